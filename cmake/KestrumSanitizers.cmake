@@ -1,0 +1,12 @@
+if(KESTRUM_SANITIZE)
+    set(_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_compile_options(${_san})
+    add_link_options(${_san})
+endif()
+if(KESTRUM_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "KESTRUM_FUZZ needs clang")
+    endif()
+    # Coverage instrumentation everywhere, so the fuzz targets see into the library.
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

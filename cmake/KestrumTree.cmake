@@ -1,0 +1,31 @@
+# The build writes a runnable installation tree into ${KESTRUM_TREE}; tests and programs
+# run against it through the KESTRUM variable.
+set(KESTRUM_TREE ${CMAKE_BINARY_DIR}/kestrum)
+set(KESTRUM_BIN_DIR ${KESTRUM_TREE}/bin/linux)
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${KESTRUM_BIN_DIR})
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${KESTRUM_BIN_DIR})
+set(CMAKE_INSTALL_RPATH "$ORIGIN")
+set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
+set(CMAKE_BUILD_WITH_INSTALL_RPATH ON)
+
+# Programs of the suite: kestrum_add_program(name sources... [LIBS libs...])
+function(kestrum_add_program name)
+    cmake_parse_arguments(P "" "" "LIBS" ${ARGN})
+    add_executable(${name} ${P_UNPARSED_ARGUMENTS})
+    target_link_libraries(${name} PRIVATE kestrum kestrum_warnings ${P_LIBS})
+    install(TARGETS ${name} RUNTIME DESTINATION bin/linux)
+endfunction()
+
+# Plug-ins go to their own directory of the tree: kestrum_add_plugin(name dir sources...)
+function(kestrum_add_plugin name dir)
+    add_library(${name} MODULE ${ARGN})
+    set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${KESTRUM_TREE}/${dir})
+    target_link_libraries(${name} PRIVATE kestrum kestrum_warnings)
+    install(TARGETS ${name} LIBRARY DESTINATION ${dir})
+endfunction()
+
+# Test, fuzz and benchmark programs live outside the tree and find the library by its path.
+function(kestrum_outside_tree target)
+    set_target_properties(${target} PROPERTIES BUILD_WITH_INSTALL_RPATH OFF
+                          BUILD_RPATH "${KESTRUM_BIN_DIR}")
+endfunction()

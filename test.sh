@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the test preset (sanitizers on) and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/install-deps
+jobs=$(nproc)
+cmake --preset test >/dev/null
+cmake --build --preset test -j "$jobs"
+export KESTRUM="$PWD/build/test/kestrum"
+ctest --preset test -j "$jobs" "$@"

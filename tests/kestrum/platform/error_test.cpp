@@ -1,0 +1,159 @@
+#include "kestrum/error.h"
+#include "kestrum/memory.h"
+#include "test_support.h"
+
+#include <cerrno>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Undoes the C escapes of the golden file.
+std::string unescape(const std::string &s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size()) {
+            char c = s[++i];
+            out += c == 'n' ? '\n' : c == 't' ? '\t' : c;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+// Records code with the arguments named by kinds ("s" a text, "d" a number), as the
+// golden file's generator filled them in: the i-th argument is "argi" or 40 + i.
+int record(int code, const std::string &kinds) {
+    std::vector<std::string> texts;
+    std::vector<int> nums;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        texts.push_back("arg" + std::to_string(i + 1));
+        nums.push_back(41 + static_cast<int>(i));
+    }
+    auto a = [&](size_t i) { return texts[i].c_str(); };
+    if (kinds.empty())
+        return KSS_setup_error(code);
+    if (kinds == "s")
+        return KSS_setup_error(code, a(0));
+    if (kinds == "d")
+        return KSS_setup_error(code, nums[0]);
+    if (kinds == "dd")
+        return KSS_setup_error(code, nums[0], nums[1]);
+    if (kinds == "ds")
+        return KSS_setup_error(code, nums[0], a(1));
+    if (kinds == "sd")
+        return KSS_setup_error(code, a(0), nums[1]);
+    if (kinds == "ss")
+        return KSS_setup_error(code, a(0), a(1));
+    if (kinds == "sds")
+        return KSS_setup_error(code, a(0), nums[1], a(2));
+    ADD_FAILURE() << "argument kinds not handled: " << kinds;
+    return -1;
+}
+
+} // namespace
+
+TEST(ErrorState, EmptyBeforeTheFirstError) {
+    // Runs first in this program: nothing has been recorded yet.
+    EXPECT_EQ(KSS_error.code, 0);
+    EXPECT_STREQ(KSS_error_text(), "");
+}
+
+TEST(ErrorState, EveryMessageOfTheTableFormats) {
+    std::istringstream golden(kestrum_test::read_file(kestrum_test::data_path("messages.golden")));
+    std::string line;
+    int checked = 0;
+    while (std::getline(golden, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        size_t p1 = line.find('|'), p2 = line.find('|', p1 + 1);
+        int code = std::stoi(line.substr(0, p1));
+        std::string kinds = line.substr(p1 + 1, p2 - p1 - 1);
+        std::string expected = unescape(line.substr(p2 + 1));
+        EXPECT_EQ(record(code, kinds), code);
+        EXPECT_EQ(KSS_error.code, code);
+        EXPECT_EQ(std::string(KSS_error_text()), expected) << "code " << code;
+        EXPECT_EQ(KSS_error.text, KSS_error_text());
+        ++checked;
+    }
+    EXPECT_EQ(checked, 194);
+    EXPECT_EQ(KSS_errmsg[0], nullptr);
+    EXPECT_EQ(KSS_errmsg[129], nullptr);
+    EXPECT_EQ(KSS_errmsg[145], nullptr);
+    EXPECT_EQ(KSS_errmsg[197], nullptr);
+}
+
+TEST(ErrorState, LongMessagesAreCut) {
+    std::string big(3000, 'x');
+    KSS_setup_error(24, big.c_str());
+    EXPECT_EQ(strlen(KSS_error_text()), 1023u);
+}
+
+TEST(ErrorState, VdsErrorsUseTheCallersFormat) {
+    EXPECT_EQ(KSS_setup_vds_error("bad %s %d", "band", 3), 49);
+    EXPECT_EQ(KSS_error.code, 49);
+    EXPECT_STREQ(KSS_error_text(), "bad band 3");
+}
+
+TEST(ErrorState, SystemErrorsAppendTheSystemText) {
+    errno = ENOENT;
+    EXPECT_EQ(KSS_setup_system_error(1, "/no/such"), 1);
+    std::string expected =
+        std::string("Cannot open file \"/no/such\"\nLast system error = ") + strerror(ENOENT);
+    EXPECT_EQ(KSS_error_text(), expected);
+
+    char buf[64] = "message\n";
+    errno = EACCES;
+    append_system_error(buf, sizeof buf);
+    EXPECT_EQ(std::string(buf), std::string("message\nLast system error = ") + strerror(EACCES));
+    char full[8] = "1234567";
+    append_system_error(full, sizeof full);
+    EXPECT_STREQ(full, "1234567");
+}
+
+TEST(ErrorState, OutputErrorPrintsThreeLines) {
+    KSS_setup_error(28, "KSMTMP");
+    testing::internal::CaptureStderr();
+    KSS_output_error();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "KSS Error:\n    28\n    Environment variable \"KSMTMP\" not set\n");
+}
+
+TEST(ErrorState, ConstructedMessagesAreCopies) {
+    char *msg = nullptr;
+    KSS_setup_error(33, "/x");
+    char *r = construct_errmsg(&msg, "%s", KSS_error_text());
+    EXPECT_EQ(r, msg);
+    KSS_setup_error(62);
+    EXPECT_STREQ(msg, "Cannot find directory: \"/x\"");
+    safe_free(msg);
+    errno = EPERM;
+    construct_system_errmsg(&msg, "open %s", "f");
+    EXPECT_EQ(std::string(msg), std::string("open f\nLast system error = ") + strerror(EPERM));
+    safe_free(msg);
+}
+
+TEST(ErrorState, ConcurrentRecordingKeepsCodeAndTextTogether) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < 2000; ++i) {
+                if (t % 2)
+                    KSS_setup_error(1, "odd");
+                else
+                    KSS_setup_error(33, "even");
+            }
+        });
+    }
+    for (auto &th : threads)
+        th.join();
+    if (KSS_error.code == 1)
+        EXPECT_STREQ(KSS_error_text(), "Cannot open file \"odd\"");
+    else
+        EXPECT_STREQ(KSS_error_text(), "Cannot find directory: \"even\"");
+}

@@ -1,0 +1,116 @@
+#include "internal/alloc_hook.h"
+#include "kestrum/memory.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+
+TEST(Memory, AllocationsAreZeroFilledAndNeverEmpty) {
+    auto *one = static_cast<unsigned char *>(malloc_or_die(0));
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one[0], 0);
+    auto *ten = static_cast<unsigned char *>(malloc_or_die(10));
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(ten[i], 0) << i;
+    auto *eight = static_cast<unsigned char *>(realloc_or_die(nullptr, 8));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(eight[i], 0) << i;
+    ten = static_cast<unsigned char *>(realloc_or_die(ten, 100));
+    EXPECT_EQ(ten[9], 0);
+    safe_free(one);
+    safe_free(ten);
+    safe_free(eight);
+}
+
+TEST(Memory, StringDuplicators) {
+    char *e = strsave(nullptr);
+    EXPECT_STREQ(e, "");
+    char *c = strsave_cat(nullptr, nullptr);
+    EXPECT_STREQ(c, "");
+    char *ab = strsave_cat("ab", "cd");
+    EXPECT_STREQ(ab, "abcd");
+
+    char *var = nullptr;
+    EXPECT_EQ(strsave_concat(&var, nullptr), nullptr);
+    EXPECT_STREQ(strsave_concat(&var, "x"), "x");
+    EXPECT_STREQ(strsave_concat(&var, "yz"), "xyz");
+    for (char *p : {e, c, ab, var})
+        safe_free(p);
+}
+
+TEST(Memory, FreesClearTheVariable) {
+    char *p = strsave("abc");
+    KSSfree(&p);
+    EXPECT_EQ(p, nullptr);
+    safe_KSSfree(nullptr);
+    safe_KSSfree(&p);
+    safe_free(nullptr);
+}
+
+TEST(Memory, CaseInsensitiveComparisonsTolerateNull) {
+    EXPECT_EQ(KSS_strcasecmp(nullptr, nullptr), 0);
+    EXPECT_LT(KSS_strcasecmp(nullptr, ""), 0);
+    EXPECT_GT(KSS_strcasecmp("", nullptr), 0);
+    EXPECT_EQ(KSS_strcasecmp("HeLLo", "hello"), 0);
+    EXPECT_LT(KSS_strcasecmp("abc", "abd"), 0);
+    EXPECT_EQ(KSS_strncasecmp("ABcx", "abCy", 3), 0);
+    EXPECT_NE(KSS_strncasecmp("ABcx", "abCy", 4), 0);
+    EXPECT_EQ(KSS_strncasecmp("ab", "AB", 10), 0);
+}
+
+namespace {
+int failures_left = 0;
+void *flaky_malloc(size_t n) {
+    if (failures_left > 0) {
+        --failures_left;
+        return nullptr;
+    }
+    return malloc(n);
+}
+int release_calls = 0;
+int release_once() { return release_calls++ == 0 ? 1 : 0; }
+void *failing_malloc(size_t) { return nullptr; }
+} // namespace
+
+TEST(Memory, ReleaseFunctionsAreAskedBeforeGivingUp) {
+    register_free_func(&release_once);
+    kestrum::raw_malloc = &flaky_malloc;
+    failures_left = 1;
+    void *p = malloc_or_die(64);
+    kestrum::raw_malloc = &malloc;
+    EXPECT_NE(p, nullptr);
+    EXPECT_EQ(release_calls, 1);
+    safe_free(p);
+}
+
+TEST(MemoryDeathTest, AllocationFailureEndsTheProcessWithFatalMessage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            kestrum::raw_malloc = &failing_malloc;
+            malloc_or_die(12345);
+        },
+        testing::ExitedWithCode(1), "FATAL: Could not allocate 12345 bytes");
+    EXPECT_EXIT(
+        {
+            kestrum::raw_malloc = &failing_malloc;
+            strsave("abc");
+        },
+        testing::ExitedWithCode(1), "FATAL: Could not allocate 4 bytes");
+}
+
+TEST(Memory, LeakListRecordsNewestFirst) {
+    leak_reset();
+    void *a = leak_malloc("a.c", 1, 10);
+    char *s = leak_strsave("b.c", 2, "xyz");
+    testing::internal::CaptureStdout();
+    leak_print();
+    fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "b.c:2 (4 bytes)\na.c:1 (10 bytes)\n");
+    leak_free("a.c", 3, a);
+    leak_safe_free("b.c", 4, s);
+    testing::internal::CaptureStdout();
+    leak_print();
+    fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
