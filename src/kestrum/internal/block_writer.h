@@ -1,0 +1,16 @@
+#pragma once
+// Building blocks for element writers that live beside their records (control points, region
+// points, look-up table entries): they format each element themselves and hand the line here.
+// Only valid inside a write under way (within an ep_general callback).
+
+namespace kestrum::block {
+
+// Writes the current indentation, `text` (element texts begin with a tab) and a line end.
+// A failing output unwinds the write under way to its top-level ep_general.
+void write_element_line(const char *text);
+// Writes the list's closing "}" line.
+void write_list_end();
+// Unwinds the write under way; the caller has recorded `code` with KSS_setup_error.
+[[noreturn]] void abort_write(int code);
+
+} // namespace kestrum::block
