@@ -10,3 +10,11 @@ if(KESTRUM_FUZZ)
     # Coverage instrumentation everywhere, so the fuzz targets see into the library.
     add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
+
+# While several people build one tree at once, a half-written source can leave the library with
+# undefined references; this lets programs link anyway (calls into the missing code then fail at
+# run time). Never on in CI.
+option(KESTRUM_ALLOW_UNDEFINED "Let programs link against a library with undefined references" OFF)
+if(KESTRUM_ALLOW_UNDEFINED)
+    add_link_options(-Wl,--allow-shlib-undefined)
+endif()

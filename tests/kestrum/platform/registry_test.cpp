@@ -1,0 +1,129 @@
+#include "kestrum/memory.h"
+#include "kestrum/registry.h"
+#include "test_support.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+class Registry : public testing::Test {
+  protected:
+    void SetUp() override { setenv("KSM_REGISTRY_DIR", dir.path().c_str(), 1); }
+    kestrum_test::TempDir dir;
+};
+
+std::string get_string(int hive, const char *path, const char *name) {
+    ksm_regkey *key = nullptr;
+    if (ksm_reg_open_key(hive, path, &key))
+        return "<no key>";
+    char buf[512];
+    uint32_t size = sizeof buf, type = 0;
+    int rc = ksm_reg_query_value(key, name, &type, buf, &size);
+    ksm_reg_close_key(key);
+    if (rc)
+        return "<no value>";
+    return std::string(buf, strnlen(buf, size));
+}
+
+void set_string(int hive, const char *path, const char *name, const std::string &value) {
+    ksm_regkey *key = nullptr;
+    ASSERT_EQ(ksm_reg_create_key(hive, path, &key), 0);
+    ASSERT_EQ(ksm_reg_set_value(key, name, KSM_REG_SZ, value.c_str(),
+                                static_cast<uint32_t>(value.size() + 1)),
+              0);
+    ksm_reg_close_key(key);
+}
+} // namespace
+
+TEST_F(Registry, ValuesRoundTripThroughTheHiveFiles) {
+    const std::string awkward = "a \"quoted\" value\\with\nnewline\tand\x01 control";
+    set_string(KSM_HKEY_CURRENT_USER, "Software\\Nordvane Imaging\\Common", "DatasetSearchPath",
+               "/data;/more");
+    set_string(KSM_HKEY_CURRENT_USER, "Software\\Nordvane Imaging\\Common", "Odd \"name\"", awkward);
+    set_string(KSM_HKEY_LOCAL_MACHINE, "SOFTWARE\\NORDVANE IMAGING\\KESTRUM(libversion7.1)",
+               "BASE_PATH", "/opt/kestrum");
+
+    // Key paths and value names compare without regard to case; "/" is accepted for "\".
+    EXPECT_EQ(get_string(KSM_HKEY_CURRENT_USER, "software/nordvane imaging/COMMON",
+                         "datasetsearchpath"),
+              "/data;/more");
+    EXPECT_EQ(get_string(KSM_HKEY_CURRENT_USER, "Software\\Nordvane Imaging\\Common", "Odd \"name\""),
+              awkward);
+    EXPECT_EQ(get_string(KSM_HKEY_LOCAL_MACHINE, "SOFTWARE\\NORDVANE IMAGING\\KESTRUM(libversion7.1)",
+                         "BASE_PATH"),
+              "/opt/kestrum");
+    // The hives are separate files.
+    EXPECT_EQ(get_string(KSM_HKEY_LOCAL_MACHINE, "Software\\Nordvane Imaging\\Common",
+                         "DatasetSearchPath"),
+              "<no key>");
+    EXPECT_TRUE(ksm_reg_key_exists(KSM_HKEY_CURRENT_USER, "Software\\Nordvane Imaging"));
+    EXPECT_FALSE(ksm_reg_key_exists(KSM_HKEY_CURRENT_USER, "Software\\Other"));
+}
+
+TEST_F(Registry, QueryReportsSizeAndRefusesSmallBuffers) {
+    set_string(KSM_HKEY_CURRENT_USER, "K", "v", "0123456789");
+    ksm_regkey *key = nullptr;
+    ASSERT_EQ(ksm_reg_open_key(KSM_HKEY_CURRENT_USER, "K", &key), 0);
+    char small[4];
+    uint32_t size = sizeof small, type = 0;
+    EXPECT_EQ(ksm_reg_query_value(key, "v", &type, small, &size), 1);
+    EXPECT_EQ(size, 11u);
+    uint32_t dword = 42;
+    EXPECT_EQ(ksm_reg_set_value(key, nullptr, KSM_REG_DWORD, &dword, sizeof dword), 0);
+    uint32_t back = 0;
+    size = sizeof back;
+    EXPECT_EQ(ksm_reg_query_value(key, "", &type, &back, &size), 0);
+    EXPECT_EQ(type, static_cast<uint32_t>(KSM_REG_DWORD));
+    EXPECT_EQ(back, 42u);
+    EXPECT_EQ(ksm_reg_delete_value(key, nullptr), 0);
+    EXPECT_EQ(ksm_reg_delete_value(key, nullptr), 1);
+    ksm_reg_close_key(key);
+}
+
+TEST_F(Registry, ConcurrentWritersFromSeveralProcessesLoseNothing) {
+    constexpr int procs = 4, each = 10;
+    std::vector<pid_t> kids;
+    for (int p = 0; p < procs; ++p) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int i = 0; i < each; ++i) {
+                ksm_regkey *key = nullptr;
+                if (ksm_reg_create_key(KSM_HKEY_CURRENT_USER, "Shared", &key))
+                    _exit(2);
+                std::string name = "p" + std::to_string(p) + "_" + std::to_string(i);
+                if (ksm_reg_set_value(key, name.c_str(), KSM_REG_SZ, "x", 2))
+                    _exit(3);
+                ksm_reg_close_key(key);
+            }
+            _exit(0);
+        }
+        kids.push_back(pid);
+    }
+    for (pid_t pid : kids) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (int p = 0; p < procs; ++p)
+        for (int i = 0; i < each; ++i) {
+            std::string name = "p" + std::to_string(p) + "_" + std::to_string(i);
+            EXPECT_EQ(get_string(KSM_HKEY_CURRENT_USER, "Shared", name.c_str()), "x") << name;
+        }
+}
+
+TEST_F(Registry, DamagedHiveLinesAreSkipped) {
+    std::string user = dir.path() + "/user";
+    ASSERT_EQ(system(("mkdir -p '" + user + "'").c_str()), 0);
+    kestrum_test::write_file(user + "/registry",
+                             "garbage before any key\n[K]\n\"ok\"=1:fine\\x00\nnot a value\n"
+                             "\"bad type\"=x:1\n\"unterminated=1:a\n[]\n[K2\n");
+    EXPECT_EQ(get_string(KSM_HKEY_CURRENT_USER, "K", "ok"), "fine");
+    EXPECT_EQ(get_string(KSM_HKEY_CURRENT_USER, "K", "bad type"), "<no value>");
+}
