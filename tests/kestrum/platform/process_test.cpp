@@ -1,0 +1,311 @@
+#include "kestrum/process.h"
+
+#include "test_support.h"
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string child_program() {
+    const char *tree = getenv("KESTRUM");
+    return std::string(tree ? tree : "") + "/bin/linux/ksm_testchild";
+}
+
+std::string read_all(int fd) {
+    std::string s;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0)
+        s.append(buf, static_cast<size_t>(n));
+    return s;
+}
+
+std::string reported;
+int capture_report(const char *format, ...) {
+    char buf[2048];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(buf, sizeof buf, format, ap);
+    va_end(ap);
+    reported = buf;
+    return 42;
+}
+
+std::vector<char *> words(std::vector<std::string> &w) {
+    std::vector<char *> v;
+    for (auto &s : w)
+        v.push_back(s.data());
+    v.push_back(nullptr);
+    return v;
+}
+
+TEST(Process, PipesOnAllThreeStreams) {
+    std::vector<std::string> w = {child_program(), "cat"};
+    auto argv = words(w);
+    int in = -1, out = -1, err = -1;
+    ksm_pid pid = 0;
+    char msg[256];
+    ASSERT_EQ(ksm_forkexecvp(&pid, &in, &out, &err, msg, sizeof msg, argv.data()), 0) << msg;
+    ASSERT_GE(in, 0);
+    ASSERT_GE(out, 0);
+    ASSERT_GE(err, 0);
+    EXPECT_EQ(win32_handle2pid(pid), pid);
+    ASSERT_EQ(write(in, "through the pipe\n", 17), 17);
+    close(in);
+    EXPECT_EQ(read_all(out), "through the pipe\n");
+    EXPECT_EQ(read_all(err), "");
+    int status = -1;
+    EXPECT_EQ(KSM_waitpid(pid, &status, -1), pid);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(win32_handle2pid(pid), -1); // reaped children leave the table
+    close(out);
+    close(err);
+}
+
+TEST(Process, WordsReachTheChildUnchanged) {
+    std::vector<std::string> w = {child_program(), "args", "two words", "", "$HOME", "a\"b"};
+    auto argv = words(w);
+    int out = -1;
+    ksm_pid pid = 0;
+    char msg[256];
+    ASSERT_EQ(ksm_forkexecvp(&pid, nullptr, &out, nullptr, msg, sizeof msg, argv.data()), 0);
+    EXPECT_EQ(read_all(out), "[two words]\n[]\n[$HOME]\n[a\"b]\n");
+    close(out);
+    int status = -1;
+    KSM_waitpid(pid, &status, -1);
+}
+
+TEST(Process, GivenDescriptorIsReplaced) {
+    kestrum_test::TempDir dir;
+    std::string path = dir.file("out.txt");
+    int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    int given = fd;
+    std::vector<std::string> w = {child_program(), "args", "x"};
+    auto argv = words(w);
+    ksm_pid pid = 0;
+    char msg[256];
+    ASSERT_EQ(ksm_forkexecvp(&pid, nullptr, &fd, nullptr, msg, sizeof msg, argv.data()), 0);
+    int status = -1;
+    KSM_waitpid(pid, &status, -1);
+    EXPECT_GE(fd, 0);
+    EXPECT_NE(fcntl(fd, F_GETFD), -1);
+    if (fd != given)
+        EXPECT_EQ(fcntl(given, F_GETFD), -1); // the caller's descriptor was closed
+    close(fd);
+    EXPECT_EQ(kestrum_test::read_file(path), "[x]\n");
+}
+
+TEST(Process, StartFailures) {
+    ksm_pid pid = 0;
+    char msg[512];
+    std::vector<std::string> w = {"no-such-program-kestrum"};
+    auto argv = words(w);
+    EXPECT_NE(ksm_forkexecvp(&pid, nullptr, nullptr, nullptr, msg, sizeof msg, argv.data()), 0);
+    EXPECT_EQ(std::string(msg).rfind("exec() failed on no-such-program-kestrum", 0), 0u) << msg;
+
+    std::vector<std::string> many(100, "x");
+    std::vector<char *> a;
+    for (auto &s : many)
+        a.push_back(s.data());
+    // ksm_forkexec takes its words one by one; 100 of them are refused.
+    EXPECT_NE(ksm_forkexec(&pid, nullptr, nullptr, nullptr, msg, sizeof msg, a[0], a[1], a[2], a[3],
+                           a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11], a[12], a[13], a[14],
+                           a[15], a[16], a[17], a[18], a[19], a[20], a[21], a[22], a[23], a[24],
+                           a[25], a[26], a[27], a[28], a[29], a[30], a[31], a[32], a[33], a[34],
+                           a[35], a[36], a[37], a[38], a[39], a[40], a[41], a[42], a[43], a[44],
+                           a[45], a[46], a[47], a[48], a[49], a[50], a[51], a[52], a[53], a[54],
+                           a[55], a[56], a[57], a[58], a[59], a[60], a[61], a[62], a[63], a[64],
+                           a[65], a[66], a[67], a[68], a[69], a[70], a[71], a[72], a[73], a[74],
+                           a[75], a[76], a[77], a[78], a[79], a[80], a[81], a[82], a[83], a[84],
+                           a[85], a[86], a[87], a[88], a[89], a[90], a[91], a[92], a[93], a[94],
+                           a[95], a[96], a[97], a[98], a[99], nullptr),
+              0);
+    EXPECT_STREQ(msg, "Too many arguments (100) in ksm_forkexec()");
+}
+
+TEST(Process, TimedWaitLeavesRunningChildInTable) {
+    std::string prog = child_program();
+    ksm_pid pid = 0;
+    char msg[256];
+    ASSERT_EQ(ksm_forkexec(&pid, nullptr, nullptr, nullptr, msg, sizeof msg, prog.c_str(), "sleep",
+                           "30", nullptr),
+              0);
+    int status = 0;
+    EXPECT_EQ(KSM_waitpid(pid, &status, 0), 0);
+    EXPECT_EQ(status, KSM_STILL_ACTIVE);
+    EXPECT_FALSE(child_done(pid, &status, 0));
+    EXPECT_EQ(win32_handle2pid(pid), pid);
+    EXPECT_EQ(win32_force_kill(pid), 1);
+    EXPECT_EQ(win32_handle2pid(pid), -1);
+}
+
+TEST(Process, ChildErrorReportsByStatus) {
+    // A child that writes to its error stream and exits 3.
+    std::string prog = child_program();
+    ksm_pid pid = 0;
+    int err = -1;
+    char msg[256];
+    ASSERT_EQ(ksm_forkexec(&pid, nullptr, nullptr, &err, msg, sizeof msg, prog.c_str(), "stderr",
+                           "disk full", "3", nullptr),
+              0);
+    int status = -1;
+    ASSERT_EQ(KSM_waitpid(pid, &status, -1), pid);
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(report_child_error2(&err, status, "Importer", capture_report), 42);
+    EXPECT_EQ(reported, "Importer exited with status: 3\ndisk full");
+    EXPECT_EQ(err, -1);
+
+    struct Case {
+        int status;
+        const char *label;
+        const char *expected;
+    } cases[] = {
+        {99, nullptr, "Child process terminated by signal: 15\n"},
+        {259, "X", "X exited with unknown exit code: 259\n"},
+        {15, "X", "X exited with unknown exit code: 15\n"},
+        {1, "X", "X exited with status: 1\n"},
+    };
+    for (const Case &c : cases) {
+        int p[2];
+        ASSERT_EQ(pipe(p), 0);
+        close(p[1]);
+        int fd = p[0];
+        report_child_error2(&fd, c.status, c.label, capture_report);
+        EXPECT_EQ(reported, c.expected) << c.status;
+        EXPECT_EQ(fd, -1);
+    }
+}
+
+TEST(Process, RunCmd) {
+    std::string prog = child_program();
+    char msg[512];
+    // Ten megabytes of output must not block the child.
+    EXPECT_EQ(ksm_run_cmd(msg, sizeof msg, prog.c_str(), "spew", "10485760", nullptr), 0) << msg;
+    EXPECT_EQ(ksm_run_cmd(msg, sizeof msg, prog.c_str(), "stderr", "bad input", "3", nullptr), 1);
+    EXPECT_EQ(std::string(msg), prog + " exited with status 3\nbad input");
+    char small[24];
+    EXPECT_EQ(ksm_run_cmd(small, sizeof small, prog.c_str(), "stderr", "bad input", "3", nullptr),
+              1);
+    EXPECT_EQ(strlen(small), sizeof small - 1);
+}
+
+TEST(Process, SystemReportsFailures) {
+    std::string prog = child_program();
+    char msg[512];
+    EXPECT_EQ(ksm_system((prog + " sleep 0").c_str(), msg, sizeof msg, 0), 0) << msg;
+    EXPECT_NE(ksm_system((prog + " stderr '' 3").c_str(), msg, sizeof msg, 0), 0);
+    EXPECT_NE(ksm_system("no-such-program-kestrum", msg, sizeof msg, 0), 0);
+    EXPECT_NE(ksm_system((prog + " sleep 0; rm -rf /").c_str(), msg, sizeof msg, 0), 0);
+    EXPECT_EQ(ksm_system((prog + " sleep 0").c_str(), msg, sizeof msg, 1), 0);
+}
+
+TEST(Process, BuildArgs) {
+    setenv("KSM_TEST_WORD", "expanded value", 1);
+    struct Case {
+        const char *line;
+        int rc;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"prog a  b\tc", 0, {"prog", "a", "b", "c"}},
+        {"prog \"two words\" 'single q' \"\"", 0, {"prog", "two words", "single q", ""}},
+        {"prog $KSM_TEST_WORD '$KSM_TEST_WORD'", 0, {"prog", "expanded value", "$KSM_TEST_WORD"}},
+        {"prog \"a|b\" 'x;y'", 0, {"prog", "a|b", "x;y"}},
+        {"", 0, {}},
+        {"prog a|b", -1, {}},
+        {"prog; rm", -1, {}},
+        {"prog > out", -1, {}},
+        {"prog < in", -1, {}},
+        {"prog & ", -1, {}},
+        {"prog \"open", -1, {}},
+        {"1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25", -1, {}},
+    };
+    for (const Case &c : cases) {
+        int argc = -1;
+        char **argv = nullptr;
+        EXPECT_EQ(ksm_build_args(&argc, &argv, c.line), c.rc) << c.line;
+        std::vector<std::string> got;
+        for (int i = 0; i < argc; ++i)
+            got.push_back(argv[i]);
+        if (argv)
+            EXPECT_EQ(argv[argc], nullptr);
+        EXPECT_EQ(got, c.words) << c.line;
+        ksm_free_args(argc, argv);
+    }
+}
+
+TEST(Process, PollAndSelect) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    EXPECT_EQ(win32_poll(p[0], 0), 0);
+    ASSERT_EQ(write(p[1], "x", 1), 1);
+    int q[2];
+    ASSERT_EQ(pipe(q), 0);
+    KsmFdSet set{};
+    set.fd_count = 2;
+    set.fd_array[0] = q[0];
+    set.fd_array[1] = p[0];
+    KsmTimeLimit limit{1, 0};
+    EXPECT_EQ(ksm_select(2, &set, nullptr, nullptr, &limit), 1);
+    EXPECT_EQ(set.fd_count, 1u);
+    EXPECT_EQ(set.fd_array[0], p[0]);
+    // An empty pipe whose writer has gone: no waiting for the time limit.
+    close(q[1]);
+    EXPECT_EQ(win32_poll(q[0], 1000), 0);
+    // A pipe with data left after its writer has gone is still readable.
+    close(p[1]);
+    EXPECT_EQ(something_toread(p[0], 0), 1);
+    close(p[0]);
+    close(q[0]);
+}
+
+TEST(Process, TransportMessages) {
+    int a[2], b[2];
+    ASSERT_EQ(pipe(a), 0);
+    ASSERT_EQ(pipe(b), 0);
+    auto *sender = static_cast<ksm_transport *>(calloc(1, sizeof(ksm_transport)));
+    ksm_transport receiver{b[0], a[1], 0, nullptr, nullptr, 0};
+    sender->read_fd = a[0];
+    sender->write_fd = b[1];
+    // Prime the reply so that the sender finds it at once.
+    const char reply[] = "pong";
+    int32_t n = 4;
+    ASSERT_EQ(write(a[1], &n, 4), 4);
+    ASSERT_EQ(write(a[1], reply, 4), 4);
+    char *got = nullptr;
+    int32_t got_len = 0;
+    EXPECT_EQ(ksm_trans_send(sender, "ping", 4, &got, &got_len, 0), 0);
+    ASSERT_EQ(got_len, 4);
+    EXPECT_EQ(std::string(got, 4), "pong");
+    free(got);
+    char *message = nullptr;
+    int32_t length = 0;
+    EXPECT_EQ(ksm_trans_recv({&receiver, &message, &length, nullptr, 0, 0}), 0);
+    EXPECT_EQ(std::string(message, static_cast<size_t>(length)), "ping");
+    free(message);
+    // Without a reply the receiver answers -1.
+    int32_t answer[2] = {0, 0};
+    ASSERT_EQ(read(a[0], answer, 8), 8);
+    EXPECT_EQ(answer[0], 4);
+    EXPECT_EQ(answer[1], -1);
+    // Nothing waiting: no message within the tries.
+    message = nullptr;
+    EXPECT_EQ(ksm_trans_recv({&receiver, &message, &length, nullptr, 0, 0}), 1);
+    // An oversized length is an error, not an allocation.
+    n = KSM_TRANS_MAX_MESSAGE + 1;
+    ASSERT_EQ(write(b[1], &n, 4), 4);
+    EXPECT_EQ(ksm_trans_recv({&receiver, &message, &length, nullptr, 0, 0}), 3);
+    EXPECT_EQ(ksm_trans_close(nullptr), 0);
+    EXPECT_EQ(ksm_trans_close(sender), 1);
+    close(b[0]);
+    close(a[1]);
+}
+
+} // namespace
