@@ -74,3 +74,31 @@ void gdt_i_trans_forget(int id);
 // gdt_debug's sections for flag bits 8 (transformation info) and 16 (summary).
 void gdt_i_trans_debug(int flags);
 }
+
+namespace kestrum::geo {
+// Registry upkeep for the coordinate system code: index of the entry named so, or -1; append
+// an entry (its index, or -1 when the registry is full); empty the registry before the
+// installers run (also builds the reserved entry once).
+int find_base_projection(const char *name);
+int add_base_projection(const BaseProjection &entry);
+int registry_reset();
+// Closes every geodetic table and forgets the data directory (tests change GDT_DATA_PATH).
+void tables_reset();
+// Forgets every coordinate system and the library's initialisation (tests only).
+void coord_sys_reset();
+} // namespace kestrum::geo
+
+namespace kestrum::geo {
+// Field projections (a reference projection and an affine map): the registry entry for a
+// reference base projection, made on first use (-1 on failure), and a new block for it from
+// (map_x_offset, map_y_offset, map_x_xfact, map_x_yfact) and the loaded reference block.
+int field_base_projection(int ref_index);
+void *make_field_block(int field_index, int ref_index, const double *params, const void *reference);
+} // namespace kestrum::geo
+
+namespace kestrum::geo {
+// For the debug output: whether the library is initialised, and a system's attribute sets
+// and parameter block.
+bool library_initialised();
+void dump_system(const CoordSys &cs);
+} // namespace kestrum::geo
