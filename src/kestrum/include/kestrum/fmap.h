@@ -26,8 +26,9 @@ extern const FMAP_FD INVALID_FMAP_FD;
 // order: "w" write access (refused when the file, or the directory of a missing file, is not
 // writable), "x" write access without that check, "c" create a new, empty file of size bytes,
 // "u" create such a file only when none exists, "s" sequential access unless "n" is also given,
-// else random access. Without "w" or "x" the view is read-only. When fd->file is -1 the file is
-// opened and its descriptor stored in *fd; otherwise the open file of *fd is mapped.
+// else random access. Without "w" or "x" the view is read-only. When fd->file is -1 (or the 0 of
+// NULL_FMAP_FD) the file is opened and its descriptor stored in *fd; otherwise the open file of
+// *fd is mapped.
 // Returns the view, or null with *error set.
 void *ksm_fmap(const char *path, const char *mode, uint32_t size, uint32_t offset, FMAP_FD *fd,
                char **error);
