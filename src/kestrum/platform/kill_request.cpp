@@ -68,9 +68,15 @@ void pass_on_to_children() {
             continue;
         auto pid = static_cast<pid_t>(slot.pid);
         siginfo_t info{};
-        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
-            info.si_pid == pid)
-            continue; // already ended
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+            continue; // not a child of ours any more
+        if (info.si_pid == pid) {
+            // Already ended (a request to the group reaches it directly): reap it, so that
+            // nothing of it is left behind when this process ends.
+            int status = 0;
+            KSM_waitpid(slot.handle, &status, -1);
+            continue;
+        }
         if (kestrum::process_runs_watcher(pid)) {
             kill(pid, SIGTERM);
             if (kestrum::process_has_close_event(pid))

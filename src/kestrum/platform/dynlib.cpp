@@ -1,0 +1,183 @@
+// Shared libraries, loaded directly or from a private copy.
+#include "kestrum/console.h"
+#include "kestrum/error.h"
+#include "kestrum/memory.h"
+#include "kestrum/paths.h"
+#include "kestrum/sysservices.h"
+#include "kestrum/threads.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct CopyEntry {
+    void *handle;
+    std::string path;
+};
+ksm_mutex copy_mutex = {};
+std::vector<CopyEntry> *copies = nullptr; // never freed: libraries may close at exit
+
+bool copy_file(const char *from, const char *to) {
+    int in = open(from, O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    int out = open(to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0) {
+        int saved = errno;
+        close(in);
+        errno = saved;
+        return false;
+    }
+    char buf[65536];
+    bool ok = true;
+    for (;;) {
+        ssize_t n = read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = write(out, buf + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                ok = false;
+                break;
+            }
+            done += w;
+        }
+        if (!ok)
+            break;
+    }
+    int saved = errno;
+    close(in);
+    if (close(out) != 0)
+        ok = false;
+    errno = saved;
+    return ok;
+}
+
+std::string running_program_name() {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return "";
+    buf[n] = '\0';
+    const char *slash = strrchr(buf, '/');
+    return slash ? slash + 1 : buf;
+}
+
+} // namespace
+
+extern "C" {
+
+void *ksm_dlopen(void *ignored, const char *path, int copy) {
+    if (!path)
+        return nullptr;
+    kestrum::MutexGuard g(copy_mutex);
+    if (!copy)
+        return dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    char *temp = KSM_tempname(nullptr, "ksmdl");
+    if (!temp) {
+        KSS_setup_system_error(164, path, "(temporary file)");
+        return nullptr;
+    }
+    if (win32_copy_file(path, temp) != 0) {
+        unlink(temp);
+        safe_free(temp);
+        return nullptr;
+    }
+    void *handle = dlopen(temp, RTLD_NOW | RTLD_LOCAL);
+    // The loaded library stays mapped; the copy is not needed any more.
+    unlink(temp);
+    if (handle) {
+        if (!copies)
+            copies = new std::vector<CopyEntry>;
+        copies->push_back(CopyEntry{handle, temp});
+    }
+    safe_free(temp);
+    return handle;
+}
+
+void *ksm_dlsym(void *handle, const char *symbol) {
+    if (!handle || !symbol)
+        return nullptr;
+    return dlsym(handle, symbol);
+}
+
+int ksm_dlclose(void *handle) {
+    if (!handle)
+        return 0;
+    kestrum::MutexGuard g(copy_mutex);
+    dlclose(handle);
+    if (copies) {
+        for (auto it = copies->begin(); it != copies->end(); ++it) {
+            if (it->handle == handle) {
+                unlink(it->path.c_str());
+                copies->erase(it);
+                break;
+            }
+        }
+    }
+    return 0;
+}
+
+int ksm_symexists_inproc(const char *symbol) {
+    void *self = dlopen(nullptr, RTLD_NOW);
+    int found = self && symbol && dlsym(self, symbol) ? 1 : 0;
+    if (self)
+        dlclose(self);
+    return found;
+}
+
+int ksm_symexists(void *ignored, const char *symbol) {
+    if (!progname || !symbol)
+        return 0;
+    void *h = ksm_dlopen(nullptr, progname, 0);
+    if (!h) {
+        // The running program is found by its own name.
+        return running_program_name() == progname ? ksm_symexists_inproc(symbol) : 0;
+    }
+    int found = ksm_dlsym(h, symbol) ? 1 : 0;
+    ksm_dlclose(h);
+    return found;
+}
+
+int win32_load_library(const char *name, void **handle) {
+    if (handle)
+        *handle = nullptr;
+    if (!name)
+        return KSS_setup_error(153);
+    void *h = ksm_dlopen(nullptr, name, 0);
+    if (!h)
+        return KSS_setup_system_error(154, name);
+    if (handle)
+        *handle = h;
+    return 0;
+}
+
+int win32_free_library(void *handle, const char *name) {
+    if (!handle || dlclose(handle) != 0)
+        return KSS_setup_system_error(155, name ? name : "(library name unspecified)");
+    return 0;
+}
+
+int win32_copy_file(const char *existing, const char *new_file) {
+    if (!existing || !new_file || !copy_file(existing, new_file))
+        return KSS_setup_system_error(164, existing ? existing : "(null)",
+                                      new_file ? new_file : "(null)");
+    return 0;
+}
+
+} // extern "C"

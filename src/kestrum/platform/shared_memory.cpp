@@ -1,0 +1,106 @@
+// Named shared memory over POSIX shared-memory objects.
+#include "kestrum/console.h"
+#include "kestrum/memory.h"
+#include "kestrum/sysservices.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+struct KsmSharedObject {
+    int fd;
+    size_t size;
+    bool owner; // created here: removed when closed
+    std::string name;
+};
+
+namespace {
+
+std::string object_name(const char *name) {
+    std::string n = name ? name : "";
+    if (n.empty() || n[0] != '/')
+        n.insert(0, "/");
+    return n;
+}
+
+} // namespace
+
+extern "C" {
+
+KsmSharedObject *win32_create_shared_object(const char *name, uint32_t count) {
+    std::string n = object_name(name);
+    int fd = -1;
+    if (name && n.find('/', 1) == std::string::npos)
+        fd = shm_open(n.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    long page = sysconf(_SC_PAGESIZE);
+    size_t size = (count / static_cast<size_t>(page) + 1) * static_cast<size_t>(page);
+    if (fd >= 0 && ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        close(fd);
+        shm_unlink(n.c_str());
+        fd = -1;
+    }
+    if (fd < 0) {
+        char text[512];
+        snprintf(text, sizeof text, "CreateFileMapping failed in win32_create_shared_object(%s)\n",
+                 name ? name : "");
+        ksm_message_box(text, "", KSM_MB_ICONERROR);
+        return nullptr;
+    }
+    return new KsmSharedObject{fd, size, true, n};
+}
+
+KsmSharedObject *win32_open_shared_object(const char *name) {
+    std::string n = object_name(name);
+    int fd = name ? shm_open(n.c_str(), O_RDWR | O_CLOEXEC, 0) : -1;
+    struct stat st {};
+    if (fd >= 0 && fstat(fd, &st) != 0) {
+        close(fd);
+        fd = -1;
+    }
+    if (fd < 0) {
+        char text[512];
+        snprintf(text, sizeof text, "OpenFileMapping failed in win32_open_shared_object(%s)",
+                 name ? name : "");
+        ksm_message_box(text, "", KSM_MB_ICONERROR);
+        return nullptr;
+    }
+    return new KsmSharedObject{fd, static_cast<size_t>(st.st_size), false, n};
+}
+
+void *win32_map_shared_object(KsmSharedObject *object) {
+    void *view = MAP_FAILED;
+    if (object && object->size > 0)
+        view = mmap(nullptr, object->size, PROT_READ | PROT_WRITE, MAP_SHARED, object->fd, 0);
+    if (view == MAP_FAILED) {
+        char text[128];
+        snprintf(text, sizeof text, "MapViewOfFile failed in win32_map_shared_object(0x%lx)\n",
+                 static_cast<unsigned long>(reinterpret_cast<uintptr_t>(object)));
+        ksm_message_box(text, "", KSM_MB_ICONERROR);
+        return nullptr;
+    }
+    return view;
+}
+
+int win32_close_shared_object(KsmSharedObject *object, void *view) {
+    if (view && object && munmap(view, object->size) != 0)
+        ksm_message_box("Unmap failed", "", KSM_MB_ICONERROR);
+    if (!object)
+        return 1;
+    int ok = close(object->fd) == 0 ? 1 : 0;
+    if (!ok)
+        ksm_message_box("CloseHandle failed", "", KSM_MB_ICONERROR);
+    if (object->owner)
+        shm_unlink(object->name.c_str());
+    delete object;
+    return ok;
+}
+
+size_t ksm_shared_object_size(const KsmSharedObject *object) {
+    return object ? object->size : 0;
+}
+
+} // extern "C"
