@@ -1,0 +1,335 @@
+// Tests on files and directories, deleting files and trees, renaming, searching a path list,
+// file types of extensions, dynamic-link arguments and debug output.
+
+#include "kestrum/console.h"
+#include "kestrum/error.h"
+#include "kestrum/memory.h"
+#include "kestrum/paths.h"
+#include "kestrum/strutil.h"
+#include "platform/path_components.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void set_out(char **out, const std::string &value) {
+    safe_free(*out);
+    *out = strsave(value.c_str());
+}
+
+// Read-only: no write permission bit at all, or no write access for this process.
+bool read_only(const char *path, const struct stat &st) {
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path, W_OK) != 0;
+}
+
+// Copies a file across file systems; the target appears complete or not at all.
+bool copy_then_replace(const char *from, const char *to) {
+    int in = open(from, O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat st;
+    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(in);
+        return false;
+    }
+    std::string tmp = std::string(to) + ".XXXXXX";
+    int out = mkstemp(tmp.data());
+    if (out < 0) {
+        close(in);
+        return false;
+    }
+    bool ok = true;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = write(out, buf + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                ok = false;
+                break;
+            }
+            done += w;
+        }
+        if (!ok)
+            break;
+    }
+    close(in);
+    ok = fchmod(out, st.st_mode & 07777) == 0 && ok;
+    ok = close(out) == 0 && ok;
+    if (ok && rename(tmp.c_str(), to) == 0) {
+        unlink(from);
+        return true;
+    }
+    unlink(tmp.c_str());
+    return false;
+}
+
+int find_in_list(char **out, const char *name, const char *list, int executable,
+                 const char *list_for_message) {
+    if (!out || !name)
+        return KSS_setup_error(9);
+    if (KSM_path_is_abs(name)) {
+        set_out(out, name);
+        return 0;
+    }
+    std::string l(list ? list : "");
+    size_t pos = 0;
+    while (pos <= l.size()) {
+        size_t end = l.find(';', pos);
+        if (end == std::string::npos)
+            end = l.size();
+        std::string dir = l.substr(pos, end - pos);
+        pos = end + 1;
+        if (dir.empty())
+            continue;
+        // Only the listed directory itself is looked at (never the working directory), so a
+        // program search cannot pick up a file that merely lies in the current directory.
+        std::string candidate;
+        const char *err = nullptr;
+        if (!kestrum::paths::build(dir, name, candidate, &err))
+            continue;
+        if (!fileexists(candidate.c_str()))
+            continue;
+        if (executable && !is_executable(candidate.c_str()))
+            continue;
+        set_out(out, candidate);
+        return 0;
+    }
+    return KSS_setup_error(29, name, list_for_message);
+}
+
+struct ExtType {
+    const char *ext;
+    int type;
+};
+constexpr ExtType kFileTypes[] = {{".alg", 0},   {".frm", 1},  {".ker", 2},  {".lut", 3},
+                                  {".kss", 4},   {".ksv", 5},  {".hc", 6},   {".ps", 8},
+                                  {".stats", 9}, {".map", 10}, {".ldd", 11}, {".sym", 12},
+                                  {".dtp", 13},  {".dcf", 14}, {".dig", 15}};
+
+} // namespace
+
+extern "C" {
+
+int canwrite(const char *file) {
+    struct stat st;
+    if (!file || stat(file, &st) != 0)
+        return 0;
+    return read_only(file, st) ? 0 : 1;
+}
+
+int fileexists(const char *path) {
+    if (!path || !*path)
+        return 0;
+    struct stat st;
+    return stat(path, &st) == 0 || isdirectory(path);
+}
+
+int isdirectory(const char *path) {
+    struct stat st;
+    return path && *path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int KSS_is_regular_file(const char *path) {
+    struct stat st;
+    return path && *path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int is_executable(const char *path) {
+    // A program image here is any regular file that may be executed (ELF binaries and scripts
+    // alike); the Windows image-header test would refuse every program of this system.
+    return KSS_is_regular_file(path) && access(path, X_OK) == 0;
+}
+
+int64_t KSS_filesize_in_bytes(const char *path) {
+    struct stat st;
+    if (!path || stat(path, &st) != 0)
+        return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+int ksm_rename(const char *old_name, const char *new_name) {
+    if (!old_name || !new_name)
+        return 26;
+    if (rename(old_name, new_name) == 0)
+        return 0;
+    if (errno == EXDEV && copy_then_replace(old_name, new_name))
+        return 0;
+    return 26;
+}
+
+int ksm_rmfile(const char *path) {
+    if (!path || !*path)
+        return KSS_setup_error(9);
+    struct stat st;
+    if (lstat(path, &st) != 0 || S_ISDIR(st.st_mode) ||
+        (!S_ISLNK(st.st_mode) && read_only(path, st)))
+        return KSS_setup_error(8, path);
+    if (unlink(path) != 0)
+        return KSS_setup_error(12, "Cannot unlink file");
+    return 0;
+}
+
+int ksm_rmrfdir(const char *path) {
+    if (!path)
+        return KSS_setup_error(9);
+    struct stat st;
+    // lstat: a symbolic link is removed itself, never followed into another tree.
+    if (lstat(path, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        if (unlink(path) != 0)
+            return KSS_setup_error(12, "Cannot delete file");
+        return 0;
+    }
+    DIR *d = opendir(path);
+    if (!d)
+        return KSS_setup_error(12, "Cannot remove directory");
+    while (struct dirent *e = readdir(d)) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
+            continue;
+        std::string entry = std::string(path) + "/" + e->d_name;
+        struct stat es;
+        if (lstat(entry.c_str(), &es) == 0 && S_ISDIR(es.st_mode)) {
+            ksm_rmrfdir(entry.c_str());
+        } else if (unlink(entry.c_str()) != 0) {
+            closedir(d);
+            return KSS_setup_error(12, "Cannot delete file");
+        }
+    }
+    closedir(d);
+    if (rmdir(path) != 0)
+        return KSS_setup_error(12, "Cannot remove directory");
+    return 0;
+}
+
+void KSS_setup_name(char **field, const char *path) {
+    if (!field || *field)
+        return;
+    char *name = path ? KSM_get_filename(path) : nullptr;
+    *field = name ? name : strsave("");
+}
+
+void KSS_setup_dir(char **field, const char *path) {
+    if (!field || *field)
+        return;
+    char *dir = path ? KSM_get_dirname(path) : nullptr;
+    *field = dir ? dir : strsave("");
+}
+
+char *KSS_linkmgr_tmpdir(int instance) {
+    const char *base = getenv("KSMTMP");
+    if (!base || !*base)
+        base = getenv("TMPDIR");
+    if (!base || !*base)
+        base = "/tmp"; // the system's temporary directory stands in for the drive root
+    std::string r = std::string(base) + "/ksm_linkmgr" + std::to_string(instance) + "tmpdir";
+    return strsave(r.c_str());
+}
+
+int find_file_in_pathstring(char **out, const char *name, const char *path_list, int executable) {
+    return find_in_list(out, name, path_list, executable, path_list ? path_list : "");
+}
+
+int find_file_in_pathvar(char **out, const char *name, const char *variable, int executable) {
+    if (!out || !name)
+        return KSS_setup_error(9);
+    const char *value = variable ? getenv(variable) : nullptr;
+    if (!value)
+        return KSS_setup_error(28, variable ? variable : "");
+    std::string list(value);
+    // The operating system's own search path is separated by ":".
+    if (strcmp(variable, "PATH") == 0)
+        for (char &c : list)
+            if (c == ':')
+                c = ';';
+    std::string label = std::string("$") + variable;
+    return find_in_list(out, name, list.c_str(), executable, label.c_str());
+}
+
+int find_file_in_path(char **out, const char *name) {
+    return find_file_in_pathvar(out, name, "PATH", 1);
+}
+
+int KSS_filetype_from_ext(const char *ext) {
+    if (ext && *ext)
+        for (const ExtType &t : kFileTypes)
+            if (KSS_strcasecmp(ext, t.ext) == 0)
+                return t.type;
+    return 16;
+}
+
+void dump_musage(const char *label) {
+    static int previous = 0;
+    int now = memory_allocated();
+    int change = now - previous;
+    previous = now;
+    FILE *out = ksm_ReturnStdOut();
+    if (!out)
+        return;
+    fprintf(out, "%15.15s: memory allocated = %d (", label ? label : "", now);
+    fprintf(out, "%c%d)\n", change < 0 ? '-' : '+', change < 0 ? -change : change);
+    fflush(out);
+}
+
+int KSS_dlink_separate_arguments(const char *text, char **first, char **second) {
+    if (!text || !*text)
+        return KSS_setup_error(100);
+    if (!first || !second)
+        return KSS_setup_error(100);
+    std::string t(text);
+    size_t q[4], nq = 0;
+    for (size_t i = 0; i < t.size() && nq < 4; ++i)
+        if (t[i] == '"')
+            q[nq++] = i;
+    if (nq == 4) {
+        set_out(first, t.substr(q[0] + 1, q[1] - q[0] - 1));
+        set_out(second, t.substr(q[2] + 1, q[3] - q[2] - 1));
+        return 0;
+    }
+    size_t c1 = t.find(':');
+    size_t c2 = c1 == std::string::npos ? c1 : t.find(':', c1 + 1);
+    if (c2 != std::string::npos && c2 >= 3) {
+        // Two drive paths separated by one character: cut before the second drive letter's
+        // preceding character.
+        set_out(first, t.substr(0, c2 - 2));
+        set_out(second, t.substr(c2 - 1));
+        return 0;
+    }
+    if (t.find("\\\\") != std::string::npos) {
+        std::string msg = "The arguments appear to have UNC style filenames, which are not "
+                          "currently supported by Kestrum (" +
+                          t + ").";
+        return KSS_setup_error(160, msg.c_str());
+    }
+    return KSS_setup_error(160, text);
+}
+
+int ksm_dbugprintf(const char *format, ...) {
+    FILE *err = ksm_ReturnStdErr();
+    if (!err || !format)
+        return 0;
+    va_list ap;
+    va_start(ap, format);
+    int n = vfprintf(err, format, ap);
+    va_end(ap);
+    fflush(err);
+    return n;
+}
+
+} // extern "C"

@@ -1,0 +1,723 @@
+#include "kestrum/paths.h"
+
+#include "kestrum/error.h"
+#include "kestrum/memory.h"
+#include "kestrum/strutil.h"
+#include "kestrum/threads.h"
+#include "platform/clash_header.h"
+#include "platform/path_components.h"
+
+#include <atomic>
+#include <cctype>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+extern "C" char *KSM_get_data_search_path(void);
+
+namespace kestrum::paths {
+
+namespace {
+constexpr char kSep = '/';
+
+bool is_drive(const std::string &c) {
+    return c.size() == 3 && std::isalpha(static_cast<unsigned char>(c[0])) && c[1] == ':' &&
+           c[2] == kSep;
+}
+
+void strip_trailing(std::string &s) {
+    while (s.size() > 1 && s.back() == kSep)
+        s.pop_back();
+}
+} // namespace
+
+bool is_root(const std::string &c) {
+    return c == "/" || is_drive(c) || (c.size() >= 2 && c[0] == kSep && c[1] == kSep);
+}
+
+bool split(const char *path, Components &out, const char **error) {
+    out.clear();
+    std::string p(path);
+    for (char &c : p)
+        if (c == '\\')
+            c = kSep;
+    size_t pos = 0;
+    if (p.size() >= 2 && p[0] == kSep && p[1] == kSep) {
+        // UNC prefix: two separators, a server and a share, up to the fourth separator.
+        size_t seps = 0, fourth = std::string::npos;
+        for (size_t i = 0; i < p.size(); ++i) {
+            if (p[i] == kSep && ++seps == 4) {
+                fourth = i;
+                break;
+            }
+        }
+        if (seps < 3) {
+            *error = "Invalid parameters, bad UNC path name";
+            return false;
+        }
+        pos = fourth == std::string::npos ? p.size() : fourth;
+        out.push_back(p.substr(0, pos));
+    } else if (!p.empty() && p[0] == kSep) {
+        out.emplace_back(1, kSep);
+        pos = 1;
+    } else {
+        size_t end = p.find(kSep);
+        if (end == std::string::npos)
+            end = p.size();
+        std::string first = p.substr(0, end);
+        // Only the bare "X:" form is a drive: "C:name" is an ordinary name here and must
+        // not lose the text after the colon.
+        if (first.size() == 2 && std::isalpha(static_cast<unsigned char>(first[0])) &&
+            first[1] == ':') {
+            first += kSep;
+            out.push_back(first);
+            pos = end;
+        } else {
+            pos = 0;
+        }
+    }
+    while (pos < p.size()) {
+        if (p[pos] == kSep) {
+            ++pos;
+            continue; // doubled separators leave no component
+        }
+        size_t end = p.find(kSep, pos);
+        if (end == std::string::npos)
+            end = p.size();
+        std::string c = p.substr(pos, end - pos);
+        pos = end;
+        if (c == ".")
+            continue;
+        if (c == "..") {
+            if (!out.empty() && is_root(out.back()) && out.size() == 1)
+                continue; // ".." above a root stays at the root
+            if (!out.empty() && out.back() != "..") {
+                out.pop_back();
+                continue;
+            }
+        }
+        out.push_back(std::move(c));
+    }
+    return true;
+}
+
+std::string join(const Components &components, size_t first) {
+    std::string r;
+    for (size_t i = first; i < components.size(); ++i) {
+        if (!r.empty() && r.back() != kSep)
+            r += kSep;
+        r += components[i];
+    }
+    return r;
+}
+
+std::string concat(std::string dir, const char *name) {
+    strip_trailing(dir);
+    std::string n = name ? name : "";
+    size_t lead = 0;
+    while (lead < n.size() && n[lead] == kSep)
+        ++lead;
+    n.erase(0, lead);
+    while (!n.empty() && n.back() == kSep)
+        n.pop_back();
+    if (n.empty())
+        return dir;
+    if (dir.empty())
+        return n;
+    if (dir.back() != kSep)
+        dir += kSep;
+    return dir + n;
+}
+
+bool build(const std::string &dir, const std::string &name, std::string &out, const char **error) {
+    Components c;
+    if (!split(concat(dir, name.c_str()).c_str(), c, error))
+        return false;
+    out = join(c);
+    return true;
+}
+
+std::vector<std::string> search_list(const char *parent, bool with_cwd) {
+    std::vector<std::string> list;
+    auto add_list = [&list](const char *text) {
+        if (!text)
+            return;
+        std::string s(text);
+        size_t pos = 0;
+        while (pos <= s.size()) {
+            size_t end = s.find(';', pos);
+            if (end == std::string::npos)
+                end = s.size();
+            if (end > pos)
+                list.push_back(s.substr(pos, end - pos));
+            pos = end + 1;
+        }
+    };
+    add_list(parent);
+    if (char *dsp = KSM_get_data_search_path()) {
+        add_list(dsp);
+        safe_free(dsp);
+    }
+    if (with_cwd) {
+        std::vector<char> buf(4096);
+        if (getcwd(buf.data(), buf.size()))
+            list.emplace_back(buf.data());
+    }
+    return list;
+}
+
+} // namespace kestrum::paths
+
+namespace {
+
+namespace kp = kestrum::paths;
+
+std::atomic<int> fspecs_abs{0};
+int temp_counter = 0; // guarded by csect
+
+int record12(const char *text) {
+    return KSS_setup_error(12, text);
+}
+
+void set_out(char **out, const std::string &value) {
+    safe_free(*out);
+    *out = strsave(value.c_str());
+}
+
+char **to_array(const std::vector<std::string> &v) {
+    auto **a = static_cast<char **>(
+        malloc_or_die(static_cast<uint32_t>((v.empty() ? 1 : v.size()) * sizeof(char *))));
+    for (size_t i = 0; i < v.size(); ++i)
+        a[i] = strsave(v[i].c_str());
+    return a;
+}
+
+bool equal_component(const std::string &a, const std::string &b) {
+    // Drive letters match in any case; names are case-sensitive on this system.
+    if (a.size() == 3 && b.size() == 3 && a[1] == ':' && b[1] == ':')
+        return KSS_strcasecmp(a.c_str(), b.c_str()) == 0;
+    return a == b;
+}
+
+std::string format_text(const char *format, ...) __attribute__((format(printf, 1, 2)));
+std::string format_text(const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    va_list copy;
+    va_copy(copy, ap);
+    int n = vsnprintf(nullptr, 0, format, ap);
+    va_end(ap);
+    std::string s(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+    vsnprintf(s.data(), s.size() + 1, format, copy);
+    va_end(copy);
+    return s;
+}
+
+// One attempt to make a path absolute in the given mode (see KSM_build_new_abs_fspec).
+int resolve(char **out, const char *parent, const char *path, int mode, int *exists) {
+    if (!out || !path || !*path)
+        return record12("Invalid parameters, cannot build absolute file path");
+    kp::Components pc;
+    const char *err = nullptr;
+    if (!kp::split(path, pc, &err))
+        return record12(err);
+    if (KSM_path_is_abs(path)) {
+        bool there = fileexists(path);
+        if (mode == 0 && !there && !KSM_path_is_url(path))
+            return KSS_setup_error(24, format_text("File %s does not exist", path).c_str());
+        set_out(out, path);
+        if (exists)
+            *exists = there;
+        return 0;
+    }
+    for (const std::string &dir : kp::search_list(parent, true)) {
+        std::string candidate;
+        if (!kp::build(dir, path, candidate, &err))
+            continue;
+        bool accept = false;
+        switch (mode) {
+        case 0:
+            accept = fileexists(candidate.c_str());
+            break;
+        case 1: {
+            char *d = KSM_get_dirname(candidate.c_str());
+            accept = d && isdirectory(d);
+            safe_free(d);
+            break;
+        }
+        case 2: {
+            if (!isdirectory(dir.c_str()))
+                break;
+            kp::Components dc;
+            if (!kp::split(dir.c_str(), dc, &err))
+                break;
+            size_t matched = 0, last = 0;
+            for (size_t i = 0; i < dc.size() && matched < pc.size(); ++i) {
+                if (equal_component(dc[i], pc[matched])) {
+                    ++matched;
+                    last = i;
+                }
+            }
+            if (matched == 0)
+                break;
+            kp::Components rc(dc.begin(), dc.begin() + static_cast<long>(last) + 1);
+            rc.insert(rc.end(), pc.begin() + static_cast<long>(matched), pc.end());
+            candidate = kp::join(rc);
+            accept = true;
+            break;
+        }
+        default:
+            accept = isdirectory(dir.c_str());
+            break;
+        }
+        if (accept) {
+            set_out(out, candidate);
+            if (exists)
+                *exists = fileexists(candidate.c_str());
+            return 0;
+        }
+    }
+    return record12(format_text("%s not found.\nPath is not relative to the dataset search path "
+                                "or parent path.",
+                                path)
+                        .c_str());
+}
+
+} // namespace
+
+extern "C" {
+
+char KSM_get_native_file_sep(void) {
+    return '/';
+}
+char KSM_get_native_path_sep(void) {
+    return ';';
+}
+char KSM_get_english_file_sep(void) {
+    return '/';
+}
+
+int KSM_convert_to_native_sep(char *path) {
+    if (!path)
+        return record12("Invalid parameters, cannot convert file path to native separators");
+    for (char *p = path; *p; ++p)
+        if (*p == '\\')
+            *p = '/';
+    return 0;
+}
+
+int KSM_convert_to_english_sep(char *path) {
+    if (!path)
+        return record12("Invalid parameters, cannot convert file path to english separators");
+    for (char *p = path; *p; ++p)
+        if (*p == '\\')
+            *p = '/';
+    return 0;
+}
+
+char *reverse_slashes(char *path) {
+    if (path)
+        for (char *p = path; *p; ++p)
+            if (*p == '\\')
+                *p = '/';
+    return path;
+}
+
+int KSM_convert_to_correct_webpath(char *path) {
+    if (!path)
+        return 0;
+    char *w = path;
+    size_t run = 0;
+    for (const char *r = path; *r; ++r) {
+        if (*r == '\\') {
+            if (run++ % 2 == 1)
+                continue; // every second backslash of a run
+        } else {
+            run = 0;
+        }
+        if (w - path < 259)
+            *w++ = *r;
+    }
+    *w = '\0';
+    return 0;
+}
+
+char KSM_strip_trailing_separators(char *path) {
+    if (!path || !*path)
+        return '\0';
+    size_t n = strlen(path);
+    while (n > 1 && path[n - 1] == '/')
+        path[--n] = '\0';
+    return path[n - 1];
+}
+
+void KSM_strip_leading_separators(char *path) {
+    if (!path)
+        return;
+    size_t lead = strspn(path, "/");
+    if (lead)
+        memmove(path, path + lead, strlen(path + lead) + 1);
+}
+
+int KSM_split_filepath(char ***array, int *count, const char *path) {
+    if (!path)
+        return record12("Invalid parameters, file path is NULL or does not exist.");
+    if (!array || !count)
+        return record12("Invalid parameters, cannot split file path");
+    kp::Components c;
+    const char *err = nullptr;
+    if (!kp::split(path, c, &err))
+        return record12(err);
+    KSM_free_patharray(*array, *count);
+    *array = to_array(c);
+    *count = static_cast<int>(c.size());
+    return 0;
+}
+
+int KSM_split_path(char ***array, int *count, const char *list) {
+    if (!array || !count || !list || !*list)
+        return record12("Invalid parameters, cannot split path");
+    std::vector<std::string> entries;
+    std::string s(list);
+    size_t pos = 0;
+    while (pos <= s.size()) {
+        size_t end = s.find(';', pos);
+        if (end == std::string::npos)
+            end = s.size();
+        if (end > pos)
+            entries.push_back(s.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    KSM_free_patharray(*array, *count);
+    *array = to_array(entries);
+    *count = static_cast<int>(entries.size());
+    return 0;
+}
+
+void KSM_free_patharray(char **array, int count) {
+    if (!array)
+        return;
+    for (int i = 0; i < count; ++i)
+        safe_free(array[i]);
+    safe_free(array);
+}
+
+int KSM_concat_filepath(char **out, const char *dir, const char *name) {
+    if (!out || !dir)
+        return record12("Invalid parameters, cannot build file path");
+    set_out(out, kp::concat(dir, name));
+    return 0;
+}
+
+int KSM_concat_path(char **out, const char *first, const char *second) {
+    if (!out || !first)
+        return record12("Invalid parameters, cannot build file path");
+    std::string a(first), b(second ? second : "");
+    while (a.size() > 1 && a.back() == '/')
+        a.pop_back();
+    while (b.size() > 1 && b.back() == '/')
+        b.pop_back();
+    if (b.empty())
+        set_out(out, a);
+    else if (a.empty())
+        set_out(out, b);
+    else
+        set_out(out, a + ";" + b);
+    return 0;
+}
+
+int KSM_build_filepath(char **out, const char *first, ...) {
+    if (!out)
+        return record12("Invalid parameters, cannot build file path");
+    safe_free(*out);
+    *out = nullptr;
+    if (!first)
+        return record12("Invalid parameters, cannot build file path");
+    std::string acc(first);
+    va_list ap;
+    va_start(ap, first);
+    while (const char *next = va_arg(ap, const char *))
+        acc = kp::concat(acc, next);
+    va_end(ap);
+    kp::Components c;
+    const char *err = nullptr;
+    if (!kp::split(acc.c_str(), c, &err))
+        return record12(err);
+    *out = strsave(kp::join(c).c_str());
+    return 0;
+}
+
+int KSM_build_path(char **out, const char *first, ...) {
+    if (!out || !first)
+        return record12("Invalid parameters, cannot build path");
+    std::string acc(first);
+    va_list ap;
+    va_start(ap, first);
+    while (const char *next = va_arg(ap, const char *)) {
+        if (!*next)
+            continue;
+        acc = acc.empty() ? std::string(next) : acc + ";" + next;
+    }
+    va_end(ap);
+    set_out(out, acc);
+    return 0;
+}
+
+char *KSM_get_filename(const char *path) {
+    if (!path)
+        return nullptr;
+    kp::Components c;
+    const char *err = nullptr;
+    if (!kp::split(path, c, &err) || c.empty() || kp::is_root(c.back()))
+        return nullptr;
+    return strsave(c.back().c_str());
+}
+
+char *KSM_get_dirname(const char *path) {
+    if (!path)
+        return nullptr;
+    const char *after_unc = path;
+    if (kp::is_sep(path[0]) && kp::is_sep(path[1]))
+        after_unc = path + 2;
+    if (!strpbrk(after_unc, "/\\") && !KSM_path_is_abs(path))
+        return nullptr;
+    kp::Components c;
+    const char *err = nullptr;
+    if (!kp::split(path, c, &err))
+        return nullptr;
+    if (!c.empty() && !kp::is_root(c.back()))
+        c.pop_back();
+    if (c.empty())
+        return strsave("."); // e.g. "./x": the directory is the current one
+    return strsave(kp::join(c).c_str());
+}
+
+char *KSM_get_ext(const char *path) {
+    if (!path)
+        return nullptr;
+    const char *start = path;
+    for (const char *p = path; *p; ++p)
+        if (kp::is_sep(*p))
+            start = p + 1;
+    const char *dot = strrchr(start, '.');
+    return dot ? strsave(dot) : nullptr;
+}
+
+char *KSM_strip_ext(const char *path) {
+    if (!path)
+        return nullptr;
+    const char *start = path;
+    for (const char *p = path; *p; ++p)
+        if (kp::is_sep(*p))
+            start = p + 1;
+    const char *dot = strrchr(start, '.');
+    std::string s(path, dot ? static_cast<size_t>(dot - path) : strlen(path));
+    return strsave(s.c_str());
+}
+
+char *KSM_add_ext(const char *path, const char *ext) {
+    if (!path || !*path)
+        return nullptr;
+    if (!ext || !*ext)
+        return strsave(path);
+    std::string s(path);
+    if (ext[0] != '.')
+        s += '.';
+    s += ext;
+    return strsave(s.c_str());
+}
+
+char *KSM_replace_ext(const char *path, const char *ext) {
+    if (!path || !*path)
+        return nullptr;
+    if (!ext || !*ext)
+        return strsave(path);
+    char *stripped = KSM_strip_ext(path);
+    char *r = KSM_add_ext(*stripped ? stripped : path, ext);
+    safe_free(stripped);
+    return r;
+}
+
+bool KSM_path_is_abs(const char *path) {
+    if (!path)
+        return false;
+    if (KSM_path_is_url(path))
+        return true;
+    auto sep = [](char c) { return kp::is_sep(c); };
+    if (std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':')
+        return true;
+    if (sep(path[0]) && !sep(path[1]))
+        return true;
+    if (sep(path[0]) && sep(path[1])) {
+        for (const char *p = path + 2; *p; ++p)
+            if (sep(*p) && std::isalpha(static_cast<unsigned char>(p[1])))
+                return true;
+    }
+    return false;
+}
+
+bool KSM_path_is_url(const char *path) {
+    if (!path)
+        return false;
+    size_t n = strlen(path);
+    if (n >= 3 && path[1] == ':' && path[2] == '/')
+        return false;
+    if (path[0] == '/')
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        if (path[i] == ':') {
+            if (i >= 2 && n - i - 1 >= 4 && path[i + 1] == '/' && path[i + 2] == '/') {
+                // A host of at least two characters, then the path.
+                const char *slash = strchr(path + i + 3, '/');
+                return slash && slash - path >= static_cast<ptrdiff_t>(i + 5);
+            }
+            return false;
+        }
+        if (path[i] == '/')
+            return false;
+    }
+    return false;
+}
+
+int KSM_get_fspecs_abs(void) {
+    return fspecs_abs.load();
+}
+void KSM_set_fspecs_abs(int flag) {
+    fspecs_abs.store(flag);
+}
+
+int KSM_build_abs_fspec(char **out, const char *parent, const char *path) {
+    return resolve(out, parent, path, 0, nullptr);
+}
+
+int KSM_build_new_abs_fspec(char **out, const char *parent, const char *path, int *exists) {
+    if (exists)
+        *exists = 0;
+    int rc = 0;
+    for (int mode = 0; mode <= 3; ++mode) {
+        rc = resolve(out, parent, path, mode, exists);
+        if (rc == 0)
+            return 0;
+    }
+    return rc;
+}
+
+int KSM_build_rel_fspec(char **out, const char *parent, const char *path) {
+    if (!out || !path)
+        return record12("Invalid parameters, cannot build relative file path");
+    kp::Components pc;
+    const char *err = nullptr;
+    if (!kp::split(path, pc, &err))
+        return record12(err);
+    for (const std::string &dir : kp::search_list(parent, false)) {
+        kp::Components dc;
+        if (!kp::split(dir.c_str(), dc, &err))
+            continue;
+        size_t limit = std::min(dc.size(), pc.size()), shared = 0;
+        while (shared < limit && equal_component(dc[shared], pc[shared]))
+            ++shared;
+        if (shared == 0)
+            continue;
+        kp::Components rc(dc.size() - shared, "..");
+        rc.insert(rc.end(), pc.begin() + static_cast<long>(shared), pc.end());
+        set_out(out, kp::join(rc));
+        return 0;
+    }
+    set_out(out, path);
+    return 0;
+}
+
+char *KSM_get_temp_dir(void) {
+    for (const char *name : {"KSMTMP", "TMPDIR"}) {
+        const char *v = getenv(name);
+        if (v && *v)
+            return strsave(v);
+    }
+    return strsave("/tmp/");
+}
+
+char *KSM_tempname(const char *dir, const char *prefix) {
+    int n;
+    {
+        kestrum::MutexGuard g(csect);
+        n = temp_counter++;
+    }
+    std::string name = format_text("%s%dXXXXXX", prefix ? prefix : "ksm", n);
+    std::string directory;
+    if (dir) {
+        directory = dir;
+    } else {
+        char *t = KSM_get_temp_dir();
+        directory = t;
+        safe_free(t);
+    }
+    std::string full;
+    const char *err = nullptr;
+    if (!kp::build(directory, name, full, &err)) {
+        record12(err);
+        return nullptr;
+    }
+    // mkstemp creates the file exclusively: the name cannot be taken by anyone else between
+    // this call and the caller's use of it.
+    int fd = mkstemp(full.data());
+    if (fd < 0) {
+        KSS_setup_system_error(3, full.c_str());
+        return nullptr;
+    }
+    close(fd);
+    return strsave(full.c_str());
+}
+
+int KSM_fspec_clashes(const char *path, char **message) {
+    if (!path)
+        return 0;
+    char *ext = KSM_get_ext(path);
+    if (!ext)
+        return 0;
+    int kind = 0; // 1: raster to be saved, 2: vector to be saved
+    if (KSS_strcasecmp(ext, ".kss") == 0)
+        kind = 1;
+    else if (KSS_strcasecmp(ext, ".ksv") == 0 || KSS_strcasecmp(ext, ".map") == 0)
+        kind = 2;
+    safe_free(ext);
+    if (!kind)
+        return 0;
+    char *abs = nullptr;
+    if (KSM_path_is_abs(path))
+        abs = strsave(path);
+    else if (KSM_build_abs_fspec(&abs, nullptr, path) != 0) {
+        safe_free(abs);
+        return 0;
+    }
+    char *base_c = KSM_strip_ext(abs);
+    std::string base(base_c);
+    safe_free(base_c);
+    safe_free(abs);
+    std::string text;
+    if (kind == 1) {
+        std::string vector = base + ".ksv";
+        if (!fileexists(base.c_str()) || !fileexists(vector.c_str()))
+            return 0;
+        text = "There is already an existing vector file of the same name:\n\n" + vector +
+               "\n\nPlease choose another name otherwise the vector file will be overwritten.\n";
+    } else {
+        std::string header = base + ".kss";
+        if (!fileexists(base.c_str()) || !fileexists(header.c_str()))
+            return 0;
+        kestrum::ClashHeader h;
+        bool readable = kestrum::read_clash_header(header, h);
+        if (readable && (h.is_virtual || h.data_file != base))
+            return 0;
+        text = "There is already an existing raster file of the same name:\n\n" +
+               (readable ? base : header) +
+               "\n\nPlease choose another name otherwise the raster file will be overwritten.\n";
+    }
+    if (message)
+        set_out(message, text);
+    return 1;
+}
+
+} // extern "C"
