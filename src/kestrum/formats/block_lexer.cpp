@@ -462,7 +462,7 @@ int KSS_init_lexer(int mode, int *error_count, const char *name, const char *tex
         if (!text)
             return 0;
         s->data = reinterpret_cast<const unsigned char *>(text);
-        s->size = strlen(text);
+        s->size = s->full_size = strlen(text);
         break;
     case KSS_LEX_MAPPED: {
         struct stat st;
@@ -482,6 +482,7 @@ int KSS_init_lexer(int mode, int *error_count, const char *name, const char *tex
                       : s->view_size;
         if (s->size == 0)
             s->size = 1; // a NUL as the very first byte is binary, not an empty file
+        s->full_size = s->size;
         s->name = name;
         break;
     }
@@ -531,9 +532,14 @@ void rf_report_error(const char *message) {
     if (named && !s->is_stdin) {
         size_t at = line == s->line ? s->line_start : s->previous_line_start;
         std::string text;
-        for (int c = kestrum::block::byte_at(*s, at);
+        auto quoted_byte = [s](size_t i) {
+            if (s->data)
+                return i < s->full_size ? static_cast<int>(s->data[i]) : -1;
+            return kestrum::block::byte_at(*s, i);
+        };
+        for (int c = quoted_byte(at);
              c >= 0 && c != '\n' && c != '\r' && text.size() < kestrum::block::line_text_limit;
-             c = kestrum::block::byte_at(*s, ++at))
+             c = quoted_byte(++at))
             text.push_back(static_cast<char>(c));
         if (!text.empty())
             r += "    Line       : " + text + "\n";

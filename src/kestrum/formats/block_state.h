@@ -40,7 +40,8 @@ struct ParseState {
     // Memory text or mapped file: bytes [0, size); the stream reads into `buffer`, whose first
     // byte is at input offset `buffer_base`.
     const unsigned char *data = nullptr;
-    size_t size = 0;
+    size_t size = 0;      // where reading ends (cut short by a non-text byte)
+    size_t full_size = 0; // where the text ends, for quoting lines in messages
     FILE *stream = nullptr;
     bool is_stdin = false;
     bool stream_eof = false;

@@ -293,7 +293,11 @@ void write_member_value(std::string &line, const KssMember &row, const void *val
     char buffer[KSM_FLOAT_TEXT_SIZE];
     switch (row.type) {
     case VTYPE_DATETIME:
-        line += wdate(*static_cast<const int32_t *>(value), buffer);
+        wdate(*static_cast<const int32_t *>(value), buffer);
+        // The day of the month is padded by a blank, as asctime does: "Mon Jan  1 ...".
+        if (strlen(buffer) > 9 && buffer[3] == ' ' && buffer[7] == ' ' && buffer[8] == '0')
+            buffer[8] = ' ';
+        line += buffer;
         break;
     case VTYPE_YN:
         line += *static_cast<const uint8_t *>(value) ? "Yes" : "No";
@@ -430,12 +434,10 @@ void ep_line(const void *value, int32_t code, const KssMember *table) {
     if (write_inactive())
         return;
     const KssMember &row = *row_for_code(table, code);
-    if (!value)
+    if (row.type == VTYPE_BLOCK || (!value && row.type != VTYPE_LIST))
         return;
     if ((row.type == VTYPE_STRING || row.type == VTYPE_FILENAME || row.type == VTYPE_BANDID) &&
         is_empty(*static_cast<const char *const *>(value)))
-        return;
-    if (row.type == VTYPE_BLOCK)
         return;
     std::string line = member_start(row);
     write_member_value(line, row, value);
