@@ -2,7 +2,6 @@
 #include "kestrum/dates.h"
 
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -95,7 +94,6 @@ int32_t compose(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t 
 
 // Leading decimal integer of s, like atoi but clamped instead of overflowing.
 int64_t leading_int(const char *s) {
-    errno = 0;
     long long v = strtoll(s, nullptr, 10);
     if (v > INT_MAX)
         return INT_MAX;
