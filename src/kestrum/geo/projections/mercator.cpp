@@ -1,0 +1,147 @@
+// Normal-aspect cylindrical projections: ellipsoidal Mercator with a scale factor ("mercator"),
+// Miller cylindrical ("millercy") and plate carree ("placaree"). Formulae after Snyder, Map
+// Projections: A Working Manual, chapters 7, 11 and 12, with the conformal-latitude series of
+// chapter 3.
+
+#include "geo/projections/mercator.h"
+
+#include <kestrum/geo_math.h>
+#include <kestrum/geo_struct.h>
+
+#include <cmath>
+
+namespace {
+
+MercatorBlock mercator_templ;
+MillerBlock miller_templ;
+PlateCarreeBlock placaree_templ;
+
+} // namespace
+
+extern "C" {
+
+int gdt_mercator_init(void *block, const char *) {
+    auto *b = static_cast<MercatorBlock *>(block);
+    b->long_cut = b->centre_merid - M_PI;
+    gdt_snyder_init_3_5(b->eccentricity, b->conformal);
+    return 0;
+}
+
+int gdt_mercator_forward(void *block, double lon, double lat, double *x, double *y) {
+    const auto *b = static_cast<const MercatorBlock *>(block);
+    if (std::fabs(M_PI_2 - std::fabs(lat)) <= 1e-10)
+        return 2;
+    const double a = b->radius;
+    const double e = b->eccentricity;
+    const double s = std::sin(lat);
+    *x = b->false_east + (lon - b->centre_merid) * a * b->scale_factor;
+    *y = b->false_north + b->scale_factor * (a / 2.0) *
+                              std::log(std::pow((1.0 - e * s) / (1.0 + e * s), e) * (1.0 + s) /
+                                       (1.0 - s));
+    return 0;
+}
+
+int gdt_mercator_backward(void *block, double x, double y, double *lon, double *lat) {
+    const auto *b = static_cast<const MercatorBlock *>(block);
+    const double a = b->radius;
+    const double t = std::exp(-((y - b->false_north) / a) / b->scale_factor);
+    const double chi = M_PI_2 - 2.0 * std::atan(t);
+    *lat = chi + gdt_snyder_eqn_3_35(chi, b->conformal);
+    *lon = (x - b->false_east) / a / b->scale_factor + b->centre_merid;
+    return 0;
+}
+
+int gdt_millercy_init(void *block, const char *) {
+    auto *b = static_cast<MillerBlock *>(block);
+    b->long_cut = b->centre_merid - M_PI;
+    return 0;
+}
+
+int gdt_millercy_forward(void *block, double lon, double lat, double *x, double *y) {
+    const auto *b = static_cast<const MillerBlock *>(block);
+    double dlam = lon - b->centre_merid;
+    if (dlam > M_PI)
+        dlam -= 2.0 * M_PI;
+    else if (dlam < -M_PI)
+        dlam += 2.0 * M_PI;
+    *x = b->radius * dlam;
+    *y = b->radius * std::log(std::tan(0.4 * lat + M_PI_4)) / 0.8;
+    return 0;
+}
+
+int gdt_millercy_backward(void *block, double x, double y, double *lon, double *lat) {
+    const auto *b = static_cast<const MillerBlock *>(block);
+    *lat = std::atan(std::sinh(0.8 * y / b->radius)) / 0.8;
+    *lon = x / b->radius + b->centre_merid;
+    return 0;
+}
+
+int gdt_placaree_init(void *block, const char *) {
+    auto *b = static_cast<PlateCarreeBlock *>(block);
+    b->long_cut = b->centre_merid - M_PI;
+    b->a_cos_lat1 = b->radius * std::cos(b->centre_lat);
+    // A standard parallel at a pole leaves no east-west scale to invert.
+    if (!(std::fabs(b->a_cos_lat1) > 1e-10 * std::fabs(b->radius)))
+        return -2;
+    return 0;
+}
+
+int gdt_placaree_forward(void *block, double lon, double lat, double *x, double *y) {
+    const auto *b = static_cast<const PlateCarreeBlock *>(block);
+    *x = b->false_east + (lon - b->centre_merid) * b->a_cos_lat1;
+    *y = b->false_north + b->radius * lat;
+    return 0;
+}
+
+int gdt_placaree_backward(void *block, double x, double y, double *lon, double *lat) {
+    const auto *b = static_cast<const PlateCarreeBlock *>(block);
+    *lon = (x - b->false_east) / b->a_cos_lat1 + b->centre_merid;
+    *lat = (y - b->false_north) / b->radius;
+    return 0;
+}
+
+int gdt_mercator_install(void) {
+    MercatorBlock &t = mercator_templ;
+    gdt_proj_create("mercator", &t, sizeof(MercatorBlock));
+    gdt_proj_ins_par("false_east", &t.false_east, "d");
+    gdt_proj_ins_par("false_north", &t.false_north, "d");
+    gdt_proj_ins_par("scale_factor", &t.scale_factor, "d");
+    gdt_proj_ins_par("centre_merid", &t.centre_merid, "d");
+    gdt_proj_ins_par("spheroid.radius", &t.radius, "d");
+    gdt_proj_ins_par("spheroid.eccentricity", &t.eccentricity, "d");
+    gdt_proj_ins_par(".long_cut", &t.long_cut, "d");
+    gdt_proj_ins_funcs(gdt_mercator_init, gdt_mercator_forward, gdt_mercator_backward);
+    gdt_proj_ins_mode(1);
+    return gdt_proj_end();
+}
+
+int gdt_millercy_install(void) {
+    MillerBlock &t = miller_templ;
+    gdt_proj_create("millercy", &t, sizeof(MillerBlock));
+    gdt_proj_ins_par("false_east", &t.false_east, "d");
+    gdt_proj_ins_par("false_north", &t.false_north, "d");
+    gdt_proj_ins_par("centre_merid", &t.centre_merid, "d");
+    gdt_proj_ins_par("spheroid.radius", &t.radius, "d");
+    gdt_proj_ins_par("spheroid.eccentricity", &t.eccentricity, "d");
+    gdt_proj_ins_par(".long_cut", &t.long_cut, "d");
+    gdt_proj_ins_funcs(gdt_millercy_init, gdt_millercy_forward, gdt_millercy_backward);
+    gdt_proj_ins_mode(0);
+    return gdt_proj_end();
+}
+
+int gdt_placaree_install(void) {
+    PlateCarreeBlock &t = placaree_templ;
+    gdt_proj_create("placaree", &t, sizeof(PlateCarreeBlock));
+    gdt_proj_ins_par("false_east", &t.false_east, "d");
+    gdt_proj_ins_par("false_north", &t.false_north, "d");
+    gdt_proj_ins_par("centre_merid", &t.centre_merid, "d");
+    gdt_proj_ins_par("centre_lat", &t.centre_lat, "d");
+    gdt_proj_ins_par("spheroid.radius", &t.radius, "d");
+    gdt_proj_ins_par("spheroid.eccentricity", &t.eccentricity, "d");
+    gdt_proj_ins_par(".long_cut", &t.long_cut, "d");
+    gdt_proj_ins_funcs(gdt_placaree_init, gdt_placaree_forward, gdt_placaree_backward);
+    gdt_proj_ins_mode(3);
+    return gdt_proj_end();
+}
+
+} // extern "C"

@@ -1,0 +1,185 @@
+// Transverse Mercator ("tranmerc"), its west/south-oriented grid ("stm") and UTM ("utm"):
+// one forward and one backward operation, three ways of filling the record. Formulae after
+// Snyder, Map Projections: A Working Manual, chapter 8, with the latitude series of chapter 3.
+
+#include "geo/projections/tranmerc.h"
+
+#include <kestrum/geo_math.h>
+#include <kestrum/geo_struct.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr double pole_tolerance = 1e-10;
+constexpr double sphere_limit = 1e-7;
+
+TranmercBlock templ;
+
+// The registered parameters of the three projections differ only in which carry the "."
+// prefix: "utm" takes its zone and hemisphere from the table and fixes everything else.
+int install(const char *name, bool utm, gdt_init_func init) {
+    gdt_proj_create(name, &templ, sizeof(TranmercBlock));
+    gdt_proj_ins_par(utm ? "zone" : ".zone", &templ.zone, "l");
+    gdt_proj_ins_par(utm ? "hemisphere" : ".hemisphere", &templ.hemisphere, "c");
+    gdt_proj_ins_par(".grid_ws", &templ.grid_ws, "l");
+    gdt_proj_ins_par(utm ? ".false_east" : "false_east", &templ.false_east, "d");
+    gdt_proj_ins_par(utm ? ".false_north" : "false_north", &templ.false_north, "d");
+    gdt_proj_ins_par(utm ? ".scale_factor" : "scale_factor", &templ.scale_factor, "d");
+    gdt_proj_ins_par(utm ? ".centre_merid" : "centre_merid", &templ.centre_merid, "d");
+    gdt_proj_ins_par(utm ? ".centre_lat" : "centre_lat", &templ.centre_lat, "d");
+    gdt_proj_ins_par("spheroid.radius", &templ.radius, "d");
+    gdt_proj_ins_par("spheroid.eccentricity", &templ.eccentricity, "d");
+    gdt_proj_ins_par(".long_cut", &templ.long_cut, "d");
+    gdt_proj_ins_funcs(init, gdt_tranmerc_forward, gdt_tranmerc_backward);
+    gdt_proj_ins_mode(2);
+    return gdt_proj_end();
+}
+
+} // namespace
+
+extern "C" {
+
+int gdt_tranmerc_install(void) { return install("tranmerc", false, gdt_tranmerc_init); }
+int gdt_stm_install(void) { return install("stm", false, gdt_stm_init); }
+int gdt_utm_install(void) { return install("utm", true, gdt_utm_init); }
+
+int gdt_tranmerc_init_common(TranmercBlock *b) {
+    b->long_cut = b->centre_merid - M_PI;
+    b->e2 = b->eccentricity * b->eccentricity;
+    b->ep2 = b->e2 / (1.0 - b->e2);
+    gdt_snyder_init_3_21(b->eccentricity, b->radius, b->meridian);
+    b->m0 = gdt_snyder_eqn_3_21(b->centre_lat, b->meridian);
+    gdt_snyder_init_3_26(b->eccentricity, b->footpoint);
+    b->method = std::fabs(b->eccentricity) >= 1e-7 ? 10 : 1;
+    return 0;
+}
+
+int gdt_tranmerc_init(void *block, const char *) {
+    auto *b = static_cast<TranmercBlock *>(block);
+    b->zone = -999;
+    b->hemisphere = ' ';
+    b->grid_ws = 0;
+    return gdt_tranmerc_init_common(b);
+}
+
+int gdt_stm_init(void *block, const char *) {
+    auto *b = static_cast<TranmercBlock *>(block);
+    b->zone = -999;
+    b->hemisphere = ' ';
+    b->grid_ws = 1;
+    return gdt_tranmerc_init_common(b);
+}
+
+int gdt_utm_init(void *block, const char *) {
+    auto *b = static_cast<TranmercBlock *>(block);
+    b->false_east = 500000.0;
+    // Only an upper-case "S" selects the southern false northing.
+    b->false_north = b->hemisphere == 'S' ? 10000000.0 : 0.0;
+    b->grid_ws = 0;
+    b->scale_factor = 0.9996;
+    b->centre_lat = 0.0;
+    b->centre_merid = b->zone * 0.10471975511965977 - 3.193952531149623;
+    return gdt_tranmerc_init_common(b);
+}
+
+int gdt_tranmerc_forward(void *block, double lon, double lat, double *x, double *y) {
+    const auto *b = static_cast<const TranmercBlock *>(block);
+    const double a = b->radius;
+    const double dlam = lon - b->centre_merid;
+    const bool at_pole = std::fabs(M_PI_2 - std::fabs(lat)) <= pole_tolerance;
+    double xp, yp;
+    if (b->method == 1) {
+        if (at_pole) {
+            xp = 0.0;
+            yp = a * (lat - b->centre_lat);
+        } else {
+            const double bb = std::cos(lat) * std::sin(dlam);
+            if (std::fabs(std::fabs(bb) - 1.0) < sphere_limit)
+                return 2;
+            xp = a * gdt_atanh(bb);
+            yp = a * (std::atan(std::tan(lat) / std::cos(dlam)) - b->centre_lat);
+        }
+    } else {
+        const double m = gdt_snyder_eqn_3_21(lat, b->meridian);
+        if (at_pole) {
+            xp = 0.0;
+            yp = m - b->m0;
+        } else {
+            const double s = std::sin(lat);
+            const double c = std::cos(lat);
+            const double t = s * s / (c * c);
+            const double cc = b->ep2 * c * c;
+            const double aa = dlam * c;
+            const double n = a / std::sqrt(1.0 - b->e2 * s * s);
+            const double a2 = aa * aa;
+            const double a3 = a2 * aa;
+            const double a4 = a2 * a2;
+            xp = n * (aa + (1.0 - t + cc) * a3 / 6.0 +
+                      (5.0 - 18.0 * t + t * t + 72.0 * cc - 58.0 * b->ep2) * a4 * aa / 120.0);
+            yp = m - b->m0 +
+                 n * (s / c) *
+                     (a2 / 2.0 + (5.0 - t + 9.0 * cc + 4.0 * cc * cc) * a4 / 24.0 +
+                      (61.0 - 58.0 * t + t * t + 600.0 * cc - 330.0 * b->ep2) * a4 * a2 / 720.0);
+        }
+    }
+    double xo = b->scale_factor * xp + b->false_east;
+    double yo = b->scale_factor * yp + b->false_north;
+    if (b->grid_ws) {
+        xo = -xo;
+        yo = -yo;
+    }
+    *x = xo;
+    *y = yo;
+    return 0;
+}
+
+int gdt_tranmerc_backward(void *block, double x, double y, double *lon, double *lat) {
+    const auto *b = static_cast<const TranmercBlock *>(block);
+    const double a = b->radius;
+    if (b->grid_ws) {
+        x = -x;
+        y = -y;
+    }
+    const double xp = (x - b->false_east) / b->scale_factor;
+    const double yp = (y - b->false_north) / b->scale_factor;
+    if (b->method == 1) {
+        const double d = b->centre_lat + yp / a;
+        *lat = std::asin(std::sin(d) / std::cosh(xp / a));
+        *lon = b->centre_merid + std::atan2(std::sinh(xp / a), std::cos(d));
+        return 0;
+    }
+    const double mu = (b->m0 + yp) / b->meridian[4];
+    const double phi1 = mu + gdt_snyder_eqn_3_35(mu, b->footpoint);
+    if (std::fabs(M_PI_2 - std::fabs(phi1)) <= pole_tolerance) {
+        *lon = b->centre_merid;
+        *lat = yp >= 0 ? M_PI_2 : -M_PI_2;
+        return 0;
+    }
+    const double s = std::sin(phi1);
+    const double c = std::cos(phi1);
+    const double e2 = b->e2;
+    const double ep2 = b->ep2;
+    const double c1 = ep2 * c * c;
+    const double t1 = s * s / (c * c);
+    const double w = 1.0 - e2 * s * s;
+    const double n1 = a / std::sqrt(w);
+    const double r1 = a * (1.0 - e2) / (w * std::sqrt(w));
+    const double d = xp / n1;
+    const double d2 = d * d;
+    const double d4 = d2 * d2;
+    *lat = phi1 - (n1 * (s / c) / r1) *
+                      (d2 / 2.0 -
+                       (5.0 + 3.0 * t1 + 10.0 * c1 - 4.0 * c1 * c1 - 9.0 * ep2) * d4 / 24.0 +
+                       (61.0 + 90.0 * t1 + 298.0 * c1 + 45.0 * t1 * t1 - 252.0 * ep2 -
+                        3.0 * c1 * c1) *
+                           d4 * d2 / 720.0);
+    *lon = b->centre_merid +
+           (d - (1.0 + 2.0 * t1 + c1) * d2 * d / 6.0 +
+            (5.0 - 2.0 * c1 + 28.0 * t1 - 3.0 * c1 * c1 + 8.0 * ep2 + 24.0 * t1 * t1) * d4 * d /
+                120.0) /
+               c;
+    return 0;
+}
+
+} // extern "C"

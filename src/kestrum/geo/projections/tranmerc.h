@@ -1,0 +1,38 @@
+#pragma once
+// Instance record of the transverse Mercator family ("tranmerc", "stm", "utm"), shared with the
+// grids that run the same computations on a record of their own.
+
+#include <cstdint>
+
+extern "C" {
+
+struct TranmercBlock {
+    // Registered parameters, in registration order.
+    int32_t zone;      // "utm": from the table; "tranmerc", "stm": -999
+    char hemisphere;   // "utm": 'S' for the southern false northing; others: blank
+    int32_t grid_ws;   // nonzero: coordinates grow westward and southward
+    double false_east; // FE
+    double false_north;
+    double scale_factor; // k0
+    double centre_merid; // lambda0, radians
+    double centre_lat;   // phi0, radians
+    double radius;       // "spheroid.radius", a
+    double eccentricity; // "spheroid.eccentricity", e
+    double long_cut;     // lambda0 - pi
+    // Derived by the initialise operation.
+    int32_t method; // 10 ellipsoid, 1 sphere
+    double e2;
+    double ep2;
+    double meridian[5]; // meridian distance series; [4] is the rectifying divisor
+    double m0;          // M(phi0)
+    double footpoint[4];
+};
+
+int gdt_tranmerc_init(void *block, const char *usgs_text);
+int gdt_stm_init(void *block, const char *usgs_text);
+int gdt_utm_init(void *block, const char *usgs_text);
+int gdt_tranmerc_init_common(TranmercBlock *b);
+int gdt_tranmerc_forward(void *block, double lon, double lat, double *x, double *y);
+int gdt_tranmerc_backward(void *block, double x, double y, double *lon, double *lat);
+
+} // extern "C"

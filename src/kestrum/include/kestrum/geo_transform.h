@@ -1,0 +1,40 @@
+#pragma once
+// Transformations between coordinate systems of the geodetic library: the library keeps one
+// current source, target and transformation for the whole process. A transformation runs the
+// source's inverse projection, the datum change between the two datums and the target's
+// forward projection. Ids, counts, modes and coordinates are passed by address. Callers hold
+// KSM_GLOBAL_GDT_MUTEX around every sequence that depends on the current transformation.
+
+extern "C" {
+
+enum {
+    GDT_MAX_TRANSFORMATIONS = 400,
+    // Transformation status.
+    GDT_TRANS_NOT_SET_UP = -1,
+    GDT_TRANS_READY = 0,
+    GDT_TRANS_FAILED = 3,
+    // Robustness modes: no longitude handling, wrap into the range, reject outside it.
+    GDT_TRANS_MODE_NONE = 1,
+    GDT_TRANS_MODE_WRAP = 2,
+    GDT_TRANS_MODE_REJECT = 3,
+    GDT_TRANS_MODE_DEFAULT = 4,
+    GDT_TRANS_MODE_CURRENT = 5, // gdt_inq_trans_mode only
+};
+
+int gdt_set_source(int *id);
+int gdt_set_target(int *id);
+int gdt_inq_source(void);
+int gdt_inq_target(void);
+int gdt_mod_trans_mode(int *mode);
+int gdt_inq_trans_mode(int *mode);
+int gdt_inq_trans_status(void);
+int gdt_mod_num_points(int *count);
+// 0, 1 for a point rejected in mode 3 (outputs untouched), -1 or the projection's status.
+int gdt_transform(double *x, double *y, double *z, double *x_out, double *y_out, double *z_out);
+// points: count triples {x, y, z}; stops at the first point that fails.
+int gdt_trans_array(int *count, const double *in, double *out);
+int gdt_trans_polyline(void);
+// unit 0 source units, 1 target units, 2 metres, 3 radians; -1 without a resolution.
+double gdt_i_get_resolution(int *unit);
+
+} // extern "C"

@@ -1,0 +1,150 @@
+// Mercator, Miller cylindrical and plate carree against PROJ and their own inverse.
+
+#include "geo/projections/mercator.h"
+#include "transform_proj_cli.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+using kestrum_test::Point3;
+
+constexpr double deg = M_PI / 180.0;
+constexpr double wgs84_a = 6378137.0;
+constexpr double wgs84_es = 0.00669437999014;
+constexpr double sphere_r = 6371000.0;
+
+typedef int (*fwd_fn)(void *, double, double, double *, double *);
+typedef int (*inv_fn)(void *, double, double, double *, double *);
+
+// Forward and inverse against PROJ to 1 mm (inverse differences as ground distance on a
+// sphere of radius a), and our round trip to 1e-9 rad.
+void compare_with_proj(void *block, fwd_fn forward, inv_fn backward, const std::string &geo,
+                       const std::string &proj, double a, const std::vector<Point3> &pts) {
+    const auto expected = kestrum_test::cs2cs(geo, proj, pts);
+    ASSERT_EQ(expected.size(), pts.size());
+    std::vector<Point3> ours(pts.size());
+    for (size_t i = 0; i < pts.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << pts[i][0] << " " << pts[i][1]);
+        double x, y, lon, lat;
+        ASSERT_EQ(forward(block, pts[i][0] * deg, pts[i][1] * deg, &x, &y), 0);
+        ours[i] = {x, y, 0};
+        EXPECT_NEAR(x, expected[i][0], 1e-3);
+        EXPECT_NEAR(y, expected[i][1], 1e-3);
+        ASSERT_EQ(backward(block, x, y, &lon, &lat), 0);
+        EXPECT_NEAR(lon, pts[i][0] * deg, 1e-9);
+        EXPECT_NEAR(lat, pts[i][1] * deg, 1e-9);
+    }
+    const auto back = kestrum_test::cs2cs(proj, geo, ours);
+    ASSERT_EQ(back.size(), pts.size());
+    for (size_t i = 0; i < pts.size(); ++i) {
+        double lon, lat;
+        ASSERT_EQ(backward(block, ours[i][0], ours[i][1], &lon, &lat), 0);
+        const double dn = (lat / deg - back[i][1]) * deg * a;
+        const double de = std::remainder(lon / deg - back[i][0], 360.0) * deg * a * std::cos(lat);
+        EXPECT_LT(std::hypot(dn, de), 1e-3) << ours[i][0] << " " << ours[i][1];
+    }
+}
+
+std::vector<Point3> world_points(double lon0, double max_lat) {
+    std::vector<Point3> pts;
+    for (double lat = -max_lat; lat <= max_lat + 1e-9; lat += max_lat / 6)
+        for (double dl = -179; dl <= 179; dl += 29.8)
+            pts.push_back({lon0 + dl, lat, 0});
+    return pts;
+}
+
+TEST(MercatorTest, MercatorMatchesProj) {
+    struct Case {
+        double fe, fn, k0, lon0;
+    };
+    const Case cases[] = {{0, 0, 1, 0}, {500000, 200000, 0.9997, 110}, {-1000, 0, 0.99, -60}};
+    for (const Case &c : cases) {
+        MercatorBlock b{c.fe, c.fn, c.k0, c.lon0 * deg, wgs84_a, std::sqrt(wgs84_es), 0, {}};
+        ASSERT_EQ(gdt_mercator_init(&b, nullptr), 0);
+        EXPECT_DOUBLE_EQ(b.long_cut, c.lon0 * deg - M_PI);
+        char ell[64], proj[256];
+        std::snprintf(ell, sizeof ell, "+a=%.3f +es=%.17g", wgs84_a, wgs84_es);
+        std::snprintf(proj, sizeof proj, "+proj=merc +x_0=%.3f +y_0=%.3f +k_0=%.6f +lon_0=%.6f %s",
+                      c.fe, c.fn, c.k0, c.lon0, ell);
+        SCOPED_TRACE(proj);
+        compare_with_proj(&b, gdt_mercator_forward, gdt_mercator_backward,
+                          std::string("+proj=longlat ") + ell, proj, wgs84_a,
+                          world_points(c.lon0, 84));
+    }
+}
+
+TEST(MercatorTest, MercatorPoles) {
+    MercatorBlock b{0, 0, 1, 0, wgs84_a, std::sqrt(wgs84_es), 0, {}};
+    ASSERT_EQ(gdt_mercator_init(&b, nullptr), 0);
+    double x = 7, y = 7;
+    EXPECT_EQ(gdt_mercator_forward(&b, 0.1, M_PI_2, &x, &y), 2);
+    EXPECT_EQ(gdt_mercator_forward(&b, 0.1, -M_PI_2, &x, &y), 2);
+    EXPECT_EQ(x, 7);
+    EXPECT_EQ(y, 7);
+    ASSERT_EQ(gdt_mercator_forward(&b, 0.1, 89.9999 * deg, &x, &y), 0);
+    EXPECT_TRUE(std::isfinite(y));
+    EXPECT_GT(y, 0);
+}
+
+TEST(MercatorTest, MillerMatchesProjAndIgnoresFalseOrigin) {
+    for (double lon0 : {0.0, 135.0, -75.0}) {
+        MillerBlock b{0, 0, lon0 * deg, sphere_r, 0.0818, 0};
+        ASSERT_EQ(gdt_millercy_init(&b, nullptr), 0);
+        char sph[32], proj[128];
+        std::snprintf(sph, sizeof sph, "+R=%.3f", sphere_r);
+        std::snprintf(proj, sizeof proj, "+proj=mill +lon_0=%.6f %s", lon0, sph);
+        SCOPED_TRACE(proj);
+        compare_with_proj(&b, gdt_millercy_forward, gdt_millercy_backward,
+                          std::string("+proj=longlat ") + sph, proj, sphere_r,
+                          world_points(lon0, 89));
+    }
+    MillerBlock b{0, 0, 0, sphere_r, 0, 0};
+    MillerBlock shifted{123456, -98765, 0, sphere_r, 0, 0};
+    ASSERT_EQ(gdt_millercy_init(&b, nullptr), 0);
+    ASSERT_EQ(gdt_millercy_init(&shifted, nullptr), 0);
+    double x1, y1, x2, y2, x3, y3;
+    ASSERT_EQ(gdt_millercy_forward(&b, 190 * deg, 40 * deg, &x1, &y1), 0);
+    ASSERT_EQ(gdt_millercy_forward(&b, -170 * deg, 40 * deg, &x2, &y2), 0);
+    ASSERT_EQ(gdt_millercy_forward(&shifted, -170 * deg, 40 * deg, &x3, &y3), 0);
+    EXPECT_NEAR(x1, x2, 1e-6);
+    EXPECT_EQ(x2, x3);
+    EXPECT_EQ(y2, y3);
+    double lon, lat;
+    ASSERT_EQ(gdt_millercy_backward(&b, x1, y1, &lon, &lat), 0);
+    EXPECT_NEAR(lon, -170 * deg, 1e-12);
+}
+
+TEST(MercatorTest, PlateCarreeMatchesProj) {
+    struct Case {
+        double fe, fn, lon0, lat1;
+    };
+    const Case cases[] = {{0, 0, 0, 0}, {1000, -5000, 30, 45}, {0, 250000, -100, -60}};
+    for (const Case &c : cases) {
+        PlateCarreeBlock b{c.fe, c.fn, c.lon0 * deg, c.lat1 * deg, sphere_r, 0.0818, 0, 0};
+        ASSERT_EQ(gdt_placaree_init(&b, nullptr), 0);
+        char sph[32], proj[192];
+        std::snprintf(sph, sizeof sph, "+R=%.3f", sphere_r);
+        std::snprintf(proj, sizeof proj, "+proj=eqc +x_0=%.3f +y_0=%.3f +lon_0=%.6f +lat_ts=%.6f %s",
+                      c.fe, c.fn, c.lon0, c.lat1, sph);
+        SCOPED_TRACE(proj);
+        compare_with_proj(&b, gdt_placaree_forward, gdt_placaree_backward,
+                          std::string("+proj=longlat ") + sph, proj, sphere_r,
+                          world_points(c.lon0, 90));
+    }
+    // Standard parallel on the equator: the plain equidistant cylindrical.
+    PlateCarreeBlock b{0, 0, 0, 0, sphere_r, 0, 0, 0};
+    ASSERT_EQ(gdt_placaree_init(&b, nullptr), 0);
+    double x, y;
+    ASSERT_EQ(gdt_placaree_forward(&b, 0.5, -0.25, &x, &y), 0);
+    EXPECT_DOUBLE_EQ(x, sphere_r * 0.5);
+    EXPECT_DOUBLE_EQ(y, sphere_r * -0.25);
+    // A standard parallel at a pole has no inverse: refused when the record is set up.
+    PlateCarreeBlock polar{0, 0, 0, M_PI_2, sphere_r, 0, 0, 0};
+    EXPECT_NE(gdt_placaree_init(&polar, nullptr), 0);
+}
+
+} // namespace
