@@ -109,11 +109,10 @@ const FMAP_FD NULL_FMAP_FD = {0, 0};
 const FMAP_FD INVALID_FMAP_FD = {-1, -1};
 
 uint32_t ksm_getpagesize(void) {
-    static uint32_t page_size = 0;
-    if (page_size == 0) {
+    static const uint32_t page_size = [] {
         long p = sysconf(_SC_PAGESIZE);
-        page_size = p > 0 ? static_cast<uint32_t>(p) : 4096;
-    }
+        return p > 0 ? static_cast<uint32_t>(p) : 4096u;
+    }();
     return page_size;
 }
 

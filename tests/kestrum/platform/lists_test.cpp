@@ -144,14 +144,12 @@ TEST(HashTable, PrintStats) {
         &t, [](void *client, const char *text) { *static_cast<std::string *>(client) += text; },
         &out);
     std::map<int, int> lengths;
-    Hash_Search s;
     for (int i = 0; i < t.size; ++i) {
         int n = 0;
         for (List_Links *l = t.bucket_ptr[i].next; l != &t.bucket_ptr[i]; l = l->next)
             ++n;
         ++lengths[n];
     }
-    (void)s;
     std::string expect = "Entries in table 5 number of buckets 2\n";
     for (int k = 0; k < 10; ++k)
         expect += "Number of buckets with " + std::to_string(k) +
