@@ -11,15 +11,16 @@
 
 namespace {
 
+// -1 as "no element" is part of the list interface.
 bool is_nil(const List_Links *l) {
-    return l == nullptr || l == LIST_NIL;
+    return l == nullptr || l == LIST_NIL; // NOLINT(performance-no-int-to-ptr)
 }
 
 // Beyond this the bucket array would pass the 32-bit allocation size; a table this large keeps
 // working, only with longer chains.
 constexpr int max_buckets = 1 << 26;
 
-List_Links *const deleted_buckets = LIST_NIL;
+List_Links *const deleted_buckets = LIST_NIL; // NOLINT(performance-no-int-to-ptr)
 
 char *key_bytes(Hash_Entry *e) {
     return reinterpret_cast<char *>(&e->key);
