@@ -12,7 +12,9 @@ namespace {
 // the same zero-filled record at once create it only once.
 pthread_mutex_t creation_lock = PTHREAD_MUTEX_INITIALIZER;
 
-bool is_created(const ksm_mutex *m) { return __atomic_load_n(&m->created, __ATOMIC_ACQUIRE) != 0; }
+bool is_created(const ksm_mutex *m) {
+    return __atomic_load_n(&m->created, __ATOMIC_ACQUIRE) != 0;
+}
 
 void create_locked(ksm_mutex *m) {
     pthread_mutexattr_t attr;
@@ -50,8 +52,9 @@ int ksm_mutex_begin(ksm_mutex *m) {
 }
 
 int ksm_mutex_end(ksm_mutex *m) {
-    if (!m || !kestrum::thread_layer_on.load(std::memory_order_acquire) || !is_created(m))
+    if (!m || !kestrum::thread_layer_on.load(std::memory_order_acquire))
         return 0;
+    ksm_mutex_create(m);
     // Only the holder may count down; an end without a matching begin does nothing.
     if (pthread_mutex_trylock(&m->cs) != 0)
         return 0;
@@ -75,6 +78,8 @@ void ksm_mutex_destroy(ksm_mutex *m) {
     pthread_mutex_unlock(&creation_lock);
 }
 
-void ksm_mutex_clean(void) { ksm_mutex_destroy(&csect); }
+void ksm_mutex_clean(void) {
+    ksm_mutex_destroy(&csect);
+}
 
 } // extern "C"

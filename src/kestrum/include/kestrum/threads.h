@@ -1,6 +1,10 @@
 #pragma once
 // Recursive locks created on first use, the library-wide locks, threads, pools,
 // reaper functions and thread-local storage slots.
+//
+// The thread layer reserves the real-time signals SIGRTMIN+5 and SIGRTMIN+6 to stop and restart
+// threads (ksm_thread_suspend, ksm_thread_resume); a thread that blocks them cannot be suspended
+// by another thread.
 
 #include <cstdint>
 #include <pthread.h>
@@ -23,7 +27,8 @@ int ksm_mutex_create(ksm_mutex *m);
 void ksm_mutex_destroy(ksm_mutex *m);
 void ksm_mutex_clean(void);
 
-// A thread: the library's handle of it (opaque) and the system thread id.
+// A thread: the library's handle of it (opaque, never reused within a process) and the
+// kernel thread id. A handle stops working when its thread ends.
 struct ksm_thread {
     uintptr_t handle;
     uint32_t id;
@@ -36,6 +41,9 @@ int ksm_thread_spawn(ksm_thread *record, void *ignored, void (*start)(void *), v
 [[noreturn]] void ksm_thread_exit(int code);
 int ksm_thread_collect(ksm_thread *record);
 int ksm_thread_status(void);
+// Cancels the thread: it ends at its next cancellation point (a blocking call, a sleep, a wait,
+// or at once when it is suspended), unwinding its C++ frames. A thread that computes without
+// reaching such a point goes on until it does; locks it took with ksm_mutex_begin stay taken.
 int ksm_thread_kill(ksm_thread *record);
 int ksm_thread_suspend(ksm_thread *record);
 int ksm_thread_suspended(ksm_thread *record);
