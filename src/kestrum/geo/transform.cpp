@@ -517,7 +517,7 @@ void gdt_i_trans_debug(int flags) {
     using kestrum::geo::debug_double;
     using kestrum::geo::debug_long;
     if (flags & 8) {
-        ksm_printf("\n --- TRANSFORMATION INFO");
+        ksm_printf(" --- TRANSFORMATION INFO");
         for (const auto &slot : slots) {
             const Transformation *t = slot.get();
             if (!t)
@@ -564,7 +564,7 @@ void gdt_i_trans_debug(int flags) {
         }
     }
     if (flags & 16) {
-        ksm_printf("\n --- TRANSFORMATION SUMMARY INFO");
+        ksm_printf(" --- TRANSFORMATION SUMMARY INFO");
         ksm_printf("\n Current : %d -> %d", current_source, current_target);
         for (const auto &slot : slots) {
             const Transformation *t = slot.get();
