@@ -29,6 +29,7 @@ struct Library {
     struct_desc *datum = nullptr;
     struct_desc *projection = nullptr; // name and metre factor; the parameters follow
     bool projection_walk_in_params = false;
+    bool projection_walk_skips_hidden = false;
     bool modification_warned = false;
     int next_walk_id = 0;
     int next_walk_repeat = 0;
@@ -122,12 +123,8 @@ int init_library() {
     return 0;
 }
 
-// Loads a required value of the selected row; false (and "(cs_db_load)") when missing.
 bool load_required(const char *column, const char *type, void *out) {
-    if (gdb_load(column, type, out) == 0)
-        return true;
-    report(GDT_SEV_S, 0, "(cs_db_load)");
-    return false;
+    return gdb_load(column, type, out) == 0;
 }
 
 int fail_load() {
@@ -388,15 +385,16 @@ int inquire_projection(CoordSys &cs, char *attribute, char *type, void *out, int
         int r = struct_inq(lib.projection, &cs, attribute, type, out, size);
         return r == -1 ? struct_inq(params, cs.block, attribute, type, out, size) : r;
     }
-    bool hidden_filter = walk_start && attribute[4] == '-';
-    if (walk_start)
+    if (walk_start) {
         lib.projection_walk_in_params = false;
+        lib.projection_walk_skips_hidden = attribute[4] == '-';
+    }
     if (!lib.projection_walk_in_params) {
         int r = struct_inq(lib.projection, &cs, attribute, type, out, size);
         if (r != 1)
             return r;
         lib.projection_walk_in_params = true;
-        std::strcpy(attribute, hidden_filter ? "init-." : "init");
+        std::strcpy(attribute, lib.projection_walk_skips_hidden ? "init-." : "init");
     }
     return struct_inq(params, cs.block, attribute, type, out, size);
 }
@@ -453,6 +451,7 @@ void coord_sys_reset() {
         lib.requested_units[id].clear();
     }
     lib.initialised = false;
+    lib.modification_warned = false;
 }
 
 // The attribute sets gdt_debug prints for each system.

@@ -3,6 +3,7 @@
 
 #include "kestrum/geo_math.h"
 
+#include <cfloat>
 #include <cmath>
 
 namespace {
@@ -13,6 +14,10 @@ constexpr double kHalfPi = kPi / 2;
 
 // Differences of two series evaluations are taken term by term, highest term first, so that
 // nearby evaluations do not lose their leading digits.
+// The overflow bound of the checks is the largest finite double: with an infinite HUGE_VAL no
+// check could ever fire.
+constexpr double kHuge = DBL_MAX;
+
 double diff_terms(const double *now, const double *then, int count) {
     double sum = 0;
     for (int i = count - 1; i >= 0; --i)
@@ -244,27 +249,27 @@ double gdt_atanh(double x) {
 
 int gdt_check_add(double a, double b) {
     bool same_sign = (a > 0 && b > 0) || (a < 0 && b < 0);
-    return same_sign && HUGE_VAL - std::fabs(a) < std::fabs(b) ? 1 : 0;
+    return same_sign && kHuge - std::fabs(a) < std::fabs(b) ? 1 : 0;
 }
 
 int gdt_check_subtract(double a, double b) {
-    if (a > 0 && b < 0 && HUGE_VAL - a < std::fabs(b))
+    if (a > 0 && b < 0 && kHuge - a < std::fabs(b))
         return 1;
-    if (a < 0 && b > 0 && HUGE_VAL - b < std::fabs(a))
+    if (a < 0 && b > 0 && kHuge - b < std::fabs(a))
         return 1;
     return 0;
 }
 
 int gdt_check_multiply(double a, double b) {
-    return std::fabs(b) > 1 && HUGE_VAL / std::fabs(b) < std::fabs(a) ? 1 : 0;
+    return std::fabs(b) > 1 && kHuge / std::fabs(b) < std::fabs(a) ? 1 : 0;
 }
 
 int gdt_check_divide(double a, double b) {
-    return std::fabs(a) / HUGE_VAL < std::fabs(b) && std::fabs(b) > 1e-7 ? 0 : 1;
+    return std::fabs(a) / kHuge < std::fabs(b) && std::fabs(b) > 1e-7 ? 0 : 1;
 }
 
 gdt_complex gdt_complex_add(gdt_complex a, gdt_complex b) {
-    gdt_complex r{HUGE_VAL, HUGE_VAL, 1};
+    gdt_complex r{kHuge, kHuge, 1};
     if (gdt_check_add(a.re, b.re))
         return r;
     r.re = a.re + b.re;
@@ -276,7 +281,7 @@ gdt_complex gdt_complex_add(gdt_complex a, gdt_complex b) {
 }
 
 gdt_complex gdt_complex_subtract(gdt_complex a, gdt_complex b) {
-    gdt_complex r{HUGE_VAL, HUGE_VAL, 1};
+    gdt_complex r{kHuge, kHuge, 1};
     if (gdt_check_subtract(a.re, b.re))
         return r;
     r.re = a.re - b.re;
@@ -288,7 +293,7 @@ gdt_complex gdt_complex_subtract(gdt_complex a, gdt_complex b) {
 }
 
 gdt_complex gdt_complex_multiply(gdt_complex x, gdt_complex y) {
-    gdt_complex r{HUGE_VAL, HUGE_VAL, 1};
+    gdt_complex r{kHuge, kHuge, 1};
     double a = x.re, b = x.im, c = y.re, d = y.im;
     if (gdt_check_multiply(a, c) || gdt_check_multiply(b, d) || gdt_check_multiply(a, d) ||
         gdt_check_multiply(b, c))
@@ -305,7 +310,7 @@ gdt_complex gdt_complex_multiply(gdt_complex x, gdt_complex y) {
 }
 
 gdt_complex gdt_complex_divide(gdt_complex x, gdt_complex y) {
-    gdt_complex r{HUGE_VAL, HUGE_VAL, 1};
+    gdt_complex r{kHuge, kHuge, 1};
     double a = x.re, b = x.im, c = y.re, d = y.im;
     if (gdt_check_multiply(c, c) || gdt_check_multiply(d, d) || gdt_check_multiply(a, c) ||
         gdt_check_multiply(b, d) || gdt_check_multiply(b, c) || gdt_check_multiply(a, d))
@@ -327,7 +332,7 @@ gdt_complex gdt_complex_divide(gdt_complex x, gdt_complex y) {
 }
 
 gdt_complex gdt_complex_power(gdt_complex z, double p) {
-    gdt_complex r{HUGE_VAL, HUGE_VAL, 1};
+    gdt_complex r{kHuge, kHuge, 1};
     double a = z.re, b = z.im;
     if (gdt_check_multiply(a, a) || gdt_check_multiply(b, b))
         return r;

@@ -266,7 +266,7 @@ int gdb_set_name_key(const char *key) {
             line[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[i])));
         if (i < len || std::strncmp(line, wanted, len) != 0)
             continue;
-        split_fields(line, reader.values, GDB_MAX_COLUMNS + 1);
+        split_fields(line, reader.values, GDB_MAX_COLUMNS);
         if (std::strcmp(reader.values[0], wanted) != 0)
             continue;
         reader.state = kRow;
@@ -297,7 +297,7 @@ int gdb_next_name_key(char *key) {
             return -1;
         return 1;
     }
-    split_fields(reader.row, reader.values, GDB_MAX_COLUMNS + 1);
+    split_fields(reader.row, reader.values, GDB_MAX_COLUMNS);
     std::strcpy(key, reader.values[0]);
     reader.state = kRow;
     return 0;
@@ -317,9 +317,10 @@ int gdb_load(const char *column, const char *type, void *out) {
         report(GDT_SEV_S, "GDB:Att name not found");
         return -1;
     }
-    if (index + 1 >= reader.values.size() || reader.values[index + 1][0] == '\0')
+    // The header names every field of a row, the key's included.
+    if (index >= reader.values.size() || reader.values[index][0] == '\0')
         return 1;
-    const char *value = reader.values[index + 1];
+    const char *value = reader.values[index];
     switch (type ? type[0] : '\0') {
     case 'c':
         *static_cast<char *>(out) = value[0];

@@ -23,6 +23,21 @@ constexpr int kTextSize = 101; // a value in a dump is at most 100 characters
 // Text attributes of the library's own records are name fields of this size.
 constexpr int kTextFieldSize = GDT_NAME_SIZE;
 
+// Every descriptor made, so that they stay reachable for the life of the process even when
+// their owner forgets them.
+struct_desc **all_descriptors = nullptr;
+uint32_t descriptor_count = 0;
+uint32_t descriptor_capacity = 0;
+
+void keep(struct_desc *desc) {
+    if (descriptor_count == descriptor_capacity) {
+        descriptor_capacity = descriptor_capacity ? descriptor_capacity * 2 : 64;
+        all_descriptors = static_cast<struct_desc **>(realloc_or_die(
+            all_descriptors, descriptor_capacity * static_cast<uint32_t>(sizeof desc)));
+    }
+    all_descriptors[descriptor_count++] = desc;
+}
+
 void report(int severity, const char *text) {
     gdt_combine_error(severity, 0, text);
 }
@@ -192,6 +207,7 @@ struct_desc *struct_end(void) {
     }
     builder.desc = nullptr;
     builder.base = nullptr;
+    keep(desc);
     return desc;
 }
 

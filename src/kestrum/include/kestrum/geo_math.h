@@ -16,7 +16,7 @@ enum { GDT_SERIES_4 = 4, GDT_SERIES_5 = 5, GDT_TERMS_MAX = 6 };
 struct gdt_complex {
     double re;
     double im;
-    int32_t overflow; // 0 valid, 1 some step overflowed (remaining parts are HUGE_VAL)
+    int32_t overflow; // 0 valid, 1 some step overflowed (parts not computed are DBL_MAX)
 };
 
 double gdt_snyder_eqn_9_13(double x, double e);
