@@ -1,0 +1,65 @@
+// Target coordinate space of a map-to-map rectification (block MapToMapInfo).
+
+#include "formats/record_support.h"
+#include "internal/record_standins.h"
+#include "kestrum/extents.h"
+
+using namespace kestrum::records;
+
+namespace {
+
+const KssMember map_to_map_table[] = {
+    {0, "CoordinateSpace", VTYPE_BLOCK, nullptr},
+    {0, nullptr, VTYPE_NONE, nullptr},
+};
+
+void read_member(void *record, KssMemberValue *v) {
+    if (v->code != 0)
+        return;
+    CoordSpace *cs = &static_cast<MapToMapInfo *>(record)->CoordinateSpace;
+    eg_coordspace_noalloc(cs, nullptr);
+    if (is_empty(cs->units))
+        take_string(&cs->units, strsave("natural"));
+    cs->unit_factor = get_meter_factor_from_datum_proj(cs->datum, cs->projection, cs->units);
+}
+
+void write_members(const void *record) {
+    auto *m = static_cast<MapToMapInfo *>(const_cast<void *>(record));
+    ep_coordspace(&m->CoordinateSpace, nullptr);
+}
+
+} // namespace
+
+extern "C" {
+
+int ea_map_to_map_info(MapToMapInfo **info) {
+    *info = alloc_record<MapToMapInfo>();
+    (*info)->CoordinateSpace.unit_factor = 1.0;
+    return 0;
+}
+
+int ef_map_to_map_info(MapToMapInfo *info) {
+    if (info != nullptr)
+        ef_coordspace_contents(&info->CoordinateSpace);
+    safe_free(info);
+    return 0;
+}
+
+int eg_map_to_map_info_spec_noalloc(MapToMapInfo *info, const char *path) {
+    return eg_general(info, path, "MapToMapInfo", map_to_map_table, read_member);
+}
+
+int eg_map_to_map_info_spec(MapToMapInfo **info, const char *path) {
+    ea_map_to_map_info(info);
+    return eg_map_to_map_info_spec_noalloc(*info, path);
+}
+
+int ep_map_to_map_info_spec(MapToMapInfo *info, const char *path) {
+    return ep_general(info, path, "MapToMapInfo", write_members);
+}
+
+int cp_map_to_map_info_noalloc(MapToMapInfo *destination, const MapToMapInfo *source) {
+    return cp_coordspace_noalloc(&destination->CoordinateSpace, &source->CoordinateSpace);
+}
+
+} // extern "C"

@@ -1,0 +1,67 @@
+#pragma once
+// Small helpers shared by the record families of the block text format.
+
+#include "kestrum/block_format.h"
+#include "kestrum/memory.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace kestrum::records {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kDegToRad = kPi / 180.0;
+constexpr double kRadToDeg = 180.0 / kPi;
+
+// Replaces an owned string field; the new text becomes the record's.
+inline void take_string(char **field, char *text) {
+    if (*field == text)
+        return;
+    safe_free(*field);
+    *field = text;
+}
+
+// Frees an owned string field and clears it.
+inline void clear_string(char **field) {
+    safe_free(*field);
+    *field = nullptr;
+}
+
+// A copy of a string, "" for null.
+inline char *dup_or_empty(const char *s) {
+    return strsave(s ? s : "");
+}
+
+inline bool is_empty(const char *s) {
+    return s == nullptr || *s == '\0';
+}
+
+// Caller-owned copy of a member table without its end row; the row count.
+inline int copy_member_table(KssMember **out, const KssMember *table) {
+    int n = 0;
+    while (table[n].keyword != nullptr || table[n].type != VTYPE_NONE)
+        ++n;
+    if (out != nullptr) {
+        *out =
+            static_cast<KssMember *>(malloc_or_die(static_cast<uint32_t>(n) * sizeof(KssMember)));
+        std::memcpy(*out, table, static_cast<size_t>(n) * sizeof(KssMember));
+    }
+    return n;
+}
+
+// Zero-filled storage for one record of type T (plain structs only).
+template <class T> T *alloc_record() {
+    auto *r = static_cast<T *>(malloc_or_die(sizeof(T)));
+    std::memset(static_cast<void *>(r), 0, sizeof(T));
+    return r;
+}
+
+// Zero-filled array of count records of type T (plain structs only).
+template <class T> T *alloc_array(size_t count) {
+    size_t size = count * sizeof(T);
+    auto *r = static_cast<T *>(malloc_or_die(static_cast<uint32_t>(size)));
+    std::memset(static_cast<void *>(r), 0, size);
+    return r;
+}
+
+} // namespace kestrum::records

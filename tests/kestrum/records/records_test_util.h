@@ -1,0 +1,48 @@
+#pragma once
+// Running record readers and writers over texts in memory.
+
+#include "kestrum/block_format.h"
+#include "kestrum/error.h"
+#include "kestrum/memory.h"
+
+#include <string>
+
+namespace records_test {
+
+// Runs reader(record, NULL) over text; the reader's result.
+template <class R>
+int read_text(const std::string &text, R *record, int (*reader)(R *, const char *)) {
+    struct Call {
+        static int run(void *out, const char *path) {
+            auto *c = static_cast<Call *>(out);
+            return c->reader(c->record, path);
+        }
+        R *record;
+        int (*reader)(R *, const char *);
+    } call{record, reader};
+    return eg_from_buffer(text.c_str(), &Call::run, &call);
+}
+
+// Runs writer(record, NULL) into a text; "<error N>" when the writer fails.
+template <class R> std::string write_text(R *record, int (*writer)(R *, const char *)) {
+    struct Call {
+        static int run(const void *in, const char *path) {
+            auto *c = static_cast<const Call *>(in);
+            return c->writer(c->record, path);
+        }
+        R *record;
+        int (*writer)(R *, const char *);
+    } call{record, writer};
+    char *text = nullptr;
+    int rc = ep_to_buffer(&call, &Call::run, &text);
+    std::string out = rc != 0 ? "<error " + std::to_string(rc) + ">" : text ? text : "";
+    safe_free(text);
+    return out;
+}
+
+inline std::string error_text() {
+    const char *t = KSS_error_text();
+    return t ? t : "";
+}
+
+} // namespace records_test
