@@ -1,5 +1,6 @@
 #include "kestrum/paths.h"
 
+#include "kestrum/environment.h"
 #include "kestrum/error.h"
 #include "kestrum/memory.h"
 #include "kestrum/strutil.h"
@@ -15,8 +16,6 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
-
-extern "C" char *KSM_get_data_search_path(void);
 
 namespace kestrum::paths {
 
@@ -47,6 +46,13 @@ bool split(const char *path, Components &out, const char **error) {
     size_t pos = 0;
     if (p.size() >= 2 && p[0] == kSep && p[1] == kSep) {
         // UNC prefix: two separators, a server and a share, up to the fourth separator.
+        // Doubled separators after the leading pair are one, as elsewhere in a path, so that
+        // "//server//share" names the share and joining the components gives the same prefix.
+        std::string collapsed = p.substr(0, 2);
+        for (size_t i = 2; i < p.size(); ++i)
+            if (!(p[i] == kSep && collapsed.back() == kSep && i > 2))
+                collapsed += p[i];
+        p = std::move(collapsed);
         size_t seps = 0, fourth = std::string::npos;
         for (size_t i = 0; i < p.size(); ++i) {
             if (p[i] == kSep && ++seps == 4) {
@@ -106,6 +112,10 @@ bool split(const char *path, Components &out, const char **error) {
 
 std::string join(const Components &components, size_t first) {
     std::string r;
+    // A name "X:" that ends up first (as in "a/../X:") would read back as a drive.
+    if (first < components.size() && components[first].size() == 2 && components[first][1] == ':' &&
+        std::isalpha(static_cast<unsigned char>(components[first][0])))
+        r = ".";
     for (size_t i = first; i < components.size(); ++i) {
         if (!r.empty() && r.back() != kSep)
             r += kSep;

@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <regex>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -60,6 +63,39 @@ class EnvGuard {
     Opt old_;
 };
 
+// Runs a program with an argument vector and returns its standard output without the last
+// line end; a program that cannot run or fails makes the test fail.
+std::string run(const std::vector<std::string> &args) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        ADD_FAILURE() << "pipe";
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+    posix_spawn_file_actions_addclose(&fa, fds[0]);
+    std::vector<char *> argv;
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[1]);
+    std::string out;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0)
+        out.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    if (rc == 0)
+        waitpid(pid, &status, 0);
+    EXPECT_TRUE(rc == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << args[0];
+    if (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
 TEST(Paths, SplitResolvesRootsDotsAndDoubleSeparators) {
     struct Case {
         const char *path;
@@ -78,6 +114,7 @@ TEST(Paths, SplitResolvesRootsDotsAndDoubleSeparators) {
         {"\\\\server\\share", {"//server/share"}},
         {"\\\\server\\share\\d\\f.kss", {"//server/share", "d", "f.kss"}},
         {"//server/share/..", {"//server/share"}},
+        {"\\\\server\\\\share\\x", {"//server/share", "x"}},
         {"", {}},
     };
     for (const Case &c : cases) {
@@ -147,6 +184,7 @@ TEST(Paths, JoinAndBuild) {
         {{"\\\\srv\\sh", "d"}, "//srv/sh/d"},
         {{"a", ".."}, ""},
         {{"../x", "../../y"}, "../../y"},
+        {{"a/..", "C:"}, "./C:"}, // a name, not a drive, when read back
     };
     for (const Build &b : builds) {
         char *out = strsave("previous value is freed");
@@ -316,6 +354,28 @@ TEST(Paths, RelativeForm) {
     ASSERT_EQ(KSM_build_abs_fspec(&back, t.file("a/c").c_str(), out), 0);
     EXPECT_EQ(take(back), t.file("a/b/f.kss"));
     safe_free(out);
+}
+
+// realpath (without following links) judges the resolution of "." and ".." and relative names.
+TEST(Paths, AgreesWithRealpath) {
+    const char *absolute[] = {"/a/b/../c",     "/a//b/./c/",     "/../x",
+                              "/a/b/../../..", "/a/b/c/../../d", "/a/./b/.."};
+    for (const char *p : absolute) {
+        char *out = nullptr;
+        ASSERT_EQ(KSM_build_filepath(&out, p, nullptr), 0);
+        EXPECT_EQ(take(out), run({"realpath", "-s", "-m", p})) << p;
+    }
+    struct Pair {
+        const char *parent, *path;
+    } pairs[] = {{"/p/q", "/p/q/r/s.kss"}, {"/p/q", "/p/z/s.kss"}, {"/p/q/r", "/x/y"},
+                 {"/p", "/p/q/../r"},      {"/a/b/c", "/a"},       {"/a/./b", "/a/b/c/d"}};
+    for (const Pair &pr : pairs) {
+        char *out = nullptr;
+        ASSERT_EQ(KSM_build_rel_fspec(&out, pr.parent, pr.path), 0);
+        EXPECT_EQ(take(out),
+                  run({"realpath", "-s", "-m", std::string("--relative-to=") + pr.parent, pr.path}))
+            << pr.parent << " " << pr.path;
+    }
 }
 
 TEST(Paths, AbsoluteFormModes) {
