@@ -501,3 +501,54 @@ TEST_F(GeoCoordSys, ProjectionCallStub) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GeoCoordSys, DebugOutputOfSystems) {
+    int geo = gdt_crelock_coord_sys("WGS84", "GEODETIC", "natural");
+    int tp = gdt_crelock_coord_sys("WGS84", "TP1", "metres/metres");
+    ASSERT_EQ(gdt_crelock_coord_sys("WGS84", "TP1", "metres/metres"), tp);
+    ASSERT_EQ(geo, 1);
+    ASSERT_EQ(tp, 2);
+    kestrum_test::LibraryStdout out;
+    gdt_debug(1 | 4);
+    EXPECT_EQ(out.text(), kestrum_test::read_file(kestrum_test::data_path("geo/gdt_debug.golden")));
+}
+
+TEST_F(GeoCoordSys, DebugOutputOfBaseProjections) {
+    kestrum_test::LibraryStdout out;
+    gdt_debug(2);
+    std::string text = out.text();
+    std::string head = " === GDT_DEBUG() --- BASE PROJECTION INFO\n L = " +
+                       std::to_string(kestrum::geo::base_projection_count());
+    EXPECT_EQ(text.substr(0, head.size()), head);
+    const std::string testproj = "\nStructure Name = testproj \n Number of attributes = 6"
+                                 "\n Att name, offset = false_east, 0"
+                                 "\n Att name, offset = false_north, 8"
+                                 "\n Att name, offset = scale_factor, 16"
+                                 "\n Att name, offset = spheroid.radius, 24"
+                                 "\n Att name, offset = spheroid.eccentricity, 32"
+                                 "\n Att name, offset = long_cut, 40";
+    EXPECT_NE(text.find(testproj), std::string::npos) << text;
+}
+
+TEST_F(GeoCoordSys, DebugOutputOfOneProjectionCall) {
+    int tp = gdt_crelock_coord_sys("WGS84", "TP1", "metres");
+    ASSERT_GT(tp, 0);
+    kestrum_test::LibraryStdout out;
+    EXPECT_EQ(gdt_proj_debug("testproj", "forward", kestrum::geo::coord_sys(tp)->block, 1000.5,
+                             -20.25, 0.5, -0.25, 0),
+              0);
+    EXPECT_EQ(gdt_proj_debug("nothing", "forward", nullptr, 0, 0, 0, 0, 0), -1);
+    EXPECT_EQ(out.text(), "\n -----------------------------------------"
+                          "\n Projection routine = testproj forward"
+                          "\n      lon =    0.5000000000       lat =   -0.2500000000"
+                          "\n        x =       1000.5000         y =        -20.2500"
+                          "\n   status = 0"
+                          "\nStructure Name = testproj \nfalse_east = 1000\nfalse_north = 2000"
+                          "\nscale_factor = 1\nspheroid.radius = 6378137"
+                          "\nspheroid.eccentricity = 0.0818191908426\nlong_cut = -3.14159265359"
+                          "\n Base projection not found");
+}
+
+} // namespace
