@@ -17,26 +17,17 @@ namespace {
 
 const KssEnum kinds[] = {{0, "None"}, {1, "RAW"}, {2, "EN"}, {2, "UTM"}, {3, "LL"}, {0, nullptr}};
 
-const KssMember table[] = {{1, "Version", VTYPE_STRING, nullptr},
-                           {2, "DataFile", VTYPE_FILENAME, nullptr},
-                           {3, "Created", VTYPE_DATETIME, nullptr},
-                           {4, "Enabled", VTYPE_YN, nullptr},
-                           {5, "Count", VTYPE_INT, nullptr},
-                           {6, "Scale", VTYPE_FLOAT, nullptr},
-                           {7, "CoordinateType", VTYPE_ENUM, kinds},
-                           {7, "CoordinateSystem", VTYPE_ENUM, kinds},
-                           {8, "Values", VTYPE_LIST, nullptr},
-                           {9, "Bands", VTYPE_BANDID, nullptr},
-                           {10, "Rotation", VTYPE_DMS, nullptr},
-                           {11, "Colour", VTYPE_C24, nullptr},
-                           {12, "Limit", VTYPE_FLOAT, nullptr},
-                           {13, "Label", VTYPE_STRING, nullptr},
-                           {14, "Weight", VTYPE_FLOAT, nullptr},
-                           {15, "Depth", VTYPE_INT, nullptr},
-                           {20, "Inner", VTYPE_BLOCK, nullptr},
-                           {21, "Level", VTYPE_BLOCK, nullptr},
-                           {22, "Sample", VTYPE_BLOCK, nullptr},
-                           {0, nullptr, VTYPE_NONE, nullptr}};
+const KssMember table[] = {
+    {1, "Version", VTYPE_STRING, nullptr},    {2, "DataFile", VTYPE_FILENAME, nullptr},
+    {3, "Created", VTYPE_DATETIME, nullptr},  {4, "Enabled", VTYPE_YN, nullptr},
+    {5, "Count", VTYPE_INT, nullptr},         {6, "Scale", VTYPE_FLOAT, nullptr},
+    {7, "CoordinateType", VTYPE_ENUM, kinds}, {7, "CoordinateSystem", VTYPE_ENUM, kinds},
+    {8, "Values", VTYPE_LIST, nullptr},       {9, "Bands", VTYPE_BANDID, nullptr},
+    {10, "Rotation", VTYPE_DMS, nullptr},     {11, "Colour", VTYPE_C24, nullptr},
+    {12, "Limit", VTYPE_FLOAT, nullptr},      {13, "Label", VTYPE_STRING, nullptr},
+    {14, "Weight", VTYPE_FLOAT, nullptr},     {15, "Depth", VTYPE_INT, nullptr},
+    {20, "Inner", VTYPE_BLOCK, nullptr},      {21, "Level", VTYPE_BLOCK, nullptr},
+    {22, "Sample", VTYPE_BLOCK, nullptr},     {0, nullptr, VTYPE_NONE, nullptr}};
 
 struct Record;
 

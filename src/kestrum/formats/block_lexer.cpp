@@ -39,12 +39,24 @@ constexpr size_t near_text_limit = 20;
 constexpr size_t line_text_limit = 199;
 constexpr size_t raw_string_keep = 64; // enough of a string's raw text for "Near"
 
-inline bool is_text_byte(int c) { return (c >= 0x20 && c <= 0x7e) || (c >= 8 && c <= 13); }
-inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
-inline bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-inline bool is_blank(int c) { return c == ' ' || c == '\t'; }
-inline bool is_sign(int c) { return c == '+' || c == '-'; }
-inline int lower(int c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+inline bool is_text_byte(int c) {
+    return (c >= 0x20 && c <= 0x7e) || (c >= 8 && c <= 13);
+}
+inline bool is_digit(int c) {
+    return c >= '0' && c <= '9';
+}
+inline bool is_letter(int c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+inline bool is_blank(int c) {
+    return c == ' ' || c == '\t';
+}
+inline bool is_sign(int c) {
+    return c == '+' || c == '-';
+}
+inline int lower(int c) {
+    return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+}
 
 int stream_byte(ParseState &s, size_t at) {
     while (at >= s.buffer_base + s.buffer.size()) {
@@ -66,7 +78,9 @@ inline int byte_at(ParseState &s, size_t at) {
     return stream_byte(s, at);
 }
 
-inline int peek(ParseState &s, size_t k) { return byte_at(s, s.pos + k); }
+inline int peek(ParseState &s, size_t k) {
+    return byte_at(s, s.pos + k);
+}
 
 // Pointer to input offset `at`; the bytes up to the last one peeked are contiguous.
 inline const char *pointer_to(ParseState &s, size_t at) {
@@ -326,7 +340,9 @@ Tok read_string(ParseState &s) {
 
 } // namespace
 
-ParseState *current_parse() { return parses.empty() ? nullptr : parses.back().get(); }
+ParseState *current_parse() {
+    return parses.empty() ? nullptr : parses.back().get();
+}
 
 int parse_error_count() {
     ParseState *s = current_parse();
@@ -432,8 +448,8 @@ Tok next_token() {
 
 } // namespace kestrum::block
 
-using kestrum::block::ParseState;
 using kestrum::block::parses;
+using kestrum::block::ParseState;
 
 extern "C" {
 
@@ -507,7 +523,9 @@ void KSS_finalise_lexer(void) {
     parses.pop_back();
 }
 
-int rf_check_file(void) { return kestrum::block::current_parse() != nullptr; }
+int rf_check_file(void) {
+    return kestrum::block::current_parse() != nullptr;
+}
 
 void rf_report_error(const char *message) {
     using kestrum::block::Tok;
@@ -545,8 +563,8 @@ void rf_report_error(const char *message) {
             r += "    Line       : " + text + "\n";
     }
     size_t near = s->text.find_first_of("\r\n");
-    std::string near_text =
-        s->text.substr(0, std::min<size_t>({near, s->text.size(), kestrum::block::near_text_limit}));
+    std::string near_text = s->text.substr(
+        0, std::min<size_t>({near, s->text.size(), kestrum::block::near_text_limit}));
     if (!near_text.empty())
         r += "    Near       : \"" + near_text + "\"\n";
     s->messages.append(r, 0, kestrum::block::max_message_text - s->messages.size());

@@ -185,7 +185,9 @@ const KssMember *find_member(const KssMember *table, const std::string &keyword)
     return nullptr;
 }
 
-void report(const std::string &message) { rf_report_error(message.c_str()); }
+void report(const std::string &message) {
+    rf_report_error(message.c_str());
+}
 
 std::string value_text(const Statement &st) {
     if (st.form != VTYPE_LIST)
@@ -242,7 +244,9 @@ bool convert(const KssMember &row, Statement &st, KssMemberValue *value) {
         if (st.form != VTYPE_INT)
             return bad_type(row, st);
         long long n = to_integer(st.text);
-        value->v.i = static_cast<int32_t>(n < INT32_MIN ? INT32_MIN : n > INT32_MAX ? INT32_MAX : n);
+        value->v.i = static_cast<int32_t>(n < INT32_MIN   ? INT32_MIN
+                                          : n > INT32_MAX ? INT32_MAX
+                                                          : n);
         return true;
     }
     case VTYPE_FLOAT:
@@ -316,9 +320,9 @@ extern "C" {
 
 const char *KSS_vtype_name(int type) {
     static const char *const names[] = {
-        "VTYPE_NONE", "VTYPE_UNKNOWN", "VTYPE_DATETIME", "VTYPE_YN",     "VTYPE_STRING",
-        "VTYPE_INT",  "VTYPE_FLOAT",   "VTYPE_ENUM",     "VTYPE_BLOCK",  "VTYPE_LIST",
-        nullptr,      "VTYPE_BANDID",  "VTYPE_DMS",      nullptr,        "VTYPE_FILENAME"};
+        "VTYPE_NONE", "VTYPE_UNKNOWN", "VTYPE_DATETIME", "VTYPE_YN",    "VTYPE_STRING",
+        "VTYPE_INT",  "VTYPE_FLOAT",   "VTYPE_ENUM",     "VTYPE_BLOCK", "VTYPE_LIST",
+        nullptr,      "VTYPE_BANDID",  "VTYPE_DMS",      nullptr,       "VTYPE_FILENAME"};
     if (type < 0 || type > VTYPE_FILENAME || !names[type])
         return "VTYPE_???";
     return names[type];

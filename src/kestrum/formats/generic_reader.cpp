@@ -97,8 +97,12 @@ extern "C" {
 int read_transients = 0;
 int write_transients = 0;
 
-void kss_mutex_on(void) { ksm_mutex_begin(&header_lock); }
-void kss_mutex_off(void) { ksm_mutex_end(&header_lock); }
+void kss_mutex_on(void) {
+    ksm_mutex_begin(&header_lock);
+}
+void kss_mutex_off(void) {
+    ksm_mutex_end(&header_lock);
+}
 
 void KSS_push_parent_path(const char *directory) {
     if (directory)
@@ -247,7 +251,7 @@ int conv_list_to_INT32_array(int32_t **out, KssTextNode *list, int expected) {
         for (const KssTextNode *p = list; p; p = p->next) {
             double d = strtod(p->text, nullptr);
             // Out-of-range values saturate rather than overflow.
-            values[i++] = d != d                ? 0
+            values[i++] = d != d               ? 0
                           : d >= 2147483647.0  ? INT32_MAX
                           : d <= -2147483648.0 ? INT32_MIN
                                                : static_cast<int32_t>(d);
@@ -268,8 +272,8 @@ void conv_list_to_2Darray(double ***rows, KssTextNode *list, int nrows, int ncol
     if (want != n) {
         report_count(static_cast<int>(want), n);
     } else if (n > 0 && rows && nrows > 0 && ncolumns > 0) {
-        result = static_cast<double **>(
-            malloc_or_die(static_cast<uint32_t>(nrows) * sizeof(double *)));
+        result =
+            static_cast<double **>(malloc_or_die(static_cast<uint32_t>(nrows) * sizeof(double *)));
         const KssTextNode *p = list;
         for (int r = 0; r < nrows; ++r) {
             result[r] = static_cast<double *>(

@@ -76,7 +76,9 @@ class ParentPathScope {
     std::string dir_;
 };
 
-[[noreturn]] void fail(int code) { throw WriteAbort{code}; }
+[[noreturn]] void fail(int code) {
+    throw WriteAbort{code};
+}
 
 void emit(const std::string &line) {
     if (out.memory) {
@@ -89,7 +91,9 @@ void emit(const std::string &line) {
     }
 }
 
-std::string indentation() { return std::string(static_cast<size_t>(out.level), '\t'); }
+std::string indentation() {
+    return std::string(static_cast<size_t>(out.level), '\t');
+}
 
 std::string absolute_directory_of(const char *path) {
     std::string full = path;
@@ -135,7 +139,9 @@ void append_escaped(std::string &line, const char *s) {
     }
 }
 
-bool is_empty(const char *s) { return !s || !*s; }
+bool is_empty(const char *s) {
+    return !s || !*s;
+}
 
 // The name relative to the directory being written unless absolute names are forced, with the
 // stored-path separator. A double quote is escaped so that the line reads back.
@@ -351,12 +357,15 @@ void write_member_value(std::string &line, const KssMember &row, const void *val
     }
 }
 
-void element_line(const std::string &text) { emit(indentation() + text + "\n"); }
-void list_end() { emit(indentation() + "}\n"); }
+void element_line(const std::string &text) {
+    emit(indentation() + text + "\n");
+}
+void list_end() {
+    emit(indentation() + "}\n");
+}
 
 // One element line per item, each formatted by `format` from the item's components.
-template <typename T, int N>
-void write_items(const T *items, int count, const char *format) {
+template <typename T, int N> void write_items(const T *items, int count, const char *format) {
     HeaderLock lock;
     if (write_inactive())
         return;
@@ -484,7 +493,6 @@ void ep_text_array(char *const *strings) {
     }
     list_end();
 }
-
 
 void ep_rgb_colours(const uint16_t *rgb, int count) {
     write_items<uint16_t, 3>(rgb, count, "\t%5u %5u %5u");

@@ -60,10 +60,11 @@ TEST(BlockReader, ValueFormsAreCheckedAndConvertedByMemberType) {
         {"Limit = INF", nullptr, [&](auto &r) { EXPECT_EQ(r.limit, inf); }},
         {"Limit = +Inf", nullptr, [&](auto &r) { EXPECT_EQ(r.limit, inf); }},
         {"Limit = -inf", nullptr, [&](auto &r) { EXPECT_EQ(r.limit, -inf); }},
-        {"Scale = Inform", "ERROR: Bad Type.  Expecting VTYPE_FLOAT, received VTYPE_UNKNOWN (Inform)",
-         nullptr},
+        {"Scale = Inform",
+         "ERROR: Bad Type.  Expecting VTYPE_FLOAT, received VTYPE_UNKNOWN (Inform)", nullptr},
         {"Count = -42", nullptr, [](auto &r) { EXPECT_EQ(r.count, -42); }},
-        {"Count = 5.0", "ERROR: Bad Type.  Expecting VTYPE_INT, received VTYPE_FLOAT (5.0)", nullptr},
+        {"Count = 5.0", "ERROR: Bad Type.  Expecting VTYPE_INT, received VTYPE_FLOAT (5.0)",
+         nullptr},
         {"Count = 5 6", "ERROR: parse error", nullptr},
         {"Version = abc", "ERROR: Bad Type.  Expecting VTYPE_STRING, received VTYPE_UNKNOWN (abc)",
          nullptr},
@@ -85,27 +86,35 @@ TEST(BlockReader, ValueFormsAreCheckedAndConvertedByMemberType) {
         {"Rotation = 12:-30:36", nullptr, [](auto &r) { EXPECT_DOUBLE_EQ(r.rotation, -12.51); }},
         {"Rotation = -1:30:0.5", nullptr,
          [](auto &r) { EXPECT_DOUBLE_EQ(r.rotation, -(1 + 30 / 60.0 + 0.5 / 3600)); }},
-        {"Rotation = 12", "ERROR: Bad Type.  Expecting VTYPE_DMS, received VTYPE_INT (12)", nullptr},
+        {"Rotation = 12", "ERROR: Bad Type.  Expecting VTYPE_DMS, received VTYPE_INT (12)",
+         nullptr},
         {"Bands = 1:2", nullptr, [](auto &r) { EXPECT_STREQ(r.bands, "1:2"); }},
         {"Bands = 1:2:3:4", nullptr, [](auto &r) { EXPECT_STREQ(r.bands, "1:2:3:4"); }},
         {"Bands = 12:30:45", nullptr, [](auto &r) { EXPECT_STREQ(r.bands, "12:30:45"); }},
         {"Bands = 7", nullptr, [](auto &r) { EXPECT_STREQ(r.bands, "7"); }},
         {"Colour = 255,128,0", nullptr,
-         [](auto &r) { EXPECT_EQ(std::vector<int>(r.colour, r.colour + 3),
-                                 (std::vector<int>{255, 128, 0})); }},
+         [](auto &r) {
+             EXPECT_EQ(std::vector<int>(r.colour, r.colour + 3), (std::vector<int>{255, 128, 0}));
+         }},
         {"Colour = 257 ,\t1 , -1", nullptr,
-         [](auto &r) { EXPECT_EQ(std::vector<int>(r.colour, r.colour + 3),
-                                 (std::vector<int>{1, 1, 255})); }},
+         [](auto &r) {
+             EXPECT_EQ(std::vector<int>(r.colour, r.colour + 3), (std::vector<int>{1, 1, 255}));
+         }},
         {"Colour = 255,128", "ERROR: parse error", nullptr},
         {"Values = {1 2\n   3}", nullptr,
-         [](auto &r) { EXPECT_EQ(r.values, (std::vector<double>{1, 2, 3})); }},
+         [](auto &r) {
+             EXPECT_EQ(r.values, (std::vector<double>{1, 2, 3}));
+         }},
         {"Values = { -1.5 INF \"4\" }", nullptr,
-         [&](auto &r) { EXPECT_EQ(r.values, (std::vector<double>{-1.5, inf, 4})); }},
+         [&](auto &r) {
+             EXPECT_EQ(r.values, (std::vector<double>{-1.5, inf, 4}));
+         }},
         {"Values = { }", "ERROR: parse error", nullptr},
         {"Values = { 1:2 }", "ERROR: parse error", nullptr},
         {"Created = Mon Jan  1 12:00:00 GMT 2001", nullptr,
          [](auto &r) { EXPECT_EQ(r.created, 978350400); }},
-        {"Created = thu JAN 01 00:00:00 gmt 1970", nullptr, [](auto &r) { EXPECT_EQ(r.created, 0); }},
+        {"Created = thu JAN 01 00:00:00 gmt 1970", nullptr,
+         [](auto &r) { EXPECT_EQ(r.created, 0); }},
         {"Created = Mon Jan\t1 12:00:00 GMT 2001", "ERROR: parse error", nullptr},
         {"Inner = 5", "ERROR: Bad Type.  Expecting VTYPE_BLOCK, received VTYPE_INT (5)", nullptr},
         {"Nonsense = 5", "ERROR: Unknown identifier \"Nonsense\"", nullptr},
@@ -169,8 +178,8 @@ int eg_level(int *deepest, const char *path) {
 std::string nested_levels(int n) {
     std::string text;
     for (int i = 0; i < n; ++i)
-        text += std::string(i, '\t') + "Level Begin\n" + std::string(i + 1, '\t') + "Depth = " +
-                std::to_string(i + 1) + "\n";
+        text += std::string(i, '\t') + "Level Begin\n" + std::string(i + 1, '\t') +
+                "Depth = " + std::to_string(i + 1) + "\n";
     for (int i = n - 1; i >= 0; --i)
         text += std::string(i, '\t') + "Level End\n";
     return text;
@@ -192,9 +201,12 @@ TEST(BlockReader, MalformedInputsGiveTheirMessageBlocks) {
         int result;
         bool levels;
     } cases[] = {
-        {"malformed_unknown_nested.kss", 7, false}, {"malformed_too_deep.kss", 7, true},
-        {"not_a_header.png", 7, false},             {"malformed_unclosed_nesting.kss", 7, false},
-        {"malformed_unterminated.kss", 7, false},   {"malformed_lone_cr.kss", 7, false},
+        {"malformed_unknown_nested.kss", 7, false},
+        {"malformed_too_deep.kss", 7, true},
+        {"not_a_header.png", 7, false},
+        {"malformed_unclosed_nesting.kss", 7, false},
+        {"malformed_unterminated.kss", 7, false},
+        {"malformed_lone_cr.kss", 7, false},
         {"malformed_empty.kss", 1, false},
     };
     for (const Case &c : cases) {

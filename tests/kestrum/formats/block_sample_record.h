@@ -43,28 +43,42 @@ struct Record {
     }
 };
 
-enum Code { VERSION, DATAFILE, CREATED, ENABLED, COUNT, SCALE, KIND, VALUES, BANDS, ROTATION,
-            COLOUR, LIMIT, INNER, LABEL, WEIGHT };
+enum Code {
+    VERSION,
+    DATAFILE,
+    CREATED,
+    ENABLED,
+    COUNT,
+    SCALE,
+    KIND,
+    VALUES,
+    BANDS,
+    ROTATION,
+    COLOUR,
+    LIMIT,
+    INNER,
+    LABEL,
+    WEIGHT
+};
 
-inline const KssEnum kinds[] = {{0, "None"}, {1, "RAW"}, {2, "EN"}, {2, "UTM"}, {3, "LL"},
-                                {0, nullptr}};
+inline const KssEnum kinds[] = {{0, "None"}, {1, "RAW"}, {2, "EN"},
+                                {2, "UTM"},  {3, "LL"},  {0, nullptr}};
 
-inline const KssMember table[] = {
-    {VERSION, "Version", VTYPE_STRING, nullptr},
-    {DATAFILE, "DataFile", VTYPE_FILENAME, nullptr},
-    {CREATED, "Created", VTYPE_DATETIME, nullptr},
-    {ENABLED, "Enabled", VTYPE_YN, nullptr},
-    {COUNT, "Count", VTYPE_INT, nullptr},
-    {SCALE, "Scale", VTYPE_FLOAT, nullptr},
-    {KIND, "CoordinateType", VTYPE_ENUM, kinds},
-    {KIND, "CoordinateSystem", VTYPE_ENUM, kinds},
-    {VALUES, "Values", VTYPE_LIST, nullptr},
-    {BANDS, "Bands", VTYPE_BANDID, nullptr},
-    {ROTATION, "Rotation", VTYPE_DMS, nullptr},
-    {COLOUR, "Colour", VTYPE_C24, nullptr},
-    {LIMIT, "Limit", VTYPE_FLOAT, nullptr},
-    {INNER, "Inner", VTYPE_BLOCK, nullptr},
-    {0, nullptr, VTYPE_NONE, nullptr}};
+inline const KssMember table[] = {{VERSION, "Version", VTYPE_STRING, nullptr},
+                                  {DATAFILE, "DataFile", VTYPE_FILENAME, nullptr},
+                                  {CREATED, "Created", VTYPE_DATETIME, nullptr},
+                                  {ENABLED, "Enabled", VTYPE_YN, nullptr},
+                                  {COUNT, "Count", VTYPE_INT, nullptr},
+                                  {SCALE, "Scale", VTYPE_FLOAT, nullptr},
+                                  {KIND, "CoordinateType", VTYPE_ENUM, kinds},
+                                  {KIND, "CoordinateSystem", VTYPE_ENUM, kinds},
+                                  {VALUES, "Values", VTYPE_LIST, nullptr},
+                                  {BANDS, "Bands", VTYPE_BANDID, nullptr},
+                                  {ROTATION, "Rotation", VTYPE_DMS, nullptr},
+                                  {COLOUR, "Colour", VTYPE_C24, nullptr},
+                                  {LIMIT, "Limit", VTYPE_FLOAT, nullptr},
+                                  {INNER, "Inner", VTYPE_BLOCK, nullptr},
+                                  {0, nullptr, VTYPE_NONE, nullptr}};
 
 inline const KssMember inner_table[] = {{LABEL, "Label", VTYPE_STRING, nullptr},
                                         {WEIGHT, "Weight", VTYPE_FLOAT, nullptr},
@@ -86,13 +100,27 @@ inline void read_inner(void *record, KssMemberValue *v) {
 inline void read_member(void *record, KssMemberValue *v) {
     auto *r = static_cast<Record *>(record);
     switch (v->code) {
-    case VERSION: take_string(&r->version, v); break;
-    case DATAFILE: take_string(&r->data_file, v); break;
-    case CREATED: r->created = v->v.i; break;
-    case ENABLED: r->enabled = static_cast<uint8_t>(v->v.i); break;
-    case COUNT: r->count = v->v.i; break;
-    case SCALE: r->scale = v->v.d; break;
-    case KIND: r->kind = v->v.i; break;
+    case VERSION:
+        take_string(&r->version, v);
+        break;
+    case DATAFILE:
+        take_string(&r->data_file, v);
+        break;
+    case CREATED:
+        r->created = v->v.i;
+        break;
+    case ENABLED:
+        r->enabled = static_cast<uint8_t>(v->v.i);
+        break;
+    case COUNT:
+        r->count = v->v.i;
+        break;
+    case SCALE:
+        r->scale = v->v.d;
+        break;
+    case KIND:
+        r->kind = v->v.i;
+        break;
     case VALUES: {
         double *values = nullptr;
         int n = conv_list_to_array(&values, v->v.list, -1);
@@ -100,18 +128,25 @@ inline void read_member(void *record, KssMemberValue *v) {
         safe_free(values);
         break;
     }
-    case BANDS: take_string(&r->bands, v); break;
-    case ROTATION: r->rotation = v->v.d; break;
+    case BANDS:
+        take_string(&r->bands, v);
+        break;
+    case ROTATION:
+        r->rotation = v->v.d;
+        break;
     case COLOUR:
         for (int i = 0; i < 3; ++i)
             r->colour[i] = v->v.rgb[i];
         break;
-    case LIMIT: r->limit = v->v.d; break;
+    case LIMIT:
+        r->limit = v->v.d;
+        break;
     case INNER:
         r->inner.emplace_back();
         eg_general(&r->inner.back(), nullptr, "Inner", inner_table, read_inner);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

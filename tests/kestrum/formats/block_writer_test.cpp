@@ -65,18 +65,13 @@ TEST(BlockWriter, HandWrittenHeaderWritesTheNormalisedFormAndStaysStable) {
 
 // One member table for the layout and element-writer cases; each case writes through a
 // callback into memory.
-const KssMember layout_table[] = {{1, "Abc", VTYPE_INT, nullptr},
-                                  {2, "Abcdefg", VTYPE_INT, nullptr},
-                                  {3, "Abcdefgh", VTYPE_INT, nullptr},
-                                  {4, "List", VTYPE_LIST, nullptr},
-                                  {5, "Width", VTYPE_FLOAT, nullptr},
-                                  {6, "Text", VTYPE_STRING, nullptr},
-                                  {7, "Band", VTYPE_BANDID, nullptr},
-                                  {8, "Angle", VTYPE_DMS, nullptr},
-                                  {9, "Real", VTYPE_FLOAT, nullptr},
-                                  {10, "Flag", VTYPE_YN, nullptr},
-                                  {11, "When", VTYPE_DATETIME, nullptr},
-                                  {0, nullptr, VTYPE_NONE, nullptr}};
+const KssMember layout_table[] = {
+    {1, "Abc", VTYPE_INT, nullptr},        {2, "Abcdefg", VTYPE_INT, nullptr},
+    {3, "Abcdefgh", VTYPE_INT, nullptr},   {4, "List", VTYPE_LIST, nullptr},
+    {5, "Width", VTYPE_FLOAT, nullptr},    {6, "Text", VTYPE_STRING, nullptr},
+    {7, "Band", VTYPE_BANDID, nullptr},    {8, "Angle", VTYPE_DMS, nullptr},
+    {9, "Real", VTYPE_FLOAT, nullptr},     {10, "Flag", VTYPE_YN, nullptr},
+    {11, "When", VTYPE_DATETIME, nullptr}, {0, nullptr, VTYPE_NONE, nullptr}};
 
 using Body = void (*)(const void *);
 
@@ -254,7 +249,9 @@ int write_with_full_disk(const sample::Record &r, const char *path) {
     return result;
 }
 
-int write_plain(const sample::Record &r, const char *path) { return sample::ep_sample(&r, path); }
+int write_plain(const sample::Record &r, const char *path) {
+    return sample::ep_sample(&r, path);
+}
 
 // The target after each failure must be byte-identical and the directory free of leftovers.
 TEST(BlockWriter, WriteThatFailsHalfWayLeavesThePreviousFile) {

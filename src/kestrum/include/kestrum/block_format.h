@@ -132,8 +132,7 @@ void KSS_free_textnodes(KssTextNode *list);
 // Writes the record as a block: to path through a temporary file renamed over it, to standard
 // output for "-", or with a null path into the write under way or the ep_to_buffer text. A null
 // keyword writes the members only. 0 or the error code; on failure the target is unchanged.
-int ep_general(const void *record, const char *path, const char *keyword,
-               KSS_ep_callback callback);
+int ep_general(const void *record, const char *path, const char *keyword, KSS_ep_callback callback);
 // Writes one member line. `value` points at the record's field: int32 for dates, integers and
 // enumerations; a byte (or little-endian flag) for yes/no; double for reals and angles;
 // char * for strings, band identifiers and file names; uint8_t[3] for colours. For a list
