@@ -1,5 +1,10 @@
 #include "test_support.h"
 
+#include "kestrum/console.h"
+
+#include <cstdio>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +41,33 @@ std::string read_file(const std::string &path) {
 void write_file(const std::string &path, const std::string &content) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << content;
+}
+
+namespace {
+std::string capture(FILE *stream, int fd, const std::function<void()> &fn) {
+    fflush(stream);
+    FILE *sink = tmpfile();
+    int saved = dup(fd);
+    dup2(fileno(sink), fd);
+    fn();
+    fflush(stream);
+    dup2(saved, fd);
+    close(saved);
+    std::string text;
+    rewind(sink);
+    for (int c; (c = fgetc(sink)) != EOF;)
+        text += static_cast<char>(c);
+    fclose(sink);
+    return text;
+}
+} // namespace
+
+std::string capture_library_output(const std::function<void()> &fn) {
+    return capture(ksm_ReturnStdOut(), ksm_ReturnStdOutFd(), fn);
+}
+
+std::string capture_library_errors(const std::function<void()> &fn) {
+    return capture(ksm_ReturnStdErr(), ksm_ReturnStdErrFd(), fn);
 }
 
 } // namespace kestrum_test

@@ -1,5 +1,6 @@
 #pragma once
 // Helpers shared by the test programs.
+#include <functional>
 #include <string>
 
 namespace kestrum_test {
@@ -22,5 +23,10 @@ class TempDir {
 std::string data_path(const std::string &name);
 std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &content);
+
+// What fn writes to the library's own standard output (or error) stream. Those streams are
+// the library's copies of the process's descriptors, which GoogleTest's capture does not see.
+std::string capture_library_output(const std::function<void()> &fn);
+std::string capture_library_errors(const std::function<void()> &fn);
 
 } // namespace kestrum_test

@@ -118,9 +118,7 @@ TEST(ErrorState, SystemErrorsAppendTheSystemText) {
 
 TEST(ErrorState, OutputErrorPrintsThreeLines) {
     KSS_setup_error(28, "KSMTMP");
-    testing::internal::CaptureStderr();
-    KSS_output_error();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(kestrum_test::capture_library_errors(KSS_output_error),
               "KSS Error:\n    28\n    Environment variable \"KSMTMP\" not set\n");
 }
 

@@ -1,5 +1,6 @@
 #include "internal/alloc_hook.h"
 #include "kestrum/memory.h"
+#include "test_support.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -103,14 +104,9 @@ TEST(Memory, LeakListRecordsNewestFirst) {
     leak_reset();
     void *a = leak_malloc("a.c", 1, 10);
     char *s = leak_strsave("b.c", 2, "xyz");
-    testing::internal::CaptureStdout();
-    leak_print();
-    fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "b.c:2 (4 bytes)\na.c:1 (10 bytes)\n");
+    EXPECT_EQ(kestrum_test::capture_library_output(leak_print),
+              "b.c:2 (4 bytes)\na.c:1 (10 bytes)\n");
     leak_free("a.c", 3, a);
     leak_safe_free("b.c", 4, s);
-    testing::internal::CaptureStdout();
-    leak_print();
-    fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(kestrum_test::capture_library_output(leak_print), "");
 }
