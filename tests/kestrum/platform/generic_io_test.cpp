@@ -1,0 +1,274 @@
+#include "kestrum/error.h"
+#include "kestrum/generic_io.h"
+#include "kestrum/memory.h"
+
+#include "test_support.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string record(const std::string &data) {
+    uint32_t n = static_cast<uint32_t>(data.size());
+    std::string r;
+    for (int i = 0; i < 4; ++i)
+        r += static_cast<char>((n >> (8 * i)) & 0xff);
+    return r + data;
+}
+
+// A tape image with two files, named "TapeImg0" in a configuration of its own.
+class TapeImage : public testing::Test {
+  protected:
+    void SetUp() override {
+        const char *k = getenv("KESTRUM");
+        saved_home_ = k ? k : "";
+        mkdir(dir_.file("config").c_str(), 0700);
+        std::string image = dir_.file("two_files.ktape");
+        kestrum_test::write_file(image, std::string("KTAPE01\n") + record("alpha") +
+                                            record("bravo!") + record("") + record("charlie") +
+                                            record(""));
+        kestrum_test::write_file(dir_.file("config/LDS_DEVS.CNF"),
+                                 "# test devices\nTapeImg0 " + image + "\n");
+        setenv("KESTRUM", dir_.path().c_str(), 1);
+    }
+    void TearDown() override { setenv("KESTRUM", saved_home_.c_str(), 1); }
+
+    std::string next_block(ksm_generic_file *h, int size = 64) {
+        std::vector<char> buf(static_cast<size_t>(size));
+        int count = -2;
+        int rc = ksm_generic_read(h, buf.data(), size, &count);
+        if (rc != 0)
+            return "error " + std::to_string(rc);
+        return count == 0 ? "<mark>" : std::string(buf.data(), static_cast<size_t>(count));
+    }
+
+    kestrum_test::TempDir dir_;
+    std::string saved_home_;
+};
+
+TEST_F(TapeImage, ReadsBlockByBlockAndPositions) {
+    ksm_generic_file *h = nullptr;
+    ASSERT_EQ(ksm_generic_open(&h, "tapeimg0"), 0) << KSS_error_text();
+    EXPECT_EQ(h->kind, KSM_FILEMODE_DEVICE);
+    EXPECT_EQ(h->laguna, 1);
+    EXPECT_EQ(next_block(h), "alpha");
+    EXPECT_EQ(next_block(h), "bravo!");
+    EXPECT_EQ(next_block(h), "<mark>");
+    EXPECT_EQ(next_block(h), "charlie");
+    EXPECT_EQ(next_block(h), "<mark>");
+    EXPECT_EQ(next_block(h), "error 157");
+    EXPECT_EQ(std::string(KSS_error_text())
+                  .rfind("Laguna TAPEDEV subsystem error:\n  tape_ReadBlock failed, error 4 "
+                         "(TAPEDEV_ERR_BLANK_TAPE):\n  ",
+                         0),
+              0u)
+        << KSS_error_text();
+
+    EXPECT_EQ(ksm_generic_rewind(h), 0);
+    EXPECT_EQ(ksm_generic_fsf(h, 1), 0);
+    EXPECT_EQ(next_block(h), "charlie");
+    // Back to the start of the current file, the second.
+    EXPECT_EQ(ksm_generic_seek_to_BOF(h), 0);
+    EXPECT_EQ(next_block(h), "charlie");
+    // In the first file the beginning of the tape is the beginning of the file.
+    EXPECT_EQ(ksm_generic_rewind(h), 0);
+    EXPECT_EQ(next_block(h), "alpha");
+    EXPECT_EQ(ksm_generic_seek_to_BOF(h), 0);
+    EXPECT_EQ(next_block(h), "alpha");
+    EXPECT_EQ(ksm_generic_fsf(h, 5), 162);
+    EXPECT_EQ(ksm_generic_rewind(h), 0);
+    EXPECT_EQ(next_block(h, 3), "error 157");
+    EXPECT_NE(std::string(KSS_error_text()).find("error 10 (TAPEDEV_ERR_BLOCK_OVERRUN)"),
+              std::string::npos);
+    EXPECT_EQ(ksm_generic_lseek(h, 0, SEEK_SET, nullptr), 151);
+    EXPECT_EQ(ksm_generic_close(h), 0);
+
+    EXPECT_EQ(ksm_generic_open_rewind_and_close("TAPEIMG0"), 0);
+    EXPECT_EQ(ksm_generic_open_fsf_and_close("TAPEIMG0", 2), 0);
+    EXPECT_EQ(ksm_generic_open_fsf_and_close("TAPEIMG0", 3), 162);
+    int mode = -1;
+    EXPECT_EQ(ksm_generic_filemode("TapeImg0", &mode), 0);
+    EXPECT_EQ(mode, KSM_FILEMODE_DEVICE);
+}
+
+TEST_F(TapeImage, ReadvStopsAtFileMark) {
+    ksm_generic_file *h = nullptr;
+    ASSERT_EQ(ksm_generic_open(&h, "TapeImg0"), 0);
+    char a[16], b[16], c[16];
+    ksm_iovec v[] = {{a, 16}, {b, 16}, {c, 16}};
+    int total = -1;
+    EXPECT_EQ(ksm_generic_readv(h, v, 3, &total), 0);
+    EXPECT_EQ(total, 11);
+    EXPECT_EQ(std::string(b, 6), "bravo!");
+    ksm_generic_close(h);
+    EXPECT_EQ(ksm_generic_readv(nullptr, v, 3, &total), 4);
+}
+
+TEST(TapeErrors, NamesAndTexts) {
+    struct Case {
+        int error;
+        const char *name, *text;
+    } cases[] = {
+        {0, "TAPEDEV_ERR_NONE", "No error - operation was successful"},
+        {4, "TAPEDEV_ERR_BLANK_TAPE", "End of valid data"},
+        {8, "TAPEDEV_ERR_UNEXPECTED_FMK",
+         "Encountered filemark during read or block space operation"},
+        {14, "TAPEDEV_ERR_ALREADY_OPEN", "Unable to open device (already in use)"},
+        {16, "TAPEDEV_ERR_INTERFACE",
+         "DLL problem - check configuration file and make sure all necessary DLLs are available "
+         "on your system"},
+        {17, "Unknown TAPEDEV error", "Unknown TAPEDEV error"},
+        {-1, "Unknown TAPEDEV error", "Unknown TAPEDEV error"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_STREQ(ksm_laguna_error_name(c.error), c.name);
+        EXPECT_STREQ(ksm_laguna_error_text(c.error), c.text);
+    }
+    EXPECT_EQ(ksm_close_laguna_subsystem(nullptr), 12);
+    EXPECT_STREQ(KSS_error_text(), "Internal error: \"ksm_close_laguna_subsystem() called with "
+                                   "NULL handle\"");
+}
+
+TEST(GenericFile, KindsAndRefusals) {
+    kestrum_test::TempDir dir;
+    ksm_generic_file *h = nullptr;
+    EXPECT_EQ(ksm_generic_open(&h, dir.path().c_str()), 147);
+    std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(ksm_generic_open(&h, fifo.c_str()), 148);
+    EXPECT_EQ(ksm_generic_open(&h, dir.file("missing").c_str()), 158);
+    EXPECT_EQ(ksm_generic_open(&h, nullptr), 9);
+    int mode = -1;
+    EXPECT_EQ(ksm_generic_filemode(fifo.c_str(), &mode), 0);
+    EXPECT_EQ(mode, KSM_FILEMODE_PIPE);
+    EXPECT_EQ(ksm_generic_filemode(dir.path().c_str(), &mode), 0);
+    EXPECT_EQ(mode, KSM_FILEMODE_DIRECTORY);
+    EXPECT_EQ(ksm_generic_filemode("/dev/null", &mode), 0);
+    EXPECT_EQ(mode, KSM_FILEMODE_DEVICE);
+
+    std::string file = dir.file("data");
+    kestrum_test::write_file(file, "0123456789");
+    ASSERT_EQ(ksm_generic_open(&h, file.c_str()), 0);
+    EXPECT_EQ(h->kind, KSM_FILEMODE_REGULAR);
+    char buf[4];
+    int count = 0;
+    EXPECT_EQ(ksm_generic_read(h, buf, 4, &count), 0);
+    EXPECT_EQ(count, 4);
+    int64_t pos = -1;
+    EXPECT_EQ(ksm_generic_lseek(h, 8, SEEK_SET, &pos), 0);
+    EXPECT_EQ(pos, 8);
+    EXPECT_EQ(ksm_generic_read(h, buf, 4, &count), 0);
+    EXPECT_EQ(std::string(buf, static_cast<size_t>(count)), "89");
+    EXPECT_EQ(ksm_generic_seek_to_BOF(h), 0);
+    EXPECT_EQ(ksm_generic_read(h, buf, 1, &count), 0);
+    EXPECT_EQ(buf[0], '0');
+    EXPECT_EQ(ksm_generic_rewind(h), 152);
+    EXPECT_NE(std::string(KSS_error_text()).find("Cannot rewind non-tape device"),
+              std::string::npos);
+    EXPECT_EQ(ksm_generic_fsf(h, 1), 159);
+    EXPECT_EQ(ksm_generic_close(h), 0);
+}
+
+TEST(GenericFile, Buffers) {
+    void *a = nullptr, *b = nullptr;
+    EXPECT_EQ(ksm_generic_alloc_buffer(nullptr, 100, &a), 0);
+    EXPECT_EQ(ksm_generic_alloc_buffer(nullptr, 10, &b), 0);
+    memset(a, 1, 100);
+    testing::internal::CaptureStdout();
+    ksm_generic_dump_buffers();
+    std::string dump = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(dump.rfind("1 0x", 0), 0u) << dump;
+    EXPECT_NE(dump.find("\n2 0x"), std::string::npos);
+    ksm_generic_free_buffer(a);
+    ksm_generic_free_buffer(a); // unknown now: nothing happens
+    ksm_generic_free_buffer(b);
+}
+
+TEST(DescriptorIo, ReadLoop) {
+    kestrum_test::TempDir dir;
+    std::string file = dir.file("sixty");
+    kestrum_test::write_file(file, std::string(60, 'z'));
+    int fd = open(file.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    KSS_setup_error(9);
+    char buf[100];
+    uint32_t count = 0;
+    EXPECT_EQ(ksm_read(fd, buf, 100, &count), 14);
+    EXPECT_EQ(count, 60u);
+    EXPECT_STREQ(KSS_error_text(), "ERROR: Unexpected EOF");
+    EXPECT_EQ(KSS_error.code, 9); // the recorded code is left alone
+    EXPECT_EQ(ksm_read(fd, buf, 0, &count), 0);
+    close(fd);
+    EXPECT_EQ(ksm_read(-1, buf, 10, &count), 4);
+    EXPECT_STREQ(KSS_error_text(), "ERROR: Not a valid file descriptor");
+    int d = open(dir.path().c_str(), O_RDONLY);
+    EXPECT_EQ(ksm_read(d, buf, 10, &count), 4);
+    EXPECT_STREQ(KSS_error_text(), "ERROR: File descriptor is a directory");
+    close(d);
+
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    ASSERT_EQ(write(p[1], "abc", 3), 3);
+    close(p[1]);
+    EXPECT_EQ(ksm_dig_read(p[0], buf, 10, &count), 0); // a quiet line ends the read
+    EXPECT_EQ(count, 3u);
+    close(p[0]);
+}
+
+TEST(DescriptorIo, WriteLoop) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    ASSERT_GE(fcntl(p[1], F_SETPIPE_SZ, 4096), 4096);
+    fcntl(p[1], F_SETFL, O_NONBLOCK);
+    int capacity = fcntl(p[1], F_GETPIPE_SZ);
+    std::vector<char> big(static_cast<size_t>(capacity) * 2, 'w');
+    EXPECT_EQ(ksm_write(p[1], big.data(), static_cast<uint32_t>(big.size())), 5);
+    EXPECT_STREQ(KSS_error_text(), "ERROR: Incomplete record written");
+    EXPECT_EQ(ksm_write(p[1], "x", 1), 5); // full pipe
+    EXPECT_STREQ(KSS_error_text(), "ERROR: Cannot write to file - tried 5 times");
+    EXPECT_EQ(ksm_write(p[1], "x", 0), 0);
+    close(p[0]);
+    close(p[1]);
+    EXPECT_EQ(ksm_write(-1, "x", 1), 5);
+    EXPECT_STREQ(KSS_error_text(), "ERROR: Not a valid file descriptor");
+    EXPECT_EQ(ksm_tape_write(-1, "x", 1), 5);
+}
+
+TEST(DescriptorIo, DiskSpaceAndDrives) {
+    kestrum_test::TempDir dir;
+    std::string file = dir.file("f");
+    kestrum_test::write_file(file, std::string(5000, 'q'));
+    uint64_t free_blocks = 0, block = 0;
+    EXPECT_EQ(ksm_statfs(file.c_str(), &free_blocks, &block), 0);
+    EXPECT_GT(block, 0u);
+    EXPECT_EQ(KSS_filesize_in_blocks(file.c_str()), (5000 + block - 1) / block);
+    EXPECT_EQ(KSS_filesize_in_blocks(dir.file("none").c_str()), 0u);
+    EXPECT_EQ(ksm_statfs("/no/such/dir/f", &free_blocks, &block), 51);
+
+    struct Case {
+        const char *path, *drive;
+    } cases[] = {
+        {"//server/share/dir/file", "//server/share/"},
+        {"//server/share", "//server/share/"},
+        {"//server", "//server/"},
+        {"/", "/"},
+    };
+    for (const Case &c : cases) {
+        char *d = get_drive_string(c.path);
+        EXPECT_STREQ(d, c.drive) << c.path;
+        safe_free(d);
+    }
+    char *d = get_drive_string(file.c_str());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(file.rfind(d, 0), 0u) << d; // a mount point above the file
+    safe_free(d);
+}
+
+} // namespace
