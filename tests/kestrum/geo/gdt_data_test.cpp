@@ -1,0 +1,169 @@
+// The geodetic tables the installation ships: every row is complete and usable, and the
+// ellipsoids agree with PROJ's own ellipsoid list through geocentric coordinates.
+
+#include "transform_proj_cli.h"
+
+#include "kestrum/geo_coordsys.h"
+#include "kestrum/geo_tables.h"
+#include "kestrum/geo_transform.h"
+#include "kestrum/threads.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> messages;
+int collect(const char *m) {
+    messages.emplace_back(m);
+    return 0;
+}
+
+std::vector<std::string> keys_of(const char *table) {
+    std::vector<std::string> keys;
+    char key[GDB_LINE_SIZE];
+    EXPECT_EQ(gdb_set_table(table), 0) << table;
+    while (gdb_next_name_key(key) == 0)
+        keys.emplace_back(key);
+    return keys;
+}
+
+class GdtData : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        guard = std::make_unique<kestrum::MutexGuard>(KSM_GLOBAL_GDT_MUTEX);
+        ASSERT_EQ(std::getenv("GDT_DATA_PATH"), nullptr);
+        gdt_install_error(collect);
+        messages.clear();
+    }
+    std::unique_ptr<kestrum::MutexGuard> guard;
+};
+
+TEST_F(GdtData, RowsAreCompleteAndConsistent) {
+    std::vector<std::string> datums = keys_of("datum_sp");
+    ASSERT_GE(datums.size(), 10u);
+    for (const std::string &d : datums) {
+        ASSERT_EQ(gdb_set_table("datum_sp"), 0);
+        ASSERT_EQ(gdb_set_name_key(d.c_str()), 0) << d;
+        double a = 0, e = 0, f = 0;
+        EXPECT_EQ(gdb_load("radius", "d", &a), 0) << d;
+        EXPECT_EQ(gdb_load("eccentricity", "d", &e), 0) << d;
+        EXPECT_EQ(gdb_load("metre_factor", "d", &f), 0) << d;
+        EXPECT_GT(a, 6.37e6) << d;
+        EXPECT_LT(a, 6.38e6) << d;
+        EXPECT_GT(e, 0.08) << d;
+        EXPECT_LT(e, 0.083) << d;
+        EXPECT_EQ(f, 1.0) << d;
+    }
+    std::vector<std::string> described = keys_of("datum");
+    EXPECT_EQ(std::set<std::string>(described.begin(), described.end()),
+              std::set<std::string>(datums.begin(), datums.end()));
+
+    // Every datum change names two known datums and has its seven parameters.
+    std::set<std::string> known(datums.begin(), datums.end());
+    std::vector<std::string> changes = keys_of("datumcha");
+    ASSERT_GE(changes.size(), 10u);
+    for (const std::string &c : changes) {
+        size_t gt = c.find('>');
+        ASSERT_NE(gt, std::string::npos) << c;
+        EXPECT_TRUE(known.count(c.substr(0, gt))) << c;
+        EXPECT_TRUE(known.count(c.substr(gt + 1))) << c;
+        ASSERT_EQ(gdb_set_table("datumcha"), 0);
+        ASSERT_EQ(gdb_set_name_key(c.c_str()), 0);
+        char type[GDB_LINE_SIZE];
+        ASSERT_EQ(gdb_load("change_type", "s", type), 0);
+        EXPECT_STREQ(type, "bursawol");
+        ASSERT_EQ(gdb_set_table("bursawol"), 0);
+        ASSERT_EQ(gdb_set_name_key(c.c_str()), 0) << c;
+        for (const char *col : {"translation_x", "translation_y", "translation_z", "rotation_x",
+                                "rotation_y", "rotation_z", "scale_change"}) {
+            double v = NAN;
+            EXPECT_EQ(gdb_load(col, "d", &v), 0) << c << " " << col;
+            EXPECT_TRUE(std::isfinite(v));
+        }
+    }
+    for (const char *grid_table : {"smith", "nadwin32", "ntv2", "field"})
+        EXPECT_TRUE(keys_of(grid_table).empty()) << grid_table;
+}
+
+TEST_F(GdtData, EveryProjectionBuildsOnItsDatum) {
+    std::set<std::string> bases;
+    char name[GDT_NAME_SIZE];
+    ASSERT_EQ(gdt_inq_next_base(nullptr), 0);
+    while (gdt_inq_next_base(name) == 0)
+        bases.insert(name);
+    int built = 0;
+    for (const std::string &p : keys_of("project")) {
+        ASSERT_EQ(gdb_set_table("project"), 0);
+        ASSERT_EQ(gdb_set_name_key(p.c_str()), 0);
+        char type[GDB_LINE_SIZE] = "";
+        double radius = 0;
+        ASSERT_EQ(gdb_load("type", "s", type), 0) << p;
+        gdb_load("radius", "d", &radius);
+        if (!bases.count(type))
+            continue; // a base projection that is not part of this library
+        const char *datum = radius == 6378160.0     ? "AGD66"
+                            : radius == 6377563.396 ? "OSGB36"
+                                                    : "WGS84";
+        messages.clear();
+        EXPECT_EQ(gdt_check_creation_coord_sys(datum, p.c_str(), "metres"), 0)
+            << p << " on " << datum << ": " << (messages.empty() ? "" : messages.back());
+        ++built;
+    }
+    EXPECT_GE(built, 5);
+}
+
+// PROJ's names of the spheroids of some datums.
+struct Spheroid {
+    const char *datum;
+    const char *ellps;
+};
+const Spheroid kSpheroids[] = {{"WGS84", "WGS84"},  {"GDA94", "GRS80"}, {"AGD66", "aust_SA"},
+                               {"NAD27", "clrk66"}, {"ED50", "intl"},   {"OSGB36", "airy"},
+                               {"TOKYO", "bessel"}, {"WGS72", "WGS72"}};
+
+TEST_F(GdtData, GeodeticAndGeocentricAgreeWithProj) {
+    std::vector<kestrum_test::Point3> points;
+    for (double lat = -89.5; lat <= 90; lat += 29.75)
+        for (double lon = -179.0; lon < 180; lon += 71.5)
+            for (double h : {-50.0, 0.0, 3000.0})
+                points.push_back({lon, lat, h});
+    for (const Spheroid &s : kSpheroids) {
+        SCOPED_TRACE(s.datum);
+        auto xyz = kestrum_test::run_proj_tool(
+            "cct", std::string("-d 6 +proj=cart +ellps=") + s.ellps, points);
+        ASSERT_EQ(xyz.size(), points.size());
+        int geo = gdt_crelock_coord_sys(s.datum, "GEODETIC", "degrees");
+        int cart = gdt_crelock_coord_sys(s.datum, "GEOCENTRIC", "metres");
+        ASSERT_GT(geo, 0);
+        ASSERT_GT(cart, 0);
+        for (size_t i = 0; i < points.size(); ++i) {
+            double x = points[i][0], y = points[i][1], z = points[i][2], ox, oy, oz;
+            ASSERT_EQ(gdt_set_source(&geo), 0);
+            ASSERT_EQ(gdt_set_target(&cart), 0);
+            ASSERT_EQ(gdt_transform(&x, &y, &z, &ox, &oy, &oz), 0);
+            EXPECT_NEAR(ox, xyz[i][0], 1e-3) << i;
+            EXPECT_NEAR(oy, xyz[i][1], 1e-3) << i;
+            EXPECT_NEAR(oz, xyz[i][2], 1e-3) << i;
+            // And back from PROJ's geocentric point.
+            double bx, by, bz;
+            ASSERT_EQ(gdt_set_source(&cart), 0);
+            ASSERT_EQ(gdt_set_target(&geo), 0);
+            ASSERT_EQ(gdt_transform(&xyz[i][0], &xyz[i][1], &xyz[i][2], &bx, &by, &bz), 0);
+            if (std::fabs(points[i][1]) < 89)
+                EXPECT_NEAR(std::remainder(bx - points[i][0], 360.0), 0, 1e-9) << i;
+            EXPECT_NEAR(by, points[i][1], 1e-9) << i;
+            EXPECT_NEAR(bz, points[i][2], 1e-3) << i;
+        }
+        gdt_delete_coord_sys(&geo);
+        gdt_delete_coord_sys(&cart);
+    }
+}
+
+} // namespace
