@@ -47,7 +47,7 @@ class EnvGuard {
     Opt old_;
 };
 
-TEST(Numbers, Rounding) {
+TEST(NumberUtils, Rounding) {
     struct Case {
         double x;
         int nint;
@@ -71,7 +71,7 @@ TEST(Numbers, Rounding) {
     EXPECT_DOUBLE_EQ(ksm_exp10(-2), 0.01);
 }
 
-TEST(Numbers, Formatting) {
+TEST(NumberUtils, Formatting) {
     char buf[KSM_FLOAT_TEXT_SIZE];
     struct Case {
         double x;
@@ -100,7 +100,7 @@ TEST(Numbers, Formatting) {
     EXPECT_LT(strlen(buf), KSM_FLOAT_TEXT_SIZE);
 }
 
-TEST(Numbers, SpecialValuesAndSums) {
+TEST(NumberUtils, SpecialValuesAndSums) {
     double nan = ksm_nanval();
     uint64_t bits;
     memcpy(&bits, &nan, sizeof bits);
@@ -114,7 +114,7 @@ TEST(Numbers, SpecialValuesAndSums) {
     EXPECT_EQ(ksm_sumstring(nullptr), 0);
 }
 
-TEST(Numbers, VaxFormats) {
+TEST(NumberUtils, VaxFormats) {
     unsigned char i4[] = {0x78, 0x56, 0x34, 0x12};
     EXPECT_EQ(convert_int(i4), 0x12345678);
     const unsigned char reversed[] = {0x12, 0x34, 0x56, 0x78};
@@ -156,7 +156,7 @@ TEST(Numbers, VaxFormats) {
     EXPECT_EQ(convert_G_double(zero_exp), 0.0);
 }
 
-TEST(Strings, Copies) {
+TEST(StringUtils, Copies) {
     char *p = strsaveplus("ab", 5);
     EXPECT_STREQ(p, "ab");
     strcat(p, "cdefg"); // the promised room
@@ -189,7 +189,7 @@ TEST(Strings, Copies) {
         EXPECT_EQ(take(unquote_string(u.in)), u.out) << u.in;
 }
 
-TEST(Strings, InPlaceEdits) {
+TEST(StringUtils, InPlaceEdits) {
     char ws[] = "  a \t b\n ";
     EXPECT_STREQ(strip_whitespace(ws), "ab");
     char ws2[] = " x y ";
@@ -225,7 +225,7 @@ TEST(Strings, InPlaceEdits) {
     EXPECT_STREQ(KSS_strchar_convert(cv, '\0', 'x'), "a+b+c");
 }
 
-TEST(Strings, SafeConcatenation) {
+TEST(StringUtils, SafeConcatenation) {
     char buf[8] = "abc";
     const char *src = "defghij";
     const char *rest = safe_strcat(buf, src, sizeof buf);
@@ -239,7 +239,7 @@ TEST(Strings, SafeConcatenation) {
     EXPECT_STREQ(small, "abcd");
 }
 
-TEST(Strings, ReplaceAll) {
+TEST(StringUtils, ReplaceAll) {
     struct Case {
         const char *text, *pattern, *replacement;
         int changed;
@@ -261,7 +261,7 @@ TEST(Strings, ReplaceAll) {
     EXPECT_EQ(KSS_strstr_convert(nullptr, "a", "b"), 0);
 }
 
-TEST(Strings, ExpandedTokens) {
+TEST(StringUtils, ExpandedTokens) {
     struct Case {
         const char *text, *delims;
         std::vector<std::string> fields;
@@ -281,7 +281,7 @@ TEST(Strings, ExpandedTokens) {
     EXPECT_EQ(KSS_expanded_strtok(s.data(), nullptr), nullptr);
 }
 
-TEST(Strings, EnvironmentExpansion) {
+TEST(StringUtils, EnvironmentExpansion) {
     EnvGuard home("HOME", "/home/u");
     EnvGuard unset("KSM_TEST_UNSET_VAR", nullptr);
     EnvGuard under("KSM_T_1", "v");
@@ -312,7 +312,7 @@ TEST(Strings, EnvironmentExpansion) {
     EXPECT_EQ(copy, in);
 }
 
-TEST(Files, Tests) {
+TEST(FileUtils, Tests) {
     kestrum_test::TempDir t;
     std::string f = t.file("f.txt");
     kestrum_test::write_file(f, "12345");
@@ -347,7 +347,7 @@ TEST(Files, Tests) {
     EXPECT_EQ(is_executable("/bin/sh"), 1);
 }
 
-TEST(Files, DeleteAndRename) {
+TEST(FileUtils, DeleteAndRename) {
     kestrum_test::TempDir t;
     std::string f = t.file("f");
     kestrum_test::write_file(f, "x");
@@ -394,7 +394,7 @@ TEST(Files, DeleteAndRename) {
     EXPECT_EQ(ksm_rmrfdir(nullptr), 9);
 }
 
-TEST(Files, NameFieldsAndLinkDirectory) {
+TEST(FileUtils, NameFieldsAndLinkDirectory) {
     char *name = nullptr, *dir = nullptr;
     KSS_setup_name(&name, "/a/b/c.kss");
     KSS_setup_dir(&dir, "/a/b/c.kss");
@@ -415,7 +415,7 @@ TEST(Files, NameFieldsAndLinkDirectory) {
     EXPECT_EQ(take(KSS_linkmgr_tmpdir(12)), "/t/ksm_linkmgr12tmpdir");
 }
 
-TEST(Files, SearchPathLists) {
+TEST(FileUtils, SearchPathLists) {
     kestrum_test::TempDir a, b;
     kestrum_test::write_file(b.file("prog"), "#!/bin/sh\n");
     chmod(b.file("prog").c_str(), 0755);
@@ -450,17 +450,19 @@ TEST(Files, SearchPathLists) {
     EXPECT_NE(strstr(KSS_error_text(), "KSM_TEST_LIST"), nullptr);
 
     // The system search path is ":"-separated; a file in the working directory is not taken.
-    std::string cwd = std::filesystem::current_path();
+    struct CwdGuard {
+        std::filesystem::path saved = std::filesystem::current_path();
+        ~CwdGuard() { std::filesystem::current_path(saved); }
+    } cwd_guard;
     std::filesystem::current_path(a.path());
     EnvGuard p("PATH", (std::string("/nonexistent:") + b.path()).c_str());
     ASSERT_EQ(find_file_in_path(&out, "prog"), 0);
     EXPECT_EQ(take(out), b.file("prog"));
     out = nullptr;
     EXPECT_EQ(find_file_in_path(&out, "only_a"), 29);
-    std::filesystem::current_path(cwd);
 }
 
-TEST(Files, TypesFromExtensions) {
+TEST(FileUtils, TypesFromExtensions) {
     struct Case {
         const char *ext;
         int type;
@@ -472,7 +474,7 @@ TEST(Files, TypesFromExtensions) {
         EXPECT_EQ(KSS_filetype_from_ext(c.ext), c.type) << (c.ext ? c.ext : "(null)");
 }
 
-TEST(Files, DynamicLinkArguments) {
+TEST(FileUtils, DynamicLinkArguments) {
     struct Case {
         const char *text;
         int rc;
@@ -504,7 +506,7 @@ TEST(Files, DynamicLinkArguments) {
     EXPECT_STREQ(KSS_error_text(), "Error in argument processing for command: \"one-name\"");
 }
 
-TEST(Files, MemoryUsageLine) {
+TEST(FileUtils, MemoryUsageLine) {
     testing::internal::CaptureStdout();
     dump_musage("first");
     dump_musage("a label longer than fifteen");
