@@ -245,9 +245,8 @@ TEST(GridShiftTest, MalformedNtv2FilesAreRefused) {
 
     // A short index record.
     kestrum_test::write_file(dir.file("bad.ind"), ind.substr(0, ind.size() - 1));
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(grid_access_init(control.c_str()), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(kestrum_test::capture_library_output(
+                  [&] { EXPECT_EQ(grid_access_init(control.c_str()), nullptr); }),
               "DEBUG: Could not read entire record from NTv2 index file\n");
 
     // Increments of zero, and a sub-grid count beyond the index.
@@ -259,9 +258,8 @@ TEST(GridShiftTest, MalformedNtv2FilesAreRefused) {
     many[40] = 100;
     kestrum_test::write_file(path, many);
     kestrum_test::write_file(dir.file("bad.ind"), ind);
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(grid_access_init(control.c_str()), nullptr);
-    testing::internal::GetCapturedStdout();
+    kestrum_test::capture_library_output(
+        [&] { EXPECT_EQ(grid_access_init(control.c_str()), nullptr); });
 
     // A shift file cut short: the list opens, the shift of a point fails.
     kestrum_test::write_file(path, gsb.substr(0, 400));
