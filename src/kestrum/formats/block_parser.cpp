@@ -40,10 +40,14 @@ struct Statement {
     Statement &operator=(const Statement &) = delete;
     ~Statement() { KSS_free_textnodes(list); }
 
+    // Long lists are the bulk of large headers: each item is one allocation, its text stored
+    // right after the node (KSS_free_textnodes knows this layout).
     void add_item(const std::string &item) {
-        auto *node = static_cast<KssTextNode *>(malloc_or_die(sizeof(KssTextNode)));
+        auto *node = static_cast<KssTextNode *>(
+            malloc_or_die(static_cast<uint32_t>(sizeof(KssTextNode) + item.size() + 1)));
         node->next = nullptr;
-        node->text = strsave(item.c_str());
+        node->text = reinterpret_cast<char *>(node + 1);
+        memcpy(node->text, item.c_str(), item.size() + 1);
         if (last)
             last->next = node;
         else
@@ -193,8 +197,11 @@ std::string value_text(const Statement &st) {
     if (st.form != VTYPE_LIST)
         return st.text;
     std::string t = "{";
-    for (const KssTextNode *n = st.list; n && t.size() < 40; n = n->next)
-        t += (n == st.list ? "" : " ") + std::string(n->text);
+    for (const KssTextNode *n = st.list; n && t.size() < 40; n = n->next) {
+        if (n != st.list)
+            t.push_back(' ');
+        t.append(n->text);
+    }
     return t + "}";
 }
 

@@ -199,7 +199,8 @@ int eg_from_buffer(const char *text, KSS_eg_reader reader, void *record_out) {
 void KSS_free_textnodes(KssTextNode *list) {
     while (list) {
         KssTextNode *next = list->next;
-        safe_free(list->text);
+        if (list->text != reinterpret_cast<char *>(list + 1))
+            safe_free(list->text);
         safe_free(list);
         list = next;
     }

@@ -533,7 +533,7 @@ void ep_hist_entries(const int32_t *counts, int count) {
         text += buffer;
         if ((i + 1) % 10 == 0) {
             element_line(text);
-            text = "\t";
+            text.assign(1, '\t');
         }
     }
     element_line(text);

@@ -45,7 +45,9 @@ struct KssMember {
     const KssEnum *enumeration;
 };
 
-// One item list of a list member, in file order.
+// The items of a list member, in file order. The reader stores each item's text in the same
+// allocation as its node: free lists with KSS_free_textnodes and copy a text to keep it. Lists
+// built elsewhere with separately allocated texts are freed correctly too.
 struct KssTextNode {
     KssTextNode *next;
     char *text;
