@@ -167,3 +167,53 @@ TEST_F(GdtData, GeodeticAndGeocentricAgreeWithProj) {
 }
 
 } // namespace
+
+namespace {
+
+// Named grids of the projection tables against the same grids written out for PROJ.
+TEST_F(GdtData, NamedGridsAgreeWithProj) {
+    struct Grid {
+        const char *datum, *projection, *ellps, *proj;
+        double lon0, lat0; // centre of the test points, degrees
+    } grids[] = {
+        {"OSGB36", "BNG", "airy",
+         "+proj=tmerc +lat_0=49 +lon_0=-2 +k=0.9996012717 +x_0=400000 +y_0=-100000", -2, 53},
+        {"AGD66", "TMAMG55", "aust_SA", "+proj=utm +zone=55 +south", 147, -33},
+        {"WGS84", "NUTM32", "WGS84", "+proj=utm +zone=32", 9, 48},
+        {"WGS84", "SUTM56", "WGS84", "+proj=utm +zone=56 +south", 153, -27},
+        {"WGS84", "STMLO29", "WGS84", "+proj=tmerc +lon_0=29 +k=1 +x_0=0 +y_0=0 +axis=wsu", 29,
+         -26},
+        {"WGS84", "MERCATOR", "WGS84", "+proj=merc", 20, 40},
+        {"WGS84", "MILLER", "WGS84", "+proj=mill +R=6378137", 20, 40},
+        {"WGS84", "PLATECARREE", "WGS84", "+proj=eqc +R=6378137", 20, 40},
+    };
+    for (const Grid &g : grids) {
+        SCOPED_TRACE(g.projection);
+        std::vector<kestrum_test::Point3> points;
+        for (double dlat = -2; dlat <= 2; dlat += 1)
+            for (double dlon = -2.5; dlon <= 2.5; dlon += 1.25)
+                points.push_back({g.lon0 + dlon, g.lat0 + dlat, 0});
+        auto want =
+            kestrum_test::run_proj_tool("cs2cs",
+                                        std::string("-f %.6f +proj=longlat +ellps=") + g.ellps +
+                                            " +to " + g.proj + " +ellps=" + g.ellps,
+                                        points);
+        ASSERT_EQ(want.size(), points.size());
+        int geo = gdt_crelock_coord_sys(g.datum, "GEODETIC", "degrees");
+        int grid = gdt_crelock_coord_sys(g.datum, g.projection, "metres");
+        ASSERT_GT(geo, 0);
+        ASSERT_GT(grid, 0) << (messages.empty() ? "" : messages.back());
+        ASSERT_EQ(gdt_set_source(&geo), 0);
+        ASSERT_EQ(gdt_set_target(&grid), 0);
+        for (size_t i = 0; i < points.size(); ++i) {
+            double x = points[i][0], y = points[i][1], z = 0, ox, oy, oz;
+            ASSERT_EQ(gdt_transform(&x, &y, &z, &ox, &oy, &oz), 0) << i;
+            EXPECT_NEAR(ox, want[i][0], 1e-3) << i;
+            EXPECT_NEAR(oy, want[i][1], 1e-3) << i;
+        }
+        gdt_delete_coord_sys(&geo);
+        gdt_delete_coord_sys(&grid);
+    }
+}
+
+} // namespace
