@@ -383,7 +383,7 @@ void sleep_forever(void *p) {
         ksm_usleep(10000);
 }
 
-TEST(Threads, KillEndsASleepingAndASuspendedThread) {
+TEST(Threads, KillEndsSleepingAndSuspendedThreads) {
     std::atomic<bool> unwound{false};
     ksm_thread sleeper = _null_thread_id;
     ASSERT_EQ(ksm_thread_spawn(&sleeper, nullptr, sleep_forever, &unwound), 2);
@@ -401,6 +401,23 @@ TEST(Threads, KillEndsASleepingAndASuspendedThread) {
     // The spinning loop makes no calls, so no cleanup of its own frame runs; the thread's
     // handle ending shows that the thread did.
     EXPECT_TRUE(eventually([&] { return ksm_thread_kill(&spinner) == 0; }));
+
+    // A thread that suspended itself, as an idle pool worker does.
+    std::atomic<bool> parked_unwound{false};
+    ksm_thread parked = _null_thread_id;
+    ASSERT_EQ(ksm_thread_spawn(
+                  &parked, nullptr,
+                  [](void *p) {
+                      SetOnUnwind guard{*static_cast<std::atomic<bool> *>(p)};
+                      ksm_thread self = ksm_gettid();
+                      ksm_thread_suspend(&self);
+                  },
+                  &parked_unwound),
+              2);
+    ASSERT_TRUE(eventually([&] { return ksm_thread_suspended(&parked) == 1; }));
+    EXPECT_EQ(ksm_thread_kill(&parked), 1);
+    EXPECT_TRUE(eventually([&] { return parked_unwound.load(); }));
+    EXPECT_TRUE(eventually([&] { return ksm_thread_kill(&parked) == 0; }));
 
     ksm_thread nobody = _null_thread_id;
     EXPECT_EQ(ksm_thread_kill(nullptr), 0);
