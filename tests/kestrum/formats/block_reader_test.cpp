@@ -12,6 +12,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 
 using kestrum_test::data_path;
 using kestrum_test::read_file;
@@ -362,6 +363,66 @@ TEST(BlockReader, StreamModeReadsLikeTheMappedFile) {
     kss_mutex_off();
     EXPECT_EQ(errors, 0);
     EXPECT_EQ(codes, (std::vector<int>{sample::COUNT, sample::VERSION}));
+}
+
+// The lexer, parser and writer keep process-wide state: the header lock must keep parallel
+// reads and writes apart.
+TEST(BlockReader, ParallelReadsAndWritesDoNotMix) {
+    TempDir dir;
+    std::vector<std::thread> threads;
+    std::vector<int> failures(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        std::string path = dir.file("t" + std::to_string(t) + ".kss");
+        write_file(path, "Sample Begin\n\tCount = " + std::to_string(t) +
+                             "\n\tValues = {1 2 3\n 4 5}\n\tInner Begin\n\t\tLabel = \"" +
+                             std::to_string(t) + "\"\n\tInner End\nSample End\n");
+        threads.emplace_back([t, path, &failures] {
+            for (int i = 0; i < 50; ++i) {
+                sample::Record *r = nullptr;
+                bool ok = sample::eg_sample(&r, path.c_str()) == 0 && r->count == t &&
+                          r->values.size() == 5 && r->inner.size() == 1 &&
+                          std::string(r->inner[0].label) == std::to_string(t);
+                char *text = nullptr;
+                ok = ok && kestrum::ep_to_buffer_of<sample::ep_sample>(r, &text) == 0 &&
+                     std::string(text).find("\tCount\t\t= " + std::to_string(t) + "\n") !=
+                         std::string::npos;
+                safe_free(text);
+                delete r;
+                failures[t] += ok ? 0 : 1;
+            }
+        });
+    }
+    for (auto &th : threads)
+        th.join();
+    EXPECT_EQ(failures, std::vector<int>(4, 0));
+}
+
+// A member callback may read another file: the parse it was called from carries on.
+TEST(BlockReader, CallbackMayReadAnotherFile) {
+    TempDir dir;
+    static std::string other;
+    other = dir.file("other.kss");
+    write_file(other, "Sample Begin\nCount = 2\nSample End\n");
+    write_file(dir.file("main.kss"), "Sample Begin\nCount = 1\nScale = 3\nSample End\n");
+    static const KssMember table[] = {{1, "Count", VTYPE_INT, nullptr},
+                                      {2, "Scale", VTYPE_FLOAT, nullptr},
+                                      {0, nullptr, VTYPE_NONE, nullptr}};
+    struct Seen {
+        std::vector<double> values;
+    } seen;
+    auto callback = [](void *record, KssMemberValue *v) {
+        auto *s = static_cast<Seen *>(record);
+        s->values.push_back(v->code == 1 ? v->v.i : v->v.d);
+        if (v->code == 1 && v->v.i == 1)
+            EXPECT_EQ(eg_general(record, other.c_str(), "Sample", table,
+                                 [](void *r, KssMemberValue *w) {
+                                     static_cast<Seen *>(r)->values.push_back(100 + w->v.i);
+                                 }),
+                      0);
+    };
+    ASSERT_EQ(eg_general(&seen, dir.file("main.kss").c_str(), "Sample", table, callback), 0)
+        << KSS_error_text();
+    EXPECT_EQ(seen.values, (std::vector<double>{1, 102, 3}));
 }
 
 TEST(BlockReader, ParentPathStack) {
