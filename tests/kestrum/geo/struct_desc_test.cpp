@@ -190,9 +190,10 @@ TEST_F(StructDesc, NestedDescriptorMovesOffsets) {
         TmRecord inner;
     };
     static Outer t;
+    struct_desc *inner = tm_descriptor();
     ASSERT_EQ(struct_begin("outer", &t), 0);
     ASSERT_EQ(struct_add("%first", &t.first, "d"), 0);
-    ASSERT_EQ(struct_add_struct(tm_descriptor(), &t.inner), 0);
+    ASSERT_EQ(struct_add_struct(inner, &t.inner), 0);
     static struct_desc *outer = struct_end();
     ASSERT_NE(outer, nullptr);
     EXPECT_EQ(outer->count, 12);
