@@ -1,0 +1,179 @@
+// Reads any input as one of the header records, chosen by the input's first word (the block
+// keyword), in a coordinate space and with a dataset header version taken from the input's
+// length. What reads is written, read back and written again; nothing may crash or leak.
+// The seeds are the record fixtures of the tests (tests/data/records).
+
+#include "internal/record_standins.h"
+#include "kestrum/block_format.h"
+#include "kestrum/dlinkparam.h"
+#include "kestrum/header_records.h"
+#include "kestrum/memory.h"
+#include "kestrum/msstats.h"
+#include "kestrum/rasterinfo.h"
+#include "kestrum/warp_control.h"
+
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+namespace {
+
+CoordSpace g_spaces[] = {
+    {const_cast<char *>("RAW"), const_cast<char *>("RAW"), 1, const_cast<char *>("METERS"), 0, 1},
+    {const_cast<char *>("WGS84"), const_cast<char *>("NUTM55"), 2, const_cast<char *>("natural"), 0,
+     1},
+    {const_cast<char *>("WGS84"), const_cast<char *>("GEODETIC"), 3, const_cast<char *>("natural"),
+     0, 1},
+};
+const CoordSpace *g_space = &g_spaces[0];
+
+// One record kind: allocate, read from a memory text and write to a memory text (the text,
+// empty when the read or the write failed); the record is freed.
+template <class R>
+std::string read_and_write(const std::string &text, int (*alloc)(R **),
+                           int (*reader)(R *, const char *), int (*writer)(R *, const char *),
+                           int (*release)(R *)) {
+    struct Io {
+        static int read(void *self, const char *path) {
+            auto *io = static_cast<Io *>(self);
+            return io->reader(io->record, path);
+        }
+        static int write(const void *self, const char *path) {
+            auto *io = static_cast<const Io *>(self);
+            return io->writer(io->record, path);
+        }
+        R *record;
+        int (*reader)(R *, const char *);
+        int (*writer)(R *, const char *);
+    } io{nullptr, reader, writer};
+    alloc(&io.record);
+    std::string out;
+    if (eg_from_buffer(text.c_str(), &Io::read, &io) == 0) {
+        char *written = nullptr;
+        if (ep_to_buffer(&io, &Io::write, &written) == 0 && written != nullptr)
+            out = written;
+        safe_free(written);
+    }
+    release(io.record);
+    return out;
+}
+
+// What was read and written is read and written once more.
+template <class R>
+void exercise(const std::string &text, int (*alloc)(R **), int (*reader)(R *, const char *),
+              int (*writer)(R *, const char *), int (*release)(R *)) {
+    const std::string written = read_and_write(text, alloc, reader, writer, release);
+    if (!written.empty())
+        read_and_write(written, alloc, reader, writer, release);
+}
+
+int read_raster(RasterInfo *r, const char *p) {
+    return eg_rasterinfo_spec_noalloc(r, p, g_space);
+}
+int write_raster(RasterInfo *r, const char *p) {
+    return ep_rasterinfo_spec(r, p, g_space);
+}
+int read_vector(VectorInfo *v, const char *p) {
+    return eg_vectorinfo_spec_noalloc(v, p, g_space);
+}
+int write_vector(VectorInfo *v, const char *p) {
+    return ep_vectorinfo_spec(v, p, g_space);
+}
+int read_fft(FFTInfo *f, const char *p) {
+    CellInfo *older = nullptr;
+    int rc = eg_fftinfo_spec_noalloc(f, p, &older);
+    ef_cellinfo(older);
+    return rc;
+}
+int read_region(RegionInfo *r, const char *p) {
+    RegionInfo *read = nullptr;
+    int rc = eg_regioninfo(&read, p);
+    *r = *read;
+    safe_free(read);
+    return rc;
+}
+int free_region(RegionInfo *r) {
+    return ef_regioninfo(r);
+}
+int read_stats(Stats *s, const char *p) {
+    Stats *read = nullptr;
+    int rc = eg_msstats(&read, p);
+    *s = *read;
+    safe_free(read);
+    return rc;
+}
+int alloc_stats(Stats **s) {
+    return ea_msstats(s);
+}
+int free_userparam(UserParameter *p) {
+    return ef_userparams(p, 1);
+}
+
+void dispatch(const std::string &keyword, const std::string &text) {
+    auto is = [&](const char *name) { return strcasecmp(keyword.c_str(), name) == 0; };
+    if (is("RasterInfo"))
+        exercise<RasterInfo>(text, ea_rasterinfo, read_raster, write_raster, ef_rasterinfo);
+    else if (is("WarpControl"))
+        exercise<WarpControl>(text, ea_warp_control, eg_warp_control_noalloc, ep_warp_control,
+                              ef_warp_control);
+    else if (is("SensorInfo"))
+        exercise<SensorInfo>(text, ea_sensorinfo, eg_sensorinfo_noalloc, ep_sensorinfo,
+                             ef_sensorinfo);
+    else if (is("RegionInfo"))
+        exercise<RegionInfo>(text, ea_regioninfo, read_region, ep_regioninfo, free_region);
+    else if (is("Stats"))
+        exercise<Stats>(text, alloc_stats, read_stats, ep_msstats, ef_msstats);
+    else if (is("FFTInfo"))
+        exercise<FFTInfo>(text, ea_fftinfo, read_fft, ep_fftinfo_spec, ef_fftinfo);
+    else if (is("VectorInfo"))
+        exercise<VectorInfo>(text, ea_vectorinfo, read_vector, write_vector, ef_vectorinfo);
+    else if (is("RadarInfo"))
+        exercise<RadarInfo>(text, ea_radarinfo, eg_radarinfo_noalloc, ep_radarinfo, ef_radarinfo);
+    else if (is("UserParameter"))
+        exercise<UserParameter>(text, ea_userparam, eg_userparam_noalloc, ep_userparam,
+                                free_userparam);
+    else if (is("Ellipsoid"))
+        exercise<Ellipsoid>(text, ea_ellipsoid, eg_ellipsoid_noalloc, ep_ellipsoid, ef_ellipsoid);
+    else if (is("BandId"))
+        exercise<BandId>(text, ea_bandid, eg_bandid_noalloc, ep_bandid, ef_bandid);
+    else if (is("CellInfo"))
+        exercise<CellInfo>(text, ea_cellinfo, eg_cellinfo_noalloc, ep_cellinfo, ef_cellinfo);
+    else if (is("CctConfigInfo"))
+        exercise<CctConfigInfo>(text, ea_cctconfiginfo, eg_cctconfiginfo_noalloc, ep_cctconfiginfo,
+                                ef_cctconfiginfo);
+    else if (is("GivenOrthoInfo"))
+        exercise<GivenOrthoInfo>(text, ea_orthoinfo, eg_orthoinfo_spec_noalloc, ep_orthoinfo_spec,
+                                 ef_orthoinfo);
+    else if (is("DlinkParam"))
+        exercise<DlinkParam>(text, ea_dlinkparam, eg_dlinkparam_noalloc, ep_dlinkparam,
+                             ef_dlinkparam);
+    else
+        exercise<CoordSpace>(text, ea_coordspace, eg_coordspace_noalloc, ep_coordspace,
+                             ef_coordspace);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    std::string text(reinterpret_cast<const char *>(data), size);
+    text = text.c_str(); // a memory text ends at its first NUL
+    g_space = &g_spaces[size % 3];
+    KSS_set_dshdr_read_version(size % 2 ? "5.0" : "7.1");
+    size_t at = 0;
+    while (at < text.size() &&
+           (std::isspace(static_cast<unsigned char>(text[at])) || text[at] == '#')) {
+        if (text[at] == '#')
+            while (at < text.size() && text[at] != '\n')
+                ++at;
+        else
+            ++at;
+    }
+    size_t end = at;
+    while (end < text.size() &&
+           (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'))
+        ++end;
+    dispatch(text.substr(at, end - at), text);
+    return 0;
+}
