@@ -399,12 +399,16 @@ int ksm_thread_init(void) {
     install_signals();
     if (!self_key_valid)
         self_key_valid = pthread_key_create(&self_key, destroy_block) == 0;
-    if (self_key_valid && !pthread_getspecific(self_key))
-        block_for_current_thread();
+    HandleBlock *block = nullptr;
+    if (self_key_valid) {
+        block = static_cast<HandleBlock *>(pthread_getspecific(self_key));
+        if (!block)
+            block = block_for_current_thread();
+    }
+    // The main thread's record is in place before any other thread can see the layer on.
+    main_handle.store(block ? block->ctl->handle : 0);
+    main_ktid.store(kernel_tid());
     kestrum::thread_layer_on.store(true);
-    ksm_thread me = ksm_gettid();
-    main_handle.store(me.handle);
-    main_ktid.store(me.id);
     return 1;
 }
 
@@ -434,7 +438,7 @@ int ksm_thread_spawn(ksm_thread *record, void *ignored, void (*start)(void *), v
         ctl = std::make_shared<ThreadCtl>();
         auto block = std::make_unique<HandleBlock>(HandleBlock{ctl});
         params = new SpawnParams{start, arg, ctl, block.get()};
-        block.release();
+        (void)block.release(); // owned by params from here
     } catch (const std::bad_alloc &) {
         return 0;
     }
