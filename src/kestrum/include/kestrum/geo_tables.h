@@ -1,7 +1,8 @@
 #pragma once
 // Reader of the geodetic tables: "<name>.dat" text files in the geodetic data directory
-// (GDT_DATA_PATH, else $KESTRUM/GDT_DATA). A header line names the columns; each further line
-// is a row whose first field is its name key. The reader keeps one process-wide selection
+// (GDT_DATA_PATH, else $KESTRUM/GDT_DATA). The header line names the fields of a row, the name
+// key's first; each further line is a row whose first field is its name key; lines beginning
+// with "#" (sources of the values) are not rows. The reader keeps one process-wide selection
 // (table, row); every call takes KSM_GLOBAL_GDT_MUTEX, and a caller that loads values holds it
 // around the selection and the loads.
 
