@@ -425,6 +425,38 @@ TEST(BlockReader, CallbackMayReadAnotherFile) {
     EXPECT_EQ(seen.values, (std::vector<double>{1, 102, 3}));
 }
 
+// A long stream keeps only recent text in memory; a late error still quotes its line.
+TEST(BlockReader, StreamErrorLateInALongFileQuotesItsLine) {
+    TempDir dir;
+    std::string text = "Sample Begin\nValues = {\n";
+    for (int i = 0; i < 30000; ++i)
+        text += "  " + std::to_string(i) + " 1.5 -2\n";
+    text += "}\nCount = 7 x\nSample End\n";
+    write_file(dir.file("long.kss"), text);
+    kss_mutex_on();
+    int errors = 0;
+    ASSERT_EQ(KSS_init_lexer(KSS_LEX_STREAM, &errors, dir.file("long.kss").c_str(), nullptr), 1);
+    rf_init_parser("Sample");
+    KssMemberValue v;
+    int delivered = 0;
+    while (rf_get_stmeminfo(&v, sample::table)) {
+        ++delivered;
+        KSS_free_textnodes(v.v.list);
+    }
+    EXPECT_EQ(delivered, 1);
+    EXPECT_EQ(errors, 1);
+    KSS_setup_error(7, "long.kss");
+    append_parser_error_to_KSS_error();
+    KSS_finalise_lexer();
+    kss_mutex_off();
+    EXPECT_NE(std::string(KSS_error_text())
+                  .find("ERROR: parse error\n    Source file: " + dir.file("long.kss") +
+                        "\n    Line number: 30004\n    Line       : Count = 7 x\n"
+                        "    Near       : \"x\"\n"),
+              std::string::npos)
+        << KSS_error_text();
+}
+
 TEST(BlockReader, ParentPathStack) {
     EXPECT_EQ(KSS_get_parent_path(), nullptr);
     KSS_push_parent_path("/a");
