@@ -82,6 +82,24 @@ TEST(Console, StreamsAreTheLibrarysOwnCopiesOfTheStandardStreams) {
     EXPECT_EQ(ksm_printf("%s", ""), 0);
 }
 
+TEST(Console, PrintfAndMessageBoxesWriteToTheLibrarysStreams) {
+    EXPECT_EQ(kestrum_test::capture_library_output([] { ksm_printf("to stdout %d\n", 42); }),
+              "to stdout 42\n");
+    struct Case {
+        const char *text;
+        const char *title;
+        std::string expected;
+    };
+    const std::string prefix = std::string(progname) + ": ";
+    for (const Case &c :
+         {Case{"text", "Title", prefix + "Title: text\n"}, Case{"text", "", prefix + "text\n"},
+          Case{nullptr, nullptr, prefix + "\n"}}) {
+        EXPECT_EQ(kestrum_test::capture_library_errors(
+                      [&] { ksm_message_box(c.text, c.title, KSM_MB_ICONERROR); }),
+                  c.expected);
+    }
+}
+
 TEST(Console, DescriptorTableLookupsOutsideTheTable) {
     CapturedBoxes captured;
     EXPECT_EQ(get_handle_from_fd(-1), 0);
