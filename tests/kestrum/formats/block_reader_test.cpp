@@ -228,10 +228,25 @@ TEST(BlockReader, MalformedInputsGiveTheirMessageBlocks) {
     }
 }
 
-TEST(BlockReader, EmptyMemoryTextIsAZeroLengthHeader) {
+// An empty file cannot be mapped (error 1, above); as a memory text or a stream it is reported
+// as a zero-length header.
+TEST(BlockReader, EmptyTextAndStreamAreZeroLengthHeaders) {
     Read r = read_text("");
     EXPECT_EQ(r.result, 7);
     EXPECT_EQ(r.error, read_file(data_path("formats/empty_text.golden")));
+
+    const std::string path = data_path("formats/malformed_empty.kss");
+    kss_mutex_on();
+    int errors = 0;
+    ASSERT_EQ(KSS_init_lexer(KSS_LEX_STREAM, &errors, path.c_str(), nullptr), 1);
+    rf_init_parser("Sample");
+    KSS_setup_error(7, path.c_str());
+    append_parser_error_to_KSS_error();
+    KSS_finalise_lexer();
+    kss_mutex_off();
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(replace_all(KSS_error_text(), path, "@FILE@"),
+              read_file(data_path("formats/malformed_empty.kss.stream.golden")));
 }
 
 TEST(BlockReader, MissingFileAndNothingToRead) {
