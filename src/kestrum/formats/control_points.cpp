@@ -119,7 +119,8 @@ void ep_control_points(const ControlPoint *points, int count, const CoordSpace *
     for (int i = 0; i < count; ++i) {
         const ControlPoint &p = points[i];
         char *label = strsave_backquote_chars(p.Point);
-        line = "\t\"";
+        line.clear();
+        line += "\t\"";
         line += label;
         line += '"';
         safe_free(label);

@@ -135,7 +135,8 @@ void ep_region_points(const RegionPoint *points) {
     std::string line;
     char number[400];
     for (const RegionPoint *p = points; p != nullptr; p = p->next) {
-        line = "\t";
+        line.clear();
+        line += '\t';
         format_float2(number, p->x, 4);
         line += number;
         line += '\t';
