@@ -406,12 +406,14 @@ int ep_general(const void *record, const char *path, const char *keyword,
     HeaderLock lock;
     if (path)
         return write_to_file(record, path, keyword, callback);
-    if (!out.active) {
-        if (!next_to_memory)
-            return KSS_setup_error(9);
+    // A text requested by ep_to_buffer takes the next top-level write, even one started from
+    // inside another write.
+    if (next_to_memory) {
         next_to_memory = false;
         return write_to_memory(record, keyword, callback);
     }
+    if (!out.active)
+        return KSS_setup_error(9);
     if (record)
         write_block(record, keyword, callback);
     return 0;

@@ -320,6 +320,28 @@ TEST(BlockWriter, MemoryWritesAreIndependent) {
     safe_free(tb);
 }
 
+// A record writer may render another record into memory while its own write is under way.
+TEST(BlockWriter, MemoryWriteFromInsideAFileWrite) {
+    TempDir dir;
+    static std::string inner_text;
+    sample::Record r;
+    r.count = 5;
+    int result = ep_general(&r, dir.file("h.kss").c_str(), "Sample", [](const void *record) {
+        sample::Record other;
+        other.count = 9;
+        char *text = nullptr;
+        EXPECT_EQ(kestrum::ep_to_buffer_of<sample::ep_sample>(&other, &text), 0);
+        inner_text = text ? text : "";
+        safe_free(text);
+        sample::write_member(record);
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(inner_text.find("\tCount\t\t= 9\n"), std::string::npos) << inner_text;
+    const std::string file = read_file(dir.file("h.kss"));
+    EXPECT_NE(file.find("\tCount\t\t= 5\n"), std::string::npos) << file;
+    EXPECT_EQ(file.find("= 9"), std::string::npos) << file;
+}
+
 TEST(BlockWriter, DashWritesToStandardOutput) {
     TempDir dir;
     std::filesystem::path cwd = std::filesystem::current_path();
