@@ -174,7 +174,13 @@ std::string first_word(const std::string &text) {
 }
 
 void read_as_stream(const uint8_t *data, size_t size) {
-    static std::string path = "/tmp/block_reader_fuzz_" + std::to_string(getpid()) + ".kss";
+    static const std::string path = [] {
+        const char *dir = getenv("KSMTMP");
+        std::string p = std::string(dir && *dir ? dir : "/tmp") + "/block_reader_fuzz_" +
+                        std::to_string(getpid()) + ".kss";
+        std::atexit([] { unlink(path.c_str()); });
+        return p;
+    }();
     FILE *f = fopen(path.c_str(), "wb");
     if (!f)
         return;
