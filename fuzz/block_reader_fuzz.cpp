@@ -176,10 +176,8 @@ std::string first_word(const std::string &text) {
 void read_as_stream(const uint8_t *data, size_t size) {
     static const std::string path = [] {
         const char *dir = getenv("KSMTMP");
-        std::string p = std::string(dir && *dir ? dir : "/tmp") + "/block_reader_fuzz_" +
-                        std::to_string(getpid()) + ".kss";
-        std::atexit([] { unlink(path.c_str()); });
-        return p;
+        return std::string(dir && *dir ? dir : "/tmp") + "/block_reader_fuzz_" +
+               std::to_string(getpid()) + ".kss";
     }();
     FILE *f = fopen(path.c_str(), "wb");
     if (!f)
@@ -188,7 +186,9 @@ void read_as_stream(const uint8_t *data, size_t size) {
     fclose(f);
     kss_mutex_on();
     int errors = 0;
-    if (KSS_init_lexer(KSS_LEX_STREAM, &errors, path.c_str(), nullptr)) {
+    int opened = KSS_init_lexer(KSS_LEX_STREAM, &errors, path.c_str(), nullptr);
+    unlink(path.c_str()); // the open stream stays readable
+    if (opened) {
         rf_init_parser(top_keyword.c_str());
         // One loop reads the nested blocks too; every call but those at the end of the input
         // consumes a character, which bounds the loop.
