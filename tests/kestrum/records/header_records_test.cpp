@@ -2,11 +2,15 @@
 #include "kestrum/header_records.h"
 #include "kestrum/strutil.h"
 #include "records_test_util.h"
+#include "test_support.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 using records_test::error_text;
 using records_test::read_text;
@@ -350,35 +354,46 @@ TEST(GenerateList, RoundTripAndFailure) {
 
 // ---- Name lists from the geodetic tables ----
 
-TEST(NameLists, SortedAndDescribed) {
-    KssNameEntry **projections = get_projection_list();
-    ASSERT_NE(projections, nullptr);
-    int n = 0;
-    for (; projections[n]->first != nullptr; ++n)
-        if (n > 0) {
-            const std::string a =
-                std::string(projections[n - 1]->first) + '\0' + projections[n - 1]->second;
-            const std::string b =
-                std::string(projections[n]->first) + '\0' + projections[n]->second;
-            EXPECT_LE(a, b);
-        }
-    EXPECT_GT(n, 3);
-    EXPECT_EQ(projections[n]->second, nullptr);
-    EXPECT_EQ(get_projection_list(), projections);
+// Tables of our own, so that the order and the descriptions are known; the lists are built once
+// per process, from the tables found at the first call.
+TEST(NameLists, SortedByteWiseAndDescribed) {
+    kestrum_test::TempDir dir;
+    kestrum_test::write_file(dir.file("project.dat"), "projection,type,metre_factor\n"
+                                                      "ZETA,tm,1.0\n"
+                                                      "alpha,tm,1.0\n"
+                                                      "NUTM55,tm,1.0\n"
+                                                      "GEODETIC,geodetic,1.0\n"
+                                                      "RAW,raw,1.0\n"
+                                                      "MYSTERY,,1.0\n");
+    kestrum_test::write_file(dir.file("datum_sp.dat"), "datum,radius\n"
+                                                       "WGS84,6378137.0\n"
+                                                       "AGD66,6378160.0\n"
+                                                       "LOCALD,6378000.0\n");
+    kestrum_test::write_file(dir.file("datum.dat"), "datum,spheroid_name,origin_name\n"
+                                                    "WGS84,WGS 84,Earth centre of mass\n"
+                                                    "AGD66,ANS,\n");
+    setenv("GDT_DATA_PATH", dir.path().c_str(), 1);
 
-    KssNameEntry **datums = get_datum_list();
-    bool found = false;
-    for (int i = 0; datums[i]->first != nullptr; ++i) {
-        if (std::string(datums[i]->first) == "WGS84") {
-            found = true;
-            EXPECT_STREQ(datums[i]->second, "Spheroid: WGS 84, tie point: Earth centre of mass");
-        }
-        EXPECT_EQ(std::string(datums[i]->second).rfind("Spheroid: ", 0) == 0 ||
-                      std::string(datums[i]->second) == "Datum description not found",
-                  true)
-            << datums[i]->second;
-    }
-    EXPECT_TRUE(found);
+    using Pair = std::pair<std::string, std::string>;
+    auto entries = [](KssNameEntry **list) {
+        std::vector<Pair> out;
+        for (int i = 0; list[i]->first != nullptr; ++i)
+            out.emplace_back(list[i]->first, list[i]->second);
+        return out;
+    };
+    KssNameEntry **projections = get_projection_list();
+    EXPECT_EQ(entries(projections), (std::vector<Pair>{{"", "MYSTERY"},
+                                                       {"geodetic", "GEODETIC"},
+                                                       {"raw", "RAW"},
+                                                       {"tm", "NUTM55"},
+                                                       {"tm", "ZETA"},
+                                                       {"tm", "alpha"}}));
+    EXPECT_EQ(get_projection_list(), projections);
+    EXPECT_EQ(entries(get_datum_list()),
+              (std::vector<Pair>{{"AGD66", "Spheroid: ANS, tie point: not specified"},
+                                 {"LOCALD", "Datum description not found"},
+                                 {"WGS84", "Spheroid: WGS 84, tie point: Earth centre of mass"}}));
+    unsetenv("GDT_DATA_PATH");
 }
 
 } // namespace
