@@ -11,7 +11,9 @@
 
 namespace {
 
-void report(const char *text) { gdt_combine_error(GDT_SEV_S, 0, text); }
+void report(const char *text) {
+    gdt_combine_error(GDT_SEV_S, 0, text);
+}
 
 // Whether the table "datumcha" has the row of this key (keys of 20 characters or more never
 // match).
@@ -56,9 +58,8 @@ bool load_row(const std::string &key, GdtDatumChange *out) {
         return false;
     }
     if (std::strncmp(type, "bursawol", 8) == 0) {
-        static const char *const columns[7] = {"translation_x", "translation_y",
-                                               "translation_z", "rotation_x",
-                                               "rotation_y",    "rotation_z",
+        static const char *const columns[7] = {"translation_x", "translation_y", "translation_z",
+                                               "rotation_x",    "rotation_y",    "rotation_z",
                                                "scale_change"};
         double v[7];
         bool ok = gdb_set_table("bursawol") == 0 && gdb_set_name_key(key.c_str()) == 0;

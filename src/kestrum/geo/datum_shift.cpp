@@ -42,8 +42,8 @@ int gdt_xyz_to_gd(const GdtEllipsoid *ell, double x, double y, double z, double 
     return 0;
 }
 
-int gdt_xyz_to_gd_2(const GdtEllipsoid *ell, double x, double y, double z, double *lon,
-                    double *lat, double *h) {
+int gdt_xyz_to_gd_2(const GdtEllipsoid *ell, double x, double y, double z, double *lon, double *lat,
+                    double *h) {
     const double a = ell->a;
     const double e2 = ell->e * ell->e;
     const double p = std::sqrt(x * x + y * y);
@@ -142,8 +142,8 @@ int gdt_bw_gd_to_xyz(const GdtBursaWolf *bw, const GdtEllipsoid *ell, double lon
     return 0;
 }
 
-int gdt_bw_xyz_to_gd(const GdtBursaWolf *bw, const GdtEllipsoid *ell, double x, double y,
-                     double z, double *lon, double *lat, double *h) {
+int gdt_bw_xyz_to_gd(const GdtBursaWolf *bw, const GdtEllipsoid *ell, double x, double y, double z,
+                     double *lon, double *lat, double *h) {
     double gx, gy, gz;
     gdt_xyz_to_xyz(bw, x, y, z, &gx, &gy, &gz);
     gdt_xyz_to_gd(ell, gx, gy, gz, lon, lat, h);

@@ -34,7 +34,9 @@ constexpr int cache_capacity = 100;
 uint32_t get_u32(const unsigned char *p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
-int32_t get_i32(const unsigned char *p) { return static_cast<int32_t>(get_u32(p)); }
+int32_t get_i32(const unsigned char *p) {
+    return static_cast<int32_t>(get_u32(p));
+}
 double get_f64(const unsigned char *p) {
     const uint64_t bits = uint64_t(get_u32(p)) | uint64_t(get_u32(p + 4)) << 32;
     double v;
@@ -194,8 +196,7 @@ GridFile *open_grid_file(const std::string &dir, const std::string &name) {
     std::unique_ptr<char[][9]> parents(new char[count][9]);
     std::unique_ptr<int32_t[]> first(new int32_t[count]);
     std::unique_ptr<double[][6]> bounds(new double[count][6]);
-    if (read_entire_record(f, count, names.get(), parents.get(), first.get(), bounds.get()) !=
-        0) {
+    if (read_entire_record(f, count, names.get(), parents.get(), first.get(), bounds.get()) != 0) {
         std::fputs("DEBUG: Could not read entire record from NTv2 index file\n",
                    ksm_ReturnStdOut());
         std::fflush(ksm_ReturnStdOut());
@@ -251,8 +252,8 @@ bool find_subgrid(const GridFile &f, double phis, double lams, int *chosen, int 
         bool clash = false;
         for (int i = 0; i < count; ++i) {
             const SubGrid &s = f.subgrids[i];
-            const bool candidate = (count == 1 && level == 0) ||
-                                   (!used[i] && std::memcmp(s.parent, parent, 8) == 0);
+            const bool candidate =
+                (count == 1 && level == 0) || (!used[i] && std::memcmp(s.parent, parent, 8) == 0);
             if (!candidate)
                 continue;
             const int c = edge_class(s, phis, lams);
@@ -295,8 +296,7 @@ bool read_shift(const GridFile &f, const SubGrid &s, int64_t node, double *dlat,
     return true;
 }
 
-bool ntv2_shift_in_file(const GridFile &f, double phis, double lams, double *dlat,
-                        double *dlon) {
+bool ntv2_shift_in_file(const GridFile &f, double phis, double lams, double *dlat, double *dlon) {
     int chosen, cls;
     if (!find_subgrid(f, phis, lams, &chosen, &cls))
         return false;
@@ -387,7 +387,9 @@ GridFileList *grid_access_init(const char *control) {
     return list;
 }
 
-void grid_access_set_current_id(GridFileList *list) { current_list = list; }
+void grid_access_set_current_id(GridFileList *list) {
+    current_list = list;
+}
 
 int grid_access_inq_num_coeffs(void) {
     if (!current_list || current_list->files.empty())
@@ -407,8 +409,7 @@ int gridi_read_data_block(GridFile *file, int32_t block, GridCacheEntry *entry) 
     unsigned char raw[18 * 8];
     entry->file = file;
     entry->block = block;
-    if (!read_at(file->data, raw, size_t(n) * 8,
-                 header_size + int64_t(block) * file->block_length))
+    if (!read_at(file->data, raw, size_t(n) * 8, header_size + int64_t(block) * file->block_length))
         return -1;
     for (int i = 0; i < n; ++i)
         entry->coeffs[i] = get_f64(raw + 8 * i);
@@ -512,6 +513,8 @@ int gdt_ntv2_shift(double lon, double lat, double *dlat, double *dlon) {
     return -1;
 }
 
-int grid_access_cached_blocks(void) { return cache_count; }
+int grid_access_cached_blocks(void) {
+    return cache_count;
+}
 
 } // extern "C"

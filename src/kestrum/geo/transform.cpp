@@ -46,7 +46,9 @@ int current_source = 0;
 int current_target = 0;
 Transformation *current = nullptr;
 
-void msg(int severity, int level, const char *text) { gdt_combine_error(severity, level, text); }
+void msg(int severity, int level, const char *text) {
+    gdt_combine_error(severity, level, text);
+}
 
 // Finds the transformation of the current pair, or makes one in the first empty slot or the
 // first slot whose record was never set up.
@@ -97,10 +99,8 @@ bool trn_init(Transformation *t) {
     if (trn_db_datum_ch_load(src->datum, tgt->datum, &t->datum) != 0)
         return fail(GDT_SEV_S, "Error loading datum change information");
 
-    t->source_ell = {src->radius / src->datum_metre_factor, src->eccentricity,
-                     src->prime_meridian};
-    t->target_ell = {tgt->radius / tgt->datum_metre_factor, tgt->eccentricity,
-                     tgt->prime_meridian};
+    t->source_ell = {src->radius / src->datum_metre_factor, src->eccentricity, src->prime_meridian};
+    t->target_ell = {tgt->radius / tgt->datum_metre_factor, tgt->eccentricity, tgt->prime_meridian};
     t->source_block = src->block;
     t->target_block = tgt->block;
 
@@ -153,8 +153,8 @@ bool trn_init(Transformation *t) {
     }
     const bool src_geo = is_geodetic(src);
     const bool tgt_geo = is_geodetic(tgt);
-    t->conversion = src_geo ? (tgt_geo ? kGeoToGeo : kGeoToProj)
-                            : (tgt_geo ? kProjToGeo : kProjToProj);
+    t->conversion =
+        src_geo ? (tgt_geo ? kGeoToGeo : kGeoToProj) : (tgt_geo ? kProjToGeo : kProjToProj);
     t->forward = tgt_base->forward;
     t->inverse = src_base->backward;
     t->target_mode = tgt_base->mode;
@@ -183,7 +183,9 @@ Transformation *ready_current() {
     return current;
 }
 
-bool geo_to_proj(const Transformation *t) { return t->conversion == kGeoToProj && !t->geocentric_in; }
+bool geo_to_proj(const Transformation *t) {
+    return t->conversion == kGeoToProj && !t->geocentric_in;
+}
 
 bool mode_accepted(const Transformation *t, int mode) {
     switch (mode) {
@@ -203,7 +205,7 @@ int default_mode(const Transformation *t) {
 
 const void *change_data(const Transformation *t) {
     return t->datum.method == GDT_DATUM_BURSA_WOLF ? static_cast<const void *>(&t->datum.bw)
-                                                    : static_cast<const void *>(&t->datum.grid);
+                                                   : static_cast<const void *>(&t->datum.grid);
 }
 
 // One point through a ready transformation; the hot path of gdt_transform and

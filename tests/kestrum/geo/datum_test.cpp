@@ -75,10 +75,14 @@ TEST(DatumTest, BursaWolfKinds) {
     const Case cases[] = {
         {{0, 1, 2, 3, r, r, r, k}, x, y, z},
         {{1, 1, 2, 3, r, r, r, k}, x + 1, y + 2, z + 3},
-        {{2, 1, 2, 3, r, 2 * r, 3 * r, k}, (x - 3 * r * y) * k + 1, (3 * r * x + y) * k + 2,
+        {{2, 1, 2, 3, r, 2 * r, 3 * r, k},
+         (x - 3 * r * y) * k + 1,
+         (3 * r * x + y) * k + 2,
          z * k + 3},
-        {{3, 1, 2, 3, r, 2 * r, 3 * r, k}, (x - 3 * r * y + 2 * r * z) * k + 1,
-         (3 * r * x + y - r * z) * k + 2, (-2 * r * x + r * y + z) * k + 3},
+        {{3, 1, 2, 3, r, 2 * r, 3 * r, k},
+         (x - 3 * r * y + 2 * r * z) * k + 1,
+         (3 * r * x + y - r * z) * k + 2,
+         (-2 * r * x + r * y + z) * k + 3},
     };
     for (const Case &c : cases) {
         double ox, oy, oz;
@@ -182,9 +186,9 @@ TEST(DatumTest, BursaWolfChangesMatchProj) {
         double lon0, lat0; // centre of the test area
     };
     const Pair pairs[] = {
-        {"WGS84", "AGD66", 140, -30},  // reverse of the shipped row
-        {"OSGB36", "WGS84", -3, 54},   // the shipped row
-        {"NZGD49", "DHDN", 10, 50},    // through WGS84
+        {"WGS84", "AGD66", 140, -30}, // reverse of the shipped row
+        {"OSGB36", "WGS84", -3, 54},  // the shipped row
+        {"NZGD49", "DHDN", 10, 50},   // through WGS84
     };
     for (const Pair &p : pairs) {
         SCOPED_TRACE(testing::Message() << p.source << " -> " << p.target);
@@ -216,9 +220,9 @@ TEST(DatumTest, BursaWolfChangesMatchProj) {
         for (double dlat = -10; dlat <= 10; dlat += 2.5)
             for (double dlon = -12; dlon <= 12; dlon += 3)
                 pts.push_back({p.lon0 + dlon, p.lat0 + dlat, 0});
-        const auto expected = kestrum_test::cs2cs(
-            "+proj=longlat " + ellipsoid(&src) + " " + towgs84,
-            "+proj=longlat " + ellipsoid(&tgt) + " +towgs84=0,0,0", pts);
+        const auto expected =
+            kestrum_test::cs2cs("+proj=longlat " + ellipsoid(&src) + " " + towgs84,
+                                "+proj=longlat " + ellipsoid(&tgt) + " +towgs84=0,0,0", pts);
         ASSERT_EQ(expected.size(), pts.size());
         for (size_t i = 0; i < pts.size(); ++i) {
             double x = pts[i][0], y = pts[i][1], z = 0, xo, yo, zo;

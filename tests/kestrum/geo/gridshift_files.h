@@ -127,9 +127,9 @@ inline void build_ntv2(const std::vector<Ntv2SubGrid> &grids, std::string *gsb, 
 
 // A coefficient grid: kind 0 (18 coefficients per cell) or 1 (8), cells of dx by dy radians
 // from (xmin, ymin), coefficients given per cell.
-inline std::string build_coefficient_grid(
-    int kind, double xmin, double ymin, double dx, double dy, int nx, int ny,
-    const std::function<void(int col, int row, double *k)> &coefficients) {
+inline std::string
+build_coefficient_grid(int kind, double xmin, double ymin, double dx, double dy, int nx, int ny,
+                       const std::function<void(int col, int row, double *k)> &coefficients) {
     LeWriter w;
     w.u32(static_cast<uint32_t>(kind));
     w.zeros(4);

@@ -71,7 +71,8 @@ std::vector<Ntv2SubGrid> test_subgrids() {
         parent.shift(r0 + 1, c0 + 1, &d[0], &d[1]);
         double v[2];
         for (int i = 0; i < 2; ++i)
-            v[i] = a[i] + (b[i] - a[i]) * x + (cc[i] - a[i]) * y + (a[i] - b[i] - cc[i] + d[i]) * x * y;
+            v[i] = a[i] + (b[i] - a[i]) * x + (cc[i] - a[i]) * y +
+                   (a[i] - b[i] - cc[i] + d[i]) * x * y;
         const bool edge = r == 0 || r == 6 || c == 0 || c == 12;
         const double bump = edge ? 0.0 : 0.25 * std::sin(r * 0.9) * std::cos(c * 0.4);
         *dlat = static_cast<float>(v[0] + bump);
@@ -171,9 +172,8 @@ TEST(GridShiftTest, Ntv2MatchesProjIncludingSubGridEdges) {
         ours.push_back({lo * 180 / M_PI, la * 180 / M_PI, 0});
     }
     EXPECT_GT(exact_edges, 20);
-    const auto proj = kestrum_test::cs2cs(
-        "+proj=longlat +ellps=WGS84 +nadgrids=" + f.gsb_path, "+proj=longlat +datum=WGS84",
-        input);
+    const auto proj = kestrum_test::cs2cs("+proj=longlat +ellps=WGS84 +nadgrids=" + f.gsb_path,
+                                          "+proj=longlat +datum=WGS84", input);
     ASSERT_EQ(proj.size(), input.size());
     for (size_t i = 0; i < input.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "point " << pts[i].first << " " << pts[i].second);
@@ -202,10 +202,11 @@ TEST(GridShiftTest, Ntv2InverseAndPointsOutsideTheGrid) {
     EXPECT_GT(std::fabs(la1 - lat), 0.1 * sec);
 
     // Outside every sub-grid: failure, outputs equal to the inputs.
-    for (auto [plon, plat] : {std::pair{19.9, 10.5}, std::pair{21.0, 13.01}, std::pair{-21.0, 11.0}}) {
+    for (auto [plon, plat] :
+         {std::pair{19.9, 10.5}, std::pair{21.0, 13.01}, std::pair{-21.0, 11.0}}) {
         double lo = 0, la = 0, h = 0;
-        EXPECT_EQ(gdt_grid_gd_to_gd(&fwd, &ell, &ell, plon * M_PI / 180, plat * M_PI / 180, 7,
-                                    &lo, &la, &h),
+        EXPECT_EQ(gdt_grid_gd_to_gd(&fwd, &ell, &ell, plon * M_PI / 180, plat * M_PI / 180, 7, &lo,
+                                    &la, &h),
                   -1);
         EXPECT_EQ(lo, plon * M_PI / 180);
         EXPECT_EQ(la, plat * M_PI / 180);
@@ -300,9 +301,8 @@ struct CoefficientFixture {
                                                           0, x0, y0, dx, dy, nx, ny, coeffs));
         kestrum_test::write_file(dir.file("k8.grd"), kestrum_test::build_coefficient_grid(
                                                          1, x0, y0, dx, dy, nx, ny, coeffs8));
-        kestrum_test::write_file(dir.file("k8b.grd"),
-                                 kestrum_test::build_coefficient_grid(1, 0.3, 0.5, 0.5, 0.5, 2, 2,
-                                                                      coeffs8));
+        kestrum_test::write_file(dir.file("k8b.grd"), kestrum_test::build_coefficient_grid(
+                                                          1, 0.3, 0.5, 0.5, 0.5, 2, 2, coeffs8));
         control18 = name_from_data_dir(dir.file("k18.grd"));
         control8 = name_from_data_dir(dir.file("k8.grd"));
         control_other8 = name_from_data_dir(dir.file("k8b.grd"));
@@ -370,11 +370,11 @@ TEST(GridShiftTest, InverseThatDoesNotConvergeFails) {
     kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
     kestrum_test::TempDir dir;
     // |k2/k1| > 1: the fixed-point iteration diverges.
-    kestrum_test::write_file(dir.file("div.grd"),
-                             kestrum_test::build_coefficient_grid(
-                                 1, -1, -1, 2, 2, 1, 1, [](int, int, double *k) {
-                                     k[1] = 1, k[2] = 3, k[5] = 3, k[6] = 1;
-                                 }));
+    kestrum_test::write_file(
+        dir.file("div.grd"),
+        kestrum_test::build_coefficient_grid(1, -1, -1, 2, 2, 1, 1, [](int, int, double *k) {
+            k[1] = 1, k[2] = 3, k[5] = 3, k[6] = 1;
+        }));
     GridFileList *list = grid_access_init(name_from_data_dir(dir.file("div.grd")).c_str());
     ASSERT_NE(list, nullptr);
     GdtGridChange inv{list, 1, 8};

@@ -128,8 +128,9 @@ TEST(MercatorTest, PlateCarreeMatchesProj) {
         ASSERT_EQ(gdt_placaree_init(&b, nullptr), 0);
         char sph[32], proj[192];
         std::snprintf(sph, sizeof sph, "+R=%.3f", sphere_r);
-        std::snprintf(proj, sizeof proj, "+proj=eqc +x_0=%.3f +y_0=%.3f +lon_0=%.6f +lat_ts=%.6f %s",
-                      c.fe, c.fn, c.lon0, c.lat1, sph);
+        std::snprintf(proj, sizeof proj,
+                      "+proj=eqc +x_0=%.3f +y_0=%.3f +lon_0=%.6f +lat_ts=%.6f %s", c.fe, c.fn,
+                      c.lon0, c.lat1, sph);
         SCOPED_TRACE(proj);
         compare_with_proj(&b, gdt_placaree_forward, gdt_placaree_backward,
                           std::string("+proj=longlat ") + sph, proj, sphere_r,

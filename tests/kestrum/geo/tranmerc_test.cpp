@@ -118,8 +118,8 @@ TEST(TranmercTest, UtmMatchesProjWithinTheZone) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.proj_zone);
         TranmercBlock b = utm_block(c.zone, c.hemisphere, c.ell);
-        const std::string proj = std::string("+proj=utm ") + c.proj_zone + " " +
-                                 proj_ellipsoid(c.ell);
+        const std::string proj =
+            std::string("+proj=utm ") + c.proj_zone + " " + proj_ellipsoid(c.ell);
         compare_with_proj(b, proj, c.ell, zone_points(c.zone * 6.0 - 183.0));
     }
 }
@@ -137,8 +137,8 @@ TEST(TranmercTest, TransverseMercatorMatchesProj) {
     for (const Case &c : cases) {
         char proj[256];
         std::snprintf(proj, sizeof proj,
-                      "+proj=tmerc +x_0=%.3f +y_0=%.3f +k_0=%.6f +lon_0=%.6f +lat_0=%.6f %s",
-                      c.fe, c.fn, c.k0, c.lon0, c.lat0, proj_ellipsoid(c.ell).c_str());
+                      "+proj=tmerc +x_0=%.3f +y_0=%.3f +k_0=%.6f +lon_0=%.6f +lat_0=%.6f %s", c.fe,
+                      c.fn, c.k0, c.lon0, c.lat0, proj_ellipsoid(c.ell).c_str());
         SCOPED_TRACE(proj);
         TranmercBlock b = tm_block(c.fe, c.fn, c.k0, c.lon0, c.lat0, c.ell);
         compare_with_proj(b, proj, c.ell, zone_points(c.lon0, c.lat0));
@@ -152,7 +152,7 @@ TEST(TranmercTest, UtmInitialisationFixesTheGrid) {
         double lon0_deg, fn;
     };
     const Case cases[] = {
-        {31, 'N', 3, 0}, {31, 'S', 3, 10000000}, {31, 's', 3, 0}, {1, 'N', -177, 0},
+        {31, 'N', 3, 0},          {31, 'S', 3, 10000000}, {31, 's', 3, 0}, {1, 'N', -177, 0},
         {60, 'S', 177, 10000000}, {0, 'N', -183, 0}, // zones are not range-checked
     };
     for (const Case &c : cases) {

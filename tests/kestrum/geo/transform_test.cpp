@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-
 namespace {
 
 using kestrum_test::Point3;
@@ -121,16 +120,17 @@ TEST_F(TransformTest, SelectionAndSetUpFailures) {
     EXPECT_EQ(gdt_transform(&x, &y, &z, &xo, &yo, &zo), -1);
     EXPECT_EQ(gdt_mod_trans_mode(&none), -1);
     EXPECT_EQ(gdt_inq_trans_status(), 3);
-    EXPECT_EQ(texts(), (std::vector<std::string>{"P:(gdt_transform) No transformation set up",
-                                                 "P:(gdt_mod_trans_mode) no transformation defined"}));
+    EXPECT_EQ(texts(),
+              (std::vector<std::string>{"P:(gdt_transform) No transformation set up",
+                                        "P:(gdt_mod_trans_mode) no transformation defined"}));
 
     int bad = 398;
     messages.clear();
     EXPECT_EQ(gdt_set_source(&bad), -1);
     EXPECT_EQ(gdt_set_target(&bad), -1);
     EXPECT_EQ(gdt_inq_source(), 0);
-    EXPECT_EQ(texts(), (std::vector<std::string>{"P:(gdt_set_source) bad id",
-                                                 "P:(gdt_set_target) bad id"}));
+    EXPECT_EQ(texts(),
+              (std::vector<std::string>{"P:(gdt_set_source) bad id", "P:(gdt_set_target) bad id"}));
 
     // An unlocked system cannot be transformed; the failure sticks to the pair.
     const int geo = system("WGS84", "GEODETIC", "degrees");
@@ -149,7 +149,8 @@ TEST_F(TransformTest, SelectionAndSetUpFailures) {
 
     messages.clear();
     EXPECT_EQ(gdt_trans_polyline(), -1);
-    EXPECT_EQ(messages, (std::vector<std::string>{"S3:function gdt_trans_polyline is NOT implemented"}));
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{"S3:function gdt_trans_polyline is NOT implemented"}));
 
     // Deleting a system forgets its transformations and the current pair.
     int id = system("NAD27", "GEODETIC", "degrees");
@@ -290,8 +291,8 @@ TEST_F(TransformTest, Resolution) {
         int unit;
         double expected;
     };
-    for (const Case &c : {Case{0, 30}, Case{1, 30 / metres_per_degree}, Case{2, 30},
-                          Case{3, 30 / 6378137.0}}) {
+    for (const Case &c :
+         {Case{0, 30}, Case{1, 30 / metres_per_degree}, Case{2, 30}, Case{3, 30 / 6378137.0}}) {
         int unit = c.unit;
         EXPECT_NEAR(gdt_i_get_resolution(&unit), c.expected, 1e-12 * c.expected) << c.unit;
     }

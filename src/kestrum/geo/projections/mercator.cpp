@@ -35,9 +35,9 @@ int gdt_mercator_forward(void *block, double lon, double lat, double *x, double 
     const double e = b->eccentricity;
     const double s = std::sin(lat);
     *x = b->false_east + (lon - b->centre_merid) * a * b->scale_factor;
-    *y = b->false_north + b->scale_factor * (a / 2.0) *
-                              std::log(std::pow((1.0 - e * s) / (1.0 + e * s), e) * (1.0 + s) /
-                                       (1.0 - s));
+    *y = b->false_north +
+         b->scale_factor * (a / 2.0) *
+             std::log(std::pow((1.0 - e * s) / (1.0 + e * s), e) * (1.0 + s) / (1.0 - s));
     return 0;
 }
 

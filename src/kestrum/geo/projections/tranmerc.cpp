@@ -40,9 +40,15 @@ int install(const char *name, bool utm, gdt_init_func init) {
 
 extern "C" {
 
-int gdt_tranmerc_install(void) { return install("tranmerc", false, gdt_tranmerc_init); }
-int gdt_stm_install(void) { return install("stm", false, gdt_stm_init); }
-int gdt_utm_install(void) { return install("utm", true, gdt_utm_init); }
+int gdt_tranmerc_install(void) {
+    return install("tranmerc", false, gdt_tranmerc_init);
+}
+int gdt_stm_install(void) {
+    return install("stm", false, gdt_stm_init);
+}
+int gdt_utm_install(void) {
+    return install("utm", true, gdt_utm_init);
+}
 
 int gdt_tranmerc_init_common(TranmercBlock *b) {
     b->long_cut = b->centre_merid - M_PI;
@@ -168,12 +174,11 @@ int gdt_tranmerc_backward(void *block, double x, double y, double *lon, double *
     const double d = xp / n1;
     const double d2 = d * d;
     const double d4 = d2 * d2;
-    *lat = phi1 - (n1 * (s / c) / r1) *
-                      (d2 / 2.0 -
-                       (5.0 + 3.0 * t1 + 10.0 * c1 - 4.0 * c1 * c1 - 9.0 * ep2) * d4 / 24.0 +
-                       (61.0 + 90.0 * t1 + 298.0 * c1 + 45.0 * t1 * t1 - 252.0 * ep2 -
-                        3.0 * c1 * c1) *
-                           d4 * d2 / 720.0);
+    *lat = phi1 -
+           (n1 * (s / c) / r1) *
+               (d2 / 2.0 - (5.0 + 3.0 * t1 + 10.0 * c1 - 4.0 * c1 * c1 - 9.0 * ep2) * d4 / 24.0 +
+                (61.0 + 90.0 * t1 + 298.0 * c1 + 45.0 * t1 * t1 - 252.0 * ep2 - 3.0 * c1 * c1) *
+                    d4 * d2 / 720.0);
     *lon = b->centre_merid +
            (d - (1.0 + 2.0 * t1 + c1) * d2 * d / 6.0 +
             (5.0 - 2.0 * c1 + 28.0 * t1 - 3.0 * c1 * c1 + 8.0 * ep2 + 24.0 * t1 * t1) * d4 * d /

@@ -20,10 +20,10 @@ struct GdtEllipsoid {
 // Bursa-Wolf parameters, position-vector convention (see gdt_xyz_to_xyz).
 enum { GDT_BW_IDENTITY = 0, GDT_BW_TRANSLATION = 1, GDT_BW_ROTZ_SCALE = 2, GDT_BW_FULL = 3 };
 struct GdtBursaWolf {
-    int32_t kind;        // 0 identity, 1 translation, 2 translation + Z rotation + scale, 3 all
-    double tx, ty, tz;   // metres
-    double rx, ry, rz;   // radians, small angles
-    double k;            // 1 + scale change in ppm x 1e-6
+    int32_t kind;      // 0 identity, 1 translation, 2 translation + Z rotation + scale, 3 all
+    double tx, ty, tz; // metres
+    double rx, ry, rz; // radians, small angles
+    double k;          // 1 + scale change in ppm x 1e-6
 };
 
 struct GridFileList; // an open list of grid files (handle of grid_access_init)
@@ -60,8 +60,8 @@ int gdt_gd_to_xyz(const GdtEllipsoid *ell, double lon, double lat, double h, dou
                   double *z);
 int gdt_xyz_to_gd(const GdtEllipsoid *ell, double x, double y, double z, double *lon, double *lat,
                   double *h);
-int gdt_xyz_to_gd_2(const GdtEllipsoid *ell, double x, double y, double z, double *lon,
-                    double *lat, double *h);
+int gdt_xyz_to_gd_2(const GdtEllipsoid *ell, double x, double y, double z, double *lon, double *lat,
+                    double *h);
 
 int gdt_xyz_to_xyz(const GdtBursaWolf *bw, double x, double y, double z, double *x_out,
                    double *y_out, double *z_out);
@@ -78,8 +78,8 @@ int gdt_grid_gd_to_gd(const void *change, const GdtEllipsoid *source, const GdtE
 
 int gdt_bw_gd_to_xyz(const GdtBursaWolf *bw, const GdtEllipsoid *ell, double lon, double lat,
                      double h, double *x, double *y, double *z);
-int gdt_bw_xyz_to_gd(const GdtBursaWolf *bw, const GdtEllipsoid *ell, double x, double y,
-                     double z, double *lon, double *lat, double *h);
+int gdt_bw_xyz_to_gd(const GdtBursaWolf *bw, const GdtEllipsoid *ell, double x, double y, double z,
+                     double *lon, double *lat, double *h);
 
 // Grid file access. Names in the control text are relative to gdb_grid_path().
 GridFileList *grid_access_init(const char *control);
