@@ -5,6 +5,9 @@
 #include "kestrum/header_records.h"
 #include "kestrum/warp_control.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 using namespace kestrum::records;
@@ -117,7 +120,13 @@ void read_member(void *record, KssMemberValue *v) {
         free_bandids(ri);
         ri->NrOfBands = v->v.i;
         r->bands_read = 0;
-        if (v->v.i > 0) {
+        if (static_cast<uint64_t>(std::max(v->v.i, 0)) * sizeof(BandId) > UINT32_MAX) {
+            // More band records than the library can allocate: the header is corrupt.
+            char message[80];
+            std::snprintf(message, sizeof message, "Number of bands %d is too large", v->v.i);
+            rf_report_error(message);
+            ri->NrOfBands = 0;
+        } else if (v->v.i > 0) {
             size_t size = static_cast<size_t>(v->v.i) * sizeof(BandId);
             ri->bandids = static_cast<BandId *>(malloc_or_die(static_cast<uint32_t>(size)));
             std::memset(static_cast<void *>(ri->bandids), 0, size);

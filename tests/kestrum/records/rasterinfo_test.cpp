@@ -111,6 +111,16 @@ TEST(RasterInfo, MoreBandIdsThanBandsFailTheRead) {
     ef_rasterinfo_contents(&r);
 }
 
+TEST(RasterInfo, BandCountBeyondMemoryFailsTheRead) {
+    RasterInfo r{};
+    EXPECT_EQ(read_text(raster_block("\tNrOfBands = 2000000000\n"), &r, read_raster), 7);
+    EXPECT_NE(error_text().find("ERROR: Number of bands 2000000000 is too large"),
+              std::string::npos)
+        << error_text();
+    EXPECT_EQ(r.NrOfBands, 0);
+    ef_rasterinfo_contents(&r);
+}
+
 TEST(RasterInfo, ZeroRegistrationIsNotWrittenAndReadsBackAsZero) {
     RasterInfo r{};
     r.NrOfBands = 1;
