@@ -34,6 +34,38 @@ void free_dlink(UserParameter *p) {
     p->dlink = nullptr;
 }
 
+// The decimal number at the start of a text (after white space), 0 when there is none; unlike
+// strtod, no hexadecimal, infinity or not-a-number forms.
+double leading_decimal(const char *text) {
+    const char *p = text;
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v')
+        ++p;
+    std::string number;
+    if (*p == '+' || *p == '-')
+        number += *p++;
+    size_t digits = 0;
+    for (; *p >= '0' && *p <= '9'; ++p, ++digits)
+        number += *p;
+    if (*p == '.') {
+        number += *p++;
+        for (; *p >= '0' && *p <= '9'; ++p, ++digits)
+            number += *p;
+    }
+    if (digits == 0)
+        return 0.0;
+    if (*p == 'e' || *p == 'E') {
+        const char *q = p + 1;
+        if (*q == '+' || *q == '-')
+            ++q;
+        if (*q >= '0' && *q <= '9') {
+            number.append(p, static_cast<size_t>(q - p));
+            for (; *q >= '0' && *q <= '9'; ++q)
+                number += *q;
+        }
+    }
+    return std::strtod(number.c_str(), nullptr);
+}
+
 void take_default(UserParameter *p, char *text) {
     switch (p->Type) {
     case UserParam_YesNo:
@@ -69,7 +101,7 @@ void take_default(UserParameter *p, char *text) {
         break;
     }
     default:
-        p->value = std::strtod(text, nullptr);
+        p->value = leading_decimal(text);
         take_string(&p->Default, text);
         break;
     }

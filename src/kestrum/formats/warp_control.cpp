@@ -5,6 +5,7 @@
 #include "formats/control_points.h"
 #include "formats/record_support.h"
 #include "internal/record_standins.h"
+#include "kestrum/paths.h"
 #include "kestrum/strutil.h"
 
 #include <initializer_list>
@@ -199,9 +200,20 @@ void read_member(void *record, KssMemberValue *v) {
     case M_CHOSENFROM:
         set_file_name(&w->GcpsChosenFrom, v->v.s);
         break;
-    case M_OUTPUTFILE:
-        set_file_name(&w->OutputFile, v->v.s);
+    case M_OUTPUTFILE: {
+        // The output usually does not exist yet, so the reader could not resolve it.
+        char *name = v->v.s;
+        const char *parent = KSS_get_parent_path();
+        char *absolute = nullptr;
+        if (name != nullptr && *name != '\0' && !KSM_path_is_abs(name) && !KSM_path_is_url(name) &&
+            parent != nullptr && KSM_concat_filepath(&absolute, parent, name) == 0 &&
+            absolute != nullptr) {
+            safe_free(name);
+            name = absolute;
+        }
+        set_file_name(&w->OutputFile, name);
         break;
+    }
     case M_MAPTOMAP:
         ef_map_to_map_info(w->map_to_map_info);
         w->map_to_map_info = nullptr;

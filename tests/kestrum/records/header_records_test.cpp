@@ -274,6 +274,21 @@ TEST(UserParameter, DefaultIsTakenByType) {
     }
 }
 
+TEST(UserParameter, ValueIsTheLeadingDecimalNumber) {
+    const std::pair<const char *, double> cases[] = {
+        {" 12.5 km", 12.5}, {"-3e2x", -300.0}, {"1e", 1.0},          {".5", 0.5},
+        {"abc", 0.0},       {"0x10", 0.0},     {"nan", 0.0},         {"inf", 0.0},
+        {"+7", 7.0},        {"", 0.0},         {"2.50 metres", 2.5},
+    };
+    for (const auto &[text, value] : cases) {
+        UserParameter p =
+            read_param(std::string("\tType = Number\n\tDefault = \"") + text + "\"\n");
+        EXPECT_EQ(p.value, value) << text;
+        EXPECT_STREQ(p.Default, text);
+        free_param(p);
+    }
+}
+
 TEST(UserParameter, DynamicLinkDefaultFillsTheLinkParameter) {
     UserParameter p = read_param("\tName = \"dir\\\\legend\"\n\tType = DynamicLink\n"
                                  "\tDefault = \"first,,chooser,link\"\n");

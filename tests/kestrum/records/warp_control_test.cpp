@@ -322,6 +322,14 @@ TEST(WarpControl, WritesInOrderAndDropsCoefficients) {
     EXPECT_EQ(back->DemFile, dir.file("dem.kss"));
     EXPECT_EQ(back->OutputFile, dir.file("out.kss"));
     ef_warp_control(back);
+
+    // An output that does not exist yet is still read against the header's directory.
+    kestrum_test::write_file(path, "WarpControl Begin\n\tOutputFile = \"new\\out2.kss\"\n"
+                                   "\tDemFile = \"missing.kss\"\nWarpControl End\n");
+    ea_warp_control(&back);
+    ASSERT_EQ(eg_warp_control_noalloc(back, path.c_str()), 0) << error_text();
+    EXPECT_EQ(back->OutputFile, dir.file("new/out2.kss"));
+    ef_warp_control(back);
     expect_stable(r.warp);
 }
 
