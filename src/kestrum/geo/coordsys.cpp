@@ -291,8 +291,10 @@ int load_system(CoordSys &cs) {
     return 0;
 }
 
+// The system table is guarded by KSM_GLOBAL_GDT_MUTEX, which every entry point holds; csect
+// is not taken here, so that a caller holding csect around a table look-up (which takes the
+// geodetic lock) cannot deadlock against a build.
 int lowest_free_id() {
-    kestrum::MutexGuard guard(csect);
     for (int id = 1; id <= GDT_MAX_COORD_SYS; ++id)
         if (!lib.systems[id])
             return id;
@@ -310,12 +312,9 @@ int build(const char *datum, const char *projection, const char *units, bool loc
     projection = projection ? projection : "";
     units = units ? units : "";
     const char *usgs_text = nullptr;
-    {
-        kestrum::MutexGuard guard(csect);
-        if (strncasecmp(projection, "USGS ", 5) == 0) {
-            usgs_text = projection;
-            projection = "USGS";
-        }
+    if (strncasecmp(projection, "USGS ", 5) == 0) {
+        usgs_text = projection;
+        projection = "USGS";
     }
     if (std::strlen(datum) >= GDT_NAME_SIZE || std::strlen(projection) >= GDT_NAME_SIZE ||
         std::strlen(units) >= GDT_NAME_SIZE) {
