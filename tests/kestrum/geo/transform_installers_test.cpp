@@ -1,0 +1,144 @@
+// The transverse Mercator and cylindrical base projections as registered with the geodetic
+// library, and systems built on them from the shipped tables.
+
+#include "geo/geo_internal.h"
+#include "geo/projections/tranmerc.h"
+
+#include <kestrum/geo_coordsys.h>
+#include <kestrum/geo_struct.h>
+#include <kestrum/geo_transform.h>
+#include <kestrum/threads.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double deg = M_PI / 180.0;
+
+kestrum::geo::BaseProjection *find_base(const std::string &name) {
+    for (int i = 0; i < kestrum::geo::base_projection_count(); ++i) {
+        kestrum::geo::BaseProjection *b = kestrum::geo::base_projection(i);
+        if (b && b->desc && name == b->desc->name)
+            return b;
+    }
+    return nullptr;
+}
+
+std::vector<std::string> walk(struct_desc *desc, const char *start) {
+    std::vector<std::string> names;
+    char query[64];
+    std::strcpy(query, start);
+    char type[4] = "*";
+    while (struct_inq(desc, nullptr, query, type, nullptr, 0) == 0) {
+        names.emplace_back(query);
+        std::strcpy(query, "next");
+        std::strcpy(type, "*");
+    }
+    return names;
+}
+
+TEST(TransformInstallersTest, RegisteredParametersAndModes) {
+    kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
+    ASSERT_EQ(gdt_inq_next_base(nullptr), 0); // starts the library
+    const std::vector<std::string> tm_plain = {"false_east", "false_north", "scale_factor",
+                                               "centre_merid", "centre_lat"};
+    const std::vector<std::string> tm_all = {
+        "zone",         "hemisphere",   "grid_ws",    "false_east",      "false_north",
+        "scale_factor", "centre_merid", "centre_lat", "spheroid.radius", "spheroid.eccentricity",
+        "long_cut"};
+    struct Case {
+        const char *name;
+        int mode;
+        std::vector<std::string> plain, all;
+        int block_size;
+    };
+    const Case cases[] = {
+        {"tranmerc", 2, tm_plain, tm_all, sizeof(TranmercBlock)},
+        {"stm", 2, tm_plain, tm_all, sizeof(TranmercBlock)},
+        {"utm", 2, {"zone", "hemisphere"}, tm_all, sizeof(TranmercBlock)},
+        {"mercator",
+         1,
+         {"false_east", "false_north", "scale_factor", "centre_merid"},
+         {"false_east", "false_north", "scale_factor", "centre_merid", "spheroid.radius",
+          "spheroid.eccentricity", "long_cut"},
+         0},
+        {"millercy",
+         0,
+         {"false_east", "false_north", "centre_merid"},
+         {"false_east", "false_north", "centre_merid", "spheroid.radius", "spheroid.eccentricity",
+          "long_cut"},
+         0},
+        {"placaree",
+         3,
+         {"false_east", "false_north", "centre_merid", "centre_lat"},
+         {"false_east", "false_north", "centre_merid", "centre_lat", "spheroid.radius",
+          "spheroid.eccentricity", "long_cut"},
+         0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kestrum::geo::BaseProjection *b = find_base(c.name);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->mode, c.mode);
+        EXPECT_EQ(walk(b->desc, "init-."), c.plain);
+        EXPECT_EQ(walk(b->desc, "init"), c.all);
+        EXPECT_GE(b->radius_offset, 0);
+        EXPECT_GT(b->ecc_offset, b->radius_offset);
+        if (c.block_size)
+            EXPECT_EQ(b->block_size, c.block_size);
+    }
+}
+
+TEST(TransformInstallersTest, SystemsFromTheTables) {
+    kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
+    int utm = gdt_crelock_coord_sys("WGS84", "SUTM31", "metres");
+    int geo = gdt_crelock_coord_sys("WGS84", "GEODETIC", "radians");
+    ASSERT_GT(utm, 0);
+    ASSERT_GT(geo, 0);
+    auto inq_d = [&](const char *attribute) {
+        char attr[64], type[4] = "d";
+        std::strcpy(attr, attribute);
+        double v = NAN;
+        EXPECT_EQ(gdt_inq_coord_sys(&utm, "projection", attr, type, &v, sizeof v), 0) << attribute;
+        return v;
+    };
+    char attr[64] = "zone", type[4] = "l";
+    int32_t zone = 0;
+    ASSERT_EQ(gdt_inq_coord_sys(&utm, "projection", attr, type, &zone, sizeof zone), 0);
+    EXPECT_EQ(zone, 31);
+    std::strcpy(attr, "hemisphere");
+    std::strcpy(type, "c");
+    char hemisphere = 0;
+    ASSERT_EQ(gdt_inq_coord_sys(&utm, "projection", attr, type, &hemisphere, 1), 0);
+    EXPECT_EQ(hemisphere, 'S');
+    EXPECT_EQ(inq_d("false_north"), 10000000.0);
+    EXPECT_EQ(inq_d("scale_factor"), 0.9996);
+    EXPECT_NEAR(inq_d("centre_merid"), 3 * deg, 1e-15);
+    EXPECT_NEAR(inq_d("long_cut"), -177 * deg, 1e-15);
+    EXPECT_EQ(inq_d("spheroid.radius"), 6378137.0);
+
+    // A point through the library equals the projection's own forward on that record.
+    ASSERT_EQ(gdt_set_source(&geo), 0);
+    ASSERT_EQ(gdt_set_target(&utm), 0);
+    double lon = 4.5 * deg, lat = -33 * deg, h = 0, x, y, z;
+    ASSERT_EQ(gdt_transform(&lon, &lat, &h, &x, &y, &z), 0);
+    TranmercBlock b{};
+    b.zone = 31;
+    b.hemisphere = 'S';
+    b.radius = 6378137.0;
+    b.eccentricity = 0.08181919084262149;
+    gdt_utm_init(&b, nullptr);
+    double ex, ey;
+    gdt_tranmerc_forward(&b, lon, lat, &ex, &ey);
+    EXPECT_EQ(x, ex);
+    EXPECT_EQ(y, ey);
+    gdt_delete_coord_sys(&utm);
+    gdt_delete_coord_sys(&geo);
+}
+
+} // namespace
