@@ -209,6 +209,20 @@ TEST_F(TransformTest, RobustnessModes) {
     EXPECT_EQ(xo, 42);
     EXPECT_EQ(zo, 42);
 
+    // A projection that fails returns its own status.
+    messages.clear();
+    m = 1;
+    ASSERT_EQ(gdt_mod_trans_mode(&m), 0);
+    x = 0.1, y = M_PI_2;
+    EXPECT_EQ(gdt_transform(&x, &y, &z, &xo, &yo, &zo), 2);
+    EXPECT_EQ(messages, std::vector<std::string>{"S3:(gdt_transform) transformation error"});
+    // A new number of points sets the transformation up again, with the default mode.
+    int points = 1000;
+    ASSERT_EQ(gdt_mod_num_points(&points), 0);
+    m = 5;
+    EXPECT_EQ(gdt_inq_trans_mode(&m), 2);
+    EXPECT_EQ(gdt_inq_trans_status(), 0);
+
     // UTM does not take any longitude: mode 1 is refused; the range follows its cut.
     pair(rad, utm);
     messages.clear();
