@@ -124,7 +124,7 @@ int read_coordspace(CoordSpace *cs, const char *path, CellInfo **cellinfo_out) {
         *cellinfo_out = nullptr;
     if (cs == nullptr)
         return KSS_setup_error(12, "Null structure pointer");
-    kss_mutex_on();
+    HeaderLock lock;
     clear_string(&cs->datum);
     clear_string(&cs->projection);
     clear_string(&cs->units);
@@ -183,7 +183,6 @@ int read_coordspace(CoordSpace *cs, const char *path, CellInfo **cellinfo_out) {
             cs->unit_factor =
                 get_meter_factor_from_datum_proj(cs->datum, cs->projection, cs->units);
     }
-    kss_mutex_off();
     return result;
 }
 
@@ -365,21 +364,17 @@ int ef_dscoord(Dscoord *point) {
 }
 
 int ee_dscoord(KssMember **table) {
-    kss_mutex_on();
-    int n = copy_member_table(table, g_point_table);
-    kss_mutex_off();
-    return n;
+    HeaderLock lock;
+    return copy_member_table(table, g_point_table);
 }
 
 int eg_dscoord_spec_noalloc(Dscoord *point, const char *path, const CoordSpace *space) {
-    kss_mutex_on();
+    HeaderLock lock;
     int kind = point_kind(space);
     g_point_table = point_table_for(kind);
     point->z = ksm_nanval();
-    int result = eg_general(point, path, nullptr, g_point_table,
-                            kind == CoordSys_LL ? read_ll_point_member : read_raw_point_member);
-    kss_mutex_off();
-    return result;
+    return eg_general(point, path, nullptr, g_point_table,
+                      kind == CoordSys_LL ? read_ll_point_member : read_raw_point_member);
 }
 
 int eg_dscoord_spec(Dscoord **point, const char *path, const CoordSpace *space) {
@@ -389,13 +384,10 @@ int eg_dscoord_spec(Dscoord **point, const char *path, const CoordSpace *space) 
 
 int ep_dscoord_spec(Dscoord *point, const char *path, const char *keyword,
                     const CoordSpace *space) {
-    kss_mutex_on();
+    HeaderLock lock;
     int kind = point_kind(space);
     g_point_table = point_table_for(kind);
-    int result =
-        ep_general(point, path, keyword, kind == CoordSys_LL ? write_ll_point : write_xy_point);
-    kss_mutex_off();
-    return result;
+    return ep_general(point, path, keyword, kind == CoordSys_LL ? write_ll_point : write_xy_point);
 }
 
 int cp_dscoord(Dscoord *destination, const Dscoord *source) {

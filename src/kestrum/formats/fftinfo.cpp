@@ -123,13 +123,12 @@ int ef_fftinfo(FFTInfo *fft) {
 }
 
 int eg_fftinfo_spec_noalloc(FFTInfo *fft, const char *path, CellInfo **cellinfo) {
-    kss_mutex_on();
+    HeaderLock lock;
     fft->FrequencyLevel = 1;
     FftRead r{fft, cellinfo};
     int result = eg_general(&r, path, "FFTInfo", fftinfo_table, read_member);
     setup_cellinfo_defaults(&fft->rasterinfo.cellinfo);
     setup_all_region(&fft->rasterinfo);
-    kss_mutex_off();
     return result;
 }
 

@@ -276,14 +276,13 @@ int ef_rasterinfo(RasterInfo *info) {
 }
 
 int eg_rasterinfo_spec_noalloc(RasterInfo *info, const char *path, const CoordSpace *space) {
-    kss_mutex_on();
+    HeaderLock lock;
     RasterRead r{info, space, 0, &info->regions};
     while (*r.region_tail != nullptr)
         r.region_tail = &(*r.region_tail)->next;
     int result = eg_general(&r, path, "RasterInfo", rasterinfo_table, read_member);
     setup_cellinfo_defaults(&info->cellinfo);
     setup_all_region(info);
-    kss_mutex_off();
     return result;
 }
 

@@ -13,6 +13,16 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kDegToRad = kPi / 180.0;
 constexpr double kRadToDeg = 180.0 / kPi;
 
+// Holds the header lock for a scope. A failing write unwinds through the record writers by an
+// exception, so the lock must be released by the scope, never by a call at its end.
+class HeaderLock {
+  public:
+    HeaderLock() { kss_mutex_on(); }
+    ~HeaderLock() { kss_mutex_off(); }
+    HeaderLock(const HeaderLock &) = delete;
+    HeaderLock &operator=(const HeaderLock &) = delete;
+};
+
 // Replaces an owned string field; the new text becomes the record's.
 inline void take_string(char **field, char *text) {
     if (*field == text)

@@ -356,10 +356,8 @@ int ef_warp_control(WarpControl *warp) {
 }
 
 int eg_warp_control_noalloc(WarpControl *warp, const char *path) {
-    kss_mutex_on();
-    int result = eg_general(warp, path, "WarpControl", warp_table, read_member);
-    kss_mutex_off();
-    return result;
+    HeaderLock lock;
+    return eg_general(warp, path, "WarpControl", warp_table, read_member);
 }
 
 int eg_warp_control(WarpControl **warp, const char *path) {
