@@ -7,6 +7,8 @@
 //   watcher MARKFILE   install a kill handler, start "ksm_testchild sleep 600", print
 //                      "ready <child pid>" and wait; the handler writes to MARKFILE whether the
 //                      child had already gone when it ran, and exits 7
+//   toolkit MARKFILE   the same as a window program: the handler waits for the event loop,
+//                      which sees the close flag, and writes whether it was set
 #include "kestrum/process.h"
 
 #include <csignal>
@@ -24,14 +26,17 @@ pid_t grandchild = 0;
 void on_kill(int value) {
     bool gone = kill(grandchild, 0) != 0;
     if (FILE *f = fopen(mark_file.c_str(), "w")) {
-        fprintf(f, "handler %d child_gone=%d\n", value, gone ? 1 : 0);
+        fprintf(f, "handler %d child_gone=%d close=%d\n", value, gone ? 1 : 0,
+                win32_getrovuzuclose());
         fclose(f);
     }
     _exit(7);
 }
 
-int watcher(const char *mark, const char *self) {
+int watcher(const char *mark, const char *self, bool toolkit) {
     mark_file = mark;
+    if (toolkit)
+        win32_setrovuzuflag();
     ksm_signal(15, on_kill);
     char *argv[] = {const_cast<char *>(self), const_cast<char *>("sleep"),
                     const_cast<char *>("600"), nullptr};
@@ -44,8 +49,12 @@ int watcher(const char *mark, const char *self) {
     grandchild = win32_handle2pid(pid);
     printf("ready %d\n", static_cast<int>(grandchild));
     fflush(stdout);
-    for (;;)
-        pause();
+    for (;;) {
+        // A window program's event loop closes its windows, then lets the handler run.
+        if (toolkit && win32_getrovuzuclose())
+            win32_setrovuzuclose();
+        usleep(10000);
+    }
 }
 
 } // namespace
@@ -86,7 +95,7 @@ int main(int argc, char **argv) {
             putchar(c);
         return 0;
     }
-    if (mode == "watcher" && argc == 3)
-        return watcher(argv[2], argv[0]);
+    if ((mode == "watcher" || mode == "toolkit") && argc == 3)
+        return watcher(argv[2], argv[0], mode == "toolkit");
     return 64;
 }

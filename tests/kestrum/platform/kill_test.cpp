@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -11,6 +12,17 @@
 #include <unistd.h>
 
 namespace {
+
+std::string text;
+int capture(const char *format, ...) {
+    char buf[256];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(buf, sizeof buf, format, ap);
+    va_end(ap);
+    text = buf;
+    return 0;
+}
 
 std::string child_program() {
     const char *tree = getenv("KESTRUM");
@@ -55,10 +67,44 @@ TEST(KillRequest, WatcherPassesRequestOnThenRunsHandler) {
     EXPECT_EQ(kill(grandchild, 0), 0);
 
     EXPECT_EQ(ksm_kill(pid, 15), 0);
-    EXPECT_EQ(kestrum_test::read_file(mark), "handler 10 child_gone=1\n");
+    EXPECT_EQ(kestrum_test::read_file(mark), "handler 10 child_gone=1 close=0\n");
     EXPECT_EQ(kill(pid, 0), -1);
     EXPECT_EQ(kill(grandchild, 0), -1);
     fclose(f);
+}
+
+TEST(KillRequest, ToolkitCloseFlagIsSetBeforeHandler) {
+    kestrum_test::TempDir dir;
+    std::string mark = dir.file("handler.txt");
+    std::string prog = child_program();
+    ksm_pid pid = 0;
+    int out = -1;
+    char msg[256];
+    ASSERT_EQ(ksm_forkexec(&pid, nullptr, &out, nullptr, msg, sizeof msg, prog.c_str(), "toolkit",
+                           mark.c_str(), nullptr),
+              0);
+    FILE *f = fdopen(out, "r");
+    int grandchild = 0;
+    ASSERT_EQ(fscanf(f, "ready %d", &grandchild), 1);
+    EXPECT_EQ(ksm_kill(pid, 15), 0);
+    EXPECT_EQ(kestrum_test::read_file(mark), "handler 10 child_gone=1 close=1\n");
+    fclose(f);
+}
+
+TEST(KillRequest, ForcedEndReportsSignal15) {
+    std::string prog = child_program();
+    ksm_pid pid = 0;
+    int err = -1;
+    char msg[256];
+    ASSERT_EQ(ksm_forkexec(&pid, nullptr, nullptr, &err, msg, sizeof msg, prog.c_str(), "sleep",
+                           "600", nullptr),
+              0);
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(KSM_waitpid(pid, &status, -1), pid);
+    EXPECT_EQ(status, 99);
+    report_child_error2(&err, status, "Importer", capture);
+    EXPECT_EQ(text, "Importer terminated by signal: 15\n");
 }
 
 TEST(KillRequest, GroupRequestReachesWatcher) {
@@ -74,7 +120,7 @@ TEST(KillRequest, GroupRequestReachesWatcher) {
     int grandchild = 0;
     ASSERT_EQ(fscanf(f, "ready %d", &grandchild), 1);
     EXPECT_EQ(ksm_kill(-pid, 15), 0);
-    EXPECT_EQ(kestrum_test::read_file(mark), "handler 10 child_gone=1\n");
+    EXPECT_EQ(kestrum_test::read_file(mark), "handler 10 child_gone=1 close=0\n");
     EXPECT_EQ(kill(grandchild, 0), -1);
     fclose(f);
 }
