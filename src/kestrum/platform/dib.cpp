@@ -28,7 +28,7 @@ const KsmDisplayQuery *display = nullptr;
 KsmRgbQuad *exact_palette = nullptr;
 
 void report(const char *text) {
-    ksm_message_box(text, "", KSM_MB_ICONERROR);
+    win32_error(1, text);
 }
 
 uint32_t image_size(const KsmBitmapInfoHeader &h) {

@@ -24,9 +24,6 @@
 
 extern char **environ;
 
-// The descriptor table belongs to the console layer; record in it when it is linked in.
-#pragma weak map_fd2handle
-
 namespace kestrum {
 
 ksm_mutex process_table_mutex = {};
@@ -51,7 +48,7 @@ bool child_has_ended(pid_t pid) {
 }
 
 void show_error(const char *text) {
-    ksm_message_box(text, "", KSM_MB_ICONERROR);
+    win32_error(1, text);
 }
 
 void put_message(char *msg, int msglen, const char *format, ...)
@@ -179,8 +176,7 @@ unsigned char start_child(Launch how, ksm_pid *pid, int *fds[3], char *msg, int 
         else
             close(*fds[i]); // the caller's descriptor is replaced by parent_end
         *fds[i] = parent_end[i];
-        if (map_fd2handle)
-            map_fd2handle(parent_end[i], parent_end[i], handle);
+        map_fd2handle(parent_end[i], parent_end[i], handle);
     }
     return 0;
 }
@@ -316,6 +312,7 @@ ksm_pid win32_exec(const char *label, char *const *argv, KsmStartupInfo *startup
         else
             snprintf(text, sizeof text, "win32_exec: Could not open process: %s",
                      label ? label : argv[0]);
+        errno = rc;
         show_error(text);
         errno = rc;
         return -1;

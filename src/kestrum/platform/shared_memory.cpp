@@ -47,7 +47,7 @@ KsmSharedObject *win32_create_shared_object(const char *name, uint32_t count) {
         char text[512];
         snprintf(text, sizeof text, "CreateFileMapping failed in win32_create_shared_object(%s)\n",
                  name ? name : "");
-        ksm_message_box(text, "", KSM_MB_ICONERROR);
+        win32_error(1, text);
         return nullptr;
     }
     return new KsmSharedObject{fd, size, true, n};
@@ -65,7 +65,7 @@ KsmSharedObject *win32_open_shared_object(const char *name) {
         char text[512];
         snprintf(text, sizeof text, "OpenFileMapping failed in win32_open_shared_object(%s)",
                  name ? name : "");
-        ksm_message_box(text, "", KSM_MB_ICONERROR);
+        win32_error(1, text);
         return nullptr;
     }
     return new KsmSharedObject{fd, static_cast<size_t>(st.st_size), false, n};
@@ -79,7 +79,7 @@ void *win32_map_shared_object(KsmSharedObject *object) {
         char text[128];
         snprintf(text, sizeof text, "MapViewOfFile failed in win32_map_shared_object(0x%lx)\n",
                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(object)));
-        ksm_message_box(text, "", KSM_MB_ICONERROR);
+        win32_error(1, text);
         return nullptr;
     }
     return view;
@@ -87,12 +87,12 @@ void *win32_map_shared_object(KsmSharedObject *object) {
 
 int win32_close_shared_object(KsmSharedObject *object, void *view) {
     if (view && object && munmap(view, object->size) != 0)
-        ksm_message_box("Unmap failed", "", KSM_MB_ICONERROR);
+        win32_error(1, "Unmap failed");
     if (!object)
         return 1;
     int ok = close(object->fd) == 0 ? 1 : 0;
     if (!ok)
-        ksm_message_box("CloseHandle failed", "", KSM_MB_ICONERROR);
+        win32_error(1, "CloseHandle failed");
     if (object->owner)
         shm_unlink(object->name.c_str());
     delete object;
