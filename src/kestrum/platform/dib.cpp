@@ -112,6 +112,16 @@ ksm_hdib new_dib(int width, int height, void *window, const char *shared_name,
         if (!actual)
             bits = bits <= 8 ? 8 : 24;
     }
+    // Sizes beyond 32 bits cannot be described by the header.
+    uint64_t rows = static_cast<uint64_t>(height < 0 ? -static_cast<int64_t>(height) : height);
+    uint64_t pixels = rows * ((static_cast<uint64_t>(width) * static_cast<uint64_t>(bits) *
+                                   static_cast<uint64_t>(planes) +
+                               31) /
+                              32 * 4);
+    if (width <= 0 || height == 0 || pixels > 0xffff0000u) {
+        report("ea_dib: Failed to allocate DIB");
+        return nullptr;
+    }
     KsmBitmapInfoHeader h{};
     dib_setup_info_header(&h, width, height, bits, planes);
     size_t size = 40 + 4u * h.biClrUsed + h.biSizeImage;

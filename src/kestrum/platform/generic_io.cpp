@@ -487,6 +487,10 @@ int ksm_generic_close(ksm_generic_file *h) {
 int ksm_generic_read(ksm_generic_file *h, void *buffer, int size, int *count) {
     if (!h)
         return KSS_setup_system_error(4, "Null file handle passed.");
+    if (size < 0 || !buffer) {
+        *count = -1;
+        return KSS_setup_error(4, h->path);
+    }
     if (h->kind == KSM_FILEMODE_REGULAR) {
         ssize_t n;
         do {

@@ -171,10 +171,17 @@ unsigned char start_child(Launch how, ksm_pid *pid, int *fds[3], char *msg, int 
     for (int i = 0; i < 3; ++i) {
         if (!fds[i])
             continue;
-        if (new_pipe[i])
+        if (new_pipe[i]) {
             close_fd(child_end[i]);
-        else
-            close(*fds[i]); // the caller's descriptor is replaced by parent_end
+        } else {
+            // The caller's descriptor is replaced by parent_end; one descriptor given for two
+            // streams is closed once.
+            bool closed_before = false;
+            for (int j = 0; j < i; ++j)
+                closed_before |= fds[j] && !new_pipe[j] && child_end[j] == child_end[i];
+            if (!closed_before)
+                close(child_end[i]);
+        }
         *fds[i] = parent_end[i];
         map_fd2handle(parent_end[i], parent_end[i], handle);
     }

@@ -242,6 +242,16 @@ TEST(Dib, SharedObjectSizeIsWholePages) {
     EXPECT_EQ(win32_create_shared_object("a/b", 10), nullptr);
 }
 
+TEST(Dib, SizesTheHeaderCannotHoldAreRefused) {
+    EXPECT_EQ(ea_dib(0, 10, nullptr, nullptr), nullptr);
+    EXPECT_EQ(ea_dib(10, 0, nullptr, nullptr), nullptr);
+    EXPECT_EQ(ea_dib(100000, 100000, nullptr, nullptr), nullptr);
+    ksm_hdib top_down = ea_dib(3, -2, nullptr, nullptr);
+    ASSERT_NE(top_down, nullptr);
+    EXPECT_EQ(dib_get_info_header(top_down)->biSizeImage, 24u);
+    ef_dib(top_down);
+}
+
 TEST(Dib, CopyRunsTheOtherWay) {
     KsmBitmapInfoHeader src[2] = {};
     dib_setup_info_header(&src[0], 1, -2, 24, 1);

@@ -103,6 +103,26 @@ TEST(Process, GivenDescriptorIsReplaced) {
     EXPECT_EQ(kestrum_test::read_file(path), "[x]\n");
 }
 
+TEST(Process, OneDescriptorForTwoStreams) {
+    kestrum_test::TempDir dir;
+    std::string path = dir.file("both.txt");
+    int out = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+    ASSERT_GE(out, 0);
+    int err = out;
+    std::string prog = child_program();
+    ksm_pid pid = 0;
+    char msg[256];
+    ASSERT_EQ(ksm_forkexec(&pid, nullptr, &out, &err, msg, sizeof msg, prog.c_str(), "stderr",
+                           "to the error stream", "0", nullptr),
+              0);
+    int status = -1;
+    KSM_waitpid(pid, &status, -1);
+    EXPECT_NE(out, err);
+    EXPECT_EQ(close(out), 0);
+    EXPECT_EQ(close(err), 0);
+    EXPECT_EQ(kestrum_test::read_file(path), "to the error stream");
+}
+
 TEST(Process, StartFailures) {
     ksm_pid pid = 0;
     char msg[512];
