@@ -7,6 +7,8 @@
 //   watcher MARKFILE   install a kill handler, start "ksm_testchild sleep 600", print
 //                      "ready <child pid>" and wait; the handler writes to MARKFILE whether the
 //                      child had already gone when it ran, and exits 7
+//   orphan MARKFILE    install the kill handler from a thread that then ends; the watcher
+//                      takes the end of that thread as a kill request
 //   toolkit MARKFILE   the same as a window program: the handler waits for the event loop,
 //                      which sees the close flag, and writes whether it was set
 #include "kestrum/process.h"
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -24,7 +27,7 @@ std::string mark_file;
 pid_t grandchild = 0;
 
 void on_kill(int value) {
-    bool gone = kill(grandchild, 0) != 0;
+    bool gone = grandchild <= 0 || kill(grandchild, 0) != 0;
     if (FILE *f = fopen(mark_file.c_str(), "w")) {
         fprintf(f, "handler %d child_gone=%d close=%d\n", value, gone ? 1 : 0,
                 win32_getrovuzuclose());
@@ -58,6 +61,16 @@ int watcher(const char *mark, const char *self, bool toolkit) {
 }
 
 } // namespace
+
+int orphan(const char *mark) {
+    mark_file = mark;
+    grandchild = -1;
+    std::thread installer([] { ksm_signal(15, on_kill); });
+    installer.join();
+    for (int i = 0; i < 3000; ++i)
+        usleep(10000);
+    return 1; // the handler never ran
+}
 
 int main(int argc, char **argv) {
     if (argc < 2)
@@ -95,6 +108,8 @@ int main(int argc, char **argv) {
             putchar(c);
         return 0;
     }
+    if (mode == "orphan" && argc == 3)
+        return orphan(argv[2]);
     if ((mode == "watcher" || mode == "toolkit") && argc == 3)
         return watcher(argv[2], argv[0], mode == "toolkit");
     return 64;

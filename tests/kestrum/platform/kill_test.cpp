@@ -91,6 +91,21 @@ TEST(KillRequest, ToolkitCloseFlagIsSetBeforeHandler) {
     fclose(f);
 }
 
+TEST(KillRequest, EndOfInstallingThreadCountsAsRequest) {
+    kestrum_test::TempDir dir;
+    std::string mark = dir.file("handler.txt");
+    std::string prog = child_program();
+    ksm_pid pid = 0;
+    char msg[256];
+    ASSERT_EQ(ksm_forkexec(&pid, nullptr, nullptr, nullptr, msg, sizeof msg, prog.c_str(), "orphan",
+                           mark.c_str(), nullptr),
+              0);
+    int status = -1;
+    ASSERT_EQ(KSM_waitpid(pid, &status, -1), pid);
+    EXPECT_EQ(status, 7);
+    EXPECT_EQ(kestrum_test::read_file(mark), "handler 10 child_gone=1 close=0\n");
+}
+
 TEST(KillRequest, ForcedEndReportsSignal15) {
     std::string prog = child_program();
     ksm_pid pid = 0;
