@@ -78,6 +78,12 @@ std::string report_lines(int n) {
     return text;
 }
 
+// The CUPS administration programs live in /usr/sbin, which a user's PATH may lack.
+std::string sbin(const std::string &name) {
+    std::string full = "/usr/sbin/" + name;
+    return access(full.c_str(), X_OK) == 0 ? full : name;
+}
+
 const KsmPrintPage a4{21000, 29700, 0, 0, 21000, 29700, 600};
 
 TEST(PrintLayout, PagesOfFixedPitchText) {
@@ -184,18 +190,19 @@ class CupsServer : public testing::Test {
         kestrum_test::write_file(dir_.file("cups-files.conf"), files);
         std::string conf = dir_.file("cupsd.conf"), cfiles = dir_.file("cups-files.conf");
         char msg[512];
-        ASSERT_EQ(ksm_forkexec(&cupsd_, nullptr, nullptr, nullptr, msg, sizeof msg, "cupsd", "-f",
-                               "-c", conf.c_str(), "-s", cfiles.c_str(), nullptr),
+        std::string cupsd = sbin("cupsd");
+        ASSERT_EQ(ksm_forkexec(&cupsd_, nullptr, nullptr, nullptr, msg, sizeof msg, cupsd.c_str(),
+                               "-f", "-c", conf.c_str(), "-s", cfiles.c_str(), nullptr),
                   0)
             << msg;
         setenv("CUPS_SERVER", socket_.c_str(), 1);
         for (int i = 0; i < 100 && access(socket_.c_str(), F_OK) != 0; ++i)
             usleep(100000);
         ASSERT_EQ(access(socket_.c_str(), F_OK), 0) << "cupsd did not start";
-        run("lpadmin -p kestrum_pdf -E -v file://" + dir_.file("out/printed.pdf") +
+        run(sbin("lpadmin") + " -p kestrum_pdf -E -v file://" + dir_.file("out/printed.pdf") +
             " -m lsb/usr/cupsfilters/Generic-PDF_Printer-PDF.ppd 2>/dev/null");
-        run("lpadmin -p kestrum_pdf -o media-default=iso_a4_210x297mm");
-        run("lpadmin -d kestrum_pdf");
+        run(sbin("lpadmin") + " -p kestrum_pdf -o media-default=iso_a4_210x297mm");
+        run(sbin("lpadmin") + " -d kestrum_pdf");
     }
     void TearDown() override {
         if (cupsd_ > 0)
