@@ -36,6 +36,7 @@ const KssMember fftinfo_table[] = {
 struct FftRead {
     FFTInfo *fft;
     CellInfo **cellinfo;
+    bool handed_cellinfo;
 };
 
 void read_member(void *record, KssMemberValue *v) {
@@ -60,17 +61,15 @@ void read_member(void *record, KssMemberValue *v) {
     case M_PADY:
         f->PadCellY = v->v.i;
         break;
-    case M_COORDSPACE: {
-        CellInfo *old = nullptr;
-        eg_coordspace_noalloc_special(&f->coordspace, nullptr, &old);
-        if (r->cellinfo != nullptr) {
+    case M_COORDSPACE:
+        // A second CoordinateSpace block replaces what this read handed out for the first.
+        if (r->handed_cellinfo && r->cellinfo != nullptr) {
             ef_cellinfo(*r->cellinfo);
-            *r->cellinfo = old;
-        } else {
-            ef_cellinfo(old);
+            *r->cellinfo = nullptr;
         }
+        eg_coordspace_noalloc_special(&f->coordspace, nullptr, r->cellinfo);
+        r->handed_cellinfo = true;
         break;
-    }
     case M_RASTERINFO:
         eg_rasterinfo_spec_noalloc(&f->rasterinfo, nullptr, &f->coordspace);
         break;
@@ -125,7 +124,7 @@ int ef_fftinfo(FFTInfo *fft) {
 int eg_fftinfo_spec_noalloc(FFTInfo *fft, const char *path, CellInfo **cellinfo) {
     HeaderLock lock;
     fft->FrequencyLevel = 1;
-    FftRead r{fft, cellinfo};
+    FftRead r{fft, cellinfo, false};
     int result = eg_general(&r, path, "FFTInfo", fftinfo_table, read_member);
     setup_cellinfo_defaults(&fft->rasterinfo.cellinfo);
     setup_all_region(&fft->rasterinfo);

@@ -166,6 +166,30 @@ TEST(FFTInfo, FrequencyLevelDefaultsToOneAndIsWrittenAboveOne) {
     ef_fftinfo_contents(&copy);
 }
 
+TEST(FFTInfo, HandsTheOlderCellInfoOfItsSpaceToTheCaller) {
+    static CellInfo *older;
+    struct Read {
+        static int run(FFTInfo *f, const char *path) {
+            return eg_fftinfo_spec_noalloc(f, path, &older);
+        }
+    };
+    const std::string space = "\tCoordinateSpace Begin\n\t\tCoordinateSystem = RAW\n"
+                              "\t\tCellInfo Begin\n\t\t\tXdimension = %\n\t\tCellInfo End\n"
+                              "\tCoordinateSpace End\n";
+    std::string first = space, second = space;
+    first.replace(first.find('%'), 1, "5");
+    second.replace(second.find('%'), 1, "7");
+    older = nullptr;
+    FFTInfo f{};
+    ASSERT_EQ(read_text("FFTInfo Begin\n" + first + second + "FFTInfo End\n", &f, Read::run), 0)
+        << error_text();
+    ASSERT_NE(older, nullptr);
+    EXPECT_EQ(older->Xdimension, 7.0) << "the last block's";
+    EXPECT_STREQ(f.coordspace.datum, "RAW");
+    ef_cellinfo(older);
+    ef_fftinfo_contents(&f);
+}
+
 int read_vector(VectorInfo *v, const char *path) {
     return eg_vectorinfo_spec_noalloc(v, path, &g_en);
 }
