@@ -405,18 +405,22 @@ TEST(GridShiftTest, ListsAndBlockCache) {
         EXPECT_EQ(k[i], e[i]);
     grid_access_close(list);
 
-    // 101 distinct blocks keep 100 in the cache; an evicted block reads back the same.
+    // 101 distinct blocks keep 100 in the cache, the least recently used one is dropped. The
+    // file is then rewritten: a cached block keeps its old values, a dropped one is read anew.
     list = grid_access_init(f.control18.c_str());
     ASSERT_NE(list, nullptr);
     grid_access_set_current_id(list);
-    const int before = grid_access_cached_blocks();
-    EXPECT_EQ(before, 0);
+    EXPECT_EQ(grid_access_cached_blocks(), 0);
     auto cell_point = [&](int i, double *lam, double *phi) {
         *lam = f.x0 + (i % f.nx + 0.5) * f.dx;
         *phi = f.y0 + (i / f.nx + 0.5) * f.dy;
     };
-    for (int i = 0; i <= 100; ++i) {
-        double lam, phi;
+    double lam, phi;
+    for (int i : {1, 0}) { // block 1 becomes the least recently used
+        cell_point(i, &lam, &phi);
+        ASSERT_EQ(grid_access_get_block(lam, phi, k), 0);
+    }
+    for (int i = 2; i <= 100; ++i) {
         cell_point(i, &lam, &phi);
         ASSERT_EQ(grid_access_get_block(lam, phi, k), 0);
         double e18[18];
@@ -424,12 +428,17 @@ TEST(GridShiftTest, ListsAndBlockCache) {
         EXPECT_EQ(k[0], e18[0]) << i;
         EXPECT_EQ(grid_access_cached_blocks(), std::min(i + 1, 100));
     }
-    double lam, phi;
+    kestrum_test::write_file(f.dir.file("k18.grd"), kestrum_test::build_coefficient_grid(
+                                                        0, f.x0, f.y0, f.dx, f.dy, f.nx, f.ny,
+                                                        [](int, int, double *kk) { kk[0] = 123; }));
     cell_point(0, &lam, &phi);
     ASSERT_EQ(grid_access_get_block(lam, phi, k), 0);
     double e18[18];
     CoefficientFixture::coeffs(0, 0, e18);
-    EXPECT_EQ(k[12], e18[12]);
+    EXPECT_EQ(k[0], e18[0]);
+    cell_point(1, &lam, &phi);
+    ASSERT_EQ(grid_access_get_block(lam, phi, k), 0);
+    EXPECT_EQ(k[0], 123);
     EXPECT_EQ(grid_access_get_block(f.x0 + f.nx * f.dx, phi, k), -1);
     grid_access_close(list);
     EXPECT_EQ(grid_access_cached_blocks(), 0);
