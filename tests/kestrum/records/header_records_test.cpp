@@ -1,6 +1,7 @@
 #include "kestrum/dlinkparam.h"
 #include "kestrum/header_records.h"
 #include "kestrum/strutil.h"
+#include "kestrum/warp_control.h"
 #include "records_test_util.h"
 #include "test_support.h"
 
@@ -433,6 +434,56 @@ TEST(NameLists, SortedByteWiseAndDescribed) {
                                  {"LOCALD", "Datum description not found"},
                                  {"WGS84", "Spheroid: WGS 84, tie point: Earth centre of mass"}}));
     unsetenv("GDT_DATA_PATH");
+}
+
+// ---- Copies ----
+
+// A copy writes the same text as its source, after the source is gone.
+template <class R>
+std::pair<std::string, std::string>
+copy_round(const std::string &text, int (*reader)(R *, const char *),
+           int (*writer)(R *, const char *), int (*copy)(R *, const R *), void (*release)(R *)) {
+    R source{};
+    EXPECT_EQ(read_text(text, &source, reader), 0) << error_text() << text;
+    const std::string original = write_text(&source, writer);
+    R duplicate{};
+    copy(&duplicate, &source);
+    release(&source);
+    std::pair<std::string, std::string> out{original, write_text(&duplicate, writer)};
+    release(&duplicate);
+    return out;
+}
+
+TEST(Copies, WriteTheSameTextAsTheirSource) {
+    std::vector<std::pair<std::string, std::string>> results;
+    results.push_back(copy_round<RadarInfo>(
+        "RadarInfo Begin\n\tImageType = GroundRange\n\tLookAngle = 12:0:0\n"
+        "\tNumberOfLooks = 3\nRadarInfo End\n",
+        eg_radarinfo_noalloc, ep_radarinfo, cp_radarinfo_noalloc, [](RadarInfo *) {}));
+    results.push_back(copy_round<VectorInfo>(
+        "VectorInfo Begin\n\tType = KSVEC\n\tExtents Begin\n\t\tBottomRightCorner Begin\n"
+        "\t\t\tEastings = 7\n\t\t\tNorthings = 8\n\t\tBottomRightCorner End\n\tExtents End\n"
+        "VectorInfo End\n",
+        read_vector, write_vector, cp_vectorinfo_noalloc, [](VectorInfo *) {}));
+    results.push_back(copy_round<Ellipsoid>(
+        "Ellipsoid Begin\n\tEllipsoidType = Krasovsky\nEllipsoid End\n", eg_ellipsoid_noalloc,
+        ep_ellipsoid, cp_ellipsoid_noalloc, [](Ellipsoid *) {}));
+    results.push_back(copy_round<GivenOrthoInfo>(
+        "GivenOrthoInfo Begin\n\tAttitudeOmega = 0.01\n\tExposureCenterZ = 1500\n"
+        "\tCoordinateSpace Begin\n\t\tDatum = \"WGS84\"\n\t\tProjection = \"NUTM55\"\n"
+        "\t\tCoordinateType = EN\n\tCoordinateSpace End\nGivenOrthoInfo End\n",
+        eg_orthoinfo_spec_noalloc, ep_orthoinfo_spec, cp_orthoinfo_noalloc,
+        [](GivenOrthoInfo *o) { ef_coordspace_contents(&o->CoordinateSpace); }));
+    results.push_back(copy_round<CellInfo>(
+        "CellInfo Begin\n\tYdimension = 2.5\n\tXoverlap = 1\nCellInfo End\n", eg_cellinfo_noalloc,
+        ep_cellinfo, cp_cellinfo_noalloc, [](CellInfo *) {}));
+    results.push_back(copy_round<RegionArg>(
+        "RegionArg Begin\n\tRegionName = \"a\"\nRegionArg End\n", eg_regionarg_noalloc,
+        ep_regionarg, cp_regionarg_noalloc, [](RegionArg *a) { ef_regionarg_contents(a); }));
+    for (const auto &[original, copied] : results) {
+        EXPECT_FALSE(original.empty());
+        EXPECT_EQ(copied, original);
+    }
 }
 
 } // namespace
