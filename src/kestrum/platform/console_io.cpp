@@ -1,4 +1,6 @@
 #include "internal/console_layer.h"
+#include "internal/fd_io.h"
+#include "internal/le_bytes.h"
 #include "kestrum/console.h"
 #include "kestrum/error.h"
 #include "kestrum/memory.h"
@@ -303,18 +305,7 @@ int win32_exetype(const char *file) {
         KSS_setup_system_error(1, file);
         return 0;
     }
-    auto read_exactly = [fd](unsigned char *buf, size_t n) {
-        size_t got = 0;
-        while (got < n) {
-            ssize_t r = read(fd, buf + got, n - got);
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r <= 0)
-                return false;
-            got += static_cast<size_t>(r);
-        }
-        return true;
-    };
+    using kestrum::fdio::read_full;
     // DOS stub, then at the offset stored at byte 60 the "PE\0\0" signature, the 20-byte file
     // header and the 224-byte optional header, whose 16-bit field at offset 68 is the subsystem.
     unsigned char dos[64];
@@ -322,21 +313,20 @@ int win32_exetype(const char *file) {
     unsigned char file_header[20];
     unsigned char optional_header[224];
     int result = 0;
-    if (!read_exactly(dos, sizeof dos)) {
+    if (!read_full(fd, dos, sizeof dos)) {
         KSS_setup_system_error(13, file);
     } else if (dos[0] != 'M' || dos[1] != 'Z') {
         KSS_setup_error(8, file);
     } else {
-        auto offset = static_cast<int32_t>(static_cast<uint32_t>(dos[60]) | dos[61] << 8 |
-                                           dos[62] << 16 | static_cast<uint32_t>(dos[63]) << 24);
+        auto offset = static_cast<int32_t>(kestrum::le::get32(dos + 60));
         if (lseek(fd, offset, SEEK_SET) < 0) {
             KSS_setup_system_error(6, file);
-        } else if (!read_exactly(signature, sizeof signature)) {
+        } else if (!read_full(fd, signature, sizeof signature)) {
             KSS_setup_system_error(13, file);
         } else if (memcmp(signature, "PE\0\0", 4) != 0) {
             KSS_setup_error(8, file);
-        } else if (!read_exactly(file_header, sizeof file_header) ||
-                   !read_exactly(optional_header, sizeof optional_header)) {
+        } else if (!read_full(fd, file_header, sizeof file_header) ||
+                   !read_full(fd, optional_header, sizeof optional_header)) {
             KSS_setup_system_error(13, file);
         } else {
             int subsystem = optional_header[68] | optional_header[69] << 8;

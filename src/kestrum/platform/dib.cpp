@@ -1,5 +1,7 @@
 #include "kestrum/dib.h"
 
+#include "internal/fd_io.h"
+#include "internal/le_bytes.h"
 #include "kestrum/console.h"
 #include "kestrum/memory.h"
 #include "kestrum/sysservices.h"
@@ -37,28 +39,9 @@ uint32_t image_size(const KsmBitmapInfoHeader &h) {
     return rows * dib_row_size(h.biWidth, h.biBitCount);
 }
 
-void put16(uint8_t *p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(uint8_t *p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-bool write_all(int fd, const void *data, size_t size) {
-    auto *p = static_cast<const uint8_t *>(data);
-    while (size > 0) {
-        ssize_t n = write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
+using kestrum::fdio::write_full;
+using kestrum::le::put16;
+using kestrum::le::put32;
 
 // Writes the two headers and the colour table of a BMP file.
 int write_headers(const char *file, const KsmBitmapInfoHeader &info, const KsmRgbQuad *colours) {
@@ -89,10 +72,10 @@ int write_headers(const char *file, const KsmBitmapInfoHeader &info, const KsmRg
     put32(ih + 32, info.biClrUsed);
     put32(ih + 36, info.biClrImportant);
     int ok = 1;
-    if (!write_all(fd, fh, sizeof fh)) {
+    if (!write_full(fd, fh, sizeof fh)) {
         report("Could not write DIB file header");
         ok = 0;
-    } else if (!write_all(fd, ih, sizeof ih) || (table > 0 && !write_all(fd, colours, table))) {
+    } else if (!write_full(fd, ih, sizeof ih) || (table > 0 && !write_full(fd, colours, table))) {
         report("Could not write DIB info header");
         ok = 0;
     }
@@ -342,7 +325,7 @@ int dib_append_data_to_file(const char *file, const void *data, uint32_t count) 
         report(text);
         return 0;
     }
-    bool ok = lseek(fd, 0, SEEK_END) >= 0 && write_all(fd, data, count);
+    bool ok = lseek(fd, 0, SEEK_END) >= 0 && write_full(fd, data, count);
     if (close(fd) != 0)
         ok = false;
     if (!ok) {

@@ -1,4 +1,5 @@
 // Shared libraries, loaded directly or from a private copy.
+#include "internal/fd_io.h"
 #include "kestrum/console.h"
 #include "kestrum/error.h"
 #include "kestrum/memory.h"
@@ -35,31 +36,7 @@ bool copy_file(const char *from, const char *to) {
         errno = saved;
         return false;
     }
-    char buf[65536];
-    bool ok = true;
-    for (;;) {
-        ssize_t n = read(in, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ok = false;
-            break;
-        }
-        if (n == 0)
-            break;
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = write(out, buf + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                ok = false;
-                break;
-            }
-            done += w;
-        }
-        if (!ok)
-            break;
-    }
+    bool ok = kestrum::fdio::copy_to_end(in, out);
     int saved = errno;
     close(in);
     if (close(out) != 0)

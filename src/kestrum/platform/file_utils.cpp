@@ -1,6 +1,7 @@
 // Tests on files and directories, deleting files and trees, renaming, searching a path list,
 // file types of extensions, dynamic-link arguments and debug output.
 
+#include "internal/fd_io.h"
 #include "kestrum/console.h"
 #include "kestrum/error.h"
 #include "kestrum/memory.h"
@@ -47,29 +48,7 @@ bool copy_then_replace(const char *from, const char *to) {
         close(in);
         return false;
     }
-    bool ok = true;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = read(in, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = write(out, buf + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                ok = false;
-                break;
-            }
-            done += w;
-        }
-        if (!ok)
-            break;
-    }
+    bool ok = kestrum::fdio::copy_to_end(in, out);
     close(in);
     ok = fchmod(out, st.st_mode & 07777) == 0 && ok;
     ok = close(out) == 0 && ok;

@@ -1,5 +1,6 @@
 // Rounding, number formatting, special values and VAX binary numbers.
 
+#include "internal/le_bytes.h"
 #include "kestrum/strutil.h"
 
 #include <climits>
@@ -108,8 +109,7 @@ int ksm_sumstring(const char *s) {
 }
 
 int32_t convert_int(unsigned char *bytes) {
-    uint32_t v = static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-                 (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+    uint32_t v = kestrum::le::get32(bytes);
     std::swap(bytes[0], bytes[3]);
     std::swap(bytes[1], bytes[2]);
     return static_cast<int32_t>(v);

@@ -1,5 +1,6 @@
 // Framed messages between two processes over a pair of descriptors: a 4-byte length in native
 // byte order, then the body.
+#include "internal/fd_io.h"
 #include "kestrum/console.h"
 #include "kestrum/memory.h"
 #include "kestrum/process.h"
@@ -15,50 +16,30 @@ namespace {
 
 enum { got_message = 0, no_message = 1, failed = 3 };
 
-bool read_all(int fd, void *data, size_t size) {
-    auto *p = static_cast<char *>(data);
-    while (size > 0) {
-        ssize_t n = read(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
+using kestrum::fdio::read_full;
 
-bool write_all(int fd, const void *data, size_t size) {
-    auto *p = static_cast<const char *>(data);
-    while (size > 0) {
-        ssize_t n = write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (errno == EFAULT)
-                fprintf(ksm_ReturnStdErr(), "EFAULT on ETread\n");
-            else if (errno == EPIPE)
-                fprintf(ksm_ReturnStdErr(), "EPIPE on ETread\n");
-            return false;
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+// Like write_full, but a bad buffer or a reader that has gone is noted on the error stream.
+bool write_or_report(int fd, const void *data, size_t size) {
+    if (kestrum::fdio::write_full(fd, data, size))
+        return true;
+    if (errno == EFAULT)
+        fprintf(ksm_ReturnStdErr(), "EFAULT on ETread\n");
+    else if (errno == EPIPE)
+        fprintf(ksm_ReturnStdErr(), "EPIPE on ETread\n");
+    return false;
 }
 
 bool write_message(int fd, const char *data, int32_t length) {
     if (length < 0 || length > KSM_TRANS_MAX_MESSAGE)
         return false;
-    return write_all(fd, &length, sizeof length) &&
-           (length == 0 || write_all(fd, data, static_cast<size_t>(length)));
+    return write_or_report(fd, &length, sizeof length) &&
+           (length == 0 || write_or_report(fd, data, static_cast<size_t>(length)));
 }
 
 // One message: got_message with the body (length 0 means none), or failed.
 int read_message(int fd, char **buffer, int32_t *length) {
     int32_t n = 0;
-    if (!read_all(fd, &n, sizeof n))
+    if (!read_full(fd, &n, sizeof n))
         return failed;
     *length = n;
     if (n == 0)
@@ -67,7 +48,7 @@ int read_message(int fd, char **buffer, int32_t *length) {
         return failed;
     if (!*buffer)
         *buffer = static_cast<char *>(malloc_or_die(static_cast<uint32_t>(n)));
-    return read_all(fd, *buffer, static_cast<size_t>(n)) ? got_message : failed;
+    return read_full(fd, *buffer, static_cast<size_t>(n)) ? got_message : failed;
 }
 
 // Waits up to tries seconds for a message with a body.

@@ -1,5 +1,8 @@
 #include "tapedev.h"
 
+#include "internal/fd_io.h"
+#include "internal/le_bytes.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -47,25 +50,12 @@ Device *open_device(int number) {
     return &devices[static_cast<size_t>(number)];
 }
 
-bool read_exact(int fd, void *buf, size_t size, uint64_t offset) {
-    auto *p = static_cast<char *>(buf);
-    while (size > 0) {
-        ssize_t n = pread(fd, p, size, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-        offset += static_cast<uint64_t>(n);
-    }
-    return true;
-}
+using kestrum::fdio::pread_full;
 
 // Reads the record index of an image; false when it is not a tape image.
 bool index_image(Device &d) {
     char magic[8];
-    if (!read_exact(d.fd, magic, 8, 0) || memcmp(magic, TAPEDEV_IMAGE_MAGIC, 8) != 0)
+    if (!pread_full(d.fd, magic, 8, 0) || memcmp(magic, TAPEDEV_IMAGE_MAGIC, 8) != 0)
         return false;
     struct stat st {};
     if (fstat(d.fd, &st) != 0)
@@ -73,11 +63,10 @@ bool index_image(Device &d) {
     uint64_t size = static_cast<uint64_t>(st.st_size);
     uint64_t at = 8;
     while (at < size) {
-        unsigned char len[4];
-        if (at + 4 > size || !read_exact(d.fd, len, 4, at))
+        uint8_t len[4];
+        if (at + 4 > size || !pread_full(d.fd, len, 4, at))
             return false;
-        uint32_t n = static_cast<uint32_t>(len[0]) | static_cast<uint32_t>(len[1]) << 8 |
-                     static_cast<uint32_t>(len[2]) << 16 | static_cast<uint32_t>(len[3]) << 24;
+        uint32_t n = kestrum::le::get32(len);
         at += 4;
         if (n > size - at)
             return false; // a record cut short
@@ -272,7 +261,7 @@ int tape_ReadBlock(int device, void *buffer, int size, int *count, int *residue)
                         "block of " + std::to_string(r.length) + " bytes, buffer of " +
                             std::to_string(size));
         }
-        if (!read_exact(d->fd, buffer, r.length, r.offset))
+        if (!pread_full(d->fd, buffer, r.length, r.offset))
             return fail(*d, TAPEDEV_ERR_MEDIA, "cannot read " + d->path + ": " + strerror(errno));
         *count = static_cast<int>(r.length);
         return TAPEDEV_ERR_NONE;

@@ -1,0 +1,78 @@
+#pragma once
+// Whole transfers on file descriptors. Header-only, so that the libraries loaded beside the
+// core library (the tape-device library) can use it too.
+//
+// Each transfer retries interrupted calls and stops at the first failure or end of file; on
+// failure errno is that of the failing call (an early end of file leaves errno unchanged).
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace kestrum::fdio {
+
+// Reads exactly `size` bytes; false on an error or an end of file before them.
+inline bool read_full(int fd, void *data, size_t size) {
+    auto *p = static_cast<char *>(data);
+    while (size > 0) {
+        ssize_t n = read(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Reads exactly `size` bytes from `offset` on, leaving the file position alone.
+inline bool pread_full(int fd, void *data, size_t size, uint64_t offset) {
+    auto *p = static_cast<char *>(data);
+    while (size > 0) {
+        ssize_t n = pread(fd, p, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+        offset += static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+// Writes all `size` bytes.
+inline bool write_full(int fd, const void *data, size_t size) {
+    auto *p = static_cast<const char *>(data);
+    while (size > 0) {
+        ssize_t n = write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Copies everything from `in` to its end into `out`; closes neither.
+inline bool copy_to_end(int in, int out) {
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (!write_full(out, buf, static_cast<size_t>(n)))
+            return false;
+    }
+}
+
+} // namespace kestrum::fdio
