@@ -1,7 +1,9 @@
 // Table-driven reader of block text files, the header lock, the parent-path stack and the
 // conversions of list members.
 
+#include "block_directory.h"
 #include "block_state.h"
+#include "record_support.h"
 
 #include "kestrum/block_format.h"
 #include "kestrum/error.h"
@@ -12,40 +14,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
+using kestrum::records::HeaderLock;
+
 ksm_mutex header_lock;
 std::vector<std::string> parent_paths;
-
-class HeaderLock {
-  public:
-    HeaderLock() { kss_mutex_on(); }
-    ~HeaderLock() { kss_mutex_off(); }
-    HeaderLock(const HeaderLock &) = delete;
-    HeaderLock &operator=(const HeaderLock &) = delete;
-};
-
-// The directory of a file, absolute, so that names read from it resolve wherever the caller's
-// working directory is later.
-std::string directory_of(const char *path) {
-    std::string full = path;
-    if (!KSM_path_is_abs(path)) {
-        char cwd[4096];
-        if (getcwd(cwd, sizeof cwd)) {
-            char *joined = nullptr;
-            if (KSM_build_filepath(&joined, cwd, path, nullptr) == 0 && joined)
-                full = joined;
-            safe_free(joined);
-        }
-    }
-    char *dir = KSM_get_dirname(full.c_str());
-    std::string result = dir ? dir : ".";
-    safe_free(dir);
-    return result;
-}
 
 // Turns a stored file name into a usable one: separators, a web address's lost "//", and the
 // absolute form against the directory of the file being read.
@@ -132,7 +108,7 @@ int eg_general(void *record, const char *path, const char *keyword, const KssMem
     if (from_file) {
         if (!*path)
             return KSS_setup_error(9);
-        directory = directory_of(path);
+        directory = kestrum::block::absolute_directory_of(path);
         if (!KSS_init_lexer(KSS_LEX_MAPPED, &own_errors, path, nullptr))
             return KSS_setup_error(1, path);
     } else {

@@ -4,6 +4,9 @@
 
 #include "internal/block_writer.h"
 
+#include "block_directory.h"
+#include "record_support.h"
+
 #include "kestrum/block_format.h"
 #include "kestrum/console.h"
 #include "kestrum/dates.h"
@@ -24,6 +27,8 @@
 
 namespace {
 
+using kestrum::records::HeaderLock;
+
 // Thrown by a failing write; caught only by the top-level ep_general.
 struct WriteAbort {
     int code;
@@ -42,14 +47,6 @@ bool next_to_memory = false;
 std::string memory_text;
 bool memory_written = false;
 unsigned temp_counter = 0;
-
-class HeaderLock {
-  public:
-    HeaderLock() { kss_mutex_on(); }
-    ~HeaderLock() { kss_mutex_off(); }
-    HeaderLock(const HeaderLock &) = delete;
-    HeaderLock &operator=(const HeaderLock &) = delete;
-};
 
 // Restores the enclosing write's output when a top-level write ends, however it ends.
 class OutputScope {
@@ -93,23 +90,6 @@ void emit(const std::string &line) {
 
 std::string indentation() {
     return std::string(static_cast<size_t>(out.level), '\t');
-}
-
-std::string absolute_directory_of(const char *path) {
-    std::string full = path;
-    if (!KSM_path_is_abs(path)) {
-        char cwd[4096];
-        if (getcwd(cwd, sizeof cwd)) {
-            char *joined = nullptr;
-            if (KSM_build_filepath(&joined, cwd, path, nullptr) == 0 && joined)
-                full = joined;
-            safe_free(joined);
-        }
-    }
-    char *dir = KSM_get_dirname(full.c_str());
-    std::string result = dir ? dir : ".";
-    safe_free(dir);
-    return result;
 }
 
 const KssMember *row_for_code(const KssMember *table, int32_t code) {
@@ -234,7 +214,7 @@ int create_temporary(const std::string &dir, const char *target, std::string &na
 int write_to_file(const void *record, const char *path, const char *keyword,
                   KSS_ep_callback callback) {
     const bool to_stdout = strcmp(path, "-") == 0;
-    ParentPathScope parent(absolute_directory_of(to_stdout ? "./-" : path));
+    ParentPathScope parent(kestrum::block::absolute_directory_of(to_stdout ? "./-" : path));
     if (!record)
         return KSS_setup_error(12, "Null structure pointer");
 

@@ -1,5 +1,6 @@
 #pragma once
-// Small helpers shared by the record families of the block text format.
+// Small helpers shared by the reader, the writer and the record families of the block text
+// format.
 
 #include "kestrum/block_format.h"
 #include "kestrum/memory.h"
