@@ -12,17 +12,32 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2 * kPi;
 constexpr double kHalfPi = kPi / 2;
 
-// Differences of two series evaluations are taken term by term, highest term first, so that
-// nearby evaluations do not lose their leading digits.
 // The overflow bound of the checks is the largest finite double: with an infinite HUGE_VAL no
 // check could ever fire.
 constexpr double kHuge = DBL_MAX;
 
-double diff_terms(const double *now, const double *then, int count) {
+// The difference of a series at x from the terms it had at an earlier point. Differences of two
+// evaluations are taken term by term, highest term first, so that nearby evaluations do not lose
+// their leading digits.
+template <int Count>
+double diff_terms(void (*terms_at)(double, const double *, double *), double x, const double *c,
+                  const double *then) {
+    double now[Count];
+    terms_at(x, c, now);
     double sum = 0;
-    for (int i = count - 1; i >= 0; --i)
+    for (int i = Count - 1; i >= 0; --i)
         sum += now[i] - then[i];
     return sum;
+}
+
+// Terms lead * ratio^i * c[i] of a series in powers of one function of the angle; each power is
+// built up by repeated products from the lead.
+void power_terms(double lead, double ratio, const double *c, double *terms, int count) {
+    double power = lead;
+    for (int i = 0; i < count; ++i) {
+        terms[i] = power * c[i];
+        power *= ratio;
+    }
 }
 
 } // namespace
@@ -82,18 +97,11 @@ double gdt_snyder_eqn_3_35(double x, const double *c) {
 }
 
 void gdt_snyder_eqn_3_35_terms(double x, const double *c, double *terms) {
-    double s = std::sin(2 * x);
-    double k = std::cos(2 * x);
-    terms[0] = s * c[0];
-    terms[1] = s * k * c[1];
-    terms[2] = s * k * k * c[2];
-    terms[3] = s * k * k * k * c[3];
+    power_terms(std::sin(2 * x), std::cos(2 * x), c, terms, 4);
 }
 
 double gdt_snyder_eqn_3_35_diff(double x, const double *c, const double *then) {
-    double now[4];
-    gdt_snyder_eqn_3_35_terms(x, c, now);
-    return diff_terms(now, then, 4);
+    return diff_terms<4>(gdt_snyder_eqn_3_35_terms, x, c, then);
 }
 
 void gdt_snyder_init_3_5(double e, double *coeffs) {
@@ -119,9 +127,7 @@ void gdt_snyder_eqn_3_18_terms(double x, const double *c, double *terms) {
 }
 
 double gdt_snyder_eqn_3_18_diff(double x, const double *c, const double *then) {
-    double now[5];
-    gdt_snyder_eqn_3_18_terms(x, c, now);
-    return diff_terms(now, then, 5);
+    return diff_terms<5>(gdt_snyder_eqn_3_18_terms, x, c, then);
 }
 
 void gdt_snyder_init_3_21(double e, double a, double *coeffs) {
@@ -141,9 +147,7 @@ void gdt_snyder_eqn_3_21_terms(double phi, const double *c, double *terms) {
 }
 
 double gdt_snyder_eqn_3_21_diff(double phi, const double *c, const double *then) {
-    double now[5];
-    gdt_snyder_eqn_3_21_terms(phi, c, now);
-    return diff_terms(now, then, 5);
+    return diff_terms<5>(gdt_snyder_eqn_3_21_terms, phi, c, then);
 }
 
 void gdt_snyder_init_3_26(double e, double *coeffs) {
@@ -168,17 +172,11 @@ double gdt_snyder_eqn_3_37(double x, const double *c) {
 
 void gdt_snyder_eqn_3_37_terms(double x, const double *c, double *terms) {
     double s = std::sin(x);
-    double s2 = s * s;
-    terms[0] = s * c[0];
-    terms[1] = s * s2 * c[1];
-    terms[2] = s * s2 * s2 * c[2];
-    terms[3] = s * s2 * s2 * s2 * c[3];
+    power_terms(s, s * s, c, terms, 4);
 }
 
 double gdt_snyder_eqn_3_37_diff(double x, const double *c, const double *then) {
-    double now[4];
-    gdt_snyder_eqn_3_37_terms(x, c, now);
-    return diff_terms(now, then, 4);
+    return diff_terms<4>(gdt_snyder_eqn_3_37_terms, x, c, then);
 }
 
 void gdt_proj_factors_39(double a, double b, double c, double d, double e, double *coeffs) {
@@ -195,18 +193,11 @@ double gdt_snyder_eqn_3_39(double x, const double *c) {
 }
 
 void gdt_snyder_eqn_3_39_terms(double x, const double *c, double *terms) {
-    double k = std::cos(2 * x);
-    terms[0] = c[0];
-    terms[1] = k * c[1];
-    terms[2] = k * k * c[2];
-    terms[3] = k * k * k * c[3];
-    terms[4] = k * k * k * k * c[4];
+    power_terms(1, std::cos(2 * x), c, terms, 5);
 }
 
 double gdt_snyder_eqn_3_39_diff(double x, const double *c, const double *then) {
-    double now[5];
-    gdt_snyder_eqn_3_39_terms(x, c, now);
-    return diff_terms(now, then, 5);
+    return diff_terms<5>(gdt_snyder_eqn_3_39_terms, x, c, then);
 }
 
 double gdt_normal_pi(double angle) {
