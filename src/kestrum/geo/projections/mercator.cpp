@@ -4,6 +4,7 @@
 // chapter 3.
 
 #include "geo/projections/mercator.h"
+#include "geo/projections/registration.h"
 
 #include <kestrum/geo_math.h>
 #include <kestrum/geo_struct.h>
@@ -107,12 +108,8 @@ int gdt_mercator_install(void) {
     gdt_proj_ins_par("false_north", &t.false_north, "d");
     gdt_proj_ins_par("scale_factor", &t.scale_factor, "d");
     gdt_proj_ins_par("centre_merid", &t.centre_merid, "d");
-    gdt_proj_ins_par("spheroid.radius", &t.radius, "d");
-    gdt_proj_ins_par("spheroid.eccentricity", &t.eccentricity, "d");
-    gdt_proj_ins_par(".long_cut", &t.long_cut, "d");
-    gdt_proj_ins_funcs(gdt_mercator_init, gdt_mercator_forward, gdt_mercator_backward);
-    gdt_proj_ins_mode(1);
-    return gdt_proj_end();
+    return kestrum::geo::finish_projection(t, gdt_mercator_init, gdt_mercator_forward,
+                                           gdt_mercator_backward, 1);
 }
 
 int gdt_millercy_install(void) {
@@ -121,12 +118,8 @@ int gdt_millercy_install(void) {
     gdt_proj_ins_par("false_east", &t.false_east, "d");
     gdt_proj_ins_par("false_north", &t.false_north, "d");
     gdt_proj_ins_par("centre_merid", &t.centre_merid, "d");
-    gdt_proj_ins_par("spheroid.radius", &t.radius, "d");
-    gdt_proj_ins_par("spheroid.eccentricity", &t.eccentricity, "d");
-    gdt_proj_ins_par(".long_cut", &t.long_cut, "d");
-    gdt_proj_ins_funcs(gdt_millercy_init, gdt_millercy_forward, gdt_millercy_backward);
-    gdt_proj_ins_mode(0);
-    return gdt_proj_end();
+    return kestrum::geo::finish_projection(t, gdt_millercy_init, gdt_millercy_forward,
+                                           gdt_millercy_backward, 0);
 }
 
 int gdt_placaree_install(void) {
@@ -136,12 +129,8 @@ int gdt_placaree_install(void) {
     gdt_proj_ins_par("false_north", &t.false_north, "d");
     gdt_proj_ins_par("centre_merid", &t.centre_merid, "d");
     gdt_proj_ins_par("centre_lat", &t.centre_lat, "d");
-    gdt_proj_ins_par("spheroid.radius", &t.radius, "d");
-    gdt_proj_ins_par("spheroid.eccentricity", &t.eccentricity, "d");
-    gdt_proj_ins_par(".long_cut", &t.long_cut, "d");
-    gdt_proj_ins_funcs(gdt_placaree_init, gdt_placaree_forward, gdt_placaree_backward);
-    gdt_proj_ins_mode(3);
-    return gdt_proj_end();
+    return kestrum::geo::finish_projection(t, gdt_placaree_init, gdt_placaree_forward,
+                                           gdt_placaree_backward, 3);
 }
 
 } // extern "C"

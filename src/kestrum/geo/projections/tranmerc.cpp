@@ -3,6 +3,7 @@
 // Snyder, Map Projections: A Working Manual, chapter 8, with the latitude series of chapter 3.
 
 #include "geo/projections/tranmerc.h"
+#include "geo/projections/registration.h"
 
 #include <kestrum/geo_math.h>
 #include <kestrum/geo_struct.h>
@@ -28,12 +29,8 @@ int install(const char *name, bool utm, gdt_init_func init) {
     gdt_proj_ins_par(utm ? ".scale_factor" : "scale_factor", &templ.scale_factor, "d");
     gdt_proj_ins_par(utm ? ".centre_merid" : "centre_merid", &templ.centre_merid, "d");
     gdt_proj_ins_par(utm ? ".centre_lat" : "centre_lat", &templ.centre_lat, "d");
-    gdt_proj_ins_par("spheroid.radius", &templ.radius, "d");
-    gdt_proj_ins_par("spheroid.eccentricity", &templ.eccentricity, "d");
-    gdt_proj_ins_par(".long_cut", &templ.long_cut, "d");
-    gdt_proj_ins_funcs(init, gdt_tranmerc_forward, gdt_tranmerc_backward);
-    gdt_proj_ins_mode(2);
-    return gdt_proj_end();
+    return kestrum::geo::finish_projection(templ, init, gdt_tranmerc_forward, gdt_tranmerc_backward,
+                                           2);
 }
 
 } // namespace
