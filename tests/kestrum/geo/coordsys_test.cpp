@@ -5,8 +5,6 @@
 #include "kestrum/threads.h"
 #include "test_support.h"
 
-#include "library_stdout.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -422,10 +420,11 @@ TEST_F(GeoCoordSys, Modification) {
     ASSERT_GT(mod, 0);
     messages.clear();
     v = 12.5;
-    kestrum_test::LibraryStdout out1;
-    EXPECT_EQ(gdt_mod_coord_sys(&mod, "projection", "false_east", "d", &v), 0);
-    EXPECT_EQ(gdt_mod_coord_sys(&mod, "projection", "false_north", "d", &v), 0);
-    EXPECT_EQ(out1.text(),
+    std::string traced = kestrum_test::capture_library_output([&] {
+        EXPECT_EQ(gdt_mod_coord_sys(&mod, "projection", "false_east", "d", &v), 0);
+        EXPECT_EQ(gdt_mod_coord_sys(&mod, "projection", "false_north", "d", &v), 0);
+    });
+    EXPECT_EQ(traced,
               "\n PROJECTION MODIFICATION on mod_testproj\n attribute =  false_east =      "
               "12.500000000000"
               "\n PROJECTION MODIFICATION on mod_testproj\n attribute =  false_north =      "
@@ -437,8 +436,8 @@ TEST_F(GeoCoordSys, Modification) {
     EXPECT_EQ(messages.back(), "P3:(gdt_mod_coord_sys) unmodifiable projection attribute");
     // The initialisation runs again and its result is returned.
     v = 0;
-    kestrum_test::LibraryStdout quiet;
-    EXPECT_EQ(gdt_mod_coord_sys(&mod, "projection", "scale_factor", "d", &v), -2);
+    kestrum_test::capture_library_output(
+        [&] { EXPECT_EQ(gdt_mod_coord_sys(&mod, "projection", "scale_factor", "d", &v), -2); });
 }
 
 TEST_F(GeoCoordSys, CopyIsIndependentAndUnlocked) {
@@ -493,9 +492,9 @@ TEST_F(GeoCoordSys, InitialisationNeedsTheRequiredTables) {
 
 TEST_F(GeoCoordSys, ProjectionCallStub) {
     double lon = 0, lat = 0;
-    kestrum_test::LibraryStdout out2;
-    EXPECT_EQ(proj_b_backward(nullptr, 1.5, -2.5, &lon, &lat), 0);
-    EXPECT_EQ(out2.text(), "\n CALLED proj_b_backward() ");
+    std::string called = kestrum_test::capture_library_output(
+        [&] { EXPECT_EQ(proj_b_backward(nullptr, 1.5, -2.5, &lon, &lat), 0); });
+    EXPECT_EQ(called, "\n CALLED proj_b_backward() ");
     EXPECT_EQ(lon, 1.5);
     EXPECT_EQ(lat, -2.5);
 }
@@ -510,15 +509,12 @@ TEST_F(GeoCoordSys, DebugOutputOfSystems) {
     ASSERT_EQ(gdt_crelock_coord_sys("WGS84", "TP1", "metres/metres"), tp);
     ASSERT_EQ(geo, 1);
     ASSERT_EQ(tp, 2);
-    kestrum_test::LibraryStdout out;
-    gdt_debug(1 | 4);
-    EXPECT_EQ(out.text(), kestrum_test::read_file(kestrum_test::data_path("geo/gdt_debug.golden")));
+    std::string text = kestrum_test::capture_library_output([] { gdt_debug(1 | 4); });
+    EXPECT_EQ(text, kestrum_test::read_file(kestrum_test::data_path("geo/gdt_debug.golden")));
 }
 
 TEST_F(GeoCoordSys, DebugOutputOfBaseProjections) {
-    kestrum_test::LibraryStdout out;
-    gdt_debug(2);
-    std::string text = out.text();
+    std::string text = kestrum_test::capture_library_output([] { gdt_debug(2); });
     std::string head = " === GDT_DEBUG() --- BASE PROJECTION INFO\n L = " +
                        std::to_string(kestrum::geo::base_projection_count());
     EXPECT_EQ(text.substr(0, head.size()), head);
@@ -535,20 +531,21 @@ TEST_F(GeoCoordSys, DebugOutputOfBaseProjections) {
 TEST_F(GeoCoordSys, DebugOutputOfOneProjectionCall) {
     int tp = gdt_crelock_coord_sys("WGS84", "TP1", "metres");
     ASSERT_GT(tp, 0);
-    kestrum_test::LibraryStdout out;
-    EXPECT_EQ(gdt_proj_debug("testproj", "forward", kestrum::geo::coord_sys(tp)->block, 1000.5,
-                             -20.25, 0.5, -0.25, 0),
-              0);
-    EXPECT_EQ(gdt_proj_debug("nothing", "forward", nullptr, 0, 0, 0, 0, 0), -1);
-    EXPECT_EQ(out.text(), "\n -----------------------------------------"
-                          "\n Projection routine = testproj forward"
-                          "\n      lon =    0.5000000000       lat =   -0.2500000000"
-                          "\n        x =       1000.5000         y =        -20.2500"
-                          "\n   status = 0"
-                          "\nStructure Name = testproj \nfalse_east = 1000\nfalse_north = 2000"
-                          "\nscale_factor = 1\nspheroid.radius = 6378137"
-                          "\nspheroid.eccentricity = 0.0818191908426\nlong_cut = -3.14159265359"
-                          "\n Base projection not found");
+    std::string text = kestrum_test::capture_library_output([&] {
+        EXPECT_EQ(gdt_proj_debug("testproj", "forward", kestrum::geo::coord_sys(tp)->block, 1000.5,
+                                 -20.25, 0.5, -0.25, 0),
+                  0);
+        EXPECT_EQ(gdt_proj_debug("nothing", "forward", nullptr, 0, 0, 0, 0, 0), -1);
+    });
+    EXPECT_EQ(text, "\n -----------------------------------------"
+                    "\n Projection routine = testproj forward"
+                    "\n      lon =    0.5000000000       lat =   -0.2500000000"
+                    "\n        x =       1000.5000         y =        -20.2500"
+                    "\n   status = 0"
+                    "\nStructure Name = testproj \nfalse_east = 1000\nfalse_north = 2000"
+                    "\nscale_factor = 1\nspheroid.radius = 6378137"
+                    "\nspheroid.eccentricity = 0.0818191908426\nlong_cut = -3.14159265359"
+                    "\n Base projection not found");
 }
 
 } // namespace

@@ -2,8 +2,6 @@
 #include "kestrum/geo_tables.h"
 #include "test_support.h"
 
-#include "library_stdout.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -61,13 +59,13 @@ TEST_F(GeoTables, DataDirectory) {
 
 TEST_F(GeoTables, DatabaseServerIsAbsent) {
     use("SYBASE/" + dir.path());
-    kestrum_test::LibraryStdout out1;
-    EXPECT_EQ(gdb_set_table("datum_sp"), -1);
-    EXPECT_EQ(out1.text(), "\n NO SYBASE ! ");
+    EXPECT_EQ(
+        kestrum_test::capture_library_output([] { EXPECT_EQ(gdb_set_table("datum_sp"), -1); }),
+        "\n NO SYBASE ! ");
     EXPECT_EQ(gdb_set_db(0), 0); // already chosen: stays the server
-    kestrum_test::LibraryStdout out2;
-    EXPECT_EQ(gdb_set_table("datum_sp"), -1);
-    EXPECT_EQ(out2.text(), "\n NO SYBASE ! ");
+    EXPECT_EQ(
+        kestrum_test::capture_library_output([] { EXPECT_EQ(gdb_set_table("datum_sp"), -1); }),
+        "\n NO SYBASE ! ");
     EXPECT_EQ(gdb_set_db(2), -1);
     EXPECT_EQ(messages.back().substr(2), ":GDB:Bad database type");
 }

@@ -1,7 +1,6 @@
 #include "kestrum/geo_coordsys.h"
 #include "kestrum/geo_struct.h"
-
-#include "library_stdout.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -224,13 +223,14 @@ TEST_F(StructDesc, DumpTexts) {
     t.b = 7;
     t.c = 'N';
     std::snprintf(t.s, sizeof t.s, "abc");
-    kestrum_test::LibraryStdout out1;
-    struct_dump(desc, &t);
-    struct_dump(desc, nullptr);
-    EXPECT_EQ(out1.text(), "\nStructure Name = sample \na = 2.5\nb = 7\nc = N\ns = abc"
-                           "\nStructure Name = sample \n Number of attributes = 4"
-                           "\n Att name, offset = a, 0\n Att name, offset = b, 8"
-                           "\n Att name, offset = c, 12\n Att name, offset = s, 13");
+    std::string dumped = kestrum_test::capture_library_output([&] {
+        struct_dump(desc, &t);
+        struct_dump(desc, nullptr);
+    });
+    EXPECT_EQ(dumped, "\nStructure Name = sample \na = 2.5\nb = 7\nc = N\ns = abc"
+                      "\nStructure Name = sample \n Number of attributes = 4"
+                      "\n Att name, offset = a, 0\n Att name, offset = b, 8"
+                      "\n Att name, offset = c, 12\n Att name, offset = s, 13");
 }
 
 } // namespace
