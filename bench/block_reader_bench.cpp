@@ -6,18 +6,14 @@
 #include "kestrum/block_format.h"
 #include "kestrum/rasterinfo.h"
 
+// The spaces the record tests read their texts in.
+#include "../tests/kestrum/records/records_test_util.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <string>
 
 namespace {
-
-CoordSpace g_en{const_cast<char *>("WGS84"),
-                const_cast<char *>("NUTM55"),
-                CoordSys_EN,
-                const_cast<char *>("natural"),
-                0.0,
-                1.0};
 
 std::string make_header(size_t target_bytes) {
     std::string t = "RasterInfo Begin\n\tCellType = Unsigned16BitInteger\n\tNrOfLines = 8000\n"
@@ -61,7 +57,8 @@ std::string make_header(size_t target_bytes) {
 }
 
 int read_raster(void *record, const char *path) {
-    return eg_rasterinfo_spec_noalloc(static_cast<RasterInfo *>(record), path, &g_en);
+    return eg_rasterinfo_spec_noalloc(static_cast<RasterInfo *>(record), path,
+                                      &records_test::utm55_space);
 }
 
 void BM_ReadRasterHeader(benchmark::State &state) {

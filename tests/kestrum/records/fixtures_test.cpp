@@ -13,21 +13,10 @@
 #include <string>
 
 using records_test::error_text;
+using records_test::geodetic_space;
+using records_test::utm55_space;
 
 namespace {
-
-CoordSpace g_en{const_cast<char *>("WGS84"),
-                const_cast<char *>("NUTM55"),
-                CoordSys_EN,
-                const_cast<char *>("natural"),
-                0.0,
-                1.0};
-CoordSpace g_ll{const_cast<char *>("WGS84"),
-                const_cast<char *>("GEODETIC"),
-                CoordSys_LL,
-                const_cast<char *>("natural"),
-                0.0,
-                1.0};
 
 // Reads a text and writes the record back; "<read N>" when the read fails.
 using RoundTrip = std::function<std::string(const std::string &)>;
@@ -47,16 +36,16 @@ RoundTrip trip(int (*alloc)(R **), int (*reader)(R *, const char *),
 }
 
 int read_raster_en(RasterInfo *r, const char *p) {
-    return eg_rasterinfo_spec_noalloc(r, p, &g_en);
+    return eg_rasterinfo_spec_noalloc(r, p, &utm55_space);
 }
 int write_raster_en(RasterInfo *r, const char *p) {
-    return ep_rasterinfo_spec(r, p, &g_en);
+    return ep_rasterinfo_spec(r, p, &utm55_space);
 }
 int read_vector_ll(VectorInfo *v, const char *p) {
-    return eg_vectorinfo_spec_noalloc(v, p, &g_ll);
+    return eg_vectorinfo_spec_noalloc(v, p, &geodetic_space);
 }
 int write_vector_ll(VectorInfo *v, const char *p) {
-    return ep_vectorinfo_spec(v, p, &g_ll);
+    return ep_vectorinfo_spec(v, p, &geodetic_space);
 }
 int read_fft(FFTInfo *f, const char *p) {
     return eg_fftinfo_spec_noalloc(f, p, nullptr);

@@ -15,6 +15,7 @@
 
 using records_test::error_text;
 using records_test::read_text;
+using records_test::utm55_space;
 using records_test::write_text;
 
 namespace {
@@ -123,13 +124,6 @@ TEST(RadarInfo, AnglesInDegreesAndBothAltitudeSpellings) {
     EXPECT_EQ(write_text(&r, ep_radarinfo_vds), "RadarInfo Begin\nRadarInfo End\n");
 }
 
-CoordSpace g_en{const_cast<char *>("WGS84"),
-                const_cast<char *>("NUTM55"),
-                CoordSys_EN,
-                const_cast<char *>("natural"),
-                0.0,
-                1.0};
-
 TEST(FFTInfo, FrequencyLevelDefaultsToOneAndIsWrittenAboveOne) {
     struct Read {
         static int run(FFTInfo *f, const char *path) {
@@ -192,10 +186,10 @@ TEST(FFTInfo, HandsTheOlderCellInfoOfItsSpaceToTheCaller) {
 }
 
 int read_vector(VectorInfo *v, const char *path) {
-    return eg_vectorinfo_spec_noalloc(v, path, &g_en);
+    return eg_vectorinfo_spec_noalloc(v, path, &utm55_space);
 }
 int write_vector(VectorInfo *v, const char *path) {
-    return ep_vectorinfo_spec(v, path, &g_en);
+    return ep_vectorinfo_spec(v, path, &utm55_space);
 }
 
 TEST(VectorInfo, FileFormatFollowsTheType) {

@@ -8,18 +8,13 @@
 #include <vector>
 
 using records_test::error_text;
+using records_test::raw_space;
 using records_test::read_text;
 using records_test::write_text;
 
 namespace {
 
-CoordSpace g_raw{const_cast<char *>("RAW"),
-                 const_cast<char *>("RAW"),
-                 CoordSys_RAW,
-                 const_cast<char *>("METERS"),
-                 0.0,
-                 1.0};
-const CoordSpace *g_space = &g_raw;
+const CoordSpace *g_space = &raw_space;
 
 int read_raster(RasterInfo *r, const char *path) {
     return eg_rasterinfo_spec_noalloc(r, path, g_space);

@@ -1,13 +1,31 @@
 #pragma once
-// Running record readers and writers over texts in memory.
+// Running record readers and writers over texts in memory, in the coordinate spaces the texts
+// are written in.
 
 #include "kestrum/block_format.h"
+#include "kestrum/coordspace.h"
 #include "kestrum/error.h"
 #include "kestrum/memory.h"
 
 #include <string>
 
 namespace records_test {
+
+// A space over literal texts, for readers and writers that only look at the space they are given.
+constexpr CoordSpace literal_space(const char *datum, const char *projection, int32_t type,
+                                   const char *units) {
+    return CoordSpace{const_cast<char *>(datum),
+                      const_cast<char *>(projection),
+                      type,
+                      const_cast<char *>(units),
+                      0.0,
+                      1.0};
+}
+
+inline constexpr CoordSpace raw_space = literal_space("RAW", "RAW", CoordSys_RAW, "METERS");
+inline constexpr CoordSpace utm55_space = literal_space("WGS84", "NUTM55", CoordSys_EN, "natural");
+inline constexpr CoordSpace geodetic_space =
+    literal_space("WGS84", "GEODETIC", CoordSys_LL, "natural");
 
 // Runs reader(record, NULL) over text; the reader's result.
 template <class R>
