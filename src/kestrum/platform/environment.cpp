@@ -90,12 +90,24 @@ bool read_reg_string(ksm_regkey *key, const char *name, std::string &out) {
     return true;
 }
 
+// Opens the library key of the running program's application.
+bool open_own_library_key(ksm_regkey **key) {
+    std::string app = app_name_of(module_path());
+    return !app.empty() &&
+           ksm_reg_open_key(KSM_HKEY_LOCAL_MACHINE, library_key_for(app).c_str(), key) == 0;
+}
+
+// The running program's library key, or else the one every application falls back on.
+bool open_library_key(ksm_regkey **key) {
+    return open_own_library_key(key) ||
+           ksm_reg_open_key(KSM_HKEY_LOCAL_MACHINE, library_key_for(fallback_app).c_str(), key) ==
+               0;
+}
+
 bool library_key_string(const char *name, std::string &out) {
     ksm_regkey *key = nullptr;
-    std::string app = app_name_of(module_path());
-    if (app.empty() || ksm_reg_open_key(KSM_HKEY_LOCAL_MACHINE, library_key_for(app).c_str(), &key))
-        if (ksm_reg_open_key(KSM_HKEY_LOCAL_MACHINE, library_key_for(fallback_app).c_str(), &key))
-            return false;
+    if (!open_library_key(&key))
+        return false;
     bool ok = read_reg_string(key, name, out);
     ksm_reg_close_key(key);
     return ok;
@@ -350,14 +362,8 @@ int win32_reg_get_value(ksm_regkey *key, const char *name, uint32_t *type, void 
         ksm_reg_close_key(key);
         return 1;
     }
-    if (!key) {
-        std::string app = app_name_of(module_path());
-        if (app.empty() ||
-            ksm_reg_open_key(KSM_HKEY_LOCAL_MACHINE, library_key_for(app).c_str(), &key))
-            if (ksm_reg_open_key(KSM_HKEY_LOCAL_MACHINE, library_key_for(fallback_app).c_str(),
-                                 &key))
-                return 1;
-    }
+    if (!key && !open_library_key(&key))
+        return 1;
     int rc = ksm_reg_query_value(key, name, type, buffer, size);
     ksm_reg_close_key(key);
     return rc ? 1 : 0;
@@ -369,12 +375,8 @@ int win32_reg_set_value(ksm_regkey *key, const char *name, uint32_t type, const 
         ksm_reg_close_key(key);
         return 1;
     }
-    if (!key) {
-        std::string app = app_name_of(module_path());
-        if (app.empty() ||
-            ksm_reg_open_key(KSM_HKEY_LOCAL_MACHINE, library_key_for(app).c_str(), &key))
-            return 1;
-    }
+    if (!key && !open_own_library_key(&key))
+        return 1;
     int rc = ksm_reg_set_value(key, name, type, data, size);
     ksm_reg_close_key(key);
     return rc ? 1 : 0;
@@ -385,12 +387,8 @@ int win32_reg_delete_value(ksm_regkey *key, const char *name) {
         ksm_reg_close_key(key);
         return 1;
     }
-    if (!key) {
-        std::string app = app_name_of(module_path());
-        if (app.empty() ||
-            ksm_reg_open_key(KSM_HKEY_LOCAL_MACHINE, library_key_for(app).c_str(), &key))
-            return 1;
-    }
+    if (!key && !open_own_library_key(&key))
+        return 1;
     int rc = ksm_reg_delete_value(key, nullptr);
     ksm_reg_close_key(key);
     return rc ? 1 : 0;

@@ -1,5 +1,6 @@
 #include "kestrum/error.h"
 
+#include "internal/error_stream.h"
 #include "kestrum/console.h"
 #include "kestrum/memory.h"
 #include "kestrum/threads.h"
@@ -61,6 +62,15 @@ char *construct(char **variable, bool system, int saved_errno, const char *forma
 }
 } // namespace
 
+int kestrum::error_stream_vprintf(const char *format, va_list ap) {
+    FILE *err = ksm_ReturnStdErr();
+    if (!err || !format)
+        return 0;
+    int n = vfprintf(err, format, ap);
+    fflush(err);
+    return n;
+}
+
 extern "C" {
 
 KSS_error_record KSS_error = {0, nullptr};
@@ -110,14 +120,10 @@ void KSS_output_error(void) {
 }
 
 int KSS_error_vprintf(const char *format, ...) {
-    FILE *err = ksm_ReturnStdErr();
-    if (!err || !format)
-        return 0;
     va_list ap;
     va_start(ap, format);
-    int n = vfprintf(err, format, ap);
+    int n = kestrum::error_stream_vprintf(format, ap);
     va_end(ap);
-    fflush(err);
     return n;
 }
 

@@ -1,6 +1,7 @@
 // Tests on files and directories, deleting files and trees, renaming, searching a path list,
 // file types of extensions, dynamic-link arguments and debug output.
 
+#include "internal/error_stream.h"
 #include "internal/fd_io.h"
 #include "kestrum/console.h"
 #include "kestrum/error.h"
@@ -68,16 +69,7 @@ int find_in_list(char **out, const char *name, const char *list, int executable,
         set_out(out, name);
         return 0;
     }
-    std::string l(list ? list : "");
-    size_t pos = 0;
-    while (pos <= l.size()) {
-        size_t end = l.find(';', pos);
-        if (end == std::string::npos)
-            end = l.size();
-        std::string dir = l.substr(pos, end - pos);
-        pos = end + 1;
-        if (dir.empty())
-            continue;
+    for (const std::string &dir : kestrum::paths::split_list(list ? list : "")) {
         // Only the listed directory itself is looked at (never the working directory), so a
         // program search cannot pick up a file that merely lies in the current directory.
         std::string candidate;
@@ -300,14 +292,10 @@ int KSS_dlink_separate_arguments(const char *text, char **first, char **second) 
 }
 
 int ksm_dbugprintf(const char *format, ...) {
-    FILE *err = ksm_ReturnStdErr();
-    if (!err || !format)
-        return 0;
     va_list ap;
     va_start(ap, format);
-    int n = vfprintf(err, format, ap);
+    int n = kestrum::error_stream_vprintf(format, ap);
     va_end(ap);
-    fflush(err);
     return n;
 }
 

@@ -293,6 +293,20 @@ std::string directory_of(const char *path) {
     return p.substr(0, slash);
 }
 
+// One read of a regular file or tape drive that `h` reads through `fd`.
+int read_descriptor(const ksm_generic_file *h, int fd, void *buffer, int size, int *count) {
+    ssize_t n;
+    do {
+        n = read(fd, buffer, static_cast<size_t>(size));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        *count = -1;
+        return KSS_setup_system_error(4, h->path);
+    }
+    *count = static_cast<int>(n);
+    return 0;
+}
+
 } // namespace
 
 extern "C" {
@@ -491,18 +505,8 @@ int ksm_generic_read(ksm_generic_file *h, void *buffer, int size, int *count) {
         *count = -1;
         return KSS_setup_error(4, h->path);
     }
-    if (h->kind == KSM_FILEMODE_REGULAR) {
-        ssize_t n;
-        do {
-            n = read(h->fd, buffer, static_cast<size_t>(size));
-        } while (n < 0 && errno == EINTR);
-        if (n < 0) {
-            *count = -1;
-            return KSS_setup_system_error(4, h->path);
-        }
-        *count = static_cast<int>(n);
-        return 0;
-    }
+    if (h->kind == KSM_FILEMODE_REGULAR)
+        return read_descriptor(h, h->fd, buffer, size, count);
     if (h->laguna) {
         int got = 0, value = 0;
         int rc = ksm_laguna_ReadBlock(h->subsystem, h->fd, buffer, size, &got, &value);
@@ -513,16 +517,7 @@ int ksm_generic_read(ksm_generic_file *h, void *buffer, int size, int *count) {
         *count = rc == 0 ? got : -1;
         return rc;
     }
-    ssize_t n;
-    do {
-        n = read(h->tape, buffer, static_cast<size_t>(size));
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) {
-        *count = -1;
-        return KSS_setup_system_error(4, h->path);
-    }
-    *count = static_cast<int>(n); // 0: a file mark
-    return 0;
+    return read_descriptor(h, h->tape, buffer, size, count); // a count of 0: a file mark
 }
 
 int ksm_generic_readv(ksm_generic_file *h, const ksm_iovec *iov, int n, int *total) {

@@ -25,6 +25,9 @@ std::string join(const Components &components, size_t first = 0);
 // "dir" and "name" joined as KSM_concat_filepath does, then split and joined again.
 bool build(const std::string &dir, const std::string &name, std::string &out, const char **error);
 
+// The entries of a ";"-separated list, empty ones dropped.
+std::vector<std::string> split_list(const char *list);
+
 // The list searched for relative names: parent, dataset search path, and optionally the
 // working directory; empty entries dropped.
 std::vector<std::string> search_list(const char *parent, bool with_cwd);

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace kestrum::paths {
@@ -150,21 +151,28 @@ bool build(const std::string &dir, const std::string &name, std::string &out, co
     return true;
 }
 
+std::vector<std::string> split_list(const char *list) {
+    std::vector<std::string> entries;
+    std::string s(list);
+    size_t pos = 0;
+    while (pos <= s.size()) {
+        size_t end = s.find(';', pos);
+        if (end == std::string::npos)
+            end = s.size();
+        if (end > pos)
+            entries.push_back(s.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return entries;
+}
+
 std::vector<std::string> search_list(const char *parent, bool with_cwd) {
     std::vector<std::string> list;
     auto add_list = [&list](const char *text) {
         if (!text)
             return;
-        std::string s(text);
-        size_t pos = 0;
-        while (pos <= s.size()) {
-            size_t end = s.find(';', pos);
-            if (end == std::string::npos)
-                end = s.size();
-            if (end > pos)
-                list.push_back(s.substr(pos, end - pos));
-            pos = end + 1;
-        }
+        for (std::string &entry : split_list(text))
+            list.push_back(std::move(entry));
     };
     add_list(parent);
     if (char *dsp = KSM_get_data_search_path()) {
@@ -390,17 +398,7 @@ int KSM_split_filepath(char ***array, int *count, const char *path) {
 int KSM_split_path(char ***array, int *count, const char *list) {
     if (!array || !count || !list || !*list)
         return record12("Invalid parameters, cannot split path");
-    std::vector<std::string> entries;
-    std::string s(list);
-    size_t pos = 0;
-    while (pos <= s.size()) {
-        size_t end = s.find(';', pos);
-        if (end == std::string::npos)
-            end = s.size();
-        if (end > pos)
-            entries.push_back(s.substr(pos, end - pos));
-        pos = end + 1;
-    }
+    std::vector<std::string> entries = kp::split_list(list);
     KSM_free_patharray(*array, *count);
     *array = to_array(entries);
     *count = static_cast<int>(entries.size());

@@ -62,6 +62,17 @@ void put_message(char *msg, int msglen, const char *format, ...) {
     va_end(ap);
 }
 
+// The words of a null-terminated argument list, without the terminator; false (and the words
+// read so far) when the list reaches 100 words.
+bool collect_words(va_list ap, std::vector<char *> &words) {
+    while (char *w = va_arg(ap, char *)) {
+        words.push_back(w);
+        if (words.size() >= 100)
+            return false;
+    }
+    return true;
+}
+
 void append_message(char *msg, int msglen, const char *text) {
     if (!msg || msglen <= 0)
         return;
@@ -355,13 +366,9 @@ unsigned char ksm_forkexec(ksm_pid *pid, int *in, int *out, int *err, char *msg,
     std::vector<char *> words;
     va_list ap;
     va_start(ap, msglen);
-    while (char *w = va_arg(ap, char *)) {
-        words.push_back(w);
-        if (words.size() >= 100)
-            break;
-    }
+    bool fits = collect_words(ap, words);
     va_end(ap);
-    if (words.size() >= 100) {
+    if (!fits) {
         put_message(msg, msglen, "Too many arguments (%d) in ksm_forkexec()", 100);
         return 1;
     }
@@ -451,13 +458,9 @@ int ksm_run_cmd(char *msg, int msglen, ...) {
     std::vector<char *> words;
     va_list ap;
     va_start(ap, msglen);
-    while (char *w = va_arg(ap, char *)) {
-        words.push_back(w);
-        if (words.size() >= 100)
-            break;
-    }
+    bool fits = collect_words(ap, words);
     va_end(ap);
-    if (words.size() >= 100) {
+    if (!fits) {
         put_message(msg, msglen, "Too many arguments (%d) in ksm_run_cmd()", 100);
         return 1;
     }

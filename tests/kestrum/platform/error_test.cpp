@@ -1,5 +1,6 @@
 #include "kestrum/error.h"
 #include "kestrum/memory.h"
+#include "kestrum/strutil.h"
 #include "test_support.h"
 
 #include <cerrno>
@@ -120,6 +121,16 @@ TEST(ErrorState, OutputErrorPrintsThreeLines) {
     KSS_setup_error(28, "KSMTMP");
     EXPECT_EQ(kestrum_test::capture_library_errors(KSS_output_error),
               "KSS Error:\n    28\n    Environment variable \"KSMTMP\" not set\n");
+}
+
+TEST(ErrorState, DiagnosticPrintsGoToTheErrorStreamAtOnce) {
+    for (int (*print)(const char *, ...) : {&KSS_error_vprintf, &ksm_dbugprintf}) {
+        int n = -1;
+        EXPECT_EQ(kestrum_test::capture_library_errors([&] { n = print("%s=%d\n", "x", 7); }),
+                  "x=7\n");
+        EXPECT_EQ(n, 4);
+        EXPECT_EQ(print(nullptr), 0);
+    }
 }
 
 TEST(ErrorState, ConstructedMessagesAreCopies) {
