@@ -66,6 +66,43 @@ char *normalise_file_name(char *name) {
     return name;
 }
 
+int count_items(const KssTextNode *list) {
+    int n = 0;
+    for (; list; list = list->next)
+        ++n;
+    return n;
+}
+
+void report_count(int expected, int got) {
+    char message[100];
+    snprintf(message, sizeof message, "Wrong number of list elements.  Expecting: %d, got: %d",
+             expected, got);
+    rf_report_error(message);
+}
+
+// Each element of a list converted into a caller-owned array (null for an empty list, freed
+// again when the caller passes no place for it); the list is freed. The element count, reported
+// when it is not the expected one.
+template <class T, class Convert>
+int convert_list(T **out, KssTextNode *list, int expected, Convert convert) {
+    int n = count_items(list);
+    if (expected != -1 && expected != n)
+        report_count(expected, n);
+    T *values = nullptr;
+    if (n > 0) {
+        values = static_cast<T *>(malloc_or_die(static_cast<uint32_t>(n) * sizeof(T)));
+        int i = 0;
+        for (const KssTextNode *p = list; p; p = p->next)
+            values[i++] = convert(p->text);
+    }
+    if (out)
+        *out = values;
+    else
+        safe_free(values);
+    KSS_free_textnodes(list);
+    return n;
+}
+
 } // namespace
 
 extern "C" {
@@ -182,64 +219,20 @@ void KSS_free_textnodes(KssTextNode *list) {
     }
 }
 
-namespace {
-int count_items(const KssTextNode *list) {
-    int n = 0;
-    for (; list; list = list->next)
-        ++n;
-    return n;
-}
-
-void report_count(int expected, int got) {
-    char message[100];
-    snprintf(message, sizeof message, "Wrong number of list elements.  Expecting: %d, got: %d",
-             expected, got);
-    rf_report_error(message);
-}
-} // namespace
-
 int conv_list_to_array(double **out, KssTextNode *list, int expected) {
-    int n = count_items(list);
-    if (expected != -1 && expected != n)
-        report_count(expected, n);
-    double *values = nullptr;
-    if (n > 0) {
-        values = static_cast<double *>(malloc_or_die(static_cast<uint32_t>(n) * sizeof(double)));
-        int i = 0;
-        for (const KssTextNode *p = list; p; p = p->next)
-            values[i++] = strtod(p->text, nullptr);
-    }
-    if (out)
-        *out = values;
-    else
-        safe_free(values);
-    KSS_free_textnodes(list);
-    return n;
+    return convert_list(out, list, expected,
+                        [](const char *text) { return strtod(text, nullptr); });
 }
 
 int conv_list_to_INT32_array(int32_t **out, KssTextNode *list, int expected) {
-    int n = count_items(list);
-    if (expected != -1 && expected != n)
-        report_count(expected, n);
-    int32_t *values = nullptr;
-    if (n > 0) {
-        values = static_cast<int32_t *>(malloc_or_die(static_cast<uint32_t>(n) * sizeof(int32_t)));
-        int i = 0;
-        for (const KssTextNode *p = list; p; p = p->next) {
-            double d = strtod(p->text, nullptr);
-            // Out-of-range values saturate rather than overflow.
-            values[i++] = d != d               ? 0
-                          : d >= 2147483647.0  ? INT32_MAX
-                          : d <= -2147483648.0 ? INT32_MIN
-                                               : static_cast<int32_t>(d);
-        }
-    }
-    if (out)
-        *out = values;
-    else
-        safe_free(values);
-    KSS_free_textnodes(list);
-    return n;
+    return convert_list(out, list, expected, [](const char *text) -> int32_t {
+        double d = strtod(text, nullptr);
+        // Out-of-range values saturate rather than overflow.
+        return d != d               ? 0
+               : d >= 2147483647.0  ? INT32_MAX
+               : d <= -2147483648.0 ? INT32_MIN
+                                    : static_cast<int32_t>(d);
+    });
 }
 
 void conv_list_to_2Darray(double ***rows, KssTextNode *list, int nrows, int ncolumns) {
