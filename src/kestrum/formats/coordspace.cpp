@@ -264,6 +264,14 @@ void write_ll_point(const void *record) {
 
 } // namespace
 
+void kestrum::records::read_nested_coordspace(CoordSpace *space) {
+    eg_coordspace_noalloc(space, nullptr);
+    if (is_empty(space->units))
+        take_string(&space->units, strsave("natural"));
+    space->unit_factor =
+        get_meter_factor_from_datum_proj(space->datum, space->projection, space->units);
+}
+
 extern "C" {
 
 int ea_coordspace(CoordSpace **space) {

@@ -1,7 +1,7 @@
 // Target coordinate space of a map-to-map rectification (block MapToMapInfo).
 
 #include "formats/record_support.h"
-#include "internal/record_standins.h"
+#include "kestrum/coordspace.h"
 #include "kestrum/extents.h"
 
 using namespace kestrum::records;
@@ -16,11 +16,7 @@ const KssMember map_to_map_table[] = {
 void read_member(void *record, KssMemberValue *v) {
     if (v->code != 0)
         return;
-    CoordSpace *cs = &static_cast<MapToMapInfo *>(record)->CoordinateSpace;
-    eg_coordspace_noalloc(cs, nullptr);
-    if (is_empty(cs->units))
-        take_string(&cs->units, strsave("natural"));
-    cs->unit_factor = get_meter_factor_from_datum_proj(cs->datum, cs->projection, cs->units);
+    read_nested_coordspace(&static_cast<MapToMapInfo *>(record)->CoordinateSpace);
 }
 
 void write_members(const void *record) {

@@ -1,7 +1,7 @@
 // Given exterior orientation of an aerial photograph (block GivenOrthoInfo).
 
 #include "formats/record_support.h"
-#include "internal/record_standins.h"
+#include "kestrum/coordspace.h"
 #include "kestrum/warp_control.h"
 
 using namespace kestrum::records;
@@ -34,11 +34,7 @@ void read_member(void *record, KssMemberValue *v) {
     if (double *f = value_field(o, v->code)) {
         *f = v->v.d;
     } else if (v->code == M_COORDSPACE) {
-        CoordSpace *cs = &o->CoordinateSpace;
-        eg_coordspace_noalloc(cs, nullptr);
-        if (is_empty(cs->units))
-            take_string(&cs->units, strsave("natural"));
-        cs->unit_factor = get_meter_factor_from_datum_proj(cs->datum, cs->projection, cs->units);
+        read_nested_coordspace(&o->CoordinateSpace);
     }
 }
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+struct CoordSpace;
+
 namespace kestrum::records {
 
 constexpr double kPi = 3.141592653589793;
@@ -46,6 +48,11 @@ inline char *dup_or_empty(const char *s) {
 inline bool is_empty(const char *s) {
     return s == nullptr || *s == '\0';
 }
+
+// Reads a coordinate space nested in the block being read into a record's own space. Whatever
+// the nested read's result, units left empty become "natural" and the unit factor is worked out
+// from the space as read.
+void read_nested_coordspace(CoordSpace *space);
 
 // Caller-owned copy of a member table without its end row; the row count.
 inline int copy_member_table(KssMember **out, const KssMember *table) {

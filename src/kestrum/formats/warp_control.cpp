@@ -4,7 +4,7 @@
 #include "kestrum/warp_control.h"
 #include "formats/control_points.h"
 #include "formats/record_support.h"
-#include "internal/record_standins.h"
+#include "kestrum/coordspace.h"
 #include "kestrum/paths.h"
 #include "kestrum/strutil.h"
 
@@ -147,14 +147,9 @@ void set_file_name(char **field, char *text) {
 void read_member(void *record, KssMemberValue *v) {
     auto *w = static_cast<WarpControl *>(record);
     switch (v->code) {
-    case M_COORDSPACE: {
-        CoordSpace *cs = &w->CoordinateSpace;
-        eg_coordspace_noalloc(cs, nullptr);
-        if (is_empty(cs->units))
-            take_string(&cs->units, strsave("natural"));
-        cs->unit_factor = get_meter_factor_from_datum_proj(cs->datum, cs->projection, cs->units);
+    case M_COORDSPACE:
+        read_nested_coordspace(&w->CoordinateSpace);
         break;
-    }
     case M_POINTS:
         read_control_points(w, v->v.list);
         break;
