@@ -1,3 +1,4 @@
+#include "collected_messages.h"
 #include "geo/geo_internal.h"
 #include "kestrum/geo_coordsys.h"
 #include "kestrum/geo_struct.h"
@@ -19,11 +20,8 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-std::vector<std::string> messages;
-int collect(const char *m) {
-    messages.emplace_back(m);
-    return 0;
-}
+using geo_test::collect;
+using geo_test::messages;
 
 // A test base projection: the plate carrée of a scaled sphere, shifted by a false origin.
 struct TestProj {

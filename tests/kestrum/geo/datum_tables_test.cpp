@@ -3,6 +3,7 @@
 // process, so the checks run in a child process of this test program pointed at a directory of
 // fixture tables.
 
+#include "collected_messages.h"
 #include "gridshift_files.h"
 #include "test_support.h"
 
@@ -25,11 +26,8 @@ namespace {
 constexpr double deg = M_PI / 180.0;
 const char *const child_flag = "KESTRUM_DATUM_TABLES_CHILD";
 
-std::vector<std::string> messages;
-int collect(const char *m) {
-    messages.emplace_back(m);
-    return 0;
-}
+using geo_test::collect;
+using geo_test::messages;
 
 // A shift of 1.5" north and 2" east everywhere on 10 N to 11 N, 20 E to 21 E.
 void write_fixture(const std::string &dir) {

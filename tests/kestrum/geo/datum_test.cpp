@@ -1,6 +1,7 @@
 // Geocentric conversions, the Bursa-Wolf similarity and the choice of a datum change from the
 // shipped tables, checked against PROJ where it can judge.
 
+#include "collected_messages.h"
 #include "transform_proj_cli.h"
 
 #include <kestrum/geo_coordsys.h>
@@ -23,11 +24,8 @@ constexpr double deg = M_PI / 180.0;
 constexpr double arcsec = deg / 3600.0;
 const GdtEllipsoid wgs84{6378137.0, 0.08181919084262149, 0};
 
-std::vector<std::string> messages;
-int collect(const char *m) {
-    messages.emplace_back(m);
-    return 0;
-}
+using geo_test::collect;
+using geo_test::messages;
 
 TEST(DatumTest, GeocentricConversionsMatchProj) {
     std::vector<Point3> pts;

@@ -3,6 +3,7 @@
 
 #include "transform_proj_cli.h"
 
+#include "collected_messages.h"
 #include "kestrum/geo_coordsys.h"
 #include "kestrum/geo_tables.h"
 #include "kestrum/geo_transform.h"
@@ -19,11 +20,8 @@
 
 namespace {
 
-std::vector<std::string> messages;
-int collect(const char *m) {
-    messages.emplace_back(m);
-    return 0;
-}
+using geo_test::collect;
+using geo_test::messages;
 
 std::vector<std::string> keys_of(const char *table) {
     std::vector<std::string> keys;

@@ -1,3 +1,4 @@
+#include "collected_messages.h"
 #include "kestrum/geo_coordsys.h"
 #include "kestrum/threads.h"
 
@@ -8,11 +9,8 @@
 
 namespace {
 
-std::vector<std::string> messages;
-int collect(const char *m) {
-    messages.emplace_back(m);
-    return 0;
-}
+using geo_test::collect;
+using geo_test::messages;
 
 TEST(GdtMessages, SeverityLettersAndLevels) {
     kestrum::MutexGuard guard(KSM_GLOBAL_GDT_MUTEX);

@@ -1,3 +1,4 @@
+#include "collected_messages.h"
 #include "geo/geo_internal.h"
 #include "kestrum/geo_tables.h"
 #include "test_support.h"
@@ -14,11 +15,8 @@ namespace {
 using kestrum_test::TempDir;
 using kestrum_test::write_file;
 
-std::vector<std::string> messages;
-int collect(const char *m) {
-    messages.emplace_back(m);
-    return 0;
-}
+using geo_test::collect;
+using geo_test::messages;
 
 // Each test points the reader at its own directory; afterwards the reader goes back to the
 // installation's tables.

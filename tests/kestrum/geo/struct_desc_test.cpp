@@ -1,3 +1,4 @@
+#include "collected_messages.h"
 #include "kestrum/geo_coordsys.h"
 #include "kestrum/geo_struct.h"
 #include "test_support.h"
@@ -12,11 +13,8 @@
 
 namespace {
 
-std::vector<std::string> messages;
-int collect(const char *m) {
-    messages.emplace_back(m);
-    return 0;
-}
+using geo_test::collect;
+using geo_test::messages;
 
 // A record laid out like the transverse Mercator parameters.
 struct TmRecord {

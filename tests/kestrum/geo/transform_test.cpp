@@ -1,6 +1,7 @@
 // Transformations between coordinate systems: the current pair, set-up failures, robustness
 // modes, whole conversions against PROJ, geocentric systems, resolution and debug output.
 
+#include "collected_messages.h"
 #include "geo/geo_internal.h"
 #include "transform_proj_cli.h"
 
@@ -21,11 +22,8 @@ using kestrum_test::Point3;
 
 constexpr double deg = M_PI / 180.0;
 
-std::vector<std::string> messages;
-int collect(const char *m) {
-    messages.emplace_back(m);
-    return 0;
-}
+using geo_test::collect;
+using geo_test::messages;
 
 // Holds the geodetic lock, collects messages and releases the systems it built.
 class TransformTest : public testing::Test {
