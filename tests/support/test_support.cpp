@@ -1,15 +1,16 @@
 #include "test_support.h"
 
 #include "kestrum/console.h"
+#include "kestrum/memory.h"
 
+#include <cstdint>
 #include <cstdio>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace kestrum_test {
 
@@ -68,6 +69,58 @@ std::string capture_library_output(const std::function<void()> &fn) {
 
 std::string capture_library_errors(const std::function<void()> &fn) {
     return capture(ksm_ReturnStdErr(), ksm_ReturnStdErrFd(), fn);
+}
+
+std::string installed_binary(const std::string &name) {
+    const char *tree = getenv("KESTRUM");
+    return std::string(tree ? tree : "") + "/bin/linux/" + name;
+}
+
+std::string child_program() {
+    return installed_binary("ksm_testchild");
+}
+
+std::string command_output(const std::string &command, int &status) {
+    FILE *p = popen(command.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    status = p ? pclose(p) : -1;
+    return out;
+}
+
+std::optional<std::string> take(char *s) {
+    if (!s)
+        return std::nullopt;
+    std::string r(s);
+    safe_free(s);
+    return r;
+}
+
+EnvGuard::EnvGuard(const char *name, const char *value) : name_(name) {
+    if (const char *old = getenv(name))
+        old_ = old;
+    if (value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
+}
+
+EnvGuard::~EnvGuard() {
+    if (old_)
+        setenv(name_, old_->c_str(), 1);
+    else
+        unsetenv(name_);
+}
+
+std::string tape_record(const std::string &data) {
+    uint32_t n = static_cast<uint32_t>(data.size());
+    std::string r;
+    for (int i = 0; i < 4; ++i)
+        r += static_cast<char>((n >> (8 * i)) & 0xff);
+    return r + data;
 }
 
 } // namespace kestrum_test

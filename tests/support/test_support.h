@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the test programs.
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace kestrum_test {
@@ -28,5 +29,34 @@ void write_file(const std::string &path, const std::string &content);
 // the library's copies of the process's descriptors, which GoogleTest's capture does not see.
 std::string capture_library_output(const std::function<void()> &fn);
 std::string capture_library_errors(const std::function<void()> &fn);
+
+// Path of a program or library of the build's installation tree (its bin/linux directory).
+std::string installed_binary(const std::string &name);
+// The test child program, which does what its first argument names (see src/ksm_testchild).
+std::string child_program();
+
+// Standard output of a shell command; `status` is what pclose returned (-1 when the command
+// could not be started).
+std::string command_output(const std::string &command, int &status);
+
+// The text of a string the library allocated, which is freed; nullopt for a null pointer.
+std::optional<std::string> take(char *s);
+
+// Sets (or with a null value clears) an environment variable for one scope.
+class EnvGuard {
+  public:
+    EnvGuard(const char *name, const char *value);
+    ~EnvGuard();
+    EnvGuard(const EnvGuard &) = delete;
+    EnvGuard &operator=(const EnvGuard &) = delete;
+
+  private:
+    const char *name_;
+    std::optional<std::string> old_;
+};
+
+// One record of a tape image file: its 32-bit little-endian length, then the data (an empty
+// record is a file mark).
+std::string tape_record(const std::string &data);
 
 } // namespace kestrum_test

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -22,13 +23,9 @@ struct Rgb {
 // Pixels of a BMP file as netpbm's bmptopnm reads them, top row first.
 std::vector<Rgb> through_bmptopnm(const std::string &file, int &width, int &height) {
     std::string cmd = "bmptopnm '" + file + "' 2>/dev/null";
-    FILE *p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    EXPECT_TRUE(p && pclose(p) == 0) << "bmptopnm failed on " << file;
+    int rc = 0;
+    std::string out = kestrum_test::command_output(cmd, rc);
+    EXPECT_TRUE(rc == 0) << "bmptopnm failed on " << file;
     std::istringstream in(out);
     std::string magic;
     int maxval = 0;
@@ -49,6 +46,18 @@ std::vector<Rgb> through_bmptopnm(const std::string &file, int &width, int &heig
         px.push_back(c);
     }
     return px;
+}
+
+// The picture in a BMP file, as bmptopnm reads it, is w x h pixels of expected(x, y).
+void expect_pixels(const std::string &file, int w, int h,
+                   const std::function<Rgb(int, int)> &expected) {
+    int gw = 0, gh = 0;
+    std::vector<Rgb> px = through_bmptopnm(file, gw, gh);
+    ASSERT_EQ(gw, w);
+    ASSERT_EQ(gh, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            EXPECT_EQ(px[static_cast<size_t>(y * w + x)], expected(x, y)) << x << "," << y;
 }
 
 TEST(Dib, HeaderArithmetic) {
@@ -108,13 +117,7 @@ TEST(Dib, TwentyFourBitFileStripByStrip) {
         ASSERT_EQ(dib_append_strip_to_file(file.c_str(), dib, rows), 1);
     }
     ef_dib(dib);
-    int gw = 0, gh = 0;
-    std::vector<Rgb> px = through_bmptopnm(file, gw, gh);
-    ASSERT_EQ(gw, w);
-    ASSERT_EQ(gh, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            EXPECT_EQ(px[static_cast<size_t>(y * w + x)], colour(x, y)) << x << "," << y;
+    ASSERT_NO_FATAL_FAILURE(expect_pixels(file, w, h, colour));
     EXPECT_EQ(kestrum_test::read_file(file).size(), 54u + row * h);
 }
 
@@ -186,13 +189,7 @@ TEST(Dib, EightBitDisplayPaletteAndFile) {
     }
     ef_dib(dib);
     ksm_set_display_query(nullptr);
-    int gw = 0, gh = 0;
-    std::vector<Rgb> px = through_bmptopnm(file, gw, gh);
-    ASSERT_EQ(gw, w);
-    ASSERT_EQ(gh, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            EXPECT_EQ(px[static_cast<size_t>(y * w + x)], rgb(index(x, y))) << x << "," << y;
+    expect_pixels(file, w, h, [&](int x, int y) { return rgb(index(x, y)); });
 }
 
 TEST(Dib, DummyHeaderThenData) {

@@ -15,8 +15,7 @@
 namespace {
 
 std::string plugin() {
-    const char *tree = getenv("KESTRUM");
-    return std::string(tree ? tree : "") + "/bin/linux/ksm_testplugin.so";
+    return kestrum_test::installed_binary("ksm_testplugin.so");
 }
 
 std::set<std::string> ksmdl_files() {

@@ -15,13 +15,7 @@
 
 namespace {
 
-std::string record(const std::string &data) {
-    uint32_t n = static_cast<uint32_t>(data.size());
-    std::string r;
-    for (int i = 0; i < 4; ++i)
-        r += static_cast<char>((n >> (8 * i)) & 0xff);
-    return r + data;
-}
+using kestrum_test::tape_record;
 
 // A tape image with two files, named "TapeImg0" in a configuration of its own.
 class TapeImage : public testing::Test {
@@ -31,9 +25,9 @@ class TapeImage : public testing::Test {
         saved_home_ = k ? k : "";
         mkdir(dir_.file("config").c_str(), 0700);
         std::string image = dir_.file("two_files.ktape");
-        kestrum_test::write_file(image, std::string("KTAPE01\n") + record("alpha") +
-                                            record("bravo!") + record("") + record("charlie") +
-                                            record(""));
+        kestrum_test::write_file(image, std::string("KTAPE01\n") + tape_record("alpha") +
+                                            tape_record("bravo!") + tape_record("") + tape_record("charlie") +
+                                            tape_record(""));
         kestrum_test::write_file(dir_.file("config/LDS_DEVS.CNF"),
                                  "# test devices\nTapeImg0 " + image + "\n");
         setenv("KESTRUM", dir_.path().c_str(), 1);

@@ -24,10 +24,46 @@ int capture(const char *format, ...) {
     return 0;
 }
 
-std::string child_program() {
-    const char *tree = getenv("KESTRUM");
-    return std::string(tree ? tree : "") + "/bin/linux/ksm_testchild";
-}
+using kestrum_test::child_program;
+
+// The test child in a mode in which it starts a grandchild, names it on its output
+// ("ready <pid>") and has its kill handler write what it saw to `mark`.
+struct WatchedChild {
+    kestrum_test::TempDir dir;
+    std::string mark = dir.file("handler.txt");
+    ksm_pid pid = 0;
+    FILE *out = nullptr;
+    int grandchild = 0;
+
+    WatchedChild() = default;
+    WatchedChild(const WatchedChild &) = delete;
+    WatchedChild &operator=(const WatchedChild &) = delete;
+    ~WatchedChild() {
+        if (out)
+            fclose(out);
+    }
+
+    // Starts the child (in a process group of its own with new_group) and reads the line.
+    void start(const char *mode, bool new_group = false) {
+        std::string prog = child_program();
+        int fd = -1;
+        char msg[256];
+        if (new_group) {
+            std::string w[] = {prog, mode, mark};
+            char *argv[] = {w[0].data(), w[1].data(), w[2].data(), nullptr};
+            ASSERT_EQ(ksm_forkexecvp_newgroup(&pid, nullptr, &fd, nullptr, msg, sizeof msg, argv),
+                      0);
+        } else {
+            ASSERT_EQ(ksm_forkexec(&pid, nullptr, &fd, nullptr, msg, sizeof msg, prog.c_str(), mode,
+                                   mark.c_str(), nullptr),
+                      0)
+                << msg;
+        }
+        out = fdopen(fd, "r");
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(fscanf(out, "ready %d", &grandchild), 1);
+    }
+};
 
 TEST(KillRequest, ChildWithoutWatcherEndsAtOnce) {
     std::string prog = child_program();
@@ -49,46 +85,22 @@ TEST(KillRequest, UnknownTargetIsRefused) {
 }
 
 TEST(KillRequest, WatcherPassesRequestOnThenRunsHandler) {
-    kestrum_test::TempDir dir;
-    std::string mark = dir.file("handler.txt");
-    std::string prog = child_program();
-    ksm_pid pid = 0;
-    int out = -1;
-    char msg[256];
-    ASSERT_EQ(ksm_forkexec(&pid, nullptr, &out, nullptr, msg, sizeof msg, prog.c_str(), "watcher",
-                           mark.c_str(), nullptr),
-              0)
-        << msg;
-    FILE *f = fdopen(out, "r");
-    ASSERT_NE(f, nullptr);
-    int grandchild = 0;
-    ASSERT_EQ(fscanf(f, "ready %d", &grandchild), 1);
-    ASSERT_GT(grandchild, 0);
-    EXPECT_EQ(kill(grandchild, 0), 0);
+    WatchedChild c;
+    ASSERT_NO_FATAL_FAILURE(c.start("watcher"));
+    ASSERT_GT(c.grandchild, 0);
+    EXPECT_EQ(kill(c.grandchild, 0), 0);
 
-    EXPECT_EQ(ksm_kill(pid, 15), 0);
-    EXPECT_EQ(kestrum_test::read_file(mark), "handler 10 child_gone=1 close=0\n");
-    EXPECT_EQ(kill(pid, 0), -1);
-    EXPECT_EQ(kill(grandchild, 0), -1);
-    fclose(f);
+    EXPECT_EQ(ksm_kill(c.pid, 15), 0);
+    EXPECT_EQ(kestrum_test::read_file(c.mark), "handler 10 child_gone=1 close=0\n");
+    EXPECT_EQ(kill(c.pid, 0), -1);
+    EXPECT_EQ(kill(c.grandchild, 0), -1);
 }
 
 TEST(KillRequest, ToolkitCloseFlagIsSetBeforeHandler) {
-    kestrum_test::TempDir dir;
-    std::string mark = dir.file("handler.txt");
-    std::string prog = child_program();
-    ksm_pid pid = 0;
-    int out = -1;
-    char msg[256];
-    ASSERT_EQ(ksm_forkexec(&pid, nullptr, &out, nullptr, msg, sizeof msg, prog.c_str(), "toolkit",
-                           mark.c_str(), nullptr),
-              0);
-    FILE *f = fdopen(out, "r");
-    int grandchild = 0;
-    ASSERT_EQ(fscanf(f, "ready %d", &grandchild), 1);
-    EXPECT_EQ(ksm_kill(pid, 15), 0);
-    EXPECT_EQ(kestrum_test::read_file(mark), "handler 10 child_gone=1 close=1\n");
-    fclose(f);
+    WatchedChild c;
+    ASSERT_NO_FATAL_FAILURE(c.start("toolkit"));
+    EXPECT_EQ(ksm_kill(c.pid, 15), 0);
+    EXPECT_EQ(kestrum_test::read_file(c.mark), "handler 10 child_gone=1 close=1\n");
 }
 
 TEST(KillRequest, EndOfInstallingThreadCountsAsRequest) {
@@ -123,21 +135,11 @@ TEST(KillRequest, ForcedEndReportsSignal15) {
 }
 
 TEST(KillRequest, GroupRequestReachesWatcher) {
-    kestrum_test::TempDir dir;
-    std::string mark = dir.file("handler.txt");
-    std::string w[] = {child_program(), "watcher", mark};
-    char *argv[] = {w[0].data(), w[1].data(), w[2].data(), nullptr};
-    ksm_pid pid = 0;
-    int out = -1;
-    char msg[256];
-    ASSERT_EQ(ksm_forkexecvp_newgroup(&pid, nullptr, &out, nullptr, msg, sizeof msg, argv), 0);
-    FILE *f = fdopen(out, "r");
-    int grandchild = 0;
-    ASSERT_EQ(fscanf(f, "ready %d", &grandchild), 1);
-    EXPECT_EQ(ksm_kill(-pid, 15), 0);
-    EXPECT_EQ(kestrum_test::read_file(mark), "handler 10 child_gone=1 close=0\n");
-    EXPECT_EQ(kill(grandchild, 0), -1);
-    fclose(f);
+    WatchedChild c;
+    ASSERT_NO_FATAL_FAILURE(c.start("watcher", true));
+    EXPECT_EQ(ksm_kill(-c.pid, 15), 0);
+    EXPECT_EQ(kestrum_test::read_file(c.mark), "handler 10 child_gone=1 close=0\n");
+    EXPECT_EQ(kill(c.grandchild, 0), -1);
 }
 
 } // namespace

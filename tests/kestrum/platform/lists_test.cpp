@@ -1,6 +1,7 @@
-#include "kestrum/console.h"
 #include "kestrum/lists.h"
 #include "kestrum/memory.h"
+
+#include "test_support.h"
 
 #include <cstdint>
 #include <cstring>
@@ -9,7 +10,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -159,26 +159,6 @@ TEST(HashTable, PrintStats) {
     Hash_DeleteTable(&t);
 }
 
-// What f writes on the library's standard output (its own stream, not the process's stdout).
-std::string library_output(const std::function<void()> &f) {
-    FILE *out = ksm_ReturnStdOut();
-    int fd = ksm_ReturnStdOutFd();
-    fflush(out);
-    FILE *capture = tmpfile();
-    int saved = dup(fd);
-    dup2(fileno(capture), fd);
-    f();
-    fflush(out);
-    dup2(saved, fd);
-    close(saved);
-    std::string text;
-    rewind(capture);
-    for (int c; (c = fgetc(capture)) != EOF;)
-        text += static_cast<char>(c);
-    fclose(capture);
-    return text;
-}
-
 struct Item {
     List_Links links;
     int value;
@@ -233,7 +213,7 @@ TEST(List, InsertRemoveMoveAndMisuse) {
          "List_Move: One of the list items is NIL.\n"},
     };
     for (const Misuse &m : misuse) {
-        EXPECT_EQ(library_output(m.call), m.message);
+        EXPECT_EQ(kestrum_test::capture_library_output(m.call), m.message);
         EXPECT_EQ(values(&header), (std::vector<int>{1, 2}));
     }
     EXPECT_EQ(empty.next, &empty);

@@ -20,14 +20,8 @@ namespace {
 
 using Opt = std::optional<std::string>;
 
-// Takes ownership of a returned string.
-Opt take(char *s) {
-    if (!s)
-        return std::nullopt;
-    std::string r(s);
-    safe_free(s);
-    return r;
-}
+using kestrum_test::EnvGuard;
+using kestrum_test::take;
 
 std::vector<std::string> split(const char *path, int *rc = nullptr) {
     char **a = nullptr;
@@ -39,29 +33,6 @@ std::vector<std::string> split(const char *path, int *rc = nullptr) {
     KSM_free_patharray(a, n);
     return v;
 }
-
-// Sets or clears an environment variable for one scope.
-class EnvGuard {
-  public:
-    EnvGuard(const char *name, const char *value) : name_(name) {
-        if (const char *old = getenv(name))
-            old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvGuard() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-  private:
-    const char *name_;
-    Opt old_;
-};
 
 // Runs a program with an argument vector and returns its standard output without the last
 // line end; a program that cannot run or fails makes the test fail.

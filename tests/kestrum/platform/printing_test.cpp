@@ -16,13 +16,8 @@
 namespace {
 
 std::string run(const std::string &command) {
-    FILE *p = popen(command.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    int rc = p ? pclose(p) : -1;
+    int rc = 0;
+    std::string out = kestrum_test::command_output(command, rc);
     EXPECT_EQ(rc, 0) << command;
     return out;
 }

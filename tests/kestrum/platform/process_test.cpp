@@ -13,10 +13,7 @@
 
 namespace {
 
-std::string child_program() {
-    const char *tree = getenv("KESTRUM");
-    return std::string(tree ? tree : "") + "/bin/linux/ksm_testchild";
-}
+using kestrum_test::child_program;
 
 std::string read_all(int fd) {
     std::string s;

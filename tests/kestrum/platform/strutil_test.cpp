@@ -17,35 +17,8 @@ namespace {
 
 using Opt = std::optional<std::string>;
 
-Opt take(char *s) {
-    if (!s)
-        return std::nullopt;
-    std::string r(s);
-    safe_free(s);
-    return r;
-}
-
-class EnvGuard {
-  public:
-    EnvGuard(const char *name, const char *value) : name_(name) {
-        if (const char *old = getenv(name))
-            old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvGuard() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-  private:
-    const char *name_;
-    Opt old_;
-};
+using kestrum_test::EnvGuard;
+using kestrum_test::take;
 
 TEST(NumberUtils, Rounding) {
     struct Case {

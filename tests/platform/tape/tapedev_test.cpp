@@ -9,19 +9,12 @@
 
 namespace {
 
-std::string record(const std::string &data) {
-    uint32_t n = static_cast<uint32_t>(data.size());
-    std::string r;
-    for (int i = 0; i < 4; ++i)
-        r += static_cast<char>((n >> (8 * i)) & 0xff);
-    return r + data;
-}
+using kestrum_test::tape_record;
 
 class TapeLibrary : public testing::Test {
   protected:
     void SetUp() override {
-        const char *tree = getenv("KESTRUM");
-        std::string path = std::string(tree ? tree : "") + "/bin/linux/tapedev.so";
+        std::string path = kestrum_test::installed_binary("tapedev.so");
         lib_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(lib_, nullptr) << dlerror();
         bind(initialize_, "tape_Initialize");
@@ -73,9 +66,9 @@ TEST_F(TapeLibrary, DevicesFromConfiguration) {
     EXPECT_EQ(terminate_(), 2); // not initialised
     EXPECT_EQ(initialize_(dir_.file("none.cnf").c_str()), 15);
     std::string good = dir_.file("good.ktape");
-    kestrum_test::write_file(good, "KTAPE01\n" + record("x"));
-    kestrum_test::write_file(dir_.file("bad.ktape"), "NOTATAPE" + record("x"));
-    kestrum_test::write_file(dir_.file("short.ktape"), "KTAPE01\n" + record("xyz").substr(0, 6));
+    kestrum_test::write_file(good, "KTAPE01\n" + tape_record("x"));
+    kestrum_test::write_file(dir_.file("bad.ktape"), "NOTATAPE" + tape_record("x"));
+    kestrum_test::write_file(dir_.file("short.ktape"), "KTAPE01\n" + tape_record("xyz").substr(0, 6));
     ASSERT_EQ(initialize_(configure("# devices\nGOOD " + good + "\nBAD " + dir_.file("bad.ktape") +
                                     "\nSHORT " + dir_.file("short.ktape") + "\nGONE " +
                                     dir_.file("gone.ktape") + "\n")
@@ -111,8 +104,8 @@ TEST_F(TapeLibrary, DevicesFromConfiguration) {
 
 TEST_F(TapeLibrary, SpacingOverFileMarks) {
     std::string image = dir_.file("three.ktape");
-    kestrum_test::write_file(image, "KTAPE01\n" + record("a1") + record("a2") + record("") +
-                                        record("b1") + record("") + record("") + record("d1"));
+    kestrum_test::write_file(image, "KTAPE01\n" + tape_record("a1") + tape_record("a2") + tape_record("") +
+                                        tape_record("b1") + tape_record("") + tape_record("") + tape_record("d1"));
     ASSERT_EQ(initialize_(configure("T " + image + "\n").c_str()), 0);
     int dev = -1;
     ASSERT_EQ(open_("T", &dev), 0);
