@@ -8,6 +8,7 @@
 #include <vector>
 
 using records_test::error_text;
+using records_test::first_out_of_order;
 using records_test::raw_space;
 using records_test::read_text;
 using records_test::write_text;
@@ -186,12 +187,7 @@ TEST(RasterInfo, FullBlockRoundTripAndCopy) {
                            "WarpControl Begin",
                            "RegionName\t= \"All\"",
                            "RegionName\t= \"water\""};
-    size_t at = 0;
-    for (const char *line : order) {
-        size_t found = written.find(line, at);
-        ASSERT_NE(found, std::string::npos) << line << "\n" << written;
-        at = found;
-    }
+    ASSERT_EQ(first_out_of_order(written, order), nullptr) << written;
     EXPECT_EQ(written.find("ClipInfo"), std::string::npos);
 
     RasterInfo copy{};

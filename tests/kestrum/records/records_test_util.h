@@ -58,6 +58,20 @@ template <class R> std::string write_text(R *record, int (*writer)(R *, const ch
     return out;
 }
 
+// The first of lines that text does not hold at or after where the one before it was found;
+// null when text holds them all in that order.
+template <size_t N>
+const char *first_out_of_order(const std::string &text, const char *(&lines)[N]) {
+    size_t at = 0;
+    for (const char *line : lines) {
+        size_t found = text.find(line, at);
+        if (found == std::string::npos)
+            return line;
+        at = found;
+    }
+    return nullptr;
+}
+
 inline std::string error_text() {
     const char *t = KSS_error_text();
     return t ? t : "";

@@ -10,6 +10,7 @@
 #include <string>
 
 using records_test::error_text;
+using records_test::first_out_of_order;
 using records_test::read_text;
 using records_test::write_text;
 
@@ -307,12 +308,7 @@ TEST(WarpControl, WritesInOrderAndDropsCoefficients) {
                            "ExtentsUsed\t= Custom",
                            "Extents Begin",
                            "ControlPoints\t= {"};
-    size_t at = 0;
-    for (const char *line : order) {
-        size_t found = written.find(line, at);
-        ASSERT_NE(found, std::string::npos) << line << "\n" << written;
-        at = found;
-    }
+    ASSERT_EQ(first_out_of_order(written, order), nullptr) << written;
     EXPECT_EQ(written.find("OutputCellSizeY"), std::string::npos);
     EXPECT_EQ(written.find("GcpsChosenFrom"), std::string::npos);
 
