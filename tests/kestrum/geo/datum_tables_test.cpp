@@ -97,13 +97,10 @@ TEST(DatumTablesTest, GridChangesAndLoadFailures) {
     write_fixture(dir.path());
     const std::string cmd = std::string("env GDT_DATA_PATH=") + dir.path() + " " + child_flag +
                             "=1 " + exe + " --gtest_filter=DatumTablesTest.InChild 2>&1";
-    FILE *pipe = popen(cmd.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char buffer[4096];
-    while (size_t got = fread(buffer, 1, sizeof buffer, pipe))
-        out.append(buffer, got);
-    EXPECT_EQ(pclose(pipe), 0) << out;
+    int status = -1;
+    const std::string out = kestrum_test::command_output(cmd, status);
+    ASSERT_NE(status, -1) << cmd;
+    EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }
 

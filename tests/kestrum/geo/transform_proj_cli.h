@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,13 +36,14 @@ inline std::vector<Point3> run_proj_tool(const std::string &tool, const std::str
         write_file(input, text.str());
     }
     const std::string cmd = tool + " " + args + " " + input + " 2>&1";
-    FILE *pipe = popen(cmd.c_str(), "r");
-    if (!pipe) {
+    int rc = -1;
+    const std::string text = command_output(cmd, rc);
+    if (rc == -1) {
         ADD_FAILURE() << "cannot run " << cmd;
         return out;
     }
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe)) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
         std::istringstream in(line);
         Point3 p{NAN, NAN, NAN};
         for (double &v : p) {
@@ -57,7 +57,6 @@ inline std::vector<Point3> run_proj_tool(const std::string &tool, const std::str
         }
         out.push_back(p);
     }
-    const int rc = pclose(pipe);
     EXPECT_EQ(rc, 0) << cmd;
     EXPECT_EQ(out.size(), points.size()) << cmd;
     return out;
