@@ -213,6 +213,15 @@ char **to_array(const std::vector<std::string> &v) {
     return a;
 }
 
+// The "." that starts the extension of the path's last component; null when it has none.
+const char *extension_dot(const char *path) {
+    const char *start = path;
+    for (const char *p = path; *p; ++p)
+        if (kp::is_sep(*p))
+            start = p + 1;
+    return strrchr(start, '.');
+}
+
 bool equal_component(const std::string &a, const std::string &b) {
     // Drive letters match in any case; names are case-sensitive on this system.
     if (a.size() == 3 && b.size() == 3 && a[1] == ':' && b[1] == ':')
@@ -506,22 +515,14 @@ char *KSM_get_dirname(const char *path) {
 char *KSM_get_ext(const char *path) {
     if (!path)
         return nullptr;
-    const char *start = path;
-    for (const char *p = path; *p; ++p)
-        if (kp::is_sep(*p))
-            start = p + 1;
-    const char *dot = strrchr(start, '.');
+    const char *dot = extension_dot(path);
     return dot ? strsave(dot) : nullptr;
 }
 
 char *KSM_strip_ext(const char *path) {
     if (!path)
         return nullptr;
-    const char *start = path;
-    for (const char *p = path; *p; ++p)
-        if (kp::is_sep(*p))
-            start = p + 1;
-    const char *dot = strrchr(start, '.');
+    const char *dot = extension_dot(path);
     std::string s(path, dot ? static_cast<size_t>(dot - path) : strlen(path));
     return strsave(s.c_str());
 }

@@ -62,13 +62,16 @@ void put_message(char *msg, int msglen, const char *format, ...) {
     va_end(ap);
 }
 
-// The words of a null-terminated argument list, without the terminator; false (and the words
-// read so far) when the list reaches 100 words.
-bool collect_words(va_list ap, std::vector<char *> &words) {
+// The words of a null-terminated argument list, without the terminator. A list that reaches
+// 100 words is refused with a message naming `function`.
+bool collect_words(va_list ap, std::vector<char *> &words, char *msg, int msglen,
+                   const char *function) {
     while (char *w = va_arg(ap, char *)) {
         words.push_back(w);
-        if (words.size() >= 100)
+        if (words.size() >= 100) {
+            put_message(msg, msglen, "Too many arguments (%d) in %s()", 100, function);
             return false;
+        }
     }
     return true;
 }
@@ -366,12 +369,10 @@ unsigned char ksm_forkexec(ksm_pid *pid, int *in, int *out, int *err, char *msg,
     std::vector<char *> words;
     va_list ap;
     va_start(ap, msglen);
-    bool fits = collect_words(ap, words);
+    bool fits = collect_words(ap, words, msg, msglen, "ksm_forkexec");
     va_end(ap);
-    if (!fits) {
-        put_message(msg, msglen, "Too many arguments (%d) in ksm_forkexec()", 100);
+    if (!fits)
         return 1;
-    }
     words.push_back(nullptr);
     return ksm_forkexecvp(pid, in, out, err, msg, msglen, words.data());
 }
@@ -458,12 +459,10 @@ int ksm_run_cmd(char *msg, int msglen, ...) {
     std::vector<char *> words;
     va_list ap;
     va_start(ap, msglen);
-    bool fits = collect_words(ap, words);
+    bool fits = collect_words(ap, words, msg, msglen, "ksm_run_cmd");
     va_end(ap);
-    if (!fits) {
-        put_message(msg, msglen, "Too many arguments (%d) in ksm_run_cmd()", 100);
+    if (!fits)
         return 1;
-    }
     if (words.empty()) {
         put_message(msg, msglen, "exec() failed on %s", "");
         return 1;

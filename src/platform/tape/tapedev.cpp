@@ -91,6 +91,19 @@ int tape_op(Device &d, short op, int count, const char *what) {
     return fail(d, TAPEDEV_ERR_HARDWARE, text);
 }
 
+// An image goes back to its first record; a drive runs `op` once.
+int back_to_start(int device, short op, const char *what) {
+    std::lock_guard<std::mutex> g(state_mutex);
+    Device *d = open_device(device);
+    if (!d)
+        return TAPEDEV_ERR_ILLEGAL;
+    if (d->image) {
+        d->position = 0;
+        return TAPEDEV_ERR_NONE;
+    }
+    return tape_op(*d, op, 1, what);
+}
+
 Device make_device(const std::string &name, const std::string &path) {
     Device d;
     d.name = name;
@@ -217,27 +230,11 @@ int tape_QueryLastError(int device, int *error, char *text, int text_size, char 
 }
 
 int tape_Rewind(int device, int wait) {
-    std::lock_guard<std::mutex> g(state_mutex);
-    Device *d = open_device(device);
-    if (!d)
-        return TAPEDEV_ERR_ILLEGAL;
-    if (d->image) {
-        d->position = 0;
-        return TAPEDEV_ERR_NONE;
-    }
-    return tape_op(*d, MTREW, 1, "rewind");
+    return back_to_start(device, MTREW, "rewind");
 }
 
 int tape_Load(int device, int load, int wait) {
-    std::lock_guard<std::mutex> g(state_mutex);
-    Device *d = open_device(device);
-    if (!d)
-        return TAPEDEV_ERR_ILLEGAL;
-    if (d->image) {
-        d->position = 0;
-        return TAPEDEV_ERR_NONE;
-    }
-    return tape_op(*d, load ? MTLOAD : MTUNLOAD, 1, load ? "load" : "unload");
+    return back_to_start(device, load ? MTLOAD : MTUNLOAD, load ? "load" : "unload");
 }
 
 int tape_ReadBlock(int device, void *buffer, int size, int *count, int *residue) {
