@@ -2,6 +2,7 @@
 // nesting, file names and the exact message blocks of malformed inputs.
 
 #include "block_sample_record.h"
+#include "block_test_text.h"
 
 #include "kestrum/block_format.h"
 #include "kestrum/error.h"
@@ -14,6 +15,7 @@
 #include <memory>
 #include <thread>
 
+using block_test::replace_all;
 using kestrum_test::data_path;
 using kestrum_test::read_file;
 using kestrum_test::TempDir;
@@ -35,12 +37,6 @@ Read read_text(const std::string &text) {
 
 Read read_member_line(const std::string &line) {
     return read_text("Sample Begin\n" + line + "\nSample End\n");
-}
-
-std::string replace_all(std::string s, const std::string &from, const std::string &to) {
-    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
-        s.replace(at, from.size(), to);
-    return s;
 }
 
 using Check = std::function<void(const sample::Record &)>;

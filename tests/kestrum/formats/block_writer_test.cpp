@@ -2,6 +2,7 @@
 // file names, and writes that fail half way.
 
 #include "block_sample_record.h"
+#include "block_test_text.h"
 
 #include "kestrum/block_format.h"
 #include "kestrum/error.h"
@@ -13,18 +14,13 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+using block_test::replace_all;
 using kestrum_test::data_path;
 using kestrum_test::read_file;
 using kestrum_test::TempDir;
 using kestrum_test::write_file;
 
 namespace {
-
-std::string replace_all(std::string s, const std::string &from, const std::string &to) {
-    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
-        s.replace(at, from.size(), to);
-    return s;
-}
 
 std::vector<std::string> directory_entries(const std::string &dir) {
     std::vector<std::string> names;
