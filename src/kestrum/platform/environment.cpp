@@ -1,5 +1,6 @@
 #include "kestrum/environment.h"
 
+#include "internal/text.h"
 #include "kestrum/console.h"
 #include "kestrum/error.h"
 #include "kestrum/memory.h"
@@ -33,17 +34,7 @@ std::string getenv_str(const char *name) {
     return v ? v : "";
 }
 
-std::string vformat(const char *format, va_list ap) {
-    va_list copy;
-    va_copy(copy, ap);
-    int n = vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (n < 0)
-        return {};
-    std::string s(static_cast<size_t>(n), '\0');
-    vsnprintf(s.data(), s.size() + 1, format, ap);
-    return s;
-}
+using kestrum::text::vformat_text;
 
 // Puts NAME=VALUE into the process environment; false when it is refused (an entry longer
 // than the set-up's entry buffer is refused as well).
@@ -221,7 +212,7 @@ void set_env_var(int slot, const char *name, const char *format, ...) {
     (void)slot;
     va_list ap;
     va_start(ap, format);
-    std::string value = vformat(format ? format : "", ap);
+    std::string value = vformat_text(format ? format : "", ap);
     va_end(ap);
     if (!put_env(name, value)) {
         std::string entry = std::string(name ? name : "") + "=" + value;
@@ -515,7 +506,7 @@ char *KSM_get_kestrum_rli(int *layer) {
 int KSM_set_environment_variable(const char *name, const char *format, ...) {
     va_list ap;
     va_start(ap, format);
-    std::string value = vformat(format ? format : "", ap);
+    std::string value = vformat_text(format ? format : "", ap);
     va_end(ap);
     if (!put_env(name, value))
         return KSS_setup_error(194, name ? name : "");

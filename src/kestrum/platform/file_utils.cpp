@@ -3,6 +3,7 @@
 
 #include "internal/error_stream.h"
 #include "internal/fd_io.h"
+#include "internal/text.h"
 #include "kestrum/console.h"
 #include "kestrum/error.h"
 #include "kestrum/memory.h"
@@ -23,10 +24,7 @@
 
 namespace {
 
-void set_out(char **out, const std::string &value) {
-    safe_free(*out);
-    *out = strsave(value.c_str());
-}
+using kestrum::text::set_out;
 
 // Read-only: no write permission bit at all, or no write access for this process.
 bool read_only(const char *path, const struct stat &st) {

@@ -1,5 +1,6 @@
 #include "kestrum/paths.h"
 
+#include "internal/text.h"
 #include "kestrum/environment.h"
 #include "kestrum/error.h"
 #include "kestrum/memory.h"
@@ -200,10 +201,8 @@ int record12(const char *text) {
     return KSS_setup_error(12, text);
 }
 
-void set_out(char **out, const std::string &value) {
-    safe_free(*out);
-    *out = strsave(value.c_str());
-}
+using kestrum::text::format_text;
+using kestrum::text::set_out;
 
 char **to_array(const std::vector<std::string> &v) {
     auto **a = static_cast<char **>(
@@ -227,20 +226,6 @@ bool equal_component(const std::string &a, const std::string &b) {
     if (a.size() == 3 && b.size() == 3 && a[1] == ':' && b[1] == ':')
         return KSS_strcasecmp(a.c_str(), b.c_str()) == 0;
     return a == b;
-}
-
-std::string format_text(const char *format, ...) __attribute__((format(printf, 1, 2)));
-std::string format_text(const char *format, ...) {
-    va_list ap;
-    va_start(ap, format);
-    va_list copy;
-    va_copy(copy, ap);
-    int n = vsnprintf(nullptr, 0, format, ap);
-    va_end(ap);
-    std::string s(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-    vsnprintf(s.data(), s.size() + 1, format, copy);
-    va_end(copy);
-    return s;
 }
 
 // One attempt to make a path absolute in the given mode (see KSM_build_new_abs_fspec).
