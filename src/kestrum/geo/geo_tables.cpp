@@ -244,7 +244,7 @@ int gdb_set_name_key(const char *key) {
         return -1;
     }
     reader.state = kTable;
-    size_t len = key ? std::strlen(key) : GDB_NAME_SIZE;
+    size_t len = key ? std::strlen(key) : static_cast<size_t>(GDB_NAME_SIZE);
     if (len >= GDB_NAME_SIZE)
         return -1;
     char wanted[GDB_NAME_SIZE];
