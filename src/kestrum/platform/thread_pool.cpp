@@ -32,6 +32,27 @@ void short_pause() {
     }
 }
 
+// Waits until no thread of `threads` is busy (the flags are guarded by `lock`), collecting
+// each that is not at every look and pausing between looks.
+void collect_when_idle(ksm_mutex &lock, const unsigned char *busy, ksm_thread *threads, int count,
+                       void (*pause)()) {
+    for (;;) {
+        bool any_busy = false;
+        {
+            kestrum::MutexGuard g(lock);
+            for (int i = 0; i < count; ++i) {
+                if (busy[i])
+                    any_busy = true;
+                else
+                    ksm_thread_collect(&threads[i]);
+            }
+        }
+        if (!any_busy)
+            break;
+        pause();
+    }
+}
+
 void mfork_thread(void *p) {
     auto *share = static_cast<MforkShare *>(p);
     MforkState *s = share->state;
@@ -109,21 +130,7 @@ void end_workers(ksm_thread_pool *pool, int started) {
         pool->workers[i].state.store(kEnd);
         kestrum::resume_thread(&pool->threads[i], false);
     }
-    for (;;) {
-        bool any_busy = false;
-        {
-            kestrum::MutexGuard g(pool->lock);
-            for (int i = 0; i < started; ++i) {
-                if (pool->busy[i])
-                    any_busy = true;
-                else
-                    ksm_thread_collect(&pool->threads[i]);
-            }
-        }
-        if (!any_busy)
-            break;
-        ksm_usleep(10000);
-    }
+    collect_when_idle(pool->lock, pool->busy, pool->threads, started, [] { ksm_usleep(10000); });
     free_pool(pool);
 }
 
@@ -170,21 +177,7 @@ int ksm_thread_mfork(int n, void (*fn)(void *value, int index), void **values) {
         }
     }
     fn(values[n - 1], n - 1);
-    for (;;) {
-        bool any_busy = false;
-        {
-            kestrum::MutexGuard g(s->lock);
-            for (int i = 0; i < n - 1; ++i) {
-                if (s->busy[i])
-                    any_busy = true;
-                else
-                    ksm_thread_collect(&s->threads[i]);
-            }
-        }
-        if (!any_busy)
-            break;
-        short_pause();
-    }
+    collect_when_idle(s->lock, s->busy, s->threads, n - 1, short_pause);
     ksm_mutex_destroy(&s->lock);
     return 1;
 }
