@@ -3,6 +3,9 @@
 // and kept in a shared cache of the 100 most recently used blocks. All multi-byte values of the
 // files are little-endian, whatever the host.
 
+#include "internal/fd_io.h"
+#include "internal/le_bytes.h"
+
 #include <kestrum/console.h>
 #include <kestrum/geo_datum.h>
 #include <kestrum/geo_tables.h>
@@ -10,7 +13,6 @@
 #include <kestrum/paths.h>
 
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -31,20 +33,19 @@ constexpr int index_record_size = 160;
 constexpr int max_subgrids = 2083;
 constexpr int cache_capacity = 100;
 
-uint32_t get_u32(const unsigned char *p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+using kestrum::le::get32;
+
 int32_t get_i32(const unsigned char *p) {
-    return static_cast<int32_t>(get_u32(p));
+    return static_cast<int32_t>(get32(p));
 }
 double get_f64(const unsigned char *p) {
-    const uint64_t bits = uint64_t(get_u32(p)) | uint64_t(get_u32(p + 4)) << 32;
+    const uint64_t bits = uint64_t(get32(p)) | uint64_t(get32(p + 4)) << 32;
     double v;
     std::memcpy(&v, &bits, sizeof v);
     return v;
 }
 float get_f32(const unsigned char *p) {
-    const uint32_t bits = get_u32(p);
+    const uint32_t bits = get32(p);
     float v;
     std::memcpy(&v, &bits, sizeof v);
     return v;
@@ -52,17 +53,7 @@ float get_f32(const unsigned char *p) {
 
 // Reads exactly size bytes at offset; false on a short read or an error.
 bool read_at(int fd, void *buffer, size_t size, int64_t offset) {
-    auto *out = static_cast<unsigned char *>(buffer);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = pread(fd, out + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return kestrum::fdio::pread_full(fd, buffer, size, static_cast<uint64_t>(offset));
 }
 
 struct SubGrid {
