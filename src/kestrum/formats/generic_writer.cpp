@@ -280,9 +280,6 @@ void write_member_value(std::string &line, const KssMember &row, const void *val
     switch (row.type) {
     case VTYPE_DATETIME:
         wdate(*static_cast<const int32_t *>(value), buffer);
-        // The day of the month is padded by a blank, as asctime does: "Mon Jan  1 ...".
-        if (strlen(buffer) > 9 && buffer[3] == ' ' && buffer[7] == ' ' && buffer[8] == '0')
-            buffer[8] = ' ';
         line += buffer;
         break;
     case VTYPE_YN:

@@ -153,7 +153,7 @@ char *wdate(int32_t t, char *buffer) {
     BrokenDown b = break_down(t);
     char month[4] = {static_cast<char>(toupper(month_names[b.month][0])), month_names[b.month][1],
                      month_names[b.month][2], '\0'};
-    snprintf(buffer, 29, "%.3s %.3s %02d %02d:%02d:%02d GMT %d", weekday_names[b.weekday], month,
+    snprintf(buffer, 29, "%.3s %.3s %2d %02d:%02d:%02d GMT %d", weekday_names[b.weekday], month,
              b.day, b.hour, b.minute, b.second, static_cast<int>(b.year));
     return buffer;
 }

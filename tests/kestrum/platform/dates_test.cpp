@@ -33,7 +33,7 @@ std::string reference_header_date(int32_t t) {
     struct tm tm;
     gmtime_r(&tt, &tm);
     char buf[64];
-    strftime(buf, sizeof buf, "%a %b %d %H:%M:%S GMT %Y", &tm);
+    strftime(buf, sizeof buf, "%a %b %e %H:%M:%S GMT %Y", &tm);
     return buf;
 }
 
@@ -42,7 +42,7 @@ TEST(HeaderDate, KnownTimesBothWays) {
         int32_t t;
         const char *text;
     } cases[] = {
-        {0, "Thu Jan 01 00:00:00 GMT 1970"},         {86399, "Thu Jan 01 23:59:59 GMT 1970"},
+        {0, "Thu Jan  1 00:00:00 GMT 1970"},         {86399, "Thu Jan  1 23:59:59 GMT 1970"},
         {951782400, "Tue Feb 29 00:00:00 GMT 2000"}, {1078012800, "Sun Feb 29 00:00:00 GMT 2004"},
         {978307199, "Sun Dec 31 23:59:59 GMT 2000"}, {2147483647, "Tue Jan 19 03:14:07 GMT 2038"},
     };
