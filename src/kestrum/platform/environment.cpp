@@ -200,9 +200,17 @@ void store_default_search_path() {
     ksm_reg_close_key(key);
 }
 
-std::mutex remembered_lock;
-std::string remembered_kestrum, remembered_ksmbin, remembered_machine;
-bool have_ksmbin = false, have_machine = false;
+// Values remembered from their first use; built on first use, so that nothing depends on the
+// order in which the library's static objects and its load-time code run.
+struct Remembered {
+    std::mutex lock;
+    std::string kestrum, ksmbin, machine;
+    bool have_ksmbin = false, have_machine = false;
+};
+Remembered &remembered() {
+    static Remembered *r = new Remembered; // never freed: used until the process ends
+    return *r;
+}
 
 } // namespace
 
@@ -439,8 +447,9 @@ char *KSM_get_data_search_path(void) {
 // The installation directory, remembered from the first call that finds it. Without one the
 // error is reported and an empty name returned: library code never ends the process.
 char *KSM_get_kestrum_dir(void) {
-    std::lock_guard<std::mutex> g(remembered_lock);
-    if (remembered_kestrum.empty()) {
+    Remembered &r = remembered();
+    std::lock_guard<std::mutex> g(r.lock);
+    if (r.kestrum.empty()) {
         std::string v = getenv_str("KESTRUM");
         if (v.empty()) {
             ksm_message_box("ERROR in KESTRUM registry entry.\nPlease specify the BASE_PATH value "
@@ -452,9 +461,9 @@ char *KSM_get_kestrum_dir(void) {
         for (char &c : v)
             if (c == '\\')
                 c = '/';
-        remembered_kestrum = v;
+        r.kestrum = v;
     }
-    return strsave(remembered_kestrum.c_str());
+    return strsave(r.kestrum.c_str());
 }
 
 void KSM_set_kestrum_dir(const char *directory) {
@@ -466,24 +475,26 @@ void KSM_set_kestrum_dir(const char *directory) {
 }
 
 char *KSM_get_ksmbin_dir(void) {
-    std::lock_guard<std::mutex> g(remembered_lock);
-    if (!have_ksmbin) {
-        remembered_ksmbin = getenv_str("KSMBIN");
-        for (char &c : remembered_ksmbin)
+    Remembered &r = remembered();
+    std::lock_guard<std::mutex> g(r.lock);
+    if (!r.have_ksmbin) {
+        r.ksmbin = getenv_str("KSMBIN");
+        for (char &c : r.ksmbin)
             if (c == '\\')
                 c = '/';
-        have_ksmbin = true;
+        r.have_ksmbin = true;
     }
-    return strsave(remembered_ksmbin.c_str());
+    return strsave(r.ksmbin.c_str());
 }
 
 char *KSM_get_machine_type(void) {
-    std::lock_guard<std::mutex> g(remembered_lock);
-    if (!have_machine) {
-        remembered_machine = getenv_str("KSM_MACHINE_TYPE");
-        have_machine = true;
+    Remembered &r = remembered();
+    std::lock_guard<std::mutex> g(r.lock);
+    if (!r.have_machine) {
+        r.machine = getenv_str("KSM_MACHINE_TYPE");
+        r.have_machine = true;
     }
-    return strsave(remembered_machine.c_str());
+    return strsave(r.machine.c_str());
 }
 
 char *KSM_get_kestrum_rli(int *layer) {
