@@ -1,5 +1,6 @@
 #include "kestrum/paths.h"
 
+#include "internal/private_temp.h"
 #include "internal/text.h"
 #include "kestrum/environment.h"
 #include "kestrum/error.h"
@@ -634,20 +635,20 @@ char *KSM_get_temp_dir(void) {
 }
 
 char *KSM_tempname(const char *dir, const char *prefix) {
+    std::string directory;
+    if (dir) {
+        directory = dir;
+    } else {
+        // Without a directory the name goes into the user's private temporary directory.
+        if (!kestrum::private_temp_dir(directory))
+            return nullptr;
+    }
     int n;
     {
         kestrum::MutexGuard g(csect);
         n = temp_counter++;
     }
     std::string name = format_text("%s%dXXXXXX", prefix ? prefix : "ksm", n);
-    std::string directory;
-    if (dir) {
-        directory = dir;
-    } else {
-        char *t = KSM_get_temp_dir();
-        directory = t;
-        safe_free(t);
-    }
     std::string full;
     const char *err = nullptr;
     if (!kp::build(directory, name, full, &err)) {

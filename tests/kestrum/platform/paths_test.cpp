@@ -442,11 +442,25 @@ TEST(Paths, TempNamesAreUniqueAndReserved) {
                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     }
 
-    // Without a directory the name lies in KSMTMP; without a prefix it starts with "ksm".
+    // Without a directory the name lies in the user's private directory under KSMTMP, which is
+    // closed to others; without a prefix it starts with "ksm".
     EnvGuard g("KSMTMP", t.path().c_str());
     Opt c = take(KSM_tempname(nullptr, nullptr));
     ASSERT_TRUE(c);
-    EXPECT_EQ(c->rfind(t.path() + "/ksm", 0), 0u) << *c;
+    const std::string priv = t.path() + "/kestrum-" + std::to_string(geteuid());
+    EXPECT_EQ(c->rfind(priv + "/ksm", 0), 0u) << *c;
+    EXPECT_EQ(std::filesystem::status(priv).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+
+    // A private directory that others could reach, or a link in its place, is refused.
+    std::filesystem::permissions(priv, std::filesystem::perms::group_write,
+                                 std::filesystem::perm_options::add);
+    EXPECT_EQ(take(KSM_tempname(nullptr, nullptr)), std::nullopt);
+    EXPECT_EQ(KSS_error.code, 142);
+    std::filesystem::remove_all(priv);
+    std::filesystem::create_directory_symlink(t.path(), priv);
+    EXPECT_EQ(take(KSM_tempname(nullptr, nullptr)), std::nullopt);
+    EXPECT_EQ(KSS_error.code, 142);
 
     EXPECT_EQ(take(KSM_tempname(t.file("missing-dir").c_str(), "x")), std::nullopt);
     EXPECT_EQ(KSS_error.code, 3);

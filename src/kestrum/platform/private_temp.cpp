@@ -1,0 +1,36 @@
+#include "internal/private_temp.h"
+
+#include "kestrum/error.h"
+#include "kestrum/memory.h"
+#include "kestrum/paths.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestrum {
+
+bool private_temp_dir(std::string &dir) {
+    char *base = KSM_get_temp_dir();
+    std::string path = base ? base : "/tmp";
+    safe_free(base);
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    path += "/kestrum-" + std::to_string(geteuid());
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        KSS_setup_system_error(142);
+        return false;
+    }
+    // Someone else's directory, a link or one open to others would let them see or swap our
+    // files: refuse it.
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
+        (st.st_mode & 077) != 0) {
+        KSS_setup_error(142);
+        return false;
+    }
+    dir = path;
+    return true;
+}
+
+} // namespace kestrum
