@@ -4,7 +4,9 @@
 #include "kestrum/console.h"
 #include "kestrum/error.h"
 #include "kestrum/memory.h"
+#include "kestrum/paths.h"
 #include "kestrum/registry.h"
+#include "kestrum/strutil.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -13,7 +15,6 @@
 #include <mutex>
 #include <pwd.h>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -24,14 +25,17 @@ constexpr uint32_t reg_string_size = 260;
 constexpr const char *user_common_key = "Software\\Nordvane Imaging\\Common";
 constexpr const char *fallback_app = "KESTRUM";
 
-bool is_dir(const std::string &path) {
-    struct stat st;
-    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool is_dir(const std::string &path) { return isdirectory(path.c_str()) != 0; }
 
 std::string getenv_str(const char *name) {
     const char *v = getenv(name);
     return v ? v : "";
+}
+
+// A name with native separators ("\" from elsewhere becomes "/").
+std::string native(std::string s) {
+    KSM_convert_to_native_sep(s.data());
+    return s;
 }
 
 using kestrum::text::vformat_text;
@@ -163,10 +167,7 @@ std::string path_with(const std::string &dir) {
 // The installation directory from a text naming it or its program directory: "\" becomes "/",
 // one trailing separator goes, and the text is cut where a "/bin/linux" component starts.
 std::string installation_dir_of(const char *text) {
-    std::string d = text ? text : "";
-    for (char &c : d)
-        if (c == '\\')
-            c = '/';
+    std::string d = native(text ? text : "");
     if (d.size() > 1 && d.back() == '/')
         d.pop_back();
     static const std::string bin = "/bin/linux";
@@ -425,9 +426,7 @@ int KSM_check_BASE_PATH_in_registry(char *message, int length) {
 char *KSM_getenv(int selector, const char *name) {
     if (selector == 1) {
         char *v = strsave(getenv("KSMDSDIR"));
-        for (char *p = v; *p; ++p)
-            if (*p == '\\')
-                *p = '/';
+        KSM_convert_to_native_sep(v);
         return v;
     }
     if (!name)
@@ -458,10 +457,7 @@ char *KSM_get_kestrum_dir(void) {
             KSS_setup_error(62);
             return strsave("");
         }
-        for (char &c : v)
-            if (c == '\\')
-                c = '/';
-        r.kestrum = v;
+        r.kestrum = native(v);
     }
     return strsave(r.kestrum.c_str());
 }
@@ -478,10 +474,7 @@ char *KSM_get_ksmbin_dir(void) {
     Remembered &r = remembered();
     std::lock_guard<std::mutex> g(r.lock);
     if (!r.have_ksmbin) {
-        r.ksmbin = getenv_str("KSMBIN");
-        for (char &c : r.ksmbin)
-            if (c == '\\')
-                c = '/';
+        r.ksmbin = native(getenv_str("KSMBIN"));
         r.have_ksmbin = true;
     }
     return strsave(r.ksmbin.c_str());

@@ -4,6 +4,7 @@
 #include "kestrum/error.h"
 #include "kestrum/memory.h"
 #include "kestrum/paths.h"
+#include "kestrum/strutil.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,7 +12,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -100,11 +100,6 @@ bool ends_with_ci(const std::string &s, const std::string &tail) {
     return strcasecmp(s.c_str() + s.size() - tail.size(), tail.c_str()) == 0;
 }
 
-bool is_directory(const std::string &path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 std::vector<std::string> list_entries(const char *list, const char *ext, bool dirs_only,
                                       bool strip_ext) {
     std::vector<std::string> names;
@@ -124,15 +119,18 @@ std::vector<std::string> list_entries(const char *list, const char *ext, bool di
                 continue;
             std::string full = dir + (dir.back() == '/' ? "" : "/") + name;
             if (dirs_only) {
-                if (is_directory(full))
+                if (isdirectory(full.c_str()))
                     names.push_back(name);
                 continue;
             }
             if (!want.empty()) {
                 if (!ends_with_ci(name, want))
                     continue;
-                if (strip_ext && name.rfind('.') != std::string::npos && name.rfind('.') > 0)
-                    name.resize(name.rfind('.'));
+                if (strip_ext) {
+                    char *stripped = KSM_strip_ext(name.c_str());
+                    name = stripped;
+                    safe_free(stripped);
+                }
             }
             names.push_back(name);
         }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
@@ -120,7 +121,7 @@ TEST_F(Registry, ConcurrentWritersFromSeveralProcessesLoseNothing) {
 
 TEST_F(Registry, DamagedHiveLinesAreSkipped) {
     std::string user = dir.path() + "/user";
-    ASSERT_EQ(system(("mkdir -p '" + user + "'").c_str()), 0);
+    ASSERT_TRUE(std::filesystem::create_directories(user));
     kestrum_test::write_file(user + "/registry",
                              "garbage before any key\n[K]\n\"ok\"=1:fine\\x00\nnot a value\n"
                              "\"bad type\"=x:1\n\"unterminated=1:a\n[]\n[K2\n");
