@@ -37,12 +37,7 @@ struct Key {
 };
 
 bool iequal(const std::string &a, const std::string &b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (tolower(static_cast<unsigned char>(a[i])) != tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
+    return KSS_strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
 // Key paths: "/" accepted for "\", no leading, trailing or doubled separators.

@@ -67,10 +67,14 @@ extern "C" int ksm_get_site(const char *name, char **value, char **error) {
         *value = nullptr;
     if (error)
         *error = nullptr;
-    char **err_out = error;
-    char *discard = nullptr;
-    if (!err_out)
-        err_out = &discard;
+    // Every failure hands its text to the caller (when it asked for one) and gives 0.
+    auto fail = [error](char *text) {
+        if (error)
+            *error = text;
+        else
+            safe_free(text);
+        return 0;
+    };
 
     char *kes = KSM_get_kestrum_dir();
     char *path = nullptr;
@@ -78,51 +82,38 @@ extern "C" int ksm_get_site(const char *name, char **value, char **error) {
     safe_free(kes);
     if (rc || !path || !name || !value) {
         safe_free(path);
-        *err_out = strsave("ksm_get_site(): error building file path for config file.");
-        safe_free(discard);
-        return 0;
+        return fail(strsave("ksm_get_site(): error building file path for config file."));
     }
     std::string file = path;
     safe_free(path);
 
     struct stat st;
-    if (stat(file.c_str(), &st) != 0) {
-        *err_out = fmt("ksm_get_site(): could not find \"%s\"\n", file);
-        safe_free(discard);
-        return 0;
-    }
+    if (stat(file.c_str(), &st) != 0)
+        return fail(fmt("ksm_get_site(): could not find \"%s\"\n", file));
 
     std::string found;
     bool have = false;
     if (st.st_size > 0) {
-        if (static_cast<uint64_t>(st.st_size) > 0x7FFFF000u) {
-            *err_out = fmt("Could not read file: %s\n", file);
-            safe_free(discard);
-            return 0;
-        }
+        if (static_cast<uint64_t>(st.st_size) > 0x7FFFF000u)
+            return fail(fmt("Could not read file: %s\n", file));
         auto size = static_cast<uint32_t>(st.st_size);
         FMAP_FD fd = INVALID_FMAP_FD;
         char *map_error = nullptr;
         void *view = ksm_fmap(file.c_str(), "r", size, 0, &fd, &map_error);
         if (!view) {
-            *err_out = fmt("Could not read file: %s\n", map_error ? map_error : "");
+            char *text = fmt("Could not read file: %s\n", map_error ? map_error : "");
             safe_free(map_error);
-            safe_free(discard);
-            return 0;
+            return fail(text);
         }
         have = find_site_value(std::string_view(static_cast<const char *>(view), size), name, found);
         if (!ksm_funmap(view, size, &fd, 0, &map_error)) {
-            *err_out = fmt("Could not close file: \"%s\"\n", map_error ? map_error : "");
+            char *text = fmt("Could not close file: \"%s\"\n", map_error ? map_error : "");
             safe_free(map_error);
-            safe_free(discard);
-            return 0;
+            return fail(text);
         }
     }
-    if (!have) {
-        *err_out = fmt("ksm_site: could not find the variable %s\n", name);
-        safe_free(discard);
-        return 0;
-    }
+    if (!have)
+        return fail(fmt("ksm_site: could not find the variable %s\n", name));
     *value = strsave(found.c_str());
     return 1;
 }
