@@ -16,14 +16,6 @@ function(kestrum_add_program name)
     install(TARGETS ${name} RUNTIME DESTINATION bin/linux)
 endfunction()
 
-# Plug-ins go to their own directory of the tree: kestrum_add_plugin(name dir sources...)
-function(kestrum_add_plugin name dir)
-    add_library(${name} MODULE ${ARGN})
-    set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${KESTRUM_TREE}/${dir})
-    target_link_libraries(${name} PRIVATE kestrum kestrum_warnings)
-    install(TARGETS ${name} LIBRARY DESTINATION ${dir})
-endfunction()
-
 # Test, fuzz and benchmark programs live outside the tree and find the library by its path.
 function(kestrum_outside_tree target)
     set_target_properties(${target} PROPERTIES BUILD_WITH_INSTALL_RPATH OFF
