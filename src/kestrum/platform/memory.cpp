@@ -32,6 +32,13 @@ struct LeakEntry {
 };
 LeakEntry *leak_head = nullptr;
 
+// Ends the process with the fatal message for a failed allocation of count bytes.
+[[noreturn]] void out_of_memory(const char *format, size_t count) {
+    static char msg[100];
+    snprintf(msg, sizeof msg, format, static_cast<int>(count));
+    Fatal(msg);
+}
+
 // Allocation with recovery: ask the release functions for memory while they report success.
 void *alloc_with_release(uint32_t count) {
     size_t n = count == 0 ? 1 : count;
@@ -43,9 +50,7 @@ void *alloc_with_release(uint32_t count) {
                 return p;
         }
     }
-    static char msg[100];
-    snprintf(msg, sizeof msg, "Could not allocate %d bytes", static_cast<int>(n));
-    Fatal(msg);
+    out_of_memory("Could not allocate %d bytes", n);
 }
 
 void leak_record(void *block, const char *file, int line, size_t size) {
@@ -97,9 +102,7 @@ void *realloc_or_die(void *block, uint32_t count) {
     size_t n = count == 0 ? 1 : count;
     void *p = realloc(block, n);
     if (!p) {
-        static char msg[100];
-        snprintf(msg, sizeof msg, "Could not reallocate %d bytes", static_cast<int>(count));
-        Fatal(msg);
+        out_of_memory("Could not reallocate %d bytes", count);
     }
     return p;
 }
@@ -234,9 +237,7 @@ int leak_free(const char *file, int line, void *block) {
 void *leak_malloc_or_die(const char *file, int line, uint32_t size) {
     void *p = leak_calloc(file, line, size, 1);
     if (!p) {
-        static char msg[100];
-        snprintf(msg, sizeof msg, "Could not allocate %d bytes", static_cast<int>(size));
-        Fatal(msg);
+        out_of_memory("Could not allocate %d bytes", size);
     }
     return p;
 }
