@@ -13,6 +13,7 @@
 #include <kestrum/paths.h>
 
 #include <array>
+#include <bitset>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -236,8 +237,8 @@ bool find_subgrid(const GridFile &f, double phis, double lams, int *chosen, int 
     char parent[9] = "NONE    ";
     int found = -1, found_class = 0;
     // Each level chooses a sub-grid not chosen before, so a file whose parent names loop
-    // cannot keep the search going.
-    std::vector<bool> used(count, false);
+    // cannot keep the search going. The set lives on the stack: this runs for every point.
+    std::bitset<max_subgrids> used;
     for (int level = 0; level < count; ++level) {
         int by_class[4] = {-1, -1, -1, -1};
         bool clash = false;
