@@ -6,13 +6,6 @@
 
 #include <cstring>
 
-// Without the transformation code linked in there is nothing to reset, forget or print.
-extern "C" {
-__attribute__((weak)) void gdt_i_trans_reset(void) {}
-__attribute__((weak)) void gdt_i_trans_forget(int) {}
-__attribute__((weak)) void gdt_i_trans_debug(int) {}
-}
-
 namespace kestrum::geo {
 
 void debug_long(long value) {

@@ -63,8 +63,7 @@ void debug_double(double value);
 
 } // namespace kestrum::geo
 
-// Hooks that the transformation code defines (the coordinate system code has do-nothing
-// defaults for a library built without it).
+// Hooks through which the coordinate system code keeps the transformation code informed.
 extern "C" {
 // Library initialisation: forget every transformation and the current pair.
 void gdt_i_trans_reset(void);

@@ -297,9 +297,9 @@ int transform_point(const Transformation *t, double xin, double yin, double zin,
 }
 
 // The transformation of the current pair, ready to transform, or null after reporting.
-const Transformation *usable_current(const char *caller_none, int none_level) {
+const Transformation *usable_current() {
     if (!current) {
-        msg(GDT_SEV_P, none_level, caller_none);
+        msg(GDT_SEV_P, 3, "(gdt_transform) No transformation set up");
         return nullptr;
     }
     ready_current();
@@ -425,7 +425,7 @@ int gdt_mod_num_points(int *count) {
 
 int gdt_transform(double *x, double *y, double *z, double *x_out, double *y_out, double *z_out) {
     kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
-    const Transformation *t = usable_current("(gdt_transform) No transformation set up", 3);
+    const Transformation *t = usable_current();
     if (!t)
         return -1;
     return transform_point(t, *x, *y, *z, x_out, y_out, z_out);
@@ -433,7 +433,7 @@ int gdt_transform(double *x, double *y, double *z, double *x_out, double *y_out,
 
 int gdt_trans_array(int *count, const double *in, double *out) {
     kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
-    const Transformation *t = usable_current("(gdt_transform) No transformation set up", 3);
+    const Transformation *t = usable_current();
     if (!t)
         return -1;
     const int n = *count;
