@@ -118,6 +118,22 @@ TEST(DatumTest, BursaWolfKinds) {
     gdt_xyz_to_xyz(&inv, ox, oy, oz, &bx, &by, &bz);
     EXPECT_NEAR(bx, x, 1e-3);
     EXPECT_NEAR(bz, z, 1e-3);
+
+    // The geodetic entry and exit of the change: the similarity after the conversion to
+    // geocentric coordinates, and before the conversion back; the inverse change undoes it.
+    const double lon = 148.1 * deg, lat = -35.3 * deg, h = 612;
+    double gx, gy, gz, ex, ey, ez;
+    ASSERT_EQ(gdt_bw_gd_to_xyz(&p, &wgs84, lon, lat, h, &gx, &gy, &gz), 0);
+    gdt_gd_to_xyz(&wgs84, lon, lat, h, &ex, &ey, &ez);
+    gdt_xyz_to_xyz(&p, ex, ey, ez, &ex, &ey, &ez);
+    EXPECT_EQ(gx, ex);
+    EXPECT_EQ(gy, ey);
+    EXPECT_EQ(gz, ez);
+    double blon, blat, bh;
+    ASSERT_EQ(gdt_bw_xyz_to_gd(&inv, &wgs84, gx, gy, gz, &blon, &blat, &bh), 0);
+    EXPECT_NEAR(blon, lon, 1e-9);
+    EXPECT_NEAR(blat, lat, 1e-9);
+    EXPECT_NEAR(bh, h, 1e-3);
 }
 
 // The change that the tables give from one datum to another.
