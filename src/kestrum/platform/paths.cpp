@@ -229,8 +229,48 @@ bool equal_component(const std::string &a, const std::string &b) {
     return a == b;
 }
 
-// One attempt to make a path absolute in the given mode (see KSM_build_new_abs_fspec).
-int resolve(char **out, const char *parent, const char *path, int mode, int *exists) {
+// The absolute name that mode makes of dir and the relative path (components pc) in candidate;
+// false when the mode does not accept dir (see KSM_build_new_abs_fspec).
+bool try_mode(int mode, const std::string &dir, const char *path, const kp::Components &pc,
+              std::string &candidate) {
+    const char *err = nullptr;
+    if (!kp::build(dir, path, candidate, &err))
+        return false;
+    switch (mode) {
+    case 0:
+        return fileexists(candidate.c_str());
+    case 1: {
+        char *d = KSM_get_dirname(candidate.c_str());
+        bool accept = d && isdirectory(d);
+        safe_free(d);
+        return accept;
+    }
+    case 2: {
+        kp::Components dc;
+        if (!isdirectory(dir.c_str()) || !kp::split(dir.c_str(), dc, &err))
+            return false;
+        size_t matched = 0, last = 0;
+        for (size_t i = 0; i < dc.size() && matched < pc.size(); ++i) {
+            if (equal_component(dc[i], pc[matched])) {
+                ++matched;
+                last = i;
+            }
+        }
+        if (matched == 0)
+            return false;
+        kp::Components rc(dc.begin(), dc.begin() + static_cast<long>(last) + 1);
+        rc.insert(rc.end(), pc.begin() + static_cast<long>(matched), pc.end());
+        candidate = kp::join(rc);
+        return true;
+    }
+    default:
+        return isdirectory(dir.c_str());
+    }
+}
+
+// Makes path absolute with the modes 0 to last_mode in turn, each over the whole search list.
+// Only the final failure is recorded, so a later mode's success leaves no error behind.
+int resolve(char **out, const char *parent, const char *path, int last_mode, int *exists) {
     if (!out || !path || !*path)
         return record12("Invalid parameters, cannot build absolute file path");
     kp::Components pc;
@@ -239,58 +279,23 @@ int resolve(char **out, const char *parent, const char *path, int mode, int *exi
         return record12(err);
     if (KSM_path_is_abs(path)) {
         bool there = fileexists(path);
-        if (mode == 0 && !there && !KSM_path_is_url(path))
+        if (last_mode == 0 && !there && !KSM_path_is_url(path))
             return KSS_setup_error(24, format_text("File %s does not exist", path).c_str());
         set_out(out, path);
         if (exists)
             *exists = there;
         return 0;
     }
-    for (const std::string &dir : kp::search_list(parent, true)) {
-        std::string candidate;
-        if (!kp::build(dir, path, candidate, &err))
-            continue;
-        bool accept = false;
-        switch (mode) {
-        case 0:
-            accept = fileexists(candidate.c_str());
-            break;
-        case 1: {
-            char *d = KSM_get_dirname(candidate.c_str());
-            accept = d && isdirectory(d);
-            safe_free(d);
-            break;
-        }
-        case 2: {
-            if (!isdirectory(dir.c_str()))
-                break;
-            kp::Components dc;
-            if (!kp::split(dir.c_str(), dc, &err))
-                break;
-            size_t matched = 0, last = 0;
-            for (size_t i = 0; i < dc.size() && matched < pc.size(); ++i) {
-                if (equal_component(dc[i], pc[matched])) {
-                    ++matched;
-                    last = i;
-                }
+    const std::vector<std::string> dirs = kp::search_list(parent, true);
+    std::string candidate;
+    for (int mode = 0; mode <= last_mode; ++mode) {
+        for (const std::string &dir : dirs) {
+            if (try_mode(mode, dir, path, pc, candidate)) {
+                set_out(out, candidate);
+                if (exists)
+                    *exists = fileexists(candidate.c_str());
+                return 0;
             }
-            if (matched == 0)
-                break;
-            kp::Components rc(dc.begin(), dc.begin() + static_cast<long>(last) + 1);
-            rc.insert(rc.end(), pc.begin() + static_cast<long>(matched), pc.end());
-            candidate = kp::join(rc);
-            accept = true;
-            break;
-        }
-        default:
-            accept = isdirectory(dir.c_str());
-            break;
-        }
-        if (accept) {
-            set_out(out, candidate);
-            if (exists)
-                *exists = fileexists(candidate.c_str());
-            return 0;
         }
     }
     return record12(format_text("%s not found.\nPath is not relative to the dataset search path "
@@ -313,21 +318,18 @@ char KSM_get_english_file_sep(void) {
     return '/';
 }
 
+// The native and the stored separator are both "/": either conversion turns backslashes into it.
 int KSM_convert_to_native_sep(char *path) {
     if (!path)
         return record12("Invalid parameters, cannot convert file path to native separators");
-    for (char *p = path; *p; ++p)
-        if (*p == '\\')
-            *p = '/';
+    reverse_slashes(path);
     return 0;
 }
 
 int KSM_convert_to_english_sep(char *path) {
     if (!path)
         return record12("Invalid parameters, cannot convert file path to english separators");
-    for (char *p = path; *p; ++p)
-        if (*p == '\\')
-            *p = '/';
+    reverse_slashes(path);
     return 0;
 }
 
@@ -419,10 +421,8 @@ int KSM_concat_path(char **out, const char *first, const char *second) {
     if (!out || !first)
         return record12("Invalid parameters, cannot build file path");
     std::string a(first), b(second ? second : "");
-    while (a.size() > 1 && a.back() == '/')
-        a.pop_back();
-    while (b.size() > 1 && b.back() == '/')
-        b.pop_back();
+    kp::strip_trailing(a);
+    kp::strip_trailing(b);
     if (b.empty())
         set_out(out, a);
     else if (a.empty())
@@ -591,13 +591,7 @@ int KSM_build_abs_fspec(char **out, const char *parent, const char *path) {
 int KSM_build_new_abs_fspec(char **out, const char *parent, const char *path, int *exists) {
     if (exists)
         *exists = 0;
-    int rc = 0;
-    for (int mode = 0; mode <= 3; ++mode) {
-        rc = resolve(out, parent, path, mode, exists);
-        if (rc == 0)
-            return 0;
-    }
-    return rc;
+    return resolve(out, parent, path, 3, exists);
 }
 
 int KSM_build_rel_fspec(char **out, const char *parent, const char *path) {

@@ -398,6 +398,14 @@ TEST(Paths, AbsoluteFormModes) {
         out = nullptr;
         EXPECT_EQ(exists, c.exists) << c.path;
     }
+    // The modes that fail before one succeeds record nothing.
+    KSS_setup_error(24, "earlier failure");
+    for (const char *p : {"q9x/r9x/n.kss", missing.c_str()}) {
+        ASSERT_EQ(KSM_build_new_abs_fspec(&out, parent, p, nullptr), 0) << p;
+        take(out);
+        out = nullptr;
+        EXPECT_STREQ(KSS_error_text(), "earlier failure") << p;
+    }
     EXPECT_EQ(KSM_build_new_abs_fspec(&out, parent, nullptr, nullptr), 12);
 }
 
