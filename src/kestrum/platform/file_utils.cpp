@@ -108,7 +108,7 @@ int fileexists(const char *path) {
     if (!path || !*path)
         return 0;
     struct stat st;
-    return stat(path, &st) == 0 || isdirectory(path);
+    return stat(path, &st) == 0;
 }
 
 int isdirectory(const char *path) {
@@ -202,12 +202,11 @@ void KSS_setup_dir(char **field, const char *path) {
 }
 
 char *KSS_linkmgr_tmpdir(int instance) {
-    const char *base = getenv("KSMTMP");
-    if (!base || !*base)
-        base = getenv("TMPDIR");
-    if (!base || !*base)
-        base = "/tmp"; // the system's temporary directory stands in for the drive root
+    // The temporary directory stands in for the drive root.
+    char *base = KSM_get_temp_dir();
+    KSM_strip_trailing_separators(base);
     std::string r = std::string(base) + "/ksm_linkmgr" + std::to_string(instance) + "tmpdir";
+    safe_free(base);
     return strsave(r.c_str());
 }
 

@@ -12,11 +12,9 @@ namespace kestrum {
 
 bool private_temp_dir(std::string &dir) {
     char *base = KSM_get_temp_dir();
-    std::string path = base ? base : "/tmp";
+    KSM_strip_trailing_separators(base);
+    std::string path = std::string(base) + "/kestrum-" + std::to_string(geteuid());
     safe_free(base);
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    path += "/kestrum-" + std::to_string(geteuid());
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
         KSS_setup_system_error(142);
         return false;
