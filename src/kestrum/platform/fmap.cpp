@@ -2,13 +2,13 @@
 #include "kestrum/fmap.h"
 
 #include "kestrum/error.h"
+#include "kestrum/memory.h"
+#include "kestrum/paths.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
-#include <string>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -59,15 +59,6 @@ Mode parse_mode(const char *mode) {
     if (no_sequential)
         m.sequential = false;
     return m;
-}
-
-std::string directory_of(const char *path) {
-    const char *slash = strrchr(path, '/');
-    if (!slash)
-        return ".";
-    if (slash == path)
-        return "/";
-    return std::string(path, slash);
 }
 
 // Descriptors 0 to 2 are the standard streams and 0 is the "not mapped" value of a pair, so an
@@ -146,8 +137,14 @@ void *ksm_fmap(const char *path, const char *mode, uint32_t size, uint32_t offse
     struct stat st;
     bool exists = stat(path, &st) == 0;
     if (m.check_write) {
-        bool writable =
-            exists ? access(path, W_OK) == 0 : access(directory_of(path).c_str(), W_OK) == 0;
+        bool writable;
+        if (exists) {
+            writable = access(path, W_OK) == 0;
+        } else {
+            char *dir = KSM_get_dirname(path);
+            writable = access(dir ? dir : ".", W_OK) == 0;
+            safe_free(dir);
+        }
         if (!writable) {
             construct_system_errmsg(error, "ksm_fmap() failed - no write permission on file %s",
                                     path);
@@ -162,6 +159,14 @@ void *ksm_fmap(const char *path, const char *mode, uint32_t size, uint32_t offse
 
     bool opened_here = false;
     int file = -1;
+    // A failure closes only what this call opened; the caller's file stays with the caller.
+    auto fail = [&] {
+        if (opened_here) {
+            close_quietly(file);
+            fd->file = -1;
+        }
+        return nullptr;
+    };
     if (owns_descriptor(fd->file)) {
         file = static_cast<int>(fd->file);
     } else {
@@ -180,15 +185,11 @@ void *ksm_fmap(const char *path, const char *mode, uint32_t size, uint32_t offse
         if (create) {
             if (lseek(file, static_cast<off_t>(size), SEEK_SET) < 0) {
                 construct_system_errmsg(error, "ksm_fmap() failed - Cannot seek on %s", path);
-                close_quietly(file);
-                fd->file = -1;
-                return nullptr;
+                return fail();
             }
             if (ftruncate(file, static_cast<off_t>(size)) != 0) {
                 construct_system_errmsg(error, "ksm_fmap() failed - Cannot set EOF on %s", path);
-                close_quietly(file);
-                fd->file = -1;
-                return nullptr;
+                return fail();
             }
         }
     }
@@ -198,32 +199,20 @@ void *ksm_fmap(const char *path, const char *mode, uint32_t size, uint32_t offse
     struct stat fst;
     if (fstat(file, &fst) != 0) {
         construct_system_errmsg(error, "ksm_fmap() failed - Cannot get file size on %s", path);
-        if (opened_here) {
-            close_quietly(file);
-            fd->file = -1;
-        }
-        return nullptr;
+        return fail();
     }
     if (static_cast<uint64_t>(fst.st_size) < uint64_t{offset} + size) {
         errno = 0;
         construct_system_errmsg(
             error, "ksm_fmap() failed - File is too short to map %u bytes on %s", size, path);
-        if (opened_here) {
-            close(file);
-            fd->file = -1;
-        }
-        return nullptr;
+        return fail();
     }
 
     int prot = m.write ? PROT_READ | PROT_WRITE : PROT_READ;
     void *view = mmap(nullptr, size, prot, MAP_SHARED, file, static_cast<off_t>(offset));
     if (view == MAP_FAILED) {
         construct_system_errmsg(error, low_memory_format, path);
-        if (opened_here) {
-            close_quietly(file);
-            fd->file = -1;
-        }
-        return nullptr;
+        return fail();
     }
     advise(view, size, m.sequential);
     fd->file = file;
