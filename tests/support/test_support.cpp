@@ -48,8 +48,15 @@ namespace {
 std::string capture(FILE *stream, int fd, const std::function<void()> &fn) {
     fflush(stream);
     FILE *sink = tmpfile();
-    int saved = dup(fd);
-    dup2(fileno(sink), fd);
+    int saved = sink ? dup(fd) : -1;
+    if (saved < 0 || dup2(fileno(sink), fd) < 0) {
+        // Running fn uncaptured would let its output pass for an empty capture.
+        if (saved >= 0)
+            close(saved);
+        if (sink)
+            fclose(sink);
+        throw std::runtime_error("cannot capture descriptor " + std::to_string(fd));
+    }
     fn();
     fflush(stream);
     dup2(saved, fd);

@@ -1,8 +1,8 @@
 #pragma once
 // Text forms of times and angles: the header date ("Thu Jan  1 00:00:00 GMT 1970", the day padded
 // by a blank as asctime pads it), the compact tape date ("%04d%02d%02d%02d%02d%02d" with a month
-// index counted from 0) and degrees:minutes:seconds. Times are 32-bit counts of seconds since 1970-01-01 00:00:00 GMT;
-// nothing here looks at the local time zone.
+// index counted from 0) and degrees:minutes:seconds. Times are 32-bit counts of seconds since
+// 1970-01-01 00:00:00 GMT; nothing here looks at the local time zone.
 
 #include <cstdint>
 
