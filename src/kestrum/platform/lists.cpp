@@ -22,6 +22,16 @@ constexpr int max_buckets = 1 << 26;
 
 List_Links *const deleted_buckets = LIST_NIL; // NOLINT(performance-no-int-to-ptr)
 
+// A table that was initialised and not deleted since.
+bool has_buckets(const Hash_Table *t) {
+    return t && t->bucket_ptr && t->bucket_ptr != deleted_buckets;
+}
+
+// A key that the table's functions can look up: only one-word keys may be null.
+bool usable(const Hash_Table *t, const void *key) {
+    return has_buckets(t) && (key || t->key_type == HASH_ONE_WORD_KEYS);
+}
+
 char *key_bytes(Hash_Entry *e) {
     return reinterpret_cast<char *>(&e->key);
 }
@@ -152,8 +162,7 @@ int Hash_InitTable(Hash_Table *table, int num_buckets, int key_type) {
 }
 
 Hash_Entry *Hash_FindEntry(Hash_Table *table, const void *key) {
-    if (!table || table->bucket_ptr == deleted_buckets || !table->bucket_ptr ||
-        (!key && table->key_type != HASH_ONE_WORD_KEYS))
+    if (!usable(table, key))
         return nullptr;
     List_Links *header = &table->bucket_ptr[bucket_of(table, key)];
     for (List_Links *l = header->next; l != header; l = l->next)
@@ -164,8 +173,7 @@ Hash_Entry *Hash_FindEntry(Hash_Table *table, const void *key) {
 
 Hash_Entry *Hash_CreateEntry(Hash_Table *table, const void *key, int *is_new) {
     Hash_Entry *found = Hash_FindEntry(table, key);
-    if (found || !table || table->bucket_ptr == deleted_buckets || !table->bucket_ptr ||
-        (!key && table->key_type != HASH_ONE_WORD_KEYS)) {
+    if (found || !usable(table, key)) {
         if (is_new)
             *is_new = 0;
         return found;
@@ -201,7 +209,7 @@ void Hash_DeleteEntry(Hash_Table *table, Hash_Entry *entry) {
 }
 
 void Hash_DeleteTable(Hash_Table *table) {
-    if (!table || table->bucket_ptr == deleted_buckets || !table->bucket_ptr)
+    if (!has_buckets(table))
         return;
     for (int i = 0; i < table->size; ++i) {
         List_Links *header = &table->bucket_ptr[i];
@@ -226,7 +234,7 @@ Hash_Entry *Hash_EnumFirst(Hash_Table *table, Hash_Search *search) {
 
 Hash_Entry *Hash_EnumNext(Hash_Search *search) {
     Hash_Table *t = search->table;
-    if (!t || t->bucket_ptr == deleted_buckets || !t->bucket_ptr)
+    if (!has_buckets(t))
         return nullptr;
     while (search->entry == nullptr || search->entry == search->bucket) {
         if (search->next_index >= t->size)
@@ -241,7 +249,7 @@ Hash_Entry *Hash_EnumNext(Hash_Search *search) {
 
 void Hash_PrintStats(Hash_Table *table, void (*print)(void *client, const char *text),
                      void *client) {
-    if (!table || !print || table->bucket_ptr == deleted_buckets || !table->bucket_ptr)
+    if (!print || !has_buckets(table))
         return;
     int counts[10] = {0};
     int overflow = 0;
