@@ -278,13 +278,25 @@ bool find_subgrid(const GridFile &f, double phis, double lams, int *chosen, int 
     return true;
 }
 
-bool read_shift(const GridFile &f, const SubGrid &s, int64_t node, double *dlat, double *dlon) {
-    unsigned char r[ntv2_record_size];
-    const int64_t record = int64_t(s.first_record) - 1 + node;
-    if (!read_at(f.data, r, sizeof r, record * ntv2_record_size))
+// The latitude and longitude shifts of two nodes of a sub-grid. Neighbouring nodes (a and the
+// node after it, as most cells have) cost one read, the same node twice costs one.
+bool read_shifts(const GridFile &f, const SubGrid &s, int64_t first, int64_t second, double *v1,
+                 double *v2) {
+    unsigned char r[2 * ntv2_record_size];
+    const bool pair = second == first + 1;
+    auto offset = [&s](int64_t node) {
+        return (int64_t(s.first_record) - 1 + node) * ntv2_record_size;
+    };
+    if (!read_at(f.data, r, pair ? 2 * ntv2_record_size : ntv2_record_size, offset(first)))
         return false;
-    *dlat = get_f32(r);
-    *dlon = get_f32(r + 4);
+    if (!pair && second != first &&
+        !read_at(f.data, r + ntv2_record_size, ntv2_record_size, offset(second)))
+        return false;
+    const unsigned char *r2 = second == first ? r : r + ntv2_record_size;
+    v1[0] = get_f32(r);
+    v1[1] = get_f32(r + 4);
+    v2[0] = get_f32(r2);
+    v2[1] = get_f32(r2 + 4);
     return true;
 }
 
@@ -319,9 +331,14 @@ bool ntv2_shift_in_file(const GridFile &f, double phis, double lams, double *dla
         b = c = d = a;
     }
     double va[2], vb[2], vc[2], vd[2];
-    if (!read_shift(f, s, a, &va[0], &va[1]) || !read_shift(f, s, b, &vb[0], &vb[1]) ||
-        !read_shift(f, s, c, &vc[0], &vc[1]) || !read_shift(f, s, d, &vd[0], &vd[1]))
+    if (!read_shifts(f, s, a, b, va, vb))
         return false;
+    if (c == a && d == b) { // on the northern edge
+        std::memcpy(vc, va, sizeof va);
+        std::memcpy(vd, vb, sizeof vb);
+    } else if (!read_shifts(f, s, c, d, vc, vd)) {
+        return false;
+    }
     const double x = (lams - ((col_d - 1.0) * s.long_inc + s.e_long)) / s.long_inc;
     const double y = (phis - (row_d * s.lat_inc + s.s_lat)) / s.lat_inc;
     double v[2];
