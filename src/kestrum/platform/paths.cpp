@@ -6,7 +6,6 @@
 #include "kestrum/error.h"
 #include "kestrum/memory.h"
 #include "kestrum/strutil.h"
-#include "kestrum/threads.h"
 #include "platform/clash_header.h"
 #include "platform/path_components.h"
 
@@ -196,7 +195,7 @@ namespace {
 namespace kp = kestrum::paths;
 
 std::atomic<int> fspecs_abs{0};
-int temp_counter = 0; // guarded by csect
+std::atomic<int> temp_counter{0};
 
 int record12(const char *text) {
     return KSS_setup_error(12, text);
@@ -637,12 +636,7 @@ char *KSM_tempname(const char *dir, const char *prefix) {
         if (!kestrum::private_temp_dir(directory))
             return nullptr;
     }
-    int n;
-    {
-        kestrum::MutexGuard g(csect);
-        n = temp_counter++;
-    }
-    std::string name = format_text("%s%dXXXXXX", prefix ? prefix : "ksm", n);
+    std::string name = format_text("%s%dXXXXXX", prefix ? prefix : "ksm", temp_counter++);
     std::string full;
     const char *err = nullptr;
     if (!kp::build(directory, name, full, &err)) {
