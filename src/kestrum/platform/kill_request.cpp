@@ -146,11 +146,10 @@ int win32_kill(ksm_pid pid) {
     bool group = pid < 0;
     if (group)
         pid = -pid;
-    int index = kestrum::process_table_find(pid);
-    if (index < 0)
+    int found = win32_handle2pid(pid);
+    if (found < 0)
         return -1;
-    auto target = static_cast<pid_t>(kestrum::process_slots[index].pid);
-    int result = 0;
+    auto target = static_cast<pid_t>(found);
     if (kestrum::process_runs_watcher(target)) {
         if (group && getpgid(target) == target)
             kill(-target, SIGTERM);
@@ -164,8 +163,8 @@ int win32_kill(ksm_pid pid) {
     }
     int status = 0;
     KSM_waitpid(pid, &status, -1);
-    free_pid_table_entry(pid);
-    return result;
+    free_pid_table_entry(pid); // also when someone else reaped it
+    return 0;
 }
 
 int ksm_kill(ksm_pid pid, int signal_number) {

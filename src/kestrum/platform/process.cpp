@@ -47,10 +47,6 @@ bool child_has_ended(pid_t pid) {
     return info.si_pid == pid;
 }
 
-void show_error(const char *text) {
-    win32_error(1, text);
-}
-
 void put_message(char *msg, int msglen, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
 void put_message(char *msg, int msglen, const char *format, ...) {
@@ -202,11 +198,12 @@ unsigned char start_child(Launch how, ksm_pid *pid, int *fds[3], char *msg, int 
     return 0;
 }
 
-ksm_pid reap(int index, pid_t pid, int wait_status, int *status) {
+// The slot is looked up again at the reaping: while the wait went on, the slot of the ended
+// child may have been given to a new child (a full table reuses the slots of ended children).
+ksm_pid reap(pid_t pid, int wait_status, int *status) {
     if (status)
         *status = exit_status_from_wait(wait_status);
-    if (index >= 0)
-        process_slots[index] = ProcessSlot{0, 0};
+    free_pid_table_entry(pid);
     return pid;
 }
 
@@ -334,7 +331,7 @@ ksm_pid win32_exec(const char *label, char *const *argv, KsmStartupInfo *startup
             snprintf(text, sizeof text, "win32_exec: Could not open process: %s",
                      label ? label : argv[0]);
         errno = rc;
-        show_error(text);
+        win32_error(1, text);
         errno = rc;
         return -1;
     }
@@ -378,14 +375,13 @@ unsigned char ksm_forkexec(ksm_pid *pid, int *in, int *out, int *err, char *msg,
 }
 
 ksm_pid KSM_waitpid(ksm_pid pid, int *status, int seconds) {
-    int index = process_table_find(pid);
     pid_t p = static_cast<pid_t>(pid);
     int ws = 0;
     if (seconds < 0) {
         for (;;) {
             pid_t r = waitpid(p, &ws, 0);
             if (r == p)
-                return reap(index, p, ws, status);
+                return reap(p, ws, status);
             if (r < 0 && errno == EINTR)
                 continue;
             return -1;
@@ -396,7 +392,7 @@ ksm_pid KSM_waitpid(ksm_pid pid, int *status, int seconds) {
     for (;;) {
         pid_t r = waitpid(p, &ws, WNOHANG);
         if (r == p)
-            return reap(index, p, ws, status);
+            return reap(p, ws, status);
         if (r < 0 && errno != EINTR)
             return -1;
         auto now = std::chrono::steady_clock::now();

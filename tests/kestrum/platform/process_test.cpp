@@ -2,12 +2,15 @@
 
 #include "test_support.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -225,7 +228,7 @@ TEST(Process, SystemReportsFailures) {
 }
 
 TEST(Process, BuildArgs) {
-    setenv("KSM_TEST_WORD", "expanded value", 1);
+    kestrum_test::EnvGuard word("KSM_TEST_WORD", "expanded value");
     struct Case {
         const char *line;
         int rc;
@@ -323,6 +326,50 @@ TEST(Process, TransportMessages) {
     EXPECT_EQ(ksm_trans_close(sender), 1);
     close(b[0]);
     close(a[1]);
+}
+
+// Once every slot of the table has been used, a new child takes the slot of one that has ended.
+// A wait for the ended child that goes on meanwhile must, when it reaps it, leave the new
+// child's slot alone.
+int reused_slot_scenario() {
+    char msg[256];
+    for (int i = 0; i < KSM_PROCESS_TABLE_SIZE; ++i) {
+        ksm_pid p = 0;
+        int status = 0;
+        if (ksm_forkexec(&p, nullptr, nullptr, nullptr, msg, sizeof msg, "true", nullptr) != 0)
+            return 1;
+        if (KSM_waitpid(p, &status, -1) != p)
+            return 2;
+    }
+    std::string prog = child_program();
+    ksm_pid first = 0;
+    if (ksm_forkexec(&first, nullptr, nullptr, nullptr, msg, sizeof msg, prog.c_str(), "sleep", "1",
+                     nullptr) != 0)
+        return 3;
+    std::atomic<ksm_pid> reaped{0};
+    std::thread waiter([&] {
+        int status = 0;
+        reaped = KSM_waitpid(first, &status, 20);
+    });
+    // Start the second child as soon as the first has ended, before the waiter looks again.
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(first), &info, WEXITED | WNOWAIT) != 0)
+        return 4;
+    ksm_pid second = 0;
+    if (ksm_forkexec(&second, nullptr, nullptr, nullptr, msg, sizeof msg, prog.c_str(), "sleep",
+                     "30", nullptr) != 0)
+        return 5;
+    waiter.join();
+    if (reaped != first)
+        return 6;
+    if (win32_handle2pid(second) != second)
+        return 7;
+    return win32_force_kill(second) == 1 ? 0 : 8;
+}
+
+TEST(ProcessDeathTest, ReapingLeavesTheSlotOfALaterChildAlone) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(_exit(reused_slot_scenario()), testing::ExitedWithCode(0), "");
 }
 
 } // namespace
