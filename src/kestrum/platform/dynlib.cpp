@@ -14,16 +14,10 @@
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
-struct CopyEntry {
-    void *handle;
-    std::string path;
-};
 ksm_mutex copy_mutex = {};
-std::vector<CopyEntry> *copies = nullptr; // never freed: libraries may close at exit
 
 bool copy_file(const char *from, const char *to) {
     int in = open(from, O_RDONLY | O_CLOEXEC);
@@ -76,13 +70,10 @@ void *ksm_dlopen(void *ignored, const char *path, int copy) {
         return nullptr;
     }
     void *handle = dlopen(temp, RTLD_NOW | RTLD_LOCAL);
-    // The loaded library stays mapped; the copy is not needed any more.
+    // The loaded library stays mapped, so the copy is removed at once: none is left behind by a
+    // process that ends without closing, and there is nothing to remove (perhaps another
+    // file by then under the same name) when the library is closed.
     unlink(temp);
-    if (handle) {
-        if (!copies)
-            copies = new std::vector<CopyEntry>;
-        copies->push_back(CopyEntry{handle, temp});
-    }
     safe_free(temp);
     return handle;
 }
@@ -98,15 +89,6 @@ int ksm_dlclose(void *handle) {
         return 0;
     kestrum::MutexGuard g(copy_mutex);
     dlclose(handle);
-    if (copies) {
-        for (auto it = copies->begin(); it != copies->end(); ++it) {
-            if (it->handle == handle) {
-                unlink(it->path.c_str());
-                copies->erase(it);
-                break;
-            }
-        }
-    }
     return 0;
 }
 

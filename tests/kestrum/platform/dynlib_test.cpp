@@ -1,3 +1,4 @@
+#include "internal/private_temp.h"
 #include "kestrum/console.h"
 #include "kestrum/error.h"
 #include "kestrum/sysservices.h"
@@ -18,12 +19,16 @@ std::string plugin() {
     return kestrum_test::installed_binary("ksm_testplugin.so");
 }
 
+// Library copies in the user's private temporary directory (where they are made), in KSMTMP
+// and in the system's temporary directory.
 std::set<std::string> ksmdl_files() {
     std::set<std::string> names;
     char dir[1024];
     win32_get_temp_path(dir, sizeof dir);
-    for (const char *d :
-         {static_cast<const char *>(getenv("KSMTMP")), static_cast<const char *>(dir)}) {
+    std::string private_dir;
+    EXPECT_TRUE(kestrum::private_temp_dir(private_dir));
+    for (const char *d : {private_dir.c_str(), static_cast<const char *>(getenv("KSMTMP")),
+                          static_cast<const char *>(dir)}) {
         if (!d)
             continue;
         DIR *dp = opendir(d);
