@@ -189,15 +189,16 @@ int tape_position(ksm_generic_file *h, short op, int count, const char *what) {
     return KSS_setup_system_error(149, what, h->path);
 }
 
-const char *read_errno_text(int e, bool last_was_zero, int &code) {
-    code = 4;
+// The text of a read or write that failed with errno e; null for an errno without one.
+const char *transfer_errno_text(int e, bool writing) {
     switch (e) {
     case EIO:
         return "ERROR: I/O error occurred";
     case EBADF:
         return "ERROR: Not a valid file descriptor";
     case EAGAIN:
-        return "ERROR: NO data for reading - tried 5 times";
+        return writing ? "ERROR: Cannot write to file - tried 5 times"
+                       : "ERROR: NO data for reading - tried 5 times";
     case EFAULT:
         return "ERROR: Buffer outside address";
     case EISDIR:
@@ -209,12 +210,19 @@ const char *read_errno_text(int e, bool last_was_zero, int &code) {
     case ENOLCK:
         return "ERROR: System record lock table is full - tried 5 times";
     default:
-        if (last_was_zero) {
-            code = 14;
-            return "ERROR: Unexpected EOF";
-        }
-        return "ERROR: No description - not a valid errno";
+        return nullptr;
     }
+}
+
+const char *read_errno_text(int e, bool last_was_zero, int &code) {
+    code = 4;
+    if (const char *text = transfer_errno_text(e, false))
+        return text;
+    if (last_was_zero) {
+        code = 14;
+        return "ERROR: Unexpected EOF";
+    }
+    return "ERROR: No description - not a valid errno";
 }
 
 bool retried_errno(int e) {
@@ -243,36 +251,9 @@ int write_loop(int fd, const void *buffer, uint32_t size, bool retry_errors) {
         }
         if (e == EINTR)
             continue;
-        const char *text;
-        switch (e) {
-        case EIO:
-            text = "ERROR: I/O error occurred";
-            break;
-        case EAGAIN:
-            text = "ERROR: Cannot write to file - tried 5 times";
-            break;
-        case EDEADLK:
-            text = "ERROR: A resource deadlock would occur - tried 5 times";
-            break;
-        case ENOLCK:
-            text = "ERROR: System record lock table is full - tried 5 times";
-            break;
-        case EBADF:
-            text = "ERROR: Not a valid file descriptor";
-            break;
-        case EFAULT:
-            text = "ERROR: Buffer outside address";
-            break;
-        case EISDIR:
-            text = "ERROR: File descriptor is a directory";
-            break;
-        case EINVAL:
-            text = "ERROR: File descriptor is -ve";
-            break;
-        default:
+        const char *text = transfer_errno_text(e, true);
+        if (!text)
             text = "ERROR: No description - not a valid errno";
-            break;
-        }
         bool retryable = e != EBADF && e != EFAULT && e != EISDIR && e != EINVAL;
         if (retry_errors && retryable && retries++ < 5)
             continue;
@@ -291,6 +272,21 @@ std::string directory_of(const char *path) {
     if (slash == 0)
         return "/";
     return p.substr(0, slash);
+}
+
+// The kind of an existing file; KSM_FILEMODE_UNKNOWN when there is none by that name (a tape
+// device may still be known to the tape-device library).
+int existing_file_mode(const char *path) {
+    struct stat st {};
+    if (stat(path, &st) != 0)
+        return KSM_FILEMODE_UNKNOWN;
+    if (S_ISFIFO(st.st_mode))
+        return KSM_FILEMODE_PIPE;
+    if (S_ISCHR(st.st_mode))
+        return KSM_FILEMODE_DEVICE;
+    if (S_ISDIR(st.st_mode))
+        return KSM_FILEMODE_DIRECTORY;
+    return KSM_FILEMODE_REGULAR;
 }
 
 // One read of a regular file or tape drive that `h` reads through `fd`.
@@ -427,16 +423,9 @@ int ksm_laguna_QueryDeviceName(ksm_laguna_subsystem *rec, int index, char *buffe
 int ksm_generic_filemode(const char *path, int *mode) {
     if (!path)
         return KSS_setup_error(9);
-    struct stat st {};
-    if (stat(path, &st) == 0) {
-        if (S_ISFIFO(st.st_mode))
-            *mode = KSM_FILEMODE_PIPE;
-        else if (S_ISCHR(st.st_mode))
-            *mode = KSM_FILEMODE_DEVICE;
-        else if (S_ISDIR(st.st_mode))
-            *mode = KSM_FILEMODE_DIRECTORY;
-        else
-            *mode = KSM_FILEMODE_REGULAR;
+    int kind = existing_file_mode(path);
+    if (kind != KSM_FILEMODE_UNKNOWN) {
+        *mode = kind;
         return 0;
     }
     KSS_setup_system_error(52, path);
@@ -454,14 +443,7 @@ int ksm_generic_open(ksm_generic_file **handle, const char *path) {
     *handle = nullptr;
     if (!path)
         return KSS_setup_error(9);
-    struct stat st {};
-    int mode = KSM_FILEMODE_UNKNOWN;
-    if (stat(path, &st) == 0)
-        mode = S_ISFIFO(st.st_mode)  ? KSM_FILEMODE_PIPE
-               : S_ISCHR(st.st_mode) ? KSM_FILEMODE_DEVICE
-               : S_ISDIR(st.st_mode) ? KSM_FILEMODE_DIRECTORY
-                                     : KSM_FILEMODE_REGULAR;
-    switch (mode) {
+    switch (existing_file_mode(path)) {
     case KSM_FILEMODE_DIRECTORY:
         return KSS_setup_error(147, path);
     case KSM_FILEMODE_PIPE:

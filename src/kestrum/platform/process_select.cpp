@@ -14,13 +14,13 @@ enum class Look { ready, waiting, gone };
 
 // A descriptor that is not a pipe or socket (a file, a terminal) is always ready; an empty
 // pipe whose writers have all gone will never be ready.
-Look look(int fd, pollfd &p) {
+Look look(int fd) {
     struct stat st {};
     if (fstat(fd, &st) != 0)
         return Look::gone;
     if (!S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode))
         return Look::ready;
-    p = pollfd{fd, POLLIN, 0};
+    pollfd p{fd, POLLIN, 0};
     int n = poll(&p, 1, 0);
     if (n < 0)
         return Look::gone;
@@ -49,8 +49,7 @@ int ksm_select(int positions, KsmFdSet *readset, KsmFdSet *writeset, KsmFdSet *e
         KsmFdSet ready{};
         waiting.clear();
         for (uint32_t i = 0; i < count; ++i) {
-            pollfd p{};
-            switch (look(readset->fd_array[i], p)) {
+            switch (look(readset->fd_array[i])) {
             case Look::ready:
                 ready.fd_array[ready.fd_count++] = readset->fd_array[i];
                 break;
