@@ -1,4 +1,5 @@
 // Program images from outside: the subsystem check reads a file named by the caller.
+#include "internal/fd_io.h"
 #include "kestrum/console.h"
 #include "kestrum/error.h"
 
@@ -12,12 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     int fd = memfd_create("image", MFD_CLOEXEC);
     if (fd < 0)
         return 0;
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = write(fd, data + done, size - done);
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
+    if (!kestrum::fdio::write_full(fd, data, size)) {
+        close(fd);
+        return 0;
     }
     char path[64];
     snprintf(path, sizeof path, "/proc/self/fd/%d", fd);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,18 +22,15 @@ using kestrum_test::tape_record;
 class TapeImage : public testing::Test {
   protected:
     void SetUp() override {
-        const char *k = getenv("KESTRUM");
-        saved_home_ = k ? k : "";
         mkdir(dir_.file("config").c_str(), 0700);
         std::string image = dir_.file("two_files.ktape");
         kestrum_test::write_file(image, std::string("KTAPE01\n") + tape_record("alpha") +
-                                            tape_record("bravo!") + tape_record("") + tape_record("charlie") +
-                                            tape_record(""));
+                                            tape_record("bravo!") + tape_record("") +
+                                            tape_record("charlie") + tape_record(""));
         kestrum_test::write_file(dir_.file("config/LDS_DEVS.CNF"),
                                  "# test devices\nTapeImg0 " + image + "\n");
-        setenv("KESTRUM", dir_.path().c_str(), 1);
+        home_.emplace("KESTRUM", dir_.path().c_str());
     }
-    void TearDown() override { setenv("KESTRUM", saved_home_.c_str(), 1); }
 
     std::string next_block(ksm_generic_file *h, int size = 64) {
         std::vector<char> buf(static_cast<size_t>(size));
@@ -44,7 +42,7 @@ class TapeImage : public testing::Test {
     }
 
     kestrum_test::TempDir dir_;
-    std::string saved_home_;
+    std::optional<kestrum_test::EnvGuard> home_;
 };
 
 TEST_F(TapeImage, ReadsBlockByBlockAndPositions) {

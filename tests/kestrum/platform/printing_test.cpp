@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -190,7 +191,7 @@ class CupsServer : public testing::Test {
                                "-f", "-c", conf.c_str(), "-s", cfiles.c_str(), nullptr),
                   0)
             << msg;
-        setenv("CUPS_SERVER", socket_.c_str(), 1);
+        server_.emplace("CUPS_SERVER", socket_.c_str());
         for (int i = 0; i < 100 && access(socket_.c_str(), F_OK) != 0; ++i)
             usleep(100000);
         ASSERT_EQ(access(socket_.c_str(), F_OK), 0) << "cupsd did not start";
@@ -202,12 +203,12 @@ class CupsServer : public testing::Test {
     void TearDown() override {
         if (cupsd_ > 0)
             ksm_kill(cupsd_, 15);
-        unsetenv("CUPS_SERVER");
     }
 
     kestrum_test::TempDir dir_;
     std::string socket_;
     ksm_pid cupsd_ = 0;
+    std::optional<kestrum_test::EnvGuard> server_;
 };
 
 TEST_F(CupsServer, PrintersByExactName) {
@@ -261,7 +262,7 @@ TEST_F(CupsServer, TextFileOnTheDefaultPrinter) {
 }
 
 TEST(Printing, NoServer) {
-    setenv("CUPS_SERVER", "/nonexistent/kestrum/cups.sock", 1);
+    kestrum_test::EnvGuard server("CUPS_SERVER", "/nonexistent/kestrum/cups.sock");
     EXPECT_EQ(ea_printer("anything"), nullptr);
     EXPECT_EQ(std::string(get_printer_error())
                   .rfind("Cannot access printer information\n\n"
@@ -273,7 +274,6 @@ TEST(Printing, NoServer) {
     char *name = nullptr;
     EXPECT_EQ(pm_get_dc_and_name(nullptr, &dc, &name), 0);
     EXPECT_EQ(win32_print_file("x", "/etc/hostname", 10), 0);
-    unsetenv("CUPS_SERVER");
 }
 
 } // namespace
