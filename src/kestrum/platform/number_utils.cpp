@@ -25,7 +25,12 @@ int truncate_to_int(double v) {
 
 double round_to(double x, int decimals) {
     double scale = decimals > 0 ? std::pow(10.0, decimals) : 1.0;
-    return std::floor(x * scale + 0.5) / scale;
+    double scaled = x * scale;
+    // From 2^52 on every double is a whole number: nothing is left to round, and scaling back
+    // could only lose bits or, past the largest double, turn the value into infinity.
+    if (!(std::fabs(scaled) < 0x1p52))
+        return x;
+    return std::floor(scaled + 0.5) / scale;
 }
 
 // 16-bit words of a VAX number, each stored least significant byte first, most significant

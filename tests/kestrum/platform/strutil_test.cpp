@@ -71,6 +71,14 @@ TEST(NumberUtils, Formatting) {
     // The largest value with many decimals still fits the documented buffer size.
     format_float3(buf, -1.7e308, 100);
     EXPECT_LT(strlen(buf), KSM_FLOAT_TEXT_SIZE);
+    // Values too large to hold any decimal are printed as they are, never as infinity.
+    char expect[KSM_FLOAT_TEXT_SIZE];
+    snprintf(expect, sizeof expect, "%.100f", -1.7e308);
+    EXPECT_STREQ(buf, expect);
+    snprintf(expect, sizeof expect, "%.15f", 1e300);
+    EXPECT_EQ(format_float2(buf, 1e300, 15), 0);
+    EXPECT_EQ(std::string(buf), std::string(expect, strlen(expect) - 16));
+    EXPECT_STREQ(format_float2_G(buf, 2.5e300, 13), "2.5E+300");
 }
 
 TEST(NumberUtils, SpecialValuesAndSums) {
