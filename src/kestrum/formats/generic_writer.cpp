@@ -28,6 +28,7 @@
 namespace {
 
 using kestrum::records::HeaderLock;
+using kestrum::records::is_empty;
 
 // Thrown by a failing write; caught only by the top-level ep_general.
 struct WriteAbort {
@@ -119,13 +120,9 @@ void append_escaped(std::string &line, const char *s) {
     }
 }
 
-bool is_empty(const char *s) {
-    return !s || !*s;
-}
-
 // The name relative to the directory being written unless absolute names are forced, with the
-// stored-path separator. A double quote is escaped so that the line reads back.
-std::string stored_file_name(const char *name) {
+// stored-path separator, escaped as a string so that the line reads back.
+void append_stored_file_name(std::string &line, const char *name) {
     char *relative = nullptr;
     if (!KSM_get_fspecs_abs() && KSM_build_rel_fspec(&relative, KSS_get_parent_path(), name) == 0 &&
         relative) {
@@ -134,14 +131,8 @@ std::string stored_file_name(const char *name) {
         safe_free(relative);
         relative = strsave(name);
     }
-    std::string result;
-    for (const char *p = relative; *p; ++p) {
-        if (*p == '"')
-            result.push_back('\\');
-        result.push_back(*p);
-    }
+    append_escaped(line, relative);
     safe_free(relative);
-    return result;
 }
 
 bool write_inactive() {
@@ -327,7 +318,9 @@ void write_member_value(std::string &line, const KssMember &row, const void *val
         break;
     }
     case VTYPE_FILENAME:
-        line += '"' + stored_file_name(*static_cast<const char *const *>(value)) + '"';
+        line += '"';
+        append_stored_file_name(line, *static_cast<const char *const *>(value));
+        line += '"';
         break;
     default:
         break;

@@ -222,6 +222,25 @@ TEST(BlockWriter, FileNamesAreWrittenRelativeUnlessAbsoluteIsForced) {
     }
 }
 
+// A name kept as given may end in a backslash; written unescaped it would swallow the closing
+// quote and leave a header that no longer reads.
+TEST(BlockWriter, AbsoluteFileNameEndingInABackslashReadsBack) {
+    TempDir dir;
+    const std::string name = dir.file("odd\\");
+    sample::Record r;
+    r.data_file = strsave(name.c_str());
+    KSM_set_fspecs_abs(1);
+    ASSERT_EQ(sample::ep_sample(&r, dir.file("h.kss").c_str()), 0) << KSS_error_text();
+    KSM_set_fspecs_abs(0);
+    EXPECT_NE(read_file(dir.file("h.kss")).find("\tDataFile\t= \"" + dir.file("odd\\\\") + "\"\n"),
+              std::string::npos)
+        << read_file(dir.file("h.kss"));
+    sample::Record *back = nullptr;
+    ASSERT_EQ(sample::eg_sample(&back, dir.file("h.kss").c_str()), 0) << KSS_error_text();
+    EXPECT_EQ(std::string(back->data_file), dir.file("odd/"));
+    delete back;
+}
+
 // Writes the record, then a member whose code the table lacks.
 int write_with_bad_code(const sample::Record &r, const char *path) {
     return ep_general(&r, path, "Sample", [](const void *record) {
