@@ -2,8 +2,10 @@
 // nestable blocks, through a memory text and through a stream. What reads must write, read back
 // and write again to the same text.
 
+#include "formats/record_support.h"
 #include "kestrum/block_format.h"
 #include "kestrum/memory.h"
+#include "kestrum/paths.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -174,11 +176,15 @@ std::string first_word(const std::string &text) {
 }
 
 void read_as_stream(const uint8_t *data, size_t size) {
+    // A name of our own in the user's private temporary directory, made once and reused.
     static const std::string path = [] {
-        const char *dir = getenv("KSMTMP");
-        return std::string(dir && *dir ? dir : "/tmp") + "/block_reader_fuzz_" +
-               std::to_string(getpid()) + ".kss";
+        char *name = KSM_tempname(nullptr, "block_reader_fuzz");
+        std::string made = name ? name : "";
+        safe_free(name);
+        return made;
     }();
+    if (path.empty())
+        return;
     FILE *f = fopen(path.c_str(), "wb");
     if (!f)
         return;
@@ -194,12 +200,8 @@ void read_as_stream(const uint8_t *data, size_t size) {
         // consumes a character, which bounds the loop.
         KssMemberValue v;
         for (size_t i = 0; i <= size + 1; ++i) {
-            if (!rf_get_stmeminfo(&v, table))
-                continue;
-            if (v.type == VTYPE_LIST)
-                KSS_free_textnodes(v.v.list);
-            else if (v.type == VTYPE_STRING || v.type == VTYPE_FILENAME || v.type == VTYPE_BANDID)
-                safe_free(v.v.s);
+            if (rf_get_stmeminfo(&v, table))
+                kestrum::records::free_member_value(&v);
         }
         rf_finalise_parser(errors);
         KSS_finalise_lexer();

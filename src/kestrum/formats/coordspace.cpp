@@ -107,16 +107,9 @@ void read_coordspace_member(void *record, KssMemberValue *v) {
         break;
     }
     default:
-        if (v->type == VTYPE_STRING || v->type == VTYPE_FILENAME || v->type == VTYPE_BANDID)
-            safe_free(v->v.s);
-        else if (v->type == VTYPE_LIST)
-            KSS_free_textnodes(v->v.list);
+        free_member_value(v);
         break;
     }
-}
-
-bool same_text(const char *a, const char *b) {
-    return KSS_strcasecmp(a, b) == 0;
 }
 
 int read_coordspace(CoordSpace *cs, const char *path, CellInfo **cellinfo_out) {
@@ -167,8 +160,8 @@ int read_coordspace(CoordSpace *cs, const char *path, CellInfo **cellinfo_out) {
         } else if (cs->coordinate_type != CoordSys_RAW && cs->coordinate_type != CoordSys_EN &&
                    cs->coordinate_type != CoordSys_LL) {
             result = KSS_setup_error(30, "Bad (or no) CoordinateSystem (should be RAW, EN, or LL)");
-        } else if (is_raw_cspace(cs) && !same_text(cs->units, "METERS")) {
-            if (same_text(cs->units, "natural")) {
+        } else if (is_raw_cspace(cs) && KSS_strcasecmp(cs->units, "METERS") != 0) {
+            if (KSS_strcasecmp(cs->units, "natural") == 0) {
                 take_string(&cs->units, strsave("METERS"));
             } else {
                 char text[300];
@@ -191,7 +184,8 @@ void write_coordspace_members(const void *record) {
     ep_line(&cs->datum, M_DATUM, coordspace_table);
     ep_line(&cs->projection, M_PROJECTION, coordspace_table);
     ep_line(&cs->coordinate_type, M_COORDTYPE, coordspace_table);
-    if (!is_empty(cs->units) && !same_text(cs->units, is_raw_cspace(cs) ? "METERS" : "natural"))
+    if (!is_empty(cs->units) &&
+        KSS_strcasecmp(cs->units, is_raw_cspace(cs) ? "METERS" : "natural") != 0)
         ep_line(&cs->units, M_UNITS, coordspace_table);
     double degrees = cs->rotation * kRadToDeg;
     ep_line(&degrees, M_ROTATION, coordspace_table);

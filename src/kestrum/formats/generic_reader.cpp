@@ -172,11 +172,8 @@ int eg_general(void *record, const char *path, const char *keyword, const KssMem
                 value.v.s = normalise_file_name(value.v.s);
             if (callback)
                 callback(record, &value);
-            else if (value.type == VTYPE_LIST)
-                KSS_free_textnodes(value.v.list);
-            else if (value.type == VTYPE_STRING || value.type == VTYPE_FILENAME ||
-                     value.type == VTYPE_BANDID)
-                safe_free(value.v.s);
+            else
+                kestrum::records::free_member_value(&value);
             if (current_parse()->open_blocks.size() < depth)
                 break;
         }

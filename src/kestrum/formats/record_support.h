@@ -49,6 +49,14 @@ inline bool is_empty(const char *s) {
     return s == nullptr || *s == '\0';
 }
 
+// Frees what a member value read by the generic reader owns, for members a reader ignores.
+inline void free_member_value(KssMemberValue *v) {
+    if (v->type == VTYPE_STRING || v->type == VTYPE_FILENAME || v->type == VTYPE_BANDID)
+        safe_free(v->v.s);
+    else if (v->type == VTYPE_LIST)
+        KSS_free_textnodes(v->v.list);
+}
+
 // Reads a coordinate space nested in the block being read into a record's own space. Whatever
 // the nested read's result, units left empty become "natural" and the unit factor is worked out
 // from the space as read.
