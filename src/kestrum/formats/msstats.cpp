@@ -65,6 +65,18 @@ void free_matrix(Stats *s) {
     s->CovarianceMatrix = nullptr;
 }
 
+// Frees every per-band array; the band count stays.
+void free_band_arrays(Stats *s) {
+    free_matrix(s);
+    for (int code = M_MIN; code <= M_MEDIAN; ++code) {
+        safe_free(*value_array(s, code));
+        *value_array(s, code) = nullptr;
+    }
+    safe_free(s->NumberOfNonNullCells);
+    safe_free(s->NumberOfNullCells);
+    s->NumberOfNonNullCells = s->NumberOfNullCells = nullptr;
+}
+
 void read_member(void *record, KssMemberValue *v) {
     auto *s = static_cast<Stats *>(record);
     const int n = s->NumberOfBands;
@@ -77,14 +89,7 @@ void read_member(void *record, KssMemberValue *v) {
         break;
     case M_BANDS:
         // A second count would leave the arrays of the first one unmatched.
-        free_matrix(s);
-        for (int code = M_MIN; code <= M_MEDIAN; ++code) {
-            safe_free(*value_array(s, code));
-            *value_array(s, code) = nullptr;
-        }
-        safe_free(s->NumberOfNonNullCells);
-        safe_free(s->NumberOfNullCells);
-        s->NumberOfNonNullCells = s->NumberOfNullCells = nullptr;
+        free_band_arrays(s);
         s->NumberOfBands = v->v.i < 0 ? 0 : v->v.i;
         break;
     case M_NONNULL:
@@ -120,8 +125,7 @@ void read_member(void *record, KssMemberValue *v) {
         conv_list_to_2Darray(&s->CovarianceMatrix, v->v.list, n, n);
         break;
     default:
-        if (v->type == VTYPE_LIST)
-            KSS_free_textnodes(v->v.list);
+        free_member_value(v);
         break;
     }
 }
@@ -168,19 +172,11 @@ void write_members(const void *record) {
     }
 }
 
-double *copy_doubles(const double *a, int n) {
+template <class T> T *copy_array(const T *a, int n) {
     if (a == nullptr || n <= 0)
         return nullptr;
-    auto *c = static_cast<double *>(malloc_or_die(static_cast<uint32_t>(n) * sizeof(double)));
-    std::memcpy(c, a, static_cast<size_t>(n) * sizeof(double));
-    return c;
-}
-
-int32_t *copy_ints(const int32_t *a, int n) {
-    if (a == nullptr || n <= 0)
-        return nullptr;
-    auto *c = static_cast<int32_t *>(malloc_or_die(static_cast<uint32_t>(n) * sizeof(int32_t)));
-    std::memcpy(c, a, static_cast<size_t>(n) * sizeof(int32_t));
+    T *c = alloc_array<T>(static_cast<size_t>(n));
+    std::memcpy(c, a, static_cast<size_t>(n) * sizeof(T));
     return c;
 }
 
@@ -201,18 +197,14 @@ int ea_msstats_spec(Stats **stats, int32_t bands) {
     const int n = s->NumberOfBands;
     if (n == 0)
         return 0;
-    auto zeros = [n](size_t size) {
-        void *p = malloc_or_die(static_cast<uint32_t>(static_cast<size_t>(n) * size));
-        std::memset(p, 0, static_cast<size_t>(n) * size);
-        return p;
-    };
-    s->NumberOfNonNullCells = static_cast<int32_t *>(zeros(sizeof(int32_t)));
-    s->NumberOfNullCells = static_cast<int32_t *>(zeros(sizeof(int32_t)));
+    const auto count = static_cast<size_t>(n);
+    s->NumberOfNonNullCells = alloc_array<int32_t>(count);
+    s->NumberOfNullCells = alloc_array<int32_t>(count);
     for (int code = M_MIN; code <= M_MEDIAN; ++code)
-        *value_array(s, code) = static_cast<double *>(zeros(sizeof(double)));
-    s->CovarianceMatrix = static_cast<double **>(zeros(sizeof(double *)));
+        *value_array(s, code) = alloc_array<double>(count);
+    s->CovarianceMatrix = alloc_array<double *>(count);
     for (int i = 0; i < n; ++i)
-        s->CovarianceMatrix[i] = static_cast<double *>(zeros(sizeof(double)));
+        s->CovarianceMatrix[i] = alloc_array<double>(count);
     return 0;
 }
 
@@ -223,11 +215,7 @@ int ee_msstats(KssMember **table) {
 int ef_msstats(Stats *stats) {
     if (stats == nullptr)
         return 0;
-    free_matrix(stats);
-    safe_free(stats->NumberOfNonNullCells);
-    safe_free(stats->NumberOfNullCells);
-    for (int code = M_MIN; code <= M_MEDIAN; ++code)
-        safe_free(*value_array(stats, code));
+    free_band_arrays(stats);
     safe_free(stats);
     return 0;
 }
@@ -252,15 +240,14 @@ int cp_msstats(Stats **out, const Stats *source) {
     s->SubsampleRate = source->SubsampleRate;
     s->PriorProbability = source->PriorProbability;
     s->NumberOfBands = n;
-    s->NumberOfNonNullCells = copy_ints(source->NumberOfNonNullCells, n);
-    s->NumberOfNullCells = copy_ints(source->NumberOfNullCells, n);
+    s->NumberOfNonNullCells = copy_array(source->NumberOfNonNullCells, n);
+    s->NumberOfNullCells = copy_array(source->NumberOfNullCells, n);
     for (int code = M_MIN; code <= M_MEDIAN; ++code)
-        *value_array(s, code) = copy_doubles(*value_array(const_cast<Stats *>(source), code), n);
+        *value_array(s, code) = copy_array(*value_array(const_cast<Stats *>(source), code), n);
     if (source->CovarianceMatrix != nullptr && n > 0) {
-        s->CovarianceMatrix =
-            static_cast<double **>(malloc_or_die(static_cast<uint32_t>(n) * sizeof(double *)));
+        s->CovarianceMatrix = alloc_array<double *>(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i)
-            s->CovarianceMatrix[i] = copy_doubles(source->CovarianceMatrix[i], n);
+            s->CovarianceMatrix[i] = copy_array(source->CovarianceMatrix[i], n);
     }
     return 0;
 }

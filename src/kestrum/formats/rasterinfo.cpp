@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 using namespace kestrum::records;
 
@@ -127,9 +126,7 @@ void read_member(void *record, KssMemberValue *v) {
             rf_report_error(message);
             ri->NrOfBands = 0;
         } else if (v->v.i > 0) {
-            size_t size = static_cast<size_t>(v->v.i) * sizeof(BandId);
-            ri->bandids = static_cast<BandId *>(malloc_or_die(static_cast<uint32_t>(size)));
-            std::memset(static_cast<void *>(ri->bandids), 0, size);
+            ri->bandids = alloc_array<BandId>(static_cast<size_t>(v->v.i));
         }
         break;
     }
@@ -317,14 +314,10 @@ int cp_rasterinfo_noalloc(RasterInfo *destination, const RasterInfo *source) {
     d->NrOfBands = source->NrOfBands;
     d->bandids = nullptr;
     if (source->bandids != nullptr && source->NrOfBands > 0) {
-        size_t size = static_cast<size_t>(source->NrOfBands) * sizeof(BandId);
-        d->bandids = static_cast<BandId *>(malloc_or_die(static_cast<uint32_t>(size)));
-        for (int32_t i = 0; i < source->NrOfBands; ++i) {
-            if (bandid_is_zero(source->bandids[i]))
-                d->bandids[i] = BandId{};
-            else
+        d->bandids = alloc_array<BandId>(static_cast<size_t>(source->NrOfBands));
+        for (int32_t i = 0; i < source->NrOfBands; ++i)
+            if (!bandid_is_zero(source->bandids[i]))
                 cp_bandid_noalloc(&d->bandids[i], &source->bandids[i]);
-        }
     }
     d->regions = nullptr;
     RegionInfo **tail = &d->regions;
