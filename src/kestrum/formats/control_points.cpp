@@ -41,12 +41,6 @@ bool header_has_heights() {
     return version != nullptr && std::atof(version) > 5.5;
 }
 
-// The list delivers a string item already unquoted, with the escapes of the block text format
-// resolved, so the item is the label itself.
-char *label_from_item(const char *item) {
-    return strsave(item);
-}
-
 void append_number(std::string &line, double value, int decimals) {
     char number[400];
     format_float2(number, value, decimals);
@@ -91,7 +85,7 @@ void read_control_points(WarpControl *warp, KssTextNode *list) {
             p.ToX = scan_map_value(v[2], type);
             p.ToY = scan_map_value(v[3], type);
         } else {
-            p.Point = label_from_item(v[0]);
+            p.Point = strsave(v[0]); // string items come unquoted, their escapes resolved
             p.On = KSS_strcasecmp(v[1], "No") != 0;
             p.Locked = KSS_strcasecmp(v[2], "No") != 0;
             p.CellX = scan_double(v[3]);

@@ -101,8 +101,6 @@ void read_member(void *record, KssMemberValue *v) {
     default:
         break;
     }
-    if (r->RegionName == nullptr)
-        r->RegionName = strsave(" ");
 }
 
 void write_members(const void *record) {

@@ -140,10 +140,6 @@ void write_correction_members(const void *record) {
         ep_line(fields[code], code, correction_table);
 }
 
-void set_file_name(char **field, char *text) {
-    take_string(field, text);
-}
-
 void read_member(void *record, KssMemberValue *v) {
     auto *w = static_cast<WarpControl *>(record);
     switch (v->code) {
@@ -172,7 +168,7 @@ void read_member(void *record, KssMemberValue *v) {
         w->WarpSampling = v->v.i;
         break;
     case M_DEMFILE:
-        set_file_name(&w->DemFile, v->v.s);
+        take_string(&w->DemFile, v->v.s);
         break;
     case M_DEMBAND:
         w->DemBandNr = v->v.i;
@@ -193,7 +189,7 @@ void read_member(void *record, KssMemberValue *v) {
         eg_orthoinfo_spec_noalloc(&w->given_orientation, nullptr);
         break;
     case M_CHOSENFROM:
-        set_file_name(&w->GcpsChosenFrom, v->v.s);
+        take_string(&w->GcpsChosenFrom, v->v.s);
         break;
     case M_OUTPUTFILE: {
         // The output usually does not exist yet, so the reader could not resolve it.
@@ -206,7 +202,7 @@ void read_member(void *record, KssMemberValue *v) {
             safe_free(name);
             name = absolute;
         }
-        set_file_name(&w->OutputFile, name);
+        take_string(&w->OutputFile, name);
         break;
     }
     case M_MAPTOMAP:
@@ -302,10 +298,6 @@ void point_coefficients_at_groups(WarpControl *w) {
     w->coefficients[2] = w->WarpPolynomialCubic;
 }
 
-char *copy_or_empty(const char *s) {
-    return dup_or_empty(s);
-}
-
 } // namespace
 
 extern "C" {
@@ -397,9 +389,9 @@ int cp_warp_control(WarpControl **out, const WarpControl *source) {
                           &source->calculated_orientation.CoordinateSpace);
     cp_coordspace_noalloc(&w->given_orientation.CoordinateSpace,
                           &source->given_orientation.CoordinateSpace);
-    w->GcpsChosenFrom = copy_or_empty(source->GcpsChosenFrom);
-    w->OutputFile = copy_or_empty(source->OutputFile);
-    w->DemFile = copy_or_empty(source->DemFile);
+    w->GcpsChosenFrom = dup_or_empty(source->GcpsChosenFrom);
+    w->OutputFile = dup_or_empty(source->OutputFile);
+    w->DemFile = dup_or_empty(source->DemFile);
     w->map_to_map_info = nullptr;
     if (source->map_to_map_info != nullptr) {
         ea_map_to_map_info(&w->map_to_map_info);
