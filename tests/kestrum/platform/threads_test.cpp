@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <set>
@@ -287,17 +288,33 @@ TEST(ThreadPools, EachWorkerRunsItsFunctionOncePerRunWithItsIndex) {
     ksm_thread_destroy_pool(empty);
 }
 
-// A pool destroyed while its workers still run must still end them all.
+size_t thread_count() {
+    size_t n = 0;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        ++n;
+    }
+    return n;
+}
+
+// A pool destroyed while its workers still run must still end them all, and only once each
+// function that had begun has returned.
 TEST(ThreadPools, DestroyWhileWorkersRunEndsThem) {
+    size_t before = thread_count();
     ksm_thread_pool *pool = ksm_thread_create_pool(3);
     ASSERT_NE(pool, nullptr);
+    EXPECT_GE(thread_count(), before + 3);
     PoolSlot slots[3];
     for (int i = 0; i < 3; ++i)
         ksm_thread_set_pool(pool, i, pool_work, &slots[i]);
     ksm_thread_run_pool(pool);
     ksm_thread_destroy_pool(pool);
-    for (PoolSlot &s : slots)
+    for (PoolSlot &s : slots) {
         EXPECT_LE(s.runs.load(), 1);
+        if (s.tid.load() != 0)
+            EXPECT_TRUE(s.finished.load());
+    }
+    EXPECT_TRUE(eventually([&] { return thread_count() <= before; }));
 }
 
 void pool_count(void *arg, int) {
