@@ -230,8 +230,9 @@ TEST(BlockWriter, AbsoluteFileNameEndingInABackslashReadsBack) {
     sample::Record r;
     r.data_file = strsave(name.c_str());
     KSM_set_fspecs_abs(1);
-    ASSERT_EQ(sample::ep_sample(&r, dir.file("h.kss").c_str()), 0) << KSS_error_text();
+    const int written = sample::ep_sample(&r, dir.file("h.kss").c_str());
     KSM_set_fspecs_abs(0);
+    ASSERT_EQ(written, 0) << KSS_error_text();
     EXPECT_NE(read_file(dir.file("h.kss")).find("\tDataFile\t= \"" + dir.file("odd\\\\") + "\"\n"),
               std::string::npos)
         << read_file(dir.file("h.kss"));

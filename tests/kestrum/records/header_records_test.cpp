@@ -406,7 +406,7 @@ TEST(NameLists, SortedByteWiseAndDescribed) {
     kestrum_test::write_file(dir.file("datum.dat"), "datum,spheroid_name,origin_name\n"
                                                     "WGS84,WGS 84,Earth centre of mass\n"
                                                     "AGD66,ANS,\n");
-    setenv("GDT_DATA_PATH", dir.path().c_str(), 1);
+    kestrum_test::EnvGuard tables("GDT_DATA_PATH", dir.path().c_str());
 
     using Pair = std::pair<std::string, std::string>;
     auto entries = [](KssNameEntry **list) {
@@ -427,7 +427,6 @@ TEST(NameLists, SortedByteWiseAndDescribed) {
               (std::vector<Pair>{{"AGD66", "Spheroid: ANS, tie point: not specified"},
                                  {"LOCALD", "Datum description not found"},
                                  {"WGS84", "Spheroid: WGS 84, tie point: Earth centre of mass"}}));
-    unsetenv("GDT_DATA_PATH");
 }
 
 // ---- Copies ----
