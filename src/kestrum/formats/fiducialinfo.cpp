@@ -8,12 +8,7 @@ using namespace kestrum::records;
 
 namespace {
 
-const char *const slot_names[KSS_FIDUCIAL_SLOTS] = {
-    "FiducialPointTopLeft",     "FiducialPointTopRight",     "FiducialPointBottomLeft",
-    "FiducialPointBottomRight", "FiducialPointMiddleLeft",   "FiducialPointMiddleRight",
-    "FiducialPointMiddleTop",   "FiducialPointMiddleBottom",
-};
-
+// The slots' blocks follow the offsets, in the order of FiducialInfo's points.
 const KssMember fiducialinfo_table[] = {
     {0, "PrinciplePointOffsetX", VTYPE_FLOAT, nullptr},
     {1, "PrinciplePointOffsetY", VTYPE_FLOAT, nullptr},
@@ -56,7 +51,7 @@ void write_members(const void *record) {
         ep_line(&f->PrinciplePointOffsetY, 1, fiducialinfo_table);
     for (int i = 0; i < KSS_FIDUCIAL_SLOTS; ++i)
         if (f->points[i] != nullptr && !is_default(f->points[i]))
-            ep_fiducialpoint_type_spec(f->points[i], slot_names[i], nullptr);
+            ep_fiducialpoint_type_spec(f->points[i], fiducialinfo_table[2 + i].keyword, nullptr);
 }
 
 } // namespace
