@@ -124,7 +124,7 @@ bool iequals(const std::string &a, const char *b) {
 
 bool parse_clash_header(const std::string &text, const std::string &header_path, ClashHeader &out) {
     out = ClashHeader{};
-    if (text.empty() || text[0] == '\0')
+    if (text.empty())
         return false;
     for (unsigned char c : text)
         if (!is_text_byte(c))

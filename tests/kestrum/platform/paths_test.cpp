@@ -10,9 +10,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <regex>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -34,34 +32,19 @@ std::vector<std::string> split(const char *path, int *rc = nullptr) {
     return v;
 }
 
-// Runs a program with an argument vector and returns its standard output without the last
-// line end; a program that cannot run or fails makes the test fail.
+// Runs a program with arguments (each quoted for the shell) and returns its standard output
+// without the last line end; a program that cannot run or fails makes the test fail.
 std::string run(const std::vector<std::string> &args) {
-    int fds[2];
-    if (pipe(fds) != 0)
-        ADD_FAILURE() << "pipe";
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-    posix_spawn_file_actions_addclose(&fa, fds[0]);
-    std::vector<char *> argv;
-    for (const std::string &a : args)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    close(fds[1]);
-    std::string out;
-    char buf[512];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0)
-        out.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    if (rc == 0)
-        waitpid(pid, &status, 0);
-    EXPECT_TRUE(rc == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << args[0];
+    std::string command;
+    for (const std::string &a : args) {
+        command += " '";
+        for (char c : a)
+            command += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        command += '\'';
+    }
+    int status = -1;
+    std::string out = kestrum_test::command_output(command, status);
+    EXPECT_EQ(status, 0) << command;
     if (!out.empty() && out.back() == '\n')
         out.pop_back();
     return out;
