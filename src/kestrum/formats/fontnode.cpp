@@ -31,15 +31,7 @@ void write_members(const void *record) {
     const auto *f = static_cast<const FontNode *>(record);
     int32_t id = f->ID;
     ep_line(&id, M_ID, fontnode_table);
-    // The stored form uses "/" whatever the native separator; the record keeps its own.
-    char *stored = f->Name ? strsave(f->Name) : nullptr;
-    if (stored != nullptr)
-        KSM_convert_to_english_sep(stored);
-    struct Guard {
-        char *p;
-        ~Guard() { safe_free(p); }
-    } guard{stored};
-    ep_line(&stored, M_NAME, fontnode_table);
+    write_stored_name(f->Name, M_NAME, fontnode_table);
 }
 
 } // namespace

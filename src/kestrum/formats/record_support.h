@@ -4,6 +4,7 @@
 
 #include "kestrum/block_format.h"
 #include "kestrum/memory.h"
+#include "kestrum/paths.h"
 
 #include <cstdint>
 #include <cstring>
@@ -55,6 +56,18 @@ inline void free_member_value(KssMemberValue *v) {
         safe_free(v->v.s);
     else if (v->type == VTYPE_LIST)
         KSS_free_textnodes(v->v.list);
+}
+
+// Writes a name member in its stored form, with "/" whatever the native separator; the record
+// keeps its own. The copy is freed even when the write unwinds.
+inline void write_stored_name(const char *name, int32_t code, const KssMember *table) {
+    struct Stored {
+        char *text;
+        ~Stored() { safe_free(text); }
+    } stored{name ? strsave(name) : nullptr};
+    if (stored.text != nullptr)
+        KSM_convert_to_english_sep(stored.text);
+    ep_line(&stored.text, code, table);
 }
 
 // Reads a coordinate space nested in the block being read into a record's own space. Whatever

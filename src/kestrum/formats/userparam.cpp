@@ -143,14 +143,7 @@ void read_member(void *record, KssMemberValue *v) {
 
 void write_members(const void *record) {
     auto *p = static_cast<UserParameter *>(const_cast<void *>(record));
-    char *stored = p->Name ? strsave(p->Name) : nullptr;
-    struct Guard {
-        char *s;
-        ~Guard() { safe_free(s); }
-    } guard{stored};
-    if (stored != nullptr)
-        KSM_convert_to_english_sep(stored);
-    ep_line(&stored, M_NAME, userparam_table);
+    write_stored_name(p->Name, M_NAME, userparam_table);
     ep_line(&p->Type, M_TYPE, userparam_table);
     if (p->allowed_count > 0)
         ep_allowed_spec(p->allowed, nullptr, p->allowed_count);

@@ -53,8 +53,7 @@ void read_member(void *record, KssMemberValue *v) {
         break;
     }
     default:
-        if (v->type == VTYPE_STRING)
-            safe_free(v->v.s);
+        free_member_value(v);
         break;
     }
 }
