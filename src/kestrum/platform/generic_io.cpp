@@ -532,6 +532,11 @@ int ksm_generic_lseek(ksm_generic_file *h, int64_t offset, int origin, int64_t *
 }
 
 int ksm_generic_alloc_buffer(ksm_generic_file *h, int size, void **buffer) {
+    if (!buffer)
+        return KSS_setup_error(12, "ksm_generic_alloc_buffer() called with NULL buffer");
+    *buffer = nullptr;
+    if (size < 0)
+        return KSS_setup_error(12, "ksm_generic_alloc_buffer() called with a negative size");
     // Tape drives read straight into the buffer: align it to the device's block boundary.
     uintptr_t mask = h && h->kind == KSM_FILEMODE_DEVICE && !h->laguna ? 511 : 0;
     auto *block =

@@ -173,14 +173,18 @@ TEST(GenericFile, Buffers) {
     EXPECT_EQ(ksm_generic_alloc_buffer(nullptr, 100, &a), 0);
     EXPECT_EQ(ksm_generic_alloc_buffer(nullptr, 10, &b), 0);
     memset(a, 1, 100);
-    testing::internal::CaptureStdout();
-    ksm_generic_dump_buffers();
-    std::string dump = testing::internal::GetCapturedStdout();
+    std::string dump = kestrum_test::capture_library_output(ksm_generic_dump_buffers);
     EXPECT_EQ(dump.rfind("1 0x", 0), 0u) << dump;
     EXPECT_NE(dump.find("\n2 0x"), std::string::npos);
     ksm_generic_free_buffer(a);
     ksm_generic_free_buffer(a); // unknown now: nothing happens
     ksm_generic_free_buffer(b);
+
+    // A negative size is refused, not turned into a huge allocation.
+    void *c = &a;
+    EXPECT_EQ(ksm_generic_alloc_buffer(nullptr, -1, &c), 12);
+    EXPECT_EQ(c, nullptr);
+    EXPECT_EQ(ksm_generic_alloc_buffer(nullptr, 10, nullptr), 12);
 }
 
 TEST(DescriptorIo, ReadLoop) {
