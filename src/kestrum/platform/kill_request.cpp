@@ -33,7 +33,7 @@ pid_t installer_tid = 0;
 unsigned long long blocked_signals(pid_t pid) {
     char path[64];
     snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(pid));
-    FILE *f = fopen(path, "r");
+    FILE *f = fopen(path, "re");
     if (!f)
         return 0;
     char line[256];

@@ -185,7 +185,8 @@ class PdfWriter {
         double scale = 72.0 / 2540.0;
         double size = em * scale;
         double px = (page_.left + x) * scale;
-        // Courier's ascent is about 0.63 em below the top of its cell.
+        // The baseline lies the font's ascent below the top of the line: about 0.8 em for a
+        // Courier cell, as the device font measures it.
         double py = (page_.bottom + top) * scale - 0.8 * size;
         char head[160];
         snprintf(head, sizeof head, "BT /F1 %.3f Tf %.3f %.3f Td (", size, px, py);
@@ -194,7 +195,7 @@ class PdfWriter {
     int page_count() const { return static_cast<int>(pages_.size()); }
 
     bool write(const char *file, const char *title) const {
-        FILE *f = fopen(file, "wb");
+        FILE *f = fopen(file, "wbe");
         if (!f)
             return false;
         std::vector<long> offsets;
@@ -348,7 +349,7 @@ int ksm_print_text_to_pdf(const char *text_file, const char *pdf_file, const cha
         *pages = 0;
     if (!text_file || !pdf_file || !page || page->width <= 1000 || page->height <= 1000)
         return 0;
-    FILE *in = fopen(text_file, "rb");
+    FILE *in = fopen(text_file, "rbe");
     if (!in)
         return 0;
     int dpi = page->dpi > 0 ? page->dpi : 600;
