@@ -73,9 +73,9 @@ int count_items(const KssTextNode *list) {
     return n;
 }
 
-void report_count(int expected, int got) {
+void report_count(long long expected, int got) {
     char message[100];
-    snprintf(message, sizeof message, "Wrong number of list elements.  Expecting: %d, got: %d",
+    snprintf(message, sizeof message, "Wrong number of list elements.  Expecting: %lld, got: %d",
              expected, got);
     rf_report_error(message);
 }
@@ -237,7 +237,7 @@ void conv_list_to_2Darray(double ***rows, KssTextNode *list, int nrows, int ncol
     long long want = static_cast<long long>(nrows) * ncolumns;
     double **result = nullptr;
     if (want != n) {
-        report_count(static_cast<int>(want), n);
+        report_count(want, n);
     } else if (n > 0 && rows && nrows > 0 && ncolumns > 0) {
         result =
             static_cast<double **>(malloc_or_die(static_cast<uint32_t>(nrows) * sizeof(double *)));

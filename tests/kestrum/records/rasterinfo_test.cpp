@@ -274,6 +274,22 @@ TEST(RegionInfo, StatisticsListOfWrongLengthFailsTheRead) {
     ef_msstats(r.stats);
 }
 
+// A band count's square may pass the range of an int; the message gives the true count.
+TEST(RegionInfo, StatisticsMatrixCountBeyondIntIsReportedAsIs) {
+    RegionInfo r{};
+    EXPECT_EQ(read_text("RegionInfo Begin\n\tStats Begin\n\t\tNumberOfBands = 50000\n"
+                        "\t\tCovarianceMatrix = { 1 }\n\tStats End\nRegionInfo End\n",
+                        &r, read_region),
+              7);
+    EXPECT_NE(error_text().find("Wrong number of list elements.  Expecting: 2500000000, got: 1"),
+              std::string::npos)
+        << error_text();
+    ASSERT_NE(r.stats, nullptr);
+    EXPECT_EQ(r.stats->CovarianceMatrix, nullptr);
+    safe_free(r.RegionName);
+    ef_msstats(r.stats);
+}
+
 TEST(RegionArg, RoundTripAndCopy) {
     RegionArg a{};
     ASSERT_EQ(read_text("RegionArg Begin\n\tRegionNumber = 4\n\tRegionName = \"forest\"\n"
