@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -118,9 +119,14 @@ uint32_t ksm_calculate_mmmap_size(void) {
     if (FILE *maps = fopen("/proc/self/maps", "re")) {
         unsigned long long start, end;
         char line[512];
+        // A long line (a mapped file's path) comes in pieces; only a line's first piece holds a
+        // range, whatever the rest of the path looks like.
+        bool line_start = true;
         while (fgets(line, sizeof line, maps)) {
-            if (sscanf(line, "%llx-%llx", &start, &end) == 2 && end > start && start < limit)
+            if (line_start && sscanf(line, "%llx-%llx", &start, &end) == 2 && end > start &&
+                start < limit)
                 used += std::min<uint64_t>(end, limit) - start;
+            line_start = strchr(line, '\n') != nullptr;
         }
         fclose(maps);
     }

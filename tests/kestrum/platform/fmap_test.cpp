@@ -174,4 +174,42 @@ TEST(Fmap, LargestMappingWorthTrying) {
     EXPECT_EQ(INVALID_FMAP_FD.mapping, -1);
 }
 
+// The estimate reads /proc/self/maps in pieces; a mapped file whose path looks like an address
+// range where a piece starts must not count as memory in use.
+TEST(Fmap, LargestMappingIsNotFooledByPathText) {
+    TempDir dir;
+    const uint32_t page = ksm_getpagesize();
+    std::string first = dir.file("f");
+    write_file(first, std::string(page, 'x'));
+    FMAP_FD fd = INVALID_FMAP_FD;
+    char *error = nullptr;
+    void *view = ksm_fmap(first.c_str(), "r", page, 0, &fd, &error);
+    ASSERT_NE(view, nullptr) << take(error);
+
+    // Where the path starts in its line; a rename shows in the line at the same column.
+    std::string maps = read_file("/proc/self/maps");
+    size_t at = maps.find(first + "\n");
+    ASSERT_NE(at, std::string::npos);
+    size_t line = maps.rfind('\n', at);
+    size_t column = at - (line == std::string::npos ? 0 : line + 1);
+    // Pieces are 511 characters: the text "0-7fffffffffff" is put at the start of the second.
+    ASSERT_LT(column + dir.path().size(), 500u);
+    size_t before = 511 - column - dir.path().size() - 1; // characters left for the names
+    std::string moved = dir.path();
+    for (; before > 200; before -= 151) {
+        moved += "/" + std::string(150, 'd');
+        ASSERT_EQ(mkdir(moved.c_str(), 0700), 0);
+    }
+    moved += "/" + std::string(before, 'n') + "0-7fffffffffff";
+    ASSERT_EQ(rename(first.c_str(), moved.c_str()), 0);
+    maps = read_file("/proc/self/maps");
+    at = maps.find(moved + "\n");
+    ASSERT_NE(at, std::string::npos);
+    line = maps.rfind('\n', at);
+    ASSERT_EQ(maps.substr(line + 1 + 511, 14), "0-7fffffffffff");
+
+    EXPECT_GT(ksm_calculate_mmmap_size(), 0u);
+    EXPECT_EQ(ksm_funmap(view, page, &fd, 0, &error), 1);
+}
+
 } // namespace
