@@ -52,6 +52,14 @@ void append_number(std::string &line, double value, int decimals) {
 
 namespace kestrum::records {
 
+void free_control_points(WarpControl *warp) {
+    for (int32_t i = 0; i < warp->NrControlPoints && warp->ControlPoints != nullptr; ++i)
+        safe_free(warp->ControlPoints[i].Point);
+    safe_free(warp->ControlPoints);
+    warp->ControlPoints = nullptr;
+    warp->NrControlPoints = 0;
+}
+
 void read_control_points(WarpControl *warp, KssTextNode *list) {
     std::vector<const char *> items;
     for (KssTextNode *n = list; n != nullptr; n = n->next)
@@ -64,9 +72,7 @@ void read_control_points(WarpControl *warp, KssTextNode *list) {
         return;
     }
 
-    for (int32_t i = 0; i < warp->NrControlPoints && warp->ControlPoints != nullptr; ++i)
-        safe_free(warp->ControlPoints[i].Point);
-    safe_free(warp->ControlPoints);
+    free_control_points(warp);
     warp->ControlPoints = alloc_array<ControlPoint>(count);
     warp->NrControlPoints = static_cast<int32_t>(count);
 

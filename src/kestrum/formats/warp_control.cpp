@@ -327,10 +327,7 @@ int ea_warp_control(WarpControl **warp) {
 int ef_warp_control(WarpControl *warp) {
     if (warp == nullptr)
         return 0;
-    if (warp->ControlPoints != nullptr)
-        for (int32_t i = 0; i < warp->NrControlPoints; ++i)
-            safe_free(warp->ControlPoints[i].Point);
-    safe_free(warp->ControlPoints);
+    free_control_points(warp);
     ef_coordspace_contents(&warp->CoordinateSpace);
     ef_coordspace_contents(&warp->calculated_orientation.CoordinateSpace);
     ef_coordspace_contents(&warp->given_orientation.CoordinateSpace);
