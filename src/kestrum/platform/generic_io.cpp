@@ -3,6 +3,7 @@
 #include "kestrum/console.h"
 #include "kestrum/error.h"
 #include "kestrum/memory.h"
+#include "kestrum/paths.h"
 #include "kestrum/sysservices.h"
 #include "kestrum/threads.h"
 
@@ -262,16 +263,12 @@ int write_loop(int fd, const void *buffer, uint32_t size, bool retry_errors) {
     }
 }
 
+// The directory part of a path by the library's path rules; "." for a bare file name.
 std::string directory_of(const char *path) {
-    std::string p = path;
-    while (p.size() > 1 && p.back() == '/')
-        p.pop_back();
-    size_t slash = p.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return p.substr(0, slash);
+    char *dir = KSM_get_dirname(path);
+    std::string result = dir ? dir : ".";
+    safe_free(dir);
+    return result;
 }
 
 // The kind of an existing file; KSM_FILEMODE_UNKNOWN when there is none by that name (a tape
