@@ -60,8 +60,6 @@ int watcher(const char *mark, const char *self, bool toolkit) {
     }
 }
 
-} // namespace
-
 int orphan(const char *mark) {
     mark_file = mark;
     grandchild = -1;
@@ -71,6 +69,8 @@ int orphan(const char *mark) {
         usleep(10000);
     return 1; // the handler never ran
 }
+
+} // namespace
 
 int main(int argc, char **argv) {
     if (argc < 2)
