@@ -11,6 +11,8 @@
 namespace {
 
 void BM_LibraryLock(benchmark::State &state) {
+    // Until the thread layer is on, library locks do nothing: measure them taken.
+    ksm_thread_init();
     static ksm_mutex lock = {};
     long n = 0;
     for (auto _ : state) {
