@@ -1,4 +1,5 @@
 #include "internal/console_layer.h"
+#include "internal/le_bytes.h"
 #include "kestrum/console.h"
 #include "kestrum/error.h"
 #include "kestrum/memory.h"
@@ -147,13 +148,8 @@ TEST(Console, PlatformAnswers) {
     EXPECT_EQ(IsTerminalServicesEnabled(), 0);
 }
 
-void put16(std::string &s, size_t at, unsigned v) {
-    s[at] = static_cast<char>(v & 0xff);
-    s[at + 1] = static_cast<char>(v >> 8 & 0xff);
-}
-void put32(std::string &s, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        s[at + i] = static_cast<char>(v >> (8 * i) & 0xff);
+uint8_t *at(std::string &s, size_t offset) {
+    return reinterpret_cast<uint8_t *>(&s[offset]);
 }
 
 // A program image: DOS header, "PE\0\0" at e_lfanew, file header, optional header.
@@ -161,11 +157,11 @@ std::string image(unsigned subsystem, uint32_t e_lfanew = 128) {
     std::string s(e_lfanew + 4 + 20 + 224, '\0');
     s[0] = 'M';
     s[1] = 'Z';
-    put32(s, 60, e_lfanew);
+    kestrum::le::put32(at(s, 60), e_lfanew);
     memcpy(&s[e_lfanew], "PE\0\0", 4);
-    put16(s, e_lfanew + 4, 0x14c);
-    put16(s, e_lfanew + 4 + 20, 0x10b);
-    put16(s, e_lfanew + 4 + 20 + 68, subsystem);
+    kestrum::le::put16(at(s, e_lfanew + 4), 0x14c);
+    kestrum::le::put16(at(s, e_lfanew + 4 + 20), 0x10b);
+    kestrum::le::put16(at(s, e_lfanew + 4 + 20 + 68), static_cast<uint16_t>(subsystem));
     return s;
 }
 
@@ -181,9 +177,9 @@ TEST(Console, ExeTypeReadsTheSubsystemOfAProgramImage) {
     std::string no_pe = image(3);
     no_pe[129] = 'X';
     std::string negative_offset = image(3);
-    put32(negative_offset, 60, 0xfffffff0u);
+    kestrum::le::put32(at(negative_offset, 60), 0xfffffff0u);
     std::string offset_past_end = image(3);
-    put32(offset_past_end, 60, 4096);
+    kestrum::le::put32(at(offset_past_end, 60), 4096);
     const std::vector<Case> cases = {
         {"native", image(1), 1, 0},
         {"window", image(2), 2, 0},
