@@ -204,6 +204,8 @@ int create_temporary(const std::string &dir, const char *target, std::string &na
 
 int write_to_file(const void *record, const char *path, const char *keyword,
                   KSS_ep_callback callback) {
+    if (!*path)
+        return KSS_setup_error(9);
     const bool to_stdout = strcmp(path, "-") == 0;
     ParentPathScope parent(kestrum::block::absolute_directory_of(to_stdout ? "./-" : path));
     if (!record)

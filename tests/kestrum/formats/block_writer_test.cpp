@@ -311,6 +311,11 @@ TEST(BlockWriter, TopLevelAndNestedWriteErrors) {
     EXPECT_EQ(sample::ep_sample(&r, dir.file("missing/h.kss").c_str()), 27);
     EXPECT_EQ(std::string(KSS_error_text()),
               "Directory \"" + dir.file("missing") + "\" is not writable");
+    // An empty name is no file at all, as for reading: nothing is created or renamed.
+    int result = 0;
+    EXPECT_EQ(kestrum_test::capture_library_errors([&] { result = sample::ep_sample(&r, ""); }),
+              "");
+    EXPECT_EQ(result, 9);
 }
 
 TEST(BlockWriter, NullNestedRecordWritesNothing) {
