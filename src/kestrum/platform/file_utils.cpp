@@ -3,6 +3,7 @@
 
 #include "internal/error_stream.h"
 #include "internal/fd_io.h"
+#include "internal/private_temp.h"
 #include "internal/text.h"
 #include "kestrum/console.h"
 #include "kestrum/error.h"
@@ -202,12 +203,12 @@ void KSS_setup_dir(char **field, const char *path) {
 }
 
 char *KSS_linkmgr_tmpdir(int instance) {
-    // The temporary directory stands in for the drive root.
-    char *base = KSM_get_temp_dir();
-    KSM_strip_trailing_separators(base);
-    std::string r = std::string(base) + "/ksm_linkmgr" + std::to_string(instance) + "tmpdir";
-    safe_free(base);
-    return strsave(r.c_str());
+    // The name is known to every program of the user that looks for this instance, so it lives
+    // in the user's private temporary directory rather than in the shared one.
+    std::string base;
+    if (!kestrum::private_temp_dir(base))
+        return nullptr;
+    return strsave((base + "/ksm_linkmgr" + std::to_string(instance) + "tmpdir").c_str());
 }
 
 int find_file_in_pathstring(char **out, const char *name, const char *path_list, int executable) {

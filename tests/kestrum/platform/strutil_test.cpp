@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -388,12 +389,20 @@ TEST(FileUtils, NameFieldsAndLinkDirectory) {
     KSS_setup_dir(&none, "plain");
     EXPECT_EQ(take(none), "");
 
+    // The link manager's directory lies in the user's private directory under KSMTMP, else
+    // under TMPDIR; a temporary area that cannot hold one gives no name.
+    kestrum_test::TempDir k, t;
+    const std::string user = "/kestrum-" + std::to_string(geteuid());
     {
-        EnvGuard k("KSMTMP", "/k");
-        EXPECT_EQ(take(KSS_linkmgr_tmpdir(3)), "/k/ksm_linkmgr3tmpdir");
+        EnvGuard g("KSMTMP", k.path().c_str());
+        EXPECT_EQ(take(KSS_linkmgr_tmpdir(3)), k.path() + user + "/ksm_linkmgr3tmpdir");
     }
-    EnvGuard k("KSMTMP", nullptr), d("TMPDIR", "/t");
-    EXPECT_EQ(take(KSS_linkmgr_tmpdir(12)), "/t/ksm_linkmgr12tmpdir");
+    {
+        EnvGuard g("KSMTMP", nullptr), d("TMPDIR", t.path().c_str());
+        EXPECT_EQ(take(KSS_linkmgr_tmpdir(12)), t.path() + user + "/ksm_linkmgr12tmpdir");
+    }
+    EnvGuard g("KSMTMP", (k.path() + "/missing/deeper").c_str());
+    EXPECT_EQ(take(KSS_linkmgr_tmpdir(1)), std::nullopt);
 }
 
 TEST(FileUtils, SearchPathLists) {
