@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using block_test::replace_all;
 using kestrum_test::data_path;
@@ -298,6 +299,26 @@ TEST(BlockWriter, WriteThatFailsHalfWayLeavesThePreviousFile) {
         EXPECT_EQ(read_file(target), previous);
         EXPECT_EQ(directory_entries(dir.path()), (std::vector<std::string>{"h.kss"}));
     }
+}
+
+// The replacement takes the permissions of the header it replaces; a new header gets those of
+// any new file, not those of a private temporary file.
+TEST(BlockWriter, ReplacedHeaderKeepsItsPermissions) {
+    TempDir dir;
+    const std::string target = dir.file("h.kss");
+    auto mode_of = [](const std::string &path) {
+        struct stat st {};
+        EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 07777;
+    };
+    const mode_t mask = umask(022);
+    sample::Record r;
+    EXPECT_EQ(sample::ep_sample(&r, target.c_str()), 0) << KSS_error_text();
+    EXPECT_EQ(mode_of(target), 0644u);
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    EXPECT_EQ(sample::ep_sample(&r, target.c_str()), 0) << KSS_error_text();
+    EXPECT_EQ(mode_of(target), 0640u);
+    umask(mask);
 }
 
 TEST(BlockWriter, TopLevelAndNestedWriteErrors) {
