@@ -125,8 +125,8 @@ std::string system_temp_dir() {
 }
 
 std::string without_trailing_sep(std::string s) {
-    while (s.size() > 1 && s.back() == '/')
-        s.pop_back();
+    KSM_strip_trailing_separators(s.data());
+    s.resize(strlen(s.c_str()));
     return s;
 }
 
@@ -285,9 +285,7 @@ int win32_reg_set_ksm_env(void) {
 }
 
 int KSM_setup_environment(const char *directory) {
-    std::string d = directory ? directory : "";
-    while (d.size() > 1 && (d.back() == '/' || d.back() == '\\'))
-        d.pop_back();
+    std::string d = without_trailing_sep(native(directory ? directory : ""));
     int rc;
     if ((rc = KSM_set_environment_variable("KSM_MACHINE_TYPE", "%s", machine_type)) ||
         (rc = KSM_set_environment_variable("KESTRUM", "%s", d.c_str())) ||
