@@ -28,6 +28,7 @@ namespace {
 
 const KsmDisplayQuery *display = nullptr;
 KsmRgbQuad *exact_palette = nullptr;
+int exact_palette_entries = 0; // the table is built once, with the first call's count
 
 void report(const char *text) {
     win32_error(1, text);
@@ -139,7 +140,10 @@ ksm_hdib new_dib(int width, int height, void *window, const char *shared_name,
             ef_dib(dib);
             return nullptr;
         }
-        memcpy(dib->bytes + 40, table, 4u * h.biClrUsed);
+        // The table was built with the first caller's count, which may be smaller than this
+        // DIB's colour table: the rest stays zero.
+        uint32_t entries = std::min(h.biClrUsed, static_cast<uint32_t>(exact_palette_entries));
+        memcpy(dib->bytes + 40, table, 4u * entries);
     }
     if (mapped)
         *mapped = dib->shared ? reinterpret_cast<KsmBitmapInfoHeader *>(dib->bytes) : nullptr;
@@ -432,6 +436,7 @@ KsmRgbQuad *win32_rgbquad_exact(void *window, int bit_count, int n) {
             report("Failed to set palette entries");
     }
     exact_palette = table;
+    exact_palette_entries = n;
     return exact_palette;
 }
 

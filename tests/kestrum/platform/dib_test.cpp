@@ -192,6 +192,35 @@ TEST(Dib, EightBitDisplayPaletteAndFile) {
     expect_pixels(file, w, h, [&](int x, int y) { return rgb(index(x, y)); });
 }
 
+// The exact palette is built once, with the first caller's number of entries; a later DIB
+// with a larger colour table takes only what the table holds.
+int short_palette_scenario() {
+    KsmDisplayQuery query{eight_bits, one_plane, twenty_colours, whole_system_palette,
+                          remember_palette};
+    ksm_set_display_query(&query);
+    int window = 0;
+    KsmRgbQuad *table = win32_rgbquad_exact(&window, 4, 16);
+    if (!table || table[3].rgbBlue != 3)
+        return 1;
+    ksm_hdib dib = ea_dib(5, 4, &window, nullptr);
+    if (!dib)
+        return 2;
+    const KsmBitmapInfoHeader *hdr = dib_get_info_header(dib);
+    auto colours = reinterpret_cast<const KsmRgbQuad *>(hdr + 1);
+    int rc = 0;
+    if (hdr->biClrUsed != 256u || colours[3].rgbBlue != 3)
+        rc = 3;
+    else if (colours[16].rgbBlue != 0 || colours[255].rgbGreen != 0)
+        rc = 4;
+    ef_dib(dib);
+    return rc;
+}
+
+TEST(DibDeathTest, ColourTableLongerThanTheExactPalette) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(_exit(short_palette_scenario()), testing::ExitedWithCode(0), "");
+}
+
 TEST(Dib, DummyHeaderThenData) {
     kestrum_test::TempDir dir;
     std::string file = dir.file("dummy.bmp");
