@@ -24,16 +24,19 @@ ksm_mutex header_lock;
 std::vector<std::string> parent_paths;
 
 // Turns a stored file name into a usable one: separators, a web address's lost "//", and the
-// absolute form against the directory of the file being read.
+// absolute form against the directory of the file being read. Once the separators are native
+// no doubled backslash is left to collapse, so names keep their full length.
 char *normalise_file_name(char *name) {
     if (!name || !*name)
         return name;
     KSM_convert_to_native_sep(name);
-    KSM_convert_to_correct_webpath(name);
     std::string fixed = name;
     const char sep = KSM_get_native_file_sep();
+    // A web address's scheme ("http:") is the whole first component, so a colon further on
+    // (or a drive letter's) leaves the name alone.
     const char *colon = strchr(name, ':');
-    if (colon && colon - name >= 2) {
+    if (colon && colon - name >= 2 && colon[1] == sep &&
+        memchr(name, sep, static_cast<size_t>(colon - name)) == nullptr) {
         std::vector<std::string> parts;
         std::string part;
         for (const char *p = name;; ++p) {

@@ -333,8 +333,15 @@ TEST(BlockReader, FileNamesAreMadeAbsoluteAgainstTheHeadersDirectory) {
     TempDir dir;
     std::filesystem::create_directories(dir.file("data"));
     write_file(dir.file("data/image"), "");
+    // A colon inside an absolute name is no web address; a long name is kept whole.
+    const std::string colon = dir.file("a:b/image");
+    const std::string longer = dir.file(std::string(250, 'x') + "/image");
+    for (const std::string &name : {colon, longer}) {
+        std::filesystem::create_directories(std::filesystem::path(name).parent_path());
+        write_file(name, "");
+    }
     struct Case {
-        const char *written;
+        std::string written;
         std::string expected;
     } cases[] = {
         {"data/image", dir.file("data/image")},
@@ -342,6 +349,8 @@ TEST(BlockReader, FileNamesAreMadeAbsoluteAgainstTheHeadersDirectory) {
         {"./data/../data/image", dir.file("data/image")},
         {"C:\\\\data\\\\x.kss", "C:/data/x.kss"}, // from elsewhere: kept, separators turned
         {"http:\\\\example.org\\\\a\\\\b.kss", "http://example.org/a/b.kss"},
+        {colon, colon},
+        {longer, longer},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.written);
