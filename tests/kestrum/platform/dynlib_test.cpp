@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -146,6 +148,37 @@ TEST(SystemServices, TraceLogOnlyWhenAsked) {
     EXPECT_EQ(tracelog("x %d", 1), 0);
     std::string log = std::string(getenv("KSMTMP") ? getenv("KSMTMP") : "/tmp") + "/tracelog";
     EXPECT_NE(access(log.c_str(), F_OK), 0);
+}
+
+// With TRACE set, messages and headers are appended to "tracelog" in KSMTMP, the header naming
+// the program. The log is opened once per process, so this runs in a fresh copy of the test
+// program, in a directory named after the parent.
+std::string trace_dir(pid_t parent) {
+    const char *base = getenv("KSMTMP");
+    return std::string(base && *base ? base : "/tmp") + "/trace-" + std::to_string(parent);
+}
+
+int trace_scenario() {
+    std::string dir = trace_dir(getppid());
+    if (mkdir(dir.c_str(), 0700) != 0)
+        return 1;
+    kestrum_test::write_file(dir + "/tracelog", "earlier\n");
+    setenv("KSMTMP", dir.c_str(), 1);
+    setenv("TRACE", "1", 1);
+    if (tracelog("value %d\n", 7) != 0 || trace_header("reader.cpp", 12) != 0)
+        return 2;
+    return 0;
+}
+
+TEST(SystemServicesDeathTest, TraceLogWhenAsked) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string dir = trace_dir(getpid());
+    std::filesystem::remove_all(dir);
+    EXPECT_EXIT(_exit(trace_scenario()), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(kestrum_test::read_file(dir + "/tracelog"),
+              "earlier\nvalue 7\nAPPLICATION: kestrum_platform_test\nFILE: reader.cpp at LINE: "
+              "12\n\n");
+    std::filesystem::remove_all(dir);
 }
 
 TEST(SystemServices, StubsReportAndReturn) {
