@@ -17,6 +17,7 @@
 
 namespace {
 
+// Loads (a copy's included) and unloads run one at a time.
 ksm_mutex copy_mutex = {};
 
 bool copy_file(const char *from, const char *to) {
