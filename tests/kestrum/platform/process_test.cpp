@@ -3,6 +3,7 @@
 #include "test_support.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -284,6 +285,20 @@ TEST(Process, PollAndSelect) {
     EXPECT_EQ(something_toread(p[0], 0), 1);
     close(p[0]);
     close(q[0]);
+
+    // Data that arrives while the select waits is seen before the time limit.
+    int r[2];
+    ASSERT_EQ(pipe(r), 0);
+    std::thread late([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(write(r[1], "y", 1), 1);
+    });
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(win32_poll(r[0], 20), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    late.join();
+    close(r[0]);
+    close(r[1]);
 }
 
 TEST(Process, TransportMessages) {
