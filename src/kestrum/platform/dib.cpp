@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <unistd.h>
 #include <vector>
 
@@ -109,7 +110,11 @@ ksm_hdib new_dib(int width, int height, void *window, const char *shared_name,
     KsmBitmapInfoHeader h{};
     dib_setup_info_header(&h, width, height, bits, planes);
     size_t size = 40 + 4u * h.biClrUsed + h.biSizeImage;
-    auto *dib = new KsmDib{nullptr, size, nullptr};
+    auto *dib = new (std::nothrow) KsmDib{nullptr, size, nullptr};
+    if (!dib) {
+        report("ea_dib: Failed to allocate DIB");
+        return nullptr;
+    }
     if (shared_name) {
         dib->shared = win32_create_shared_object(shared_name, static_cast<uint32_t>(size));
         if (!dib->shared) {
@@ -247,8 +252,10 @@ ksm_hdib ea_dib_copy(const KsmBitmapInfoHeader *src) {
         return nullptr;
     size_t table = 4u * src->biClrUsed;
     size_t size = src->biSize + table + src->biSizeImage;
-    auto *dib = new KsmDib{static_cast<uint8_t *>(calloc(1, size)), size, nullptr};
-    if (!dib->bytes) {
+    auto *dib = new (std::nothrow) KsmDib{nullptr, size, nullptr};
+    if (dib)
+        dib->bytes = static_cast<uint8_t *>(calloc(1, size));
+    if (!dib || !dib->bytes) {
         report("ea_dib: Failed to allocate DIB");
         delete dib;
         return nullptr;

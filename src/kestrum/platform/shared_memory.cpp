@@ -6,10 +6,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <new>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 struct KsmSharedObject {
     int fd;
@@ -50,7 +52,13 @@ KsmSharedObject *win32_create_shared_object(const char *name, uint32_t count) {
         win32_error(1, text);
         return nullptr;
     }
-    return new KsmSharedObject{fd, size, true, n};
+    // Moving the name allocates nothing; without memory for the record nothing is moved.
+    auto *object = new (std::nothrow) KsmSharedObject{fd, size, true, std::move(n)};
+    if (!object) {
+        close(fd);
+        shm_unlink(n.c_str());
+    }
+    return object;
 }
 
 KsmSharedObject *win32_open_shared_object(const char *name) {
@@ -68,7 +76,11 @@ KsmSharedObject *win32_open_shared_object(const char *name) {
         win32_error(1, text);
         return nullptr;
     }
-    return new KsmSharedObject{fd, static_cast<size_t>(st.st_size), false, n};
+    auto *object = new (std::nothrow)
+        KsmSharedObject{fd, static_cast<size_t>(st.st_size), false, std::move(n)};
+    if (!object)
+        close(fd);
+    return object;
 }
 
 void *win32_map_shared_object(KsmSharedObject *object) {
