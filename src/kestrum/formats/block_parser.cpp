@@ -17,7 +17,6 @@
 #include "kestrum/dates.h"
 #include "kestrum/memory.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -86,7 +85,6 @@ Kind terminated(ParseState &s, Tok t, Kind kind) {
 }
 
 long long to_integer(const std::string &text) {
-    errno = 0;
     return strtoll(text.c_str(), nullptr, 10); // saturates on overflow
 }
 
