@@ -2,6 +2,7 @@
 // nestable blocks, through a memory text and through a stream. What reads must write, read back
 // and write again to the same text.
 
+#include "block_first_word.h"
 #include "formats/record_support.h"
 #include "kestrum/block_format.h"
 #include "kestrum/memory.h"
@@ -153,28 +154,6 @@ int ep_any(const void *record, const char *path) {
     return ep_general(record, path, top_keyword.c_str(), write_member);
 }
 
-// The first word after blank lines and comments, so that any top block name can be tried.
-std::string first_word(const std::string &text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        char c = text[i];
-        if (c == '#') {
-            while (i < text.size() && text[i] != '\n')
-                ++i;
-        } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-            ++i;
-        } else {
-            break;
-        }
-    }
-    size_t start = i;
-    while (i < text.size() && i - start < 40 &&
-           (isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_'))
-        ++i;
-    std::string word = text.substr(start, i - start);
-    return word.empty() ? "Sample" : word;
-}
-
 void read_as_stream(const uint8_t *data, size_t size) {
     // A name of our own in the user's private temporary directory, made once and reused.
     static const std::string path = [] {
@@ -215,7 +194,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > 1 << 16)
         return 0;
     std::string text(reinterpret_cast<const char *>(data), size);
-    top_keyword = first_word(text);
+    // Any top block name can be tried; a text that opens none tries the sample block.
+    top_keyword = block_first_word(text).substr(0, 40);
+    if (top_keyword.empty())
+        top_keyword = "Sample";
 
     read_as_stream(data, size);
 

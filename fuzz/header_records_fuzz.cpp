@@ -3,6 +3,7 @@
 // length. What reads is written, read back and written again; nothing may crash or leak.
 // The seeds are the record fixtures of the tests (tests/data/records).
 
+#include "block_first_word.h"
 #include "internal/record_standins.h"
 #include "kestrum/block_format.h"
 #include "kestrum/dlinkparam.h"
@@ -12,7 +13,6 @@
 #include "kestrum/rasterinfo.h"
 #include "kestrum/warp_control.h"
 
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -161,19 +161,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     text = text.c_str(); // a memory text ends at its first NUL
     g_space = &g_spaces[size % 3];
     KSS_set_dshdr_read_version(size % 2 ? "5.0" : "7.1");
-    size_t at = 0;
-    while (at < text.size() &&
-           (std::isspace(static_cast<unsigned char>(text[at])) || text[at] == '#')) {
-        if (text[at] == '#')
-            while (at < text.size() && text[at] != '\n')
-                ++at;
-        else
-            ++at;
-    }
-    size_t end = at;
-    while (end < text.size() &&
-           (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'))
-        ++end;
-    dispatch(text.substr(at, end - at), text);
+    dispatch(block_first_word(text), text);
     return 0;
 }
