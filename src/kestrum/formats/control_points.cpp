@@ -118,12 +118,9 @@ void ep_control_points(const ControlPoint *points, int count, const CoordSpace *
     std::string line;
     for (int i = 0; i < count; ++i) {
         const ControlPoint &p = points[i];
-        char *label = strsave_backquote_chars(p.Point);
-        line.clear();
-        line += "\t\"";
-        line += label;
+        line.assign("\t\"");
+        append_escaped(line, p.Point ? p.Point : "");
         line += '"';
-        safe_free(label);
         line += p.On ? "\tYes" : "\tNo";
         line += p.Locked ? "\tYes" : "\tNo";
         append_number(line, p.CellX, 6);

@@ -27,6 +27,7 @@
 
 namespace {
 
+using kestrum::records::append_escaped;
 using kestrum::records::HeaderLock;
 using kestrum::records::is_empty;
 
@@ -110,14 +111,6 @@ std::string member_start(const KssMember &row) {
     line.append(tabs, '\t');
     line += "= ";
     return line;
-}
-
-void append_escaped(std::string &line, const char *s) {
-    for (; *s; ++s) {
-        if (*s == '"' || *s == '\\')
-            line.push_back('\\');
-        line.push_back(*s);
-    }
 }
 
 // The name relative to the directory being written unless absolute names are forced, with the

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 struct CoordSpace;
 
@@ -48,6 +49,16 @@ inline char *dup_or_empty(const char *s) {
 
 inline bool is_empty(const char *s) {
     return s == nullptr || *s == '\0';
+}
+
+// Appends a text as the inside of a quoted string: only '"' and '\\' are escaped, as those are
+// all the reader takes back; any other character, tabs and line ends too, is kept as it is.
+inline void append_escaped(std::string &line, const char *s) {
+    for (; *s; ++s) {
+        if (*s == '"' || *s == '\\')
+            line.push_back('\\');
+        line.push_back(*s);
+    }
 }
 
 // Frees what a member value read by the generic reader owns, for members a reader ignores.

@@ -178,7 +178,8 @@ TEST(ControlPoints, LatLongPointsKeepNineDecimalsOfADegree) {
 
 TEST(ControlPoints, LabelsWithEscapesRoundTrip) {
     KSS_set_dshdr_read_version("7.1");
-    for (const char *label : {"plain", "with \"quotes\"", "back\\slash", "C:\\new\\x.kss", "\""}) {
+    for (const char *label : {"plain", "with \"quotes\"", "back\\slash", "C:\\new\\x.kss", "\"",
+                              "tab\there", "two\nlines"}) {
         WarpControl *w = nullptr;
         ea_warp_control(&w);
         w->NrControlPoints = 1;
