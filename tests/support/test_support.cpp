@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <fcntl.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +49,8 @@ namespace {
 std::string capture(FILE *stream, int fd, const std::function<void()> &fn) {
     fflush(stream);
     FILE *sink = tmpfile();
+    // The library's streams are close-on-exec; the flag must survive the round trip.
+    int fd_flags = fcntl(fd, F_GETFD);
     int saved = sink ? dup(fd) : -1;
     if (saved < 0 || dup2(fileno(sink), fd) < 0) {
         // Running fn uncaptured would let its output pass for an empty capture.
@@ -59,7 +62,7 @@ std::string capture(FILE *stream, int fd, const std::function<void()> &fn) {
     }
     fn();
     fflush(stream);
-    dup2(saved, fd);
+    dup3(saved, fd, fd_flags > 0 && (fd_flags & FD_CLOEXEC) ? O_CLOEXEC : 0);
     close(saved);
     std::string text;
     rewind(sink);
