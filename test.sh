@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the test preset (sanitizers on) and runs every test.
+# Installs what is missing, checks the formatting, builds the test preset (sanitizers on) and runs
+# every test.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps
+scripts/check-format
 jobs=$(nproc)
 cmake --preset test >/dev/null
 cmake --build --preset test -j "$jobs"

@@ -2,9 +2,9 @@
 // control-point list (the height form), regions with long polygon lists and statistics with long
 // per-band lists, about 5 MB in all, read from memory with eg_from_buffer.
 
-#include "internal/record_standins.h"
-#include "kestrum/block_format.h"
-#include "kestrum/rasterinfo.h"
+#include "kestrum/blocktext/block_format.h"
+#include "kestrum/records/rasterinfo.h"
+#include "records/record_standins.h"
 
 // The spaces the record tests read their texts in.
 #include "../tests/kestrum/records/records_test_util.h"

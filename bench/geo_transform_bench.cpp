@@ -3,10 +3,10 @@
 // the same work done by PROJ's cs2cs and cct on a file of the same points, in one run. The
 // ratio PROJ time / our time is printed at the end (above 1: we are faster).
 
-#include <kestrum/geo_coordsys.h>
-#include <kestrum/geo_datum.h>
-#include <kestrum/geo_transform.h>
-#include <kestrum/threads.h>
+#include "kestrum/geo/coordsys.h"
+#include "kestrum/geo/datum.h"
+#include "kestrum/geo/transform.h"
+#include "kestrum/platform/threads.h"
 
 #include <benchmark/benchmark.h>
 

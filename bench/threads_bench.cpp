@@ -1,6 +1,6 @@
 // The library lock against std::recursive_mutex, and a pool round against starting and joining
 // std::threads for the same work.
-#include "kestrum/threads.h"
+#include "kestrum/platform/threads.h"
 
 #include <atomic>
 #include <benchmark/benchmark.h>

@@ -1,5 +1,6 @@
 // Degrees:minutes:seconds texts: reading arbitrary text, and writing what was read back.
-#include "kestrum/dates.h"
+#include "kestrum/util/angles.h"
+#include "kestrum/util/dates.h"
 
 #include <cmath>
 #include <cstdint>

@@ -3,10 +3,10 @@
 // and write again to the same text.
 
 #include "block_first_word.h"
-#include "formats/record_support.h"
-#include "kestrum/block_format.h"
-#include "kestrum/memory.h"
-#include "kestrum/paths.h"
+#include "kestrum/blocktext/block_format.h"
+#include "kestrum/blocktext/record_support.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/platform/paths.h"
 
 #include <cstdint>
 #include <cstdio>

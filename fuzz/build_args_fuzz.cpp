@@ -1,5 +1,5 @@
 // Command lines split into program words.
-#include "kestrum/process.h"
+#include "kestrum/platform/process.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Header and tape date readers on arbitrary text; every time written back must read the same.
-#include "kestrum/dates.h"
+#include "kestrum/util/dates.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Geodetic table files (".dat") as the table reader reads them: header, rows, every value in
 // every type, key look-ups and a record load through a descriptor.
 #include "geo/geo_internal.h"
-#include "kestrum/geo_tables.h"
+#include "kestrum/geo/tables.h"
 
 #include <cstdint>
 #include <cstdio>

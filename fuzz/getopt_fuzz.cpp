@@ -1,6 +1,6 @@
 // The switch reader over arbitrary argument vectors: the first line is the option string, the
 // other lines are the arguments.
-#include "kestrum/options.h"
+#include "kestrum/util/options.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,14 +4,14 @@
 // The seeds are the record fixtures of the tests (tests/data/records).
 
 #include "block_first_word.h"
-#include "internal/record_standins.h"
-#include "kestrum/block_format.h"
-#include "kestrum/dlinkparam.h"
-#include "kestrum/header_records.h"
-#include "kestrum/memory.h"
-#include "kestrum/msstats.h"
-#include "kestrum/rasterinfo.h"
-#include "kestrum/warp_control.h"
+#include "kestrum/blocktext/block_format.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/records/dlinkparam.h"
+#include "kestrum/records/header_records.h"
+#include "kestrum/records/msstats.h"
+#include "kestrum/records/rasterinfo.h"
+#include "kestrum/records/warp_control.h"
+#include "records/record_standins.h"
 
 #include <cstdint>
 #include <cstring>

@@ -3,8 +3,8 @@
 // bytes of the grid file, then the index file; the grid is opened as a list and interpolated
 // at points derived from its own header and index, in both directions.
 
-#include <kestrum/geo_datum.h>
-#include <kestrum/threads.h>
+#include "kestrum/geo/datum.h"
+#include "kestrum/platform/threads.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // Path texts and stored header texts from outside: splitting, joining, name parts, URL tests,
 // relative forms, dynamic-link arguments, environment expansion and the clash-check header reader.
-#include "kestrum/memory.h"
-#include "kestrum/paths.h"
-#include "kestrum/strutil.h"
-#include "platform/clash_header.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/platform/paths.h"
+#include "kestrum/util/strings.h"
+#include "records/clash_header.h"
 
 #include <cstdint>
 #include <cstdlib>

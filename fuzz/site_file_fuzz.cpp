@@ -1,6 +1,6 @@
 // Feeds arbitrary site-file texts to the site variable scanner. The first line of the input
 // names the variable to look for.
-#include "internal/site_file.h"
+#include "util/site_file.h"
 
 #include <cstddef>
 #include <cstdint>

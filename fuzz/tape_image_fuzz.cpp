@@ -1,5 +1,6 @@
 // Tape image files read through the tape-device library: records, file marks and spacing.
-#include "kestrum/sysservices.h"
+#include "kestrum/platform/dynlib.h"
+#include "kestrum/platform/window_hooks.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Program images from outside: the subsystem check reads a file named by the caller.
-#include "internal/fd_io.h"
-#include "kestrum/console.h"
-#include "kestrum/error.h"
+#include "kestrum/platform/console.h"
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/fd_io.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,10 +2,10 @@
 // installation directory, the dataset search path, and site variables of the installation's
 // site file (those named on the command line, else the ones the example site file holds).
 //   usage: ksm_envinfo [VARIABLE ...]
-#include "kestrum/console.h"
-#include "kestrum/environment.h"
-#include "kestrum/install_dirs.h"
-#include "kestrum/memory.h"
+#include "kestrum/platform/console.h"
+#include "kestrum/platform/environment.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/util/install_dirs.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -19,11 +19,21 @@ int main(int argc, char **argv) {
         return 1;
     }
     ksm_printf("Environment derived from the installation directory:\n");
-    static const char *const names[] = {"KSM_MACHINE_TYPE", "KESTRUM",  "KSMBIN",
-                                        "KSMDSDIR",         "KSMSCRIPTS", "KSMTMP",
-                                        "KSM_RESOURCE_FROM_FILE", "HOME", "HHOME",
-                                        "HHHOME",           "GSHOME",   "GS_LIB",
-                                        "KSMEDIT",          "ZUDEREHOME", "PATH"};
+    static const char *const names[] = {"KSM_MACHINE_TYPE",
+                                        "KESTRUM",
+                                        "KSMBIN",
+                                        "KSMDSDIR",
+                                        "KSMSCRIPTS",
+                                        "KSMTMP",
+                                        "KSM_RESOURCE_FROM_FILE",
+                                        "HOME",
+                                        "HHOME",
+                                        "HHHOME",
+                                        "GSHOME",
+                                        "GS_LIB",
+                                        "KSMEDIT",
+                                        "ZUDEREHOME",
+                                        "PATH"};
     for (const char *n : names) {
         const char *v = getenv(n);
         ksm_printf("  %-22s %s\n", n, v ? v : "(unset)");

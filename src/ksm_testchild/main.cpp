@@ -11,7 +11,7 @@
 //                      takes the end of that thread as a kill request
 //   toolkit MARKFILE   the same as a window program: the handler waits for the event loop,
 //                      which sees the close flag, and writes whether it was set
-#include "kestrum/process.h"
+#include "kestrum/platform/process.h"
 
 #include <csignal>
 #include <cstdio>

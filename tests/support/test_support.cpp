@@ -1,12 +1,12 @@
 #include "test_support.h"
 
-#include "kestrum/console.h"
-#include "kestrum/memory.h"
+#include "kestrum/platform/console.h"
+#include "kestrum/platform/memory.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <fcntl.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>

@@ -3,8 +3,8 @@
 // systems.
 
 #include "geo_internal.h"
-#include "kestrum/console.h"
-#include "kestrum/threads.h"
+#include "kestrum/platform/console.h"
+#include "kestrum/platform/threads.h"
 
 #include <cstring>
 #include <vector>

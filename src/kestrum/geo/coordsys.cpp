@@ -2,10 +2,10 @@
 // tables, shared when locked and identical, inquired and modified through attribute sets.
 
 #include "geo_internal.h"
-#include "kestrum/console.h"
-#include "kestrum/geo_tables.h"
-#include "kestrum/memory.h"
-#include "kestrum/threads.h"
+#include "kestrum/geo/tables.h"
+#include "kestrum/platform/console.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/platform/threads.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,10 +1,10 @@
 // Finding and loading the datum change between two datums from the tables "datumcha",
 // "bursawol", "smith", "nadwin32" and "ntv2".
 
-#include <kestrum/geo_coordsys.h>
-#include <kestrum/geo_datum.h>
-#include <kestrum/geo_tables.h>
-#include <kestrum/threads.h>
+#include "kestrum/geo/coordsys.h"
+#include "kestrum/geo/datum.h"
+#include "kestrum/geo/tables.h"
+#include "kestrum/platform/threads.h"
 
 #include <cstring>
 #include <string>

@@ -1,6 +1,6 @@
 // Geodetic <-> geocentric conversion, the Bursa-Wolf similarity and the grid datum change.
 
-#include <kestrum/geo_datum.h>
+#include "kestrum/geo/datum.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // coordinates (a local grid laid over a projection).
 
 #include "geo_internal.h"
-#include "kestrum/memory.h"
+#include "kestrum/platform/memory.h"
 
 #include <cstring>
 #include <string>

@@ -1,8 +1,8 @@
 // Debug output of the geodetic library: its state by flag bits, and one projection call.
 
 #include "geo_internal.h"
-#include "kestrum/console.h"
-#include "kestrum/threads.h"
+#include "kestrum/platform/console.h"
+#include "kestrum/platform/threads.h"
 
 #include <cstring>
 

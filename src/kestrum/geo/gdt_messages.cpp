@@ -1,7 +1,7 @@
 // Message composition of the geodetic library: "<severity><level>:<text>" passed to the
 // handler that the caller installed.
 
-#include "kestrum/geo_coordsys.h"
+#include "kestrum/geo/coordsys.h"
 
 #include <cstdio>
 

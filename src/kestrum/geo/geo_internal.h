@@ -4,8 +4,8 @@
 // system code and the transformation code keep each other informed. Callers hold
 // KSM_GLOBAL_GDT_MUTEX.
 
-#include "kestrum/geo_coordsys.h"
-#include "kestrum/geo_struct.h"
+#include "kestrum/geo/coordsys.h"
+#include "kestrum/geo/struct_desc.h"
 
 #include <cstdint>
 

@@ -3,14 +3,14 @@
 // and kept in a shared cache of the 100 most recently used blocks. All multi-byte values of the
 // files are little-endian, whatever the host.
 
-#include "internal/fd_io.h"
-#include "internal/le_bytes.h"
+#include "kestrum/platform/fd_io.h"
+#include "kestrum/platform/le_bytes.h"
 
-#include <kestrum/console.h>
-#include <kestrum/geo_datum.h>
-#include <kestrum/geo_tables.h>
-#include <kestrum/memory.h>
-#include <kestrum/paths.h>
+#include "kestrum/geo/datum.h"
+#include "kestrum/geo/tables.h"
+#include "kestrum/platform/console.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/platform/paths.h"
 
 #include <array>
 #include <bitset>

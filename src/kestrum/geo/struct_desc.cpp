@@ -1,10 +1,10 @@
 // Attribute descriptors: a record type described as a list of named, typed fields at byte
 // offsets from a template record, for table loading, inquiry, modification and dumps.
 
-#include "kestrum/console.h"
-#include "kestrum/geo_coordsys.h"
-#include "kestrum/geo_struct.h"
-#include "kestrum/memory.h"
+#include "kestrum/geo/struct_desc.h"
+#include "kestrum/geo/coordsys.h"
+#include "kestrum/platform/console.h"
+#include "kestrum/platform/memory.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,13 +1,13 @@
 // Transformations between coordinate systems: the current source/target pair, set-up of the
 // pair's transformation, robustness modes for longitudes, point transformation and resolution.
 
-#include "geo/geo_internal.h"
+#include "geo_internal.h"
 
-#include <kestrum/console.h>
-#include <kestrum/geo_datum.h>
-#include <kestrum/geo_struct.h>
-#include <kestrum/geo_transform.h>
-#include <kestrum/threads.h>
+#include "kestrum/geo/datum.h"
+#include "kestrum/geo/struct_desc.h"
+#include "kestrum/geo/transform.h"
+#include "kestrum/platform/console.h"
+#include "kestrum/platform/threads.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,9 +1,10 @@
-#include "internal/console_layer.h"
-#include "internal/fd_io.h"
-#include "internal/le_bytes.h"
-#include "kestrum/console.h"
-#include "kestrum/error.h"
-#include "kestrum/memory.h"
+#include "console_layer.h"
+#include "error_stream.h"
+#include "kestrum/platform/console.h"
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/fd_io.h"
+#include "kestrum/platform/le_bytes.h"
+#include "kestrum/platform/memory.h"
 
 #include <atomic>
 #include <cerrno>
@@ -370,6 +371,14 @@ void ksm_message_box(const char *text, const char *title, int flags) {
     fprintf(err, "%s: %s%s%s\n", progname ? progname : "", title && *title ? title : "",
             title && *title ? ": " : "", text ? text : "");
     fflush(err);
+}
+
+int ksm_dbugprintf(const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    int n = kestrum::error_stream_vprintf(format, ap);
+    va_end(ap);
+    return n;
 }
 
 } // extern "C"

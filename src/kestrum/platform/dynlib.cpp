@@ -1,11 +1,12 @@
 // Shared libraries, loaded directly or from a private copy.
-#include "internal/fd_io.h"
-#include "kestrum/console.h"
-#include "kestrum/error.h"
-#include "kestrum/memory.h"
-#include "kestrum/paths.h"
-#include "kestrum/sysservices.h"
-#include "kestrum/threads.h"
+#include "kestrum/platform/dynlib.h"
+#include "kestrum/platform/console.h"
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/fd_io.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/platform/paths.h"
+#include "kestrum/platform/threads.h"
+#include "kestrum/platform/window_hooks.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,12 +1,12 @@
-#include "kestrum/environment.h"
+#include "kestrum/platform/environment.h"
 
-#include "internal/text.h"
-#include "kestrum/console.h"
-#include "kestrum/error.h"
-#include "kestrum/memory.h"
-#include "kestrum/paths.h"
-#include "kestrum/registry.h"
-#include "kestrum/strutil.h"
+#include "kestrum/platform/console.h"
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/files.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/platform/paths.h"
+#include "kestrum/platform/registry.h"
+#include "kestrum/platform/text.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -25,7 +25,9 @@ constexpr uint32_t reg_string_size = 260;
 constexpr const char *user_common_key = "Software\\Nordvane Imaging\\Common";
 constexpr const char *fallback_app = "KESTRUM";
 
-bool is_dir(const std::string &path) { return isdirectory(path.c_str()) != 0; }
+bool is_dir(const std::string &path) {
+    return isdirectory(path.c_str()) != 0;
+}
 
 std::string getenv_str(const char *name) {
     const char *v = getenv(name);
@@ -48,7 +50,9 @@ bool put_env(const char *name, const std::string &value) {
     return setenv(name, value.c_str(), 1) == 0;
 }
 
-void set_var(const char *name, const std::string &value) { set_env_var(0, name, "%s", value.c_str()); }
+void set_var(const char *name, const std::string &value) {
+    set_env_var(0, name, "%s", value.c_str());
+}
 
 std::string module_path() {
     char buf[4096];
@@ -319,8 +323,8 @@ int KSM_setup_environment(const char *directory) {
         (rc = KSM_set_environment_variable("HHPATH", "%s/bin/linux", ds)) ||
         (rc = KSM_set_environment_variable("HHHOME", "%s/online_manuals", ds)) ||
         (rc = KSM_set_environment_variable("GSHOME", "%s/bin/linux/ghostscript", ds)) ||
-        (rc = KSM_set_environment_variable("GS_LIB", "%s/gslib/linux:%s/gslib/linux/fonts", ds,
-                                           ds)))
+        (rc =
+             KSM_set_environment_variable("GS_LIB", "%s/gslib/linux:%s/gslib/linux/fonts", ds, ds)))
         return rc;
     if (getenv("KSMEDIT") == nullptr && (rc = KSM_set_environment_variable("KSMEDIT", "xdg-open")))
         return rc;
@@ -432,7 +436,9 @@ char *KSM_getenv(int selector, const char *name) {
     return strsave(getenv(name));
 }
 
-int KSM_putenv(void) { return 0; }
+int KSM_putenv(void) {
+    return 0;
+}
 
 char *KSM_get_data_search_path(void) {
     std::string value;
@@ -547,5 +553,7 @@ int KSM_debug_log_printf(const char *format, ...) {
 
 namespace kestrum {
 // Called at library load, after the environment has been derived.
-void store_default_dataset_search_path() { store_default_search_path(); }
+void store_default_dataset_search_path() {
+    store_default_search_path();
+}
 } // namespace kestrum

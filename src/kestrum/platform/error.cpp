@@ -1,9 +1,9 @@
-#include "kestrum/error.h"
+#include "kestrum/platform/error.h"
 
-#include "internal/error_stream.h"
-#include "kestrum/console.h"
-#include "kestrum/memory.h"
-#include "kestrum/threads.h"
+#include "error_stream.h"
+#include "kestrum/platform/console.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/platform/threads.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -32,7 +32,8 @@ void append_error_text(char *buffer, size_t size, int saved_errno) {
         snprintf(sys, sizeof sys, "%s", strerror(saved_errno));
         snprintf(line, sizeof line, "Last system error = %s", sys);
     } else {
-        snprintf(line, sizeof line, "Last system error = %d, %s", saved_errno, strerror(saved_errno));
+        snprintf(line, sizeof line, "Last system error = %d, %s", saved_errno,
+                 strerror(saved_errno));
     }
     const char *lf = (len > 0 && buffer[len - 1] == '\n') ? "" : "\n";
     snprintf(buffer + len, size - len, "%s%s", lf, line);
@@ -106,7 +107,9 @@ int KSS_setup_vds_error(const char *format, ...) {
     return 49;
 }
 
-const char *KSS_error_text(void) { return KSS_error.text ? KSS_error.text : ""; }
+const char *KSS_error_text(void) {
+    return KSS_error.text ? KSS_error.text : "";
+}
 
 void KSS_output_error(void) {
     kestrum::MutexGuard g(csect);

@@ -1,6 +1,6 @@
 // The numbered message table, indexed by error code. Codes 129 and 145 are unused, as
 // are 0, 197 and 198.
-#include "kestrum/error.h"
+#include "kestrum/platform/error.h"
 
 extern "C" const char *const KSS_errmsg[KSS_ERRMSG_COUNT] = {
     nullptr,
@@ -127,7 +127,8 @@ extern "C" const char *const KSS_errmsg[KSS_ERRMSG_COUNT] = {
     /* 121 */ "Null parent passed to function",
     /* 122 */ "Invalid band number",
     /* 123 */ "Null Stream passed to function",
-    /* 124 */ "Unable to switch stream on because of a \ndataset problem. Reload dataset and try again",
+    /* 124 */
+    "Unable to switch stream on because of a \ndataset problem. Reload dataset and try again",
     /* 125 */ "Directory not found",
     /* 126 */ "Algorithm directory null",
     /* 127 */ "No Sub-directories Present",
@@ -161,7 +162,11 @@ extern "C" const char *const KSS_errmsg[KSS_ERRMSG_COUNT] = {
     /* 155 */ "Cannot free library: \"%s\"",
     /* 156 */ "Cannot find function \"%s\" in library \"%s\"",
     /* 157 */ "Laguna TAPEDEV subsystem error:\n%s",
-    /* 158 */ "Cannot find file or device: \"%s\".\n\nIf you were trying to open a tape device the problem may be:\n1) You did not specify the correct device name.\n2) You have not set up the tape device correctly.\n\nSee the documentation for information on which tape devices are supported and information on how to install and configure them.\n\n",
+    /* 158 */
+    "Cannot find file or device: \"%s\".\n\nIf you were trying to open a tape device the problem "
+    "may be:\n1) You did not specify the correct device name.\n2) You have not set up the tape "
+    "device correctly.\n\nSee the documentation for information on which tape devices are "
+    "supported and information on how to install and configure them.\n\n",
     /* 159 */ "Cannot skip file(s) on non-tape device: \"%s\"",
     /* 160 */ "Error in argument processing for command: \"%s\"",
     /* 161 */ "Error in executing pipe command: \"%s\"",
@@ -179,12 +184,22 @@ extern "C" const char *const KSS_errmsg[KSS_ERRMSG_COUNT] = {
     /* 173 */ "KSS Point Extractor error: Filetype unknown",
     /* 174 */ "KSS Point Extractor error: Could not load extractor (%s)",
     /* 175 */ "KSS Point Extractor error: \"%s\"",
-    /* 176 */ "Ground control points are required to complete this task.\nThe file you are using contains insufficient or no GCP's.\nPlease correct this using the Geocoding wizard.\n",
-    /* 177 */ "Fiducial Information is required to complete this task.\nThe file you are using does not contain Fiducial Information.\nPlease correct this using the Geocoding wizard.\n",
-    /* 178 */ "Fiducial points are required to complete this task.\nThe file you are using contains insufficient or no Fiducial Points.\nPlease correct this using the define Fiducial Points option.\n",
-    /* 179 */ "Sensor Information is required to complete this task.\nThe file you are using does not contain Sensor Information.\nPlease correct this using the Geocoding wizard.\n",
+    /* 176 */
+    "Ground control points are required to complete this task.\nThe file you are using contains "
+    "insufficient or no GCP's.\nPlease correct this using the Geocoding wizard.\n",
+    /* 177 */
+    "Fiducial Information is required to complete this task.\nThe file you are using does not "
+    "contain Fiducial Information.\nPlease correct this using the Geocoding wizard.\n",
+    /* 178 */
+    "Fiducial points are required to complete this task.\nThe file you are using contains "
+    "insufficient or no Fiducial Points.\nPlease correct this using the define Fiducial Points "
+    "option.\n",
+    /* 179 */
+    "Sensor Information is required to complete this task.\nThe file you are using does not "
+    "contain Sensor Information.\nPlease correct this using the Geocoding wizard.\n",
     /* 180 */ "Unable to solve this equation with the given data\n",
-    /* 181 */ "No Map to Map informations was found.\nPlease correct this using the Geocoding Wizard\n",
+    /* 181 */
+    "No Map to Map informations was found.\nPlease correct this using the Geocoding Wizard\n",
     /* 182 */ "The current cell size is zero.\nPlease set cell size to a value greater than zero\n",
     /* 183 */ "The requested band %d\n was not found in file %s\n",
     /* 184 */ "Unable to approximate a coordinate location\n",
@@ -196,7 +211,9 @@ extern "C" const char *const KSS_errmsg[KSS_ERRMSG_COUNT] = {
     /* 190 */ "The DEM value retrieved is NULL\n",
     /* 191 */ "This operation require Warp control information and none was specified\n",
     /* 192 */ "The rectitication type selected is not suitable for this operation\n",
-    /* 193 */ "Unable to solve exterior orientation in the allowed iterations.\n You may need toadd addition or adjust existing control points\n",
+    /* 193 */
+    "Unable to solve exterior orientation in the allowed iterations.\n You may need toadd addition "
+    "or adjust existing control points\n",
     /* 194 */ "Cannot set environment variable %s",
     /* 195 */ "Cannot get current working directory",
     /* 196 */ "%s",

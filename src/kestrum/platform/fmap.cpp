@@ -1,9 +1,9 @@
 // Files mapped into memory with mmap.
-#include "kestrum/fmap.h"
+#include "kestrum/platform/fmap.h"
 
-#include "kestrum/error.h"
-#include "kestrum/memory.h"
-#include "kestrum/paths.h"
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/platform/paths.h"
 
 #include <algorithm>
 #include <cerrno>

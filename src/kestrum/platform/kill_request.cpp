@@ -2,9 +2,9 @@
 // group SIGTERM to the group ("GID"); the toolkit close request ("ZUDERE") is SIGUSR1. A
 // process takes part in the orderly protocol by blocking both signals and waiting for them in
 // a watcher thread; whether a target does is read from the signals it blocks.
-#include "kestrum/console.h"
-#include "kestrum/process.h"
-#include "kestrum/threads.h"
+#include "kestrum/platform/console.h"
+#include "kestrum/platform/process.h"
+#include "kestrum/platform/threads.h"
 #include "process_table.h"
 
 #include <atomic>

@@ -1,8 +1,8 @@
-#include "kestrum/memory.h"
+#include "kestrum/platform/memory.h"
 
-#include "internal/alloc_hook.h"
-#include "kestrum/console.h"
-#include "kestrum/threads.h"
+#include "alloc_hook.h"
+#include "kestrum/platform/console.h"
+#include "kestrum/platform/threads.h"
 
 #include <cctype>
 #include <cstdio>
@@ -127,9 +127,13 @@ void Fatal(const char *message) {
     _exit(1);
 }
 
-int memory_allocated(void) { return 0; }
+int memory_allocated(void) {
+    return 0;
+}
 
-void safe_free(void *block) { free(block); }
+void safe_free(void *block) {
+    free(block);
+}
 
 void KSSfree(void *address_of_pointer) {
     void **pp = static_cast<void **>(address_of_pointer);
@@ -151,7 +155,9 @@ char *strsave(const char *s) {
     return p;
 }
 
-char *KSM_strsave(const char *s) { return strsave(s); }
+char *KSM_strsave(const char *s) {
+    return strsave(s);
+}
 
 char *strsave_cat(const char *first, const char *second) {
     if (!first)
@@ -249,7 +255,9 @@ void *leak_realloc_or_die(const char *file, int line, void *block, uint32_t size
     return p;
 }
 
-void leak_safe_free(const char *file, int line, void *block) { leak_free(file, line, block); }
+void leak_safe_free(const char *file, int line, void *block) {
+    leak_free(file, line, block);
+}
 
 void leak_KSSfree(const char *file, int line, void *address_of_pointer) {
     void **pp = static_cast<void **>(address_of_pointer);
@@ -284,6 +292,19 @@ void leak_print(void) {
     kestrum::MutexGuard g(csect);
     for (LeakEntry *e = leak_head; e; e = e->next)
         ksm_printf("%s:%d (%d bytes)\n", e->file, e->line, e->size);
+}
+
+void dump_musage(const char *label) {
+    static int previous = 0;
+    int now = memory_allocated();
+    int change = now - previous;
+    previous = now;
+    FILE *out = ksm_ReturnStdOut();
+    if (!out)
+        return;
+    fprintf(out, "%15.15s: memory allocated = %d (", label ? label : "", now);
+    fprintf(out, "%c%d)\n", change < 0 ? '-' : '+', change < 0 ? -change : change);
+    fflush(out);
 }
 
 } // extern "C"

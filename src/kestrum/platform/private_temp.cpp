@@ -1,8 +1,8 @@
-#include "internal/private_temp.h"
+#include "private_temp.h"
 
-#include "kestrum/error.h"
-#include "kestrum/memory.h"
-#include "kestrum/paths.h"
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/platform/paths.h"
 
 #include <cerrno>
 #include <sys/stat.h>

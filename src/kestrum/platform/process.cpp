@@ -1,9 +1,9 @@
-#include "kestrum/process.h"
+#include "kestrum/platform/process.h"
 
-#include "kestrum/console.h"
-#include "kestrum/error.h"
-#include "kestrum/memory.h"
-#include "kestrum/threads.h"
+#include "kestrum/platform/console.h"
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/platform/threads.h"
 #include "process_table.h"
 
 #include <cerrno>

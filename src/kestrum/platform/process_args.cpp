@@ -1,6 +1,6 @@
 // Splitting a command line into program words, for starting a child without a shell.
-#include "kestrum/memory.h"
-#include "kestrum/process.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/platform/process.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Waiting for data on the pipes of child processes.
-#include "kestrum/process.h"
+#include "kestrum/platform/process.h"
 
 #include <algorithm>
 #include <cerrno>

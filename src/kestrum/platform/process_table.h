@@ -1,7 +1,7 @@
 #pragma once
 // The table of started children, shared by the start, wait and kill modules.
-#include "kestrum/process.h"
-#include "kestrum/threads.h"
+#include "kestrum/platform/process.h"
+#include "kestrum/platform/threads.h"
 
 #include <sys/types.h>
 

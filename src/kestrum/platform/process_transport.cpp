@@ -1,10 +1,10 @@
 // Framed messages between two processes over a pair of descriptors: a 4-byte length in native
 // byte order, then the body.
-#include "internal/fd_io.h"
-#include "kestrum/console.h"
-#include "kestrum/memory.h"
-#include "kestrum/process.h"
-#include "kestrum/threads.h"
+#include "kestrum/platform/console.h"
+#include "kestrum/platform/fd_io.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/platform/process.h"
+#include "kestrum/platform/threads.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "kestrum/registry.h"
+#include "kestrum/platform/registry.h"
 
-#include "kestrum/memory.h"
+#include "kestrum/platform/memory.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -67,18 +67,30 @@ std::string hive_dir(int hive) {
     return std::string(home && *home ? home : "/tmp") + "/.config/kestrum";
 }
 
-std::string hive_file(int hive) { return hive_dir(hive) + "/registry"; }
+std::string hive_file(int hive) {
+    return hive_dir(hive) + "/registry";
+}
 
 std::string escape(const std::string &s) {
     std::string out;
     static const char hex[] = "0123456789abcdef";
     for (unsigned char c : s) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (c < 0x20 || c == 0x7f) {
                 out += "\\x";
@@ -112,9 +124,15 @@ std::string unescape(const std::string &s, size_t &i, char term) {
         }
         char e = s[i++];
         switch (e) {
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
         case 'x': {
             int h = i < s.size() ? hexval(s[i]) : -1;
             int l = i + 1 < s.size() ? hexval(s[i + 1]) : -1;
@@ -124,7 +142,8 @@ std::string unescape(const std::string &s, size_t &i, char term) {
             }
             break;
         }
-        default: out += e;
+        default:
+            out += e;
         }
     }
     return out;
@@ -269,7 +288,9 @@ Value *find_value(Key &key, const char *name) {
     return nullptr;
 }
 
-bool valid_hive(int hive) { return hive == KSM_HKEY_CURRENT_USER || hive == KSM_HKEY_LOCAL_MACHINE; }
+bool valid_hive(int hive) {
+    return hive == KSM_HKEY_CURRENT_USER || hive == KSM_HKEY_LOCAL_MACHINE;
+}
 
 } // namespace
 
@@ -318,7 +339,9 @@ int ksm_reg_create_key(int hive, const char *path, ksm_regkey **key) {
     return rc;
 }
 
-void ksm_reg_close_key(ksm_regkey *key) { delete key; }
+void ksm_reg_close_key(ksm_regkey *key) {
+    delete key;
+}
 
 int ksm_reg_query_value(ksm_regkey *key, const char *name, uint32_t *type, void *data,
                         uint32_t *size) {
@@ -386,6 +409,8 @@ int ksm_reg_delete_value(ksm_regkey *key, const char *name) {
     return found ? rc : 1;
 }
 
-char *ksm_reg_hive_dir(int hive) { return strsave(hive_dir(hive).c_str()); }
+char *ksm_reg_hive_dir(int hive) {
+    return strsave(hive_dir(hive).c_str());
+}
 
 } // extern "C"

@@ -1,7 +1,8 @@
 // Named shared memory over POSIX shared-memory objects.
-#include "kestrum/console.h"
-#include "kestrum/memory.h"
-#include "kestrum/sysservices.h"
+#include "kestrum/platform/shared_memory.h"
+#include "kestrum/platform/console.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/platform/window_hooks.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,5 +1,5 @@
-#include "internal/thread_layer.h"
-#include "kestrum/threads.h"
+#include "kestrum/platform/threads.h"
+#include "thread_layer.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "internal/thread_layer.h"
-#include "kestrum/memory.h"
-#include "kestrum/threads.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/platform/threads.h"
+#include "thread_layer.h"
 
 #include <climits>
 #include <cstring>

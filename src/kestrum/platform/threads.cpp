@@ -1,6 +1,6 @@
-#include "kestrum/threads.h"
-#include "internal/thread_layer.h"
-#include "kestrum/console.h"
+#include "kestrum/platform/threads.h"
+#include "kestrum/platform/console.h"
+#include "thread_layer.h"
 
 #include <cerrno>
 #include <csignal>

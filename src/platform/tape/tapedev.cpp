@@ -1,7 +1,7 @@
 #include "tapedev.h"
 
-#include "internal/fd_io.h"
-#include "internal/le_bytes.h"
+#include "kestrum/platform/fd_io.h"
+#include "kestrum/platform/le_bytes.h"
 
 #include <cerrno>
 #include <cstdio>

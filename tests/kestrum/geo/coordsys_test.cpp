@@ -1,9 +1,9 @@
 #include "collected_messages.h"
 #include "geo/geo_internal.h"
-#include "kestrum/geo_coordsys.h"
-#include "kestrum/geo_struct.h"
-#include "kestrum/geo_tables.h"
-#include "kestrum/threads.h"
+#include "kestrum/geo/coordsys.h"
+#include "kestrum/geo/struct_desc.h"
+#include "kestrum/geo/tables.h"
+#include "kestrum/platform/threads.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

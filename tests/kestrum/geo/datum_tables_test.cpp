@@ -7,10 +7,10 @@
 #include "gridshift_files.h"
 #include "test_support.h"
 
-#include <kestrum/geo_coordsys.h>
-#include <kestrum/geo_datum.h>
-#include <kestrum/geo_transform.h>
-#include <kestrum/threads.h>
+#include "kestrum/geo/coordsys.h"
+#include "kestrum/geo/datum.h"
+#include "kestrum/geo/transform.h"
+#include "kestrum/platform/threads.h"
 
 #include <gtest/gtest.h>
 

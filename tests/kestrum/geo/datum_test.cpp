@@ -4,10 +4,10 @@
 #include "collected_messages.h"
 #include "transform_proj_cli.h"
 
-#include <kestrum/geo_coordsys.h>
-#include <kestrum/geo_datum.h>
-#include <kestrum/geo_transform.h>
-#include <kestrum/threads.h>
+#include "kestrum/geo/coordsys.h"
+#include "kestrum/geo/datum.h"
+#include "kestrum/geo/transform.h"
+#include "kestrum/platform/threads.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "collected_messages.h"
-#include "kestrum/geo_coordsys.h"
-#include "kestrum/threads.h"
+#include "kestrum/geo/coordsys.h"
+#include "kestrum/platform/threads.h"
 
 #include <gtest/gtest.h>
 

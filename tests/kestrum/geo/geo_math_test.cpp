@@ -1,4 +1,4 @@
-#include "kestrum/geo_math.h"
+#include "kestrum/geo/projection_math.h"
 
 #include <gtest/gtest.h>
 

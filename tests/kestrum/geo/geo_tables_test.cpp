@@ -1,6 +1,6 @@
 #include "collected_messages.h"
 #include "geo/geo_internal.h"
-#include "kestrum/geo_tables.h"
+#include "kestrum/geo/tables.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

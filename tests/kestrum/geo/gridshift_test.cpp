@@ -4,9 +4,9 @@
 #include "gridshift_files.h"
 #include "transform_proj_cli.h"
 
-#include <kestrum/geo_datum.h>
-#include <kestrum/geo_tables.h>
-#include <kestrum/threads.h>
+#include "kestrum/geo/datum.h"
+#include "kestrum/geo/tables.h"
+#include "kestrum/platform/threads.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kestrum/geo_struct.h"
+#include "kestrum/geo/struct_desc.h"
 
 #include <gtest/gtest.h>
 

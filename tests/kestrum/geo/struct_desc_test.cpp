@@ -1,6 +1,6 @@
 #include "collected_messages.h"
-#include "kestrum/geo_coordsys.h"
-#include "kestrum/geo_struct.h"
+#include "kestrum/geo/coordsys.h"
+#include "kestrum/geo/struct_desc.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

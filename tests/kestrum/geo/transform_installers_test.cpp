@@ -4,10 +4,10 @@
 #include "geo/geo_internal.h"
 #include "geo/projections/tranmerc.h"
 
-#include <kestrum/geo_coordsys.h>
-#include <kestrum/geo_struct.h>
-#include <kestrum/geo_transform.h>
-#include <kestrum/threads.h>
+#include "kestrum/geo/coordsys.h"
+#include "kestrum/geo/struct_desc.h"
+#include "kestrum/geo/transform.h"
+#include "kestrum/platform/threads.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "internal/console_layer.h"
-#include "internal/le_bytes.h"
-#include "kestrum/console.h"
-#include "kestrum/error.h"
-#include "kestrum/memory.h"
+#include "kestrum/platform/console.h"
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/le_bytes.h"
+#include "kestrum/platform/memory.h"
+#include "platform/console_layer.h"
 #include "test_support.h"
 
 #include <atomic>

@@ -1,7 +1,11 @@
-#include "internal/private_temp.h"
-#include "kestrum/console.h"
-#include "kestrum/error.h"
-#include "kestrum/sysservices.h"
+#include "kestrum/platform/console.h"
+#include "kestrum/platform/dynlib.h"
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/resolve_syms.h"
+#include "kestrum/platform/system_info.h"
+#include "kestrum/platform/trace_log.h"
+#include "kestrum/platform/window_hooks.h"
+#include "platform/private_temp.h"
 
 #include "test_support.h"
 

@@ -1,7 +1,7 @@
-#include "kestrum/environment.h"
-#include "kestrum/error.h"
-#include "kestrum/memory.h"
-#include "kestrum/registry.h"
+#include "kestrum/platform/environment.h"
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/platform/registry.h"
 #include "test_support.h"
 
 #include <cstdlib>
@@ -75,9 +75,8 @@ TEST_F(Environment, PathGainsEachDirectoryOnce) {
     w32_set_environment(d.data());
     ASSERT_EQ(KSM_setup_environment(install.c_str()), 0);
     std::string path = env("PATH");
-    for (const std::string &dir :
-         {install + "/bin/linux", install + "/bin/linux/ghostscript/bin",
-          install + "/bin/linux/ksm_pbmplus", install + "/bin/pcscripts"})
+    for (const std::string &dir : {install + "/bin/linux", install + "/bin/linux/ghostscript/bin",
+                                   install + "/bin/linux/ksm_pbmplus", install + "/bin/pcscripts"})
         EXPECT_EQ(count_entries(path, dir), 1) << dir << " in " << path;
     EXPECT_EQ(path.rfind("/usr/bin:/bin:", 0), 0u);
 }
@@ -149,7 +148,8 @@ TEST_F(Environment, DatasetSearchPathDefaultAndUserValue) {
 
     // The user value wins over the library key's for KSMDSDIR.
     ksm_regkey *key = nullptr;
-    ASSERT_EQ(ksm_reg_open_key(KSM_HKEY_CURRENT_USER, "Software\\Nordvane Imaging\\Common", &key), 0);
+    ASSERT_EQ(ksm_reg_open_key(KSM_HKEY_CURRENT_USER, "Software\\Nordvane Imaging\\Common", &key),
+              0);
     ksm_reg_set_value(key, "DatasetSearchPath", KSM_REG_SZ, "C:\\data;/srv", 13);
     ksm_reg_close_key(key);
     ASSERT_EQ(KSM_setup_environment(install.c_str()), 0);
@@ -161,7 +161,8 @@ TEST_F(Environment, DatasetSearchPathDefaultAndUserValue) {
 
 TEST_F(Environment, ExistingUserKeyWithoutSearchPathGetsNoDefault) {
     ksm_regkey *key = nullptr;
-    ASSERT_EQ(ksm_reg_create_key(KSM_HKEY_CURRENT_USER, "Software\\Nordvane Imaging\\Common", &key), 0);
+    ASSERT_EQ(ksm_reg_create_key(KSM_HKEY_CURRENT_USER, "Software\\Nordvane Imaging\\Common", &key),
+              0);
     ksm_reg_close_key(key);
     ASSERT_EQ(KSM_setup_environment(install.c_str()), 0);
     EXPECT_EQ(KSM_get_data_search_path(), nullptr);
@@ -219,18 +220,21 @@ TEST_F(Environment, BasePathCheckNamesTheProblem) {
     char key[300];
     ASSERT_GT(win32_reg_get_app_sub_key(key, sizeof key), 0);
     EXPECT_STREQ(key, "SOFTWARE\\NORDVANE IMAGING\\kestrum_platform_test(libversion7.1)");
-    EXPECT_EQ(std::string(msg), std::string("Registry key HKEY_LOCAL_MACHINE\\") + key + " not set up");
+    EXPECT_EQ(std::string(msg),
+              std::string("Registry key HKEY_LOCAL_MACHINE\\") + key + " not set up");
 
     ksm_regkey *k = nullptr;
     ASSERT_EQ(ksm_reg_create_key(KSM_HKEY_LOCAL_MACHINE, key, &k), 0);
     ksm_reg_close_key(k);
     KSM_check_BASE_PATH_in_registry(msg, sizeof msg);
-    EXPECT_EQ(std::string(msg), std::string("BASE_PATH value in registry key HKEY_LOCAL_MACHINE\\") +
-                                    key + " is not set up");
+    EXPECT_EQ(std::string(msg),
+              std::string("BASE_PATH value in registry key HKEY_LOCAL_MACHINE\\") + key +
+                  " is not set up");
     EXPECT_EQ(win32_reg_set_value(nullptr, "BASE_PATH", KSM_REG_SZ, "/nonexistent", 13), 0);
     KSM_check_BASE_PATH_in_registry(msg, sizeof msg);
-    EXPECT_EQ(std::string(msg), std::string("BASE_PATH value in registry key HKEY_LOCAL_MACHINE\\") +
-                                    key + " is not set to a valid directory");
+    EXPECT_EQ(std::string(msg),
+              std::string("BASE_PATH value in registry key HKEY_LOCAL_MACHINE\\") + key +
+                  " is not set to a valid directory");
     win32_reg_set_value(nullptr, "BASE_PATH", KSM_REG_SZ, install.c_str(),
                         static_cast<uint32_t>(install.size() + 1));
     EXPECT_EQ(KSM_check_BASE_PATH_in_registry(msg, sizeof msg), 1);

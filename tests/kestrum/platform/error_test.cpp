@@ -1,6 +1,6 @@
-#include "kestrum/error.h"
-#include "kestrum/memory.h"
-#include "kestrum/strutil.h"
+#include "kestrum/platform/console.h"
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/memory.h"
 #include "test_support.h"
 
 #include <cerrno>

@@ -1,5 +1,5 @@
-#include "kestrum/fmap.h"
-#include "kestrum/memory.h"
+#include "kestrum/platform/fmap.h"
+#include "kestrum/platform/memory.h"
 #include "test_support.h"
 
 #include <cstring>

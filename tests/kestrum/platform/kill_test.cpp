@@ -1,4 +1,4 @@
-#include "kestrum/process.h"
+#include "kestrum/platform/process.h"
 
 #include "test_support.h"
 

@@ -1,10 +1,11 @@
-#include "internal/alloc_hook.h"
-#include "kestrum/memory.h"
+#include "kestrum/platform/memory.h"
+#include "platform/alloc_hook.h"
 #include "test_support.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 
 TEST(Memory, AllocationsAreZeroFilledAndNeverEmpty) {
     auto *one = static_cast<unsigned char *>(malloc_or_die(0));
@@ -69,8 +70,12 @@ void *flaky_malloc(size_t n) {
     return malloc(n);
 }
 int release_calls = 0;
-int release_once() { return release_calls++ == 0 ? 1 : 0; }
-void *failing_malloc(size_t) { return nullptr; }
+int release_once() {
+    return release_calls++ == 0 ? 1 : 0;
+}
+void *failing_malloc(size_t) {
+    return nullptr;
+}
 } // namespace
 
 TEST(Memory, ReleaseFunctionsAreAskedBeforeGivingUp) {
@@ -109,4 +114,17 @@ TEST(Memory, LeakListRecordsNewestFirst) {
     leak_free("a.c", 3, a);
     leak_safe_free("b.c", 4, s);
     EXPECT_EQ(kestrum_test::capture_library_output(leak_print), "");
+}
+
+TEST(Memory, UsageLineShowsTotalAndChange) {
+    testing::internal::CaptureStdout();
+    dump_musage("first");
+    dump_musage("a label longer than fifteen");
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string n = std::to_string(memory_allocated());
+    EXPECT_NE(out.find("          first: memory allocated = " + n + " ("), std::string::npos)
+        << out;
+    EXPECT_NE(out.find(")\na label longer : memory allocated = " + n + " (+0)\n"),
+              std::string::npos)
+        << out;
 }

@@ -1,5 +1,5 @@
-#include "kestrum/memory.h"
-#include "kestrum/registry.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/platform/registry.h"
 #include "test_support.h"
 
 #include <cstdlib>
@@ -46,18 +46,20 @@ TEST_F(Registry, ValuesRoundTripThroughTheHiveFiles) {
     const std::string awkward = "a \"quoted\" value\\with\nnewline\tand\x01 control";
     set_string(KSM_HKEY_CURRENT_USER, "Software\\Nordvane Imaging\\Common", "DatasetSearchPath",
                "/data;/more");
-    set_string(KSM_HKEY_CURRENT_USER, "Software\\Nordvane Imaging\\Common", "Odd \"name\"", awkward);
+    set_string(KSM_HKEY_CURRENT_USER, "Software\\Nordvane Imaging\\Common", "Odd \"name\"",
+               awkward);
     set_string(KSM_HKEY_LOCAL_MACHINE, "SOFTWARE\\NORDVANE IMAGING\\KESTRUM(libversion7.1)",
                "BASE_PATH", "/opt/kestrum");
 
     // Key paths and value names compare without regard to case; "/" is accepted for "\".
-    EXPECT_EQ(get_string(KSM_HKEY_CURRENT_USER, "software/nordvane imaging/COMMON",
-                         "datasetsearchpath"),
-              "/data;/more");
-    EXPECT_EQ(get_string(KSM_HKEY_CURRENT_USER, "Software\\Nordvane Imaging\\Common", "Odd \"name\""),
-              awkward);
-    EXPECT_EQ(get_string(KSM_HKEY_LOCAL_MACHINE, "SOFTWARE\\NORDVANE IMAGING\\KESTRUM(libversion7.1)",
-                         "BASE_PATH"),
+    EXPECT_EQ(
+        get_string(KSM_HKEY_CURRENT_USER, "software/nordvane imaging/COMMON", "datasetsearchpath"),
+        "/data;/more");
+    EXPECT_EQ(
+        get_string(KSM_HKEY_CURRENT_USER, "Software\\Nordvane Imaging\\Common", "Odd \"name\""),
+        awkward);
+    EXPECT_EQ(get_string(KSM_HKEY_LOCAL_MACHINE,
+                         "SOFTWARE\\NORDVANE IMAGING\\KESTRUM(libversion7.1)", "BASE_PATH"),
               "/opt/kestrum");
     // The hives are separate files.
     EXPECT_EQ(get_string(KSM_HKEY_LOCAL_MACHINE, "Software\\Nordvane Imaging\\Common",

@@ -1,6 +1,6 @@
-#include "internal/thread_layer.h"
-#include "kestrum/console.h"
-#include "kestrum/threads.h"
+#include "kestrum/platform/console.h"
+#include "kestrum/platform/threads.h"
+#include "platform/thread_layer.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,7 +1,7 @@
-#include "kestrum/coordspace.h"
-#include "kestrum/extents.h"
-#include "kestrum/header_basics.h"
-#include "kestrum/strutil.h"
+#include "kestrum/records/coordspace.h"
+#include "kestrum/records/extents.h"
+#include "kestrum/records/header_basics.h"
+#include "kestrum/util/numbers.h"
 #include "records_test_util.h"
 
 #include <cmath>

@@ -1,10 +1,10 @@
 // Hand-written record files (comments, CR LF line ends, mixed case, older forms) read and
 // written in the normal form, which then stays byte-identical through further reads and writes.
 
-#include "internal/record_standins.h"
-#include "kestrum/header_records.h"
-#include "kestrum/rasterinfo.h"
-#include "kestrum/warp_control.h"
+#include "kestrum/records/header_records.h"
+#include "kestrum/records/rasterinfo.h"
+#include "kestrum/records/warp_control.h"
+#include "records/record_standins.h"
 #include "records_test_util.h"
 #include "test_support.h"
 

@@ -1,6 +1,6 @@
-#include "kestrum/msstats.h"
-#include "kestrum/rasterinfo.h"
-#include "kestrum/warp_control.h"
+#include "kestrum/records/msstats.h"
+#include "kestrum/records/rasterinfo.h"
+#include "kestrum/records/warp_control.h"
 #include "records_test_util.h"
 
 #include <gtest/gtest.h>

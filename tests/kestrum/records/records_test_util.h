@@ -2,10 +2,10 @@
 // Running record readers and writers over texts in memory, in the coordinate spaces the texts
 // are written in.
 
-#include "kestrum/block_format.h"
-#include "kestrum/coordspace.h"
-#include "kestrum/error.h"
-#include "kestrum/memory.h"
+#include "kestrum/blocktext/block_format.h"
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/records/coordspace.h"
 
 #include <string>
 

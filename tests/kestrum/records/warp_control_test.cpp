@@ -1,6 +1,7 @@
-#include "internal/record_standins.h"
-#include "kestrum/strutil.h"
-#include "kestrum/warp_control.h"
+#include "kestrum/platform/files.h"
+#include "kestrum/records/warp_control.h"
+#include "kestrum/util/strings.h"
+#include "records/record_standins.h"
 #include "records_test_util.h"
 #include "test_support.h"
 

@@ -68,7 +68,8 @@ TEST_F(TapeLibrary, DevicesFromConfiguration) {
     std::string good = dir_.file("good.ktape");
     kestrum_test::write_file(good, "KTAPE01\n" + tape_record("x"));
     kestrum_test::write_file(dir_.file("bad.ktape"), "NOTATAPE" + tape_record("x"));
-    kestrum_test::write_file(dir_.file("short.ktape"), "KTAPE01\n" + tape_record("xyz").substr(0, 6));
+    kestrum_test::write_file(dir_.file("short.ktape"),
+                             "KTAPE01\n" + tape_record("xyz").substr(0, 6));
     ASSERT_EQ(initialize_(configure("# devices\nGOOD " + good + "\nBAD " + dir_.file("bad.ktape") +
                                     "\nSHORT " + dir_.file("short.ktape") + "\nGONE " +
                                     dir_.file("gone.ktape") + "\n")
@@ -104,8 +105,9 @@ TEST_F(TapeLibrary, DevicesFromConfiguration) {
 
 TEST_F(TapeLibrary, SpacingOverFileMarks) {
     std::string image = dir_.file("three.ktape");
-    kestrum_test::write_file(image, "KTAPE01\n" + tape_record("a1") + tape_record("a2") + tape_record("") +
-                                        tape_record("b1") + tape_record("") + tape_record("") + tape_record("d1"));
+    kestrum_test::write_file(image, "KTAPE01\n" + tape_record("a1") + tape_record("a2") +
+                                        tape_record("") + tape_record("b1") + tape_record("") +
+                                        tape_record("") + tape_record("d1"));
     ASSERT_EQ(initialize_(configure("T " + image + "\n").c_str()), 0);
     int dev = -1;
     ASSERT_EQ(open_("T", &dev), 0);

@@ -1,7 +1,7 @@
 // Iterative inverses shared by projections without a closed-form backward operation: both
 // solve forward(lon, lat) = (x, y) with difference quotients from the forward operation.
 
-#include "kestrum/geo_struct.h"
+#include "kestrum/geo/struct_desc.h"
 
 #include <cmath>
 

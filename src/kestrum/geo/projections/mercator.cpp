@@ -3,11 +3,11 @@
 // Projections: A Working Manual, chapters 7, 11 and 12, with the conformal-latitude series of
 // chapter 3.
 
-#include "geo/projections/mercator.h"
-#include "geo/projections/registration.h"
+#include "projections/mercator.h"
+#include "projections/registration.h"
 
-#include <kestrum/geo_math.h>
-#include <kestrum/geo_struct.h>
+#include "kestrum/geo/projection_math.h"
+#include "kestrum/geo/struct_desc.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The part of a projection's registration that every projection shares.
 
-#include <kestrum/geo_struct.h>
+#include "kestrum/geo/struct_desc.h"
 
 namespace kestrum::geo {
 

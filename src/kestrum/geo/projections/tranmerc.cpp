@@ -2,11 +2,11 @@
 // one forward and one backward operation, three ways of filling the record. Formulae after
 // Snyder, Map Projections: A Working Manual, chapter 8, with the latitude series of chapter 3.
 
-#include "geo/projections/tranmerc.h"
-#include "geo/projections/registration.h"
+#include "projections/tranmerc.h"
+#include "projections/registration.h"
 
-#include <kestrum/geo_math.h>
-#include <kestrum/geo_struct.h>
+#include "kestrum/geo/projection_math.h"
+#include "kestrum/geo/struct_desc.h"
 
 #include <cmath>
 

@@ -1,0 +1,513 @@
+// Table-driven writer of block text files. A top-level write goes to a temporary file beside the
+// target that replaces the target only when the whole write succeeded; any failure inside the
+// record's callback unwinds to the top-level write, which removes the temporary file.
+
+#include "kestrum/blocktext/block_writer.h"
+
+#include "block_directory.h"
+#include "kestrum/blocktext/record_support.h"
+
+#include "kestrum/blocktext/block_format.h"
+#include "kestrum/platform/console.h"
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/files.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/platform/paths.h"
+#include "kestrum/util/angles.h"
+#include "kestrum/util/dates.h"
+#include "kestrum/util/numbers.h"
+#include "kestrum/util/strings.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using kestrum::records::append_escaped;
+using kestrum::records::HeaderLock;
+using kestrum::records::is_empty;
+
+// Thrown by a failing write; caught only by the top-level ep_general.
+struct WriteAbort {
+    int code;
+};
+
+struct Output {
+    bool active = false;
+    FILE *file = nullptr;
+    std::string name; // for messages: the temporary path or "standard output"
+    std::string *memory = nullptr;
+    int level = 0;
+};
+
+Output out; // the write under way
+bool next_to_memory = false;
+std::string memory_text;
+bool memory_written = false;
+unsigned temp_counter = 0;
+
+// Restores the enclosing write's output when a top-level write ends, however it ends.
+class OutputScope {
+  public:
+    explicit OutputScope(Output next) : saved_(out) { out = std::move(next); }
+    ~OutputScope() { out = std::move(saved_); }
+    OutputScope(const OutputScope &) = delete;
+    OutputScope &operator=(const OutputScope &) = delete;
+
+  private:
+    Output saved_;
+};
+
+class ParentPathScope {
+  public:
+    explicit ParentPathScope(const std::string &dir) : dir_(dir) {
+        KSS_push_parent_path(dir_.c_str());
+    }
+    ~ParentPathScope() { KSS_pop_parent_path(dir_.c_str()); }
+    ParentPathScope(const ParentPathScope &) = delete;
+    ParentPathScope &operator=(const ParentPathScope &) = delete;
+
+  private:
+    std::string dir_;
+};
+
+[[noreturn]] void fail(int code) {
+    throw WriteAbort{code};
+}
+
+void emit(const std::string &line) {
+    if (out.memory) {
+        out.memory->append(line);
+        return;
+    }
+    if (fwrite(line.data(), 1, line.size(), out.file) != line.size()) {
+        KSS_setup_error(5, out.name.c_str());
+        fail(5);
+    }
+}
+
+std::string indentation() {
+    return std::string(static_cast<size_t>(out.level), '\t');
+}
+
+const KssMember *row_for_code(const KssMember *table, int32_t code) {
+    for (const KssMember *row = table; row && row->keyword; ++row)
+        if (row->code == code)
+            return row;
+    KSS_setup_error(12, "Bad structure member code");
+    fail(12);
+}
+
+// Keyword, then tabs so that "=" lines up at column 12 for keywords shorter than 8.
+std::string member_start(const KssMember &row) {
+    std::string line = indentation();
+    line += row.keyword;
+    size_t length = strlen(row.keyword);
+    size_t tabs = length + 4 >= 12 ? 1 : (12 - length + 3) / 4;
+    line.append(tabs, '\t');
+    line += "= ";
+    return line;
+}
+
+// The name relative to the directory being written unless absolute names are forced, with the
+// stored-path separator, escaped as a string so that the line reads back.
+void append_stored_file_name(std::string &line, const char *name) {
+    char *relative = nullptr;
+    if (!KSM_get_fspecs_abs() && KSM_build_rel_fspec(&relative, KSS_get_parent_path(), name) == 0 &&
+        relative) {
+        KSM_convert_to_english_sep(relative);
+    } else {
+        safe_free(relative);
+        relative = strsave(name);
+    }
+    append_escaped(line, relative);
+    safe_free(relative);
+}
+
+bool write_inactive() {
+    if (out.active)
+        return false;
+    KSS_setup_error(9);
+    return true;
+}
+
+void write_block(const void *record, const char *keyword, KSS_ep_callback callback) {
+    if (keyword)
+        emit(indentation() + keyword + " Begin\n");
+    if (keyword)
+        ++out.level;
+    if (callback)
+        callback(record);
+    if (keyword) {
+        --out.level;
+        emit(indentation() + keyword + " End\n");
+    }
+}
+
+int write_to_memory(const void *record, const char *keyword, KSS_ep_callback callback) {
+    if (!record)
+        return KSS_setup_error(12, "Null structure pointer");
+    Output o;
+    o.active = true;
+    o.memory = &memory_text;
+    OutputScope scope(std::move(o));
+    memory_written = true;
+    try {
+        write_block(record, keyword, callback);
+    } catch (const WriteAbort &a) {
+        return a.code;
+    }
+    return 0;
+}
+
+// Creates a new file in dir named "tmp<pid><counter>" and six random characters, exclusively,
+// with the permissions the target has (or the default ones for a new file).
+int create_temporary(const std::string &dir, const char *target, std::string &name) {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string prefix = dir;
+    while (prefix.size() > 1 && prefix.back() == '/')
+        prefix.pop_back();
+    if (prefix != "/")
+        prefix += '/';
+    prefix += "tmp" + std::to_string(getpid()) + std::to_string(temp_counter++);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[6];
+        if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+            for (unsigned char &r : random)
+                r = static_cast<unsigned char>(rand());
+        name = prefix;
+        for (unsigned char r : random)
+            name.push_back(letters[r % (sizeof letters - 1)]);
+        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            struct stat st;
+            if (stat(target, &st) == 0 && S_ISREG(st.st_mode))
+                fchmod(fd, st.st_mode & 07777);
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
+int write_to_file(const void *record, const char *path, const char *keyword,
+                  KSS_ep_callback callback) {
+    if (!*path)
+        return KSS_setup_error(9);
+    const bool to_stdout = strcmp(path, "-") == 0;
+    ParentPathScope parent(kestrum::block::absolute_directory_of(to_stdout ? "./-" : path));
+    if (!record)
+        return KSS_setup_error(12, "Null structure pointer");
+
+    Output o;
+    o.active = true;
+    std::string temporary;
+    if (to_stdout) {
+        o.file = ksm_ReturnStdOut() ? ksm_ReturnStdOut() : stdout;
+        o.name = "standard output";
+    } else {
+        std::string dir = KSS_get_parent_path();
+        struct stat st;
+        if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(dir.c_str(), W_OK) != 0)
+            return KSS_setup_error(27, dir.c_str());
+        int fd = create_temporary(dir, path, temporary);
+        if (fd < 0)
+            return KSS_setup_error(1, path);
+        o.file = fdopen(fd, "w");
+        if (!o.file) {
+            close(fd);
+            unlink(temporary.c_str());
+            return KSS_setup_error(1, path);
+        }
+        o.name = temporary;
+    }
+
+    int result = 0;
+    FILE *file = o.file;
+    {
+        OutputScope scope(std::move(o));
+        try {
+            write_block(record, keyword, callback);
+        } catch (const WriteAbort &a) {
+            result = a.code;
+        }
+    }
+
+    if (to_stdout) {
+        if (fflush(file) != 0 && result == 0)
+            result = KSS_setup_error(5, "standard output");
+        return result;
+    }
+    // Everything must be on the disk before the old file is replaced.
+    if (result == 0 && (fflush(file) != 0 || fsync(fileno(file)) != 0))
+        result = KSS_setup_error(5, temporary.c_str());
+    if (fclose(file) != 0 && result == 0)
+        result = KSS_setup_error(5, temporary.c_str());
+    if (result != 0) {
+        unlink(temporary.c_str());
+        return result;
+    }
+    if (ksm_rename(temporary.c_str(), path) != 0) {
+        int saved = errno;
+        KSS_error_vprintf("KSSLIB: %s\n", strerror(saved));
+        unlink(temporary.c_str());
+        return KSS_setup_error(26, temporary.c_str());
+    }
+    return 0;
+}
+
+void write_member_value(std::string &line, const KssMember &row, const void *value) {
+    char buffer[KSM_FLOAT_TEXT_SIZE];
+    switch (row.type) {
+    case VTYPE_DATETIME:
+        wdate(*static_cast<const int32_t *>(value), buffer);
+        line += buffer;
+        break;
+    case VTYPE_YN:
+        line += *static_cast<const uint8_t *>(value) ? "Yes" : "No";
+        break;
+    case VTYPE_STRING:
+        line += '"';
+        append_escaped(line, *static_cast<const char *const *>(value));
+        line += '"';
+        break;
+    case VTYPE_INT:
+        snprintf(buffer, sizeof buffer, "%" PRId32, *static_cast<const int32_t *>(value));
+        line += buffer;
+        break;
+    case VTYPE_FLOAT:
+        snprintf(buffer, sizeof buffer, "%.17G", *static_cast<const double *>(value));
+        line += buffer;
+        break;
+    case VTYPE_ENUM: {
+        int32_t v = *static_cast<const int32_t *>(value);
+        const KssEnum *e = row.enumeration;
+        while (e && e->name && e->value != v)
+            ++e;
+        if (!e || !e->name) {
+            KSS_setup_error(12, "Bad structure member enum value");
+            fail(12);
+        }
+        line += e->name;
+        break;
+    }
+    case VTYPE_LIST:
+        line += '{';
+        break;
+    case VTYPE_BANDID:
+        line += *static_cast<const char *const *>(value);
+        break;
+    case VTYPE_DMS:
+        d_to_dmsstr(buffer, *static_cast<const double *>(value));
+        line += buffer;
+        break;
+    case VTYPE_C24: {
+        const auto *rgb = static_cast<const uint8_t *>(value);
+        snprintf(buffer, sizeof buffer, "%u,%u,%u", rgb[0], rgb[1], rgb[2]);
+        line += buffer;
+        break;
+    }
+    case VTYPE_FILENAME:
+        line += '"';
+        append_stored_file_name(line, *static_cast<const char *const *>(value));
+        line += '"';
+        break;
+    default:
+        break;
+    }
+}
+
+void element_line(const std::string &text) {
+    emit(indentation() + text + "\n");
+}
+void list_end() {
+    emit(indentation() + "}\n");
+}
+
+// One element line per item, each formatted by `format` from the item's components.
+template <typename T, int N> void write_items(const T *items, int count, const char *format) {
+    HeaderLock lock;
+    if (write_inactive())
+        return;
+    char buffer[128];
+    for (int i = 0; items && i < count; ++i) {
+        const T *c = items + static_cast<size_t>(i) * N;
+        if constexpr (N == 1)
+            snprintf(buffer, sizeof buffer, format, static_cast<unsigned>(c[0]));
+        else
+            snprintf(buffer, sizeof buffer, format, static_cast<unsigned>(c[0]),
+                     static_cast<unsigned>(c[1]), static_cast<unsigned>(c[2]));
+        element_line(buffer);
+    }
+    list_end();
+}
+
+} // namespace
+
+namespace kestrum::block {
+void write_element_line(const char *text) {
+    if (!write_inactive())
+        element_line(text ? text : "");
+}
+void write_list_end() {
+    if (!write_inactive())
+        list_end();
+}
+void abort_write(int code) {
+    if (out.active)
+        fail(code);
+}
+} // namespace kestrum::block
+
+extern "C" {
+
+int ep_general(const void *record, const char *path, const char *keyword,
+               KSS_ep_callback callback) {
+    HeaderLock lock;
+    if (path)
+        return write_to_file(record, path, keyword, callback);
+    // A text requested by ep_to_buffer takes the next top-level write, even one started from
+    // inside another write.
+    if (next_to_memory) {
+        next_to_memory = false;
+        return write_to_memory(record, keyword, callback);
+    }
+    if (!out.active)
+        return KSS_setup_error(9);
+    if (record)
+        write_block(record, keyword, callback);
+    return 0;
+}
+
+int ep_to_buffer(const void *record, KSS_ep_writer writer, char **text_out) {
+    HeaderLock lock;
+    if (text_out)
+        *text_out = nullptr;
+    if (!writer)
+        return KSS_setup_error(9);
+    // A memory write started from inside another one keeps the outer text intact.
+    std::string outer_text;
+    outer_text.swap(memory_text);
+    const bool outer_written = memory_written, outer_next = next_to_memory;
+    next_to_memory = true;
+    memory_written = false;
+    int result = writer(record, nullptr);
+    if (memory_written && text_out)
+        *text_out = strsave(memory_text.c_str());
+    memory_text.swap(outer_text);
+    memory_written = outer_written;
+    next_to_memory = outer_next;
+    return result;
+}
+
+void ep_line(const void *value, int32_t code, const KssMember *table) {
+    HeaderLock lock;
+    if (write_inactive())
+        return;
+    const KssMember &row = *row_for_code(table, code);
+    if (row.type == VTYPE_BLOCK || (!value && row.type != VTYPE_LIST))
+        return;
+    if ((row.type == VTYPE_STRING || row.type == VTYPE_FILENAME || row.type == VTYPE_BANDID) &&
+        is_empty(*static_cast<const char *const *>(value)))
+        return;
+    std::string line = member_start(row);
+    write_member_value(line, row, value);
+    line += '\n';
+    emit(line);
+}
+
+void ep_bandwidth(double value, int32_t code, const KssMember *table) {
+    HeaderLock lock;
+    if (write_inactive())
+        return;
+    const KssMember &row = *row_for_code(table, code);
+    char buffer[KSM_FLOAT_TEXT_SIZE];
+    format_float2(buffer, value, 4);
+    emit(member_start(row) + buffer + "\n");
+}
+
+void ep_array(const double *values, int rows, int columns) {
+    HeaderLock lock;
+    if (write_inactive())
+        return;
+    char buffer[64];
+    for (int r = 0; values && r < rows; ++r) {
+        std::string text;
+        for (int c = 0; c < columns; ++c) {
+            snprintf(buffer, sizeof buffer, "\t%.13G",
+                     values[static_cast<size_t>(r) * static_cast<size_t>(columns) + c]);
+            text += buffer;
+        }
+        element_line(text);
+    }
+    list_end();
+}
+
+void ep_text_array(char *const *strings) {
+    HeaderLock lock;
+    if (write_inactive())
+        return;
+    for (char *const *p = strings; p && *p; ++p) {
+        std::string text = "\t\"";
+        append_escaped(text, *p);
+        text += '"';
+        element_line(text);
+    }
+    list_end();
+}
+
+void ep_rgb_colours(const uint16_t *rgb, int count) {
+    write_items<uint16_t, 3>(rgb, count, "\t%5u %5u %5u");
+}
+void ep_c24_colours(const uint8_t *rgb, int count) {
+    write_items<uint8_t, 3>(rgb, count, "\t%3u %3u %3u");
+}
+void ep_c8_colours(const uint8_t *colours, int count) {
+    write_items<uint8_t, 1>(colours, count, "\t%3u");
+}
+void ep_rescol_entries(const uint8_t *colours, int count) {
+    write_items<uint8_t, 1>(colours, count, "\t%u");
+}
+void ep_rescol24_entries(const uint8_t *rgb, int count) {
+    write_items<uint8_t, 3>(rgb, count, "\t%u %u %u");
+}
+
+void ep_trxyval_entries(const double *xy, int count) {
+    HeaderLock lock;
+    if (write_inactive())
+        return;
+    char buffer[2 * KSM_FLOAT_TEXT_SIZE];
+    for (int i = 0; xy && i < count; ++i) {
+        snprintf(buffer, sizeof buffer, "\t%f\t%f\t", xy[2 * i], xy[2 * i + 1]);
+        element_line(buffer);
+    }
+    list_end();
+}
+
+void ep_hist_entries(const int32_t *counts, int count) {
+    HeaderLock lock;
+    if (write_inactive())
+        return;
+    char buffer[16];
+    std::string text = "\t";
+    for (int i = 0; counts && i < count; ++i) {
+        snprintf(buffer, sizeof buffer, "%" PRId32 "\t", counts[i]);
+        text += buffer;
+        if ((i + 1) % 10 == 0) {
+            element_line(text);
+            text.assign(1, '\t');
+        }
+    }
+    element_line(text);
+    list_end();
+}
+
+} // extern "C"

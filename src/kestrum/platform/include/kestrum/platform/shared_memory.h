@@ -1,0 +1,18 @@
+#pragma once
+// Named shared memory: created exclusively with mode 0600 and removed when its creator closes
+// it. Names are given without or with the leading "/".
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+
+struct KsmSharedObject;
+KsmSharedObject *win32_create_shared_object(const char *name, uint32_t count);
+KsmSharedObject *win32_open_shared_object(const char *name);
+void *win32_map_shared_object(KsmSharedObject *object);
+int win32_close_shared_object(KsmSharedObject *object, void *view);
+// Size in bytes of an object (whole pages).
+size_t ksm_shared_object_size(const KsmSharedObject *object);
+
+} // extern "C"

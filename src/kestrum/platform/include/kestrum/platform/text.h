@@ -1,0 +1,40 @@
+#pragma once
+// Text helpers shared by the library's sources: printf-style formatting into a std::string and
+// handing a string back through a caller's char* that the library owns.
+#include "kestrum/platform/memory.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+namespace kestrum::text {
+
+// `ap` is left consumed; the text is empty when the format fails.
+inline std::string vformat_text(const char *format, va_list ap) {
+    va_list copy;
+    va_copy(copy, ap);
+    int n = vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (n < 0)
+        return {};
+    std::string s(static_cast<size_t>(n), '\0');
+    vsnprintf(s.data(), s.size() + 1, format, ap);
+    return s;
+}
+
+inline std::string format_text(const char *format, ...) __attribute__((format(printf, 1, 2)));
+inline std::string format_text(const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    std::string s = vformat_text(format, ap);
+    va_end(ap);
+    return s;
+}
+
+// Frees what *out holds and puts a copy of value there.
+inline void set_out(char **out, const std::string &value) {
+    safe_free(*out);
+    *out = strsave(value.c_str());
+}
+
+} // namespace kestrum::text

@@ -1,0 +1,18 @@
+#pragma once
+// Window helpers that only a window toolkit can fulfil. Without one they return null or 0; the
+// raster save dialog is a hook that the toolkit installs.
+
+extern "C" {
+
+void win32_get_min_dialog_x_y(int *width, int *height);
+int win32_get_default_font(char *name, int *height);
+void win32_showpid(const char *program);
+int win32_copy_image_to_clipboard(void *window, void *ignored, int width, int height);
+void *setup_always_on_top_menu(void *window);
+void set_stay_on_top(void *window, int flag);
+int win32_get_raster_savefilename(char **name);
+// The window toolkit installs the save dialog; it returns 0 with a new name or null.
+typedef int (*ksm_save_dialog_hook)(char **name);
+ksm_save_dialog_hook ksm_set_save_dialog_hook(ksm_save_dialog_hook hook);
+
+} // extern "C"

@@ -1,0 +1,17 @@
+#pragma once
+// The text form of ground control points inside a WarpControl block.
+
+#include "kestrum/blocktext/block_format.h"
+#include "kestrum/records/warp_control.h"
+
+namespace kestrum::records {
+
+// Replaces the warp control's points by those of a ControlPoints list (which it frees), in the
+// short or long form; map coordinates are read by the coordinate type of the warp control's
+// space. A list that holds no whole point leaves the record unchanged.
+void read_control_points(WarpControl *warp, KssTextNode *list);
+
+// Frees the warp control's points and their labels; the record is left without points.
+void free_control_points(WarpControl *warp);
+
+} // namespace kestrum::records

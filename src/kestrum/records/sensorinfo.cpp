@@ -1,0 +1,173 @@
+// Camera description of a raster (block SensorInfo).
+
+#include "kestrum/blocktext/record_support.h"
+#include "kestrum/records/warp_control.h"
+
+using namespace kestrum::records;
+
+namespace {
+
+enum {
+    M_MANUFACTURER = 0,
+    M_MODEL = 1,
+    M_LENS = 2,
+    M_CALIBRATION = 3,
+    M_SENSORTYPE = 4,
+    M_PLATFORM = 5,
+    M_FIDUCIAL = 6,
+    M_FOCAL = 7,
+    M_PPX = 8,
+    M_PPY = 9,
+};
+
+const KssEnum sensor_types[] = {
+    {0, "LineArray"}, {1, "MetricCamera"}, {2, "NonMetricCamera"}, {0, nullptr}};
+const KssEnum platform_types[] = {
+    {0, "Terrestrial"}, {1, "Aerial"}, {2, "Satellite"}, {0, nullptr}};
+
+const KssMember sensorinfo_table[] = {
+    {M_MANUFACTURER, "CameraManufacturer", VTYPE_STRING, nullptr},
+    {M_MODEL, "CameraModel", VTYPE_STRING, nullptr},
+    {M_LENS, "LensSerialNr", VTYPE_STRING, nullptr},
+    {M_CALIBRATION, "CalibrationDate", VTYPE_DATETIME, nullptr},
+    {M_SENSORTYPE, "SensorType", VTYPE_ENUM, sensor_types},
+    {M_PLATFORM, "PlatformType", VTYPE_ENUM, platform_types},
+    {M_FIDUCIAL, "FiducialInfo", VTYPE_BLOCK, nullptr},
+    {M_FOCAL, "FocalLength", VTYPE_FLOAT, nullptr},
+    {M_PPX, "PrinciplePointX", VTYPE_FLOAT, nullptr},
+    {M_PPY, "PrinciplePointY", VTYPE_FLOAT, nullptr},
+    {0, nullptr, VTYPE_NONE, nullptr},
+};
+
+char **string_field(SensorInfo *s, int code) {
+    char **fields[] = {&s->CameraManufacturer, &s->CameraModel, &s->LensSerialNr};
+    return code >= 0 && code <= 2 ? fields[code] : nullptr;
+}
+
+double *double_field(SensorInfo *s, int code) {
+    double *fields[] = {&s->FocalLength, &s->PrinciplePointX, &s->PrinciplePointY};
+    return code >= M_FOCAL && code <= M_PPY ? fields[code - M_FOCAL] : nullptr;
+}
+
+void read_member(void *record, KssMemberValue *v) {
+    auto *s = static_cast<SensorInfo *>(record);
+    if (char **f = string_field(s, v->code)) {
+        take_string(f, v->v.s);
+    } else if (double *d = double_field(s, v->code)) {
+        *d = v->v.d;
+    } else if (v->code == M_CALIBRATION) {
+        s->CalibrationDate = v->v.i;
+    } else if (v->code == M_SENSORTYPE) {
+        s->SensorType = v->v.i;
+    } else if (v->code == M_PLATFORM) {
+        s->PlatformType = v->v.i;
+    } else if (v->code == M_FIDUCIAL) {
+        ef_fiducialinfo(s->fiducial_info);
+        s->fiducial_info = nullptr;
+        eg_fiducialinfo_spec(&s->fiducial_info, nullptr);
+    }
+}
+
+void write_members(const void *record) {
+    auto *s = static_cast<SensorInfo *>(const_cast<void *>(record));
+    for (int code = M_MANUFACTURER; code <= M_LENS; ++code)
+        ep_line(string_field(s, code), code, sensorinfo_table);
+    ep_line(&s->CalibrationDate, M_CALIBRATION, sensorinfo_table);
+    ep_line(&s->SensorType, M_SENSORTYPE, sensorinfo_table);
+    ep_line(&s->PlatformType, M_PLATFORM, sensorinfo_table);
+    if (s->fiducial_info != nullptr)
+        ep_fiducialinfo_spec(s->fiducial_info, nullptr);
+    for (int code = M_FOCAL; code <= M_PPY; ++code)
+        if (*double_field(s, code) != KSS_UNSET_DOUBLE)
+            ep_line(double_field(s, code), code, sensorinfo_table);
+}
+
+int copy_sensorinfo(SensorInfo *destination, const SensorInfo *source, bool update) {
+    for (int code = M_MANUFACTURER; code <= M_LENS; ++code)
+        take_string(string_field(destination, code),
+                    dup_or_empty(*string_field(const_cast<SensorInfo *>(source), code)));
+    destination->CalibrationDate = source->CalibrationDate;
+    destination->SensorType = source->SensorType;
+    destination->PlatformType = source->PlatformType;
+    if (source->fiducial_info != nullptr) {
+        if (destination->fiducial_info == nullptr)
+            cp_fiducialinfo(&destination->fiducial_info, source->fiducial_info);
+        else if (update)
+            cp_fiducialinfo_update(destination->fiducial_info, source->fiducial_info);
+        else
+            cp_fiducialinfo_noalloc(destination->fiducial_info, source->fiducial_info);
+    }
+    destination->FocalLength = source->FocalLength;
+    destination->PrinciplePointX = source->PrinciplePointX;
+    destination->PrinciplePointY = source->PrinciplePointY;
+    return 0;
+}
+
+} // namespace
+
+extern "C" {
+
+int ea_sensorinfo(SensorInfo **sensor) {
+    *sensor = alloc_record<SensorInfo>();
+    SensorInfo *s = *sensor;
+    s->SensorType = Sensor_MetricCamera;
+    s->PlatformType = Platform_Aerial;
+    s->FocalLength = s->PrinciplePointX = s->PrinciplePointY = KSS_UNSET_DOUBLE;
+    return 0;
+}
+
+int ef_sensorinfo_contents(SensorInfo *sensor) {
+    if (sensor != nullptr) {
+        for (int code = M_MANUFACTURER; code <= M_LENS; ++code)
+            clear_string(string_field(sensor, code));
+        ef_fiducialinfo(sensor->fiducial_info);
+        sensor->fiducial_info = nullptr;
+    }
+    return 0;
+}
+
+int ef_sensorinfo(SensorInfo *sensor) {
+    ef_sensorinfo_contents(sensor);
+    safe_free(sensor);
+    return 0;
+}
+
+int eg_sensorinfo_noalloc(SensorInfo *sensor, const char *path) {
+    return eg_general(sensor, path, "SensorInfo", sensorinfo_table, read_member);
+}
+
+int eg_sensorinfo(SensorInfo **sensor, const char *path) {
+    ea_sensorinfo(sensor);
+    return eg_sensorinfo_noalloc(*sensor, path);
+}
+
+int ep_sensorinfo(SensorInfo *sensor, const char *path) {
+    return ep_general(sensor, path, "SensorInfo", write_members);
+}
+
+int df_metric_camera_sensorinfo(SensorInfo **sensor) {
+    ea_sensorinfo(sensor);
+    (*sensor)->FocalLength = 153.0;
+    return 0;
+}
+
+int cp_sensorinfo_noalloc(SensorInfo *destination, const SensorInfo *source) {
+    return copy_sensorinfo(destination, source, false);
+}
+
+int cp_sensorinfo_update(SensorInfo *destination, const SensorInfo *source) {
+    return copy_sensorinfo(destination, source, true);
+}
+
+int cp_sensorinfo(SensorInfo **out, const SensorInfo *source) {
+    if (out == nullptr)
+        return 0;
+    if (source == nullptr) {
+        *out = nullptr;
+        return 0;
+    }
+    *out = alloc_record<SensorInfo>();
+    return cp_sensorinfo_noalloc(*out, source);
+}
+
+} // extern "C"

@@ -1,0 +1,30 @@
+#pragma once
+// Numbers: rounding, number text, special values, byte order, and VAX numbers.
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+
+int ksm_nint(double x);
+double ksm_anint(double x);
+double ksm_exp10(double x);
+// The format_float family writes into a caller's buffer of at least KSM_FLOAT_TEXT_SIZE bytes.
+constexpr size_t KSM_FLOAT_TEXT_SIZE = 512;
+char *format_float(char *buffer, double value);
+char *format_float3(char *buffer, double value, int decimals);
+int format_float2(char *buffer, double value, int decimals);
+char *format_float2_G(char *buffer, double value, int digits);
+double ksm_nanval(void);
+double ksm_infval(void);
+int KSS_float_isvalue(double value); // 1 for NaN or infinity
+int byteorder(void);                 // 2: least significant byte first
+int ksm_sumstring(const char *s);
+
+// VAX numbers, bytes in file order.
+int32_t convert_int(unsigned char *bytes); // also reverses the four bytes in place
+float convert_float(const unsigned char *bytes);
+double convert_D_double(const unsigned char *bytes);
+double convert_G_double(const unsigned char *bytes);
+
+} // extern "C"

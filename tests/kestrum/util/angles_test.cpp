@@ -1,0 +1,71 @@
+#include "kestrum/util/angles.h"
+
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+std::string dms(double x, int n) {
+    char buf[128];
+    d_to_dmsstr_spec(buf, x, n);
+    return buf;
+}
+
+TEST(Angles, TextToDegrees) {
+    struct Case {
+        const char *text;
+        double degrees;
+    } cases[] = {
+        {"12:30:36", 12.51},
+        {"-12:30:36", -12.51},
+        {"12:-30:36", -12.51},
+        {"12:30:-36", -12.51},
+        {"12", 12.0},
+        {"12:30", 12.5},
+        {"45:30:00", 45.5},
+        {"0:0:36.5N", 36.5 / 3600},
+        {"", 0.0},
+        {"-0:30:0", -0.5},
+        {"12.5:30", 13.0},
+        {"abc", 0.0},
+    };
+    for (const Case &c : cases)
+        EXPECT_NEAR(dmsstr_to_d(c.text), c.degrees, 1e-12) << c.text;
+}
+
+TEST(Angles, DegreesToText) {
+    struct Case {
+        double degrees;
+        int decimals;
+        const char *text;
+    } cases[] = {
+        {12.51, 2, "12:30:36.0"},
+        {59.9999999, 2, "60:0:0.0"},
+        {-0.5, 2, "-0:30:0.0"},
+        {-12.51, 2, "-12:30:36.0"},
+        {0.0, 2, "0:0:0.0"},
+        {45.5, 9, "45:30:0.0"},
+        {1.0 + 1.0 / 3600 * 1.25, 2, "1:0:1.25"},
+        {1.0 + 1.0 / 3600 * 1.25, 0, "1:0:1"},
+        {10.0 + 59.0 / 60 + 59.996 / 3600, 2, "11:0:0.0"},
+        {10.0 + 59.0 / 60 + 59.996 / 3600, 3, "10:59:59.996"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(dms(c.degrees, c.decimals), c.text) << c.degrees;
+    char buf[64];
+    d_to_dmsstr(buf, 12.51);
+    EXPECT_STREQ(buf, "12:30:36.0");
+}
+
+TEST(Angles, RoundTripWithinTheLastDecimal) {
+    for (double x = -400.0; x <= 400.0; x += 0.123456789) {
+        char buf[64];
+        d_to_dmsstr(buf, x);
+        EXPECT_NEAR(dmsstr_to_d(buf), x, 1e-11) << buf;
+    }
+}
+
+} // namespace

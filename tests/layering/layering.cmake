@@ -1,0 +1,71 @@
+# Compile checks of the core library's layering: a source of one layer that includes a header of a
+# higher layer (public, or private beside its sources) must not compile, while one that includes a
+# header of a lower layer does. Each probe is an object library built on demand by its test, so a
+# probe that wrongly compiles or wrongly fails shows up as a failed test, not a broken build.
+set(_probe_dir ${CMAKE_BINARY_DIR}/layering)
+set(_not_found "file not found|No such file or directory")
+
+function(_layer_probe name layer text)
+    file(WRITE ${_probe_dir}/${name}.cpp "${text}\nint ${name}_symbol() { return 0; }\n")
+    add_library(${name} OBJECT EXCLUDE_FROM_ALL ${_probe_dir}/${name}.cpp)
+    target_link_libraries(${name} PRIVATE kestrum_${layer})
+endfunction()
+
+# One public and, where the layer has one, one private header of each layer.
+foreach(layer IN LISTS KESTRUM_LAYERS)
+    file(GLOB _pub RELATIVE ${CMAKE_SOURCE_DIR}/src/kestrum/${layer}/include
+         ${CMAKE_SOURCE_DIR}/src/kestrum/${layer}/include/kestrum/${layer}/*.h)
+    list(SORT _pub)
+    list(GET _pub 0 _first)
+    set(_public_${layer} ${_first})
+    file(GLOB _priv RELATIVE ${CMAKE_SOURCE_DIR}/src/kestrum/${layer}
+         ${CMAKE_SOURCE_DIR}/src/kestrum/${layer}/*.h)
+    list(SORT _priv)
+    set(_private_${layer} "")
+    if(_priv)
+        list(GET _priv 0 _private_${layer})
+    endif()
+endforeach()
+
+list(LENGTH KESTRUM_LAYERS _n)
+math(EXPR _last "${_n} - 1")
+foreach(i RANGE 0 ${_last})
+    list(GET KESTRUM_LAYERS ${i} low)
+    math(EXPR i_below "${i} - 1")
+    foreach(j RANGE 0 ${_last})
+        if(i EQUAL j)
+            continue()
+        endif()
+        list(GET KESTRUM_LAYERS ${j} other)
+        if(j GREATER i)
+            # Wrong way: the lower layer reaches up.
+            _layer_probe(probe_${low}_includes_${other} ${low}
+                         "#include \"${_public_${other}}\"")
+            add_test(NAME layering.${low}_cannot_include_${other}
+                     COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}
+                             --target probe_${low}_includes_${other})
+            set_tests_properties(layering.${low}_cannot_include_${other} PROPERTIES
+                PASS_REGULAR_EXPRESSION "${_not_found}" RESOURCE_LOCK build_tree LABELS layering)
+            if(_private_${other})
+                foreach(form "${_private_${other}}" "${other}/${_private_${other}}")
+                    string(MAKE_C_IDENTIFIER "${form}" _id)
+                    _layer_probe(probe_${low}_private_${_id} ${low} "#include \"${form}\"")
+                    add_test(NAME layering.${low}_cannot_include_private_${_id}
+                             COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}
+                                     --target probe_${low}_private_${_id})
+                    set_tests_properties(layering.${low}_cannot_include_private_${_id}
+                        PROPERTIES PASS_REGULAR_EXPRESSION "${_not_found}"
+                                   RESOURCE_LOCK build_tree LABELS layering)
+                endforeach()
+            endif()
+        elseif(j EQUAL i_below)
+            # Right way, as a control: the layer sees the one below it.
+            _layer_probe(probe_${low}_sees_${other} ${low} "#include \"${_public_${other}}\"")
+            add_test(NAME layering.${low}_sees_${other}
+                     COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}
+                             --target probe_${low}_sees_${other})
+            set_tests_properties(layering.${low}_sees_${other} PROPERTIES
+                RESOURCE_LOCK build_tree LABELS layering)
+        endif()
+    endforeach()
+endforeach()
