@@ -27,18 +27,13 @@ foreach(layer IN LISTS KESTRUM_LAYERS)
     endif()
 endforeach()
 
-list(LENGTH KESTRUM_LAYERS _n)
-math(EXPR _last "${_n} - 1")
-foreach(i RANGE 0 ${_last})
-    list(GET KESTRUM_LAYERS ${i} low)
-    math(EXPR i_below "${i} - 1")
-    foreach(j RANGE 0 ${_last})
-        if(i EQUAL j)
+foreach(low IN LISTS KESTRUM_LAYERS)
+    foreach(other IN LISTS KESTRUM_LAYERS)
+        if(low STREQUAL other)
             continue()
         endif()
-        list(GET KESTRUM_LAYERS ${j} other)
-        if(j GREATER i)
-            # Wrong way: the lower layer reaches up.
+        if(NOT other IN_LIST KESTRUM_LAYER_SEES_${low})
+            # Wrong way: the layer reaches up, or sideways into a layer it does not stand on.
             _layer_probe(probe_${low}_includes_${other} ${low}
                          "#include \"${_public_${other}}\"")
             add_test(NAME layering.${low}_cannot_include_${other}
@@ -46,26 +41,25 @@ foreach(i RANGE 0 ${_last})
                              --target probe_${low}_includes_${other})
             set_tests_properties(layering.${low}_cannot_include_${other} PROPERTIES
                 PASS_REGULAR_EXPRESSION "${_not_found}" RESOURCE_LOCK build_tree LABELS layering)
-            if(_private_${other})
-                foreach(form "${_private_${other}}" "${other}/${_private_${other}}")
-                    string(MAKE_C_IDENTIFIER "${form}" _id)
-                    _layer_probe(probe_${low}_private_${_id} ${low} "#include \"${form}\"")
-                    add_test(NAME layering.${low}_cannot_include_private_${_id}
-                             COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}
-                                     --target probe_${low}_private_${_id})
-                    set_tests_properties(layering.${low}_cannot_include_private_${_id}
-                        PROPERTIES PASS_REGULAR_EXPRESSION "${_not_found}"
-                                   RESOURCE_LOCK build_tree LABELS layering)
-                endforeach()
-            endif()
-        elseif(j EQUAL i_below)
-            # Right way, as a control: the layer sees the one below it.
-            _layer_probe(probe_${low}_sees_${other} ${low} "#include \"${_public_${other}}\"")
-            add_test(NAME layering.${low}_sees_${other}
-                     COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}
-                             --target probe_${low}_sees_${other})
-            set_tests_properties(layering.${low}_sees_${other} PROPERTIES
-                RESOURCE_LOCK build_tree LABELS layering)
         endif()
+        if(_private_${other})
+            # Private headers stay inside their layer, whichever way the other layer lies.
+            string(MAKE_C_IDENTIFIER "${other}_${_private_${other}}" _id)
+            _layer_probe(probe_${low}_private_${_id} ${low} "#include \"${_private_${other}}\"")
+            add_test(NAME layering.${low}_cannot_include_private_${_id}
+                     COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}
+                             --target probe_${low}_private_${_id})
+            set_tests_properties(layering.${low}_cannot_include_private_${_id}
+                PROPERTIES PASS_REGULAR_EXPRESSION "${_not_found}"
+                           RESOURCE_LOCK build_tree LABELS layering)
+        endif()
+    endforeach()
+    foreach(below IN LISTS KESTRUM_LAYER_SEES_${low})
+        # Right way, as a control: the layer sees every layer it stands on.
+        _layer_probe(probe_${low}_sees_${below} ${low} "#include \"${_public_${below}}\"")
+        add_test(NAME layering.${low}_sees_${below}
+                 COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target probe_${low}_sees_${below})
+        set_tests_properties(layering.${low}_sees_${below} PROPERTIES
+            RESOURCE_LOCK build_tree LABELS layering)
     endforeach()
 endforeach()
