@@ -7,6 +7,7 @@
 
 #include "kestrum/blocktext/block_format.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/platform/threads.h"
@@ -147,14 +148,14 @@ int eg_general(void *record, const char *path, const char *keyword, const KssMem
     std::string directory;
     if (from_file) {
         if (!*path)
-            return KSS_setup_error(9);
+            return kss_error::null_file_spec();
         directory = kestrum::block::absolute_directory_of(path);
         if (!KSS_init_lexer(KSS_LEX_MAPPED, &own_errors, path, nullptr))
-            return KSS_setup_error(1, path);
+            return kss_error::cannot_open_file(path);
     } else {
         kestrum::block::ParseState *s = current_parse();
         if (!s)
-            return KSS_setup_error(9);
+            return kss_error::null_file_spec();
         if (s->from_buffer_pending) {
             s->from_buffer_pending = false;
             first_statement = true;
@@ -188,7 +189,7 @@ int eg_general(void *record, const char *path, const char *keyword, const KssMem
         rf_finalise_parser(own_errors);
     const bool failed = kestrum::block::parse_error_count() != errors_before;
     if (failed) {
-        KSS_setup_error(7, from_file ? path : "");
+        kss_error::bad_file_format(from_file ? path : "");
         append_parser_error_to_KSS_error();
     }
     if (from_file)
@@ -199,10 +200,10 @@ int eg_general(void *record, const char *path, const char *keyword, const KssMem
 int eg_from_buffer(const char *text, KSS_eg_reader reader, void *record_out) {
     HeaderLock lock;
     if (!text || !reader)
-        return KSS_setup_error(9);
+        return kss_error::null_file_spec();
     int errors = 0;
     if (!KSS_init_lexer(KSS_LEX_MEMORY, &errors, nullptr, text))
-        return KSS_setup_error(9);
+        return kss_error::null_file_spec();
     kestrum::block::current_parse()->from_buffer_pending = true;
     int result = reader(record_out, nullptr);
     KSS_finalise_lexer();

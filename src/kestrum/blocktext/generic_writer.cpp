@@ -10,6 +10,7 @@
 #include "kestrum/blocktext/block_format.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/files.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
@@ -88,7 +89,7 @@ void emit(const std::string &line) {
         return;
     }
     if (fwrite(line.data(), 1, line.size(), out.file) != line.size()) {
-        KSS_setup_error(5, out.name.c_str());
+        kss_error::cannot_write_file(out.name.c_str());
         fail(5);
     }
 }
@@ -101,7 +102,7 @@ const KssMember *row_for_code(const KssMember *table, int32_t code) {
     for (const KssMember *row = table; row && row->keyword; ++row)
         if (row->code == code)
             return row;
-    KSS_setup_error(12, "Bad structure member code");
+    kss_error::internal_error("Bad structure member code");
     fail(12);
 }
 
@@ -134,7 +135,7 @@ void append_stored_file_name(std::string &line, const char *name) {
 bool write_inactive() {
     if (out.active)
         return false;
-    KSS_setup_error(9);
+    kss_error::null_file_spec();
     return true;
 }
 
@@ -153,7 +154,7 @@ void write_block(const void *record, const char *keyword, KSS_ep_callback callba
 
 int write_to_memory(const void *record, const char *keyword, KSS_ep_callback callback) {
     if (!record)
-        return KSS_setup_error(12, "Null structure pointer");
+        return kss_error::internal_error("Null structure pointer");
     Output o;
     o.active = true;
     o.memory = &memory_text;
@@ -201,11 +202,11 @@ int create_temporary(const std::string &dir, const char *target, std::string &na
 int write_to_file(const void *record, const char *path, const char *keyword,
                   KSS_ep_callback callback) {
     if (!*path)
-        return KSS_setup_error(9);
+        return kss_error::null_file_spec();
     const bool to_stdout = strcmp(path, "-") == 0;
     ParentPathScope parent(kestrum::block::absolute_directory_of(to_stdout ? "./-" : path));
     if (!record)
-        return KSS_setup_error(12, "Null structure pointer");
+        return kss_error::internal_error("Null structure pointer");
 
     Output o;
     o.active = true;
@@ -217,15 +218,15 @@ int write_to_file(const void *record, const char *path, const char *keyword,
         std::string dir = KSS_get_parent_path();
         struct stat st;
         if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(dir.c_str(), W_OK) != 0)
-            return KSS_setup_error(27, dir.c_str());
+            return kss_error::directory_not_writable(dir.c_str());
         int fd = create_temporary(dir, path, temporary);
         if (fd < 0)
-            return KSS_setup_error(1, path);
+            return kss_error::cannot_open_file(path);
         o.file = fdopen(fd, "w");
         if (!o.file) {
             close(fd);
             unlink(temporary.c_str());
-            return KSS_setup_error(1, path);
+            return kss_error::cannot_open_file(path);
         }
         o.name = temporary;
     }
@@ -243,14 +244,14 @@ int write_to_file(const void *record, const char *path, const char *keyword,
 
     if (to_stdout) {
         if (fflush(file) != 0 && result == 0)
-            result = KSS_setup_error(5, "standard output");
+            result = kss_error::cannot_write_file("standard output");
         return result;
     }
     // Everything must be on the disk before the old file is replaced.
     if (result == 0 && (fflush(file) != 0 || fsync(fileno(file)) != 0))
-        result = KSS_setup_error(5, temporary.c_str());
+        result = kss_error::cannot_write_file(temporary.c_str());
     if (fclose(file) != 0 && result == 0)
-        result = KSS_setup_error(5, temporary.c_str());
+        result = kss_error::cannot_write_file(temporary.c_str());
     if (result != 0) {
         unlink(temporary.c_str());
         return result;
@@ -259,7 +260,7 @@ int write_to_file(const void *record, const char *path, const char *keyword,
         int saved = errno;
         KSS_error_vprintf("KSSLIB: %s\n", strerror(saved));
         unlink(temporary.c_str());
-        return KSS_setup_error(26, temporary.c_str());
+        return kss_error::cannot_rename_file(temporary.c_str());
     }
     return 0;
 }
@@ -293,7 +294,7 @@ void write_member_value(std::string &line, const KssMember &row, const void *val
         while (e && e->name && e->value != v)
             ++e;
         if (!e || !e->name) {
-            KSS_setup_error(12, "Bad structure member enum value");
+            kss_error::internal_error("Bad structure member enum value");
             fail(12);
         }
         line += e->name;
@@ -381,7 +382,7 @@ int ep_general(const void *record, const char *path, const char *keyword,
         return write_to_memory(record, keyword, callback);
     }
     if (!out.active)
-        return KSS_setup_error(9);
+        return kss_error::null_file_spec();
     if (record)
         write_block(record, keyword, callback);
     return 0;
@@ -392,7 +393,7 @@ int ep_to_buffer(const void *record, KSS_ep_writer writer, char **text_out) {
     if (text_out)
         *text_out = nullptr;
     if (!writer)
-        return KSS_setup_error(9);
+        return kss_error::null_file_spec();
     // A memory write started from inside another one keeps the outer text intact.
     std::string outer_text;
     outer_text.swap(memory_text);

@@ -2,6 +2,7 @@
 #include "error_stream.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/fd_io.h"
 #include "kestrum/platform/le_bytes.h"
 #include "kestrum/platform/memory.h"
@@ -298,12 +299,12 @@ char *win32_error_txt(int error_number) {
 
 int win32_exetype(const char *file) {
     if (!file) {
-        KSS_setup_error(9);
+        kss_error::null_file_spec();
         return 0;
     }
     int fd = open(file, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        KSS_setup_system_error(1, file);
+        kss_syserror::cannot_open_file(file);
         return 0;
     }
     using kestrum::fdio::read_full;
@@ -315,27 +316,27 @@ int win32_exetype(const char *file) {
     unsigned char optional_header[224];
     int result = 0;
     if (!read_full(fd, dos, sizeof dos)) {
-        KSS_setup_system_error(13, file);
+        kss_syserror::read_error(file);
     } else if (dos[0] != 'M' || dos[1] != 'Z') {
-        KSS_setup_error(8, file);
+        kss_error::invalid_file_type(file);
     } else {
         auto offset = static_cast<int32_t>(kestrum::le::get32(dos + 60));
         if (lseek(fd, offset, SEEK_SET) < 0) {
-            KSS_setup_system_error(6, file);
+            kss_syserror::cannot_seek_file(file);
         } else if (!read_full(fd, signature, sizeof signature)) {
-            KSS_setup_system_error(13, file);
+            kss_syserror::read_error(file);
         } else if (memcmp(signature, "PE\0\0", 4) != 0) {
-            KSS_setup_error(8, file);
+            kss_error::invalid_file_type(file);
         } else if (!read_full(fd, file_header, sizeof file_header) ||
                    !read_full(fd, optional_header, sizeof optional_header)) {
-            KSS_setup_system_error(13, file);
+            kss_syserror::read_error(file);
         } else {
             int subsystem = optional_header[68] | optional_header[69] << 8;
             if (subsystem == 1 || subsystem == 2 || subsystem == 3 || subsystem == 5 ||
                 subsystem == 7)
                 result = subsystem;
             else
-                KSS_setup_error(8, file);
+                kss_error::invalid_file_type(file);
         }
     }
     close(fd);

@@ -2,6 +2,7 @@
 #include "kestrum/platform/dynlib.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/fd_io.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
@@ -63,7 +64,7 @@ void *ksm_dlopen(void *ignored, const char *path, int copy) {
         return dlopen(path, RTLD_NOW | RTLD_LOCAL);
     char *temp = KSM_tempname(nullptr, "ksmdl");
     if (!temp) {
-        KSS_setup_system_error(164, path, "(temporary file)");
+        kss_syserror::cannot_copy_file(path, "(temporary file)");
         return nullptr;
     }
     if (win32_copy_file(path, temp) != 0) {
@@ -119,10 +120,10 @@ int win32_load_library(const char *name, void **handle) {
     if (handle)
         *handle = nullptr;
     if (!name)
-        return KSS_setup_error(153);
+        return kss_error::null_library_spec();
     void *h = ksm_dlopen(nullptr, name, 0);
     if (!h)
-        return KSS_setup_system_error(154, name);
+        return kss_syserror::cannot_load_library(name);
     if (handle)
         *handle = h;
     return 0;
@@ -130,14 +131,14 @@ int win32_load_library(const char *name, void **handle) {
 
 int win32_free_library(void *handle, const char *name) {
     if (!handle || dlclose(handle) != 0)
-        return KSS_setup_system_error(155, name ? name : "(library name unspecified)");
+        return kss_syserror::cannot_free_library(name ? name : "(library name unspecified)");
     return 0;
 }
 
 int win32_copy_file(const char *existing, const char *new_file) {
     if (!existing || !new_file || !copy_file(existing, new_file))
-        return KSS_setup_system_error(164, existing ? existing : "(null)",
-                                      new_file ? new_file : "(null)");
+        return kss_syserror::cannot_copy_file(existing ? existing : "(null)",
+                                              new_file ? new_file : "(null)");
     return 0;
 }
 

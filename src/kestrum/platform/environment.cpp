@@ -2,6 +2,7 @@
 
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/files.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
@@ -310,7 +311,7 @@ int KSM_setup_environment(const char *directory) {
     if (!is_dir(tmp)) {
         tmp = current_dir();
         if (tmp.empty())
-            return KSS_setup_system_error(195);
+            return kss_syserror::cannot_get_working_directory();
     }
     if ((rc = KSM_set_environment_variable("KSMTMP", "%s", tmp.c_str())) ||
         (rc = KSM_set_environment_variable("KSM_RESOURCE_FROM_FILE", "1")))
@@ -458,7 +459,7 @@ char *KSM_get_kestrum_dir(void) {
             ksm_message_box("ERROR in KESTRUM registry entry.\nPlease specify the BASE_PATH value "
                             "in the key\nHKEY_LOCAL_MACHINE/Software/Nordvane Imaging/KESTRUM",
                             "Kestrum", KSM_MB_ICONERROR);
-            KSS_setup_error(62);
+            kss_error::kestrum_not_set();
             return strsave("");
         }
         r.kestrum = native(v);
@@ -517,19 +518,21 @@ int KSM_set_environment_variable(const char *name, const char *format, ...) {
     std::string value = vformat_text(format ? format : "", ap);
     va_end(ap);
     if (!put_env(name, value))
-        return KSS_setup_error(194, name ? name : "");
+        return kss_error::cannot_set_environment_variable(name ? name : "");
     return 0;
 }
 
 int KSM_get_environment_variable(char **variable, const char *name) {
     if (!variable)
-        return KSS_setup_error(12, "Null 1st argument passed to KSM_get_environment_variable");
+        return kss_error::internal_error(
+            "Null 1st argument passed to KSM_get_environment_variable");
     if (!name)
-        return KSS_setup_error(12, "Null 2nd argument passed to KSM_get_environment_variable");
+        return kss_error::internal_error(
+            "Null 2nd argument passed to KSM_get_environment_variable");
     const char *v = getenv(name);
     *variable = strsave(v);
     if (!v)
-        return KSS_setup_error(28, name);
+        return kss_error::environment_variable_not_set(name);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "error_stream.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/fd_io.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/path_components.h"
@@ -63,7 +64,7 @@ bool copy_then_replace(const char *from, const char *to) {
 int find_in_list(char **out, const char *name, const char *list, int executable,
                  const char *list_for_message) {
     if (!out || !name)
-        return KSS_setup_error(9);
+        return kss_error::null_file_spec();
     if (KSM_path_is_abs(name)) {
         set_out(out, name);
         return 0;
@@ -82,7 +83,7 @@ int find_in_list(char **out, const char *name, const char *list, int executable,
         set_out(out, candidate);
         return 0;
     }
-    return KSS_setup_error(29, name, list_for_message);
+    return kss_error::file_not_found_in(name, list_for_message);
 }
 
 } // namespace
@@ -138,29 +139,29 @@ int ksm_rename(const char *old_name, const char *new_name) {
 
 int ksm_rmfile(const char *path) {
     if (!path || !*path)
-        return KSS_setup_error(9);
+        return kss_error::null_file_spec();
     struct stat st;
     if (lstat(path, &st) != 0 || S_ISDIR(st.st_mode) ||
         (!S_ISLNK(st.st_mode) && read_only(path, st)))
-        return KSS_setup_error(8, path);
+        return kss_error::invalid_file_type(path);
     if (unlink(path) != 0)
-        return KSS_setup_error(12, "Cannot unlink file");
+        return kss_error::internal_error("Cannot unlink file");
     return 0;
 }
 
 int ksm_rmrfdir(const char *path) {
     if (!path)
-        return KSS_setup_error(9);
+        return kss_error::null_file_spec();
     struct stat st;
     // lstat: a symbolic link is removed itself, never followed into another tree.
     if (lstat(path, &st) != 0 || !S_ISDIR(st.st_mode)) {
         if (unlink(path) != 0)
-            return KSS_setup_error(12, "Cannot delete file");
+            return kss_error::internal_error("Cannot delete file");
         return 0;
     }
     DIR *d = opendir(path);
     if (!d)
-        return KSS_setup_error(12, "Cannot remove directory");
+        return kss_error::internal_error("Cannot remove directory");
     while (struct dirent *e = readdir(d)) {
         if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
             continue;
@@ -170,12 +171,12 @@ int ksm_rmrfdir(const char *path) {
             ksm_rmrfdir(entry.c_str());
         } else if (unlink(entry.c_str()) != 0) {
             closedir(d);
-            return KSS_setup_error(12, "Cannot delete file");
+            return kss_error::internal_error("Cannot delete file");
         }
     }
     closedir(d);
     if (rmdir(path) != 0)
-        return KSS_setup_error(12, "Cannot remove directory");
+        return kss_error::internal_error("Cannot remove directory");
     return 0;
 }
 
@@ -208,10 +209,10 @@ int find_file_in_pathstring(char **out, const char *name, const char *path_list,
 
 int find_file_in_pathvar(char **out, const char *name, const char *variable, int executable) {
     if (!out || !name)
-        return KSS_setup_error(9);
+        return kss_error::null_file_spec();
     const char *value = variable ? getenv(variable) : nullptr;
     if (!value)
-        return KSS_setup_error(28, variable ? variable : "");
+        return kss_error::environment_variable_not_set(variable ? variable : "");
     std::string list(value);
     // The operating system's own search path is separated by ":".
     if (strcmp(variable, "PATH") == 0)

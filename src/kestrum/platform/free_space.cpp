@@ -6,6 +6,7 @@
 
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/platform/threads.h"
@@ -45,11 +46,11 @@ extern "C" {
 
 int ksm_statfs(const char *path, uint64_t *free_blocks, uint64_t *bytes_per_block) {
     if (!path)
-        return KSS_setup_system_error(51, "(null)");
+        return kss_syserror::statfs_failed("(null)");
     std::string dir = directory_of(path) + "/";
     struct statvfs vfs {};
     if (statvfs(dir.c_str(), &vfs) != 0)
-        return KSS_setup_system_error(51, path);
+        return kss_syserror::statfs_failed(path);
     if (free_blocks)
         *free_blocks = static_cast<uint64_t>(vfs.f_bavail);
     if (bytes_per_block)

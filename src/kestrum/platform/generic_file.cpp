@@ -4,6 +4,7 @@
 
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/file_io.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
@@ -40,7 +41,8 @@ BufferNode *buffers = nullptr;
 int open_tape_drive(const char *path, int *fd_out) {
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return KSS_setup_system_error(errno == ENOENT ? 158 : 1, path);
+        return errno == ENOENT ? kss_syserror::file_or_device_not_found(path)
+                               : kss_syserror::cannot_open_file(path);
     mtget status{};
     int tries = 0;
     int rc = -1;
@@ -59,7 +61,7 @@ int open_tape_drive(const char *path, int *fd_out) {
             failed = "SetTapeParameters";
     }
     if (failed) {
-        KSS_setup_system_error(149, failed, path);
+        kss_syserror::device_function_failed(failed, path);
         close(fd);
         return 149;
     }
@@ -81,7 +83,7 @@ int open_device(ksm_generic_file **handle, const char *path) {
                 char message[sizeof rec->message];
                 memcpy(message, rec->message, sizeof message);
                 ksm_close_laguna_subsystem(rec);
-                return KSS_setup_error(157, message);
+                return kss_error::tape_library_error(message);
             }
             auto *h = static_cast<ksm_generic_file *>(malloc_or_die(sizeof(ksm_generic_file)));
             *h = ksm_generic_file{KSM_FILEMODE_DEVICE, device, strsave(path), -1, 1, rec};
@@ -116,8 +118,8 @@ int tape_position(ksm_generic_file *h, short op, int count, const char *what) {
             break;
     }
     if (op == MTBSF && at_beginning_of_tape(h->tape))
-        return KSS_setup_system_error(162, "");
-    return KSS_setup_system_error(149, what, h->path);
+        return kss_syserror::past_end_of_media("");
+    return kss_syserror::device_function_failed(what, h->path);
 }
 
 int existing_file_mode(const char *path) {
@@ -141,7 +143,7 @@ int read_descriptor(const ksm_generic_file *h, int fd, void *buffer, int size, i
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
         *count = -1;
-        return KSS_setup_system_error(4, h->path);
+        return kss_syserror::cannot_read_file(h->path);
     }
     *count = static_cast<int>(n);
     return 0;
@@ -153,13 +155,13 @@ extern "C" {
 
 int ksm_generic_filemode(const char *path, int *mode) {
     if (!path)
-        return KSS_setup_error(9);
+        return kss_error::null_file_spec();
     int kind = existing_file_mode(path);
     if (kind != KSM_FILEMODE_UNKNOWN) {
         *mode = kind;
         return 0;
     }
-    KSS_setup_system_error(52, path);
+    kss_syserror::cannot_stat_file(path);
     ksm_generic_file *h = nullptr;
     int rc = open_device(&h, path);
     if (rc != 0)
@@ -170,19 +172,19 @@ int ksm_generic_filemode(const char *path, int *mode) {
 
 int ksm_generic_open(ksm_generic_file **handle, const char *path) {
     if (!handle)
-        return KSS_setup_error(12, "ksm_generic_open() called with NULL handle");
+        return kss_error::internal_error("ksm_generic_open() called with NULL handle");
     *handle = nullptr;
     if (!path)
-        return KSS_setup_error(9);
+        return kss_error::null_file_spec();
     switch (existing_file_mode(path)) {
     case KSM_FILEMODE_DIRECTORY:
-        return KSS_setup_error(147, path);
+        return kss_error::is_a_directory(path);
     case KSM_FILEMODE_PIPE:
-        return KSS_setup_error(148, path);
+        return kss_error::pipes_not_supported(path);
     case KSM_FILEMODE_REGULAR: {
         int fd = open(path, O_RDONLY | O_CLOEXEC);
         if (fd < 0)
-            return KSS_setup_system_error(1, path);
+            return kss_syserror::cannot_open_file(path);
         auto *h = static_cast<ksm_generic_file *>(malloc_or_die(sizeof(ksm_generic_file)));
         *h = ksm_generic_file{KSM_FILEMODE_REGULAR, fd, strsave(path), -1, 0, nullptr};
         *handle = h;
@@ -195,16 +197,16 @@ int ksm_generic_open(ksm_generic_file **handle, const char *path) {
 
 int ksm_generic_close(ksm_generic_file *h) {
     if (!h)
-        return KSS_setup_error(12, "ksm_generic_close() called with NULL handle");
+        return kss_error::internal_error("ksm_generic_close() called with NULL handle");
     int result = 0;
     if (h->kind == KSM_FILEMODE_REGULAR) {
         if (close(h->fd) != 0)
-            result = KSS_setup_system_error(2, h->path);
+            result = kss_syserror::cannot_close_file(h->path);
     } else if (h->laguna) {
         result = ksm_laguna_CloseDevice(h->subsystem, h->fd);
         ksm_close_laguna_subsystem(h->subsystem);
     } else if (close(h->tape) != 0) {
-        result = KSS_setup_system_error(2, h->path);
+        result = kss_syserror::cannot_close_file(h->path);
     }
     safe_free(h->path);
     safe_free(h);
@@ -213,10 +215,10 @@ int ksm_generic_close(ksm_generic_file *h) {
 
 int ksm_generic_read(ksm_generic_file *h, void *buffer, int size, int *count) {
     if (!h)
-        return KSS_setup_system_error(4, "Null file handle passed.");
+        return kss_syserror::cannot_read_file("Null file handle passed.");
     if (size < 0 || !buffer) {
         *count = -1;
-        return KSS_setup_error(4, h->path);
+        return kss_error::cannot_read_file(h->path);
     }
     if (h->kind == KSM_FILEMODE_REGULAR)
         return read_descriptor(h, h->fd, buffer, size, count);
@@ -235,7 +237,7 @@ int ksm_generic_read(ksm_generic_file *h, void *buffer, int size, int *count) {
 
 int ksm_generic_readv(ksm_generic_file *h, const ksm_iovec *iov, int n, int *total) {
     if (!h)
-        return KSS_setup_system_error(4, "Null file handle passed.");
+        return kss_syserror::cannot_read_file("Null file handle passed.");
     *total = 0;
     for (int i = 0; i < n; ++i) {
         int count = 0;
@@ -251,12 +253,12 @@ int ksm_generic_readv(ksm_generic_file *h, const ksm_iovec *iov, int n, int *tot
 
 int ksm_generic_lseek(ksm_generic_file *h, int64_t offset, int origin, int64_t *position) {
     if (!h)
-        return KSS_setup_error(12, "ksm_generic_lseek() called with NULL handle");
+        return kss_error::internal_error("ksm_generic_lseek() called with NULL handle");
     if (h->kind == KSM_FILEMODE_DEVICE)
-        return KSS_setup_error(151, "lseek()", h->path);
+        return kss_error::device_function_unsupported("lseek()", h->path);
     off_t r = lseek(h->fd, static_cast<off_t>(offset), origin);
     if (r < 0)
-        return KSS_setup_system_error(6, h->path);
+        return kss_syserror::cannot_seek_file(h->path);
     if (position)
         *position = static_cast<int64_t>(r);
     return 0;
@@ -264,10 +266,10 @@ int ksm_generic_lseek(ksm_generic_file *h, int64_t offset, int origin, int64_t *
 
 int ksm_generic_alloc_buffer(ksm_generic_file *h, int size, void **buffer) {
     if (!buffer)
-        return KSS_setup_error(12, "ksm_generic_alloc_buffer() called with NULL buffer");
+        return kss_error::internal_error("ksm_generic_alloc_buffer() called with NULL buffer");
     *buffer = nullptr;
     if (size < 0)
-        return KSS_setup_error(12, "ksm_generic_alloc_buffer() called with a negative size");
+        return kss_error::internal_error("ksm_generic_alloc_buffer() called with a negative size");
     // Tape drives read straight into the buffer: align it to the device's block boundary.
     uintptr_t mask = h && h->kind == KSM_FILEMODE_DEVICE && !h->laguna ? 511 : 0;
     auto *block =
@@ -312,9 +314,9 @@ void ksm_generic_dump_buffers(void) {
 
 int ksm_generic_rewind(ksm_generic_file *h) {
     if (!h)
-        return KSS_setup_error(12, "ksm_generic_rewind() called with NULL handle");
+        return kss_error::internal_error("ksm_generic_rewind() called with NULL handle");
     if (h->kind != KSM_FILEMODE_DEVICE)
-        return KSS_setup_error(152, h->path);
+        return kss_error::cannot_rewind_non_tape(h->path);
     if (h->laguna)
         return ksm_laguna_Rewind(h->subsystem, h->fd, 1);
     return tape_position(h, MTREW, 1, "SetTapePosition (REWIND)");
@@ -322,9 +324,9 @@ int ksm_generic_rewind(ksm_generic_file *h) {
 
 int ksm_generic_fsf(ksm_generic_file *h, int count) {
     if (!h)
-        return KSS_setup_error(12, "ksm_generic_fsf() called with NULL handle");
+        return kss_error::internal_error("ksm_generic_fsf() called with NULL handle");
     if (h->kind != KSM_FILEMODE_DEVICE)
-        return KSS_setup_error(159, h->path);
+        return kss_error::cannot_skip_files_non_tape(h->path);
     if (h->laguna) {
         int value = 0;
         return ksm_laguna_Space(h->subsystem, h->fd, 1, count, &value);
@@ -337,7 +339,7 @@ int ksm_generic_fsf(ksm_generic_file *h, int count) {
 
 int ksm_generic_seek_to_BOF(ksm_generic_file *h) {
     if (!h)
-        return KSS_setup_error(12, "ksm_generic_seek_to_BOF() called with NULL handle");
+        return kss_error::internal_error("ksm_generic_seek_to_BOF() called with NULL handle");
     if (h->kind == KSM_FILEMODE_REGULAR)
         return ksm_generic_lseek(h, 0, SEEK_SET, nullptr);
     int rc = ksm_generic_fsf(h, -1);
@@ -370,10 +372,11 @@ int ksm_generic_open_fsf_and_close(const char *path, int count) {
 
 int nt_dump_scsi_info(const char *device) {
     if (!device)
-        return KSS_setup_error(9);
+        return kss_error::null_file_spec();
     int fd = open(device, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return KSS_setup_system_error(errno == ENOENT ? 158 : 1, device);
+        return errno == ENOENT ? kss_syserror::file_or_device_not_found(device)
+                               : kss_syserror::cannot_open_file(device);
     unsigned char inquiry[96] = {};
     unsigned char cdb[6] = {0x12, 0, 0, 0, sizeof inquiry, 0};
     unsigned char sense[32];
@@ -392,7 +395,7 @@ int nt_dump_scsi_info(const char *device) {
         int host_unique_id;
     } idlun{};
     if (ioctl(fd, SG_IO, &io) != 0 || ioctl(fd, 0x5382 /* SCSI_IOCTL_GET_IDLUN */, &idlun) != 0) {
-        KSS_setup_system_error(149, "DeviceIOControl() (SCSI_GET_INQUIRY_DATA)", device);
+        kss_syserror::device_function_failed("DeviceIOControl() (SCSI_GET_INQUIRY_DATA)", device);
         close(fd);
         return 149;
     }
@@ -414,7 +417,7 @@ int nt_dump_scsi_info(const char *device) {
         ksm_printf("%c", inquiry[i]);
     ksm_printf("\n\n");
     if (close(fd) != 0)
-        return KSS_setup_system_error(2, device);
+        return kss_syserror::cannot_close_file(device);
     return 0;
 }
 

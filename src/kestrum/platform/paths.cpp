@@ -2,6 +2,7 @@
 
 #include "kestrum/platform/environment.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/files.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/path_components.h"
@@ -197,7 +198,7 @@ std::atomic<int> fspecs_abs{0};
 std::atomic<int> temp_counter{0};
 
 int record12(const char *text) {
-    return KSS_setup_error(12, text);
+    return kss_error::internal_error(text);
 }
 
 using kestrum::text::format_text;
@@ -278,7 +279,7 @@ int resolve(char **out, const char *parent, const char *path, int last_mode, int
     if (KSM_path_is_abs(path)) {
         bool there = fileexists(path);
         if (last_mode == 0 && !there && !KSM_path_is_url(path))
-            return KSS_setup_error(24, format_text("File %s does not exist", path).c_str());
+            return kss_error::message(format_text("File %s does not exist", path).c_str());
         set_out(out, path);
         if (exists)
             *exists = there;
@@ -646,7 +647,7 @@ char *KSM_tempname(const char *dir, const char *prefix) {
     // this call and the caller's use of it.
     int fd = mkstemp(full.data());
     if (fd < 0) {
-        KSS_setup_system_error(3, full.c_str());
+        kss_syserror::cannot_create_file(full.c_str());
         return nullptr;
     }
     close(fd);

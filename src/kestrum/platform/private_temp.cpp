@@ -1,6 +1,7 @@
 #include "private_temp.h"
 
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
 
@@ -16,7 +17,7 @@ bool private_temp_dir(std::string &dir) {
     std::string path = std::string(base) + "/kestrum-" + std::to_string(geteuid());
     safe_free(base);
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-        KSS_setup_system_error(142);
+        kss_syserror::cannot_set_up_ksmtmp();
         return false;
     }
     // Someone else's directory, a link or one open to others would let them see or swap our
@@ -24,7 +25,7 @@ bool private_temp_dir(std::string &dir) {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
         (st.st_mode & 077) != 0) {
-        KSS_setup_error(142);
+        kss_error::cannot_set_up_ksmtmp();
         return false;
     }
     dir = path;

@@ -7,6 +7,7 @@
 #include "kestrum/platform/dynlib.h"
 #include "kestrum/platform/environment.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/platform/threads.h"
@@ -92,7 +93,7 @@ int laguna_failed(ksm_laguna_subsystem *rec, const char *entry, int error, int d
         snprintf(rec->message, sizeof rec->message, "  %s failed, error %d (%s):\n  %s", entry,
                  error, ksm_laguna_error_name(error), ksm_laguna_error_text(error));
     }
-    return KSS_setup_error(157, rec->message);
+    return kss_error::tape_library_error(rec->message);
 }
 
 } // namespace
@@ -109,12 +110,12 @@ const char *ksm_laguna_error_text(int error) {
 
 int ksm_open_laguna_subsystem(ksm_laguna_subsystem **record) {
     if (!record)
-        return KSS_setup_error(12, "ksm_open_laguna_subsystem() called with NULL record");
+        return kss_error::internal_error("ksm_open_laguna_subsystem() called with NULL record");
     *record = nullptr;
     std::string library = tape_library_path();
     void *lib = ksm_dlopen(nullptr, library.c_str(), 0);
     if (!lib)
-        return KSS_setup_system_error(154, library.c_str());
+        return kss_syserror::cannot_load_library(library.c_str());
     ksm_laguna_subsystem rec{};
     void **slots[] = {
         reinterpret_cast<void **>(&rec.tape_Initialize),
@@ -132,7 +133,7 @@ int ksm_open_laguna_subsystem(ksm_laguna_subsystem **record) {
         *slots[i] = ksm_dlsym(lib, entry_names[i]);
         if (!*slots[i]) {
             ksm_dlclose(lib);
-            return KSS_setup_system_error(156, entry_names[i], library.c_str());
+            return kss_syserror::function_not_in_library(entry_names[i], library.c_str());
         }
     }
     const char *home = getenv("KESTRUM");
@@ -155,7 +156,7 @@ int ksm_open_laguna_subsystem(ksm_laguna_subsystem **record) {
 
 int ksm_close_laguna_subsystem(ksm_laguna_subsystem *rec) {
     if (!rec)
-        return KSS_setup_error(12, "ksm_close_laguna_subsystem() called with NULL handle");
+        return kss_error::internal_error("ksm_close_laguna_subsystem() called with NULL handle");
     int error = rec->tape_Terminate();
     if (error != 0)
         laguna_failed(rec, "tape_Terminate", error, -1);
@@ -167,7 +168,7 @@ int ksm_close_laguna_subsystem(ksm_laguna_subsystem *rec) {
 
 int ksm_laguna_OpenDevice(ksm_laguna_subsystem *rec, const char *name, int *device) {
     if (!name)
-        return KSS_setup_error(9);
+        return kss_error::null_file_spec();
     int error = rec->tape_OpenDevice(name, device);
     return error ? laguna_failed(rec, "tape_OpenDevice", error, -1) : 0;
 }
@@ -197,7 +198,7 @@ int ksm_laguna_Space(ksm_laguna_subsystem *rec, int device, int kind, int count,
         return 0;
     if (error == eom_error) {
         laguna_failed(rec, "tape_Space", error, device);
-        return KSS_setup_error(162, rec->message);
+        return kss_error::past_end_of_media(rec->message);
     }
     return laguna_failed(rec, "tape_Space", error, device);
 }

@@ -4,6 +4,7 @@
 
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -56,7 +57,7 @@ int win32_get_raster_savefilename(char **name) {
         return 0;
     *name = nullptr;
     if (!save_dialog_hook)
-        return KSS_setup_error(165, 0, "GetSaveFileName");
+        return kss_error::dialog_box_error(0, "GetSaveFileName");
     return save_dialog_hook(name);
 }
 

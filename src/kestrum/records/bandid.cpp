@@ -2,6 +2,7 @@
 
 #include "kestrum/blocktext/record_support.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/records/header_basics.h"
 
 #include <cmath>
@@ -98,7 +99,7 @@ int cp_bandid_noalloc(BandId *destination, const BandId *source) {
 
 int cp_bandid(BandId *band, const BandId *source) {
     if (band == nullptr)
-        return KSS_setup_error(107);
+        return kss_error::layer_input_without_bandid();
     BandId copy{};
     if (source != nullptr)
         cp_bandid_noalloc(&copy, source);

@@ -5,6 +5,7 @@
 
 #include "kestrum/blocktext/record_support.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/records/header_basics.h"
 #include "kestrum/records/warp_control.h"
 #include "kestrum/util/numbers.h"
@@ -137,7 +138,7 @@ int read_coordspace(CoordSpace *cs, const char *path, CellInfo **cellinfo_out) {
     if (cellinfo_out != nullptr)
         *cellinfo_out = nullptr;
     if (cs == nullptr)
-        return KSS_setup_error(12, "Null structure pointer");
+        return kss_error::internal_error("Null structure pointer");
     HeaderLock lock;
     clear_string(&cs->datum);
     clear_string(&cs->projection);
@@ -175,12 +176,13 @@ int read_coordspace(CoordSpace *cs, const char *path, CellInfo **cellinfo_out) {
         if (cs->projection == nullptr)
             cs->projection = strsave("");
         if (*cs->datum == '\0') {
-            result = KSS_setup_error(30, "No Datum");
+            result = kss_error::invalid_coordinate_space("No Datum");
         } else if (*cs->projection == '\0') {
-            result = KSS_setup_error(30, "No Projection");
+            result = kss_error::invalid_coordinate_space("No Projection");
         } else if (cs->coordinate_type != CoordSys_RAW && cs->coordinate_type != CoordSys_EN &&
                    cs->coordinate_type != CoordSys_LL) {
-            result = KSS_setup_error(30, "Bad (or no) CoordinateSystem (should be RAW, EN, or LL)");
+            result = kss_error::invalid_coordinate_space(
+                "Bad (or no) CoordinateSystem (should be RAW, EN, or LL)");
         } else if (is_raw_cspace(cs) && KSS_strcasecmp(cs->units, "METERS") != 0) {
             if (KSS_strcasecmp(cs->units, "natural") == 0) {
                 take_string(&cs->units, strsave("METERS"));
@@ -190,7 +192,7 @@ int read_coordspace(CoordSpace *cs, const char *path, CellInfo **cellinfo_out) {
                               "\n  Units were set to %.200s, must be METERS for a RAW coordinate "
                               "space",
                               cs->units);
-                result = KSS_setup_error(30, text);
+                result = kss_error::invalid_coordinate_space(text);
             }
         }
         if (result == 0)

@@ -2,6 +2,7 @@
 
 #include "kestrum/platform/environment.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/files.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
@@ -34,9 +35,9 @@ std::string ksmbin_dir() {
 // cut, so that nobody opens a wrong file.
 int deliver(char *buffer, const std::string &value) {
     if (!buffer)
-        return KSS_setup_error(12, "Null buffer passed for an installation path");
+        return kss_error::internal_error("Null buffer passed for an installation path");
     if (value.size() >= KSM_INSTALL_PATH_SIZE)
-        return KSS_setup_error(12, ("Installation path too long: " + value).c_str());
+        return kss_error::internal_error(("Installation path too long: " + value).c_str());
     memcpy(buffer, value.c_str(), value.size() + 1);
     return 0;
 }
@@ -69,7 +70,7 @@ int config_file(char *buffer, const char *name) {
 int search_list(char *buffer, std::initializer_list<const char *> parts) {
     char *search = KSM_get_data_search_path();
     if (!search)
-        return KSS_setup_error(81);
+        return kss_error::ksmdsdir_not_set();
     char dir[KSM_INSTALL_PATH_SIZE];
     int rc = in_kestrum(dir, parts);
     if (rc == 0) {
@@ -86,7 +87,7 @@ int search_list(char *buffer, std::initializer_list<const char *> parts) {
 int with_replaced_ext(char *buffer, const char *sub, const char *name, const char *ext) {
     char *file = KSM_replace_ext(name ? name : "", ext);
     if (!file)
-        return KSS_setup_error(12, "Invalid parameters, cannot build file path");
+        return kss_error::internal_error("Invalid parameters, cannot build file path");
     int rc = in_kestrum(buffer, {sub, file});
     safe_free(file);
     return rc;

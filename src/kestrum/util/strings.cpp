@@ -3,6 +3,7 @@
 #include "kestrum/util/strings.h"
 
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/text.h"
 
@@ -293,9 +294,9 @@ int KSS_filetype_from_ext(const char *ext) {
 
 int KSS_dlink_separate_arguments(const char *text, char **first, char **second) {
     if (!text || !*text)
-        return KSS_setup_error(100);
+        return kss_error::null_destination();
     if (!first || !second)
-        return KSS_setup_error(100);
+        return kss_error::null_destination();
     std::string t(text);
     size_t q[4], nq = 0;
     for (size_t i = 0; i < t.size() && nq < 4; ++i)
@@ -319,9 +320,9 @@ int KSS_dlink_separate_arguments(const char *text, char **first, char **second) 
         std::string msg = "The arguments appear to have UNC style filenames, which are not "
                           "currently supported by Kestrum (" +
                           t + ").";
-        return KSS_setup_error(160, msg.c_str());
+        return kss_error::command_argument_error(msg.c_str());
     }
-    return KSS_setup_error(160, text);
+    return kss_error::command_argument_error(text);
 }
 
 } // extern "C"

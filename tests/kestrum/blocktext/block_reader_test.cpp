@@ -6,6 +6,7 @@
 
 #include "kestrum/blocktext/block_format.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "test_support.h"
 
 #include <cmath>
@@ -236,7 +237,7 @@ TEST(BlockReader, EmptyTextAndStreamAreZeroLengthHeaders) {
     int errors = 0;
     ASSERT_EQ(KSS_init_lexer(KSS_LEX_STREAM, &errors, path.c_str(), nullptr), 1);
     rf_init_parser("Sample");
-    KSS_setup_error(7, path.c_str());
+    kss_error::bad_file_format(path.c_str());
     append_parser_error_to_KSS_error();
     KSS_finalise_lexer();
     kss_mutex_off();
@@ -465,7 +466,7 @@ TEST(BlockReader, StreamErrorLateInALongFileQuotesItsLine) {
     }
     EXPECT_EQ(delivered, 1);
     EXPECT_EQ(errors, 1);
-    KSS_setup_error(7, "long.kss");
+    kss_error::bad_file_format("long.kss");
     append_parser_error_to_KSS_error();
     KSS_finalise_lexer();
     kss_mutex_off();

@@ -1,5 +1,6 @@
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
 #include "test_support.h"
 
@@ -91,7 +92,7 @@ TEST(ErrorState, EveryMessageOfTheTableFormats) {
 
 TEST(ErrorState, LongMessagesAreCut) {
     std::string big(3000, 'x');
-    KSS_setup_error(24, big.c_str());
+    kss_error::message(big.c_str());
     EXPECT_EQ(strlen(KSS_error_text()), 1023u);
 }
 
@@ -103,7 +104,7 @@ TEST(ErrorState, VdsErrorsUseTheCallersFormat) {
 
 TEST(ErrorState, SystemErrorsAppendTheSystemText) {
     errno = ENOENT;
-    EXPECT_EQ(KSS_setup_system_error(1, "/no/such"), 1);
+    EXPECT_EQ(kss_syserror::cannot_open_file("/no/such"), 1);
     std::string expected =
         std::string("Cannot open file \"/no/such\"\nLast system error = ") + strerror(ENOENT);
     EXPECT_EQ(KSS_error_text(), expected);
@@ -118,7 +119,7 @@ TEST(ErrorState, SystemErrorsAppendTheSystemText) {
 }
 
 TEST(ErrorState, OutputErrorPrintsThreeLines) {
-    KSS_setup_error(28, "KSMTMP");
+    kss_error::environment_variable_not_set("KSMTMP");
     EXPECT_EQ(kestrum_test::capture_library_errors(KSS_output_error),
               "KSS Error:\n    28\n    Environment variable \"KSMTMP\" not set\n");
 }
@@ -135,10 +136,10 @@ TEST(ErrorState, DiagnosticPrintsGoToTheErrorStreamAtOnce) {
 
 TEST(ErrorState, ConstructedMessagesAreCopies) {
     char *msg = nullptr;
-    KSS_setup_error(33, "/x");
+    kss_error::cannot_find_directory("/x");
     char *r = construct_errmsg(&msg, "%s", KSS_error_text());
     EXPECT_EQ(r, msg);
-    KSS_setup_error(62);
+    kss_error::kestrum_not_set();
     EXPECT_STREQ(msg, "Cannot find directory: \"/x\"");
     safe_free(msg);
     errno = EPERM;
@@ -153,9 +154,9 @@ TEST(ErrorState, ConcurrentRecordingKeepsCodeAndTextTogether) {
         threads.emplace_back([t] {
             for (int i = 0; i < 2000; ++i) {
                 if (t % 2)
-                    KSS_setup_error(1, "odd");
+                    kss_error::cannot_open_file("odd");
                 else
-                    KSS_setup_error(33, "even");
+                    kss_error::cannot_find_directory("even");
             }
         });
     }

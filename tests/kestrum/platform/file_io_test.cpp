@@ -1,4 +1,5 @@
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/file_io.h"
 #include "kestrum/platform/free_space.h"
 #include "kestrum/platform/generic_file.h"
@@ -54,7 +55,7 @@ TEST(DescriptorIo, ReadLoop) {
     kestrum_test::write_file(file, std::string(60, 'z'));
     int fd = open(file.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
-    KSS_setup_error(9);
+    kss_error::null_file_spec();
     char buf[100];
     uint32_t count = 0;
     EXPECT_EQ(ksm_read(fd, buf, 100, &count), 14);

@@ -1,4 +1,5 @@
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
 #include "test_support.h"
@@ -381,7 +382,7 @@ TEST(Paths, AbsoluteFormModes) {
         EXPECT_EQ(exists, c.exists) << c.path;
     }
     // The modes that fail before one succeeds record nothing.
-    KSS_setup_error(24, "earlier failure");
+    kss_error::message("earlier failure");
     for (const char *p : {"q9x/r9x/n.kss", missing.c_str()}) {
         ASSERT_EQ(KSM_build_new_abs_fspec(&out, parent, p, nullptr), 0) << p;
         take(out);

@@ -17,6 +17,10 @@ extern const char *const KSS_errmsg[KSS_ERRMSG_COUNT];
 // Size of the message buffer; a message holds at most KSS_ERRTEXT_SIZE - 1 characters.
 constexpr size_t KSS_ERRTEXT_SIZE = 1024;
 
+// The named codes (KSS_ERR_...) and the typed recorders that check each message's arguments are
+// in kestrum/platform/error_codes.h: the library records errors through those, never with a bare
+// number (tests/build_checks/ checks the tree). These two take the arguments unchecked, for
+// callers that choose the code at run time.
 int KSS_setup_error(int code, ...);
 int KSS_setup_system_error(int code, ...);
 int KSS_setup_vds_error(const char *format, ...) __attribute__((format(printf, 1, 2)));

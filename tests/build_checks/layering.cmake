@@ -40,7 +40,7 @@ foreach(low IN LISTS KESTRUM_LAYERS)
                      COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}
                              --target probe_${low}_includes_${other})
             set_tests_properties(layering.${low}_cannot_include_${other} PROPERTIES
-                PASS_REGULAR_EXPRESSION "${_not_found}" RESOURCE_LOCK build_tree LABELS layering)
+                PASS_REGULAR_EXPRESSION "${_not_found}" RESOURCE_LOCK build_tree LABELS "layering;build_checks")
         endif()
         if(_private_${other})
             # Private headers stay inside their layer, whichever way the other layer lies.
@@ -51,7 +51,7 @@ foreach(low IN LISTS KESTRUM_LAYERS)
                              --target probe_${low}_private_${_id})
             set_tests_properties(layering.${low}_cannot_include_private_${_id}
                 PROPERTIES PASS_REGULAR_EXPRESSION "${_not_found}"
-                           RESOURCE_LOCK build_tree LABELS layering)
+                           RESOURCE_LOCK build_tree LABELS "layering;build_checks")
         endif()
     endforeach()
     foreach(below IN LISTS KESTRUM_LAYER_SEES_${low})
@@ -60,6 +60,6 @@ foreach(low IN LISTS KESTRUM_LAYERS)
         add_test(NAME layering.${low}_sees_${below}
                  COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target probe_${low}_sees_${below})
         set_tests_properties(layering.${low}_sees_${below} PROPERTIES
-            RESOURCE_LOCK build_tree LABELS layering)
+            RESOURCE_LOCK build_tree LABELS "layering;build_checks")
     endforeach()
 endforeach()
