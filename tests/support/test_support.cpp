@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <stdio_ext.h>
 #include <unistd.h>
 
 namespace kestrum_test {
@@ -79,6 +80,40 @@ std::string capture_library_output(const std::function<void()> &fn) {
 
 std::string capture_library_errors(const std::function<void()> &fn) {
     return capture(ksm_ReturnStdErr(), ksm_ReturnStdErrFd(), fn);
+}
+
+std::string converse_with_library(const std::string &input, const std::function<void()> &fn) {
+    FILE *in = ksm_ReturnStdIn();
+    int fd = ksm_ReturnStdInFd();
+    FILE *source = tmpfile();
+    int fd_flags = fcntl(fd, F_GETFD);
+    int saved = source ? dup(fd) : -1;
+    if (!source || fwrite(input.data(), 1, input.size(), source) != input.size() ||
+        fflush(source) != 0 || saved < 0 || lseek(fileno(source), 0, SEEK_SET) != 0 ||
+        dup2(fileno(source), fd) < 0) {
+        if (saved >= 0)
+            close(saved);
+        if (source)
+            fclose(source);
+        throw std::runtime_error("cannot feed descriptor " + std::to_string(fd));
+    }
+    __fpurge(in);
+    clearerr(in);
+    std::string out;
+    try {
+        out = capture_library_output(fn);
+    } catch (...) {
+        dup3(saved, fd, fd_flags > 0 && (fd_flags & FD_CLOEXEC) ? O_CLOEXEC : 0);
+        close(saved);
+        fclose(source);
+        throw;
+    }
+    __fpurge(in);
+    clearerr(in);
+    dup3(saved, fd, fd_flags > 0 && (fd_flags & FD_CLOEXEC) ? O_CLOEXEC : 0);
+    close(saved);
+    fclose(source);
+    return out;
 }
 
 std::string installed_binary(const std::string &name) {

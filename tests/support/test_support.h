@@ -29,6 +29,9 @@ void write_file(const std::string &path, const std::string &content);
 // the library's copies of the process's descriptors, which GoogleTest's capture does not see.
 std::string capture_library_output(const std::function<void()> &fn);
 std::string capture_library_errors(const std::function<void()> &fn);
+// Runs fn with the library's own standard input reading `input` (then its end), and gives back
+// what fn wrote to the library's standard output.
+std::string converse_with_library(const std::string &input, const std::function<void()> &fn);
 
 // Path of a program or library of the build's installation tree (its bin/linux directory).
 std::string installed_binary(const std::string &name);

@@ -18,9 +18,9 @@ struct LengthUnit {
 };
 
 constexpr LengthUnit kUnits[] = {
-    {0, "Unknown", "Unknown", 0},    {1, "Km", "Kilometer", 1000},   {2, "m", "meter", 1},
-    {3, "mm", "millimeter", 0.001},  {4, "um", "micrometer", 1e-6},  {5, "nm", "nanometer", 1e-9},
-    {6, "pm", "picometer", 1e-12},   {7, "fm", "femtometer", 1e-15},
+    {0, "Unknown", "Unknown", 0},   {1, "Km", "Kilometer", 1000},   {2, "m", "meter", 1},
+    {3, "mm", "millimeter", 0.001}, {4, "um", "micrometer", 1e-6},  {5, "nm", "nanometer", 1e-9},
+    {6, "pm", "picometer", 1e-12},  {7, "fm", "femtometer", 1e-15},
 };
 
 // Large enough for "-" and "%.3lf" of the largest double (309 digits) and a unit.

@@ -28,7 +28,8 @@ TEST(Directions, ConventionsMeetAtNorthAndEastWithoutWrappingTheEnds) {
     struct Back {
         double geog;
         double math;
-    } to_math[] = {{0, kPi / 2}, {90, 2 * kPi}, {180, 3 * kPi / 2}, {-90, kPi}, {720 + 45, kPi / 4}};
+    } to_math[] = {
+        {0, kPi / 2}, {90, 2 * kPi}, {180, 3 * kPi / 2}, {-90, kPi}, {720 + 45, kPi / 4}};
     for (const Back &c : to_math) {
         double az = -1, el = -1;
         geog_az_el_to_geom(c.geog, 100, &az, &el);
@@ -98,17 +99,23 @@ TEST(ForeignProjections, AlbersBestMatchFirstOfEqualCounts) {
         bool matched;
         const char *want;
     } cases[] = {
-        {"two shared values pick the first row with two", {1e7, 5e6, 9, 9, 9, 9, 9}, true,
+        {"two shared values pick the first row with two",
+         {1e7, 5e6, 9, 9, 9, 9, 9},
+         true,
          "ALAUS/NAD27"},
         {"exact ALALASKA beats ALALASK2 which comes first",
          {-4943910.68, 0.0, 1.1344640137963142, 0.9599310885968813, 0.0, -2.617993877991494,
           6378206.4},
-         true, "ALALASKA/NAD27"},
+         true,
+         "ALALASKA/NAD27"},
         {"within 1e-6 counts", {0.0000009, 1e6 + 9e-7, 9, 9, 9, 9, 9}, true, "ALNSEA/NAD27"},
-        {"seven zeros: three matches, first of equals", {0, 0, 0, 0, 0, 0, 0}, true,
+        {"seven zeros: three matches, first of equals",
+         {0, 0, 0, 0, 0, 0, 0},
+         true,
          "ALALASK3/NAD27"},
         {"the datum is NAD27 whatever the axis",
-         {0, 1e6, 0.9250245035569947, 1.0646508437165412, 0, 0, 6378388.0}, true,
+         {0, 1e6, 0.9250245035569947, 1.0646508437165412, 0, 0, 6378388.0},
+         true,
          "ALNSEA/NAD27"},
         {"feet entry", {-7624216.25, 3500000.0, 9, 9, 9, 9, 20925832.16}, true, "ALGULFFT/NAD27"},
         {"nothing shared", {1, 2, 3, 4, 5, 6, 7}, false, "RAW/RAW"},

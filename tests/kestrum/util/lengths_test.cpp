@@ -11,10 +11,11 @@ TEST(Lengths, TextToMetres) {
         const char *text;
         double metres;
     } cases[] = {
-        {"5km", 5000},     {"5 Km", 5000},      {"5", 0},           {"5 m", 5},
-        {"2.5MM", 0.0025}, {"1e3um", 1e-3},     {"-4 nm", -4e-9},   {"7pm", 7e-12},
-        {"3 fm", 3e-15},   {"5 miles", 0},      {"x m", 0},         {"", 0},
-        {"9 Unknown", 0},  {"5 kilometers", 0}, {"  12.5   m", 12.5},
+        {"5km", 5000},    {"5 Km", 5000},      {"5", 0},
+        {"5 m", 5},       {"2.5MM", 0.0025},   {"1e3um", 1e-3},
+        {"-4 nm", -4e-9}, {"7pm", 7e-12},      {"3 fm", 3e-15},
+        {"5 miles", 0},   {"x m", 0},          {"", 0},
+        {"9 Unknown", 0}, {"5 kilometers", 0}, {"  12.5   m", 12.5},
     };
     for (const Case &c : cases)
         EXPECT_DOUBLE_EQ(str_to_len(c.text), c.metres) << c.text;

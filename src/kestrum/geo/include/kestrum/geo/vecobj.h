@@ -31,7 +31,7 @@ struct Text {
     int16_t attribute;
     double value1;
     double value2;
-    char *text; // owned
+    char *text;   // owned
     double angle; // radians
 };
 
@@ -43,7 +43,7 @@ struct Point2DNode {
 struct LineSegs {
     int32_t line_type;
     int16_t attribute;
-    uint8_t closed; // not 0: the chain closes into a polygon
+    uint8_t closed;     // not 0: the chain closes into a polygon
     Point2DNode *first; // owned chain
 };
 
