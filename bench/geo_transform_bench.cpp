@@ -1,7 +1,8 @@
-// Throughput of the geodetic library: 10^6 points from AMG zone 55 on AGD66 to geographic
-// WGS84 (inverse transverse Mercator, Bursa-Wolf change through geocentric coordinates), and
-// the same work done by PROJ's cs2cs and cct on a file of the same points, in one run. The
-// ratio PROJ time / our time is printed at the end (above 1: we are faster).
+// Throughput of the geodetic library against PROJ's library on the same arrays in the same
+// process: 10^6 points of AMG zone 55 on AGD66 to geographic coordinates, once on AGD66 itself
+// (inverse transverse Mercator only) and once on WGS84 (with the Bursa-Wolf datum shift through
+// geocentric coordinates). Both sides give radians. Before timing, the two results are compared;
+// at the end the ratio PROJ time / our time is printed per case (above 1: we are faster).
 
 #include "kestrum/geo/coordsys.h"
 #include "kestrum/geo/datum.h"
@@ -9,10 +10,14 @@
 #include "kestrum/platform/threads.h"
 
 #include <benchmark/benchmark.h>
+#include <proj.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -21,9 +26,11 @@
 namespace {
 
 constexpr int kPoints = 1000000;
+constexpr double kPi = 3.14159265358979323846;
 
-std::vector<double> &points() {
-    static std::vector<double> p = [] {
+// x, y, z of every point, one after the other.
+const std::vector<double> &points() {
+    static const std::vector<double> p = [] {
         std::vector<double> v;
         v.reserve(3 * kPoints);
         for (int i = 0; i < kPoints; ++i) {
@@ -36,25 +43,27 @@ std::vector<double> &points() {
     return p;
 }
 
-// The points as a text file for the PROJ tools.
-const std::string &points_file() {
-    static std::string path = [] {
-        char name[] = "/tmp/geo_transform_bench_XXXXXX";
-        const int fd = mkstemp(name);
-        FILE *f = fd >= 0 ? fdopen(fd, "w") : nullptr;
-        if (!f)
-            std::abort();
-        const std::vector<double> &p = points();
-        for (int i = 0; i < kPoints; ++i)
-            std::fprintf(f, "%.3f %.3f 0\n", p[3 * i], p[3 * i + 1]);
-        std::fclose(f);
-        return std::string(name);
-    }();
-    return path;
+struct Case {
+    const char *name;
+    const char *target_datum;
+    int source = 0, target = 0; // our systems
+    PJ *proj = nullptr;         // PROJ's pipeline for the same conversion
+};
+
+Case cases[] = {{"inverse TM", "AGD66"}, {"inverse TM + datum shift", "WGS84"}};
+
+PJ *pipeline(const std::string &text) {
+    PJ *p = proj_create(PJ_DEFAULT_CTX, text.c_str());
+    if (!p)
+        std::fprintf(stderr, "geo_transform_bench: PROJ refuses %s\n", text.c_str());
+    return p;
 }
 
-std::string towgs84;
-std::string helmert;
+bool select(const Case &c) {
+    int source = c.source, target = c.target;
+    return gdt_set_source(&source) == 0 && gdt_set_target(&target) == 0 &&
+           gdt_inq_trans_status() == 0;
+}
 
 bool set_up() {
     // Run against the installation tree beside the benchmark unless told otherwise.
@@ -69,35 +78,73 @@ bool set_up() {
         setenv("KESTRUM", (dir + "/../kestrum").c_str(), 1);
     }
     kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
-    int amg = gdt_crelock_coord_sys("AGD66", "TMAMG55", "metres");
-    int geo = gdt_crelock_coord_sys("WGS84", "GEODETIC", "degrees");
-    if (amg <= 0 || geo <= 0 || gdt_set_source(&amg) != 0 || gdt_set_target(&geo) != 0 ||
-        gdt_inq_trans_status() != 0)
-        return false;
     // PROJ gets the seven parameters that the tables give.
     GdtDatumChange c{};
     if (trn_db_datum_ch_load("AGD66", "WGS84", &c) != 0)
         return false;
-    const double to_sec = 180.0 / 3.14159265358979323846 * 3600.0;
-    char text[512];
-    std::snprintf(text, sizeof text, "%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g", c.bw.tx, c.bw.ty,
-                  c.bw.tz, c.bw.rx * to_sec, c.bw.ry * to_sec, c.bw.rz * to_sec,
-                  (c.bw.k - 1) * 1e6);
-    towgs84 = text;
-    std::snprintf(text, sizeof text,
+    const double to_sec = 180.0 / kPi * 3600.0;
+    char helmert[512];
+    std::snprintf(helmert, sizeof helmert,
                   "+x=%.17g +y=%.17g +z=%.17g +rx=%.17g +ry=%.17g +rz=%.17g +s=%.17g", c.bw.tx,
                   c.bw.ty, c.bw.tz, c.bw.rx * to_sec, c.bw.ry * to_sec, c.bw.rz * to_sec,
                   (c.bw.k - 1) * 1e6);
-    helmert = text;
+    trn_db_datum_ch_free(&c);
+    const std::string utm = "+proj=pipeline +step +inv +proj=utm +zone=55 +south +a=6378160 "
+                            "+rf=298.25";
+    cases[0].proj = pipeline(utm);
+    cases[1].proj =
+        pipeline(utm +
+                 " +step +proj=cart +a=6378160 +rf=298.25 +step "
+                 "+proj=helmert " +
+                 helmert + " +convention=position_vector +step +inv +proj=cart +ellps=WGS84");
+    for (Case &k : cases) {
+        k.source = gdt_crelock_coord_sys("AGD66", "TMAMG55", "metres");
+        k.target = gdt_crelock_coord_sys(k.target_datum, "GEODETIC", "radians");
+        if (k.source <= 0 || k.target <= 0 || !k.proj || !select(k))
+            return false;
+    }
     return true;
 }
 
-void BM_Kestrum(benchmark::State &state) {
-    std::vector<double> &in = points();
-    std::vector<double> out(in.size());
+// PROJ converts in place: each run starts from a copy of the input, made outside the timing.
+void copy_points(std::vector<double> &out) {
+    std::copy(points().begin(), points().end(), out.begin());
+}
+
+int run_proj(PJ *p, std::vector<double> &xyz) {
+    const size_t stride = 3 * sizeof(double);
+    const size_t n = proj_trans_generic(p, PJ_FWD, &xyz[0], stride, kPoints, &xyz[1], stride,
+                                        kPoints, &xyz[2], stride, kPoints, nullptr, 0, 0);
+    return n == static_cast<size_t>(kPoints) && proj_errno(p) == 0 ? 0 : -1;
+}
+
+// Largest distance in metres (on a sphere of the ellipsoid's radius) between the two results.
+double disagreement(const Case &c) {
+    std::vector<double> ours(points().size()), theirs(points().size());
+    int count = kPoints;
+    if (!select(c) || gdt_trans_array(&count, points().data(), ours.data()) != 0)
+        return INFINITY;
+    copy_points(theirs);
+    if (run_proj(c.proj, theirs) != 0)
+        return INFINITY;
+    double worst = 0;
+    for (size_t i = 0; i < ours.size(); i += 3) {
+        const double dlat = ours[i + 1] - theirs[i + 1];
+        const double dlon = (ours[i] - theirs[i]) * std::cos(theirs[i + 1]);
+        worst = std::max(worst, 6378137.0 * std::hypot(dlat, dlon));
+    }
+    return worst;
+}
+
+void BM_Kestrum(benchmark::State &state, const Case *c) {
+    std::vector<double> out(points().size());
+    if (!select(*c)) {
+        state.SkipWithError("cannot select the systems");
+        return;
+    }
     for (auto _ : state) {
         int count = kPoints;
-        if (gdt_trans_array(&count, in.data(), out.data()) != 0) {
+        if (gdt_trans_array(&count, points().data(), out.data()) != 0) {
             state.SkipWithError("transformation failed");
             break;
         }
@@ -106,34 +153,22 @@ void BM_Kestrum(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
 
-void run_tool(benchmark::State &state, const std::string &command) {
-    const std::string cmd = command + " " + points_file() + " > /dev/null";
+void BM_Proj(benchmark::State &state, const Case *c) {
+    std::vector<double> xyz(points().size());
     for (auto _ : state) {
-        if (std::system(cmd.c_str()) != 0) {
-            state.SkipWithError(("failed: " + command).c_str());
+        state.PauseTiming();
+        copy_points(xyz);
+        state.ResumeTiming();
+        if (run_proj(c->proj, xyz) != 0) {
+            state.SkipWithError("PROJ failed");
             break;
         }
+        benchmark::DoNotOptimize(xyz.data());
     }
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
 
-void BM_Cs2cs(benchmark::State &state) {
-    run_tool(state, "cs2cs -f %.9f +proj=utm +zone=55 +south +a=6378160 +rf=298.25 +towgs84=" +
-                        towgs84 + " +to +proj=longlat +datum=WGS84");
-}
-
-void BM_Cct(benchmark::State &state) {
-    run_tool(state, "cct -d 9 +proj=pipeline +step +inv +proj=utm +zone=55 +south +a=6378160 "
-                    "+rf=298.25 +step +proj=cart +a=6378160 +rf=298.25 +step +proj=helmert " +
-                        helmert +
-                        " +convention=position_vector +step +inv +proj=cart +ellps=WGS84");
-}
-
-BENCHMARK(BM_Kestrum)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_Cs2cs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_Cct)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-
-// Remembers each benchmark's time per iteration for the ratio.
+// Remembers each benchmark's time per iteration for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run> &runs) override {
@@ -142,34 +177,54 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 times[r.benchmark_name()] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
+    // The time of the benchmark registered under `name` (its run name adds the settings).
+    double time_of(const std::string &name) const {
+        for (const auto &[run, t] : times)
+            if (run.rfind(name + "/", 0) == 0)
+                return t;
+        return 0;
+    }
     std::map<std::string, double> times;
 };
+
+std::string bench_name(const char *side, const Case &c) {
+    std::string name = std::string(side) + "/" + c.name;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return name;
+}
 
 } // namespace
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     if (!set_up()) {
-        std::fprintf(stderr, "geo_transform_bench: cannot set up the transformation "
-                             "(KESTRUM and the geodetic tables)\n");
+        std::fprintf(stderr, "geo_transform_bench: cannot set up the transformations "
+                             "(KESTRUM, the geodetic tables and PROJ)\n");
         return 1;
     }
     kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
+    for (const Case &c : cases) {
+        std::printf("%s: largest difference from PROJ %.3g m\n", c.name, disagreement(c));
+        benchmark::RegisterBenchmark(bench_name("Kestrum", c).c_str(), BM_Kestrum, &c)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(5);
+        benchmark::RegisterBenchmark(bench_name("PROJ", c).c_str(), BM_Proj, &c)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(5);
+    }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto find = [&](const char *prefix) {
-        for (const auto &[name, t] : reporter.times)
-            if (name.rfind(prefix, 0) == 0)
-                return t;
-        return 0.0;
-    };
-    const double ours = find("BM_Kestrum");
-    for (const char *tool : {"BM_Cs2cs", "BM_Cct"}) {
-        const double theirs = find(tool);
+    for (const Case &c : cases) {
+        const double ours = reporter.time_of(bench_name("Kestrum", c));
+        const double theirs = reporter.time_of(bench_name("PROJ", c));
         if (ours > 0 && theirs > 0)
-            std::printf("%s time / BM_Kestrum time = %.2f\n", tool, theirs / ours);
+            std::printf("%s, 10^6 points: PROJ time / Kestrum time = %.2f\n", c.name,
+                        theirs / ours);
     }
-    std::remove(points_file().c_str());
+    for (Case &c : cases)
+        proj_destroy(c.proj);
     benchmark::Shutdown();
     return 0;
 }
