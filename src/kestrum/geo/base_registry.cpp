@@ -21,21 +21,24 @@ BaseProjection special;
 BaseProjection pending;
 bool building = false;
 
+// What the reserved entry's operations return: they are never meant to run.
+constexpr int kDummyStatus = -999;
+
 void report(const char *text) {
     gdt_combine_error(GDT_SEV_S, 0, text);
 }
 
 int gdt_dummy_init(void *, const char *) {
     report("gdt_dummy() called (it should not be!)");
-    return -999;
+    return kDummyStatus;
 }
 int gdt_dummy_forward(void *, double, double, double *, double *) {
     report("gdt_dummy() called (it should not be!)");
-    return -999;
+    return kDummyStatus;
 }
 int gdt_dummy_backward(void *, double, double, double *, double *) {
     report("gdt_dummy() called (it should not be!)");
-    return -999;
+    return kDummyStatus;
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 // Coordinate systems of the geodetic library: built from the datum, projection and parameter
 // tables, shared when locked and identical, inquired and modified through attribute sets.
 
+#include "angles.h"
 #include "geo_internal.h"
 #include "kestrum/geo/tables.h"
-#include "kestrum/platform/console.h"
+#include "kestrum/platform/environment.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/threads.h"
 
@@ -15,8 +16,6 @@
 
 namespace kestrum::geo {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 struct Library {
     bool initialised = false;
@@ -42,6 +41,18 @@ void report(int severity, int level, const char *text) {
 
 void copy_name(char *dst, const char *src) {
     std::snprintf(dst, GDT_NAME_SIZE, "%s", src ? src : "");
+}
+
+// The linear units a projected system may be asked for, in any letter case: those of the
+// metre-factor table, "meters" as the headers spell it, and "natural" or nothing for the
+// projection's own. Whichever is asked for, the system reports the unit its metre factor names.
+bool known_linear_unit(const char *name) {
+    static const char *const names[] = {"",      "natural", "metres", "meters", "feet",
+                                        "yards", "links",   "chains", "roods",  "Korvel Units"};
+    for (const char *known : names)
+        if (strcasecmp(name, known) == 0)
+            return true;
+    return false;
 }
 
 const char *unit_name_for_factor(double factor) {
@@ -179,6 +190,10 @@ int load_system(CoordSys &cs) {
     }
 
     cs.kind = kProjected;
+    if (!known_linear_unit(cs.horizontal_unit)) {
+        report(GDT_SEV_P, 0, "Bad Linear unit");
+        return -1;
+    }
     const bool usgs = std::strcmp(cs.projection, "USGS") == 0;
     char type[GDB_LINE_SIZE] = "usgs";
     char param_key[GDB_LINE_SIZE];
@@ -398,19 +413,21 @@ int inquire_projection(CoordSys &cs, char *attribute, char *type, void *out, int
     return struct_inq(params, cs.block, attribute, type, out, size);
 }
 
+// The warning goes to the error handler; the trace itself only to the library's debug log,
+// when one is asked for, so that a program's standard output carries only what it prints.
 void trace_modification(const CoordSys &cs, const char *attribute, const char *type,
                         const void *value) {
     if (!lib.modification_warned) {
         lib.modification_warned = true;
         report(GDT_SEV_U, 0, " Warning - projection parameters being modified !");
     }
-    FILE *out = ksm_ReturnStdOut();
-    std::fprintf(out, "\n PROJECTION MODIFICATION on %s", cs.projection);
-    std::fprintf(out, "\n attribute =  %s", attribute);
+    char text[GDB_LINE_SIZE] = "";
     if (type && type[0] == 'd')
-        std::fprintf(out, " = %20.12lf", *static_cast<const double *>(value));
+        std::snprintf(text, sizeof text, " = %20.12lf", *static_cast<const double *>(value));
     else if (type && type[0] == 'l')
-        std::fprintf(out, " = %d", *static_cast<const int32_t *>(value));
+        std::snprintf(text, sizeof text, " = %d", *static_cast<const int32_t *>(value));
+    KSM_debug_log_printf("\n PROJECTION MODIFICATION on %s\n attribute =  %s%s", cs.projection,
+                         attribute, text);
 }
 
 int modify_projection(CoordSys &cs, const char *attribute, const char *type, const void *value) {
@@ -419,8 +436,9 @@ int modify_projection(CoordSys &cs, const char *attribute, const char *type, con
         return 0;
     }
     BaseProjection *base = base_projection(cs.base);
+    // Table rows are found whatever the case of their names, and so is the modifiable one.
     std::string modifiable = std::string("mod_") + base->desc->name;
-    if (modifiable != cs.projection) {
+    if (strcasecmp(modifiable.c_str(), cs.projection) != 0) {
         report(GDT_SEV_P, 3, "Projection instance is not modifiable");
         return -4;
     }

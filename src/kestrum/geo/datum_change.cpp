@@ -39,7 +39,7 @@ bool load_grid(const char *table, const std::string &key, const char *read_error
     out->method = GDT_DATUM_GRID;
     out->change = gdt_grid_gd_to_gd;
     out->grid.grids = list;
-    out->grid.direction = 0;
+    out->grid.direction = GDT_GRID_FORWARD;
     if (fixed_coeffs) {
         out->grid.num_coeffs = fixed_coeffs;
     } else {
@@ -117,7 +117,7 @@ int trn_db_datum_ch_load(const char *source, const char *target, GdtDatumChange 
         if (out->method == GDT_DATUM_BURSA_WOLF)
             gdt_bw_invert(&out->bw, &out->bw);
         else
-            out->grid.direction = 1;
+            out->grid.direction = GDT_GRID_INVERSE;
         return 0;
     }
     const std::string sw = s + ">WGS84", tw = t + ">WGS84";

@@ -175,15 +175,15 @@ void forward_18(const double *k, double lam, double phi, double *lam_out, double
 int inverse_poly(int ncoef, const double *k, double lam, double phi, double *lam_out,
                  double *phi_out) {
     const int lam_lin = 1;
-    const int phi_lin = ncoef == 8 ? 6 : 8;
-    const int phi_base = ncoef == 8 ? 4 : 6;
+    const int phi_lin = ncoef == GDT_GRID_COEFFS_8 ? 6 : 8;
+    const int phi_base = ncoef == GDT_GRID_COEFFS_8 ? 4 : 6;
     if (k[lam_lin] == 0.0 || k[phi_lin] == 0.0)
         return -1;
     double l = (lam - k[0]) / k[lam_lin];
     double p = (phi - k[phi_base]) / k[phi_lin];
     for (int step = 0; step < inverse_max_steps; ++step) {
         double rest_l, rest_p;
-        if (ncoef == 8) {
+        if (ncoef == GDT_GRID_COEFFS_8) {
             rest_l = k[0] + k[2] * p + k[3] * l * p;
             rest_p = k[4] + k[5] * l + k[7] * l * p;
         } else {
@@ -219,11 +219,11 @@ int gdt_grid_gd_to_gd(const void *change, const GdtEllipsoid *source, const GdtE
     const double phi = lat;
     double lam2 = lam, phi2 = phi, h2 = h;
     bool ok = true;
-    if (grid->num_coeffs == 2) {
+    if (grid->num_coeffs == GDT_GRID_SHIFTS_NTV2) {
         double dphi, dlam;
         if (gdt_ntv2_shift(lam, phi, &dphi, &dlam) != 0) {
             ok = false;
-        } else if (grid->direction == 0) {
+        } else if (grid->direction == GDT_GRID_FORWARD) {
             lam2 = lam - dlam;
             phi2 = phi + dphi;
         } else {
@@ -234,16 +234,16 @@ int gdt_grid_gd_to_gd(const void *change, const GdtEllipsoid *source, const GdtE
         double k[18];
         if (grid_access_get_block(lam, phi, k) != 0) {
             ok = false;
-        } else if (grid->num_coeffs == 8) {
+        } else if (grid->num_coeffs == GDT_GRID_COEFFS_8) {
             // The 8-coefficient grids carry no height terms: the height passes through.
-            if (grid->direction == 0)
+            if (grid->direction == GDT_GRID_FORWARD)
                 forward_8(k, lam, phi, &lam2, &phi2);
             else
-                ok = inverse_poly(8, k, lam, phi, &lam2, &phi2) == 0;
+                ok = inverse_poly(GDT_GRID_COEFFS_8, k, lam, phi, &lam2, &phi2) == 0;
         } else {
-            if (grid->direction == 0) {
+            if (grid->direction == GDT_GRID_FORWARD) {
                 forward_18(k, lam, phi, &lam2, &phi2, &h2);
-            } else if (inverse_poly(18, k, lam, phi, &lam2, &phi2) == 0) {
+            } else if (inverse_poly(GDT_GRID_COEFFS_18, k, lam, phi, &lam2, &phi2) == 0) {
                 double dummy_l, dummy_p;
                 forward_18(k, lam2, phi2, &dummy_l, &dummy_p, &h2);
             } else {

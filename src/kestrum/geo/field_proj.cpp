@@ -42,7 +42,7 @@ int field_init(void *block, const char *usgs_text) {
     a[5] = h->map_y_yfact;
     double det = a[5] * a[1] - a[4] * a[2];
     if (det == 0)
-        return -2; // the map has no inverse
+        return GDT_PROJ_NO_CONVERGENCE; // the map has no inverse
     double *b = h->b;
     b[1] = a[5] / det;
     b[2] = -a[2] / det;

@@ -223,11 +223,14 @@ void cache_to_front(int i) {
     cache_order[0] = slot;
 }
 
+// Edge classes of a point in a sub-grid: bits for the northern and the western edge.
+enum { kInside = 0, kOnNorthEdge = 1, kOnWestEdge = 2, kOnNorthWestCorner = 3 };
+
 // The edge class of a point in a sub-grid, or -1 when the sub-grid does not contain it.
 int edge_class(const SubGrid &s, double phis, double lams) {
     if (!(s.s_lat <= phis && phis <= s.n_lat && s.e_long <= lams && lams <= s.w_long))
         return -1;
-    return (phis == s.n_lat ? 1 : 0) + (lams == s.w_long ? 2 : 0);
+    return (phis == s.n_lat ? kOnNorthEdge : kInside) + (lams == s.w_long ? kOnWestEdge : kInside);
 }
 
 // Chooses the deepest sub-grid containing the point; false when none does, or when two of one
@@ -321,13 +324,13 @@ bool ntv2_shift_in_file(const GridFile &f, double phis, double lams, double *dla
     }
     int64_t c = a + s.ncols;
     int64_t d = b + s.ncols;
-    if (cls == 1) {
+    if (cls == kOnNorthEdge) {
         c = a;
         d = b;
-    } else if (cls == 2) {
+    } else if (cls == kOnWestEdge) {
         b = a;
         d = c;
-    } else if (cls == 3) {
+    } else if (cls == kOnNorthWestCorner) {
         b = c = d = a;
     }
     double va[2], vb[2], vc[2], vd[2];
@@ -405,11 +408,11 @@ int grid_access_inq_num_coeffs(void) {
         return -1;
     switch (current_list->files.front()->kind) {
     case GRID_KIND_18:
-        return 18;
+        return GDT_GRID_COEFFS_18;
     case GRID_KIND_8:
-        return 8;
+        return GDT_GRID_COEFFS_8;
     default:
-        return 2;
+        return GDT_GRID_SHIFTS_NTV2;
     }
 }
 

@@ -2,15 +2,19 @@
 // complex arithmetic for the base projections.
 
 #include "kestrum/geo/projection_math.h"
+#include "angles.h"
 
 #include <cfloat>
 #include <cmath>
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2 * kPi;
-constexpr double kHalfPi = kPi / 2;
+using kestrum::geo::kHalfPi;
+using kestrum::geo::kPi;
+using kestrum::geo::kTwoPi;
+
+// Angles up to this magnitude (pi and a little slack for rounding) are kept as they are.
+constexpr double kNormalPiLimit = kPi + 1e-14;
 
 // The overflow bound of the checks is the largest finite double: with an infinite HUGE_VAL no
 // check could ever fire.
@@ -201,8 +205,7 @@ double gdt_snyder_eqn_3_39_diff(double x, const double *c, const double *then) {
 }
 
 double gdt_normal_pi(double angle) {
-    // A little slack above pi keeps angles that are pi up to rounding as they are.
-    if (std::fabs(angle) <= 3.1415926535898033)
+    if (std::fabs(angle) <= kNormalPiLimit)
         return angle;
     double r = std::fmod(angle, kTwoPi);
     if (r > kPi)

@@ -190,7 +190,7 @@ bool geo_to_proj(const Transformation *t) {
 bool mode_accepted(const Transformation *t, int mode) {
     switch (mode) {
     case GDT_TRANS_MODE_NONE:
-        return !geo_to_proj(t) || (t->target_mode & 1) != 0;
+        return !geo_to_proj(t) || (t->target_mode & GDT_PROJ_MODE_ANY_LONGITUDE) != 0;
     case GDT_TRANS_MODE_WRAP:
     case GDT_TRANS_MODE_REJECT:
         return geo_to_proj(t);

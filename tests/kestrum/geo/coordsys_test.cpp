@@ -1,5 +1,5 @@
-#include "collected_messages.h"
 #include "geo/geo_internal.h"
+#include "geo_messages.h"
 #include "kestrum/geo/coordsys.h"
 #include "kestrum/geo/struct_desc.h"
 #include "kestrum/geo/tables.h"
@@ -224,6 +224,22 @@ TEST_F(GeoCoordSys, UnitsOfProjectedAndGeodeticSystems) {
     EXPECT_EQ(messages,
               (std::vector<std::string>{"P1:Bad Angular unit",
                                         "S3:(gdt create_coord_sys) database load error"}));
+    // A projected system takes the linear units, in any case, and reports its own.
+    for (const char *units : {"METERS", "metres", "Feet", "yards", "LINKS", "chains", "roods",
+                              "korvel units", "Natural", "", "meters/metres"}) {
+        int p = gdt_create_coord_sys("WGS84", "TP1", units);
+        ASSERT_GT(p, 0) << units;
+        EXPECT_EQ(inq_text(p, "units", "horizontal_label"), "metres") << units;
+    }
+    for (const char *units : {"bogus", "degrees", "radians", "bogus/metres"}) {
+        gdt_combine_error(GDT_SEV_P, 3, "start");
+        messages.clear();
+        EXPECT_EQ(gdt_create_coord_sys("WGS84", "TP1", units), -1) << units;
+        EXPECT_EQ(messages,
+                  (std::vector<std::string>{"P1:Bad Linear unit",
+                                            "S3:(gdt create_coord_sys) database load error"}))
+            << units;
+    }
     int xyz = gdt_create_coord_sys("WGS84", "GEOCENTRIC", "metres");
     EXPECT_EQ(inq_double(xyz, "units", "horizontal_factor"), 1.0);
 }
@@ -413,29 +429,41 @@ TEST_F(GeoCoordSys, Modification) {
                                                   "P3:(gdt_mod_coord_sys) id not found",
                                                   "P3:(gdt_mod_coord_sys) coord sys is locked"}));
 
-    // A "mod_" instance of its base projection may change; the change is traced.
-    int mod = gdt_create_coord_sys("WGS84", "mod_testproj", "metres");
-    ASSERT_GT(mod, 0);
+    // A "mod_" instance of its base projection may change, whatever the case of its name; the
+    // change is traced in the debug log and nowhere else.
     messages.clear();
-    v = 12.5;
-    std::string traced = kestrum_test::capture_library_output([&] {
-        EXPECT_EQ(gdt_mod_coord_sys(&mod, "projection", "false_east", "d", &v), 0);
-        EXPECT_EQ(gdt_mod_coord_sys(&mod, "projection", "false_north", "d", &v), 0);
-    });
-    EXPECT_EQ(traced,
-              "\n PROJECTION MODIFICATION on mod_testproj\n attribute =  false_east =      "
-              "12.500000000000"
-              "\n PROJECTION MODIFICATION on mod_testproj\n attribute =  false_north =      "
-              "12.500000000000");
-    EXPECT_EQ(inq_double(mod, "projection", "false_east"), 12.5);
+    for (const char *name : {"mod_testproj", "MOD_TESTPROJ", "Mod_TestProj"}) {
+        SCOPED_TRACE(name);
+        int mod = gdt_create_coord_sys("WGS84", name, "metres");
+        ASSERT_GT(mod, 0);
+        v = 12.5;
+        kestrum_test::TempDir log_dir;
+        const std::string log = log_dir.file("debug.log");
+        std::string printed = kestrum_test::capture_library_output([&] {
+            {
+                kestrum_test::EnvGuard no_log("KSM_DEBUG_LOGFILE", nullptr);
+                EXPECT_EQ(gdt_mod_coord_sys(&mod, "projection", "false_east", "d", &v), 0);
+            }
+            kestrum_test::EnvGuard debug("KSM_DEBUG_LOGFILE", log.c_str());
+            EXPECT_EQ(gdt_mod_coord_sys(&mod, "projection", "false_north", "d", &v), 0);
+        });
+        EXPECT_EQ(printed, "");
+        EXPECT_EQ(kestrum_test::read_file(log), std::string("\n PROJECTION MODIFICATION on ") +
+                                                    name +
+                                                    "\n attribute =  false_north =      "
+                                                    "12.500000000000\r\n");
+        EXPECT_EQ(inq_double(mod, "projection", "false_east"), 12.5);
+        EXPECT_EQ(inq_double(mod, "projection", "false_north"), 12.5);
+    }
+    // The warning is given once in the process.
     EXPECT_EQ(messages,
               (std::vector<std::string>{"U1: Warning - projection parameters being modified !"}));
+    int mod = gdt_create_coord_sys("WGS84", "mod_testproj", "metres");
     EXPECT_EQ(gdt_mod_coord_sys(&mod, "projection", "spheroid.radius", "d", &v), -5);
     EXPECT_EQ(messages.back(), "P3:(gdt_mod_coord_sys) unmodifiable projection attribute");
     // The initialisation runs again and its result is returned.
     v = 0;
-    kestrum_test::capture_library_output(
-        [&] { EXPECT_EQ(gdt_mod_coord_sys(&mod, "projection", "scale_factor", "d", &v), -2); });
+    EXPECT_EQ(gdt_mod_coord_sys(&mod, "projection", "scale_factor", "d", &v), -2);
 }
 
 TEST_F(GeoCoordSys, CopyIsIndependentAndUnlocked) {

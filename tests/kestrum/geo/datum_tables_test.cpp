@@ -3,7 +3,7 @@
 // process, so the checks run in a child process of this test program pointed at a directory of
 // fixture tables.
 
-#include "collected_messages.h"
+#include "geo_messages.h"
 #include "gridshift_files.h"
 #include "test_support.h"
 

@@ -1,8 +1,8 @@
 // Geocentric conversions, the Bursa-Wolf similarity and the choice of a datum change from the
 // shipped tables, checked against PROJ where it can judge.
 
-#include "collected_messages.h"
-#include "transform_proj_cli.h"
+#include "geo_messages.h"
+#include "proj_tools.h"
 
 #include "kestrum/geo/coordsys.h"
 #include "kestrum/geo/datum.h"
@@ -43,13 +43,13 @@ TEST(DatumTest, GeocentricConversionsMatchProj) {
         EXPECT_NEAR(x, xyz[i][0], 1e-3);
         EXPECT_NEAR(y, xyz[i][1], 1e-3);
         EXPECT_NEAR(z, xyz[i][2], 1e-3);
-        // Both inverses return the point within 0.1 mm (longitude free at the poles).
+        // Both inverses return the point within 0.1 mm. The longitude is compared as a distance
+        // along the parallel, which leaves it free at the poles.
         for (auto inverse : {gdt_xyz_to_gd, gdt_xyz_to_gd_2}) {
             double lon, lat, h;
             ASSERT_EQ(inverse(&wgs84, x, y, z, &lon, &lat, &h), 0);
             EXPECT_NEAR(lat, pts[i][1] * deg, 1e-11);
-            if (std::fabs(pts[i][1]) < 90)
-                EXPECT_NEAR(std::remainder(lon - pts[i][0] * deg, 2 * M_PI), 0, 1e-11);
+            EXPECT_NEAR(std::remainder(lon - pts[i][0] * deg, 2 * M_PI) * std::cos(lat), 0, 1e-11);
             EXPECT_NEAR(h, pts[i][2], 1e-4);
         }
     }

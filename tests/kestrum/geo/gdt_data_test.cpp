@@ -1,9 +1,9 @@
 // The geodetic tables the installation ships: every row is complete and usable, and the
 // ellipsoids agree with PROJ's own ellipsoid list through geocentric coordinates.
 
-#include "transform_proj_cli.h"
+#include "proj_tools.h"
 
-#include "collected_messages.h"
+#include "geo_messages.h"
 #include "kestrum/geo/coordsys.h"
 #include "kestrum/geo/tables.h"
 #include "kestrum/geo/transform.h"
@@ -96,7 +96,17 @@ TEST_F(GdtData, EveryProjectionBuildsOnItsDatum) {
     ASSERT_EQ(gdt_inq_next_base(nullptr), 0);
     while (gdt_inq_next_base(name) == 0)
         bases.insert(name);
+    // The datum of a row is the first whose spheroid the row names; WGS84 when it names none.
+    std::vector<std::pair<std::string, double>> radii;
+    for (const std::string &d : keys_of("datum_sp")) {
+        double r = 0;
+        ASSERT_EQ(gdb_set_table("datum_sp"), 0);
+        ASSERT_EQ(gdb_set_name_key(d.c_str()), 0);
+        ASSERT_EQ(gdb_load("radius", "d", &r), 0) << d;
+        radii.emplace_back(d, r);
+    }
     int built = 0;
+    std::set<std::string> without_base;
     for (const std::string &p : keys_of("project")) {
         ASSERT_EQ(gdb_set_table("project"), 0);
         ASSERT_EQ(gdb_set_name_key(p.c_str()), 0);
@@ -104,17 +114,27 @@ TEST_F(GdtData, EveryProjectionBuildsOnItsDatum) {
         double radius = 0;
         ASSERT_EQ(gdb_load("type", "s", type), 0) << p;
         gdb_load("radius", "d", &radius);
-        if (!bases.count(type))
-            continue; // a base projection that is not part of this library
-        const char *datum = radius == 6378160.0     ? "AGD66"
-                            : radius == 6377563.396 ? "OSGB36"
-                                                    : "WGS84";
+        if (!bases.count(type)) {
+            without_base.insert(type);
+            continue;
+        }
+        std::string datum = "WGS84";
+        for (const auto &[d, r] : radii)
+            if (radius > 0 && r == radius) {
+                datum = d;
+                break;
+            }
         messages.clear();
-        EXPECT_EQ(gdt_check_creation_coord_sys(datum, p.c_str(), "metres"), 0)
+        EXPECT_EQ(gdt_check_creation_coord_sys(datum.c_str(), p.c_str(), "metres"), 0)
             << p << " on " << datum << ": " << (messages.empty() ? "" : messages.back());
         ++built;
     }
     EXPECT_GE(built, 5);
+    // Only the spaces that the core treats itself name a type without a base projection.
+    for (const std::string &type : without_base)
+        EXPECT_TRUE(type == "raw" || type == "local" || type == "geodetic" ||
+                    type == "geocentric" || type == "usgs")
+            << type;
 }
 
 // PROJ's names of the spheroids of some datums.
@@ -154,8 +174,9 @@ TEST_F(GdtData, GeodeticAndGeocentricAgreeWithProj) {
             ASSERT_EQ(gdt_set_source(&cart), 0);
             ASSERT_EQ(gdt_set_target(&geo), 0);
             ASSERT_EQ(gdt_transform(&xyz[i][0], &xyz[i][1], &xyz[i][2], &bx, &by, &bz), 0);
-            if (std::fabs(points[i][1]) < 89)
-                EXPECT_NEAR(std::remainder(bx - points[i][0], 360.0), 0, 1e-9) << i;
+            EXPECT_NEAR(std::remainder(bx - points[i][0], 360.0) * std::cos(by * M_PI / 180), 0,
+                        1e-9)
+                << i;
             EXPECT_NEAR(by, points[i][1], 1e-9) << i;
             EXPECT_NEAR(bz, points[i][2], 1e-3) << i;
         }

@@ -1,4 +1,4 @@
-#include "collected_messages.h"
+#include "geo_messages.h"
 #include "kestrum/geo/coordsys.h"
 #include "kestrum/platform/threads.h"
 

@@ -37,6 +37,31 @@ TEST(GeoMath, GuardedFunctionsAndNormalisation) {
     };
     for (const Case &c : cases)
         EXPECT_NEAR(c.got, c.want, 1e-14) << c.what;
+
+    // The tolerances, pinned just inside and just outside: arcsine and arccosine snap within
+    // 1e-10 of +-1, and angles up to pi + 1e-14 are kept.
+    struct Edge {
+        const char *what;
+        double got;
+        double want; // exact
+    } edges[] = {
+        {"asin(1 + 0.9e-10)", gdt_asin(1 + 0.9e-10), kPi / 2},
+        {"asin(1 - 0.9e-10)", gdt_asin(1 - 0.9e-10), kPi / 2},
+        {"asin(-1 + 0.9e-10)", gdt_asin(-1 + 0.9e-10), -kPi / 2},
+        {"asin(1 - 1.1e-10)", gdt_asin(1 - 1.1e-10), std::asin(1 - 1.1e-10)},
+        {"acos(1 - 0.9e-10)", gdt_acos(1 - 0.9e-10), 0},
+        {"acos(-1 + 0.9e-10)", gdt_acos(-1 + 0.9e-10), kPi},
+        {"acos(1 - 1.1e-10)", gdt_acos(1 - 1.1e-10), std::acos(1 - 1.1e-10)},
+        {"normal_pi(pi + 0.9e-14)", gdt_normal_pi(kPi + 0.9e-14), kPi + 0.9e-14},
+        {"normal_pi(-pi - 0.9e-14)", gdt_normal_pi(-kPi - 0.9e-14), -kPi - 0.9e-14},
+        {"normal_pi(pi + 1.1e-14)", gdt_normal_pi(kPi + 1.1e-14),
+         std::remainder(kPi + 1.1e-14, 2 * kPi)},
+    };
+    for (const Edge &c : edges)
+        EXPECT_EQ(c.got, c.want) << c.what;
+    EXPECT_TRUE(std::isnan(gdt_asin(1 + 1.1e-10)));
+    EXPECT_TRUE(std::isnan(gdt_acos(-1 - 1.1e-10)));
+    EXPECT_LT(gdt_normal_pi(kPi + 1.1e-14), 0);
     // pi itself and angles a rounding step above it are kept as they are.
     EXPECT_EQ(gdt_normal_pi(kPi), kPi);
     EXPECT_EQ(gdt_normal_pi(-kPi), -kPi);
@@ -45,70 +70,100 @@ TEST(GeoMath, GuardedFunctionsAndNormalisation) {
     EXPECT_TRUE(std::isnan(gdt_acos(-1.1)));
 }
 
-TEST(GeoMath, NestingFactorsGiveTheTrigonometricSeries) {
+// The series helpers as data: each family prepares its nested coefficients from the plain
+// ones, and is checked against the series written out term by term and against its term-wise
+// difference. One driver runs them all.
+struct SeriesFamily {
+    const char *name;
+    void (*prepare)(double *coeffs);
+    double (*evaluate)(double x, const double *coeffs);
+    void (*terms)(double x, const double *coeffs, double *terms);
+    double (*diff)(double x, const double *coeffs, const double *terms);
+    double (*written_out)(double x); // the same series without nesting
+    double tolerance;
+};
+
+const SeriesFamily kSeriesFamilies[] = {
+    {"3-35", [](double *c) { gdt_proj_factors_35(0.3, -0.2, 0.7, 0.05, c); }, gdt_snyder_eqn_3_35,
+     gdt_snyder_eqn_3_35_terms, gdt_snyder_eqn_3_35_diff,
+     [](double x) {
+         return 0.3 * std::sin(2 * x) - 0.2 * std::sin(4 * x) + 0.7 * std::sin(6 * x) +
+                0.05 * std::sin(8 * x);
+     },
+     1e-14},
+    {"3-37", [](double *c) { gdt_proj_factors_37(0.3, -0.2, 0.7, 0.05, c); }, gdt_snyder_eqn_3_37,
+     gdt_snyder_eqn_3_37_terms, gdt_snyder_eqn_3_37_diff,
+     [](double x) {
+         return 0.3 * std::sin(x) - 0.2 * std::sin(3 * x) + 0.7 * std::sin(5 * x) +
+                0.05 * std::sin(7 * x);
+     },
+     1e-14},
+    {"3-39", [](double *c) { gdt_proj_factors_39(0.1, 0.3, -0.2, 0.7, 0.05, c); },
+     gdt_snyder_eqn_3_39, gdt_snyder_eqn_3_39_terms, gdt_snyder_eqn_3_39_diff,
+     [](double x) {
+         return 0.1 + 0.3 * std::cos(2 * x) - 0.2 * std::cos(4 * x) + 0.7 * std::cos(6 * x) +
+                0.05 * std::cos(8 * x);
+     },
+     1e-14},
+    {"3-18", [](double *c) { gdt_snyder_init_3_18(kWgs84E, c); }, gdt_snyder_eqn_3_18,
+     gdt_snyder_eqn_3_18_terms, gdt_snyder_eqn_3_18_diff,
+     [](double b) {
+         const double e2 = kWgs84E * kWgs84E, e4 = e2 * e2, e6 = e4 * e2;
+         return b + (e2 / 3 + 31 * e4 / 180 + 517 * e6 / 5040) * std::sin(2 * b) +
+                (23 * e4 / 360 + 251 * e6 / 3780) * std::sin(4 * b) +
+                (761 * e6 / 45360) * std::sin(6 * b);
+     },
+     1e-14},
+    {"3-21", [](double *c) { gdt_snyder_init_3_21(kWgs84E, kWgs84A, c); }, gdt_snyder_eqn_3_21,
+     gdt_snyder_eqn_3_21_terms, gdt_snyder_eqn_3_21_diff,
+     [](double p) {
+         const double e2 = kWgs84E * kWgs84E, e4 = e2 * e2, e6 = e4 * e2;
+         return kWgs84A * ((1 - e2 / 4 - 3 * e4 / 64 - 5 * e6 / 256) * p -
+                           (3 * e2 / 8 + 3 * e4 / 32 + 45 * e6 / 1024) * std::sin(2 * p) +
+                           (15 * e4 / 256 + 45 * e6 / 1024) * std::sin(4 * p) -
+                           (35 * e6 / 3072) * std::sin(6 * p));
+     },
+     1e-8},
+};
+
+TEST(GeoMath, SeriesFamilies) {
+    for (const SeriesFamily &f : kSeriesFamilies) {
+        SCOPED_TRACE(f.name);
+        double c[GDT_SERIES_5] = {};
+        f.prepare(c);
+        for (double x : {-1.3, -0.4, 0.0, 0.2, 0.9, 1.5})
+            EXPECT_NEAR(f.evaluate(x, c), f.written_out(x), f.tolerance) << x;
+        // The difference from the terms at x0 is zero there and the plain difference elsewhere.
+        const double x0 = 0.61, x1 = 0.7;
+        double t[GDT_TERMS_MAX];
+        f.terms(x0, c, t);
+        EXPECT_EQ(f.diff(x0, c, t), 0.0);
+        EXPECT_NEAR(f.diff(x1, c, t), f.evaluate(x1, c) - f.evaluate(x0, c), f.tolerance);
+    }
+}
+
+TEST(GeoMath, NestingFactorsOfSingleTerms) {
+    // One cosine term rewritten as a polynomial in cos 2x: cos 6x = 4c^3 - 3c.
     double c39[5];
     gdt_proj_factors_39(1, 0, 0, 1, 0, c39);
     const double want39[5] = {1, -3, 0, 4, 0};
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(c39[i], want39[i]);
+        EXPECT_EQ(c39[i], want39[i]) << i;
+    // sin 3x = 3 sin x - 4 sin^3 x.
     double c37[4];
     gdt_proj_factors_37(0, 1, 0, 0, c37);
     const double want37[4] = {3, -4, 0, 0};
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(c37[i], want37[i]);
-
-    // Arbitrary coefficients against the series written out term by term.
-    double c35[4];
-    gdt_proj_factors_35(0.3, -0.2, 0.7, 0.05, c35);
-    gdt_proj_factors_37(0.3, -0.2, 0.7, 0.05, c37);
-    gdt_proj_factors_39(0.1, 0.3, -0.2, 0.7, 0.05, c39);
-    for (double x : {-1.3, -0.4, 0.0, 0.2, 0.9, 1.5}) {
-        EXPECT_NEAR(gdt_snyder_eqn_3_39(x, c39),
-                    0.1 + 0.3 * std::cos(2 * x) - 0.2 * std::cos(4 * x) + 0.7 * std::cos(6 * x) +
-                        0.05 * std::cos(8 * x),
-                    1e-14);
-        EXPECT_NEAR(gdt_snyder_eqn_3_37(x, c37),
-                    0.3 * std::sin(x) - 0.2 * std::sin(3 * x) + 0.7 * std::sin(5 * x) +
-                        0.05 * std::sin(7 * x),
-                    1e-14);
-        EXPECT_NEAR(gdt_snyder_eqn_3_35(x, c35),
-                    0.3 * std::sin(2 * x) - 0.2 * std::sin(4 * x) + 0.7 * std::sin(6 * x) +
-                        0.05 * std::sin(8 * x),
-                    1e-14);
-    }
+        EXPECT_EQ(c37[i], want37[i]) << i;
 }
 
-TEST(GeoMath, TermWiseDifferences) {
-    double c35[4], c37[4], c39[5], c18[4], c21[5];
-    gdt_proj_factors_35(0.3, -0.2, 0.7, 0.05, c35);
-    gdt_proj_factors_37(0.3, -0.2, 0.7, 0.05, c37);
-    gdt_proj_factors_39(0.1, 0.3, -0.2, 0.7, 0.05, c39);
-    gdt_snyder_init_3_18(kWgs84E, c18);
-    gdt_snyder_init_3_21(kWgs84E, kWgs84A, c21);
-    const double x0 = 0.61, x1 = 0.7;
-    double t[GDT_TERMS_MAX];
-
-    gdt_snyder_eqn_3_35_terms(x0, c35, t);
-    EXPECT_EQ(gdt_snyder_eqn_3_35_diff(x0, c35, t), 0.0);
-    EXPECT_NEAR(gdt_snyder_eqn_3_35_diff(x1, c35, t),
-                gdt_snyder_eqn_3_35(x1, c35) - gdt_snyder_eqn_3_35(x0, c35), 1e-14);
-    gdt_snyder_eqn_3_37_terms(x0, c37, t);
-    EXPECT_EQ(gdt_snyder_eqn_3_37_diff(x0, c37, t), 0.0);
-    EXPECT_NEAR(gdt_snyder_eqn_3_37_diff(x1, c37, t),
-                gdt_snyder_eqn_3_37(x1, c37) - gdt_snyder_eqn_3_37(x0, c37), 1e-14);
-    gdt_snyder_eqn_3_39_terms(x0, c39, t);
-    EXPECT_EQ(gdt_snyder_eqn_3_39_diff(x0, c39, t), 0.0);
-    EXPECT_NEAR(gdt_snyder_eqn_3_39_diff(x1, c39, t),
-                gdt_snyder_eqn_3_39(x1, c39) - gdt_snyder_eqn_3_39(x0, c39), 1e-14);
-    gdt_snyder_eqn_3_18_terms(x0, c18, t);
-    EXPECT_EQ(gdt_snyder_eqn_3_18_diff(x0, c18, t), 0.0);
-    EXPECT_NEAR(gdt_snyder_eqn_3_18_diff(x1, c18, t),
-                gdt_snyder_eqn_3_18(x1, c18) - gdt_snyder_eqn_3_18(x0, c18), 1e-14);
+TEST(GeoMath, MeridianDistanceDifferenceKeepsItsDigits) {
     // The meridian distance of two close latitudes: the term-wise difference keeps the digits
     // that subtracting two distances of some 6700 km would lose.
+    double c21[5], t[GDT_TERMS_MAX];
+    gdt_snyder_init_3_21(kWgs84E, kWgs84A, c21);
+    const double x0 = 0.61, dphi = 1e-9;
     gdt_snyder_eqn_3_21_terms(x0, c21, t);
-    EXPECT_EQ(gdt_snyder_eqn_3_21_diff(x0, c21, t), 0.0);
-    double dphi = 1e-9;
     EXPECT_NEAR(gdt_snyder_eqn_3_21_diff(x0 + dphi, c21, t), 6.36e6 * dphi, 0.01 * 6.36e6 * dphi);
 }
 

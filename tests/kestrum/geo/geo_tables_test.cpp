@@ -1,5 +1,5 @@
-#include "collected_messages.h"
 #include "geo/geo_internal.h"
+#include "geo_messages.h"
 #include "kestrum/geo/tables.h"
 #include "test_support.h"
 

@@ -2,7 +2,7 @@
 // cache and malformed files.
 
 #include "gridshift_files.h"
-#include "transform_proj_cli.h"
+#include "proj_tools.h"
 
 #include "kestrum/geo/datum.h"
 #include "kestrum/geo/tables.h"
@@ -353,8 +353,9 @@ TEST(GridShiftTest, CoefficientGridsForwardAndInverse) {
                 ASSERT_EQ(gdt_grid_gd_to_gd(&fwd, &src, &tgt, il, ip, 3, &rl, &rp, &rh), 0);
                 EXPECT_NEAR(rl, lam, 1.7444444444444445e-9);
                 EXPECT_NEAR(rp, phi, 1.7444444444444445e-9);
-                if (c.ncoef == 18)
-                    EXPECT_NEAR(ih, rh, 1e-6);
+                // The inverse's height is the forward's at its solution (for 8 coefficients both
+                // pass the height through).
+                EXPECT_NEAR(ih, rh, 1e-6);
             }
         }
         // Outside the grid: -1 and the inputs back.

@@ -1,9 +1,9 @@
 // Transformations between coordinate systems: the current pair, set-up failures, robustness
 // modes, whole conversions against PROJ, geocentric systems, resolution and debug output.
 
-#include "collected_messages.h"
 #include "geo/geo_internal.h"
-#include "transform_proj_cli.h"
+#include "geo_messages.h"
+#include "proj_tools.h"
 
 #include "kestrum/geo/coordsys.h"
 #include "kestrum/geo/datum.h"

@@ -1,15 +1,31 @@
 // Iterative inverses shared by projections without a closed-form backward operation: both
 // solve forward(lon, lat) = (x, y) with difference quotients from the forward operation.
 
+#include "angles.h"
+
 #include "kestrum/geo/struct_desc.h"
 
 #include <cmath>
 
 namespace {
 
-constexpr double kDegree = 0.017453292519943295;
-constexpr double kMinStep = 1.7453292519943297e-7; // 1e-5 degree
-constexpr double kPi = 3.14159265358979323846;
+using kestrum::geo::degrees;
+using kestrum::geo::kDegree;
+using kestrum::geo::kHalfPi;
+using kestrum::geo::kPi;
+using kestrum::geo::kTwoPi;
+
+constexpr double kMinStep = degrees(1e-5);
+constexpr int kMaxIterations = 100;
+// The Newton inverse starts inside these bounds, and an estimate that runs beyond the outer
+// latitude bound is put back to the inner one.
+constexpr double kStartLat = degrees(88);
+constexpr double kStartLon = degrees(179);
+constexpr double kRunawayLat = degrees(100);
+constexpr double kPoleSlack = 1e-12;
+// The stall counter of the Newton inverse: 1 after a latitude reset, +1 per longitude reset,
+// kStalled after a step that did not move.
+constexpr int kStalled = 10;
 
 double floor_step(double h) {
     return std::fabs(h) <= kMinStep ? kMinStep : h;
@@ -28,7 +44,7 @@ int gdt_refine_inverse(void *block, gdt_forward_func forward, double tx, double 
                        double *lat, double tolerance) {
     double lam = *lon, phi = *lat;
     double hl = kDegree, hp = kDegree;
-    for (int n = 1; n < 100; ++n) {
+    for (int n = 1; n < kMaxIterations; ++n) {
         double x, y, x1, y1, x2, y2;
         if (forward(block, lam, phi, &x, &y) != 0 || ran_away(x, y, tx, ty))
             break;
@@ -54,70 +70,70 @@ int gdt_refine_inverse(void *block, gdt_forward_func forward, double tx, double 
         hp = floor_step(dp / 2);
     }
     // Giving up: the first estimate is no answer, so the caller must see a failure.
-    return -2;
+    return GDT_PROJ_NO_CONVERGENCE;
 }
 
 int gdt_newton_inverse(void *block, gdt_forward_func forward, double tx, double ty, double *lon,
                        double *lat, double tolerance) {
-    double phi = std::fmax(-1.53588974175501, std::fmin(1.53588974175501, *lat));
-    double lam = std::fmax(-3.12413936106985, std::fmin(3.12413936106985, *lon));
+    double phi = std::fmax(-kStartLat, std::fmin(kStartLat, *lat));
+    double lam = std::fmax(-kStartLon, std::fmin(kStartLon, *lon));
     double hl = kDegree, hp = kDegree;
     int stall = 0;
-    int status = 0;
+    int status = GDT_PROJ_OK;
     for (int i = 1;; ++i) {
         double x, y, x1, y1, x2, y2;
         status = forward(block, lam, phi, &x, &y);
-        if (status != 0)
+        if (status != GDT_PROJ_OK)
             break;
         double dx = tx - x, dy = ty - y;
         if (std::fabs(dx) + std::fabs(dy) <= tolerance)
             break;
         status = forward(block, lam, phi + hp, &x1, &y1);
-        if (status == 0)
+        if (status == GDT_PROJ_OK)
             status = forward(block, lam + hl, phi, &x2, &y2);
-        if (status != 0)
+        if (status != GDT_PROJ_OK)
             break;
         double xp = (x1 - x) / hp, yp = (y1 - y) / hp;
         double xl = (x2 - x) / hl, yl = (y2 - y) / hl;
         double d = xl * yp - yl * xp;
         if (std::fabs(d) < 1e-7)
-            return -2; // degenerate: the point is not reached
+            return GDT_PROJ_NO_CONVERGENCE; // degenerate: the point is not reached
         double dl = (yp * dx - xp * dy) / d;
         double dp = (xl * dy - yl * dx) / d;
         double ln = lam + dl, pn = phi + dp;
         hl = floor_step(dl / 2);
         hp = floor_step(dp / 2);
         if (i > 2) {
-            if (pn > 100 * kDegree) {
-                pn = 88 * kDegree;
+            if (pn > kRunawayLat) {
+                pn = kStartLat;
                 hp = -kDegree;
                 stall = 1;
             }
-            if (pn < -100 * kDegree) {
-                pn = -88 * kDegree;
+            if (pn < -kRunawayLat) {
+                pn = -kStartLat;
                 hp = kDegree;
                 stall = 1;
             }
-            if (ln > 2 * kPi || ln < -2 * kPi) {
+            if (ln > kTwoPi || ln < -kTwoPi) {
                 hl = ln > 0 ? -kDegree : kDegree;
                 ln = ln > 0 ? kPi : -kPi;
                 stall += 1;
             }
             if (std::fabs(ln - lam) < 1e-12 && std::fabs(pn - phi) < 1e-12) {
-                if (stall == 2 || stall >= 10)
-                    return -2;
-                stall = 10;
+                if (stall == 2 || stall >= kStalled)
+                    return GDT_PROJ_NO_CONVERGENCE;
+                stall = kStalled;
             } else {
                 stall = 0;
             }
         }
         lam = ln;
         phi = pn;
-        if (i + 1 >= 100)
-            return -2;
+        if (i + 1 >= kMaxIterations)
+            return GDT_PROJ_NO_CONVERGENCE;
     }
-    if (std::fabs(phi) > 1.5707963267958966)
-        return -2;
+    if (std::fabs(phi) > kHalfPi + kPoleSlack)
+        return GDT_PROJ_NO_CONVERGENCE;
     *lon = lam;
     *lat = phi;
     return status;

@@ -25,21 +25,23 @@ int gdt_mercator_init(void *block, const char *) {
     auto *b = static_cast<MercatorBlock *>(block);
     b->long_cut = b->centre_merid - M_PI;
     gdt_snyder_init_3_5(b->eccentricity, b->conformal);
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_mercator_forward(void *block, double lon, double lat, double *x, double *y) {
     const auto *b = static_cast<const MercatorBlock *>(block);
     if (std::fabs(M_PI_2 - std::fabs(lat)) <= 1e-10)
-        return 2;
+        return GDT_PROJ_INFINITE;
     const double a = b->radius;
     const double e = b->eccentricity;
-    const double s = std::sin(lat);
+    const double es = e * std::sin(lat);
+    // ln((1 + sin)/(1 - sin))/2 taken as ln tan(pi/4 + lat/2): within 1.5e-8 of a pole the sine
+    // rounds to 1, while the tangent stays finite up to the pole tolerance.
     *x = b->false_east + (lon - b->centre_merid) * a * b->scale_factor;
-    *y = b->false_north +
-         b->scale_factor * (a / 2.0) *
-             std::log(std::pow((1.0 - e * s) / (1.0 + e * s), e) * (1.0 + s) / (1.0 - s));
-    return 0;
+    *y = b->false_north + b->scale_factor * a *
+                              (std::log(std::tan(M_PI_4 + lat / 2.0)) +
+                               (e / 2.0) * std::log((1.0 - es) / (1.0 + es)));
+    return GDT_PROJ_OK;
 }
 
 int gdt_mercator_backward(void *block, double x, double y, double *lon, double *lat) {
@@ -49,13 +51,13 @@ int gdt_mercator_backward(void *block, double x, double y, double *lon, double *
     const double chi = M_PI_2 - 2.0 * std::atan(t);
     *lat = chi + gdt_snyder_eqn_3_35(chi, b->conformal);
     *lon = (x - b->false_east) / a / b->scale_factor + b->centre_merid;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_millercy_init(void *block, const char *) {
     auto *b = static_cast<MillerBlock *>(block);
     b->long_cut = b->centre_merid - M_PI;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_millercy_forward(void *block, double lon, double lat, double *x, double *y) {
@@ -67,14 +69,14 @@ int gdt_millercy_forward(void *block, double lon, double lat, double *x, double 
         dlam += 2.0 * M_PI;
     *x = b->radius * dlam;
     *y = b->radius * std::log(std::tan(0.4 * lat + M_PI_4)) / 0.8;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_millercy_backward(void *block, double x, double y, double *lon, double *lat) {
     const auto *b = static_cast<const MillerBlock *>(block);
     *lat = std::atan(std::sinh(0.8 * y / b->radius)) / 0.8;
     *lon = x / b->radius + b->centre_merid;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_placaree_init(void *block, const char *) {
@@ -83,22 +85,22 @@ int gdt_placaree_init(void *block, const char *) {
     b->a_cos_lat1 = b->radius * std::cos(b->centre_lat);
     // A standard parallel at a pole leaves no east-west scale to invert.
     if (!(std::fabs(b->a_cos_lat1) > 1e-10 * std::fabs(b->radius)))
-        return -2;
-    return 0;
+        return GDT_PROJ_NO_CONVERGENCE;
+    return GDT_PROJ_OK;
 }
 
 int gdt_placaree_forward(void *block, double lon, double lat, double *x, double *y) {
     const auto *b = static_cast<const PlateCarreeBlock *>(block);
     *x = b->false_east + (lon - b->centre_merid) * b->a_cos_lat1;
     *y = b->false_north + b->radius * lat;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_placaree_backward(void *block, double x, double y, double *lon, double *lat) {
     const auto *b = static_cast<const PlateCarreeBlock *>(block);
     *lon = (x - b->false_east) / b->a_cos_lat1 + b->centre_merid;
     *lat = (y - b->false_north) / b->radius;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_mercator_install(void) {
@@ -109,7 +111,7 @@ int gdt_mercator_install(void) {
     gdt_proj_ins_par("scale_factor", &t.scale_factor, "d");
     gdt_proj_ins_par("centre_merid", &t.centre_merid, "d");
     return kestrum::geo::finish_projection(t, gdt_mercator_init, gdt_mercator_forward,
-                                           gdt_mercator_backward, 1);
+                                           gdt_mercator_backward, GDT_PROJ_MODE_ANY_LONGITUDE);
 }
 
 int gdt_millercy_install(void) {
@@ -119,7 +121,7 @@ int gdt_millercy_install(void) {
     gdt_proj_ins_par("false_north", &t.false_north, "d");
     gdt_proj_ins_par("centre_merid", &t.centre_merid, "d");
     return kestrum::geo::finish_projection(t, gdt_millercy_init, gdt_millercy_forward,
-                                           gdt_millercy_backward, 0);
+                                           gdt_millercy_backward, GDT_PROJ_MODE_NONE);
 }
 
 int gdt_placaree_install(void) {
@@ -130,7 +132,8 @@ int gdt_placaree_install(void) {
     gdt_proj_ins_par("centre_merid", &t.centre_merid, "d");
     gdt_proj_ins_par("centre_lat", &t.centre_lat, "d");
     return kestrum::geo::finish_projection(t, gdt_placaree_init, gdt_placaree_forward,
-                                           gdt_placaree_backward, 3);
+                                           gdt_placaree_backward,
+                                           GDT_PROJ_MODE_ANY_LONGITUDE | GDT_PROJ_MODE_FLAG_2);
 }
 
 } // extern "C"

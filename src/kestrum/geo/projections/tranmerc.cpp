@@ -3,6 +3,7 @@
 // Snyder, Map Projections: A Working Manual, chapter 8, with the latitude series of chapter 3.
 
 #include "projections/tranmerc.h"
+#include "angles.h"
 #include "projections/registration.h"
 
 #include "kestrum/geo/projection_math.h"
@@ -12,8 +13,13 @@
 
 namespace {
 
+using kestrum::geo::degrees;
+
 constexpr double pole_tolerance = 1e-10;
 constexpr double sphere_limit = 1e-7;
+// UTM zone n is centred on n * 6 degrees - 183 degrees.
+constexpr double utm_zone_width = degrees(6);
+constexpr double utm_zone_0_meridian = degrees(-183);
 
 TranmercBlock templ;
 
@@ -30,7 +36,7 @@ int install(const char *name, bool utm, gdt_init_func init) {
     gdt_proj_ins_par(utm ? ".centre_merid" : "centre_merid", &templ.centre_merid, "d");
     gdt_proj_ins_par(utm ? ".centre_lat" : "centre_lat", &templ.centre_lat, "d");
     return kestrum::geo::finish_projection(templ, init, gdt_tranmerc_forward, gdt_tranmerc_backward,
-                                           2);
+                                           GDT_PROJ_MODE_FLAG_2);
 }
 
 } // namespace
@@ -54,8 +60,8 @@ int gdt_tranmerc_init_common(TranmercBlock *b) {
     gdt_snyder_init_3_21(b->eccentricity, b->radius, b->meridian);
     b->m0 = gdt_snyder_eqn_3_21(b->centre_lat, b->meridian);
     gdt_snyder_init_3_26(b->eccentricity, b->footpoint);
-    b->method = std::fabs(b->eccentricity) >= 1e-7 ? 10 : 1;
-    return 0;
+    b->method = std::fabs(b->eccentricity) >= sphere_limit ? GDT_TM_ELLIPSOID : GDT_TM_SPHERE;
+    return GDT_PROJ_OK;
 }
 
 int gdt_tranmerc_init(void *block, const char *) {
@@ -82,7 +88,7 @@ int gdt_utm_init(void *block, const char *) {
     b->grid_ws = 0;
     b->scale_factor = 0.9996;
     b->centre_lat = 0.0;
-    b->centre_merid = b->zone * 0.10471975511965977 - 3.193952531149623;
+    b->centre_merid = b->zone * utm_zone_width + utm_zone_0_meridian;
     return gdt_tranmerc_init_common(b);
 }
 
@@ -92,14 +98,14 @@ int gdt_tranmerc_forward(void *block, double lon, double lat, double *x, double 
     const double dlam = lon - b->centre_merid;
     const bool at_pole = std::fabs(M_PI_2 - std::fabs(lat)) <= pole_tolerance;
     double xp, yp;
-    if (b->method == 1) {
+    if (b->method == GDT_TM_SPHERE) {
         if (at_pole) {
             xp = 0.0;
             yp = a * (lat - b->centre_lat);
         } else {
             const double bb = std::cos(lat) * std::sin(dlam);
             if (std::fabs(std::fabs(bb) - 1.0) < sphere_limit)
-                return 2;
+                return GDT_PROJ_INFINITE;
             xp = a * gdt_atanh(bb);
             yp = a * (std::atan(std::tan(lat) / std::cos(dlam)) - b->centre_lat);
         }
@@ -134,7 +140,7 @@ int gdt_tranmerc_forward(void *block, double lon, double lat, double *x, double 
     }
     *x = xo;
     *y = yo;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_tranmerc_backward(void *block, double x, double y, double *lon, double *lat) {
@@ -146,18 +152,18 @@ int gdt_tranmerc_backward(void *block, double x, double y, double *lon, double *
     }
     const double xp = (x - b->false_east) / b->scale_factor;
     const double yp = (y - b->false_north) / b->scale_factor;
-    if (b->method == 1) {
+    if (b->method == GDT_TM_SPHERE) {
         const double d = b->centre_lat + yp / a;
         *lat = std::asin(std::sin(d) / std::cosh(xp / a));
         *lon = b->centre_merid + std::atan2(std::sinh(xp / a), std::cos(d));
-        return 0;
+        return GDT_PROJ_OK;
     }
     const double mu = (b->m0 + yp) / b->meridian[4];
     const double phi1 = mu + gdt_snyder_eqn_3_35(mu, b->footpoint);
     if (std::fabs(M_PI_2 - std::fabs(phi1)) <= pole_tolerance) {
         *lon = b->centre_merid;
         *lat = yp >= 0 ? M_PI_2 : -M_PI_2;
-        return 0;
+        return GDT_PROJ_OK;
     }
     const double s = std::sin(phi1);
     const double c = std::cos(phi1);
@@ -181,7 +187,7 @@ int gdt_tranmerc_backward(void *block, double x, double y, double *lon, double *
             (5.0 - 2.0 * c1 + 28.0 * t1 - 3.0 * c1 * c1 + 8.0 * ep2 + 24.0 * t1 * t1) * d4 * d /
                 120.0) /
                c;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 } // extern "C"

@@ -6,6 +6,9 @@
 
 extern "C" {
 
+// How the record is computed (TranmercBlock::method).
+enum { GDT_TM_SPHERE = 1, GDT_TM_ELLIPSOID = 10 };
+
 struct TranmercBlock {
     // Registered parameters, in registration order.
     int32_t zone;      // "utm": from the table; "tranmerc", "stm": -999
@@ -20,7 +23,7 @@ struct TranmercBlock {
     double eccentricity; // "spheroid.eccentricity", e
     double long_cut;     // lambda0 - pi
     // Derived by the initialise operation.
-    int32_t method; // 10 ellipsoid, 1 sphere
+    int32_t method; // GDT_TM_ELLIPSOID or GDT_TM_SPHERE
     double e2;
     double ep2;
     double meridian[5]; // meridian distance series; [4] is the rectifying divisor

@@ -32,11 +32,16 @@ struct GridCacheEntry;
 
 enum { GRID_KIND_18 = 0, GRID_KIND_8 = 1, GRID_KIND_NTV2 = 2 };
 
+// Directions of a grid datum change, and its kinds by the values a cell holds: 18 polynomial
+// coefficients (with height terms), 8 (without), or the two shifts of an NTv2 node.
+enum { GDT_GRID_FORWARD = 0, GDT_GRID_INVERSE = 1 };
+enum { GDT_GRID_COEFFS_18 = 18, GDT_GRID_COEFFS_8 = 8, GDT_GRID_SHIFTS_NTV2 = 2 };
+
 // A grid datum change: the list it reads, its direction and its coefficients per cell.
 struct GdtGridChange {
     GridFileList *grids;
-    int32_t direction;  // 0 forward, 1 inverse
-    int32_t num_coeffs; // 18, 8 or 2
+    int32_t direction;  // GDT_GRID_FORWARD or GDT_GRID_INVERSE
+    int32_t num_coeffs; // GDT_GRID_COEFFS_18, GDT_GRID_COEFFS_8 or GDT_GRID_SHIFTS_NTV2
 };
 
 // Datum change methods of a transformation.

@@ -51,6 +51,29 @@ typedef int (*gdt_init_func)(void *block, const char *usgs_text);
 typedef int (*gdt_forward_func)(void *block, double lon, double lat, double *x, double *y);
 typedef int (*gdt_backward_func)(void *block, double x, double y, double *lon, double *lat);
 
+// Statuses of the projection operations. Initialise returns GDT_PROJ_OK or a failure status;
+// forward and backward return one of these, and the library reports any nonzero one as a
+// transformation error.
+enum {
+    GDT_PROJ_OK = 0,
+    GDT_PROJ_OUTSIDE = 1,         // the point lies outside the projection's domain
+    GDT_PROJ_INFINITE = 2,        // the point projects to infinity
+    GDT_PROJ_ANTIPODE = 3,        // the antipode of an azimuthal equidistant origin
+    GDT_PROJ_ANTIPODE_AREA = 4,   // the antipode of an azimuthal equal-area origin
+    GDT_PROJ_GRID_FAILED = -1,    // a polynomial grid conversion failed
+    GDT_PROJ_NO_CONVERGENCE = -2, // no convergence, or degenerate geometry
+};
+
+// Mode flags of a base projection (gdt_proj_ins_mode).
+enum {
+    GDT_PROJ_MODE_NONE = 0,
+    // The projection takes any longitude itself, so a transformation to it may pass longitudes
+    // through unwrapped.
+    GDT_PROJ_MODE_ANY_LONGITUDE = 1,
+    // Kept with the projection as registered; the library does not test it.
+    GDT_PROJ_MODE_FLAG_2 = 2,
+};
+
 // Registration, in this order: create, one ins_par per parameter, ins_funcs, ins_mode, end.
 int gdt_proj_create(const char *name, void *templ, int block_size);
 int gdt_proj_ins_par(const char *name, void *field, const char *type);

@@ -1,7 +1,9 @@
 // Mercator, Miller cylindrical and plate carree against PROJ and their own inverse.
 
 #include "geo/projections/mercator.h"
-#include "transform_proj_cli.h"
+#include "proj_tools.h"
+
+#include "kestrum/geo/struct_desc.h"
 
 #include <gtest/gtest.h>
 
@@ -80,14 +82,25 @@ TEST(MercatorTest, MercatorMatchesProj) {
 TEST(MercatorTest, MercatorPoles) {
     MercatorBlock b{0, 0, 1, 0, wgs84_a, std::sqrt(wgs84_es), 0, {}};
     ASSERT_EQ(gdt_mercator_init(&b, nullptr), 0);
-    double x = 7, y = 7;
-    EXPECT_EQ(gdt_mercator_forward(&b, 0.1, M_PI_2, &x, &y), 2);
-    EXPECT_EQ(gdt_mercator_forward(&b, 0.1, -M_PI_2, &x, &y), 2);
-    EXPECT_EQ(x, 7);
-    EXPECT_EQ(y, 7);
-    ASSERT_EQ(gdt_mercator_forward(&b, 0.1, 89.9999 * deg, &x, &y), 0);
-    EXPECT_TRUE(std::isfinite(y));
-    EXPECT_GT(y, 0);
+    // Within 1e-10 of a pole the point projects to infinity; just outside it is finite.
+    struct Case {
+        double lat;
+        int status;
+    } cases[] = {{M_PI_2, GDT_PROJ_INFINITE},           {-M_PI_2, GDT_PROJ_INFINITE},
+                 {M_PI_2 - 0.9e-10, GDT_PROJ_INFINITE}, {-M_PI_2 + 0.9e-10, GDT_PROJ_INFINITE},
+                 {M_PI_2 - 1.1e-10, GDT_PROJ_OK},       {-M_PI_2 + 1.1e-10, GDT_PROJ_OK},
+                 {89.9999 * deg, GDT_PROJ_OK}};
+    for (const Case &c : cases) {
+        double x = 7, y = 7;
+        EXPECT_EQ(gdt_mercator_forward(&b, 0.1, c.lat, &x, &y), c.status) << c.lat;
+        if (c.status == GDT_PROJ_OK) {
+            EXPECT_TRUE(std::isfinite(y)) << c.lat;
+            EXPECT_EQ(y > 0, c.lat > 0) << c.lat;
+        } else {
+            EXPECT_EQ(x, 7);
+            EXPECT_EQ(y, 7);
+        }
+    }
 }
 
 TEST(MercatorTest, MillerMatchesProjAndIgnoresFalseOrigin) {
@@ -143,9 +156,16 @@ TEST(MercatorTest, PlateCarreeMatchesProj) {
     ASSERT_EQ(gdt_placaree_forward(&b, 0.5, -0.25, &x, &y), 0);
     EXPECT_DOUBLE_EQ(x, sphere_r * 0.5);
     EXPECT_DOUBLE_EQ(y, sphere_r * -0.25);
-    // A standard parallel at a pole has no inverse: refused when the record is set up.
-    PlateCarreeBlock polar{0, 0, 0, M_PI_2, sphere_r, 0, 0, 0};
-    EXPECT_NE(gdt_placaree_init(&polar, nullptr), 0);
+    // A standard parallel within 1e-10 of a pole has no inverse: refused when the record is set
+    // up; just outside it is accepted.
+    for (double lat1 : {M_PI_2, -M_PI_2, M_PI_2 - 0.9e-10, -M_PI_2 + 0.9e-10}) {
+        PlateCarreeBlock polar{0, 0, 0, lat1, sphere_r, 0, 0, 0};
+        EXPECT_EQ(gdt_placaree_init(&polar, nullptr), GDT_PROJ_NO_CONVERGENCE) << lat1;
+    }
+    for (double lat1 : {M_PI_2 - 1.1e-10, -M_PI_2 + 1.1e-10}) {
+        PlateCarreeBlock near_pole{0, 0, 0, lat1, sphere_r, 0, 0, 0};
+        EXPECT_EQ(gdt_placaree_init(&near_pole, nullptr), GDT_PROJ_OK) << lat1;
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // library, and systems built on them from the shipped tables.
 
 #include "geo/geo_internal.h"
+#include "geo/projections/mercator.h"
 #include "geo/projections/tranmerc.h"
 
 #include "kestrum/geo/coordsys.h"
@@ -42,7 +43,7 @@ std::vector<std::string> walk(struct_desc *desc, const char *start) {
     return names;
 }
 
-TEST(TransformInstallersTest, RegisteredParametersAndModes) {
+TEST(InstallersTest, RegisteredParametersAndModes) {
     kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
     ASSERT_EQ(gdt_inq_next_base(nullptr), 0); // starts the library
     const std::vector<std::string> tm_plain = {"false_east", "false_north", "scale_factor",
@@ -66,19 +67,19 @@ TEST(TransformInstallersTest, RegisteredParametersAndModes) {
          {"false_east", "false_north", "scale_factor", "centre_merid"},
          {"false_east", "false_north", "scale_factor", "centre_merid", "spheroid.radius",
           "spheroid.eccentricity", "long_cut"},
-         0},
+         sizeof(MercatorBlock)},
         {"millercy",
          0,
          {"false_east", "false_north", "centre_merid"},
          {"false_east", "false_north", "centre_merid", "spheroid.radius", "spheroid.eccentricity",
           "long_cut"},
-         0},
+         sizeof(MillerBlock)},
         {"placaree",
          3,
          {"false_east", "false_north", "centre_merid", "centre_lat"},
          {"false_east", "false_north", "centre_merid", "centre_lat", "spheroid.radius",
           "spheroid.eccentricity", "long_cut"},
-         0},
+         sizeof(PlateCarreeBlock)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,12 +90,11 @@ TEST(TransformInstallersTest, RegisteredParametersAndModes) {
         EXPECT_EQ(walk(b->desc, "init"), c.all);
         EXPECT_GE(b->radius_offset, 0);
         EXPECT_GT(b->ecc_offset, b->radius_offset);
-        if (c.block_size)
-            EXPECT_EQ(b->block_size, c.block_size);
+        EXPECT_EQ(b->block_size, c.block_size);
     }
 }
 
-TEST(TransformInstallersTest, SystemsFromTheTables) {
+TEST(InstallersTest, SystemsFromTheTables) {
     kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
     int utm = gdt_crelock_coord_sys("WGS84", "SUTM31", "metres");
     int geo = gdt_crelock_coord_sys("WGS84", "GEODETIC", "radians");
@@ -138,6 +138,45 @@ TEST(TransformInstallersTest, SystemsFromTheTables) {
     EXPECT_EQ(x, ex);
     EXPECT_EQ(y, ey);
     gdt_delete_coord_sys(&utm);
+    gdt_delete_coord_sys(&geo);
+}
+
+} // namespace
+
+namespace {
+
+// The shipped modifiable row takes any parameters, and the system then projects with them.
+TEST(InstallersTest, ShippedModifiableRowTakesParameters) {
+    kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
+    int tm = gdt_create_coord_sys("WGS84", "MOD_TRANMERC", "metres");
+    int geo = gdt_crelock_coord_sys("WGS84", "GEODETIC", "radians");
+    ASSERT_GT(tm, 0);
+    ASSERT_GT(geo, 0);
+    const double fe = 400000, fn = -100000, k0 = 0.9996012717, lon0 = -2 * deg, lat0 = 49 * deg;
+    EXPECT_EQ(gdt_mod_coord_sys(&tm, "projection", "false_east", "d", &fe), 0);
+    EXPECT_EQ(gdt_mod_coord_sys(&tm, "projection", "false_north", "d", &fn), 0);
+    EXPECT_EQ(gdt_mod_coord_sys(&tm, "projection", "scale_factor", "d", &k0), 0);
+    EXPECT_EQ(gdt_mod_coord_sys(&tm, "projection", "centre_merid", "d", &lon0), 0);
+    EXPECT_EQ(gdt_mod_coord_sys(&tm, "projection", "centre_lat", "d", &lat0), 0);
+    ASSERT_EQ(gdt_lock_coord_sys(&tm), 0);
+    ASSERT_EQ(gdt_set_source(&geo), 0);
+    ASSERT_EQ(gdt_set_target(&tm), 0);
+    double lon = 1 * deg, lat = 52 * deg, h = 0, x, y, z;
+    ASSERT_EQ(gdt_transform(&lon, &lat, &h, &x, &y, &z), 0);
+    TranmercBlock b{};
+    b.false_east = fe;
+    b.false_north = fn;
+    b.scale_factor = k0;
+    b.centre_merid = lon0;
+    b.centre_lat = lat0;
+    b.radius = 6378137.0;
+    b.eccentricity = 0.08181919084262149;
+    ASSERT_EQ(gdt_tranmerc_init(&b, nullptr), 0);
+    double ex, ey;
+    ASSERT_EQ(gdt_tranmerc_forward(&b, lon, lat, &ex, &ey), 0);
+    EXPECT_NEAR(x, ex, 1e-9);
+    EXPECT_NEAR(y, ey, 1e-9);
+    gdt_delete_coord_sys(&tm);
     gdt_delete_coord_sys(&geo);
 }
 

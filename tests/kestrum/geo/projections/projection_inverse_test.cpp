@@ -57,6 +57,24 @@ TEST(ProjectionInverse, RefinementThatGivesUpReportsIt) {
     EXPECT_EQ(lat, 0.2);
 }
 
+TEST(ProjectionInverse, NewtonAcceptsSolutionsUpToJustBeyondThePole) {
+    // A solution up to 1e-12 beyond the pole is accepted; beyond that it is refused.
+    struct Case {
+        double lat;
+        int status;
+    } cases[] = {{kPi / 2 + 0.9e-12, GDT_PROJ_OK},
+                 {-kPi / 2 - 0.9e-12, GDT_PROJ_OK},
+                 {kPi / 2 + 1.1e-12, GDT_PROJ_NO_CONVERGENCE},
+                 {-kPi / 2 - 1.1e-12, GDT_PROJ_NO_CONVERGENCE}};
+    for (const Case &c : cases) {
+        double lon = 0.1, lat = 0.2;
+        EXPECT_EQ(gdt_newton_inverse(nullptr, linear, 0.3 * kR, c.lat * kR, &lon, &lat, 1e-9),
+                  c.status)
+            << c.lat;
+        EXPECT_NEAR(lat, c.status == GDT_PROJ_OK ? c.lat : 0.2, 1e-15) << c.lat;
+    }
+}
+
 TEST(ProjectionInverse, NewtonFailures) {
     double lon = 0.1, lat = 0.2;
     // The solution lies beyond the pole.

@@ -2,7 +2,9 @@
 // inverse.
 
 #include "geo/projections/tranmerc.h"
-#include "transform_proj_cli.h"
+#include "proj_tools.h"
+
+#include "kestrum/geo/struct_desc.h"
 
 #include <gtest/gtest.h>
 
@@ -208,12 +210,31 @@ TEST(TranmercTest, PolesAndSingularPoints) {
     ASSERT_EQ(gdt_tranmerc_backward(&b, 310000, -y, &lon, &lat), 0);
     EXPECT_EQ(lat, -M_PI_2);
 
-    // Sphere: 90 degrees from the central meridian on the equator is singular.
+    // The pole is taken within 1e-10 of it: the easting is exactly the false easting there,
+    // and off the central meridian just outside it.
+    for (double lat : {M_PI_2 - 0.9e-10, -M_PI_2 + 0.9e-10}) {
+        ASSERT_EQ(gdt_tranmerc_forward(&b, 50 * deg, lat, &x, &y), 0);
+        EXPECT_EQ(x, 300000.0) << lat;
+    }
+    for (double lat : {M_PI_2 - 1.1e-10, -M_PI_2 + 1.1e-10}) {
+        ASSERT_EQ(gdt_tranmerc_forward(&b, 50 * deg, lat, &x, &y), 0);
+        EXPECT_GT(x, 300000.0) << lat;
+        EXPECT_LT(x, 300000.001) << lat;
+    }
+
+    // Sphere: 90 degrees from the central meridian on the equator is singular, within 1e-7 of
+    // the singular value of cos(lat) sin(dlon); just outside it the point projects.
     TranmercBlock s = tm_block(0, 0, 1, 0, 0, sphere);
-    EXPECT_EQ(s.method, 1);
+    EXPECT_EQ(s.method, GDT_TM_SPHERE);
     x = y = 12345;
-    EXPECT_EQ(gdt_tranmerc_forward(&s, M_PI_2, 0, &x, &y), 2);
+    EXPECT_EQ(gdt_tranmerc_forward(&s, M_PI_2, 0, &x, &y), GDT_PROJ_INFINITE);
     EXPECT_EQ(x, 12345);
+    // cos(d) = 1 - 1e-7 at d = sqrt(2e-7) = 4.472e-4.
+    EXPECT_EQ(gdt_tranmerc_forward(&s, M_PI_2 - 4.46e-4, 0, &x, &y), GDT_PROJ_INFINITE);
+    EXPECT_EQ(gdt_tranmerc_forward(&s, -M_PI_2, 4.46e-4, &x, &y), GDT_PROJ_INFINITE);
+    EXPECT_EQ(x, 12345);
+    ASSERT_EQ(gdt_tranmerc_forward(&s, M_PI_2 - 4.48e-4, 0, &x, &y), 0);
+    EXPECT_GT(x, 5 * sphere.a);
     EXPECT_EQ(gdt_tranmerc_forward(&s, 0, M_PI_2, &x, &y), 0);
     EXPECT_EQ(x, 0);
     EXPECT_NEAR(y, sphere.a * M_PI_2, 1e-6);
