@@ -1,9 +1,27 @@
 #!/usr/bin/env bash
-# Runs one fuzz target for a bounded time over its seed corpus; new inputs go to a
-# scratch folder so that the committed corpus never changes.
+# Long fuzzing of one target, outside the test suite:
+#   fuzz/run_fuzz.sh <name> [seconds] [build folder]
+# (the target is build/test/fuzz/<name>_fuzz; build the test preset first). New inputs go to a
+# scratch folder; a crash, leak or timeout found is copied into fuzz/corpus/<name>/ as a regression
+# case, so that the test suite runs it from then on. Fix the fault, then commit the case.
 set -euo pipefail
-exe=$1 seeds=$2 work=$3 seconds=$4
-mkdir -p "$work/corpus" "$work/artifacts"
-[ -d "$seeds" ] || mkdir -p "$seeds"
-exec "$exe" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
-    -artifact_prefix="$work/artifacts/" "$work/corpus" "$seeds"
+cd "$(dirname "$0")/.."
+name=$1 seconds=${2:-600} build=${3:-build/test}
+exe="$build/fuzz/${name}_fuzz"
+[ -x "$exe" ] || { echo "no $exe: build the test preset first" >&2; exit 2; }
+seeds="fuzz/corpus/$name" work="$build/fuzz/long/$name"
+mkdir -p "$seeds" "$work/corpus" "$work/artifacts"
+status=0
+"$exe" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
+    -artifact_prefix="$work/artifacts/" "$work/corpus" "$seeds" || status=$?
+found=0
+for f in "$work"/artifacts/*; do
+    [ -f "$f" ] || continue
+    cp "$f" "$seeds/regression-$(sha1sum "$f" | cut -c1-16)"
+    found=1
+done
+if ((found)); then
+    echo "Regression cases added to $seeds: fix the fault, then commit them." >&2
+    exit 1
+fi
+exit "$status"

@@ -2,8 +2,10 @@
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
+#include "kestrum/platform/threads.h"
 #include "test_support.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -148,22 +150,40 @@ TEST(ErrorState, ConstructedMessagesAreCopies) {
     safe_free(msg);
 }
 
+// Writers record one of two messages at once while a reader, holding the same lock that recording
+// takes, checks that the code and the text it sees always belong together.
 TEST(ErrorState, ConcurrentRecordingKeepsCodeAndTextTogether) {
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 8; ++t) {
-        threads.emplace_back([t] {
-            for (int i = 0; i < 2000; ++i) {
+    std::atomic<bool> done{false};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 6; ++t) {
+        writers.emplace_back([t] {
+            for (int i = 0; i < 4000; ++i) {
                 if (t % 2)
                     kss_error::cannot_open_file("odd");
                 else
-                    kss_error::cannot_find_directory("even");
+                    kss_error::cannot_find_directory("even, with a longer name");
             }
         });
     }
-    for (auto &th : threads)
+    int mismatches = 0, seen = 0;
+    std::thread reader([&] {
+        while (!done.load()) {
+            kestrum::MutexGuard lock(csect);
+            if (KSS_error.text == nullptr)
+                continue;
+            std::string text = KSS_error.text;
+            int code = KSS_error.code;
+            ++seen;
+            if (!(code == KSS_ERR_CANNOT_OPEN_FILE && text == "Cannot open file \"odd\"") &&
+                !(code == KSS_ERR_CANNOT_FIND_DIRECTORY &&
+                  text == "Cannot find directory: \"even, with a longer name\""))
+                ++mismatches;
+        }
+    });
+    for (auto &th : writers)
         th.join();
-    if (KSS_error.code == 1)
-        EXPECT_STREQ(KSS_error_text(), "Cannot open file \"odd\"");
-    else
-        EXPECT_STREQ(KSS_error_text(), "Cannot find directory: \"even\"");
+    done = true;
+    reader.join();
+    EXPECT_GT(seen, 0);
+    EXPECT_EQ(mismatches, 0) << "of " << seen << " looks";
 }

@@ -3,6 +3,7 @@
 #include "test_support.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <cstdlib>
@@ -98,8 +99,10 @@ TEST(Process, GivenDescriptorIsReplaced) {
     KSM_waitpid(pid, &status, -1);
     EXPECT_GE(fd, 0);
     EXPECT_NE(fcntl(fd, F_GETFD), -1);
-    if (fd != given)
-        EXPECT_EQ(fcntl(given, F_GETFD), -1); // the caller's descriptor was closed
+    // The replacement is made while the caller's descriptor is still open, so it has another
+    // number; the caller's descriptor is closed.
+    EXPECT_NE(fd, given);
+    EXPECT_EQ(fcntl(given, F_GETFD), -1);
     close(fd);
     EXPECT_EQ(kestrum_test::read_file(path), "[x]\n");
 }
@@ -357,29 +360,40 @@ int reused_slot_scenario() {
             return 2;
     }
     std::string prog = child_program();
-    ksm_pid first = 0;
-    if (ksm_forkexec(&first, nullptr, nullptr, nullptr, msg, sizeof msg, prog.c_str(), "sleep", "1",
-                     nullptr) != 0)
-        return 3;
-    std::atomic<ksm_pid> reaped{0};
-    std::thread waiter([&] {
-        int status = 0;
-        reaped = KSM_waitpid(first, &status, 20);
-    });
-    // Start the second child as soon as the first has ended, before the waiter looks again.
-    siginfo_t info{};
-    if (waitid(P_PID, static_cast<id_t>(first), &info, WEXITED | WNOWAIT) != 0)
-        return 4;
-    ksm_pid second = 0;
-    if (ksm_forkexec(&second, nullptr, nullptr, nullptr, msg, sizeof msg, prog.c_str(), "sleep",
-                     "30", nullptr) != 0)
-        return 5;
-    waiter.join();
-    if (reaped != first)
-        return 6;
-    if (win32_handle2pid(second) != second)
-        return 7;
-    return win32_force_kill(second) == 1 ? 0 : 8;
+    // The scenario needs the second child to start after the first has ended but before the
+    // waiter reaps it. When the waiter wins that race instead (a loaded machine), there is nothing
+    // to check yet: try again.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        ksm_pid first = 0;
+        if (ksm_forkexec(&first, nullptr, nullptr, nullptr, msg, sizeof msg, prog.c_str(), "sleep",
+                         "1", nullptr) != 0)
+            return 3;
+        std::atomic<ksm_pid> reaped{0};
+        std::thread waiter([&] {
+            int status = 0;
+            reaped = KSM_waitpid(first, &status, 20);
+        });
+        // Start the second child as soon as the first has ended, before the waiter looks again.
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(first), &info, WEXITED | WNOWAIT) != 0) {
+            int error = errno;
+            waiter.join();
+            if (error == ECHILD && reaped == first)
+                continue;
+            return 4;
+        }
+        ksm_pid second = 0;
+        if (ksm_forkexec(&second, nullptr, nullptr, nullptr, msg, sizeof msg, prog.c_str(), "sleep",
+                         "30", nullptr) != 0)
+            return 5;
+        waiter.join();
+        if (reaped != first)
+            return 6;
+        if (win32_handle2pid(second) != second)
+            return 7;
+        return win32_force_kill(second) == 1 ? 0 : 8;
+    }
+    return 9;
 }
 
 TEST(ProcessDeathTest, ReapingLeavesTheSlotOfALaterChildAlone) {

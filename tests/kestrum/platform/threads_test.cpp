@@ -311,8 +311,8 @@ TEST(ThreadPools, DestroyWhileWorkersRunEndsThem) {
     ksm_thread_destroy_pool(pool);
     for (PoolSlot &s : slots) {
         EXPECT_LE(s.runs.load(), 1);
-        if (s.tid.load() != 0)
-            EXPECT_TRUE(s.finished.load());
+        // A function that began has finished; one that never began has not.
+        EXPECT_EQ(s.finished.load(), s.tid.load() != 0);
     }
     EXPECT_TRUE(eventually([&] { return thread_count() <= before; }));
 }

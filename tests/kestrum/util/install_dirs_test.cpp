@@ -139,8 +139,7 @@ TEST(SiteFile, ScannerMatchesWholeNamesOutsideCommentsAndValues) {
         std::string value;
         bool found = kestrum::site_file_lookup(c.text, strlen(c.text), c.name, value);
         EXPECT_EQ(found, c.found) << c.text;
-        if (c.found && found)
-            EXPECT_EQ(value, c.value) << c.text;
+        EXPECT_EQ(found ? value : "<none>", c.found ? c.value : "<none>") << c.text;
     }
 }
 
