@@ -7,7 +7,7 @@
 #include "records/record_standins.h"
 
 // The spaces the record tests read their texts in.
-#include "../tests/kestrum/records/records_test_util.h"
+#include "records_test_util.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
