@@ -1,6 +1,6 @@
-// Table-driven writer of block text files. A top-level write goes to a temporary file beside the
-// target that replaces the target only when the whole write succeeded; any failure inside the
-// record's callback unwinds to the top-level write, which removes the temporary file.
+// Table-driven writer of block text files. A top-level write replaces its target through the
+// platform's file replacement, only when the whole write succeeded; any failure inside the
+// record's callback unwinds to the top-level write, which abandons the replacement.
 
 #include "kestrum/blocktext/block_writer.h"
 
@@ -11,7 +11,7 @@
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/error_codes.h"
-#include "kestrum/platform/files.h"
+#include "kestrum/platform/file_replace.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/util/angles.h"
@@ -19,15 +19,11 @@
 #include "kestrum/util/numbers.h"
 #include "kestrum/util/strings.h"
 
-#include <cerrno>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/random.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -42,8 +38,9 @@ struct WriteAbort {
 
 struct Output {
     bool active = false;
-    FILE *file = nullptr;
-    std::string name; // for messages: the temporary path or "standard output"
+    FILE *file = nullptr; // the standard output
+    kestrum::FileReplacement *replacement = nullptr;
+    std::string temporary; // the replacement's temporary file, for messages
     std::string *memory = nullptr;
     int level = 0;
 };
@@ -52,7 +49,6 @@ Output out; // the write under way
 bool next_to_memory = false;
 std::string memory_text;
 bool memory_written = false;
-unsigned temp_counter = 0;
 
 // Restores the enclosing write's output when a top-level write ends, however it ends.
 class OutputScope {
@@ -88,8 +84,15 @@ void emit(const std::string &line) {
         out.memory->append(line);
         return;
     }
+    if (out.replacement) {
+        if (!out.replacement->write(line)) {
+            kss_error::cannot_write_file(out.temporary.c_str());
+            fail(5);
+        }
+        return;
+    }
     if (fwrite(line.data(), 1, line.size(), out.file) != line.size()) {
-        kss_error::cannot_write_file(out.name.c_str());
+        kss_error::cannot_write_file("standard output");
         fail(5);
     }
 }
@@ -168,35 +171,25 @@ int write_to_memory(const void *record, const char *keyword, KSS_ep_callback cal
     return 0;
 }
 
-// Creates a new file in dir named "tmp<pid><counter>" and six random characters, exclusively,
-// with the permissions the target has (or the default ones for a new file).
-int create_temporary(const std::string &dir, const char *target, std::string &name) {
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::string prefix = dir;
-    while (prefix.size() > 1 && prefix.back() == '/')
-        prefix.pop_back();
-    if (prefix != "/")
-        prefix += '/';
-    prefix += "tmp" + std::to_string(getpid()) + std::to_string(temp_counter++);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned char random[6];
-        if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
-            for (unsigned char &r : random)
-                r = static_cast<unsigned char>(rand());
-        name = prefix;
-        for (unsigned char r : random)
-            name.push_back(letters[r % (sizeof letters - 1)]);
-        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            struct stat st;
-            if (stat(target, &st) == 0 && S_ISREG(st.st_mode))
-                fchmod(fd, st.st_mode & 07777);
-            return fd;
-        }
-        if (errno != EEXIST)
-            return -1;
+// The error of a file replacement that failed, recorded for the target `path` and the
+// temporary file that was written.
+int replacement_error(const kestrum::FileReplacement &r, const char *path,
+                      const std::string &temporary) {
+    using kestrum::ReplaceStep;
+    switch (r.step()) {
+    case ReplaceStep::directory:
+        return kss_error::directory_not_writable(
+            kestrum::block::absolute_directory_of(r.destination().c_str()).c_str());
+    case ReplaceStep::create:
+        return kss_error::cannot_open_file(path);
+    case ReplaceStep::rename:
+        KSS_error_vprintf("KSSLIB: %s\n", strerror(r.error()));
+        return kss_error::cannot_rename_file(temporary.c_str());
+    case ReplaceStep::target: // a file that may not be written
+        return kss_error::cannot_write_file(path);
+    default: // a failed write or synchronisation
+        return kss_error::cannot_write_file(temporary.c_str());
     }
-    return -1;
 }
 
 int write_to_file(const void *record, const char *path, const char *keyword,
@@ -210,29 +203,19 @@ int write_to_file(const void *record, const char *path, const char *keyword,
 
     Output o;
     o.active = true;
+    kestrum::FileReplacement replacement;
     std::string temporary;
     if (to_stdout) {
         o.file = ksm_ReturnStdOut() ? ksm_ReturnStdOut() : stdout;
-        o.name = "standard output";
     } else {
-        std::string dir = KSS_get_parent_path();
-        struct stat st;
-        if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(dir.c_str(), W_OK) != 0)
-            return kss_error::directory_not_writable(dir.c_str());
-        int fd = create_temporary(dir, path, temporary);
-        if (fd < 0)
-            return kss_error::cannot_open_file(path);
-        o.file = fdopen(fd, "w");
-        if (!o.file) {
-            close(fd);
-            unlink(temporary.c_str());
-            return kss_error::cannot_open_file(path);
-        }
-        o.name = temporary;
+        if (!replacement.begin(path))
+            return replacement_error(replacement, path, "");
+        o.replacement = &replacement;
+        temporary = replacement.temporary();
+        o.temporary = temporary;
     }
 
     int result = 0;
-    FILE *file = o.file;
     {
         OutputScope scope(std::move(o));
         try {
@@ -243,25 +226,15 @@ int write_to_file(const void *record, const char *path, const char *keyword,
     }
 
     if (to_stdout) {
+        FILE *file = ksm_ReturnStdOut() ? ksm_ReturnStdOut() : stdout;
         if (fflush(file) != 0 && result == 0)
             result = kss_error::cannot_write_file("standard output");
         return result;
     }
-    // Everything must be on the disk before the old file is replaced.
-    if (result == 0 && (fflush(file) != 0 || fsync(fileno(file)) != 0))
-        result = kss_error::cannot_write_file(temporary.c_str());
-    if (fclose(file) != 0 && result == 0)
-        result = kss_error::cannot_write_file(temporary.c_str());
-    if (result != 0) {
-        unlink(temporary.c_str());
-        return result;
-    }
-    if (ksm_rename(temporary.c_str(), path) != 0) {
-        int saved = errno;
-        KSS_error_vprintf("KSSLIB: %s\n", strerror(saved));
-        unlink(temporary.c_str());
-        return kss_error::cannot_rename_file(temporary.c_str());
-    }
+    if (result != 0)
+        return result; // the replacement is abandoned: the target stays as it was
+    if (!replacement.commit())
+        return replacement_error(replacement, path, temporary);
     return 0;
 }
 

@@ -3,7 +3,7 @@
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/error_codes.h"
-#include "kestrum/platform/fd_io.h"
+#include "kestrum/platform/file_replace.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/platform/threads.h"
@@ -22,23 +22,17 @@ namespace {
 // Loads (a copy's included) and unloads run one at a time.
 ksm_mutex copy_mutex = {};
 
+// Copies a file over another (or a new one) as one replacement: a reader of `to` never sees a
+// part of the copy.
 bool copy_file(const char *from, const char *to) {
     int in = open(from, O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return false;
-    int out = open(to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (out < 0) {
-        int saved = errno;
-        close(in);
-        errno = saved;
-        return false;
-    }
-    bool ok = kestrum::fdio::copy_to_end(in, out);
-    int saved = errno;
+    kestrum::FileReplacement replacement;
+    bool ok = replacement.begin(to) && replacement.copy_from(in) && replacement.commit();
     close(in);
-    if (close(out) != 0)
-        ok = false;
-    errno = saved;
+    if (!ok)
+        errno = replacement.error(); // for the system error of the caller's message
     return ok;
 }
 

@@ -6,7 +6,7 @@
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/error_codes.h"
-#include "kestrum/platform/fd_io.h"
+#include "kestrum/platform/file_replace.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/path_components.h"
 #include "kestrum/platform/paths.h"
@@ -33,7 +33,8 @@ bool read_only(const char *path, const struct stat &st) {
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path, W_OK) != 0;
 }
 
-// Copies a file across file systems; the target appears complete or not at all.
+// Moves a file across file systems: a copy replaces the target as rename would (the target
+// name itself, a link included, with the moved file's permissions), then the original goes.
 bool copy_then_replace(const char *from, const char *to) {
     int in = open(from, O_RDONLY | O_CLOEXEC);
     if (in < 0)
@@ -43,22 +44,17 @@ bool copy_then_replace(const char *from, const char *to) {
         close(in);
         return false;
     }
-    std::string tmp = std::string(to) + ".XXXXXX";
-    int out = mkstemp(tmp.data());
-    if (out < 0) {
-        close(in);
-        return false;
-    }
-    bool ok = kestrum::fdio::copy_to_end(in, out);
+    kestrum::ReplaceOptions options;
+    options.follow_links = false;
+    options.refuse_read_only = false;
+    options.mode = static_cast<int>(st.st_mode & 07777);
+    kestrum::FileReplacement replacement;
+    bool ok = replacement.begin(to, options) && replacement.copy_from(in) && replacement.commit();
     close(in);
-    ok = fchmod(out, st.st_mode & 07777) == 0 && ok;
-    ok = close(out) == 0 && ok;
-    if (ok && rename(tmp.c_str(), to) == 0) {
-        unlink(from);
-        return true;
-    }
-    unlink(tmp.c_str());
-    return false;
+    if (!ok)
+        return false;
+    unlink(from);
+    return true;
 }
 
 int find_in_list(char **out, const char *name, const char *list, int executable,

@@ -1,5 +1,6 @@
 #include "kestrum/platform/registry.h"
 
+#include "kestrum/platform/file_replace.h"
 #include "kestrum/platform/memory.h"
 
 #include <cerrno>
@@ -243,7 +244,7 @@ int make_dirs(const std::string &dir) {
     return 0;
 }
 
-// Read-modify-write of a hive under an exclusive lock; the new file replaces the old by rename.
+// Read-modify-write of a hive under an exclusive lock; the new file replaces the old atomically.
 template <typename Fn> int update(int hive, Fn &&change) {
     std::string dir = hive_dir(hive);
     if (make_dirs(dir) != 0)
@@ -254,20 +255,9 @@ template <typename Fn> int update(int hive, Fn &&change) {
     flock(lock, LOCK_EX);
     int rc = 1;
     std::vector<Key> keys = load(hive);
-    if (change(keys)) {
-        std::string tmp = dir + "/registry.XXXXXX";
-        int fd = mkstemp(tmp.data());
-        if (fd >= 0) {
-            std::string text = serialise(keys);
-            bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-            ok = fsync(fd) == 0 && ok;
-            ok = close(fd) == 0 && ok;
-            if (ok && rename(tmp.c_str(), hive_file(hive).c_str()) == 0)
-                rc = 0;
-            else
-                unlink(tmp.c_str());
-        }
-    }
+    if (change(keys) && kestrum::replace_file(hive_file(hive).c_str(), serialise(keys)) ==
+                            kestrum::ReplaceStep::none)
+        rc = 0;
     flock(lock, LOCK_UN);
     close(lock);
     return rc;

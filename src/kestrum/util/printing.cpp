@@ -1,6 +1,7 @@
 #include "kestrum/util/printing.h"
 
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/file_replace.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/platform/threads.h"
@@ -195,15 +196,12 @@ class PdfWriter {
     int page_count() const { return static_cast<int>(pages_.size()); }
 
     bool write(const char *file, const char *title) const {
-        FILE *f = fopen(file, "wbe");
-        if (!f)
-            return false;
-        std::vector<long> offsets;
+        std::string pdf = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
+        std::vector<size_t> offsets;
         auto object = [&](const std::string &body) {
-            offsets.push_back(ftell(f));
-            fprintf(f, "%zu 0 obj\n%s\nendobj\n", offsets.size(), body.c_str());
+            offsets.push_back(pdf.size());
+            pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
         };
-        fputs("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n", f);
         size_t n = pages_.size();
         // 1 catalogue, 2 page tree, 3 font, 4 information, then a page and its contents each.
         object("<< /Type /Catalog /Pages 2 0 R >>");
@@ -224,14 +222,19 @@ class PdfWriter {
             object("<< /Length " + std::to_string(pages_[i].size()) + " >>\nstream\n" + pages_[i] +
                    "endstream");
         }
-        long xref = ftell(f);
-        fprintf(f, "xref\n0 %zu\n0000000000 65535 f \n", offsets.size() + 1);
-        for (long o : offsets)
-            fprintf(f, "%010ld 00000 n \n", o);
-        fprintf(f, "trailer\n<< /Size %zu /Root 1 0 R /Info 4 0 R >>\nstartxref\n%ld\n%%%%EOF\n",
-                offsets.size() + 1, xref);
-        bool ok = !ferror(f);
-        return fclose(f) == 0 && ok;
+        const size_t xref = pdf.size();
+        char line[96];
+        snprintf(line, sizeof line, "xref\n0 %zu\n0000000000 65535 f \n", offsets.size() + 1);
+        pdf += line;
+        for (size_t o : offsets) {
+            snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+            pdf += line;
+        }
+        snprintf(line, sizeof line,
+                 "trailer\n<< /Size %zu /Root 1 0 R /Info 4 0 R >>\nstartxref\n%zu\n%%%%EOF\n",
+                 offsets.size() + 1, xref);
+        pdf += line;
+        return kestrum::replace_file(file, pdf) == kestrum::ReplaceStep::none;
     }
 
   private:

@@ -7,9 +7,11 @@
 #include "kestrum/blocktext/block_format.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/paths.h"
+#include "system_call_override.h"
 #include "test_support.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -272,17 +274,27 @@ int write_plain(const sample::Record &r, const char *path) {
 
 // The target after each failure must be byte-identical and the directory free of leftovers.
 TEST(BlockWriter, WriteThatFailsHalfWayLeavesThePreviousFile) {
+    using kestrum::sys::Calls;
     struct Failure {
         const char *what;
         int code;
         void (*arrange)(sample::Record &);
         int (*write)(const sample::Record &, const char *);
+        void (*calls)(Calls &);
     } failures[] = {
         {"enumeration value without a name", 12, [](sample::Record &r) { r.kind = 99; },
-         write_plain},
-        {"member code not in the table", 12, [](sample::Record &) {}, write_with_bad_code},
+         write_plain, nullptr},
+        {"member code not in the table", 12, [](sample::Record &) {}, write_with_bad_code, nullptr},
         {"disk full", 5, [](sample::Record &r) { r.values.assign(20000, 1.0 / 3); },
-         write_with_full_disk},
+         write_with_full_disk, nullptr},
+        {"temporary file cannot be created", 1, [](sample::Record &) {}, write_plain,
+         [](Calls &c) { c.open = kestrum_test::fail_open; }},
+        {"write fails", 5, [](sample::Record &) {}, write_plain,
+         [](Calls &c) { c.write = kestrum_test::fail_write; }},
+        {"sync fails", 5, [](sample::Record &) {}, write_plain,
+         [](Calls &c) { c.fsync = kestrum_test::fail_fd; }},
+        {"rename fails", 26, [](sample::Record &) {}, write_plain,
+         [](Calls &c) { c.rename = kestrum_test::fail_rename; }},
     };
     for (const Failure &f : failures) {
         SCOPED_TRACE(f.what);
@@ -295,10 +307,62 @@ TEST(BlockWriter, WriteThatFailsHalfWayLeavesThePreviousFile) {
         r.version = strsave("new");
         r.inner.emplace_back(); // so that the failure comes after a nested block was written
         f.arrange(r);
-        EXPECT_EQ(f.write(r, target.c_str()), f.code) << KSS_error_text();
+        int result = 0;
+        kestrum_test::capture_library_errors([&] {
+            kestrum_test::SystemCallOverride o;
+            if (f.calls)
+                f.calls(o.calls());
+            result = f.write(r, target.c_str());
+        });
+        EXPECT_EQ(result, f.code) << KSS_error_text();
         EXPECT_EQ(read_file(target), previous);
         EXPECT_EQ(directory_entries(dir.path()), (std::vector<std::string>{"h.kss"}));
     }
+}
+
+// A header reached through a symbolic link is replaced where the link leads; the link stays.
+TEST(BlockWriter, HeaderBehindASymbolicLinkIsReplacedInPlace) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("store"));
+    write_file(dir.file("store/h.kss"), "Sample Begin\nSample End\n");
+    std::filesystem::create_symlink("store/h.kss", dir.file("link.kss"));
+    sample::Record r;
+    r.count = 42;
+    ASSERT_EQ(sample::ep_sample(&r, dir.file("link.kss").c_str()), 0) << KSS_error_text();
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.kss")));
+    EXPECT_NE(read_file(dir.file("store/h.kss")).find("\tCount\t\t= 42\n"), std::string::npos);
+    EXPECT_EQ(directory_entries(dir.file("store")), std::vector<std::string>{"h.kss"});
+}
+
+// A header the user may not write is refused as a write error, and stays as it was.
+TEST(BlockWriter, ReadOnlyHeaderIsRefused) {
+    TempDir dir;
+    const std::string target = dir.file("h.kss");
+    write_file(target, "Sample Begin\nSample End\n");
+    ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+    sample::Record r;
+    EXPECT_EQ(sample::ep_sample(&r, target.c_str()), 5);
+    EXPECT_EQ(std::string(KSS_error_text()), "Cannot write to file \"" + target + "\"");
+    EXPECT_EQ(read_file(target), "Sample Begin\nSample End\n");
+    EXPECT_EQ(directory_entries(dir.path()), std::vector<std::string>{"h.kss"});
+}
+
+// The temporary file of a header write is created private (0600) and exclusively.
+TEST(BlockWriter, TemporaryFileIsCreatedPrivate) {
+    TempDir dir;
+    static std::vector<mode_t> created;
+    created.clear();
+    sample::Record r;
+    {
+        kestrum_test::SystemCallOverride o;
+        o.calls().open = [](const char *path, int flags, mode_t mode) {
+            if ((flags & O_CREAT) && (flags & O_EXCL))
+                created.push_back(mode);
+            return kestrum::sys::default_calls().open(path, flags, mode);
+        };
+        ASSERT_EQ(sample::ep_sample(&r, dir.file("h.kss").c_str()), 0) << KSS_error_text();
+    }
+    EXPECT_EQ(created, std::vector<mode_t>{0600});
 }
 
 // The replacement takes the permissions of the header it replaces; a new header gets those of

@@ -1,12 +1,15 @@
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/registry.h"
+#include "system_call_override.h"
 #include "test_support.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -129,4 +132,35 @@ TEST_F(Registry, DamagedHiveLinesAreSkipped) {
                              "\"bad type\"=x:1\n\"unterminated=1:a\n[]\n[K2\n");
     EXPECT_EQ(get_string(KSM_HKEY_CURRENT_USER, "K", "ok"), "fine");
     EXPECT_EQ(get_string(KSM_HKEY_CURRENT_USER, "K", "bad type"), "<no value>");
+}
+
+// A write whose replacement of the hive file fails is reported and changes nothing; the hive
+// file is replaced, not rewritten in place, and keeps its permissions.
+TEST_F(Registry, FailedWriteLeavesTheHiveAsItWas) {
+    set_string(KSM_HKEY_CURRENT_USER, "K", "v", "first");
+    const std::string hive = dir.path() + "/user/registry";
+    const std::string before = kestrum_test::read_file(hive);
+    ksm_regkey *key = nullptr;
+    ASSERT_EQ(ksm_reg_create_key(KSM_HKEY_CURRENT_USER, "K", &key), 0);
+    for (auto fail : {+[](kestrum::sys::Calls &c) { c.write = kestrum_test::fail_write; },
+                      +[](kestrum::sys::Calls &c) { c.rename = kestrum_test::fail_rename; }}) {
+        kestrum_test::SystemCallOverride o;
+        fail(o.calls());
+        EXPECT_NE(ksm_reg_set_value(key, "v", KSM_REG_SZ, "second", 7), 0);
+    }
+    ksm_reg_close_key(key);
+    EXPECT_EQ(kestrum_test::read_file(hive), before);
+    EXPECT_EQ(get_string(KSM_HKEY_CURRENT_USER, "K", "v"), "first");
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(dir.path() + "/user"))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"registry", "registry.lock"}));
+
+    ASSERT_EQ(chmod(hive.c_str(), 0640), 0);
+    set_string(KSM_HKEY_CURRENT_USER, "K", "v", "third");
+    EXPECT_EQ(get_string(KSM_HKEY_CURRENT_USER, "K", "v"), "third");
+    struct stat st {};
+    ASSERT_EQ(stat(hive.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
 }

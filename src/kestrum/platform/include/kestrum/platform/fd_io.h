@@ -48,20 +48,4 @@ inline bool write_full(int fd, const void *data, size_t size) {
     return transfer_full(size, [&](size_t done, size_t left) { return write(fd, p + done, left); });
 }
 
-// Copies everything from `in` to its end into `out`; closes neither.
-inline bool copy_to_end(int in, int out) {
-    char buf[65536];
-    for (;;) {
-        ssize_t n = read(in, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        if (!write_full(out, buf, static_cast<size_t>(n)))
-            return false;
-    }
-}
-
 } // namespace kestrum::fdio

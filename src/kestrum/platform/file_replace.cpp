@@ -1,0 +1,246 @@
+// Replacing a file through a temporary file beside it.
+
+#include "kestrum/platform/file_replace.h"
+
+#include "kestrum/platform/system_calls.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+namespace kestrum {
+namespace {
+
+using sys::calls;
+
+constexpr size_t flush_size = 1 << 16;
+constexpr int max_links = 40; // as the kernel's own limit on links in a path
+
+std::atomic<unsigned> temp_counter{0};
+
+// The permissions a new file gets: 0666 less the process's umask. The umask is read from
+// /proc, which leaves it untouched for other threads; setting and restoring it is the fallback.
+mode_t new_file_mode() {
+    if (FILE *f = fopen("/proc/self/status", "re")) {
+        char line[128];
+        while (fgets(line, sizeof line, f)) {
+            if (strncmp(line, "Umask:", 6) == 0) {
+                fclose(f);
+                return 0666 & ~static_cast<mode_t>(strtoul(line + 6, nullptr, 8));
+            }
+        }
+        fclose(f);
+    }
+    mode_t mask = umask(022);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+std::string directory_of(const std::string &path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    size_t end = path.find_last_not_of('/', slash);
+    return end == std::string::npos ? "/" : path.substr(0, end + 1);
+}
+
+// The end of the chain of symbolic links that starts at `path` (path itself when it is no link
+// or does not exist). False with errno set when a link cannot be read or the chain is too long.
+bool follow(std::string &path) {
+    for (int hops = 0; hops <= max_links; ++hops) {
+        struct stat st;
+        if (calls.lstat(path.c_str(), &st) != 0)
+            return errno == ENOENT; // a new file, or a link that leads to one
+        if (!S_ISLNK(st.st_mode))
+            return true;
+        char buffer[4096];
+        ssize_t n = calls.readlink(path.c_str(), buffer, sizeof buffer);
+        if (n < 0)
+            return false;
+        if (static_cast<size_t>(n) >= sizeof buffer) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        std::string next(buffer, static_cast<size_t>(n));
+        path = next.front() == '/' ? next : directory_of(path) + "/" + next;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+std::string random_letters(size_t n) {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[16];
+    if (getrandom(random, n, GRND_NONBLOCK) != static_cast<ssize_t>(n))
+        for (size_t i = 0; i < n; ++i)
+            random[i] = static_cast<unsigned char>(rand());
+    std::string s;
+    for (size_t i = 0; i < n; ++i)
+        s.push_back(letters[random[i] % (sizeof letters - 1)]);
+    return s;
+}
+
+} // namespace
+
+FileReplacement::~FileReplacement() {
+    abandon();
+}
+
+bool FileReplacement::fail(ReplaceStep step, int error) {
+    abandon();
+    step_ = step;
+    error_ = error;
+    errno = error;
+    return false;
+}
+
+void FileReplacement::abandon() {
+    if (fd_ >= 0)
+        calls.close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty())
+        calls.unlink(temporary_.c_str());
+    temporary_.clear();
+    pending_.clear();
+}
+
+bool FileReplacement::begin(const char *target, const ReplaceOptions &options) {
+    abandon();
+    step_ = ReplaceStep::none;
+    error_ = 0;
+    if (!target || !*target)
+        return fail(ReplaceStep::target, ENOENT);
+    destination_ = target;
+    if (options.follow_links && !follow(destination_))
+        return fail(ReplaceStep::target, errno);
+    directory_ = directory_of(destination_);
+
+    struct stat st;
+    const bool exists = calls.lstat(destination_.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode))
+        return fail(ReplaceStep::target, EISDIR);
+    const bool regular = exists && S_ISREG(st.st_mode);
+    if (exists && !regular && !S_ISLNK(st.st_mode))
+        return fail(ReplaceStep::target, EINVAL);
+    if (regular && options.refuse_read_only &&
+        ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+         calls.access(destination_.c_str(), W_OK) != 0))
+        return fail(ReplaceStep::target, EACCES);
+    if (calls.access(directory_.c_str(), W_OK | X_OK) != 0)
+        return fail(ReplaceStep::directory, errno);
+
+    mode_ = options.mode >= 0 ? static_cast<mode_t>(options.mode)
+            : regular         ? st.st_mode & 07777
+                              : new_file_mode();
+    keep_owner_ = regular && (st.st_uid != geteuid() || st.st_gid != getegid());
+    owner_ = regular ? st.st_uid : 0;
+    group_ = regular ? st.st_gid : 0;
+
+    // The name only has to be new; it is created exclusively and private to this process
+    // until it is complete.
+    const std::string prefix = (directory_ == "/" ? std::string() : directory_) + "/tmp" +
+                               std::to_string(getpid()) + std::to_string(temp_counter++);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = prefix + random_letters(6);
+        fd_ = calls.open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd_ >= 0) {
+            temporary_ = name;
+            return true;
+        }
+        if (errno != EEXIST)
+            return fail(ReplaceStep::create, errno);
+    }
+    return fail(ReplaceStep::create, EEXIST);
+}
+
+bool FileReplacement::flush() {
+    size_t done = 0;
+    while (done < pending_.size()) {
+        ssize_t n = calls.write(fd_, pending_.data() + done, pending_.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return fail(ReplaceStep::write, n < 0 ? errno : ENOSPC);
+        done += static_cast<size_t>(n);
+    }
+    pending_.clear();
+    return true;
+}
+
+bool FileReplacement::write(const void *data, size_t size) {
+    if (fd_ < 0)
+        return false;
+    pending_.append(static_cast<const char *>(data), size);
+    return pending_.size() < flush_size || flush();
+}
+
+bool FileReplacement::copy_from(int fd) {
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = calls.read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error_ = errno;
+            return false;
+        }
+        if (n == 0)
+            return true;
+        if (!write(buffer, static_cast<size_t>(n)))
+            return false;
+    }
+}
+
+bool FileReplacement::commit() {
+    if (fd_ < 0)
+        return false;
+    if (!flush())
+        return false;
+    mode_t mode = mode_;
+    if (keep_owner_ && calls.fchown(fd_, owner_, group_) != 0 &&
+        calls.fchown(fd_, static_cast<uid_t>(-1), group_) != 0) {
+        // The file's group cannot be kept: what it granted its group and others must not pass
+        // to ours.
+        mode &= 07700;
+    }
+    // Widened only now that the contents are complete: until then only this process may read.
+    if (calls.fchmod(fd_, mode) != 0)
+        return fail(ReplaceStep::mode, errno);
+    if (calls.fsync(fd_) != 0)
+        return fail(ReplaceStep::sync, errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (calls.close(fd) != 0)
+        return fail(ReplaceStep::sync, errno);
+    if (calls.rename(temporary_.c_str(), destination_.c_str()) != 0)
+        return fail(ReplaceStep::rename, errno);
+    temporary_.clear();
+
+    // The rename itself is on the disk only once the directory is.
+    int dir = calls.open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (dir < 0)
+        return fail(ReplaceStep::directory_sync, errno);
+    int synced = calls.fsync(dir);
+    int sync_error = errno;
+    calls.close(dir);
+    // A file system that cannot synchronise directories reports EINVAL: nothing more to do.
+    if (synced != 0 && sync_error != EINVAL)
+        return fail(ReplaceStep::directory_sync, sync_error);
+    return true;
+}
+
+ReplaceStep replace_file(const char *target, const std::string &contents, int *error,
+                         const ReplaceOptions &options) {
+    FileReplacement r;
+    bool done = r.begin(target, options) && r.write(contents) && r.commit();
+    if (error)
+        *error = done ? 0 : r.error();
+    return done ? ReplaceStep::none : r.step();
+}
+
+} // namespace kestrum

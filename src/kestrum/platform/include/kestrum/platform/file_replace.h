@@ -1,0 +1,93 @@
+#pragma once
+// The one way a file is replaced on disk: the new contents go to a temporary file created
+// exclusively (mode 0600) beside the file they replace, are written and synchronised, the
+// temporary file is given the old file's permissions and renamed over it, and the directory is
+// synchronised. A reader sees the old file or the new one, never a part of either; after any
+// failure the old file is untouched and no temporary file is left.
+//
+// A symbolic link is followed: the file it leads to is replaced, in that file's directory, and
+// the link stays. A file that exists and may not be written (no write permission for this
+// process, or no write bit at all) is refused, as an editor refuses it. The system calls go
+// through the table of kestrum/platform/system_calls.h.
+
+#include <cstddef>
+#include <string>
+#include <sys/types.h>
+
+namespace kestrum {
+
+// Where a replacement failed.
+enum class ReplaceStep {
+    none,
+    directory,      // the directory of the file to replace does not exist or cannot be written
+    target,         // the file exists and may not be written, or is no regular file
+    create,         // the temporary file cannot be created
+    write,          // writing the temporary file failed
+    mode,           // the temporary file cannot be given the file's permissions
+    sync,           // synchronising or closing the temporary file failed
+    rename,         // the temporary file cannot take the file's place
+    directory_sync, // the directory could not be synchronised (the file is already replaced)
+};
+
+struct ReplaceOptions {
+    // Replace the file a symbolic link leads to rather than the link.
+    bool follow_links = true;
+    // Refuse an existing file that may not be written.
+    bool refuse_read_only = true;
+    // Permissions of the new file; -1 keeps those of the file replaced (the permissions of any
+    // new file, after the process's umask, when there is none).
+    int mode = -1;
+};
+
+class FileReplacement {
+  public:
+    FileReplacement() = default;
+    // An unfinished replacement is abandoned.
+    ~FileReplacement();
+    FileReplacement(const FileReplacement &) = delete;
+    FileReplacement &operator=(const FileReplacement &) = delete;
+
+    // Starts replacing `target`. False when it cannot be (see step() and error()).
+    bool begin(const char *target, const ReplaceOptions &options = {});
+    // Appends to the new contents; false once a write has failed.
+    bool write(const void *data, size_t size);
+    bool write(const std::string &text) { return write(text.data(), text.size()); }
+    // Appends everything that can be read from `fd` to its end; false when reading or writing
+    // failed (error() is then the reason).
+    bool copy_from(int fd);
+    // Puts the new contents in place; false when that failed (the old file then stays, unless
+    // only the final directory synchronisation failed).
+    bool commit();
+    // Gives up: the temporary file is removed and the old file stays.
+    void abandon();
+
+    ReplaceStep step() const { return step_; }
+    int error() const { return error_; }
+    // The file being replaced (the end of any symbolic links).
+    const std::string &destination() const { return destination_; }
+    const std::string &directory() const { return directory_; }
+    // The temporary file, while it exists.
+    const std::string &temporary() const { return temporary_; }
+
+  private:
+    bool fail(ReplaceStep step, int error);
+    bool flush();
+
+    std::string destination_;
+    std::string directory_;
+    std::string temporary_;
+    std::string pending_;
+    int fd_ = -1;
+    mode_t mode_ = 0600;
+    bool keep_owner_ = false;
+    uid_t owner_ = 0;
+    gid_t group_ = 0;
+    ReplaceStep step_ = ReplaceStep::none;
+    int error_ = 0;
+};
+
+// Replaces `target` with `contents` in one go; the step that failed, or none.
+ReplaceStep replace_file(const char *target, const std::string &contents, int *error = nullptr,
+                         const ReplaceOptions &options = {});
+
+} // namespace kestrum

@@ -1,0 +1,34 @@
+#pragma once
+// The operating-system calls of the file helpers (replacing a file, reading a whole file), made
+// through one table of entries. A test replaces one entry to make that step fail as a full disk,
+// a failed rename or a file that shrinks would, and restores the table afterwards; nothing else
+// ever changes it.
+
+#include <cstddef>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace kestrum::sys {
+
+struct Calls {
+    int (*open)(const char *path, int flags, mode_t mode);
+    int (*close)(int fd);
+    ssize_t (*read)(int fd, void *buffer, size_t size);
+    ssize_t (*write)(int fd, const void *buffer, size_t size);
+    int (*fsync)(int fd);
+    int (*fstat)(int fd, struct stat *st);
+    int (*lstat)(const char *path, struct stat *st);
+    ssize_t (*readlink)(const char *path, char *buffer, size_t size);
+    int (*access)(const char *path, int mode);
+    int (*fchmod)(int fd, mode_t mode);
+    int (*fchown)(int fd, uid_t owner, gid_t group);
+    int (*rename)(const char *from, const char *to);
+    int (*unlink)(const char *path);
+};
+
+// The entries in force.
+extern Calls calls;
+// The operating system's own entries, for restoring the table.
+const Calls &default_calls();
+
+} // namespace kestrum::sys

@@ -1,0 +1,240 @@
+// Replacing a file: a failure at any step leaves the old file and no temporary file; the new
+// file keeps the old one's permissions, is private while it is written, and is on the disk
+// (file and directory synchronised) once the replacement returns.
+
+#include "kestrum/platform/file_replace.h"
+#include "system_call_override.h"
+#include "test_support.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using kestrum::ReplaceStep;
+using kestrum_test::read_file;
+using kestrum_test::SystemCallOverride;
+using kestrum_test::TempDir;
+using kestrum_test::write_file;
+
+namespace {
+
+std::vector<std::string> entries(const std::string &dir) {
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+mode_t mode_of(const std::string &path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+// A replacement large enough to be written in several pieces.
+const std::string new_text = std::string(200000, 'n') + "\n";
+
+TEST(FileReplace, FailureAtAnyStepLeavesTheOldFileAndNoTemporaryFile) {
+    struct Case {
+        const char *what;
+        ReplaceStep step;
+        void (*arrange)(kestrum::sys::Calls &);
+    } cases[] = {
+        {"create", ReplaceStep::create,
+         [](kestrum::sys::Calls &c) { c.open = kestrum_test::fail_open; }},
+        {"write", ReplaceStep::write,
+         [](kestrum::sys::Calls &c) { c.write = kestrum_test::fail_write; }},
+        {"write that makes no progress", ReplaceStep::write,
+         [](kestrum::sys::Calls &c) {
+             c.write = [](int, const void *, size_t) -> ssize_t { return 0; };
+         }},
+        {"permissions", ReplaceStep::mode,
+         [](kestrum::sys::Calls &c) { c.fchmod = kestrum_test::fail_fchmod; }},
+        {"sync", ReplaceStep::sync,
+         [](kestrum::sys::Calls &c) { c.fsync = kestrum_test::fail_fd; }},
+        {"close", ReplaceStep::sync,
+         [](kestrum::sys::Calls &c) { c.close = kestrum_test::fail_fd; }},
+        {"rename", ReplaceStep::rename,
+         [](kestrum::sys::Calls &c) { c.rename = kestrum_test::fail_rename; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string target = dir.file("h.kss");
+        write_file(target, "old\n");
+        int error = 0;
+        ReplaceStep step;
+        {
+            SystemCallOverride o;
+            c.arrange(o.calls());
+            step = kestrum::replace_file(target.c_str(), new_text, &error);
+        }
+        EXPECT_EQ(step, c.step);
+        EXPECT_NE(error, 0);
+        EXPECT_EQ(read_file(target), "old\n");
+        EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"h.kss"});
+    }
+}
+
+// Every piece of a short write is followed by the rest.
+TEST(FileReplace, ShortWritesAreCompleted) {
+    TempDir dir;
+    const std::string target = dir.file("h.kss");
+    SystemCallOverride o;
+    o.calls().write = [](int fd, const void *data, size_t size) {
+        return kestrum::sys::default_calls().write(fd, data, std::min<size_t>(size, 7));
+    };
+    EXPECT_EQ(kestrum::replace_file(target.c_str(), new_text), ReplaceStep::none);
+    EXPECT_EQ(read_file(target), new_text);
+}
+
+// The calls a replacement makes, in order, with the mode each file had when it was looked at.
+std::vector<std::string> trace;
+
+TEST(FileReplace, TemporaryFileIsPrivateUntilSynchronisedAndRenamed) {
+    TempDir dir;
+    const std::string target = dir.file("h.kss");
+    write_file(target, "old\n");
+    ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+    trace.clear();
+    {
+        SystemCallOverride o;
+        auto &c = o.calls();
+        c.open = [](const char *path, int flags, mode_t mode) {
+            int fd = kestrum::sys::default_calls().open(path, flags, mode);
+            if (flags & O_CREAT)
+                trace.push_back("create " + std::to_string(mode) +
+                                ((flags & O_EXCL) ? " exclusive" : ""));
+            else if (flags & O_DIRECTORY)
+                trace.push_back("open directory");
+            return fd;
+        };
+        c.write = [](int fd, const void *data, size_t size) {
+            struct stat st {};
+            fstat(fd, &st);
+            trace.push_back("write while " + std::to_string(st.st_mode & 0777));
+            return kestrum::sys::default_calls().write(fd, data, size);
+        };
+        c.fchmod = [](int fd, mode_t mode) {
+            trace.push_back("chmod " + std::to_string(mode));
+            return kestrum::sys::default_calls().fchmod(fd, mode);
+        };
+        c.fsync = [](int fd) {
+            struct stat st {};
+            fstat(fd, &st);
+            trace.push_back(S_ISDIR(st.st_mode) ? "sync directory" : "sync file");
+            return kestrum::sys::default_calls().fsync(fd);
+        };
+        c.rename = [](const char *from, const char *to) {
+            trace.push_back("rename");
+            return kestrum::sys::default_calls().rename(from, to);
+        };
+        ASSERT_EQ(kestrum::replace_file(target.c_str(), "new\n"), ReplaceStep::none);
+    }
+    const std::vector<std::string> expected = {
+        "create " + std::to_string(0600) + " exclusive",
+        "write while " + std::to_string(0600),
+        "chmod " + std::to_string(0644),
+        "sync file",
+        "rename",
+        "open directory",
+        "sync directory",
+    };
+    EXPECT_EQ(trace, expected);
+    EXPECT_EQ(read_file(target), "new\n");
+    EXPECT_EQ(mode_of(target), 0644u);
+}
+
+TEST(FileReplace, PermissionsOfTheOldFileOrOfAnyNewFile) {
+    TempDir dir;
+    const mode_t mask = umask(027);
+    const std::string fresh = dir.file("fresh");
+    EXPECT_EQ(kestrum::replace_file(fresh.c_str(), "x"), ReplaceStep::none);
+    EXPECT_EQ(mode_of(fresh), 0640u);
+    umask(mask);
+    for (mode_t mode : {0600u, 0640u, 0664u, 0755u}) {
+        SCOPED_TRACE(mode);
+        const std::string target = dir.file("h" + std::to_string(mode));
+        write_file(target, "old");
+        ASSERT_EQ(chmod(target.c_str(), mode), 0);
+        EXPECT_EQ(kestrum::replace_file(target.c_str(), "new"), ReplaceStep::none);
+        EXPECT_EQ(mode_of(target), mode);
+    }
+    // A mode given by the caller (a moved file keeps its own).
+    kestrum::ReplaceOptions options;
+    options.mode = 0700;
+    EXPECT_EQ(kestrum::replace_file(fresh.c_str(), "y", nullptr, options), ReplaceStep::none);
+    EXPECT_EQ(mode_of(fresh), 0700u);
+}
+
+// A link is kept and the file it leads to replaced, in that file's own directory; a chain of
+// relative links is followed; a link to a file that does not exist yet creates it.
+TEST(FileReplace, SymbolicLinksAreFollowedAndKept) {
+    TempDir dir;
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.file("real"));
+    fs::create_directories(dir.file("links"));
+    write_file(dir.file("real/h.kss"), "old\n");
+    fs::create_symlink("../real/h.kss", dir.file("links/first"));
+    fs::create_symlink("first", dir.file("links/second"));
+    fs::create_symlink(dir.file("real/new.kss"), dir.file("links/dangling"));
+
+    EXPECT_EQ(kestrum::replace_file(dir.file("links/second").c_str(), "new\n"), ReplaceStep::none);
+    EXPECT_TRUE(fs::is_symlink(dir.file("links/second")));
+    EXPECT_TRUE(fs::is_symlink(dir.file("links/first")));
+    EXPECT_EQ(read_file(dir.file("real/h.kss")), "new\n");
+    EXPECT_EQ(entries(dir.file("links")),
+              (std::vector<std::string>{"dangling", "first", "second"}));
+
+    EXPECT_EQ(kestrum::replace_file(dir.file("links/dangling").c_str(), "made\n"),
+              ReplaceStep::none);
+    EXPECT_TRUE(fs::is_symlink(dir.file("links/dangling")));
+    EXPECT_EQ(read_file(dir.file("real/new.kss")), "made\n");
+
+    // Without following, the link itself is what is replaced (as a rename replaces it).
+    kestrum::ReplaceOptions options;
+    options.follow_links = false;
+    EXPECT_EQ(kestrum::replace_file(dir.file("links/first").c_str(), "own\n", nullptr, options),
+              ReplaceStep::none);
+    EXPECT_FALSE(fs::is_symlink(dir.file("links/first")));
+    EXPECT_EQ(read_file(dir.file("real/h.kss")), "new\n");
+
+    fs::create_symlink("loop", dir.file("links/loop"));
+    int error = 0;
+    EXPECT_EQ(kestrum::replace_file(dir.file("links/loop").c_str(), "x", &error),
+              ReplaceStep::target);
+    EXPECT_EQ(error, ELOOP);
+}
+
+// What may not be written is refused before anything is created.
+TEST(FileReplace, ReadOnlyFilesAndUnwritableDirectoriesAreRefused) {
+    TempDir dir;
+    const std::string target = dir.file("h.kss");
+    write_file(target, "old\n");
+    ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+    int error = 0;
+    EXPECT_EQ(kestrum::replace_file(target.c_str(), "new\n", &error), ReplaceStep::target);
+    EXPECT_EQ(error, EACCES);
+    EXPECT_EQ(read_file(target), "old\n");
+    EXPECT_EQ(mode_of(target), 0444u);
+
+    kestrum::ReplaceOptions options;
+    options.refuse_read_only = false; // as rename replaces any file of a writable directory
+    EXPECT_EQ(kestrum::replace_file(target.c_str(), "new\n", nullptr, options), ReplaceStep::none);
+    EXPECT_EQ(read_file(target), "new\n");
+
+    EXPECT_EQ(kestrum::replace_file(dir.file("missing/h.kss").c_str(), "x", &error),
+              ReplaceStep::directory);
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_EQ(kestrum::replace_file(dir.path().c_str(), "x", &error), ReplaceStep::target);
+    EXPECT_EQ(error, EISDIR);
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"h.kss"});
+}
+
+} // namespace
