@@ -1,0 +1,529 @@
+// The drawing state and its operations.
+#include "rovuzu/vdraw.h"
+
+#include "kit_private.h"
+#include "rovuzu/vexception.h"
+#include "rovuzu/vfont.h"
+#include "rovuzu/vimage.h"
+#include "rovuzu/vrect.h"
+#include "rovuzu/vwindow.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct State {
+    QColor color = Qt::black;
+    int width = 1;
+    QVector<qreal> dash;
+    qreal dashOffset = 0;
+    vfont *font = nullptr;
+    int function = vdrawFUNC_COPY;
+    bool clip = false;
+    QRect clipRect;
+};
+
+struct Frame {
+    vobject *target = nullptr; // null for an image
+    vimage *image = nullptr;
+    QWidget *widget = nullptr;
+    vpeer *peer = nullptr;
+    bool inPaint = false;
+    std::unique_ptr<QPainter> painter;
+    std::vector<State> states{State{}};
+    QPainterPath path;
+    double curX = 0, curY = 0; // y-up
+    State &st() { return states.back(); }
+    int height() const {
+        if (image)
+            return vimageGetHeight(image);
+        return widget ? widget->height() : 0;
+    }
+    int width() const {
+        if (image)
+            return vimageGetWidth(image);
+        return widget ? widget->width() : 0;
+    }
+};
+
+std::vector<std::unique_ptr<Frame>> g_frames;
+
+Frame &frame() {
+    if (g_frames.empty())
+        vexRaise(vexKind::State, "nothing is being drawn");
+    return *g_frames.back();
+}
+
+QPaintDevice *device(Frame &f) {
+    if (f.image)
+        return &rovuzu::qt_image(f.image);
+    if (f.inPaint)
+        return f.widget;
+    // Outside the draw method: the object's kept drawing, shown by its next paint.
+    QImage &b = f.peer->backing;
+    if (b.size() != f.widget->size()) {
+        QImage n(f.widget->size(), QImage::Format_ARGB32_Premultiplied);
+        n.fill(Qt::transparent);
+        if (!b.isNull()) {
+            QPainter p(&n);
+            p.drawImage(QPoint(0, 0), b);
+        }
+        b = n;
+    }
+    return &b;
+}
+
+QPainter &painter(Frame &f) {
+    if (!f.painter) {
+        f.painter = std::make_unique<QPainter>(device(f));
+        f.painter->setRenderHint(QPainter::Antialiasing, false);
+    }
+    QPainter &p = *f.painter;
+    State &s = f.st();
+    QPen pen(s.color);
+    pen.setWidth(s.width);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    if (!s.dash.isEmpty()) {
+        QVector<qreal> d;
+        for (qreal v : s.dash)
+            d.push_back(v / std::max(1, s.width)); // Qt's dashes are in pen widths
+        pen.setDashPattern(d);
+        pen.setDashOffset(s.dashOffset / std::max(1, s.width));
+    }
+    p.setPen(pen);
+    p.setBrush(s.color);
+    if (s.font)
+        p.setFont(rovuzu::qt_font(s.font));
+    else if (f.widget)
+        p.setFont(f.widget->font());
+    p.setCompositionMode(s.function == vdrawFUNC_COMPLEMENT
+                             ? QPainter::RasterOp_SourceXorDestination
+                             : QPainter::CompositionMode_SourceOver);
+    if (s.function == vdrawFUNC_COMPLEMENT) {
+        QPen xp = p.pen();
+        xp.setColor(Qt::white);
+        p.setPen(xp);
+        p.setBrush(Qt::white);
+    }
+    if (s.clip)
+        p.setClipRect(s.clipRect);
+    else
+        p.setClipping(false);
+    return p;
+}
+
+bool overlay_mode(Frame &f) {
+    return f.st().function == vdrawFUNC_COMPLEMENT && !f.inPaint && !f.image && f.peer;
+}
+
+void done(Frame &f) {
+    if (!f.inPaint && !f.image && f.widget)
+        f.widget->update();
+}
+
+// A shape drawn in complement outside the draw method: drawing the same shape twice removes it.
+void toggle_overlay(Frame &f, const QPainterPath &path, bool fill) {
+    rovuzu::OverlayShape s{path, f.st().width, fill};
+    auto &v = f.peer->overlayShapes;
+    auto it = std::find(v.begin(), v.end(), s);
+    if (it != v.end())
+        v.erase(it);
+    else
+        v.push_back(s);
+    rovuzu::update_overlay(f.peer);
+}
+
+QPointF qpt(Frame &f, double x, double y) { return QPointF(x + 0.5, f.height() - y - 0.5); }
+QRect qrect(Frame &f, int x, int y, int w, int h) { return QRect(x, f.height() - y - h, w, h); }
+
+void draw_path(const QPainterPath &path, bool fill) {
+    Frame &f = frame();
+    if (overlay_mode(f)) {
+        toggle_overlay(f, path, fill);
+        return;
+    }
+    QPainter &p = painter(f);
+    if (fill)
+        p.fillPath(path, p.brush());
+    else
+        p.strokePath(path, p.pen());
+    done(f);
+}
+
+void push(std::unique_ptr<Frame> f) { g_frames.push_back(std::move(f)); }
+
+class OverlayWidget : public QWidget {
+  public:
+    explicit OverlayWidget(vpeer *p, QWidget *parent) : QWidget(parent), peer(p) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+    vpeer *peer;
+
+  protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        // The difference with white inverts what lies below: the look of exclusive-or drawing.
+        p.setCompositionMode(QPainter::CompositionMode_Difference);
+        for (const auto &s : peer->overlayShapes) {
+            if (s.fill) {
+                p.fillPath(s.path, Qt::white);
+            } else {
+                QPen pen(Qt::white);
+                pen.setWidth(s.width);
+                p.strokePath(s.path, pen);
+            }
+        }
+    }
+};
+
+} // namespace
+
+namespace rovuzu {
+
+void update_overlay(vpeer *peer) {
+    if (!peer->widget)
+        return;
+    if (!peer->overlay)
+        peer->overlay = new OverlayWidget(peer, peer->widget);
+    peer->overlay->setGeometry(0, 0, peer->widget->width(), peer->widget->height());
+    peer->overlay->setVisible(!peer->overlayShapes.empty());
+    peer->overlay->raise();
+    peer->overlay->update();
+}
+
+void draw_begin_paint(vobject *target, QWidget *w) {
+    auto f = std::make_unique<Frame>();
+    f->target = target;
+    f->widget = w;
+    f->inPaint = true;
+    if (auto *i = dynamic_cast<vdialogItem *>(target))
+        f->peer = i->peer;
+    else if (auto *win = dynamic_cast<vwindow *>(target))
+        f->peer = win->peer;
+    push(std::move(f));
+}
+
+void draw_end_paint() {
+    if (!g_frames.empty())
+        g_frames.pop_back();
+}
+
+void draw_close_painter() {
+    if (!g_frames.empty())
+        g_frames.back()->painter.reset();
+}
+
+void draw_backing(vpeer *peer) {
+    Frame &f = frame();
+    f.painter.reset();
+    QPainter p(peer->widget);
+    p.drawImage(QPoint(0, 0), peer->backing);
+}
+
+} // namespace rovuzu
+
+void vdrawBeginItem(vdialogItem *item) {
+    if (!item || !item->peer || !item->peer->widget)
+        vexRaise(vexKind::BadArgument, "no item to draw on");
+    auto f = std::make_unique<Frame>();
+    f->target = item;
+    f->widget = item->peer->widget;
+    f->peer = item->peer;
+    push(std::move(f));
+}
+
+void vdrawBeginWindow(vwindow *w) {
+    if (!w || !w->peer || !w->peer->widget)
+        vexRaise(vexKind::BadArgument, "no window to draw on");
+    auto f = std::make_unique<Frame>();
+    f->target = w;
+    f->widget = w->peer->widget;
+    f->peer = w->peer;
+    push(std::move(f));
+}
+
+void vdrawBeginImage(vimage *img) {
+    if (!img)
+        vexRaise(vexKind::BadArgument, "no image to draw on");
+    if (vimageGetDepth(img) < 24)
+        vexRaise(vexKind::BadArgument, "drawing goes into 24-bit and 32-bit images");
+    auto f = std::make_unique<Frame>();
+    f->image = img;
+    push(std::move(f));
+}
+
+void vdrawEnd() {
+    if (g_frames.empty() || g_frames.back()->inPaint)
+        vexRaise(vexKind::State, "vdrawEnd without vdrawBegin");
+    g_frames.pop_back();
+}
+
+void vdrawGSave() {
+    Frame &f = frame();
+    f.states.push_back(f.st());
+}
+
+void vdrawGRestore() {
+    Frame &f = frame();
+    if (f.states.size() > 1)
+        f.states.pop_back();
+}
+
+void vdrawGetTargetSize(int *w, int *h) {
+    Frame &f = frame();
+    *w = f.width();
+    *h = f.height();
+}
+
+void vdrawSetColor(const vcolor *c) { frame().st().color = rovuzu::qt_color(c); }
+void vdrawSetRGBColor(unsigned short r, unsigned short g, unsigned short b) {
+    frame().st().color = QColor::fromRgba64(r, g, b);
+}
+void vdrawSetLineWidth(int width) { frame().st().width = width < 1 ? 1 : (width > 3 ? 3 : width); }
+void vdrawFSetDash(const float *dashes, int count, float offset) {
+    State &s = frame().st();
+    s.dash.clear();
+    for (int k = 0; k < count && dashes; ++k)
+        s.dash.push_back(dashes[k] > 0 ? dashes[k] : 1);
+    if (s.dash.size() % 2)
+        s.dash.push_back(s.dash.back());
+    s.dashOffset = offset;
+}
+void vdrawSetFont(vfont *f) { frame().st().font = f; }
+void vdrawSetFunction(int function) { frame().st().function = function; }
+void vdrawSetComplement() { vdrawSetFunction(vdrawFUNC_COMPLEMENT); }
+
+void vdrawRectClip(const vrect *r) {
+    Frame &f = frame();
+    f.st().clip = r != nullptr;
+    if (r)
+        f.st().clipRect = qrect(f, r->x, r->y, r->w, r->h);
+}
+
+void vdrawNewPath() { frame().path = QPainterPath(); }
+
+void vdrawMoveTo(int x, int y) { vdrawFMoveTo(x, y); }
+void vdrawLineTo(int x, int y) { vdrawFLineTo(x, y); }
+
+void vdrawFMoveTo(double x, double y) {
+    Frame &f = frame();
+    f.path.moveTo(qpt(f, x, y));
+    f.curX = x;
+    f.curY = y;
+}
+
+void vdrawFLineTo(double x, double y) {
+    Frame &f = frame();
+    if (f.path.elementCount() == 0)
+        f.path.moveTo(qpt(f, f.curX, f.curY));
+    f.path.lineTo(qpt(f, x, y));
+    f.curX = x;
+    f.curY = y;
+}
+
+void vdrawFCurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
+    Frame &f = frame();
+    if (f.path.elementCount() == 0)
+        f.path.moveTo(qpt(f, f.curX, f.curY));
+    f.path.cubicTo(qpt(f, x1, y1), qpt(f, x2, y2), qpt(f, x3, y3));
+    f.curX = x3;
+    f.curY = y3;
+}
+
+void vdrawClosePath() { frame().path.closeSubpath(); }
+
+void vdrawGetPoint(short *x, short *y) {
+    Frame &f = frame();
+    *x = short(f.curX);
+    *y = short(f.curY);
+}
+
+void vdrawStroke() {
+    Frame &f = frame();
+    QPainterPath p = f.path;
+    f.path = QPainterPath();
+    draw_path(p, false);
+}
+
+void vdrawFill() {
+    Frame &f = frame();
+    QPainterPath p = f.path;
+    f.path = QPainterPath();
+    draw_path(p, true);
+}
+
+void vdrawRectFill(int x, int y, int w, int h) {
+    Frame &f = frame();
+    QPainterPath p;
+    p.addRect(qrect(f, x, y, w, h));
+    draw_path(p, true);
+}
+
+void vdrawRectStroke(int x, int y, int w, int h) {
+    vrect r{short(x), short(y), short(w), short(h)};
+    vdrawRectsStroke(&r, 1);
+}
+
+void vdrawRectsFill(const vrect *rects, int count) {
+    for (int k = 0; k < count; ++k)
+        vdrawRectFill(rects[k].x, rects[k].y, rects[k].w, rects[k].h);
+}
+
+void vdrawRectsStroke(const vrect *rects, int count) {
+    Frame &f = frame();
+    for (int k = 0; k < count; ++k) {
+        const vrect &r = rects[k];
+        if (r.w <= 0 || r.h <= 0)
+            continue;
+        // The outline runs through the centres of the rectangle's edge pixels.
+        QPainterPath p;
+        QPointF a = qpt(f, r.x, r.y), b = qpt(f, r.x + r.w - 1, r.y + r.h - 1);
+        p.addRect(QRectF(a.x(), b.y(), b.x() - a.x(), a.y() - b.y()));
+        draw_path(p, false);
+    }
+}
+
+void vdrawRectsStrokeInside(const vrect *rects, int count) {
+    int w = frame().st().width;
+    for (int k = 0; k < count; ++k) {
+        vrect r;
+        vrectInset(&rects[k], short(w / 2), short(w / 2), &r);
+        vdrawRectsStroke(&r, 1);
+    }
+}
+
+void vdrawRectEllipsesStroke(const vrect *rects, int count) {
+    Frame &f = frame();
+    for (int k = 0; k < count; ++k) {
+        QPainterPath p;
+        p.addEllipse(QRectF(qrect(f, rects[k].x, rects[k].y, rects[k].w, rects[k].h))
+                         .adjusted(0.5, 0.5, -0.5, -0.5));
+        draw_path(p, false);
+    }
+}
+
+void vdrawRectEllipsesFill(const vrect *rects, int count) {
+    Frame &f = frame();
+    for (int k = 0; k < count; ++k) {
+        QPainterPath p;
+        p.addEllipse(QRectF(qrect(f, rects[k].x, rects[k].y, rects[k].w, rects[k].h)));
+        draw_path(p, true);
+    }
+}
+
+void vdrawShow(const char *text) {
+    Frame &f = frame();
+    QString s = QString::fromUtf8(text ? text : "");
+    QPainter &p = painter(f);
+    QPointF at(f.curX, f.height() - f.curY);
+    if (overlay_mode(f)) {
+        QPainterPath path;
+        path.addText(at, p.font(), s);
+        toggle_overlay(f, path, true);
+    } else {
+        p.drawText(at, s);
+        done(f);
+    }
+    f.curX += vfontSizedStringWidth(f.st().font ? f.st().font : vfontGetDefault(), text) / 65536.0;
+}
+
+void vdrawRectText(const vrect *r, const char *text, int justification) {
+    Frame &f = frame();
+    int flags = 0;
+    switch (justification & 0x0f) {
+    case vfontJUSTIFY_CENTER:
+        flags |= Qt::AlignHCenter;
+        break;
+    case vfontJUSTIFY_RIGHT:
+        flags |= Qt::AlignRight;
+        break;
+    default:
+        flags |= Qt::AlignLeft;
+    }
+    switch (justification & 0xf0) {
+    case vfontJUSTIFY_MIDDLE:
+        flags |= Qt::AlignVCenter;
+        break;
+    case vfontJUSTIFY_BOTTOM:
+        flags |= Qt::AlignBottom;
+        break;
+    default:
+        flags |= Qt::AlignTop;
+    }
+    if (justification & vfontJUSTIFY_WRAP)
+        flags |= Qt::TextWordWrap;
+    QPainter &p = painter(f);
+    p.drawText(qrect(f, r->x, r->y, r->w, r->h), flags, QString::fromUtf8(text ? text : ""));
+    done(f);
+}
+
+void vdrawImage(const vimage *img, int x, int y) {
+    Frame &f = frame();
+    QPainter &p = painter(f);
+    const QImage &q = rovuzu::qt_image(img);
+    p.drawImage(QPoint(x, f.height() - y - q.height()), q);
+    done(f);
+}
+
+void vdrawRectImage(const vimage *img, const vrect *r) {
+    Frame &f = frame();
+    QPainter &p = painter(f);
+    p.drawImage(qrect(f, r->x, r->y, r->w, r->h), rovuzu::qt_image(img));
+    done(f);
+}
+
+void vdrawRectImageIdent(const vimage *img, const vrect *src, int x, int y) {
+    Frame &f = frame();
+    QPainter &p = painter(f);
+    const QImage &q = rovuzu::qt_image(img);
+    QRect s(src->x, q.height() - src->y - src->h, src->w, src->h);
+    p.drawImage(QPoint(x, f.height() - y - src->h), q, s);
+    done(f);
+}
+
+void vdrawRectImageMasked(const vimage *img, const vimage *mask, const vrect *r) {
+    Frame &f = frame();
+    QImage q = rovuzu::qt_image(img).convertToFormat(QImage::Format_ARGB32);
+    if (mask) {
+        const QImage &m = rovuzu::qt_image(mask);
+        if (m.size() != q.size())
+            vexRaise(vexKind::BadArgument, "a mask has the image's size");
+        for (int y = 0; y < q.height(); ++y)
+            for (int x = 0; x < q.width(); ++x)
+                if ((m.depth() <= 8 ? m.pixelIndex(x, y) : qAlpha(m.pixel(x, y))) == 0)
+                    q.setPixel(x, y, 0);
+    }
+    QPainter &p = painter(f);
+    p.drawImage(qrect(f, r->x, r->y, r->w, r->h), q);
+    done(f);
+}
+
+void vdrawImageComposite(const vimage *img, int x, int y, double opacity) {
+    Frame &f = frame();
+    QPainter &p = painter(f);
+    p.setOpacity(opacity);
+    const QImage &q = rovuzu::qt_image(img);
+    p.drawImage(QPoint(x, f.height() - y - q.height()), q);
+    p.setOpacity(1.0);
+    done(f);
+}
+
+void vdrawClearOverlay(vobject *target) {
+    vpeer *peer = nullptr;
+    if (auto *i = dynamic_cast<vdialogItem *>(target))
+        peer = i->peer;
+    else if (auto *w = dynamic_cast<vwindow *>(target))
+        peer = w->peer;
+    if (!peer)
+        return;
+    peer->overlayShapes.clear();
+    rovuzu::update_overlay(peer);
+}

@@ -1,0 +1,150 @@
+#pragma once
+// The toolkit's private side: the Qt widgets behind windows and items. Only the toolkit's own
+// files include this header.
+#include "kit_internal.h"
+#include "rovuzu/vevent.h"
+#include "rovuzu/vwindow.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainterPath>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+#include <vector>
+
+class QEvent;
+class QPainter;
+
+namespace rovuzu {
+
+// A widget that routes its events through the toolkit's class methods. baseEvent gives an event
+// to the Qt widget's own handling (what the toolkit class's base method does).
+class PeerWidget {
+  public:
+    virtual ~PeerWidget() = default;
+    virtual QWidget *widget() = 0;
+    virtual void baseEvent(QEvent *e) = 0;
+};
+
+// One complement-drawn shape on an overlay.
+struct OverlayShape {
+    QPainterPath path;
+    int width = 1;
+    bool fill = false;
+    bool operator==(const OverlayShape &o) const {
+        return path == o.path && width == o.width && fill == o.fill;
+    }
+};
+
+} // namespace rovuzu
+
+struct vpeer {
+    rovuzu::PeerWidget *pw = nullptr;
+    QWidget *widget = nullptr; // the widget that stands for the object
+    QWidget *inner = nullptr;  // where a container's items live (default: widget)
+    vobject *owner = nullptr;
+    QEvent *pending = nullptr; // the Qt event being routed through the class methods
+    QWidget *overlay = nullptr;
+    std::vector<rovuzu::OverlayShape> overlayShapes;
+    QImage backing; // what was drawn on the object outside its draw method
+    bool inDraw = false;
+    bool applyingGeometry = false;
+};
+
+namespace rovuzu {
+
+void kit_warning(const char *fmt, ...);
+void events_startup();
+void run_ready(bool budget);
+bool kit_started();
+// Makes sure the toolkit runs (starts it for programs and tests that did not).
+void ensure_started();
+
+// Converting between y-up toolkit rectangles and Qt's y-down ones in a parent of height ph.
+inline QRect to_qt(const vrect &r, int ph) { return QRect(r.x, ph - r.y - r.h, r.w, r.h); }
+inline vrect from_qt(const QRect &q, int ph) {
+    return vrect{short(q.x()), short(ph - q.y() - q.height()), short(q.width()),
+                 short(q.height())};
+}
+int screen_height();
+int screen_width();
+
+QColor qt_color(const vcolor *c);
+const vcolor *kit_color(const QColor &c);
+QFont qt_font(const vfont *f);
+QImage &qt_image(vimage *img);
+const QImage &qt_image(const vimage *img);
+vimage *wrap_image(const QImage &img);
+
+// The toolkit object behind a widget (or one of its parents), or null.
+vobject *object_of(QWidget *w);
+vdialogItem *item_of(QWidget *w);
+void set_owner(QWidget *w, vobject *obj);
+
+// Builds a vevent from a Qt input event for a target widget of the object.
+void fill_event(vevent &ev, QEvent *e, QWidget *w);
+// Routes a Qt event through the object's class method; returns whether the event was taken.
+bool route_event(vpeer *peer, QEvent *e, int slot, int type);
+// Runs the object's draw method and the extras (draw proc, backing image, overlay) in a paint
+// event of its widget.
+void route_paint(vpeer *peer, QEvent *e);
+// Applies an item's rectangle to its widget in its container.
+void apply_item_geometry(vdialogItem *item);
+// Lays out (by the arrangement) or re-places the items of a container after a size change.
+void relayout_container(vcontainer *c);
+// The widget in which a container's items are placed.
+QWidget *container_inner(vcontainer *c);
+// Height of a container's inner area.
+int container_inner_height(const vcontainer *c);
+// Creates the Qt side of an item of a given kind and gives it to the item.
+void make_item_peer(vdialogItem *item);
+// Sets the widget's enabled state, shown state, font and colours from the item's fields.
+void sync_item_widget(vdialogItem *item);
+// Adopts an item into a container's widget (after the item was appended).
+void attach_item_widget(vcontainer *c, vdialogItem *item);
+void update_overlay(vpeer *peer);
+// The drawing state's target for a paint event.
+void draw_begin_paint(vobject *target, QWidget *w);
+void draw_end_paint();
+void draw_close_painter();
+void draw_backing(vpeer *peer);
+// The window of an object (a window itself, an item's dialog, a menu's owner).
+vwindow *window_of(vobject *obj);
+// Registered open windows, for state propagation.
+const std::vector<vwindow *> &all_windows();
+void register_window(vwindow *w);
+void unregister_window(vwindow *w);
+// Tells the command space about a key press in a window: true when a command ran.
+bool issue_key_command(vwindow *w, vevent *ev);
+// The template items of a dialog or container are loaded into it.
+void load_items(vcontainer *c, vresource *templ);
+void store_items(vcontainer *c, vresource *templ);
+// Spring connections of a template's items, compiled into the container's arrangement.
+void load_springs(vcontainer *c, vresource *templ);
+void store_springs(vcontainer *c, vresource *templ);
+// Base methods of the item, container and dialog classes, for the classes built on them.
+void item_base_load(vobject *obj, vresource *templ);
+void item_base_store(vobject *obj, vresource *templ);
+void item_base_copy(vobject *src, vobject *dst);
+void container_base_load(vobject *obj, vresource *templ);
+void container_base_store(vobject *obj, vresource *templ);
+void container_base_copy(vobject *src, vobject *dst);
+void container_base_append(vobject *obj, vdialogItem *item);
+void container_base_delete(vobject *obj, vdialogItem *item);
+void item_base_destroy(vobject *obj);
+void dialog_base_load(vobject *obj, vresource *templ);
+void dialog_base_init(vobject *obj);
+void dialog_base_destroy(vobject *obj);
+int object_base_event(vobject *obj, vevent *ev);
+// Drag tracking from pointer events.
+bool drag_filter(QEvent *e);
+
+} // namespace rovuzu
+
+// Hooks the generic item operations call on the item classes.
+void rovuzu_item_title_changed(vdialogItem *item);
+void rovuzu_item_enabled_changed(vdialogItem *item);
+void rovuzu_apply_cursor(QWidget *w, vcursor *cursor);

@@ -1,0 +1,246 @@
+// Menus, option-menu entries and menu bars.
+#include "rovuzu/vmenu.h"
+
+#include "peer_widget.h"
+#include "rovuzu/vcommand.h"
+#include "rovuzu/vexception.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+std::set<vmenu *> &live_menus() {
+    static auto *s = new std::set<vmenu *>;
+    return *s;
+}
+
+void menu_destroy(vobject *obj) {
+    auto *m = static_cast<vmenu *>(obj);
+    live_menus().erase(m);
+    for (auto *i : m->items)
+        vobjectDestroy(i);
+    m->items.clear();
+    rovuzu::object_destroy(obj);
+}
+
+void menu_item_destroy(vobject *obj) {
+    auto *i = static_cast<vmenuItem *>(obj);
+    if (i->submenu) {
+        vmenuDestroy(i->submenu);
+        i->submenu = nullptr;
+    }
+    rovuzu::object_destroy(obj);
+}
+
+QMenu *build_qmenu(vmenu *m, QWidget *parent);
+
+void add_entries(vmenu *m, QMenu *q) {
+    for (auto *i : m->items) {
+        if (i->separator) {
+            q->addSeparator();
+            continue;
+        }
+        if (i->submenu) {
+            QMenu *sub = build_qmenu(i->submenu, q);
+            sub->setTitle(QString::fromUtf8(i->title.c_str()));
+            q->addMenu(sub);
+            continue;
+        }
+        QAction *a = q->addAction(QString::fromUtf8(i->title.c_str()));
+        a->setEnabled(i->enabled);
+        a->setCheckable(i->toggle);
+        a->setChecked(i->on);
+        QObject::connect(a, &QAction::triggered, a, [m, i] { vmenuChoose(m, i); });
+    }
+}
+
+QMenu *build_qmenu(vmenu *m, QWidget *parent) {
+    auto *q = new QMenu(parent);
+    q->setTitle(QString::fromUtf8(m->title.c_str()));
+    add_entries(m, q);
+    return q;
+}
+
+void rebuild_bar(vmenubar *b) {
+    auto *bar = dynamic_cast<QMenuBar *>(b->peer ? b->peer->widget : nullptr);
+    if (!bar)
+        return;
+    bar->clear();
+    for (vmenu *m : b->menus)
+        bar->addMenu(build_qmenu(m, bar));
+}
+
+void menubar_destroy(vobject *obj) {
+    auto *b = static_cast<vmenubar *>(obj);
+    for (vmenu *m : b->menus)
+        vmenuDestroy(m);
+    b->menus.clear();
+    rovuzu::item_base_destroy(obj);
+}
+
+} // namespace
+
+vmenu::~vmenu() = default;
+
+namespace rovuzu {
+
+void build_qmenu_entries(vmenu *m, QComboBox *combo) {
+    for (auto *i : m->items) {
+        if (i->separator)
+            combo->insertSeparator(combo->count());
+        else
+            combo->addItem(QString::fromUtf8(i->title.c_str()));
+    }
+}
+
+void make_menubar_peer(vdialogItem *item) {
+    new Routed<QMenuBar>(item->peer);
+    rebuild_bar(static_cast<vmenubar *>(item));
+}
+
+void menus_propagate(vname name, vname value) {
+    for (vmenu *m : live_menus())
+        for (vmenuItem *i : m->items)
+            if (i->tag == name) {
+                if (value == vname_Enabled || value == vname_Disabled)
+                    i->enabled = value == vname_Enabled;
+                else if (value == vname_On || value == vname_Off)
+                    i->on = value == vname_On;
+            }
+}
+
+} // namespace rovuzu
+
+const vclass *vmenuGetDefaultClass() {
+    static const vclass *c = [] {
+        vclass *k = rovuzu::builtin_class("vmenu", vobjectGetDefaultClass(), vobjectKind::Menu);
+        vclassSet(k, vobjectDESTROY, &menu_destroy);
+        return k;
+    }();
+    return c;
+}
+
+const vclass *vmenuItemGetDefaultClass() {
+    static const vclass *c = [] {
+        vclass *k =
+            rovuzu::builtin_class("vmenuItem", vobjectGetDefaultClass(), vobjectKind::MenuItem);
+        vclassSet(k, vobjectDESTROY, &menu_item_destroy);
+        return k;
+    }();
+    return c;
+}
+
+const vclass *vmenubarGetDefaultClass() {
+    static const vclass *c = [] {
+        vclass *k =
+            rovuzu::builtin_class("vmenubar", vdialogGetDefaultItemClass(), vobjectKind::MenuBar);
+        vclassSet(k, vobjectDESTROY, &menubar_destroy);
+        return k;
+    }();
+    return c;
+}
+
+vmenu *vmenuCreate() {
+    auto *m = static_cast<vmenu *>(vobjectCreate(vmenuGetDefaultClass()));
+    live_menus().insert(m);
+    return m;
+}
+
+void vmenuDestroy(vmenu *m) { vobjectDestroy(m); }
+void vmenuSetTitle(vmenu *m, const char *title) { m->title = title ? title : ""; }
+
+vmenuItem *vmenuItemCreate(const char *title) {
+    auto *i = static_cast<vmenuItem *>(vobjectCreate(vmenuItemGetDefaultClass()));
+    i->title = title ? title : "";
+    return i;
+}
+
+vmenuItem *vmenuSeparatorCreate() {
+    vmenuItem *i = vmenuItemCreate("");
+    i->separator = true;
+    i->enabled = false;
+    return i;
+}
+
+void vmenuAppendItem(vmenu *m, vmenuItem *item) { vmenuInsertItem(m, item, int(m->items.size())); }
+
+void vmenuInsertItem(vmenu *m, vmenuItem *item, int index) {
+    if (!m || !item)
+        vexRaise(vexKind::BadArgument, "null menu or menu entry");
+    if (item->menu)
+        vmenuRemoveItem(item->menu, item);
+    index = std::clamp(index, 0, int(m->items.size()));
+    m->items.insert(m->items.begin() + index, item);
+    item->menu = m;
+}
+
+void vmenuRemoveItem(vmenu *m, vmenuItem *item) {
+    auto it = std::find(m->items.begin(), m->items.end(), item);
+    if (it != m->items.end()) {
+        m->items.erase(it);
+        item->menu = nullptr;
+    }
+}
+
+int vmenuGetItemCount(const vmenu *m) { return m ? int(m->items.size()) : 0; }
+vmenuItem *vmenuGetItemAt(const vmenu *m, int index) {
+    return m && index >= 0 && index < int(m->items.size()) ? m->items[index] : nullptr;
+}
+int vmenuGetItemIndex(const vmenu *m, const vmenuItem *item) {
+    auto it = std::find(m->items.begin(), m->items.end(), item);
+    return it == m->items.end() ? -1 : int(it - m->items.begin());
+}
+vmenuItem *vmenuFindItem(const vmenu *m, vname tag) {
+    tag = vnameInternGlobal(tag);
+    for (auto *i : m->items)
+        if (i->tag == tag)
+            return i;
+    return nullptr;
+}
+void vmenuSetNotify(vmenu *m, vmenuNotify notify) { m->notify = notify; }
+void vmenuItemSetTitle(vmenuItem *i, const char *title) { i->title = title ? title : ""; }
+void vmenuItemSetToggle(vmenuItem *i, vbool toggle) { i->toggle = toggle != 0; }
+void vmenuItemSetOn(vmenuItem *i, vbool on) { i->on = on != 0; }
+void vmenuItemEnable(vmenuItem *i, vbool enabled) { i->enabled = enabled != 0; }
+void vmenuItemSetSubmenu(vmenuItem *i, vmenu *submenu) {
+    if (i->submenu && i->submenu != submenu)
+        vmenuDestroy(i->submenu);
+    i->submenu = submenu;
+}
+
+void vmenuChoose(vmenu *m, vmenuItem *item) {
+    if (!m || !item || !item->enabled || item->separator)
+        return;
+    if (item->toggle)
+        item->on = !item->on;
+    if (m->notify)
+        m->notify(m, item);
+    if (item->tag)
+        vcommandIssueNamed(item, item->tag);
+}
+
+void vmenuPopup(vmenu *m, vwindow *w, short x, short y) {
+    rovuzu::ensure_started();
+    QWidget *parent = w && w->peer ? w->peer->widget : nullptr;
+    QMenu *q = build_qmenu(m, parent);
+    q->setAttribute(Qt::WA_DeleteOnClose);
+    QPoint at = parent ? parent->mapToGlobal(QPoint(x, parent->height() - 1 - y))
+                       : QPoint(x, rovuzu::screen_height() - 1 - y);
+    q->popup(at);
+}
+
+vmenubar *vmenubarCreate() {
+    return static_cast<vmenubar *>(vdialogItemCreate(vmenubarGetDefaultClass()));
+}
+
+void vmenubarAppendMenu(vmenubar *b, vmenu *m) {
+    b->menus.push_back(m);
+    m->owner = b->dialog;
+    rebuild_bar(b);
+}

@@ -1,0 +1,105 @@
+#pragma once
+// The widget template that routes a Qt widget's events through the toolkit's class methods.
+// Only the toolkit's own files include this header.
+#include "kit_private.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QResizeEvent>
+
+#include <utility>
+
+namespace rovuzu {
+
+void peer_resized(vpeer *peer);
+
+template <class Base> class Routed : public Base, public PeerWidget {
+  public:
+    template <class... A>
+    explicit Routed(vpeer *p, A &&...args) : Base(std::forward<A>(args)...), peer_(p) {
+        p->pw = this;
+        p->widget = this;
+        if (!p->inner)
+            p->inner = this;
+        set_owner(this, p->owner);
+    }
+    QWidget *widget() override { return this; }
+    void baseEvent(QEvent *e) override {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+            Base::mousePressEvent(static_cast<QMouseEvent *>(e));
+            break;
+        case QEvent::MouseButtonRelease:
+            Base::mouseReleaseEvent(static_cast<QMouseEvent *>(e));
+            break;
+        case QEvent::MouseButtonDblClick:
+            Base::mouseDoubleClickEvent(static_cast<QMouseEvent *>(e));
+            break;
+        case QEvent::MouseMove:
+            Base::mouseMoveEvent(static_cast<QMouseEvent *>(e));
+            break;
+        case QEvent::KeyPress:
+            Base::keyPressEvent(static_cast<QKeyEvent *>(e));
+            break;
+        case QEvent::KeyRelease:
+            Base::keyReleaseEvent(static_cast<QKeyEvent *>(e));
+            break;
+        case QEvent::FocusIn:
+            Base::focusInEvent(static_cast<QFocusEvent *>(e));
+            break;
+        case QEvent::FocusOut:
+            Base::focusOutEvent(static_cast<QFocusEvent *>(e));
+            break;
+        case QEvent::Paint:
+            Base::paintEvent(static_cast<QPaintEvent *>(e));
+            break;
+        default:
+            break;
+        }
+    }
+    vpeer *peer() const { return peer_; }
+
+  protected:
+    void mousePressEvent(QMouseEvent *e) override {
+        if (!route_event(peer_, e, vobjectBUTTON_DOWN, veventBUTTON_DOWN))
+            e->ignore();
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override {
+        if (!route_event(peer_, e, vobjectBUTTON_UP, veventBUTTON_UP))
+            e->ignore();
+    }
+    void mouseDoubleClickEvent(QMouseEvent *e) override {
+        if (!route_event(peer_, e, vobjectBUTTON_DOWN, veventDOUBLE_CLICK))
+            e->ignore();
+    }
+    void mouseMoveEvent(QMouseEvent *e) override {
+        if (!route_event(peer_, e, vobjectMOTION, veventMOTION))
+            e->ignore();
+    }
+    void keyPressEvent(QKeyEvent *e) override {
+        if (!route_event(peer_, e, vobjectKEY_DOWN, veventKEY_DOWN))
+            e->ignore();
+    }
+    void keyReleaseEvent(QKeyEvent *e) override {
+        if (!route_event(peer_, e, vobjectKEY_UP, veventKEY_UP))
+            e->ignore();
+    }
+    void focusInEvent(QFocusEvent *e) override {
+        route_event(peer_, e, vobjectFOCUS_ACQUIRE, veventFOCUS_IN);
+    }
+    void focusOutEvent(QFocusEvent *e) override {
+        route_event(peer_, e, vobjectFOCUS_LOSE, veventFOCUS_OUT);
+    }
+    void paintEvent(QPaintEvent *e) override { route_paint(peer_, e); }
+    void resizeEvent(QResizeEvent *e) override {
+        Base::resizeEvent(e);
+        peer_resized(peer_);
+    }
+
+  private:
+    vpeer *peer_;
+};
+
+} // namespace rovuzu

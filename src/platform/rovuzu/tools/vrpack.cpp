@@ -1,0 +1,638 @@
+// Packs Qt Designer `.ui` dialogs, a named-colour table, images and cursors into a `.vr`
+// resource file.
+//
+//   kit_vrpack -o OUT.vr [--colors FILE] [--image [DICT/]NAME=FILE.png]
+//              [--cursor [DICT/]NAME=FILE.png@X,Y] FILE.ui ...
+//
+// Each top-level widget of a `.ui` file becomes a dialog template named after the widget. Qt
+// classes map to the toolkit's classes (QPushButton to vbutton, QTabWidget to vnotebook, ...);
+// a custom widget keeps its own class name and falls back on the toolkit class of the Qt class
+// it extends. Rectangles are converted to the toolkit's y-up convention. Items are placed by
+// their geometry: widgets inside Designer layouts are refused. Dynamic properties of ours:
+//   kitClass    the toolkit class to use instead of the mapped one
+//   springs     spring connections of the item within its container (see parse_springs)
+//   background  "r,g,b" (8-bit values) for the item's background colour
+//   exclusive   on a group box: its toggles form an exclusive group
+#include "resource_tree.h"
+#include "rovuzu/vexception.h"
+#include "rovuzu/vdraw.h"
+#include "rovuzu/vitems.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QXmlStreamReader>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Value {
+    std::string kind; // rect, string, number, bool, enum, font, iconset, stringlist, color
+    std::string text;
+    int x = 0, y = 0, w = 0, h = 0;
+    std::map<std::string, std::string> fields;
+};
+
+struct Node {
+    std::string cls, name;
+    std::map<std::string, Value> props;
+    std::map<std::string, Value> attrs;
+    std::vector<std::unique_ptr<Node>> children;
+    std::vector<std::string> entries; // combo box and list items
+    std::vector<std::string> columns;
+    std::map<std::pair<int, int>, std::string> cells;
+    int rows = 0;
+    bool layout = false;
+};
+
+[[noreturn]] void fail(const std::string &m) { throw std::runtime_error(m); }
+
+Value read_value(QXmlStreamReader &x) {
+    Value v;
+    while (x.readNextStartElement()) {
+        std::string k = x.name().toString().toStdString();
+        if (k == "rect") {
+            v.kind = "rect";
+            while (x.readNextStartElement()) {
+                int n = x.readElementText().toInt();
+                auto f = x.name();
+                if (f == u"x")
+                    v.x = n;
+                else if (f == u"y")
+                    v.y = n;
+                else if (f == u"width")
+                    v.w = n;
+                else if (f == u"height")
+                    v.h = n;
+            }
+        } else if (k == "font" || k == "iconset" || k == "color") {
+            v.kind = k;
+            for (auto &a : x.attributes())
+                v.fields[a.name().toString().toStdString()] = a.value().toString().toStdString();
+            while (x.readNextStartElement()) {
+                std::string f = x.name().toString().toStdString();
+                v.fields[f] = x.readElementText().trimmed().toStdString();
+            }
+        } else {
+            v.kind = k;
+            v.text = x.readElementText(QXmlStreamReader::IncludeChildElements).toStdString();
+        }
+    }
+    return v;
+}
+
+std::unique_ptr<Node> read_widget(QXmlStreamReader &x) {
+    auto n = std::make_unique<Node>();
+    n->cls = x.attributes().value("class").toString().toStdString();
+    n->name = x.attributes().value("name").toString().toStdString();
+    while (x.readNextStartElement()) {
+        auto e = x.name();
+        if (e == u"property") {
+            std::string pn = x.attributes().value("name").toString().toStdString();
+            n->props[pn] = read_value(x);
+        } else if (e == u"attribute") {
+            std::string an = x.attributes().value("name").toString().toStdString();
+            n->attrs[an] = read_value(x);
+        } else if (e == u"widget") {
+            n->children.push_back(read_widget(x));
+        } else if (e == u"layout") {
+            n->layout = true;
+            x.skipCurrentElement();
+        } else if (e == u"item") {
+            int row = x.attributes().value("row").toInt();
+            int col = x.attributes().value("column").toInt();
+            bool table = x.attributes().hasAttribute("row");
+            std::string text;
+            while (x.readNextStartElement()) {
+                if (x.name() == u"property" && x.attributes().value("name") == u"text")
+                    text = read_value(x).text;
+                else
+                    x.skipCurrentElement();
+            }
+            if (table)
+                n->cells[{row, col}] = text;
+            else
+                n->entries.push_back(text);
+        } else if (e == u"column") {
+            std::string text;
+            while (x.readNextStartElement()) {
+                if (x.name() == u"property" && x.attributes().value("name") == u"text")
+                    text = read_value(x).text;
+                else
+                    x.skipCurrentElement();
+            }
+            n->columns.push_back(text);
+        } else if (e == u"row") {
+            ++n->rows;
+            x.skipCurrentElement();
+        } else {
+            x.skipCurrentElement();
+        }
+    }
+    return n;
+}
+
+const std::map<std::string, std::string> kQtToKit = {
+    {"QDialog", "vdialog"},          {"QMainWindow", "vdialog"},
+    {"QPushButton", "vbutton"},      {"QToolButton", "vimagebutton"},
+    {"QLabel", "vlabel"},            {"QLineEdit", "vtextitem"},
+    {"QTextEdit", "vtextview"},      {"QPlainTextEdit", "vtextview"},
+    {"QTextBrowser", "vtextview"},   {"QCheckBox", "vtoggle"},
+    {"QRadioButton", "vradiobutton"}, {"QGroupBox", "vbox"},
+    {"QFrame", "vbox"},              {"QWidget", "vbox"},
+    {"QListWidget", "vlistview"},    {"QTableWidget", "vlistview"},
+    {"QTreeWidget", "vlistview"},    {"QListView", "vlistview"},
+    {"QTableView", "vlistview"},     {"QTabWidget", "vnotebook"},
+    {"QSlider", "vslider"},          {"QScrollBar", "vscrollbar"},
+    {"QComboBox", "voptionmenu"},    {"QScrollArea", "vscrollContainer"},
+    {"QMenuBar", "vmenubar"},        {"QGraphicsView", "vcanvas"},
+};
+
+std::map<std::string, std::string> g_extends; // custom widget -> the Qt class it extends
+std::string g_uiDir;
+
+std::string kit_class(const std::string &qt) {
+    auto it = kQtToKit.find(qt);
+    if (it != kQtToKit.end())
+        return it->second;
+    auto ext = g_extends.find(qt);
+    if (ext != g_extends.end())
+        return kit_class(ext->second);
+    return "";
+}
+
+std::string prop_text(const Node &n, const char *name) {
+    auto it = n.props.find(name);
+    return it == n.props.end() ? std::string() : it->second.text;
+}
+
+bool has(const Node &n, const char *name) { return n.props.count(name) != 0; }
+
+long prop_number(const Node &n, const char *name, long dflt) {
+    auto it = n.props.find(name);
+    return it == n.props.end() ? dflt : std::atol(it->second.text.c_str());
+}
+
+bool prop_bool(const Node &n, const char *name, bool dflt) {
+    auto it = n.props.find(name);
+    return it == n.props.end() ? dflt : it->second.text == "true";
+}
+
+void set_int(vresource *d, const char *k, long long v) {
+    vresourceSetInteger(vresourceMake(d, k, vresourceType::Integer), v);
+}
+void set_str(vresource *d, const char *k, const std::string &v) {
+    vresourceSetString(vresourceMake(d, k, vresourceType::String), v.c_str());
+}
+
+vresourceImageData load_png(const std::string &path) {
+    QImage q;
+    std::string full = !path.empty() && path[0] != '/' && !g_uiDir.empty() ? g_uiDir + "/" + path : path;
+    if (!q.load(QString::fromStdString(full)))
+        fail("cannot read image " + full);
+    q = q.convertToFormat(QImage::Format_ARGB32);
+    vresourceImageData d;
+    d.width = q.width();
+    d.height = q.height();
+    d.depth = 32;
+    for (int y = 0; y < q.height(); ++y)
+        for (int x = 0; x < q.width(); ++x) {
+            QRgb c = q.pixel(x, y);
+            d.pixels.push_back(char(qAlpha(c)));
+            d.pixels.push_back(char(qRed(c)));
+            d.pixels.push_back(char(qGreen(c)));
+            d.pixels.push_back(char(qBlue(c)));
+        }
+    return d;
+}
+
+int justify(const std::string &align) {
+    int j = 0;
+    if (align.find("AlignHCenter") != std::string::npos || align.find("AlignCenter") != std::string::npos)
+        j = vfontJUSTIFY_CENTER;
+    else if (align.find("AlignRight") != std::string::npos)
+        j = vfontJUSTIFY_RIGHT;
+    return j;
+}
+
+// Spring connections: "CONN=TARGET.EDGE:BASE[,natural][,stretch]; ..." where CONN is one of
+// left (0), left+ (1), right- (2), right (3), bottom (4), bottom+ (5), top- (6), top (7) or a
+// number; "width=BASE..." and "height=BASE..." stand for left+ to the item's own right edge and
+// top- to its own bottom edge. TARGET is "parent", "self" or an item of the same container; BASE
+// is a number or "natural".
+void parse_springs(const std::string &item, const std::string &text, vresource *springs) {
+    static const std::map<std::string, int> conns = {
+        {"left", 0}, {"left+", 1}, {"right-", 2}, {"right", 3}, {"bottom", 4}, {"bottom+", 5},
+        {"top-", 6}, {"top", 7}};
+    static const std::map<std::string, int> edges = {
+        {"left", 0}, {"right", 2}, {"bottom", 4}, {"top", 6}};
+    auto trim = [](std::string s) {
+        while (!s.empty() && isspace(static_cast<unsigned char>(s.back())))
+            s.pop_back();
+        while (!s.empty() && isspace(static_cast<unsigned char>(s.front())))
+            s.erase(s.begin());
+        return s;
+    };
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(';', start);
+        std::string part = trim(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        start = end == std::string::npos ? text.size() + 1 : end + 1;
+        if (part.empty())
+            continue;
+        auto eq = part.find('=');
+        if (eq == std::string::npos)
+            fail("spring connection without '=' on " + item + ": " + part);
+        std::string name = trim(part.substr(0, eq)), rest = trim(part.substr(eq + 1));
+        int conn;
+        std::string target = item;
+        int edge;
+        if (name == "width" || name == "height") {
+            conn = name == "width" ? 1 : 6;
+            edge = name == "width" ? 2 : 4;
+        } else {
+            auto c = conns.find(name);
+            if (c != conns.end())
+                conn = c->second;
+            else if (name.size() == 1 && name[0] >= '0' && name[0] <= '7')
+                conn = name[0] - '0';
+            else
+                fail("unknown spring connection " + name + " on " + item);
+            auto colon = rest.find(':');
+            std::string where = trim(rest.substr(0, colon));
+            rest = colon == std::string::npos ? std::string("0") : trim(rest.substr(colon + 1));
+            auto dot = where.rfind('.');
+            if (dot == std::string::npos)
+                fail("spring target without an edge on " + item + ": " + where);
+            target = where.substr(0, dot);
+            auto e = edges.find(where.substr(dot + 1));
+            if (e == edges.end())
+                fail("unknown spring edge on " + item + ": " + where);
+            edge = e->second;
+            if (target == "parent")
+                target.clear();
+            else if (target == "self")
+                target = item;
+        }
+        bool natural = false, stretch = false;
+        long base = 0;
+        std::size_t p = 0;
+        while (p <= rest.size()) {
+            std::size_t comma = rest.find(',', p);
+            std::string w = trim(rest.substr(p, comma == std::string::npos ? std::string::npos : comma - p));
+            p = comma == std::string::npos ? rest.size() + 1 : comma + 1;
+            if (w == "natural")
+                natural = true;
+            else if (w == "stretch")
+                stretch = true;
+            else if (!w.empty()) {
+                char *endp;
+                base = std::strtol(w.c_str(), &endp, 10);
+                if (*endp)
+                    fail("bad spring length on " + item + ": " + w);
+            }
+        }
+        vresource *s = vresourceAppend(springs, vresourceType::Dict);
+        set_str(s, "Item", item);
+        set_int(s, "Conn", conn);
+        set_str(s, "Target", target);
+        set_int(s, "Edge", edge);
+        set_int(s, "Natural", natural);
+        set_int(s, "Base", base);
+        set_int(s, "Stretch", stretch);
+    }
+}
+
+void convert(const Node &n, vresource *out, int parentH, bool topLevel, const std::string &forceClass);
+
+void convert_children(const Node &n, vresource *out, int innerH) {
+    vresource *items = nullptr;
+    vresource *springs = nullptr;
+    for (const auto &c : n.children) {
+        if (c->cls == "QMenuBar" && c->name.empty())
+            continue;
+        if (!items)
+            items = vresourceMake(out, "Items", vresourceType::Array);
+        convert(*c, vresourceAppend(items, vresourceType::Dict), innerH, false, "");
+        std::string sp = prop_text(*c, "springs");
+        if (!sp.empty()) {
+            if (!springs)
+                springs = vresourceMake(out, "Springs", vresourceType::Array);
+            parse_springs(c->name, sp, springs);
+        }
+    }
+}
+
+void convert(const Node &n, vresource *out, int parentH, bool topLevel, const std::string &forceClass) {
+    if (n.name.empty())
+        fail("a widget of class " + n.cls + " has no name");
+    if (n.layout)
+        fail(n.name + " uses a Designer layout: give its items fixed geometry");
+    std::string kit = forceClass.empty() ? kit_class(n.cls) : forceClass;
+    std::string own = prop_text(n, "kitClass");
+    bool custom = g_extends.count(n.cls) != 0;
+    if (topLevel && forceClass.empty() && (kit.empty() || kit == "vbox"))
+        kit = "vdialog";
+    if (kit.empty() && own.empty())
+        fail("no toolkit class for " + n.cls + " (" + n.name + ")");
+    std::string cls = !own.empty() ? own : custom ? n.cls : kit;
+    set_str(out, "Class", cls);
+    if (cls != kit && !kit.empty())
+        set_str(out, "Base", kit);
+    set_str(out, "Tag", n.name);
+    auto geo = n.props.find("geometry");
+    int w = geo != n.props.end() ? geo->second.w : 0;
+    int h = geo != n.props.end() ? geo->second.h : 0;
+    if (geo == n.props.end() && forceClass != "vnotebookPage" && !topLevel)
+        fail(n.name + " has no geometry");
+    vrect r{0, 0, short(w), short(h)};
+    if (!topLevel && geo != n.props.end())
+        r = vrect{short(geo->second.x), short(parentH - geo->second.y - h), short(w), short(h)};
+    if (geo != n.props.end() || topLevel)
+        vresourceSetRect(vresourceMake(out, "Rect", vresourceType::Rect), &r);
+    std::string title = has(n, "windowTitle") ? prop_text(n, "windowTitle")
+                        : has(n, "title")     ? prop_text(n, "title")
+                                              : prop_text(n, "text");
+    auto attr = n.attrs.find("title");
+    if (attr != n.attrs.end())
+        title = attr->second.text;
+    if (kit == "vtextitem" || kit == "vtextview") {
+        std::string text = has(n, "plainText") ? prop_text(n, "plainText") : prop_text(n, "text");
+        set_str(out, "Text", text);
+        if (prop_bool(n, "readOnly", false))
+            set_int(out, "Editable", 0);
+        if (kit == "vtextview")
+            set_int(out, "MultiLine", 1);
+    } else if (!title.empty()) {
+        set_str(out, "Title", title);
+    }
+    if (!prop_bool(n, "enabled", true))
+        set_int(out, "Enabled", 0);
+    if (!prop_bool(n, "visible", true))
+        set_int(out, "Shown", 0);
+    if (has(n, "alignment"))
+        set_int(out, "Justify", justify(prop_text(n, "alignment")));
+    if (auto f = n.props.find("font"); f != n.props.end()) {
+        const auto &fl = f->second.fields;
+        std::string face;
+        if (fl.count("bold") && fl.at("bold") == "true")
+            face = "bold";
+        if (fl.count("italic") && fl.at("italic") == "true")
+            face += face.empty() ? "italic" : " italic";
+        std::string spec;
+        if (fl.count("family"))
+            spec += "family:" + fl.at("family");
+        if (!face.empty())
+            spec += (spec.empty() ? "" : "-") + std::string("face:") + face;
+        if (fl.count("pointsize"))
+            spec += (spec.empty() ? "" : "-") + std::string("size:") + fl.at("pointsize");
+        set_str(out, "Font", spec);
+    }
+    if (auto bg = prop_text(n, "background"); !bg.empty()) {
+        int rr = 0, gg = 0, bb = 0;
+        if (std::sscanf(bg.c_str(), "%d,%d,%d", &rr, &gg, &bb) != 3)
+            fail("background of " + n.name + " is not r,g,b");
+        unsigned short c[3] = {static_cast<unsigned short>(rr * 257), static_cast<unsigned short>(gg * 257),
+                               static_cast<unsigned short>(bb * 257)};
+        vresourceSetColor(vresourceMake(out, "Background", vresourceType::Color), 0, c);
+    }
+    if (auto icon = n.props.find("icon"); icon != n.props.end()) {
+        const auto &fl = icon->second.fields;
+        std::string file = fl.count("normaloff") ? fl.at("normaloff") : icon->second.text;
+        if (!file.empty())
+            vresourceSetImage(vresourceMake(out, "Image", vresourceType::Image), load_png(file));
+    }
+    if (kit == "vbutton" || kit == "vimagebutton") {
+        if (prop_bool(n, "default", false))
+            set_int(out, "Default", 1);
+    }
+    if (kit == "vtoggle" || kit == "vradiobutton")
+        set_int(out, "Value", prop_bool(n, "checked", false) ? 1 : 0);
+    if (kit == "vslider" || kit == "vscrollbar") {
+        set_int(out, "Min", prop_number(n, "minimum", 0));
+        set_int(out, "Max", prop_number(n, "maximum", 99));
+        set_int(out, "Value", prop_number(n, "value", 0));
+        set_int(out, "Step", prop_number(n, "singleStep", 1));
+        set_int(out, "Page", prop_number(n, "pageStep", 10));
+        if (prop_text(n, "orientation").find("Vertical") != std::string::npos)
+            set_int(out, "Vertical", 1);
+        if (prop_bool(n, "invertedAppearance", false))
+            set_int(out, "Inverted", 1);
+    }
+    if (kit == "voptionmenu") {
+        vresource *e = vresourceMake(out, "Entries", vresourceType::Array);
+        for (const auto &s : n.entries)
+            vresourceSetString(vresourceAppend(e, vresourceType::String), s.c_str());
+        set_int(out, "Selection", prop_number(n, "currentIndex", 0));
+    }
+    if (kit == "vlistview") {
+        int cols = int(std::max<std::size_t>(1, n.columns.size()));
+        cols = int(prop_number(n, "columnCount", cols));
+        int rows = n.rows ? n.rows : int(n.entries.size());
+        rows = int(prop_number(n, "rowCount", rows));
+        set_int(out, "Rows", rows);
+        set_int(out, "Columns", cols);
+        std::string mode = prop_text(n, "selectionMode");
+        int sm = mode.find("NoSelection") != std::string::npos       ? 0
+                 : mode.find("MultiSelection") != std::string::npos    ? 2
+                 : mode.find("ExtendedSelection") != std::string::npos ? 3
+                                                                       : 1;
+        set_int(out, "SelectMode", sm);
+        vresource *cells = vresourceMake(out, "Cells", vresourceType::Array);
+        for (int row = 0; row < rows; ++row)
+            for (int col = 0; col < cols; ++col) {
+                std::string t;
+                auto it = n.cells.find({row, col});
+                if (it != n.cells.end())
+                    t = it->second;
+                else if (col == 0 && row < int(n.entries.size()))
+                    t = n.entries[row];
+                vresourceSetString(vresourceAppend(cells, vresourceType::String), t.c_str());
+            }
+        if (!n.columns.empty()) {
+            set_int(out, "Headers", 1);
+            vresource *titles = vresourceMake(out, "ColumnTitles", vresourceType::Array);
+            for (const auto &c : n.columns)
+                vresourceSetString(vresourceAppend(titles, vresourceType::String), c.c_str());
+        }
+    }
+    if (prop_bool(n, "exclusive", false))
+        set_int(out, "Exclusive", 1);
+    if (topLevel && prop_text(n, "modal") == "true")
+        set_int(out, "Modal", 1);
+    // Children.
+    if (kit == "vnotebook") {
+        vresource *items = vresourceMake(out, "Items", vresourceType::Array);
+        int pageH = h - vnotebookTAB_HEIGHT;
+        for (const auto &c : n.children)
+            convert(*c, vresourceAppend(items, vresourceType::Dict), pageH, false, "vnotebookPage");
+        set_int(out, "Current", prop_number(n, "currentIndex", 0));
+        // Pages have no geometry of their own: they fill the notebook below the tabs.
+        for (std::size_t k = 0; k < vresourceCountComponents(items); ++k) {
+            vrect pr{0, 0, short(w), short(pageH)};
+            vresourceSetRect(vresourceMake(vresourceGetNthComponent(items, k), "Rect", vresourceType::Rect), &pr);
+        }
+        return;
+    }
+    if (forceClass == "vnotebookPage") {
+        convert_children(n, out, parentH);
+        return;
+    }
+    if (kit == "vscrollContainer") {
+        for (const auto &c : n.children) {
+            auto cg = c->props.find("geometry");
+            int ch = cg != c->props.end() ? cg->second.h : h;
+            int cw = cg != c->props.end() ? cg->second.w : w;
+            set_int(out, "ContentW", cw);
+            set_int(out, "ContentH", ch);
+            convert_children(*c, out, ch);
+        }
+        return;
+    }
+    convert_children(n, out, h);
+}
+
+void pack_ui(const std::string &path, vresource *root) {
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly))
+        fail("cannot read " + path);
+    g_uiDir = QFileInfo(f).absolutePath().toStdString();
+    QXmlStreamReader x(&f);
+    std::vector<std::unique_ptr<Node>> tops;
+    g_extends.clear();
+    if (!x.readNextStartElement() || x.name() != u"ui")
+        fail(path + " is not a Designer file");
+    while (x.readNextStartElement()) {
+        if (x.name() == u"widget") {
+            tops.push_back(read_widget(x));
+        } else if (x.name() == u"customwidgets") {
+            while (x.readNextStartElement()) {
+                std::string cls, ext;
+                while (x.readNextStartElement()) {
+                    if (x.name() == u"class")
+                        cls = x.readElementText().trimmed().toStdString();
+                    else if (x.name() == u"extends")
+                        ext = x.readElementText().trimmed().toStdString();
+                    else
+                        x.skipCurrentElement();
+                }
+                if (!cls.empty())
+                    g_extends[cls] = ext;
+            }
+        } else {
+            x.skipCurrentElement();
+        }
+    }
+    if (x.hasError())
+        fail(path + ": " + x.errorString().toStdString());
+    for (const auto &t : tops) {
+        vresource *d;
+        if (vresourceTestGet(root, t->name.c_str(), &d))
+            fail("two resources named " + t->name);
+        convert(*t, vresourceMake(root, t->name.c_str(), vresourceType::Dict), 0, true, "");
+    }
+}
+
+void pack_colors(const std::string &path, vresource *root) {
+    std::FILE *f = std::fopen(path.c_str(), "r");
+    if (!f)
+        fail("cannot read " + path);
+    vresource *prefs;
+    if (!vresourceTestGet(root, "Preferences", &prefs))
+        prefs = vresourceMake(root, "Preferences", vresourceType::Dict);
+    vresource *dict = vresourceMake(prefs, "namedcolordict", vresourceType::Dict);
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+        std::string s(line);
+        while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+            s.pop_back();
+        if (s.empty() || s[0] == '#')
+            continue;
+        auto tab = s.find('\t');
+        unsigned r, g, b;
+        if (tab == std::string::npos || std::sscanf(s.c_str() + tab + 1, "%u %u %u", &r, &g, &b) != 3 ||
+            r > 65535 || g > 65535 || b > 65535)
+            fail("bad colour line in " + path + ": " + s);
+        unsigned short c[3] = {static_cast<unsigned short>(r), static_cast<unsigned short>(g),
+                               static_cast<unsigned short>(b)};
+        vresourceSetColor(vresourceMake(dict, s.substr(0, tab).c_str(), vresourceType::Color), 0, c);
+    }
+    std::fclose(f);
+}
+
+vresource *place(vresource *root, const std::string &spec, std::string &name) {
+    auto slash = spec.find('/');
+    if (slash == std::string::npos) {
+        name = spec;
+        return root;
+    }
+    std::string dict = spec.substr(0, slash);
+    name = spec.substr(slash + 1);
+    vresource *d;
+    if (!vresourceTestGet(root, dict.c_str(), &d))
+        d = vresourceMake(root, dict.c_str(), vresourceType::Dict);
+    return d;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    std::string out;
+    vresource *root = vresourceCreateRoot();
+    try {
+        for (int k = 1; k < argc; ++k) {
+            std::string a = argv[k];
+            auto next = [&]() -> std::string {
+                if (k + 1 >= argc)
+                    fail(a + " needs a value");
+                return argv[++k];
+            };
+            if (a == "-o") {
+                out = next();
+            } else if (a == "--colors") {
+                pack_colors(next(), root);
+            } else if (a == "--image" || a == "--cursor") {
+                std::string spec = next();
+                auto eq = spec.find('=');
+                if (eq == std::string::npos)
+                    fail(a + " takes NAME=FILE");
+                std::string name, file = spec.substr(eq + 1);
+                vresource *d = place(root, spec.substr(0, eq), name);
+                g_uiDir.clear();
+                if (a == "--image") {
+                    vresourceSetImage(vresourceMake(d, name.c_str(), vresourceType::Image), load_png(file));
+                } else {
+                    auto at = file.rfind('@');
+                    int hx = 0, hy = 0;
+                    if (at != std::string::npos && std::sscanf(file.c_str() + at + 1, "%d,%d", &hx, &hy) == 2)
+                        file = file.substr(0, at);
+                    vresourceImageData img = load_png(file);
+                    img.hotX = hx;
+                    img.hotY = hy;
+                    vresource *c = vresourceMake(d, name.c_str(), vresourceType::Cursor);
+                    vresourceSetImage(c, img);
+                }
+            } else if (a.size() > 3 && a.substr(a.size() - 3) == ".ui") {
+                pack_ui(a, root);
+            } else {
+                fail("unknown argument " + a);
+            }
+        }
+        if (out.empty())
+            fail("no output file (-o)");
+        vresourceWriteFile(root, out.c_str());
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "kit_vrpack: %s\n", e.what());
+        vresourceClose(root);
+        return 1;
+    }
+    vresourceClose(root);
+    return 0;
+}
