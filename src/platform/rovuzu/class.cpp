@@ -161,9 +161,32 @@ void vclassSetNameScribed(vclass *cls, vname name) {
 
 void vclassSetName(vclass *cls, const char *name) { vclassSetNameScribed(cls, name); }
 
+namespace {
+// The toolkit's own classes exist from the first look-up by name on.
+void register_builtin_classes() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    for (auto get : {vobjectGetDefaultClass, vcommandGetDefaultClass, vwindowGetDefaultClass,
+                     vdialogGetDefaultClass, vdialogGetDefaultItemClass, vlabelGetDefaultClass,
+                     vbuttonGetDefaultClass, vbuttonGetImageClass, vtoggleGetDefaultClass,
+                     vtoggleGetRadioClass, vtextitemGetDefaultClass, vtextviewGetDefaultClass,
+                     vlistviewGetDefaultClass, vnotebookGetDefaultClass,
+                     vnotebookPageGetDefaultClass, vsliderGetDefaultClass,
+                     vscrollbarGetDefaultClass, vcontainerGetDefaultClass, vboxGetDefaultClass,
+                     vexclusiveGetDefaultClass, vscrollContainerGetDefaultClass,
+                     voptionmenuGetDefaultClass, vpaletteGetDefaultClass, vcanvasGetDefaultClass,
+                     vnoticeGetDefaultClass, vcolorchsrGetDefaultClass, vfilechsrGetDefaultClass,
+                     vmenuGetDefaultClass, vmenuItemGetDefaultClass, vmenubarGetDefaultClass})
+        get();
+}
+} // namespace
+
 const vclass *vclassFindByName(const char *name) {
     if (!name)
         return nullptr;
+    register_builtin_classes();
     ClassRegistry &r = registry();
     std::lock_guard<std::mutex> g(r.lock);
     auto it = r.byName.find(std::string_view(name));

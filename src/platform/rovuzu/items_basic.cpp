@@ -115,15 +115,30 @@ void label_copy(vobject *src, vobject *dst) {
 }
 
 // --- buttons ----------------------------------------------------------------------------------
+void release_images(vbutton *b) {
+    if (b->ownsImages) {
+        vimageDestroy(b->image);
+        vimageDestroy(b->disabledImage);
+    }
+    b->image = b->disabledImage = nullptr;
+    b->ownsImages = false;
+}
+
+void button_destroy(vobject *obj) {
+    release_images(static_cast<vbutton *>(obj));
+    item_base_destroy(obj);
+}
 void button_load(vobject *obj, vresource *templ) {
     item_base_load(obj, templ);
     auto *b = static_cast<vbutton *>(obj);
     b->isDefault = vresourceGetIntegerOr(templ, "Default", 0) != 0;
     vresource *r;
+    release_images(b);
     if (vresourceTestGet(templ, "Image", &r))
         b->image = vimageLoad(r);
     if (vresourceTestGet(templ, "DisabledImage", &r))
         b->disabledImage = vimageLoad(r);
+    b->ownsImages = b->image || b->disabledImage;
     rovuzu_item_title_changed(b);
     button_show_image(b);
     if (auto *w = dynamic_cast<QPushButton *>(b->peer->widget))
@@ -143,8 +158,10 @@ void button_copy(vobject *src, vobject *dst) {
     item_base_copy(src, dst);
     auto *s = static_cast<vbutton *>(src);
     auto *d = static_cast<vbutton *>(dst);
-    d->image = s->image;
-    d->disabledImage = s->disabledImage;
+    release_images(d);
+    d->ownsImages = s->ownsImages;
+    d->image = s->ownsImages ? vimageClone(s->image) : s->image;
+    d->disabledImage = s->ownsImages ? vimageClone(s->disabledImage) : s->disabledImage;
     d->isDefault = s->isDefault;
     rovuzu_item_title_changed(d);
     button_show_image(d);
@@ -398,6 +415,7 @@ const vclass *vlabelGetDefaultClass() {
 const vclass *vbuttonGetDefaultClass() {
     static const vclass *c = [] {
         vclass *k = builtin_class("vbutton", vdialogGetDefaultItemClass(), vobjectKind::Button);
+        vclassSet(k, vobjectDESTROY, &button_destroy);
         vclassSet(k, vobjectLOAD, &button_load);
         vclassSet(k, vobjectSTORE, &button_store);
         vclassSet(k, vobjectCOPY, &button_copy);
@@ -457,11 +475,16 @@ vbutton *vbuttonCreate() {
 vbutton *vbuttonCreateImage() {
     return static_cast<vbutton *>(vdialogItemCreate(vbuttonGetImageClass()));
 }
+// A caller's image replaces those of the resource, which go.
 void vbuttonSetImage(vbutton *b, vimage *image) {
+    release_images(b);
     b->image = image;
     button_show_image(b);
 }
 void vbuttonSetDisabledImage(vbutton *b, vimage *image) {
+    vimage *enabled = b->ownsImages ? nullptr : b->image;
+    release_images(b);
+    b->image = enabled;
     b->disabledImage = image;
     button_show_image(b);
 }

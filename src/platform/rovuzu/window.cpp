@@ -1,5 +1,6 @@
 // Windows, dialogs, dialog items and containers: the records, their Qt widgets and the routing of
 // Qt events through the class methods.
+#include "kit_qt.h"
 #include "peer_widget.h"
 #include "resource_tree.h"
 #include "rovuzu/vcolor.h"
@@ -885,4 +886,12 @@ const vclass *vcontainerGetDefaultClass() {
         return k;
     }();
     return c;
+}
+
+QWidget *rovuzu_widget_of(vobject *obj) {
+    if (auto *i = dynamic_cast<vdialogItem *>(obj))
+        return i->peer ? i->peer->widget : nullptr;
+    if (auto *w = dynamic_cast<vwindow *>(obj))
+        return w->peer ? w->peer->widget : nullptr;
+    return nullptr;
 }

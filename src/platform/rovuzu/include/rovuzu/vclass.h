@@ -98,7 +98,6 @@ const vclass *vfilechsrGetDefaultClass();
 const vclass *vmenuGetDefaultClass();
 const vclass *vmenuItemGetDefaultClass();
 const vclass *vmenubarGetDefaultClass();
-const vclass *vcommGetDefaultClass();
 
 // A new class under `parent` with `extraFields` bytes of instance fields and `extraMethods`
 // method slots beyond the parent's; it inherits every method. Unnamed until named.

@@ -9,12 +9,14 @@ struct vlabel : vdialogItem {
     int justification = 0; // vfontJUSTIFY_* of vdraw.h
 };
 struct vbutton : vdialogItem {
-    vimage *image = nullptr;         // image buttons: shown while enabled (not owned)
-    vimage *disabledImage = nullptr; // shown while disabled (not owned)
+    vimage *image = nullptr;         // image buttons: shown while enabled
+    vimage *disabledImage = nullptr; // shown while disabled
+    bool ownsImages = false;         // the images came from the button's resource (and go with it)
     bool isDefault = false;
 };
 vbutton *vbuttonCreate();
 vbutton *vbuttonCreateImage();
+// The images stay the caller's (those loaded with the button's resource are the button's).
 void vbuttonSetImage(vbutton *b, vimage *image);
 void vbuttonSetDisabledImage(vbutton *b, vimage *image);
 vimage *vbuttonGetImage(const vbutton *b);

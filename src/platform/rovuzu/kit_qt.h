@@ -1,0 +1,7 @@
+#pragma once
+// The Qt widget behind a toolkit object, for the toolkit's own test programs (which drive input
+// through Qt's test facilities). Programs of the suite never use it.
+class QWidget;
+struct vobject;
+
+QWidget *rovuzu_widget_of(vobject *obj);

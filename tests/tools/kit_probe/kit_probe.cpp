@@ -1,0 +1,200 @@
+// The toolkit's test probe.
+//
+//   kit_probe dump BUNDLE DIALOG      the dialog's items: "<tag> <class> <x> <y> <w> <h>", one a
+//                                     line, rectangles y-up in the dialog's coordinates, nested
+//                                     items indented by two blanks a level
+//   kit_probe open FILE               opens a resource file and counts its entries
+//   kit_probe interact BUNDLE DIALOG PNG
+//                                     opens the dialog at a known place, clicks and types into its
+//                                     items, prints each notify as "notify <tag> <code>", saves a
+//                                     screenshot of the screen and prints the items' rectangles on
+//                                     the screen ("screen <tag> <x> <y> <w> <h>", y-up)
+// Failures print "error: <kind>: <message>" and end with 2 (bad argument), 3 (not found), 4
+// (null result) or 5 (other).
+#include "kit_qt.h"
+#include "rovuzu/rovuzu.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTabBar>
+#include <QTest>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int fail(const vexception &e) {
+    std::printf("error: %s: %s\n", vexKindName(e.kind()), e.what());
+    switch (e.kind()) {
+    case vexKind::BadArgument:
+        return 2;
+    case vexKind::NotFound:
+        return 3;
+    case vexKind::NullResult:
+        return 4;
+    default:
+        return 5;
+    }
+}
+
+void dump_items(const vcontainer *c, int depth) {
+    for (vdialogItem *i : c->items) {
+        vrect r = vdialogItemGetDialogRect(i);
+        std::printf("%*s%s %s %d %d %d %d\n", 2 * depth, "", i->tag ? i->tag : "(none)",
+                    i->cls->name, r.x, r.y, r.w, r.h);
+        if (auto *ic = dynamic_cast<const vcontainer *>(i))
+            dump_items(ic, depth + 1);
+    }
+}
+
+vdialog *load(const char *bundle, const char *name, vresource **root) {
+    *root = vresourceOpenBundle(bundle);
+    vresource *templ = vresourceGet(*root, name);
+    return vdialogLoad(templ);
+}
+
+int dump(const char *bundle, const char *name) {
+    vresource *root = nullptr;
+    try {
+        vdialog *d = load(bundle, name, &root);
+        std::printf("%s %s %d %d %d %d\n", d->tag, d->cls->name, 0, 0, d->rect.w, d->rect.h);
+        dump_items(d->root, 1);
+        vdialogDestroy(d);
+    } catch (const vexception &e) {
+        vresourceClose(root);
+        return fail(e);
+    }
+    vresourceClose(root);
+    return 0;
+}
+
+int open_file(const char *path) {
+    try {
+        vresource *root = vresourceOpenFile(path);
+        std::printf("entries %zu\n", vresourceCountComponents(root));
+        vresourceClose(root);
+    } catch (const vexception &e) {
+        return fail(e);
+    }
+    return 0;
+}
+
+void print_notify(vdialogItem *item, vevent *, int code) {
+    std::printf("notify %s %d\n", item->tag, code);
+    std::fflush(stdout);
+}
+
+QWidget *qw(vdialog *d, const char *tag) {
+    return rovuzu_widget_of(vcontainerFindItemRecursive(d->root, vnameInternGlobal(tag)));
+}
+
+// A point of an item, y-up from its bottom-left, in the widget's own (y-down) coordinates.
+QPoint at(QWidget *w, int x, int yUp) { return QPoint(x, w->height() - 1 - yUp); }
+
+// A click where the user would make it: on the innermost widget under the point.
+void click(QWidget *w, QPoint p) {
+    QWidget *target = w->childAt(p);
+    if (!target)
+        target = w;
+
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(w, p));
+}
+
+int interact(const char *bundle, const char *name, const char *png) {
+    vresource *root = nullptr;
+    vdialog *d;
+    try {
+        d = load(bundle, name, &root);
+    } catch (const vexception &e) {
+        vresourceClose(root);
+        return fail(e);
+    }
+    for (vdialogItem *i : vdialogGetAllItems(d))
+        vdialogItemSetNotify(i, print_notify);
+    // Bottom-left corner 100 pixels from the screen's left and 150 from its bottom.
+    vrect r{100, 150, d->rect.w, d->rect.h};
+    vwindowSetRect(d, &r);
+    vdialogOpen(d);
+    QWidget *top = rovuzu_widget_of(d);
+    top->activateWindow();
+    if (!QTest::qWaitForWindowExposed(top, 5000) || !QTest::qWaitForWindowActive(top, 5000)) {
+        std::printf("error: state: the dialog was not shown\n");
+        return 5;
+    }
+    veventFlushProcessing();
+
+    // List view: press on the second row (rows from the top).
+    QWidget *list = qw(d, "item_list");
+    vrect cell;
+    vlistviewGetCellRect(static_cast<vlistview *>(vdialogFindItem(d, vnameInternGlobal("item_list"))),
+                         1, 0, &cell);
+    QTest::mouseClick(list, Qt::LeftButton, {}, at(list, cell.x + 5, cell.y + cell.h / 2));
+    QTest::mouseDClick(list, Qt::LeftButton, {}, at(list, cell.x + 5, cell.y + cell.h / 2));
+    // Text item: click into it, type, then leave it with Tab.
+    QWidget *text = qw(d, "name_text");
+    QTest::mouseClick(text, Qt::LeftButton, {}, at(text, 10, 10));
+    QTest::keyClicks(text, "abc");
+    QTest::keyClick(text, Qt::Key_Tab);
+    // Notebook: choose the second tab, then the first again.
+    QWidget *pages = qw(d, "pages");
+    auto *tabs = pages->findChild<QTabBar *>();
+    click(pages, tabs->mapTo(pages, tabs->tabRect(1).center()));
+    click(pages, tabs->mapTo(pages, tabs->tabRect(0).center()));
+    // Image button.
+    QWidget *image = qw(d, "image_button");
+    QTest::mouseClick(image, Qt::LeftButton, {}, image->rect().center());
+    veventFlushProcessing();
+
+    auto *t = static_cast<vtextitem *>(vdialogFindItem(d, vnameInternGlobal("name_text")));
+    auto *l = static_cast<vlistview *>(vdialogFindItem(d, vnameInternGlobal("item_list")));
+    std::printf("text %s\n", vtextitemGetText(t));
+    std::printf("selected %d\n", vlistviewGetSelectedRow(l));
+    // The list keeps its selection; take it off so that its colour is the list's own.
+    vlistviewClearSelection(l);
+    veventProcessFor(300);
+
+    QScreen *screen = QGuiApplication::primaryScreen();
+    QPixmap shot = screen->grabWindow(0);
+    if (!shot.save(QString::fromUtf8(png), "PNG")) {
+        std::printf("error: io: cannot write %s\n", png);
+        return 5;
+    }
+    std::printf("screen_size %d %d\n", shot.width(), shot.height());
+    std::printf("screen %s %d %d %d %d\n", d->tag, d->rect.x, d->rect.y, d->rect.w, d->rect.h);
+    for (vdialogItem *i : vdialogGetAllItems(d)) {
+        vrect ir = vdialogItemGetDialogRect(i);
+        std::printf("screen %s %d %d %d %d\n", i->tag, d->rect.x + ir.x, d->rect.y + ir.y, ir.w,
+                    ir.h);
+    }
+    vdialogDestroy(d);
+    vresourceClose(root);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: kit_probe dump BUNDLE DIALOG | open FILE | "
+                             "interact BUNDLE DIALOG PNG\n");
+        return 1;
+    }
+    try {
+        vstartup(argc, argv);
+    } catch (const vexception &e) {
+        return fail(e);
+    }
+    std::string cmd = argv[1];
+    if (cmd == "dump" && argc == 4)
+        return dump(argv[2], argv[3]);
+    if (cmd == "open" && argc == 3)
+        return open_file(argv[2]);
+    if (cmd == "interact" && argc == 5)
+        return interact(argv[2], argv[3], argv[4]);
+    std::fprintf(stderr, "kit_probe: bad arguments\n");
+    return 1;
+}
