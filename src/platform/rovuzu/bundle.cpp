@@ -67,7 +67,8 @@ vresource *vresourceOpenBundle(const char *bundle) {
 }
 
 vresource *vinstFindResource(const char *appName, const char *fileName) {
-    std::string file = fileName && *fileName ? fileName : std::string(appName ? appName : "") + ".vr";
+    std::string file =
+        fileName && *fileName ? fileName : std::string(appName ? appName : "") + ".vr";
     if (file.empty() || file == ".vr")
         vexRaise(vexKind::BadArgument, "no resource file name");
     std::vector<std::string> candidates;
@@ -91,6 +92,10 @@ vresource *vinstFindResource(const char *appName, const char *fileName) {
     vexRaise(vexKind::NotFound, "resource file " + file + " not found");
 }
 
-std::string vinstLastFoundPath() { return g_last_found; }
+std::string vinstLastFoundPath() {
+    return g_last_found;
+}
 
-const vresourceDescriptor *vprefGetDefaultsDescriptor() { return vresourceGetCompiledIn("rovuzu"); }
+const vresourceDescriptor *vprefGetDefaultsDescriptor() {
+    return vresourceGetCompiledIn("rovuzu");
+}

@@ -20,9 +20,8 @@ QFileDialog *file_dialog(vfilechsr *c) {
         auto *l = new QVBoxLayout(root);
         l->setContentsMargins(0, 0, 0, 0);
         l->addWidget(fd);
-        QObject::connect(fd, &QFileDialog::fileSelected, fd, [c](const QString &f) {
-            vfilechsrChoose(c, f.toUtf8().constData());
-        });
+        QObject::connect(fd, &QFileDialog::fileSelected, fd,
+                         [c](const QString &f) { vfilechsrChoose(c, f.toUtf8().constData()); });
         QObject::connect(fd, &QFileDialog::rejected, fd, [c] { vwindowClose(c); });
         fd->show();
     }
@@ -71,8 +70,8 @@ void colour_init(vobject *obj) {
 
 const vclass *vfilechsrGetDefaultClass() {
     static const vclass *c = [] {
-        vclass *k = rovuzu::builtin_class("vfilechsr", vdialogGetDefaultClass(),
-                                          vobjectKind::FileChooser);
+        vclass *k =
+            rovuzu::builtin_class("vfilechsr", vdialogGetDefaultClass(), vobjectKind::FileChooser);
         vclassSet(k, vobjectINIT, &file_init);
         return k;
     }();
@@ -93,17 +92,33 @@ vfilechsr *vfilechsrCreate() {
     rovuzu::ensure_started();
     return static_cast<vfilechsr *>(vobjectCreate(vfilechsrGetDefaultClass()));
 }
-void vfilechsrDestroy(vfilechsr *c) { vobjectDestroy(c); }
-void vfilechsrSetMode(vfilechsr *c, int mode) { c->mode = mode; }
-void vfilechsrSetDirectory(vfilechsr *c, const char *dir) { c->directory = dir ? dir : ""; }
-const char *vfilechsrGetDirectory(const vfilechsr *c) { return c->directory.c_str(); }
-void vfilechsrSetFileName(vfilechsr *c, const char *name) { c->fileName = name ? name : ""; }
-const char *vfilechsrGetFileName(const vfilechsr *c) { return c->fileName.c_str(); }
+void vfilechsrDestroy(vfilechsr *c) {
+    vobjectDestroy(c);
+}
+void vfilechsrSetMode(vfilechsr *c, int mode) {
+    c->mode = mode;
+}
+void vfilechsrSetDirectory(vfilechsr *c, const char *dir) {
+    c->directory = dir ? dir : "";
+}
+const char *vfilechsrGetDirectory(const vfilechsr *c) {
+    return c->directory.c_str();
+}
+void vfilechsrSetFileName(vfilechsr *c, const char *name) {
+    c->fileName = name ? name : "";
+}
+const char *vfilechsrGetFileName(const vfilechsr *c) {
+    return c->fileName.c_str();
+}
 void vfilechsrAddFilter(vfilechsr *c, const char *description, const char *patterns) {
     c->filters.emplace_back(description ? description : "", patterns ? patterns : "*");
 }
-void vfilechsrSetFilter(vfilechsr *c, int index) { c->filter = index; }
-void vfilechsrSetApply(vfilechsr *c, vfilechsrApply apply) { c->apply = apply; }
+void vfilechsrSetFilter(vfilechsr *c, int index) {
+    c->filter = index;
+}
+void vfilechsrSetApply(vfilechsr *c, vfilechsrApply apply) {
+    c->apply = apply;
+}
 
 void vfilechsrOpen(vfilechsr *c) {
     QFileDialog *fd = file_dialog(c);
@@ -145,16 +160,24 @@ vcolorchsr *vcolorchsrCreate() {
     rovuzu::ensure_started();
     return static_cast<vcolorchsr *>(vobjectCreate(vcolorchsrGetDefaultClass()));
 }
-void vcolorchsrDestroy(vcolorchsr *c) { vobjectDestroy(c); }
+void vcolorchsrDestroy(vcolorchsr *c) {
+    vobjectDestroy(c);
+}
 void vcolorchsrSetColor(vcolorchsr *c, const vcolorSpec *s) {
     c->color = *s;
     QColorDialog *cd = colour_dialog(c);
     cd->setCurrentColor(QColor::fromRgba64(vcolorGetSpecRGBRed(s), vcolorGetSpecRGBGreen(s),
                                            vcolorGetSpecRGBBlue(s)));
 }
-void vcolorchsrGetColor(const vcolorchsr *c, vcolorSpec *s) { *s = c->color; }
-void vcolorchsrSetApply(vcolorchsr *c, vcolorchsrApply apply) { c->apply = apply; }
-void vcolorchsrSetSelectionMethod(vcolorchsr *c, int method) { c->selectionMethod = method; }
+void vcolorchsrGetColor(const vcolorchsr *c, vcolorSpec *s) {
+    *s = c->color;
+}
+void vcolorchsrSetApply(vcolorchsr *c, vcolorchsrApply apply) {
+    c->apply = apply;
+}
+void vcolorchsrSetSelectionMethod(vcolorchsr *c, int method) {
+    c->selectionMethod = method;
+}
 void vcolorchsrOpen(vcolorchsr *c) {
     colour_dialog(c);
     vwindowSetTitle(c, c->title.c_str());

@@ -104,7 +104,9 @@ vobject *construct_kind(vobjectKind kind) {
     return new vobject;
 }
 
-void object_destroy(vobject *obj) { delete obj; }
+void object_destroy(vobject *obj) {
+    delete obj;
+}
 
 void object_copy(vobject *src, vobject *dst) {
     dst->tag = src->tag;
@@ -126,7 +128,9 @@ void object_store(vobject *obj, vresource *templ) {
 
 } // namespace rovuzu
 
-vobject::~vobject() { std::free(fields); }
+vobject::~vobject() {
+    std::free(fields);
+}
 
 const vclass *vobjectGetDefaultClass() {
     static const vclass *c = [] {
@@ -159,7 +163,9 @@ void vclassSetNameScribed(vclass *cls, vname name) {
     r.byName[cls->name] = cls;
 }
 
-void vclassSetName(vclass *cls, const char *name) { vclassSetNameScribed(cls, name); }
+void vclassSetName(vclass *cls, const char *name) {
+    vclassSetNameScribed(cls, name);
+}
 
 namespace {
 // The toolkit's own classes exist from the first look-up by name on.
@@ -168,17 +174,17 @@ void register_builtin_classes() {
     if (done)
         return;
     done = true;
-    for (auto get : {vobjectGetDefaultClass, vcommandGetDefaultClass, vwindowGetDefaultClass,
-                     vdialogGetDefaultClass, vdialogGetDefaultItemClass, vlabelGetDefaultClass,
-                     vbuttonGetDefaultClass, vbuttonGetImageClass, vtoggleGetDefaultClass,
-                     vtoggleGetRadioClass, vtextitemGetDefaultClass, vtextviewGetDefaultClass,
-                     vlistviewGetDefaultClass, vnotebookGetDefaultClass,
-                     vnotebookPageGetDefaultClass, vsliderGetDefaultClass,
-                     vscrollbarGetDefaultClass, vcontainerGetDefaultClass, vboxGetDefaultClass,
-                     vexclusiveGetDefaultClass, vscrollContainerGetDefaultClass,
-                     voptionmenuGetDefaultClass, vpaletteGetDefaultClass, vcanvasGetDefaultClass,
-                     vnoticeGetDefaultClass, vcolorchsrGetDefaultClass, vfilechsrGetDefaultClass,
-                     vmenuGetDefaultClass, vmenuItemGetDefaultClass, vmenubarGetDefaultClass})
+    for (auto get :
+         {vobjectGetDefaultClass,     vcommandGetDefaultClass,    vwindowGetDefaultClass,
+          vdialogGetDefaultClass,     vdialogGetDefaultItemClass, vlabelGetDefaultClass,
+          vbuttonGetDefaultClass,     vbuttonGetImageClass,       vtoggleGetDefaultClass,
+          vtoggleGetRadioClass,       vtextitemGetDefaultClass,   vtextviewGetDefaultClass,
+          vlistviewGetDefaultClass,   vnotebookGetDefaultClass,   vnotebookPageGetDefaultClass,
+          vsliderGetDefaultClass,     vscrollbarGetDefaultClass,  vcontainerGetDefaultClass,
+          vboxGetDefaultClass,        vexclusiveGetDefaultClass,  vscrollContainerGetDefaultClass,
+          voptionmenuGetDefaultClass, vpaletteGetDefaultClass,    vcanvasGetDefaultClass,
+          vnoticeGetDefaultClass,     vcolorchsrGetDefaultClass,  vfilechsrGetDefaultClass,
+          vmenuGetDefaultClass,       vmenuItemGetDefaultClass,   vmenubarGetDefaultClass})
         get();
 }
 } // namespace
@@ -297,14 +303,24 @@ void vobjectStore(vobject *obj, vresource *templ) {
         store(obj, templ);
 }
 
-const vclass *vobjectGetClass(const vobject *obj) { return obj ? obj->cls : nullptr; }
+const vclass *vobjectGetClass(const vobject *obj) {
+    return obj ? obj->cls : nullptr;
+}
 vbool vobjectIsKindOf(const vobject *obj, const vclass *ancestor) {
     return obj && vclassIsKindOf(obj->cls, ancestor);
 }
-vname vobjectGetTag(const vobject *obj) { return obj ? obj->tag : nullptr; }
-void vobjectSetTag(vobject *obj, vname tag) { obj->tag = vnameInternGlobal(tag); }
-void *vobjectGetData(const vobject *obj) { return obj ? obj->data : nullptr; }
-void vobjectSetData(vobject *obj, void *data) { obj->data = data; }
+vname vobjectGetTag(const vobject *obj) {
+    return obj ? obj->tag : nullptr;
+}
+void vobjectSetTag(vobject *obj, vname tag) {
+    obj->tag = vnameInternGlobal(tag);
+}
+void *vobjectGetData(const vobject *obj) {
+    return obj ? obj->data : nullptr;
+}
+void vobjectSetData(vobject *obj, void *data) {
+    obj->data = data;
+}
 
 void *vobjectGetFields(vobject *obj, const vclass *cls) {
     if (!obj || !cls || !vclassIsKindOf(obj->cls, cls) || !obj->fields)

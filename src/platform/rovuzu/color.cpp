@@ -129,10 +129,18 @@ const std::vector<Named> &named_table() {
 
 } // namespace
 
-vcolorSpec *vcolorCreateSpec() { return new vcolorSpec; }
-void vcolorInitSpec(vcolorSpec *s) { *s = vcolorSpec{}; }
-void vcolorDestroySpec(vcolorSpec *s) { delete s; }
-void vcolorCopySpec(const vcolorSpec *from, vcolorSpec *to) { *to = *from; }
+vcolorSpec *vcolorCreateSpec() {
+    return new vcolorSpec;
+}
+void vcolorInitSpec(vcolorSpec *s) {
+    *s = vcolorSpec{};
+}
+void vcolorDestroySpec(vcolorSpec *s) {
+    delete s;
+}
+void vcolorCopySpec(const vcolorSpec *from, vcolorSpec *to) {
+    *to = *from;
+}
 
 void vcolorSetSpecRGB(vcolorSpec *s, unsigned short r, unsigned short g, unsigned short b) {
     s->model = vcolorMODEL_RGB;
@@ -148,8 +156,12 @@ void vcolorSetSpecHLS(vcolorSpec *s, unsigned short h, unsigned short l, unsigne
     s->c[2] = sat;
 }
 
-void vcolorSetSpecMatchDistance(vcolorSpec *s, int distance) { s->matchDistance = distance; }
-int vcolorGetSpecModel(const vcolorSpec *s) { return s->model; }
+void vcolorSetSpecMatchDistance(vcolorSpec *s, int distance) {
+    s->matchDistance = distance;
+}
+int vcolorGetSpecModel(const vcolorSpec *s) {
+    return s->model;
+}
 
 void vcolorConvertSpec(vcolorSpec *s, int model) {
     if (s->model == model)
@@ -216,10 +228,16 @@ const vcolor *vcolorInternSpec(const vcolorSpec *s) {
     return vcolorInternRGB(rgb[0], rgb[1], rgb[2]);
 }
 
-void vcolorGetSpec(const vcolor *c, vcolorSpec *s) { vcolorSetSpecRGB(s, c->r, c->g, c->b); }
+void vcolorGetSpec(const vcolor *c, vcolorSpec *s) {
+    vcolorSetSpecRGB(s, c->r, c->g, c->b);
+}
 void vcolorDestroy(const vcolor *) {}
-const vcolor *vcolorGetBlack() { return vcolorInternRGB(0, 0, 0); }
-const vcolor *vcolorGetWhite() { return vcolorInternRGB(65535, 65535, 65535); }
+const vcolor *vcolorGetBlack() {
+    return vcolorInternRGB(0, 0, 0);
+}
+const vcolor *vcolorGetWhite() {
+    return vcolorInternRGB(65535, 65535, 65535);
+}
 
 vbool vcolorFindNamed(const char *name, vcolorSpec *out) {
     if (!name)
@@ -233,7 +251,9 @@ vbool vcolorFindNamed(const char *name, vcolorSpec *out) {
     return 0;
 }
 
-int vcolorGetNamedCount() { return int(named_table().size()); }
+int vcolorGetNamedCount() {
+    return int(named_table().size());
+}
 
 const char *vcolorGetNamedName(int index) {
     const auto &t = named_table();

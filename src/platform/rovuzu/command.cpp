@@ -33,10 +33,14 @@ int command_issue(vobject *obj, int, vdict *context) {
     return handler ? handler(c, reinterpret_cast<vobject *>(context)) : 0;
 }
 
-vname interned(vname n) { return vnameInternGlobal(n); }
+vname interned(vname n) {
+    return vnameInternGlobal(n);
+}
 } // namespace
 
-vdict *vdictCreate() { return new vdict; }
+vdict *vdictCreate() {
+    return new vdict;
+}
 
 void vdictDestroy(vdict *d, vbool destroyValues) {
     if (!d)
@@ -80,7 +84,9 @@ vbool vdictRemove(vdict *d, vname key) {
     return 1;
 }
 
-int vdictCount(const vdict *d) { return d ? int(d->entries.size()) : 0; }
+int vdictCount(const vdict *d) {
+    return d ? int(d->entries.size()) : 0;
+}
 vname vdictGetKeyAt(const vdict *d, int index) {
     return d && index >= 0 && index < int(d->entries.size()) ? d->entries[index].first : nullptr;
 }
@@ -90,7 +96,8 @@ void *vdictGetValueAt(const vdict *d, int index) {
 
 const vclass *vcommandGetDefaultClass() {
     static const vclass *c = [] {
-        vclass *k = rovuzu::builtin_class("vcommand", vobjectGetDefaultClass(), vobjectKind::Command);
+        vclass *k =
+            rovuzu::builtin_class("vcommand", vobjectGetDefaultClass(), vobjectKind::Command);
         vclassSet(k, vobjectISSUE, &command_issue);
         return k;
     }();
@@ -107,8 +114,12 @@ vcommand *vcommandCreate(const vclass *cls) {
     return c;
 }
 
-void vcommandSetSelector(vcommand *c, int selector) { c->selector = selector; }
-int vcommandGetSelector(const vcommand *c) { return c->selector; }
+void vcommandSetSelector(vcommand *c, int selector) {
+    c->selector = selector;
+}
+int vcommandGetSelector(const vcommand *c) {
+    return c->selector;
+}
 
 void vcommandSetClassHandler(vclass *cls, vcommandHandler handler) {
     cls->classData = reinterpret_cast<void *>(handler);
@@ -125,7 +136,9 @@ vkeyBinding *vkeyBindingCreate() {
     return b;
 }
 
-void vkeyBindingAddStroke(vkeyBinding *b, int stroke) { b->strokes.push_back(stroke); }
+void vkeyBindingAddStroke(vkeyBinding *b, int stroke) {
+    b->strokes.push_back(stroke);
+}
 
 namespace {
 // Control and the command modifier are one key here.
@@ -148,7 +161,9 @@ vbool vkeyBindingHasStroke(const vkeyBinding *b, int stroke) {
     return 0;
 }
 
-vcommandSpace *vcommandSpaceCreate() { return new vcommandSpace; }
+vcommandSpace *vcommandSpaceCreate() {
+    return new vcommandSpace;
+}
 
 void vcommandSpaceDestroy(vcommandSpace *s) {
     if (!s)
@@ -186,7 +201,9 @@ void vwindowSetSpace(vwindow *w, vcommandSpace *s) {
     w->space = s;
 }
 
-vcommandSpace *vwindowGetSpace(const vwindow *w) { return w ? w->space : nullptr; }
+vcommandSpace *vwindowGetSpace(const vwindow *w) {
+    return w ? w->space : nullptr;
+}
 
 vcommandSpace *vapplicationGetSpace() {
     if (!g_appSpace)
@@ -249,8 +266,8 @@ void vobjectPropagateChange(vobject *from, vname attribute, vname name, vname va
     value = interned(value);
     if (attribute == vname_State) {
         vwindow *w = rovuzu::window_of(from);
-        vcommandSpace *s = w && vcommandSpaceGetDict(w->space, vname_State) ? w->space
-                                                                            : vapplicationGetSpace();
+        vcommandSpace *s =
+            w && vcommandSpaceGetDict(w->space, vname_State) ? w->space : vapplicationGetSpace();
         vdict *st = vcommandSpaceGetDict(s, vname_State);
         if (!st) {
             st = vdictCreate();
@@ -269,7 +286,8 @@ void vobjectPropagateChange(vobject *from, vname attribute, vname name, vname va
                 vdialogItemEnable(i);
             else if (value == vname_Disabled)
                 vdialogItemDisable(i);
-            else if (auto *t = dynamic_cast<vtoggle *>(i); t && (value == vname_On || value == vname_Off))
+            else if (auto *t = dynamic_cast<vtoggle *>(i);
+                     t && (value == vname_On || value == vname_Off))
                 vtoggleSetValue(t, value == vname_On);
         }
     }

@@ -15,7 +15,9 @@ namespace {
 
 vdrag *g_active = nullptr;
 
-QLabel *image_window(vdrag *d) { return static_cast<QLabel *>(d->peer); }
+QLabel *image_window(vdrag *d) {
+    return static_cast<QLabel *>(d->peer);
+}
 
 void end(vdrag *d) {
     if (g_active == d)
@@ -28,11 +30,17 @@ void end(vdrag *d) {
 }
 
 // The window and item under a screen point (y-up), not counting the drag's own image.
-void locate(short sx, short sy, vwindow **win, vdialogItem **item) {
+void locate(vdrag *d, short sx, short sy, vwindow **win, vdialogItem **item) {
     *win = nullptr;
     *item = nullptr;
     QPoint q(sx, rovuzu::screen_height() - 1 - sy);
+    QLabel *image = image_window(d);
+    bool shown = image && image->isVisible();
+    if (shown)
+        image->hide();
     QWidget *w = QApplication::widgetAt(q);
+    if (shown)
+        image->show();
     if (!w)
         return;
     *item = rovuzu::item_of(w);
@@ -43,7 +51,7 @@ void locate(short sx, short sy, vwindow **win, vdialogItem **item) {
 void call(vdrag *d, vdragProc proc, short sx, short sy) {
     vwindow *to;
     vdialogItem *item;
-    locate(sx, sy, &to, &item);
+    locate(d, sx, sy, &to, &item);
     d->over = to;
     d->overItem = item;
     if (!proc)
@@ -55,7 +63,8 @@ void call(vdrag *d, vdragProc proc, short sx, short sy) {
     ev.time = veventGetCurrentTime();
     ev.target = item ? static_cast<vobject *>(item) : to;
     if (item && item->peer && item->peer->widget) {
-        QPoint local = item->peer->widget->mapFromGlobal(QPoint(sx, rovuzu::screen_height() - 1 - sy));
+        QPoint local =
+            item->peer->widget->mapFromGlobal(QPoint(sx, rovuzu::screen_height() - 1 - sy));
         ev.x = short(local.x());
         ev.y = short(item->peer->widget->height() - 1 - local.y());
     }
@@ -64,7 +73,9 @@ void call(vdrag *d, vdragProc proc, short sx, short sy) {
 
 } // namespace
 
-vdrag *vdragCreate() { return new vdrag; }
+vdrag *vdragCreate() {
+    return new vdrag;
+}
 
 void vdragDestroy(vdrag *d) {
     if (!d)
@@ -84,13 +95,27 @@ void vdragSetHotSpot(vdrag *d, int x, int y) {
     d->hotX = x;
     d->hotY = y;
 }
-void vdragSetDetailProc(vdrag *d, vdragProc proc) { d->detail = proc; }
-void vdragSetDropProc(vdrag *d, vdragProc proc) { d->drop = proc; }
-void vdragSetData(vdrag *d, void *data) { d->data = data; }
-void *vdragGetData(const vdrag *d) { return d ? d->data : nullptr; }
-void vdragSetDestroyOnDrop(vdrag *d, vbool destroy) { d->destroyOnDrop = destroy != 0; }
-vdrag *vdragGetActive() { return g_active; }
-vdialogItem *vdragGetTargetItem(const vdrag *d) { return d ? d->overItem : nullptr; }
+void vdragSetDetailProc(vdrag *d, vdragProc proc) {
+    d->detail = proc;
+}
+void vdragSetDropProc(vdrag *d, vdragProc proc) {
+    d->drop = proc;
+}
+void vdragSetData(vdrag *d, void *data) {
+    d->data = data;
+}
+void *vdragGetData(const vdrag *d) {
+    return d ? d->data : nullptr;
+}
+void vdragSetDestroyOnDrop(vdrag *d, vbool destroy) {
+    d->destroyOnDrop = destroy != 0;
+}
+vdrag *vdragGetActive() {
+    return g_active;
+}
+vdialogItem *vdragGetTargetItem(const vdrag *d) {
+    return d ? d->overItem : nullptr;
+}
 
 void vdragStart(vdrag *d, vdialogItem *from, vevent *buttonDown) {
     if (!d || !from)

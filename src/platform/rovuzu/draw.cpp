@@ -139,8 +139,12 @@ void toggle_overlay(Frame &f, const QPainterPath &path, bool fill) {
     rovuzu::update_overlay(f.peer);
 }
 
-QPointF qpt(Frame &f, double x, double y) { return QPointF(x + 0.5, f.height() - y - 0.5); }
-QRect qrect(Frame &f, int x, int y, int w, int h) { return QRect(x, f.height() - y - h, w, h); }
+QPointF qpt(Frame &f, double x, double y) {
+    return QPointF(x + 0.5, f.height() - y - 0.5);
+}
+QRect qrect(Frame &f, int x, int y, int w, int h) {
+    return QRect(x, f.height() - y - h, w, h);
+}
 
 void draw_path(const QPainterPath &path, bool fill) {
     Frame &f = frame();
@@ -156,7 +160,9 @@ void draw_path(const QPainterPath &path, bool fill) {
     done(f);
 }
 
-void push(std::unique_ptr<Frame> f) { g_frames.push_back(std::move(f)); }
+void push(std::unique_ptr<Frame> f) {
+    g_frames.push_back(std::move(f));
+}
 
 class OverlayWidget : public QWidget {
   public:
@@ -283,11 +289,15 @@ void vdrawGetTargetSize(int *w, int *h) {
     *h = f.height();
 }
 
-void vdrawSetColor(const vcolor *c) { frame().st().color = rovuzu::qt_color(c); }
+void vdrawSetColor(const vcolor *c) {
+    frame().st().color = rovuzu::qt_color(c);
+}
 void vdrawSetRGBColor(unsigned short r, unsigned short g, unsigned short b) {
     frame().st().color = QColor::fromRgba64(r, g, b);
 }
-void vdrawSetLineWidth(int width) { frame().st().width = width < 1 ? 1 : (width > 3 ? 3 : width); }
+void vdrawSetLineWidth(int width) {
+    frame().st().width = width < 1 ? 1 : (width > 3 ? 3 : width);
+}
 void vdrawFSetDash(const float *dashes, int count, float offset) {
     State &s = frame().st();
     s.dash.clear();
@@ -297,9 +307,15 @@ void vdrawFSetDash(const float *dashes, int count, float offset) {
         s.dash.push_back(s.dash.back());
     s.dashOffset = offset;
 }
-void vdrawSetFont(vfont *f) { frame().st().font = f; }
-void vdrawSetFunction(int function) { frame().st().function = function; }
-void vdrawSetComplement() { vdrawSetFunction(vdrawFUNC_COMPLEMENT); }
+void vdrawSetFont(vfont *f) {
+    frame().st().font = f;
+}
+void vdrawSetFunction(int function) {
+    frame().st().function = function;
+}
+void vdrawSetComplement() {
+    vdrawSetFunction(vdrawFUNC_COMPLEMENT);
+}
 
 void vdrawRectClip(const vrect *r) {
     Frame &f = frame();
@@ -308,10 +324,16 @@ void vdrawRectClip(const vrect *r) {
         f.st().clipRect = qrect(f, r->x, r->y, r->w, r->h);
 }
 
-void vdrawNewPath() { frame().path = QPainterPath(); }
+void vdrawNewPath() {
+    frame().path = QPainterPath();
+}
 
-void vdrawMoveTo(int x, int y) { vdrawFMoveTo(x, y); }
-void vdrawLineTo(int x, int y) { vdrawFLineTo(x, y); }
+void vdrawMoveTo(int x, int y) {
+    vdrawFMoveTo(x, y);
+}
+void vdrawLineTo(int x, int y) {
+    vdrawFLineTo(x, y);
+}
 
 void vdrawFMoveTo(double x, double y) {
     Frame &f = frame();
@@ -338,7 +360,9 @@ void vdrawFCurveTo(double x1, double y1, double x2, double y2, double x3, double
     f.curY = y3;
 }
 
-void vdrawClosePath() { frame().path.closeSubpath(); }
+void vdrawClosePath() {
+    frame().path.closeSubpath();
+}
 
 void vdrawGetPoint(short *x, short *y) {
     Frame &f = frame();

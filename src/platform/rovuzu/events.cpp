@@ -178,16 +178,30 @@ void run_ready(bool budget) {
 
 } // namespace rovuzu
 
-vevent *veventCreateClient() { return new vevent; }
-void veventDestroy(vevent *ev) { delete ev; }
-void veventSetHandler(vevent *ev, veventHandler handler) { ev->handler = handler; }
+vevent *veventCreateClient() {
+    return new vevent;
+}
+void veventDestroy(vevent *ev) {
+    delete ev;
+}
+void veventSetHandler(vevent *ev, veventHandler handler) {
+    ev->handler = handler;
+}
 void veventSetPriority(vevent *ev, int priority) {
     ev->priority = priority < 0 ? 0 : (priority > 254 ? 254 : priority);
 }
-void veventSetClientData(vevent *ev, void *data) { ev->clientData = data; }
-void *veventGetClientData(const vevent *ev) { return ev ? ev->clientData : nullptr; }
-void veventSetTime(vevent *ev, vtimestamp time) { ev->time = time; }
-vtimestamp veventGetTime(const vevent *ev) { return ev->time; }
+void veventSetClientData(vevent *ev, void *data) {
+    ev->clientData = data;
+}
+void *veventGetClientData(const vevent *ev) {
+    return ev ? ev->clientData : nullptr;
+}
+void veventSetTime(vevent *ev, vtimestamp time) {
+    ev->time = time;
+}
+vtimestamp veventGetTime(const vevent *ev) {
+    return ev->time;
+}
 
 vtimestamp veventGetCurrentTime() {
     return vtimestamp(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -195,9 +209,15 @@ vtimestamp veventGetCurrentTime() {
                           .count());
 }
 
-void veventPost(vevent *ev) { post(ev, Mode::Normal); }
-void veventPostAtEventTime(vevent *ev) { post(ev, Mode::AtTime); }
-void veventPostAtInterrupt(vevent *ev) { post(ev, Mode::AtInterrupt); }
+void veventPost(vevent *ev) {
+    post(ev, Mode::Normal);
+}
+void veventPostAtEventTime(vevent *ev) {
+    post(ev, Mode::AtTime);
+}
+void veventPostAtInterrupt(vevent *ev) {
+    post(ev, Mode::AtInterrupt);
+}
 
 std::size_t veventPendingCount() {
     Queue &q = queue();
@@ -295,17 +315,33 @@ vtimer *vtimerCreate() {
     return t;
 }
 
-void vtimerDestroy(vtimer *t) { delete t; }
+void vtimerDestroy(vtimer *t) {
+    delete t;
+}
 
 void vtimerSetPeriod(vtimer *t, long seconds, long nanoseconds) {
     long long ms = (long long)seconds * 1000 + (nanoseconds + 500000) / 1000000;
     t->qt.setInterval(int(ms < 0 ? 0 : ms));
 }
 
-void vtimerSetRecurrent(vtimer *t, vbool recurrent) { t->qt.setSingleShot(!recurrent); }
-void vtimerSetNotify(vtimer *t, vtimerNotify fn) { t->notify = fn; }
-void vtimerSetData(vtimer *t, void *data) { t->data = data; }
-void *vtimerGetData(const vtimer *t) { return t->data; }
-void vtimerStart(vtimer *t) { t->qt.start(); }
-void vtimerStop(vtimer *t) { t->qt.stop(); }
-vbool vtimerIsActive(const vtimer *t) { return t->qt.isActive(); }
+void vtimerSetRecurrent(vtimer *t, vbool recurrent) {
+    t->qt.setSingleShot(!recurrent);
+}
+void vtimerSetNotify(vtimer *t, vtimerNotify fn) {
+    t->notify = fn;
+}
+void vtimerSetData(vtimer *t, void *data) {
+    t->data = data;
+}
+void *vtimerGetData(const vtimer *t) {
+    return t->data;
+}
+void vtimerStart(vtimer *t) {
+    t->qt.start();
+}
+void vtimerStop(vtimer *t) {
+    t->qt.stop();
+}
+vbool vtimerIsActive(const vtimer *t) {
+    return t->qt.isActive();
+}

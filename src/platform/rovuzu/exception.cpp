@@ -4,7 +4,9 @@
 vexception::vexception(vexKind kind, std::string message)
     : kind_(kind), message_(std::move(message)) {}
 
-void vexRaise(vexKind kind, const std::string &message) { throw vexception(kind, message); }
+void vexRaise(vexKind kind, const std::string &message) {
+    throw vexception(kind, message);
+}
 
 const char *vexKindName(vexKind kind) {
     switch (kind) {

@@ -103,11 +103,21 @@ vfont *vfontFindScribed(const char *spec) {
     return f;
 }
 
-vfont *vfontGetDefault() { return vfontFindScribed(""); }
-const char *vfontGetSpec(const vfont *f) { return f->spec.c_str(); }
-const char *vfontGetFamilyName(const vfont *f) { return f->family.c_str(); }
-const char *vfontGetFaceName(const vfont *f) { return f->face.c_str(); }
-int vfontGetSize(const vfont *f) { return f->size; }
+vfont *vfontGetDefault() {
+    return vfontFindScribed("");
+}
+const char *vfontGetSpec(const vfont *f) {
+    return f->spec.c_str();
+}
+const char *vfontGetFamilyName(const vfont *f) {
+    return f->family.c_str();
+}
+const char *vfontGetFaceName(const vfont *f) {
+    return f->face.c_str();
+}
+int vfontGetSize(const vfont *f) {
+    return f->size;
+}
 
 vfont *vfontResize(const vfont *f, int size) {
     return vfontFindScribed(
@@ -127,13 +137,19 @@ void vfontSizedStringBounds(const vfont *f, const char *s, vrect *bounds) {
     QFontMetrics m(f ? f->font : QGuiApplication::font());
     QRect b = m.boundingRect(QString::fromUtf8(s ? s : ""));
     // Qt's box is y-down from the baseline: its top is above the baseline at -top.
-    *bounds = vrect{short(b.x()), short(-(b.y() + b.height())), short(b.width()),
-                    short(b.height())};
+    *bounds =
+        vrect{short(b.x()), short(-(b.y() + b.height())), short(b.width()), short(b.height())};
 }
 
-int vfontGetAscent(const vfont *f) { return QFontMetrics(f->font).ascent(); }
-int vfontGetDescent(const vfont *f) { return QFontMetrics(f->font).descent(); }
-int vfontGetHeight(const vfont *f) { return QFontMetrics(f->font).height(); }
+int vfontGetAscent(const vfont *f) {
+    return QFontMetrics(f->font).ascent();
+}
+int vfontGetDescent(const vfont *f) {
+    return QFontMetrics(f->font).descent();
+}
+int vfontGetHeight(const vfont *f) {
+    return QFontMetrics(f->font).height();
+}
 
 namespace {
 const QStringList &families() {
@@ -145,7 +161,9 @@ const QStringList &families() {
 }
 } // namespace
 
-int vfontGetFamilyCount() { return int(families().size()); }
+int vfontGetFamilyCount() {
+    return int(families().size());
+}
 
 const char *vfontGetFamilyAt(int index) {
     if (index < 0 || index >= int(families().size()))
@@ -204,5 +222,7 @@ vbool vfontsysUnloadMSW(const char *path) {
 }
 
 namespace rovuzu {
-QFont qt_font(const vfont *f) { return f ? f->font : QGuiApplication::font(); }
+QFont qt_font(const vfont *f) {
+    return f ? f->font : QGuiApplication::font();
+}
 } // namespace rovuzu

@@ -130,8 +130,12 @@ vimage *vimageCreateSpecific(int width, int height, int depth) {
     return img;
 }
 
-vimage *vimageCreate(int width, int height) { return vimageCreateSpecific(width, height, 32); }
-void vimageDestroy(vimage *img) { delete img; }
+vimage *vimageCreate(int width, int height) {
+    return vimageCreateSpecific(width, height, 32);
+}
+void vimageDestroy(vimage *img) {
+    delete img;
+}
 
 vimage *vimageClone(const vimage *img) {
     if (!img)
@@ -143,10 +147,18 @@ vimage *vimageClone(const vimage *img) {
     return c;
 }
 
-int vimageGetWidth(const vimage *img) { return img ? img->img.width() : 0; }
-int vimageGetHeight(const vimage *img) { return img ? img->img.height() : 0; }
-int vimageGetDepth(const vimage *img) { return img ? img->depth : 0; }
-int vimageGetPaletteSize(const vimage *img) { return img ? int(img->img.colorCount()) : 0; }
+int vimageGetWidth(const vimage *img) {
+    return img ? img->img.width() : 0;
+}
+int vimageGetHeight(const vimage *img) {
+    return img ? img->img.height() : 0;
+}
+int vimageGetDepth(const vimage *img) {
+    return img ? img->depth : 0;
+}
+int vimageGetPaletteSize(const vimage *img) {
+    return img ? int(img->img.colorCount()) : 0;
+}
 
 void vimageSetPaletteEntry(vimage *img, int index, unsigned short r, unsigned short g,
                            unsigned short b) {
@@ -165,10 +177,12 @@ void vimageGetPaletteEntry(const vimage *img, int index, unsigned short *r, unsi
     *b = static_cast<unsigned short>(qBlue(c) * 257);
 }
 
-vimage *vimageGetPalette(vimage *img) { return img; }
+vimage *vimageGetPalette(vimage *img) {
+    return img;
+}
 
-void vimageSetPixel(vimage *img, int x, int y, unsigned char r, unsigned char g,
-                    unsigned char b, unsigned char a) {
+void vimageSetPixel(vimage *img, int x, int y, unsigned char r, unsigned char g, unsigned char b,
+                    unsigned char a) {
     check_xy(img, x, y);
     int qy = img->img.height() - 1 - y;
     if (img->depth <= 8)
@@ -236,7 +250,9 @@ void vimageSetMask(vimage *img, vimage *mask) {
     img->mask = mask;
 }
 
-vimage *vimageGetMask(const vimage *img) { return img ? img->mask : nullptr; }
+vimage *vimageGetMask(const vimage *img) {
+    return img ? img->mask : nullptr;
+}
 
 vimage *vimageCreateComplement(const vimage *img) {
     vimage *c = vimageClone(img);
@@ -264,7 +280,9 @@ vimage *vimageLoad(vresource *r) {
     return from_data(*r->image);
 }
 
-void vimageStore(const vimage *img, vresource *r) { vresourceSetImage(r, to_data(img)); }
+void vimageStore(const vimage *img, vresource *r) {
+    vresourceSetImage(r, to_data(img));
+}
 
 vbool vimageWritePNG(const vimage *img, const char *path) {
     return img && path && img->img.save(QString::fromUtf8(path), "PNG");
@@ -347,7 +365,9 @@ void vapplicationSetCursor(vcursor *c) {
         QApplication::setOverrideCursor(c->cursor);
 }
 
-vcursor *vapplicationGetCursor() { return g_appCursor; }
+vcursor *vapplicationGetCursor() {
+    return g_appCursor;
+}
 
 void rovuzu_apply_cursor(QWidget *w, vcursor *cursor) {
     if (cursor)
@@ -357,8 +377,12 @@ void rovuzu_apply_cursor(QWidget *w, vcursor *cursor) {
 }
 
 namespace rovuzu {
-QImage &qt_image(vimage *img) { return img->img; }
-const QImage &qt_image(const vimage *img) { return img->img; }
+QImage &qt_image(vimage *img) {
+    return img->img;
+}
+const QImage &qt_image(const vimage *img) {
+    return img->img;
+}
 vimage *wrap_image(const QImage &q) {
     auto *img = new vimage;
     img->img = q.convertToFormat(QImage::Format_ARGB32);

@@ -200,8 +200,8 @@ void toggle_changed(vtoggle *t, bool on) {
     t->value = on ? 1 : 0;
     if (on && t->container && (t->container->exclusive || t->radio)) {
         for (auto *i : t->container->items)
-            if (auto *o = dynamic_cast<vtoggle *>(i); o && o != t && o->value &&
-                                                       (t->container->exclusive || o->radio))
+            if (auto *o = dynamic_cast<vtoggle *>(i);
+                o && o != t && o->value && (t->container->exclusive || o->radio))
                 toggle_set_value(o, 0);
     }
     activate(t, vnotifyVALUE);
@@ -344,7 +344,9 @@ void text_copy(vobject *src, vobject *dst) {
 } // namespace
 
 namespace rovuzu {
-void activate_text(vtextitem *t, int code) { vdialogItemNotifyCode(t, nullptr, code); }
+void activate_text(vtextitem *t, int code) {
+    vdialogItemNotifyCode(t, nullptr, code);
+}
 
 void make_item_peer(vdialogItem *item) {
     vpeer *p = new vpeer;
@@ -488,7 +490,9 @@ void vbuttonSetDisabledImage(vbutton *b, vimage *image) {
     b->disabledImage = image;
     button_show_image(b);
 }
-vimage *vbuttonGetImage(const vbutton *b) { return b ? b->image : nullptr; }
+vimage *vbuttonGetImage(const vbutton *b) {
+    return b ? b->image : nullptr;
+}
 void vbuttonPress(vbutton *b) {
     if (!b || !b->enabled)
         return;
@@ -508,7 +512,9 @@ void vtoggleSetValue(vtoggle *t, int value) {
     if (auto m = vobjectMethod<vcontrolValueMethod>(t, vcontrolSET_VALUE))
         m(t, value);
 }
-int vtoggleGetValue(const vtoggle *t) { return t ? t->value : 0; }
+int vtoggleGetValue(const vtoggle *t) {
+    return t ? t->value : 0;
+}
 
 vcontainer *vexclusiveCreate() {
     return static_cast<vcontainer *>(vdialogItemCreate(vexclusiveGetDefaultClass()));
@@ -531,7 +537,9 @@ void vtextitemSetText(vtextitem *t, const char *text) {
     t->selStart = t->selEnd = 0;
     text_apply(t);
 }
-const char *vtextitemGetText(const vtextitem *t) { return t ? t->text.c_str() : ""; }
+const char *vtextitemGetText(const vtextitem *t) {
+    return t ? t->text.c_str() : "";
+}
 
 double vtextitemGetTextAsFloat(const vtextitem *t) {
     const char *s = vtextitemGetText(t);
@@ -620,7 +628,9 @@ void vtextitemGetSelection(const vtextitem *t, long *start, long *end) {
     *end = t->selEnd;
 }
 
-void vtextitemSelectAll(vtextitem *t) { vtextitemSetSelection(t, 0, long(t->text.size())); }
+void vtextitemSelectAll(vtextitem *t) {
+    vtextitemSetSelection(t, 0, long(t->text.size()));
+}
 
 void vtextitemReplaceSelection(vtextitem *t, const char *text) {
     long s, e;

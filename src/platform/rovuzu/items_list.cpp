@@ -231,7 +231,8 @@ void list_store(vobject *obj, vresource *templ) {
     vresourceSetInteger(vresourceMake(templ, "Columns", vresourceType::Integer), l->columns);
     vresourceSetInteger(vresourceMake(templ, "SelectMode", vresourceType::Integer), l->selectMode);
     if (l->rowHeight)
-        vresourceSetInteger(vresourceMake(templ, "RowHeight", vresourceType::Integer), l->rowHeight);
+        vresourceSetInteger(vresourceMake(templ, "RowHeight", vresourceType::Integer),
+                            l->rowHeight);
     if (l->headers)
         vresourceSetInteger(vresourceMake(templ, "Headers", vresourceType::Integer), 1);
     vresource *cells = vresourceMake(templ, "Cells", vresourceType::Array);
@@ -321,8 +322,12 @@ void vlistviewSetDimensions(vlistview *l, int rows, int columns) {
     changed(l);
 }
 
-int vlistviewGetRowCount(const vlistview *l) { return l ? l->rows : 0; }
-int vlistviewGetColumnCount(const vlistview *l) { return l ? l->columns : 0; }
+int vlistviewGetRowCount(const vlistview *l) {
+    return l ? l->rows : 0;
+}
+int vlistviewGetColumnCount(const vlistview *l) {
+    return l ? l->columns : 0;
+}
 
 void vlistviewSetCellText(vlistview *l, int row, int column, const char *text) {
     check_cell(l, row, column);

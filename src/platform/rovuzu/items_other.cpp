@@ -29,7 +29,8 @@ namespace {
 // --- notebooks --------------------------------------------------------------------------------
 class NotebookWidget : public QWidget {
   public:
-    explicit NotebookWidget(vnotebook *n) : nb(n), tabs(new QTabBar(this)), area(new QWidget(this)) {
+    explicit NotebookWidget(vnotebook *n)
+        : nb(n), tabs(new QTabBar(this)), area(new QWidget(this)) {
         tabs->setDrawBase(true);
         QObject::connect(tabs, &QTabBar::currentChanged, this, [this](int i) {
             if (syncing || i < 0 || i >= vnotebookGetPageCount(nb))
@@ -171,8 +172,8 @@ void control_load(vobject *obj, vresource *templ) {
     c->page = int(vresourceGetIntegerOr(templ, "Page", 10));
     c->vertical = vresourceGetIntegerOr(templ, "Vertical", 0) != 0;
     c->inverted = vresourceGetIntegerOr(templ, "Inverted", 0) != 0;
-    c->value = std::clamp(int(vresourceGetIntegerOr(templ, "Value", c->minimum)), c->minimum,
-                          c->maximum);
+    c->value =
+        std::clamp(int(vresourceGetIntegerOr(templ, "Value", c->minimum)), c->minimum, c->maximum);
     control_apply(c);
 }
 
@@ -438,17 +439,20 @@ const vclass *vscrollbarGetDefaultClass() {
 }
 
 const vclass *vboxGetDefaultClass() {
-    static const vclass *c = builtin_class("vbox", vcontainerGetDefaultClass(), vobjectKind::Container);
+    static const vclass *c =
+        builtin_class("vbox", vcontainerGetDefaultClass(), vobjectKind::Container);
     return c;
 }
 
 const vclass *vexclusiveGetDefaultClass() {
     static const vclass *c = [] {
-        vclass *k = builtin_class("vexclusive", vcontainerGetDefaultClass(), vobjectKind::Container);
-        vclassSet(k, vobjectINIT, +[](vobject *o) {
-            vclassGet<vobjectInitMethod>(vcontainerGetDefaultClass(), vobjectINIT)(o);
-            static_cast<vcontainer *>(o)->exclusive = true;
-        });
+        vclass *k =
+            builtin_class("vexclusive", vcontainerGetDefaultClass(), vobjectKind::Container);
+        vclassSet(
+            k, vobjectINIT, +[](vobject *o) {
+                vclassGet<vobjectInitMethod>(vcontainerGetDefaultClass(), vobjectINIT)(o);
+                static_cast<vcontainer *>(o)->exclusive = true;
+            });
         return k;
     }();
     return c;
@@ -501,20 +505,28 @@ vnotebook *vnotebookCreate() {
 vnotebookPage *vnotebookPageCreate() {
     return static_cast<vnotebookPage *>(vdialogItemCreate(vnotebookPageGetDefaultClass()));
 }
-void vnotebookAppendPage(vnotebook *n, vnotebookPage *p) { vcontainerAppendItem(n, p); }
-int vnotebookGetPageCount(const vnotebook *n) { return n ? int(n->items.size()) : 0; }
+void vnotebookAppendPage(vnotebook *n, vnotebookPage *p) {
+    vcontainerAppendItem(n, p);
+}
+int vnotebookGetPageCount(const vnotebook *n) {
+    return n ? int(n->items.size()) : 0;
+}
 vnotebookPage *vnotebookGetPageAt(const vnotebook *n, int index) {
     return static_cast<vnotebookPage *>(vcontainerGetItemAt(n, index));
 }
 vnotebookPage *vnotebookGetCurrentPage(const vnotebook *n) {
     return vnotebookGetPageAt(n, n->current);
 }
-int vnotebookGetCurrentIndex(const vnotebook *n) { return n ? n->current : -1; }
+int vnotebookGetCurrentIndex(const vnotebook *n) {
+    return n ? n->current : -1;
+}
 void vnotebookSetCurrentPage(vnotebook *n, vnotebookPage *p) {
     if (auto m = vobjectMethod<vnotebookPageMethod>(n, vnotebookSET_PAGE))
         m(n, p);
 }
-void vnotebookReset(vnotebook *n) { notebook_arrange(n); }
+void vnotebookReset(vnotebook *n) {
+    notebook_arrange(n);
+}
 
 vcontrol *vsliderCreate() {
     return static_cast<vcontrol *>(vdialogItemCreate(vsliderGetDefaultClass()));
@@ -534,9 +546,15 @@ void vcontrolSetValue(vcontrol *c, int value) {
     if (auto m = vobjectMethod<vcontrolValueMethod>(c, vcontrolSET_VALUE))
         m(c, value);
 }
-int vcontrolGetValue(const vcontrol *c) { return c->value; }
-int vcontrolGetMin(const vcontrol *c) { return c->minimum; }
-int vcontrolGetMax(const vcontrol *c) { return c->maximum; }
+int vcontrolGetValue(const vcontrol *c) {
+    return c->value;
+}
+int vcontrolGetMin(const vcontrol *c) {
+    return c->minimum;
+}
+int vcontrolGetMax(const vcontrol *c) {
+    return c->maximum;
+}
 void vcontrolSetIncrements(vcontrol *c, int step, int page) {
     c->step = step;
     c->page = page;
@@ -564,13 +582,17 @@ void voptionmenuSetMenu(voptionmenu *o, vmenu *menu) {
         o->selected = 0;
     option_rebuild(o);
 }
-vmenu *voptionmenuGetMenu(const voptionmenu *o) { return o->menu; }
+vmenu *voptionmenuGetMenu(const voptionmenu *o) {
+    return o->menu;
+}
 void voptionmenuSetSelection(voptionmenu *o, int index) {
     int n = o->menu ? int(o->menu->items.size()) : 0;
     o->selected = index >= 0 && index < n ? index : (n ? 0 : -1);
     option_rebuild(o);
 }
-int voptionmenuGetSelection(const voptionmenu *o) { return o->selected; }
+int voptionmenuGetSelection(const voptionmenu *o) {
+    return o->selected;
+}
 const char *voptionmenuGetSelectionTitle(const voptionmenu *o) {
     if (!o->menu || o->selected < 0 || o->selected >= int(o->menu->items.size()))
         return nullptr;
@@ -598,7 +620,9 @@ void vpaletteSetChosen(vpalette *p, int index) {
             b->setChecked(int(k) == p->chosen);
         }
 }
-int vpaletteGetChosen(const vpalette *p) { return p->chosen; }
+int vpaletteGetChosen(const vpalette *p) {
+    return p->chosen;
+}
 
 vscrollContainer *vscrollContainerCreate() {
     return static_cast<vscrollContainer *>(vdialogItemCreate(vscrollContainerGetDefaultClass()));

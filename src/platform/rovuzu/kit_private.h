@@ -64,10 +64,11 @@ bool kit_started();
 void ensure_started();
 
 // Converting between y-up toolkit rectangles and Qt's y-down ones in a parent of height ph.
-inline QRect to_qt(const vrect &r, int ph) { return QRect(r.x, ph - r.y - r.h, r.w, r.h); }
+inline QRect to_qt(const vrect &r, int ph) {
+    return QRect(r.x, ph - r.y - r.h, r.w, r.h);
+}
 inline vrect from_qt(const QRect &q, int ph) {
-    return vrect{short(q.x()), short(ph - q.y() - q.height()), short(q.width()),
-                 short(q.height())};
+    return vrect{short(q.x()), short(ph - q.y() - q.height()), short(q.width()), short(q.height())};
 }
 int screen_height();
 int screen_width();

@@ -152,8 +152,12 @@ vmenu *vmenuCreate() {
     return m;
 }
 
-void vmenuDestroy(vmenu *m) { vobjectDestroy(m); }
-void vmenuSetTitle(vmenu *m, const char *title) { m->title = title ? title : ""; }
+void vmenuDestroy(vmenu *m) {
+    vobjectDestroy(m);
+}
+void vmenuSetTitle(vmenu *m, const char *title) {
+    m->title = title ? title : "";
+}
 
 vmenuItem *vmenuItemCreate(const char *title) {
     auto *i = static_cast<vmenuItem *>(vobjectCreate(vmenuItemGetDefaultClass()));
@@ -168,7 +172,9 @@ vmenuItem *vmenuSeparatorCreate() {
     return i;
 }
 
-void vmenuAppendItem(vmenu *m, vmenuItem *item) { vmenuInsertItem(m, item, int(m->items.size())); }
+void vmenuAppendItem(vmenu *m, vmenuItem *item) {
+    vmenuInsertItem(m, item, int(m->items.size()));
+}
 
 void vmenuInsertItem(vmenu *m, vmenuItem *item, int index) {
     if (!m || !item)
@@ -188,7 +194,9 @@ void vmenuRemoveItem(vmenu *m, vmenuItem *item) {
     }
 }
 
-int vmenuGetItemCount(const vmenu *m) { return m ? int(m->items.size()) : 0; }
+int vmenuGetItemCount(const vmenu *m) {
+    return m ? int(m->items.size()) : 0;
+}
 vmenuItem *vmenuGetItemAt(const vmenu *m, int index) {
     return m && index >= 0 && index < int(m->items.size()) ? m->items[index] : nullptr;
 }
@@ -203,11 +211,21 @@ vmenuItem *vmenuFindItem(const vmenu *m, vname tag) {
             return i;
     return nullptr;
 }
-void vmenuSetNotify(vmenu *m, vmenuNotify notify) { m->notify = notify; }
-void vmenuItemSetTitle(vmenuItem *i, const char *title) { i->title = title ? title : ""; }
-void vmenuItemSetToggle(vmenuItem *i, vbool toggle) { i->toggle = toggle != 0; }
-void vmenuItemSetOn(vmenuItem *i, vbool on) { i->on = on != 0; }
-void vmenuItemEnable(vmenuItem *i, vbool enabled) { i->enabled = enabled != 0; }
+void vmenuSetNotify(vmenu *m, vmenuNotify notify) {
+    m->notify = notify;
+}
+void vmenuItemSetTitle(vmenuItem *i, const char *title) {
+    i->title = title ? title : "";
+}
+void vmenuItemSetToggle(vmenuItem *i, vbool toggle) {
+    i->toggle = toggle != 0;
+}
+void vmenuItemSetOn(vmenuItem *i, vbool on) {
+    i->on = on != 0;
+}
+void vmenuItemEnable(vmenuItem *i, vbool enabled) {
+    i->enabled = enabled != 0;
+}
 void vmenuItemSetSubmenu(vmenuItem *i, vmenu *submenu) {
     if (i->submenu && i->submenu != submenu)
         vmenuDestroy(i->submenu);

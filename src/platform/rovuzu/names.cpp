@@ -40,8 +40,12 @@ vname vnameFind(const char *text) {
     return it == t.names.end() ? nullptr : it->c_str();
 }
 
-vname vcharScribe(const char *text) { return vnameInternGlobal(text); }
-vname vcharScribeShared(const char *text) { return vnameInternGlobal(text); }
+vname vcharScribe(const char *text) {
+    return vnameInternGlobal(text);
+}
+vname vcharScribeShared(const char *text) {
+    return vnameInternGlobal(text);
+}
 
 vname vname_Command = vnameInternGlobal("Command");
 vname vname_Key = vnameInternGlobal("Key");

@@ -12,12 +12,22 @@
 
 namespace {
 
-vname tag_text() { return vnameInternGlobal("notice_text"); }
-vname tag_ok() { return vnameInternGlobal("notice_ok"); }
-vname tag_no() { return vnameInternGlobal("notice_no"); }
-vname tag_cancel() { return vnameInternGlobal("notice_cancel"); }
+vname tag_text() {
+    return vnameInternGlobal("notice_text");
+}
+vname tag_ok() {
+    return vnameInternGlobal("notice_ok");
+}
+vname tag_no() {
+    return vnameInternGlobal("notice_no");
+}
+vname tag_cancel() {
+    return vnameInternGlobal("notice_cancel");
+}
 
-vnotice *notice_of(vdialogItem *item) { return dynamic_cast<vnotice *>(item->dialog); }
+vnotice *notice_of(vdialogItem *item) {
+    return dynamic_cast<vnotice *>(item->dialog);
+}
 
 void button_notify(vdialogItem *item, vevent *, int code) {
     if (code != vnotifyACTIVATE)
@@ -25,7 +35,9 @@ void button_notify(vdialogItem *item, vevent *, int code) {
     vnotice *n = notice_of(item);
     if (!n)
         return;
-    int answer = item->tag == tag_ok() ? vnoticeOK : item->tag == tag_no() ? vnoticeNO : vnoticeCANCEL;
+    int answer = item->tag == tag_ok()   ? vnoticeOK
+                 : item->tag == tag_no() ? vnoticeNO
+                                         : vnoticeCANCEL;
     vnoticeAnswer(n, answer);
 }
 
@@ -92,19 +104,45 @@ vnotice *vnoticeCreate() {
     return static_cast<vnotice *>(vobjectCreate(vnoticeGetDefaultClass()));
 }
 
-void vnoticeDestroy(vnotice *n) { vobjectDestroy(n); }
-void vnoticeSetText(vnotice *n, const char *text) { n->text = text ? text : ""; }
-void vnoticeSetTitle(vnotice *n, const char *title) { vwindowSetTitle(n, title); }
-void vnoticeSetOkTitle(vnotice *n, const char *title) { n->okTitle = title ? title : ""; }
-void vnoticeSetNoTitle(vnotice *n, const char *title) { n->noTitle = title ? title : ""; }
-void vnoticeSetCancelTitle(vnotice *n, const char *title) { n->cancelTitle = title ? title : ""; }
-void vnoticeShowOk(vnotice *n, vbool shown) { n->okShown = shown != 0; }
-void vnoticeShowNo(vnotice *n, vbool shown) { n->noShown = shown != 0; }
-void vnoticeShowCancel(vnotice *n, vbool shown) { n->cancelShown = shown != 0; }
-void vnoticeSetOkHook(vnotice *n, vnoticeHook hook) { n->okHook = hook; }
-void vnoticeSetNoHook(vnotice *n, vnoticeHook hook) { n->noHook = hook; }
-void vnoticeSetCancelHook(vnotice *n, vnoticeHook hook) { n->cancelHook = hook; }
-void vnoticeSetDestroyOnClose(vnotice *n, vbool destroy) { n->destroyOnClose = destroy != 0; }
+void vnoticeDestroy(vnotice *n) {
+    vobjectDestroy(n);
+}
+void vnoticeSetText(vnotice *n, const char *text) {
+    n->text = text ? text : "";
+}
+void vnoticeSetTitle(vnotice *n, const char *title) {
+    vwindowSetTitle(n, title);
+}
+void vnoticeSetOkTitle(vnotice *n, const char *title) {
+    n->okTitle = title ? title : "";
+}
+void vnoticeSetNoTitle(vnotice *n, const char *title) {
+    n->noTitle = title ? title : "";
+}
+void vnoticeSetCancelTitle(vnotice *n, const char *title) {
+    n->cancelTitle = title ? title : "";
+}
+void vnoticeShowOk(vnotice *n, vbool shown) {
+    n->okShown = shown != 0;
+}
+void vnoticeShowNo(vnotice *n, vbool shown) {
+    n->noShown = shown != 0;
+}
+void vnoticeShowCancel(vnotice *n, vbool shown) {
+    n->cancelShown = shown != 0;
+}
+void vnoticeSetOkHook(vnotice *n, vnoticeHook hook) {
+    n->okHook = hook;
+}
+void vnoticeSetNoHook(vnotice *n, vnoticeHook hook) {
+    n->noHook = hook;
+}
+void vnoticeSetCancelHook(vnotice *n, vnoticeHook hook) {
+    n->cancelHook = hook;
+}
+void vnoticeSetDestroyOnClose(vnotice *n, vbool destroy) {
+    n->destroyOnClose = destroy != 0;
+}
 
 void vnoticeOpen(vnotice *n) {
     vdialogItemSetTitle(vdialogFindItem(n, tag_text()), n->text.c_str());
@@ -123,7 +161,9 @@ void vnoticeOpen(vnotice *n) {
 }
 
 void vnoticeAnswer(vnotice *n, int answer) {
-    vnoticeHook hook = answer == vnoticeOK ? n->okHook : answer == vnoticeNO ? n->noHook : n->cancelHook;
+    vnoticeHook hook = answer == vnoticeOK   ? n->okHook
+                       : answer == vnoticeNO ? n->noHook
+                                             : n->cancelHook;
     n->answer = answer;
     vevent ev;
     ev.target = n;
@@ -136,4 +176,6 @@ void vnoticeAnswer(vnotice *n, int answer) {
         vinstanceDestroyLater(n);
 }
 
-int vnoticeGetAnswer(const vnotice *n) { return n->answer; }
+int vnoticeGetAnswer(const vnotice *n) {
+    return n->answer;
+}

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
-void vrectSet(short x, short y, short w, short h, vrect *r) { *r = vrect{x, y, w, h}; }
+void vrectSet(short x, short y, short w, short h, vrect *r) {
+    *r = vrect{x, y, w, h};
+}
 
 void vrectSetPoints(short x1, short y1, short x2, short y2, vrect *r) {
     r->x = std::min(x1, x2);
@@ -12,7 +14,9 @@ void vrectSetPoints(short x1, short y1, short x2, short y2, vrect *r) {
     r->h = static_cast<short>(std::max(y1, y2) - r->y);
 }
 
-vbool vrectIsEmpty(const vrect *r) { return r->w <= 0 || r->h <= 0; }
+vbool vrectIsEmpty(const vrect *r) {
+    return r->w <= 0 || r->h <= 0;
+}
 
 void vrectUnion(const vrect *a, const vrect *b, vrect *out) {
     if (vrectIsEmpty(a)) {

@@ -138,8 +138,11 @@ std::unique_ptr<vresource> read_value(Reader &r, int depth) {
         v->children.reserve(count);
         for (std::size_t k = 0; k < count; ++k) {
             std::string key;
-            if (v->type == vresourceType::Dict)
+            if (v->type == vresourceType::Dict) {
                 key = r.bytes(r.uint(2));
+                if (key.find('\0') != std::string::npos)
+                    Reader::damaged("a name holds a zero byte");
+            }
             auto child = read_value(r, depth + 1);
             child->parent = v.get();
             child->key = std::move(key);
@@ -228,9 +231,9 @@ std::unique_ptr<vresource> parse_resource(const unsigned char *bytes, std::size_
         vexRaise(vexKind::BadArgument, "not a resource file");
     Reader r{bytes, size, 4};
     unsigned version = unsigned(r.uint(2));
-    r.uint(2);
+    unsigned flags = unsigned(r.uint(2));
     std::size_t total = r.uint(4);
-    if (version != 1)
+    if (version != 1 || flags != 0)
         vexRaise(vexKind::BadArgument, "resource file of an unknown version");
     if (total != size)
         Reader::damaged("file size");
@@ -262,8 +265,12 @@ void count_open_file(vresource *root) {
     root->counted = true;
 }
 
-void release_open_file() { g_open_files.fetch_sub(1); }
-int open_file_count() { return g_open_files.load(); }
+void release_open_file() {
+    g_open_files.fetch_sub(1);
+}
+int open_file_count() {
+    return g_open_files.load();
+}
 
 } // namespace rovuzu
 
@@ -308,12 +315,14 @@ void vresourceClose(vresource *root) {
     delete root;
 }
 
-int vresourceOpenCount() { return rovuzu::open_file_count(); }
+int vresourceOpenCount() {
+    return rovuzu::open_file_count();
+}
 
 namespace {
 [[noreturn]] void wrong_type(const vresource *r, const char *wanted) {
-    vexRaise(vexKind::BadArgument, std::string("resource ") + (r ? r->key : std::string("(null)")) +
-                                       " is not " + wanted);
+    vexRaise(vexKind::BadArgument,
+             std::string("resource ") + (r ? r->key : std::string("(null)")) + " is not " + wanted);
 }
 const vresource *need(const vresource *r) {
     if (!r)
@@ -348,7 +357,9 @@ std::string vresourceSerialize(const vresource *root) {
     return rovuzu::serialize_resource(need(root));
 }
 
-vresourceType vresourceGetType(const vresource *r) { return need(r)->type; }
+vresourceType vresourceGetType(const vresource *r) {
+    return need(r)->type;
+}
 
 vbool vresourceTestGet(const vresource *dict, const char *name, vresource **out) {
     if (out)
@@ -366,8 +377,8 @@ vbool vresourceTestGet(const vresource *dict, const char *name, vresource **out)
 vresource *vresourceGet(const vresource *dict, const char *name) {
     vresource *r = nullptr;
     if (!vresourceTestGet(dict, name, &r))
-        vexRaise(vexKind::NotFound, std::string("resource ") + (name ? name : "(null)") +
-                                        " not found");
+        vexRaise(vexKind::NotFound,
+                 std::string("resource ") + (name ? name : "(null)") + " not found");
     return r;
 }
 
@@ -391,7 +402,9 @@ vname vresourceGetTag(const vresource *r) {
                : nullptr;
 }
 
-vresource *vresourceGetParent(const vresource *r) { return r ? r->parent : nullptr; }
+vresource *vresourceGetParent(const vresource *r) {
+    return r ? r->parent : nullptr;
+}
 
 vresource *vresourceGetRoot(const vresource *r) {
     auto *p = const_cast<vresource *>(r);
@@ -420,7 +433,9 @@ const char *vresourceGetString(const vresource *r) {
     return r->s.c_str();
 }
 
-vname vresourceGetName(const vresource *r) { return vnameInternGlobal(vresourceGetString(r)); }
+vname vresourceGetName(const vresource *r) {
+    return vnameInternGlobal(vresourceGetString(r));
+}
 
 const std::string &vresourceGetBytes(const vresource *r) {
     if (need(r)->type != vresourceType::Bytes && r->type != vresourceType::String)

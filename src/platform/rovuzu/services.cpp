@@ -65,16 +65,50 @@ class KitFilter : public QObject {
 
 // Toolkit options that take a value, and those that stand alone. The ones the program must
 // see itself (-help, -?, the colour-map options) are left in its words.
-const std::set<std::string> kValued = {
-    "-laf", "-display", "-face", "-font", "-commandkey", "-mnemonickey", "-sharedcolormax",
-    "-standardcolormax", "-background", "-bg", "-bordercolor", "-bd", "-caretblinkinginterval",
-    "-colorscheme", "-doubleclickinterval", "-foreground", "-fg", "-globalmenubar", "-liteface",
-    "-menuflash", "-printclass", "-printcmd", "-printfile", "-printpaper"};
-const std::set<std::string> kFlags = {
-    "-monochrome", "-badcreatedbitmap", "-rovuzudrawmenubar", "-noglobalmenubar",
-    "-leftscrollbar", "-mdi", "-modalgrab", "-nativedrawmenubar", "-nograb", "-nomdi",
-    "-nonativemenubar", "-nonativechoosers", "-nonativefilechooser", "-nonativecolorchooser",
-    "-noxshm", "-printeps", "-spool", "-synchronous", "-sync", "-vdebug"};
+const std::set<std::string> kValued = {"-laf",
+                                       "-display",
+                                       "-face",
+                                       "-font",
+                                       "-commandkey",
+                                       "-mnemonickey",
+                                       "-sharedcolormax",
+                                       "-standardcolormax",
+                                       "-background",
+                                       "-bg",
+                                       "-bordercolor",
+                                       "-bd",
+                                       "-caretblinkinginterval",
+                                       "-colorscheme",
+                                       "-doubleclickinterval",
+                                       "-foreground",
+                                       "-fg",
+                                       "-globalmenubar",
+                                       "-liteface",
+                                       "-menuflash",
+                                       "-printclass",
+                                       "-printcmd",
+                                       "-printfile",
+                                       "-printpaper"};
+const std::set<std::string> kFlags = {"-monochrome",
+                                      "-badcreatedbitmap",
+                                      "-rovuzudrawmenubar",
+                                      "-noglobalmenubar",
+                                      "-leftscrollbar",
+                                      "-mdi",
+                                      "-modalgrab",
+                                      "-nativedrawmenubar",
+                                      "-nograb",
+                                      "-nomdi",
+                                      "-nonativemenubar",
+                                      "-nonativechoosers",
+                                      "-nonativefilechooser",
+                                      "-nonativecolorchooser",
+                                      "-noxshm",
+                                      "-printeps",
+                                      "-spool",
+                                      "-synchronous",
+                                      "-sync",
+                                      "-vdebug"};
 
 std::vector<std::string> g_prefArgs;
 std::vector<std::string> g_leftArgs;
@@ -94,7 +128,9 @@ void kit_warning(const char *fmt, ...) {
     va_end(ap);
 }
 
-bool kit_started() { return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr; }
+bool kit_started() {
+    return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+}
 
 void ensure_started() {
     if (kit_started())
@@ -149,8 +185,12 @@ void vstartup(int argc, char **argv) {
     rovuzu::events_startup();
 }
 
-void _vstartupAll(int argc, char **argv) { vstartup(argc, argv); }
-vbool vstartupDone() { return rovuzu::kit_started(); }
+void _vstartupAll(int argc, char **argv) {
+    vstartup(argc, argv);
+}
+vbool vstartupDone() {
+    return rovuzu::kit_started();
+}
 
 void vclientRegisterShutdown(void (*fn)()) {
     if (fn)
@@ -166,7 +206,9 @@ void vclientShutdown() {
     }
 }
 
-const char *vapplicationGetName() { return g_appName.c_str(); }
+const char *vapplicationGetName() {
+    return g_appName.c_str();
+}
 void vapplicationSetName(const char *name) {
     g_appName = name ? name : "";
     if (QCoreApplication::instance())
@@ -241,9 +283,15 @@ struct vcomm {
     bool pending = false;
 };
 
-vcomm *vcommCreate() { return new vcomm; }
-void vcommSetData(vcomm *c, void *data) { c->data = data; }
-void *vcommGetData(const vcomm *c) { return c ? c->data : nullptr; }
+vcomm *vcommCreate() {
+    return new vcomm;
+}
+void vcommSetData(vcomm *c, void *data) {
+    c->data = data;
+}
+void *vcommGetData(const vcomm *c) {
+    return c ? c->data : nullptr;
+}
 
 void vcommDestroyLater(vcomm *c) {
     if (!c || c->pending)
@@ -282,7 +330,9 @@ const char *vfsReadDir(vfsDir *d) {
     return d && d->next < d->names.size() ? d->names[d->next++].c_str() : nullptr;
 }
 
-void vfsCloseDir(vfsDir *d) { delete d; }
+void vfsCloseDir(vfsDir *d) {
+    delete d;
+}
 
 vbool vfsIsDirectory(const char *path) {
     struct stat st;
@@ -296,13 +346,15 @@ const vnumFormat *vnumGetNormalFormat() {
     return &f;
 }
 
-const char *vnumGetDecimalDigitSet(const vnumFormat *) { return "0123456789"; }
+const char *vnumGetDecimalDigitSet(const vnumFormat *) {
+    return "0123456789";
+}
 
 std::string vnumScribeLongFormatted(long value, const vnumFormat *f) {
     if (!f)
         f = vnumGetNormalFormat();
-    unsigned long mag = value < 0 ? 0UL - static_cast<unsigned long>(value)
-                                  : static_cast<unsigned long>(value);
+    unsigned long mag =
+        value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
     std::string digits = std::to_string(mag);
     std::string out;
     int group = f->grouping > 0 ? f->grouping : 1000;
@@ -369,9 +421,9 @@ vbool vdateIsValid(const vdate *d) {
 vbool vdateParse(const char *text, vdate *out) {
     if (!text || !out)
         return 0;
-    static const char *months[] = {"january", "february", "march",     "april",
-                                   "may",     "june",     "july",      "august",
-                                   "september", "october", "november", "december"};
+    static const char *months[] = {"january",   "february", "march",    "april",
+                                   "may",       "june",     "july",     "august",
+                                   "september", "october",  "november", "december"};
     vdate d;
     int a, b, c, n = 0;
     char word[32];
@@ -413,14 +465,30 @@ std::string vdateFormat(const vdate *d, const char *pattern) {
 
 // --- characters -------------------------------------------------------------------------------
 
-vbool vcharIsDigit(int c) { return c >= '0' && c <= '9'; }
-vbool vcharIsAlpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-vbool vcharIsSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-vbool vcharIsPunct(int c) { return c > 32 && c < 127 && !vcharIsDigit(c) && !vcharIsAlpha(c); }
-vbool vcharIsUpper(int c) { return c >= 'A' && c <= 'Z'; }
-vbool vcharIsLower(int c) { return c >= 'a' && c <= 'z'; }
-int vcharToUpper(int c) { return vcharIsLower(c) ? c - 32 : c; }
-int vcharToLower(int c) { return vcharIsUpper(c) ? c + 32 : c; }
+vbool vcharIsDigit(int c) {
+    return c >= '0' && c <= '9';
+}
+vbool vcharIsAlpha(int c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+vbool vcharIsSpace(int c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+vbool vcharIsPunct(int c) {
+    return c > 32 && c < 127 && !vcharIsDigit(c) && !vcharIsAlpha(c);
+}
+vbool vcharIsUpper(int c) {
+    return c >= 'A' && c <= 'Z';
+}
+vbool vcharIsLower(int c) {
+    return c >= 'a' && c <= 'z';
+}
+int vcharToUpper(int c) {
+    return vcharIsLower(c) ? c - 32 : c;
+}
+int vcharToLower(int c) {
+    return vcharIsUpper(c) ? c + 32 : c;
+}
 
 int vcharCompareInsensitive(const char *a, const char *b) {
     for (;; ++a, ++b) {
@@ -431,7 +499,9 @@ int vcharCompareInsensitive(const char *a, const char *b) {
     }
 }
 
-std::string _vcharScribeASCIIToWindows(const char *text) { return text ? text : ""; }
+std::string _vcharScribeASCIIToWindows(const char *text) {
+    return text ? text : "";
+}
 
 void vconsolePrint(std::FILE *stream, const char *text) {
     if (stream && text) {

@@ -51,7 +51,9 @@ struct Link {
 struct UnionFind {
     std::vector<int> parent;
     std::vector<double> off; // x[n] = x[root] + off[n]
-    explicit UnionFind(int n) : parent(n), off(n, 0.0) { std::iota(parent.begin(), parent.end(), 0); }
+    explicit UnionFind(int n) : parent(n), off(n, 0.0) {
+        std::iota(parent.begin(), parent.end(), 0);
+    }
     int find(int n) {
         if (parent[n] == n)
             return n;
@@ -243,8 +245,12 @@ vspringdom::~vspringdom() {
         delete o;
 }
 
-vspringdom *vspringdomCreate() { return new vspringdom; }
-void vspringdomDestroy(vspringdom *d) { delete d; }
+vspringdom *vspringdomCreate() {
+    return new vspringdom;
+}
+void vspringdomDestroy(vspringdom *d) {
+    delete d;
+}
 
 vspringdomObject *vspringdomAddObject(vspringdom *d, void *data) {
     if (!d)
@@ -269,7 +275,9 @@ void vspringdomRemoveObject(vspringdom *d, vspringdomObject *obj) {
     delete obj;
 }
 
-int vspringdomGetObjectCount(const vspringdom *d) { return d ? int(d->objects.size()) : 0; }
+int vspringdomGetObjectCount(const vspringdom *d) {
+    return d ? int(d->objects.size()) : 0;
+}
 
 namespace {
 std::vector<vspringdomObject *> ordered(vspringdom *d) {
@@ -426,8 +434,12 @@ vspringSolution *vspringSolutionCopy(const vspringSolution *s) {
     return s ? new vspringSolution(*s) : nullptr;
 }
 
-void vspringSolutionDestroy(vspringSolution *s) { delete s; }
-int vspringSolutionGetErrorCount(const vspringSolution *s) { return s ? s->errors : 0; }
+void vspringSolutionDestroy(vspringSolution *s) {
+    delete s;
+}
+int vspringSolutionGetErrorCount(const vspringSolution *s) {
+    return s ? s->errors : 0;
+}
 int vspringSolutionGetObjectCount(const vspringSolution *s) {
     return s ? int(s->objects.size()) : 0;
 }
@@ -459,8 +471,8 @@ std::vector<vrect> vspringSolutionSolve(const vspringSolution *s, int w, int h,
     for (int i = 0; i < n; ++i) {
         long x0 = std::lround(x[2 * i]), x1 = std::lround(x[2 * i + 1]);
         long y0 = std::lround(y[2 * i]), y1 = std::lround(y[2 * i + 1]);
-        out[i] = vrect{short(x0), short(y0), short(std::max(0L, x1 - x0)),
-                       short(std::max(0L, y1 - y0))};
+        out[i] =
+            vrect{short(x0), short(y0), short(std::max(0L, x1 - x0)), short(std::max(0L, y1 - y0))};
     }
     return out;
 }

@@ -67,7 +67,8 @@ void store_springs(vcontainer *c, vresource *templ) {
             vresource *s = vresourceAppend(springs, vresourceType::Dict);
             vresourceSetString(vresourceMake(s, "Item", vresourceType::String), name(o));
             vresourceSetInteger(vresourceMake(s, "Conn", vresourceType::Integer), k);
-            vresourceSetString(vresourceMake(s, "Target", vresourceType::String), name(conn.target));
+            vresourceSetString(vresourceMake(s, "Target", vresourceType::String),
+                               name(conn.target));
             vresourceSetInteger(vresourceMake(s, "Edge", vresourceType::Integer), conn.targetEdge);
             vresourceSetInteger(vresourceMake(s, "Natural", vresourceType::Integer), conn.natural);
             vresourceSetInteger(vresourceMake(s, "Base", vresourceType::Integer), conn.base);

@@ -43,7 +43,9 @@ class DialogWidget : public Routed<QWidget> {
     void moveEvent(QMoveEvent *e) override;
 };
 
-vdialog *dialog_of_peer(vpeer *p) { return static_cast<vdialog *>(p->owner); }
+vdialog *dialog_of_peer(vpeer *p) {
+    return static_cast<vdialog *>(p->owner);
+}
 
 void notify_window_event(vwindow *w, int type, int state) {
     auto *d = dynamic_cast<vdialog *>(w);
@@ -287,7 +289,8 @@ void dialog_store(vobject *obj, vresource *templ) {
     window_store(obj, templ);
     auto *d = static_cast<vdialog *>(obj);
     if (d->font)
-        vresourceSetString(vresourceMake(templ, "Font", vresourceType::String), vfontGetSpec(d->font));
+        vresourceSetString(vresourceMake(templ, "Font", vresourceType::String),
+                           vfontGetSpec(d->font));
     store_items(d->root, templ);
     if (d->defaultItem && d->defaultItem->tag)
         vresourceSetString(vresourceMake(templ, "DefaultItem", vresourceType::String),
@@ -316,7 +319,9 @@ int dialog_key_down(vobject *obj, vevent *ev) {
 
 // --- items ------------------------------------------------------------------------------------
 
-void item_init(vobject *obj) { make_item_peer(static_cast<vdialogItem *>(obj)); }
+void item_init(vobject *obj) {
+    make_item_peer(static_cast<vdialogItem *>(obj));
+}
 
 void item_destroy(vobject *obj) {
     auto *item = static_cast<vdialogItem *>(obj);
@@ -492,19 +497,45 @@ void container_delete(vobject *obj, vdialogItem *item) {
 
 } // namespace
 
-void item_base_load(vobject *obj, vresource *templ) { item_load(obj, templ); }
-void item_base_store(vobject *obj, vresource *templ) { item_store(obj, templ); }
-void item_base_copy(vobject *src, vobject *dst) { item_copy(src, dst); }
-void container_base_load(vobject *obj, vresource *templ) { container_load(obj, templ); }
-void container_base_store(vobject *obj, vresource *templ) { container_store(obj, templ); }
-void container_base_copy(vobject *src, vobject *dst) { container_copy(src, dst); }
-void container_base_append(vobject *obj, vdialogItem *item) { container_append(obj, item); }
-void container_base_delete(vobject *obj, vdialogItem *item) { container_delete(obj, item); }
-void item_base_destroy(vobject *obj) { item_destroy(obj); }
-void dialog_base_load(vobject *obj, vresource *templ) { dialog_load(obj, templ); }
-void dialog_base_init(vobject *obj) { dialog_init(obj); }
-void dialog_base_destroy(vobject *obj) { dialog_destroy(obj); }
-int object_base_event(vobject *obj, vevent *ev) { return base_event(obj, ev); }
+void item_base_load(vobject *obj, vresource *templ) {
+    item_load(obj, templ);
+}
+void item_base_store(vobject *obj, vresource *templ) {
+    item_store(obj, templ);
+}
+void item_base_copy(vobject *src, vobject *dst) {
+    item_copy(src, dst);
+}
+void container_base_load(vobject *obj, vresource *templ) {
+    container_load(obj, templ);
+}
+void container_base_store(vobject *obj, vresource *templ) {
+    container_store(obj, templ);
+}
+void container_base_copy(vobject *src, vobject *dst) {
+    container_copy(src, dst);
+}
+void container_base_append(vobject *obj, vdialogItem *item) {
+    container_append(obj, item);
+}
+void container_base_delete(vobject *obj, vdialogItem *item) {
+    container_delete(obj, item);
+}
+void item_base_destroy(vobject *obj) {
+    item_destroy(obj);
+}
+void dialog_base_load(vobject *obj, vresource *templ) {
+    dialog_load(obj, templ);
+}
+void dialog_base_init(vobject *obj) {
+    dialog_init(obj);
+}
+void dialog_base_destroy(vobject *obj) {
+    dialog_destroy(obj);
+}
+int object_base_event(vobject *obj, vevent *ev) {
+    return base_event(obj, ev);
+}
 
 void peer_resized(vpeer *peer) {
     if (!peer || !peer->owner || peer->applyingGeometry)
@@ -560,7 +591,9 @@ vwindow *window_of(vobject *obj) {
     return nullptr;
 }
 
-const std::vector<vwindow *> &all_windows() { return windows(); }
+const std::vector<vwindow *> &all_windows() {
+    return windows();
+}
 void register_window(vwindow *w) {
     if (std::find(windows().begin(), windows().end(), w) == windows().end())
         windows().push_back(w);
@@ -594,9 +627,12 @@ void fill_event(vevent &ev, QEvent *e, QWidget *w) {
         QPoint g = m->globalPosition().toPoint();
         ev.screenX = short(g.x());
         ev.screenY = short(screen_height() - 1 - g.y());
-        Qt::MouseButton b = e->type() == QEvent::MouseMove ? Qt::MouseButton(int(m->buttons()))
-                                                           : m->button();
-        ev.button = (b & Qt::LeftButton) ? 1 : (b & Qt::MiddleButton) ? 2 : (b & Qt::RightButton) ? 3 : 0;
+        Qt::MouseButton b =
+            e->type() == QEvent::MouseMove ? Qt::MouseButton(int(m->buttons())) : m->button();
+        ev.button = (b & Qt::LeftButton)     ? 1
+                    : (b & Qt::MiddleButton) ? 2
+                    : (b & Qt::RightButton)  ? 3
+                                             : 0;
         ev.modifiers = mods(m->modifiers());
         ev.clicks = e->type() == QEvent::MouseButtonDblClick ? 2 : 1;
         break;
@@ -876,7 +912,8 @@ const vclass *vdialogGetDefaultItemClass() {
 
 const vclass *vcontainerGetDefaultClass() {
     static const vclass *c = [] {
-        vclass *k = builtin_class("vcontainer", vdialogGetDefaultItemClass(), vobjectKind::Container);
+        vclass *k =
+            builtin_class("vcontainer", vdialogGetDefaultItemClass(), vobjectKind::Container);
         vclassSet(k, vobjectDESTROY, &container_destroy);
         vclassSet(k, vobjectCOPY, &container_copy);
         vclassSet(k, vobjectLOAD, &container_load);

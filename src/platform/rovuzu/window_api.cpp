@@ -24,8 +24,12 @@ void need(const void *p, const char *what) {
     if (!p)
         vexRaise(vexKind::BadArgument, std::string("null ") + what);
 }
-QWidget *widget_of(const vwindow *w) { return w && w->peer ? w->peer->widget : nullptr; }
-QWidget *widget_of(const vdialogItem *i) { return i && i->peer ? i->peer->widget : nullptr; }
+QWidget *widget_of(const vwindow *w) {
+    return w && w->peer ? w->peer->widget : nullptr;
+}
+QWidget *widget_of(const vdialogItem *i) {
+    return i && i->peer ? i->peer->widget : nullptr;
+}
 
 vwindow *root_window() {
     static vwindow *root = [] {
@@ -53,7 +57,9 @@ void vwindowClose(vwindow *w) {
         close(w);
 }
 
-vbool vwindowIsOpen(const vwindow *w) { return w && w->open; }
+vbool vwindowIsOpen(const vwindow *w) {
+    return w && w->open;
+}
 
 void vwindowSetTitle(vwindow *w, const char *title) {
     need(w, "window");
@@ -62,7 +68,9 @@ void vwindowSetTitle(vwindow *w, const char *title) {
         q->setWindowTitle(QString::fromUtf8(w->title.c_str()));
 }
 
-const char *vwindowGetTitle(const vwindow *w) { return w ? w->title.c_str() : ""; }
+const char *vwindowGetTitle(const vwindow *w) {
+    return w ? w->title.c_str() : "";
+}
 
 void vwindowSetRect(vwindow *w, const vrect *r) {
     need(w, "window");
@@ -82,7 +90,9 @@ void vwindowSetRect(vwindow *w, const vrect *r) {
     }
 }
 
-const vrect *vwindowGetRect(const vwindow *w) { return w ? &w->rect : nullptr; }
+const vrect *vwindowGetRect(const vwindow *w) {
+    return w ? &w->rect : nullptr;
+}
 
 void vwindowSetLeader(vwindow *w, vwindow *leader) {
     need(w, "window");
@@ -93,7 +103,9 @@ void vwindowSetLeader(vwindow *w, vwindow *leader) {
         q->windowHandle()->setTransientParent(l->windowHandle());
 }
 
-vwindow *vwindowGetLeader(const vwindow *w) { return w ? w->leader : nullptr; }
+vwindow *vwindowGetLeader(const vwindow *w) {
+    return w ? w->leader : nullptr;
+}
 
 void vwindowSetModal(vwindow *w, vbool modal) {
     need(w, "window");
@@ -102,7 +114,9 @@ void vwindowSetModal(vwindow *w, vbool modal) {
         q->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
 }
 
-void vwindowSetCloseHook(vwindow *w, vwindowCloseHook hook) { w->closeHook = hook; }
+void vwindowSetCloseHook(vwindow *w, vwindowCloseHook hook) {
+    w->closeHook = hook;
+}
 
 void vwindowSetIcon(vwindow *w, vimage *icon) {
     need(w, "window");
@@ -125,7 +139,9 @@ void vwindowUniconify(vwindow *w) {
         q->showNormal();
 }
 
-vbool vwindowIsIconified(const vwindow *w) { return w && w->iconified; }
+vbool vwindowIsIconified(const vwindow *w) {
+    return w && w->iconified;
+}
 
 void vwindowEnable(vwindow *w) {
     need(w, "window");
@@ -141,7 +157,9 @@ void vwindowDisable(vwindow *w) {
         q->setEnabled(false);
 }
 
-vbool vwindowIsEnabled(const vwindow *w) { return w && w->enabled; }
+vbool vwindowIsEnabled(const vwindow *w) {
+    return w && w->enabled;
+}
 
 void vwindowRaise(vwindow *w) {
     if (QWidget *q = widget_of(w)) {
@@ -155,8 +173,12 @@ void vwindowLower(vwindow *w) {
         q->lower();
 }
 
-void vwindowSetStyle(vwindow *w, unsigned bits) { w->styles |= bits; }
-void vwindowRemoveStyle(vwindow *w, unsigned bits) { w->styles &= ~bits; }
+void vwindowSetStyle(vwindow *w, unsigned bits) {
+    w->styles |= bits;
+}
+void vwindowRemoveStyle(vwindow *w, unsigned bits) {
+    w->styles &= ~bits;
+}
 
 void vwindowBlock(vwindow *w) {
     need(w, "window");
@@ -196,7 +218,9 @@ void vwindowFlushRequests() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-vwindow *vwindowGetRoot() { return root_window(); }
+vwindow *vwindowGetRoot() {
+    return root_window();
+}
 
 vwindow *vwindowGetFocusWindow() {
     QWidget *f = QApplication::activeWindow();
@@ -216,8 +240,8 @@ int vwindowGetFontDeviceID(vwindow *w) {
 }
 
 const vcolor *vwindowDetermineColor(vwindow *w, int attribute) {
-    if (auto *d = dynamic_cast<vdialog *>(w); d && attribute >= 0 && attribute < vcolorATTR_COUNT &&
-                                               d->colors[attribute])
+    if (auto *d = dynamic_cast<vdialog *>(w);
+        d && attribute >= 0 && attribute < vcolorATTR_COUNT && d->colors[attribute])
         return d->colors[attribute];
     QWidget *q = widget_of(w);
     QPalette pal = q ? q->palette() : QApplication::palette();
@@ -280,7 +304,9 @@ vdialog *vdialogCreate() {
     return static_cast<vdialog *>(vobjectCreate(vdialogGetDefaultClass()));
 }
 
-void vdialogDestroy(vdialog *d) { vobjectDestroy(d); }
+void vdialogDestroy(vdialog *d) {
+    vobjectDestroy(d);
+}
 
 vdialog *vdialogLoad(vresource *templ) {
     ensure_started();
@@ -293,11 +319,21 @@ vdialog *vdialogLoad(vresource *templ) {
     return d;
 }
 
-void vdialogOpen(vdialog *d) { vwindowOpen(d); }
-void vdialogClose(vdialog *d) { vwindowClose(d); }
-void vdialogSetNotify(vdialog *d, vdialogNotify notify) { d->notify = notify; }
-void vdialogSetData(vdialog *d, void *data) { d->data = data; }
-void *vdialogGetData(const vdialog *d) { return d ? d->data : nullptr; }
+void vdialogOpen(vdialog *d) {
+    vwindowOpen(d);
+}
+void vdialogClose(vdialog *d) {
+    vwindowClose(d);
+}
+void vdialogSetNotify(vdialog *d, vdialogNotify notify) {
+    d->notify = notify;
+}
+void vdialogSetData(vdialog *d, void *data) {
+    d->data = data;
+}
+void *vdialogGetData(const vdialog *d) {
+    return d ? d->data : nullptr;
+}
 
 void vdialogSetFont(vdialog *d, vfont *font) {
     d->font = font;
@@ -305,7 +341,9 @@ void vdialogSetFont(vdialog *d, vfont *font) {
         q->setFont(qt_font(font));
 }
 
-int vdialogGetItemCount(const vdialog *d) { return d ? int(d->root->items.size()) : 0; }
+int vdialogGetItemCount(const vdialog *d) {
+    return d ? int(d->root->items.size()) : 0;
+}
 
 vdialogItem *vdialogGetItemAt(const vdialog *d, int index) {
     if (!d || index < 0 || index >= int(d->root->items.size()))
@@ -317,24 +355,38 @@ vdialogItem *vdialogFindItem(const vdialog *d, vname tag) {
     return d ? vcontainerFindItem(d->root, tag) : nullptr;
 }
 
-void vdialogAppendItem(vdialog *d, vdialogItem *item) { vcontainerAppendItem(d->root, item); }
-void vdialogRemoveItem(vdialog *d, vdialogItem *item) { vcontainerRemoveItem(d->root, item); }
-void vdialogDeleteItem(vdialog *d, vdialogItem *item) { vcontainerDeleteItem(d->root, item); }
-vcontainer *vdialogGetItemList(vdialog *d) { return d ? d->root : nullptr; }
+void vdialogAppendItem(vdialog *d, vdialogItem *item) {
+    vcontainerAppendItem(d->root, item);
+}
+void vdialogRemoveItem(vdialog *d, vdialogItem *item) {
+    vcontainerRemoveItem(d->root, item);
+}
+void vdialogDeleteItem(vdialog *d, vdialogItem *item) {
+    vcontainerDeleteItem(d->root, item);
+}
+vcontainer *vdialogGetItemList(vdialog *d) {
+    return d ? d->root : nullptr;
+}
 void vdialogSetDefaultItem(vdialog *d, vdialogItem *item) {
     d->defaultItem = item;
     if (auto *b = dynamic_cast<vbutton *>(item))
         b->isDefault = true;
 }
-void vdialogSetCancelItem(vdialog *d, vdialogItem *item) { d->cancelItem = item; }
+void vdialogSetCancelItem(vdialog *d, vdialogItem *item) {
+    d->cancelItem = item;
+}
 void vdialogSetFocusItem(vdialog *d, vdialogItem *item) {
     d->focus = item;
     if (item)
         vdialogItemSetFocus(item);
 }
-vdialogItem *vdialogGetFocusItem(const vdialog *d) { return d ? d->focus : nullptr; }
+vdialogItem *vdialogGetFocusItem(const vdialog *d) {
+    return d ? d->focus : nullptr;
+}
 
-void vdialogInvalItem(vdialog *, vdialogItem *item, int) { vdialogItemInval(item); }
+void vdialogInvalItem(vdialog *, vdialogItem *item, int) {
+    vdialogItemInval(item);
+}
 
 const vcolor *vdialogDetermineItemColor(vdialogItem *item, int attribute) {
     if (!item)
@@ -383,7 +435,9 @@ vdialogItem *vdialogItemCreate(const vclass *cls) {
     return item;
 }
 
-void vdialogItemDestroy(vdialogItem *item) { vobjectDestroy(item); }
+void vdialogItemDestroy(vdialogItem *item) {
+    vobjectDestroy(item);
+}
 
 void vdialogItemSetTitle(vdialogItem *item, const char *title) {
     need(item, "item");
@@ -391,7 +445,9 @@ void vdialogItemSetTitle(vdialogItem *item, const char *title) {
     rovuzu_item_title_changed(item);
 }
 
-const char *vdialogItemGetTitle(const vdialogItem *item) { return item ? item->title.c_str() : ""; }
+const char *vdialogItemGetTitle(const vdialogItem *item) {
+    return item ? item->title.c_str() : "";
+}
 
 void vdialogItemSetRect(vdialogItem *item, const vrect *r) {
     need(item, "item");
@@ -402,7 +458,9 @@ void vdialogItemSetRect(vdialogItem *item, const vrect *r) {
         item->rect = *r;
 }
 
-const vrect *vdialogItemGetRect(const vdialogItem *item) { return item ? &item->rect : nullptr; }
+const vrect *vdialogItemGetRect(const vdialogItem *item) {
+    return item ? &item->rect : nullptr;
+}
 
 vrect vdialogItemGetDialogRect(const vdialogItem *item) {
     vrect r = item->rect;
@@ -421,11 +479,21 @@ vrect vdialogItemGetDialogRect(const vdialogItem *item) {
     return r;
 }
 
-void vdialogItemSetNotify(vdialogItem *item, vdialogItemNotify notify) { item->notify = notify; }
-vdialogItemNotify vdialogItemGetNotify(const vdialogItem *item) { return item->notify; }
-void vdialogItemSetData(vdialogItem *item, void *data) { item->data = data; }
-void *vdialogItemGetData(const vdialogItem *item) { return item ? item->data : nullptr; }
-vdialog *vdialogItemGetDialog(const vdialogItem *item) { return item ? item->dialog : nullptr; }
+void vdialogItemSetNotify(vdialogItem *item, vdialogItemNotify notify) {
+    item->notify = notify;
+}
+vdialogItemNotify vdialogItemGetNotify(const vdialogItem *item) {
+    return item->notify;
+}
+void vdialogItemSetData(vdialogItem *item, void *data) {
+    item->data = data;
+}
+void *vdialogItemGetData(const vdialogItem *item) {
+    return item ? item->data : nullptr;
+}
+vdialog *vdialogItemGetDialog(const vdialogItem *item) {
+    return item ? item->dialog : nullptr;
+}
 vcontainer *vdialogItemGetContainer(const vdialogItem *item) {
     return item ? item->container : nullptr;
 }
@@ -444,7 +512,9 @@ void vdialogItemDisable(vdialogItem *item) {
     rovuzu_item_enabled_changed(item);
 }
 
-vbool vdialogItemIsEnabled(const vdialogItem *item) { return item && item->enabled; }
+vbool vdialogItemIsEnabled(const vdialogItem *item) {
+    return item && item->enabled;
+}
 
 void vdialogItemShow(vdialogItem *item) {
     item->shown = true;
@@ -458,7 +528,9 @@ void vdialogItemHide(vdialogItem *item) {
         q->hide();
 }
 
-vbool vdialogItemIsShown(const vdialogItem *item) { return item && item->shown; }
+vbool vdialogItemIsShown(const vdialogItem *item) {
+    return item && item->shown;
+}
 
 void vdialogItemSetFont(vdialogItem *item, vfont *font) {
     item->font = font;
@@ -552,7 +624,9 @@ vcontainer *vcontainerCreate() {
     return static_cast<vcontainer *>(vdialogItemCreate(vcontainerGetDefaultClass()));
 }
 
-int vcontainerGetItemCount(const vcontainer *c) { return c ? int(c->items.size()) : 0; }
+int vcontainerGetItemCount(const vcontainer *c) {
+    return c ? int(c->items.size()) : 0;
+}
 
 vdialogItem *vcontainerGetItemAt(const vcontainer *c, int index) {
     if (!c || index < 0 || index >= int(c->items.size()))
@@ -651,12 +725,14 @@ void vcontainerArrange(vcontainer *c) {
         int n = vspringSolutionGetObjectCount(c->arrangement);
         std::vector<vrect> current(n);
         for (int k = 0; k < n; ++k) {
-            auto *item = static_cast<vdialogItem *>(vspringSolutionGetObjectData(c->arrangement, k));
+            auto *item =
+                static_cast<vdialogItem *>(vspringSolutionGetObjectData(c->arrangement, k));
             current[k] = item ? item->rect : vrect{0, 0, 0, 0};
         }
         std::vector<vrect> rects = vspringSolutionSolve(c->arrangement, w, h, &current);
         for (int k = 0; k < n; ++k) {
-            auto *item = static_cast<vdialogItem *>(vspringSolutionGetObjectData(c->arrangement, k));
+            auto *item =
+                static_cast<vdialogItem *>(vspringSolutionGetObjectData(c->arrangement, k));
             if (item && item->container == c)
                 vdialogItemSetRect(item, &rects[k]);
         }
@@ -666,5 +742,9 @@ void vcontainerArrange(vcontainer *c) {
         apply_item_geometry(i);
 }
 
-vbool vcontainerIsExclusive(const vcontainer *c) { return c && c->exclusive; }
-void vcontainerSetExclusive(vcontainer *c, vbool exclusive) { c->exclusive = exclusive != 0; }
+vbool vcontainerIsExclusive(const vcontainer *c) {
+    return c && c->exclusive;
+}
+void vcontainerSetExclusive(vcontainer *c, vbool exclusive) {
+    c->exclusive = exclusive != 0;
+}

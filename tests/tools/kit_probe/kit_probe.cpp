@@ -93,7 +93,9 @@ QWidget *qw(vdialog *d, const char *tag) {
 }
 
 // A point of an item, y-up from its bottom-left, in the widget's own (y-down) coordinates.
-QPoint at(QWidget *w, int x, int yUp) { return QPoint(x, w->height() - 1 - yUp); }
+QPoint at(QWidget *w, int x, int yUp) {
+    return QPoint(x, w->height() - 1 - yUp);
+}
 
 // A click where the user would make it: on the innermost widget under the point.
 void click(QWidget *w, QPoint p) {
@@ -130,8 +132,8 @@ int interact(const char *bundle, const char *name, const char *png) {
     // List view: press on the second row (rows from the top).
     QWidget *list = qw(d, "item_list");
     vrect cell;
-    vlistviewGetCellRect(static_cast<vlistview *>(vdialogFindItem(d, vnameInternGlobal("item_list"))),
-                         1, 0, &cell);
+    vlistviewGetCellRect(
+        static_cast<vlistview *>(vdialogFindItem(d, vnameInternGlobal("item_list"))), 1, 0, &cell);
     QTest::mouseClick(list, Qt::LeftButton, {}, at(list, cell.x + 5, cell.y + cell.h / 2));
     QTest::mouseDClick(list, Qt::LeftButton, {}, at(list, cell.x + 5, cell.y + cell.h / 2));
     // Text item: click into it, type, then leave it with Tab.

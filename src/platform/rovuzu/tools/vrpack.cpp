@@ -14,8 +14,8 @@
 //   background  "r,g,b" (8-bit values) for the item's background colour
 //   exclusive   on a group box: its toggles form an exclusive group
 #include "resource_tree.h"
-#include "rovuzu/vexception.h"
 #include "rovuzu/vdraw.h"
+#include "rovuzu/vexception.h"
 #include "rovuzu/vitems.h"
 
 #include <QFile>
@@ -52,7 +52,9 @@ struct Node {
     bool layout = false;
 };
 
-[[noreturn]] void fail(const std::string &m) { throw std::runtime_error(m); }
+[[noreturn]] void fail(const std::string &m) {
+    throw std::runtime_error(m);
+}
 
 Value read_value(QXmlStreamReader &x) {
     Value v;
@@ -140,19 +142,32 @@ std::unique_ptr<Node> read_widget(QXmlStreamReader &x) {
 }
 
 const std::map<std::string, std::string> kQtToKit = {
-    {"QDialog", "vdialog"},          {"QMainWindow", "vdialog"},
-    {"QPushButton", "vbutton"},      {"QToolButton", "vimagebutton"},
-    {"QLabel", "vlabel"},            {"QLineEdit", "vtextitem"},
-    {"QTextEdit", "vtextview"},      {"QPlainTextEdit", "vtextview"},
-    {"QTextBrowser", "vtextview"},   {"QCheckBox", "vtoggle"},
-    {"QRadioButton", "vradiobutton"}, {"QGroupBox", "vbox"},
-    {"QFrame", "vbox"},              {"QWidget", "vbox"},
-    {"QListWidget", "vlistview"},    {"QTableWidget", "vlistview"},
-    {"QTreeWidget", "vlistview"},    {"QListView", "vlistview"},
-    {"QTableView", "vlistview"},     {"QTabWidget", "vnotebook"},
-    {"QSlider", "vslider"},          {"QScrollBar", "vscrollbar"},
-    {"QComboBox", "voptionmenu"},    {"QScrollArea", "vscrollContainer"},
-    {"QMenuBar", "vmenubar"},        {"QGraphicsView", "vcanvas"},
+    {"QDialog", "vdialog"},
+    {"QMainWindow", "vdialog"},
+    {"QPushButton", "vbutton"},
+    {"QToolButton", "vimagebutton"},
+    {"QLabel", "vlabel"},
+    {"QLineEdit", "vtextitem"},
+    {"QTextEdit", "vtextview"},
+    {"QPlainTextEdit", "vtextview"},
+    {"QTextBrowser", "vtextview"},
+    {"QCheckBox", "vtoggle"},
+    {"QRadioButton", "vradiobutton"},
+    {"QGroupBox", "vbox"},
+    {"QFrame", "vbox"},
+    {"QWidget", "vbox"},
+    {"QListWidget", "vlistview"},
+    {"QTableWidget", "vlistview"},
+    {"QTreeWidget", "vlistview"},
+    {"QListView", "vlistview"},
+    {"QTableView", "vlistview"},
+    {"QTabWidget", "vnotebook"},
+    {"QSlider", "vslider"},
+    {"QScrollBar", "vscrollbar"},
+    {"QComboBox", "voptionmenu"},
+    {"QScrollArea", "vscrollContainer"},
+    {"QMenuBar", "vmenubar"},
+    {"QGraphicsView", "vcanvas"},
 };
 
 std::map<std::string, std::string> g_extends; // custom widget -> the Qt class it extends
@@ -173,7 +188,9 @@ std::string prop_text(const Node &n, const char *name) {
     return it == n.props.end() ? std::string() : it->second.text;
 }
 
-bool has(const Node &n, const char *name) { return n.props.count(name) != 0; }
+bool has(const Node &n, const char *name) {
+    return n.props.count(name) != 0;
+}
 
 long prop_number(const Node &n, const char *name, long dflt) {
     auto it = n.props.find(name);
@@ -194,7 +211,8 @@ void set_str(vresource *d, const char *k, const std::string &v) {
 
 vresourceImageData load_png(const std::string &path) {
     QImage q;
-    std::string full = !path.empty() && path[0] != '/' && !g_uiDir.empty() ? g_uiDir + "/" + path : path;
+    std::string full =
+        !path.empty() && path[0] != '/' && !g_uiDir.empty() ? g_uiDir + "/" + path : path;
     if (!q.load(QString::fromStdString(full)))
         fail("cannot read image " + full);
     q = q.convertToFormat(QImage::Format_ARGB32);
@@ -215,7 +233,8 @@ vresourceImageData load_png(const std::string &path) {
 
 int justify(const std::string &align) {
     int j = 0;
-    if (align.find("AlignHCenter") != std::string::npos || align.find("AlignCenter") != std::string::npos)
+    if (align.find("AlignHCenter") != std::string::npos ||
+        align.find("AlignCenter") != std::string::npos)
         j = vfontJUSTIFY_CENTER;
     else if (align.find("AlignRight") != std::string::npos)
         j = vfontJUSTIFY_RIGHT;
@@ -228,9 +247,9 @@ int justify(const std::string &align) {
 // top- to its own bottom edge. TARGET is "parent", "self" or an item of the same container; BASE
 // is a number or "natural".
 void parse_springs(const std::string &item, const std::string &text, vresource *springs) {
-    static const std::map<std::string, int> conns = {
-        {"left", 0}, {"left+", 1}, {"right-", 2}, {"right", 3}, {"bottom", 4}, {"bottom+", 5},
-        {"top-", 6}, {"top", 7}};
+    static const std::map<std::string, int> conns = {{"left", 0},  {"left+", 1},  {"right-", 2},
+                                                     {"right", 3}, {"bottom", 4}, {"bottom+", 5},
+                                                     {"top-", 6},  {"top", 7}};
     static const std::map<std::string, int> edges = {
         {"left", 0}, {"right", 2}, {"bottom", 4}, {"top", 6}};
     auto trim = [](std::string s) {
@@ -243,7 +262,8 @@ void parse_springs(const std::string &item, const std::string &text, vresource *
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find(';', start);
-        std::string part = trim(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        std::string part =
+            trim(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
         start = end == std::string::npos ? text.size() + 1 : end + 1;
         if (part.empty())
             continue;
@@ -286,7 +306,8 @@ void parse_springs(const std::string &item, const std::string &text, vresource *
         std::size_t p = 0;
         while (p <= rest.size()) {
             std::size_t comma = rest.find(',', p);
-            std::string w = trim(rest.substr(p, comma == std::string::npos ? std::string::npos : comma - p));
+            std::string w =
+                trim(rest.substr(p, comma == std::string::npos ? std::string::npos : comma - p));
             p = comma == std::string::npos ? rest.size() + 1 : comma + 1;
             if (w == "natural")
                 natural = true;
@@ -310,7 +331,8 @@ void parse_springs(const std::string &item, const std::string &text, vresource *
     }
 }
 
-void convert(const Node &n, vresource *out, int parentH, bool topLevel, const std::string &forceClass);
+void convert(const Node &n, vresource *out, int parentH, bool topLevel,
+             const std::string &forceClass);
 
 void convert_children(const Node &n, vresource *out, int innerH) {
     vresource *items = nullptr;
@@ -330,7 +352,8 @@ void convert_children(const Node &n, vresource *out, int innerH) {
     }
 }
 
-void convert(const Node &n, vresource *out, int parentH, bool topLevel, const std::string &forceClass) {
+void convert(const Node &n, vresource *out, int parentH, bool topLevel,
+             const std::string &forceClass) {
     if (n.name.empty())
         fail("a widget of class " + n.cls + " has no name");
     if (n.layout)
@@ -399,7 +422,8 @@ void convert(const Node &n, vresource *out, int parentH, bool topLevel, const st
         int rr = 0, gg = 0, bb = 0;
         if (std::sscanf(bg.c_str(), "%d,%d,%d", &rr, &gg, &bb) != 3)
             fail("background of " + n.name + " is not r,g,b");
-        unsigned short c[3] = {static_cast<unsigned short>(rr * 257), static_cast<unsigned short>(gg * 257),
+        unsigned short c[3] = {static_cast<unsigned short>(rr * 257),
+                               static_cast<unsigned short>(gg * 257),
                                static_cast<unsigned short>(bb * 257)};
         vresourceSetColor(vresourceMake(out, "Background", vresourceType::Color), 0, c);
     }
@@ -440,7 +464,7 @@ void convert(const Node &n, vresource *out, int parentH, bool topLevel, const st
         set_int(out, "Rows", rows);
         set_int(out, "Columns", cols);
         std::string mode = prop_text(n, "selectionMode");
-        int sm = mode.find("NoSelection") != std::string::npos       ? 0
+        int sm = mode.find("NoSelection") != std::string::npos         ? 0
                  : mode.find("MultiSelection") != std::string::npos    ? 2
                  : mode.find("ExtendedSelection") != std::string::npos ? 3
                                                                        : 1;
@@ -477,7 +501,9 @@ void convert(const Node &n, vresource *out, int parentH, bool topLevel, const st
         // Pages have no geometry of their own: they fill the notebook below the tabs.
         for (std::size_t k = 0; k < vresourceCountComponents(items); ++k) {
             vrect pr{0, 0, short(w), short(pageH)};
-            vresourceSetRect(vresourceMake(vresourceGetNthComponent(items, k), "Rect", vresourceType::Rect), &pr);
+            vresourceSetRect(
+                vresourceMake(vresourceGetNthComponent(items, k), "Rect", vresourceType::Rect),
+                &pr);
         }
         return;
     }
@@ -557,12 +583,14 @@ void pack_colors(const std::string &path, vresource *root) {
             continue;
         auto tab = s.find('\t');
         unsigned r, g, b;
-        if (tab == std::string::npos || std::sscanf(s.c_str() + tab + 1, "%u %u %u", &r, &g, &b) != 3 ||
-            r > 65535 || g > 65535 || b > 65535)
+        if (tab == std::string::npos ||
+            std::sscanf(s.c_str() + tab + 1, "%u %u %u", &r, &g, &b) != 3 || r > 65535 ||
+            g > 65535 || b > 65535)
             fail("bad colour line in " + path + ": " + s);
         unsigned short c[3] = {static_cast<unsigned short>(r), static_cast<unsigned short>(g),
                                static_cast<unsigned short>(b)};
-        vresourceSetColor(vresourceMake(dict, s.substr(0, tab).c_str(), vresourceType::Color), 0, c);
+        vresourceSetColor(vresourceMake(dict, s.substr(0, tab).c_str(), vresourceType::Color), 0,
+                          c);
     }
     std::fclose(f);
 }
@@ -607,11 +635,13 @@ int main(int argc, char **argv) {
                 vresource *d = place(root, spec.substr(0, eq), name);
                 g_uiDir.clear();
                 if (a == "--image") {
-                    vresourceSetImage(vresourceMake(d, name.c_str(), vresourceType::Image), load_png(file));
+                    vresourceSetImage(vresourceMake(d, name.c_str(), vresourceType::Image),
+                                      load_png(file));
                 } else {
                     auto at = file.rfind('@');
                     int hx = 0, hy = 0;
-                    if (at != std::string::npos && std::sscanf(file.c_str() + at + 1, "%d,%d", &hx, &hy) == 2)
+                    if (at != std::string::npos &&
+                        std::sscanf(file.c_str() + at + 1, "%d,%d", &hx, &hy) == 2)
                         file = file.substr(0, at);
                     vresourceImageData img = load_png(file);
                     img.hotX = hx;

@@ -51,9 +51,31 @@ using vcontrolValueMethod = void (*)(vobject *, int);
 
 // Which C++ record an instance of a class is; spawned classes keep their parent's kind.
 enum class vobjectKind {
-    Object, Command, Window, Dialog, Item, Label, Button, Toggle, TextItem, ListView, Notebook,
-    NotebookPage, Control, Container, ScrollContainer, OptionMenu, Palette, Canvas, Notice,
-    ColorChooser, FileChooser, Menu, MenuItem, Comm, MenuBar
+    Object,
+    Command,
+    Window,
+    Dialog,
+    Item,
+    Label,
+    Button,
+    Toggle,
+    TextItem,
+    ListView,
+    Notebook,
+    NotebookPage,
+    Control,
+    Container,
+    ScrollContainer,
+    OptionMenu,
+    Palette,
+    Canvas,
+    Notice,
+    ColorChooser,
+    FileChooser,
+    Menu,
+    MenuItem,
+    Comm,
+    MenuBar
 };
 
 struct vclass {
@@ -63,8 +85,8 @@ struct vclass {
     std::size_t fieldsSize = 0;   // bytes of added instance fields, this class's and its parents'
     std::size_t fieldsOffset = 0; // where this class's own added fields start in the block
     int methodCount = 0;
-    vmethod *methods = nullptr;   // methodCount slots
-    void *classData = nullptr;    // what a class keeps for all its instances (a handler ...)
+    vmethod *methods = nullptr; // methodCount slots
+    void *classData = nullptr;  // what a class keeps for all its instances (a handler ...)
 };
 
 // The toolkit's own classes.
@@ -127,8 +149,8 @@ template <class F> F vclassSuper(const vclass *cls, int slot) {
 // Every instance of the toolkit.
 struct vobject {
     const vclass *cls = nullptr;
-    vname tag = nullptr;          // the object's name, as in its resource
-    void *data = nullptr;         // the client's pointer (item data, dialog data, ...)
+    vname tag = nullptr;             // the object's name, as in its resource
+    void *data = nullptr;            // the client's pointer (item data, dialog data, ...)
     unsigned char *fields = nullptr; // the added instance fields, zero when created
     bool destroyPending = false;
     vobject() = default;

@@ -37,7 +37,9 @@ void vcommandSetClassHandler(vclass *cls, vcommandHandler handler);
 int vcommandIssue(vcommand *c, vobject *sender);
 
 // Key strokes: modifier bits (vkey* of vevent.h) in the low 16 bits, the key code in the high.
-inline constexpr int vkeyStroke(int key, int modifiers) { return (key << 16) | modifiers; }
+inline constexpr int vkeyStroke(int key, int modifiers) {
+    return (key << 16) | modifiers;
+}
 struct vkeyBinding : vobject {
     std::vector<int> strokes;
 };

@@ -12,8 +12,12 @@
 enum : int { vdrawFUNC_COPY = 0, vdrawFUNC_COMPLEMENT = 1 };
 // Text justification in a rectangle: one horizontal and one vertical code, or'ed.
 enum : int {
-    vfontJUSTIFY_LEFT = 0, vfontJUSTIFY_CENTER = 1, vfontJUSTIFY_RIGHT = 2,
-    vfontJUSTIFY_TOP = 0x00, vfontJUSTIFY_MIDDLE = 0x10, vfontJUSTIFY_BOTTOM = 0x20,
+    vfontJUSTIFY_LEFT = 0,
+    vfontJUSTIFY_CENTER = 1,
+    vfontJUSTIFY_RIGHT = 2,
+    vfontJUSTIFY_TOP = 0x00,
+    vfontJUSTIFY_MIDDLE = 0x10,
+    vfontJUSTIFY_BOTTOM = 0x20,
     vfontJUSTIFY_WRAP = 0x100
 };
 
@@ -34,7 +38,7 @@ void vdrawSetLineWidth(int width);
 void vdrawFSetDash(const float *dashes, int count, float offset); // count 0: solid
 void vdrawSetFont(vfont *f);
 void vdrawSetFunction(int function);
-void vdrawSetComplement(); // vdrawSetFunction(vdrawFUNC_COMPLEMENT)
+void vdrawSetComplement();          // vdrawSetFunction(vdrawFUNC_COMPLEMENT)
 void vdrawRectClip(const vrect *r); // null: no clip
 
 void vdrawNewPath();

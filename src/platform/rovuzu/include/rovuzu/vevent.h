@@ -17,12 +17,12 @@ enum veventType : int {
     veventCLIENT = 0,
     veventBUTTON_DOWN = 1,
     veventBUTTON_UP = 2,
-    veventMOTION = 3,     // pointer motion (button says which button is held, 0 for none)
+    veventMOTION = 3, // pointer motion (button says which button is held, 0 for none)
     veventKEY_DOWN = 4,
     veventKEY_UP = 5,
     veventFOCUS_IN = 6,
     veventFOCUS_OUT = 7,
-    veventUPDATE = 8,     // the window must be redrawn in `rect`
+    veventUPDATE = 8, // the window must be redrawn in `rect`
     veventRESIZE = 9,
     veventENTER = 10,
     veventLEAVE = 11,
@@ -35,9 +35,20 @@ enum veventType : int {
 enum : int { vkeyALT = 1, vkeyCONTROL = 2, vkeySHIFT = 4, vkeyCOMMAND = 8 };
 // Key codes beyond the character codes.
 enum : int {
-    vkeyRETURN = 0x0d, vkeyESCAPE = 0x1b, vkeyTAB = 0x09, vkeyBACKSPACE = 0x08,
-    vkeyDELETE = 0x7f, vkeyLEFT = 0x1001, vkeyRIGHT, vkeyUP, vkeyDOWN, vkeyHOME, vkeyEND,
-    vkeyPAGE_UP, vkeyPAGE_DOWN, vkeyF1 = 0x1101
+    vkeyRETURN = 0x0d,
+    vkeyESCAPE = 0x1b,
+    vkeyTAB = 0x09,
+    vkeyBACKSPACE = 0x08,
+    vkeyDELETE = 0x7f,
+    vkeyLEFT = 0x1001,
+    vkeyRIGHT,
+    vkeyUP,
+    vkeyDOWN,
+    vkeyHOME,
+    vkeyEND,
+    vkeyPAGE_UP,
+    vkeyPAGE_DOWN,
+    vkeyF1 = 0x1101
 };
 
 struct vevent {

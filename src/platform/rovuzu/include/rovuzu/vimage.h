@@ -22,8 +22,8 @@ void vimageGetPaletteEntry(const vimage *img, int index, unsigned short *r, unsi
 // Whole palette access for images made for drawing patterns (alias of the entries above).
 vimage *vimageGetPalette(vimage *img);
 // Pixels: 8-bit components (x, y from the bottom-left); index images take the index in r.
-void vimageSetPixel(vimage *img, int x, int y, unsigned char r, unsigned char g,
-                    unsigned char b, unsigned char a = 255);
+void vimageSetPixel(vimage *img, int x, int y, unsigned char r, unsigned char g, unsigned char b,
+                    unsigned char a = 255);
 void vimageGetPixel(const vimage *img, int x, int y, unsigned char *r, unsigned char *g,
                     unsigned char *b, unsigned char *a = nullptr);
 void vimageFill(vimage *img, unsigned char r, unsigned char g, unsigned char b,
@@ -47,8 +47,14 @@ vcursor *vcursorLoad(vresource *r);
 vcursor *vcursorCreate(vimage *img, int hotX, int hotY); // takes the image
 // The toolkit's standard cursors.
 enum : int {
-    vcursorARROW = 0, vcursorBUSY = 1, vcursorCROSS = 2, vcursorIBEAM = 3, vcursorMOVE = 4,
-    vcursorRESIZE_V = 5, vcursorRESIZE_H = 6, vcursorHAND = 7
+    vcursorARROW = 0,
+    vcursorBUSY = 1,
+    vcursorCROSS = 2,
+    vcursorIBEAM = 3,
+    vcursorMOVE = 4,
+    vcursorRESIZE_V = 5,
+    vcursorRESIZE_H = 6,
+    vcursorHAND = 7
 };
 vcursor *vcursorGetStandard(int which);
 void vcursorDestroy(vcursor *c);

@@ -46,7 +46,7 @@ struct vtextitem : vdialogItem {
     std::string committedText; // the text when the focus last arrived, to tell a change
 };
 vtextitem *vtextitemCreate();
-vtextitem *vtextviewCreate(); // multi-line
+vtextitem *vtextviewCreate();                          // multi-line
 void vtextitemSetText(vtextitem *t, const char *text); // no notify
 const char *vtextitemGetText(const vtextitem *t);
 // The text read as a number: raises BadArgument when it is not one.
@@ -77,13 +77,13 @@ struct vlistview;
 using vlistviewCellDrawProc = void (*)(vlistview *, int row, int column, const vrect *cell);
 struct vlistview : vdialogItem {
     int rows = 0, columns = 1;
-    std::vector<std::string> cells;  // rows x columns texts, row-major
+    std::vector<std::string> cells; // rows x columns texts, row-major
     std::vector<void *> rowData;
-    std::vector<int> columnWidths;   // pixels; 0 = share of the rest
+    std::vector<int> columnWidths; // pixels; 0 = share of the rest
     std::vector<std::string> columnTitles;
     std::vector<char> selected;
     int selectMode = vlistviewSELECT_SINGLE;
-    int rowHeight = 0;               // 0 = from the font
+    int rowHeight = 0; // 0 = from the font
     vlistviewCellDrawProc cellDraw = nullptr;
     bool headers = false;
 };

@@ -15,8 +15,18 @@
 #include <string>
 
 enum class vresourceType : unsigned char {
-    Nil = 0, Integer = 1, Real = 2, String = 3, Name = 4, Bytes = 5, Color = 6, Rect = 7,
-    Image = 8, Cursor = 9, Dict = 10, Array = 11
+    Nil = 0,
+    Integer = 1,
+    Real = 2,
+    String = 3,
+    Name = 4,
+    Bytes = 5,
+    Color = 6,
+    Rect = 7,
+    Image = 8,
+    Cursor = 9,
+    Dict = 10,
+    Array = 11
 };
 
 // A resource file compiled into a program or library: its bytes and size (the two further
@@ -71,7 +81,7 @@ vresource *vresourceGetRoot(const vresource *r);
 
 // Leaf values; a wrong type raises BadArgument.
 long long vresourceGetInteger(const vresource *r);
-double vresourceGetReal(const vresource *r); // integers are converted
+double vresourceGetReal(const vresource *r);        // integers are converted
 const char *vresourceGetString(const vresource *r); // strings and names
 vname vresourceGetName(const vresource *r);
 const std::string &vresourceGetBytes(const vresource *r);

@@ -49,7 +49,7 @@ void *vcommGetData(const vcomm *c);
 // Directory listing: names in a directory (not "." and ".."), sorted.
 struct vfsDir;
 vfsDir *vfsOpenDir(const char *path); // null when it cannot be read
-const char *vfsReadDir(vfsDir *d);     // null at the end
+const char *vfsReadDir(vfsDir *d);    // null at the end
 void vfsCloseDir(vfsDir *d);
 vbool vfsIsDirectory(const char *path);
 

@@ -20,13 +20,22 @@
 #include <vector>
 
 enum : int {
-    vspringEDGE_LEFT = 0, vspringEDGE_RIGHT = 2, vspringEDGE_BOTTOM = 4, vspringEDGE_TOP = 6
+    vspringEDGE_LEFT = 0,
+    vspringEDGE_RIGHT = 2,
+    vspringEDGE_BOTTOM = 4,
+    vspringEDGE_TOP = 6
 };
 enum : int {
-    vspringLEFT_OUT = 0, vspringLEFT_IN = 1, vspringRIGHT_IN = 2, vspringRIGHT_OUT = 3,
-    vspringBOTTOM_OUT = 4, vspringBOTTOM_IN = 5, vspringTOP_IN = 6, vspringTOP_OUT = 7,
-    vspringWIDTH = 1,  // tied to the object's own right edge
-    vspringHEIGHT = 6  // tied to the object's own bottom edge
+    vspringLEFT_OUT = 0,
+    vspringLEFT_IN = 1,
+    vspringRIGHT_IN = 2,
+    vspringRIGHT_OUT = 3,
+    vspringBOTTOM_OUT = 4,
+    vspringBOTTOM_IN = 5,
+    vspringTOP_IN = 6,
+    vspringTOP_OUT = 7,
+    vspringWIDTH = 1, // tied to the object's own right edge
+    vspringHEIGHT = 6 // tied to the object's own bottom edge
 };
 
 struct vspringdomObject;

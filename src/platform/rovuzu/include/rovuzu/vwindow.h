@@ -18,16 +18,16 @@ struct vdrag;
 
 // Item notification codes.
 enum : int {
-    vnotifyACTIVATE = 0,     // a button was pressed, a menu entry chosen
-    vnotifyVALUE = 1,        // a toggle, slider, scroll bar or option menu changed its value
-    vnotifySELECT = 2,       // a list view's selection changed
-    vnotifyCOMMIT = 3,       // a text item's edit ended: the keyboard focus left it, or Return
-    vnotifyTEXT_CHANGED = 4, // a text item's text changed
-    vnotifyDOUBLE_CLICK = 5, // a list view row was double-clicked
+    vnotifyACTIVATE = 0,       // a button was pressed, a menu entry chosen
+    vnotifyVALUE = 1,          // a toggle, slider, scroll bar or option menu changed its value
+    vnotifySELECT = 2,         // a list view's selection changed
+    vnotifyCOMMIT = 3,         // a text item's edit ended: the keyboard focus left it, or Return
+    vnotifyTEXT_CHANGED = 4,   // a text item's text changed
+    vnotifyDOUBLE_CLICK = 5,   // a list view row was double-clicked
     vnotifyTEXT_SELECTION = 6, // a text item's selection changed
-    vnotifyFOCUS_GAINED = 7, // an item received the keyboard focus
-    vnotifyPAGE = 8,         // a notebook changed its current page
-    vnotifyTRACK = 9,        // a slider or scroll bar is being dragged
+    vnotifyFOCUS_GAINED = 7,   // an item received the keyboard focus
+    vnotifyPAGE = 8,           // a notebook changed its current page
+    vnotifyTRACK = 9,          // a slider or scroll bar is being dragged
 };
 
 using vdialogNotify = void (*)(vdialog *, vevent *);
@@ -37,8 +37,13 @@ using vdialogItemDrawProc = void (*)(vdialogItem *);
 
 // Colour attributes of windows and items (vwindowDetermineColor, vdialogDetermineItemColor).
 enum : int {
-    vcolorATTR_FOREGROUND = 0, vcolorATTR_TEXT = 1, vcolorATTR_BACKGROUND = 2,
-    vcolorATTR_BORDER = 3, vcolorATTR_LIGHT = 4, vcolorATTR_SELECTION = 5, vcolorATTR_SHADOW = 6,
+    vcolorATTR_FOREGROUND = 0,
+    vcolorATTR_TEXT = 1,
+    vcolorATTR_BACKGROUND = 2,
+    vcolorATTR_BORDER = 3,
+    vcolorATTR_LIGHT = 4,
+    vcolorATTR_SELECTION = 5,
+    vcolorATTR_SHADOW = 6,
     vcolorATTR_COUNT = 7
 };
 
@@ -50,8 +55,10 @@ enum : int {
     vrectPLACE_BEFORE = 3, // outside, to the left (below)
     vrectPLACE_AFTER = 4,  // outside, to the right (above)
     vrectPLACE_NONE = 5,   // this axis unchanged
-    vrectPLACE_BOTTOM = vrectPLACE_LEFT, vrectPLACE_TOP = vrectPLACE_RIGHT,
-    vrectPLACE_BELOW = vrectPLACE_BEFORE, vrectPLACE_ABOVE = vrectPLACE_AFTER
+    vrectPLACE_BOTTOM = vrectPLACE_LEFT,
+    vrectPLACE_TOP = vrectPLACE_RIGHT,
+    vrectPLACE_BELOW = vrectPLACE_BEFORE,
+    vrectPLACE_ABOVE = vrectPLACE_AFTER
 };
 
 struct vwindow : vobject {
@@ -80,7 +87,7 @@ struct vdialogItem : vobject {
     vrect rect{0, 0, 80, 24};
     vdialogItemNotify notify = nullptr;
     vdialogItemDrawProc drawProc = nullptr;
-    vfont *font = nullptr;           // null: the dialog's font
+    vfont *font = nullptr; // null: the dialog's font
     const vcolor *colors[vcolorATTR_COUNT] = {};
     vcursor *cursor = nullptr;
     bool enabled = true;
@@ -94,12 +101,12 @@ struct vdialogItem : vobject {
 struct vcontainer : vdialogItem {
     std::vector<vdialogItem *> items;
     vspringSolution *arrangement = nullptr; // owned
-    bool exclusive = false; // toggles inside form an exclusive group
+    bool exclusive = false;                 // toggles inside form an exclusive group
     ~vcontainer() override;
 };
 
 struct vdialog : vwindow {
-    vcontainer *root = nullptr;  // the dialog's own item list (owned)
+    vcontainer *root = nullptr; // the dialog's own item list (owned)
     vdialogNotify notify = nullptr;
     vdialogItem *focus = nullptr;
     vdialogItem *defaultItem = nullptr;

@@ -1,0 +1,201 @@
+// Drawing: y-up coordinates, line widths, fills, text, images and masks, complement drawing.
+#include "kit_fixture.h"
+#include "kit_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QWidget>
+
+namespace {
+
+struct Pixel {
+    unsigned char r, g, b;
+    bool operator==(const Pixel &o) const { return r == o.r && g == o.g && b == o.b; }
+};
+
+Pixel px(const vimage *img, int x, int y) {
+    Pixel p;
+    vimageGetPixel(img, x, y, &p.r, &p.g, &p.b);
+    return p;
+}
+
+const Pixel kRed{255, 0, 0}, kWhite{255, 255, 255}, kBlack{0, 0, 0};
+
+TEST(Drawing, ShapesLandAtTheirYUpCoordinates) {
+    kit_test::start();
+    vimage *img = vimageCreateSpecific(40, 30, 24);
+    vimageFill(img, 255, 255, 255);
+    vdrawBeginImage(img);
+    vdrawSetRGBColor(65535, 0, 0);
+    vdrawRectFill(2, 3, 4, 5); // columns 2..5, rows 3..7 from the bottom
+    vdrawEnd();
+    EXPECT_EQ(px(img, 2, 3), kRed);
+    EXPECT_EQ(px(img, 5, 7), kRed);
+    EXPECT_EQ(px(img, 6, 3), kWhite);
+    EXPECT_EQ(px(img, 2, 8), kWhite);
+    EXPECT_EQ(px(img, 2, 2), kWhite);
+    // A horizontal line of each width covers that many rows, starting at its own row.
+    for (int width = 1; width <= 3; ++width) {
+        vimageFill(img, 255, 255, 255);
+        vdrawBeginImage(img);
+        vdrawSetRGBColor(0, 0, 0);
+        vdrawSetLineWidth(width);
+        vdrawMoveTo(5, 15);
+        vdrawLineTo(30, 15);
+        vdrawStroke();
+        short x, y;
+        vdrawGetPoint(&x, &y);
+        EXPECT_EQ(x, 30);
+        EXPECT_EQ(y, 15);
+        vdrawEnd();
+        int rows = 0;
+        for (int yy = 10; yy < 20; ++yy)
+            rows += px(img, 20, yy) == kBlack;
+        EXPECT_EQ(rows, width) << "width " << width;
+        EXPECT_EQ(px(img, 20, 15), kBlack);
+    }
+    // Widths outside 1 to 3 are held to them.
+    vdrawBeginImage(img);
+    vdrawSetLineWidth(9);
+    vdrawEnd();
+    // An outlined rectangle keeps its edges on the rectangle's own pixels.
+    vimageFill(img, 255, 255, 255);
+    vdrawBeginImage(img);
+    vdrawSetRGBColor(0, 0, 0);
+    vrect r{10, 10, 10, 6};
+    vdrawRectsStroke(&r, 1);
+    vdrawEnd();
+    EXPECT_EQ(px(img, 10, 10), kBlack);
+    EXPECT_EQ(px(img, 19, 15), kBlack);
+    EXPECT_EQ(px(img, 15, 12), kWhite);
+    EXPECT_EQ(px(img, 20, 15), kWhite);
+    EXPECT_EQ(px(img, 19, 16), kWhite);
+    vimageDestroy(img);
+}
+
+TEST(Drawing, ImagesMasksAndTextInRectangles) {
+    kit_test::start();
+    vimage *target = vimageCreateSpecific(20, 20, 32);
+    vimageFill(target, 255, 255, 255);
+    vimage *src = vimageCreateSpecific(4, 4, 24);
+    vimageFill(src, 0, 0, 255);
+    vimage *mask = vimageCreateSpecific(4, 4, 1);
+    vimageSetPixel(mask, 0, 0, 1, 0, 0); // only the bottom-left pixel is drawn
+    vdrawBeginImage(target);
+    vdrawImage(src, 10, 10);
+    vrect dst{0, 0, 4, 4};
+    vdrawRectImageMasked(src, mask, &dst);
+    vdrawEnd();
+    EXPECT_EQ(px(target, 10, 10), (Pixel{0, 0, 255}));
+    EXPECT_EQ(px(target, 13, 13), (Pixel{0, 0, 255}));
+    EXPECT_EQ(px(target, 14, 13), kWhite);
+    EXPECT_EQ(px(target, 0, 0), (Pixel{0, 0, 255}));
+    EXPECT_EQ(px(target, 1, 0), kWhite);
+    EXPECT_EQ(px(target, 0, 1), kWhite);
+    // Images of 1 and 8 bits cannot be drawn into.
+    EXPECT_FALSE(vexFrame([&] { vdrawBeginImage(mask); }));
+    // A complement inverts indices: the mask's bottom-left pixel goes off, the others on.
+    vimage *inv = vimageCreateComplement(mask);
+    unsigned char v, g, b;
+    vimageGetPixel(inv, 0, 0, &v, &g, &b);
+    EXPECT_EQ(v, 0);
+    vimageGetPixel(inv, 3, 3, &v, &g, &b);
+    EXPECT_EQ(v, 1);
+    // Text justified right ends near the rectangle's right edge, in its band of rows.
+    vimage *text = vimageCreateSpecific(120, 40, 24);
+    vimageFill(text, 255, 255, 255);
+    vdrawBeginImage(text);
+    vdrawSetRGBColor(0, 0, 0);
+    vrect band{0, 0, 120, 20};
+    vdrawRectText(&band, "WWW", vfontJUSTIFY_RIGHT | vfontJUSTIFY_MIDDLE);
+    vdrawEnd();
+    int minX = 120, maxY = -1;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 120; ++x)
+            if (!(px(text, x, y) == kWhite)) {
+                minX = std::min(minX, x);
+                maxY = std::max(maxY, y);
+            }
+    EXPECT_GT(minX, 60);
+    EXPECT_LT(maxY, 20);
+    vimageDestroy(text);
+    vimageDestroy(inv);
+    vimageDestroy(mask);
+    vimageDestroy(src);
+    vimageDestroy(target);
+}
+
+TEST(Drawing, ComplementDrawingOutsideTheDrawMethodTogglesAnOverlay) {
+    kit_test::start();
+    vdialog *d = vdialogCreate();
+    vrect dr{0, 0, 100, 80};
+    vwindowSetRect(d, &dr);
+    vcanvas *c = vcanvasCreate();
+    vrect cr{0, 0, 100, 80};
+    vdialogItemSetRect(c, &cr);
+    vdialogAppendItem(d, c);
+    vdialogOpen(d);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rovuzu_widget_of(d)));
+    vrect band{10, 10, 30, 20};
+    auto rubber = [&] {
+        vdrawBeginItem(c);
+        vdrawSetComplement();
+        vdrawRectsStroke(&band, 1);
+        vdrawEnd();
+    };
+    auto grabbed = [&](int x, int yUp) {
+        QImage shot = rovuzu_widget_of(d)->grab().toImage();
+        return shot.pixelColor(x, shot.height() - 1 - yUp);
+    };
+    veventFlushProcessing();
+    QColor before = grabbed(10, 10);
+    rubber();
+    veventFlushProcessing();
+    QColor drawn = grabbed(10, 10);
+    EXPECT_NE(drawn, before);
+    // Inverted: the sum of both colours is white.
+    EXPECT_EQ(drawn.red() + before.red(), 255);
+    EXPECT_EQ(grabbed(25, 20), before); // inside the band nothing changes
+    rubber();
+    veventFlushProcessing();
+    EXPECT_EQ(grabbed(10, 10), before);
+    // Copy drawing outside the draw method stays on the canvas.
+    vdrawBeginItem(c);
+    vdrawSetRGBColor(0, 65535, 0);
+    vdrawRectFill(50, 50, 5, 5);
+    vdrawEnd();
+    veventFlushProcessing();
+    EXPECT_EQ(grabbed(52, 52), QColor(0, 255, 0));
+    vcanvasClear(c);
+    veventFlushProcessing();
+    EXPECT_EQ(grabbed(52, 52), before);
+    vdialogDestroy(d);
+}
+
+TEST(Drawing, FontsFromSpecificationsAndStringMeasures) {
+    kit_test::start();
+    vfont *f = vfontFindScribed("family:DejaVu Sans-face:bold-size:12");
+    EXPECT_EQ(vfontFindScribed("family:DejaVu Sans-face:bold-size:12"), f);
+    EXPECT_STREQ(vfontGetFamilyName(f), "DejaVu Sans");
+    EXPECT_STREQ(vfontGetFaceName(f), "bold");
+    EXPECT_EQ(vfontGetSize(f), 12);
+    vfont *order = vfontFindScribed("size:9-family:lucida sans-face:sans bold");
+    EXPECT_EQ(vfontGetSize(order), 9);
+    EXPECT_STREQ(vfontGetFamilyName(order), "lucida sans");
+    long w1 = vfontSizedStringWidth(f, "9999");
+    long w2 = vfontSizedStringWidth(f, "99999999");
+    EXPECT_GT(w1, 0);
+    EXPECT_NEAR(w2, 2 * w1, 2);
+    EXPECT_EQ(vfontStringWidth(f, "9999"), (w1 + 32768) >> 16);
+    EXPECT_GT(vfontSizedStringWidth(vfontResize(f, 24), "9999"), w1 * 3 / 2);
+    vrect b;
+    vfontSizedStringBounds(f, "gA", &b);
+    EXPECT_LT(b.y, 0);       // the g's descender is below the baseline
+    EXPECT_GT(b.y + b.h, 5); // the A rises above it
+    EXPECT_GT(vfontGetFamilyCount(), 0);
+    EXPECT_GE(vfontGetFaceCount(), vfontGetFamilyCount());
+    EXPECT_FALSE(vfontsysLoadMSW("/nonexistent/font.ttf"));
+}
+
+} // namespace

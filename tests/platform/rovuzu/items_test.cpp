@@ -1,0 +1,307 @@
+// Items at work: notify codes of text items, list views, toggles, option menus, notebooks and
+// sliders; notices; command spaces and states; drag and drop; choosers.
+#include "kit_fixture.h"
+#include "kit_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> g_events;
+
+void record(vdialogItem *item, vevent *, int code) {
+    g_events.push_back(std::string(item->tag ? item->tag : "?") + ":" + std::to_string(code));
+}
+
+struct Opened {
+    vdialog *d;
+    Opened() {
+        kit_test::start();
+        d = vdialogLoad(vresourceGet(kit_test::bundle(), "test_dialog"));
+        for (vdialogItem *i : vdialogGetAllItems(d))
+            vdialogItemSetNotify(i, record);
+        vdialogOpen(d);
+        QWidget *w = rovuzu_widget_of(d);
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        g_events.clear();
+    }
+    ~Opened() { vdialogDestroy(d); }
+    vdialogItem *item(const char *tag) { return kit_test::item(d, tag); }
+    QWidget *widget(const char *tag) { return rovuzu_widget_of(item(tag)); }
+};
+
+QPoint qt_point(QWidget *w, int x, int yUp) {
+    return QPoint(x, w->height() - 1 - yUp);
+}
+
+TEST(Items, TextItemsReportFocusChangesEditsAndCommits) {
+    Opened o;
+    auto *t = static_cast<vtextitem *>(o.item("name_text"));
+    QWidget *w = o.widget("name_text");
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::keyClicks(w, "12.5");
+    QTest::keyClick(w, Qt::Key_Return);
+    QTest::keyClick(w, Qt::Key_Tab); // the focus leaves
+    std::vector<std::string> want{"name_text:7", "name_text:4", "name_text:4", "name_text:4",
+                                  "name_text:4", "name_text:3", "name_text:3"};
+    EXPECT_EQ(g_events, want);
+    EXPECT_DOUBLE_EQ(vtextitemGetTextAsFloat(t), 12.5);
+    vtextitemSetText(t, "12,5"); // no notify for the program's own change
+    EXPECT_EQ(g_events.size(), want.size());
+    EXPECT_FALSE(vexFrame([&] { vtextitemGetTextAsFloat(t); }));
+    vtextitemSetText(t, "h\xc3\xa9llo");
+    vtextitemSetSelection(t, 1, 3); // bytes: the two of the accented letter
+    long s, e;
+    vtextitemGetSelection(t, &s, &e);
+    EXPECT_EQ(s, 1);
+    EXPECT_EQ(e, 3);
+    vtextitemReplaceSelection(t, "e");
+    EXPECT_STREQ(vtextitemGetText(t), "hello");
+}
+
+TEST(Items, ListViewsSelectByModeAndPlaceCellsYUp) {
+    Opened o;
+    auto *l = static_cast<vlistview *>(o.item("item_list"));
+    QWidget *w = o.widget("item_list");
+    ASSERT_EQ(vlistviewGetRowCount(l), 4);
+    vrect c0, c3;
+    vlistviewGetCellRect(l, 0, 0, &c0);
+    vlistviewGetCellRect(l, 3, 0, &c3);
+    int rh = vlistviewGetRowHeight(l);
+    EXPECT_EQ(c0.x, 0);
+    EXPECT_EQ(c0.y + c0.h, l->rect.h); // the first row at the top
+    EXPECT_EQ(c0.y - c3.y, 3 * rh);
+    int row, col;
+    ASSERT_TRUE(vlistviewCellAtPoint(l, 3, short(c3.y + 1), &row, &col));
+    EXPECT_EQ(row, 3);
+    auto click = [&](int r, Qt::KeyboardModifiers m = {}) {
+        vrect c;
+        vlistviewGetCellRect(l, r, 0, &c);
+        QTest::mouseClick(w, Qt::LeftButton, m, qt_point(w, c.x + 2, c.y + c.h / 2));
+    };
+    click(2);
+    EXPECT_EQ(vlistviewGetSelectedRow(l), 2);
+    click(2); // the same row again: no change, no notify
+    EXPECT_EQ(g_events, std::vector<std::string>{"item_list:2"});
+    vlistviewSetSelectMode(l, vlistviewSELECT_EXTENDED);
+    click(0);
+    click(3, Qt::ShiftModifier);
+    EXPECT_EQ(vlistviewGetSelectedCount(l), 4);
+    click(1, Qt::ControlModifier);
+    EXPECT_FALSE(vlistviewIsRowSelected(l, 1));
+    vlistviewSetSelectMode(l, vlistviewSELECT_MULTIPLE);
+    vlistviewClearSelection(l);
+    click(0);
+    click(2);
+    EXPECT_EQ(vlistviewGetSelectedCount(l), 2);
+    g_events.clear();
+    vrect c;
+    vlistviewGetCellRect(l, 1, 0, &c);
+    QTest::mouseDClick(w, Qt::LeftButton, {}, qt_point(w, 4, c.y + 2));
+    EXPECT_EQ(g_events.back(), "item_list:5");
+    // Columns: fixed widths first, the rest shared; rows inserted keep their data.
+    vlistviewSetDimensions(l, 30, 2);
+    vlistviewSetColumnWidth(l, 0, 60);
+    EXPECT_EQ(vlistviewGetColumnWidth(l, 0), 60);
+    int rest = vlistviewGetColumnWidth(l, 1);
+    EXPECT_GT(rest, 60); // what the scroll bar leaves of the width
+    EXPECT_LE(60 + rest, w->width());
+    vlistviewSetRowData(l, 5, &rh);
+    vlistviewInsertRow(l, 0);
+    EXPECT_EQ(vlistviewGetRowData(l, 6), &rh);
+    EXPECT_STREQ(vlistviewGetCellText(l, 4, 0), "delta");
+    vlistviewScrollToRow(l, 29);
+    EXPECT_GT(vlistviewGetTopRow(l), 0);
+    vlistviewGetCellRect(l, 29, 0, &c);
+    EXPECT_GE(c.y, 0); // scrolled into view
+    EXPECT_FALSE(vexFrame([&] { vlistviewGetCellText(l, 31, 0); }));
+}
+
+TEST(Items, TogglesInExclusiveGroupsAllowOneOn) {
+    kit_test::start();
+    vdialog *d = vdialogCreate();
+    vcontainer *group = vexclusiveCreate();
+    vdialogAppendItem(d, group);
+    vtoggle *t[3];
+    for (auto &x : t) {
+        x = vtoggleCreate();
+        vcontainerAppendItem(group, x);
+    }
+    vbuttonPress(t[0]);
+    vbuttonPress(t[2]);
+    EXPECT_EQ(vtoggleGetValue(t[0]), 0);
+    EXPECT_EQ(vtoggleGetValue(t[2]), 1);
+    EXPECT_EQ(vexclusiveGetSelected(group), t[2]);
+    vdialogDestroy(d);
+}
+
+TEST(Items, OptionMenusNotebooksAndSliders) {
+    Opened o;
+    auto *m = static_cast<voptionmenu *>(o.item("mode_menu"));
+    EXPECT_EQ(vmenuGetItemCount(voptionmenuGetMenu(m)), 2);
+    voptionmenuSetSelection(m, 1);
+    EXPECT_STREQ(voptionmenuGetSelectionTitle(m), "Eastings/Northings");
+    auto *n = static_cast<vnotebook *>(o.item("pages"));
+    EXPECT_EQ(vnotebookGetCurrentIndex(n), 0);
+    vnotebookSetCurrentPage(n, vnotebookGetPageAt(n, 1));
+    EXPECT_EQ(g_events.back(), "pages:8");
+    EXPECT_TRUE(rovuzu_widget_of(vnotebookGetPageAt(n, 1))->isVisible());
+    EXPECT_FALSE(rovuzu_widget_of(vnotebookGetPageAt(n, 0))->isVisible());
+    auto *s = static_cast<vcontrol *>(o.item("level_slider"));
+    vcontrolSetValue(s, 50); // clamped to the maximum of 10
+    EXPECT_EQ(vcontrolGetValue(s), 10);
+    QWidget *sw = o.widget("level_slider");
+    vcontrolSetValue(s, 0);
+    QTest::keyClick(sw, Qt::Key_Right);
+    EXPECT_EQ(vcontrolGetValue(s), 1);
+    EXPECT_EQ(g_events.back(), "level_slider:1");
+}
+
+int g_hook = 0;
+
+TEST(Items, NoticesAnswerThroughTheirHooks) {
+    kit_test::start();
+    vnotice *n = vnoticeCreate();
+    vnoticeSetText(n, "Really exit from\nKestrum?");
+    vnoticeShowNo(n, 1);
+    vnoticeShowCancel(n, 1);
+    vnoticeSetOkHook(n, [](vnotice *, vevent *) -> vbool {
+        g_hook = vnoticeOK;
+        return 0; // stays open
+    });
+    vnoticeSetNoHook(n, [](vnotice *, vevent *) -> vbool {
+        g_hook = vnoticeNO;
+        return 1;
+    });
+    vnoticeOpen(n);
+    EXPECT_TRUE(vwindowIsOpen(n));
+    QTest::mouseClick(rovuzu_widget_of(vdialogFindItem(n, vnameInternGlobal("notice_ok"))),
+                      Qt::LeftButton);
+    EXPECT_EQ(g_hook, vnoticeOK);
+    EXPECT_TRUE(vwindowIsOpen(n));
+    vnoticeAnswer(n, vnoticeNO);
+    EXPECT_EQ(g_hook, vnoticeNO);
+    EXPECT_FALSE(vwindowIsOpen(n));
+    EXPECT_EQ(vnoticeGetAnswer(n), vnoticeNO);
+    vnoticeDestroy(n);
+}
+
+int g_issued = -1;
+int handler(vcommand *c, vobject *) {
+    g_issued = vcommandGetSelector(c);
+    return 1;
+}
+
+TEST(Items, CommandsComeFromKeysButtonsAndMenusUnlessDisabled) {
+    Opened o;
+    vclass *cls = vclassSpawn(vcommandGetDefaultClass());
+    vcommandSetClassHandler(cls, handler);
+    vdict *cmds = vdictCreate();
+    vdict *keys = vdictCreate();
+    vcommand *go = vcommandCreate(cls);
+    vcommandSetSelector(go, 11);
+    vdictStore(cmds, vnameInternGlobal("ok_button"), go);
+    vkeyBinding *kb = vkeyBindingCreate();
+    vkeyBindingAddStroke(kb, vkeyStroke('g', vkeyCOMMAND));
+    vdictStore(keys, vnameInternGlobal("ok_button"), kb);
+    vcommandSpace *space = vcommandSpaceCreate();
+    vcommandSpaceAddDict(space, vname_Command, cmds);
+    vcommandSpaceAddDict(space, vname_Key, keys);
+    vwindowSetSpace(o.d, space);
+
+    g_issued = -1;
+    QTest::keyClick(o.widget("name_text"), Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(g_issued, 11);
+    g_issued = -1;
+    QTest::mouseClick(o.widget("ok_button"), Qt::LeftButton);
+    EXPECT_EQ(g_issued, 11);
+    // Disabled by state: the button greys out and the key does nothing.
+    vobjectPropagateChange(o.d, vname_State, vnameInternGlobal("ok_button"), vname_Disabled);
+    EXPECT_FALSE(vdialogItemIsEnabled(o.item("ok_button")));
+    g_issued = -1;
+    QTest::keyClick(o.widget("name_text"), Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(g_issued, -1);
+    vobjectPropagateChange(o.d, vname_State, vnameInternGlobal("ok_button"), vname_Enabled);
+    EXPECT_TRUE(vdialogItemIsEnabled(o.item("ok_button")));
+    // A menu entry tagged with the command issues it from its owner window.
+    vmenu *menu = vmenuCreate();
+    menu->owner = o.d;
+    vmenuItem *entry = vmenuItemCreate("Go");
+    entry->tag = vnameInternGlobal("ok_button");
+    vmenuAppendItem(menu, entry);
+    g_issued = -1;
+    vmenuChoose(menu, entry);
+    EXPECT_EQ(g_issued, 11);
+    vmenuDestroy(menu);
+    vwindowSetSpace(o.d, nullptr); // the space and its commands go before their class
+    vclassDestroy(cls);
+}
+
+std::vector<std::string> g_drag;
+
+TEST(Items, DragsReportTheItemsUnderThePointerAndTheDrop) {
+    Opened o;
+    vdrag *d = vdragCreate();
+    vdragSetImage(d, vimageCreate(8, 8));
+    vdragSetHotSpot(d, 4, 4);
+    vdragSetDetailProc(d, [](vdrag *dr, vwindow *, vwindow *to, vevent *) {
+        vdialogItem *i = vdragGetTargetItem(dr);
+        g_drag.push_back(std::string("over ") + (i && i->tag ? i->tag : to ? "window" : "none"));
+    });
+    vdragSetDropProc(d, [](vdrag *dr, vwindow *from, vwindow *to, vevent *ev) {
+        vdialogItem *i = vdragGetTargetItem(dr);
+        g_drag.push_back(std::string("drop ") + (i ? i->tag : "none") + " " +
+                         std::to_string(ev->x) + "," + std::to_string(ev->y) +
+                         (from == to ? " same" : ""));
+    });
+    vdragStart(d, o.item("item_list"), nullptr);
+    // Screen points (y-up) inside the text item and then 7,5 inside the list.
+    vrect win = *vwindowGetRect(o.d);
+    vrect text = vdialogItemGetDialogRect(o.item("name_text"));
+    vrect list = vdialogItemGetDialogRect(o.item("item_list"));
+    vdragMoveTo(d, short(win.x + text.x + 5), short(win.y + text.y + 5));
+    vdragDropAt(d, short(win.x + list.x + 7), short(win.y + list.y + 5));
+    std::vector<std::string> want{"over name_text", "drop item_list 7,5 same"};
+    EXPECT_EQ(g_drag, want);
+    EXPECT_EQ(vdragGetActive(), nullptr);
+}
+
+TEST(Items, ChoosersAnswerThroughTheirApplyFunctions) {
+    kit_test::start();
+    static std::string chosen;
+    vfilechsr *f = vfilechsrCreate();
+    vfilechsrAddFilter(f, "Algorithms", "*.alg");
+    vfilechsrSetApply(f, [](vfilechsr *, const char *path) -> vbool {
+        chosen = path;
+        return 1;
+    });
+    vfilechsrOpen(f);
+    EXPECT_TRUE(vwindowIsOpen(f));
+    vfilechsrChoose(f, "/tmp/some dir/view.alg");
+    EXPECT_EQ(chosen, "/tmp/some dir/view.alg");
+    EXPECT_STREQ(vfilechsrGetDirectory(f), "/tmp/some dir");
+    EXPECT_STREQ(vfilechsrGetFileName(f), "view.alg");
+    EXPECT_FALSE(vwindowIsOpen(f));
+    vfilechsrDestroy(f);
+
+    static unsigned short red = 0;
+    vcolorchsr *c = vcolorchsrCreate();
+    vcolorchsrSetApply(c, [](vcolorchsr *, const vcolorSpec *s) { red = vcolorGetSpecRGBRed(s); });
+    vcolorSpec s;
+    vcolorSetSpecRGB(&s, 1234, 0, 0);
+    vcolorchsrSetColor(c, &s);
+    vcolorchsrOpen(c);
+    vcolorchsrChoose(c, &s);
+    EXPECT_EQ(red, 1234);
+    vcolorchsrDestroy(c);
+}
+
+} // namespace
