@@ -4,7 +4,7 @@
 
 #include "kestrum/blocktext/block_format.h"
 #include "kestrum/records/rasterinfo.h"
-#include "records/record_standins.h"
+#include "records/dshdr_read_state.h"
 
 // The spaces the record tests read their texts in.
 #include "records_test_util.h"

@@ -11,7 +11,7 @@
 #include "kestrum/records/msstats.h"
 #include "kestrum/records/rasterinfo.h"
 #include "kestrum/records/warp_control.h"
-#include "records/record_standins.h"
+#include "records/dshdr_read_state.h"
 
 #include <cstdint>
 #include <cstring>

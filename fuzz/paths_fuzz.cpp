@@ -1,9 +1,8 @@
-// Path texts and stored header texts from outside: splitting, joining, name parts, URL tests,
-// relative forms, dynamic-link arguments, environment expansion and the clash-check header reader.
+// Path texts from outside: splitting, joining, name parts, URL tests, relative forms,
+// dynamic-link arguments and environment expansion.
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/util/strings.h"
-#include "records/clash_header.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -61,8 +60,6 @@ void check_path(const char *p) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string text(reinterpret_cast<const char *>(data), size);
-    kestrum::ClashHeader h;
-    kestrum::parse_clash_header(text, "/d/x.kss", h);
     check_path(text.c_str());
     return 0;
 }

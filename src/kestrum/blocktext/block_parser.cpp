@@ -394,6 +394,35 @@ int rf_get_stmeminfo(KssMemberValue *value, const KssMember *table) {
     return 0;
 }
 
+int rf_skip_block(void) {
+    ParseState *s = kestrum::block::current_parse();
+    if (!s || s->open_blocks.empty())
+        return 0;
+    const size_t depth = s->open_blocks.size();
+    for (;;) {
+        Statement st;
+        switch (kestrum::block::parse_statement(*s, st)) {
+        case Kind::None:
+            return 0;
+        case Kind::Failed:
+        case Kind::Member:
+            break;
+        case Kind::Begin:
+            if (static_cast<int>(s->open_blocks.size()) >= kestrum::block::max_open_blocks) {
+                rf_report_error("Too many nested blocks");
+                return 0;
+            }
+            s->open_blocks.push_back(st.keyword);
+            break;
+        case Kind::End:
+            kestrum::block::close_block(*s, st.keyword);
+            if (s->open_blocks.size() < depth)
+                return 1;
+            break;
+        }
+    }
+}
+
 void rf_finalise_parser(int error_count) {
     ParseState *s = kestrum::block::current_parse();
     if (!s)

@@ -4,11 +4,11 @@
 
 #include "control_points.h"
 
+#include "dshdr_read_state.h"
 #include "kestrum/blocktext/block_writer.h"
 #include "kestrum/blocktext/record_support.h"
 #include "kestrum/util/angles.h"
 #include "kestrum/util/numbers.h"
-#include "record_standins.h"
 
 #include <cstdio>
 #include <cstdlib>

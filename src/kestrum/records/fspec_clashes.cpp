@@ -3,11 +3,11 @@
 // data file "x" and a vector file "x.ksv" would share one name.
 #include "kestrum/records/fspec_clashes.h"
 
-#include "clash_header.h"
 #include "kestrum/platform/files.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/platform/text.h"
+#include "kestrum/records/dshdr.h"
 
 #include <string>
 
@@ -51,9 +51,12 @@ int KSM_fspec_clashes(const char *path, char **message) {
         std::string header = base + ".kss";
         if (!fileexists(base.c_str()) || !fileexists(header.c_str()))
             return 0;
-        kestrum::ClashHeader h;
-        bool readable = kestrum::read_clash_header(header, h);
-        if (readable && (h.is_virtual || h.data_file != base))
+        DatasetHeader *h = nullptr;
+        bool readable = eg_dshdr(&h, header.c_str()) == 0;
+        bool clash =
+            !readable || (h->algorithm == nullptr && h->DataFile != nullptr && base == h->DataFile);
+        ef_dshdr(h);
+        if (!clash)
             return 0;
         text = "There is already an existing raster file of the same name:\n\n" +
                (readable ? base : header) +

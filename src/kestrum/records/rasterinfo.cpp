@@ -3,9 +3,9 @@
 #include "kestrum/records/rasterinfo.h"
 
 #include "kestrum/blocktext/record_support.h"
+#include "kestrum/records/dshdr.h"
 #include "kestrum/records/header_records.h"
 #include "kestrum/records/warp_control.h"
-#include "record_standins.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "kestrum/records/header_records.h"
 #include "kestrum/records/rasterinfo.h"
 #include "kestrum/records/warp_control.h"
-#include "records/record_standins.h"
+#include "records/dshdr_read_state.h"
 #include "records_test_util.h"
 #include "test_support.h"
 

@@ -1,6 +1,5 @@
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/fspec_clashes.h"
-#include "records/clash_header.h"
 #include "test_support.h"
 
 #include <cstring>
@@ -11,48 +10,6 @@
 namespace {
 
 using kestrum_test::take;
-
-TEST(FspecClashes, HeaderReader) {
-    struct Case {
-        const char *text;
-        bool readable, is_virtual;
-        const char *data_file; // expected when readable
-    } cases[] = {
-        {"DatasetHeader Begin\n\tVersion = \"7.1\"\nDatasetHeader End\n", true, false, "/d/x"},
-        {"# comment\ndatasetheader begin\n  DataFile = \"y\" # here\nDATASETHEADER END\n", true,
-         false, "/d/y"},
-        {"DatasetHeader Begin\n DataFile = \"C:\\\\img\\\\z\"\nDatasetHeader End\n", true, false,
-         "C:/img/z"},
-        {"DatasetHeader Begin\n DataFile = \"/abs/q\"\n RasterInfo Begin\n  DataFile = "
-         "\"inner\"\n  BandList = { 1 2\n 3 }\n RasterInfo End\nDatasetHeader End\n",
-         true, false, "/abs/q"},
-        {"DatasetHeader Begin\n Algorithm Begin\n  Surface Begin\n  Surface End\n Algorithm "
-         "End\nDatasetHeader End\n",
-         true, true, "/d/x"},
-        {"DatasetHeader Begin\n Comments = \"a \\\" quote\nand a line\"\nDatasetHeader End\n", true,
-         false, "/d/x"},
-        {"Algorithm Begin\nAlgorithm End\n", false, false, ""},          // wrong top block
-        {"DatasetHeader Begin\n Version = \"7.1\"\n", false, false, ""}, // no End
-        {"DatasetHeader Begin\n A Begin\n B End\nDatasetHeader End\n", false, false, ""},
-        {"DatasetHeader Begin\n Comments = \"open\nDatasetHeader End\n", false, false, ""},
-        {"DatasetHeader Begin\n Version = \xff\nDatasetHeader End\n", false, false, ""},
-        {"DatasetHeader Begin\nDatasetHeader End\nDatasetHeader Begin\n", false, false, ""},
-        {"", false, false, ""},
-    };
-    for (const Case &c : cases) {
-        kestrum::ClashHeader h;
-        EXPECT_EQ(kestrum::parse_clash_header(c.text, "/d/x.kss", h), c.readable) << c.text;
-        if (c.readable) {
-            EXPECT_EQ(h.is_virtual, c.is_virtual) << c.text;
-            EXPECT_EQ(h.data_file, c.data_file) << c.text;
-        }
-    }
-    std::string deep = "DatasetHeader Begin\n";
-    for (int i = 0; i < 20; ++i)
-        deep += "B Begin\n";
-    kestrum::ClashHeader h;
-    EXPECT_FALSE(kestrum::parse_clash_header(deep, "/d/x.kss", h));
-}
 
 TEST(FspecClashes, RasterAndVectorFiles) {
     kestrum_test::TempDir t;

@@ -1,7 +1,7 @@
 #include "kestrum/platform/files.h"
 #include "kestrum/records/warp_control.h"
 #include "kestrum/util/strings.h"
-#include "records/record_standins.h"
+#include "records/dshdr_read_state.h"
 #include "records_test_util.h"
 #include "test_support.h"
 

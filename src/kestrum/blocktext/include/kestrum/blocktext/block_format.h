@@ -103,6 +103,10 @@ void rf_init_parser(const char *block);
 // of the input and after a failed statement.
 int rf_get_stmeminfo(KssMemberValue *value, const KssMember *table);
 void rf_finalise_parser(int error_count);
+// Reads and drops the statements of the nested block whose Begin was just delivered, up to and
+// including its End, without a member table (values are checked for form only). 1 when its End
+// was met; 0 at the end of the input or when nesting grows too deep.
+int rf_skip_block(void);
 // Counts one error and appends its report (message, source, line, near) to the parse messages.
 void rf_report_error(const char *message);
 void append_parser_error_to_KSS_error(void);

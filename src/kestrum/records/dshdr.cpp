@@ -1,0 +1,801 @@
+// Dataset headers (block DatasetHeader): the record family, the reader that decides from a path
+// how a header is obtained (a header file, a side header beside an image, a raster translator,
+// an algorithm used as a dataset) and the writer with what it does beside the file.
+
+#include "kestrum/records/dshdr.h"
+
+#include "dshdr_read_state.h"
+#include "dshdr_standins.h"
+#include "kestrum/blocktext/block_writer.h"
+#include "kestrum/blocktext/record_support.h"
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/files.h"
+#include "kestrum/records/algorithm.h"
+#include "kestrum/util/numbers.h"
+#include "kestrum/util/world_file.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <strings.h>
+#include <unistd.h>
+
+using namespace kestrum::records;
+
+namespace {
+
+enum {
+    M_VERSION = 0,
+    M_NAME = 1,
+    M_DESCRIPTION = 2,
+    M_SOURCE = 3,
+    M_UPDATED = 4,
+    M_DATAFILE = 5,
+    M_SENSOR = 6,
+    M_SENSEDATE = 7,
+    M_OFFSET = 8,
+    M_DATASETTYPE = 9,
+    M_DATATYPE = 10,
+    M_BYTEORDER = 11,
+    M_COORDSPACE = 12,
+    M_RASTERINFO = 13,
+    M_VECTORINFO = 14,
+    M_FFTINFO = 15,
+    M_RADARINFO = 16,
+    M_COMMENTS = 17,
+    M_ALGORITHM = 18,
+};
+
+const KssEnum data_types[] = {
+    {0, "None"}, {1, "Unknown"}, {2, "Raster"}, {3, "Vector"}, {0, nullptr}};
+const KssEnum dataset_types[] = {
+    {0, "None"},  {1, "Unknown"}, {2, "KSStorage"},  {3, "BandInterleavedLine"},
+    {4, "IFUT"},  {5, "AImage"},  {6, "GeoScanMk2"}, {7, "Translated"},
+    {0, nullptr},
+};
+const KssEnum byte_orders[] = {{0, "None"}, {1, "MSBFirst"}, {2, "LSBFirst"}, {0, nullptr}};
+
+const KssMember dshdr_table[] = {
+    {M_VERSION, "Version", VTYPE_STRING, nullptr},
+    {M_NAME, "Name", VTYPE_FILENAME, nullptr},
+    {M_DESCRIPTION, "Description", VTYPE_STRING, nullptr},
+    {M_SOURCE, "SourceDataset", VTYPE_FILENAME, nullptr},
+    {M_UPDATED, "LastUpdated", VTYPE_DATETIME, nullptr},
+    {M_DATAFILE, "DataFile", VTYPE_FILENAME, nullptr},
+    {M_SENSOR, "SensorName", VTYPE_FILENAME, nullptr},
+    {M_SENSEDATE, "SenseDate", VTYPE_DATETIME, nullptr},
+    {M_OFFSET, "HeaderOffset", VTYPE_INT, nullptr},
+    {M_DATATYPE, "DataType", VTYPE_ENUM, data_types},
+    {M_DATASETTYPE, "DataSetType", VTYPE_ENUM, dataset_types},
+    {M_BYTEORDER, "ByteOrder", VTYPE_ENUM, byte_orders},
+    {M_COORDSPACE, "CoordinateSpace", VTYPE_BLOCK, nullptr},
+    {M_RASTERINFO, "RasterInfo", VTYPE_BLOCK, nullptr},
+    {M_VECTORINFO, "VectorInfo", VTYPE_BLOCK, nullptr},
+    {M_FFTINFO, "FFTInfo", VTYPE_BLOCK, nullptr},
+    {M_RADARINFO, "RadarInfo", VTYPE_BLOCK, nullptr},
+    {M_COMMENTS, "Comments", VTYPE_STRING, nullptr},
+    // Always met as a block.
+    {M_ALGORITHM, "Algorithm", VTYPE_STRING, nullptr},
+    {0, nullptr, VTYPE_NONE, nullptr},
+};
+
+// Guarded by the header lock.
+std::string g_read_version;
+bool g_have_version = false;
+
+// ---- Services of higher layers ----
+
+int no_translated_header(DatasetHeader **header, const char *) {
+    *header = nullptr;
+    return KSS_setup_error(169);
+}
+int no_file_attrs(DatasetHeader *, const char *) {
+    return KSS_setup_error(169);
+}
+const char *no_extensions(const RasterTranslator *) {
+    return nullptr;
+}
+int no_world_file_to_header(DatasetHeader *, const char *) {
+    return 0;
+}
+int no_world_file_for_header(DatasetHeader *) {
+    return 0;
+}
+
+// Constant-initialised, so a registration made while the library loads is never overwritten.
+std::atomic<KssTranslatedHeaderFn> g_translated_header{no_translated_header};
+std::atomic<KssFileAttrsFn> g_file_attrs{no_file_attrs};
+std::atomic<KssTranslatorExtensionsFn> g_extensions{no_extensions};
+std::atomic<KssWorldFileToHeaderFn> g_world_to_header{no_world_file_to_header};
+std::atomic<KssWorldFileForHeaderFn> g_world_for_header{no_world_file_for_header};
+
+// ---- Reading ----
+
+struct DshdrRead {
+    DatasetHeader *h;
+    bool coordspace_read = false;
+    CellInfo *legacy_cellinfo = nullptr; // a CellInfo block met inside the coordinate space
+};
+
+void read_member(void *record, KssMemberValue *v) {
+    auto *r = static_cast<DshdrRead *>(record);
+    DatasetHeader *h = r->h;
+    if (v->type == VTYPE_BLOCK) {
+        switch (v->code) {
+        case M_COORDSPACE:
+            ef_cellinfo(r->legacy_cellinfo);
+            r->legacy_cellinfo = nullptr;
+            eg_coordspace_noalloc_special(&h->coordspace, nullptr, &r->legacy_cellinfo);
+            r->coordspace_read = true;
+            break;
+        case M_RASTERINFO:
+            eg_rasterinfo_spec_noalloc(&h->rasterinfo, nullptr, &h->coordspace);
+            break;
+        case M_VECTORINFO:
+            eg_vectorinfo_spec_noalloc(&h->vectorinfo, nullptr, &h->coordspace);
+            break;
+        case M_FFTINFO:
+            eg_fftinfo_spec_noalloc(&h->fftinfo, nullptr, nullptr);
+            break;
+        case M_RADARINFO:
+            eg_radarinfo_noalloc(&h->radarinfo, nullptr);
+            break;
+        case M_ALGORITHM:
+            ef_algorithm(h->algorithm);
+            h->algorithm = nullptr;
+            eg_vds_algorithm(&h->algorithm, nullptr);
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    switch (v->code) {
+    case M_VERSION:
+        take_string(&h->Version, v->v.s);
+        KSS_set_dshdr_read_version(h->Version);
+        break;
+    case M_DESCRIPTION:
+        take_string(&h->Description, v->v.s);
+        break;
+    case M_SOURCE:
+        take_string(&h->SourceDataset, v->v.s);
+        break;
+    case M_UPDATED:
+        h->LastUpdated = v->v.i;
+        break;
+    case M_DATAFILE:
+        take_string(&h->DataFile, v->v.s);
+        break;
+    case M_SENSOR:
+        take_string(&h->SensorName, v->v.s);
+        break;
+    case M_SENSEDATE:
+        h->SenseDate = v->v.i;
+        break;
+    case M_OFFSET:
+        h->HeaderOffset = v->v.i;
+        break;
+    case M_DATATYPE:
+        h->DataType = v->v.i;
+        break;
+    case M_DATASETTYPE:
+        h->DataSetType = v->v.i;
+        break;
+    case M_BYTEORDER:
+        h->ByteOrder = v->v.i;
+        break;
+    case M_COMMENTS:
+        take_string(&h->Comments, v->v.s);
+        break;
+    default: // Name, and an Algorithm member written as a string
+        free_member_value(v);
+        break;
+    }
+}
+
+bool ends_with_ci(const char *path, const char *suffix) {
+    size_t n = std::strlen(path), m = std::strlen(suffix);
+    return n >= m && KSS_strcasecmp(path + n - m, suffix) == 0;
+}
+
+// Paths compared as stored names: separators in stored form, letter case ignored.
+bool same_stored_path(const char *a, const char *b) {
+    std::string x = a, y = b;
+    for (std::string *s : {&x, &y})
+        for (char &c : *s)
+            if (c == '\\')
+                c = '/';
+    return KSS_strcasecmp(x.c_str(), y.c_str()) == 0;
+}
+
+std::string without_ext(const char *path) {
+    char *s = KSM_strip_ext(path);
+    std::string out = s ? s : path;
+    safe_free(s);
+    return out;
+}
+
+std::string with_ext(const char *path, const char *ext) {
+    char *s = KSM_replace_ext(path, ext);
+    std::string out = s ? s : std::string(path) + ext;
+    safe_free(s);
+    return out;
+}
+
+DatasetHeader *new_header(const char *path) {
+    DatasetHeader *h = nullptr;
+    ea_dshdr(&h);
+    h->Name = strsave(path);
+    return h;
+}
+
+// Reads a DatasetHeader block from a file into a new header named by `name`.
+int read_header_file(DatasetHeader **out, const char *file, const char *name, DshdrRead &state) {
+    DatasetHeader *h = new_header(name);
+    state = DshdrRead{h};
+    int result = eg_general(&state, file, "DatasetHeader", dshdr_table, read_member);
+    *out = h;
+    return result;
+}
+
+// A header that carries an algorithm: the raster description of the virtual dataset.
+int finish_virtual(DatasetHeader *h) {
+    char *directory = KSM_get_dirname(h->Name);
+    int self = KSS_check_ds_in_alg(h->algorithm, directory, h->Name);
+    safe_free(directory);
+    if (self) {
+        std::string text =
+            std::string("The Virtual Dataset \"") + h->Name + "\" points to itself, cannot load\n";
+        return KSS_setup_error(49, text.c_str());
+    }
+    reverse_alg_stack(h->algorithm);
+    int result = KSS_setup_dsh_from_alg(h);
+    if (result == 0)
+        setup_all_region(&h->rasterinfo);
+    return result;
+}
+
+// Scales positions of a raw space that were written in cells by an older header.
+void apply_legacy_cellinfo(DatasetHeader *h, const CellInfo *cell) {
+    if (h->coordspace.datum == nullptr || KSS_strcasecmp(h->coordspace.datum, "RAW") != 0)
+        return;
+    if (h->DataType == DataType_Raster) {
+        h->rasterinfo.RegistrationCoord.x *= cell->Xdimension;
+        h->rasterinfo.RegistrationCoord.y *= cell->Ydimension;
+    } else if (h->DataType == DataType_Vector) {
+        for (Dscoord *p :
+             {&h->vectorinfo.extents.TopLeftCorner, &h->vectorinfo.extents.BottomRightCorner}) {
+            p->x *= cell->Xdimension;
+            p->y *= cell->Ydimension;
+        }
+    }
+}
+
+bool is_raw_name(const char *s) {
+    return s != nullptr && KSS_strcasecmp(s, "RAW") == 0;
+}
+
+// How a header is obtained for a path that is not an algorithm file.
+int dispatch(DatasetHeader **out, const char *path) {
+    *out = nullptr;
+    KSS_set_dshdr_read_version(nullptr);
+    load_config_if_none();
+
+    DatasetHeader *h = nullptr;
+    DshdrRead state{nullptr};
+    int result;
+    bool side_header = false;
+    std::string side_data_file; // of a side header that was not used
+    bool look_for_world_file = false;
+
+    if (ends_with_ci(path, ".ksv") || ends_with_ci(path, ".ksv $$ALG") ||
+        ends_with_ci(path, ".kss") || ends_with_ci(path, ".alg") || ends_with_ci(path, ".map") ||
+        ends_with_ci(path, ".map $$ALG") || ends_with_ci(path, ".cam")) {
+        result = read_header_file(&h, path, path, state);
+    } else {
+        std::string side = with_ext(path, ".kss");
+        result = 169;
+        if (fileexists(side.c_str())) {
+            DatasetHeader *candidate = nullptr;
+            DshdrRead candidate_state{nullptr};
+            if (read_header_file(&candidate, side.c_str(), path, candidate_state) == 0) {
+                h = candidate;
+                state = candidate_state;
+                side_header = true;
+                result = 0;
+            } else {
+                ef_cellinfo(candidate_state.legacy_cellinfo);
+                ef_dshdr(candidate);
+            }
+        }
+        if (h == nullptr)
+            h = new_header(path);
+    }
+
+    if (result == 0 && h->DataSetType == DataSetType_Translated) {
+        if (is_empty(h->DataFile)) {
+            result = KSS_setup_error(171, "Error determining data filename for translated data.");
+        } else if (!side_header || same_stored_path(h->DataFile, path)) {
+            result = g_file_attrs.load(std::memory_order_acquire)(h, h->DataFile);
+        }
+    }
+    if (result == 0 && side_header && h->DataSetType != DataSetType_Translated) {
+        side_data_file = h->DataFile ? h->DataFile : "";
+        ef_cellinfo(state.legacy_cellinfo);
+        state = DshdrRead{nullptr};
+        ef_dshdr(h);
+        h = new_header(path);
+        side_header = false;
+        result = 169;
+    }
+    if (result == 0 && h->DataSetType != DataSetType_Translated && is_empty(h->DataFile))
+        take_string(&h->DataFile, strsave(without_ext(path).c_str()));
+
+    char *ext = KSM_get_ext(path);
+    bool foreign = ext != nullptr && KSS_strcasecmp(ext, ".kss") != 0;
+    safe_free(ext);
+    if (result != 0 && foreign) {
+        if (fileexists(path) || KSM_path_is_url(path)) {
+            ef_cellinfo(state.legacy_cellinfo);
+            state = DshdrRead{nullptr};
+            ef_dshdr(h);
+            h = nullptr;
+            result = g_translated_header.load(std::memory_order_acquire)(&h, path);
+            if (h == nullptr)
+                h = new_header(path);
+            h->DataSetType = DataSetType_Translated;
+            look_for_world_file =
+                side_data_file.empty() || !same_stored_path(side_data_file.c_str(), path);
+        } else {
+            result = KSS_setup_error(1, path);
+        }
+    }
+    if (result == 169 && KSS_error.code != 169)
+        KSS_setup_error(169);
+
+    if (result == 0) {
+        if (h->algorithm != nullptr) {
+            result = finish_virtual(h);
+        } else {
+            // A header from a translator comes with the space the translator gave it.
+            if (!state.coordspace_read && h->coordspace.datum == nullptr)
+                df_coordspace_noalloc(&h->coordspace);
+            if (state.legacy_cellinfo != nullptr)
+                apply_legacy_cellinfo(h, state.legacy_cellinfo);
+            if (h->DataType == DataType_Vector && h->coordspace.coordinate_type == CoordSys_LL) {
+                h->coordspace.coordinate_type = CoordSys_EN;
+                take_string(&h->coordspace.units, strsave("METERS"));
+            }
+            if (look_for_world_file && is_raw_name(h->coordspace.datum) &&
+                is_raw_name(h->coordspace.projection) &&
+                h->coordspace.coordinate_type == CoordSys_RAW) {
+                const char *extensions = KSS_translator_extensions(h->rasterinfo.translator);
+                char *world_file = nullptr;
+                if (KSM_check_for_world_file(&world_file, path, extensions) == 0)
+                    g_world_to_header.load(std::memory_order_acquire)(h, world_file);
+                safe_free(world_file);
+            }
+        }
+        take_string(&h->Name, strsave(path));
+    }
+    ef_cellinfo(state.legacy_cellinfo);
+    *out = h;
+    return result;
+}
+
+// ---- Writing ----
+
+int32_t time_field(int64_t t) {
+    return t > INT32_MAX ? INT32_MAX : t < INT32_MIN ? INT32_MIN : static_cast<int32_t>(t);
+}
+
+void write_members(const void *record) {
+    auto *h = static_cast<DatasetHeader *>(const_cast<void *>(record));
+    const char *version = h->keep_version == 1 && h->Version != nullptr ? h->Version : "7.1";
+    ep_line(&version, M_VERSION, dshdr_table);
+    ep_line(&h->Name, M_NAME, dshdr_table);
+    ep_line(&h->Description, M_DESCRIPTION, dshdr_table);
+    ep_line(&h->SourceDataset, M_SOURCE, dshdr_table);
+    h->LastUpdated = static_cast<int64_t>(std::time(nullptr));
+    int32_t updated = time_field(h->LastUpdated);
+    ep_line(&updated, M_UPDATED, dshdr_table);
+
+    if (h->algorithm != nullptr) {
+        ep_line(&h->Comments, M_COMMENTS, dshdr_table);
+        ep_rasterinfo_vds(&h->rasterinfo, nullptr);
+        ep_vds_algorithm(h->algorithm, nullptr);
+        return;
+    }
+    if (!is_empty(h->DataFile) &&
+        (h->DataSetType == DataSetType_Translated || write_transients || is_empty(h->Name) ||
+         KSS_strcasecmp(h->DataFile, without_ext(h->Name).c_str()) != 0))
+        ep_line(&h->DataFile, M_DATAFILE, dshdr_table);
+    ep_line(&h->SensorName, M_SENSOR, dshdr_table);
+    if (h->SenseDate != 0) {
+        int32_t sensed = time_field(h->SenseDate);
+        ep_line(&sensed, M_SENSEDATE, dshdr_table);
+    }
+    if (h->HeaderOffset != 0) {
+        if (h->HeaderOffset > INT32_MAX || h->HeaderOffset < INT32_MIN)
+            kestrum::block::abort_write(KSS_setup_error(12, "Header offset out of range"));
+        int32_t offset = static_cast<int32_t>(h->HeaderOffset);
+        ep_line(&offset, M_OFFSET, dshdr_table);
+    }
+    ep_line(&h->DataSetType, M_DATASETTYPE, dshdr_table);
+    ep_line(&h->DataType, M_DATATYPE, dshdr_table);
+    if (h->ByteOrder == ByteOrder_None)
+        h->ByteOrder = byteorder();
+    ep_line(&h->ByteOrder, M_BYTEORDER, dshdr_table);
+    ep_line(&h->Comments, M_COMMENTS, dshdr_table);
+    ep_coordspace(&h->coordspace, nullptr);
+    if (h->DataType == DataType_Raster)
+        ep_rasterinfo_spec(&h->rasterinfo, nullptr, &h->coordspace);
+    else if (h->DataType == DataType_Vector)
+        ep_vectorinfo_spec(&h->vectorinfo, nullptr, &h->coordspace);
+    ep_radarinfo(&h->radarinfo, nullptr);
+    if (h->fftinfo.FrequencyLevel > 0 &&
+        !(h->keep_version == 1 && h->Version != nullptr && std::atof(h->Version) <= 4.1))
+        ep_fftinfo_spec(&h->fftinfo, nullptr);
+}
+
+} // namespace
+
+extern "C" {
+
+const char *KSS_get_dshdr_read_version(void) {
+    return g_have_version ? g_read_version.c_str() : nullptr;
+}
+
+void KSS_set_dshdr_read_version(const char *version) {
+    HeaderLock lock;
+    g_have_version = version != nullptr;
+    g_read_version = version ? version : "";
+}
+
+int ea_dshdr(DatasetHeader **header) {
+    *header = alloc_record<DatasetHeader>();
+    return 0;
+}
+
+int ee_dshdr(KssMember **table) {
+    return copy_member_table(table, dshdr_table);
+}
+
+int ef_dshdr_contents(DatasetHeader *header) {
+    if (header == nullptr)
+        return 0;
+    for (char **text :
+         {&header->Version, &header->Name, &header->Description, &header->SourceDataset,
+          &header->DataFile, &header->SensorName, &header->Comments})
+        clear_string(text);
+    ef_coordspace_contents(&header->coordspace);
+    clear_string(&header->rasterinfo.feature_set.features);
+    clear_string(&header->rasterinfo.feature_set.options);
+    ef_rasterinfo_contents(&header->rasterinfo);
+    ef_vectorinfo_contents(&header->vectorinfo);
+    ef_fftinfo_contents(&header->fftinfo);
+    ef_algorithm(header->algorithm);
+    header->algorithm = nullptr;
+    return 0;
+}
+
+int ef_dshdr(DatasetHeader *header) {
+    ef_dshdr_contents(header);
+    safe_free(header);
+    return 0;
+}
+
+int eg_dshdr(DatasetHeader **header, const char *path) {
+    *header = nullptr;
+    if (path == nullptr || *path == '\0')
+        return KSS_setup_error(9);
+    HeaderLock lock;
+    DatasetHeader *h = nullptr;
+    int result;
+    if (std::strlen(path) > 4 && ends_with_ci(path, ".alg")) {
+        Algorithm *algorithm = nullptr;
+        result = eg_algorithm(&algorithm, path);
+        if (result != 0) {
+            ef_algorithm(algorithm);
+            return result;
+        }
+        h = new_header(path);
+        h->algorithm = algorithm;
+        result = finish_virtual(h);
+    } else {
+        result = dispatch(&h, path);
+        // A virtual dataset's bands come from its algorithm.
+        if (result == 0 && h->algorithm == nullptr && h->DataType == DataType_Raster &&
+            h->rasterinfo.NrOfBands < 1)
+            result = KSS_setup_error(146, h->Name);
+    }
+    if (result != 0) {
+        ef_dshdr(h);
+        return result;
+    }
+    *header = h;
+    return 0;
+}
+
+int eg_dshdr_alg_or_kss(DatasetHeader **header, const char *path) {
+    return eg_dshdr(header, path);
+}
+
+int eg_dshdr_standard(DatasetHeader **header, const char *directory, const char *name) {
+    *header = nullptr;
+    char *absolute = nullptr;
+    int result = KSM_build_abs_fspec(&absolute, directory, name);
+    if (result == 0)
+        result = eg_dshdr(header, absolute);
+    safe_free(absolute);
+    return result;
+}
+
+int ep_dshdr(DatasetHeader *header, const char *path) {
+    if (header == nullptr)
+        return KSS_setup_error(117);
+    HeaderLock lock;
+    const bool to_file = path != nullptr && std::strcmp(path, "-") != 0;
+    std::string target = path ? path : "";
+    if (to_file && header->DataSetType == DataSetType_Translated) {
+        target = with_ext(path, ".kss");
+        take_string(&header->Name, strsave(target.c_str()));
+    } else if (to_file && is_empty(header->Name)) {
+        take_string(&header->Name, strsave(path));
+    }
+    int result =
+        ep_general(header, path ? target.c_str() : nullptr, "DatasetHeader", write_members);
+    if (result == 0 && to_file) {
+        if (header->DataType == DataType_Raster)
+            unlink(with_ext(target.c_str(), ".stats").c_str());
+        if (header->DataSetType == DataSetType_Translated && KSM_get_world_file_pref(0))
+            result = g_world_for_header.load(std::memory_order_acquire)(header);
+    }
+    return result;
+}
+
+int cp_dshdr_noalloc(DatasetHeader *destination, const DatasetHeader *source) {
+    if (destination == nullptr || source == nullptr || destination == source)
+        return 0;
+    ef_dshdr_contents(destination);
+    std::memset(static_cast<void *>(destination), 0, sizeof *destination);
+    DatasetHeader *d = destination;
+    auto dup = [](const char *s) { return s ? strsave(s) : nullptr; };
+    d->Version = dup(source->Version);
+    d->Name = dup(source->Name);
+    d->Description = dup(source->Description);
+    d->SourceDataset = dup(source->SourceDataset);
+    d->LastUpdated = source->LastUpdated;
+    d->DataFile = dup(source->DataFile);
+    d->SensorName = dup(source->SensorName);
+    d->SenseDate = source->SenseDate;
+    d->HeaderOffset = source->HeaderOffset;
+    d->DataSetType = source->DataSetType;
+    d->ByteOrder = source->ByteOrder;
+    cp_coordspace_noalloc(&d->coordspace, &source->coordspace);
+    d->DataType = source->DataType;
+    cp_rasterinfo_noalloc(&d->rasterinfo, &source->rasterinfo);
+    cp_vectorinfo_noalloc(&d->vectorinfo, &source->vectorinfo);
+    if (source->fftinfo.FrequencyLevel > 0)
+        cp_fftinfo_noalloc(&d->fftinfo, &source->fftinfo);
+    cp_radarinfo_noalloc(&d->radarinfo, &source->radarinfo);
+    d->Comments = dup(source->Comments);
+    if (source->algorithm != nullptr)
+        cp_algorithm(&d->algorithm, source->algorithm);
+    d->keep_version = source->keep_version;
+    return 0;
+}
+
+int cp_dshdr(DatasetHeader **out, const DatasetHeader *source) {
+    if (source == nullptr) {
+        *out = nullptr;
+        return 0;
+    }
+    ea_dshdr(out);
+    return cp_dshdr_noalloc(*out, source);
+}
+
+int df_raster_dshdr(DatasetHeader **header, const char *data_path, int32_t cells_per_line,
+                    int32_t lines, int32_t bands, int32_t cell_type) {
+    ea_dshdr(header);
+    DatasetHeader *h = *header;
+    h->DataFile = strsave(without_ext(data_path ? data_path : "").c_str());
+    h->DataType = DataType_Raster;
+    h->DataSetType = DataSetType_KSStorage;
+    RasterInfo &ri = h->rasterinfo;
+    ri.NrOfCellsPerLine = cells_per_line;
+    ri.NrOfLines = lines;
+    ri.NrOfBands = bands;
+    ri.CellType = cell_type;
+    ri.CellSize = celltypesize(cell_type);
+    if (bands > 0)
+        ri.bandids = alloc_array<BandId>(static_cast<size_t>(bands));
+    df_coordspace_noalloc(&h->coordspace);
+    return 0;
+}
+
+int df_vector_dshdr(DatasetHeader **header, const char *data_path) {
+    ea_dshdr(header);
+    DatasetHeader *h = *header;
+    h->DataFile = strsave(without_ext(data_path ? data_path : "").c_str());
+    h->DataType = DataType_Vector;
+    h->vectorinfo.Type = VecType_KSVEC;
+    df_coordspace_noalloc(&h->coordspace);
+    return 0;
+}
+
+int df_dshdr_import(DatasetHeader **header) {
+    ea_dshdr(header);
+    DatasetHeader *h = *header;
+    h->Version = strsave("7.1");
+    for (char **text :
+         {&h->Name, &h->Description, &h->SourceDataset, &h->DataFile, &h->SensorName, &h->Comments})
+        *text = strsave("");
+    h->DataSetType = DataSetType_Unknown;
+    h->ByteOrder = byteorder();
+    df_coordspace_noalloc(&h->coordspace);
+    h->DataType = DataType_Unknown;
+    RasterInfo &ri = h->rasterinfo;
+    ri.CellType = CellType_Unknown;
+    ri.CellSize = -1;
+    ri.NrOfLines = -1;
+    ri.NrOfCellsPerLine = -1;
+    ri.NrOfBands = -1;
+    return 0;
+}
+
+int KSS_setup_fake_dshdr(DatasetHeader *header, const Algorithm *algorithm) {
+    if (header == nullptr)
+        return KSS_setup_error(117);
+    ef_dshdr_contents(header);
+    std::memset(static_cast<void *>(header), 0, sizeof *header);
+    if (algorithm == nullptr)
+        return KSS_setup_error(65);
+    header->DataType = DataType_Vector;
+    cp_coordspace_noalloc(&header->coordspace, &algorithm->coordspace);
+    header->vectorinfo.extents.TopLeftCorner = algorithm->TopLeftCorner;
+    header->vectorinfo.extents.BottomRightCorner = algorithm->BottomRightCorner;
+    return 0;
+}
+
+int KSS_create_fake_dshdr(DatasetHeader **header, const Algorithm *algorithm) {
+    ea_dshdr(header);
+    int result = KSS_setup_fake_dshdr(*header, algorithm);
+    if (result != 0) {
+        ef_dshdr(*header);
+        *header = nullptr;
+    }
+    return result;
+}
+
+int KSM_can_write_dshdr(const char *name) {
+    if (name == nullptr || *name == '\0')
+        return KSS_setup_error(8, "");
+    DatasetHeader *h = nullptr;
+    if (eg_dshdr(&h, name) != 0)
+        return KSS_setup_error(8, name);
+    int result = 0;
+    const bool translated = h->DataSetType == DataSetType_Translated;
+    std::string kss = with_ext(name, ".kss");
+    if (fileexists(kss.c_str())) {
+        if (!canwrite(kss.c_str()))
+            result = KSS_setup_error(5, kss.c_str());
+        else if (KSS_strcasecmp(kss.c_str(), name) != 0 && translated && !is_empty(h->DataFile) &&
+                 KSS_strcasecmp(h->DataFile, name) != 0)
+            result = KSS_setup_error(5, kss.c_str());
+    }
+    if (result == 0 && translated && KSM_get_world_file_pref(0)) {
+        char *world_file = nullptr;
+        const char *extensions = KSS_translator_extensions(h->rasterinfo.translator);
+        if (KSM_check_for_world_file(&world_file, name, extensions) == 0 && !canwrite(world_file))
+            result = KSS_setup_error(5, world_file);
+        safe_free(world_file);
+    }
+    ef_dshdr(h);
+    return result;
+}
+
+// ---- Fourier-transform data ----
+
+int alg_is_fft(const Algorithm *algorithm) {
+    if (algorithm == nullptr)
+        return 0;
+    static const char re[] = "(Re) FFT - ";
+    static const char im[] = "(Im) FFT - ";
+    for (const Surface *s = algorithm->surfaces; s != nullptr; s = s->next)
+        for (const Stream *l = s->streams; l != nullptr; l = l->next)
+            if (!l->TurnedOff && l->Description != nullptr &&
+                (strncasecmp(l->Description, re, sizeof re - 1) == 0 ||
+                 strncasecmp(l->Description, im, sizeof im - 1) == 0))
+                return 1;
+    return 0;
+}
+
+int dshdr_is_fft(const DatasetHeader *header) {
+    if (header == nullptr)
+        return 0;
+    return header->fftinfo.FrequencyLevel > 0 || alg_is_fft(header->algorithm) ? 1 : 0;
+}
+
+// The first header with FFT information found below the algorithm, searching layers in order and
+// virtual datasets depth first; the search stops at the first find.
+DatasetHeader *fft_find_info_block(const DatasetHeader *header) {
+    if (header == nullptr || header->algorithm == nullptr)
+        return nullptr;
+    for (const Surface *s = header->algorithm->surfaces; s != nullptr; s = s->next) {
+        for (const Stream *l = s->streams; l != nullptr; l = l->next) {
+            if (l->Type > Stream_Classification || is_empty(l->Dataset))
+                continue;
+            char *absolute = nullptr;
+            if (KSM_build_abs_fspec(&absolute, nullptr, l->Dataset) != 0) {
+                safe_free(absolute);
+                continue;
+            }
+            DatasetHeader *d = nullptr;
+            int result = eg_dshdr_alg_or_kss(&d, absolute);
+            safe_free(absolute);
+            if (result != 0)
+                continue;
+            DatasetHeader *found = nullptr;
+            if (d->algorithm != nullptr)
+                found = fft_find_info_block(d);
+            if (found == nullptr && d->fftinfo.FrequencyLevel > 0) {
+                found = d;
+                d = nullptr;
+            }
+            ef_dshdr(d);
+            if (found != nullptr)
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+int fft_find_info(const DatasetHeader *header, FFTInfo **fft) {
+    const FFTInfo *source = nullptr;
+    DatasetHeader *found = nullptr;
+    if (header != nullptr && header->algorithm != nullptr) {
+        found = fft_find_info_block(header);
+        if (found != nullptr)
+            source = &found->fftinfo;
+    } else if (header != nullptr && header->fftinfo.FrequencyLevel > 0) {
+        source = &header->fftinfo;
+    }
+    if (source == nullptr) {
+        if (fft != nullptr)
+            *fft = nullptr;
+        return 1;
+    }
+    if (fft != nullptr) {
+        ea_fftinfo(fft);
+        cp_fftinfo_noalloc(*fft, source);
+    }
+    ef_dshdr(found);
+    return 0;
+}
+
+const char *KSS_translator_extensions(const RasterTranslator *translator) {
+    return translator ? g_extensions.load(std::memory_order_acquire)(translator) : nullptr;
+}
+
+void KSS_register_raster_translators(KssTranslatedHeaderFn read_header, KssFileAttrsFn file_attrs,
+                                     KssTranslatorExtensionsFn extensions) {
+    g_translated_header.store(read_header ? read_header : no_translated_header,
+                              std::memory_order_release);
+    g_file_attrs.store(file_attrs ? file_attrs : no_file_attrs, std::memory_order_release);
+    g_extensions.store(extensions ? extensions : no_extensions, std::memory_order_release);
+}
+
+void KSS_register_world_files(KssWorldFileToHeaderFn add_to_header,
+                              KssWorldFileForHeaderFn write_for_header) {
+    g_world_to_header.store(add_to_header ? add_to_header : no_world_file_to_header,
+                            std::memory_order_release);
+    g_world_for_header.store(write_for_header ? write_for_header : no_world_file_for_header,
+                             std::memory_order_release);
+}
+
+} // extern "C"

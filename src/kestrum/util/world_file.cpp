@@ -1,0 +1,387 @@
+// Affine transforms, world files and the world-file preferences.
+
+#include "kestrum/util/world_file.h"
+
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/files.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/platform/paths.h"
+#include "kestrum/platform/registry.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+const char *const kPreferenceKey = "Software\\Nordvane Imaging\\Common";
+
+double B(const double *t) {
+    return t[KSM_AFFINE_B];
+}
+double D(const double *t) {
+    return t[KSM_AFFINE_D];
+}
+double A(const double *t) {
+    return t[KSM_AFFINE_A];
+}
+double E(const double *t) {
+    return t[KSM_AFFINE_E];
+}
+
+std::string lower(const char *s) {
+    std::string out = s ? s : "";
+    for (char &c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::vector<std::string> split_extensions(const char *list) {
+    std::vector<std::string> out;
+    std::string item;
+    for (const char *p = list ? list : "";; ++p) {
+        if (*p == ';' || *p == '\0') {
+            if (!item.empty())
+                out.push_back(item);
+            item.clear();
+            if (*p == '\0')
+                break;
+        } else {
+            item.push_back(*p);
+        }
+    }
+    return out;
+}
+
+// ".tif" gives ".tfw": the first and last letters of an extension, then "w".
+std::string short_world_extension(const std::string &ext) {
+    std::string letters = !ext.empty() && ext[0] == '.' ? ext.substr(1) : ext;
+    if (letters.empty())
+        return "";
+    return std::string(".") + letters.front() + letters.back() + "w";
+}
+
+std::string standard_world_extension(const char *list) {
+    if (lower(list).find(".hdr") != std::string::npos)
+        return ".blw";
+    std::vector<std::string> exts = split_extensions(list);
+    return exts.empty() ? "" : short_world_extension(exts[0]);
+}
+
+std::string replace_ext(const char *path, const std::string &ext) {
+    char *s = KSM_replace_ext(path, ext.c_str());
+    std::string out = s ? s : std::string(path) + ext;
+    safe_free(s);
+    return out;
+}
+
+bool readable(const std::string &name) {
+    FILE *f = std::fopen(name.c_str(), "r");
+    if (!f)
+        return false;
+    std::fclose(f);
+    return true;
+}
+
+// Replaces the file through a temporary file beside it, so that a failed write leaves what was
+// there. 0, or the code recorded.
+int write_text_file(const std::string &name, const std::string &text) {
+    std::string temporary = name + ".XXXXXX";
+    std::vector<char> buffer(temporary.begin(), temporary.end());
+    buffer.push_back('\0');
+    int fd = mkstemp(buffer.data());
+    if (fd < 0)
+        return KSS_setup_error(3, name.c_str());
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ok = ::close(fd) == 0 && ok;
+    // A replaced file keeps its permissions; a new one is readable by all, like an image.
+    struct stat existing;
+    mode_t mode = ::stat(name.c_str(), &existing) == 0 ? existing.st_mode & 07777 : 0644;
+    if (ok)
+        ok = ::chmod(buffer.data(), mode) == 0;
+    if (!ok || std::rename(buffer.data(), name.c_str()) != 0) {
+        ::unlink(buffer.data());
+        return KSS_setup_error(5, name.c_str());
+    }
+    return 0;
+}
+
+int get_pref(const char *value_name, int default_value) {
+    ksm_regkey *key = nullptr;
+    if (ksm_reg_open_key(KSM_HKEY_CURRENT_USER, kPreferenceKey, &key) != 0)
+        return default_value;
+    char text[261] = {0};
+    uint32_t size = sizeof text - 1;
+    uint32_t type = 0;
+    int missing = ksm_reg_query_value(key, value_name, &type, text, &size);
+    ksm_reg_close_key(key);
+    if (missing != 0 || text[0] == '\0')
+        return default_value;
+    return std::atoi(text) != 0 ? 1 : 0;
+}
+
+int set_pref(const char *value_name, int flag) {
+    ksm_regkey *key = nullptr;
+    if (ksm_reg_open_key(KSM_HKEY_CURRENT_USER, kPreferenceKey, &key) != 0)
+        return 0;
+    const char *text = flag ? "1" : "0";
+    int failed = ksm_reg_set_value(key, value_name, KSM_REG_SZ, text, 2);
+    ksm_reg_close_key(key);
+    if (failed == 0)
+        return 0;
+    std::string message = std::string("Error setting ") + value_name + " preference.";
+    return KSS_setup_error(12, message.c_str());
+}
+
+int rotation_of(double *rotation, const double *t) {
+    int type = KSM_get_transform_type(t);
+    if (type == KSM_TRANSFORM_INVALID)
+        return KSS_setup_error(12, "Invalid Affine Transformation");
+    if (type == KSM_TRANSFORM_SHEAR)
+        return KSS_setup_error(12, "Affine Transformation contains shearing");
+    const double a = A(t), d = D(t);
+    if (d == 0.0 && a > 0.0)
+        *rotation = 0.0;
+    else if (d == 0.0 && a < 0.0)
+        *rotation = kPi;
+    else if (a == 0.0 && d < 0.0)
+        *rotation = kPi / 2;
+    else if (a == 0.0 && d > 0.0)
+        *rotation = -kPi / 2;
+    else if (a > 0.0)
+        *rotation = -std::atan(d / a);
+    else if (d < 0.0)
+        *rotation = kPi - std::atan(d / a);
+    else
+        *rotation = -std::atan(d / a) - kPi;
+    return 0;
+}
+
+int translation_of(double *value, const double *t, int index) {
+    int type = KSM_get_transform_type(t);
+    if (type == KSM_TRANSFORM_SHEAR)
+        return KSS_setup_error(12, "Affine Transformation contains shearing");
+    if (type == KSM_TRANSFORM_INVALID)
+        return KSS_setup_error(12, "Affine Transformation is invalid");
+    *value = t[index];
+    return 0;
+}
+
+} // namespace
+
+extern "C" {
+
+bool KSM_translator_supports_world_files(const char *extensions) {
+    std::string list = lower(extensions);
+    for (const char *ext : {".hdr", ".bmp", ".jpg", ".tif", ".kwv", ".jp2"})
+        if (list.find(ext) != std::string::npos)
+            return true;
+    return false;
+}
+
+int KSM_get_transform_type(const double *t) {
+    const double a = A(t), b = B(t), d = D(t), e = E(t);
+    if ((a == 0.0 && b == 0.0) || (e == 0.0 && d == 0.0))
+        return KSM_TRANSFORM_INVALID;
+    if ((a == 0.0) != (e == 0.0) || (b == 0.0) != (d == 0.0))
+        return KSM_TRANSFORM_SHEAR;
+    if (a == 0.0 || e == 0.0 || b == 0.0 || d == 0.0)
+        return KSM_TRANSFORM_ROTATE_SCALE;
+    return std::fabs(std::fabs(a / e) - std::fabs(d / b)) > 1e-5 ? KSM_TRANSFORM_SHEAR
+                                                                 : KSM_TRANSFORM_ROTATE_SCALE;
+}
+
+int KSM_get_affine_transform(double cell_size_x, double cell_size_y, double rotation,
+                             double translation_x, double translation_y, double *t) {
+    const double c = std::cos(rotation), s = std::sin(rotation);
+    t[KSM_AFFINE_A] = cell_size_x * c;
+    t[KSM_AFFINE_E] = -cell_size_y * c;
+    t[KSM_AFFINE_B] = -cell_size_y * s;
+    t[KSM_AFFINE_D] = -cell_size_x * s;
+    t[KSM_AFFINE_C] = translation_x;
+    t[KSM_AFFINE_F] = translation_y;
+    if (KSM_get_transform_type(t) == KSM_TRANSFORM_INVALID)
+        return KSS_setup_error(12, "Invalid Affine Transformation");
+    return 0;
+}
+
+int KSM_get_affine_transform_from_world_file(double *t, const char *file) {
+    FILE *f = file ? std::fopen(file, "r") : nullptr;
+    if (!f)
+        return KSS_setup_error(24, file ? file : "");
+    double v[6];
+    int n = 0;
+    while (n < 6 && std::fscanf(f, "%lf", &v[n]) == 1)
+        ++n;
+    std::fclose(f);
+    if (n < 6) {
+        std::string message = std::string(file) + " is not a valid world file.";
+        return KSS_setup_error(12, message.c_str());
+    }
+    t[KSM_AFFINE_A] = v[0];
+    t[KSM_AFFINE_D] = v[1];
+    t[KSM_AFFINE_B] = v[2];
+    t[KSM_AFFINE_E] = v[3];
+    t[KSM_AFFINE_C] = v[4];
+    t[KSM_AFFINE_F] = v[5];
+    return 0;
+}
+
+int KSM_check_for_world_file(char **world_file, const char *image, const char *extensions) {
+    if (world_file)
+        *world_file = nullptr;
+    if (image == nullptr || !KSM_translator_supports_world_files(extensions))
+        return -1;
+    std::vector<std::string> candidates;
+    std::vector<std::string> exts = split_extensions(extensions);
+    candidates.push_back(replace_ext(image, standard_world_extension(extensions)));
+    char *own = KSM_get_ext(image);
+    if (own && std::strlen(own) >= 4)
+        candidates.push_back(replace_ext(image, short_world_extension(own)));
+    safe_free(own);
+    for (const std::string &e : exts)
+        candidates.push_back(replace_ext(image, short_world_extension(e)));
+    for (const std::string &e : exts)
+        candidates.push_back(replace_ext(image, e + "w"));
+    candidates.push_back(replace_ext(image, ".wld"));
+    candidates.push_back(std::string(image) + "w");
+    const std::string list = lower(extensions);
+    if (list.find(".jpg") != std::string::npos) {
+        candidates.push_back(replace_ext(image, ".jpw"));
+        candidates.push_back(replace_ext(image, ".jpegw"));
+    }
+    if (list.find(".hdr") != std::string::npos) {
+        candidates.push_back(replace_ext(image, ".bilw"));
+        candidates.push_back(replace_ext(image, ".hdrw"));
+    }
+    if (list.find(".tif") != std::string::npos) {
+        candidates.push_back(replace_ext(image, ".tiffw"));
+        candidates.push_back(replace_ext(image, ".tiw"));
+    }
+    for (const std::string &c : candidates) {
+        if (readable(c)) {
+            if (world_file)
+                *world_file = strsave(c.c_str());
+            return 0;
+        }
+    }
+    return -1;
+}
+
+int KSM_write_world_file(const double *t, const char *image, const char *extensions) {
+    int type = KSM_get_transform_type(t);
+    if (type == KSM_TRANSFORM_INVALID)
+        return KSS_setup_error(12, "Invalid Affine Transformation");
+    if (type == KSM_TRANSFORM_SHEAR)
+        return KSS_setup_error(12, "Affine Transformation contains shearing");
+    if (image == nullptr || !KSM_translator_supports_world_files(extensions))
+        return 0;
+    std::string name;
+    char *existing = nullptr;
+    if (KSM_check_for_world_file(&existing, image, extensions) == 0) {
+        name = existing;
+        safe_free(existing);
+        if (!canwrite(name.c_str()))
+            return KSS_setup_error(5, name.c_str());
+    } else {
+        name = replace_ext(image, standard_world_extension(extensions));
+    }
+    std::string text;
+    char line[64];
+    const double order[6] = {t[KSM_AFFINE_A], t[KSM_AFFINE_D], t[KSM_AFFINE_B],
+                             t[KSM_AFFINE_E], t[KSM_AFFINE_C], t[KSM_AFFINE_F]};
+    for (int i = 0; i < 6; ++i) {
+        std::snprintf(line, sizeof line, i < 5 ? "%.17g\n" : "%.17g", order[i]);
+        text += line;
+    }
+    return write_text_file(name, text);
+}
+
+int KSM_get_rotation(double *rotation, const double *t) {
+    return rotation_of(rotation, t);
+}
+
+int KSM_get_cellsize_x(double *size, const double *t) {
+    double r = 0.0;
+    int result = rotation_of(&r, t);
+    if (result != 0)
+        return result;
+    if (r == 0.0 || r == kPi)
+        *size = std::fabs(A(t));
+    else if (r == kPi / 2 || r == -kPi / 2)
+        *size = std::fabs(D(t));
+    else
+        *size = std::fabs(D(t) / std::sin(r));
+    return 0;
+}
+
+int KSM_get_cellsize_y(double *size, const double *t) {
+    double r = 0.0;
+    int result = rotation_of(&r, t);
+    if (result != 0)
+        return result;
+    if (r == 0.0 || r == kPi)
+        *size = std::fabs(E(t));
+    else if (r == kPi / 2 || r == -kPi / 2)
+        *size = std::fabs(B(t));
+    else
+        *size = std::fabs(B(t) / std::sin(r));
+    return 0;
+}
+
+int KSM_get_translation_x(double *value, const double *t) {
+    return translation_of(value, t, KSM_AFFINE_C);
+}
+
+int KSM_get_translation_y(double *value, const double *t) {
+    return translation_of(value, t, KSM_AFFINE_F);
+}
+
+int KSM_decompose_affine_transform(const double *t, double *scale_x, double *scale_y,
+                                   double *translation_x, double *translation_y, double *angle,
+                                   double *shear) {
+    if (!t || !scale_x || !scale_y || !translation_x || !translation_y || !angle || !shear)
+        return KSS_setup_error(12, "KSM_decompose_affine_transform: Null pointer argument");
+    const double a = A(t), b = B(t), d = D(t), e = E(t);
+    if (std::fabs(a * e - b * d) < 1e-10)
+        return KSS_setup_error(12, "KSM_decompose_affine_transform : singular matrix");
+    *translation_x = t[KSM_AFFINE_C];
+    *translation_y = t[KSM_AFFINE_F];
+    *scale_x = std::sqrt(d * d + a * a);
+    const double ua = a / *scale_x, ud = d / *scale_x;
+    const double r = e * ud + b * ua;
+    const double re = e - ud * r, rb = b - ua * r;
+    *scale_y = std::sqrt(re * re + rb * rb);
+    *shear = r / *scale_y;
+    *angle = std::atan2(ud, ua);
+    for (double *v : {scale_x, scale_y, translation_x, translation_y, angle, shear})
+        if (std::fabs(*v) < 1e-10)
+            *v = 0.0;
+    return 0;
+}
+
+int KSM_get_world_file_pref(int default_value) {
+    return get_pref("WriteWorldFileOnHeaderUpdate", default_value);
+}
+
+int KSM_get_world_file_save_as_pref(int default_value) {
+    return get_pref("WriteWorldFileOnSave", default_value);
+}
+
+int KSM_set_world_file_pref(int flag) {
+    return set_pref("WriteWorldFileOnHeaderUpdate", flag);
+}
+
+int KSM_set_world_file_save_as_pref(int flag) {
+    return set_pref("WriteWorldFileOnSave", flag);
+}
+
+} // extern "C"
