@@ -4,6 +4,7 @@
 #include "gdt_cache.h"
 #include "kestrum/coords/conversion.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/threads.h"
 #include "kestrum/util/numbers.h"
@@ -53,7 +54,7 @@ int grid_of(const DatasetHeader *h, Grid &g) {
         g.rx = g.ry = 0.0;
         return 0;
     }
-    return KSS_setup_error(16);
+    return kss_error::incompatible_coordinate_systems();
 }
 
 bool is_raw(const char *s) {
@@ -95,7 +96,7 @@ int cell_to_coord(const Grid &g, double cx, double cy, double c, double s, Dscoo
     case CoordSys_LL: {
         const CoordSpace *cs = g.space;
         if (is_raw(cs->datum) || is_raw(cs->projection))
-            return KSS_setup_error(16);
+            return kss_error::incompatible_coordinate_systems();
         if (is_geodetic(cs)) {
             x = g.Rx + (cx - g.rx) * g.W * kPi / 180.0;
             y = g.Ry - (cy - g.ry) * g.H * kPi / 180.0;
@@ -120,7 +121,7 @@ int cell_to_coord(const Grid &g, double cx, double cy, double c, double s, Dscoo
         break;
     }
     default:
-        return KSS_setup_error(16);
+        return kss_error::incompatible_coordinate_systems();
     }
     out->x = x;
     out->y = y;
@@ -128,8 +129,8 @@ int cell_to_coord(const Grid &g, double cx, double cy, double c, double s, Dscoo
     return 0;
 }
 
-void en_coord_to_cell(const Grid &g, double x, double y, double c, double s, double *cx,
-                      double *cy, bool en) {
+void en_coord_to_cell(const Grid &g, double x, double y, double c, double s, double *cx, double *cy,
+                      bool en) {
     const double up = en ? (x - g.Rx) * g.f : x - g.Rx;
     const double vp = en ? (g.Ry - y) * g.f : y - g.Ry;
     const double u = up * c + vp * s;
@@ -170,7 +171,7 @@ int coord_to_cell(const Grid &g, const Dscoord *p, double c, double s, double *c
         return 0;
     }
     default:
-        return KSS_setup_error(16);
+        return kss_error::incompatible_coordinate_systems();
     }
 }
 
@@ -203,7 +204,7 @@ extern "C" {
 int cvt_cell_to_coord_ex(const DatasetHeader *header, double cell_x, double cell_y, Dscoord *out,
                          double cosine, double sine) {
     if (header == nullptr || out == nullptr)
-        return KSS_setup_error(16);
+        return kss_error::incompatible_coordinate_systems();
     Grid g;
     int result = grid_of(header, g);
     return result != 0 ? result : cell_to_coord(g, cell_x, cell_y, cosine, sine, out);
@@ -211,7 +212,7 @@ int cvt_cell_to_coord_ex(const DatasetHeader *header, double cell_x, double cell
 
 int cvt_cell_to_coord(const DatasetHeader *header, double cell_x, double cell_y, Dscoord *out) {
     if (header == nullptr)
-        return KSS_setup_error(16);
+        return kss_error::incompatible_coordinate_systems();
     double c, s;
     rotation_of(header, c, s);
     return cvt_cell_to_coord_ex(header, cell_x, cell_y, out, c, s);
@@ -220,7 +221,7 @@ int cvt_cell_to_coord(const DatasetHeader *header, double cell_x, double cell_y,
 int cvt_coord_to_cell_ex(const DatasetHeader *header, const Dscoord *coord, double *cell_x,
                          double *cell_y, double cosine, double sine) {
     if (header == nullptr || coord == nullptr || cell_x == nullptr || cell_y == nullptr)
-        return KSS_setup_error(16);
+        return kss_error::incompatible_coordinate_systems();
     Grid g;
     int result = grid_of(header, g);
     return result != 0 ? result : coord_to_cell(g, coord, cosine, sine, cell_x, cell_y);
@@ -229,7 +230,7 @@ int cvt_coord_to_cell_ex(const DatasetHeader *header, const Dscoord *coord, doub
 int cvt_coord_to_cell(const DatasetHeader *header, const Dscoord *coord, double *cell_x,
                       double *cell_y) {
     if (header == nullptr)
-        return KSS_setup_error(16);
+        return kss_error::incompatible_coordinate_systems();
     double c, s;
     rotation_of(header, c, s);
     return cvt_coord_to_cell_ex(header, coord, cell_x, cell_y, c, s);
@@ -238,7 +239,7 @@ int cvt_coord_to_cell(const DatasetHeader *header, const Dscoord *coord, double 
 int cvt_cell_to_nonLL_coord_ex(const DatasetHeader *header, double cell_x, double cell_y,
                                Dscoord *out, double cosine, double sine) {
     if (header == nullptr || out == nullptr)
-        return KSS_setup_error(16);
+        return kss_error::incompatible_coordinate_systems();
     Grid g;
     int result = grid_of(header, g);
     if (result != 0)
@@ -252,7 +253,7 @@ int cvt_cell_to_nonLL_coord_ex(const DatasetHeader *header, double cell_x, doubl
 int cvt_cell_to_nonLL_coord(const DatasetHeader *header, double cell_x, double cell_y,
                             Dscoord *out) {
     if (header == nullptr)
-        return KSS_setup_error(16);
+        return kss_error::incompatible_coordinate_systems();
     double c, s;
     rotation_of(header, c, s);
     return cvt_cell_to_nonLL_coord_ex(header, cell_x, cell_y, out, c, s);
@@ -263,7 +264,7 @@ int cvt_any_coord_to_cell_ex(const CoordSpace *space, const Dscoord *coord,
                              double cosine, double sine) {
     if (space == nullptr || coord == nullptr || header == nullptr || cell_x == nullptr ||
         cell_y == nullptr)
-        return KSS_setup_error(16);
+        return kss_error::incompatible_coordinate_systems();
     Grid g;
     int result = grid_of(header, g);
     if (result != 0)
@@ -279,7 +280,7 @@ int cvt_any_coord_to_cell_ex(const CoordSpace *space, const Dscoord *coord,
 int cvt_any_coord_to_cell(const CoordSpace *space, const Dscoord *coord,
                           const DatasetHeader *header, double *cell_x, double *cell_y) {
     if (header == nullptr)
-        return KSS_setup_error(16);
+        return kss_error::incompatible_coordinate_systems();
     double c, s;
     rotation_of(header, c, s);
     return cvt_any_coord_to_cell_ex(space, coord, header, cell_x, cell_y, c, s);
@@ -288,7 +289,7 @@ int cvt_any_coord_to_cell(const CoordSpace *space, const Dscoord *coord,
 int cvt_cell_to_any_coord_ex(const DatasetHeader *header, double cell_x, double cell_y,
                              const CoordSpace *target, Dscoord *out, double cosine, double sine) {
     if (header == nullptr || target == nullptr || out == nullptr)
-        return KSS_setup_error(16);
+        return kss_error::incompatible_coordinate_systems();
     if (coordspaces_equal(&header->coordspace, target))
         return cvt_cell_to_coord_ex(header, cell_x, cell_y, out, cosine, sine);
     int result = check_2_regs(&header->coordspace, target, 0);
@@ -308,7 +309,7 @@ int cvt_cell_to_any_coord_ex(const DatasetHeader *header, double cell_x, double 
 int cvt_cell_to_any_coord(const DatasetHeader *header, double cell_x, double cell_y,
                           const CoordSpace *target, Dscoord *out) {
     if (header == nullptr)
-        return KSS_setup_error(16);
+        return kss_error::incompatible_coordinate_systems();
     double c, s;
     rotation_of(header, c, s);
     return cvt_cell_to_any_coord_ex(header, cell_x, cell_y, target, out, c, s);

@@ -4,6 +4,7 @@
 #include "gdt_cache.h"
 #include "kestrum/coords/conversion.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/threads.h"
 
@@ -31,10 +32,10 @@ bool same_units(const CoordSpace *a, const CoordSpace *b) {
                get_meter_factor_from_datum_proj(b->datum, b->projection, b->units);
 }
 
-int convert(const CoordSpace *source, const Dscoord *coord, const CoordSpace *target,
-            Dscoord *out, int strict) {
+int convert(const CoordSpace *source, const Dscoord *coord, const CoordSpace *target, Dscoord *out,
+            int strict) {
     if (coord == nullptr || out == nullptr)
-        return KSS_setup_error(16);
+        return kss_error::incompatible_coordinate_systems();
     if (check_2_regs(source, target, strict) != 0)
         return 16;
     const int from = type_of(source), to = type_of(target);
@@ -60,30 +61,30 @@ int convert(const CoordSpace *source, const Dscoord *coord, const CoordSpace *ta
                                  geographic_system(target->datum), x, y, z, &x, &y, &z);
     } else if (from == CoordSys_EN && to == CoordSys_EN) {
         result = transform_point(cached_system(source->datum, source->projection, source->units),
-                                 cached_system(target->datum, target->projection, target->units),
-                                 x, y, z, &x, &y, &z);
+                                 cached_system(target->datum, target->projection, target->units), x,
+                                 y, z, &x, &y, &z);
     } else if (from == CoordSys_LL && to == CoordSys_EN) {
         y = std::clamp(y, -kHalfPi, kHalfPi);
         result = transform_point(geographic_system(source->datum),
-                                 cached_system(target->datum, target->projection, target->units),
-                                 x, y, z, &x, &y, &z);
+                                 cached_system(target->datum, target->projection, target->units), x,
+                                 y, z, &x, &y, &z);
     } else if (from == CoordSys_LL && to == CoordSys_LL) {
         // Each system is looked up just before its step: the geographic system of the target
         // datum replaces that of the source datum.
         result = transform_point(geographic_system(source->datum),
-                                 cached_system(source->datum, source->projection, source->units),
-                                 x, y, z, &x, &y, &z);
+                                 cached_system(source->datum, source->projection, source->units), x,
+                                 y, z, &x, &y, &z);
         if (result == 0)
-            result = transform_point(
-                cached_system(source->datum, source->projection, source->units),
-                cached_system(target->datum, target->projection, target->units), x, y, z, &x, &y,
-                &z);
+            result =
+                transform_point(cached_system(source->datum, source->projection, source->units),
+                                cached_system(target->datum, target->projection, target->units), x,
+                                y, z, &x, &y, &z);
         if (result == 0)
-            result = transform_point(
-                cached_system(target->datum, target->projection, target->units),
-                geographic_system(target->datum), x, y, z, &x, &y, &z);
+            result =
+                transform_point(cached_system(target->datum, target->projection, target->units),
+                                geographic_system(target->datum), x, y, z, &x, &y, &z);
     } else {
-        return KSS_setup_error(16);
+        return kss_error::incompatible_coordinate_systems();
     }
     if (result != 0)
         return result;
@@ -102,8 +103,8 @@ int cvt_coord_to_coord(const CoordSpace *source, const Dscoord *coord, const Coo
     return convert(source, coord, target, out, 1);
 }
 
-int cvt_any_coord_to_coord(const CoordSpace *source, const Dscoord *coord,
-                           const CoordSpace *target, Dscoord *out) {
+int cvt_any_coord_to_coord(const CoordSpace *source, const Dscoord *coord, const CoordSpace *target,
+                           Dscoord *out) {
     return convert(source, coord, target, out, 0);
 }
 

@@ -3,6 +3,7 @@
 #include "kestrum/coords/conversion.h"
 #include "kestrum/geo/tables.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/threads.h"
 
@@ -74,7 +75,7 @@ int delta_coords_meters(const CoordSpace *space, const Dscoord *a, const Dscoord
 int distance_coords_meters(const CoordSpace *space, const Dscoord *a, const Dscoord *b,
                            double *distance) {
     if (space == nullptr || a == nullptr || b == nullptr || distance == nullptr)
-        return KSS_setup_error(16);
+        return kss_error::incompatible_coordinate_systems();
     if (space->projection == nullptr || KSS_strcasecmp(space->projection, "GEODETIC") != 0) {
         double dx, dy;
         int result = delta_coords_meters(space, a, b, &dx, &dy);

@@ -6,6 +6,7 @@
 #include "kestrum/geo/coordsys.h"
 #include "kestrum/geo/transform.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/threads.h"
 
 #include <cmath>
@@ -38,7 +39,7 @@ void bump(int8_t &score, int step) {
 int record_message(const char *message) {
     if (message == nullptr || message[0] == 'P' || message[0] == 'p')
         return 0;
-    KSS_setup_error(31, message);
+    kss_error::geodetic_transform_error(message);
     return 0;
 }
 
@@ -140,6 +141,14 @@ int cache_lookup_id(const char *datum, const char *projection, const char *units
         if (e.datum == datum && e.projection == projection && e.units == units)
             return e.id;
     return 0;
+}
+
+void cache_clear() {
+    MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
+    for (Entry &e : g_cache)
+        if (e.id != -1)
+            gdt_delete_coord_sys(&e.id);
+    g_cache.clear();
 }
 
 } // namespace kestrum::coords

@@ -20,8 +20,10 @@ void install_error_handler();
 int transform_point(int source, int target, double x, double y, double z, double *x_out,
                     double *y_out, double *z_out);
 
-// For tests: the number of cache entries in use and the id cached for a triple (0 when absent).
+// For tests: the number of cache entries in use, the id cached for a triple (0 when absent), and
+// emptying the cache (its systems are deleted).
 int cache_entries();
 int cache_lookup_id(const char *datum, const char *projection, const char *units);
+void cache_clear();
 
 } // namespace kestrum::coords

@@ -3,6 +3,7 @@
 
 #include "kestrum/coords/conversion.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
 
 #include <algorithm>
@@ -70,13 +71,15 @@ int rotated_box(double alpha, const DatasetHeader *g, Box &box) {
         result = cvt_cell_to_nonLL_coord(&aux, max_x, max_y, &br);
     if (result != 0)
         return result;
+    // The non-LL form of a "GEODETIC" grid is in degrees: back to the LL form, in radians, as
+    // the sampled outline gives it.
     if (aux.coordspace.projection != nullptr &&
         KSS_strcasecmp(aux.coordspace.projection, "GEODETIC") == 0 &&
         aux.coordspace.coordinate_type == CoordSys_LL) {
-        tl.x *= 180.0 / kPi;
-        tl.y *= 180.0 / kPi;
-        br.x *= 180.0 / kPi;
-        br.y *= 180.0 / kPi;
+        tl.x *= kPi / 180.0;
+        tl.y *= kPi / 180.0;
+        br.x *= kPi / 180.0;
+        br.y *= kPi / 180.0;
     }
     box.top_left.x = tl.x;
     box.top_left.y = tl.y;
@@ -156,7 +159,7 @@ extern "C" {
 int KSM_calculate_reprojected_extents(const CoordSpace *target, const DatasetHeader *header,
                                       Dscoord *top_left, Dscoord *bottom_right) {
     if (target == nullptr || header == nullptr || top_left == nullptr || bottom_right == nullptr)
-        return KSS_setup_error(16);
+        return kss_error::incompatible_coordinate_systems();
     Box box{*top_left, *bottom_right};
     int result = 0;
     const float rho = static_cast<float>(header->coordspace.rotation);
@@ -209,7 +212,7 @@ int KSM_calculate_reprojected_extents(const CoordSpace *target, const DatasetHea
 int check_extents_round_trip(const CoordSpace *target, const DatasetHeader *,
                              const Dscoord *top_left, const Dscoord *bottom_right) {
     if (target == nullptr || top_left == nullptr || bottom_right == nullptr)
-        return KSS_setup_error(16);
+        return kss_error::incompatible_coordinate_systems();
     if (target->projection != nullptr && (KSS_strcasecmp(target->projection, "GEODETIC") == 0 ||
                                           KSS_strcasecmp(target->projection, "LOCAL") == 0))
         return 0;
@@ -225,7 +228,8 @@ int check_extents_round_trip(const CoordSpace *target, const DatasetHeader *,
             result = cvt_any_coord_to_coord(&geographic, &g, target, &back);
         if (result != 0)
             return result;
-        if (!(std::fabs(back.x - corner->x) < tolerance && std::fabs(back.y - corner->y) < tolerance))
+        if (!(std::fabs(back.x - corner->x) < tolerance &&
+              std::fabs(back.y - corner->y) < tolerance))
             return 35;
     }
     return 0;

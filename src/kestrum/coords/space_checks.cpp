@@ -5,6 +5,7 @@
 #include "kestrum/coords/conversion.h"
 #include "kestrum/geo/coordsys.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/threads.h"
 
@@ -32,14 +33,18 @@ bool same_rotation(double a, double b) {
 bool same_units(const CoordSpace *a, const CoordSpace *b) {
     if (same_name(a->units, b->units))
         return true;
-    return static_cast<float>(get_meter_factor_from_datum_proj(a->datum, a->projection,
-                                                               a->units)) ==
+    return static_cast<float>(
+               get_meter_factor_from_datum_proj(a->datum, a->projection, a->units)) ==
            static_cast<float>(get_meter_factor_from_datum_proj(b->datum, b->projection, b->units));
 }
 
 CoordSpace literal(const char *datum, const char *projection, int type, const char *units) {
-    return CoordSpace{const_cast<char *>(datum), const_cast<char *>(projection), type,
-                      const_cast<char *>(units), 0.0, 1.0};
+    return CoordSpace{const_cast<char *>(datum),
+                      const_cast<char *>(projection),
+                      type,
+                      const_cast<char *>(units),
+                      0.0,
+                      1.0};
 }
 
 } // namespace
@@ -80,17 +85,17 @@ int check_2_regs(const CoordSpace *a, const CoordSpace *b, int strict) {
         return 0;
     if (a == nullptr || b == nullptr) {
         const CoordSpace *other = a ? a : b;
-        return is_raw(other->datum) ? 0 : KSS_setup_error(16);
+        return is_raw(other->datum) ? 0 : kss_error::incompatible_coordinate_systems();
     }
     if (strict) {
         if (same_name(a->datum, b->datum) && same_name(a->projection, b->projection) &&
             same_rotation(a->rotation, b->rotation))
             return 0;
-        return KSS_setup_error(16);
+        return kss_error::incompatible_coordinate_systems();
     }
-    const int raw = is_raw(a->datum) + is_raw(a->projection) + is_raw(b->datum) +
-                    is_raw(b->projection);
-    return raw == 0 || raw == 4 ? 0 : KSS_setup_error(16);
+    const int raw =
+        is_raw(a->datum) + is_raw(a->projection) + is_raw(b->datum) + is_raw(b->projection);
+    return raw == 0 || raw == 4 ? 0 : kss_error::incompatible_coordinate_systems();
 }
 
 int KSM_coordspace_valid(const CoordSpace *space) {
@@ -114,9 +119,9 @@ int coordspace_valid(const char *datum, const char *projection, const char *unit
     if (missing(datum) && missing(projection))
         return 0;
     const int type = is_raw(datum) || is_raw(projection) ? CoordSys_RAW : CoordSys_EN;
-    const CoordSpace trial = literal(missing(datum) ? "RAW" : datum,
-                                     missing(projection) ? "RAW" : projection, type,
-                                     missing(units) ? "METERS" : units);
+    const CoordSpace trial =
+        literal(missing(datum) ? "RAW" : datum, missing(projection) ? "RAW" : projection, type,
+                missing(units) ? "METERS" : units);
     const CoordSpace raw = literal("RAW", "RAW", CoordSys_RAW, "natural");
     if (check_2_regs(&trial, &raw, 0) == 0)
         return 1;

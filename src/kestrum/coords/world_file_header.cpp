@@ -4,6 +4,7 @@
 
 #include "kestrum/coords/conversion.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/util/world_file.h"
@@ -28,7 +29,7 @@ extern "C" {
 
 int KSM_get_affine_transform_from_dshdr(const DatasetHeader *header, double *transform) {
     if (header == nullptr || transform == nullptr)
-        return KSS_setup_error(117);
+        return kss_error::null_dataset_header();
     const CoordSpace &cs = header->coordspace;
     const CellInfo &cell = header->rasterinfo.cellinfo;
     double cx = 0.0, cy = 0.0;
@@ -51,14 +52,14 @@ int KSM_get_affine_transform_from_dshdr(const DatasetHeader *header, double *tra
     if (KSM_get_transform_type(transform) == KSM_TRANSFORM_INVALID) {
         std::string text = std::string("Invalid affine transformation created from: ") +
                            (header->Name ? header->Name : "");
-        return KSS_setup_error(12, text.c_str());
+        return kss_error::internal_error(text.c_str());
     }
     return 0;
 }
 
 int KSM_add_world_file_params_to_dshdr(DatasetHeader *header, const char *world_file) {
     if (header == nullptr)
-        return KSS_setup_error(117);
+        return kss_error::null_dataset_header();
     double t[6];
     int result = KSM_get_affine_transform_from_world_file(t, world_file);
     if (result != 0)
@@ -98,14 +99,14 @@ int KSM_add_world_file_params_to_dshdr(DatasetHeader *header, const char *world_
 
 int KSM_write_world_file_for_dshdr(DatasetHeader *header) {
     if (header == nullptr)
-        return KSS_setup_error(117);
+        return kss_error::null_dataset_header();
     const CoordSpace &cs = header->coordspace;
     if (is_raw(cs.projection) || is_raw(cs.datum) || cs.coordinate_type == CoordSys_RAW)
         return 0;
     if (header->DataSetType != DataSetType_Translated) {
-        std::string text = std::string(header->Name ? header->Name : "") +
-                           "\nThis is not a translated dataset.";
-        return KSS_setup_error(5, text.c_str());
+        std::string text =
+            std::string(header->Name ? header->Name : "") + "\nThis is not a translated dataset.";
+        return kss_error::cannot_write_file(text.c_str());
     }
     double t[6];
     int result = KSM_get_affine_transform_from_dshdr(header, t);

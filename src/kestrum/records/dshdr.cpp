@@ -9,6 +9,7 @@
 #include "kestrum/blocktext/block_writer.h"
 #include "kestrum/blocktext/record_support.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/files.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/util/numbers.h"
@@ -90,10 +91,10 @@ bool g_have_version = false;
 
 int no_translated_header(DatasetHeader **header, const char *) {
     *header = nullptr;
-    return KSS_setup_error(169);
+    return kss_error::raster_filetype_unknown();
 }
 int no_file_attrs(DatasetHeader *, const char *) {
-    return KSS_setup_error(169);
+    return kss_error::raster_filetype_unknown();
 }
 const char *no_extensions(const RasterTranslator *) {
     return nullptr;
@@ -250,7 +251,7 @@ int finish_virtual(DatasetHeader *h) {
     if (self) {
         std::string text =
             std::string("The Virtual Dataset \"") + h->Name + "\" points to itself, cannot load\n";
-        return KSS_setup_error(49, text.c_str());
+        return kss_error::dataset_message(text.c_str());
     }
     reverse_alg_stack(h->algorithm);
     int result = KSS_setup_dsh_from_alg(h);
@@ -318,7 +319,8 @@ int dispatch(DatasetHeader **out, const char *path) {
 
     if (result == 0 && h->DataSetType == DataSetType_Translated) {
         if (is_empty(h->DataFile)) {
-            result = KSS_setup_error(171, "Error determining data filename for translated data.");
+            result =
+                kss_error::raster_error("Error determining data filename for translated data.");
         } else if (!side_header || same_stored_path(h->DataFile, path)) {
             result = g_file_attrs.load(std::memory_order_acquire)(h, h->DataFile);
         }
@@ -351,11 +353,11 @@ int dispatch(DatasetHeader **out, const char *path) {
             look_for_world_file =
                 side_data_file.empty() || !same_stored_path(side_data_file.c_str(), path);
         } else {
-            result = KSS_setup_error(1, path);
+            result = kss_error::cannot_open_file(path);
         }
     }
     if (result == 169 && KSS_error.code != 169)
-        KSS_setup_error(169);
+        kss_error::raster_filetype_unknown();
 
     if (result == 0) {
         if (h->algorithm != nullptr) {
@@ -421,7 +423,7 @@ void write_members(const void *record) {
     }
     if (h->HeaderOffset != 0) {
         if (h->HeaderOffset > INT32_MAX || h->HeaderOffset < INT32_MIN)
-            kestrum::block::abort_write(KSS_setup_error(12, "Header offset out of range"));
+            kestrum::block::abort_write(kss_error::internal_error("Header offset out of range"));
         int32_t offset = static_cast<int32_t>(h->HeaderOffset);
         ep_line(&offset, M_OFFSET, dshdr_table);
     }
@@ -492,7 +494,7 @@ int ef_dshdr(DatasetHeader *header) {
 int eg_dshdr(DatasetHeader **header, const char *path) {
     *header = nullptr;
     if (path == nullptr || *path == '\0')
-        return KSS_setup_error(9);
+        return kss_error::null_file_spec();
     HeaderLock lock;
     DatasetHeader *h = nullptr;
     int result;
@@ -511,7 +513,7 @@ int eg_dshdr(DatasetHeader **header, const char *path) {
         // A virtual dataset's bands come from its algorithm.
         if (result == 0 && h->algorithm == nullptr && h->DataType == DataType_Raster &&
             h->rasterinfo.NrOfBands < 1)
-            result = KSS_setup_error(146, h->Name);
+            result = kss_error::no_bands_in_raster(h->Name);
     }
     if (result != 0) {
         ef_dshdr(h);
@@ -537,7 +539,7 @@ int eg_dshdr_standard(DatasetHeader **header, const char *directory, const char 
 
 int ep_dshdr(DatasetHeader *header, const char *path) {
     if (header == nullptr)
-        return KSS_setup_error(117);
+        return kss_error::null_dataset_header();
     HeaderLock lock;
     const bool to_file = path != nullptr && std::strcmp(path, "-") != 0;
     std::string target = path ? path : "";
@@ -650,11 +652,11 @@ int df_dshdr_import(DatasetHeader **header) {
 
 int KSS_setup_fake_dshdr(DatasetHeader *header, const Algorithm *algorithm) {
     if (header == nullptr)
-        return KSS_setup_error(117);
+        return kss_error::null_dataset_header();
     ef_dshdr_contents(header);
     std::memset(static_cast<void *>(header), 0, sizeof *header);
     if (algorithm == nullptr)
-        return KSS_setup_error(65);
+        return kss_error::no_algorithm();
     header->DataType = DataType_Vector;
     cp_coordspace_noalloc(&header->coordspace, &algorithm->coordspace);
     header->vectorinfo.extents.TopLeftCorner = algorithm->TopLeftCorner;
@@ -674,25 +676,25 @@ int KSS_create_fake_dshdr(DatasetHeader **header, const Algorithm *algorithm) {
 
 int KSM_can_write_dshdr(const char *name) {
     if (name == nullptr || *name == '\0')
-        return KSS_setup_error(8, "");
+        return kss_error::invalid_file_type("");
     DatasetHeader *h = nullptr;
     if (eg_dshdr(&h, name) != 0)
-        return KSS_setup_error(8, name);
+        return kss_error::invalid_file_type(name);
     int result = 0;
     const bool translated = h->DataSetType == DataSetType_Translated;
     std::string kss = with_ext(name, ".kss");
     if (fileexists(kss.c_str())) {
         if (!canwrite(kss.c_str()))
-            result = KSS_setup_error(5, kss.c_str());
+            result = kss_error::cannot_write_file(kss.c_str());
         else if (KSS_strcasecmp(kss.c_str(), name) != 0 && translated && !is_empty(h->DataFile) &&
                  KSS_strcasecmp(h->DataFile, name) != 0)
-            result = KSS_setup_error(5, kss.c_str());
+            result = kss_error::cannot_write_file(kss.c_str());
     }
     if (result == 0 && translated && KSM_get_world_file_pref(0)) {
         char *world_file = nullptr;
         const char *extensions = KSS_translator_extensions(h->rasterinfo.translator);
         if (KSM_check_for_world_file(&world_file, name, extensions) == 0 && !canwrite(world_file))
-            result = KSS_setup_error(5, world_file);
+            result = kss_error::cannot_write_file(world_file);
         safe_free(world_file);
     }
     ef_dshdr(h);

@@ -9,6 +9,7 @@
 #include "kestrum/blocktext/block_writer.h"
 #include "kestrum/blocktext/record_support.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/util/numbers.h"
@@ -117,7 +118,7 @@ int ef_algorithm(Algorithm *algorithm) {
 
 int eg_algorithm(Algorithm **algorithm, const char *path) {
     *algorithm = nullptr;
-    return KSS_setup_error(8, path ? path : "");
+    return kss_error::invalid_file_type(path ? path : "");
 }
 
 int eg_vds_algorithm(Algorithm **algorithm, const char *path) {
@@ -129,7 +130,7 @@ int eg_vds_algorithm(Algorithm **algorithm, const char *path) {
 }
 
 int ep_vds_algorithm(Algorithm *, const char *) {
-    int code = KSS_setup_error(12, "algorithms cannot be written yet");
+    int code = kss_error::internal_error("algorithms cannot be written yet");
     kestrum::block::abort_write(code);
     return code;
 }
@@ -201,10 +202,10 @@ void load_config_if_none(void) {}
 // description's cell and band counts stay 0.
 int KSS_setup_dsh_from_alg(DatasetHeader *header) {
     if (header == nullptr)
-        return KSS_setup_error(117);
+        return kss_error::null_dataset_header();
     Algorithm *a = header->algorithm;
     if (a == nullptr)
-        return KSS_setup_error(65);
+        return kss_error::no_algorithm();
     if (a->surfaces != nullptr)
         a->surfaces->ColorMode = ColorMode_DATASET;
     header->keep_version = 0;

@@ -3,6 +3,7 @@
 #include "kestrum/util/world_file.h"
 
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/files.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
@@ -99,7 +100,7 @@ int write_text_file(const std::string &name, const std::string &text) {
     buffer.push_back('\0');
     int fd = mkstemp(buffer.data());
     if (fd < 0)
-        return KSS_setup_error(3, name.c_str());
+        return kss_error::cannot_create_file(name.c_str());
     bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     ok = ::close(fd) == 0 && ok;
     // A replaced file keeps its permissions; a new one is readable by all, like an image.
@@ -109,7 +110,7 @@ int write_text_file(const std::string &name, const std::string &text) {
         ok = ::chmod(buffer.data(), mode) == 0;
     if (!ok || std::rename(buffer.data(), name.c_str()) != 0) {
         ::unlink(buffer.data());
-        return KSS_setup_error(5, name.c_str());
+        return kss_error::cannot_write_file(name.c_str());
     }
     return 0;
 }
@@ -138,15 +139,15 @@ int set_pref(const char *value_name, int flag) {
     if (failed == 0)
         return 0;
     std::string message = std::string("Error setting ") + value_name + " preference.";
-    return KSS_setup_error(12, message.c_str());
+    return kss_error::internal_error(message.c_str());
 }
 
 int rotation_of(double *rotation, const double *t) {
     int type = KSM_get_transform_type(t);
     if (type == KSM_TRANSFORM_INVALID)
-        return KSS_setup_error(12, "Invalid Affine Transformation");
+        return kss_error::internal_error("Invalid Affine Transformation");
     if (type == KSM_TRANSFORM_SHEAR)
-        return KSS_setup_error(12, "Affine Transformation contains shearing");
+        return kss_error::internal_error("Affine Transformation contains shearing");
     const double a = A(t), d = D(t);
     if (d == 0.0 && a > 0.0)
         *rotation = 0.0;
@@ -168,9 +169,9 @@ int rotation_of(double *rotation, const double *t) {
 int translation_of(double *value, const double *t, int index) {
     int type = KSM_get_transform_type(t);
     if (type == KSM_TRANSFORM_SHEAR)
-        return KSS_setup_error(12, "Affine Transformation contains shearing");
+        return kss_error::internal_error("Affine Transformation contains shearing");
     if (type == KSM_TRANSFORM_INVALID)
-        return KSS_setup_error(12, "Affine Transformation is invalid");
+        return kss_error::internal_error("Affine Transformation is invalid");
     *value = t[index];
     return 0;
 }
@@ -209,14 +210,14 @@ int KSM_get_affine_transform(double cell_size_x, double cell_size_y, double rota
     t[KSM_AFFINE_C] = translation_x;
     t[KSM_AFFINE_F] = translation_y;
     if (KSM_get_transform_type(t) == KSM_TRANSFORM_INVALID)
-        return KSS_setup_error(12, "Invalid Affine Transformation");
+        return kss_error::internal_error("Invalid Affine Transformation");
     return 0;
 }
 
 int KSM_get_affine_transform_from_world_file(double *t, const char *file) {
     FILE *f = file ? std::fopen(file, "r") : nullptr;
     if (!f)
-        return KSS_setup_error(24, file ? file : "");
+        return kss_error::message(file ? file : "");
     double v[6];
     int n = 0;
     while (n < 6 && std::fscanf(f, "%lf", &v[n]) == 1)
@@ -224,7 +225,7 @@ int KSM_get_affine_transform_from_world_file(double *t, const char *file) {
     std::fclose(f);
     if (n < 6) {
         std::string message = std::string(file) + " is not a valid world file.";
-        return KSS_setup_error(12, message.c_str());
+        return kss_error::internal_error(message.c_str());
     }
     t[KSM_AFFINE_A] = v[0];
     t[KSM_AFFINE_D] = v[1];
@@ -279,9 +280,9 @@ int KSM_check_for_world_file(char **world_file, const char *image, const char *e
 int KSM_write_world_file(const double *t, const char *image, const char *extensions) {
     int type = KSM_get_transform_type(t);
     if (type == KSM_TRANSFORM_INVALID)
-        return KSS_setup_error(12, "Invalid Affine Transformation");
+        return kss_error::internal_error("Invalid Affine Transformation");
     if (type == KSM_TRANSFORM_SHEAR)
-        return KSS_setup_error(12, "Affine Transformation contains shearing");
+        return kss_error::internal_error("Affine Transformation contains shearing");
     if (image == nullptr || !KSM_translator_supports_world_files(extensions))
         return 0;
     std::string name;
@@ -290,7 +291,7 @@ int KSM_write_world_file(const double *t, const char *image, const char *extensi
         name = existing;
         safe_free(existing);
         if (!canwrite(name.c_str()))
-            return KSS_setup_error(5, name.c_str());
+            return kss_error::cannot_write_file(name.c_str());
     } else {
         name = replace_ext(image, standard_world_extension(extensions));
     }
@@ -349,10 +350,10 @@ int KSM_decompose_affine_transform(const double *t, double *scale_x, double *sca
                                    double *translation_x, double *translation_y, double *angle,
                                    double *shear) {
     if (!t || !scale_x || !scale_y || !translation_x || !translation_y || !angle || !shear)
-        return KSS_setup_error(12, "KSM_decompose_affine_transform: Null pointer argument");
+        return kss_error::internal_error("KSM_decompose_affine_transform: Null pointer argument");
     const double a = A(t), b = B(t), d = D(t), e = E(t);
     if (std::fabs(a * e - b * d) < 1e-10)
-        return KSS_setup_error(12, "KSM_decompose_affine_transform : singular matrix");
+        return kss_error::internal_error("KSM_decompose_affine_transform : singular matrix");
     *translation_x = t[KSM_AFFINE_C];
     *translation_y = t[KSM_AFFINE_F];
     *scale_x = std::sqrt(d * d + a * a);

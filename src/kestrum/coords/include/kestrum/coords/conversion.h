@@ -46,8 +46,8 @@ int cvt_cell_to_nonLL_coord_ex(const DatasetHeader *header, double cell_x, doubl
 // Between spaces that register strictly, and loosely.
 int cvt_coord_to_coord(const CoordSpace *source, const Dscoord *coord, const CoordSpace *target,
                        Dscoord *out);
-int cvt_any_coord_to_coord(const CoordSpace *source, const Dscoord *coord,
-                           const CoordSpace *target, Dscoord *out);
+int cvt_any_coord_to_coord(const CoordSpace *source, const Dscoord *coord, const CoordSpace *target,
+                           Dscoord *out);
 int cvt_any_coord_to_cell(const CoordSpace *space, const Dscoord *coord,
                           const DatasetHeader *header, double *cell_x, double *cell_y);
 int cvt_any_coord_to_cell_ex(const CoordSpace *space, const Dscoord *coord,

@@ -1,0 +1,205 @@
+// Affine transforms, world files beside images and the world-file preferences.
+
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/registry.h"
+#include "kestrum/util/world_file.h"
+#include "test_support.h"
+
+#include <cmath>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using kestrum_test::read_file;
+using kestrum_test::TempDir;
+using kestrum_test::write_file;
+
+constexpr double kPi = 3.141592653589793;
+
+// B, D, A, E, C, F
+struct Transform {
+    double t[6];
+};
+
+std::string error_text() {
+    return KSS_error_text() ? KSS_error_text() : "";
+}
+
+TEST(AffineTransform, TypesRotationsCellSizesAndTranslations) {
+    struct Case {
+        Transform t;
+        int type;
+    } types[] = {
+        {{{0, 0, 2, -1, 0, 0}}, KSM_TRANSFORM_ROTATE_SCALE},
+        {{{1, 0, 0, -1, 0, 0}}, KSM_TRANSFORM_SHEAR},
+        {{{0, 5, 0, 7, 0, 0}}, KSM_TRANSFORM_INVALID}, // A = B = 0
+        {{{3, 0, 1, 0, 0, 0}}, KSM_TRANSFORM_INVALID}, // E = D = 0
+        {{{0.25, 0.5, 1, -1, 0, 0}}, KSM_TRANSFORM_SHEAR},
+        {{{0.5, -0.5, 1, -1, 0, 0}}, KSM_TRANSFORM_ROTATE_SCALE}, // magnitudes only
+        {{{-0.5, -0.5, 0.8660254037844386, -0.8660254037844386, 0, 0}}, KSM_TRANSFORM_ROTATE_SCALE},
+    };
+    for (const Case &c : types)
+        EXPECT_EQ(KSM_get_transform_type(c.t.t), c.type) << c.t.t[0] << " " << c.t.t[1];
+
+    // Parameters to a transform and back, in every quadrant of the rotation.
+    for (double rotation : {0.0, 0.3, kPi / 2, 2.0, kPi, -2.5, -kPi / 2, -0.4}) {
+        Transform t;
+        ASSERT_EQ(KSM_get_affine_transform(10, 20, rotation, 1000, 5000, t.t), 0);
+        double r, sx, sy, tx, ty;
+        ASSERT_EQ(KSM_get_rotation(&r, t.t), 0);
+        EXPECT_NEAR(std::remainder(r - rotation, 2 * kPi), 0, 1e-12) << rotation;
+        ASSERT_EQ(KSM_get_cellsize_x(&sx, t.t), 0);
+        ASSERT_EQ(KSM_get_cellsize_y(&sy, t.t), 0);
+        EXPECT_NEAR(sx, 10, 1e-9) << rotation;
+        EXPECT_NEAR(sy, 20, 1e-9) << rotation;
+        ASSERT_EQ(KSM_get_translation_x(&tx, t.t), 0);
+        ASSERT_EQ(KSM_get_translation_y(&ty, t.t), 0);
+        EXPECT_EQ(tx, 1000);
+        EXPECT_EQ(ty, 5000);
+        double scale_x, scale_y, cx, cy, angle, shear;
+        ASSERT_EQ(KSM_decompose_affine_transform(t.t, &scale_x, &scale_y, &cx, &cy, &angle, &shear),
+                  0);
+        EXPECT_NEAR(scale_x, 10, 1e-9);
+        EXPECT_NEAR(scale_y, 20, 1e-9);
+        EXPECT_EQ(shear, 0);
+        EXPECT_NEAR(std::remainder(angle + rotation, 2 * kPi), 0, 1e-12) << rotation;
+    }
+
+    Transform shear{{1, 0, 0, -1, 0, 0}};
+    double v;
+    EXPECT_EQ(KSM_get_rotation(&v, shear.t), 12);
+    EXPECT_NE(error_text().find("Affine Transformation contains shearing"), std::string::npos);
+    EXPECT_EQ(KSM_get_translation_x(&v, shear.t), 12);
+    Transform invalid{{0, 0, 0, 0, 0, 0}};
+    EXPECT_EQ(KSM_get_translation_y(&v, invalid.t), 12);
+    EXPECT_NE(error_text().find("Affine Transformation is invalid"), std::string::npos);
+    EXPECT_EQ(KSM_get_affine_transform(0, 0, 0, 0, 0, invalid.t), 12);
+    EXPECT_NE(error_text().find("Invalid Affine Transformation"), std::string::npos);
+    double s[6];
+    EXPECT_EQ(KSM_decompose_affine_transform(invalid.t, &s[0], &s[1], &s[2], &s[3], &s[4], &s[5]),
+              12);
+    EXPECT_NE(error_text().find("singular matrix"), std::string::npos);
+    EXPECT_EQ(KSM_decompose_affine_transform(nullptr, &s[0], &s[1], &s[2], &s[3], &s[4], &s[5]),
+              12);
+}
+
+TEST(WorldFile, WrittenWithSeventeenDigitsAndReadBack) {
+    TempDir dir;
+    const std::string image = dir.file("photo.tif");
+    Transform t;
+    ASSERT_EQ(KSM_get_affine_transform(10, 10, 0, 1000, 5000, t.t), 0);
+    ASSERT_EQ(KSM_write_world_file(t.t, image.c_str(), ".tif;.tiff"), 0) << error_text();
+    // Both rotation terms are negative zero; the last line has no line end.
+    EXPECT_EQ(read_file(dir.file("photo.tfw")), "10\n-0\n-0\n-10\n1000\n5000");
+    Transform back;
+    ASSERT_EQ(KSM_get_affine_transform_from_world_file(back.t, dir.file("photo.tfw").c_str()), 0);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(back.t[i], t.t[i]) << i;
+
+    // An existing world file of another name is the one rewritten.
+    fs::remove(dir.file("photo.tfw"));
+    write_file(dir.file("photo.wld"), "1\n0\n0\n-1\n0\n0\n");
+    Transform odd;
+    ASSERT_EQ(KSM_get_affine_transform(0.1, 0.3, 0.25, -12.5, 7.125, odd.t), 0);
+    ASSERT_EQ(KSM_write_world_file(odd.t, image.c_str(), ".tif;.tiff"), 0);
+    EXPECT_FALSE(fs::exists(dir.file("photo.tfw")));
+    ASSERT_EQ(KSM_get_affine_transform_from_world_file(back.t, dir.file("photo.wld").c_str()), 0);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(back.t[i], odd.t[i]) << i;
+
+    // Shearing transforms and formats without world files write nothing.
+    Transform shear{{1, 0, 0, -1, 0, 0}};
+    EXPECT_EQ(KSM_write_world_file(shear.t, image.c_str(), ".tif"), 12);
+    EXPECT_EQ(KSM_write_world_file(t.t, dir.file("x.png").c_str(), ".png"), 0);
+    EXPECT_FALSE(fs::exists(dir.file("x.pgw")));
+
+    // A world file that may not be written is reported and kept.
+    chmod(dir.file("photo.wld").c_str(), 0444);
+    if (access(dir.file("photo.wld").c_str(), W_OK) != 0) {
+        EXPECT_EQ(KSM_write_world_file(t.t, image.c_str(), ".tif"), 5);
+        EXPECT_NE(error_text().find("photo.wld"), std::string::npos);
+    }
+
+    // Reading errors.
+    write_file(dir.file("short.tfw"), "1\n2\n3\n");
+    EXPECT_EQ(KSM_get_affine_transform_from_world_file(back.t, dir.file("short.tfw").c_str()), 12);
+    EXPECT_NE(error_text().find("short.tfw is not a valid world file."), std::string::npos);
+    EXPECT_EQ(KSM_get_affine_transform_from_world_file(back.t, dir.file("none.tfw").c_str()), 24);
+}
+
+TEST(WorldFile, FoundByTheCandidateNamesInOrder) {
+    struct Case {
+        const char *image;
+        const char *extensions;
+        std::vector<const char *> present; // world files that exist
+        const char *found;                 // null: none
+    } cases[] = {
+        {"photo.tif", ".tif;.tiff", {"photo.tfw", "photo.tifw", "photo.wld"}, "photo.tfw"},
+        {"photo.tif", ".tif;.tiff", {"photo.tifw", "photo.wld"}, "photo.tifw"},
+        {"photo.tiff", ".tif;.tiff", {"photo.tiffw"}, "photo.tiffw"},
+        {"photo.tif", ".tif;.tiff", {"photo.wld"}, "photo.wld"},
+        {"photo.tif", ".tif", {"photo.tifw"}, "photo.tifw"},
+        {"photo.tif", ".tif", {"photo.tiw"}, "photo.tiw"},
+        {"photo.jpeg", ".jpg;.jpeg", {"photo.jgw"}, "photo.jgw"},
+        {"photo.jpeg", ".jpg;.jpeg", {"photo.jpegw"}, "photo.jpegw"},
+        {"photo.jpg", ".jpg", {"photo.jpw"}, "photo.jpw"},
+        {"scene.bil", ".hdr;.bil", {"scene.blw"}, "scene.blw"},
+        {"scene.bil", ".hdr;.bil", {"scene.bilw"}, "scene.bilw"},
+        {"scene.png", ".png", {"scene.pgw", "scene.wld"}, nullptr},
+        {"photo.jp2", ".jp2", {"photo.j2w"}, "photo.j2w"},
+        {"photo.tif", ".tif", {}, nullptr},
+    };
+    for (const Case &c : cases) {
+        TempDir dir;
+        for (const char *f : c.present)
+            write_file(dir.file(f), "1\n0\n0\n-1\n0\n0\n");
+        char *found = nullptr;
+        const int result =
+            KSM_check_for_world_file(&found, dir.file(c.image).c_str(), c.extensions);
+        if (c.found) {
+            EXPECT_EQ(result, 0) << c.image << " " << c.extensions;
+            EXPECT_EQ(kestrum_test::take(found).value_or(""), dir.file(c.found)) << c.image;
+        } else {
+            EXPECT_EQ(result, -1) << c.image;
+            EXPECT_EQ(found, nullptr);
+        }
+    }
+    EXPECT_TRUE(KSM_translator_supports_world_files(".BMP"));
+    EXPECT_FALSE(KSM_translator_supports_world_files(".png;.gif"));
+    EXPECT_FALSE(KSM_translator_supports_world_files(nullptr));
+}
+
+TEST(WorldFile, PreferencesAreKeptPerUser) {
+    TempDir dir;
+    kestrum_test::EnvGuard registry("KSM_REGISTRY_DIR", dir.file("registry").c_str());
+    // Without the key both getters give their default and the setters change nothing.
+    EXPECT_EQ(KSM_get_world_file_pref(1), 1);
+    EXPECT_EQ(KSM_get_world_file_save_as_pref(0), 0);
+    EXPECT_EQ(KSM_set_world_file_pref(1), 0);
+    EXPECT_EQ(KSM_get_world_file_pref(0), 0);
+
+    ksm_regkey *key = nullptr;
+    ASSERT_EQ(ksm_reg_create_key(KSM_HKEY_CURRENT_USER, "Software\\Nordvane Imaging\\Common", &key),
+              0);
+    EXPECT_EQ(KSM_set_world_file_pref(1), 0);
+    EXPECT_EQ(KSM_set_world_file_save_as_pref(0), 0);
+    EXPECT_EQ(KSM_get_world_file_pref(0), 1);
+    EXPECT_EQ(KSM_get_world_file_save_as_pref(1), 0);
+    char text[8] = {0};
+    uint32_t size = sizeof text, type = 0;
+    ASSERT_EQ(ksm_reg_query_value(key, "WriteWorldFileOnHeaderUpdate", &type, text, &size), 0);
+    EXPECT_EQ(type, static_cast<uint32_t>(KSM_REG_SZ));
+    EXPECT_STREQ(text, "1");
+    // An empty value is the default.
+    ASSERT_EQ(ksm_reg_set_value(key, "WriteWorldFileOnSave", KSM_REG_SZ, "", 1), 0);
+    EXPECT_EQ(KSM_get_world_file_save_as_pref(1), 1);
+    ksm_reg_close_key(key);
+}
+
+} // namespace
