@@ -3,6 +3,7 @@
 #include "resource_tree.h"
 #include "rovuzu/vchooser.h"
 #include "rovuzu/vcommand.h"
+#include "rovuzu/vdomain.h"
 #include "rovuzu/vexception.h"
 #include "rovuzu/vitems.h"
 #include "rovuzu/vmenu.h"
@@ -100,6 +101,12 @@ vobject *construct_kind(vobjectKind kind) {
         return new vobject;
     case vobjectKind::MenuBar:
         return new vmenubar;
+    case vobjectKind::Spinner:
+        return new vspinner;
+    case vobjectKind::ComboBox:
+        return new vcombobox;
+    case vobjectKind::DomainView:
+        return new vdomainview;
     }
     return new vobject;
 }
@@ -174,17 +181,20 @@ void register_builtin_classes() {
     if (done)
         return;
     done = true;
-    for (auto get :
-         {vobjectGetDefaultClass,     vcommandGetDefaultClass,    vwindowGetDefaultClass,
-          vdialogGetDefaultClass,     vdialogGetDefaultItemClass, vlabelGetDefaultClass,
-          vbuttonGetDefaultClass,     vbuttonGetImageClass,       vtoggleGetDefaultClass,
-          vtoggleGetRadioClass,       vtextitemGetDefaultClass,   vtextviewGetDefaultClass,
-          vlistviewGetDefaultClass,   vnotebookGetDefaultClass,   vnotebookPageGetDefaultClass,
-          vsliderGetDefaultClass,     vscrollbarGetDefaultClass,  vcontainerGetDefaultClass,
-          vboxGetDefaultClass,        vexclusiveGetDefaultClass,  vscrollContainerGetDefaultClass,
-          voptionmenuGetDefaultClass, vpaletteGetDefaultClass,    vcanvasGetDefaultClass,
-          vnoticeGetDefaultClass,     vcolorchsrGetDefaultClass,  vfilechsrGetDefaultClass,
-          vmenuGetDefaultClass,       vmenuItemGetDefaultClass,   vmenubarGetDefaultClass})
+    for (
+        auto get :
+        {vobjectGetDefaultClass,     vcommandGetDefaultClass,       vwindowGetDefaultClass,
+         vdialogGetDefaultClass,     vdialogGetDefaultItemClass,    vlabelGetDefaultClass,
+         vbuttonGetDefaultClass,     vbuttonGetImageClass,          vtoggleGetDefaultClass,
+         vtoggleGetRadioClass,       vtextitemGetDefaultClass,      vtextviewGetDefaultClass,
+         vlistviewGetDefaultClass,   vnotebookGetDefaultClass,      vnotebookPageGetDefaultClass,
+         vsliderGetDefaultClass,     vscrollbarGetDefaultClass,     vcontainerGetDefaultClass,
+         vboxGetDefaultClass,        vexclusiveGetDefaultClass,     vscrollContainerGetDefaultClass,
+         voptionmenuGetDefaultClass, vpaletteGetDefaultClass,       vcanvasGetDefaultClass,
+         vnoticeGetDefaultClass,     vcolorchsrGetDefaultClass,     vfilechsrGetDefaultClass,
+         vmenuGetDefaultClass,       vmenuItemGetDefaultClass,      vmenubarGetDefaultClass,
+         vspinnerGetDefaultClass,    vcomboboxGetDefaultClass,      vcomboboxGetPopdownClass,
+         vdomainviewGetDefaultClass, vdomainObserverGetDefaultClass})
         get();
 }
 } // namespace

@@ -12,6 +12,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,7 @@ struct State {
     int function = vdrawFUNC_COPY;
     bool clip = false;
     QRect clipRect;
+    vmatrix matrix;
 };
 
 struct Frame {
@@ -139,11 +141,45 @@ void toggle_overlay(Frame &f, const QPainterPath &path, bool fill) {
     rovuzu::update_overlay(f.peer);
 }
 
-QPointF qpt(Frame &f, double x, double y) {
-    return QPointF(x + 0.5, f.height() - y - 0.5);
+bool identity(const vmatrix &m) {
+    return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.tx == 0 && m.ty == 0;
 }
+
+QPointF qpt(Frame &f, double x, double y) {
+    double tx, ty;
+    _vmatrixTransform(&f.st().matrix, x, y, &tx, &ty);
+    return QPointF(tx + 0.5, f.height() - ty - 0.5);
+}
+
+// A rectangle of pixels; under a matrix that is not the identity, the shape it maps to.
+QPainterPath qrect_path(Frame &f, int x, int y, int w, int h) {
+    QPainterPath p;
+    const vmatrix &m = f.st().matrix;
+    double px[4] = {double(x), double(x + w), double(x + w), double(x)};
+    double py[4] = {double(y), double(y), double(y + h), double(y + h)};
+    if (m.b == 0 && m.c == 0) {
+        double x0, y0, x1, y1;
+        _vmatrixTransform(&m, px[0], py[0], &x0, &y0);
+        _vmatrixTransform(&m, px[2], py[2], &x1, &y1);
+        p.addRect(QRectF(std::min(x0, x1), f.height() - std::max(y0, y1), std::fabs(x1 - x0),
+                         std::fabs(y1 - y0)));
+        return p;
+    }
+    for (int k = 0; k < 4; ++k) {
+        double tx, ty;
+        _vmatrixTransform(&m, px[k], py[k], &tx, &ty);
+        if (k == 0)
+            p.moveTo(tx, f.height() - ty);
+        else
+            p.lineTo(tx, f.height() - ty);
+    }
+    p.closeSubpath();
+    return p;
+}
+
 QRect qrect(Frame &f, int x, int y, int w, int h) {
-    return QRect(x, f.height() - y - h, w, h);
+    return identity(f.st().matrix) ? QRect(x, f.height() - y - h, w, h)
+                                   : qrect_path(f, x, y, w, h).boundingRect().toRect();
 }
 
 void draw_path(const QPainterPath &path, bool fill) {
@@ -386,9 +422,7 @@ void vdrawFill() {
 
 void vdrawRectFill(int x, int y, int w, int h) {
     Frame &f = frame();
-    QPainterPath p;
-    p.addRect(qrect(f, x, y, w, h));
-    draw_path(p, true);
+    draw_path(qrect_path(f, x, y, w, h), true);
 }
 
 void vdrawRectStroke(int x, int y, int w, int h) {
@@ -447,7 +481,9 @@ void vdrawShow(const char *text) {
     Frame &f = frame();
     QString s = QString::fromUtf8(text ? text : "");
     QPainter &p = painter(f);
-    QPointF at(f.curX, f.height() - f.curY);
+    double ax, ay;
+    _vmatrixTransform(&f.st().matrix, f.curX, f.curY, &ax, &ay);
+    QPointF at(ax, f.height() - ay);
     if (overlay_mode(f)) {
         QPainterPath path;
         path.addText(at, p.font(), s);
@@ -538,6 +574,44 @@ void vdrawImageComposite(const vimage *img, int x, int y, double opacity) {
     p.drawImage(QPoint(x, f.height() - y - q.height()), q);
     p.setOpacity(1.0);
     done(f);
+}
+
+void _vmatrixTransform(const vmatrix *m, double x, double y, double *ox, double *oy) {
+    *ox = m->a * x + m->c * y + m->tx;
+    *oy = m->b * x + m->d * y + m->ty;
+}
+
+void vdrawGetMatrix(vmatrix *m) {
+    *m = frame().st().matrix;
+}
+void vdrawSetMatrix(const vmatrix *m) {
+    frame().st().matrix = *m;
+}
+
+namespace {
+// The state's matrix followed by m: points go through m first.
+void concat(const vmatrix &m) {
+    vmatrix &s = frame().st().matrix;
+    vmatrix r;
+    r.a = s.a * m.a + s.c * m.b;
+    r.b = s.b * m.a + s.d * m.b;
+    r.c = s.a * m.c + s.c * m.d;
+    r.d = s.b * m.c + s.d * m.d;
+    r.tx = s.a * m.tx + s.c * m.ty + s.tx;
+    r.ty = s.b * m.tx + s.d * m.ty + s.ty;
+    s = r;
+}
+} // namespace
+
+void vdrawTranslate(double dx, double dy) {
+    concat(vmatrix{1, 0, 0, 1, dx, dy});
+}
+void vdrawScale(double sx, double sy) {
+    concat(vmatrix{sx, 0, 0, sy, 0, 0});
+}
+void vdrawRotate(double degrees) {
+    double r = degrees * 3.14159265358979323846 / 180.0;
+    concat(vmatrix{std::cos(r), std::sin(r), -std::sin(r), std::cos(r), 0, 0});
 }
 
 void vdrawClearOverlay(vobject *target) {

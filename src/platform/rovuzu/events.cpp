@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <chrono>
@@ -297,20 +298,40 @@ void vinstanceDestroyLater(vobject *obj) {
     veventPost(ev);
 }
 
-// --- timers -----------------------------------------------------------------------------------
+// --- timers ---------------------------------------------------------------------------------
+// A repeating timer keeps to its own schedule: the n-th firing is due n periods after the start,
+// however late the one before it ran, so a busy loop delays firings but does not lose them.
+
 struct vtimer {
-    QTimer qt;
+    QTimer qt; // single-shot, set for the next firing
     vtimerNotify notify = nullptr;
     void *data = nullptr;
+    long long periodNs = 1000000000;
+    bool recurrent = true;
+    bool active = false;
+    std::chrono::steady_clock::time_point epoch;
+    long long fired = 0;
+
+    void schedule() {
+        auto due = epoch + std::chrono::nanoseconds(periodNs * (fired + 1));
+        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+            due - std::chrono::steady_clock::now());
+        qt.start(int(std::max<long long>(0, wait.count())));
+    }
 };
 
 vtimer *vtimerCreate() {
     auto *t = new vtimer;
     t->qt.setTimerType(Qt::PreciseTimer);
-    t->qt.setInterval(1000);
+    t->qt.setSingleShot(true);
     QObject::connect(&t->qt, &QTimer::timeout, [t] {
+        ++t->fired;
+        if (!t->recurrent)
+            t->active = false;
+        else
+            t->schedule();
         if (t->notify)
-            t->notify(t);
+            t->notify(t); // it may stop or restart the timer
     });
     return t;
 }
@@ -320,12 +341,12 @@ void vtimerDestroy(vtimer *t) {
 }
 
 void vtimerSetPeriod(vtimer *t, long seconds, long nanoseconds) {
-    long long ms = (long long)seconds * 1000 + (nanoseconds + 500000) / 1000000;
-    t->qt.setInterval(int(ms < 0 ? 0 : ms));
+    long long ns = (long long)seconds * 1000000000LL + nanoseconds;
+    t->periodNs = ns < 0 ? 0 : ns;
 }
 
 void vtimerSetRecurrent(vtimer *t, vbool recurrent) {
-    t->qt.setSingleShot(!recurrent);
+    t->recurrent = recurrent != 0;
 }
 void vtimerSetNotify(vtimer *t, vtimerNotify fn) {
     t->notify = fn;
@@ -336,12 +357,19 @@ void vtimerSetData(vtimer *t, void *data) {
 void *vtimerGetData(const vtimer *t) {
     return t->data;
 }
+
 void vtimerStart(vtimer *t) {
-    t->qt.start();
+    t->active = true;
+    t->fired = 0;
+    t->epoch = std::chrono::steady_clock::now();
+    t->schedule();
 }
+
 void vtimerStop(vtimer *t) {
+    t->active = false;
     t->qt.stop();
 }
+
 vbool vtimerIsActive(const vtimer *t) {
-    return t->qt.isActive();
+    return t->active;
 }

@@ -21,6 +21,7 @@
 namespace rovuzu {
 void make_list_peer(vdialogItem *item);
 void make_other_peer(vdialogItem *item);
+void make_extra_peer(vdialogItem *item);
 void item_base_load(vobject *obj, vresource *templ);
 void item_base_store(vobject *obj, vresource *templ);
 void item_base_copy(vobject *src, vobject *dst);
@@ -46,14 +47,8 @@ Qt::Alignment qt_align(int justification) {
     return a;
 }
 
-// A button press, a chosen toggle: the notify, then the command named by the item's tag.
 void activate(vdialogItem *item, int code) {
-    vevent ev;
-    ev.target = item;
-    ev.time = veventGetCurrentTime();
-    vdialogItemNotifyCode(item, &ev, code);
-    if (item->tag && item->peer && item->peer->owner) // the notify may have destroyed nothing
-        vcommandIssueNamed(item, item->tag);
+    rovuzu::item_changed(item, code);
 }
 
 void button_show_image(vbutton *b) {
@@ -260,7 +255,7 @@ void text_connect(vtextitem *t) {
         });
         QObject::connect(e, &QLineEdit::returnPressed, e, [t] {
             t->committedText = t->text;
-            vdialogItemNotifyCode(t, nullptr, vnotifyCOMMIT);
+            rovuzu::item_changed(t, vnotifyCOMMIT);
         });
         QObject::connect(e, &QLineEdit::selectionChanged, e, [t, e] {
             long s = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
@@ -348,6 +343,16 @@ void activate_text(vtextitem *t, int code) {
     vdialogItemNotifyCode(t, nullptr, code);
 }
 
+// A user's change of an item: its notify, then the command named by its tag, if any.
+void item_changed(vdialogItem *item, int code) {
+    vevent ev;
+    ev.target = item;
+    ev.time = veventGetCurrentTime();
+    vdialogItemNotifyCode(item, &ev, code);
+    if (item->tag)
+        vcommandIssueNamed(item, item->tag);
+}
+
 void make_item_peer(vdialogItem *item) {
     vpeer *p = new vpeer;
     p->owner = item;
@@ -389,6 +394,10 @@ void make_item_peer(vdialogItem *item) {
     }
     case vobjectKind::ListView:
         make_list_peer(item);
+        break;
+    case vobjectKind::Spinner:
+    case vobjectKind::ComboBox:
+        make_extra_peer(item);
         break;
     default:
         make_other_peer(item);

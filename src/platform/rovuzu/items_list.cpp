@@ -117,7 +117,7 @@ class ListViewWidget : public QWidget {
             anchor = row;
         update();
         if (before != list->selected)
-            vdialogItemNotifyCode(list, nullptr, vnotifySELECT);
+            rovuzu::item_changed(list, vnotifySELECT);
     }
 
   protected:

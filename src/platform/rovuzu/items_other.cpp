@@ -358,7 +358,7 @@ void make_other_peer(vdialogItem *item) {
             s = new Routed<QSlider>(p);
         QObject::connect(s, &QAbstractSlider::valueChanged, s, [c](int v) {
             c->value = v;
-            vdialogItemNotifyCode(c, nullptr, vnotifyVALUE);
+            item_changed(c, vnotifyVALUE);
         });
         QObject::connect(s, &QAbstractSlider::sliderMoved, s,
                          [c](int) { vdialogItemNotifyCode(c, nullptr, vnotifyTRACK); });
@@ -370,7 +370,7 @@ void make_other_peer(vdialogItem *item) {
         auto *c = new Routed<QComboBox>(p);
         QObject::connect(c, &QComboBox::activated, c, [o](int i) {
             o->selected = i;
-            vdialogItemNotifyCode(o, nullptr, vnotifyVALUE);
+            item_changed(o, vnotifyVALUE);
             if (o->menu && i >= 0 && i < int(o->menu->items.size()))
                 vmenuChoose(o->menu, o->menu->items[i]);
         });

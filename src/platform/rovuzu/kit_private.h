@@ -57,6 +57,8 @@ struct vpeer {
 namespace rovuzu {
 
 void kit_warning(const char *fmt, ...);
+// A user's change of an item: its notify, then the command named by its tag, if any.
+void item_changed(vdialogItem *item, int code);
 void events_startup();
 void run_ready(bool budget);
 bool kit_started();

@@ -15,12 +15,10 @@
 #include "rovuzu/vexception.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace rovuzu {
 namespace {
@@ -333,25 +331,6 @@ bool is_container(const vresource *r) {
     return r->type == vresourceType::Dict || r->type == vresourceType::Array;
 }
 } // namespace
-
-void vresourceWriteFile(const vresource *root, const char *path) {
-    if (!root || !path || !*path)
-        vexRaise(vexKind::BadArgument, "no resource or file name");
-    std::string data = rovuzu::serialize_resource(root);
-    // Written beside the target and renamed over it, so a reader never sees half a file.
-    std::string tmp = std::string(path) + ".tmp" + std::to_string(::getpid());
-    std::FILE *f = std::fopen(tmp.c_str(), "wb");
-    if (!f)
-        vexRaise(vexKind::Io, std::string("cannot write ") + path + ": " + std::strerror(errno));
-    bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (::fsync(::fileno(f)) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok || std::rename(tmp.c_str(), path) != 0) {
-        std::remove(tmp.c_str());
-        vexRaise(vexKind::Io, std::string("cannot write ") + path);
-    }
-}
 
 std::string vresourceSerialize(const vresource *root) {
     return rovuzu::serialize_resource(need(root));

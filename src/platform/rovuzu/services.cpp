@@ -35,6 +35,26 @@ std::vector<void (*)()> &shutdowns() {
     return *v;
 }
 
+// Pointer motion over a window that wants it, in the window's y-up coordinates. Motion over the
+// window itself reaches its method the ordinary way.
+void window_motion(QWidget *w, QEvent *e) {
+    QWidget *top = w->window();
+    auto *win = dynamic_cast<vwindow *>(rovuzu::object_of(top));
+    if (!win || !win->motionEvents || w == top)
+        return;
+    auto method = vobjectMethod<vobjectEventMethod>(win, vobjectMOTION);
+    if (!method)
+        return;
+    vevent ev;
+    ev.type = veventMOTION;
+    ev.target = win;
+    rovuzu::fill_event(ev, e, w);
+    QPoint p = w->mapTo(top, QPoint(ev.x, w->height() - 1 - ev.y));
+    ev.x = short(p.x());
+    ev.y = short(top->height() - 1 - p.y());
+    method(win, &ev);
+}
+
 // Key presses with a modifier go to the window's command space before the item that has the
 // focus; pointer events feed a drag in progress.
 class KitFilter : public QObject {
@@ -42,6 +62,8 @@ class KitFilter : public QObject {
     bool eventFilter(QObject *obj, QEvent *e) override {
         if (rovuzu::drag_filter(e))
             return true;
+        if (e->type() == QEvent::MouseMove && obj->isWidgetType())
+            window_motion(static_cast<QWidget *>(obj), e);
         if (e->type() == QEvent::KeyPress && obj->isWidgetType()) {
             auto *k = static_cast<QKeyEvent *>(e);
             bool command = (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) ||

@@ -95,6 +95,14 @@ int base_event(vobject *obj, vevent *ev) {
         p = w->peer;
     if (!p || !p->pending)
         return 0;
+    if (ev && ev->type == veventBUTTON_DOWN && ev->button == 3) {
+        auto *item = dynamic_cast<vdialogItem *>(obj);
+        if (item && item->popup && item->dialog) {
+            vrect r = vdialogItemGetDialogRect(item);
+            vmenuPopup(item->popup, item->dialog, short(r.x + ev->x), short(r.y + ev->y));
+            return 1;
+        }
+    }
     if (ev && ev->type == veventKEY_DOWN) {
         if (auto *w = window_of(obj); w && issue_key_command(w, ev))
             return 1;
@@ -145,6 +153,10 @@ void window_open(vobject *obj) {
     register_window(w);
     if (w->peer && w->peer->widget) {
         vwindowSetRect(w, &w->rect);
+        if (w->motionEvents)
+            for (QWidget *c : w->peer->widget->findChildren<QWidget *>())
+                c->setMouseTracking(true);
+        w->peer->widget->setMouseTracking(w->motionEvents);
         if (w->modal)
             w->peer->widget->setWindowModality(Qt::ApplicationModal);
         w->peer->widget->show();
@@ -325,6 +337,10 @@ void item_init(vobject *obj) {
 
 void item_destroy(vobject *obj) {
     auto *item = static_cast<vdialogItem *>(obj);
+    if (item->popup) {
+        vmenuDestroy(item->popup);
+        item->popup = nullptr;
+    }
     if (auto *d = vdragGetActive(); d && (d->fromItem == item || d->overItem == item))
         vdragCancel(d);
     if (item->container)

@@ -7,6 +7,7 @@
 #include "rovuzu/vfont.h"
 #include "rovuzu/vimage.h"
 #include "rovuzu/vitems.h"
+#include "rovuzu/vmenu.h"
 #include "rovuzu/vspring.h"
 
 #include <QApplication>
@@ -558,6 +559,20 @@ void vdialogItemSetCursor(vdialogItem *item, vcursor *cursor) {
     item->cursor = cursor;
     if (QWidget *q = widget_of(item))
         rovuzu_apply_cursor(q, cursor);
+}
+
+void vdialogItemSetPopupMenu(vdialogItem *item, vmenu *menu) {
+    if (item->popup && item->popup != menu)
+        vmenuDestroy(item->popup);
+    item->popup = menu;
+}
+
+vmenu *vdialogItemGetPopupMenu(const vdialogItem *item) {
+    return item ? item->popup : nullptr;
+}
+
+void vwindowSetMotionEvents(vwindow *w, vbool on) {
+    w->motionEvents = on != 0;
 }
 
 void vdialogItemSetDrawProc(vdialogItem *item, vdialogItemDrawProc proc) {

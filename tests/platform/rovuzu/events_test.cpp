@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -153,6 +154,18 @@ TEST(Events, ARepeatingTimerFiresItsCountOverTwoSeconds) {
     veventProcessFor(2000);
     vtimerStop(t);
     EXPECT_NEAR(g_ticks.load(), 20, 1);
+    vtimerDestroy(t);
+
+    // A GUI thread kept busy for 300 ms loses no firing: the late ones follow at once.
+    g_ticks = 0;
+    t = vtimerCreate();
+    vtimerSetPeriod(t, 0, 50000000);
+    vtimerSetNotify(t, [](vtimer *) { ++g_ticks; });
+    vtimerStart(t);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    veventProcessFor(200);
+    vtimerStop(t);
+    EXPECT_NEAR(g_ticks.load(), 10, 1);
     vtimerDestroy(t);
 
     g_ticks = 0;

@@ -167,7 +167,9 @@ const std::map<std::string, std::string> kQtToKit = {
     {"QComboBox", "voptionmenu"},
     {"QScrollArea", "vscrollContainer"},
     {"QMenuBar", "vmenubar"},
-    {"QGraphicsView", "vcanvas"},
+    {"QGraphicsView", "vdomainview"},
+    {"QOpenGLWidget", "vcanvas"},
+    {"QSpinBox", "vspinner"},
 };
 
 std::map<std::string, std::string> g_extends; // custom widget -> the Qt class it extends
@@ -450,6 +452,22 @@ void convert(const Node &n, vresource *out, int parentH, bool topLevel,
         if (prop_bool(n, "invertedAppearance", false))
             set_int(out, "Inverted", 1);
     }
+    if (kit == "vspinner") {
+        set_int(out, "Min", prop_number(n, "minimum", 0));
+        set_int(out, "Max", prop_number(n, "maximum", 99));
+        set_int(out, "Value", prop_number(n, "value", 0));
+        set_int(out, "Step", prop_number(n, "singleStep", 1));
+        if (prop_bool(n, "wrapping", false))
+            set_int(out, "Wraps", 1);
+    }
+    if (kit == "voptionmenu" && prop_bool(n, "editable", false)) {
+        kit = "vcombobox";
+        set_str(out, "Class", own.empty() && !custom ? kit : cls);
+        set_str(out, "Text", prop_text(n, "currentText"));
+        vresource *e = vresourceMake(out, "Entries", vresourceType::Array);
+        for (const auto &s : n.entries)
+            vresourceSetString(vresourceAppend(e, vresourceType::String), s.c_str());
+    }
     if (kit == "voptionmenu") {
         vresource *e = vresourceMake(out, "Entries", vresourceType::Array);
         for (const auto &s : n.entries)
@@ -657,7 +675,15 @@ int main(int argc, char **argv) {
         }
         if (out.empty())
             fail("no output file (-o)");
-        vresourceWriteFile(root, out.c_str());
+        // A build product: written whole or removed, so that the build stops and tries again.
+        std::string bytes = vresourceSerialize(root);
+        std::FILE *f = std::fopen(out.c_str(), "wb");
+        bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        ok = f && std::fclose(f) == 0 && ok;
+        if (!ok) {
+            std::remove(out.c_str());
+            fail("cannot write " + out);
+        }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "kit_vrpack: %s\n", e.what());
         vresourceClose(root);

@@ -5,6 +5,7 @@
 #include "rovuzu/vclass.h"
 #include "rovuzu/vcolor.h"
 #include "rovuzu/vcommand.h"
+#include "rovuzu/vdomain.h"
 #include "rovuzu/vdrag.h"
 #include "rovuzu/vdraw.h"
 #include "rovuzu/vevent.h"

@@ -75,7 +75,10 @@ enum class vobjectKind {
     Menu,
     MenuItem,
     Comm,
-    MenuBar
+    MenuBar,
+    Spinner,
+    ComboBox,
+    DomainView
 };
 
 struct vclass {
@@ -120,6 +123,11 @@ const vclass *vfilechsrGetDefaultClass();
 const vclass *vmenuGetDefaultClass();
 const vclass *vmenuItemGetDefaultClass();
 const vclass *vmenubarGetDefaultClass();
+const vclass *vspinnerGetDefaultClass();
+const vclass *vcomboboxGetDefaultClass();
+const vclass *vcomboboxGetPopdownClass();
+const vclass *vdomainviewGetDefaultClass();
+const vclass *vdomainObserverGetDefaultClass();
 
 // A new class under `parent` with `extraFields` bytes of instance fields and `extraMethods`
 // method slots beyond the parent's; it inherits every method. Unnamed until named.

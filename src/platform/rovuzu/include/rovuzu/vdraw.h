@@ -21,6 +21,18 @@ enum : int {
     vfontJUSTIFY_WRAP = 0x100
 };
 
+// The drawing state's matrix maps drawn coordinates to the target's: x' = a x + c y + tx,
+// y' = b x + d y + ty (identity to begin with; saved and restored with the state).
+struct vmatrix {
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+};
+void _vmatrixTransform(const vmatrix *m, double x, double y, double *ox, double *oy);
+void vdrawGetMatrix(vmatrix *m);
+void vdrawSetMatrix(const vmatrix *m);
+void vdrawTranslate(double dx, double dy);
+void vdrawScale(double sx, double sy);
+void vdrawRotate(double degrees); // counter-clockwise, y being up
+
 // Starting and ending drawing on a target outside its draw method (they nest).
 void vdrawBeginItem(vdialogItem *item);
 void vdrawBeginWindow(vwindow *w);

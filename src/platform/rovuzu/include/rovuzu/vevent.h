@@ -103,6 +103,8 @@ vbool veventIsGuiThread();
 void vinstanceDestroyLater(vobject *obj);
 
 // --- timers -----------------------------------------------------------------------------------
+// Timers run on the GUI thread. A repeating timer keeps to its schedule: its n-th firing is due n
+// periods after its start, so a busy event loop delays firings but never loses them.
 using vtimerNotify = void (*)(vtimer *);
 vtimer *vtimerCreate();
 void vtimerDestroy(vtimer *t);

@@ -155,6 +155,27 @@ void vcontrolSetVertical(vcontrol *c, vbool vertical);
 // An inverted control runs from its maximum at the left (bottom) to its minimum.
 void vcontrolSetValueInverted(vcontrol *c, vbool inverted);
 
+// --- spinners: a number with up and down arrows ------------------------------------------------
+struct vspinner : vdialogItem {
+    int minimum = 0, maximum = 100, value = 0, step = 1;
+    bool wraps = false;
+};
+vspinner *vspinnerCreate();
+void vspinnerSetRange(vspinner *s, int minimum, int maximum);
+void vspinnerSetValue(vspinner *s, int value); // clamped; no notify
+int vspinnerGetValue(const vspinner *s);
+void vspinnerSetStep(vspinner *s, int step);
+
+// --- combo boxes: an editable text with a list of choices --------------------------------------
+struct vcombobox : vdialogItem {
+    std::vector<std::string> entries;
+    std::string text;
+};
+vcombobox *vcomboboxCreate();
+void vcomboboxAppendEntry(vcombobox *c, const char *entry);
+void vcomboboxSetText(vcombobox *c, const char *text); // no notify
+const char *vcomboboxGetText(const vcombobox *c);
+
 // --- option menus -----------------------------------------------------------------------------
 struct voptionmenu : vdialogItem {
     vmenu *menu = nullptr; // owned

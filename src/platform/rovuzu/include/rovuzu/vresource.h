@@ -50,7 +50,8 @@ vresource *vresourceCreateRoot();
 void vresourceClose(vresource *root);
 // Number of resource files open now.
 int vresourceOpenCount();
-// Writes a resource tree as a file (atomically: a temporary file then a rename).
+// Writes a resource tree as a file, replacing the file whole (a reader sees the old or the new
+// one); raises Io when it cannot.
 void vresourceWriteFile(const vresource *root, const char *path);
 std::string vresourceSerialize(const vresource *root);
 

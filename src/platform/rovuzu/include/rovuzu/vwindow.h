@@ -72,6 +72,7 @@ struct vwindow : vobject {
     vcursor *cursor = nullptr;      // not owned
     unsigned styles = 0;            // window style bits
     bool modal = false;
+    bool motionEvents = false; // pointer motion over the window and its items reaches its MOTION
     bool open = false;
     bool iconified = false;
     bool enabled = true;
@@ -94,6 +95,7 @@ struct vdialogItem : vobject {
     bool shown = true;
     bool focusable = true;
     int border = 0;
+    vmenu *popup = nullptr; // shown on a right-button press (owned)
     ~vdialogItem() override;
 };
 
@@ -143,6 +145,9 @@ void vwindowRemoveStyle(vwindow *w, unsigned bits);
 void vwindowBlock(vwindow *w);
 void vwindowUnblock(vwindow *w);
 void vwindowSetCursor(vwindow *w, vcursor *cursor);
+// Pointer motion, with or without a button held, anywhere over the window (its items too) goes to
+// the window's MOTION method, in the window's y-up coordinates.
+void vwindowSetMotionEvents(vwindow *w, vbool on);
 // Redraws the window (all of it, or one rectangle in its own y-up coordinates).
 void vwindowInval(vwindow *w);
 void vwindowInvalRect(vwindow *w, const vrect *r);
@@ -217,6 +222,9 @@ vfont *vdialogItemGetFont(const vdialogItem *item);
 void vdialogItemSetColor(vdialogItem *item, int attribute, const vcolor *color);
 void vdialogItemSetCursor(vdialogItem *item, vcursor *cursor);
 void vdialogItemSetDrawProc(vdialogItem *item, vdialogItemDrawProc proc);
+// The menu a right-button press on the item pops up (the item takes it; null removes it).
+void vdialogItemSetPopupMenu(vdialogItem *item, vmenu *menu);
+vmenu *vdialogItemGetPopupMenu(const vdialogItem *item);
 void vdialogItemSetFocus(vdialogItem *item);
 vbool vdialogItemHasFocus(const vdialogItem *item);
 void vdialogItemInval(vdialogItem *item);

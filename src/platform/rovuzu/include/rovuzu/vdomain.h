@@ -1,0 +1,127 @@
+#pragma once
+// Domains and domain views. A domain holds graphical objects, each with bounds (y-up domain
+// coordinates), a type, client data and flags, in a front-to-back order; selections of a domain
+// are sets of its objects. A domain view is an item that shows a domain over a background: it
+// draws each visible object with its draw procedure and the selected ones with its selection
+// procedure, and lets the user select objects (click, shift-click, a rubber band on empty ground)
+// and drag the selected ones. Observers hear of every change of the objects.
+#include "rovuzu/vwindow.h"
+
+#include <vector>
+
+struct vdomain;
+struct vdomainSelection;
+struct vdomainObject {
+    vdomain *domain = nullptr;
+    vrect bounds{0, 0, 0, 0};
+    int type = 0;
+    void *data = nullptr;
+    bool visible = true;
+    bool selectable = true;
+    bool draggable = true;
+};
+// Objects in the domain's order (back to front).
+struct vdomainObjectSet {
+    vdomain *domain = nullptr;
+    std::vector<vdomainObject *> objects;
+};
+struct vdomainObjectSetIterator {
+    const vdomainObjectSet *set = nullptr;
+    std::size_t next = 0;
+    vdomainObject *object = nullptr;
+};
+
+// What changed, for observers.
+enum : int {
+    vdomainCHANGE_ADDED = 1,
+    vdomainCHANGE_REMOVED = 2,
+    vdomainCHANGE_BOUNDS = 3,
+    vdomainCHANGE_SELECTION = 4,
+    vdomainCHANGE_ORDER = 5,
+    vdomainCHANGE_TYPE = 6
+};
+// An observer is an object of a class spawned from vdomainObserverGetDefaultClass; its method
+// in slot vdomainObserverCHANGED is called as (observer, domain, set, change).
+inline constexpr int vdomainObserverCHANGED = vobjectMETHOD_COUNT;
+using vdomainObserverMethod = void (*)(vobject *, vdomain *, const vdomainObjectSet *, int);
+const vclass *vdomainObserverGetDefaultClass();
+
+// Object filters for vdomainGetObjectSet: return non-zero to take the object.
+using vdomainFilter = vbool (*)(vdomainObject *, void *arg);
+
+vdomain *vdomainCreate();
+void vdomainDestroy(vdomain *d); // its objects, selections and observers go with it
+void vdomainSetData(vdomain *d, void *data);
+void *vdomainGetData(const vdomain *d);
+vdomainObject *vdomainAddObject(vdomain *d, int type, const vrect *bounds, void *data);
+int vdomainGetObjectCount(const vdomain *d);
+vdomainObject *vdomainGetObjectAt(const vdomain *d, int index);
+void vdomainSetObjectType(vdomain *d, vdomainObject *o, int type);
+void vdomainSetObjectVisible(vdomain *d, vdomainObject *o, vbool visible);
+void vdomainInstallObserver(vdomain *d, vobject *observer); // the domain owns it
+
+vdomainSelection *vdomainCreateSelection(vdomain *d);
+void vdomainDestroySelection(vdomain *d, vdomainSelection *s);
+vbool vdomainIsSelected(const vdomain *d, const vdomainSelection *s, const vdomainObject *o);
+
+vdomainObjectSet *vdomainCreateObjectSet(vdomain *d);
+void vdomainAddToObjectSet(vdomainObjectSet *set, vdomainObject *o);
+void vdomainDestroyObjectSet(vdomainObjectSet *set);
+// The visible objects of a selection (every visible object for a null selection) that pass the
+// filter, in the domain's order; null when there is none.
+vdomainObjectSet *vdomainGetObjectSet(vdomain *d, const vdomainSelection *s,
+                                      vdomainFilter filter = nullptr, void *arg = nullptr);
+// The visible objects whose bounds hold a point, front first; null when there is none.
+vdomainObjectSet *vdomainGetObjectsAtPoint(vdomain *d, short x, short y);
+void vdomainInitObjectSetIterator(vdomainObjectSetIterator *it, const vdomainObjectSet *set);
+vbool vdomainNextObjectSetIterator(vdomainObjectSetIterator *it);
+vdomainObject *vdomainGetObjectSetIteratorObject(const vdomainObjectSetIterator *it);
+
+// The domain's operations on sets of objects (a single object goes in a one-object set).
+void _vdomainRemoveObjects(vdomain *d, vdomainObjectSet *set);
+void _vdomainSetObjectBounds(vdomain *d, vdomainObjectSet *set, const vrect *bounds);
+void _vdomainMoveObjects(vdomain *d, vdomainObjectSet *set, short dx, short dy);
+void _vdomainSelectObjects(vdomain *d, vdomainSelection *s, vdomainObjectSet *set);
+void _vdomainUnselectObjects(vdomain *d, vdomainSelection *s, vdomainObjectSet *set);
+// Places the set's objects directly after `after` in the domain's order (null: to the back).
+void _vdomainShuffleObjects(vdomain *d, vdomainObjectSet *set, vdomainObject *after);
+void _vdomainBoundingRect(vdomain *d, const vdomainObjectSet *set, vrect *out);
+
+// --- domain views -------------------------------------------------------------------------------
+struct vdomainview;
+using vdomainviewObjectProc = void (*)(vdomainview *, vdomainObject *, const vrect *viewRect);
+struct vdomainview : vdialogItem {
+    vdomain *domain = nullptr; // owned
+    vdomainSelection *selection = nullptr;
+    vdomainviewObjectProc drawObject = nullptr;
+    vdomainviewObjectProc drawSelection = nullptr;
+    bool horzBar = false, vertBar = false;
+    short originX = 0, originY = 0; // the domain point at the view's bottom-left corner
+    int border = 0;
+    bool dragging = false, banding = false;
+    vpoint press{0, 0}, last{0, 0};
+};
+// Method slots the domain-view class adds: the background (drawn before the objects), the
+// outlines of dragged objects, and tracking (a press, drag or release on the view: returns
+// non-zero when it took the event, else the view selects and drags).
+enum : int {
+    vdomainviewDRAW_BACKGROUND = vobjectMETHOD_COUNT,   // void (vobject *view)
+    vdomainviewDRAW_OUTLINES = vobjectMETHOD_COUNT + 1, // void (vobject *view, short dx, short dy)
+    vdomainviewTRACK = vobjectMETHOD_COUNT + 2,         // int (vobject *view, vevent *)
+    vdomainviewMETHOD_COUNT = vobjectMETHOD_COUNT + 3
+};
+using vdomainviewOutlineMethod = void (*)(vobject *, short, short);
+const vclass *vdomainviewGetDefaultClass();
+vdomainview *vdomainviewCreate();
+vdomain *vdomainviewGetDomain(const vdomainview *v);
+vdomainSelection *vdomainviewGetSelection(const vdomainview *v);
+void vdomainviewSetDrawObjectProc(vdomainview *v, vdomainviewObjectProc proc);
+void vdomainviewSetDrawSelectionProc(vdomainview *v, vdomainviewObjectProc proc);
+void vdomainviewSetHorzBar(vdomainview *v, vbool on);
+void vdomainviewSetVertBar(vdomainview *v, vbool on);
+void vdomainviewSetOrigin(vdomainview *v, short x, short y);
+// Converting between domain points and the view's own (y-up) points.
+void vdomainviewDomainToView(const vdomainview *v, short x, short y, short *vx, short *vy);
+void vdomainviewViewToDomain(const vdomainview *v, short vx, short vy, short *x, short *y);
+// Redraws a rectangle given in domain coordinates.
+void vdomainviewInvalRect(vdomainview *v, const vrect *r, int flags);

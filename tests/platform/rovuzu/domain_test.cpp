@@ -1,0 +1,152 @@
+// Domains and domain views: objects, selections, object sets, observers, selecting and dragging
+// with the pointer.
+#include "kit_fixture.h"
+#include "kit_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> g_changes;
+
+void observed(vobject *, vdomain *, const vdomainObjectSet *set, int change) {
+    g_changes.push_back(std::to_string(change) + ":" + std::to_string(set->objects.size()));
+}
+
+vrect rect(short x, short y, short w, short h) {
+    return vrect{x, y, w, h};
+}
+
+TEST(Domains, ObjectsSelectionsAndSetsKeepTheDomainsOrder) {
+    vdomain *d = vdomainCreate();
+    vclass *cls = vclassSpawn(vdomainObserverGetDefaultClass());
+    vclassSet(cls, vdomainObserverCHANGED, &observed);
+    vdomainInstallObserver(d, vobjectCreate(cls));
+    g_changes.clear();
+    vrect ra = rect(0, 0, 10, 10), rb = rect(5, 5, 10, 10), rc = rect(50, 50, 5, 5);
+    vdomainObject *a = vdomainAddObject(d, 1, &ra, nullptr);
+    vdomainObject *b = vdomainAddObject(d, 2, &rb, nullptr);
+    vdomainObject *c = vdomainAddObject(d, 3, &rc, nullptr);
+    EXPECT_EQ(g_changes.size(), 3u);
+    // Objects at a point, front first.
+    vdomainObjectSet *hit = vdomainGetObjectsAtPoint(d, 7, 7);
+    ASSERT_NE(hit, nullptr);
+    ASSERT_EQ(hit->objects.size(), 2u);
+    EXPECT_EQ(hit->objects[0], b);
+    vdomainDestroyObjectSet(hit);
+    EXPECT_EQ(vdomainGetObjectsAtPoint(d, 30, 30), nullptr);
+    // A selection gives its objects in the domain's order, whatever the order of selecting.
+    vdomainSelection *s = vdomainCreateSelection(d);
+    EXPECT_EQ(vdomainGetObjectSet(d, s), nullptr);
+    vdomainObjectSet *pick = vdomainCreateObjectSet(d);
+    vdomainAddToObjectSet(pick, c);
+    vdomainAddToObjectSet(pick, a);
+    vdomainAddToObjectSet(pick, a);
+    _vdomainSelectObjects(d, s, pick);
+    vdomainObjectSet *sel = vdomainGetObjectSet(d, s);
+    ASSERT_EQ(sel->objects.size(), 2u);
+    EXPECT_EQ(sel->objects[0], a);
+    EXPECT_EQ(sel->objects[1], c);
+    vdomainObjectSetIterator it;
+    vdomainInitObjectSetIterator(&it, sel);
+    int n = 0;
+    while (vdomainNextObjectSetIterator(&it))
+        n += vdomainGetObjectSetIteratorObject(&it)->type;
+    EXPECT_EQ(n, 4);
+    vrect box;
+    _vdomainBoundingRect(d, sel, &box);
+    vrect whole{0, 0, 55, 55};
+    EXPECT_TRUE(vrectEqual(&box, &whole));
+    vdomainDestroyObjectSet(sel);
+    // A filter; hidden objects are left out.
+    sel = vdomainGetObjectSet(
+        d, nullptr, [](vdomainObject *o, void *) -> vbool { return o->type >= 2; }, nullptr);
+    EXPECT_EQ(sel->objects.size(), 2u);
+    vdomainDestroyObjectSet(sel);
+    vdomainSetObjectVisible(d, c, 0);
+    sel = vdomainGetObjectSet(d, s);
+    EXPECT_EQ(sel->objects.size(), 1u);
+    vdomainDestroyObjectSet(sel);
+    // Reordering: c directly after a; then removing a takes it out of the selection too.
+    vdomainObjectSet only_c{d, {c}};
+    _vdomainShuffleObjects(d, &only_c, a);
+    EXPECT_EQ(vdomainGetObjectAt(d, 1), c);
+    vdomainObjectSet only_a{d, {a}};
+    g_changes.clear();
+    _vdomainRemoveObjects(d, &only_a);
+    EXPECT_EQ(g_changes, std::vector<std::string>{"2:1"});
+    EXPECT_EQ(vdomainGetObjectCount(d), 2);
+    vdomainSetObjectVisible(d, c, 1);
+    sel = vdomainGetObjectSet(d, s);
+    ASSERT_NE(sel, nullptr);
+    EXPECT_EQ(sel->objects, std::vector<vdomainObject *>{c}); // a left the selection too
+    vdomainDestroyObjectSet(sel);
+    vdomainDestroyObjectSet(pick);
+    vdomainDestroy(d);
+    vclassDestroy(cls);
+}
+
+TEST(Domains, ViewsSelectAndDragObjectsWithThePointer) {
+    kit_test::start();
+    vdialog *dlg = vdialogCreate();
+    vrect dr{0, 0, 200, 150};
+    vwindowSetRect(dlg, &dr);
+    vdomainview *v = vdomainviewCreate();
+    vrect vr{0, 0, 200, 150};
+    vdialogItemSetRect(v, &vr);
+    vdialogAppendItem(dlg, v);
+    vdomain *d = vdomainviewGetDomain(v);
+    vrect ra = rect(20, 20, 30, 20), rb = rect(100, 80, 30, 20);
+    vdomainObject *a = vdomainAddObject(d, 0, &ra, nullptr);
+    vdomainObject *b = vdomainAddObject(d, 0, &rb, nullptr);
+    static int drawn = 0;
+    vdomainviewSetDrawObjectProc(v, [](vdomainview *, vdomainObject *, const vrect *r) {
+        ++drawn;
+        vdrawSetRGBColor(0, 0, 65535);
+        vdrawRectFill(r->x, r->y, r->w, r->h);
+    });
+    vdialogOpen(dlg);
+    QWidget *w = rovuzu_widget_of(v);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rovuzu_widget_of(dlg)));
+    EXPECT_TRUE(kit_test::wait_for([] { return drawn >= 2; }));
+    QImage shot = w->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(25, 150 - 1 - 25), QColor(0, 0, 255)); // a, y-up 25
+    auto qpt = [&](int x, int y) { return QPoint(x, w->height() - 1 - y); };
+    vdomainSelection *s = vdomainviewGetSelection(v);
+    // A click selects; a shift-click adds; a click on empty ground clears.
+    QTest::mouseClick(w, Qt::LeftButton, {}, qpt(25, 25));
+    EXPECT_TRUE(vdomainIsSelected(d, s, a));
+    QTest::mouseClick(w, Qt::LeftButton, Qt::ShiftModifier, qpt(105, 85));
+    EXPECT_TRUE(vdomainIsSelected(d, s, b));
+    QTest::mouseClick(w, Qt::LeftButton, {}, qpt(5, 140));
+    EXPECT_FALSE(vdomainIsSelected(d, s, a));
+    EXPECT_FALSE(vdomainIsSelected(d, s, b));
+    // A rubber band selects what it meets.
+    QTest::mousePress(w, Qt::LeftButton, {}, qpt(10, 10));
+    QTest::mouseMove(w, qpt(60, 50));
+    QTest::mouseRelease(w, Qt::LeftButton, {}, qpt(60, 50));
+    EXPECT_TRUE(vdomainIsSelected(d, s, a));
+    EXPECT_FALSE(vdomainIsSelected(d, s, b));
+    // Dragging a selected object moves it by the pointer's travel, y-up.
+    QTest::mousePress(w, Qt::LeftButton, {}, qpt(30, 30));
+    QTest::mouseMove(w, qpt(40, 45));
+    QTest::mouseRelease(w, Qt::LeftButton, {}, qpt(40, 45));
+    EXPECT_EQ(a->bounds.x, 30);
+    EXPECT_EQ(a->bounds.y, 35);
+    EXPECT_EQ(b->bounds.x, 100);
+    // The view's origin shifts the domain within it.
+    vdomainviewSetOrigin(v, 10, 10);
+    short vx, vy;
+    vdomainviewDomainToView(v, 30, 35, &vx, &vy);
+    EXPECT_EQ(vx, 20);
+    EXPECT_EQ(vy, 25);
+    vdialogDestroy(dlg);
+}
+
+} // namespace
