@@ -11,6 +11,7 @@
 #include "kestrum/records/msstats.h"
 #include "kestrum/records/rasterinfo.h"
 #include "kestrum/records/warp_control.h"
+#include "record_round_trip.h"
 #include "records/dshdr_read_state.h"
 
 #include <cstdint>
@@ -20,6 +21,8 @@
 
 namespace {
 
+using fuzz_records::exercise;
+
 CoordSpace g_spaces[] = {
     {const_cast<char *>("RAW"), const_cast<char *>("RAW"), 1, const_cast<char *>("METERS"), 0, 1},
     {const_cast<char *>("WGS84"), const_cast<char *>("NUTM55"), 2, const_cast<char *>("natural"), 0,
@@ -28,46 +31,6 @@ CoordSpace g_spaces[] = {
      0, 1},
 };
 const CoordSpace *g_space = &g_spaces[0];
-
-// One record kind: allocate, read from a memory text and write to a memory text (the text,
-// empty when the read or the write failed); the record is freed.
-template <class R>
-std::string read_and_write(const std::string &text, int (*alloc)(R **),
-                           int (*reader)(R *, const char *), int (*writer)(R *, const char *),
-                           int (*release)(R *)) {
-    struct Io {
-        static int read(void *self, const char *path) {
-            auto *io = static_cast<Io *>(self);
-            return io->reader(io->record, path);
-        }
-        static int write(const void *self, const char *path) {
-            auto *io = static_cast<const Io *>(self);
-            return io->writer(io->record, path);
-        }
-        R *record;
-        int (*reader)(R *, const char *);
-        int (*writer)(R *, const char *);
-    } io{nullptr, reader, writer};
-    alloc(&io.record);
-    std::string out;
-    if (eg_from_buffer(text.c_str(), &Io::read, &io) == 0) {
-        char *written = nullptr;
-        if (ep_to_buffer(&io, &Io::write, &written) == 0 && written != nullptr)
-            out = written;
-        safe_free(written);
-    }
-    release(io.record);
-    return out;
-}
-
-// What was read and written is read and written once more.
-template <class R>
-void exercise(const std::string &text, int (*alloc)(R **), int (*reader)(R *, const char *),
-              int (*writer)(R *, const char *), int (*release)(R *)) {
-    const std::string written = read_and_write(text, alloc, reader, writer, release);
-    if (!written.empty())
-        read_and_write(written, alloc, reader, writer, release);
-}
 
 int read_raster(RasterInfo *r, const char *p) {
     return eg_rasterinfo_spec_noalloc(r, p, g_space);

@@ -28,6 +28,20 @@ class HeaderLock {
     HeaderLock &operator=(const HeaderLock &) = delete;
 };
 
+// Sets read_transients or write_transients for a scope (taken under the header lock) and
+// restores the previous value, as the _with_transients readers and writers do.
+class TransientFlag {
+  public:
+    explicit TransientFlag(int &flag) : flag_(flag), old_(flag) { flag_ = 1; }
+    ~TransientFlag() { flag_ = old_; }
+    TransientFlag(const TransientFlag &) = delete;
+    TransientFlag &operator=(const TransientFlag &) = delete;
+
+  private:
+    int &flag_;
+    int old_;
+};
+
 // Replaces an owned string field; the new text becomes the record's.
 inline void take_string(char **field, char *text) {
     if (*field == text)
