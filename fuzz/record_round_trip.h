@@ -10,30 +10,29 @@
 
 namespace fuzz_records {
 
-// One record kind: allocate, read from a memory text and write to a memory text (the text,
-// empty when the read or the write failed); the record is freed.
-template <class R>
-std::string read_and_write(const std::string &text, int (*alloc)(R **),
-                           int (*reader)(R *, const char *), int (*writer)(R *, const char *),
+// Reads text with read(&record, path) (which leaves a record to free whatever its result),
+// writes what read into a memory text and frees the record. The text, empty when the read or
+// the write failed.
+template <class R, class Read>
+std::string read_and_write(const std::string &text, Read read, int (*writer)(R *, const char *),
                            int (*release)(R *)) {
     struct Io {
-        static int read(void *self, const char *path) {
+        static int run_read(void *self, const char *path) {
             auto *io = static_cast<Io *>(self);
-            return io->reader(io->record, path);
+            return io->read(&io->record, path);
         }
-        static int write(const void *self, const char *path) {
+        static int run_write(const void *self, const char *path) {
             auto *io = static_cast<const Io *>(self);
             return io->writer(io->record, path);
         }
         R *record;
-        int (*reader)(R *, const char *);
+        Read read;
         int (*writer)(R *, const char *);
-    } io{nullptr, reader, writer};
-    alloc(&io.record);
+    } io{nullptr, read, writer};
     std::string out;
-    if (eg_from_buffer(text.c_str(), &Io::read, &io) == 0) {
+    if (eg_from_buffer(text.c_str(), &Io::run_read, &io) == 0) {
         char *written = nullptr;
-        if (ep_to_buffer(&io, &Io::write, &written) == 0 && written != nullptr)
+        if (ep_to_buffer(&io, &Io::run_write, &written) == 0 && written != nullptr)
             out = written;
         safe_free(written);
     }
@@ -42,49 +41,34 @@ std::string read_and_write(const std::string &text, int (*alloc)(R **),
 }
 
 // What was read and written is read and written once more.
+template <class R, class Read>
+void exercise_with(const std::string &text, Read read, int (*writer)(R *, const char *),
+                   int (*release)(R *)) {
+    const std::string written = read_and_write(text, read, writer, release);
+    if (!written.empty())
+        read_and_write(written, read, writer, release);
+}
+
+// A record the caller allocates (alloc) and a reader into it.
 template <class R>
 void exercise(const std::string &text, int (*alloc)(R **), int (*reader)(R *, const char *),
               int (*writer)(R *, const char *), int (*release)(R *)) {
-    const std::string written = read_and_write(text, alloc, reader, writer, release);
-    if (!written.empty())
-        read_and_write(written, alloc, reader, writer, release);
+    struct Read {
+        int (*alloc)(R **);
+        int (*reader)(R *, const char *);
+        int operator()(R **record, const char *path) const {
+            alloc(record);
+            return reader(*record, path);
+        }
+    };
+    exercise_with(text, Read{alloc, reader}, writer, release);
 }
 
-// The same for readers that allocate the record themselves (eg_X(R **, path)); the record is
-// freed whether or not the read succeeded.
-template <class R>
-std::string read_and_write(const std::string &text, int (*reader)(R **, const char *),
-                           int (*writer)(R *, const char *), int (*release)(R *)) {
-    struct Io {
-        static int read(void *self, const char *path) {
-            auto *io = static_cast<Io *>(self);
-            return io->reader(&io->record, path);
-        }
-        static int write(const void *self, const char *path) {
-            auto *io = static_cast<const Io *>(self);
-            return io->writer(io->record, path);
-        }
-        R *record;
-        int (*reader)(R **, const char *);
-        int (*writer)(R *, const char *);
-    } io{nullptr, reader, writer};
-    std::string out;
-    if (eg_from_buffer(text.c_str(), &Io::read, &io) == 0) {
-        char *written = nullptr;
-        if (ep_to_buffer(&io, &Io::write, &written) == 0 && written != nullptr)
-            out = written;
-        safe_free(written);
-    }
-    release(io.record);
-    return out;
-}
-
+// A reader that allocates the record itself (eg_X(R **, path)).
 template <class R>
 void exercise(const std::string &text, int (*reader)(R **, const char *),
               int (*writer)(R *, const char *), int (*release)(R *)) {
-    const std::string written = read_and_write(text, reader, writer, release);
-    if (!written.empty())
-        read_and_write(written, reader, writer, release);
+    exercise_with(text, reader, writer, release);
 }
 
 } // namespace fuzz_records

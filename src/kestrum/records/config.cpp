@@ -3,7 +3,7 @@
 
 #include "kestrum/records/config.h"
 #include "kestrum/blocktext/record_support.h"
-#include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 
 #include <cstdlib>
 #include <string>
@@ -260,7 +260,7 @@ int KSS_config_fspec(char **path) {
     *path = nullptr;
     const char *home = getenv("KESTRUM");
     if (home == nullptr)
-        return KSS_setup_error(28, "KESTRUM");
+        return kss_error::environment_variable_not_set("KESTRUM");
     *path = strsave((std::string(home) + "/config/config.ksm").c_str());
     return 0;
 }

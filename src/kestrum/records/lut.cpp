@@ -4,7 +4,7 @@
 #include "kestrum/records/lut.h"
 #include "kestrum/blocktext/block_writer.h"
 #include "kestrum/blocktext/record_support.h"
-#include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/threads.h"
 #include "kestrum/records/config.h"
 
@@ -181,16 +181,16 @@ int eg_lut(LookUpTable **lut, const char *path) {
 int eg_lut_standard(LookUpTable **lut, const char *name) {
     *lut = nullptr;
     if (name == nullptr)
-        return KSS_setup_error(9);
+        return kss_error::null_file_spec();
     HeaderLock lock;
     const char *home = getenv("KESTRUM");
     if (home == nullptr)
-        return KSS_setup_error(28, "KESTRUM");
+        return kss_error::environment_variable_not_set("KESTRUM");
     std::string path = std::string(home) + "/lut/" + name + ".lut";
     // Table names come from algorithm files: a name that leads out of the lut directory is
     // refused rather than followed.
     if (std::string(name).find_first_of("/\\") != std::string::npos)
-        return KSS_setup_error(1, path.c_str());
+        return kss_error::cannot_open_file(path.c_str());
     return eg_lut(lut, path.c_str());
 }
 

@@ -3,7 +3,7 @@
 
 #include "kestrum/records/transform.h"
 #include "kestrum/blocktext/record_support.h"
-#include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 
 #include <cmath>
 #include <string>
@@ -196,7 +196,7 @@ int validate(const Transform *t) {
                 why += "Last interval does not end with x = 1.0";
         }
     }
-    return why.empty() ? 0 : KSS_setup_error(141, why.c_str());
+    return why.empty() ? 0 : kss_error::invalid_transform(why.c_str());
 }
 
 void write_limit(double value, double unset, int32_t code) {
@@ -265,7 +265,7 @@ int ep_transform(Transform *transform, const char *path) {
 int df_transform_noalloc(Transform *t, int32_t type, int release_old_definition, int keep_limits,
                          int keep_links) {
     if (type < Transform_Linear || type > Transform_Null)
-        return KSS_setup_error(20);
+        return kss_error::invalid_transform_type();
     if (release_old_definition)
         free_definition(t);
     if (!keep_limits) {
