@@ -4,9 +4,11 @@
 #include "kestrum/records/config.h"
 #include "kestrum/blocktext/record_support.h"
 #include "kestrum/platform/error_codes.h"
+#include "kestrum/platform/threads.h"
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace kestrum::records;
@@ -272,6 +274,24 @@ int eg_config_standard(KSMConfig **config) {
     if (result == 0)
         result = eg_config(config, path);
     safe_free(path);
+    return result;
+}
+
+int load_config_if_none(void) {
+    {
+        kestrum::MutexGuard guard(csect);
+        if (p_current_config != nullptr)
+            return 0;
+    }
+    // Read without csect held: the header lock is always taken first.
+    KSMConfig *config = nullptr;
+    int result = eg_config_standard(&config);
+    if (result == 0) {
+        kestrum::MutexGuard guard(csect);
+        if (p_current_config == nullptr)
+            std::swap(p_current_config, config);
+    }
+    ef_config(config);
     return result;
 }
 

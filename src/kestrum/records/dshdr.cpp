@@ -12,6 +12,7 @@
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/files.h"
 #include "kestrum/records/algorithm.h"
+#include "kestrum/records/config.h"
 #include "kestrum/util/numbers.h"
 #include "kestrum/util/world_file.h"
 

@@ -1,5 +1,5 @@
-// Stand-ins for the algorithm record family, the algorithm navigation and the configuration
-// loading that dataset headers call (see dshdr_standins.h). Until the algorithm reader exists, an
+// Stand-ins for the algorithm record family and the algorithm navigation that dataset headers
+// call (see dshdr_standins.h). Until the algorithm reader exists, an
 // Algorithm block inside a dataset header is passed over and the header gets an empty algorithm,
 // which marks it as a virtual dataset; writing such a header fails, so that a header read this way
 // never overwrites the algorithm it came with. Algorithm files cannot be read yet.
@@ -194,9 +194,6 @@ int KSS_check_ds_in_alg(const Algorithm *, const char *, const char *) {
 int reverse_alg_stack(Algorithm *) {
     return 0;
 }
-
-// There is no configuration record yet.
-void load_config_if_none(void) {}
 
 // Without the layers' datasets only what the algorithm itself gives is set: the raster
 // description's cell and band counts stay 0.

@@ -1,7 +1,7 @@
 #pragma once
-// Services that the dataset header calls before they exist: the algorithm navigation and the
-// loading of the system configuration. Each is an ordinary function in dshdr_standins.cpp; the
-// work that builds the real one replaces it there and deletes it.
+// Services that the dataset header calls before they exist: the algorithm navigation. Each is an
+// ordinary function in dshdr_standins.cpp; the work that builds the real one replaces it there and
+// deletes it.
 
 struct Algorithm;
 
@@ -12,8 +12,5 @@ extern "C" {
 int KSS_check_ds_in_alg(const Algorithm *algorithm, const char *directory, const char *name);
 // Reverses every surface's layer stack by groups.
 int reverse_alg_stack(Algorithm *algorithm);
-
-// Loads the system configuration when none is loaded yet (a failure leaves none loaded).
-void load_config_if_none(void);
 
 } // extern "C"

@@ -3,6 +3,7 @@
 
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/config.h"
+#include "loaded_config.h"
 #include "records_test_util.h"
 #include "test_support.h"
 
@@ -10,6 +11,7 @@
 #include <string>
 
 using records_test::error_text;
+using records_test::LoadedConfig;
 using records_test::read_text;
 using records_test::write_text;
 
@@ -154,6 +156,29 @@ TEST(Config, TheInstallationsFileHoldsTheDefaults) {
     c = &sentinel;
     EXPECT_EQ(eg_config_standard(&c), 28);
     EXPECT_EQ(c, nullptr);
+}
+
+TEST(Config, LoadedOnceWhenNoneIsLoaded) {
+    LoadedConfig none(nullptr);
+    {
+        kestrum_test::EnvGuard unset("KESTRUM", nullptr);
+        EXPECT_EQ(load_config_if_none(), 28);
+        EXPECT_EQ(p_current_config, nullptr);
+    }
+    ASSERT_EQ(load_config_if_none(), 0) << error_text();
+    KSMConfig *loaded = p_current_config;
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_STREQ(loaded->DefaultRtShadeLUT, "rtshade");
+    EXPECT_EQ(load_config_if_none(), 0);
+    EXPECT_EQ(p_current_config, loaded);
+    {
+        LoadedConfig none_again(nullptr);
+        kestrum_test::TempDir empty;
+        kestrum_test::EnvGuard elsewhere("KESTRUM", empty.path().c_str());
+        EXPECT_EQ(load_config_if_none(), 1); // no configuration file there
+        EXPECT_EQ(p_current_config, nullptr);
+    }
+    ef_config(loaded);
 }
 
 TEST(DisplayDef, LongSecondaryListsAreNotCut) {

@@ -2,9 +2,9 @@
 // tables and the default table of a colour mode.
 
 #include "kestrum/platform/memory.h"
-#include "kestrum/platform/threads.h"
 #include "kestrum/records/config.h"
 #include "kestrum/records/lut.h"
+#include "loaded_config.h"
 #include "records_test_util.h"
 #include "test_support.h"
 
@@ -12,6 +12,7 @@
 #include <string>
 
 using records_test::error_text;
+using records_test::LoadedConfig;
 using records_test::read_text;
 using records_test::write_text;
 
@@ -136,27 +137,11 @@ TEST(LookUpTable, NewAndCopiedTablesAreIndependent) {
     EXPECT_EQ(cp_ksm_lut(nullptr), nullptr);
 }
 
-// Installs a configuration as the loaded one for a scope.
-class LoadedConfig {
-  public:
-    explicit LoadedConfig(KSMConfig *config) {
-        kestrum::MutexGuard guard(csect);
-        old_ = p_current_config;
-        p_current_config = config;
-    }
-    ~LoadedConfig() {
-        kestrum::MutexGuard guard(csect);
-        p_current_config = old_;
-    }
-    LoadedConfig(const LoadedConfig &) = delete;
-    LoadedConfig &operator=(const LoadedConfig &) = delete;
-
-  private:
-    KSMConfig *old_;
-};
-
 TEST(LookUpTable, DefaultNameOfEachColourMode) {
-    EXPECT_EQ(df_lut_name(4), nullptr); // no configuration loaded
+    {
+        LoadedConfig none(nullptr);
+        EXPECT_EQ(df_lut_name(4), nullptr);
+    }
     KSMConfig *config = nullptr;
     ea_config(&config);
     config->DefaultPseudoLUT = strsave("rainbow");

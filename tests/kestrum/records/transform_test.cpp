@@ -2,6 +2,7 @@
 // scaled coefficients, validation after reading, writing, copies and histogram lists.
 
 #include "kestrum/platform/memory.h"
+#include "kestrum/records/algorithm.h"
 #include "kestrum/records/transform.h"
 #include "records_test_util.h"
 #include "test_support.h"
@@ -9,8 +10,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using records_test::error_text;
 using records_test::read_text;
@@ -390,6 +394,107 @@ TEST(HistogramCopy, CopiesEverythingButTheLink) {
     source->next = nullptr;
     ef_histogram(source);
     ef_histogram(copy);
+}
+
+// Two algorithms built in memory: surfaces of layers with inputs, each holding transforms.
+class AlgorithmShape {
+  public:
+    // layers[s][l] = {transforms of each input..., the layer's own transforms}
+    explicit AlgorithmShape(const std::vector<std::vector<std::vector<int>>> &layers) {
+        Surface **surface_tail = &algorithm_.surfaces;
+        for (const auto &surface_layers : layers) {
+            surfaces_.push_back(std::make_unique<Surface>());
+            Surface *s = surfaces_.back().get();
+            *surface_tail = s;
+            surface_tail = &s->next;
+            Stream **layer_tail = &s->streams;
+            for (const auto &counts : surface_layers) {
+                streams_.push_back(std::make_unique<Stream>());
+                Stream *l = streams_.back().get();
+                *layer_tail = l;
+                layer_tail = &l->next;
+                StreamInput **input_tail = &l->inputs;
+                for (size_t i = 0; i + 1 < counts.size(); ++i) {
+                    inputs_.push_back(std::make_unique<StreamInput>());
+                    StreamInput *in = inputs_.back().get();
+                    *input_tail = in;
+                    input_tail = &in->next;
+                    in->transforms = chain(counts[i]);
+                }
+                l->transforms = chain(counts.back());
+            }
+        }
+    }
+    ~AlgorithmShape() {
+        for (Transform *t : all_)
+            ef_transform(t);
+    }
+    AlgorithmShape(const AlgorithmShape &) = delete;
+    AlgorithmShape &operator=(const AlgorithmShape &) = delete;
+    Algorithm *algorithm() { return &algorithm_; }
+    // The transforms in the order the algorithm is walked.
+    const std::vector<Transform *> &transforms() const { return all_; }
+
+  private:
+    Transform *chain(int count) {
+        Transform *first = nullptr;
+        Transform **tail = &first;
+        for (int i = 0; i < count; ++i) {
+            df_transform(tail, Transform_Linear);
+            all_.push_back(*tail);
+            tail = &(*tail)->next;
+        }
+        return first;
+    }
+    Algorithm algorithm_{};
+    std::vector<std::unique_ptr<Surface>> surfaces_;
+    std::vector<std::unique_ptr<Stream>> streams_;
+    std::vector<std::unique_ptr<StreamInput>> inputs_;
+    std::vector<Transform *> all_;
+};
+
+TEST(TransformIds, ClonedWhereBothAlgorithmsHaveATransform) {
+    // Source: one surface with two layers; the first layer has inputs of 2 and 1 transforms and
+    // 1 of its own, the second 0 inputs and 2 of its own.
+    AlgorithmShape source({{{2, 1, 1}, {2}}});
+    // Destination: the first layer has inputs of 1 and 2 transforms and 2 of its own, a second
+    // layer with 1, and a second surface the source lacks.
+    AlgorithmShape destination({{{1, 2, 2}, {1}}, {{3}}});
+    std::vector<int32_t> before;
+    for (Transform *t : destination.transforms())
+        before.push_back(t->Id);
+    const auto &s = source.transforms();
+    ASSERT_EQ(clone_transform_ids(destination.algorithm(), source.algorithm()), 0);
+    const auto &d = destination.transforms();
+    // Input 1: first transform; input 2: first transform only; own: the first; second layer:
+    // the first; the second surface keeps its own.
+    const int32_t expected[] = {s[0]->Id, s[2]->Id,  before[2], s[3]->Id, before[4],
+                                s[4]->Id, before[6], before[7], before[8]};
+    ASSERT_EQ(d.size(), std::size(expected));
+    for (size_t i = 0; i < d.size(); ++i)
+        EXPECT_EQ(d[i]->Id, expected[i]) << i;
+    EXPECT_EQ(clone_transform_ids(nullptr, source.algorithm()), 0);
+    EXPECT_EQ(clone_transform_ids(destination.algorithm(), nullptr), 0);
+}
+
+TEST(TransformIds, HistogramsFindTheirTransformsById) {
+    AlgorithmShape shape({{{1, 2}}, {{1}}});
+    const auto &t = shape.transforms();
+    t[1]->histogram = histogram_with(-1, 0); // one the list has none for: kept
+    t[2]->histogram = histogram_with(t[2]->Id, 0);
+    Histogram *list = histogram_with(t[3]->Id, 30);
+    list->next = histogram_with(t[2]->Id, 20);
+    list->next->next = histogram_with(t[2]->Id, 99); // a later match is not taken
+    ASSERT_EQ(KSM_copy_histograms_to_alg(shape.algorithm(), list), 0);
+    EXPECT_EQ(t[0]->histogram, nullptr);
+    EXPECT_EQ(t[1]->histogram->TransformID, -1);
+    ASSERT_NE(t[2]->histogram, nullptr);
+    EXPECT_EQ(t[2]->histogram->Bins[0], 20);
+    EXPECT_EQ(t[2]->histogram->next, nullptr);
+    EXPECT_NE(t[2]->histogram, list->next);
+    EXPECT_EQ(t[3]->histogram->Bins[0], 30);
+    EXPECT_EQ(t[3]->histogram->MinimumValue, -3.5); // the lower end stays the lower end
+    ef_histlist(list);
 }
 
 } // namespace

@@ -46,6 +46,10 @@ int ef_config(KSMConfig *config);
 int eg_config(KSMConfig **config, const char *path);
 int eg_config_standard(KSMConfig **config);
 int ep_config(KSMConfig *config, const char *path);
+// Reads the installation's configuration into p_current_config when none is loaded yet: 0, or
+// the error that kept it from being loaded (28 when the file cannot be named); a configuration
+// that cannot be read leaves none loaded.
+int load_config_if_none(void);
 // A new "<KESTRUM>/config/config.ksm", or 28 with *path null when KESTRUM is not set.
 int KSS_config_fspec(char **path);
 

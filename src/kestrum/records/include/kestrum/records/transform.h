@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+struct Algorithm;
+
 extern "C" {
 
 enum TransformType : int32_t {
@@ -131,6 +133,14 @@ int eg_histogram(Histogram **histogram, const char *path);
 int ep_histogram(Histogram *histogram, const char *path);
 int cp_histogram_noalloc(Histogram *destination, const Histogram *source);
 int cp_histogram(Histogram **out, const Histogram *source);
+
+// The transforms of two algorithms are paired surface by surface, layer by layer, in each layer
+// its inputs' transforms first and then its own, as far as both have one at the same place.
+// Gives the destination's transforms the Ids of the source's.
+int clone_transform_ids(Algorithm *destination, const Algorithm *source);
+// Gives each transform of the algorithm a copy of the first histogram of the list that carries
+// its Id; the list stays the caller's.
+int KSM_copy_histograms_to_alg(Algorithm *algorithm, const Histogram *list);
 
 // Histogram lists always carry the transform ids (the transient flags are set around them).
 Histogram *ef_histlist(Histogram *first); // frees the whole list; null
