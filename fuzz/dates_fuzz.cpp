@@ -16,21 +16,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         abort();
     if (valid == 0 && message[0] == '\0')
         abort();
-    int32_t t = rdate(text.c_str());
-    int32_t tape = cct_rdate(text.c_str());
+    int64_t t = rdate(text.c_str());
+    int64_t tape = cct_rdate(text.c_str());
 
-    for (int32_t v : {t, tape}) {
+    for (int64_t v : {t, tape}) {
         char buffer[32];
         memset(buffer, 0, sizeof buffer);
         wdate(v, buffer);
-        if (v >= 0) {
+        if (v >= 0 && v <= KSM_LAST_HEADER_TIME) {
             if (strlen(buffer) != 28 || rdate(buffer) != v || !is_valid_date(buffer, message))
                 abort();
         } else if (strcmp(buffer, "Invalid Date") != 0) {
             abort();
         }
+        if (v < 0 || v > KSM_LAST_HEADER_TIME)
+            continue; // no four-digit year
         cct_wdate(v, buffer);
-        if (strlen(buffer) != 14 || (v >= 0 && cct_rdate(buffer) != v))
+        if (strlen(buffer) != 14 || cct_rdate(buffer) != v)
             abort();
     }
     return 0;

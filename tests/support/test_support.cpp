@@ -3,6 +3,7 @@
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/memory.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +13,21 @@
 #include <sstream>
 #include <stdexcept>
 #include <stdio_ext.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTRUM_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTRUM_TEST_ASAN 1
+#endif
+#ifdef KESTRUM_TEST_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace kestrum_test {
 
@@ -166,6 +181,50 @@ std::string tape_record(const std::string &data) {
     for (int i = 0; i < 4; ++i)
         r += static_cast<char>((n >> (8 * i)) & 0xff);
     return r + data;
+}
+
+namespace {
+constexpr int over_limit = 99;
+size_t allocation_limit = 0;
+#ifdef KESTRUM_TEST_ASAN
+void end_when_over_limit(const volatile void *, size_t size) {
+    if (size > allocation_limit)
+        _exit(over_limit);
+}
+#endif
+} // namespace
+
+int run_with_memory_limit(size_t bytes, const std::function<int()> &fn) {
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        allocation_limit = bytes;
+#ifdef KESTRUM_TEST_ASAN
+        __sanitizer_install_malloc_and_free_hooks(end_when_over_limit, nullptr);
+#else
+        long pages = 0;
+        if (FILE *f = fopen("/proc/self/statm", "r")) {
+            if (fscanf(f, "%ld", &pages) != 1)
+                pages = 0;
+            fclose(f);
+        }
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max =
+            static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + bytes;
+        setrlimit(RLIMIT_AS, &limit);
+#endif
+        int result = fn();
+        fflush(nullptr);
+        _exit(result == over_limit ? over_limit + 1 : result);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == over_limit)
+        return -1;
+    return WEXITSTATUS(status);
 }
 
 } // namespace kestrum_test

@@ -1,5 +1,6 @@
 #pragma once
 // Helpers shared by the test programs.
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -57,6 +58,12 @@ class EnvGuard {
     const char *name_;
     std::optional<std::string> old_;
 };
+
+// Runs fn in a child process whose memory is limited to `bytes` more than it holds at the start
+// (its address space; under AddressSanitizer, which reserves vast address space for itself, each
+// single allocation), and returns fn's result, or -1 when the child exceeded the limit or ended
+// otherwise.
+int run_with_memory_limit(size_t bytes, const std::function<int()> &fn);
 
 // One record of a tape image file: its 32-bit little-endian length, then the data (an empty
 // record is a file mark).

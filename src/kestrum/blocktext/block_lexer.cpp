@@ -3,17 +3,21 @@
 // Tokens, by the longest match at the current position (ties go to the earlier rule):
 //   "#" to the line end                    comment, skipped
 //   Ddd Mmm dd hh:mm:ss GMT yyyy           date (names in any case, blanks between fields)
-//   [+-]INF                                real (infinity), in any case
+//   [+-]INF, [+-]NAN                       real (infinity, not a number), in any case
 //   letter (letter | digit | "_")*         word; "begin" and "end" in any case are keywords
 //   [+-]d+ ":" [+-]d+ ":" [+-]seconds      angle (seconds: d+ | d+ "." d* | "." d+)
 //   [+-]d+                                 integer
 //   d+ (":" d+)+                           band list of 2 or 4 and more fields
 //   [+-](d+ "." d* | "." d+ | d+) [exp]    real (plain digits need the exponent)
-//   "..."                                  string
+//   "..."                                  string; \" \\ and \<hh> (a byte in hex) are escapes
 //   "{" "}" "=" ","                        themselves
 //   blanks                                 skipped
 //   LF, CR LF                              line end (not a token inside a list)
 //   anything else                          a single-character token that no rule accepts
+//
+// Bytes of 0x80 and above (UTF-8, or the bytes of a file name in any other encoding) are text
+// inside strings and comments; anywhere else, like control bytes other than BS, TAB, LF, VT, FF
+// and CR, they mark the input as binary.
 
 #include "block_state.h"
 
@@ -21,11 +25,11 @@
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/threads.h"
+#include "kestrum/platform/whole_file.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <sys/stat.h>
 
 namespace kestrum::block {
 namespace {
@@ -41,6 +45,12 @@ constexpr size_t raw_string_keep = 64; // enough of a string's raw text for "Nea
 
 inline bool is_text_byte(int c) {
     return (c >= 0x20 && c <= 0x7e) || (c >= 8 && c <= 13);
+}
+inline bool is_hex_digit(int c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+inline int hex_value(int c) {
+    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
 }
 inline bool is_digit(int c) {
     return c >= '0' && c <= '9';
@@ -99,15 +109,16 @@ void start_new_line(ParseState &s) {
     }
 }
 
-// Takes one character. A byte that is not text marks the input as binary; from a memory text or
-// a mapped file it is reported, read as a blank, and ends the input.
-int take(ParseState &s) {
+// Takes one character. A byte that is not text (bytes of 0x80 and above are text inside strings
+// and comments) marks the input as binary; from a memory text or a file read whole it is
+// reported, read as a blank, and ends the input.
+int take(ParseState &s, bool in_text = false) {
     int c = peek(s, 0);
     if (c < 0)
         return -1;
     ++s.pos;
     ++s.chars_read;
-    if (!is_text_byte(c)) {
+    if (!is_text_byte(c) && !(in_text && c >= 0x80)) {
         s.binary = true;
         if (!s.stream) {
             rf_report_error("Error in file.");
@@ -207,9 +218,10 @@ size_t match_date(ParseState &s) {
     return k + 4;
 }
 
-size_t match_infinity(ParseState &s) {
+// Infinity or not-a-number, as the writer prints them ("%G": INF, -INF, NAN, -NAN).
+size_t match_special_real(ParseState &s) {
     size_t k = is_sign(peek(s, 0)) ? 1 : 0;
-    return matches_word(s, k, "inf") ? k + 3 : 0;
+    return matches_word(s, k, "inf") || matches_word(s, k, "nan") ? k + 3 : 0;
 }
 
 size_t match_word(ParseState &s) {
@@ -300,10 +312,24 @@ Tok finish(ParseState &s, Tok kind, size_t start) {
     return kind;
 }
 
+// A byte written as \<hh> (two hex digits): the writer's form for control bytes, which the
+// text of a string cannot hold as they are. -1 when no such escape follows the backslash.
+int escaped_byte(ParseState &s) {
+    if (peek(s, 0) != '<' || !is_hex_digit(peek(s, 1)) || !is_hex_digit(peek(s, 2)) ||
+        peek(s, 3) != '>')
+        return -1;
+    int byte = hex_value(peek(s, 1)) * 16 + hex_value(peek(s, 2));
+    return byte == 0 ? -1 : byte;
+}
+
 Tok read_string(ParseState &s) {
     int start_line = s.line;
     s.text.assign(1, '"');
     take(s);
+    auto keep_raw = [&](int c) {
+        if (s.text.size() < raw_string_keep)
+            s.text.push_back(static_cast<char>(c));
+    };
     for (;;) {
         if (peek(s, 0) < 0) {
             if (!(s.binary && !s.stream)) {
@@ -315,18 +341,19 @@ Tok read_string(ParseState &s) {
             }
             break;
         }
-        int c = take(s);
-        if (s.text.size() < raw_string_keep)
-            s.text.push_back(static_cast<char>(c));
+        int c = take(s, true);
+        keep_raw(c);
         if (c == '"')
             break;
         if (c == '\\') {
             int n = peek(s, 0);
             if (n == '"' || n == '\\') {
-                take(s);
-                if (s.text.size() < raw_string_keep)
-                    s.text.push_back(static_cast<char>(n));
+                keep_raw(take(s));
                 s.value.push_back(static_cast<char>(n));
+            } else if (int byte = escaped_byte(s); byte > 0) {
+                for (int i = 0; i < 4; ++i)
+                    keep_raw(take(s));
+                s.value.push_back(static_cast<char>(byte));
             } else {
                 s.value.push_back('\\');
             }
@@ -367,7 +394,7 @@ Tok next_token() {
         }
         if (c == '#') {
             while ((c = peek(s, 0)) >= 0 && c != '\n')
-                take(s);
+                take(s, true);
             continue;
         }
         if (c == '\n' || (c == '\r' && peek(s, 1) == '\n')) {
@@ -417,11 +444,11 @@ Tok next_token() {
     };
     if (is_letter(c)) {
         consider(match_date(s), Tok::Date);
-        consider(match_infinity(s), Tok::Real);
+        consider(match_special_real(s), Tok::Real);
         consider(match_word(s), Tok::Word);
     } else if (is_digit(c) || is_sign(c) || c == '.') {
         if (is_sign(c))
-            consider(match_infinity(s), Tok::Real);
+            consider(match_special_real(s), Tok::Real);
         consider(match_angle(s), Tok::Angle);
         consider(match_integer(s), Tok::Integer);
         consider(match_band_list(s), Tok::BandList);
@@ -481,21 +508,15 @@ int KSS_init_lexer(int mode, int *error_count, const char *name, const char *tex
         s->size = s->full_size = strlen(text);
         break;
     case KSS_LEX_MAPPED: {
-        struct stat st;
-        if (!name || stat(name, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
-            static_cast<uint64_t>(st.st_size) > 0xFFFFFFFFu)
+        // Headers are small: the text is read whole, so that a file that another process
+        // shortens meanwhile can only fail the read, never end the process with a signal.
+        if (!name || !kestrum::read_whole_file(name, s->owned_text, 0xFFFFFFFFu) ||
+            s->owned_text.empty())
             return 0;
-        char *error = nullptr;
-        s->view_size = static_cast<uint32_t>(st.st_size);
-        s->view = ksm_fmap(name, "s", s->view_size, 0, &s->fd, &error);
-        if (!s->view) {
-            safe_free(error);
-            return 0;
-        }
-        s->data = static_cast<const unsigned char *>(s->view);
-        const void *nul = memchr(s->data, 0, s->view_size);
+        s->data = reinterpret_cast<const unsigned char *>(s->owned_text.data());
+        const void *nul = memchr(s->data, 0, s->owned_text.size());
         s->size = nul ? static_cast<size_t>(static_cast<const unsigned char *>(nul) - s->data)
-                      : s->view_size;
+                      : s->owned_text.size();
         if (s->size == 0)
             s->size = 1; // a NUL as the very first byte is binary, not an empty file
         s->full_size = s->size;
@@ -513,11 +534,6 @@ void KSS_finalise_lexer(void) {
     if (parses.empty())
         return;
     ParseState &s = *parses.back();
-    if (s.view) {
-        char *error = nullptr;
-        if (!ksm_funmap(s.view, s.view_size, &s.fd, 0, &error))
-            safe_free(error);
-    }
     if (s.stream && !s.is_stdin)
         fclose(s.stream);
     parses.pop_back();

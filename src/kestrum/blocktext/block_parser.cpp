@@ -19,8 +19,11 @@
 #include "kestrum/util/dates.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace kestrum::block {
 namespace {
@@ -43,8 +46,8 @@ struct Statement {
     // Long lists are the bulk of large headers: each item is one allocation, its text stored
     // right after the node (KSS_free_textnodes knows this layout).
     void add_item(const std::string &item) {
-        auto *node = static_cast<KssTextNode *>(
-            malloc_or_die(static_cast<uint32_t>(sizeof(KssTextNode) + item.size() + 1)));
+        auto *node =
+            static_cast<KssTextNode *>(malloc_or_die(sizeof(KssTextNode) + item.size() + 1));
         node->next = nullptr;
         node->text = reinterpret_cast<char *>(node + 1);
         memcpy(node->text, item.c_str(), item.size() + 1);
@@ -230,7 +233,7 @@ bool convert(const KssMember &row, Statement &st, KssMemberValue *value) {
     case VTYPE_DATETIME:
         if (st.form != VTYPE_DATETIME)
             return bad_type(row, st);
-        value->v.i = rdate(st.text.c_str());
+        value->v.t = rdate(st.text.c_str());
         return true;
     case VTYPE_YN:
         if (st.form != VTYPE_UNKNOWN)
@@ -283,6 +286,12 @@ bool convert(const KssMember &row, Statement &st, KssMemberValue *value) {
         value->v.s = strsave(st.text.c_str());
         return true;
     case VTYPE_DMS:
+        // An angle that is not a number or infinite is written as the real it is.
+        if (st.form == VTYPE_FLOAT) {
+            double d = strtod(st.text.c_str(), nullptr);
+            if (!std::isfinite(d))
+                return (value->v.d = d), true;
+        }
         if (st.form != VTYPE_DMS)
             return bad_type(row, st);
         value->v.d = dmsstr_to_d(st.text.c_str());
@@ -313,6 +322,39 @@ void close_block(ParseState &s, const std::string &name) {
         blocks.pop_back();
     }
     blocks.pop_back();
+}
+
+// Skips the block whose Begin was just read, with all it holds, up to its End. False when the
+// reading of the current block ends meanwhile: at the end of the input, at a failed statement,
+// or at the End of a block outside the skipped one (which is then closed as usual).
+bool skip_block(ParseState &s, const std::string &name) {
+    std::vector<std::string> open{name};
+    for (;;) {
+        Statement st;
+        switch (parse_statement(s, st)) {
+        case Kind::None:
+        case Kind::Failed:
+            return false;
+        case Kind::Member:
+            break;
+        case Kind::Begin:
+            open.push_back(st.keyword);
+            break;
+        case Kind::End: {
+            size_t i = open.size();
+            while (i > 0 && KSS_strcasecmp(open[i - 1].c_str(), st.keyword.c_str()) != 0)
+                --i;
+            if (i == 0) {
+                close_block(s, st.keyword);
+                return false;
+            }
+            open.resize(i - 1);
+            if (open.empty())
+                return true;
+            break;
+        }
+        }
+    }
 }
 
 } // namespace
@@ -359,39 +401,46 @@ int rf_get_stmeminfo(KssMemberValue *value, const KssMember *table) {
     ParseState *s = kestrum::block::current_parse();
     if (!s || !value)
         return 0;
-    Statement st;
-    switch (kestrum::block::parse_statement(*s, st)) {
-    case Kind::None:
-    case Kind::Failed:
-        return 0;
-    case Kind::End:
-        kestrum::block::close_block(*s, st.keyword);
-        return 0;
-    case Kind::Begin: {
-        if (static_cast<int>(s->open_blocks.size()) >= kestrum::block::max_open_blocks)
-            rf_report_error("Too many nested blocks");
-        else
+    for (;;) {
+        Statement st;
+        switch (kestrum::block::parse_statement(*s, st)) {
+        case Kind::None:
+        case Kind::Failed:
+            return 0;
+        case Kind::End:
+            kestrum::block::close_block(*s, st.keyword);
+            return 0;
+        case Kind::Begin: {
+            if (static_cast<int>(s->open_blocks.size()) >= kestrum::block::max_open_blocks) {
+                // Reported, and not followed: a block nested without end would otherwise take
+                // the reader down the stack with it.
+                rf_report_error("Too many nested blocks");
+                if (kestrum::block::skip_block(*s, st.keyword))
+                    continue;
+                return 0;
+            }
             s->open_blocks.push_back(st.keyword);
-        const KssMember *row = kestrum::block::find_member(table, st.keyword);
-        if (!row) {
-            kestrum::block::report("Unknown identifier \"" + st.keyword + "\"");
-            return 0;
+            const KssMember *row = kestrum::block::find_member(table, st.keyword);
+            if (!row) {
+                kestrum::block::report("Unknown identifier \"" + st.keyword + "\"");
+                return 0;
+            }
+            memset(value, 0, sizeof *value);
+            value->code = row->code;
+            value->type = VTYPE_BLOCK;
+            return 1;
         }
-        memset(value, 0, sizeof *value);
-        value->code = row->code;
-        value->type = VTYPE_BLOCK;
-        return 1;
-    }
-    case Kind::Member: {
-        const KssMember *row = kestrum::block::find_member(table, st.keyword);
-        if (!row) {
-            kestrum::block::report("Unknown identifier \"" + st.keyword + "\"");
-            return 0;
+        case Kind::Member: {
+            const KssMember *row = kestrum::block::find_member(table, st.keyword);
+            if (!row) {
+                kestrum::block::report("Unknown identifier \"" + st.keyword + "\"");
+                return 0;
+            }
+            return kestrum::block::convert(*row, st, value) ? 1 : 0;
         }
-        return kestrum::block::convert(*row, st, value) ? 1 : 0;
+        }
+        return 0;
     }
-    }
-    return 0;
 }
 
 int rf_skip_block(void) {

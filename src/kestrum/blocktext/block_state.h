@@ -4,8 +4,6 @@
 // that reads another file does not disturb the parse it was called from. Everything here is
 // guarded by the header lock.
 
-#include "kestrum/platform/fmap.h"
-
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -37,8 +35,8 @@ constexpr size_t max_message_text = 511;
 
 struct ParseState {
     int mode = 0;
-    // Memory text or mapped file: bytes [0, size); the stream reads into `buffer`, whose first
-    // byte is at input offset `buffer_base`.
+    // Memory text or a file read whole: bytes [0, size); the stream reads into `buffer`, whose
+    // first byte is at input offset `buffer_base`.
     const unsigned char *data = nullptr;
     size_t size = 0;      // where reading ends (cut short by a non-text byte)
     size_t full_size = 0; // where the text ends, for quoting lines in messages
@@ -47,10 +45,8 @@ struct ParseState {
     bool stream_eof = false;
     std::string buffer;
     size_t buffer_base = 0;
-    void *view = nullptr;
-    uint32_t view_size = 0;
-    FMAP_FD fd{-1, -1};
-    std::string name; // empty for a memory text
+    std::string owned_text; // the whole text of a file read in "mapped" mode
+    std::string name;       // empty for a memory text
 
     size_t pos = 0; // input offset of the next character
     int line = 1;

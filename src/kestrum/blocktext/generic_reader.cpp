@@ -94,7 +94,7 @@ int convert_list(T **out, KssTextNode *list, int expected, Convert convert) {
         report_count(expected, n);
     T *values = nullptr;
     if (n > 0) {
-        values = static_cast<T *>(malloc_or_die(static_cast<uint32_t>(n) * sizeof(T)));
+        values = static_cast<T *>(malloc_array_or_die(static_cast<size_t>(n), sizeof(T)));
         int i = 0;
         for (const KssTextNode *p = list; p; p = p->next)
             values[i++] = convert(p->text);
@@ -243,12 +243,12 @@ void conv_list_to_2Darray(double ***rows, KssTextNode *list, int nrows, int ncol
     if (want != n) {
         report_count(want, n);
     } else if (n > 0 && rows && nrows > 0 && ncolumns > 0) {
-        result =
-            static_cast<double **>(malloc_or_die(static_cast<uint32_t>(nrows) * sizeof(double *)));
+        result = static_cast<double **>(
+            malloc_array_or_die(static_cast<size_t>(nrows), sizeof(double *)));
         const KssTextNode *p = list;
         for (int r = 0; r < nrows; ++r) {
             result[r] = static_cast<double *>(
-                malloc_or_die(static_cast<uint32_t>(ncolumns) * sizeof(double)));
+                malloc_array_or_die(static_cast<size_t>(ncolumns), sizeof(double)));
             for (int c = 0; c < ncolumns; ++c, p = p->next)
                 result[r][c] = strtod(p->text, nullptr);
         }

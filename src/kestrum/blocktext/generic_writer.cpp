@@ -242,7 +242,7 @@ void write_member_value(std::string &line, const KssMember &row, const void *val
     char buffer[KSM_FLOAT_TEXT_SIZE];
     switch (row.type) {
     case VTYPE_DATETIME:
-        wdate(*static_cast<const int32_t *>(value), buffer);
+        wdate(*static_cast<const int64_t *>(value), buffer);
         line += buffer;
         break;
     case VTYPE_YN:
@@ -279,10 +279,17 @@ void write_member_value(std::string &line, const KssMember &row, const void *val
     case VTYPE_BANDID:
         line += *static_cast<const char *const *>(value);
         break;
-    case VTYPE_DMS:
-        d_to_dmsstr(buffer, *static_cast<const double *>(value));
+    case VTYPE_DMS: {
+        // An angle that is not a number or infinite has no degrees, minutes and seconds: it is
+        // written as a real, which the reader takes back for an angle.
+        const double angle = *static_cast<const double *>(value);
+        if (std::isfinite(angle))
+            d_to_dmsstr(buffer, angle);
+        else
+            snprintf(buffer, sizeof buffer, "%.17G", angle);
         line += buffer;
         break;
+    }
     case VTYPE_C24: {
         const auto *rgb = static_cast<const uint8_t *>(value);
         snprintf(buffer, sizeof buffer, "%u,%u,%u", rgb[0], rgb[1], rgb[2]);

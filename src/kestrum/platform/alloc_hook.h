@@ -5,4 +5,6 @@
 namespace kestrum {
 using RawMalloc = void *(*)(size_t);
 extern RawMalloc raw_malloc;
+using RawCalloc = void *(*)(size_t, size_t);
+extern RawCalloc raw_calloc; // under calloc_or_null
 } // namespace kestrum

@@ -272,8 +272,7 @@ int ksm_generic_alloc_buffer(ksm_generic_file *h, int size, void **buffer) {
         return kss_error::internal_error("ksm_generic_alloc_buffer() called with a negative size");
     // Tape drives read straight into the buffer: align it to the device's block boundary.
     uintptr_t mask = h && h->kind == KSM_FILEMODE_DEVICE && !h->laguna ? 511 : 0;
-    auto *block =
-        static_cast<char *>(malloc_or_die(static_cast<uint32_t>(static_cast<size_t>(size) + mask)));
+    auto *block = static_cast<char *>(malloc_or_die(static_cast<size_t>(size) + mask));
     auto start = reinterpret_cast<uintptr_t>(block);
     uintptr_t aligned = start + mask - (start + mask) % (mask + 1);
     auto *node = static_cast<BufferNode *>(malloc_or_die(sizeof(BufferNode)));

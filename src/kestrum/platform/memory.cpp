@@ -13,7 +13,8 @@
 
 namespace kestrum {
 RawMalloc raw_malloc = &::malloc;
-}
+RawCalloc raw_calloc = &::calloc;
+} // namespace kestrum
 
 namespace {
 
@@ -35,12 +36,23 @@ LeakEntry *leak_head = nullptr;
 // Ends the process with the fatal message for a failed allocation of count bytes.
 [[noreturn]] void out_of_memory(const char *format, size_t count) {
     static char msg[100];
-    snprintf(msg, sizeof msg, format, static_cast<int>(count));
+    snprintf(msg, sizeof msg, format, count);
+    Fatal(msg);
+}
+
+// count × size, or false when the product does not fit.
+bool product(size_t count, size_t size, size_t &bytes) {
+    return !__builtin_mul_overflow(count, size, &bytes);
+}
+
+[[noreturn]] void too_large(size_t count, size_t size) {
+    static char msg[100];
+    snprintf(msg, sizeof msg, "Could not allocate %zu items of %zu bytes", count, size);
     Fatal(msg);
 }
 
 // Allocation with recovery: ask the release functions for memory while they report success.
-void *alloc_with_release(uint32_t count) {
+void *alloc_with_release(size_t count) {
     size_t n = count == 0 ? 1 : count;
     if (void *p = kestrum::raw_malloc(n))
         return p;
@@ -50,7 +62,7 @@ void *alloc_with_release(uint32_t count) {
                 return p;
         }
     }
-    out_of_memory("Could not allocate %d bytes", n);
+    out_of_memory("Could not allocate %zu bytes", n);
 }
 
 void leak_record(void *block, const char *file, int line, size_t size) {
@@ -90,21 +102,39 @@ void leak_forget(void *block) {
 
 extern "C" {
 
-void *malloc_or_die(uint32_t count) {
+void *malloc_or_die(size_t count) {
     void *p = alloc_with_release(count);
     memset(p, 0, count == 0 ? 1 : count);
     return p;
 }
 
-void *realloc_or_die(void *block, uint32_t count) {
+void *realloc_or_die(void *block, size_t count) {
     if (!block)
         return malloc_or_die(count);
     size_t n = count == 0 ? 1 : count;
     void *p = realloc(block, n);
     if (!p) {
-        out_of_memory("Could not reallocate %d bytes", count);
+        out_of_memory("Could not reallocate %zu bytes", count);
     }
     return p;
+}
+
+void *malloc_array_or_die(size_t count, size_t size) {
+    size_t bytes = 0;
+    if (!product(count, size, bytes))
+        too_large(count, size);
+    return malloc_or_die(bytes);
+}
+
+void *realloc_array_or_die(void *block, size_t count, size_t size) {
+    size_t bytes = 0;
+    if (!product(count, size, bytes))
+        too_large(count, size);
+    return realloc_or_die(block, bytes);
+}
+
+void *calloc_or_null(size_t count, size_t size) {
+    return kestrum::raw_calloc(count == 0 ? 1 : count, size == 0 ? 1 : size);
 }
 
 void register_free_func(int (*release)(void)) {
@@ -150,7 +180,7 @@ char *strsave(const char *s) {
     if (!s)
         s = "";
     size_t n = strlen(s) + 1;
-    auto *p = static_cast<char *>(alloc_with_release(static_cast<uint32_t>(n)));
+    auto *p = static_cast<char *>(alloc_with_release(n));
     memcpy(p, s, n);
     return p;
 }
@@ -165,7 +195,7 @@ char *strsave_cat(const char *first, const char *second) {
     if (!second)
         second = "";
     size_t a = strlen(first), b = strlen(second);
-    auto *p = static_cast<char *>(malloc_or_die(static_cast<uint32_t>(a + b + 1)));
+    auto *p = static_cast<char *>(malloc_or_die(a + b + 1));
     memcpy(p, first, a);
     memcpy(p + a, second, b + 1);
     return p;
@@ -179,7 +209,7 @@ char *strsave_concat(char **variable, const char *s) {
         return *variable;
     }
     size_t a = strlen(*variable), b = strlen(s);
-    *variable = static_cast<char *>(realloc_or_die(*variable, static_cast<uint32_t>(a + b + 2)));
+    *variable = static_cast<char *>(realloc_or_die(*variable, a + b + 2));
     memcpy(*variable + a, s, b + 1);
     return *variable;
 }
@@ -240,15 +270,15 @@ int leak_free(const char *file, int line, void *block) {
     return 0;
 }
 
-void *leak_malloc_or_die(const char *file, int line, uint32_t size) {
+void *leak_malloc_or_die(const char *file, int line, size_t size) {
     void *p = leak_calloc(file, line, size, 1);
     if (!p) {
-        out_of_memory("Could not allocate %d bytes", size);
+        out_of_memory("Could not allocate %zu bytes", size);
     }
     return p;
 }
 
-void *leak_realloc_or_die(const char *file, int line, void *block, uint32_t size) {
+void *leak_realloc_or_die(const char *file, int line, void *block, size_t size) {
     void *p = realloc_or_die(block, size);
     leak_forget(block);
     leak_record(p, file, line, size);
@@ -274,7 +304,7 @@ char *leak_strsave(const char *file, int line, const char *s) {
     if (!s)
         return strsave("");
     size_t n = strlen(s) + 1;
-    auto *p = static_cast<char *>(leak_malloc_or_die(file, line, static_cast<uint32_t>(n)));
+    auto *p = static_cast<char *>(leak_malloc_or_die(file, line, n));
     memcpy(p, s, n);
     return p;
 }

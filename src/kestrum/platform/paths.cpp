@@ -205,8 +205,7 @@ using kestrum::text::format_text;
 using kestrum::text::set_out;
 
 char **to_array(const std::vector<std::string> &v) {
-    auto **a = static_cast<char **>(
-        malloc_or_die(static_cast<uint32_t>((v.empty() ? 1 : v.size()) * sizeof(char *))));
+    auto **a = static_cast<char **>(malloc_array_or_die(v.empty() ? 1 : v.size(), sizeof(char *)));
     for (size_t i = 0; i < v.size(); ++i)
         a[i] = strsave(v[i].c_str());
     return a;

@@ -64,8 +64,7 @@ int ksm_build_args(int *argc, char ***argv, const char *line) {
     }
     if (words.size() > KSM_MAX_ARGS)
         return -1;
-    char **v = static_cast<char **>(
-        malloc_or_die(static_cast<uint32_t>((words.size() + 1) * sizeof(char *))));
+    char **v = static_cast<char **>(malloc_array_or_die(words.size() + 1, sizeof(char *)));
     for (size_t i = 0; i < words.size(); ++i)
         v[i] = strsave(words[i].c_str());
     v[words.size()] = nullptr;

@@ -47,7 +47,7 @@ int read_message(int fd, char **buffer, int32_t *length) {
     if (n < 0 || n > KSM_TRANS_MAX_MESSAGE)
         return failed;
     if (!*buffer)
-        *buffer = static_cast<char *>(malloc_or_die(static_cast<uint32_t>(n)));
+        *buffer = static_cast<char *>(malloc_or_die(static_cast<size_t>(n)));
     return read_full(fd, *buffer, static_cast<size_t>(n)) ? got_message : failed;
 }
 

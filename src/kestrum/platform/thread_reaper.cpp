@@ -72,7 +72,7 @@ int ksm_thread_add_reaper(void (*fn)(void *), void *arg) {
     if (reaper_count == reaper_capacity) {
         int capacity = reaper_capacity ? reaper_capacity * 2 : 8;
         reapers = static_cast<Reaper *>(
-            realloc_or_die(reapers, static_cast<uint32_t>(capacity * sizeof(Reaper))));
+            realloc_array_or_die(reapers, static_cast<size_t>(capacity), sizeof(Reaper)));
         reaper_capacity = capacity;
     }
     int key = reaper_next_key++;

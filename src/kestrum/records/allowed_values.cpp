@@ -25,7 +25,7 @@ void read_member(void *record, KssMemberValue *v) {
         return;
     // One slot more than the items, so the array always ends in a null.
     *r->values = static_cast<char **>(
-        realloc_or_die(*r->values, static_cast<uint32_t>(r->count + 2) * sizeof(char *)));
+        realloc_array_or_die(*r->values, static_cast<size_t>(r->count) + 2, sizeof(char *)));
     (*r->values)[r->count++] = v->v.s ? v->v.s : strsave("");
     (*r->values)[r->count] = nullptr;
 }

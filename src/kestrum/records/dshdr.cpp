@@ -167,7 +167,7 @@ void read_member(void *record, KssMemberValue *v) {
         take_string(&h->SourceDataset, v->v.s);
         break;
     case M_UPDATED:
-        h->LastUpdated = v->v.i;
+        h->LastUpdated = v->v.t;
         break;
     case M_DATAFILE:
         take_string(&h->DataFile, v->v.s);
@@ -176,7 +176,7 @@ void read_member(void *record, KssMemberValue *v) {
         take_string(&h->SensorName, v->v.s);
         break;
     case M_SENSEDATE:
-        h->SenseDate = v->v.i;
+        h->SenseDate = v->v.t;
         break;
     case M_OFFSET:
         h->HeaderOffset = v->v.i;
@@ -392,10 +392,6 @@ int dispatch(DatasetHeader **out, const char *path) {
 
 // ---- Writing ----
 
-int32_t time_field(int64_t t) {
-    return t > INT32_MAX ? INT32_MAX : t < INT32_MIN ? INT32_MIN : static_cast<int32_t>(t);
-}
-
 void write_members(const void *record) {
     auto *h = static_cast<DatasetHeader *>(const_cast<void *>(record));
     const char *version = h->keep_version == 1 && h->Version != nullptr ? h->Version : "7.1";
@@ -404,8 +400,7 @@ void write_members(const void *record) {
     ep_line(&h->Description, M_DESCRIPTION, dshdr_table);
     ep_line(&h->SourceDataset, M_SOURCE, dshdr_table);
     h->LastUpdated = static_cast<int64_t>(std::time(nullptr));
-    int32_t updated = time_field(h->LastUpdated);
-    ep_line(&updated, M_UPDATED, dshdr_table);
+    ep_line(&h->LastUpdated, M_UPDATED, dshdr_table);
 
     if (h->algorithm != nullptr) {
         ep_line(&h->Comments, M_COMMENTS, dshdr_table);
@@ -418,10 +413,8 @@ void write_members(const void *record) {
          KSS_strcasecmp(h->DataFile, without_ext(h->Name).c_str()) != 0))
         ep_line(&h->DataFile, M_DATAFILE, dshdr_table);
     ep_line(&h->SensorName, M_SENSOR, dshdr_table);
-    if (h->SenseDate != 0) {
-        int32_t sensed = time_field(h->SenseDate);
-        ep_line(&sensed, M_SENSEDATE, dshdr_table);
-    }
+    if (h->SenseDate != 0)
+        ep_line(&h->SenseDate, M_SENSEDATE, dshdr_table);
     if (h->HeaderOffset != 0) {
         if (h->HeaderOffset > INT32_MAX || h->HeaderOffset < INT32_MIN)
             kestrum::block::abort_write(kss_error::internal_error("Header offset out of range"));

@@ -30,7 +30,7 @@ void read_member(void *record, KssMemberValue *v) {
     if (v->code != 1)
         return;
     *r->types = static_cast<int32_t *>(
-        realloc_or_die(*r->types, static_cast<uint32_t>(r->count + 1) * sizeof(int32_t)));
+        realloc_array_or_die(*r->types, static_cast<size_t>(r->count) + 1, sizeof(int32_t)));
     (*r->types)[r->count++] = v->v.i;
 }
 

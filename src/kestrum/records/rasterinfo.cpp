@@ -71,6 +71,7 @@ struct RasterRead {
     RasterInfo *info;
     const CoordSpace *space;
     int32_t bands_read = 0;
+    bool bands_refused = false; // the band records could not be made (reported once)
     RegionInfo **region_tail;
 };
 
@@ -112,26 +113,33 @@ void read_member(void *record, KssMemberValue *v) {
     case M_REGCELLY:
         ri->RegistrationCellY = v->v.d;
         break;
-    case M_BANDS: {
+    case M_BANDS:
         free_bandids(ri);
         ri->NrOfBands = v->v.i;
         r->bands_read = 0;
-        if (static_cast<uint64_t>(std::max(v->v.i, 0)) * sizeof(BandId) > UINT32_MAX) {
-            // More band records than the library can allocate: the header is corrupt.
-            char message[80];
-            std::snprintf(message, sizeof message, "Number of bands %d is too large", v->v.i);
-            rf_report_error(message);
-            ri->NrOfBands = 0;
-        } else if (v->v.i > 0) {
-            ri->bandids = alloc_array<BandId>(static_cast<size_t>(v->v.i));
-        }
+        r->bands_refused = false;
+        // The band records are made when the first BandId block comes: a count alone, however
+        // large, allocates nothing.
         break;
-    }
     case M_BANDID:
+        if (ri->bandids == nullptr && ri->NrOfBands > 0) {
+            ri->bandids = static_cast<BandId *>(
+                calloc_or_null(static_cast<size_t>(ri->NrOfBands), sizeof(BandId)));
+            if (ri->bandids == nullptr) {
+                // More band records than memory holds: the header is corrupt.
+                char message[80];
+                std::snprintf(message, sizeof message, "Number of bands %d is too large",
+                              ri->NrOfBands);
+                rf_report_error(message);
+                ri->NrOfBands = 0;
+                r->bands_refused = true;
+            }
+        }
         if (r->bands_read < ri->NrOfBands && ri->bandids != nullptr) {
             eg_bandid_noalloc(&ri->bandids[r->bands_read++], nullptr);
         } else {
-            rf_report_error("Number of bandids > number of bands");
+            if (!r->bands_refused)
+                rf_report_error("Number of bandids > number of bands");
             // The block is still read, so that the parse stays in step with the file.
             BandId extra{};
             eg_bandid_noalloc(&extra, nullptr);
@@ -271,7 +279,7 @@ int ef_rasterinfo(RasterInfo *info) {
 
 int eg_rasterinfo_spec_noalloc(RasterInfo *info, const char *path, const CoordSpace *space) {
     HeaderLock lock;
-    RasterRead r{info, space, 0, &info->regions};
+    RasterRead r{info, space, 0, false, &info->regions};
     while (*r.region_tail != nullptr)
         r.region_tail = &(*r.region_tail)->next;
     int result = eg_general(&r, path, "RasterInfo", rasterinfo_table, read_member);

@@ -56,7 +56,7 @@ void read_member(void *record, KssMemberValue *v) {
     } else if (double *d = double_field(s, v->code)) {
         *d = v->v.d;
     } else if (v->code == M_CALIBRATION) {
-        s->CalibrationDate = v->v.i;
+        s->CalibrationDate = v->v.t;
     } else if (v->code == M_SENSORTYPE) {
         s->SensorType = v->v.i;
     } else if (v->code == M_PLATFORM) {

@@ -208,7 +208,7 @@ int cp_userparam_noalloc(UserParameter *destination, const UserParameter *source
     if (source->allowed != nullptr) {
         int n = source->allowed_count > 0 ? source->allowed_count : 0;
         copy.allowed =
-            static_cast<char **>(malloc_or_die(static_cast<uint32_t>(n + 1) * sizeof(char *)));
+            static_cast<char **>(malloc_array_or_die(static_cast<size_t>(n) + 1, sizeof(char *)));
         for (int i = 0; i < n; ++i)
             copy.allowed[i] = dup_or_empty(source->allowed[i]);
         copy.allowed[n] = nullptr;

@@ -54,10 +54,10 @@ struct BrokenDown {
     int weekday; // 0 = Sunday
 };
 
-BrokenDown break_down(int32_t t) {
+BrokenDown break_down(int64_t t) {
     BrokenDown b{};
     int64_t days = floor_div(t, 86400);
-    int64_t secs = int64_t{t} - days * 86400;
+    int64_t secs = t - days * 86400;
     b.hour = static_cast<int>(secs / 3600);
     b.minute = static_cast<int>(secs / 60 % 60);
     b.second = static_cast<int>(secs % 60);
@@ -80,16 +80,14 @@ BrokenDown break_down(int32_t t) {
 
 // Seconds from 1970 to the moment given; 0 for years before 1970. Out-of-range months are
 // carried into the year so that malformed input still gives a defined (if meaningless) time.
-int32_t compose(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute,
+int64_t compose(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute,
                 int64_t second) {
     year += floor_div(month, 12);
     month -= floor_div(month, 12) * 12;
     if (year < 1970)
         return 0;
     int64_t days = days_to_month(year, static_cast<int>(month)) + day - 1;
-    int64_t total = days * 86400 + hour * 3600 + minute * 60 + second;
-    // A 32-bit time wraps, as the stored field does.
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(total)));
+    return days * 86400 + hour * 3600 + minute * 60 + second;
 }
 
 // Leading decimal integer of s, like atoi but clamped instead of overflowing.
@@ -145,8 +143,8 @@ int64_t whole_number(const std::string &word) {
 
 extern "C" {
 
-char *wdate(int32_t t, char *buffer) {
-    if (t < 0) {
+char *wdate(int64_t t, char *buffer) {
+    if (t < 0 || t > KSM_LAST_HEADER_TIME) {
         strcpy(buffer, "Invalid Date");
         return buffer;
     }
@@ -158,7 +156,7 @@ char *wdate(int32_t t, char *buffer) {
     return buffer;
 }
 
-int32_t rdate(const char *text) {
+int64_t rdate(const char *text) {
     if (!text)
         return 0;
     std::vector<std::string> words = split(text, " \t:");
@@ -225,14 +223,14 @@ int is_valid_date(const char *text, char *message) {
     return 1;
 }
 
-char *cct_wdate(int32_t t, char *buffer) {
+char *cct_wdate(int64_t t, char *buffer) {
     BrokenDown b = break_down(t);
     snprintf(buffer, 15, "%04d%02d%02d%02d%02d%02d", static_cast<int>(b.year), b.month, b.day,
              b.hour, b.minute, b.second);
     return buffer;
 }
 
-int32_t cct_rdate(const char *text) {
+int64_t cct_rdate(const char *text) {
     if (!text)
         return 0;
     size_t end = strlen(text);

@@ -467,8 +467,8 @@ KsmLogPalette *CreateBIPalette(const KsmBitmapInfoHeader *h) {
         count = 256;
     }
     count = std::min<uint32_t>(count, 256);
-    auto *pal = static_cast<KsmLogPalette *>(malloc_or_die(
-        static_cast<uint32_t>(sizeof(KsmLogPalette) + count * sizeof(KsmPaletteEntry))));
+    auto *pal = static_cast<KsmLogPalette *>(
+        malloc_or_die(sizeof(KsmLogPalette) + count * sizeof(KsmPaletteEntry)));
     pal->palVersion = 0x300;
     pal->palNumEntries = static_cast<uint16_t>(count);
     for (uint32_t i = 0; i < count; ++i)

@@ -148,8 +148,7 @@ char **to_array(const std::vector<std::string> &names, int *count) {
     size_t room = 100;
     while (room < names.size() + 1)
         room *= 2;
-    auto **array =
-        static_cast<char **>(malloc_or_die(static_cast<uint32_t>(room * sizeof(char *))));
+    auto **array = static_cast<char **>(malloc_array_or_die(room, sizeof(char *)));
     for (size_t i = 0; i < names.size(); ++i)
         array[i] = strsave(names[i].c_str());
     array[names.size()] = nullptr;

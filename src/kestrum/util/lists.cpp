@@ -155,7 +155,7 @@ int Hash_InitTable(Hash_Table *table, int num_buckets, int key_type) {
     table->num_entries = 0;
     table->key_type = key_type < 0 ? HASH_STRING_KEYS : key_type;
     table->bucket_ptr = static_cast<List_Links *>(
-        malloc_or_die(static_cast<uint32_t>(sizeof(List_Links) * static_cast<size_t>(size))));
+        malloc_array_or_die(static_cast<size_t>(size), sizeof(List_Links)));
     for (int i = 0; i < size; ++i)
         List_Init(&table->bucket_ptr[i]);
     return size;
@@ -186,7 +186,7 @@ Hash_Entry *Hash_CreateEntry(Hash_Table *table, const void *key, int *is_new) {
                           ? sizeof(void *)
                           : static_cast<size_t>(table->key_type) * sizeof(intptr_t);
     size_t bytes = offsetof(Hash_Entry, key) + std::max(key_size, sizeof(Hash_Entry::key));
-    auto *e = static_cast<Hash_Entry *>(malloc_or_die(static_cast<uint32_t>(bytes)));
+    auto *e = static_cast<Hash_Entry *>(malloc_or_die(bytes));
     e->client_data = nullptr;
     if (table->key_type == HASH_ONE_WORD_KEYS)
         e->key.ptr = const_cast<void *>(key);
@@ -277,10 +277,7 @@ void Hash_PrintStats(Hash_Table *table, void (*print)(void *client, const char *
 
 string_array malloc_string_array(string_array *out, int n) {
     size_t count = static_cast<size_t>(n > 0 ? n : 0) + 1;
-    if (count > UINT32_MAX / sizeof(char *))
-        Fatal("malloc_string_array: too many strings");
-    auto array =
-        static_cast<string_array>(malloc_or_die(static_cast<uint32_t>(count * sizeof(char *))));
+    auto array = static_cast<string_array>(malloc_array_or_die(count, sizeof(char *)));
     for (size_t i = 0; i < count; ++i)
         array[i] = nullptr;
     if (out)

@@ -43,7 +43,7 @@ extern "C" {
 char *strsaveplus(const char *s, int extra) {
     size_t len = s ? strlen(s) : 0;
     size_t room = len + 1 + (extra > 0 ? static_cast<size_t>(extra) : 0);
-    auto *r = static_cast<char *>(malloc_or_die(static_cast<uint32_t>(room)));
+    auto *r = static_cast<char *>(malloc_or_die(room));
     if (len)
         memcpy(r, s, len);
     r[len] = '\0';

@@ -7,6 +7,7 @@
 #include "kestrum/blocktext/block_format.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/error_codes.h"
+#include "system_call_override.h"
 #include "test_support.h"
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
+#include <unistd.h>
 
 using block_test::replace_all;
 using kestrum_test::data_path;
@@ -58,6 +60,15 @@ TEST(BlockReader, ValueFormsAreCheckedAndConvertedByMemberType) {
         {"Limit = INF", nullptr, [&](auto &r) { EXPECT_EQ(r.limit, inf); }},
         {"Limit = +Inf", nullptr, [&](auto &r) { EXPECT_EQ(r.limit, inf); }},
         {"Limit = -inf", nullptr, [&](auto &r) { EXPECT_EQ(r.limit, -inf); }},
+        {"Scale = NAN", nullptr, [](auto &r) { EXPECT_TRUE(std::isnan(r.scale)); }},
+        {"Scale = -nan", nullptr,
+         [](auto &r) { EXPECT_TRUE(std::isnan(r.scale) && std::signbit(r.scale)); }},
+        {"Scale = Nana", "ERROR: Bad Type.  Expecting VTYPE_FLOAT, received VTYPE_UNKNOWN (Nana)",
+         nullptr},
+        {"Rotation = NaN", nullptr, [](auto &r) { EXPECT_TRUE(std::isnan(r.rotation)); }},
+        {"Rotation = -INF", nullptr, [&](auto &r) { EXPECT_EQ(r.rotation, -inf); }},
+        {"Rotation = 1.5", "ERROR: Bad Type.  Expecting VTYPE_DMS, received VTYPE_FLOAT (1.5)",
+         nullptr},
         {"Scale = Inform",
          "ERROR: Bad Type.  Expecting VTYPE_FLOAT, received VTYPE_UNKNOWN (Inform)", nullptr},
         {"Count = -42", nullptr, [](auto &r) { EXPECT_EQ(r.count, -42); }},
@@ -71,6 +82,17 @@ TEST(BlockReader, ValueFormsAreCheckedAndConvertedByMemberType) {
         {"Version = \"a\\\\b\"", nullptr, [](auto &r) { EXPECT_STREQ(r.version, "a\\b"); }},
         {"Version = \"two\r\nlines\"", nullptr,
          [](auto &r) { EXPECT_STREQ(r.version, "two\nlines"); }},
+        {"Version = \"a\\<0D>\\<0a>\\<7F>b\"", nullptr,
+         [](auto &r) {
+             EXPECT_STREQ(r.version, "a\r\n\x7f"
+                                     "b");
+         }},
+        {"Version = \"C:\\<zz>\\<0D\\<00>\"", nullptr,
+         [](auto &r) { EXPECT_STREQ(r.version, "C:\\<zz>\\<0D\\<00>"); }},
+        {"Version = \"caf\xc3\xa9\" # d\xc3\xa9j\xc3\xa0 vu", nullptr,
+         [](auto &r) { EXPECT_STREQ(r.version, "caf\xc3\xa9"); }},
+        {"Version = \"a\x01z\"", "ERROR: Error in file.", nullptr},
+        {"Version = caf\xc3\xa9", "ERROR: Error in file.", nullptr},
         {"Version = End", "ERROR: parse error", nullptr},
         {"Begin = 5", "ERROR: parse error", nullptr},
         {"Enabled = TRUE", nullptr, [](auto &r) { EXPECT_EQ(r.enabled, 1); }},
@@ -113,6 +135,10 @@ TEST(BlockReader, ValueFormsAreCheckedAndConvertedByMemberType) {
          [](auto &r) { EXPECT_EQ(r.created, 978350400); }},
         {"Created = thu JAN 01 00:00:00 gmt 1970", nullptr,
          [](auto &r) { EXPECT_EQ(r.created, 0); }},
+        {"Created = Tue Jan 19 03:14:08 GMT 2038", nullptr,
+         [](auto &r) { EXPECT_EQ(r.created, 2147483648LL); }},
+        {"Created = Fri Dec 31 23:59:59 GMT 9999", nullptr,
+         [](auto &r) { EXPECT_EQ(r.created, 253402300799LL); }},
         {"Created = Mon Jan\t1 12:00:00 GMT 2001", "ERROR: parse error", nullptr},
         {"Inner = 5", "ERROR: Bad Type.  Expecting VTYPE_BLOCK, received VTYPE_INT (5)", nullptr},
         {"Nonsense = 5", "ERROR: Unknown identifier \"Nonsense\"", nullptr},
@@ -189,6 +215,33 @@ TEST(BlockReader, TwentyNestedBlocksAreAccepted) {
     int deepest = 0;
     ASSERT_EQ(eg_level(&deepest, dir.file("twenty.kss").c_str()), 0) << KSS_error_text();
     EXPECT_EQ(deepest, 20);
+}
+
+// A self-nesting block far past the limit is reported once and skipped to its End: the read
+// fails cleanly instead of following every level down the stack.
+TEST(BlockReader, NestingPastTheLimitIsSkippedToItsEnd) {
+    const int levels = 100000;
+    std::string text;
+    for (int i = 0; i < levels; ++i)
+        text += "Level Begin\nDepth = " + std::to_string(i + 1) + "\n";
+    for (int i = 0; i < levels; ++i)
+        text += "Level End\n";
+    int deepest = 0;
+    EXPECT_EQ(kestrum::eg_from_buffer_of<eg_level>(text.c_str(), &deepest), 7);
+    EXPECT_EQ(deepest, 20);
+    const std::string error = KSS_error_text();
+    EXPECT_NE(error.find("ERROR: Too many nested blocks\n    Line number: 41\n"), std::string::npos)
+        << error.substr(0, 400);
+    EXPECT_EQ(error.find("ERROR:", error.find("ERROR:") + 1), std::string::npos)
+        << error.substr(0, 400);
+
+    // After the skipped block the enclosing blocks read on.
+    TempDir dir;
+    std::string deep = nested_levels(21);
+    deep.insert(deep.rfind("Level End"), "Depth = 99\n");
+    write_file(dir.file("deep.kss"), deep);
+    EXPECT_EQ(eg_level(&deepest, dir.file("deep.kss").c_str()), 7);
+    EXPECT_EQ(deepest, 99);
 }
 
 // Each malformed input gives exactly its golden message block (the fixture's path written as
@@ -490,6 +543,69 @@ TEST(BlockReader, ParentPathStack) {
     EXPECT_STREQ(KSS_get_parent_path(), "/a");
     KSS_pop_parent_path("/a");
     EXPECT_EQ(KSS_get_parent_path(), nullptr);
+}
+
+// Text beyond ASCII in strings, file names and comments reads from a file as from memory.
+TEST(BlockReader, TextBeyondAsciiIsReadFromFiles) {
+    TempDir dir;
+    write_file(dir.file("h.kss"),
+               "# \xc3\xa9t\xc3\xa9\nSample Begin\n\tVersion = \"Jos\xc3\xa9 \xe9\"\n"
+               "\tDataFile = \"/data/Jos\xc3\xa9/x.kss\" # \xe2\x82\xac\nSample End\n");
+    sample::Record *r = nullptr;
+    ASSERT_EQ(sample::eg_sample(&r, dir.file("h.kss").c_str()), 0) << KSS_error_text();
+    std::unique_ptr<sample::Record> keep(r);
+    EXPECT_STREQ(r->version, "Jos\xc3\xa9 \xe9");
+    EXPECT_STREQ(r->data_file, "/data/Jos\xc3\xa9/x.kss");
+}
+
+// The header text is read whole before it is parsed: a file cut short by another process while
+// it is read is an error, never a signal.
+TEST(BlockReader, HeaderTruncatedWhileReadIsAnErrorNotASignal) {
+    TempDir dir;
+    static std::string path;
+    path = dir.file("h.kss");
+    std::string text = "Sample Begin\n\tCount = 1\n\tValues = {\n";
+    for (int i = 0; i < 20000; ++i)
+        text += "\t\t" + std::to_string(i) + "\n";
+    text += "\t}\n\tScale = 2.5\nSample End\n";
+    write_file(path, text);
+
+    // Cut while the statements are read: the text as it was when the read began is read.
+    static const KssMember table[] = {{1, "Count", VTYPE_INT, nullptr},
+                                      {2, "Values", VTYPE_LIST, nullptr},
+                                      {3, "Scale", VTYPE_FLOAT, nullptr},
+                                      {0, nullptr, VTYPE_NONE, nullptr}};
+    struct Seen {
+        int members = 0;
+        double scale = 0;
+    } seen;
+    int result = eg_general(&seen, path.c_str(), "Sample", table, [](void *r, KssMemberValue *v) {
+        auto *s = static_cast<Seen *>(r);
+        if (s->members++ == 0)
+            EXPECT_EQ(truncate(path.c_str(), 0), 0);
+        if (v->type == VTYPE_LIST)
+            KSS_free_textnodes(v->v.list);
+        if (v->type == VTYPE_FLOAT)
+            s->scale = v->v.d;
+    });
+    EXPECT_EQ(result, 0) << KSS_error_text();
+    EXPECT_EQ(seen.members, 3);
+    EXPECT_EQ(seen.scale, 2.5);
+
+    // Cut while the text itself is read: an error.
+    write_file(path, text);
+    sample::Record *r = nullptr;
+    {
+        kestrum_test::SystemCallOverride o;
+        o.calls().read = [](int fd, void *buffer, size_t size) {
+            EXPECT_EQ(truncate(path.c_str(), 100), 0);
+            return kestrum::sys::default_calls().read(fd, buffer, size);
+        };
+        result = sample::eg_sample(&r, path.c_str());
+    }
+    delete r;
+    EXPECT_EQ(result, KSS_ERR_CANNOT_OPEN_FILE);
+    EXPECT_EQ(std::string(KSS_error_text()), "Cannot open file \"" + path + "\"");
 }
 
 } // namespace

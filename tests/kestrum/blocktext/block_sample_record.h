@@ -19,7 +19,7 @@ struct Inner {
 struct Record {
     char *version = nullptr;
     char *data_file = nullptr;
-    int32_t created = 0;
+    int64_t created = 0;
     uint8_t enabled = 0;
     int32_t count = 0;
     double scale = 0;
@@ -107,7 +107,7 @@ inline void read_member(void *record, KssMemberValue *v) {
         take_string(&r->data_file, v);
         break;
     case CREATED:
-        r->created = v->v.i;
+        r->created = v->v.t;
         break;
     case ENABLED:
         r->enabled = static_cast<uint8_t>(v->v.i);

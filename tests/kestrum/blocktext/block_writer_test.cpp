@@ -10,6 +10,7 @@
 #include "system_call_override.h"
 #include "test_support.h"
 
+#include <cmath>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -165,7 +166,7 @@ TEST(BlockWriter, LinesAndElementsAreLaidOutByType) {
              const uint8_t yes = 1, no = 0;
              ep_line(&yes, 10, layout_table);
              ep_line(&no, 10, layout_table);
-             const int32_t when = 978350400;
+             const int64_t when = 978350400;
              ep_line(&when, 11, layout_table);
          },
          "\tText\t\t= \"C:\\\\a\\\"b\"\n\tAngle\t\t= -0:30:0.0\n\tAngle\t\t= 0:0:0.0\n"
@@ -191,6 +192,94 @@ TEST(BlockWriter, StringsReadBackUnchanged) {
         EXPECT_STREQ(back->version, t);
         delete back;
         safe_free(text);
+    }
+}
+
+// Values that were once written in forms the reader refused, so that the whole header was lost:
+// not-a-number and infinite reals and angles, text beyond ASCII and with control bytes, and
+// dates past 2038. Each is written to a file and must read back equal.
+TEST(BlockWriter, UnusualValuesReadBackEqual) {
+    auto same = [](double a, double b) {
+        return (std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b)) ||
+               (a == b && std::signbit(a) == std::signbit(b));
+    };
+    struct Case {
+        const char *what;
+        void (*arrange)(sample::Record &, const std::string &dir);
+    } cases[] = {
+        {"not-a-number reals",
+         [](sample::Record &r, const std::string &) {
+             r.scale = std::numeric_limits<double>::quiet_NaN();
+             r.limit = -std::numeric_limits<double>::quiet_NaN();
+         }},
+        {"infinite reals",
+         [](sample::Record &r, const std::string &) {
+             r.scale = std::numeric_limits<double>::infinity();
+             r.limit = -std::numeric_limits<double>::infinity();
+         }},
+        {"special list items",
+         [](sample::Record &r, const std::string &) {
+             r.values = {std::numeric_limits<double>::quiet_NaN(),
+                         -std::numeric_limits<double>::infinity(), 1e308, 5e-324, -0.0};
+         }},
+        {"not-a-number angle",
+         [](sample::Record &r, const std::string &) {
+             r.rotation = std::numeric_limits<double>::quiet_NaN();
+         }},
+        {"infinite angle",
+         [](sample::Record &r, const std::string &) {
+             r.rotation = -std::numeric_limits<double>::infinity();
+         }},
+        {"UTF-8 text and file name",
+         [](sample::Record &r, const std::string &dir) {
+             r.version = strsave("caf\xc3\xa9 \xe2\x98\x95 \xce\xbb");
+             r.data_file = strsave((dir + "/Jos\xc3\xa9/x.kss").c_str());
+         }},
+        {"bytes that are not UTF-8",
+         [](sample::Record &r, const std::string &dir) {
+             r.version = strsave("Jos\xe9 \xff\x80");
+             r.data_file = strsave((dir + "/Jos\xe9/x.kss").c_str());
+         }},
+        {"control bytes",
+         [](sample::Record &r, const std::string &) {
+             r.version = strsave("cr\r lf\n crlf\r\n tab\t \x01\x02\x1b\x7f\b\v\f end");
+         }},
+        {"escape look-alikes",
+         [](sample::Record &r, const std::string &) {
+             r.version = strsave("\\<0D> \\<zz> C:\\x0d\\r <0A>");
+         }},
+        {"one second past 2038-01-19 03:14:07",
+         [](sample::Record &r, const std::string &) { r.created = 2147483648LL; }},
+        {"2110", [](sample::Record &r, const std::string &) { r.created = 4417977600LL; }},
+        {"the last second of 9999",
+         [](sample::Record &r, const std::string &) { r.created = 253402300799LL; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        sample::Record r;
+        c.arrange(r, dir.path());
+        if (r.data_file) { // a data file that exists, as a header's does
+            std::filesystem::create_directories(std::filesystem::path(r.data_file).parent_path());
+            write_file(r.data_file, "");
+        }
+        ASSERT_EQ(sample::ep_sample(&r, dir.file("h.kss").c_str()), 0) << KSS_error_text();
+        sample::Record *back = nullptr;
+        ASSERT_EQ(sample::eg_sample(&back, dir.file("h.kss").c_str()), 0)
+            << KSS_error_text() << "\n"
+            << read_file(dir.file("h.kss"));
+        std::unique_ptr<sample::Record> keep(back);
+        EXPECT_TRUE(same(back->scale, r.scale)) << back->scale;
+        EXPECT_TRUE(same(back->limit, r.limit)) << back->limit;
+        EXPECT_TRUE(same(back->rotation, r.rotation)) << back->rotation;
+        ASSERT_EQ(back->values.size(), r.values.size());
+        for (size_t i = 0; i < r.values.size(); ++i)
+            EXPECT_TRUE(same(back->values[i], r.values[i])) << i << ": " << back->values[i];
+        EXPECT_EQ(std::string(back->version ? back->version : ""),
+                  std::string(r.version ? r.version : ""));
+        EXPECT_EQ(std::string(back->data_file ? back->data_file : ""),
+                  std::string(r.data_file ? r.data_file : ""));
+        EXPECT_EQ(back->created, r.created);
     }
 }
 

@@ -105,6 +105,46 @@ TEST(MemoryDeathTest, AllocationFailureEndsTheProcessWithFatalMessage) {
         testing::ExitedWithCode(1), "FATAL: Could not allocate 4 bytes");
 }
 
+namespace {
+// Fails every request larger than a megabyte, as a machine without that much memory would.
+void *small_malloc(size_t n) {
+    return n > (1u << 20) ? nullptr : malloc(n);
+}
+} // namespace
+
+// A size computed from counts is taken whole and checked: a request too large for memory or for
+// size_t ends the process with the fatal message, never allocates a cut-down block that the
+// caller then writes past.
+TEST(MemoryDeathTest, LargeAndOverflowingSizesFailCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const size_t beyond_32_bits = (size_t{1} << 32) + 8;
+    EXPECT_EXIT(
+        {
+            kestrum::raw_malloc = &small_malloc;
+            malloc_or_die(beyond_32_bits);
+        },
+        testing::ExitedWithCode(1), "FATAL: Could not allocate 4294967304 bytes");
+    EXPECT_EXIT(
+        {
+            kestrum::raw_malloc = &small_malloc;
+            malloc_array_or_die((size_t{1} << 29) + 1, 8);
+        },
+        testing::ExitedWithCode(1), "FATAL: Could not allocate 4294967304 bytes");
+    EXPECT_EXIT(malloc_array_or_die(SIZE_MAX / 4, 8), testing::ExitedWithCode(1),
+                "FATAL: Could not allocate [0-9]+ items of 8 bytes");
+    EXPECT_EXIT(realloc_array_or_die(nullptr, SIZE_MAX / 2 + 2, 2), testing::ExitedWithCode(1),
+                "FATAL: Could not allocate [0-9]+ items of 2 bytes");
+}
+
+TEST(Memory, ArraysOfCountsAreZeroFilled) {
+    auto *a = static_cast<double *>(malloc_array_or_die(1000, sizeof(double)));
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(a[i], 0.0) << i;
+    a = static_cast<double *>(realloc_array_or_die(a, 2000, sizeof(double)));
+    EXPECT_EQ(a[999], 0.0);
+    safe_free(a);
+}
+
 TEST(Memory, LeakListRecordsNewestFirst) {
     leak_reset();
     void *a = leak_malloc("a.c", 1, 10);

@@ -1,8 +1,11 @@
 #include "kestrum/records/msstats.h"
 #include "kestrum/records/rasterinfo.h"
 #include "kestrum/records/warp_control.h"
+#include "platform/alloc_hook.h"
 #include "records_test_util.h"
+#include "test_support.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -107,14 +110,51 @@ TEST(RasterInfo, MoreBandIdsThanBandsFailTheRead) {
     ef_rasterinfo_contents(&r);
 }
 
+// A band count read from a header allocates nothing by itself: the fuzzer's 48-byte header of
+// 134,217,727 bands once allocated and cleared 4 GiB. It reads within a few megabytes.
+TEST(RasterInfo, LargeBandCountAloneAllocatesNothing) {
+    const std::string text = raster_block("\tNrOfBands = 134217727\n");
+    int result = kestrum_test::run_with_memory_limit(64 << 20, [&] {
+        RasterInfo r{};
+        int read = read_text(text, &r, read_raster);
+        bool ok = read == 0 && r.NrOfBands == 134217727 && r.bandids == nullptr;
+        ef_rasterinfo_contents(&r);
+        return ok ? 0 : 1;
+    });
+    EXPECT_EQ(result, 0);
+}
+
+namespace {
+void *calloc_up_to_a_megabyte(size_t count, size_t size) {
+    return count * size > (1u << 20) ? nullptr : calloc(count, size);
+}
+} // namespace
+
+// Band records are made for the count when the first BandId comes; a count that memory cannot
+// hold fails the read with a message instead of ending the process.
 TEST(RasterInfo, BandCountBeyondMemoryFailsTheRead) {
+    const std::string band = "\tBandId Begin\n\t\tValue = \"b\"\n\tBandId End\n";
     RasterInfo r{};
-    EXPECT_EQ(read_text(raster_block("\tNrOfBands = 2000000000\n"), &r, read_raster), 7);
-    EXPECT_NE(error_text().find("ERROR: Number of bands 2000000000 is too large"),
-              std::string::npos)
-        << error_text();
+    kestrum::raw_calloc = &calloc_up_to_a_megabyte;
+    int result =
+        read_text(raster_block("\tNrOfBands = 2000000000\n" + band + band), &r, read_raster);
+    kestrum::raw_calloc = &calloc;
+    EXPECT_EQ(result, 7);
+    const std::string error = error_text();
+    EXPECT_NE(error.find("ERROR: Number of bands 2000000000 is too large"), std::string::npos)
+        << error;
+    EXPECT_EQ(error.find("Number of bandids > number of bands"), std::string::npos) << error;
     EXPECT_EQ(r.NrOfBands, 0);
     ef_rasterinfo_contents(&r);
+
+    // Fewer BandId blocks than bands: the rest are zero records.
+    RasterInfo few{};
+    ASSERT_EQ(read_text(raster_block("\tNrOfBands = 3\n" + band), &few, read_raster), 0)
+        << error_text();
+    ASSERT_NE(few.bandids, nullptr);
+    EXPECT_STREQ(few.bandids[0].Value, "b");
+    EXPECT_EQ(few.bandids[2].Value, nullptr);
+    ef_rasterinfo_contents(&few);
 }
 
 TEST(RasterInfo, ZeroRegistrationIsNotWrittenAndReadsBackAsZero) {

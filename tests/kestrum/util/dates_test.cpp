@@ -8,22 +8,22 @@
 
 namespace {
 
-std::string header_date(int32_t t) {
+std::string header_date(int64_t t) {
     char buf[64];
     memset(buf, 'x', sizeof buf);
     wdate(t, buf);
     return buf;
 }
 
-std::string tape_date(int32_t t) {
+std::string tape_date(int64_t t) {
     char buf[64];
     cct_wdate(t, buf);
     return buf;
 }
 
 // The C library's own GMT conversion serves as the independent reference.
-std::string reference_header_date(int32_t t) {
-    time_t tt = t;
+std::string reference_header_date(int64_t t) {
+    time_t tt = static_cast<time_t>(t);
     struct tm tm;
     gmtime_r(&tt, &tm);
     char buf[64];
@@ -33,12 +33,20 @@ std::string reference_header_date(int32_t t) {
 
 TEST(HeaderDate, KnownTimesBothWays) {
     struct Case {
-        int32_t t;
+        int64_t t;
         const char *text;
     } cases[] = {
-        {0, "Thu Jan  1 00:00:00 GMT 1970"},         {86399, "Thu Jan  1 23:59:59 GMT 1970"},
-        {951782400, "Tue Feb 29 00:00:00 GMT 2000"}, {1078012800, "Sun Feb 29 00:00:00 GMT 2004"},
-        {978307199, "Sun Dec 31 23:59:59 GMT 2000"}, {2147483647, "Tue Jan 19 03:14:07 GMT 2038"},
+        {0, "Thu Jan  1 00:00:00 GMT 1970"},
+        {86399, "Thu Jan  1 23:59:59 GMT 1970"},
+        {951782400, "Tue Feb 29 00:00:00 GMT 2000"},
+        {1078012800, "Sun Feb 29 00:00:00 GMT 2004"},
+        {978307199, "Sun Dec 31 23:59:59 GMT 2000"},
+        {2147483647, "Tue Jan 19 03:14:07 GMT 2038"},
+        // Past the 32-bit range: times are 64-bit, up to the last four-digit year.
+        {2147483648LL, "Tue Jan 19 03:14:08 GMT 2038"},
+        {4294967296LL, "Sun Feb  7 06:28:16 GMT 2106"},
+        {4417977600LL, "Wed Jan  1 00:00:00 GMT 2110"},
+        {KSM_LAST_HEADER_TIME, "Fri Dec 31 23:59:59 GMT 9999"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(header_date(c.t), c.text);
@@ -47,8 +55,8 @@ TEST(HeaderDate, KnownTimesBothWays) {
 }
 
 TEST(HeaderDate, MatchesTheCLibraryAndRoundTrips) {
-    for (int64_t t = 0; t <= INT32_MAX; t += 1000003) {
-        int32_t v = static_cast<int32_t>(t);
+    for (int64_t t = 0; t <= KSM_LAST_HEADER_TIME; t += t < INT32_MAX ? 1000003 : 100000007) {
+        int64_t v = t;
         std::string text = header_date(v);
         ASSERT_EQ(text, reference_header_date(v));
         ASSERT_EQ(rdate(text.c_str()), v) << text;
@@ -61,6 +69,7 @@ TEST(HeaderDate, MatchesTheCLibraryAndRoundTrips) {
 TEST(HeaderDate, InvalidAndLooseInput) {
     EXPECT_EQ(header_date(-1), "Invalid Date");
     EXPECT_EQ(header_date(INT32_MIN), "Invalid Date");
+    EXPECT_EQ(header_date(KSM_LAST_HEADER_TIME + 1), "Invalid Date"); // a five-digit year
     EXPECT_EQ(rdate("Invalid Date"), 0);
     EXPECT_EQ(rdate(""), 0);
     EXPECT_EQ(rdate("Wed Dec 31 23:59:59 GMT 1969"), 0);
@@ -119,8 +128,8 @@ TEST(TapeDate, MonthIndexCountsFromZero) {
     EXPECT_EQ(cct_rdate("19691131235959"), 0);
     // Fields are taken from the right, so a longer text keeps its last 14 characters.
     EXPECT_EQ(cct_rdate("xx20000129010203"), 951782400 + 3723);
-    for (int64_t t = 0; t <= INT32_MAX; t += 1000003) {
-        int32_t v = static_cast<int32_t>(t);
+    for (int64_t t = 0; t <= KSM_LAST_HEADER_TIME; t += t < INT32_MAX ? 1000003 : 100000007) {
+        int64_t v = t;
         std::string text = tape_date(v);
         ASSERT_EQ(text.size(), 14u);
         ASSERT_EQ(cct_rdate(text.c_str()), v) << text;

@@ -15,7 +15,7 @@ extern "C" {
 enum {
     VTYPE_NONE = 0,     // ends a member table
     VTYPE_UNKNOWN = 1,  // form of a bare word; no member has this type
-    VTYPE_DATETIME = 2, // int32 seconds since 1970-01-01 GMT
+    VTYPE_DATETIME = 2, // int64 seconds since 1970-01-01 GMT
     VTYPE_YN = 3,       // int32 1/0 on reading; one byte (non-zero = Yes) on writing
     VTYPE_STRING = 4,   // char *
     VTYPE_INT = 5,      // int32
@@ -59,7 +59,8 @@ struct KssMemberValue {
     int32_t code;
     int32_t type; // the row's type, VTYPE_BLOCK for a Begin statement
     union {
-        int32_t i;         // date, yes/no, integer, enumeration
+        int32_t i;         // yes/no, integer, enumeration
+        int64_t t;         // date
         double d;          // real, angle (degrees)
         char *s;           // string, band identifier, file name
         KssTextNode *list; // list
@@ -93,7 +94,8 @@ extern int write_transients;
 // ---- Lexer and statement parser (callers hold the header lock from init to finalise) ----
 enum { KSS_LEX_STREAM = 0, KSS_LEX_MEMORY = 1, KSS_LEX_MAPPED = 2 };
 // 1 when the input is set. Stream: the named file, or standard input for "-". Memory: text up
-// to its NUL. Mapped: the named file mapped read-only (an empty file cannot be mapped).
+// to its NUL. Mapped: the named file, read whole into memory before it is parsed (an empty file
+// or one that changes size while it is read cannot be).
 int KSS_init_lexer(int mode, int *error_count, const char *name, const char *text);
 void KSS_finalise_lexer(void);
 int rf_check_file(void);
@@ -139,9 +141,9 @@ void KSS_free_textnodes(KssTextNode *list);
 // output for "-", or with a null path into the write under way or the ep_to_buffer text. A null
 // keyword writes the members only. 0 or the error code; on failure the target is unchanged.
 int ep_general(const void *record, const char *path, const char *keyword, KSS_ep_callback callback);
-// Writes one member line. `value` points at the record's field: int32 for dates, integers and
-// enumerations; a byte (or little-endian flag) for yes/no; double for reals and angles;
-// char * for strings, band identifiers and file names; uint8_t[3] for colours. For a list
+// Writes one member line. `value` points at the record's field: int64 for dates; int32 for
+// integers and enumerations; a byte (or little-endian flag) for yes/no; double for reals and
+// angles; char * for strings, band identifiers and file names; uint8_t[3] for colours. For a list
 // it writes "{"; the element writer follows.
 void ep_line(const void *value, int32_t code, const KssMember *table);
 // Runs writer(record, NULL) into a new text; the caller frees *text_out (also after a failure).

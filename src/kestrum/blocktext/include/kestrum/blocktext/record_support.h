@@ -65,13 +65,25 @@ inline bool is_empty(const char *s) {
     return s == nullptr || *s == '\0';
 }
 
-// Appends a text as the inside of a quoted string: only '"' and '\\' are escaped, as those are
-// all the reader takes back; any other character, tabs and line ends too, is kept as it is.
+// Appends a text as the inside of a quoted string that reads back unchanged: '"' and '\\' get a
+// backslash; a control byte that the reader would drop (CR) or take for a binary file is written
+// as \<hh>, its value in two hex digits. Tabs, line feeds and bytes of 0x80 and above (UTF-8) are
+// kept as they are.
 inline void append_escaped(std::string &line, const char *s) {
+    static const char hex[] = "0123456789ABCDEF";
     for (; *s; ++s) {
-        if (*s == '"' || *s == '\\')
+        const auto c = static_cast<unsigned char>(*s);
+        if (c == '"' || c == '\\') {
             line.push_back('\\');
-        line.push_back(*s);
+            line.push_back(*s);
+        } else if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7f) {
+            line += "\\<";
+            line.push_back(hex[c >> 4]);
+            line.push_back(hex[c & 15]);
+            line.push_back('>');
+        } else {
+            line.push_back(*s);
+        }
     }
 }
 
@@ -106,8 +118,8 @@ inline int copy_member_table(KssMember **out, const KssMember *table) {
     while (table[n].keyword != nullptr || table[n].type != VTYPE_NONE)
         ++n;
     if (out != nullptr) {
-        *out =
-            static_cast<KssMember *>(malloc_or_die(static_cast<uint32_t>(n) * sizeof(KssMember)));
+        *out = static_cast<KssMember *>(
+            malloc_array_or_die(static_cast<size_t>(n), sizeof(KssMember)));
         std::memcpy(*out, table, static_cast<size_t>(n) * sizeof(KssMember));
     }
     return n;
@@ -122,10 +134,7 @@ template <class T> T *alloc_record() {
 
 // Zero-filled array of count records of type T (plain structs only).
 template <class T> T *alloc_array(size_t count) {
-    size_t size = count * sizeof(T);
-    auto *r = static_cast<T *>(malloc_or_die(static_cast<uint32_t>(size)));
-    std::memset(static_cast<void *>(r), 0, size);
-    return r;
+    return static_cast<T *>(malloc_array_or_die(count, sizeof(T)));
 }
 
 } // namespace kestrum::records

@@ -7,8 +7,17 @@
 
 extern "C" {
 
-void *malloc_or_die(uint32_t count);
-void *realloc_or_die(void *block, uint32_t count);
+// Sizes are size_t: a size computed from counts is never cut to 32 bits and then cleared in full.
+void *malloc_or_die(size_t count);
+void *realloc_or_die(void *block, size_t count);
+// The same for `count` items of `size` bytes each: a product that does not fit in size_t is a
+// request that cannot be met, and ends the process like any other.
+void *malloc_array_or_die(size_t count, size_t size);
+void *realloc_array_or_die(void *block, size_t count, size_t size);
+// A zero-filled array of `count` items of `size` bytes, or null when it cannot be had: for counts
+// read from a file, whose failure is an error of the input, not the end of the process. Large
+// arrays come as untouched zero pages, which cost no memory until they are written.
+void *calloc_or_null(size_t count, size_t size);
 void register_free_func(int (*release)(void));
 [[noreturn]] void Fatal(const char *message);
 int memory_allocated(void);
@@ -32,8 +41,8 @@ void *leak_malloc(const char *file, int line, size_t size);
 void *leak_calloc(const char *file, int line, size_t count, size_t size);
 void *leak_realloc(const char *file, int line, void *block, size_t size);
 int leak_free(const char *file, int line, void *block);
-void *leak_malloc_or_die(const char *file, int line, uint32_t size);
-void *leak_realloc_or_die(const char *file, int line, void *block, uint32_t size);
+void *leak_malloc_or_die(const char *file, int line, size_t size);
+void *leak_realloc_or_die(const char *file, int line, void *block, size_t size);
 void leak_safe_free(const char *file, int line, void *block);
 void leak_KSSfree(const char *file, int line, void *address_of_pointer);
 void leak_safe_KSSfree(const char *file, int line, void *address_of_pointer);

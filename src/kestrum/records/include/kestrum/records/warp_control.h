@@ -136,7 +136,7 @@ struct SensorInfo {
     char *CameraManufacturer;
     char *CameraModel;
     char *LensSerialNr;
-    int32_t CalibrationDate;
+    int64_t CalibrationDate;     // seconds since 1970-01-01 GMT
     int32_t SensorType;          // SensorTypeCode
     int32_t PlatformType;        // PlatformTypeCode
     FiducialInfo *fiducial_info; // owned, or null
