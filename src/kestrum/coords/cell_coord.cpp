@@ -205,7 +205,7 @@ int cvt_cell_to_coord_ex(const DatasetHeader *header, double cell_x, double cell
                          double cosine, double sine) {
     if (header == nullptr || out == nullptr)
         return kss_error::incompatible_coordinate_systems();
-    Grid g;
+    Grid g{};
     int result = grid_of(header, g);
     return result != 0 ? result : cell_to_coord(g, cell_x, cell_y, cosine, sine, out);
 }
@@ -222,7 +222,7 @@ int cvt_coord_to_cell_ex(const DatasetHeader *header, const Dscoord *coord, doub
                          double *cell_y, double cosine, double sine) {
     if (header == nullptr || coord == nullptr || cell_x == nullptr || cell_y == nullptr)
         return kss_error::incompatible_coordinate_systems();
-    Grid g;
+    Grid g{};
     int result = grid_of(header, g);
     return result != 0 ? result : coord_to_cell(g, coord, cosine, sine, cell_x, cell_y);
 }
@@ -240,7 +240,7 @@ int cvt_cell_to_nonLL_coord_ex(const DatasetHeader *header, double cell_x, doubl
                                Dscoord *out, double cosine, double sine) {
     if (header == nullptr || out == nullptr)
         return kss_error::incompatible_coordinate_systems();
-    Grid g;
+    Grid g{};
     int result = grid_of(header, g);
     if (result != 0)
         return result;
@@ -265,7 +265,7 @@ int cvt_any_coord_to_cell_ex(const CoordSpace *space, const Dscoord *coord,
     if (space == nullptr || coord == nullptr || header == nullptr || cell_x == nullptr ||
         cell_y == nullptr)
         return kss_error::incompatible_coordinate_systems();
-    Grid g;
+    Grid g{};
     int result = grid_of(header, g);
     if (result != 0)
         return result;

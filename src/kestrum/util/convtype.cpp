@@ -1,0 +1,208 @@
+// Line conversion between cell types. Every (source, target) pair has its own loop, chosen once
+// per segment from a table, so the per-cell work is the conversion alone: clamps and roundings
+// written as selects that the compiler turns into vector code. The rounding is explicit; the
+// thread's floating-point rounding mode is never changed.
+
+#include "kestrum/util/convtype.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+namespace {
+
+constexpr int kFirstType = 2; // Unsigned8BitInteger
+constexpr int kLastType = 9;  // IEEE8ByteReal
+
+template <class T> constexpr double max_of() {
+    return static_cast<double>(std::numeric_limits<T>::max());
+}
+template <class T> constexpr double min_of() {
+    return std::is_floating_point_v<T> ? -static_cast<double>(std::numeric_limits<T>::max())
+                                       : static_cast<double>(std::numeric_limits<T>::min());
+}
+
+// The integer type a rounded real goes through on its way to D: 32 bits where they hold every
+// value of D, as processors convert vectors of reals to 32-bit integers.
+template <class D>
+using Whole = std::conditional_t<(sizeof(D) < 4 || std::is_same_v<D, int32_t>), int32_t, int64_t>;
+
+// One value from S to D by the conversion rules.
+template <class S, class D> inline D convert(S v) {
+    if constexpr (std::is_floating_point_v<D>) {
+        // Integers to the nearest real; reals widen exactly or round to the nearest float
+        // (overflowing to infinity).
+        return static_cast<D>(v);
+    } else if constexpr (std::is_integral_v<S>) {
+        // Integers clamp into the target's range.
+        using Wide =
+            std::conditional_t<std::is_signed_v<S> || std::is_signed_v<D>, int64_t, uint64_t>;
+        const Wide lo = static_cast<Wide>(std::numeric_limits<D>::min());
+        const Wide hi = static_cast<Wide>(std::numeric_limits<D>::max());
+        Wide x = static_cast<Wide>(v);
+        if constexpr (std::is_signed_v<S> || std::is_signed_v<D>)
+            x = x < lo ? lo : x;
+        x = x > hi ? hi : x;
+        return static_cast<D>(x);
+    } else if constexpr (std::is_unsigned_v<D>) {
+        // Reals to unsigned: not above 0 (NaN too) gives 0, above the maximum the maximum, else
+        // the integer part of v + 0.5.
+        const double x = static_cast<double>(v);
+        double c = x > max_of<D>() ? max_of<D>() : x;
+        c = x > 0.0 ? c : 0.0;
+        return static_cast<D>(static_cast<Whole<D>>(c + 0.5));
+    } else {
+        // Reals to signed: the minimum or below (NaN too) gives the minimum, above the maximum
+        // the maximum, else rounded half away from zero.
+        const double x = static_cast<double>(v);
+        double c = x > max_of<D>() ? max_of<D>() : x;
+        c = x > min_of<D>() ? c : min_of<D>();
+        return static_cast<D>(static_cast<Whole<D>>(c + std::copysign(0.5, c)));
+    }
+}
+
+// Cells first to last of one line. Cells are read and written through memcpy, so lines need no
+// particular alignment.
+template <class S, class D>
+void convert_run(const void *source, void *target, int64_t first, int64_t last) {
+    const auto *s = static_cast<const unsigned char *>(source) + first * int64_t{sizeof(S)};
+    auto *d = static_cast<unsigned char *>(target) + first * int64_t{sizeof(D)};
+    const int64_t n = last - first + 1;
+    for (int64_t i = 0; i < n; ++i) {
+        S v;
+        std::memcpy(&v, s + i * int64_t{sizeof(S)}, sizeof(S));
+        const D r = convert<S, D>(v);
+        std::memcpy(d + i * int64_t{sizeof(D)}, &r, sizeof(D));
+    }
+}
+
+using RunFn = void (*)(const void *, void *, int64_t, int64_t);
+
+template <class S> constexpr RunFn run_to(int target) {
+    switch (target) {
+    case 2:
+        return convert_run<S, uint8_t>;
+    case 3:
+        return convert_run<S, uint16_t>;
+    case 4:
+        return convert_run<S, uint32_t>;
+    case 5:
+        return convert_run<S, int8_t>;
+    case 6:
+        return convert_run<S, int16_t>;
+    case 7:
+        return convert_run<S, int32_t>;
+    case 8:
+        return convert_run<S, float>;
+    default:
+        return convert_run<S, double>;
+    }
+}
+
+constexpr RunFn run_for(int source, int target) {
+    switch (source) {
+    case 2:
+        return run_to<uint8_t>(target);
+    case 3:
+        return run_to<uint16_t>(target);
+    case 4:
+        return run_to<uint32_t>(target);
+    case 5:
+        return run_to<int8_t>(target);
+    case 6:
+        return run_to<int16_t>(target);
+    case 7:
+        return run_to<int32_t>(target);
+    case 8:
+        return run_to<float>(target);
+    default:
+        return run_to<double>(target);
+    }
+}
+
+constexpr int kTypes = kLastType - kFirstType + 1;
+
+struct RunTable {
+    RunFn fn[kTypes][kTypes];
+    constexpr RunTable() : fn{} {
+        for (int s = 0; s < kTypes; ++s)
+            for (int t = 0; t < kTypes; ++t)
+                fn[s][t] = run_for(s + kFirstType, t + kFirstType);
+    }
+};
+
+constexpr RunTable kRuns;
+
+constexpr int kCellSize[kTypes] = {1, 2, 4, 1, 2, 4, 4, 8};
+
+bool known(int type) {
+    return type >= kFirstType && type <= kLastType;
+}
+
+} // namespace
+
+extern "C" {
+
+void get_celltype_max_min(int cell_type, double *max, double *min) {
+    double hi = DBL_MAX, lo = -DBL_MAX;
+    switch (cell_type) {
+    case 2:
+        hi = 255, lo = 0;
+        break;
+    case 3:
+        hi = 65535, lo = 0;
+        break;
+    case 4:
+        hi = 4294967295.0, lo = 0;
+        break;
+    case 5:
+        hi = 127, lo = -128;
+        break;
+    case 6:
+        hi = 32767, lo = -32768;
+        break;
+    case 7:
+        hi = 2147483647.0, lo = -2147483648.0;
+        break;
+    case 8:
+        hi = FLT_MAX, lo = -FLT_MAX;
+        break;
+    default:
+        break;
+    }
+    if (max)
+        *max = hi;
+    if (min)
+        *min = lo;
+}
+
+void convtype(const RasterLineSeg *segments, const void *source, int source_type, void *target,
+              int target_type) {
+    if (!known(source_type) || !known(target_type) || source == nullptr || target == nullptr)
+        return;
+    const int s = source_type - kFirstType, t = target_type - kFirstType;
+    if (s == t) {
+        const int64_t size = kCellSize[s];
+        for (const RasterLineSeg *g = segments; g != nullptr; g = g->next)
+            if (g->end_cell >= g->start_cell && g->start_cell >= 0)
+                std::memmove(
+                    static_cast<unsigned char *>(target) + g->start_cell * size,
+                    static_cast<const unsigned char *>(source) + g->start_cell * size,
+                    static_cast<size_t>((int64_t{g->end_cell} - g->start_cell + 1) * size));
+        return;
+    }
+    const RunFn run = kRuns.fn[s][t];
+    for (const RasterLineSeg *g = segments; g != nullptr; g = g->next)
+        if (g->end_cell >= g->start_cell && g->start_cell >= 0)
+            run(source, target, g->start_cell, g->end_cell);
+}
+
+void convtype1(const void *source, int source_type, void *target, int target_type) {
+    const RasterLineSeg one{nullptr, 0, 0};
+    convtype(&one, source, source_type, target, target_type);
+}
+
+} // extern "C"
