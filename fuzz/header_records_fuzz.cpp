@@ -9,6 +9,7 @@
 #include "kestrum/records/dlinkparam.h"
 #include "kestrum/records/header_records.h"
 #include "kestrum/records/msstats.h"
+#include "kestrum/records/pagesize.h"
 #include "kestrum/records/rasterinfo.h"
 #include "kestrum/records/warp_control.h"
 #include "record_round_trip.h"
@@ -70,6 +71,12 @@ int read_stats(Stats *s, const char *p) {
 int alloc_stats(Stats **s) {
     return ea_msstats(s);
 }
+int read_page(PageSize *p, const char *path) {
+    return eg_pagesize_spec_noalloc(p, path, g_space);
+}
+int write_page(PageSize *p, const char *path) {
+    return ep_pagesize_spec(p, path, g_space);
+}
 int free_userparam(UserParameter *p) {
     return ef_userparams(p, 1);
 }
@@ -109,6 +116,13 @@ void dispatch(const std::string &keyword, const std::string &text) {
     else if (is("GivenOrthoInfo"))
         exercise<GivenOrthoInfo>(text, ea_orthoinfo, eg_orthoinfo_spec_noalloc, ep_orthoinfo_spec,
                                  ef_orthoinfo);
+    else if (is("PageSize"))
+        exercise<PageSize>(text, ea_pagesize, read_page, write_page, ef_pagesize);
+    else if (is("MapHints"))
+        exercise<MapHints>(text, ea_maphints, eg_maphints_noalloc, ep_maphints, ef_maphints);
+    else if (is("MapToMapInfo"))
+        exercise<MapToMapInfo>(text, ea_map_to_map_info, eg_map_to_map_info_spec_noalloc,
+                               ep_map_to_map_info_spec, ef_map_to_map_info);
     else if (is("DlinkParam"))
         exercise<DlinkParam>(text, ea_dlinkparam, eg_dlinkparam_noalloc, ep_dlinkparam,
                              ef_dlinkparam);
