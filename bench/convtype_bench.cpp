@@ -7,6 +7,8 @@
 
 #include "kestrum/util/convtype.h"
 
+#include "ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -90,23 +92,6 @@ void BM_Memcpy(benchmark::State &state, const Pair *p) {
     state.SetItemsProcessed(state.iterations() * int64_t{kCells} * kLines);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs)
-            if (!r.error_occurred)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double time_of(const std::string &name) const {
-        for (const auto &[run, t] : times)
-            if (run.rfind(name, 0) == 0)
-                return t;
-        return 0;
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -119,7 +104,7 @@ int main(int argc, char **argv) {
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
     }
-    RatioReporter reporter;
+    kestrum_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n%-12s %-26s %s\n", "pair", "class", "memcpy time / convtype time");
     for (const Pair &p : kPairs) {

@@ -9,6 +9,8 @@
 #include "kestrum/geo/transform.h"
 #include "kestrum/platform/threads.h"
 
+#include "ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 #include <proj.h>
 
@@ -18,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -168,25 +169,6 @@ void BM_Proj(benchmark::State &state, const Case *c) {
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
 
-// Remembers each benchmark's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs)
-            if (!r.error_occurred)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    // The time of the benchmark registered under `name` (its run name adds the settings).
-    double time_of(const std::string &name) const {
-        for (const auto &[run, t] : times)
-            if (run.rfind(name + "/", 0) == 0)
-                return t;
-        return 0;
-    }
-    std::map<std::string, double> times;
-};
-
 std::string bench_name(const char *side, const Case &c) {
     std::string name = std::string(side) + "/" + c.name;
     std::replace(name.begin(), name.end(), ' ', '_');
@@ -214,7 +196,7 @@ int main(int argc, char **argv) {
             ->UseRealTime()
             ->Iterations(5);
     }
-    RatioReporter reporter;
+    kestrum_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const Case &c : cases) {
         const double ours = reporter.time_of(bench_name("Kestrum", c));

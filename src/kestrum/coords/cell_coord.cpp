@@ -191,6 +191,14 @@ int as_en_form(Grid &g, CoordSpace &en_space) {
     return 0;
 }
 
+// The grid of a header, an LL one as its EN form (whose space en_space holds).
+int non_ll_grid_of(const DatasetHeader *h, Grid &g, CoordSpace &en_space) {
+    int result = grid_of(h, g);
+    if (result == 0 && g.type == CoordSys_LL)
+        result = as_en_form(g, en_space);
+    return result;
+}
+
 void rotation_of(const DatasetHeader *h, double &c, double &s) {
     const double r = h->coordspace.rotation;
     c = r == 0.0 ? 1.0 : std::cos(r);
@@ -241,13 +249,9 @@ int cvt_cell_to_nonLL_coord_ex(const DatasetHeader *header, double cell_x, doubl
     if (header == nullptr || out == nullptr)
         return kss_error::incompatible_coordinate_systems();
     Grid g{};
-    int result = grid_of(header, g);
-    if (result != 0)
-        return result;
     CoordSpace en_space;
-    if (g.type == CoordSys_LL && (result = as_en_form(g, en_space)) != 0)
-        return result;
-    return cell_to_coord(g, cell_x, cell_y, cosine, sine, out);
+    int result = non_ll_grid_of(header, g, en_space);
+    return result != 0 ? result : cell_to_coord(g, cell_x, cell_y, cosine, sine, out);
 }
 
 int cvt_cell_to_nonLL_coord(const DatasetHeader *header, double cell_x, double cell_y,
@@ -266,11 +270,9 @@ int cvt_any_coord_to_cell_ex(const CoordSpace *space, const Dscoord *coord,
         cell_y == nullptr)
         return kss_error::incompatible_coordinate_systems();
     Grid g{};
-    int result = grid_of(header, g);
-    if (result != 0)
-        return result;
     CoordSpace en_space;
-    if (g.type == CoordSys_LL && (result = as_en_form(g, en_space)) != 0)
+    int result = non_ll_grid_of(header, g, en_space);
+    if (result != 0)
         return result;
     Dscoord p;
     result = cvt_any_coord_to_coord(space, coord, g.space, &p);

@@ -4,6 +4,7 @@
 
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/error_codes.h"
+#include "kestrum/platform/file_replace.h"
 #include "kestrum/platform/files.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
@@ -15,8 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -92,27 +91,19 @@ bool readable(const std::string &name) {
     return true;
 }
 
-// Replaces the file through a temporary file beside it, so that a failed write leaves what was
-// there. 0, or the code recorded.
+// Replaces the file in one step, so that a failed write leaves what was there. 0, or the code
+// recorded.
 int write_text_file(const std::string &name, const std::string &text) {
-    std::string temporary = name + ".XXXXXX";
-    std::vector<char> buffer(temporary.begin(), temporary.end());
-    buffer.push_back('\0');
-    int fd = mkstemp(buffer.data());
-    if (fd < 0)
+    switch (kestrum::replace_file(name.c_str(), text)) {
+    case kestrum::ReplaceStep::none:
+    case kestrum::ReplaceStep::directory_sync:
+        return 0;
+    case kestrum::ReplaceStep::directory:
+    case kestrum::ReplaceStep::create:
         return kss_error::cannot_create_file(name.c_str());
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ok = ::close(fd) == 0 && ok;
-    // A replaced file keeps its permissions; a new one is readable by all, like an image.
-    struct stat existing;
-    mode_t mode = ::stat(name.c_str(), &existing) == 0 ? existing.st_mode & 07777 : 0644;
-    if (ok)
-        ok = ::chmod(buffer.data(), mode) == 0;
-    if (!ok || std::rename(buffer.data(), name.c_str()) != 0) {
-        ::unlink(buffer.data());
+    default:
         return kss_error::cannot_write_file(name.c_str());
     }
-    return 0;
 }
 
 int get_pref(const char *value_name, int default_value) {
@@ -163,6 +154,22 @@ int rotation_of(double *rotation, const double *t) {
         *rotation = kPi - std::atan(d / a);
     else
         *rotation = -std::atan(d / a) - kPi;
+    return 0;
+}
+
+// A cell size from the term along the axis and the rotation term across it: the first for
+// rotations of 0 and a half turn, the second for quarter turns, else the second over the sine.
+int cell_size_of(double *size, const double *t, double along, double across) {
+    double r = 0.0;
+    int result = rotation_of(&r, t);
+    if (result != 0)
+        return result;
+    if (r == 0.0 || r == kPi)
+        *size = std::fabs(along);
+    else if (r == kPi / 2 || r == -kPi / 2)
+        *size = std::fabs(across);
+    else
+        *size = std::fabs(across / std::sin(r));
     return 0;
 }
 
@@ -311,31 +318,11 @@ int KSM_get_rotation(double *rotation, const double *t) {
 }
 
 int KSM_get_cellsize_x(double *size, const double *t) {
-    double r = 0.0;
-    int result = rotation_of(&r, t);
-    if (result != 0)
-        return result;
-    if (r == 0.0 || r == kPi)
-        *size = std::fabs(A(t));
-    else if (r == kPi / 2 || r == -kPi / 2)
-        *size = std::fabs(D(t));
-    else
-        *size = std::fabs(D(t) / std::sin(r));
-    return 0;
+    return cell_size_of(size, t, A(t), D(t));
 }
 
 int KSM_get_cellsize_y(double *size, const double *t) {
-    double r = 0.0;
-    int result = rotation_of(&r, t);
-    if (result != 0)
-        return result;
-    if (r == 0.0 || r == kPi)
-        *size = std::fabs(E(t));
-    else if (r == kPi / 2 || r == -kPi / 2)
-        *size = std::fabs(B(t));
-    else
-        *size = std::fabs(B(t) / std::sin(r));
-    return 0;
+    return cell_size_of(size, t, E(t), B(t));
 }
 
 int KSM_get_translation_x(double *value, const double *t) {

@@ -1,0 +1,32 @@
+#pragma once
+// A console reporter that remembers each benchmark's time per iteration, so that a benchmark
+// program can print the ratio of its anchor's time to its own at the end.
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kestrum_bench {
+
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &r : runs)
+            if (!r.error_occurred)
+                times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    // The time of the benchmark registered under `name` (its run name adds the settings); 0 when
+    // it did not run.
+    double time_of(const std::string &name) const {
+        for (const auto &[run, t] : times)
+            if (run.rfind(name + "/", 0) == 0)
+                return t;
+        return 0;
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace kestrum_bench
