@@ -47,24 +47,11 @@ void check_xy(const vimage *img, int x, int y) {
         vexRaise(vexKind::BadArgument, "pixel outside the image");
 }
 
-std::size_t row_bytes(int width, int depth) {
-    switch (depth) {
-    case 1:
-        return (std::size_t(width) + 7) / 8;
-    case 8:
-        return std::size_t(width);
-    case 24:
-        return std::size_t(width) * 3;
-    default:
-        return std::size_t(width) * 4;
-    }
-}
-
 vimage *from_data(const vresourceImageData &d) {
     if (d.width <= 0 || d.height <= 0)
         vexRaise(vexKind::NullResult, "empty image");
     vimage *img = vimageCreateSpecific(d.width, d.height, d.depth);
-    std::size_t rb = row_bytes(d.width, d.depth);
+    std::size_t rb = rovuzu::image_row_bytes(d.width, d.depth);
     if (d.pixels.size() < rb * std::size_t(d.height)) {
         vimageDestroy(img);
         vexRaise(vexKind::NullResult, "image data too short");
@@ -218,11 +205,11 @@ void vimageFill(vimage *img, unsigned char r, unsigned char g, unsigned char b, 
 }
 
 std::size_t vpixmapGetBitsSize(const vimage *img) {
-    return row_bytes(img->img.width(), img->depth) * std::size_t(img->img.height());
+    return rovuzu::image_row_bytes(img->img.width(), img->depth) * std::size_t(img->img.height());
 }
 
 void vpixmapGetBits(const vimage *img, void *out, std::size_t size) {
-    std::size_t rb = row_bytes(img->img.width(), img->depth);
+    std::size_t rb = rovuzu::image_row_bytes(img->img.width(), img->depth);
     if (size < rb * std::size_t(img->img.height()))
         vexRaise(vexKind::BadArgument, "buffer too small for the image");
     auto *dst = static_cast<unsigned char *>(out);

@@ -54,19 +54,6 @@ struct Reader {
     }
 };
 
-std::size_t row_bytes(int width, int depth) {
-    switch (depth) {
-    case 1:
-        return (std::size_t(width) + 7) / 8;
-    case 8:
-        return std::size_t(width);
-    case 24:
-        return std::size_t(width) * 3;
-    default:
-        return std::size_t(width) * 4;
-    }
-}
-
 void read_image(Reader &r, vresourceImageData &img) {
     img.width = int(r.uint(2));
     img.height = int(r.uint(2));
@@ -78,7 +65,7 @@ void read_image(Reader &r, vresourceImageData &img) {
         Reader::damaged("image palette");
     img.palette = r.bytes(colours * 3);
     std::size_t len = r.uint(4);
-    if (len != row_bytes(img.width, img.depth) * std::size_t(img.height))
+    if (len != image_row_bytes(img.width, img.depth) * std::size_t(img.height))
         Reader::damaged("image size");
     img.pixels = r.bytes(len);
 }
@@ -253,6 +240,19 @@ std::string serialize_resource(const vresource *root) {
     for (int b = 0; b < 4; ++b)
         out[8 + b] = char((total >> (8 * b)) & 0xff);
     return out;
+}
+
+std::size_t image_row_bytes(int width, int depth) {
+    switch (depth) {
+    case 1:
+        return (std::size_t(width) + 7) / 8;
+    case 8:
+        return std::size_t(width);
+    case 24:
+        return std::size_t(width) * 3;
+    default:
+        return std::size_t(width) * 4;
+    }
 }
 
 void count_open_file(vresource *root) {

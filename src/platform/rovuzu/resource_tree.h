@@ -28,6 +28,8 @@ namespace rovuzu {
 // (damaged).
 std::unique_ptr<vresource> parse_resource(const unsigned char *bytes, std::size_t size);
 std::string serialize_resource(const vresource *root);
+// Bytes of one packed row of an image of a depth (see vresourceImageData).
+std::size_t image_row_bytes(int width, int depth);
 // Counts an open resource file, raising TooManyModules past the limit.
 void count_open_file(vresource *root);
 } // namespace rovuzu

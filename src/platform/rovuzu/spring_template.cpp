@@ -6,6 +6,8 @@
 #include "rovuzu/vexception.h"
 #include "rovuzu/vspring.h"
 
+#include <vector>
+
 namespace rovuzu {
 
 void load_springs(vcontainer *c, vresource *templ) {
@@ -78,3 +80,70 @@ void store_springs(vcontainer *c, vresource *templ) {
 }
 
 } // namespace rovuzu
+
+void vspringdomStore(vspringdom *d, vresource *templ) {
+    if (!d || !templ || vresourceGetType(templ) != vresourceType::Dict)
+        vexRaise(vexKind::BadArgument, "a spring domain is stored into a dictionary");
+    int n = vspringdomGetObjectCount(d);
+    vresourceSetInteger(vresourceMake(templ, "Objects", vresourceType::Integer), n);
+    vresource *springs = vresourceMake(templ, "Springs", vresourceType::Array);
+    auto index = [&](vspringdomObject *o) {
+        for (int k = 0; k < n; ++k)
+            if (vspringdomGetObjectAt(d, k) == o)
+                return k;
+        return -1;
+    };
+    for (int k = 0; k < n; ++k) {
+        vspringdomObject *o = vspringdomGetObjectAt(d, k);
+        for (int c = 0; c < 8; ++c) {
+            const vspringConnection &conn = o->conn[c];
+            if (!conn.set)
+                continue;
+            vresource *s = vresourceAppend(springs, vresourceType::Dict);
+            auto put = [&](const char *key, long long v) {
+                vresourceSetInteger(vresourceMake(s, key, vresourceType::Integer), v);
+            };
+            put("Object", k);
+            put("Conn", c);
+            put("Target", conn.target ? index(conn.target) : -1);
+            put("Edge", conn.targetEdge);
+            put("Natural", conn.natural);
+            put("Base", conn.base);
+            put("Stretch", conn.stretch);
+        }
+    }
+}
+
+vspringdom *vspringdomLoad(vresource *templ) {
+    long long n = vresourceGetIntegerOr(templ, "Objects", -1);
+    if (n < 0 || n > 100000)
+        vexRaise(vexKind::NullResult, "not a stored spring domain");
+    vspringdom *d = vspringdomCreate();
+    try {
+        std::vector<vspringdomObject *> objs(static_cast<std::size_t>(n));
+        for (long long k = n - 1; k >= 0; --k)
+            objs[std::size_t(k)] = vspringdomAddObject(d, nullptr);
+        vresource *springs;
+        if (vresourceTestGet(templ, "Springs", &springs))
+            for (std::size_t k = 0; k < vresourceCountComponents(springs); ++k) {
+                vresource *s = vresourceGetNthComponent(springs, k);
+                long long o = vresourceGetIntegerOr(s, "Object", -1);
+                long long t = vresourceGetIntegerOr(s, "Target", -1);
+                if (o < 0 || o >= n || t < -1 || t >= n)
+                    vexRaise(vexKind::NullResult, "a stored spring names no object");
+                int c = int(vresourceGetIntegerOr(s, "Conn", -1));
+                vspringdomObject *obj = objs[std::size_t(o)];
+                vspringdomConnect(d, obj, c, t < 0 ? nullptr : objs[std::size_t(t)],
+                                  int(vresourceGetIntegerOr(s, "Edge", 0)));
+                vspringdomSetNaturalBase(d, obj, c, vresourceGetIntegerOr(s, "Natural", 0) != 0);
+                vspringdomSetFixedBase(d, obj, c, int(vresourceGetIntegerOr(s, "Base", 0)));
+                vspringdomSetStretchable(d, obj, c, vresourceGetIntegerOr(s, "Stretch", 0) != 0);
+            }
+    } catch (const vexception &e) {
+        vspringdomDestroy(d);
+        if (e.kind() == vexKind::BadArgument)
+            vexRaise(vexKind::NullResult, e.what());
+        throw;
+    }
+    return d;
+}

@@ -183,6 +183,36 @@ TEST(Springs, DomainsDecompileAndObjectsKeepTheirOrder) {
     EXPECT_FALSE(vexFrame([&] { vspringdomConnect(nullptr, d.obj["first"], 0, nullptr, 0); }));
 }
 
+TEST(Springs, DomainsAreStoredAndReadBackWithTheirConnections) {
+    Domain d;
+    d.add("b");
+    d.add("a");
+    d.tie("a", vspringLEFT_OUT, "", vspringEDGE_LEFT, 4);
+    d.tie("a", vspringWIDTH, "a", vspringEDGE_RIGHT, 0, true, true);
+    d.tie("b", vspringLEFT_OUT, "a", vspringEDGE_RIGHT, 6);
+    vresource *root = vresourceCreateRoot();
+    vspringdomStore(d.dom, vresourceMake(root, "springtest", vresourceType::Dict));
+    std::string bytes = vresourceSerialize(root);
+    vresourceClose(root);
+    vresource *back = vresourceOpenMemory(bytes.data(), bytes.size());
+    vspringdom *again = vspringdomLoad(vresourceGet(back, "springtest"));
+    ASSERT_EQ(vspringdomGetObjectCount(again), 2);
+    const vspringConnection &c = vspringdomGetObjectAt(again, 1)->conn[vspringLEFT_OUT];
+    EXPECT_TRUE(c.set);
+    EXPECT_EQ(c.target, vspringdomGetObjectAt(again, 0));
+    EXPECT_EQ(c.base, 6);
+    const vspringConnection &w = vspringdomGetObjectAt(again, 0)->conn[vspringWIDTH];
+    EXPECT_TRUE(w.natural && w.stretch);
+    vspringdomDestroy(again);
+    // A connection that names an object the domain does not have is a damaged dump.
+    vresource *springs = vresourceGet(vresourceGet(back, "springtest"), "Springs");
+    vresourceSetInteger(vresourceGet(vresourceGetNthComponent(springs, 0), "Target"), 7);
+    vexKind k;
+    EXPECT_FALSE(vexFrame([&] { vspringdomLoad(vresourceGet(back, "springtest")); }, &k));
+    EXPECT_EQ(k, vexKind::NullResult);
+    vresourceClose(back);
+}
+
 TEST(Springs, AContainersArrangementPlacesItsItemsOnEveryResize) {
     kit_test::start();
     vdialog *dlg = vdialogCreate();

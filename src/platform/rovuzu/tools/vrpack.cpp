@@ -90,6 +90,18 @@ Value read_value(QXmlStreamReader &x) {
     return v;
 }
 
+// The "text" property inside an <item> or <column> element, which is read to its end.
+std::string read_text_property(QXmlStreamReader &x) {
+    std::string text;
+    while (x.readNextStartElement()) {
+        if (x.name() == u"property" && x.attributes().value("name") == u"text")
+            text = read_value(x).text;
+        else
+            x.skipCurrentElement();
+    }
+    return text;
+}
+
 std::unique_ptr<Node> read_widget(QXmlStreamReader &x) {
     auto n = std::make_unique<Node>();
     n->cls = x.attributes().value("class").toString().toStdString();
@@ -111,26 +123,13 @@ std::unique_ptr<Node> read_widget(QXmlStreamReader &x) {
             int row = x.attributes().value("row").toInt();
             int col = x.attributes().value("column").toInt();
             bool table = x.attributes().hasAttribute("row");
-            std::string text;
-            while (x.readNextStartElement()) {
-                if (x.name() == u"property" && x.attributes().value("name") == u"text")
-                    text = read_value(x).text;
-                else
-                    x.skipCurrentElement();
-            }
+            std::string text = read_text_property(x);
             if (table)
                 n->cells[{row, col}] = text;
             else
                 n->entries.push_back(text);
         } else if (e == u"column") {
-            std::string text;
-            while (x.readNextStartElement()) {
-                if (x.name() == u"property" && x.attributes().value("name") == u"text")
-                    text = read_value(x).text;
-                else
-                    x.skipCurrentElement();
-            }
-            n->columns.push_back(text);
+            n->columns.push_back(read_text_property(x));
         } else if (e == u"row") {
             ++n->rows;
             x.skipCurrentElement();

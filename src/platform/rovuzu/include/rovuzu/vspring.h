@@ -82,6 +82,13 @@ void vspringdomSetStretchable(vspringdom *d, vspringdomObject *obj, int connecti
 // Sets an object's natural size (instead of asking its item).
 void vspringdomSetNaturalSize(vspringdom *d, vspringdomObject *obj, int w, int h);
 
+// Writes a domain into an empty resource dictionary (for debugging dumps): "Objects", the
+// number of objects, and "Springs", its connections {Object, Conn, Target, Edge, Natural, Base,
+// Stretch} with objects by their place in the domain (Target -1: the container). vspringdomLoad
+// reads it back, with objects that stand for nothing.
+void vspringdomStore(vspringdom *d, vresource *templ);
+vspringdom *vspringdomLoad(vresource *templ);
+
 // A compiled layout, which a container keeps as its arrangement.
 struct vspringSolution;
 vspringSolution *vspringdomCompile(vspringdom *d);
