@@ -10,20 +10,26 @@
 
 namespace {
 
+// Puts one of Qt's dialogs inside a chooser's window, filling it.
+void embed(vdialog *chooser, QDialog *dialog) {
+    QWidget *root = chooser->root->peer->widget;
+    dialog->setWindowFlags(Qt::Widget);
+    auto *l = new QVBoxLayout(root);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(dialog);
+    QObject::connect(dialog, &QDialog::rejected, dialog, [chooser] { vwindowClose(chooser); });
+    dialog->show();
+}
+
 QFileDialog *file_dialog(vfilechsr *c) {
     QWidget *root = c->root->peer->widget;
     auto *fd = root->findChild<QFileDialog *>();
     if (!fd) {
         fd = new QFileDialog(root);
-        fd->setWindowFlags(Qt::Widget);
         fd->setOption(QFileDialog::DontUseNativeDialog);
-        auto *l = new QVBoxLayout(root);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(fd);
         QObject::connect(fd, &QFileDialog::fileSelected, fd,
                          [c](const QString &f) { vfilechsrChoose(c, f.toUtf8().constData()); });
-        QObject::connect(fd, &QFileDialog::rejected, fd, [c] { vwindowClose(c); });
-        fd->show();
+        embed(c, fd);
     }
     return fd;
 }
@@ -41,19 +47,14 @@ QColorDialog *colour_dialog(vcolorchsr *c) {
     auto *cd = root->findChild<QColorDialog *>();
     if (!cd) {
         cd = new QColorDialog(root);
-        cd->setWindowFlags(Qt::Widget);
         cd->setOption(QColorDialog::DontUseNativeDialog);
-        auto *l = new QVBoxLayout(root);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(cd);
         QObject::connect(cd, &QColorDialog::colorSelected, cd, [c](const QColor &q) {
             QRgba64 v = q.rgba64();
             vcolorSpec s;
             vcolorSetSpecRGB(&s, v.red(), v.green(), v.blue());
             vcolorchsrChoose(c, &s);
         });
-        QObject::connect(cd, &QColorDialog::rejected, cd, [c] { vwindowClose(c); });
-        cd->show();
+        embed(c, cd);
     }
     return cd;
 }

@@ -270,6 +270,28 @@ void draw_backing(vpeer *peer) {
     p.drawImage(QPoint(0, 0), peer->backing);
 }
 
+Qt::Alignment qt_alignment(int justification, Qt::Alignment vertical) {
+    Qt::Alignment a;
+    switch (justification & 0x0f) {
+    case vfontJUSTIFY_CENTER:
+        a = Qt::AlignHCenter;
+        break;
+    case vfontJUSTIFY_RIGHT:
+        a = Qt::AlignRight;
+        break;
+    default:
+        a = Qt::AlignLeft;
+    }
+    switch (justification & 0xf0) {
+    case vfontJUSTIFY_MIDDLE:
+        return a | Qt::AlignVCenter;
+    case vfontJUSTIFY_BOTTOM:
+        return a | Qt::AlignBottom;
+    default:
+        return a | vertical;
+    }
+}
+
 } // namespace rovuzu
 
 void vdrawBeginItem(vdialogItem *item) {
@@ -497,27 +519,7 @@ void vdrawShow(const char *text) {
 
 void vdrawRectText(const vrect *r, const char *text, int justification) {
     Frame &f = frame();
-    int flags = 0;
-    switch (justification & 0x0f) {
-    case vfontJUSTIFY_CENTER:
-        flags |= Qt::AlignHCenter;
-        break;
-    case vfontJUSTIFY_RIGHT:
-        flags |= Qt::AlignRight;
-        break;
-    default:
-        flags |= Qt::AlignLeft;
-    }
-    switch (justification & 0xf0) {
-    case vfontJUSTIFY_MIDDLE:
-        flags |= Qt::AlignVCenter;
-        break;
-    case vfontJUSTIFY_BOTTOM:
-        flags |= Qt::AlignBottom;
-        break;
-    default:
-        flags |= Qt::AlignTop;
-    }
+    int flags = int(rovuzu::qt_alignment(justification, Qt::AlignTop));
     if (justification & vfontJUSTIFY_WRAP)
         flags |= Qt::TextWordWrap;
     QPainter &p = painter(f);

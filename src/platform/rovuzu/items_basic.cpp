@@ -32,19 +32,9 @@ using namespace rovuzu;
 
 namespace {
 
+// Items centre their text vertically unless told otherwise.
 Qt::Alignment qt_align(int justification) {
-    Qt::Alignment a = Qt::AlignVCenter;
-    switch (justification & 0x0f) {
-    case vfontJUSTIFY_CENTER:
-        a |= Qt::AlignHCenter;
-        break;
-    case vfontJUSTIFY_RIGHT:
-        a |= Qt::AlignRight;
-        break;
-    default:
-        a |= Qt::AlignLeft;
-    }
-    return a;
+    return qt_alignment(justification, Qt::AlignVCenter);
 }
 
 void activate(vdialogItem *item, int code) {

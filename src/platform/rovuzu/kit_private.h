@@ -114,6 +114,8 @@ void draw_begin_paint(vobject *target, QWidget *w);
 void draw_end_paint();
 void draw_close_painter();
 void draw_backing(vpeer *peer);
+// The Qt alignment of a justification code (vfontJUSTIFY_*); `vertical` when it names none.
+Qt::Alignment qt_alignment(int justification, Qt::Alignment vertical);
 // The window of an object (a window itself, an item's dialog, a menu's owner).
 vwindow *window_of(vobject *obj);
 // Registered open windows, for state propagation.

@@ -151,6 +151,13 @@ void window_open(vobject *obj) {
     ensure_started();
     w->open = true;
     register_window(w);
+    if (!w->placed) {
+        vrect r = w->rect;
+        vrectPlace(&r, w->leader ? &w->leader->rect : &vwindowGetRoot()->rect, vrectPLACE_CENTER,
+                   vrectPLACE_CENTER);
+        w->rect = r;
+        w->placed = true;
+    }
     if (w->peer && w->peer->widget) {
         vwindowSetRect(w, &w->rect);
         if (w->motionEvents)
@@ -178,6 +185,7 @@ void window_copy(vobject *src, vobject *dst) {
     auto *d = static_cast<vwindow *>(dst);
     d->title = s->title;
     d->rect = s->rect;
+    d->placed = s->placed;
     d->icon = s->icon;
     d->cursor = s->cursor;
     d->styles = s->styles;

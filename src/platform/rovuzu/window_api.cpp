@@ -77,6 +77,7 @@ void vwindowSetRect(vwindow *w, const vrect *r) {
     need(w, "window");
     need(r, "rectangle");
     w->rect = *r;
+    w->placed = true;
     if (QWidget *q = widget_of(w)) {
         w->peer->applyingGeometry = true;
         q->setGeometry(to_qt(*r, screen_height()));

@@ -156,3 +156,34 @@ TEST(Services, CommHandlesAndDirectoryListings) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Services, AWindowNeverPlacedOpensCentredOnItsLeaderOrTheScreen) {
+    kit_test::start();
+    vdialog *leader = vdialogCreate();
+    vrect lr{100, 200, 300, 200};
+    vwindowSetRect(leader, &lr);
+    vdialog *d = vdialogCreate();
+    vrect size{0, 0, 100, 50};
+    d->rect = size; // as a resource gives it: a size, no place
+    vwindowSetLeader(d, leader);
+    vdialogOpen(d);
+    EXPECT_EQ(vwindowGetRect(d)->x, 200);
+    EXPECT_EQ(vwindowGetRect(d)->y, 275);
+    vdialogClose(d);
+    vrect moved{10, 10, 300, 200};
+    vwindowSetRect(leader, &moved);
+    vdialogOpen(d); // opened again, it stays where it was, wherever its leader went
+    EXPECT_EQ(vwindowGetRect(d)->x, 200);
+    vdialogDestroy(d);
+    vdialog *alone = vdialogCreate();
+    alone->rect = size;
+    vdialogOpen(alone);
+    const vrect *root = vwindowGetRect(vwindowGetRoot());
+    EXPECT_EQ(vwindowGetRect(alone)->x, (root->w - 100) / 2);
+    vdialogDestroy(alone);
+    vdialogDestroy(leader);
+}
+
+} // namespace

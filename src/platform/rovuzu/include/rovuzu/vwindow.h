@@ -72,6 +72,7 @@ struct vwindow : vobject {
     vcursor *cursor = nullptr;      // not owned
     unsigned styles = 0;            // window style bits
     bool modal = false;
+    bool placed = false;       // its rectangle was set: otherwise it opens centred on its leader
     bool motionEvents = false; // pointer motion over the window and its items reaches its MOTION
     bool open = false;
     bool iconified = false;
@@ -119,6 +120,7 @@ struct vdialog : vwindow {
 };
 
 // --- windows ----------------------------------------------------------------------------------
+// Opens a window; one that was never given a place opens centred on its leader (or the screen).
 void vwindowOpen(vwindow *w);
 void vwindowClose(vwindow *w);
 vbool vwindowIsOpen(const vwindow *w);
