@@ -14,6 +14,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <string>
 #include <unistd.h>
 
@@ -36,6 +37,22 @@ bool copy_file(const char *from, const char *to) {
     return ok;
 }
 
+// The file that the system's library search finds for a bare name (one without "/"), exactly
+// as a load without the copy finds it (library path, the library's own run path, the system's
+// cache and directories; never the working directory); empty when it finds none. The search
+// is the dynamic linker's own, so the library is loaded to learn where it was found.
+std::string found_by_search(const char *name) {
+    void *handle = dlopen(name, RTLD_LAZY | RTLD_LOCAL);
+    if (!handle)
+        return "";
+    std::string path;
+    struct link_map *map = nullptr;
+    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name)
+        path = map->l_name;
+    dlclose(handle);
+    return path;
+}
+
 std::string running_program_name() {
     char buf[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -56,12 +73,20 @@ void *ksm_dlopen(void *ignored, const char *path, int copy) {
     kestrum::MutexGuard g(copy_mutex);
     if (!copy)
         return dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    // A bare name is found as a load without the copy would find it; copying "the file of
+    // that name" would take it from the working directory instead.
+    const std::string source = strchr(path, '/') ? std::string(path) : found_by_search(path);
+    if (source.empty()) {
+        errno = ENOENT;
+        kss_syserror::cannot_copy_file(path, "(temporary file)");
+        return nullptr;
+    }
     char *temp = KSM_tempname(nullptr, "ksmdl");
     if (!temp) {
         kss_syserror::cannot_copy_file(path, "(temporary file)");
         return nullptr;
     }
-    if (win32_copy_file(path, temp) != 0) {
+    if (win32_copy_file(source.c_str(), temp) != 0) {
         unlink(temp);
         safe_free(temp);
         return nullptr;

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -133,8 +134,15 @@ bool process_has_close_event(pid_t pid) {
 extern "C" {
 
 int win32_force_kill(ksm_pid pid) {
-    if (pid <= 0)
+    // Only a child the library started and has not reaped: any other id may name an unrelated
+    // process of the user, which must never be killed from here.
+    if (pid <= 0 || kestrum::process_table_find(pid) < 0)
         return 0;
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+        free_pid_table_entry(pid); // reaped elsewhere: the id may already be someone else's
+        return 0;
+    }
     if (kill(static_cast<pid_t>(pid), SIGKILL) != 0)
         return 0;
     int status = 0;
@@ -143,6 +151,8 @@ int win32_force_kill(ksm_pid pid) {
 }
 
 int win32_kill(ksm_pid pid) {
+    if (pid == INT32_MIN)
+        return -1; // names no child, and cannot be negated
     bool group = pid < 0;
     if (group)
         pid = -pid;

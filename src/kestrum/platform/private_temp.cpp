@@ -6,16 +6,20 @@
 #include "kestrum/platform/paths.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace kestrum {
+namespace {
 
-bool private_temp_dir(std::string &dir) {
-    char *base = KSM_get_temp_dir();
-    KSM_strip_trailing_separators(base);
-    std::string path = std::string(base) + "/kestrum-" + std::to_string(geteuid());
-    safe_free(base);
+// A directory of the user's own, closed to everybody else.
+bool is_private(const struct stat &st) {
+    return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+}
+
+// Makes `path` (mode 0700) when it is missing and checks that it is a private directory.
+bool checked_directory(const std::string &path, std::string &dir) {
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
         kss_syserror::cannot_set_up_ksmtmp();
         return false;
@@ -23,13 +27,39 @@ bool private_temp_dir(std::string &dir) {
     // Someone else's directory, a link or one open to others would let them see or swap our
     // files: refuse it.
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
-        (st.st_mode & 077) != 0) {
+    if (lstat(path.c_str(), &st) != 0 || !is_private(st)) {
         kss_error::cannot_set_up_ksmtmp();
         return false;
     }
     dir = path;
     return true;
+}
+
+// The session's runtime directory, when there is one that is the user's alone.
+bool runtime_directory(std::string &path) {
+    const char *runtime = getenv("XDG_RUNTIME_DIR");
+    if (!runtime || runtime[0] != '/')
+        return false;
+    path = runtime;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && is_private(st);
+}
+
+} // namespace
+
+bool private_temp_dir(std::string &dir) {
+    // Nobody else can make a name in the runtime directory first, as anyone can in a shared
+    // temporary directory.
+    std::string runtime;
+    if (runtime_directory(runtime))
+        return checked_directory(runtime + "/kestrum", dir);
+    char *base = KSM_get_temp_dir();
+    KSM_strip_trailing_separators(base);
+    std::string path = std::string(base) + "/kestrum-" + std::to_string(geteuid());
+    safe_free(base);
+    return checked_directory(path, dir);
 }
 
 } // namespace kestrum

@@ -207,6 +207,61 @@ ksm_pid reap(pid_t pid, int wait_status, int *status) {
     return pid;
 }
 
+// Children started without waiting: nobody waits for them, so the reaper thread reaps them as
+// they end and frees their table slots. The list is plain heap data that outlives the static
+// objects, as the reaper thread may run while the process exits.
+ksm_mutex detached_mutex = {};
+std::vector<pid_t> *detached = nullptr;
+int detached_reaper = 0; // its reaper key; -1 while it is being registered
+
+void reap_detached(void *) {
+    int finished_reaper = 0;
+    {
+        MutexGuard g(detached_mutex);
+        if (!detached)
+            return;
+        for (size_t i = 0; i < detached->size();) {
+            pid_t pid = (*detached)[i];
+            int ws = 0;
+            pid_t r = waitpid(pid, &ws, WNOHANG);
+            if (r == pid || (r < 0 && errno == ECHILD)) {
+                free_pid_table_entry(pid);
+                (*detached)[i] = detached->back();
+                detached->pop_back();
+            } else {
+                ++i;
+            }
+        }
+        if (detached->empty() && detached_reaper > 0) {
+            finished_reaper = detached_reaper;
+            detached_reaper = 0;
+        }
+    }
+    if (finished_reaper)
+        ksm_thread_delete_reaper(finished_reaper);
+}
+
+void reap_when_ended(ksm_pid pid) {
+    bool start_reaper = false;
+    {
+        MutexGuard g(detached_mutex);
+        if (!detached)
+            detached = new std::vector<pid_t>;
+        detached->push_back(static_cast<pid_t>(pid));
+        if (detached_reaper == 0) {
+            detached_reaper = -1;
+            start_reaper = true;
+        }
+    }
+    // Registered without holding the list's lock: the reaper thread takes that lock inside its
+    // own.
+    if (start_reaper) {
+        int key = ksm_thread_add_reaper(reap_detached, nullptr);
+        MutexGuard g(detached_mutex);
+        detached_reaper = key;
+    }
+}
+
 } // namespace
 
 bool process_table_add(pid_t pid) {
@@ -375,6 +430,10 @@ unsigned char ksm_forkexec(ksm_pid *pid, int *in, int *out, int *err, char *msg,
 }
 
 ksm_pid KSM_waitpid(ksm_pid pid, int *status, int seconds) {
+    // -1 (what a failed start leaves), 0 and negative ids would wait for any child or a whole
+    // group, reaping children that others wait for: no child of ours has such an id.
+    if (pid <= 0)
+        return -1;
     pid_t p = static_cast<pid_t>(pid);
     int ws = 0;
     if (seconds < 0) {
@@ -548,6 +607,8 @@ int ksm_system(const char *command, char *msg, int msglen, int nowait) {
     }
     ksm_pid pid = 0;
     bool failed = ksm_forkexecvp(&pid, nullptr, nullptr, nullptr, msg, msglen, argv) != 0;
+    if (!failed && nowait)
+        reap_when_ended(pid);
     if (!failed && !nowait) {
         int status = 0;
         if (KSM_waitpid(pid, &status, -1) == -1) {

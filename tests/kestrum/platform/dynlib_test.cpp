@@ -87,6 +87,40 @@ TEST(DynamicLibrary, PrivateCopiesAreSeparateAndLeaveNoFile) {
     EXPECT_EQ(ksmdl_files(), before);
 }
 
+// A bare library name is looked up by the system's library search with and without the private
+// copy; the working directory is never searched.
+TEST(DynamicLibrary, BareNamesFollowTheLibrarySearchNeverTheWorkingDirectory) {
+    kestrum_test::TempDir dir;
+    const std::string bare = "libkestrum_probe_in_cwd.so";
+    std::filesystem::copy_file(plugin(), dir.file(bare));
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    void *with_copy = ksm_dlopen(nullptr, bare.c_str(), 1);
+    void *without = ksm_dlopen(nullptr, bare.c_str(), 0);
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(with_copy, nullptr);
+    EXPECT_EQ(without, nullptr);
+    for (void *h : {with_copy, without})
+        if (h)
+            ksm_dlclose(h);
+
+    // A name the search finds (the plug-in beside the library) loads both ways, the copy as a
+    // copy of its own.
+    std::set<std::string> before = ksmdl_files();
+    const std::string name = std::filesystem::path(plugin()).filename();
+    void *found = ksm_dlopen(nullptr, name.c_str(), 0);
+    void *copied = ksm_dlopen(nullptr, name.c_str(), 1);
+    ASSERT_NE(found, nullptr);
+    ASSERT_NE(copied, nullptr);
+    EXPECT_NE(found, copied);
+    auto count = reinterpret_cast<count_fn>(ksm_dlsym(copied, "ksm_testplugin_count"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(ksm_dlclose(copied), 0);
+    EXPECT_EQ(ksm_dlclose(found), 0);
+    EXPECT_EQ(ksmdl_files(), before);
+}
+
 TEST(DynamicLibrary, LoadErrorsAndSymbols) {
     void *h = reinterpret_cast<void *>(1);
     EXPECT_EQ(win32_load_library(nullptr, &h), 153);

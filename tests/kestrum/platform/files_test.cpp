@@ -122,6 +122,7 @@ TEST(FileUtils, NameFieldsAndLinkDirectory) {
     // under TMPDIR; a temporary area that cannot hold one gives no name.
     kestrum_test::TempDir k, t;
     const std::string user = "/kestrum-" + std::to_string(geteuid());
+    EnvGuard no_runtime("XDG_RUNTIME_DIR", nullptr);
     {
         EnvGuard g("KSMTMP", k.path().c_str());
         EXPECT_EQ(take(KSS_linkmgr_tmpdir(3)), k.path() + user + "/ksm_linkmgr3tmpdir");

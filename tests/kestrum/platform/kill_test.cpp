@@ -5,10 +5,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -82,6 +84,32 @@ TEST(KillRequest, UnknownTargetIsRefused) {
     EXPECT_EQ(ksm_kill(getpid(), 15), -1);
     EXPECT_EQ(ksm_kill(-getpid(), 15), -1);
     EXPECT_EQ(win32_force_kill(0), 0);
+}
+
+// A process that the library did not start is not the library's to end, even when the user may
+// signal it: the forced kill refuses it and it lives on.
+TEST(KillRequest, ForcedKillLeavesProcessesOutsideTheTableAlone) {
+    pid_t sleeper = fork();
+    ASSERT_GE(sleeper, 0);
+    if (sleeper == 0) {
+        execlp("sleep", "sleep", "30", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    EXPECT_EQ(win32_force_kill(sleeper), 0);
+    EXPECT_EQ(ksm_kill(sleeper, 15), -1);
+    EXPECT_EQ(ksm_kill(-sleeper, 15), -1);
+    usleep(100000);
+    int status = 0;
+    EXPECT_EQ(waitpid(sleeper, &status, WNOHANG), 0); // still running
+    kill(sleeper, SIGKILL);
+    waitpid(sleeper, &status, 0);
+}
+
+// Ids that cannot be negated are refused, not negated into undefined behaviour.
+TEST(KillRequest, IdsThatCannotBeNegatedAreRefused) {
+    EXPECT_EQ(ksm_kill(INT32_MIN, 15), -1);
+    EXPECT_EQ(win32_kill(INT32_MIN), -1);
+    EXPECT_EQ(win32_force_kill(INT32_MIN), 0);
 }
 
 TEST(KillRequest, WatcherPassesRequestOnThenRunsHandler) {

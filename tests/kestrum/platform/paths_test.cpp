@@ -11,6 +11,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -435,7 +436,7 @@ TEST(Paths, TempNamesAreUniqueAndReserved) {
 
     // Without a directory the name lies in the user's private directory under KSMTMP, which is
     // closed to others; without a prefix it starts with "ksm".
-    EnvGuard g("KSMTMP", t.path().c_str());
+    EnvGuard g("KSMTMP", t.path().c_str()), no_runtime("XDG_RUNTIME_DIR", nullptr);
     Opt c = take(KSM_tempname(nullptr, nullptr));
     ASSERT_TRUE(c);
     const std::string priv = t.path() + "/kestrum-" + std::to_string(geteuid());
@@ -455,6 +456,38 @@ TEST(Paths, TempNamesAreUniqueAndReserved) {
 
     EXPECT_EQ(take(KSM_tempname(t.file("missing-dir").c_str(), "x")), std::nullopt);
     EXPECT_EQ(KSS_error.code, 3);
+}
+
+// Another user can make $KSMTMP/kestrum-<uid> first and so deny it; the runtime directory of
+// the session is the user's alone, and is preferred when there is one.
+TEST(Paths, PrivateDirectoryPrefersTheSessionRuntimeDirectory) {
+    kestrum_test::TempDir t, runtime;
+    ASSERT_EQ(chmod(runtime.path().c_str(), 0700), 0);
+    const std::string taken = t.path() + "/kestrum-" + std::to_string(geteuid());
+    std::filesystem::create_directory(taken);
+    std::filesystem::permissions(taken, std::filesystem::perms::all); // as someone else left it
+    EnvGuard k("KSMTMP", t.path().c_str());
+    {
+        EnvGuard r("XDG_RUNTIME_DIR", nullptr);
+        EXPECT_EQ(take(KSM_tempname(nullptr, nullptr)), std::nullopt);
+        EXPECT_EQ(KSS_error.code, 142);
+    }
+    {
+        EnvGuard r("XDG_RUNTIME_DIR", (runtime.path() + "/").c_str());
+        Opt name = take(KSM_tempname(nullptr, "x"));
+        ASSERT_TRUE(name);
+        EXPECT_EQ(name->rfind(runtime.path() + "/kestrum/x", 0), 0u) << *name;
+        EXPECT_EQ(std::filesystem::status(runtime.path() + "/kestrum").permissions() &
+                      std::filesystem::perms::all,
+                  std::filesystem::perms::owner_all);
+    }
+    // A runtime directory open to others is no private place: today's directory is used.
+    ASSERT_EQ(chmod(runtime.path().c_str(), 0755), 0);
+    std::filesystem::remove(taken);
+    EnvGuard r("XDG_RUNTIME_DIR", runtime.path().c_str());
+    Opt name = take(KSM_tempname(nullptr, "x"));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->rfind(taken + "/x", 0), 0u) << *name;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "kestrum/platform/process.h"
 
+#include "platform/process_table.h"
 #include "test_support.h"
 
 #include <atomic>
@@ -9,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -169,6 +172,66 @@ TEST(Process, TimedWaitLeavesRunningChildInTable) {
     EXPECT_EQ(win32_handle2pid(pid), pid);
     EXPECT_EQ(win32_force_kill(pid), 1);
     EXPECT_EQ(win32_handle2pid(pid), -1);
+}
+
+// Waiting on -1 (what a failed start leaves) or on a group is no wait on one child: it fails at
+// once and leaves every child, its status and its table slot alone.
+TEST(Process, WaitingOnNoChildFailsAtOnce) {
+    ksm_pid pid = 0;
+    char msg[256];
+    ASSERT_EQ(ksm_forkexec(&pid, nullptr, nullptr, nullptr, msg, sizeof msg, "true", nullptr), 0);
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
+    for (ksm_pid bad : {ksm_pid{-1}, ksm_pid{0}, -pid}) {
+        SCOPED_TRACE(bad);
+        int status = 1234;
+        EXPECT_EQ(KSM_waitpid(bad, &status, -1), -1);
+        EXPECT_EQ(KSM_waitpid(bad, &status, 5), -1);
+    }
+    EXPECT_EQ(win32_handle2pid(pid), pid);
+    int status = -1;
+    EXPECT_EQ(KSM_waitpid(pid, &status, -1), pid); // still there to be reaped, with its status
+    EXPECT_EQ(status, 0);
+}
+
+// The children of processes started without waiting (as the main program starts the hardcopy
+// engine) for this process, state "Z" in /proc.
+int zombie_children() {
+    int zombies = 0;
+    const std::string me = std::to_string(getpid());
+    for (const auto &task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string children = kestrum_test::read_file(task.path().string() + "/children");
+        std::istringstream ids(children);
+        std::string id;
+        while (ids >> id) {
+            std::string stat = kestrum_test::read_file("/proc/" + id + "/stat");
+            size_t close = stat.rfind(')');
+            if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z')
+                ++zombies;
+        }
+    }
+    return zombies;
+}
+
+int used_slots() {
+    int used = 0;
+    for (const auto &slot : kestrum::process_slots)
+        used += slot.pid != 0;
+    return used;
+}
+
+TEST(Process, ChildrenStartedWithoutWaitingAreReaped) {
+    const int used_before = used_slots();
+    char msg[256];
+    for (int i = 0; i < 600; ++i)
+        ASSERT_EQ(ksm_system("true", msg, sizeof msg, 1), 0) << msg;
+    int zombies = zombie_children();
+    for (int tries = 0; zombies > 0 && tries < 100; ++tries) {
+        usleep(50000);
+        zombies = zombie_children();
+    }
+    EXPECT_EQ(zombies, 0);
+    EXPECT_LE(used_slots(), used_before); // their table slots are free again
 }
 
 TEST(Process, ChildErrorReportsByStatus) {
