@@ -87,6 +87,169 @@ def ellipsoid(db, code):
         e = math.sqrt(1 - (b * b) / (a * a))
     return name, a, e
 
+# EPSG parameter codes and the units of angles in the conversion table.
+P_LAT_NAT, P_LON_NAT, P_K_NAT, P_FE, P_FN = 8801, 8802, 8805, 8806, 8807
+P_LAT_C, P_LON_C, P_AZ, P_GAMMA, P_K_C = 8811, 8812, 8813, 8814, 8815
+P_LAT_F, P_LON_F, P_LAT_1, P_LAT_2, P_E_F, P_N_F = 8821, 8822, 8823, 8824, 8826, 8827
+
+
+def dms(v):
+    """An EPSG "sexagesimal DMS" value (DDD.MMSSsss) in degrees."""
+    sign = -1 if v < 0 else 1
+    text = "%.10f" % abs(v)
+    d, frac = text.split(".")
+    m, s = int(frac[0:2]), float(frac[2:4] + "." + frac[4:])
+    return sign * (int(d) + m / 60.0 + s / 3600.0)
+
+
+def epsg_system(db, crs):
+    """The conversion parameters (code -> value in degrees or metres), name, ellipsoid and
+    method of an EPSG projected system."""
+    conv, name, geo = db.execute(
+        "select conversion_code, name, geodetic_crs_code from projected_crs "
+        "where auth_name='EPSG' and code=?", (crs,)).fetchone()
+    row = db.execute("select * from conversion_table where auth_name='EPSG' and code=?",
+                     (conv,)).fetchone()
+    cols = [c[1] for c in db.execute("pragma table_info(conversion_table)")]
+    d = dict(zip(cols, row))
+    params = {}
+    for i in range(1, 8):
+        code = d["param%d_code" % i]
+        if code is None:
+            continue
+        value, uom = d["param%d_value" % i], str(d["param%d_uom_code" % i])
+        params[int(code)] = dms(value) if uom == "9110" else value
+    ell_code, = db.execute(
+        "select d.ellipsoid_code from geodetic_crs g join geodetic_datum d on "
+        "d.auth_name=g.datum_auth_name and d.code=g.datum_code where g.auth_name='EPSG' and "
+        "g.code=?", (geo,)).fetchone()
+    return params, name, ellipsoid(db, ell_code), int(d["method_code"])
+
+
+def lcc_northing_of_central_parallel(p, a, e):
+    """The northing, on a two-parallel Lambert conformal conic grid, of the point on its
+    central meridian at its central parallel asin(n), and that parallel."""
+    def m(f):
+        return math.cos(f) / math.sqrt(1 - (e * math.sin(f)) ** 2)
+
+    def t(f):
+        es = e * math.sin(f)
+        return math.tan(math.pi / 4 - f / 2) / ((1 - es) / (1 + es)) ** (e / 2)
+    f1, f2, ff = (math.radians(p[c]) for c in (P_LAT_1, P_LAT_2, P_LAT_F))
+    n = (math.log(m(f1)) - math.log(m(f2))) / (math.log(t(f1)) - math.log(t(f2)))
+    big_f = m(f1) / (n * t(f1) ** n)
+    f0 = math.asin(n)
+    return p[P_N_F] + a * big_f * (t(ff) ** n - t(f0) ** n), f0
+
+
+def conic_azimuthal_oblique(db):
+    """Rows of the conic, azimuthal, pseudocylindrical, Cassini and oblique Mercator
+    projections: projection table rows and one parameter table per type, each row copying an
+    EPSG system (the column "source" names it), plus a modifiable row MOD_<TYPE> per type."""
+    rad = lambda deg: num(math.radians(deg))
+    project, tables = [], {}
+
+    def table(type_, columns):
+        tables[type_] = (["projection"] + columns + ["source"], [])
+
+    def add(key, type_, values, source, ell=None):
+        tables[type_][1].append([key] + values + [source])
+        radius, ecc = ("", "") if ell is None else (num(ell[1]), num(ell[2]))
+        project.append([key, type_, "1.0", radius, ecc, "GREENWICH" if ell else ""])
+
+    def copy(key, type_, crs, fields):
+        p, name, ell, _ = epsg_system(db, crs)
+        values = [f(p) for f in fields]
+        add(key, type_, values, "EPSG:%d %s" % (crs, name), ell)
+        return p, ell
+
+    def deg(code):
+        return lambda p: rad(p[code])
+
+    def val(code):
+        return lambda p: num(p[code])
+
+    def const(v):
+        return lambda p: num(v)
+
+    table("coniced", ["false_east", "false_north", "centre_merid", "centre_lat", "first_paral",
+                      "second_paral"])
+    table("lambert1", ["false_east", "false_north", "scale_factor", "centre_merid",
+                       "centre_lat"])
+    table("lambert2", ["false_east", "false_north", "scale_factor", "centre_merid", "centre_lat",
+                       "first_paral", "second_paral"])
+    table("albersea", ["false_east", "false_north", "first_paral", "second_paral", "origin_lat",
+                       "origin_long"])
+    table("azimuted", ["false_east", "false_north", "origin_lat", "origin_long"])
+    table("obmerc_b", ["false_east", "false_north", "scale_factor", "azimuth_angl",
+                       "origin_lat", "origin_long"])
+    table("lambazea", ["false_east", "false_north", "scale_factor", "centre_merid",
+                       "centre_lat"])
+    table("eckertiv", ["false_east", "false_north", "centre_merid"])
+    table("eckertvi", ["false_east", "false_north", "centre_merid"])
+    table("cassini", ["false_east", "false_north", "centre_merid", "centre_lat"])
+    table("bioconco", ["false_east", "false_north", "centre_merid"])
+    table("borneo", ["scale_factor"])
+    table("labordom", ["false_east", "false_north", "scale_factor", "origin_lat", "origin_long",
+                       "true_bearing", "tissot_ind"])
+    table("bonne", ["false_east", "false_north", "centre_merid", "centre_lat"])
+    table("gnomonic", ["false_east", "false_north", "origin_lat", "origin_long"])
+    table("lamcon1", ["false_east", "false_north", "scale_factor", "centre_merid",
+                      "centre_lat"])
+    table("lamcon2", ["false_east", "false_north", "centre_merid", "first_paral",
+                      "second_paral", "centre_lat"])
+    table("obmerc_c", ["false_east", "false_north", "scale_factor", "azimuth_angl",
+                       "origin_lat", "origin_long"])
+
+    albers = [val(P_E_F), val(P_N_F), deg(P_LAT_1), deg(P_LAT_2), deg(P_LAT_F), deg(P_LON_F)]
+    copy("ALBERS_AUS", "albersea", 3577, albers)
+    copy("ALBERS_CONUS", "albersea", 5070, albers)
+    lcc2 = [val(P_E_F), val(P_N_F), deg(P_LON_F), deg(P_LAT_1), deg(P_LAT_2), deg(P_LAT_F)]
+    copy("LCC_AUS", "lamcon2", 3112, lcc2)
+    copy("LCC_EUROPE", "lamcon2", 3034, lcc2)
+    lcc1 = [val(P_FE), val(P_FN), val(P_K_NAT), deg(P_LON_NAT), deg(P_LAT_NAT)]
+    copy("LCC_JAMAICA", "lamcon1", 3448, lcc1)
+    copy("LAMBERT_JAMAICA", "lambert1", 3448, lcc1)
+    # The series form measures its northing from the central parallel: the false northing is
+    # the EPSG grid's northing there.
+    p, name, ell, _ = epsg_system(db, 3112)
+    fn, f0 = lcc_northing_of_central_parallel(p, ell[1], ell[2])
+    add("LAMBERT_AUS", "lambert2",
+        [num(p[P_E_F]), num(fn), "1.0", rad(p[P_LON_F]), num(f0), rad(p[P_LAT_1]),
+         rad(p[P_LAT_2])], "EPSG:3112 %s" % name, ell)
+    laea = [val(P_FE), val(P_FN), const(1.0), deg(P_LON_NAT), deg(P_LAT_NAT)]
+    copy("LAEA_EUROPE", "lambazea", 3035, laea)
+    copy("LAEA_CANADA", "lambazea", 3573, laea)
+    copy("SOLDNER_BERLIN", "cassini", 3068, [val(P_FE), val(P_FN), deg(P_LON_NAT),
+                                              deg(P_LAT_NAT)])
+    # Hotine variant A grids rotated by the azimuth of their central line.
+    hotine = [val(P_FE), val(P_FN), val(P_K_C), deg(P_AZ), deg(P_LAT_C), deg(P_LON_C)]
+    for key, crs in (("ALASKA_1", 26931), ("MICHIGAN_OM", 3078)):
+        p, _, _, method = epsg_system(db, crs)
+        assert method == 9812 and abs(p[P_GAMMA] - p[P_AZ]) < 1e-9, crs
+        copy(key, "obmerc_b", crs, hotine)
+    copy("LABORDE", "labordom", 8441, [val(P_FE), val(P_FN), val(P_K_C), deg(P_LAT_C),
+                                        deg(P_LON_C), deg(P_AZ), const(1.0)])
+
+    # Modifiable rows: parameters that initialise, to be changed through the modify call.
+    mod = {
+        "coniced": [0, 0, 0, 40, 20, 60], "lambert1": [0, 0, 1, 0, 45],
+        "lambert2": [0, 0, 1, 0, math.degrees(0.7891520), 30, 60],
+        "albersea": [0, 0, 20, 60, 40, 0], "azimuted": [0, 0, 90, 0],
+        "obmerc_b": [0, 0, 1, 45, 45, 0], "lambazea": [0, 0, 1, 0, 52],
+        "eckertiv": [0, 0, 0], "eckertvi": [0, 0, 0], "cassini": [0, 0, 0, 0],
+        "bioconco": [0, 0, 0], "borneo": [0.99984],
+        "labordom": [0, 0, 0.9995, -18.9, 46.4372291667, 18.9, 1],
+        "bonne": [0, 0, 0, 45], "gnomonic": [0, 0, 90, 0], "lamcon1": [0, 0, 1, 0, 45],
+        "lamcon2": [0, 0, 0, 30, 60, 45], "obmerc_c": [0, 0, 1, 45, 45, 0],
+    }
+    for type_, values in mod.items():
+        columns = tables[type_][0][1:-1]
+        row = [num(v) if c in ("false_east", "false_north", "scale_factor", "tissot_ind")
+               else rad(v) for c, v in zip(columns, values)]
+        add("MOD_" + type_.upper(), type_, row, "modifiable")
+    return project, tables
+
 
 def main():
     db = sqlite3.connect(DB)
@@ -172,6 +335,8 @@ def main():
     placaree = [["PLATECARREE", "0.0", "0.0", "0.0", "0.0"]]  # World Equidistant Cylindrical
     project.append(["PLATECARREE", "placaree", "1.0", "", "", ""])
 
+    extra_project, extra_tables = conic_azimuthal_oblique(db)
+    project += extra_project
     write("project", ["projection", "type", "metre_factor", "radius", "eccentricity",
                       "prime_merid"],
           ["Projections by name: UTM zones north (NUTM) and south (SUTM) on any datum, the AMG "
@@ -190,6 +355,8 @@ def main():
           millercy)
     write("placaree", ["projection", "false_east", "false_north", "centre_merid", "centre_lat"],
           [pars], placaree)
+    for type_, (header, rows) in sorted(extra_tables.items()):
+        write(type_, header, [pars], rows)
 
 
 if __name__ == "__main__":

@@ -15,7 +15,9 @@
 #include <cstdlib>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -229,6 +231,79 @@ TEST_F(GdtData, NamedGridsAgreeWithProj) {
             ASSERT_EQ(gdt_transform(&x, &y, &z, &ox, &oy, &oz), 0) << i;
             EXPECT_NEAR(ox, want[i][0], 1e-3) << i;
             EXPECT_NEAR(oy, want[i][1], 1e-3) << i;
+        }
+        gdt_delete_coord_sys(&geo);
+        gdt_delete_coord_sys(&grid);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// PROJ's definition of an EPSG system as a PROJ string, and the geographic system on the same
+// ellipsoid; empty when projinfo cannot give it.
+std::pair<std::string, std::string> proj_definition(int epsg) {
+    int status = -1;
+    const std::string text = kestrum_test::command_output(
+        "projinfo -o PROJ -q EPSG:" + std::to_string(epsg) + " 2>/dev/null", status);
+    std::istringstream words(text);
+    std::string projected, ellipsoid;
+    for (std::string w; words >> w;) {
+        if (w.rfind("+towgs84=", 0) == 0 || w == "+type=crs")
+            continue;
+        projected += w + " ";
+        if (w.rfind("+ellps=", 0) == 0 || w.rfind("+datum=", 0) == 0)
+            ellipsoid += w + " ";
+    }
+    if (status != 0 || ellipsoid.empty())
+        return {};
+    return {projected, "+proj=longlat " + ellipsoid};
+}
+
+// The shipped rows that copy an EPSG system give that system's grid, as PROJ's own definition of
+// it does, near its centre.
+TEST_F(GdtData, ShippedRowsGiveTheirEpsgSystems) {
+    struct Row {
+        const char *datum, *projection;
+        int epsg;
+        double lon0, lat0, tolerance;
+    } rows[] = {
+        {"GDA94", "ALBERS_AUS", 3577, 134, -25, 1e-3},
+        {"NAD83", "ALBERS_CONUS", 5070, -95, 38, 1e-3},
+        {"GDA94", "LCC_AUS", 3112, 134, -25, 1e-3},
+        {"ETRS89", "LCC_EUROPE", 3034, 10, 50, 1e-3},
+        {"WGS84", "LCC_JAMAICA", 3448, -77.3, 18.1, 1e-3},
+        {"WGS84", "LAMBERT_JAMAICA", 3448, -77.3, 18.1, 1e-3},
+        {"GDA94", "LAMBERT_AUS", 3112, 134, -27, 1e-3},
+        {"ETRS89", "LAEA_EUROPE", 3035, 10, 50, 1e-3},
+        {"WGS84", "LAEA_CANADA", 3573, -100, 70, 1e-3},
+        {"DHDN", "SOLDNER_BERLIN", 3068, 13.5, 52.5, 1e-3},
+        {"NAD83", "ALASKA_1", 26931, -134, 57, 1e-3},
+        {"NAD83", "MICHIGAN_OM", 3078, -85, 44, 1e-3},
+        {"USINT24", "LABORDE", 8441, 46.5, -19, 1e-2},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.projection);
+        const auto [proj, geographic] = proj_definition(r.epsg);
+        ASSERT_FALSE(proj.empty()) << "projinfo (package proj-bin) gives no EPSG:" << r.epsg;
+        std::vector<kestrum_test::Point3> points;
+        for (double dlat = -2; dlat <= 2; dlat += 1)
+            for (double dlon = -2; dlon <= 2; dlon += 1)
+                points.push_back({r.lon0 + dlon, r.lat0 + dlat, 0});
+        const auto want = kestrum_test::cs2cs(geographic, proj, points);
+        ASSERT_EQ(want.size(), points.size());
+        int geo = gdt_crelock_coord_sys(r.datum, "GEODETIC", "degrees");
+        int grid = gdt_crelock_coord_sys(r.datum, r.projection, "metres");
+        ASSERT_GT(geo, 0);
+        ASSERT_GT(grid, 0) << (messages.empty() ? "" : messages.back());
+        ASSERT_EQ(gdt_set_source(&geo), 0);
+        ASSERT_EQ(gdt_set_target(&grid), 0);
+        for (size_t i = 0; i < points.size(); ++i) {
+            double x = points[i][0], y = points[i][1], z = 0, ox, oy, oz;
+            ASSERT_EQ(gdt_transform(&x, &y, &z, &ox, &oy, &oz), 0) << i;
+            EXPECT_NEAR(ox, want[i][0], r.tolerance) << i;
+            EXPECT_NEAR(oy, want[i][1], r.tolerance) << i;
         }
         gdt_delete_coord_sys(&geo);
         gdt_delete_coord_sys(&grid);

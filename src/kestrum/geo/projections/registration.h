@@ -1,7 +1,9 @@
 #pragma once
-// The part of a projection's registration that every projection shares.
+// The parts of a projection's registration and operations that every projection shares.
 
 #include "kestrum/geo/struct_desc.h"
+
+#include <cmath>
 
 namespace kestrum::geo {
 
@@ -17,6 +19,37 @@ int finish_projection(Block &templ, gdt_init_func init, gdt_forward_func forward
     gdt_proj_ins_funcs(init, forward, backward);
     gdt_proj_ins_mode(mode);
     return gdt_proj_end();
+}
+
+// The same for a projection of the sphere that registers no eccentricity.
+template <class Block>
+int finish_sphere_projection(Block &templ, gdt_init_func init, gdt_forward_func forward,
+                             gdt_backward_func backward, int mode) {
+    gdt_proj_ins_par("spheroid.radius", &templ.radius, "d");
+    gdt_proj_ins_par(".long_cut", &templ.long_cut, "d");
+    gdt_proj_ins_funcs(init, forward, backward);
+    gdt_proj_ins_mode(mode);
+    return gdt_proj_end();
+}
+
+// The end of a forward or backward operation that has computed (u, v): both are written and
+// the status is GDT_PROJ_OK when they are finite. A point off the map (an arcsine beyond its
+// range, a negative radicand, parameters that give no finite constants) gives
+// GDT_PROJ_OUTSIDE and writes nothing, so that no caller takes a NaN for a result.
+inline int deliver(double u, double v, double *out_u, double *out_v) {
+    if (!std::isfinite(u) || !std::isfinite(v))
+        return GDT_PROJ_OUTSIDE;
+    *out_u = u;
+    *out_v = v;
+    return GDT_PROJ_OK;
+}
+
+// The end of a backward operation: as deliver, and a latitude beyond a pole (by more than
+// rounding) is off the map as well.
+inline int deliver_geographic(double lon, double lat, double *out_lon, double *out_lat) {
+    if (!(std::fabs(lat) <= M_PI_2 + 1e-12))
+        return GDT_PROJ_OUTSIDE;
+    return deliver(lon, lat, out_lon, out_lat);
 }
 
 } // namespace kestrum::geo

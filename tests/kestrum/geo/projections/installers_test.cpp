@@ -94,6 +94,67 @@ TEST(InstallersTest, RegisteredParametersAndModes) {
     }
 }
 
+// The registrations of the conic, azimuthal, pseudocylindrical, Cassini and oblique Mercator
+// projections: table parameters in order, then the radius, the eccentricity where the projection
+// registers it, and the longitude cut.
+TEST(InstallersTest, ConicAzimuthalAndObliqueRegistrations) {
+    kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
+    ASSERT_EQ(gdt_inq_next_base(nullptr), 0);
+    using Names = std::vector<std::string>;
+    const Names fe_fn = {"false_east", "false_north"};
+    auto with = [&](Names more) {
+        Names n = fe_fn;
+        n.insert(n.end(), more.begin(), more.end());
+        return n;
+    };
+    const Names lambert1 = with({"scale_factor", "centre_merid", "centre_lat"});
+    const Names hotine = with({"scale_factor", "azimuth_angl", "origin_lat", "origin_long"});
+    struct Case {
+        const char *name;
+        int mode;
+        Names plain;
+        bool eccentricity;
+    };
+    const Case cases[] = {
+        {"coniced", 0, with({"centre_merid", "centre_lat", "first_paral", "second_paral"}), true},
+        {"lambert1", 0, lambert1, true},
+        {"lambert2", 0,
+         with({"scale_factor", "centre_merid", "centre_lat", "first_paral", "second_paral"}), true},
+        {"albersea", 0, with({"first_paral", "second_paral", "origin_lat", "origin_long"}), true},
+        {"azimuted", 0, with({"origin_lat", "origin_long"}), true},
+        {"obmerc_b", 0, hotine, true},
+        {"lambazea", 0, lambert1, true},
+        {"eckertiv", 1, with({"centre_merid"}), false},
+        {"eckertvi", 0, with({"centre_merid"}), false},
+        {"cassini", 3, with({"centre_merid", "centre_lat"}), true},
+        {"bioconco", 0, with({"centre_merid"}), true},
+        {"borneo", 1, {"scale_factor"}, true},
+        {"labordom", 3,
+         with({"scale_factor", "origin_lat", "origin_long", "true_bearing", "tissot_ind"}), true},
+        {"bonne", 0, with({"centre_merid", "centre_lat"}), true},
+        {"gnomonic", 0, with({"origin_lat", "origin_long"}), true},
+        {"lamcon1", 0, lambert1, true},
+        {"lamcon2", 0, with({"centre_merid", "first_paral", "second_paral", "centre_lat"}), true},
+        {"obmerc_c", 0, hotine, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kestrum::geo::BaseProjection *b = find_base(c.name);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->mode, c.mode);
+        EXPECT_EQ(walk(b->desc, "init-."), c.plain);
+        Names all = c.plain;
+        all.push_back("spheroid.radius");
+        if (c.eccentricity)
+            all.push_back("spheroid.eccentricity");
+        all.push_back("long_cut");
+        EXPECT_EQ(walk(b->desc, "init"), all);
+        EXPECT_GE(b->radius_offset, 0);
+        EXPECT_EQ(b->ecc_offset >= 0, c.eccentricity);
+        EXPECT_GT(b->block_size, 0);
+    }
+}
+
 TEST(InstallersTest, SystemsFromTheTables) {
     kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
     int utm = gdt_crelock_coord_sys("WGS84", "SUTM31", "metres");

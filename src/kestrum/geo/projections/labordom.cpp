@@ -1,0 +1,116 @@
+// Laborde oblique Mercator ("labordom"): the ellipsoid mapped conformally to a sphere, an oblique
+// Mercator on the sphere and a cubic complex correction governed by the bearing and a Tissot
+// index; the backward operation is the bounded Newton inverse.
+
+#include "projections/labordom.h"
+#include "projections/registration.h"
+
+#include "kestrum/geo/projection_math.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double kEdge = 1e-10;
+constexpr double kSmall = 1e-7;
+constexpr double kInverseTolerance = 0.0001;
+
+LabordeBlock templ;
+
+bool near_right_angle(double v) {
+    return std::fabs(M_PI_2 - std::fabs(v)) <= kEdge;
+}
+
+} // namespace
+
+extern "C" {
+
+int gdt_labordom_init(void *block, const char *) {
+    auto *b = static_cast<LabordeBlock *>(block);
+    const double lat0 = b->origin_lat, alpha = b->true_bearing, k0 = b->scale_factor;
+    const double e = b->eccentricity, e2 = e * e;
+    // An origin on the equator or at a pole, a bearing along a meridian, a diagonal or the
+    // equator, no scale or a degenerate ellipsoid leave no grid.
+    if (std::fabs(lat0) <= kEdge || near_right_angle(lat0) || std::fabs(alpha) <= kEdge ||
+        std::fabs(std::fabs(alpha) - M_PI) < kSmall || near_right_angle(2 * alpha) ||
+        std::fabs(std::fabs(alpha) - 3 * M_PI_4) < kSmall || std::fabs(k0) < kSmall ||
+        std::fabs(std::fabs(e) - 1) < kSmall)
+        return GDT_PROJ_NO_CONVERGENCE;
+    b->long_cut = b->origin_long - M_PI;
+    const double s0 = std::sin(lat0);
+    const double w = 1 - e2 * s0 * s0;
+    b->n0 = b->radius / std::sqrt(w);
+    b->rho_m0 = (1 - e2) * b->n0 / w;
+    b->r = k0 * std::sqrt(b->n0 * b->rho_m0);
+    const double c = b->tissot_ind;
+    b->a3 = (1 - c * std::cos(2 * alpha)) / (12 * b->r * b->r);
+    b->b3 = c * std::sin(2 * alpha) / (12 * b->r * b->r);
+    b->lat_s = std::atan(std::tan(lat0) * std::sqrt(b->rho_m0 / b->n0));
+    if (std::fabs(b->lat_s) <= kEdge)
+        return GDT_PROJ_NO_CONVERGENCE;
+    b->kappa = s0 / std::sin(b->lat_s);
+    const double ss = std::sin(b->lat_s);
+    b->tan_s = std::sqrt((1 + ss) / (1 - ss));
+    b->k0 = std::tan(lat0 / 2 + M_PI_4) * std::pow((1 - e * s0) / (1 + e * s0), e / 2);
+    if (!(std::fabs(b->k0) >= kSmall))
+        return GDT_PROJ_NO_CONVERGENCE;
+    return GDT_PROJ_OK;
+}
+
+int gdt_labordom_forward(void *block, double lon, double lat, double *x, double *y) {
+    const auto *b = static_cast<const LabordeBlock *>(block);
+    const double e = b->eccentricity;
+    const double es = e * std::sin(lat);
+    if (std::fabs(es + 1) < kSmall)
+        return GDT_PROJ_NO_CONVERGENCE;
+    const double base = std::tan(lat / 2 + M_PI_4) * std::pow((1 - es) / (1 + es), e / 2) / b->k0;
+    if (base < 0)
+        return GDT_PROJ_NO_CONVERGENCE;
+    // Latitude and longitude on the sphere.
+    const double ps = 2 * (std::atan(std::pow(base, b->kappa) * b->tan_s) - M_PI_4);
+    const double w = b->kappa * (lon - b->origin_long);
+    if (near_right_angle(w / 2))
+        return GDT_PROJ_NO_CONVERGENCE;
+    const double d = std::cos(ps) * std::sin(w);
+    const double i = gdt_asin(d);
+    if (near_right_angle(i))
+        return GDT_PROJ_NO_CONVERGENCE;
+    // Oblique Mercator on the sphere, then the cubic correction Z - (A' - i B') Z^3.
+    const double r = b->r;
+    const double xm = r * 0.5 * std::log((1 + d) / (1 - d));
+    const double ym = r * (ps - b->lat_s) + r * std::sin(ps) * std::tan(i) * std::tan(w / 2);
+    const double x2 = xm * xm, y2 = ym * ym;
+    const double a3 = b->a3, b3 = b->b3;
+    return kestrum::geo::deliver(
+        b->false_east + xm - a3 * x2 * xm + 3 * a3 * xm * y2 - 3 * b3 * x2 * ym + b3 * y2 * ym,
+        b->false_north + ym + a3 * y2 * ym - 3 * a3 * x2 * ym - 3 * b3 * xm * y2 + b3 * x2 * xm, x,
+        y);
+}
+
+int gdt_labordom_backward(void *block, double x, double y, double *lon, double *lat) {
+    const auto *b = static_cast<const LabordeBlock *>(block);
+    double phi = b->origin_lat + (y - b->false_north) / b->radius;
+    double lam = b->origin_long + std::cos(phi) * (x - b->false_east) / b->radius;
+    const int status =
+        gdt_newton_inverse(block, gdt_labordom_forward, x, y, &lam, &phi, kInverseTolerance);
+    if (status != GDT_PROJ_OK)
+        return status;
+    return kestrum::geo::deliver_geographic(lam, phi, lon, lat);
+}
+
+int gdt_labordom_install(void) {
+    LabordeBlock &t = templ;
+    gdt_proj_create("labordom", &t, sizeof(LabordeBlock));
+    gdt_proj_ins_par("false_east", &t.false_east, "d");
+    gdt_proj_ins_par("false_north", &t.false_north, "d");
+    gdt_proj_ins_par("scale_factor", &t.scale_factor, "d");
+    gdt_proj_ins_par("origin_lat", &t.origin_lat, "d");
+    gdt_proj_ins_par("origin_long", &t.origin_long, "d");
+    gdt_proj_ins_par("true_bearing", &t.true_bearing, "d");
+    gdt_proj_ins_par("tissot_ind", &t.tissot_ind, "d");
+    return kestrum::geo::finish_projection(t, gdt_labordom_init, gdt_labordom_forward,
+                                           gdt_labordom_backward,
+                                           GDT_PROJ_MODE_ANY_LONGITUDE | GDT_PROJ_MODE_FLAG_2);
+}
+
+} // extern "C"

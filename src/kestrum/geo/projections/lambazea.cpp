@@ -1,0 +1,230 @@
+// Lambert azimuthal equal-area projection ("lambazea"): polar, oblique and equatorial aspects on
+// the sphere and the ellipsoid, after Snyder, Map Projections: A Working Manual, chapter 24.
+
+#include "projections/lambazea.h"
+#include "angles.h"
+#include "projections/registration.h"
+
+#include "kestrum/geo/projection_math.h"
+
+#include <cmath>
+
+namespace {
+
+using kestrum::geo::degrees;
+
+constexpr double kAspectLimit = 1e-7;
+constexpr double kCentre = 1e-7;
+// A point whose denominator vanishes is moved west by a microdegree at a time.
+constexpr double kNudge = degrees(1e-6);
+constexpr int kMaxEvaluations = 100;
+
+LambazeaBlock templ;
+
+double q_of(const LambazeaBlock &b, double lat) {
+    const double s = std::sin(lat);
+    return gdt_snyder_eqn_3_12(s, s * s, b.eccentricity, b.e2);
+}
+
+// 1 + sin a sin p + cos a cos p cos(delta), with delta moved off a zero; false when it stays
+// zero for kMaxEvaluations evaluations.
+bool denominator(double sin_a, double cos_a, double sin_p, double cos_p, double *delta, double *d) {
+    for (int i = 1; i < kMaxEvaluations; ++i) {
+        *d = 1 + sin_a * sin_p + cos_a * cos_p * std::cos(*delta);
+        if (!(std::fabs(*d) < kAspectLimit))
+            return true;
+        *delta -= kNudge;
+    }
+    return false;
+}
+
+int forward_aspect(const LambazeaBlock &b, double dlam, double lat, double *x, double *y) {
+    const double r = b.radius;
+    switch (b.aspect) {
+    case GDT_LAMBAZEA_NORTH_SPHERE:
+        *x = 2 * r * std::sin(M_PI_4 - lat / 2) * std::sin(dlam);
+        *y = -2 * r * std::sin(M_PI_4 - lat / 2) * std::cos(dlam);
+        return GDT_PROJ_OK;
+    case GDT_LAMBAZEA_SOUTH_SPHERE:
+        *x = 2 * r * std::cos(M_PI_4 - lat / 2) * std::sin(dlam);
+        *y = 2 * r * std::cos(M_PI_4 - lat / 2) * std::cos(dlam);
+        return GDT_PROJ_OK;
+    case GDT_LAMBAZEA_OBLIQUE_SPHERE:
+    case GDT_LAMBAZEA_EQUATORIAL_SPHERE: {
+        double delta = dlam, d;
+        if (!denominator(b.sin_lat1, b.cos_lat1, std::sin(lat), std::cos(lat), &delta, &d))
+            return GDT_PROJ_NO_CONVERGENCE;
+        const double k = std::sqrt(2 / d);
+        *x = r * k * std::cos(lat) * std::sin(dlam);
+        *y = b.aspect == GDT_LAMBAZEA_EQUATORIAL_SPHERE
+                 ? r * k * std::sin(lat)
+                 : r * k *
+                       (b.cos_lat1 * std::sin(lat) - b.sin_lat1 * std::cos(lat) * std::cos(delta));
+        return GDT_PROJ_OK;
+    }
+    case GDT_LAMBAZEA_POLAR_ELLIPSOID: {
+        const double rho = r * std::sqrt(b.qp - b.sign * q_of(b, lat));
+        *x = rho * std::sin(dlam);
+        *y = -b.sign * rho * std::cos(dlam);
+        return GDT_PROJ_OK;
+    }
+    case GDT_LAMBAZEA_OBLIQUE_ELLIPSOID: {
+        const double beta = gdt_asin(q_of(b, lat) / b.qp);
+        double delta = dlam, d;
+        if (!denominator(b.sin_beta1, b.cos_beta1, std::sin(beta), std::cos(beta), &delta, &d))
+            return GDT_PROJ_NO_CONVERGENCE;
+        const double bb = b.rq * std::sqrt(2 / d);
+        *x = bb * b.d * std::cos(beta) * std::sin(delta);
+        *y = (bb / b.d) *
+             (b.cos_beta1 * std::sin(beta) - b.sin_beta1 * std::cos(beta) * std::cos(delta));
+        return GDT_PROJ_OK;
+    }
+    default: {
+        const double beta = gdt_asin(q_of(b, lat) / b.qp);
+        const double k = std::sqrt(2 / (1 + std::cos(beta) * std::cos(dlam)));
+        *x = r * k * std::cos(beta) * std::sin(dlam);
+        *y = (b.rq * b.rq / r) * k * std::sin(beta);
+        return GDT_PROJ_OK;
+    }
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+int gdt_lambazea_init(void *block, const char *) {
+    auto *b = static_cast<LambazeaBlock *>(block);
+    const double e = b->eccentricity, a = b->radius, lat1 = b->centre_lat;
+    b->long_cut = gdt_normal_pi(b->centre_merid + M_PI);
+    b->e2 = e * e;
+    b->sin_lat1 = std::sin(lat1);
+    b->sin2_lat1 = b->sin_lat1 * b->sin_lat1;
+    b->cos_lat1 = std::cos(lat1);
+    b->sign = lat1 >= 0 ? 1 : -1;
+    if (e >= kAspectLimit) {
+        if (std::fabs(std::fabs(lat1) - M_PI_2) < kAspectLimit)
+            b->aspect = GDT_LAMBAZEA_POLAR_ELLIPSOID;
+        else if (std::fabs(lat1) >= kAspectLimit)
+            b->aspect = GDT_LAMBAZEA_OBLIQUE_ELLIPSOID;
+        else
+            b->aspect = GDT_LAMBAZEA_EQUATORIAL_ELLIPSOID;
+        b->qp = 1 - (1 - b->e2) / (2 * e) * std::log((1 - e) / (1 + e));
+        b->sin_beta1 = q_of(*b, lat1) / q_of(*b, M_PI_2);
+        b->cos_beta1 = std::cos(std::asin(b->sin_beta1));
+        b->rq = a * std::sqrt(q_of(*b, M_PI_2) / 2);
+        b->d = a * (b->cos_lat1 / std::sqrt(1 - b->e2 * b->sin2_lat1)) / (b->rq * b->cos_beta1);
+        gdt_snyder_init_3_18(e, b->authalic);
+    } else if (std::fabs(lat1 - M_PI_2) < kAspectLimit) {
+        b->aspect = GDT_LAMBAZEA_NORTH_SPHERE;
+    } else if (std::fabs(lat1 + M_PI_2) < kAspectLimit) {
+        b->aspect = GDT_LAMBAZEA_SOUTH_SPHERE;
+    } else if (std::fabs(lat1) >= kAspectLimit) {
+        b->aspect = GDT_LAMBAZEA_OBLIQUE_SPHERE;
+    } else {
+        b->aspect = GDT_LAMBAZEA_EQUATORIAL_SPHERE;
+    }
+    return GDT_PROJ_OK;
+}
+
+int gdt_lambazea_forward(void *block, double lon, double lat, double *x, double *y) {
+    const auto *b = static_cast<const LambazeaBlock *>(block);
+    if (std::fabs(lat + b->centre_lat) < kAspectLimit &&
+        std::fabs(std::fabs(b->centre_merid - lon) - M_PI) < kAspectLimit) {
+        // The antipode of the origin has no single image: a point off the map at 2a.
+        const int delivered = kestrum::geo::deliver(b->false_east + 2 * b->radius,
+                                                    b->false_north + 2 * b->radius, x, y);
+        return delivered != GDT_PROJ_OK ? delivered : GDT_PROJ_ANTIPODE_AREA;
+    }
+    double xp = 0, yp = 0;
+    const int status = forward_aspect(*b, lon - b->centre_merid, lat, &xp, &yp);
+    if (status != GDT_PROJ_OK)
+        return status;
+    return kestrum::geo::deliver(b->false_east + xp, b->false_north + yp, x, y);
+}
+
+int gdt_lambazea_backward(void *block, double x, double y, double *lon, double *lat) {
+    const auto *b = static_cast<const LambazeaBlock *>(block);
+    const double xx = x - b->false_east, yy = y - b->false_north;
+    const double lam0 = b->centre_merid;
+    double lam, phi;
+    switch (b->aspect) {
+    case GDT_LAMBAZEA_NORTH_SPHERE:
+    case GDT_LAMBAZEA_SOUTH_SPHERE:
+    case GDT_LAMBAZEA_OBLIQUE_SPHERE:
+    case GDT_LAMBAZEA_EQUATORIAL_SPHERE: {
+        const double rho = std::hypot(xx, yy);
+        if (rho <= kCentre)
+            return kestrum::geo::deliver(lam0, b->centre_lat, lon, lat);
+        const double c = 2 * gdt_asin(rho / (2 * b->radius));
+        phi = gdt_asin(std::cos(c) * b->sin_lat1 + yy * std::sin(c) * b->cos_lat1 / rho);
+        const bool polar =
+            b->aspect == GDT_LAMBAZEA_NORTH_SPHERE || b->aspect == GDT_LAMBAZEA_SOUTH_SPHERE;
+        lam = polar ? lam0 + std::atan2(xx, -b->sign * yy)
+                    : lam0 + std::atan2(xx * std::sin(c), rho * b->cos_lat1 * std::cos(c) -
+                                                              yy * b->sin_lat1 * std::sin(c));
+        lam = gdt_normal_pi(lam);
+        break;
+    }
+    case GDT_LAMBAZEA_POLAR_ELLIPSOID: {
+        const double rho = std::hypot(xx, yy);
+        const double q = b->sign * (b->qp - rho * rho / (b->radius * b->radius));
+        const double beta = gdt_asin(1 - rho * rho / (b->radius * b->radius * b->qp));
+        phi = gdt_snyder_eqn_3_18(b->sign * std::fabs(beta), b->authalic);
+        lam = lam0 + std::atan2(xx, -b->sign * yy);
+        // The series alone leaves errors of a millimetre or two: refined as the other
+        // ellipsoidal aspects are.
+        if (std::isfinite(phi) && std::fabs(std::fabs(q) - b->qp) > kAspectLimit) {
+            const int status = gdt_snyder_eqn_3_16(&phi, q, b->eccentricity, b->e2);
+            if (status != GDT_PROJ_OK)
+                return status;
+        }
+        break;
+    }
+    default: {
+        const double rho = std::hypot(xx / b->d, b->d * yy);
+        const double c = 2 * gdt_asin(rho / (2 * b->rq));
+        const double qpole = q_of(*b, M_PI_2);
+        double beta, q;
+        if (rho >= kCentre) {
+            const double sin_beta =
+                std::cos(c) * b->sin_beta1 + b->d * yy * std::sin(c) * b->cos_beta1 / rho;
+            beta = gdt_asin(sin_beta);
+            lam = lam0 +
+                  std::atan2(xx * std::sin(c), b->d * rho * b->cos_beta1 * std::cos(c) -
+                                                   b->d * b->d * yy * b->sin_beta1 * std::sin(c));
+            q = qpole * sin_beta;
+        } else {
+            beta = std::asin(b->sin_beta1);
+            lam = lam0;
+            q = qpole * b->sin_beta1;
+        }
+        if (!(std::fabs(q) <= std::fabs(b->qp) + kAspectLimit))
+            return GDT_PROJ_OUTSIDE; // no latitude has this q
+        phi = gdt_snyder_eqn_3_18(beta, b->authalic);
+        if (std::fabs(std::fabs(q) - std::fabs(b->qp)) > kAspectLimit) {
+            const int status = gdt_snyder_eqn_3_16(&phi, q, b->eccentricity, b->e2);
+            if (status != GDT_PROJ_OK)
+                return status;
+        } else {
+            phi = q >= 0 ? M_PI_2 : -M_PI_2;
+        }
+        break;
+    }
+    }
+    return kestrum::geo::deliver_geographic(lam, phi, lon, lat);
+}
+
+int gdt_lambazea_install(void) {
+    LambazeaBlock &t = templ;
+    gdt_proj_create("lambazea", &t, sizeof(LambazeaBlock));
+    gdt_proj_ins_par("false_east", &t.false_east, "d");
+    gdt_proj_ins_par("false_north", &t.false_north, "d");
+    gdt_proj_ins_par("scale_factor", &t.scale_factor, "d");
+    gdt_proj_ins_par("centre_merid", &t.centre_merid, "d");
+    gdt_proj_ins_par("centre_lat", &t.centre_lat, "d");
+    return kestrum::geo::finish_projection(t, gdt_lambazea_init, gdt_lambazea_forward,
+                                           gdt_lambazea_backward, GDT_PROJ_MODE_NONE);
+}
+
+} // extern "C"

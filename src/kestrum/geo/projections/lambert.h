@@ -1,0 +1,46 @@
+#pragma once
+// Instance record and operations of the Lambert conformal conic in series form, with one
+// standard parallel ("lambert1") or two ("lambert2").
+
+extern "C" {
+
+struct LambertBlock {
+    double false_east;
+    double false_north;
+    double scale_factor;
+    double centre_merid;
+    double centre_lat;
+    double first_paral; // "lambert2" only; "lambert1" holds both as zero
+    double second_paral;
+    double radius;
+    double eccentricity;
+    double long_cut;
+    // Derived by the initialise operation.
+    double tolerance; // of the iterative backward operation, in projection units
+    double lat0;      // the central parallel
+    double n;         // sin(lat0)
+    double sin2_lat0;
+    double cos_lat0;
+    double cos2_lat0;
+    double tan_lat0;
+    double tan2_lat0;
+    double k0;     // the scale factor on the central parallel
+    double r0;     // meridian arc per degree of latitude
+    double arc[4]; // periodic part of the meridian arc, nested form
+    double l[4];   // coefficients of the radius series in the arc difference
+    double rho0;
+    double s0; // meridian arc of the central parallel
+};
+
+int gdt_lambert1_init(void *block, const char *usgs_text);
+int gdt_lambert_init(void *block, const char *usgs_text);
+int gdt_lambert_forward(void *block, double lon, double lat, double *x, double *y);
+int gdt_lambert_backward(void *block, double x, double y, double *lon, double *lat);
+// The central parallel and scale factor from the standard parallels: 0, or 1 when a standard
+// parallel lies at a pole.
+int gdt_calc_zphi(LambertBlock *b, double e2);
+int gdt_lambert_equation_mult(LambertBlock *b, double e2);
+double gdt_eqn_s(double lat, const LambertBlock *b);
+double gdt_eqn_mm(double s, double k, const double *l);
+
+} // extern "C"
