@@ -4,24 +4,21 @@
 // geocentric coordinates). Both sides give radians. Before timing, the two results are compared;
 // at the end the ratio PROJ time / our time is printed per case (above 1: we are faster).
 
+#include "bench_support.h"
 #include "kestrum/geo/coordsys.h"
 #include "kestrum/geo/datum.h"
 #include "kestrum/geo/transform.h"
 #include "kestrum/platform/threads.h"
 
-#include "ratio_reporter.h"
-
 #include <benchmark/benchmark.h>
 #include <proj.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -67,17 +64,8 @@ bool select(const Case &c) {
 }
 
 bool set_up() {
-    // Run against the installation tree beside the benchmark unless told otherwise.
-    if (!std::getenv("KESTRUM")) {
-        char exe[PATH_MAX];
-        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-        if (n <= 0)
-            return false;
-        exe[n] = '\0';
-        std::string dir(exe);
-        dir = dir.substr(0, dir.rfind('/'));
-        setenv("KESTRUM", (dir + "/../kestrum").c_str(), 1);
-    }
+    if (!kestrum_bench::use_installation_beside_benchmark())
+        return false;
     kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
     // PROJ gets the seven parameters that the tables give.
     GdtDatumChange c{};
@@ -169,8 +157,8 @@ void BM_Proj(benchmark::State &state, const Case *c) {
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
 
-std::string bench_name(const char *side, const Case &c) {
-    std::string name = std::string(side) + "/" + c.name;
+std::string bench_name(const Case &c) {
+    std::string name = c.name;
     std::replace(name.begin(), name.end(), ' ', '_');
     return name;
 }
@@ -185,26 +173,13 @@ int main(int argc, char **argv) {
         return 1;
     }
     kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
+    std::vector<std::string> names;
     for (const Case &c : cases) {
         std::printf("%s: largest difference from PROJ %.3g m\n", c.name, disagreement(c));
-        benchmark::RegisterBenchmark(bench_name("Kestrum", c).c_str(), BM_Kestrum, &c)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(5);
-        benchmark::RegisterBenchmark(bench_name("PROJ", c).c_str(), BM_Proj, &c)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(5);
+        names.push_back(bench_name(c));
+        kestrum_bench::register_pair(names.back(), "PROJ", BM_Kestrum, BM_Proj, &c);
     }
-    kestrum_bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const Case &c : cases) {
-        const double ours = reporter.time_of(bench_name("Kestrum", c));
-        const double theirs = reporter.time_of(bench_name("PROJ", c));
-        if (ours > 0 && theirs > 0)
-            std::printf("%s, 10^6 points: PROJ time / Kestrum time = %.2f\n", c.name,
-                        theirs / ours);
-    }
+    kestrum_bench::run_and_print_ratios(names, "PROJ", ", 10^6 points");
     for (Case &c : cases)
         proj_destroy(c.proj);
     benchmark::Shutdown();

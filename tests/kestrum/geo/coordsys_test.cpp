@@ -1,3 +1,4 @@
+#include "gdt_tables.h"
 #include "geo/geo_internal.h"
 #include "geo_messages.h"
 #include "kestrum/geo/coordsys.h"
@@ -109,23 +110,18 @@ const char *const kFields =
 class GeoCoordSys : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        dir = new kestrum_test::TempDir();
-        kestrum_test::write_file(dir->file("datum_sp.dat"), kDatums);
-        kestrum_test::write_file(dir->file("project.dat"), kProjections);
-        kestrum_test::write_file(dir->file("testproj.dat"), kParams);
-        kestrum_test::write_file(dir->file("field.dat"), kFields);
-        kestrum_test::write_file(dir->file("datumcha.dat"), "datum_change,change_type\n");
-        kestrum_test::write_file(dir->file("bursawol.dat"), "datum_change,translation_x\n");
+        tables = new kestrum_test::GdtTables({{"datum_sp", kDatums},
+                                              {"project", kProjections},
+                                              {"testproj", kParams},
+                                              {"field", kFields}});
     }
     static void TearDownTestSuite() {
-        delete dir;
-        dir = nullptr;
+        delete tables;
+        tables = nullptr;
     }
     void SetUp() override {
         guard = std::make_unique<kestrum::MutexGuard>(KSM_GLOBAL_GDT_MUTEX);
-        setenv("GDT_DATA_PATH", dir->path().c_str(), 1);
-        kestrum::geo::coord_sys_reset();
-        kestrum::geo::tables_reset();
+        tables->use();
         gdt_install_error(collect);
         ASSERT_EQ(gdt_inq_next_base(nullptr), 0); // initialises the library
         ASSERT_EQ(install("testproj", test_init), 0);
@@ -134,9 +130,7 @@ class GeoCoordSys : public ::testing::Test {
         messages.clear();
     }
     void TearDown() override {
-        kestrum::geo::coord_sys_reset();
-        unsetenv("GDT_DATA_PATH");
-        kestrum::geo::tables_reset();
+        kestrum_test::GdtTables::release();
         guard.reset();
     }
     static std::string inq_text(int id, const char *entity, const char *attribute) {
@@ -163,7 +157,7 @@ class GeoCoordSys : public ::testing::Test {
         }
         return names;
     }
-    static inline kestrum_test::TempDir *dir = nullptr;
+    static inline kestrum_test::GdtTables *tables = nullptr;
     std::unique_ptr<kestrum::MutexGuard> guard;
 };
 
@@ -502,7 +496,7 @@ TEST_F(GeoCoordSys, InitialisationNeedsTheRequiredTables) {
     kestrum_test::TempDir partial;
     for (const char *t : {"datum_sp", "project", "datumcha"})
         kestrum_test::write_file(partial.file(std::string(t) + ".dat"),
-                                 kestrum_test::read_file(dir->file(std::string(t) + ".dat")));
+                                 kestrum_test::read_file(tables->path() + "/" + t + ".dat"));
     setenv("GDT_DATA_PATH", partial.path().c_str(), 1);
     kestrum::geo::coord_sys_reset();
     kestrum::geo::tables_reset();

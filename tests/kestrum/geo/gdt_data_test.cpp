@@ -191,6 +191,28 @@ TEST_F(GdtData, GeodeticAndGeocentricAgreeWithProj) {
 
 namespace {
 
+// The grid coordinates the library gives for points (degrees) on a datum's named projection,
+// against those wanted.
+void expect_grid(const char *datum, const char *projection,
+                 const std::vector<kestrum_test::Point3> &points,
+                 const std::vector<kestrum_test::Point3> &want, double tolerance) {
+    ASSERT_EQ(want.size(), points.size());
+    int geo = gdt_crelock_coord_sys(datum, "GEODETIC", "degrees");
+    int grid = gdt_crelock_coord_sys(datum, projection, "metres");
+    ASSERT_GT(geo, 0);
+    ASSERT_GT(grid, 0) << (messages.empty() ? "" : messages.back());
+    ASSERT_EQ(gdt_set_source(&geo), 0);
+    ASSERT_EQ(gdt_set_target(&grid), 0);
+    for (size_t i = 0; i < points.size(); ++i) {
+        double x = points[i][0], y = points[i][1], z = 0, ox, oy, oz;
+        ASSERT_EQ(gdt_transform(&x, &y, &z, &ox, &oy, &oz), 0) << i;
+        EXPECT_NEAR(ox, want[i][0], tolerance) << i;
+        EXPECT_NEAR(oy, want[i][1], tolerance) << i;
+    }
+    gdt_delete_coord_sys(&geo);
+    gdt_delete_coord_sys(&grid);
+}
+
 // Named grids of the projection tables against the same grids written out for PROJ.
 TEST_F(GdtData, NamedGridsAgreeWithProj) {
     struct Grid {
@@ -219,21 +241,7 @@ TEST_F(GdtData, NamedGridsAgreeWithProj) {
                                         std::string("-f %.6f +proj=longlat +ellps=") + g.ellps +
                                             " +to " + g.proj + " +ellps=" + g.ellps,
                                         points);
-        ASSERT_EQ(want.size(), points.size());
-        int geo = gdt_crelock_coord_sys(g.datum, "GEODETIC", "degrees");
-        int grid = gdt_crelock_coord_sys(g.datum, g.projection, "metres");
-        ASSERT_GT(geo, 0);
-        ASSERT_GT(grid, 0) << (messages.empty() ? "" : messages.back());
-        ASSERT_EQ(gdt_set_source(&geo), 0);
-        ASSERT_EQ(gdt_set_target(&grid), 0);
-        for (size_t i = 0; i < points.size(); ++i) {
-            double x = points[i][0], y = points[i][1], z = 0, ox, oy, oz;
-            ASSERT_EQ(gdt_transform(&x, &y, &z, &ox, &oy, &oz), 0) << i;
-            EXPECT_NEAR(ox, want[i][0], 1e-3) << i;
-            EXPECT_NEAR(oy, want[i][1], 1e-3) << i;
-        }
-        gdt_delete_coord_sys(&geo);
-        gdt_delete_coord_sys(&grid);
+        expect_grid(g.datum, g.projection, points, want, 1e-3);
     }
 }
 
@@ -292,21 +300,7 @@ TEST_F(GdtData, ShippedRowsGiveTheirEpsgSystems) {
             for (double dlon = -2; dlon <= 2; dlon += 1)
                 points.push_back({r.lon0 + dlon, r.lat0 + dlat, 0});
         const auto want = kestrum_test::cs2cs(geographic, proj, points);
-        ASSERT_EQ(want.size(), points.size());
-        int geo = gdt_crelock_coord_sys(r.datum, "GEODETIC", "degrees");
-        int grid = gdt_crelock_coord_sys(r.datum, r.projection, "metres");
-        ASSERT_GT(geo, 0);
-        ASSERT_GT(grid, 0) << (messages.empty() ? "" : messages.back());
-        ASSERT_EQ(gdt_set_source(&geo), 0);
-        ASSERT_EQ(gdt_set_target(&grid), 0);
-        for (size_t i = 0; i < points.size(); ++i) {
-            double x = points[i][0], y = points[i][1], z = 0, ox, oy, oz;
-            ASSERT_EQ(gdt_transform(&x, &y, &z, &ox, &oy, &oz), 0) << i;
-            EXPECT_NEAR(ox, want[i][0], r.tolerance) << i;
-            EXPECT_NEAR(oy, want[i][1], r.tolerance) << i;
-        }
-        gdt_delete_coord_sys(&geo);
-        gdt_delete_coord_sys(&grid);
+        expect_grid(r.datum, r.projection, points, want, r.tolerance);
     }
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 // Instance records and operations of the pseudocylindrical equal-area projections of Eckert on
-// the sphere ("eckertiv", "eckertvi").
+// the sphere ("eckertiv", "eckertvi"), and what the two share.
+
+#include "kestrum/geo/struct_desc.h"
+
+#include <cmath>
 
 extern "C" {
 
@@ -25,3 +29,33 @@ int gdt_eckertvi_forward(void *block, double lon, double lat, double *x, double 
 int gdt_eckertvi_backward(void *block, double x, double y, double *lon, double *lat);
 
 } // extern "C"
+
+namespace kestrum::geo {
+
+// Fills the record: the scales of x and y as multiples of the radius, and the factor of sin(lat)
+// in the equation for the auxiliary angle.
+inline int eckert_init(EckertBlock *b, double c1_per_radius, double c2_per_radius, double k) {
+    b->long_cut = b->centre_merid - M_PI;
+    b->c1 = c1_per_radius * b->radius;
+    b->c2 = c2_per_radius * b->radius;
+    b->inv_c1 = 1 / b->c1;
+    b->inv_c2 = 1 / b->c2;
+    b->k = k;
+    return GDT_PROJ_OK;
+}
+
+// Newton's method for the auxiliary angle from `theta`: `correction` gives the step to subtract
+// at an angle; it stops at the first correction of at most 1e-12, and fails after 99.
+template <class Correction> int eckert_theta(double theta, Correction correction, double *out) {
+    for (int i = 0; i < 99; ++i) {
+        const double c = correction(theta);
+        theta -= c;
+        if (std::fabs(c) <= 1e-12) {
+            *out = theta;
+            return GDT_PROJ_OK;
+        }
+    }
+    return GDT_PROJ_NO_CONVERGENCE;
+}
+
+} // namespace kestrum::geo

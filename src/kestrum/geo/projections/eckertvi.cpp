@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr double kTolerance = 1e-12;
-constexpr int kMaxCorrections = 99;
-
 EckertBlock templ;
 
 } // namespace
@@ -20,31 +17,19 @@ EckertBlock templ;
 extern "C" {
 
 int gdt_eckertvi_init(void *block, const char *) {
-    auto *b = static_cast<EckertBlock *>(block);
-    const double r = b->radius;
-    b->long_cut = b->centre_merid - M_PI;
-    b->c1 = r / std::sqrt(2 + M_PI);
-    b->c2 = 2 * r / std::sqrt(2 + M_PI);
-    b->inv_c1 = 1 / b->c1;
-    b->inv_c2 = 1 / b->c2;
-    b->k = 1 + M_PI_2;
-    return GDT_PROJ_OK;
+    return kestrum::geo::eckert_init(static_cast<EckertBlock *>(block), 1 / std::sqrt(2 + M_PI),
+                                     2 / std::sqrt(2 + M_PI), 1 + M_PI_2);
 }
 
 // theta + sin(theta) = (1 + pi/2) sin(lat) by Newton's method.
 int gdt_eckertvi_forward(void *block, double lon, double lat, double *x, double *y) {
     const auto *b = static_cast<const EckertBlock *>(block);
     const double target = b->k * std::sin(lat);
-    double theta = lat;
-    for (int i = 0;; ++i) {
-        if (i == kMaxCorrections)
-            return GDT_PROJ_NO_CONVERGENCE;
-        const double s = std::sin(theta), c = std::cos(theta);
-        const double step = (theta + s - target) / (1 + c);
-        theta -= step;
-        if (std::fabs(step) <= kTolerance)
-            break;
-    }
+    double theta = 0;
+    const int status = kestrum::geo::eckert_theta(
+        lat, [&](double t) { return (t + std::sin(t) - target) / (1 + std::cos(t)); }, &theta);
+    if (status != GDT_PROJ_OK)
+        return status;
     return kestrum::geo::deliver(b->false_east +
                                      b->c1 * (lon - b->centre_merid) * (1 + std::cos(theta)),
                                  b->false_north + b->c2 * theta, x, y);

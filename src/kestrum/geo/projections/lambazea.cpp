@@ -26,6 +26,15 @@ double q_of(const LambazeaBlock &b, double lat) {
     return gdt_snyder_eqn_3_12(s, s * s, b.eccentricity, b.e2);
 }
 
+// The sine and cosine of the arcsine of v, snapped to +-1 within 1e-10 as gdt_asin does; NaN
+// beyond that.
+void sin_cos_of_asin(double v, double *sin_out, double *cos_out) {
+    if (std::fabs(v) > 1 && std::fabs(v) - 1 < 1e-10)
+        v = v > 0 ? 1 : -1;
+    *sin_out = v;
+    *cos_out = std::fabs(v) <= 1 ? std::sqrt(1 - v * v) : NAN;
+}
+
 // 1 + sin a sin p + cos a cos p cos(delta), with delta moved off a zero; false when it stays
 // zero for kMaxEvaluations evaluations.
 bool denominator(double sin_a, double cos_a, double sin_p, double cos_p, double *delta, double *d) {
@@ -69,21 +78,22 @@ int forward_aspect(const LambazeaBlock &b, double dlam, double lat, double *x, d
         return GDT_PROJ_OK;
     }
     case GDT_LAMBAZEA_OBLIQUE_ELLIPSOID: {
-        const double beta = gdt_asin(q_of(b, lat) / b.qp);
+        double sin_beta, cos_beta; // of the authalic latitude
+        sin_cos_of_asin(q_of(b, lat) / b.qp, &sin_beta, &cos_beta);
         double delta = dlam, d;
-        if (!denominator(b.sin_beta1, b.cos_beta1, std::sin(beta), std::cos(beta), &delta, &d))
+        if (!denominator(b.sin_beta1, b.cos_beta1, sin_beta, cos_beta, &delta, &d))
             return GDT_PROJ_NO_CONVERGENCE;
         const double bb = b.rq * std::sqrt(2 / d);
-        *x = bb * b.d * std::cos(beta) * std::sin(delta);
-        *y = (bb / b.d) *
-             (b.cos_beta1 * std::sin(beta) - b.sin_beta1 * std::cos(beta) * std::cos(delta));
+        *x = bb * b.d * cos_beta * std::sin(delta);
+        *y = (bb / b.d) * (b.cos_beta1 * sin_beta - b.sin_beta1 * cos_beta * std::cos(delta));
         return GDT_PROJ_OK;
     }
     default: {
-        const double beta = gdt_asin(q_of(b, lat) / b.qp);
-        const double k = std::sqrt(2 / (1 + std::cos(beta) * std::cos(dlam)));
-        *x = r * k * std::cos(beta) * std::sin(dlam);
-        *y = (b.rq * b.rq / r) * k * std::sin(beta);
+        double sin_beta, cos_beta;
+        sin_cos_of_asin(q_of(b, lat) / b.qp, &sin_beta, &cos_beta);
+        const double k = std::sqrt(2 / (1 + cos_beta * std::cos(dlam)));
+        *x = r * k * cos_beta * std::sin(dlam);
+        *y = (b.rq * b.rq / r) * k * sin_beta;
         return GDT_PROJ_OK;
     }
     }
@@ -183,16 +193,17 @@ int gdt_lambazea_backward(void *block, double x, double y, double *lon, double *
     }
     default: {
         const double rho = std::hypot(xx / b->d, b->d * yy);
-        const double c = 2 * gdt_asin(rho / (2 * b->rq));
-        const double qpole = q_of(*b, M_PI_2);
+        // c = 2 asin(rho / 2Rq), through its half angle's sine and cosine.
+        double sin_half, cos_half;
+        sin_cos_of_asin(rho / (2 * b->rq), &sin_half, &cos_half);
+        const double sin_c = 2 * sin_half * cos_half, cos_c = 1 - 2 * sin_half * sin_half;
+        const double qpole = b->qp; // q at the pole
         double beta, q;
         if (rho >= kCentre) {
-            const double sin_beta =
-                std::cos(c) * b->sin_beta1 + b->d * yy * std::sin(c) * b->cos_beta1 / rho;
+            const double sin_beta = cos_c * b->sin_beta1 + b->d * yy * sin_c * b->cos_beta1 / rho;
             beta = gdt_asin(sin_beta);
-            lam = lam0 +
-                  std::atan2(xx * std::sin(c), b->d * rho * b->cos_beta1 * std::cos(c) -
-                                                   b->d * b->d * yy * b->sin_beta1 * std::sin(c));
+            lam = lam0 + std::atan2(xx * sin_c, b->d * rho * b->cos_beta1 * cos_c -
+                                                    b->d * b->d * yy * b->sin_beta1 * sin_c);
             q = qpole * sin_beta;
         } else {
             beta = std::asin(b->sin_beta1);

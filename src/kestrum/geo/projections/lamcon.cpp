@@ -5,6 +5,8 @@
 #include "projections/lamcon.h"
 #include "projections/registration.h"
 
+#include "kestrum/geo/projection_math.h"
+
 #include <cmath>
 
 namespace {
@@ -44,6 +46,7 @@ int gdt_lamcon_init_common(LamconBlock *b) {
                : std::sin(b->first_paral);
     b->f = m1 / (b->n * std::pow(t1, b->n));
     b->rho0 = b->radius * b->f * std::pow(t0, b->n);
+    gdt_snyder_init_3_5(e, b->conformal);
     return GDT_PROJ_OK;
 }
 
@@ -85,7 +88,10 @@ int gdt_lamcon_backward(void *block, double x, double y, double *lon, double *la
         rho = -std::hypot(xp, yp);
     }
     const double t = std::pow(rho / (b->radius * b->f), 1 / n);
-    double phi = M_PI_2 - 2 * std::atan(t);
+    // pi/2 - 2 atan(t) is the conformal latitude: the iteration starts from its series for the
+    // geodetic latitude and so ends after a step or two at the same solution.
+    const double chi = M_PI_2 - 2 * std::atan(t);
+    double phi = chi + gdt_snyder_eqn_3_35(chi, b->conformal);
     for (int i = 1;; ++i) {
         if (i >= kMaxIterations)
             return GDT_PROJ_NO_CONVERGENCE;

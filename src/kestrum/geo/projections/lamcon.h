@@ -20,6 +20,7 @@ struct LamconBlock {
     double n;
     double f;
     double rho0;
+    double conformal[4]; // geodetic latitude from conformal latitude, nested form
 };
 
 int gdt_lamcon1_init(void *block, const char *usgs_text);

@@ -37,11 +37,12 @@ int gdt_mercator_forward(void *block, double lon, double lat, double *x, double 
     const double es = e * std::sin(lat);
     // ln((1 + sin)/(1 - sin))/2 taken as ln tan(pi/4 + lat/2): within 1.5e-8 of a pole the sine
     // rounds to 1, while the tangent stays finite up to the pole tolerance.
-    *x = b->false_east + (lon - b->centre_merid) * a * b->scale_factor;
-    *y = b->false_north + b->scale_factor * a *
-                              (std::log(std::tan(M_PI_4 + lat / 2.0)) +
-                               (e / 2.0) * std::log((1.0 - es) / (1.0 + es)));
-    return GDT_PROJ_OK;
+    return kestrum::geo::deliver(b->false_east + (lon - b->centre_merid) * a * b->scale_factor,
+                                 b->false_north +
+                                     b->scale_factor * a *
+                                         (std::log(std::tan(M_PI_4 + lat / 2.0)) +
+                                          (e / 2.0) * std::log((1.0 - es) / (1.0 + es))),
+                                 x, y);
 }
 
 int gdt_mercator_backward(void *block, double x, double y, double *lon, double *lat) {
@@ -49,9 +50,9 @@ int gdt_mercator_backward(void *block, double x, double y, double *lon, double *
     const double a = b->radius;
     const double t = std::exp(-((y - b->false_north) / a) / b->scale_factor);
     const double chi = M_PI_2 - 2.0 * std::atan(t);
-    *lat = chi + gdt_snyder_eqn_3_35(chi, b->conformal);
-    *lon = (x - b->false_east) / a / b->scale_factor + b->centre_merid;
-    return GDT_PROJ_OK;
+    return kestrum::geo::deliver_geographic((x - b->false_east) / a / b->scale_factor +
+                                                b->centre_merid,
+                                            chi + gdt_snyder_eqn_3_35(chi, b->conformal), lon, lat);
 }
 
 int gdt_millercy_init(void *block, const char *) {
@@ -67,16 +68,14 @@ int gdt_millercy_forward(void *block, double lon, double lat, double *x, double 
         dlam -= 2.0 * M_PI;
     else if (dlam < -M_PI)
         dlam += 2.0 * M_PI;
-    *x = b->radius * dlam;
-    *y = b->radius * std::log(std::tan(0.4 * lat + M_PI_4)) / 0.8;
-    return GDT_PROJ_OK;
+    return kestrum::geo::deliver(b->radius * dlam,
+                                 b->radius * std::log(std::tan(0.4 * lat + M_PI_4)) / 0.8, x, y);
 }
 
 int gdt_millercy_backward(void *block, double x, double y, double *lon, double *lat) {
     const auto *b = static_cast<const MillerBlock *>(block);
-    *lat = std::atan(std::sinh(0.8 * y / b->radius)) / 0.8;
-    *lon = x / b->radius + b->centre_merid;
-    return GDT_PROJ_OK;
+    return kestrum::geo::deliver_geographic(
+        x / b->radius + b->centre_merid, std::atan(std::sinh(0.8 * y / b->radius)) / 0.8, lon, lat);
 }
 
 int gdt_placaree_init(void *block, const char *) {
@@ -91,16 +90,14 @@ int gdt_placaree_init(void *block, const char *) {
 
 int gdt_placaree_forward(void *block, double lon, double lat, double *x, double *y) {
     const auto *b = static_cast<const PlateCarreeBlock *>(block);
-    *x = b->false_east + (lon - b->centre_merid) * b->a_cos_lat1;
-    *y = b->false_north + b->radius * lat;
-    return GDT_PROJ_OK;
+    return kestrum::geo::deliver(b->false_east + (lon - b->centre_merid) * b->a_cos_lat1,
+                                 b->false_north + b->radius * lat, x, y);
 }
 
 int gdt_placaree_backward(void *block, double x, double y, double *lon, double *lat) {
     const auto *b = static_cast<const PlateCarreeBlock *>(block);
-    *lon = (x - b->false_east) / b->a_cos_lat1 + b->centre_merid;
-    *lat = (y - b->false_north) / b->radius;
-    return GDT_PROJ_OK;
+    return kestrum::geo::deliver_geographic((x - b->false_east) / b->a_cos_lat1 + b->centre_merid,
+                                            (y - b->false_north) / b->radius, lon, lat);
 }
 
 int gdt_mercator_install(void) {

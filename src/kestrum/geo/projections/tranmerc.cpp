@@ -138,9 +138,7 @@ int gdt_tranmerc_forward(void *block, double lon, double lat, double *x, double 
         xo = -xo;
         yo = -yo;
     }
-    *x = xo;
-    *y = yo;
-    return GDT_PROJ_OK;
+    return kestrum::geo::deliver(xo, yo, x, y);
 }
 
 int gdt_tranmerc_backward(void *block, double x, double y, double *lon, double *lat) {
@@ -154,16 +152,14 @@ int gdt_tranmerc_backward(void *block, double x, double y, double *lon, double *
     const double yp = (y - b->false_north) / b->scale_factor;
     if (b->method == GDT_TM_SPHERE) {
         const double d = b->centre_lat + yp / a;
-        *lat = std::asin(std::sin(d) / std::cosh(xp / a));
-        *lon = b->centre_merid + std::atan2(std::sinh(xp / a), std::cos(d));
-        return GDT_PROJ_OK;
+        return kestrum::geo::deliver_geographic(
+            b->centre_merid + std::atan2(std::sinh(xp / a), std::cos(d)),
+            std::asin(std::sin(d) / std::cosh(xp / a)), lon, lat);
     }
     const double mu = (b->m0 + yp) / b->meridian[4];
     const double phi1 = mu + gdt_snyder_eqn_3_35(mu, b->footpoint);
     if (std::fabs(M_PI_2 - std::fabs(phi1)) <= pole_tolerance) {
-        *lon = b->centre_merid;
-        *lat = yp >= 0 ? M_PI_2 : -M_PI_2;
-        return GDT_PROJ_OK;
+        return kestrum::geo::deliver(b->centre_merid, yp >= 0 ? M_PI_2 : -M_PI_2, lon, lat);
     }
     const double s = std::sin(phi1);
     const double c = std::cos(phi1);
@@ -177,17 +173,19 @@ int gdt_tranmerc_backward(void *block, double x, double y, double *lon, double *
     const double d = xp / n1;
     const double d2 = d * d;
     const double d4 = d2 * d2;
-    *lat = phi1 -
-           (n1 * (s / c) / r1) *
-               (d2 / 2.0 - (5.0 + 3.0 * t1 + 10.0 * c1 - 4.0 * c1 * c1 - 9.0 * ep2) * d4 / 24.0 +
-                (61.0 + 90.0 * t1 + 298.0 * c1 + 45.0 * t1 * t1 - 252.0 * ep2 - 3.0 * c1 * c1) *
-                    d4 * d2 / 720.0);
-    *lon = b->centre_merid +
-           (d - (1.0 + 2.0 * t1 + c1) * d2 * d / 6.0 +
-            (5.0 - 2.0 * c1 + 28.0 * t1 - 3.0 * c1 * c1 + 8.0 * ep2 + 24.0 * t1 * t1) * d4 * d /
-                120.0) /
-               c;
-    return GDT_PROJ_OK;
+    const double out_lat =
+        phi1 -
+        (n1 * (s / c) / r1) *
+            (d2 / 2.0 - (5.0 + 3.0 * t1 + 10.0 * c1 - 4.0 * c1 * c1 - 9.0 * ep2) * d4 / 24.0 +
+             (61.0 + 90.0 * t1 + 298.0 * c1 + 45.0 * t1 * t1 - 252.0 * ep2 - 3.0 * c1 * c1) * d4 *
+                 d2 / 720.0);
+    const double out_lon =
+        b->centre_merid +
+        (d - (1.0 + 2.0 * t1 + c1) * d2 * d / 6.0 +
+         (5.0 - 2.0 * c1 + 28.0 * t1 - 3.0 * c1 * c1 + 8.0 * ep2 + 24.0 * t1 * t1) * d4 * d /
+             120.0) /
+            c;
+    return kestrum::geo::deliver_geographic(out_lon, out_lat, lon, lat);
 }
 
 } // extern "C"

@@ -2,7 +2,21 @@
 // library, and systems built on them from the shipped tables.
 
 #include "geo/geo_internal.h"
+#include "geo/projections/albersea.h"
+#include "geo/projections/azimuted.h"
+#include "geo/projections/bioconco.h"
+#include "geo/projections/bonne.h"
+#include "geo/projections/borneo.h"
+#include "geo/projections/cassini.h"
+#include "geo/projections/coniced.h"
+#include "geo/projections/eckert.h"
+#include "geo/projections/gnomonic.h"
+#include "geo/projections/labordom.h"
+#include "geo/projections/lambazea.h"
+#include "geo/projections/lambert.h"
+#include "geo/projections/lamcon.h"
 #include "geo/projections/mercator.h"
+#include "geo/projections/obmerc.h"
 #include "geo/projections/tranmerc.h"
 
 #include "kestrum/geo/coordsys.h"
@@ -43,99 +57,77 @@ std::vector<std::string> walk(struct_desc *desc, const char *start) {
     return names;
 }
 
+// Every installer's registration: its table parameters in order, then the radius, the
+// eccentricity where the projection registers one, and the longitude cut (class 3 parameters
+// that a projection sets itself come first where it has them); its mode and record size.
 TEST(InstallersTest, RegisteredParametersAndModes) {
     kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
     ASSERT_EQ(gdt_inq_next_base(nullptr), 0); // starts the library
-    const std::vector<std::string> tm_plain = {"false_east", "false_north", "scale_factor",
-                                               "centre_merid", "centre_lat"};
-    const std::vector<std::string> tm_all = {
-        "zone",         "hemisphere",   "grid_ws",    "false_east",      "false_north",
-        "scale_factor", "centre_merid", "centre_lat", "spheroid.radius", "spheroid.eccentricity",
-        "long_cut"};
-    struct Case {
-        const char *name;
-        int mode;
-        std::vector<std::string> plain, all;
-        int block_size;
-    };
-    const Case cases[] = {
-        {"tranmerc", 2, tm_plain, tm_all, sizeof(TranmercBlock)},
-        {"stm", 2, tm_plain, tm_all, sizeof(TranmercBlock)},
-        {"utm", 2, {"zone", "hemisphere"}, tm_all, sizeof(TranmercBlock)},
-        {"mercator",
-         1,
-         {"false_east", "false_north", "scale_factor", "centre_merid"},
-         {"false_east", "false_north", "scale_factor", "centre_merid", "spheroid.radius",
-          "spheroid.eccentricity", "long_cut"},
-         sizeof(MercatorBlock)},
-        {"millercy",
-         0,
-         {"false_east", "false_north", "centre_merid"},
-         {"false_east", "false_north", "centre_merid", "spheroid.radius", "spheroid.eccentricity",
-          "long_cut"},
-         sizeof(MillerBlock)},
-        {"placaree",
-         3,
-         {"false_east", "false_north", "centre_merid", "centre_lat"},
-         {"false_east", "false_north", "centre_merid", "centre_lat", "spheroid.radius",
-          "spheroid.eccentricity", "long_cut"},
-         sizeof(PlateCarreeBlock)},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        kestrum::geo::BaseProjection *b = find_base(c.name);
-        ASSERT_NE(b, nullptr);
-        EXPECT_EQ(b->mode, c.mode);
-        EXPECT_EQ(walk(b->desc, "init-."), c.plain);
-        EXPECT_EQ(walk(b->desc, "init"), c.all);
-        EXPECT_GE(b->radius_offset, 0);
-        EXPECT_GT(b->ecc_offset, b->radius_offset);
-        EXPECT_EQ(b->block_size, c.block_size);
-    }
-}
-
-// The registrations of the conic, azimuthal, pseudocylindrical, Cassini and oblique Mercator
-// projections: table parameters in order, then the radius, the eccentricity where the projection
-// registers it, and the longitude cut.
-TEST(InstallersTest, ConicAzimuthalAndObliqueRegistrations) {
-    kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
-    ASSERT_EQ(gdt_inq_next_base(nullptr), 0);
     using Names = std::vector<std::string>;
-    const Names fe_fn = {"false_east", "false_north"};
-    auto with = [&](Names more) {
-        Names n = fe_fn;
+    auto with = [](Names more) {
+        Names n = {"false_east", "false_north"};
         n.insert(n.end(), more.begin(), more.end());
         return n;
     };
-    const Names lambert1 = with({"scale_factor", "centre_merid", "centre_lat"});
+    const Names tm_plain = with({"scale_factor", "centre_merid", "centre_lat"});
+    const Names tm_hidden = {"zone", "hemisphere", "grid_ws"};
     const Names hotine = with({"scale_factor", "azimuth_angl", "origin_lat", "origin_long"});
     struct Case {
         const char *name;
         int mode;
-        Names plain;
+        Names hidden, plain; // class 3 parameters before the table's, then the table's
         bool eccentricity;
+        size_t block_size;
     };
     const Case cases[] = {
-        {"coniced", 0, with({"centre_merid", "centre_lat", "first_paral", "second_paral"}), true},
-        {"lambert1", 0, lambert1, true},
-        {"lambert2", 0,
-         with({"scale_factor", "centre_merid", "centre_lat", "first_paral", "second_paral"}), true},
-        {"albersea", 0, with({"first_paral", "second_paral", "origin_lat", "origin_long"}), true},
-        {"azimuted", 0, with({"origin_lat", "origin_long"}), true},
-        {"obmerc_b", 0, hotine, true},
-        {"lambazea", 0, lambert1, true},
-        {"eckertiv", 1, with({"centre_merid"}), false},
-        {"eckertvi", 0, with({"centre_merid"}), false},
-        {"cassini", 3, with({"centre_merid", "centre_lat"}), true},
-        {"bioconco", 0, with({"centre_merid"}), true},
-        {"borneo", 1, {"scale_factor"}, true},
-        {"labordom", 3,
-         with({"scale_factor", "origin_lat", "origin_long", "true_bearing", "tissot_ind"}), true},
-        {"bonne", 0, with({"centre_merid", "centre_lat"}), true},
-        {"gnomonic", 0, with({"origin_lat", "origin_long"}), true},
-        {"lamcon1", 0, lambert1, true},
-        {"lamcon2", 0, with({"centre_merid", "first_paral", "second_paral", "centre_lat"}), true},
-        {"obmerc_c", 0, hotine, true},
+        {"tranmerc", 2, tm_hidden, tm_plain, true, sizeof(TranmercBlock)},
+        {"stm", 2, tm_hidden, tm_plain, true, sizeof(TranmercBlock)},
+        {"mercator", 1, {}, with({"scale_factor", "centre_merid"}), true, sizeof(MercatorBlock)},
+        {"millercy", 0, {}, with({"centre_merid"}), true, sizeof(MillerBlock)},
+        {"placaree", 3, {}, with({"centre_merid", "centre_lat"}), true, sizeof(PlateCarreeBlock)},
+        {"coniced",
+         0,
+         {},
+         with({"centre_merid", "centre_lat", "first_paral", "second_paral"}),
+         true,
+         sizeof(ConicEdBlock)},
+        {"lambert1", 0, {}, tm_plain, true, sizeof(LambertBlock)},
+        {"lambert2",
+         0,
+         {},
+         with({"scale_factor", "centre_merid", "centre_lat", "first_paral", "second_paral"}),
+         true,
+         sizeof(LambertBlock)},
+        {"albersea",
+         0,
+         {},
+         with({"first_paral", "second_paral", "origin_lat", "origin_long"}),
+         true,
+         sizeof(AlbersBlock)},
+        {"azimuted", 0, {}, with({"origin_lat", "origin_long"}), true, sizeof(AzimutedBlock)},
+        {"obmerc_b", 0, {}, hotine, true, sizeof(ObmercBlock)},
+        {"lambazea", 0, {}, tm_plain, true, sizeof(LambazeaBlock)},
+        {"eckertiv", 1, {}, with({"centre_merid"}), false, sizeof(EckertBlock)},
+        {"eckertvi", 0, {}, with({"centre_merid"}), false, sizeof(EckertBlock)},
+        {"cassini", 3, {}, with({"centre_merid", "centre_lat"}), true, sizeof(CassiniBlock)},
+        {"bioconco", 0, {}, with({"centre_merid"}), true, sizeof(BipolarBlock)},
+        {"borneo", 1, {}, {"scale_factor"}, true, sizeof(BorneoBlock)},
+        {"labordom",
+         3,
+         {},
+         with({"scale_factor", "origin_lat", "origin_long", "true_bearing", "tissot_ind"}),
+         true,
+         sizeof(LabordeBlock)},
+        {"bonne", 0, {}, with({"centre_merid", "centre_lat"}), true, sizeof(BonneBlock)},
+        {"gnomonic", 0, {}, with({"origin_lat", "origin_long"}), true, sizeof(GnomonicBlock)},
+        {"lamcon1", 0, {}, tm_plain, true, sizeof(LamconBlock)},
+        {"lamcon2",
+         0,
+         {},
+         with({"centre_merid", "first_paral", "second_paral", "centre_lat"}),
+         true,
+         sizeof(LamconBlock)},
+        {"obmerc_c", 0, {}, hotine, true, sizeof(ObmercBlock)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,16 +135,24 @@ TEST(InstallersTest, ConicAzimuthalAndObliqueRegistrations) {
         ASSERT_NE(b, nullptr);
         EXPECT_EQ(b->mode, c.mode);
         EXPECT_EQ(walk(b->desc, "init-."), c.plain);
-        Names all = c.plain;
+        Names all = c.hidden;
+        all.insert(all.end(), c.plain.begin(), c.plain.end());
         all.push_back("spheroid.radius");
         if (c.eccentricity)
             all.push_back("spheroid.eccentricity");
         all.push_back("long_cut");
         EXPECT_EQ(walk(b->desc, "init"), all);
         EXPECT_GE(b->radius_offset, 0);
-        EXPECT_EQ(b->ecc_offset >= 0, c.eccentricity);
-        EXPECT_GT(b->block_size, 0);
+        EXPECT_EQ(b->ecc_offset > b->radius_offset, c.eccentricity);
+        EXPECT_EQ(static_cast<size_t>(b->block_size), c.block_size);
     }
+    // UTM's zone and hemisphere come from the table; the transverse Mercator's are its own.
+    kestrum::geo::BaseProjection *utm = find_base("utm");
+    ASSERT_NE(utm, nullptr);
+    EXPECT_EQ(utm->mode, 2);
+    EXPECT_EQ(walk(utm->desc, "init-."), (Names{"zone", "hemisphere"}));
+    EXPECT_EQ(walk(utm->desc, "init"), walk(find_base("tranmerc")->desc, "init"));
+    EXPECT_EQ(static_cast<size_t>(utm->block_size), sizeof(TranmercBlock));
 }
 
 TEST(InstallersTest, SystemsFromTheTables) {

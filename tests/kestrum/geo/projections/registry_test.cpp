@@ -2,20 +2,18 @@
 // start-up list in table order, the RAW and LOCAL rows that have no base projection, systems
 // whose projection refuses its parameters, and the modifiable row of every type.
 
+#include "gdt_tables.h"
 #include "geo/geo_internal.h"
 #include "geo_messages.h"
-#include "test_support.h"
 
 #include "kestrum/geo/coordsys.h"
 #include "kestrum/geo/struct_desc.h"
-#include "kestrum/geo/tables.h"
 #include "kestrum/platform/threads.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -158,41 +156,30 @@ class RefusedParameters : public Registry {
   protected:
     void SetUp() override {
         Registry::SetUp();
-        kestrum_test::write_file(dir_.file("datum_sp.dat"),
-                                 "datum,radius,eccentricity,metre_factor,prime_merid\n"
-                                 "WGS84,6378137.0,0.0818191908426215,1.0,GREENWICH\n"
-                                 "SPHERE,6371000.0,0.0,1.0,GREENWICH\n");
-        kestrum_test::write_file(dir_.file("project.dat"),
-                                 "projection,type,metre_factor,radius,eccentricity,prime_merid\n"
-                                 "LABORDE0,labordom,1.0,,,\n"
-                                 "LABORDE,labordom,1.0,,,\n"
-                                 "BONNEEQ,bonne,1.0,,,\n"
-                                 "BONNE,bonne,1.0,,,\n");
-        kestrum_test::write_file(
-            dir_.file("labordom.dat"),
-            "projection,false_east,false_north,scale_factor,origin_lat,origin_long,true_bearing,"
-            "tissot_ind\n"
-            "LABORDE0,0,0,0.9995,-0.33,0.81,0.0,1\n"
-            "LABORDE,0,0,0.9995,-0.33,0.81,0.33,1\n");
-        kestrum_test::write_file(dir_.file("bonne.dat"),
-                                 "projection,false_east,false_north,centre_merid,centre_lat\n"
-                                 "BONNEEQ,0,0,0.1,0.0\n"
-                                 "BONNE,0,0,0.1,0.7\n");
-        kestrum_test::write_file(dir_.file("datumcha.dat"), "datum_change,change_type\n");
-        kestrum_test::write_file(dir_.file("bursawol.dat"), "datum_change,translation_x\n");
-        setenv("GDT_DATA_PATH", dir_.path().c_str(), 1);
-        kestrum::geo::coord_sys_reset();
-        kestrum::geo::tables_reset();
+        tables_.use();
         gdt_combine_error(GDT_SEV_P, 3, "start");
         messages.clear();
     }
     void TearDown() override {
-        kestrum::geo::coord_sys_reset();
-        unsetenv("GDT_DATA_PATH");
-        kestrum::geo::tables_reset();
+        kestrum_test::GdtTables::release();
         Registry::TearDown();
     }
-    kestrum_test::TempDir dir_;
+    const kestrum_test::GdtTables tables_{
+        {"datum_sp", "datum,radius,eccentricity,metre_factor,prime_merid\n"
+                     "WGS84,6378137.0,0.0818191908426215,1.0,GREENWICH\n"
+                     "SPHERE,6371000.0,0.0,1.0,GREENWICH\n"},
+        {"project", "projection,type,metre_factor,radius,eccentricity,prime_merid\n"
+                    "LABORDE0,labordom,1.0,,,\n"
+                    "LABORDE,labordom,1.0,,,\n"
+                    "BONNEEQ,bonne,1.0,,,\n"
+                    "BONNE,bonne,1.0,,,\n"},
+        {"labordom", "projection,false_east,false_north,scale_factor,origin_lat,origin_long,"
+                     "true_bearing,tissot_ind\n"
+                     "LABORDE0,0,0,0.9995,-0.33,0.81,0.0,1\n"
+                     "LABORDE,0,0,0.9995,-0.33,0.81,0.33,1\n"},
+        {"bonne", "projection,false_east,false_north,centre_merid,centre_lat\n"
+                  "BONNEEQ,0,0,0.1,0.0\n"
+                  "BONNE,0,0,0.1,0.7\n"}};
 };
 
 TEST_F(RefusedParameters, CreationFailsWithProjectionInitialisation) {

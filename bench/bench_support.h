@@ -1,0 +1,65 @@
+#pragma once
+// What the benchmarks that compare with an anchor share: the installation tree they run against,
+// and the registration of each case's pair of benchmarks with the ratios printed at the end.
+
+#include "ratio_reporter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace kestrum_bench {
+
+// Points KESTRUM at the installation tree beside the benchmark unless it is set; false when the
+// benchmark's own path cannot be found.
+inline bool use_installation_beside_benchmark() {
+    if (std::getenv("KESTRUM"))
+        return true;
+    char exe[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return false;
+    exe[n] = '\0';
+    std::string dir(exe);
+    dir = dir.substr(0, dir.rfind('/'));
+    setenv("KESTRUM", (dir + "/../kestrum").c_str(), 1);
+    return true;
+}
+
+// Registers our benchmark "Kestrum/<name>" and the anchor's "<anchor>/<name>" for one case,
+// five timed iterations each.
+template <class Arg>
+void register_pair(const std::string &name, const std::string &anchor,
+                   void (*ours)(benchmark::State &, Arg), void (*theirs)(benchmark::State &, Arg),
+                   Arg arg) {
+    benchmark::RegisterBenchmark(("Kestrum/" + name).c_str(), ours, arg)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(5);
+    benchmark::RegisterBenchmark((anchor + "/" + name).c_str(), theirs, arg)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(5);
+}
+
+// Runs the registered benchmarks and prints, for each case, "<name><what>: <anchor> time /
+// Kestrum time = <ratio>".
+inline void run_and_print_ratios(const std::vector<std::string> &names, const std::string &anchor,
+                                 const char *what) {
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const std::string &name : names) {
+        const double ours = reporter.time_of("Kestrum/" + name);
+        const double theirs = reporter.time_of(anchor + "/" + name);
+        if (ours > 0 && theirs > 0)
+            std::printf("%s%s: %s time / Kestrum time = %.2f\n", name.c_str(), what, anchor.c_str(),
+                        theirs / ours);
+    }
+}
+
+} // namespace kestrum_bench
