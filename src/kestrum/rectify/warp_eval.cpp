@@ -1,0 +1,106 @@
+// Evaluation, derivatives and Newton inversion of polynomial warps. warp_xy runs once per
+// output cell of a rectification: it evaluates only the terms of the set it is given and
+// allocates nothing.
+
+#include "kestrum/rectify/polywarp.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+// Number of terms of one polynomial of a set of count coefficients.
+inline int terms_of(int count) {
+    int m = count / 2;
+    return m > 10 ? 10 : (m < 0 ? 0 : m);
+}
+
+} // namespace
+
+extern "C" {
+
+int warp_xy(const double *c, int count, double x, double y, double *u, double *v) {
+    const int m = terms_of(count);
+    const double *U = c, *V = c + m;
+    double su = 0.0, sv = 0.0;
+    if (m >= 3) {
+        su = U[0] + U[1] * x + U[2] * y;
+        sv = V[0] + V[1] * x + V[2] * y;
+    }
+    if (m >= 6) {
+        const double xy = x * y, xx = x * x, yy = y * y;
+        su = su + U[3] * xy + U[4] * xx + U[5] * yy;
+        sv = sv + V[3] * xy + V[4] * xx + V[5] * yy;
+        if (m >= 10) {
+            const double xxy = xx * y, xyy = x * yy, xxx = xx * x, yyy = yy * y;
+            su = su + U[6] * xxy + U[7] * xyy + U[8] * xxx + U[9] * yyy;
+            sv = sv + V[6] * xxy + V[7] * xyy + V[8] * xxx + V[9] * yyy;
+        }
+    }
+    *u = su;
+    *v = sv;
+    return 0;
+}
+
+int dfdx_warp(const double *c, int count, double x, double y, double *dudx, double *dvdx) {
+    const int m = terms_of(count);
+    const double *U = c, *V = c + m;
+    // d/dx of 1, X, Y, XY, X^2, Y^2, X^2 Y, X Y^2, X^3, Y^3.
+    const double d[10] = {0.0, 1.0, 0.0, y, 2.0 * x, 0.0, 2.0 * x * y, y * y, 3.0 * x * x, 0.0};
+    double su = 0.0, sv = 0.0;
+    for (int k = 0; k < m; ++k) {
+        su += U[k] * d[k];
+        sv += V[k] * d[k];
+    }
+    *dudx = su;
+    *dvdx = sv;
+    return 0;
+}
+
+int dfdy_warp(const double *c, int count, double x, double y, double *dudy, double *dvdy) {
+    const int m = terms_of(count);
+    const double *U = c, *V = c + m;
+    const double d[10] = {0.0, 0.0, 1.0, x, 0.0, 2.0 * y, x * x, 2.0 * x * y, 0.0, 3.0 * y * y};
+    double su = 0.0, sv = 0.0;
+    for (int k = 0; k < m; ++k) {
+        su += U[k] * d[k];
+        sv += V[k] * d[k];
+    }
+    *dudy = su;
+    *dvdy = sv;
+    return 0;
+}
+
+int invert_warp(const double *c, int count, double x0, double y0, double *x, double *y,
+                int max_iterations, double tolerance) {
+    double px = x0, py = y0;
+    for (int i = 0; i < max_iterations; ++i) {
+        double u, v;
+        warp_xy(c, count, px, py, &u, &v);
+        const double e = u * u + v * v;
+        // A subnormal squared distance does not count as converged.
+        if (std::isfinite(e) && (e == 0.0 || std::fabs(e) >= DBL_MIN) && e <= tolerance) {
+            *x = px;
+            *y = py;
+            return 0;
+        }
+        double dudx, dvdx, dudy, dvdy;
+        dfdx_warp(c, count, px, py, &dudx, &dvdx);
+        dfdy_warp(c, count, px, py, &dudy, &dvdy);
+        const double det = dvdy * dudx - dudy * dvdx;
+        double dx = dudy * v - dvdy * u;
+        double dy = dvdx * u - dudx * v;
+        // A mirrored image has a negative determinant: its step is divided like any other.
+        if (std::fabs(det) > 1e-12) {
+            dx /= det;
+            dy /= det;
+        }
+        px += dx;
+        py += dy;
+    }
+    *x = 0.0;
+    *y = 0.0;
+    return 1;
+}
+
+} // extern "C"

@@ -1,0 +1,235 @@
+// Least-squares fit of the polynomial warps to the enabled ground control points.
+//
+// Map coordinates are of the order of 10^6 while the cubic terms reach 10^18: normal equations
+// in those coordinates lose every digit. The fit therefore runs on centred and scaled
+// coordinates and expands the result back to coefficients of the fitting space, which is what
+// the coefficient sets hold. A singular system is reported, never stored as coefficients.
+
+#include "warp_fit.h"
+
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/records/warp_control.h"
+#include "normal_equations.h"
+#include "polynomial_terms.h"
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace kestrum::rectify {
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr int kMinimumPoints[4] = {0, 3, 6, 10};
+
+// Brings x into (-half, half] by whole turns; values that are not finite stay.
+double wrap(double x, double turn) {
+    const double half = turn / 2;
+    if (!std::isfinite(x))
+        return x;
+    if (x >= turn)
+        x = x >= 64 * turn ? std::fmod(x, turn) : x;
+    while (x >= turn)
+        x -= turn;
+    if (x >= half)
+        x -= turn;
+    if (x <= -half)
+        x = x <= -64 * turn ? std::fmod(x, turn) : x;
+    while (x <= -half)
+        x += turn;
+    return x;
+}
+
+void normalise_output_x(WarpControl *w) {
+    const CoordSpace &cs = w->CoordinateSpace;
+    double turn = 0.0;
+    if (cs.coordinate_type == CoordSys_LL)
+        turn = kTwoPi;
+    else if (cs.coordinate_type == CoordSys_EN && cs.projection != nullptr &&
+             KSS_strcasecmp(cs.projection, "GEODETIC") == 0)
+        turn = 360.0;
+    if (turn == 0.0 || w->ControlPoints == nullptr)
+        return;
+    for (int i = 0; i < w->NrControlPoints; ++i)
+        w->ControlPoints[i].ToX = wrap(w->ControlPoints[i].ToX, turn);
+}
+
+// Solves the m x m system a * x = b for two right-hand sides by Gaussian elimination with
+// partial pivoting; false when a pivot falls below a relative threshold (a singular or
+// numerically singular system).
+bool solve_two(int m, const double *matrix, int stride, const double *bu, const double *bv,
+               double *xu, double *xv) {
+    double a[10][10], r[10][2];
+    double scale = 0.0;
+    for (int i = 0; i < m; ++i) {
+        for (int j = 0; j < m; ++j)
+            a[i][j] = matrix[i * stride + j];
+        r[i][0] = bu[i];
+        r[i][1] = bv[i];
+        scale = std::fmax(scale, std::fabs(a[i][i]));
+    }
+    const double threshold = scale * 1e-12;
+    for (int k = 0; k < m; ++k) {
+        int p = k;
+        for (int i = k + 1; i < m; ++i)
+            if (std::fabs(a[i][k]) > std::fabs(a[p][k]))
+                p = i;
+        if (!(std::fabs(a[p][k]) > threshold))
+            return false;
+        if (p != k) {
+            for (int j = 0; j < m; ++j)
+                std::swap(a[k][j], a[p][j]);
+            std::swap(r[k][0], r[p][0]);
+            std::swap(r[k][1], r[p][1]);
+        }
+        for (int i = k + 1; i < m; ++i) {
+            const double f = a[i][k] / a[k][k];
+            for (int j = k; j < m; ++j)
+                a[i][j] -= f * a[k][j];
+            r[i][0] -= f * r[k][0];
+            r[i][1] -= f * r[k][1];
+        }
+    }
+    for (int i = m - 1; i >= 0; --i) {
+        double su = r[i][0], sv = r[i][1];
+        for (int j = i + 1; j < m; ++j) {
+            su -= a[i][j] * xu[j];
+            sv -= a[i][j] * xv[j];
+        }
+        xu[i] = su / a[i][i];
+        xv[i] = sv / a[i][i];
+    }
+    for (int i = 0; i < m; ++i)
+        if (!std::isfinite(xu[i]) || !std::isfinite(xv[i]))
+            return false;
+    return true;
+}
+
+long double binomial(int n, int k) {
+    static const int table[4][4] = {{1, 0, 0, 0}, {1, 1, 0, 0}, {1, 2, 1, 0}, {1, 3, 3, 1}};
+    return table[n][k];
+}
+
+int term_index(int px, int py) {
+    for (int k = 0; k < 10; ++k)
+        if (kTermPowerX[k] == px && kTermPowerY[k] == py)
+            return k;
+    return -1;
+}
+
+// Coefficients in the fitting space of a polynomial given in X' = (X - cx) / sx,
+// Y' = (Y - cy) / sy.
+void expand(int m, const double *scaled, double cx, double cy, double sx, double sy,
+            double *out) {
+    long double acc[10] = {};
+    for (int k = 0; k < m; ++k) {
+        const int a = kTermPowerX[k], b = kTermPowerY[k];
+        const long double c = scaled[k] / (std::pow(static_cast<long double>(sx), a) *
+                                           std::pow(static_cast<long double>(sy), b));
+        for (int i = 0; i <= a; ++i)
+            for (int j = 0; j <= b; ++j) {
+                const long double f = binomial(a, i) * binomial(b, j) *
+                                      std::pow(-static_cast<long double>(cx), a - i) *
+                                      std::pow(-static_cast<long double>(cy), b - j);
+                acc[term_index(i, j)] += c * f;
+            }
+    }
+    for (int k = 0; k < m; ++k)
+        out[k] = static_cast<double>(acc[k]);
+}
+
+} // namespace
+
+int count_enabled_points(const WarpControl *w) {
+    if (w == nullptr || w->ControlPoints == nullptr)
+        return 0;
+    int n = 0;
+    for (int i = 0; i < w->NrControlPoints; ++i)
+        if (w->ControlPoints[i].On)
+            ++n;
+    return n;
+}
+
+int usable_order(const WarpControl *w) {
+    const int n = count_enabled_points(w);
+    int order = 0;
+    for (int k = 1; k <= 3; ++k)
+        if (n >= kMinimumPoints[k] && w->WarpOrder >= k)
+            order = k;
+    return order;
+}
+
+double *coefficient_set(WarpControl *w, int order) {
+    double *groups[3] = {w->WarpPolynomialLinear, w->WarpPolynomialQuadratic,
+                         w->WarpPolynomialCubic};
+    double *set = w->coefficients[order - 1];
+    return set != nullptr ? set : groups[order - 1];
+}
+
+int fit_warp_polynomials(WarpControl *w) {
+    const int n = count_enabled_points(w);
+    if (n < 3)
+        return KSS_setup_error(176);
+    for (int order = 1; order <= 3; ++order)
+        std::memset(coefficient_set(w, order), 0, sizeof(double) * coefficient_count(order));
+    normalise_output_x(w);
+
+    const bool raw = w->CoordinateSpace.coordinate_type == CoordSys_RAW;
+    std::vector<double> cells, fits;
+    cells.reserve(2 * static_cast<size_t>(n));
+    fits.reserve(2 * static_cast<size_t>(n));
+    double cx = 0.0, cy = 0.0;
+    for (int i = 0; i < w->NrControlPoints; ++i) {
+        const ControlPoint &p = w->ControlPoints[i];
+        if (!p.On)
+            continue;
+        cells.push_back(p.CellX);
+        cells.push_back(p.CellY);
+        fits.push_back(p.ToX);
+        fits.push_back(raw ? p.ToY : -p.ToY);
+        cx += p.ToX;
+        cy += raw ? p.ToY : -p.ToY;
+    }
+    cx /= n;
+    cy /= n;
+    double sx = 0.0, sy = 0.0;
+    for (int i = 0; i < n; ++i) {
+        sx = std::fmax(sx, std::fabs(fits[2 * i] - cx));
+        sy = std::fmax(sy, std::fabs(fits[2 * i + 1] - cy));
+    }
+    if (!(sx > 0.0) || !std::isfinite(sx))
+        sx = 1.0;
+    if (!(sy > 0.0) || !std::isfinite(sy))
+        sy = 1.0;
+    for (int i = 0; i < n; ++i) {
+        fits[2 * i] = (fits[2 * i] - cx) / sx;
+        fits[2 * i + 1] = (fits[2 * i + 1] - cy) / sy;
+    }
+
+    KSMNormalEquations eq;
+    build_normal_equations(n, cells.data(), fits.data(), eq);
+    const double *matrices[4] = {nullptr, eq.M1, eq.M2, eq.M3};
+    const double *sides[4] = {nullptr, eq.R1, eq.R2, eq.R3};
+    bool failed[4] = {false, false, false, false};
+    for (int order = 1; order <= 3 && n >= kMinimumPoints[order]; ++order) {
+        const int m = kTermCount[order];
+        double su[10], sv[10];
+        if (!solve_two(m, matrices[order], 2 * m, sides[order], sides[order] + m, su, sv)) {
+            failed[order] = true;
+            continue;
+        }
+        double *set = coefficient_set(w, order);
+        expand(m, su, cx, cy, sx, sy, set);
+        expand(m, sv, cx, cy, sx, sy, set + m);
+    }
+    const int asked = w->WarpOrder > 1 ? w->WarpOrder : 1;
+    for (int order = 1; order <= 3 && order <= asked; ++order)
+        if (failed[order])
+            return KSS_setup_error(180);
+    return 0;
+}
+
+} // namespace kestrum::rectify
