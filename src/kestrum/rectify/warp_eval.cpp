@@ -31,11 +31,21 @@ int warp_xy(const double *c, int count, double x, double y, double *u, double *v
         const double xy = x * y, xx = x * x, yy = y * y;
         su = su + U[3] * xy + U[4] * xx + U[5] * yy;
         sv = sv + V[3] * xy + V[4] * xx + V[5] * yy;
-        if (m >= 10) {
-            const double xxy = xx * y, xyy = x * yy, xxx = xx * x, yyy = yy * y;
-            su = su + U[6] * xxy + U[7] * xyy + U[8] * xxx + U[9] * yyy;
-            sv = sv + V[6] * xxy + V[7] * xyy + V[8] * xxx + V[9] * yyy;
+    }
+    if (m >= 10) {
+        // In map coordinates of the order of 10^6 the cubic terms reach 10^18 times their
+        // coefficients and cancel each other down to a few thousand cells: the sum is formed
+        // in extended precision so that it loses no more than the coefficients hold.
+        const long double X = x, Y = y;
+        const long double xy = X * Y, xx = X * X, yy = Y * Y;
+        const long double t[10] = {1, X, Y, xy, xx, yy, xx * Y, X * yy, xx * X, yy * Y};
+        long double lu = 0, lv = 0;
+        for (int k = 0; k < 10; ++k) {
+            lu += U[k] * t[k];
+            lv += V[k] * t[k];
         }
+        su = static_cast<double>(lu);
+        sv = static_cast<double>(lv);
     }
     *u = su;
     *v = sv;

@@ -121,24 +121,40 @@ int term_index(int px, int py) {
 }
 
 // Coefficients in the fitting space of a polynomial given in X' = (X - cx) / sx,
-// Y' = (Y - cy) / sy.
+// Y' = (Y - cy) / sy. The exact expansion is rounded to doubles from the highest degree down,
+// and the rounding error e of a term X^a Y^b is carried into the lower terms as
+// e * (X^a Y^b - (X - cx)^a (Y - cy)^b): near the control points the rounded set then differs
+// from the fit only by e * (X - cx)^a (Y - cy)^b, however large the terms are at the origin.
 void expand(int m, const double *scaled, double cx, double cy, double sx, double sy,
             double *out) {
     long double acc[10] = {};
-    for (int k = 0; k < m; ++k) {
-        const int a = kTermPowerX[k], b = kTermPowerY[k];
-        const long double c = scaled[k] / (std::pow(static_cast<long double>(sx), a) *
-                                           std::pow(static_cast<long double>(sy), b));
+    // Adds c * (X - cx)^a (Y - cy)^b, expanded, to acc, leaving out the term X^a Y^b itself
+    // when `lower_only`.
+    auto add_shifted = [&](int a, int b, long double c, bool lower_only) {
         for (int i = 0; i <= a; ++i)
             for (int j = 0; j <= b; ++j) {
-                const long double f = binomial(a, i) * binomial(b, j) *
-                                      std::pow(-static_cast<long double>(cx), a - i) *
-                                      std::pow(-static_cast<long double>(cy), b - j);
-                acc[term_index(i, j)] += c * f;
+                if (lower_only && i == a && j == b)
+                    continue;
+                acc[term_index(i, j)] += c * binomial(a, i) * binomial(b, j) *
+                                         std::pow(-static_cast<long double>(cx), a - i) *
+                                         std::pow(-static_cast<long double>(cy), b - j);
             }
-    }
+    };
     for (int k = 0; k < m; ++k)
-        out[k] = static_cast<double>(acc[k]);
+        add_shifted(kTermPowerX[k], kTermPowerY[k],
+                    scaled[k] / (std::pow(static_cast<long double>(sx), kTermPowerX[k]) *
+                                 std::pow(static_cast<long double>(sy), kTermPowerY[k])),
+                    false);
+    for (int degree = 3; degree >= 0; --degree)
+        for (int k = 0; k < m; ++k) {
+            const int a = kTermPowerX[k], b = kTermPowerY[k];
+            if (a + b != degree)
+                continue;
+            out[k] = static_cast<double>(acc[k]);
+            const long double e = acc[k] - out[k];
+            if (e != 0 && degree > 0)
+                add_shifted(a, b, -e, true);
+        }
 }
 
 } // namespace
