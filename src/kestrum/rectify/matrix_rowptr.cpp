@@ -84,7 +84,8 @@ double KSM_submatrix_determinant(int n, double **matrix, const int *rows, const 
                 minor[m++] = columns[j];
         double element = row[columns[skip]];
         if (element != 0.0)
-            sum += sign * element * KSM_submatrix_determinant(n - 1, matrix, rows, minor, depth + 1);
+            sum +=
+                sign * element * KSM_submatrix_determinant(n - 1, matrix, rows, minor, depth + 1);
     }
     return sum;
 }

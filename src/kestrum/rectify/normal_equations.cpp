@@ -54,8 +54,7 @@ void build_normal_equations(int count, const double *cells, const double *fits,
     if (std::getenv("KSM_GCP_DEBUG") != nullptr) {
         FILE *out = ksm_ReturnStdErr();
         for (int order = 1; order <= 3; ++order)
-            print_system(out, order, matrices[order - 1], sides[order - 1],
-                         2 * kTermCount[order]);
+            print_system(out, order, matrices[order - 1], sides[order - 1], 2 * kTermCount[order]);
         fflush(out);
     }
 }

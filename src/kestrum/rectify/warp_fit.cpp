@@ -125,8 +125,7 @@ int term_index(int px, int py) {
 // and the rounding error e of a term X^a Y^b is carried into the lower terms as
 // e * (X^a Y^b - (X - cx)^a (Y - cy)^b): near the control points the rounded set then differs
 // from the fit only by e * (X - cx)^a (Y - cy)^b, however large the terms are at the origin.
-void expand(int m, const double *scaled, double cx, double cy, double sx, double sy,
-            double *out) {
+void expand(int m, const double *scaled, double cx, double cy, double sx, double sy, double *out) {
     long double acc[10] = {};
     // Adds c * (X - cx)^a (Y - cy)^b, expanded, to acc, leaving out the term X^a Y^b itself
     // when `lower_only`.

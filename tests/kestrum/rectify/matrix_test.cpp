@@ -113,7 +113,7 @@ TEST(LuFactorisation, StridedRowsBeyondTheOrder) {
     lufact(a, 4, 2, pivots, &info);
     ASSERT_EQ(info, 0);
     EXPECT_EQ(pivots[0], 1); // |6| > |4|
-    double b[] = {10, 12}; // solution (1, 2)
+    double b[] = {10, 12};   // solution (1, 2)
     backsub(a, 4, 2, pivots, b);
     EXPECT_NEAR(b[0], 1.0, 1e-14);
     EXPECT_NEAR(b[1], 2.0, 1e-14);
@@ -345,8 +345,7 @@ TEST(NormalEquations, BlocksSumsAndResults) {
     safe_free(M2[0]);
 
     std::vector<double> ten(20, 1.0);
-    ASSERT_EQ(ld_reg_mat(10, ten.data(), ten.data(), &M[0], &R[0], &M[1], &R[1], &M[2], &R[2]),
-              0);
+    ASSERT_EQ(ld_reg_mat(10, ten.data(), ten.data(), &M[0], &R[0], &M[1], &R[1], &M[2], &R[2]), 0);
     safe_free(M[0]);
 }
 
@@ -360,9 +359,8 @@ TEST(NormalEquations, RefusalsAndDebugOutput) {
     });
     EXPECT_EQ(out, "");
     EXPECT_EQ(M[0], nullptr);
-    out = kestrum_test::capture_library_errors([&] {
-        EXPECT_EQ(ld_reg_mat(3, p, p, &M[0], &R[0], &M[1], &R[1], &M[2], &R[2]), 3);
-    });
+    out = kestrum_test::capture_library_errors(
+        [&] { EXPECT_EQ(ld_reg_mat(3, p, p, &M[0], &R[0], &M[1], &R[1], &M[2], &R[2]), 3); });
     safe_free(M[0]);
     EXPECT_EQ(out.rfind("LD_REG_MAT: Matrix 1:\n3.000000 3.000000 3.000000 0.000000 0.000000 "
                         "0.000000 \n",

@@ -24,8 +24,8 @@ namespace {
 
 // Terms in their fixed order, in long double for reference values.
 void terms(long double x, long double y, long double *t) {
-    const long double v[10] = {1, x, y, x * y, x * x, y * y, x * x * y, x * y * y, x * x * x,
-                               y * y * y};
+    const long double v[10] = {1,     x,         y,         x * y,     x * x,
+                               y * y, x * x * y, x * y * y, x * x * x, y * y * y};
     for (int k = 0; k < 10; ++k)
         t[k] = v[k];
 }
@@ -264,8 +264,8 @@ TEST(WarpFit, AgreesWithGdalGcpTransformer) {
         ASSERT_EQ(cells.size(), geo.size());
         for (size_t i = 0; i < geo.size(); ++i) {
             double u, v;
-            warp_xy(set, kestrum::rectify::coefficient_count(t.order), geo[i].first,
-                    -geo[i].second, &u, &v);
+            warp_xy(set, kestrum::rectify::coefficient_count(t.order), geo[i].first, -geo[i].second,
+                    &u, &v);
             EXPECT_NEAR(u, cells[i].first, 1e-6) << "order " << t.order << " point " << i;
             EXPECT_NEAR(v, cells[i].second, 1e-6) << "order " << t.order << " point " << i;
         }
@@ -301,10 +301,8 @@ TEST(WarpFit, RawSpaceIsNotNegatedAndGeographicXIsNormalised) {
         Warp w;
         rectify_test::set_space(&w->CoordinateSpace, "WGS84", c.projection, c.type);
         w->WarpOrder = 1;
-        rectify_test::set_points(w.get(), {{0, 0, 0, 0, 0},
-                                           {1, 0, 1, 0, 0},
-                                           {0, 1, 0, 1, 0},
-                                           {5, 5, c.x, 0, 0, false}});
+        rectify_test::set_points(
+            w.get(), {{0, 0, 0, 0, 0}, {1, 0, 1, 0, 0}, {0, 1, 0, 1, 0}, {5, 5, c.x, 0, 0, false}});
         ASSERT_EQ(kestrum::rectify::fit_warp_polynomials(w.get()), 0);
         EXPECT_NEAR(w->ControlPoints[3].ToX, c.want, 1e-12) << c.x;
     }
@@ -360,7 +358,7 @@ TEST(WarpFit, UsableOrderFollowsPointsAndWarpOrder) {
     struct Case {
         int points, warp_order, usable;
     };
-    const Case cases[] = {{3, 3, 1}, {5, 3, 1}, {6, 3, 2}, {9, 3, 2}, {10, 3, 3},
+    const Case cases[] = {{3, 3, 1},  {5, 3, 1},  {6, 3, 2},  {9, 3, 2}, {10, 3, 3},
                           {10, 1, 1}, {10, 2, 2}, {10, 0, 0}, {2, 3, 0}};
     for (const Case &c : cases) {
         Warp w;
