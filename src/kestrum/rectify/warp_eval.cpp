@@ -20,35 +20,49 @@ inline int terms_of(int count) {
 extern "C" {
 
 int warp_xy(const double *c, int count, double x, double y, double *u, double *v) {
-    const int m = terms_of(count);
-    const double *U = c, *V = c + m;
-    double su = 0.0, sv = 0.0;
-    if (m >= 3) {
-        su = U[0] + U[1] * x + U[2] * y;
-        sv = V[0] + V[1] * x + V[2] * y;
-    }
-    if (m >= 6) {
+    switch (count) {
+    case 6:
+        *u = c[0] + c[1] * x + c[2] * y;
+        *v = c[3] + c[4] * x + c[5] * y;
+        return 0;
+    case 12: {
         const double xy = x * y, xx = x * x, yy = y * y;
-        su = su + U[3] * xy + U[4] * xx + U[5] * yy;
-        sv = sv + V[3] * xy + V[4] * xx + V[5] * yy;
+        *u = c[0] + c[1] * x + c[2] * y + c[3] * xy + c[4] * xx + c[5] * yy;
+        *v = c[6] + c[7] * x + c[8] * y + c[9] * xy + c[10] * xx + c[11] * yy;
+        return 0;
     }
-    if (m >= 10) {
-        // In map coordinates of the order of 10^6 the cubic terms reach 10^18 times their
-        // coefficients and cancel each other down to a few thousand cells: the sum is formed
-        // in extended precision so that it loses no more than the coefficients hold.
-        const long double X = x, Y = y;
-        const long double xy = X * Y, xx = X * X, yy = Y * Y;
-        const long double t[10] = {1, X, Y, xy, xx, yy, xx * Y, X * yy, xx * X, yy * Y};
-        long double lu = 0, lv = 0;
-        for (int k = 0; k < 10; ++k) {
-            lu += U[k] * t[k];
-            lv += V[k] * t[k];
+    default:
+        break;
+    }
+    const int m = terms_of(count);
+    if (m < 10) {
+        // A set of another size: the terms it has, in order.
+        double t[10], su = 0.0, sv = 0.0;
+        const double xy = x * y, xx = x * x, yy = y * y;
+        const double all[10] = {1, x, y, xy, xx, yy, xx * y, x * yy, xx * x, yy * y};
+        for (int k = 0; k < m; ++k)
+            t[k] = all[k];
+        for (int k = 0; k < m; ++k) {
+            su += c[k] * t[k];
+            sv += c[m + k] * t[k];
         }
-        su = static_cast<double>(lu);
-        sv = static_cast<double>(lv);
+        *u = su;
+        *v = sv;
+        return 0;
     }
-    *u = su;
-    *v = sv;
+    // In map coordinates of the order of 10^6 the cubic terms reach 10^18 times their
+    // coefficients and cancel each other down to a few thousand cells: the sum is formed in
+    // extended precision so that it loses no more than the coefficients hold.
+    const long double X = x, Y = y;
+    const long double xy = X * Y, xx = X * X, yy = Y * Y;
+    const long double t[10] = {1, X, Y, xy, xx, yy, xx * Y, X * yy, xx * X, yy * Y};
+    long double lu = 0, lv = 0;
+    for (int k = 0; k < 10; ++k) {
+        lu += c[k] * t[k];
+        lv += c[10 + k] * t[k];
+    }
+    *u = static_cast<double>(lu);
+    *v = static_cast<double>(lv);
     return 0;
 }
 
