@@ -3,8 +3,8 @@
 
 #include "kestrum/blocktext/record_support.h"
 #include "kestrum/platform/paths.h"
-#include "kestrum/rectify/gridproject.h"
 #include "kestrum/records/rasterinfo.h"
+#include "kestrum/rectify/gridproject.h"
 
 #include <cfloat>
 #include <climits>
@@ -59,8 +59,10 @@ const KssEnum cell_types[] = {
 };
 
 const KssEnum interpolations[] = {
-    {Interpolation_Unknown, "Unknown"},   {Interpolation_Triangle, "Triangle"},
-    {Interpolation_Akima, "Akima"},       {Interpolation_Mincurve, "Mincurve"},
+    {Interpolation_Unknown, "Unknown"},
+    {Interpolation_Triangle, "Triangle"},
+    {Interpolation_Akima, "Akima"},
+    {Interpolation_Mincurve, "Mincurve"},
     {0, nullptr},
 };
 

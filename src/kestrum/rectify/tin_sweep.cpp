@@ -5,7 +5,7 @@
 
 #include "tin_sweep.h"
 
-#include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -147,7 +147,7 @@ void *Sweep::counted_alloc(size_t bytes) {
         std::snprintf(text, sizeof text,
                       "Insufficient memory processingsite %d (%lld bytes in use)\n", next_index_,
                       g_alloc_total);
-        KSS_setup_error(12, text);
+        kss_error::internal_error(text);
         throw Failure{};
     }
     g_alloc_total += static_cast<long long>(bytes);
@@ -433,7 +433,7 @@ void Sweep::write_triangle(const Site *a, const Site *b, const Site *c) {
         const size_t room = static_cast<size_t>(triangle_room_) + triangle_step_;
         void *grown = std::realloc(triangles_, room * sizeof(TinTriangle));
         if (grown == nullptr) {
-            KSS_setup_error(12, "Insufficient memory to create tin");
+            kss_error::internal_error("Insufficient memory to create tin");
             throw Failure{};
         }
         triangles_ = static_cast<TinTriangle *>(grown);
@@ -496,7 +496,7 @@ int Sweep::run(TinTriangle **triangles, int32_t *triangle_count, int32_t *in_run
         triangles_ = static_cast<TinTriangle *>(
             std::malloc(static_cast<size_t>(triangle_step_) * sizeof(TinTriangle)));
         if (triangles_ == nullptr) {
-            KSS_setup_error(12, "Insufficient memory to create tin");
+            kss_error::internal_error("Insufficient memory to create tin");
             throw Failure{};
         }
         triangle_room_ = triangle_step_;

@@ -7,7 +7,7 @@
 
 #include "warp_fit.h"
 
-#include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/warp_control.h"
 #include "normal_equations.h"
@@ -187,7 +187,7 @@ double *coefficient_set(WarpControl *w, int order) {
 int fit_warp_polynomials(WarpControl *w) {
     const int n = count_enabled_points(w);
     if (n < 3)
-        return KSS_setup_error(176);
+        return kss_error::control_points_required();
     for (int order = 1; order <= 3; ++order)
         std::memset(coefficient_set(w, order), 0, sizeof(double) * coefficient_count(order));
     normalise_output_x(w);
@@ -243,7 +243,7 @@ int fit_warp_polynomials(WarpControl *w) {
     const int asked = w->WarpOrder > 1 ? w->WarpOrder : 1;
     for (int order = 1; order <= 3 && order <= asked; ++order)
         if (failed[order])
-            return KSS_setup_error(180);
+            return kss_error::cannot_solve_equation();
     return 0;
 }
 

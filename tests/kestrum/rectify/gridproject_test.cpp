@@ -3,8 +3,8 @@
 
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
-#include "kestrum/rectify/gridproject.h"
 #include "kestrum/records/rasterinfo.h"
+#include "kestrum/rectify/gridproject.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -239,7 +239,8 @@ TEST(GridProject, RoundTripOfEveryMember) {
     EXPECT_EQ(l->next->interpolation, Interpolation_Akima);
     EXPECT_EQ(p.p->grids->output_extents->TopLeftCorner.y, 200.0);
     EXPECT_EQ(std::string(p.p->grids->output), dir.file("out/heights.kss"));
-    EXPECT_STREQ(l->inputs->next->DataSourceSpecification[0], ("file=" + dir.file("in/b.txt")).c_str());
+    EXPECT_STREQ(l->inputs->next->DataSourceSpecification[0],
+                 ("file=" + dir.file("in/b.txt")).c_str());
     ASSERT_EQ(ep_KSMProjectinfo(p.p, dir.file("out.kgp").c_str()), 0);
     EXPECT_EQ(kestrum_test::read_file(dir.file("out.kgp")), text);
 }

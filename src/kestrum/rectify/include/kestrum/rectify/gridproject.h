@@ -66,12 +66,12 @@ struct KSMProjectgridinfo {
     KSMProjectgridinfo *prev;
     char *output; // output dataset, absolute once read
     char *name;
-    CellInfo cellinfo;  // Xdimension and Ydimension: output cell sizes in metres
-    int32_t cell_type;  // CellTypeCode
+    CellInfo cellinfo; // Xdimension and Ydimension: output cell sizes in metres
+    int32_t cell_type; // CellTypeCode
     double null_cell_value;
-    CoordSpace *coordspace;  // output space, owned, or null
-    Extents *output_extents; // owned, or null
-    Extents *input_extents;  // owned, or null: bounds the points read
+    CoordSpace *coordspace;          // output space, owned, or null
+    Extents *output_extents;         // owned, or null
+    Extents *input_extents;          // owned, or null: bounds the points read
     KSMProjectgridlayerinfo *layers; // list pointer
     // Run-time members, not in the file, set by the gridding set-up and the gridding program.
     double output_size; // bytes
@@ -120,7 +120,8 @@ int ep_KSMProjectgridinfo(KSMProjectgridinfo *grid, const char *path);
 int ep_KSMProjectgridlayerinfo(KSMProjectgridlayerinfo *layer, const char *path);
 
 // Deep copies; a null source gives a null copy. Run-time members are not copied.
-int cp_KSMprojectgridlayerinfo(KSMProjectgridlayerinfo **out, const KSMProjectgridlayerinfo *source);
+int cp_KSMprojectgridlayerinfo(KSMProjectgridlayerinfo **out,
+                               const KSMProjectgridlayerinfo *source);
 int cp_KSMprojectgridlayerinputinfo(KSMProjectgridlayerinputinfo **out,
                                     const KSMProjectgridlayerinputinfo *source);
 
