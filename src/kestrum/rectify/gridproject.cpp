@@ -4,6 +4,7 @@
 #include "kestrum/rectify/gridproject.h"
 
 #include "kestrum/blocktext/record_support.h"
+#include "kestrum/records/dshdr.h"
 #include "kestrum/records/rasterinfo.h"
 
 #include <cstdlib>
@@ -188,6 +189,7 @@ int ef_KSMProjectgridinfo(KSMProjectgridinfo *grid) {
     ef_extents(grid->input_extents);
     free_list<KSMProjectgridlayerinfo, ef_KSMProjectgridlayerinfo>(first_of(grid->layers));
     safe_free(grid->work_text);
+    ef_dshdr(grid->dshdr);
     if (grid->layer_buffers) {
         for (int32_t i = 0; i < grid->number_of_layers; ++i)
             std::free(grid->layer_buffers[i]);
