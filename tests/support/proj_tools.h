@@ -68,4 +68,56 @@ inline std::vector<Point3> cs2cs(const std::string &from, const std::string &to,
     return run_proj_tool("cs2cs", "-f %.12f " + from + " +to " + to, points);
 }
 
+// A projection's forward and backward operations, as a base projection registers them.
+using ForwardOp = int (*)(void *, double, double, double *, double *);
+using BackwardOp = int (*)(void *, double, double, double *, double *);
+
+struct ProjTolerances {
+    double metres = 1e-3;     // forward against PROJ
+    double round_trip = 1e-9; // radians: our backward of our own forward
+    double inverse = 1e-3;    // metres on the ground: PROJ's inverse against ours
+};
+
+// Runs points (longitude, latitude in degrees) through the forward operation and compares with
+// PROJ's `proj` from `geo`; runs our result back through the backward operation and compares
+// with the point, and with PROJ's inverse of it (the difference taken as a distance on a sphere
+// of radius a). Returns the largest forward difference in metres.
+inline double compare_with_proj(void *block, ForwardOp forward, BackwardOp backward,
+                                const std::string &geo, const std::string &proj, double a,
+                                const std::vector<Point3> &pts, ProjTolerances tol = {}) {
+    constexpr double deg = 3.14159265358979323846 / 180.0;
+    double largest = 0;
+    const auto expected = cs2cs(geo, proj, pts);
+    EXPECT_EQ(expected.size(), pts.size());
+    if (expected.size() != pts.size())
+        return INFINITY;
+    std::vector<Point3> ours(pts.size());
+    for (size_t i = 0; i < pts.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "at " << pts[i][0] << " " << pts[i][1]);
+        double x = NAN, y = NAN, lon = NAN, lat = NAN;
+        EXPECT_EQ(forward(block, pts[i][0] * deg, pts[i][1] * deg, &x, &y), 0);
+        ours[i] = {x, y, 0};
+        EXPECT_NEAR(x, expected[i][0], tol.metres);
+        EXPECT_NEAR(y, expected[i][1], tol.metres);
+        largest = std::fmax(
+            largest, std::fmax(std::fabs(x - expected[i][0]), std::fabs(y - expected[i][1])));
+        EXPECT_EQ(backward(block, x, y, &lon, &lat), 0);
+        if (std::fabs(pts[i][1]) < 90) // a pole has every longitude
+            EXPECT_NEAR(std::remainder(lon - pts[i][0] * deg, 2 * 3.14159265358979323846), 0,
+                        tol.round_trip);
+        EXPECT_NEAR(lat, pts[i][1] * deg, tol.round_trip);
+    }
+    const auto back = cs2cs(proj, geo, ours);
+    EXPECT_EQ(back.size(), pts.size());
+    for (size_t i = 0; i < back.size() && i < pts.size(); ++i) {
+        double lon = NAN, lat = NAN;
+        EXPECT_EQ(backward(block, ours[i][0], ours[i][1], &lon, &lat), 0);
+        const double dn = (lat / deg - back[i][1]) * deg * a;
+        const double de = std::remainder(lon / deg - back[i][0], 360.0) * deg * a * std::cos(lat);
+        EXPECT_LT(std::hypot(dn, de), tol.inverse)
+            << "inverse of " << ours[i][0] << " " << ours[i][1];
+    }
+    return largest;
+}
+
 } // namespace kestrum_test

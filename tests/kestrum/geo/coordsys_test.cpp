@@ -1,5 +1,6 @@
 #include "gdt_tables.h"
 #include "geo/geo_internal.h"
+#include "geo/projections/usgs.h"
 #include "geo_messages.h"
 #include "kestrum/geo/coordsys.h"
 #include "kestrum/geo/struct_desc.h"
@@ -47,14 +48,6 @@ int test_backward(void *block, double x, double y, double *lon, double *lat) {
     auto *p = static_cast<TestProj *>(block);
     *lon = (x - p->false_east) / (p->radius * p->scale_factor);
     *lat = (y - p->false_north) / (p->radius * p->scale_factor);
-    return 0;
-}
-
-// The "usgs" projection reads no table: nothing to check.
-int usgs_init(void *block, const char *usgs_text) {
-    auto *p = static_cast<TestProj *>(block);
-    p->long_cut = -kPi;
-    std::snprintf(p->usgs, sizeof p->usgs, "%s", usgs_text ? usgs_text : "");
     return 0;
 }
 
@@ -125,7 +118,6 @@ class GeoCoordSys : public ::testing::Test {
         gdt_install_error(collect);
         ASSERT_EQ(gdt_inq_next_base(nullptr), 0); // initialises the library
         ASSERT_EQ(install("testproj", test_init), 0);
-        ASSERT_EQ(install("usgs", usgs_init), 0);
         gdt_combine_error(GDT_SEV_P, 3, "start");
         messages.clear();
     }
@@ -239,14 +231,15 @@ TEST_F(GeoCoordSys, UnitsOfProjectedAndGeodeticSystems) {
 }
 
 TEST_F(GeoCoordSys, UsgsProjectionKeepsItsText) {
-    int id = gdt_crelock_coord_sys("WGS84", "usgs 7", "metres");
+    int id = gdt_crelock_coord_sys("WGS84", "usgs 7 3", "metres");
     ASSERT_GT(id, 0);
     const kestrum::geo::CoordSys *cs = kestrum::geo::coord_sys(id);
     EXPECT_STREQ(cs->projection, "USGS");
-    EXPECT_STREQ(cs->usgs_text, "usgs 7");
-    EXPECT_STREQ(static_cast<TestProj *>(cs->block)->usgs, "usgs 7");
-    EXPECT_EQ(gdt_crelock_coord_sys("WGS84", "USGS 7", "metres"), id + 1);
-    EXPECT_EQ(gdt_crelock_coord_sys("WGS84", "usgs 7", "metres"), id);
+    EXPECT_STREQ(cs->usgs_text, "usgs 7 3");
+    // The key reaches the projection's initialise: "usgs" parses system and zone from it.
+    EXPECT_EQ(static_cast<UsgsBlock *>(cs->block)->system[0], 7);
+    EXPECT_EQ(gdt_crelock_coord_sys("WGS84", "USGS 7 3", "metres"), id + 1);
+    EXPECT_EQ(gdt_crelock_coord_sys("WGS84", "usgs 7 3", "metres"), id);
 }
 
 TEST_F(GeoCoordSys, FieldProjectionMapsTheReferencePlane) {
@@ -472,9 +465,9 @@ TEST_F(GeoCoordSys, CopyIsIndependentAndUnlocked) {
     EXPECT_NE(a->block, b->block);
     EXPECT_NE(a->usgs_text, b->usgs_text);
     EXPECT_STREQ(b->usgs_text, "usgs 9");
-    EXPECT_EQ(std::memcmp(a->block, b->block, sizeof(TestProj)), 0);
+    EXPECT_EQ(std::memcmp(a->block, b->block, sizeof(UsgsBlock)), 0);
     EXPECT_EQ(gdt_delete_coord_sys(&id), 0);
-    EXPECT_EQ(inq_double(copy, "projection", "spheroid.radius"), 6378137.0);
+    EXPECT_EQ(static_cast<UsgsBlock *>(b->block)->system[0], 9); // survives the original
     int none = 398;
     EXPECT_EQ(gdt_copy_coord_sys(&none), -1);
 }
@@ -487,8 +480,8 @@ TEST_F(GeoCoordSys, BaseProjectionList) {
         names.emplace_back(name);
     EXPECT_STREQ(name, "");
     ASSERT_GE(names.size(), 2u);
-    EXPECT_EQ(names[names.size() - 2], "testproj");
-    EXPECT_EQ(names.back(), "usgs");
+    EXPECT_EQ(names[names.size() - 2], "danish_uts");
+    EXPECT_EQ(names.back(), "testproj");
     EXPECT_EQ(static_cast<int>(names.size()), kestrum::geo::base_projection_count());
 }
 

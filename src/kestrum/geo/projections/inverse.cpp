@@ -40,8 +40,8 @@ bool ran_away(double x, double y, double tx, double ty) {
 
 extern "C" {
 
-int gdt_refine_inverse(void *block, gdt_forward_func forward, double tx, double ty, double *lon,
-                       double *lat, double tolerance) {
+int gdt_refine_inverse_bounded(void *block, gdt_forward_func forward, double tx, double ty,
+                               double *lon, double *lat, double tolerance, double min_det) {
     double lam = *lon, phi = *lat;
     double hl = kDegree, hp = kDegree;
     for (int n = 1; n < kMaxIterations; ++n) {
@@ -60,7 +60,7 @@ int gdt_refine_inverse(void *block, gdt_forward_func forward, double tx, double 
         double xp = (x1 - x) / hp, yp = (y1 - y) / hp;
         double xl = (x2 - x) / hl, yl = (y2 - y) / hl;
         double d = xl * yp - yl * xp;
-        if (d == 0 || !std::isfinite(d))
+        if (d == 0 || !std::isfinite(d) || d < min_det)
             break;
         double dl = (yp * dx - xp * dy) / d;
         double dp = (xl * dy - yl * dx) / d;
@@ -71,6 +71,11 @@ int gdt_refine_inverse(void *block, gdt_forward_func forward, double tx, double 
     }
     // Giving up: the first estimate is no answer, so the caller must see a failure.
     return GDT_PROJ_NO_CONVERGENCE;
+}
+
+int gdt_refine_inverse(void *block, gdt_forward_func forward, double tx, double ty, double *lon,
+                       double *lat, double tolerance) {
+    return gdt_refine_inverse_bounded(block, forward, tx, ty, lon, lat, tolerance, -HUGE_VAL);
 }
 
 int gdt_newton_inverse(void *block, gdt_forward_func forward, double tx, double ty, double *lon,

@@ -7,6 +7,15 @@
 
 namespace kestrum::geo {
 
+// Registers the operations and the mode and ends the registration begun by gdt_proj_create.
+// Its result is gdt_proj_end's.
+inline int finish_registration(gdt_init_func init, gdt_forward_func forward,
+                               gdt_backward_func backward, int mode) {
+    gdt_proj_ins_funcs(init, forward, backward);
+    gdt_proj_ins_mode(mode);
+    return gdt_proj_end();
+}
+
 // Registers the ellipsoid parameters under the names the projection registry looks for, the
 // longitude cut, the operations and the mode, and ends the registration begun by
 // gdt_proj_create on `templ`. Its result is gdt_proj_end's.
@@ -16,9 +25,16 @@ int finish_projection(Block &templ, gdt_init_func init, gdt_forward_func forward
     gdt_proj_ins_par("spheroid.radius", &templ.radius, "d");
     gdt_proj_ins_par("spheroid.eccentricity", &templ.eccentricity, "d");
     gdt_proj_ins_par(".long_cut", &templ.long_cut, "d");
-    gdt_proj_ins_funcs(init, forward, backward);
-    gdt_proj_ins_mode(mode);
-    return gdt_proj_end();
+    return finish_registration(init, forward, backward, mode);
+}
+
+// The same for a spherical projection that registers the radius but no eccentricity.
+template <class Block>
+int finish_spherical_projection(Block &templ, gdt_init_func init, gdt_forward_func forward,
+                                gdt_backward_func backward, int mode) {
+    gdt_proj_ins_par("spheroid.radius", &templ.radius, "d");
+    gdt_proj_ins_par(".long_cut", &templ.long_cut, "d");
+    return finish_registration(init, forward, backward, mode);
 }
 
 // The same for a projection of the sphere that registers no eccentricity.

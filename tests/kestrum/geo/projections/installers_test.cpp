@@ -1,5 +1,6 @@
-// The transverse Mercator and cylindrical base projections as registered with the geodetic
-// library, and systems built on them from the shipped tables.
+// The base projections as registered with the geodetic library: their parameters and modes,
+// the full list in table order, the template projection installed on request, and systems
+// built on them from the shipped tables.
 
 #include "geo/geo_internal.h"
 #include "geo/projections/albersea.h"
@@ -18,6 +19,7 @@
 #include "geo/projections/mercator.h"
 #include "geo/projections/obmerc.h"
 #include "geo/projections/tranmerc.h"
+#include "test_support.h"
 
 #include "kestrum/geo/coordsys.h"
 #include "kestrum/geo/struct_desc.h"
@@ -26,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -239,6 +242,128 @@ TEST(InstallersTest, ShippedModifiableRowTakesParameters) {
     EXPECT_NEAR(y, ey, 1e-9);
     gdt_delete_coord_sys(&tm);
     gdt_delete_coord_sys(&geo);
+}
+
+} // namespace
+
+namespace {
+
+TEST(InstallersTest, RegisteredParametersOfTheRemainingProjections) {
+    kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
+    ASSERT_EQ(gdt_inq_next_base(nullptr), 0);
+    const std::vector<std::string> re_cut = {"spheroid.radius", "spheroid.eccentricity",
+                                             "long_cut"};
+    const std::vector<std::string> r_cut = {"spheroid.radius", "long_cut"};
+    auto with = [](std::vector<std::string> a, const std::vector<std::string> &b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    std::vector<std::string> modstero = {"false_east", "false_north", "centre_merid", "centre_lat",
+                                         "num_const"};
+    for (const char *part : {"a", "b"})
+        for (int j = 1; j <= 10; ++j)
+            modstero.push_back(std::string("coeff_") + part + std::to_string(j));
+    struct Case {
+        const char *name;
+        int mode;
+        std::vector<std::string> plain;
+        std::vector<std::string> hidden;
+    };
+    const Case cases[] = {
+        {"mollweid", 1, {"false_east", "false_north", "centre_merid"}, r_cut},
+        {"regpol",
+         0,
+         {"false_east", "false_north", "scale_factor", "centre_merid", "centre_lat"},
+         re_cut},
+        {"modpol", 0, {"centre_merid", "centre_lat", "first_paral", "second_paral"}, re_cut},
+        {"stereo",
+         0,
+         {"false_east", "false_north", "scale_factor", "centre_merid", "origin_lat", "true_lat"},
+         re_cut},
+        {"grinten", 0, {"false_east", "false_north", "centre_merid"}, r_cut},
+        {"sinusoid", 2, {"false_east", "false_north", "centre_merid"}, re_cut},
+        {"dutch", 0, {"false_east", "false_north"}, re_cut},
+        {"swiss", 3, {"false_east", "false_north", "centre_merid", "centre_lat"}, re_cut},
+        {"winktrip",
+         3,
+         {"false_east", "false_north", "scale_factor", "centre_merid", "centre_lat"},
+         re_cut},
+        {"nzmapgrd", 1, {"false_east", "false_north", "centre_merid", "centre_lat"}, re_cut},
+        {"orthog", 0, {"false_east", "false_north", "origin_lat", "origin_long"}, re_cut},
+        {"modstero", 0, modstero, re_cut},
+        {"robinson", 1, {"false_east", "false_north", "centre_merid"}, re_cut},
+        {"usgs", 1, {}, {}},
+        {"danish_uts", 0, {"sub_proj_type", "xdirection"}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kestrum::geo::BaseProjection *b = find_base(c.name);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->mode, c.mode);
+        EXPECT_EQ(walk(b->desc, "init-."), c.plain);
+        EXPECT_EQ(walk(b->desc, "init"), with(c.plain, c.hidden));
+        const bool has_radius =
+            std::find(c.hidden.begin(), c.hidden.end(), "spheroid.radius") != c.hidden.end();
+        EXPECT_EQ(b->radius_offset >= 0, has_radius);
+        EXPECT_EQ(b->ecc_offset >= 0, c.hidden.size() == 3);
+    }
+}
+
+TEST(InstallersTest, TemplateProjectionOnRequest) {
+    kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
+    ASSERT_EQ(gdt_inq_next_base(nullptr), 0);
+    EXPECT_LT(kestrum::geo::find_base_projection("xxxx"), 0);
+    ASSERT_EQ(gdt_xxxx_install(), 0);
+    const int index = kestrum::geo::find_base_projection("xxxx");
+    ASSERT_GE(index, 0);
+    kestrum::geo::BaseProjection *base = kestrum::geo::base_projection(index);
+    EXPECT_EQ(base->mode, 1);
+    std::vector<double> block(static_cast<size_t>(base->block_size) / sizeof(double), 0.0);
+    char query[64] = "centre_merid", type[4] = "d";
+    const double lon0 = 0.5;
+    ASSERT_EQ(struct_mod(base->desc, block.data(), query, type, &lon0), 0);
+    std::string text = kestrum_test::capture_library_output(
+        [&] { EXPECT_EQ(base->init(block.data(), nullptr), 0); });
+    EXPECT_EQ(text, "\n gdt_xxxx_init() not yet implemented ");
+    double cut = 0;
+    std::strcpy(query, "long_cut");
+    ASSERT_EQ(struct_inq(base->desc, block.data(), query, type, &cut, 0), 0);
+    EXPECT_DOUBLE_EQ(cut, 0.5 - M_PI);
+    double x = 7, y = 7;
+    text = kestrum_test::capture_library_output(
+        [&] { EXPECT_EQ(base->forward(block.data(), 0.1, 0.2, &x, &y), 0); });
+    EXPECT_EQ(text, "\n gdt_xxxx_forward() not yet implemented ");
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    text = kestrum_test::capture_library_output(
+        [&] { EXPECT_EQ(base->backward(block.data(), 0.1, 0.2, &x, &y), 0); });
+    EXPECT_EQ(text, "\n gdt_xxxx_backward() not yet implemented ");
+}
+
+TEST(InstallersTest, EveryBaseProjectionInTableOrder) {
+    kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
+    std::vector<std::string> names;
+    char name[GDT_NAME_SIZE];
+    ASSERT_EQ(gdt_inq_next_base(nullptr), 0);
+    while (gdt_inq_next_base(name) == 0)
+        names.emplace_back(name);
+    const std::vector<std::string> table = {
+        "coniced",  "lambert1", "lambert2", "mollweid",  "mercator", "tranmerc", "stm",
+        "utm",      "albersea", "regpol",   "modpol",    "azimuted", "obmerc_b", "stereo",
+        "grinten",  "lambazea", "sinusoid", "eckertiv",  "eckertvi", "placaree", "cassini",
+        "bioconco", "dutch",    "borneo",   "swiss",     "winktrip", "nzmapgrd", "labordom",
+        "bonne",    "orthog",   "gnomonic", "modstero",  "robinson", "lamcon1",  "lamcon2",
+        "obmerc_c", "usgs",     "millercy", "danish_uts"};
+    // Every installed projection sits at its place in the table.
+    std::vector<std::string> expected;
+    for (const std::string &n : table)
+        if (std::find(names.begin(), names.end(), n) != names.end())
+            expected.push_back(n);
+    EXPECT_EQ(names, expected);
+    for (const char *mine :
+         {"mollweid", "regpol", "modpol", "stereo", "grinten", "sinusoid", "dutch", "swiss",
+          "winktrip", "nzmapgrd", "orthog", "modstero", "robinson", "usgs", "danish_uts"})
+        EXPECT_NE(std::find(names.begin(), names.end(), mine), names.end()) << mine;
 }
 
 } // namespace

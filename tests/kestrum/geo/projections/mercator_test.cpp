@@ -19,38 +19,6 @@ constexpr double wgs84_a = 6378137.0;
 constexpr double wgs84_es = 0.00669437999014;
 constexpr double sphere_r = 6371000.0;
 
-typedef int (*fwd_fn)(void *, double, double, double *, double *);
-typedef int (*inv_fn)(void *, double, double, double *, double *);
-
-// Forward and inverse against PROJ to 1 mm (inverse differences as ground distance on a
-// sphere of radius a), and our round trip to 1e-9 rad.
-void compare_with_proj(void *block, fwd_fn forward, inv_fn backward, const std::string &geo,
-                       const std::string &proj, double a, const std::vector<Point3> &pts) {
-    const auto expected = kestrum_test::cs2cs(geo, proj, pts);
-    ASSERT_EQ(expected.size(), pts.size());
-    std::vector<Point3> ours(pts.size());
-    for (size_t i = 0; i < pts.size(); ++i) {
-        SCOPED_TRACE(testing::Message() << pts[i][0] << " " << pts[i][1]);
-        double x, y, lon, lat;
-        ASSERT_EQ(forward(block, pts[i][0] * deg, pts[i][1] * deg, &x, &y), 0);
-        ours[i] = {x, y, 0};
-        EXPECT_NEAR(x, expected[i][0], 1e-3);
-        EXPECT_NEAR(y, expected[i][1], 1e-3);
-        ASSERT_EQ(backward(block, x, y, &lon, &lat), 0);
-        EXPECT_NEAR(lon, pts[i][0] * deg, 1e-9);
-        EXPECT_NEAR(lat, pts[i][1] * deg, 1e-9);
-    }
-    const auto back = kestrum_test::cs2cs(proj, geo, ours);
-    ASSERT_EQ(back.size(), pts.size());
-    for (size_t i = 0; i < pts.size(); ++i) {
-        double lon, lat;
-        ASSERT_EQ(backward(block, ours[i][0], ours[i][1], &lon, &lat), 0);
-        const double dn = (lat / deg - back[i][1]) * deg * a;
-        const double de = std::remainder(lon / deg - back[i][0], 360.0) * deg * a * std::cos(lat);
-        EXPECT_LT(std::hypot(dn, de), 1e-3) << ours[i][0] << " " << ours[i][1];
-    }
-}
-
 std::vector<Point3> world_points(double lon0, double max_lat) {
     std::vector<Point3> pts;
     for (double lat = -max_lat; lat <= max_lat + 1e-9; lat += max_lat / 6)
@@ -73,9 +41,9 @@ TEST(MercatorTest, MercatorMatchesProj) {
         std::snprintf(proj, sizeof proj, "+proj=merc +x_0=%.3f +y_0=%.3f +k_0=%.6f +lon_0=%.6f %s",
                       c.fe, c.fn, c.k0, c.lon0, ell);
         SCOPED_TRACE(proj);
-        compare_with_proj(&b, gdt_mercator_forward, gdt_mercator_backward,
-                          std::string("+proj=longlat ") + ell, proj, wgs84_a,
-                          world_points(c.lon0, 84));
+        kestrum_test::compare_with_proj(&b, gdt_mercator_forward, gdt_mercator_backward,
+                                        std::string("+proj=longlat ") + ell, proj, wgs84_a,
+                                        world_points(c.lon0, 84));
     }
 }
 
@@ -111,9 +79,9 @@ TEST(MercatorTest, MillerMatchesProjAndIgnoresFalseOrigin) {
         std::snprintf(sph, sizeof sph, "+R=%.3f", sphere_r);
         std::snprintf(proj, sizeof proj, "+proj=mill +lon_0=%.6f %s", lon0, sph);
         SCOPED_TRACE(proj);
-        compare_with_proj(&b, gdt_millercy_forward, gdt_millercy_backward,
-                          std::string("+proj=longlat ") + sph, proj, sphere_r,
-                          world_points(lon0, 89));
+        kestrum_test::compare_with_proj(&b, gdt_millercy_forward, gdt_millercy_backward,
+                                        std::string("+proj=longlat ") + sph, proj, sphere_r,
+                                        world_points(lon0, 89));
     }
     MillerBlock b{0, 0, 0, sphere_r, 0, 0};
     MillerBlock shifted{123456, -98765, 0, sphere_r, 0, 0};
@@ -145,9 +113,9 @@ TEST(MercatorTest, PlateCarreeMatchesProj) {
                       "+proj=eqc +x_0=%.3f +y_0=%.3f +lon_0=%.6f +lat_ts=%.6f %s", c.fe, c.fn,
                       c.lon0, c.lat1, sph);
         SCOPED_TRACE(proj);
-        compare_with_proj(&b, gdt_placaree_forward, gdt_placaree_backward,
-                          std::string("+proj=longlat ") + sph, proj, sphere_r,
-                          world_points(c.lon0, 90));
+        kestrum_test::compare_with_proj(&b, gdt_placaree_forward, gdt_placaree_backward,
+                                        std::string("+proj=longlat ") + sph, proj, sphere_r,
+                                        world_points(c.lon0, 90));
     }
     // Standard parallel on the equator: the plain equidistant cylindrical.
     PlateCarreeBlock b{0, 0, 0, 0, sphere_r, 0, 0, 0};

@@ -77,31 +77,8 @@ std::vector<Point3> zone_points(double lon0, double lat0 = 0) {
 // our own round trip (1e-9 rad).
 void compare_with_proj(TranmercBlock &b, const std::string &proj, const Ellipsoid &e,
                        const std::vector<Point3> &pts) {
-    const std::string geo = "+proj=longlat " + proj_ellipsoid(e);
-    const auto expected = kestrum_test::cs2cs(geo, proj, pts);
-    ASSERT_EQ(expected.size(), pts.size());
-    std::vector<Point3> ours(pts.size());
-    for (size_t i = 0; i < pts.size(); ++i) {
-        double x, y;
-        ASSERT_EQ(gdt_tranmerc_forward(&b, pts[i][0] * deg, pts[i][1] * deg, &x, &y), 0);
-        ours[i] = {x, y, 0};
-        EXPECT_NEAR(x, expected[i][0], 1e-3) << pts[i][0] << " " << pts[i][1];
-        EXPECT_NEAR(y, expected[i][1], 1e-3) << pts[i][0] << " " << pts[i][1];
-        double lon, lat;
-        ASSERT_EQ(gdt_tranmerc_backward(&b, x, y, &lon, &lat), 0);
-        EXPECT_NEAR(lon, pts[i][0] * deg, 1e-9) << pts[i][0] << " " << pts[i][1];
-        EXPECT_NEAR(lat, pts[i][1] * deg, 1e-9) << pts[i][0] << " " << pts[i][1];
-    }
-    const auto back = kestrum_test::cs2cs(proj, geo, ours);
-    ASSERT_EQ(back.size(), pts.size());
-    for (size_t i = 0; i < pts.size(); ++i) {
-        double lon, lat;
-        ASSERT_EQ(gdt_tranmerc_backward(&b, ours[i][0], ours[i][1], &lon, &lat), 0);
-        const double ground_lat = (lat / deg - back[i][1]) * deg * e.a;
-        const double ground_lon =
-            std::remainder(lon / deg - back[i][0], 360.0) * deg * e.a * std::cos(lat);
-        EXPECT_LT(std::hypot(ground_lat, ground_lon), 1e-3) << ours[i][0] << " " << ours[i][1];
-    }
+    kestrum_test::compare_with_proj(&b, gdt_tranmerc_forward, gdt_tranmerc_backward,
+                                    "+proj=longlat " + proj_ellipsoid(e), proj, e.a, pts);
 }
 
 TEST(TranmercTest, UtmMatchesProjWithinTheZone) {

@@ -128,6 +128,10 @@ int gdt_xxxx_install(void); // template, not in the start-up list
 // Inverse by refinement: 0 on convergence, -2 when it gives up (lon, lat then unchanged).
 int gdt_refine_inverse(void *block, gdt_forward_func forward, double x, double y, double *lon,
                        double *lat, double tolerance);
+// The same, also giving up where the determinant of the difference quotients falls below
+// min_det.
+int gdt_refine_inverse_bounded(void *block, gdt_forward_func forward, double x, double y,
+                               double *lon, double *lat, double tolerance, double min_det);
 // Bounded Newton inverse with resets: 0, -2 (no convergence, beyond the pole) or the status
 // of a failing forward evaluation.
 int gdt_newton_inverse(void *block, gdt_forward_func forward, double x, double y, double *lon,

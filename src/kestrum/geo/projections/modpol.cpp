@@ -1,0 +1,184 @@
+// Modified polyconic of the International Map of the World ("modpol"): each sheet bounded by two
+// parallels, two meridians true to scale, all meridians straight. After Snyder, Map
+// Projections: A Working Manual, chapter 18.
+
+#include "projections/modpol.h"
+#include "projections/registration.h"
+
+#include "kestrum/geo/struct_desc.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double degree = M_PI / 180.0;
+constexpr double small = 1e-7;
+
+ModpolBlock templ;
+
+// Radius of the parallel phi as a cone: N cot(phi).
+double parallel_radius(const ModpolBlock *b, double phi) {
+    const double s = std::sin(phi);
+    return b->radius / std::sqrt(1.0 - b->e2 * s * s) / std::tan(phi);
+}
+
+} // namespace
+
+extern "C" {
+
+int gdt_modpol_band(double phi2, ModpolBlock *b) {
+    const double n = 1.0 + std::floor((std::fabs(phi2) / degree + 0.5) / 4.0);
+    if (!(n <= 21))
+        return -2;
+    b->true_scale_dlam = (n <= 15 ? 2.0 : n <= 19 ? 4.0 : 8.0) * degree;
+    return 0;
+}
+
+int gdt_modpol_init(void *block, const char *) {
+    auto *b = static_cast<ModpolBlock *>(block);
+    const double a = b->radius;
+    const double phi1 = b->first_paral;
+    const double phi2 = b->second_paral;
+    b->long_cut = b->centre_merid - M_PI;
+    b->e2 = b->eccentricity * b->eccentricity;
+    b->centre_lat = phi2;
+    b->true_scale_dlam = 0;
+    const int band = gdt_modpol_band(phi2, b);
+    const double dls = b->true_scale_dlam;
+    b->rho1 = b->sin_phi1 = b->rho2 = b->sin_phi2 = 0;
+    if (std::fabs(phi1) >= small) {
+        b->rho1 = parallel_radius(b, phi1);
+        b->sin_phi1 = std::sin(phi1);
+    }
+    if (std::fabs(phi2) >= small) {
+        b->rho2 = parallel_radius(b, phi2);
+        b->sin_phi2 = std::sin(phi2);
+    }
+    // The true-scale meridian's points on the bounding parallels, each found as the forward
+    // finds it: on a parallel at the equator the meridian is a straight line of length a dlam.
+    double x1 = a * dls, y1 = 0, x2 = a * dls, y2 = 0;
+    if (std::fabs(phi1) >= small) {
+        x1 = b->rho1 * std::sin(dls * b->sin_phi1);
+        y1 = b->rho1 * (1.0 - std::cos(dls * b->sin_phi1));
+    }
+    if (std::fabs(phi2) >= small) {
+        x2 = b->rho2 * std::sin(dls * b->sin_phi2);
+        y2 = b->rho2 * (1.0 - std::cos(dls * b->sin_phi2));
+    }
+    gdt_snyder_init_3_21(b->eccentricity, a, b->meridian);
+    b->m1 = gdt_snyder_eqn_3_21(phi1, b->meridian);
+    b->m2 = gdt_snyder_eqn_3_21(phi2, b->meridian);
+    const double dm = b->m2 - b->m1;
+    const double dx = x2 - x1;
+    const double d = std::sqrt(dm * dm - dx * dx) + y1;
+    b->y2 = d - y2;
+    b->ya = (b->m2 * y1 - b->m1 * d) / dm;
+    b->yb = (d - y1) / dm;
+    b->xa = (b->m2 * x1 - b->m1 * x2) / dm;
+    b->xb = dx / dm;
+    b->y1_scratch = 0;
+    // Equal bounding parallels (no meridian length between them) or a sheet too short for
+    // its true-scale meridians leave the interpolation undefined.
+    if (!(std::fabs(dm) > 0) || !std::isfinite(b->ya + b->yb + b->xa + b->xb + b->y2))
+        return -2;
+    return band;
+}
+
+int gdt_modpol_forward(void *block, double lon, double lat, double *x, double *y) {
+    auto *b = static_cast<ModpolBlock *>(block);
+    const double a = b->radius;
+    const double dlam = lon - b->centre_merid;
+    if (std::fabs(lat) < small) {
+        b->y1_scratch = 0;
+        *x = a * dlam;
+        *y = 0;
+        return 0;
+    }
+    const double rho = parallel_radius(b, lat);
+    const double m = gdt_snyder_eqn_3_21(lat, b->meridian);
+    const double xb = b->xa + b->xb * m;
+    const double yb = b->ya + b->yb * m;
+    const double yc = yb - rho + std::copysign(std::sqrt(rho * rho - xb * xb), lat);
+    double x1, x2, yt2;
+    if (std::fabs(b->first_paral) >= small) {
+        x1 = b->rho1 * std::sin(dlam * b->sin_phi1);
+        b->y1_scratch = b->rho1 * (1.0 - std::cos(dlam * b->sin_phi1));
+    } else {
+        b->y1_scratch = 0;
+        x1 = a * dlam;
+    }
+    if (std::fabs(b->second_paral) >= small) {
+        x2 = b->rho2 * std::sin(dlam * b->sin_phi2);
+        yt2 = b->rho2 * (1.0 - std::cos(dlam * b->sin_phi2)) + b->y2;
+    } else {
+        x2 = a * dlam;
+        yt2 = b->y2;
+    }
+    // The meridian is the straight line through its points on the two bounding parallels;
+    // intersect it with this parallel's circle.
+    const double l = (x2 - x1) / (yt2 - b->y1_scratch);
+    const double centre = yc + rho;
+    const double k = x1 + l * (centre - b->y1_scratch);
+    const double w = std::sqrt(rho * rho * (1.0 + l * l) - k * k);
+    const double xo = lat > 0 ? (k - l * w) / (1.0 + l * l) : (k + l * w) / (1.0 + l * l);
+    const double dy = std::sqrt(rho * rho - xo * xo);
+    const double yo = lat > 0 ? centre - dy : centre + dy;
+    if (!std::isfinite(xo) || !std::isfinite(yo))
+        return 1; // the meridian misses the parallel: outside the sheet's projection
+    *x = xo;
+    *y = yo;
+    return 0;
+}
+
+int gdt_modpol_backward(void *block, double x, double y, double *lon, double *lat) {
+    auto *b = static_cast<ModpolBlock *>(block);
+    const double phi1 = b->first_paral;
+    double lam = x / (b->radius * std::cos(b->second_paral)) + b->centre_merid;
+    double phi = b->second_paral;
+    for (int iteration = 1;; ++iteration) {
+        if (phi < -M_PI_2)
+            phi = -M_PI - phi;
+        if (phi > M_PI_2)
+            phi = M_PI - phi;
+        if (lam < b->long_cut - 4 * M_PI || lam > b->long_cut + 5 * M_PI)
+            lam = gdt_normal_pi(lam);
+        double xf, yf;
+        const int status = gdt_modpol_forward(b, lam, phi, &xf, &yf);
+        if (status != 0)
+            return status;
+        const double y1 = b->y1_scratch;
+        double phin;
+        if (std::fabs(yf - y1) >= small)
+            phin = phi1 + (phi - phi1) * (y - y1) / (yf - y1);
+        else if (std::fabs(phi - phi1) >= small && std::fabs(y - y1) >= small)
+            return -2;
+        else
+            phin = phi1;
+        if (std::fabs(xf) < small)
+            xf = small;
+        const double lamn = b->centre_merid + (lam - b->centre_merid) * x / xf;
+        if (iteration >= 400)
+            return -2;
+        if (std::fabs(xf - x) <= 1e-4 && std::fabs(yf - y) <= 1e-4 &&
+            std::fabs(phin - phi) <= 1e-12 && std::fabs(lamn - lam) <= 1e-12) {
+            *lon = lam;
+            *lat = phi;
+            return 0;
+        }
+        lam = lamn;
+        phi = phin;
+    }
+}
+
+int gdt_modpol_install(void) {
+    ModpolBlock &t = templ;
+    gdt_proj_create("modpol", &t, sizeof(ModpolBlock));
+    gdt_proj_ins_par("centre_merid", &t.centre_merid, "d");
+    gdt_proj_ins_par("centre_lat", &t.centre_lat, "d");
+    gdt_proj_ins_par("first_paral", &t.first_paral, "d");
+    gdt_proj_ins_par("second_paral", &t.second_paral, "d");
+    return kestrum::geo::finish_projection(t, gdt_modpol_init, gdt_modpol_forward,
+                                           gdt_modpol_backward, 0);
+}
+
+} // extern "C"

@@ -1,0 +1,22 @@
+#pragma once
+// Instance record and operations of the New Zealand Map Grid "nzmapgrd".
+
+extern "C" {
+
+struct NzmapgrdBlock {
+    double false_east;
+    double false_north;
+    double centre_merid; // lambda0
+    double centre_lat;   // phi0
+    double radius;
+    double eccentricity; // registered; the grid's series fix the shape
+    double long_cut;
+    // Derived by the initialise operation.
+    double tolerance; // of the inverse's refinement: a / 6378388000
+};
+
+int gdt_nzmapgrd_init(void *block, const char *usgs_text);
+int gdt_nzmapgrd_forward(void *block, double lon, double lat, double *x, double *y);
+int gdt_nzmapgrd_backward(void *block, double x, double y, double *lon, double *lat);
+
+} // extern "C"

@@ -1,0 +1,93 @@
+// Orthographic ("orthog") on a sphere of the datum's radius, after Snyder, Map Projections: A
+// Working Manual, chapter 20.
+
+#include "projections/orthog.h"
+#include "projections/registration.h"
+
+#include "kestrum/geo/projection_math.h"
+#include "kestrum/geo/struct_desc.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double pole_tolerance = 1e-10;
+
+OrthogBlock templ;
+
+} // namespace
+
+extern "C" {
+
+int gdt_orthog_init(void *block, const char *) {
+    auto *b = static_cast<OrthogBlock *>(block);
+    b->long_cut = b->origin_long - M_PI;
+    b->sin_phi1 = std::sin(b->origin_lat);
+    b->cos_phi1 = std::cos(b->origin_lat);
+    return 0;
+}
+
+int gdt_orthog_forward(void *block, double lon, double lat, double *x, double *y) {
+    const auto *b = static_cast<const OrthogBlock *>(block);
+    const double a = b->radius;
+    const double dlam = lon - b->origin_long;
+    const double sin_phi = std::sin(lat);
+    const double cos_phi = std::cos(lat);
+    const double cos_dlam = std::cos(dlam);
+    const double sin_dlam = std::sin(dlam);
+    const double cos_c = b->sin_phi1 * sin_phi + b->cos_phi1 * cos_phi * cos_dlam;
+    if (!(cos_c >= 0))
+        return 1; // the far hemisphere
+    double xp = a * cos_phi * sin_dlam;
+    if (std::fabs(M_PI_2 - std::fabs(lat)) <= pole_tolerance || std::fabs(sin_dlam) < 1e-7)
+        xp = 0;
+    const double bracket = b->cos_phi1 * sin_phi - b->sin_phi1 * cos_phi * cos_dlam;
+    const double yp = std::fabs(bracket) < 1e-7 ? 0.0 : a * bracket;
+    *x = b->false_east + xp;
+    *y = b->false_north + yp;
+    return 0;
+}
+
+int gdt_orthog_backward(void *block, double x, double y, double *lon, double *lat) {
+    const auto *b = static_cast<const OrthogBlock *>(block);
+    const double a = b->radius;
+    const double xx = x - b->false_east;
+    const double yy = y - b->false_north;
+    const double rho = std::hypot(xx, yy);
+    // Beyond the rim of the disc there is no point of the sphere.
+    if (!(rho / a <= 1.0 + 1e-10))
+        return 1;
+    if (rho < 1e-7) {
+        *lon = b->origin_long;
+        *lat = b->origin_lat;
+        return 0;
+    }
+    const double c = gdt_asin(rho / a);
+    const double sin_c = std::sin(c);
+    const double cos_c = std::cos(c);
+    const double phi = gdt_asin(cos_c * b->sin_phi1 + yy * sin_c * b->cos_phi1 / rho);
+    double lam;
+    if (std::fabs(M_PI_2 - std::fabs(b->origin_lat)) <= pole_tolerance)
+        lam = b->origin_long + (b->origin_lat >= 0 ? std::atan2(xx, -yy) : std::atan2(xx, yy));
+    else if (std::fabs(M_PI_2 - std::fabs(phi)) <= pole_tolerance)
+        lam = b->origin_long;
+    else
+        lam = b->origin_long +
+              std::atan2(xx * sin_c, rho * b->cos_phi1 * cos_c - yy * b->sin_phi1 * sin_c);
+    *lon = lam;
+    *lat = phi;
+    return 0;
+}
+
+int gdt_orthog_install(void) {
+    OrthogBlock &t = templ;
+    gdt_proj_create("orthog", &t, sizeof(OrthogBlock));
+    gdt_proj_ins_par("false_east", &t.false_east, "d");
+    gdt_proj_ins_par("false_north", &t.false_north, "d");
+    gdt_proj_ins_par("origin_lat", &t.origin_lat, "d");
+    gdt_proj_ins_par("origin_long", &t.origin_long, "d");
+    return kestrum::geo::finish_projection(t, gdt_orthog_init, gdt_orthog_forward,
+                                           gdt_orthog_backward, 0);
+}
+
+} // extern "C"

@@ -1,0 +1,188 @@
+// Regular (American) polyconic ("regpol") on the ellipsoid, with a scale factor and a false
+// origin, after Snyder, Map Projections: A Working Manual, chapter 18.
+
+#include "projections/regpol.h"
+#include "projections/registration.h"
+
+#include "kestrum/geo/struct_desc.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double tolerance = 1e-12;
+constexpr double near_pole = 1.5707963267938965; // pi/2 - 1e-12
+
+RegpolBlock templ;
+
+// Brings a latitude that overshot a pole back into [-pi/2, pi/2].
+double reflect(double phi) {
+    if (phi > M_PI_2)
+        return M_PI - phi;
+    if (phi < -M_PI_2)
+        return -M_PI - phi;
+    return phi;
+}
+
+bool finite_pair(double a, double b) {
+    return std::isfinite(a) && std::isfinite(b);
+}
+
+} // namespace
+
+extern "C" {
+
+void gdt_snyder_init_18_17(double e, double *coeffs) {
+    const double e2 = e * e, e4 = e2 * e2, e6 = e4 * e2;
+    gdt_proj_factors_39(1.0 - e2 / 4.0 - 3.0 * e4 / 64.0 - 5.0 * e6 / 256.0,
+                        -2.0 * (3.0 * e2 / 8.0 + 3.0 * e4 / 32.0 + 45.0 * e6 / 1024.0),
+                        4.0 * (15.0 * e4 / 256.0 + 45.0 * e6 / 1024.0), -6.0 * (35.0 * e6 / 3072.0),
+                        0.0, coeffs);
+}
+
+double gdt_snyder_eqn_18_17(double phi, const double *coeffs) {
+    return gdt_snyder_eqn_3_39(phi, coeffs);
+}
+
+int gdt_regpol_init(void *block, const char *) {
+    auto *b = static_cast<RegpolBlock *>(block);
+    b->long_cut = b->centre_merid - M_PI;
+    b->e2 = b->eccentricity * b->eccentricity;
+    gdt_snyder_init_3_21(b->eccentricity, b->radius, b->meridian);
+    b->m0 = gdt_snyder_eqn_3_21(b->centre_lat, b->meridian);
+    gdt_snyder_init_18_17(b->eccentricity, b->mprime);
+    // The backward divides by k0 and by a.
+    if (!(std::fabs(b->scale_factor * b->radius) > 0) || !std::isfinite(b->m0))
+        return -2;
+    return 0;
+}
+
+int gdt_regpol_forward(void *block, double lon, double lat, double *x, double *y) {
+    const auto *b = static_cast<const RegpolBlock *>(block);
+    const double a = b->radius;
+    const double dlam = gdt_normal_pi(lon - b->centre_merid);
+    double xp, yp;
+    if (std::fabs(lat) >= 1e-7) {
+        const double s = std::sin(lat);
+        const double n_cot = a / std::sqrt(1.0 - b->e2 * s * s) / std::tan(lat);
+        const double e = dlam * s;
+        xp = n_cot * std::sin(e);
+        yp = gdt_snyder_eqn_3_21(lat, b->meridian) - b->m0 + n_cot * (1.0 - std::cos(e));
+    } else {
+        xp = a * dlam;
+        yp = -b->m0;
+    }
+    *x = b->false_east + b->scale_factor * xp;
+    *y = b->false_north + b->scale_factor * yp;
+    return 0;
+}
+
+int gdt_regpol_back_sphere(RegpolBlock *b, double x, double y, double *lon, double *lat) {
+    const double a = b->radius;
+    const double aa = b->centre_lat + y / a;
+    const double bb = x * x / (a * a) + aa * aa;
+    double phi = aa;
+    for (int i = 0; i < 100; ++i) {
+        const double t = std::tan(phi);
+        const double next = phi - (aa * (phi * t + 1.0) - phi - 0.5 * (phi * phi + bb) * t) /
+                                      ((phi - aa) / t - 1.0);
+        if (std::fabs(std::fabs(phi) - std::fabs(next)) <= tolerance)
+            break;
+        phi = next;
+    }
+    const double lam = std::asin(x * std::tan(phi) / a) / std::sin(phi) + b->centre_merid;
+    if (!finite_pair(lam, phi))
+        return 1; // outside the map
+    *lon = lam;
+    *lat = phi;
+    return 0;
+}
+
+int gdt_regpol_back_ellipse(RegpolBlock *b, double x, double y, double *lon, double *lat) {
+    const double a = b->radius;
+    const double e2 = b->e2;
+    const double aa = (b->m0 + y) / a;
+    const double bb = x * x / (a * a) + aa * aa;
+    double phi = reflect(aa);
+    double c = 0;
+    bool nudged_before = false;
+    bool converged = false;
+    int i = 0;
+    while (true) {
+        const bool nudge =
+            std::fabs(std::fabs(phi) - M_PI_2) < tolerance || std::fabs(phi) < tolerance;
+        if (nudge) {
+            if (nudged_before)
+                return -2;
+            phi = phi < 0 ? -near_pole : near_pole;
+        }
+        nudged_before = nudge;
+        const double s = std::sin(phi);
+        c = std::sqrt(1.0 - e2 * s * s) * std::tan(phi);
+        const double ma = gdt_snyder_eqn_3_21(phi, b->meridian) / a;
+        const double mp = gdt_snyder_eqn_18_17(phi, b->mprime);
+        const double s2 = std::sin(2.0 * phi);
+        double next = phi - (aa * (c * ma + 1.0) - ma - 0.5 * (ma * ma + bb) * c) /
+                                (e2 * s2 * (ma * ma + bb - 2.0 * aa * ma) / (4.0 * c) +
+                                 (aa - ma) * (c * mp - 2.0 / s2) - mp);
+        if (i == 0 && std::fabs(next - aa) > std::fabs(aa))
+            next = -next;
+        next = reflect(next);
+        ++i;
+        if (std::fabs(std::fabs(phi) - std::fabs(next)) <= tolerance) {
+            converged = true;
+            break;
+        }
+        if (i >= 100)
+            break;
+        phi = next;
+    }
+    if (!converged || phi > M_PI_2)
+        return -2;
+    const double lam = std::asin(c * x / a) / std::sin(phi) + b->centre_merid;
+    // The series can settle on a latitude that is no solution: check it against the forward.
+    double fx, fy;
+    gdt_regpol_forward(b, lam, phi, &fx, &fy);
+    const double tx = b->false_east + b->scale_factor * x;
+    const double ty = b->false_north + b->scale_factor * y;
+    if (!(std::fabs(fx - tx) <= 1e-4 && std::fabs(fy - ty) <= 1e-4))
+        return 1;
+    *lon = lam;
+    *lat = phi;
+    return 0;
+}
+
+int gdt_regpol_backward(void *block, double x, double y, double *lon, double *lat) {
+    auto *b = static_cast<RegpolBlock *>(block);
+    const double a = b->radius;
+    const double xp = (x - b->false_east) / b->scale_factor;
+    const double yp = (y - b->false_north) / b->scale_factor;
+    if (std::fabs(b->eccentricity) > 1e-12) {
+        if (std::fabs(yp + b->m0) < 1e-12) {
+            *lat = 0;
+            *lon = xp / a + b->centre_merid;
+            return 0;
+        }
+        return gdt_regpol_back_ellipse(b, xp, yp, lon, lat);
+    }
+    if (std::fabs(b->centre_lat * a + yp) < 1e-12) {
+        *lat = 0;
+        *lon = xp / a + b->centre_merid;
+        return 0;
+    }
+    return gdt_regpol_back_sphere(b, xp, yp, lon, lat);
+}
+
+int gdt_regpol_install(void) {
+    RegpolBlock &t = templ;
+    gdt_proj_create("regpol", &t, sizeof(RegpolBlock));
+    gdt_proj_ins_par("false_east", &t.false_east, "d");
+    gdt_proj_ins_par("false_north", &t.false_north, "d");
+    gdt_proj_ins_par("scale_factor", &t.scale_factor, "d");
+    gdt_proj_ins_par("centre_merid", &t.centre_merid, "d");
+    gdt_proj_ins_par("centre_lat", &t.centre_lat, "d");
+    return kestrum::geo::finish_projection(t, gdt_regpol_init, gdt_regpol_forward,
+                                           gdt_regpol_backward, 0);
+}
+
+} // extern "C"

@@ -1,0 +1,69 @@
+// Sinusoidal ("sinusoid") on the ellipsoid, after Snyder, Map Projections: A Working Manual,
+// chapter 30, with the meridian distance and footpoint latitude of chapter 3.
+
+#include "projections/sinusoid.h"
+#include "projections/registration.h"
+
+#include "kestrum/geo/struct_desc.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double pole_tolerance = 1e-10;
+
+SinusoidBlock templ;
+
+} // namespace
+
+extern "C" {
+
+int gdt_sinusoid_init(void *block, const char *) {
+    auto *b = static_cast<SinusoidBlock *>(block);
+    b->long_cut = b->centre_merid - M_PI;
+    b->e2 = b->eccentricity * b->eccentricity;
+    gdt_snyder_init_3_21(b->eccentricity, b->radius, b->meridian);
+    gdt_snyder_init_3_26(b->eccentricity, b->footpoint);
+    return 0;
+}
+
+// The false easting is added to the northing as well; the backward removes it the same way,
+// so that the pair stays consistent.
+int gdt_sinusoid_forward(void *block, double lon, double lat, double *x, double *y) {
+    const auto *b = static_cast<const SinusoidBlock *>(block);
+    const double s = std::sin(lat);
+    *x = b->false_east +
+         b->radius * (lon - b->centre_merid) * std::cos(lat) / std::sqrt(1.0 - b->e2 * s * s);
+    *y = gdt_snyder_eqn_3_21(lat, b->meridian) + b->false_east;
+    return 0;
+}
+
+int gdt_sinusoid_backward(void *block, double x, double y, double *lon, double *lat) {
+    const auto *b = static_cast<const SinusoidBlock *>(block);
+    const double mu = (y - b->false_east) / b->meridian[4];
+    const double phi = mu + gdt_snyder_eqn_3_35(mu, b->footpoint);
+    if (!(std::fabs(phi) <= M_PI_2 + pole_tolerance))
+        return 1; // beyond the poles of the map
+    double lam = b->centre_merid;
+    if (std::fabs(M_PI_2 - std::fabs(phi)) > pole_tolerance) {
+        const double s = std::sin(phi);
+        lam += (x - b->false_east) * std::sqrt(1.0 - b->e2 * s * s) / (b->radius * std::cos(phi));
+    }
+    if (!std::isfinite(lam))
+        return 1;
+    *lon = lam;
+    *lat = phi;
+    return 0;
+}
+
+int gdt_sinusoid_install(void) {
+    SinusoidBlock &t = templ;
+    gdt_proj_create("sinusoid", &t, sizeof(SinusoidBlock));
+    gdt_proj_ins_par("false_east", &t.false_east, "d");
+    gdt_proj_ins_par("false_north", &t.false_north, "d");
+    gdt_proj_ins_par("centre_merid", &t.centre_merid, "d");
+    return kestrum::geo::finish_projection(t, gdt_sinusoid_init, gdt_sinusoid_forward,
+                                           gdt_sinusoid_backward, 2);
+}
+
+} // extern "C"
