@@ -97,27 +97,28 @@ int gdt_danish_uts_poly(double first, double second, double *first_out, double *
                         int grid, int direction, int) {
     const Grid *g = grid_of(grid);
     if (!g || direction == 0)
-        return -1;
+        return GDT_PROJ_GRID_FAILED;
     const bool forward = direction > 0;
     const bool in_window = forward ? inside(first, g->north_min, g->north_max) &&
                                          inside(second, g->east_min, g->east_max)
                                    : inside(first, g->regional_min, g->regional_max) &&
                                          inside(second, g->regional_min, g->regional_max);
     if (!in_window)
-        return -2;
+        return GDT_PROJ_NO_CONVERGENCE;
     double r1, r2, c1, c2;
     evaluate(forward ? g->forward : g->inverse, first, second, &r1, &r2);
     evaluate(forward ? g->inverse : g->forward, r1, r2, &c1, &c2);
     *first_out = r1;
     *second_out = r2;
-    return std::fabs(c1 - first) < check_tolerance && std::fabs(c2 - second) < check_tolerance ? 0
-                                                                                               : -1;
+    const bool checked =
+        std::fabs(c1 - first) < check_tolerance && std::fabs(c2 - second) < check_tolerance;
+    return checked ? GDT_PROJ_OK : GDT_PROJ_GRID_FAILED;
 }
 
 int gdt_danish_uts_tm_setup(TranmercBlock *tm, const DanishUtsBlock *b) {
     const Grid *g = grid_of(b->sub_proj_type);
     if (!g)
-        return -1;
+        return GDT_PROJ_GRID_FAILED;
     *tm = TranmercBlock{};
     tm->zone = g->zone;
     tm->hemisphere = 'N';
@@ -133,22 +134,22 @@ int gdt_danish_uts_tm_setup(TranmercBlock *tm, const DanishUtsBlock *b) {
 }
 
 int gdt_danish_uts_init(void *, const char *) {
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_danish_uts_forward(void *block, double lon, double lat, double *x, double *y) {
     const auto *b = static_cast<const DanishUtsBlock *>(block);
     TranmercBlock tm;
-    if (gdt_danish_uts_tm_setup(&tm, b) != 0)
-        return -1;
+    if (gdt_danish_uts_tm_setup(&tm, b) != GDT_PROJ_OK)
+        return GDT_PROJ_GRID_FAILED;
     double east, north;
     int status = gdt_tranmerc_forward(&tm, lon, lat, &east, &north);
-    if (status != 0)
+    if (status != GDT_PROJ_OK)
         return status;
     double regional_north, regional_east;
     status =
         gdt_danish_uts_poly(north, east, &regional_north, &regional_east, b->sub_proj_type, 1, 0);
-    if (status == -2)
+    if (status == GDT_PROJ_NO_CONVERGENCE)
         return status;
     if (b->xdirection == 1 && regional_east > 0)
         regional_east = -regional_east;
@@ -160,17 +161,17 @@ int gdt_danish_uts_forward(void *block, double lon, double lat, double *x, doubl
 int gdt_danish_uts_backward(void *block, double x, double y, double *lon, double *lat) {
     const auto *b = static_cast<const DanishUtsBlock *>(block);
     TranmercBlock tm;
-    if (gdt_danish_uts_tm_setup(&tm, b) != 0)
-        return -1;
+    if (gdt_danish_uts_tm_setup(&tm, b) != GDT_PROJ_OK)
+        return GDT_PROJ_GRID_FAILED;
     if (b->xdirection == 1 && x < 0)
         x = -x;
     double north, east;
     const int check = gdt_danish_uts_poly(y, x, &north, &east, b->sub_proj_type, -1, 0);
-    if (check == -2)
+    if (check == GDT_PROJ_NO_CONVERGENCE)
         return check;
     // A failed check still converts: the caller gets the point and the warning status.
     const int status = gdt_tranmerc_backward(&tm, east, north, lon, lat);
-    return status != 0 ? status : check;
+    return status != GDT_PROJ_OK ? status : check;
 }
 
 int gdt_danish_uts_install(void) {
@@ -179,7 +180,7 @@ int gdt_danish_uts_install(void) {
     gdt_proj_ins_par("sub_proj_type", &t.sub_proj_type, "l");
     gdt_proj_ins_par("xdirection", &t.xdirection, "l");
     return kestrum::geo::finish_registration(gdt_danish_uts_init, gdt_danish_uts_forward,
-                                             gdt_danish_uts_backward, 0);
+                                             gdt_danish_uts_backward, GDT_PROJ_MODE_NONE);
 }
 
 } // extern "C"

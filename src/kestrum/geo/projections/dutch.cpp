@@ -26,7 +26,7 @@ extern "C" {
 int gdt_dutch_init(void *block, const char *) {
     auto *b = static_cast<DutchBlock *>(block);
     b->long_cut = lam0 - M_PI;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_dutch_forward(void *block, double lon, double lat, double *x, double *y) {
@@ -38,7 +38,7 @@ int gdt_dutch_forward(void *block, double lon, double lat, double *x, double *y)
          2.33 * dp2 * dp * dl - 0.61 * dp * dl2 * dl;
     *y = b->false_north + 309020.34 * dp + 3638.36 * dl2 + 72.92 * dp2 - 157.97 * dp * dl2 +
          59.77 * dp2 * dp + 0.09 * dl2 * dl2 - 6.45 * dp2 * dl2 + 0.07 * dp2 * dp2;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_dutch_backward(void *block, double x, double y, double *lon, double *lat) {
@@ -54,13 +54,13 @@ int gdt_dutch_backward(void *block, double x, double y, double *lon, double *lat
     double phi = phi0 + dphi * arcsec;
     double lam = lam0 + dlam * arcsec;
     if (std::isnan(phi) || std::isnan(lam))
-        return -2;
+        return GDT_PROJ_NO_CONVERGENCE;
     const int status = gdt_newton_inverse(b, gdt_dutch_forward, x, y, &lam, &phi, 0.0001);
-    if (status != 0)
+    if (status != GDT_PROJ_OK)
         return status;
     *lon = lam;
     *lat = phi;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_dutch_install(void) {
@@ -69,7 +69,7 @@ int gdt_dutch_install(void) {
     gdt_proj_ins_par("false_east", &t.false_east, "d");
     gdt_proj_ins_par("false_north", &t.false_north, "d");
     return kestrum::geo::finish_projection(t, gdt_dutch_init, gdt_dutch_forward, gdt_dutch_backward,
-                                           0);
+                                           GDT_PROJ_MODE_NONE);
 }
 
 } // extern "C"

@@ -24,7 +24,7 @@ int gdt_grinten_init(void *block, const char *) {
     auto *b = static_cast<GrintenBlock *>(block);
     b->long_cut = b->centre_merid - M_PI;
     b->tolerance = b->radius / 6378388000.0;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 // The false easting is added to the northing as well; the backward removes it the same way,
@@ -61,10 +61,10 @@ int gdt_grinten_forward(void *block, double lon, double lat, double *x, double *
     if (lat < 0)
         yp = -yp;
     if (!std::isfinite(xp) || !std::isfinite(yp))
-        return 1; // more than half a turn from the central meridian: off the map
+        return GDT_PROJ_OUTSIDE; // more than half a turn from the central meridian: off the map
     *x = xp + b->false_east;
     *y = yp + b->false_east;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_grinten_backward(void *block, double x, double y, double *lon, double *lat) {
@@ -76,12 +76,12 @@ int gdt_grinten_backward(void *block, double x, double y, double *lon, double *l
     if (x2 < 1e-12 && y2 < 1e-12) {
         *lon = b->centre_merid;
         *lat = 0;
-        return 0;
+        return GDT_PROJ_OK;
     }
     const double r2 = x2 + y2;
     // The world fills the circle of radius pi a.
     if (!(r2 <= 1.0 + 1e-10))
-        return 1;
+        return GDT_PROJ_OUTSIDE;
     // Snyder's cubic in the latitude.
     const double c1 = -std::fabs(yy) * (1.0 + r2);
     const double c2 = c1 - 2.0 * y2 + x2;
@@ -98,18 +98,18 @@ int gdt_grinten_backward(void *block, double x, double y, double *lon, double *l
     if (std::fabs(xx) >= 1e-12)
         lam += M_PI * (r2 - 1.0 + std::sqrt(1.0 + 2.0 * (x2 - y2) + r2 * r2)) / (2.0 * xx);
     if (!std::isfinite(lam) || !std::isfinite(phi))
-        return 1; // off the map
+        return GDT_PROJ_OUTSIDE; // off the map
     if (std::fabs(lam - b->centre_merid) < 1e-6 || std::fabs(M_PI_2 - std::fabs(phi)) <= eps10) {
         // The algebraic solution loses precision here; a determinant that is not clearly
         // positive means the refinement cannot be trusted either.
         const int status = gdt_refine_inverse_bounded(b, gdt_grinten_forward, x, y, &lam, &phi,
                                                       b->tolerance, 1e-10);
-        if (status != 0)
+        if (status != GDT_PROJ_OK)
             return status;
     }
     *lon = lam;
     *lat = phi;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_grinten_install(void) {
@@ -119,7 +119,7 @@ int gdt_grinten_install(void) {
     gdt_proj_ins_par("false_north", &t.false_north, "d");
     gdt_proj_ins_par("centre_merid", &t.centre_merid, "d");
     return kestrum::geo::finish_spherical_projection(t, gdt_grinten_init, gdt_grinten_forward,
-                                                     gdt_grinten_backward, 0);
+                                                     gdt_grinten_backward, GDT_PROJ_MODE_NONE);
 }
 
 } // extern "C"

@@ -29,9 +29,9 @@ extern "C" {
 int gdt_modpol_band(double phi2, ModpolBlock *b) {
     const double n = 1.0 + std::floor((std::fabs(phi2) / degree + 0.5) / 4.0);
     if (!(n <= 21))
-        return -2;
+        return GDT_PROJ_NO_CONVERGENCE;
     b->true_scale_dlam = (n <= 15 ? 2.0 : n <= 19 ? 4.0 : 8.0) * degree;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_modpol_init(void *block, const char *) {
@@ -80,7 +80,7 @@ int gdt_modpol_init(void *block, const char *) {
     // Equal bounding parallels (no meridian length between them) or a sheet too short for
     // its true-scale meridians leave the interpolation undefined.
     if (!(std::fabs(dm) > 0) || !std::isfinite(b->ya + b->yb + b->xa + b->xb + b->y2))
-        return -2;
+        return GDT_PROJ_NO_CONVERGENCE;
     return band;
 }
 
@@ -92,7 +92,7 @@ int gdt_modpol_forward(void *block, double lon, double lat, double *x, double *y
         b->y1_scratch = 0;
         *x = a * dlam;
         *y = 0;
-        return 0;
+        return GDT_PROJ_OK;
     }
     const double rho = parallel_radius(b, lat);
     const double m = gdt_snyder_eqn_3_21(lat, b->meridian);
@@ -124,10 +124,10 @@ int gdt_modpol_forward(void *block, double lon, double lat, double *x, double *y
     const double dy = std::sqrt(rho * rho - xo * xo);
     const double yo = lat > 0 ? centre - dy : centre + dy;
     if (!std::isfinite(xo) || !std::isfinite(yo))
-        return 1; // the meridian misses the parallel: outside the sheet's projection
+        return GDT_PROJ_OUTSIDE; // the meridian misses the parallel: outside the sheet's projection
     *x = xo;
     *y = yo;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_modpol_backward(void *block, double x, double y, double *lon, double *lat) {
@@ -144,26 +144,26 @@ int gdt_modpol_backward(void *block, double x, double y, double *lon, double *la
             lam = gdt_normal_pi(lam);
         double xf, yf;
         const int status = gdt_modpol_forward(b, lam, phi, &xf, &yf);
-        if (status != 0)
+        if (status != GDT_PROJ_OK)
             return status;
         const double y1 = b->y1_scratch;
         double phin;
         if (std::fabs(yf - y1) >= small)
             phin = phi1 + (phi - phi1) * (y - y1) / (yf - y1);
         else if (std::fabs(phi - phi1) >= small && std::fabs(y - y1) >= small)
-            return -2;
+            return GDT_PROJ_NO_CONVERGENCE;
         else
             phin = phi1;
         if (std::fabs(xf) < small)
             xf = small;
         const double lamn = b->centre_merid + (lam - b->centre_merid) * x / xf;
         if (iteration >= 400)
-            return -2;
+            return GDT_PROJ_NO_CONVERGENCE;
         if (std::fabs(xf - x) <= 1e-4 && std::fabs(yf - y) <= 1e-4 &&
             std::fabs(phin - phi) <= 1e-12 && std::fabs(lamn - lam) <= 1e-12) {
             *lon = lam;
             *lat = phi;
-            return 0;
+            return GDT_PROJ_OK;
         }
         lam = lamn;
         phi = phin;
@@ -178,7 +178,7 @@ int gdt_modpol_install(void) {
     gdt_proj_ins_par("first_paral", &t.first_paral, "d");
     gdt_proj_ins_par("second_paral", &t.second_paral, "d");
     return kestrum::geo::finish_projection(t, gdt_modpol_init, gdt_modpol_forward,
-                                           gdt_modpol_backward, 0);
+                                           gdt_modpol_backward, GDT_PROJ_MODE_NONE);
 }
 
 } // extern "C"

@@ -23,12 +23,12 @@ ModsteroBlock templ;
 int conformal_latitude(double phi, double e, double *chi) {
     const double s = e * std::sin(phi);
     if (std::fabs(1.0 + s) < eps7 || (1.0 - s) / (1.0 + s) < 0)
-        return -2;
+        return GDT_PROJ_NO_CONVERGENCE;
     const double angle = M_PI_4 + phi / 2.0;
     if (!(std::fabs(std::fabs(angle) - M_PI_2) > eps10))
-        return -2;
+        return GDT_PROJ_NO_CONVERGENCE;
     *chi = 2.0 * std::atan(std::tan(angle) * std::pow((1.0 - s) / (1.0 + s), e / 2.0)) - M_PI_2;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 // sum over j = 1..n of C_j zeta^j, and its derivative when asked for.
@@ -57,19 +57,19 @@ int gdt_modstero_init(void *block, const char *) {
     b->cos_phi1 = std::cos(b->centre_lat);
     // The record holds ten coefficient pairs.
     if (b->num_const < 0 || b->num_const > MODSTERO_MAX_CONST)
-        return -2;
+        return GDT_PROJ_NO_CONVERGENCE;
     for (int j = 0; j < MODSTERO_MAX_CONST; ++j)
         b->coeffs[j] = gdt_complex{b->coeff_a[j], b->coeff_b[j], 0};
     b->ellipsoid = std::fabs(b->eccentricity) >= eps7;
     if (!b->ellipsoid)
-        return 0;
+        return GDT_PROJ_OK;
     b->e2 = b->eccentricity * b->eccentricity;
     double chi1;
-    if (conformal_latitude(b->centre_lat, b->eccentricity, &chi1) != 0)
-        return -2;
+    if (conformal_latitude(b->centre_lat, b->eccentricity, &chi1) != GDT_PROJ_OK)
+        return GDT_PROJ_NO_CONVERGENCE;
     b->sin_chi1 = std::sin(chi1);
     b->cos_chi1 = std::cos(chi1);
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_modstero_forward(void *block, double lon, double lat, double *x, double *y) {
@@ -81,10 +81,10 @@ int gdt_modstero_forward(void *block, double lon, double lat, double *x, double 
     double sin_p = std::sin(lat), cos_p = std::cos(lat);
     if (b->ellipsoid) {
         double chi;
-        if (conformal_latitude(lat, b->eccentricity, &chi) != 0)
-            return -2;
+        if (conformal_latitude(lat, b->eccentricity, &chi) != GDT_PROJ_OK)
+            return GDT_PROJ_NO_CONVERGENCE;
         if (std::fabs(cos_p / std::sqrt(1.0 - b->e2 * sin_p * sin_p)) < eps7)
-            return -2; // a pole
+            return GDT_PROJ_NO_CONVERGENCE; // a pole
         sin1 = b->sin_chi1;
         cos1 = b->cos_chi1;
         sin_p = std::sin(chi);
@@ -92,13 +92,13 @@ int gdt_modstero_forward(void *block, double lon, double lat, double *x, double 
     }
     const double d = 1.0 + sin1 * sin_p + cos1 * cos_p * cos_dlam;
     if (d < antipode_tolerance)
-        return 2;
+        return GDT_PROJ_INFINITE;
     const double k = 2.0 / d;
     const gdt_complex zeta{k * cos_p * sin_dlam, k * (cos1 * sin_p - sin1 * cos_p * cos_dlam), 0};
     const gdt_complex z = polynomial(b, zeta, nullptr);
     *x = b->false_east + b->radius * z.re;
     *y = b->false_north + b->radius * z.im;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_modstero_backward(void *block, double x, double y, double *lon, double *lat) {
@@ -117,12 +117,12 @@ int gdt_modstero_backward(void *block, double x, double y, double *lon, double *
             break;
     }
     if (steps >= 100 || !std::isfinite(zeta.re) || !std::isfinite(zeta.im))
-        return -2;
+        return GDT_PROJ_NO_CONVERGENCE;
     const double rho = std::hypot(zeta.re, zeta.im);
     if (rho < eps7) {
         *lon = b->centre_merid;
         *lat = b->centre_lat;
-        return 0;
+        return GDT_PROJ_OK;
     }
     const double c = 2.0 * std::atan(rho / 2.0);
     const double sin_c = std::sin(c), cos_c = std::cos(c);
@@ -130,31 +130,31 @@ int gdt_modstero_backward(void *block, double x, double y, double *lon, double *
         *lat = gdt_asin(cos_c * b->sin_phi1 + zeta.im * sin_c * b->cos_phi1 / rho);
         *lon = b->centre_merid + std::atan2(zeta.re * sin_c, rho * b->cos_phi1 * cos_c -
                                                                  zeta.im * b->sin_phi1 * sin_c);
-        return 0;
+        return GDT_PROJ_OK;
     }
     const double chi = gdt_asin(cos_c * b->sin_chi1 + zeta.im * sin_c * b->cos_chi1 / rho);
     const double angle = M_PI_4 + chi / 2.0;
     if (!(std::fabs(std::fabs(angle) - M_PI_2) > eps10))
-        return -2;
+        return GDT_PROJ_NO_CONVERGENCE;
     const double t = std::tan(angle);
     const double e = b->eccentricity;
     double phi = chi;
     for (int i = 1;; ++i) {
         const double s = e * std::sin(phi);
         if (std::fabs(1.0 - s) < eps7 || (1.0 + s) / (1.0 - s) < 0)
-            return -2;
+            return GDT_PROJ_NO_CONVERGENCE;
         const double next = 2.0 * std::atan(t * std::pow((1.0 + s) / (1.0 - s), e / 2.0)) - M_PI_2;
         const bool done = std::fabs(next - phi) < eps12;
         phi = next;
         if (done)
             break;
         if (i >= 100)
-            return -2;
+            return GDT_PROJ_NO_CONVERGENCE;
     }
     *lat = phi;
     *lon = b->centre_merid +
            std::atan2(zeta.re * sin_c, rho * b->cos_chi1 * cos_c - zeta.im * b->sin_chi1 * sin_c);
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_modstero_install(void) {
@@ -176,7 +176,7 @@ int gdt_modstero_install(void) {
     for (int j = 0; j < MODSTERO_MAX_CONST; ++j)
         gdt_proj_ins_par(b_names[j], &t.coeff_b[j], "d");
     return kestrum::geo::finish_projection(t, gdt_modstero_init, gdt_modstero_forward,
-                                           gdt_modstero_backward, 0);
+                                           gdt_modstero_backward, GDT_PROJ_MODE_NONE);
 }
 
 } // extern "C"

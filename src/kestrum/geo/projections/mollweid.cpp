@@ -35,7 +35,7 @@ int gdt_mollweid_init(void *block, const char *) {
     b->long_cut = b->centre_merid - M_PI;
     b->sqrt2_a = std::sqrt(2.0) * b->radius;
     b->sqrt8pi_a = std::sqrt(8.0) / M_PI * b->radius;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_mollweid_forward(void *block, double lon, double lat, double *x, double *y) {
@@ -56,7 +56,7 @@ int gdt_mollweid_forward(void *block, double lon, double lat, double *x, double 
             if (std::fabs(h) <= 1e-15)
                 break;
             if (steps >= 100 || !std::isfinite(eps))
-                return -2;
+                return GDT_PROJ_NO_CONVERGENCE;
         }
         theta = std::copysign(M_PI - eps, lat);
     } else {
@@ -68,30 +68,30 @@ int gdt_mollweid_forward(void *block, double lon, double lat, double *x, double 
             if (std::fabs(h) <= 1e-12)
                 break;
             if (steps >= 100 || !std::isfinite(theta))
-                return -2;
+                return GDT_PROJ_NO_CONVERGENCE;
         }
     }
     theta /= 2.0;
     *x = b->false_east + b->sqrt8pi_a * (lon - b->centre_merid) * std::cos(theta);
     *y = b->false_north + b->sqrt2_a * std::sin(theta);
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_mollweid_backward(void *block, double x, double y, double *lon, double *lat) {
     const auto *b = static_cast<const MollweidBlock *>(block);
     const double s = (y - b->false_north) / b->sqrt2_a;
     if (!(std::fabs(s) <= 1.0 + 1e-10))
-        return 1; // beyond the poles of the map
+        return GDT_PROJ_OUTSIDE; // beyond the poles of the map
     const double theta = gdt_asin(s);
     const double phi = gdt_asin((2.0 * theta + std::sin(2.0 * theta)) / M_PI);
     double lam = b->centre_merid;
     if (std::fabs(M_PI_2 - std::fabs(phi)) > 1e-10)
         lam += (x - b->false_east) / (b->sqrt8pi_a * std::cos(theta));
     if (!std::isfinite(lam))
-        return 1;
+        return GDT_PROJ_OUTSIDE;
     *lon = lam;
     *lat = phi;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_mollweid_install(void) {
@@ -101,7 +101,8 @@ int gdt_mollweid_install(void) {
     gdt_proj_ins_par("false_north", &t.false_north, "d");
     gdt_proj_ins_par("centre_merid", &t.centre_merid, "d");
     return kestrum::geo::finish_spherical_projection(t, gdt_mollweid_init, gdt_mollweid_forward,
-                                                     gdt_mollweid_backward, 1);
+                                                     gdt_mollweid_backward,
+                                                     GDT_PROJ_MODE_ANY_LONGITUDE);
 }
 
 } // extern "C"

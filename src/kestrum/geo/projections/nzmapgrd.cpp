@@ -43,7 +43,7 @@ int gdt_nzmapgrd_init(void *block, const char *) {
     auto *b = static_cast<NzmapgrdBlock *>(block);
     b->long_cut = b->centre_merid - M_PI;
     b->tolerance = b->radius / 6378388000.0;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_nzmapgrd_forward(void *block, double lon, double lat, double *x, double *y) {
@@ -65,10 +65,10 @@ int gdt_nzmapgrd_forward(void *block, double lon, double lat, double *x, double 
     const gdt_complex w = gdt_complex_add(gdt_complex_multiply(real(b->radius), z),
                                           gdt_complex{b->false_north, b->false_east, 0});
     if (overflow || w.overflow)
-        return 1;
+        return GDT_PROJ_OUTSIDE;
     *x = w.im;
     *y = w.re;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_nzmapgrd_backward(void *block, double x, double y, double *lon, double *lat) {
@@ -101,7 +101,7 @@ int gdt_nzmapgrd_backward(void *block, double x, double y, double *lon, double *
         overflow |= zeta.overflow;
     }
     if (overflow)
-        return 1;
+        return GDT_PROJ_OUTSIDE;
     double dphi = 0, pw = 1;
     for (double dn : coeff_d) {
         pw *= zeta.re;
@@ -110,11 +110,11 @@ int gdt_nzmapgrd_backward(void *block, double x, double y, double *lon, double *
     double phi = b->centre_lat + dphi / lat_unit * arcsec;
     double lam = b->centre_merid + zeta.im;
     const int status = gdt_refine_inverse(b, gdt_nzmapgrd_forward, x, y, &lam, &phi, b->tolerance);
-    if (status != 0)
+    if (status != GDT_PROJ_OK)
         return status;
     *lon = lam;
     *lat = phi;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_nzmapgrd_install(void) {
@@ -125,7 +125,7 @@ int gdt_nzmapgrd_install(void) {
     gdt_proj_ins_par("centre_merid", &t.centre_merid, "d");
     gdt_proj_ins_par("centre_lat", &t.centre_lat, "d");
     return kestrum::geo::finish_projection(t, gdt_nzmapgrd_init, gdt_nzmapgrd_forward,
-                                           gdt_nzmapgrd_backward, 1);
+                                           gdt_nzmapgrd_backward, GDT_PROJ_MODE_ANY_LONGITUDE);
 }
 
 } // extern "C"

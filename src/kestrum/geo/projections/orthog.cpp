@@ -24,7 +24,7 @@ int gdt_orthog_init(void *block, const char *) {
     b->long_cut = b->origin_long - M_PI;
     b->sin_phi1 = std::sin(b->origin_lat);
     b->cos_phi1 = std::cos(b->origin_lat);
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_orthog_forward(void *block, double lon, double lat, double *x, double *y) {
@@ -37,7 +37,7 @@ int gdt_orthog_forward(void *block, double lon, double lat, double *x, double *y
     const double sin_dlam = std::sin(dlam);
     const double cos_c = b->sin_phi1 * sin_phi + b->cos_phi1 * cos_phi * cos_dlam;
     if (!(cos_c >= 0))
-        return 1; // the far hemisphere
+        return GDT_PROJ_OUTSIDE; // the far hemisphere
     double xp = a * cos_phi * sin_dlam;
     if (std::fabs(M_PI_2 - std::fabs(lat)) <= pole_tolerance || std::fabs(sin_dlam) < 1e-7)
         xp = 0;
@@ -45,7 +45,7 @@ int gdt_orthog_forward(void *block, double lon, double lat, double *x, double *y
     const double yp = std::fabs(bracket) < 1e-7 ? 0.0 : a * bracket;
     *x = b->false_east + xp;
     *y = b->false_north + yp;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_orthog_backward(void *block, double x, double y, double *lon, double *lat) {
@@ -56,11 +56,11 @@ int gdt_orthog_backward(void *block, double x, double y, double *lon, double *la
     const double rho = std::hypot(xx, yy);
     // Beyond the rim of the disc there is no point of the sphere.
     if (!(rho / a <= 1.0 + 1e-10))
-        return 1;
+        return GDT_PROJ_OUTSIDE;
     if (rho < 1e-7) {
         *lon = b->origin_long;
         *lat = b->origin_lat;
-        return 0;
+        return GDT_PROJ_OK;
     }
     const double c = gdt_asin(rho / a);
     const double sin_c = std::sin(c);
@@ -76,7 +76,7 @@ int gdt_orthog_backward(void *block, double x, double y, double *lon, double *la
               std::atan2(xx * sin_c, rho * b->cos_phi1 * cos_c - yy * b->sin_phi1 * sin_c);
     *lon = lam;
     *lat = phi;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_orthog_install(void) {
@@ -87,7 +87,7 @@ int gdt_orthog_install(void) {
     gdt_proj_ins_par("origin_lat", &t.origin_lat, "d");
     gdt_proj_ins_par("origin_long", &t.origin_long, "d");
     return kestrum::geo::finish_projection(t, gdt_orthog_init, gdt_orthog_forward,
-                                           gdt_orthog_backward, 0);
+                                           gdt_orthog_backward, GDT_PROJ_MODE_NONE);
 }
 
 } // extern "C"

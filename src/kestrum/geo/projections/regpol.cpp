@@ -53,8 +53,8 @@ int gdt_regpol_init(void *block, const char *) {
     gdt_snyder_init_18_17(b->eccentricity, b->mprime);
     // The backward divides by k0 and by a.
     if (!(std::fabs(b->scale_factor * b->radius) > 0) || !std::isfinite(b->m0))
-        return -2;
-    return 0;
+        return GDT_PROJ_NO_CONVERGENCE;
+    return GDT_PROJ_OK;
 }
 
 int gdt_regpol_forward(void *block, double lon, double lat, double *x, double *y) {
@@ -74,7 +74,7 @@ int gdt_regpol_forward(void *block, double lon, double lat, double *x, double *y
     }
     *x = b->false_east + b->scale_factor * xp;
     *y = b->false_north + b->scale_factor * yp;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_regpol_back_sphere(RegpolBlock *b, double x, double y, double *lon, double *lat) {
@@ -92,10 +92,10 @@ int gdt_regpol_back_sphere(RegpolBlock *b, double x, double y, double *lon, doub
     }
     const double lam = std::asin(x * std::tan(phi) / a) / std::sin(phi) + b->centre_merid;
     if (!finite_pair(lam, phi))
-        return 1; // outside the map
+        return GDT_PROJ_OUTSIDE; // outside the map
     *lon = lam;
     *lat = phi;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_regpol_back_ellipse(RegpolBlock *b, double x, double y, double *lon, double *lat) {
@@ -113,7 +113,7 @@ int gdt_regpol_back_ellipse(RegpolBlock *b, double x, double y, double *lon, dou
             std::fabs(std::fabs(phi) - M_PI_2) < tolerance || std::fabs(phi) < tolerance;
         if (nudge) {
             if (nudged_before)
-                return -2;
+                return GDT_PROJ_NO_CONVERGENCE;
             phi = phi < 0 ? -near_pole : near_pole;
         }
         nudged_before = nudge;
@@ -138,7 +138,7 @@ int gdt_regpol_back_ellipse(RegpolBlock *b, double x, double y, double *lon, dou
         phi = next;
     }
     if (!converged || phi > M_PI_2)
-        return -2;
+        return GDT_PROJ_NO_CONVERGENCE;
     const double lam = std::asin(c * x / a) / std::sin(phi) + b->centre_merid;
     // The series can settle on a latitude that is no solution: check it against the forward.
     double fx, fy;
@@ -146,10 +146,10 @@ int gdt_regpol_back_ellipse(RegpolBlock *b, double x, double y, double *lon, dou
     const double tx = b->false_east + b->scale_factor * x;
     const double ty = b->false_north + b->scale_factor * y;
     if (!(std::fabs(fx - tx) <= 1e-4 && std::fabs(fy - ty) <= 1e-4))
-        return 1;
+        return GDT_PROJ_OUTSIDE;
     *lon = lam;
     *lat = phi;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_regpol_backward(void *block, double x, double y, double *lon, double *lat) {
@@ -161,14 +161,14 @@ int gdt_regpol_backward(void *block, double x, double y, double *lon, double *la
         if (std::fabs(yp + b->m0) < 1e-12) {
             *lat = 0;
             *lon = xp / a + b->centre_merid;
-            return 0;
+            return GDT_PROJ_OK;
         }
         return gdt_regpol_back_ellipse(b, xp, yp, lon, lat);
     }
     if (std::fabs(b->centre_lat * a + yp) < 1e-12) {
         *lat = 0;
         *lon = xp / a + b->centre_merid;
-        return 0;
+        return GDT_PROJ_OK;
     }
     return gdt_regpol_back_sphere(b, xp, yp, lon, lat);
 }
@@ -182,7 +182,7 @@ int gdt_regpol_install(void) {
     gdt_proj_ins_par("centre_merid", &t.centre_merid, "d");
     gdt_proj_ins_par("centre_lat", &t.centre_lat, "d");
     return kestrum::geo::finish_projection(t, gdt_regpol_init, gdt_regpol_forward,
-                                           gdt_regpol_backward, 0);
+                                           gdt_regpol_backward, GDT_PROJ_MODE_NONE);
 }
 
 } // extern "C"

@@ -56,21 +56,21 @@ extern "C" {
 int gdt_robinson_init(void *block, const char *) {
     auto *b = static_cast<RobinsonBlock *>(block);
     b->long_cut = b->centre_merid - M_PI;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_robinson_forward(void *block, double lon, double lat, double *x, double *y) {
     const auto *b = static_cast<const RobinsonBlock *>(block);
     // The table ends at the poles.
     if (!(std::fabs(lat) <= M_PI_2 + 1e-12))
-        return 1;
+        return GDT_PROJ_OUTSIDE;
     int row;
     double u;
     row_of(std::fmin(std::fabs(lat) * rad_to_deg, 90.0), &row, &u);
     const double dlam = gdt_normal_pi(lon - b->centre_merid);
     *x = b->false_east + b->radius * x_scale * stirling(tx, row, u) * dlam;
     *y = b->false_north + std::copysign(std::fabs(y_scale * b->radius * stirling(ty, row, u)), lat);
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_robinson_backward(void *block, double x, double y, double *lon, double *lat) {
@@ -79,7 +79,7 @@ int gdt_robinson_backward(void *block, double x, double y, double *lon, double *
     const double dy = y - b->false_north;
     const double d = dy / a / y_scale;
     if (!std::isfinite(d))
-        return -2;
+        return GDT_PROJ_NO_CONVERGENCE;
     const double e90 = std::fmax(-90.0, std::fmin(90.0, 90.0 * d));
     // First estimate: the row whose Y brackets |d|, and the fraction within it from the
     // inverse of Stirling's formula.
@@ -96,10 +96,10 @@ int gdt_robinson_backward(void *block, double x, double y, double *lon, double *
         if (u >= 0 || g == 0)
             break;
         if (g >= 18)
-            return -2;
+            return GDT_PROJ_NO_CONVERGENCE;
     }
     if (g >= 18)
-        return -2;
+        return GDT_PROJ_NO_CONVERGENCE;
     double lat_deg = std::copysign(std::fabs(5.0 * (g + 1 + u)), d);
     // Correction: move the estimate until its northing matches.
     int row = 0, corrections = 0;
@@ -107,7 +107,7 @@ int gdt_robinson_backward(void *block, double x, double y, double *lon, double *
     while (std::fabs(w) >= 1e-7) {
         row_of(lat_deg, &row, &u);
         if (row - 1 < -1)
-            return -2;
+            return GDT_PROJ_NO_CONVERGENCE;
         if (row - 1 > 16)
             break;
         w = std::copysign(std::fabs(y_scale * a * stirling(ty, row, u)), d) - dy;
@@ -117,13 +117,13 @@ int gdt_robinson_backward(void *block, double x, double y, double *lon, double *
             break;
     }
     if (row - 1 < -1 || row - 1 > 16 || corrections >= 100)
-        return -2;
+        return GDT_PROJ_NO_CONVERGENCE;
     const double lam = b->centre_merid + (x - b->false_east) / a / x_scale / stirling(tx, row, u);
     if (!std::isfinite(lam))
-        return -2;
+        return GDT_PROJ_NO_CONVERGENCE;
     *lon = lam;
     *lat = lat_deg / rad_to_deg;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_robinson_install(void) {
@@ -133,7 +133,7 @@ int gdt_robinson_install(void) {
     gdt_proj_ins_par("false_north", &t.false_north, "d");
     gdt_proj_ins_par("centre_merid", &t.centre_merid, "d");
     return kestrum::geo::finish_projection(t, gdt_robinson_init, gdt_robinson_forward,
-                                           gdt_robinson_backward, 1);
+                                           gdt_robinson_backward, GDT_PROJ_MODE_ANY_LONGITUDE);
 }
 
 } // extern "C"

@@ -24,7 +24,7 @@ int gdt_sinusoid_init(void *block, const char *) {
     b->e2 = b->eccentricity * b->eccentricity;
     gdt_snyder_init_3_21(b->eccentricity, b->radius, b->meridian);
     gdt_snyder_init_3_26(b->eccentricity, b->footpoint);
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 // The false easting is added to the northing as well; the backward removes it the same way,
@@ -35,7 +35,7 @@ int gdt_sinusoid_forward(void *block, double lon, double lat, double *x, double 
     *x = b->false_east +
          b->radius * (lon - b->centre_merid) * std::cos(lat) / std::sqrt(1.0 - b->e2 * s * s);
     *y = gdt_snyder_eqn_3_21(lat, b->meridian) + b->false_east;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_sinusoid_backward(void *block, double x, double y, double *lon, double *lat) {
@@ -43,17 +43,17 @@ int gdt_sinusoid_backward(void *block, double x, double y, double *lon, double *
     const double mu = (y - b->false_east) / b->meridian[4];
     const double phi = mu + gdt_snyder_eqn_3_35(mu, b->footpoint);
     if (!(std::fabs(phi) <= M_PI_2 + pole_tolerance))
-        return 1; // beyond the poles of the map
+        return GDT_PROJ_OUTSIDE; // beyond the poles of the map
     double lam = b->centre_merid;
     if (std::fabs(M_PI_2 - std::fabs(phi)) > pole_tolerance) {
         const double s = std::sin(phi);
         lam += (x - b->false_east) * std::sqrt(1.0 - b->e2 * s * s) / (b->radius * std::cos(phi));
     }
     if (!std::isfinite(lam))
-        return 1;
+        return GDT_PROJ_OUTSIDE;
     *lon = lam;
     *lat = phi;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_sinusoid_install(void) {
@@ -63,7 +63,7 @@ int gdt_sinusoid_install(void) {
     gdt_proj_ins_par("false_north", &t.false_north, "d");
     gdt_proj_ins_par("centre_merid", &t.centre_merid, "d");
     return kestrum::geo::finish_projection(t, gdt_sinusoid_init, gdt_sinusoid_forward,
-                                           gdt_sinusoid_backward, 2);
+                                           gdt_sinusoid_backward, GDT_PROJ_MODE_FLAG_2);
 }
 
 } // extern "C"

@@ -56,7 +56,7 @@ int gdt_stereo_init(void *block, const char *) {
         }
     }
     gdt_snyder_init_3_5(e, b->series);
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_stereo_forward(void *block, double lon, double lat, double *x, double *y) {
@@ -71,14 +71,14 @@ int gdt_stereo_forward(void *block, double lon, double lat, double *x, double *y
         if (std::fabs(b->origin_lat) >= 1e-12) {
             const double d = 1.0 + b->sin_chi1 * sin_chi + b->cos_chi1 * cos_chi * cos_dlam;
             if (d < antipode_tolerance)
-                return 2;
+                return GDT_PROJ_INFINITE;
             const double aa = b->oblique_factor / (b->cos_chi1 * d);
             xp = aa * cos_chi * std::sin(dlam);
             yp = aa * (b->cos_chi1 * sin_chi - b->sin_chi1 * cos_chi * cos_dlam);
         } else {
             const double d = 1.0 + cos_chi * cos_dlam;
             if (d < antipode_tolerance)
-                return 2;
+                return GDT_PROJ_INFINITE;
             const double aa = b->two_ak0 / d;
             xp = aa * cos_chi * std::sin(dlam);
             yp = aa * sin_chi;
@@ -86,14 +86,14 @@ int gdt_stereo_forward(void *block, double lon, double lat, double *x, double *y
     } else {
         const double s = b->sign * std::sin(lat);
         if (1.0 + s < antipode_tolerance)
-            return 2; // the opposite pole
+            return GDT_PROJ_INFINITE; // the opposite pole
         const double rho = gdt_snyder_eqn_9_13(s, b->eccentricity) * polar_scale(b);
         xp = rho * std::sin(dlam);
         yp = -b->sign * rho * std::cos(dlam);
     }
     *x = b->false_east + xp;
     *y = b->false_north + yp;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_stereo_backward(void *block, double x, double y, double *lon, double *lat) {
@@ -114,7 +114,7 @@ int gdt_stereo_backward(void *block, double x, double y, double *lon, double *la
         }
         *lat = chi + gdt_snyder_eqn_3_35(chi, b->series);
         *lon = lam;
-        return 0;
+        return GDT_PROJ_OK;
     }
     const double t = rho / polar_scale(b);
     const double chi = M_PI_2 - 2.0 * std::atan(t);
@@ -125,7 +125,7 @@ int gdt_stereo_backward(void *block, double x, double y, double *lon, double *la
         *lon = b->centre_merid + b->sign * std::atan2(b->sign * xx, -b->sign * yy);
     else
         *lon = b->centre_merid + (xx >= 0 ? M_PI_2 : -M_PI_2);
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_stereo_install(void) {
@@ -138,7 +138,7 @@ int gdt_stereo_install(void) {
     gdt_proj_ins_par("origin_lat", &t.origin_lat, "d");
     gdt_proj_ins_par("true_lat", &t.true_lat, "d");
     return kestrum::geo::finish_projection(t, gdt_stereo_init, gdt_stereo_forward,
-                                           gdt_stereo_backward, 0);
+                                           gdt_stereo_backward, GDT_PROJ_MODE_NONE);
 }
 
 } // extern "C"

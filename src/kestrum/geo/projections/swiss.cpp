@@ -53,13 +53,13 @@ int gdt_swiss_init(void *block, const char *) {
     auto *b = static_cast<SwissBlock *>(block);
     b->long_cut = b->centre_merid - M_PI;
     b->tolerance = b->radius / 6378388000.0;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_swiss_forward(void *block, double lon, double lat, double *x, double *y) {
     const auto *b = static_cast<const SwissBlock *>(block);
     if (!(std::fabs(lat) <= M_PI) || !(std::fabs(lon) <= 20 * M_PI))
-        return 1;
+        return GDT_PROJ_OUTSIDE;
     const double l = to_units * (lon - b->centre_merid);
     const double p = to_units * (lat - b->centre_lat);
     const double l2 = l * l;
@@ -68,7 +68,7 @@ int gdt_swiss_forward(void *block, double lon, double lat, double *x, double *y)
     *y = b->false_north +
          out_scale *
              (poly(north_0, p) + l2 * (poly(north_2, p) + l2 * (poly(north_4, p) + l2 * 4.88e-10)));
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_swiss_backward(void *block, double x, double y, double *lon, double *lat) {
@@ -82,11 +82,11 @@ int gdt_swiss_backward(void *block, double x, double y, double *lon, double *lat
                  from_units * (poly(lat_0, n) +
                                e2 * (poly(lat_2, n) + e2 * (poly(lat_4, n) - 4.249e-05 * e2)));
     const int status = gdt_refine_inverse(b, gdt_swiss_forward, x, y, &lam, &phi, b->tolerance);
-    if (status != 0)
+    if (status != GDT_PROJ_OK)
         return status;
     *lon = lam;
     *lat = phi;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_swiss_install(void) {
@@ -97,7 +97,7 @@ int gdt_swiss_install(void) {
     gdt_proj_ins_par("centre_merid", &t.centre_merid, "d");
     gdt_proj_ins_par("centre_lat", &t.centre_lat, "d");
     return kestrum::geo::finish_projection(t, gdt_swiss_init, gdt_swiss_forward, gdt_swiss_backward,
-                                           3);
+                                           GDT_PROJ_MODE_ANY_LONGITUDE | GDT_PROJ_MODE_FLAG_2);
 }
 
 } // extern "C"

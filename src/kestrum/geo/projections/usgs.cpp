@@ -73,11 +73,11 @@ int convert(UsgsBlock *b, double a, double c, long in_system, long in_zone, long
         char text[96];
         std::snprintf(text, sizeof text, "(gdt_usgs_%s) GCTP error %ld", direction, flag);
         gdt_combine_error(GDT_SEV_S, 0, text);
-        return -2;
+        return GDT_PROJ_NO_CONVERGENCE;
     }
     *ra = out[0];
     *rc = out[1];
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 } // namespace
@@ -112,7 +112,7 @@ int gdt_usgs_init(void *block, const char *key) {
         }
         ++index;
     }
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_usgs_forward(void *block, double lon, double lat, double *x, double *y) {
@@ -129,7 +129,8 @@ int gdt_usgs_backward(void *block, double x, double y, double *lon, double *lat)
 
 int gdt_usgs_install(void) {
     gdt_proj_create("usgs", &templ, sizeof(UsgsBlock));
-    return kestrum::geo::finish_registration(gdt_usgs_init, gdt_usgs_forward, gdt_usgs_backward, 1);
+    return kestrum::geo::finish_registration(gdt_usgs_init, gdt_usgs_forward, gdt_usgs_backward,
+                                             GDT_PROJ_MODE_ANY_LONGITUDE);
 }
 
 } // extern "C"

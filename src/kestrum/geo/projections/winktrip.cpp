@@ -22,7 +22,7 @@ int gdt_winktrip_init(void *block, const char *) {
     b->long_cut = b->centre_merid - M_PI;
     b->cos_phi0 = std::cos(b->centre_lat);
     b->e2 = b->eccentricity * b->eccentricity;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_winktrip_forward(void *block, double lon, double lat, double *x, double *y) {
@@ -47,7 +47,7 @@ int gdt_winktrip_forward(void *block, double lon, double lat, double *x, double 
     const double rho = b->scale_factor * b->radius / std::sqrt(1.0 - b->e2 * sin_phi * sin_phi);
     *x = b->false_east + rho * xx;
     *y = b->false_north + rho * yy;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_winktrip_backward(void *block, double x, double y, double *lon, double *lat) {
@@ -59,13 +59,13 @@ int gdt_winktrip_backward(void *block, double x, double y, double *lon, double *
     double lam = lon_deg * M_PI / 180.0;
     double phi = lat_deg * M_PI / 180.0;
     if (std::isnan(lam) || std::isnan(phi))
-        return -2;
+        return GDT_PROJ_NO_CONVERGENCE;
     const int status = gdt_newton_inverse(b, gdt_winktrip_forward, x, y, &lam, &phi, 1e-4);
-    if (status != 0)
+    if (status != GDT_PROJ_OK)
         return status;
     *lon = lam;
     *lat = phi;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_winktrip_install(void) {
@@ -77,7 +77,8 @@ int gdt_winktrip_install(void) {
     gdt_proj_ins_par("centre_merid", &t.centre_merid, "d");
     gdt_proj_ins_par("centre_lat", &t.centre_lat, "d");
     return kestrum::geo::finish_projection(t, gdt_winktrip_init, gdt_winktrip_forward,
-                                           gdt_winktrip_backward, 3);
+                                           gdt_winktrip_backward,
+                                           GDT_PROJ_MODE_ANY_LONGITUDE | GDT_PROJ_MODE_FLAG_2);
 }
 
 } // extern "C"

@@ -21,21 +21,21 @@ int gdt_xxxx_init(void *block, const char *) {
     auto *b = static_cast<XxxxBlock *>(block);
     b->long_cut = b->centre_merid - M_PI;
     ksm_printf("\n gdt_xxxx_init() not yet implemented ");
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_xxxx_forward(void *, double, double, double *x, double *y) {
     ksm_printf("\n gdt_xxxx_forward() not yet implemented ");
     *x = 0;
     *y = 0;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_xxxx_backward(void *, double, double, double *lon, double *lat) {
     ksm_printf("\n gdt_xxxx_backward() not yet implemented ");
     *lon = 0;
     *lat = 0;
-    return 0;
+    return GDT_PROJ_OK;
 }
 
 int gdt_xxxx_install(void) {
@@ -59,7 +59,7 @@ int gdt_xxxx_install(void) {
     gdt_proj_ins_par("coeff_a1", &t.coeff_a1, "d");
     gdt_proj_ins_par("coeff_b1", &t.coeff_b1, "d");
     return kestrum::geo::finish_projection(t, gdt_xxxx_init, gdt_xxxx_forward, gdt_xxxx_backward,
-                                           1);
+                                           GDT_PROJ_MODE_ANY_LONGITUDE);
 }
 
 } // extern "C"
