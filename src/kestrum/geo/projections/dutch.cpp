@@ -34,11 +34,12 @@ int gdt_dutch_forward(void *block, double lon, double lat, double *x, double *y)
     const double dp = to_units * lat - to_units * phi0;
     const double dl = to_units * lon - to_units * lam0;
     const double dp2 = dp * dp, dl2 = dl * dl;
-    *x = b->false_east + 190066.91 * dl - 11831.0 * dp * dl - 114.2 * dp2 * dl - 32.39 * dl2 * dl -
-         2.33 * dp2 * dp * dl - 0.61 * dp * dl2 * dl;
-    *y = b->false_north + 309020.34 * dp + 3638.36 * dl2 + 72.92 * dp2 - 157.97 * dp * dl2 +
-         59.77 * dp2 * dp + 0.09 * dl2 * dl2 - 6.45 * dp2 * dl2 + 0.07 * dp2 * dp2;
-    return GDT_PROJ_OK;
+    return kestrum::geo::deliver(
+        b->false_east + 190066.91 * dl - 11831.0 * dp * dl - 114.2 * dp2 * dl - 32.39 * dl2 * dl -
+            2.33 * dp2 * dp * dl - 0.61 * dp * dl2 * dl,
+        b->false_north + 309020.34 * dp + 3638.36 * dl2 + 72.92 * dp2 - 157.97 * dp * dl2 +
+            59.77 * dp2 * dp + 0.09 * dl2 * dl2 - 6.45 * dp2 * dl2 + 0.07 * dp2 * dp2,
+        x, y);
 }
 
 int gdt_dutch_backward(void *block, double x, double y, double *lon, double *lat) {
@@ -58,9 +59,7 @@ int gdt_dutch_backward(void *block, double x, double y, double *lon, double *lat
     const int status = gdt_newton_inverse(b, gdt_dutch_forward, x, y, &lam, &phi, 0.0001);
     if (status != GDT_PROJ_OK)
         return status;
-    *lon = lam;
-    *lat = phi;
-    return GDT_PROJ_OK;
+    return kestrum::geo::deliver_geographic(lam, phi, lon, lat);
 }
 
 int gdt_dutch_install(void) {

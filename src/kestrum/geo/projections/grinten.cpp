@@ -60,11 +60,8 @@ int gdt_grinten_forward(void *block, double lon, double lat, double *x, double *
     }
     if (lat < 0)
         yp = -yp;
-    if (!std::isfinite(xp) || !std::isfinite(yp))
-        return GDT_PROJ_OUTSIDE; // more than half a turn from the central meridian: off the map
-    *x = xp + b->false_east;
-    *y = yp + b->false_east;
-    return GDT_PROJ_OK;
+    // More than half a turn from the central meridian the point is off the map.
+    return kestrum::geo::deliver(xp + b->false_east, yp + b->false_east, x, y);
 }
 
 int gdt_grinten_backward(void *block, double x, double y, double *lon, double *lat) {
@@ -74,9 +71,7 @@ int gdt_grinten_backward(void *block, double x, double y, double *lon, double *l
     const double yy = (y - b->false_east) / pa;
     const double x2 = xx * xx, y2 = yy * yy;
     if (x2 < 1e-12 && y2 < 1e-12) {
-        *lon = b->centre_merid;
-        *lat = 0;
-        return GDT_PROJ_OK;
+        return kestrum::geo::deliver_geographic(b->centre_merid, 0, lon, lat);
     }
     const double r2 = x2 + y2;
     // The world fills the circle of radius pi a.
@@ -107,9 +102,7 @@ int gdt_grinten_backward(void *block, double x, double y, double *lon, double *l
         if (status != GDT_PROJ_OK)
             return status;
     }
-    *lon = lam;
-    *lat = phi;
-    return GDT_PROJ_OK;
+    return kestrum::geo::deliver_geographic(lam, phi, lon, lat);
 }
 
 int gdt_grinten_install(void) {
@@ -118,8 +111,8 @@ int gdt_grinten_install(void) {
     gdt_proj_ins_par("false_east", &t.false_east, "d");
     gdt_proj_ins_par("false_north", &t.false_north, "d");
     gdt_proj_ins_par("centre_merid", &t.centre_merid, "d");
-    return kestrum::geo::finish_spherical_projection(t, gdt_grinten_init, gdt_grinten_forward,
-                                                     gdt_grinten_backward, GDT_PROJ_MODE_NONE);
+    return kestrum::geo::finish_sphere_projection(t, gdt_grinten_init, gdt_grinten_forward,
+                                                  gdt_grinten_backward, GDT_PROJ_MODE_NONE);
 }
 
 } // extern "C"

@@ -90,9 +90,7 @@ int gdt_modpol_forward(void *block, double lon, double lat, double *x, double *y
     const double dlam = lon - b->centre_merid;
     if (std::fabs(lat) < small) {
         b->y1_scratch = 0;
-        *x = a * dlam;
-        *y = 0;
-        return GDT_PROJ_OK;
+        return kestrum::geo::deliver(a * dlam, 0, x, y);
     }
     const double rho = parallel_radius(b, lat);
     const double m = gdt_snyder_eqn_3_21(lat, b->meridian);
@@ -123,11 +121,8 @@ int gdt_modpol_forward(void *block, double lon, double lat, double *x, double *y
     const double xo = lat > 0 ? (k - l * w) / (1.0 + l * l) : (k + l * w) / (1.0 + l * l);
     const double dy = std::sqrt(rho * rho - xo * xo);
     const double yo = lat > 0 ? centre - dy : centre + dy;
-    if (!std::isfinite(xo) || !std::isfinite(yo))
-        return GDT_PROJ_OUTSIDE; // the meridian misses the parallel: outside the sheet's projection
-    *x = xo;
-    *y = yo;
-    return GDT_PROJ_OK;
+    // Where the meridian misses the parallel the point lies off the sheet's projection.
+    return kestrum::geo::deliver(xo, yo, x, y);
 }
 
 int gdt_modpol_backward(void *block, double x, double y, double *lon, double *lat) {
@@ -161,9 +156,7 @@ int gdt_modpol_backward(void *block, double x, double y, double *lon, double *la
             return GDT_PROJ_NO_CONVERGENCE;
         if (std::fabs(xf - x) <= 1e-4 && std::fabs(yf - y) <= 1e-4 &&
             std::fabs(phin - phi) <= 1e-12 && std::fabs(lamn - lam) <= 1e-12) {
-            *lon = lam;
-            *lat = phi;
-            return GDT_PROJ_OK;
+            return kestrum::geo::deliver_geographic(lam, phi, lon, lat);
         }
         lam = lamn;
         phi = phin;

@@ -96,9 +96,8 @@ int gdt_modstero_forward(void *block, double lon, double lat, double *x, double 
     const double k = 2.0 / d;
     const gdt_complex zeta{k * cos_p * sin_dlam, k * (cos1 * sin_p - sin1 * cos_p * cos_dlam), 0};
     const gdt_complex z = polynomial(b, zeta, nullptr);
-    *x = b->false_east + b->radius * z.re;
-    *y = b->false_north + b->radius * z.im;
-    return GDT_PROJ_OK;
+    return kestrum::geo::deliver(b->false_east + b->radius * z.re,
+                                 b->false_north + b->radius * z.im, x, y);
 }
 
 int gdt_modstero_backward(void *block, double x, double y, double *lon, double *lat) {
@@ -120,17 +119,15 @@ int gdt_modstero_backward(void *block, double x, double y, double *lon, double *
         return GDT_PROJ_NO_CONVERGENCE;
     const double rho = std::hypot(zeta.re, zeta.im);
     if (rho < eps7) {
-        *lon = b->centre_merid;
-        *lat = b->centre_lat;
-        return GDT_PROJ_OK;
+        return kestrum::geo::deliver_geographic(b->centre_merid, b->centre_lat, lon, lat);
     }
     const double c = 2.0 * std::atan(rho / 2.0);
     const double sin_c = std::sin(c), cos_c = std::cos(c);
     if (!b->ellipsoid) {
-        *lat = gdt_asin(cos_c * b->sin_phi1 + zeta.im * sin_c * b->cos_phi1 / rho);
-        *lon = b->centre_merid + std::atan2(zeta.re * sin_c, rho * b->cos_phi1 * cos_c -
-                                                                 zeta.im * b->sin_phi1 * sin_c);
-        return GDT_PROJ_OK;
+        return kestrum::geo::deliver_geographic(
+            b->centre_merid + std::atan2(zeta.re * sin_c,
+                                         rho * b->cos_phi1 * cos_c - zeta.im * b->sin_phi1 * sin_c),
+            gdt_asin(cos_c * b->sin_phi1 + zeta.im * sin_c * b->cos_phi1 / rho), lon, lat);
     }
     const double chi = gdt_asin(cos_c * b->sin_chi1 + zeta.im * sin_c * b->cos_chi1 / rho);
     const double angle = M_PI_4 + chi / 2.0;
@@ -151,10 +148,10 @@ int gdt_modstero_backward(void *block, double x, double y, double *lon, double *
         if (i >= 100)
             return GDT_PROJ_NO_CONVERGENCE;
     }
-    *lat = phi;
-    *lon = b->centre_merid +
-           std::atan2(zeta.re * sin_c, rho * b->cos_chi1 * cos_c - zeta.im * b->sin_chi1 * sin_c);
-    return GDT_PROJ_OK;
+    return kestrum::geo::deliver_geographic(
+        b->centre_merid +
+            std::atan2(zeta.re * sin_c, rho * b->cos_chi1 * cos_c - zeta.im * b->sin_chi1 * sin_c),
+        phi, lon, lat);
 }
 
 int gdt_modstero_install(void) {

@@ -72,9 +72,9 @@ int gdt_mollweid_forward(void *block, double lon, double lat, double *x, double 
         }
     }
     theta /= 2.0;
-    *x = b->false_east + b->sqrt8pi_a * (lon - b->centre_merid) * std::cos(theta);
-    *y = b->false_north + b->sqrt2_a * std::sin(theta);
-    return GDT_PROJ_OK;
+    return kestrum::geo::deliver(b->false_east +
+                                     b->sqrt8pi_a * (lon - b->centre_merid) * std::cos(theta),
+                                 b->false_north + b->sqrt2_a * std::sin(theta), x, y);
 }
 
 int gdt_mollweid_backward(void *block, double x, double y, double *lon, double *lat) {
@@ -87,11 +87,7 @@ int gdt_mollweid_backward(void *block, double x, double y, double *lon, double *
     double lam = b->centre_merid;
     if (std::fabs(M_PI_2 - std::fabs(phi)) > 1e-10)
         lam += (x - b->false_east) / (b->sqrt8pi_a * std::cos(theta));
-    if (!std::isfinite(lam))
-        return GDT_PROJ_OUTSIDE;
-    *lon = lam;
-    *lat = phi;
-    return GDT_PROJ_OK;
+    return kestrum::geo::deliver_geographic(lam, phi, lon, lat);
 }
 
 int gdt_mollweid_install(void) {
@@ -100,9 +96,9 @@ int gdt_mollweid_install(void) {
     gdt_proj_ins_par("false_east", &t.false_east, "d");
     gdt_proj_ins_par("false_north", &t.false_north, "d");
     gdt_proj_ins_par("centre_merid", &t.centre_merid, "d");
-    return kestrum::geo::finish_spherical_projection(t, gdt_mollweid_init, gdt_mollweid_forward,
-                                                     gdt_mollweid_backward,
-                                                     GDT_PROJ_MODE_ANY_LONGITUDE);
+    return kestrum::geo::finish_sphere_projection(t, gdt_mollweid_init, gdt_mollweid_forward,
+                                                  gdt_mollweid_backward,
+                                                  GDT_PROJ_MODE_ANY_LONGITUDE);
 }
 
 } // extern "C"

@@ -66,9 +66,7 @@ int gdt_nzmapgrd_forward(void *block, double lon, double lat, double *x, double 
                                           gdt_complex{b->false_north, b->false_east, 0});
     if (overflow || w.overflow)
         return GDT_PROJ_OUTSIDE;
-    *x = w.im;
-    *y = w.re;
-    return GDT_PROJ_OK;
+    return kestrum::geo::deliver(w.im, w.re, x, y);
 }
 
 int gdt_nzmapgrd_backward(void *block, double x, double y, double *lon, double *lat) {
@@ -112,9 +110,7 @@ int gdt_nzmapgrd_backward(void *block, double x, double y, double *lon, double *
     const int status = gdt_refine_inverse(b, gdt_nzmapgrd_forward, x, y, &lam, &phi, b->tolerance);
     if (status != GDT_PROJ_OK)
         return status;
-    *lon = lam;
-    *lat = phi;
-    return GDT_PROJ_OK;
+    return kestrum::geo::deliver_geographic(lam, phi, lon, lat);
 }
 
 int gdt_nzmapgrd_install(void) {

@@ -43,9 +43,7 @@ int gdt_orthog_forward(void *block, double lon, double lat, double *x, double *y
         xp = 0;
     const double bracket = b->cos_phi1 * sin_phi - b->sin_phi1 * cos_phi * cos_dlam;
     const double yp = std::fabs(bracket) < 1e-7 ? 0.0 : a * bracket;
-    *x = b->false_east + xp;
-    *y = b->false_north + yp;
-    return GDT_PROJ_OK;
+    return kestrum::geo::deliver(b->false_east + xp, b->false_north + yp, x, y);
 }
 
 int gdt_orthog_backward(void *block, double x, double y, double *lon, double *lat) {
@@ -58,9 +56,7 @@ int gdt_orthog_backward(void *block, double x, double y, double *lon, double *la
     if (!(rho / a <= 1.0 + 1e-10))
         return GDT_PROJ_OUTSIDE;
     if (rho < 1e-7) {
-        *lon = b->origin_long;
-        *lat = b->origin_lat;
-        return GDT_PROJ_OK;
+        return kestrum::geo::deliver_geographic(b->origin_long, b->origin_lat, lon, lat);
     }
     const double c = gdt_asin(rho / a);
     const double sin_c = std::sin(c);
@@ -74,9 +70,7 @@ int gdt_orthog_backward(void *block, double x, double y, double *lon, double *la
     else
         lam = b->origin_long +
               std::atan2(xx * sin_c, rho * b->cos_phi1 * cos_c - yy * b->sin_phi1 * sin_c);
-    *lon = lam;
-    *lat = phi;
-    return GDT_PROJ_OK;
+    return kestrum::geo::deliver_geographic(lam, phi, lon, lat);
 }
 
 int gdt_orthog_install(void) {

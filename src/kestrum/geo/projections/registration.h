@@ -7,15 +7,6 @@
 
 namespace kestrum::geo {
 
-// Registers the operations and the mode and ends the registration begun by gdt_proj_create.
-// Its result is gdt_proj_end's.
-inline int finish_registration(gdt_init_func init, gdt_forward_func forward,
-                               gdt_backward_func backward, int mode) {
-    gdt_proj_ins_funcs(init, forward, backward);
-    gdt_proj_ins_mode(mode);
-    return gdt_proj_end();
-}
-
 // Registers the ellipsoid parameters under the names the projection registry looks for, the
 // longitude cut, the operations and the mode, and ends the registration begun by
 // gdt_proj_create on `templ`. Its result is gdt_proj_end's.
@@ -25,16 +16,9 @@ int finish_projection(Block &templ, gdt_init_func init, gdt_forward_func forward
     gdt_proj_ins_par("spheroid.radius", &templ.radius, "d");
     gdt_proj_ins_par("spheroid.eccentricity", &templ.eccentricity, "d");
     gdt_proj_ins_par(".long_cut", &templ.long_cut, "d");
-    return finish_registration(init, forward, backward, mode);
-}
-
-// The same for a spherical projection that registers the radius but no eccentricity.
-template <class Block>
-int finish_spherical_projection(Block &templ, gdt_init_func init, gdt_forward_func forward,
-                                gdt_backward_func backward, int mode) {
-    gdt_proj_ins_par("spheroid.radius", &templ.radius, "d");
-    gdt_proj_ins_par(".long_cut", &templ.long_cut, "d");
-    return finish_registration(init, forward, backward, mode);
+    gdt_proj_ins_funcs(init, forward, backward);
+    gdt_proj_ins_mode(mode);
+    return gdt_proj_end();
 }
 
 // The same for a projection of the sphere that registers no eccentricity.
@@ -66,6 +50,15 @@ inline int deliver_geographic(double lon, double lat, double *out_lon, double *o
     if (!(std::fabs(lat) <= M_PI_2 + 1e-12))
         return GDT_PROJ_OUTSIDE;
     return deliver(lon, lat, out_lon, out_lat);
+}
+
+// The operations and the mode of a projection that registers its parameters itself and ends
+// the registration begun by gdt_proj_create. Its result is gdt_proj_end's.
+inline int finish_registration(gdt_init_func init, gdt_forward_func forward,
+                               gdt_backward_func backward, int mode) {
+    gdt_proj_ins_funcs(init, forward, backward);
+    gdt_proj_ins_mode(mode);
+    return gdt_proj_end();
 }
 
 } // namespace kestrum::geo

@@ -24,10 +24,6 @@ double reflect(double phi) {
     return phi;
 }
 
-bool finite_pair(double a, double b) {
-    return std::isfinite(a) && std::isfinite(b);
-}
-
 } // namespace
 
 extern "C" {
@@ -72,9 +68,8 @@ int gdt_regpol_forward(void *block, double lon, double lat, double *x, double *y
         xp = a * dlam;
         yp = -b->m0;
     }
-    *x = b->false_east + b->scale_factor * xp;
-    *y = b->false_north + b->scale_factor * yp;
-    return GDT_PROJ_OK;
+    return kestrum::geo::deliver(b->false_east + b->scale_factor * xp,
+                                 b->false_north + b->scale_factor * yp, x, y);
 }
 
 int gdt_regpol_back_sphere(RegpolBlock *b, double x, double y, double *lon, double *lat) {
@@ -91,11 +86,8 @@ int gdt_regpol_back_sphere(RegpolBlock *b, double x, double y, double *lon, doub
         phi = next;
     }
     const double lam = std::asin(x * std::tan(phi) / a) / std::sin(phi) + b->centre_merid;
-    if (!finite_pair(lam, phi))
-        return GDT_PROJ_OUTSIDE; // outside the map
-    *lon = lam;
-    *lat = phi;
-    return GDT_PROJ_OK;
+    // Off the map the arcsine has no value.
+    return kestrum::geo::deliver_geographic(lam, phi, lon, lat);
 }
 
 int gdt_regpol_back_ellipse(RegpolBlock *b, double x, double y, double *lon, double *lat) {
@@ -147,9 +139,7 @@ int gdt_regpol_back_ellipse(RegpolBlock *b, double x, double y, double *lon, dou
     const double ty = b->false_north + b->scale_factor * y;
     if (!(std::fabs(fx - tx) <= 1e-4 && std::fabs(fy - ty) <= 1e-4))
         return GDT_PROJ_OUTSIDE;
-    *lon = lam;
-    *lat = phi;
-    return GDT_PROJ_OK;
+    return kestrum::geo::deliver_geographic(lam, phi, lon, lat);
 }
 
 int gdt_regpol_backward(void *block, double x, double y, double *lon, double *lat) {
@@ -159,16 +149,12 @@ int gdt_regpol_backward(void *block, double x, double y, double *lon, double *la
     const double yp = (y - b->false_north) / b->scale_factor;
     if (std::fabs(b->eccentricity) > 1e-12) {
         if (std::fabs(yp + b->m0) < 1e-12) {
-            *lat = 0;
-            *lon = xp / a + b->centre_merid;
-            return GDT_PROJ_OK;
+            return kestrum::geo::deliver_geographic(xp / a + b->centre_merid, 0, lon, lat);
         }
         return gdt_regpol_back_ellipse(b, xp, yp, lon, lat);
     }
     if (std::fabs(b->centre_lat * a + yp) < 1e-12) {
-        *lat = 0;
-        *lon = xp / a + b->centre_merid;
-        return GDT_PROJ_OK;
+        return kestrum::geo::deliver_geographic(xp / a + b->centre_merid, 0, lon, lat);
     }
     return gdt_regpol_back_sphere(b, xp, yp, lon, lat);
 }

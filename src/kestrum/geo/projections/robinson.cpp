@@ -68,9 +68,10 @@ int gdt_robinson_forward(void *block, double lon, double lat, double *x, double 
     double u;
     row_of(std::fmin(std::fabs(lat) * rad_to_deg, 90.0), &row, &u);
     const double dlam = gdt_normal_pi(lon - b->centre_merid);
-    *x = b->false_east + b->radius * x_scale * stirling(tx, row, u) * dlam;
-    *y = b->false_north + std::copysign(std::fabs(y_scale * b->radius * stirling(ty, row, u)), lat);
-    return GDT_PROJ_OK;
+    return kestrum::geo::deliver(
+        b->false_east + b->radius * x_scale * stirling(tx, row, u) * dlam,
+        b->false_north + std::copysign(std::fabs(y_scale * b->radius * stirling(ty, row, u)), lat),
+        x, y);
 }
 
 int gdt_robinson_backward(void *block, double x, double y, double *lon, double *lat) {
@@ -119,11 +120,7 @@ int gdt_robinson_backward(void *block, double x, double y, double *lon, double *
     if (row - 1 < -1 || row - 1 > 16 || corrections >= 100)
         return GDT_PROJ_NO_CONVERGENCE;
     const double lam = b->centre_merid + (x - b->false_east) / a / x_scale / stirling(tx, row, u);
-    if (!std::isfinite(lam))
-        return GDT_PROJ_NO_CONVERGENCE;
-    *lon = lam;
-    *lat = lat_deg / rad_to_deg;
-    return GDT_PROJ_OK;
+    return kestrum::geo::deliver_geographic(lam, lat_deg / rad_to_deg, lon, lat);
 }
 
 int gdt_robinson_install(void) {

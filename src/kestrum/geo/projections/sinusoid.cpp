@@ -32,10 +32,9 @@ int gdt_sinusoid_init(void *block, const char *) {
 int gdt_sinusoid_forward(void *block, double lon, double lat, double *x, double *y) {
     const auto *b = static_cast<const SinusoidBlock *>(block);
     const double s = std::sin(lat);
-    *x = b->false_east +
-         b->radius * (lon - b->centre_merid) * std::cos(lat) / std::sqrt(1.0 - b->e2 * s * s);
-    *y = gdt_snyder_eqn_3_21(lat, b->meridian) + b->false_east;
-    return GDT_PROJ_OK;
+    return kestrum::geo::deliver(b->false_east + b->radius * (lon - b->centre_merid) *
+                                                     std::cos(lat) / std::sqrt(1.0 - b->e2 * s * s),
+                                 gdt_snyder_eqn_3_21(lat, b->meridian) + b->false_east, x, y);
 }
 
 int gdt_sinusoid_backward(void *block, double x, double y, double *lon, double *lat) {
@@ -49,11 +48,7 @@ int gdt_sinusoid_backward(void *block, double x, double y, double *lon, double *
         const double s = std::sin(phi);
         lam += (x - b->false_east) * std::sqrt(1.0 - b->e2 * s * s) / (b->radius * std::cos(phi));
     }
-    if (!std::isfinite(lam))
-        return GDT_PROJ_OUTSIDE;
-    *lon = lam;
-    *lat = phi;
-    return GDT_PROJ_OK;
+    return kestrum::geo::deliver_geographic(lam, phi, lon, lat);
 }
 
 int gdt_sinusoid_install(void) {

@@ -91,9 +91,7 @@ int gdt_stereo_forward(void *block, double lon, double lat, double *x, double *y
         xp = rho * std::sin(dlam);
         yp = -b->sign * rho * std::cos(dlam);
     }
-    *x = b->false_east + xp;
-    *y = b->false_north + yp;
-    return GDT_PROJ_OK;
+    return kestrum::geo::deliver(b->false_east + xp, b->false_north + yp, x, y);
 }
 
 int gdt_stereo_backward(void *block, double x, double y, double *lon, double *lat) {
@@ -112,9 +110,8 @@ int gdt_stereo_backward(void *block, double x, double y, double *lon, double *la
             chi = gdt_asin(yy * sin_ce * b->cos_chi1 / rho + cos_ce * b->sin_chi1);
             lam += std::atan2(xx * sin_ce, rho * b->cos_chi1 * cos_ce - yy * b->sin_chi1 * sin_ce);
         }
-        *lat = chi + gdt_snyder_eqn_3_35(chi, b->series);
-        *lon = lam;
-        return GDT_PROJ_OK;
+        return kestrum::geo::deliver_geographic(lam, chi + gdt_snyder_eqn_3_35(chi, b->series), lon,
+                                                lat);
     }
     const double t = rho / polar_scale(b);
     const double chi = M_PI_2 - 2.0 * std::atan(t);

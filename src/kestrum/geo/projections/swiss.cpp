@@ -63,12 +63,13 @@ int gdt_swiss_forward(void *block, double lon, double lat, double *x, double *y)
     const double l = to_units * (lon - b->centre_merid);
     const double p = to_units * (lat - b->centre_lat);
     const double l2 = l * l;
-    *x = b->false_east +
-         out_scale * l * (poly(east_1, p) + l2 * (poly(east_3, p) + l2 * poly(east_5, p)));
-    *y = b->false_north +
-         out_scale *
-             (poly(north_0, p) + l2 * (poly(north_2, p) + l2 * (poly(north_4, p) + l2 * 4.88e-10)));
-    return GDT_PROJ_OK;
+    return kestrum::geo::deliver(
+        b->false_east +
+            out_scale * l * (poly(east_1, p) + l2 * (poly(east_3, p) + l2 * poly(east_5, p))),
+        b->false_north +
+            out_scale * (poly(north_0, p) +
+                         l2 * (poly(north_2, p) + l2 * (poly(north_4, p) + l2 * 4.88e-10))),
+        x, y);
 }
 
 int gdt_swiss_backward(void *block, double x, double y, double *lon, double *lat) {
@@ -84,9 +85,7 @@ int gdt_swiss_backward(void *block, double x, double y, double *lon, double *lat
     const int status = gdt_refine_inverse(b, gdt_swiss_forward, x, y, &lam, &phi, b->tolerance);
     if (status != GDT_PROJ_OK)
         return status;
-    *lon = lam;
-    *lat = phi;
-    return GDT_PROJ_OK;
+    return kestrum::geo::deliver_geographic(lam, phi, lon, lat);
 }
 
 int gdt_swiss_install(void) {

@@ -45,9 +45,7 @@ int gdt_winktrip_forward(void *block, double lon, double lat, double *x, double 
         yy = phi;
     }
     const double rho = b->scale_factor * b->radius / std::sqrt(1.0 - b->e2 * sin_phi * sin_phi);
-    *x = b->false_east + rho * xx;
-    *y = b->false_north + rho * yy;
-    return GDT_PROJ_OK;
+    return kestrum::geo::deliver(b->false_east + rho * xx, b->false_north + rho * yy, x, y);
 }
 
 int gdt_winktrip_backward(void *block, double x, double y, double *lon, double *lat) {
@@ -63,9 +61,7 @@ int gdt_winktrip_backward(void *block, double x, double y, double *lon, double *
     const int status = gdt_newton_inverse(b, gdt_winktrip_forward, x, y, &lam, &phi, 1e-4);
     if (status != GDT_PROJ_OK)
         return status;
-    *lon = lam;
-    *lat = phi;
-    return GDT_PROJ_OK;
+    return kestrum::geo::deliver_geographic(lam, phi, lon, lat);
 }
 
 int gdt_winktrip_install(void) {
