@@ -9,6 +9,7 @@ usage: gen_gdt_tables.py [proj.db] [output directory]
 """
 import math
 import os
+import re
 import sqlite3
 import sys
 
@@ -37,6 +38,8 @@ DATUMS = [
     ("TOKYO", 6301, "Tokyo Observatory"),
     ("SAD69", 6618, "Chua"),
     ("DHDN", 6314, "Rauenberg"),
+    ("CH1903", 6149, "Bern Observatory"),
+    ("AMERSFOORT", 6289, "Amersfoort"),
 ]
 # Spheroid-only datums: no datum shifts lead to them.
 SPHEROIDS = [("USINT24", 7022, "none (International 1924 spheroid)")]
@@ -60,6 +63,8 @@ CHANGES = [
     ("TOKYO", "WGS84", 15484),
     ("SAD69", "WGS84", 1864),
     ("DHDN", "WGS84", 1777),
+    ("CH1903", "WGS84", 1766),
+    ("AMERSFOORT", "WGS84", 15934),
 ]
 
 
@@ -251,6 +256,113 @@ def conic_azimuthal_oblique(db):
     return project, tables
 
 
+P_LAT_TS, P_LON_ORIGIN, P_E_C, P_N_C = 8832, 8833, 8816, 8817
+
+
+def esri_system(db, code):
+    """Name and parameters (by their WKT names) of one of ESRI's world projections in proj.db."""
+    name, wkt = db.execute("select name, text_definition from projected_crs where "
+                           "auth_name='ESRI' and code=?", (str(code),)).fetchone()
+    return name, {k: float(v) for k, v in re.findall(r'PARAMETER\["(\w+)",([-0-9.eE]+)\]', wkt)}
+
+
+# The modified-stereographic systems on the Clarke 1866 ellipsoid (J. P. Snyder, Map
+# Projections: A Working Manual, USGS Professional Paper 1395, table 22): centre latitude and
+# longitude in degrees, then the coefficient pairs (real, imaginary).
+MODSTERO = [
+    ("GS50", "the 50 United States", 45, -120,
+     [(0.9827497, 0.0), (0.0210669, 0.0053804), (-0.1031415, -0.0571664),
+      (-0.0323337, -0.0322847), (0.0502303, 0.1211983), (0.0251805, 0.0895678),
+      (-0.0012315, -0.1416121), (0.0072202, -0.1317091), (-0.0194029, 0.0759677),
+      (-0.0210072, 0.0834037)]),
+    ("ALASKA", "Alaska", 64, -152,
+     [(0.9945303, 0.0), (0.0052083, -0.0027404), (0.0072721, 0.0048181),
+      (-0.0151089, -0.1932526), (0.0642675, -0.1381226), (0.3582802, -0.2884586)]),
+]
+
+
+def stereographic_to_national_grids(db):
+    """Rows of the stereographic, polyconic, world and national-grid projections: named systems
+    copied from the EPSG data set and from ESRI's world projections in proj.db, Snyder's
+    modified-stereographic systems, the Danish regional grids, and a modifiable row MOD_<TYPE>
+    per type. The column "source" names where each row comes from."""
+    rad = lambda deg: num(math.radians(deg))
+    project, tables = [], {}
+
+    def add(key, type_, columns, values, source, ell=None):
+        header, rows = tables.setdefault(type_, (["projection"] + columns + ["source"], []))
+        rows.append([key] + values + [source.replace(",", ";")])  # the tables separate by ","
+        radius, ecc = ("", "") if ell is None else (num(ell[1]), num(ell[2]))
+        project.append([key, type_, "1.0", radius, ecc, "GREENWICH" if ell else ""])
+
+    def modifiable(type_, columns, values):
+        add("MOD_" + type_.upper(), type_, columns, values, "modifiable")
+
+    fe_fn = ["false_east", "false_north"]
+    cols = fe_fn + ["scale_factor", "centre_merid", "origin_lat", "true_lat"]
+    for key, crs in (("ANTARCTICPS", 3031), ("NSIDCNORTHPS", 3413)):
+        p, name, ell, _ = epsg_system(db, crs)  # polar stereographic, variant B
+        pole = -90 if p[P_LAT_TS] < 0 else 90
+        add(key, "stereo", cols, [num(p[P_FE]), num(p[P_FN]), "1.0", rad(p[P_LON_ORIGIN]),
+                                  rad(pole), rad(p[P_LAT_TS])], "EPSG:%d %s" % (crs, name), ell)
+    p, name, ell, _ = epsg_system(db, 32661)  # polar stereographic, variant A
+    add("UPSNORTH", "stereo", cols, [num(p[P_FE]), num(p[P_FN]), num(p[P_K_NAT]),
+                                     rad(p[P_LON_NAT]), rad(p[P_LAT_NAT]), rad(p[P_LAT_NAT])],
+        "EPSG:32661 " + name, ell)
+    modifiable("stereo", cols, ["0.0", "0.0", "1.0", "0.0", "0.0", "0.0"])
+    modifiable("orthog", fe_fn + ["origin_lat", "origin_long"], ["0.0"] * 4)
+    cols = fe_fn + ["scale_factor", "centre_merid", "centre_lat"]
+    p, name, ell, _ = epsg_system(db, 5880)
+    add("BRAZILPOLY", "regpol", cols, [num(p[P_FE]), num(p[P_FN]), "1.0", rad(p[P_LON_NAT]),
+                                       rad(p[P_LAT_NAT])], "EPSG:5880 " + name, ell)
+    modifiable("regpol", cols, ["0.0", "0.0", "1.0", "0.0", "0.0"])
+    modifiable("modpol", ["centre_merid", "centre_lat", "first_paral", "second_paral"],
+               ["0.0", rad(44), rad(40), rad(44)])
+    # World projections on a sphere of the datum's radius.
+    cols = fe_fn + ["centre_merid"]
+    for type_, key, code in (("mollweid", "MOLLWEIDE", 54009), ("sinusoid", "SINUSOIDAL", 54008),
+                             ("robinson", "ROBINSON", 54030),
+                             ("grinten", "VANDERGRINTEN", 54029)):
+        name, p = esri_system(db, code)
+        add(key, type_, cols, [num(p["False_Easting"]), num(p["False_Northing"]),
+                               rad(p["Central_Meridian"])], "ESRI:%d %s" % (code, name))
+        modifiable(type_, cols, ["0.0", "0.0", "0.0"])
+    modifiable("winktrip", fe_fn + ["scale_factor", "centre_merid", "centre_lat"],
+               ["0.0", "0.0", "1.0", "0.0", "0.0"])
+    # National grids.
+    cols = fe_fn + ["centre_merid", "centre_lat"]
+    p, name, ell, _ = epsg_system(db, 27200)
+    add("NZMG", "nzmapgrd", cols, [num(p[P_FE]), num(p[P_FN]), rad(p[P_LON_NAT]),
+                                   rad(p[P_LAT_NAT])], "EPSG:27200 " + name, ell)
+    modifiable("nzmapgrd", cols, ["0.0"] * 4)
+    p, name, ell, _ = epsg_system(db, 21781)  # the grid's origin is the projection centre
+    add("SWISSLV03", "swiss", cols, [num(p[P_E_C]), num(p[P_N_C]), rad(p[P_LON_C]),
+                                     rad(p[P_LAT_C])], "EPSG:21781 " + name, ell)
+    modifiable("swiss", cols, ["0.0"] * 4)
+    p, name, ell, _ = epsg_system(db, 28992)  # the series fix the origin
+    add("RDNEW", "dutch", fe_fn, [num(p[P_FE]), num(p[P_FN])], "EPSG:28992 " + name, ell)
+    modifiable("dutch", fe_fn, ["0.0", "0.0"])
+    cols = fe_fn + ["centre_merid", "centre_lat", "num_const"] + \
+        ["coeff_a%d" % j for j in range(1, 11)] + ["coeff_b%d" % j for j in range(1, 11)]
+    clarke1866 = ellipsoid(db, 7008)
+    for key, what, lat0, lon0, pairs in MODSTERO:
+        count = len(pairs)
+        pairs = pairs + [(0.0, 0.0)] * (10 - count)
+        add(key, "modstero", cols, ["0.0", "0.0", rad(lon0), rad(lat0), str(count)] +
+            [num(a) for a, _ in pairs] + [num(b) for _, b in pairs],
+            "Snyder's modified-stereographic conformal projection of " + what, clarke1866)
+    modifiable("modstero", cols, ["0.0", "0.0", "0.0", "0.0", "1", "1.0"] + ["0.0"] * 19)
+    cols = ["sub_proj_type", "xdirection"]
+    intl = ellipsoid(db, 7022)
+    for grid, key, what in ((1, "S34J", "System 34 Jylland"), (2, "S34S", "System 34 Sjaelland"),
+                            (3, "S45B", "System 45 Bornholm")):
+        add(key, "danish_uts", cols, [str(grid), "0"],
+            what + " from UTM on ED50 (the Danish National Survey and Cadastre's polynomials)",
+            intl)
+    modifiable("danish_uts", cols, ["1", "0"])
+    return project, tables
+
+
 def main():
     db = sqlite3.connect(DB)
     os.makedirs(OUT, exist_ok=True)
@@ -335,8 +447,11 @@ def main():
     placaree = [["PLATECARREE", "0.0", "0.0", "0.0", "0.0"]]  # World Equidistant Cylindrical
     project.append(["PLATECARREE", "placaree", "1.0", "", "", ""])
 
-    extra_project, extra_tables = conic_azimuthal_oblique(db)
-    project += extra_project
+    extra_tables = {}
+    for extra_project, tables in (conic_azimuthal_oblique(db),
+                                  stereographic_to_national_grids(db)):
+        project += extra_project
+        extra_tables.update(tables)
     write("project", ["projection", "type", "metre_factor", "radius", "eccentricity",
                       "prime_merid"],
           ["Projections by name: UTM zones north (NUTM) and south (SUTM) on any datum, the AMG "

@@ -217,7 +217,8 @@ void expect_grid(const char *datum, const char *projection,
 TEST_F(GdtData, NamedGridsAgreeWithProj) {
     struct Grid {
         const char *datum, *projection, *ellps, *proj;
-        double lon0, lat0; // centre of the test points, degrees
+        double lon0, lat0;       // centre of the test points, degrees
+        double tolerance = 1e-3; // metres
     } grids[] = {
         {"OSGB36", "BNG", "airy",
          "+proj=tmerc +lat_0=49 +lon_0=-2 +k=0.9996012717 +x_0=400000 +y_0=-100000", -2, 53},
@@ -229,6 +230,13 @@ TEST_F(GdtData, NamedGridsAgreeWithProj) {
         {"WGS84", "MERCATOR", "WGS84", "+proj=merc", 20, 40},
         {"WGS84", "MILLER", "WGS84", "+proj=mill +R=6378137", 20, 40},
         {"WGS84", "PLATECARREE", "WGS84", "+proj=eqc +R=6378137", 20, 40},
+        {"WGS84", "MOLLWEIDE", "WGS84", "+proj=moll +R=6378137", 20, 40},
+        {"WGS84", "SINUSOIDAL", "WGS84", "+proj=sinu", 20, 40},
+        {"WGS84", "ROBINSON", "WGS84", "+proj=robin +R=6378137", 20, 40, 500},
+        {"WGS84", "VANDERGRINTEN", "WGS84", "+proj=vandg +R=6378137", 20, 40},
+        // PROJ rounds the eccentricity of Clarke 1866 for these systems: a centimetre.
+        {"NAD27", "GS50", "clrk66", "+proj=gs50", -100, 40, 0.01},
+        {"NAD27", "ALASKA", "clrk66", "+proj=alsk", -150, 62, 0.01},
     };
     for (const Grid &g : grids) {
         SCOPED_TRACE(g.projection);
@@ -241,7 +249,7 @@ TEST_F(GdtData, NamedGridsAgreeWithProj) {
                                         std::string("-f %.6f +proj=longlat +ellps=") + g.ellps +
                                             " +to " + g.proj + " +ellps=" + g.ellps,
                                         points);
-        expect_grid(g.datum, g.projection, points, want, 1e-3);
+        expect_grid(g.datum, g.projection, points, want, g.tolerance);
     }
 }
 
@@ -290,6 +298,14 @@ TEST_F(GdtData, ShippedRowsGiveTheirEpsgSystems) {
         {"NAD83", "ALASKA_1", 26931, -134, 57, 1e-3},
         {"NAD83", "MICHIGAN_OM", 3078, -85, 44, 1e-3},
         {"USINT24", "LABORDE", 8441, 46.5, -19, 1e-2},
+        {"WGS84", "ANTARCTICPS", 3031, 60, -75, 1e-3},
+        {"WGS84", "NSIDCNORTHPS", 3413, -45, 75, 1e-3},
+        {"WGS84", "UPSNORTH", 32661, 100, 86, 1e-3},
+        {"GDA94", "BRAZILPOLY", 5880, -50, -10, 1e-3},
+        {"NZGD49", "NZMG", 27200, 174, -41, 1e-3},
+        {"CH1903", "SWISSLV03", 21781, 8, 46.8, 1e-3},
+        // The series of the Netherlands grid are good to a quarter of a metre.
+        {"AMERSFOORT", "RDNEW", 28992, 5.4, 52.2, 0.25},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.projection);

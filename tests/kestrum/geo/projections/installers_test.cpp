@@ -23,6 +23,7 @@
 
 #include "kestrum/geo/coordsys.h"
 #include "kestrum/geo/struct_desc.h"
+#include "kestrum/geo/tables.h"
 #include "kestrum/geo/transform.h"
 #include "kestrum/platform/threads.h"
 
@@ -364,6 +365,70 @@ TEST(InstallersTest, EveryBaseProjectionInTableOrder) {
          {"mollweid", "regpol", "modpol", "stereo", "grinten", "sinusoid", "dutch", "swiss",
           "winktrip", "nzmapgrd", "orthog", "modstero", "robinson", "usgs", "danish_uts"})
         EXPECT_NE(std::find(names.begin(), names.end(), mine), names.end()) << mine;
+}
+
+} // namespace
+
+namespace {
+
+// A point through the library from geographic degrees on a datum to a named system.
+bool project(const char *datum, int target, double lon, double lat, double *x, double *y) {
+    int geo = gdt_crelock_coord_sys(datum, "GEODETIC", "degrees");
+    double z = 0, oz;
+    const bool ok = geo > 0 && gdt_set_source(&geo) == 0 && gdt_set_target(&target) == 0 &&
+                    gdt_transform(&lon, &lat, &z, x, y, &oz) == 0;
+    gdt_delete_coord_sys(&geo);
+    return ok;
+}
+
+// The modifiable rows of the remaining projections take any parameters: set to those of a
+// named row, the system projects as the named one does.
+TEST(InstallersTest, ModifiableRowsBecomeTheNamedSystems) {
+    kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
+    struct Case {
+        const char *datum, *modifiable, *named, *table;
+        double lon, lat;
+    };
+    const Case cases[] = {
+        {"NAD27", "MOD_MODSTERO", "ALASKA", "modstero", -150, 62},
+        {"ED50", "MOD_DANISH_UTS", "S34S", "danish_uts", 12, 55.6},
+        {"WGS84", "MOD_STEREO", "ANTARCTICPS", "stereo", 60, -75},
+        {"GDA94", "MOD_REGPOL", "BRAZILPOLY", "regpol", -50, -10},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.named);
+        int mod = gdt_create_coord_sys(c.datum, c.modifiable, "metres");
+        int named = gdt_crelock_coord_sys(c.datum, c.named, "metres");
+        ASSERT_GT(mod, 0);
+        ASSERT_GT(named, 0);
+        // Every parameter of the named row, in its own type.
+        ASSERT_EQ(gdb_set_table(c.table), 0);
+        char column[GDB_LINE_SIZE];
+        while (gdb_next_column_name(column) == 0) {
+            if (std::strcmp(column, "projection") == 0 || std::strcmp(column, "source") == 0)
+                continue;
+            char attr[64], type[4] = "*";
+            std::strcpy(attr, column);
+            double d = 0;
+            int32_t l = 0;
+            ASSERT_EQ(gdt_inq_coord_sys(&named, "projection", attr, type, nullptr, 0), 0);
+            if (type[0] == 'l') {
+                ASSERT_EQ(gdt_inq_coord_sys(&named, "projection", attr, type, &l, sizeof l), 0);
+                EXPECT_EQ(gdt_mod_coord_sys(&mod, "projection", column, "l", &l), 0) << column;
+            } else {
+                ASSERT_EQ(gdt_inq_coord_sys(&named, "projection", attr, type, &d, sizeof d), 0);
+                EXPECT_EQ(gdt_mod_coord_sys(&mod, "projection", column, "d", &d), 0) << column;
+            }
+        }
+        ASSERT_EQ(gdt_lock_coord_sys(&mod), 0);
+        double x1, y1, x2, y2;
+        ASSERT_TRUE(project(c.datum, mod, c.lon, c.lat, &x1, &y1));
+        ASSERT_TRUE(project(c.datum, named, c.lon, c.lat, &x2, &y2));
+        EXPECT_EQ(x1, x2);
+        EXPECT_EQ(y1, y2);
+        gdt_delete_coord_sys(&mod);
+        gdt_delete_coord_sys(&named);
+    }
 }
 
 } // namespace
