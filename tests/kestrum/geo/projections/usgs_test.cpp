@@ -143,15 +143,16 @@ TEST_F(UsgsTest, ParametersReachGctp) {
 
 TEST_F(UsgsTest, GctpErrorsFailQuietly) {
     UsgsBlock b;
-    ASSERT_EQ(gdt_usgs_init(&b, "USGS 77 0"), 0);
+    // Orthographic: the far side of the globe has no point, and beyond the disc no latitude.
+    ASSERT_EQ(gdt_usgs_init(&b, "USGS 14 0"), 0);
     double x = 7, y = 7, lon = 7, lat = 7;
     testing::internal::CaptureStdout();
-    const int forward = gdt_usgs_forward(&b, 0.2, 0.7, &x, &y);
-    const int backward = gdt_usgs_backward(&b, 500000, 100000, &lon, &lat);
+    const int forward = gdt_usgs_forward(&b, 3.0, 0.1, &x, &y);
+    const int backward = gdt_usgs_backward(&b, 1e8, 1e8, &lon, &lat);
     std::fflush(stdout);
     const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(forward, -2);
-    EXPECT_EQ(backward, -2);
+    EXPECT_EQ(forward, GDT_PROJ_NO_CONVERGENCE);
+    EXPECT_EQ(backward, GDT_PROJ_NO_CONVERGENCE);
     EXPECT_NE(b.error_flag, 0);
     EXPECT_EQ(x, 7);
     EXPECT_EQ(lon, 7);
@@ -162,22 +163,68 @@ TEST_F(UsgsTest, GctpErrorsFailQuietly) {
     // GCTP's own error print flag 0 would have written on standard output.
     b.error_print = 0;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(gdt_usgs_forward(&b, 0.2, 0.7, &x, &y), -2);
+    EXPECT_EQ(gdt_usgs_forward(&b, 3.0, 0.1, &x, &y), GDT_PROJ_NO_CONVERGENCE);
     std::fflush(stdout);
     EXPECT_NE(testing::internal::GetCapturedStdout(), "");
     // Through the library the failure is a transformation error.
     int geo = gdt_crelock_coord_sys("NAD27", "GEODETIC", "degrees");
-    int bad = gdt_crelock_coord_sys("NAD27", "USGS 77 0", "metres");
+    int bad = gdt_crelock_coord_sys("NAD27", "USGS 14 0", "metres");
     ASSERT_GT(bad, 0);
     ASSERT_EQ(gdt_set_source(&geo), 0);
     ASSERT_EQ(gdt_set_target(&bad), 0);
-    double px = 10, py = 50, pz = 0, ox, oy, oz;
+    double px = 170, py = 5, pz = 0, ox, oy, oz;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(gdt_transform(&px, &py, &pz, &ox, &oy, &oz), -2);
+    EXPECT_EQ(gdt_transform(&px, &py, &pz, &ox, &oy, &oz), GDT_PROJ_NO_CONVERGENCE);
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     gdt_delete_coord_sys(&bad);
     gdt_delete_coord_sys(&geo);
+}
+
+TEST_F(UsgsTest, WhatGctpCannotTakeNeverReachesIt) {
+    // Each of these crashes GCTP, at once or when it is asked a second time; here they fail.
+    struct Case {
+        const char *key;
+        double x, y; // the point for the backward
+        int forward, backward;
+    };
+    const Case cases[] = {
+        // Systems GCTP has no code for, and the state plane system without its files.
+        {"USGS 31 0", 100, 100, GDT_PROJ_NO_CONVERGENCE, GDT_PROJ_NO_CONVERGENCE},
+        {"USGS -1 0", 100, 100, GDT_PROJ_NO_CONVERGENCE, GDT_PROJ_NO_CONVERGENCE},
+        {"USGS 2 3101", 100, 100, GDT_PROJ_NO_CONVERGENCE, GDT_PROJ_NO_CONVERGENCE},
+        // A packed angle with 170 seconds: the set-up fails, and fails again.
+        {"USGS 3 0 0 0 1 170", 100, 100, GDT_PROJ_NO_CONVERGENCE, GDT_PROJ_NO_CONVERGENCE},
+        {"USGS 22 0 0 0 1 170 0 0 0 0 0 0 0 0 0", 100, 100, GDT_PROJ_NO_CONVERGENCE,
+         GDT_PROJ_NO_CONVERGENCE},
+        // Robinson beyond the poles' northing.
+        {"USGS 21 0", 0, 2e7, GDT_PROJ_OK, GDT_PROJ_OUTSIDE},
+        {"USGS 21 0 0 0 0 0 0 0 0 -2e7", 0, 0, GDT_PROJ_OK, GDT_PROJ_OUTSIDE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        UsgsBlock b;
+        ASSERT_EQ(gdt_usgs_init(&b, c.key), 0);
+        for (int twice = 0; twice < 2; ++twice) {
+            double x = 7, y = 7;
+            EXPECT_EQ(gdt_usgs_forward(&b, 0.2, 0.7, &x, &y), c.forward);
+            EXPECT_EQ(gdt_usgs_backward(&b, c.x, c.y, &x, &y), c.backward);
+        }
+    }
+    // Geographic points beyond the poles, or of many turns, are no points.
+    UsgsBlock robinson;
+    ASSERT_EQ(gdt_usgs_init(&robinson, "USGS 21 0"), 0);
+    double x = 7, y = 7;
+    EXPECT_EQ(gdt_usgs_forward(&robinson, 0.1, M_PI_2 + 1e-6, &x, &y), GDT_PROJ_OUTSIDE);
+    EXPECT_EQ(gdt_usgs_forward(&robinson, 0.1, 1e10, &x, &y), GDT_PROJ_OUTSIDE);
+    EXPECT_EQ(gdt_usgs_forward(&robinson, 1e300, 0.5, &x, &y), GDT_PROJ_OUTSIDE);
+    EXPECT_EQ(gdt_usgs_forward(&robinson, NAN, 0.5, &x, &y), GDT_PROJ_OUTSIDE);
+    EXPECT_EQ(gdt_usgs_backward(&robinson, INFINITY, 0.5, &x, &y), GDT_PROJ_OUTSIDE);
+    EXPECT_EQ(x, 7);
+    ASSERT_EQ(gdt_usgs_forward(&robinson, 0.1, M_PI_2, &x, &y), GDT_PROJ_OK);
+    double lon, lat;
+    ASSERT_EQ(gdt_usgs_backward(&robinson, 0, y, &lon, &lat), GDT_PROJ_OK);
+    EXPECT_NEAR(lat, M_PI_2, 1e-6);
 }
 
 } // namespace
