@@ -6,6 +6,8 @@
 // points. At the end the ratios cct time / Kestrum time and PROJ time / Kestrum time are printed
 // per projection (above 1: we are faster).
 
+#include "ratio_reporter.h"
+
 #include "kestrum/geo/coordsys.h"
 #include "kestrum/geo/transform.h"
 #include "kestrum/platform/threads.h"
@@ -19,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -176,24 +177,6 @@ void BM_Proj(benchmark::State &state, const Case *c) {
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
 
-// Remembers each benchmark's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs)
-            if (!r.error_occurred)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double time_of(const std::string &name) const {
-        for (const auto &[run, t] : times)
-            if (run.rfind(name + "/", 0) == 0)
-                return t;
-        return 0;
-    }
-    std::map<std::string, double> times;
-};
-
 std::string bench_name(const char *side, const Case &c) {
     std::string name = std::string(side) + "/" + c.name;
     std::replace(name.begin(), name.end(), ' ', '_');
@@ -250,7 +233,7 @@ int main(int argc, char **argv) {
                 ->UseRealTime()
                 ->Iterations(3);
     }
-    RatioReporter reporter;
+    kestrum_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const Case &c : cases) {
         const double ours = reporter.time_of(bench_name("Kestrum", c));
