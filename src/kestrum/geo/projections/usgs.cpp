@@ -18,8 +18,6 @@
 // GCTP's header has no C++ guard and declares functions it never defines.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wstrict-prototypes"
-#pragma GCC diagnostic ignored "-Wpedantic"
 extern "C" {
 #include <gctp/proj.h>
 }
