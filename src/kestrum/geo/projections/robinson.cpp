@@ -40,9 +40,14 @@ double stirling(double (*table)(int), int i, double u) {
     return at + u * (after - before) / 2.0 + u * u * (after - 2.0 * at + before) / 2.0;
 }
 
-// Row (truncated toward zero) and fraction of a latitude in degrees.
+// Row (truncated toward zero) and fraction of a latitude in degrees; row 19 beyond the table.
 void row_of(double lat_deg, int *row, double *u) {
     const double c = std::fabs(lat_deg) / 5.0;
+    if (!(c <= 19)) { // beyond the table (or no number): a row past its end
+        *row = 19;
+        *u = 0;
+        return;
+    }
     *row = static_cast<int>(c - index_offset);
     *u = c - *row;
 }

@@ -115,14 +115,15 @@ int gdt_stereo_backward(void *block, double x, double y, double *lon, double *la
     }
     const double t = rho / polar_scale(b);
     const double chi = M_PI_2 - 2.0 * std::atan(t);
-    *lat = b->sign * (chi + gdt_snyder_eqn_3_35(chi, b->series));
+    double lam;
     if (std::fabs(xx) < 1e-7)
-        *lon = b->centre_merid + (yy * b->sign > 0 ? M_PI : 0.0);
+        lam = b->centre_merid + (yy * b->sign > 0 ? M_PI : 0.0);
     else if (std::fabs(yy) >= 1e-7)
-        *lon = b->centre_merid + b->sign * std::atan2(b->sign * xx, -b->sign * yy);
+        lam = b->centre_merid + b->sign * std::atan2(b->sign * xx, -b->sign * yy);
     else
-        *lon = b->centre_merid + (xx >= 0 ? M_PI_2 : -M_PI_2);
-    return GDT_PROJ_OK;
+        lam = b->centre_merid + (xx >= 0 ? M_PI_2 : -M_PI_2);
+    return kestrum::geo::deliver_geographic(
+        lam, b->sign * (chi + gdt_snyder_eqn_3_35(chi, b->series)), lon, lat);
 }
 
 int gdt_stereo_install(void) {

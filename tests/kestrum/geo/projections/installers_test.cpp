@@ -341,32 +341,6 @@ TEST(InstallersTest, TemplateProjectionOnRequest) {
     EXPECT_EQ(text, "\n gdt_xxxx_backward() not yet implemented ");
 }
 
-TEST(InstallersTest, EveryBaseProjectionInTableOrder) {
-    kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
-    std::vector<std::string> names;
-    char name[GDT_NAME_SIZE];
-    ASSERT_EQ(gdt_inq_next_base(nullptr), 0);
-    while (gdt_inq_next_base(name) == 0)
-        names.emplace_back(name);
-    const std::vector<std::string> table = {
-        "coniced",  "lambert1", "lambert2", "mollweid",  "mercator", "tranmerc", "stm",
-        "utm",      "albersea", "regpol",   "modpol",    "azimuted", "obmerc_b", "stereo",
-        "grinten",  "lambazea", "sinusoid", "eckertiv",  "eckertvi", "placaree", "cassini",
-        "bioconco", "dutch",    "borneo",   "swiss",     "winktrip", "nzmapgrd", "labordom",
-        "bonne",    "orthog",   "gnomonic", "modstero",  "robinson", "lamcon1",  "lamcon2",
-        "obmerc_c", "usgs",     "millercy", "danish_uts"};
-    // Every installed projection sits at its place in the table.
-    std::vector<std::string> expected;
-    for (const std::string &n : table)
-        if (std::find(names.begin(), names.end(), n) != names.end())
-            expected.push_back(n);
-    EXPECT_EQ(names, expected);
-    for (const char *mine :
-         {"mollweid", "regpol", "modpol", "stereo", "grinten", "sinusoid", "dutch", "swiss",
-          "winktrip", "nzmapgrd", "orthog", "modstero", "robinson", "usgs", "danish_uts"})
-        EXPECT_NE(std::find(names.begin(), names.end(), mine), names.end()) << mine;
-}
-
 } // namespace
 
 namespace {

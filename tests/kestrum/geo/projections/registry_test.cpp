@@ -30,12 +30,6 @@ const std::vector<std::string> kTableOrder = {
     "swiss",    "winktrip", "nzmapgrd", "labordom", "bonne",    "orthog",   "gnomonic",  "modstero",
     "robinson", "lamcon1",  "lamcon2",  "obmerc_c", "usgs",     "millercy", "danish_uts"};
 
-// The twenty-four of them this library has.
-const std::vector<std::string> kBuilt = {
-    "coniced",  "lambert1", "lambert2", "mercator", "tranmerc", "stm",      "utm",      "albersea",
-    "azimuted", "obmerc_b", "lambazea", "eckertiv", "eckertvi", "placaree", "cassini",  "bioconco",
-    "borneo",   "labordom", "bonne",    "gnomonic", "lamcon1",  "lamcon2",  "obmerc_c", "millercy"};
-
 class Registry : public testing::Test {
   protected:
     void SetUp() override {
@@ -56,18 +50,9 @@ TEST_F(Registry, BaseProjectionsInTableOrder) {
     ASSERT_EQ(gdt_inq_next_base(nullptr), 0);
     while (gdt_inq_next_base(name) == 0)
         listed.emplace_back(name);
-    // Every listed projection is one of the table's, in the table's order, and every one built
-    // here is listed.
-    size_t at = 0;
-    for (const std::string &n : listed) {
-        const auto it =
-            std::find(kTableOrder.begin() + static_cast<long>(at), kTableOrder.end(), n);
-        ASSERT_NE(it, kTableOrder.end()) << n << " is out of order or not in the table";
-        at = static_cast<size_t>(it - kTableOrder.begin()) + 1;
-    }
-    for (const std::string &n : kBuilt)
-        EXPECT_NE(std::find(listed.begin(), listed.end(), n), listed.end()) << n;
-    EXPECT_GE(listed.size(), kBuilt.size());
+    // All of them, each at its place in the table: the registry indexes are final.
+    EXPECT_EQ(listed, kTableOrder);
+    EXPECT_EQ(kestrum::geo::base_projection_count(), 39);
 }
 
 // RAW and LOCAL are rows of the projection table whose types have no base projection: a system
@@ -135,6 +120,19 @@ TEST_F(Registry, ModifiableRowOfEveryType) {
         {"lamcon1", "centre_lat", -0.5},
         {"lamcon2", "second_paral", 0.9},
         {"obmerc_c", "origin_lat", -0.3},
+        {"mollweid", "centre_merid", 0.5},
+        {"regpol", "centre_lat", 0.4},
+        {"modpol", "second_paral", 0.8},
+        {"stereo", "origin_lat", -1.5707963267948966},
+        {"grinten", "false_east", 100},
+        {"sinusoid", "centre_merid", -1},
+        {"dutch", "false_north", 463000},
+        {"swiss", "centre_lat", 0.82},
+        {"winktrip", "centre_lat", 0.3},
+        {"nzmapgrd", "centre_lat", -0.7},
+        {"orthog", "origin_lat", 0.7},
+        {"modstero", "coeff_a2", 0.01},
+        {"robinson", "false_north", 10},
     };
     for (const Case &c : cases) {
         std::string row = std::string("MOD_") + c.type;
