@@ -107,6 +107,14 @@ int KSS_setup_vds_error(const char *format, ...) {
     return 49;
 }
 
+int KSS_setup_error_text(int code, const char *text) {
+    kestrum::MutexGuard g(csect);
+    snprintf(message_buffer, sizeof message_buffer, "%s", text ? text : "");
+    KSS_error.code = code;
+    KSS_error.text = message_buffer;
+    return code;
+}
+
 const char *KSS_error_text(void) {
     return KSS_error.text ? KSS_error.text : "";
 }

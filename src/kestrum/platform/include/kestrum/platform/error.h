@@ -24,6 +24,9 @@ constexpr size_t KSS_ERRTEXT_SIZE = 1024;
 int KSS_setup_error(int code, ...);
 int KSS_setup_system_error(int code, ...);
 int KSS_setup_vds_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// Records a text that a layer with a message set of its own has formatted, under that set's code
+// (the coverage layer's AI_setup_error): the same locked state as every other record.
+int KSS_setup_error_text(int code, const char *text);
 const char *KSS_error_text(void);
 void KSS_output_error(void);
 int KSS_error_vprintf(const char *format, ...) __attribute__((format(printf, 1, 2)));

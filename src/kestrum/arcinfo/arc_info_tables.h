@@ -1,0 +1,15 @@
+#pragma once
+// Registering the INFO tables of a saved workstation coverage in its workspace's INFO directory.
+#include "kestrum/arcinfo/arc_coverage.h"
+
+#include <string>
+
+namespace arcinfo {
+
+// Writes the TIC, BND, AAT and PAT tables of the coverage (definition and data files) and appends
+// their records to the table list, holding an exclusive lock on the list from the choice of the
+// table numbers to the last append. False after recording the failure.
+bool register_info_tables(const std::string &workspace, const char *cover, bool ext_naming,
+                          bool big, bool dbl, const ArcCoverage *c, int tic_records);
+
+} // namespace arcinfo
