@@ -86,8 +86,10 @@ int arcinfo_unpack_fspec(const char *spec, char **workspace, char **cover, char 
         safe_free(expanded);
     }
     if (ws.empty()) {
+        // The cover path need not exist; its directory must, below.
         char *abs = nullptr;
-        int r = KSM_build_abs_fspec(&abs, nullptr, cv.c_str());
+        int exists = 0;
+        int r = KSM_build_new_abs_fspec(&abs, nullptr, cv.c_str(), &exists);
         if (r != 0)
             return r;
         ws = dirname_of(abs);

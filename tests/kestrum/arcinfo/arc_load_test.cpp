@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
+using arcinfo_test::expect_fixture;
 using arcinfo_test::make_coverage;
 
 namespace {
@@ -21,102 +22,6 @@ struct Variant {
 const Variant kVariants[] = {{"ext", "big", "single"},   {"ext", "little", "single"},
                              {"plain", "big", "single"}, {"plain", "little", "single"},
                              {"ext", "big", "double"},   {"plain", "little", "double"}};
-
-std::string text_of(const ArcInfoField &f, int k) {
-    return f.values[k].text ? f.values[k].text : "";
-}
-
-// Every value of make_coverage.py's coverage.
-void expect_fixture(const ArcCoverage *c) {
-    ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->tic_count, 4);
-    for (int k = 1; k <= 4; ++k) {
-        EXPECT_EQ(c->tics[k].id, k);
-        EXPECT_EQ(c->tics[k].x, arcinfo_test::kTicXY[k - 1][0]);
-        EXPECT_EQ(c->tics[k].y, arcinfo_test::kTicXY[k - 1][1]);
-    }
-    EXPECT_EQ(c->xmin, 0);
-    EXPECT_EQ(c->ymax, 100);
-    EXPECT_EQ(c->xmax, 100);
-    EXPECT_EQ(c->ymin, 0);
-
-    ASSERT_EQ(c->arc_count, 3);
-    const ArcArc &a3 = c->arcs[3];
-    EXPECT_EQ(a3.id, 7);
-    EXPECT_EQ(a3.fnode, 5);
-    EXPECT_EQ(a3.tnode, 6);
-    ASSERT_EQ(a3.vertex_count, 3);
-    EXPECT_EQ(a3.vertices[0], 50.25);
-    EXPECT_EQ(a3.vertices[1], 60.5);
-    EXPECT_EQ(a3.vertices[5], 10);
-    EXPECT_EQ(a3.xmin, 50.25);
-    EXPECT_EQ(a3.ymin, 10);
-    EXPECT_EQ(a3.xmax, 90);
-    EXPECT_EQ(a3.ymax, 80);
-    EXPECT_EQ(c->arcs[1].lpoly, 2);
-    EXPECT_EQ(c->arcs[1].rpoly, 1);
-    EXPECT_EQ(c->arcs[2].vertices[3], 30.5);
-
-    ASSERT_TRUE(c->arc_attributes);
-    ASSERT_EQ(c->aat_item_count, 9);
-    EXPECT_EQ(c->aat_record_length, 40);
-    EXPECT_STREQ(c->aat_items[7].name, "NAME");
-    EXPECT_EQ(text_of(c->aat_items[7], 1), "Ring");
-    EXPECT_EQ(text_of(c->aat_items[7], 2), "Short road");
-    EXPECT_EQ(c->aat_items[7].values[3].text, nullptr);
-    EXPECT_EQ(c->aat_items[8].values[2].integer, -12);
-    EXPECT_EQ(c->aat_items[8].values[3].integer, 300);
-    EXPECT_FLOAT_EQ(static_cast<float>(c->aat_items[4].values[2].real), 22.9f);
-    EXPECT_EQ(c->aat_items[6].values[3].integer, 7);
-
-    ASSERT_EQ(c->pal_count, 2);
-    ASSERT_EQ(c->cnt_count, 2);
-    EXPECT_TRUE(c->pal_attributes);
-    EXPECT_FALSE(c->lab_attributes);
-    EXPECT_EQ(c->polygons[1].arc_count, 1);
-    EXPECT_EQ(c->polygons[1].arcs[0], -1);
-    EXPECT_EQ(c->polygons[2].arcs[0], 1);
-    EXPECT_EQ(c->polygons[2].arcs[1], 3);
-    EXPECT_EQ(c->polygons[2].arcs[2], 4);
-    EXPECT_EQ(c->polygons[2].xmax, 100);
-    EXPECT_EQ(c->centroids[2].x, 50);
-    ASSERT_EQ(c->centroids[2].label_count, 1);
-    EXPECT_EQ(c->centroids[2].labels[0], 1);
-    EXPECT_EQ(c->centroids[1].label_count, 0);
-    EXPECT_EQ(c->pat_items[0].values[1].real, -10000);
-    EXPECT_EQ(text_of(c->pat_items[4], 2), "forest");
-    EXPECT_EQ(c->pat_items[5].values[2].real, 2.75);
-
-    ASSERT_EQ(c->lab_count, 2);
-    EXPECT_EQ(c->labels[2].id, 2);
-    EXPECT_EQ(c->labels[2].polygon, 2);
-    EXPECT_EQ(c->labels[2].x, 25.5);
-    EXPECT_EQ(c->labels[2].y, 75.25);
-
-    ASSERT_EQ(c->tol_count, 2);
-    EXPECT_EQ(c->tolerances[1].kind, 1);
-    EXPECT_FLOAT_EQ(static_cast<float>(c->tolerances[1].value), 0.002f);
-    EXPECT_EQ(c->tolerances[2].value, 10);
-
-    ASSERT_EQ(c->prj_count, 3);
-    EXPECT_EQ(std::string(c->prj_lines[2].bytes, static_cast<size_t>(c->prj_lines[2].length)),
-              "Zone          11\n");
-
-    ASSERT_EQ(c->txt_count, 2);
-    const ArcText &t1 = c->texts[1], &t2 = c->texts[2];
-    EXPECT_STREQ(t1.chars, "Hello");
-    EXPECT_EQ(t1.placement_count, 2);
-    EXPECT_EQ(t1.placement[1][0], 30);
-    EXPECT_EQ(t1.height, 2.5);
-    EXPECT_STREQ(t2.chars, "Yo world!");
-    EXPECT_EQ(t2.char_count, 9);
-    EXPECT_EQ(t2.value_a, 2);
-    EXPECT_EQ(t2.value_b, 1.5);
-    EXPECT_EQ(t2.value_c, 3);
-    EXPECT_EQ(t2.leader_count, 1);
-    EXPECT_EQ(t2.leader[0][1], 55);
-    EXPECT_EQ(t2.placement[0][0], 60);
-}
 
 class Load : public ::testing::TestWithParam<Variant> {};
 

@@ -1,0 +1,289 @@
+// Saving and deleting coverages, judged by loading them back and by GDAL's AVCBin driver
+// (ogrinfo), which reads workstation coverages and dBASE files independently of the library.
+#include "coverage_fixture.h"
+#include "kestrum/arcinfo/aio.h"
+#include "kestrum/arcinfo/arc_coverage.h"
+#include "kestrum/platform/error.h"
+
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using arcinfo_test::ogr_coordinates;
+using arcinfo_test::ogr_layer;
+using arcinfo_test::ogrinfo;
+using kestrum_test::read_file;
+using kestrum_test::TempDir;
+
+namespace {
+
+double f32(double v) {
+    return static_cast<double>(static_cast<float>(v));
+}
+
+void set_arc(ArcCoverage *c, int k, std::initializer_list<double> xy) {
+    ArcArc &a = c->arcs[k];
+    int p = 0;
+    for (auto it = xy.begin(); it != xy.end(); it += 2, ++p)
+        ASSERT_EQ(ksmarc_insert_arc_point(c, k, p, it[0], it[1], 1), p);
+    EXPECT_EQ(a.vertex_count, static_cast<int>(xy.size() / 2));
+}
+
+// A coverage made with the add operations: three arcs, two polygons with centroids, two labels,
+// a text, four tics and a user AAT item "STREET".
+ArcCoverage *built_coverage() {
+    ArcCoverage *c = nullptr;
+    EXPECT_EQ(ksmarc_new_cover(&c), 0);
+    for (int k = 1; k <= 4; ++k) {
+        EXPECT_EQ(ksmarc_add_tic(c), k);
+        c->tics[k].x = (k == 2 || k == 3) ? 1000.1 : 0.1;
+        c->tics[k].y = k >= 3 ? 2000.7 : 0.3;
+    }
+    for (int k = 1; k <= 3; ++k)
+        EXPECT_EQ(ksmarc_add_arc(c), k);
+    set_arc(c, 1, {0.1, 0.3, 1000.1, 0.3, 1000.1, 2000.7, 0.1, 2000.7, 0.1, 0.3});
+    set_arc(c, 2, {100.123456789, 200.987654321, 300.5, 400.25});
+    set_arc(c, 3, {123456.789, 654321.123, 5, 6, 7, 8});
+    c->arcs[1].lpoly = 2;
+    c->arcs[1].rpoly = 1;
+    EXPECT_EQ(ksmarc_create_attributes(c, ARC_TABLE_AAT), 0);
+    EXPECT_EQ(ksmarc_insert_info_field(c, ARC_TABLE_AAT, 7, "street", 12, 12, -1, 2), 7);
+    c->aat_items[7].values[1].text = aio_strsave("Ring Road");
+    c->aat_items[7].values[3].text = aio_strsave("Far Lane");
+    EXPECT_EQ(ksmarc_add_polygon(c), 1);
+    EXPECT_EQ(ksmarc_add_polygon(c), 2);
+    EXPECT_EQ(ksmarc_insert_polygon_arc(c, 1, 0, -1), 0);
+    EXPECT_EQ(ksmarc_insert_polygon_arc(c, 2, 0, 1), 0);
+    c->centroids[2].x = 500;
+    c->centroids[2].y = 1000;
+    EXPECT_EQ(ksmarc_add_point(c), 1);
+    EXPECT_EQ(ksmarc_add_point(c), 2);
+    c->labels[1].x = 500.5;
+    c->labels[1].y = 1000.25;
+    c->labels[2].x = 10.1;
+    c->labels[2].y = 20.2;
+    EXPECT_EQ(ksmarc_add_text(c), 1);
+    ArcText &t = c->texts[1];
+    t.placement_count = 2;
+    t.placement[0][0] = 50;
+    t.placement[0][1] = 60;
+    t.placement[1][0] = 150;
+    t.placement[1][1] = 60;
+    t.height = 12.5;
+    t.value_a = 1;
+    t.chars = aio_strsave("Main Street");
+    t.char_count = 11;
+    c->xmin = 0.1;
+    c->ymin = 0.3;
+    c->xmax = 123456.789;
+    c->ymax = 654321.123;
+    return c;
+}
+
+TEST(SaveCover, BuiltCoverageReadsWithGdalWithOurValues) {
+    TempDir dir;
+    const std::string ws = dir.file("ws");
+    ArcCoverage *c = built_coverage();
+    ASSERT_EQ(ksmarc_save_cover(ws.c_str(), "streets", c), 0) << KSS_error_text();
+    const std::string arc = read_file(ws + "/streets/arc");
+    ASSERT_GE(arc.size(), 4u);
+    EXPECT_EQ(arc.substr(0, 4), std::string("\x00\x00\x27\x0a", 4));
+    // A new workstation workspace is written in single precision with its single kinds.
+    EXPECT_FALSE(aio_fileexists((ws + "/streets/dbltic").c_str()));
+    EXPECT_TRUE(aio_fileexists((ws + "/streets/tic").c_str()));
+    EXPECT_EQ(arc[7], 1);
+
+    const std::string report = ogrinfo(ws + "/streets");
+    const std::string arcs = ogr_layer(report, "ARC");
+    EXPECT_NE(arcs.find("Feature Count: 3"), std::string::npos) << report;
+    EXPECT_NE(arcs.find("STREET (String) = Ring Road"), std::string::npos) << arcs;
+    EXPECT_NE(arcs.find("STREET (String) = Far Lane"), std::string::npos);
+    EXPECT_NE(arcs.find("STREETS-ID (Integer) = 3"), std::string::npos);
+    const std::vector<double> got = ogr_coordinates(arcs);
+    std::vector<double> want;
+    for (int k = 1; k <= 3; ++k)
+        for (int i = 0; i < 2 * c->arcs[k].vertex_count; ++i)
+            want.push_back(f32(c->arcs[k].vertices[i]));
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_NEAR(got[i], want[i], std::fabs(want[i]) * 1e-14) << i;
+
+    const std::string labels = ogr_layer(report, "LAB");
+    EXPECT_NE(labels.find("Feature Count: 2"), std::string::npos) << labels;
+    EXPECT_NE(labels.find("Extent: (10.100000, 20.200001) - (500.500000, 1000.250000)"),
+              std::string::npos)
+        << labels;
+    EXPECT_NE(ogr_layer(report, "CNT").find("Feature Count: 2"), std::string::npos);
+    const std::string texts = ogr_layer(report, "TXT");
+    EXPECT_NE(texts.find("Text (String) = Main Street"), std::string::npos) << texts;
+    EXPECT_NE(texts.find("Height (Real) = 12.5"), std::string::npos);
+    ksmarc_unload_cover(&c);
+}
+
+TEST(SaveCover, LoadSaveLoadKeepsEverythingAndNeverOverwrites) {
+    TempDir dir;
+    arcinfo_test::make_coverage(dir.file("src"), "plain", "big", "single");
+    ArcCoverage *c = nullptr;
+    ASSERT_EQ(ksmarc_load_cover(dir.file("src").c_str(), "roads", &c), 0);
+    const std::string ws = dir.file("copy");
+    ASSERT_EQ(ksmarc_save_cover(ws.c_str(), "roads", c), 0) << KSS_error_text();
+    ArcCoverage *back = nullptr;
+    ASSERT_EQ(ksmarc_load_cover(ws.c_str(), "roads", &back), 0) << KSS_error_text();
+    arcinfo_test::expect_fixture(back);
+
+    const auto before = arcinfo_test::snapshot(ws);
+    EXPECT_EQ(ksmarc_save_cover(ws.c_str(), "roads", back), 1);
+    EXPECT_STREQ(KSS_error_text(),
+                 "ksmarc_lib: ksmarc_save_cover() Cover roads exists. It must be deleted first.\n");
+    EXPECT_EQ(KSS_error.code, 1);
+    EXPECT_EQ(arcinfo_test::snapshot(ws), before);
+
+    // A second coverage into the now existing workspace takes the next table numbers.
+    ASSERT_EQ(ksmarc_save_cover(ws.c_str(), "again", back), 0) << KSS_error_text();
+    EXPECT_TRUE(aio_fileexists((ws + "/info/arc007nit").c_str()));
+    EXPECT_FALSE(aio_fileexists((ws + "/info/arc008nit").c_str()));
+    ksmarc_unload_cover(&c);
+    ksmarc_unload_cover(&back);
+}
+
+TEST(SaveCover, RefusedNamesCreateNothing) {
+    TempDir dir;
+    ArcCoverage *c = nullptr;
+    ASSERT_EQ(ksmarc_new_cover(&c), 0);
+    ksmarc_add_tic(c);
+    const std::string ws = dir.file("ws");
+    struct Case {
+        const char *name, *message;
+    } cases[] = {
+        {"abcdefghijklm",
+         "ksmarc_lib: ksmarc_save_cover() The cover name is too long. It must be 12 chars or "
+         "less\n"},
+        {"../escape", "ksmarc_lib: ksmarc_save_cover() '../escape' is not a valid cover name\n"},
+        {"..", "ksmarc_lib: ksmarc_save_cover() '..' is not a valid cover name\n"},
+    };
+    for (const Case &k : cases) {
+        EXPECT_EQ(ksmarc_save_cover(ws.c_str(), k.name, c), 1);
+        EXPECT_STREQ(KSS_error_text(), k.message);
+        EXPECT_FALSE(aio_fileexists(ws.c_str()));
+    }
+    EXPECT_EQ(ksmarc_save_cover(ws.c_str(), "abcdefghijkl", c), 0) << KSS_error_text();
+    ksmarc_add_polygon(c);
+    c->cnt_count = 0;
+    EXPECT_EQ(ksmarc_save_cover(ws.c_str(), "other", c), 1);
+    EXPECT_NE(strstr(KSS_error_text(), "do NOT match"), nullptr);
+    ksmarc_unload_cover(&c);
+}
+
+// A list record's deleted flag (big-endian int16 at 62).
+int deleted_flag(const std::string &list, int record) {
+    const unsigned char *r = reinterpret_cast<const unsigned char *>(list.data()) + 380 * record;
+    return r[62] << 8 | r[63];
+}
+
+TEST(DeleteCover, FlagsExactlyItsTablesAndNeverFollowsLinks) {
+    TempDir dir;
+    const std::string ws = dir.file("ws");
+    ArcCoverage *c = nullptr;
+    ASSERT_EQ(ksmarc_new_cover(&c), 0);
+    ksmarc_add_tic(c);
+    ASSERT_EQ(ksmarc_save_cover(ws.c_str(), "first", c), 0) << KSS_error_text();
+    ASSERT_EQ(ksmarc_save_cover(ws.c_str(), "second", c), 0) << KSS_error_text();
+    ksmarc_unload_cover(&c);
+    // Interleave the tables: second's TIC and BND become records 2 and 4.
+    const std::string list_path = ws + "/info/arcdr9";
+    std::string list = read_file(list_path);
+    ASSERT_EQ(list.size(), 4u * 380);
+    const std::string r0 = list.substr(0, 380), r1 = list.substr(380, 380),
+                      r2 = list.substr(760, 380), r3 = list.substr(1140, 380);
+    kestrum_test::write_file(list_path, r0 + r2 + r1 + r3);
+
+    const std::string target = dir.file("keep.txt");
+    kestrum_test::write_file(target, "precious");
+    ASSERT_EQ(symlink(target.c_str(), (ws + "/second/link").c_str()), 0);
+    ASSERT_EQ(mkdir((ws + "/second/sub").c_str(), 0755), 0);
+    ASSERT_EQ(symlink(dir.path().c_str(), (ws + "/second/sub/up").c_str()), 0);
+
+    ASSERT_EQ(ksmarc_delete_cover(ws.c_str(), "second"), 0) << KSS_error_text();
+    list = read_file(list_path);
+    EXPECT_EQ(list.size(), 4u * 380);
+    EXPECT_EQ(deleted_flag(list, 0), 0);
+    EXPECT_EQ(deleted_flag(list, 1), 1);
+    EXPECT_EQ(deleted_flag(list, 2), 0);
+    EXPECT_EQ(deleted_flag(list, 3), 1);
+    for (const char *f : {"arc000nit", "arc000dat", "arc001nit", "arc001dat"})
+        EXPECT_TRUE(aio_fileexists((ws + "/info/" + f).c_str())) << f;
+    for (const char *f : {"arc002nit", "arc002dat", "arc003nit", "arc003dat"})
+        EXPECT_FALSE(aio_fileexists((ws + "/info/" + f).c_str())) << f;
+    EXPECT_FALSE(aio_fileexists((ws + "/second").c_str()));
+    EXPECT_EQ(read_file(target), "precious");
+    EXPECT_TRUE(aio_fileexists(dir.file("ws/first/tic").c_str()));
+
+    // The first coverage still loads; the deleted one is gone.
+    ArcCoverage *first = nullptr;
+    EXPECT_EQ(ksmarc_load_cover(ws.c_str(), "first", &first), 0) << KSS_error_text();
+    ksmarc_unload_cover(&first);
+    EXPECT_EQ(ksmarc_delete_cover(ws.c_str(), "second"), 1);
+    EXPECT_STREQ(KSS_error_text(), "ksmarc_lib: ksmarc_delete_cover() 'second' is not a valid "
+                                   "cover\n");
+    EXPECT_EQ(ksmarc_delete_cover(ws.c_str(), "../ws/first"), 1);
+    EXPECT_TRUE(aio_fileexists(dir.file("ws/first/tic").c_str()));
+}
+
+TEST(SaveCover, DbaseFlavourWritesTablesThatGdalReads) {
+    TempDir dir;
+    ArcCoverage *c = nullptr;
+    ASSERT_EQ(ksmarc_new_cover(&c), 0);
+    c->dbase = 1;
+    const double xy[][2] = {{1000.5, 2000.25}, {-3500.125, 4.5e6}, {0, 0.001}};
+    for (int k = 1; k <= 3; ++k) {
+        ksmarc_add_tic(c);
+        c->tics[k].x = xy[k - 1][0];
+        c->tics[k].y = xy[k - 1][1];
+    }
+    c->xmin = -3500.125;
+    c->ymin = 0.001;
+    c->xmax = 1000.5;
+    c->ymax = 4.5e6;
+    ksmarc_add_arc(c);
+    set_arc(c, 1, {1, 2, 3, 4});
+    const std::string ws = dir.file("pcws");
+    ASSERT_EQ(ksmarc_save_cover(ws.c_str(), "pc", c), 0) << KSS_error_text();
+    EXPECT_FALSE(aio_fileexists((ws + "/info").c_str()));
+
+    const std::string tic = ogrinfo(ws + "/pc/tic.dbf", "-al");
+    for (const char *want :
+         {"XTIC: Real (14.6)", "IDTIC (Integer64) = 2", "XTIC (Real) = 1000.500000",
+          "YTIC (Real) = 2000.250000", "XTIC (Real) = -3500.125000", "YTIC (Real) = 4500000.000000",
+          "YTIC (Real) = 0.001000"})
+        EXPECT_NE(tic.find(want), std::string::npos) << want << "\n" << tic;
+    const std::string bnd = ogrinfo(ws + "/pc/bnd.dbf", "-al");
+    for (const char *want : {"XMIN (Real) = -3500.1", "YMIN (Real) = 0.0", "XMAX (Real) = 1000.5",
+                             "YMAX (Real) = 4500000.0"})
+        EXPECT_NE(bnd.find(want), std::string::npos) << want << "\n" << bnd;
+    // The placeholder arc table holds 0.0 in the three-digit exponent form.
+    EXPECT_NE(read_file(ws + "/pc/aat.dbf").find(std::string(" 0.000000E+000\0", 15)),
+              std::string::npos);
+    // A dBASE-flavour arc file is little-endian behind its 256-byte prefix.
+    const std::string arc = read_file(ws + "/pc/arc");
+    EXPECT_EQ(arc.substr(0, 2), std::string("\x00\x04", 2));
+    EXPECT_EQ(arc.substr(256, 4), std::string("\x0a\x27\x00\x00", 4));
+
+    ArcCoverage *back = nullptr;
+    ASSERT_EQ(ksmarc_load_cover(ws.c_str(), "pc", &back), 0) << KSS_error_text();
+    EXPECT_TRUE(back->dbase);
+    ASSERT_EQ(back->tic_count, 3);
+    EXPECT_EQ(back->tics[1].x, 1000.5);
+    EXPECT_EQ(back->tics[2].y, 4.5e6);
+    EXPECT_EQ(back->tics[2].id, 2);
+    EXPECT_EQ(back->xmin, -3500.1);
+    EXPECT_EQ(back->ymax, 4500000.0);
+    ASSERT_EQ(back->arc_count, 1);
+    EXPECT_EQ(back->arcs[1].vertices[3], 4);
+    ksmarc_unload_cover(&back);
+    ksmarc_unload_cover(&c);
+}
+
+} // namespace
