@@ -2,7 +2,7 @@
 """Writes a small ARC/INFO workstation workspace with one coverage "roads", byte by byte from the
 published layout of the files, independently of the library:
 
-    make_coverage.py WORKSPACE NAMING ORDER PRECISION
+    make_coverage.py WORKSPACE NAMING ORDER PRECISION [COVER]
 
 NAMING is "ext" (".adf" names and info/arc.dir) or "plain" (no suffix, info/arcdr9); ORDER is
 "big" or "little"; PRECISION is "single" or "double". The values are those the coverage tests
@@ -19,7 +19,7 @@ DBL = precision == "double"
 SFX = ".adf" if EXT else ""
 R = "d" if DBL else "f"
 RS = 8 if DBL else 4
-COVER = "roads"
+COVER = sys.argv[5] if len(sys.argv) > 5 else "roads"
 
 TICS = [(1, 0.0, 0.0), (2, 100.0, 0.0), (3, 100.0, 100.0), (4, 0.0, 100.0)]
 BND = (0.0, 0.0, 100.0, 100.0)
