@@ -56,10 +56,14 @@ class Fixture : public ::testing::Test {
 TEST_F(Fixture, DamagedElementsLoadMarkedAndTheRestIntact) {
     // Arc 2's index entry points past the end of its file.
     patch(file("arx"), 100 + 8, be32(1 << 20));
-    // Arc 3 announces 600 vertices.
-    const std::string arc = read_file(file("arc"));
-    const long arc3 = 100 + (8 + 24 + 5 * 8) + (8 + 24 + 2 * 8);
-    patch(file("arc"), arc3 + 28, be32(600));
+    // Arc 3 becomes a whole record of 600 vertices at the end of the file.
+    const long at = static_cast<long>(read_file(file("arc")).size());
+    std::string record = be32(3) + be32((24 + 600 * 8) / 2);
+    for (int v : {7, 5, 6, 0, 0, 600})
+        record += be32(v);
+    record += std::string(600 * 8, '\0');
+    patch(file("arc"), at, record);
+    patch(file("arx"), 100 + 16, be32(static_cast<int32_t>(at / 2)) + be32((24 + 600 * 8) / 2));
     // Text 2 announces more characters than its record holds.
     const std::string txx = read_file(file("txx"));
     const long text2 =
