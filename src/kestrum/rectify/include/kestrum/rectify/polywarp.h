@@ -8,6 +8,11 @@
 // cell x and V(X, Y) the input cell y of the point with output coordinate (x, y), in the
 // fitting space X = x, Y = -y; for a warp whose coordinate type is RAW, Y = y.
 
+#include <cstdint>
+
+struct DatasetHeader;
+struct Dscoord;
+
 extern "C" {
 
 // u = sum of U_k T_k(x, y), v likewise, summed in term order; count is 6, 12 or 20. Returns 0.
@@ -23,5 +28,30 @@ int dfdy_warp(const double *coefficients, int count, double x, double y, double 
 // cell, subtract the cell x from U_Const and the cell y from V_Const of a copy of the set.
 int invert_warp(const double *coefficients, int count, double x0, double y0, double *x, double *y,
                 int max_iterations, double tolerance);
+
+// Routines on a header's warp control. Each records its error and returns it: 117 for a null
+// header, 191 for a header without warp control, 176 when the enabled control points allow no
+// order (3, 6 and 10 points for orders 1 to 3, each also within the control's WarpOrder).
+
+// Fits the three coefficient sets of the header's warp control. The output x of geographic
+// control points is brought into one turn around 0 in the control point list. A singular
+// system of an order that WarpOrder asks for is error 180, and that set stays zero.
+int KSMpoly_calc_coeffs(DatasetHeader *header);
+// Output coordinate to input cell with the set of the highest usable order, evaluated at
+// (x, -y). The y is negated whatever the coordinate type: RAW fits (made on y as it is) are
+// given the same treatment, so a caller of a RAW warp passes its y negated. A rotation warp has
+// no polynomial: error 192.
+int KSMpoly_cvt_coord_to_cell(DatasetHeader *header, const Dscoord *coordinate, double *cell_x,
+                              double *cell_y);
+// Input cell to output coordinate by Newton inversion (at most 50 steps, squared cell distance
+// 1e-8), from the given fitting-space start when start_given is set, else from the first
+// enabled control point. With non_ll set, a warp in an LL space answers in the EN form of that
+// space. Error 180 when the inversion fails.
+int KSMpoly_cvt_cell_to_coord_approx(DatasetHeader *header, uint8_t start_given, double start_x,
+                                     double start_y, uint8_t non_ll, double cell_x, double cell_y,
+                                     double *x, double *y);
+// A new raster header (cell sizes 1.0) in the warp control's space with units "natural"; the
+// caller frees it with ef_dshdr.
+int setup_p_dummy_to_dshdr(DatasetHeader *header, DatasetHeader **dummy);
 
 } // extern "C"

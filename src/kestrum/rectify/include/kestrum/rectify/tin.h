@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+struct KSMProjectinfo;
+struct KSMProjectgridinfo;
+struct KSMProjectgridlayerinfo;
+
 extern "C" {
 
 // One triangle of a network. The triangulation fills the vertices and the number; the gridding
@@ -18,5 +22,13 @@ struct TinTriangle {
     int32_t orientation;
     int32_t number; // 0-based order in which the triangle was found
 };
+
+// Reads the layer's points (KSMgrid_get_layer_xyz), merges points at equal positions into one
+// with their mean height and triangulates them. On success *triangles is a C-heap array of
+// *count triangles that the caller frees (null when there are none); the layer records its
+// input point count and the points merged, and its point array is released. Errors: those of
+// the reading, or 12 when memory runs out.
+int KSMgrid_build_tin(KSMProjectinfo *project, KSMProjectgridinfo *grid,
+                      KSMProjectgridlayerinfo *layer, TinTriangle **triangles, int32_t *count);
 
 } // extern "C"

@@ -1,0 +1,435 @@
+// Default output extents of a rectification for each warp type: the input image's outline
+// carried into the output space (polynomial, map-to-map, rotation, orthorectification), or the
+// control points themselves (triangulation).
+
+#include "kestrum/rectify/warp_extents.h"
+
+#include "kestrum/coords/conversion.h"
+#include "kestrum/platform/error_codes.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/rectify/ortho.h"
+#include "kestrum/rectify/polywarp.h"
+#include "kestrum/records/dshdr.h"
+#include "kestrum/records/warp_control.h"
+#include "ortho_internal.h"
+#include "warp_fit.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+using namespace kestrum::rectify;
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+// Extents grown point by point; in a RAW space y grows down the image.
+struct Bounds {
+    bool raw;
+    double tlx, tly, brx, bry;
+    explicit Bounds(bool raw_space)
+        : raw(raw_space), tlx(DBL_MAX), tly(raw_space ? DBL_MAX : -DBL_MAX), brx(-DBL_MAX),
+          bry(raw_space ? -DBL_MAX : DBL_MAX) {}
+    void add(double x, double y) {
+        tlx = std::fmin(tlx, x);
+        brx = std::fmax(brx, x);
+        if (raw) {
+            tly = std::fmin(tly, y);
+            bry = std::fmax(bry, y);
+        } else {
+            tly = std::fmax(tly, y);
+            bry = std::fmin(bry, y);
+        }
+    }
+    bool complete() const {
+        return tlx != DBL_MAX && brx != -DBL_MAX && std::fabs(tly) != DBL_MAX &&
+               std::fabs(bry) != DBL_MAX;
+    }
+    void write(double *a, double *b, double *c, double *d) const {
+        *a = tlx;
+        *b = tly;
+        *c = brx;
+        *d = bry;
+    }
+};
+
+int warp_of(DatasetHeader *h, WarpControl **w) {
+    if (h == nullptr)
+        return kss_error::null_dataset_header();
+    *w = h->rasterinfo.warp_control;
+    return *w ? 0 : kss_error::warp_control_required();
+}
+
+bool is_raw_type(const CoordSpace *space) {
+    return space && space->coordinate_type == CoordSys_RAW;
+}
+
+// The EN form of a space, in storage that frees itself.
+struct EnSpace {
+    CoordSpace space{};
+    explicit EnSpace(const CoordSpace &source) {
+        cp_coordspace_noalloc(&space, &source);
+        if (space.coordinate_type == CoordSys_LL)
+            space.coordinate_type = CoordSys_EN;
+    }
+    ~EnSpace() { ef_coordspace_contents(&space); }
+    EnSpace(const EnSpace &) = delete;
+    EnSpace &operator=(const EnSpace &) = delete;
+};
+
+// Calls visit(x, y) for every position of the outline of a w x h area, step apart, from the
+// lower bounds while not beyond the upper ones: top, right, bottom and left edges. Stops at the
+// first nonzero result and returns it.
+int walk_outline(double x0, double y0, double x1, double y1, double step,
+                 const std::function<int(double, double)> &visit) {
+    for (double x = x0; x <= x1; x += step)
+        if (int rc = visit(x, y0))
+            return rc;
+    for (double y = y0; y <= y1; y += step)
+        if (int rc = visit(x1, y))
+            return rc;
+    for (double x = x0; x <= x1; x += step)
+        if (int rc = visit(x, y1))
+            return rc;
+    for (double y = y0; y <= y1; y += step)
+        if (int rc = visit(x0, y))
+            return rc;
+    return 0;
+}
+
+// Restores a warp control's WarpOrder when it goes out of scope.
+struct OrderOverride {
+    WarpControl *w;
+    int32_t saved;
+    OrderOverride(WarpControl *warp, int32_t order) : w(warp), saved(warp->WarpOrder) {
+        w->WarpOrder = order;
+    }
+    ~OrderOverride() { w->WarpOrder = saved; }
+};
+
+struct HeaderCopy {
+    DatasetHeader *h = nullptr;
+    ~HeaderCopy() { ef_dshdr(h); }
+};
+
+} // namespace
+
+extern "C" {
+
+int KSMpoly_get_default_nonLL_extents(DatasetHeader *h, int, double *tlx, double *tly,
+                                      double *brx, double *bry) {
+    WarpControl *w = nullptr;
+    if (int rc = warp_of(h, &w))
+        return rc;
+    if (int rc = KSMpoly_calc_coeffs(h))
+        return rc;
+    const CoordSpace &cs = w->CoordinateSpace;
+    Bounds b(is_raw_type(&cs));
+    const double W = h->rasterinfo.NrOfCellsPerLine, H = h->rasterinfo.NrOfLines;
+    const int walked = walk_outline(0, 0, W, H, 1.0, [&](double x, double y) {
+        double ox, oy;
+        const int rc = KSMpoly_cvt_cell_to_coord_approx(h, 0, 0, 0, 1, x, y, &ox, &oy);
+        if (rc == 0)
+            b.add(ox, oy);
+        return rc;
+    });
+    if (walked == 0) {
+        b.write(tlx, tly, brx, bry);
+        return 0;
+    }
+    // An outline position that does not invert: the control points and the corners of the
+    // linear warp instead.
+    Bounds fallback(is_raw_type(&cs));
+    for (int i = 0; i < w->NrControlPoints; ++i)
+        if (w->ControlPoints[i].On)
+            fallback.add(w->ControlPoints[i].ToX, w->ControlPoints[i].ToY);
+    const double corners[4][2] = {{0, 0}, {0, H}, {W, H}, {W, 0}};
+    for (const auto &c : corners) {
+        double set[6];
+        std::memcpy(set, coefficient_set(w, 1), sizeof set);
+        set[0] -= c[0];
+        set[3] -= c[1];
+        double X, Y;
+        if (invert_warp(set, 6, 0, 0, &X, &Y, 50, 1e-8) == 0)
+            fallback.add(X, -Y);
+    }
+    if (cs.coordinate_type == CoordSys_LL) {
+        EnSpace en(cs);
+        const Dscoord a{fallback.tlx, fallback.tly, 0}, z{fallback.brx, fallback.bry, 0};
+        Dscoord ea{}, ez{};
+        if (int rc = cvt_any_coord_to_coord(&cs, &a, &en.space, &ea))
+            return rc;
+        if (int rc = cvt_any_coord_to_coord(&cs, &z, &en.space, &ez))
+            return rc;
+        fallback.tlx = ea.x;
+        fallback.tly = ea.y;
+        fallback.brx = ez.x;
+        fallback.bry = ez.y;
+    }
+    fallback.write(tlx, tly, brx, bry);
+    return 0;
+}
+
+int KSMtri_get_default_nonLL_extents(DatasetHeader *h, int whole, double *tlx, double *tly,
+                                     double *brx, double *bry) {
+    WarpControl *w = nullptr;
+    if (int rc = warp_of(h, &w))
+        return rc;
+    if (w->DoBackGround) {
+        OrderOverride linear(w, 1);
+        return KSMpoly_get_default_nonLL_extents(h, whole, tlx, tly, brx, bry);
+    }
+    const CoordSpace *ref = reference_space(h);
+    Bounds b(is_raw_type(ref));
+    const bool ll = ref->coordinate_type == CoordSys_LL;
+    EnSpace en(*ref);
+    for (int i = 0; w->ControlPoints && i < w->NrControlPoints; ++i) {
+        const ControlPoint &p = w->ControlPoints[i];
+        if (!p.On)
+            continue;
+        Dscoord c{p.ToX, p.ToY, p.ToZ};
+        if (ll) {
+            Dscoord out{};
+            if (int rc = cvt_any_coord_to_coord(ref, &c, &en.space, &out))
+                return rc;
+            c = out;
+        }
+        b.add(c.x, c.y);
+    }
+    b.write(tlx, tly, brx, bry);
+    if (w->ControlPoints == nullptr || w->NrControlPoints < 2)
+        return kss_error::control_points_required();
+    return 0;
+}
+
+int KSMmap_get_default_nonLL_extents(DatasetHeader *h, int, double *tlx, double *tly,
+                                     double *brx, double *bry) {
+    WarpControl *w = nullptr;
+    if (int rc = warp_of(h, &w))
+        return rc;
+    if (w->map_to_map_info == nullptr)
+        return kss_error::map_to_map_information_missing();
+    const CoordSpace &map = w->map_to_map_info->CoordinateSpace;
+    EnSpace target(map);
+    Bounds b(is_raw_type(&map));
+    const double W = h->rasterinfo.NrOfCellsPerLine, H = h->rasterinfo.NrOfLines;
+    if (int rc = walk_outline(0, 0, W, H, 1.0, [&](double x, double y) {
+            Dscoord out{};
+            const int r = cvt_cell_to_any_coord(h, x, y, &target.space, &out);
+            if (r == 0)
+                b.add(out.x, out.y);
+            return r;
+        }))
+        return rc;
+    b.write(tlx, tly, brx, bry);
+    return 0;
+}
+
+int KSMrot_get_default_nonLL_extents(DatasetHeader *h, int, double *tlx, double *tly,
+                                     double *brx, double *bry) {
+    WarpControl *w = nullptr;
+    if (int rc = warp_of(h, &w))
+        return rc;
+    HeaderCopy copy;
+    cp_dshdr(&copy.h, h);
+    DatasetHeader *r = copy.h;
+    r->coordspace.rotation = w->Rotation * kPi / 180.0 + h->coordspace.rotation;
+    const double W = h->rasterinfo.NrOfCellsPerLine, H = h->rasterinfo.NrOfLines;
+    const double corners[4][2] = {{0, 0}, {W, 0}, {0, H}, {W, H}};
+    double cells[4][2];
+    for (int k = 0; k < 4; ++k) {
+        Dscoord c{};
+        if (int rc = cvt_cell_to_coord(h, corners[k][0], corners[k][1], &c))
+            return rc;
+        if (int rc = cvt_coord_to_cell(r, &c, &cells[k][0], &cells[k][1]))
+            return rc;
+    }
+    double min_x = cells[0][0], max_x = cells[0][0], min_y = cells[0][1], max_y = cells[0][1];
+    for (const auto &c : cells) {
+        min_x = std::fmin(min_x, c[0]);
+        max_x = std::fmax(max_x, c[0]);
+        min_y = std::fmin(min_y, c[1]);
+        max_y = std::fmax(max_y, c[1]);
+    }
+    // Registration of the rotated grid such that the rotated image lies in non-negative cells.
+    r->rasterinfo.RegistrationCellX -= min_x;
+    r->rasterinfo.RegistrationCellY -= min_y;
+    max_x -= min_x;
+    max_y -= min_y;
+    Dscoord a{}, z{};
+    if (int rc = cvt_cell_to_nonLL_coord(r, 0, 0, &a))
+        return rc;
+    if (int rc = cvt_cell_to_nonLL_coord(r, max_x, max_y, &z))
+        return rc;
+    if (r->coordspace.projection && KSS_strcasecmp(r->coordspace.projection, "GEODETIC") == 0 &&
+        r->coordspace.coordinate_type == CoordSys_LL) {
+        for (double *v : {&a.x, &a.y, &z.x, &z.y})
+            *v *= 180.0 / kPi;
+    }
+    *tlx = a.x;
+    *tly = a.y;
+    *brx = z.x;
+    *bry = z.y;
+    return 0;
+}
+
+int KSMortho_get_default_nonLL_extents(DatasetHeader *header, int whole, double *tlx,
+                                       double *tly, double *brx, double *bry) {
+    if (header == nullptr)
+        return kss_error::null_dataset_header();
+    HeaderCopy copy;
+    cp_dshdr(&copy.h, header);
+    DatasetHeader *h = copy.h;
+    SensorInfo *sensor = h->rasterinfo.sensor_info;
+    if (sensor == nullptr)
+        return kss_error::sensor_information_required();
+    FiducialInfo *f = sensor->fiducial_info;
+    if (f == nullptr)
+        return kss_error::fiducial_information_required();
+    WarpControl *w = h->rasterinfo.warp_control;
+    if (w == nullptr)
+        return kss_error::warp_control_required();
+    if (w->WarpType == Warp_Ortho && w->CoordinateSpace.coordinate_type == CoordSys_LL) {
+        EnSpace en(w->CoordinateSpace);
+        for (int i = 0; i < w->NrControlPoints; ++i) {
+            ControlPoint &p = w->ControlPoints[i];
+            if (!p.On)
+                continue;
+            const Dscoord c{p.ToX, p.ToY, p.ToZ};
+            Dscoord out{};
+            if (int rc = cvt_coord_to_coord(&w->CoordinateSpace, &c, &en.space, &out))
+                return rc;
+            p.ToX = out.x;
+            p.ToY = out.y;
+        }
+        w->CoordinateSpace.coordinate_type = CoordSys_EN;
+    }
+    if (w->WarpType != Warp_OrthoAdvanced) {
+        double residual;
+        if (int rc = KSMortho_calc_exterior_orientation(h, &residual))
+            return rc;
+    }
+    const GivenOrthoInfo *o = orientation_in_use(w);
+    struct Dem {
+        WarpControl *w;
+        DatasetHeader *header = nullptr;
+        RasterHandle *handle = nullptr;
+        void **buffers = nullptr;
+        ~Dem() { release_dem(w, header, handle, buffers); }
+    } dem{w};
+    if (int rc = KSMortho_setup_dem_file_to_get_height(w, &dem.header, &dem.handle, &dem.buffers))
+        return rc;
+
+    const double W = h->rasterinfo.NrOfCellsPerLine, H = h->rasterinfo.NrOfLines;
+    double x0 = 0, y0 = 0, x1 = W, y1 = H;
+    if (!whole) {
+        // Inside the fiducial marks: each mark on the image edges proposes a bound moved inward
+        // from it by a multiple of its distance to that edge; the innermost proposal holds.
+        for (int slot = 0; slot < KSS_FIDUCIAL_SLOTS; ++slot) {
+            const FiducialPoint *p = f->points[slot];
+            if (p == nullptr || !p->IsOn || p->CellX == KSS_UNSET_DOUBLE ||
+                p->CellY == KSS_UNSET_DOUBLE || p->OffsetX == KSS_UNSET_DOUBLE ||
+                p->OffsetY == KSS_UNSET_DOUBLE)
+                continue;
+            const double cx = p->CellX, cy = p->CellY;
+            const double left_corner = 1.5 * cx, right_corner = cx - 0.5 * (W - cx);
+            const double top_corner = 1.5 * cy, bottom_corner = cy - 0.5 * (H - cy);
+            switch (slot) {
+            case 0: // top-left
+                x0 = std::fmax(x0, left_corner);
+                y0 = std::fmax(y0, top_corner);
+                break;
+            case 1: // top-right
+                x1 = std::fmin(x1, right_corner);
+                y0 = std::fmax(y0, top_corner);
+                break;
+            case 2: // bottom-left
+                x0 = std::fmax(x0, left_corner);
+                y1 = std::fmin(y1, bottom_corner);
+                break;
+            case 3: // bottom-right
+                x1 = std::fmin(x1, right_corner);
+                y1 = std::fmin(y1, bottom_corner);
+                break;
+            case 4: // middle-left
+                x0 = std::fmax(x0, 2.5 * cx);
+                break;
+            case 5: // middle-right
+                x1 = std::fmin(x1, cx - 2.5 * (W - cx));
+                break;
+            case 6: // middle-top
+                y0 = std::fmax(y0, 2.5 * cy);
+                break;
+            case 7: // middle-bottom
+                y1 = std::fmin(y1, cy - 2.5 * (H - cy));
+                break;
+            }
+        }
+    }
+
+    const CoordSpace *ref = reference_space(h);
+    Bounds b(is_raw_type(ref));
+    bool some_failed = false;
+    walk_outline(x0, y0, x1, y1, 10.0, [&](double x, double y) {
+        double gx, gy;
+        if (KSMortho_cvt_cell_to_coord_approx_fast(sensor, w, x, y, 0, 0, dem.header, dem.handle,
+                                                   dem.buffers, &gx, &gy) == 0)
+            b.add(gx, gy);
+        else
+            some_failed = true;
+        return 0;
+    });
+    if (!w->UseAverageHeight && some_failed) {
+        // The DEM's own outline, kept where it projects inside the source area.
+        const DatasetHeader *d = dem.header;
+        const double dw = d->rasterinfo.NrOfCellsPerLine, dh = d->rasterinfo.NrOfLines;
+        const int rc = walk_outline(0.5, 0.5, dw - 0.5, dh - 0.5, 10.0, [&](double x, double y) {
+            Dscoord g{};
+            if (int r = cvt_cell_to_any_coord(d, x, y, &o->CoordinateSpace, &g))
+                return r;
+            const int r = KSMortho_get_height_from_dem(w, dem.header, dem.handle, dem.buffers, 1,
+                                                       nullptr, &g, 1, x, y, &g.z);
+            if (r == KSS_ERR_DEM_VALUE_NULL)
+                return 0;
+            if (r != 0)
+                return r;
+            double cx, cy;
+            if (KSMortho_cvt_any_coord_to_cell(&o->CoordinateSpace, sensor, o, &g, &cx, &cy) == 0 &&
+                cx >= x0 && cx <= x1 && cy >= y0 && cy <= y1)
+                b.add(g.x, g.y);
+            return 0;
+        });
+        if (rc != 0)
+            return rc;
+    }
+    if (!b.complete())
+        return kss_error::internal_error("Error setting default extents");
+    b.write(tlx, tly, brx, bry);
+    return 0;
+}
+
+int KSMrect_get_default_nonLL_extents(DatasetHeader *h, int whole, double *tlx, double *tly,
+                                      double *brx, double *bry) {
+    WarpControl *w = nullptr;
+    if (int rc = warp_of(h, &w))
+        return rc;
+    switch (w->WarpType) {
+    case Warp_Polynomial:
+        return KSMpoly_get_default_nonLL_extents(h, whole, tlx, tly, brx, bry);
+    case Warp_Triangulated:
+        return KSMtri_get_default_nonLL_extents(h, whole, tlx, tly, brx, bry);
+    case Warp_Rotation:
+        return KSMrot_get_default_nonLL_extents(h, whole, tlx, tly, brx, bry);
+    case Warp_Map:
+        return KSMmap_get_default_nonLL_extents(h, whole, tlx, tly, brx, bry);
+    case Warp_Ortho:
+    case Warp_OrthoAdvanced:
+        return KSMortho_get_default_nonLL_extents(h, whole, tlx, tly, brx, bry);
+    default:
+        return kss_error::unsuitable_rectification_type();
+    }
+}
+
+} // extern "C"
