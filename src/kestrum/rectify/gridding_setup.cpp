@@ -8,14 +8,14 @@
 #include "kestrum/platform/files.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
+#include "kestrum/records/rasterinfo.h"
 #include "kestrum/rectify/gridproject.h"
 #include "kestrum/rectify/point_extractor.h"
-#include "kestrum/records/rasterinfo.h"
 #include "kestrum/util/numbers.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -42,7 +42,8 @@ int extractor_failure() {
 extern "C" {
 
 int KSMgrid_setup_input_translator(KSMProjectinfo *, KSMProjectgridinfo *grid,
-                                   KSMProjectgridlayerinfo *, KSMProjectgridlayerinputinfo *source) {
+                                   KSMProjectgridlayerinfo *,
+                                   KSMProjectgridlayerinputinfo *source) {
     if (source->coordspace == nullptr && grid->coordspace != nullptr)
         cp_coordspace(&source->coordspace, grid->coordspace);
     if (source->extents == nullptr)
@@ -173,9 +174,9 @@ int KSMgrid_check_grid_output_filename(KSMProjectgridinfo *grid) {
     for (KSMProjectgridlayerinfo *l = grid->layers; l; l = l->next)
         for (KSMProjectgridlayerinputinfo *s = l->inputs; s; s = s->next) {
             char *file = nullptr;
-            const bool same = KSMgrid_get_value_from_label(s->DataSourceSpecification, "file=",
-                                                           &file) == 0 &&
-                              KSS_strcasecmp(file, grid->output) == 0;
+            const bool same =
+                KSMgrid_get_value_from_label(s->DataSourceSpecification, "file=", &file) == 0 &&
+                KSS_strcasecmp(file, grid->output) == 0;
             safe_free(file);
             if (same)
                 return fail("FROM and TO datasets have same name - this is not allowed.\n"

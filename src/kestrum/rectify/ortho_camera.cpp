@@ -107,8 +107,8 @@ int KSMortho_cvt_calc_image_cell_transformation(FiducialInfo *f) {
     return 0;
 }
 
-int KSMortho_cvt_cell_to_image_coord(FiducialInfo *f, double cell_x, double cell_y,
-                                     double *photo_x, double *photo_y) {
+int KSMortho_cvt_cell_to_image_coord(FiducialInfo *f, double cell_x, double cell_y, double *photo_x,
+                                     double *photo_y) {
     if (int rc = ready(f))
         return rc;
     const double *c = f->cell_to_image;

@@ -2,10 +2,10 @@
 
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/files.h"
-#include "kestrum/rectify/ortho.h"
-#include "kestrum/rectify/warp_extents.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/warp_control.h"
+#include "kestrum/rectify/ortho.h"
+#include "kestrum/rectify/warp_extents.h"
 
 extern "C" {
 

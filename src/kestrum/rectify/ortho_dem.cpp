@@ -42,8 +42,7 @@ struct RawPointReader {
     uint64_t clock = 0;
 };
 
-int raw_open(RasterHandle **handle, const DatasetHeader *dem, int32_t *bands,
-             int32_t *value_size) {
+int raw_open(RasterHandle **handle, const DatasetHeader *dem, int32_t *bands, int32_t *value_size) {
     if (dem->DataType != DataType_Raster)
         return kss_error::raster_dataset_required();
     if (dem->DataSetType != DataSetType_KSStorage)
@@ -205,8 +204,8 @@ int KSMortho_setup_dem_file_to_get_height(WarpControl *w, DatasetHeader **dem,
         *handle = nullptr;
         return rc;
     }
-    auto **b = static_cast<void **>(malloc_or_die(static_cast<uint32_t>(sizeof(void *)) *
-                                                   static_cast<uint32_t>(bands + 1)));
+    auto **b = static_cast<void **>(
+        malloc_or_die(static_cast<uint32_t>(sizeof(void *)) * static_cast<uint32_t>(bands + 1)));
     for (int i = 0; i < bands; ++i) {
         b[i] = malloc_or_die(static_cast<uint32_t>(std::max(size, 8)));
         std::memset(b[i], 0, static_cast<size_t>(std::max(size, 8)));
@@ -271,7 +270,8 @@ int KSMortho_get_height_from_dem(WarpControl *w, DatasetHeader *dem, RasterHandl
                     return rc;
             }
             if (usable)
-                h = z[0] + fx * (z[1] - z[0]) + fy * ((z[2] - z[0]) + fx * (z[3] - z[2] - z[1] + z[0]));
+                h = z[0] + fx * (z[1] - z[0]) +
+                    fy * ((z[2] - z[0]) + fx * (z[3] - z[2] - z[1] + z[0]));
             else if (int rc = nearest(&h))
                 return rc;
         } else if (int rc = nearest(&h)) {

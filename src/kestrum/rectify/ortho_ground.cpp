@@ -33,8 +33,8 @@ extern "C" {
 
 int KSMortho_cvt_cell_to_coord_approx_fast(SensorInfo *sensor, WarpControl *w, double cell_x,
                                            double cell_y, double height, uint8_t height_given,
-                                           DatasetHeader *dem, RasterHandle *handle,
-                                           void **buffers, double *x, double *y) {
+                                           DatasetHeader *dem, RasterHandle *handle, void **buffers,
+                                           double *x, double *y) {
     if (sensor == nullptr)
         return kss_error::sensor_information_required();
     if (w == nullptr)
@@ -53,8 +53,8 @@ int KSMortho_cvt_cell_to_coord_approx_fast(SensorInfo *sensor, WarpControl *w, d
         return rc;
     double kx = 1, ky = 1, previous_dx = DBL_MAX, previous_dy = DBL_MAX;
     for (int iteration = 0; iteration < 100; ++iteration) {
-        if (int rc = KSMortho_get_height_from_dem(w, dem, handle, buffers, 1, nullptr, &p, 0, 0,
-                                                  0, &p.z))
+        if (int rc = KSMortho_get_height_from_dem(w, dem, handle, buffers, 1, nullptr, &p, 0, 0, 0,
+                                                  &p.z))
             return rc;
         double cx, cy;
         if (int rc = KSMortho_cvt_any_coord_to_cell(&o->CoordinateSpace, sensor, o, &p, &cx, &cy))
@@ -92,8 +92,8 @@ int KSMortho_cvt_cell_to_coord_approx_fast(SensorInfo *sensor, WarpControl *w, d
 }
 
 int KSMortho_cvt_cell_to_coord_approx(SensorInfo *sensor, WarpControl *w, double cell_x,
-                                      double cell_y, double height, uint8_t height_given,
-                                      double *x, double *y) {
+                                      double cell_y, double height, uint8_t height_given, double *x,
+                                      double *y) {
     if (w == nullptr)
         return kss_error::warp_control_required();
     DatasetHeader *dem = nullptr;
@@ -101,8 +101,8 @@ int KSMortho_cvt_cell_to_coord_approx(SensorInfo *sensor, WarpControl *w, double
     void **buffers = nullptr;
     int rc = KSMortho_setup_dem_file_to_get_height(w, &dem, &handle, &buffers);
     if (rc == 0)
-        rc = KSMortho_cvt_cell_to_coord_approx_fast(sensor, w, cell_x, cell_y, height,
-                                                    height_given, dem, handle, buffers, x, y);
+        rc = KSMortho_cvt_cell_to_coord_approx_fast(sensor, w, cell_x, cell_y, height, height_given,
+                                                    dem, handle, buffers, x, y);
     release_dem(w, dem, handle, buffers);
     return rc;
 }

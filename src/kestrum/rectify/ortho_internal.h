@@ -16,7 +16,6 @@ void rotation_matrix(double omega, double phi, double kappa, double *m);
 // The reader of DEM cells in use.
 const KSMPointReader &point_reader();
 // Releases whatever a DEM set-up opened, also after it failed half-way.
-void release_dem(const WarpControl *warp, DatasetHeader *dem, RasterHandle *handle,
-                 void **buffers);
+void release_dem(const WarpControl *warp, DatasetHeader *dem, RasterHandle *handle, void **buffers);
 
 } // namespace kestrum::rectify

@@ -42,8 +42,8 @@ FiducialInfo *fiducials_of(const DatasetHeader *h) {
 
 // Derivatives of the rotation matrix by omega, phi and kappa.
 void rotation_derivatives(double omega, double phi, double kappa, double d[3][9]) {
-    const double so = std::sin(omega), co = std::cos(omega), sp = std::sin(phi),
-                 cp = std::cos(phi), sk = std::sin(kappa), ck = std::cos(kappa);
+    const double so = std::sin(omega), co = std::cos(omega), sp = std::sin(phi), cp = std::cos(phi),
+                 sk = std::sin(kappa), ck = std::cos(kappa);
     const double by_omega[9] = {0,
                                 -so * sk + co * sp * ck,
                                 co * sk + so * sp * ck,
@@ -53,8 +53,8 @@ void rotation_derivatives(double omega, double phi, double kappa, double d[3][9]
                                 0,
                                 -co * cp,
                                 -so * cp};
-    const double by_phi[9] = {-sp * ck, so * cp * ck,  -co * cp * ck, sp * sk, -so * cp * sk,
-                              co * cp * sk, cp,       so * sp,      -co * sp};
+    const double by_phi[9] = {-sp * ck,     so * cp * ck, -co * cp * ck, sp * sk, -so * cp * sk,
+                              co * cp * sk, cp,           so * sp,       -co * sp};
     const double by_kappa[9] = {-cp * sk,
                                 co * ck - so * sp * sk,
                                 so * ck + co * sp * sk,
@@ -220,8 +220,8 @@ int KSMortho_approx_scale(DatasetHeader *h, double *scale) {
             const Dscoord pa{a.ToX, a.ToY, a.ToZ}, pb{b.ToX, b.ToY, b.ToZ};
             double dg = 0, dp = 0;
             if (distance_coords_meters(&w->CoordinateSpace, &pa, &pb, &dg) != 0 ||
-                KSMortho_distance_image_coords_meters(h, a.CellX, a.CellY, b.CellX, b.CellY,
-                                                      &dp) != 0)
+                KSMortho_distance_image_coords_meters(h, a.CellX, a.CellY, b.CellX, b.CellY, &dp) !=
+                    0)
                 continue;
             ground += dg;
             photo += dp;

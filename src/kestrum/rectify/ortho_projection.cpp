@@ -32,8 +32,8 @@ const CoordSpace *reference_space(const DatasetHeader *h) {
 }
 
 void rotation_matrix(double omega, double phi, double kappa, double *m) {
-    const double so = std::sin(omega), co = std::cos(omega), sp = std::sin(phi),
-                 cp = std::cos(phi), sk = std::sin(kappa), ck = std::cos(kappa);
+    const double so = std::sin(omega), co = std::cos(omega), sp = std::sin(phi), cp = std::cos(phi),
+                 sk = std::sin(kappa), ck = std::cos(kappa);
     m[0] = cp * ck;
     m[1] = co * sk + so * sp * ck;
     m[2] = so * sk - co * sp * ck;

@@ -114,8 +114,8 @@ int setup_p_dummy_to_dshdr(DatasetHeader *header, DatasetHeader **dummy) {
     cp_coordspace_noalloc(&d->coordspace, &w->CoordinateSpace);
     safe_free(d->coordspace.units);
     d->coordspace.units = strsave("natural");
-    d->coordspace.unit_factor = get_meter_factor_from_datum_proj(
-        d->coordspace.datum, d->coordspace.projection, "natural");
+    d->coordspace.unit_factor =
+        get_meter_factor_from_datum_proj(d->coordspace.datum, d->coordspace.projection, "natural");
     *dummy = d;
     return 0;
 }

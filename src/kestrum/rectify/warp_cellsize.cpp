@@ -6,10 +6,10 @@
 #include "kestrum/coords/conversion.h"
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
-#include "kestrum/rectify/ortho.h"
-#include "kestrum/rectify/polywarp.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/warp_control.h"
+#include "kestrum/rectify/ortho.h"
+#include "kestrum/rectify/polywarp.h"
 #include "kestrum/util/numbers.h"
 #include "ortho_internal.h"
 #include "warp_fit.h"
@@ -106,8 +106,8 @@ int KSMpoly_get_to_cell_size(DatasetHeader *h, double *csx, double *csy) {
     // The fitting space of a RAW warp does not negate y: its points are passed negated, as the
     // conversion negates every y it is given.
     const double sign = w->CoordinateSpace.coordinate_type == CoordSys_RAW ? -1.0 : 1.0;
-    const Dscoord p1{e.min_x->ToX, sign * e.max_y->ToY, 0}, p2{e.max_x->ToX, sign * e.max_y->ToY, 0},
-        p3{e.min_x->ToX, sign * e.min_y->ToY, 0};
+    const Dscoord p1{e.min_x->ToX, sign * e.max_y->ToY, 0},
+        p2{e.max_x->ToX, sign * e.max_y->ToY, 0}, p3{e.min_x->ToX, sign * e.min_y->ToY, 0};
     double c1x, c1y, c2x, c2y, c3x, c3y;
     if (int rc = KSMpoly_cvt_coord_to_cell(h, &p1, &c1x, &c1y))
         return rc;
@@ -121,9 +121,13 @@ int KSMpoly_get_to_cell_size(DatasetHeader *h, double *csx, double *csy) {
     a = out_of(e.min_y);
     b = out_of(e.max_y);
     delta_coords_meters(&w->CoordinateSpace, &a, &b, &unused, &gy);
-    if (!(gx > 0) || !(gy > 0) || c2x == c1x || c1y == c3y)
+    // The cells crossed by a ground step along x (and along y) are counted along the step
+    // itself, not along the cell axis: in an image turned against the map, a step along the
+    // map's x crosses cells in both directions.
+    const double across = std::hypot(c2x - c1x, c2y - c1y), down = std::hypot(c1x - c3x, c1y - c3y);
+    if (!(gx > 0) || !(gy > 0) || !(across > 0) || !(down > 0))
         return no_default();
-    const double x = std::fabs(gx / (c2x - c1x)), y = std::fabs(gy / (c1y - c3y));
+    const double x = gx / across, y = gy / down;
     *csx = *csy = (x + y) / 2;
     return 0;
 }

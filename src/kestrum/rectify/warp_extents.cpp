@@ -7,10 +7,10 @@
 #include "kestrum/coords/conversion.h"
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
-#include "kestrum/rectify/ortho.h"
-#include "kestrum/rectify/polywarp.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/warp_control.h"
+#include "kestrum/rectify/ortho.h"
+#include "kestrum/rectify/polywarp.h"
 #include "ortho_internal.h"
 #include "warp_fit.h"
 
@@ -118,8 +118,8 @@ struct HeaderCopy {
 
 extern "C" {
 
-int KSMpoly_get_default_nonLL_extents(DatasetHeader *h, int, double *tlx, double *tly,
-                                      double *brx, double *bry) {
+int KSMpoly_get_default_nonLL_extents(DatasetHeader *h, int, double *tlx, double *tly, double *brx,
+                                      double *bry) {
     WarpControl *w = nullptr;
     if (int rc = warp_of(h, &w))
         return rc;
@@ -204,8 +204,8 @@ int KSMtri_get_default_nonLL_extents(DatasetHeader *h, int whole, double *tlx, d
     return 0;
 }
 
-int KSMmap_get_default_nonLL_extents(DatasetHeader *h, int, double *tlx, double *tly,
-                                     double *brx, double *bry) {
+int KSMmap_get_default_nonLL_extents(DatasetHeader *h, int, double *tlx, double *tly, double *brx,
+                                     double *bry) {
     WarpControl *w = nullptr;
     if (int rc = warp_of(h, &w))
         return rc;
@@ -227,8 +227,8 @@ int KSMmap_get_default_nonLL_extents(DatasetHeader *h, int, double *tlx, double 
     return 0;
 }
 
-int KSMrot_get_default_nonLL_extents(DatasetHeader *h, int, double *tlx, double *tly,
-                                     double *brx, double *bry) {
+int KSMrot_get_default_nonLL_extents(DatasetHeader *h, int, double *tlx, double *tly, double *brx,
+                                     double *bry) {
     WarpControl *w = nullptr;
     if (int rc = warp_of(h, &w))
         return rc;
@@ -275,8 +275,8 @@ int KSMrot_get_default_nonLL_extents(DatasetHeader *h, int, double *tlx, double 
     return 0;
 }
 
-int KSMortho_get_default_nonLL_extents(DatasetHeader *header, int whole, double *tlx,
-                                       double *tly, double *brx, double *bry) {
+int KSMortho_get_default_nonLL_extents(DatasetHeader *header, int whole, double *tlx, double *tly,
+                                       double *brx, double *bry) {
     if (header == nullptr)
         return kss_error::null_dataset_header();
     HeaderCopy copy;

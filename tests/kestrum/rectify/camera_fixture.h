@@ -16,9 +16,9 @@
 
 namespace camera_test {
 
-constexpr double kFocal = 152.4;          // mm
-constexpr int kImageSide = 2300;          // cells of the scanned photo
-constexpr double kScan = 0.1;             // mm per cell
+constexpr double kFocal = 152.4; // mm
+constexpr int kImageSide = 2300; // cells of the scanned photo
+constexpr double kScan = 0.1;    // mm per cell
 constexpr double kOmega = 0.02, kPhi = -0.015, kKappa = 0.3;
 constexpr double kX0 = 500250.0, kY0 = 5000180.0, kZ0 = 1650.0;
 // DEM: 400 x 400 cells of 10 m, top-left corner at (498300, 5002200).
@@ -47,9 +47,15 @@ inline void photo_to_cell(double px, double py, double *cx, double *cy) {
 inline void project(double X, double Y, double Z, double *px, double *py) {
     const double so = std::sin(kOmega), co = std::cos(kOmega), sp = std::sin(kPhi),
                  cp = std::cos(kPhi), sk = std::sin(kKappa), ck = std::cos(kKappa);
-    const double m[9] = {cp * ck,  co * sk + so * sp * ck, so * sk - co * sp * ck,
-                         -cp * sk, co * ck - so * sp * sk, so * ck + co * sp * sk,
-                         sp,       -so * cp,               co * cp};
+    const double m[9] = {cp * ck,
+                         co * sk + so * sp * ck,
+                         so * sk - co * sp * ck,
+                         -cp * sk,
+                         co * ck - so * sp * sk,
+                         so * ck + co * sp * sk,
+                         sp,
+                         -so * cp,
+                         co * cp};
     const double d[3] = {X - kX0, Y - kY0, Z - kZ0};
     const double U = m[0] * d[0] + m[1] * d[1] + m[2] * d[2];
     const double V = m[3] * d[0] + m[4] * d[1] + m[5] * d[2];

@@ -88,9 +88,9 @@ TEST(OrthoCamera, ExteriorOrientationRecoveredAndGroundRoundTrip) {
             const double Y = kDemTop - (line + 0.5) * kDemCell;
             const Dscoord ground{X, Y, dem_height(column, line)};
             double cx, cy, want_x, want_y;
-            ASSERT_EQ(KSMortho_cvt_any_coord_to_cell(&w->CoordinateSpace, sensor, &o, &ground, &cx,
-                                                     &cy),
-                      0);
+            ASSERT_EQ(
+                KSMortho_cvt_any_coord_to_cell(&w->CoordinateSpace, sensor, &o, &ground, &cx, &cy),
+                0);
             ground_to_cell(ground.x, ground.y, ground.z, &want_x, &want_y);
             EXPECT_NEAR(cx, want_x, 1e-6);
             EXPECT_NEAR(cy, want_y, 1e-6);
@@ -188,9 +188,8 @@ TEST(OrthoHeights, AverageDemAndSampling) {
     EXPECT_EQ(dem, nullptr);
     EXPECT_EQ(handle, nullptr);
     double h = 0;
-    ASSERT_EQ(KSMortho_get_height_from_dem(w, dem, handle, buffers, 1, nullptr, nullptr, 1, 0, 0,
-                                           &h),
-              0);
+    ASSERT_EQ(
+        KSMortho_get_height_from_dem(w, dem, handle, buffers, 1, nullptr, nullptr, 1, 0, 0, &h), 0);
     EXPECT_NEAR(h, 30.48, 1e-12);
     w->UseAverageHeight = 0;
     w->DemMeterFactor = 1.0;
@@ -205,15 +204,15 @@ TEST(OrthoHeights, AverageDemAndSampling) {
         EXPECT_NEAR(h, dem_height(40, 17), 1e-4);
     }
     const Dscoord p{kDemLeft + 40.2 * kDemCell, kDemTop - 17.9 * kDemCell, 0};
-    ASSERT_EQ(KSMortho_get_height_from_dem(w, dem, handle, buffers, 1, nullptr, &p, 0, 0, 0, &h), 0);
+    ASSERT_EQ(KSMortho_get_height_from_dem(w, dem, handle, buffers, 1, nullptr, &p, 0, 0, 0, &h),
+              0);
     EXPECT_NEAR(h, dem_height(40, 17), 1e-4);
     // Bilinear between four cells.
     ASSERT_EQ(KSMortho_get_height_from_dem(w, dem, handle, buffers, 2, nullptr, nullptr, 1, 41.0,
                                            18.0, &h),
               0);
-    const double mean = (dem_height(40, 17) + dem_height(41, 17) + dem_height(40, 18) +
-                         dem_height(41, 18)) /
-                        4;
+    const double mean =
+        (dem_height(40, 17) + dem_height(41, 17) + dem_height(40, 18) + dem_height(41, 18)) / 4;
     EXPECT_NEAR(h, mean, 1e-4);
     // The range: the far edge passes, a hair before the near one fails.
     EXPECT_NE(KSMortho_get_height_from_dem(w, dem, handle, buffers, 1, nullptr, nullptr, 1,
@@ -277,9 +276,9 @@ TEST(OrthoHeights, BandOfAMultiBandDem) {
     w->DemBandNr = 2;
     ASSERT_EQ(KSMortho_setup_dem_file_to_get_height(w, &dem, &handle, &buffers), 0);
     double v = 0;
-    ASSERT_EQ(KSMortho_get_height_from_dem(w, dem, handle, buffers, 1, nullptr, nullptr, 1, 1.5,
-                                           1.5, &v),
-              0);
+    ASSERT_EQ(
+        KSMortho_get_height_from_dem(w, dem, handle, buffers, 1, nullptr, nullptr, 1, 1.5, 1.5, &v),
+        0);
     EXPECT_EQ(v, 600);
     KSMortho_cleanup_dem_file(w, dem, handle, buffers);
 }

@@ -2,6 +2,7 @@
 // is judged against known polynomials and against GDAL's GCP transformer (gdaltransform).
 
 #include "kestrum/platform/error.h"
+#include "kestrum/records/dshdr.h"
 #include "kestrum/rectify/polywarp.h"
 #include "rectify/warp_fit.h"
 #include "rectify_test_util.h"
@@ -377,6 +378,121 @@ TEST(WarpFit, UsableOrderFollowsPointsAndWarpOrder) {
                     EXPECT_EQ(v, 0.0);
         }
     }
+}
+
+// A header whose warp control holds the given points.
+struct WarpHeader {
+    DatasetHeader *h = nullptr;
+    WarpHeader(const std::vector<Gcp> &points, int order, int type = CoordSys_EN) {
+        df_raster_dshdr(&h, "/nowhere/x.kss", 100, 100, 1, CellType_Unsigned8BitInteger);
+        ea_warp_control(&h->rasterinfo.warp_control);
+        WarpControl *w = h->rasterinfo.warp_control;
+        if (type == CoordSys_RAW)
+            rectify_test::set_space(&w->CoordinateSpace, "RAW", "RAW", CoordSys_RAW);
+        else
+            rectify_test::set_space(&w->CoordinateSpace, "WGS84",
+                                    type == CoordSys_LL ? "GEODETIC" : "NUTM33", type);
+        w->WarpType = Warp_Polynomial;
+        w->WarpOrder = order;
+        rectify_test::set_points(w, points);
+    }
+    ~WarpHeader() { ef_dshdr(h); }
+    WarpControl *w() const { return h->rasterinfo.warp_control; }
+};
+
+TEST(WarpHeader, UsableOrderDrivesTheConversions) {
+    // u = 0.1X + 3, v = 0.2Y + 4, X = x, Y = -y.
+    auto point = [](double x, double y) { return Gcp{0.1 * x + 3, 0.2 * -y + 4, x, y, 0}; };
+    WarpHeader three({point(10, -20), point(500, -40), point(60, -700)}, 3);
+    ASSERT_EQ(KSMpoly_calc_coeffs(three.h), 0);
+    for (double c : three.w()->WarpPolynomialQuadratic)
+        EXPECT_EQ(c, 0.0);
+    for (double c : three.w()->WarpPolynomialCubic)
+        EXPECT_EQ(c, 0.0);
+    const Dscoord c1{300, -200, 0};
+    double cx, cy;
+    ASSERT_EQ(KSMpoly_cvt_coord_to_cell(three.h, &c1, &cx, &cy), 0);
+    EXPECT_NEAR(cx, 33, 1e-9);
+    EXPECT_NEAR(cy, 44, 1e-9);
+    // Back from a control point's cell to its coordinate (an exact fit: one Newton step).
+    double x, y;
+    ASSERT_EQ(KSMpoly_cvt_cell_to_coord_approx(three.h, 0, 0, 0, 0, 53, 12, &x, &y), 0);
+    EXPECT_NEAR(0.1 * x + 3, 53, 1e-4);
+    EXPECT_NEAR(0.2 * -y + 4, 12, 1e-4);
+    EXPECT_NEAR(x, 500, 1e-3);
+    EXPECT_NEAR(y, -40, 1e-3);
+
+    // Seven points: the quadratic set is used (a curved v shows it).
+    std::vector<Gcp> seven;
+    for (auto [a, b] : std::vector<std::pair<double, double>>{
+             {0, 0}, {100, 0}, {0, 100}, {100, 100}, {50, 20}, {20, 70}, {80, 40}})
+        seven.push_back({a + 1, b + 0.001 * a * a, a, -b, 0});
+    WarpHeader quad(seven, 3);
+    ASSERT_EQ(KSMpoly_calc_coeffs(quad.h), 0);
+    const Dscoord c2{60, -30, 0};
+    ASSERT_EQ(KSMpoly_cvt_coord_to_cell(quad.h, &c2, &cx, &cy), 0);
+    EXPECT_NEAR(cx, 61, 1e-9);
+    EXPECT_NEAR(cy, 30 + 3.6, 1e-9);
+    for (double c : quad.w()->WarpPolynomialCubic)
+        EXPECT_EQ(c, 0.0);
+
+    // Refusals.
+    EXPECT_EQ(KSMpoly_calc_coeffs(nullptr), 117);
+    DatasetHeader *bare = nullptr;
+    df_raster_dshdr(&bare, "/nowhere/y.kss", 1, 1, 1, CellType_Unsigned8BitInteger);
+    EXPECT_EQ(KSMpoly_cvt_coord_to_cell(bare, &c1, &cx, &cy), 191);
+    ef_dshdr(bare);
+    quad.w()->WarpOrder = 0;
+    EXPECT_EQ(KSMpoly_cvt_coord_to_cell(quad.h, &c1, &cx, &cy), 176);
+    EXPECT_EQ(KSMpoly_cvt_cell_to_coord_approx(quad.h, 0, 0, 0, 0, 1, 1, &x, &y), 176);
+    quad.w()->WarpOrder = 1;
+    quad.w()->WarpType = Warp_Rotation;
+    EXPECT_EQ(KSMpoly_cvt_coord_to_cell(quad.h, &c1, &cx, &cy), 192);
+}
+
+TEST(WarpHeader, RawYAndGeographicAnswers) {
+    // A RAW warp fits on y as it is; its caller passes y negated to the conversion.
+    WarpHeader raw({{3, 4, 0, 0, 0}, {13, 4, 100, 0, 0}, {3, 24, 0, 100, 0}}, 1, CoordSys_RAW);
+    ASSERT_EQ(KSMpoly_calc_coeffs(raw.h), 0);
+    const Dscoord p{50, -50, 0};
+    double cx, cy;
+    ASSERT_EQ(KSMpoly_cvt_coord_to_cell(raw.h, &p, &cx, &cy), 0);
+    EXPECT_NEAR(cx, 8, 1e-9);
+    EXPECT_NEAR(cy, 14, 1e-9);
+    double x, y;
+    ASSERT_EQ(KSMpoly_cvt_cell_to_coord_approx(raw.h, 0, 0, 0, 0, 8, 14, &x, &y), 0);
+    EXPECT_NEAR(x, 50, 1e-3);
+    EXPECT_NEAR(y, 50, 1e-3);
+
+    // A geographic warp answers in radians, or in the EN form of its space with non_ll set:
+    // a cell of the point (15, 45) degrees, judged by cs2cs.
+    const double d = 3.141592653589793 / 180;
+    WarpHeader ll(
+        {{0, 0, 14 * d, 46 * d, 0}, {100, 0, 16 * d, 46 * d, 0}, {0, 100, 14 * d, 44 * d, 0}}, 1,
+        CoordSys_LL);
+    rectify_test::set_space(&ll.w()->CoordinateSpace, "WGS84", "NUTM33", CoordSys_LL);
+    ASSERT_EQ(KSMpoly_calc_coeffs(ll.h), 0);
+    ASSERT_EQ(KSMpoly_cvt_cell_to_coord_approx(ll.h, 0, 0, 0, 0, 50, 50, &x, &y), 0);
+    EXPECT_NEAR(x, 15 * d, 1e-9);
+    EXPECT_NEAR(y, 45 * d, 1e-9);
+    ASSERT_EQ(KSMpoly_cvt_cell_to_coord_approx(ll.h, 0, 0, 0, 1, 50, 50, &x, &y), 0);
+    int status = 0;
+    std::istringstream cs2cs(kestrum_test::command_output(
+        "echo '15 45' | cs2cs -f %.6f +proj=longlat +datum=WGS84 +to +proj=utm +zone=33 "
+        "+datum=WGS84",
+        status));
+    double ex, ey;
+    cs2cs >> ex >> ey;
+    EXPECT_NEAR(x, ex, 1e-2);
+    EXPECT_NEAR(y, ey, 1e-2);
+
+    DatasetHeader *dummy = nullptr;
+    ASSERT_EQ(setup_p_dummy_to_dshdr(ll.h, &dummy), 0);
+    EXPECT_EQ(dummy->DataType, DataType_Raster);
+    EXPECT_EQ(dummy->rasterinfo.cellinfo.Xdimension, 1.0);
+    EXPECT_STREQ(dummy->coordspace.units, "natural");
+    EXPECT_STREQ(dummy->coordspace.projection, "NUTM33");
+    ef_dshdr(dummy);
 }
 
 } // namespace

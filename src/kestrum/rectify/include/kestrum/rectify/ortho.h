@@ -74,8 +74,8 @@ int KSMortho_cvt_any_coord_to_cell(const CoordSpace *space, SensorInfo *sensor,
                                    const GivenOrthoInfo *orientation, const Dscoord *point,
                                    double *cell_x, double *cell_y);
 // The ground point of a photo cell at a height (its z).
-int KSMortho_cvt_cell_to_coord(SensorInfo *sensor, const GivenOrthoInfo *orientation,
-                               double cell_x, double cell_y, double height, Dscoord *out);
+int KSMortho_cvt_cell_to_coord(SensorInfo *sensor, const GivenOrthoInfo *orientation, double cell_x,
+                               double cell_y, double height, Dscoord *out);
 
 // ---- Heights ----
 // Opens the warp control's DEM: its header, a point-read handle and one value buffer per band
@@ -98,12 +98,12 @@ int KSMortho_get_height_from_dem(WarpControl *warp, DatasetHeader *dem, RasterHa
 // until the ground position projects within 0.01 cell of it; height_given starts the iteration
 // at the given height. The first form opens and closes the DEM itself.
 int KSMortho_cvt_cell_to_coord_approx(SensorInfo *sensor, WarpControl *warp, double cell_x,
-                                      double cell_y, double height, uint8_t height_given,
-                                      double *x, double *y);
+                                      double cell_y, double height, uint8_t height_given, double *x,
+                                      double *y);
 int KSMortho_cvt_cell_to_coord_approx_fast(SensorInfo *sensor, WarpControl *warp, double cell_x,
                                            double cell_y, double height, uint8_t height_given,
-                                           DatasetHeader *dem, RasterHandle *handle,
-                                           void **buffers, double *x, double *y);
+                                           DatasetHeader *dem, RasterHandle *handle, void **buffers,
+                                           double *x, double *y);
 // Ground differences and distance between two photo cells: in metres with metres set, else in
 // the orientation's units; made non-negative with absolute set.
 int KSMortho_cvt_cell_to_delta_and_distance_coords(DatasetHeader *header, double cell_x1,
@@ -123,8 +123,7 @@ int KSMortho_check_requirments(DatasetHeader *header);
 struct KSMPointReader {
     int (*open)(RasterHandle **handle, const DatasetHeader *dem, int32_t *bands,
                 int32_t *value_size);
-    int (*read)(RasterHandle *handle, void **buffers, uint8_t *no_data, int32_t line,
-                int32_t cell);
+    int (*read)(RasterHandle *handle, void **buffers, uint8_t *no_data, int32_t line, int32_t cell);
     int (*close)(RasterHandle *handle);
 };
 // Null restores the library's own reader.

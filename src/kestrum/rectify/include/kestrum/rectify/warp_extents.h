@@ -36,9 +36,9 @@ int KSMrot_get_default_nonLL_extents(DatasetHeader *header, int whole_image, dou
 int KSMmap_get_default_nonLL_extents(DatasetHeader *header, int whole_image, double *top_left_x,
                                      double *top_left_y, double *bottom_right_x,
                                      double *bottom_right_y);
-int KSMortho_get_default_nonLL_extents(DatasetHeader *header, int whole_image,
-                                       double *top_left_x, double *top_left_y,
-                                       double *bottom_right_x, double *bottom_right_y);
+int KSMortho_get_default_nonLL_extents(DatasetHeader *header, int whole_image, double *top_left_x,
+                                       double *top_left_y, double *bottom_right_x,
+                                       double *bottom_right_y);
 
 // Output cell size in the reference space's units (square for polynomial, triangulated and
 // orthorectification warps).

@@ -1,0 +1,252 @@
+// Default output extents, cell sizes and dataset sizes of rectifications, judged for a rotated
+// linear warp by gdalwarp's choice for the same control points.
+
+#include "kestrum/platform/error.h"
+#include "kestrum/records/dshdr.h"
+#include "kestrum/rectify/polywarp.h"
+#include "kestrum/rectify/warp_extents.h"
+#include "rectify_test_util.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using rectify_test::Gcp;
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+struct Header {
+    DatasetHeader *h = nullptr;
+    ~Header() { ef_dshdr(h); }
+};
+
+// An unrectified W x H image with a polynomial warp control in a UTM space.
+DatasetHeader *image(int W, int H, int type, const std::vector<Gcp> &gcps, int order = 1,
+                     int coordinate_type = CoordSys_EN) {
+    DatasetHeader *h = nullptr;
+    df_raster_dshdr(&h, "/nowhere/image.kss", W, H, 3, CellType_Unsigned16BitInteger);
+    rectify_test::set_space(&h->coordspace, "RAW", "RAW", CoordSys_RAW);
+    h->rasterinfo.cellinfo.Xdimension = 1.0;
+    h->rasterinfo.cellinfo.Ydimension = 1.0;
+    ea_warp_control(&h->rasterinfo.warp_control);
+    WarpControl *w = h->rasterinfo.warp_control;
+    if (coordinate_type == CoordSys_RAW)
+        rectify_test::set_space(&w->CoordinateSpace, "RAW", "RAW", CoordSys_RAW);
+    else
+        rectify_test::set_space(&w->CoordinateSpace, "WGS84", "NUTM33", coordinate_type);
+    w->WarpType = type;
+    w->WarpOrder = order;
+    rectify_test::set_points(w, gcps);
+    return h;
+}
+
+// Control points of an image of 30 m cells turned by 20 degrees.
+std::vector<Gcp> rotated_gcps() {
+    const double th = 20 * kPi / 180, c = 30, x0 = 500000, y0 = 5000000;
+    std::vector<Gcp> g;
+    for (auto [col, row] : std::vector<std::pair<double, double>>{
+             {0, 0}, {400, 0}, {0, 300}, {400, 300}, {200, 150}, {120, 260}})
+        g.push_back({col, row, x0 + c * (std::cos(th) * col + std::sin(th) * row),
+                     y0 + c * (std::sin(th) * col - std::cos(th) * row), 0});
+    return g;
+}
+
+// The number after `key` in a JSON text, the index-th of a list.
+double json_number(const std::string &json, const std::string &key, int index) {
+    size_t at = json.find("\"" + key + "\"");
+    at = json.find('[', at) + 1;
+    for (int i = 0; i < index; ++i)
+        at = json.find(',', at) + 1;
+    return std::stod(json.substr(at));
+}
+
+TEST(WarpExtents, RotatedLinearWarpAgreesWithGdalwarp) {
+    const std::vector<Gcp> gcps = rotated_gcps();
+    Header img{image(400, 300, Warp_Polynomial, gcps)};
+    double tlx, tly, brx, bry, csx, csy;
+    ASSERT_EQ(KSMrect_get_default_nonLL_extents(img.h, 1, &tlx, &tly, &brx, &bry), 0);
+    ASSERT_EQ(KSMrect_get_to_cell_size(img.h, &csx, &csy), 0);
+    int cells, lines, bands;
+    double bytes;
+    ASSERT_EQ(KSMrect_get_to_dataset_size(img.h, tlx, tly, brx, bry, csx, csy, &cells, &lines,
+                                          &bands, &bytes),
+              0);
+
+    kestrum_test::TempDir dir;
+    std::ostringstream cmd;
+    cmd.precision(17);
+    cmd << "cd " << dir.path() << " && gdal_create -q -of GTiff -outsize 400 300 -bands 1 blank.tif"
+        << " && gdal_translate -q -a_srs EPSG:32633";
+    for (const Gcp &p : gcps)
+        cmd << " -gcp " << p.cell_x << ' ' << p.cell_y << ' ' << p.to_x << ' ' << p.to_y;
+    cmd << " blank.tif src.tif && gdalwarp -q -of VRT -order 1 src.tif out.vrt"
+        << " && gdalinfo -json out.vrt";
+    int status = 0;
+    const std::string json = kestrum_test::command_output(cmd.str(), status);
+    ASSERT_EQ(status, 0) << json;
+    const double gt0 = json_number(json, "geoTransform", 0),
+                 gt1 = json_number(json, "geoTransform", 1);
+    const double gt3 = json_number(json, "geoTransform", 3),
+                 gt5 = json_number(json, "geoTransform", 5);
+    const int width = static_cast<int>(json_number(json, "size", 0));
+    const int height = static_cast<int>(json_number(json, "size", 1));
+
+    EXPECT_NEAR(csx, gt1, 1e-9 * gt1);
+    EXPECT_NEAR(csy, -gt5, 1e-9 * gt1);
+    EXPECT_NEAR(tlx, gt0, gt1 / 2);
+    EXPECT_NEAR(tly, gt3, gt1 / 2);
+    EXPECT_NEAR(brx, gt0 + width * gt1, gt1 / 2);
+    EXPECT_NEAR(bry, gt3 + height * gt5, gt1 / 2);
+    EXPECT_EQ(cells, width);
+    EXPECT_EQ(lines, height);
+    EXPECT_EQ(bands, 3);
+    EXPECT_EQ(bytes, 3.0 * 2 * width * height);
+}
+
+TEST(WarpExtents, PolynomialFallsBackOnControlPointsAndLinearCorners) {
+    // v = (X^2 + Y^2) / 1000 + 10: the outline's top edge (cell y 0) has no preimage.
+    std::vector<Gcp> gcps;
+    for (auto [x, y] : std::vector<std::pair<double, double>>{
+             {10, 20}, {60, -40}, {-30, 70}, {80, 90}, {-70, -20}, {40, 5}, {0, -90}})
+        gcps.push_back({x + y + 200, (x * x + y * y) / 1000 + 10, x, -y, 0});
+    Header img{image(400, 40, Warp_Polynomial, gcps, 2)};
+    double tlx, tly, brx, bry;
+    ASSERT_EQ(KSMpoly_get_default_nonLL_extents(img.h, 1, &tlx, &tly, &brx, &bry), 0);
+
+    // Expected: the control points' outputs, and the four corner cells inverted through the
+    // linear set (solved here directly).
+    const WarpControl *w = img.h->rasterinfo.warp_control;
+    const double *L = w->WarpPolynomialLinear;
+    double xmin = 1e300, xmax = -1e300, ymin = 1e300, ymax = -1e300;
+    auto add = [&](double x, double y) {
+        xmin = std::min(xmin, x);
+        xmax = std::max(xmax, x);
+        ymin = std::min(ymin, y);
+        ymax = std::max(ymax, y);
+    };
+    for (const Gcp &p : gcps)
+        add(p.to_x, p.to_y);
+    for (auto [u, v] :
+         std::vector<std::pair<double, double>>{{0, 0}, {0, 40}, {400, 40}, {400, 0}}) {
+        const double det = L[1] * L[5] - L[2] * L[4];
+        const double X = ((u - L[0]) * L[5] - L[2] * (v - L[3])) / det;
+        const double Y = (L[1] * (v - L[3]) - L[4] * (u - L[0])) / det;
+        add(X, -Y);
+    }
+    EXPECT_NEAR(tlx, xmin, 1e-3);
+    EXPECT_NEAR(tly, ymax, 1e-3);
+    EXPECT_NEAR(brx, xmax, 1e-3);
+    EXPECT_NEAR(bry, ymin, 1e-3);
+}
+
+TEST(WarpExtents, TriangulatedAndRawSpaces) {
+    // One control point: its extents are written and 176 returned.
+    Header one{image(100, 100, Warp_Triangulated, {{5, 5, 700, 800, 0}})};
+    double tlx = 0, tly = 0, brx = 0, bry = 0;
+    EXPECT_EQ(KSMrect_get_default_nonLL_extents(one.h, 1, &tlx, &tly, &brx, &bry), 176);
+    EXPECT_EQ(std::vector<double>({tlx, tly, brx, bry}), std::vector<double>({700, 800, 700, 800}));
+
+    // Control points as they are (a disabled one left out); in a RAW space y grows downward.
+    const std::vector<Gcp> gcps = {
+        {0, 0, 10, 20, 0}, {9, 0, 90, 25, 0}, {0, 9, 15, 95, 0}, {5, 5, 500, 500, 0, false}};
+    Header raw{image(10, 10, Warp_Triangulated, gcps, 1, CoordSys_RAW)};
+    ASSERT_EQ(KSMrect_get_default_nonLL_extents(raw.h, 1, &tlx, &tly, &brx, &bry), 0);
+    EXPECT_EQ(std::vector<double>({tlx, tly, brx, bry}), std::vector<double>({10, 20, 90, 95}));
+    Header en{image(10, 10, Warp_Triangulated, gcps)};
+    ASSERT_EQ(KSMrect_get_default_nonLL_extents(en.h, 1, &tlx, &tly, &brx, &bry), 0);
+    EXPECT_EQ(std::vector<double>({tlx, tly, brx, bry}), std::vector<double>({10, 95, 90, 20}));
+
+    // With DoBackGround: the polynomial extents of the linear warp.
+    const std::vector<Gcp> rotated = rotated_gcps();
+    Header bg{image(400, 300, Warp_Triangulated, rotated, 3)};
+    bg.h->rasterinfo.warp_control->DoBackGround = 1;
+    ASSERT_EQ(KSMrect_get_default_nonLL_extents(bg.h, 1, &tlx, &tly, &brx, &bry), 0);
+    EXPECT_EQ(bg.h->rasterinfo.warp_control->WarpOrder, 3); // restored
+    EXPECT_NEAR(tlx, 500000, 1e-3);
+    EXPECT_NEAR(brx, 500000 + 30 * (400 * std::cos(kPi / 9) + 300 * std::sin(kPi / 9)), 1e-3);
+}
+
+TEST(WarpExtents, RotationAndDatasetSize) {
+    // An EN image of 40 x 20 cells of 10 m turned by 90 degrees: the output is 20 cells across
+    // and 40 lines down.
+    DatasetHeader *h = nullptr;
+    df_raster_dshdr(&h, "/nowhere/r.kss", 40, 20, 1, CellType_IEEE4ByteReal);
+    Header img{h};
+    rectify_test::set_space(&h->coordspace, "WGS84", "NUTM33", CoordSys_EN);
+    h->rasterinfo.cellinfo.Xdimension = h->rasterinfo.cellinfo.Ydimension = 10;
+    h->rasterinfo.RegistrationCoord = {1000, 2000, 0};
+    ea_warp_control(&h->rasterinfo.warp_control);
+    WarpControl *w = h->rasterinfo.warp_control;
+    w->WarpType = Warp_Rotation;
+    w->Rotation = 90;
+    double tlx, tly, brx, bry;
+    ASSERT_EQ(KSMrect_get_default_nonLL_extents(h, 1, &tlx, &tly, &brx, &bry), 0);
+    EXPECT_NEAR(tlx, 1400, 1e-6);
+    EXPECT_NEAR(tly, 2000, 1e-6);
+    EXPECT_NEAR(brx, 1000, 1e-6);
+    EXPECT_NEAR(bry, 1800, 1e-6);
+    int cells, lines, bands;
+    double bytes;
+    ASSERT_EQ(
+        KSMrect_get_to_dataset_size(h, tlx, tly, brx, bry, 10, 10, &cells, &lines, &bands, &bytes),
+        0);
+    EXPECT_EQ(cells, 20);
+    EXPECT_EQ(lines, 40);
+    EXPECT_EQ(bytes, 4.0 * 20 * 40);
+
+    // Without rotation: halves round away from zero, a cell size of 0 is refused.
+    w->Rotation = 0;
+    struct Case {
+        double width, cell;
+        int cells;
+    };
+    for (const Case &c : {Case{100, 30, 3}, Case{105, 30, 4}, Case{90, 30, 3}}) {
+        ASSERT_EQ(KSMrect_get_to_dataset_size(h, 0, 60, c.width, 0, c.cell, c.cell, &cells, &lines,
+                                              &bands, &bytes),
+                  0);
+        EXPECT_EQ(cells, c.cells) << c.width;
+        EXPECT_EQ(lines, 2);
+    }
+    EXPECT_EQ(KSMrect_get_to_dataset_size(h, 0, 60, 100, 0, 0, 30, &cells, &lines, &bands, &bytes),
+              182);
+    w->WarpType = Warp_KnownPointRegistration;
+    EXPECT_EQ(KSMrect_get_default_nonLL_extents(h, 1, &tlx, &tly, &brx, &bry), 192);
+    const Dscoord cell{1, 1, 0};
+    Dscoord out{};
+    EXPECT_EQ(KSMrect_cvt_cell_to_nonLL_coord_approx(h, &cell, &out), 192);
+    EXPECT_EQ(KSMrect_cvt_cell_to_nonLL_coord_approx(h, nullptr, &out), 189);
+    w->WarpType = Warp_Map;
+    EXPECT_EQ(KSMrect_get_default_nonLL_extents(h, 1, &tlx, &tly, &brx, &bry), 181);
+    EXPECT_EQ(KSMrect_get_default_nonLL_extents(nullptr, 1, &tlx, &tly, &brx, &bry), 117);
+}
+
+TEST(WarpExtents, MapToMapOutline) {
+    DatasetHeader *h = nullptr;
+    df_raster_dshdr(&h, "/nowhere/m.kss", 30, 20, 1, CellType_IEEE4ByteReal);
+    Header img{h};
+    rectify_test::set_space(&h->coordspace, "WGS84", "NUTM33", CoordSys_EN);
+    h->rasterinfo.cellinfo.Xdimension = h->rasterinfo.cellinfo.Ydimension = 25;
+    h->rasterinfo.RegistrationCoord = {600000, 4000000, 0};
+    ea_warp_control(&h->rasterinfo.warp_control);
+    WarpControl *w = h->rasterinfo.warp_control;
+    w->WarpType = Warp_Map;
+    ea_map_to_map_info(&w->map_to_map_info);
+    rectify_test::set_space(&w->map_to_map_info->CoordinateSpace, "WGS84", "NUTM33", CoordSys_EN);
+    double tlx, tly, brx, bry;
+    ASSERT_EQ(KSMrect_get_default_nonLL_extents(h, 1, &tlx, &tly, &brx, &bry), 0);
+    EXPECT_EQ(std::vector<double>({tlx, tly, brx, bry}),
+              std::vector<double>({600000, 4000000, 600750, 3999500}));
+    const Dscoord cell{2, 4, 0};
+    Dscoord out{};
+    ASSERT_EQ(KSMrect_cvt_cell_to_nonLL_coord_approx(h, &cell, &out), 0);
+    EXPECT_EQ(out.x, 600050);
+    EXPECT_EQ(out.y, 3999900);
+}
+
+} // namespace
