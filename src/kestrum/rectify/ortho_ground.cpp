@@ -14,8 +14,11 @@ using namespace kestrum::rectify;
 
 namespace {
 
-// How close, in cells, the ground position must project to the photo cell.
+// How close, in cells, the ground position is brought to project onto the photo cell. Where the
+// DEM's nearest heights step across the ray no position may come that close: then the closest
+// within half a cell is taken.
 constexpr double kCellTolerance = 0.01;
+constexpr double kCellAccept = 0.5;
 
 // Photo coordinates of a cell turned by kappa.
 int turned_photo(FiducialInfo *f, double cx, double cy, double kappa, double *x, double *y) {
@@ -52,6 +55,7 @@ int KSMortho_cvt_cell_to_coord_approx_fast(SensorInfo *sensor, WarpControl *w, d
                               &target_y))
         return rc;
     double kx = 1, ky = 1, previous_dx = DBL_MAX, previous_dy = DBL_MAX;
+    double best = DBL_MAX, best_x = 0, best_y = 0;
     for (int iteration = 0; iteration < 100; ++iteration) {
         if (int rc = KSMortho_get_height_from_dem(w, dem, handle, buffers, 1, nullptr, &p, 0, 0, 0,
                                                   &p.z))
@@ -59,11 +63,14 @@ int KSMortho_cvt_cell_to_coord_approx_fast(SensorInfo *sensor, WarpControl *w, d
         double cx, cy;
         if (int rc = KSMortho_cvt_any_coord_to_cell(&o->CoordinateSpace, sensor, o, &p, &cx, &cy))
             return rc;
-        if (std::fabs(cell_x - cx) <= kCellTolerance && std::fabs(cell_y - cy) <= kCellTolerance) {
-            *x = p.x;
-            *y = p.y;
-            return 0;
+        const double off = std::fmax(std::fabs(cell_x - cx), std::fabs(cell_y - cy));
+        if (off < best) {
+            best = off;
+            best_x = p.x;
+            best_y = p.y;
         }
+        if (off <= kCellTolerance)
+            break;
         double now_x, now_y;
         if (int rc = turned_photo(sensor->fiducial_info, cx, cy, o->AttitudeKappa, &now_x, &now_y))
             return rc;
@@ -87,6 +94,11 @@ int KSMortho_cvt_cell_to_coord_approx_fast(SensorInfo *sensor, WarpControl *w, d
         p.y -= step_y;
         previous_dx = dx;
         previous_dy = dy;
+    }
+    if (best <= kCellAccept) {
+        *x = best_x;
+        *y = best_y;
+        return 0;
     }
     return KSS_ERR_CANNOT_APPROXIMATE_LOCATION; // quiet: a per-cell caller skips the cell
 }

@@ -101,6 +101,7 @@ inline DatasetHeader *photo_header(const std::string &dem_path) {
     df_raster_dshdr(&h, "/nowhere/photo.kss", kImageSide, kImageSide, 1,
                     CellType_Unsigned8BitInteger);
     rectify_test::set_space(&h->coordspace, "RAW", "RAW", CoordSys_RAW);
+    h->rasterinfo.cellinfo.Xdimension = h->rasterinfo.cellinfo.Ydimension = 1.0;
     ea_sensorinfo(&h->rasterinfo.sensor_info);
     SensorInfo *s = h->rasterinfo.sensor_info;
     s->FocalLength = kFocal;

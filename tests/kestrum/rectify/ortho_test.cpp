@@ -5,6 +5,7 @@
 #include "kestrum/coords/conversion.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/rectify/ortho.h"
+#include "kestrum/rectify/warp_extents.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,47 @@ TEST(OrthoCamera, ExteriorOrientationRecoveredAndGroundRoundTrip) {
         }
     EXPECT_GT(checked, 30);
     EXPECT_EQ(KSMortho_check_requirments(photo.h), 0) << error_text();
+
+    // Default extents over the whole photo: the photo's corners, where they come back from
+    // the ground, lie inside; and nothing lies beyond the corners' rays between the lowest and
+    // the highest ground of the DEM.
+    double tlx, tly, brx, bry;
+    ASSERT_EQ(KSMrect_get_default_nonLL_extents(photo.h, 1, &tlx, &tly, &brx, &bry), 0)
+        << error_text();
+    double xmin = 1e300, xmax = -1e300, ymin = 1e300, ymax = -1e300;
+    int corners_back = 0;
+    for (auto [cx, cy] : std::vector<std::pair<double, double>>{
+             {0, 0}, {kImageSide, 0}, {0, kImageSide}, {kImageSide, kImageSide}}) {
+        for (double height : {75.0, 185.0}) {
+            Dscoord ray{};
+            ASSERT_EQ(KSMortho_cvt_cell_to_coord(sensor, &o, cx, cy, height, &ray), 0);
+            xmin = std::min(xmin, ray.x);
+            xmax = std::max(xmax, ray.x);
+            ymin = std::min(ymin, ray.y);
+            ymax = std::max(ymax, ray.y);
+        }
+        double x, y;
+        // A corner whose ray crosses a step of the DEM's nearest heights may have no ground
+        // position within half a cell: 184.
+        const int rc = KSMortho_cvt_cell_to_coord_approx(sensor, w, cx, cy, 0, 0, &x, &y);
+        if (rc == 184)
+            continue;
+        ASSERT_EQ(rc, 0);
+        ++corners_back;
+        EXPECT_TRUE(x >= tlx && x <= brx && y <= tly && y >= bry) << cx << "," << cy;
+    }
+    EXPECT_GE(corners_back, 2);
+    EXPECT_GE(tlx, xmin);
+    EXPECT_LE(brx, xmax);
+    EXPECT_GE(bry, ymin);
+    EXPECT_LE(tly, ymax);
+    // The default cell size is near one photo cell on the ground (the photo is turned by kappa
+    // against the map, which the span of the control points' cells does not see).
+    double csx, csy;
+    ASSERT_EQ(KSMrect_get_to_cell_size(photo.h, &csx, &csy), 0) << error_text();
+    const double nominal = kScan / kFocal * (kZ0 - 130);
+    EXPECT_NEAR(csx, nominal, 0.2 * nominal);
+    EXPECT_EQ(csx, csy);
 }
 
 TEST(OrthoCamera, OrientationNeedsControlPoints) {
@@ -121,6 +163,19 @@ TEST(OrthoCamera, OrientationNeedsControlPoints) {
     EXPECT_EQ(KSMortho_approx_scale(photo.h, &a), 1);
     EXPECT_EQ(KSS_error.code, 0);
     EXPECT_EQ(KSMortho_approx_attitude(photo.h, &a, &b, &c), 176);
+    // Three listed and on: the orientation is solved (with unknowns the points cannot fix
+    // dropped).
+    std::vector<rectify_test::Gcp> three;
+    for (int i = 0; i < 3; ++i) {
+        const double X = kX0 - 500 + 400 * i, Y = kY0 + 300 * (i % 2) - 200;
+        double cx, cy;
+        ground_to_cell(X, Y, ground_height(X, Y), &cx, &cy);
+        three.push_back({cx, cy, X, Y, ground_height(X, Y)});
+    }
+    rectify_test::set_points(w, three);
+    double r3 = -1;
+    EXPECT_EQ(KSMortho_calc_exterior_orientation(photo.h, &r3), 0) << error_text();
+    EXPECT_GE(r3, 0.0);
     // Two listed: refused before any approximation.
     rectify_test::set_points(w, {{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}});
     double residual;

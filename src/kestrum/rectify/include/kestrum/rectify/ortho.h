@@ -94,9 +94,11 @@ int KSMortho_get_height_from_dem(WarpControl *warp, DatasetHeader *dem, RasterHa
                                  double dem_cell_y, double *height);
 
 // ---- Photo to ground ----
-// The ground position of a photo cell, iterated with the DEM heights (or the average height)
-// until the ground position projects within 0.01 cell of it; height_given starts the iteration
-// at the given height. The first form opens and closes the DEM itself.
+// The ground position of a photo cell, iterated with the DEM's nearest heights (or the average
+// height) until it projects within 0.01 cell of the cell; where a step between DEM heights
+// leaves no such position, the closest within half a cell, else 184 after 100 steps.
+// height_given starts the iteration at the given height. The first form opens and closes the
+// DEM itself.
 int KSMortho_cvt_cell_to_coord_approx(SensorInfo *sensor, WarpControl *warp, double cell_x,
                                       double cell_y, double height, uint8_t height_given, double *x,
                                       double *y);
