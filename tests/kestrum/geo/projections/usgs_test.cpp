@@ -190,6 +190,7 @@ TEST_F(UsgsTest, WhatGctpCannotTakeNeverReachesIt) {
     };
     const Case cases[] = {
         // Systems GCTP has no code for, and the state plane system without its files.
+        {"USGS 77 0", 100, 100, GDT_PROJ_NO_CONVERGENCE, GDT_PROJ_NO_CONVERGENCE},
         {"USGS 31 0", 100, 100, GDT_PROJ_NO_CONVERGENCE, GDT_PROJ_NO_CONVERGENCE},
         {"USGS -1 0", 100, 100, GDT_PROJ_NO_CONVERGENCE, GDT_PROJ_NO_CONVERGENCE},
         {"USGS 2 3101", 100, 100, GDT_PROJ_NO_CONVERGENCE, GDT_PROJ_NO_CONVERGENCE},
@@ -205,12 +206,26 @@ TEST_F(UsgsTest, WhatGctpCannotTakeNeverReachesIt) {
         SCOPED_TRACE(c.key);
         UsgsBlock b;
         ASSERT_EQ(gdt_usgs_init(&b, c.key), 0);
+        messages.clear();
+        testing::internal::CaptureStdout();
         for (int twice = 0; twice < 2; ++twice) {
             double x = 7, y = 7;
             EXPECT_EQ(gdt_usgs_forward(&b, 0.2, 0.7, &x, &y), c.forward);
             EXPECT_EQ(gdt_usgs_backward(&b, c.x, c.y, &x, &y), c.backward);
         }
+        std::fflush(stdout);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        if (c.forward != GDT_PROJ_OK)
+            EXPECT_FALSE(messages.empty()); // the reason goes to the geodetic messages
     }
+    UsgsBlock illegal;
+    ASSERT_EQ(gdt_usgs_init(&illegal, "USGS 77 0"), 0);
+    gdt_combine_error(GDT_SEV_P, 3, "start"); // the next level-0 message shows level 1
+    messages.clear();
+    double ix, iy;
+    EXPECT_EQ(gdt_usgs_forward(&illegal, 0.2, 0.7, &ix, &iy), GDT_PROJ_NO_CONVERGENCE);
+    EXPECT_EQ(messages, std::vector<std::string>{
+                            "S1:(gdt_usgs_forward) GCTP cannot convert to or from system 77"});
     // Geographic points beyond the poles, or of many turns, are no points.
     UsgsBlock robinson;
     ASSERT_EQ(gdt_usgs_init(&robinson, "USGS 21 0"), 0);
