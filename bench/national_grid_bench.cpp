@@ -132,7 +132,7 @@ bool check(const Case &c) {
                  std::cos(c.points[3 * i + 1])});
     }
     std::remove(out.c_str());
-    std::printf("%s: largest difference from cct %.3g m, largest round-trip error %.3g rad\n",
+    std::printf("%s: largest difference from cct %.2e m, largest round-trip error %.2e rad\n",
                 c.name, worst, round_trip);
     return worst < 1e-3;
 }
