@@ -53,6 +53,16 @@ std::set<std::string> ksmdl_files() {
 
 using count_fn = int (*)();
 
+// Tests that count the private copies left behind look into temporary directories of their own:
+// other test programs (and other runs on the machine) make and remove copies in the shared ones.
+class DynamicLibraryCopies : public testing::Test {
+  protected:
+    kestrum_test::TempDir tmp_;
+    kestrum_test::EnvGuard ksmtmp_{"KSMTMP", tmp_.path().c_str()};
+    kestrum_test::EnvGuard tmpdir_{"TMPDIR", tmp_.path().c_str()};
+    kestrum_test::EnvGuard runtime_{"XDG_RUNTIME_DIR", nullptr};
+};
+
 TEST(DynamicLibrary, DirectLoad) {
     void *h = ksm_dlopen(nullptr, plugin().c_str(), 0);
     ASSERT_NE(h, nullptr);
@@ -65,7 +75,7 @@ TEST(DynamicLibrary, DirectLoad) {
     EXPECT_EQ(ksm_dlopen(nullptr, "/no/such/library.so", 0), nullptr);
 }
 
-TEST(DynamicLibrary, PrivateCopiesAreSeparateAndLeaveNoFile) {
+TEST_F(DynamicLibraryCopies, AreSeparateAndLeaveNoFile) {
     std::set<std::string> before = ksmdl_files();
     void *a = ksm_dlopen(nullptr, plugin().c_str(), 1);
     void *b = ksm_dlopen(nullptr, plugin().c_str(), 1);
@@ -89,7 +99,7 @@ TEST(DynamicLibrary, PrivateCopiesAreSeparateAndLeaveNoFile) {
 
 // A bare library name is looked up by the system's library search with and without the private
 // copy; the working directory is never searched.
-TEST(DynamicLibrary, BareNamesFollowTheLibrarySearchNeverTheWorkingDirectory) {
+TEST_F(DynamicLibraryCopies, BareNamesFollowTheLibrarySearchNeverTheWorkingDirectory) {
     kestrum_test::TempDir dir;
     const std::string bare = "libkestrum_probe_in_cwd.so";
     std::filesystem::copy_file(plugin(), dir.file(bare));
