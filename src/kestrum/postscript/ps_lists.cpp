@@ -1,0 +1,31 @@
+// The growing lists of a psinfo record.
+
+#include "ps_lists.h"
+
+#include "kestrum/platform/memory.h"
+
+namespace kestrum::postscript {
+
+bool include_already_sent(psinfo *ps, const char *name) {
+    for (int i = 0; i < ps->include_count; ++i)
+        if (KSS_strcasecmp(ps->includes[i], name) == 0)
+            return true;
+    ps->includes = static_cast<char **>(
+        realloc_or_die(ps->includes, sizeof(char *) * static_cast<size_t>(ps->include_count + 1)));
+    ps->includes[ps->include_count++] = strsave(name);
+    return false;
+}
+
+void free_includes(psinfo *ps) {
+    for (int i = 0; i < ps->include_count; ++i)
+        safe_free(ps->includes[i]);
+    safe_free(ps->includes);
+    ps->includes = nullptr;
+    ps->include_count = 0;
+}
+
+void free_map_lists(psinfo *ps) {
+    free_includes(ps);
+}
+
+} // namespace kestrum::postscript
