@@ -6,8 +6,8 @@
 
 #include "kestrum/coords/conversion.h"
 #include "kestrum/platform/error_codes.h"
-#include "kestrum/records/dshdr.h"
 #include "kestrum/platform/memory.h"
+#include "kestrum/records/dshdr.h"
 #include "page_coords_state.h"
 
 #include <mutex>

@@ -25,14 +25,22 @@ struct Crossings {
     int x = 0, y = 0;
 };
 
+// Whether the walk from p to q passed v. The previous end is left out, so that a line that
+// falls exactly on a walk position is counted there once, not again at the next position.
 bool between(double v, double p, double q) {
-    return v >= std::min(p, q) && v <= std::max(p, q);
+    if (p < q)
+        return v > p && v <= q;
+    if (p > q)
+        return v < p && v >= q;
+    return false;
 }
 
 // Walks the edge one device cell at a time and calls `visit(a, b, X*, Y*, x crossed, y crossed)`.
-template <typename Visit> void walk(const Grid &g, const GridLayout &L, const Edge &e, Visit visit) {
+template <typename Visit>
+void walk(const Grid &g, const GridLayout &L, const Edge &e, Visit visit) {
     const double H = g.link->HeightI;
-    const long steps = e.horizontal ? static_cast<long>(e.a1) - e.a0 : static_cast<long>(e.b1) - e.b0;
+    const long steps =
+        e.horizontal ? static_cast<long>(e.a1) - e.a0 : static_cast<long>(e.b1) - e.b0;
     if (steps < 0 || steps > kMaxWalk)
         return;
     Dscoord prev{};
@@ -110,7 +118,9 @@ int labels(const Grid &g, bool ll, double x0, double y0, double x1, double y1) {
         const char *name;
         const Edge *edge;
         bool side;
-    } edges[] = {{"LEFT", &left, true}, {"TOP", &top, false}, {"RIGHT", &right, true},
+    } edges[] = {{"LEFT", &left, true},
+                 {"TOP", &top, false},
+                 {"RIGHT", &right, true},
                  {"BOTTOM", &bottom, false}};
     for (const auto &e : edges) {
         KSMPSprintf(ps, "/KSM_GRID_%s_LABELS_INFO [\n", e.name);

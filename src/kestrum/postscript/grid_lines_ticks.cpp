@@ -48,8 +48,7 @@ int ticks(const Grid &g, bool ll, double x0, double y0, double x1, double y1) {
     return 0;
 }
 
-void points(const Grid &g, bool ll, double X, double Y, double step, bool along_y,
-            double limit) {
+void points(const Grid &g, bool ll, double X, double Y, double step, bool along_y, double limit) {
     for (int j = 0;; ++j) {
         const double v = (along_y ? Y : X) + j * step;
         if (!(v < limit))
@@ -99,15 +98,16 @@ int lines(const Grid &g, bool ll, double x0, double y0, double x1, double y1) {
 } // namespace
 
 void grid_define_draw_line(psinfo *ps) {
-    static const char text[] = "\n/_KSM_DRAW_GRID_LINE {\n"
-                               "\tNP\n"
-                               "\ttoken pop exch\n"
-                               "\ttoken pop exch\n"
-                               "\t3 1 roll\n"
-                               "\tMT\n"
-                               "\t{ token { exch token pop exch 3 1 roll LT } { exit } ifelse } loop\n"
-                               "\tST\n"
-                               "} def\n\n";
+    static const char text[] =
+        "\n/_KSM_DRAW_GRID_LINE {\n"
+        "\tNP\n"
+        "\ttoken pop exch\n"
+        "\ttoken pop exch\n"
+        "\t3 1 roll\n"
+        "\tMT\n"
+        "\t{ token { exch token pop exch 3 1 roll LT } { exit } ifelse } loop\n"
+        "\tST\n"
+        "} def\n\n";
     KSMPSwrite(ps, text, sizeof text - 1);
 }
 

@@ -45,8 +45,8 @@ std::string short_decimal(double value) {
     return text;
 }
 
-void label_array(psinfo *ps, const Bar &bar, const char *name, int count, double start,
-                 double step, double unit_value, bool three_decimals, int h) {
+void label_array(psinfo *ps, const Bar &bar, const char *name, int count, double start, double step,
+                 double unit_value, bool three_decimals, int h) {
     KSMPSprintf(ps, "%s", name);
     for (int i = 0; i <= count; ++i) {
         const double value = i * unit_value;

@@ -107,7 +107,8 @@ const char *zscale_label_text(double value, double low, double high) {
         value = ksm_anint(value * scale) / scale;
     }
     // Rounded half away from zero, so that negative values keep their magnitude.
-    snprintf(text, sizeof text, "%.0f", ksm_anint(value));
+    const double rounded = ksm_anint(value);
+    snprintf(text, sizeof text, "%.0f", rounded == 0.0 ? 0.0 : rounded);
     return text;
 }
 

@@ -12,8 +12,12 @@
 namespace {
 
 CoordSpace space(const char *datum, const char *projection, int type, double rotation) {
-    return CoordSpace{const_cast<char *>(datum), const_cast<char *>(projection), type,
-                      const_cast<char *>("METERS"), rotation, 1.0};
+    return CoordSpace{const_cast<char *>(datum),
+                      const_cast<char *>(projection),
+                      type,
+                      const_cast<char *>("METERS"),
+                      rotation,
+                      1.0};
 }
 
 PageSize page(double tlx, double tly, double brx, double bry) {

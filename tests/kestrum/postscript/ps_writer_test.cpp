@@ -161,8 +161,8 @@ TEST(PsWriter, HeadCarriesTheMacroFileAndTailEndsThePage) {
     Capture c;
     ASSERT_EQ(PDumpStart(&c.ps), 0);
     PDumpEnd(&c.ps);
-    const std::string macros = kestrum_test::read_file(std::string(getenv("KESTRUM")) +
-                                                       "/config/ksvecmacro.ksm");
+    const std::string macros =
+        kestrum_test::read_file(std::string(getenv("KESTRUM")) + "/config/ksvecmacro.ksm");
     ASSERT_FALSE(macros.empty());
     EXPECT_EQ(c.text(), "%!\n" + macros +
                             "%% Start of PS generated from KSVEC file\nGS\n"
