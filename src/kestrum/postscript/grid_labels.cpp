@@ -4,8 +4,10 @@
 #include "grid_internal.h"
 #include "kestrum/coords/conversion.h"
 #include "kestrum/util/numbers.h"
+#include "ps_device.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace kestrum::postscript {
@@ -49,8 +51,11 @@ void walk(const Grid &g, const GridLayout &L, const Edge &e, Visit visit) {
     else
         cvt_cell_to_coord(g.header, e.a0, H - e.b0 - 0.5, &prev);
     for (long i = 0; i <= steps; ++i) {
-        const int a = e.horizontal ? e.a0 + static_cast<int>(i) : e.a0;
-        const int b = e.horizontal ? e.b0 : e.b0 + static_cast<int>(i);
+        const long la = e.horizontal ? e.a0 + i : e.a0;
+        const long lb = e.horizontal ? e.b0 : e.b0 + i;
+        if (la > INT_MAX || lb > INT_MAX)
+            break;
+        const int a = static_cast<int>(la), b = static_cast<int>(lb);
         Dscoord cur{};
         cvt_cell_to_coord(g.header, a, H - b + 0.5, &cur);
         const double Xs = ksm_anint(cur.x / L.sx) * L.sx;

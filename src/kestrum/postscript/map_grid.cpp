@@ -7,6 +7,7 @@
 #include "kestrum/platform/memory.h"
 #include "kestrum/postscript/map_grids.h"
 #include "kestrum/records/algorithm.h"
+#include "ps_device.h"
 #include "ps_errors.h"
 
 #include <cmath>
@@ -91,16 +92,16 @@ int grid_header_device(const Grid &g, double x, double y, int &dx, int &dy) {
     const Dscoord p{x, y, 0.0};
     double cx = 0.0, cy = 0.0;
     const int result = cvt_coord_to_cell(g.header, &p, &cx, &cy);
-    dx = static_cast<int>(cx);
-    dy = static_cast<int>(g.link->HeightI - cy);
+    dx = device_int(cx);
+    dy = device_int(g.link->HeightI - cy);
     return result;
 }
 
 void grid_map_device(const Grid &g, double x, double y, int &dx, int &dy) {
     double fx, fy;
     KSMPSdevice(g.ps, x, y, &fx, &fy);
-    dx = static_cast<int>(fx);
-    dy = static_cast<int>(fy);
+    dx = device_int(fx);
+    dy = device_int(fy);
 }
 
 int grid_box_in_space(const Grid &g, double x0, double y0, double x1, double y1, GridBox &box) {
@@ -183,7 +184,7 @@ int grid_gen_grid(psinfo *ps, int type, double x0, double y0, double x1, double 
     g.ps = ps;
     g.link = link;
     g.map_space = ps->algorithm != nullptr ? &ps->algorithm->coordspace : &saved_space;
-    g.rotation_degrees = static_cast<int>(saved_space.rotation * kDegreesPerRadian);
+    g.rotation_degrees = device_int(saved_space.rotation * kDegreesPerRadian);
     auto restore = [&]() {
         if (link->coordspace.datum != saved_space.datum)
             ef_coordspace_contents(&link->coordspace);

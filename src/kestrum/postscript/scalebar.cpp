@@ -7,6 +7,7 @@
 #include "kestrum/postscript/link_initdata.h"
 #include "kestrum/util/numbers.h"
 #include "map_items.h"
+#include "ps_device.h"
 #include "ps_errors.h"
 
 #include <cmath>
@@ -30,8 +31,8 @@ struct Bar {
         cvt_cell_to_coord(h, cx, cy, &p);
         double fx, fy;
         KSMPSdevice(ps, p.x, p.y, &fx, &fy);
-        dx = static_cast<int>(fx);
-        dy = static_cast<int>(fy);
+        dx = device_int(fx);
+        dy = device_int(fy);
     }
 };
 
@@ -159,7 +160,7 @@ int scalebar_write(psinfo *ps, const Dscoord &c1, const Dscoord &c2, const Scale
         half = 1;
     for (const char *name : {"", "MILES_", "NAUTICAL_MILES_", "KM_"})
         KSMPSprintf(ps, "/KSM_SCALEBAR_%sHALFHEIGHT %d def\n", name, half);
-    const int points = ps->dpi_x != 0.0 ? static_cast<int>(half * 3 / ps->dpi_x * 72.27) : 0;
+    const int points = ps->dpi_x != 0.0 ? device_int(half * 3 / ps->dpi_x * 72.27) : 0;
     KSMPSprintf(ps, "/KSM_SCALEBAR_LABELS_POINTSIZE %d def\n", points);
     KSMPSprintf(ps, "/KSM_SCALEBAR_UNITS_POINTSIZE %d def\n", points);
     label_array(ps, bar, "/KSM_SCALEBAR_KM_LABELS_INFO [ ", count, skm, dkm * kx, dkm / 1000,

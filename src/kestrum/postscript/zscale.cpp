@@ -5,6 +5,7 @@
 #include "kestrum/records/lut.h"
 #include "kestrum/util/numbers.h"
 #include "map_items.h"
+#include "ps_device.h"
 #include "ps_errors.h"
 
 #include <algorithm>
@@ -98,11 +99,11 @@ const char *zscale_label_text(double value, double low, double high) {
     static char text[64];
     const double r = std::fabs(low - high);
     if (r != 0.0 && std::log10(r) < 1) {
-        format_float2(text, value, static_cast<int>(std::fabs(std::log10(r))) + 3);
+        format_float2(text, value, device_int(std::fabs(std::log10(r))) + 3);
         return text;
     }
     if (value != 0.0) {
-        const int k = 2 - static_cast<int>(std::fabs(std::log10(std::fabs(value))));
+        const int k = 2 - device_int(std::fabs(std::log10(std::fabs(value))));
         const double scale = std::pow(10.0, k);
         value = ksm_anint(value * scale) / scale;
     }
@@ -126,8 +127,9 @@ int zscale_write(psinfo *ps, int blx, int bly, int trx, int try_, int divisions)
         ef_lut(lut);
         return result;
     }
-    const int S = std::max(std::abs(trx - blx), std::abs(try_ - bly));
-    int n = ps->dpi_x != 0.0 ? static_cast<int>(S / ps->dpi_x * 50 + 0.5) : 0;
+    const double S = std::max(std::fabs(static_cast<double>(trx) - blx),
+                              std::fabs(static_cast<double>(try_) - bly));
+    int n = ps->dpi_x != 0.0 ? device_int(S / ps->dpi_x * 50 + 0.5) : 0;
     if (n < 2)
         n = 2; // too small an item still shows its two ends
     const int D = divisions;
@@ -158,7 +160,7 @@ int zscale_write(psinfo *ps, int blx, int bly, int trx, int try_, int divisions)
             double x = v(i);
             for (auto t = transforms.rbegin(); t != transforms.rend(); ++t)
                 x = zscale_apply_transform(*t, x);
-            int index = static_cast<int>(x + 0.5);
+            int index = device_int(x + 0.5);
             if (!(x + 0.5 >= 1))
                 index = 0;
             index = std::min(index, lut->NrEntries - 1);
