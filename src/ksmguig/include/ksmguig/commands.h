@@ -1,0 +1,29 @@
+#pragma once
+// Command dictionaries from command tables, spring connections in one call, and the menu of the
+// coordinate-system types. GUI thread only.
+#include "ksmguig/resources.h"
+
+// Commands by name: one command of `command_class` per entry, its selector the entry's.
+vdict *commandCreateCommandDict(const g_command_entry *table, const vclass *command_class);
+// Key bindings by name, for the entries that have a key stroke.
+vdict *commandCreateKeyDict(const g_command_entry *table);
+// "Disabled" for entries whose selector is 0, else "Enabled".
+vdict *commandCreateStateDict(const g_command_entry *table);
+
+// Ties connection `connection` of the object to edge `target_edge` of the target (null: the
+// container), then sets its natural-base flag, fixed base and stretch flag. The toolkit's
+// exceptions (bad connection or edge) reach the caller.
+void g_connect(vspringdom *domain, vspringdomObject *object, int connection,
+               vspringdomObject *target, int target_edge, int natural_base, int base,
+               int stretches);
+// The index hook of a domain that lays out a container's items (its itemList): the position of
+// the object's item in that list.
+int g_connect_index(vspringdom *domain, vspringdomObject *object);
+// The n-th object of the domain's object list, or null.
+vspringdomObject *g_connect_get_obj_from_id(vspringdom *domain, int n);
+
+// Coordinate-system types: 0 None, 1 RAW, 2 Eastings/Northings, 3 Latitude/Longitude.
+vmenu *g_coordsystype_menu();                  // RAW, EN, LL (the caller owns it)
+int g_coordsystype_get_val(voptionmenu *menu); // 1 to 3
+void g_coordsystype_set_value(voptionmenu *menu, int code);
+const char *g_coordsystype_get_as_string(int code); // static text, or null outside 0 to 3

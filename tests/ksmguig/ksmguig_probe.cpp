@@ -1,0 +1,327 @@
+// The GUI glue library's test probe. Runs one subcommand per call (a leading "-X <port>" pair,
+// which a parent's channel puts before the words, is skipped) and logs every notice the library
+// shows as "notice: <text>" with line feeds written as \n.
+//
+//   start WORDS...            start up with the words; print the toolkit's words, the
+//                             program's words and the KESTRUM_ARG* environment
+//   child-progress N...       report progress N... as a back end does (framed, on stdout)
+//   run-child PROGRAM ARGS... run a back end over a channel; print each handler call
+//   thread-warnings W N       W workers post N warnings each while the GUI thread keeps
+//                             recording errors
+//   units TEXT                a length with units, in inches
+//   dialog NAME               load a dialog of the library's (or the probe's) resources
+//   pref-save-int NAME V | pref-load-int NAME DEFAULT | pref-save-string NAME TEXT |
+//   pref-load-string NAME DEFAULT | pref-load-binary NAME | reg-set-string KEY NAME TEXT |
+//   lastdir-put PATH | lastdir-get EXT | rect-save NAME X Y W H | rect-load NAME | screen
+#include "glue_internal.h"
+#include "kestrum/platform/console.h"
+#include "kestrum/platform/error_codes.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/platform/registry.h"
+#include "kestrum/platform/threads.h"
+#include "ksmguig/ksmguig.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string escaped(const char *text, std::size_t n) {
+    std::string s;
+    for (std::size_t k = 0; k < n; ++k) {
+        char c = text[k];
+        if (c == '\n')
+            s += "\\n";
+        else if (c == '\0')
+            s += "\\0";
+        else
+            s += c;
+    }
+    return s;
+}
+
+std::atomic<int> g_notices{0};
+void log_notice(const char *text) {
+    ++g_notices;
+    std::printf("notice: %s\n", escaped(text, std::strlen(text)).c_str());
+    std::fflush(stdout);
+}
+
+// Starts the toolkit as a program of the suite does.
+void start_up(int argc, char **argv) {
+    int pargc = 0, kargc = 0;
+    char **pargv = nullptr, **kargv = nullptr;
+    g_separate_zudere_args(argc, argv, &pargc, &pargv, &kargc, &kargv);
+    std::string failure;
+    if (!vexFrame([&] { g_vstartup_intern(kargc, kargv); }, nullptr, &failure)) {
+        std::fprintf(stderr, "the toolkit refused to start: %s\n", failure.c_str());
+        std::exit(2);
+    }
+    g_get_preferences_init(vresourceGetCompiledIn("ksmguig_probe"));
+    ksmguig::set_notice_observer(&log_notice);
+}
+
+void start_plain(const char *argv0) {
+    char *argv[] = {const_cast<char *>(argv0), nullptr};
+    start_up(1, argv);
+}
+
+std::string joined(int n, char **words) {
+    std::string s;
+    for (int k = 0; k < n; ++k)
+        s += (k ? " " : "") + std::string(words[k]);
+    return s;
+}
+
+int cmd_start(int argc, char **argv) {
+    int pargc = 0, kargc = 0;
+    char **pargv = nullptr, **kargv = nullptr;
+    g_separate_zudere_args(argc, argv, &pargc, &pargv, &kargc, &kargv);
+    if (!vexFrame([&] { g_vstartup_intern(kargc, kargv); }))
+        return 2;
+    std::string kit;
+    for (const std::string &w : ksmguig::started_kit_words())
+        kit += (kit.empty() ? "" : " ") + w;
+    std::printf("%s\nprogram: %s\n", kit.c_str(), joined(pargc, pargv).c_str());
+    std::fflush(stdout);
+    if (const char *n = std::getenv("KESTRUM_ARGC")) {
+        std::printf("env KESTRUM_ARGC=%s\n", n);
+        for (long k = 1; k <= std::strtol(n, nullptr, 10); ++k) {
+            std::string name = "KESTRUM_ARGV_" + std::to_string(k);
+            const char *v = std::getenv(name.c_str());
+            std::printf("env %s=%s\n", name.c_str(), v ? v : "(unset)");
+        }
+    }
+    return 0;
+}
+
+int cmd_child_progress(int argc, char **argv) {
+    g_vcomm_init();
+    for (int k = 0; k < argc; ++k)
+        g_status_update_gauge(std::atoi(argv[k]));
+    return 0;
+}
+
+int channel_handler(int kind, char *data, int length) {
+    if (kind == 3 || kind == 4)
+        std::printf("kind %d length %d text %s\n", kind, length,
+                    escaped(data, std::size_t(length)).c_str());
+    else
+        std::printf("kind %d\n", kind);
+    std::fflush(stdout);
+    if (kind == 5)
+        veventStopProcessing();
+    return 0;
+}
+
+int cmd_run_child(const char *self, int argc, char **argv) {
+    start_plain(self);
+    std::vector<char *> words(argv, argv + argc);
+    words.push_back(nullptr);
+    char err[1024];
+    ksm_pid pid = -1;
+    if (g_vcomm_forkexecvp(&pid, nullptr, nullptr, &channel_handler, err, sizeof err,
+                           words.data()) != 0) {
+        std::printf("start failed: %s\n", err);
+        return 1;
+    }
+    vtimer *limit = vtimerCreate();
+    vtimerSetPeriod(limit, 60, 0);
+    vtimerSetNotify(limit, [](vtimer *) {
+        std::printf("timeout\n");
+        std::exit(3);
+    });
+    vtimerStart(limit);
+    veventProcess();
+    vtimerDestroy(limit);
+    return 0;
+}
+
+std::atomic<int> g_workers_done{0};
+int g_expected_notices = 0;
+int g_workers = 0;
+
+int cmd_thread_warnings(const char *self, int workers, int count) {
+    start_plain(self);
+    g_setup_mtclient();
+    // The GUI thread records errors all the time: each takes the library lock.
+    vtimer *busy = vtimerCreate();
+    vtimerSetPeriod(busy, 0, 1000000);
+    vtimerSetNotify(busy, [](vtimer *) { kss_error::internal_error("the GUI thread is busy"); });
+    vtimerStart(busy);
+    g_expected_notices = workers * count;
+    g_workers = workers;
+    std::vector<std::thread> threads;
+    for (int w = 0; w < workers; ++w)
+        threads.emplace_back([w, count] {
+            for (int k = 0; k < count; ++k)
+                g_thread_pop_warning(nullptr, "worker %d warning %d", w, k);
+            ++g_workers_done;
+        });
+    veventProcessFor(600000, [](void *) {
+        return g_notices.load() >= g_expected_notices && g_workers_done.load() == g_workers;
+    });
+    vtimerStop(busy);
+    vtimerDestroy(busy);
+    for (auto &t : threads)
+        t.join();
+    std::printf("shown %d of %d\n", g_notices.load(), g_expected_notices);
+    return g_notices.load() == g_expected_notices ? 0 : 1;
+}
+
+int cmd_units(const char *self, const char *text) {
+    start_plain(self);
+    vtextitem *item = vtextitemCreate();
+    vtextitemSetText(item, text);
+    char *units = nullptr;
+    double v = g_get_val_with_units(item, &units);
+    std::printf("value %.17g units %s\n", v, units ? units : "(null)");
+    safe_free(units);
+    return 0;
+}
+
+int cmd_dialog(const char *self, const char *name) {
+    start_plain(self);
+    vdialog *d = g_dialog_plus(name, "ksmguig_probe.cpp", 4242);
+    if (!d) {
+        std::printf("missing %s: %s\n", name, KSS_error_text());
+        return 1;
+    }
+    std::printf("loaded %s title %s\n", name, vwindowGetTitle(d));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    progname = argv[0];
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // lines reach a pipe before any exit
+    std::vector<char *> args(argv, argv + argc);
+    if (args.size() >= 3 && std::strcmp(args[1], "-X") == 0)
+        args.erase(args.begin() + 1, args.begin() + 3);
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: ksmguig_probe SUBCOMMAND ARGS...\n");
+        return 64;
+    }
+    std::string cmd = args[1];
+    int n = int(args.size()) - 2;
+    char **rest = args.data() + 2;
+    const char *self = args[0];
+    auto need = [&](int k) {
+        if (n < k) {
+            std::fprintf(stderr, "%s needs %d arguments\n", cmd.c_str(), k);
+            std::exit(64);
+        }
+    };
+    if (cmd == "start") {
+        std::vector<char *> words{args[0]};
+        words.insert(words.end(), rest, rest + n);
+        return cmd_start(int(words.size()), words.data());
+    }
+    if (cmd == "child-progress")
+        return cmd_child_progress(n, rest);
+    if (cmd == "run-child") {
+        need(1);
+        return cmd_run_child(self, n, rest);
+    }
+    if (cmd == "thread-warnings") {
+        need(2);
+        return cmd_thread_warnings(self, std::atoi(rest[0]), std::atoi(rest[1]));
+    }
+    if (cmd == "units") {
+        need(1);
+        return cmd_units(self, rest[0]);
+    }
+    if (cmd == "dialog") {
+        need(1);
+        return cmd_dialog(self, rest[0]);
+    }
+    // The preference store needs no toolkit, except for the screen size of rectangles.
+    if (cmd == "pref-save-int") {
+        need(2);
+        return g_save_int_pref(rest[0], std::atoi(rest[1])) ? 0 : 1;
+    }
+    if (cmd == "pref-load-int") {
+        need(2);
+        std::printf("%d\n", g_load_int_pref(rest[0], std::atoi(rest[1])));
+        return 0;
+    }
+    if (cmd == "pref-save-string") {
+        need(2);
+        return g_save_string_pref(rest[0], rest[1]) ? 0 : 1;
+    }
+    if (cmd == "pref-load-string") {
+        need(2);
+        char *s = g_load_string_pref(rest[0], rest[1]);
+        std::printf("%s\n", s);
+        safe_free(s);
+        return 0;
+    }
+    if (cmd == "pref-load-binary") {
+        need(1);
+        char buf[256];
+        std::uint32_t size = sizeof buf;
+        if (!g_load_binary_pref(rest[0], buf, &size)) {
+            std::printf("missing\n");
+            return 1;
+        }
+        std::printf("%u bytes\n", unsigned(size));
+        return 0;
+    }
+    if (cmd == "reg-set-string") {
+        need(3);
+        ksm_regkey *key = nullptr;
+        if (ksm_reg_create_key(KSM_HKEY_CURRENT_USER, rest[0], &key) != 0)
+            return 1;
+        int err = ksm_reg_set_value(key, rest[1], KSM_REG_SZ, rest[2],
+                                    std::uint32_t(std::strlen(rest[2]) + 1));
+        ksm_reg_close_key(key);
+        return err;
+    }
+    if (cmd == "lastdir-put") {
+        need(1);
+        g_put_last_dir_no_das(rest[0]);
+        return 0;
+    }
+    if (cmd == "lastdir-get") {
+        need(1);
+        char *path = nullptr;
+        vrect r;
+        g_get_last_dir_no_das(rest[0], &path, &r);
+        std::printf("%s\n", path);
+        safe_free(path);
+        return 0;
+    }
+    if (cmd == "rect-save") {
+        need(5);
+        start_plain(self);
+        vrect r{short(std::atoi(rest[1])), short(std::atoi(rest[2])), short(std::atoi(rest[3])),
+                short(std::atoi(rest[4]))};
+        return g_save_rect_pref(rest[0], &r) ? 0 : 1;
+    }
+    if (cmd == "rect-load") {
+        need(1);
+        start_plain(self);
+        vrect r{-1, -1, -1, -1};
+        if (!g_load_rect_pref(rest[0], &r)) {
+            std::printf("missing\n");
+            return 1;
+        }
+        std::printf("%d %d %d %d\n", r.x, r.y, r.w, r.h);
+        return 0;
+    }
+    if (cmd == "screen") {
+        start_plain(self);
+        int w = 0, h = 0;
+        get_root_w_and_h(&w, &h);
+        std::printf("%d %d\n", w, h);
+        return 0;
+    }
+    std::fprintf(stderr, "unknown subcommand %s\n", cmd.c_str());
+    return 64;
+}

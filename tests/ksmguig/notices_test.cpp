@@ -1,0 +1,200 @@
+// Notices and questions: one warning on the screen, the append notice, warnings from workers,
+// questions and confirmations answered through callbacks, the core library's message boxes.
+#include "glue_fixture.h"
+
+#include "kestrum/platform/console.h"
+
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include <string>
+#include <thread>
+
+namespace {
+
+// The notice window showing a text, or null.
+QWidget *notice_showing(const std::string &text) {
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || w->windowTitle() != QString::fromUtf8(g_get_title()))
+            continue;
+        for (QObject *c : w->findChildren<QObject *>())
+            if (c->property("text").toString().toStdString() == text)
+                return w;
+    }
+    return nullptr;
+}
+
+// Presses a visible button of the notice showing a text, as the user would.
+void press(const std::string &text, const char *label) {
+    QWidget *w = notice_showing(text);
+    ASSERT_TRUE(w) << text;
+    for (QWidget *b : w->findChildren<QWidget *>())
+        if (b->isVisible() && b->property("text").toString() == label) {
+            QMetaObject::invokeMethod(b, "click");
+            return;
+        }
+    ADD_FAILURE() << "no button " << label << " on " << text;
+}
+
+// Closes the notice showing a text from its frame.
+void close_from_frame(const std::string &text) {
+    QWidget *w = notice_showing(text);
+    ASSERT_TRUE(w) << text;
+    w->close();
+}
+
+int visible_notices() {
+    return glue_test::visible_windows(g_get_title());
+}
+
+TEST(Notices, OnlyTheNewestWarningStays) {
+    glue_test::start();
+    glue_test::NoticeLog log;
+    g_pop_warning(nullptr, "first %d", 1);
+    g_pop_warning(nullptr, "second %s", "two");
+    glue_test::pump(50);
+    EXPECT_EQ(visible_notices(), 1);
+    EXPECT_TRUE(notice_showing("second two"));
+    EXPECT_FALSE(notice_showing("first 1"));
+    EXPECT_EQ(log.texts(), (std::vector<std::string>{"first 1", "second two"}));
+    // The notice without OK is closed by the program.
+    g_pop_warning_no_ok(nullptr, "working...");
+    glue_test::pump(20);
+    QWidget *w = notice_showing("working...");
+    ASSERT_TRUE(w);
+    for (QWidget *b : w->findChildren<QWidget *>())
+        EXPECT_FALSE(b->isVisible() && b->property("text").toString() == "OK");
+    g_close_pop_warning_no_ok();
+    glue_test::pump(20);
+    EXPECT_EQ(visible_notices(), 0);
+}
+
+TEST(Notices, AppendNoticeKeepsTheFirst1000Characters) {
+    glue_test::start();
+    glue_test::NoticeLog log;
+    std::string a(600, 'a'), b(600, 'b'), c(600, 'c');
+    g_pop_warning_append(nullptr, "%s", a.c_str());
+    g_pop_warning_append(nullptr, "%s", b.c_str());
+    g_pop_warning_append(nullptr, "%s", c.c_str());
+    ASSERT_EQ(log.texts().size(), 3u);
+    EXPECT_EQ(log.texts()[2], a + std::string(400, 'b'));
+    glue_test::pump(20);
+    EXPECT_EQ(visible_notices(), 1);
+}
+
+TEST(Notices, ThreadWarningsShowTheirTextUnformatted) {
+    glue_test::start();
+    g_setup_mtclient();
+    glue_test::NoticeLog log;
+    std::thread worker([] {
+        g_thread_pop_warning(nullptr, "%s", "100% done");
+        g_thread_pop_warning_append(nullptr, "%d%%", 5);
+    });
+    worker.join();
+    ASSERT_TRUE(glue_test::wait_for([&] { return log.texts().size() == 2; }));
+    EXPECT_EQ(log.texts()[0], "100% done");
+    EXPECT_EQ(log.texts()[1], "5%");
+}
+
+TEST(Notices, TitleSlotTakesTheDefaultOfWhoeverAsksFirst) {
+    // The slot is process-wide: the first ask decides, so this runs in a child.
+    EXPECT_EXIT(
+        {
+            bool ok = std::string(g_get_title_status()) == "Kestrum Status" &&
+                      std::string(g_get_title()) == "Kestrum Status";
+            g_set_title("Mine");
+            ok = ok && std::string(g_get_title()) == "Mine";
+            std::exit(ok ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+int g_answer = -9;
+int g_answers = 0;
+void take_answer(int answer, void *data) {
+    g_answer = answer;
+    ++g_answers;
+    EXPECT_EQ(data, &g_answers);
+}
+
+TEST(Notices, QuestionsAnswerThroughTheirCallbacks) {
+    glue_test::start();
+    glue_test::NoticeLog log;
+    struct Case {
+        bool cancel;
+        int button; // vnoticeOK, vnoticeNO, vnoticeCANCEL, or 0 to close from the frame
+        int answer;
+        int calls;
+    } cases[] = {{false, vnoticeOK, 1, 1},
+                 {false, vnoticeNO, 0, 1},
+                 {true, vnoticeCANCEL, -9, 0},
+                 {false, 0, 0, 1},
+                 {true, 0, 0, 1}};
+    for (const Case &c : cases) {
+        g_answer = -9;
+        g_answers = 0;
+        std::string text = "question " + std::to_string(c.button) + (c.cancel ? " c" : "");
+        if (c.cancel)
+            g_getync(nullptr, text.c_str(), &take_answer, &g_answers);
+        else
+            g_getyn(nullptr, text.c_str(), &take_answer, &g_answers);
+        glue_test::pump(20);
+        ASSERT_EQ(visible_notices(), 1) << text;
+        if (c.button)
+            press(text, c.button == vnoticeOK ? "OK" : c.button == vnoticeNO ? "No" : "Cancel");
+        else
+            close_from_frame(text);
+        glue_test::pump(30);
+        EXPECT_EQ(g_answer, c.answer) << text;
+        EXPECT_EQ(g_answers, c.calls) << text;
+        EXPECT_EQ(visible_notices(), 0) << text;
+    }
+}
+
+int g_choice = -1;
+TEST(Notices, SaveBeforeExitAndConfirmations) {
+    glue_test::start();
+    glue_test::NoticeLog log;
+    g_save_before_exit(nullptr, nullptr, [](int choice) { g_choice = choice; });
+    glue_test::pump(30);
+    ASSERT_EQ(log.texts().back(), "Save changes before exiting? ");
+    press("Save changes before exiting? ", "Discard");
+    glue_test::pump(30);
+    EXPECT_EQ(g_choice, 1);
+
+    static int hooks = 0;
+    g_confirm(nullptr, "Done", [](vnotice *, vevent *) -> vbool {
+        ++hooks;
+        return 1;
+    });
+    glue_test::pump(30);
+    close_from_frame("Done ");
+    glue_test::pump(30);
+    EXPECT_EQ(hooks, 1); // closed from its frame, the hook runs
+    g_ok_cancel(nullptr, "Go on?", [](vnotice *, vevent *) -> vbool {
+        ++hooks;
+        return 1;
+    });
+    glue_test::pump(30);
+    close_from_frame("Go on? ");
+    glue_test::pump(30);
+    EXPECT_EQ(hooks, 1); // Cancel (or the frame) only closes
+    EXPECT_EQ(visible_notices(), 0);
+}
+
+TEST(Notices, CoreLibraryMessageBoxesBecomeNotices) {
+    glue_test::start();
+    g_setup_mtclient();
+    glue_test::NoticeLog log;
+    std::string err = kestrum_test::capture_library_errors(
+        [] { ksm_message_box("from the GUI thread", "Kestrum", KSM_MB_ICONERROR); });
+    EXPECT_EQ(err, "");
+    std::thread worker([] { ksm_message_box("from a worker", "Kestrum", KSM_MB_ICONERROR); });
+    worker.join();
+    ASSERT_TRUE(glue_test::wait_for([&] { return log.texts().size() == 2; }));
+    EXPECT_EQ(log.texts()[0], "from the GUI thread");
+    EXPECT_EQ(log.texts()[1], "from a worker");
+}
+
+} // namespace
