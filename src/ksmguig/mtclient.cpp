@@ -146,38 +146,36 @@ void g_add_events() {
 }
 
 vevent *g_create_mtclient() {
-    g_add_events();
-    if (ksmguig::is_gui_thread()) {
-        // The GUI thread refills the pool itself and so never waits, nor takes the lock behind
-        // which workers wait for it (a worker waiting for a refill would wait for ever).
-        kestrum::MutexGuard pool(g_pool_lock);
-        if (g_count == 0)
-            refill();
-        if (g_count == 0)
-            return nullptr;
-        vevent *ev = g_pool[--g_count];
-        g_pool[g_count] = nullptr;
-        return ev;
-    }
-    if (!g_set_up)
+    g_add_events(); // the GUI thread refills at once
+    bool gui = ksmguig::is_gui_thread();
+    if (!gui && !g_set_up)
         return ksmguig::create_mtclient_nowait(); // nothing would ever refill the pool
     kestrum::MutexGuard create(g_create_lock);
     ksm_mutex_begin(&g_pool_lock);
     if (g_count == 0) {
-        {
-            kestrum::MutexGuard r(g_refill_lock);
-            if (g_refill_event) {
-                post(g_refill_event, false);
-                g_refill_event = nullptr; // its handler makes the next one
+        if (gui) {
+            refill();
+            if (g_count == 0) {
+                ksm_mutex_end(&g_pool_lock);
+                return nullptr;
             }
-        }
-        ksm_mutex_end(&g_pool_lock);
-        for (;;) {
-            ksm_mutex_begin(&g_pool_lock);
-            if (g_count > 0)
-                break;
+        } else {
+            {
+                kestrum::MutexGuard r(g_refill_lock);
+                if (g_refill_event) {
+                    post(g_refill_event, false);
+                    g_refill_event = nullptr; // its handler makes the next one
+                }
+            }
             ksm_mutex_end(&g_pool_lock);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            // Other workers wait behind the create lock meanwhile.
+            for (;;) {
+                ksm_mutex_begin(&g_pool_lock);
+                if (g_count > 0)
+                    break;
+                ksm_mutex_end(&g_pool_lock);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            }
         }
     }
     vevent *ev = g_pool[--g_count];

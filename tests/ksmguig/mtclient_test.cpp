@@ -62,6 +62,10 @@ TEST(Mtclient, WorkerWaitsForTheRefillWhenThePoolIsEmpty) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(got.load(), 1024);
+    // Meanwhile the GUI thread gets events of its own without waiting behind the worker.
+    vevent *mine = g_create_mtclient();
+    EXPECT_TRUE(mine);
+    veventDestroy(mine);
     EXPECT_TRUE(glue_test::wait_for([&] { return got == 1025; }, 10000));
     worker.join();
     for (vevent *ev : taken)
