@@ -231,8 +231,13 @@ TEST(GriddingSetup, NoExtractorAcceptsTheData) {
     KSMProjectgridinfo *grid = nullptr;
     df_KSMProjectgridinfo(&grid);
     EXPECT_EQ(KSMgrid_setup_input_translator(nullptr, grid, nullptr, s), 24);
-    EXPECT_EQ(error_text(), "\nCould not initialise file\nError message from xyz_text.so: \n" +
-                                dir.file("c.xyz") + ": line 2 is not an x y z point\n");
+    // Every library of the installation is named; the test extractor with its own reason.
+    const std::string text = error_text();
+    EXPECT_EQ(text.rfind("\nCould not initialise file\nError message from ", 0), 0u) << text;
+    EXPECT_NE(text.find("Error message from xyz_text.so: \n" + dir.file("c.xyz") +
+                        ": line 2 is not an x y z point\n"),
+              std::string::npos)
+        << text;
     EXPECT_EQ(s->extractor, nullptr);
     ef_KSMProjectgridlayerinputinfo(s);
     ef_KSMProjectgridinfo(grid);
