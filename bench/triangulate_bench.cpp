@@ -4,6 +4,8 @@
 
 #include "rectify/tin_sweep.h"
 
+#include "ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -12,7 +14,6 @@ extern "C" {
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -88,30 +89,13 @@ void BM_Qhull(benchmark::State &state) {
 BENCHMARK(BM_Kestrum)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Qhull)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs)
-            if (!r.error_occurred)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    kestrum_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto find = [&](const char *prefix) {
-        for (const auto &[name, t] : reporter.times)
-            if (name.rfind(prefix, 0) == 0)
-                return t;
-        return 0.0;
-    };
-    const double ours = find("BM_Kestrum"), qhull = find("BM_Qhull");
+    const double ours = reporter.time_of("BM_Kestrum"), qhull = reporter.time_of("BM_Qhull");
     std::printf("triangles: ours %ld, Qhull %ld\n", g_ours, g_qhull);
     if (ours > 0 && qhull > 0)
         std::printf("BM_Kestrum time / BM_Qhull time = %.2f\n", ours / qhull);

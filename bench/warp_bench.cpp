@@ -8,12 +8,13 @@
 #include "kestrum/rectify/polywarp.h"
 #include "rectify/warp_fit.h"
 
+#include "ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 #include <gdal_alg.h>
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -121,17 +122,6 @@ void BM_Gdal(benchmark::State &state) {
 BENCHMARK(BM_Kestrum)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Gdal)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs)
-            if (!r.error_occurred)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -140,15 +130,9 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "warp_bench: the control points do not fit\n");
         return 1;
     }
-    RatioReporter reporter;
+    kestrum_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto find = [&](const char *prefix) {
-        for (const auto &[name, t] : reporter.times)
-            if (name.rfind(prefix, 0) == 0)
-                return t;
-        return 0.0;
-    };
-    const double ours = find("BM_Kestrum"), gdal = find("BM_Gdal");
+    const double ours = reporter.time_of("BM_Kestrum"), gdal = reporter.time_of("BM_Gdal");
     // Both sum the same sample cells: a check that they did the same work.
     std::printf("sample sums: ours %.6f, GDAL %.6f\n", g_ours_sum, g_gdal_sum);
     if (ours > 0 && gdal > 0)

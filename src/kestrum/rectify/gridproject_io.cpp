@@ -115,10 +115,13 @@ double smallest_value(int32_t cell_type) {
     }
 }
 
-// A nested block this record does not hold: read and dropped, so that its members are not
-// taken for this record's.
-void skip_block() {
-    eg_general(nullptr, nullptr, "", project_table, nullptr);
+// A member this block does not hold: a nested block is read and dropped, so that its members
+// are not taken for this block's.
+void ignore_member(KssMemberValue *v) {
+    if (v->type == VTYPE_BLOCK)
+        eg_general(nullptr, nullptr, "", project_table, nullptr);
+    else
+        free_member_value(v);
 }
 
 template <class T> void append(T *element, T **list) {
@@ -193,10 +196,7 @@ void read_mincurve(void *record, KssMemberValue *v) {
         l->aspect_ratio = v->v.d;
         break;
     default:
-        if (v->type == VTYPE_BLOCK)
-            skip_block();
-        else
-            free_member_value(v);
+        ignore_member(v);
     }
 }
 
@@ -216,10 +216,7 @@ void read_layer(void *record, KssMemberValue *v) {
         add_data_source(l, v->v.list);
         break;
     default:
-        if (v->type == VTYPE_BLOCK)
-            skip_block();
-        else
-            free_member_value(v);
+        ignore_member(v);
     }
 }
 
@@ -281,10 +278,7 @@ void read_grid(void *record, KssMemberValue *v) {
         break;
     }
     default:
-        if (v->type == VTYPE_BLOCK)
-            skip_block();
-        else
-            free_member_value(v);
+        ignore_member(v);
     }
 }
 
@@ -310,10 +304,7 @@ void read_project(void *record, KssMemberValue *v) {
         break;
     }
     default:
-        if (v->type == VTYPE_BLOCK)
-            skip_block();
-        else
-            free_member_value(v);
+        ignore_member(v);
     }
 }
 

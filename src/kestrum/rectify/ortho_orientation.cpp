@@ -2,6 +2,7 @@
 // the scale, the attitude and the exposure centre, then Gauss-Newton on the collinearity
 // equations with a packed Cholesky factor that drops unknowns the points cannot determine.
 
+#include "header_access.h"
 #include "kestrum/coords/conversion.h"
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
@@ -17,23 +18,6 @@
 using namespace kestrum::rectify;
 
 namespace {
-
-struct HeaderCopy {
-    DatasetHeader *h = nullptr;
-    ~HeaderCopy() { ef_dshdr(h); }
-};
-
-// The EN form of a space, in caller storage that frees itself.
-struct EnSpace {
-    CoordSpace space{};
-    explicit EnSpace(const CoordSpace &source) {
-        cp_coordspace_noalloc(&space, &source);
-        space.coordinate_type = CoordSys_EN;
-    }
-    ~EnSpace() { ef_coordspace_contents(&space); }
-    EnSpace(const EnSpace &) = delete;
-    EnSpace &operator=(const EnSpace &) = delete;
-};
 
 FiducialInfo *fiducials_of(const DatasetHeader *h) {
     const SensorInfo *s = h->rasterinfo.sensor_info;
@@ -318,8 +302,7 @@ int KSMortho_approx_exposure_centre(DatasetHeader *h, double *x, double *y, doub
 int KSMortho_calc_exterior_orientation(DatasetHeader *header, double *residual) {
     if (header == nullptr)
         return kss_error::null_dataset_header();
-    HeaderCopy copy;
-    cp_dshdr(&copy.h, header);
+    HeaderCopy copy(header);
     DatasetHeader *h = copy.h;
     if (h->rasterinfo.sensor_info == nullptr)
         return kss_error::sensor_information_required();
@@ -329,21 +312,9 @@ int KSMortho_calc_exterior_orientation(DatasetHeader *header, double *residual) 
     if (w == nullptr || w->ControlPoints == nullptr || w->NrControlPoints < 3)
         return kss_error::control_points_required();
 
-    if (w->WarpType == Warp_Ortho && w->CoordinateSpace.coordinate_type == CoordSys_LL) {
-        EnSpace en(w->CoordinateSpace);
-        for (int i = 0; i < w->NrControlPoints; ++i) {
-            ControlPoint &p = w->ControlPoints[i];
-            if (!p.On)
-                continue;
-            const Dscoord c{p.ToX, p.ToY, p.ToZ};
-            Dscoord out{};
-            if (int rc = cvt_coord_to_coord(&w->CoordinateSpace, &c, &en.space, &out))
-                return rc;
-            p.ToX = out.x;
-            p.ToY = out.y;
-        }
-        w->CoordinateSpace.coordinate_type = CoordSys_EN;
-    }
+    if (w->WarpType == Warp_Ortho && w->CoordinateSpace.coordinate_type == CoordSys_LL)
+        if (int rc = control_points_to_en(w))
+            return rc;
 
     double theta[6], scale = 0;
     int rc = KSMortho_approx_attitude(h, &theta[0], &theta[1], &theta[2]);

@@ -49,17 +49,31 @@ void rotation_matrix(double omega, double phi, double kappa, double *m) {
 
 using namespace kestrum::rectify;
 
-extern "C" {
+namespace {
 
-int KSMortho_cvt_coord_to_cell_fast(SensorInfo *sensor, const GivenOrthoInfo *o, const double *m,
-                                    const Dscoord *point, double *cell_x, double *cell_y) {
+// The refusals of a projection onto the photo: 179, 188, 189, 100.
+int check_arguments(const SensorInfo *sensor, const GivenOrthoInfo *o, const Dscoord *point,
+                    const double *cell_x, const double *cell_y) {
     if (sensor == nullptr)
         return kss_error::sensor_information_required();
     if (o == nullptr)
         return kss_error::ortho_information_required();
     if (point == nullptr)
         return kss_error::coordinate_required();
-    if (cell_x == nullptr || cell_y == nullptr || m == nullptr)
+    if (cell_x == nullptr || cell_y == nullptr)
+        return kss_error::null_destination();
+    return 0;
+}
+
+} // namespace
+
+extern "C" {
+
+int KSMortho_cvt_coord_to_cell_fast(SensorInfo *sensor, const GivenOrthoInfo *o, const double *m,
+                                    const Dscoord *point, double *cell_x, double *cell_y) {
+    if (int rc = check_arguments(sensor, o, point, cell_x, cell_y))
+        return rc;
+    if (m == nullptr)
         return kss_error::null_destination();
     const double dx = point->x - o->ExposureCenterX, dy = point->y - o->ExposureCenterY,
                  dz = point->z - o->ExposureCenterZ;
@@ -76,14 +90,8 @@ int KSMortho_cvt_coord_to_cell_fast(SensorInfo *sensor, const GivenOrthoInfo *o,
 int KSMortho_cvt_any_coord_to_cell(const CoordSpace *space, SensorInfo *sensor,
                                    const GivenOrthoInfo *o, const Dscoord *point, double *cell_x,
                                    double *cell_y) {
-    if (sensor == nullptr)
-        return kss_error::sensor_information_required();
-    if (o == nullptr)
-        return kss_error::ortho_information_required();
-    if (point == nullptr)
-        return kss_error::coordinate_required();
-    if (cell_x == nullptr || cell_y == nullptr)
-        return kss_error::null_destination();
+    if (int rc = check_arguments(sensor, o, point, cell_x, cell_y))
+        return rc;
     if (space == nullptr)
         return kss_error::coordinate_space_required();
     double m[9];

@@ -3,6 +3,7 @@
 
 #include "kestrum/rectify/polywarp.h"
 
+#include "header_access.h"
 #include "kestrum/coords/conversion.h"
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
@@ -13,20 +14,6 @@
 #include <cstring>
 
 using namespace kestrum::rectify;
-
-namespace {
-
-// The header's warp control, or the recorded error (117, 191).
-int warp_of(const DatasetHeader *header, WarpControl **warp) {
-    if (header == nullptr)
-        return kss_error::null_dataset_header();
-    *warp = header->rasterinfo.warp_control;
-    if (*warp == nullptr)
-        return kss_error::warp_control_required();
-    return 0;
-}
-
-} // namespace
 
 extern "C" {
 

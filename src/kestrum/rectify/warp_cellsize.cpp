@@ -3,6 +3,7 @@
 
 #include "kestrum/rectify/warp_extents.h"
 
+#include "header_access.h"
 #include "kestrum/coords/conversion.h"
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
@@ -35,13 +36,6 @@ double meter_factor(const CoordSpace *s) {
     return get_meter_factor_from_datum_proj(s->datum, s->projection, s->units);
 }
 
-int warp_of(DatasetHeader *h, WarpControl **w) {
-    if (h == nullptr)
-        return kss_error::null_dataset_header();
-    *w = h->rasterinfo.warp_control;
-    return *w ? 0 : kss_error::warp_control_required();
-}
-
 // The enabled control points of smallest and largest cell x and cell y (the first wins a tie).
 struct Extremes {
     const ControlPoint *min_x = nullptr, *max_x = nullptr, *min_y = nullptr, *max_y = nullptr;
@@ -70,21 +64,6 @@ Dscoord out_of(const ControlPoint *p) {
 
 int no_default() {
     return kss_error::internal_error("Unable to calculate a default to cell size\n");
-}
-
-// Converts a point from a space to its EN form when the space is LL.
-int to_en(const CoordSpace *space, Dscoord *point) {
-    if (space == nullptr || space->coordinate_type != CoordSys_LL)
-        return 0;
-    CoordSpace en{};
-    cp_coordspace_noalloc(&en, space);
-    en.coordinate_type = CoordSys_EN;
-    Dscoord out{};
-    const int rc = cvt_any_coord_to_coord(space, point, &en, &out);
-    ef_coordspace_contents(&en);
-    if (rc == 0)
-        *point = out;
-    return rc;
 }
 
 } // namespace
@@ -333,7 +312,7 @@ int KSMrect_cvt_cell_to_nonLL_coord_approx(DatasetHeader *h, const Dscoord *cell
     case Warp_Map:
         if (int rc = cvt_cell_to_coord(h, cell->x, cell->y, out))
             return rc;
-        return to_en(ref, out);
+        return point_to_en(ref, out);
     case Warp_Ortho:
     case Warp_OrthoAdvanced:
         if (h->rasterinfo.sensor_info == nullptr)
@@ -341,7 +320,7 @@ int KSMrect_cvt_cell_to_nonLL_coord_approx(DatasetHeader *h, const Dscoord *cell
         if (int rc = KSMortho_cvt_cell_to_coord_approx(h->rasterinfo.sensor_info, w, cell->x,
                                                        cell->y, 0, 0, &out->x, &out->y))
             return rc;
-        return to_en(ref, out);
+        return point_to_en(ref, out);
     default:
         return kss_error::unsuitable_rectification_type();
     }

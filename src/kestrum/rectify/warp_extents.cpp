@@ -4,6 +4,7 @@
 
 #include "kestrum/rectify/warp_extents.h"
 
+#include "header_access.h"
 #include "kestrum/coords/conversion.h"
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
@@ -55,29 +56,9 @@ struct Bounds {
     }
 };
 
-int warp_of(DatasetHeader *h, WarpControl **w) {
-    if (h == nullptr)
-        return kss_error::null_dataset_header();
-    *w = h->rasterinfo.warp_control;
-    return *w ? 0 : kss_error::warp_control_required();
-}
-
 bool is_raw_type(const CoordSpace *space) {
     return space && space->coordinate_type == CoordSys_RAW;
 }
-
-// The EN form of a space, in storage that frees itself.
-struct EnSpace {
-    CoordSpace space{};
-    explicit EnSpace(const CoordSpace &source) {
-        cp_coordspace_noalloc(&space, &source);
-        if (space.coordinate_type == CoordSys_LL)
-            space.coordinate_type = CoordSys_EN;
-    }
-    ~EnSpace() { ef_coordspace_contents(&space); }
-    EnSpace(const EnSpace &) = delete;
-    EnSpace &operator=(const EnSpace &) = delete;
-};
 
 // Calls visit(x, y) for every position of the outline of a w x h area, step apart, from the
 // lower bounds while not beyond the upper ones: top, right, bottom and left edges. Stops at the
@@ -107,11 +88,6 @@ struct OrderOverride {
         w->WarpOrder = order;
     }
     ~OrderOverride() { w->WarpOrder = saved; }
-};
-
-struct HeaderCopy {
-    DatasetHeader *h = nullptr;
-    ~HeaderCopy() { ef_dshdr(h); }
 };
 
 } // namespace
@@ -183,19 +159,13 @@ int KSMtri_get_default_nonLL_extents(DatasetHeader *h, int whole, double *tlx, d
     }
     const CoordSpace *ref = reference_space(h);
     Bounds b(is_raw_type(ref));
-    const bool ll = ref->coordinate_type == CoordSys_LL;
-    EnSpace en(*ref);
     for (int i = 0; w->ControlPoints && i < w->NrControlPoints; ++i) {
         const ControlPoint &p = w->ControlPoints[i];
         if (!p.On)
             continue;
         Dscoord c{p.ToX, p.ToY, p.ToZ};
-        if (ll) {
-            Dscoord out{};
-            if (int rc = cvt_any_coord_to_coord(ref, &c, &en.space, &out))
-                return rc;
-            c = out;
-        }
+        if (int rc = point_to_en(ref, &c))
+            return rc;
         b.add(c.x, c.y);
     }
     b.write(tlx, tly, brx, bry);
@@ -232,8 +202,7 @@ int KSMrot_get_default_nonLL_extents(DatasetHeader *h, int, double *tlx, double 
     WarpControl *w = nullptr;
     if (int rc = warp_of(h, &w))
         return rc;
-    HeaderCopy copy;
-    cp_dshdr(&copy.h, h);
+    HeaderCopy copy(h);
     DatasetHeader *r = copy.h;
     r->coordspace.rotation = w->Rotation * kPi / 180.0 + h->coordspace.rotation;
     const double W = h->rasterinfo.NrOfCellsPerLine, H = h->rasterinfo.NrOfLines;
@@ -279,8 +248,7 @@ int KSMortho_get_default_nonLL_extents(DatasetHeader *header, int whole, double 
                                        double *brx, double *bry) {
     if (header == nullptr)
         return kss_error::null_dataset_header();
-    HeaderCopy copy;
-    cp_dshdr(&copy.h, header);
+    HeaderCopy copy(header);
     DatasetHeader *h = copy.h;
     SensorInfo *sensor = h->rasterinfo.sensor_info;
     if (sensor == nullptr)
@@ -291,21 +259,9 @@ int KSMortho_get_default_nonLL_extents(DatasetHeader *header, int whole, double 
     WarpControl *w = h->rasterinfo.warp_control;
     if (w == nullptr)
         return kss_error::warp_control_required();
-    if (w->WarpType == Warp_Ortho && w->CoordinateSpace.coordinate_type == CoordSys_LL) {
-        EnSpace en(w->CoordinateSpace);
-        for (int i = 0; i < w->NrControlPoints; ++i) {
-            ControlPoint &p = w->ControlPoints[i];
-            if (!p.On)
-                continue;
-            const Dscoord c{p.ToX, p.ToY, p.ToZ};
-            Dscoord out{};
-            if (int rc = cvt_coord_to_coord(&w->CoordinateSpace, &c, &en.space, &out))
-                return rc;
-            p.ToX = out.x;
-            p.ToY = out.y;
-        }
-        w->CoordinateSpace.coordinate_type = CoordSys_EN;
-    }
+    if (w->WarpType == Warp_Ortho && w->CoordinateSpace.coordinate_type == CoordSys_LL)
+        if (int rc = control_points_to_en(w))
+            return rc;
     if (w->WarpType != Warp_OrthoAdvanced) {
         double residual;
         if (int rc = KSMortho_calc_exterior_orientation(h, &residual))
