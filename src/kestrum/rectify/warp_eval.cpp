@@ -20,15 +20,23 @@ inline int terms_of(int count) {
 extern "C" {
 
 int warp_xy(const double *c, int count, double x, double y, double *u, double *v) {
+    // The sums are formed in locals before either output is stored: an output may share
+    // memory with the set, and a store before the second sum would force the set to be read
+    // again.
     switch (count) {
-    case 6:
-        *u = c[0] + c[1] * x + c[2] * y;
-        *v = c[3] + c[4] * x + c[5] * y;
+    case 6: {
+        const double su = c[0] + c[1] * x + c[2] * y;
+        const double sv = c[3] + c[4] * x + c[5] * y;
+        *u = su;
+        *v = sv;
         return 0;
+    }
     case 12: {
         const double xy = x * y, xx = x * x, yy = y * y;
-        *u = c[0] + c[1] * x + c[2] * y + c[3] * xy + c[4] * xx + c[5] * yy;
-        *v = c[6] + c[7] * x + c[8] * y + c[9] * xy + c[10] * xx + c[11] * yy;
+        const double su = c[0] + c[1] * x + c[2] * y + c[3] * xy + c[4] * xx + c[5] * yy;
+        const double sv = c[6] + c[7] * x + c[8] * y + c[9] * xy + c[10] * xx + c[11] * yy;
+        *u = su;
+        *v = sv;
         return 0;
     }
     default:
