@@ -80,7 +80,8 @@ void grid_write_labels(const Grid &g, const GridLayout &L, const Edge &e, bool x
     walk(g, L, e, [&](int a, int b, double Xs, double Ys, bool cx, bool cy) {
         if (x_values ? !cx : !cy)
             return;
-        KSMPSprintf(g.ps, "[%d %d %d %lf %s]\n", a, b, x_values ? 90 + r : r,
+        KSMPSprintf(g.ps, "[%d %d %lld %lf %s]\n", a, b,
+                    x_values ? 90LL + r : static_cast<long long>(r),
                     (x_values ? Xs : Ys) * value_factor, x_values ? "true" : "false");
     });
 }

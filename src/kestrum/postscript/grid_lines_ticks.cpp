@@ -40,7 +40,9 @@ int ticks(const Grid &g, bool ll, double x0, double y0, double x1, double y1) {
                 }
                 int dx, dy;
                 position(g, ll, X, Y, dx, dy);
-                KSMPSprintf(ps, ll ? "[%d %d %d %d\n]" : "[%d %d %d %d]\n", dx, dy, r, 90 + r);
+                // A turn near the largest int would overflow in int.
+                KSMPSprintf(ps, ll ? "[%d %d %d %lld\n]" : "[%d %d %d %lld]\n", dx, dy, r,
+                            90LL + r);
             }
         }
     }
