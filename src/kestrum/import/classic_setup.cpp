@@ -5,7 +5,6 @@
 #include "kestrum/coords/conversion.h"
 #include "kestrum/import/import_framework.h"
 #include "kestrum/import/line_protocol.h"
-#include "kestrum/import/vector_file.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/environment.h"
 #include "kestrum/platform/error.h"
@@ -16,6 +15,7 @@
 #include "kestrum/platform/text.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/util/numbers.h"
+#include "kestrum/vector/vector_file.h"
 
 #include <cstdarg>
 #include <cstdint>

@@ -2,12 +2,12 @@
 // file is named relative to a dataset directory, and writing a header beside its data file.
 
 #include "kestrum/import/import_framework.h"
-#include "kestrum/import/vector_file.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/records/dshdr.h"
+#include "kestrum/vector/vector_file.h"
 
 #include <functional>
 #include <string>

@@ -36,9 +36,12 @@ int ksm_build_args(int *argc, char ***argv, const char *line) {
         char c = *p;
         if (c == '\0' || c == ' ' || c == '\t' || c == '\n' || c == '\r') {
             if (in_word) {
-                if (!quoted && word.size() > 1 && word[0] == '$')
+                // A "$NAME" word of a variable that is unset or empty is dropped.
+                bool variable = !quoted && word.size() > 1 && word[0] == '$';
+                if (variable)
                     word = expand(word);
-                words.push_back(word);
+                if (!variable || !word.empty())
+                    words.push_back(word);
                 word.clear();
                 in_word = false;
                 quoted = false;

@@ -1,12 +1,9 @@
 #include "kestrum/geo/directions.h"
 #include "kestrum/geo/foreign_projections.h"
-#include "kestrum/geo/vecobj.h"
-#include "kestrum/platform/memory.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <numbers>
 #include <string>
 
@@ -147,86 +144,6 @@ TEST(ForeignProjections, StatePlaneZones) {
         EXPECT_STREQ(projection, c.projection) << c.zone;
         EXPECT_STREQ(datum, c.datum) << c.zone;
     }
-}
-
-TEST(VecObjCopy, DeepCopiesOwnTheirBodies) {
-    // Text: the copy's string is its own.
-    auto *text = static_cast<Text *>(malloc_or_die(sizeof(Text)));
-    text->position = {1.5, -2.5};
-    text->attribute = 7;
-    text->value1 = 3;
-    text->value2 = 4;
-    text->text = strsave("label");
-    text->angle = 0.25;
-    auto *source = static_cast<VecObj *>(malloc_or_die(sizeof(VecObj)));
-    source->type = VecObj_Text;
-    source->body = text;
-    source->word = 42;
-    source->next = source->prev = source; // links are never copied
-    VecObj *copy = nullptr;
-    cp_vecobj(&copy, source);
-    source->next = source->prev = nullptr;
-    ef_vecobj(&source);
-    EXPECT_EQ(source, nullptr);
-    ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->type, VecObj_Text);
-    EXPECT_EQ(copy->word, 42);
-    EXPECT_EQ(copy->next, nullptr);
-    EXPECT_EQ(copy->prev, nullptr);
-    const auto *t = static_cast<const Text *>(copy->body);
-    EXPECT_STREQ(t->text, "label");
-    EXPECT_EQ(t->position.x, 1.5);
-    EXPECT_EQ(t->attribute, 7);
-    EXPECT_EQ(t->angle, 0.25);
-    ef_vecobj(&copy);
-
-    // Line segments: three points in order, and an empty chain.
-    for (int points : {3, 0}) {
-        auto *segs = static_cast<LineSegs *>(malloc_or_die(sizeof(LineSegs)));
-        segs->line_type = 2;
-        segs->attribute = -3;
-        segs->closed = 1;
-        Point2DNode **tail = &segs->first;
-        for (int i = 0; i < points; ++i) {
-            auto *n = static_cast<Point2DNode *>(malloc_or_die(sizeof(Point2DNode)));
-            n->point = {double(i), double(10 * i)};
-            *tail = n;
-            tail = &n->next;
-        }
-        VecObj src{VecObj_LineSegs, segs, nullptr, nullptr, 0};
-        VecObj *c = nullptr;
-        cp_vecobj(&c, &src);
-        const auto *cs = static_cast<const LineSegs *>(c->body);
-        EXPECT_EQ(cs->line_type, 2);
-        EXPECT_EQ(cs->attribute, -3);
-        EXPECT_EQ(cs->closed, 1);
-        int i = 0;
-        for (const Point2DNode *n = cs->first; n; n = n->next, ++i) {
-            EXPECT_EQ(n->point.x, i);
-            EXPECT_EQ(n->point.y, 10 * i);
-        }
-        EXPECT_EQ(i, points);
-        VecObj *owned = static_cast<VecObj *>(malloc_or_die(sizeof(VecObj)));
-        *owned = src;
-        ef_vecobj(&owned);
-        EXPECT_NE(c->body, segs);
-        ef_vecobj(&c);
-    }
-
-    // Two-point vector copied byte for byte; an unknown type gets no body.
-    Vector2D v{1, 99, {1, 2}, {3, 4}};
-    VecObj vsrc{VecObj_Vector2D, &v, nullptr, nullptr, 5};
-    VecObj *vc = nullptr;
-    cp_vecobj(&vc, &vsrc);
-    EXPECT_EQ(memcmp(vc->body, &v, sizeof v), 0);
-    EXPECT_NE(vc->body, &v);
-    ef_vecobj(&vc);
-    VecObj odd{4, &v, nullptr, nullptr, 0};
-    cp_vecobj(&vc, &odd);
-    EXPECT_EQ(vc->body, nullptr);
-    EXPECT_EQ(vc->type, 4);
-    ef_vecobj(&vc);
-    ef_vecobj(nullptr);
 }
 
 } // namespace

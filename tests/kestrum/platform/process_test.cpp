@@ -304,6 +304,7 @@ TEST(Process, BuildArgs) {
         {"prog a  b\tc", 0, {"prog", "a", "b", "c"}},
         {"prog \"two words\" 'single q' \"\"", 0, {"prog", "two words", "single q", ""}},
         {"prog $KSM_TEST_WORD '$KSM_TEST_WORD'", 0, {"prog", "expanded value", "$KSM_TEST_WORD"}},
+        {"prog $KSM_TEST_UNSET_WORD last", 0, {"prog", "last"}},
         {"prog \"a|b\" 'x;y'", 0, {"prog", "a|b", "x;y"}},
         {"", 0, {}},
         {"prog a|b", -1, {}},

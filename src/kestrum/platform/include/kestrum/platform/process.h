@@ -110,8 +110,9 @@ int ksm_trans_send(ksm_transport *transport, const char *data, int32_t length, c
 int ksm_trans_recv(ksm_trans_recv_args args);
 
 // Command-line words: at most 24 words split at blanks and tabs; quotes keep blanks; a word
-// that begins with "$" is replaced by that environment variable's value. -1 when the line
-// holds &, ;, <, > or | outside quotes (no shell runs here, so those are refused).
+// that begins with "$" is replaced by that environment variable's value, and dropped when the
+// variable is unset or empty. -1 when the line holds &, ;, <, > or | outside quotes (no shell
+// runs here, so those are refused).
 enum { KSM_MAX_ARGS = 24 };
 int ksm_build_args(int *argc, char ***argv, const char *line);
 void ksm_free_args(int argc, char **argv);

@@ -1,0 +1,196 @@
+// Vector datasets on disk: opening and closing their data files, and reading and writing whole
+// datasets with their headers.
+
+#include "kestrum/vector/vector_file.h"
+
+#include "kestrum/geo/coordsys.h"
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/platform/paths.h"
+#include "kestrum/platform/threads.h"
+#include "kestrum/records/dshdr.h"
+#include "kestrum/vector/old_vector.h"
+#include "kestrum/vector/vector_bounds.h"
+#include "ksv_io.h"
+#include "vector_internal.h"
+
+#include <atomic>
+#include <charconv>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::atomic<ksvec_flush_fn> g_flush{nullptr};
+
+} // namespace
+
+namespace kestrum::vector {
+
+int file_coordtype(const VectorFile *file) {
+    return file && file->header ? file->header->coordspace.coordinate_type : CoordSys_RAW;
+}
+
+bool old_layout_read(const VectorFile *file) {
+    if (!file || !file->header || !file->header->Version)
+        return false;
+    const char *v = file->header->Version;
+    while (*v == ' ')
+        ++v;
+    double version = 0;
+    if (std::from_chars(v, v + strlen(v), version, std::chars_format::fixed).ec != std::errc())
+        return false;
+    return version <= 4.2;
+}
+
+bool old_layout_write(const VectorFile *file) {
+    return old_layout_read(file) && file->header->keep_version;
+}
+
+std::string map_item_directory(const DatasetHeader *header) {
+    if (!header)
+        return ".";
+    const char *base = header->DataFile && *header->DataFile ? header->DataFile : header->Name;
+    char *dir = base ? KSM_get_dirname(base) : nullptr;
+    std::string out = dir ? dir : ".";
+    safe_free(dir);
+    return out;
+}
+
+// Map-composition item texts are parsed by the legend rules of the header records; until those
+// are in the library no attribute is taken as an item, and every attribute is kept as it is.
+std::string map_item_paths(const char *attribute, const std::string & /*directory*/,
+                           bool /*absolute*/) {
+    return attribute ? attribute : "";
+}
+
+void call_flush_callback() {
+    if (ksvec_flush_fn fn = g_flush.load())
+        fn();
+}
+
+} // namespace kestrum::vector
+
+using namespace kestrum::vector;
+
+extern "C" {
+
+int eo_vector(VectorFile **file, DatasetHeader *header, const char *mode) {
+    *file = nullptr;
+    int32_t type = header ? header->vectorinfo.Type : VecType_NONE;
+    bool reading = mode && mode[0] == 'r';
+    if (type != VecType_KSVEC && !(type == VecType_KSS && reading))
+        return kss_error::invalid_file_type(std::to_string(type).c_str());
+    auto *f = static_cast<VectorFile *>(malloc_or_die(sizeof(VectorFile)));
+    f->header = header;
+    f->source_id = f->target_id = -1;
+    f->state = new VectorFileState;
+    int rc = 0;
+    const char *path = header->DataFile ? header->DataFile : "";
+    if (type == VecType_KSS) {
+        rc = eor_old_vector(&f->old, header);
+    } else if (reading) {
+        f->file = fopen(path, "re");
+        if (!f->file)
+            rc = kss_syserror::cannot_open_file(path);
+    } else {
+        f->state->writing = true;
+        if (!f->state->out.begin(path))
+            rc = kss_syserror::cannot_open_file(path);
+    }
+    if (rc != 0) {
+        ec_vector(f);
+        return rc;
+    }
+    *file = f;
+    return 0;
+}
+
+int ec_vector(VectorFile *file) {
+    if (!file)
+        return 0;
+    int rc = 0;
+    if (file->old)
+        ec_old_vector(file->old);
+    if (file->file)
+        fclose(file->file);
+    if (file->state && file->state->writing && !file->state->out.temporary().empty() &&
+        !file->state->out.commit())
+        rc = kss_syserror::cannot_write_file(file->state->out.destination().c_str());
+    {
+        kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
+        for (int32_t *id : {&file->source_id, &file->target_id})
+            if (*id > 0) {
+                int copy = *id;
+                gdt_delete_coord_sys(&copy);
+            }
+    }
+    if (file->target)
+        ef_coordspace(file->target);
+    delete file->state;
+    safe_free(file);
+    return rc;
+}
+
+int ep_ksvec(DatasetHeader *header, VectorObject *first) {
+    if (!header || header->vectorinfo.Type != VecType_KSVEC) {
+        int type = header ? header->vectorinfo.Type : 0;
+        KSS_error_vprintf("Failure in ep_ksvec - bad file type.. wanted %d got %d\n", VecType_KSVEC,
+                          type);
+        return kss_error::invalid_file_type(std::to_string(type).c_str());
+    }
+    VectorFile *f = nullptr;
+    if (eo_vector(&f, header, "w") != 0)
+        return 1;
+    vp_all_obj(f, first, 0);
+    return ec_vector(f);
+}
+
+int ep_ksvec_and_dshdr(DatasetHeader *header, const char *path, VectorObject *first) {
+    if (first)
+        if (int rc = v_set_dshdr_extents_from_objects(header, first))
+            return rc;
+    char *data = KSM_strip_ext(path);
+    safe_free(header->DataFile);
+    header->DataFile = data;
+    if (int rc = ep_dshdr(header, path))
+        return rc;
+    return ep_ksvec(header, first);
+}
+
+int eg_ksvec(VectorObject **last, VectorObject **first, DatasetHeader *header, int *line_seq) {
+    *last = *first = nullptr;
+    if (!header)
+        return kss_error::invalid_file_type("0");
+    if (header->vectorinfo.Type == VecType_KSS)
+        return ksv_to_ksvec(last, first, header);
+    if (header->vectorinfo.Type != VecType_KSVEC)
+        return kss_error::invalid_file_type(std::to_string(header->vectorinfo.Type).c_str());
+    VectorFile *f = nullptr;
+    if (eo_vector(&f, header, "r") != 0)
+        return 1;
+    int local_seq = 0;
+    bool problems = false;
+    for (;;) {
+        VectorObject *o = nullptr;
+        int clean = 1;
+        char *message = nullptr;
+        int got = vg_obj(f, &o, line_seq ? line_seq : &local_seq, &clean, &message);
+        safe_free(message);
+        if (!got)
+            break;
+        if (!clean)
+            problems = true;
+        v_add_obj(nullptr, *last, o, last, first);
+    }
+    ec_vector(f);
+    return problems ? kss_error::vector_file_parse_errors() : 0;
+}
+
+ksvec_flush_fn set_flush_x(ksvec_flush_fn callback) {
+    g_flush.store(callback);
+    return callback;
+}
+
+} // extern "C"

@@ -1,0 +1,53 @@
+#pragma once
+// Helpers shared by the files of the vector layer.
+
+#include "kestrum/vector/vector_object.h"
+
+#include <string>
+
+namespace kestrum::vector {
+
+inline bool valid_type(int32_t type) {
+    return type >= 0 && type <= VOBJ_LAST_TYPE;
+}
+inline bool is_poly_kind(int32_t type) {
+    return type == VOBJ_POLY || type == VOBJ_BOX || type == VOBJ_POLYGON || type == VOBJ_MAP_BOX ||
+           type == VOBJ_MAP_POLYGON;
+}
+inline bool is_group_kind(int32_t type) {
+    return type == VOBJ_GROUP || type == VOBJ_SYMBOL || type == VOBJ_ICON;
+}
+inline bool is_text_kind(int32_t type) {
+    return type == VOBJ_TEXT || type == VOBJ_VTEXT;
+}
+// Corner order: objects in map coordinates of a RAW space have y1 <= y2 (y grows downward);
+// every other object has y1 >= y2.
+inline bool y_down(const VectorObject *o, int coordtype) {
+    return coordtype == 1 && !o->page_flag;
+}
+// The points a curved object is drawn, measured and bounded by.
+inline const KSVDPoint *shape_points(const VectorObject *o, int *n) {
+    if (o->poly.curved && o->poly.ncurve > 0) {
+        *n = o->poly.ncurve;
+        return o->poly.curve;
+    }
+    *n = o->poly.npts;
+    return o->poly.pts;
+}
+
+// Holds the page state of the page-to-map conversions across a set-up and its conversions.
+struct PageLock {
+    bool held;
+    explicit PageLock(bool take);
+    ~PageLock();
+    PageLock(const PageLock &) = delete;
+    PageLock &operator=(const PageLock &) = delete;
+};
+
+// Records error 15 with the type number as its text (or "(Null)") and returns 15.
+int unknown_type(const VectorObject *object);
+
+// The callback the DXF reader calls at each section and entity (set_flush_x).
+void call_flush_callback();
+
+} // namespace kestrum::vector
