@@ -102,10 +102,15 @@ def main():
             out.append("         " + ", ".join(str(w) for w in table[row:row + 16]) + ",")
         out.append("     }},")
     out += ["};", "", "} // namespace kestrum::vector", ""]
-    with open(OUT, "w") as f:
-        f.write("\n".join(out))
+    text = "\n".join(out)
     if shutil.which("clang-format"):
-        subprocess.run(["clang-format", "-i", OUT], check=True)
+        # Formatted as the tree's file is, wherever the output goes.
+        tree_file = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src",
+                                 "kestrum", "vector", "font_widths.cpp")
+        text = subprocess.run(["clang-format", "--assume-filename=" + tree_file], input=text,
+                              capture_output=True, text=True, check=True).stdout
+    with open(OUT, "w") as f:
+        f.write(text)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 // not parse completely still gives an object, with a description of the problem.
 
 #include "kestrum/platform/memory.h"
+#include "kestrum/records/coordspace.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/vector/old_vector.h"
 #include "kestrum/vector/vector_bounds.h"
@@ -392,6 +393,8 @@ void read_poly(VectorFile *f, int32_t type, const std::string &attrib, const cha
     }
     v_set_rotated_bounds(o, f->header);
     v_conv_polypts(f, o);
+    if (f->target && !o->page_flag)
+        v_set_bounds(o, f->target->coordinate_type); // the box of the converted points
     if (b.curved && (o->type == VOBJ_POLY || o->type == VOBJ_POLYGON))
         v_set_spline(o, file_coordtype(f), 1);
     out.object = o;

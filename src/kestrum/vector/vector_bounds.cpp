@@ -330,7 +330,7 @@ int v_calc_vtext_rotated(const VectorObject *object, double degrees, double *min
     if (text_extent(object, &w))
         return 1;
     if (std::fabs(degrees) > 360)
-        degrees = std::fmod(std::trunc(degrees), 360.0) + (degrees - std::trunc(degrees));
+        degrees = std::fmod(std::trunc(degrees), 360.0); // the fraction goes with the turns
     if (degrees < 0)
         degrees += 360;
     double t = degrees * kPi / 180.0, c = std::cos(t), s = std::sin(t);
