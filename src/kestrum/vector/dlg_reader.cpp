@@ -374,7 +374,12 @@ int read_dlg_head(int fd, DlgInfo *s) {
     }
     if (!r.next(fd))
         return missing_line(10);
-    if (strlen(r.c_str()) > 53) {
+    // Record 10 gives the transformation when it holds more than 53 characters (blanks and
+    // the line end not counted).
+    std::string ten = r.c_str();
+    while (!ten.empty() && (ten.back() == ' ' || ten.back() == '\n' || ten.back() == '\r'))
+        ten.pop_back();
+    if (ten.size() > 53) {
         s->A1 = real_at(r.c_str(), 0, 18);
         s->A2 = real_at(r.c_str(), 18, 18);
         s->A3 = real_at(r.c_str(), 36, 18);

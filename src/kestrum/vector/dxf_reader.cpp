@@ -957,7 +957,8 @@ void acad_to_rgb(int colour, int *red, int *green, int *blue) {
     } else if (colour >= 260) {
         *red = *green = *blue = 255;
     } else if (colour >= 256) {
-        *red = *green = *blue = 40 * (colour % 10);
+        // The grey ramp of 251 to 255 goes on, as far as a byte holds it.
+        *red = *green = *blue = std::min(40 * (colour % 10), 255);
     } else {
         *red = kAciColours[colour][0];
         *green = kAciColours[colour][1];

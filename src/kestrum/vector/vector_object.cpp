@@ -146,6 +146,18 @@ int refresh_shape(VectorObject *o, int coordtype) {
     return v_set_bounds(o, coordtype);
 }
 
+void unlink_object(VectorObject *object, VectorObject **last, VectorObject **first) {
+    if (object->prev)
+        object->prev->next = object->next;
+    else
+        *first = object->next;
+    if (object->next)
+        object->next->prev = object->prev;
+    else
+        *last = object->prev;
+    object->next = object->prev = nullptr;
+}
+
 } // namespace
 
 extern "C" {
@@ -635,26 +647,10 @@ int v_add_obj(VectorObject *next, VectorObject *prev, VectorObject *object, Vect
     return 0;
 }
 
-namespace {
-
-void unlink(VectorObject *object, VectorObject **last, VectorObject **first) {
-    if (object->prev)
-        object->prev->next = object->next;
-    else
-        *first = object->next;
-    if (object->next)
-        object->next->prev = object->prev;
-    else
-        *last = object->prev;
-    object->next = object->prev = nullptr;
-}
-
-} // namespace
-
 VectorObject *v_move_to_back(VectorObject *object, VectorObject **last, VectorObject **first) {
     if (!object || !last || !first || !*first || *first == object)
         return object;
-    unlink(object, last, first);
+    unlink_object(object, last, first);
     v_add_obj(*first, nullptr, object, last, first);
     return object;
 }
@@ -662,7 +658,7 @@ VectorObject *v_move_to_back(VectorObject *object, VectorObject **last, VectorOb
 VectorObject *v_move_to_front(VectorObject *object, VectorObject **last, VectorObject **first) {
     if (!object || !last || !first || !*last || *last == object)
         return object;
-    unlink(object, last, first);
+    unlink_object(object, last, first);
     v_add_obj(nullptr, *last, object, last, first);
     return object;
 }
@@ -670,7 +666,7 @@ VectorObject *v_move_to_front(VectorObject *object, VectorObject **last, VectorO
 int vf_obj_from_list(VectorObject *object, VectorObject **last, VectorObject **first) {
     if (!object)
         return 0;
-    unlink(object, last, first);
+    unlink_object(object, last, first);
     return vf_obj(object);
 }
 
