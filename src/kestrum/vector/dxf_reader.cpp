@@ -43,6 +43,7 @@ DxfHeader hdr = {};
 namespace {
 
 constexpr double kPi = 3.141592653589793;
+constexpr int32_t kMaxBlockObjects = 100000;
 
 struct Extents {
     double min_x = DBL_MAX, min_y = DBL_MAX, max_x = -DBL_MAX, max_y = -DBL_MAX;
@@ -233,7 +234,7 @@ VectorObject *make_solid(const Groups &g) {
 // A POLYLINE with its VERTEX entities up to SEQEND; null with *failed set when it has too many.
 VectorObject *make_polyline(const Groups &g, bool *failed) {
     *failed = false;
-    int flags = static_cast<int>(group_real(g, 70, 0));
+    int flags = static_cast<int>(whole_number(group_real(g, 70, 0)));
     double extrusion = group_real(g, 230, 1);
     std::vector<KSVDPoint> pts;
     std::vector<bool> frame;
@@ -257,7 +258,7 @@ VectorObject *make_polyline(const Groups &g, bool *failed) {
             *failed = true;
             return nullptr;
         }
-        int vflags = static_cast<int>(group_real(v, 70, 0));
+        int vflags = static_cast<int>(whole_number(group_real(v, 70, 0)));
         have_spline = (vflags & 16) != 0;
         pts.push_back({group_real(v, 10, 0) * extrusion, flip_y(group_real(v, 20, 0))});
         frame.push_back(have_spline);
@@ -356,8 +357,15 @@ void insert_block(const Groups &g, Sink &sink, const std::string &layer) {
     double sx = group_real(g, 41, 1), sy = group_real(g, 42, 1), rot = group_real(g, 50, 0);
     bool attributes = integer(group_value(g, 66) ? *group_value(g, 66) : "0") != 0;
     DxfBlock *block = find_block(name);
+    // A block inserted into itself, or blocks nested until they grow past any drawing's size,
+    // add nothing more.
+    if (block && sink.block &&
+        (block == sink.block || sink.block->count + block->count > kMaxBlockObjects))
+        block = nullptr;
     if (block) {
-        for (VectorObject *m = block->first; m; m = m->next) {
+        int32_t n = block->count;
+        VectorObject *m = block->first;
+        for (int32_t i = 0; i < n && m; ++i, m = m->next) {
             VectorObject *copy = nullptr;
             if (vs_clone_obj(m, &copy, CoordSys_EN, 1) != 0 || !copy) {
                 if (copy)

@@ -272,6 +272,7 @@ bool read_points(VectorFile *f, const char *&p, int32_t n, std::vector<KSVDPoint
             const char *line = next_line(f);
             if (!line) {
                 out.problem("Premature end of file\n");
+                p = ""; // the line buffer may have moved
                 return false;
             }
             p = line;
@@ -453,7 +454,7 @@ void read_text(VectorFile *f, bool vtext, const std::string &attrib, const char 
         complete = count == (vtext ? 11 : 9);
         size = old_font_size(size);
         if (!vtext)
-            rotation = old_rotate_to_degrees(static_cast<int>(rotation));
+            rotation = old_rotate_to_degrees(static_cast<int>(whole_number(rotation)));
     }
     VectorObject *o = nullptr;
     if (vtext)
@@ -514,7 +515,7 @@ void read_text(VectorFile *f, bool vtext, const std::string &attrib, const char 
         v_conv_bbox(f, o);
     } else {
         if (old)
-            o->y -= static_cast<long>(std::trunc(size)) / 10 + 1;
+            o->y -= whole_number(size) / 10 + 1;
         finish_point_kind(f, o);
     }
     out.object = o;

@@ -254,7 +254,7 @@ int text_record(VectorFile *f, VectorObject *o, int old, bool vtext) {
                 s += ',';
             }
         } else {
-            o->y += static_cast<long>(std::trunc(t.size)) / 10 + 1;
+            o->y += whole_number(t.size) / 10 + 1;
             append_coord(s, o->x, p);
             s += ',';
             append_coord(s, o->y, p);

@@ -44,6 +44,17 @@ struct PageLock {
     PageLock &operator=(const PageLock &) = delete;
 };
 
+// A real as a whole number without undefined conversions: truncated, clamped to +-2^31, NaN 0.
+inline long whole_number(double v) {
+    if (!(v == v))
+        return 0;
+    if (v > 2147483647.0)
+        return 2147483647L;
+    if (v < -2147483648.0)
+        return -2147483648L;
+    return static_cast<long>(v);
+}
+
 // Records error 15 with the type number as its text (or "(Null)") and returns 15.
 int unknown_type(const VectorObject *object);
 
