@@ -5,10 +5,10 @@
 
 #include "font_widths.h"
 #include "kestrum/coords/conversion.h"
+#include "kestrum/coords/page_coords.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/dshdr.h"
-#include "kestrum/coords/page_coords.h"
 #include "kestrum/vector/vector_fonts.h"
 #include "kestrum/vector/vector_geometry.h"
 #include "vector_internal.h"

@@ -2,9 +2,9 @@
 // datasets, and the extents of objects and object lists.
 
 #include "kestrum/coords/conversion.h"
+#include "kestrum/coords/page_coords.h"
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/records/dshdr.h"
-#include "kestrum/coords/page_coords.h"
 #include "kestrum/vector/vector_bounds.h"
 #include "kestrum/vector/vector_geometry.h"
 #include "vector_internal.h"
