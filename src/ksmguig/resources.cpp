@@ -89,6 +89,27 @@ void warn(const char *what, const char *file, int line) {
             .c_str());
 }
 
+// An image or cursor stored under a name in a resource: a null resource is reported as the
+// caller's (`what` names the function), a missing entry or a failed load gives null silently.
+template <class T>
+T *load_entry(vresource *resource, const char *name, const char *what, const char *file, int line,
+              T *(*load)(vresource *)) {
+    if (!resource) {
+        ksmguig::print_error_stream(
+            ksmguig::format_text("WARNING: NULL dict passed to '%s()\nFILE:'%s',LINE:%d\n", what,
+                                 file ? file : "", line)
+                .c_str());
+        return nullptr;
+    }
+    T *loaded = nullptr;
+    vexFrame([&] {
+        vresource *entry = nullptr;
+        if (vresourceTestGet(resource, name, &entry))
+            loaded = load(entry);
+    });
+    return loaded;
+}
+
 // The first dialog of the process takes the command line's -geometry and -title.
 void apply_window_options(vdialog *d) {
     const ksmguig::WindowOptions &o = ksmguig::window_options();
@@ -190,37 +211,11 @@ vresource *g_dictionary_plus(const char *name, const char *file, int line) {
 }
 
 vimage *g_image_plus(vresource *resource, const char *name, const char *file, int line) {
-    if (!resource) {
-        ksmguig::print_error_stream(
-            ksmguig::format_text("WARNING: NULL dict passed to 'g_image()\nFILE:'%s',LINE:%d\n",
-                                 file ? file : "", line)
-                .c_str());
-        return nullptr;
-    }
-    vimage *img = nullptr;
-    vexFrame([&] {
-        vresource *entry = nullptr;
-        if (vresourceTestGet(resource, name, &entry))
-            img = vimageLoad(entry);
-    });
-    return img;
+    return load_entry(resource, name, "g_image", file, line, &vimageLoad);
 }
 
 vcursor *g_cursor_plus(vresource *resource, const char *name, const char *file, int line) {
-    if (!resource) {
-        ksmguig::print_error_stream(
-            ksmguig::format_text("WARNING: NULL dict passed to 'g_cursor()\nFILE:'%s',LINE:%d\n",
-                                 file ? file : "", line)
-                .c_str());
-        return nullptr;
-    }
-    vcursor *c = nullptr;
-    vexFrame([&] {
-        vresource *entry = nullptr;
-        if (vresourceTestGet(resource, name, &entry))
-            c = vcursorLoad(entry);
-    });
-    return c;
+    return load_entry(resource, name, "g_cursor", file, line, &vcursorLoad);
 }
 
 vdialogItem *g_item_plus(vdialog *dialog, const char *name, const char *, int) {

@@ -85,30 +85,24 @@ bool check_wanted(vdialogItem *item, int code) {
     return code == vnotifyCOMMIT && item->dialog && vwindowGetFocusWindow() == item->dialog;
 }
 
-void int_checker(vdialogItem *item, vevent *ev, int code) {
+// The checker of a forced item: the stored value becomes what the text reads as (a text that
+// does not read leaves the last good value), then the caller's notify runs.
+template <bool Integer> void checker(vdialogItem *item, vevent *ev, int code) {
     if (!check_wanted(item, code))
         return;
     g_text_force_info *rec = force_record(item);
     if (!rec)
         return;
-    rec->ivalue = g_get_as_int(text_item(item), rec->ivalue);
-    if (rec->notify)
-        rec->notify(item, ev, vnotifyCOMMIT, rec->client_data);
-}
-
-void float_checker(vdialogItem *item, vevent *ev, int code) {
-    if (!check_wanted(item, code))
-        return;
-    g_text_force_info *rec = force_record(item);
-    if (!rec)
-        return;
-    rec->fvalue = g_get_as_float(text_item(item), rec->fvalue);
+    if constexpr (Integer)
+        rec->ivalue = g_get_as_int(text_item(item), rec->ivalue);
+    else
+        rec->fvalue = g_get_as_float(text_item(item), rec->fvalue);
     if (rec->notify)
         rec->notify(item, ev, vnotifyCOMMIT, rec->client_data);
 }
 
 void force(vtextitem *item, g_text_force_info values, const std::string &text,
-           vdialogItemNotify checker) {
+           vdialogItemNotify check) {
     auto *rec = static_cast<g_text_force_info *>(malloc_or_die(sizeof(g_text_force_info)));
     *rec = values;
     void *old = vdialogItemGetData(item);
@@ -117,7 +111,7 @@ void force(vtextitem *item, g_text_force_info values, const std::string &text,
     force_records().insert(rec);
     vdialogItemSetData(item, rec);
     vtextitemSetText(item, text.c_str());
-    vdialogItemSetNotify(item, checker);
+    vdialogItemSetNotify(item, check);
 }
 
 } // namespace
@@ -178,17 +172,17 @@ int g_text_is_text(vtextitem *item) {
 }
 
 void g_text_force_int(vtextitem *item, int value, g_text_force_notify notify, void *client_data) {
-    force(item, {value, 0.0, notify, client_data}, int_text(value), &int_checker);
+    force(item, {value, 0.0, notify, client_data}, int_text(value), &checker<true>);
 }
 
 void g_text_force_float(vtextitem *item, double value, g_text_force_notify notify,
                         void *client_data) {
-    force(item, {0, value, notify, client_data}, float_text(value, -1), &float_checker);
+    force(item, {0, value, notify, client_data}, float_text(value, -1), &checker<false>);
 }
 
 void g_text_force_float_with_precision(vtextitem *item, double value, int digits,
                                        g_text_force_notify notify, void *client_data) {
-    force(item, {0, value, notify, client_data}, float_text(value, digits), &float_checker);
+    force(item, {0, value, notify, client_data}, float_text(value, digits), &checker<false>);
 }
 
 void g_set_as_int(vtextitem *item, int value) {

@@ -45,4 +45,23 @@ printf '\nKestrum 7.1 command line options\n\n-help, -?          - help\n-font f
     >"$work/help.expected"
 cmp "$work/help.txt" "$work/help.expected" || fail "help text"
 "$probe" start x -? >/dev/null 2>&1 || fail "-? ended with status $?"
+# -title and -geometry reach the first dialog only; four geometry fields place it measured from
+# the top of the screen (y-up: screen height - y - height), two only size it.
+read -r _ screen_h < <("$probe" screen 2>/dev/null)
+"$probe" first-dialog getval_dialog -title "My title" -geometry 300x200+10+20 2>/dev/null >"$work/d.txt"
+diff "$work/d.txt" <(printf 'first My title 10 %d 300 200\nsecond Value Entry 0 0 340 110\n' \
+    $((screen_h - 20 - 200))) || fail "placed first dialog"
+"$probe" first-dialog getval_dialog -geometry 300x200 -name N 2>/dev/null | sed -n 1p >"$work/d.txt"
+[[ $(cat "$work/d.txt") == "first N 0 0 300 200" ]] || fail "sized first dialog: $(cat "$work/d.txt")"
+
+# The product fonts present in the installation are added (a damaged or missing file is passed
+# over) and removed at the clean-up, which also gives message boxes back to the error stream.
+mkdir -p "$work/tree/win32_fonts"
+cp -r "$KESTRUM/bin" "$work/tree/"
+font=$(find /usr/share/fonts -name '*.ttf' | sort | sed -n 1p)
+cp "$font" "$work/tree/win32_fonts/book.ttf"
+echo "not a font" >"$work/tree/win32_fonts/typei.ttf"
+KESTRUM="$work/tree" "$probe" fonts >"$work/fonts.txt" 2>"$work/fonts.err"
+diff "$work/fonts.txt" <(printf 'fonts: book.ttf\nafter clean-up: none\n') || fail "fonts"
+grep -q 'Kestrum: a message box after the clean-up' "$work/fonts.err" || fail "message box after clean-up"
 echo OK

@@ -3,12 +3,11 @@
 // start-up, waits on the event loop, a private preference store per test.
 #include "glue_internal.h"
 #include "kestrum/platform/memory.h"
+#include "kit_fixture.h"
 #include "ksmguig/ksmguig.h"
 #include "test_support.h"
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -34,19 +33,7 @@ inline void start() {
 // Runs the event loop until `done` holds or `ms` milliseconds have passed; returns done().
 inline bool wait_for(const std::function<bool()> &done, int ms = 5000) {
     start();
-    QEventLoop loop;
-    QTimer poll, limit;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    poll.start(1);
-    limit.setSingleShot(true);
-    limit.start(ms);
-    if (!done())
-        loop.exec();
-    return done();
+    return kit_test::wait_for(done, ms);
 }
 
 // Runs the event loop for a while.

@@ -10,6 +10,8 @@
 //                             recording errors
 //   units TEXT                a length with units, in inches
 //   dialog NAME               load a dialog of the library's (or the probe's) resources
+//   first-dialog NAME WORDS   start up with the words, load the dialog twice, print both
+//   fonts                     the product fonts added at start-up and after the clean-up
 //   pref-save-int NAME V | pref-load-int NAME DEFAULT | pref-save-string NAME TEXT |
 //   pref-load-string NAME DEFAULT | pref-load-binary NAME | reg-set-string KEY NAME TEXT |
 //   lastdir-put PATH | lastdir-get EXT | rect-save NAME X Y W H | rect-load NAME | screen
@@ -174,6 +176,43 @@ int cmd_thread_warnings(const char *self, int workers, int count) {
     return g_notices.load() == g_expected_notices ? 0 : 1;
 }
 
+// Loads a dialog twice after starting up with the words: the command line's -title and
+// -geometry reach the first dialog only.
+int cmd_first_dialog(const char *name, int argc, char **argv) {
+    start_up(argc, argv);
+    for (const char *which : {"first", "second"}) {
+        vdialog *d = g_dialog_plus(name, "ksmguig_probe.cpp", __LINE__);
+        if (!d)
+            return 1;
+        const vrect *r = vwindowGetRect(d);
+        std::printf("%s %s %d %d %d %d\n", which, vwindowGetTitle(d), r->x, r->y, r->w, r->h);
+        vdialogDestroy(d);
+    }
+    return 0;
+}
+
+// The installation's product fonts: those added at start-up, and none after the clean-up, which
+// also gives the core library's message boxes back to its error stream.
+int cmd_fonts(const char *self) {
+    start_plain(self);
+    std::string dir = std::string(std::getenv("KESTRUM")) + "/win32_fonts/";
+    auto loaded = [&] {
+        std::string list;
+        for (const char *f : {"book.ttf", "swis.ttf", "typei.ttf"}) {
+            std::string path = dir + f;
+            // Removing tells whether it was there; it is put back at once.
+            if (vfontsysUnloadMSW(path.c_str()) && vfontsysLoadMSW(path.c_str()))
+                list += std::string(list.empty() ? "" : " ") + f;
+        }
+        return list.empty() ? std::string("none") : list;
+    };
+    std::printf("fonts: %s\n", loaded().c_str());
+    g_vcleanup();
+    std::printf("after clean-up: %s\n", loaded().c_str());
+    ksm_message_box("a message box after the clean-up", "Kestrum", KSM_MB_ICONERROR);
+    return 0;
+}
+
 int cmd_units(const char *self, const char *text) {
     start_plain(self);
     vtextitem *item = vtextitemCreate();
@@ -233,6 +272,14 @@ int main(int argc, char **argv) {
         need(2);
         return cmd_thread_warnings(self, std::atoi(rest[0]), std::atoi(rest[1]));
     }
+    if (cmd == "first-dialog") {
+        need(1);
+        std::vector<char *> words{args[0]};
+        words.insert(words.end(), rest + 1, rest + n);
+        return cmd_first_dialog(rest[0], int(words.size()), words.data());
+    }
+    if (cmd == "fonts")
+        return cmd_fonts(self);
     if (cmd == "units") {
         need(1);
         return cmd_units(self, rest[0]);

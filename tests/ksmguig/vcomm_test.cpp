@@ -223,6 +223,21 @@ TEST(Vcomm, ChannelDeliversKindsInOrderAndEnds) {
     EXPECT_EQ(log.texts()[0], "Error setting data on vcomm channel g_vcomm_new.");
 }
 
+// A program that ends at once, writing nothing: started, then ended, on the first tick.
+TEST(Vcomm, ProgramThatEndsAtOnce) {
+    glue_test::start();
+    g_events.clear();
+    char *argv[] = {const_cast<char *>("python3"), const_cast<char *>("-c"),
+                    const_cast<char *>("pass"), nullptr};
+    char err[256];
+    ASSERT_EQ(
+        g_vcomm_forkexecvp_multi(nullptr, nullptr, nullptr, &multi_handler, err, sizeof err, argv),
+        0)
+        << err;
+    ASSERT_TRUE(glue_test::wait_for([] { return !g_events.empty() && g_events.back() == "5"; }));
+    EXPECT_EQ(g_events, (std::vector<std::string>{"1", "5"}));
+}
+
 TEST(Status, ProgressLinesAreSentOnChange) {
     std::string out = kestrum_test::capture_library_output([] {
         for (int p : {-1, 0, 0, 5, 5, 100})
