@@ -1,6 +1,6 @@
 // Band lists as users type them (-b): the classic framework's list of band numbers and the
 // selection of zero-based band indexes.
-#include "kestrum/import/band_list.h"
+#include "kestrum/engine/band_list.h"
 #include "kestrum/import/import_framework.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/memory.h"

@@ -3,12 +3,12 @@
 // (asked for when missing), -d its cell type, -o its byte order (kept as it is), -S the bytes
 // before its first line. -Q "pause_ms=N" waits N milliseconds after each line, so that a test can
 // send a kill request during the line loop. A kill request removes the partial dataset.
+#include "kestrum/engine/raster.h"
 #include "kestrum/import/import_control.h"
 #include "kestrum/import/import_framework.h"
 #include "kestrum/import/import_headers.h"
 #include "kestrum/import/ix_args.h"
 #include "kestrum/import/line_protocol.h"
-#include "kestrum/import/raster_handle.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/dshdr.h"
 
@@ -26,17 +26,6 @@ int pause_ms(const ImportControl *control) {
     const char *options = control->import_options;
     const char *at = options ? strstr(options, "pause_ms=") : nullptr;
     return at ? atoi(at + 9) : 0;
-}
-
-bool write_all(int fd, const unsigned char *data, size_t size) {
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 int run(int argc, char **argv, ImportControl *control, DatasetHeader *header,
@@ -111,7 +100,10 @@ int run(int argc, char **argv, ImportControl *control, DatasetHeader *header,
                     cell;
             memcpy(written.data() + static_cast<size_t>(b) * out_band, from, out_band);
         }
-        if (!write_all(out.fd, written.data(), written.size())) {
+        std::vector<void *> bands(static_cast<size_t>(r.NrOfBands));
+        for (size_t b = 0; b < bands.size(); ++b)
+            bands[b] = written.data() + b * out_band;
+        if (ep_raster(&out, bands.data(), 1) != 0) {
             ix_error_text("%s: Unable to write '%s'\n", argv[0], header->DataFile);
             status = 1;
         }

@@ -1,7 +1,7 @@
 // The line, cell and band request of an import or export: sizes asked for when unknown, and
 // the request checked against the input.
 
-#include "kestrum/import/band_list.h"
+#include "kestrum/engine/band_list.h"
 #include "kestrum/import/import_control.h"
 #include "kestrum/import/line_protocol.h"
 #include "kestrum/platform/memory.h"

@@ -9,8 +9,8 @@
 // Line and cell numbers of the record count from 1; -1 means not set. Functions give 0, or 1
 // after a message through import_message.
 
+#include "kestrum/engine/raster.h"
 #include "kestrum/import/import_control.h"
-#include "kestrum/import/raster_handle.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // Band lists as users give them ("1,3,5-7", "All"), turned into zero-based band indexes.
 
-#include "kestrum/import/band_list.h"
+#include "kestrum/engine/band_list.h"
 
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/dshdr.h"

@@ -1,0 +1,90 @@
+#pragma once
+// Raster access: a window of lines, cells and bands of a raster dataset opened for reading, or a
+// whole dataset opened for writing, with whole lines moved between the data file and one buffer
+// per band. The system's own band-interleaved files and three older layouts are read here; every
+// other format goes through its translator plug-in.
+
+#include <cstddef>
+#include <cstdint>
+
+struct DatasetHeader;
+struct MmVDataset;
+struct RasterTranslator;
+struct RasterLineSeg;
+
+extern "C" {
+
+struct RasterHandle;
+// Reads `count` lines from the absolute line `first_line` on into one buffer per selected band
+// (nr_bytes_rqst bytes a line): 0 or an error code.
+typedef int (*RasterReadLinesFn)(RasterHandle *handle, void **buffers, int32_t first_line,
+                                 int32_t count);
+typedef int (*RasterReadLinesExFn)(RasterHandle *handle, void **buffers, RasterLineSeg **segments,
+                                   int32_t first_line, int32_t count);
+typedef void (*RasterWordSwapFn)(void *words, size_t count);
+
+// Zero-filled by the caller and filled by the open call; ec_raster releases what it owns (the
+// caller frees the record). A failed open is closed with ec_raster all the same.
+struct RasterHandle {
+    int fd;                // -1 when closed or not used
+    const char *file_name; // the header's DataFile (not owned)
+    RasterReadLinesFn read_lines;
+    RasterReadLinesExFn read_lines_ex;
+    uint8_t want_mask;
+    int32_t first_line_nr;
+    int32_t nr_lines;
+    int32_t first_cell_nr;
+    int32_t nr_cells;
+    int32_t nr_bytes_rqst; // nr_cells x cellsizeof
+    int32_t band_mode;     // 1: a list of bands; 2: a range from the first
+    int32_t nr_bands;
+    int32_t *band_index; // owned: 0-based file band of each selected band
+    int32_t cellsizeof;
+    unsigned char null_value[8]; // in the cell type; zero without one
+    int32_t bands_per_line;
+    int32_t cells_per_line;
+    int64_t bytes_per_line;
+    int64_t bytes_per_band;
+    int64_t header_offset;
+    int32_t swap;      // cells are reversed after reading
+    void *line_buffer; // owned
+    void *point_cache; // owned
+    RasterWordSwapFn word_swap;
+    RasterTranslator *translator; // not owned
+    void *translator_data;        // the plug-in's own state between its open and close
+    DatasetHeader *dshdr;         // not owned; set while the handle is open
+    MmVDataset *vds;
+    uint8_t lines_only;
+    int64_t write_position; // where the next line of ep_raster goes
+};
+
+// Opens a window for reading: band names are 1-based numbers as text; in band mode 1 every name
+// is read and they must not decrease, in mode 2 only the first (the rest follow it).
+int eo_raster(RasterHandle *handle, DatasetHeader *header, int32_t first_line, int32_t lines,
+              int32_t first_cell, int32_t cells, int32_t band_mode, int32_t band_count,
+              char **band_names);
+int ec_raster(RasterHandle *handle);
+
+// Creates the output for the whole dataset of the header. Lines are written from the header's
+// HeaderOffset on; bytes before it are left as they are.
+int eow_raster(RasterHandle *handle, DatasetHeader *header);
+// Appends lines (each band line of NrOfCellsPerLine cells, band after band).
+int ep_raster(RasterHandle *handle, void **buffers, int32_t count);
+// Writes one band of the next lines, leaving the other bands' lines as they are.
+int ep_raster_1band(RasterHandle *handle, const void *buffer, int32_t count, int32_t band);
+// Writes one band line at its place.
+int ep_raster_1band_1line(RasterHandle *handle, const void *buffer, int32_t band, int32_t line);
+// Writes lines from a byte offset of the data file on (raw files only).
+int ep_seek_raster(RasterHandle *handle, void **buffers, int32_t count, int64_t offset);
+
+// The line readers of the raw layouts, by band list or range, with and without reversing cells.
+int rd_kss_list(RasterHandle *handle, void **buffers, int32_t first_line, int32_t count);
+int rd_kss_list_reverse(RasterHandle *handle, void **buffers, int32_t first_line, int32_t count);
+int rd_kss_range(RasterHandle *handle, void **buffers, int32_t first_line, int32_t count);
+int rd_kss_range_reverse(RasterHandle *handle, void **buffers, int32_t first_line, int32_t count);
+
+// Reverses the bytes of each of `count` values of `size` bytes; 0.
+int swap_bytes(void *buffer, size_t count, int32_t size);
+void swap_bytes_to_buffer(const void *source, void *destination, int32_t size);
+
+} // extern "C"

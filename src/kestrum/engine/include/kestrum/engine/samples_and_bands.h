@@ -1,0 +1,39 @@
+#pragma once
+// Small services of the engine that nodes and programs share: the input cells that a resampled
+// line takes, the text of a band, the dataset header of a classification output, and the
+// eigenvectors of a band subset of a covariance matrix.
+
+#include <cstddef>
+#include <cstdint>
+
+struct BandId;
+struct DatasetHeader;
+
+extern "C" {
+
+// Fills `count` entries with input-cell positions: i + start (cut toward zero) when the sizes are
+// equal, else the whole part of a running position that starts at `start` and grows by
+// input / output after each entry.
+void setup_sample_array(int32_t *entries, int32_t count, int32_t input_size, int32_t output_size,
+                        double start);
+void setup_sample_array_d(double *entries, int32_t count, int32_t input_size, int32_t output_size,
+                          double start);
+
+// "value_units", either alone when the other is empty, or "" (also for a null band); at most
+// size - 1 characters.
+int pr_band_info(char *buffer, size_t size, const BandId *band);
+
+// A new one-band unsigned 8-bit header for a classification of `input` into `lines` by
+// `cells_per_line` cells over the same ground; the result of adding its region "All".
+int setup_classification_output_dsh(DatasetHeader **header, const DatasetHeader *input,
+                                    const char *output_name, const char *kind, int32_t lines,
+                                    int32_t cells_per_line);
+
+// Eigenvalues (descending; stored in *values and returned, owned by the caller) and eigenvectors
+// (*vectors: `count` rows of `count` doubles, column k belonging to value k; each row and the
+// row array owned by the caller) of the `count` x `count` sub-matrix of the covariance rows at
+// the band indices. Null when the decomposition fails.
+double *calc_evec(double **values, double ***vectors, int32_t count, const int32_t *bands,
+                  double *const *covariance);
+
+} // extern "C"

@@ -1,0 +1,29 @@
+// Stand-ins for the node kinds that other work builds: each ends the set-up with an internal
+// error naming its kind. Replaced and deleted as each kind lands.
+
+#include "later_nodes.h"
+
+#include "init_alg.h"
+
+#include <string>
+
+namespace {
+
+void not_built(pe_context *context, int line, const char *kind) {
+    alg_internal_error(context, "later_nodes", line,
+                       (std::string("Node kind ") + kind + " is not built yet").c_str());
+}
+
+} // namespace
+
+extern "C" {
+
+void setup_transpnode(funcnode **, pe_context *context, int32_t, int32_t, int32_t) {
+    not_built(context, __LINE__, "FN_TRANSPARENCY");
+}
+
+void setup_vreadnode(funcnode **, pe_context *context, int32_t, int32_t) {
+    not_built(context, __LINE__, "FN_VREAD");
+}
+
+} // extern "C"

@@ -1,0 +1,83 @@
+#pragma once
+// What the node kinds share: their records in the pool, the line records of their buffers, and
+// moving segment lists between lines.
+
+#include "pe_context.h"
+
+#include "kestrum/engine/pe_rlseg.h"
+
+#include <cstring>
+
+namespace kestrum::engine {
+
+// A node with a private record of type T in the pool (whose first members are `node` and
+// `context`). node_over connects the top of the chain in `slot` as its one input, with a buffer of
+// `count` lines of `cells` cells of the given buffer type; both make the node the new top.
+template <class T> T *source_node(funcnode **slot, pe_context *context, int32_t kind) {
+    funcnode *n = alloc_funcnode(context, 0);
+    n->kind = kind;
+    auto *data = static_cast<T *>(pe_malloc(context, sizeof(T)));
+    n->data = data;
+    data->node = n;
+    data->context = context;
+    *slot = n;
+    return data;
+}
+
+template <class T>
+T *node_over(funcnode **slot, pe_context *context, int32_t kind, int32_t count, int32_t cells,
+             int32_t buffer_type) {
+    funcnode *n = alloc_funcnode(context, 1);
+    n->kind = kind;
+    setup_fninput(context, &n->inputs[0], *slot, count, cells, 0, buffer_type);
+    auto *data = static_cast<T *>(pe_malloc(context, sizeof(T)));
+    n->data = data;
+    data->node = n;
+    data->context = context;
+    *slot = n;
+    return data;
+}
+
+template <class T> T *data_of(funcnode *n) {
+    return static_cast<T *>(n->data);
+}
+
+inline LineRec *out_line(funcnode *n, int32_t i = 0) {
+    return n->output->lines[i];
+}
+inline bufinfo *in_buf(funcnode *n, int32_t slot = 0) {
+    return n->inputs[slot].buf;
+}
+inline int run_input(funcnode *n, int32_t slot = 0) {
+    funcnode *input = n->inputs[slot].node;
+    return input ? input->line_fn(input, nullptr, nullptr, nullptr) : 0;
+}
+
+// The output's cell type becomes the input's.
+inline int output_type_of_input(funcnode *n) {
+    setup_bufinfo(n->output, in_buf(n)->cell_type);
+    return 0;
+}
+
+// The input's line records are the output's own (the input writes straight into them).
+inline int share_output_records(funcnode *n) {
+    bufinfo *in = in_buf(n);
+    for (int32_t i = 0; i < in->count && i < n->output->count; ++i)
+        in->lines[i] = n->output->lines[i];
+    return 0;
+}
+
+// Replaces the output line's segments by `list`.
+inline void give_segments(pe_context *c, LineRec *to, RasterLineSeg *list) {
+    pe_free_rlsegs(c, &to->segs);
+    to->segs = list;
+}
+
+// Fills cells [first, first + count) of a line with a value of `size` bytes.
+inline void fill_cells(void *line, int32_t size, int32_t first, int32_t count, const void *value) {
+    auto *p = static_cast<unsigned char *>(line) + static_cast<size_t>(first) * size;
+    for (int32_t i = 0; i < count; ++i)
+        std::memcpy(p + static_cast<size_t>(i) * size, value, static_cast<size_t>(size));
+}
+
+} // namespace kestrum::engine

@@ -1,0 +1,226 @@
+// The line readers of the raw layouts and the byte reversal of cells. Every band line is one
+// positioned read straight into the caller's buffer (64-bit offsets, no shared file position),
+// except for AImage, whose lines interleave the bands by cell, and IFUT, whose 32-bit words hold
+// their bytes in another order.
+
+#include "raster_internal.h"
+
+#include "kestrum/platform/error_codes.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+template <class T> void bswap_all(unsigned char *p, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        T v;
+        std::memcpy(&v, p + i * sizeof(T), sizeof(T));
+        if constexpr (sizeof(T) == 2)
+            v = __builtin_bswap16(v);
+        else if constexpr (sizeof(T) == 4)
+            v = __builtin_bswap32(v);
+        else
+            v = __builtin_bswap64(v);
+        std::memcpy(p + i * sizeof(T), &v, sizeof(T));
+    }
+}
+
+// Reads exactly `size` bytes at `offset`: 0, 6 for an offset that cannot be reached, 4 for a
+// failed or short read.
+int read_at(const RasterHandle *h, void *buffer, size_t size, int64_t offset) {
+    if (offset < 0)
+        return kss_error::cannot_seek_file(h->file_name ? h->file_name : "");
+    auto *p = static_cast<unsigned char *>(buffer);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = pread(h->fd, p + done, size - done, static_cast<off_t>(offset + int64_t(done)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return kss_error::cannot_read_file(h->file_name ? h->file_name : "");
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+// Lines must lie in the file; a line outside it is a failed read.
+int check_lines(const RasterHandle *h, int32_t first_line, int32_t count) {
+    const int64_t lines = h->dshdr ? h->dshdr->rasterinfo.NrOfLines : 0;
+    if (count < 0 || first_line < 0 || int64_t{first_line} + count > lines)
+        return kss_error::cannot_read_file(h->file_name ? h->file_name : "");
+    return 0;
+}
+
+int64_t band_line_offset(const RasterHandle *h, int64_t line, int64_t band) {
+    return h->header_offset + (int64_t{h->bands_per_line} * line + band) * h->bytes_per_band +
+           int64_t{h->cellsizeof} * h->first_cell_nr;
+}
+
+void reverse_cells(const RasterHandle *h, void *line) {
+    if (h->swap)
+        swap_bytes(line, static_cast<size_t>(h->nr_cells), h->cellsizeof);
+}
+
+// Band k of the request: entry k of the list, or the first entry plus k.
+template <bool List> int32_t file_band(const RasterHandle *h, int32_t k) {
+    return List ? h->band_index[k] : h->band_index[0] + k;
+}
+
+template <bool List, bool Reverse>
+int read_bil(RasterHandle *h, void **buffers, int32_t first_line, int32_t count) {
+    if (int rc = check_lines(h, first_line, count))
+        return rc;
+    const auto bytes = static_cast<size_t>(h->nr_bytes_rqst);
+    for (int32_t i = 0; i < count; ++i)
+        for (int32_t k = 0; k < h->nr_bands; ++k) {
+            auto *line = static_cast<unsigned char *>(buffers[k]) + size_t(i) * bytes;
+            int rc = read_at(h, line, bytes,
+                             band_line_offset(h, int64_t{first_line} + i, file_band<List>(h, k)));
+            if (rc != 0)
+                return rc;
+            if constexpr (Reverse)
+                swap_bytes(line, static_cast<size_t>(h->nr_cells), h->cellsizeof);
+        }
+    return 0;
+}
+
+// IFUT: the words of the requested span (aligned to the file start) are read into the scratch
+// buffer, put into cell order, and the span copied out.
+int read_ifut(RasterHandle *h, void **buffers, int32_t first_line, int32_t count) {
+    if (int rc = check_lines(h, first_line, count))
+        return rc;
+    const auto bytes = static_cast<size_t>(h->nr_bytes_rqst);
+    auto *scratch = static_cast<unsigned char *>(h->line_buffer);
+    for (int32_t i = 0; i < count; ++i)
+        for (int32_t k = 0; k < h->nr_bands; ++k) {
+            const int64_t start = band_line_offset(h, int64_t{first_line} + i, h->band_index[k]);
+            const int64_t aligned = start & ~int64_t{3};
+            const size_t lead = static_cast<size_t>(start - aligned);
+            const size_t span = (lead + bytes + 3) & ~size_t{3};
+            if (int rc = read_at(h, scratch, span, aligned))
+                return rc;
+            if (h->word_swap != nullptr)
+                h->word_swap(scratch, span / 4);
+            auto *line = static_cast<unsigned char *>(buffers[k]) + size_t(i) * bytes;
+            std::memcpy(line, scratch + lead, bytes);
+            reverse_cells(h, line);
+        }
+    return 0;
+}
+
+// AImage: one read of the whole file line (every cell of every band), then the selected bands'
+// cells taken out of it.
+int read_aimage(RasterHandle *h, void **buffers, int32_t first_line, int32_t count) {
+    if (int rc = check_lines(h, first_line, count))
+        return rc;
+    const auto size = static_cast<size_t>(h->cellsizeof);
+    const auto line_bytes = static_cast<size_t>(h->bytes_per_line);
+    const auto *whole = static_cast<const unsigned char *>(h->line_buffer);
+    for (int32_t i = 0; i < count; ++i) {
+        const int64_t line = int64_t{first_line} + i;
+        if (int rc =
+                read_at(h, h->line_buffer, line_bytes, h->header_offset + line * h->bytes_per_line))
+            return rc;
+        for (int32_t k = 0; k < h->nr_bands; ++k) {
+            auto *out = static_cast<unsigned char *>(buffers[k]) +
+                        size_t(i) * static_cast<size_t>(h->nr_bytes_rqst);
+            const size_t step = size * static_cast<size_t>(h->bands_per_line);
+            const unsigned char *from =
+                whole +
+                (size_t(h->bands_per_line) * size_t(h->first_cell_nr) + size_t(h->band_index[k])) *
+                    size;
+            for (int32_t c = 0; c < h->nr_cells; ++c)
+                std::memcpy(out + size_t(c) * size, from + size_t(c) * step, size);
+            reverse_cells(h, out);
+        }
+    }
+    return 0;
+}
+
+void reverse_words(void *words, size_t count) {
+    bswap_all<uint32_t>(static_cast<unsigned char *>(words), count);
+}
+
+void exchange_halves(void *words, size_t count) {
+    auto *p = static_cast<unsigned char *>(words);
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t v;
+        std::memcpy(&v, p + i * 4, 4);
+        v = (v << 16) | (v >> 16);
+        std::memcpy(p + i * 4, &v, 4);
+    }
+}
+
+} // namespace
+
+namespace kestrum::engine {
+
+RasterReadLinesFn raw_reader(int32_t dataset_type, int32_t band_mode, bool swap) {
+    switch (dataset_type) {
+    case DataSetType_KSStorage:
+    case DataSetType_GeoScanMk2: // a list of bands is read as a list here too
+        if (band_mode == 1)
+            return swap ? rd_kss_list_reverse : rd_kss_list;
+        return swap ? rd_kss_range_reverse : rd_kss_range;
+    case DataSetType_IFUT:
+        return read_ifut;
+    case DataSetType_AImage:
+        return read_aimage;
+    default:
+        return nullptr;
+    }
+}
+
+RasterWordSwapFn ifut_word_swap(int32_t cell_size) {
+    return cell_size == 1 ? reverse_words : cell_size == 2 ? exchange_halves : nullptr;
+}
+
+} // namespace kestrum::engine
+
+extern "C" {
+
+int rd_kss_list(RasterHandle *h, void **buffers, int32_t first_line, int32_t count) {
+    return read_bil<true, false>(h, buffers, first_line, count);
+}
+int rd_kss_list_reverse(RasterHandle *h, void **buffers, int32_t first_line, int32_t count) {
+    return read_bil<true, true>(h, buffers, first_line, count);
+}
+int rd_kss_range(RasterHandle *h, void **buffers, int32_t first_line, int32_t count) {
+    return read_bil<false, false>(h, buffers, first_line, count);
+}
+int rd_kss_range_reverse(RasterHandle *h, void **buffers, int32_t first_line, int32_t count) {
+    return read_bil<false, true>(h, buffers, first_line, count);
+}
+
+int swap_bytes(void *buffer, size_t count, int32_t size) {
+    auto *p = static_cast<unsigned char *>(buffer);
+    switch (size) {
+    case 2:
+        bswap_all<uint16_t>(p, count);
+        break;
+    case 4:
+        bswap_all<uint32_t>(p, count);
+        break;
+    case 8:
+        bswap_all<uint64_t>(p, count);
+        break;
+    default:
+        if (size > 1)
+            for (size_t i = 0; i < count; ++i)
+                std::reverse(p + i * size_t(size), p + (i + 1) * size_t(size));
+        break;
+    }
+    return 0;
+}
+
+void swap_bytes_to_buffer(const void *source, void *destination, int32_t size) {
+    const auto *s = static_cast<const unsigned char *>(source);
+    auto *d = static_cast<unsigned char *>(destination);
+    for (int32_t i = 0; i < size; ++i)
+        d[i] = s[size - 1 - i];
+}
+
+} // extern "C"

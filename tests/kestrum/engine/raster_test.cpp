@@ -1,0 +1,344 @@
+// Raster access: windows and band lists of every raw layout read as GDAL reads their ENVI twins,
+// the writers against GDAL's copy, and the refusals.
+
+#include "kestrum/engine/raster.h"
+#include "kestrum/engine/vds.h"
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/records/dshdr.h"
+#include "raster_twins.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using kestrum_test::TempDir;
+
+class RasterAccess : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir_ = new TempDir;
+        ASSERT_TRUE(kestrum_test::make_test_rasters(dir_->path()));
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    static std::string path(const std::string &name) { return dir_->file(name); }
+
+    // The header of a test raster (owned by the test).
+    static DatasetHeader *header(const std::string &name) {
+        DatasetHeader *h = nullptr;
+        EXPECT_EQ(eg_dshdr(&h, path(name + ".kss").c_str()), 0) << name << KSS_error_text();
+        return h;
+    }
+
+    // Every line of a window through vds_open and vds_read, band lines one after another.
+    static std::string read_window(DatasetHeader *h, int x, int y, int w, int l,
+                                   const std::vector<int> &bands) {
+        std::vector<std::string> names;
+        for (int b : bands)
+            names.push_back(std::to_string(b));
+        std::vector<char *> texts;
+        for (std::string &n : names)
+            texts.push_back(n.data());
+        char *error = nullptr;
+        VDataset *vds =
+            vds_open(h, y, l, x, w, texts.data(), static_cast<int32_t>(texts.size()), &error);
+        EXPECT_NE(vds, nullptr) << (error ? error : "");
+        safe_free(error);
+        if (vds == nullptr)
+            return "";
+        const size_t line_bytes = static_cast<size_t>(w) * celltypesize(h->rasterinfo.CellType);
+        std::vector<std::string> lines(bands.size(), std::string(line_bytes, '\0'));
+        std::vector<void *> buffers;
+        for (std::string &s : lines)
+            buffers.push_back(s.data());
+        std::string out;
+        int rc;
+        int count = 0;
+        while ((rc = vds_read(vds, buffers.data(), nullptr, 0)) == 0) {
+            for (const std::string &s : lines)
+                out += s;
+            ++count;
+        }
+        EXPECT_EQ(rc, -1);
+        EXPECT_EQ(vds_read(vds, buffers.data(), nullptr, 0), -1); // and again after the end
+        EXPECT_EQ(count, l);
+        vds_close(&vds);
+        EXPECT_EQ(vds, nullptr);
+        return out;
+    }
+
+    static TempDir *dir_;
+};
+
+TempDir *RasterAccess::dir_ = nullptr;
+
+TEST_F(RasterAccess, WindowsAndBandListsEqualGdalOfTheTwins) {
+    std::vector<std::string> rasters;
+    for (const char *type : {"u8", "u16", "u32", "s8", "s16", "s32", "f32", "f64"})
+        for (const char *order : {"msb", "lsb"})
+            rasters.push_back(std::string("ks_") + type + "_" + order);
+    for (const char *type : {"u8", "s16"})
+        for (const char *order : {"msb", "lsb"}) {
+            rasters.push_back(std::string("aimage_") + type + "_" + order);
+            rasters.push_back(std::string("geoscan_") + type + "_" + order);
+        }
+    struct Window {
+        int x, y, w, l;
+        std::vector<int> bands;
+    } windows[] = {
+        {0, 0, kestrum_test::kTwinCells, kestrum_test::kTwinLines, {1, 2, 3}},
+        {5, 3, 19, 11, {1, 3}},
+        {36, 22, 1, 1, {2, 2}},
+        {1, 7, 30, 2, {3}},
+    };
+    TempDir work;
+    for (const std::string &name : rasters) {
+        DatasetHeader *h = header(name);
+        ASSERT_NE(h, nullptr);
+        for (const Window &w : windows) {
+            const std::string want =
+                kestrum_test::gdal_bil_window(path(name), w.x, w.y, w.w, w.l, w.bands, work.path());
+            ASSERT_FALSE(want.empty()) << name;
+            EXPECT_TRUE(read_window(h, w.x, w.y, w.w, w.l, w.bands) == want)
+                << name << " window " << w.x << "," << w.y << " " << w.w << "x" << w.l;
+        }
+        ef_dshdr(h);
+    }
+}
+
+// IFUT words hold 1-byte cells in reversed order and 2-byte cells with their halves exchanged;
+// a request starting inside a word gets the cells in their own order.
+TEST_F(RasterAccess, IfutWordsAreReorderedAroundTheWindow) {
+    for (const char *code : {"u8", "u16"}) {
+        DatasetHeader *h = header(std::string("ifut_") + code);
+        ASSERT_NE(h, nullptr);
+        RasterHandle r{};
+        char band[] = "2";
+        char *bands[] = {band};
+        ASSERT_EQ(eo_raster(&r, h, 0, kestrum_test::kTwinLines, 5, 90, 1, 1, bands), 0)
+            << KSS_error_text();
+        const int size = celltypesize(h->rasterinfo.CellType);
+        EXPECT_EQ(r.bytes_per_band, 512);
+        EXPECT_EQ(r.header_offset, 4 * 512);
+        std::vector<unsigned char> line(static_cast<size_t>(90 * size));
+        void *buffers[] = {line.data()};
+        for (int l : {0, 9, 22}) {
+            ASSERT_EQ(r.read_lines(&r, buffers, l, 1), 0);
+            for (int c = 0; c < 90; ++c) {
+                unsigned v = line[static_cast<size_t>(c * size)];
+                if (size == 2)
+                    v |= unsigned{line[static_cast<size_t>(c * size + 1)]} << 8;
+                ASSERT_EQ(v, kestrum_test::twin_value(code, 1, l, c + 5)) << code << " " << c;
+            }
+        }
+        EXPECT_EQ(ec_raster(&r), 0);
+        ef_dshdr(h);
+    }
+}
+
+TEST_F(RasterAccess, RefusalsNameTheirCause) {
+    TempDir work;
+    const std::string short_file = work.file("short");
+    kestrum_test::write_file(short_file,
+                             kestrum_test::read_file(path("ks_s16_lsb")).substr(0, 500));
+    struct Case {
+        const char *what;
+        std::vector<const char *> bands;
+        int first_line, lines;
+        void (*change)(DatasetHeader *, const std::string &);
+        int open_rc;
+        const char *text;
+    } cases[] = {
+        {"bands 3, 2", {"3", "2"}, 0, 5, nullptr, 10, "Raster request list not in ascending order"},
+        {"byte order none",
+         {"1"},
+         0,
+         5,
+         [](DatasetHeader *h, const std::string &) { h->ByteOrder = ByteOrder_None; },
+         23,
+         "Bad byte order in dshdr"},
+        {"band interleaved line",
+         {"1"},
+         0,
+         5,
+         [](DatasetHeader *h, const std::string &) {
+             h->DataSetType = DataSetType_BandInterleavedLine;
+         },
+         8,
+         "Invalid file type: \" 3\""},
+        {"lines outside", {"1"}, 20, 4, nullptr, 34, "Lines specified are outside dataset range"},
+        {"band outside", {"1", "4"}, 0, 5, nullptr, 122, "Invalid band number"},
+        {"no data file",
+         {"1"},
+         0,
+         5,
+         [](DatasetHeader *h, const std::string &f) {
+             safe_free(h->DataFile);
+             h->DataFile = strsave((f + ".none").c_str());
+         },
+         1,
+         nullptr},
+    };
+    for (const Case &c : cases) {
+        DatasetHeader *h = header("ks_s16_lsb");
+        if (c.change)
+            c.change(h, short_file);
+        std::vector<char *> bands;
+        for (const char *b : c.bands)
+            bands.push_back(const_cast<char *>(b));
+        RasterHandle r{};
+        EXPECT_EQ(eo_raster(&r, h, c.first_line, c.lines, 0, 10, 1,
+                            static_cast<int32_t>(bands.size()), bands.data()),
+                  c.open_rc)
+            << c.what;
+        if (c.text)
+            EXPECT_STREQ(KSS_error_text(), c.text) << c.what;
+        if (c.open_rc == 23) { // refused before anything was allocated
+            EXPECT_EQ(r.band_index, nullptr);
+            EXPECT_EQ(r.line_buffer, nullptr);
+        }
+        EXPECT_EQ(ec_raster(&r), 0) << c.what;
+        ef_dshdr(h);
+    }
+
+    // Band names "0" and "1" both select the first band; equal neighbours pass.
+    DatasetHeader *h = header("ks_s16_lsb");
+    for (std::vector<const char *> names :
+         {std::vector<const char *>{"0", "1"}, std::vector<const char *>{"2", "2"}}) {
+        RasterHandle r{};
+        ASSERT_EQ(eo_raster(&r, h, 0, 1, 0, 1, 1, 2, const_cast<char **>(names.data())), 0);
+        EXPECT_EQ(r.band_index[0], r.band_index[1]);
+        EXPECT_EQ(r.band_index[0], names[0][0] == '2' ? 1 : 0);
+        ec_raster(&r);
+    }
+
+    // A data file cut short fails at the first line it does not hold.
+    safe_free(h->DataFile);
+    h->DataFile = strsave(short_file.c_str());
+    RasterHandle r{};
+    char one[] = "1";
+    char *bands[] = {one};
+    ASSERT_EQ(
+        eo_raster(&r, h, 0, kestrum_test::kTwinLines, 0, kestrum_test::kTwinCells, 1, 1, bands), 0);
+    std::vector<char> line(static_cast<size_t>(r.nr_bytes_rqst));
+    void *buffers[] = {line.data()};
+    EXPECT_EQ(r.read_lines(&r, buffers, 1, 1), 0);
+    EXPECT_EQ(r.read_lines(&r, buffers, 3, 1), 4);
+    EXPECT_EQ(KSS_error_text(), "Cannot read from file \"" + short_file + "\"");
+    EXPECT_EQ(r.read_lines(&r, buffers, kestrum_test::kTwinLines, 1), 4); // past the last line
+    ec_raster(&r);
+    ef_dshdr(h);
+}
+
+// The three writers and the positioned one give GDAL's copy of the source, after header bytes of
+// the caller's that they leave alone; the source has the other byte order.
+TEST_F(RasterAccess, WritersEqualGdalsCopyAndKeepTheHeaderBytes) {
+    TempDir work;
+    const std::string want =
+        kestrum_test::gdal_bil_window(path("ks_s16_msb"), 0, 0, kestrum_test::kTwinCells,
+                                      kestrum_test::kTwinLines, {1, 2, 3}, work.path());
+    ASSERT_FALSE(want.empty());
+    const size_t band_bytes = kestrum_test::kTwinCells * 2;
+    const size_t line_bytes = band_bytes * kestrum_test::kTwinBands;
+    auto band_line = [&](int line, int band) {
+        return want.data() + static_cast<size_t>(line) * line_bytes + band * band_bytes;
+    };
+    const std::string prefix(kestrum_test::kTwinHeaderOffset, '\x7e');
+    enum Writer { Lines, OneBand, OneBandLine, Seek };
+    for (Writer writer : {Lines, OneBand, OneBandLine, Seek}) {
+        DatasetHeader *h = header("ks_s16_msb");
+        const std::string out = work.file("out" + std::to_string(writer));
+        safe_free(h->DataFile);
+        h->DataFile = strsave(out.c_str());
+        h->ByteOrder = ByteOrder_LSBFirst;
+        RasterHandle r{};
+        ASSERT_EQ(eow_raster(&r, h), 0) << KSS_error_text();
+        ASSERT_EQ(pwrite(r.fd, prefix.data(), prefix.size(), 0), ssize_t(prefix.size()));
+        const int lines = kestrum_test::kTwinLines;
+        std::string expected = want;
+        switch (writer) {
+        case Lines:
+            for (int l = 0; l < lines; ++l) {
+                void *b[] = {const_cast<char *>(band_line(l, 0)),
+                             const_cast<char *>(band_line(l, 1)),
+                             const_cast<char *>(band_line(l, 2))};
+                ASSERT_EQ(ep_raster(&r, b, 1), 0);
+            }
+            break;
+        case OneBand: { // band 2 only, every line in one call: the other bands are not written
+            std::string band;
+            for (int l = 0; l < lines; ++l)
+                band.append(band_line(l, 1), band_bytes);
+            ASSERT_EQ(ep_raster_1band(&r, band.data(), lines, 1), 0);
+            for (int l = 0; l < lines; ++l)
+                for (int b : {0, 2})
+                    std::memset(expected.data() + static_cast<size_t>(l) * line_bytes +
+                                    b * band_bytes,
+                                0, band_bytes);
+            expected.resize(expected.size() - band_bytes); // nothing goes past the band written
+            break;
+        }
+        case OneBandLine: // last line and band first
+            for (int l = lines - 1; l >= 0; --l)
+                for (int b = 2; b >= 0; --b)
+                    ASSERT_EQ(ep_raster_1band_1line(&r, band_line(l, b), b, l), 0);
+            break;
+        case Seek: // the second half first
+            for (int part : {1, 0}) {
+                const int first = part ? lines / 2 : 0,
+                          count = part ? lines - lines / 2 : lines / 2;
+                std::vector<void *> b;
+                std::vector<std::string> bands(3);
+                for (int k = 0; k < 3; ++k) {
+                    for (int l = first; l < first + count; ++l)
+                        bands[k].append(band_line(l, k), band_bytes);
+                    b.push_back(bands[k].data());
+                }
+                ASSERT_EQ(ep_seek_raster(&r, b.data(), count,
+                                         kestrum_test::kTwinHeaderOffset +
+                                             static_cast<int64_t>(first) * int64_t(line_bytes)),
+                          0);
+            }
+            break;
+        }
+        EXPECT_EQ(ec_raster(&r), 0);
+        const std::string written = kestrum_test::read_file(out);
+        ASSERT_EQ(written.size(), prefix.size() + expected.size()) << writer;
+        EXPECT_EQ(written.substr(0, prefix.size()), prefix) << writer;
+        EXPECT_TRUE(written.substr(prefix.size()) == expected) << writer;
+        ef_dshdr(h);
+    }
+}
+
+// A write that fails is error 5, with the details on the library's error stream.
+TEST_F(RasterAccess, FailedWriteIsError5WithDetails) {
+    DatasetHeader *h = header("ks_u8_lsb");
+    safe_free(h->DataFile);
+    h->DataFile = strsave("/dev/full");
+    h->HeaderOffset = 0;
+    RasterHandle r{};
+    ASSERT_EQ(eow_raster(&r, h), 0) << KSS_error_text();
+    std::string line(static_cast<size_t>(kestrum_test::kTwinCells), 'x');
+    void *b[] = {line.data(), line.data(), line.data()};
+    int rc = 0;
+    const std::string err = kestrum_test::capture_library_errors([&] { rc = ep_raster(&r, b, 1); });
+    EXPECT_EQ(rc, 5);
+    EXPECT_STREQ(KSS_error_text(), "Cannot write to file \"/dev/full\"");
+    EXPECT_NE(err.find("mdraster "), std::string::npos) << err;
+    EXPECT_NE(err.find("band_nr:0, line_count:1,nr_cells:37,cellsizeof:1"), std::string::npos)
+        << err;
+    ec_raster(&r);
+    ef_dshdr(h);
+}
+
+} // namespace

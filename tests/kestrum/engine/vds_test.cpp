@@ -1,0 +1,282 @@
+// Virtual datasets: set-up errors returned one a line, engine start-up, the 3-D renderer hand-off,
+// the caller's algorithm as the opens leave it, reads through a root node, read errors and files
+// deleted at close.
+
+#include "engine/init_alg.h"
+#include "engine/pe_context.h"
+#include "engine/pe_state.h"
+#include "kestrum/engine/pe_init.h"
+#include "kestrum/engine/vds.h"
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/records/algorithm.h"
+#include "kestrum/records/rasterinfo.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+bool g_opened = false; // an open has run in this process (the dump choice is made once)
+
+// An algorithm over a raw space with one surface and one layer of the given type.
+Algorithm *make_algorithm(int colour_mode = ColorMode_PSEUDO, int layer_type = Stream_Pseudo) {
+    Algorithm *a = nullptr;
+    ea_algorithm(&a);
+    a->coordspace.datum = strsave("RAW");
+    a->coordspace.projection = strsave("RAW");
+    a->coordspace.units = strsave("METERS");
+    a->coordspace.coordinate_type = CoordSys_RAW;
+    a->TopLeftCorner = {0, 0, 0};
+    a->BottomRightCorner = {100, 50, 0};
+    a->OutputWidth = a->CanvasWidth = 100;
+    a->OutputHeight = a->CanvasHeight = 50;
+    a->DotsPerInchAcross = a->DotsPerInchDown = 72;
+    auto *s = static_cast<Surface *>(malloc_or_die(sizeof(Surface)));
+    s->ColorMode = colour_mode;
+    auto *l = static_cast<Stream *>(malloc_or_die(sizeof(Stream)));
+    l->Type = layer_type;
+    l->Dataset = strsave("/nowhere/data.kss");
+    s->streams = l;
+    a->surfaces = s;
+    return a;
+}
+
+std::vector<std::string> g_progress;
+void note_progress(void *, const char *text) {
+    g_progress.emplace_back(text);
+}
+
+// Opens for a window; the set-up messages on failure.
+std::string open_error(Algorithm *a) {
+    g_opened = true;
+    char *error = nullptr;
+    VDataset *vds = vds_open_alg_towin(a, &error, 16, 8, 0, note_progress, nullptr);
+    EXPECT_EQ(vds, nullptr);
+    vds_close(&vds);
+    return kestrum_test::take(error).value_or("(no error)");
+}
+
+TEST(VirtualDatasets, SetUpErrorsComeBackOneALine) {
+    if (kestrum::engine::engine_initialised())
+        GTEST_SKIP() << "the engine was started by an earlier test of this process";
+    Algorithm *a = make_algorithm();
+    g_progress.clear();
+    EXPECT_EQ(open_error(a), "PE_initialise() has not been called\n");
+    EXPECT_EQ(g_progress, (std::vector<std::string>{"Initialising 4"}));
+    {
+        kestrum_test::EnvGuard no_kestrum("KESTRUM", nullptr);
+        EXPECT_EQ(PE_initialise("vds_test"), 28);
+        EXPECT_STREQ(KSS_error_text(), "Environment variable \"KESTRUM\" not set");
+        EXPECT_FALSE(kestrum::engine::engine_initialised());
+    }
+    {
+        kestrum_test::EnvGuard machine("KSM_MACHINE_TYPE", "linux");
+        kestrum_test::EnvGuard kernels("KSM_KERNEL_UCPATH", "/opt/kernels");
+        EXPECT_EQ(PE_initialise("vds_test"), 0);
+        EXPECT_EQ(PE_initialise("again"), 0);
+        const std::string kestrum = getenv("KESTRUM");
+        EXPECT_EQ(std::string(kestrum::engine::kernel_usercode_path()),
+                  kestrum + "/usercode/kernel/c;" + kestrum +
+                      "/usercode/kernel/c/linux;/opt/kernels");
+        EXPECT_EQ(std::string(kestrum::engine::formula_usercode_path()),
+                  kestrum + "/usercode/formula;" + kestrum + "/usercode/formula/linux");
+    }
+    ef_algorithm(a);
+}
+
+class OpenedEngine : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        kestrum_test::EnvGuard machine("KSM_MACHINE_TYPE", "linux");
+        ASSERT_EQ(PE_initialise("vds_test"), 0);
+    }
+};
+
+TEST_F(OpenedEngine, AlgorithmErrors) {
+    struct Case {
+        const char *what;
+        void (*change)(Algorithm *);
+        const char *want;
+    } cases[] = {
+        {"no width", [](Algorithm *a) { a->OutputWidth = 0; }, "Image window has 0 width\n"},
+        {"no height", [](Algorithm *a) { a->OutputHeight = 0; }, "Image window has 0 height\n"},
+        {"no canvas", [](Algorithm *a) { a->CanvasWidth = 0; }, "Image canvas has 0 width\n"},
+        {"no dots", [](Algorithm *a) { a->DotsPerInchDown = 0; },
+         "Internal Error:\nFile: init_alg\nLine: "},
+        {"corners",
+         [](Algorithm *a) {
+             a->BottomRightCorner = {-5, -5, 0};
+         },
+         "Image top left coordinate > bottom right coordinate\n"},
+        {"all off", [](Algorithm *a) { a->surfaces->streams->TurnedOff = 1; },
+         "All overlays are turned off\n"},
+        {"surface off", [](Algorithm *a) { a->surfaces->TurnedOff = 1; },
+         "All overlays are turned off\n"},
+        {"layer type", [](Algorithm *a) { a->surfaces->streams->Type = 99; },
+         "Internal Error:\nFile: init_alg\nLine: "},
+    };
+    for (const Case &c : cases) {
+        Algorithm *a = make_algorithm();
+        c.change(a);
+        const std::string error = open_error(a);
+        EXPECT_EQ(error.rfind(c.want, 0), 0u) << c.what << ": " << error;
+        EXPECT_LE(error.size(), 1023u);
+        ef_algorithm(a);
+    }
+}
+
+// A layer being annotated does not take part but keeps the set-up going, to the output type.
+TEST_F(OpenedEngine, DatasetOutputNeedsACellType) {
+    Algorithm *a = make_algorithm(ColorMode_RGB, Stream_Red);
+    a->surfaces->streams->BeingAnnotated = 1;
+    a->DotsPerInchAcross = 0; // not needed for a dataset
+    a->OutputType = 0;
+    char *error = nullptr;
+    g_opened = true;
+    VDataset *vds = vds_open_alg_tods(a, &error, nullptr, nullptr);
+    EXPECT_EQ(vds, nullptr);
+    EXPECT_EQ(kestrum_test::take(error).value_or(""),
+              "Output data type not specified or invalid\n");
+    EXPECT_EQ(a->surfaces->ColorMode, ColorMode_RGB); // restored after the failed open
+    ef_algorithm(a);
+}
+
+TEST_F(OpenedEngine, MessagesStopAt1023Characters) {
+    pe_context c{};
+    const std::string line(300, 'x');
+    for (int i = 0; i < 5; ++i) {
+        int result = 0;
+        EXPECT_EQ(kestrum::engine::guarded(
+                      &c, [&] { return alg_error_fatal(&c, line.c_str()), 0; }, &result),
+                  1);
+    }
+    EXPECT_EQ(std::strlen(c.messages), 1023u);
+    EXPECT_EQ(c.error_count, 5);
+    EXPECT_EQ(c.guard, 0);
+    // Outside a set-up an algorithm error only records an internal error.
+    alg_error_fatal(&c, "late");
+    EXPECT_EQ(KSS_error.code, 12);
+}
+
+// The caller's algorithm keeps its view mode through vds_open_alg_ms_rgbh, which leaves vectors
+// merged with the raster.
+TEST_F(OpenedEngine, OpensLeaveTheCallersAlgorithmAsTheySay) {
+    Algorithm *a = make_algorithm();
+    a->ViewMode = ViewMode_Perspective3D;
+    a->ProcessVectors = ProcessVectors_None;
+    char *error = nullptr;
+    g_opened = true;
+    EXPECT_EQ(vds_open_alg_ms_rgbh(a, &error), nullptr);
+    safe_free(error);
+    EXPECT_EQ(a->ViewMode, ViewMode_Perspective3D);
+    EXPECT_EQ(a->ProcessVectors, ProcessVectors_MergeWithRaster);
+    VDataset *none = nullptr;
+    vds_close(&none);
+    EXPECT_EQ(none, nullptr);
+    ef_algorithm(a);
+}
+
+struct Renderer {
+    static inline int open_result = 0, reads = 0, closes = 0;
+    static int open(Algorithm *, char **, VdsProgressFn, void *) { return open_result; }
+    static int read(int handle, char **error, void **, RasterLineSeg **, int32_t) {
+        ++reads;
+        if (reads > 2) {
+            *error = strsave("renderer out of lines");
+            return handle;
+        }
+        return 0;
+    }
+    static void close(int) { ++closes; }
+};
+
+TEST_F(OpenedEngine, ThreeDimensionalViewsGoToTheRegisteredRenderer) {
+    pe_init_3d_func_ptrs(Renderer::open, Renderer::read, Renderer::close);
+    Algorithm *a = make_algorithm();
+    a->OutputWidth = 0;
+    a->ViewMode = ViewMode_Flythrough;
+    char *error = nullptr;
+    g_opened = true;
+    Renderer::open_result = 0; // declined: the 2-D engine takes it
+    EXPECT_EQ(vds_open_alg_rgbh(a, &error), nullptr);
+    EXPECT_EQ(kestrum_test::take(error).value_or(""), "Image window has 0 width\n");
+    Renderer::open_result = 7;
+    VDataset *vds = vds_open_alg_rgbh(a, &error);
+    ASSERT_NE(vds, nullptr);
+    EXPECT_EQ(error, nullptr);
+    EXPECT_EQ(vds_read(vds, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(vds_read(vds, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(vds_read(vds, nullptr, nullptr, 0), 7);
+    EXPECT_STREQ(vds_error_text(vds), "renderer out of lines");
+    vds_close(&vds);
+    EXPECT_EQ(Renderer::closes, 1);
+    a->ViewMode = ViewMode_Planimetric2D; // a 2-D view never goes to the renderer
+    EXPECT_EQ(vds_open_alg_rgbh(a, &error), nullptr);
+    safe_free(error);
+    pe_init_3d_func_ptrs(nullptr, nullptr, nullptr);
+    ef_algorithm(a);
+}
+
+// A handle built by hand around a root node: lines until the output height, then -1 for good;
+// a processing error ends the read with its text; registered files go at close.
+struct Root {
+    static inline int lines = 0;
+    static int line(funcnode *n, void *buffers, void *, void *) {
+        auto *c = static_cast<pe_context *>(n->data);
+        if (lines == 2)
+            vds_processing_error(c, "bad line %d of %s", lines, "the test");
+        if (lines >= 4)
+            return -1;
+        static_cast<int *>(static_cast<void **>(buffers)[0])[0] = lines++;
+        return 0;
+    }
+};
+
+TEST_F(OpenedEngine, ReadsThroughTheRootAndErrorsOfARead) {
+    auto *vds = static_cast<VDataset *>(malloc_or_die(sizeof(VDataset)));
+    auto *c = static_cast<pe_context *>(malloc_or_die(sizeof(pe_context)));
+    vds->context = c;
+    c->vds = vds;
+    funcnode *root = alloc_funcnode(c, 0);
+    root->line_fn = Root::line;
+    root->data = c;
+    c->raster_root = root;
+    kestrum_test::TempDir dir;
+    const std::string doomed = dir.file("doomed");
+    kestrum_test::write_file(doomed, "x");
+    register_file_to_delete_on_close(c, doomed.c_str());
+    register_file_to_delete_on_close(c, dir.file("never made").c_str());
+
+    int value = -1;
+    void *buffers[] = {&value};
+    Root::lines = 0;
+    EXPECT_EQ(vds_read(vds, buffers, nullptr, 0), 0);
+    EXPECT_EQ(vds_read(vds, buffers, nullptr, 0), 0);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(vds_read(vds, buffers, nullptr, 0), 1);
+    EXPECT_STREQ(vds_error_text(vds), "bad line 2 of the test");
+    EXPECT_EQ(c->guard, 0); // disarmed after the read
+    Root::lines = 3;
+    EXPECT_EQ(vds_read(vds, buffers, nullptr, 0), 0);
+    EXPECT_EQ(vds_read(vds, buffers, nullptr, 0), -1);
+    EXPECT_EQ(vds_read(vds, buffers, nullptr, 0), -1);
+    EXPECT_EQ(vds_read(vds, buffers, nullptr, 1), -1); // no vector tree
+
+    // An abort with no read in progress is an internal error, not a jump.
+    vds_abort_read(c);
+    EXPECT_EQ(KSS_error.code, 12);
+
+    std::string err = kestrum_test::capture_library_errors([&] { vds_close(&vds); });
+    EXPECT_EQ(vds, nullptr);
+    EXPECT_NE(access(doomed.c_str(), F_OK), 0);
+    EXPECT_EQ(err, ""); // a file that does not exist is no warning
+}
+
+} // namespace

@@ -1,0 +1,24 @@
+#pragma once
+// The test rasters of raster access (scripts/make_test_rasters.py): datasets of every layout and
+// cell type with ENVI twins over the same bytes, and GDAL's reading of a twin to judge ours.
+
+#include <string>
+#include <vector>
+
+namespace kestrum_test {
+
+// The script's geometry and cell values.
+constexpr int kTwinLines = 23, kTwinCells = 37, kTwinBands = 3, kTwinHeaderOffset = 64;
+constexpr int kIfutCells = 100;
+// The value of a cell of a raster of type `code` ("u8", "s16", ...), as the script computes it.
+double twin_value(const std::string &code, int band, int line, int cell);
+
+// Writes the test rasters into the directory; false when the script failed.
+bool make_test_rasters(const std::string &directory);
+
+// The window of a raster (1-based bands) as GDAL reads its ENVI twin: gdal_translate to an ENVI
+// file interleaved by line, whose bytes are returned (empty on failure).
+std::string gdal_bil_window(const std::string &raster, int first_cell, int first_line, int cells,
+                            int lines, const std::vector<int> &bands, const std::string &work);
+
+} // namespace kestrum_test
