@@ -5,6 +5,7 @@
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/coordspace.h"
 #include "kestrum/vector/dlg.h"
+#include "vector_internal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -526,23 +527,15 @@ int convert_line2poly(VectorObject **out, const DlgInfo *state, int link) {
     VPolyBody &b = o->poly;
     int n = std::max(0, state->n_line_pairs);
     if (n > 0) {
-        b.pts = static_cast<KSVDPoint *>(
-            malloc_array_or_die(static_cast<size_t>(n), sizeof(KSVDPoint)));
-        memcpy(b.pts, state->coords, static_cast<size_t>(n) * sizeof(KSVDPoint));
-        b.npts = n;
+        set_points(o, reinterpret_cast<const KSVDPoint *>(state->coords), static_cast<size_t>(n));
         o->x = b.pts[0].x;
         o->y = b.pts[0].y;
-        double min_x = o->x, max_x = o->x, min_y = o->y, max_y = o->y;
-        for (int i = 1; i < n; ++i) {
-            min_x = std::min(min_x, b.pts[i].x);
-            max_x = std::max(max_x, b.pts[i].x);
-            min_y = std::min(min_y, b.pts[i].y);
-            max_y = std::max(max_y, b.pts[i].y);
-        }
-        o->x1 = min_x;
-        o->y1 = min_y;
-        o->x2 = max_x;
-        o->y2 = max_y;
+        PointBox box;
+        box.add(b.pts, n);
+        o->x1 = box.min_x;
+        o->y1 = box.min_y;
+        o->x2 = box.max_x;
+        o->y2 = box.max_y;
     }
     b.width = 1.0f;
     std::string text = "Line #" + std::to_string(state->line_id) + " - Attributes: ";

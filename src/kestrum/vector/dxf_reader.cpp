@@ -82,6 +82,14 @@ double flip_y(double y) {
     return hdr.flip ? hdr.flip_reference - y : y;
 }
 
+// A box in the y order of the flip setting: with flip set, y1 the least y.
+void set_flip_box(VectorObject *o, const PointBox &box) {
+    o->x1 = box.min_x;
+    o->x2 = box.max_x;
+    o->y1 = hdr.flip ? box.min_y : box.max_y;
+    o->y2 = hdr.flip ? box.max_y : box.min_y;
+}
+
 // The groups of an entity, up to the group 0 that begins the next (pushed back).
 Groups entity_groups() {
     Groups g;
@@ -96,6 +104,30 @@ Groups entity_groups() {
         g.emplace_back(code, dxf_group.value);
     }
     return g;
+}
+
+// The next entity of a sequence (the vertices of a polyline, the attributes of an insert) with
+// its groups; false at its SEQEND (read with its groups), at the end of the file, and at an
+// entity of another kind, which is pushed back for the section to read.
+bool next_in_sequence(const char *kind, Groups &groups) {
+    for (;;) {
+        int code = next_group();
+        if (code < 0)
+            return false;
+        if (code != 0)
+            continue;
+        std::string name = dxf_group.value;
+        if (name == "SEQEND") {
+            entity_groups();
+            return false;
+        }
+        if (name != kind) {
+            stall_flag = 1;
+            return false;
+        }
+        groups = entity_groups();
+        return true;
+    }
 }
 
 const std::string *group_value(const Groups &g, int code) {
@@ -186,9 +218,7 @@ VectorObject *make_line(const Groups &g) {
                       {group_real(g, 11, 0), flip_y(group_real(g, 21, 0))}};
     VectorObject *o = nullptr;
     vs_poly(&o);
-    o->poly.pts = static_cast<KSVDPoint *>(malloc_array_or_die(2, sizeof(KSVDPoint)));
-    memcpy(o->poly.pts, p, sizeof p);
-    o->poly.npts = 2;
+    set_points(o, p, 2);
     o->poly.pen = 1;
     o->x = p[0].x;
     o->y = p[0].y;
@@ -210,23 +240,16 @@ VectorObject *make_solid(const Groups &g) {
         pts = {c[0], c[1], c[3], c[2], c[0]};
     VectorObject *o = nullptr;
     vs_polygon(&o);
-    o->poly.pts = static_cast<KSVDPoint *>(malloc_array_or_die(pts.size(), sizeof(KSVDPoint)));
-    memcpy(o->poly.pts, pts.data(), pts.size() * sizeof(KSVDPoint));
-    o->poly.npts = static_cast<int32_t>(pts.size());
+    set_points(o, pts.data(), pts.size());
     o->poly.fill = hdr.fill_mode != 0;
     o->poly.width = 0;
     o->poly.pen = 1;
-    double min_x = pts[0].x, max_x = pts[0].x, min_y = pts[0].y, max_y = pts[0].y;
-    for (const KSVDPoint &p : pts) {
-        min_x = std::min(min_x, p.x);
-        max_x = std::max(max_x, p.x);
-        min_y = std::min(min_y, p.y);
-        max_y = std::max(max_y, p.y);
-    }
-    o->x = o->x1 = min_x;
-    o->y = o->y1 = max_y;
-    o->x2 = max_x;
-    o->y2 = min_y;
+    PointBox box;
+    box.add(pts.data(), static_cast<int>(pts.size()));
+    o->x = o->x1 = box.min_x;
+    o->y = o->y1 = box.max_y;
+    o->x2 = box.max_x;
+    o->y2 = box.min_y;
     o->attrib = strsave("SOLID");
     return o;
 }
@@ -238,20 +261,8 @@ VectorObject *make_polyline(const Groups &g, bool *failed) {
     double extrusion = group_real(g, 230, 1);
     std::vector<KSVDPoint> pts;
     std::vector<bool> frame;
-    for (;;) {
-        int code = next_group();
-        if (code < 0)
-            break;
-        if (code != 0)
-            continue;
-        std::string name = dxf_group.value;
-        Groups v = entity_groups();
-        if (name == "SEQEND")
-            break;
-        if (name != "VERTEX") {
-            stall_flag = 0;
-            continue;
-        }
+    Groups v;
+    while (next_in_sequence("VERTEX", v)) {
         if (pts.size() + 1 >= DXF_MAX_POLYLINE_POINTS) {
             KSS_error_vprintf("%s: More than %d points in a POLYLINE\n", progname ? progname : "",
                               static_cast<int>(DXF_MAX_POLYLINE_POINTS));
@@ -277,25 +288,15 @@ VectorObject *make_polyline(const Groups &g, bool *failed) {
         vs_polygon(&o);
     else
         vs_poly(&o);
-    o->poly.pts = static_cast<KSVDPoint *>(malloc_array_or_die(pts.size(), sizeof(KSVDPoint)));
-    memcpy(o->poly.pts, pts.data(), pts.size() * sizeof(KSVDPoint));
-    o->poly.npts = static_cast<int32_t>(pts.size());
+    set_points(o, pts.data(), pts.size());
     o->poly.width = 1.0f;
-    double min_x = DBL_MAX, max_x = -DBL_MAX, min_y = DBL_MAX, max_y = -DBL_MAX;
-    for (size_t i = 0; i < pts.size(); ++i) {
-        if (frame[i])
-            continue;
-        min_x = std::min(min_x, pts[i].x);
-        max_x = std::max(max_x, pts[i].x);
-        min_y = std::min(min_y, pts[i].y);
-        max_y = std::max(max_y, pts[i].y);
-    }
+    PointBox box;
+    for (size_t i = 0; i < pts.size(); ++i)
+        if (!frame[i])
+            box.add(pts[i].x, pts[i].y);
     o->x = pts[0].x;
     o->y = pts[0].y;
-    o->x1 = min_x;
-    o->x2 = max_x;
-    o->y1 = hdr.flip ? min_y : max_y;
-    o->y2 = hdr.flip ? max_y : min_y;
+    set_flip_box(o, box);
     return o;
 }
 
@@ -379,17 +380,9 @@ void insert_block(const Groups &g, Sink &sink, const std::string &layer) {
     }
     if (!attributes)
         return;
-    for (;;) {
-        int code = next_group();
-        if (code < 0)
-            return;
-        if (code != 0)
-            continue;
-        std::string entity = dxf_group.value;
-        Groups a = entity_groups();
-        if (entity == "SEQEND")
-            return;
-        if (entity != "ATTRIB" || !block)
+    Groups a;
+    while (next_in_sequence("ATTRIB", a)) {
+        if (!block)
             continue;
         const std::string *tag = group_value(a, 2);
         for (int i = 0; tag && i < block->attr_count; ++i)
@@ -934,17 +927,9 @@ int scale_obj(VectorObject *object, double base_x, double base_y, double x_scale
     if (has_points) {
         for (int i = 0; i < object->poly.npts; ++i)
             turn(object->poly.pts[i].x, object->poly.pts[i].y);
-        double min_x = DBL_MAX, max_x = -DBL_MAX, min_y = DBL_MAX, max_y = -DBL_MAX;
-        for (int i = 0; i < object->poly.npts; ++i) {
-            min_x = std::min(min_x, object->poly.pts[i].x);
-            max_x = std::max(max_x, object->poly.pts[i].x);
-            min_y = std::min(min_y, object->poly.pts[i].y);
-            max_y = std::max(max_y, object->poly.pts[i].y);
-        }
-        object->x1 = min_x;
-        object->x2 = max_x;
-        object->y1 = hdr.flip ? min_y : max_y;
-        object->y2 = hdr.flip ? max_y : min_y;
+        PointBox box;
+        box.add(object->poly.pts, object->poly.npts);
+        set_flip_box(object, box);
     } else if (object->type == VOBJ_POINT) {
         object->x1 = object->x2 = object->x;
         object->y1 = object->y2 = object->y;

@@ -355,11 +355,7 @@ void read_poly(VectorFile *f, int32_t type, const std::string &attrib, const cha
     else
         vs_polygon(&o);
     VPolyBody &b = o->poly;
-    b.npts = static_cast<int32_t>(pts.size());
-    if (!pts.empty()) {
-        b.pts = static_cast<KSVDPoint *>(malloc_array_or_die(pts.size(), sizeof(KSVDPoint)));
-        memcpy(b.pts, pts.data(), pts.size() * sizeof(KSVDPoint));
-    }
+    set_points(o, pts.data(), pts.size());
     b.line_tag = line_tag;
     b.width = static_cast<float>(width);
     b.pen = old ? 0 : pen;

@@ -140,6 +140,19 @@ bool token(EioHandle *h, std::string &out) {
     return false;
 }
 
+// The next token of a text element file as a number (0 when it is none).
+template <class T> bool token_number(EioHandle *h, T &value) {
+    std::string t;
+    if (!token(h, t))
+        return false;
+    const char *p = t.c_str();
+    if (*p == '+')
+        ++p;
+    value = 0;
+    std::from_chars(p, p + strlen(p), value);
+    return true;
+}
+
 bool read_long(EioHandle *h, long long &value, size_t size, bool is_signed) {
     if (!h->text) {
         unsigned char b[8] = {};
@@ -153,30 +166,15 @@ bool read_long(EioHandle *h, long long &value, size_t size, bool is_signed) {
         value = static_cast<long long>(v);
         return true;
     }
-    std::string t;
-    if (!token(h, t))
-        return false;
-    const char *p = t.c_str();
-    if (*p == '+')
-        ++p;
-    value = 0;
-    std::from_chars(p, p + strlen(p), value);
-    return true;
+    return token_number(h, value);
 }
 
-bool read_int32(EioHandle *h, int32_t &v) {
+// A signed integer of the size of T.
+template <class T> bool read_signed(EioHandle *h, T &v) {
     long long x;
-    if (!read_long(h, x, 4, true))
+    if (!read_long(h, x, sizeof(T), true))
         return false;
-    v = static_cast<int32_t>(x);
-    return true;
-}
-
-bool read_int16(EioHandle *h, int16_t &v) {
-    long long x;
-    if (!read_long(h, x, 2, true))
-        return false;
-    v = static_cast<int16_t>(x);
+    v = static_cast<T>(x);
     return true;
 }
 
@@ -191,15 +189,7 @@ bool read_double(EioHandle *h, double &v) {
         memcpy(&v, &bits, sizeof v);
         return true;
     }
-    std::string t;
-    if (!token(h, t))
-        return false;
-    const char *p = t.c_str();
-    if (*p == '+')
-        ++p;
-    v = 0;
-    std::from_chars(p, p + strlen(p), v);
-    return true;
+    return token_number(h, v);
 }
 
 bool read_string(EioHandle *h, char *&out) {
@@ -235,7 +225,7 @@ bool read_point(EioHandle *h, Point2D &p) {
 
 bool read_vector2d(EioHandle *h, Vector2D &v) {
     int16_t line_type;
-    if (!read_int16(h, line_type) || !read_int32(h, v.attribute) || !read_point(h, v.start) ||
+    if (!read_signed(h, line_type) || !read_signed(h, v.attribute) || !read_point(h, v.start) ||
         !read_point(h, v.end))
         return false;
     v.line_type = line_type;
@@ -243,14 +233,14 @@ bool read_vector2d(EioHandle *h, Vector2D &v) {
 }
 
 bool read_text(EioHandle *h, Text &t) {
-    return read_point(h, t.position) && read_int16(h, t.attribute) && read_double(h, t.value1) &&
+    return read_point(h, t.position) && read_signed(h, t.attribute) && read_double(h, t.value1) &&
            read_double(h, t.value2) && read_string(h, t.text) && read_double(h, t.angle);
 }
 
 bool read_linesegs(EioHandle *h, LineSegs &l) {
     int16_t line_type;
     long long closed, count;
-    if (!read_int16(h, line_type) || !read_int16(h, l.attribute) ||
+    if (!read_signed(h, line_type) || !read_signed(h, l.attribute) ||
         !read_long(h, closed, 1, false) || !read_long(h, count, 2, false))
         return false;
     l.line_type = line_type;
@@ -292,7 +282,7 @@ int ec_old_vector(EioHandle *reader) {
 
 int eio_VecObjType(EioHandle *reader, int32_t *type) {
     int16_t v;
-    if (!reader || !read_int16(reader, v))
+    if (!reader || !read_signed(reader, v))
         return 0;
     *type = v;
     return 1;

@@ -6,11 +6,14 @@
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/vector/vector_file.h"
+#include "vector_internal.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
+
+using namespace kestrum::vector;
 
 namespace {
 
@@ -34,9 +37,7 @@ VectorObject *poly_of(int32_t type, const std::vector<KSVDPoint> &pts) {
     else
         vs_poly(&o);
     VPolyBody &b = o->poly;
-    b.npts = static_cast<int32_t>(pts.size());
-    b.pts = static_cast<KSVDPoint *>(malloc_array_or_die(pts.size(), sizeof(KSVDPoint)));
-    memcpy(b.pts, pts.data(), pts.size() * sizeof(KSVDPoint));
+    set_points(o, pts.data(), pts.size());
     b.width = 0.0f;
     b.pen = 1;
     std::fill(b.clr, b.clr + 3, int16_t{0});
@@ -98,19 +99,14 @@ int convert_linesegs(VectorObject **out, const DatasetHeader * /*header*/, const
         pts.push_back(pts.front());
         o = poly_of(VOBJ_POLYGON, pts);
     }
-    double min_x = pts[0].x, max_x = pts[0].x, min_y = pts[0].y, max_y = pts[0].y;
-    for (const KSVDPoint &p : pts) {
-        min_x = std::min(min_x, p.x);
-        max_x = std::max(max_x, p.x);
-        min_y = std::min(min_y, p.y);
-        max_y = std::max(max_y, p.y);
-    }
+    PointBox box;
+    box.add(pts.data(), static_cast<int>(pts.size()));
     o->x = pts[0].x;
     o->y = pts[0].y;
-    o->x1 = min_x;
-    o->y1 = min_y;
-    o->x2 = max_x;
-    o->y2 = max_y;
+    o->x1 = box.min_x;
+    o->y1 = box.min_y;
+    o->x2 = box.max_x;
+    o->y2 = box.max_y;
     finish(out, o, append);
     return 0;
 }

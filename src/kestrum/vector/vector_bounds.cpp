@@ -114,21 +114,16 @@ int plain_bounds(VectorObject *o, int coordtype, int keep_order) {
     default: { // poly, polygon, map polygon
         int n = 0;
         const KSVDPoint *p = shape_points(o, &n);
-        double min_x = DBL_MAX, max_x = -DBL_MAX, min_y = DBL_MAX, max_y = -DBL_MAX;
-        for (int i = 0; i < n; ++i) {
-            min_x = std::min(min_x, p[i].x);
-            max_x = std::max(max_x, p[i].x);
-            min_y = std::min(min_y, p[i].y);
-            max_y = std::max(max_y, p[i].y);
-        }
-        o->x1 = min_x;
-        o->x2 = max_x;
+        PointBox box;
+        box.add(p, n);
+        o->x1 = box.min_x;
+        o->x2 = box.max_x;
         if (y_down(o, coordtype)) {
-            o->y1 = min_y;
-            o->y2 = max_y;
+            o->y1 = box.min_y;
+            o->y2 = box.max_y;
         } else {
-            o->y1 = max_y;
-            o->y2 = min_y;
+            o->y1 = box.max_y;
+            o->y2 = box.min_y;
         }
         o->x = o->x1;
         o->y = o->y1;
@@ -136,16 +131,6 @@ int plain_bounds(VectorObject *o, int coordtype, int keep_order) {
     }
     }
 }
-
-struct CellBox {
-    double min_x = DBL_MAX, min_y = DBL_MAX, max_x = -DBL_MAX, max_y = -DBL_MAX;
-    void add(double cx, double cy) {
-        min_x = std::min(min_x, cx);
-        min_y = std::min(min_y, cy);
-        max_x = std::max(max_x, cx);
-        max_y = std::max(max_y, cy);
-    }
-};
 
 int to_cell(const DatasetHeader *h, double x, double y, double *cx, double *cy) {
     Dscoord c{x, y, 0};
@@ -167,7 +152,7 @@ int rotated_bounds(VectorObject *o, int coordtype, const DatasetHeader *header) 
         e.TopLeftCorner.x = o->x1;
         e.TopLeftCorner.y = o->y1;
     }
-    CellBox box;
+    PointBox box;
     Dscoord first{}, second{};
     auto corners_from_cells = [&]() {
         rc = cvt_cell_to_coord(h, box.min_x, box.min_y, &first);
@@ -336,16 +321,13 @@ int v_calc_vtext_rotated(const VectorObject *object, double degrees, double *min
     double t = degrees * kPi / 180.0, c = std::cos(t), s = std::sin(t);
     double size = object->text.size, below = -(object->text.nlines - 1) * size;
     const double frame[4][2] = {{0, below}, {w, below}, {w, size}, {0, size}};
-    *min_x = *min_y = DBL_MAX;
-    *max_x = *max_y = -DBL_MAX;
-    for (const auto &p : frame) {
-        double x = object->x + p[0] * c - p[1] * s;
-        double y = object->y + p[0] * s + p[1] * c;
-        *min_x = std::min(*min_x, x);
-        *max_x = std::max(*max_x, x);
-        *min_y = std::min(*min_y, y);
-        *max_y = std::max(*max_y, y);
-    }
+    PointBox box;
+    for (const auto &p : frame)
+        box.add(object->x + p[0] * c - p[1] * s, object->y + p[0] * s + p[1] * c);
+    *min_x = box.min_x;
+    *max_x = box.max_x;
+    *min_y = box.min_y;
+    *max_y = box.max_y;
     return 0;
 }
 
@@ -363,7 +345,7 @@ int v_calc_extents_of_dataset_pi(const DatasetHeader *header, const PageSize *pa
     if (paged)
         if (int rc = coord_from_page_setup_pi(page))
             return rc;
-    CellBox cells;
+    PointBox cells;
     for (VectorObject *o = first; o; o = o->next) {
         if (int rc = v_set_rotated_bounds(o, header))
             return rc;

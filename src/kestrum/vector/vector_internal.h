@@ -3,6 +3,8 @@
 
 #include "kestrum/vector/vector_object.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <string>
 
 namespace kestrum::vector {
@@ -35,6 +37,22 @@ inline const KSVDPoint *shape_points(const VectorObject *o, int *n) {
     return o->poly.pts;
 }
 
+// The least and greatest x and y of points added; empty: greatest finite doubles for the least,
+// most negative ones for the greatest.
+struct PointBox {
+    double min_x = DBL_MAX, min_y = DBL_MAX, max_x = -DBL_MAX, max_y = -DBL_MAX;
+    void add(double x, double y) {
+        min_x = std::min(min_x, x);
+        min_y = std::min(min_y, y);
+        max_x = std::max(max_x, x);
+        max_y = std::max(max_y, y);
+    }
+    void add(const KSVDPoint *p, int n) {
+        for (int i = 0; i < n; ++i)
+            add(p[i].x, p[i].y);
+    }
+};
+
 // Holds the page state of the page-to-map conversions across a set-up and its conversions.
 struct PageLock {
     bool held;
@@ -54,6 +72,9 @@ inline long whole_number(double v) {
         return -2147483648L;
     return static_cast<long>(v);
 }
+
+// Gives a poly object a copy of the points, in place of any it had.
+void set_points(VectorObject *o, const KSVDPoint *points, size_t n);
 
 // Records error 15 with the type number as its text (or "(Null)") and returns 15.
 int unknown_type(const VectorObject *object);

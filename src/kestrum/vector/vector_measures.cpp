@@ -38,16 +38,6 @@ bool has_own_points(const VectorObject *o) {
     return o->type == VOBJ_POLY || o->type == VOBJ_POLYGON || o->type == VOBJ_MAP_POLYGON;
 }
 
-struct Extent {
-    double max_x = -DBL_MAX, max_y = -DBL_MAX, min_x = DBL_MAX, min_y = DBL_MAX;
-    void add(double x, double y) {
-        max_x = std::max(max_x, x);
-        max_y = std::max(max_y, y);
-        min_x = std::min(min_x, x);
-        min_y = std::min(min_y, y);
-    }
-};
-
 struct PageArgs {
     const PageSize *page;
     const CoordSpace *space;
@@ -56,7 +46,7 @@ struct PageArgs {
     bool given() const { return page && space && top_left && bottom_right; }
 };
 
-int object_extent(const VectorObject *o, const PageArgs &pa, Extent &e) {
+int object_extent(const VectorObject *o, const PageArgs &pa, PointBox &e) {
     if (!o)
         return unknown_type(nullptr);
     if (o->type == VOBJ_SYMBOL || !valid_type(o->type))
@@ -89,7 +79,7 @@ int dataset_extent(const VectorObject *first, const PageArgs &pa, double *max_x,
                    double *min_x, double *min_y) {
     if (!first)
         return unknown_type(nullptr);
-    Extent e;
+    PointBox e;
     for (const VectorObject *o = first; o; o = o->next)
         if (int rc = object_extent(o, pa, e))
             return rc;
@@ -255,7 +245,7 @@ int find_extents_of_object_pi(const VectorObject *object, const PageSize *page,
                               const CoordSpace *space, const Dscoord *top_left,
                               const Dscoord *bottom_right, double *max_x, double *max_y,
                               double *min_x, double *min_y) {
-    Extent e;
+    PointBox e;
     int rc = object_extent(object, PageArgs{page, space, top_left, bottom_right}, e);
     *max_x = e.max_x;
     *max_y = e.max_y;

@@ -24,6 +24,16 @@ int unknown_type(const VectorObject *object) {
     return kss_error::unknown_vector_object_type(std::to_string(object->type).c_str());
 }
 
+void set_points(VectorObject *o, const KSVDPoint *points, size_t n) {
+    safe_free(o->poly.pts);
+    o->poly.pts = nullptr;
+    if (n > 0) {
+        o->poly.pts = static_cast<KSVDPoint *>(malloc_array_or_die(n, sizeof(KSVDPoint)));
+        memcpy(o->poly.pts, points, n * sizeof(KSVDPoint));
+    }
+    o->poly.npts = static_cast<int32_t>(n);
+}
+
 } // namespace kestrum::vector
 
 namespace {
@@ -120,18 +130,30 @@ int32_t *pen_of(VectorObject *o) {
     }
 }
 
-// Runs a setter on every member of a group, from the front-most to the back-most; the first
-// error stops.
-template <class Fn> int on_members(VectorObject *group, Fn fn) {
-    for (VectorObject *m = group->group.last; m; m = m->prev)
-        if (int rc = fn(m))
-            return rc;
-    return 0;
+float *width_of(VectorObject *o) {
+    return o->type == VOBJ_OVAL ? &o->oval.width : is_poly_kind(o->type) ? &o->poly.width : nullptr;
+}
+
+int32_t *fill_of(VectorObject *o) {
+    return o->type == VOBJ_OVAL ? &o->oval.fill : is_poly_kind(o->type) ? &o->poly.fill : nullptr;
 }
 
 // The check every setter makes first: 15 for a null object or an unknown kind.
 int check(VectorObject *o) {
     return !o || !valid_type(o->type) ? unknown_type(o) : 0;
+}
+
+// Runs a setter's change on the object, or on every member of a group (from the front-most to the
+// back-most, the group itself unchanged); the first error stops.
+template <class Fn> int set_on(VectorObject *object, Fn change) {
+    if (int rc = check(object))
+        return rc;
+    if (!is_group_kind(object->type))
+        return change(object);
+    for (VectorObject *m = object->group.last; m; m = m->prev)
+        if (int rc = set_on(m, change))
+            return rc;
+    return 0;
 }
 
 bool curve_kind(const VectorObject *o) {
@@ -491,125 +513,90 @@ int v_group_split(VectorObject **after, VectorObject **before, VectorObject **gr
 }
 
 int v_set_clr(VectorObject *object, int red, int green, int blue) {
-    if (int rc = check(object))
-        return rc;
-    if (is_group_kind(object->type))
-        return on_members(object, [&](VectorObject *m) { return v_set_clr(m, red, green, blue); });
-    int16_t *clr = colour_of(object);
-    if (!clr)
-        return 0;
     auto ok = [](int v) { return v >= -1 && v <= 255; };
     if (!ok(red) || !ok(green) || !ok(blue))
         red = green = blue = -1;
-    clr[0] = static_cast<int16_t>(red);
-    clr[1] = static_cast<int16_t>(green);
-    clr[2] = static_cast<int16_t>(blue);
-    return 0;
+    return set_on(object, [&](VectorObject *o) {
+        if (int16_t *clr = colour_of(o)) {
+            clr[0] = static_cast<int16_t>(red);
+            clr[1] = static_cast<int16_t>(green);
+            clr[2] = static_cast<int16_t>(blue);
+        }
+        return 0;
+    });
 }
 
 int v_set_width(VectorObject *object, float width) {
-    if (int rc = check(object))
-        return rc;
-    if (is_group_kind(object->type))
-        return on_members(object, [&](VectorObject *m) { return v_set_width(m, width); });
-    if (width < 0)
-        width = 1;
-    if (object->type == VOBJ_OVAL)
-        object->oval.width = width;
-    else if (is_poly_kind(object->type))
-        object->poly.width = width;
-    return 0;
+    return set_on(object, [&](VectorObject *o) {
+        if (float *w = width_of(o))
+            *w = width < 0 ? 1 : width;
+        return 0;
+    });
 }
 
 int v_set_pen(VectorObject *object, int pen) {
-    if (int rc = check(object))
-        return rc;
-    if (is_group_kind(object->type))
-        return on_members(object, [&](VectorObject *m) { return v_set_pen(m, pen); });
-    if (int32_t *p = pen_of(object))
-        *p = pen < 0 ? 0 : pen;
-    return 0;
+    return set_on(object, [&](VectorObject *o) {
+        if (int32_t *p = pen_of(o))
+            *p = pen < 0 ? 0 : pen;
+        return 0;
+    });
 }
 
 int v_set_fill(VectorObject *object, int fill) {
-    if (int rc = check(object))
-        return rc;
-    if (is_group_kind(object->type))
-        return on_members(object, [&](VectorObject *m) { return v_set_fill(m, fill); });
-    if (fill < 0)
-        fill = 0;
-    if (object->type == VOBJ_OVAL)
-        object->oval.fill = fill;
-    else if (is_poly_kind(object->type))
-        object->poly.fill = fill;
-    return 0;
+    return set_on(object, [&](VectorObject *o) {
+        if (int32_t *f = fill_of(o))
+            *f = fill < 0 ? 0 : fill;
+        return 0;
+    });
 }
 
 int v_set_curved(VectorObject *object, int coordtype, int curved) {
-    if (int rc = check(object))
-        return rc;
-    if (is_group_kind(object->type))
-        return on_members(object,
-                          [&](VectorObject *m) { return v_set_curved(m, coordtype, curved); });
-    if (!curve_kind(object))
-        return 0;
-    object->poly.curved = curved;
-    return v_set_spline(object, coordtype, curved);
+    return set_on(object, [&](VectorObject *o) {
+        if (!curve_kind(o))
+            return 0;
+        o->poly.curved = curved;
+        return v_set_spline(o, coordtype, curved);
+    });
 }
 
 int v_set_font(VectorObject *object, int coordtype, const char *font, int style) {
-    if (int rc = check(object))
-        return rc;
-    if (is_group_kind(object->type))
-        return on_members(object,
-                          [&](VectorObject *m) { return v_set_font(m, coordtype, font, style); });
-    if (!is_text_kind(object->type))
-        return 0;
-    safe_free(object->text.font);
-    object->text.font = strsave(font ? font : KSVEC_get_vector_default_font_name());
-    object->text.font_style = style > 3 ? 0 : style;
-    return v_set_bounds(object, coordtype);
+    return set_on(object, [&](VectorObject *o) {
+        if (!is_text_kind(o->type))
+            return 0;
+        safe_free(o->text.font);
+        o->text.font = strsave(font ? font : KSVEC_get_vector_default_font_name());
+        o->text.font_style = style > 3 ? 0 : style;
+        return v_set_bounds(o, coordtype);
+    });
 }
 
 int v_set_rotation(VectorObject *object, int coordtype, float degrees) {
-    if (int rc = check(object))
-        return rc;
-    if (is_group_kind(object->type))
-        return on_members(object,
-                          [&](VectorObject *m) { return v_set_rotation(m, coordtype, degrees); });
-    if (!is_text_kind(object->type))
-        return 0;
-    object->text.rotation = degrees;
-    return v_set_bounds(object, coordtype);
+    return set_on(object, [&](VectorObject *o) {
+        if (!is_text_kind(o->type))
+            return 0;
+        o->text.rotation = degrees;
+        return v_set_bounds(o, coordtype);
+    });
 }
 
 int v_set_text_size(VectorObject *object, int coordtype, float size) {
     if (size < 0)
         return kss_error::invalid_vector_object();
-    if (int rc = check(object))
-        return rc;
-    if (is_group_kind(object->type))
-        return on_members(object,
-                          [&](VectorObject *m) { return v_set_text_size(m, coordtype, size); });
-    if (object->type == VOBJ_TEXT) {
-        object->text.size = size;
-        return v_set_bounds(object, coordtype);
-    }
-    if (object->type == VOBJ_VTEXT) {
-        object->text.size = size;
-        return v_calc_vtext_bounds(object, coordtype);
-    }
-    return 0;
+    return set_on(object, [&](VectorObject *o) {
+        if (!is_text_kind(o->type))
+            return 0;
+        o->text.size = size;
+        return o->type == VOBJ_TEXT ? v_set_bounds(o, coordtype)
+                                    : v_calc_vtext_bounds(o, coordtype);
+    });
 }
 
 int v_set_just(VectorObject *object, int just) {
-    if (int rc = check(object))
-        return rc;
-    if (is_group_kind(object->type))
-        return on_members(object, [&](VectorObject *m) { return v_set_just(m, just); });
-    if (is_text_kind(object->type))
-        object->text.just = just < 0 || just > 2 ? 0 : just;
-    return 0;
+    return set_on(object, [&](VectorObject *o) {
+        if (is_text_kind(o->type))
+            o->text.just = just < 0 || just > 2 ? 0 : just;
+        return 0;
+    });
 }
 
 int v_set_attrib(VectorObject *object, const char *text, int append) {

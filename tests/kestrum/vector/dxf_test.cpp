@@ -234,6 +234,24 @@ TEST(Dxf, FlipTurnsYDownFromTheTop) {
     dxf_reset();
 }
 
+TEST(Dxf, SequencesEndAtTheNextEntity) {
+    // A polyline cut short of its SEQEND ends where the next entity begins.
+    TempDir dir;
+    std::string dxf = group(0, "SECTION") + group(2, "ENTITIES") + group(0, "POLYLINE") +
+                      group(8, "0") + group(70, "0") + group(0, "VERTEX") + group(10, "1") +
+                      group(20, "2") + group(0, "VERTEX") + group(10, "3") + group(20, "4") +
+                      group(0, "LINE") + group(8, "0") + group(10, "5") + group(20, "6") +
+                      group(11, "7") + group(21, "8") + group(0, "ENDSEC") + group(0, "EOF");
+    write_file(dir.file("cut.dxf"), dxf);
+    Received got;
+    ASSERT_EQ(read_drawing(dir.file("cut.dxf"), got), 0);
+    ASSERT_EQ(got.objects.size(), 2u);
+    EXPECT_EQ(got.objects[0]->poly.npts, 2);
+    EXPECT_EQ(got.objects[1]->poly.pts[1].y, 8);
+    release(got);
+    dxf_reset();
+}
+
 char *answer_of(const char *) {
     return strsave(getenv("KSM_TEST_DXF_ANSWER"));
 }
