@@ -35,7 +35,7 @@ struct Record {
     }
 };
 
-enum class Layout { standard, fixed, line_ends };
+enum class Layout { standard, fixed, line_ends, crlf_ends };
 
 // A DLG file of the layout: records of 144 or 80 characters, or lines.
 struct DlgFile {
@@ -43,10 +43,10 @@ struct DlgFile {
     std::string text;
     void add(const Record &r) {
         std::string s = r.s;
-        if (layout == Layout::line_ends) {
+        if (layout == Layout::line_ends || layout == Layout::crlf_ends) {
             while (!s.empty() && s.back() == ' ')
                 s.pop_back();
-            text += s + "\n";
+            text += s + (layout == Layout::crlf_ends ? "\r\n" : "\n");
         } else {
             s.resize(layout == Layout::standard ? 144 : 80, ' ');
             text += s;
@@ -230,7 +230,8 @@ TEST(Dlg, ThreeLayoutsReadNodesAsPointsAndLinesAsPolys) {
         double ax, bx, by; // ground x = ax * x + bx, ground y = ax * y + by
     } cases[] = {{Layout::standard, 1, 2, 0, 10},
                  {Layout::fixed, 0, 1, 1000, 2000},
-                 {Layout::line_ends, 2, 1, 1000, 2000}};
+                 {Layout::line_ends, 2, 1, 1000, 2000},
+                 {Layout::crlf_ends, 2, 1, 1000, 2000}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.have_std);
         DlgFile f{c.layout, {}};

@@ -194,6 +194,55 @@ TEST(Dxf, DrawingMatchesOgr) {
     dxf_reset();
 }
 
+std::string group(int code, const std::string &value) {
+    return std::to_string(code) + "\n" + value + "\n";
+}
+
+TEST(Dxf, WindowsLineEndsReadTheSame) {
+    TempDir dir;
+    std::string text = kestrum_test::read_file(data_path("vector/drawing.dxf")), crlf;
+    for (char c : text) {
+        if (c == '\n')
+            crlf += '\r';
+        crlf += c;
+    }
+    write_file(dir.file("crlf.dxf"), crlf);
+    Received a, b;
+    ASSERT_EQ(read_drawing(data_path("vector/drawing.dxf"), a), 0);
+    ASSERT_EQ(read_drawing(dir.file("crlf.dxf"), b), 0);
+    ASSERT_EQ(a.objects.size(), b.objects.size());
+    for (size_t i = 0; i < a.objects.size(); ++i) {
+        EXPECT_EQ(a.objects[i]->x, b.objects[i]->x) << i;
+        EXPECT_EQ(a.objects[i]->y2, b.objects[i]->y2) << i;
+        EXPECT_STREQ(a.objects[i]->attrib, b.objects[i]->attrib) << i;
+    }
+    EXPECT_STREQ(b.objects[4]->text.first_line->text, "Main St 12.5");
+    release(a);
+    release(b);
+    dxf_reset();
+}
+
+TEST(Dxf, AtMost1024LayersAreChosen) {
+    TempDir dir;
+    std::string dxf = group(0, "SECTION") + group(2, "TABLES") + group(0, "TABLE") +
+                      group(2, "LAYER") + group(70, "1025");
+    for (int i = 1; i <= 1025; ++i)
+        dxf += group(0, "LAYER") + group(2, "L" + std::to_string(i)) + group(70, "0");
+    dxf += group(0, "ENDTAB") + group(0, "ENDSEC") + group(0, "SECTION") + group(2, "ENTITIES") +
+           group(0, "POINT") + group(8, "L1024") + group(10, "1") + group(20, "1") +
+           group(0, "POINT") + group(8, "L1025") + group(10, "2") + group(20, "2") +
+           group(0, "ENDSEC") + group(0, "EOF");
+    write_file(dir.file("many.dxf"), dxf);
+    Received got;
+    std::string err = kestrum_test::capture_library_errors(
+        [&] { EXPECT_EQ(read_drawing(dir.file("many.dxf"), got), 0); });
+    ASSERT_EQ(got.objects.size(), 1u);
+    EXPECT_STREQ(got.objects[0]->attrib, "L1024");
+    EXPECT_NE(err.find("layer L1025 is left out"), std::string::npos) << err;
+    release(got);
+    dxf_reset();
+}
+
 TEST(Dxf, Colours) {
     struct Case {
         int aci, r, g, b;
@@ -208,10 +257,6 @@ TEST(Dxf, Colours) {
         EXPECT_EQ(g, c.g) << c.aci;
         EXPECT_EQ(b, c.b) << c.aci;
     }
-}
-
-std::string group(int code, const std::string &value) {
-    return std::to_string(code) + "\n" + value + "\n";
 }
 
 TEST(Dxf, FlipTurnsYDownFromTheTop) {

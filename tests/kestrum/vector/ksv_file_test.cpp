@@ -227,6 +227,18 @@ TEST(KsvFile, RecordProblemsAreDescribed) {
     ef_dshdr(h);
 }
 
+TEST(KsvFile, LongFontFieldsAreCut) {
+    TempDir dir;
+    write_file(dir.file("t.ksv"), read_file(data_path("vector/corpus.ksv")));
+    std::string font(200, 'F');
+    write_file(dir.file("t"), "text(,1,2," + font + ",0,10,1,0,0,0,-1,-1,-1,0,[\n\t\"x\"]).\n");
+    ReadDataset in(dir.file("t.ksv"));
+    ASSERT_EQ(in.rc, 0);
+    ASSERT_NE(in.first, nullptr);
+    EXPECT_EQ(std::string(in.first->text.font), font.substr(0, 127));
+    EXPECT_STREQ(in.first->text.first_line->text, "x");
+}
+
 TEST(KsvFile, OldLayoutPolygonsLoseTheirRepeatedPoint) {
     TempDir dir;
     std::string header = read_file(data_path("vector/corpus.ksv"));
