@@ -4,10 +4,13 @@
 #include "ksmguig/dialog_utils.h"
 
 #include "glue_internal.h"
+#include "kestrum/engine/samples_and_bands.h"
 #include "kestrum/platform/memory.h"
+#include "kestrum/records/dshdr.h"
 #include "ksmguig/mtclient.h"
 #include "ksmguig/resources.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -147,6 +150,30 @@ int g_unit_menu_get_value(const char *text) {
         if (KSS_strcasecmp(kLinearUnits[k], text) == 0)
             return k;
     return 0;
+}
+
+void band_string(char *buffer, const DatasetHeader *header, int band) {
+    const BandId *entry = nullptr;
+    if (header && band >= 1 && band <= header->rasterinfo.NrOfBands && header->rasterinfo.bandids)
+        entry = &header->rasterinfo.bandids[band - 1];
+    char label[G_BAND_STRING_SIZE];
+    pr_band_info(label, sizeof label, entry);
+    std::snprintf(buffer, G_BAND_STRING_SIZE, "B%d:%s", band, label);
+}
+
+vmenu *g_band_menu(const DatasetHeader *header) {
+    vmenu *m = vmenuCreate();
+    if (header && header->DataType == DataType_Raster) {
+        char title[G_BAND_STRING_SIZE];
+        for (int band = 1; band <= header->rasterinfo.NrOfBands; ++band) {
+            band_string(title, header, band);
+            vmenuAppendItem(m, vmenuItemCreate(_vcharScribeASCIIToWindows(title).c_str()));
+        }
+    } else {
+        vmenuSetTitle(m, "Empty");
+        vmenuAppendItem(m, vmenuItemCreate("No Bands"));
+    }
+    return m;
 }
 
 int g_exclusive_get_value(vdialog *dialog, const char *name) {

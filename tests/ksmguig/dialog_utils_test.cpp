@@ -1,6 +1,8 @@
 // Dialog and item helpers.
 #include "glue_fixture.h"
 
+#include "kestrum/records/dshdr.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -93,6 +95,37 @@ TEST(DialogUtils, UnitMenuAndMenuItems) {
     EXPECT_EQ(g_unit_menu_get_value("furlongs"), 0);
     EXPECT_EQ(g_unit_menu_get_value(nullptr), 0);
     vobjectDestroy(o);
+}
+
+TEST(DialogUtils, BandMenuOfARasterHeader) {
+    glue_test::start();
+    DatasetHeader *h = nullptr;
+    df_raster_dshdr(&h, "/tmp/x", 10, 10, 4, 2);
+    h->rasterinfo.bandids[0].Value = strsave("red");
+    h->rasterinfo.bandids[0].Units = strsave("nm");
+    h->rasterinfo.bandids[1].Value = strsave("green");
+    h->rasterinfo.bandids[2].Units = strsave("dB");
+    vmenu *m = g_band_menu(h);
+    ASSERT_EQ(vmenuGetItemCount(m), 4);
+    const char *titles[] = {"B1:red_nm", "B2:green", "B3:dB", "B4:"};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(vmenuGetItemAt(m, k)->title, titles[k]);
+    char buf[G_BAND_STRING_SIZE];
+    band_string(buf, h, 9); // no such band
+    EXPECT_STREQ(buf, "B9:");
+    vmenuDestroy(m);
+    ef_dshdr(h);
+    // A vector header, and none.
+    df_vector_dshdr(&h, "/tmp/v");
+    for (const DatasetHeader *header :
+         {static_cast<const DatasetHeader *>(h), static_cast<const DatasetHeader *>(nullptr)}) {
+        m = g_band_menu(header);
+        EXPECT_EQ(m->title, "Empty");
+        ASSERT_EQ(vmenuGetItemCount(m), 1);
+        EXPECT_EQ(vmenuGetItemAt(m, 0)->title, "No Bands");
+        vmenuDestroy(m);
+    }
+    ef_dshdr(h);
 }
 
 TEST(DialogUtils, ExclusiveGroups) {

@@ -22,6 +22,13 @@ vmenu *g_unit_menu_create();
 char *g_unit_menu_get_string(voptionmenu *menu); // a copy of the chosen unit's name
 int g_unit_menu_get_value(const char *text);     // table index; 0 (Meters) when none matches
 
+// Bands of a dataset header: a new menu with one item "B<n>:<label>" per band of a raster
+// header, else a menu "Empty" with the item "No Bands" (the caller owns it). band_string writes
+// the label of band `band` (from 1) into a buffer of at least G_BAND_STRING_SIZE bytes.
+inline constexpr int G_BAND_STRING_SIZE = 200;
+vmenu *g_band_menu(const DatasetHeader *header);
+void band_string(char *buffer, const DatasetHeader *header, int band);
+
 // The index of the chosen member of the exclusive group named `name`, or -1 when none is on.
 int g_exclusive_get_value(vdialog *dialog, const char *name);
 // Chooses a member (a negative index the first, one past the end the last).
