@@ -3,6 +3,7 @@
 
 #include "init_alg.h"
 
+#include "dsinput.h"
 #include "later_nodes.h"
 #include "layers.h"
 #include "pe_state.h"
@@ -199,6 +200,8 @@ int init_alg(pe_context *context, Algorithm *algorithm) {
 void close_engine_context(pe_context *context) {
     ef_dshdr(context->out_header);
     context->out_header = nullptr;
+    close_dsinputs(context->dsinputs);
+    context->dsinputs = nullptr;
 }
 
 VDataset *open_virtual(DatasetHeader *header, int32_t, int32_t, int32_t, int32_t, const int32_t *,

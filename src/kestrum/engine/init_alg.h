@@ -7,6 +7,7 @@
 struct Algorithm;
 struct DatasetHeader;
 struct Stream;
+struct streaminfo;
 
 // 0 when the trees are built, 1 on an algorithm error (messages in the context).
 int init_alg(pe_context *context, Algorithm *algorithm);
@@ -33,6 +34,11 @@ void alg_internal_error(pe_context *context, const char *unit, int line, const c
 char *usercode_error_fatal(char **text, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
 void init_usercode_error_handling(void);
+// The node that ends every layer chain: places the layer's lines of `cells` cells (its output
+// lines from `first_line`, `lines` of them) at `first_cell` of the output line, and fills the rest
+// of the output line with the null value.
+void setup_ssync_node(funcnode **slot, pe_context *context, streaminfo *layer, int32_t cells,
+                      int32_t first_line, int32_t lines, int32_t first_cell, double null_value);
 int count_streaminputs(const Stream *layer);
 
 } // extern "C"

@@ -1,0 +1,90 @@
+#pragma once
+// Dataset inputs: one record per dataset file (and per combination of two flags) that every layer
+// reading that file shares, with the window read, its steps, bands and margins, the header as
+// registered, the line reader and the small read tree that the input nodes pull lines from.
+// Pool memory of the context, except the header and the reader, which close_dsinput releases.
+
+#include "pe_context.h"
+
+#include "kestrum/records/coordspace.h"
+
+#include <cstdint>
+
+struct DatasetHeader;
+struct MmVDataset;
+struct streaminfo;
+
+// A band asked for by an input node.
+struct dsiclient {
+    dsiclient *next;
+    char *band;    // "3", or bands joined by ":"
+    int32_t index; // position of its band in `bands`
+    int32_t counter;
+};
+
+struct dsinput {
+    dsinput *next;
+    uint8_t carries_algorithm;
+    uint8_t no_input;        // part of the sharing key
+    uint8_t full_resolution; // part of the sharing key
+    char *name;              // the layers' Dataset
+    DatasetHeader *header;   // owned: the header as registered
+    Dscoord top_left, bottom_right;
+    int32_t cell_type, cell_size;
+    int32_t has_null;
+    double null_value;
+    uint8_t registered;
+    int32_t out_first_cell, out_first_line, out_cells, out_lines;
+    int32_t in_cells, in_lines;
+    double cell_scale, line_scale;
+    double cell_span, cell_span_out, line_span, line_span_out;
+    double cell_offset, line_offset;
+    int32_t delivered_cells, delivered_lines;
+    int32_t first_line, lines, first_cell, cells;
+    int32_t margin_top, margin_bottom, margin_left, margin_right;
+    double cell_ratio, line_ratio;
+    dsiclient *clients;
+    uint8_t want_segments;
+    funcnode *tree;
+    int32_t band_count;
+    int32_t *bands;
+    int32_t cache_rows;
+    LineRec **ring; // per band, cache_rows line records
+    int32_t cache_line_bytes;
+    int32_t ring_index;
+    int32_t lines_read;
+    MmVDataset *reader;
+};
+
+extern "C" {
+
+dsinput *find_dsinput(pe_context *context, streaminfo *layer);
+void add_client_to_dsi(pe_context *context, dsinput *input, const char *band,
+                       int32_t want_segments);
+void raster_registration_calculations(pe_context *context, dsinput *input);
+void setup_dsi_subsample_arrays(pe_context *context, dsinput *input);
+void finish_setting_up_dsinputs(pe_context *context);
+void pe_open_raster(pe_context *context, dsinput *input);
+void pe_close_raster(dsinput *input);
+void close_dsinput(dsinput *input);
+void close_dsinputs(dsinput *list);
+
+void setup_readnode(funcnode **slot, pe_context *context, dsinput *input);
+void setup_ginode(funcnode **slot, pe_context *context, dsinput *input);
+void setup_syncnode(funcnode **slot, pe_context *context, int32_t cells, int32_t skip);
+void setup_tconvnode(funcnode **slot, pe_context *context, int32_t cells, int32_t cell_type);
+
+// The coordinate conversions of the set-up: a failure is an algorithm error with the library's
+// error text.
+int PE_cvt_coord_to_cell(pe_context *context, const DatasetHeader *header, const Dscoord *coord,
+                         double *x, double *y);
+int PE_cvt_cell_to_coord(pe_context *context, const DatasetHeader *header, double x, double y,
+                         Dscoord *coord);
+int PE_cvt_cell_to_nonLL_coord(pe_context *context, const DatasetHeader *header, double x, double y,
+                               Dscoord *coord);
+int PE_cvt_any_coord_to_cell(pe_context *context, const CoordSpace *space, const Dscoord *coord,
+                             const DatasetHeader *header, double *x, double *y);
+int PE_cvt_coord_to_coord(pe_context *context, const CoordSpace *source, const Dscoord *coord,
+                          const CoordSpace *target, Dscoord *out);
+
+} // extern "C"

@@ -1,0 +1,95 @@
+// FN_SSYNC: the top of every layer chain. It places the layer's lines in the output's lines and
+// cells, fills the rest with the null value, and gives the chain below its buffers only while the
+// layer has lines to deliver.
+
+#include "init_alg.h"
+
+#include "layers.h"
+#include "node_support.h"
+
+#include "kestrum/records/rasterinfo.h"
+#include "kestrum/util/convtype.h"
+
+#include <algorithm>
+
+using namespace kestrum::engine;
+
+namespace {
+
+constexpr int32_t kNullBlock = 512;
+
+struct StreamSync {
+    funcnode *node;
+    pe_context *context;
+    int32_t first, last, first_cell;
+    double null_value;
+    void *null_line;
+    int32_t null_cells;
+    int32_t counter;
+    dsinput *input;
+};
+
+bool merged(const funcnode *n) {
+    return n->parent != nullptr && n->parent->kind == FN_MERGESTREAMS;
+}
+
+int init(funcnode *n) {
+    auto *d = data_of<StreamSync>(n);
+    output_type_of_input(n);
+    if (!merged(n)) {
+        unsigned char cell[8];
+        convtype1(&d->null_value, CellType_IEEE8ByteReal, cell, n->output->cell_type);
+        d->null_cells = std::min(n->output->cells, kNullBlock);
+        d->null_line = pe_malloc(d->context, static_cast<size_t>(d->null_cells) *
+                                                 static_cast<size_t>(n->output->cell_size));
+        fill_cells(d->null_line, n->output->cell_size, 0, d->null_cells, cell);
+    }
+    return 0;
+}
+
+int line(funcnode *n, void *, void *, void *) {
+    auto *d = data_of<StreamSync>(n);
+    LineRec *out = out_line(n);
+    const auto size = static_cast<size_t>(n->output->cell_size);
+    if (!merged(n)) {
+        auto *p = static_cast<unsigned char *>(out->data);
+        for (int32_t done = 0; done < n->output->cells; done += d->null_cells)
+            std::memcpy(p + static_cast<size_t>(done) * size, d->null_line,
+                        static_cast<size_t>(std::min(d->null_cells, n->output->cells - done)) *
+                            size);
+    }
+    const int32_t k = d->counter++;
+    if (k < d->first || k > d->last) {
+        pe_free_rlsegs(d->context, &out->segs);
+        return 0;
+    }
+    if (k == d->first)
+        alloc_chain_buffers(d->context, n);
+    LineRec *in = in_buf(n)->lines[0];
+    in->data = static_cast<unsigned char *>(out->data) + static_cast<size_t>(d->first_cell) * size;
+    const int rc = run_input(n);
+    for (RasterLineSeg *s = in->segs; s != nullptr; s = s->next) {
+        s->start_cell += d->first_cell;
+        s->end_cell += d->first_cell;
+    }
+    give_segments(d->context, out, in->segs);
+    in->segs = nullptr;
+    if (k == d->last)
+        free_chain_buffers(d->context, n);
+    return rc;
+}
+
+} // namespace
+
+extern "C" void setup_ssync_node(funcnode **slot, pe_context *c, streaminfo *layer, int32_t cells,
+                                 int32_t first_line, int32_t lines, int32_t first_cell,
+                                 double null_value) {
+    auto *d = node_over<StreamSync>(slot, c, FN_SSYNC, 1, cells, BT_BUFFER_SETUP_BY_PARENT);
+    d->first = first_line;
+    d->last = first_line + lines - 1;
+    d->first_cell = first_cell;
+    d->null_value = null_value;
+    d->input = layer ? layer->ds_input : nullptr;
+    d->node->init_fn = init;
+    d->node->line_fn = line;
+}

@@ -1,0 +1,255 @@
+// Dataset inputs: sharing by name and flags, registration to the output grid, widening by
+// margins, band clients, the read tree, and the small nodes that keep inputs in step, convert
+// cell types and end layer chains.
+
+#include "engine/dsinput.h"
+#include "engine/init_alg.h"
+#include "engine/layers.h"
+#include "engine/pe_context.h"
+#include "kestrum/engine/funcnode.h"
+#include "kestrum/engine/null_nodes.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/records/algorithm.h"
+#include "kestrum/records/dshdr.h"
+#include "node_chain.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using kestrum_test::Chain;
+using kestrum_test::Segs;
+using kestrum_test::SourceLine;
+
+// A raw-space raster header of `cells` x `lines` cells of `size` map units, its top-left corner
+// at (x, y) (y grows down in a raw space).
+DatasetHeader *raw_header(int cells, int lines, double size, double x = 0, double y = 0) {
+    DatasetHeader *h = nullptr;
+    df_raster_dshdr(&h, "/nowhere/data", cells, lines, 1, CellType_Unsigned8BitInteger);
+    h->ByteOrder = ByteOrder_LSBFirst;
+    safe_free(h->coordspace.datum);
+    safe_free(h->coordspace.projection);
+    safe_free(h->coordspace.units);
+    h->coordspace.datum = strsave("RAW");
+    h->coordspace.projection = strsave("RAW");
+    h->coordspace.units = strsave("METERS");
+    h->coordspace.coordinate_type = CoordSys_RAW;
+    h->rasterinfo.cellinfo.Xdimension = size;
+    h->rasterinfo.cellinfo.Ydimension = size;
+    h->rasterinfo.RegistrationCoord = {x, y, 0};
+    return h;
+}
+
+// A context over an output grid of 100 x 50 cells of one unit from (0, 0).
+struct Fixture {
+    pe_context c{};
+    Algorithm a{};
+    std::vector<Stream *> layers;
+    std::vector<streaminfo *> infos;
+    Fixture() {
+        c.algorithm = &a;
+        c.out_cells = 100;
+        c.out_lines = 50;
+        c.out_header = raw_header(100, 50, 1.0);
+        c.guard = 1;
+    }
+    ~Fixture() {
+        close_dsinputs(c.dsinputs);
+        ef_dshdr(c.out_header);
+        for (Stream *l : layers) {
+            ef_dshdr(l->dshdr);
+            safe_free(l->Dataset);
+            safe_free(l);
+        }
+        kestrum::engine::release_segments(&c);
+        kestrum::engine::release_pool(&c);
+    }
+    // A layer reading `name`, whose header (owned by the layer) is `h`.
+    streaminfo *layer(const char *name, DatasetHeader *h, bool full = false) {
+        auto *l = static_cast<Stream *>(malloc_or_die(sizeof(Stream)));
+        l->Dataset = strsave(name);
+        l->dshdr = h;
+        layers.push_back(l);
+        auto *si = static_cast<streaminfo *>(pe_malloc(&c, sizeof(streaminfo)));
+        si->stream = l;
+        si->full_resolution = full;
+        return si;
+    }
+};
+
+TEST(DatasetInputs, SharedByExactNameAndFlags) {
+    Fixture s;
+    dsinput *a = find_dsinput(&s.c, s.layer("/d/x.kss", raw_header(10, 10, 10)));
+    EXPECT_EQ(find_dsinput(&s.c, s.layer("/d/x.kss", raw_header(10, 10, 10))), a);
+    dsinput *b = find_dsinput(&s.c, s.layer("/d/X.kss", raw_header(10, 10, 10)));
+    dsinput *full = find_dsinput(&s.c, s.layer("/d/x.kss", raw_header(10, 10, 10), true));
+    EXPECT_NE(b, a);
+    EXPECT_NE(full, a);
+    EXPECT_EQ(s.c.dsinputs, full);                   // newest first
+    EXPECT_NE(a->header->rasterinfo.dshdr, nullptr); // a real header describing the stored data
+    EXPECT_EQ(a->cell_type, CellType_Unsigned8BitInteger);
+}
+
+TEST(DatasetInputs, SetUpErrorsOfTheHeader) {
+    struct Case {
+        void (*change)(DatasetHeader *);
+        const char *want;
+    } cases[] = {
+        {[](DatasetHeader *h) { h->DataType = DataType_Vector; },
+         "/d/x.kss is not a raster dataset\n"},
+        {[](DatasetHeader *h) { h->rasterinfo.NrOfLines = 0; },
+         "The Dataset \"/d/x.kss\" has zero height.\n\n"},
+        {[](DatasetHeader *h) { h->rasterinfo.CellType = 12; },
+         "Unknown data type 12 in dataset /d/x.kss\n"},
+    };
+    for (const Case &c : cases) {
+        Fixture s;
+        DatasetHeader *h = raw_header(10, 10, 10);
+        c.change(h);
+        streaminfo *si = s.layer("/d/x.kss", h);
+        int result = 0;
+        EXPECT_EQ(kestrum::engine::guarded(
+                      &s.c, [&] { return find_dsinput(&s.c, si), 0; }, &result),
+                  1);
+        EXPECT_STREQ(s.c.messages, c.want);
+    }
+}
+
+TEST(DatasetInputs, RegistrationToTheOutputGrid) {
+    struct Case {
+        const char *what;
+        int cells, lines;
+        double size, x, y;
+        bool full;
+        bool registered;
+        int first_cell, window_cells, in_cells, out_first_cell, out_cells;
+    } cases[] = {
+        // Ten dataset cells to an output cell: the window runs over the output cells' centres.
+        {"larger", 1000, 500, 0.1, 0, 0, false, true, 5, 991, 100, 0, 100},
+        {"larger, full", 1000, 500, 0.1, 0, 0, true, true, 5, 991, 991, 0, 100},
+        {"same", 100, 50, 1, 0, 0, false, true, 0, 100, 100, 0, 100},
+        {"right half", 50, 50, 1, 50, 0, false, true, 0, 50, 50, 50, 50},
+        {"within half a cell", 10, 10, 1, 99.6, 0, false, false, 0, 0, 0, 100, 0},
+        {"beyond", 10, 10, 1, 300, 0, false, false, 0, 0, 0, 100, 0},
+    };
+    for (const Case &k : cases) {
+        Fixture s;
+        dsinput *d = find_dsinput(
+            &s.c, s.layer("/d/x.kss", raw_header(k.cells, k.lines, k.size, k.x, k.y), k.full));
+        raster_registration_calculations(&s.c, d);
+        EXPECT_EQ(d->registered, k.registered) << k.what;
+        if (!k.registered)
+            continue;
+        EXPECT_EQ(d->first_cell, k.first_cell) << k.what;
+        EXPECT_EQ(d->cells, k.window_cells) << k.what;
+        EXPECT_EQ(d->in_cells, k.in_cells) << k.what;
+        EXPECT_EQ(d->out_first_cell, k.out_first_cell) << k.what;
+        EXPECT_EQ(d->out_cells, k.out_cells) << k.what;
+        setup_dsi_subsample_arrays(&s.c, d);
+        EXPECT_DOUBLE_EQ(d->cell_ratio,
+                         d->delivered_cells < d->cells ? double(d->cells) / d->delivered_cells : 1);
+    }
+    // An input that reads no cells covers the whole output.
+    Fixture s;
+    streaminfo *si = s.layer("/d/none.kss", raw_header(5, 5, 1));
+    si->no_input = 1;
+    dsinput *d = find_dsinput(&s.c, si);
+    raster_registration_calculations(&s.c, d);
+    EXPECT_TRUE(d->registered);
+    EXPECT_EQ(d->in_cells, 100);
+    EXPECT_EQ(d->in_lines, 50);
+}
+
+TEST(DatasetInputs, BandClientsAndTheReadTree) {
+    Fixture s;
+    dsinput *d = find_dsinput(&s.c, s.layer("/d/x.kss", raw_header(100, 50, 1)));
+    raster_registration_calculations(&s.c, d);
+    setup_dsi_subsample_arrays(&s.c, d);
+    add_client_to_dsi(&s.c, d, "3", 0);
+    add_client_to_dsi(&s.c, d, "1", 1);
+    add_client_to_dsi(&s.c, d, "3", 0);
+    finish_setting_up_dsinputs(&s.c);
+    ASSERT_EQ(d->band_count, 2);
+    EXPECT_EQ(d->bands[0], 0);
+    EXPECT_EQ(d->bands[1], 2);
+    std::vector<int> indexes;
+    for (dsiclient *k = d->clients; k; k = k->next)
+        indexes.push_back(k->index);
+    EXPECT_EQ(indexes, (std::vector<int>{0, 1, 1})); // clients in band order: 1, 3, 3
+    EXPECT_TRUE(d->want_segments);
+    ASSERT_NE(d->tree, nullptr);
+    EXPECT_EQ(d->tree->kind, FN_GETINPUT);
+    EXPECT_EQ(d->tree->inputs[0].node->kind, FN_READ);
+    EXPECT_EQ(d->reader, nullptr); // opened only at the first line read
+    // Reading fails until the line reader exists, as a read error, not a crash.
+    d->tree->inputs[0].buf->lines[0] = &d->ring[0][0];
+    d->tree->inputs[0].buf->lines[1] = &d->ring[1][0];
+    VDataset vds{};
+    s.c.vds = &vds;
+    s.c.guard = 0;
+    int result = 0;
+    EXPECT_EQ(
+        kestrum::engine::guarded(
+            &s.c, [&] { return d->tree->line_fn(d->tree, nullptr, nullptr, nullptr); }, &result),
+        1);
+    EXPECT_STREQ(vds.error_text, "The virtual dataset line reader is not built yet");
+    safe_free(vds.error_text);
+}
+
+TEST(LayerNodes, TypeConversionAndItsRemoval) {
+    Chain same(CellType_Unsigned8BitInteger, {{{1, 2}, {{0, 1}}}});
+    setup_tconvnode(same.slot(), same.context(), 2, CellType_Unsigned8BitInteger);
+    same.finish(2);
+    EXPECT_EQ(same.sink()->inputs[0].node, same.source()); // gone from the tree
+    EXPECT_EQ(same.source()->parent, same.sink());
+    EXPECT_EQ(same.next().first, (std::vector<double>{1, 2}));
+
+    Chain wide(CellType_Signed16BitInteger, {{{-5, 300, 7, 9}, {{0, 2}}}});
+    setup_tconvnode(wide.slot(), wide.context(), 4, CellType_Unsigned8BitInteger);
+    wide.finish(4);
+    EXPECT_EQ(wide.sink_cell_type(), CellType_Unsigned8BitInteger);
+    auto [cells, segs] = wide.next();
+    EXPECT_EQ(std::vector<double>(cells.begin(), cells.begin() + 3),
+              (std::vector<double>{0, 255, 7})); // clamped; the cell outside stays unwritten
+    EXPECT_EQ(segs, (Segs{{0, 2}}));
+}
+
+TEST(LayerNodes, SyncSkipsLeadingLines) {
+    std::vector<SourceLine> lines;
+    for (int l = 0; l < 6; ++l)
+        lines.push_back({{double(l)}, {{0, 0}}});
+    Chain chain(CellType_Unsigned8BitInteger, lines);
+    setup_syncnode(chain.slot(), chain.context(), 1, 2);
+    chain.finish(1);
+    EXPECT_EQ(chain.next().first[0], 2);
+    EXPECT_EQ(chain.next().first[0], 3);
+}
+
+// A layer of 3 cells placed at cell 3 of an 8-cell output on its lines 1 and 2; its chain has
+// buffers only while it delivers.
+TEST(LayerNodes, StreamSyncPlacesTheLayerAndFillsNulls) {
+    std::vector<SourceLine> lines = {{{1, 2, 3}, {{0, 2}}}, {{4, 5, 6}, {{1, 1}}}};
+    Chain chain(CellType_Unsigned8BitInteger, lines);
+    setup_clipnode(chain.slot(), chain.context(), 3, 0, 0); // a chain with buffers of its own
+    setup_ssync_node(chain.slot(), chain.context(), nullptr, 3, 1, 2, 3, 9);
+    chain.finish(8);
+    const int before = chain.blocks();
+    auto [l0, s0] = chain.next();
+    EXPECT_EQ(l0, std::vector<double>(8, 9));
+    EXPECT_TRUE(s0.empty());
+    auto [l1, s1] = chain.next();
+    EXPECT_EQ(l1, (std::vector<double>{9, 9, 9, 1, 2, 3, 9, 9}));
+    EXPECT_EQ(s1, (Segs{{3, 5}}));
+    EXPECT_GT(chain.blocks(), before); // the chain's buffers while it delivers
+    auto [l2, s2] = chain.next();
+    EXPECT_EQ(l2, (std::vector<double>{9, 9, 9, 4, 5, 6, 9, 9}));
+    EXPECT_EQ(s2, (Segs{{4, 4}}));
+    EXPECT_EQ(chain.blocks(), before); // released after its last line
+    auto [l3, s3] = chain.next();
+    EXPECT_TRUE(s3.empty());
+}
+
+} // namespace
