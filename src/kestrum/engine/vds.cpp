@@ -44,6 +44,7 @@ struct PlainDataset {
     RlsegLineFn segment_fn;
     unsigned char null_value[8];
     std::vector<RasterLineSeg *> segments; // the last line's, one list per band
+    pe_context recycled{};                 // where those segments come from and go back to
 };
 
 PlainDataset *plain_of(VDataset *vds) {
@@ -149,7 +150,7 @@ int read_plain(VDataset *vds, void **buffers, RasterLineSeg **segments) {
     if (p->next_line >= r.nr_lines)
         return -1;
     for (RasterLineSeg *&s : p->segments)
-        free_rlsegs(&s);
+        pe_free_rlsegs(&p->recycled, &s);
     int rc = r.read_lines(&r, buffers, r.first_line_nr + p->next_line, 1);
     if (rc != 0) {
         safe_free(vds->error_text);
@@ -160,8 +161,8 @@ int read_plain(VDataset *vds, void **buffers, RasterLineSeg **segments) {
     if (segments != nullptr)
         for (int32_t b = 0; b < p->bands; ++b) {
             if (p->segment_fn != nullptr)
-                p->segment_fn(nullptr, buffers[b], r.nr_cells, p->null_value, &p->segments[b],
-                              create_rlseg);
+                p->segment_fn(&p->recycled, buffers[b], r.nr_cells, p->null_value,
+                              &p->segments[b], pe_create_rlseg_fn);
             segments[b] = p->segments[b];
         }
     return 0;
@@ -170,8 +171,7 @@ int read_plain(VDataset *vds, void **buffers, RasterLineSeg **segments) {
 void close_plain(VDataset *vds) {
     PlainDataset *p = plain_of(vds);
     ec_raster(&p->raster);
-    for (RasterLineSeg *&s : p->segments)
-        free_rlsegs(&s);
+    release_segments(&p->recycled);
     delete p;
     vds->raster = nullptr;
     vds->plain = nullptr;

@@ -342,3 +342,34 @@ TEST_F(RasterAccess, FailedWriteIsError5WithDetails) {
 }
 
 } // namespace
+
+namespace {
+
+// A plain dataset read with segment lists: its null cells are not valid.
+TEST_F(RasterAccess, PlainReadsGiveTheValidCells) {
+    DatasetHeader *h = header("ks_s16_lsb");
+    h->rasterinfo.null_value_set = 1;
+    h->rasterinfo.NullCellValue = kestrum_test::twin_value("s16", 0, 0, 3);
+    char one[] = "1";
+    char *bands[] = {one};
+    char *error = nullptr;
+    VDataset *vds = vds_open(h, 0, 2, 0, kestrum_test::kTwinCells, bands, 1, &error);
+    ASSERT_NE(vds, nullptr);
+    std::vector<int16_t> line(kestrum_test::kTwinCells);
+    void *buffers[] = {line.data()};
+    RasterLineSeg *segments[1] = {};
+    for (int l = 0; l < 2; ++l) {
+        ASSERT_EQ(vds_read(vds, buffers, segments, 0), 0);
+        std::vector<std::pair<int, int>> got;
+        for (RasterLineSeg *s = segments[0]; s != nullptr; s = s->next)
+            got.emplace_back(s->start_cell, s->end_cell);
+        if (l == 0)
+            EXPECT_EQ(got, (std::vector<std::pair<int, int>>{{0, 2}, {4, 36}}));
+        else
+            EXPECT_EQ(got, (std::vector<std::pair<int, int>>{{0, 36}}));
+    }
+    vds_close(&vds);
+    ef_dshdr(h);
+}
+
+} // namespace
