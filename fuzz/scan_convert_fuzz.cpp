@@ -41,20 +41,6 @@ void check(const RasterLineSeg *list, int cells, bool disjoint) {
     }
 }
 
-void free_region(RegionInfo *r) {
-    for (SubRegion *s = r->subregions; s != nullptr;) {
-        for (RegionPoint *q = s->points; q != nullptr;) {
-            RegionPoint *n = q->next;
-            safe_free(q);
-            q = n;
-        }
-        SubRegion *n = s->next;
-        safe_free(s);
-        s = n;
-    }
-    safe_free(r);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -105,6 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         __builtin_trap();
     }
     free_lineseg_info(&info);
-    free_region(region);
+    ef_regioninfo(region);
     return 0;
 }

@@ -2,6 +2,10 @@
 
 #include "test_support.h"
 
+#include "kestrum/engine/vds.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/records/dshdr.h"
+
 #include <cstdint>
 #include <cstdlib>
 
@@ -45,6 +49,40 @@ std::string gdal_bil_window(const std::string &raster, int first_cell, int first
     int status = 0;
     command_output(command, status);
     return status == 0 ? read_file(out) : std::string();
+}
+
+std::string vds_window(DatasetHeader *header, int first_cell, int first_line, int cells, int lines,
+                       const std::vector<int> &bands, int *lines_read) {
+    std::vector<std::string> names;
+    for (int b : bands)
+        names.push_back(std::to_string(b));
+    std::vector<char *> texts;
+    for (std::string &n : names)
+        texts.push_back(n.data());
+    char *error = nullptr;
+    VDataset *vds = vds_open(header, first_line, lines, first_cell, cells, texts.data(),
+                             static_cast<int32_t>(texts.size()), &error);
+    safe_free(error);
+    if (lines_read != nullptr)
+        *lines_read = 0;
+    if (vds == nullptr)
+        return "";
+    const size_t bytes = static_cast<size_t>(cells) * celltypesize(header->rasterinfo.CellType);
+    std::vector<std::string> band_lines(bands.size(), std::string(bytes, '\0'));
+    std::vector<void *> buffers;
+    for (std::string &s : band_lines)
+        buffers.push_back(s.data());
+    std::string out;
+    while (vds_read(vds, buffers.data(), nullptr, 0) == 0) {
+        for (const std::string &s : band_lines)
+            out += s;
+        if (lines_read != nullptr)
+            ++*lines_read;
+    }
+    // A read after the last line gives -1 again.
+    const bool ended = vds_read(vds, buffers.data(), nullptr, 0) == -1;
+    vds_close(&vds);
+    return ended ? out : std::string();
 }
 
 } // namespace kestrum_test

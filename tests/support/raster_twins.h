@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+struct DatasetHeader;
+
 namespace kestrum_test {
 
 // The script's geometry and cell values.
@@ -20,5 +22,11 @@ bool make_test_rasters(const std::string &directory);
 // file interleaved by line, whose bytes are returned (empty on failure).
 std::string gdal_bil_window(const std::string &raster, int first_cell, int first_line, int cells,
                             int lines, const std::vector<int> &bands, const std::string &work);
+
+// Every line of a window (1-based band numbers) through vds_open and vds_read, band lines one
+// after another; `lines_read` gets the number of lines delivered. Empty when the open fails or a
+// read after the last line does not give -1 again.
+std::string vds_window(DatasetHeader *header, int first_cell, int first_line, int cells, int lines,
+                       const std::vector<int> &bands, int *lines_read = nullptr);
 
 } // namespace kestrum_test

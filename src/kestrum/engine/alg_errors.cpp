@@ -20,6 +20,16 @@ void append_message(pe_context *c, const char *text) {
     std::strncat(c->messages, "\n", sizeof c->messages - 1 - std::strlen(c->messages));
 }
 
+// Formats the message (at most 1024 bytes, with the system's error text when asked) and ends the
+// set-up with it.
+void algorithm_error(pe_context *context, bool system, const char *format, va_list args) {
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format, args);
+    if (system)
+        append_system_error(text, sizeof text);
+    alg_error_fatal(context, text);
+}
+
 } // namespace
 
 extern "C" {
@@ -34,22 +44,17 @@ void alg_error_fatal(pe_context *context, const char *text) {
 }
 
 void alg_error_vprintf(pe_context *context, const char *format, ...) {
-    char text[1024];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    algorithm_error(context, false, format, args);
     va_end(args);
-    alg_error_fatal(context, text);
 }
 
 void alg_system_error(pe_context *context, const char *format, ...) {
-    char text[1024];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    algorithm_error(context, true, format, args);
     va_end(args);
-    append_system_error(text, sizeof text);
-    alg_error_fatal(context, text);
 }
 
 void alg_internal_error(pe_context *context, const char *unit, int line, const char *text) {

@@ -9,6 +9,7 @@
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/error_codes.h"
+#include "kestrum/platform/fd_io.h"
 #include "kestrum/platform/file_io.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/util/convtype.h"
@@ -134,19 +135,8 @@ int open_translated(RasterHandle *h, DatasetHeader *header) {
     return t->OpenDatasetRead(h, header);
 }
 
-// Writes exactly `size` bytes at `offset`.
 bool write_at(int fd, const void *buffer, size_t size, int64_t offset) {
-    const auto *p = static_cast<const unsigned char *>(buffer);
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = pwrite(fd, p + done, size - done, static_cast<off_t>(offset + int64_t(done)));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return offset >= 0 && kestrum::fdio::pwrite_full(fd, buffer, size, uint64_t(offset));
 }
 
 // A failed write: the details on the library's error stream, then error 5.

@@ -6,6 +6,7 @@
 #include "raster_internal.h"
 
 #include "kestrum/platform/error_codes.h"
+#include "kestrum/platform/fd_io.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -33,16 +34,8 @@ template <class T> void bswap_all(unsigned char *p, size_t n) {
 int read_at(const RasterHandle *h, void *buffer, size_t size, int64_t offset) {
     if (offset < 0)
         return kss_error::cannot_seek_file(h->file_name ? h->file_name : "");
-    auto *p = static_cast<unsigned char *>(buffer);
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = pread(h->fd, p + done, size - done, static_cast<off_t>(offset + int64_t(done)));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return kss_error::cannot_read_file(h->file_name ? h->file_name : "");
-        done += static_cast<size_t>(n);
-    }
+    if (!kestrum::fdio::pread_full(h->fd, buffer, size, uint64_t(offset)))
+        return kss_error::cannot_read_file(h->file_name ? h->file_name : "");
     return 0;
 }
 

@@ -21,27 +21,34 @@ struct HeapStore {
     void drop(RasterLineSeg *s) { safe_free(s); }
 };
 
-// Integer cells: valid when they differ from the null value.
-template <class T>
-void int_segments(void *pool, const void *line, int32_t cells, const void *null_value,
-                  RasterLineSeg **out, RlsegCreateFn create) {
+// Appends to *out one segment per run of cells for which `valid` holds.
+template <class T, class Valid>
+void runs_of(void *pool, const void *line, int32_t cells, RasterLineSeg **out, RlsegCreateFn create,
+             Valid valid) {
     RasterLineSeg **tail = out;
     while (*tail != nullptr)
         tail = &(*tail)->next;
-    T null;
-    std::memcpy(&null, null_value, sizeof null);
     const auto *v = static_cast<const T *>(line);
     for (int32_t i = 0; i < cells;) {
-        while (i < cells && v[i] == null)
+        while (i < cells && !valid(v[i]))
             ++i;
         if (i == cells)
             break;
-        int32_t first = i;
-        while (i < cells && v[i] != null)
+        const int32_t first = i;
+        while (i < cells && valid(v[i]))
             ++i;
         *tail = create(pool, first, i - 1);
         tail = &(*tail)->next;
     }
+}
+
+// Integer cells: valid when they differ from the null value.
+template <class T>
+void int_segments(void *pool, const void *line, int32_t cells, const void *null_value,
+                  RasterLineSeg **out, RlsegCreateFn create) {
+    T null;
+    std::memcpy(&null, null_value, sizeof null);
+    runs_of<T>(pool, line, cells, out, create, [null](T x) { return x != null; });
 }
 
 // Integer cells without a null value: the whole line.
@@ -67,25 +74,11 @@ template <class T> bool usable(T v) {
 template <class T>
 void real_segments(void *pool, const void *line, int32_t cells, const void *null_value,
                    RasterLineSeg **out, RlsegCreateFn create) {
-    RasterLineSeg **tail = out;
-    while (*tail != nullptr)
-        tail = &(*tail)->next;
     T null;
     std::memcpy(&null, null_value, sizeof null);
     const bool null_counts = usable(null);
-    const auto *v = static_cast<const T *>(line);
-    auto valid = [&](T x) { return usable(x) && !(null_counts && x == null); };
-    for (int32_t i = 0; i < cells;) {
-        while (i < cells && !valid(v[i]))
-            ++i;
-        if (i == cells)
-            break;
-        int32_t first = i;
-        while (i < cells && valid(v[i]))
-            ++i;
-        *tail = create(pool, first, i - 1);
-        tail = &(*tail)->next;
-    }
+    runs_of<T>(pool, line, cells, out, create,
+               [&](T x) { return usable(x) && !(null_counts && x == null); });
 }
 
 } // namespace

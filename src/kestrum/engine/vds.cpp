@@ -161,8 +161,8 @@ int read_plain(VDataset *vds, void **buffers, RasterLineSeg **segments) {
     if (segments != nullptr)
         for (int32_t b = 0; b < p->bands; ++b) {
             if (p->segment_fn != nullptr)
-                p->segment_fn(&p->recycled, buffers[b], r.nr_cells, p->null_value,
-                              &p->segments[b], pe_create_rlseg_fn);
+                p->segment_fn(&p->recycled, buffers[b], r.nr_cells, p->null_value, &p->segments[b],
+                              pe_create_rlseg_fn);
             segments[b] = p->segments[b];
         }
     return 0;
@@ -182,12 +182,19 @@ void close_plain(VDataset *vds) {
     throw Abort{};
 }
 
-void store_read_error(pe_context *context, const char *text) {
-    VDataset *vds = context->vds;
+// The message (at most 2048 bytes, with the system's error text when asked) becomes the handle's
+// error text, and the read is abandoned.
+void processing_error(pe_context *context, bool system, const char *format, va_list args) {
+    char text[2048];
+    std::vsnprintf(text, sizeof text, format, args);
+    if (system)
+        append_system_error(text, sizeof text);
+    VDataset *vds = context ? context->vds : nullptr;
     if (vds != nullptr) {
         safe_free(vds->error_text);
         vds->error_text = strsave(text);
     }
+    vds_abort_read(context);
 }
 
 } // namespace
@@ -352,24 +359,17 @@ void vds_abort_read(pe_context *context) {
 }
 
 void vds_processing_error(pe_context *context, const char *format, ...) {
-    char text[2048];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    processing_error(context, false, format, args);
     va_end(args);
-    store_read_error(context, text);
-    vds_abort_read(context);
 }
 
 void vds_processing_system_error(pe_context *context, const char *format, ...) {
-    char text[2048];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    processing_error(context, true, format, args);
     va_end(args);
-    append_system_error(text, sizeof text);
-    store_read_error(context, text);
-    vds_abort_read(context);
 }
 
 Histogram *vds_get_histograms(VDataset *vds) {

@@ -40,40 +40,12 @@ class RasterAccess : public ::testing::Test {
         return h;
     }
 
-    // Every line of a window through vds_open and vds_read, band lines one after another.
+    // Every line of a window through vds_open and vds_read; past the last line reads stay -1.
     static std::string read_window(DatasetHeader *h, int x, int y, int w, int l,
                                    const std::vector<int> &bands) {
-        std::vector<std::string> names;
-        for (int b : bands)
-            names.push_back(std::to_string(b));
-        std::vector<char *> texts;
-        for (std::string &n : names)
-            texts.push_back(n.data());
-        char *error = nullptr;
-        VDataset *vds =
-            vds_open(h, y, l, x, w, texts.data(), static_cast<int32_t>(texts.size()), &error);
-        EXPECT_NE(vds, nullptr) << (error ? error : "");
-        safe_free(error);
-        if (vds == nullptr)
-            return "";
-        const size_t line_bytes = static_cast<size_t>(w) * celltypesize(h->rasterinfo.CellType);
-        std::vector<std::string> lines(bands.size(), std::string(line_bytes, '\0'));
-        std::vector<void *> buffers;
-        for (std::string &s : lines)
-            buffers.push_back(s.data());
-        std::string out;
-        int rc;
-        int count = 0;
-        while ((rc = vds_read(vds, buffers.data(), nullptr, 0)) == 0) {
-            for (const std::string &s : lines)
-                out += s;
-            ++count;
-        }
-        EXPECT_EQ(rc, -1);
-        EXPECT_EQ(vds_read(vds, buffers.data(), nullptr, 0), -1); // and again after the end
-        EXPECT_EQ(count, l);
-        vds_close(&vds);
-        EXPECT_EQ(vds, nullptr);
+        int lines = 0;
+        std::string out = kestrum_test::vds_window(h, x, y, w, l, bands, &lines);
+        EXPECT_EQ(lines, l);
         return out;
     }
 

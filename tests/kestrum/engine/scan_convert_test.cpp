@@ -20,7 +20,7 @@ namespace {
 
 using Ring = std::vector<std::pair<double, double>>;
 
-// A region of the given polygons (owned by the test; freed with free_region).
+// A region of the given polygons (owned by the test; freed with ef_regioninfo).
 RegionInfo *make_region(const std::vector<Ring> &rings, const char *name = "test") {
     auto *r = static_cast<RegionInfo *>(malloc_or_die(sizeof(RegionInfo)));
     r->RegionName = name ? strsave(name) : nullptr;
@@ -38,21 +38,6 @@ RegionInfo *make_region(const std::vector<Ring> &rings, const char *name = "test
         tail = &s->next;
     }
     return r;
-}
-
-void free_region(RegionInfo *r) {
-    for (SubRegion *s = r->subregions; s != nullptr;) {
-        for (RegionPoint *p = s->points; p != nullptr;) {
-            RegionPoint *n = p->next;
-            safe_free(p);
-            p = n;
-        }
-        SubRegion *n = s->next;
-        safe_free(s);
-        s = n;
-    }
-    safe_free(r->RegionName);
-    safe_free(r);
 }
 
 DatasetHeader grid(int cells, int lines) {
@@ -189,7 +174,7 @@ TEST(ScanConversion, CellsEqualGdalRasterizeOffTheEdges) {
             }
         EXPECT_GT(compared, cells * lines / 2);
         EXPECT_GT(burned, 0);
-        free_region(region);
+        ef_regioninfo(region);
     }
 }
 
@@ -224,7 +209,7 @@ TEST(ScanConversion, SegmentListCases) {
                 got.push_back({l->line, {s->start_cell, s->end_cell}});
         EXPECT_EQ(got, c.want) << c.what;
         free_lineseg_info(&info);
-        free_region(region);
+        ef_regioninfo(region);
     }
 }
 
@@ -255,7 +240,7 @@ TEST(ScanConversion, BadPolygonsAreError18) {
         EXPECT_EQ(get_lineseg_info(&h, region, &info), 18) << c.text;
         EXPECT_EQ(info, nullptr);
         EXPECT_STREQ(KSS_error_text(), c.text);
-        free_region(region);
+        ef_regioninfo(region);
     }
 }
 
@@ -274,7 +259,7 @@ TEST(ScanConversion, HugeVerticesStayWithinTheDataset) {
         return rc == 0 ? lines : -2;
     });
     EXPECT_EQ(result, 50);
-    free_region(region);
+    ef_regioninfo(region);
 }
 
 TEST(ScanConversion, RegionExtents) {
@@ -292,11 +277,11 @@ TEST(ScanConversion, RegionExtents) {
     EXPECT_EQ(lines, 8);
     EXPECT_EQ(first_cell, -1);
     EXPECT_EQ(cells, 9);
-    free_region(region);
+    ef_regioninfo(region);
     RegionInfo *empty = make_region({});
     region_cell_extents(empty, &x0, &x1, &y0, &y1);
     EXPECT_EQ(x0 + x1 + y0 + y1, 0);
-    free_region(empty);
+    ef_regioninfo(empty);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/util/world_file.h"
+#include "raster_twins.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -84,26 +85,8 @@ void write_raw_twin(const std::string &path, int cell_type) {
     ef_dshdr(h);
 }
 
-std::string read_all(DatasetHeader *h, int x, int y, int w, int l,
-                     std::vector<const char *> bands) {
-    char *error = nullptr;
-    VDataset *vds = vds_open(h, y, l, x, w, const_cast<char **>(bands.data()),
-                             static_cast<int32_t>(bands.size()), &error);
-    EXPECT_NE(vds, nullptr) << (error ? error : "");
-    safe_free(error);
-    if (vds == nullptr)
-        return "";
-    const size_t bytes = static_cast<size_t>(w) * celltypesize(h->rasterinfo.CellType);
-    std::vector<std::string> lines(bands.size(), std::string(bytes, '\0'));
-    std::vector<void *> buffers;
-    for (std::string &s : lines)
-        buffers.push_back(s.data());
-    std::string out;
-    while (vds_read(vds, buffers.data(), nullptr, 0) == 0)
-        for (const std::string &s : lines)
-            out += s;
-    vds_close(&vds);
-    return out;
+std::string read_all(DatasetHeader *h, int x, int y, int w, int l, std::vector<int> bands) {
+    return kestrum_test::vds_window(h, x, y, w, l, bands);
 }
 
 DatasetHeader *read_header(const std::string &path, int expected = 0) {
@@ -168,8 +151,7 @@ TEST(TranslatorPlugins, ClaimedFilesReadTheSameLinesAsTheirRawTwins) {
         EXPECT_EQ(h->DataSetType, DataSetType_Translated) << c.file;
         EXPECT_EQ(h->rasterinfo.translator, c.claimant) << c.file;
         EXPECT_EQ(h->rasterinfo.NrOfCellsPerLine, kCells);
-        for (std::vector<const char *> bands :
-             {std::vector<const char *>{"1", "2", "3"}, std::vector<const char *>{"1", "3"}}) {
+        for (std::vector<int> bands : {std::vector<int>{1, 2, 3}, std::vector<int>{1, 3}}) {
             const std::string ours = read_all(h, 2, 1, 9, 7, bands);
             EXPECT_FALSE(ours.empty());
             EXPECT_TRUE(ours == read_all(twin, 2, 1, 9, 7, bands)) << c.file;
@@ -186,8 +168,8 @@ TEST(TranslatorPlugins, ClaimedFilesReadTheSameLinesAsTheirRawTwins) {
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(h->rasterinfo.translator, t[1]);
     DatasetHeader *twin = read_header(dir.file("twin_b.kss"));
-    EXPECT_TRUE(read_all(h, 0, 0, kCells, kLines, {"2"}) ==
-                read_all(twin, 0, 0, kCells, kLines, {"2"}));
+    EXPECT_TRUE(read_all(h, 0, 0, kCells, kLines, {2}) ==
+                read_all(twin, 0, 0, kCells, kLines, {2}));
     ef_dshdr(h);
     ef_dshdr(twin);
 }
@@ -218,7 +200,7 @@ TEST(TranslatorPlugins, CopiesOutsideTheInstallationAreNeverLoaded) {
     ASSERT_EQ(chdir(work.path().c_str()), 0);
     write_test_format(data.file("x.tbil"), CellType_Unsigned8BitInteger, 'L');
     DatasetHeader *h = read_header(data.file("x.tbil"));
-    EXPECT_FALSE(read_all(h, 0, 0, kCells, kLines, {"1"}).empty());
+    EXPECT_FALSE(read_all(h, 0, 0, kCells, kLines, {1}).empty());
     ef_dshdr(h);
     EXPECT_EQ(test_records().size(), 2u);
     for (RasterTranslator *t = ksm_raster_get_translator_list(); t; t = t->next)
@@ -245,7 +227,7 @@ TEST(TranslatorPlugins, UnloadingTheLibraryShutsThePluginDownOnce) {
         for (const char *name : {"a.tbil", "b.tbip"}) {
             DatasetHeader *h = nullptr;
             if (eg_dshdr(&h, dir.file(name).c_str()) == 0 &&
-                !read_all(h, 0, 0, kCells, kLines, {"1"}).empty() &&
+                !read_all(h, 0, 0, kCells, kLines, {1}).empty() &&
                 h->rasterinfo.translator->library != nullptr)
                 ++bound;
             ef_dshdr(h);
@@ -267,7 +249,7 @@ TEST(TranslatorPlugins, WritingThroughThePlugin) {
     write_test_format(dir.file("src.tbil"), CellType_Signed16BitInteger, 'L');
     DatasetHeader *src = read_header(dir.file("src.tbil"));
     ASSERT_NE(src, nullptr);
-    const std::string all = read_all(src, 0, 0, kCells, kLines, {"1", "2", "3"});
+    const std::string all = read_all(src, 0, 0, kCells, kLines, {1, 2, 3});
 
     DatasetHeader *out = nullptr;
     cp_dshdr(&out, src);
@@ -287,7 +269,7 @@ TEST(TranslatorPlugins, WritingThroughThePlugin) {
     EXPECT_EQ(ep_seek_raster(&w, none, 1, 0), 6);
     EXPECT_EQ(ec_raster(&w), 0);
     DatasetHeader *back = read_header(dir.file("out.tbil"));
-    EXPECT_TRUE(read_all(back, 0, 0, kCells, kLines, {"1", "2", "3"}) == all);
+    EXPECT_TRUE(read_all(back, 0, 0, kCells, kLines, {1, 2, 3}) == all);
     ef_dshdr(back);
 
     // The world file of a georeferenced output goes when the plug-in refuses the output.

@@ -42,6 +42,14 @@ inline bool pread_full(int fd, void *data, size_t size, uint64_t offset) {
     });
 }
 
+// Writes all `size` bytes from `offset` on, leaving the file position alone.
+inline bool pwrite_full(int fd, const void *data, size_t size, uint64_t offset) {
+    auto *p = static_cast<const char *>(data);
+    return transfer_full(size, [&](size_t done, size_t left) {
+        return pwrite(fd, p + done, left, static_cast<off_t>(offset + done));
+    });
+}
+
 // Writes all `size` bytes.
 inline bool write_full(int fd, const void *data, size_t size) {
     auto *p = static_cast<const char *>(data);
