@@ -29,14 +29,7 @@ using kestrum_test::SourceLine;
 DatasetHeader *raw_header(int cells, int lines, double size, double x = 0, double y = 0) {
     DatasetHeader *h = nullptr;
     df_raster_dshdr(&h, "/nowhere/data", cells, lines, 1, CellType_Unsigned8BitInteger);
-    h->ByteOrder = ByteOrder_LSBFirst;
-    safe_free(h->coordspace.datum);
-    safe_free(h->coordspace.projection);
-    safe_free(h->coordspace.units);
-    h->coordspace.datum = strsave("RAW");
-    h->coordspace.projection = strsave("RAW");
-    h->coordspace.units = strsave("METERS");
-    h->coordspace.coordinate_type = CoordSys_RAW;
+    h->ByteOrder = ByteOrder_LSBFirst; // df_raster_dshdr gives it a raw space
     h->rasterinfo.cellinfo.Xdimension = size;
     h->rasterinfo.cellinfo.Ydimension = size;
     h->rasterinfo.RegistrationCoord = {x, y, 0};
