@@ -5,7 +5,6 @@
 #include "kestrum/records/dshdr.h"
 
 #include "dshdr_read_state.h"
-#include "dshdr_standins.h"
 #include "kestrum/blocktext/block_writer.h"
 #include "kestrum/blocktext/record_support.h"
 #include "kestrum/platform/error.h"
@@ -107,7 +106,27 @@ int no_world_file_for_header(DatasetHeader *) {
     return 0;
 }
 
+// Without the layers' datasets only what the algorithm itself gives is set: the raster
+// description's cell and band counts stay 0.
+int algorithm_only_description(DatasetHeader *header) {
+    Algorithm *a = header->algorithm;
+    if (a->surfaces != nullptr)
+        a->surfaces->ColorMode = ColorMode_DATASET;
+    header->keep_version = 0;
+    header->DataSetType = DataSetType_KSStorage;
+    header->ByteOrder = byteorder();
+    cp_coordspace_noalloc(&header->coordspace, &a->coordspace);
+    header->DataType = DataType_Raster;
+    header->rasterinfo.RegistrationCoord = a->TopLeftCorner;
+    header->rasterinfo.CellType = CellType_IEEE8ByteReal;
+    header->rasterinfo.CellSize = 8;
+    header->rasterinfo.NullCellValue = a->NullValue;
+    header->rasterinfo.null_value_set = 1;
+    return 0;
+}
+
 // Constant-initialised, so a registration made while the library loads is never overwritten.
+std::atomic<KssVirtualDescriptionFn> g_virtual_description{algorithm_only_description};
 std::atomic<KssTranslatedHeaderFn> g_translated_header{no_translated_header};
 std::atomic<KssFileAttrsFn> g_file_attrs{no_file_attrs};
 std::atomic<KssTranslatorExtensionsFn> g_extensions{no_extensions};
@@ -120,6 +139,7 @@ struct DshdrRead {
     DatasetHeader *h;
     bool coordspace_read = false;
     CellInfo *legacy_cellinfo = nullptr; // a CellInfo block met inside the coordinate space
+    int algorithm_error = 0;             // the embedded algorithm's reader failed with it
 };
 
 void read_member(void *record, KssMemberValue *v) {
@@ -148,7 +168,8 @@ void read_member(void *record, KssMemberValue *v) {
         case M_ALGORITHM:
             ef_algorithm(h->algorithm);
             h->algorithm = nullptr;
-            eg_vds_algorithm(&h->algorithm, nullptr);
+            if (int rc = eg_vds_algorithm(&h->algorithm, nullptr); rc != 0)
+                r->algorithm_error = rc;
             break;
         default:
             break;
@@ -240,6 +261,8 @@ int read_header_file(DatasetHeader **out, const char *file, const char *name, Ds
     DatasetHeader *h = new_header(name);
     state = DshdrRead{h};
     int result = eg_general(&state, file, "DatasetHeader", dshdr_table, read_member);
+    if (result == 0)
+        result = state.algorithm_error;
     *out = h;
     return result;
 }
@@ -784,6 +807,19 @@ void KSS_register_raster_translators(KssTranslatedHeaderFn read_header, KssFileA
                               std::memory_order_release);
     g_file_attrs.store(file_attrs ? file_attrs : no_file_attrs, std::memory_order_release);
     g_extensions.store(extensions ? extensions : no_extensions, std::memory_order_release);
+}
+
+int KSS_setup_dsh_from_alg(DatasetHeader *header) {
+    if (header == nullptr)
+        return kss_error::null_dataset_header();
+    if (header->algorithm == nullptr)
+        return kss_error::no_algorithm();
+    return g_virtual_description.load(std::memory_order_acquire)(header);
+}
+
+void KSS_register_virtual_datasets(KssVirtualDescriptionFn describe) {
+    g_virtual_description.store(describe ? describe : algorithm_only_description,
+                                std::memory_order_release);
 }
 
 void KSS_register_world_files(KssWorldFileToHeaderFn add_to_header,

@@ -430,7 +430,7 @@ TEST(DatasetHeader, HeadersOfNewDatasets) {
     ef_algorithm(a);
 }
 
-TEST(DatasetHeader, VirtualDatasetsAreMarkedAndNeverOverwritten) {
+TEST(DatasetHeader, VirtualDatasetsAreMarkedAndWrittenBack) {
     TempDir dir;
     const std::string path = dir.file("vds.kss");
     const std::string text = fixture("clash_virtual.kss");
@@ -440,9 +440,13 @@ TEST(DatasetHeader, VirtualDatasetsAreMarkedAndNeverOverwritten) {
     ASSERT_NE(h->algorithm, nullptr);
     EXPECT_EQ(h->DataType, DataType_Raster);
     EXPECT_EQ(h->rasterinfo.CellType, CellType_IEEE8ByteReal);
-    // Until algorithms can be written, writing the header fails and keeps the file.
-    EXPECT_NE(ep_dshdr(h.h, path.c_str()), 0);
-    EXPECT_EQ(read_file(path), text);
+    // Written back, the header keeps its algorithm.
+    ASSERT_EQ(ep_dshdr(h.h, path.c_str()), 0) << error_text();
+    EXPECT_NE(read_file(path).find("\tAlgorithm Begin\n"), std::string::npos);
+    Header again;
+    ASSERT_EQ(eg_dshdr(&again.h, path.c_str()), 0) << error_text();
+    ASSERT_NE(again->algorithm, nullptr);
+    EXPECT_EQ(again->algorithm->BottomRightCorner.x, 100.0);
 }
 
 TEST(DatasetHeader, LargeDatasetsOpenWithTheirSizes) {

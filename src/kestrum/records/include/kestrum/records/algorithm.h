@@ -3,19 +3,19 @@
 // their inputs (block StreamInput), over a coordinate space and extents, with page, 3-D view and
 // output settings. An algorithm embedded in a dataset header makes a virtual dataset.
 //
-// Records of other families that the layers and the algorithm own (formulae, kernels,
-// transforms, look-up tables, 3-D view settings) are held through pointers to their own records.
+// A layer holds its formula in place; kernels, transforms, the look-up table and the 3-D view
+// settings are records of their own families that the layers and the algorithm own.
 
 #include "kestrum/records/coordspace.h"
+#include "kestrum/records/d3info.h"
+#include "kestrum/records/formula.h"
 #include "kestrum/records/pagesize.h"
 
 #include <cstdint>
 
 struct DatasetHeader;
-struct Formula;
 struct Kernel;
 struct LookUpTable;
-struct ThreeDInfo;
 struct Transform;
 
 extern "C" {
@@ -92,7 +92,7 @@ struct Stream {
     uint8_t CanEdit;
     char *EditProgram;
     StreamInput *inputs;   // owned list
-    Formula *formula;      // owned
+    Formula formula;       // held in place
     Kernel *kernels;       // owned list
     Transform *transforms; // owned list
     int32_t DoStaticShade;
@@ -111,6 +111,7 @@ struct Stream {
     int32_t DesiredCoordinateType;
     char *PostScriptFilename;
     DatasetHeader *dshdr; // owned
+    int64_t time_stamp;   // the data file's modification time (0 for links)
     int32_t runtime_words[4];
     int32_t StreamSurfaceId; // surface (from 1) of an older file's free-standing layer
 };
@@ -141,7 +142,7 @@ struct Algorithm {
     char *Author;
     char *Comments;
     int64_t LastUpdated; // seconds since 1970, GMT
-    ThreeDInfo *threed;  // owned, null when the algorithm has no 3-D view settings
+    ThreeDInfo threed;   // 3-D view settings, present when their DrawMode is not 0
     Surface *surfaces;   // owned list
     int32_t ConvertToGreyscale;
     int32_t BackGroundColourSet;
@@ -192,14 +193,150 @@ struct Algorithm {
     uint8_t allocated;
 };
 
-// The record family. A new algorithm is zero-filled with its allocation flag set; reading and
-// writing take the header lock; the copy is deep.
+// ---- Algorithm family ----
+// A new algorithm is zero-filled with its allocation flag set. Reading takes the header lock and,
+// unless the algorithm is a virtual dataset's, sets its layers up afterwards (without the lock).
 int ea_algorithm(Algorithm **algorithm);
 int ef_algorithm(Algorithm *algorithm);
 int eg_algorithm(Algorithm **algorithm, const char *path);
-// Reading and writing inside a dataset header (a virtual dataset).
+int eg_algorithm_standard(Algorithm **algorithm, const char *directory, const char *path);
+int eg_algorithm_with_transients(Algorithm **algorithm, const char *path);
+int ep_algorithm(Algorithm *algorithm, const char *path);
+int ep_algorithm_with_transients(Algorithm *algorithm, const char *path);
+// Reading and writing inside a dataset header (a virtual dataset): the dots per inch pass and
+// the layers are not set up.
 int eg_vds_algorithm(Algorithm **algorithm, const char *path);
 int ep_vds_algorithm(Algorithm *algorithm, const char *path);
 int cp_algorithm(Algorithm **out, const Algorithm *source);
+int cp_algorithm_all(Algorithm **out, const Algorithm *source);
+int df_algorithm(Algorithm **algorithm);
+
+// ---- Surface family ----
+int ea_surface(Surface **surface);
+int ef_surface(Surface *surface);
+int ef_surface_contents(Surface *surface);
+int eg_surface(Surface **surface, const char *path);
+int ep_surface(Surface *surface, const char *path);
+int df_surface(Surface **surface);
+int df_surface_noalloc(Surface *surface);
+int cp_surface(Surface **out, const Surface *source);
+int cp_surface_noalloc(Surface *destination, const Surface *source);
+
+// ---- Layer (Stream) family ----
+int ea_stream(Stream **layer);
+int ef_stream(Stream *layer);
+int eg_stream(Stream **layer, const char *path);
+int ep_stream(Stream *layer, const char *path);
+// A deep copy of every field but the surface id.
+int cp_stream(Stream **out, const Stream *source);
+// The default layer of a type; error 22 for a type without one.
+int df_stream(Stream **layer, int32_t type);
+
+int ea_streaminput(StreamInput **input);
+int ef_streaminput(StreamInput *input);
+int eg_streaminput(StreamInput **input, const char *path);
+int ep_streaminput(StreamInput *input, const char *path);
+int cp_streaminput(StreamInput **out, const StreamInput *source);
+
+// The first name of the layer type, or null. Never free it.
+const char *stream_type_name(int32_t type);
+// Whether the layer's type may stand in a surface of the colour mode.
+int stream_is_valid(const Stream *layer, int32_t colour_mode);
+// New string: the default description of a layer type, with " Layer" when with_suffix is set.
+char *get_default_layer_description(int32_t type, int with_suffix);
+// Replaces a default description ("Copy of ...", "Red Layer", ...) by that of the layer's type.
+int check_for_default_layer_desc(Stream *layer);
+// The layer's colours become those of the header's class regions.
+int setup_default_colour_array(const DatasetHeader *header, Stream *layer);
+
+// ---- Navigation (no locks: the caller owns the algorithm) ----
+int nr_surfaces_in_alg(const Algorithm *algorithm);
+int surface_index_in_alg(const Algorithm *algorithm, const Surface *surface);
+int nr_streams_in_alg(const Algorithm *algorithm);
+int nr_streams_in_surface(const Surface *surface);
+Surface *surface_of_stream(const Algorithm *algorithm, const Stream *layer);
+Stream *first_stream_in_alg(const Algorithm *algorithm);
+Stream *first_stream_in_surface(const Surface *surface);
+Stream *last_stream_in_surface(const Surface *surface);
+Stream *get_last_stream_in_surface(const Surface *surface);
+Stream *last_stream_in_alg(const Algorithm *algorithm);
+Stream *next_stream(const Stream *layer);
+Stream *prev_stream(const Stream *layer);
+int stream_id(const Stream *layer);
+
+StreamInput *first_stream_input(const Stream *layer);
+StreamInput *last_stream_input(const Stream *layer);
+StreamInput *next_stream_input(const StreamInput *input);
+StreamInput *prev_stream_input(const StreamInput *input);
+StreamInput *nth_stream_input(const Stream *layer, int n);
+int count_stream_inputs(const Stream *layer);
+
+Kernel *first_stream_output_kernel(const Stream *layer);
+Kernel *last_stream_output_kernel(const Stream *layer);
+Kernel *next_stream_output_kernel(const Kernel *kernel);
+Kernel *prev_stream_output_kernel(const Kernel *kernel);
+Kernel *first_stream_input_kernel(const StreamInput *input);
+Kernel *last_stream_input_kernel(const StreamInput *input);
+Kernel *next_stream_input_kernel(const Kernel *kernel);
+Kernel *prev_stream_input_kernel(const Kernel *kernel);
+Kernel **p_first_stream_output_kernel(Stream *layer);
+Kernel **p_first_stream_input_kernel(StreamInput *input);
+Kernel **p_next_stream_output_kernel(Kernel *kernel);
+Kernel **p_next_stream_input_kernel(Kernel *kernel);
+
+Transform *first_stream_output_transform(const Stream *layer);
+Transform *last_stream_output_transform(const Stream *layer);
+Transform *next_stream_output_transform(const Transform *transform);
+Transform *prev_stream_output_transform(const Transform *transform);
+Transform *first_stream_input_transform(const StreamInput *input);
+Transform *last_stream_input_transform(const StreamInput *input);
+Transform *next_stream_input_transform(const Transform *transform);
+Transform *prev_stream_input_transform(const Transform *transform);
+
+Stream *first_active_stream_in_surface(const Surface *surface);
+Stream *next_active_stream_in_surface(const Algorithm *algorithm, const Stream *layer);
+Stream *first_active_stream_in_alg(const Algorithm *algorithm);
+Stream *next_active_stream_in_alg(const Algorithm *algorithm, const Stream *layer);
+Stream *first_active_raster_stream_in_alg(const Algorithm *algorithm);
+Stream *first_active_raster_stream_in_Surface(const Surface *surface);
+int got_active_intensity_stream_in_alg(const Algorithm *algorithm);
+int got_active_intensity_stream_in_surface(const Surface *surface);
+Stream *first_rtshade_stream_in_surface(const Surface *surface);
+Stream *first_rtshade_stream_in_alg(const Algorithm *algorithm);
+Stream *get_annot_edit_stream(const Algorithm *algorithm);
+int is_raster_stream(const Stream *layer);
+int check_stream_type(int32_t colour_mode, const Stream *layer);
+
+int insert_surface_into_alg(Algorithm *algorithm, Surface *surface, Surface *after);
+Surface *cp_surface_in_alg(Algorithm *algorithm, Surface *surface);
+int delete_surface(Algorithm *algorithm, Surface *surface);
+int move_stream_up(Algorithm *algorithm, Stream *layer);
+int move_stream_down(Algorithm *algorithm, Stream *layer);
+int move_stream_first(Algorithm *algorithm, Stream *layer);
+int move_stream_last(Algorithm *algorithm, Stream *layer);
+int move_surface_up(Algorithm *algorithm, Surface *surface);
+int move_surface_down(Algorithm *algorithm, Surface *surface);
+int move_surface_first(Algorithm *algorithm, Surface *surface);
+int move_surface_last(Algorithm *algorithm, Surface *surface);
+int reverse_streams_in_surface(Surface *surface);
+int reverse_streams_in_alg(Algorithm *algorithm);
+// Reverses every surface's layers by groups of a name, class and link layers last.
+int reverse_alg_stack(Algorithm *algorithm);
+int delete_output_transforms_in_alg(Algorithm *algorithm);
+
+// 1 when a layer of the algorithm (or, recursively, of a virtual dataset it shows) names the
+// dataset, made absolute against the directory.
+int KSS_check_ds_in_alg(const Algorithm *algorithm, const char *directory, const char *name);
+
+// ---- Services of higher layers that reading an algorithm calls ----
+// Each has a plain default until its layer registers the real one when the library loads: the
+// page check does nothing, older 3-D heights are not rescaled (a distance of 0), layers are not
+// set up. A null argument restores the default.
+typedef int (*KssPageCheckFn)(Algorithm *algorithm);
+typedef int (*KssCornerDistanceFn)(const CoordSpace *space, const Dscoord *a, const Dscoord *b,
+                                   double *metres);
+typedef int (*KssAlgorithmSetupFn)(Algorithm *algorithm);
+void KSS_register_algorithm_services(KssPageCheckFn page_check, KssCornerDistanceFn distance,
+                                     KssAlgorithmSetupFn setup_layers);
 
 } // extern "C"

@@ -109,6 +109,10 @@ typedef const char *(*KssTranslatorExtensionsFn)(const RasterTranslator *transla
 const char *KSS_translator_extensions(const RasterTranslator *translator);
 void KSS_register_raster_translators(KssTranslatedHeaderFn read_header, KssFileAttrsFn file_attrs,
                                      KssTranslatorExtensionsFn extensions);
+// The raster description of a virtual dataset from its algorithm (KSS_setup_dsh_from_alg, whose
+// null checks come first); by default only what the algorithm itself gives.
+typedef int (*KssVirtualDescriptionFn)(DatasetHeader *header);
+void KSS_register_virtual_datasets(KssVirtualDescriptionFn describe);
 typedef int (*KssWorldFileToHeaderFn)(DatasetHeader *header, const char *world_file);
 typedef int (*KssWorldFileForHeaderFn)(DatasetHeader *header);
 void KSS_register_world_files(KssWorldFileToHeaderFn add_to_header,
