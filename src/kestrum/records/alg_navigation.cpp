@@ -7,6 +7,7 @@
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/kernel.h"
 #include "kestrum/records/transform.h"
+#include "layer_groups.h"
 
 #include <string>
 #include <vector>
@@ -132,15 +133,6 @@ bool is_raster_layer(const Stream *l) {
 
 // ---- Reversing by groups ----
 
-std::string group_key(const Stream *l) {
-    if (l->Type == Stream_DynamicLink)
-        return "Vector";
-    if (!is_empty(l->Description))
-        return l->Description;
-    const char *name = stream_type_name(l->Type);
-    return name ? name : "";
-}
-
 bool starts_ci(const char *s, const char *prefix) {
     return s != nullptr && KSS_strncasecmp(s, prefix, std::char_traits<char>::length(prefix)) == 0;
 }
@@ -196,7 +188,7 @@ void reverse_surface_by_groups(Surface *s, bool fft) {
     };
     std::vector<Group> groups;
     for (Stream *l = s->streams; l != nullptr; l = l->next) {
-        const std::string key = group_key(l);
+        const std::string key = layer_group_name(l);
         Group *g = nullptr;
         for (Group &candidate : groups)
             if (KSS_strcasecmp(candidate.key.c_str(), key.c_str()) == 0)

@@ -214,16 +214,21 @@ void read_dataset(Stream *l, char *dataset) {
     if (KSM_path_is_abs(dataset)) {
         take_string(&l->Dataset, dataset);
     } else if (!is_empty(l->Dataset)) {
+        // Joined to the directory met before it; when the joined name cannot be made absolute
+        // (a name written without its extension) it is kept, so the directory is not lost.
         char *joined = nullptr, *absolute = nullptr;
-        if (KSM_build_filepath(&joined, l->Dataset, dataset, nullptr) == 0 &&
-            KSM_build_abs_fspec(&absolute, nullptr, joined) == 0) {
+        if (KSM_build_filepath(&joined, l->Dataset, dataset, nullptr) != 0) {
+            safe_free(joined);
+            take_string(&l->Dataset, dataset);
+        } else if (KSM_build_abs_fspec(&absolute, nullptr, joined) == 0) {
             take_string(&l->Dataset, absolute);
+            safe_free(joined);
             safe_free(dataset);
         } else {
             safe_free(absolute);
-            take_string(&l->Dataset, dataset);
+            take_string(&l->Dataset, joined);
+            safe_free(dataset);
         }
-        safe_free(joined);
     } else {
         char *expanded = KSS_expand_env_vars(dataset);
         safe_free(dataset);
@@ -534,7 +539,8 @@ void settle_colours(Stream *l, const std::vector<uint8_t> &c8, bool add_default 
     if (n == 0)
         return;
     l->colours8 = alloc_array<uint8_t>(n);
-    std::memcpy(l->colours8, c8.data(), std::min(n, c8.size()));
+    if (!c8.empty())
+        std::memcpy(l->colours8, c8.data(), std::min(n, c8.size()));
     l->colours24 = alloc_array<uint8_t>(3 * n);
     for (size_t i = 0; i < 3 * n; ++i)
         l->colours24[i] = static_cast<uint8_t>(l->colours[i] >> 8);

@@ -8,7 +8,7 @@
 #include "kestrum/platform/files.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
-#include "kestrum/platform/registry.h"
+#include "kestrum/util/preferences.h"
 
 #include <cctype>
 #include <cmath>
@@ -22,7 +22,6 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-const char *const kPreferenceKey = "Software\\Nordvane Imaging\\Common";
 
 double B(const double *t) {
     return t[KSM_AFFINE_B];
@@ -104,33 +103,6 @@ int write_text_file(const std::string &name, const std::string &text) {
     default:
         return kss_error::cannot_write_file(name.c_str());
     }
-}
-
-int get_pref(const char *value_name, int default_value) {
-    ksm_regkey *key = nullptr;
-    if (ksm_reg_open_key(KSM_HKEY_CURRENT_USER, kPreferenceKey, &key) != 0)
-        return default_value;
-    char text[261] = {0};
-    uint32_t size = sizeof text - 1;
-    uint32_t type = 0;
-    int missing = ksm_reg_query_value(key, value_name, &type, text, &size);
-    ksm_reg_close_key(key);
-    if (missing != 0 || text[0] == '\0')
-        return default_value;
-    return std::atoi(text) != 0 ? 1 : 0;
-}
-
-int set_pref(const char *value_name, int flag) {
-    ksm_regkey *key = nullptr;
-    if (ksm_reg_open_key(KSM_HKEY_CURRENT_USER, kPreferenceKey, &key) != 0)
-        return 0;
-    const char *text = flag ? "1" : "0";
-    int failed = ksm_reg_set_value(key, value_name, KSM_REG_SZ, text, 2);
-    ksm_reg_close_key(key);
-    if (failed == 0)
-        return 0;
-    std::string message = std::string("Error setting ") + value_name + " preference.";
-    return kss_error::internal_error(message.c_str());
 }
 
 int rotation_of(double *rotation, const double *t) {
@@ -357,19 +329,19 @@ int KSM_decompose_affine_transform(const double *t, double *scale_x, double *sca
 }
 
 int KSM_get_world_file_pref(int default_value) {
-    return get_pref("WriteWorldFileOnHeaderUpdate", default_value);
+    return KSM_get_user_flag_pref("WriteWorldFileOnHeaderUpdate", default_value);
 }
 
 int KSM_get_world_file_save_as_pref(int default_value) {
-    return get_pref("WriteWorldFileOnSave", default_value);
+    return KSM_get_user_flag_pref("WriteWorldFileOnSave", default_value);
 }
 
 int KSM_set_world_file_pref(int flag) {
-    return set_pref("WriteWorldFileOnHeaderUpdate", flag);
+    return KSM_set_user_flag_pref("WriteWorldFileOnHeaderUpdate", flag);
 }
 
 int KSM_set_world_file_save_as_pref(int flag) {
-    return set_pref("WriteWorldFileOnSave", flag);
+    return KSM_set_user_flag_pref("WriteWorldFileOnSave", flag);
 }
 
 } // extern "C"

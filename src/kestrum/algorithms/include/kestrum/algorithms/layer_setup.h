@@ -1,0 +1,36 @@
+#pragma once
+// Setting up an algorithm's layers: each layer's coordinate space, world extents and the dataset
+// header of what it shows, from a layer showing the same dataset, from the dataset's header
+// (reprojected to the algorithm's space when the user allows it) or, for map-composition links,
+// from the one line their initialisation program prints.
+
+#include "kestrum/records/algorithm.h"
+#include "kestrum/records/dshdr.h"
+
+extern "C" {
+
+// 0 or an error code; a failure leaves the layer with the header it had before the call.
+int setup_layer_cspace_and_extents_ex(Algorithm *algorithm, Stream *layer, void *ignored,
+                                      const char *dataset, int may_share, int reproject);
+int setup_layer_cspace_and_extents(Algorithm *algorithm, Stream *layer, void *ignored,
+                                   const char *dataset, int may_share);
+// The outer corners of a raster (in its projection's own units) or a vector header's extents.
+int setup_extents_from_dsh(const DatasetHeader *header, Dscoord *top_left,
+                           Dscoord *bottom_right);
+// The 24-bit colours of the class and link layers from their 16-bit colours.
+void setup_color24(Algorithm *algorithm);
+int KSM_get_reproject_on_fly_pref(int default_value);
+int KSM_set_reproject_on_fly_pref(int flag);
+
+// Turns a layer into an annotation (any kind but 1 to 3), region outline (1), region fill (2) or
+// ARC/INFO (3) link layer over the algorithm.
+int KSS_setup_annot_stream(Stream *layer, Algorithm *algorithm, int kind, int reproject);
+
+// 1 when the algorithm reaches itself through virtual datasets, with *name a new copy of the
+// dataset where the loop closes; 0 otherwise. Layers without a header are set up first.
+int KSS_check_recur_alg(Algorithm *algorithm, void **cleared, char **name);
+
+// Sets up every switched-on layer of every switched-on surface, as reading an algorithm does.
+int KSS_setup_algorithm_layers(Algorithm *algorithm);
+
+} // extern "C"

@@ -1,0 +1,14 @@
+#pragma once
+// On/off preferences of the current user: string values "1" or "0" under the registry key
+// "Software\Nordvane Imaging\Common".
+
+extern "C" {
+
+// The value read as an integer (non-zero is 1); the default when the key or the value is missing
+// or empty.
+int KSM_get_user_flag_pref(const char *name, int default_value);
+// Stores "1" or "0"; a missing key is not created (nothing is stored and 0 is returned). Error 12
+// with "Error setting <name> preference." when the value cannot be stored.
+int KSM_set_user_flag_pref(const char *name, int flag);
+
+} // extern "C"

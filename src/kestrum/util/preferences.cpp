@@ -1,0 +1,45 @@
+// On/off preferences of the current user in the registry.
+
+#include "kestrum/util/preferences.h"
+
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
+#include "kestrum/platform/registry.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+const char *const kPreferenceKey = "Software\\Nordvane Imaging\\Common";
+}
+
+extern "C" {
+
+int KSM_get_user_flag_pref(const char *name, int default_value) {
+    ksm_regkey *key = nullptr;
+    if (ksm_reg_open_key(KSM_HKEY_CURRENT_USER, kPreferenceKey, &key) != 0)
+        return default_value;
+    char text[261] = {0};
+    uint32_t size = sizeof text - 1;
+    uint32_t type = 0;
+    int missing = ksm_reg_query_value(key, name, &type, text, &size);
+    ksm_reg_close_key(key);
+    if (missing != 0 || text[0] == '\0')
+        return default_value;
+    return std::atoi(text) != 0 ? 1 : 0;
+}
+
+int KSM_set_user_flag_pref(const char *name, int flag) {
+    ksm_regkey *key = nullptr;
+    if (ksm_reg_open_key(KSM_HKEY_CURRENT_USER, kPreferenceKey, &key) != 0)
+        return 0;
+    const char *text = flag ? "1" : "0";
+    int failed = ksm_reg_set_value(key, name, KSM_REG_SZ, text, 2);
+    ksm_reg_close_key(key);
+    if (failed == 0)
+        return 0;
+    std::string message = std::string("Error setting ") + name + " preference.";
+    return kss_error::internal_error(message.c_str());
+}
+
+} // extern "C"
