@@ -116,9 +116,9 @@ int extents(Algorithm *a, Dscoord *tl, Dscoord *br, const Flags &f) {
 
 extern "C" {
 
-int KSM_calc_alg_abs_extents(Algorithm *a, Dscoord *tl, Dscoord *br, uint8_t other,
-                             uint8_t height, uint8_t link, uint8_t look, uint8_t off_surfaces,
-                             uint8_t off_layers, uint8_t invalid) {
+int KSM_calc_alg_abs_extents(Algorithm *a, Dscoord *tl, Dscoord *br, uint8_t other, uint8_t height,
+                             uint8_t link, uint8_t look, uint8_t off_surfaces, uint8_t off_layers,
+                             uint8_t invalid) {
     if (a == nullptr || tl == nullptr || br == nullptr)
         return kss_error::no_algorithm();
     return extents(a, tl, br, Flags{other, height, link, look, off_surfaces, off_layers, invalid});

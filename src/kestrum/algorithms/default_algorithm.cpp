@@ -79,8 +79,8 @@ int build(Algorithm **out, const char *path) {
         take_string(&l->InitialisationProgram, strsave("ksminit_kss"));
         take_string(&l->FileExtent, strsave(".ksv"));
     }
-    int result = setup_layer_cspace_and_extents_ex(a, l, nullptr, path, 1,
-                                                   KSM_get_reproject_on_fly_pref(1));
+    int result =
+        setup_layer_cspace_and_extents_ex(a, l, nullptr, path, 1, KSM_get_reproject_on_fly_pref(1));
     if (result != 0)
         return result;
     ef_coordspace_contents(&a->coordspace);
@@ -232,9 +232,8 @@ int KSM_create_algorithm(Algorithm **algorithm, const char *path, double limits,
     if (limits > 0.0) {
         const double percent = std::min(100.0, std::max(0.1, limits));
         if (histogram_pass(a, true) && histogram_pass(a, false))
-            for_each_output_transform(a, [percent](Transform *t, Stream *l) {
-                trans_set_limits_percent(t, l, percent);
-            });
+            for_each_output_transform(
+                a, [percent](Transform *t, Stream *l) { trans_set_limits_percent(t, l, percent); });
     }
     if (clip > 0.0) {
         const double value = clip + (100.0 - clip) / 2.0;
@@ -258,8 +257,7 @@ int KSM_create_default_algorithm(Algorithm **algorithm, const char *path) {
     if (result != 0)
         return result;
     double limits = 100.0, clip = 99.0;
-    if (h->DataType == DataType_Raster &&
-        h->rasterinfo.CellType == CellType_Unsigned8BitInteger) {
+    if (h->DataType == DataType_Raster && h->rasterinfo.CellType == CellType_Unsigned8BitInteger) {
         limits = 0.0;
         clip = h->rasterinfo.cellinfo.Xdimension >= 10 || h->rasterinfo.cellinfo.Ydimension >= 10
                    ? 99.0

@@ -32,9 +32,8 @@ void no_limits_percent(Transform *, Stream *, double) {}
 void no_limits_actual(Transform *, Stream *) {}
 void no_autoclip(Transform *, double) {}
 
-const KssEngineServices stand_ins{no_open,       no_open_tods,      no_read,
-                                  no_histograms, no_close,          no_limits_percent,
-                                  no_limits_actual, no_autoclip};
+const KssEngineServices stand_ins{no_open,  no_open_tods,      no_read,          no_histograms,
+                                  no_close, no_limits_percent, no_limits_actual, no_autoclip};
 
 // Replaced whole under csect; callers take a copy.
 KssEngineServices g_services = stand_ins;

@@ -27,9 +27,9 @@ using namespace kestrum::records;
 
 namespace {
 
-constexpr int kReplyMax = 1024;  // a reply of this many bytes or more is refused
-constexpr int kWaitSeconds = 3;  // for the initialisation program to finish
-constexpr int kReadSeconds = 1;  // for each piece of its output
+constexpr int kReplyMax = 1024; // a reply of this many bytes or more is refused
+constexpr int kWaitSeconds = 3; // for the initialisation program to finish
+constexpr int kReadSeconds = 1; // for each piece of its output
 
 char *dup(const char *s) {
     return s ? strsave(s) : nullptr;
@@ -394,7 +394,8 @@ int link_init(Algorithm *a, Stream *l, const char *path) {
     space.coordinate_type = type;
     space.units = strsave(f[4].c_str());
     space.rotation = std::strtod(f[5].c_str(), nullptr);
-    space.unit_factor = get_meter_factor_from_datum_proj(space.datum, space.projection, space.units);
+    space.unit_factor =
+        get_meter_factor_from_datum_proj(space.datum, space.projection, space.units);
     Dscoord tl{std::strtod(f[6].c_str(), nullptr), std::strtod(f[7].c_str(), nullptr), 0.0};
     Dscoord br{std::strtod(f[8].c_str(), nullptr), std::strtod(f[9].c_str(), nullptr), 0.0};
     const bool multi = f.size() >= 11 && KSS_strncasecmp(f.back().c_str(), "MULTI", 5) == 0;
@@ -470,8 +471,8 @@ int setup_extents_from_dsh(const DatasetHeader *h, Dscoord *tl, Dscoord *br) {
     if (h->DataType == DataType_Raster) {
         int rc = cvt_cell_to_nonLL_coord(h, 0.0, 0.0, tl);
         if (rc == 0)
-            rc = cvt_cell_to_nonLL_coord(h, h->rasterinfo.NrOfCellsPerLine,
-                                         h->rasterinfo.NrOfLines, br);
+            rc = cvt_cell_to_nonLL_coord(h, h->rasterinfo.NrOfCellsPerLine, h->rasterinfo.NrOfLines,
+                                         br);
         return rc;
     }
     *tl = h->vectorinfo.extents.TopLeftCorner;

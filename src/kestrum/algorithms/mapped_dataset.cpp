@@ -100,8 +100,8 @@ MappedDataset *mmap_dataset(const DatasetHeader *h, char **error, const char *mo
         return nullptr;
     }
     const RasterInfo &r = h->rasterinfo;
-    const int64_t expected = int64_t{r.NrOfBands} * r.NrOfCellsPerLine * r.NrOfLines * r.CellSize +
-                             h->HeaderOffset;
+    const int64_t expected =
+        int64_t{r.NrOfBands} * r.NrOfCellsPerLine * r.NrOfLines * r.CellSize + h->HeaderOffset;
     if (static_cast<int64_t>(st.st_size) < expected) {
         char text[128];
         std::snprintf(text, sizeof text, "Dataset size (%lld) < expected size (%lld).",

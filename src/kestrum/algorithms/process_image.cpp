@@ -149,17 +149,18 @@ int process_image(process_image_info *job) {
         j.out_positions = static_cast<int32_t *>(malloc_or_die(4096));
     const size_t line_bytes = static_cast<size_t>(j.cells) * static_cast<size_t>(j.cell_size);
     if (j.in_buffers == nullptr) {
-        j.in_buffers = static_cast<uint8_t **>(malloc_or_die(
-            static_cast<uint32_t>(bands * sizeof(uint8_t *))));
+        j.in_buffers = static_cast<uint8_t **>(
+            malloc_or_die(static_cast<uint32_t>(bands * sizeof(uint8_t *))));
         for (size_t b = 0; b < bands; ++b)
-            j.in_buffers[b] = static_cast<uint8_t *>(malloc_or_die(static_cast<uint32_t>(line_bytes)));
+            j.in_buffers[b] =
+                static_cast<uint8_t *>(malloc_or_die(static_cast<uint32_t>(line_bytes)));
     }
     // Records per line, and the bytes a band line spans in the file.
     const int64_t record = j.in_record_size;
     j.records_per_line = static_cast<int32_t>(line_bytes / record + (line_bytes % record ? 1 : 0));
-    j.band_line_bytes = j.records_per_line * (j.record_before + j.record_after + record) -
-                        (j.last_record_missing != 0 ? j.record_after + j.last_record_missing
-                                                    : j.record_after);
+    j.band_line_bytes =
+        j.records_per_line * (j.record_before + j.record_after + record) -
+        (j.last_record_missing != 0 ? j.record_after + j.last_record_missing : j.record_after);
     std::vector<uint8_t> scratch;
     for (int32_t l = j.first_line; l <= j.last_line; ++l) {
         j.line = l;

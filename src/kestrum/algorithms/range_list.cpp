@@ -48,7 +48,8 @@ int parse_range_list(int32_t *buffer, size_t size, const char *text) {
     std::sort(numbers.begin(), numbers.end());
     const size_t count = std::min(size, numbers.size());
     for (size_t i = 0; i < count; ++i)
-        buffer[i] = static_cast<int32_t>(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, numbers[i])));
+        buffer[i] = static_cast<int32_t>(
+            std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, numbers[i])));
     return static_cast<int>(count);
 }
 

@@ -101,8 +101,8 @@ RegionInfo *target_region(DatasetHeader *h, const VectorObject *o, const std::st
     return r;
 }
 
-int convert_shape(const CoordSpace *space, DatasetHeader *h, VectorObject *o,
-                  RegionNameList *names, int32_t unnamed, const Report &report) {
+int convert_shape(const CoordSpace *space, DatasetHeader *h, VectorObject *o, RegionNameList *names,
+                  int32_t unnamed, const Report &report) {
     if (o->attribute != nullptr && KSS_strcasecmp(o->attribute, "ALL") == 0) {
         report.add(std::string("Vector polygon with the name of \"") + o->attribute +
                    "\" is being ignored\n");

@@ -25,7 +25,6 @@ using namespace kestrum::records;
 
 namespace {
 
-
 bool geodetic(const CoordSpace &s) {
     return s.projection != nullptr && KSS_strcasecmp(s.projection, "GEODETIC") == 0;
 }
@@ -288,8 +287,8 @@ int KSM_get_algorithm_default_image_and_cell_dimensionsEx(Algorithm *a, int32_t 
 int KSM_get_algorithm_default_image_and_cell_dimensions(Algorithm *a, int32_t *lines,
                                                         int32_t *cells, double *x, double *y,
                                                         int recompute) {
-    return KSM_get_algorithm_default_image_and_cell_dimensionsEx(a, lines, cells, x, y,
-                                                                 recompute, 1);
+    return KSM_get_algorithm_default_image_and_cell_dimensionsEx(a, lines, cells, x, y, recompute,
+                                                                 1);
 }
 
 int KSM_get_algorithm_dshEx(DatasetHeader **out, Algorithm *a, int recompute, int keep_copy,

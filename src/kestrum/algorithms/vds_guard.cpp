@@ -56,7 +56,8 @@ bool NestingGuard::allowed() const {
 int read_guarded_header(DatasetHeader **header, const char *path) {
     *header = nullptr;
     if (path != nullptr && being_opened(path)) {
-        std::string text = std::string("The Virtual Dataset \"") + path + "\" is self referential\n";
+        std::string text =
+            std::string("The Virtual Dataset \"") + path + "\" is self referential\n";
         return kss_error::dataset_message(text.c_str());
     }
     if (static_cast<int>(t_opening.size()) >= kMaxVirtualNesting)

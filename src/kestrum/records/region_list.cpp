@@ -1,12 +1,12 @@
 // The region list of a raster dataset header: find, add, delete, names, class names, and the
 // regions of the statistics file beside the header.
 
+#include "kestrum/records/region_list.h"
 #include "kestrum/blocktext/record_support.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/files.h"
 #include "kestrum/platform/paths.h"
-#include "kestrum/records/region_list.h"
 
 #include <vector>
 

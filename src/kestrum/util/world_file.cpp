@@ -22,7 +22,6 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-
 double B(const double *t) {
     return t[KSM_AFFINE_B];
 }

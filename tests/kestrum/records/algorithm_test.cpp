@@ -38,8 +38,8 @@ class AlgorithmFiles : public ::testing::Test {
   protected:
     void SetUp() override {
         std::filesystem::create_directories(dir.file("images"));
-        for (const char *f : {"images/scene.kss", "roads.ksv", "dem.kss", "classes.kss",
-                              "images/shapes.shp"})
+        for (const char *f :
+             {"images/scene.kss", "roads.ksv", "dem.kss", "classes.kss", "images/shapes.shp"})
             write_file(dir.file(f), "");
     }
     std::string fixture(const std::string &name) {
@@ -338,9 +338,8 @@ TEST(Layers, DefaultsNamesAndValidity) {
         int32_t type;
         const char *valid; // per mode RGB HSI PSEUDO RTSHADE DATASET
     } cases[] = {
-        {Stream_Red, "10011"},          {Stream_Hue, "01011"},
-        {Stream_Intensity, "11111"},    {Stream_Pseudo, "00111"},
-        {Stream_Height, "11111"},       {Stream_DynamicLink, "11111"},
+        {Stream_Red, "10011"},           {Stream_Hue, "01011"},     {Stream_Intensity, "11111"},
+        {Stream_Pseudo, "00111"},        {Stream_Height, "11111"},  {Stream_DynamicLink, "11111"},
         {Stream_DatasetVector, "00000"}, {Stream_Unknown, "00000"},
     };
     for (const Case &c : cases)

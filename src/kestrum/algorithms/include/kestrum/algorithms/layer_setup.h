@@ -15,8 +15,7 @@ int setup_layer_cspace_and_extents_ex(Algorithm *algorithm, Stream *layer, void 
 int setup_layer_cspace_and_extents(Algorithm *algorithm, Stream *layer, void *ignored,
                                    const char *dataset, int may_share);
 // The outer corners of a raster (in its projection's own units) or a vector header's extents.
-int setup_extents_from_dsh(const DatasetHeader *header, Dscoord *top_left,
-                           Dscoord *bottom_right);
+int setup_extents_from_dsh(const DatasetHeader *header, Dscoord *top_left, Dscoord *bottom_right);
 // The 24-bit colours of the class and link layers from their 16-bit colours.
 void setup_color24(Algorithm *algorithm);
 int KSM_get_reproject_on_fly_pref(int default_value);

@@ -31,9 +31,9 @@ MappedDataset *mmap_dataset_len(const DatasetHeader *header, char **error, const
                                 int64_t offset, uint64_t size);
 MappedDataset *mmap_dataset_1_byte(const DatasetHeader *header, char **error, const char *mode);
 // Maps max(minimum, min(maximum, limit)) bytes from the offset.
-MappedDataset *mmap_dataset_with_limits(const DatasetHeader *header, char **error,
-                                        const char *mode, int64_t offset, uint64_t minimum,
-                                        uint64_t maximum, uint64_t limit);
+MappedDataset *mmap_dataset_with_limits(const DatasetHeader *header, char **error, const char *mode,
+                                        int64_t offset, uint64_t minimum, uint64_t maximum,
+                                        uint64_t limit);
 // Bytes each of that many mappings may take.
 uint64_t mmap_calculate_limit(int mappings);
 // 1 with the record freed and *dataset cleared, or 0 with a new error text in *error.
@@ -57,8 +57,8 @@ struct process_image_info {
     int32_t first_band, last_band;
     const int32_t *selected_bands; // ascending band numbers; null selects every band
     int32_t nr_selected_bands;
-    int64_t file_skip;  // bytes at the start of the file
-    int64_t line_skip;  // bytes before each line (of each band line, band-sequential)
+    int64_t file_skip; // bytes at the start of the file
+    int64_t line_skip; // bytes before each line (of each band line, band-sequential)
     int32_t record_before;
     int32_t record_after;
     int32_t last_record_missing;

@@ -21,8 +21,7 @@ int KSM_get_algorithm_dsh(DatasetHeader **header, Algorithm *algorithm, int reco
 int KSM_get_algorithm_dshEx(DatasetHeader **header, Algorithm *algorithm, int recompute,
                             int keep_copy, int option);
 int KSM_get_algorithm_nominal_cell_size(Algorithm *algorithm, double *x, double *y);
-int KSM_get_algorithm_nominal_cell_sizeEx(Algorithm *algorithm, double *x, double *y,
-                                          int option);
+int KSM_get_algorithm_nominal_cell_sizeEx(Algorithm *algorithm, double *x, double *y, int option);
 int KSM_get_algorithm_default_image_and_cell_dimensions(Algorithm *algorithm, int32_t *lines,
                                                         int32_t *cells, double *x, double *y,
                                                         int recompute);
