@@ -139,6 +139,14 @@ std::string file_name_of(const char *path) {
 extern "C" {
 
 int KSS_describe_virtual_dataset(DatasetHeader *h) {
+    // Describing reads the layers' datasets, which may be virtual datasets in turn: one that is
+    // being described further out closes a loop.
+    kestrum::algorithms::OpeningGuard opening(h->Name);
+    if (!opening.entered()) {
+        std::string text = std::string("The Virtual Dataset \"") + (h->Name ? h->Name : "") +
+                           "\" is self referential\n";
+        return kss_error::dataset_message(text.c_str());
+    }
     Algorithm *a = h->algorithm;
     if (a->surfaces != nullptr)
         a->surfaces->ColorMode = ColorMode_DATASET;
