@@ -1,6 +1,7 @@
 // The inputs, regions, datasets and variables a formula tree refers to, as lists and counts, and
 // the values of variables.
 
+#include "expr_children.h"
 #include "kestrum/formula/expr.h"
 #include "kestrum/platform/memory.h"
 
@@ -11,11 +12,13 @@
 
 namespace {
 
-enum class Refs { Inputs, Regions, Datasets };
+enum class Refs { Inputs, Regions, Datasets, All };
 
 struct Collect {
     Refs what;
     std::vector<int32_t> numbers;
+    std::vector<int32_t> regions;  // Refs::All only
+    std::vector<int32_t> datasets; // Refs::All only
 };
 
 void add_input(Collect &c, int32_t n) {
@@ -29,65 +32,74 @@ void add_band_inputs(Collect &c, const BandSpecNode *bands) {
             add_input(c, b->number);
 }
 
-void add_spec(Collect &c, const DatasetSpec *spec) {
+void add_spec(std::vector<int32_t> &to, const DatasetSpec *spec) {
     if (spec != nullptr && spec->kind == SPEC_NUMBER)
-        c.numbers.push_back(spec->number);
+        to.push_back(spec->number);
 }
 
 void collect_node(ExprNode *node, void *context) {
     auto &c = *static_cast<Collect *>(context);
+    const bool all = c.what == Refs::All;
+    const bool inputs = all || c.what == Refs::Inputs;
+    std::vector<int32_t> &regions = all ? c.regions : c.numbers;
+    std::vector<int32_t> &datasets = all ? c.datasets : c.numbers;
+    const bool want_regions = all || c.what == Refs::Regions;
+    const bool want_datasets = all || c.what == Refs::Datasets;
     switch (node->kind) {
     case EXPR_INPUT:
-        if (c.what == Refs::Inputs)
+        if (inputs)
             add_input(c, node->u.input);
         break;
     case EXPR_SIGMA:
-        if (c.what == Refs::Inputs)
+        if (inputs)
             for (const INumNode *i = node->u.sigma.inputs; i != nullptr; i = i->next)
                 add_input(c, i->value);
         break;
     case EXPR_DSCONST: {
         const ExprDsConst &d = node->u.dsconst;
         const int args = dc_count_args(&d);
-        if (c.what == Refs::Inputs) {
+        if (inputs) {
             add_band_inputs(c, d.bands);
             if (args >= 3 && d.band != nullptr && d.band->kind == BANDSPEC_INPUT)
                 add_input(c, d.band->number);
-        } else if (c.what == Refs::Regions) {
-            if (args >= 2)
-                add_spec(c, d.region);
-        } else if (args >= 1) {
-            add_spec(c, d.dataset);
         }
+        if (want_regions && args >= 2)
+            add_spec(regions, d.region);
+        if (want_datasets && args >= 1)
+            add_spec(datasets, d.dataset);
         break;
     }
     case EXPR_INREGION:
-        if (c.what == Refs::Regions)
-            add_spec(c, &node->u.region);
+        if (want_regions)
+            add_spec(regions, &node->u.region);
         break;
     case EXPR_MAHAL:
-        if (c.what == Refs::Regions)
-            add_spec(c, &node->u.mahal.region);
+        if (want_regions)
+            add_spec(regions, &node->u.mahal.region);
         break;
     case EXPR_USERSTATS:
-        if (c.what == Refs::Inputs)
+        if (inputs)
             add_band_inputs(c, node->u.userstats.bands);
-        else if (c.what == Refs::Regions)
-            add_spec(c, node->u.userstats.region);
-        else
-            add_spec(c, node->u.userstats.dataset);
+        if (want_regions)
+            add_spec(regions, node->u.userstats.region);
+        if (want_datasets)
+            add_spec(datasets, node->u.userstats.dataset);
         break;
     default:
         break;
     }
 }
 
-std::vector<int32_t> numbers_of(ExprNode *tree, Refs what, bool allow_repeats) {
-    Collect c{what, {}};
-    walk_formula(tree, collect_node, &c);
-    std::sort(c.numbers.begin(), c.numbers.end());
+void sort_unique(std::vector<int32_t> &v, bool allow_repeats) {
+    std::sort(v.begin(), v.end());
     if (!allow_repeats)
-        c.numbers.erase(std::unique(c.numbers.begin(), c.numbers.end()), c.numbers.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
+std::vector<int32_t> numbers_of(ExprNode *tree, Refs what, bool allow_repeats) {
+    Collect c{what, {}, {}, {}};
+    walk_formula(tree, collect_node, &c);
+    sort_unique(c.numbers, allow_repeats);
     return std::move(c.numbers);
 }
 
@@ -122,6 +134,19 @@ std::vector<const char *> variable_names(ExprNode *tree, bool allow_repeats) {
 }
 
 } // namespace
+
+void kestrum::formula::reference_numbers(ExprNode *tree, std::vector<int32_t> &inputs,
+                                         std::vector<int32_t> &regions,
+                                         std::vector<int32_t> &datasets) {
+    Collect c{Refs::All, {}, {}, {}};
+    walk_formula(tree, collect_node, &c);
+    sort_unique(c.numbers, false);
+    sort_unique(c.regions, false);
+    sort_unique(c.datasets, false);
+    inputs = std::move(c.numbers);
+    regions = std::move(c.regions);
+    datasets = std::move(c.datasets);
+}
 
 extern "C" {
 

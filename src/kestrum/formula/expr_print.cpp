@@ -6,6 +6,7 @@
 #include "kestrum/platform/memory.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -186,10 +187,18 @@ void Printer::node(const ExprNode *n, std::vector<Task> &pending) {
     case EXPR_INPUT:
         input(n->u.input);
         break;
-    case EXPR_NUMBER:
-        std::snprintf(number, sizeof number, "%.13G", n->u.number);
-        text += number;
+    case EXPR_NUMBER: {
+        // As "%.13G" prints it, without the locale's decimal point.
+        auto r = std::to_chars(number, number + sizeof number, n->u.number,
+                               std::chars_format::general, 13);
+        for (char *c = number; c != r.ptr; ++c)
+            if (*c == 'e')
+                *c = 'E';
+            else if (*c == 'i' || *c == 'n' || *c == 'f' || *c == 'a')
+                *c = static_cast<char>(*c - 'a' + 'A');
+        text.append(number, r.ptr);
         break;
+    }
     case EXPR_DSCONST:
         dsconst(n->u.dsconst);
         break;

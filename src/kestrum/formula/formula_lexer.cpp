@@ -5,10 +5,14 @@
 
 #include "kestrum/formula/expr.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <strings.h>
+#include <vector>
 
 namespace kestrum::formula {
 
@@ -27,10 +31,6 @@ bool is_name_char(char c) {
 bool starts_with_ci(const char *s, size_t length, const char *prefix) {
     size_t n = std::strlen(prefix);
     return length >= n && strncasecmp(s, prefix, n) == 0;
-}
-
-bool equals_ci(const char *s, size_t length, const char *word) {
-    return std::strlen(word) == length && strncasecmp(s, word, length) == 0;
 }
 
 struct Keyword {
@@ -61,35 +61,56 @@ const Reference references[] = {
     {"REGION", Tok::Region}, {"R", Tok::Region}, {"DATASET", Tok::Dataset}, {"D", Tok::Dataset},
 };
 
+// Every name the scanner knows, upper case and sorted, with its token: keywords first in the
+// classification order, then dataset constants, symbolic constants and functions.
+struct Name {
+    std::string text;
+    Tok type;
+    int32_t value;
+};
+
+const std::vector<Name> &known_names() {
+    static const std::vector<Name> names = [] {
+        std::vector<Name> n;
+        auto add = [&n](const char *text, Tok type, int32_t value) {
+            const bool taken =
+                std::any_of(n.begin(), n.end(), [text](const Name &x) { return x.text == text; });
+            if (!taken) // a name of an earlier class wins
+                n.push_back(Name{text, type, value});
+        };
+        for (const Keyword &k : keywords)
+            add(k.name, k.type, k.value);
+        add("NRLINES", Tok::DsConst, 2);
+        for (int t = 1; t <= 27; ++t)
+            add(dctype_text(t), Tok::DsConst, t);
+        for (int t = 1; t <= 2; ++t)
+            add(sctype_text(t), Tok::SymConst, t);
+        for (int t = 1; t <= 16; ++t)
+            add(fftype_text(t), Tok::Function, t);
+        std::sort(n.begin(), n.end(), [](const Name &a, const Name &b) { return a.text < b.text; });
+        return n;
+    }();
+    return names;
+}
+
 // Classifies a name: keyword, dataset constant, symbolic constant, function or identifier.
 void classify(Token &t) {
-    for (const Keyword &k : keywords)
-        if (equals_ci(t.text, t.length, k.name)) {
-            t.type = k.type;
-            t.value = k.value;
-            return;
-        }
-    char name[32];
-    if (t.length < sizeof name) {
-        std::memcpy(name, t.text, t.length);
-        name[t.length] = '\0';
-        if (int dc = find_dctype(name)) {
-            t.type = Tok::DsConst;
-            t.value = dc;
-            return;
-        }
-        if (int sc = find_sctype(name)) {
-            t.type = Tok::SymConst;
-            t.value = sc;
-            return;
-        }
-        if (int ff = find_fftype(name)) {
-            t.type = Tok::Function;
-            t.value = ff;
-            return;
-        }
-    }
+    char upper[16];
     t.type = Tok::Identifier;
+    if (t.length >= sizeof upper)
+        return;
+    for (size_t i = 0; i < t.length; ++i) {
+        const char c = t.text[i];
+        upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    const std::string_view name(upper, t.length);
+    const std::vector<Name> &names = known_names();
+    auto it = std::lower_bound(names.begin(), names.end(), name,
+                               [](const Name &a, std::string_view b) { return a.text < b; });
+    if (it != names.end() && it->text == name) {
+        t.type = it->type;
+        t.value = it->value;
+    }
 }
 
 // The value of a run of digits, or -1 when it passes the range of a 32-bit integer.

@@ -7,6 +7,7 @@
 // expressions and are read straight through.
 
 #include "kestrum/formula/formula_parser.h"
+#include "expr_children.h"
 #include "formula_lexer.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/threads.h"
@@ -765,31 +766,26 @@ NodePtr Parser::parse() {
 
 // Input, region and dataset numbers must each run 1, 2, 3, ... without a gap.
 void Parser::check_numbering(ExprNode *root) {
-    struct Check {
-        void (*list)(INumNode **, ExprNode *, int);
+    std::vector<int32_t> inputs, regions, datasets;
+    kestrum::formula::reference_numbers(root, inputs, regions, datasets);
+    const struct Check {
+        const std::vector<int32_t> &numbers;
         const char *format;
-    };
-    const Check checks[] = {
-        {create_input_list,
-         "Missing input(s) before I%d.  (Inputs must start with 1 and be consecutive.)"},
-        {create_region_list,
-         "Missing region(s) before R%d.  (Regions must start with 1 and be consecutive.)"},
-        {create_dataset_list,
+    } checks[] = {
+        {inputs, "Missing input(s) before I%d.  (Inputs must start with 1 and be consecutive.)"},
+        {regions, "Missing region(s) before R%d.  (Regions must start with 1 and be consecutive.)"},
+        {datasets,
          "Missing dataset(s) before D%d.  (Datasets must start with 1 and be consecutive.)"},
     };
     for (const Check &c : checks) {
-        INumNode *list = nullptr;
-        c.list(&list, root, 0);
         int32_t expected = 1;
-        for (const INumNode *n = list; n != nullptr; n = n->next, ++expected)
-            if (n->value != expected) {
-                std::snprintf(message, sizeof message, c.format, n->value);
+        for (int32_t n : c.numbers) {
+            if (n != expected++) {
+                std::snprintf(message, sizeof message, c.format, n);
                 ++errors;
-                break;
+                return;
             }
-        free_INumNode_list(list);
-        if (errors > 0)
-            return;
+        }
     }
 }
 

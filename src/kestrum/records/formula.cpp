@@ -335,17 +335,11 @@ void write_formula(const void *record) {
         ep_variablearg(&f->variables[i], nullptr);
 }
 
-// Rewrites each quoted dataset name of the text that convert turns into another name.
-void convert_paths(Formula *f, const char *directory,
-                   int (*convert)(char **, const char *, const char *)) {
-    if (f == nullptr || f->text == nullptr)
-        return;
-    ExprNode *tree = nullptr;
-    char *message = string_to_expr(&tree, f->text);
-    if (message != nullptr) {
-        safe_free(message);
-        return;
-    }
+using PathConversion = int (*)(char **, const char *, const char *);
+
+// Rewrites each quoted dataset name of the text, as parsed into the tree, that convert turns into
+// another name.
+void convert_paths_of(Formula *f, ExprNode *tree, const char *directory, PathConversion convert) {
     struct Names {
         std::vector<std::string> names;
     } found;
@@ -359,7 +353,8 @@ void convert_paths(Formula *f, const char *directory,
                 static_cast<Names *>(context)->names.push_back(s->name);
         },
         &found);
-    free_ExprNode(tree);
+    if (found.names.empty())
+        return;
     std::string text = f->text;
     for (const std::string &old_name : found.names) {
         char *converted = nullptr;
@@ -378,6 +373,19 @@ void convert_paths(Formula *f, const char *directory,
         }
     }
     take_string(&f->text, strsave(text.c_str()));
+}
+
+void convert_paths(Formula *f, const char *directory, PathConversion convert) {
+    if (f == nullptr || f->text == nullptr)
+        return;
+    ExprNode *tree = nullptr;
+    char *message = string_to_expr(&tree, f->text);
+    if (message != nullptr) {
+        safe_free(message);
+        return;
+    }
+    convert_paths_of(f, tree, directory, convert);
+    free_ExprNode(tree);
 }
 
 template <class T> T *copy_records(const T *source, int32_t count, int (*copy)(T *, const T *)) {
@@ -539,7 +547,7 @@ int eg_formula_noalloc(Formula *f, const char *path) {
     const bool from_file = path != nullptr && std::strcmp(path, "-") != 0;
     char *file_directory = from_file ? KSM_get_dirname(path) : nullptr;
     const char *directory = from_file ? file_directory : KSS_get_parent_path();
-    KSMfrm_convert_to_abs(f, directory);
+    convert_paths_of(f, tree, directory, KSM_build_abs_fspec);
     if (is_empty(f->Name)) {
         char *relative = nullptr;
         if (from_file &&
