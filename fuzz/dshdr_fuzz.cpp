@@ -3,6 +3,7 @@
 #include "kestrum/blocktext/block_format.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/dshdr.h"
+#include "scratch_directory.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,12 +15,7 @@
 namespace {
 
 const std::string &scratch_header() {
-    static const std::string path = [] {
-        char dir[] = "/tmp/dshdr_fuzzXXXXXX";
-        if (!mkdtemp(dir))
-            abort();
-        return std::string(dir) + "/fuzz.kss";
-    }();
+    static const std::string path = fuzz_files::scratch_directory("dshdr_fuzz") + "/fuzz.kss";
     return path;
 }
 

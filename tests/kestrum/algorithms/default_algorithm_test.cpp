@@ -3,6 +3,8 @@
 
 #include "kestrum/algorithms/default_algorithm.h"
 #include "kestrum/algorithms/engine_services.h"
+#include "kestrum/algorithms/layer_setup.h"
+#include "kestrum/algorithms/vds_description.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
@@ -217,6 +219,56 @@ TEST(DefaultAlgorithm, WithoutAnEngineTheAlgorithmHasNoLimits) {
               0);
     EXPECT_EQ(error_text(),
               "CalcHistograms: open vds failed: The processing engine is not available");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WithEngine, OutputHeadersVisibilityAndAnnotationLayers) {
+    TempDir dir;
+    Alg a;
+    ASSERT_EQ(
+        KSM_create_algorithm(&a.a, raster(dir, "rgb", 3, 30, "Unsigned8BitInteger").c_str(), 0, 0),
+        0)
+        << error_text();
+    DatasetHeader *h = nullptr;
+    ASSERT_EQ(KSM_get_algorithm_dsh(&h, a.a, 1, 1), 0) << error_text();
+    EXPECT_EQ(h->rasterinfo.NrOfCellsPerLine, 50);
+    EXPECT_EQ(h->rasterinfo.NrOfLines, 40);
+    EXPECT_EQ(h->rasterinfo.NrOfBands, 3);
+    ASSERT_NE(h->algorithm, nullptr);
+    EXPECT_EQ(h->algorithm->surfaces->ColorMode, ColorMode_DATASET);
+    EXPECT_EQ(a.a->surfaces->ColorMode, ColorMode_RGB);
+    ef_dshdr(h);
+    int32_t count = 0;
+    char **names = nullptr;
+    KSM_get_algorithm_band_info(a.a, &count, &names);
+    EXPECT_EQ(count, 3);
+    EXPECT_STREQ(names[1], "Green Layer");
+    for (int i = 0; i < count; ++i)
+        safe_free(names[i]);
+    safe_free(names);
+
+    // Visible exactly when the engine opens the algorithm of that one layer.
+    recorder = Recorder{};
+    EXPECT_EQ(KSM_check_algorithm_dataset_visibility(a.a, a.a->surfaces->streams->next), 1);
+    EXPECT_EQ(recorder.opened, 1);
+    KSS_register_engine_services(nullptr);
+    EXPECT_EQ(KSM_check_algorithm_dataset_visibility(a.a, a.a->surfaces->streams), 0);
+
+    // An annotation layer over the algorithm: a dark background gives a light colour.
+    Stream *l = nullptr;
+    df_stream(&l, Stream_DynamicLink);
+    a.a->BackGroundColourSet = 1;
+    ASSERT_EQ(KSS_setup_annot_stream(l, a.a, 0, 1), 0) << error_text();
+    EXPECT_STREQ(l->FilterProgramName, "ksmps_ksvec");
+    EXPECT_STREQ(l->FileExtent, ".ksv $$ALG");
+    EXPECT_STREQ(l->EditProgram, "ksm_vec");
+    EXPECT_EQ(l->colours[0], 65279);
+    ASSERT_NE(l->dshdr, nullptr);
+    EXPECT_EQ(l->BottomRightCorner.x, a.a->BottomRightCorner.x);
+    ef_stream(l);
 }
 
 } // namespace
