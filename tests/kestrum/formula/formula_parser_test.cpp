@@ -34,6 +34,9 @@ TEST(FormulaParser, PrintsBackEveryConstruct) {
         {".5 + 7.", "0.5 + 7"},
         {"0.333333333333333333", "0.3333333333333"},
         {"3000000000", "3000000000"},
+        {"100000000000000000000", "1E+20"},
+        {"0.00000001", "1E-08"},
+        {"1234567890123456", "1.234567890123E+15"},
         {"pi * e", "PI * E"},
         {"SIN(I1,2)", "SIN(I1, 2)"},
         {"abs(I1) + sqrt(I1) + pow(I1, 2) + log10(I1) + min() + ceil(I1)",
@@ -236,7 +239,10 @@ TEST(FormulaParser, PassesWhatTheChecksAllow) {
     for (const char *text :
          {"I1 + I1 + I2", "COVAR(D1,R1,B1,2)", "COV_EVAL(B1..B3 | D1, R1)", "myfunc(I1, I2)",
           "myfunc2_f(I1, I2)", "f(INPUTVECTOR(I1..I3))", "SIN(I1) + sin(i1)", "12", "MEAN()",
-          "MEAN(,,)", "SIGMA(I1 | MEAN(,,I?))", "INREGION('Forest')"}) {
+          "MEAN(,,)", "SIGMA(I1 | MEAN(,,I?))", "INREGION('Forest')",
+          // Numbers in any order and repeated.
+          "I3 + I1 + I2 + I3", "INREGION(R3) + INREGION(R1) * MAHAL(R2, I1) + INREGION(R3)",
+          "MEAN(D3) + MEAN(D1, R1) + MEAN(D2) + MEAN(D3)"}) {
         std::string message;
         EXPECT_NE(parse(text, &message), nullptr) << text << ": " << message;
     }
