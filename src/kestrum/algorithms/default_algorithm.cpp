@@ -159,20 +159,21 @@ bool histogram_pass(Algorithm *a, bool limits_variant) {
     a->reserved_colour_count = 0;
     a->CalcHistograms = 1;
     std::vector<uint8_t> line(4 * kPassSize);
+    const KssEngineServices engine = KSS_engine_services();
     char *message = nullptr;
-    VdsHandle *vds = vds_open_alg_rgbh(a, &message);
+    VDataset *vds = engine.open_alg_rgbh(a, &message);
     if (vds == nullptr) {
         kss_error::dataset_message_f("CalcHistograms: open vds failed: %s", message ? message : "");
         safe_free(message);
         return false;
     }
     for (int i = 0; i < kPassSize; ++i)
-        if (vds_read(vds, line.data(), nullptr, 0) != 0) {
+        if (engine.read_line(vds, line.data()) != 0) {
             kss_error::dataset_message("CalcHistograms: Virtual Dataset Read error");
-            vds_close(&vds);
+            engine.close(&vds);
             return false;
         }
-    const Histogram *list = vds_get_histograms(vds);
+    const Histogram *list = engine.get_histograms(vds);
     auto give = [list](Transform *t) {
         for (const Histogram *h = list; h != nullptr; h = h->next)
             if (h->TransformID == t->Id) {
@@ -187,7 +188,7 @@ bool histogram_pass(Algorithm *a, bool limits_variant) {
             if (limits_variant) {
                 if (l->transforms != nullptr) {
                     give(l->transforms);
-                    trans_set_limits_actual(l->transforms, l);
+                    engine.set_limits_actual(l->transforms, l);
                 }
                 continue;
             }
@@ -197,7 +198,7 @@ bool histogram_pass(Algorithm *a, bool limits_variant) {
             for (Transform *t = l->transforms; t != nullptr; t = t->next)
                 give(t);
         }
-    vds_close(&vds);
+    engine.close(&vds);
     return true;
 }
 
@@ -232,14 +233,16 @@ int KSM_create_algorithm(Algorithm **algorithm, const char *path, double limits,
     if (limits > 0.0) {
         const double percent = std::min(100.0, std::max(0.1, limits));
         if (histogram_pass(a, true) && histogram_pass(a, false))
-            for_each_output_transform(
-                a, [percent](Transform *t, Stream *l) { trans_set_limits_percent(t, l, percent); });
+            for_each_output_transform(a, [percent](Transform *t, Stream *l) {
+                KSS_engine_services().set_limits_percent(t, l, percent);
+            });
     }
     if (clip > 0.0) {
         const double value = clip + (100.0 - clip) / 2.0;
         if (histogram_pass(a, false))
-            for_each_output_transform(
-                a, [value](Transform *t, Stream *) { autoclip_trans(t, 100.0 - value); });
+            for_each_output_transform(a, [value](Transform *t, Stream *) {
+                KSS_engine_services().autoclip(t, 100.0 - value);
+            });
     }
     return 0;
 }

@@ -4,12 +4,12 @@
 
 #include "kestrum/algorithms/layer_setup.h"
 
-#include "kestrum/algorithms/link_program.h"
 #include "kestrum/blocktext/record_support.h"
 #include "kestrum/coords/conversion.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/paths.h"
+#include "kestrum/records/dlink_command.h"
 #include "kestrum/util/preferences.h"
 
 #include "vds_guard.h"
@@ -236,40 +236,6 @@ bool read_all(int fd, std::string &text, size_t max, int *error) {
     }
 }
 
-// Fields separated by white space; a field that begins with a double quote runs to the next
-// one (the quotes dropped); the sixteenth field runs to the end.
-std::vector<std::string> reply_fields(const std::string &reply) {
-    std::vector<std::string> fields;
-    size_t i = 0;
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (i < reply.size()) {
-        while (i < reply.size() && blank(reply[i]))
-            ++i;
-        if (i >= reply.size())
-            break;
-        if (fields.size() == 15) {
-            std::string rest = reply.substr(i);
-            while (!rest.empty() && blank(rest.back()))
-                rest.pop_back();
-            fields.push_back(rest);
-            break;
-        }
-        std::string field;
-        if (reply[i] == '"') {
-            size_t end = reply.find('"', i + 1);
-            if (end == std::string::npos)
-                end = reply.size();
-            field = reply.substr(i + 1, end - i - 1);
-            i = end + 1;
-        } else {
-            while (i < reply.size() && !blank(reply[i]))
-                field += reply[i++];
-        }
-        fields.push_back(field);
-    }
-    return fields;
-}
-
 struct Child {
     ksm_pid pid = 0;
     int out = -1;
@@ -379,33 +345,34 @@ int link_init(Algorithm *a, Stream *l, const char *path) {
         reply.erase(line_end);
     while (!reply.empty() && reply.back() == '\r')
         reply.pop_back();
-    std::vector<std::string> f = reply_fields(reply);
-    if (f.size() < 10)
-        return kss_error::link_init_too_few_parameters(static_cast<int>(f.size()), reply.c_str());
-
+    DlinkReply r{};
+    if (int rc = ksm_parse_dlink_reply(reply.c_str(), &r); rc != 0) {
+        ef_dlink_reply_contents(&r);
+        return rc;
+    }
     CoordSpace space{};
-    space.datum = strsave(f[1].c_str());
-    space.projection = strsave(undefined && f[2] == "UNDEFINED" && a->coordspace.projection
+    space.datum = strsave(r.datum);
+    space.projection = strsave(undefined && KSS_strcasecmp(r.projection, "UNDEFINED") == 0 &&
+                                       a->coordspace.projection
                                    ? a->coordspace.projection
-                                   : f[2].c_str());
-    const int32_t type = KSS_strcasecmp(f[3].c_str(), "EN") == 0   ? CoordSys_EN
-                         : KSS_strcasecmp(f[3].c_str(), "LL") == 0 ? CoordSys_LL
-                                                                   : CoordSys_RAW;
+                                   : r.projection);
+    const int32_t type = r.coordsystype;
     space.coordinate_type = type;
-    space.units = strsave(f[4].c_str());
-    space.rotation = std::strtod(f[5].c_str(), nullptr);
+    space.units = strsave(r.units);
+    space.rotation = r.rotation;
     space.unit_factor =
         get_meter_factor_from_datum_proj(space.datum, space.projection, space.units);
-    Dscoord tl{std::strtod(f[6].c_str(), nullptr), std::strtod(f[7].c_str(), nullptr), 0.0};
-    Dscoord br{std::strtod(f[8].c_str(), nullptr), std::strtod(f[9].c_str(), nullptr), 0.0};
-    const bool multi = f.size() >= 11 && KSS_strncasecmp(f.back().c_str(), "MULTI", 5) == 0;
+    Dscoord tl{}, br{};
+    dlink_reply_corners(&r, &tl, &br);
+    tl.z = br.z = 0.0;
+    const bool multi = r.multi != 0;
+    ef_dlink_reply_contents(&r);
     if (type == CoordSys_LL) {
-        // Corners in degrees, in the EN form of the same datum and projection.
+        // The corners in the EN form of the same datum and projection.
         CoordSpace en{};
         cp_coordspace_noalloc(&en, &space);
         en.coordinate_type = CoordSys_EN;
-        const double rad = 3.141592653589793 / 180.0;
-        Dscoord ltl{tl.x * rad, tl.y * rad, 0.0}, lbr{br.x * rad, br.y * rad, 0.0};
+        const Dscoord ltl = tl, lbr = br;
         int rc = cvt_any_coord_to_coord(&space, &ltl, &en, &tl);
         if (rc == 0)
             rc = cvt_any_coord_to_coord(&space, &lbr, &en, &br);

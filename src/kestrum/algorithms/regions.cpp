@@ -33,7 +33,7 @@ struct Report {
 };
 
 std::string region_name(const VectorObject *o, int32_t unnamed) {
-    const char *t = o->attribute;
+    const char *t = o->attrib;
     char text[64];
     if (t == nullptr || *t == '\0' || std::strcmp(t, "(null)") == 0) {
         std::snprintf(text, sizeof text, "Region_%d", unnamed);
@@ -92,8 +92,9 @@ RegionInfo *target_region(DatasetHeader *h, const VectorObject *o, const std::st
     ea_regioninfo(&r);
     r->Type = Region_Polygon;
     r->RegionName = strsave(name.c_str());
-    if (o->red != -1 && o->green != -1 && o->blue != -1)
-        r->colour = RGBcolour{component(o->red), component(o->green), component(o->blue)};
+    const int16_t *c = o->poly.clr;
+    if (c[0] != -1 && c[1] != -1 && c[2] != -1)
+        r->colour = RGBcolour{component(c[0]), component(c[1]), component(c[2])};
     r->next = h->rasterinfo.regions;
     h->rasterinfo.regions = r;
     report.add(std::string(replaced ? "Changing region   : \"" : "Adding new region : \"") + name +
@@ -103,13 +104,13 @@ RegionInfo *target_region(DatasetHeader *h, const VectorObject *o, const std::st
 
 int convert_shape(const CoordSpace *space, DatasetHeader *h, VectorObject *o, RegionNameList *names,
                   int32_t unnamed, const Report &report) {
-    if (o->attribute != nullptr && KSS_strcasecmp(o->attribute, "ALL") == 0) {
-        report.add(std::string("Vector polygon with the name of \"") + o->attribute +
+    if (o->attrib != nullptr && KSS_strcasecmp(o->attrib, "ALL") == 0) {
+        report.add(std::string("Vector polygon with the name of \"") + o->attrib +
                    "\" is being ignored\n");
         return 0;
     }
-    const bool box = o->type == VO_Box || o->type == VO_MapBox;
-    if (!box && (o->point_count < 3 || o->points == nullptr))
+    const bool box = o->type == VOBJ_BOX || o->type == VOBJ_MAP_BOX;
+    if (!box && (o->poly.npts < 3 || o->poly.pts == nullptr))
         return 0;
     int code = 0;
     RegionInfo *r = target_region(h, o, region_name(o, unnamed), names, report, &code);
@@ -146,8 +147,8 @@ int convert_shape(const CoordSpace *space, DatasetHeader *h, VectorObject *o, Re
         }
         return 0;
     }
-    for (int32_t i = 0; i < o->point_count; ++i)
-        if (int rc = put(o->points[i].x, o->points[i].y))
+    for (int32_t i = 0; i < o->poly.npts; ++i)
+        if (int rc = put(o->poly.pts[i].x, o->poly.pts[i].y))
             return rc;
     return 0;
 }
@@ -171,23 +172,23 @@ int region_process_obj(const CoordSpace *space, DatasetHeader *h, VectorObject *
         return kss_error::null_dataset_header();
     if (space == nullptr)
         return kss_error::invalid_coordinate_space("");
-    if (o->flags != 0)
+    if (o->page_flag != 0)
         return kss_error::invalid_vector_object();
-    if (o->type < 0 || o->type > VO_MapPolygon)
+    if (o->type < 0 || o->type > VOBJ_LAST_TYPE)
         return kss_error::unknown_vector_object_type("");
     if (*names == nullptr)
         *names = new RegionNameList;
     const Report r{report != 0 && report_text != nullptr, report_text};
     switch (o->type) {
-    case VO_Box:
-    case VO_MapBox:
-    case VO_Polygon:
-    case VO_MapPolygon:
+    case VOBJ_BOX:
+    case VOBJ_MAP_BOX:
+    case VOBJ_POLYGON:
+    case VOBJ_MAP_POLYGON:
         return convert_shape(space, h, o, *names, unnamed, r);
-    case VO_Group:
-    case VO_Symbol:
-    case VO_Icon:
-        for (VectorObject *m = o->members; m != nullptr; m = m->next)
+    case VOBJ_GROUP:
+    case VOBJ_SYMBOL:
+    case VOBJ_ICON:
+        for (VectorObject *m = o->group.first; m != nullptr; m = m->next)
             if (int rc = region_process_obj(space, h, m, names, unnamed, report, report_text))
                 return rc;
         return 0;
@@ -223,8 +224,8 @@ int KSS_write_regions(VectorObject *objects, DatasetHeader *h, const char *file,
         setup_all_region(&h->rasterinfo);
     }
     VectorObject *first = objects;
-    while (first->previous != nullptr)
-        first = first->previous;
+    while (first->prev != nullptr)
+        first = first->prev;
     RegionNameList *names = nullptr;
     int result = 0;
     for (VectorObject *o = first; o != nullptr && result == 0; o = o->next)

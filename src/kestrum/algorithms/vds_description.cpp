@@ -401,9 +401,10 @@ int KSM_check_algorithm_dataset_visibility(const Algorithm *algorithm, const Str
             a->CanvasHeight = a->OutputHeight;
         }
         char *message = nullptr;
-        VdsHandle *vds = vds_open_alg_tods(a, &message, 0, 0);
+        const KssEngineServices engine = KSS_engine_services();
+        VDataset *vds = engine.open_alg_tods(a, &message);
         visible = vds != nullptr ? 1 : 0;
-        vds_close(&vds);
+        engine.close(&vds);
         safe_free(message);
     }
     ef_dshdr(h);

@@ -28,18 +28,6 @@ bool has_bands(const DatasetHeader *h) {
 
 extern "C" {
 
-int pr_band_info(char *buffer, size_t size, const BandId *b) {
-    if (buffer == nullptr || size == 0)
-        return 0;
-    const char *value = b ? text_or_empty(b->Value) : "";
-    const char *units = b ? text_or_empty(b->Units) : "";
-    if (*value != '\0' && *units != '\0')
-        std::snprintf(buffer, size, "%s_%s", value, units);
-    else
-        std::snprintf(buffer, size, "%s", *value != '\0' ? value : units);
-    return 0;
-}
-
 char *find_band_desc(const DatasetHeader *header, int32_t band_index) {
     if (!has_bands(header) || band_index < 0 || band_index >= header->rasterinfo.NrOfBands)
         return nullptr;

@@ -117,7 +117,7 @@ struct FakeHandle {
     Histogram *list;
 };
 
-VdsHandle *fake_open(Algorithm *a, char **) {
+VDataset *fake_open(Algorithm *a, char **) {
     ++recorder.opened;
     auto *h = new FakeHandle{nullptr};
     // One histogram per transform of the algorithm.
@@ -131,18 +131,18 @@ VdsHandle *fake_open(Algorithm *a, char **) {
                 hist->next = h->list;
                 h->list = hist;
             }
-    return reinterpret_cast<VdsHandle *>(h);
+    return reinterpret_cast<VDataset *>(h);
 }
-VdsHandle *fake_open_tods(Algorithm *a, char **m, int, int) {
+VDataset *fake_open_tods(Algorithm *a, char **m) {
     return fake_open(a, m);
 }
-int fake_read(VdsHandle *, void *, void *, int) {
+int fake_read(VDataset *, void *) {
     return 0;
 }
-Histogram *fake_histograms(VdsHandle *h) {
+Histogram *fake_histograms(VDataset *h) {
     return reinterpret_cast<FakeHandle *>(h)->list;
 }
-void fake_close(VdsHandle **h) {
+void fake_close(VDataset **h) {
     auto *f = reinterpret_cast<FakeHandle *>(*h);
     ef_histlist(f->list);
     delete f;
@@ -212,13 +212,16 @@ TEST_F(WithEngine, HistogramPassSetsLimitsAndClipsByTheDataset) {
     EXPECT_TRUE(recorder.clips.empty());
 }
 
-TEST(DefaultAlgorithm, WithoutAnEngineTheAlgorithmHasNoLimits) {
+TEST(DefaultAlgorithm, WhenTheEngineCannotOpenItTheAlgorithmHasNoLimits) {
+    // The engine is not started here: its open fails, and the algorithm is made all the same.
     TempDir dir;
     Alg a;
     ASSERT_EQ(KSM_create_default_algorithm(&a.a, raster(dir, "x", 1, 5, "IEEE4ByteReal").c_str()),
               0);
-    EXPECT_EQ(error_text(),
-              "CalcHistograms: open vds failed: The processing engine is not available");
+    ASSERT_NE(a.a, nullptr);
+    const std::string prefix = "CalcHistograms: open vds failed: ";
+    EXPECT_EQ(error_text().substr(0, prefix.size()), prefix);
+    EXPECT_GT(error_text().size(), prefix.size()); // the engine's reason follows
 }
 
 } // namespace

@@ -110,9 +110,10 @@ TEST(LinkInitialisation, TheReplySetsTheLayersSpaceAndExtents) {
 }
 
 TEST(LinkInitialisation, LatitudeLongitudeRepliesGiveEastingsAndNorthings) {
+    // Corners of an LL reply are latitude first, in degrees.
     Alg a;
     Stream *l =
-        link_layer(a.a, "ksmlink_test", "reply x WGS84 NUTM55 LL METERS 0 147 -37 147.01 -37.01");
+        link_layer(a.a, "ksmlink_test", "reply x WGS84 NUTM55 LL METERS 0 -37 147 -37.01 147.01");
     ASSERT_EQ(setup(a.a, l), 0) << error_text();
     EXPECT_EQ(l->coordspace.coordinate_type, CoordSys_EN);
     EXPECT_EQ(l->DesiredCoordinateType, CoordSys_LL);
@@ -140,12 +141,10 @@ TEST(LinkInitialisation, FailuresGiveTheirMessagesAndLeaveNothingBehind) {
         {"ksmlink_test", "spew 5000", 59,
          "Too much output from link init program. Maximum = 1023 bytes."},
         {"../bin/ksmlink_test", "reply x", 59,
-         "Program \"../bin/ksmlink_test\" refused: only a program name of the installation may "
-         "be given, not a path"},
-        {"/bin/sh", "reply x", 59,
-         "Program \"/bin/sh\" refused: only a program name of the installation may be given, not "
-         "a path"},
-        {"sh", "reply x", 59, "Program \"sh\" not found in ..."},
+         "Link program '../bin/ksmlink_test' is not a program name"},
+        {"/bin/sh", "reply x", 59, "Link program '/bin/sh' is not a program name"},
+        {"..", "reply x", 59, "Link program '..' is not a program name"},
+        {"sh", "reply x", 59, "Link program 'sh' not found in ..."},
     };
     for (const Case &c : cases) {
         Alg a;

@@ -10,6 +10,7 @@
 #include "kestrum/records/region_list.h"
 #include "test_support.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -49,50 +50,57 @@ DatasetHeader *raster(const TempDir &dir) {
     return h;
 }
 
+// A list of vector objects made with the vector layer's constructors, in a raw space.
 struct Objects {
-    std::vector<VectorObject *> all;
     VectorObject *first = nullptr;
     VectorObject *last = nullptr;
+    std::vector<VectorObject *> loose; // made without joining the list
     ~Objects() {
-        for (VectorObject *o : all) {
-            safe_free(o->attribute);
-            safe_free(o->points);
-            safe_free(o);
-        }
+        ef_ksvec(&last, &first);
+        for (VectorObject *o : loose)
+            vf_obj(o);
     }
-    VectorObject *make(int32_t type, const char *name, bool link = true) {
-        auto *o = static_cast<VectorObject *>(malloc_or_die(sizeof(VectorObject)));
-        *o = VectorObject{};
-        o->type = type;
-        o->attribute = name ? strsave(name) : nullptr;
-        o->red = o->green = o->blue = -1;
-        all.push_back(o);
-        if (link) {
-            o->previous = last;
-            if (last != nullptr)
-                last->next = o;
-            else
-                first = o;
-            last = o;
-        }
+    VectorObject *add(VectorObject *o, const char *name, bool link) {
+        if (name != nullptr)
+            v_set_attrib(o, name, 0);
+        if (link)
+            v_add_obj(nullptr, last, o, &last, &first);
+        else
+            loose.push_back(o);
         return o;
     }
-    VectorObject *polygon(const char *name, std::vector<VectorPoint> points, bool link = true) {
-        VectorObject *o = make(VO_Polygon, name, link);
-        o->point_count = static_cast<int32_t>(points.size());
-        o->points = static_cast<VectorPoint *>(
-            malloc_or_die(static_cast<uint32_t>(points.size() * sizeof(VectorPoint))));
-        for (size_t i = 0; i < points.size(); ++i)
-            o->points[i] = points[i];
-        return o;
+    VectorObject *polygon(const char *name, std::vector<KSVDPoint> points, bool link = true) {
+        VectorObject *o = nullptr;
+        vs_polygon(&o);
+        vs_poly_pts(o, CoordSys_RAW, static_cast<int>(points.size()), points.data(), 0, 0);
+        return add(o, name, link);
     }
     VectorObject *box(const char *name, double x1, double y1, double x2, double y2,
                       bool link = true) {
-        VectorObject *o = make(VO_Box, name, link);
-        o->x1 = x1;
-        o->y1 = y1;
-        o->x2 = x2;
-        o->y2 = y2;
+        VectorObject *o = nullptr;
+        vs_box(&o, CoordSys_RAW, x1, y1, x2, y2);
+        return add(o, name, link);
+    }
+    VectorObject *text(const char *name) {
+        VectorObject *o = nullptr;
+        vs_text(&o, CoordSys_RAW, 1, 1, 2);
+        return add(o, name, true);
+    }
+    // A group of objects made loose, which it then owns.
+    VectorObject *group(std::vector<VectorObject *> members) {
+        VectorObject *gl = nullptr, *gf = nullptr;
+        for (VectorObject *m : members) {
+            loose.erase(std::find(loose.begin(), loose.end(), m));
+            v_add_obj(nullptr, gl, m, &gl, &gf);
+        }
+        VectorObject *o = nullptr;
+        vs_group(&o, CoordSys_RAW, gl, gf);
+        return add(o, nullptr, true);
+    }
+    VectorObject *at(int index) const {
+        VectorObject *o = first;
+        while (index-- > 0)
+            o = o->next;
         return o;
     }
 };
@@ -131,17 +139,14 @@ TEST(RegionsFromVectors, PolygonsAndBoxesBecomeRegionsOfTheHeader) {
     o.polygon("all", {{2, -2}, {4, -2}, {4, -4}});
     o.polygon("Short", {{2, -2}, {4, -2}});
     VectorObject *lake = o.box("Lake", 10, 20, 30, 40);
-    lake->red = 255;
-    lake->green = 128;
-    lake->blue = 0;
-    VectorObject *group = o.make(VO_Group, nullptr);
-    group->members = o.box("Field", 0, 0, 2, -2, false);
-    group->members->next = o.polygon("Wood", {{0, 0}, {8, 0}, {8, 8}, {0, 8}}, false);
-    o.make(VO_Text, "ignored");
+    v_set_clr(lake, 255, 128, 0);
+    o.group({o.box("Field", 0, 0, 2, -2, false),
+             o.polygon("Wood", {{0, 0}, {8, 0}, {8, 8}, {0, 8}}, false)});
+    o.text("ignored");
     char *report = nullptr;
     const std::string file = dir.file("img.kss");
     // Handed in from the middle: the list is rewound to its first object.
-    ASSERT_EQ(KSS_write_regions(o.all[3], h, file.c_str(), 1, 1, &report), 0) << error_text();
+    ASSERT_EQ(KSS_write_regions(o.at(3), h, file.c_str(), 1, 1, &report), 0) << error_text();
     EXPECT_STREQ(report, "Adding new region : \"Region_0\"\n"
                          "Adding a sub-region to region: \"Region_0\"\n"
                          "Adding a sub-region to region: \"Region_0\"\n"
@@ -171,14 +176,15 @@ TEST(RegionsFromVectors, PolygonsAndBoxesBecomeRegionsOfTheHeader) {
     ef_dshdr(back);
 
     // Refusals.
-    VectorObject *flagged = o.make(VO_Polygon, "x", false);
-    flagged->flags = 1;
+    VectorObject *flagged = o.polygon("x", {{0, 0}, {1, 0}, {1, 1}}, false);
+    flagged->page_flag = 1;
     RegionNameList *names = nullptr;
     EXPECT_EQ(region_process_obj(&h->coordspace, h, flagged, &names, 0, 0, nullptr), 138);
-    flagged->flags = 0;
+    flagged->page_flag = 0;
     flagged->type = 12;
     EXPECT_EQ(region_process_obj(&h->coordspace, h, flagged, &names, 0, 0, nullptr), 15);
     EXPECT_EQ(region_process_obj(nullptr, h, flagged, &names, 0, 0, nullptr), 30);
+    flagged->type = VOBJ_POLYGON; // freed as what it is
     region_free_names(&names);
     EXPECT_EQ(KSS_write_regions(nullptr, h, file.c_str(), 0, 0, nullptr), 138);
     EXPECT_EQ(KSS_write_regions(o.first, nullptr, file.c_str(), 0, 0, nullptr), 117);

@@ -1,40 +1,33 @@
 #pragma once
-// What algorithms ask of the processing engine: opening an algorithm as a virtual dataset,
-// reading its lines and the histograms gathered meanwhile, and setting look-up transforms from
-// histograms. The engine registers its functions when it is loaded; until then opening fails with
-// a message and the transform operations do nothing.
+// What algorithms ask of the processing engine: opening an algorithm as a virtual dataset, reading
+// its lines and the histograms gathered meanwhile (the engine's own functions), and setting
+// look-up transforms from histograms (stand-ins that leave the transform alone until the
+// transform services exist). Tests replace the table with an engine of their own.
 
+#include "kestrum/engine/vds.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/transform.h"
 
 extern "C" {
 
-struct VdsHandle; // an open virtual dataset of the engine
-
 struct KssEngineServices {
-    VdsHandle *(*open_alg_rgbh)(Algorithm *algorithm, char **message);
-    VdsHandle *(*open_alg_tods)(Algorithm *algorithm, char **message, int, int);
-    int (*read)(VdsHandle *handle, void *line, void *extra, int);
-    Histogram *(*get_histograms)(VdsHandle *handle);
-    void (*close)(VdsHandle **handle);
+    // Null with a new message in *message (freed by the caller) when it cannot be opened.
+    VDataset *(*open_alg_rgbh)(Algorithm *algorithm, char **message);
+    // Every surface read as a dataset; each keeps its own colour mode after.
+    VDataset *(*open_alg_tods)(Algorithm *algorithm, char **message);
+    // 0 after reading the next line of the one band (four bytes a cell for red-green-blue-height).
+    int (*read_line)(VDataset *vds, void *line);
+    // The histograms gathered while reading, one per transform; owned by the virtual dataset.
+    Histogram *(*get_histograms)(VDataset *vds);
+    void (*close)(VDataset **vds);
     void (*set_limits_percent)(Transform *transform, Stream *layer, double percent);
     void (*set_limits_actual)(Transform *transform, Stream *layer);
     void (*autoclip)(Transform *transform, double percent);
 };
 
-// A null table restores the stand-ins; the table is copied.
+// A null table restores the engine's; the table is copied.
 void KSS_register_engine_services(const KssEngineServices *services);
-
-// Null with a new message in *message (freed by the caller) when the algorithm cannot be opened.
-VdsHandle *vds_open_alg_rgbh(Algorithm *algorithm, char **message);
-VdsHandle *vds_open_alg_tods(Algorithm *algorithm, char **message, int, int);
-// 0 after reading the next line (four bytes per cell for a red-green-blue-height handle).
-int vds_read(VdsHandle *handle, void *line, void *extra, int);
-// The histograms gathered while reading, one per transform; owned by the handle.
-Histogram *vds_get_histograms(VdsHandle *handle);
-void vds_close(VdsHandle **handle);
-void trans_set_limits_percent(Transform *transform, Stream *layer, double percent);
-void trans_set_limits_actual(Transform *transform, Stream *layer);
-void autoclip_trans(Transform *transform, double percent);
+// The table in use, copied.
+KssEngineServices KSS_engine_services(void);
 
 } // extern "C"

@@ -3,47 +3,11 @@
 // header written back.
 
 #include "kestrum/records/dshdr.h"
+#include "kestrum/vector/vector_object.h"
 
 #include <cstdint>
 
 extern "C" {
-
-enum VectorObjectType : int32_t {
-    VO_Polyline = 0,
-    VO_Box = 1,
-    VO_Oval = 2,
-    VO_Text = 3,
-    VO_Polygon = 4,
-    VO_Group = 5,
-    VO_Symbol = 6,
-    VO_Icon = 7,
-    VO_Point = 8,
-    VO_VerticalText = 9,
-    VO_MapBox = 10,
-    VO_MapPolygon = 11,
-};
-
-struct VectorPoint {
-    double x;
-    double y;
-};
-
-// A vector object as the region conversion reads it, in the vector file's coordinates.
-struct VectorObject {
-    VectorObject *previous;
-    VectorObject *next;
-    int32_t type;    // VectorObjectType
-    int32_t flags;   // 0 for an object that may be converted
-    char *attribute; // names the region; null when absent
-    double x1, y1;   // a box's corners
-    double x2, y2;
-    int32_t point_count; // a polygon's points
-    VectorPoint *points;
-    VectorObject *members; // a group's, symbol's or icon's objects, linked by next
-    int16_t red;           // 0 to 255, -1 when not set
-    int16_t green;
-    int16_t blue;
-};
 
 // A name list of one conversion: the names of the regions made so far.
 struct RegionNameList;

@@ -103,8 +103,5 @@ char *find_band_desc(const DatasetHeader *header, int32_t band_index);
 // The 0-based index of the band with that description, or -1.
 int find_band_index(const DatasetHeader *header, const char *description);
 int find_bandindex_from_bandid(const RasterInfo *raster, const BandId *bandid);
-// Writes a band's description ("%s_%s" of Value and Units, or the one that is set) into buffer,
-// never more than size bytes; 0.
-int pr_band_info(char *buffer, size_t size, const BandId *bandid);
 
 } // extern "C"
