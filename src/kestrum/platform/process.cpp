@@ -108,8 +108,11 @@ std::string read_available(int fd, size_t cap, int first_wait_seconds) {
 
 enum class Launch { normal, hidden, newgroup };
 
+ksm_pid exec_child(const char *label, char *const *argv, KsmStartupInfo *startup,
+                   KsmProcessInfo *info, char *const *envp);
+
 unsigned char start_child(Launch how, ksm_pid *pid, int *fds[3], char *msg, int msglen,
-                          char *const *argv) {
+                          char *const *argv, char *const *envp = nullptr) {
     const char *first = argv && argv[0] ? argv[0] : "";
     if (msg && msglen > 0)
         msg[0] = '\0';
@@ -166,7 +169,7 @@ unsigned char start_child(Launch how, ksm_pid *pid, int *fds[3], char *msg, int 
         startup.flags |= 0x200u; // our own mark: a new process group
 
     KsmProcessInfo info{};
-    ksm_pid handle = win32_exec(first, argv, &startup, &info);
+    ksm_pid handle = exec_child(first, argv, &startup, &info, envp ? envp : environ);
     if (handle == -1) {
         int saved = errno;
         put_message(msg, msglen, "exec() failed on %s", first);
@@ -351,8 +354,13 @@ int win32_dup2(int handle) {
     return 0;
 }
 
-ksm_pid win32_exec(const char *label, char *const *argv, KsmStartupInfo *startup,
-                   KsmProcessInfo *info) {
+} // extern "C"
+
+namespace kestrum {
+namespace {
+
+ksm_pid exec_child(const char *label, char *const *argv, KsmStartupInfo *startup,
+                   KsmProcessInfo *info, char *const *envp) {
     if (!argv || !argv[0]) {
         fprintf(ksm_ReturnStdErr(), "win32_exec: No executable name specified.\n");
         return -1;
@@ -375,7 +383,7 @@ ksm_pid win32_exec(const char *label, char *const *argv, KsmStartupInfo *startup
                 posix_spawn_file_actions_adddup2(&actions, ends[i], i);
     }
     pid_t pid = 0;
-    int rc = posix_spawnp(&pid, argv[0], &actions, &attr, argv, environ);
+    int rc = posix_spawnp(&pid, argv[0], &actions, &attr, argv, envp);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {
@@ -399,10 +407,26 @@ ksm_pid win32_exec(const char *label, char *const *argv, KsmStartupInfo *startup
     return pid;
 }
 
+} // namespace
+} // namespace kestrum
+
+extern "C" {
+
+ksm_pid win32_exec(const char *label, char *const *argv, KsmStartupInfo *startup,
+                   KsmProcessInfo *info) {
+    return exec_child(label, argv, startup, info, environ);
+}
+
 unsigned char ksm_forkexecvp(ksm_pid *pid, int *in, int *out, int *err, char *msg, int msglen,
                              char *const *argv) {
     int *fds[3] = {in, out, err};
     return start_child(Launch::normal, pid, fds, msg, msglen, argv);
+}
+
+unsigned char ksm_forkexecvpe(ksm_pid *pid, int *in, int *out, int *err, char *msg, int msglen,
+                              char *const *argv, char *const *envp) {
+    int *fds[3] = {in, out, err};
+    return start_child(Launch::normal, pid, fds, msg, msglen, argv, envp);
 }
 
 unsigned char ksm_forkexecvp_hidden(ksm_pid *pid, int *in, int *out, int *err, char *msg,

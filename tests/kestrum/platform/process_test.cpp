@@ -87,6 +87,29 @@ TEST(Process, WordsReachTheChildUnchanged) {
     KSM_waitpid(pid, &status, -1);
 }
 
+TEST(Process, GivenEnvironmentReachesOnlyTheChild) {
+    unsetenv("KSM_PROCESS_TEST_VALUE");
+    std::vector<std::string> w = {"/usr/bin/env"};
+    auto argv = words(w);
+    std::vector<std::string> entries = {"KSM_PROCESS_TEST_VALUE=for the child", "PATH=/usr/bin"};
+    std::vector<char *> envp;
+    for (std::string &e : entries)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    int out = -1;
+    ksm_pid pid = 0;
+    char msg[256];
+    ASSERT_EQ(
+        ksm_forkexecvpe(&pid, nullptr, &out, nullptr, msg, sizeof msg, argv.data(), envp.data()), 0)
+        << msg;
+    EXPECT_EQ(read_all(out), "KSM_PROCESS_TEST_VALUE=for the child\nPATH=/usr/bin\n");
+    close(out);
+    int status = -1;
+    KSM_waitpid(pid, &status, -1);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(getenv("KSM_PROCESS_TEST_VALUE"), nullptr);
+}
+
 TEST(Process, GivenDescriptorIsReplaced) {
     kestrum_test::TempDir dir;
     std::string path = dir.file("out.txt");

@@ -26,6 +26,10 @@ enum { KSM_STILL_ACTIVE = 259, KSM_FORCED_KILL_STATUS = 99, KSM_PROCESS_TABLE_SI
 // replaced by a new descriptor of the same file (the old one is closed).
 unsigned char ksm_forkexecvp(ksm_pid *pid, int *in, int *out, int *err, char *msg, int msglen,
                              char *const *argv);
+// As ksm_forkexecvp, with the child's environment given ("NAME=value" entries, null-terminated;
+// null: the process's own), so that a child can be told something the process is not.
+unsigned char ksm_forkexecvpe(ksm_pid *pid, int *in, int *out, int *err, char *msg, int msglen,
+                              char *const *argv, char *const *envp);
 unsigned char ksm_forkexecvp_hidden(ksm_pid *pid, int *in, int *out, int *err, char *msg,
                                     int msglen, char *const *argv);
 unsigned char ksm_forkexecvp_newgroup(ksm_pid *pid, int *in, int *out, int *err, char *msg,
