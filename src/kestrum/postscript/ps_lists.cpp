@@ -3,6 +3,7 @@
 #include "ps_lists.h"
 
 #include "kestrum/platform/memory.h"
+#include "kestrum/vector/vector_object.h"
 
 namespace kestrum::postscript {
 
@@ -26,6 +27,15 @@ void free_includes(psinfo *ps) {
 
 void free_map_lists(psinfo *ps) {
     free_includes(ps);
+    for (int i = 0; i < ps->deferred_count; ++i)
+        vf_obj(ps->deferred_objects[i]);
+    safe_free(ps->deferred_objects);
+    safe_free(ps->deferred_kinds);
+    safe_free(ps->deferred_boxes);
+    ps->deferred_objects = nullptr;
+    ps->deferred_kinds = nullptr;
+    ps->deferred_boxes = nullptr;
+    ps->deferred_count = 0;
 }
 
 } // namespace kestrum::postscript
