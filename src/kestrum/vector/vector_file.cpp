@@ -80,7 +80,7 @@ int eo_vector(VectorFile **file, DatasetHeader *header, const char *mode) {
     *file = nullptr;
     int32_t type = header ? header->vectorinfo.Type : VecType_NONE;
     bool reading = mode && mode[0] == 'r';
-    if (type != VecType_KSVEC && !(type == VecType_KSS && reading))
+    if (type != VecType_KSVEC && type != VecType_KSS)
         return kss_error::invalid_file_type(std::to_string(type).c_str());
     auto *f = static_cast<VectorFile *>(malloc_or_die(sizeof(VectorFile)));
     f->header = header;
@@ -89,7 +89,7 @@ int eo_vector(VectorFile **file, DatasetHeader *header, const char *mode) {
     int rc = 0;
     const char *path = header->DataFile ? header->DataFile : "";
     if (type == VecType_KSS) {
-        rc = eor_old_vector(&f->old, header);
+        rc = reading ? eor_old_vector(&f->old, header) : eow_old_vector(&f->old, header);
     } else if (reading) {
         f->file = fopen(path, "re");
         if (!f->file)
@@ -131,6 +131,39 @@ int ec_vector(VectorFile *file) {
     delete file->state;
     safe_free(file);
     return rc;
+}
+
+int vg_next_object(VectorObject **object, VectorFile *file) {
+    *object = nullptr;
+    const int32_t type = file && file->header ? file->header->vectorinfo.Type : VecType_NONE;
+    if (type == VecType_KSS) {
+        VecObj *element = nullptr;
+        const int kind = get_vecobj(file->old, &element);
+        if (kind == VecObj_EndOfList || element == nullptr)
+            return 5;
+        int rc = 0;
+        switch (kind) {
+        case VecObj_Vector2D:
+            rc = convert_vector2d(object, file->header, element, 0);
+            break;
+        case VecObj_Text:
+            rc = convert_text(object, file->header, element, 0);
+            break;
+        default:
+            rc = convert_linesegs(object, file->header, element, 0);
+            break;
+        }
+        ef_vecobj(&element);
+        return rc == 0 && *object != nullptr ? 0 : 5;
+    }
+    if (type == VecType_KSVEC) {
+        int seq = 0, clean = 1;
+        char *message = nullptr;
+        const int got = vg_obj(file, object, &seq, &clean, &message);
+        safe_free(message);
+        return got == 1 ? 0 : 5;
+    }
+    return kss_error::unknown_vector_object_type(std::to_string(type).c_str());
 }
 
 int ep_ksvec(DatasetHeader *header, VectorObject *first) {

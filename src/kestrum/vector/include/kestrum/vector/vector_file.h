@@ -31,12 +31,15 @@ struct VectorFile {
     VectorFileState *state; // the library's reading and writing state
 };
 
-// Opens the header's data file: mode "r" or "w" for type 3, the element reader for type 2 (read
-// only). 0, 1 (error 1 with the path) or 8 (error 8 with the type). A file opened for writing
-// replaces the old data file only when it is closed, in one step.
+// Opens the header's data file: mode "r" or "w"; for type 2 the element stream of that mode. 0, 1
+// (error 1 with the path) or 8 (error 8 with the type). A file opened for writing replaces the old
+// data file only when it is closed, in one step.
 int eo_vector(VectorFile **file, DatasetHeader *header, const char *mode);
 // 0, or 5 when a file opened for writing could not be put in place (the old file then stays).
 int ec_vector(VectorFile *file);
+// The next object of a dataset of either format: 0, 5 at the end or when it cannot be read, 15
+// for a dataset of another type.
+int vg_next_object(VectorObject **object, VectorFile *file);
 
 // Whole datasets.
 int ep_ksvec_and_dshdr(DatasetHeader *header, const char *path, VectorObject *first);
