@@ -213,7 +213,9 @@ void reverse_surface_by_groups(Surface *s, bool fft) {
     order.insert(order.end(), class_display.begin(), class_display.end());
     order.insert(order.end(), classification.begin(), classification.end());
     order.insert(order.end(), link.begin(), link.end());
-    relink(s, fft ? pair_fft_layers(order) : order);
+    if (fft)
+        order = pair_fft_layers(order);
+    relink(s, order);
 }
 
 bool same_file(const char *dataset, const char *absolute_name) {
