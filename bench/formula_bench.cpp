@@ -12,6 +12,7 @@
 #include "kestrum/records/rasterinfo.h"
 #include "records/dshdr_read_state.h"
 
+#include "bench_support.h"
 #include "ratio_reporter.h"
 // The spaces the record tests read their texts in.
 #include "records_test_util.h"
@@ -204,6 +205,11 @@ double time_of(const kestrum_bench::RatioReporter &reporter, const std::string &
 } // namespace
 
 int main(int argc, char **argv) {
+    // Algorithms load the installation's configuration when they are read.
+    if (!kestrum_bench::use_installation_beside_benchmark()) {
+        std::fprintf(stderr, "formula_bench: cannot find the installation tree\n");
+        return 1;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RegisterBenchmark("formula/parse_print", BM_FormulaParsePrint)
         ->Unit(benchmark::kMillisecond);

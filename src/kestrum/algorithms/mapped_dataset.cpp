@@ -63,6 +63,15 @@ MappedDataset *mmap_dataset_len(const DatasetHeader *h, char **error, const char
         close(fd);
         return nullptr;
     }
+    // A view past the end of the file would fault when touched, not fail here.
+    const int64_t file_size = static_cast<int64_t>(st.st_size);
+    if (offset > file_size || size > static_cast<uint64_t>(file_size - offset)) {
+        set_error(error, std::to_string(size) + " bytes at " + std::to_string(offset) +
+                             " pass the end of " + h->DataFile + " (" + std::to_string(file_size) +
+                             " bytes)");
+        close(fd);
+        return nullptr;
+    }
     const int64_t page = sysconf(_SC_PAGESIZE);
     const int64_t aligned = offset / page * page;
     const uint64_t span = size + static_cast<uint64_t>(offset - aligned);
@@ -83,7 +92,7 @@ MappedDataset *mmap_dataset_len(const DatasetHeader *h, char **error, const char
     m->cell_size = h->rasterinfo.CellSize;
     m->band_line_size = int64_t{h->rasterinfo.NrOfCellsPerLine} * h->rasterinfo.CellSize;
     m->line_size = m->band_line_size * h->rasterinfo.NrOfBands;
-    m->file_size = static_cast<int64_t>(st.st_size);
+    m->file_size = file_size;
     return m;
 }
 

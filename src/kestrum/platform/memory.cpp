@@ -4,7 +4,6 @@
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/threads.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,6 +95,13 @@ void leak_forget(void *block) {
             pp = &(*pp)->next;
         }
     }
+}
+
+// Letters folded as the C locale folds them, whatever locale a program has set: keywords and
+// names of the suite's files compare the same everywhere, without a call per character.
+inline int fold(char c) {
+    const int u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u;
 }
 
 } // namespace
@@ -218,8 +224,8 @@ int KSS_strcasecmp(const char *a, const char *b) {
     if (!a || !b)
         return a ? 1 : (b ? -1 : 0);
     for (;; ++a, ++b) {
-        int ca = tolower(static_cast<unsigned char>(*a));
-        int cb = tolower(static_cast<unsigned char>(*b));
+        int ca = fold(*a);
+        int cb = fold(*b);
         if (ca != cb || ca == 0)
             return ca - cb;
     }
@@ -229,8 +235,8 @@ int KSS_strncasecmp(const char *a, const char *b, size_t count) {
     if (!a || !b)
         return a ? 1 : (b ? -1 : 0);
     for (size_t i = 0; i < count; ++i) {
-        int ca = tolower(static_cast<unsigned char>(a[i]));
-        int cb = tolower(static_cast<unsigned char>(b[i]));
+        int ca = fold(a[i]);
+        int cb = fold(b[i]);
         if (ca != cb || ca == 0)
             return ca - cb;
     }

@@ -13,8 +13,10 @@
 #include "test_support.h"
 
 #include <cmath>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 
 using kestrum_test::TempDir;
 using kestrum_test::write_file;
@@ -224,6 +226,48 @@ TEST(MappedDatasets, LimitsOfMappings) {
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(*static_cast<const char *>(m->view), '0');
     munmap_dataset(&m, &error);
+    // A view past the end of the file is refused rather than faulting when read.
+    for (int64_t offset : {8, 11}) {
+        EXPECT_EQ(mmap_dataset_len(h, &error, "r", offset, 3), nullptr) << offset;
+        ASSERT_NE(error, nullptr);
+        EXPECT_NE(std::string(error).find("pass the end of " + dir.file("d")), std::string::npos)
+            << error;
+        safe_free(error);
+    }
+    m = mmap_dataset_len(h, &error, "r", 7, 3);
+    ASSERT_NE(m, nullptr) << error;
+    EXPECT_EQ(std::string(static_cast<const char *>(m->view), 3), "789");
+    munmap_dataset(&m, &error);
+    ef_dshdr(h);
+}
+
+TEST(MappedDatasets, OffsetsPastFourGigabytes) {
+    TempDir dir;
+    const std::string data = dir.file("big");
+    const int64_t at = (int64_t{1} << 32) + 4099; // not on a page
+    { std::ofstream f(data, std::ios::binary); }
+    if (truncate(data.c_str(), at + 8) != 0)
+        GTEST_SKIP() << "no sparse file past 4 GB here";
+    {
+        std::fstream f(data, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(at);
+        f.write("ABCDEFGH", 8);
+    }
+    DatasetHeader *h = nullptr;
+    df_raster_dshdr(&h, data.c_str(), 1, 1, 1, CellType_Unsigned8BitInteger);
+    char *error = nullptr;
+    MappedDataset *m = mmap_dataset_len(h, &error, "r", at + 2, 4);
+    ASSERT_NE(m, nullptr) << error;
+    EXPECT_EQ(m->offset, at + 2);
+    EXPECT_EQ(m->file_size, at + 8);
+    EXPECT_EQ(std::string(static_cast<const char *>(m->view), 4), "CDEF");
+    EXPECT_EQ(munmap_dataset(&m, &error), 1);
+    // The whole file, larger than 32 bits can count.
+    m = mmap_dataset(h, &error, "r");
+    ASSERT_NE(m, nullptr) << error;
+    EXPECT_EQ(m->size, static_cast<uint64_t>(at + 8));
+    EXPECT_EQ(static_cast<const char *>(m->view)[at + 7], 'H');
+    EXPECT_EQ(munmap_dataset(&m, &error), 1);
     ef_dshdr(h);
 }
 

@@ -1,6 +1,6 @@
-// The raw image reader against GDAL reading the same file through an ENVI header: every
-// interleave, cell type and byte order, with a header offset and a window of lines, cells and
-// bands.
+// The raw image reader, and the mapped data file of a dataset header, against GDAL reading the
+// same file through an ENVI header: every interleave, cell type and byte order, with a header
+// offset and a window of lines, cells and bands.
 
 #include "kestrum/algorithms/mapped_dataset.h"
 #include "kestrum/platform/memory.h"
@@ -29,11 +29,15 @@ constexpr int kOffset = 37; // bytes before the data
 struct CellType {
     const char *name;
     int size;
-    int envi; // ENVI's data type code
+    int envi;       // ENVI's data type code
+    int32_t header; // the dataset header's cell type
 };
 
-const CellType cell_types[] = {{"u8", 1, 1},   {"s16", 2, 2}, {"u16", 2, 12}, {"s32", 4, 3},
-                               {"u32", 4, 13}, {"f32", 4, 4}, {"f64", 8, 5}};
+const CellType cell_types[] = {
+    {"u8", 1, 1, CellType_Unsigned8BitInteger},    {"s16", 2, 2, CellType_Signed16BitInteger},
+    {"u16", 2, 12, CellType_Unsigned16BitInteger}, {"s32", 4, 3, CellType_Signed32BitInteger},
+    {"u32", 4, 13, CellType_Unsigned32BitInteger}, {"f32", 4, 4, CellType_IEEE4ByteReal},
+    {"f64", 8, 5, CellType_IEEE8ByteReal}};
 
 enum Interleave { BIL = 1, BSQ = 2, BIP = 3 };
 
@@ -93,6 +97,36 @@ std::string envi_header(const CellType &t, Interleave il, bool big_endian) {
            "\nbyte order = " + (big_endian ? "1" : "0") + "\n";
 }
 
+// The window of one band as the mapped data file of a band-interleaved-by-line dataset holds it,
+// brought to the machine's order; empty when the file does not map.
+std::string mapped_window(const std::string &image, const CellType &t, int band, int first_line,
+                          int last_line, int first_cell, int last_cell) {
+    DatasetHeader *h = nullptr;
+    if (df_raster_dshdr(&h, image.c_str(), kCells, kLines, kBands, t.header) != 0)
+        return "";
+    h->HeaderOffset = kOffset;
+    char *error = nullptr;
+    MappedDataset *m = mmap_dataset(h, &error, "r");
+    ef_dshdr(h);
+    if (m == nullptr) {
+        ADD_FAILURE() << error;
+        safe_free(error);
+        return "";
+    }
+    std::string out;
+    const auto *view = static_cast<const char *>(m->view);
+    const int64_t width = int64_t{last_cell - first_cell + 1} * m->cell_size;
+    for (int l = first_line; l <= last_line; ++l) {
+        std::string line(view + m->header_offset + (l - 1) * m->line_size +
+                             (band - 1) * m->band_line_size + (first_cell - 1) * m->cell_size,
+                         static_cast<size_t>(width));
+        smart_byteswap(line.data(), last_cell - first_cell + 1, m->cell_size);
+        out += line;
+    }
+    EXPECT_EQ(munmap_dataset(&m, &error), 1);
+    return out;
+}
+
 TEST(RawImageReader, ReadsWhatGdalReads) {
     TempDir dir;
     const std::string script = kestrum_test::data_path("algorithms/gdal_window.py");
@@ -100,7 +134,7 @@ TEST(RawImageReader, ReadsWhatGdalReads) {
     const bool machine_big = byteorder() == 1;
     const int first_line = 2, last_line = 4, first_cell = 3, last_cell = 6, first_band = 2,
               last_band = 3;
-    int compared = 0;
+    int compared = 0, mapped = 0;
     for (const CellType &t : cell_types)
         for (Interleave il : {BIL, BSQ, BIP})
             for (bool big : {false, true}) {
@@ -167,10 +201,19 @@ TEST(RawImageReader, ReadsWhatGdalReads) {
                                                   (last_cell - first_cell + 1) * t.size));
                     EXPECT_EQ(ours, read_file(prefix + std::to_string(b))) << "band " << b;
                     ++compared;
+                    // A dataset's own data file is interleaved by line.
+                    if (il == BIL) {
+                        EXPECT_EQ(mapped_window(image, t, b, first_line, last_line, first_cell,
+                                                last_cell),
+                                  read_file(prefix + std::to_string(b)))
+                            << "mapped band " << b;
+                        ++mapped;
+                    }
                 }
             }
     set_byteorder(byteorder(), byteorder());
     EXPECT_EQ(compared, 7 * 3 * 2 * 2);
+    EXPECT_EQ(mapped, 7 * 2 * 2);
 }
 
 TEST(RawImageReader, RefusesAJobThatDoesNotFitItsImage) {
