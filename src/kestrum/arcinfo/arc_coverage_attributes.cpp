@@ -31,8 +31,8 @@ namespace arcinfo {
 
 void grow_values(ArcInfoField *items, int count, int records) {
     for (int i = 0; i < count; ++i) {
-        items[i].values = static_cast<ArcInfoValue *>(aio_realloc_or_die(
-            items[i].values, sizeof(ArcInfoValue) * static_cast<size_t>(records + 1)));
+        items[i].values = static_cast<ArcInfoValue *>(
+            grow_block(items[i].values, sizeof(ArcInfoValue) * static_cast<size_t>(records + 1)));
         memset(&items[i].values[records], 0, sizeof(ArcInfoValue));
     }
 }

@@ -4,14 +4,24 @@
 #include "kestrum/arcinfo/arc_coverage.h"
 
 #include <cstring>
+#include <malloc.h>
 
 namespace arcinfo {
+
+// A block of at least `need` bytes: the block itself when it is large enough, else the block
+// grown to twice its size or more, so that arrays grown one element at a time are copied only a
+// logarithmic number of times.
+inline void *grow_block(void *block, size_t need) {
+    const size_t have = block ? malloc_usable_size(block) : 0;
+    if (have >= need)
+        return block;
+    return aio_realloc_or_die(block, need > 2 * have ? need : 2 * have);
+}
 
 // Grows an element array (slot 0 unused) from `count` to `count + 1` elements; the new slot is
 // zeroed.
 template <class T> T *grow_elements(T *array, int count) {
-    auto *a =
-        static_cast<T *>(aio_realloc_or_die(array, sizeof(T) * static_cast<size_t>(count + 2)));
+    auto *a = static_cast<T *>(grow_block(array, sizeof(T) * static_cast<size_t>(count + 2)));
     memset(&a[count + 1], 0, sizeof(T));
     return a;
 }

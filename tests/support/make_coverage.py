@@ -6,7 +6,7 @@ published layout of the files, independently of the library:
 
 NAMING is "ext" (".adf" names and info/arc.dir) or "plain" (no suffix, info/arcdr9); ORDER is
 "big" or "little"; PRECISION is "single" or "double". The values are those the coverage tests
-expect (tests/kestrum/arcinfo/coverage_fixture.h).
+expect (tests/support/coverage_fixture.h).
 """
 import os
 import struct

@@ -27,7 +27,7 @@ inline void make_coverage(const std::string &ws, const char *naming, const char 
                           const char *precision) {
     int status = 0;
     const std::string script =
-        std::string(getenv("KESTRUM_SOURCE_DIR")) + "/tests/kestrum/arcinfo/make_coverage.py";
+        std::string(getenv("KESTRUM_SOURCE_DIR")) + "/tests/support/make_coverage.py";
     kestrum_test::command_output("python3 '" + script + "' '" + ws + "' " + naming + " " + order +
                                      " " + precision + " 2>&1",
                                  status);
