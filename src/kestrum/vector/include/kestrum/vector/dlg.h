@@ -116,6 +116,11 @@ int convert_line2poly(VectorObject **out, const DlgInfo *state, int link);
 // read error. A length of 0 starts a new input and decides its layout.
 char *dlg_gets(char *buffer, int length, int fd);
 int dlg_fileread(int fd, char *buffer, int size);
+// Whether one of the first 81 characters of the text is a line feed.
+int contains_line_feeds(const char *text);
+// A real in the D-exponent notation of DLG files: "%<width>.<precision>le" with "e" turned into
+// "D"; zero as "%6.1lf". The text must hold the width (at least 6) plus one characters.
+int _put_dtype(char *text, double value, int width, int precision);
 // Numeric continuation records; each returns the count still missing (0 when all were read).
 int read_int(int fd, int count, int32_t *values, int length);
 int read_doubles(int fd, int count, double *values, const DlgInfo *state, int length);
