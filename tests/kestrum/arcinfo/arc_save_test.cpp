@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using arcinfo_test::ogr_coordinates;
@@ -230,6 +232,46 @@ TEST(DeleteCover, FlagsExactlyItsTablesAndNeverFollowsLinks) {
                                    "cover\n");
     EXPECT_EQ(ksmarc_delete_cover(ws.c_str(), "../ws/first"), 1);
     EXPECT_TRUE(aio_fileexists(dir.file("ws/first/tic").c_str()));
+}
+
+TEST(SaveCover, ConcurrentSavesTakeDistinctTableNumbers) {
+    TempDir dir;
+    const std::string ws = dir.file("ws");
+    ArcCoverage *c = nullptr;
+    ASSERT_EQ(ksmarc_new_cover(&c), 0);
+    ksmarc_add_tic(c);
+    ASSERT_EQ(ksmarc_save_cover(ws.c_str(), "first", c), 0) << KSS_error_text();
+    constexpr int kProcesses = 4, kCovers = 8;
+    pid_t children[kProcesses];
+    for (int p = 0; p < kProcesses; ++p) {
+        children[p] = fork();
+        ASSERT_GE(children[p], 0);
+        if (children[p] == 0) {
+            int failures = 0;
+            for (int k = 0; k < kCovers; ++k) {
+                const std::string name = "c" + std::to_string(p) + "_" + std::to_string(k);
+                failures += ksmarc_save_cover(ws.c_str(), name.c_str(), c) != 0;
+            }
+            _exit(failures);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    ksmarc_unload_cover(&c);
+    const std::string list = read_file(ws + "/info/arcdr9");
+    ASSERT_EQ(list.size(), 380u * 2 * (1 + kProcesses * kCovers));
+    std::set<std::string> bases;
+    for (size_t r = 0; r < list.size() / 380; ++r)
+        bases.insert(list.substr(380 * r + 32, 8));
+    EXPECT_EQ(bases.size(), list.size() / 380);
+    ArcWorkspace *w = nullptr;
+    ASSERT_EQ(ksmarc_open_ws(ws.c_str(), &w), 0);
+    ASSERT_EQ(ksmarc_get_cover_name_list(w), 0);
+    EXPECT_EQ(w->cover_count, 1 + kProcesses * kCovers);
+    ksmarc_close_ws(&w);
 }
 
 TEST(SaveCover, DbaseFlavourWritesTablesThatGdalReads) {
