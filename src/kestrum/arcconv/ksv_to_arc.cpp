@@ -144,15 +144,17 @@ void read_comments(ArcCoverage *c, const char *comments, Tables &t) {
     }
 }
 
-void install_table(std::vector<ArcInfoField> &items, int32_t length, ArcInfoField **out,
-                   int32_t *count, int32_t *record_length) {
+// The table's items with value arrays for `records` records, all zero.
+void install_table(std::vector<ArcInfoField> &items, int32_t length, int records,
+                   ArcInfoField **out, int32_t *count, int32_t *record_length) {
     *count = static_cast<int32_t>(items.size());
     *record_length = length;
     *out = static_cast<ArcInfoField *>(
         aio_malloc_or_die(sizeof(ArcInfoField) * (items.size() ? items.size() : 1)));
     for (size_t i = 0; i < items.size(); ++i) {
         (*out)[i] = items[i];
-        (*out)[i].values = static_cast<ArcInfoValue *>(aio_malloc_or_die(sizeof(ArcInfoValue)));
+        (*out)[i].values = static_cast<ArcInfoValue *>(
+            aio_malloc_or_die(sizeof(ArcInfoValue) * static_cast<size_t>(records + 1)));
     }
 }
 
@@ -405,15 +407,17 @@ extern "C" int ksmarc_ksv_to_arc_cover(const DatasetHeader *header, const Vector
     Tables t;
     read_comments(c, header->Comments, t);
     if (!t.aat.empty()) {
-        install_table(t.aat, t.aat_length, &c->aat_items, &c->aat_item_count,
+        install_table(t.aat, t.aat_length, 0, &c->aat_items, &c->aat_item_count,
                       &c->aat_record_length);
         c->arc_attributes = c->aat_present = 1;
     }
-    if (!t.pat.empty()) {
-        install_table(t.pat, t.pat_length, &c->pat_items, &c->pat_item_count,
+    // A PAT of the labels grows with them; one of the polygons is made after them, below.
+    const bool label_pat = !t.pat.empty() && t.pat_kind == 1;
+    const bool polygon_pat = !t.pat.empty() && t.pat_kind != 1;
+    if (label_pat) {
+        install_table(t.pat, t.pat_length, 0, &c->pat_items, &c->pat_item_count,
                       &c->pat_record_length);
-        (t.pat_kind == 1 ? c->lab_attributes : c->pal_attributes) = 1;
-        c->pat_present = 1;
+        c->lab_attributes = c->pat_present = 1;
     }
 
     // Numbers: in coverage mode an "arc N" object takes N; the others come after the largest.
@@ -425,22 +429,45 @@ extern "C" int ksmarc_ksv_to_arc_cover(const DatasetHeader *header, const Vector
         size_t at = 0;
         const long n = o->page_flag || k == kNone ? 0 : element_number(o, &at);
         if (n > objects + kNumberSlack) {
+            if (polygon_pat)
+                for (ArcInfoField &f : t.pat)
+                    aio_safe_free(f.name);
             ksmarc_unload_cover(&c);
             return fail("element number " + std::to_string(n) + " is out of range\n");
         }
         if (n > largest[k])
             largest[k] = n;
     }
+    // Numbers never used get empty elements (label points marked unused). Each add looks back
+    // only to its neighbour here, so that a large number costs no more than its elements.
     while (c->arc_count < largest[kArc])
         ksmarc_add_arc(c);
-    while (c->lab_count < largest[kLabel]) {
-        const int k = ksmarc_add_point(c);
-        c->labels[k].deleted = 1; // unused numbers stay unused
-    }
+    const int first_label = c->lab_count + 1;
+    while (c->lab_count < largest[kLabel])
+        ksmarc_add_point(c);
+    for (int k = first_label; k <= c->lab_count; ++k)
+        c->labels[k].deleted = 1;
     while (c->txt_count < largest[kText])
         ksmarc_add_text(c);
     while (c->pal_count < largest[kPolygon])
         ksmarc_add_polygon(c);
+    if (polygon_pat) {
+        install_table(t.pat, t.pat_length, c->pal_count, &c->pat_items, &c->pat_item_count,
+                      &c->pat_record_length);
+        // The values ksmarc_add_polygon gives a new polygon's record.
+        ArcInfoField *items = c->pat_items;
+        const int n = c->pat_item_count;
+        for (int k = 1; k <= c->pal_count; ++k) {
+            if (n > 0 && items[0].type == 6)
+                items[0].values[k].real = k == 1 ? -1.0 : 1.0;
+            if (n > 1 && items[1].type == 6)
+                items[1].values[k].real = 1.0;
+            if (n > 2 && items[2].type == 5)
+                items[2].values[k].integer = k;
+        }
+        c->pat_count = c->pal_count;
+        c->pal_attributes = c->pat_present = 1;
+    }
 
     Converter conv{c, t};
     for (VectorObject *o = first; o; o = o->next) {
