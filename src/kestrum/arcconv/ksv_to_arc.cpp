@@ -438,8 +438,10 @@ extern "C" int ksmarc_ksv_to_arc_cover(const DatasetHeader *header, const Vector
         if (n > largest[k])
             largest[k] = n;
     }
-    // Numbers never used get empty elements (label points marked unused). Each add looks back
-    // only to its neighbour here, so that a large number costs no more than its elements.
+    // Numbers never used get empty elements: label points marked unused and texts marked
+    // absent, as an empty record reads, so that they do not come back as objects at the origin.
+    // Each add looks back only to its neighbour here, so that a large number costs no more than
+    // its elements.
     while (c->arc_count < largest[kArc])
         ksmarc_add_arc(c);
     const int first_label = c->lab_count + 1;
@@ -447,8 +449,10 @@ extern "C" int ksmarc_ksv_to_arc_cover(const DatasetHeader *header, const Vector
         ksmarc_add_point(c);
     for (int k = first_label; k <= c->lab_count; ++k)
         c->labels[k].deleted = 1;
-    while (c->txt_count < largest[kText])
-        ksmarc_add_text(c);
+    while (c->txt_count < largest[kText]) {
+        const int k = ksmarc_add_text(c);
+        c->texts[k].placement_count = -1;
+    }
     while (c->pal_count < largest[kPolygon])
         ksmarc_add_polygon(c);
     if (polygon_pat) {

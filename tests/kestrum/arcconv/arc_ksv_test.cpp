@@ -212,6 +212,43 @@ TEST(ArcKsv, OutlinesWalkReversedArcsBackwards) {
     ksmarc_unload_cover(&c);
 }
 
+// Element numbers that no object takes are empty: they come back as no object at all.
+TEST(ArcKsv, UnusedNumbersComeBackAsNothing) {
+    List objects;
+    VectorObject *text = nullptr;
+    vs_text(&text, CoordSys_EN, 4, 5, 2);
+    vs_string(text, CoordSys_EN, "third", 1);
+    v_set_attrib(text, "arc 3 5 1 4.00000 5.00000 0 0.00000 0", 0);
+    objects.add(text);
+    VectorObject *point = nullptr;
+    vs_point(&point, CoordSys_EN, 1, 2);
+    v_set_attrib(point, "arc 2 7 0", 0);
+    objects.add(point);
+    DatasetHeader *header = nullptr;
+    df_vector_dshdr(&header, "x");
+    header->Comments = strsave("INFO tic\nEND\n");
+    ArcCoverage *c = nullptr;
+    ASSERT_EQ(ksmarc_ksv_to_arc_cover(header, any_file(), objects.first, &c), 0)
+        << KSS_error_text();
+    ASSERT_EQ(c->txt_count, 3);
+    EXPECT_EQ(c->texts[1].placement_count, -1);
+    EXPECT_EQ(c->texts[2].placement_count, -1);
+    EXPECT_EQ(c->texts[3].placement_count, 1);
+    EXPECT_EQ(c->texts[3].value_a, 5);
+    ASSERT_EQ(c->lab_count, 2);
+    EXPECT_EQ(c->labels[1].deleted, 1);
+    List back;
+    DatasetHeader *h = nullptr;
+    ASSERT_EQ(ksmarc_arc_cover_to_ksv(c, &back.last, &back.first, &h, 1, 3, "x", nullptr), 0);
+    const std::vector<VectorObject *> list = back.objects();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_STREQ(list[0]->attrib, "arc 2 7 0");
+    EXPECT_STREQ(list[1]->attrib, "arc 3 5 1 4.00000 5.00000 0 0.00000 0");
+    ef_dshdr(h);
+    ef_dshdr(header);
+    ksmarc_unload_cover(&c);
+}
+
 TEST(ArcKsv, FailuresAreRecordedAsWarnings) {
     List objects;
     VectorObject *p = nullptr;
