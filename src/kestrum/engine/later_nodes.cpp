@@ -30,27 +30,17 @@ void setup_vreadnode(funcnode **, pe_context *c, int32_t, int32_t) {
 void setup_inputnode(funcnode **, pe_context *c, dsinput *, streaminput_info *, int32_t) {
     not_built(c, __LINE__, "FN_INPUT");
 }
-void setup_optim_node(funcnode **, pe_context *c, streaminfo *) {
-    not_built(c, __LINE__, "FN_OPTIM");
-}
 void setup_formulanode(funcnode **, pe_context *c, streaminfo *) {
     not_built(c, __LINE__, "FN_FORMULA");
 }
 void setup_kernelnode(funcnode **, pe_context *c, streaminfo *, Kernel *) {
     not_built(c, __LINE__, "FN_KERNEL");
 }
-void setup_transformnode(funcnode **, pe_context *c, streamgroup *, streaminfo *, Transform *,
-                         int32_t) {
-    not_built(c, __LINE__, "FN_TRANSFORM");
-}
 void setup_shadenode(funcnode **, pe_context *c, streaminfo *) {
     not_built(c, __LINE__, "FN_SHADE");
 }
 void setup_rts16node(funcnode **, pe_context *c, streaminfo *) {
     not_built(c, __LINE__, "FN_RTSHADE16");
-}
-void setup_rcnode(funcnode **, pe_context *c, int32_t) {
-    not_built(c, __LINE__, "FN_RESCOLOUR");
 }
 void setup_subsamplenode(funcnode **, pe_context *c, dsinput *) {
     not_built(c, __LINE__, "FN_SUBSAMPLE");

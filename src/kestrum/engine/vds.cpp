@@ -9,6 +9,7 @@
 #include "kestrum/engine/pe_rlseg.h"
 #include "kestrum/engine/raster.h"
 #include "kestrum/engine/rlseg.h"
+#include "kestrum/engine/transforms.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/error_codes.h"
@@ -199,15 +200,6 @@ void processing_error(pe_context *context, bool system, const char *format, va_l
 
 } // namespace
 
-namespace kestrum::engine {
-
-Histogram *node_histogram(funcnode *) {
-    // Transform and optimisation nodes keep histograms; their kinds come with their own nodes.
-    return nullptr;
-}
-
-} // namespace kestrum::engine
-
 extern "C" {
 
 VDataset *vds_open_alg_towin(Algorithm *algorithm, char **error, int32_t red_shift,
@@ -377,18 +369,12 @@ Histogram *vds_get_histograms(VDataset *vds) {
         return nullptr;
     ksm_mutex_begin(&g_histogram_lock);
     std::vector<Histogram *> found;
-    struct Walk {
-        static void go(funcnode *n, std::vector<Histogram *> &out) {
-            if (n == nullptr)
-                return;
-            if (n->kind != FN_INPUT)
-                for (int32_t i = 0; i < n->input_count; ++i)
-                    go(n->inputs[i].node, out);
-            if (Histogram *h = node_histogram(n))
-                out.push_back(h);
-        }
-    };
-    Walk::go(vds->context->raster_root, found);
+    collect_hist(
+        vds->context->raster_root,
+        [](Histogram *h, void *user) {
+            static_cast<std::vector<Histogram *> *>(user)->push_back(h);
+        },
+        &found);
     for (size_t i = 0; i < found.size(); ++i)
         found[i]->next = i + 1 < found.size() ? found[i + 1] : nullptr;
     ksm_mutex_end(&g_histogram_lock);

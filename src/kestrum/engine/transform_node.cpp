@@ -1,0 +1,371 @@
+// FN_TRANSFORM: maps a layer's values through one transform and gathers the transform's input
+// histogram. With look-up tables on, 8-bit input costs one table look-up a cell; other input is
+// transformed value by value (the generic path). Lines are worked in the output line wherever the
+// input can write there.
+
+#include "transform_node.h"
+
+#include "init_alg.h"
+#include "later_nodes.h"
+#include "layers.h"
+#include "node_support.h"
+#include "transform_eval.h"
+
+#include "kestrum/records/algorithm.h"
+#include "kestrum/records/rasterinfo.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+using namespace kestrum::engine;
+
+namespace {
+
+enum Path : int32_t {
+    kByteCounting,
+    kByteToByte,
+    kByteToDouble,
+    kDoubleToByte,
+    kPassThrough,
+    kGeneric,
+};
+
+struct TransformNode {
+    funcnode *node;
+    pe_context *context;
+    Transform *transform;
+    int32_t requested;
+    const int32_t *luts_on; // the switch of the algorithm that enables look-up tables
+    int32_t interval_count;
+    TransInterval *intervals;
+    uint8_t byte_table[256];
+    uint32_t counters[256];
+    double double_table[256];
+    double range;
+    Histogram histogram;
+    int16_t bins[256];
+    int32_t path;
+    int32_t in_type;
+    LineRec in_line;      // the input's line record when it cannot write into the output line
+    void *temp;           // a line of the input's type (double-to-byte, conversions)
+    double *temp_doubles; // a line of doubles (conversions)
+    TransformEval eval;
+};
+
+// +inf becomes the largest double, -inf and NaN the smallest positive normal one.
+inline double finite(double v) {
+    if (v == HUGE_VAL)
+        return DBL_MAX;
+    if (std::isnan(v) || v == -HUGE_VAL)
+        return DBL_MIN;
+    return v;
+}
+
+inline int32_t bin_of(double v, double in_min, double range) {
+    if (!(range > 0))
+        return 0;
+    return std::clamp(static_cast<int32_t>((v - in_min) * 255 / range + 0.5), 0, 255);
+}
+
+// Counts a valid value as the double-to-byte and pass-through paths do; the table index.
+inline int32_t count_value(TransformNode *d, double v) {
+    Histogram &h = d->histogram;
+    if (v < h.MinimumValue)
+        h.MinimumValue = v;
+    if (v > h.MaximumValue)
+        h.MaximumValue = v;
+    const Transform *t = d->transform;
+    if (v < t->MinimumInputValue || std::isnan(v)) {
+        ++h.CellsBelowMin;
+        return 0;
+    }
+    if (v > t->MaximumInputValue) {
+        ++h.CellsAboveMax;
+        return 255;
+    }
+    const int32_t bin = bin_of(v, t->MinimumInputValue, d->range);
+    ++h.Bins[bin];
+    return bin;
+}
+
+void finite_limits(Histogram &h) {
+    h.MinimumValue = finite(h.MinimumValue);
+    h.MaximumValue = finite(h.MaximumValue);
+}
+
+// The input's line goes into the node's own record (data at `where`); its segments pass on.
+void run_into(funcnode *n, TransformNode *d, void *where) {
+    d->in_line.data = where;
+    in_buf(n)->lines[0] = &d->in_line;
+    run_input(n);
+    give_segments(d->context, out_line(n), d->in_line.segs);
+    d->in_line.segs = nullptr;
+}
+
+void run_straight(funcnode *n) {
+    in_buf(n)->lines[0] = out_line(n);
+    run_input(n);
+}
+
+int byte_line(funcnode *n, void *, void *, void *) {
+    auto *d = data_of<TransformNode>(n);
+    run_straight(n);
+    LineRec *out = out_line(n);
+    auto *cells = static_cast<uint8_t *>(out->data);
+    uint32_t *counters = d->counters;
+    if (d->path == kByteToByte) {
+        const uint8_t *table = d->byte_table;
+        for (const RasterLineSeg *s = out->segs; s != nullptr; s = s->next)
+            for (int32_t i = s->start_cell; i <= s->end_cell; ++i) {
+                ++counters[cells[i]];
+                cells[i] = table[cells[i]];
+            }
+    } else {
+        for (const RasterLineSeg *s = out->segs; s != nullptr; s = s->next)
+            for (int32_t i = s->start_cell; i <= s->end_cell; ++i)
+                ++counters[cells[i]];
+    }
+    return 0;
+}
+
+int byte_to_double_line(funcnode *n, void *, void *, void *) {
+    auto *d = data_of<TransformNode>(n);
+    LineRec *out = out_line(n);
+    const int32_t cells = n->output->cells;
+    const auto *bytes = static_cast<const uint8_t *>(out->data) + static_cast<size_t>(cells) * 7;
+    run_into(n, d, const_cast<uint8_t *>(bytes));
+    auto *doubles = static_cast<double *>(out->data);
+    Histogram &h = d->histogram;
+    for (const RasterLineSeg *s = out->segs; s != nullptr; s = s->next) {
+        h.NrOfCells += s->end_cell - s->start_cell + 1;
+        for (int32_t i = s->start_cell; i <= s->end_cell; ++i) {
+            const uint8_t b = bytes[i]; // read before the double of cell i is written
+            if (b < h.MinimumValue)
+                h.MinimumValue = b;
+            if (b > h.MaximumValue)
+                h.MaximumValue = b;
+            const int16_t bin = d->bins[b];
+            if (bin == -2)
+                ++h.CellsBelowMin;
+            else if (bin == -1)
+                ++h.CellsAboveMax;
+            else
+                ++h.Bins[bin];
+            doubles[i] = d->double_table[b];
+        }
+    }
+    return 0;
+}
+
+// The valid values of the line as doubles: the line itself when it holds doubles, else the
+// node's line of doubles converted over the segments.
+const double *as_doubles(TransformNode *d, const void *line, const RasterLineSeg *segs) {
+    if (d->in_type == CellType_IEEE8ByteReal)
+        return static_cast<const double *>(line);
+    convtype(segs, line, d->in_type, d->temp_doubles, CellType_IEEE8ByteReal);
+    return d->temp_doubles;
+}
+
+int double_to_byte_line(funcnode *n, void *, void *, void *) {
+    auto *d = data_of<TransformNode>(n);
+    run_into(n, d, d->temp);
+    LineRec *out = out_line(n);
+    const double *values = as_doubles(d, d->temp, out->segs);
+    auto *bytes = static_cast<uint8_t *>(out->data);
+    for (const RasterLineSeg *s = out->segs; s != nullptr; s = s->next) {
+        d->histogram.NrOfCells += s->end_cell - s->start_cell + 1;
+        for (int32_t i = s->start_cell; i <= s->end_cell; ++i)
+            bytes[i] = d->byte_table[count_value(d, values[i])];
+    }
+    finite_limits(d->histogram);
+    return 0;
+}
+
+int pass_through_line(funcnode *n, void *, void *, void *) {
+    auto *d = data_of<TransformNode>(n);
+    run_straight(n);
+    LineRec *out = out_line(n);
+    const double *values = as_doubles(d, out->data, out->segs);
+    for (const RasterLineSeg *s = out->segs; s != nullptr; s = s->next) {
+        d->histogram.NrOfCells += s->end_cell - s->start_cell + 1;
+        for (int32_t i = s->start_cell; i <= s->end_cell; ++i)
+            count_value(d, values[i]);
+    }
+    finite_limits(d->histogram);
+    return 0;
+}
+
+// Counts, clamps to the input limits and transforms every valid cell, with `map` the curve.
+template <class Map> void generic_cells(TransformNode *d, LineRec *out, Map map) {
+    auto *values = static_cast<double *>(out->data);
+    Histogram &h = d->histogram;
+    const double in_min = d->transform->MinimumInputValue;
+    const double in_max = d->transform->MaximumInputValue;
+    for (const RasterLineSeg *s = out->segs; s != nullptr; s = s->next) {
+        h.NrOfCells += s->end_cell - s->start_cell + 1;
+        for (int32_t i = s->start_cell; i <= s->end_cell; ++i) {
+            double v = finite(values[i]);
+            if (v < h.MinimumValue)
+                h.MinimumValue = v;
+            if (v > h.MaximumValue)
+                h.MaximumValue = v;
+            if (v < in_min) {
+                ++h.CellsBelowMin;
+                v = in_min;
+            } else if (v > in_max) {
+                ++h.CellsAboveMax;
+                v = in_max;
+            } else {
+                ++h.Bins[bin_of(v, in_min, d->range)];
+            }
+            values[i] = map(v);
+        }
+    }
+}
+
+int generic_line(funcnode *n, void *, void *, void *) {
+    auto *d = data_of<TransformNode>(n);
+    LineRec *out = out_line(n);
+    if (d->in_type == CellType_IEEE8ByteReal) {
+        run_straight(n);
+    } else {
+        run_into(n, d, d->temp);
+        convtype(out->segs, d->temp, d->in_type, out->data, CellType_IEEE8ByteReal);
+    }
+    const TransformEval &e = d->eval;
+    switch (e.type) {
+    case Transform_Linear:
+        generic_cells(d, out, [&e](double v) {
+            const int32_t i = find_interval(e.intervals, e.interval_count, v);
+            return i < e.interval_count ? v * e.intervals[i].slope + e.intervals[i].intercept : v;
+        });
+        break;
+    case Transform_Exponential:
+        generic_cells(
+            d, out, [&e](double v) { return e.scale * std::exp(e.rate_or_shift * v) + e.offset; });
+        break;
+    default:
+        generic_cells(
+            d, out, [&e](double v) { return e.scale * std::log(v + e.rate_or_shift) + e.offset; });
+        break;
+    }
+    return 0;
+}
+
+void start_limits(Histogram &h, bool bytes) {
+    h.MinimumValue = bytes ? 255.0 : DBL_MAX;
+    h.MaximumValue = bytes ? 0.0 : -DBL_MAX;
+}
+
+int init(funcnode *n) {
+    auto *d = data_of<TransformNode>(n);
+    const Transform *t = d->transform;
+    d->in_type = in_buf(n)->cell_type;
+    const bool luts = d->luts_on != nullptr && *d->luts_on != 0;
+    const bool histogram_only = t->Type == Transform_HistogramOnly;
+    const bool byte_in = d->in_type == CellType_Unsigned8BitInteger;
+    const bool byte_out = d->requested == CellType_Unsigned8BitInteger;
+    int32_t out_type = CellType_IEEE8ByteReal;
+    if (luts && byte_in && histogram_only) {
+        d->path = kByteCounting;
+        out_type = CellType_Unsigned8BitInteger;
+    } else if (luts && byte_in && byte_out) {
+        d->path = kByteToByte;
+        out_type = CellType_Unsigned8BitInteger;
+        setup_UINT8_to_UINT8_lut(t, d->byte_table);
+    } else if (luts && byte_in) {
+        d->path = kByteToDouble;
+        setup_UINT8_to_double_lut(t, d->double_table);
+        for (int v = 0; v < 256; ++v) {
+            if (v < t->MinimumInputValue)
+                d->bins[v] = -2;
+            else if (v > t->MaximumInputValue)
+                d->bins[v] = -1;
+            else
+                d->bins[v] = static_cast<int16_t>(std::clamp(
+                    std::floor((v - t->MinimumInputValue) / d->range * 255 + 0.5), 0.0, 255.0));
+        }
+        start_limits(d->histogram, true);
+    } else if (luts && !histogram_only && byte_out) {
+        d->path = kDoubleToByte;
+        out_type = CellType_Unsigned8BitInteger;
+        setup_double_to_UINT8_lut(t, d->byte_table);
+    } else if (histogram_only) {
+        d->path = kPassThrough;
+        out_type = d->in_type;
+    } else {
+        d->path = kGeneric;
+        std::vector<TransInterval> storage;
+        d->eval = make_transform_eval(t, storage);
+        if (!storage.empty()) {
+            d->interval_count = static_cast<int32_t>(storage.size());
+            d->intervals = static_cast<TransInterval *>(
+                pe_malloc(d->context, storage.size() * sizeof(TransInterval)));
+            std::copy(storage.begin(), storage.end(), d->intervals);
+        }
+        d->eval.intervals = d->intervals;
+        d->eval.interval_count = d->interval_count;
+    }
+    if (d->path != kByteToDouble)
+        start_limits(d->histogram, false);
+    static constexpr FnLine kLines[] = {byte_line,           byte_line,         byte_to_double_line,
+                                        double_to_byte_line, pass_through_line, generic_line};
+    n->line_fn = kLines[d->path];
+    setup_bufinfo(n->output, out_type);
+    return 0;
+}
+
+// The work lines, once: a line is read each time, so none is taken per line.
+int post_init(funcnode *n) {
+    auto *d = data_of<TransformNode>(n);
+    const bufinfo *in = in_buf(n);
+    const size_t cells = static_cast<size_t>(std::max(in->cells, n->output->cells));
+    const bool converts = d->in_type != CellType_IEEE8ByteReal;
+    if (d->path == kDoubleToByte || (d->path == kGeneric && converts))
+        d->temp = pe_malloc_noclear(d->context, cells * static_cast<size_t>(in->cell_size));
+    if ((d->path == kDoubleToByte || d->path == kPassThrough) && converts)
+        d->temp_doubles =
+            static_cast<double *>(pe_malloc_noclear(d->context, cells * sizeof(double)));
+    return 0;
+}
+
+} // namespace
+
+namespace kestrum::engine {
+
+Histogram *transform_node_histogram(funcnode *n) {
+    auto *d = data_of<TransformNode>(n);
+    if (d->path == kByteCounting || d->path == kByteToByte)
+        setup_hist_from_counter_array(&d->histogram, d->transform, d->counters, 0, 0);
+    return &d->histogram;
+}
+
+void setup_transform_node(funcnode **slot, pe_context *c, const int32_t *luts_on,
+                          int32_t collect_histograms, Transform *t, int32_t cells,
+                          int32_t cell_type) {
+    if (t->Type == Transform_HistogramOnly && !collect_histograms)
+        return;
+    if (t->Type < Transform_Linear || t->Type > Transform_HistogramOnly) {
+        alg_internal_error(c, "tfnode", __LINE__, "Bad transform type");
+        return;
+    }
+    auto *d = node_over<TransformNode>(slot, c, FN_TRANSFORM, 1, cells, BT_SETUP_BY_PARENT);
+    d->transform = t;
+    d->requested = cell_type;
+    d->luts_on = luts_on;
+    d->range = t->MaximumInputValue - t->MinimumInputValue;
+    d->histogram.TransformID = t->Id;
+    d->node->init_fn = init;
+    d->node->post_init_fn = post_init;
+}
+
+} // namespace kestrum::engine
+
+extern "C" void setup_transformnode(funcnode **slot, pe_context *c, streamgroup *,
+                                    streaminfo *layer, Transform *t, int32_t cell_type) {
+    const int32_t cells =
+        layer != nullptr && layer->work_cells > 0 ? layer->work_cells : c->out_cells;
+    setup_transform_node(slot, c, &c->algorithm->DoOptimisation, c->algorithm->CalcHistograms, t,
+                         cells, cell_type);
+}
