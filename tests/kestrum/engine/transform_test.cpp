@@ -28,12 +28,12 @@
 
 namespace {
 
+using kestrum::engine::setup_transform_node;
+using kestrum::engine::transform_node_histogram;
 using kestrum_test::Chain;
 using kestrum_test::curve_transform;
 using kestrum_test::linear_transform;
 using kestrum_test::Segs;
-using kestrum::engine::setup_transform_node;
-using kestrum::engine::transform_node_histogram;
 
 struct TransformPtr {
     Transform *t;
