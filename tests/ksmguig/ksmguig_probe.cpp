@@ -15,6 +15,7 @@
 //   pref-save-int NAME V | pref-load-int NAME DEFAULT | pref-save-string NAME TEXT |
 //   pref-load-string NAME DEFAULT | pref-load-binary NAME | reg-set-string KEY NAME TEXT |
 //   lastdir-put PATH | lastdir-get EXT | rect-save NAME X Y W H | rect-load NAME | screen
+// and the file chooser's and tooltip's subcommands (probe_chooser.cpp).
 #include "glue_internal.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error_codes.h"
@@ -22,6 +23,7 @@
 #include "kestrum/platform/registry.h"
 #include "kestrum/platform/threads.h"
 #include "ksmguig/ksmguig.h"
+#include "probe.h"
 
 #include <atomic>
 #include <cstdio>
@@ -31,7 +33,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace probe {
 
 std::string escaped(const char *text, std::size_t n) {
     std::string s;
@@ -72,6 +74,11 @@ void start_plain(const char *argv0) {
     char *argv[] = {const_cast<char *>(argv0), nullptr};
     start_up(1, argv);
 }
+
+} // namespace probe
+
+namespace {
+using namespace probe;
 
 std::string joined(int n, char **words) {
     std::string s;
@@ -369,6 +376,9 @@ int main(int argc, char **argv) {
         std::printf("%d %d\n", w, h);
         return 0;
     }
+    int status = 0;
+    if (probe::chooser_command(cmd, n, rest, self, &status))
+        return status;
     std::fprintf(stderr, "unknown subcommand %s\n", cmd.c_str());
     return 64;
 }

@@ -70,8 +70,18 @@ TEST(Resources, EveryNameTheCodeLooksUpIsInTheBundle) {
             if ((*m)[1] != "COUNT")
                 used.insert((*m)[1]);
     }
+    // Tags the file chooser gives the items it makes itself (its dialog is no resource).
+    const std::set<std::string> made = {"List1",
+                                        "apply",
+                                        "files_of_type",
+                                        "files_of_type_label",
+                                        "g_chsr_edit_button",
+                                        "g_chsr_comments_button",
+                                        "g_chsr_ok_only_button",
+                                        "g_chsr_apply_only_button"};
     for (const std::string &n : used)
-        EXPECT_TRUE(present.count(n)) << n << " is looked up but ksmguig.vr lacks it";
+        EXPECT_TRUE(present.count(n) || made.count(n))
+            << n << " is looked up but ksmguig.vr lacks it";
     // What the bundle holds today.
     for (const char *n : {"msg_dialog", "msg_text", "list_chooser_dialog", "list_chooser",
                           "getval_dialog", "getval_text", "getlcb_dialog", "getlcb_bands"})

@@ -11,6 +11,7 @@
 
 namespace {
 ksm_save_dialog_hook save_dialog_hook = nullptr;
+ksm_stay_on_top_hook stay_on_top_hook = nullptr;
 } // namespace
 
 extern "C" {
@@ -44,7 +45,16 @@ void *setup_always_on_top_menu(void *window) {
     return nullptr;
 }
 
-void set_stay_on_top(void *window, int flag) {}
+void set_stay_on_top(void *window, int flag) {
+    if (window && stay_on_top_hook)
+        stay_on_top_hook(window, flag);
+}
+
+ksm_stay_on_top_hook ksm_set_stay_on_top_hook(ksm_stay_on_top_hook hook) {
+    ksm_stay_on_top_hook old = stay_on_top_hook;
+    stay_on_top_hook = hook;
+    return old;
+}
 
 ksm_save_dialog_hook ksm_set_save_dialog_hook(ksm_save_dialog_hook hook) {
     ksm_save_dialog_hook old = save_dialog_hook;

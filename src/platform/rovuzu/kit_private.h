@@ -118,6 +118,8 @@ void draw_backing(vpeer *peer);
 Qt::Alignment qt_alignment(int justification, Qt::Alignment vertical);
 // The window of an object (a window itself, an item's dialog, a menu's owner).
 vwindow *window_of(vobject *obj);
+// Gives the window's widget the window flags its style bits ask for.
+void apply_window_styles(vwindow *w);
 // Registered open windows, for state propagation.
 const std::vector<vwindow *> &all_windows();
 void register_window(vwindow *w);

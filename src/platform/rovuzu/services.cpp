@@ -55,6 +55,28 @@ void window_motion(QWidget *w, QEvent *e) {
     method(win, &ev);
 }
 
+// A button press or release over an item of a window that wants pointer motion reaches the
+// window's method too (once, however far the event propagates among the items).
+void window_button(QWidget *w, QEvent *e, int slot, int type) {
+    static QEvent *last = nullptr;
+    QWidget *top = w->window();
+    auto *win = dynamic_cast<vwindow *>(rovuzu::object_of(top));
+    if (!win || !win->motionEvents || w == top || e == last)
+        return;
+    last = e;
+    auto method = vobjectMethod<vobjectEventMethod>(win, slot);
+    if (!method)
+        return;
+    vevent ev;
+    ev.type = type;
+    ev.target = win;
+    rovuzu::fill_event(ev, e, w);
+    QPoint p = w->mapTo(top, QPoint(ev.x, w->height() - 1 - ev.y));
+    ev.x = short(p.x());
+    ev.y = short(top->height() - 1 - p.y());
+    method(win, &ev);
+}
+
 // Key presses with a modifier go to the window's command space before the item that has the
 // focus; pointer events feed a drag in progress.
 class KitFilter : public QObject {
@@ -64,6 +86,10 @@ class KitFilter : public QObject {
             return true;
         if (e->type() == QEvent::MouseMove && obj->isWidgetType())
             window_motion(static_cast<QWidget *>(obj), e);
+        if (e->type() == QEvent::MouseButtonPress && obj->isWidgetType())
+            window_button(static_cast<QWidget *>(obj), e, vobjectBUTTON_DOWN, veventBUTTON_DOWN);
+        if (e->type() == QEvent::MouseButtonRelease && obj->isWidgetType())
+            window_button(static_cast<QWidget *>(obj), e, vobjectBUTTON_UP, veventBUTTON_UP);
         if (e->type() == QEvent::KeyPress && obj->isWidgetType()) {
             auto *k = static_cast<QKeyEvent *>(e);
             bool command = (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) ||

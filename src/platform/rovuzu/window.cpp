@@ -68,6 +68,11 @@ void DialogWidget::closeEvent(QCloseEvent *e) {
 
 void DialogWidget::changeEvent(QEvent *e) {
     QWidget::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange) {
+        bool active = isActiveWindow();
+        route_event(peer(), e, active ? vobjectFOCUS_ACQUIRE : vobjectFOCUS_LOSE,
+                    active ? veventFOCUS_IN : veventFOCUS_OUT);
+    }
     if (e->type() == QEvent::WindowStateChange) {
         vwindow *w = dialog_of_peer(peer());
         bool iconic = isMinimized();
@@ -81,8 +86,10 @@ void DialogWidget::changeEvent(QEvent *e) {
 void DialogWidget::moveEvent(QMoveEvent *e) {
     QWidget::moveEvent(e);
     vwindow *w = dialog_of_peer(peer());
-    if (!peer()->applyingGeometry)
+    if (!peer()->applyingGeometry) {
         w->rect = from_qt(geometry(), screen_height());
+        notify_window_event(w, veventRESIZE, 1);
+    }
 }
 
 // --- base methods -----------------------------------------------------------------------------
@@ -159,6 +166,7 @@ void window_open(vobject *obj) {
         w->placed = true;
     }
     if (w->peer && w->peer->widget) {
+        apply_window_styles(w);
         vwindowSetRect(w, &w->rect);
         if (w->motionEvents)
             for (QWidget *c : w->peer->widget->findChildren<QWidget *>())
@@ -574,6 +582,31 @@ void peer_resized(vpeer *peer) {
             d->root->peer->applyingGeometry = false;
             relayout_container(d->root);
         }
+        notify_window_event(d, veventRESIZE, 1);
+    }
+}
+
+void apply_window_styles(vwindow *w) {
+    QWidget *q = w->peer ? w->peer->widget : nullptr;
+    if (!q || !q->isWindow())
+        return;
+    const Qt::WindowFlags ours = Qt::WindowType_Mask | Qt::FramelessWindowHint |
+                                 Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint;
+    Qt::WindowFlags want = Qt::Window;
+    if (w->styles & vwindowSTYLE_FLOATING)
+        want = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
+    if (w->styles & vwindowSTYLE_STAY_ON_TOP)
+        want |= Qt::WindowStaysOnTopHint;
+    if ((q->windowFlags() & ours) == want)
+        return;
+    bool shown = q->isVisible();
+    q->setAttribute(Qt::WA_ShowWithoutActivating, (w->styles & vwindowSTYLE_FLOATING) != 0);
+    // New flags make a new native window: it is shown again and told its leader again.
+    q->setWindowFlags((q->windowFlags() & ~ours) | want);
+    if (shown) {
+        q->show();
+        if (w->leader)
+            vwindowSetLeader(w, w->leader);
     }
 }
 

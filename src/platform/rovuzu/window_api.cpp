@@ -11,6 +11,7 @@
 #include "rovuzu/vspring.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -177,9 +178,11 @@ void vwindowLower(vwindow *w) {
 
 void vwindowSetStyle(vwindow *w, unsigned bits) {
     w->styles |= bits;
+    apply_window_styles(w);
 }
 void vwindowRemoveStyle(vwindow *w, unsigned bits) {
     w->styles &= ~bits;
+    apply_window_styles(w);
 }
 
 void vwindowBlock(vwindow *w) {
@@ -229,6 +232,29 @@ vwindow *vwindowGetFocusWindow() {
     if (!f)
         f = QApplication::focusWidget() ? QApplication::focusWidget()->window() : nullptr;
     return f ? dynamic_cast<vwindow *>(object_of(f)) : nullptr;
+}
+
+vwindow *vwindowGetPointerWindow(short *screenX, short *screenY) {
+    QPoint p = QCursor::pos();
+    if (screenX)
+        *screenX = short(p.x());
+    if (screenY)
+        *screenY = short(screen_height() - 1 - p.y());
+    QWidget *w = QApplication::widgetAt(p);
+    return w ? dynamic_cast<vwindow *>(object_of(w->window())) : nullptr;
+}
+
+void vwindowGetFrameExtents(vwindow *w, int *border, int *caption) {
+    int b = 0, c = 0;
+    if (QWidget *q = widget_of(w); q && q->isVisible()) {
+        QRect inner = q->geometry(), outer = q->frameGeometry();
+        b = inner.x() - outer.x();
+        c = inner.y() - outer.y();
+    }
+    if (border)
+        *border = b;
+    if (caption)
+        *caption = c;
 }
 
 unsigned long vwindowGetMSWWindow(vwindow *w) {

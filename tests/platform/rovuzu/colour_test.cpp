@@ -1,5 +1,6 @@
 // Colours: the named-colour dictionary against X11's colour database, specifications, models.
 #include "kit_fixture.h"
+#include "x11_colours.h"
 
 #include <gtest/gtest.h>
 
@@ -11,29 +12,9 @@
 
 namespace {
 
-std::map<std::string, std::array<int, 3>> x11_colours() {
-    std::map<std::string, std::array<int, 3>> m;
-    std::ifstream in("/etc/X11/rgb.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '!')
-            continue;
-        std::istringstream ss(line);
-        std::array<int, 3> c;
-        ss >> c[0] >> c[1] >> c[2];
-        std::string name, word;
-        while (ss >> word)
-            name += (name.empty() ? "" : " ") + word;
-        for (auto &ch : name)
-            ch = char(std::tolower(static_cast<unsigned char>(ch)));
-        m.emplace(name, c); // the first spelling of a name counts
-    }
-    return m;
-}
-
 TEST(Colours, NamedColoursAreX11sTimes257SaveTheSuitesTwo) {
     kit_test::start();
-    auto x11 = x11_colours();
+    auto x11 = kestrum_test::x11_colours();
     ASSERT_GT(x11.size(), 500u) << "X11's rgb.txt is missing";
     ASSERT_EQ(vcolorGetNamedCount(), 138);
     int checked = 0;

@@ -1,7 +1,10 @@
 #pragma once
 // The whole GUI glue library.
+#include "ksmguig/chsr.h"
+#include "ksmguig/colors.h"
 #include "ksmguig/commands.h"
 #include "ksmguig/dialog_utils.h"
+#include "ksmguig/drag.h"
 #include "ksmguig/lastdir.h"
 #include "ksmguig/mtclient.h"
 #include "ksmguig/notices.h"
@@ -10,4 +13,6 @@
 #include "ksmguig/startup.h"
 #include "ksmguig/status.h"
 #include "ksmguig/text_values.h"
+#include "ksmguig/tooltip.h"
 #include "ksmguig/vcomm.h"
+#include "ksmguig/vdialog_ext.h"

@@ -108,6 +108,9 @@ struct vcontainer : vdialogItem {
     ~vcontainer() override;
 };
 
+// A dialog's FOCUS_ACQUIRE and FOCUS_LOSE methods run when its window becomes the active window
+// and when it stops being it; its notify hears veventRESIZE (state 1) when the user moved or
+// resized it.
 struct vdialog : vwindow {
     vcontainer *root = nullptr; // the dialog's own item list (owned)
     vdialogNotify notify = nullptr;
@@ -141,6 +144,12 @@ void vwindowDisable(vwindow *w);
 vbool vwindowIsEnabled(const vwindow *w);
 void vwindowRaise(vwindow *w);
 void vwindowLower(vwindow *w);
+// Window style bits. Most are kept for the program; these two take effect on the window:
+enum : unsigned {
+    vwindowSTYLE_STAY_ON_TOP = 0x1000, // the window stays above every other window
+    vwindowSTYLE_FLOATING = 0x2000,    // no frame or title; floats above its leader; showing it
+                                       // never takes the keyboard focus
+};
 void vwindowSetStyle(vwindow *w, unsigned bits);
 void vwindowRemoveStyle(vwindow *w, unsigned bits);
 // Blocks user input to the window (nested; each block needs an unblock).
@@ -148,7 +157,8 @@ void vwindowBlock(vwindow *w);
 void vwindowUnblock(vwindow *w);
 void vwindowSetCursor(vwindow *w, vcursor *cursor);
 // Pointer motion, with or without a button held, anywhere over the window (its items too) goes to
-// the window's MOTION method, in the window's y-up coordinates.
+// the window's MOTION method, in the window's y-up coordinates; so do button presses and releases
+// over its items, to its BUTTON_DOWN and BUTTON_UP methods (before the item has them).
 void vwindowSetMotionEvents(vwindow *w, vbool on);
 // Redraws the window (all of it, or one rectangle in its own y-up coordinates).
 void vwindowInval(vwindow *w);
@@ -159,6 +169,12 @@ void vwindowFlushRequests();
 vwindow *vwindowGetRoot();
 // The window that has the keyboard focus, or null.
 vwindow *vwindowGetFocusWindow();
+// The window under the pointer (null outside the application's windows), and the pointer's
+// screen position (y-up) in the outputs when given.
+vwindow *vwindowGetPointerWindow(short *screenX, short *screenY);
+// What the window system adds around a shown window: the width of its left border and the
+// height of its title bar (the top of its frame); 0 and 0 without a frame.
+void vwindowGetFrameExtents(vwindow *w, int *border, int *caption);
 // The native window id (an X11 window id, or 0).
 unsigned long vwindowGetMSWWindow(vwindow *w);
 // A font device id for font metrics on the window's screen (its dots per inch).

@@ -1,0 +1,37 @@
+// Stand-ins for the dialogs the file chooser reaches that are not built yet: the Information
+// dialog, the comment editor and the dynamic-link chooser. The file chooser's Info... and
+// Comments... buttons stay disabled while these say the dialogs are missing; the work that
+// builds each dialog replaces its stand-in here.
+#include "chsr_internal.h"
+
+namespace ksmguig {
+
+bool chsr_information_dialog_available() {
+    return false;
+}
+
+bool chsr_comment_editor_available() {
+    return false;
+}
+
+void chsr_dlink_keep_open() {}
+
+} // namespace ksmguig
+
+int g_show_info_is_open() {
+    return 0;
+}
+
+int g_show_info_from_name(const char *, int) {
+    return 0;
+}
+
+int g_comment_edit(const char *, int) {
+    return 0;
+}
+
+int g_comment_editor_is_open() {
+    return 0;
+}
+
+void g_dlink_chsr_close() {}

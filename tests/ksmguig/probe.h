@@ -1,0 +1,22 @@
+#pragma once
+// What the GUI glue library's probe shares between its source files.
+#include <atomic>
+#include <cstddef>
+#include <string>
+
+namespace probe {
+
+// A text with line feeds written as \n (and NULs as \0).
+std::string escaped(const char *text, std::size_t n);
+// Every notice the library shows is printed as "notice: <text>" and counted.
+extern std::atomic<int> g_notices;
+void log_notice(const char *text);
+// Starts the toolkit as a program of the suite does, with the probe's resources.
+void start_up(int argc, char **argv);
+void start_plain(const char *argv0);
+
+// The file chooser's and the tooltip's subcommands: true when `cmd` is one of them, with its
+// exit status.
+bool chooser_command(const std::string &cmd, int argc, char **argv, const char *self, int *status);
+
+} // namespace probe
