@@ -6,6 +6,7 @@
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/drag.h"
 #include "ksmguig/lastdir.h"
+#include "ksmguig/load_layer.h"
 #include "ksmguig/mtclient.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/prefs.h"
