@@ -14,6 +14,7 @@
 #include "kestrum/platform/paths.h"
 #include "kestrum/platform/text.h"
 #include "kestrum/records/dshdr.h"
+#include "kestrum/util/byte_order.h"
 #include "kestrum/util/numbers.h"
 #include "kestrum/vector/vector_file.h"
 
@@ -414,7 +415,7 @@ int import_open_ds(import_info *info) {
 
 int import_write_dshdr(import_info *info) {
     DatasetHeader *h = info->output_header;
-    h->ByteOrder = byteorder();
+    h->ByteOrder = selected_data_byteorder();
     CoordSpace &cs = h->coordspace;
     if (info->datum && info->projection) {
         if (!cs.datum)

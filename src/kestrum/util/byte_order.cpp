@@ -78,6 +78,11 @@ int data_byteorder(int32_t value_read, int32_t value_expected) {
     return order;
 }
 
+int selected_data_byteorder(void) {
+    const int order = g_data.load(std::memory_order_relaxed);
+    return order != 0 ? order : machine_order();
+}
+
 float return_IEEE4(const void *bytes) {
     return read<float>(bytes);
 }

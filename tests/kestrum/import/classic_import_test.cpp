@@ -4,6 +4,8 @@
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/dshdr.h"
+#include "kestrum/util/byte_order.h"
+#include "kestrum/util/numbers.h"
 #include "kestrum/util/options.h"
 #include "test_support.h"
 
@@ -317,6 +319,33 @@ TEST_F(ClassicImport, DatasetWrittenAndRead) {
     EXPECT_STREQ(read->rasterinfo.bandids[1].Value, "in3");
     EXPECT_EQ(read->ByteOrder, ByteOrder_LSBFirst);
     ef_dshdr(read);
+}
+
+TEST_F(ClassicImport, HeaderNamesTheSelectedDataByteOrder) {
+    // The machine's order when the program selected none, else the one it selected.
+    struct Case {
+        int selected;
+        int expected;
+    };
+    const int machine = byteorder();
+    const int other = machine == ByteOrder_LSBFirst ? ByteOrder_MSBFirst : ByteOrder_LSBFirst;
+    int n = 0;
+    for (const Case &c : {Case{0, machine}, Case{other, other}, Case{machine, machine}}) {
+        TearDown();
+        SetUp();
+        set_byteorder(machine, c.selected);
+        known_input(1, 1, 1);
+        info_.output_cell_type = 3;
+        info_.output_data_name = strsave(dir_.file("order" + std::to_string(++n)).c_str());
+        ASSERT_EQ(import_setup(&info_), 0);
+        ASSERT_EQ(import_create_ds(&info_), 0);
+        ASSERT_EQ(import_write_dshdr(&info_), 0);
+        set_byteorder(machine, 0);
+        DatasetHeader *read = nullptr;
+        ASSERT_EQ(eg_dshdr(&read, info_.output_header_name), 0);
+        EXPECT_EQ(read->ByteOrder, c.expected) << "selected " << c.selected;
+        ef_dshdr(read);
+    }
 }
 
 TEST_F(ClassicImport, HeaderChecks) {

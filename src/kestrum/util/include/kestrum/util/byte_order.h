@@ -15,6 +15,8 @@ extern "C" {
 void set_byteorder(int machine_order, int data_order);
 // Sets the data order to MSBFirst when the two values are equal, else LSBFirst; returns it.
 int data_byteorder(int32_t value_read, int32_t value_expected);
+// The data order selected by set_byteorder or data_byteorder, else (none selected) the machine's.
+int selected_data_byteorder(void);
 
 float return_IEEE4(const void *bytes);
 double return_IEEE8(const void *bytes);
