@@ -5,6 +5,7 @@
 #include "kestrum/blocktext/block_format.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/memory.h"
+#include "kestrum/records/algorithm.h"
 #include "kestrum/records/coordspace.h"
 
 #include <string>
@@ -76,5 +77,15 @@ inline std::string error_text() {
     const char *t = KSS_error_text();
     return t ? t : "";
 }
+
+// An algorithm freed with its holder.
+struct Alg {
+    Algorithm *a = nullptr;
+    Alg() = default;
+    Alg(const Alg &) = delete;
+    Alg &operator=(const Alg &) = delete;
+    ~Alg() { ef_algorithm(a); }
+    Algorithm *operator->() const { return a; }
+};
 
 } // namespace records_test

@@ -3,17 +3,15 @@
 #include "kestrum/records/dlink_command.h"
 
 #include "kestrum/platform/error_codes.h"
+#include "kestrum/platform/installed_program.h"
 #include "kestrum/platform/memory.h"
 
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -65,11 +63,6 @@ double decimal(const std::string &s) {
     return v;
 }
 
-void fail(char *error, int length, const std::string &text) {
-    if (error && length > 0)
-        snprintf(error, static_cast<size_t>(length), "%s", text.c_str());
-}
-
 } // namespace
 
 extern "C" {
@@ -80,26 +73,15 @@ int forkexec_linkprog(const char *program, const char *command, const CoordSpace
                       ksm_pid *child, int *out_fd, int *err_fd, char *error, int error_length) {
     if (error && error_length > 0)
         error[0] = '\0';
-    std::string name = program ? program : "";
-    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
-        fail(error, error_length, "Link program '" + name + "' is not a program name");
+    char *path = nullptr;
+    if (KSM_find_installed_program(program, &path, error, error_length) != 0)
         return 1;
-    }
-    const char *bin = getenv("KSMBIN");
-    if (!bin || !*bin) {
-        fail(error, error_length, "KSMBIN is not set");
-        return 1;
-    }
-    std::string path = std::string(bin) + "/" + name;
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(path.c_str(), X_OK) != 0) {
-        fail(error, error_length, "Link program '" + name + "' not found in " + bin);
-        return 1;
-    }
+    const std::string program_path = path;
+    safe_free(path);
     std::string tlx, tly, brx, bry;
     corner_words(space, top_left, tlx, tly);
     corner_words(space, bottom_right, brx, bry);
-    std::string words[16] = {path,
+    std::string words[16] = {program_path,
                              command ? command : "",
                              space && space->datum ? space->datum : "",
                              space && space->projection ? space->projection : "",

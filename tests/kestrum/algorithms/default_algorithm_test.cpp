@@ -9,6 +9,7 @@
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/transform.h"
+#include "records_test_util.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -17,18 +18,10 @@
 
 using kestrum_test::TempDir;
 using kestrum_test::write_file;
+using records_test::Alg;
+using records_test::error_text;
 
 namespace {
-
-std::string error_text() {
-    const char *t = KSS_error_text();
-    return t ? t : "";
-}
-
-struct Alg {
-    Algorithm *a = nullptr;
-    ~Alg() { ef_algorithm(a); }
-};
 
 // A raster header of the given bands (named when names are given) and cell size.
 std::string raster(const TempDir &dir, const std::string &name, int bands, double cell,

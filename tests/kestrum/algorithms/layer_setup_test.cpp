@@ -10,6 +10,7 @@
 #include "kestrum/platform/registry.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
+#include "records_test_util.h"
 #include "test_support.h"
 
 #include <cmath>
@@ -20,19 +21,10 @@
 
 using kestrum_test::TempDir;
 using kestrum_test::write_file;
+using records_test::Alg;
+using records_test::error_text;
 
 namespace {
-
-std::string error_text() {
-    const char *t = KSS_error_text();
-    return t ? t : "";
-}
-
-struct Alg {
-    Algorithm *a = nullptr;
-    ~Alg() { ef_algorithm(a); }
-    Algorithm *operator->() const { return a; }
-};
 
 std::string space(const char *datum, const char *projection, const char *type) {
     return std::string("\tCoordinateSpace Begin\n\t\tDatum = \"") + datum +

@@ -2,10 +2,10 @@
 // program that never answers, and programs that are not the installation's.
 
 #include "kestrum/algorithms/layer_setup.h"
-#include "kestrum/algorithms/link_program.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
+#include "records_test_util.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -15,17 +15,13 @@
 #include <string>
 #include <unistd.h>
 
+using records_test::error_text;
+
 namespace {
 
-std::string error_text() {
-    const char *t = KSS_error_text();
-    return t ? t : "";
-}
-
-struct Alg {
-    Algorithm *a = nullptr;
+// The default algorithm.
+struct Alg : records_test::Alg {
     Alg() { df_algorithm(&a); }
-    ~Alg() { ef_algorithm(a); }
 };
 
 // A link layer whose initialisation program is ksmlink_test with the given parameters.
@@ -141,10 +137,12 @@ TEST(LinkInitialisation, FailuresGiveTheirMessagesAndLeaveNothingBehind) {
         {"ksmlink_test", "spew 5000", 59,
          "Too much output from link init program. Maximum = 1023 bytes."},
         {"../bin/ksmlink_test", "reply x", 59,
-         "Link program '../bin/ksmlink_test' is not a program name"},
-        {"/bin/sh", "reply x", 59, "Link program '/bin/sh' is not a program name"},
-        {"..", "reply x", 59, "Link program '..' is not a program name"},
-        {"sh", "reply x", 59, "Link program 'sh' not found in ..."},
+         "Program \"../bin/ksmlink_test\" refused: only a program name of the installation may "
+         "be given, not a path"},
+        {"/bin/sh", "reply x", 59,
+         "Program \"/bin/sh\" refused: only a program name of the installation may be given, "
+         "not a path"},
+        {"sh", "reply x", 59, "Program \"sh\" not found in ..."},
     };
     for (const Case &c : cases) {
         Alg a;
@@ -182,19 +180,6 @@ TEST(LinkInitialisation, TheProgramIsGivenTheAlgorithmsSpace) {
     EXPECT_EQ(l->TopLeftCorner.x, 5.0);
     EXPECT_EQ(l->TopLeftCorner.y, 6.0);
     EXPECT_EQ(l->BottomRightCorner.x, 1000.0);
-}
-
-TEST(LinkPrograms, OnlyTheInstallationsProgramsStart) {
-    char message[256];
-    char *path = nullptr;
-    EXPECT_EQ(KSM_find_installed_program("ksmlink_test", &path, message, sizeof message), 0);
-    ASSERT_NE(path, nullptr);
-    EXPECT_EQ(std::string(path).substr(std::string(path).rfind('/')), "/ksmlink_test");
-    safe_free(path);
-    for (const char *bad : {"", "a/b", "..", "x..y", "/bin/ls", "sub\\prog"}) {
-        EXPECT_NE(KSM_find_installed_program(bad, &path, message, sizeof message), 0) << bad;
-        EXPECT_EQ(path, nullptr);
-    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/msstats.h"
 #include "kestrum/records/region_list.h"
+#include "records_test_util.h"
 #include "test_support.h"
 
 #include <algorithm>
@@ -22,13 +23,9 @@
 using kestrum_test::read_file;
 using kestrum_test::TempDir;
 using kestrum_test::write_file;
+using records_test::error_text;
 
 namespace {
-
-std::string error_text() {
-    const char *t = KSS_error_text();
-    return t ? t : "";
-}
 
 // A raster header of 100 by 80 cells of 2 metres in a raw space; one class region "Soil".
 DatasetHeader *raster(const TempDir &dir) {

@@ -19,6 +19,7 @@
 using kestrum_test::read_file;
 using kestrum_test::TempDir;
 using kestrum_test::write_file;
+using records_test::Alg;
 using records_test::error_text;
 
 namespace {
@@ -26,12 +27,6 @@ namespace {
 std::string without_time(const std::string &text) {
     return std::regex_replace(text, std::regex("\tLastUpdated\t= [^\n]*\n"), "");
 }
-
-struct Alg {
-    Algorithm *a = nullptr;
-    ~Alg() { ef_algorithm(a); }
-    Algorithm *operator->() const { return a; }
-};
 
 // A directory holding the files the fixtures name, and a fixture with "@DIR@" replaced by it.
 class AlgorithmFiles : public ::testing::Test {

@@ -1,8 +1,8 @@
 #pragma once
-// Programs named by data files (a layer's initialisation, filter or edit program, a hardcopy filter
-// or output command) start only from the installation: opening a downloaded algorithm must not run
-// an arbitrary program. Link programs themselves start through forkexec_linkprog
-// (kestrum/records/dlink_command.h).
+// Programs named by data files (a layer's initialisation, filter or edit program, a link
+// parameter's program, a hardcopy filter or output command) start only from the installation's
+// KSMBIN directory, never through a shell or the PATH: opening a downloaded algorithm or header
+// must not run an arbitrary program.
 
 extern "C" {
 

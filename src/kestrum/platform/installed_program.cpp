@@ -1,7 +1,6 @@
-// Programs named by algorithms and headers start only from the installation's KSMBIN directory:
-// opening a downloaded algorithm must not run an arbitrary program.
+// Programs named by data files are found only in the installation's KSMBIN directory.
 
-#include "kestrum/algorithms/link_program.h"
+#include "kestrum/platform/installed_program.h"
 
 #include "kestrum/platform/environment.h"
 #include "kestrum/platform/memory.h"
