@@ -3,6 +3,7 @@
 
 #include "init_alg.h"
 
+#include "dcomp.h"
 #include "dsinput.h"
 #include "later_nodes.h"
 #include "layers.h"
@@ -97,26 +98,6 @@ void check_algorithm(pe_context *c, const Algorithm *a) {
     }
 }
 
-// The layers of every surface that take part, in order.
-void collect_layers(pe_context *c, Algorithm *a) {
-    bool annotated = false, any = false;
-    for (Surface *s = a->surfaces; s != nullptr; s = s->next)
-        for (Stream *l = s->streams; l != nullptr; l = l->next) {
-            if (l->Type < Stream_Red || l->Type > Stream_DynamicLink)
-                alg_internal_error(c, kUnit, __LINE__, "Unknown stream type");
-            if (l->BeingAnnotated)
-                annotated = true;
-            if (l->TurnedOff || s->TurnedOff || l->BeingAnnotated)
-                continue;
-            any = true;
-            alg_internal_error(c, kUnit, __LINE__,
-                               "Layer set-up (formula analysis, get_formula_info) is not "
-                               "available in this build");
-        }
-    if (!any && !annotated)
-        alg_error_fatal(c, "All overlays are turned off");
-}
-
 void collect_and_group(pe_context *c, Algorithm *a) {
     progress(c, "Initialising 4");
     init_usercode_error_handling();
@@ -128,27 +109,48 @@ void collect_and_group(pe_context *c, Algorithm *a) {
     c->out_cells = std::min(a->OutputWidth, a->CanvasWidth);
     c->out_lines = std::min(a->OutputHeight, a->CanvasHeight);
     setup_out_header(c, a);
-    collect_layers(c, a);
-    for (const Surface *s = a->surfaces; s != nullptr; s = s->next)
-        if (s->ColorMode == ColorMode_DATASET) {
-            if (a->OutputType < CellType_Unsigned8BitInteger ||
-                a->OutputType > CellType_IEEE8ByteReal)
-                alg_error_fatal(c, "Output data type not specified or invalid");
-            c->out_cell_type = a->OutputType;
-        }
+    kestrum::engine::collect_and_group_layers(c, a);
     progress(c, "Initialising 6");
     progress(c, "Initialising 7");
+}
+
+// The header of every layer that reads a dataset, read once and kept on the layer for later opens.
+void read_layer_headers(pe_context *c, Algorithm *a) {
+    for (Surface *s = a->surfaces; s != nullptr; s = s->next)
+        for (Stream *l = s->streams; l != nullptr; l = l->next) {
+            if (s->TurnedOff || l->TurnedOff || l->Type == Stream_DynamicLink ||
+                l->dshdr != nullptr)
+                continue;
+            if (eg_dshdr(&l->dshdr, l->Dataset ? l->Dataset : "") != 0)
+                alg_error_fatal(c, KSS_error_text());
+        }
 }
 
 void build(pe_context *c, Algorithm *a) {
     collect_and_group(c, a);
     progress(c, "Initialising 8");
+    dcomp_init(c);
     progress(c, "Initialising 9");
+    read_layer_headers(c, a);
     const int32_t mode =
         a->surfaces && a->surfaces->ColorMode == ColorMode_DATASET ? 1 : a->ProcessVectors;
     setup_vreadnode(&c->raster_root, c, mode, 0);
     if (mode == ProcessVectors_AfterRasterOkay)
         setup_vreadnode(&c->vector_root, c, 2, 1);
+    progress(c, "Initialising 10");
+    finish_setting_up_dsinputs(c);
+    progress(c, "Initialising 11");
+    init_funcnode(c->raster_root, nullptr, nullptr);
+    init_funcnode(c->vector_root, nullptr, nullptr);
+    progress(c, "Initialising 12");
+    init_pass4(c, c->raster_root);
+    progress(c, "Initialising 13");
+    init_pass4(c, c->vector_root);
+    progress(c, "Initialising 14");
+    init_pass5(c->raster_root);
+    progress(c, "Initialising 15");
+    init_pass5(c->vector_root);
+    progress(c, "Initialising 16");
 }
 
 // Once per process: whether KSM_PE_DUMP asks for the node trees on the error stream.
@@ -193,6 +195,7 @@ int init_alg(pe_context *context, Algorithm *algorithm) {
             return 0;
         },
         &result);
+    dcomp_fini(context);
     dump_trees(context);
     return context->error_count != 0 ? 1 : 0;
 }
@@ -200,19 +203,10 @@ int init_alg(pe_context *context, Algorithm *algorithm) {
 void close_engine_context(pe_context *context) {
     ef_dshdr(context->out_header);
     context->out_header = nullptr;
+    dcomp_free_dlinked_object(context);
+    kestrum::engine::free_layer_formulas(context);
     close_dsinputs(context->dsinputs);
     context->dsinputs = nullptr;
-}
-
-VDataset *open_virtual(DatasetHeader *header, int32_t, int32_t, int32_t, int32_t, const int32_t *,
-                       int32_t, char **error) {
-    if (error != nullptr) {
-        char text[1100];
-        std::snprintf(text, sizeof text, "Cannot read virtual dataset %s",
-                      header && header->Name ? header->Name : "");
-        *error = strsave(text);
-    }
-    return nullptr;
 }
 
 extern "C" int count_streaminputs(const Stream *layer) {

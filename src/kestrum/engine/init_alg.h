@@ -8,15 +8,13 @@ struct Algorithm;
 struct DatasetHeader;
 struct Stream;
 struct streaminfo;
+struct streamgroup;
 
 // 0 when the trees are built, 1 on an algorithm error (messages in the context).
 int init_alg(pe_context *context, Algorithm *algorithm);
 // Releases what the set-up holds outside the pool: the output grid header, the user code loaded
-// for the context and the dataset inputs.
+// for the context, the layers' formula trees and the dataset inputs.
 void close_engine_context(pe_context *context);
-// A window of a dataset that carries an algorithm (vds_vopen, with the bands as 0-based numbers).
-VDataset *open_virtual(DatasetHeader *header, int32_t first_line, int32_t lines, int32_t first_cell,
-                       int32_t cells, const int32_t *bands, int32_t band_count, char **error);
 
 extern "C" {
 
@@ -34,6 +32,13 @@ void alg_internal_error(pe_context *context, const char *unit, int line, const c
 char *usercode_error_fatal(char **text, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
 void init_usercode_error_handling(void);
+// The formula information of a layer: its parsed tree (none for a bare input reference), whether
+// it reads no dataset cells and whether it processes nulls; "Error in formula: %s" when the text
+// does not parse.
+void get_formula_info(pe_context *context, streaminfo *layer);
+// Builds one layer's chain, from its dataset input up to its FN_SSYNC node, into `slot`.
+void setup_streamnodes(funcnode **slot, pe_context *context, streamgroup *surface_groups,
+                       streamgroup *group, streaminfo *layer);
 // The node that ends every layer chain: places the layer's lines of `cells` cells (its output
 // lines from `first_line`, `lines` of them) at `first_cell` of the output line, and fills the rest
 // of the output line with the null value.
@@ -42,3 +47,21 @@ void setup_ssync_node(funcnode **slot, pe_context *context, streaminfo *layer, i
 int count_streaminputs(const Stream *layer);
 
 } // extern "C"
+
+namespace kestrum::engine {
+
+// The layers that take part, their dataset inputs registered and widened, their margins and their
+// groups by surface and type (the layer collection of init_alg after the algorithm's checks).
+void collect_and_group_layers(pe_context *context, Algorithm *algorithm);
+// Whether a layer's chain is the input, one folded look-up table and magnification: a lone 8-bit
+// pseudo-colour layer, optimised and not 24-bit, whose formula is its one plain input, with at
+// most one transform and nothing else to do, in a surface without intensity.
+bool uses_fast_path(const pe_context *context, const streamgroup *surface_groups,
+                    const streamgroup *group, const streaminfo *layer);
+// Turns off every layer of the output bands (in the algorithm's order, from 0) that the band list
+// does not name; with no list, the first `band_count` bands are kept.
+void keep_output_bands(Algorithm *algorithm, const int32_t *bands, int32_t band_count);
+// Frees the formula trees that no formula node took, of the layers still pending or grouped.
+void free_layer_formulas(pe_context *context);
+
+} // namespace kestrum::engine

@@ -259,8 +259,8 @@ VDataset *vds_open(DatasetHeader *header, int32_t first_line, int32_t lines, int
         std::vector<int32_t> list(static_cast<size_t>(band_count > 0 ? band_count : 0));
         for (size_t i = 0; i < list.size(); ++i)
             list[i] = (bands && bands[i] ? atoi(bands[i]) : 0) - 1;
-        return open_virtual(header, first_line, lines, first_cell, cells, list.data(), band_count,
-                            error);
+        return vds_vopen(header, first_line, lines, first_cell, cells, list.data(), band_count,
+                         error);
     }
     auto *p = new PlainDataset{};
     int rc =

@@ -1,12 +1,16 @@
 // Sample index arrays, band texts, classification headers and eigenvectors.
 
 #include "kestrum/engine/samples_and_bands.h"
+#include "kestrum/platform/error.h"
 #include "kestrum/platform/memory.h"
+#include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
+#include "kestrum/records/formula.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -113,6 +117,36 @@ TEST(SamplesAndBands, EigenvectorsOfABandSubset) {
     safe_free(vectors);
     safe_free(values);
     EXPECT_EQ(calc_evec(&values, &vectors, 0, bands, covariance), nullptr);
+}
+
+// The band text and identifier of a layer's formula inputs.
+TEST(SamplesAndBands, BandsOfFormulaInputs) {
+    Stream layer{};
+    char *text = nullptr;
+    char id[64] = "stale";
+    EXPECT_EQ(get_band(&text, nullptr, 1), 123);
+    EXPECT_EQ(get_band(&text, &layer, 1), 130);
+    FormulaArg args[2]{};
+    args[0].StreamInput = 2;
+    args[0].BandNumber = const_cast<char *>("4");
+    args[0].bandid.Value = const_cast<char *>("0.65");
+    args[0].bandid.Units = const_cast<char *>("um");
+    args[1].StreamInput = 1;
+    layer.formula.nr_args = 2;
+    layer.formula.args = args;
+    EXPECT_EQ(get_band(&text, &layer, 2), 0);
+    EXPECT_STREQ(text, "4");
+    EXPECT_EQ(text, args[0].BandNumber); // the layer's own text
+    EXPECT_EQ(get_band(&text, &layer, 1), 131);
+    EXPECT_STREQ(KSS_error_text(), "Input 1 has null band number");
+    EXPECT_EQ(get_band(&text, &layer, 3), 132);
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(get_band_id(id, sizeof id, &layer.formula, 2), 0);
+    EXPECT_STREQ(id, "0.65_um");
+    std::strcpy(id, "stale");
+    EXPECT_EQ(get_band_id(id, sizeof id, &layer.formula, 5), 132);
+    EXPECT_STREQ(id, "");
+    EXPECT_EQ(get_band_id(id, sizeof id, nullptr, 1), 123);
 }
 
 } // namespace

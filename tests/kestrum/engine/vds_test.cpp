@@ -10,6 +10,7 @@
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
+#include "kestrum/records/dshdr.h"
 #include "kestrum/records/rasterinfo.h"
 #include "test_support.h"
 
@@ -146,6 +147,54 @@ TEST_F(OpenedEngine, DatasetOutputNeedsACellType) {
               "Output data type not specified or invalid\n");
     EXPECT_EQ(a->surfaces->ColorMode, ColorMode_RGB); // restored after the failed open
     ef_algorithm(a);
+}
+
+// The set-up of a layer whose header is cached on it: the output grid takes the smaller of the
+// window and the canvas, and dots per inch are not needed when a surface makes a dataset.
+TEST_F(OpenedEngine, OutputGridOfTheSetUp) {
+    struct Case {
+        const char *what;
+        int mode, canvas_width, canvas_height;
+        double dpi;
+        int cells, lines;
+    } cases[] = {
+        {"canvas narrower", ColorMode_PSEUDO, 60, 50, 72, 60, 50},
+        {"canvas shorter", ColorMode_PSEUDO, 100, 20, 72, 100, 20},
+        {"dataset without dots per inch", ColorMode_DATASET, 100, 50, 0, 100, 50},
+    };
+    for (const Case &t : cases) {
+        Algorithm *a = make_algorithm(t.mode, Stream_Pseudo);
+        a->CanvasWidth = t.canvas_width;
+        a->CanvasHeight = t.canvas_height;
+        a->DotsPerInchAcross = a->DotsPerInchDown = t.dpi;
+        a->OutputType = CellType_Unsigned8BitInteger;
+        Stream *l = a->surfaces->streams;
+        l->formula.text = strsave("7");
+        df_raster_dshdr(&l->dshdr, "/nowhere/data", 100, 50, 1, CellType_Unsigned8BitInteger);
+        l->dshdr->ByteOrder = ByteOrder_LSBFirst;
+        pe_context c{};
+        c.algorithm = a;
+        c.progress = note_progress;
+        g_progress.clear();
+        g_opened = true;
+        init_alg(&c, a);
+        const std::string messages = c.messages;
+        EXPECT_EQ(messages.find("dots per inch"), std::string::npos) << t.what << ": " << messages;
+        EXPECT_EQ(c.out_cells, t.cells) << t.what;
+        EXPECT_EQ(c.out_lines, t.lines) << t.what;
+        ASSERT_NE(c.out_header, nullptr) << t.what;
+        EXPECT_EQ(c.out_header->rasterinfo.NrOfCellsPerLine, t.cells) << t.what;
+        EXPECT_DOUBLE_EQ(c.out_header->rasterinfo.cellinfo.Xdimension, 100.0 / t.cells) << t.what;
+        EXPECT_DOUBLE_EQ(c.out_header->rasterinfo.cellinfo.Ydimension, 50.0 / t.lines) << t.what;
+        const std::vector<std::string> first{"Initialising 4", "Initialising 5", "Initialising 6",
+                                             "Initialising 7", "Initialising 8", "Initialising 9"};
+        ASSERT_GE(g_progress.size(), first.size()) << t.what << ": " << messages;
+        EXPECT_EQ(std::vector<std::string>(g_progress.begin(), g_progress.begin() + 6), first);
+        close_engine_context(&c);
+        kestrum::engine::release_segments(&c);
+        kestrum::engine::release_pool(&c);
+        ef_algorithm(a);
+    }
 }
 
 TEST_F(OpenedEngine, MessagesStopAt1023Characters) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 struct BandId;
+struct Formula;
+struct Stream;
 struct DatasetHeader;
 
 extern "C" {
@@ -19,6 +21,12 @@ void setup_sample_array(int32_t *entries, int32_t count, int32_t input_size, int
 void setup_sample_array_d(double *entries, int32_t count, int32_t input_size, int32_t output_size,
                           double start);
 
+// The band text of a formula input of a layer (owned by the layer): 0, or error 123 (no layer),
+// 130 (no formula arguments), 131 (the input has no band text) or 132 (no argument binds it).
+int get_band(char **text, Stream *layer, int32_t input);
+// The band identifier of a formula input as text (pr_band_info), the buffer emptied first: 0, or
+// error 123 (no formula) or 132.
+int get_band_id(char *buffer, size_t size, const Formula *formula, int32_t input);
 // "value_units", either alone when the other is empty, or "" (also for a null band); at most
 // size - 1 characters.
 int pr_band_info(char *buffer, size_t size, const BandId *band);

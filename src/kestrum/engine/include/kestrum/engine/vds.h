@@ -41,6 +41,9 @@ VDataset *vds_open_alg_tobuffers(Algorithm *algorithm, char **error, VdsProgress
 VDataset *vds_open_alg_toppbuffers(Algorithm *algorithm, char **error, VdsProgressFn progress,
                                    void *user_data);
 
+// A window of a dataset that carries an algorithm; bands are 0-based (null: 0, 1, 2 ...).
+VDataset *vds_vopen(DatasetHeader *header, int32_t first_line, int32_t lines, int32_t first_cell,
+                    int32_t cells, const int32_t *bands, int32_t band_count, char **error);
 // A window of any dataset; bands are 1-based numbers as text ("1", "2" ...), ascending.
 VDataset *vds_open(DatasetHeader *header, int32_t first_line, int32_t lines, int32_t first_cell,
                    int32_t cells, char **bands, int32_t band_count, char **error);
@@ -67,6 +70,16 @@ void vds_processing_system_error(pe_context *context, const char *format, ...)
 
 Histogram *vds_get_histograms(VDataset *vds);
 Histogram *vds_get_histograms_copy(VDataset *vds);
+// 12 bytes a surface (the channels its groups fill); the number of bytes filled.
+int vds_buffers_needed(VDataset *vds, uint8_t *flags);
+// Prunes an algorithm in place before the display engine or the 3-D view opens it.
+void vds_setup_alg_for_de(Algorithm *algorithm);
+// The 3-D output size of an algorithm over a dataset: `lines` = the line of its bottom-right corner
+// less that of its top-left corner in the dataset's cells, `size` = that times the 3-D window's
+// aspect ratio. 0 (nothing written for a missing argument or a 2-D view), or 12 when a corner has
+// no cell.
+int vds_calc_3d_alg_output_size(const Algorithm *algorithm, const DatasetHeader *header,
+                                double *size, double *lines);
 void register_file_to_delete_on_close(pe_context *context, const char *path);
 
 // The 3-D renderer's entry points; a later call replaces them.
