@@ -197,6 +197,32 @@ TEST_F(OpenedEngine, OutputGridOfTheSetUp) {
     }
 }
 
+// Windows of a dataset that carries an algorithm open a copy of it; the caller's stays as it was.
+TEST_F(OpenedEngine, WindowsOfDatasetsThatCarryAnAlgorithm) {
+    DatasetHeader *h = nullptr;
+    df_raster_dshdr(&h, "/nowhere/data", 100, 50, 1, CellType_Unsigned8BitInteger);
+    h->ByteOrder = ByteOrder_LSBFirst;
+    char *error = nullptr;
+    g_opened = true;
+    EXPECT_EQ(vds_vopen(h, 0, 10, 0, 10, nullptr, 1, &error), nullptr);
+    EXPECT_NE(kestrum_test::take(error).value_or("").find("carries no algorithm"),
+              std::string::npos);
+    h->algorithm = make_algorithm(ColorMode_DATASET);
+    EXPECT_EQ(vds_vopen(h, 0, 0, 0, 10, nullptr, 1, &error), nullptr);
+    EXPECT_EQ(kestrum_test::take(error).value_or(""), "Algorithm internally corrupt");
+    EXPECT_EQ(vds_vopen(h, 0, 10, 0, 10, nullptr, 0, &error), nullptr); // no band kept
+    EXPECT_EQ(kestrum_test::take(error).value_or(""), "All overlays are turned off\n");
+    char one[] = "1";
+    char *bands[] = {one};
+    EXPECT_EQ(vds_open(h, 0, 10, 0, 10, bands, 1, &error), nullptr); // its layer has no dataset
+    const std::string text = kestrum_test::take(error).value_or("");
+    EXPECT_NE(text, "");
+    EXPECT_EQ(text.find("All overlays"), std::string::npos) << text;
+    EXPECT_EQ(h->algorithm->surfaces->streams->TurnedOff, 0);
+    EXPECT_EQ(h->algorithm->OutputWidth, 100);
+    ef_dshdr(h);
+}
+
 TEST_F(OpenedEngine, MessagesStopAt1023Characters) {
     pe_context c{};
     const std::string line(300, 'x');
