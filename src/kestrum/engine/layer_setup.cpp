@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr const char *kUnit = "init_alg";
+constexpr const char *kUnit = "layer_setup";
 
 bool is_empty(const char *s) {
     return s == nullptr || *s == '\0';

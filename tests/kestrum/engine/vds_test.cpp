@@ -121,7 +121,7 @@ TEST_F(OpenedEngine, AlgorithmErrors) {
         {"surface off", [](Algorithm *a) { a->surfaces->TurnedOff = 1; },
          "All overlays are turned off\n"},
         {"layer type", [](Algorithm *a) { a->surfaces->streams->Type = 99; },
-         "Internal Error:\nFile: init_alg\nLine: "},
+         "Internal Error:\nFile: layer_setup\nLine: "},
     };
     for (const Case &c : cases) {
         Algorithm *a = make_algorithm();
