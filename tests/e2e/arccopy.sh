@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # ksm_arccopy copies coverages written independently of the library (both namings, both byte
-# orders, both precisions); GDAL's AVCBin driver reads every copy of one naming alike, and their
-# arcs as it reads the big-endian originals. A copy never overwrites a coverage.
+# orders, both precisions). GDAL's AVCBin driver reads every copy of one naming alike, and each
+# copy of a big-endian original (the order GDAL reads) as it reads the original. A copy never
+# overwrites a coverage.
 set -euo pipefail
 copy="$KESTRUM_BIN/ksm_arccopy"
 make="$KESTRUM_SOURCE_DIR/tests/support/make_coverage.py"
@@ -11,24 +12,48 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 report() { ogrinfo -ro -al "$1" 2>&1 | grep -v -e '^INFO: Open' -e '^ *[A-Z]*\[' -e '^    ' \
     -e '^Layer SRS WKT' -e '^Data axis' -e '^PROJCRS' -e 'using driver'; }
-arcs() { report "$1" | sed -n '/^Layer name: ARC/,/^Layer name: /p'; }
+without_texts() { awk '/^Layer name: /{skip = $3 == "TXT"} !skip'; }
+
+# A saved coverage's polygons are in "pff"/"pfx"; GDAL reads polygons only from "pal"/"pax". The
+# view is a copy of the workspace with the two files under those names.
+gdal_view() {
+    local ws=$1 sfx=$2 view=$1.gdal
+    cp -r "$ws" "$view"
+    mv "$view/roads/pff$sfx" "$view/roads/pal$sfx"
+    mv "$view/roads/pfx$sfx" "$view/roads/pax$sfx"
+    echo "$view/roads"
+}
 
 for naming in ext plain; do
+    sfx=""
+    [[ $naming == ext ]] && sfx=.adf
     reference=""
     for variant in big:single little:single big:double little:double; do
         order=${variant%:*} precision=${variant#*:}
         src="$work/src_${naming}_${order}_$precision"
+        dst="$work/copy_${naming}_${order}_$precision"
         python3 "$make" "$src" "$naming" "$order" "$precision"
-        "$copy" "$src" roads "$work/copy_${naming}_${order}_$precision" roads ||
-            fail "copy of $naming $order $precision"
-        got=$(report "$work/copy_${naming}_${order}_$precision/roads")
+        "$copy" "$src" roads "$dst" roads || fail "copy of $naming $order $precision"
+        got=$(report "$dst/roads")
         grep -q 'NAME (String) = Short road' <<<"$got" || fail "attributes of $naming $order"
         if [[ -z $reference ]]; then
             reference=$got
-            [[ $(arcs "$src/roads") == $(arcs "$work/copy_${naming}_${order}_$precision/roads") ]] ||
-                fail "arcs of the $naming copy differ from the original's"
         else
             [[ $got == "$reference" ]] || fail "$naming $order $precision reads differently"
+        fi
+        [[ $order == big ]] || continue
+        original=$(report "$src/roads")
+        seen=$(report "$(gdal_view "$dst" "$sfx")")
+        grep -q '^Layer name: PAL' <<<"$seen" || fail "no polygons in the $naming copy"
+        if [[ $precision == single ]]; then
+            [[ $seen == "$original" ]] || fail "the $naming copy reads unlike its original:
+$(diff <(echo "$original") <(echo "$seen"))"
+        else
+            # Copies are single precision. GDAL places a text of the double-precision layout at
+            # its first leader point, one of the single-precision layout at its first placement
+            # point (the single-precision original above shows the copy's texts right).
+            [[ $(without_texts <<<"$seen") == $(without_texts <<<"$original") ]] ||
+                fail "the $naming copy of the double-precision original reads unlike it"
         fi
     done
 done

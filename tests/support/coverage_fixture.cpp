@@ -31,8 +31,11 @@ std::vector<double> ogr_coordinates(const std::string &report) {
         const size_t line = report.rfind('\n', at);
         const std::string word = report.substr(line + 1, at - line - 1);
         at += 2;
-        if (word.find("LINESTRING") == std::string::npos && word.find("POINT") == std::string::npos)
+        if (word.find("LINESTRING") == std::string::npos &&
+            word.find("POINT") == std::string::npos && word.find("POLYGON") == std::string::npos)
             continue;
+        while (report[at] == '(') // a polygon's ring
+            ++at;
         const size_t end = report.find(')', at);
         std::string list = report.substr(at, end - at);
         for (char &c : list)

@@ -153,7 +153,8 @@ std::map<std::string, std::string> snapshot(const std::string &dir);
 // The lines of one layer of an ogrinfo report.
 std::string ogr_layer(const std::string &report, const std::string &layer);
 
-// The coordinates of every "LINESTRING (...)" or "POINT (...)" of a report, in order.
+// The coordinates of every "LINESTRING (...)", "POINT (...)" or "POLYGON ((...))" of a report,
+// in order.
 std::vector<double> ogr_coordinates(const std::string &report);
 
 } // namespace arcinfo_test

@@ -6,13 +6,16 @@
 #include "kestrum/platform/error.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using arcinfo_test::ogr_coordinates;
 using arcinfo_test::ogr_layer;
@@ -112,6 +115,10 @@ TEST(SaveCover, BuiltCoverageReadsWithGdalWithOurValues) {
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i)
         EXPECT_NEAR(got[i], want[i], std::fabs(want[i]) * 1e-14) << i;
+    char extent[128];
+    std::snprintf(extent, sizeof extent, "Extent: (%f, %f) - (%f, %f)", f32(0.1), f32(0.3),
+                  f32(123456.789), f32(654321.123));
+    EXPECT_NE(arcs.find(extent), std::string::npos) << extent << "\n" << arcs;
 
     const std::string labels = ogr_layer(report, "LAB");
     EXPECT_NE(labels.find("Feature Count: 2"), std::string::npos) << labels;
@@ -122,6 +129,23 @@ TEST(SaveCover, BuiltCoverageReadsWithGdalWithOurValues) {
     const std::string texts = ogr_layer(report, "TXT");
     EXPECT_NE(texts.find("Text (String) = Main Street"), std::string::npos) << texts;
     EXPECT_NE(texts.find("Height (Real) = 12.5"), std::string::npos);
+
+    // GDAL reads polygons only from "pal"/"pax": shown the polygon files under those names, it
+    // reads polygon 2 (the outer polygon 1 is no feature) with arc 1 as its ring.
+    const std::string view = dir.file("view");
+    std::filesystem::copy(ws, view, std::filesystem::copy_options::recursive);
+    std::filesystem::rename(view + "/streets/pff", view + "/streets/pal");
+    std::filesystem::rename(view + "/streets/pfx", view + "/streets/pax");
+    const std::string polygons = ogr_layer(ogrinfo(view + "/streets"), "PAL");
+    EXPECT_NE(polygons.find("Feature Count: 1"), std::string::npos) << polygons;
+    EXPECT_NE(polygons.find("OGRFeature(PAL):2"), std::string::npos);
+    EXPECT_NE(polygons.find("ArcIds (IntegerList) = (1:1)"), std::string::npos);
+    const std::vector<double> ring = ogr_coordinates(polygons);
+    ASSERT_EQ(ring.size(), 10u);
+    for (size_t i = 0; i < ring.size(); ++i) {
+        const double v = f32(c->arcs[1].vertices[i]);
+        EXPECT_NEAR(ring[i], v, std::fabs(v) * 1e-14) << i;
+    }
     ksmarc_unload_cover(&c);
 }
 
