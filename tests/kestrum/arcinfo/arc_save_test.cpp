@@ -210,52 +210,73 @@ int deleted_flag(const std::string &list, int record) {
 }
 
 TEST(DeleteCover, FlagsExactlyItsTablesAndNeverFollowsLinks) {
-    TempDir dir;
-    const std::string ws = dir.file("ws");
-    ArcCoverage *c = nullptr;
-    ASSERT_EQ(ksmarc_new_cover(&c), 0);
-    ksmarc_add_tic(c);
-    ASSERT_EQ(ksmarc_save_cover(ws.c_str(), "first", c), 0) << KSS_error_text();
-    ASSERT_EQ(ksmarc_save_cover(ws.c_str(), "second", c), 0) << KSS_error_text();
-    ksmarc_unload_cover(&c);
-    // Interleave the tables: second's TIC and BND become records 2 and 4.
-    const std::string list_path = ws + "/info/arcdr9";
-    std::string list = read_file(list_path);
-    ASSERT_EQ(list.size(), 4u * 380);
-    const std::string r0 = list.substr(0, 380), r1 = list.substr(380, 380),
-                      r2 = list.substr(760, 380), r3 = list.substr(1140, 380);
-    kestrum_test::write_file(list_path, r0 + r2 + r1 + r3);
+    struct Naming {
+        int ext;
+        const char *list, *sfx;
+        const char *kept[4], *gone[4];
+    } namings[] = {
+        {1,
+         "arc.dir",
+         ".adf",
+         {"arc0000.nit", "arc0000.dat", "arc0001.nit", "arc0001.dat"},
+         {"arc0002.nit", "arc0002.dat", "arc0003.nit", "arc0003.dat"}},
+        {0,
+         "arcdr9",
+         "",
+         {"arc000nit", "arc000dat", "arc001nit", "arc001dat"},
+         {"arc002nit", "arc002dat", "arc003nit", "arc003dat"}},
+    };
+    for (const Naming &n : namings) {
+        SCOPED_TRACE(n.list);
+        TempDir dir;
+        const std::string ws = dir.file("ws");
+        ArcCoverage *c = nullptr;
+        ASSERT_EQ(ksmarc_new_cover(&c), 0);
+        c->ext_naming = n.ext;
+        ksmarc_add_tic(c);
+        ASSERT_EQ(ksmarc_save_cover(ws.c_str(), "first", c), 0) << KSS_error_text();
+        ASSERT_EQ(ksmarc_save_cover(ws.c_str(), "second", c), 0) << KSS_error_text();
+        ksmarc_unload_cover(&c);
+        // Interleave the tables: second's TIC and BND become records 2 and 4.
+        const std::string list_path = ws + "/info/" + n.list;
+        std::string list = read_file(list_path);
+        ASSERT_EQ(list.size(), 4u * 380);
+        const std::string r0 = list.substr(0, 380), r1 = list.substr(380, 380),
+                          r2 = list.substr(760, 380), r3 = list.substr(1140, 380);
+        kestrum_test::write_file(list_path, r0 + r2 + r1 + r3);
 
-    const std::string target = dir.file("keep.txt");
-    kestrum_test::write_file(target, "precious");
-    ASSERT_EQ(symlink(target.c_str(), (ws + "/second/link").c_str()), 0);
-    ASSERT_EQ(mkdir((ws + "/second/sub").c_str(), 0755), 0);
-    ASSERT_EQ(symlink(dir.path().c_str(), (ws + "/second/sub/up").c_str()), 0);
+        const std::string target = dir.file("keep.txt");
+        kestrum_test::write_file(target, "precious");
+        ASSERT_EQ(symlink(target.c_str(), (ws + "/second/link").c_str()), 0);
+        ASSERT_EQ(mkdir((ws + "/second/sub").c_str(), 0755), 0);
+        ASSERT_EQ(symlink(dir.path().c_str(), (ws + "/second/sub/up").c_str()), 0);
 
-    ASSERT_EQ(ksmarc_delete_cover(ws.c_str(), "second"), 0) << KSS_error_text();
-    list = read_file(list_path);
-    EXPECT_EQ(list.size(), 4u * 380);
-    EXPECT_EQ(deleted_flag(list, 0), 0);
-    EXPECT_EQ(deleted_flag(list, 1), 1);
-    EXPECT_EQ(deleted_flag(list, 2), 0);
-    EXPECT_EQ(deleted_flag(list, 3), 1);
-    for (const char *f : {"arc000nit", "arc000dat", "arc001nit", "arc001dat"})
-        EXPECT_TRUE(aio_fileexists((ws + "/info/" + f).c_str())) << f;
-    for (const char *f : {"arc002nit", "arc002dat", "arc003nit", "arc003dat"})
-        EXPECT_FALSE(aio_fileexists((ws + "/info/" + f).c_str())) << f;
-    EXPECT_FALSE(aio_fileexists((ws + "/second").c_str()));
-    EXPECT_EQ(read_file(target), "precious");
-    EXPECT_TRUE(aio_fileexists(dir.file("ws/first/tic").c_str()));
+        ASSERT_EQ(ksmarc_delete_cover(ws.c_str(), "second"), 0) << KSS_error_text();
+        list = read_file(list_path);
+        EXPECT_EQ(list.size(), 4u * 380);
+        EXPECT_EQ(deleted_flag(list, 0), 0);
+        EXPECT_EQ(deleted_flag(list, 1), 1);
+        EXPECT_EQ(deleted_flag(list, 2), 0);
+        EXPECT_EQ(deleted_flag(list, 3), 1);
+        for (const char *f : n.kept)
+            EXPECT_TRUE(aio_fileexists((ws + "/info/" + f).c_str())) << f;
+        for (const char *f : n.gone)
+            EXPECT_FALSE(aio_fileexists((ws + "/info/" + f).c_str())) << f;
+        EXPECT_FALSE(aio_fileexists((ws + "/second").c_str()));
+        EXPECT_EQ(read_file(target), "precious");
+        const std::string first_tic = ws + "/first/tic" + n.sfx;
+        EXPECT_TRUE(aio_fileexists(first_tic.c_str()));
 
-    // The first coverage still loads; the deleted one is gone.
-    ArcCoverage *first = nullptr;
-    EXPECT_EQ(ksmarc_load_cover(ws.c_str(), "first", &first), 0) << KSS_error_text();
-    ksmarc_unload_cover(&first);
-    EXPECT_EQ(ksmarc_delete_cover(ws.c_str(), "second"), 1);
-    EXPECT_STREQ(KSS_error_text(), "ksmarc_lib: ksmarc_delete_cover() 'second' is not a valid "
-                                   "cover\n");
-    EXPECT_EQ(ksmarc_delete_cover(ws.c_str(), "../ws/first"), 1);
-    EXPECT_TRUE(aio_fileexists(dir.file("ws/first/tic").c_str()));
+        // The first coverage still loads; the deleted one is gone.
+        ArcCoverage *first = nullptr;
+        EXPECT_EQ(ksmarc_load_cover(ws.c_str(), "first", &first), 0) << KSS_error_text();
+        ksmarc_unload_cover(&first);
+        EXPECT_EQ(ksmarc_delete_cover(ws.c_str(), "second"), 1);
+        EXPECT_STREQ(KSS_error_text(), "ksmarc_lib: ksmarc_delete_cover() 'second' is not a valid "
+                                       "cover\n");
+        EXPECT_EQ(ksmarc_delete_cover(ws.c_str(), "../ws/first"), 1);
+        EXPECT_TRUE(aio_fileexists(first_tic.c_str()));
+    }
 }
 
 TEST(SaveCover, ConcurrentSavesTakeDistinctTableNumbers) {
