@@ -43,6 +43,21 @@ const VectorFile *any_file() {
     return reinterpret_cast<const VectorFile *>(&dummy); // it plays no part in the conversion
 }
 
+// A header whose Comments put the conversion into coverage mode (with no tics).
+DatasetHeader *coverage_mode_header() {
+    DatasetHeader *header = nullptr;
+    df_vector_dshdr(&header, "x");
+    header->Comments = strsave("INFO tic\nEND\n");
+    return header;
+}
+
+VectorObject *point_with_text(double x, double y, const char *attrib) {
+    VectorObject *p = nullptr;
+    vs_point(&p, CoordSys_EN, x, y);
+    v_set_attrib(p, attrib, 0);
+    return p;
+}
+
 std::string counts(const std::string &report) {
     std::string out;
     std::regex re("Layer name: (\\w+)\\n(?:[^\\n]*\\n)*?Feature Count: (\\d+)");
@@ -220,13 +235,8 @@ TEST(ArcKsv, UnusedNumbersComeBackAsNothing) {
     vs_string(text, CoordSys_EN, "third", 1);
     v_set_attrib(text, "arc 3 5 1 4.00000 5.00000 0 0.00000 0", 0);
     objects.add(text);
-    VectorObject *point = nullptr;
-    vs_point(&point, CoordSys_EN, 1, 2);
-    v_set_attrib(point, "arc 2 7 0", 0);
-    objects.add(point);
-    DatasetHeader *header = nullptr;
-    df_vector_dshdr(&header, "x");
-    header->Comments = strsave("INFO tic\nEND\n");
+    objects.add(point_with_text(1, 2, "arc 2 7 0"));
+    DatasetHeader *header = coverage_mode_header();
     ArcCoverage *c = nullptr;
     ASSERT_EQ(ksmarc_ksv_to_arc_cover(header, any_file(), objects.first, &c), 0)
         << KSS_error_text();
@@ -251,13 +261,9 @@ TEST(ArcKsv, UnusedNumbersComeBackAsNothing) {
 
 TEST(ArcKsv, FailuresAreRecordedAsWarnings) {
     List objects;
-    VectorObject *p = nullptr;
-    vs_point(&p, CoordSys_EN, 1, 2);
-    v_set_attrib(p, "arc 99999999 1 2", 0);
+    VectorObject *p = point_with_text(1, 2, "arc 99999999 1 2");
     objects.add(p);
-    DatasetHeader *header = nullptr;
-    df_vector_dshdr(&header, "x");
-    header->Comments = strsave("INFO tic\nEND\n");
+    DatasetHeader *header = coverage_mode_header();
     ArcCoverage *c = nullptr;
     EXPECT_EQ(ksmarc_ksv_to_arc_cover(header, any_file(), objects.first, &c), 1);
     EXPECT_EQ(KSS_error.code, 144);
