@@ -51,4 +51,13 @@ std::vector<double> ogr_coordinates(const std::string &report) {
     return out;
 }
 
+std::string gdal_view(const std::string &ws, const std::string &view, const std::string &cover,
+                      const std::string &suffix) {
+    std::filesystem::copy(ws, view, std::filesystem::copy_options::recursive);
+    const std::string dir = view + "/" + cover + "/";
+    std::filesystem::rename(dir + "pff" + suffix, dir + "pal" + suffix);
+    std::filesystem::rename(dir + "pfx" + suffix, dir + "pax" + suffix);
+    return view + "/" + cover;
+}
+
 } // namespace arcinfo_test

@@ -157,4 +157,10 @@ std::string ogr_layer(const std::string &report, const std::string &layer);
 // in order.
 std::vector<double> ogr_coordinates(const std::string &report);
 
+// A saved coverage keeps its polygons in "pff"/"pfx", GDAL reads them only from "pal"/"pax": a
+// copy of the workspace `ws` at `view` with the two files of `cover` (naming suffix `suffix`)
+// under those names. Returns the copy's coverage directory.
+std::string gdal_view(const std::string &ws, const std::string &view, const std::string &cover,
+                      const std::string &suffix = "");
+
 } // namespace arcinfo_test

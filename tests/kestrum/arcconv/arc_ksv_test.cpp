@@ -143,6 +143,12 @@ TEST(ArcKsv, CoverageThroughAVectorDatasetAndBack) {
     const std::string trip = arcinfo_test::ogrinfo(dir.file("trip/roads"));
     EXPECT_EQ(counts(trip), "ARC=3 CNT=2 LAB=2 TXT=2 ");
     EXPECT_EQ(counts(trip), counts(direct));
+    // With its polygon files under the names GDAL reads, the round trip counts as the original.
+    const std::string original = arcinfo_test::ogrinfo(dir.file("src/roads"));
+    const std::string seen =
+        arcinfo_test::ogrinfo(arcinfo_test::gdal_view(dir.file("trip"), dir.file("view"), "roads"));
+    EXPECT_EQ(counts(original), "ARC=3 CNT=2 LAB=2 PAL=1 TXT=2 ");
+    EXPECT_EQ(counts(seen), counts(original));
     EXPECT_EQ(arcinfo_test::ogr_layer(trip, "ARC"), arcinfo_test::ogr_layer(direct, "ARC"));
     ksmarc_unload_cover(&back);
     ksmarc_unload_cover(&c);

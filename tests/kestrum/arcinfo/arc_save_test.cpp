@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -130,13 +129,10 @@ TEST(SaveCover, BuiltCoverageReadsWithGdalWithOurValues) {
     EXPECT_NE(texts.find("Text (String) = Main Street"), std::string::npos) << texts;
     EXPECT_NE(texts.find("Height (Real) = 12.5"), std::string::npos);
 
-    // GDAL reads polygons only from "pal"/"pax": shown the polygon files under those names, it
-    // reads polygon 2 (the outer polygon 1 is no feature) with arc 1 as its ring.
-    const std::string view = dir.file("view");
-    std::filesystem::copy(ws, view, std::filesystem::copy_options::recursive);
-    std::filesystem::rename(view + "/streets/pff", view + "/streets/pal");
-    std::filesystem::rename(view + "/streets/pfx", view + "/streets/pax");
-    const std::string polygons = ogr_layer(ogrinfo(view + "/streets"), "PAL");
+    // Shown the polygon files under the names GDAL reads, it reads polygon 2 (the outer polygon 1
+    // is no feature) with arc 1 as its ring.
+    const std::string polygons =
+        ogr_layer(ogrinfo(arcinfo_test::gdal_view(ws, dir.file("view"), "streets")), "PAL");
     EXPECT_NE(polygons.find("Feature Count: 1"), std::string::npos) << polygons;
     EXPECT_NE(polygons.find("OGRFeature(PAL):2"), std::string::npos);
     EXPECT_NE(polygons.find("ArcIds (IntegerList) = (1:1)"), std::string::npos);
