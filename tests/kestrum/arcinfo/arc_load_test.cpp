@@ -5,7 +5,9 @@
 #include "kestrum/arcinfo/arc_coverage.h"
 #include "kestrum/platform/error.h"
 
+#include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -42,5 +44,28 @@ TEST_P(Load, IndependentlyWrittenCoverageLoadsWithEveryValue) {
 INSTANTIATE_TEST_SUITE_P(Variants, Load, ::testing::ValuesIn(kVariants), [](const auto &info) {
     return std::string(info.param.naming) + "_" + info.param.order + "_" + info.param.precision;
 });
+
+// Upper-case copies of the INFO directory, its table list and its table files (as copied from
+// media that keep only upper case) serve as the lower-case names do.
+TEST(Load, UpperCaseInfoFilesServe) {
+    for (const char *naming : {"ext", "plain"}) {
+        SCOPED_TRACE(naming);
+        kestrum_test::TempDir dir;
+        make_coverage(dir.path(), naming, "big", "single");
+        const std::filesystem::path info = dir.file("info"), upper = dir.file("INFO");
+        std::filesystem::rename(info, upper);
+        for (const auto &e : std::filesystem::directory_iterator(upper)) {
+            std::string name = e.path().filename().string();
+            for (char &ch : name)
+                ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+            std::filesystem::rename(e.path(), upper / name);
+        }
+        ArcCoverage *c = nullptr;
+        ASSERT_EQ(ksmarc_load_cover(dir.path().c_str(), "roads", &c), 0) << KSS_error_text();
+        expect_fixture(c);
+        EXPECT_EQ(c->ext_naming, strcmp(naming, "ext") == 0);
+        ksmarc_unload_cover(&c);
+    }
+}
 
 } // namespace
