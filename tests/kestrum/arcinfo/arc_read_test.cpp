@@ -209,6 +209,27 @@ TEST(ReadText, LayoutACountsAboveTheSlotsAreCut) {
     ksmarc_unload_cover(&c);
 }
 
+TEST(ReadText, LayoutBCountsBeyondTheSlotsMarkTheText) {
+    // Text 1 (layout B, single precision): placement count at 12, leader count at 48 of its
+    // record. Counts beyond the 4 and 3 slots, or below 0, mark the text; the slots' own counts
+    // read.
+    struct Case {
+        long offset;
+        int32_t count, placement_count;
+    } cases[] = {{12, 5, -1}, {12, -1, -1}, {48, 4, -1}, {48, -2, -1}, {12, 4, 4}, {48, 3, 2}};
+    for (const Case &k : cases) {
+        TempDir dir;
+        const std::string ws = dir.file("ws");
+        arcinfo_test::make_coverage(ws, "plain", "big", "single");
+        patch(ws + "/roads/txt", 100 + k.offset, be32(k.count));
+        ArcCoverage *c = nullptr;
+        ASSERT_EQ(ksmarc_load_cover(ws.c_str(), "roads", &c), 0);
+        EXPECT_EQ(c->texts[1].placement_count, k.placement_count) << k.offset << " " << k.count;
+        EXPECT_EQ(c->texts[2].placement_count, 1);
+        ksmarc_unload_cover(&c);
+    }
+}
+
 TEST(OpenWorkspace, FailuresAreRecorded) {
     TempDir dir;
     ArcWorkspace *w = nullptr;
