@@ -384,8 +384,8 @@ void choose_filter(int row, bool from_list) {
         replace_extension(c.name_field, first);
     else
         r->name_item = c.name_field;
-    if (r->name_item != c.name_field)
-        replace_extension(r->name_item, first);
+    // The record's item (the name field itself when it had none) gets the same.
+    replace_extension(r->name_item, first);
 }
 
 // --- the URL history --------------------------------------------------------------------------

@@ -211,6 +211,28 @@ TEST_F(LoadLayer, LayersShowingTheOldDatasetFollowUnlessThisLayerOnly) {
     }
 }
 
+TEST_F(LoadLayer, AdoptingTakesTheLayersExtentsOnlyWhenEveryLayerShowsTheDataset) {
+    // a.kss covers 3000 by 1500 units from (0, 0); the algorithm starts at 100 by 100.
+    write_file(dir.file("a.kss"), raster(kRaw, 0, 0));
+    write_file(dir.file("c.kss"), raster(kRaw, 500, 500));
+    const std::string a_kss = dir.file("a.kss"), c_kss = dir.file("c.kss");
+    struct Case {
+        const char *other; // the dataset of the algorithm's other layer
+        double right;      // the algorithm's right edge afterwards
+    } cases[] = {{"a", 3000}, {"c", 100}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.other);
+        const std::string other = c.other[0] == 'a' ? a_kss : c_kss;
+        Alg a = read("a.alg", algorithm(kRaw, 0, 0, 100, -100,
+                                        surface(layer("Red", "") + layer("Green", other))));
+        ASSERT_NE(a.a, nullptr);
+        Stream *red = a->surfaces->streams;
+        ASSERT_EQ(g_load_data_source_into_layer(a.a, red, nullptr, a_kss.c_str(), 0, 1, 1, 1, 1), 0)
+            << error_text();
+        EXPECT_DOUBLE_EQ(a->BottomRightCorner.x, c.right);
+    }
+}
+
 TEST_F(LoadLayer, UnreadableDatasetKeepsTheOldHeaderOrTurnsTheLayerOff) {
     write_file(dir.file("a.kss"), raster(kRaw, 0, 0, 3));
     write_file(dir.file("bad.kss"), "DatasetHeader Begin\n\tDataType = \n");

@@ -1,0 +1,132 @@
+// The shared file chooser dialog: the URL history, OK on URLs and on missing files of batch
+// records, directories that reach the file acceptance, the buttons' states, a save chooser's
+// filter choice changing the name's extension, and the shown flag.
+#include "chsr_internal.h"
+#include "glue_fixture.h"
+#include "ksmguig/chsr.h"
+#include "ksmguig/prefs.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using kestrum_test::TempDir;
+using kestrum_test::write_file;
+
+namespace {
+
+std::vector<std::string> g_names;
+int accept(g_chsr_info *, const char *name, void *, int layer_only) {
+    g_names.push_back(std::string(name ? name : "(null)") + (layer_only ? " only" : ""));
+    return 1;
+}
+
+class ChsrDialog : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        glue_test::start();
+        g_names.clear();
+    }
+    void TearDown() override { g_chsr_close(); }
+    glue_test::PrivateStore store;
+};
+
+std::vector<std::string> history() {
+    std::vector<std::string> out;
+    vmenu *m = ksmguig::chsr_menu(true);
+    for (int k = 0; k < vmenuGetItemCount(m); ++k)
+        out.push_back(vmenuGetItemAt(m, k)->title);
+    return out;
+}
+
+TEST_F(ChsrDialog, TheUrlHistoryKeepsTenNewestFirstWithoutRepeats) {
+    g_chsr_info *r = g_chsr_create_info(10, nullptr, nullptr, &accept, nullptr);
+    g_chsr_open(r);
+    for (int k = 0; k < 11; ++k) {
+        const std::string url = "http://host/d" + std::to_string(k) + ".kwv";
+        ASSERT_EQ(ksmguig::chsr_accept_url(r, url.c_str(), 0), 1);
+    }
+    std::vector<std::string> h = history();
+    ASSERT_EQ(h.size(), 10u);
+    EXPECT_EQ(h.front(), "http://host/d10.kwv");
+    EXPECT_EQ(h.back(), "http://host/d1.kwv") << "the oldest is dropped";
+    // Again (in another case): to the top, not twice.
+    ASSERT_EQ(ksmguig::chsr_accept_url(r, "HTTP://host/d5.kwv", 0), 1);
+    h = history();
+    ASSERT_EQ(h.size(), 10u);
+    EXPECT_EQ(h[0], "HTTP://host/d5.kwv");
+    EXPECT_EQ(std::count(h.begin(), h.end(), "http://host/d5.kwv"), 0);
+    char *saved = g_load_string_pref("URL Hist spec 0", "");
+    EXPECT_STREQ(saved, "HTTP://host/d5.kwv");
+    safe_free(saved);
+    // A save record refuses URLs.
+    g_chsr_info *save = g_chsr_create_info(11, nullptr, nullptr, &accept, nullptr);
+    EXPECT_EQ(ksmguig::chsr_accept_url(save, "http://host/x.kwv", 0), 0);
+    g_chsr_free_info(save);
+    g_chsr_free_info(r);
+}
+
+TEST_F(ChsrDialog, OkOnAUrlAddsKwvAndTheLayerOnlyButtonsDoNot) {
+    g_chsr_info *r = g_chsr_create_info(10, nullptr, nullptr, &accept, nullptr);
+    g_chsr_add_buttons(r);
+    g_chsr_open(r);
+    vtextitemSetText(ksmguig::chsr_name_field(), "http://host/other");
+    vdialogItemNotifyCode(ksmguig::chsr_name_field(), nullptr, vnotifyTEXT_CHANGED);
+    ASSERT_TRUE(vdialogItemIsEnabled(ksmguig::chsr_button(ksmguig::ChsrButton::ApplyOnly)));
+    vbuttonPress(ksmguig::chsr_button(ksmguig::ChsrButton::ApplyOnly));
+    vtextitemSetText(ksmguig::chsr_name_field(), "http://host/image");
+    vbuttonPress(ksmguig::chsr_button(ksmguig::ChsrButton::Ok));
+    EXPECT_EQ(g_names,
+              (std::vector<std::string>{"http://host/other only", "http://host/image.kwv"}));
+    EXPECT_STREQ(g_chsr_get_fn(r), "http://host/image.kwv");
+    // The toolkit's OK closed the dialog; it is still the shown chooser until g_chsr_close.
+    EXPECT_NE(g_chsr_get_chsr(), nullptr);
+    g_chsr_free_info(r);
+}
+
+TEST_F(ChsrDialog, BatchRecordsTakeMissingFilesAndDirectoriesAreRefusedSilently) {
+    TempDir dir;
+    glue_test::NoticeLog notices;
+    g_chsr_info *batch = g_chsr_create_info(2, "$$BATCH::Run", nullptr, &accept, nullptr);
+    g_chsr_open(batch);
+    const std::string missing = dir.file("later.alg");
+    EXPECT_EQ(ksmguig::chsr_accept_file(batch, missing.c_str(), 0), 1);
+    EXPECT_EQ(g_names, std::vector<std::string>{missing});
+    // A directory in a file chooser: refused, no notice, no notify.
+    EXPECT_EQ(ksmguig::chsr_accept_file(batch, (dir.path() + "/").c_str(), 0), 0);
+    EXPECT_EQ(g_names.size(), 1u);
+    glue_test::pump(30);
+    EXPECT_TRUE(notices.texts().empty());
+    g_chsr_free_info(batch);
+    EXPECT_EQ(g_chsr_get_chsr(), nullptr) << "freeing the served record closes the dialog";
+}
+
+TEST_F(ChsrDialog, InfoAndCommentsStayDisabledUntilTheirDialogsExist) {
+    TempDir dir;
+    write_file(dir.file("a.alg"), "");
+    g_chsr_info *r = g_chsr_create_info(2, nullptr, dir.file("a.alg").c_str(), &accept, nullptr);
+    g_chsr_open(r);
+    vtextitemSetText(ksmguig::chsr_name_field(), dir.file("a.alg").c_str());
+    vdialogItemNotifyCode(ksmguig::chsr_name_field(), nullptr, vnotifyTEXT_CHANGED);
+    for (auto b : {ksmguig::ChsrButton::Info, ksmguig::ChsrButton::Comments,
+                   ksmguig::ChsrButton::OkOnly, ksmguig::ChsrButton::ApplyOnly})
+        EXPECT_FALSE(vdialogItemIsEnabled(ksmguig::chsr_button(b)));
+    g_chsr_free_info(r);
+}
+
+TEST_F(ChsrDialog, ASaveFilterChoiceReplacesTheNamesExtension) {
+    g_chsr_info *r = g_chsr_create_info(11, nullptr, nullptr, &accept, nullptr);
+    g_chsr_open(r);
+    vtextitemSetText(ksmguig::chsr_name_field(), "a.alg");
+    auto *types = static_cast<voptionmenu *>(vcontainerFindItemRecursive(
+        vdialogGetItemList(g_chsr_get_chsr()), g_kit_name(KN_files_of_type)));
+    ASSERT_NE(types, nullptr);
+    voptionmenuSetSelection(types, 1); // Kestrum Raster Dataset (.kss)
+    vdialogItemNotifyCode(types, nullptr, vnotifyVALUE);
+    EXPECT_STREQ(vtextitemGetText(ksmguig::chsr_name_field()), "a.kss");
+    EXPECT_STREQ(g_chsr_get_ext(r), ".kss");
+    g_chsr_free_info(r);
+}
+
+} // namespace
