@@ -15,7 +15,8 @@
 //   pref-save-int NAME V | pref-load-int NAME DEFAULT | pref-save-string NAME TEXT |
 //   pref-load-string NAME DEFAULT | pref-load-binary NAME | reg-set-string KEY NAME TEXT |
 //   lastdir-put PATH | lastdir-get EXT | rect-save NAME X Y W H | rect-load NAME | screen
-// and the file chooser's and tooltip's subcommands (probe_chooser.cpp).
+// and the file chooser's and tooltip's subcommands (probe_chooser.cpp), the icon and progress
+// subcommands (probe_widgets.cpp).
 #include "glue_internal.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error_codes.h"
@@ -24,6 +25,7 @@
 #include "kestrum/platform/threads.h"
 #include "ksmguig/ksmguig.h"
 #include "probe.h"
+#include "probe_widgets.h"
 
 #include <atomic>
 #include <cstdio>
@@ -378,6 +380,8 @@ int main(int argc, char **argv) {
     }
     int status = 0;
     if (probe::chooser_command(cmd, n, rest, self, &status))
+        return status;
+    if (probe_widgets::command(cmd, n, rest, &start_plain, self, &status))
         return status;
     std::fprintf(stderr, "unknown subcommand %s\n", cmd.c_str());
     return 64;

@@ -9,6 +9,7 @@
 #include <QCursor>
 #include <QPixmap>
 
+#include <cstdint>
 #include <cstring>
 
 struct vimage {
@@ -265,6 +266,26 @@ vimage *vimageLoad(vresource *r) {
     if (r->type != vresourceType::Image && r->type != vresourceType::Cursor)
         vexRaise(vexKind::BadArgument, "the resource is not an image");
     return from_data(*r->image);
+}
+
+vimage *vimageCreateFromPixels(int width, int height, const std::uint32_t *pixels) {
+    if (width <= 0 || height <= 0 || width > 32767 || height > 32767)
+        vexRaise(vexKind::BadArgument, "image size out of range");
+    // Every pixel is written below: no fill first.
+    auto *img = new vimage;
+    img->depth = vimageDEPTH_32;
+    img->img = QImage(width, height, format_of(vimageDEPTH_32));
+    if (img->img.isNull()) {
+        delete img;
+        vexRaise(vexKind::NullResult, "cannot allocate the image");
+    }
+    for (int y = 0; y < height; ++y) {
+        auto *dst = reinterpret_cast<QRgb *>(img->img.scanLine(y));
+        const std::uint32_t *src = pixels + std::size_t(y) * std::size_t(width);
+        for (int x = 0; x < width; ++x)
+            dst[x] = 0xFF000000u | src[x];
+    }
+    return img;
 }
 
 void vimageStore(const vimage *img, vresource *r) {

@@ -504,6 +504,11 @@ void vbuttonPress(vbutton *b) {
     activate(b, vnotifyACTIVATE);
 }
 
+void vbuttonSetHilite(vbutton *b, vbool on) {
+    if (auto *w = dynamic_cast<QAbstractButton *>(b && b->peer ? b->peer->widget : nullptr))
+        w->setDown(on != 0);
+}
+
 vtoggle *vtoggleCreate() {
     return static_cast<vtoggle *>(vdialogItemCreate(vtoggleGetDefaultClass()));
 }

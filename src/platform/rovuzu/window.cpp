@@ -9,6 +9,7 @@
 #include "rovuzu/vdraw.h"
 #include "rovuzu/vexception.h"
 #include "rovuzu/vfont.h"
+#include "rovuzu/vimage.h"
 #include "rovuzu/vitems.h"
 #include "rovuzu/vmenu.h"
 #include "rovuzu/vresource.h"
@@ -145,6 +146,8 @@ void window_destroy(vobject *obj) {
         vcommandSpaceDestroy(w->space);
         w->space = nullptr;
     }
+    vimageDestroy(w->icon);
+    w->icon = nullptr;
     if (w->peer) {
         delete w->peer->widget;
         delete w->peer;
@@ -194,7 +197,7 @@ void window_copy(vobject *src, vobject *dst) {
     d->title = s->title;
     d->rect = s->rect;
     d->placed = s->placed;
-    d->icon = s->icon;
+    d->icon = s->icon ? vimageClone(s->icon) : nullptr;
     d->cursor = s->cursor;
     d->styles = s->styles;
     d->modal = s->modal;
@@ -763,6 +766,24 @@ void fill_event(vevent &ev, QEvent *e, QWidget *w) {
     }
 }
 
+// The containers around an item that gained the keyboard focus hear of it through their own
+// FOCUS_ACQUIRE methods, the event's target being the item.
+static void tell_containers_of_focus(vobject *obj, const vevent &ev) {
+    auto *item = dynamic_cast<vdialogItem *>(obj);
+    for (vcontainer *c = item ? item->container : nullptr; c; c = c->container) {
+        auto m = vobjectMethod<vobjectEventMethod>(c, vobjectFOCUS_ACQUIRE);
+        if (!m || !c->peer)
+            continue;
+        vevent ce = ev;
+        ce.target = item;
+        try {
+            m(c, &ce);
+        } catch (const vexception &x) {
+            kit_warning("focus method raised: %s", x.what());
+        }
+    }
+}
+
 bool route_event(vpeer *peer, QEvent *e, int slot, int type) {
     vobject *obj = peer ? peer->owner : nullptr;
     if (!obj) {
@@ -789,6 +810,8 @@ bool route_event(vpeer *peer, QEvent *e, int slot, int type) {
         kit_warning("event method raised: %s", x.what());
     }
     peer->pending = saved;
+    if (type == veventFOCUS_IN)
+        tell_containers_of_focus(obj, ev);
     if (type == veventFOCUS_OUT || type == veventFOCUS_IN)
         return true;
     return r != 0;

@@ -123,9 +123,33 @@ void vwindowSetCloseHook(vwindow *w, vwindowCloseHook hook) {
 
 void vwindowSetIcon(vwindow *w, vimage *icon) {
     need(w, "window");
+    if (w->icon != icon)
+        vimageDestroy(w->icon);
     w->icon = icon;
-    if (QWidget *q = widget_of(w); q && icon)
-        q->setWindowIcon(QIcon(QPixmap::fromImage(qt_image(icon))));
+    if (QWidget *q = widget_of(w))
+        q->setWindowIcon(icon ? QIcon(QPixmap::fromImage(qt_image(icon))) : QIcon());
+}
+
+vimage *vwindowGetIcon(const vwindow *w) {
+    return w ? w->icon : nullptr;
+}
+
+void vapplicationSetIcon(vimage *icon) {
+    ensure_started();
+    static vimage *current = nullptr;
+    if (current == icon)
+        return;
+    QApplication::setWindowIcon(icon ? QIcon(QPixmap::fromImage(qt_image(icon))) : QIcon());
+    vimageDestroy(current);
+    current = icon;
+}
+
+vimage *vwindowCreateSnapshot(vwindow *w) {
+    QWidget *q = widget_of(w);
+    if (!q)
+        return nullptr;
+    QImage img = q->grab().toImage();
+    return img.isNull() ? nullptr : wrap_image(img);
 }
 
 void vwindowIconify(vwindow *w) {

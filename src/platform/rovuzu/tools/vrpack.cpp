@@ -13,6 +13,7 @@
 //   springs     spring connections of the item within its container (see parse_springs)
 //   background  "r,g,b" (8-bit values) for the item's background colour
 //   exclusive   on a group box: its toggles form an exclusive group
+//   dictionary  on a top-level widget: the dictionary that holds it (made when missing)
 #include "resource_tree.h"
 #include "rovuzu/vdraw.h"
 #include "rovuzu/vexception.h"
@@ -51,6 +52,8 @@ struct Node {
     int rows = 0;
     bool layout = false;
 };
+
+vresource *place(vresource *root, const std::string &spec, std::string &name);
 
 [[noreturn]] void fail(const std::string &m) {
     throw std::runtime_error(m);
@@ -576,10 +579,16 @@ void pack_ui(const std::string &path, vresource *root) {
     if (x.hasError())
         fail(path + ": " + x.errorString().toStdString());
     for (const auto &t : tops) {
+        // A template with the property "dictionary" is an entry of that dictionary.
+        vresource *parent = root;
+        if (auto p = t->props.find("dictionary"); p != t->props.end()) {
+            std::string name;
+            parent = place(root, p->second.text + "/" + t->name, name);
+        }
         vresource *d;
-        if (vresourceTestGet(root, t->name.c_str(), &d))
+        if (vresourceTestGet(parent, t->name.c_str(), &d))
             fail("two resources named " + t->name);
-        convert(*t, vresourceMake(root, t->name.c_str(), vresourceType::Dict), 0, true, "");
+        convert(*t, vresourceMake(parent, t->name.c_str(), vresourceType::Dict), 0, true, "");
     }
 }
 

@@ -26,7 +26,8 @@ enum vmethodSlot : int {
     vobjectMOTION,        // int (vobject *, vevent *)   pointer motion, with or without a button
     vobjectKEY_DOWN,      // int (vobject *, vevent *)
     vobjectKEY_UP,        // int (vobject *, vevent *)
-    vobjectFOCUS_ACQUIRE, // int (vobject *, vevent *)
+    vobjectFOCUS_ACQUIRE, // int (vobject *, vevent *)   also on each container around an item
+                          // that gains the focus (the event's target is then the item)
     vobjectFOCUS_LOSE,    // int (vobject *, vevent *)
     vobjectUPDATE,        // int (vobject *, vevent *)   window exposed or its state changed
     vobjectISSUE,         // int (vobject *, int selector, vdict *context)   a command selector

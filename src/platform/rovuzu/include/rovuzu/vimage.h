@@ -4,6 +4,8 @@
 // same size) marks the pixels that are drawn.
 #include "rovuzu/vbase.h"
 
+#include <cstdint>
+
 enum : int { vimageDEPTH_1 = 1, vimageDEPTH_8 = 8, vimageDEPTH_24 = 24, vimageDEPTH_32 = 32 };
 
 vimage *vimageCreateSpecific(int width, int height, int depth);
@@ -37,6 +39,8 @@ vimage *vimageGetMask(const vimage *img);
 vimage *vimageCreateComplement(const vimage *img);
 // Images of resources: an image leaf, or a dictionary entry of that name.
 vimage *vimageLoad(vresource *r);
+// A 32-bit opaque image from pixels 0x00RRGGBB, rows from the top (width x height of them).
+vimage *vimageCreateFromPixels(int width, int height, const std::uint32_t *pixels);
 void vimageStore(const vimage *img, vresource *r);
 // PNG files, for screenshots and tests.
 vbool vimageWritePNG(const vimage *img, const char *path);

@@ -22,6 +22,8 @@ void vbuttonSetDisabledImage(vbutton *b, vimage *image);
 vimage *vbuttonGetImage(const vbutton *b);
 // Presses the button as the user would (its notify runs with vnotifyACTIVATE).
 void vbuttonPress(vbutton *b);
+// The button's pressed look on (hilite) or off (unhilite), without a press or a notify.
+void vbuttonSetHilite(vbutton *b, vbool on);
 
 // --- toggles ----------------------------------------------------------------------------------
 struct vtoggle : vbutton {

@@ -68,7 +68,7 @@ struct vwindow : vobject {
     vwindow *leader = nullptr;
     vwindowCloseHook closeHook = nullptr;
     vcommandSpace *space = nullptr; // owned
-    vimage *icon = nullptr;         // not owned
+    vimage *icon = nullptr;         // owned
     vcursor *cursor = nullptr;      // not owned
     unsigned styles = 0;            // window style bits
     bool modal = false;
@@ -135,7 +135,14 @@ void vwindowSetLeader(vwindow *w, vwindow *leader);
 vwindow *vwindowGetLeader(const vwindow *w);
 void vwindowSetModal(vwindow *w, vbool modal);
 void vwindowSetCloseHook(vwindow *w, vwindowCloseHook hook);
+// The window takes the icon (null removes it); a copy of the window gets a clone.
 void vwindowSetIcon(vwindow *w, vimage *icon);
+vimage *vwindowGetIcon(const vwindow *w);
+// The icon of every window of the application that has none of its own (the application takes
+// the image; null removes the icon).
+void vapplicationSetIcon(vimage *icon);
+// A new image of what the window shows now (null for a window that has no native side).
+vimage *vwindowCreateSnapshot(vwindow *w);
 void vwindowIconify(vwindow *w);
 void vwindowUniconify(vwindow *w);
 vbool vwindowIsIconified(const vwindow *w);

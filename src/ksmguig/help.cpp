@@ -1,0 +1,329 @@
+// Online help pages, the splash window, the About dialog, the tip of the day and the web
+// browser. Help pages and web addresses open in the desktop's viewer, xdg-open, started by
+// argument vector and reaped by a thread of its own so that the GUI never waits for it.
+#include "ksmguig/help.h"
+
+#include "kestrum/platform/console.h"
+#include "kestrum/platform/environment.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/platform/paths.h"
+#include "kestrum/util/install_dirs.h"
+#include "ksmguig/dialog_utils.h"
+#include "ksmguig/icons.h"
+#include "ksmguig/notices.h"
+#include "ksmguig/prefs.h"
+#include "ksmguig/resources.h"
+#include "tips_file.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+constexpr const char *kViewer = "xdg-open";
+constexpr const char *kHelpLaunchFailed =
+    "Kestrum could not start the online help system. This may be because you are low on system "
+    "memory or because Kestrum is incorrectly installed. Please remedy this situation before "
+    "continuing.\n";
+
+// Starts the viewer on one argument; false when it cannot be started.
+bool start_viewer(const std::string &target) {
+    char *argv[] = {const_cast<char *>(kViewer), const_cast<char *>(target.c_str()), nullptr};
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, kViewer, nullptr, &attr, argv, environ);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0)
+        return false;
+    std::thread([pid] {
+        int status;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}
+
+std::string install_dir() {
+    char *dir = KSM_get_kestrum_dir();
+    std::string s = dir ? dir : "";
+    safe_free(dir);
+    return s;
+}
+
+// "User_Guide.hlp" and "User_Guide" both name the page User_Guide.html.
+std::string page_name(const char *file) {
+    std::string name = file && *file ? file : "User_Guide.hlp";
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".hlp") == 0)
+        name.resize(name.size() - 4);
+    return name + ".html";
+}
+
+// --- splash -------------------------------------------------------------------------------------
+vdialog *g_splash_window = nullptr;
+
+int splash_event(vevent *ev) {
+    auto callback = reinterpret_cast<void (*)()>(veventGetClientData(ev));
+    if (callback)
+        callback();
+    g_splash_close();
+    return 1;
+}
+
+void splash_notify(vdialog *d, vevent *ev) {
+    // Once the window is shown, the callback runs from the event loop.
+    if (!ev || ev->type != veventWINDOW_STATE || ev->state != 0 || d != g_splash_window)
+        return;
+    vevent *client = veventCreateClient();
+    veventSetHandler(client, &splash_event);
+    veventSetClientData(client, vdialogGetData(d));
+    veventSetPriority(client, 0);
+    veventPost(client);
+}
+
+void show(vdialog *d) {
+    if (vwindowIsIconified(d))
+        vwindowUniconify(d);
+    vdialogOpen(d);
+    g_set_title_icon(d);
+    vwindowRaise(d);
+}
+
+// --- tip of the day -----------------------------------------------------------------------------
+struct Tips {
+    vdialog *dialog = nullptr;
+    std::vector<std::string> table;
+    int current = 0;
+} g_tips;
+
+constexpr const char *kTipNumber = "Tip of the day number";
+constexpr const char *kTipsAtStart = "Show tips at startup 7.1";
+
+void tips_close() {
+    g_save_int_pref(kTipNumber, g_tips.current);
+    if (g_tips.dialog)
+        vdialogClose(g_tips.dialog);
+    g_tips.table.clear();
+}
+
+void show_next_tip() {
+    vdialog *d = g_tips.dialog;
+    auto *text = static_cast<vtextitem *>(g_item_plus(d, "tip_text_item", __FILE__, __LINE__));
+    if (!text) {
+        g_pop_warning(d, "Could not load textview for Tip of the Day from resources\n");
+        return;
+    }
+    g_item_set_default_system_font(text);
+    int n = int(g_tips.table.size());
+    if (n == 0)
+        return;
+    // A stored number past the end of a shortened file starts again at the first tip.
+    if (g_tips.current < 0 || g_tips.current >= n)
+        g_tips.current = 0;
+    vtextitemSetText(text, g_tips.table[std::size_t(g_tips.current)].c_str());
+    if (++g_tips.current >= n) {
+        g_tips.current = 0;
+        if (vdialogItem *next = g_item_plus(d, "tip_next_tip", __FILE__, __LINE__))
+            vdialogItemDisable(next);
+    }
+}
+
+int tip_command(vcommand *c, vobject *) {
+    switch (vcommandGetSelector(c)) {
+    case 0:
+        tips_close();
+        break;
+    case 1:
+        show_next_tip();
+        break;
+    case 2:
+        if (auto *t = static_cast<vtoggle *>(
+                g_item_plus(g_tips.dialog, "tip_at_startup", __FILE__, __LINE__)))
+            g_save_int_pref(kTipsAtStart, vtoggleGetValue(t) ? 1 : 0);
+        break;
+    case 3:
+        if (g_ksm_help("Release_Notes.hlp", "WHATS_NEW") != 0)
+            g_pop_warning(g_tips.dialog, "%s", kHelpLaunchFailed);
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+vbool tip_close_hook(vwindow *) {
+    g_save_int_pref(kTipNumber, g_tips.current);
+    g_tips.table.clear();
+    return 1;
+}
+
+} // namespace
+
+int g_ksm_help(const char *file, const char *topic) {
+    char *path = nullptr;
+    char *machine = KSM_get_machine_type();
+    std::string dir = install_dir(), page = page_name(file);
+    int rc = KSM_build_filepath(&path, dir.c_str(), "online_manuals", machine ? machine : "linux",
+                                page.c_str(), nullptr);
+    safe_free(machine);
+    if (rc != 0 || !path)
+        return 1;
+    std::string target = std::string("file://") + path;
+    safe_free(path);
+    if (topic && *topic)
+        target += std::string("#") + topic;
+    return start_viewer(target) ? 0 : 1;
+}
+
+void g_ksm_help_from_menu(vmenu *, vmenuItem *item) {
+    const auto *name = static_cast<const char *>(item ? vobjectGetData(item) : nullptr);
+    if (!name)
+        return;
+    char file[256];
+    std::snprintf(file, sizeof file, "%s.hlp", name);
+    g_ksm_help(file, nullptr);
+}
+
+int g_view_current_help() {
+    static const std::string quick = install_dir() + "/online_manuals/unix/Quick_Reference.html";
+    return start_viewer("file://" + quick) ? 0 : 1;
+}
+
+int g_ksm_close_help() {
+    return 0;
+}
+
+int g_splash(void (*callback)(), const char *icon_name) {
+    if (!callback)
+        return 0;
+    vdialog *d = g_dialog_plus("splash_dialog", __FILE__, __LINE__);
+    if (!d)
+        return 0;
+    g_splash_close();
+    g_splash_window = d;
+    g_set_icon(d, icon_name, 0);
+    vwindowPlace(d, nullptr, vrectPLACE_CENTER, vrectPLACE_CENTER);
+    vdialogSetNotify(d, &splash_notify);
+    vdialogSetData(d, reinterpret_cast<void *>(callback));
+    vwindowSetStyle(d, vwindowSTYLE_STAY_ON_TOP);
+    show(d);
+    return 1;
+}
+
+void g_splash_close() {
+    if (!g_splash_window)
+        return;
+    vdialog *d = g_splash_window;
+    g_splash_window = nullptr;
+    vdialogClose(d);
+    vinstanceDestroyLater(d);
+}
+
+int g_about() {
+    static vdialog *about = nullptr;
+    if (!about) {
+        about = g_dialog_plus("about_dialog", __FILE__, __LINE__);
+        if (!about)
+            return 0;
+        g_set_icon(about, "Kestrum", 0);
+        if (vdialogItem *close = g_item_plus(about, "close", __FILE__, __LINE__))
+            vdialogItemSetNotify(close, [](vdialogItem *i, vevent *, int) {
+                vdialogClose(vdialogItemGetDialog(i));
+            });
+    }
+    vwindowPlace(about, nullptr, vrectPLACE_CENTER, vrectPLACE_CENTER);
+    show(about);
+    return 1;
+}
+
+void g_tip_of_the_day_open_dialog() {
+    char dir[KSM_INSTALL_PATH_SIZE + 1];
+    if (KSM_get_toolbar_dir(dir) != 0) {
+        g_pop_warning(nullptr, "Problem locating config directory");
+        return;
+    }
+    if (!g_load_int_pref(kTipsAtStart, 1))
+        return;
+    g_tips.current = g_load_int_pref(kTipNumber, 0);
+    char *path = nullptr;
+    KSM_build_filepath(&path, dir, "tips_7.1.ksm", nullptr);
+    std::FILE *f = path ? std::fopen(path, "rb") : nullptr;
+    if (!f) {
+        g_pop_warning(nullptr, "Problem loading the file:\n`%s'\nfor the tip of the day.",
+                      path ? path : dir);
+        safe_free(path);
+        return;
+    }
+    safe_free(path);
+    g_tips.table = ksmguig::tips_read(f);
+    std::fclose(f);
+    if (!g_tips.dialog) {
+        vdialog *d = g_dialog_plus("tip_of_the_day", __FILE__, __LINE__);
+        if (!d) {
+            g_pop_warning(nullptr, "Unable to obtain Tip of the Day Dialog from resources.\n");
+            g_tips.table.clear();
+            return;
+        }
+        g_tips.dialog = d;
+        if (vdialogItem *ok = g_item_plus(d, "tip_ok", __FILE__, __LINE__))
+            vdialogSetDefaultItem(d, ok);
+        g_set_icon(d, "Tip of the Day", 0);
+        vwindowSetCloseHook(d, &tip_close_hook);
+        static const g_command_entry table[] = {{&g_resource_kit_names[KN_tip_ok], 0, 'o'},
+                                                {&g_resource_kit_names[KN_tip_next_tip], 1, 'n'},
+                                                {&g_resource_kit_names[KN_tip_at_startup], 2, 's'},
+                                                {&g_resource_kit_names[KN_whats_new], 3, 'w'},
+                                                {nullptr, 0, 0}};
+        g_intern_resource_names();
+        g_create_dialog_command_space(d, table, &tip_command);
+    }
+    if (vdialogItem *next = g_item_plus(g_tips.dialog, "tip_next_tip", __FILE__, __LINE__))
+        vdialogItemEnable(next);
+    show_next_tip();
+    vwindowPlace(g_tips.dialog, nullptr, vrectPLACE_CENTER, vrectPLACE_CENTER);
+    show(g_tips.dialog);
+}
+
+vdialog *g_tip_of_the_day_dialog() {
+    return g_tips.dialog && vwindowIsOpen(g_tips.dialog) ? g_tips.dialog : nullptr;
+}
+
+int g_ksm_open_web_browser(const char *address) {
+    std::string target = "http://";
+    if (address) {
+        target += address;
+    } else {
+        char *value = nullptr, *error = nullptr;
+        if (ksm_get_site("KSM_WEB_ADDRESS", &value, &error)) {
+            std::string v = value;
+            while (!v.empty() && (v.back() == '\n' || v.back() == '\r'))
+                v.pop_back();
+            target += v;
+        }
+        safe_free(value);
+        safe_free(error);
+    }
+    if (target.size() > 1023)
+        target.resize(1023);
+    if (!start_viewer(target)) {
+        ksm_message_box("You do not appear to have a web browser installed on your system.\nYou "
+                        "must install a browser such as Internet Expolorer or Netscape\nbefore "
+                        "performing this operation.",
+                        "Kestrum", KSM_MB_ICONWARNING);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Library initialisation, labelled window icons and named icon images read from TIFF files.
+// GUI thread only.
+#include "rovuzu/rovuzu.h"
+
+// Registers the library's standard widget classes, interns its resource names and makes the
+// shared file chooser once per process; later calls do nothing. Returns 1.
+int g_ksmguig_init();
+
+// Gives the window (or, with for_application non-zero, the application) an icon: the picture
+// "ksm_icon_32x32" of the dictionary "ksm_icon_dict" with the first 10 characters of `label`
+// written on it. Nothing for a null window or label, or a window that already has an icon.
+void g_set_icon(vwindow *window, const char *label, int for_application);
+// Gives the window an icon showing a reduced picture of its contents.
+void g_update_dest_icon(vwindow *window);
+// The icon `name`: "<installation>/icons/<name>.tif" when it reads, else the dictionary's image
+// of that name, else (with the notice "Icon with name %s does not exist\n") its "default".
+vimage *g_icon_image(vresource *dictionary, const char *name);
+// A 32-bit image read from a TIFF file; the dictionary's image `name` when the file does not
+// open (null when it has none).
+vimage *g_tif_icon_image(vresource *dictionary, const char *path, const char *name);

@@ -1,0 +1,28 @@
+// Library initialisation: the library's standard classes are registered with the toolkit so
+// that dialogs in resource files can name them, its resource names are interned and the shared
+// file chooser is made.
+#include "ksmguig/chsr.h"
+#include "ksmguig/dialog_utils.h"
+#include "ksmguig/icons.h"
+#include "ksmguig/resources.h"
+#include "ksmguig/vdialog_ext.h"
+#include "ksmguig/widgets.h"
+
+namespace {
+int g_initialised = 0; // GUI thread only
+} // namespace
+
+int g_ksmguig_init() {
+    if (g_initialised)
+        return 1;
+    g_autoReposGetClass();
+    g_vdialogGetDefaultClass();
+    g_select_buttonGetDefaultClass();
+    g_opmenu_init();
+    g_scont_init();
+    g_intern_resource_names();
+    init_slider_button_updown_class();
+    g_filechsr_create();
+    g_initialised = 1;
+    return 1;
+}

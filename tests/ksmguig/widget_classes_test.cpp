@@ -1,0 +1,256 @@
+// The library's widget classes drawn and laid out offscreen: the colour-table strip judged
+// through netpbm, rows and split containers measured, the long option menu pressed.
+#include "glue_fixture.h"
+
+#include "kestrum/records/lut.h"
+#include "ksmguig/widgets.h"
+#include "widget_kit.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+QWidget *rovuzu_widget_of(vobject *obj);
+
+namespace {
+
+// A test item whose natural size is fixed by its fields (width, height).
+struct Fixed {
+    int w, h;
+};
+vclass *fixed_class() {
+    static vclass *k = [] {
+        vclass *c = vclassSpawn(vdialogGetDefaultItemClass(), sizeof(Fixed));
+        vclassSet(
+            c, vobjectNATURAL_SIZE, +[](vobject *o, int *w, int *h) {
+                const Fixed *f = vobjectFields<Fixed>(o, fixed_class());
+                *w = f->w;
+                *h = f->h;
+            });
+        vclassSetName(c, "test_fixed_item");
+        return c;
+    }();
+    return k;
+}
+vdialogItem *fixed_item(int w, int h, int rect_h) {
+    vdialogItem *i = vdialogItemCreate(fixed_class());
+    *vobjectFields<Fixed>(i, fixed_class()) = Fixed{w, h};
+    vrect r{0, 0, short(w), short(rect_h)};
+    vdialogItemSetRect(i, &r);
+    return i;
+}
+
+// Pixels of an image as netpbm reads it: the PNG written by the toolkit through pngtopnm.
+struct Ppm {
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgb; // rows from the top
+    const unsigned char *at(int x, int y_top) const { return &rgb[3 * (y_top * w + x)]; }
+};
+Ppm through_netpbm(const vimage *img) {
+    kestrum_test::TempDir dir;
+    std::string png = dir.path() + "/img.png", ppm = dir.path() + "/img.ppm";
+    EXPECT_TRUE(vimageWritePNG(img, png.c_str()));
+    std::string cmd = "pngtopnm '" + png + "' | ppmtoppm | pamdepth 255 > '" + ppm + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    Ppm p;
+    std::FILE *f = std::fopen(ppm.c_str(), "rb");
+    if (!f)
+        return p;
+    int maxval = 0;
+    if (std::fscanf(f, "P6 %d %d %d", &p.w, &p.h, &maxval) == 3 && maxval == 255) {
+        std::fgetc(f);
+        p.rgb.resize(std::size_t(3 * p.w * p.h));
+        if (std::fread(p.rgb.data(), 1, p.rgb.size(), f) != p.rgb.size())
+            p.rgb.clear();
+    }
+    std::fclose(f);
+    return p;
+}
+
+LookUpTable *four_colours() {
+    LookUpTable *lut = cr_ksm_lut(4);
+    const unsigned short c[4][3] = {{65535, 0, 0}, {0, 65535, 0}, {0, 0, 65535}, {65535, 65535, 0}};
+    for (int k = 0; k < 4; ++k) {
+        lut->entries[k].value = k;
+        lut->entries[k].red = c[k][0];
+        lut->entries[k].green = c[k][1];
+        lut->entries[k].blue = c[k][2];
+    }
+    return lut;
+}
+
+// Where each colour run of a row begins.
+std::vector<int> run_starts(const Ppm &p, int y_top) {
+    std::vector<int> starts;
+    for (int x = 0; x < p.w; ++x)
+        if (x == 0 || std::memcmp(p.at(x, y_top), p.at(x - 1, y_top), 3) != 0)
+            starts.push_back(x);
+    return starts;
+}
+
+TEST(LutDisplay, BandsStartWhereTheScaleSays) {
+    glue_test::start();
+    auto *item = vdialogItemCreate(g_lut_displayGetDefaultClass());
+    vrect r{0, 0, 106, 26};
+    vdialogItemSetRect(item, &r);
+    g_lut_displaySetHorizontal(item, 1);
+    LookUpTable *lut = four_colours();
+    g_lut_displaySetLut(item, lut);
+    ef_lut(lut);
+    struct Case {
+        int logarithmic;
+        std::vector<int> starts;
+    };
+    for (const Case &c : {Case{0, {0, 25, 50, 75}}, Case{1, {0, 3, 10, 31}}}) {
+        g_lut_displaySetLogarithmic(item, c.logarithmic);
+        Ppm p = through_netpbm(g_lut_displayGetImage(item));
+        ASSERT_EQ(p.w, 100);
+        ASSERT_EQ(p.h, 20);
+        EXPECT_EQ(run_starts(p, 10), c.starts) << "logarithmic " << c.logarithmic;
+        EXPECT_EQ(p.at(0, 10)[0], 255);
+        EXPECT_EQ(p.at(99, 10)[2], 0); // the last entry, yellow, reaches the end
+    }
+    // Vertical: entry 0 at the bottom.
+    g_lut_displaySetLogarithmic(item, 0);
+    g_lut_displaySetHorizontal(item, 0);
+    Ppm v = through_netpbm(g_lut_displayGetImage(item));
+    ASSERT_EQ(v.h, 20);
+    EXPECT_EQ(v.at(50, v.h - 1)[0], 255); // red at the bottom row
+    EXPECT_EQ(v.at(50, 0)[1], 255);       // yellow at the top
+    // No table: no image.
+    g_lut_displaySetLut(item, nullptr);
+    EXPECT_EQ(g_lut_displayGetImage(item), nullptr);
+    vdialogItemDestroy(item);
+}
+
+TEST(LutDisplay, MenusFromStrings) {
+    glue_test::start();
+    vmenu *empty = g_menu_from_string_array(nullptr, 0);
+    EXPECT_EQ(empty->title, "Empty");
+    EXPECT_EQ(vmenuGetItemCount(empty), 0);
+    vmenuDestroy(empty);
+    const char *names[] = {"grey", "rainbow"};
+    vmenu *m = g_menu_from_string_array(names, 2);
+    ASSERT_EQ(vmenuGetItemCount(m), 2);
+    EXPECT_EQ(vmenuGetItemAt(m, 1)->title, "rainbow");
+    vmenuDestroy(m);
+}
+
+vdialog *dialog_with(vcontainer *c, short w, short h) {
+    vdialog *d = vdialogCreate();
+    vrect dr{0, 0, short(w + 20), short(h + 20)};
+    vwindowSetRect(d, &dr);
+    vrect r{10, 10, w, h};
+    vdialogItemSetRect(c, &r);
+    vdialogAppendItem(d, c);
+    return d;
+}
+
+TEST(RowContainer, RowsAreAsHighAsTheirTallestItemPlusSix) {
+    glue_test::start();
+    auto *c = static_cast<vcontainer *>(vdialogItemCreate(g_rowContainerGetDefaultClass()));
+    vdialog *d = dialog_with(c, 300, 200);
+    auto **items = static_cast<vdialogItem **>(malloc_or_die(2 * sizeof(vdialogItem *)));
+    items[0] = fixed_item(40, 20, 20);
+    items[1] = fixed_item(50, 30, 30);
+    vdialogItem *row = g_rowContainerAddRow(c, nullptr, 2, items);
+    ASSERT_TRUE(row);
+    vcontainerArrange(c);
+    EXPECT_EQ(vdialogItemGetRect(row)->h, 36);
+    // A second row stacks under the first, touching it.
+    auto **more = static_cast<vdialogItem **>(malloc_or_die(sizeof(vdialogItem *)));
+    more[0] = fixed_item(40, 24, 24);
+    vdialogItem *second = g_rowContainerAddRow(c, nullptr, 1, more);
+    vcontainerArrange(c);
+    EXPECT_EQ(vdialogItemGetRect(second)->h, 30);
+    EXPECT_EQ(vdialogItemGetRect(second)->y + 30, vdialogItemGetRect(row)->y);
+    vdialogDestroy(d);
+}
+
+TEST(SplitContainer, GrowthGoesByExtraHeight) {
+    glue_test::start();
+    auto *c = static_cast<vcontainer *>(vdialogItemCreate(g_split_containerGetDefaultClass()));
+    // Natural heights 40 and 50, plus 8 each and a divider of 15: 121; 30 more to share.
+    vdialog *d = dialog_with(c, 200, 151);
+    vdialogItem *a = fixed_item(100, 40, 40);
+    vdialogItem *b = fixed_item(100, 50, 50);
+    vcontainerAppendItem(c, a);
+    vcontainerAppendItem(c, b);
+    // Extra heights 10 and 20: the next layout shares the free 30 the same way.
+    vrect ra = *vdialogItemGetRect(a), rb = *vdialogItemGetRect(b);
+    ra.h = 50;
+    rb.h = 70;
+    vdialogItemSetRect(a, &ra);
+    vdialogItemSetRect(b, &rb);
+    g_scShowItem(c, a);
+    vcontainerArrange(c);
+    ASSERT_EQ(vdialogItemGetRect(a)->h, 50);
+    ASSERT_EQ(vdialogItemGetRect(b)->h, 70);
+    int nw = 0, nh = 0;
+    vdialogItemNaturalSize(c, &nw, &nh);
+    EXPECT_EQ(nh, 121);
+    vrect grown = *vdialogItemGetRect(c);
+    grown.h += 30;
+    vdialogItemSetRect(c, &grown);
+    vcontainerArrange(c);
+    EXPECT_EQ(vdialogItemGetRect(a)->h, 60);
+    EXPECT_EQ(vdialogItemGetRect(b)->h, 90);
+    // One divider between the two items.
+    EXPECT_EQ(vcontainerGetItemCount(c), 3);
+    vdialogDestroy(d);
+}
+
+TEST(OptionMenu, MoreThan26ChoicesOpenTheListDialog) {
+    glue_test::start();
+    g_opmenu_init();
+    for (int n : {26, 27}) {
+        vdialog *d = vdialogCreate();
+        vrect dr{100, 100, 300, 100};
+        vwindowSetRect(d, &dr);
+        auto *o = static_cast<voptionmenu *>(vdialogItemCreate(g_opmenuClass));
+        vrect r{10, 10, 200, 26};
+        vdialogItemSetRect(o, &r);
+        vdialogAppendItem(d, o);
+        vmenu *m = vmenuCreate();
+        for (int k = 0; k < n; ++k)
+            vmenuAppendItem(m, vmenuItemCreate(("choice " + std::to_string(k)).c_str()));
+        voptionmenuSetMenu(o, m);
+        voptionmenuSetSelection(o, n - 1);
+        vdialogOpen(d);
+        ASSERT_TRUE(glue_test::wait_for([&] { return rovuzu_widget_of(o) != nullptr; }));
+        auto *combo = qobject_cast<QComboBox *>(rovuzu_widget_of(o));
+        ASSERT_TRUE(combo);
+        QTest::mouseClick(combo, Qt::LeftButton, {}, combo->rect().center());
+        glue_test::pump(200);
+        vdialog *list = ksmguig::opmenu_open_dialog();
+        if (n == 27) {
+            ASSERT_TRUE(list) << n;
+            EXPECT_FALSE(combo->view()->isVisible());
+            auto *rows = static_cast<vlistview *>(
+                vdialogFindItem(list, vnameInternGlobal("opmenu_listitem")));
+            ASSERT_TRUE(rows);
+            EXPECT_EQ(vlistviewGetSelectedRow(rows), 26);
+            // Choosing a row sets the value.
+            vlistviewSelectRow(rows, 3, 1);
+            vdialogItemNotifyCode(rows, nullptr, 2);
+            glue_test::pump(50);
+            EXPECT_EQ(voptionmenuGetSelection(o), 3);
+            EXPECT_EQ(ksmguig::opmenu_open_dialog(), nullptr);
+        } else {
+            EXPECT_EQ(list, nullptr) << n;
+            EXPECT_TRUE(combo->view()->isVisible());
+            combo->hidePopup();
+        }
+        vdialogDestroy(d);
+    }
+}
+
+} // namespace
