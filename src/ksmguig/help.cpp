@@ -83,10 +83,11 @@ int splash_event(vevent *ev) {
     return 1;
 }
 
-void splash_notify(vdialog *d, vevent *ev) {
-    // Once the window is shown, the callback runs from the event loop.
-    if (!ev || ev->type != veventWINDOW_STATE || ev->state != 0 || d != g_splash_window)
-        return;
+// Once the window is drawn, the callback runs from the event loop: the client event comes after
+// the window's own pending events.
+void post_splash_callback(vdialog *d) {
+    vwindowInval(d);
+    vwindowFlushRequests();
     vevent *client = veventCreateClient();
     veventSetHandler(client, &splash_event);
     veventSetClientData(client, vdialogGetData(d));
@@ -216,10 +217,10 @@ int g_splash(void (*callback)(), const char *icon_name) {
     g_splash_window = d;
     g_set_icon(d, icon_name, 0);
     vwindowPlace(d, nullptr, vrectPLACE_CENTER, vrectPLACE_CENTER);
-    vdialogSetNotify(d, &splash_notify);
     vdialogSetData(d, reinterpret_cast<void *>(callback));
     vwindowSetStyle(d, vwindowSTYLE_STAY_ON_TOP);
     show(d);
+    post_splash_callback(d);
     return 1;
 }
 

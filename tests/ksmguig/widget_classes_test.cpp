@@ -131,6 +131,21 @@ TEST(LutDisplay, BandsStartWhereTheScaleSays) {
     vdialogItemDestroy(item);
 }
 
+TEST(LutDisplay, MenuOfTheInstalledTables) {
+    glue_test::start();
+    g_opmenu_init();
+    auto *o = static_cast<voptionmenu *>(vdialogItemCreate(voptionmenuGetDefaultClass()));
+    g_setup_lut_menu(nullptr, o, 0, "None");
+    vmenu *m = voptionmenuGetMenu(o);
+    ASSERT_TRUE(m);
+    ASSERT_GT(vmenuGetItemCount(m), 2);
+    EXPECT_EQ(vmenuGetItemAt(m, 0)->title, "None");
+    for (int k = 2; k < vmenuGetItemCount(m); ++k)
+        EXPECT_LT(vmenuGetItemAt(m, k - 1)->title, vmenuGetItemAt(m, k)->title);
+    EXPECT_STREQ(vdialogItemGetTitle(o), "Lookup Table");
+    vdialogItemDestroy(o);
+}
+
 TEST(LutDisplay, MenusFromStrings) {
     glue_test::start();
     vmenu *empty = g_menu_from_string_array(nullptr, 0);
@@ -172,6 +187,59 @@ TEST(RowContainer, RowsAreAsHighAsTheirTallestItemPlusSix) {
     vcontainerArrange(c);
     EXPECT_EQ(vdialogItemGetRect(second)->h, 30);
     EXPECT_EQ(vdialogItemGetRect(second)->y + 30, vdialogItemGetRect(row)->y);
+    vdialogDestroy(d);
+}
+
+TEST(RowContainer, RowsStackInsertMoveAndDelete) {
+    glue_test::start();
+    auto *c = static_cast<vcontainer *>(vdialogItemCreate(g_rowContainerGetDefaultClass()));
+    vdialog *d = dialog_with(c, 300, 300);
+    static int reorders = 0;
+    g_rowContainerFields(c)->reorder_notify = [](vcontainer *, vdialogItem *, vdialogItem *) {
+        ++reorders;
+    };
+    auto add = [&](vdialogItem *before) {
+        auto **items = static_cast<vdialogItem **>(malloc_or_die(sizeof(vdialogItem *)));
+        items[0] = fixed_item(40, 20, 20);
+        return g_rowContainerAddRow(c, before, 1, items);
+    };
+    vdialogItem *r1 = add(nullptr), *r2 = add(nullptr), *r3 = add(nullptr);
+    vdialogItem *r4 = add(r2); // between the first and the second
+    vcontainerArrange(c);
+    vrect content;
+    ksmguig::scont_content_rect(c, &content);
+    auto top = [&](vdialogItem *r) { return content.h - (r->rect.y + r->rect.h); };
+    EXPECT_EQ(top(r1), 4);
+    EXPECT_EQ(top(r4), 4 + 26);
+    EXPECT_EQ(top(r2), 4 + 2 * 26);
+    EXPECT_EQ(top(r3), 4 + 3 * 26);
+    std::vector<vdialogItem *> order;
+    for (g_row_node *n = g_rowContainerFields(c)->rows; n; n = n->next)
+        order.push_back(n->row);
+    EXPECT_EQ(order, (std::vector<vdialogItem *>{r1, r4, r2, r3}));
+    // Moves that change nothing.
+    g_rowContainerMoveRow(c, r3, nullptr);
+    g_rowContainerMoveRow(c, r1, r4);
+    EXPECT_EQ(g_rowContainerFields(c)->rows->row, r1);
+    EXPECT_EQ(reorders, 0);
+    // Nothing selected: nothing deleted.
+    for (g_row_node *n = g_rowContainerFields(c)->rows; n; n = n->next)
+        g_hiliteSetBoxHighlight(c, n->row, 0);
+    g_hiliteSetSelectMode(c, 2);
+    for (g_row_node *n = g_rowContainerFields(c)->rows; n; n = n->next)
+        g_hiliteSetBoxHighlight(c, n->row, 0);
+    const int items_before = vcontainerGetItemCount(c);
+    g_rowContainerDeleteSelectedRows(c);
+    EXPECT_EQ(vcontainerGetItemCount(c), items_before);
+    // Deleting the first row hangs the next from the container's top.
+    g_rowContainerDeleteRow(c, r1);
+    vcontainerArrange(c);
+    ksmguig::scont_content_rect(c, &content);
+    EXPECT_EQ(top(r4), 4);
+    EXPECT_EQ(top(r2), 4 + 26);
+    g_rowContainerDeleteAllRows(c);
+    EXPECT_EQ(g_rowContainerFields(c)->rows, nullptr);
+    EXPECT_EQ(vcontainerGetItemCount(c), 0);
     vdialogDestroy(d);
 }
 
