@@ -189,6 +189,29 @@ TEST(ScrollContainer, ContentFollowsTheVisibleSizeAndTheItems) {
     vdialogItemDestroy(c);
 }
 
+TEST(ScrollContainer, AFocusedItemBelowTheViewScrollsJustIntoSight) {
+    glue_test::start();
+    g_scont_init();
+    auto *c = static_cast<vcontainer *>(vdialogItemCreate(g_scontainerClass));
+    vrect r{0, 0, 100, 100};
+    vdialogItemSetRect(c, &r);
+    vdialogItem *item = vdialogItemCreate(vdialogGetDefaultItemClass());
+    vrect ir{0, 0, 50, 20}; // at the bottom of the content
+    vdialogItemSetRect(item, &ir);
+    vcontainerAppendItem(c, item);
+    vrect content{0, -200, 100, 300}; // scrolled to the top
+    ksmguig::scont_set_content_rect(c, &content);
+    ksmguig::fcont_show_item(c, item);
+    ksmguig::scont_content_rect(c, &content);
+    EXPECT_EQ(content.y, 0); // the item's bottom edge at the view's bottom edge
+    EXPECT_EQ(content.h, 300);
+    // Already visible: nothing moves.
+    ksmguig::fcont_show_item(c, item);
+    ksmguig::scont_content_rect(c, &content);
+    EXPECT_EQ(content.y, 0);
+    vdialogItemDestroy(c);
+}
+
 TEST(RegionMenu, RasterHeadersOnly) {
     glue_test::start();
     vmenu *none = g_region_menu(nullptr);

@@ -276,6 +276,45 @@ TEST(SplitContainer, GrowthGoesByExtraHeight) {
     vdialogDestroy(d);
 }
 
+TEST(SplitContainer, HidingTheLastItemClosesTheStack) {
+    glue_test::start();
+    auto *c = static_cast<vcontainer *>(vdialogItemCreate(g_split_containerGetDefaultClass()));
+    vdialog *d = dialog_with(c, 200, 300);
+    vdialogItem *items[3];
+    for (auto &i : items) {
+        i = fixed_item(100, 40, 40);
+        vcontainerAppendItem(c, i);
+    }
+    ASSERT_EQ(vcontainerGetItemCount(c), 5); // three items and two dividers
+    g_scHideItem(c, items[2]);
+    vcontainerArrange(c);
+    vdialogItem *lower = vcontainerGetItemAt(c, 4); // the divider below the second item
+    EXPECT_FALSE(vdialogItemIsShown(lower));
+    EXPECT_EQ(vdialogItemGetRect(items[1])->y, 4); // tied to the container's bottom
+    EXPECT_EQ(vdialogItemGetRect(items[0])->y + vdialogItemGetRect(items[0])->h, 300 - 4);
+    // A press outside the grip square is not the divider's.
+    vdialogItem *upper = vcontainerGetItemAt(c, 3);
+    const vrect *ur = vdialogItemGetRect(upper);
+    vevent ev; // in the divider's own coordinates
+    ev.button = 1;
+    ev.x = 2;
+    ev.y = short(ur->h / 2);
+    ev.target = upper;
+    auto down = vclassGet<vobjectEventMethod>(upper->cls, vobjectBUTTON_DOWN);
+    EXPECT_EQ(down(upper, &ev), 0);
+    // Inside it, a press and a release that moved less than 5 pixels change nothing.
+    const vrect before = *vdialogItemGetRect(items[0]);
+    ev.x = short(ur->w - 3);
+    EXPECT_EQ(down(upper, &ev), 1);
+    ev.y = short(ev.y - 3);
+    vclassGet<vobjectEventMethod>(upper->cls, vobjectMOTION)(upper, &ev);
+    vclassGet<vobjectEventMethod>(upper->cls, vobjectBUTTON_UP)(upper, &ev);
+    vcontainerArrange(c);
+    EXPECT_EQ(vdialogItemGetRect(items[0])->h, before.h);
+    EXPECT_EQ(vdialogItemGetRect(items[0])->y, before.y);
+    vdialogDestroy(d);
+}
+
 TEST(OptionMenu, MoreThan26ChoicesOpenTheListDialog) {
     glue_test::start();
     g_opmenu_init();
