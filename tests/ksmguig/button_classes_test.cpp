@@ -238,6 +238,26 @@ TEST(Icons, LabelledIconsOncePerWindowAndDumps) {
     g_set_icon(d, "Other", 0); // a window with an icon keeps it
     EXPECT_EQ(vwindowGetIcon(d), icon);
     g_set_icon(nullptr, "x", 0);
+    // A picture of the window's contents replaces the icon once the window is shown.
+    vrect r{100, 100, 200, 120};
+    vwindowSetRect(d, &r);
+    vdialogOpen(d);
+    ASSERT_TRUE(glue_test::wait_for([&] { return vwindowIsOpen(d) != 0; }));
+    vimage *labelled = vimageClone(icon);
+    g_update_dest_icon(d);
+    vimage *picture = vwindowGetIcon(d);
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(vimageGetWidth(picture), 32);
+    int differ = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            unsigned char a[3], b[3];
+            vimageGetPixel(labelled, x, y, &a[0], &a[1], &a[2]);
+            vimageGetPixel(picture, x, y, &b[0], &b[1], &b[2]);
+            differ += a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
+        }
+    EXPECT_GT(differ, 100); // the window's grey face over the landscape
+    vimageDestroy(labelled);
     kestrum_test::TempDir dir;
     const std::string file = dir.path() + "/dump.vr";
     EXPECT_EQ(g_dump_dialog(d, file.c_str()), 1);
