@@ -32,3 +32,17 @@ void setup_pito8_node(funcnode **slot, pe_context *context, streamgroup *groups)
 Histogram *get_optim_hist(funcnode *node);
 
 } // extern "C"
+
+struct LookUpTable;
+struct Surface;
+
+namespace kestrum::engine {
+
+// The surface's lookup table: the loaded one, else the one its name reads (set *owned: the
+// caller frees it with ef_lut after set-up). A table that cannot be read is an algorithm error
+// with the library's error text.
+LookUpTable *surface_lut(pe_context *context, const Surface *surface, bool *owned);
+// An internal error of the colour stages for a colour mode they do not know.
+void unknown_mode(pe_context *context, const char *unit, int line);
+
+} // namespace kestrum::engine

@@ -21,11 +21,12 @@ void not_built(pe_context *context, int line, const char *kind) {
 
 extern "C" {
 
-void setup_transpnode(funcnode **, pe_context *c, int32_t, int32_t, int32_t) {
-    not_built(c, __LINE__, "FN_TRANSPARENCY");
+void setup_streamnodes(funcnode **, pe_context *c, streamgroup *, streamgroup *, streaminfo *) {
+    not_built(c, __LINE__, "layer chain");
 }
-void setup_vreadnode(funcnode **, pe_context *c, int32_t, int32_t) {
-    not_built(c, __LINE__, "FN_VREAD");
+void setup_psmergenode(funcnode **, pe_context *c, int32_t, int32_t, int32_t, streamgroup *,
+                       streamgroup *, streamgroup *, streamgroup *) {
+    not_built(c, __LINE__, "FN_PSMERGE");
 }
 void setup_inputnode(funcnode **, pe_context *c, dsinput *, streaminput_info *, int32_t) {
     not_built(c, __LINE__, "FN_INPUT");

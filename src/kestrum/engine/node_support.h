@@ -38,6 +38,17 @@ T *node_over(funcnode **slot, pe_context *context, int32_t kind, int32_t count, 
     return data;
 }
 
+// A node of `input_count` inputs (their slots still empty) with its record; not placed anywhere.
+template <class T> T *inner_node(pe_context *context, int32_t kind, int32_t input_count) {
+    funcnode *n = alloc_funcnode(context, input_count);
+    n->kind = kind;
+    auto *data = static_cast<T *>(pe_malloc(context, sizeof(T)));
+    n->data = data;
+    data->node = n;
+    data->context = context;
+    return data;
+}
+
 template <class T> T *data_of(funcnode *n) {
     return static_cast<T *>(n->data);
 }

@@ -10,6 +10,7 @@
 #include "kestrum/engine/funcnode.h"
 #include "kestrum/engine/pe_init.h"
 #include "kestrum/engine/transforms.h"
+#include "kestrum/platform/console.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/rasterinfo.h"
@@ -22,8 +23,10 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -311,9 +314,21 @@ TEST(Histograms, Dump) {
     h.Bins[0] = 3;
     h.Bins[16] = 4;
     h.Bins[255] = 5;
-    testing::internal::CaptureStdout();
+    // The library writes to its own copy of the standard output: catch that copy.
+    FILE *library_out = ksm_ReturnStdOut();
+    std::fflush(library_out);
+    const int fd = ksm_ReturnStdOutFd(), saved = dup(fd);
+    FILE *caught = std::tmpfile();
+    dup2(fileno(caught), fd);
     PE_dump_hist(&h);
-    const std::string out = testing::internal::GetCapturedStdout();
+    std::fflush(library_out);
+    dup2(saved, fd);
+    close(saved);
+    std::rewind(caught);
+    std::string out;
+    for (int ch; (ch = std::fgetc(caught)) != EOF;)
+        out += static_cast<char>(ch);
+    std::fclose(caught);
     std::string expected = "------ Statistics for transform = 12 ------\n"
                            "\tMin input value: 1.500000\n\tMax input value: 200.000000\n"
                            "\tNumber of cells: 9\n\tNumber of cells below minimum: 1\n"
