@@ -143,14 +143,8 @@ class LayerGroups {
         const LineRec *l = b->lines[index];
         std::vector<double> cells(static_cast<size_t>(b->cells));
         for (int i = 0; i < b->cells; ++i)
-            cells[static_cast<size_t>(i)] = number(l->data, b->cell_type, i);
-        return {cells, segs_of(l->segs)};
-    }
-    static Segs segs_of(const RasterLineSeg *s) {
-        Segs out;
-        for (; s != nullptr; s = s->next)
-            out.emplace_back(s->start_cell, s->end_cell);
-        return out;
+            cells[static_cast<size_t>(i)] = cell_number(l->data, b->cell_type, i);
+        return {cells, kestrum_test::segs_of(l->segs)};
     }
 
   private:
@@ -169,43 +163,6 @@ class LayerGroups {
         static LayerGroups *fixture = nullptr;
         return fixture;
     }
-    static double number(const void *line, int type, int i) {
-        switch (type) {
-        case CellType_Unsigned8BitInteger:
-            return static_cast<const uint8_t *>(line)[i];
-        case CellType_Unsigned16BitInteger:
-            return static_cast<const uint16_t *>(line)[i];
-        case CellType_Signed16BitInteger:
-            return static_cast<const int16_t *>(line)[i];
-        case CellType_Unsigned32BitInteger:
-            return static_cast<const uint32_t *>(line)[i];
-        case CellType_IEEE4ByteReal:
-            return static_cast<const float *>(line)[i];
-        default:
-            return static_cast<const double *>(line)[i];
-        }
-    }
-    static void put(void *line, int type, int i, double v) {
-        switch (type) {
-        case CellType_Unsigned8BitInteger:
-            static_cast<uint8_t *>(line)[i] = static_cast<uint8_t>(v);
-            break;
-        case CellType_Unsigned16BitInteger:
-            static_cast<uint16_t *>(line)[i] = static_cast<uint16_t>(v);
-            break;
-        case CellType_Signed16BitInteger:
-            static_cast<int16_t *>(line)[i] = static_cast<int16_t>(v);
-            break;
-        case CellType_Unsigned32BitInteger:
-            static_cast<uint32_t *>(line)[i] = static_cast<uint32_t>(v);
-            break;
-        case CellType_IEEE4ByteReal:
-            static_cast<float *>(line)[i] = static_cast<float>(v);
-            break;
-        default:
-            static_cast<double *>(line)[i] = v;
-        }
-    }
     static void build(funcnode **slot, pe_context *c, streamgroup *, streamgroup *,
                       streaminfo *layer) {
         Layer *l = current()->by_info_.at(layer);
@@ -218,19 +175,8 @@ class LayerGroups {
         };
         n->line_fn = [](funcnode *node, void *, void *, void *) {
             auto *me = static_cast<Layer *>(node->data);
-            const SourceLine &s = me->lines[std::min(me->served++, me->lines.size() - 1)];
-            pe_context *ctx = &current()->c_;
-            for (int32_t k = 0; k < node->output->count; ++k) {
-                LineRec *out = node->output->lines[k];
-                for (size_t i = 0; i < s.cells.size(); ++i)
-                    put(out->data, me->cell_type, static_cast<int>(i), s.cells[i]);
-                pe_free_rlsegs(ctx, &out->segs);
-                RasterLineSeg **tail = &out->segs;
-                for (auto [first, last] : s.segs) {
-                    *tail = pe_create_rlseg(ctx, first, last);
-                    tail = &(*tail)->next;
-                }
-            }
+            put_source_line(&current()->c_, node->output, me->cell_type,
+                            me->lines[std::min(me->served++, me->lines.size() - 1)]);
             return 0;
         };
         *slot = n;

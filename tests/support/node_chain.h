@@ -23,6 +23,68 @@ struct SourceLine {
     Segs segs;
 };
 
+// A cell of a line of any cell type as a number, and a number into one.
+inline double cell_number(const void *line, int type, int i) {
+    switch (type) {
+    case CellType_Unsigned8BitInteger:
+        return static_cast<const uint8_t *>(line)[i];
+    case CellType_Unsigned16BitInteger:
+        return static_cast<const uint16_t *>(line)[i];
+    case CellType_Signed16BitInteger:
+        return static_cast<const int16_t *>(line)[i];
+    case CellType_Unsigned32BitInteger:
+        return static_cast<const uint32_t *>(line)[i];
+    case CellType_IEEE4ByteReal:
+        return static_cast<const float *>(line)[i];
+    default:
+        return static_cast<const double *>(line)[i];
+    }
+}
+
+inline void put_number(void *line, int type, int i, double v) {
+    switch (type) {
+    case CellType_Unsigned8BitInteger:
+        static_cast<uint8_t *>(line)[i] = static_cast<uint8_t>(v);
+        break;
+    case CellType_Unsigned16BitInteger:
+        static_cast<uint16_t *>(line)[i] = static_cast<uint16_t>(v);
+        break;
+    case CellType_Signed16BitInteger:
+        static_cast<int16_t *>(line)[i] = static_cast<int16_t>(v);
+        break;
+    case CellType_Unsigned32BitInteger:
+        static_cast<uint32_t *>(line)[i] = static_cast<uint32_t>(v);
+        break;
+    case CellType_IEEE4ByteReal:
+        static_cast<float *>(line)[i] = static_cast<float>(v);
+        break;
+    default:
+        static_cast<double *>(line)[i] = v;
+    }
+}
+
+inline Segs segs_of(const RasterLineSeg *s) {
+    Segs out;
+    for (; s != nullptr; s = s->next)
+        out.emplace_back(s->start_cell, s->end_cell);
+    return out;
+}
+
+// Writes a source line into every line record of a buffer, with its segments.
+inline void put_source_line(pe_context *c, bufinfo *b, int type, const SourceLine &s) {
+    for (int32_t k = 0; k < b->count; ++k) {
+        LineRec *out = b->lines[k];
+        for (size_t i = 0; i < s.cells.size(); ++i)
+            put_number(out->data, type, static_cast<int>(i), s.cells[i]);
+        pe_free_rlsegs(c, &out->segs);
+        RasterLineSeg **tail = &out->segs;
+        for (auto [first, last] : s.segs) {
+            *tail = pe_create_rlseg(c, first, last);
+            tail = &(*tail)->next;
+        }
+    }
+}
+
 // source -> node(s) under test -> sink, with the sink's buffer of `out_cells` cells.
 class Chain {
   public:
@@ -73,55 +135,14 @@ class Chain {
         const LineRec *l = b->lines[index];
         std::vector<double> cells(static_cast<size_t>(b->cells));
         for (int i = 0; i < b->cells; ++i)
-            cells[static_cast<size_t>(i)] = value(l->data, b->cell_type, i);
-        Segs segs;
-        for (const RasterLineSeg *s = l->segs; s != nullptr; s = s->next)
-            segs.emplace_back(s->start_cell, s->end_cell);
-        return {cells, segs};
+            cells[static_cast<size_t>(i)] = cell_number(l->data, b->cell_type, i);
+        return {cells, segs_of(l->segs)};
     }
     int sink_cell_type() const { return sink_->inputs[0].buf->cell_type; }
 
   private:
-    static double value(const void *line, int type, int i) {
-        switch (type) {
-        case CellType_Unsigned8BitInteger:
-            return static_cast<const uint8_t *>(line)[i];
-        case CellType_Signed16BitInteger:
-            return static_cast<const int16_t *>(line)[i];
-        case CellType_Unsigned32BitInteger:
-            return static_cast<const uint32_t *>(line)[i];
-        default:
-            return static_cast<const double *>(line)[i];
-        }
-    }
-    static void put(void *line, int type, int i, double v) {
-        switch (type) {
-        case CellType_Unsigned8BitInteger:
-            static_cast<uint8_t *>(line)[i] = static_cast<uint8_t>(v);
-            break;
-        case CellType_Signed16BitInteger:
-            static_cast<int16_t *>(line)[i] = static_cast<int16_t>(v);
-            break;
-        case CellType_Unsigned32BitInteger:
-            static_cast<uint32_t *>(line)[i] = static_cast<uint32_t>(v);
-            break;
-        default:
-            static_cast<double *>(line)[i] = v;
-        }
-    }
     int produce(funcnode *n) {
-        const SourceLine &s = lines_[std::min(count_++, lines_.size() - 1)];
-        for (int32_t k = 0; k < n->output->count; ++k) {
-            LineRec *out = n->output->lines[k];
-            for (size_t i = 0; i < s.cells.size(); ++i)
-                put(out->data, type_, static_cast<int>(i), s.cells[i]);
-            pe_free_rlsegs(&c_, &out->segs);
-            RasterLineSeg **tail = &out->segs;
-            for (auto [a, b] : s.segs) {
-                *tail = pe_create_rlseg(&c_, a, b);
-                tail = &(*tail)->next;
-            }
-        }
+        put_source_line(&c_, n->output, type_, lines_[std::min(count_++, lines_.size() - 1)]);
         return 0;
     }
 

@@ -10,6 +10,15 @@
 
 namespace kestrum_test {
 
+// Frees its transform at the end of the scope.
+struct TransformPtr {
+    Transform *t;
+    explicit TransformPtr(Transform *t) : t(t) {}
+    ~TransformPtr() { ef_transform(t); }
+    Transform *operator->() const { return t; }
+    operator Transform *() const { return t; }
+};
+
 inline Transform *linear_transform(std::vector<std::pair<double, double>> points, double in_min,
                                    double in_max, double out_min, double out_max) {
     Transform *t = nullptr;

@@ -42,6 +42,11 @@ namespace kestrum::engine {
 // caller frees it with ef_lut after set-up). A table that cannot be read is an algorithm error
 // with the library's error text.
 LookUpTable *surface_lut(pe_context *context, const Surface *surface, bool *owned);
+// The handle's pixel shifts (16, 8, 0 and 24 without a handle).
+struct PixelShifts {
+    int32_t red, green, blue, height;
+};
+PixelShifts pixel_shifts(const pe_context *context);
 // An internal error of the colour stages for a colour mode they do not know.
 void unknown_mode(pe_context *context, const char *unit, int line);
 

@@ -97,6 +97,17 @@ int line(funcnode *n, void *, void *, void *) {
 
 } // namespace
 
+namespace kestrum::engine {
+
+PixelShifts pixel_shifts(const pe_context *c) {
+    const VDataset *vds = c->vds;
+    if (vds == nullptr)
+        return {16, 8, 0, 24};
+    return {vds->red_shift, vds->green_shift, vds->blue_shift, vds->height_shift};
+}
+
+} // namespace kestrum::engine
+
 extern "C" {
 
 uint32_t Colour24toUINT32(const VDataset *vds, uint8_t red, uint8_t green, uint8_t blue,
@@ -117,11 +128,11 @@ void setup_rgb24final_node(funcnode **slot, pe_context *c, streamgroup *groups) 
     funcnode *n = d->node;
     Colour24toUINT32(c->vds, a->BackGroundColour[0], a->BackGroundColour[1], a->BackGroundColour[2],
                      &d->background);
-    const VDataset *vds = c->vds;
-    d->red_shift = vds ? vds->red_shift : 16;
-    d->green_shift = vds ? vds->green_shift : 8;
-    d->blue_shift = vds ? vds->blue_shift : 0;
-    d->height_shift = vds ? vds->height_shift : 24;
+    const PixelShifts shifts = pixel_shifts(c);
+    d->red_shift = shifts.red;
+    d->green_shift = shifts.green;
+    d->blue_shift = shifts.blue;
+    d->height_shift = shifts.height;
     d->reserved_count = a->reserved_colour_count;
     if (d->reserved_count != 0) {
         uint8_t first[256];

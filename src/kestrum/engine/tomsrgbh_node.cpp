@@ -21,8 +21,6 @@ namespace {
 struct ToMsRgbh {
     funcnode *node;
     pe_context *context;
-    int32_t shifts[3];
-    int32_t output_width, output_height, canvas_width, canvas_height;
     int32_t line_count;
     int32_t *record_of; // per input: its output line record (2 x surface, + 1 for heights)
 };
@@ -73,14 +71,6 @@ extern "C" void setup_tomsrgbh(funcnode **slot, pe_context *c) {
     funcnode *n = d->node;
     d->record_of =
         static_cast<int32_t *>(pe_malloc(c, sizeof(int32_t) * static_cast<size_t>(inputs + 1)));
-    const VDataset *vds = c->vds;
-    d->shifts[0] = vds ? vds->red_shift : 16;
-    d->shifts[1] = vds ? vds->green_shift : 8;
-    d->shifts[2] = vds ? vds->blue_shift : 0;
-    d->output_width = a->OutputWidth;
-    d->output_height = a->OutputHeight;
-    d->canvas_width = a->CanvasWidth;
-    d->canvas_height = a->CanvasHeight;
     int32_t k = 0;
     for (int32_t s = 0; s < c->surface_count; ++s) {
         if (!surface_has_groups(c, s))

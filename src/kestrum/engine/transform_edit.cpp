@@ -104,6 +104,42 @@ void drop_if(std::vector<TransformPoint> &p,
     }
 }
 
+Transform **list_head(Transform **chain, Stream *layer) {
+    return chain != nullptr ? chain : layer != nullptr ? &layer->transforms : nullptr;
+}
+
+// A new transform after (or before) the anchor; the list's first when the list is empty.
+Transform *add_to_list(Transform *anchor, Transform **chain, Stream *layer, int32_t type,
+                       bool after) {
+    Transform **head = list_head(chain, layer);
+    if (head == nullptr || (anchor == nullptr && *head != nullptr))
+        return nullptr;
+    Transform *t = nullptr;
+    if (df_transform(&t, type) != 0) {
+        ef_transform(t);
+        return nullptr;
+    }
+    if (anchor == nullptr) {
+        *head = t;
+    } else if (after) {
+        t->next = anchor->next;
+        t->prev = anchor;
+        if (anchor->next != nullptr)
+            anchor->next->prev = t;
+        anchor->next = t;
+    } else {
+        t->next = anchor;
+        t->prev = anchor->prev;
+        if (anchor->prev != nullptr)
+            anchor->prev->next = t;
+        anchor->prev = t;
+        if (*head == anchor)
+            *head = t;
+    }
+    mark_histograms_invalid(t, layer);
+    return t;
+}
+
 } // namespace
 
 extern "C" {
@@ -308,53 +344,15 @@ int trans_scroll(Transform *t, Stream *layer, double shift) {
 }
 
 Transform *trans_append(Transform *anchor, Transform **chain, Stream *layer, int32_t type) {
-    Transform **head = chain != nullptr ? chain : layer != nullptr ? &layer->transforms : nullptr;
-    if (head == nullptr || (anchor == nullptr && *head != nullptr))
-        return nullptr;
-    Transform *t = nullptr;
-    if (df_transform(&t, type) != 0) {
-        ef_transform(t);
-        return nullptr;
-    }
-    if (anchor == nullptr) {
-        *head = t;
-    } else {
-        t->next = anchor->next;
-        t->prev = anchor;
-        if (anchor->next != nullptr)
-            anchor->next->prev = t;
-        anchor->next = t;
-    }
-    mark_histograms_invalid(t, layer);
-    return t;
+    return add_to_list(anchor, chain, layer, type, true);
 }
 
 Transform *trans_insert(Transform *anchor, Transform **chain, Stream *layer, int32_t type) {
-    Transform **head = chain != nullptr ? chain : layer != nullptr ? &layer->transforms : nullptr;
-    if (head == nullptr || (anchor == nullptr && *head != nullptr))
-        return nullptr;
-    Transform *t = nullptr;
-    if (df_transform(&t, type) != 0) {
-        ef_transform(t);
-        return nullptr;
-    }
-    if (anchor != nullptr) {
-        t->next = anchor;
-        t->prev = anchor->prev;
-        if (anchor->prev != nullptr)
-            anchor->prev->next = t;
-        anchor->prev = t;
-        if (*head == anchor)
-            *head = t;
-    } else {
-        *head = t;
-    }
-    mark_histograms_invalid(t, layer);
-    return t;
+    return add_to_list(anchor, chain, layer, type, false);
 }
 
 int trans_free(Transform *t, Transform **chain, Stream *layer) {
-    Transform **head = chain != nullptr ? chain : layer != nullptr ? &layer->transforms : nullptr;
+    Transform **head = list_head(chain, layer);
     if (t == nullptr)
         return -1;
     Transform *after = t->next;

@@ -134,10 +134,11 @@ extern "C" void setup_transpnode(funcnode **slot, pe_context *c, int32_t vector_
     const VDataset *vds = c->vds;
     Colour24toUINT32(vds, a->BackGroundColour[0], a->BackGroundColour[1], a->BackGroundColour[2],
                      &d->background);
-    d->shifts[0] = vds ? vds->red_shift : 16;
-    d->shifts[1] = vds ? vds->green_shift : 8;
-    d->shifts[2] = vds ? vds->blue_shift : 0;
-    d->height_shift = vds ? vds->height_shift : 24;
+    const PixelShifts shifts = pixel_shifts(c);
+    d->shifts[0] = shifts.red;
+    d->shifts[1] = shifts.green;
+    d->shifts[2] = shifts.blue;
+    d->height_shift = shifts.height;
     int32_t k = 0;
     for (int32_t s = 0; s < surfaces; ++s) {
         if (!takes_part(s))

@@ -143,7 +143,7 @@ TEST(OutputNodes, RootDeliversOutputHeightLines) {
     for (int i = 0; i < 2; ++i) {
         ASSERT_EQ(vds_read(t.vds(), buffers, segs, 0), 0);
         EXPECT_EQ(line[1], 0x020000u);
-        EXPECT_EQ(LayerGroups::segs_of(segs[0]), (Segs{{1, 2}}));
+        EXPECT_EQ(kestrum_test::segs_of(segs[0]), (Segs{{1, 2}}));
     }
     EXPECT_EQ(vds_read(t.vds(), buffers, segs, 0), -1);
 }
@@ -165,7 +165,7 @@ TEST(OutputNodes, DatasetBands) {
     ASSERT_EQ(vds_read(t.vds(), buffers, segs, 0), 0);
     EXPECT_EQ(a[0], 1.5);
     EXPECT_EQ(b[1], 8);
-    EXPECT_EQ(LayerGroups::segs_of(segs[1]), (Segs{{1, 1}}));
+    EXPECT_EQ(kestrum_test::segs_of(segs[1]), (Segs{{1, 1}}));
 
     LayerGroups empty(2);
     empty.surface()->ColorMode = ColorMode_DATASET;
@@ -232,7 +232,7 @@ TEST(OutputNodes, PackedPixelsAndHeightsPerSurface) {
     EXPECT_EQ(height0[1], 2.5f);
     EXPECT_EQ(rgb1[0], 11u); // the second surface has nothing to show
     EXPECT_EQ(height1[0], 3.f);
-    EXPECT_EQ(LayerGroups::segs_of(segs[1]), (Segs{{0, 1}}));
+    EXPECT_EQ(kestrum_test::segs_of(segs[1]), (Segs{{0, 1}}));
     EXPECT_EQ(segs[2], nullptr);
 }
 

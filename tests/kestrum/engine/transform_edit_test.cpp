@@ -19,15 +19,8 @@ namespace {
 
 using kestrum_test::curve_transform;
 using kestrum_test::linear_transform;
+using kestrum_test::TransformPtr;
 using Points = std::vector<std::pair<double, double>>;
-
-struct TransformPtr {
-    Transform *t;
-    explicit TransformPtr(Transform *t) : t(t) {}
-    ~TransformPtr() { ef_transform(t); }
-    Transform *operator->() const { return t; }
-    operator Transform *() const { return t; }
-};
 
 Points points(const Transform *t) {
     Points out;

@@ -37,14 +37,7 @@ using kestrum_test::Chain;
 using kestrum_test::curve_transform;
 using kestrum_test::linear_transform;
 using kestrum_test::Segs;
-
-struct TransformPtr {
-    Transform *t;
-    explicit TransformPtr(Transform *t) : t(t) {}
-    ~TransformPtr() { ef_transform(t); }
-    Transform *operator->() const { return t; }
-    operator Transform *() const { return t; }
-};
+using kestrum_test::TransformPtr;
 
 TEST(TransformLut, ByteTables) {
     uint8_t table[256];
