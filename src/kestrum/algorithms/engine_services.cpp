@@ -2,6 +2,7 @@
 
 #include "kestrum/algorithms/engine_services.h"
 
+#include "kestrum/engine/transforms.h"
 #include "kestrum/platform/threads.h"
 
 namespace {
@@ -20,10 +21,15 @@ void close_vds(VDataset **vds) {
     if (vds != nullptr && *vds != nullptr)
         vds_close(vds);
 }
-// The transform services are not written yet: the transform is left as it is.
-void limits_percent(Transform *, Stream *, double) {}
-void limits_actual(Transform *, Stream *) {}
-void autoclip(Transform *, double) {}
+void limits_percent(Transform *transform, Stream *layer, double percent) {
+    trans_set_limits_percent(transform, layer, percent);
+}
+void limits_actual(Transform *transform, Stream *layer) {
+    trans_set_limits_actual(transform, layer);
+}
+void autoclip(Transform *transform, double percent) {
+    autoclip_trans(transform, percent);
+}
 
 const KssEngineServices engine{open_rgbh, open_tods,      read_line,     vds_get_histograms,
                                close_vds, limits_percent, limits_actual, autoclip};

@@ -1,8 +1,7 @@
 #pragma once
 // What algorithms ask of the processing engine: opening an algorithm as a virtual dataset, reading
-// its lines and the histograms gathered meanwhile (the engine's own functions), and setting
-// look-up transforms from histograms (stand-ins that leave the transform alone until the
-// transform services exist). Tests replace the table with an engine of their own.
+// its lines and the histograms gathered meanwhile, and setting look-up transforms from histograms
+// (the engine's own functions). Tests replace the table with an engine of their own.
 
 #include "kestrum/engine/vds.h"
 #include "kestrum/records/algorithm.h"
