@@ -77,7 +77,9 @@ const Files &files() {
                  "\t\t\t\t\tBandNumber\t= " +
                  std::to_string(kLayers[i].band) +
                  "\n\t\t\t\tFormulaArg End\n\t\t\tFormula End\n\t\t\tTransform Begin\n"
-                 "\t\t\t\tType\t= Linear\n\t\t\t\tMinimumInputValue\t= " +
+                 "\t\t\t\tType\t= Linear\n\t\t\t\tLinearDef Begin\n\t\t\t\t\tNumberOfPoints\t= 2\n"
+                 "\t\t\t\t\tPoints\t= {0 0 1 1}\n\t\t\t\tLinearDef End\n"
+                 "\t\t\t\tMinimumInputValue\t= " +
                  std::to_string(kLayers[i].low) +
                  "\n\t\t\t\tMaximumInputValue\t= " + std::to_string(kLayers[i].high) +
                  "\n\t\t\t\tMinimumOutputValue\t= 0\n\t\t\t\tMaximumOutputValue\t= 255\n"
@@ -95,6 +97,9 @@ int kestrum_run() {
         return 1;
     a->OutputWidth = a->CanvasWidth = kCells;
     a->OutputHeight = a->CanvasHeight = kLines;
+    a->DotsPerInchAcross = a->DotsPerInchDown = 96;
+    a->Colour24Flag = 1;   // packed pixels, not palette indices
+    a->DoOptimisation = 1; // 8-bit values through look-up tables
     char *error = nullptr;
     VDataset *vds = vds_open_alg_rgbh(a, &error);
     if (vds == nullptr) {

@@ -1,5 +1,6 @@
 // Function nodes, their buffer records and the walks over a node tree.
 
+#include "node_support.h"
 #include "pe_context.h"
 
 #include "kestrum/records/rasterinfo.h"
@@ -24,6 +25,11 @@ void chain_buffers(pe_context *context, funcnode *node, bool allocate) {
         if (allocate) {
             setup_fninput_buffers(context, &slot);
             chain_buffers(context, slot.node, true);
+            // A node that hands its own line records to its input could not do so when the
+            // graph was set up: below FN_SSYNC the records exist only from here on.
+            if (slot.node != nullptr &&
+                slot.node->post_init_fn == kestrum::engine::share_output_records)
+                kestrum::engine::share_output_records(slot.node);
         } else {
             chain_buffers(context, slot.node, false);
             free_fninput_buffers(context, &slot);

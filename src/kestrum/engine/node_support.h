@@ -71,8 +71,13 @@ inline int output_type_of_input(funcnode *n) {
 }
 
 // The input's line records are the output's own (the input writes straight into them).
+// Below FN_SSYNC the records exist only while the layer delivers lines: the chain's buffers are
+// made at its first line, which shares them again.
 inline int share_output_records(funcnode *n) {
     bufinfo *in = in_buf(n);
+    if (in == nullptr || in->lines == nullptr || n->output == nullptr ||
+        n->output->lines == nullptr)
+        return 0;
     for (int32_t i = 0; i < in->count && i < n->output->count; ++i)
         in->lines[i] = n->output->lines[i];
     return 0;

@@ -1,6 +1,7 @@
 // The null and region nodes, each built over a source node of given lines and read through a
 // sink, as a chain of the engine would.
 
+#include "engine/init_alg.h"
 #include "engine/later_nodes.h"
 #include "engine/pe_context.h"
 #include "kestrum/engine/funcnode.h"
@@ -175,6 +176,24 @@ TEST(NullNodes, AppendNullsStipplesBeyondTheCanvas) {
             EXPECT_EQ(cells[0], 3);
             EXPECT_EQ(segs, (Segs{{0, 5}}));
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Below FN_SSYNC a layer's buffers are made at its first line; a node that hands its own line
+// records to its input (the null conversion here) gets them then.
+TEST(NullNodes, NodesBelowTheLayerSyncShareTheirRecords) {
+    Chain chain(CellType_Unsigned8BitInteger, {{{7, 8, 9}, {{1, 1}}}});
+    setup_nconvnode(chain.slot(), chain.context(), nullptr, 3, 5);
+    setup_ssync_node(chain.slot(), chain.context(), nullptr, 3, 0, 2, 0, 5);
+    chain.finish(3);
+    for (int line = 0; line < 2; ++line) {
+        auto [cells, segs] = chain.next();
+        EXPECT_EQ(cells, (std::vector<double>{5, 8, 5}));
+        EXPECT_EQ(segs, (Segs{{1, 1}}));
     }
 }
 

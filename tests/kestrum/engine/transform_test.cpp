@@ -10,13 +10,13 @@
 #include "kestrum/engine/funcnode.h"
 #include "kestrum/engine/pe_init.h"
 #include "kestrum/engine/transforms.h"
-#include "kestrum/platform/console.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/rasterinfo.h"
 #include "kestrum/records/transform.h"
 
 #include "node_chain.h"
+#include "test_support.h"
 #include "transform_util.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,6 @@
 #include <cstdio>
 #include <limits>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -307,21 +306,7 @@ TEST(Histograms, Dump) {
     h.Bins[0] = 3;
     h.Bins[16] = 4;
     h.Bins[255] = 5;
-    // The library writes to its own copy of the standard output: catch that copy.
-    FILE *library_out = ksm_ReturnStdOut();
-    std::fflush(library_out);
-    const int fd = ksm_ReturnStdOutFd(), saved = dup(fd);
-    FILE *caught = std::tmpfile();
-    dup2(fileno(caught), fd);
-    PE_dump_hist(&h);
-    std::fflush(library_out);
-    dup2(saved, fd);
-    close(saved);
-    std::rewind(caught);
-    std::string out;
-    for (int ch; (ch = std::fgetc(caught)) != EOF;)
-        out += static_cast<char>(ch);
-    std::fclose(caught);
+    const std::string out = kestrum_test::capture_library_output([&] { PE_dump_hist(&h); });
     std::string expected = "------ Statistics for transform = 12 ------\n"
                            "\tMin input value: 1.500000\n\tMax input value: 200.000000\n"
                            "\tNumber of cells: 9\n\tNumber of cells below minimum: 1\n"
