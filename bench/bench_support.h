@@ -15,9 +15,10 @@
 
 namespace kestrum_bench {
 
-// Points KESTRUM at the installation tree beside the benchmark unless it is set; false when the
-// benchmark's own path cannot be found.
+// Points KESTRUM at the installation tree beside the benchmark unless it is set, and names the
+// machine type; false when the benchmark's own path cannot be found.
 inline bool use_installation_beside_benchmark() {
+    setenv("KSM_MACHINE_TYPE", "linux", 0); // what the engine's start-up asks for
     if (std::getenv("KESTRUM"))
         return true;
     char exe[PATH_MAX];
