@@ -21,9 +21,6 @@ void not_built(pe_context *context, int line, const char *kind) {
 
 extern "C" {
 
-void setup_streamnodes(funcnode **, pe_context *c, streamgroup *, streamgroup *, streaminfo *) {
-    not_built(c, __LINE__, "layer chain");
-}
 void setup_psmergenode(funcnode **, pe_context *c, int32_t, int32_t, int32_t, streamgroup *,
                        streamgroup *, streamgroup *, streamgroup *) {
     not_built(c, __LINE__, "FN_PSMERGE");

@@ -20,9 +20,6 @@ struct streaminput_info;
 
 extern "C" {
 
-// Builds one layer's chain, from its dataset input up to its FN_SSYNC node, into `slot`.
-void setup_streamnodes(funcnode **slot, pe_context *context, streamgroup *surface_groups,
-                       streamgroup *group, streaminfo *layer);
 void setup_psmergenode(funcnode **slot, pe_context *context, int32_t vector_mode, int32_t cell_type,
                        int32_t base_layer_count, streamgroup *groups, streamgroup *classification,
                        streamgroup *class_display, streamgroup *links);
