@@ -3,7 +3,8 @@
 //                <bottom-right x> <y> <width> <height> <dpi across> <dpi down> <parameters>
 // The parameter string says what to do:
 //   reply TEXT        print TEXT as the reply line and exit 0
-//   fail CODE TEXT    write TEXT to the error stream and exit with CODE
+//   fail CODE TEXT    print TEXT as a reply line would be and write it to the error stream,
+//                     then exit with CODE
 //   hang              never answer
 //   linger TEXT       print TEXT, then never end
 //   echo              reply with the space and corners it was given, then its other arguments
@@ -27,7 +28,9 @@ int main(int argc, char **argv) {
     if (p.rfind("fail ", 0) == 0) {
         char *end = nullptr;
         long code = std::strtol(p.c_str() + 5, &end, 10);
-        std::fprintf(stderr, "%s", end && *end == ' ' ? end + 1 : "");
+        const char *text = end && *end == ' ' ? end + 1 : "";
+        std::printf("%s\n", text);
+        std::fprintf(stderr, "%s", text);
         return static_cast<int>(code);
     }
     if (p == "hang" || p.rfind("linger ", 0) == 0) {

@@ -130,6 +130,12 @@ TEST(LinkInitialisation, FailuresGiveTheirMessagesAndLeaveNothingBehind) {
     } cases[] = {
         {"ksmlink_test", "fail 3 no such map", 60,
          "Dynamic link init program ksmlink_test returned error 3\nno such map"},
+        // The statuses of a killed program are failures too, whatever it wrote before.
+        {"ksmlink_test", "fail 15 x RAW RAW RAW METERS 0 1 2 3 4", 60,
+         "Dynamic link init program ksmlink_test returned error 15\nx RAW RAW RAW METERS 0 1 2 3 "
+         "4"},
+        {"ksmlink_test", "fail 99 stopped", 60,
+         "Dynamic link init program ksmlink_test returned error 99\nstopped"},
         {"ksmlink_test", "reply x WGS84 NUTM55 EN METERS 0 1 2 3", 61,
          "Link init program returned too few (9) parameters.\nParameters were: \"x WGS84 NUTM55 "
          "EN METERS 0 1 2 3\"."},
