@@ -3,6 +3,7 @@
 #include "ps_lists.h"
 
 #include "kestrum/platform/memory.h"
+#include "kestrum/records/legendrule.h"
 #include "kestrum/vector/vector_object.h"
 
 namespace kestrum::postscript {
@@ -36,6 +37,15 @@ void free_map_lists(psinfo *ps) {
     ps->deferred_kinds = nullptr;
     ps->deferred_boxes = nullptr;
     ps->deferred_count = 0;
+    for (int i = 0; i < ps->item_count; ++i) {
+        ef_legendrule(ps->items[i]);
+        vf_obj(ps->item_objects[i]);
+    }
+    safe_free(ps->items);
+    safe_free(ps->item_objects);
+    ps->items = nullptr;
+    ps->item_objects = nullptr;
+    ps->item_count = 0;
 }
 
 } // namespace kestrum::postscript

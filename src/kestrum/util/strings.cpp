@@ -316,6 +316,14 @@ int KSS_dlink_separate_arguments(const char *text, char **first, char **second) 
         set_out(second, t.substr(c2 - 1));
         return 0;
     }
+    // Paths of this system have no drive letters: two absolute paths joined by "|" (as a
+    // vector link's dataset and algorithm are) split there.
+    const size_t bar = t.find("|/");
+    if (bar != std::string::npos && bar > 0) {
+        set_out(first, t.substr(0, bar));
+        set_out(second, t.substr(bar + 1));
+        return 0;
+    }
     if (t.find("\\\\") != std::string::npos) {
         std::string msg = "The arguments appear to have UNC style filenames, which are not "
                           "currently supported by Kestrum (" +

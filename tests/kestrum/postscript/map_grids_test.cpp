@@ -61,19 +61,6 @@ TEST(GridSpacing, AutomaticSpacingKeepsLinesHalfAnInchApart) {
                 1e-12); // 10 seconds, doubled twice
 }
 
-std::vector<std::vector<std::string>> tick_arrays(const std::string &text) {
-    std::vector<std::vector<std::string>> arrays(1);
-    const std::string body = ps_test::definition(text, "KSM_GRID_TICKPOINTS_INFO");
-    std::regex entry(R"(\[(-?\d+ -?\d+ -?\d+ -?\d+)\s*\]|\]\[)");
-    for (std::sregex_iterator i(body.begin(), body.end(), entry), e; i != e; ++i) {
-        if ((*i)[0] == "][")
-            arrays.emplace_back();
-        else
-            arrays.back().push_back((*i)[1]);
-    }
-    return arrays;
-}
-
 TEST(MapGrid, EnTicksLieOnTheGridAtTheirDevicePositions) {
     MapPage page;
     page.link.grid_spacing_x = page.link.grid_spacing_y = 1000;
@@ -81,7 +68,7 @@ TEST(MapGrid, EnTicksLieOnTheGridAtTheirDevicePositions) {
     const std::string text = page.out.text();
     EXPECT_NE(text.find("/KSM_GRID_TYPE (ENLineGrid) def\n/KSM_GRID_LINES {\n"), std::string::npos);
     EXPECT_NE(text.find("/KSM_GRID_TYPE (ENTickGrid) def\n"), std::string::npos);
-    const auto arrays = tick_arrays(text);
+    const auto arrays = ps_test::tick_arrays(text);
     ASSERT_EQ(arrays.size(), 1u);
     ASSERT_EQ(arrays[0].size(), 90u); // x 501000 to 509000, y 6000000 to 6009000
     EXPECT_EQ(arrays[0][0], "100 0 0 90");
@@ -99,7 +86,7 @@ TEST(MapGrid, TickPointsComeInArraysOf101Then102) {
     ASSERT_EQ(grid_gen_grid(&page.out.ps, GRID_EN_LINES_TICKS, kLeft, kBottom + 25000,
                             kLeft + 11000, kBottom),
               0);
-    const auto arrays = tick_arrays(page.out.text());
+    const auto arrays = ps_test::tick_arrays(page.out.text());
     ASSERT_EQ(arrays.size(), 3u);
     EXPECT_EQ(arrays[0].size(), 101u);
     EXPECT_EQ(arrays[1].size(), 102u);
@@ -143,7 +130,7 @@ TEST(MapGrid, LatLongTicksLieOnWholeGridValues) {
     ASSERT_EQ(grid_gen_grid(&page.out.ps, GRID_LL_LINES_TICKS, kLeft, kTop, kRight, kBottom), 0);
     const std::string text = page.out.text();
     EXPECT_NE(text.find("/KSM_GRID_TYPE (LLTickGrid) def"), std::string::npos);
-    const auto arrays = tick_arrays(text);
+    const auto arrays = ps_test::tick_arrays(text);
     std::vector<kestrum_test::Point3> en;
     for (const auto &array : arrays)
         for (const std::string &e : array) {

@@ -9,6 +9,9 @@
 #include "ps_capture.h"
 
 #include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
 
 namespace ps_test {
 
@@ -72,6 +75,21 @@ inline std::string definition(const std::string &text, const std::string &name) 
         return "";
     const size_t end = text.find("def", at + name.size() + 2);
     return text.substr(at, end == std::string::npos ? std::string::npos : end + 3 - at);
+}
+
+// The tick points of the first KSM_GRID_TICKPOINTS_INFO in the text, array by array ("][" starts
+// the next), each entry its four numbers.
+inline std::vector<std::vector<std::string>> tick_arrays(const std::string &text) {
+    std::vector<std::vector<std::string>> arrays(1);
+    const std::string body = ps_test::definition(text, "KSM_GRID_TICKPOINTS_INFO");
+    std::regex entry(R"(\[(-?\d+ -?\d+ -?\d+ -?\d+)\s*\]|\]\[)");
+    for (std::sregex_iterator i(body.begin(), body.end(), entry), e; i != e; ++i) {
+        if ((*i)[0] == "][")
+            arrays.emplace_back();
+        else
+            arrays.back().push_back((*i)[1]);
+    }
+    return arrays;
 }
 
 } // namespace ps_test

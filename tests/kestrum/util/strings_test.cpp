@@ -201,6 +201,8 @@ TEST(StringUtils, DynamicLinkArguments) {
         {"C:\\data\\a.kss D:\\x\\b.alg", 0, "C:\\data\\a.kss", "D:\\x\\b.alg"},
         {"C:/a.kss|D:/b.alg", 0, "C:/a.kss", "D:/b.alg"},
         {"/a/x.kss /b/y.alg", 160, nullptr, nullptr},
+        {"/a/x y.ksv|/b/y.alg", 0, "/a/x y.ksv", "/b/y.alg"},
+        {"|/b/y.alg", 160, nullptr, nullptr},
         {"\\\\srv\\a \\\\srv\\b", 160, nullptr, nullptr},
         {"", 100, nullptr, nullptr},
     };

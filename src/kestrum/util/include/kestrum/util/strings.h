@@ -31,8 +31,8 @@ char *KSS_expand_env_vars(const char *s);
 // ".map" 10, ".ldd" 11, ".sym" 12, ".dtp" 13, ".dcf" 14, ".dig" 15, anything else 16.
 int KSS_filetype_from_ext(const char *ext);
 
-// Splits the two file arguments of a dynamic link: two quoted names, or two names with drive
-// letters; error 160 otherwise.
+// Splits the two file arguments of a dynamic link: two quoted names, two names with drive
+// letters, or two absolute paths joined by "|"; error 160 otherwise.
 int KSS_dlink_separate_arguments(const char *text, char **first, char **second);
 
 } // extern "C"
