@@ -9,6 +9,8 @@
 //   linger TEXT       print TEXT, then never end
 //   echo              reply with the space and corners it was given, then its other arguments
 //   spew COUNT        print COUNT bytes
+//   args ...          print each argument as a PostScript comment line "% <n> <argument>"
+//   env NAME ...      print "% NAME=<value>", or "% NAME unset"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +48,21 @@ int main(int argc, char **argv) {
         for (int i : {2, 3, 4, 5, 6, 7, 8, 9, 10, 1, 11, 12, 13, 14})
             line += std::string(" \"") + argv[i] + "\"";
         std::printf("%s\n", line.c_str());
+        return 0;
+    }
+    if (p.rfind("args", 0) == 0) {
+        for (int i = 1; i < argc; ++i)
+            std::printf("%% %d %s\n", i, argv[i]);
+        return 0;
+    }
+    if (p.rfind("env ", 0) == 0) {
+        const std::string name = p.substr(
+            4, p.find(' ', 4) == std::string::npos ? std::string::npos : p.find(' ', 4) - 4);
+        const char *value = std::getenv(name.c_str());
+        if (value != nullptr)
+            std::printf("%% %s=%s\n", name.c_str(), value);
+        else
+            std::printf("%% %s unset\n", name.c_str());
         return 0;
     }
     if (p.rfind("spew ", 0) == 0) {

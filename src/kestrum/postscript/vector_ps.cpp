@@ -194,10 +194,16 @@ int write_page(Generation &g, LinkInitData *link, VectorObject *object, const Ps
                 return rc;
         }
     } else if (object != nullptr) {
-        VectorObject *slot = object;
-        if (int rc = vector_ps_object(&ps, &slot, kind, box.left, box.top, box.right, box.bottom,
-                                      parent);
-            rc != 0)
+        // The object stays the caller's: the step may take or free what it is given (groups,
+        // old maps), so it is given a copy.
+        VectorObject *slot = nullptr;
+        if (int rc = vs_clone_obj(object, &slot, kind, 1); rc != 0)
+            return rc;
+        const int rc =
+            vector_ps_object(&ps, &slot, kind, box.left, box.top, box.right, box.bottom, parent);
+        if (slot != nullptr)
+            vf_obj(slot);
+        if (rc != 0)
             return rc;
     }
     int rc = process_map(&ps, box.left, box.top, box.right, box.bottom, parent);

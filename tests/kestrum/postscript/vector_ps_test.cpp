@@ -1,0 +1,268 @@
+// Vector datasets as PostScript pages: ksm_psgen on a dataset of every drawer, judged by
+// Ghostscript and gdal_rasterize; descriptors, write errors, refused pages, page placement and
+// old maps.
+
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/postscript/link_initdata.h"
+#include "kestrum/postscript/vector_ps.h"
+#include "kestrum/records/dshdr.h"
+#include "kestrum/vector/vector_object.h"
+#include "map_page.h"
+#include "ps_render.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using ps_test::MapPage;
+
+std::string data_dir() {
+    char *full = realpath(kestrum_test::data_path("ps").c_str(), nullptr);
+    const std::string path = full ? full : "";
+    free(full);
+    return path;
+}
+
+// The fields of a link file, one a line, with @DIR@ standing for the test data folder.
+std::vector<std::string> link_fields(const std::string &name) {
+    std::string text = kestrum_test::read_file(data_dir() + "/" + name);
+    std::vector<std::string> fields;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string f = text.substr(start, end - start);
+        for (size_t at = f.find("@DIR@"); at != std::string::npos; at = f.find("@DIR@"))
+            f.replace(at, 5, data_dir());
+        fields.push_back(f);
+        start = end + 1;
+    }
+    return fields;
+}
+
+std::string quoted(const std::string &s) {
+    return "'" + s + "'";
+}
+
+// The rows (from the top) and columns of a window where `inked` holds, as its outer edges.
+struct Edges {
+    int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
+};
+
+template <class F> Edges edges_of(int width, int x0, int y0, int x1, int y1, F inked) {
+    Edges e;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if (inked(static_cast<size_t>(y) * static_cast<size_t>(width) +
+                      static_cast<size_t>(x))) {
+                e.left = std::min(e.left, x);
+                e.right = std::max(e.right, x);
+                e.top = std::min(e.top, y);
+                e.bottom = std::max(e.bottom, y);
+            }
+    return e;
+}
+
+// GDAL's burn of one feature of the GeoJSON twin over the page: 800 x 600 bytes, rows from the
+// top.
+std::string gdal_burn(int id, const kestrum_test::TempDir &dir) {
+    const std::string out = dir.file("burn" + std::to_string(id) + ".raw");
+    int rc = -1;
+    kestrum_test::command_output( // PostScript paints every pixel a shape touches: GDAL burns the
+                                  // same with -at.
+        "gdal_rasterize -q -at -burn 255 -ot Byte -of ENVI -where 'id=" + std::to_string(id) +
+            "' -te 500000 6000000 508000 6006000 -ts 800 600 " +
+            quoted(data_dir() + "/objects.geojson") + " " + out + " 2>&1",
+        rc);
+    EXPECT_EQ(rc, 0);
+    return kestrum_test::read_file(out);
+}
+
+TEST(KsmPsgen, DrawsEveryKindOfObjectWhereGdalPutsIt) {
+    std::string command = "KSM_OVERLAY_COLOR=000000 " + kestrum_test::installed_binary("ksm_psgen");
+    for (const std::string &f : link_fields("objects.args"))
+        command += " " + quoted(f);
+    int rc = -1;
+    const std::string ps = kestrum_test::command_output(command + " 2>/dev/null", rc);
+    ASSERT_EQ(rc, 0) << ps;
+    // What the drawers write, exactly (the macro file before it is installed data).
+    const size_t start = ps.find("%% Start of PS generated from KSVEC file\n");
+    ASSERT_NE(start, std::string::npos);
+    EXPECT_EQ(ps.substr(start), kestrum_test::read_file(data_dir() + "/objects.golden"));
+
+    const ps_test::Picture pic = ps_test::render(ps, 800, 600);
+    ASSERT_EQ(pic.status, 0) << pic.output;
+    EXPECT_EQ(pic.output.find("Error"), std::string::npos) << pic.output;
+    ASSERT_EQ(pic.rgb.size(), 800u * 600u * 3u);
+
+    kestrum_test::TempDir dir;
+    const std::string box = gdal_burn(1, dir), triangle = gdal_burn(2, dir);
+    ASSERT_EQ(box.size(), 800u * 600u);
+    ASSERT_EQ(triangle.size(), 800u * 600u);
+    auto gdal_box = [&](size_t i) { return box[i] != 0; };
+    auto gdal_triangle = [&](size_t i) { return triangle[i] != 0; };
+    auto black = [&](size_t i) {
+        return pic.rgb[i * 3] < 128 && pic.rgb[i * 3 + 1] < 128 && pic.rgb[i * 3 + 2] < 128;
+    };
+    auto red = [&](size_t i) {
+        return pic.rgb[i * 3] > 128 && pic.rgb[i * 3 + 1] < 128 && pic.rgb[i * 3 + 2] < 128;
+    };
+    // The box's outline against GDAL's box, within one pixel on every side.
+    const Edges ours = edges_of(800, 80, 80, 320, 270, black);
+    const Edges theirs = edges_of(800, 80, 80, 320, 270, gdal_box);
+    EXPECT_NEAR(ours.left, theirs.left, 1);
+    EXPECT_NEAR(ours.right, theirs.right, 1);
+    EXPECT_NEAR(ours.top, theirs.top, 1);
+    EXPECT_NEAR(ours.bottom, theirs.bottom, 1);
+    // The filled triangle, row by row.
+    const Edges t_ours = edges_of(800, 380, 80, 720, 320, red);
+    const Edges t_theirs = edges_of(800, 380, 80, 720, 320, gdal_triangle);
+    EXPECT_NEAR(t_ours.top, t_theirs.top, 1);
+    EXPECT_NEAR(t_ours.bottom, t_theirs.bottom, 1);
+    for (int y = t_theirs.top + 2; y < t_theirs.bottom - 2; y += 7) {
+        const Edges a = edges_of(800, 380, y, 720, y, red);
+        const Edges b = edges_of(800, 380, y, 720, y, gdal_triangle);
+        EXPECT_NEAR(a.left, b.left, 1) << y;
+        EXPECT_NEAR(a.right, b.right, 1) << y;
+    }
+    // The curve's ends carry arrowheads, the text is drawn.
+    EXPECT_TRUE(pic.dark(50, 100) || pic.dark(51, 101));
+    EXPECT_TRUE(pic.dark(500, 250) || pic.dark(499, 249));
+}
+
+TEST(KsmPsgen, TooFewFieldsOrAnLlPageFail) {
+    int rc = -1;
+    const std::string bin = kestrum_test::installed_binary("ksm_psgen");
+    std::string out = kestrum_test::command_output(bin + " POSTSCRIPT WGS84 2>&1", rc);
+    EXPECT_NE(rc, 0);
+    EXPECT_NE(out.find("A dynamic link needs fifteen fields"), std::string::npos) << out;
+    std::vector<std::string> fields = link_fields("objects.args");
+    fields[3] = "LL";
+    std::string command = "KSM_OVERLAY_COLOR=000000 " + bin;
+    for (const std::string &f : fields)
+        command += " " + quoted(f);
+    out = kestrum_test::command_output(command + " 2>&1 >/dev/null", rc);
+    EXPECT_EQ(WEXITSTATUS(rc), 16);
+    EXPECT_NE(out.find("Incompatible coordinate systems\nOnly RAW or Easting / Northing map "
+                       "projections are supported"),
+              std::string::npos)
+        << out;
+}
+
+int open_descriptors() {
+    int n = 0;
+    if (DIR *d = opendir("/proc/self/fd")) {
+        while (readdir(d) != nullptr)
+            ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+// A page through the generator with the test page's algorithm and header.
+struct Generation {
+    MapPage page;
+    kestrum_test::TempDir dir;
+    std::vector<int> fds;
+    Generation() {
+        setenv("KSM_OVERLAY_COLOR", "000000", 1);
+        page.link.params = strsave("page.ksv");
+    }
+    ~Generation() {
+        for (int fd : fds)
+            close(fd);
+        safe_free(page.link.params);
+    }
+    int file(const std::string &name) {
+        fds.push_back(open(dir.file(name).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        return fds.back();
+    }
+    int run(VectorObject *object, std::vector<int> to) {
+        return vecobj_to_ps(&page.alg, &page.link, nullptr, object, to.data(),
+                            static_cast<int>(to.size()));
+    }
+    std::string text(const std::string &name) { return kestrum_test::read_file(dir.file(name)); }
+};
+
+TEST(VectorPs, EveryDescriptorReceivesTheSamePage) {
+    Generation g;
+    VectorObject *point = nullptr;
+    // The page's bottom-left corner is device 0, 0.
+    vs_point(&point, CoordSys_EN, ps_test::kLeft, ps_test::kBottom);
+    ASSERT_EQ(g.run(point, {g.file("a.ps"), g.file("b.ps")}), 0) << KSS_error_text();
+    const std::string a = g.text("a.ps");
+    EXPECT_NE(a.find("0 0 () PT\n"), std::string::npos) << a;
+    EXPECT_EQ(a.rfind("%!\n", 0), 0u);
+    const std::string tail = "%% End of Generated PS\nGR\nshowpage\n";
+    EXPECT_EQ(a.substr(a.size() - tail.size()), tail);
+    EXPECT_EQ(a, g.text("b.ps"));
+    vf_obj(point);
+}
+
+TEST(VectorPs, WriteIntoAClosedPipeEndsTheGenerationWithFive) {
+    Generation g;
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    close(pipe_fds[0]);
+    VectorObject *point = nullptr;
+    vs_point(&point, CoordSys_EN, ps_test::kLeft, ps_test::kBottom);
+    const int before = open_descriptors();
+    EXPECT_EQ(g.run(point, {pipe_fds[1]}), 5);
+    EXPECT_EQ(open_descriptors(), before);
+    const std::string expected =
+        "Cannot write to file \"KSMPSwrite error(fd = " + std::to_string(pipe_fds[1]) + "):";
+    EXPECT_EQ(std::string(KSS_error_text()).rfind(expected, 0), 0u) << KSS_error_text();
+    close(pipe_fds[1]);
+    vf_obj(point);
+}
+
+TEST(VectorPs, RawPagesRunDownAndLlPagesAreRefused) {
+    {
+        Generation g;
+        g.page.link.coordspace.coordinate_type = CoordSys_LL;
+        VectorObject *point = nullptr;
+        vs_point(&point, CoordSys_EN, ps_test::kLeft, ps_test::kBottom);
+        EXPECT_EQ(g.run(point, {g.file("ll.ps")}), 16);
+        EXPECT_EQ(g.text("ll.ps"), "");
+        vf_obj(point);
+    }
+    {
+        // Without an algorithm, a parameter string of one name cannot name one.
+        Generation g;
+        int fd = g.file("none.ps");
+        EXPECT_EQ(ksvec_to_ps(nullptr, nullptr, &g.page.link, &fd, 1), 160);
+    }
+}
+
+TEST(VectorPs, OldMapsDrawPlainObjectsAfterTheirItems) {
+    Generation g;
+    safe_free(g.page.header->Version);
+    g.page.header->Version = strsave("4.0");
+    safe_free(g.page.link.params);
+    g.page.link.params = strsave("old.map");
+    VectorObject *point = nullptr, *item = nullptr, *group = nullptr;
+    vs_point(&point, CoordSys_EN, ps_test::kLeft + 10, ps_test::kBottom + 10);
+    vs_map_box(&item, CoordSys_EN, 501000, 6009000, 502000, 6008000);
+    v_set_attrib(item, "Name = \"NorthArrow\"\n", 0);
+    point->next = item;
+    item->prev = point;
+    vs_group(&group, CoordSys_EN, item, point);
+    ASSERT_EQ(g.run(group, {g.file("old.ps")}), 0) << KSS_error_text();
+    const std::string text = g.text("old.ps");
+    const size_t arrow = text.find("/KSM_NORTHARROW_ROTATION"), drawn = text.find("1 1 () PT");
+    ASSERT_NE(arrow, std::string::npos) << text;
+    ASSERT_NE(drawn, std::string::npos) << text;
+    EXPECT_LT(arrow, drawn);
+    vf_obj(group); // still the caller's
+}
+
+} // namespace
