@@ -84,12 +84,14 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     kestrum_bench::use_installation_beside_benchmark();
     make_picture();
-    for (auto [name, fn] :
-         {std::pair{"ours_gen_alg_image_ps", BM_Ours}, std::pair{"pnmtops", BM_Pnmtops}})
-        benchmark::RegisterBenchmark(name, fn)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(5);
+    benchmark::RegisterBenchmark("ours_gen_alg_image_ps", BM_Ours)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(5);
+    benchmark::RegisterBenchmark("pnmtops", BM_Pnmtops)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(5);
     kestrum_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ours = reporter.time_of("ours_gen_alg_image_ps");

@@ -243,6 +243,36 @@ TEST(VectorPs, RawPagesRunDownAndLlPagesAreRefused) {
     }
 }
 
+TEST(VectorPs, MapBoxesWriteTheirItemsAndBlankOnesNothing) {
+    const std::string head = "%% Start of PS generated from KSVEC file\nGS\n";
+    const std::string tail = "%% End of Generated PS\n";
+    {
+        Generation g;
+        VectorObject *blank = nullptr;
+        vs_map_box(&blank, CoordSys_EN, 501000, 6009000, 502000, 6008000);
+        v_set_attrib(blank, " \t", 0);
+        ASSERT_EQ(g.run(blank, {g.file("blank.ps")}), 0) << KSS_error_text();
+        const std::string text = g.text("blank.ps");
+        EXPECT_NE(text.find(head + tail), std::string::npos) << text;
+        vf_obj(blank);
+    }
+    {
+        Generation g;
+        VectorObject *item = nullptr;
+        vs_map_box(&item, CoordSys_EN, 501000, 6009000, 502000, 6008000);
+        v_set_attrib(item, "Name = \"NorthArrow\"\n", 0);
+        ASSERT_EQ(g.run(item, {g.file("item.ps")}), 0) << KSS_error_text();
+        const std::string text = g.text("item.ps");
+        const std::string arrow =
+            kestrum_test::read_file(std::string(getenv("KESTRUM")) + "/legendps/northarrow.ps");
+        const size_t defs = text.find("/KSM_NORTHARROW_ROTATION 0.000000 def\n");
+        ASSERT_NE(defs, std::string::npos) << text;
+        EXPECT_NE(text.find("/KSM_BBOX_BLX 100 def\n"), std::string::npos) << text;
+        EXPECT_NE(text.find(arrow + "GR\n" + tail, defs), std::string::npos) << text;
+        vf_obj(item);
+    }
+}
+
 TEST(VectorPs, OldMapsDrawPlainObjectsAfterTheirItems) {
     Generation g;
     safe_free(g.page.header->Version);
