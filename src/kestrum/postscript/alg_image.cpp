@@ -3,6 +3,8 @@
 
 #include "kestrum/postscript/map_compose.h"
 
+#include "param_text.h"
+
 #include "kestrum/algorithms/alg_extents.h"
 #include "kestrum/algorithms/layer_setup.h"
 #include "kestrum/algorithms/mapped_dataset.h"
@@ -21,13 +23,7 @@
 
 namespace {
 
-std::string trimmed(const char *text) {
-    std::string s = text ? text : "";
-    const size_t first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return "";
-    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
+using kestrum::postscript::trimmed;
 
 constexpr char kHex[] = "0123456789abcdef";
 

@@ -3,6 +3,8 @@
 
 #include "kestrum/postscript/map_compose.h"
 
+#include "param_text.h"
+
 #include "kestrum/algorithms/link_program.h"
 #include "kestrum/coords/conversion.h"
 #include "kestrum/platform/error_codes.h"
@@ -30,13 +32,7 @@ namespace {
 
 std::atomic<int> g_wait_seconds{86400};
 
-std::string trimmed(const char *text) {
-    std::string s = text ? text : "";
-    const size_t first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return "";
-    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
+using kestrum::postscript::trimmed;
 
 std::string printed(const char *format, double v) {
     char text[512];

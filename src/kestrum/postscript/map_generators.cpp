@@ -7,6 +7,7 @@
 #include "kestrum/platform/memory.h"
 #include "kestrum/postscript/map_grids.h"
 #include "map_items.h"
+#include "param_text.h"
 #include "ps_errors.h"
 
 #include <cmath>
@@ -14,18 +15,7 @@
 
 namespace {
 
-// The parameter of that name (surrounding white space ignored, any case), or null.
-const UserParameter *find_param(const LegendRule *rule, const char *name) {
-    for (int i = 0; i < rule->nr_params; ++i) {
-        std::string n = rule->params[i].Name ? rule->params[i].Name : "";
-        const size_t first = n.find_first_not_of(" \t");
-        n = first == std::string::npos ? ""
-                                       : n.substr(first, n.find_last_not_of(" \t") - first + 1);
-        if (KSS_strcasecmp(n.c_str(), name) == 0)
-            return &rule->params[i];
-    }
-    return nullptr;
-}
+using kestrum::postscript::find_param;
 
 // A numeric value truncated toward zero, held within the integers.
 int whole(double v) {

@@ -4,6 +4,8 @@
 
 #include "kestrum/postscript/map_compose.h"
 
+#include "param_text.h"
+
 #include "kestrum/coords/conversion.h"
 #include "kestrum/coords/page_coords.h"
 #include "kestrum/platform/error_codes.h"
@@ -46,13 +48,7 @@ bool has_generate(const LegendRule *rule, int type) {
     return false;
 }
 
-std::string trimmed(const char *text) {
-    std::string s = text ? text : "";
-    const size_t first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return "";
-    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
+using kestrum::postscript::trimmed;
 
 bool yes(const char *value) {
     const std::string v = trimmed(value);
