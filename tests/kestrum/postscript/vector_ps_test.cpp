@@ -225,7 +225,7 @@ TEST(VectorPs, WriteIntoAClosedPipeEndsTheGenerationWithFive) {
     vf_obj(point);
 }
 
-TEST(VectorPs, RawPagesRunDownAndLlPagesAreRefused) {
+TEST(VectorPs, LlPagesAndPagesWithoutAlgorithmsAreRefused) {
     {
         Generation g;
         g.page.link.coordspace.coordinate_type = CoordSys_LL;
@@ -240,6 +240,43 @@ TEST(VectorPs, RawPagesRunDownAndLlPagesAreRefused) {
         Generation g;
         int fd = g.file("none.ps");
         EXPECT_EQ(ksvec_to_ps(nullptr, nullptr, &g.page.link, &fd, 1), 160);
+    }
+}
+
+// A RAW page of 1000 x 1000 units, y running down: its bottom-left corner is (0, 1000).
+TEST(VectorPs, RawPagesRunDown) {
+    struct Case {
+        double x, y;
+        const char *drawn; // empty: off the page
+    } cases[] = {
+        {0, 1000, "0 0 () PT\n"},
+        {1000, 0, "1000 1000 () PT\n"},
+        {250, 100, "250 900 () PT\n"},
+        {250, 1100, ""},
+    };
+    for (const Case &c : cases) {
+        Generation g;
+        Algorithm *a = &g.page.alg;
+        a->coordspace.datum = a->coordspace.projection = const_cast<char *>("RAW");
+        a->coordspace.coordinate_type = CoordSys_RAW;
+        a->TopLeftCorner = a->pagesize.PageExtents.TopLeftCorner = {0, 0, 0};
+        a->BottomRightCorner = a->pagesize.PageExtents.BottomRightCorner = {1000, 1000, 0};
+        g.page.link.coordspace = g.page.alg.coordspace;
+        g.page.link.TopLeftCorner = g.page.alg.TopLeftCorner;
+        g.page.link.BottomRightCorner = g.page.alg.BottomRightCorner;
+        ef_coordspace_contents(&g.page.header->coordspace);
+        cp_coordspace_noalloc(&g.page.header->coordspace, &g.page.alg.coordspace);
+        g.page.header->vectorinfo.extents.TopLeftCorner = g.page.alg.TopLeftCorner;
+        g.page.header->vectorinfo.extents.BottomRightCorner = g.page.alg.BottomRightCorner;
+        VectorObject *point = nullptr;
+        vs_point(&point, CoordSys_RAW, c.x, c.y);
+        ASSERT_EQ(g.run(point, {g.file("raw.ps")}), 0) << KSS_error_text();
+        const std::string text = g.text("raw.ps");
+        if (c.drawn[0] != '\0')
+            EXPECT_NE(text.find(c.drawn), std::string::npos) << c.x << " " << c.y << text;
+        else
+            EXPECT_EQ(text.find(" PT\n"), std::string::npos) << c.x << " " << c.y << text;
+        vf_obj(point);
     }
 }
 
