@@ -5,9 +5,9 @@
 
 #include "param_text.h"
 
-#include "kestrum/algorithms/link_program.h"
 #include "kestrum/coords/conversion.h"
 #include "kestrum/platform/error_codes.h"
+#include "kestrum/platform/installed_program.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/postscript/link_initdata.h"
