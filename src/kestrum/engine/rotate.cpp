@@ -1,0 +1,388 @@
+// Quarter-turn rotation of streamed raster images, in memory or through tiles in mapped files.
+#include "kestrum/engine/rotate.h"
+
+#include "kestrum/platform/console.h"
+#include "kestrum/platform/error_codes.h"
+#include "kestrum/platform/free_space.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/platform/paths.h"
+#include "kestrum/platform/text.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// Cell copies of a fixed size, so that the compiler turns each into one load and store.
+template <size_t N> void copy_cell(uint8_t *dst, size_t di, const uint8_t *src, size_t si) {
+    std::memcpy(dst + di * N, src + si * N, N);
+}
+
+// Writes cells [first, first + count) of an input line down the rotated image: input cell c of
+// line `line` goes to row (last - c), column `line`, rows being `stride` cells apart.
+template <size_t N>
+void scatter_line(uint8_t *dst, size_t stride, const uint8_t *src, int32_t first, int32_t count,
+                  int32_t line) {
+    for (int32_t c = 0; c < count; ++c)
+        copy_cell<N>(dst, static_cast<size_t>(count - 1 - c) * stride + line, src, first + c);
+}
+
+void scatter(int32_t cell_size, uint8_t *dst, size_t stride, const uint8_t *src, int32_t first,
+             int32_t count, int32_t line) {
+    switch (cell_size) {
+    case 1:
+        return scatter_line<1>(dst, stride, src, first, count, line);
+    case 2:
+        return scatter_line<2>(dst, stride, src, first, count, line);
+    case 4:
+        return scatter_line<4>(dst, stride, src, first, count, line);
+    default:
+        return scatter_line<8>(dst, stride, src, first, count, line);
+    }
+}
+
+void progress(const KsmRotate *h, bool running, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
+void progress(const KsmRotate *h, bool running, const char *format, ...) {
+    if (!h->progress)
+        return;
+    va_list ap;
+    va_start(ap, format);
+    std::string text = kestrum::text::vformat_text(format, ap);
+    va_end(ap);
+    std::FILE *err = ksm_ReturnStdErr();
+    const char *name = progname ? progname : "kestrum";
+    if (running)
+        std::fprintf(err, "%s: %-40s\r", name, text.c_str());
+    else
+        std::fprintf(err, "%s: %s", name, text.c_str());
+    std::fflush(err);
+}
+
+int32_t tile_width(const KsmRotate *h, int32_t column) {
+    const int32_t rest = h->in_cells % h->tile;
+    return column == 0 && rest != 0 ? rest : h->tile;
+}
+
+int32_t tile_height(const KsmRotate *h, int32_t row) {
+    const int32_t rest = h->in_lines % h->tile;
+    return row == h->down - 1 && rest != 0 ? rest : h->tile;
+}
+
+// The first input cell of tile column `column`: the first column holds the line's remainder.
+int32_t column_start(const KsmRotate *h, int32_t column) {
+    return column == 0 ? 0 : tile_width(h, 0) + (column - 1) * h->tile;
+}
+
+KsmRotateTile &tile_at(KsmRotate *h, int32_t row, int32_t column) {
+    return h->by_input[static_cast<size_t>(row) * h->across + column];
+}
+
+int map_tile(KsmRotate *h, KsmRotateTile &t, bool create, int32_t row, int32_t column) {
+    progress(h, true, "Mapping tile %ld,%ld.", static_cast<long>(row), static_cast<long>(column));
+    if (t.name == nullptr) {
+        t.name = KSM_tempname(nullptr, "ksm_rotate_");
+        if (t.name == nullptr)
+            return kss_error::internal_error("Cannot create a temporary tile file");
+    }
+    t.fd = INVALID_FMAP_FD;
+    char *error = nullptr;
+    t.view = ksm_fmap(t.name, create ? "xc" : "", static_cast<uint32_t>(h->tile_bytes), 0, &t.fd,
+                      &error);
+    if (t.view == nullptr) {
+        int code = kss_error::internal_error(error ? error : t.name);
+        safe_free(error);
+        return code;
+    }
+    t.mapped = 1;
+    return 0;
+}
+
+int unmap_tile(KsmRotate *h, KsmRotateTile &t, int32_t row, int32_t column) {
+    if (!t.mapped)
+        return 0;
+    progress(h, true, "Unmapping tile %ld,%ld.", static_cast<long>(row), static_cast<long>(column));
+    char *error = nullptr;
+    t.mapped = 0;
+    int ok = ksm_funmap(t.view, static_cast<uint32_t>(h->tile_bytes), &t.fd, 0, &error);
+    t.view = nullptr;
+    t.fd = INVALID_FMAP_FD;
+    if (!ok) {
+        int code = kss_error::internal_error(error ? error : t.name);
+        safe_free(error);
+        return code;
+    }
+    return 0;
+}
+
+void delete_tile(KsmRotate *h, KsmRotateTile &t, int32_t row, int32_t column) {
+    unmap_tile(h, t, row, column);
+    if (t.name) {
+        unlink(t.name);
+        safe_free(t.name);
+        t.name = nullptr;
+    }
+}
+
+// Reads the next input line into buf; 0 or error 13.
+int read_line(KsmRotate *h, uint8_t *buf) {
+    const int32_t got = h->read_func(h->read_arg, buf, h->in_cells);
+    if (got == 0)
+        return kss_error::read_error("broken pipe");
+    if (got != h->in_cells)
+        return kss_error::read_error("read_func() failed");
+    return 0;
+}
+
+// Mode 0: the whole image rotated into one block of out_lines rows of out_cells cells.
+int build_in_memory(KsmRotate *h) {
+    progress(h, false, "Reading and rotating input image.\n");
+    const size_t cs = h->cell_size;
+    uint8_t *line = static_cast<uint8_t *>(malloc_array_or_die(h->in_cells, cs));
+    int result = 0;
+    for (int32_t l = 0; l < h->in_lines && result == 0; ++l) {
+        progress(h, true, "Reading line %ld.", static_cast<long>(l));
+        result = read_line(h, line);
+        if (result == 0)
+            scatter(h->cell_size, h->memory_tile, h->out_cells, line, 0, h->in_cells, l);
+    }
+    safe_free(line);
+    return result;
+}
+
+// Modes 1 and 2: each input tile row is read into its mapped tiles, each tile rotated through
+// the scratch tile and unmapped.
+int build_tiles(KsmRotate *h) {
+    progress(h, false, "Reading and rotating input image.\n");
+    const size_t cs = h->cell_size;
+    const size_t t = h->tile;
+    uint8_t *line = static_cast<uint8_t *>(malloc_array_or_die(h->in_cells, cs));
+    int result = 0;
+    int32_t line_number = 0;
+    for (int32_t row = 0; row < h->down && result == 0; ++row) {
+        for (int32_t col = 0; col < h->across && result == 0; ++col)
+            result = map_tile(h, tile_at(h, row, col), true, row, col);
+        const int32_t height = tile_height(h, row);
+        for (int32_t y = 0; y < height && result == 0; ++y) {
+            progress(h, true, "Reading line %ld.", static_cast<long>(line_number++));
+            result = read_line(h, line);
+            for (int32_t col = 0; col < h->across && result == 0; ++col) {
+                KsmRotateTile &tile = tile_at(h, row, col);
+                std::memcpy(static_cast<uint8_t *>(tile.view) + y * t * cs,
+                            line + column_start(h, col) * cs, tile.width * cs);
+            }
+        }
+        if (result != 0)
+            break;
+        progress(h, true, "Rotating tiles row %ld.", static_cast<long>(row));
+        for (int32_t col = 0; col < h->across && result == 0; ++col) {
+            KsmRotateTile &tile = tile_at(h, row, col);
+            uint8_t *view = static_cast<uint8_t *>(tile.view);
+            for (int32_t y = 0; y < tile.height; ++y)
+                scatter(h->cell_size, h->scratch, t, view + y * t * cs, 0, tile.width, y);
+            std::memcpy(view, h->scratch, tile.width * t * cs);
+            result = unmap_tile(h, tile, row, col);
+        }
+    }
+    safe_free(line);
+    return result;
+}
+
+int read_from_tiles(KsmRotate *h, uint8_t *out, int32_t cells) {
+    const size_t cs = h->cell_size;
+    const int32_t n = h->next_line;
+    const int32_t r = n / h->tile;
+    KsmRotateTile **row = h->by_output + static_cast<size_t>(r) * h->down;
+    if (n % h->tile == 0) {
+        if (r > 0) {
+            KsmRotateTile **previous = row - h->down;
+            for (int32_t i = 0; i < h->down; ++i)
+                delete_tile(h, *previous[i], i, h->across - r);
+        }
+        progress(h, true, "Outputting tiles row %ld.", static_cast<long>(r));
+        for (int32_t i = 0; i < h->down; ++i) {
+            int result = map_tile(h, *row[i], false, i, h->across - 1 - r);
+            if (result != 0)
+                return result;
+        }
+    }
+    progress(h, true, "Outputting line %ld.", static_cast<long>(n));
+    const size_t offset = static_cast<size_t>(h->tile) * (n % h->tile) * cs;
+    int32_t written = 0;
+    for (int32_t i = 0; i < h->down && written < cells; ++i) {
+        const int32_t count = std::min(row[i]->height, cells - written);
+        std::memcpy(out + written * cs, static_cast<uint8_t *>(row[i]->view) + offset, count * cs);
+        written += count;
+    }
+    if (n == h->out_lines - 1)
+        for (int32_t i = 0; i < h->down; ++i)
+            delete_tile(h, *row[i], i, h->across - 1 - r);
+    return 0;
+}
+
+void free_handle(KsmRotate *h) {
+    if (h->by_input) {
+        for (int32_t row = 0; row < h->down; ++row)
+            for (int32_t col = 0; col < h->across; ++col)
+                delete_tile(h, tile_at(h, row, col), row, col);
+    }
+    safe_free(h->by_input);
+    safe_free(h->by_output);
+    safe_free(h->scratch);
+    safe_free(h->memory_tile);
+    safe_free(h);
+}
+
+} // namespace
+
+extern "C" {
+
+int ksm_rotate_open(KsmRotate **handle, int32_t in_cells, int32_t in_lines, int32_t cell_size,
+                    KsmRotateReadFn read_func, void *read_arg, int32_t tile_size, void *value1,
+                    void *value2, int32_t file_mode_2, int32_t progress_switch) {
+    if (handle == nullptr)
+        return kss_error::internal_error("No handle for the rotation");
+    *handle = nullptr;
+    const char *tmp = getenv("KSMTMP");
+    if (tmp == nullptr || *tmp == '\0')
+        return kss_error::internal_error("$KSMTMP not set");
+    if (in_cells <= 0 || in_lines <= 0 || tile_size <= 0 || read_func == nullptr ||
+        (cell_size != 1 && cell_size != 2 && cell_size != 4 && cell_size != 8))
+        return kss_error::internal_error("Invalid image, cell or tile size for rotation");
+    const int32_t across =
+        static_cast<int32_t>((static_cast<int64_t>(in_cells) + tile_size - 1) / tile_size);
+    const int32_t down =
+        static_cast<int32_t>((static_cast<int64_t>(in_lines) + tile_size - 1) / tile_size);
+    const uint64_t tile_bytes =
+        static_cast<uint64_t>(cell_size) * static_cast<uint64_t>(tile_size) * tile_size;
+    const bool in_memory = across == 1 && down == 1;
+    // A tile is one mapping, whose size is a 32-bit count.
+    if (!in_memory && tile_bytes > 0xFFFFFFFFull)
+        return kss_error::internal_error("Rotation tile too large");
+
+    KsmRotate *h = static_cast<KsmRotate *>(malloc_or_die(sizeof(KsmRotate)));
+    std::memset(h, 0, sizeof *h);
+    h->in_cells = in_cells;
+    h->in_lines = in_lines;
+    h->out_cells = in_lines;
+    h->out_lines = in_cells;
+    h->cell_size = cell_size;
+    h->read_func = read_func;
+    h->read_arg = read_arg;
+    h->tile = tile_size;
+    h->value1 = value1;
+    h->value2 = value2;
+    h->tile_bytes = tile_bytes;
+    h->across = across;
+    h->down = down;
+    h->progress = progress_switch;
+    h->mode = in_memory ? 0 : file_mode_2 ? 2 : 1;
+    if (in_memory) {
+        progress(h, false, "Single tile memory rotate.\n");
+        h->memory_tile = static_cast<uint8_t *>(
+            malloc_array_or_die(static_cast<size_t>(in_cells) * in_lines, cell_size));
+        *handle = h;
+        return 0;
+    }
+    progress(h, false, "Multi-tile file rotate.\n");
+    const size_t count = static_cast<size_t>(across) * down;
+    h->by_input = static_cast<KsmRotateTile *>(malloc_array_or_die(count, sizeof(KsmRotateTile)));
+    std::memset(h->by_input, 0, count * sizeof(KsmRotateTile));
+    h->by_output =
+        static_cast<KsmRotateTile **>(malloc_array_or_die(count, sizeof(KsmRotateTile *)));
+    for (int32_t row = 0; row < down; ++row) {
+        for (int32_t col = 0; col < across; ++col) {
+            KsmRotateTile &t = tile_at(h, row, col);
+            t.fd = INVALID_FMAP_FD;
+            t.width = tile_width(h, col);
+            t.height = tile_height(h, row);
+            // Output tile row r lists input tile column across - 1 - r, top to bottom.
+            h->by_output[static_cast<size_t>(across - 1 - col) * down + row] = &t;
+        }
+    }
+    // The free space of the directory that the tile files go to.
+    KsmRotateTile &first = tile_at(h, 0, 0);
+    first.name = KSM_tempname(nullptr, "ksm_rotate_");
+    if (first.name == nullptr) {
+        free_handle(h);
+        return kss_error::internal_error("Cannot create a temporary tile file");
+    }
+    std::string directory(first.name);
+    directory.erase(directory.find_last_of('/'));
+    uint64_t free_blocks = 0, block_bytes = 0;
+    if (ksm_statfs(directory.c_str(), &free_blocks, &block_bytes) != 0) {
+        free_handle(h);
+        return KSS_ERR_STATFS_FAILED;
+    }
+    const double available = static_cast<double>(free_blocks) * static_cast<double>(block_bytes);
+    const double required = static_cast<double>(count) * static_cast<double>(tile_bytes);
+    if (available < required) {
+        int code = kss_error::internal_error(
+            kestrum::text::format_text(
+                "Not enough space in %s for temp files: %.0lf bytes available, %.0lf "
+                "bytes required",
+                directory.c_str(), available, required)
+                .c_str());
+        free_handle(h);
+        return code;
+    }
+    h->scratch = static_cast<uint8_t *>(malloc_or_die(tile_bytes));
+    *handle = h;
+    return 0;
+}
+
+int ksm_rotate_read(KsmRotate *h, void *out, int32_t out_cells) {
+    if (h == nullptr)
+        return kss_error::internal_error("No rotation handle");
+    if (h->failure != 0)
+        return h->failure;
+    if (h->next_line >= h->out_lines)
+        return 0;
+    const int32_t cells = std::min(std::max(out_cells, 0), h->out_cells);
+    uint8_t *dst = static_cast<uint8_t *>(out);
+    int result = 0;
+    switch (h->mode) {
+    case 0:
+        if (!h->built)
+            result = build_in_memory(h);
+        if (result == 0)
+            std::memcpy(dst,
+                        h->memory_tile +
+                            static_cast<size_t>(h->next_line) * h->out_cells * h->cell_size,
+                        static_cast<size_t>(cells) * h->cell_size);
+        break;
+    case 1:
+    case 2:
+        if (!h->built)
+            result = build_tiles(h);
+        if (result == 0) {
+            h->built = 1;
+            result = read_from_tiles(h, dst, cells);
+        }
+        break;
+    default:
+        std::fprintf(ksm_ReturnStdErr(), "%s: Invalid rotation algorithm\n",
+                     progname ? progname : "kestrum");
+        return 0;
+    }
+    if (result != 0) {
+        h->failure = result;
+        return result;
+    }
+    h->built = 1;
+    h->next_line += 1;
+    return 0;
+}
+
+int ksm_rotate_close(KsmRotate *h) {
+    if (h != nullptr)
+        free_handle(h);
+    return 0;
+}
+
+} // extern "C"
