@@ -280,16 +280,16 @@ TEST_F(Rotate, ProgressGoesToTheLibraryErrorStream) {
         const char *first;
     } cases[] = {{3, 4, ": Single tile memory rotate.\n"}, {9, 4, ": Multi-tile file rotate.\n"}};
     for (const Case &c : cases) {
-        Image image(c.cells, 5, 1);
+        Image image(c.cells, 3, 1);
         Feeder feeder{&image};
         std::string text = kestrum_test::capture_library_errors([&] {
             KsmRotate *h = nullptr;
             ASSERT_EQ(
-                ksm_rotate_open(&h, c.cells, 5, 1, feed, &feeder, c.tile, nullptr, nullptr, 0, 1),
+                ksm_rotate_open(&h, c.cells, 3, 1, feed, &feeder, c.tile, nullptr, nullptr, 0, 1),
                 0);
-            std::vector<uint8_t> line(5);
+            std::vector<uint8_t> line(3);
             for (int32_t n = 0; n < c.cells; ++n)
-                ASSERT_EQ(ksm_rotate_read(h, line.data(), 5), 0);
+                ASSERT_EQ(ksm_rotate_read(h, line.data(), 3), 0);
             ksm_rotate_close(h);
         });
         EXPECT_NE(text.find(c.first), std::string::npos) << text;
