@@ -165,6 +165,34 @@ TEST(Highlight, SingleAndMultipleSelection) {
     glue_test::pump(20);
 }
 
+TEST(Highlight, DeletingTheSelectedBoxSelectsAnotherAndNotifies) {
+    glue_test::start();
+    auto *c = static_cast<vcontainer *>(vdialogItemCreate(g_hiliteGetDefaultClass()));
+    vrect cr{0, 0, 200, 40};
+    vdialogItemSetRect(c, &cr);
+    vdialogItem *a = vdialogItemCreate(g_hiliteBoxGetDefaultClass());
+    vdialogItem *b = vdialogItemCreate(g_hiliteBoxGetDefaultClass());
+    vcontainerAppendItem(c, a);
+    vcontainerAppendItem(c, b);
+    glue_test::pump(20);
+    ASSERT_EQ(g_hiliteBoxIsHighlighted(a), 1);
+    vdialogItemSetNotify(c, &count_notify);
+    g_notifies = 0;
+    vcontainerDeleteItem(c, a);
+    glue_test::pump(20);
+    EXPECT_EQ(g_hiliteBoxIsHighlighted(b), 1);
+    EXPECT_EQ(g_notifies, 1);
+    ASSERT_TRUE(g_hiliteGetSelectedList(c));
+    EXPECT_EQ(g_hiliteGetSelectedList(c)->box, b);
+    // The last box: nothing to select, the notify runs at once.
+    vcontainerDeleteItem(c, b);
+    EXPECT_EQ(g_notifies, 2);
+    EXPECT_EQ(g_hiliteGetSelectedList(c), nullptr);
+    EXPECT_EQ(g_hiliteGetBoxList(c), nullptr);
+    vdialogItemDestroy(c);
+    glue_test::pump(20);
+}
+
 TEST(ScrollContainer, ContentFollowsTheVisibleSizeAndTheItems) {
     glue_test::start();
     g_scont_init();

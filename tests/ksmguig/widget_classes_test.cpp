@@ -315,6 +315,45 @@ TEST(SplitContainer, HidingTheLastItemClosesTheStack) {
     vdialogDestroy(d);
 }
 
+TEST(SplitContainer, DraggingADividerMovesHeightNotBelowNatural) {
+    glue_test::start();
+    auto *c = static_cast<vcontainer *>(vdialogItemCreate(g_split_containerGetDefaultClass()));
+    vdialog *d = dialog_with(c, 200, 200);
+    vdialogItem *upper = fixed_item(100, 40, 40), *lower = fixed_item(100, 40, 40);
+    vcontainerAppendItem(c, upper);
+    vcontainerAppendItem(c, lower);
+    vdialogOpen(d);
+    ASSERT_TRUE(glue_test::wait_for([&] { return vwindowIsOpen(d) != 0; }));
+    vcontainerArrange(c);
+    // 200 - 80 - 16 - 15 = 89 free, all of it to the first item, which had the extra height
+    // when the second came.
+    ASSERT_EQ(vdialogItemGetRect(upper)->h, 129);
+    ASSERT_EQ(vdialogItemGetRect(lower)->h, 40);
+    vdialogItem *divider = vcontainerGetItemAt(c, 2);
+    auto drag = [&](int dy) {
+        const vrect *r = vdialogItemGetRect(divider);
+        vevent ev;
+        ev.button = 1;
+        ev.x = short(r->w - 3);
+        ev.y = short(r->h / 2);
+        ev.target = divider;
+        ASSERT_EQ(vclassGet<vobjectEventMethod>(divider->cls, vobjectBUTTON_DOWN)(divider, &ev), 1);
+        ev.y = short(ev.y + dy);
+        vclassGet<vobjectEventMethod>(divider->cls, vobjectMOTION)(divider, &ev);
+        vclassGet<vobjectEventMethod>(divider->cls, vobjectBUTTON_UP)(divider, &ev);
+        vcontainerArrange(c);
+    };
+    drag(-20); // down: the lower item is at its natural height already
+    EXPECT_EQ(vdialogItemGetRect(upper)->h, 129);
+    drag(20); // up by 20: the lower item takes 20 from the upper one
+    EXPECT_EQ(vdialogItemGetRect(upper)->h, 109);
+    EXPECT_EQ(vdialogItemGetRect(lower)->h, 60);
+    drag(200); // far up: the upper item stops at its natural height
+    EXPECT_EQ(vdialogItemGetRect(upper)->h, 40);
+    EXPECT_EQ(vdialogItemGetRect(lower)->h, 129);
+    vdialogDestroy(d);
+}
+
 TEST(OptionMenu, MoreThan26ChoicesOpenTheListDialog) {
     glue_test::start();
     g_opmenu_init();
@@ -331,6 +370,9 @@ TEST(OptionMenu, MoreThan26ChoicesOpenTheListDialog) {
             vmenuAppendItem(m, vmenuItemCreate(("choice " + std::to_string(k)).c_str()));
         voptionmenuSetMenu(o, m);
         voptionmenuSetSelection(o, n - 1);
+        static int owner_notifies = 0;
+        owner_notifies = 0;
+        vdialogItemSetNotify(o, [](vdialogItem *, vevent *, int) { ++owner_notifies; });
         vdialogOpen(d);
         ASSERT_TRUE(glue_test::wait_for([&] { return rovuzu_widget_of(o) != nullptr; }));
         auto *combo = qobject_cast<QComboBox *>(rovuzu_widget_of(o));
@@ -350,6 +392,7 @@ TEST(OptionMenu, MoreThan26ChoicesOpenTheListDialog) {
             vdialogItemNotifyCode(rows, nullptr, 2);
             glue_test::pump(50);
             EXPECT_EQ(voptionmenuGetSelection(o), 3);
+            EXPECT_EQ(owner_notifies, 1);
             EXPECT_EQ(ksmguig::opmenu_open_dialog(), nullptr);
         } else {
             EXPECT_EQ(list, nullptr) << n;
