@@ -11,6 +11,7 @@
 #include "ksmguig/notices.h"
 #include "ksmguig/prefs.h"
 #include "ksmguig/resources.h"
+#include "ksmguig/saveas.h"
 #include "ksmguig/startup.h"
 #include "ksmguig/status.h"
 #include "ksmguig/text_values.h"
