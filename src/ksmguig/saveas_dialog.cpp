@@ -14,6 +14,8 @@
 #include "kestrum/records/rasterinfo.h"
 #include "kestrum/util/world_file.h"
 #include "ksmguig/dialog_utils.h"
+#include "ksmguig/help.h"
+#include "ksmguig/icons.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/prefs.h"
 #include "ksmguig/resources.h"
@@ -602,6 +604,7 @@ int command_handler(vcommand *command, vobject *) {
         apply_defaults();
         return 1;
     case 13:
+        g_ksm_help(nullptr, "SAVEASDS");
         return 1;
     case 14:
         s.preserve = toggle_on(s.preserve_toggle) ? 1 : 0;
@@ -639,7 +642,7 @@ bool load_dialog() {
     SaveAs &s = S();
     if (s.dialog)
         return true;
-    g_intern_resource_names();
+    g_ksmguig_init();
     s.dialog = g_dialog_plus(g_resource_names[KN_save_as_ds_dialog], __FILE__, __LINE__);
     if (!s.dialog) {
         g_pop_warning(nullptr, "%s", kMissingDialog);
@@ -716,6 +719,7 @@ uint8_t g_saveas_gui_init(Algorithm *algorithm, g_saveas_info *info, g_saveas_st
         if (!load_dialog())
             return 1;
         g_create_dialog_command_space(s.dialog, command_table(), &command_handler);
+        g_set_icon(s.dialog, "Save DS", 0);
         find_items();
         if (s.transform)
             vtoggleSetValue(s.transform, g_load_int_pref("save_as_output_trans", 0) ? 1 : 0);
@@ -738,6 +742,7 @@ int g_saveas_gui_open(g_saveas_state *state) {
     if (!load_dialog())
         return 1;
     s.state = state;
+    g_set_icon(s.dialog, "Save DS", 0);
     vwindowSetModal(s.dialog, 1);
     if (s.info && s.info->translator)
         vwindowSetTitle(s.dialog,
