@@ -31,15 +31,6 @@ void setup_inputnode(funcnode **, pe_context *c, dsinput *, streaminput_info *, 
 void setup_formulanode(funcnode **, pe_context *c, streaminfo *) {
     not_built(c, __LINE__, "FN_FORMULA");
 }
-void setup_kernelnode(funcnode **, pe_context *c, streaminfo *, Kernel *) {
-    not_built(c, __LINE__, "FN_KERNEL");
-}
-void setup_shadenode(funcnode **, pe_context *c, streaminfo *) {
-    not_built(c, __LINE__, "FN_SHADE");
-}
-void setup_rts16node(funcnode **, pe_context *c, streaminfo *) {
-    not_built(c, __LINE__, "FN_RTSHADE16");
-}
 void setup_subsamplenode(funcnode **, pe_context *c, dsinput *) {
     not_built(c, __LINE__, "FN_SUBSAMPLE");
 }

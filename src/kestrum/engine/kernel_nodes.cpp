@@ -1,0 +1,311 @@
+// FN_KERNEL, FN_SHADE, FN_RTSHADE and FN_RTSHADE16: one machinery of a window ring of input lines
+// converted to doubles, whose output cells are valid only where every cell of their window is.
+
+#include "kernel_nodes.h"
+
+#include "init_alg.h"
+#include "layers.h"
+#include "node_support.h"
+
+#include "kestrum/engine/pe_rlseg.h"
+#include "kestrum/geo/directions.h"
+#include "kestrum/records/algorithm.h"
+#include "kestrum/records/kernel.h"
+#include "kestrum/records/rasterinfo.h"
+#include "kestrum/util/convtype.h"
+#include "kestrum/util/numbers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace kestrum::engine;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct KernelNode;
+// Fills output cells first..last of one segment from the window (row 0 the earliest line).
+typedef void (*SegmentFn)(const KernelNode *k, int32_t first, int32_t last,
+                          const double *const *window, void *out);
+
+struct KernelNode {
+    funcnode *node;
+    pe_context *context;
+    uint8_t first_line;
+    int32_t rows, cols, half;
+    int32_t cells;
+    double **coefficients; // rows x cols
+    double **ring;         // rows lines of doubles
+    RasterLineSeg **ring_segs;
+    int32_t oldest;
+    const double **window;
+    SegmentFn segment_fn;
+    int32_t out_type;
+    double scale, threshold;
+    int32_t centre_row, centre_col;
+    int32_t azimuth_levels, elevation_levels;
+    uint8_t palette[256];
+    Vector3d sun;
+    int32_t byte_order;
+};
+
+void convolve(const KernelNode *k, int32_t first, int32_t last, const double *const *w, void *out) {
+    double *o = static_cast<double *>(out);
+    for (int32_t x = first; x <= last; ++x) {
+        double s = 0.0;
+        for (int32_t i = 0; i < k->rows; ++i) {
+            const double *row = w[i] + x - k->half;
+            const double *c = k->coefficients[i];
+            for (int32_t j = 0; j < k->cols; ++j)
+                s += c[j] * row[j];
+        }
+        o[x] = s / k->scale;
+    }
+}
+
+void threshold(const KernelNode *k, int32_t first, int32_t last, const double *const *w,
+               void *out) {
+    convolve(k, first, last, w, out);
+    double *o = static_cast<double *>(out);
+    for (int32_t x = first; x <= last; ++x) {
+        const double centre = w[k->centre_row][x - k->half + k->centre_col];
+        if (!(std::fabs(o[x] - centre) < k->threshold))
+            o[x] = centre;
+    }
+}
+
+// The unit normal of the 3 x 3 window around cell x, with its two gradients.
+Vector3d normal_at(const double *const *w, int32_t x, double *gx, double *gy) {
+    *gx = w[1][x + 1] - w[1][x - 1];
+    *gy = w[0][x] - w[2][x];
+    const double h = std::sqrt(*gx * *gx + *gy * *gy + 9.0);
+    return Vector3d{-*gx / h, -*gy / h, 3.0 / h};
+}
+
+double azimuth_of(const Vector3d &n, double gx, double gy) {
+    double a;
+    if (gx != 0.0)
+        a = std::atan2(n.y, n.x);
+    else if (gy > 0.0)
+        a = 3.0 * kPi / 2.0;
+    else if (gy < 0.0)
+        a = kPi / 2.0;
+    else
+        a = 0.0;
+    return a < 0.0 ? a + 2.0 * kPi : a;
+}
+
+void shade(const KernelNode *k, int32_t first, int32_t last, const double *const *w, void *out) {
+    uint8_t *o = static_cast<uint8_t *>(out);
+    for (int32_t x = first; x <= last; ++x) {
+        double gx, gy;
+        const Vector3d n = normal_at(w, x, &gx, &gy);
+        const double i = k->sun.z * n.z + (k->sun.x * n.x + k->sun.y * n.y);
+        o[x] = i < 0.0 ? 0 : static_cast<uint8_t>(std::min(i * 256.0, 255.0));
+    }
+}
+
+void rtshade(const KernelNode *k, int32_t first, int32_t last, const double *const *w, void *out) {
+    uint8_t *o = static_cast<uint8_t *>(out);
+    const int32_t a = k->azimuth_levels, e = k->elevation_levels;
+    for (int32_t x = first; x <= last; ++x) {
+        double gx, gy;
+        const Vector3d n = normal_at(w, x, &gx, &gy);
+        const double az = azimuth_of(n, gx, gy);
+        // asin(z) by a four-term series.
+        const double z = n.z, q = z * z;
+        const double m = (((0.1190476 * q + 0.2) * q * 0.75 + 0.3333333) * q * 0.5 + 1.0) * z;
+        const int64_t index = static_cast<int64_t>((a - 1) * az / (2.0 * kPi)) +
+                              a * static_cast<int64_t>(2.0 * m * (e - 1) / kPi);
+        o[x] = k->palette[((index % 256) + 256) % 256];
+    }
+}
+
+void rtshade16(const KernelNode *k, int32_t first, int32_t last, const double *const *w,
+               void *out) {
+    uint8_t *o = static_cast<uint8_t *>(out);
+    (void)k;
+    for (int32_t x = first; x <= last; ++x) {
+        double gx, gy;
+        const Vector3d n = normal_at(w, x, &gx, &gy);
+        const double az = azimuth_of(n, gx, gy);
+        const double el = std::asin(n.z);
+        // Truncated, as integer conversion does; the elevation byte comes first in memory.
+        o[2 * x] = static_cast<uint8_t>(std::min(el * 162.33804195373324, 255.0));
+        o[2 * x + 1] = static_cast<uint8_t>(std::min(az * 40.58451048843331, 255.0));
+    }
+}
+
+int kernel_init(funcnode *n) {
+    setup_bufinfo(n->output, data_of<KernelNode>(n)->out_type);
+    return 0;
+}
+
+// The window ring: rows lines of doubles of the input's line length.
+int kernel_buffers(funcnode *n) {
+    auto *k = data_of<KernelNode>(n);
+    pe_context *c = k->context;
+    k->cells = in_buf(n)->cells;
+    k->ring = static_cast<double **>(pe_malloc(c, sizeof(double *) * k->rows));
+    k->ring_segs = static_cast<RasterLineSeg **>(pe_malloc(c, sizeof(RasterLineSeg *) * k->rows));
+    for (int32_t i = 0; i < k->rows; ++i)
+        k->ring[i] = static_cast<double *>(pe_malloc(c, sizeof(double) * std::max(k->cells, 1)));
+    k->oldest = 0;
+    k->first_line = 1;
+    return 0;
+}
+
+int push_line(funcnode *n) {
+    auto *k = data_of<KernelNode>(n);
+    if (int rc = run_input(n))
+        return rc;
+    LineRec *in = in_buf(n)->lines[0];
+    const int32_t slot = k->oldest;
+    k->oldest = (k->oldest + 1) % k->rows;
+    pe_free_rlsegs(k->context, &k->ring_segs[slot]);
+    const bufinfo *b = in_buf(n);
+    if (b->cell_type == CellType_IEEE8ByteReal)
+        std::memcpy(k->ring[slot], in->data, sizeof(double) * k->cells);
+    else
+        convtype(in->segs, in->data, b->cell_type, k->ring[slot], CellType_IEEE8ByteReal);
+    k->ring_segs[slot] = in->segs;
+    in->segs = nullptr;
+    return 0;
+}
+
+int kernel_line(funcnode *n, void *, void *, void *) {
+    auto *k = data_of<KernelNode>(n);
+    pe_context *c = k->context;
+    const int32_t pulls = k->first_line ? k->rows : 1;
+    for (int32_t i = 0; i < pulls; ++i)
+        if (int rc = push_line(n))
+            return rc;
+    k->first_line = 0;
+    // Row 0 is the earliest line read.
+    for (int32_t i = 0; i < k->rows; ++i)
+        k->window[i] = k->ring[(k->oldest + i) % k->rows];
+    RasterLineSeg *valid = dup_rlsegs(c, k->ring_segs[k->oldest]);
+    for (int32_t i = 1; i < k->rows; ++i) {
+        RasterLineSeg *both = pe_and_rlsegs(c, valid, k->ring_segs[(k->oldest + i) % k->rows]);
+        pe_free_rlsegs(c, &valid);
+        valid = both;
+    }
+    // A cell is valid only when its whole window is.
+    RasterLineSeg *shrunk = nullptr, **tail = &shrunk;
+    for (const RasterLineSeg *s = valid; s != nullptr; s = s->next) {
+        const int32_t first = s->start_cell + k->half, last = s->end_cell - k->half;
+        if (first <= last) {
+            *tail = pe_create_rlseg(c, first, last);
+            tail = &(*tail)->next;
+        }
+    }
+    pe_free_rlsegs(c, &valid);
+    LineRec *out = out_line(n);
+    give_segments(c, out, shrunk);
+    for (const RasterLineSeg *s = out->segs; s != nullptr; s = s->next)
+        k->segment_fn(k, s->start_cell, s->end_cell, k->window, out->data);
+    return 0;
+}
+
+int32_t line_length(pe_context *c, const streaminfo *layer) {
+    return layer != nullptr && layer->work_cells > 0 ? layer->work_cells : c->out_cells;
+}
+
+KernelNode *make_node(funcnode **slot, pe_context *c, streaminfo *layer, int32_t kind, int32_t rows,
+                      int32_t cols, int32_t out_type, SegmentFn fn) {
+    auto *k =
+        node_over<KernelNode>(slot, c, kind, 1, line_length(c, layer), BT_PARENT_AUTO_ALLOCATE);
+    k->rows = rows;
+    k->cols = cols;
+    k->half = cols / 2;
+    k->out_type = out_type;
+    k->segment_fn = fn;
+    k->window = static_cast<const double **>(pe_malloc(c, sizeof(double *) * rows));
+    k->node->init_fn = kernel_init;
+    k->node->post_init_fn = kernel_buffers;
+    k->node->line_fn = kernel_line;
+    return k;
+}
+
+} // namespace
+
+extern "C" {
+
+void setup_kernelnode(funcnode **slot, pe_context *c, streaminfo *layer, Kernel *kernel) {
+    if (kernel->Type != Kernel_Convolution && kernel->Type != Kernel_Threshold &&
+        kernel->Type != Kernel_User) {
+        alg_error_fatal(c, "Unsupported kernel type");
+        return;
+    }
+    if (kernel->Type == Kernel_Threshold && kernel->Threshold == 0.0) {
+        alg_error_fatal(c, "Threshold kernel: threshold = 0.0");
+        return;
+    }
+    if (kernel->Type == Kernel_User) {
+        if (kernel->UserCodeFileName == nullptr || *kernel->UserCodeFileName == '\0')
+            alg_error_fatal(c, "No object file specified in user kernel.");
+        else
+            alg_error_fatal(c, "User-code kernels cannot be loaded by this engine yet");
+        return;
+    }
+    if (kernel->ScaleFactor == 0.0) {
+        alg_error_fatal(c, "Kernel scalefactor is zero");
+        return;
+    }
+    // A kernel must have an odd size of at least one, and its coefficients.
+    if (kernel->Rows < 1 || kernel->Columns < 1 || kernel->Rows % 2 == 0 ||
+        kernel->Columns % 2 == 0 || kernel->Array == nullptr) {
+        alg_error_vprintf(c, "Bad size for kernel \"%s\"\n(rows and columns must be odd)",
+                          kernel->Name ? kernel->Name : "");
+        return;
+    }
+    KernelNode *k =
+        make_node(slot, c, layer, FN_KERNEL, kernel->Rows, kernel->Columns, CellType_IEEE8ByteReal,
+                  kernel->Type == Kernel_Convolution ? convolve : threshold);
+    k->scale = kernel->ScaleFactor;
+    k->threshold = kernel->Threshold;
+    k->centre_row = kernel->Rows / 2;
+    k->centre_col = kernel->Columns / 2;
+    k->coefficients = static_cast<double **>(pe_malloc(c, sizeof(double *) * kernel->Rows));
+    for (int32_t i = 0; i < kernel->Rows; ++i) {
+        k->coefficients[i] = static_cast<double *>(pe_malloc(c, sizeof(double) * kernel->Columns));
+        std::memcpy(k->coefficients[i], kernel->Array + static_cast<size_t>(i) * kernel->Columns,
+                    sizeof(double) * kernel->Columns);
+    }
+}
+
+void setup_shadenode(funcnode **slot, pe_context *c, streaminfo *layer) {
+    KernelNode *k = make_node(slot, c, layer, FN_SHADE, 3, 3, CellType_Unsigned8BitInteger, shade);
+    const Stream *s = layer ? layer->stream : nullptr;
+    double az = 0.0, el = 0.0;
+    geog_az_el_to_geom(s ? s->SunAzimuth : 0.0, s ? s->SunAngle : 90.0, &az, &el);
+    k->sun = polar3d_to_vector3d(Polar3d{az, el});
+}
+
+void setup_rtsnode(funcnode **slot, pe_context *c, streaminfo *layer) {
+    KernelNode *k =
+        make_node(slot, c, layer, FN_RTSHADE, 3, 3, CellType_Unsigned8BitInteger, rtshade);
+    const Algorithm *a = c->algorithm;
+    const int32_t reserved = a && a->ReservedColours ? std::max(a->reserved_colour_count, 0) : 0;
+    const int32_t levels = std::max(256 - reserved, 4);
+    k->elevation_levels = static_cast<int32_t>(std::sqrt(levels / 4.0));
+    k->azimuth_levels = levels / k->elevation_levels;
+    // Entry i is the i-th palette index that is not reserved (for ascending reserved values).
+    for (int32_t i = 0; i < 256; ++i) {
+        int32_t count = 0;
+        for (int32_t r = 0; r < reserved; ++r)
+            if (i + count >= a->ReservedColours[r])
+                ++count;
+        k->palette[i] = static_cast<uint8_t>(i + count);
+    }
+}
+
+void setup_rts16node(funcnode **slot, pe_context *c, streaminfo *layer) {
+    KernelNode *k =
+        make_node(slot, c, layer, FN_RTSHADE16, 3, 3, CellType_Unsigned16BitInteger, rtshade16);
+    k->byte_order = byteorder();
+}
+
+} // extern "C"
