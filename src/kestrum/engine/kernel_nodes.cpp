@@ -6,9 +6,12 @@
 #include "init_alg.h"
 #include "layers.h"
 #include "node_support.h"
+#include "pe_state.h"
+#include "usercode.h"
 
 #include "kestrum/engine/pe_rlseg.h"
 #include "kestrum/geo/directions.h"
+#include "kestrum/platform/dynlib.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/kernel.h"
 #include "kestrum/records/rasterinfo.h"
@@ -17,7 +20,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 using namespace kestrum::engine;
 
@@ -26,6 +31,13 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 struct KernelNode;
+// The entry points of a user kernel library "N": N_init (called once at set-up; an error text
+// left in *error ends the set-up), N (once per valid cell, with one pointer per window row at the
+// cell's leftmost neighbour) and N_final (once at finish).
+typedef int (*UserKernelInit)(int rows, int cols, const char *parameters, Algorithm *algorithm,
+                              Stream *layer, void **user_data, char **error);
+typedef double (*UserKernelMain)(int rows, int cols, double **window, void **user_data);
+typedef void (*UserKernelFinal)(void **user_data);
 // Fills output cells first..last of one segment from the window (row 0 the earliest line).
 typedef void (*SegmentFn)(const KernelNode *k, int32_t first, int32_t last,
                           const double *const *window, void *out);
@@ -49,6 +61,13 @@ struct KernelNode {
     uint8_t palette[256];
     Vector3d sun;
     int32_t byte_order;
+    // User kernels.
+    char *parameters;
+    UserKernelMain user_main;
+    UserKernelFinal user_final;
+    double **user_rows;
+    void *user_data;
+    void *library;
 };
 
 void convolve(const KernelNode *k, int32_t first, int32_t last, const double *const *w, void *out) {
@@ -136,6 +155,74 @@ void rtshade16(const KernelNode *k, int32_t first, int32_t last, const double *c
         o[2 * x] = static_cast<uint8_t>(std::min(el * 162.33804195373324, 255.0));
         o[2 * x + 1] = static_cast<uint8_t>(std::min(az * 40.58451048843331, 255.0));
     }
+}
+
+void user_kernel(const KernelNode *k, int32_t first, int32_t last, const double *const *w,
+                 void *out) {
+    auto *u = const_cast<KernelNode *>(k);
+    double *o = static_cast<double *>(out);
+    for (int32_t i = 0; i < k->rows; ++i)
+        u->user_rows[i] = const_cast<double *>(w[i]) + first - k->half;
+    for (int32_t x = first; x <= last; ++x) {
+        o[x] = k->user_main(k->rows, k->cols, u->user_rows, &u->user_data);
+        for (int32_t i = 0; i < k->rows; ++i)
+            ++u->user_rows[i];
+    }
+}
+
+int kernel_finish(funcnode *n) {
+    auto *k = data_of<KernelNode>(n);
+    if (k->user_final)
+        k->user_final(&k->user_data);
+    k->user_final = nullptr;
+    if (k->library)
+        ksm_dlclose(k->library);
+    k->library = nullptr;
+    return 0;
+}
+
+// Loads the user kernel's library from the user-code directories and runs its N_init; false
+// after a fatal set-up error.
+bool load_user_kernel(KernelNode *k, pe_context *c, streaminfo *layer, const Kernel *kernel) {
+    std::string search = kernel_usercode_path();
+    if (const char *kestrum = getenv("KESTRUM"))
+        search += std::string(":") + kestrum + "/usercode/kernel";
+    std::string path;
+    if (!find_usercode_library(search.c_str(), kernel->UserCodeFileName, path)) {
+        alg_error_vprintf(c, "Cannot find usercode kernel object file: %s",
+                          kernel->UserCodeFileName);
+        return false;
+    }
+    UserSymbol *table = setup_k_or_f_symtab(c, nullptr, kernel->UserFunctionName);
+    char error[1024] = "";
+    if (link_usercode_dl(c, &k->library, path.c_str(), table, error, sizeof error) != 0) {
+        alg_error_fatal(c, error);
+        return false;
+    }
+    if (table[1].address == nullptr) {
+        ksm_dlclose(k->library);
+        k->library = nullptr;
+        alg_error_vprintf(c, "Could not find symbol %s in %s", table[1].name, path.c_str());
+        return false;
+    }
+    k->user_main = reinterpret_cast<UserKernelMain>(table[1].address);
+    k->user_final = reinterpret_cast<UserKernelFinal>(table[2].address);
+    k->user_rows = static_cast<double **>(pe_malloc(c, sizeof(double *) * k->rows));
+    k->parameters = pe_strsave(c, kernel->UserCodeParameters ? kernel->UserCodeParameters : "");
+    if (auto init = reinterpret_cast<UserKernelInit>(table[0].address)) {
+        char *text = nullptr;
+        init(k->rows, k->cols, k->parameters, c->algorithm, layer ? layer->stream : nullptr,
+             &k->user_data, &text);
+        if (text != nullptr) {
+            std::string message = text;
+            k->user_final = nullptr;
+            ksm_dlclose(k->library);
+            k->library = nullptr;
+            alg_error_fatal(c, message.c_str());
+            return false;
+        }
+    }
+    return true;
 }
 
 int kernel_init(funcnode *n) {
@@ -244,21 +331,38 @@ void setup_kernelnode(funcnode **slot, pe_context *c, streaminfo *layer, Kernel 
         return;
     }
     if (kernel->Type == Kernel_User) {
-        if (kernel->UserCodeFileName == nullptr || *kernel->UserCodeFileName == '\0')
+        if (kernel->UserCodeFileName == nullptr || *kernel->UserCodeFileName == '\0') {
             alg_error_fatal(c, "No object file specified in user kernel.");
-        else
-            alg_error_fatal(c, "User-code kernels cannot be loaded by this engine yet");
-        return;
+            return;
+        }
+        if (kernel->InterfaceType != KernelInterface_C) {
+            alg_error_fatal(c, "Unsupported kernel type");
+            return;
+        }
+        if (dont_use_libdl()) {
+            alg_error_fatal(
+                c, "Internal error: compile_link_and_load() not supported on this platform");
+            return;
+        }
     }
-    if (kernel->ScaleFactor == 0.0) {
+    if (kernel->Type != Kernel_User && kernel->ScaleFactor == 0.0) {
         alg_error_fatal(c, "Kernel scalefactor is zero");
         return;
     }
     // A kernel must have an odd size of at least one, and its coefficients.
     if (kernel->Rows < 1 || kernel->Columns < 1 || kernel->Rows % 2 == 0 ||
-        kernel->Columns % 2 == 0 || kernel->Array == nullptr) {
+        kernel->Columns % 2 == 0 || (kernel->Type != Kernel_User && kernel->Array == nullptr)) {
         alg_error_vprintf(c, "Bad size for kernel \"%s\"\n(rows and columns must be odd)",
                           kernel->Name ? kernel->Name : "");
+        return;
+    }
+    if (kernel->Type == Kernel_User) {
+        funcnode *below = *slot;
+        KernelNode *k = make_node(slot, c, layer, FN_KERNEL, kernel->Rows, kernel->Columns,
+                                  CellType_IEEE8ByteReal, user_kernel);
+        k->node->close_fn = kernel_finish;
+        if (!load_user_kernel(k, c, layer, kernel))
+            *slot = below;
         return;
     }
     KernelNode *k =
