@@ -14,6 +14,7 @@
 #include "kestrum/rectify/point_extractor.h"
 #include "kestrum/util/strings.h"
 #include "ksmguig/commands.h"
+#include "ksmguig/comment_edit.h"
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/lastdir.h"
 #include "ksmguig/notices.h"
@@ -176,7 +177,7 @@ void selection_state() {
         type == 2 || type == 10 || type == 12 || type == 13 || type == 14 || type == 15;
     enable(c.info, info_type && ksmguig::chsr_information_dialog_available());
     if (type != 11)
-        enable(c.comments, ksmguig::chsr_comment_editor_available());
+        enable(c.comments, true);
     bool extra = c.served && c.served->extra_buttons;
     enable(c.ok_only, extra);
     enable(c.apply_only, extra);

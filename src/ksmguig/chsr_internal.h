@@ -48,18 +48,14 @@ int chsr_files_of_type_rows();
 // Forgets the served record (it is being freed).
 void chsr_forget_served(g_chsr_info *record);
 
-// --- neighbours not built yet: the Information dialog, the comment editor and the dynamic-link
-// chooser. Their buttons stay disabled while these say so.
+// --- neighbours not built yet: the Information dialog and the dynamic-link chooser. Their buttons
+// stay disabled while these say so.
 bool chsr_information_dialog_available();
-bool chsr_comment_editor_available();
 void chsr_dlink_keep_open();
 
 } // namespace ksmguig
 
-// The Information dialog, the comment editor and the dynamic-link chooser, as the file chooser
-// calls them.
+// The Information dialog and the dynamic-link chooser, as the file chooser calls them.
 int g_show_info_is_open();
 int g_show_info_from_name(const char *name, int apply);
-int g_comment_edit(const char *path, int type);
-int g_comment_editor_is_open();
 void g_dlink_chsr_close();

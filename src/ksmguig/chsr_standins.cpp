@@ -1,16 +1,11 @@
 // Stand-ins for the dialogs the file chooser reaches that are not built yet: the Information
-// dialog, the comment editor and the dynamic-link chooser. The file chooser's Info... and
-// Comments... buttons stay disabled while these say the dialogs are missing; the work that
-// builds each dialog replaces its stand-in here.
+// dialog and the dynamic-link chooser. The file chooser's Info... button stays disabled while
+// these say the dialog is missing; the work that builds each dialog replaces its stand-in here.
 #include "chsr_internal.h"
 
 namespace ksmguig {
 
 bool chsr_information_dialog_available() {
-    return false;
-}
-
-bool chsr_comment_editor_available() {
     return false;
 }
 
@@ -23,14 +18,6 @@ int g_show_info_is_open() {
 }
 
 int g_show_info_from_name(const char *, int) {
-    return 0;
-}
-
-int g_comment_edit(const char *, int) {
-    return 0;
-}
-
-int g_comment_editor_is_open() {
     return 0;
 }
 

@@ -7,6 +7,8 @@
 #include "ksmguig/ksmguig.h"
 #include "test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QWidget>
 
@@ -75,6 +77,33 @@ inline int visible_windows(const char *title) {
         if (w->isVisible() && w->windowTitle() == QString::fromUtf8(title))
             ++n;
     return n;
+}
+
+// The notice window showing a text, or null.
+inline QWidget *notice_showing(const std::string &text) {
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || w->windowTitle() != QString::fromUtf8(g_get_title()))
+            continue;
+        for (QObject *c : w->findChildren<QObject *>())
+            if (c->property("text").toString().toStdString() == text)
+                return w;
+    }
+    return nullptr;
+}
+
+// Presses a visible button of the notice showing a text, as the user would.
+inline void press(const std::string &text, const char *label) {
+    QWidget *w = notice_showing(text);
+    if (!w) {
+        ADD_FAILURE() << "no notice showing " << text;
+        return;
+    }
+    for (QWidget *b : w->findChildren<QWidget *>())
+        if (b->isVisible() && b->property("text").toString() == label) {
+            QMetaObject::invokeMethod(b, "click");
+            return;
+        }
+    ADD_FAILURE() << "no button " << label << " on " << text;
 }
 
 } // namespace glue_test

@@ -13,29 +13,8 @@
 
 namespace {
 
-// The notice window showing a text, or null.
-QWidget *notice_showing(const std::string &text) {
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (!w->isVisible() || w->windowTitle() != QString::fromUtf8(g_get_title()))
-            continue;
-        for (QObject *c : w->findChildren<QObject *>())
-            if (c->property("text").toString().toStdString() == text)
-                return w;
-    }
-    return nullptr;
-}
-
-// Presses a visible button of the notice showing a text, as the user would.
-void press(const std::string &text, const char *label) {
-    QWidget *w = notice_showing(text);
-    ASSERT_TRUE(w) << text;
-    for (QWidget *b : w->findChildren<QWidget *>())
-        if (b->isVisible() && b->property("text").toString() == label) {
-            QMetaObject::invokeMethod(b, "click");
-            return;
-        }
-    ADD_FAILURE() << "no button " << label << " on " << text;
-}
+using glue_test::notice_showing;
+using glue_test::press;
 
 // Closes the notice showing a text from its frame.
 void close_from_frame(const std::string &text) {

@@ -3,6 +3,7 @@
 #include "ksmguig/chsr.h"
 #include "ksmguig/colors.h"
 #include "ksmguig/commands.h"
+#include "ksmguig/comment_edit.h"
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/drag.h"
 #include "ksmguig/lastdir.h"
