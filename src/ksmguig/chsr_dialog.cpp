@@ -16,6 +16,7 @@
 #include "ksmguig/commands.h"
 #include "ksmguig/comment_edit.h"
 #include "ksmguig/dialog_utils.h"
+#include "ksmguig/dlink_chsr.h"
 #include "ksmguig/lastdir.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/prefs.h"

@@ -48,14 +48,14 @@ int chsr_files_of_type_rows();
 // Forgets the served record (it is being freed).
 void chsr_forget_served(g_chsr_info *record);
 
-// --- neighbours not built yet: the Information dialog and the dynamic-link chooser. Their buttons
-// stay disabled while these say so.
+// The Information dialog is not built yet: its button stays disabled while this says so.
 bool chsr_information_dialog_available();
+// Keeps the current dynamic-link chooser through the next g_dlink_chsr_close (the file chooser
+// opening for a batch script).
 void chsr_dlink_keep_open();
 
 } // namespace ksmguig
 
-// The Information dialog and the dynamic-link chooser, as the file chooser calls them.
+// The Information dialog, as the file chooser calls it.
 int g_show_info_is_open();
 int g_show_info_from_name(const char *name, int apply);
-void g_dlink_chsr_close();

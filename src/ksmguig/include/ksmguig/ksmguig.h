@@ -5,6 +5,7 @@
 #include "ksmguig/commands.h"
 #include "ksmguig/comment_edit.h"
 #include "ksmguig/dialog_utils.h"
+#include "ksmguig/dlink_chsr.h"
 #include "ksmguig/drag.h"
 #include "ksmguig/lastdir.h"
 #include "ksmguig/load_layer.h"
