@@ -1,0 +1,14 @@
+#pragma once
+// What the choosers show their tests and probe.
+#include "rovuzu/rovuzu.h"
+
+#include <string>
+#include <vector>
+
+namespace ksmguig {
+// Band numbers (any order) as a band list: runs of consecutive numbers as "first-last", others
+// alone, joined by commas ("1-3,5,7-8"); empty for no numbers.
+std::string band_list_text(std::vector<int> bands);
+// The band chooser's dialog while it exists, else null.
+vdialog *band_chooser_dialog();
+} // namespace ksmguig
