@@ -12,3 +12,8 @@ std::string band_list_text(std::vector<int> bands);
 // The band chooser's dialog while it exists, else null.
 vdialog *band_chooser_dialog();
 } // namespace ksmguig
+
+namespace ksmguig {
+// The datum, projection and combined choosers' dialogs (0, 1, 2) once loaded, else null.
+vdialog *geo_chooser_dialog(int which);
+} // namespace ksmguig

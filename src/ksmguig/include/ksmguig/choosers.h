@@ -19,3 +19,27 @@ void g_select_band(vwindow *parent, DatasetHeader *header, const char *title, in
 // parent window the function gets (data, name, null).
 void g_select_band_cont(vwindow *parent, void *data, DatasetHeader *header, const char *title,
                         int single, int pairing, const char *name, g_band_cont_done done);
+
+// The datum chooser: "RAW" ("No Datum defined") and the datums of the geodetic database. The
+// answer is a new string (the caller frees it with safe_free), null when no row is chosen.
+using g_datum_done = int (*)(vdialog *dialog, char *datum);
+using g_datum_cont_done = int (*)(void *data, const char *name, char *datum);
+void g_select_datum(vwindow *parent, g_datum_done done);
+void g_select_datum_cont(vwindow *parent, void *data, const char *name, g_datum_cont_done done);
+
+// The projection chooser: types ("RAW", "GEODETIC", then the database's) and the names of the
+// chosen type. The answer is the row's own text, valid during the call.
+using g_proj_done = int (*)(vdialog *dialog, const char *projection);
+using g_proj_cont_done = int (*)(void *data, const char *name, const char *projection);
+void g_select_proj(vwindow *parent, g_proj_done done);
+void g_select_proj_cont(vwindow *parent, void *data, const char *name, g_proj_cont_done done);
+
+// Projection and datum together, opened on the given ones (null: "RAW"). The projection is the
+// row's own text; the datum a copy freed when the function returns.
+using g_proj_dat_done = int (*)(vdialog *dialog, const char *projection, const char *datum);
+using g_proj_dat_cont_done = int (*)(void *data, const char *name1, const char *name2,
+                                     const char *projection, const char *datum);
+void g_select_proj_dat(vwindow *parent, const char *projection, const char *datum,
+                       g_proj_dat_done done);
+void g_select_proj_dat_cont(vwindow *parent, const char *projection, const char *datum, void *data,
+                            const char *name1, const char *name2, g_proj_dat_cont_done done);
