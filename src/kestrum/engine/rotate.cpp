@@ -23,26 +23,37 @@ template <size_t N> void copy_cell(uint8_t *dst, size_t di, const uint8_t *src, 
     std::memcpy(dst + di * N, src + si * N, N);
 }
 
-// Writes cells [first, first + count) of an input line down the rotated image: input cell c of
-// line `line` goes to row (last - c), column `line`, rows being `stride` cells apart.
+// Turns a block of `height` input rows of `width` cells (rows src_stride cells apart) into
+// dst, whose rows are dst_stride cells apart: input row y, cell x goes to row (width - 1 - x),
+// cell y. Square sub-blocks keep both the reads and the writes within the cache.
 template <size_t N>
-void scatter_line(uint8_t *dst, size_t stride, const uint8_t *src, int32_t first, int32_t count,
-                  int32_t line) {
-    for (int32_t c = 0; c < count; ++c)
-        copy_cell<N>(dst, static_cast<size_t>(count - 1 - c) * stride + line, src, first + c);
+void turn_block(uint8_t *dst, size_t dst_stride, const uint8_t *src, size_t src_stride,
+                int32_t width, int32_t height) {
+    constexpr int32_t kBlock = 64;
+    for (int32_t x0 = 0; x0 < width; x0 += kBlock) {
+        const int32_t x1 = std::min(width, x0 + kBlock);
+        for (int32_t y0 = 0; y0 < height; y0 += kBlock) {
+            const int32_t y1 = std::min(height, y0 + kBlock);
+            for (int32_t x = x0; x < x1; ++x) {
+                const size_t row = static_cast<size_t>(width - 1 - x) * dst_stride;
+                for (int32_t y = y0; y < y1; ++y)
+                    copy_cell<N>(dst, row + y, src, static_cast<size_t>(y) * src_stride + x);
+            }
+        }
+    }
 }
 
-void scatter(int32_t cell_size, uint8_t *dst, size_t stride, const uint8_t *src, int32_t first,
-             int32_t count, int32_t line) {
+void turn(int32_t cell_size, uint8_t *dst, size_t dst_stride, const uint8_t *src, size_t src_stride,
+          int32_t width, int32_t height) {
     switch (cell_size) {
     case 1:
-        return scatter_line<1>(dst, stride, src, first, count, line);
+        return turn_block<1>(dst, dst_stride, src, src_stride, width, height);
     case 2:
-        return scatter_line<2>(dst, stride, src, first, count, line);
+        return turn_block<2>(dst, dst_stride, src, src_stride, width, height);
     case 4:
-        return scatter_line<4>(dst, stride, src, first, count, line);
+        return turn_block<4>(dst, dst_stride, src, src_stride, width, height);
     default:
-        return scatter_line<8>(dst, stride, src, first, count, line);
+        return turn_block<8>(dst, dst_stride, src, src_stride, width, height);
     }
 }
 
@@ -143,15 +154,22 @@ int read_line(KsmRotate *h, uint8_t *buf) {
 int build_in_memory(KsmRotate *h) {
     progress(h, false, "Reading and rotating input image.\n");
     const size_t cs = h->cell_size;
-    uint8_t *line = static_cast<uint8_t *>(malloc_array_or_die(h->in_cells, cs));
+    constexpr int32_t kGroup = 64;
+    uint8_t *lines =
+        static_cast<uint8_t *>(malloc_array_or_die(static_cast<size_t>(h->in_cells) * kGroup, cs));
     int result = 0;
-    for (int32_t l = 0; l < h->in_lines && result == 0; ++l) {
-        progress(h, true, "Reading line %ld.", static_cast<long>(l));
-        result = read_line(h, line);
+    for (int32_t l0 = 0; l0 < h->in_lines && result == 0; l0 += kGroup) {
+        const int32_t count = std::min(kGroup, h->in_lines - l0);
+        for (int32_t i = 0; i < count && result == 0; ++i) {
+            progress(h, true, "Reading line %ld.", static_cast<long>(l0 + i));
+            result = read_line(h, lines + static_cast<size_t>(i) * h->in_cells * cs);
+        }
+        // Input line l becomes output column l.
         if (result == 0)
-            scatter(h->cell_size, h->memory_tile, h->out_cells, line, 0, h->in_cells, l);
+            turn(h->cell_size, h->memory_tile + l0 * cs, h->out_cells, lines, h->in_cells,
+                 h->in_cells, count);
     }
-    safe_free(line);
+    safe_free(lines);
     return result;
 }
 
@@ -183,8 +201,7 @@ int build_tiles(KsmRotate *h) {
         for (int32_t col = 0; col < h->across && result == 0; ++col) {
             KsmRotateTile &tile = tile_at(h, row, col);
             uint8_t *view = static_cast<uint8_t *>(tile.view);
-            for (int32_t y = 0; y < tile.height; ++y)
-                scatter(h->cell_size, h->scratch, t, view + y * t * cs, 0, tile.width, y);
+            turn(h->cell_size, h->scratch, t, view, t, tile.width, tile.height);
             std::memcpy(view, h->scratch, tile.width * t * cs);
             result = unmap_tile(h, tile, row, col);
         }
