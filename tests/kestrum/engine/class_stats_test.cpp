@@ -318,3 +318,37 @@ TEST(RegionStatisticsReport, FatalConditions) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(RegionStatisticsReport, RegionsOfASourceDataset) {
+    kestrum_test::TempDir tmp;
+    Dataset source;
+    const std::string source_path = tmp.file("source.kss");
+    source.header.DataFile = strsave(tmp.file("source").c_str());
+    source.header.DataSetType = DataSetType_KSStorage;
+    source.header.rasterinfo.CellType = CellType_Unsigned8BitInteger;
+    source.header.rasterinfo.CellSize = 1;
+    source.header.rasterinfo.NrOfLines = source.header.rasterinfo.NrOfCellsPerLine = 20;
+    ASSERT_EQ(ep_dshdr(&source.header, source_path.c_str()), 0);
+    DatasetHeader mine{};
+    std::string mine_name = tmp.file("classified.kss");
+    mine.Name = mine_name.data();
+    std::string source_name = "source.kss";
+    mine.SourceDataset = source_name.data();
+    bool ok = false;
+    std::string message;
+    std::string text = report(&mine, "All", "1", "", "", &ok, &message);
+    ASSERT_TRUE(ok) << message;
+    EXPECT_NE(text.find("STATISTICS FOR DATASET: "), std::string::npos);
+    EXPECT_NE(text.find("(using " + mine_name + " classes/regions)"), std::string::npos) << text;
+    EXPECT_NE(text.find("REGION: All"), std::string::npos) << text;
+    // A source that cannot be read ends the report with the library's error text.
+    std::string missing = "gone.kss";
+    mine.SourceDataset = missing.data();
+    report(&mine, "", "", "", "", &ok, &message);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(message.find("gone.kss"), std::string::npos) << message;
+}
+
+} // namespace
