@@ -83,6 +83,26 @@ int post_init(funcnode *n) {
     return 0;
 }
 
+// Runs each class-display layer in group order and paints its valid cells (layer, cell, class);
+// the running list of valid cells grows by each layer's.
+template <class Paint>
+RasterLineSeg *paint_layers(funcnode *n, CdMerge *d, RasterLineSeg *running, Paint paint) {
+    pe_context *c = d->context;
+    for (int32_t i = 0; i < d->layer_count; ++i) {
+        run_input(n, i);
+        LineRec *layer_line = in_buf(n, i)->lines[0];
+        const auto *classes = static_cast<const uint8_t *>(layer_line->data);
+        RasterLineSeg *widened = or_rlsegs(c, running, layer_line->segs);
+        pe_free_rlsegs(c, &running);
+        running = widened;
+        for (const RasterLineSeg *s = layer_line->segs; s != nullptr; s = s->next)
+            for (int32_t k = s->start_cell; k <= s->end_cell; ++k)
+                paint(i, k, classes[k]);
+        pe_free_rlsegs(c, &layer_line->segs);
+    }
+    return running;
+}
+
 int line(funcnode *n, void *, void *, void *) {
     auto *d = data_of<CdMerge>(n);
     pe_context *c = d->context;
@@ -98,24 +118,14 @@ int line(funcnode *n, void *, void *, void *) {
         pe_free_rlsegs(c, &out->segs);
     }
     const bool bytes = d->cell_type == CellType_Unsigned8BitInteger;
-    for (int32_t i = 0; i < d->layer_count; ++i) {
-        run_input(n, i);
-        LineRec *layer_line = in_buf(n, i)->lines[0];
-        const auto *classes = static_cast<const uint8_t *>(layer_line->data);
-        RasterLineSeg *widened = or_rlsegs(c, running, layer_line->segs);
-        pe_free_rlsegs(c, &running);
-        running = widened;
-        for (const RasterLineSeg *s = layer_line->segs; s != nullptr; s = s->next)
-            for (int32_t k = s->start_cell; k <= s->end_cell; ++k) {
-                if (bytes) {
-                    static_cast<uint8_t *>(out->data)[k] = d->bytes[i][classes[k]];
-                } else {
-                    uint32_t &pixel = static_cast<uint32_t *>(out->data)[k];
-                    pixel = (pixel & 0xff000000u) | (d->pixels[i][classes[k]] & 0x00ffffffu);
-                }
-            }
-        pe_free_rlsegs(c, &layer_line->segs);
-    }
+    running = paint_layers(n, d, running, [&](int32_t i, int32_t k, uint8_t cls) {
+        if (bytes) {
+            static_cast<uint8_t *>(out->data)[k] = d->bytes[i][cls];
+        } else {
+            uint32_t &pixel = static_cast<uint32_t *>(out->data)[k];
+            pixel = (pixel & 0xff000000u) | (d->pixels[i][cls] & 0x00ffffffu);
+        }
+    });
     give_segments(c, out, running);
     return 0;
 }
@@ -126,20 +136,10 @@ int buffers_line(funcnode *n, void *, void *, void *) {
     uint8_t *channel[3];
     for (int ch = 0; ch < 3; ++ch)
         channel[ch] = static_cast<uint8_t *>(out_line(n, ch)->data);
-    RasterLineSeg *running = nullptr;
-    for (int32_t i = 0; i < d->layer_count; ++i) {
-        run_input(n, i);
-        LineRec *layer_line = in_buf(n, i)->lines[0];
-        const auto *classes = static_cast<const uint8_t *>(layer_line->data);
-        RasterLineSeg *widened = or_rlsegs(c, running, layer_line->segs);
-        pe_free_rlsegs(c, &running);
-        running = widened;
-        for (const RasterLineSeg *s = layer_line->segs; s != nullptr; s = s->next)
-            for (int32_t k = s->start_cell; k <= s->end_cell; ++k)
-                for (int ch = 0; ch < 3; ++ch)
-                    channel[ch][k] = d->rgb[i][ch][classes[k]];
-        pe_free_rlsegs(c, &layer_line->segs);
-    }
+    RasterLineSeg *running = paint_layers(n, d, nullptr, [&](int32_t i, int32_t k, uint8_t cls) {
+        for (int ch = 0; ch < 3; ++ch)
+            channel[ch][k] = d->rgb[i][ch][cls];
+    });
     give_segments(c, out_line(n), running);
     return 0;
 }

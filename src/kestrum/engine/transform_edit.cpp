@@ -104,6 +104,16 @@ void drop_if(std::vector<TransformPoint> &p,
     }
 }
 
+// New input limits (widened by 1 each side when equal); the histograms from the transform on are
+// stale.
+void set_input_limits(Transform *t, Stream *layer, double low, double high) {
+    widen_if_equal(low, high);
+    t->MinimumInputValue = low;
+    t->MaximumInputValue = high;
+    calc_scaled_any(t);
+    mark_histograms_invalid(t, layer);
+}
+
 Transform **list_head(Transform **chain, Stream *layer) {
     return chain != nullptr ? chain : layer != nullptr ? &layer->transforms : nullptr;
 }
@@ -235,12 +245,7 @@ int trans_set_limits(Transform *t, Stream *layer, double in_min, double in_max, 
 int trans_set_limits_actual(Transform *t, Stream *layer) {
     if (!histogram_current(t))
         return -1;
-    double low = t->histogram->MinimumValue, high = t->histogram->MaximumValue;
-    widen_if_equal(low, high);
-    t->MinimumInputValue = low;
-    t->MaximumInputValue = high;
-    calc_scaled_any(t);
-    mark_histograms_invalid(t, layer);
+    set_input_limits(t, layer, t->histogram->MinimumValue, t->histogram->MaximumValue);
     return 0;
 }
 
@@ -253,13 +258,8 @@ int trans_set_limits_percent(Transform *t, Stream *layer, double percentage) {
     if (calc_clip_points(t, 100 - percentage, &low_x, &high_x) != 0)
         return -1;
     const double range = t->MaximumInputValue - t->MinimumInputValue;
-    double low = t->MinimumInputValue + low_x * range;
-    double high = t->MinimumInputValue + high_x * range;
-    widen_if_equal(low, high);
-    t->MinimumInputValue = low;
-    t->MaximumInputValue = high;
-    calc_scaled_any(t);
-    mark_histograms_invalid(t, layer);
+    set_input_limits(t, layer, t->MinimumInputValue + low_x * range,
+                     t->MinimumInputValue + high_x * range);
     return 0;
 }
 
