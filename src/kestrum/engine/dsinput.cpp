@@ -344,7 +344,7 @@ void setup_dsi_subsample_arrays(pe_context *, dsinput *d) {
         d->delivered_lines < d->lines ? static_cast<double>(d->lines) / d->delivered_lines : 1.0;
 }
 
-void add_client_to_dsi(pe_context *c, dsinput *d, const char *band, int32_t want_segments) {
+dsiclient *add_client_to_dsi(pe_context *c, dsinput *d, const char *band, int32_t want_segments) {
     auto *client = static_cast<dsiclient *>(pe_malloc(c, sizeof(dsiclient)));
     client->band = pe_strsave(c, band);
     dsiclient **at = &d->clients;
@@ -354,6 +354,7 @@ void add_client_to_dsi(pe_context *c, dsinput *d, const char *band, int32_t want
     *at = client;
     if (want_segments)
         d->want_segments = 1;
+    return client;
 }
 
 void finish_setting_up_dsinputs(pe_context *c) {

@@ -59,8 +59,9 @@ struct dsinput {
 extern "C" {
 
 dsinput *find_dsinput(pe_context *context, streaminfo *layer);
-void add_client_to_dsi(pe_context *context, dsinput *input, const char *band,
-                       int32_t want_segments);
+// The new client, kept in band order.
+dsiclient *add_client_to_dsi(pe_context *context, dsinput *input, const char *band,
+                             int32_t want_segments);
 void raster_registration_calculations(pe_context *context, dsinput *input);
 void setup_dsi_subsample_arrays(pe_context *context, dsinput *input);
 void finish_setting_up_dsinputs(pe_context *context);

@@ -3,6 +3,8 @@
 
 #include "kestrum/engine/pe_init.h"
 
+#include "input_nodes.h"
+
 #include "kestrum/engine/funcnode.h"
 #include "kestrum/platform/console.h"
 
@@ -73,9 +75,10 @@ constexpr const char *kKindNames[] = {
 };
 static_assert(sizeof kKindNames / sizeof kKindNames[0] == FN_VREAD + 1);
 
-// The dump of an input slot that a node reads from its dataset input itself. The dataset input's
-// own dump comes with the input nodes; until then such a slot prints nothing.
-void dump_dataset_slot(FILE *, int32_t, const funcnode *, int32_t) {}
+// The dump of an input slot that a node reads from its dataset input itself.
+void dump_dataset_slot(FILE *, int32_t depth, funcnode *node, int32_t) {
+    dump_functree_inputnode(depth, node);
+}
 
 } // namespace
 

@@ -4,6 +4,8 @@
 
 #include "raster_internal.h"
 
+#include "kestrum/engine/mmvds.h"
+
 #include "kestrum/coords/world_file_header.h"
 #include "kestrum/engine/translator.h"
 #include "kestrum/platform/console.h"
@@ -23,6 +25,7 @@
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace kestrum::engine;
 
@@ -151,6 +154,22 @@ bool is_raw_text(const char *s) {
     return s != nullptr && KSS_strcasecmp(s, "RAW") == 0;
 }
 
+// The lines of a header that carries an algorithm, each band's line at its place in the caller's
+// buffers.
+int read_virtual_lines(RasterHandle *h, void **buffers, int32_t first_line, int32_t count) {
+    std::vector<void *> lines(static_cast<size_t>(h->nr_bands));
+    for (int32_t i = 0; i < count; ++i) {
+        for (int32_t k = 0; k < h->nr_bands; ++k)
+            lines[static_cast<size_t>(k)] =
+                static_cast<unsigned char *>(buffers[k]) +
+                static_cast<size_t>(i) * static_cast<size_t>(h->nr_bytes_rqst);
+        if (int rc =
+                vds_mmread(h->vds, lines.data(), nullptr, first_line + i - h->first_line_nr, 0))
+            return rc;
+    }
+    return 0;
+}
+
 } // namespace
 
 extern "C" {
@@ -191,9 +210,17 @@ int eo_raster(RasterHandle *h, DatasetHeader *header, int32_t first_line, int32_
         convtype1(&r.NullCellValue, CellType_IEEE8ByteReal, h->null_value, r.CellType);
     h->swap = h->cellsizeof > 1 && header->ByteOrder != byteorder() ? 1 : 0;
     const int32_t type = header->DataSetType;
-    if (header->algorithm != nullptr)
-        return kss_error::dataset_message_f("Cannot read virtual dataset %s",
-                                            header->Name ? header->Name : "");
+    if (header->algorithm != nullptr) {
+        // Read through the line reader as the algorithm's output.
+        const int64_t bytes = int64_t{cells} * h->cellsizeof;
+        if (cells < 0 || bytes > INT32_MAX)
+            return kss_error::cells_outside_dataset();
+        h->nr_bytes_rqst = static_cast<int32_t>(bytes);
+        h->read_lines = read_virtual_lines;
+        h->lines_only = 1;
+        return vds_mmopen(&h->vds, header, first_line, lines, first_cell, cells, h->band_index,
+                          h->nr_bands, r.CellType);
+    }
     if (!is_raw(type) && type != DataSetType_Translated)
         return kss_error::invalid_file_type((" " + std::to_string(type)).c_str());
     if (int rc = set_geometry(h, header))
@@ -220,8 +247,8 @@ int ec_raster(RasterHandle *h) {
     h->band_index = nullptr;
     std::free(h->line_buffer);
     h->line_buffer = nullptr;
-    safe_free(h->point_cache);
-    h->point_cache = nullptr;
+    free_point_cache(h);
+    vds_mmclose(&h->vds);
     int rc = 0;
     if (h->translator != nullptr) {
         RasterTranslator *t = h->translator;

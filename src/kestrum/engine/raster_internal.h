@@ -1,5 +1,6 @@
 #pragma once
-// What the parts of raster access share: the line reader of each raw layout.
+// What the parts of raster access share: the line reader of each raw layout and the release of
+// the single-cell cache.
 
 #include "kestrum/engine/raster.h"
 #include "kestrum/records/dshdr.h"
@@ -12,3 +13,8 @@ RasterReadLinesFn raw_reader(int32_t dataset_type, int32_t band_mode, bool swap)
 RasterWordSwapFn ifut_word_swap(int32_t cell_size);
 
 } // namespace kestrum::engine
+
+extern "C" {
+// Frees the single-cell cache of a handle (its recent cells and block).
+void free_point_cache(RasterHandle *handle);
+}

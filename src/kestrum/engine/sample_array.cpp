@@ -1,24 +1,34 @@
-// The input cell of each output cell of a resampled line. Each position is computed afresh from
-// its index (one division of whole numbers) rather than by adding the step again and again,
-// whose rounding lets a position that should be whole (six thirds) fall short and take the cell
-// before it; it is cut toward zero.
+// The input cell of each output cell of a resampled line, and the tables that carry segments of
+// input cells to the output cells sampled from them. Positions are accumulated by repeated
+// addition of the step and cut toward zero, with the rounding mode toward zero throughout, so
+// that the last cells of long lines fall where the system has always put them.
 
+#include "kestrum/engine/pe_rlseg.h"
 #include "kestrum/engine/samples_and_bands.h"
 
+#include "node_support.h"
+#include "resample.h"
+#include "rlseg_ops.h"
+
 #include <cmath>
+
+using namespace kestrum::engine;
 
 namespace {
 
 template <class T>
-void fill(T *entries, int32_t count, int32_t input_size, int32_t output_size, double start) {
-    if (input_size == output_size || output_size == 0) {
+void fill(T *entries, int32_t count, double numerator, double denominator, double start) {
+    RoundTowardZero toward_zero;
+    if (numerator == denominator || denominator == 0) {
         for (int32_t i = 0; i < count; ++i)
-            entries[i] = static_cast<T>(std::trunc(i + start));
+            entries[i] = static_cast<T>(std::trunc(start + i));
         return;
     }
+    const double step = numerator / denominator;
+    double x = start;
     for (int32_t i = 0; i < count; ++i) {
-        const double step = static_cast<double>(i) * input_size / output_size;
-        entries[i] = static_cast<T>(std::trunc(start + step));
+        entries[i] = static_cast<T>(std::trunc(x));
+        x += step;
     }
 }
 
@@ -26,14 +36,45 @@ void fill(T *entries, int32_t count, int32_t input_size, int32_t output_size, do
 
 extern "C" {
 
-void setup_sample_array(int32_t *entries, int32_t count, int32_t input_size, int32_t output_size,
+void setup_sample_array(int32_t *entries, int32_t count, double numerator, double denominator,
                         double start) {
-    fill(entries, count, input_size, output_size, start);
+    fill(entries, count, numerator, denominator, start);
 }
 
-void setup_sample_array_d(double *entries, int32_t count, int32_t input_size, int32_t output_size,
+void setup_sample_array_d(double *entries, int32_t count, double numerator, double denominator,
                           double start) {
-    fill(entries, count, input_size, output_size, start);
+    fill(entries, count, numerator, denominator, start);
+}
+
+void setup_subs_lseg_luts(int32_t *first, int32_t *last, const int32_t *positions,
+                          int32_t input_cells, int32_t output_cells) {
+    for (int32_t k = 0; k < input_cells; ++k)
+        first[k] = last[k] = -1;
+    for (int32_t i = 0; i < output_cells; ++i) {
+        const int32_t p = positions[i];
+        if (p >= 0 && p < input_cells)
+            first[p] = last[p] = i;
+    }
+    for (int32_t k = input_cells - 1; k >= 0; --k)
+        if (first[k] == -1)
+            first[k] = k == input_cells - 1 ? output_cells : first[k + 1];
+    for (int32_t k = 0; k < input_cells; ++k)
+        if (last[k] == -1)
+            last[k] = k == 0 ? 0 : last[k - 1];
+}
+
+void subsample_rlsegs(pe_context *context, RasterLineSeg **output, const RasterLineSeg *input,
+                      const int32_t *first, const int32_t *last) {
+    SegTail out;
+    for (const RasterLineSeg *s = input; s != nullptr; s = s->next) {
+        const int32_t a = first[s->start_cell], b = last[s->end_cell];
+        if (b >= a)
+            out.add(pe_create_rlseg(context, a, b));
+    }
+    RasterLineSeg *list = out.head();
+    combine_rlsegs(context, list);
+    pe_free_rlsegs(context, output);
+    *output = list;
 }
 
 } // extern "C"

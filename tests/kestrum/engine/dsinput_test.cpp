@@ -177,7 +177,7 @@ TEST(DatasetInputs, BandClientsAndTheReadTree) {
     EXPECT_EQ(d->tree->kind, FN_GETINPUT);
     EXPECT_EQ(d->tree->inputs[0].node->kind, FN_READ);
     EXPECT_EQ(d->reader, nullptr); // opened only at the first line read
-    // Reading fails until the line reader exists, as a read error, not a crash.
+    // The header has one band and band 3 is asked for: the read fails as a read error.
     d->tree->inputs[0].buf->lines[0] = &d->ring[0][0];
     d->tree->inputs[0].buf->lines[1] = &d->ring[1][0];
     VDataset vds{};
@@ -188,7 +188,7 @@ TEST(DatasetInputs, BandClientsAndTheReadTree) {
         kestrum::engine::guarded(
             &s.c, [&] { return d->tree->line_fn(d->tree, nullptr, nullptr, nullptr); }, &result),
         1);
-    EXPECT_STREQ(vds.error_text, "The virtual dataset line reader is not built yet");
+    EXPECT_STREQ(vds.error_text, "Invalid band number");
     safe_free(vds.error_text);
 }
 

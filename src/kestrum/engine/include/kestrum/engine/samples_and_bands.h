@@ -13,12 +13,12 @@ struct DatasetHeader;
 
 extern "C" {
 
-// Fills `count` entries with input-cell positions: i + start (cut toward zero) when the sizes are
-// equal, else the whole part of a running position that starts at `start` and grows by
-// input / output after each entry.
-void setup_sample_array(int32_t *entries, int32_t count, int32_t input_size, int32_t output_size,
+// Fills `count` entries with input-cell positions: start + i when numerator equals denominator,
+// else the whole part of a running position that starts at `start` and grows by numerator /
+// denominator after each entry, accumulated and cut with the rounding mode toward zero.
+void setup_sample_array(int32_t *entries, int32_t count, double numerator, double denominator,
                         double start);
-void setup_sample_array_d(double *entries, int32_t count, int32_t input_size, int32_t output_size,
+void setup_sample_array_d(double *entries, int32_t count, double numerator, double denominator,
                           double start);
 
 // The band text of a formula input of a layer (owned by the layer): 0, or error 123 (no layer),

@@ -1,0 +1,200 @@
+// FN_BILINEAR_SUPERSAMPLE: bilinear magnification across a line of reals (circular for Hue
+// layers), and its variant over packed surface directions of real-time shaded layers. The input
+// line has one extra cell at each end; a cell next to a null takes its valid neighbour.
+
+#include "layers.h"
+
+#include "dsinput.h"
+#include "node_support.h"
+#include "resample.h"
+#include "rlseg_ops.h"
+
+#include "kestrum/geo/directions.h"
+#include "kestrum/records/algorithm.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+using namespace kestrum::engine;
+
+namespace {
+
+struct Bilinear {
+    funcnode *node;
+    pe_context *context;
+    dsinput *input;
+    uint8_t hue;
+    int32_t in_cells, out_cells;
+    double scale, offset;
+    uint8_t *mask; // of the extended input line
+    // The direction variant's tables.
+    int32_t *lower, *upper;
+    double *fraction;
+    int32_t *first, *last;
+};
+
+inline int32_t whole(double v) {
+    return static_cast<int32_t>(std::trunc(v));
+}
+
+// The output segments of an input line's segments, and the input line's mask.
+template <class Map> RasterLineSeg *map_segments(Bilinear *d, LineRec *in, Map map) {
+    const int32_t extended = d->in_cells + 2;
+    std::memset(d->mask, 0, static_cast<size_t>(extended));
+    SegTail out;
+    for (RasterLineSeg *s = in->segs; s != nullptr; s = s->next) {
+        for (int32_t i = std::max(s->start_cell, 0); i <= std::min(s->end_cell, extended - 1); ++i)
+            d->mask[i] = 1;
+        if (s->end_cell <= 0 || s->start_cell >= d->in_cells + 1)
+            continue;
+        const int32_t a = std::max(s->start_cell - 1, 0);
+        const int32_t b = std::min(s->end_cell - 1, d->in_cells - 1);
+        int32_t first, last;
+        map(a, b, &first, &last);
+        if (first <= last)
+            out.add(pe_create_rlseg(d->context, first, last));
+    }
+    RasterLineSeg *list = out.head();
+    combine_rlsegs(d->context, list);
+    pe_free_rlsegs(d->context, &in->segs);
+    return list;
+}
+
+int line_values(funcnode *n, void *, void *, void *) {
+    auto *d = data_of<Bilinear>(n);
+    if (int rc = run_input(n))
+        return rc;
+    LineRec *in = in_buf(n)->lines[0], *out = out_line(n);
+    RoundTowardZero toward_zero;
+    RasterLineSeg *list = map_segments(d, in, [d](int32_t a, int32_t b, int32_t *f, int32_t *l) {
+        *f = std::max(0, whole((a - d->offset) * d->scale + 0.5));
+        *l = std::min(whole((b + 1 - d->offset) * d->scale + 0.5), d->out_cells - 1);
+    });
+    const auto *src = static_cast<const double *>(in->data);
+    auto *dst = static_cast<double *>(out->data);
+    const double step = 1 / d->scale;
+    const int32_t top = d->in_cells + 1;
+    for (const RasterLineSeg *s = list; s != nullptr; s = s->next) {
+        double x = s->start_cell / d->scale + d->offset + 0.5;
+        for (int32_t j = s->start_cell; j <= s->end_cell; ++j, x += step) {
+            const int32_t i0 = std::min(whole(x), top), i1 = std::min(i0 + 1, top);
+            if (!d->mask[i0])
+                dst[j] = src[i1];
+            else if (!d->mask[i1])
+                dst[j] = src[i0];
+            else if (d->hue)
+                dst[j] = hue_interpolate(src[i0], src[i1], x - i0);
+            else
+                dst[j] = src[i0] + (x - i0) * (src[i1] - src[i0]);
+        }
+    }
+    give_segments(d->context, out, list);
+    return 0;
+}
+
+int line_directions(funcnode *n, void *, void *, void *) {
+    auto *d = data_of<Bilinear>(n);
+    if (int rc = run_input(n))
+        return rc;
+    LineRec *in = in_buf(n)->lines[0], *out = out_line(n);
+    RasterLineSeg *list = map_segments(d, in, [d](int32_t a, int32_t b, int32_t *f, int32_t *l) {
+        *f = d->first[a];
+        *l = d->last[b];
+    });
+    const auto *src = static_cast<const uint16_t *>(in->data);
+    auto *dst = static_cast<uint16_t *>(out->data);
+    for (const RasterLineSeg *s = list; s != nullptr; s = s->next)
+        for (int32_t j = s->start_cell; j <= s->end_cell; ++j) {
+            const int32_t i0 = d->lower[j], i1 = d->upper[j];
+            if (!d->mask[i0])
+                dst[j] = src[i1];
+            else if (!d->mask[i1])
+                dst[j] = src[i0];
+            else
+                dst[j] = direction_interpolate(src[i0], src[i1], d->fraction[j]);
+        }
+    give_segments(d->context, out, list);
+    return 0;
+}
+
+int init_real(funcnode *n) {
+    setup_bufinfo(n->output, CellType_IEEE8ByteReal);
+    return 0;
+}
+
+int init_directions(funcnode *n) {
+    setup_bufinfo(n->output, CellType_Unsigned16BitInteger);
+    return 0;
+}
+
+Bilinear *make(funcnode **slot, pe_context *c, streaminfo *layer, int32_t cell_type) {
+    dsinput *input = layer->ds_input;
+    auto *d = node_over<Bilinear>(slot, c, FN_BILINEAR_SUPERSAMPLE, 1, input->in_cells + 2,
+                                  BT_PARENT_AUTO_ALLOCATE);
+    setup_bufinfo(d->node->inputs[0].buf, cell_type);
+    d->input = input;
+    d->hue = layer->type == Stream_Hue ? 1 : 0;
+    d->in_cells = input->in_cells;
+    d->out_cells = input->out_cells;
+    d->scale = input->cell_scale;
+    d->offset = input->cell_offset;
+    d->mask = static_cast<uint8_t *>(pe_malloc(c, static_cast<size_t>(d->in_cells + 2)));
+    return d;
+}
+
+} // namespace
+
+namespace kestrum::engine {
+
+uint16_t direction_interpolate(uint16_t p, uint16_t c, double t) {
+    constexpr double pi = std::numbers::pi;
+    const auto unpack = [](uint16_t v) {
+        const auto *b = reinterpret_cast<const uint8_t *>(&v);
+        return Polar3d{b[1] * 2 * pi / 255, b[0] * pi / 510};
+    };
+    const Polar3d r = interpolate_polar3d(unpack(p), unpack(c), t);
+    uint16_t v = 0;
+    auto *b = reinterpret_cast<uint8_t *>(&v);
+    b[0] = static_cast<uint8_t>(static_cast<int32_t>(r.elevation * 510 / pi));
+    b[1] = static_cast<uint8_t>(static_cast<int32_t>(r.azimuth * 255 / (2 * pi)) & 0xff);
+    return v;
+}
+
+} // namespace kestrum::engine
+
+extern "C" void setup_bilinear_supersample_node(funcnode **slot, pe_context *c, streaminfo *layer) {
+    Bilinear *d = make(slot, c, layer, CellType_IEEE8ByteReal);
+    d->node->init_fn = init_real;
+    d->node->line_fn = line_values;
+}
+
+extern "C" void setup_bilinear_rts_supersample_node(funcnode **slot, pe_context *c,
+                                                    streaminfo *layer) {
+    Bilinear *d = make(slot, c, layer, CellType_Unsigned16BitInteger);
+    const int32_t in = d->in_cells, out = d->out_cells;
+    const auto ints = [c](int32_t k) {
+        return static_cast<int32_t *>(
+            pe_malloc(c, sizeof(int32_t) * static_cast<size_t>(k > 0 ? k : 1)));
+    };
+    d->lower = ints(out);
+    d->upper = ints(out);
+    d->fraction = static_cast<double *>(
+        pe_malloc(c, sizeof(double) * static_cast<size_t>(out > 0 ? out : 1)));
+    d->first = ints(in);
+    d->last = ints(in);
+    RoundTowardZero toward_zero;
+    double x = d->offset + 0.5;
+    for (int32_t j = 0; j < out; ++j, x += 1 / d->scale) {
+        const double f = std::floor(x);
+        d->lower[j] = std::clamp(static_cast<int32_t>(f), 0, in + 1);
+        d->upper[j] = std::clamp(static_cast<int32_t>(std::ceil(x)), 0, in + 1);
+        d->fraction[j] = x - f;
+    }
+    for (int32_t i = 0; i < in; ++i) {
+        d->first[i] = std::max(0, whole((i - d->offset) * d->scale + 0.5));
+        d->last[i] = std::min(whole((i + 1 - d->offset) * d->scale + 0.5), out - 1);
+    }
+    d->node->init_fn = init_directions;
+    d->node->line_fn = line_directions;
+}

@@ -1,0 +1,697 @@
+// FN_FORMULA: a layer's formula evaluated line by line. The expression tree is compiled once into
+// an evaluation tree whose nodes own their result lines; each line is then evaluated node by node
+// over every run of cells to compute (the valid cells of all inputs, or the whole line when the
+// formula handles nulls itself). Every operation is applied cell by cell in the same order as a
+// walk per cell would, so the results are the same bit for bit.
+
+#include "formula_node.h"
+
+#include "dsinput.h"
+#include "init_alg.h"
+#include "input_nodes.h"
+#include "later_nodes.h"
+#include "layers.h"
+
+#include "node_support.h"
+#include "rlseg_ops.h"
+
+#include "kestrum/engine/null_nodes.h"
+#include "kestrum/formula/expr.h"
+#include "kestrum/records/algorithm.h"
+#include "kestrum/records/dshdr.h"
+#include "kestrum/records/formula.h"
+#include "kestrum/records/kernel.h"
+#include "kestrum/records/transform.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+using namespace kestrum::engine;
+
+namespace {
+
+constexpr const char *kUnit = "formnode";
+
+enum EvalKind : int32_t {
+    EV_BINDING,
+    EV_CONSTANT,
+    EV_FUNCTION,
+    EV_IF,
+    EV_NULL,
+    EV_ISNULL,
+    EV_UNARY,
+    EV_BINARY,
+};
+
+// One value the formula reads per cell, shared by every reference to it.
+struct FormInput {
+    FormInput *next;
+    int32_t kind;         // 1 input reference, 2 INREGION
+    int32_t input_number; // kind 1: the formula input number
+    streaminput_info *stream_input;
+    RegionInfo *region; // kind 2
+    int32_t slot;
+    double *values;  // this line's values as doubles
+    uint8_t *nulls;  // this line's null flags (1 = null), when nulls are processed
+    double *convert; // the conversion line, for a child that does not deliver reals
+};
+
+struct EvalNode {
+    int32_t kind;
+    int32_t code; // operator or function code
+    EvalNode *left, *right, *third;
+    int32_t arg_count;
+    EvalNode **args;
+    double constant;
+    FormInput *binding;
+    double *v;  // result line
+    uint8_t *n; // result null flags, when nulls are processed
+};
+
+struct FormNodeInfo {
+    funcnode *node;
+    pe_context *context;
+    streaminfo *layer;
+    uint8_t nulls;
+    uint8_t compiled;
+    EvalNode *root;
+    FormInput *inputs;
+    int32_t input_count;
+    int32_t cells;
+    uint8_t *out_nulls;
+};
+
+[[noreturn]] void fatal(pe_context *c, const std::string &text) {
+    alg_error_fatal(c, text.c_str());
+    throw Abort{};
+}
+
+// ---- Compilation ----
+
+struct Compiler {
+    pe_context *c;
+    FormNodeInfo *info;
+    streaminfo *layer;
+
+    template <class T> T *make() { return static_cast<T *>(pe_malloc(c, sizeof(T))); }
+
+    EvalNode *node(int32_t kind) {
+        auto *e = make<EvalNode>();
+        e->kind = kind;
+        return e;
+    }
+    EvalNode *constant(double value) {
+        EvalNode *e = node(EV_CONSTANT);
+        e->constant = value;
+        return e;
+    }
+
+    const Formula &formula() const { return layer->stream->formula; }
+
+    RegionInfo *find_region(const RegionSpec &spec) {
+        const DatasetHeader *h = layer->ds_input ? layer->ds_input->header : nullptr;
+        const char *name = spec.kind == SPEC_NAME ? spec.name : nullptr;
+        if (spec.kind == SPEC_NUMBER)
+            for (int32_t i = 0; i < formula().nr_region_args; ++i)
+                if (formula().region_args[i].RegionNumber == spec.number)
+                    name = formula().region_args[i].RegionName;
+        if (name != nullptr && h != nullptr)
+            for (RegionInfo *r = h->rasterinfo.regions; r != nullptr; r = r->next)
+                if (r->RegionName != nullptr && std::strcmp(r->RegionName, name) == 0)
+                    return r;
+        if (name != nullptr)
+            fatal(c, std::string("Could not find region ") + name + ".");
+        fatal(c, "Could not find region R" + std::to_string(spec.number) + ".");
+    }
+
+    FormInput *bind(int32_t kind, int32_t number, RegionInfo *region) {
+        streaminput_info *si = nullptr;
+        if (kind == 1) {
+            if (number < 1 || number > formula().nr_args) {
+                alg_error_vprintf(c, "No FormulaArg info for INPUT%d", static_cast<int>(number));
+                throw Abort{};
+            }
+            const int32_t wanted = formula().args[number - 1].StreamInput;
+            for (int32_t i = 0; i < layer->input_count; ++i)
+                if (layer->inputs[i].input != nullptr &&
+                    layer->inputs[i].input->StreamInputID == wanted)
+                    si = &layer->inputs[i];
+            if (si == nullptr) {
+                char text[64];
+                std::snprintf(text, sizeof text, "Formula Input %d is not set up",
+                              static_cast<int>(wanted));
+                alg_internal_error(c, kUnit, __LINE__, text);
+                throw Abort{};
+            }
+        }
+        FormInput **at = &info->inputs;
+        for (FormInput *f = info->inputs; f != nullptr; f = f->next)
+            if (f->kind == kind && (kind == 1 ? f->stream_input == si : f->region == region))
+                return f;
+        // Ordered by kind; input references by formula input number; others new first.
+        while (*at != nullptr && ((*at)->kind < kind ||
+                                  (kind == 1 && (*at)->kind == 1 && (*at)->input_number < number)))
+            at = &(*at)->next;
+        auto *f = make<FormInput>();
+        f->kind = kind;
+        f->input_number = number;
+        f->stream_input = si;
+        f->region = region;
+        f->next = *at;
+        *at = f;
+        ++info->input_count;
+        return f;
+    }
+
+    EvalNode *binding(FormInput *f) {
+        EvalNode *e = node(EV_BINDING);
+        e->binding = f;
+        return e;
+    }
+
+    EvalNode *compile(const ExprNode *x, int32_t sigma_input) {
+        switch (x->kind) {
+        case EXPR_INPUT: {
+            const int32_t n = x->u.input == INPUT_PLACEHOLDER ? sigma_input : x->u.input;
+            return binding(bind(1, n, nullptr));
+        }
+        case EXPR_INREGION: {
+            RegionInfo *r = find_region(x->u.region);
+            if (r->Type == Region_Class)
+                fatal(c, "INREGION() not yet supported for classified regions.\nUse IF expression "
+                         "instead.\n(eg: IF I1 = classnumber THEN I1 ELSE NULL)");
+            return binding(bind(2, 0, r));
+        }
+        case EXPR_CELLX:
+        case EXPR_CELLY:
+        case EXPR_PIXELX:
+        case EXPR_PIXELY:
+            fatal(c, "CELLX, CELLY, PIXELX and PIXELY are not available in formulae yet");
+        case EXPR_NUMBER:
+            return constant(x->u.number);
+        case EXPR_DSCONST:
+            switch (x->u.dsconst.type) {
+            case 20:
+                return constant(c->out_cells - 1.0);
+            case 21:
+                return constant(c->out_lines - 1.0);
+            case 22:
+                return constant(c->out_lines);
+            case 23:
+                return constant(c->out_cells);
+            default:
+                fatal(c, "Dataset constants are not available in formulae yet");
+            }
+        case EXPR_SYMCONST:
+            return constant(x->u.symconst == SYMCONST_PI ? 3.141592653589793 : 2.718281828459045);
+        case EXPR_VARIABLE: {
+            double value = 0.0;
+            if (!find_variable_value(x->u.name, formula().nr_variables, formula().variables,
+                                     &value))
+                value = 0.0;
+            return constant(value);
+        }
+        case EXPR_FUNCTION: {
+            EvalNode *e = node(EV_FUNCTION);
+            e->code = x->u.function.type;
+            for (const ExprNode *a = x->u.function.args; a != nullptr; a = a->next)
+                ++e->arg_count;
+            e->args = static_cast<EvalNode **>(
+                pe_malloc(c, sizeof(EvalNode *) * static_cast<size_t>(e->arg_count + 1)));
+            int32_t i = 0;
+            for (const ExprNode *a = x->u.function.args; a != nullptr; a = a->next)
+                e->args[i++] = compile(a, sigma_input);
+            if (e->code == FUNCTION_USER)
+                fatal(c, std::string("User functions are not available in formulae yet (") +
+                             (x->u.function.name ? x->u.function.name : "") + ")");
+            return e;
+        }
+        case EXPR_OPERATOR: {
+            const int32_t op = x->u.op.type;
+            EvalNode *e = node(op == OP_NEGATE || op == OP_NOT ? EV_UNARY : EV_BINARY);
+            e->code = op;
+            e->left = compile(x->u.op.left, sigma_input);
+            if (e->kind == EV_BINARY)
+                e->right = compile(x->u.op.right, sigma_input);
+            return e;
+        }
+        case EXPR_SIGMA: {
+            // e1 + (e2 + ... + en), each term compiled for its input number.
+            EvalNode *sum = nullptr, **hole = &sum;
+            for (const INumNode *k = x->u.sigma.inputs; k != nullptr; k = k->next) {
+                EvalNode *term = compile(x->u.sigma.expression, k->value);
+                if (k->next == nullptr) {
+                    *hole = term;
+                } else {
+                    EvalNode *plus = node(EV_BINARY);
+                    plus->code = OP_ADD;
+                    plus->left = term;
+                    *hole = plus;
+                    hole = &plus->right;
+                }
+            }
+            return sum != nullptr ? sum : constant(0.0);
+        }
+        case EXPR_IF: {
+            EvalNode *e = node(EV_IF);
+            e->left = compile(x->u.branch.condition, sigma_input);
+            e->right = compile(x->u.branch.then_branch, sigma_input);
+            e->third = compile(x->u.branch.else_branch, sigma_input);
+            return e;
+        }
+        case EXPR_NULL:
+            return node(EV_NULL);
+        case EXPR_ISNULL: {
+            EvalNode *e = node(EV_ISNULL);
+            e->left = compile(x->u.operand, sigma_input);
+            return e;
+        }
+        case EXPR_MAHAL:
+            fatal(c, "MAHAL is not available in formulae yet");
+        case EXPR_INPUTVECTOR:
+            fatal(c, "Dynamic Compiler must be turned on to use INPUTVECTOR in formula");
+        case EXPR_USERSTATS:
+            fatal(c, "Dynamic Compiler must be turned on to use USERSTATS in formula");
+        default:
+            alg_internal_error(c, kUnit, __LINE__, "Bad ExprNode type");
+            throw Abort{};
+        }
+    }
+};
+
+// Result lines for every node that computes (and null lines when nulls are processed).
+void give_slots(pe_context *c, EvalNode *e, int32_t cells, bool nulls) {
+    if (e == nullptr)
+        return;
+    const auto bytes = static_cast<size_t>(cells > 0 ? cells : 1);
+    if (e->kind != EV_BINDING) {
+        if (e->kind != EV_CONSTANT)
+            e->v = static_cast<double *>(pe_malloc_noclear(c, bytes * sizeof(double)));
+        if (nulls)
+            e->n = static_cast<uint8_t *>(pe_malloc(c, bytes));
+        if (e->kind == EV_NULL && nulls)
+            std::memset(e->n, 1, bytes);
+    }
+    give_slots(c, e->left, cells, nulls);
+    give_slots(c, e->right, cells, nulls);
+    give_slots(c, e->third, cells, nulls);
+    for (int32_t i = 0; i < e->arg_count; ++i)
+        give_slots(c, e->args[i], cells, nulls);
+}
+
+// ---- Evaluation over a run of cells [a, b] ----
+
+inline double divide(double l, double r) {
+    if (r != 0.0)
+        return l / r;
+    if (l == 0.0)
+        return 0.0;
+    return l > 0 ? DBL_MAX : -DBL_MAX;
+}
+
+inline double apply_binary(int32_t op, double l, double r) {
+    switch (op) {
+    case OP_MULTIPLY:
+        return l * r;
+    case OP_DIVIDE:
+        return divide(l, r);
+    case OP_ADD:
+        return l + r;
+    case OP_SUBTRACT:
+        return l - r;
+    case OP_MODULO:
+        return std::fmod(l, r);
+    case OP_EQUAL:
+        return l == r ? 1.0 : 0.0;
+    case OP_NOT_EQUAL:
+        return l != r ? 1.0 : 0.0;
+    case OP_GREATER:
+        return l > r ? 1.0 : 0.0;
+    case OP_GREATER_EQUAL:
+        return l >= r ? 1.0 : 0.0;
+    case OP_LESS:
+        return l < r ? 1.0 : 0.0;
+    case OP_LESS_EQUAL:
+        return l <= r ? 1.0 : 0.0;
+    case OP_AND:
+        return l != 0.0 && r != 0.0 ? 1.0 : 0.0;
+    default: // OP_OR
+        return l != 0.0 || r != 0.0 ? 1.0 : 0.0;
+    }
+}
+
+inline double apply_function(int32_t code, const double *x, int32_t count) {
+    switch (code) {
+    case 1:
+        return std::fabs(x[0]);
+    case 2:
+        return std::sin(x[0]);
+    case 3:
+        return std::cos(x[0]);
+    case 4:
+        return std::tan(x[0]);
+    case 5:
+        return std::asin(x[0]);
+    case 6:
+        return std::acos(x[0]);
+    case 7:
+        return std::atan(x[0]);
+    case 8:
+        return std::exp(x[0]);
+    case 9:
+        return std::log(x[0]);
+    case 10:
+        return std::log10(x[0]);
+    case 11:
+        return std::pow(x[0], count > 1 ? x[1] : 0.0);
+    case 12:
+        return std::sqrt(x[0]);
+    case 13: {
+        double v = x[0];
+        for (int32_t i = 1; i < count; ++i)
+            if (x[i] < v)
+                v = x[i];
+        return v;
+    }
+    case 14: {
+        double v = x[0];
+        for (int32_t i = 1; i < count; ++i)
+            if (x[i] >= v)
+                v = x[i];
+        return v;
+    }
+    case 15:
+        return std::floor(x[0]);
+    default: // 16
+        return std::ceil(x[0]);
+    }
+}
+
+// The value line of an operand, or null for a constant (whose value is used as it is).
+inline const double *line_of(const EvalNode *e) {
+    return e->kind == EV_CONSTANT ? nullptr : e->kind == EV_BINDING ? e->binding->values : e->v;
+}
+inline const uint8_t *nulls_of(const EvalNode *e) {
+    return e->kind == EV_BINDING ? e->binding->nulls : e->n;
+}
+
+template <class Op>
+void binary_loop(double *out, const EvalNode *l, const EvalNode *r, int32_t a, int32_t b, Op op) {
+    const double *x = line_of(l), *y = line_of(r);
+    if (x != nullptr && y != nullptr) {
+        for (int32_t i = a; i <= b; ++i)
+            out[i] = op(x[i], y[i]);
+    } else if (x != nullptr) {
+        const double k = r->constant;
+        for (int32_t i = a; i <= b; ++i)
+            out[i] = op(x[i], k);
+    } else if (y != nullptr) {
+        const double k = l->constant;
+        for (int32_t i = a; i <= b; ++i)
+            out[i] = op(k, y[i]);
+    } else {
+        const double v = op(l->constant, r->constant);
+        for (int32_t i = a; i <= b; ++i)
+            out[i] = v;
+    }
+}
+
+void binary(EvalNode *e, int32_t a, int32_t b) {
+    const EvalNode *l = e->left, *r = e->right;
+    switch (e->code) {
+    case OP_MULTIPLY:
+        binary_loop(e->v, l, r, a, b, [](double x, double y) { return x * y; });
+        break;
+    case OP_ADD:
+        binary_loop(e->v, l, r, a, b, [](double x, double y) { return x + y; });
+        break;
+    case OP_SUBTRACT:
+        binary_loop(e->v, l, r, a, b, [](double x, double y) { return x - y; });
+        break;
+    case OP_DIVIDE:
+        binary_loop(e->v, l, r, a, b, divide);
+        break;
+    default: {
+        const int32_t op = e->code;
+        binary_loop(e->v, l, r, a, b, [op](double x, double y) { return apply_binary(op, x, y); });
+        break;
+    }
+    }
+}
+
+// Null flags of a result from its operands' (any null operand makes it null).
+void or_nulls(uint8_t *out, const EvalNode *const *operands, int32_t count, int32_t a, int32_t b) {
+    std::memset(out + a, 0, static_cast<size_t>(b - a + 1));
+    for (int32_t k = 0; k < count; ++k)
+        if (const uint8_t *m = nulls_of(operands[k]))
+            for (int32_t i = a; i <= b; ++i)
+                out[i] |= m[i];
+}
+
+void evaluate(EvalNode *e, int32_t a, int32_t b) {
+    switch (e->kind) {
+    case EV_BINDING:
+    case EV_CONSTANT:
+    case EV_NULL:
+        return;
+    case EV_ISNULL: {
+        evaluate(e->left, a, b);
+        const uint8_t *m = nulls_of(e->left);
+        for (int32_t i = a; i <= b; ++i)
+            e->v[i] = m != nullptr && m[i] ? 1.0 : 0.0;
+        return;
+    }
+    case EV_UNARY: {
+        evaluate(e->left, a, b);
+        const double *x = line_of(e->left);
+        const double k = e->left->constant;
+        for (int32_t i = a; i <= b; ++i) {
+            const double v = x ? x[i] : k;
+            e->v[i] = e->code == OP_NEGATE ? -v : (v == 0.0 ? 1.0 : 0.0);
+        }
+        if (e->n != nullptr)
+            or_nulls(e->n, &e->left, 1, a, b);
+        return;
+    }
+    case EV_BINARY: {
+        evaluate(e->left, a, b);
+        evaluate(e->right, a, b);
+        binary(e, a, b);
+        if (e->n == nullptr)
+            return;
+        const EvalNode *operands[] = {e->left, e->right};
+        or_nulls(e->n, operands, 2, a, b);
+        if (e->code == OP_OR) {
+            // A non-null, non-zero left operand decides without the right one.
+            const double *x = line_of(e->left);
+            const uint8_t *lm = nulls_of(e->left);
+            for (int32_t i = a; i <= b; ++i) {
+                const double v = x ? x[i] : e->left->constant;
+                if ((lm == nullptr || !lm[i]) && v != 0.0) {
+                    e->n[i] = 0;
+                    e->v[i] = 1.0;
+                }
+            }
+        }
+        return;
+    }
+    case EV_IF: {
+        evaluate(e->left, a, b);
+        evaluate(e->right, a, b);
+        evaluate(e->third, a, b);
+        const double *cv = line_of(e->left), *tv = line_of(e->right), *fv = line_of(e->third);
+        const uint8_t *cn = nulls_of(e->left), *tn = nulls_of(e->right), *fn = nulls_of(e->third);
+        for (int32_t i = a; i <= b; ++i) {
+            const bool cnull = cn != nullptr && cn[i];
+            const bool take = (cv ? cv[i] : e->left->constant) != 0.0;
+            e->v[i] = take ? (tv ? tv[i] : e->right->constant) : (fv ? fv[i] : e->third->constant);
+            if (e->n != nullptr)
+                e->n[i] = cnull ? 1 : take ? (tn ? tn[i] : 0) : (fn ? fn[i] : 0);
+        }
+        return;
+    }
+    default: { // EV_FUNCTION
+        double x[64];
+        const int32_t count = std::min<int32_t>(e->arg_count, 64);
+        for (int32_t k = 0; k < e->arg_count; ++k)
+            evaluate(e->args[k], a, b);
+        for (int32_t i = a; i <= b; ++i) {
+            for (int32_t k = 0; k < count; ++k) {
+                const double *line = line_of(e->args[k]);
+                x[k] = line ? line[i] : e->args[k]->constant;
+            }
+            e->v[i] = count > 0 ? apply_function(e->code, x, count) : 0.0;
+        }
+        if (e->n != nullptr)
+            or_nulls(e->n, e->args, e->arg_count, a, b);
+        return;
+    }
+    }
+}
+
+// ---- The node ----
+
+int init(funcnode *n) {
+    setup_bufinfo(n->output, CellType_IEEE8ByteReal);
+    return 0;
+}
+
+int line(funcnode *n, void *, void *, void *) {
+    auto *d = data_of<FormNodeInfo>(n);
+    pe_context *c = d->context;
+    for (int32_t i = 0; i < n->input_count; ++i)
+        if (int rc = run_input(n, i))
+            return rc;
+    LineRec *out = out_line(n);
+    const int32_t cells = n->output->cells;
+    RasterLineSeg *segments = nullptr;
+    if (n->input_count == 0 || d->nulls) {
+        segments = cells > 0 ? pe_create_rlseg(c, 0, cells - 1) : nullptr;
+    } else {
+        segments = dup_rlsegs(c, in_buf(n, 0)->lines[0]->segs);
+        for (int32_t i = 1; i < n->input_count; ++i) {
+            RasterLineSeg *both = pe_and_rlsegs(c, segments, in_buf(n, i)->lines[0]->segs);
+            pe_free_rlsegs(c, &segments);
+            segments = both;
+        }
+    }
+    for (FormInput *f = d->inputs; f != nullptr; f = f->next) {
+        LineRec *in = in_buf(n, f->slot)->lines[0];
+        if (d->nulls) {
+            std::memset(f->nulls, 1, static_cast<size_t>(cells));
+            for (const RasterLineSeg *s = in->segs; s != nullptr; s = s->next)
+                std::memset(f->nulls + s->start_cell, 0,
+                            static_cast<size_t>(s->end_cell - s->start_cell + 1));
+        }
+        const bufinfo *ib = in_buf(n, f->slot);
+        if (ib->cell_type == CellType_IEEE8ByteReal) {
+            f->values = static_cast<double *>(in->data);
+        } else {
+            convtype(segments, in->data, ib->cell_type, f->convert, CellType_IEEE8ByteReal);
+            f->values = f->convert;
+        }
+    }
+    for (int32_t i = 0; i < n->input_count; ++i)
+        pe_free_rlsegs(c, &in_buf(n, i)->lines[0]->segs);
+
+    auto *values = static_cast<double *>(out->data);
+    EvalNode *root = d->root;
+    const bool direct = root->kind != EV_BINDING && root->kind != EV_CONSTANT;
+    if (direct)
+        root->v = values;
+    for (const RasterLineSeg *s = segments; s != nullptr; s = s->next) {
+        evaluate(root, s->start_cell, s->end_cell);
+        if (!direct)
+            for (int32_t i = s->start_cell; i <= s->end_cell; ++i)
+                values[i] = root->kind == EV_CONSTANT ? root->constant : root->binding->values[i];
+    }
+    if (d->nulls) {
+        // The non-null cells of the result become the segments.
+        const uint8_t *m = nulls_of(root);
+        SegTail kept;
+        for (const RasterLineSeg *s = segments; s != nullptr; s = s->next) {
+            int32_t i = s->start_cell;
+            while (i <= s->end_cell) {
+                while (i <= s->end_cell && m != nullptr && m[i])
+                    ++i;
+                if (i > s->end_cell)
+                    break;
+                const int32_t first = i;
+                while (i <= s->end_cell && (m == nullptr || !m[i]))
+                    ++i;
+                kept.add(pe_create_rlseg(c, first, i - 1));
+            }
+        }
+        pe_free_rlsegs(c, &segments);
+        segments = kept.head();
+    }
+    give_segments(c, out, segments);
+    return 0;
+}
+
+} // namespace
+
+extern "C" void setup_formulanode(funcnode **slot, pe_context *c, streaminfo *layer) {
+    if (layer->formula == nullptr) {
+        if (layer->input_count < 1) {
+            alg_internal_error(c, kUnit, __LINE__, "Formula Input 1 is not set up");
+            return;
+        }
+        formnode_input_chain(slot, c, layer, &layer->inputs[0], 1);
+        return;
+    }
+    auto *d = static_cast<FormNodeInfo *>(pe_malloc(c, sizeof(FormNodeInfo)));
+    d->context = c;
+    d->layer = layer;
+    d->nulls = layer->null_sensitive;
+    d->compiled = 0; // generated code comes with the user-code work
+    d->cells = layer->work_cells;
+    Compiler compiler{c, d, layer};
+    try {
+        d->root = compiler.compile(layer->formula, 0);
+    } catch (const Abort &) {
+        free_ExprNode(layer->formula);
+        layer->formula = nullptr;
+        if (c->guard)
+            throw;
+        return;
+    }
+    free_ExprNode(layer->formula);
+    layer->formula = nullptr;
+    funcnode *n = alloc_funcnode(c, d->input_count);
+    n->kind = FN_FORMULA;
+    n->data = d;
+    d->node = n;
+    const int32_t cells = d->cells;
+    int32_t i = 0;
+    for (FormInput *f = d->inputs; f != nullptr; f = f->next, ++i) {
+        f->slot = i;
+        funcnode *top = nullptr;
+        if (f->kind == 1)
+            formnode_input_chain(&top, c, layer, f->stream_input, d->nulls);
+        else
+            setup_inregion_node(&top, c, layer, f->region);
+        setup_fninput(c, &n->inputs[i], top, 1, cells, 0, BT_PARENT_AUTO_ALLOCATE);
+        f->convert = static_cast<double *>(
+            pe_malloc_noclear(c, sizeof(double) * static_cast<size_t>(cells > 0 ? cells : 1)));
+        if (d->nulls)
+            f->nulls =
+                static_cast<uint8_t *>(pe_malloc(c, static_cast<size_t>(cells > 0 ? cells : 1)));
+    }
+    give_slots(c, d->root, cells, d->nulls != 0);
+    n->init_fn = init;
+    n->line_fn = line;
+    *slot = n;
+}
+
+void formnode_input_chain(funcnode **slot, pe_context *c, streaminfo *layer,
+                          streaminput_info *input, int32_t nulls) {
+    dsinput *d = layer->ds_input;
+    setup_inputnode(slot, c, d, input, 1);
+    const int32_t skip = d->margin_top - layer->top_avail;
+    if (skip > 0)
+        setup_syncnode(slot, c, d->delivered_cells, skip);
+    const int32_t left = d->margin_left - layer->left_avail;
+    const int32_t right = d->margin_right - layer->right_avail;
+    if (left > 0 || right > 0)
+        setup_clipnode(slot, c, d->delivered_cells, left, right);
+    const int32_t cells = layer->work_cells;
+    if (input->centre > 0)
+        setup_syncnode(slot, c, cells, input->centre);
+    StreamInput *si = input->input;
+    for (Kernel *k = si ? si->kernels : nullptr; k != nullptr; k = k->next)
+        setup_kernelnode(slot, c, layer, k);
+    for (Transform *t = si ? si->transforms : nullptr; t != nullptr; t = t->next)
+        setup_transformnode(slot, c, nullptr, layer, t, 0);
+    if (nulls) {
+        const int32_t reach = (input->rows - 1) / 2;
+        const int32_t above = std::min(layer->top_missing, reach);
+        const int32_t below = std::min(layer->bottom_missing, reach);
+        if (above > 0 || below > 0)
+            setup_nullline_node(slot, c, cells, layer->work_lines, above, below);
+    }
+}

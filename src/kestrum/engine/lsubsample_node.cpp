@@ -1,0 +1,53 @@
+// FN_LSUBSAMPLE: more input lines than output lines; output line k takes input line
+// trunc(k x ratio) and the lines between are read and dropped. The input writes straight into
+// the output's line record.
+
+#include "node_support.h"
+#include "resample.h"
+
+#include <cmath>
+
+using namespace kestrum::engine;
+
+namespace {
+
+struct LineSubsample {
+    funcnode *node;
+    pe_context *context;
+    int32_t out_lines;
+    double ratio;
+    int32_t out_count;
+    int32_t in_count;
+};
+
+int line(funcnode *n, void *, void *, void *) {
+    auto *d = data_of<LineSubsample>(n);
+    int32_t target;
+    {
+        RoundTowardZero toward_zero;
+        target = static_cast<int32_t>(std::trunc(d->out_count * d->ratio));
+    }
+    while (d->in_count < target) {
+        if (int rc = run_input(n))
+            return rc;
+        pe_free_rlsegs(d->context, &in_buf(n)->lines[0]->segs);
+        ++d->in_count;
+    }
+    if (int rc = run_input(n))
+        return rc;
+    ++d->in_count;
+    ++d->out_count;
+    return 0;
+}
+
+} // namespace
+
+extern "C" void setup_lsubsnode(funcnode **slot, pe_context *c, int32_t cells, int32_t input_lines,
+                                int32_t output_lines) {
+    auto *d = node_over<LineSubsample>(slot, c, FN_LSUBSAMPLE, 1, cells, BT_SETUP_BY_PARENT);
+    d->out_lines = output_lines;
+    d->ratio = output_lines > 0 ? static_cast<double>(input_lines) / output_lines : 1.0;
+    d->node->init_fn = output_type_of_input;
+    d->node->post_init_fn = share_output_records;
+    d->node->line_fn = line;
+}

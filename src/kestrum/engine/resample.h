@@ -1,0 +1,122 @@
+#pragma once
+// What the resampling nodes and the in-region node share: the rounding mode under which sample
+// positions are accumulated and cut, the tables that carry segments of input cells to the output
+// cells sampled from them, and copying single cells by size.
+
+#include "kestrum/util/convtype.h" // RasterLineSeg
+
+#include <cfenv>
+#include <cstdint>
+#include <cstring>
+
+struct dsinput;
+struct funcnode;
+struct pe_context;
+struct streaminfo;
+
+namespace kestrum::engine {
+
+// Positions are accumulated and cut with the rounding mode toward zero, restored on leaving. The
+// units that use it are built with -frounding-math so that the compiler keeps the order of the
+// additions and does not fold them under the default mode.
+class RoundTowardZero {
+  public:
+    RoundTowardZero() : saved_(std::fegetround()) { std::fesetround(FE_TOWARDZERO); }
+    ~RoundTowardZero() { std::fesetround(saved_); }
+    RoundTowardZero(const RoundTowardZero &) = delete;
+    RoundTowardZero &operator=(const RoundTowardZero &) = delete;
+
+  private:
+    int saved_;
+};
+
+// Whether cells of this size can be copied one by one (1, 2, 4 or 8 bytes).
+inline bool copyable_cell_size(int32_t size) {
+    return size == 1 || size == 2 || size == 4 || size == 8;
+}
+
+// Copies output cells [first, last] from the input cells at `positions` (by cell size).
+template <class T>
+inline void pick_cells_t(const void *in, void *out, const int32_t *positions, int32_t first,
+                         int32_t last) {
+    const auto *src = static_cast<const T *>(in);
+    auto *dst = static_cast<T *>(out);
+    for (int32_t j = first; j <= last; ++j)
+        dst[j] = src[positions[j]];
+}
+
+inline void pick_cells(int32_t size, const void *in, void *out, const int32_t *positions,
+                       int32_t first, int32_t last) {
+    switch (size) {
+    case 1:
+        pick_cells_t<uint8_t>(in, out, positions, first, last);
+        break;
+    case 2:
+        pick_cells_t<uint16_t>(in, out, positions, first, last);
+        break;
+    case 4:
+        pick_cells_t<uint32_t>(in, out, positions, first, last);
+        break;
+    default:
+        pick_cells_t<uint64_t>(in, out, positions, first, last);
+        break;
+    }
+}
+
+// Interpolation of a Hue value (0 .. 255 around a circle): the shorter way round.
+inline double hue_interpolate(double p, double c, double t) {
+    if (p - c >= 128 || c - p >= 128) {
+        if (p < c)
+            p += 256;
+        else
+            c += 256;
+    }
+    double v = p + t * (c - p);
+    if (v > 256)
+        v -= 256;
+    else if (v < 0)
+        v += 256;
+    return v;
+}
+
+// Interpolation of two packed surface directions (first byte the elevation, 0 .. 255 for
+// 0 .. pi/2; second byte the azimuth, 0 .. 255 for a full turn) as unit vectors.
+uint16_t direction_interpolate(uint16_t p, uint16_t c, double t);
+
+} // namespace kestrum::engine
+
+extern "C" {
+
+// Per input cell, the first output cell sampled at or after it and the last sampled at or before
+// it, from the output cells' sample positions.
+void setup_subs_lseg_luts(int32_t *first, int32_t *last, const int32_t *positions,
+                          int32_t input_cells, int32_t output_cells);
+// Replaces the output list: each input segment [a, b] becomes [first[a], last[b]]; empty ones are
+// dropped and touching ones merged.
+void subsample_rlsegs(pe_context *context, RasterLineSeg **output, const RasterLineSeg *input,
+                      const int32_t *first, const int32_t *last);
+
+// The resampling nodes; each connects the chain in `slot` as its input and becomes the top.
+// Cells a dataset input reads beyond those it delivers (every band, by its cell ratio).
+void setup_subsamplenode(funcnode **slot, pe_context *context, dsinput *input);
+// A layer line of `input_cells` cells to the consumer's (fewer) cells.
+void setup_subsamplenode2(funcnode **slot, pe_context *context, int32_t input_cells);
+// Fewer output lines than input lines: the lines between are read and dropped.
+void setup_lsubsnode(funcnode **slot, pe_context *context, int32_t cells, int32_t input_lines,
+                     int32_t output_lines);
+// Nearest-neighbour magnification across a line and down the lines: input cells (lines) per
+// output cell (line) = numerator / denominator, the first output at input position `offset`.
+void setup_supersamplenode(funcnode **slot, pe_context *context, int32_t input_cells,
+                           int32_t output_cells, double step_numerator, double step_denominator,
+                           double offset);
+void setup_lsupersnode(funcnode **slot, pe_context *context, int32_t cells, int32_t output_lines,
+                       double step_numerator, double step_denominator, double offset);
+// Bilinear magnification of reals (circular for Hue layers) or packed surface directions across
+// a line (input: the layer's input cells and one more at each end) and down the lines.
+void setup_bilinear_supersample_node(funcnode **slot, pe_context *context, streaminfo *layer);
+void setup_bilinear_rts_supersample_node(funcnode **slot, pe_context *context, streaminfo *layer);
+void setup_bilinear_line_supersample_node(funcnode **slot, pe_context *context, streaminfo *layer);
+void setup_bilinear_rts_line_supersample_node(funcnode **slot, pe_context *context,
+                                              streaminfo *layer);
+
+} // extern "C"

@@ -1,0 +1,223 @@
+// The resampling nodes, each built over a source node of given lines and read through a sink, and
+// the segment tables they share.
+
+#include "engine/dsinput.h"
+#include "engine/layers.h"
+#include "engine/pe_context.h"
+#include "engine/resample.h"
+#include "kestrum/engine/funcnode.h"
+#include "kestrum/engine/samples_and_bands.h"
+#include "kestrum/records/algorithm.h"
+#include "kestrum/records/rasterinfo.h"
+
+#include "node_chain.h"
+
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <vector>
+
+namespace {
+
+using kestrum_test::Chain;
+using kestrum_test::Segs;
+using kestrum_test::SourceLine;
+
+std::vector<double> ramp(int n, double start = 0) {
+    std::vector<double> v;
+    for (int i = 0; i < n; ++i)
+        v.push_back(start + i);
+    return v;
+}
+
+TEST(ResampleNodes, SamplePositionsAccumulateTowardZero) {
+    struct Case {
+        int count;
+        double numerator, denominator, start;
+        std::vector<int> want;
+    } cases[] = {
+        {4, 10, 4, 0, {0, 2, 5, 7}},
+        {3, 5, 5, -0.5, {0, 0, 1}}, // equal sizes: start + i, cut toward zero
+        {3, 6, 3, 1, {1, 3, 5}},
+        {6, 1, 3, 1.0 / 6, {0, 0, 0, 1, 1, 1}},
+        // Thirds added up toward zero fall short of the whole number: the fourth entry stays 0.
+        {4, 1, 3, 0, {0, 0, 0, 0}},
+        {4, 1, 2, 0.25, {0, 0, 1, 1}},
+    };
+    for (const Case &c : cases) {
+        std::vector<int32_t> got(static_cast<size_t>(c.count));
+        setup_sample_array(got.data(), c.count, c.numerator, c.denominator, c.start);
+        EXPECT_EQ(std::vector<int>(got.begin(), got.end()), c.want)
+            << c.numerator << "/" << c.denominator << " from " << c.start;
+    }
+    EXPECT_EQ(std::fegetround(), FE_TONEAREST); // restored
+}
+
+TEST(ResampleNodes, SegmentTablesDropAndMerge) {
+    // Input cells 0..9 sampled at 0, 3, 6, 9.
+    const int32_t positions[] = {0, 3, 6, 9};
+    int32_t first[10], last[10];
+    setup_subs_lseg_luts(first, last, positions, 10, 4);
+    Chain chain(CellType_Unsigned8BitInteger, {{{0}, {}}});
+    pe_context *c = chain.context();
+    RasterLineSeg *in = nullptr, **tail = &in;
+    for (auto [a, b] : Segs{{1, 2}, {3, 4}, {5, 7}, {9, 9}}) {
+        *tail = pe_create_rlseg(c, a, b);
+        tail = &(*tail)->next;
+    }
+    RasterLineSeg *out = nullptr;
+    subsample_rlsegs(c, &out, in, first, last);
+    Segs got;
+    for (const RasterLineSeg *s = out; s != nullptr; s = s->next)
+        got.emplace_back(s->start_cell, s->end_cell);
+    // [1, 2] samples nothing and goes; [3, 4] and [5, 7] become cells 1 and 2, merged; [9] is 3.
+    EXPECT_EQ(got, (Segs{{1, 3}}));
+    pe_free_rlsegs(c, &in);
+    pe_free_rlsegs(c, &out);
+}
+
+TEST(ResampleNodes, SubsampleOfADatasetInputKeepsEveryHthCell) {
+    Chain chain(CellType_Signed16BitInteger, {{ramp(12), {{0, 1}, {4, 4}, {6, 11}}}});
+    dsinput input{};
+    input.band_count = 1;
+    input.cells = 12;
+    input.delivered_cells = 4;
+    input.cell_ratio = 3;
+    setup_subsamplenode(chain.slot(), chain.context(), &input);
+    chain.finish(4);
+    auto [cells, segs] = chain.next();
+    EXPECT_EQ(cells[0], 0);
+    EXPECT_EQ(cells[2], 6);
+    EXPECT_EQ(cells[3], 9);
+    // [4, 4] holds no sampled cell and disappears.
+    EXPECT_EQ(segs, (Segs{{0, 0}, {2, 3}}));
+    EXPECT_EQ(chain.sink_cell_type(), CellType_Signed16BitInteger);
+}
+
+TEST(ResampleNodes, Subsample2PicksSampledCells) {
+    Chain chain(CellType_IEEE8ByteReal, {{ramp(10, 100), {{0, 4}, {8, 9}}}});
+    setup_subsamplenode2(chain.slot(), chain.context(), 10);
+    chain.finish(4);
+    auto [cells, segs] = chain.next();
+    EXPECT_EQ(cells, (std::vector<double>{100, 102, 105, 107}));
+    EXPECT_EQ(segs, (Segs{{0, 1}})); // [8, 9] samples nothing
+}
+
+TEST(ResampleNodes, LineSubsampleByThreeTakesEveryThirdLine) {
+    std::vector<SourceLine> lines;
+    for (int l = 0; l < 9; ++l)
+        lines.push_back({{double(l), double(l)}, {{0, 1}}});
+    Chain chain(CellType_Unsigned8BitInteger, lines);
+    setup_lsubsnode(chain.slot(), chain.context(), 2, 9, 3);
+    chain.finish(2);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(chain.next().first[0], 3 * k);
+}
+
+TEST(ResampleNodes, SupersampleRepeatsCellsAndStretchesSegments) {
+    // 3x magnification with centred positions, 4 input cells to 12.
+    Chain chain(CellType_Unsigned8BitInteger, {{{10, 20, 30, 40}, {{0, 0}, {2, 3}}}});
+    setup_supersamplenode(chain.slot(), chain.context(), 4, 12, 4, 12, 1.0 / 6);
+    chain.finish(12);
+    auto [cells, segs] = chain.next();
+    EXPECT_EQ(cells[0], 10);
+    EXPECT_EQ(cells[2], 10);
+    EXPECT_EQ(cells[6], 30);
+    EXPECT_EQ(cells[11], 40);
+    EXPECT_EQ(segs, (Segs{{0, 2}, {6, 11}}));
+}
+
+TEST(ResampleNodes, LineSupersampleByHalfOutputsEachLineTwice) {
+    std::vector<SourceLine> lines;
+    for (int l = 0; l < 3; ++l)
+        lines.push_back({{double(l), double(l)}, {{0, l == 1 ? 0 : 1}}});
+    Chain chain(CellType_Unsigned8BitInteger, lines);
+    setup_lsupersnode(chain.slot(), chain.context(), 2, 6, 1, 2, 0.25);
+    chain.finish(2);
+    for (int k = 0; k < 6; ++k) {
+        auto [cells, segs] = chain.next();
+        EXPECT_EQ(cells[0], k / 2) << k;
+        EXPECT_EQ(segs, (Segs{{0, k / 2 == 1 ? 0 : 1}})) << k;
+    }
+}
+
+// A layer whose dataset input magnifies `in` cells (lines) to `out` at the given scale and
+// offset.
+struct BilinearLayer {
+    dsinput input{};
+    streaminfo layer{};
+    BilinearLayer(int in, int out, double offset, int type = Stream_Red) {
+        input.in_cells = input.in_lines = in;
+        input.out_cells = input.out_lines = out;
+        input.cell_scale = input.line_scale = static_cast<double>(out) / in;
+        input.cell_offset = input.line_offset = offset;
+        layer.ds_input = &input;
+        layer.type = type;
+    }
+};
+
+TEST(ResampleNodes, BilinearAcrossALineInterpolatesAndFallsBackNextToNulls) {
+    // 4 input cells (plus one each end) to 8: positions x = j / 2 + 0.25 + 0.5.
+    BilinearLayer b(4, 8, 0.25);
+    Chain chain(CellType_IEEE8ByteReal, {{{0, 10, 20, 30, 40, 50}, {{0, 5}}}});
+    setup_bilinear_supersample_node(chain.slot(), chain.context(), &b.layer);
+    chain.finish(8);
+    auto [cells, segs] = chain.next();
+    for (int j = 0; j < 8; ++j)
+        EXPECT_DOUBLE_EQ(cells[static_cast<size_t>(j)], 10 * (j / 2.0 + 0.75)) << j;
+    EXPECT_EQ(segs, (Segs{{0, 7}}));
+
+    // Input cell 3 (extended index 3) is null: its neighbours' output cells take the valid side.
+    Chain holes(CellType_IEEE8ByteReal, {{{0, 10, 20, 30, 40, 50}, {{0, 2}, {4, 5}}}});
+    setup_bilinear_supersample_node(holes.slot(), holes.context(), &b.layer);
+    holes.finish(8);
+    auto [values, kept] = holes.next();
+    EXPECT_EQ(values[4], 20); // x = 2.75: i0 = 2 valid, i1 = 3 null
+    EXPECT_EQ(values[6], 40); // x = 3.75: i0 = 3 null, takes i1
+    EXPECT_EQ(kept, (Segs{{0, 4}, {6, 7}}));
+}
+
+TEST(ResampleNodes, BilinearDownTheLinesUsesTheNearerLineForSingleValidCells) {
+    // 2 input lines (plus one above and below) to 4: y = k / 2 + 0.25 + 0.5.
+    BilinearLayer b(2, 4, 0.25);
+    std::vector<SourceLine> lines = {
+        {{0, 0}, {{0, 1}}}, {{10, 10}, {{0, 0}}}, {{20, 20}, {{0, 1}}}, {{30, 30}, {{0, 1}}}};
+    Chain chain(CellType_IEEE8ByteReal, lines);
+    setup_bilinear_line_supersample_node(chain.slot(), chain.context(), &b.layer);
+    chain.finish(2);
+    const double want[] = {7.5, 12.5, 17.5, 22.5};
+    for (int k = 0; k < 4; ++k) {
+        auto [cells, segs] = chain.next();
+        EXPECT_DOUBLE_EQ(cells[0], want[k]) << k;
+        if (k == 0) { // t = 0.75 between lines 0 and 1: cell 1, valid in line 0 only, is dropped
+            EXPECT_EQ(segs, (Segs{{0, 0}}));
+        }
+        if (k == 1) { // t = 0.25 between lines 1 and 2: cell 1 only in line 2 (current) is dropped
+            EXPECT_EQ(segs, (Segs{{0, 0}}));
+        }
+        if (k == 2) { // t = 0.75 between lines 1 and 2: cell 1 copied from line 2
+            EXPECT_EQ(segs, (Segs{{0, 1}}));
+            EXPECT_EQ(cells[1], 20);
+        }
+    }
+}
+
+TEST(ResampleNodes, HueInterpolatesTheShortWayRound) {
+    EXPECT_DOUBLE_EQ(kestrum::engine::hue_interpolate(250, 10, 0.5), 2);
+    EXPECT_DOUBLE_EQ(kestrum::engine::hue_interpolate(10, 250, 0.5), 2);
+    EXPECT_DOUBLE_EQ(kestrum::engine::hue_interpolate(100, 120, 0.5), 110);
+}
+
+TEST(ResampleNodes, DirectionsInterpolateAsVectors) {
+    // Two directions of equal elevation and azimuth give themselves back (to the byte).
+    uint16_t v = 0;
+    auto *b = reinterpret_cast<uint8_t *>(&v);
+    b[0] = 128;
+    b[1] = 64;
+    const uint16_t r = kestrum::engine::direction_interpolate(v, v, 0.3);
+    const auto *rb = reinterpret_cast<const uint8_t *>(&r);
+    EXPECT_NEAR(rb[0], 128, 1);
+    EXPECT_NEAR(rb[1], 64, 1);
+}
+
+} // namespace
