@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release preset and runs the suite's main job on the
-# example data shipped in the installation tree.
+# example data shipped in the installation tree: each example algorithm goes through the
+# processing engine into a PPM image or a dataset, and each line printed says where and how long.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps
@@ -9,6 +10,13 @@ cmake --build --preset release -j "$(nproc)"
 export KESTRUM="$PWD/build/release/kestrum"
 export KSM_REGISTRY_DIR="$PWD/build/release/registry"
 mkdir -p "$KSM_REGISTRY_DIR"
-echo "The main program g_kestrum is not built yet; running the furthest end-to-end path that exists:"
-echo "load the core library against the installation tree, derive the environment, read the site file."
-exec "$KESTRUM/bin/linux/ksm_envinfo"
+examples="$KESTRUM/examples"
+out="${KESTRUM_OUTPUT:-$PWD/build/release/examples-output}"
+mkdir -p "$out"
+echo "Running the example algorithms of $examples through the engine into $out:"
+"$KESTRUM/bin/linux/ksm_runalg" \
+    "$examples/rgb_composite.alg" "$out/rgb_composite.ppm" \
+    "$examples/terrain_pseudo.alg" "$out/terrain_pseudo.ppm" \
+    "$examples/ndvi.alg" "$out/ndvi.ppm" \
+    "$examples/ndvi_dataset.alg" "$out/ndvi.kss" \
+    "$examples/terrain_2x.alg" "$out/terrain_2x.kss"

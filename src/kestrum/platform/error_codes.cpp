@@ -177,7 +177,7 @@ int statfs_failed(const char *text) {
 int cannot_stat_file(const char *text) {
     return KSS_setup_error(KSS_ERR_CANNOT_STAT_FILE, text);
 }
-int data_file_too_small(int number, int number2) {
+int data_file_too_small(long number, long number2) {
     return KSS_setup_error(KSS_ERR_DATA_FILE_TOO_SMALL, number, number2);
 }
 int header_not_aligned(const char *text, int number) {
@@ -802,7 +802,7 @@ int statfs_failed(const char *text) {
 int cannot_stat_file(const char *text) {
     return KSS_setup_system_error(KSS_ERR_CANNOT_STAT_FILE, text);
 }
-int data_file_too_small(int number, int number2) {
+int data_file_too_small(long number, long number2) {
     return KSS_setup_system_error(KSS_ERR_DATA_FILE_TOO_SMALL, number, number2);
 }
 int header_not_aligned(const char *text, int number) {

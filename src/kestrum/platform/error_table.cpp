@@ -63,7 +63,7 @@ extern "C" const char *const KSS_errmsg[KSS_ERRMSG_COUNT] = {
     /* 50 null_statfs_file_spec */ "NULL file specification passed to statfs()",
     /* 51 statfs_failed */ "statfs() failed on %s",
     /* 52 cannot_stat_file */ "Cannot get status of file \"%s\"",
-    /* 53 data_file_too_small */ "Dataset data file size (%d) less than expected (%d)",
+    /* 53 data_file_too_small */ "Dataset data file size (%ld) less than expected (%ld)",
     /* 54 header_not_aligned */
     "Cannot mmap dataset \"%s\" for reading/writing, header not aligned (%d bytes)",
     /* 55 cannot_open_resource_file */ "Cannot find or open the resource file '%s'",

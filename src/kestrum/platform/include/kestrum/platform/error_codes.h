@@ -313,8 +313,8 @@ int null_statfs_file_spec();
 int statfs_failed(const char *text);
 // 52: "Cannot get status of file \"%s\""
 int cannot_stat_file(const char *text);
-// 53: "Dataset data file size (%d) less than expected (%d)"
-int data_file_too_small(int number, int number2);
+// 53: "Dataset data file size (%ld) less than expected (%ld)"
+int data_file_too_small(long number, long number2);
 // 54: "Cannot mmap dataset \"%s\" for reading/writing, header not aligned (%d bytes)"
 int header_not_aligned(const char *text, int number);
 // 55: "Cannot find or open the resource file '%s'"
@@ -709,8 +709,8 @@ int null_statfs_file_spec();
 int statfs_failed(const char *text);
 // 52: "Cannot get status of file \"%s\""
 int cannot_stat_file(const char *text);
-// 53: "Dataset data file size (%d) less than expected (%d)"
-int data_file_too_small(int number, int number2);
+// 53: "Dataset data file size (%ld) less than expected (%ld)"
+int data_file_too_small(long number, long number2);
 // 54: "Cannot mmap dataset \"%s\" for reading/writing, header not aligned (%d bytes)"
 int header_not_aligned(const char *text, int number);
 // 55: "Cannot find or open the resource file '%s'"

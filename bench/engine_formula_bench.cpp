@@ -1,0 +1,255 @@
+// The processing engine on a 4096 x 4096 two-band Float32 dataset, each case writing its result
+// as a new ENVI-style raw file: the formula "I1*2+I2" against gdal_calc.py, "I1+I2" against a VRT
+// of GDAL's built-in pixel function "sum" read through GDALTranslate (in this process), and a
+// magnification by two (nearest neighbour) against GDALTranslate with -outsize 200% -r nearest.
+// Each result is checked against its anchor's, cell for cell, before the timing.
+
+#include "bench_support.h"
+#include "kestrum/engine/pe_init.h"
+#include "kestrum/engine/raster.h"
+#include "kestrum/engine/vds.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/records/algorithm.h"
+#include "kestrum/records/dshdr.h"
+
+#include <benchmark/benchmark.h>
+#include <gdal.h>
+#include <gdal_utils.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kCells = 4096, kLines = 4096;
+
+struct Files {
+    std::string dir, source;
+};
+
+const Files &files() {
+    static const Files f = [] {
+        const char *tmp = getenv("KSMTMP");
+        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/engine_benchXXXXXX";
+        if (mkdtemp(templ.data()) == nullptr)
+            std::abort();
+        Files out{templ, templ + "/source"};
+        // Whole numbers below 2^20: every result is exact in 32-bit reals, whoever computes it.
+        std::ofstream data(out.source, std::ios::binary);
+        std::vector<float> line(kCells);
+        for (int l = 0; l < kLines; ++l)
+            for (int b = 0; b < 2; ++b) {
+                for (int c = 0; c < kCells; ++c)
+                    line[size_t(c)] = static_cast<float>((l * 37 + c * 11 + b * 1009) % 65536);
+                data.write(reinterpret_cast<const char *>(line.data()),
+                           std::streamsize(line.size() * sizeof(float)));
+            }
+        data.close();
+        std::ofstream(out.source + ".hdr")
+            << "ENVI\nsamples = " << kCells << "\nlines = " << kLines
+            << "\nbands = 2\nheader offset = 0\nfile type = ENVI Standard\ndata type = 4\n"
+               "interleave = bil\nbyte order = 0\n";
+        DatasetHeader *h = nullptr;
+        df_raster_dshdr(&h, out.source.c_str(), kCells, kLines, 2, CellType_IEEE4ByteReal);
+        h->ByteOrder = ByteOrder_LSBFirst;
+        if (ep_dshdr(h, (out.source + ".kss").c_str()) != 0)
+            std::abort();
+        ef_dshdr(h);
+        // The VRT of GDAL's pixel function over the two bands.
+        std::ofstream(out.dir + "/sum.vrt")
+            << "<VRTDataset rasterXSize=\"" << kCells << "\" rasterYSize=\"" << kLines << "\">\n"
+            << "  <VRTRasterBand dataType=\"Float32\" band=\"1\" "
+               "subClass=\"VRTDerivedRasterBand\">\n"
+            << "    <PixelFunctionType>sum</PixelFunctionType>\n";
+        std::ofstream(out.dir + "/sum.vrt", std::ios::app)
+            << "    <SimpleSource><SourceFilename relativeToVRT=\"1\">source</SourceFilename>"
+               "<SourceBand>1</SourceBand></SimpleSource>\n"
+            << "    <SimpleSource><SourceFilename relativeToVRT=\"1\">source</SourceFilename>"
+               "<SourceBand>2</SourceBand></SimpleSource>\n"
+            << "  </VRTRasterBand>\n</VRTDataset>\n";
+        return out;
+    }();
+    return f;
+}
+
+// An algorithm of one DATASET layer over the source, `width` cells wide, 32-bit reals.
+std::string algorithm_text(const std::string &formula, int inputs, int width) {
+    std::string s = "Algorithm Begin\n\tVersion\t= \"7.1\"\n\tCoordinateSpace Begin\n"
+                    "\t\tDatum\t= \"RAW\"\n\t\tProjection\t= \"RAW\"\n\t\tCoordinateType\t= RAW\n"
+                    "\tCoordinateSpace End\n\tTopLeftCorner Begin\n\t\tMetersX\t= 0\n"
+                    "\t\tMetersY\t= 0\n\tTopLeftCorner End\n\tBottomRightCorner Begin\n"
+                    "\t\tMetersX\t= " +
+                    std::to_string(kCells) + "\n\t\tMetersY\t= " + std::to_string(kLines) +
+                    "\n\tBottomRightCorner End\n\tOutputWidth\t= " + std::to_string(width) +
+                    "\n\tOutputType\t= IEEE4ByteReal\n\tSurface Begin\n\t\tColorMode\t= DATASET\n"
+                    "\t\tStream Begin\n\t\t\tType\t= DatasetBand\n\t\t\tDataset\t= \"" +
+                    files().source + ".kss\"\n";
+    for (int i = 1; i <= inputs; ++i)
+        s += "\t\t\tStreamInput Begin\n\t\t\t\tStreamInputID\t= " + std::to_string(i) +
+             "\n\t\t\tStreamInput End\n";
+    s += "\t\t\tFormula Begin\n\t\t\t\tFormula\t= \"" + formula + "\"\n";
+    for (int i = 1; i <= inputs; ++i)
+        s += "\t\t\t\tFormulaArg Begin\n\t\t\t\t\tStreamInput\t= " + std::to_string(i) +
+             "\n\t\t\t\t\tBandNumber\t= " + std::to_string(i) + "\n\t\t\t\tFormulaArg End\n";
+    return s + "\t\t\tFormula End\n\t\tStream End\n\tSurface End\nAlgorithm End\n";
+}
+
+struct Case {
+    const char *name;
+    const char *formula;
+    int inputs;
+    int factor; // output cells per input cell
+};
+
+const Case kCases[] = {
+    {"I1*2+I2", "I1*2+I2", 2, 1},
+    {"I1+I2", "I1+I2", 2, 1},
+    {"magnify2x", "I1", 1, 2},
+};
+
+std::string output_of(const Case &c, const char *who) {
+    return files().dir + "/" + who + "_" + std::to_string(&c - kCases);
+}
+
+// The case through the engine into a raw file of 32-bit reals; 0 or 1.
+int kestrum_run(const Case &c) {
+    const std::string path = files().dir + "/case.alg";
+    std::ofstream(path) << algorithm_text(c.formula, c.inputs, kCells * c.factor);
+    Algorithm *a = nullptr;
+    if (eg_algorithm(&a, path.c_str()) != 0)
+        return 1;
+    const int cells = kCells * c.factor, lines = kLines * c.factor;
+    a->OutputWidth = a->CanvasWidth = cells;
+    a->OutputHeight = a->CanvasHeight = lines;
+    char *error = nullptr;
+    VDataset *vds = vds_open_alg_tods(a, &error, nullptr, nullptr);
+    if (vds == nullptr) {
+        std::fprintf(stderr, "%s\n", error ? error : "");
+        safe_free(error);
+        ef_algorithm(a);
+        return 1;
+    }
+    std::filesystem::remove(output_of(c, "kestrum"));
+    FILE *out = std::fopen(output_of(c, "kestrum").c_str(), "wb");
+    std::vector<float> line(static_cast<size_t>(cells));
+    void *buffers[] = {line.data()};
+    int rc = out == nullptr;
+    for (int l = 0; l < lines && rc == 0; ++l) {
+        rc = vds_read(vds, buffers, nullptr, 0) != 0;
+        if (rc == 0 && std::fwrite(line.data(), sizeof(float), line.size(), out) != line.size())
+            rc = 1;
+    }
+    if (out != nullptr && std::fclose(out) != 0)
+        rc = 1;
+    vds_close(&vds);
+    ef_algorithm(a);
+    return rc;
+}
+
+int translate(const std::string &source, const std::vector<std::string> &options,
+              const std::string &target) {
+    GDALDatasetH in = GDALOpen(source.c_str(), GA_ReadOnly);
+    if (in == nullptr)
+        return 1;
+    std::vector<char *> args;
+    for (const std::string &o : options)
+        args.push_back(const_cast<char *>(o.c_str()));
+    args.push_back(nullptr);
+    GDALTranslateOptions *opts = GDALTranslateOptionsNew(args.data(), nullptr);
+    int failed = 0;
+    GDALDatasetH out = GDALTranslate(target.c_str(), in, opts, &failed);
+    GDALTranslateOptionsFree(opts);
+    if (out != nullptr)
+        GDALClose(out);
+    GDALClose(in);
+    return failed || out == nullptr;
+}
+
+int anchor_run(const Case &c) {
+    const std::string out = output_of(c, "anchor");
+    switch (&c - kCases) {
+    case 0: {
+        const std::string command = "/usr/bin/gdal_calc.py --quiet --overwrite -A " +
+                                    files().source + " --A_band=1 -B " + files().source +
+                                    " --B_band=2 --type=Float32 --format=ENVI --calc='A*2+B'"
+                                    " --outfile=" +
+                                    out + " >/dev/null 2>&1";
+        return std::system(command.c_str()) != 0;
+    }
+    case 1:
+        return translate(files().dir + "/sum.vrt", {"-q", "-of", "ENVI"}, out);
+    default:
+        return translate(
+            files().source,
+            {"-q", "-of", "ENVI", "-b", "1", "-outsize", "200%", "200%", "-r", "nearest"}, out);
+    }
+}
+
+std::string read_all(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void BM_Kestrum(benchmark::State &state, const Case *c) {
+    for (auto _ : state)
+        if (kestrum_run(*c) != 0)
+            state.SkipWithError("the engine failed");
+}
+
+void BM_Anchor(benchmark::State &state, const Case *c) {
+    for (auto _ : state)
+        if (anchor_run(*c) != 0)
+            state.SkipWithError("the anchor failed");
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    kestrum_bench::use_installation_beside_benchmark();
+    GDALAllRegister();
+    PE_initialise("engine_formula_bench");
+    files();
+    const char *anchors[] = {"gdal_calc.py", "VRT pixel function", "gdal_translate"};
+    for (const Case &c : kCases) {
+        // Once unmeasured, so that every file is in the page cache; then checked.
+        if (kestrum_run(c) != 0 || anchor_run(c) != 0) {
+            std::fprintf(stderr, "%s: a run failed\n", c.name);
+            return 1;
+        }
+        if (read_all(output_of(c, "kestrum")) != read_all(output_of(c, "anchor"))) {
+            std::fprintf(stderr, "%s: the result differs from its anchor's\n", c.name);
+            return 1;
+        }
+        std::printf("%s: checked against %s, identical\n", c.name, anchors[&c - kCases]);
+    }
+    for (const Case &c : kCases) {
+        benchmark::RegisterBenchmark((std::string("Kestrum/") + c.name).c_str(), BM_Kestrum, &c)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(3);
+        benchmark::RegisterBenchmark((std::string(anchors[&c - kCases]) + "/" + c.name).c_str(),
+                                     BM_Anchor, &c)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(3);
+    }
+    kestrum_bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n");
+    for (const Case &c : kCases) {
+        const double ours = reporter.time_of(std::string("Kestrum/") + c.name);
+        const double theirs = reporter.time_of(std::string(anchors[&c - kCases]) + "/" + c.name);
+        if (ours > 0 && theirs > 0)
+            std::printf("%s: %s time / Kestrum time = %.2f\n", c.name, anchors[&c - kCases],
+                        theirs / ours);
+    }
+    std::filesystem::remove_all(files().dir);
+    benchmark::Shutdown();
+    return 0;
+}
