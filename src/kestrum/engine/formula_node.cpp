@@ -21,14 +21,18 @@
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/formula.h"
 #include "kestrum/records/kernel.h"
+#include "kestrum/records/msstats.h"
 #include "kestrum/records/transform.h"
+#include "kestrum/rectify/matrix.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace kestrum::engine;
 
@@ -43,6 +47,7 @@ enum EvalKind : int32_t {
     EV_IF,
     EV_NULL,
     EV_ISNULL,
+    EV_MAHAL,
     EV_UNARY,
     EV_BINARY,
 };
@@ -68,6 +73,9 @@ struct EvalNode {
     EvalNode **args;
     double constant;
     FormInput *binding;
+    // MAHAL: the means and the inverse covariance (arg_count rows) of its inputs' bands.
+    double *means;
+    double **inverse;
     double *v;  // result line
     uint8_t *n; // result null flags, when nulls are processed
 };
@@ -173,6 +181,56 @@ struct Compiler {
         return e;
     }
 
+    // The squared Mahalanobis distance of the inputs from the region's means.
+    EvalNode *mahal(const ExprNode *x, int32_t sigma_input) {
+        RegionInfo *r = find_region(x->u.mahal.region);
+        const std::string name = r->RegionName && *r->RegionName ? r->RegionName : "???";
+        const Stats *st = r->stats;
+        if (st == nullptr)
+            fatal(c, "Stats not calculated for region: " + name);
+        if (st->MeanValue == nullptr)
+            fatal(c, "Means not calculated for region: " + name);
+        if (st->CovarianceMatrix == nullptr)
+            fatal(c, "Covariance matrix not calculated for region: " + name);
+        EvalNode *e = node(EV_MAHAL);
+        for (const ExprNode *a = x->u.mahal.inputs; a != nullptr; a = a->next)
+            ++e->arg_count;
+        const int32_t k = e->arg_count;
+        if (k > 64)
+            fatal(c, "MAHAL takes at most 64 inputs");
+        const auto n = static_cast<size_t>(k > 0 ? k : 1);
+        e->args = static_cast<EvalNode **>(pe_malloc(c, sizeof(EvalNode *) * n));
+        e->means = static_cast<double *>(pe_malloc(c, sizeof(double) * n));
+        e->inverse = static_cast<double **>(pe_malloc(c, sizeof(double *) * n));
+        std::vector<double *> rows(n);
+        std::vector<std::vector<double>> store(n, std::vector<double>(n));
+        std::vector<int32_t> bands(n);
+        int32_t i = 0;
+        for (const ExprNode *a = x->u.mahal.inputs; a != nullptr; a = a->next, ++i) {
+            const int32_t number = a->u.input == INPUT_PLACEHOLDER ? sigma_input : a->u.input;
+            const int32_t band = number >= 1 && number <= formula().nr_args &&
+                                         formula().args[number - 1].BandNumber != nullptr
+                                     ? std::atoi(formula().args[number - 1].BandNumber) - 1
+                                     : -1;
+            if (band < 0 || band >= st->NumberOfBands) {
+                alg_error_vprintf(c, "Could not find band for INPUT%d", static_cast<int>(number));
+                throw Abort{};
+            }
+            bands[static_cast<size_t>(i)] = band;
+            e->args[i] = compile(a, sigma_input);
+            e->means[i] = st->MeanValue[band];
+        }
+        for (size_t row = 0; row < n && k > 0; ++row) {
+            for (size_t col = 0; col < n; ++col)
+                store[row][col] = st->CovarianceMatrix[bands[row]][bands[col]];
+            rows[row] = store[row].data();
+            e->inverse[row] = static_cast<double *>(pe_malloc(c, sizeof(double) * n));
+        }
+        if (k == 0 || KSM_get_matrix_inverse(k, rows.data(), e->inverse) != 0)
+            fatal(c, "Problem calculating inverse of covariance matrix");
+        return e;
+    }
+
     EvalNode *compile(const ExprNode *x, int32_t sigma_input) {
         switch (x->kind) {
         case EXPR_INPUT: {
@@ -271,7 +329,7 @@ struct Compiler {
             return e;
         }
         case EXPR_MAHAL:
-            fatal(c, "MAHAL is not available in formulae yet");
+            return mahal(x, sigma_input);
         case EXPR_INPUTVECTOR:
             fatal(c, "Dynamic Compiler must be turned on to use INPUTVECTOR in formula");
         case EXPR_USERSTATS:
@@ -512,6 +570,29 @@ void evaluate(EvalNode *e, int32_t a, int32_t b) {
             if (e->n != nullptr)
                 e->n[i] = cnull ? 1 : take ? (tn ? tn[i] : 0) : (fn ? fn[i] : 0);
         }
+        return;
+    }
+    case EV_MAHAL: {
+        const int32_t k = e->arg_count;
+        double d[64] = {};
+        for (int32_t j = 0; j < k; ++j)
+            evaluate(e->args[j], a, b);
+        for (int32_t i = a; i <= b; ++i) {
+            for (int32_t j = 0; j < k; ++j) {
+                const double *line = line_of(e->args[j]);
+                d[j] = (line ? line[i] : e->args[j]->constant) - e->means[j];
+            }
+            double sum = 0;
+            for (int32_t r = 0; r < k; ++r) {
+                double row = 0;
+                for (int32_t j = 0; j < k; ++j)
+                    row += e->inverse[r][j] * d[j];
+                sum += d[r] * row;
+            }
+            e->v[i] = sum;
+        }
+        if (e->n != nullptr)
+            or_nulls(e->n, e->args, k, a, b);
         return;
     }
     default: { // EV_FUNCTION

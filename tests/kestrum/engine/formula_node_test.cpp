@@ -11,7 +11,9 @@
 #include "kestrum/formula/formula_parser.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
+#include "kestrum/records/dshdr.h"
 #include "kestrum/records/formula.h"
+#include "kestrum/records/msstats.h"
 #include "kestrum/records/rasterinfo.h"
 
 #include "node_chain.h"
@@ -60,11 +62,15 @@ class FormulaChain {
             args_[b].StreamInput = b + 1;
         }
         stream_.formula.nr_args = formula_args < 0 ? bands : formula_args;
+        for (int b = 0; b < bands; ++b)
+            args_[static_cast<size_t>(b)].BandNumber = texts_[static_cast<size_t>(b)].data();
         stream_.formula.args = args_.data();
         d_ = static_cast<dsinput *>(pe_malloc(&c_, sizeof(dsinput)));
         d_->cell_type = cell_type;
         d_->cell_size = celltypesize(cell_type);
         d_->delivered_cells = cells_;
+        d_->cells = d_->out_cells = cells_;
+        d_->lines = d_->out_lines = static_cast<int>(lines_.size());
         layer_.stream = &stream_;
         layer_.inputs = infos_.data();
         layer_.input_count = bands;
@@ -106,6 +112,12 @@ class FormulaChain {
         return true;
     }
     std::string messages() const { return c_.messages; }
+    // The header of the layer's dataset (regions and their statistics), owned by the caller.
+    void set_header(DatasetHeader *h) { d_->header = h; }
+    void set_region_args(RegionArg *args, int count) {
+        stream_.formula.region_args = args;
+        stream_.formula.nr_region_args = count;
+    }
     funcnode *top() const { return top_; }
     int reads() const { return reads_; }
 
@@ -193,8 +205,9 @@ class FormulaChain {
 };
 
 // Two bands of five cells: band 1 valid in [0, 3], band 2 in [1, 4].
-std::vector<std::vector<Band>> two_bands() {
-    return {{{{0, 50, 150, -4, 7}, {{0, 3}}}, {{1, 2, 3, 4, 5}, {{1, 4}}}}};
+std::vector<std::vector<Band>> two_bands(int lines = 1) {
+    return std::vector<std::vector<Band>>(
+        static_cast<size_t>(lines), {{{0, 50, 150, -4, 7}, {{0, 3}}}, {{1, 2, 3, 4, 5}, {{1, 4}}}});
 }
 
 TEST(FormulaNode, ValuesAndNullsOfFormulae) {
@@ -283,7 +296,6 @@ TEST(FormulaNode, SetUpErrors) {
         {"I1 + I2 + I3", -1, "No FormulaArg info for INPUT3"},
         {"f(INPUTVECTOR(I1, I2))", -1, "INPUTVECTOR"},
         {"CELLX() + I1", -1, "CELLX"},
-        {"MAHAL(R1, I1, I2)", -1, "MAHAL"},
         {"I1 + myfunc(I2)", -1, "myfunc"},
         {"INREGION(R1) + I1", -1, "Could not find region R1."},
     };
@@ -293,6 +305,83 @@ TEST(FormulaNode, SetUpErrors) {
         EXPECT_NE(chain.messages().find(c.message), std::string::npos)
             << c.text << ": " << chain.messages();
     }
+}
+
+// A header with the region "water": means 1 and 2, covariance diag(2, 4) over its two bands, or
+// with the statistics the test leaves out.
+struct RegionHeader {
+    DatasetHeader header{};
+    RegionInfo region{};
+    Stats stats{};
+    double means[2] = {1, 2};
+    double rows[2][2] = {{2, 0}, {0, 4}};
+    double *matrix[2] = {rows[0], rows[1]};
+    RegionArg arg{1, const_cast<char *>("water")};
+    RegionHeader() {
+        region.RegionName = const_cast<char *>("water");
+        region.stats = &stats;
+        stats.NumberOfBands = 2;
+        stats.MeanValue = means;
+        stats.CovarianceMatrix = matrix;
+        header.rasterinfo.regions = &region;
+    }
+};
+
+TEST(FormulaNode, MahalanobisDistanceFromARegion) {
+    RegionHeader r;
+    FormulaChain chain("MAHAL(R1, I1, I2)", false, two_bands());
+    chain.set_header(&r.header);
+    chain.set_region_args(&r.arg, 1);
+    ASSERT_TRUE(chain.build()) << chain.messages();
+    auto [cells, segs] = chain.next();
+    EXPECT_EQ(segs, (Segs{{1, 3}}));
+    const double x1[] = {0, 50, 150, -4}, x2[] = {1, 2, 3, 4};
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_DOUBLE_EQ(cells[i],
+                         0.5 * (x1[i] - 1) * (x1[i] - 1) + 0.25 * (x2[i] - 2) * (x2[i] - 2))
+            << i;
+    struct Case {
+        void (*spoil)(RegionHeader &);
+        const char *message;
+    } cases[] = {
+        {[](RegionHeader &h) { h.region.stats = nullptr; },
+         "Stats not calculated for region: water"},
+        {[](RegionHeader &h) { h.stats.MeanValue = nullptr; },
+         "Means not calculated for region: water"},
+        {[](RegionHeader &h) { h.rows[1][1] = 0; },
+         "Problem calculating inverse of covariance matrix"},
+        {[](RegionHeader &h) { h.stats.NumberOfBands = 1; }, "Could not find band for INPUT2"},
+    };
+    for (const Case &c : cases) {
+        RegionHeader spoilt;
+        c.spoil(spoilt);
+        FormulaChain bad("MAHAL(R1, I1, I2)", false, two_bands());
+        bad.set_header(&spoilt.header);
+        bad.set_region_args(&spoilt.arg, 1);
+        EXPECT_FALSE(bad.build()) << c.message;
+        EXPECT_NE(bad.messages().find(c.message), std::string::npos) << bad.messages();
+    }
+}
+
+TEST(FormulaNode, InRegionIsOneInsideThePolygon) {
+    RegionHeader r;
+    r.header.rasterinfo.NrOfLines = 4;
+    r.header.rasterinfo.NrOfCellsPerLine = 5;
+    // A triangle over cells 1 to 3 of the first lines.
+    RegionPoint p3{nullptr, 1, 0}, p2{&p3, 4, 3}, p1{&p2, 1, 3};
+    SubRegion polygon{nullptr, &p1};
+    r.region.subregions = &polygon;
+    FormulaChain chain("INREGION(R1) * 10 + I1 * 0", false, two_bands(4));
+    chain.set_header(&r.header);
+    chain.set_region_args(&r.arg, 1);
+    ASSERT_TRUE(chain.build()) << chain.messages();
+    chain.next();
+    chain.next();
+    auto [cells, segs] = chain.next(); // row 2: centres at x 1.5 and 2.5 are inside
+    EXPECT_EQ(segs, (Segs{{0, 3}}));
+    EXPECT_EQ(cells[0], 0);
+    EXPECT_EQ(cells[1], 10);
+    EXPECT_EQ(cells[2], 10);
 }
 
 } // namespace

@@ -14,6 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -176,6 +181,99 @@ TEST_F(LineReader, MissingDatasetFailsWithoutAHandle) {
     EXPECT_NE(vds_mmopen(&m, h, 0, 1, 0, 1, nullptr, 1, CellType_Unsigned8BitInteger), 0);
     EXPECT_EQ(m, nullptr);
     ef_dshdr(h);
+}
+
+// A UTM dataset of 60 x 50 cells of 30 m whose cells hold line * 1000 + cell, with its ENVI twin.
+void write_utm(const std::string &path) {
+    std::string data;
+    for (int l = 0; l < 50; ++l)
+        for (int c = 0; c < 60; ++c) {
+            const float v = static_cast<float>(l * 1000 + c);
+            data.append(reinterpret_cast<const char *>(&v), sizeof v);
+        }
+    kestrum_test::write_file(path, data);
+    kestrum_test::write_file(
+        path + ".kss",
+        "DatasetHeader Begin\n\tVersion\t= \"7.1\"\n\tDataSetType\t= KSStorage\n"
+        "\tDataType\t= Raster\n\tByteOrder\t= LSBFirst\n\tCoordinateSpace Begin\n"
+        "\t\tDatum\t= \"WGS84\"\n\t\tProjection\t= \"SUTM55\"\n\t\tCoordinateType\t= EN\n"
+        "\tCoordinateSpace End\n\tRasterInfo Begin\n\t\tCellType\t= IEEE4ByteReal\n"
+        "\t\tCellInfo Begin\n\t\t\tXdimension\t= 30\n\t\t\tYdimension\t= 30\n\t\tCellInfo End\n"
+        "\t\tNrOfLines\t= 50\n\t\tNrOfCellsPerLine\t= 60\n\t\tRegistrationCoord Begin\n"
+        "\t\t\tEastings\t= 320000\n\t\t\tNorthings\t= 5900000\n\t\tRegistrationCoord End\n"
+        "\t\tNrOfBands\t= 1\n\tRasterInfo End\nDatasetHeader End\n");
+    kestrum_test::write_file(path + ".hdr",
+                             "ENVI\nsamples = 60\nlines = 50\nbands = 1\nheader offset = 0\n"
+                             "data type = 4\ninterleave = bil\nbyte order = 0\n"
+                             "map info = {UTM, 1, 1, 320000, 5900000, 30, 30, 55, South, "
+                             "WGS-84}\n");
+}
+
+TEST_F(LineReader, RegriddedIntoLatitudeAndLongitudeAgreesWithGdalwarp) {
+    TempDir work;
+    const std::string source = work.file("utm");
+    write_utm(source);
+    DatasetHeader *stored = nullptr;
+    ASSERT_EQ(eg_dshdr(&stored, (source + ".kss").c_str()), 0) << KSS_error_text();
+    // A geographic grid inside the dataset: 40 x 30 cells of 0.0003 degrees.
+    const double lon0 = 144.9780, lat0 = -37.0300, step = 0.0003;
+    const int cells = 40, lines = 30;
+    DatasetHeader *h = nullptr;
+    cp_dshdr(&h, stored);
+    safe_free(h->coordspace.projection);
+    h->coordspace.projection = strsave("GEODETIC");
+    h->coordspace.coordinate_type = CoordSys_LL;
+    RasterInfo &r = h->rasterinfo;
+    r.NrOfCellsPerLine = cells;
+    r.NrOfLines = lines;
+    r.cellinfo.Xdimension = r.cellinfo.Ydimension = step;
+    r.RegistrationCoord = {lon0 * M_PI / 180, lat0 * M_PI / 180, 0};
+    r.RegistrationCellX = r.RegistrationCellY = 0;
+    r.dshdr = stored; // the dataset as stored
+    for (int flags : {0, static_cast<int>(MMREAD_APPROXIMATE)}) {
+        MmVDataset *m = nullptr;
+        ASSERT_EQ(vds_mmopen(&m, h, 0, lines, 0, cells, nullptr, 1, CellType_IEEE4ByteReal), 0)
+            << KSS_error_text();
+        std::vector<float> ours;
+        std::vector<float> line(cells);
+        void *buffers[] = {line.data()};
+        for (int y = 0; y < lines; ++y) {
+            ASSERT_EQ(vds_mmread(m, buffers, nullptr, y, flags), 0) << KSS_error_text();
+            ours.insert(ours.end(), line.begin(), line.end());
+        }
+        vds_mmclose(&m);
+        const std::string out = work.file("gdal.bin");
+        char te[256];
+        std::snprintf(te, sizeof te, "-te %.10f %.10f %.10f %.10f", lon0, lat0 - lines * step,
+                      lon0 + cells * step, lat0);
+        int status = 0;
+        const std::string log = kestrum_test::command_output(
+            "gdalwarp -q -overwrite -t_srs EPSG:4326 -r near -et 0.05 " + std::string(te) +
+                " -ts " + std::to_string(cells) + " " + std::to_string(lines) + " -of ENVI " +
+                source + " " + out + " 2>&1",
+            status);
+        ASSERT_EQ(status, 0) << log;
+        const std::string bytes = kestrum_test::read_file(out);
+        ASSERT_EQ(bytes.size(), ours.size() * sizeof(float));
+        int same = 0;
+        for (size_t i = 0; i < ours.size(); ++i) {
+            float g;
+            std::memcpy(&g, bytes.data() + i * sizeof g, sizeof g);
+            if (g == ours[i]) {
+                ++same;
+                continue;
+            }
+            // Otherwise a neighbour of GDAL's cell (values are line * 1000 + cell).
+            const int gl = static_cast<int>(g) / 1000, gc = static_cast<int>(g) % 1000;
+            const int ol = static_cast<int>(ours[i]) / 1000, oc = static_cast<int>(ours[i]) % 1000;
+            EXPECT_LE(std::abs(gl - ol), 1) << i;
+            EXPECT_LE(std::abs(gc - oc), 1) << i;
+        }
+        EXPECT_GE(same, static_cast<int>(ours.size() * 99 / 100)) << "flags " << flags;
+    }
+    h->rasterinfo.dshdr = nullptr;
+    ef_dshdr(h);
+    ef_dshdr(stored);
 }
 
 } // namespace
