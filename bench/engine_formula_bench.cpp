@@ -87,7 +87,7 @@ std::string algorithm_text(const std::string &formula, int inputs, int width) {
                     std::to_string(kCells) + "\n\t\tMetersY\t= " + std::to_string(kLines) +
                     "\n\tBottomRightCorner End\n\tOutputWidth\t= " + std::to_string(width) +
                     "\n\tOutputType\t= IEEE4ByteReal\n\tSurface Begin\n\t\tColorMode\t= DATASET\n"
-                    "\t\tStream Begin\n\t\t\tType\t= DatasetBand\n\t\t\tDataset\t= \"" +
+                    "\t\tStream Begin\n\t\t\tType\t= Pseudo\n\t\t\tDataset\t= \"" +
                     files().source + ".kss\"\n";
     for (int i = 1; i <= inputs; ++i)
         s += "\t\t\tStreamInput Begin\n\t\t\t\tStreamInputID\t= " + std::to_string(i) +
@@ -121,7 +121,7 @@ int kestrum_run(const Case &c) {
     const std::string path = files().dir + "/case.alg";
     std::ofstream(path) << algorithm_text(c.formula, c.inputs, kCells * c.factor);
     Algorithm *a = nullptr;
-    if (eg_algorithm(&a, path.c_str()) != 0)
+    if (eg_algorithm_with_transients(&a, path.c_str()) != 0)
         return 1;
     const int cells = kCells * c.factor, lines = kLines * c.factor;
     a->OutputWidth = a->CanvasWidth = cells;

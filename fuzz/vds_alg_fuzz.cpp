@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string path = scratch() + "/fuzz.alg";
     write(path, data, size);
     Algorithm *a = nullptr;
-    if (eg_algorithm(&a, path.c_str()) != 0 || a == nullptr) {
+    if (eg_algorithm_with_transients(&a, path.c_str()) != 0 || a == nullptr) {
         ef_algorithm(a);
         return 0;
     }

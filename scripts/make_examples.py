@@ -152,10 +152,10 @@ def write_algorithms():
               [("Pseudo", "scene.kss", "(I1 - I2) / (I1 + I2)", [4, 3], (-0.5, 0.8))],
               lut="pseudocolor")
     algorithm("ndvi_dataset", "Vegetation index as values", "DATASET", "NearestNeighbour", CELLS,
-              [("DatasetBand", "scene.kss", "(I1 - I2) / (I1 + I2)", [4, 3], None)],
+              [("Pseudo", "scene.kss", "(I1 - I2) / (I1 + I2)", [4, 3], None)],
               out_type="IEEE4ByteReal")
     algorithm("terrain_2x", "Elevation magnified twice, bilinearly", "DATASET", "Bilinear",
-              2 * CELLS, [("DatasetBand", "terrain.kss", "I1", [1], None)], out_type="IEEE4ByteReal")
+              2 * CELLS, [("Pseudo", "terrain.kss", "I1", [1], None)], out_type="IEEE4ByteReal")
 
 
 def write_lut():

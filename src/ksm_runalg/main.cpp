@@ -152,7 +152,7 @@ int main(int argc, char **argv) {
         const std::string path = argv[i], out = argv[i + 1];
         const auto start = std::chrono::steady_clock::now();
         Algorithm *a = nullptr;
-        if (eg_algorithm(&a, path.c_str()) != 0) {
+        if (eg_algorithm_with_transients(&a, path.c_str()) != 0) {
             status |= fail("cannot read " + path, KSS_error_text());
             continue;
         }
