@@ -23,7 +23,7 @@ Algorithm Begin
 		Name		= "ndvi_dataset"
 		ColorMode	= DATASET
 		Stream Begin
-			Type		= DatasetBand
+			Type		= Pseudo
 			Dataset		= "scene.kss"
 			StreamInput Begin
 				StreamInputID	= 1

@@ -23,7 +23,7 @@ Algorithm Begin
 		Name		= "terrain_2x"
 		ColorMode	= DATASET
 		Stream Begin
-			Type		= DatasetBand
+			Type		= Pseudo
 			Dataset		= "terrain.kss"
 			StreamInput Begin
 				StreamInputID	= 1
