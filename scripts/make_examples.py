@@ -2,11 +2,11 @@
 """Writes the example data of the installation into install/examples/ (run it again only to change
 them; the files it writes are kept in the repository):
 
-  terrain.kss    an elevation grid of 160 x 120 cells of 30 m in UTM zone 55 south, metres as
-                 32-bit reals, null (-9999) over a small lake; generated from a sum of smooth hills
-  scene.kss      a four-band 8-bit image (blue, green, red, near infrared) of the same ground,
-                 its bands derived from the elevation, its slope and the lake
-  rgb_composite.alg   the scene as red, green and blue, each band stretched linearly
+  valley_elevation.kss  an elevation grid of 160 x 120 cells of 30 m in UTM zone 55 south, metres
+                        as 32-bit reals, null (-9999) over a small lake; a sum of smooth hills
+  valley_image.kss      a four-band 8-bit image (blue, green, red, near infrared) of the same
+                        ground, its bands derived from the elevation, its slope and the lake
+  rgb_composite.alg   the image as red, green and blue, each band stretched linearly
   terrain_pseudo.alg  the elevation in pseudocolour through install/lut/terrain.lut
   ndvi.alg            a formula layer: the vegetation index (NIR - R) / (NIR + R) in pseudocolour
   ndvi_dataset.alg    the same index as dataset values (reals, null -9999)
@@ -67,9 +67,9 @@ def write_terrain():
         for cell in range(CELLS):
             z = NULL if in_lake(line, cell) else elevation(line, cell)
             data += struct.pack("<f", z)
-    with open(os.path.join(OUT, "terrain"), "wb") as f:
+    with open(os.path.join(OUT, "valley_elevation"), "wb") as f:
         f.write(data)
-    header("terrain", "Elevation in metres (generated hills)", "IEEE4ByteReal", 1, NULL,
+    header("valley_elevation", "Elevation in metres (generated hills)", "IEEE4ByteReal", 1, NULL,
            ["elevation"])
 
 
@@ -98,9 +98,9 @@ def write_scene():
                 bands[b].append(clamp(values[b]))
         for b in range(4):
             data += bytes(bands[b])
-    with open(os.path.join(OUT, "scene"), "wb") as f:
+    with open(os.path.join(OUT, "valley_image"), "wb") as f:
         f.write(data)
-    header("scene", "Blue, green, red and near infrared (generated)", "Unsigned8BitInteger", 4,
+    header("valley_image", "Blue, green, red and near infrared (generated)", "Unsigned8BitInteger", 4,
            None, ["blue", "green", "red", "nir"])
 
 
@@ -143,19 +143,19 @@ def algorithm(name, description, mode, sampling, width, layers, lut=None, out_ty
 def write_algorithms():
     algorithm("rgb_composite", "Red, green and blue of the scene, stretched", "RGB",
               "NearestNeighbour", CELLS,
-              [("Red", "scene.kss", "I1", [3], (30, 200)),
-               ("Green", "scene.kss", "I1", [2], (40, 140)),
-               ("Blue", "scene.kss", "I1", [1], (30, 120))])
+              [("Red", "valley_image.kss", "I1", [3], (30, 200)),
+               ("Green", "valley_image.kss", "I1", [2], (40, 140)),
+               ("Blue", "valley_image.kss", "I1", [1], (30, 120))])
     algorithm("terrain_pseudo", "Elevation in pseudocolour", "PSEUDO", "NearestNeighbour", CELLS,
-              [("Pseudo", "terrain.kss", "I1", [1], (100, 800))], lut="terrain")
+              [("Pseudo", "valley_elevation.kss", "I1", [1], (100, 800))], lut="terrain")
     algorithm("ndvi", "Vegetation index in pseudocolour", "PSEUDO", "NearestNeighbour", CELLS,
-              [("Pseudo", "scene.kss", "(I1 - I2) / (I1 + I2)", [4, 3], (-0.5, 0.8))],
+              [("Pseudo", "valley_image.kss", "(I1 - I2) / (I1 + I2)", [4, 3], (-0.5, 0.8))],
               lut="pseudocolor")
     algorithm("ndvi_dataset", "Vegetation index as values", "DATASET", "NearestNeighbour", CELLS,
-              [("Pseudo", "scene.kss", "(I1 - I2) / (I1 + I2)", [4, 3], None)],
+              [("Pseudo", "valley_image.kss", "(I1 - I2) / (I1 + I2)", [4, 3], None)],
               out_type="IEEE4ByteReal")
     algorithm("terrain_2x", "Elevation magnified twice, bilinearly", "DATASET", "Bilinear",
-              2 * CELLS, [("Pseudo", "terrain.kss", "I1", [1], None)], out_type="IEEE4ByteReal")
+              2 * CELLS, [("Pseudo", "valley_elevation.kss", "I1", [1], None)], out_type="IEEE4ByteReal")
 
 
 def write_lut():

@@ -24,7 +24,7 @@ Algorithm Begin
 		ColorMode	= DATASET
 		Stream Begin
 			Type		= Pseudo
-			Dataset		= "scene.kss"
+			Dataset		= "valley_image.kss"
 			StreamInput Begin
 				StreamInputID	= 1
 			StreamInput End

@@ -23,7 +23,7 @@ Algorithm Begin
 		ColorMode	= RGB
 		Stream Begin
 			Type		= Red
-			Dataset		= "scene.kss"
+			Dataset		= "valley_image.kss"
 			StreamInput Begin
 				StreamInputID	= 1
 			StreamInput End
@@ -44,7 +44,7 @@ Algorithm Begin
 		Stream End
 		Stream Begin
 			Type		= Green
-			Dataset		= "scene.kss"
+			Dataset		= "valley_image.kss"
 			StreamInput Begin
 				StreamInputID	= 1
 			StreamInput End
@@ -65,7 +65,7 @@ Algorithm Begin
 		Stream End
 		Stream Begin
 			Type		= Blue
-			Dataset		= "scene.kss"
+			Dataset		= "valley_image.kss"
 			StreamInput Begin
 				StreamInputID	= 1
 			StreamInput End

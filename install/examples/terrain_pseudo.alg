@@ -24,7 +24,7 @@ Algorithm Begin
 		LookupTable	= "terrain"
 		Stream Begin
 			Type		= Pseudo
-			Dataset		= "terrain.kss"
+			Dataset		= "valley_elevation.kss"
 			StreamInput Begin
 				StreamInputID	= 1
 			StreamInput End
