@@ -40,6 +40,9 @@ void size_output(Algorithm *a) {
     const auto height =
         static_cast<int32_t>(across > 0 ? std::lround(width * down / across) : width);
     ksm_rethink_alg(a, width, height > 0 ? height : 1, 96, 96);
+    // The whole output is the canvas.
+    a->CanvasWidth = a->OutputWidth;
+    a->CanvasHeight = a->OutputHeight;
 }
 
 int fail(const std::string &what, const char *detail) {

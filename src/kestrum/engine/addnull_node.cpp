@@ -16,13 +16,17 @@ struct AddNull {
     LineRec input; // the input writes into the output line through this record
 };
 
+// Below FN_SSYNC the input's record array exists only from the chain's first line on, so the
+// record is handed over again at every line.
 int post_init(funcnode *n) {
-    in_buf(n)->lines[0] = &data_of<AddNull>(n)->input;
+    if (in_buf(n)->lines != nullptr)
+        in_buf(n)->lines[0] = &data_of<AddNull>(n)->input;
     return 0;
 }
 
 int line(funcnode *n, void *, void *, void *) {
     auto *d = data_of<AddNull>(n);
+    post_init(n);
     LineRec *out = out_line(n);
     d->input.data = static_cast<unsigned char *>(out->data) +
                     static_cast<size_t>(d->shift) * static_cast<size_t>(n->output->cell_size);

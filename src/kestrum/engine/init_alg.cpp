@@ -19,6 +19,7 @@
 #include "kestrum/records/dshdr.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -108,6 +109,15 @@ void collect_and_group(pe_context *c, Algorithm *a) {
     c->out_cell_type = CellType_Unsigned8BitInteger;
     c->out_cells = std::min(a->OutputWidth, a->CanvasWidth);
     c->out_lines = std::min(a->OutputHeight, a->CanvasHeight);
+    // Sizes from the algorithm are checked before anything is allocated for them: a line of
+    // reals must fit the byte counts of the line buffers, and tables of a few values per line the
+    // memory a process can have. One that cannot be met ends the set-up, not the program.
+    if (c->out_cells < 0 || int64_t{c->out_cells} * 8 > INT32_MAX)
+        alg_error_vprintf(c, "Image window of %d cells across is too wide",
+                          static_cast<int>(c->out_cells));
+    if (c->out_lines < 0 || int64_t{c->out_lines} * 16 > INT32_MAX)
+        alg_error_vprintf(c, "Image window of %d lines is too high",
+                          static_cast<int>(c->out_lines));
     setup_out_header(c, a);
     kestrum::engine::collect_and_group_layers(c, a);
     progress(c, "Initialising 6");

@@ -38,6 +38,8 @@ int line(funcnode *n, void *, void *, void *) {
         return 0;
     }
     out->data = d->own_data;
+    // Below FN_SSYNC the line records exist only from the chain's first line on.
+    share_output_records(n);
     return run_input(n);
 }
 

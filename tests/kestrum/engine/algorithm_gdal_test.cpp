@@ -1,0 +1,371 @@
+// Algorithms run whole through the engine, judged by GDAL: formulae against gdal_calc.py,
+// magnification against gdal_translate, datasets that carry an algorithm read through raster
+// access, and re-gridding against gdalwarp.
+
+#include "kestrum/engine/mmvds.h"
+#include "kestrum/engine/pe_init.h"
+#include "kestrum/engine/raster.h"
+#include "kestrum/engine/vds.h"
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/records/algorithm.h"
+#include "kestrum/records/dshdr.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kestrum_test::TempDir;
+
+constexpr double kNull = -9999;
+
+std::string sh_quote(const std::string &s) {
+    std::string out = "'";
+    for (char c : s)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// Runs a command; its standard output, failing the test when it does not succeed.
+std::string run(const std::string &command) {
+    int status = 0;
+    std::string out = kestrum_test::command_output(command + " 2>&1", status);
+    EXPECT_EQ(status, 0) << command << "\n" << out;
+    return out;
+}
+
+// A dataset of `bands` bands of `cells` x `lines` cells (32-bit reals, band-interleaved lines)
+// with its .kss header and an ENVI twin over the same bytes for GDAL. `value(band, line, cell)`.
+// RAW space of unit cells unless `utm` (zone 55 south, 30 m cells from 320000, 5900000).
+void write_dataset(const std::string &path, int bands, int cells, int lines,
+                   const std::function<double(int, int, int)> &value, bool utm = false) {
+    std::string data;
+    for (int l = 0; l < lines; ++l)
+        for (int b = 0; b < bands; ++b)
+            for (int c = 0; c < cells; ++c) {
+                const float v = static_cast<float>(value(b, l, c));
+                data.append(reinterpret_cast<const char *>(&v), sizeof v);
+            }
+    kestrum_test::write_file(path, data);
+    std::string space = utm ? "\t\tDatum\t= \"WGS84\"\n\t\tProjection\t= \"SUTM55\"\n"
+                              "\t\tCoordinateType\t= EN\n"
+                            : "\t\tDatum\t= \"RAW\"\n\t\tProjection\t= \"RAW\"\n"
+                              "\t\tCoordinateType\t= RAW\n";
+    const double size = utm ? 30 : 1;
+    std::string reg = utm ? "\t\tRegistrationCoord Begin\n\t\t\tEastings\t= 320000\n"
+                            "\t\t\tNorthings\t= 5900000\n\t\tRegistrationCoord End\n"
+                          : "";
+    kestrum_test::write_file(
+        path + ".kss",
+        "DatasetHeader Begin\n\tVersion\t= \"7.1\"\n\tDataSetType\t= KSStorage\n"
+        "\tDataType\t= Raster\n\tByteOrder\t= LSBFirst\n\tCoordinateSpace Begin\n" +
+            space +
+            "\tCoordinateSpace End\n\tRasterInfo Begin\n\t\tCellType\t= IEEE4ByteReal\n"
+            "\t\tNullCellValue\t= -9999\n\t\tCellInfo Begin\n\t\t\tXdimension\t= " +
+            std::to_string(size) + "\n\t\t\tYdimension\t= " + std::to_string(size) +
+            "\n\t\tCellInfo End\n\t\tNrOfLines\t= " + std::to_string(lines) +
+            "\n\t\tNrOfCellsPerLine\t= " + std::to_string(cells) + "\n" + reg +
+            "\t\tNrOfBands\t= " + std::to_string(bands) +
+            "\n\tRasterInfo End\nDatasetHeader End\n");
+    kestrum_test::write_file(
+        path + ".hdr",
+        "ENVI\nsamples = " + std::to_string(cells) + "\nlines = " + std::to_string(lines) +
+            "\nbands = " + std::to_string(bands) +
+            "\nheader offset = 0\ndata type = 4\ninterleave = bil\nbyte order = 0\n"
+            "data ignore value = -9999\n" +
+            (utm ? "map info = {UTM, 1, 1, 320000, 5900000, 30, 30, 55, South, WGS-84}\n" : ""));
+}
+
+struct Layer {
+    std::string formula;
+    std::vector<int> bands; // formula input n reads band bands[n - 1]
+};
+
+// An algorithm of one DATASET surface over the whole of a RAW dataset of cells x lines, its
+// output `width` cells wide, reals with the null value -9999.
+std::string dataset_algorithm(const std::string &dataset, int cells, int lines, int width,
+                              const std::vector<Layer> &layers, bool bilinear = false) {
+    std::string s = "Algorithm Begin\n\tVersion\t= \"7.1\"\n\tName\t= \"test\"\n"
+                    "\tCoordinateSpace Begin\n\t\tDatum\t= \"RAW\"\n\t\tProjection\t= \"RAW\"\n"
+                    "\t\tCoordinateType\t= RAW\n\tCoordinateSpace End\n"
+                    "\tTopLeftCorner Begin\n\t\tMetersX\t= 0\n\t\tMetersY\t= 0\n"
+                    "\tTopLeftCorner End\n\tBottomRightCorner Begin\n\t\tMetersX\t= " +
+                    std::to_string(cells) + "\n\t\tMetersY\t= " + std::to_string(lines) +
+                    "\n\tBottomRightCorner End\n\tSuperSampling\t= " +
+                    (bilinear ? "Bilinear" : "NearestNeighbour") +
+                    "\n\tOutputWidth\t= " + std::to_string(width) +
+                    "\n\tOutputType\t= IEEE8ByteReal\n"
+                    "\tNullValue\t= -9999\n\tSurface Begin\n\t\tName\t= \"values\"\n"
+                    "\t\tColorMode\t= DATASET\n";
+    int n = 0;
+    for (const Layer &l : layers) {
+        // Each layer a band of its own: layers of one description are mosaicked into one band.
+        s += "\t\tStream Begin\n\t\t\tType\t= Pseudo\n\t\t\tDescription\t= \"band" +
+             std::to_string(++n) + "\"\n\t\t\tDataset\t= \"" + dataset + "\"\n";
+        for (size_t i = 0; i < l.bands.size(); ++i)
+            s += "\t\t\tStreamInput Begin\n\t\t\t\tStreamInputID\t= " + std::to_string(i + 1) +
+                 "\n\t\t\tStreamInput End\n";
+        s += "\t\t\tFormula Begin\n\t\t\t\tFormula\t= \"" + l.formula + "\"\n";
+        for (size_t i = 0; i < l.bands.size(); ++i)
+            s += "\t\t\t\tFormulaArg Begin\n\t\t\t\t\tStreamInput\t= " + std::to_string(i + 1) +
+                 "\n\t\t\t\t\tBandNumber\t= " + std::to_string(l.bands[i]) +
+                 "\n\t\t\t\tFormulaArg End\n";
+        s += "\t\t\tFormula End\n\t\tStream End\n";
+    }
+    return s + "\tSurface End\nAlgorithm End\n";
+}
+
+Algorithm *read_algorithm(const std::string &path, const std::string &text, int width, int height) {
+    kestrum_test::write_file(path, text);
+    Algorithm *a = nullptr;
+    EXPECT_EQ(eg_algorithm_with_transients(&a, path.c_str()), 0) << KSS_error_text();
+    if (a != nullptr) {
+
+        a->OutputWidth = a->CanvasWidth = width;
+        a->OutputHeight = a->CanvasHeight = height;
+    }
+    return a;
+}
+
+// Every band of every line of a DATASET algorithm, band after band a line: values[band][line *
+// width + cell], nulls as -9999 (the output's null value).
+std::vector<std::vector<double>> read_values(Algorithm *a, int bands, int width, int height) {
+    char *error = nullptr;
+    VDataset *vds = vds_open_alg_tods(a, &error, nullptr, nullptr);
+    EXPECT_NE(vds, nullptr) << (error ? error : "");
+    safe_free(error);
+    std::vector<std::vector<double>> out(static_cast<size_t>(bands));
+    if (vds == nullptr)
+        return out;
+    std::vector<std::vector<double>> line(static_cast<size_t>(bands),
+                                          std::vector<double>(static_cast<size_t>(width)));
+    std::vector<void *> buffers;
+    for (auto &l : line)
+        buffers.push_back(l.data());
+    for (int y = 0; y < height; ++y) {
+        EXPECT_EQ(vds_read(vds, buffers.data(), nullptr, 0), 0) << vds_error_text(vds);
+        for (int b = 0; b < bands; ++b)
+            out[b].insert(out[b].end(), line[b].begin(), line[b].end());
+    }
+    EXPECT_EQ(vds_read(vds, buffers.data(), nullptr, 0), -1);
+    vds_close(&vds);
+    return out;
+}
+
+// An ENVI file of doubles (or floats) as GDAL wrote it.
+std::vector<double> read_envi(const std::string &path, bool doubles) {
+    const std::string bytes = kestrum_test::read_file(path);
+    std::vector<double> v;
+    const size_t size = doubles ? 8 : 4;
+    for (size_t i = 0; i + size <= bytes.size(); i += size) {
+        if (doubles) {
+            double d;
+            std::memcpy(&d, bytes.data() + i, 8);
+            v.push_back(d);
+        } else {
+            float f;
+            std::memcpy(&f, bytes.data() + i, 4);
+            v.push_back(f);
+        }
+    }
+    return v;
+}
+
+class AlgorithmsAgainstGdal : public ::testing::Test {
+  protected:
+    void SetUp() override { PE_initialise("algorithm_gdal_test"); }
+    TempDir dir_;
+};
+
+// Two bands of 31 x 17 cells with nulls in each, values spread over both signs.
+double two_band_value(int band, int line, int cell) {
+    if ((line * 7 + cell * 3 + band) % 11 == 0)
+        return kNull;
+    return (band ? -1.5 : 2.25) * (line * 31 + cell) - 200 + band * 13.125;
+}
+
+TEST_F(AlgorithmsAgainstGdal, FormulaeEqualGdalCalcCellForCell) {
+    const int cells = 31, lines = 17;
+    const std::string data = dir_.file("two");
+    write_dataset(data, 2, cells, lines, two_band_value);
+    Algorithm *a = read_algorithm(
+        dir_.file("f.alg"),
+        dataset_algorithm(data + ".kss", cells, lines, cells,
+                          {{"I1*2+I2", {1, 2}}, {"IF I1 > 100 THEN NULL ELSE I1", {1}}}),
+        cells, lines);
+    ASSERT_NE(a, nullptr);
+    const auto ours = read_values(a, 2, cells, lines);
+    ef_algorithm(a);
+    const struct {
+        const char *calc;
+        int band;
+        bool both; // gdal_calc.py makes a cell null where any input it is given is null
+    } checks[] = {{"A*2+B", 0, true}, {"numpy.where(A>100,-9999,A)", 1, false}};
+    for (const auto &check : checks) {
+        const std::string out = dir_.file("calc.bin");
+        run("/usr/bin/gdal_calc.py --quiet --overwrite -A " + sh_quote(data) + " --A_band=1" +
+            (check.both ? " -B " + sh_quote(data) + " --B_band=2" : std::string()) +
+            " --type=Float64 --format=ENVI --NoDataValue=-9999 --calc=" + sh_quote(check.calc) +
+            " --outfile=" + out);
+        const auto gdal = read_envi(out, true);
+        ASSERT_EQ(gdal.size(), ours[check.band].size()) << check.calc;
+        for (size_t i = 0; i < gdal.size(); ++i)
+            ASSERT_EQ(ours[check.band][i], gdal[i]) << check.calc << " cell " << i;
+    }
+}
+
+TEST_F(AlgorithmsAgainstGdal, DivisionByZeroGivesTheLargestDouble) {
+    const std::string data = dir_.file("div");
+    const double left[] = {1, -1, 0, 3};
+    write_dataset(data, 2, 4, 1, [&](int b, int, int c) { return b == 0 ? left[c] : 0.0; });
+    Algorithm *a = read_algorithm(
+        dir_.file("d.alg"), dataset_algorithm(data + ".kss", 4, 1, 4, {{"I1 / I2", {1, 2}}}), 4, 1);
+    ASSERT_NE(a, nullptr);
+    const auto ours = read_values(a, 1, 4, 1);
+    ef_algorithm(a);
+    ASSERT_EQ(ours[0].size(), 4u);
+    EXPECT_EQ(ours[0][0], DBL_MAX);
+    EXPECT_EQ(ours[0][1], -DBL_MAX);
+    EXPECT_EQ(ours[0][2], 0.0);
+    EXPECT_EQ(ours[0][3], DBL_MAX);
+}
+
+// The dump is decided once per process, at its first open: the runner shows it in one of its own.
+TEST_F(AlgorithmsAgainstGdal, NodeDumpOnTheErrorStream) {
+    const std::string data = dir_.file("dump");
+    write_dataset(data, 2, 6, 4, two_band_value);
+    kestrum_test::write_file(dir_.file("dump.alg"),
+                             dataset_algorithm(data + ".kss", 6, 4, 6, {{"I1*2+I2", {1, 2}}}));
+    int status = 0;
+    const std::string text = kestrum_test::command_output(
+        "KSM_PE_DUMP=1 " + kestrum_test::installed_binary("ksm_runalg") + " " +
+            sh_quote(dir_.file("dump.alg")) + " " + sh_quote(dir_.file("dump_out.kss")) + " 2>&1",
+        status);
+    EXPECT_EQ(status, 0) << text;
+    EXPECT_NE(text.find("Raster Nodes:\nFUNC [in buff val sz, # in_vals; ... : output buff val sz, "
+                        "# out_val, setup]\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("FN_FORMULA[4,6;4,6;: 8,6,"), std::string::npos) << text;
+    EXPECT_NE(text.find("FN_INPUT[[No input buffer 0]: 4,6,"), std::string::npos) << text;
+    EXPECT_NE(text.find("FN_READ[[No input buffer]: 4,6,Setup by parent]\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("No Vector Nodes in this algorithm\n"), std::string::npos) << text;
+}
+
+TEST_F(AlgorithmsAgainstGdal, NearestMagnificationEqualsGdalTranslate) {
+    const int cells = 13, lines = 9;
+    const std::string data = dir_.file("mag");
+    write_dataset(data, 1, cells, lines, [](int, int l, int c) {
+        return (l * 17 + c * 5) % 23 == 0 ? kNull : l * 100 + c;
+    });
+    for (int factor : {2, 3}) {
+        const int w = cells * factor, h = lines * factor;
+        Algorithm *a =
+            read_algorithm(dir_.file("mag.alg"),
+                           dataset_algorithm(data + ".kss", cells, lines, w, {{"I1", {1}}}), w, h);
+        ASSERT_NE(a, nullptr);
+        const auto ours = read_values(a, 1, w, h);
+        ef_algorithm(a);
+        const std::string out = dir_.file("mag_gdal.bin");
+        run("gdal_translate -q -of ENVI -ot Float64 -outsize " + std::to_string(factor * 100) +
+            "% " + std::to_string(factor * 100) + "% -r nearest " + sh_quote(data) + " " + out);
+        const auto gdal = read_envi(out, true);
+        ASSERT_EQ(gdal.size(), ours[0].size());
+        for (size_t i = 0; i < gdal.size(); ++i)
+            ASSERT_EQ(ours[0][i], gdal[i])
+                << "x" << factor << " cell " << i % w << " line " << i / w;
+    }
+}
+
+TEST_F(AlgorithmsAgainstGdal, BilinearMagnificationOfARampEqualsGdalTranslate) {
+    const int cells = 12, lines = 10, factor = 4;
+    const std::string data = dir_.file("ramp");
+    write_dataset(data, 1, cells, lines, [](int, int l, int c) { return 3.0 * c + 5.0 * l; });
+    const int w = cells * factor, h = lines * factor;
+    Algorithm *a = read_algorithm(
+        dir_.file("ramp.alg"),
+        dataset_algorithm(data + ".kss", cells, lines, w, {{"I1", {1}}}, true), w, h);
+    ASSERT_NE(a, nullptr);
+    const auto ours = read_values(a, 1, w, h);
+    ef_algorithm(a);
+    const std::string out = dir_.file("ramp_gdal.bin");
+    run("gdal_translate -q -of ENVI -ot Float64 -outsize " + std::to_string(w) + " " +
+        std::to_string(h) + " -r bilinear " + sh_quote(data) + " " + out);
+    const auto gdal = read_envi(out, true);
+    ASSERT_EQ(gdal.size(), ours[0].size());
+    // Interior cells: between the centres of the outermost input cells.
+    for (int y = factor; y < h - factor; ++y)
+        for (int x = factor; x < w - factor; ++x) {
+            const size_t i = static_cast<size_t>(y) * w + x;
+            ASSERT_NEAR(ours[0][i], gdal[i], 1e-9) << x << "," << y;
+        }
+}
+
+TEST_F(AlgorithmsAgainstGdal, HeaderWithAnAlgorithmReadsThroughRasterAccess) {
+    const int cells = 9, lines = 8;
+    const std::string data = dir_.file("src");
+    write_dataset(data, 2, cells, lines, [](int b, int l, int c) { return b * 1000 + l * 10 + c; });
+    kestrum_test::write_file(
+        dir_.file("virtual.alg"),
+        dataset_algorithm(data + ".kss", cells, lines, cells, {{"I1*2+I2", {1, 2}}}));
+    DatasetHeader *h = nullptr;
+    ASSERT_EQ(eg_dshdr(&h, dir_.file("virtual.alg").c_str()), 0) << KSS_error_text();
+    ASSERT_NE(h->algorithm, nullptr);
+    RasterHandle raster{};
+    char one[] = "1";
+    char *bands[] = {one};
+    ASSERT_EQ(eo_raster(&raster, h, 0, lines, 2, 5, 1, 1, bands), 0) << KSS_error_text();
+    std::vector<double> line(5);
+    void *buffers[] = {line.data()};
+    for (int y : {5, 2, 3}) {
+        ASSERT_EQ(raster.read_lines(&raster, buffers, y, 1), 0) << KSS_error_text();
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(line[i], 2 * (y * 10 + i + 2) + (1000 + y * 10 + i + 2)) << y << "," << i;
+    }
+    ec_raster(&raster);
+    ef_dshdr(h);
+}
+
+TEST_F(AlgorithmsAgainstGdal, OutputTooWideFailsTheSetUp) {
+    const std::string data = dir_.file("wide");
+    write_dataset(data, 1, 4, 3, [](int, int l, int c) { return l + c; });
+    std::string text = dataset_algorithm(data + ".kss", 4, 3, 4, {{"I1 * 2", {1}}});
+    const std::string from = "OutputWidth\t= 4", to = "OutputWidth\t= 2147483648";
+    text.replace(text.find(from), from.size(), to);
+    kestrum_test::write_file(dir_.file("wide.alg"), text);
+    Algorithm *a = nullptr;
+    ASSERT_EQ(eg_algorithm_with_transients(&a, dir_.file("wide.alg").c_str()), 0)
+        << KSS_error_text();
+    for (int32_t width : {a->OutputWidth, int32_t{2147483647}, int32_t{1} << 30}) {
+        a->OutputWidth = a->CanvasWidth = width;
+        a->OutputHeight = a->CanvasHeight = 3;
+        char *error = nullptr;
+        VDataset *vds = vds_open_alg_tods(a, &error, nullptr, nullptr);
+        EXPECT_EQ(vds, nullptr) << width;
+        ASSERT_NE(error, nullptr) << width;
+        EXPECT_NE(std::string(error), "") << width;
+        safe_free(error);
+        vds_close(&vds);
+    }
+    ef_algorithm(a);
+    // The process goes on: a small output still opens and reads.
+    Algorithm *ok = read_algorithm(
+        dir_.file("ok.alg"), dataset_algorithm(data + ".kss", 4, 3, 4, {{"I1 * 2", {1}}}), 4, 3);
+    ASSERT_NE(ok, nullptr);
+    const auto values = read_values(ok, 1, 4, 3);
+    ef_algorithm(ok);
+    ASSERT_EQ(values[0].size(), 12u);
+    EXPECT_EQ(values[0][5], 2 * (1 + 1));
+}
+
+} // namespace
