@@ -51,6 +51,7 @@ int fail(const std::string &what, const char *detail) {
 }
 
 int to_ppm(Algorithm *a, const std::string &out) {
+    a->Colour24Flag = 1; // packed red, green and blue, not palette indices
     char *error = nullptr;
     VDataset *vds = vds_open_alg_rgbh(a, &error);
     if (vds == nullptr) {
