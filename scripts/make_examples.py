@@ -130,9 +130,13 @@ def algorithm(name, description, mode, sampling, width, layers, lut=None, out_ty
         out.append("\t\t\tFormula End")
         if transform:
             lo, hi = transform
+            # A straight line from the lowest input to the lowest output and from the highest to
+            # the highest (points in fractions of the two ranges).
             out += ["\t\t\tTransform Begin", "\t\t\t\tType\t= Linear",
                     f"\t\t\t\tMinimumInputValue\t= {lo:g}", f"\t\t\t\tMaximumInputValue\t= {hi:g}",
                     "\t\t\t\tMinimumOutputValue\t= 0", "\t\t\t\tMaximumOutputValue\t= 255",
+                    "\t\t\t\tLinearDef Begin", "\t\t\t\t\tNumberOfPoints\t= 2",
+                    "\t\t\t\t\tPoints\t= {0 0 1 1}", "\t\t\t\tLinearDef End",
                     "\t\t\tTransform End"]
         out.append("\t\tStream End")
     out += ["\tSurface End", "Algorithm End", ""]
@@ -147,7 +151,7 @@ def write_algorithms():
                ("Green", "valley_image.kss", "I1", [2], (40, 140)),
                ("Blue", "valley_image.kss", "I1", [1], (30, 120))])
     algorithm("terrain_pseudo", "Elevation in pseudocolour", "PSEUDO", "NearestNeighbour", CELLS,
-              [("Pseudo", "valley_elevation.kss", "I1", [1], (100, 800))], lut="terrain")
+              [("Pseudo", "valley_elevation.kss", "I1", [1], (100, 900))], lut="terrain")
     algorithm("ndvi", "Vegetation index in pseudocolour", "PSEUDO", "NearestNeighbour", CELLS,
               [("Pseudo", "valley_image.kss", "(I1 - I2) / (I1 + I2)", [4, 3], (-0.5, 0.8))],
               lut="pseudocolor")

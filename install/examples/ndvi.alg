@@ -48,6 +48,10 @@ Algorithm Begin
 				MaximumInputValue	= 0.8
 				MinimumOutputValue	= 0
 				MaximumOutputValue	= 255
+				LinearDef Begin
+					NumberOfPoints	= 2
+					Points	= {0 0 1 1}
+				LinearDef End
 			Transform End
 		Stream End
 	Surface End

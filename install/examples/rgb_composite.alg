@@ -40,6 +40,10 @@ Algorithm Begin
 				MaximumInputValue	= 200
 				MinimumOutputValue	= 0
 				MaximumOutputValue	= 255
+				LinearDef Begin
+					NumberOfPoints	= 2
+					Points	= {0 0 1 1}
+				LinearDef End
 			Transform End
 		Stream End
 		Stream Begin
@@ -61,6 +65,10 @@ Algorithm Begin
 				MaximumInputValue	= 140
 				MinimumOutputValue	= 0
 				MaximumOutputValue	= 255
+				LinearDef Begin
+					NumberOfPoints	= 2
+					Points	= {0 0 1 1}
+				LinearDef End
 			Transform End
 		Stream End
 		Stream Begin
@@ -82,6 +90,10 @@ Algorithm Begin
 				MaximumInputValue	= 120
 				MinimumOutputValue	= 0
 				MaximumOutputValue	= 255
+				LinearDef Begin
+					NumberOfPoints	= 2
+					Points	= {0 0 1 1}
+				LinearDef End
 			Transform End
 		Stream End
 	Surface End

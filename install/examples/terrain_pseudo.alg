@@ -38,9 +38,13 @@ Algorithm Begin
 			Transform Begin
 				Type	= Linear
 				MinimumInputValue	= 100
-				MaximumInputValue	= 800
+				MaximumInputValue	= 900
 				MinimumOutputValue	= 0
 				MaximumOutputValue	= 255
+				LinearDef Begin
+					NumberOfPoints	= 2
+					Points	= {0 0 1 1}
+				LinearDef End
 			Transform End
 		Stream End
 	Surface End

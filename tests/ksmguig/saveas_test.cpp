@@ -29,17 +29,19 @@ void record_done(int ok) {
 
 const g_saveas_mode kModes[] = {{3, "Multi Layer"}, {1, "RGB"}, {0, nullptr}};
 
-// Whether the engine opens the algorithm for output to a dataset (it cannot while its read nodes
-// are not built; the multi-layer band count is then 0 and the estimate unknown).
+// Whether the engine opens the algorithm for output to a dataset of bytes, as the dialog asks it
+// to (when it cannot, the multi-layer band count is 0 and the estimate unknown).
 bool engine_writes(const Algorithm *a) {
     Algorithm *copy = nullptr;
     cp_algorithm(&copy, a);
+    copy->OutputType = CellType_Unsigned8BitInteger;
     char *error = nullptr;
     VDataset *vds = vds_open_alg_tods(copy, &error, nullptr, nullptr);
-    const std::string text = kestrum_test::take(error).value_or("");
+    kestrum_test::take(error);
+    const bool opens = vds != nullptr;
     vds_close(&vds);
     ef_algorithm(copy);
-    return text.find("not built yet") == std::string::npos;
+    return opens;
 }
 
 // The multi-layer estimate text of one band: the engine's count, when it can open the algorithm.
