@@ -626,6 +626,11 @@ char *KSM_get_temp_dir(void) {
     return strsave("/tmp/");
 }
 
+char *KSM_get_private_temp_dir(void) {
+    std::string dir;
+    return kestrum::private_temp_dir(dir) ? strsave(dir.c_str()) : nullptr;
+}
+
 char *KSM_tempname(const char *dir, const char *prefix) {
     std::string directory;
     if (dir) {
