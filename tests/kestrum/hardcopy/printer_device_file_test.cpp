@@ -31,7 +31,9 @@ TEST(PrinterDeviceFile, WrittenPrivatelyWithItsLayout) {
     TempDir dir;
     kestrum_test::EnvGuard runtime("XDG_RUNTIME_DIR", nullptr);
     kestrum_test::EnvGuard tmp("KSMTMP", dir.path().c_str());
-    const std::string mode("\x01\x02\x00\x03" "DEVMODE", 11);
+    const std::string mode("\x01\x02\x00\x03"
+                           "DEVMODE",
+                           11);
     ASSERT_TRUE(kestrum::write_printer_device_file(mode.data(), 11, "kstest")) << KSS_error_text();
     std::string path;
     ASSERT_TRUE(kestrum::printer_device_file_path(path));
