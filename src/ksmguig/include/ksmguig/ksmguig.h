@@ -1,5 +1,6 @@
 #pragma once
 // The whole GUI glue library.
+#include "ksmguig/arc_chsr.h"
 #include "ksmguig/choosers.h"
 #include "ksmguig/chsr.h"
 #include "ksmguig/colors.h"
