@@ -17,6 +17,7 @@
 #include "ksmguig/comment_edit.h"
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/dlink_chsr.h"
+#include "ksmguig/info_dialog.h"
 #include "ksmguig/lastdir.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/prefs.h"
@@ -176,7 +177,7 @@ void selection_state() {
     }
     bool info_type =
         type == 2 || type == 10 || type == 12 || type == 13 || type == 14 || type == 15;
-    enable(c.info, info_type && ksmguig::chsr_information_dialog_available());
+    enable(c.info, info_type);
     if (type != 11)
         enable(c.comments, true);
     bool extra = c.served && c.served->extra_buttons;

@@ -6,6 +6,7 @@
 #include "kestrum/platform/paths.h"
 #include "kestrum/util/strings.h"
 #include "ksmguig/dialog_utils.h"
+#include "ksmguig/info_dialog.h"
 #include "ksmguig/notices.h"
 
 #include <cstring>

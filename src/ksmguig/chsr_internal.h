@@ -48,14 +48,17 @@ int chsr_files_of_type_rows();
 // Forgets the served record (it is being freed).
 void chsr_forget_served(g_chsr_info *record);
 
-// The Information dialog is not built yet: its button stays disabled while this says so.
-bool chsr_information_dialog_available();
+// The dataset-header editor as the Information dialog reaches it (not built yet: these are
+// stand-ins, and the edit button stays disabled while the editor is not available).
+bool info_header_editor_available();
+bool info_header_editor_is_open();
+void info_edit_header(const char *name, int apply);
+void info_close_header_editor();
+// Makes the next refresh of the Information dialog return at once (the header editor sets it
+// before it calls the main program's apply function).
+void info_skip_next_refresh();
 // Keeps the current dynamic-link chooser through the next g_dlink_chsr_close (the file chooser
 // opening for a batch script).
 void chsr_dlink_keep_open();
 
 } // namespace ksmguig
-
-// The Information dialog, as the file chooser calls it.
-int g_show_info_is_open();
-int g_show_info_from_name(const char *name, int apply);

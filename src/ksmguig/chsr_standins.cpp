@@ -1,20 +1,20 @@
-// Stand-in for the dialog the file chooser reaches that is not built yet: the Information
-// dialog. The file chooser's Info... button stays disabled while this says the dialog is
-// missing; the work that builds it replaces the stand-in here.
+// Stand-ins for the dataset-header editor, which the Information dialog reaches and which is not
+// built yet: the edit button stays disabled while the editor is not available. The work that
+// builds the editor replaces these.
 #include "chsr_internal.h"
 
 namespace ksmguig {
 
-bool chsr_information_dialog_available() {
+bool info_header_editor_available() {
     return false;
 }
 
+bool info_header_editor_is_open() {
+    return false;
+}
+
+void info_edit_header(const char *, int) {}
+
+void info_close_header_editor() {}
+
 } // namespace ksmguig
-
-int g_show_info_is_open() {
-    return 0;
-}
-
-int g_show_info_from_name(const char *, int) {
-    return 0;
-}

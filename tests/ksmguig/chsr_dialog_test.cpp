@@ -102,17 +102,17 @@ TEST_F(ChsrDialog, BatchRecordsTakeMissingFilesAndDirectoriesAreRefusedSilently)
     EXPECT_EQ(g_chsr_get_chsr(), nullptr) << "freeing the served record closes the dialog";
 }
 
-TEST_F(ChsrDialog, InfoStaysDisabledUntilItsDialogExistsAndCommentsIsOffered) {
+TEST_F(ChsrDialog, InfoAndCommentsAreOfferedForAChosenAlgorithm) {
     TempDir dir;
     write_file(dir.file("a.alg"), "");
     g_chsr_info *r = g_chsr_create_info(2, nullptr, dir.file("a.alg").c_str(), &accept, nullptr);
     g_chsr_open(r);
     vtextitemSetText(ksmguig::chsr_name_field(), dir.file("a.alg").c_str());
     vdialogItemNotifyCode(ksmguig::chsr_name_field(), nullptr, vnotifyTEXT_CHANGED);
-    for (auto b :
-         {ksmguig::ChsrButton::Info, ksmguig::ChsrButton::OkOnly, ksmguig::ChsrButton::ApplyOnly})
+    for (auto b : {ksmguig::ChsrButton::OkOnly, ksmguig::ChsrButton::ApplyOnly})
         EXPECT_FALSE(vdialogItemIsEnabled(ksmguig::chsr_button(b)));
-    EXPECT_TRUE(vdialogItemIsEnabled(ksmguig::chsr_button(ksmguig::ChsrButton::Comments)));
+    for (auto b : {ksmguig::ChsrButton::Info, ksmguig::ChsrButton::Comments})
+        EXPECT_TRUE(vdialogItemIsEnabled(ksmguig::chsr_button(b)));
     g_chsr_free_info(r);
 }
 

@@ -222,6 +222,19 @@ void write_vds_members(const void *record) {
 
 extern "C" {
 
+const char *const DE_cell_type_string[10] = {
+    "None",
+    "Unknown",
+    "Unsigned 8 Bit Integer",
+    "Unsigned 16 Bit Integer",
+    "Unsigned 32 Bit Integer",
+    "Signed 8 Bit Integer",
+    "Signed 16 Bit Integer",
+    "Signed 32 Bit Integer",
+    "IEEE 4 Byte Real",
+    "IEEE 8 Byte Real",
+};
+
 int celltypesize(int32_t cell_type) {
     switch (cell_type) {
     case CellType_Unsigned8BitInteger:

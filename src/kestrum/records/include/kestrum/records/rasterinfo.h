@@ -29,6 +29,9 @@ enum CellTypeCode : int32_t {
     CellType_IEEE8ByteReal = 9,
 };
 
+// The display names of the cell types, indexed by CellTypeCode ("Signed 16 Bit Integer").
+extern const char *const DE_cell_type_string[10];
+
 enum RegionType : int32_t { Region_Polygon = 0, Region_Class = 1 };
 
 // One vertex of a region polygon, in cell coordinates (x along the line, y down the lines).
