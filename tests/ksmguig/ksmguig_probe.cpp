@@ -16,7 +16,8 @@
 //   pref-load-string NAME DEFAULT | pref-load-binary NAME | reg-set-string KEY NAME TEXT |
 //   lastdir-put PATH | lastdir-get EXT | rect-save NAME X Y W H | rect-load NAME | screen
 // and the file chooser's and tooltip's subcommands (probe_chooser.cpp), the icon and progress
-// subcommands (probe_widgets.cpp).
+// subcommands (probe_widgets.cpp), the comment editor's, dynamic-link and ARC/INFO chooser's
+// subcommands (probe_dialogs.cpp).
 #include "glue_internal.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error_codes.h"
@@ -25,6 +26,7 @@
 #include "kestrum/platform/threads.h"
 #include "ksmguig/ksmguig.h"
 #include "probe.h"
+#include "probe_dialogs.h"
 #include "probe_widgets.h"
 
 #include <atomic>
@@ -382,6 +384,8 @@ int main(int argc, char **argv) {
     if (probe::chooser_command(cmd, n, rest, self, &status))
         return status;
     if (probe_widgets::command(cmd, n, rest, &start_plain, self, &status))
+        return status;
+    if (probe_dialogs::command(cmd, n, rest, &start_plain, self, &status))
         return status;
     std::fprintf(stderr, "unknown subcommand %s\n", cmd.c_str());
     return 64;

@@ -1,0 +1,12 @@
+#pragma once
+// The probe's subcommands of the comment editor, the dynamic-link chooser and the ARC/INFO
+// chooser (probe_dialogs.cpp).
+#include <string>
+
+namespace probe_dialogs {
+
+// Runs the subcommand when it is one of these; `start` starts the toolkit as the probe does.
+bool command(const std::string &cmd, int argc, char **argv, void (*start)(const char *argv0),
+             const char *self, int *status);
+
+} // namespace probe_dialogs
