@@ -194,4 +194,26 @@ TEST_F(ArcChsr, ArcPlotCommandsAreUpperCasedWithoutDirPrefix) {
     EXPECT_EQ(g_specs[1], "(null)");
 }
 
+TEST_F(ArcChsr, APathTypedInTheCallersItemIsTakenBeforeOpening) {
+    g_arc_chsr_info *r = make(1, "");
+    vtextitem *text = vtextitemCreate();
+    vbutton *button = vbuttonCreate();
+    g_arc_chsr_set_gui(r, text, button);
+    // A workspace and one of its coverages.
+    vtextitemSetText(text, (ws + "/rivers").c_str());
+    vbuttonPress(button);
+    vdialog *d = g_arcchooser_get_dialog();
+    ASSERT_TRUE(d && vwindowIsOpen(d));
+    EXPECT_STREQ(vtextitemGetText(static_cast<vtextitem *>(find(d, "cover_name_text"))), "rivers");
+    EXPECT_EQ(std::string(r->fspec).find("dir=" + ws + "|rivers|"), 0u) << r->fspec;
+    // A new coverage in a writable directory that is no workspace yet.
+    std::filesystem::create_directories(dir.file("fresh"));
+    vtextitemSetText(text, dir.file("fresh/lakes").c_str());
+    vbuttonPress(button);
+    EXPECT_EQ(std::string(r->fspec).find("dir=" + dir.file("fresh") + "|lakes|"), 0u) << r->fspec;
+    EXPECT_EQ(menu_titles(d), std::vector<std::string>{"No coverages found"});
+    vdialogItemDestroy(text);
+    vdialogItemDestroy(button);
+}
+
 } // namespace
