@@ -4,7 +4,6 @@
 #include "glue_fixture.h"
 #include "kestrum/engine/pe_init.h"
 #include "kestrum/engine/translator.h"
-#include "kestrum/engine/vds.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/rasterinfo.h"
@@ -28,26 +27,6 @@ void record_done(int ok) {
 }
 
 const g_saveas_mode kModes[] = {{3, "Multi Layer"}, {1, "RGB"}, {0, nullptr}};
-
-// Whether the engine opens the algorithm for output to a dataset of bytes, as the dialog asks it
-// to (when it cannot, the multi-layer band count is 0 and the estimate unknown).
-bool engine_writes(const Algorithm *a) {
-    Algorithm *copy = nullptr;
-    cp_algorithm(&copy, a);
-    copy->OutputType = CellType_Unsigned8BitInteger;
-    char *error = nullptr;
-    VDataset *vds = vds_open_alg_tods(copy, &error, nullptr, nullptr);
-    kestrum_test::take(error);
-    const bool opens = vds != nullptr;
-    vds_close(&vds);
-    ef_algorithm(copy);
-    return opens;
-}
-
-// The multi-layer estimate text of one band: the engine's count, when it can open the algorithm.
-std::string one_band(const Algorithm *a, const char *text) {
-    return engine_writes(a) ? text : "File Size: Unknown";
-}
 
 std::string menu_entries(voptionmenu *o) {
     std::string s;
@@ -79,11 +58,16 @@ class SaveAsDialog : public ::testing::Test {
                    "\t\tMetersX = 1000\n\t\tMetersY = 500\n\tBottomRightCorner End\n"
                    "\tSurface Begin\n\t\tColorMode = PSEUDO\n\t\tStream Begin\n"
                    "\t\t\tType = Pseudo\n\t\t\tDataset = \"" +
-                       dir.file("img.kss") + "\"\n\t\tStream End\n\tSurface End\nAlgorithm End\n");
+                       dir.file("img.kss") +
+                       "\"\n\t\t\tStreamInput Begin\n\t\t\t\tStreamInputID = 1\n"
+                       "\t\t\tStreamInput End\n\t\t\tFormula Begin\n\t\t\t\tFormula = \"I1\"\n"
+                       "\t\t\t\tFormulaArg Begin\n\t\t\t\t\tStreamInput = 1\n"
+                       "\t\t\t\t\tBandNumber = 1\n\t\t\t\tFormulaArg End\n"
+                       "\t\t\tFormula End\n\t\tStream End\n\tSurface End\nAlgorithm End\n");
         ASSERT_EQ(eg_algorithm(&alg, dir.file("a.alg").c_str()), 0) << KSS_error_text();
         alg->current_layer = alg->surfaces->streams;
-        // The main program's copy of an algorithm shown in a window has a canvas.
-        alg->CanvasWidth = alg->CanvasHeight = 300;
+        // The main program's copy of an algorithm shown in a window has a view and a canvas.
+        alg->CanvasWidth = alg->CanvasHeight = alg->OutputWidth = alg->OutputHeight = 300;
         info.output_mode = 3;
         info.cell_type = CellType_Unsigned8BitInteger;
         state = {0xFF, kModes, 0x1FE, 0.0f, 1000, 500, 72, 72};
@@ -134,7 +118,7 @@ class SaveAsDialog : public ::testing::Test {
 
 TEST_F(SaveAsDialog, OpensWithTheEstimateOfTheEnginesBandsAndTheOpenersChoices) {
     open();
-    EXPECT_EQ(label("output_file_size"), one_band(alg, "File Size:488.28 Kb"));
+    EXPECT_EQ(label("output_file_size"), "File Size:488.28 Kb");
     EXPECT_EQ(menu_entries(find<voptionmenu>("output_mode")), "Multi Layer,RGB");
     EXPECT_EQ(voptionmenuGetSelection(find<voptionmenu>("output_mode")), 0);
     EXPECT_EQ(menu_entries(find<voptionmenu>("output_data_type")),
@@ -152,7 +136,7 @@ TEST_F(SaveAsDialog, OpensWithTheEstimateOfTheEnginesBandsAndTheOpenersChoices) 
     // 16-bit cells double the estimate; RGB counts three bands of one byte whatever the type.
     choose("output_data_type", 1);
     EXPECT_EQ(info.cell_type, CellType_Unsigned16BitInteger);
-    EXPECT_EQ(label("output_file_size"), one_band(alg, "File Size:976.56 Kb"));
+    EXPECT_EQ(label("output_file_size"), "File Size:976.56 Kb");
     choose("output_mode", 1);
     EXPECT_EQ(info.output_mode, 1);
     EXPECT_EQ(info.cell_type, CellType_Unsigned8BitInteger);
@@ -170,7 +154,7 @@ TEST_F(SaveAsDialog, SizesFollowTheExtentsThePaperAndTheResolution) {
     EXPECT_EQ(info.height, 2);
     type("output_width", "1000");
     EXPECT_EQ(text("output_height"), "500");
-    EXPECT_EQ(label("output_file_size"), one_band(alg, "File Size:488.28 Kb"));
+    EXPECT_EQ(label("output_file_size"), "File Size:488.28 Kb");
     // On paper (RGB), 2.5 inches at 300 dots per inch are 750 cells; 2.54 cm at 300 are 300.
     choose("output_mode", 1);
     choose("output_size_mode", 1);
