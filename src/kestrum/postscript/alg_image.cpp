@@ -98,6 +98,7 @@ int calculate_alg_size(psinfo *ps, const VectorObject *object, Algorithm *algori
     }
     *width = algorithm->OutputWidth;
     *height = algorithm->OutputHeight;
+    algorithm->Colour24Flag = 1; // packed red, green and blue, not palette indices
     setup_color24(algorithm);
     return 0;
 }

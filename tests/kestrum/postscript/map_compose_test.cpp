@@ -261,22 +261,93 @@ TEST(MapItems, IncludeFilesAreBareNamesOfTheInstallation) {
     EXPECT_EQ(page.out.text(), legendps("northarrow.ps"));
 }
 
-// A whole composition on the 10 km page: scale bar, north arrow, EN and LL grids.
+// The image dataset: 4 x 4 cells of 10 m from (503000, 6005000) on the page, three byte bands
+// with white, black, pure colours and greys, and an ENVI twin over the same bytes for GDAL.
+constexpr double kImageLeft = 503000, kImageTop = 6005000;
+
+void write_image_dataset(const std::string &path) {
+    std::string bytes;
+    for (int line = 0; line < 4; ++line)
+        for (int band = 0; band < 3; ++band)
+            for (int cell = 0; cell < 4; ++cell) {
+                const int i = line * 4 + cell;
+                const int v[3] = {i == 0 ? 255 : i * 17, i % 3 == 0 ? 255 : i * 5, 255 - i * 16};
+                bytes += static_cast<char>(v[band]);
+            }
+    kestrum_test::write_file(path, bytes);
+    kestrum_test::write_file(
+        path + ".kss",
+        "DatasetHeader Begin\n\tVersion\t= \"7.1\"\n\tDataSetType\t= KSStorage\n"
+        "\tDataType\t= Raster\n\tByteOrder\t= LSBFirst\n\tCoordinateSpace Begin\n"
+        "\t\tDatum\t= \"WGS84\"\n\t\tProjection\t= \"SUTM55\"\n\t\tCoordinateType\t= EN\n"
+        "\tCoordinateSpace End\n\tRasterInfo Begin\n\t\tCellType\t= Unsigned8BitInteger\n"
+        "\t\tCellInfo Begin\n\t\t\tXdimension\t= 10\n\t\t\tYdimension\t= 10\n"
+        "\t\tCellInfo End\n\t\tNrOfLines\t= 4\n\t\tNrOfCellsPerLine\t= 4\n"
+        "\t\tRegistrationCoord Begin\n\t\t\tEastings\t= 503000\n\t\t\tNorthings\t= 6005000\n"
+        "\t\tRegistrationCoord End\n\t\tNrOfBands\t= 3\n\tRasterInfo End\nDatasetHeader End\n");
+    kestrum_test::write_file(path + ".hdr",
+                             "ENVI\nsamples = 4\nlines = 4\nbands = 3\nheader offset = 0\n"
+                             "file type = ENVI Standard\ndata type = 1\ninterleave = bil\n"
+                             "byte order = 0\n");
+}
+
+// An RGB algorithm over the dataset's area: bands 1, 2 and 3 as red, green and blue.
+void write_image_algorithm(const std::string &path, const std::string &dataset) {
+    std::string s = "Algorithm Begin\n\tVersion\t= \"7.1\"\n\tName\t= \"image\"\n"
+                    "\tCoordinateSpace Begin\n\t\tDatum\t= \"WGS84\"\n"
+                    "\t\tProjection\t= \"SUTM55\"\n\t\tCoordinateType\t= EN\n"
+                    "\tCoordinateSpace End\n\tTopLeftCorner Begin\n\t\tEastings\t= 503000\n"
+                    "\t\tNorthings\t= 6005000\n\tTopLeftCorner End\n"
+                    "\tBottomRightCorner Begin\n\t\tEastings\t= 503040\n"
+                    "\t\tNorthings\t= 6004960\n\tBottomRightCorner End\n"
+                    "\tSuperSampling\t= NearestNeighbour\n\tOutputWidth\t= 4\n"
+                    "\tSurface Begin\n\t\tName\t= \"image\"\n\t\tColorMode\t= RGB\n";
+    const char *types[] = {"Red", "Green", "Blue"};
+    for (int band = 1; band <= 3; ++band)
+        s += std::string("\t\tStream Begin\n\t\t\tType\t= ") + types[band - 1] +
+             "\n\t\t\tDataset\t= \"" + dataset +
+             "\"\n\t\t\tStreamInput Begin\n\t\t\t\tStreamInputID\t= 1\n"
+             "\t\t\tStreamInput End\n\t\t\tFormula Begin\n\t\t\t\tFormula\t= \"I1\"\n"
+             "\t\t\t\tFormulaArg Begin\n\t\t\t\t\tStreamInput\t= 1\n\t\t\t\t\tBandNumber\t= " +
+             std::to_string(band) + "\n\t\t\t\tFormulaArg End\n\t\t\tFormula End\n\t\tStream End\n";
+    kestrum_test::write_file(path, s + "\tSurface End\nAlgorithm End\n");
+}
+
+// The hexadecimal picture of the first colour image in the text.
+std::string image_hex(const std::string &text) {
+    const std::string start = "false 3\ncolorimage\n";
+    const size_t at = text.find(start);
+    if (at == std::string::npos)
+        return "";
+    const size_t from = at + start.size(), end = text.find("grestore\n", from);
+    return end == std::string::npos ? "" : text.substr(from, end - from);
+}
+
+// A whole composition on the 10 km page: scale bar, north arrow, EN and LL grids and the image
+// of an algorithm, rendered by the engine.
 TEST(MapComposition, ItemsRenderUnderGhostscript) {
     MapPage page;
     psinfo *ps = &page.out.ps;
     setenv("KSM_OVERLAY_COLOR", "000000", 1);
+    kestrum_test::TempDir dir;
+    write_image_dataset(dir.file("rgb"));
+    write_image_algorithm(dir.file("rgb.alg"), dir.file("rgb.kss"));
+    const std::string image =
+        "Name = \"AlgorithmImage\"\nAlgorithmName = \"" + dir.file("rgb.alg") + "\"\n";
     const char *texts[] = {
         "Name = \"ScaleBar\"\nNumberOfDivisions = \"3\"\n",
         "Name = \"NorthArrow\"\n",
         "Name = \"ENLineGrid\"\nGridSpacingX = \"2,000 m\"\nGridSpacingY = \"2,000 m\"\n",
         "Name = \"LatLongTickGrid\"\nGridSpacingX = \"1 minute\"\nGridSpacingY = \"1 minute\"\n",
+        image.c_str(),
     };
+    // The image item spans device 300..303 across and 497..500 up: four cells each way.
     const double boxes[][4] = {{500000, 6001000, 510000, 6000000},
                                {508000, 6010000, 510000, 6008000},
                                {kLeft, kTop, kRight, kBottom},
-                               {kLeft, kTop, kRight, kBottom}};
-    for (size_t i = 0; i < 4; ++i) {
+                               {kLeft, kTop, kRight, kBottom},
+                               {kImageLeft, kImageTop, kImageLeft + 30, kImageTop - 30}};
+    for (size_t i = 0; i < 5; ++i) {
         VectorObject *o = map_box(boxes[i][0], boxes[i][1], boxes[i][2], boxes[i][3], texts[i]);
         ASSERT_EQ(put_obj_in_map(ps, &o, CoordSys_EN, kLeft, kTop, kRight, kBottom), 0)
             << KSS_error_text();
@@ -325,11 +396,39 @@ TEST(MapComposition, ItemsRenderUnderGhostscript) {
         EXPECT_LE(std::fabs(back[i][1] - en[i][1]), 10.0) << i;
     }
 
+    // The engine's picture of the algorithm is GDAL's PNM of the bands, 255 written as 254.
+    EXPECT_NE(text.find("/picstr 12 string def\ngsave\n4 4 scale\n4 4 8\n"), std::string::npos);
+    int rc = -1;
+    const std::string gdal =
+        kestrum_test::command_output("gdal_translate -q -of PNM -b 1 -b 2 -b 3 " + dir.file("rgb") +
+                                         " " + dir.file("rgb.ppm") + " 2>&1",
+                                     rc);
+    ASSERT_EQ(rc, 0) << gdal;
+    const std::string ppm = kestrum_test::read_file(dir.file("rgb.ppm"));
+    ASSERT_GE(ppm.size(), 48u);
+    std::string expected;
+    std::vector<uint8_t> cells;
+    for (unsigned char c : ppm.substr(ppm.size() - 48)) {
+        char two[3];
+        snprintf(two, sizeof two, "%02x", c == 255 ? 254 : c);
+        expected += two;
+        cells.push_back(c == 255 ? 254 : c);
+    }
+    EXPECT_EQ(image_hex(text), expected);
+
     const ps_test::Picture pic = ps_test::render(text, 1000, 1000);
     ASSERT_EQ(pic.status, 0) << pic.output;
     EXPECT_EQ(pic.output.find("Error"), std::string::npos) << pic.output;
     EXPECT_TRUE(pic.dark(200, 600)); // the grid line x = 502000
     EXPECT_TRUE(pic.dark(600, 400)); // the grid line y = 6004000
+    // Each cell of the image is one device pixel, the first line at the top.
+    for (int line = 0; line < 4; ++line)
+        for (int cell = 0; cell < 4; ++cell) {
+            const uint8_t *p = pic.at(300 + cell, 500 - line);
+            const uint8_t *want = &cells[static_cast<size_t>(line * 4 + cell) * 3];
+            EXPECT_EQ(std::vector<int>(p, p + 3), std::vector<int>(want, want + 3))
+                << line << " " << cell;
+        }
 }
 
 } // namespace
