@@ -3,6 +3,7 @@
 #include "test_support.h"
 
 #include "kestrum/engine/vds.h"
+#include "kestrum/platform/error.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/dshdr.h"
 
@@ -10,6 +11,28 @@
 #include <cstdlib>
 
 namespace kestrum_test {
+
+TempDir *TwinRasters::dir_ = nullptr;
+
+void TwinRasters::SetUpTestSuite() {
+    dir_ = new TempDir;
+    ASSERT_TRUE(make_test_rasters(dir_->path()));
+}
+
+void TwinRasters::TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+}
+
+std::string TwinRasters::path(const std::string &name) {
+    return dir_->file(name);
+}
+
+DatasetHeader *TwinRasters::header(const std::string &name) {
+    DatasetHeader *h = nullptr;
+    EXPECT_EQ(eg_dshdr(&h, path(name + ".kss").c_str()), 0) << name << KSS_error_text();
+    return h;
+}
 
 double twin_value(const std::string &code, int band, int line, int cell) {
     const int64_t n = int64_t{band} * 7919 + int64_t{line} * 131 + int64_t{cell} * 17;

@@ -2,12 +2,29 @@
 // The test rasters of raster access (scripts/make_test_rasters.py): datasets of every layout and
 // cell type with ENVI twins over the same bytes, and GDAL's reading of a twin to judge ours.
 
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
 struct DatasetHeader;
 
 namespace kestrum_test {
+
+// A test suite over the test rasters, written once into a temporary directory for the suite.
+class TwinRasters : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    static std::string path(const std::string &name);
+    // The header of a test raster (owned by the test).
+    static DatasetHeader *header(const std::string &name);
+
+  private:
+    static TempDir *dir_;
+};
 
 // The script's geometry and cell values.
 constexpr int kTwinLines = 23, kTwinCells = 37, kTwinBands = 3, kTwinHeaderOffset = 64;

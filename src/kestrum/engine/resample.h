@@ -3,6 +3,9 @@
 // positions are accumulated and cut, the tables that carry segments of input cells to the output
 // cells sampled from them, and copying single cells by size.
 
+#include "node_support.h"
+#include "rlseg_ops.h"
+
 #include "kestrum/util/convtype.h" // RasterLineSeg
 
 #include <cfenv>
@@ -29,6 +32,30 @@ class RoundTowardZero {
   private:
     int saved_;
 };
+
+// Moves the segments of `from` to `to`, each mapped to output cells by `map(first, last,
+// &out_first, &out_last)` (which copies its cells); a segment that maps to no cell goes back to the
+// pool.
+template <class Map> void move_mapped_segments(pe_context *c, LineRec *from, LineRec *to, Map map) {
+    SegTail kept;
+    RasterLineSeg *s = from->segs;
+    while (s != nullptr) {
+        RasterLineSeg *next = s->next;
+        int32_t first = 1, last = 0;
+        map(s->start_cell, s->end_cell, &first, &last);
+        if (first <= last) {
+            s->start_cell = first;
+            s->end_cell = last;
+            s->next = nullptr;
+            kept.add(s);
+        } else {
+            pe_free_rlseg(c, &s);
+        }
+        s = next;
+    }
+    from->segs = nullptr;
+    give_segments(c, to, kept.head());
+}
 
 // Whether cells of this size can be copied one by one (1, 2, 4 or 8 bytes).
 inline bool copyable_cell_size(int32_t size) {

@@ -60,31 +60,21 @@ int line(funcnode *n, void *, void *, void *) {
     RoundTowardZero toward_zero;
     for (int32_t b = 0; b < in->count; ++b) {
         LineRec *from = in->lines[b], *to = out_line(n, b);
-        SegTail kept;
-        RasterLineSeg *s = from->segs;
-        while (s != nullptr) {
-            RasterLineSeg *next = s->next;
-            int32_t last = static_cast<int32_t>(std::trunc(s->end_cell / h));
-            while (last >= 0 && std::trunc(h * last) > s->end_cell)
-                --last;
-            if (last > d->out_cells - 1)
-                last = d->out_cells - 1;
-            int32_t first = static_cast<int32_t>(std::trunc(s->start_cell / h));
-            while (std::trunc(h * first) < s->start_cell)
-                ++first;
-            if (first <= last) {
-                copy_cells(in->cell_size, from->data, to->data, first, last, h);
-                s->start_cell = first;
-                s->end_cell = last;
-                s->next = nullptr;
-                kept.add(s);
-            } else {
-                pe_free_rlseg(d->context, &s);
-            }
-            s = next;
-        }
-        from->segs = nullptr;
-        give_segments(d->context, to, kept.head());
+        move_mapped_segments(
+            d->context, from, to, [&](int32_t a, int32_t z, int32_t *f, int32_t *l) {
+                int32_t last = static_cast<int32_t>(std::trunc(z / h));
+                while (last >= 0 && std::trunc(h * last) > z)
+                    --last;
+                if (last > d->out_cells - 1)
+                    last = d->out_cells - 1;
+                int32_t first = static_cast<int32_t>(std::trunc(a / h));
+                while (std::trunc(h * first) < a)
+                    ++first;
+                if (first <= last)
+                    copy_cells(in->cell_size, from->data, to->data, first, last, h);
+                *f = first;
+                *l = last;
+            });
     }
     return 0;
 }

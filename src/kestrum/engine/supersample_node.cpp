@@ -35,26 +35,16 @@ int line(funcnode *n, void *, void *, void *) {
         vds_processing_error(d->context, "Internal error: File = %s, Line = %d, Bad cell size",
                              kUnit, 231);
     LineRec *in = ib->lines[0], *out = out_line(n);
-    SegTail kept;
-    RasterLineSeg *s = in->segs;
-    while (s != nullptr) {
-        RasterLineSeg *next = s->next;
-        const int32_t a = std::max(s->start_cell, 0);
-        const int32_t b = std::min(s->end_cell, d->in_cells - 1);
-        const int32_t first = a <= b ? d->first[a] : 1, last = a <= b ? d->last[b] : 0;
-        if (first <= last) {
-            pick_cells(ib->cell_size, in->data, out->data, d->positions, first, last);
-            s->start_cell = first;
-            s->end_cell = last;
-            s->next = nullptr;
-            kept.add(s);
-        } else {
-            pe_free_rlseg(d->context, &s);
-        }
-        s = next;
-    }
-    in->segs = nullptr;
-    give_segments(d->context, out, kept.head());
+    move_mapped_segments(d->context, in, out, [&](int32_t a, int32_t b, int32_t *f, int32_t *l) {
+        a = std::max(a, 0);
+        b = std::min(b, d->in_cells - 1);
+        if (a > b)
+            return;
+        *f = d->first[a];
+        *l = d->last[b];
+        if (*f <= *l)
+            pick_cells(ib->cell_size, in->data, out->data, d->positions, *f, *l);
+    });
     return 0;
 }
 

@@ -31,30 +31,14 @@ using kestrum_test::kTwinLines;
 using kestrum_test::TempDir;
 using kestrum_test::twin_value;
 
-class LineReader : public ::testing::Test {
+class LineReader : public kestrum_test::TwinRasters {
   protected:
-    static void SetUpTestSuite() {
-        dir_ = new TempDir;
-        ASSERT_TRUE(kestrum_test::make_test_rasters(dir_->path()));
-    }
-    static void TearDownTestSuite() {
-        delete dir_;
-        dir_ = nullptr;
-    }
-    static DatasetHeader *header(const std::string &name) {
-        DatasetHeader *h = nullptr;
-        EXPECT_EQ(eg_dshdr(&h, dir_->file(name + ".kss").c_str()), 0) << name << KSS_error_text();
-        return h;
-    }
     static double as_double(const void *cell, int type) {
         double v = 0;
         convtype1(cell, type, &v, CellType_IEEE8ByteReal);
         return v;
     }
-    static TempDir *dir_;
 };
-
-TempDir *LineReader::dir_ = nullptr;
 
 TEST_F(LineReader, SingleCellsOfEveryLayout) {
     struct Case {

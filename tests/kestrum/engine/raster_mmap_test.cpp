@@ -16,28 +16,9 @@ namespace {
 
 using kestrum_test::kTwinCells;
 using kestrum_test::kTwinLines;
-using kestrum_test::TempDir;
 using kestrum_test::twin_value;
 
-class MappedRaster : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        dir_ = new TempDir;
-        ASSERT_TRUE(kestrum_test::make_test_rasters(dir_->path()));
-    }
-    static void TearDownTestSuite() {
-        delete dir_;
-        dir_ = nullptr;
-    }
-    static DatasetHeader *header(const std::string &name) {
-        DatasetHeader *h = nullptr;
-        EXPECT_EQ(eg_dshdr(&h, dir_->file(name + ".kss").c_str()), 0) << KSS_error_text();
-        return h;
-    }
-    static TempDir *dir_;
-};
-
-TempDir *MappedRaster::dir_ = nullptr;
+class MappedRaster : public kestrum_test::TwinRasters {};
 
 // The value of a mapped cell (line, band, cell), fetched as its access code says.
 double cell_at(const KssMmRaster *m, int line, int band, int cell) {

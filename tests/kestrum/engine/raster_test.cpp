@@ -21,25 +21,8 @@ namespace {
 
 using kestrum_test::TempDir;
 
-class RasterAccess : public ::testing::Test {
+class RasterAccess : public kestrum_test::TwinRasters {
   protected:
-    static void SetUpTestSuite() {
-        dir_ = new TempDir;
-        ASSERT_TRUE(kestrum_test::make_test_rasters(dir_->path()));
-    }
-    static void TearDownTestSuite() {
-        delete dir_;
-        dir_ = nullptr;
-    }
-    static std::string path(const std::string &name) { return dir_->file(name); }
-
-    // The header of a test raster (owned by the test).
-    static DatasetHeader *header(const std::string &name) {
-        DatasetHeader *h = nullptr;
-        EXPECT_EQ(eg_dshdr(&h, path(name + ".kss").c_str()), 0) << name << KSS_error_text();
-        return h;
-    }
-
     // Every line of a window through vds_open and vds_read; past the last line reads stay -1.
     static std::string read_window(DatasetHeader *h, int x, int y, int w, int l,
                                    const std::vector<int> &bands) {
@@ -48,11 +31,7 @@ class RasterAccess : public ::testing::Test {
         EXPECT_EQ(lines, l);
         return out;
     }
-
-    static TempDir *dir_;
 };
-
-TempDir *RasterAccess::dir_ = nullptr;
 
 TEST_F(RasterAccess, WindowsAndBandListsEqualGdalOfTheTwins) {
     std::vector<std::string> rasters;
