@@ -30,6 +30,9 @@ int init(funcnode *n) {
 
 int line(funcnode *n, void *, void *, void *) {
     auto *d = data_of<NullConv>(n);
+    // A parent that writes each input straight into a line record of its own (dataset output)
+    // plugs that record in only when it asks for the line, after set-up has shared the records.
+    share_output_records(n);
     if (int rc = run_input(n))
         return rc;
     LineRec *out = out_line(n);

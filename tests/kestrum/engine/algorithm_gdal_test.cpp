@@ -45,9 +45,11 @@ std::string run(const std::string &command) {
 
 // A dataset of `bands` bands of `cells` x `lines` cells (32-bit reals, band-interleaved lines)
 // with its .kss header and an ENVI twin over the same bytes for GDAL. `value(band, line, cell)`.
-// RAW space of unit cells unless `utm` (zone 55 south, 30 m cells from 320000, 5900000).
+// RAW space of unit cells from (`raw_x`, 0) unless `utm` (zone 55 south, 30 m cells from 320000,
+// 5900000).
 void write_dataset(const std::string &path, int bands, int cells, int lines,
-                   const std::function<double(int, int, int)> &value, bool utm = false) {
+                   const std::function<double(int, int, int)> &value, bool utm = false,
+                   int raw_x = 0) {
     std::string data;
     for (int l = 0; l < lines; ++l)
         for (int b = 0; b < bands; ++b)
@@ -61,9 +63,12 @@ void write_dataset(const std::string &path, int bands, int cells, int lines,
                             : "\t\tDatum\t= \"RAW\"\n\t\tProjection\t= \"RAW\"\n"
                               "\t\tCoordinateType\t= RAW\n";
     const double size = utm ? 30 : 1;
-    std::string reg = utm ? "\t\tRegistrationCoord Begin\n\t\t\tEastings\t= 320000\n"
-                            "\t\t\tNorthings\t= 5900000\n\t\tRegistrationCoord End\n"
-                          : "";
+    std::string reg =
+        utm          ? "\t\tRegistrationCoord Begin\n\t\t\tEastings\t= 320000\n"
+                       "\t\t\tNorthings\t= 5900000\n\t\tRegistrationCoord End\n"
+        : raw_x != 0 ? "\t\tRegistrationCoord Begin\n\t\t\tMetersX\t= " + std::to_string(raw_x) +
+                           "\n\t\t\tMetersY\t= 0\n\t\tRegistrationCoord End\n"
+                     : std::string();
     kestrum_test::write_file(
         path + ".kss",
         "DatasetHeader Begin\n\tVersion\t= \"7.1\"\n\tDataSetType\t= KSStorage\n"
@@ -82,18 +87,23 @@ void write_dataset(const std::string &path, int bands, int cells, int lines,
             "\nbands = " + std::to_string(bands) +
             "\nheader offset = 0\ndata type = 4\ninterleave = bil\nbyte order = 0\n"
             "data ignore value = -9999\n" +
-            (utm ? "map info = {UTM, 1, 1, 320000, 5900000, 30, 30, 55, South, WGS-84}\n" : ""));
+            (utm ? std::string("map info = {UTM, 1, 1, 320000, 5900000, 30, 30, 55, South, "
+                               "WGS-84}\n")
+                 : "map info = {Arbitrary, 1, 1, " + std::to_string(raw_x) + ", 0, 1, 1}\n"));
 }
 
 struct Layer {
     std::string formula;
-    std::vector<int> bands; // formula input n reads band bands[n - 1]
+    std::vector<int> bands;    // formula input n reads band bands[n - 1]
+    std::string dataset{};     // the algorithm's dataset when empty
+    std::string description{}; // "band<n>" for the n-th layer when empty
 };
 
 // An algorithm of one DATASET surface over the whole of a RAW dataset of cells x lines, its
-// output `width` cells wide, reals with the null value -9999.
+// output `width` cells wide, reals with the null value -9999; `mosaic` its MosaicType when given.
 std::string dataset_algorithm(const std::string &dataset, int cells, int lines, int width,
-                              const std::vector<Layer> &layers, bool bilinear = false) {
+                              const std::vector<Layer> &layers, bool bilinear = false,
+                              const char *mosaic = nullptr) {
     std::string s = "Algorithm Begin\n\tVersion\t= \"7.1\"\n\tName\t= \"test\"\n"
                     "\tCoordinateSpace Begin\n\t\tDatum\t= \"RAW\"\n\t\tProjection\t= \"RAW\"\n"
                     "\t\tCoordinateType\t= RAW\n\tCoordinateSpace End\n"
@@ -104,13 +114,17 @@ std::string dataset_algorithm(const std::string &dataset, int cells, int lines, 
                     (bilinear ? "Bilinear" : "NearestNeighbour") +
                     "\n\tOutputWidth\t= " + std::to_string(width) +
                     "\n\tOutputType\t= IEEE8ByteReal\n"
-                    "\tNullValue\t= -9999\n\tSurface Begin\n\t\tName\t= \"values\"\n"
-                    "\t\tColorMode\t= DATASET\n";
+                    "\tNullValue\t= -9999\n" +
+                    (mosaic != nullptr ? "\tMosaicType\t= " + std::string(mosaic) + "\n" : "") +
+                    "\tSurface Begin\n\t\tName\t= \"values\"\n\t\tColorMode\t= DATASET\n";
     int n = 0;
     for (const Layer &l : layers) {
-        // Each layer a band of its own: layers of one description are mosaicked into one band.
-        s += "\t\tStream Begin\n\t\t\tType\t= Pseudo\n\t\t\tDescription\t= \"band" +
-             std::to_string(++n) + "\"\n\t\t\tDataset\t= \"" + dataset + "\"\n";
+        // By default each layer a band of its own: layers of one description are mosaicked into
+        // one band.
+        ++n;
+        s += "\t\tStream Begin\n\t\t\tType\t= Pseudo\n\t\t\tDescription\t= \"" +
+             (l.description.empty() ? "band" + std::to_string(n) : l.description) +
+             "\"\n\t\t\tDataset\t= \"" + (l.dataset.empty() ? dataset : l.dataset) + "\"\n";
         for (size_t i = 0; i < l.bands.size(); ++i)
             s += "\t\t\tStreamInput Begin\n\t\t\t\tStreamInputID\t= " + std::to_string(i + 1) +
                  "\n\t\t\tStreamInput End\n";
@@ -366,6 +380,53 @@ TEST_F(AlgorithmsAgainstGdal, OutputTooWideFailsTheSetUp) {
     ef_algorithm(ok);
     ASSERT_EQ(values[0].size(), 12u);
     EXPECT_EQ(values[0][5], 2 * (1 + 1));
+}
+
+// Two datasets side by side, overlapping in two columns, mosaicked by two layers of one
+// description: the later layer lies over the earlier one and a null of the later layer lets the
+// earlier one show through (as gdalbuildvrt stacks the same files); feathering cross-fades the
+// overlap instead.
+TEST_F(AlgorithmsAgainstGdal, LayersOfOneDescriptionMosaicTheirDatasets) {
+    const int cells = 6, lines = 3, width = 10, right_x = 4;
+    const std::string left = dir_.file("left"), right = dir_.file("right");
+    const auto left_value = [](int, int l, int c) { return 100.0 + l * 10 + c; };
+    const auto right_value = [](int, int l, int c) {
+        return l == 1 && c == 1 ? kNull : 500.0 + l * 10 + c;
+    };
+    write_dataset(left, 1, cells, lines, left_value);
+    write_dataset(right, 1, cells, lines, right_value, false, right_x);
+    run("gdalbuildvrt -q " + sh_quote(dir_.file("stack.vrt")) + " " + sh_quote(left) + " " +
+        sh_quote(right));
+    run("gdal_translate -q -of ENVI -ot Float64 " + sh_quote(dir_.file("stack.vrt")) + " " +
+        sh_quote(dir_.file("stack.bin")));
+    const auto stacked = read_envi(dir_.file("stack.bin"), true);
+    ASSERT_EQ(stacked.size(), static_cast<size_t>(width * lines));
+    const std::vector<Layer> layers = {{"I1", {1}, left + ".kss", "Band 1"},
+                                       {"I1", {1}, right + ".kss", "Band 1"}};
+    for (const char *mosaic : {"Overlay", "Feather"}) {
+        SCOPED_TRACE(mosaic);
+        const bool feather = std::string(mosaic) == "Feather";
+        Algorithm *a = read_algorithm(
+            dir_.file("mosaic.alg"),
+            dataset_algorithm(left + ".kss", width, lines, width, layers, false, mosaic), width,
+            lines);
+        ASSERT_NE(a, nullptr);
+        const auto ours = read_values(a, 1, width, lines);
+        ef_algorithm(a);
+        ASSERT_EQ(ours[0].size(), stacked.size());
+        for (int y = 0; y < lines; ++y)
+            for (int x = 0; x < width; ++x) {
+                const size_t i = static_cast<size_t>(y * width + x);
+                double expected = stacked[i];
+                if (feather && x < cells && x >= right_x &&
+                    right_value(0, y, x - right_x) != kNull) {
+                    // The left image's weight falls towards its right edge over the two columns.
+                    const double d = x - right_x, w = cells - right_x, D = w + 1;
+                    expected = (w - d) / D * left_value(0, y, x) + (d + 1) / D * stacked[i];
+                }
+                EXPECT_DOUBLE_EQ(ours[0][i], expected) << "cell " << x << " line " << y;
+            }
+    }
 }
 
 } // namespace
