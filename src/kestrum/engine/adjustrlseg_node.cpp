@@ -17,11 +17,6 @@ struct AdjustRlseg {
     double threshold;
 };
 
-int init(funcnode *n) {
-    setup_bufinfo(n->output, CellType_IEEE8ByteReal);
-    return 0;
-}
-
 int line(funcnode *n, void *, void *, void *) {
     auto *d = data_of<AdjustRlseg>(n);
     if (int rc = run_input(n))
@@ -54,7 +49,7 @@ extern "C" void setup_adjustrlsegnode(funcnode **slot, pe_context *context, int3
                                       double threshold) {
     auto *d = node_over<AdjustRlseg>(slot, context, FN_ADJUSTRLSEG, 1, cells, BT_SETUP_BY_PARENT);
     d->threshold = threshold;
-    d->node->init_fn = init;
+    d->node->init_fn = init_output_as<CellType_IEEE8ByteReal>;
     d->node->post_init_fn = share_output_records;
     d->node->line_fn = line;
 }

@@ -138,16 +138,6 @@ int line(funcnode *n, void *, void *, void *) {
     return 0;
 }
 
-int init_real(funcnode *n) {
-    setup_bufinfo(n->output, CellType_IEEE8ByteReal);
-    return 0;
-}
-
-int init_directions(funcnode *n) {
-    setup_bufinfo(n->output, CellType_Unsigned16BitInteger);
-    return 0;
-}
-
 BilinearLines *make(funcnode **slot, pe_context *c, streaminfo *layer, int32_t cell_type) {
     dsinput *input = layer->ds_input;
     auto *d = node_over<BilinearLines>(slot, c, FN_BILINEAR_LINE_SUPERSAMPLE, 1, input->out_cells,
@@ -167,7 +157,7 @@ BilinearLines *make(funcnode **slot, pe_context *c, streaminfo *layer, int32_t c
 extern "C" void setup_bilinear_line_supersample_node(funcnode **slot, pe_context *c,
                                                      streaminfo *layer) {
     BilinearLines *d = make(slot, c, layer, CellType_IEEE8ByteReal);
-    d->node->init_fn = init_real;
+    d->node->init_fn = init_output_as<CellType_IEEE8ByteReal>;
     d->node->line_fn = line;
 }
 
@@ -186,6 +176,6 @@ extern "C" void setup_bilinear_rts_line_supersample_node(funcnode **slot, pe_con
         d->upper[k] = std::min(static_cast<int32_t>(std::ceil(y)), d->in_lines + 1);
         d->fraction[k] = y - std::floor(y);
     }
-    d->node->init_fn = init_directions;
+    d->node->init_fn = init_output_as<CellType_Unsigned16BitInteger>;
     d->node->line_fn = line;
 }

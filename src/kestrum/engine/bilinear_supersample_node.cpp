@@ -118,16 +118,6 @@ int line_directions(funcnode *n, void *, void *, void *) {
     return 0;
 }
 
-int init_real(funcnode *n) {
-    setup_bufinfo(n->output, CellType_IEEE8ByteReal);
-    return 0;
-}
-
-int init_directions(funcnode *n) {
-    setup_bufinfo(n->output, CellType_Unsigned16BitInteger);
-    return 0;
-}
-
 Bilinear *make(funcnode **slot, pe_context *c, streaminfo *layer, int32_t cell_type) {
     dsinput *input = layer->ds_input;
     auto *d = node_over<Bilinear>(slot, c, FN_BILINEAR_SUPERSAMPLE, 1, input->in_cells + 2,
@@ -165,7 +155,7 @@ uint16_t direction_interpolate(uint16_t p, uint16_t c, double t) {
 
 extern "C" void setup_bilinear_supersample_node(funcnode **slot, pe_context *c, streaminfo *layer) {
     Bilinear *d = make(slot, c, layer, CellType_IEEE8ByteReal);
-    d->node->init_fn = init_real;
+    d->node->init_fn = init_output_as<CellType_IEEE8ByteReal>;
     d->node->line_fn = line_values;
 }
 
@@ -195,6 +185,6 @@ extern "C" void setup_bilinear_rts_supersample_node(funcnode **slot, pe_context 
         d->first[i] = std::max(0, whole((i - d->offset) * d->scale + 0.5));
         d->last[i] = std::min(whole((i + 1 - d->offset) * d->scale + 0.5), out - 1);
     }
-    d->node->init_fn = init_directions;
+    d->node->init_fn = init_output_as<CellType_Unsigned16BitInteger>;
     d->node->line_fn = line_directions;
 }

@@ -616,11 +616,6 @@ void evaluate(EvalNode *e, int32_t a, int32_t b) {
 
 // ---- The node ----
 
-int init(funcnode *n) {
-    setup_bufinfo(n->output, CellType_IEEE8ByteReal);
-    return 0;
-}
-
 int line(funcnode *n, void *, void *, void *) {
     auto *d = data_of<FormNodeInfo>(n);
     pe_context *c = d->context;
@@ -744,7 +739,7 @@ extern "C" void setup_formulanode(funcnode **slot, pe_context *c, streaminfo *la
                 static_cast<uint8_t *>(pe_malloc(c, static_cast<size_t>(cells > 0 ? cells : 1)));
     }
     give_slots(c, d->root, cells, d->nulls != 0);
-    n->init_fn = init;
+    n->init_fn = init_output_as<CellType_IEEE8ByteReal>;
     n->line_fn = line;
     *slot = n;
 }

@@ -70,6 +70,12 @@ inline int output_type_of_input(funcnode *n) {
     return 0;
 }
 
+// A node's set-up that gives its output lines one fixed cell type.
+template <int32_t CellType> int init_output_as(funcnode *n) {
+    setup_bufinfo(n->output, CellType);
+    return 0;
+}
+
 // The input's line records are the output's own (the input writes straight into them).
 // Below FN_SSYNC the records exist only while the layer delivers lines: the chain's buffers are
 // made at its first line, which shares them again.
