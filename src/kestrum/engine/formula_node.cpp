@@ -6,6 +6,7 @@
 
 #include "formula_node.h"
 
+#include "coordinate_nodes.h"
 #include "dsinput.h"
 #include "init_alg.h"
 #include "input_nodes.h"
@@ -55,8 +56,8 @@ enum EvalKind : int32_t {
 // One value the formula reads per cell, shared by every reference to it.
 struct FormInput {
     FormInput *next;
-    int32_t kind;         // 1 input reference, 2 INREGION
-    int32_t input_number; // kind 1: the formula input number
+    int32_t kind;         // 1 input reference, 2 INREGION, 3 CELLX, CELLY, PIXELX or PIXELY
+    int32_t input_number; // kind 1: the formula input number; kind 3: the term's ExprNode kind
     streaminput_info *stream_input;
     RegionInfo *region; // kind 2
     int32_t slot;
@@ -158,7 +159,9 @@ struct Compiler {
         }
         FormInput **at = &info->inputs;
         for (FormInput *f = info->inputs; f != nullptr; f = f->next)
-            if (f->kind == kind && (kind == 1 ? f->stream_input == si : f->region == region))
+            if (f->kind == kind && (kind == 1   ? f->stream_input == si
+                                    : kind == 2 ? f->region == region
+                                                : f->input_number == number))
                 return f;
         // Ordered by kind; input references by formula input number; others new first.
         while (*at != nullptr && ((*at)->kind < kind ||
@@ -248,7 +251,7 @@ struct Compiler {
         case EXPR_CELLY:
         case EXPR_PIXELX:
         case EXPR_PIXELY:
-            fatal(c, "CELLX, CELLY, PIXELX and PIXELY are not available in formulae yet");
+            return binding(bind(3, x->kind, nullptr));
         case EXPR_NUMBER:
             return constant(x->u.number);
         case EXPR_DSCONST:
@@ -691,6 +694,41 @@ int line(funcnode *n, void *, void *, void *) {
 
 } // namespace
 
+namespace {
+
+// The delivered lines and cells of the dataset input trimmed to the ones the layer works on.
+void trim_to_layer(funcnode **slot, pe_context *c, streaminfo *layer) {
+    const dsinput *d = layer->ds_input;
+    const int32_t skip = d->margin_top - layer->top_avail;
+    if (skip > 0)
+        setup_syncnode(slot, c, d->delivered_cells, skip);
+    const int32_t left = d->margin_left - layer->left_avail;
+    const int32_t right = d->margin_right - layer->right_avail;
+    if (left > 0 || right > 0)
+        setup_clipnode(slot, c, d->delivered_cells, left, right);
+}
+
+// A position term's chain: its coordinate node trimmed like the layer's data.
+void position_input_chain(funcnode **slot, pe_context *c, streaminfo *layer, int32_t term) {
+    switch (term) {
+    case EXPR_CELLX:
+        setup_cellx_node(slot, c, layer);
+        break;
+    case EXPR_CELLY:
+        setup_celly_node(slot, c, layer);
+        break;
+    case EXPR_PIXELX:
+        setup_pixelx_node(slot, c, layer);
+        break;
+    default:
+        setup_pixely_node(slot, c, layer);
+        break;
+    }
+    trim_to_layer(slot, c, layer);
+}
+
+} // namespace
+
 extern "C" void setup_formulanode(funcnode **slot, pe_context *c, streaminfo *layer) {
     if (layer->formula == nullptr) {
         if (layer->input_count < 1) {
@@ -729,8 +767,10 @@ extern "C" void setup_formulanode(funcnode **slot, pe_context *c, streaminfo *la
         funcnode *top = nullptr;
         if (f->kind == 1)
             formnode_input_chain(&top, c, layer, f->stream_input, d->nulls);
-        else
+        else if (f->kind == 2)
             setup_inregion_node(&top, c, layer, f->region);
+        else
+            position_input_chain(&top, c, layer, f->input_number);
         setup_fninput(c, &n->inputs[i], top, 1, cells, 0, BT_PARENT_AUTO_ALLOCATE);
         f->convert = static_cast<double *>(
             pe_malloc_noclear(c, sizeof(double) * static_cast<size_t>(cells > 0 ? cells : 1)));
@@ -746,15 +786,8 @@ extern "C" void setup_formulanode(funcnode **slot, pe_context *c, streaminfo *la
 
 void formnode_input_chain(funcnode **slot, pe_context *c, streaminfo *layer,
                           streaminput_info *input, int32_t nulls) {
-    dsinput *d = layer->ds_input;
-    setup_inputnode(slot, c, d, input, 1);
-    const int32_t skip = d->margin_top - layer->top_avail;
-    if (skip > 0)
-        setup_syncnode(slot, c, d->delivered_cells, skip);
-    const int32_t left = d->margin_left - layer->left_avail;
-    const int32_t right = d->margin_right - layer->right_avail;
-    if (left > 0 || right > 0)
-        setup_clipnode(slot, c, d->delivered_cells, left, right);
+    setup_inputnode(slot, c, layer->ds_input, input, 1);
+    trim_to_layer(slot, c, layer);
     const int32_t cells = layer->work_cells;
     if (input->centre > 0)
         setup_syncnode(slot, c, cells, input->centre);

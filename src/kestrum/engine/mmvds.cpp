@@ -5,6 +5,7 @@
 
 #include "kestrum/engine/mmvds.h"
 
+#include "line_positions.h"
 #include "raster_internal.h"
 
 #include "kestrum/coords/conversion.h"
@@ -109,52 +110,13 @@ bool map_cell(const MmVDataset *m, double x, double y, double *sx, double *sy) {
 // ends and the midpoints needed to interpolate within a twentieth of a stored cell.
 void map_line(const MmVDataset *m, int32_t line, bool approximate, std::vector<double> &xs,
               std::vector<double> &ys, std::vector<uint8_t> &ok) {
-    const int32_t n = m->cells;
-    xs.assign(static_cast<size_t>(n), 0);
-    ys.assign(static_cast<size_t>(n), 0);
-    ok.assign(static_cast<size_t>(n), 0);
     const double y = line + 0.5;
-    auto exact = [&](int32_t i) {
-        const auto k = static_cast<size_t>(i);
-        ok[k] = map_cell(m, m->first_cell + i + 0.5, y, &xs[k], &ys[k]) ? 1 : 0;
-    };
-    if (!approximate || n < 3) {
-        for (int32_t i = 0; i < n; ++i)
-            exact(i);
-        return;
-    }
-    exact(0);
-    exact(n - 1);
-    struct Span {
-        int32_t a, b;
-    };
-    std::vector<Span> todo{{0, n - 1}};
-    while (!todo.empty()) {
-        const Span s = todo.back();
-        todo.pop_back();
-        if (s.b - s.a < 2)
-            continue;
-        const int32_t mid = (s.a + s.b) / 2;
-        exact(mid);
-        const auto a = static_cast<size_t>(s.a), b = static_cast<size_t>(s.b),
-                   c = static_cast<size_t>(mid);
-        const double t = static_cast<double>(mid - s.a) / (s.b - s.a);
-        const bool fits = ok[a] && ok[b] && ok[c] &&
-                          std::fabs(xs[a] + t * (xs[b] - xs[a]) - xs[c]) <= 0.05 &&
-                          std::fabs(ys[a] + t * (ys[b] - ys[a]) - ys[c]) <= 0.05;
-        if (fits) {
-            for (int32_t i = s.a + 1; i < s.b; ++i) {
-                const auto k = static_cast<size_t>(i);
-                const double u = static_cast<double>(i - s.a) / (s.b - s.a);
-                xs[k] = xs[a] + u * (xs[b] - xs[a]);
-                ys[k] = ys[a] + u * (ys[b] - ys[a]);
-                ok[k] = 1;
-            }
-        } else {
-            todo.push_back({s.a, mid});
-            todo.push_back({mid, s.b});
-        }
-    }
+    kestrum::engine::map_line_positions(
+        m->cells, approximate, 0.05,
+        [&](int32_t i, double *sx, double *sy) {
+            return map_cell(m, m->first_cell + i + 0.5, y, sx, sy);
+        },
+        xs, ys, ok);
 }
 
 double get_value(const unsigned char *p, int32_t type) {

@@ -19,7 +19,9 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -99,19 +101,14 @@ struct Layer {
     std::string description{}; // "band<n>" for the n-th layer when empty
 };
 
-// An algorithm of one DATASET surface over the whole of a RAW dataset of cells x lines, its
-// output `width` cells wide, reals with the null value -9999; `mosaic` its MosaicType when given.
-std::string dataset_algorithm(const std::string &dataset, int cells, int lines, int width,
-                              const std::vector<Layer> &layers, bool bilinear = false,
-                              const char *mosaic = nullptr) {
-    std::string s = "Algorithm Begin\n\tVersion\t= \"7.1\"\n\tName\t= \"test\"\n"
-                    "\tCoordinateSpace Begin\n\t\tDatum\t= \"RAW\"\n\t\tProjection\t= \"RAW\"\n"
-                    "\t\tCoordinateType\t= RAW\n\tCoordinateSpace End\n"
-                    "\tTopLeftCorner Begin\n\t\tMetersX\t= 0\n\t\tMetersY\t= 0\n"
-                    "\tTopLeftCorner End\n\tBottomRightCorner Begin\n\t\tMetersX\t= " +
-                    std::to_string(cells) + "\n\t\tMetersY\t= " + std::to_string(lines) +
-                    "\n\tBottomRightCorner End\n\tSuperSampling\t= " +
-                    (bilinear ? "Bilinear" : "NearestNeighbour") +
+// An algorithm of one DATASET surface whose coordinate space and corners `place` gives, its
+// output `width` cells wide, reals with the null value -9999; `mosaic` its MosaicType when given;
+// `reprojected` lets its layers read datasets of other coordinate spaces.
+std::string algorithm_text(const std::string &place, const std::string &dataset, int width,
+                           const std::vector<Layer> &layers, bool bilinear = false,
+                           const char *mosaic = nullptr, bool reprojected = false) {
+    std::string s = "Algorithm Begin\n\tVersion\t= \"7.1\"\n\tName\t= \"test\"\n" + place +
+                    "\tSuperSampling\t= " + (bilinear ? "Bilinear" : "NearestNeighbour") +
                     "\n\tOutputWidth\t= " + std::to_string(width) +
                     "\n\tOutputType\t= IEEE8ByteReal\n"
                     "\tNullValue\t= -9999\n" +
@@ -124,7 +121,8 @@ std::string dataset_algorithm(const std::string &dataset, int cells, int lines, 
         ++n;
         s += "\t\tStream Begin\n\t\t\tType\t= Pseudo\n\t\t\tDescription\t= \"" +
              (l.description.empty() ? "band" + std::to_string(n) : l.description) +
-             "\"\n\t\t\tDataset\t= \"" + (l.dataset.empty() ? dataset : l.dataset) + "\"\n";
+             "\"\n\t\t\tDataset\t= \"" + (l.dataset.empty() ? dataset : l.dataset) + "\"\n" +
+             (reprojected ? "\t\t\tMultipleCoordspaces\t= Yes\n" : "");
         for (size_t i = 0; i < l.bands.size(); ++i)
             s += "\t\t\tStreamInput Begin\n\t\t\t\tStreamInputID\t= " + std::to_string(i + 1) +
                  "\n\t\t\tStreamInput End\n";
@@ -136,6 +134,19 @@ std::string dataset_algorithm(const std::string &dataset, int cells, int lines, 
         s += "\t\t\tFormula End\n\t\tStream End\n";
     }
     return s + "\tSurface End\nAlgorithm End\n";
+}
+
+// An algorithm over the whole of a RAW dataset of cells x lines.
+std::string dataset_algorithm(const std::string &dataset, int cells, int lines, int width,
+                              const std::vector<Layer> &layers, bool bilinear = false,
+                              const char *mosaic = nullptr) {
+    return algorithm_text("\tCoordinateSpace Begin\n\t\tDatum\t= \"RAW\"\n\t\tProjection\t= "
+                          "\"RAW\"\n\t\tCoordinateType\t= RAW\n\tCoordinateSpace End\n"
+                          "\tTopLeftCorner Begin\n\t\tMetersX\t= 0\n\t\tMetersY\t= 0\n"
+                          "\tTopLeftCorner End\n\tBottomRightCorner Begin\n\t\tMetersX\t= " +
+                              std::to_string(cells) + "\n\t\tMetersY\t= " + std::to_string(lines) +
+                              "\n\tBottomRightCorner End\n",
+                          dataset, width, layers, bilinear, mosaic);
 }
 
 Algorithm *read_algorithm(const std::string &path, const std::string &text, int width, int height) {
@@ -426,6 +437,121 @@ TEST_F(AlgorithmsAgainstGdal, LayersOfOneDescriptionMosaicTheirDatasets) {
                 }
                 EXPECT_DOUBLE_EQ(ours[0][i], expected) << "cell " << x << " line " << y;
             }
+    }
+}
+
+// The six numbers of GDAL's geotransform of a dataset.
+std::vector<double> geotransform(const std::string &path) {
+    std::istringstream in(
+        run("gdalinfo -json " + sh_quote(path) +
+            " | python3 -c 'import json,sys; print(*json.load(sys.stdin)[\"geoTransform\"])'"));
+    std::vector<double> gt(6);
+    for (double &v : gt)
+        in >> v;
+    return gt;
+}
+
+// Points of one coordinate system in another, through gdaltransform.
+std::vector<std::pair<double, double>>
+transform_points(const std::string &from, const std::string &to,
+                 const std::vector<std::pair<double, double>> &points, const std::string &scratch) {
+    std::string text;
+    char line[96];
+    for (const auto &[x, y] : points) {
+        std::snprintf(line, sizeof line, "%.6f %.6f\n", x, y);
+        text += line;
+    }
+    kestrum_test::write_file(scratch, text);
+    std::istringstream in(run("gdaltransform -output_xy -s_srs " + from + " -t_srs " + to + " < " +
+                              sh_quote(scratch)));
+    std::vector<std::pair<double, double>> out(points.size());
+    for (auto &[x, y] : out)
+        in >> x >> y;
+    return out;
+}
+
+// CELLX and CELLY of every output cell against the dataset cell under its centre by GDAL's
+// geotransform of the dataset (through gdaltransform when the algorithm's space is another UTM
+// zone), at full resolution, magnified, and reprojected over the dataset's left edge (cells off
+// the dataset null); PIXELX and PIXELY are the output cell and line.
+TEST_F(AlgorithmsAgainstGdal, CellAndPixelCoordinatesEqualGdalGeotransform) {
+    const int cells = 20, lines = 15;
+    const std::string data = dir_.file("utm");
+    write_dataset(
+        data, 1, cells, lines, [](int, int l, int c) { return l * 100.0 + c; }, true);
+    const std::vector<double> gt = geotransform(data);
+    ASSERT_EQ(gt[1], 30.0);
+    ASSERT_EQ(gt[5], -30.0);
+    const struct {
+        const char *name;
+        const char *projection, *epsg;
+        double left, top, right, bottom;
+        int width, height;
+    } cases[] = {
+        {"full resolution", "SUTM55", "EPSG:32755", 320090, 5899940, 320450, 5899640, 12, 10},
+        {"magnified", "SUTM55", "EPSG:32755", 320090, 5899940, 320450, 5899640, 24, 20},
+        {"reprojected", "SUTM54", "EPSG:32754", 853680, 5894460, 854120, 5894100, 22, 18},
+    };
+    const std::vector<Layer> layers = {
+        {"CELLX()", {}}, {"CELLY()", {}}, {"PIXELX()", {}}, {"PIXELY()", {}}, {"I1", {1}}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        const bool reprojected = std::string(k.epsg) != "EPSG:32755";
+        char place[640];
+        std::snprintf(place, sizeof place,
+                      "\tCoordinateSpace Begin\n\t\tDatum\t= \"WGS84\"\n\t\tProjection\t= \"%s\"\n"
+                      "\t\tCoordinateType\t= EN\n\tCoordinateSpace End\n"
+                      "\tTopLeftCorner Begin\n\t\tEastings\t= %.3f\n\t\tNorthings\t= %.3f\n"
+                      "\tTopLeftCorner End\n\tBottomRightCorner Begin\n\t\tEastings\t= %.3f\n"
+                      "\t\tNorthings\t= %.3f\n\tBottomRightCorner End\n",
+                      k.projection, k.left, k.top, k.right, k.bottom);
+        Algorithm *a = read_algorithm(
+            dir_.file("cells.alg"),
+            algorithm_text(place, data + ".kss", k.width, layers, false, nullptr, reprojected),
+            k.width, k.height);
+        ASSERT_NE(a, nullptr);
+        const auto ours = read_values(a, 5, k.width, k.height);
+        ef_algorithm(a);
+        ASSERT_EQ(ours[0].size(), static_cast<size_t>(k.width * k.height));
+        std::vector<std::pair<double, double>> centres;
+        const double dx = (k.right - k.left) / k.width, dy = (k.bottom - k.top) / k.height;
+        for (int y = 0; y < k.height; ++y)
+            for (int x = 0; x < k.width; ++x)
+                centres.emplace_back(k.left + (x + 0.5) * dx, k.top + (y + 0.5) * dy);
+        if (reprojected)
+            centres = transform_points(k.epsg, "EPSG:32755", centres, dir_.file("points.txt"));
+        int inside = 0;
+        for (int y = 0; y < k.height; ++y)
+            for (int x = 0; x < k.width; ++x) {
+                const size_t i = static_cast<size_t>(y * k.width + x);
+                const double cx = (centres[i].first - gt[0]) / gt[1];
+                const double cy = (centres[i].second - gt[3]) / gt[5];
+                EXPECT_EQ(ours[2][i], x) << x << "," << y;
+                EXPECT_EQ(ours[3][i], y) << x << "," << y;
+                // The cell whose value the output cell shows (values are line * 100 + cell).
+                if (ours[4][i] == kNull) {
+                    EXPECT_EQ(ours[0][i], kNull) << x << "," << y;
+                } else {
+                    EXPECT_EQ(ours[1][i] * 100 + ours[0][i], ours[4][i]) << x << "," << y;
+                }
+                // A reprojected dataset is read through a grid in the output's space that need not
+                // match the output's cells: a centre within about half a cell of an edge may show
+                // either cell.
+                const double slack = reprojected ? 0.6 : 0;
+                const double in_x = std::floor(cx - slack), ix = std::floor(cx + slack);
+                const double in_y = std::floor(cy - slack), iy = std::floor(cy + slack);
+                if (in_x >= 0 && in_y >= 0 && ix < cells && iy < lines) {
+                    ++inside;
+                    EXPECT_GE(ours[0][i], in_x) << x << "," << y;
+                    EXPECT_LE(ours[0][i], ix) << x << "," << y;
+                    EXPECT_GE(ours[1][i], in_y) << x << "," << y;
+                    EXPECT_LE(ours[1][i], iy) << x << "," << y;
+                } else if (ix < 0 || iy < 0 || in_x >= cells || in_y >= lines) {
+                    EXPECT_EQ(ours[0][i], kNull) << x << "," << y;
+                    EXPECT_EQ(ours[1][i], kNull) << x << "," << y;
+                }
+            }
+        EXPECT_GT(inside, k.width * k.height / 2);
     }
 }
 

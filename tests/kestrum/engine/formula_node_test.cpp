@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,9 @@ class FormulaChain {
         stream_.formula.nr_region_args = count;
     }
     funcnode *top() const { return top_; }
+    dsinput *input() { return d_; }
+    streaminfo &layer() { return layer_; }
+    Algorithm &algorithm() { return a_; }
     int reads() const { return reads_; }
 
     std::pair<std::vector<double>, Segs> next() {
@@ -295,7 +299,6 @@ TEST(FormulaNode, SetUpErrors) {
     } cases[] = {
         {"I1 + I2 + I3", -1, "No FormulaArg info for INPUT3"},
         {"f(INPUTVECTOR(I1, I2))", -1, "INPUTVECTOR"},
-        {"CELLX() + I1", -1, "CELLX"},
         {"I1 + myfunc(I2)", -1, "myfunc"},
         {"INREGION(R1) + I1", -1, "Could not find region R1."},
     };
@@ -304,6 +307,67 @@ TEST(FormulaNode, SetUpErrors) {
         EXPECT_FALSE(chain.build()) << c.text;
         EXPECT_NE(chain.messages().find(c.message), std::string::npos)
             << c.text << ": " << chain.messages();
+    }
+}
+
+// Positions in the dataset window and the output image of a layer read at full resolution, with a
+// left margin kept for a neighbourhood, and magnified across.
+TEST(FormulaNode, CellAndPixelPositions) {
+    struct Case {
+        const char *text;
+        int line; // the line looked at, counted from the first delivered line
+        std::function<void(FormulaChain &)> set;
+        std::vector<double> cells;
+    } cases[] = {
+        {"CELLY()", 4, [](FormulaChain &f) { f.input()->first_line = 100; }, {104, 104, 104, 104}},
+        {"CELLX()", 0, [](FormulaChain &f) { f.input()->first_cell = 30; }, {30, 31, 32, 33}},
+        {"PIXELX()",
+         0,
+         [](FormulaChain &f) {
+             f.input()->out_first_cell = 5;
+             f.input()->margin_left = f.layer().left_avail = 2;
+             f.algorithm().XOffset = 7;
+         },
+         {10, 11, 12, 13}},
+        {"PIXELY()",
+         2,
+         [](FormulaChain &f) {
+             f.input()->out_first_line = 6;
+             f.input()->margin_top = f.layer().top_avail = 1;
+             f.algorithm().YOffset = 100;
+         },
+         {107, 107, 107, 107}},
+        // Two output cells per delivered cell starting three quarters into the first: positions
+        // before the first output cell are clamped to it.
+        {"PIXELX()",
+         0,
+         [](FormulaChain &f) {
+             dsinput *d = f.input();
+             d->out_first_cell = 3;
+             d->in_cells = 4;
+             d->out_cells = 8;
+             d->cell_span = 4;
+             d->cell_span_out = 8;
+             d->cell_offset = 0.75;
+         },
+         {3, 3.5, 5.5, 7.5}},
+    };
+    for (const Case &k : cases) {
+        DatasetHeader header{};
+        header.rasterinfo.cellinfo.Xdimension = header.rasterinfo.cellinfo.Ydimension = 1;
+        FormulaChain chain(k.text, false,
+                           std::vector<std::vector<Band>>(6, {Band{{1, 2, 3, 4}, {{0, 3}}}}));
+        chain.set_header(&header);
+        dsinput *d = chain.input();
+        d->delivered_lines = d->lines = d->in_lines = d->out_lines = 6;
+        d->in_cells = d->out_cells = 4;
+        k.set(chain);
+        ASSERT_TRUE(chain.build()) << k.text << ": " << chain.messages();
+        std::pair<std::vector<double>, Segs> got;
+        for (int y = 0; y <= k.line; ++y)
+            got = chain.next();
+        EXPECT_EQ(got.first, k.cells) << k.text;
+        EXPECT_EQ(got.second, (Segs{{0, 3}})) << k.text;
     }
 }
 
