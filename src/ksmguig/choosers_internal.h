@@ -17,3 +17,9 @@ namespace ksmguig {
 // The datum, projection and combined choosers' dialogs (0, 1, 2) once loaded, else null.
 vdialog *geo_chooser_dialog(int which);
 } // namespace ksmguig
+
+namespace ksmguig {
+// Whether the symbol chooser shows and inserts a character code (its low byte): Latin-1's
+// printable characters, 0x20 to 0x7e and 0xa0 to 0xff.
+bool symbol_printable(int code);
+} // namespace ksmguig

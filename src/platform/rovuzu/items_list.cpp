@@ -89,11 +89,27 @@ class ListViewWidget : public QWidget {
         return r < list->rows ? r : -1;
     }
 
-    void select_click(int row, Qt::KeyboardModifiers mods) {
+    int column_at(int qx) const {
+        std::vector<int> e = column_edges();
+        for (int c = 0; c < list->columns; ++c)
+            if (qx >= e[c] && qx < e[c + 1])
+                return c;
+        return -1;
+    }
+
+    void select_click(int row, Qt::KeyboardModifiers mods, int column = -1) {
         std::vector<char> before = list->selected;
+        const int column_before = list->selectedColumn;
         switch (list->selectMode) {
         case vlistviewSELECT_NONE:
             return;
+        case vlistviewSELECT_CELL:
+            if (column < 0)
+                column = list->selectedColumn >= 0 ? list->selectedColumn : 0;
+            std::fill(list->selected.begin(), list->selected.end(), 0);
+            list->selected[row] = 1;
+            list->selectedColumn = column;
+            break;
         case vlistviewSELECT_SINGLE:
             std::fill(list->selected.begin(), list->selected.end(), 0);
             list->selected[row] = 1;
@@ -116,7 +132,7 @@ class ListViewWidget : public QWidget {
         if (!(mods & Qt::ShiftModifier))
             anchor = row;
         update();
-        if (before != list->selected)
+        if (before != list->selected || column_before != list->selectedColumn)
             rovuzu::item_changed(list, vnotifySELECT);
     }
 
@@ -143,7 +159,10 @@ class ListViewWidget : public QWidget {
             QRect row(0, header_height() + (r - top()) * rh, content_width(), rh);
             bool sel = list->selected[r];
             if (sel)
-                p.fillRect(row, palette().color(QPalette::Highlight));
+                p.fillRect(list->selectMode == vlistviewSELECT_CELL
+                               ? cell_qt(r, std::clamp(list->selectedColumn, 0, list->columns - 1))
+                               : row,
+                           palette().color(QPalette::Highlight));
             p.setPen(palette().color(sel ? QPalette::HighlightedText : QPalette::Text));
             if (list->cellDraw)
                 continue;
@@ -167,8 +186,10 @@ class ListViewWidget : public QWidget {
     void mousePressEvent(QMouseEvent *e) override {
         setFocus(Qt::MouseFocusReason);
         int r = row_at(int(e->position().y()));
-        if (r >= 0 && e->button() == Qt::LeftButton)
-            select_click(r, e->modifiers());
+        int c = column_at(int(e->position().x()));
+        if (r >= 0 && e->button() == Qt::LeftButton &&
+            (c >= 0 || list->selectMode != vlistviewSELECT_CELL))
+            select_click(r, e->modifiers(), c);
     }
     void mouseDoubleClickEvent(QMouseEvent *e) override {
         int r = row_at(int(e->position().y()));
@@ -258,6 +279,7 @@ void list_copy(vobject *src, vobject *dst) {
     d->columnTitles = s->columnTitles;
     d->selected = s->selected;
     d->selectMode = s->selectMode;
+    d->selectedColumn = s->selectedColumn;
     d->rowHeight = s->rowHeight;
     d->cellDraw = s->cellDraw;
     d->headers = s->headers;
@@ -317,6 +339,8 @@ void vlistviewSetDimensions(vlistview *l, int rows, int columns) {
     l->columns = columns;
     l->rowData.resize(rows, nullptr);
     l->selected.resize(rows, 0);
+    if (l->selectedColumn >= columns || vlistviewGetSelectedRow(l) < 0)
+        vlistviewClearSelection(l);
     l->columnWidths.resize(columns, 0);
     l->columnTitles.resize(columns);
     changed(l);
@@ -371,15 +395,23 @@ void *vlistviewGetRowData(const vlistview *l, int row) {
 }
 
 void vlistviewSetSelectMode(vlistview *l, int mode) {
-    if (mode < vlistviewSELECT_NONE || mode > vlistviewSELECT_EXTENDED)
+    if (mode < vlistviewSELECT_NONE || mode > vlistviewSELECT_CELL)
         vexRaise(vexKind::BadArgument, "no such selection mode");
+    const bool cells = mode == vlistviewSELECT_CELL || l->selectMode == vlistviewSELECT_CELL;
     l->selectMode = mode;
-    if (mode == vlistviewSELECT_NONE)
+    if (mode == vlistviewSELECT_NONE || cells)
         vlistviewClearSelection(l);
 }
 
 void vlistviewSelectRow(vlistview *l, int row, vbool on) {
     check_row(l, row);
+    if (l->selectMode == vlistviewSELECT_CELL) {
+        if (on)
+            vlistviewSelectCell(l, row, l->selectedColumn >= 0 ? l->selectedColumn : 0);
+        else if (l->selected[row])
+            vlistviewClearSelection(l);
+        return;
+    }
     if (on && l->selectMode == vlistviewSELECT_SINGLE)
         std::fill(l->selected.begin(), l->selected.end(), 0);
     if (l->selectMode != vlistviewSELECT_NONE)
@@ -389,7 +421,24 @@ void vlistviewSelectRow(vlistview *l, int row, vbool on) {
 
 void vlistviewClearSelection(vlistview *l) {
     std::fill(l->selected.begin(), l->selected.end(), 0);
+    l->selectedColumn = -1;
     changed(l);
+}
+
+void vlistviewSelectCell(vlistview *l, int row, int column) {
+    if (l->selectMode != vlistviewSELECT_CELL)
+        vexRaise(vexKind::BadArgument, "the list view does not select cells");
+    check_cell(l, row, column);
+    std::fill(l->selected.begin(), l->selected.end(), 0);
+    l->selected[row] = 1;
+    l->selectedColumn = column;
+    changed(l);
+}
+
+void vlistviewGetSelectedCell(const vlistview *l, int *row, int *column) {
+    const int r = l && l->selectMode == vlistviewSELECT_CELL ? vlistviewGetSelectedRow(l) : -1;
+    *row = r;
+    *column = r >= 0 ? l->selectedColumn : -1;
 }
 
 vbool vlistviewIsRowSelected(const vlistview *l, int row) {

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -123,6 +124,36 @@ TEST(Items, ListViewsSelectByModeAndPlaceCellsYUp) {
     vlistviewGetCellRect(l, 29, 0, &c);
     EXPECT_GE(c.y, 0); // scrolled into view
     EXPECT_FALSE(vexFrame([&] { vlistviewGetCellText(l, 31, 0); }));
+}
+
+TEST(Items, ListViewsSelectOneCellByClickAndByCall) {
+    Opened o;
+    auto *l = static_cast<vlistview *>(o.item("item_list"));
+    QWidget *w = o.widget("item_list");
+    vlistviewSetDimensions(l, 4, 3);
+    EXPECT_FALSE(vexFrame([&] { vlistviewSelectCell(l, 1, 1); })); // not in cell mode
+    vlistviewSetSelectMode(l, vlistviewSELECT_CELL);
+    int row = 0, column = 0;
+    vlistviewGetSelectedCell(l, &row, &column);
+    EXPECT_EQ(std::pair(row, column), std::pair(-1, -1));
+    g_events.clear();
+    vrect c;
+    vlistviewGetCellRect(l, 2, 1, &c);
+    QTest::mouseClick(w, Qt::LeftButton, {}, qt_point(w, c.x + 2, c.y + c.h / 2));
+    vlistviewGetSelectedCell(l, &row, &column);
+    EXPECT_EQ(std::pair(row, column), std::pair(2, 1));
+    vlistviewGetCellRect(l, 2, 2, &c); // the same row, another column: a new selection
+    QTest::mouseClick(w, Qt::LeftButton, {}, qt_point(w, c.x + 2, c.y + c.h / 2));
+    vlistviewGetSelectedCell(l, &row, &column);
+    EXPECT_EQ(std::pair(row, column), std::pair(2, 2));
+    EXPECT_EQ(g_events, (std::vector<std::string>{"item_list:2", "item_list:2"}));
+    vlistviewSelectCell(l, 0, 1);
+    EXPECT_EQ(vlistviewGetSelectedCount(l), 1);
+    EXPECT_TRUE(vlistviewIsRowSelected(l, 0));
+    EXPECT_FALSE(vexFrame([&] { vlistviewSelectCell(l, 0, 3); }));
+    vlistviewClearSelection(l);
+    vlistviewGetSelectedCell(l, &row, &column);
+    EXPECT_EQ(std::pair(row, column), std::pair(-1, -1));
 }
 
 TEST(Items, TogglesInExclusiveGroupsAllowOneOn) {

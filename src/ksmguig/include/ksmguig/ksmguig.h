@@ -19,6 +19,7 @@
 #include "ksmguig/saveas.h"
 #include "ksmguig/startup.h"
 #include "ksmguig/status.h"
+#include "ksmguig/symbol_chooser.h"
 #include "ksmguig/text_values.h"
 #include "ksmguig/tooltip.h"
 #include "ksmguig/vcomm.h"

@@ -72,7 +72,8 @@ enum : int {
     vlistviewSELECT_NONE = 0,
     vlistviewSELECT_SINGLE = 1,   // one row at a time
     vlistviewSELECT_MULTIPLE = 2, // each click toggles a row
-    vlistviewSELECT_EXTENDED = 3  // ranges with shift, additions with control
+    vlistviewSELECT_EXTENDED = 3, // ranges with shift, additions with control
+    vlistviewSELECT_CELL = 4      // one cell at a time (its row counts as selected)
 };
 struct vlistview;
 // Draws one cell (row, column) into `cell`, a rectangle in the list view's y-up coordinates.
@@ -85,7 +86,8 @@ struct vlistview : vdialogItem {
     std::vector<std::string> columnTitles;
     std::vector<char> selected;
     int selectMode = vlistviewSELECT_SINGLE;
-    int rowHeight = 0; // 0 = from the font
+    int selectedColumn = -1; // the selected cell's column in vlistviewSELECT_CELL
+    int rowHeight = 0;       // 0 = from the font
     vlistviewCellDrawProc cellDraw = nullptr;
     bool headers = false;
 };
@@ -105,6 +107,10 @@ void vlistviewClearSelection(vlistview *l);
 vbool vlistviewIsRowSelected(const vlistview *l, int row);
 int vlistviewGetSelectedRow(const vlistview *l); // the first selected row, or -1
 int vlistviewGetSelectedCount(const vlistview *l);
+// The cell selection of vlistviewSELECT_CELL: selecting a cell (no notify) replaces the one
+// before; the selected cell is (-1, -1) when there is none.
+void vlistviewSelectCell(vlistview *l, int row, int column);
+void vlistviewGetSelectedCell(const vlistview *l, int *row, int *column);
 void vlistviewSetColumnWidth(vlistview *l, int column, int width);
 int vlistviewGetColumnWidth(const vlistview *l, int column);
 void vlistviewSetColumnTitle(vlistview *l, int column, const char *title);
