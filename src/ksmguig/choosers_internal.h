@@ -23,3 +23,8 @@ namespace ksmguig {
 // printable characters, 0x20 to 0x7e and 0xa0 to 0xff.
 bool symbol_printable(int code);
 } // namespace ksmguig
+
+namespace ksmguig {
+// The font chooser's help window once loaded, else null.
+vdialog *font_chooser_help_dialog();
+} // namespace ksmguig

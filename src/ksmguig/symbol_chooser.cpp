@@ -2,6 +2,7 @@
 // each caller; a copy's dialog data is its caller's record.
 #include "ksmguig/symbol_chooser.h"
 #include "choosers_internal.h"
+#include "glue_internal.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/resources.h"
 #include "ksmguig/vdialog_ext.h"
@@ -69,16 +70,8 @@ vlistview *symbol_view(vdialog *dialog) {
         g_item_recurse_plus(dialog, g_resource_names[KN_symbol_view], __FILE__, __LINE__));
 }
 
-// The dialog that a command came from: the dialog itself (a key) or one of its items.
-vdialog *sender_dialog(vobject *sender) {
-    if (auto *dialog = dynamic_cast<vdialog *>(sender))
-        return dialog;
-    auto *item = dynamic_cast<vdialogItem *>(sender);
-    return item ? vdialogItemGetDialog(item) : nullptr;
-}
-
 int command_handler(vcommand *command, vobject *sender) {
-    vdialog *dialog = sender_dialog(sender);
+    vdialog *dialog = ksmguig::sender_dialog(sender);
     if (!dialog)
         return 1;
     switch (vcommandGetSelector(command)) {
