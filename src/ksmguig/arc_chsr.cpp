@@ -1,6 +1,6 @@
 // The ARC/INFO and ARC/PLOT choosers: a workspace picked through the file chooser, its coverages
 // in an option menu, the coverage kind as toggles, and a third field (line width or ARC/PLOT
-// commands), handed on as an ARC/INFO file specification.
+// commands), handed on as an ARC/INFO coverage name string.
 #include "ksmguig/arc_chsr.h"
 
 #include "glue_internal.h"

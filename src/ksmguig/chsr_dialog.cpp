@@ -10,7 +10,7 @@
 #include "kestrum/platform/generic_file.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
-#include "kestrum/records/fspec_clashes.h"
+#include "kestrum/records/file_name_clashes.h"
 #include "kestrum/rectify/point_extractor.h"
 #include "kestrum/util/strings.h"
 #include "ksmguig/commands.h"

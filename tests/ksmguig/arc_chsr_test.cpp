@@ -1,6 +1,6 @@
 // The ARC/INFO and ARC/PLOT choosers over workspaces that make_coverage.py writes: the starting
 // coverage, "go" with a relative workspace, empty workspaces, the coverage kinds of the toggles,
-// typed coverage names, closing from the frame, and the ARC/PLOT specification.
+// typed coverage names, closing from the frame, and the ARC/PLOT name string.
 #include "coverage_fixture.h"
 #include "glue_fixture.h"
 #include "ksmguig/arc_chsr.h"
@@ -186,7 +186,7 @@ TEST_F(ArcChsr, ArcPlotCommandsAreUpperCasedWithoutDirPrefix) {
     issue(d, "go");
     ASSERT_EQ(g_specs.size(), 1u);
     EXPECT_EQ(g_specs[0], ws + "|roads|ARCS ROADS; LINESET X");
-    // A part missing gives a null specification.
+    // A part missing gives a null name string.
     ASSERT_EQ(g_arc_plot_chsr(r), 1);
     vtextitemSetText(static_cast<vtextitem *>(find(d, "commands")), "");
     issue(d, "go");

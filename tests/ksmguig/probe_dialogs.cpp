@@ -7,8 +7,8 @@
 //   dlink CHOOSER VALUE           opens a dynamic-link chooser; prints "value: <text>" when it
 //                                 hands a value on, "row: <text>" for each row a list program
 //                                 offers, "open: <code> <error>" when it does not start
-//   arc-go SPEC                   opens the ARC/INFO chooser (writing) on the specification and
-//                                 presses OK; prints "spec: <specification>"
+//   arc-go SPEC                   opens the ARC/INFO chooser (writing) on the name string and
+//                                 presses OK; prints "spec: <name string>"
 #include "probe_dialogs.h"
 
 #include "kestrum/platform/error.h"

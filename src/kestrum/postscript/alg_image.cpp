@@ -13,7 +13,7 @@
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/postscript/link_initdata.h"
-#include "kestrum/postscript/map_fspec.h"
+#include "kestrum/postscript/map_file_names.h"
 #include "kestrum/postscript/vector_draw.h"
 #include "kestrum/records/algorithm.h"
 #include "ps_errors.h"

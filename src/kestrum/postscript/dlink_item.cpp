@@ -11,7 +11,7 @@
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/postscript/link_initdata.h"
-#include "kestrum/postscript/map_fspec.h"
+#include "kestrum/postscript/map_file_names.h"
 #include "kestrum/postscript/overlay_colour.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dlinkparam.h"

@@ -313,7 +313,7 @@ void write_string(char *const *field, int32_t code) {
         ep_line(field, code, project_table);
 }
 
-// A specification as written: a "file=" entry with a value becomes relative to the project
+// A data source as written: a "file=" entry with a value becomes relative to the project
 // file's directory unless absolute names are forced. The record itself is left as it is, so
 // that a write that fails half-way changes nothing.
 std::vector<std::string> stored_specification(char *const *spec) {

@@ -1,4 +1,4 @@
-// Colour specifications, interned colours and the named-colour dictionary.
+// Colour values, interned colours and the named-colour dictionary.
 #include "rovuzu/vcolor.h"
 
 #include "kit_private.h"

@@ -1,4 +1,4 @@
-// Fonts from specifications, metrics and the installed families.
+// Fonts from font names, metrics and the installed families.
 #include "rovuzu/vfont.h"
 
 #include "kit_private.h"

@@ -1,4 +1,4 @@
-// Gridding set-up: data-source specifications, binding data sources through the test point
+// Gridding set-up: data-source entry lists, binding data sources through the test point
 // extractor, the output grid, the output name, and reading and triangulating a layer's points.
 
 #include "kestrum/platform/error.h"
@@ -39,7 +39,7 @@ std::string error_text() {
     return t ? t : "";
 }
 
-TEST(Specification, GetPutReplaceDelete) {
+TEST(DataSourceEntries, GetPutReplaceDelete) {
     char **spec = nullptr;
     ASSERT_EQ(KSMgrid_put_label_value_in_specification(&spec, "file=", "a.txt"), 0);
     ASSERT_EQ(KSMgrid_put_label_value_in_specification(&spec, "band=", "2"), 0);
@@ -67,7 +67,7 @@ TEST(Specification, GetPutReplaceDelete) {
     free_spec(spec);
 }
 
-TEST(Specification, Refusals) {
+TEST(DataSourceEntries, Refusals) {
     // An entry holding only its label never matches.
     char **bare = nullptr;
     bare = static_cast<char **>(std::calloc(2, sizeof(char *)));

@@ -54,7 +54,7 @@ std::string error_text() {
         }                                                                                          \
     } while (0)
 
-// A data source of the given specification entries.
+// A data source of the given entries.
 KSMProjectgridlayerinputinfo *source(std::initializer_list<std::string> entries) {
     KSMProjectgridlayerinputinfo *s = nullptr;
     df_KSMProjectgridlayerinputinfo(&s);

@@ -1,4 +1,4 @@
-// Colours: the named-colour dictionary against X11's colour database, specifications, models.
+// Colours: the named-colour dictionary against X11's colour database, colour values, models.
 #include "kit_fixture.h"
 #include "x11_colours.h"
 

@@ -1,5 +1,5 @@
 // A point extractor for the tests: data sources are text files of "x y z" lines (see
-// xyz_text_reader.h). Labels of the specification: "file=" (required), "datum=",
+// xyz_text_reader.h). Labels of the data source: "file=" (required), "datum=",
 // "projection=" and "cstype=" (EN, LL or RAW; RAW by default). LL files hold degrees.
 
 #include "kestrum/platform/error_codes.h"

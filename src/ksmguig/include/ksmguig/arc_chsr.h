@@ -1,7 +1,7 @@
 #pragma once
 // The ARC/INFO coverage chooser (modes 0 read, 1 write) and the ARC/PLOT chooser (modes 2 read,
 // 3 write): a workspace, one of its coverages and a third field (a line width in points, or
-// ARC/PLOT commands), handed to the caller's notify as an ARC/INFO file specification
+// ARC/PLOT commands), handed to the caller's notify as an ARC/INFO coverage name string
 // ("dir=<absolute workspace>|<coverage>|<line width>", or "<workspace>|<coverage>|<COMMANDS>").
 // One dialog of each kind per process, shared by every record. GUI thread only.
 #include "rovuzu/rovuzu.h"
@@ -10,7 +10,7 @@ struct g_chsr_info;
 struct g_arc_chsr_info;
 struct ArcWorkspace;
 
-// The specification is the notify's to free; null when a part was missing, and for the cancel
+// The name string is the notify's to free; null when a part was missing, and for the cancel
 // notify.
 using g_arc_chsr_notify = void (*)(g_arc_chsr_info *record, char *fspec, void *client_data);
 

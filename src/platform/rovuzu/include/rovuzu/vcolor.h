@@ -1,6 +1,6 @@
 #pragma once
 // Colours. Components are 16-bit (0 to 65535); an 8-bit value v is v x 257. A colour
-// specification is a value in a colour model; an interned colour is shared, compared by
+// colour value is a value in a colour model; an interned colour is shared, compared by
 // identity and never freed.
 #include "rovuzu/vbase.h"
 
@@ -24,12 +24,12 @@ void vcolorSetSpecRGB(vcolorSpec *s, unsigned short r, unsigned short g, unsigne
 void vcolorSetSpecHLS(vcolorSpec *s, unsigned short h, unsigned short l, unsigned short sat);
 void vcolorSetSpecMatchDistance(vcolorSpec *s, int distance);
 int vcolorGetSpecModel(const vcolorSpec *s);
-// Converts a specification in place into another model.
+// Converts a colour value in place into another model.
 void vcolorConvertSpec(vcolorSpec *s, int model);
 unsigned short vcolorGetSpecRGBRed(const vcolorSpec *s);
 unsigned short vcolorGetSpecRGBGreen(const vcolorSpec *s);
 unsigned short vcolorGetSpecRGBBlue(const vcolorSpec *s);
-// The shared colour of a specification.
+// The shared colour of a colour value.
 const vcolor *vcolorInternSpec(const vcolorSpec *s);
 const vcolor *vcolorInternRGB(unsigned short r, unsigned short g, unsigned short b);
 void vcolorGetSpec(const vcolor *c, vcolorSpec *s);

@@ -1,5 +1,5 @@
 #pragma once
-// Fonts. A font is found from a specification "family:<family>-face:<face>-size:<points>"
+// Fonts. A font is found from a name "family:<family>-face:<face>-size:<points>"
 // (each part optional); faces are words such as "bold", "italic", "bold italic", "sans bold".
 // Widths of the sized string functions are 16.16 fixed point pixels.
 #include "rovuzu/vbase.h"

@@ -4,7 +4,7 @@
 //
 // A resource is a tree. The root of a file is a dictionary; a dictionary keeps its entries in
 // order and finds them by name; an array keeps components in order; leaves are integers, reals,
-// strings, names, byte strings, colour specifications, rectangles, images and cursors. A dialog
+// strings, names, byte strings, colour values, rectangles, images and cursors. A dialog
 // is a dictionary whose "Class" entry names its class (see vobjectLoad).
 //
 // The file starts with the magic bytes 11 15 d0 0b. Reading raises BadArgument for a file that

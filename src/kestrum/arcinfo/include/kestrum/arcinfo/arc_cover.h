@@ -2,7 +2,7 @@
 // Reading ARC/INFO workspaces and coverages: a workspace with the INFO table definitions of its
 // coverages, one coverage of it opened as a handle, its files opened one kind at a time and read
 // record by record into the handle, whose current values callers read directly; the dBASE
-// attribute files of dBASE workspaces; and the file specification string
+// attribute files of dBASE workspaces; and the coverage name string
 // "dir=" workspace "|" cover "|" third.
 //
 // Functions return 0 for success and 1 for failure after recording the message (AI_setup_error)

@@ -1,5 +1,5 @@
 #pragma once
-// Gridding set-up: data-source specifications (null-terminated arrays of "label=value" strings
+// Gridding set-up: data-source entry lists (null-terminated arrays of "label=value" strings
 // on the C heap, each string made with strsave, so that either side of the plug-in boundary may
 // grow and free them), binding data sources to point extractors, the output grid's coordinate
 // space, extents and size, the output name check, and reading the points of a layer.
@@ -17,15 +17,14 @@ struct Extents;
 extern "C" {
 
 // A new copy (strsave) of the value of the first entry matching the label.
-int KSMgrid_get_value_from_label(char *const *specification, const char *label, char **value);
+int KSMgrid_get_value_from_label(char *const *entries, const char *label, char **value);
 // Appends label+value (a null array is allocated first).
-int KSMgrid_put_label_value_in_specification(char ***specification, const char *label,
-                                             const char *value);
+int KSMgrid_put_label_value_in_specification(char ***entries, const char *label, const char *value);
 // Replaces the value of the first matching entry, else appends.
-int KSMgrid_replace_label_value_in_specification(char ***specification, const char *label,
+int KSMgrid_replace_label_value_in_specification(char ***entries, const char *label,
                                                  const char *value);
 // Removes the first matching entry; no match changes nothing.
-int KSMgrid_delete_label_value_from_specification(char ***specification, const char *label);
+int KSMgrid_delete_label_value_from_specification(char ***entries, const char *label);
 
 // Gives a data source the grid's coordinate space when it has none, and binds it to a point
 // extractor (eg_point_extractor) unless it has extents already.

@@ -1,7 +1,7 @@
 #pragma once
 // Gridding projects (files ".kgp", block ProjectInfo): grids, each one output dataset, holding
 // one layer per output band, each layer holding the data sources whose points are gridded into
-// it. A data source is a specification of labels and values read by a point extractor.
+// it. A data source is a list of labels and values read by a point extractor.
 //
 // Lists of grids, layers and data sources are doubly linked; the owning record holds a list
 // pointer to one element, normally the first. Walks (writers, free functions, set-up) start at

@@ -1,4 +1,4 @@
-// Data-source specifications: get, put, replace and delete of "label=value" entries.
+// Data-source entries: get, put, replace and delete of "label=value" entries.
 
 #include "kestrum/rectify/gridding.h"
 

@@ -1,7 +1,7 @@
 // Whether saving a raster or vector dataset under a name would overwrite the data file of an
 // existing dataset of the other kind: a raster's data file has no extension, so "x.kss" with
 // data file "x" and a vector file "x.ksv" would share one name.
-#include "kestrum/records/fspec_clashes.h"
+#include "kestrum/records/file_name_clashes.h"
 
 #include "kestrum/platform/files.h"
 #include "kestrum/platform/memory.h"

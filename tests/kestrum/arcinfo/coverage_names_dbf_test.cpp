@@ -1,4 +1,4 @@
-// File specifications of coverages and the dBASE header and field readers and writers.
+// Name strings of coverages and the dBASE header and field readers and writers.
 #include "coverage_fixture.h"
 #include "kestrum/arcinfo/aio.h"
 #include "kestrum/arcinfo/arc_cover.h"

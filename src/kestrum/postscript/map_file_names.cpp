@@ -1,6 +1,6 @@
 // Short and long data file names of map compositions.
 
-#include "kestrum/postscript/map_fspec.h"
+#include "kestrum/postscript/map_file_names.h"
 
 #include "kestrum/platform/files.h"
 #include "kestrum/platform/memory.h"

@@ -1,5 +1,5 @@
 #include "kestrum/platform/memory.h"
-#include "kestrum/records/fspec_clashes.h"
+#include "kestrum/records/file_name_clashes.h"
 #include "test_support.h"
 
 #include <cstring>
