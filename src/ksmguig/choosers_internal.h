@@ -28,3 +28,8 @@ namespace ksmguig {
 // The font chooser's help window once loaded, else null.
 vdialog *font_chooser_help_dialog();
 } // namespace ksmguig
+
+namespace ksmguig {
+// The class editor's main dialog (0) and auto-generate dialog (1) while they exist, else null.
+vdialog *classedit_dialog(int which);
+} // namespace ksmguig

@@ -3,6 +3,7 @@
 #include "ksmguig/arc_chsr.h"
 #include "ksmguig/choosers.h"
 #include "ksmguig/chsr.h"
+#include "ksmguig/classedit.h"
 #include "ksmguig/colors.h"
 #include "ksmguig/commands.h"
 #include "ksmguig/comment_edit.h"
