@@ -1,7 +1,6 @@
 #pragma once
-// Node kinds of the engine that other work builds. Until each lands, building a chain that needs
-// it ends the set-up with an internal error naming it; later_nodes.cpp holds these stand-ins, which
-// the work that builds each replaces there and deletes.
+// The set-up functions of node kinds that the layer chains and the output stages build, each
+// defined in the source file of its kind.
 
 #include "formula_node.h"
 #include "input_nodes.h"
@@ -25,9 +24,6 @@ struct streaminput_info;
 
 extern "C" {
 
-void setup_psmergenode(funcnode **slot, pe_context *context, int32_t vector_mode, int32_t cell_type,
-                       int32_t base_layer_count, streamgroup *groups, streamgroup *classification,
-                       streamgroup *class_display, streamgroup *links);
 void setup_transpnode(funcnode **slot, pe_context *context, int32_t vector_mode, int32_t with_links,
                       int32_t cell_type);
 void setup_vreadnode(funcnode **slot, pe_context *context, int32_t mode, int32_t vector);

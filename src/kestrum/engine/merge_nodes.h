@@ -23,6 +23,11 @@ void setup_cmergenode(funcnode **slot, pe_context *context, int32_t cell_type,
                       streamgroup *class_display);
 void setup_cdmergenode(funcnode **slot, pe_context *context, int32_t cell_type,
                        int32_t base_layer_count, streamgroup *groups, streamgroup *class_display);
+// FN_PSMERGE: the surface's dynamic-link layers drawn by the link manager program, over the
+// surface's raster stage (vector mode 1, MergeWithRaster) or alone (2, AfterRasterOkay).
+void setup_psmergenode(funcnode **slot, pe_context *context, int32_t vector_mode, int32_t cell_type,
+                       int32_t base_layer_count, streamgroup *groups, streamgroup *classification,
+                       streamgroup *class_display, streamgroup *links);
 
 } // extern "C"
 
