@@ -8,6 +8,7 @@
 
 #include "coordinate_nodes.h"
 #include "dsinput.h"
+#include "formula_constants.h"
 #include "init_alg.h"
 #include "input_nodes.h"
 #include "later_nodes.h"
@@ -16,6 +17,7 @@
 #include "node_support.h"
 #include "rlseg_ops.h"
 
+#include "kestrum/engine/class_stats.h"
 #include "kestrum/engine/null_nodes.h"
 #include "kestrum/formula/expr.h"
 #include "kestrum/records/algorithm.h"
@@ -49,6 +51,7 @@ enum EvalKind : int32_t {
     EV_NULL,
     EV_ISNULL,
     EV_MAHAL,
+    EV_USERSTATS,
     EV_UNARY,
     EV_BINARY,
 };
@@ -77,8 +80,14 @@ struct EvalNode {
     // MAHAL: the means and the inverse covariance (arg_count rows) of its inputs' bands.
     double *means;
     double **inverse;
-    double *v;  // result line
-    uint8_t *n; // result null flags, when nulls are processed
+    ClassStats *userstats; // USERSTATS: the class statistics it hands to user code
+    double *v;             // result line
+    uint8_t *n;            // result null flags, when nulls are processed
+};
+
+struct UserStatsRecord {
+    UserStatsRecord *next;
+    ClassStats *stats;
 };
 
 struct FormNodeInfo {
@@ -92,6 +101,7 @@ struct FormNodeInfo {
     int32_t input_count;
     int32_t cells;
     uint8_t *out_nulls;
+    UserStatsRecord *userstats; // made for USERSTATS terms, freed at close
 };
 
 [[noreturn]] void fatal(pe_context *c, const std::string &text) {
@@ -121,18 +131,14 @@ struct Compiler {
 
     const Formula &formula() const { return layer->stream->formula; }
 
+    const DatasetHeader *header() const {
+        return layer->ds_input ? layer->ds_input->header : nullptr;
+    }
+
     RegionInfo *find_region(const RegionSpec &spec) {
-        const DatasetHeader *h = layer->ds_input ? layer->ds_input->header : nullptr;
-        const char *name = spec.kind == SPEC_NAME ? spec.name : nullptr;
-        if (spec.kind == SPEC_NUMBER)
-            for (int32_t i = 0; i < formula().nr_region_args; ++i)
-                if (formula().region_args[i].RegionNumber == spec.number)
-                    name = formula().region_args[i].RegionName;
-        if (name != nullptr && h != nullptr)
-            for (RegionInfo *r = h->rasterinfo.regions; r != nullptr; r = r->next)
-                if (r->RegionName != nullptr && std::strcmp(r->RegionName, name) == 0)
-                    return r;
-        if (name != nullptr)
+        if (RegionInfo *r = ::find_region(&formula(), header(), &spec))
+            return r;
+        if (const char *name = rname_from_rspec(&formula(), &spec))
             fatal(c, std::string("Could not find region ") + name + ".");
         fatal(c, "Could not find region R" + std::to_string(spec.number) + ".");
     }
@@ -265,7 +271,7 @@ struct Compiler {
             case 23:
                 return constant(c->out_cells);
             default:
-                fatal(c, "Dataset constants are not available in formulae yet");
+                return constant(get_dataset_constant(c, x, header(), layer, sigma_input));
             }
         case EXPR_SYMCONST:
             return constant(x->u.symconst == SYMCONST_PI ? 3.141592653589793 : 2.718281828459045);
@@ -335,8 +341,17 @@ struct Compiler {
             return mahal(x, sigma_input);
         case EXPR_INPUTVECTOR:
             fatal(c, "Dynamic Compiler must be turned on to use INPUTVECTOR in formula");
-        case EXPR_USERSTATS:
-            fatal(c, "Dynamic Compiler must be turned on to use USERSTATS in formula");
+        case EXPR_USERSTATS: {
+            if (!info->compiled)
+                fatal(c, "Dynamic Compiler must be turned on to use USERSTATS in formula");
+            auto *record = make<UserStatsRecord>();
+            record->stats = get_userstats(c, x, header(), layer);
+            record->next = info->userstats;
+            info->userstats = record;
+            EvalNode *e = node(EV_USERSTATS);
+            e->userstats = record->stats;
+            return e;
+        }
         default:
             alg_internal_error(c, kUnit, __LINE__, "Bad ExprNode type");
             throw Abort{};
@@ -619,6 +634,19 @@ void evaluate(EvalNode *e, int32_t a, int32_t b) {
 
 // ---- The node ----
 
+void release_userstats(FormNodeInfo *d) {
+    for (UserStatsRecord *r = d->userstats; r != nullptr; r = r->next) {
+        ef_kssstats(r->stats);
+        r->stats = nullptr;
+    }
+    d->userstats = nullptr;
+}
+
+int free_userstats(funcnode *n) {
+    release_userstats(static_cast<FormNodeInfo *>(n->data));
+    return 0;
+}
+
 int line(funcnode *n, void *, void *, void *) {
     auto *d = data_of<FormNodeInfo>(n);
     pe_context *c = d->context;
@@ -748,6 +776,7 @@ extern "C" void setup_formulanode(funcnode **slot, pe_context *c, streaminfo *la
     try {
         d->root = compiler.compile(layer->formula, 0);
     } catch (const Abort &) {
+        release_userstats(d);
         free_ExprNode(layer->formula);
         layer->formula = nullptr;
         if (c->guard)
@@ -781,6 +810,8 @@ extern "C" void setup_formulanode(funcnode **slot, pe_context *c, streaminfo *la
     give_slots(c, d->root, cells, d->nulls != 0);
     n->init_fn = init_output_as<CellType_IEEE8ByteReal>;
     n->line_fn = line;
+    if (d->userstats != nullptr)
+        n->close_fn = free_userstats;
     *slot = n;
 }
 

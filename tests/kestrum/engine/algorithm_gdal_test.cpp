@@ -2,6 +2,7 @@
 // magnification against gdal_translate, datasets that carry an algorithm read through raster
 // access, and re-gridding against gdalwarp.
 
+#include "kestrum/engine/calc_stats.h"
 #include "kestrum/engine/mmvds.h"
 #include "kestrum/engine/pe_init.h"
 #include "kestrum/engine/raster.h"
@@ -10,6 +11,8 @@
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
+#include "kestrum/records/msstats.h"
+#include "kestrum/records/region_list.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -552,6 +556,67 @@ TEST_F(AlgorithmsAgainstGdal, CellAndPixelCoordinatesEqualGdalGeotransform) {
                 }
             }
         EXPECT_GT(inside, k.width * k.height / 2);
+    }
+}
+
+// Statistics computed by calc_stats and kept in the dataset's header, read back by the formula
+// constants MEAN, STDEV and COVAR of an algorithm: numpy's figures of the same cells.
+TEST_F(AlgorithmsAgainstGdal, FormulaConstantsGiveTheDatasetStatistics) {
+    const int cells = 13, lines = 11;
+    const std::string data = dir_.file("stats");
+    write_dataset(data, 3, cells, lines, [](int b, int l, int c) {
+        return b == 0 ? l * 1.25 + c * c * 0.5 : b == 1 ? std::sin(l + c * 3.0) * 40 : l * c - 7.5;
+    });
+    DatasetHeader *h = nullptr;
+    ASSERT_EQ(eg_dshdr(&h, (data + ".kss").c_str()), 0) << KSS_error_text();
+    ASSERT_EQ(calc_stats(h, 0), 0) << KSS_error_text();
+    ASSERT_EQ(ep_dshdr(h, (data + ".kss").c_str()), 0) << KSS_error_text();
+    ef_dshdr(h);
+    std::map<std::string, std::vector<double>> numpy;
+    {
+        std::istringstream in(run("/usr/bin/python3 " +
+                                  sh_quote(kestrum_test::data_path("engine/calc_stats.py")) + " " +
+                                  sh_quote(data) + " float32 3 " + std::to_string(cells) + " " +
+                                  std::to_string(lines) + " 1"));
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream words(line);
+            std::string name;
+            words >> name;
+            double v;
+            while (words >> v)
+                numpy[name].push_back(v);
+        }
+    }
+    ASSERT_EQ(numpy["cov"].size(), 9u);
+    const double n = cells * lines;
+    struct Case {
+        const char *formula;
+        double want;
+    } cases[] = {
+        {"MEAN(,,B1) + I1 * 0", numpy["mean"][0]},
+        {"MEAN(,,B2) + I1 * 0", numpy["mean"][1]},
+        {"MEAN(,,B3) + I1 * 0", numpy["mean"][2]},
+        {"STDEV(,,B1) + I1 * 0", numpy["std1"][0] * std::sqrt((n - 1) / n)},
+        {"STDEV(,,B3) + I1 * 0", numpy["std1"][2] * std::sqrt((n - 1) / n)},
+        {"COVAR(,,B1,2) + I1 * 0", numpy["cov"][1]},
+        {"COVAR(,,B3,2) + I1 * 0", numpy["cov"][7]},
+        {"COVAR(,,B3,3) + I1 * 0", numpy["cov"][8]},
+    };
+    std::vector<Layer> layers;
+    for (const Case &c : cases)
+        layers.push_back({c.formula, {1}});
+    Algorithm *a =
+        read_algorithm(dir_.file("constants.alg"),
+                       dataset_algorithm(data + ".kss", cells, lines, cells, layers), cells, lines);
+    ASSERT_NE(a, nullptr);
+    const auto ours = read_values(a, static_cast<int>(layers.size()), cells, lines);
+    ef_algorithm(a);
+    for (size_t k = 0; k < layers.size(); ++k) {
+        ASSERT_EQ(ours[k].size(), static_cast<size_t>(cells * lines)) << cases[k].formula;
+        for (double v : ours[k])
+            ASSERT_NEAR(v, cases[k].want, 1e-9 * std::max(1.0, std::fabs(cases[k].want)))
+                << cases[k].formula;
     }
 }
 

@@ -301,6 +301,8 @@ TEST(FormulaNode, SetUpErrors) {
         {"f(INPUTVECTOR(I1, I2))", -1, "INPUTVECTOR"},
         {"I1 + myfunc(I2)", -1, "myfunc"},
         {"INREGION(R1) + I1", -1, "Could not find region R1."},
+        {"f(USERSTATS(, 'All', B1)) + I1", -1,
+         "Dynamic Compiler must be turned on to use USERSTATS in formula"},
     };
     for (const Case &c : cases) {
         FormulaChain chain(c.text, false, two_bands(), CellType_IEEE8ByteReal, c.args);
@@ -384,6 +386,7 @@ struct RegionHeader {
     RegionHeader() {
         region.RegionName = const_cast<char *>("water");
         region.stats = &stats;
+        header.DataType = DataType_Raster;
         stats.NumberOfBands = 2;
         stats.MeanValue = means;
         stats.CovarianceMatrix = matrix;
