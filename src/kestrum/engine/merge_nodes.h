@@ -46,5 +46,7 @@ void build_layer_chain(funcnode **slot, pe_context *context, streamgroup *groups
 Surface *surface_of_groups(const pe_context *context, const streamgroup *groups);
 // The class counters of a Classification merge (one per layer, in group order).
 const int32_t *class_counters(funcnode *merge);
+// The layers of a merge, in group order (one per input).
+streaminfo *const *merge_layers(funcnode *merge);
 
 } // namespace kestrum::engine

@@ -273,6 +273,10 @@ const int32_t *class_counters(funcnode *merge) {
     return data_of<MergeStreams>(merge)->class_counters;
 }
 
+streaminfo *const *merge_layers(funcnode *merge) {
+    return data_of<MergeStreams>(merge)->layers;
+}
+
 } // namespace kestrum::engine
 
 extern "C" void setup_mergestreamsnode(funcnode **slot, pe_context *c, streamgroup *groups,

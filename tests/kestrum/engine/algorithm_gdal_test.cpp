@@ -5,6 +5,7 @@
 #include "kestrum/engine/calc_stats.h"
 #include "kestrum/engine/mmvds.h"
 #include "kestrum/engine/pe_init.h"
+#include "kestrum/engine/procinfo.h"
 #include "kestrum/engine/raster.h"
 #include "kestrum/engine/vds.h"
 #include "kestrum/platform/error.h"
@@ -618,6 +619,28 @@ TEST_F(AlgorithmsAgainstGdal, FormulaConstantsGiveTheDatasetStatistics) {
             ASSERT_NEAR(v, cases[k].want, 1e-9 * std::max(1.0, std::fabs(cases[k].want)))
                 << cases[k].formula;
     }
+}
+
+// The processing report of an algorithm that reads part of a dataset.
+TEST_F(AlgorithmsAgainstGdal, ProcessingReportNamesThePartRead) {
+    const std::string data = dir_.file("part");
+    write_dataset(data, 1, 20, 16, [](int, int l, int c) { return l + c; });
+    // Cells 0 to 9 of lines 0 to 3 (the algorithm's corners), at full resolution.
+    Algorithm *a =
+        read_algorithm(dir_.file("part.alg"),
+                       dataset_algorithm(data + ".kss", 10, 4, 10, {{"I1 + 1", {1}}}), 10, 4);
+    ASSERT_NE(a, nullptr);
+    char *error = nullptr;
+    VDataset *vds = vds_open_alg_tods(a, &error, nullptr, nullptr);
+    ASSERT_NE(vds, nullptr) << (error ? error : "");
+    char *labels = nullptr, *values = nullptr;
+    get_procinfo(&labels, &values, vds->context, 1000000, 3500000, 0, 3723250000LL);
+    vds_close(&vds);
+    ef_algorithm(a);
+    const std::string l = kestrum_test::take(labels).value_or(""),
+                      v = kestrum_test::take(values).value_or("");
+    EXPECT_EQ(l, "DATASETS PROCESSED:\n" + data + ".kss:\n\n\nTIME TO PROCESS:\n") << l;
+    EXPECT_EQ(v, "\n25% of rows 0-3\n50% of columns 0-9\n\n01:02:05.75\n") << v;
 }
 
 } // namespace

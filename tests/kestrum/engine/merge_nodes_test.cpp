@@ -4,11 +4,15 @@
 #include "engine/colour_nodes.h"
 #include "engine/dsinput.h"
 #include "engine/merge_nodes.h"
+#include "kestrum/engine/procinfo.h"
+#include "kestrum/platform/memory.h"
 #include "kestrum/records/dshdr.h"
 
 #include "layer_groups.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -124,6 +128,39 @@ TEST(MergeNodes, ClassificationLargestValueWinsAndTiesStayWithTheLaterLayer) {
         EXPECT_EQ(kestrum::engine::class_counters(merge)[0], 2);
         EXPECT_EQ(kestrum::engine::class_counters(merge)[1], 2);
     }
+}
+
+// The processing report counts the cells each class won over the output grid.
+TEST(MergeNodes, ProcessingReportCountsTheClasses) {
+    LayerGroups t(5);
+    streaminfo *water = t.layer(0, Stream_Classification, F8, {{{5, 1, 3, 9, 0}, {{0, 3}}}});
+    streaminfo *forest = t.layer(0, Stream_Classification, F8, {{{5, 2, 1, 0, 0}, {{0, 2}}}});
+    std::string name = "water";
+    water->stream->Description = name.data();
+    streamgroup *g = t.group(0, Stream_Classification, {water, forest}, t.context()->class_groups);
+    funcnode *top = nullptr;
+    setup_mergestreamsnode(&top, t.context(), nullptr, g);
+    t.sink(top, 1, 0);
+    t.next();
+    t.context()->raster_root = top;
+    t.context()->out_lines = 2; // 10 cells, 4 classified
+    DatasetHeader out{};
+    out.rasterinfo.cellinfo.Xdimension = 100;
+    out.rasterinfo.cellinfo.Ydimension = 50; // half a hectare a cell
+    t.context()->out_header = &out;
+    char *labels = nullptr, *values = nullptr;
+    get_procinfo(&labels, &values, t.context(), 0, 250000, 0, 0);
+    t.context()->out_header = nullptr;
+    t.context()->raster_root = nullptr;
+    EXPECT_STREQ(labels, "DATASETS PROCESSED:\nNone:\n\nCLASSIFICATION INFO:\nwater (1):\n"
+                         "No description (2):\n\nTotal classified:\nUnclassified:\n\n"
+                         "TIME TO PROCESS:\n");
+    EXPECT_STREQ(values, "\n\n\n\n50.00%, 2 pixels, 1 hectares (2.47 acres)\n"
+                         "50.00%, 2 pixels, 1 hectares (2.47 acres)\n\n"
+                         "100.00%, 4 pixels, 2 hectares (4.94 acres)\n6 pixels, 3 hectares\n\n"
+                         "00:00:00.25\n");
+    safe_free(labels);
+    safe_free(values);
 }
 
 // Layers with their class colours: 16-bit colours (packed and channel output) and 8-bit ones.
