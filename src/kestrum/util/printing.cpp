@@ -456,3 +456,23 @@ int win32_print_file(const char *document, const char *file, int point_size) {
 }
 
 } // extern "C"
+
+bool ksm_printer_options(const char *name,
+                         std::vector<std::pair<std::string, std::string>> &options) {
+    options.clear();
+    const Cups *c = cups();
+    Dests dests(c);
+    cups_dest_t *d = c && name ? dests.find(name) : nullptr;
+    if (!d) {
+        set_printer_error("Could not find a printer with matching name", nullptr, false);
+        return false;
+    }
+    for (int k = 0; k < d->num_options; ++k) {
+        const std::string n = d->options[k].name ? d->options[k].name : "";
+        if (n.empty() || n.rfind("printer-", 0) == 0 || n.rfind("marker-", 0) == 0 ||
+            n == "device-uri")
+            continue;
+        options.emplace_back(n, d->options[k].value ? d->options[k].value : "");
+    }
+    return true;
+}

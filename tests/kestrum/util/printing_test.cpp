@@ -1,13 +1,12 @@
 #include "kestrum/platform/memory.h"
-#include "kestrum/platform/process.h"
 #include "kestrum/util/printing.h"
 
+#include "cups_server.h"
 #include "test_support.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -72,12 +71,6 @@ std::string report_lines(int n) {
         text += line;
     }
     return text;
-}
-
-// The CUPS administration programs live in /usr/sbin, which a user's PATH may lack.
-std::string sbin(const std::string &name) {
-    std::string full = "/usr/sbin/" + name;
-    return access(full.c_str(), X_OK) == 0 ? full : name;
 }
 
 const KsmPrintPage a4{21000, 29700, 0, 0, 21000, 29700, 600};
@@ -162,60 +155,22 @@ TEST(PrintLayout, Refusals) {
 class CupsServer : public testing::Test {
   protected:
     void SetUp() override {
-        chmod(dir_.path().c_str(), 0755);
-        for (const char *d : {"spool", "cache", "state", "log", "ppd"})
-            mkdir(dir_.file(d).c_str(), 0755);
-        mkdir(dir_.file("tmp").c_str(), 01777);
-        mkdir(dir_.file("out").c_str(), 0777);
-        chmod(dir_.file("tmp").c_str(), 01777);
-        chmod(dir_.file("out").c_str(), 0777);
-        socket_ = dir_.file("cups.sock");
-        kestrum_test::write_file(dir_.file("cupsd.conf"),
-                                 "Listen " + socket_ +
-                                     "\nLogLevel warn\nBrowsing No\nDefaultAuthType None\n"
-                                     "<Location />\n  Order allow,deny\n  Allow all\n"
-                                     "</Location>\n<Policy default>\n  <Limit All>\n"
-                                     "    Order deny,allow\n  </Limit>\n</Policy>\n");
-        std::string files =
-            "FileDevice Yes\nServerRoot " + dir_.path() + "\nRequestRoot " + dir_.file("spool") +
-            "\nCacheDir " + dir_.file("cache") + "\nStateDir " + dir_.file("state") + "\nTempDir " +
-            dir_.file("tmp") + "\nErrorLog " + dir_.file("log/error_log") + "\nAccessLog " +
-            dir_.file("log/access_log") + "\nPageLog " + dir_.file("log/page_log") + "\n";
-        if (getuid() == 0)
-            files += "User lp\nGroup lp\n";
-        kestrum_test::write_file(dir_.file("cups-files.conf"), files);
-        std::string conf = dir_.file("cupsd.conf"), cfiles = dir_.file("cups-files.conf");
-        char msg[512];
-        std::string cupsd = sbin("cupsd");
-        ASSERT_EQ(ksm_forkexec(&cupsd_, nullptr, nullptr, nullptr, msg, sizeof msg, cupsd.c_str(),
-                               "-f", "-c", conf.c_str(), "-s", cfiles.c_str(), nullptr),
-                  0)
-            << msg;
-        server_.emplace("CUPS_SERVER", socket_.c_str());
-        for (int i = 0; i < 100 && access(socket_.c_str(), F_OK) != 0; ++i)
-            usleep(100000);
-        ASSERT_EQ(access(socket_.c_str(), F_OK), 0) << "cupsd did not start";
-        run(sbin("lpadmin") + " -p kestrum_pdf -E -v file://" + dir_.file("out/printed.pdf") +
+        ASSERT_EQ(server_.start(), "");
+        run(kestrum_test::sbin("lpadmin") + " -p kestrum_pdf -E -v file://" +
+            server_.file("out/printed.pdf") +
             " -m lsb/usr/cupsfilters/Generic-PDF_Printer-PDF.ppd 2>/dev/null");
-        run(sbin("lpadmin") + " -p kestrum_pdf -o media-default=iso_a4_210x297mm");
-        run(sbin("lpadmin") + " -d kestrum_pdf");
-    }
-    void TearDown() override {
-        if (cupsd_ > 0)
-            ksm_kill(cupsd_, 15);
+        run(kestrum_test::sbin("lpadmin") + " -p kestrum_pdf -o media-default=iso_a4_210x297mm");
+        run(kestrum_test::sbin("lpadmin") + " -d kestrum_pdf");
     }
 
-    kestrum_test::TempDir dir_;
-    std::string socket_;
-    ksm_pid cupsd_ = 0;
-    std::optional<kestrum_test::EnvGuard> server_;
+    kestrum_test::CupsServer server_; // its "out" directory is writable by the server
 };
 
 TEST_F(CupsServer, PrintersByExactName) {
     KsmPrinterInfo *info = ea_printer("kestrum_pdf");
     ASSERT_NE(info, nullptr) << get_printer_error();
     EXPECT_STREQ(info->printer, "kestrum_pdf");
-    EXPECT_EQ(std::string(info->port), "file://" + dir_.file("out/printed.pdf"));
+    EXPECT_EQ(std::string(info->port), "file://" + server_.file("out/printed.pdf"));
     EXPECT_EQ(info->is_default, 1);
     ef_printer(info);
     EXPECT_EQ(ea_printer("KESTRUM_PDF"), nullptr);
@@ -236,12 +191,12 @@ TEST_F(CupsServer, PrintersByExactName) {
 }
 
 TEST_F(CupsServer, TextFileOnTheDefaultPrinter) {
-    std::string in = dir_.file("report.txt");
+    std::string in = server_.file("report.txt");
     std::string text = report_lines(200);
     kestrum_test::write_file(in, text);
-    EXPECT_EQ(win32_print_file("Report", dir_.file("missing.txt").c_str(), 10), 0);
+    EXPECT_EQ(win32_print_file("Report", server_.file("missing.txt").c_str(), 10), 0);
     ASSERT_EQ(win32_print_file("Report", in.c_str(), 10), 1);
-    std::string out = dir_.file("out/printed.pdf");
+    std::string out = server_.file("out/printed.pdf");
     struct stat st {};
     for (int i = 0; i < 150 && (stat(out.c_str(), &st) != 0 || st.st_size == 0 ||
                                 run("lpstat -o kestrum_pdf").size() > 0);

@@ -17,6 +17,7 @@
 #include "ksmguig/mtclient.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/prefs.h"
+#include "ksmguig/printer_setup.h"
 #include "ksmguig/resources.h"
 #include "ksmguig/saveas.h"
 #include "ksmguig/startup.h"

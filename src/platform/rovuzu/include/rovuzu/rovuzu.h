@@ -15,6 +15,7 @@
 #include "rovuzu/vitems.h"
 #include "rovuzu/vmenu.h"
 #include "rovuzu/vnotice.h"
+#include "rovuzu/vprint.h"
 #include "rovuzu/vrect.h"
 #include "rovuzu/vresource.h"
 #include "rovuzu/vservices.h"

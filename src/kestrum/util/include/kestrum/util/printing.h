@@ -6,6 +6,9 @@
 #include "kestrum/util/dib.h"
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 extern "C" {
 
@@ -57,3 +60,9 @@ int ksm_print_text_to_pdf(const char *text_file, const char *pdf_file, const cha
                           int point_size, const KsmPrintPage *page, int *pages);
 
 } // extern "C"
+
+// The options CUPS keeps for a destination (media, orientation-requested, sides, ...), without
+// its attributes that describe the printer (printer-*, marker-*, device-uri); false, with the
+// printer error set, when there is no such destination.
+bool ksm_printer_options(const char *name,
+                         std::vector<std::pair<std::string, std::string>> &options);
