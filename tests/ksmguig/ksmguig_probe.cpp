@@ -17,7 +17,7 @@
 //   lastdir-put PATH | lastdir-get EXT | rect-save NAME X Y W H | rect-load NAME | screen
 // and the file chooser's and tooltip's subcommands (probe_chooser.cpp), the icon and progress
 // subcommands (probe_widgets.cpp), the comment editor's, dynamic-link and ARC/INFO chooser's
-// subcommands (probe_dialogs.cpp).
+// subcommands (probe_dialogs.cpp), the save-as dialog's (probe_saveas.cpp).
 #include "glue_internal.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error_codes.h"
@@ -27,6 +27,7 @@
 #include "ksmguig/ksmguig.h"
 #include "probe.h"
 #include "probe_dialogs.h"
+#include "probe_saveas.h"
 #include "probe_widgets.h"
 
 #include <atomic>
@@ -386,6 +387,8 @@ int main(int argc, char **argv) {
     if (probe_widgets::command(cmd, n, rest, &start_plain, self, &status))
         return status;
     if (probe_dialogs::command(cmd, n, rest, &start_plain, self, &status))
+        return status;
+    if (probe_saveas::command(cmd, n, rest, &start_plain, self, &status))
         return status;
     std::fprintf(stderr, "unknown subcommand %s\n", cmd.c_str());
     return 64;

@@ -1,0 +1,11 @@
+#pragma once
+// The probe's subcommand of the save-as-dataset dialog (probe_saveas.cpp).
+#include <string>
+
+namespace probe_saveas {
+
+// Runs the subcommand when it is "saveas"; `start` starts the toolkit as the probe does.
+bool command(const std::string &cmd, int argc, char **argv, void (*start)(const char *argv0),
+             const char *self, int *status);
+
+} // namespace probe_saveas
