@@ -169,8 +169,10 @@ struct Bitmap {
     int width, height, bits;
     bool top_down;
     size_t row, offset;
-    std::vector<uint8_t> palette; // red, green, blue per entry
+    std::vector<uint8_t> palette; // the entries in use: red, green, blue each
 
+    // At 8 bits the table holds a 6 x 6 x 6 cube in use and greys beyond the entries in use,
+    // which no drawing may take; at 4 bits sixteen colours, all in use (a count of 0).
     Bitmap(const std::string &n, int w, int h, int b, bool down)
         : name(n), width(w), height(h), bits(b), top_down(down) {
         row = dib_row_size(w, b);
@@ -189,57 +191,71 @@ struct Bitmap {
             const uint32_t masks[3] = {0xF800, 0x07E0, 0x001F};
             memcpy(view + 40, masks, sizeof masks);
         }
-        if (b == 8) { // a 6 x 6 x 6 cube, then greys
-            for (int i = 0; i < 256; ++i) {
+        if (b <= 8) {
+            const int entries = 1 << b;
+            const int used = b == 8 ? 216 : entries;
+            for (int i = 0; i < entries; ++i) {
                 uint8_t c[3];
-                if (i < 216) {
+                if (b == 4) {
+                    c[0] = static_cast<uint8_t>(i & 1 ? 255 : i & 8 ? 128 : 0);
+                    c[1] = static_cast<uint8_t>(i & 2 ? 255 : i & 8 ? 128 : 0);
+                    c[2] = static_cast<uint8_t>(i & 4 ? 255 : 0);
+                } else if (i < used) {
                     c[0] = static_cast<uint8_t>(51 * (i / 36));
                     c[1] = static_cast<uint8_t>(51 * (i / 6 % 6));
                     c[2] = static_cast<uint8_t>(51 * (i % 6));
                 } else {
-                    c[0] = c[1] = c[2] = static_cast<uint8_t>(6 * (i - 216));
+                    c[0] = c[1] = c[2] = static_cast<uint8_t>(6 * (i - used));
                 }
-                palette.insert(palette.end(), c, c + 3);
+                if (i < used)
+                    palette.insert(palette.end(), c, c + 3);
                 uint8_t *q = view + 40 + 4 * i;
                 q[0] = c[2], q[1] = c[1], q[2] = c[0], q[3] = 0;
             }
-            hd.biClrUsed = 256;
+            hd.biClrUsed = b == 8 ? static_cast<uint32_t>(used) : 0;
         }
         memcpy(view, &hd, sizeof hd);
         for (size_t i = 0; i < row * h; ++i) // a picture that no overlay colour matches
             view[offset + i] = static_cast<uint8_t>((i * 37 + 11) % 251);
     }
     ~Bitmap() { win32_close_shared_object(object, view); }
-    uint8_t *cell(int x, int y) { // y from the top
+    // The value of a cell (y from the top) in a copy of the whole object.
+    uint32_t value(const uint8_t *base, int x, int y) const {
         const int r = top_down ? y : height - 1 - y;
-        return view + offset + row * r + static_cast<size_t>(x) * bits / 8;
+        const uint8_t *p = base + offset + row * static_cast<size_t>(r);
+        const size_t bit = static_cast<size_t>(x) * static_cast<size_t>(bits);
+        if (bits < 8)
+            return (p[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+        uint32_t v = 0;
+        for (int i = bits / 8 - 1; i >= 0; --i)
+            v = v << 8 | p[bit / 8 + static_cast<size_t>(i)];
+        return v;
     }
-    // The bytes a painted cell of that colour must hold.
-    std::vector<uint8_t> encoded(const uint8_t *rgb) const {
+    // The value a painted cell of that colour must hold.
+    uint32_t encoded(const uint8_t *rgb) const {
         switch (bits) {
         case 32:
-            return {rgb[2], rgb[1], rgb[0], 0};
         case 24:
-            return {rgb[2], rgb[1], rgb[0]};
+            return uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 | rgb[2];
         case 16: {
-            auto scale = [](int v, int top) { return (v * top + 127) / 255; };
-            const int v = scale(rgb[0], 31) << 11 | scale(rgb[1], 63) << 5 | scale(rgb[2], 31);
-            return {static_cast<uint8_t>(v & 0xff), static_cast<uint8_t>(v >> 8)};
+            auto scale = [](int v, int top) {
+                return static_cast<uint32_t>((v * top + 127) / 255);
+            };
+            return scale(rgb[0], 31) << 11 | scale(rgb[1], 63) << 5 | scale(rgb[2], 31);
         }
         default: {
-            int best = 0;
+            uint32_t best = 0;
             long best_d = -1;
-            for (int i = 0; i < 256; ++i) {
+            for (size_t i = 0; i < palette.size() / 3; ++i) {
                 long d = 0;
-                for (int c = 0; c < 3; ++c) {
-                    long e =
-                        long{palette[3 * static_cast<size_t>(i) + static_cast<size_t>(c)]} - rgb[c];
+                for (size_t c = 0; c < 3; ++c) {
+                    const long e = long{palette[3 * i + c]} - rgb[c];
                     d += e * e;
                 }
                 if (best_d < 0 || d < best_d)
-                    best_d = d, best = i;
+                    best_d = d, best = static_cast<uint32_t>(i);
             }
-            return {static_cast<uint8_t>(best)};
+            return best;
         }
         }
     }
@@ -266,7 +282,7 @@ TEST(Gsnt, VectorDrawingChangesExactlyTheCellsStockGhostscriptPaints) {
         int bits;
         bool top_down;
         double dpi;
-    } cases[] = {{24, true, 72}, {32, true, 144}, {16, true, 72}, {8, false, 72}};
+    } cases[] = {{24, true, 72}, {32, true, 144}, {16, true, 72}, {8, false, 72}, {4, true, 72}};
     const int width = 53, height = 41;
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.bits << " bits, " << c.dpi << " dpi");
@@ -287,18 +303,14 @@ TEST(Gsnt, VectorDrawingChangesExactlyTheCellsStockGhostscriptPaints) {
 
         EXPECT_EQ(memcmp(bitmap.view, before.data(), bitmap.offset), 0); // header and table
         int painted = 0, wrong = 0;
-        const size_t cell_bytes = c.bits / 8;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
-                const uint8_t *now = bitmap.cell(x, y);
-                const size_t pos = static_cast<size_t>(now - bitmap.view);
-                std::vector<uint8_t> expected(before.begin() + static_cast<long>(pos),
-                                              before.begin() + static_cast<long>(pos + cell_bytes));
+                uint32_t expected = bitmap.value(before.data(), x, y);
                 if (stock.painted(x, y)) {
                     ++painted;
                     expected = bitmap.encoded(stock.at(x, y));
                 }
-                wrong += memcmp(now, expected.data(), cell_bytes) != 0;
+                wrong += bitmap.value(bitmap.view, x, y) != expected;
             }
         EXPECT_GT(painted, 300);
         EXPECT_EQ(wrong, 0);
@@ -354,10 +366,11 @@ TEST(Gsnt, MapCompositionAnswersEveryStatementWithThePromptAndShowsTheDrawingAtO
     }
     // The prompt's flushpage put the box on the picture before any showpage: blue in the
     // bottom rows, the picture untouched beside it.
-    EXPECT_EQ(bitmap.cell(0, height - 1)[0], 255);
-    EXPECT_EQ(bitmap.cell(9, height - 5)[2], 0);
-    EXPECT_NE(memcmp(bitmap.cell(10, height - 1), "\xff\x00\x00", 3), 0);
-    EXPECT_NE(memcmp(bitmap.cell(0, height - 6), "\xff\x00\x00", 3), 0);
+    const uint32_t blue = 0x0000ff;
+    EXPECT_EQ(bitmap.value(bitmap.view, 0, height - 1), blue);
+    EXPECT_EQ(bitmap.value(bitmap.view, 9, height - 5), blue);
+    EXPECT_NE(bitmap.value(bitmap.view, 10, height - 1), blue);
+    EXPECT_NE(bitmap.value(bitmap.view, 0, height - 6), blue);
     ASSERT_EQ(ksmgs_send_gs_postview(info.in_fd, 1), 0);
     EXPECT_EQ(finish(info), 0);
 }
