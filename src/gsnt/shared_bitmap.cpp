@@ -117,20 +117,10 @@ int SharedBitmap::nearest_index(const uint8_t *rgb) {
     return best;
 }
 
+// A cell of the 16-bit and palette depths (composite writes 24 and 32 bits itself).
 void SharedBitmap::put(uint8_t *row, int x, const uint8_t *rgb) {
     const size_t ux = static_cast<size_t>(x);
     switch (bits_) {
-    case 32:
-        row[4 * ux] = rgb[2];
-        row[4 * ux + 1] = rgb[1];
-        row[4 * ux + 2] = rgb[0];
-        row[4 * ux + 3] = 0;
-        break;
-    case 24:
-        row[3 * ux] = rgb[2];
-        row[3 * ux + 1] = rgb[1];
-        row[3 * ux + 2] = rgb[0];
-        break;
     case 16: {
         const uint32_t v =
             channel(rgb[0], masks_[0]) | channel(rgb[1], masks_[1]) | channel(rgb[2], masks_[2]);
@@ -155,13 +145,29 @@ void SharedBitmap::composite(const PageView &page) {
         return;
     const int w = std::min(page.width, width_);
     const int h = std::min(page.height, height_);
+    if (w <= 0 || h <= 0)
+        return;
+    // Most rows of an overlay are blank: one comparison with a white row skips them.
+    white_.resize(3 * static_cast<size_t>(w), 255);
     for (int y = 0; y < h; ++y) {
         const uint8_t *src = page.pixels + static_cast<size_t>(y) * page.row_bytes;
+        if (memcmp(src, white_.data(), white_.size()) == 0)
+            continue;
         const int target = top_down_ ? y : height_ - 1 - y;
         uint8_t *row = rows_ + static_cast<size_t>(target) * row_bytes_;
-        for (int x = 0; x < w; ++x)
-            if (painted(src + 3 * static_cast<size_t>(x)))
-                put(row, x, src + 3 * static_cast<size_t>(x));
+        if (bits_ == 32) {
+            for (int x = 0; x < w; ++x, src += 3, row += 4)
+                if (painted(src))
+                    row[0] = src[2], row[1] = src[1], row[2] = src[0], row[3] = 0;
+        } else if (bits_ == 24) {
+            for (int x = 0; x < w; ++x, src += 3, row += 3)
+                if (painted(src))
+                    row[0] = src[2], row[1] = src[1], row[2] = src[0];
+        } else {
+            for (int x = 0; x < w; ++x)
+                if (painted(src + 3 * static_cast<size_t>(x)))
+                    put(row, x, src + 3 * static_cast<size_t>(x));
+        }
     }
 }
 

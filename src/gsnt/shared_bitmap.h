@@ -50,6 +50,7 @@ class SharedBitmap {
     uint8_t *rows_ = nullptr;
     uint32_t masks_[3] = {0, 0, 0}; // 16 bits: red, green, blue
     std::vector<uint8_t> palette_;  // palette depths: red, green, blue per entry
+    std::vector<uint8_t> white_;    // a blank page row
     uint32_t last_colour_ = 0xffffffff;
     int last_index_ = 0;
 };
