@@ -1,18 +1,223 @@
-// Stand-ins for the compiler of generated formula code: nothing is compiled, so there is nothing
-// to start, clean up or unload. The user-code work replaces this file.
+// Building generated code into shared libraries, loading them and removing them again.
 
 #include "dcomp.h"
+
+#include "codegen.h"
+#include "init_alg.h"
+#include "pe_context.h"
+#include "pe_state.h"
+
+#include "kestrum/platform/dynlib.h"
+#include "kestrum/platform/files.h"
+#include "kestrum/platform/installed_program.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/platform/paths.h"
+#include "kestrum/platform/process.h"
+#include "kestrum/platform/whole_file.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <list>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<bool> g_compiler_off{false};
+
+// A loaded library of generated code and the opens that use it.
+struct BuiltLibrary {
+    std::string source; // the generated text it was built from
+    std::string path;
+    void *handle;
+    int users;
+};
+
+std::mutex g_libraries_lock;
+std::list<BuiltLibrary> &libraries() {
+    static std::list<BuiltLibrary> list;
+    return list;
+}
+
+// The library built from this text, now used once more; null when there is none.
+BuiltLibrary *share(const std::string &source) {
+    for (BuiltLibrary &b : libraries())
+        if (b.source == source) {
+            ++b.users;
+            return &b;
+        }
+    return nullptr;
+}
+
+void remove_file(const char *path) {
+    if (path != nullptr)
+        unlink(path);
+}
+
+[[noreturn]] void fatal(pe_context *c, const char *text) {
+    alg_error_fatal(c, text);
+    throw kestrum::engine::Abort{};
+}
+
+// Builds (or finds already built) the open's library; a failure is fatal.
+void build(pe_context *c) {
+    if (!codegen_names(c))
+        fatal(c, "KSS_tempnam() failed");
+    PE_codegen_fini(c);
+    char error[1024] = "";
+    if (kestrum::engine::dont_use_libdl()) {
+        void *handle = nullptr;
+        compile_link_and_load(c, &handle, c->cg_source, c->cg_object, c->cg_base, error,
+                              sizeof error);
+        fatal(c, error);
+    }
+    std::string source;
+    if (!kestrum::read_whole_file(c->cg_source, source, 64u << 20)) {
+        std::snprintf(error, sizeof error, "codegen: Cannot open %s", c->cg_source);
+        fatal(c, error);
+    }
+    {
+        std::lock_guard<std::mutex> hold(g_libraries_lock);
+        if (BuiltLibrary *b = share(source)) {
+            // The library of another open serves this one: its own name is not needed.
+            remove_file(c->cg_base);
+            c->dc_library = b;
+            c->dc_built = 1;
+            return;
+        }
+    }
+    void *handle = nullptr;
+    if (compile_link_and_load_dl(&handle, c->cg_source, c->cg_object, c->cg_base, error,
+                                 sizeof error) != 0)
+        fatal(c, error);
+    std::lock_guard<std::mutex> hold(g_libraries_lock);
+    if (BuiltLibrary *b = share(source)) {
+        // Another open built the same text meanwhile: its library serves both.
+        ksm_dlclose(handle);
+        remove_file(c->cg_base);
+        c->dc_library = b;
+    } else {
+        libraries().push_back(BuiltLibrary{std::move(source), c->cg_base, handle, 1});
+        c->dc_library = &libraries().back();
+    }
+    c->dc_built = 1;
+}
+
+} // namespace
 
 extern "C" {
 
 int32_t ksm_can_use_dynamic_compiler(void) {
+    const char *off = getenv("KSM_NO_DYNAMIC_COMPILER");
+    if ((off != nullptr && *off != '\0') || g_compiler_off.load())
+        return 0;
+    char *found = nullptr;
+    const int rc = find_file_in_pathvar(&found, "gcc", "PATH", 1);
+    safe_free(found);
+    return rc == 0 ? 1 : 0;
+}
+
+int set_use_dynamic_compiler(int on) {
+    g_compiler_off.store(on == 0);
     return 0;
 }
 
-void dcomp_init(pe_context *) {}
+void dcomp_init(pe_context *c) {
+    c->dc_built = 0;
+    c->dc_library = nullptr;
+    PE_codegen_init(c, nullptr);
+}
 
-void dcomp_fini(pe_context *) {}
+void *dcomp_get_symbol_address(pe_context *c, const char *symbol) {
+    if (!c->dc_built)
+        build(c);
+    auto *b = static_cast<BuiltLibrary *>(c->dc_library);
+    dlerror();
+    void *address = ksm_dlsym(b->handle, symbol);
+    if (address == nullptr) {
+        const char *system = dlerror();
+        char error[1024];
+        if (system != nullptr)
+            std::snprintf(error, sizeof error, "KSM_DLSYM() failed on symbol %s\n%s", symbol,
+                          system);
+        else
+            std::snprintf(error, sizeof error, "KSM_DLSYM() failed on symbol %s", symbol);
+        fatal(c, error);
+    }
+    return address;
+}
 
-void dcomp_free_dlinked_object(pe_context *) {}
+void dcomp_fini(pe_context *c) {
+    PE_codegen_fini(c);
+    // Nothing is built after the set-up: the build files go whether or not a library was made.
+    remove_file(c->cg_source);
+    remove_file(c->cg_object);
+}
+
+void dcomp_free_dlinked_object(pe_context *c) {
+    PE_codegen_fini(c);
+    auto *b = static_cast<BuiltLibrary *>(c->dc_library);
+    c->dc_library = nullptr;
+    if (b != nullptr) {
+        std::lock_guard<std::mutex> hold(g_libraries_lock);
+        if (--b->users == 0) {
+            ksm_dlclose(b->handle);
+            remove_file(b->path.c_str());
+            for (auto i = libraries().begin(); i != libraries().end(); ++i)
+                if (&*i == b) {
+                    libraries().erase(i);
+                    break;
+                }
+        }
+    }
+    // Without a library the temporary base name is still the empty file made for it (or what a
+    // failed build left); with one, it went at the build or goes with the library's last user.
+    if (!c->dc_built)
+        remove_file(c->cg_base);
+    c->dc_built = 0;
+}
+
+int compile_link_and_load_dl(void **handle, const char *source, const char *object,
+                             const char *library, char *error, int length) {
+    *handle = nullptr;
+    if (source != nullptr) {
+        char *program = nullptr;
+        if (KSM_find_installed_program("ksm_compile_so", &program, error, length) != 0)
+            return 1;
+        char *directory = KSM_get_dirname(library);
+        const int rc = ksm_run_cmd(error, length, program, source, object, library,
+                                   directory ? directory : ".", static_cast<char *>(nullptr));
+        safe_free(directory);
+        safe_free(program);
+        if (rc != 0) {
+            remove_file(library);
+            return 1;
+        }
+    }
+    dlerror();
+    *handle = ksm_dlopen(nullptr, library, 0);
+    if (*handle == nullptr) {
+        const char *system = dlerror();
+        if (source != nullptr)
+            remove_file(library);
+        std::snprintf(error, static_cast<size_t>(length), "dlopen() failed\n%s%s",
+                      system ? "\n" : "", system ? system : "");
+        return 1;
+    }
+    return 0;
+}
+
+int compile_link_and_load(pe_context *, void **handle, const char *, const char *, const char *,
+                          char *error, int length) {
+    if (handle != nullptr)
+        *handle = nullptr;
+    std::snprintf(error, static_cast<size_t>(length),
+                  "Internal error: compile_link_and_load() not supported on this platform");
+    return 1;
+}
 
 } // extern "C"

@@ -6,6 +6,10 @@
 
 #include "formula_node.h"
 
+#include "dcomp.h"
+#include "formula_eval.h"
+#include "formula_user.h"
+
 #include "coordinate_nodes.h"
 #include "dsinput.h"
 #include "formula_constants.h"
@@ -42,67 +46,6 @@ using namespace kestrum::engine;
 namespace {
 
 constexpr const char *kUnit = "formnode";
-
-enum EvalKind : int32_t {
-    EV_BINDING,
-    EV_CONSTANT,
-    EV_FUNCTION,
-    EV_IF,
-    EV_NULL,
-    EV_ISNULL,
-    EV_MAHAL,
-    EV_USERSTATS,
-    EV_UNARY,
-    EV_BINARY,
-};
-
-// One value the formula reads per cell, shared by every reference to it.
-struct FormInput {
-    FormInput *next;
-    int32_t kind;         // 1 input reference, 2 INREGION, 3 CELLX, CELLY, PIXELX or PIXELY
-    int32_t input_number; // kind 1: the formula input number; kind 3: the term's ExprNode kind
-    streaminput_info *stream_input;
-    RegionInfo *region; // kind 2
-    int32_t slot;
-    double *values;  // this line's values as doubles
-    uint8_t *nulls;  // this line's null flags (1 = null), when nulls are processed
-    double *convert; // the conversion line, for a child that does not deliver reals
-};
-
-struct EvalNode {
-    int32_t kind;
-    int32_t code; // operator or function code
-    EvalNode *left, *right, *third;
-    int32_t arg_count;
-    EvalNode **args;
-    double constant;
-    FormInput *binding;
-    // MAHAL: the means and the inverse covariance (arg_count rows) of its inputs' bands.
-    double *means;
-    double **inverse;
-    ClassStats *userstats; // USERSTATS: the class statistics it hands to user code
-    double *v;             // result line
-    uint8_t *n;            // result null flags, when nulls are processed
-};
-
-struct UserStatsRecord {
-    UserStatsRecord *next;
-    ClassStats *stats;
-};
-
-struct FormNodeInfo {
-    funcnode *node;
-    pe_context *context;
-    streaminfo *layer;
-    uint8_t nulls;
-    uint8_t compiled;
-    EvalNode *root;
-    FormInput *inputs;
-    int32_t input_count;
-    int32_t cells;
-    uint8_t *out_nulls;
-    UserStatsRecord *userstats; // made for USERSTATS terms, freed at close
-};
 
 [[noreturn]] void fatal(pe_context *c, const std::string &text) {
     alg_error_fatal(c, text.c_str());
@@ -237,6 +180,11 @@ struct Compiler {
         }
         if (k == 0 || KSM_get_matrix_inverse(k, rows.data(), e->inverse) != 0)
             fatal(c, "Problem calculating inverse of covariance matrix");
+        EvalNode **tail = &info->mahals;
+        while (*tail != nullptr)
+            tail = &(*tail)->next_mahal;
+        *tail = e;
+        ++info->mahal_count;
         return e;
     }
 
@@ -283,18 +231,23 @@ struct Compiler {
             return constant(value);
         }
         case EXPR_FUNCTION: {
-            EvalNode *e = node(EV_FUNCTION);
+            const bool user = x->u.function.type == FUNCTION_USER;
+            EvalNode *e = node(user ? EV_USER : EV_FUNCTION);
             e->code = x->u.function.type;
             for (const ExprNode *a = x->u.function.args; a != nullptr; a = a->next)
                 ++e->arg_count;
+            const char *name = x->u.function.name ? x->u.function.name : "";
+            if (user && !info->compiled && e->arg_count > kMaxInterpretedUserArgs)
+                fatal(c, std::string("User function ") + name + " takes more than " +
+                             std::to_string(kMaxInterpretedUserArgs) +
+                             " arguments: only compiled formulae can call it");
             e->args = static_cast<EvalNode **>(
                 pe_malloc(c, sizeof(EvalNode *) * static_cast<size_t>(e->arg_count + 1)));
             int32_t i = 0;
             for (const ExprNode *a = x->u.function.args; a != nullptr; a = a->next)
                 e->args[i++] = compile(a, sigma_input);
-            if (e->code == FUNCTION_USER)
-                fatal(c, std::string("User functions are not available in formulae yet (") +
-                             (x->u.function.name ? x->u.function.name : "") + ")");
+            if (user)
+                e->user = formnode_user_function(c, info, name, e);
             return e;
         }
         case EXPR_OPERATOR: {
@@ -339,8 +292,19 @@ struct Compiler {
         }
         case EXPR_MAHAL:
             return mahal(x, sigma_input);
-        case EXPR_INPUTVECTOR:
-            fatal(c, "Dynamic Compiler must be turned on to use INPUTVECTOR in formula");
+        case EXPR_INPUTVECTOR: {
+            if (!info->compiled)
+                fatal(c, "Dynamic Compiler must be turned on to use INPUTVECTOR in formula");
+            EvalNode *e = node(EV_VECTOR);
+            for (const ExprNode *a = x->u.inputs; a != nullptr; a = a->next)
+                ++e->arg_count;
+            e->args = static_cast<EvalNode **>(
+                pe_malloc(c, sizeof(EvalNode *) * static_cast<size_t>(e->arg_count + 1)));
+            int32_t i = 0;
+            for (const ExprNode *a = x->u.inputs; a != nullptr; a = a->next)
+                e->args[i++] = compile(a, sigma_input);
+            return e;
+        }
         case EXPR_USERSTATS: {
             if (!info->compiled)
                 fatal(c, "Dynamic Compiler must be turned on to use USERSTATS in formula");
@@ -613,6 +577,25 @@ void evaluate(EvalNode *e, int32_t a, int32_t b) {
             or_nulls(e->n, e->args, k, a, b);
         return;
     }
+    case EV_USER: {
+        double x[kMaxInterpretedUserArgs + 1];
+        const int32_t count = e->arg_count;
+        for (int32_t k = 0; k < count; ++k)
+            evaluate(e->args[k], a, b);
+        if (e->n != nullptr)
+            or_nulls(e->n, e->args, count, a, b);
+        UserFunc *u = e->user;
+        for (int32_t i = a; i <= b; ++i) {
+            if (e->n != nullptr && e->n[i])
+                continue;
+            for (int32_t k = 0; k < count; ++k) {
+                const double *line = line_of(e->args[k]);
+                x[k] = line ? line[i] : e->args[k]->constant;
+            }
+            e->v[i] = formnode_call_user(u, x, count, u->algorithm, u->layer);
+        }
+        return;
+    }
     default: { // EV_FUNCTION
         double x[64];
         const int32_t count = std::min<int32_t>(e->arg_count, 64);
@@ -642,9 +625,60 @@ void release_userstats(FormNodeInfo *d) {
     d->userstats = nullptr;
 }
 
-int free_userstats(funcnode *n) {
-    release_userstats(static_cast<FormNodeInfo *>(n->data));
+void interpret_line(FormNodeInfo *d, const RasterLineSeg *segments, double *values) {
+    EvalNode *root = d->root;
+    const bool direct = root->kind != EV_BINDING && root->kind != EV_CONSTANT;
+    if (direct)
+        root->v = values;
+    for (const RasterLineSeg *s = segments; s != nullptr; s = s->next) {
+        evaluate(root, s->start_cell, s->end_cell);
+        if (!direct)
+            for (int32_t i = s->start_cell; i <= s->end_cell; ++i)
+                values[i] = root->kind == EV_CONSTANT ? root->constant : root->binding->values[i];
+    }
+}
+
+// The generated function over the line: the bindings' lines and the MAHAL distances (computed
+// here over the cells to compute) are handed over by slot.
+void compiled_line(FormNodeInfo *d, RasterLineSeg *segments, double *values) {
+    for (FormInput *f = d->inputs; f != nullptr; f = f->next) {
+        d->value_ptrs[f->slot] = f->values;
+        if (d->null_ptrs != nullptr)
+            d->null_ptrs[f->slot] = f->nulls;
+    }
+    for (EvalNode *m = d->mahals; m != nullptr; m = m->next_mahal) {
+        for (const RasterLineSeg *s = segments; s != nullptr; s = s->next)
+            evaluate(m, s->start_cell, s->end_cell);
+        d->value_ptrs[m->slot] = m->v;
+        if (d->null_ptrs != nullptr)
+            d->null_ptrs[m->slot] = m->n;
+    }
+    if (d->out_nulls != nullptr)
+        std::memset(d->out_nulls, 0, static_cast<size_t>(d->cells > 0 ? d->cells : 1));
+    d->function(d->value_ptrs, d->null_ptrs, values, segments, d->out_nulls, d->context->algorithm,
+                d->layer != nullptr ? d->layer->stream : nullptr);
+}
+
+int prepare(funcnode *n) {
+    auto *d = data_of<FormNodeInfo>(n);
+    d->function =
+        reinterpret_cast<GeneratedLineFn>(dcomp_get_symbol_address(d->context, d->function_name));
     return 0;
+}
+
+int finish(funcnode *n) {
+    auto *d = data_of<FormNodeInfo>(n);
+    formnode_release_users(d);
+    release_userstats(d);
+    return 0;
+}
+
+// Unloads the libraries of the call sites made before a set-up was abandoned (their F_init has
+// not run, so neither does F_final).
+void drop_users(FormNodeInfo *d) {
+    for (UserFunc *u = d->users; u != nullptr; u = u->next)
+        u->final = nullptr;
+    formnode_release_users(d);
 }
 
 int line(funcnode *n, void *, void *, void *) {
@@ -686,20 +720,16 @@ int line(funcnode *n, void *, void *, void *) {
         pe_free_rlsegs(c, &in_buf(n, i)->lines[0]->segs);
 
     auto *values = static_cast<double *>(out->data);
-    EvalNode *root = d->root;
-    const bool direct = root->kind != EV_BINDING && root->kind != EV_CONSTANT;
-    if (direct)
-        root->v = values;
-    for (const RasterLineSeg *s = segments; s != nullptr; s = s->next) {
-        evaluate(root, s->start_cell, s->end_cell);
-        if (!direct)
-            for (int32_t i = s->start_cell; i <= s->end_cell; ++i)
-                values[i] = root->kind == EV_CONSTANT ? root->constant : root->binding->values[i];
+    if (d->function != nullptr) {
+        compiled_line(d, segments, values);
+    } else {
+        interpret_line(d, segments, values);
     }
     if (d->nulls) {
         // The non-null cells of the result become the segments.
-        const uint8_t *m = nulls_of(root);
+        const uint8_t *m = d->function != nullptr ? d->out_nulls : nulls_of(d->root);
         SegTail kept;
+
         for (const RasterLineSeg *s = segments; s != nullptr; s = s->next) {
             int32_t i = s->start_cell;
             while (i <= s->end_cell) {
@@ -770,13 +800,15 @@ extern "C" void setup_formulanode(funcnode **slot, pe_context *c, streaminfo *la
     d->context = c;
     d->layer = layer;
     d->nulls = layer->null_sensitive;
-    d->compiled = 0; // generated code comes with the user-code work
+    d->compiled =
+        c->algorithm != nullptr && c->algorithm->DoCompilation && ksm_can_use_dynamic_compiler();
     d->cells = layer->work_cells;
     Compiler compiler{c, d, layer};
     try {
         d->root = compiler.compile(layer->formula, 0);
     } catch (const Abort &) {
         release_userstats(d);
+        drop_users(d);
         free_ExprNode(layer->formula);
         layer->formula = nullptr;
         if (c->guard)
@@ -810,9 +842,29 @@ extern "C" void setup_formulanode(funcnode **slot, pe_context *c, streaminfo *la
     give_slots(c, d->root, cells, d->nulls != 0);
     n->init_fn = init_output_as<CellType_IEEE8ByteReal>;
     n->line_fn = line;
-    if (d->userstats != nullptr)
-        n->close_fn = free_userstats;
+    n->close_fn = finish;
     *slot = n;
+    if (d->compiled && d->root->kind != EV_CONSTANT) {
+        int32_t s = i;
+        for (EvalNode *m = d->mahals; m != nullptr; m = m->next_mahal)
+            m->slot = s++;
+        const auto count = static_cast<size_t>(s > 0 ? s : 1);
+        d->value_ptrs = static_cast<double **>(pe_malloc(c, sizeof(double *) * count));
+        if (d->nulls) {
+            d->null_ptrs =
+                static_cast<unsigned char **>(pe_malloc(c, sizeof(unsigned char *) * count));
+            d->out_nulls =
+                static_cast<uint8_t *>(pe_malloc(c, static_cast<size_t>(cells > 0 ? cells : 1)));
+        }
+        try {
+            formnode_generate(d, CellType_IEEE8ByteReal);
+        } catch (const Abort &) {
+            if (c->guard)
+                throw;
+            return;
+        }
+        n->post_init_fn = prepare;
+    }
 }
 
 void formnode_input_chain(funcnode **slot, pe_context *c, streaminfo *layer,

@@ -186,7 +186,7 @@ int kernel_finish(funcnode *n) {
 bool load_user_kernel(KernelNode *k, pe_context *c, streaminfo *layer, const Kernel *kernel) {
     std::string search = kernel_usercode_path();
     if (const char *kestrum = getenv("KESTRUM"))
-        search += std::string(":") + kestrum + "/usercode/kernel";
+        search += std::string(";") + kestrum + "/usercode/kernel";
     std::string path;
     if (!find_usercode_library(search.c_str(), kernel->UserCodeFileName, path)) {
         alg_error_vprintf(c, "Cannot find usercode kernel object file: %s",

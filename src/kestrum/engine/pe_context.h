@@ -6,6 +6,7 @@
 #include "kestrum/engine/vds.h"
 
 #include <cstdint>
+#include <cstdio>
 
 struct Algorithm;
 struct DatasetHeader;
@@ -70,6 +71,18 @@ struct pe_context {
     char **delete_paths;
     uint8_t is_3d;
     int32_t handle_3d;
+    // Generated code of this open: the temporary base name (also the library's file name), the
+    // source and object names beside it, the source file while functions are appended, the
+    // function-name counter and the first name made; then whether the library was built and
+    // the shared record of the library loaded (pool strings, the record owned by dcomp).
+    char *cg_base;
+    char *cg_source;
+    char *cg_object;
+    FILE *cg_file;
+    int32_t cg_counter;
+    char *cg_first_name;
+    uint8_t dc_built;
+    void *dc_library;
 };
 
 namespace kestrum::engine {

@@ -64,6 +64,9 @@ namespace kestrum::engine {
 bool engine_initialised() {
     return state().initialised.load(std::memory_order_acquire);
 }
+const char *installation_dir() {
+    return state().kestrum.c_str();
+}
 const char *kernel_usercode_path() {
     return state().kernel_path.c_str();
 }

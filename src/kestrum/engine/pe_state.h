@@ -5,6 +5,8 @@
 namespace kestrum::engine {
 
 bool engine_initialised();
+// The installation directory (KESTRUM) kept at start-up.
+const char *installation_dir();
 const char *kernel_usercode_path();
 const char *formula_usercode_path();
 bool dont_use_libdl();

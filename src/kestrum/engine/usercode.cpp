@@ -22,7 +22,7 @@ std::vector<std::string> directories(const char *search_path) {
     std::string all = search_path ? search_path : "";
     size_t start = 0;
     while (start <= all.size()) {
-        size_t end = all.find(':', start);
+        size_t end = all.find(';', start);
         if (end == std::string::npos)
             end = all.size();
         std::string d = all.substr(start, end - start);

@@ -162,7 +162,7 @@ TEST_F(UserKernel, LibrarySearch) {
     mkdir(other.c_str(), 0700);
     kestrum_test::write_file(other + "/only.so", "x");
     kestrum_test::write_file(other + "/mk.so", "x");
-    const std::string path = dir + ":" + other + "/";
+    const std::string path = dir + ";" + other + "/";
     struct Case {
         std::string name, want; // want empty: not found
     } cases[] = {
