@@ -28,7 +28,8 @@ int link_usercode_dl(pe_context *context, void **handle, const char *path, UserS
 namespace kestrum::engine {
 
 // Finds a user-code library named in an algorithm in the directories of `search_path` (";"
-// separated, as the engine's user-code paths are) only, never in the dataset's or the working directory. The extension becomes
+// separated, as the engine's user-code paths are) only, never in the dataset's or the working
+// directory. The extension becomes
 // ".so"; a relative name "c/<file>" is looked up as "<file>"; other names holding "/" or ".."
 // are refused, and an absolute name is honoured only when it lies in one of those directories.
 // True with the full path when found.
