@@ -1,0 +1,239 @@
+// A three-input formula over a 4096 x 4096 Float32 dataset written as a new raw file: compiled
+// (generated C built by ksm_compile_so at every open, the compiler's time included), interpreted,
+// and through gdal_calc.py. The three results are checked to be identical before the timing; the
+// ratios and the compile time come from the one run.
+
+#include "bench_support.h"
+#include "engine/dcomp.h"
+#include "kestrum/engine/pe_init.h"
+#include "kestrum/engine/vds.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/records/algorithm.h"
+#include "kestrum/records/dshdr.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kCells = 4096, kLines = 4096, kBands = 3;
+constexpr const char *kFormula =
+    "IF I1 > I3 THEN (I1 - I2) / (I1 + I2 + 1) ELSE SQRT(I2 * I3) + MIN(I1, I2, I3)";
+// The same in gdal_calc.py's numpy, in doubles as the engine computes.
+constexpr const char *kCalc = "where(float64(A) > C, (float64(A) - B) / (float64(A) + B + 1), "
+                              "sqrt(float64(B) * C) + minimum(minimum(float64(A), B), C))";
+
+struct Files {
+    std::string dir, source;
+};
+
+const Files &files() {
+    static const Files f = [] {
+        const char *tmp = getenv("KSMTMP");
+        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/compiled_benchXXXXXX";
+        if (mkdtemp(templ.data()) == nullptr)
+            std::abort();
+        Files out{templ, templ + "/source"};
+        std::ofstream data(out.source, std::ios::binary);
+        std::vector<float> line(kCells);
+        for (int l = 0; l < kLines; ++l)
+            for (int b = 0; b < kBands; ++b) {
+                for (int c = 0; c < kCells; ++c)
+                    line[size_t(c)] = static_cast<float>((l * 37 + c * 11 + b * 1009) % 4099);
+                data.write(reinterpret_cast<const char *>(line.data()),
+                           std::streamsize(line.size() * sizeof(float)));
+            }
+        data.close();
+        std::ofstream(out.source + ".hdr")
+            << "ENVI\nsamples = " << kCells << "\nlines = " << kLines << "\nbands = " << kBands
+            << "\nheader offset = 0\nfile type = ENVI Standard\ndata type = 4\n"
+               "interleave = bil\nbyte order = 0\n";
+        DatasetHeader *h = nullptr;
+        df_raster_dshdr(&h, out.source.c_str(), kCells, kLines, kBands, CellType_IEEE4ByteReal);
+        h->ByteOrder = ByteOrder_LSBFirst;
+        if (ep_dshdr(h, (out.source + ".kss").c_str()) != 0)
+            std::abort();
+        ef_dshdr(h);
+        return out;
+    }();
+    return f;
+}
+
+std::string algorithm_text() {
+    std::string s = "Algorithm Begin\n\tVersion\t= \"7.1\"\n\tCoordinateSpace Begin\n"
+                    "\t\tDatum\t= \"RAW\"\n\t\tProjection\t= \"RAW\"\n\t\tCoordinateType\t= RAW\n"
+                    "\tCoordinateSpace End\n\tTopLeftCorner Begin\n\t\tMetersX\t= 0\n"
+                    "\t\tMetersY\t= 0\n\tTopLeftCorner End\n\tBottomRightCorner Begin\n"
+                    "\t\tMetersX\t= " +
+                    std::to_string(kCells) + "\n\t\tMetersY\t= " + std::to_string(kLines) +
+                    "\n\tBottomRightCorner End\n\tOutputWidth\t= " + std::to_string(kCells) +
+                    "\n\tOutputType\t= IEEE4ByteReal\n\tDoCompilation\t= Yes\n"
+                    "\tSurface Begin\n\t\tColorMode\t= DATASET\n"
+                    "\t\tStream Begin\n\t\t\tType\t= Pseudo\n\t\t\tDataset\t= \"" +
+                    files().source + ".kss\"\n";
+    for (int i = 1; i <= kBands; ++i)
+        s += "\t\t\tStreamInput Begin\n\t\t\t\tStreamInputID\t= " + std::to_string(i) +
+             "\n\t\t\tStreamInput End\n";
+    s += "\t\t\tFormula Begin\n\t\t\t\tFormula\t= \"" + std::string(kFormula) + "\"\n";
+    for (int i = 1; i <= kBands; ++i)
+        s += "\t\t\t\tFormulaArg Begin\n\t\t\t\t\tStreamInput\t= " + std::to_string(i) +
+             "\n\t\t\t\t\tBandNumber\t= " + std::to_string(i) + "\n\t\t\t\tFormulaArg End\n";
+    return s + "\t\t\tFormula End\n\t\tStream End\n\tSurface End\nAlgorithm End\n";
+}
+
+std::string output_of(const char *who) {
+    return files().dir + "/" + who;
+}
+
+// The formula through the engine into a raw file of 32-bit reals; 0 or 1.
+int kestrum_run(bool compiled) {
+    set_use_dynamic_compiler(compiled ? 1 : 0);
+    Algorithm *a = nullptr;
+    const std::string path = files().dir + "/case.alg";
+    if (eg_algorithm_with_transients(&a, path.c_str()) != 0)
+        return 1;
+    a->OutputWidth = a->CanvasWidth = kCells;
+    a->OutputHeight = a->CanvasHeight = kLines;
+    char *error = nullptr;
+    VDataset *vds = vds_open_alg_tods(a, &error, nullptr, nullptr);
+    if (vds == nullptr) {
+        std::fprintf(stderr, "%s\n", error ? error : "");
+        safe_free(error);
+        ef_algorithm(a);
+        return 1;
+    }
+    const std::string out_path = output_of(compiled ? "compiled" : "interpreted");
+    std::filesystem::remove(out_path);
+    FILE *out = std::fopen(out_path.c_str(), "wb");
+    std::vector<float> line(static_cast<size_t>(kCells));
+    void *buffers[] = {line.data()};
+    int rc = out == nullptr;
+    for (int l = 0; l < kLines && rc == 0; ++l) {
+        rc = vds_read(vds, buffers, nullptr, 0) != 0;
+        if (rc == 0 && std::fwrite(line.data(), sizeof(float), line.size(), out) != line.size())
+            rc = 1;
+    }
+    if (out != nullptr && std::fclose(out) != 0)
+        rc = 1;
+    vds_close(&vds);
+    ef_algorithm(a);
+    return rc;
+}
+
+int anchor_run() {
+    const std::string command = "/usr/bin/gdal_calc.py --quiet --overwrite -A " + files().source +
+                                " --A_band=1 -B " + files().source + " --B_band=2 -C " +
+                                files().source + " --C_band=3 --type=Float32 --format=ENVI " +
+                                "--calc='" + kCalc + "' --outfile=" + output_of("anchor") +
+                                " >/dev/null 2>&1";
+    return std::system(command.c_str()) != 0;
+}
+
+std::string read_all(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void BM_Compiled(benchmark::State &state) {
+    for (auto _ : state)
+        if (kestrum_run(true) != 0)
+            state.SkipWithError("the engine failed");
+}
+void BM_Interpreted(benchmark::State &state) {
+    for (auto _ : state)
+        if (kestrum_run(false) != 0)
+            state.SkipWithError("the engine failed");
+}
+void BM_Anchor(benchmark::State &state) {
+    for (auto _ : state)
+        if (anchor_run() != 0)
+            state.SkipWithError("the anchor failed");
+}
+
+// The build's share of an open: compiled opens less interpreted ones, medians of five each.
+double compile_seconds() {
+    auto median_open = [](bool compiled) {
+        std::vector<double> t;
+        for (int i = 0; i < 5; ++i) {
+            set_use_dynamic_compiler(compiled ? 1 : 0);
+            Algorithm *a = nullptr;
+            if (eg_algorithm_with_transients(&a, (files().dir + "/case.alg").c_str()) != 0)
+                return 0.0;
+            a->OutputWidth = a->CanvasWidth = kCells;
+            a->OutputHeight = a->CanvasHeight = kLines;
+            const auto start = std::chrono::steady_clock::now();
+            VDataset *vds = vds_open_alg_tods(a, nullptr, nullptr, nullptr);
+            t.push_back(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            if (vds != nullptr)
+                vds_close(&vds);
+            ef_algorithm(a);
+        }
+        std::sort(t.begin(), t.end());
+        return t[2];
+    };
+    return median_open(true) - median_open(false);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    kestrum_bench::use_installation_beside_benchmark();
+    if (!getenv("KSMBIN"))
+        setenv("KSMBIN", (std::string(getenv("KESTRUM")) + "/bin/linux").c_str(), 1);
+    PE_initialise("compiled_formula_bench");
+    std::ofstream(files().dir + "/case.alg") << algorithm_text();
+    if (!ksm_can_use_dynamic_compiler()) {
+        std::fprintf(stderr, "no compiler: gcc is not on PATH or KSM_NO_DYNAMIC_COMPILER is set\n");
+        return 1;
+    }
+    // Once unmeasured, so that every file is in the page cache; then checked.
+    if (kestrum_run(true) != 0 || kestrum_run(false) != 0 || anchor_run() != 0) {
+        std::fprintf(stderr, "a run failed\n");
+        return 1;
+    }
+    const std::string compiled = read_all(output_of("compiled"));
+    if (compiled != read_all(output_of("interpreted")) ||
+        compiled != read_all(output_of("anchor"))) {
+        std::fprintf(stderr, "compiled, interpreted and gdal_calc.py results differ\n");
+        return 1;
+    }
+    std::printf("%s: compiled, interpreted and gdal_calc.py results identical\n", kFormula);
+    const double compile = compile_seconds();
+    benchmark::RegisterBenchmark("Kestrum compiled", BM_Compiled)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("Kestrum interpreted", BM_Interpreted)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("gdal_calc.py", BM_Anchor)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
+    kestrum_bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    set_use_dynamic_compiler(1);
+    const double ours = reporter.time_of("Kestrum compiled");
+    const double interpreted = reporter.time_of("Kestrum interpreted");
+    const double theirs = reporter.time_of("gdal_calc.py");
+    std::printf("\n");
+    if (ours > 0 && theirs > 0)
+        std::printf("gdal_calc.py time / Kestrum time = %.2f\n", theirs / ours);
+    if (ours > 0 && interpreted > 0)
+        std::printf("interpreted time / compiled time = %.2f\n", interpreted / ours);
+    std::printf("compile time = %.1f ms\n", compile * 1000.0);
+    std::filesystem::remove_all(files().dir);
+    benchmark::Shutdown();
+    return 0;
+}
