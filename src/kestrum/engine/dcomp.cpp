@@ -8,12 +8,14 @@
 #include "pe_state.h"
 
 #include "kestrum/platform/dynlib.h"
+#include "kestrum/platform/error.h"
 #include "kestrum/platform/files.h"
 #include "kestrum/platform/installed_program.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/platform/process.h"
 #include "kestrum/platform/whole_file.h"
+#include "kestrum/records/config.h"
 
 #include <atomic>
 #include <cstdio>
@@ -70,6 +72,7 @@ void build(pe_context *c) {
     PE_codegen_fini(c);
     char error[1024] = "";
     if (kestrum::engine::dont_use_libdl()) {
+        get_lib_switches(c);
         void *handle = nullptr;
         compile_link_and_load(c, &handle, c->cg_source, c->cg_object, c->cg_base, error,
                               sizeof error);
@@ -209,6 +212,19 @@ int compile_link_and_load_dl(void **handle, const char *source, const char *obje
         return 1;
     }
     return 0;
+}
+
+char *get_lib_switches(pe_context *c) {
+    KSMConfig *config = nullptr;
+    if (eg_config_standard(&config) != 0) {
+        const std::string text = KSS_error_text();
+        ef_config(config);
+        fatal(c, text.c_str());
+    }
+    char *switches =
+        pe_strsave(c, config->CLibrarySwitches != nullptr ? config->CLibrarySwitches : "-lm -lc");
+    ef_config(config);
+    return switches;
 }
 
 int compile_link_and_load(pe_context *, void **handle, const char *, const char *, const char *,

@@ -29,6 +29,10 @@ void dcomp_free_dlinked_object(pe_context *context);
 // Runs ksm_compile_so (when `source` is given) and loads `library`. 0, or 1 with the message.
 int compile_link_and_load_dl(void **handle, const char *source, const char *object,
                              const char *library, char *error, int length);
+// A pool copy of the configuration's C library switches ("-lm -lc" when it leaves them out); a
+// configuration that cannot be read is a fatal set-up error. Only the build road without
+// loadable libraries takes them.
+char *get_lib_switches(pe_context *context);
 // The build road without loadable libraries, which this system does not have: always 1.
 int compile_link_and_load(pe_context *context, void **handle, const char *source,
                           const char *object, const char *library, char *error, int length);

@@ -73,6 +73,7 @@ UserFunc *formnode_user_function(pe_context *c, FormNodeInfo *info, const char *
     info->users = site;
     ++info->user_count;
     if (dont_use_libdl()) {
+        get_lib_switches(c);
         char error[256];
         compile_link_and_load(c, &site->handle, nullptr, nullptr, nullptr, error, sizeof error);
         fatal(c, error);

@@ -366,6 +366,25 @@ TEST(CompiledFormula, VectorAndManyArguments) {
     EXPECT_EQ(m[2], 20 * 150 + 100 * 3);
 }
 
+TEST(CompiledFormula, WithoutLoadableLibrariesNoUserCodeRuns) {
+    setenv("KSM_DONT_USE_LIBDL", "1", 1); // read once, at the engine's start-up
+    engine();
+    for (const auto &[text, compiled] : {std::pair{"I1 + I2", true}, {"ufadd(I1, I2)", false}}) {
+        std::string base;
+        {
+            FormulaChain chain(text, false, three_bands());
+            EXPECT_FALSE(chain.build(compiled)) << text;
+            EXPECT_NE(chain.messages().find(
+                          "Internal error: compile_link_and_load() not supported on this platform"),
+                      std::string::npos)
+                << text << ": " << chain.messages();
+            base = chain.context().cg_base ? chain.context().cg_base : "";
+        }
+        if (!base.empty())
+            EXPECT_FALSE(std::filesystem::exists(base)) << text;
+    }
+}
+
 TEST(CompiledFormula, BuildFailuresLeaveNoLibrary) {
     engine();
     kestrum_test::TempDir dir;
