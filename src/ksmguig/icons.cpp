@@ -10,6 +10,7 @@
 #include "ksmguig/resources.h"
 #include "tif_icon.h"
 
+#include <map>
 #include <string>
 
 namespace {
@@ -71,18 +72,27 @@ void g_set_icon(vwindow *window, const char *label, int for_application) {
         return;
     if (!icons_ready() || !g_icons.base)
         return;
-    vimage *picture = vimageClone(g_icons.base);
-    bool drawn = false;
-    vexFrame([&] {
-        vdrawBeginImage(picture);
-        vdrawGSave();
-        drawn = draw_label(picture, std::string(label).substr(0, 10));
-        vdrawGRestore();
-        vdrawEnd();
-    });
-    if (!drawn) {
-        vimageDestroy(picture);
-        return;
+    // Each label is drawn once; dialogs loaded afresh take a copy of its picture.
+    static auto *drawn_labels = new std::map<std::string, vimage *>;
+    const std::string text = std::string(label).substr(0, 10);
+    vimage *picture = nullptr;
+    if (auto it = drawn_labels->find(text); it != drawn_labels->end()) {
+        picture = vimageClone(it->second);
+    } else {
+        picture = vimageClone(g_icons.base);
+        bool drawn = false;
+        vexFrame([&] {
+            vdrawBeginImage(picture);
+            vdrawGSave();
+            drawn = draw_label(picture, text);
+            vdrawGRestore();
+            vdrawEnd();
+        });
+        if (!drawn) {
+            vimageDestroy(picture);
+            return;
+        }
+        (*drawn_labels)[text] = vimageClone(picture);
     }
     if (for_application)
         vapplicationSetIcon(picture);

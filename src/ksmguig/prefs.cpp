@@ -36,36 +36,22 @@ const char *const kBinaryKeys[] = {"Software\\Nordvane Imaging\\Kestrum 7.1",
                                    "Software\\Nordvane Imaging\\Kestrum 6.2",
                                    "Software\\Nordvane Imaging\\Kestrum 6.0"};
 
-// A value of any length (a long last-path table must not count as missing).
-std::optional<std::string> query(const char *key_path, const char *name, std::uint32_t *type) {
-    ksm_regkey *key = nullptr;
-    if (ksm_reg_open_key(KSM_HKEY_CURRENT_USER, key_path, &key) != 0)
-        return std::nullopt;
-    std::string buf(1024, '\0');
-    std::uint32_t size = std::uint32_t(buf.size());
-    int err = ksm_reg_query_value(key, name, type, buf.data(), &size);
-    if (err != 0 && size > buf.size()) {
-        buf.resize(size);
-        err = ksm_reg_query_value(key, name, type, buf.data(), &size);
-    }
-    ksm_reg_close_key(key);
-    if (err != 0)
-        return std::nullopt;
-    buf.resize(size);
-    return buf;
-}
-
-// The text of a value: the first key of the read order that holds it.
+// The text of a value: the first key of the read order that holds it, from one reading of the
+// store.
 std::optional<std::string> read_text(const char *name) {
-    for (const std::string &k : text_keys()) {
-        std::uint32_t type = 0;
-        if (auto v = query(k.c_str(), name, &type)) {
-            // Stored with its terminating zero; the text ends at the first one.
-            v->resize(std::string(v->c_str()).size());
-            return v;
-        }
-    }
-    return std::nullopt;
+    static const std::vector<const char *> paths = [] {
+        std::vector<const char *> p;
+        for (const std::string &k : text_keys())
+            p.push_back(k.c_str());
+        return p;
+    }();
+    std::string v;
+    if (ksm_reg_query_first_value(KSM_HKEY_CURRENT_USER, paths.data(), int(paths.size()), name,
+                                  nullptr, &v) < 0)
+        return std::nullopt;
+    // Stored with its terminating zero; the text ends at the first one.
+    v.resize(std::string(v.c_str()).size());
+    return v;
 }
 
 bool write_value(const char *name, std::uint32_t type, const void *data, std::uint32_t size,

@@ -404,3 +404,22 @@ char *ksm_reg_hive_dir(int hive) {
 }
 
 } // extern "C"
+
+int ksm_reg_query_first_value(int hive, const char *const *paths, int count, const char *name,
+                              uint32_t *type, std::string *bytes) {
+    if (!valid_hive(hive) || !paths)
+        return -1;
+    std::vector<Key> keys = load(hive);
+    for (int k = 0; k < count; ++k) {
+        Key *key = paths[k] ? find_key(keys, normalise_path(paths[k])) : nullptr;
+        Value *v = key ? find_value(*key, name) : nullptr;
+        if (!v)
+            continue;
+        if (type)
+            *type = v->type;
+        if (bytes)
+            *bytes = std::move(v->bytes);
+        return k;
+    }
+    return -1;
+}

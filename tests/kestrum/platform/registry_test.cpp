@@ -164,3 +164,28 @@ TEST_F(Registry, FailedWriteLeavesTheHiveAsItWas) {
     ASSERT_EQ(stat(hive.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
+
+TEST_F(Registry, FirstKeyHoldingAValueInOneReading) {
+    set_string(KSM_HKEY_CURRENT_USER, "Software\\V 6.0", "Shared", "old");
+    set_string(KSM_HKEY_CURRENT_USER, "Software\\V 7.0", "Shared", "new");
+    set_string(KSM_HKEY_CURRENT_USER, "Software\\V 6.0", "OldOnly", "six");
+    const char *const order[] = {"Software\\V 7.1", "software/v 7.0", nullptr, "Software\\V 6.0"};
+    struct Case {
+        const char *name;
+        int index;
+        const char *text;
+    } cases[] = {{"shared", 1, "new"}, {"OldOnly", 3, "six"}, {"Missing", -1, ""}};
+    for (const Case &c : cases) {
+        uint32_t type = 0;
+        std::string bytes;
+        EXPECT_EQ(ksm_reg_query_first_value(KSM_HKEY_CURRENT_USER, order, 4, c.name, &type, &bytes),
+                  c.index)
+            << c.name;
+        EXPECT_EQ(std::string(bytes.c_str()), c.text) << c.name;
+        if (c.index >= 0)
+            EXPECT_EQ(type, uint32_t(KSM_REG_SZ));
+    }
+    EXPECT_EQ(ksm_reg_query_first_value(0, order, 4, "Shared", nullptr, nullptr), -1);
+    EXPECT_EQ(
+        ksm_reg_query_first_value(KSM_HKEY_CURRENT_USER, order, 1, "Shared", nullptr, nullptr), -1);
+}

@@ -7,6 +7,7 @@
 // hive's file atomically and every read sees the file, so processes share values at once.
 
 #include <cstdint>
+#include <string>
 
 extern "C" {
 
@@ -42,3 +43,8 @@ int ksm_reg_delete_value(ksm_regkey *key, const char *name);
 char *ksm_reg_hive_dir(int hive);
 
 } // extern "C"
+
+// The value `name` of the first of `count` keys (in order) that holds it, from one reading of
+// the hive's file: the index of that key with the value's type and bytes, or -1 when none does.
+int ksm_reg_query_first_value(int hive, const char *const *paths, int count, const char *name,
+                              uint32_t *type, std::string *bytes);
