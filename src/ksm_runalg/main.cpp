@@ -6,6 +6,7 @@
 //   OUTPUT ending in ".ppm" is an image; ending in ".kss" a dataset (its data file beside it, the
 //   header's name without ".kss").
 #include "kestrum/algorithms/alg_extents.h"
+#include "kestrum/engine/output_header.h"
 #include "kestrum/engine/pe_init.h"
 #include "kestrum/engine/raster.h"
 #include "kestrum/engine/vds.h"
@@ -14,7 +15,6 @@
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
-#include "kestrum/records/region_list.h"
 #include "kestrum/util/convtype.h"
 #include "kestrum/util/numbers.h"
 
@@ -87,14 +87,8 @@ int to_ppm(Algorithm *a, const std::string &out) {
 }
 
 int to_dataset(Algorithm *a, const std::string &out) {
-    MsInfo *bands = nullptr;
-    KSS_setup_msinfo(&bands, a);
-    int32_t band_count = 0;
-    for (MsInfo *m = bands; m != nullptr; m = m->next)
-        ++band_count;
-    KSS_free_msinfos(&bands);
-    if (band_count == 0)
-        return fail("the algorithm has no dataset bands", "");
+    safe_free(a->OutputFile);
+    a->OutputFile = strsave(out.c_str());
     char *error = nullptr;
     VDataset *vds = vds_open_alg_tods(a, &error, nullptr, nullptr);
     if (vds == nullptr) {
@@ -102,23 +96,18 @@ int to_dataset(Algorithm *a, const std::string &out) {
         safe_free(error);
         return fail("cannot open the algorithm", text.c_str());
     }
-    const int32_t cells = a->OutputWidth, lines = a->OutputHeight;
-    const int32_t type = a->OutputType;
-    const std::string data = out.substr(0, out.size() - 4);
     DatasetHeader *h = nullptr;
-    df_raster_dshdr(&h, data.c_str(), cells, lines, band_count, type);
-    cp_coordspace_noalloc(&h->coordspace, &a->coordspace);
-    RasterInfo &r = h->rasterinfo;
-    r.RegistrationCoord = a->TopLeftCorner;
-    r.RegistrationCellX = r.RegistrationCellY = 0;
-    r.cellinfo.Xdimension = std::fabs(a->BottomRightCorner.x - a->TopLeftCorner.x) / cells;
-    r.cellinfo.Ydimension = std::fabs(a->BottomRightCorner.y - a->TopLeftCorner.y) / lines;
-    r.null_value_set = 1;
-    r.NullCellValue = a->NullValue;
-    h->ByteOrder = byteorder();
+    if (PE_setup_output_dsh(vds, &h, &error) == 0) {
+        const std::string text = error ? error : "";
+        safe_free(error);
+        vds_close(&vds);
+        return fail("cannot set up the header of " + out, text.c_str());
+    }
+    const int32_t cells = a->OutputWidth, lines = a->OutputHeight;
+    const int32_t band_count = h->rasterinfo.NrOfBands;
     RasterHandle raster{};
     int rc = eow_raster(&raster, h);
-    const size_t bytes = static_cast<size_t>(cells) * celltypesize(type);
+    const size_t bytes = static_cast<size_t>(cells) * celltypesize(a->OutputType);
     std::vector<std::vector<unsigned char>> store(static_cast<size_t>(band_count),
                                                   std::vector<unsigned char>(bytes));
     std::vector<void *> buffers;

@@ -476,4 +476,8 @@ void vds_mmclose(MmVDataset **handle) {
     *handle = nullptr;
 }
 
+VDataset *vds_mm_inner(const MmVDataset *handle) {
+    return handle != nullptr ? handle->inner : nullptr;
+}
+
 } // extern "C"

@@ -10,6 +10,7 @@
 #include "kestrum/engine/vds.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/memory.h"
+#include "kestrum/platform/paths.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
 
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -269,6 +271,51 @@ TEST_F(LinkManager, SetUpRefusals) {
         EXPECT_EQ(std::string(t.context()->messages).rfind(k.want, 0), 0u) << t.context()->messages;
         if (node != nullptr)
             node->close_fn(node);
+    }
+    PE_register_link_layer_setup(before);
+}
+
+// The algorithm files in the user's private temporary directory.
+int algorithm_files() {
+    char *probe = KSM_tempname(nullptr, "probe");
+    const std::string dir =
+        probe ? std::string(probe).substr(0, std::string(probe).rfind('/')) : "";
+    if (probe != nullptr)
+        unlink(probe);
+    safe_free(probe);
+    int count = 0;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (const dirent *e = readdir(d))
+            count += std::strncmp(e->d_name, "ksmpe", 5) == 0 ? 1 : 0;
+        closedir(d);
+    }
+    return count;
+}
+
+// KSM_LINKMGR_DBFILE keeps the algorithm file that the links name, for looking into afterwards.
+TEST_F(LinkManager, AlgorithmFileKeptOnRequest) {
+    const PeLinkLayerSetupFn before = PE_register_link_layer_setup(desired_type_from_algorithm);
+    EnvGuard ksmtmp("KSMTMP", tmp.path().c_str()); // the algorithm files go below the test's own
+    EnvGuard runtime("XDG_RUNTIME_DIR", nullptr);
+    for (const char *keep_file : {static_cast<const char *>(nullptr), "1"}) {
+        EnvGuard dbfile("KSM_LINKMGR_DBFILE", keep_file);
+        LayerGroups t(4);
+        t.algorithm().coordspace.coordinate_type = CoordSys_RAW;
+        Link grid("ksmps_grid", "grid $ALG", nullptr, LinkType_Monocolour);
+        streaminfo *l = t.layer(0, Stream_DynamicLink, U8, {});
+        l->stream = &grid.stream;
+        streamgroup *links = t.group(0, Stream_DynamicLink, {l}, t.context()->link_groups);
+        funcnode *node = nullptr;
+        setup_psmergenode(&node, t.context(), ProcessVectors_AfterRasterOkay, U8, 0, nullptr,
+                          nullptr, nullptr, links);
+        ASSERT_NE(node, nullptr) << t.context()->messages;
+        EXPECT_EQ(t.context()->delete_count, keep_file != nullptr ? 0 : 1);
+        EXPECT_EQ(algorithm_files(), 1);
+        for (int i = 0; i < t.context()->delete_count; ++i) {
+            unlink(t.context()->delete_paths[i]);
+            safe_free(t.context()->delete_paths[i]);
+        }
+        safe_free(t.context()->delete_paths);
     }
     PE_register_link_layer_setup(before);
 }

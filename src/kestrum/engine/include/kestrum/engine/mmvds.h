@@ -28,5 +28,8 @@ int vds_mmopen(MmVDataset **handle, DatasetHeader *header, int32_t first_line, i
 int vds_mmread(MmVDataset *handle, void **buffers, RasterLineSeg **segments, int32_t line,
                int32_t flags);
 void vds_mmclose(MmVDataset **handle);
+// The virtual dataset a reader of a dataset that carries an algorithm reads through; null for
+// any other reader.
+struct VDataset *vds_mm_inner(const MmVDataset *handle);
 
 } // extern "C"
