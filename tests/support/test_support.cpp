@@ -140,6 +140,13 @@ std::string child_program() {
     return installed_binary("ksm_testchild");
 }
 
+std::string linkmgr_bin_dir() {
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    const std::string path(exe, n > 0 ? static_cast<size_t>(n) : 0);
+    return path.substr(0, path.rfind('/')) + "/linkmgr_bin";
+}
+
 std::string command_output(const std::string &command, int &status) {
     FILE *p = popen(command.c_str(), "r");
     std::string out;

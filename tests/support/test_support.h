@@ -38,6 +38,8 @@ std::string converse_with_library(const std::string &input, const std::function<
 std::string installed_binary(const std::string &name);
 // The test child program, which does what its first argument names (see src/ksm_testchild).
 std::string child_program();
+// KSMBIN of the stand-in link manager (tests/tools/fake_linkmgr), beside the test programs.
+std::string linkmgr_bin_dir();
 
 // Standard output of a shell command; `status` is what pclose returned (-1 when the command
 // could not be started).

@@ -27,13 +27,6 @@ using kestrum_test::EnvGuard;
 using kestrum_test::TempDir;
 using Points = std::vector<std::pair<double, double>>;
 
-std::string manager_dir() {
-    char exe[4096];
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    std::string path(exe, n > 0 ? static_cast<size_t>(n) : 0);
-    return path.substr(0, path.rfind('/')) + "/linkmgr_bin";
-}
-
 // A 6 x 4 dataset of bytes in unit cells of a RAW space, with the region blocks given.
 std::string write_dataset(const TempDir &dir, const std::string &name, const std::string &regions) {
     const std::string path = dir.file(name);
@@ -137,7 +130,7 @@ class OutputHeader : public ::testing::Test {
         return h;
     }
     TempDir tmp;
-    EnvGuard ksmbin{"KSMBIN", manager_dir().c_str()};
+    EnvGuard ksmbin{"KSMBIN", kestrum_test::linkmgr_bin_dir().c_str()};
 };
 
 TEST_F(OutputHeader, GridBandsAndRegions) {

@@ -40,14 +40,6 @@ using kestrum_test::TempDir;
 constexpr int U8 = CellType_Unsigned8BitInteger;
 constexpr int U32 = CellType_Unsigned32BitInteger;
 
-// The directory holding the stand-in manager, beside the test programs.
-std::string manager_dir() {
-    char exe[4096];
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    std::string path(exe, n > 0 ? static_cast<size_t>(n) : 0);
-    return path.substr(0, path.rfind('/')) + "/linkmgr_bin";
-}
-
 std::vector<std::string> log_lines(const std::string &path) {
     std::vector<std::string> lines;
     std::istringstream in(kestrum_test::read_file(path));
@@ -71,7 +63,7 @@ class LinkManager : public ::testing::Test {
   protected:
     TempDir tmp;
     std::string log = tmp.file("manager.log");
-    EnvGuard ksmbin{"KSMBIN", manager_dir().c_str()};
+    EnvGuard ksmbin{"KSMBIN", kestrum_test::linkmgr_bin_dir().c_str()};
     EnvGuard log_env{"KSM_FAKE_LINKMGR_LOG", log.c_str()};
     EnvGuard mode{"KSM_FAKE_LINKMGR_MODE", nullptr};
     EnvGuard keep{"KSM_LINKMGR_DBFILE", nullptr};
@@ -250,7 +242,8 @@ TEST_F(LinkManager, SetUpRefusals) {
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
-        EnvGuard bin("KSMBIN", k.ksmbin != nullptr ? k.ksmbin : manager_dir().c_str());
+        EnvGuard bin("KSMBIN",
+                     k.ksmbin != nullptr ? k.ksmbin : kestrum_test::linkmgr_bin_dir().c_str());
         LayerGroups t(4);
         t.algorithm().coordspace.coordinate_type = k.coordinate_type;
         Link grid("ksmps_grid", "grid", nullptr, LinkType_Monocolour);
