@@ -17,6 +17,25 @@ void ksmde_cb_extents(KSMroam_info *rinfo, const Dscoord *top_left, const Dscoor
 // False when no function is registered for posting.
 bool ksmde_cb_post(void (*function)(void *), void *data);
 
+// Queues (tiles.cpp): removes entry `index` of a queue (freeing it and its input image when
+// asked), closing the gap and freeing an emptied array; appends an id to a list; the grid's tile
+// that carries a queue id (null when none).
+void ksmde_remove_queue_entry(KSMroam_info *rinfo, int priority, int index, bool free_entry);
+void ksmde_append_id(KSMroam_id_list *list, uint32_t id);
+KSMroam_tile *ksmde_find_tile_by_id(KSMroam_info *rinfo, uint32_t id);
+
+// The clock of the histogram deadline (worker.cpp): the fast clock unless a test sets another
+// (null restores it). A deadline has passed when the clock lies less than half its wrap after it.
+void ksmde_set_clock(uint32_t (*clock)(void));
+uint32_t ksmde_now(void);
+bool ksmde_deadline_passed(uint32_t deadline, uint32_t now);
+
+// While held, KSMroam_setup_threads starts no worker (tests drive blocks by hand).
+void ksmde_hold_workers(bool hold);
+
+// The per-surface table of a real-time window (setup.cpp).
+void ksmde_setup_surface_table(KSMroam_info *rinfo);
+
 extern "C" {
 
 // Real-time colour transforms and device colour tables.
@@ -39,7 +58,7 @@ bool KSMroam_have_dlinks(KSMroam_info *rinfo);
 void KSMroam_spool_dlinks(KSMroam_info *rinfo);
 
 // Histograms of the view.
-void KSMroam_copy_histograms_to_alg(KSMroam_info *rinfo, HistogramList *histograms);
+void KSMroam_copy_histograms_to_alg(KSMroam_info *rinfo, Histogram *histograms);
 void KSMroam_calc_histograms(KSMroam_info *rinfo, Algorithm *alg);
 
 // Roaming, the virtual area and geolinks.

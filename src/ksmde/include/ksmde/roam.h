@@ -15,7 +15,7 @@
 
 struct Algorithm;
 struct DatasetHeader;
-struct HistogramList;
+struct Histogram;
 
 extern "C" {
 
@@ -303,7 +303,7 @@ struct KSMroam_info {
     std::atomic<uint8_t> stop_request;
     uint8_t raster_busy;
     uint8_t view_change_pending;
-    uint8_t no_datasets;
+    std::atomic<uint8_t> no_datasets; // read by the worker
     uint8_t processing_stopped;
     uint8_t realtime;
     uint8_t rt_edit, rt_pending;
@@ -334,7 +334,7 @@ struct KSMroam_info {
     KSMroam_driver *driver;
     void *driver_data;
     Dscoord hist_tl, hist_br;
-    HistogramList *hist_ready;
+    Histogram *hist_ready;  // list handed from the worker to the poll
     uint32_t hist_deadline; // fast clock; 0 when none
     uint8_t hist_wanted;
     int32_t geolink;

@@ -1,0 +1,179 @@
+// A window drawn end to end through the test driver: the picture against GDAL's reading of the
+// fixture's ENVI twin, the order of the busy callbacks, a missing dataset and a view with every
+// layer turned off.
+
+#include "test_driver.h"
+
+#include "engine_internal.h"
+
+#include "kestrum/records/algorithm.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using kestrum_test::TempDir;
+
+struct Event {
+    int id;
+    int code;
+    std::string text;
+};
+std::vector<Event> g_events;
+
+void on_start(KSMroam_info *) {
+    g_events.push_back({0, 0, ""});
+}
+void on_done(KSMroam_info *) {
+    g_events.push_back({1, 0, ""});
+}
+void *on_find(KSMroam_info *) {
+    g_events.push_back({8, 0, ""});
+    return nullptr;
+}
+void on_error(int code, KSMroam_info *, const char *text, long) {
+    g_events.push_back({7, code, text != nullptr ? text : ""});
+}
+
+std::string fixture(const std::string &name) {
+    return std::string(std::getenv("KESTRUM_TEST_DATA")) + "/ksmde/" + name;
+}
+
+class Window : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ksmde_test::define_test_driver();
+        KSMroam_register_callback(ROAMCB_RASTER_START,
+                                  reinterpret_cast<KSMroam_callback>(on_start));
+        KSMroam_register_callback(ROAMCB_RASTER_DONE, reinterpret_cast<KSMroam_callback>(on_done));
+        KSMroam_register_callback(ROAMCB_FIND_WINDOW, reinterpret_cast<KSMroam_callback>(on_find));
+        KSMroam_register_callback(ROAMCB_ERROR, reinterpret_cast<KSMroam_callback>(on_error));
+        g_events.clear();
+    }
+    void TearDown() override {
+        for (int id = 0; id < ROAMCB_COUNT; id++)
+            KSMroam_register_callback(id, nullptr);
+        if (alg != nullptr)
+            ef_algorithm(alg);
+    }
+    KSMroam_info *open(const std::string &name, ksmde_test::TestCanvas &c) {
+        if (alg != nullptr)
+            ef_algorithm(alg);
+        alg = nullptr;
+        EXPECT_EQ(eg_algorithm(&alg, fixture(name).c_str()), 0);
+        return KSMroam_create_info(&c.canvas, 0, 0, 0, 0, c.image.width(), c.image.height(), alg);
+    }
+    // Polls until the window has left its busy state (or a few seconds have passed).
+    static void poll_to_idle(KSMroam_info *r) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        bool seen_busy = r->raster_busy;
+        while (std::chrono::steady_clock::now() < end) {
+            KSMroam_poll(r);
+            seen_busy = seen_busy || r->raster_busy;
+            if (seen_busy && !r->raster_busy)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        std::string seen;
+        for (const Event &e : g_events)
+            seen += std::to_string(e.id) + ":" + std::to_string(e.code) + ":" + e.text + " ";
+        ADD_FAILURE() << "the window never became idle; callbacks " << seen;
+    }
+    std::vector<int> ids() const {
+        std::vector<int> out;
+        for (const Event &e : g_events)
+            out.push_back(e.id);
+        return out;
+    }
+    Algorithm *alg = nullptr;
+};
+
+TEST_F(Window, DrawsTheDatasetAsGdalReadsItsTwin) {
+    ksmde_test::TestCanvas c(320, 256);
+    KSMroam_info *r = open("rgb.alg", c);
+    ASSERT_NE(r, nullptr);
+    poll_to_idle(r);
+    EXPECT_EQ(ids(), (std::vector<int>{0, 8, 1}));
+    TempDir dir;
+    const std::string ref = dir.file("ref.ppm");
+    int status = -1;
+    kestrum_test::command_output("gdal_translate -q -of PNM '" + fixture("rgb") + "' '" + ref + "'",
+                                 status);
+    ASSERT_EQ(status, 0);
+    const std::string got = ksmde_test::ppm_of(c.image);
+    const std::string want = kestrum_test::read_file(ref);
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want) << "the picture differs from GDAL's";
+    // Every tile was drawn once: nothing is drawn again while nothing changes.
+    const int drawn = ksmde_test::g_calls["draw_tile"];
+    KSMroam_poll(r);
+    EXPECT_EQ(ksmde_test::g_calls["draw_tile"], drawn);
+    EXPECT_TRUE(KSMroam_destroy_info(r));
+}
+
+TEST_F(Window, MissingDatasetIsReportedOnceAndStopsQueueing) {
+    ksmde_test::TestCanvas c(320, 256);
+    KSMroam_info *r = open("rgb_missing.alg", c);
+    ASSERT_NE(r, nullptr);
+    poll_to_idle(r);
+    for (int i = 0; i < 50; i++) { // the error arrives; later polls report nothing more
+        KSMroam_poll(r);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    int errors = 0;
+    for (const Event &e : g_events)
+        if (e.id == 7) {
+            errors++;
+            EXPECT_EQ(e.code, ROAM_FAIL_ALG_OPEN);
+            EXPECT_NE(e.text.find("no_such_dataset"), std::string::npos) << e.text;
+        }
+    EXPECT_EQ(errors, 1);
+    // After the report the window starts no more work.
+    size_t at = 0;
+    while (at < g_events.size() && g_events[at].id != 7)
+        at++;
+    for (size_t i = at; i < g_events.size(); i++)
+        EXPECT_NE(g_events[i].id, 0) << i;
+    KSMroam_lock(r);
+    EXPECT_EQ(r->queues[ROAM_PRIORITY_VISIBLE].count, 0);
+    KSMroam_unlock(r);
+    KSMroam_destroy_info(r);
+}
+
+TEST_F(Window, AllLayersOffShowsTheBackgroundWithoutError) {
+    ksmde_test::TestCanvas c(320, 256);
+    KSMroam_info *r = open("rgb_off.alg", c);
+    ASSERT_NE(r, nullptr);
+    poll_to_idle(r);
+    for (const Event &e : g_events)
+        EXPECT_NE(e.id, 7) << e.text;
+    const QRgb bg =
+        qRgb(alg->BackGroundColour[0], alg->BackGroundColour[1], alg->BackGroundColour[2]);
+    for (int y = 0; y < 256; y += 17)
+        for (int x = 0; x < 320; x += 13)
+            ASSERT_EQ(c.image.pixel(x, y), bg) << x << "," << y;
+    KSMroam_destroy_info(r);
+}
+
+TEST_F(Window, DriverThatCannotStartGivesNoWindow) {
+    ksmde_test::TestCanvas c(64, 64, "roam_test_fails");
+    EXPECT_EQ(open("rgb.alg", c), nullptr);
+    ASSERT_EQ(g_events.size(), 1u);
+    EXPECT_EQ(g_events[0].code, ROAM_FAIL_INIT_DRIVER);
+    EXPECT_NE(g_events[0].text.find("/lib/linux/roam_test_fails"), std::string::npos)
+        << g_events[0].text;
+    ksmde_test::TestCanvas d(64, 64);
+    d.canvas.depth = -1; // the test driver's open_device fails
+    EXPECT_EQ(open("rgb.alg", d), nullptr);
+    EXPECT_EQ(g_events.back().code, ROAM_FAIL_INIT_WINDOW);
+}
+
+} // namespace
