@@ -7,6 +7,7 @@
 
 #include "engine_internal.h"
 
+#include "kestrum/engine/pe_init.h"
 #include "kestrum/records/algorithm.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,7 @@ class HeldWindow : public ::testing::Test {
         KSMroam_register_callback(ROAMCB_ERROR, reinterpret_cast<KSMroam_callback>(on_error));
         g_callbacks.clear();
         ksmde_hold_workers(true);
+        PE_initialise("ksmde_test"); // a held worker's start would have done it
     }
     void open(const char *name) {
         ASSERT_EQ(eg_algorithm(&alg, fixture(name).c_str()), 0);
