@@ -28,27 +28,34 @@ namespace {
 // Class numbers a class region may have: the table of class accumulators is indexed by them.
 constexpr int32_t kMaxClassNumber = 65535;
 
-// Adds v to the last partial sum, first starting a new one when the sum would overflow.
-void add_to_sums(std::vector<double> &sums, double v) {
-    if (std::fabs(sums.back() + v) > DBL_MAX)
-        sums.push_back(0.0);
-    sums.back() += v;
-}
-
-double sum_over(const std::vector<double> &sums, double divisor) {
-    double total = 0.0;
-    for (double s : sums)
-        total += s / divisor;
-    return total;
-}
+// A sum kept as a list of partial sums: the finished ones and the current one. A value that
+// would take the current sum past the largest finite double starts a new partial sum.
+struct PartialSums {
+    double current = 0.0;
+    std::vector<double> done;
+    void add(double v) {
+        const double s = current + v;
+        if (std::fabs(s) > DBL_MAX && current != 0.0 && std::fabs(current) <= DBL_MAX) {
+            done.push_back(current);
+            current = v;
+        } else {
+            current = s;
+        }
+    }
+    // The sum over the partial sums of (partial sum / divisor).
+    double over(double divisor) const {
+        double total = 0.0;
+        for (double d : done)
+            total += d / divisor;
+        return total + current / divisor;
+    }
+};
 
 struct BandAccum {
-    std::vector<double> sums{0.0};
+    PartialSums sum;
     int64_t non_null = 0, nulls = 0;
     double minimum = DBL_MAX, maximum = -DBL_MAX, mean = 0.0, range = 1.0;
     std::array<int64_t, 256> histogram{};
-    double value = 0.0;
-    bool valid = false;
 };
 
 // One region's working record.
@@ -56,12 +63,14 @@ struct RegionAccum {
     RegionInfo *region = nullptr;
     int32_t bands = 0;
     std::vector<BandAccum> band;
-    std::vector<std::vector<double>> pair_sums; // row-major, i <= j only
+    std::vector<PartialSums> pair_sums; // row-major, i <= j only
+    std::vector<double> deviation;      // pass 2: the cell's value minus the mean, per band
     double cov_cells = 0.0;
     LineSegInfo *rows = nullptr; // polygon regions: the scan-converted rows
     RegionAccum(RegionInfo *r, int32_t b)
         : region(r), bands(b), band(static_cast<size_t>(b)),
-          pair_sums(static_cast<size_t>(b) * static_cast<size_t>(b), std::vector<double>{0.0}) {}
+          pair_sums(static_cast<size_t>(b) * static_cast<size_t>(b)),
+          deviation(static_cast<size_t>(b)) {}
     ~RegionAccum() { free_lineseg_info(&rows); }
     RegionAccum(const RegionAccum &) = delete;
     RegionAccum &operator=(const RegionAccum &) = delete;
@@ -264,13 +273,12 @@ class Passes {
             if (rc == 0)
                 for (const RowPart &part : rows_[static_cast<size_t>(row)])
                     for (const RasterLineSeg *s = part.segments; s != nullptr; s = s->next)
-                        for (int32_t cell = s->start_cell; cell <= s->end_cell; cell += rate_)
-                            visit(pass, *part.accum, lines, cell);
+                        visit(pass, *part.accum, lines, s->start_cell, s->end_cell);
             if (rc == 0 && labels != nullptr) {
                 rc = vds_mmread(labels, &label_pointer, nullptr, row, 0);
                 for (int32_t cell = 0; rc == 0 && cell < ncols_; cell += rate_)
                     if (RegionAccum *a = class_accum(label_line[static_cast<size_t>(cell)]))
-                        visit(pass, *a, lines, cell);
+                        visit(pass, *a, lines, cell, cell);
             }
             progress_.report((row + 1.0) / nrows_ * weight_ * 50 + (pass - 1) * weight_ * 50 +
                              offset_);
@@ -287,29 +295,34 @@ class Passes {
         return (*classes_)[static_cast<size_t>(label)];
     }
 
+    // The cells first, first + r, ... up to last of a row, for one accumulator.
     void visit(int pass, RegionAccum &a, const std::vector<std::vector<double>> &lines,
-               int32_t cell) {
+               int32_t first, int32_t last) {
         if (pass == 1)
-            pass1(a, lines, cell);
+            pass1(a, lines, first, last);
         else
-            pass2(a, lines, cell);
+            pass2(a, lines, first, last);
     }
 
-    void pass1(RegionAccum &a, const std::vector<std::vector<double>> &lines, int32_t cell) {
+    void pass1(RegionAccum &a, const std::vector<std::vector<double>> &lines, int32_t first,
+               int32_t last) {
         for (int32_t b = 0; b < bands_; ++b) {
-            const double v = lines[static_cast<size_t>(b)][static_cast<size_t>(cell)];
+            const double *line = lines[static_cast<size_t>(b)].data();
             BandAccum &k = a.band[static_cast<size_t>(b)];
-            if (!valid_.valid(v)) {
-                ++k.nulls;
-                continue;
+            for (int32_t cell = first; cell <= last; cell += rate_) {
+                const double v = line[cell];
+                if (!valid_.valid(v)) {
+                    ++k.nulls;
+                    continue;
+                }
+                if (k.non_null++ == 0) {
+                    k.minimum = k.maximum = v;
+                } else {
+                    k.minimum = v < k.minimum ? v : k.minimum;
+                    k.maximum = v > k.maximum ? v : k.maximum;
+                }
+                k.sum.add(v);
             }
-            if (k.non_null++ == 0) {
-                k.minimum = k.maximum = v;
-            } else {
-                k.minimum = std::fmin(k.minimum, v);
-                k.maximum = std::fmax(k.maximum, v);
-            }
-            add_to_sums(k.sums, v);
         }
     }
 
@@ -318,7 +331,7 @@ class Passes {
             if (k.non_null == 0) {
                 k.minimum = k.maximum = k.mean = 0.0;
             } else {
-                k.mean = sum_over(k.sums, static_cast<double>(k.non_null));
+                k.mean = k.sum.over(static_cast<double>(k.non_null));
             }
             k.range = k.maximum - k.minimum;
             if (k.range == 0.0)
@@ -326,28 +339,40 @@ class Passes {
         }
     }
 
-    void pass2(RegionAccum &a, const std::vector<std::vector<double>> &lines, int32_t cell) {
-        bool all_valid = true;
+    void pass2(RegionAccum &a, const std::vector<std::vector<double>> &lines, int32_t first,
+               int32_t last) {
         for (int32_t b = 0; b < bands_; ++b) {
+            const double *line = lines[static_cast<size_t>(b)].data();
             BandAccum &k = a.band[static_cast<size_t>(b)];
-            k.value = lines[static_cast<size_t>(b)][static_cast<size_t>(cell)];
-            k.valid = valid_.valid(k.value);
-            if (!k.valid) {
-                all_valid = false;
-                continue;
+            for (int32_t cell = first; cell <= last; cell += rate_) {
+                const double v = line[cell];
+                if (!valid_.valid(v))
+                    continue;
+                // Bin 256 counts in bin 255; a bin that is not a number (a range beyond the
+                // doubles, a value that is not a number) counts in bin 0.
+                const double bin = std::trunc((v - k.minimum) / k.range * 256);
+                ++k.histogram[bin >= 255 ? 255 : bin > 0 ? static_cast<size_t>(bin) : 0];
             }
-            const double bin = std::trunc((k.value - k.minimum) / k.range * 256);
-            ++k.histogram[bin >= 255 ? 255 : bin <= 0 ? 0 : static_cast<size_t>(bin)];
         }
-        if (valid_.has_null && !all_valid)
-            return;
+        // The covariance sums over the cells where every band is valid.
         const auto n = static_cast<size_t>(bands_);
-        for (size_t i = 0; i < n; ++i) {
-            const double di = a.band[i].value - a.band[i].mean;
-            for (size_t j = i; j < n; ++j)
-                add_to_sums(a.pair_sums[i * n + j], (a.band[j].value - a.band[j].mean) * di);
+        for (int32_t cell = first; cell <= last; cell += rate_) {
+            bool all_valid = true;
+            for (size_t i = 0; i < n; ++i) {
+                const double v = lines[i][static_cast<size_t>(cell)];
+                all_valid = all_valid && valid_.valid(v);
+                a.deviation[i] = v - a.band[i].mean;
+            }
+            if (valid_.has_null && !all_valid)
+                continue;
+            for (size_t i = 0; i < n; ++i) {
+                const double di = a.deviation[i];
+                PartialSums *row = &a.pair_sums[i * n];
+                for (size_t j = i; j < n; ++j)
+                    row[j].add(a.deviation[j] * di);
+            }
+            a.cov_cells += 1.0;
         }
-        a.cov_cells += 1.0;
     }
 
     DatasetHeader *d_;
@@ -379,8 +404,10 @@ Stats *final_stats(const RegionAccum &a, int32_t rate, int32_t cell_type) {
             if (running >= half)
                 break;
         }
-        s->MedianValue[i] =
-            round_to_type(static_cast<double>(bin) / 256 * k.range + k.minimum, cell_type);
+        // The lower edge of the bin reached (the minimum itself for bin 0, whatever the range).
+        const double edge =
+            bin == 0 ? k.minimum : static_cast<double>(bin) / 256 * k.range + k.minimum;
+        s->MedianValue[i] = round_to_type(edge, cell_type);
         s->MinimumValue[i] = k.minimum;
         s->MaximumValue[i] = k.maximum;
         s->MeanValue[i] = k.mean;
@@ -388,7 +415,7 @@ Stats *final_stats(const RegionAccum &a, int32_t rate, int32_t cell_type) {
         s->NumberOfNullCells[i] = saturated(k.nulls * (rate > 1 ? scale : 1));
         for (size_t j = i; j < n; ++j) {
             const double c =
-                a.cov_cells <= 1.0 ? 0.0 : sum_over(a.pair_sums[i * n + j], a.cov_cells - 1.0);
+                a.cov_cells <= 1.0 ? 0.0 : a.pair_sums[i * n + j].over(a.cov_cells - 1.0);
             s->CovarianceMatrix[i][j] = s->CovarianceMatrix[j][i] = c;
         }
     }

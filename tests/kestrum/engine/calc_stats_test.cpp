@@ -357,6 +357,23 @@ TEST(CalcStats, NullsMediansAndSingleCells) {
     ef_dshdr(h);
 }
 
+// Sums that would overflow a double are kept in parts; a range beyond the doubles still bins.
+TEST(CalcStats, HugeValuesDoNotOverflowTheSums) {
+    TempDir tmp;
+    const std::string path = tmp.file("huge");
+    const double v[] = {1.5e308, 1.7e308, 1.6e308, -1e308};
+    write_dataset(path, kF64, 1, 4, 1, NAN, [&](int, int, int c) { return v[c]; });
+    DatasetHeader *h = read_header(path);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(calc_stats(h, 0), 0) << KSS_error_text();
+    const Stats *s = region_named(h, "All")->stats;
+    ASSERT_NE(s, nullptr);
+    EXPECT_DOUBLE_EQ(s->MeanValue[0], 1.5e308 / 4 + 1.7e308 / 4 + 1.6e308 / 4 - 1e308 / 4);
+    // The range is beyond the doubles: the histogram still holds every cell.
+    EXPECT_GE(s->MedianValue[0], -1e308);
+    ef_dshdr(h);
+}
+
 TEST(CalcStats, SubsampledCountsAreScaledBack) {
     TempDir tmp;
     const std::string path = tmp.file("big");

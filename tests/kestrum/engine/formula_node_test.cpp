@@ -234,6 +234,28 @@ TEST(FormulaNode, MahalanobisDistanceFromARegion) {
     }
 }
 
+// Dataset constants become numbers at set-up, the SIGMA placeholder standing for each input.
+TEST(FormulaNode, DatasetConstantsAreFoldedAtSetUp) {
+    RegionHeader r;
+    r.header.rasterinfo.NrOfBands = 2;
+    FormulaChain chain("SIGMA(I1..I2 | MEAN(,'water',I?) * 10 + I? * 0) + NRBANDS()", false,
+                       two_bands());
+    chain.set_header(&r.header);
+    ASSERT_TRUE(chain.build()) << chain.messages();
+    EXPECT_EQ(chain.top()->input_count, 2);
+    auto [cells, segs] = chain.next();
+    EXPECT_EQ(segs, (Segs{{1, 3}}));
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ(cells[static_cast<size_t>(i)], 10 * 1 + 10 * 2 + 2) << i;
+    FormulaChain refused("MEAN(,'water',B3) + I1", false, two_bands());
+    refused.set_header(&r.header);
+    EXPECT_FALSE(refused.build());
+    EXPECT_NE(refused.messages().find("Dataset constant error: MEAN(,'water',BAND3) - Cannot find "
+                                      "band"),
+              std::string::npos)
+        << refused.messages();
+}
+
 TEST(FormulaNode, InRegionIsOneInsideThePolygon) {
     RegionHeader r;
     r.header.rasterinfo.NrOfLines = 4;
