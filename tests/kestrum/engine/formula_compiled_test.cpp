@@ -6,6 +6,7 @@
 #include "engine/dcomp.h"
 #include "engine/formula_user.h"
 #include "formula_chain.h"
+#include "kestrum/records/region_list.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,19 @@ double uf21(double a1, double a2, double a3, double a4, double a5, double a6, do
            a16 + a17 + a18 + a19 + a20 + a21 * 100;
 }
 double nomain_init(void) { return 0; }
+/* The head of the engine's class statistics: names, band count and numbers, cell counts, then
+   the minimum, maximum and mean arrays. */
+struct class_stats {
+    char *dataset, *region;
+    int nbands;
+    int *bands, *non_null, *nulls;
+    double *minimum, *maximum, *mean;
+};
+double ufstats(void *stats, double x, void *alg, void *layer, void *data) {
+    const struct class_stats *s = stats;
+    (void)alg; (void)layer; (void)data;
+    return x + s->mean[s->nbands - 1] + 1000 * s->nbands;
+}
 )";
 
 void build_library(const std::string &path, const char *source) {
@@ -86,7 +100,7 @@ struct Engine {
         dataset_dir = usercode + "/datasets";
         mkdir((usercode + "/linux").c_str(), 0700);
         mkdir(dataset_dir.c_str(), 0700);
-        for (const char *name : {"ufadd", "ufinit", "ufsum", "uf21", "nomain"})
+        for (const char *name : {"ufadd", "ufinit", "ufsum", "uf21", "nomain", "ufstats"})
             build_library(usercode + "/linux/" + name + ".so", kUserCode);
         // Planted beside datasets only: never to be loaded.
         build_library(dataset_dir + "/planted.so", kUserCode);
@@ -382,6 +396,77 @@ TEST(CompiledFormula, WithoutLoadableLibrariesNoUserCodeRuns) {
         }
         if (!base.empty())
             EXPECT_FALSE(std::filesystem::exists(base)) << text;
+    }
+}
+
+// A USERSTATS argument reaches user code as the address of the class statistics the set-up made.
+TEST(CompiledFormula, UserStatisticsReachUserCode) {
+    engine();
+    DatasetHeader header{};
+    header.DataType = DataType_Raster;
+    header.rasterinfo.NrOfBands = 3;
+    header.rasterinfo.NrOfCellsPerLine = 9;
+    header.rasterinfo.NrOfLines = 3;
+    Stats *s = nullptr;
+    ea_msstats_spec(&s, 3);
+    for (int i = 0; i < 3; ++i) {
+        s->NumberOfNonNullCells[i] = 10;
+        s->MinimumValue[i] = 0;
+        s->MaximumValue[i] = 100;
+        s->MeanValue[i] = 1.5 + i;
+        s->MedianValue[i] = 2 + i;
+        for (int j = 0; j < 3; ++j)
+            s->CovarianceMatrix[i][j] = i == j ? 4.0 : 0.0;
+    }
+    RegionInfo *r = nullptr;
+    ea_regioninfo(&r);
+    r->RegionName = strsave("All");
+    r->stats = s;
+    ASSERT_EQ(KSS_add_region(&header, r), 0);
+    {
+        FormulaChain chain("ufstats(USERSTATS(, 'All', B3, B1), I1) + I2 * 0 + I3 * 0", false,
+                           three_bands());
+        chain.set_header(&header);
+        ASSERT_TRUE(chain.build(true)) << chain.messages();
+        auto [cells, segs] = chain.next();
+        ASSERT_EQ(segs, (Segs{{1, 3}, {5, 8}}));
+        // The last band asked for is band 1, whose mean is 1.5; two bands were asked for.
+        EXPECT_EQ(cells[2], 150 + 1.5 + 2000);
+    }
+    ef_dshdr_contents(&header);
+}
+
+// MAHAL distances reach the generated code in the slots after the bindings.
+TEST(CompiledFormula, MahalanobisTermsAsTheInterpreter) {
+    engine();
+    DatasetHeader header{};
+    RegionInfo region{};
+    Stats stats{};
+    double means[2] = {1, 2};
+    double rows[2][2] = {{2, 0.5}, {0.5, 4}};
+    double *matrix[2] = {rows[0], rows[1]};
+    RegionArg arg{1, const_cast<char *>("water")};
+    region.RegionName = const_cast<char *>("water");
+    region.stats = &stats;
+    stats.NumberOfBands = 2;
+    stats.MeanValue = means;
+    stats.CovarianceMatrix = matrix;
+    header.DataType = DataType_Raster;
+    header.rasterinfo.regions = &region;
+    for (const auto &[text, nulls] :
+         {std::pair{"MAHAL(R1, I1, I2) * 2 + I3", false},
+          {"IF MAHAL(R1, I1, I2) > 5000 THEN NULL ELSE MAHAL(R1, I2, I1) + I3", true}}) {
+        Result want, got;
+        for (bool compiled : {false, true}) {
+            FormulaChain chain(text, nulls, three_bands());
+            chain.set_header(&header);
+            chain.set_region_args(&arg, 1);
+            ASSERT_TRUE(chain.build(compiled)) << text << ": " << chain.messages();
+            EXPECT_EQ(chain.context().dc_built, compiled ? 1 : 0) << text;
+            (compiled ? got : want) = run(chain, 3);
+        }
+        EXPECT_EQ(want.segs, got.segs) << text;
+        EXPECT_EQ(want.bits, got.bits) << text;
     }
 }
 
