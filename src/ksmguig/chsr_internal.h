@@ -48,9 +48,7 @@ int chsr_files_of_type_rows();
 // Forgets the served record (it is being freed).
 void chsr_forget_served(g_chsr_info *record);
 
-// The dataset-header editor as the Information dialog reaches it (not built yet: these are
-// stand-ins, and the edit button stays disabled while the editor is not available).
-bool info_header_editor_available();
+// The dataset-header editor as the Information dialog reaches it.
 bool info_header_editor_is_open();
 void info_edit_header(const char *name, int apply);
 void info_close_header_editor();

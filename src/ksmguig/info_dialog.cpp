@@ -83,7 +83,7 @@ void enable_edit(bool on) {
     vdialogItem *e = item("edit");
     if (!e)
         return;
-    if (on && ksmguig::info_header_editor_available())
+    if (on)
         vdialogItemEnable(e);
     else
         vdialogItemDisable(e);

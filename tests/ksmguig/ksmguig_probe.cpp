@@ -17,7 +17,8 @@
 //   lastdir-put PATH | lastdir-get EXT | rect-save NAME X Y W H | rect-load NAME | screen
 // and the file chooser's and tooltip's subcommands (probe_chooser.cpp), the icon and progress
 // subcommands (probe_widgets.cpp), the comment editor's, dynamic-link and ARC/INFO chooser's
-// subcommands (probe_dialogs.cpp), the save-as dialog's (probe_saveas.cpp).
+// subcommands (probe_dialogs.cpp), the save-as dialog's (probe_saveas.cpp) and the header
+// editor's script (probe_hdredit.cpp).
 #include "glue_internal.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error_codes.h"
@@ -27,6 +28,7 @@
 #include "ksmguig/ksmguig.h"
 #include "probe.h"
 #include "probe_dialogs.h"
+#include "probe_hdredit.h"
 #include "probe_saveas.h"
 #include "probe_widgets.h"
 
@@ -380,6 +382,11 @@ int main(int argc, char **argv) {
         get_root_w_and_h(&w, &h);
         std::printf("%d %d\n", w, h);
         return 0;
+    }
+    if (cmd == "hdredit") {
+        need(2);
+        start_plain(self);
+        return probe_hdredit::run(n, rest);
     }
     int status = 0;
     if (probe::chooser_command(cmd, n, rest, self, &status))

@@ -9,6 +9,7 @@
 #include "ksmguig/comment_edit.h"
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/dlink_chsr.h"
+#include "ksmguig/dshdr_edit.h"
 #include "ksmguig/drag.h"
 #include "ksmguig/font_chooser.h"
 #include "ksmguig/info_dialog.h"
