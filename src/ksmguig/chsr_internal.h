@@ -53,8 +53,8 @@ bool info_header_editor_is_open();
 void info_edit_header(const char *name, int apply);
 void info_close_header_editor();
 // Makes the next refresh of the Information dialog return at once (the header editor sets it
-// before it calls the main program's apply function).
-void info_skip_next_refresh();
+// before it calls the main program's apply function, and clears it after).
+void info_skip_next_refresh(bool skip);
 // Keeps the current dynamic-link chooser through the next g_dlink_chsr_close (the file chooser
 // opening for a batch script).
 void chsr_dlink_keep_open();

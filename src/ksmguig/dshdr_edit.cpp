@@ -172,10 +172,13 @@ void save_answer(int answer, void *) {
             release_copies();
         }
         if (g_apply_func && g_editor.apply) {
-            ksmguig::info_skip_next_refresh();
+            // The apply function's own refresh of the information dialog is skipped; a skip it
+            // did not use is not left to swallow a later, unrelated refresh.
+            ksmguig::info_skip_next_refresh(true);
             char *copy = strsave(name.c_str());
             g_apply_func(copy);
             safe_free(copy);
+            ksmguig::info_skip_next_refresh(false);
         }
     }
     if (g_editor.close_after)
@@ -449,6 +452,9 @@ int g_edit_dshdr(const char *name, int apply) {
     g_editor.read = h;
     capture_read_bytes(h, name);
     g_editor.apply = apply;
+    // A re-load of the open editor keeps the changed flag; an editor opened anew starts clean.
+    if (!g_dshdr_ed_is_open())
+        g_editor.changed = 0;
     release_copies();
     cp_dshdr(&g_editor.edit, h);
     cp_dshdr(&g_editor.committed, h);
@@ -462,10 +468,11 @@ int g_edit_dshdr(const char *name, int apply) {
         dse::fit_band_menu(g_editor.edit->rasterinfo.NrOfBands);
         dse::build_band_rows();
         dse::build_reg();
-        if (g_editor.edit->rasterinfo.warp_control) {
-            dse::build_warp();
+        // Without a warp control the warp page is emptied rather than left with another
+        // header's points.
+        dse::build_warp();
+        if (g_editor.edit->rasterinfo.warp_control)
             dse::build_rows(g_editor.pages[dse::WarpCspace]);
-        }
     } else {
         dse::build_rows(g_editor.pages[dse::Vector]);
         dse::build_extents();

@@ -51,7 +51,7 @@ void band_text_notify(vdialogItem *item, vevent *, int code) {
                                                       : &band->Comment;
     safe_free(*slot);
     *slot = strsave(text ? text : "");
-    g_reposition_text_later(t);
+    g_position_text(t, *slot);
     mark_changed();
 }
 

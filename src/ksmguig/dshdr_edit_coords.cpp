@@ -314,8 +314,7 @@ vcontainer *coord_row(PageRecord &page, int member) {
         vdialogItemSetData(t, index);
         vdialogItemSetNotify(t, &member_text_notify);
         if (value && *value) {
-            vtextitemSetText(t, value);
-            g_reposition_text_later(t);
+            g_position_text(t, value);
         }
     }
     if (vdialogItem *button =

@@ -14,7 +14,6 @@
 #include "kestrum/records/dshdr.h"
 #include "kestrum/util/angles.h"
 #include "kestrum/util/dates.h"
-#include "kestrum/util/strings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,9 +92,12 @@ void date_notify(vdialogItem *item, vevent *, int code) {
     Binding *b = binding_of(item);
     if (!b)
         return;
+    // Leading and trailing white space only (the library's strip_whitespace removes all).
     std::string text = text_of(item);
-    strip_whitespace(text.data());
-    text.resize(std::strlen(text.c_str()));
+    const size_t first = text.find_first_not_of(" \t\r\n\f\v");
+    text = first == std::string::npos
+               ? std::string()
+               : text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1);
     auto *slot = static_cast<int64_t *>(b->at);
     if (text.empty()) {
         *slot = 0;
@@ -184,8 +186,8 @@ vdialogItem *value_item(PageRecord &page, int index) {
         vtextitem *t = text_row(true);
         const char *v = b.at ? *static_cast<char **>(b.at) : nullptr;
         if (v && *v) {
-            vtextitemSetText(t, v);
-            g_reposition_text_later(t);
+            // Set now rather than later: the rows may be rebuilt before a deferred call runs.
+            g_position_text(t, v);
         }
         vdialogItemSetNotify(t, &member_text_notify);
         item = t;

@@ -177,8 +177,8 @@ bool load() {
 
 } // namespace
 
-void ksmguig::info_skip_next_refresh() {
-    g.skip_refresh = true;
+void ksmguig::info_skip_next_refresh(bool skip) {
+    g.skip_refresh = skip;
 }
 
 int g_show_info_from_name(const char *name, int apply) {
