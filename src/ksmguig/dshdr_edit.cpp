@@ -79,6 +79,7 @@ void release(DatasetHeader **h) {
 void release_copies() {
     release(&g_editor.edit);
     release(&g_editor.committed);
+    ++g_editor.generation;
 }
 
 // Closes the header dialog and every page dialog with it.

@@ -66,7 +66,8 @@ struct Editor {
     int apply = 0;
     int changed = 0;
     int close_after = 0;
-    bool loaded = false; // the dialogs have been loaded at least once
+    bool loaded = false;          // the dialogs have been loaded at least once
+    unsigned long generation = 0; // counts the headers edited (a hand-back names its own)
     PageRecord pages[PageCount];
 };
 Editor &editor();

@@ -2,6 +2,7 @@
 // commands: OK commits a page's part of the edit copy into the committed copy, Cancel brings it
 // back from there, and the page buttons open the sub-pages.
 #include "dshdr_edit_internal.h"
+#include "ksmguig/classedit.h"
 #include "ksmguig/dshdr_edit.h"
 #include "ksmguig/resources.h"
 
@@ -10,6 +11,7 @@
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/warp_control.h"
 
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
@@ -195,6 +197,15 @@ void copy_part(Page page, DatasetHeader *to, const DatasetHeader *from) {
     }
 }
 
+// The class editor's hand-back: the names and colours edited go into the edit copy, when it is
+// still the header the class editor was opened for.
+void classes_edited(void *data, const DatasetHeader *, const DatasetHeader *edited) {
+    if (!editing() || reinterpret_cast<uintptr_t>(data) != editor().generation)
+        return;
+    if (g_classedit_apply(editor().edit, edited) > 0)
+        mark_changed();
+}
+
 // Builds a page's rows again from the restored values.
 void rebuild(Page page) {
     switch (page) {
@@ -254,10 +265,13 @@ int page_command(vcommand *command, vobject *sender) {
         });
     case 6:
         return page->kind == FFT ? act([] { open_page(FFTCspace); }) : 0;
-    case 9:
-        // The raster page's classes (the class editor is not part of this editor yet); the FFT
-        // page's button does nothing.
-        return page->kind == Raster || page->kind == FFT ? 1 : 0;
+    case 9: // the raster page's classes; the FFT page's button does nothing
+        if (page->kind == Raster)
+            return act([] {
+                g_ksm_classedit_cont(editor().committed, &classes_edited,
+                                     reinterpret_cast<void *>(uintptr_t(editor().generation)));
+            });
+        return page->kind == FFT ? 1 : 0;
     case 10:
         return page->kind == Raster ? act([] { open_page(Band); }) : 0;
     case 11:

@@ -1,6 +1,7 @@
 // The dataset-header editor: rows generated from the member tables, each row's check and what
 // it writes into the edit copy, page OK and Cancel, the band page's blocks and new bands, the
 // coordinate pages, the buttons bound to the header's content, and the save with its backup.
+#include "choosers_internal.h"
 #include "glue_fixture.h"
 #include "ksmguig/dshdr_edit.h"
 #include "ksmguig/info_dialog.h"
@@ -557,6 +558,59 @@ TEST_F(HeaderEditor, SavesKeepABackupAndNeverLoseAnEdit) {
     EXPECT_NE(notices.texts().back().find(path), std::string::npos) << notices.texts().back();
     EXPECT_EQ(g_dshdr_ed_changed(), 1);
     chmod(path.c_str(), 0644);
+}
+
+TEST_F(HeaderEditor, TheClassEditorHandsItsClassesBackToTheEditCopy) {
+    const std::string regions =
+        "\t\tRegionInfo Begin\n\t\t\tType = Class\n\t\t\tRegionName = \"Water\"\n"
+        "\t\t\tClassNumber = 4\n\t\tRegionInfo End\n";
+    open("classes.kss", raster(kUtm, regions));
+    press(kHeader, "save"); // unchanged
+    auto class_row = [](const char *name) -> vtextitem * {
+        auto *rows = dynamic_cast<vcontainer *>(g_item_recurse_plus(
+            ksmguig::classedit_dialog(0), "main_container", __FILE__, __LINE__));
+        for (int k = 0; rows && k < vcontainerGetItemCount(rows); ++k) {
+            auto *row = dynamic_cast<vcontainer *>(vcontainerGetItemAt(rows, k));
+            auto *t = dynamic_cast<vtextitem *>(
+                vcontainerFindItemRecursive(row, vnameInternGlobal("name_text")));
+            if (t && std::string(vtextitemGetText(t)) == name)
+                return t;
+        }
+        return nullptr;
+    };
+    auto class_ok = [] {
+        vbuttonPress(dynamic_cast<vbutton *>(
+            g_item_recurse_plus(ksmguig::classedit_dialog(0), "ok_button", __FILE__, __LINE__)));
+    };
+    press(kRaster, "region_info");
+    ASSERT_TRUE(ksmguig::classedit_dialog(0));
+    EXPECT_TRUE(vwindowIsOpen(ksmguig::classedit_dialog(0)));
+    vtextitem *water = class_row("Water");
+    ASSERT_TRUE(water);
+    vtextitemSetText(water, "Lake");
+    vdialogItemNotifyCode(water, nullptr, vnotifyCOMMIT);
+    class_ok();
+    const RegionInfo *r = edit()->rasterinfo.regions;
+    while (r && r->ClassNumber != 4)
+        r = r->next;
+    ASSERT_TRUE(r);
+    EXPECT_STREQ(r->RegionName, "Lake");
+    EXPECT_EQ(g_dshdr_ed_changed(), 1);
+    // Committed with the raster page's OK, written by a save.
+    press(kRaster, "ok");
+    press(kHeader, "save");
+    EXPECT_NE(read_file(dir.file("classes.kss")).find("\"Lake\""), std::string::npos);
+
+    // A hand-back for a header no longer edited changes nothing.
+    press(kRaster, "region_info");
+    water = class_row("Lake");
+    ASSERT_TRUE(water);
+    open("classes.kss", read_file(dir.file("classes.kss")));
+    vtextitemSetText(water, "Sea");
+    vdialogItemNotifyCode(water, nullptr, vnotifyCOMMIT);
+    class_ok();
+    for (r = edit()->rasterinfo.regions; r; r = r->next)
+        EXPECT_STRNE(r->RegionName, "Sea");
 }
 
 TEST_F(HeaderEditor, TheInformationDialogOpensAndFollowsTheEditor) {
