@@ -613,6 +613,42 @@ TEST_F(HeaderEditor, TheClassEditorHandsItsClassesBackToTheEditCopy) {
         EXPECT_STRNE(r->RegionName, "Sea");
 }
 
+TEST_F(HeaderEditor, ATranslatedHeaderAsksBeforeTakingAnotherDatasetsHeader) {
+    const std::string kss = open("scene.kss", raster(kUtm));
+    const std::string as_read = read_file(kss);
+    // The header of an image read through a translator, whose ".kss" neighbour belongs to
+    // another data file.
+    DatasetHeader *h = edit();
+    h->DataSetType = DataSetType_Translated;
+    safe_free(h->Name);
+    h->Name = strsave(dir.file("scene.tif").c_str());
+    safe_free(h->DataFile);
+    h->DataFile = strsave(dir.file("scene.tif").c_str());
+    type(kCell, "Xdimension", "2");
+    for (const char *command : {"ok", "save"}) {
+        press(kHeader, command);
+        glue_test::pump(30);
+        const std::string ending = std::string(command) == "ok"
+                                       ? "Do you want to overwrite this file before closing the "
+                                         "editor?"
+                                       : "Do you want to overwrite this file?";
+        const std::string question =
+            "The dataset header for filename " + kss +
+            " already exists and does not belong to the translated dataset that is currently "
+            "being edited in the dataset header editor.\n" +
+            ending;
+        ASSERT_EQ(notices.texts().back(), question) << command;
+        glue_test::press(question, "No");
+        glue_test::pump(30);
+        EXPECT_EQ(read_file(kss), as_read) << command;
+        if (std::string(command) == "ok") {
+            EXPECT_EQ(g_dshdr_ed_is_open(), 0);
+            ASSERT_TRUE(edit()); // No keeps the copies
+            vdialogOpen(g_dshdr_ed_dialog(kHeader));
+        }
+    }
+}
+
 TEST_F(HeaderEditor, TheInformationDialogOpensAndFollowsTheEditor) {
     const std::string path = dir.file("scene.kss");
     write_file(path, raster(kUtm));
