@@ -240,6 +240,7 @@ int ef_transform(Transform *transform) {
         Transform *chained = transform->chained;
         free_definition(transform);
         ef_histogram(transform->histogram);
+        ef_transform(transform->realtime_copy);
         safe_free(transform);
         transform = chained;
     }
@@ -325,6 +326,7 @@ int cp_transform_partial(Transform **out, const Transform *source) {
     t->histogram = nullptr;
     t->prev = t->next = nullptr;
     t->chained = nullptr;
+    t->realtime_copy = nullptr;
     t->definition = copy_definition(source);
     return 0;
 }

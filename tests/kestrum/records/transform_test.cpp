@@ -109,6 +109,22 @@ TEST(TransformId, PartialCopyKeepsTheIdDeepCopyTakesNewOnes) {
     ef_transform(deep);
 }
 
+TEST(TransformCopy, TheSavedRealtimeCopyIsOwnedAndNeverCopied) {
+    // Freed with its transform (ASan reports a leak otherwise), and neither copy shares it (a
+    // shared one would be freed twice).
+    Transform *t = nullptr;
+    df_transform(&t, Transform_Linear);
+    cp_transform_partial(&t->realtime_copy, t);
+    Transform *partial = nullptr, *deep = nullptr;
+    cp_transform_partial(&partial, t);
+    cp_transform(&deep, t);
+    EXPECT_EQ(partial->realtime_copy, nullptr);
+    EXPECT_EQ(deep->realtime_copy, nullptr);
+    ef_transform(partial);
+    ef_transform(deep);
+    ef_transform(t);
+}
+
 TEST(TransformCopy, InPlaceCopyReplacesValuesAndKeepsIdAndLinks) {
     Transform *source = nullptr, *destination = nullptr;
     df_transform(&source, Transform_Exponential);

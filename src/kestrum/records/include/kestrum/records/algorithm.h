@@ -98,6 +98,10 @@ struct Stream {
     int32_t DoStaticShade;
     double SunAzimuth; // degrees
     double SunAngle;   // degrees
+    // The sun last applied to the layer's data (degrees), set when the algorithm is prepared
+    // for processing; a real-time window compares SunAzimuth and SunAngle with them.
+    double AppliedSunAzimuth;
+    double AppliedSunAngle;
     int32_t colour_count;
     uint16_t *colours; // colour_count triples red, green, blue
     // Run-time members.
@@ -131,8 +135,9 @@ struct Surface {
     double Transparency;
     int32_t ColorMode;
     char *LookupTable;
-    uint8_t current;  // run-time
-    LookUpTable *lut; // owned, run-time
+    uint8_t current;   // run-time
+    LookUpTable *lut;  // owned, run-time
+    int32_t buffer_id; // run-time: the surface's position (from 1) in a real-time window; 0 none
 };
 
 struct Algorithm {

@@ -76,6 +76,9 @@ struct Transform {
     int32_t DoInRealtime;
     Transform *chained; // owned; freed and deep-copied with this one, not in the text form
     int32_t carried;    // copied unchanged by the copies, not in the text form
+    // The transform as a real-time window's tiles were computed with it: a partial copy (owned,
+    // freed with this one, never copied, not in the text form); null when none was saved.
+    Transform *realtime_copy;
 };
 
 // The transform's definition when its Type is the accessor's, else null.
