@@ -356,6 +356,12 @@ const KSMrt_rtbin *find_bin(const KSMrt_rtbins *bins, int32_t id) {
 
 extern "C" {
 
+int rt_mask_bytes(uint32_t mask) {
+    if (mask & RT_RGB24)
+        return 3;
+    return __builtin_popcount(mask & 0xffu) + 2 * __builtin_popcount(mask & 0x3fc00u);
+}
+
 int KSMrt_do_xform(KSMroam_info *rinfo, void *, KSMrt_rtbins *bins, KSMroam_tile *tile,
                    int background_red, int background_green, int background_blue) {
     const uint32_t bg = rgb(static_cast<uint32_t>(background_red) & 0xff,

@@ -3,6 +3,7 @@
 // extents and limits, the roam extents and the worker's copy of the algorithm.
 
 #include "engine_internal.h"
+#include "ksmde/realtime.h"
 
 #include "kestrum/algorithms/alg_extents.h"
 #include "kestrum/algorithms/layer_setup.h"
@@ -150,6 +151,7 @@ void setup_algorithm(KSMroam_info *rinfo, Algorithm *alg, int width, int height,
         ef_algorithm(old);
     if (!rinfo->realtime)
         return;
+    KSMrt_save_transforms(alg);
     ksmde_setup_surface_table(rinfo);
 }
 

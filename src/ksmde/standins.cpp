@@ -1,6 +1,5 @@
 // Services of the neighbouring parts of the engine in their smallest working form, for the
-// windows drawn until those parts are written: no real-time colour transforms (a real-time
-// window's tiles are never transformed), device colour tables left to the driver, no dynamic
+// windows drawn until those parts are written: device colour tables left to the driver, no dynamic
 // links, no view histograms, no geolinks; the virtual area stays at its first size and the view
 // extents are the roam extents.
 
@@ -78,28 +77,6 @@ bool KSMrt_rescan_palette(KSMroam_info *rinfo) {
     rinfo->device->tables_ready = 0;
     return KSMrt_setup_dev_info(rinfo);
 }
-int KSMrt_trans_go(KSMroam_info *, KSMroam_tile *) {
-    return 1;
-}
-void KSMrt_free_rtbins(KSMroam_info *rinfo) {
-    KSMrt_rtbins &b = rinfo->rtbins;
-    free(b.bins);
-    free(b.composite);
-    free(b.surface);
-    free(b.dither_rows[0]);
-    free(b.dither_rows[1]);
-    b = {};
-}
-void KSMrt_clone_transform_ids(Algorithm *from, Algorithm *to) {
-    if (from != nullptr && to != nullptr)
-        clone_transform_ids(to, from);
-}
-void KSMrt_setup_surfbuf_ids(KSMroam_info *, Algorithm *) {}
-void KSMrt_setup_rtbin_ids(KSMroam_info *, Algorithm *) {}
-void KSMrt_trans_init(KSMroam_info *) {}
-void KSMrt_trans_update(KSMroam_info *) {}
-void KSMrt_trans_fini(KSMroam_info *) {}
-
 void KSMroam_kill_dlinks(KSMroam_info *) {}
 void KSMroam_clean_ps_cache(KSMroam_info *) {}
 void KSMroam_check_links(KSMroam_info *) {}

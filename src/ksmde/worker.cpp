@@ -4,6 +4,7 @@
 // computes the view's histograms once they are due, and owns the tile input images.
 
 #include "engine_internal.h"
+#include "realtime_lines.h"
 
 #include "kestrum/coords/conversion.h"
 #include "kestrum/engine/pe_init.h"
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 extern "C" int32_t ksm_can_use_dynamic_compiler(void);
@@ -388,8 +390,17 @@ void KSMroam_process_tiles(KSMroam_info *rinfo, Algorithm *alg, KSMroam_genentry
             const int32_t ow = alg->OutputWidth, oh = alg->OutputHeight;
             const int32_t line_px = (ow + 63) / 64 * 64;
             std::vector<uint32_t> line(static_cast<size_t>(line_px), 0);
+            std::unique_ptr<KSMrt_row_packer> packer;
+            if (rinfo->realtime)
+                packer = std::make_unique<KSMrt_row_packer>(rinfo, ow, oh, columns);
             for (int32_t y = 0; y < oh && current != nullptr && !rinfo->stop_request; y++) {
-                if (y < data_h) {
+                if (packer != nullptr) {
+                    if (packer->take_line(vds, current, y, y < data_h) != 0) {
+                        message = strsave(vds_error_text(vds));
+                        failed = true;
+                        break;
+                    }
+                } else if (y < data_h) {
                     void *buffers[1] = {line.data()};
                     if (vds_read(vds, buffers, nullptr, 0) > 0) {
                         message = strsave(vds_error_text(vds));

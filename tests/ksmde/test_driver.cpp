@@ -69,12 +69,14 @@ bool init(KSMroam_driver *t) {
         *tp = y0;
         *b = y1;
     };
-    t->convert_tile = [](KSMroam_info *, KSMroam_tile *, KSMroam_input_image *in,
+    t->convert_tile = [](KSMroam_info *r, KSMroam_tile *, KSMroam_input_image *in,
                          KSMroam_output_image *out) {
         g_calls["convert_tile"]++;
+        // A real-time window converts the composite buffer the colour transform has just made.
+        const uint32_t *from = r->realtime ? r->rtbins.composite : in->rgb;
         auto *px = static_cast<uint32_t *>(out->pixels);
         for (int i = 0; i < ROAM_TILE_PIXELS; i++)
-            px[i] = in->rgb[i] & 0x00FFFFFFu;
+            px[i] = from[i] & 0x00FFFFFFu;
     };
     t->tile_ready = [](KSMroam_info *, KSMroam_tile *tile, double, int, int, int, int, int,
                        KSMroam_output_image *out) {

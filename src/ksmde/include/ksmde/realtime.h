@@ -12,6 +12,7 @@
 
 struct Algorithm;
 struct Stream;
+struct Surface;
 struct Transform;
 
 extern "C" {
@@ -89,11 +90,54 @@ void get_realtime_normal(double *normal, int code);
 // 0 when the dot product of the unit vectors is not above 0, else dot x 65,535 truncated.
 int get_realtime_shade(const double *a, const double *b);
 
+// The bytes a pixel of a run with this mask holds: 3 with RT_RGB24, else 1 for each plain and 2
+// for each shaded kind.
+int rt_mask_bytes(uint32_t mask);
+
 // --- The kernel ---------------------------------------------------------------------------------
 
 // Makes the tile's 4,096 pixels 0x00RRGGBB in the bins' composite buffer from its kept values,
 // surfaces stacked bottom first with their transparency over the background colour; 0.
 int KSMrt_do_xform(KSMroam_info *rinfo, void *device_tables, KSMrt_rtbins *bins, KSMroam_tile *tile,
                    int background_red, int background_green, int background_blue);
+
+// --- Edits and bins -----------------------------------------------------------------------------
+
+// Around an edit: start (stops the window's dynamic links, frees the memory bitmap), apply the
+// current transforms, sun angles and look-up tables to every drawn tile (after a new look-up
+// table, KSMrt_new_lut first), end (the dynamic links are drawn again). A null window is ignored.
+void KSMrt_trans_init(KSMroam_info *rinfo);
+void KSMrt_trans_update(KSMroam_info *rinfo);
+void KSMrt_trans_fini(KSMroam_info *rinfo);
+void KSMrt_new_lut(KSMroam_info *rinfo);
+// Recolours a tile from its kept values into the composite buffer: 0 done; 1 not now (kept
+// values, output image, algorithm or device colour tables missing); 3 the algorithm has a surface
+// the window's set-up did not number.
+int KSMrt_trans_go(KSMroam_info *rinfo, KSMroam_tile *tile);
+// True when some display device of the engine has 12 bits per pixel or fewer.
+bool KSMrt_can_dither(void);
+
+// The window's bins: freed whole; made fresh and empty (one per surface, with its buffer id);
+// rebuilt for the edited layer. Bins without maps show the kept values.
+void KSMrt_free_rtbins(KSMroam_info *rinfo);
+void KSMrt_free_rtbin_tables(KSMrt_rtbins *bins);
+void KSMrt_alloc_rtbins(KSMroam_info *rinfo);
+void KSMrt_rebuild_rtbins(KSMroam_info *rinfo, Stream *edited);
+// One kind's maps in bin `index`; `edited` set: through `transform`'s real-time map. 1 done, 0
+// when a table could not be allocated or the kind is not 2 to 8.
+int KSMrt_build_rtbin_maps(KSMrt_rtbins *bins, const Surface *surface, int index, int kind,
+                           Transform *transform, int edited);
+// The shade tables of the shaded layers under their sun (the edited layer's for layers of its
+// type): 0 done; 3 when a layer's shading changed since the window's set-up.
+int KSMrt_setup_shade_tables(KSMroam_info *rinfo, KSMrt_rtbins *bins, const Stream *edited);
+bool KSMrt_layer_shaded(int32_t colour_mode, const Stream *layer);
+
+// Set-up: the transform ids of a copy, the surfaces' buffer ids (1, 2, ... in list order; the
+// shaded bytes of their entries cleared), the bins' ids, and the saved copy of every layer's
+// last output transform that the kept values were made with.
+void KSMrt_clone_transform_ids(Algorithm *from, Algorithm *to);
+void KSMrt_setup_surfbuf_ids(KSMroam_info *rinfo, Algorithm *alg);
+void KSMrt_setup_rtbin_ids(KSMroam_info *rinfo, Algorithm *alg);
+void KSMrt_save_transforms(Algorithm *alg);
 
 } // extern "C"

@@ -1,0 +1,169 @@
+// A real-time window drawn end to end through the test driver: its first picture is GDAL's
+// reading of the fixture; an inverted red transform applied with KSMrt_trans_update gives the
+// same picture with red inverted by netpbm, without rendering again; a new look-up table shows
+// its colours.
+
+#include "test_driver.h"
+
+#include "engine_internal.h"
+#include "ksmde/realtime.h"
+
+#include "kestrum/records/algorithm.h"
+#include "kestrum/records/lut.h"
+#include "kestrum/records/transform.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace {
+
+using kestrum_test::TempDir;
+
+int g_starts = 0;
+void on_start(KSMroam_info *) {
+    g_starts++;
+}
+
+std::string fixture(const std::string &name) {
+    return std::string(std::getenv("KESTRUM_TEST_DATA")) + "/ksmde/" + name;
+}
+
+std::string run(const std::string &command) {
+    int status = -1;
+    std::string out = kestrum_test::command_output(command, status);
+    EXPECT_EQ(status, 0) << command << "\n" << out;
+    return out;
+}
+
+// The pixel bytes of a P6 image (after its three header lines).
+std::string pixels_of(const std::string &ppm) {
+    size_t at = 0;
+    for (int line = 0; line < 3 && at != std::string::npos; ++line)
+        at = ppm.find('\n', at) + 1;
+    return ppm.substr(at);
+}
+
+class RealtimeWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ksmde_test::define_test_driver();
+        KSMroam_enable(ROAM_FEATURE_REALTIME);
+        KSMroam_register_callback(ROAMCB_RASTER_START,
+                                  reinterpret_cast<KSMroam_callback>(on_start));
+        g_starts = 0;
+    }
+    void TearDown() override {
+        if (rinfo != nullptr)
+            KSMroam_destroy_info(rinfo);
+        KSMroam_register_callback(ROAMCB_RASTER_START, nullptr);
+        KSMroam_disable(ROAM_FEATURE_REALTIME);
+        if (alg != nullptr)
+            ef_algorithm(alg);
+    }
+    void open(const std::string &name) {
+        ASSERT_EQ(eg_algorithm(&alg, fixture(name).c_str()), 0);
+        rinfo = KSMroam_create_info(&canvas.canvas, 0, 0, 0, 0, 320, 256, alg);
+        ASSERT_NE(rinfo, nullptr);
+        ASSERT_TRUE(rinfo->realtime);
+        rinfo->device->tables_ready = 1; // the test driver's device needs no colour tables
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        bool seen_busy = false;
+        while (std::chrono::steady_clock::now() < end) {
+            KSMroam_poll(rinfo);
+            seen_busy = seen_busy || rinfo->raster_busy;
+            if (seen_busy && !rinfo->raster_busy)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        FAIL() << "the window never became idle";
+    }
+    // Applies the edits as the main program does and lets the window settle.
+    void apply() {
+        KSMrt_trans_update(rinfo);
+        for (int i = 0; i < 20; i++) {
+            KSMroam_poll(rinfo);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    ksmde_test::TestCanvas canvas{320, 256};
+    Algorithm *alg = nullptr;
+    KSMroam_info *rinfo = nullptr;
+};
+
+TEST_F(RealtimeWindow, AnInvertedRedTransformIsAppliedWithoutRenderingAgain) {
+    open("rgb.alg");
+    TempDir dir;
+    run("gdal_translate -q -of PNM '" + fixture("rgb") + "' '" + dir.file("gdal.ppm") + "'");
+    const std::string before = ksmde_test::ppm_of(canvas.image);
+    ASSERT_TRUE(pixels_of(before) == pixels_of(kestrum_test::read_file(dir.file("gdal.ppm"))))
+        << "the real-time picture differs from GDAL's";
+    const int starts = g_starts;
+
+    KSMrt_trans_init(rinfo);
+    EXPECT_EQ(rinfo->rt_edit, 1);
+    Stream *red = alg->surfaces->streams;
+    ASSERT_EQ(red->Type, Stream_Red);
+    Transform *t = last_stream_output_transform(red);
+    ASSERT_NE(t->realtime_copy, nullptr); // saved when the window was set up
+    LinearDef *d = transform_lineardef(t);
+    d->Points[0].y = 1;
+    d->Points[1].y = 0;
+    alg->current_layer = red;
+    apply();
+    KSMrt_trans_fini(rinfo);
+
+    kestrum_test::write_file(dir.file("before.ppm"), before);
+    run("cd '" + dir.path() + "' && ppmtorgb3 before.ppm && pnminvert before.red > inv.red && " +
+        "rgb3toppm inv.red before.grn before.blu > want.ppm");
+    const std::string after = ksmde_test::ppm_of(canvas.image);
+    EXPECT_TRUE(pixels_of(after) == pixels_of(kestrum_test::read_file(dir.file("want.ppm"))))
+        << "the picture is not the previous one with red inverted";
+    EXPECT_EQ(g_starts, starts) << "the window rendered again";
+    KSMroam_lock(rinfo);
+    for (const KSMroam_entry_list &q : rinfo->queues)
+        EXPECT_EQ(q.count, 0);
+    KSMroam_unlock(rinfo);
+
+    // Back to the transform the tiles were made with: the first picture again.
+    d->Points[0].y = 0;
+    d->Points[1].y = 1;
+    apply();
+    EXPECT_TRUE(ksmde_test::ppm_of(canvas.image) == before);
+}
+
+TEST_F(RealtimeWindow, ANewLookUpTableShowsItsColours) {
+    open("pseudo.alg");
+    TempDir dir;
+    // The kept values are band 1 (through an identity transform); GDAL reads them here.
+    run("gdal_translate -q -b 1 -of PNM '" + fixture("rgb") + "' '" + dir.file("band.pgm") + "'");
+    const std::string band = pixels_of(kestrum_test::read_file(dir.file("band.pgm")));
+    ASSERT_EQ(band.size(), 320u * 256u);
+
+    LookUpTable *lut = nullptr;
+    ea_lut(&lut);
+    lut->NrEntries = 256;
+    lut->entries = static_cast<LutEntry *>(calloc(256, sizeof(LutEntry)));
+    for (int i = 0; i < 256; ++i)
+        lut->entries[i] = {i, uint16_t(i * 257), uint16_t((255 - i) * 257), uint16_t(i / 2 * 257)};
+    ef_lut(alg->surfaces->lut);
+    alg->surfaces->lut = lut;
+    KSMrt_trans_init(rinfo);
+    KSMrt_new_lut(rinfo);
+    apply();
+    KSMrt_trans_fini(rinfo);
+    int wrong = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const int v = static_cast<uint8_t>(band[y * 320 + x]);
+            wrong += canvas.image.pixel(x, y) != qRgb(v, 255 - v, v / 2);
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+} // namespace
