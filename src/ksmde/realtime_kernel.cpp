@@ -416,8 +416,12 @@ int KSMrt_do_xform(KSMroam_info *rinfo, void *, KSMrt_rtbins *bins, KSMroam_tile
                     last_mask = r->mask;
                 }
                 if (run.family == kNone) {
-                    if (bottom && t == 0)
+                    // No value: the background on the opaque bottom; elsewhere the picture
+                    // below, so that blending leaves it as it is.
+                    if (target == A)
                         std::fill(out, out + count, bg);
+                    else
+                        std::copy(A + done, A + done + count, out);
                 } else
                     decode(run, values, out, count);
                 values += static_cast<size_t>(run.bytes) * count;

@@ -304,6 +304,25 @@ TEST(RealtimeKernel, SurfacesBlendWithTheirTransparency) {
     EXPECT_EQ(a[ROAM_TILE_PIXELS - 1], rgb(33, 0, 0));
 }
 
+TEST(RealtimeKernel, PixelsOutsideAnUpperSurfaceShowThePictureBelow) {
+    // The upper surface's scratch pixels hold another surface's values from before: a run
+    // outside the table must not blend them in.
+    Window w({0.5, 0.5, 0.0});
+    w.kept[0].run(RT_OUTSIDE, 2).run(RT_RED | RT_HUE, 2, {9, 9}).run(RT_BLUE, 4092, {50});
+    w.kept[1].run(RT_GREEN, ROAM_TILE_PIXELS, {200});
+    w.kept[2].run(RT_RED, ROAM_TILE_PIXELS, {100});
+    const uint32_t *a = w.draw();
+    for (int i = 0; i < 4; ++i) // green 200 at half over red 100
+        EXPECT_EQ(a[i], rgb(50, 100, 0)) << i;
+    EXPECT_EQ(a[4], rgb(25, 50, 25));
+    // A transparent bottom surface: the background shows where it has no value.
+    Window b({0.5});
+    b.kept[0].run(RT_OUTSIDE, 1).run(RT_RED, 4095, {100});
+    const uint32_t *p = b.draw(200, 200, 200);
+    EXPECT_EQ(p[0], rgb(200, 200, 200));
+    EXPECT_EQ(p[1], rgb(150, 100, 100));
+}
+
 TEST(RealtimeKernel, ATransparentBottomSurfaceLetsTheBackgroundThrough) {
     // Bottom at 0.25 over the background 200: 100 + trunc((200 - 100) x 0.25) = 125, and
     // 239 + trunc((200 - 239) x 0.25) = 230 (truncation toward zero, not down).
