@@ -325,10 +325,13 @@ void KSMrt_trans_init(KSMroam_info *rinfo) {
 void KSMrt_trans_update(KSMroam_info *rinfo) {
     if (rinfo == nullptr)
         return;
+    // Only tiles that kept their input can be made again (an RGB window releases it once the
+    // tile is converted).
     for (tilenode *t = rinfo->grid.first; t != nullptr; t = t->next) {
         auto *tile = reinterpret_cast<KSMroam_tile *>(t);
         const int state = KSMroam_get_tile_state(tile);
-        if (state == ROAM_TILE_TRANSFORMED || state == ROAM_TILE_STALE || state == ROAM_TILE_DRAWN)
+        if (tile->input != nullptr && (state == ROAM_TILE_TRANSFORMED || state == ROAM_TILE_STALE ||
+                                       state == ROAM_TILE_DRAWN))
             KSMroam_set_tile_state(tile, ROAM_TILE_PROCESSED);
     }
     rinfo->transform_count = 0;

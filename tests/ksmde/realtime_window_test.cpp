@@ -166,4 +166,24 @@ TEST_F(RealtimeWindow, ANewLookUpTableShowsItsColours) {
     EXPECT_EQ(wrong, 0);
 }
 
+TEST_F(RealtimeWindow, ADitherChangeLeavesAnRgbWindowAsItIs) {
+    // An RGB window has released its tiles' input after converting them: a dither change, which
+    // runs the real-time update over every window, must not convert them again.
+    KSMroam_disable(ROAM_FEATURE_REALTIME);
+    ASSERT_EQ(eg_algorithm(&alg, fixture("rgb.alg").c_str()), 0);
+    rinfo = KSMroam_create_info(&canvas.canvas, 0, 0, 0, 0, 320, 256, alg);
+    ASSERT_NE(rinfo, nullptr);
+    ASSERT_FALSE(rinfo->realtime);
+    for (int i = 0; i < 2000 && (i < 5 || rinfo->raster_busy); i++) {
+        KSMroam_poll(rinfo);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const std::string before = ksmde_test::ppm_of(canvas.image);
+    const int type = KSMroam_get_dither_type();
+    KSMroam_set_dither_type(2);
+    KSMroam_set_dither_type(type);
+    apply();
+    EXPECT_TRUE(ksmde_test::ppm_of(canvas.image) == before);
+}
+
 } // namespace
