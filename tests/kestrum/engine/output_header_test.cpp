@@ -2,6 +2,7 @@
 // dataset, the regions of the datasets read (each dataset once, moved into the output's cells),
 // "All" over the whole output, class regions of the Classification layers, and its refusals.
 
+#include "kestrum/engine/mmvds.h"
 #include "kestrum/engine/output_header.h"
 #include "kestrum/engine/pe_init.h"
 #include "kestrum/engine/vds.h"
@@ -28,18 +29,21 @@ using kestrum_test::TempDir;
 using Points = std::vector<std::pair<double, double>>;
 
 // A 6 x 4 dataset of bytes in unit cells of a RAW space, with the region blocks given.
-std::string write_dataset(const TempDir &dir, const std::string &name, const std::string &regions) {
+std::string write_dataset(const TempDir &dir, const std::string &name, const std::string &regions,
+                          const std::string &source = "") {
     const std::string path = dir.file(name);
     kestrum_test::write_file(path, std::string(24, '\x05'));
     kestrum_test::write_file(
         path + ".kss",
-        "DatasetHeader Begin\n\tVersion\t= \"7.1\"\n\tDataSetType\t= KSStorage\n"
-        "\tDataType\t= Raster\n\tByteOrder\t= LSBFirst\n\tCoordinateSpace Begin\n"
-        "\t\tDatum\t= \"RAW\"\n\t\tProjection\t= \"RAW\"\n\t\tCoordinateType\t= RAW\n"
-        "\tCoordinateSpace End\n\tRasterInfo Begin\n\t\tCellType\t= Unsigned8BitInteger\n"
-        "\t\tNullCellValue\t= 0\n\t\tCellInfo Begin\n\t\t\tXdimension\t= 1\n"
-        "\t\t\tYdimension\t= 1\n\t\tCellInfo End\n\t\tNrOfLines\t= 4\n"
-        "\t\tNrOfCellsPerLine\t= 6\n\t\tNrOfBands\t= 1\n" +
+        "DatasetHeader Begin\n\tVersion\t= \"7.1\"\n" +
+            (source.empty() ? "" : "\tSourceDataset\t= \"" + source + "\"\n") +
+            "\tDataSetType\t= KSStorage\n"
+            "\tDataType\t= Raster\n\tByteOrder\t= LSBFirst\n\tCoordinateSpace Begin\n"
+            "\t\tDatum\t= \"RAW\"\n\t\tProjection\t= \"RAW\"\n\t\tCoordinateType\t= RAW\n"
+            "\tCoordinateSpace End\n\tRasterInfo Begin\n\t\tCellType\t= Unsigned8BitInteger\n"
+            "\t\tNullCellValue\t= 0\n\t\tCellInfo Begin\n\t\t\tXdimension\t= 1\n"
+            "\t\t\tYdimension\t= 1\n\t\tCellInfo End\n\t\tNrOfLines\t= 4\n"
+            "\t\tNrOfCellsPerLine\t= 6\n\t\tNrOfBands\t= 1\n" +
             regions + "\tRasterInfo End\nDatasetHeader End\n");
     return path + ".kss";
 }
@@ -204,6 +208,63 @@ TEST_F(OutputHeader, DatasetsWithoutRegionsLeaveOnlyAll) {
     EXPECT_STREQ(all->RegionName, "All");
     EXPECT_STREQ(all->SourceDataset, tmp.file("out").c_str());
     EXPECT_EQ(h->rasterinfo.NrOfBands, 1);
+    ef_dshdr(h);
+    ef_algorithm(a);
+}
+
+// A dataset that carries an algorithm and has no regions of its own gives those of the datasets
+// its algorithm reads; a line reader of such a dataset gives the header of its inner open.
+TEST_F(OutputHeader, RegionsThroughAlgorithmsAndLineReaders) {
+    const std::string bytes = write_dataset(tmp, "bytes", region("field", "1 1 5 1 5 3"));
+    Algorithm *inner = algorithm(tmp, {{"Pseudo", "value", bytes}});
+    ASSERT_NE(inner, nullptr);
+    const std::string inner_path = tmp.file("inner.alg");
+    ASSERT_EQ(ep_algorithm(inner, inner_path.c_str()), 0) << KSS_error_text();
+    ef_algorithm(inner);
+    Algorithm *a = algorithm(tmp, {{"Pseudo", "through", inner_path}});
+    ASSERT_NE(a, nullptr);
+    DatasetHeader *h = header_of(a);
+    ASSERT_NE(h, nullptr);
+    std::vector<std::string> names;
+    for (const RegionInfo *g = h->rasterinfo.regions; g != nullptr; g = g->next)
+        names.emplace_back(g->RegionName);
+    ASSERT_EQ(names, (std::vector<std::string>{"All", "field"}));
+    EXPECT_EQ(points_of(h->rasterinfo.regions->next), (Points{{0.5, 0.5}, {2.5, 0.5}, {2.5, 1.5}}));
+    ef_dshdr(h);
+    ef_algorithm(a);
+
+    DatasetHeader *virtual_header = nullptr;
+    ASSERT_EQ(eg_dshdr(&virtual_header, inner_path.c_str()), 0) << KSS_error_text();
+    ASSERT_NE(virtual_header->algorithm, nullptr);
+    virtual_header->algorithm->OutputFile = strsave(tmp.file("copy.kss").c_str());
+    MmVDataset *reader = nullptr;
+    ASSERT_EQ(vds_mmopen(&reader, virtual_header, 0, 4, 0, 6, nullptr, 1, CellType_IEEE8ByteReal),
+              0)
+        << KSS_error_text();
+    char *message = nullptr;
+    DatasetHeader *through = nullptr;
+    EXPECT_EQ(PE_setup_output_dsh_mm(reader, &through, &message), 1) << (message ? message : "");
+    safe_free(message);
+    if (through != nullptr) {
+        EXPECT_STREQ(through->DataFile, tmp.file("copy").c_str());
+        EXPECT_EQ(through->rasterinfo.NrOfBands, 1);
+        EXPECT_STREQ(through->rasterinfo.bandids[0].Value, "value");
+    }
+    ef_dshdr(through);
+    vds_mmclose(&reader);
+    ef_dshdr(virtual_header);
+}
+
+// The source dataset of the first class-display layer's classes becomes the output's.
+TEST_F(OutputHeader, SourceDatasetOfTheClassDisplay) {
+    const std::string plain = write_dataset(tmp, "plain", "");
+    const std::string classes = write_dataset(tmp, "classes", "", "/data/scene.kss");
+    Algorithm *a =
+        algorithm(tmp, {{"Pseudo", "value", plain}, {"ClassificationDisplay", "classes", classes}});
+    ASSERT_NE(a, nullptr);
+    DatasetHeader *h = header_of(a);
+    ASSERT_NE(h, nullptr);
+    EXPECT_STREQ(h->SourceDataset, "/data/scene.kss");
     ef_dshdr(h);
     ef_algorithm(a);
 }
