@@ -119,6 +119,39 @@ TEST(KernelNode, ConvolutionAndThresholdAgreeWithScipyOnInteriorCells) {
     }
 }
 
+// A threshold kernel keeps a cell that differs from its filtered value by the threshold or more
+// and takes the filtered value otherwise; the filtered values are scipy's.
+TEST(KernelNode, ThresholdAgreesWithScipyOnInteriorCells) {
+    const int lines = 10, cells = 40;
+    const auto image = test_image(lines, cells);
+    std::vector<double> coefficients = {1, 2, 1, 2, 4, 2, 1, 2, 1};
+    const double scale = 16, limit = 6;
+    const auto filtered = scipy_correlate(coefficients, 3, 3, image);
+    ASSERT_EQ(filtered.size(), static_cast<size_t>(lines));
+    Chain chain(CellType_IEEE8ByteReal, image_lines(image));
+    Kernel k = make_kernel(Kernel_Threshold, 3, 3, coefficients, scale, limit);
+    chain.context()->out_cells = cells;
+    setup_kernelnode(chain.slot(), chain.context(), nullptr, &k);
+    chain.finish(cells);
+    int kept = 0, smoothed = 0;
+    for (int j = 0; j + 3 <= lines; ++j) {
+        auto [got, segs] = chain.next();
+        EXPECT_EQ(segs, (Segs{{1, cells - 2}})) << j;
+        for (int x = 1; x < cells - 1; ++x) {
+            const double cell = image[j + 1][x], f = filtered[j + 1][x] / scale;
+            const double distance = std::fabs(cell - f);
+            if (std::fabs(distance - limit) < 1e-9)
+                continue; // too close to the threshold to call
+            const double want = distance >= limit ? cell : f;
+            (distance >= limit ? kept : smoothed) += 1;
+            EXPECT_NEAR(got[x], want, 1e-12 * std::max(1.0, std::fabs(want))) << j << "," << x;
+        }
+    }
+    // Both outcomes occur in the image.
+    EXPECT_GT(kept, 20);
+    EXPECT_GT(smoothed, 20);
+}
+
 TEST(KernelNode, ThresholdKeepsCellsThatDifferByTheThresholdOrMore) {
     // A spike of 100 in a field of 10: the mean of its window is 20, 80 away from it (kept), and
     // 10 away from its neighbours (kept too, being not less than the threshold); farther cells
