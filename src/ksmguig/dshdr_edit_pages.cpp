@@ -353,4 +353,16 @@ void setup_offsets(DatasetHeader *header) {
     }
     dse::set_enabled(h, KN_fft_info, header->fftinfo.FrequencyLevel != 0);
     dse::set_enabled(h, KN_radar_info, header->radarinfo.present != 0);
+    // A page whose button is disabled is closed as well, so that no page still shows the rows
+    // of a header edited before.
+    if (header->fftinfo.FrequencyLevel == 0) {
+        dse::close_page(dse::FFT);
+        dse::close_page(dse::FFTCspace);
+    }
+    if (header->radarinfo.present == 0)
+        dse::close_page(dse::Radar);
+    if (header->DataType == DataType_Vector || !header->rasterinfo.warp_control) {
+        dse::close_page(dse::Warp);
+        dse::close_page(dse::WarpCspace);
+    }
 }

@@ -560,6 +560,57 @@ TEST_F(HeaderEditor, SavesKeepABackupAndNeverLoseAnEdit) {
     chmod(path.c_str(), 0644);
 }
 
+TEST_F(HeaderEditor, RadarFourierAndCommentPages) {
+    const std::string radar =
+        "\tRadarInfo Begin\n\t\tImageType = GroundRange\n\t\tLookAngle = 30:30:0\n"
+        "\t\tAltitudeAboveTerrain = 700\n\tRadarInfo End\n"
+        "\tFFTInfo Begin\n\t\tFrequencyLevel = 2\n\t\tSpectrumAmount = Half\n"
+        "\t\tSpatialDataset = \"/data/spatial.kss\"\n\tFFTInfo End\n";
+    std::string header = raster(kUtm);
+    header.insert(header.find("DatasetHeader End"), radar);
+    header.insert(header.find("\tDataType"), "\tComments = \"first\"\n");
+    open("radar.kss", header);
+    EXPECT_TRUE(vdialogItemIsEnabled(find<vdialogItem>(kHeader, "radar_info")));
+    EXPECT_TRUE(vdialogItemIsEnabled(find<vdialogItem>(kHeader, "fft_info")));
+    EXPECT_EQ(rows(kRadar, "radar_info"),
+              (std::vector<std::string>{"ImageType", "SensorPlatformType", "RangeDirection",
+                                        "RangeCellSize", "AzimuthCellSize", "NumberOfLooks",
+                                        "LookAngle", "AltitudeAboveTerrain", "NearRangeDistance",
+                                        "FarRangeDistance"}));
+    EXPECT_EQ(text(kRadar, "LookAngle"), "30.50000");
+    EXPECT_STREQ(voptionmenuGetSelectionTitle(find<voptionmenu>(kRadar, "ImageType")),
+                 "GroundRange");
+    choose(kRadar, "ImageType", 0); // recorded like CellType
+    EXPECT_EQ(edit()->radarinfo.ImageType, 1);
+    EXPECT_EQ(rows(kFFT, "FFT_info"),
+              (std::vector<std::string>{"FrequencyLevel", "ForwardTransform", "SpectrumAmount",
+                                        "SpatialDataset", "PadCellX", "PadCellY"}));
+    EXPECT_EQ(text(kFFT, "SpatialDataset"), "/data/spatial.kss");
+    EXPECT_STREQ(voptionmenuGetSelectionTitle(find<voptionmenu>(kFFT, "SpectrumAmount")), "Half");
+    press(kFFT, "coord_space");
+    EXPECT_TRUE(vwindowIsOpen(g_dshdr_ed_dialog(kFFTCs)));
+    press(kFFT, "region_info"); // does nothing
+    press(kFFTCs, "cancel");
+    press(kHeader, "radar_info");
+    press(kHeader, "fft_info");
+    // A header without them closes both pages.
+    open("plain.kss", raster(kUtm));
+    EXPECT_FALSE(vwindowIsOpen(g_dshdr_ed_dialog(kRadar)));
+    EXPECT_FALSE(vwindowIsOpen(g_dshdr_ed_dialog(kFFT)));
+    open("radar.kss", header);
+
+    // The comment page: typed text goes to the edit copy; Cancel brings back the committed one.
+    EXPECT_EQ(text(kComment, "comment_text"), "first");
+    type(kComment, "comment_text", "second");
+    EXPECT_STREQ(edit()->Comments, "second");
+    press(kComment, "ok");
+    EXPECT_STREQ(g_dshdr_ed_committed_copy()->Comments, "second");
+    type(kComment, "comment_text", "third");
+    press(kComment, "cancel");
+    EXPECT_STREQ(edit()->Comments, "second");
+    EXPECT_EQ(text(kComment, "comment_text"), "second");
+}
+
 TEST_F(HeaderEditor, TheClassEditorHandsItsClassesBackToTheEditCopy) {
     const std::string regions =
         "\t\tRegionInfo Begin\n\t\t\tType = Class\n\t\t\tRegionName = \"Water\"\n"
