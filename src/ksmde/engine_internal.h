@@ -1,7 +1,7 @@
 #pragma once
 // Declarations shared inside the display engine: the callback helpers, the limits set at the
 // first window, and the services of the neighbouring parts of the engine (real-time colour
-// transforms, palettes, dynamic links, histograms, roaming) in their present form.
+// transforms, palettes, histograms, roaming) in their present form.
 
 #include "ksmde/driver.h"
 #include "ksmde/roam.h"
@@ -49,13 +49,6 @@ void KSMrt_setup_rtbin_ids(KSMroam_info *rinfo, Algorithm *alg);
 void KSMrt_trans_init(KSMroam_info *rinfo);
 void KSMrt_trans_update(KSMroam_info *rinfo);
 void KSMrt_trans_fini(KSMroam_info *rinfo);
-
-// Dynamic links.
-void KSMroam_kill_dlinks(KSMroam_info *rinfo);
-void KSMroam_clean_ps_cache(KSMroam_info *rinfo);
-void KSMroam_check_links(KSMroam_info *rinfo);
-bool KSMroam_have_dlinks(KSMroam_info *rinfo);
-void KSMroam_spool_dlinks(KSMroam_info *rinfo);
 
 // Histograms of the view.
 void KSMroam_copy_histograms_to_alg(KSMroam_info *rinfo, Histogram *histograms);

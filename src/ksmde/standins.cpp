@@ -1,6 +1,6 @@
 // Services of the neighbouring parts of the engine in their smallest working form, for the
-// windows drawn until those parts are written: device colour tables left to the driver, no dynamic
-// links, no view histograms, no geolinks; the virtual area stays at its first size and the view
+// windows drawn until those parts are written: device colour tables left to the driver, no view
+// histograms, no geolinks; the virtual area stays at its first size and the view
 // extents are the roam extents.
 
 #include "engine_internal.h"
@@ -77,13 +77,6 @@ bool KSMrt_rescan_palette(KSMroam_info *rinfo) {
     rinfo->device->tables_ready = 0;
     return KSMrt_setup_dev_info(rinfo);
 }
-void KSMroam_kill_dlinks(KSMroam_info *) {}
-void KSMroam_clean_ps_cache(KSMroam_info *) {}
-void KSMroam_check_links(KSMroam_info *) {}
-bool KSMroam_have_dlinks(KSMroam_info *) {
-    return false;
-}
-void KSMroam_spool_dlinks(KSMroam_info *) {}
 
 void KSMroam_copy_histograms_to_alg(KSMroam_info *rinfo, Histogram *histograms) {
     if (rinfo->alg != nullptr)

@@ -11,11 +11,13 @@
 #include "kestrum/records/coordspace.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 struct Algorithm;
 struct DatasetHeader;
 struct Histogram;
+struct Stream;
 
 extern "C" {
 
@@ -475,5 +477,28 @@ void KSMroam_release_tile_output_image(KSMroam_info *rinfo, KSMroam_tile *tile);
 void KSMroam_release_tile_image(KSMroam_info *rinfo, KSMroam_tile *tile);
 bool KSMroam_load_driver(KSMroam_info *rinfo, const char *name);
 bool KSMroam_unload_driver(KSMroam_info *rinfo);
+
+// --- Dynamic links (dlinks_layers.cpp, dlinks_runner.cpp, dlinks_spool.cpp) -------------------
+
+bool KSMroam_have_dlinks(KSMroam_info *rinfo);
+bool KSMroam_editing_dlinks(KSMroam_info *rinfo);
+// Sends every drawable dynamic-link layer and the go command to the window's link runner.
+bool KSMroam_spool_dlinks(KSMroam_info *rinfo);
+// Polled: ends the run when the runner answers "LINK_END" or has failed; never blocks.
+void KSMroam_check_links(KSMroam_info *rinfo);
+bool KSMroam_kill_links(KSMroam_info *rinfo);
+void KSMroam_kill_dlinks(KSMroam_info *rinfo);
+void KSMroam_cleanup_gsvec(KSMroam_info *rinfo);
+void KSMroam_clean_ps_cache(KSMroam_info *rinfo);
+void KSMroam_rm_pscache_file(Stream *layer);
+bool KSMroam_start_link_runner(KSMroam_info *rinfo);
+// The byte count written, or -1.
+long KSMroam_write_link_runner(KSMroam_info *rinfo, const char *bytes, size_t length, int retry);
+bool KSMroam_check_link_runner(KSMroam_info *rinfo, int seconds, const char *label);
+// A new string, or null (no text, the algorithm file could not be written, too long).
+char *KSMroam_link_file_arg(Algorithm *alg, char **alg_file, const char *text, int needs_alg);
+void KSMroam_remove_alg_tempfile(KSMroam_info *rinfo);
+// The reporting function of report_child_error2 for the runner: passes on only its text.
+int KSMroam_link_runner_error(const char *format, ...);
 
 } // extern "C"
