@@ -193,6 +193,10 @@ void chsr_add_all_supported(g_chsr_info *record) {
             return;
         ++n;
     }
+    // A caller's own entry under that description already offers it: a second row of one
+    // description could not be told apart.
+    if (entry_with_description(record, kAllSupportedDescription))
+        return;
     if (n < 3)
         return;
     forget_sets(record);

@@ -122,6 +122,11 @@ TEST_F(Chsr, AddingFiltersSplitsFromTheEndAndKeepsOneEntryPerDescription) {
     // A null description makes an entry per extension.
     g_chsr_add_extents(r.r, ".a;.b", nullptr, nullptr);
     EXPECT_EQ(rows(r.r).size(), 7u);
+    // A caller's entry described as All Supported Files is the only one of that description.
+    Record own(4);
+    g_chsr_add_extents(own.r, ".a", "A ", ".b", "All Supported Files ", ".c", "C ", nullptr);
+    EXPECT_EQ(rows(own.r), (std::vector<std::string>{"Formula (.frm)", "A (.a)",
+                                                     "All Supported Files (.b)", "C (.c)"}));
     // A save record never gets All Supported Files.
     Record save(5);
     g_chsr_add_extents(save.r, ".a", "A ", ".b", "B ", ".c", "C ", nullptr);
