@@ -54,12 +54,4 @@ void KSMrt_trans_fini(KSMroam_info *rinfo);
 void KSMroam_copy_histograms_to_alg(KSMroam_info *rinfo, Histogram *histograms);
 void KSMroam_calc_histograms(KSMroam_info *rinfo, Algorithm *alg);
 
-// Roaming, the virtual area and geolinks.
-void KSMroam_update_varea(KSMroam_info *rinfo, int grow);
-void KSMroam_calc_zoom_extents(KSMroam_info *rinfo);
-void KSMroam_calc_zoom_extents_from_extents_update(KSMroam_info *rinfo);
-void KSMroam_clear(KSMroam_info *rinfo);
-void KSMroam_rethink_extents_this(KSMroam_info *rinfo);
-void KSMroam_rethink_extents_others(KSMroam_info *rinfo);
-
 } // extern "C"

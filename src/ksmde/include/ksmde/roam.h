@@ -501,4 +501,53 @@ void KSMroam_remove_alg_tempfile(KSMroam_info *rinfo);
 // The reporting function of report_child_error2 for the runner: passes on only its text.
 int KSMroam_link_runner_error(const char *format, ...);
 
+// --- Roaming, zooming and sliders (roam.cpp) ---------------------------------------------------
+
+void KSMroam_start_roam(KSMroam_info *rinfo, int x, int y);
+void KSMroam_do_roam(KSMroam_info *rinfo, int x, int y);
+void KSMroam_end_roam(KSMroam_info *rinfo, int x, int y);
+void KSMroam_start_zoom(KSMroam_info *rinfo, int x, int y);
+void KSMroam_do_zoom(KSMroam_info *rinfo, int x, int y);
+void KSMroam_end_zoom(KSMroam_info *rinfo, int x, int y);
+void KSMroam_start_sliders(KSMroam_info *rinfo);
+void KSMroam_do_sliders(KSMroam_info *rinfo, int horizontal, int vertical);
+void KSMroam_end_sliders(KSMroam_info *rinfo, int horizontal, int vertical);
+// kind: 0 overview, 1 roam, 2 slider step, 3 zoom.
+void KSMroam_do_roam_internal(KSMroam_info *rinfo, int x, int y, int kind);
+void KSMroam_put_zoom_history(KSMroam_info *rinfo);
+// -1 when the history is empty (nothing applied), else 0.
+int KSMroam_get_zoom_history(KSMroam_info *rinfo);
+void KSMroam_setrect(KSMroam_info *rinfo, int x, int y, int origin_x, int origin_y, int width,
+                     int height);
+void KSMroam_setrect_auto(KSMroam_info *rinfo, int x, int y, int origin_x, int origin_y, int width,
+                          int height);
+void KSMroam_zoom_rinfo(KSMroam_info *rinfo);
+void KSMroam_calc_zoom_extents(KSMroam_info *rinfo);
+void KSMroam_calc_zoom_extents_from_extents_update(KSMroam_info *rinfo);
+void KSMroam_update_varea(KSMroam_info *rinfo, int grow);
+void KSMroam_calc_minmax(KSMroam_info *rinfo);
+void KSMroam_clear(KSMroam_info *rinfo);
+bool KSMroam_copy_to_clipboard(KSMroam_info *rinfo);
+
+// --- Geolinks and coordinate conversion (geolink.cpp) -----------------------------------------
+
+int KSMroam_get_geopos_mode(KSMroam_info *rinfo);
+void KSMroam_set_geopos_mode(KSMroam_info *rinfo, int mode);
+// 1 when the window took new extents from a linked window, else 0.
+int KSMroam_rethink_extents_this(KSMroam_info *rinfo);
+int KSMroam_rethink_extents_others(KSMroam_info *rinfo);
+// 0, or -1 when the window has no view to convert through (no algorithm, no active layer with a
+// dataset, or a view whose corners share a cell column or row).
+int KSMroam_screen_to_coord(KSMroam_info *rinfo, int x, int y, Dscoord *out);
+int KSMroam_coord_to_screen(KSMroam_info *rinfo, const Dscoord *coord, int *x, int *y);
+int KSMroam_coord_to_pixel(KSMroam_info *rinfo, const Dscoord *coord, int *x, int *y);
+int KSMroam_end_roam_geopos_windows(KSMroam_info *rinfo);
+void KSMroam_do_roam_internal_geopos_others(KSMroam_info *rinfo, long, long, long);
+void KSMroam_do_roam_internal_geopos_overview_roam(KSMroam_info *rinfo, int x, int y);
+void KSMroam_end_roam_geopos_overview_roam(KSMroam_info *rinfo, int x, int y);
+void KSMroam_start_roam_geopos_overview_zoom(KSMroam_info *rinfo, int x, int y);
+void KSMroam_do_roam_internal_geopos_overview_zoom(KSMroam_info *rinfo, int x, int y);
+void KSMroam_end_roam_geopos_overview_zoom(KSMroam_info *rinfo, int x, int y);
+void KSMroam_update_extents_overview_zoom(KSMroam_info *rinfo, int x0, int y0, int x1, int y1);
+
 } // extern "C"
