@@ -274,6 +274,42 @@ TEST_F(Roam, VirtualAreaGrowsOnTheSideComingIntoViewWithinItsBorder) {
     EXPECT_LE(r->image_rect.right, r->abs_limits.right);
 }
 
+TEST_F(Roam, MovesAndResizesOfTheWindowRederiveTheExtentsByMode) {
+    struct Case {
+        const char *name;
+        int mode;
+        bool automatic;
+        int x, y, width, height;
+        double tlx, tly, brx, bry;
+    };
+    const Case cases[] = {
+        {"pure move in mode 1 keeps the view", 1, false, 40, 30, 128, 128, 0, 0, 128, 128},
+        {"resize in mode 1 keeps the scale", 1, false, 0, 0, 192, 160, 0, 0, 192, 160},
+        {"move in mode 3 shows what lies under the window", 3, false, 40, 30, 128, 128, 40, 30, 168,
+         158},
+        {"automatic resize fits the old view", 1, true, 0, 0, 256, 256, 0, 0, 128, 128},
+    };
+    for (const Case &k : cases) {
+        ksmde_test::TestCanvas c(256, 256);
+        KSMroam_info *r = open(c, 0, 0, 128, 128);
+        ASSERT_NE(r, nullptr) << k.name;
+        r->width = r->height = 128;
+        KSMroam_setrect(r, 0, 0, 0, 0, 128, 128);
+        KSMroam_update_extents(r, &r->alg->TopLeftCorner, &r->alg->BottomRightCorner);
+        r->geolink = k.mode;
+        if (k.automatic)
+            KSMroam_setrect_auto(r, k.x, k.y, 0, 0, k.width, k.height);
+        else
+            KSMroam_setrect(r, k.x, k.y, 0, 0, k.width, k.height);
+        EXPECT_EQ(r->width, k.width) << k.name;
+        EXPECT_EQ(r->screen_pos.x, k.x) << k.name;
+        EXPECT_NEAR(r->alg->TopLeftCorner.x, k.tlx, 1e-6) << k.name;
+        EXPECT_NEAR(r->alg->TopLeftCorner.y, k.tly, 1e-6) << k.name;
+        EXPECT_NEAR(r->alg->BottomRightCorner.x, k.brx, 1e-6) << k.name;
+        EXPECT_NEAR(r->alg->BottomRightCorner.y, k.bry, 1e-6) << k.name;
+    }
+}
+
 TEST_F(Roam, WindowsInModeTwoEndWithEqualCorners) {
     ksmde_test::TestCanvas a(160, 128), b(160, 128);
     KSMroam_info *r = open(a, 0, 0, 160, 128);
