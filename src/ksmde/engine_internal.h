@@ -14,6 +14,7 @@ void ksmde_cb_info(int id, KSMroam_info *rinfo);
 void ksmde_cb_error(int code, KSMroam_info *rinfo, const char *text, long number);
 void ksmde_cb_find_window(KSMroam_info *rinfo);
 void ksmde_cb_extents(KSMroam_info *rinfo, const Dscoord *top_left, const Dscoord *bottom_right);
+void ksmde_cb_geolink(KSMroam_info *rinfo, int mode);
 // False when no function is registered for posting.
 bool ksmde_cb_post(void (*function)(void *), void *data);
 

@@ -197,6 +197,11 @@ void ksmde_cb_extents(KSMroam_info *rinfo, const Dscoord *top_left, const Dscoor
         reinterpret_cast<KSMroam_extents_cb>(f)(rinfo, top_left, bottom_right);
 }
 
+void ksmde_cb_geolink(KSMroam_info *rinfo, int mode) {
+    if (KSMroam_callback f = g_callbacks[ROAMCB_GEOLINK])
+        reinterpret_cast<KSMroam_geolink_cb>(f)(rinfo, mode);
+}
+
 bool ksmde_cb_post(void (*function)(void *), void *data) {
     KSMroam_callback f = g_callbacks[ROAMCB_POST_TO_GUI];
     if (f == nullptr)

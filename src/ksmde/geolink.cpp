@@ -24,11 +24,6 @@ template <typename Visit> void for_compatible(KSMroam_info *r, int mode, Visit v
         }
 }
 
-void geolink_cb(KSMroam_info *r, int mode) {
-    if (KSMroam_callback f = KSMroam_get_callback(ROAMCB_GEOLINK))
-        reinterpret_cast<KSMroam_geolink_cb>(f)(r, mode);
-}
-
 bool differ(const Dscoord &a, const Dscoord &b) {
     return a.x != b.x || a.y != b.y;
 }
@@ -201,7 +196,7 @@ int KSMroam_rethink_extents_others(KSMroam_info *r) {
     } else if (mode < 0 || mode > ROAM_GEOLINK_OVERVIEW_ROAM)
         ksmde_cb_error(ROAM_FAIL_GEOLINK_MODE, r, nullptr, mode);
     if (mode != 0 && mode != ROAM_GEOLINK_NONE)
-        geolink_cb(r, mode);
+        ksmde_cb_geolink(r, mode);
     return 0;
 }
 
@@ -229,7 +224,7 @@ void KSMroam_do_roam_internal_geopos_others(KSMroam_info *r, long, long, long) {
         }
         return false;
     });
-    geolink_cb(r, mode);
+    ksmde_cb_geolink(r, mode);
 }
 
 void KSMroam_do_roam_internal_geopos_overview_roam(KSMroam_info *r, int x, int y) {

@@ -101,11 +101,6 @@ void end_linked_drags(KSMroam_info *r) {
         KSMroam_end_roam_geopos_windows(r);
 }
 
-void geolink_cb(KSMroam_info *r, int mode) {
-    if (KSMroam_callback f = KSMroam_get_callback(ROAMCB_GEOLINK))
-        reinterpret_cast<KSMroam_geolink_cb>(f)(r, mode);
-}
-
 void calc_zoom_extents(KSMroam_info *r, bool from_update) {
     Algorithm *alg = r->alg;
     if (alg == nullptr || r->tile_header == nullptr)
@@ -288,12 +283,12 @@ void KSMroam_do_roam_internal(KSMroam_info *r, int x, int y, int kind) {
     r->processing_stopped = 0;
     if (kind == 0 && r->geolink == ROAM_GEOLINK_OVERVIEW_ROAM) {
         KSMroam_do_roam_internal_geopos_overview_roam(r, x, y);
-        geolink_cb(r, r->geolink);
+        ksmde_cb_geolink(r, r->geolink);
         return;
     }
     if (kind == 0 && r->geolink == ROAM_GEOLINK_OVERVIEW_ZOOM) {
         KSMroam_do_roam_internal_geopos_overview_zoom(r, x, y);
-        geolink_cb(r, r->geolink);
+        ksmde_cb_geolink(r, r->geolink);
         return;
     }
     if (kind <= 0 || kind > 3)
@@ -369,7 +364,7 @@ void KSMroam_end_zoom(KSMroam_info *r, int x, int y) {
     r->processing_stopped = 0;
     if (r->geolink == ROAM_GEOLINK_OVERVIEW_ZOOM) {
         KSMroam_end_roam_geopos_overview_zoom(r, x, y);
-        geolink_cb(r, r->geolink);
+        ksmde_cb_geolink(r, r->geolink);
         return;
     }
     r->drag_kind = ROAM_DRAG_NONE;
@@ -381,9 +376,9 @@ void KSMroam_end_zoom(KSMroam_info *r, int x, int y) {
     KSMroam_update_varea(r, 1);
     if (r->geolink == ROAM_GEOLINK_WINDOW || r->geolink == ROAM_GEOLINK_SCREEN) {
         KSMroam_rethink_extents_others(r);
-        geolink_cb(r, r->geolink);
+        ksmde_cb_geolink(r, r->geolink);
     } else if (r->geolink == ROAM_GEOLINK_OVERVIEW_ROAM)
-        geolink_cb(r, ROAM_GEOLINK_OVERVIEW_ROAM);
+        ksmde_cb_geolink(r, ROAM_GEOLINK_OVERVIEW_ROAM);
 }
 
 void KSMroam_do_sliders(KSMroam_info *r, int h, int v) {
