@@ -53,6 +53,10 @@ void KSMrt_trans_fini(KSMroam_info *rinfo);
 
 // Histograms of the view.
 void KSMroam_copy_histograms_to_alg(KSMroam_info *rinfo, Histogram *histograms);
-void KSMroam_calc_histograms(KSMroam_info *rinfo, Algorithm *alg);
+// 0 when the pass ran or was abandoned; 1 without a worker copy or when the view cannot be
+// opened. Failures are kept for the poll.
+int KSMroam_calc_histograms(KSMroam_info *rinfo, Algorithm *alg);
+// Reports a failure of the histogram pass kept for the GUI thread (the poll calls it).
+void ksmde_report_histogram_failure(KSMroam_info *rinfo);
 
 } // extern "C"

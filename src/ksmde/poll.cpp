@@ -160,6 +160,7 @@ bool KSMroam_poll(KSMroam_info *r) {
             ksmde_cb_info(ROAMCB_STATE_CHANGED, r);
         }
     }
+    ksmde_report_histogram_failure(r);
     KSMroam_check_links(r);
     return result;
 }

@@ -8,6 +8,7 @@
 #include "kestrum/platform/threads.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
+#include "kestrum/records/transform.h"
 
 #include <cstdlib>
 #include <new>
@@ -94,6 +95,8 @@ void release(KSMroam_info *rinfo) {
     if (rinfo->worker_alg != nullptr)
         ef_algorithm(rinfo->worker_alg);
     safe_free(rinfo->error_text);
+    safe_free(rinfo->hist_error_text);
+    ef_histlist(rinfo->hist_ready);
     ksm_mutex_destroy(&rinfo->lock);
     rinfo->~KSMroam_info();
     free(rinfo);

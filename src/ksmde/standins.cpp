@@ -1,6 +1,5 @@
 // Services of the neighbouring parts of the engine in their smallest working form, for the
-// windows drawn until those parts are written: device colour tables left to the driver, no view
-// histograms.
+// windows drawn until those parts are written: device colour tables left to the driver.
 
 #include "engine_internal.h"
 
@@ -18,12 +17,5 @@ bool KSMrt_rescan_palette(KSMroam_info *rinfo) {
     rinfo->device->tables_ready = 0;
     return KSMrt_setup_dev_info(rinfo);
 }
-
-void KSMroam_copy_histograms_to_alg(KSMroam_info *rinfo, Histogram *histograms) {
-    if (rinfo->alg != nullptr)
-        KSM_copy_histograms_to_alg(rinfo->alg, histograms);
-    ef_histlist(histograms);
-}
-void KSMroam_calc_histograms(KSMroam_info *, Algorithm *) {}
 
 } // extern "C"

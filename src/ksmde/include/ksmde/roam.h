@@ -339,6 +339,8 @@ struct KSMroam_info {
     Histogram *hist_ready;  // list handed from the worker to the poll
     uint32_t hist_deadline; // fast clock; 0 when none
     uint8_t hist_wanted;
+    int32_t hist_error_code; // a failure of the histogram pass, reported by the poll
+    char *hist_error_text;   // owned
     int32_t geolink;
     KSMroam_history_entry history[ROAM_ZOOM_HISTORY];
     int32_t history_index, history_oldest;
