@@ -356,6 +356,38 @@ TEST_F(Roam, WindowsInModeTwoEndWithEqualCorners) {
     EXPECT_EQ(KSMroam_get_geopos_mode(nullptr), ROAM_GEOLINK_NONE);
 }
 
+TEST_F(Roam, OverviewDragCentresTheDetailWindowsOnThePointer) {
+    ksmde_test::TestCanvas a(128, 128), b(64, 64);
+    KSMroam_info *o = open(a, 0, 0, 128, 128);
+    KSMroam_info *d = open(b, 0, 0, 64, 64);
+    ASSERT_NE(o, nullptr);
+    ASSERT_NE(d, nullptr);
+    g_windows[0] = o;
+    g_windows[1] = d;
+    KSMroam_set_geopos_mode(o, ROAM_GEOLINK_OVERVIEW_ROAM);
+    KSMroam_start_roam(o, 0, 0);
+    EXPECT_EQ(o->drag_kind, ROAM_DRAG_NONE) << "the overview itself never moves";
+    KSMroam_do_roam(o, 100, 80);
+    EXPECT_EQ(o->offset.x, 0);
+    EXPECT_NEAR(d->alg->TopLeftCorner.x, 100 - 32, 1e-9);
+    EXPECT_NEAR(d->alg->TopLeftCorner.y, 80 - 32, 1e-9);
+    EXPECT_EQ(d->drag_kind, ROAM_DRAG_ROAM);
+    KSMroam_end_roam(o, 100, 80);
+    EXPECT_EQ(d->drag_kind, ROAM_DRAG_NONE);
+    ASSERT_FALSE(g_geolink_calls.empty());
+    EXPECT_EQ(g_geolink_calls.front(), (std::pair<int, int>{0, ROAM_GEOLINK_OVERVIEW_ROAM}));
+
+    // Without a window in mode 1 a drag moves nothing and is still reported.
+    KSMroam_set_geopos_mode(d, ROAM_GEOLINK_WINDOW);
+    const Dscoord keep = d->alg->TopLeftCorner;
+    g_geolink_calls.clear();
+    KSMroam_start_roam(o, 0, 0);
+    KSMroam_do_roam(o, 20, 20);
+    KSMroam_end_roam(o, 20, 20);
+    EXPECT_EQ(d->alg->TopLeftCorner.x, keep.x);
+    EXPECT_EQ(g_geolink_calls, (std::vector<std::pair<int, int>>{{0, ROAM_GEOLINK_OVERVIEW_ROAM}}));
+}
+
 TEST_F(Roam, CoordinateToPixelAgreesWithGdaltransform) {
     ksmde_test::TestCanvas c(200, 150);
     KSMroam_info *r = open(c, 30.5, 20.25, 130.5, 95.25); // two pixels a cell
