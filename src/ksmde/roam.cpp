@@ -42,7 +42,9 @@ void expose_all(KSMroam_info *r) {
 void start_tail(KSMroam_info *r) {
     KSMroam_kill_dlinks(r);
     free_bitmap(r);
-    if ((KSMroam_is_enabled(ROAM_FEATURE_DLINKS) && KSMroam_have_dlinks(r)) || r->invalidated)
+    if ((KSMroam_is_enabled(ROAM_FEATURE_DLINKS) &&
+         (KSMroam_have_dlinks(r) || KSMroam_editing_dlinks(r))) ||
+        r->invalidated)
         expose_all(r);
 }
 
