@@ -293,6 +293,30 @@ TEST(RealtimeBins, SurfaceBufferIdsNumberSurfacesAndClearTheShadedBytes) {
         EXPECT_EQ(w.bin(i).buffer_id, i + 1);
 }
 
+int g_bitmaps_freed = 0;
+
+TEST(RealtimeBins, AnEditStartsAndEndsAroundTheDynamicLinks) {
+    Window w({{layer(Stream_Red)}});
+    KSMroam_driver driver{};
+    driver.free_memory_bitmap = [](KSMroam_info *) { g_bitmaps_freed++; };
+    w.rinfo.driver = &driver;
+    g_bitmaps_freed = 0;
+    KSMrt_trans_init(nullptr);
+    KSMrt_trans_init(&w.rinfo);
+    EXPECT_EQ(w.rinfo.rt_edit, 1);
+    EXPECT_EQ(g_bitmaps_freed, 1);
+    // Without dynamic links the end of the edit changes nothing: the flag stays set and the
+    // links are not spooled again.
+    w.rinfo.link_generation = 7;
+    KSMroam_disable(ROAM_FEATURE_DLINKS);
+    KSMrt_trans_fini(&w.rinfo);
+    KSMrt_trans_fini(nullptr);
+    EXPECT_EQ(w.rinfo.rt_edit, 1);
+    EXPECT_EQ(w.rinfo.link_generation, 7u);
+    KSMrt_trans_update(nullptr);
+    KSMrt_new_lut(nullptr);
+}
+
 TEST(RealtimeBins, DitheringIsOfferedForDevicesOfTwelveBitsOrFewer) {
     KSMroam_global_info *g = KSMroam_get_global_info();
     KSMroam_device *saved = g->devices;

@@ -2,6 +2,7 @@
 // the bin's maps, surfaces stack bottom first with their transparency, runs outside the table
 // show the background and pass over the bytes their bits announce.
 
+#include "ksmde/driver.h"
 #include "ksmde/realtime.h"
 
 #include "kestrum/records/algorithm.h"
@@ -321,6 +322,30 @@ TEST(RealtimeKernel, PixelsOutsideAnUpperSurfaceShowThePictureBelow) {
     const uint32_t *p = b.draw(200, 200, 200);
     EXPECT_EQ(p[0], rgb(200, 200, 200));
     EXPECT_EQ(p[1], rgb(150, 100, 100));
+}
+
+// What a driver's blend operation was asked to do.
+struct BlendCall {
+    int surface_position, composite_position;
+    double transparency;
+    int count;
+    bool operator==(const BlendCall &) const = default;
+};
+std::vector<BlendCall> g_blends;
+
+TEST(RealtimeKernel, ADriversBlendOperationMixesTheRunsWithValues) {
+    Window w({0.25, 0.0});
+    KSMroam_driver driver{};
+    driver.blend = [](KSMroam_info *, int s, int c, double t, int n) {
+        g_blends.push_back({s, c, t, n});
+    };
+    w.rinfo.driver = &driver;
+    g_blends.clear();
+    w.kept[0].run(RT_RED, 10, {1}).run(0, 6).run(RT_BLUE, 4080, {2});
+    w.kept[1].run(RT_GREEN, ROAM_TILE_PIXELS, {3});
+    const uint32_t *a = w.draw();
+    EXPECT_EQ(g_blends, (std::vector<BlendCall>{{0, 0, 0.25, 10}, {16, 16, 0.25, 4080}}));
+    EXPECT_EQ(a[0], rgb(0, 3, 0)); // the kernel did not blend itself
 }
 
 TEST(RealtimeKernel, ATransparentBottomSurfaceLetsTheBackgroundThrough) {
