@@ -29,7 +29,8 @@ void convert_to_bgr24(const uint32_t *src, uint8_t *dst) {
 void convert_to_555_plain(const uint32_t *src, uint16_t *dst) {
     for (int i = 0; i < kTilePixels; ++i) {
         uint32_t p = src[i];
-        dst[i] = static_cast<uint16_t>(((p >> 9) & 0x7C00) | ((p >> 6) & 0x03E0) | ((p >> 3) & 0x1F));
+        dst[i] =
+            static_cast<uint16_t>(((p >> 9) & 0x7C00) | ((p >> 6) & 0x03E0) | ((p >> 3) & 0x1F));
     }
 }
 
@@ -37,7 +38,8 @@ void convert_to_555_plain(const uint32_t *src, uint16_t *dst) {
 void convert_to_565_plain(const uint32_t *src, uint16_t *dst) {
     for (int i = 0; i < kTilePixels; ++i) {
         uint32_t p = src[i];
-        dst[i] = static_cast<uint16_t>(((p >> 8) & 0xF800) | ((p >> 5) & 0x07C0) | ((p >> 3) & 0x1F));
+        dst[i] =
+            static_cast<uint16_t>(((p >> 8) & 0xF800) | ((p >> 5) & 0x07C0) | ((p >> 3) & 0x1F));
     }
 }
 

@@ -25,7 +25,7 @@ inline constexpr uint32_t kErrorsFloat = 2;
 // The colour tables of an 8-bit device. level and clamp point at the middle of their 2048
 // entries, so that indices -1024 to 1023 are valid.
 struct DitherTables {
-    const uint8_t *inverse_map; // 32768 palette indices, (R5 << 10) | (G5 << 5) | B5
+    const uint8_t *inverse_map;        // 32768 palette indices, (R5 << 10) | (G5 << 5) | B5
     const uint8_t *red, *green, *blue; // component of each palette index
     const uint8_t *level;
     const int8_t *clamp;
@@ -58,8 +58,8 @@ void dither_two_way(const uint32_t *src, uint8_t *dst, const DitherTables &table
 // Type 2, Floyd-Steinberg float error diffusion; rows are the window's two float row buffers of
 // kDownCells x 3 floats each.
 void dither_floyd_steinberg(const uint32_t *src, uint8_t *dst, const DitherTables &tables,
-                            const DiffusionInput &in, uint32_t *down, uint32_t *right,
-                            float *row_a, float *row_b);
+                            const DiffusionInput &in, uint32_t *down, uint32_t *right, float *row_a,
+                            float *row_b);
 
 } // namespace ksmde
 

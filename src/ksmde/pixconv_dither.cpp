@@ -13,7 +13,9 @@ constexpr int kBayer[4][4] = {{0, 2048, 512, 2560},
                               {768, 2816, 256, 2304},
                               {3840, 1792, 3328, 1280}};
 
-inline int cell_index(int r5, int g5, int b5) { return (r5 << 10) | (g5 << 5) | b5; }
+inline int cell_index(int r5, int g5, int b5) {
+    return (r5 << 10) | (g5 << 5) | b5;
+}
 
 inline void split(uint32_t p, int c[3]) {
     c[0] = static_cast<int>((p >> 16) & 0xFF);
@@ -95,8 +97,8 @@ void dither_two_way(const uint32_t *src, uint8_t *dst, const DitherTables &table
 }
 
 void dither_floyd_steinberg(const uint32_t *src, uint8_t *dst, const DitherTables &tables,
-                            const DiffusionInput &in, uint32_t *down, uint32_t *right,
-                            float *row_a, float *row_b) {
+                            const DiffusionInput &in, uint32_t *down, uint32_t *right, float *row_a,
+                            float *row_b) {
     const uint8_t *component[3] = {tables.red, tables.green, tables.blue};
     float *incoming = row_a, *outgoing = row_b;
     if (in.up_down && in.up_down[kDownWords - 1] == kErrorsFloat)

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -17,7 +17,9 @@ namespace {
 
 using ksmde::kTilePixels;
 
-std::vector<uint32_t> flat_tile(uint32_t p) { return std::vector<uint32_t>(kTilePixels, p); }
+std::vector<uint32_t> flat_tile(uint32_t p) {
+    return std::vector<uint32_t>(kTilePixels, p);
+}
 
 std::vector<uint32_t> random_tile(uint32_t seed) {
     std::mt19937 rng(seed);
@@ -55,9 +57,12 @@ struct WordCase {
 TEST(HighColour, WordsOfKnownPixels) {
     const WordCase cases[] = {
         {0x00FFFFFF, 0x7FFF, 0xFFDF}, // green's lowest bit stays 0 in 5-6-5
-        {0x00080808, 0x0421, 0x0841}, {0x00000000, 0x0000, 0x0000},
-        {0x00F80000, 0x7C00, 0xF800}, {0x0000F800, 0x03E0, 0x07C0},
-        {0x000000F8, 0x001F, 0x001F}, {0xFF070707, 0x0000, 0x0000}, // high byte and low bits dropped
+        {0x00080808, 0x0421, 0x0841},
+        {0x00000000, 0x0000, 0x0000},
+        {0x00F80000, 0x7C00, 0xF800},
+        {0x0000F800, 0x03E0, 0x07C0},
+        {0x000000F8, 0x001F, 0x001F},
+        {0xFF070707, 0x0000, 0x0000}, // high byte and low bits dropped
     };
     for (const auto &c : cases) {
         auto src = flat_tile(c.pixel);
@@ -99,12 +104,14 @@ struct Tables {
     std::vector<uint8_t> ordered = std::vector<uint8_t>(32768);
     std::vector<uint8_t> red = std::vector<uint8_t>(256), green = red, blue = red;
     ksmde::DitherTables view() const {
-        return {map.data(), red.data(), green.data(), blue.data(), level.data() + 1024,
-                clamp.data() + 1024, ordered.data()};
+        return {map.data(),          red.data(),          green.data(),  blue.data(),
+                level.data() + 1024, clamp.data() + 1024, ordered.data()};
     }
     Tables() {
         for (int v = -1024; v < 1024; ++v) {
-            level[v + 1024] = v <= 0 ? 0 : v >= 254 ? 31 : uint8_t(std::trunc(v * 31.0 / 255 + 0.5));
+            level[v + 1024] = v <= 0     ? 0
+                              : v >= 254 ? 31
+                                         : uint8_t(std::trunc(v * 31.0 / 255 + 0.5));
             clamp[v + 1024] = v == -1024 ? 0 : int8_t(v < -21 ? -21 : v > 20 ? 20 : v);
         }
         const int greys[4] = {0, 85, 170, 255};
@@ -157,9 +164,8 @@ TEST(PaletteIndices, OrderedDitherLevels) {
             for (int y = 0; y < 64; ++y)
                 for (int x = 0; x < 64; ++x) {
                     int want = (y % 4 == 0 && x % 4 == 0) ? k.at_zero : k.elsewhere;
-                    ASSERT_EQ(out[y * 64 + x], want)
-                        << "channel " << channel << " component " << k.component << " at " << x
-                        << "," << y;
+                    ASSERT_EQ(out[y * 64 + x], want) << "channel " << channel << " component "
+                                                     << k.component << " at " << x << "," << y;
                 }
         }
     }
@@ -192,8 +198,8 @@ void convert(int type, const std::vector<uint32_t> &src, const Tables &t, Diffus
         ksmde::dither_two_way(src.data(), out.pixels.data(), t.view(), in, out.down.data(),
                               out.right.data());
     else
-        ksmde::dither_floyd_steinberg(src.data(), out.pixels.data(), t.view(), in,
-                                      out.down.data(), out.right.data(), a.data(), b.data());
+        ksmde::dither_floyd_steinberg(src.data(), out.pixels.data(), t.view(), in, out.down.data(),
+                                      out.right.data(), a.data(), b.data());
 }
 
 // Grey 128 on greys 0, 85, 170, 255, worked by hand: 170 (v 128, error -42, half -21), 85 (v 107,
