@@ -53,24 +53,23 @@ void KSMroam_win32_blit_tile(KSMroam_info *rinfo, QImage *target, KSMroam_tile *
                 onto_memory ? QPoint(0, 0) : QPoint(rinfo->origin.x, rinfo->origin.y);
             const QRect dest(dx + origin.x(), dy + origin.y(), w, h);
             bool draw = true;
-            QPainter p(target);
-            p.setClipRect(QRect(origin.x(), origin.y(), W, H));
             if (!onto_memory && s->scroll_region != nullptr &&
                 s->scroll_generation == rinfo->generation && tile->drawn_generation != 0) {
                 // After a scroll only what the scroll left invalid is drawn again.
                 draw = tile->drawn_generation != rinfo->generation &&
                        s->scroll_region->intersects(dest);
-                if (draw)
-                    p.setClipRegion(*s->scroll_region, Qt::IntersectClip);
-                if (draw)
+                if (draw) {
+                    QPainter p(target);
+                    p.setClipRegion(*s->scroll_region);
                     p.drawImage(dest.topLeft(), ksmde_tile_image(s, output), QRect(sx, sy, w, h));
+                }
             } else if (s->memory != nullptr && !onto_memory) {
                 // While there is a memory bitmap the window shows its picture, overlays included.
-                p.drawImage(dest.topLeft(), *s->memory, QRect(dx, dy, w, h));
+                ksmde_copy_rect(*target, dest.topLeft(), *s->memory, QRect(dx, dy, w, h));
             } else {
-                p.drawImage(dest.topLeft(), ksmde_tile_image(s, output), QRect(sx, sy, w, h));
+                ksmde_copy_rect(*target, dest.topLeft(), ksmde_tile_image(s, output),
+                                QRect(sx, sy, w, h));
             }
-            p.end();
             if (draw && !onto_memory)
                 ksmde_canvas_show(rinfo, dx, dy, w, h);
         }

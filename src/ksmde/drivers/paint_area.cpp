@@ -13,12 +13,6 @@ double live_zoom(const KSMroam_info *rinfo) {
     return rinfo->zoom_factor == 0.0 ? 1.0 : rinfo->zoom_factor;
 }
 
-void hatch(QPainter &p, const QRect &r, QPoint brush_origin) {
-    p.fillRect(r, Qt::black);
-    p.setBrushOrigin(brush_origin);
-    p.fillRect(r, QBrush(QColor(128, 128, 128), Qt::DiagCrossPattern));
-}
-
 } // namespace
 
 extern "C" {
@@ -46,12 +40,9 @@ void KSMroam_win32_paint_area(KSMroam_info *rinfo, QImage *target, int x, int y,
     const QPoint origin = into_memory ? QPoint(0, 0) : QPoint(rinfo->origin.x, rinfo->origin.y);
     const QRect area(x + origin.x(), y + origin.y(), width, height);
     const double f = live_zoom(rinfo);
-    QPainter p(target);
-    if (!into_memory)
-        p.setClipRect(QRect(origin.x(), origin.y(), W, H));
     const bool onto_memory = target == s->memory;
     if (s->memory != nullptr && f == 1.0 && !onto_memory) {
-        p.drawImage(area.topLeft(), *s->memory, QRect(x, y, width, height));
+        ksmde_copy_rect(*target, area.topLeft(), *s->memory, QRect(x, y, width, height));
     } else {
         const int left = rinfo->abs_limits.left + rinfo->offset.x;
         const int right = rinfo->abs_limits.right + rinfo->offset.x;
@@ -59,9 +50,9 @@ void KSMroam_win32_paint_area(KSMroam_info *rinfo, QImage *target, int x, int y,
         const int bottom = rinfo->abs_limits.bottom + rinfo->offset.y;
         // The corner alone decides: a rectangle that starts inside the data area is background.
         if (!into_memory && f == 1.0 && left <= x && x < right && top <= y && y < bottom) {
-            p.fillRect(area, ksmde_background(rinfo));
+            ksmde_fill_rect(*target, area, ksmde_background(rinfo));
         } else {
-            hatch(p, area, origin);
+            ksmde_hatch_rect(*target, area, origin);
             if (into_memory) {
                 const double cx = W / 2, cy = H / 2;
                 auto edge = [f](double c, int v) {
@@ -69,13 +60,10 @@ void KSMroam_win32_paint_area(KSMroam_info *rinfo, QImage *target, int x, int y,
                 };
                 QRect data(QPoint(edge(cx, left), edge(cy, top)),
                            QPoint(edge(cx, right) - 1, edge(cy, bottom) - 1));
-                QRect inside = data.intersected(area);
-                if (!inside.isEmpty())
-                    p.fillRect(inside, ksmde_background(rinfo));
+                ksmde_fill_rect(*target, data.intersected(area), ksmde_background(rinfo));
             }
         }
     }
-    p.end();
     if (!into_memory && target == ksmde_canvas_image(rinfo))
         ksmde_canvas_show(rinfo, x, y, width, height);
 }

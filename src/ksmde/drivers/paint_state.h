@@ -71,6 +71,14 @@ QColor ksmde_background(KSMroam_info *rinfo);
 // of its shared memory bitmap "DIB<canvas id>_<roam id>".
 int32_t ksmde_roam_id(const KSMroam_info *rinfo);
 
+// Pixels between images of the device's format (a palette image cannot be painted): a copy of
+// the source rectangle to a point, a nearest-neighbour stretch, a fill and the hatch (grey 128
+// diagonal cross on black, pattern from the brush origin). All clip to the destination.
+void ksmde_copy_rect(QImage &dst, QPoint at, const QImage &src, QRect from);
+void ksmde_stretch_rect(QImage &dst, QRect to, const QImage &src, QRect from);
+void ksmde_fill_rect(QImage &dst, QRect r, QColor c);
+void ksmde_hatch_rect(QImage &dst, QRect r, QPoint brush_origin);
+
 extern "C" {
 
 bool KSMroam_qt_describe_display(KSMroam_info *rinfo, KSMroam_device_info *info);

@@ -126,7 +126,7 @@ void KSMroam_win32_end_zoom(KSMroam_info *rinfo) {
     for (tilenode *n = rinfo->grid.first; n != nullptr; n = n->next) {
         auto *tile = reinterpret_cast<KSMroam_tile *>(n);
         const int tx = 64 * n->column + kept.x, ty = 64 * n->row + kept.y;
-        tile_bitmap.fill(ksmde_background(rinfo));
+        ksmde_fill_rect(tile_bitmap, tile_bitmap.rect(), ksmde_background(rinfo));
         QRect source, dest;
         bool ok = true;
         if (snapshot != nullptr) {
@@ -153,10 +153,8 @@ void KSMroam_win32_end_zoom(KSMroam_info *rinfo) {
             dest = QRect(Dx - tx, Dy - ty, static_cast<int>(std::trunc((sx + sw) * f - kx - Dx)),
                          static_cast<int>(std::trunc((sy + sh) * f - ky - Dy)));
         }
-        if (ok && source.isValid() && dest.isValid()) {
-            QPainter p(&tile_bitmap);
-            p.drawImage(dest, *s->memory, source);
-        }
+        if (ok && source.isValid() && dest.isValid())
+            ksmde_stretch_rect(tile_bitmap, dest, *s->memory, source);
         if (tile->output == nullptr)
             KSMroam_setup_tile_output_image(rinfo, tile);
         if (tile->output != nullptr && tile->output->pixels != nullptr) {
