@@ -1,6 +1,9 @@
 // Tile conversion to true-colour and high-colour device formats.
 #include "pixconv.h"
 
+#include <bit>
+#include <cstring>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <emmintrin.h>
 #define KSMDE_HAVE_SSE2 1
@@ -9,11 +12,21 @@
 namespace ksmde {
 
 void convert_to_bgr32(const uint32_t *src, uint8_t *dst) {
-    for (int i = 0; i < kTilePixels; ++i, dst += 4) {
-        uint32_t p = src[i];
-        dst[0] = static_cast<uint8_t>(p);
-        dst[1] = static_cast<uint8_t>(p >> 8);
-        dst[2] = static_cast<uint8_t>(p >> 16);
+    if constexpr (std::endian::native == std::endian::little) {
+        // Blue, green, red are the low three bytes of a little-endian word.
+        for (int i = 0; i < kTilePixels; ++i, dst += 4) {
+            uint32_t old;
+            std::memcpy(&old, dst, 4);
+            uint32_t word = (old & 0xFF000000u) | (src[i] & 0x00FFFFFFu);
+            std::memcpy(dst, &word, 4);
+        }
+    } else {
+        for (int i = 0; i < kTilePixels; ++i, dst += 4) {
+            uint32_t p = src[i];
+            dst[0] = static_cast<uint8_t>(p);
+            dst[1] = static_cast<uint8_t>(p >> 8);
+            dst[2] = static_cast<uint8_t>(p >> 16);
+        }
     }
 }
 
