@@ -236,6 +236,12 @@ void KSMroam_win32_close_device(KSMroam_info *rinfo) {
     if (s == nullptr)
         return;
     KSMroam_win32_free_memory_bitmap(rinfo);
+    // The diffusion's float rows are made by the conversion whatever the window's mode; only
+    // real-time windows free their bins, so the rows go with the device state.
+    for (float *&row : rinfo->rtbins.dither_rows) {
+        free(row);
+        row = nullptr;
+    }
     delete s->scroll_region;
     safe_free(s->tile_header);
     delete s;

@@ -115,8 +115,6 @@ inline Window::~Window() {
     free(device->blue);
     free(device->level_table);
     free(device->clamp_table);
-    free(rinfo->rtbins.dither_rows[0]);
-    free(rinfo->rtbins.dither_rows[1]);
     free(device);
     free(alg);
     free(rinfo);
