@@ -183,7 +183,8 @@ void KSMrt_build_ordered_table(KSMroam_info *rinfo) {
 
 bool KSMrt_setup_dev_info(KSMroam_info *rinfo) {
     KSMroam_device *device = rinfo->device;
-    if (device->tables_ready)
+    // Tables built for another depth are stale: a memory canvas may force a depth of its own.
+    if (device->tables_ready && device->table_depth == device->info.depth)
         return false;
     device->table_kind = 1;
     device->table_depth = device->info.depth;
