@@ -6,6 +6,7 @@
 
 #include "kestrum/platform/le_bytes.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
@@ -222,6 +223,12 @@ TEST(QtDriver, DescribesTheScreenOfTheApplication) {
     if (w.device->info.depth == 32)
         EXPECT_EQ(w.at(10, 10), 0xFFFF8000u);
     EXPECT_EQ(KSMroam_get_tile_state(t), ROAM_TILE_DRAWN);
+    // The clipboard takes the window's picture; no memory bitmap is left.
+    ASSERT_TRUE(w.table.copy_to_clipboard(w.rinfo));
+    EXPECT_EQ(w.state()->memory, nullptr);
+    const QImage copied = QGuiApplication::clipboard()->image();
+    ASSERT_EQ(copied.size(), QSize(64, 64));
+    EXPECT_EQ(copied.pixel(10, 10), w.at(10, 10));
 }
 
 } // namespace
