@@ -11,6 +11,7 @@
 #include "kestrum/platform/le_bytes.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
+#include "kestrum/records/dshdr.h"
 #include "kestrum/util/dib.h"
 
 #include <QColor>
@@ -242,6 +243,10 @@ void KSMroam_win32_close_device(KSMroam_info *rinfo) {
         free(row);
         row = nullptr;
     }
+    // A zoom snapshot left by a drag that never ended belongs to the driver too.
+    if (rinfo->driver_word != nullptr)
+        ef_dshdr(static_cast<DatasetHeader *>(rinfo->driver_word));
+    rinfo->driver_word = nullptr;
     delete s->scroll_region;
     safe_free(s->tile_header);
     delete s;
