@@ -35,6 +35,15 @@ bool quiet_failure(const char *text) {
            strstr(text, "All overlays are turned off") != nullptr;
 }
 
+// The list for the poll replaces one not yet taken; an abandoned pass leaves none.
+void hand_over(KSMroam_info *r, Histogram *fresh) {
+    KSMroam_lock(r);
+    Histogram *old = r->hist_ready;
+    r->hist_ready = fresh;
+    KSMroam_unlock(r);
+    ef_histlist(old);
+}
+
 bool abandoned(const KSMroam_info *r) {
     return (r->stop_request.load() && !r->processing_stopped) ||
            __atomic_load_n(&r->hist_deadline, __ATOMIC_RELAXED) == 0;
@@ -63,8 +72,10 @@ int KSMroam_calc_histograms(KSMroam_info *r, Algorithm *alg) {
     alg->TopLeftCorner = r->hist_tl;
     alg->BottomRightCorner = r->hist_br;
     KSMroam_unlock(r);
-    if (abandoned(r))
+    if (abandoned(r)) {
+        hand_over(r, nullptr);
         return 0;
+    }
 
     char *message = nullptr;
     VDataset *vds = vds_open_alg_rgbh(alg, &message);
@@ -93,12 +104,7 @@ int KSMroam_calc_histograms(KSMroam_info *r, Algorithm *alg) {
             break;
     }
     gave_up = gave_up || abandoned(r);
-    Histogram *fresh = gave_up ? nullptr : vds_get_histograms_copy(vds);
-    KSMroam_lock(r);
-    Histogram *old = r->hist_ready;
-    r->hist_ready = fresh;
-    KSMroam_unlock(r);
-    ef_histlist(old);
+    hand_over(r, gave_up ? nullptr : vds_get_histograms_copy(vds));
     vds_close(&vds);
     return 0;
 }

@@ -232,8 +232,20 @@ TEST_F(Histograms, FailuresOfThePassAreReportedByThePollAndTheWindowGoesOn) {
         if (copy != nullptr)
             ef_algorithm(copy);
     }
-    // A pass abandoned because the deadline was cleared leaves no list.
+    // With processing stopped by the user the pass covers at most 100 x 100 cells.
     Algorithm *copy = nullptr;
+    cp_algorithm(&copy, r->worker_alg);
+    r->processing_stopped = 1;
+    r->hist_deadline = 1;
+    r->stop_request = 0;
+    EXPECT_EQ(KSMroam_calc_histograms(r, copy), 0);
+    ASSERT_NE(r->hist_ready, nullptr);
+    EXPECT_EQ(r->hist_ready->NrOfCells, 100 * 100);
+    r->processing_stopped = 0;
+    ef_algorithm(copy);
+
+    // A pass abandoned because the deadline was cleared leaves no list, freeing one not taken.
+    copy = nullptr;
     cp_algorithm(&copy, r->alg);
     r->hist_deadline = 0;
     EXPECT_EQ(KSMroam_calc_histograms(r, copy), 0);

@@ -356,6 +356,27 @@ TEST_F(Roam, WindowsInModeTwoEndWithEqualCorners) {
     EXPECT_EQ(KSMroam_get_geopos_mode(nullptr), ROAM_GEOLINK_NONE);
 }
 
+TEST_F(Roam, WindowsInModeThreeShowOneWorldAcrossTheScreen) {
+    ksmde_test::TestCanvas a(128, 128), b(128, 128);
+    KSMroam_info *r = open(a, 0, 0, 128, 128);
+    KSMroam_info *s = open(b, 0, 0, 128, 128);
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(s, nullptr);
+    KSMroam_setrect(s, 128, 0, 0, 0, 128, 128); // the second window lies right of the first
+    KSMroam_set_geopos_mode(r, ROAM_GEOLINK_SCREEN);
+    KSMroam_set_geopos_mode(s, ROAM_GEOLINK_SCREEN);
+    EXPECT_NEAR(s->alg->TopLeftCorner.x, 128, 1e-9) << "it shows what lies under it";
+    EXPECT_NEAR(s->alg->TopLeftCorner.y, 0, 1e-9);
+
+    KSMroam_start_roam(r, 0, 0);
+    KSMroam_do_roam(r, -20, -10);
+    KSMroam_end_roam(r, -20, -10);
+    EXPECT_NEAR(r->alg->TopLeftCorner.x, 20, 1e-9);
+    EXPECT_NEAR(s->alg->TopLeftCorner.x, 148, 1e-9) << "the linked window moved as far";
+    EXPECT_NEAR(s->alg->TopLeftCorner.y, 10, 1e-9);
+    EXPECT_EQ(s->drag_kind, ROAM_DRAG_NONE);
+}
+
 TEST_F(Roam, OverviewDragCentresTheDetailWindowsOnThePointer) {
     ksmde_test::TestCanvas a(128, 128), b(64, 64);
     KSMroam_info *o = open(a, 0, 0, 128, 128);
