@@ -103,6 +103,9 @@ std::set<std::string> temporary_files() {
 TEST(DlinkArgs, ImagesBecomePostScript) {
     kestrum_test::EnvGuard ksmbin("KSMBIN", kestrum_test::installed_binary("").c_str());
     TempDir dir;
+    // A private temporary directory of this test's own, so that files other tests make at the
+    // same time do not show in its listing.
+    kestrum_test::EnvGuard runtime("XDG_RUNTIME_DIR", dir.path().c_str());
     // A 4 x 2 colour image as PNG, made with netpbm.
     std::string ppm = "P3\n4 2\n255\n255 0 0 0 255 0 0 0 255 255 255 255\n"
                       "0 0 0 128 128 128 255 255 0 0 255 255\n";
