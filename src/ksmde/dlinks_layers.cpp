@@ -8,6 +8,7 @@
 
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
+#include "kestrum/platform/system_calls.h"
 #include "kestrum/records/algorithm.h"
 
 #include <chrono>
@@ -169,9 +170,9 @@ void KSMroam_rm_pscache_file(Stream *layer) {
     if (layer == nullptr || layer->PostScriptFilename == nullptr ||
         !exists(layer->PostScriptFilename))
         return;
-    if (unlink(layer->PostScriptFilename) != 0) {
+    if (kestrum::sys::calls.unlink(layer->PostScriptFilename) != 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        unlink(layer->PostScriptFilename);
+        kestrum::sys::calls.unlink(layer->PostScriptFilename);
     }
     safe_free(layer->PostScriptFilename);
     layer->PostScriptFilename = nullptr;

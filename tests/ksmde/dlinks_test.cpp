@@ -301,6 +301,51 @@ TEST(LinkLayers, TheArgumentLineHoldsTwentyTwoFields) {
     EXPECT_FALSE(ksmde_link_line(w.rinfo, l, arg, line));
 }
 
+int g_unlink_calls = 0;
+int g_unlink_failures = 0; // how many of the next calls fail
+int counted_unlink(const char *path) {
+    ++g_unlink_calls;
+    if (g_unlink_failures > 0) {
+        --g_unlink_failures;
+        errno = EBUSY;
+        return -1;
+    }
+    return unlink(path);
+}
+
+TEST(LinkLayers, CacheFilesAreDeletedAndTheirNamesForgotten) {
+    struct Case {
+        const char *what;
+        bool file;
+        int failures;
+        int calls;
+        bool deleted, name_kept;
+    } cases[] = {
+        {"written by a run", true, 0, 1, true, false},
+        {"deleted at the second try", true, 1, 2, true, false},
+        {"never deletable", true, 2, 2, false, false}, // a new name at the next spool
+        {"never written", false, 0, 0, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        Window w;
+        Stream *l = w.add("box_link", "/d/grid", nullptr);
+        const std::string cache = dir.file("decps1");
+        l->PostScriptFilename = text(cache);
+        if (c.file)
+            kestrum_test::write_file(cache, "%!\n");
+        kestrum_test::SystemCallOverride calls;
+        calls.calls().unlink = counted_unlink;
+        g_unlink_calls = 0;
+        g_unlink_failures = c.failures;
+        KSMroam_clean_ps_cache(w.rinfo);
+        EXPECT_EQ(g_unlink_calls, c.calls);
+        EXPECT_EQ(exists(cache), c.file && !c.deleted);
+        EXPECT_EQ(l->PostScriptFilename != nullptr, c.name_kept);
+    }
+}
+
 // ---- The run ------------------------------------------------------------------------------
 
 // A page rendered by stock Ghostscript: rows from the top, red, green, blue.
