@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -349,14 +351,15 @@ TEST(LinkLayers, CacheFilesAreDeletedAndTheirNamesForgotten) {
 // ---- The run ------------------------------------------------------------------------------
 
 // A page rendered by stock Ghostscript: rows from the top, red, green, blue.
-std::vector<uint8_t> stock_render(const std::string &postscript, int width, int height) {
+std::vector<uint8_t> stock_render(const std::string &postscript, int width, int height,
+                                  double dpi = 72) {
     TempDir dir;
     kestrum_test::write_file(dir.file("in.ps"), postscript);
     char cmd[1024];
     snprintf(cmd, sizeof cmd,
-             "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r72 -g%dx%d -sOutputFile=%s %s "
+             "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r%g -g%dx%d -sOutputFile=%s %s "
              "2>&1 && tail -c %d %s",
-             width, height, dir.file("out.ppm").c_str(), dir.file("in.ps").c_str(),
+             dpi, width, height, dir.file("out.ppm").c_str(), dir.file("in.ps").c_str(),
              3 * width * height, dir.file("out.ppm").c_str());
     int status = -1;
     const std::string out = kestrum_test::command_output(cmd, status);
@@ -366,13 +369,13 @@ std::vector<uint8_t> stock_render(const std::string &postscript, int width, int 
 }
 
 // What the runner sends its interpreter for one monochrome link of the box.
-std::string link_stream(const KSMroam_info *rinfo, int red, int green, int blue) {
+std::string link_stream(const KSMroam_info *rinfo, int red, int green, int blue, double dpi = 72) {
     TempDir dir;
     const std::string path = dir.file("stream.ps");
     KsmGsInfo info{};
     info.width = rinfo->width;
     info.height = rinfo->height;
-    info.dpi_x = info.dpi_y = 72;
+    info.dpi_x = info.dpi_y = dpi;
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     EXPECT_EQ(ksmgs_send_gs_preview(fd, &info), 0);
     EXPECT_EQ(ksmgs_send_link_start(fd, 0, static_cast<unsigned char>(red),
@@ -485,6 +488,83 @@ TEST_F(Links, TheRunnerDrawsTheLinksIntoTheSharedBitmapAndAnswers) {
     EXPECT_EQ(link->PostScriptFilename, nullptr);
     EXPECT_EQ(w.rinfo->runner_pid, -1);
     EXPECT_FALSE(w.rinfo->runner_started);
+}
+
+// A window of the fixture's picture with one link layer in a surface of its own, drawn by
+// roam_memory: once the picture is complete the link runs, and the window shows the overlay
+// exactly where stock Ghostscript paints it over GDAL's reading of the picture.
+TEST_F(Links, AWindowDrawsItsLinksOverItsCompletePicture) {
+    EnvGuard gshome("GSHOME", kestrum_test::installed_binary("ghostscript").c_str());
+    const std::string data = std::string(std::getenv("KESTRUM_TEST_DATA")) + "/ksmde/";
+    TempDir dir;
+    int status = -1;
+    kestrum_test::command_output(
+        "gdal_translate -q -of PNM '" + data + "rgb' '" + dir.file("ref.ppm") + "'", status);
+    ASSERT_EQ(status, 0);
+    QImage ref;
+    ASSERT_TRUE(ref.load(QString::fromStdString(dir.file("ref.ppm")), "PPM"));
+    ref = ref.convertToFormat(QImage::Format_RGB32);
+
+    Algorithm *alg = nullptr;
+    ASSERT_EQ(eg_algorithm(&alg, (data + "rgb.alg").c_str()), 0);
+    Surface *last = alg->surfaces;
+    while (last->next != nullptr)
+        last = last->next;
+    Surface *overlay = nullptr;
+    ea_surface(&overlay);
+    overlay->previous = last;
+    last->next = overlay;
+    Stream *l = nullptr;
+    ea_stream(&l);
+    overlay->streams = l;
+    l->Type = Stream_DynamicLink;
+    l->FilterProgramName = text("box_link");
+    l->Dataset = text("grid");
+    l->colour_count = 1;
+    l->colours = static_cast<uint16_t *>(malloc_or_die(3 * sizeof(uint16_t)));
+    l->colours[0] = 0x1000, l->colours[1] = 0xE000, l->colours[2] = 0x3000;
+
+    QImage image(320, 256, QImage::Format_RGB32);
+    image.fill(0xFF123456);
+    KSMcanvas canvas{"roam_memory", 32,     static_cast<int32_t>(getpid()), &image, 0, 0, 0, 0,
+                     nullptr,       nullptr};
+    KSMroam_enable(ROAM_FEATURE_DLINKS);
+    KSMroam_info *r = KSMroam_create_info(&canvas, 0, 0, 0, 0, 320, 256, alg);
+    ASSERT_NE(r, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (g_events.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        KSMroam_poll(r);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    KSMroam_disable(ROAM_FEATURE_DLINKS);
+    ASSERT_EQ(g_events, (std::vector<std::string>{"start", "done"}));
+    // The window shows its memory bitmap, overlay included, when it is repainted.
+    KSMroam_refresh_image(r);
+    for (int i = 0; i < 20; ++i)
+        KSMroam_poll(r);
+
+    const std::vector<std::string> logged_lines = logged();
+    ASSERT_GE(logged_lines.size(), 10u);
+    const double dpi = std::atof(logged_lines[8].c_str() + 1); // runner argument 8
+    ASSERT_GT(dpi, 0);
+    const std::vector<uint8_t> stock =
+        stock_render(link_stream(r, 0x10, 0xE0, 0x30, dpi), 320, 256, dpi);
+    ASSERT_EQ(stock.size(), 3u * 320 * 256);
+    int painted = 0, wrong = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const uint8_t *p = &stock[3 * (static_cast<size_t>(y) * 320 + static_cast<size_t>(x))];
+            const bool paint = p[0] != 255 || p[1] != 255 || p[2] != 255;
+            painted += paint;
+            const QRgb want = paint ? qRgb(p[0], p[1], p[2]) : ref.pixel(x, y);
+            if (image.pixel(x, y) != want && ++wrong < 4)
+                ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << image.pixel(x, y)
+                              << " for " << want;
+        }
+    EXPECT_GT(painted, 200);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(KSMroam_destroy_info(r));
+    ef_algorithm(alg);
 }
 
 TEST_F(Links, ARunnerIgnoringTheEndRequestIsKilledAndReaped) {
