@@ -5,6 +5,8 @@
 // top row first, each padded to 4 bytes.
 #include "paint_state.h"
 
+#include "dlinks.h"
+
 #include "ksmde/canvas.h"
 
 #include "kestrum/platform/le_bytes.h"
@@ -73,10 +75,6 @@ bool copy_picture(KSMroam_info *rinfo, OfferFn offer) {
 
 } // namespace
 
-int32_t ksmde_roam_id(const KSMroam_info *rinfo) {
-    return static_cast<int32_t>(reinterpret_cast<uintptr_t>(rinfo) & 0x7FFFFFFF);
-}
-
 extern "C" {
 
 void KSMroam_win32_make_memory_bitmap(KSMroam_info *rinfo) {
@@ -92,8 +90,9 @@ void KSMroam_win32_make_memory_bitmap(KSMroam_info *rinfo) {
     uint8_t *header = nullptr;
     if (KSMroam_is_enabled(ROAM_FEATURE_DLINKS)) {
         char name[64];
-        snprintf(name, sizeof name, "DIB%d_%d", rinfo->window != nullptr ? rinfo->window->id : 0,
-                 ksmde_roam_id(rinfo));
+        // The same two numbers as the link runner's: the canvas id and the 31-bit roam id.
+        snprintf(name, sizeof name, "DIB%ld_%ld", ksmde_link_window_id(rinfo),
+                 ksmde_link_roam_id(rinfo));
         if (header_size + image_size <= 0xFFFFFFFFu)
             s->shared =
                 win32_create_shared_object(name, static_cast<uint32_t>(header_size + image_size));

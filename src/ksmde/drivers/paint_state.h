@@ -67,9 +67,6 @@ QImage *ksmde_canvas_image(KSMroam_info *rinfo);
 void ksmde_canvas_show(KSMroam_info *rinfo, int x, int y, int width, int height);
 // The algorithm's background colour.
 QColor ksmde_background(KSMroam_info *rinfo);
-// The window's 31-bit roam id: the roam info's address, truncated; the second number of the name
-// of its shared memory bitmap "DIB<canvas id>_<roam id>".
-int32_t ksmde_roam_id(const KSMroam_info *rinfo);
 
 // Pixels between images of the device's format (a palette image cannot be painted): a copy of
 // the source rectangle to a point, a nearest-neighbour stretch, a fill and the hatch (grey 128

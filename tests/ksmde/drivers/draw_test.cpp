@@ -5,6 +5,8 @@
 
 #include "driver_fixture.h"
 
+#include "dlinks.h"
+
 #include "kestrum/platform/le_bytes.h"
 
 #include <gtest/gtest.h>
@@ -240,7 +242,7 @@ TEST(Scroll, TilesAfterAScrollDrawOnlyIntoTheRegion) {
 
 std::string shm_name(Window &w) {
     char name[64];
-    snprintf(name, sizeof name, "/DIB7_%d", ksmde_roam_id(w.rinfo));
+    snprintf(name, sizeof name, "/DIB7_%ld", ksmde_link_roam_id(w.rinfo));
     return name;
 }
 
