@@ -10,3 +10,5 @@ cmake --preset test >/dev/null
 cmake --build --preset test -j "$jobs"
 export KESTRUM="$PWD/build/test/kestrum"
 ctest --preset test -j "$jobs" "$@"
+# The display engine's threads under ThreadSanitizer, in a tree of their own.
+scripts/tsan_stress.sh

@@ -306,7 +306,7 @@ struct KSMroam_info {
     uint8_t raster_busy;
     uint8_t view_change_pending;
     std::atomic<uint8_t> no_datasets; // read by the worker
-    uint8_t processing_stopped;
+    std::atomic<uint8_t> processing_stopped; // read by the worker
     uint8_t realtime;
     uint8_t rt_edit, rt_pending;
     uint8_t extents_guard;

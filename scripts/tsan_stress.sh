@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the display engine's tests with ThreadSanitizer (a tree of its own, build/tsan: the test
+# preset uses AddressSanitizer, which cannot be combined with it) and runs them, the stress test
+# with more rounds. Any report of ThreadSanitizer fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+tree=build/tsan
+flags="-fsanitize=thread"
+if [[ ! -f $tree/build.ninja ]]; then
+    cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DCMAKE_C_FLAGS_DEBUG="-O1 -g0" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g0" \
+        -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+        -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
+        -DKESTRUM_SANITIZE=OFF -DKESTRUM_TESTS=ON -DKESTRUM_FUZZ=OFF -DKESTRUM_BENCH=OFF >/dev/null
+fi
+cmake --build "$tree" -j "$(nproc)" --target ksmde_test
+mkdir -p "$tree/test-home/tmp"
+env KESTRUM="$PWD/$tree/kestrum" KESTRUM_TEST_DATA="$PWD/tests/data" KSMTMP="$PWD/$tree/test-home/tmp" \
+    QT_QPA_PLATFORM=offscreen KSMDE_STRESS_ROUNDS=10 \
+    TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
+    "$tree/tests/ksmde_test" --gtest_brief=1
+echo "tsan_stress: no reports"
