@@ -33,6 +33,8 @@ bool ksmde_deadline_passed(uint32_t deadline, uint32_t now);
 
 // While held, KSMroam_setup_threads starts no worker (tests drive blocks by hand).
 void ksmde_hold_workers(bool hold);
+// Frees what wakes the worker (after it has ended).
+void ksmde_free_worker_wake(KSMroam_info *rinfo);
 
 // The per-surface table of a real-time window (setup.cpp).
 void ksmde_setup_surface_table(KSMroam_info *rinfo);

@@ -97,6 +97,7 @@ void release(KSMroam_info *rinfo) {
     safe_free(rinfo->error_text);
     safe_free(rinfo->hist_error_text);
     ef_histlist(rinfo->hist_ready);
+    ksmde_free_worker_wake(rinfo);
     ksm_mutex_destroy(&rinfo->lock);
     rinfo->~KSMroam_info();
     free(rinfo);

@@ -18,10 +18,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 extern "C" int32_t ksm_can_use_dynamic_compiler(void);
@@ -60,6 +63,25 @@ GridView snapshot(KSMroam_info *rinfo) {
     g.no_datasets = rinfo->no_datasets != 0;
     KSMroam_unlock(rinfo);
     return g;
+}
+
+// Wakes an idle worker early: queued work need not wait for the end of its sleep.
+struct Wake {
+    std::mutex m;
+    std::condition_variable cv;
+    bool pending = false;
+};
+
+void idle_sleep(KSMroam_info *rinfo) {
+    const auto pause = std::chrono::microseconds(IsNTOS() ? 10000 : 100000);
+    auto *w = static_cast<Wake *>(rinfo->worker_wake);
+    if (w == nullptr) {
+        ksm_usleep(static_cast<unsigned long>(pause.count()));
+        return;
+    }
+    std::unique_lock<std::mutex> lock(w->m);
+    w->cv.wait_for(lock, pause, [w] { return w->pending; });
+    w->pending = false;
 }
 
 KSMroam_genentry *entry_of(tilenode *n) {
@@ -214,7 +236,7 @@ void thread_proc(void *arg) {
             break;
         }
         if (!found)
-            ksm_usleep(IsNTOS() ? 10000 : 100000);
+            idle_sleep(rinfo);
     }
     if (copy != nullptr)
         ef_algorithm(copy);
@@ -228,6 +250,11 @@ void thread_proc(void *arg) {
 
 void ksmde_hold_workers(bool hold) {
     g_hold_workers = hold;
+}
+
+void ksmde_free_worker_wake(KSMroam_info *rinfo) {
+    delete static_cast<Wake *>(rinfo->worker_wake);
+    rinfo->worker_wake = nullptr;
 }
 
 void ksmde_set_clock(uint32_t (*clock)(void)) {
@@ -250,7 +277,14 @@ void KSMroam_setup_threads(KSMroam_info *rinfo) {
     if (g_hold_workers)
         return;
     KSMroam_lock(rinfo);
-    if (!rinfo->running) {
+    if (rinfo->worker_wake == nullptr)
+        rinfo->worker_wake = new Wake;
+    if (rinfo->running) {
+        auto *w = static_cast<Wake *>(rinfo->worker_wake);
+        std::lock_guard<std::mutex> lock(w->m);
+        w->pending = true;
+        w->cv.notify_one();
+    } else {
         ksm_thread_init();
         PE_initialise(progname);
         rinfo->running = 1;

@@ -305,7 +305,7 @@ struct KSMroam_info {
     std::atomic<uint8_t> stop_request;
     uint8_t raster_busy;
     uint8_t view_change_pending;
-    std::atomic<uint8_t> no_datasets; // read by the worker
+    std::atomic<uint8_t> no_datasets;        // read by the worker
     std::atomic<uint8_t> processing_stopped; // read by the worker
     uint8_t realtime;
     uint8_t rt_edit, rt_pending;
@@ -331,6 +331,7 @@ struct KSMroam_info {
     ksm_mutex lock;
     ksm_thread thread;
     std::atomic<uint8_t> running;
+    void *worker_wake; // owned: wakes the worker from its idle sleep when work is queued
     int32_t margin;
     KSMroam_zone outer, varea;
     KSMroam_driver *driver;
