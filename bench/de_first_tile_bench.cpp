@@ -3,6 +3,8 @@
 // KSMroam_create_info to the first DRAWN tile (the host polling every millisecond) against a
 // plain pread of the bytes that tile shows (its 64 source rows, the columns it spans, every
 // band), measured in the same run after another eviction. Prints "ratio first-tile/read = X".
+// For comparison it also reads the same source rows over the whole width of the view (the
+// engine renders the window's first row of tiles as one block): counter rows_read_ms.
 
 #include "ksmde/canvas.h"
 #include "ksmde/roam.h"
@@ -126,7 +128,7 @@ size_t read_tile_source(const std::string &path, const Dscoord &tl, const Dscoor
 
 void BM_FirstTile(benchmark::State &state) {
     const Files &f = files();
-    double tile_seconds = 0, read_seconds = 0;
+    double tile_seconds = 0, read_seconds = 0, rows_seconds = 0;
     int runs = 0;
     for (auto _ : state) {
         Algorithm *alg = nullptr;
@@ -163,6 +165,13 @@ void BM_FirstTile(benchmark::State &state) {
         const double t_read =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
         benchmark::DoNotOptimize(bytes);
+        evict(f.source);
+        const auto t2 = std::chrono::steady_clock::now();
+        Dscoord row_end = br;
+        row_end.x = kCells;
+        benchmark::DoNotOptimize(read_tile_source(f.source, tl, row_end));
+        rows_seconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t2).count();
         state.SetIterationTime(t_tile);
         tile_seconds += t_tile;
         read_seconds += t_read;
@@ -170,6 +179,7 @@ void BM_FirstTile(benchmark::State &state) {
     }
     state.counters["first_tile_ms"] = 1000 * tile_seconds / runs;
     state.counters["read_ms"] = 1000 * read_seconds / runs;
+    state.counters["rows_read_ms"] = 1000 * rows_seconds / runs;
     printf("ratio first-tile/read = %.2f\n", tile_seconds / read_seconds);
 }
 BENCHMARK(BM_FirstTile)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);

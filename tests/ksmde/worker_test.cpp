@@ -338,4 +338,57 @@ TEST_F(HeldWindow, DeadlineOfAFeatureTurnedOffIsClearedSoStoppingReturns) {
     KSMroam_unlock(r);
 }
 
+TEST_F(HeldWindow, PollDuringAZoomDragQueuesNothing) {
+    open("rgb.alg");
+    r->zoom_factor = 1.5; // a zoom drag is under way
+    KSMroam_poll(r);
+    EXPECT_EQ(count(r->queues[ROAM_PRIORITY_VISIBLE]), 0);
+    r->zoom_factor = 1.0;
+    KSMroam_poll(r);
+    EXPECT_EQ(count(r->queues[ROAM_PRIORITY_VISIBLE]), 20);
+}
+
+TEST_F(HeldWindow, ExposureIsClippedToTheWindow) {
+    open("rgb.alg");
+    // Every tile drawn for the current generation.
+    for (tilenode *t = r->grid.first; t != nullptr; t = t->next) {
+        auto *tile = reinterpret_cast<KSMroam_tile *>(t);
+        KSMroam_set_tile_state(tile, ROAM_TILE_DRAWN);
+        tile->drawn_generation = r->generation;
+    }
+    const struct {
+        int x, y, w, h;
+        int stale_columns; // tiles of row 0 made stale and drawn again: columns 0 .. n - 1
+    } cases[] = {
+        {-10, 0, 50, 10, 1},  // columns 0 to 39
+        {-10, 0, 70, 10, 1},  // columns 0 to 59: the overhang shortens the width
+        {-10, 0, 80, 10, 2},  // columns 0 to 69
+        {300, 0, 100, 10, 1}, // cut at the window's right: only column 4's tile
+        {320, 0, 10, 10, 0},  // wholly right of the window: nothing
+        {0, 256, 10, 10, 0},  // wholly below
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.w));
+        std::vector<int> redrawn;
+        for (tilenode *t = r->grid.first; t != nullptr; t = t->next) {
+            auto *tile = reinterpret_cast<KSMroam_tile *>(t);
+            KSMroam_set_tile_state(tile, ROAM_TILE_DRAWN);
+            tile->drawn_generation = r->generation;
+        }
+        KSMroam_expose(r, c.x, c.y, c.w, c.h);
+        for (tilenode *t = r->grid.first; t != nullptr && t->row == 0; t = t->next) {
+            auto *tile = reinterpret_cast<KSMroam_tile *>(t);
+            // The test driver draws only STALE tiles with an output image: an exposed tile
+            // without one stays STALE with its stamp cleared.
+            if (tile->drawn_generation == 0)
+                redrawn.push_back(t->column);
+        }
+        std::vector<int> want;
+        const int first = c.x > 0 ? c.x / 64 : 0;
+        for (int i = 0; i < c.stale_columns; i++)
+            want.push_back(first + i);
+        EXPECT_EQ(redrawn, want);
+    }
+}
+
 } // namespace
