@@ -350,7 +350,8 @@ struct KSMroam_info {
     int64_t runner_pid;
     uint8_t runner_started, links_running;
     uint32_t link_generation;
-    int32_t input_image_size, input_image_count;
+    int32_t input_image_size;
+    std::atomic<int32_t> input_image_count; // changed by the worker, summed without the lock
     int32_t output_image_size, output_image_count;
     // Statistics.
     uint64_t pixels_out;
