@@ -29,6 +29,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -582,6 +583,23 @@ TEST_F(Links, ARunnerIgnoringTheEndRequestIsKilledAndReaped) {
     EXPECT_TRUE(gone(pid)); // killed and reaped, not left a zombie
     EXPECT_EQ(w.rinfo->runner_pid, -1);
     EXPECT_TRUE(g_events.empty());
+}
+
+TEST_F(Links, ARunnerReapedElsewhereIsReportedAndForgotten) {
+    EnvGuard m("KSM_FAKE_DLRUNNER_MODE", "ignore_term");
+    Window w;
+    ASSERT_TRUE(KSMroam_start_link_runner(w.rinfo));
+    const int pid = static_cast<int>(w.rinfo->runner_pid);
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid); // behind the engine's back
+    EXPECT_FALSE(KSMroam_check_link_runner(w.rinfo, 0, "read == 0"));
+    ASSERT_EQ(g_events.size(), 1u);
+    EXPECT_EQ(g_events[0].rfind("error 11: waitpid() failed waiting for dl_runner (read == 0)", 0),
+              0u)
+        << g_events[0];
+    EXPECT_FALSE(w.rinfo->runner_started);
+    EXPECT_EQ(w.rinfo->runner_pid, -1); // its id may be another process's now
 }
 
 TEST_F(Links, ARunnerThatFailsEndsTheRunWithItsMessage) {
