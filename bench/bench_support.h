@@ -32,6 +32,16 @@ inline bool use_installation_beside_benchmark() {
     return true;
 }
 
+// Makes a fresh directory "<prefix>XXXXXX" under KSMTMP (or /tmp) for a benchmark's data and
+// returns its path; a benchmark cannot go on without one, so a failure ends it.
+inline std::string scratch_directory(const char *prefix) {
+    const char *tmp = std::getenv("KSMTMP");
+    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "XXXXXX";
+    if (mkdtemp(dir.data()) == nullptr)
+        std::abort();
+    return dir;
+}
+
 // Registers our benchmark "Kestrum/<name>" and the anchor's "<anchor>/<name>" for one case,
 // five timed iterations each.
 template <class Arg>

@@ -4,6 +4,7 @@
 // every band of its ENVI twin (GDALComputeRasterStatistics, in this process). Minimum, maximum
 // and mean are checked against GDAL's before timing.
 
+#include "bench_support.h"
 #include "kestrum/engine/calc_stats.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/dshdr.h"
@@ -29,10 +30,7 @@ constexpr int kCells = 4096, kLines = 2048, kBands = 3;
 
 const std::string &dataset() {
     static const std::string path = [] {
-        const char *tmp = getenv("KSMTMP");
-        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/calc_stats_benchXXXXXX";
-        if (mkdtemp(templ.data()) == nullptr)
-            std::abort();
+        std::string templ = kestrum_bench::scratch_directory("calc_stats_bench");
         const std::string data = templ + "/three";
         std::ofstream out(data, std::ios::binary);
         std::vector<float> line(kCells);

@@ -37,10 +37,7 @@ struct Files {
 
 const Files &files() {
     static const Files f = [] {
-        const char *tmp = getenv("KSMTMP");
-        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/compiled_benchXXXXXX";
-        if (mkdtemp(templ.data()) == nullptr)
-            std::abort();
+        std::string templ = kestrum_bench::scratch_directory("compiled_bench");
         Files out{templ, templ + "/source"};
         std::ofstream data(out.source, std::ios::binary);
         std::vector<float> line(kCells);

@@ -6,6 +6,7 @@
 // For comparison it also reads the same source rows over the whole width of the view (the
 // engine renders the window's first row of tiles as one block): counter rows_read_ms.
 
+#include "bench_support.h"
 #include "ksmde/canvas.h"
 #include "ksmde/roam.h"
 
@@ -38,10 +39,7 @@ struct Files {
 
 const Files &files() {
     static const Files f = [] {
-        const char *tmp = getenv("KSMTMP");
-        std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/de_first_tileXXXXXX";
-        if (mkdtemp(dir.data()) == nullptr)
-            std::abort();
+        std::string dir = kestrum_bench::scratch_directory("de_first_tile");
         Files out{dir + "/scene", dir + "/scene.alg"};
         std::ofstream data(out.source, std::ios::binary);
         std::vector<unsigned char> line(kCells);

@@ -45,10 +45,7 @@ uint8_t value(int line, int cell, int band) {
 
 const Files &files() {
     static const Files f = [] {
-        const char *tmp = getenv("KSMTMP");
-        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/de_realtimeXXXXXX";
-        if (mkdtemp(templ.data()) == nullptr)
-            std::abort();
+        std::string templ = kestrum_bench::scratch_directory("de_realtime");
         Files out{templ, templ + "/frame", templ + "/rgb.alg"};
         std::ofstream data(out.source, std::ios::binary);
         std::vector<unsigned char> line(kWidth);

@@ -35,10 +35,7 @@ struct Files {
 
 const Files &files() {
     static const Files f = [] {
-        const char *tmp = getenv("KSMTMP");
-        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/engine_colourXXXXXX";
-        if (mkdtemp(templ.data()) == nullptr)
-            std::abort();
+        std::string templ = kestrum_bench::scratch_directory("engine_colour");
         Files out{templ, templ + "/scene", templ + "/rgb.alg"};
         std::ofstream data(out.source, std::ios::binary);
         std::vector<unsigned char> line(kCells);

@@ -34,10 +34,7 @@ struct Files {
 
 const Files &files() {
     static const Files f = [] {
-        const char *tmp = getenv("KSMTMP");
-        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/engine_benchXXXXXX";
-        if (mkdtemp(templ.data()) == nullptr)
-            std::abort();
+        std::string templ = kestrum_bench::scratch_directory("engine_bench");
         Files out{templ, templ + "/source"};
         // Whole numbers below 2^20: every result is exact in 32-bit reals, whoever computes it.
         std::ofstream data(out.source, std::ios::binary);

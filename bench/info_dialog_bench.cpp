@@ -2,6 +2,7 @@
 // file's size and every field shown) against GDAL opening the header's ENVI twin and asking for
 // its size, band count, geotransform and data type, in the same run. Prints the ratio of GDAL's
 // time to ours.
+#include "bench_support.h"
 #include "ksmguig/info_dialog.h"
 #include "ksmguig/startup.h"
 #include "ratio_reporter.h"
@@ -41,10 +42,7 @@ void BM_Gdal(benchmark::State &state) {
 
 int main(int argc, char **argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    const char *tmp = getenv("KSMTMP");
-    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/infobenchXXXXXX";
-    if (!mkdtemp(dir.data()))
-        return 1;
+    std::string dir = kestrum_bench::scratch_directory("infobench");
     g_header = dir + "/scene.kss";
     g_envi = dir + "/scene.bil";
     std::ofstream(g_header)

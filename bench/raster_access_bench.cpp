@@ -4,6 +4,7 @@
 // file interleaved by line (GDALTranslate, gdal_translate's own code, in this process) and
 // against memcpy of the same bytes. The copy is checked against GDAL's byte for byte.
 
+#include "bench_support.h"
 #include "kestrum/engine/raster.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/dshdr.h"
@@ -33,10 +34,7 @@ struct Files {
 
 const Files &files() {
     static const Files f = [] {
-        const char *tmp = getenv("KSMTMP");
-        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/raster_benchXXXXXX";
-        if (mkdtemp(templ.data()) == nullptr)
-            std::abort();
+        std::string templ = kestrum_bench::scratch_directory("raster_bench");
         Files out{templ, templ + "/source", templ + "/copy", templ + "/gdal.bil"};
         // The source: a header offset of bytes that are not data, then the cells most significant
         // byte first; its dataset header and its ENVI twin.

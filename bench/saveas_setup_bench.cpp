@@ -2,6 +2,7 @@
 // defaults from the current layer, the file-size estimate; the dialog loaded and closed each
 // time) against GDAL opening the algorithm's VRT twin and asking for its band count, in the same
 // run. Prints the ratio of GDAL's time to ours.
+#include "bench_support.h"
 #include "kestrum/engine/pe_init.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/rasterinfo.h"
@@ -56,10 +57,7 @@ std::string layer(const char *type, int band) {
 int main(int argc, char **argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("KSM_MACHINE_TYPE", "linux", 0);
-    const char *tmp = getenv("KSMTMP");
-    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/saveasbenchXXXXXX";
-    if (!mkdtemp(dir.data()))
-        return 1;
+    std::string dir = kestrum_bench::scratch_directory("saveasbench");
     const std::string data = dir + "/scene", header = dir + "/scene.kss", alg = dir + "/a.alg";
     g_vrt = dir + "/scene.vrt";
     {

@@ -4,6 +4,7 @@
 // ids that tie surfaces, bins and kept values together, and the dithering query.
 
 #include "engine_internal.h"
+#include "identity_map.h"
 #include "ksmde/realtime.h"
 
 #include "kestrum/geo/directions.h"
@@ -19,17 +20,6 @@
 namespace {
 
 enum { kEntryBytes = 25, kShadedBase = 12 }; // byte k - 1: kind k present; k + 11: shaded
-
-const uint8_t *identity() {
-    static const struct Table {
-        uint8_t v[256];
-        Table() {
-            for (int i = 0; i < 256; ++i)
-                v[i] = static_cast<uint8_t>(i);
-        }
-    } table;
-    return table.v;
-}
 
 // The maps of kinds 2 to 7 (Red to Intensity) in a bin; null for other kinds.
 KSMrt_kind_maps *kind_maps(KSMrt_rtbin &bin, int kind) {
@@ -156,9 +146,9 @@ int KSMrt_build_rtbin_maps(KSMrt_rtbins *bins, const Surface *surface, int index
         m->value = static_cast<uint8_t *>(malloc(256));
         if (m->value == nullptr)
             return 0;
-        std::memcpy(m->value, identity(), 256); // also what a map left unwritten shows
+        std::memcpy(m->value, ksmde::identity_map(), 256); // also what a map left unwritten shows
         if (edited)
-            get_realtrans_colors(m->value, identity(), transform, 0);
+            get_realtrans_colors(m->value, ksmde::identity_map(), transform, 0);
         m->kernel = static_cast<uint8_t *>(malloc(256));
         if (m->kernel == nullptr)
             return 0;

@@ -3,6 +3,7 @@
 // transparency over the background. One dispatch per run; per pixel only look-ups and, for the
 // intensity rules, integer arithmetic. Maps a bin does not hold act as identities.
 
+#include "identity_map.h"
 #include "ksmde/driver.h"
 #include "ksmde/realtime.h"
 
@@ -17,17 +18,6 @@ namespace {
 
 // The kinds in the order of their bytes in a pixel.
 enum Slot { kRed, kGreen, kBlue, kIntensity, kSaturation, kHue, kPseudo, kSlots };
-
-const uint8_t *identity_map() {
-    static const struct Table {
-        uint8_t v[256];
-        Table() {
-            for (int i = 0; i < 256; ++i)
-                v[i] = static_cast<uint8_t>(i);
-        }
-    } table;
-    return table.v;
-}
 
 // A shaded code without its map shows the brightness of its elevation (flat ground under a sun
 // straight above is 255).
@@ -98,7 +88,7 @@ struct Run {
 };
 
 const uint8_t *or_identity(const uint8_t *map) {
-    return map != nullptr ? map : identity_map();
+    return map != nullptr ? map : ksmde::identity_map();
 }
 const uint8_t *or_elevation(const uint8_t *map) {
     return map != nullptr ? map : elevation_map();

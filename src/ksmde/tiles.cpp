@@ -89,8 +89,9 @@ int KSMroam_get_tile_state(const KSMroam_tile *tile) {
 
 void KSMroam_set_tile_state(KSMroam_tile *tile, int state) {
     const bool known = state >= 0 && state <= 5;
-    tile->flags = static_cast<uint16_t>((tile->flags & 0xFF00) |
-                                        (known ? kStateBits[state] : ROAM_TILE_BIT_EMPTY));
+    tile->flags = static_cast<uint16_t>(
+        (tile->flags & 0xFF00) |
+        (known ? kStateBits[state] : static_cast<uint16_t>(ROAM_TILE_BIT_EMPTY)));
     if (known && state == ROAM_TILE_EMPTY)
         tile->drawn_generation = 0;
 }

@@ -597,8 +597,9 @@ int command_handler(vcommand *command, vobject *) {
         return 1;
     case 10:
         if (r->translator && r->translator->OpenSaveOptionsGui)
-            reinterpret_cast<OptionsGui>(r->translator->OpenSaveOptionsGui)(
-                &r->format_options, r->translator->description);
+            // The slot holds the translator's options dialog, whose true type is OptionsGui.
+            reinterpret_cast<OptionsGui>(reinterpret_cast<void (*)()>(
+                r->translator->OpenSaveOptionsGui))(&r->format_options, r->translator->description);
         return 1;
     case 11:
         apply_defaults();
