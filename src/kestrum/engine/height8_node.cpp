@@ -24,11 +24,6 @@ struct Height8 {
     pe_context *context;
 };
 
-int init(funcnode *n) {
-    setup_bufinfo(n->output, CellType_Unsigned8BitInteger);
-    return 0;
-}
-
 int line(funcnode *n, void *, void *, void *) {
     auto *d = data_of<Height8>(n);
     in_buf(n, 0)->lines[0] = out_line(n);
@@ -91,7 +86,7 @@ extern "C" void setup_height8_node(funcnode **slot, pe_context *c, streamgroup *
     setup_mergestreamsnode(&height_merge, c, groups, height);
     setup_fninput(c, &n->inputs[1], height_merge, 1, c->out_cells, CellType_Unsigned8BitInteger,
                   BT_PARENT_AUTO_ALLOCATE);
-    n->init_fn = init;
+    n->init_fn = init_output_as<CellType_Unsigned8BitInteger>;
     n->line_fn = line;
     *slot = n;
 }

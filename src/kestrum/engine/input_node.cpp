@@ -67,12 +67,8 @@ int line(funcnode *n, void *, void *, void *) {
 
 extern "C" dsiclient *setup_inputnode(funcnode **slot, pe_context *c, dsinput *input,
                                       streaminput_info *stream_input, int32_t client_kind) {
-    funcnode *n = alloc_funcnode(c, 1);
-    n->kind = FN_INPUT;
-    auto *d = static_cast<InputNode *>(pe_malloc(c, sizeof(InputNode)));
-    n->data = d;
-    d->node = n;
-    d->context = c;
+    auto *d = inner_node<InputNode>(c, FN_INPUT, 1);
+    funcnode *n = d->node;
     d->input = input;
     d->client = add_client_to_dsi(c, input, stream_input->band, client_kind);
     n->init_fn = init;

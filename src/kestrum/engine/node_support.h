@@ -10,34 +10,6 @@
 
 namespace kestrum::engine {
 
-// A node with a private record of type T in the pool (whose first members are `node` and
-// `context`). node_over connects the top of the chain in `slot` as its one input, with a buffer of
-// `count` lines of `cells` cells of the given buffer type; both make the node the new top.
-template <class T> T *source_node(funcnode **slot, pe_context *context, int32_t kind) {
-    funcnode *n = alloc_funcnode(context, 0);
-    n->kind = kind;
-    auto *data = static_cast<T *>(pe_malloc(context, sizeof(T)));
-    n->data = data;
-    data->node = n;
-    data->context = context;
-    *slot = n;
-    return data;
-}
-
-template <class T>
-T *node_over(funcnode **slot, pe_context *context, int32_t kind, int32_t count, int32_t cells,
-             int32_t buffer_type) {
-    funcnode *n = alloc_funcnode(context, 1);
-    n->kind = kind;
-    setup_fninput(context, &n->inputs[0], *slot, count, cells, 0, buffer_type);
-    auto *data = static_cast<T *>(pe_malloc(context, sizeof(T)));
-    n->data = data;
-    data->node = n;
-    data->context = context;
-    *slot = n;
-    return data;
-}
-
 // A node of `input_count` inputs (their slots still empty) with its record; not placed anywhere.
 template <class T> T *inner_node(pe_context *context, int32_t kind, int32_t input_count) {
     funcnode *n = alloc_funcnode(context, input_count);
@@ -46,6 +18,24 @@ template <class T> T *inner_node(pe_context *context, int32_t kind, int32_t inpu
     n->data = data;
     data->node = n;
     data->context = context;
+    return data;
+}
+
+// A node with a private record of type T in the pool (whose first members are `node` and
+// `context`). node_over connects the top of the chain in `slot` as its one input, with a buffer of
+// `count` lines of `cells` cells of the given buffer type; both make the node the new top.
+template <class T> T *source_node(funcnode **slot, pe_context *context, int32_t kind) {
+    T *data = inner_node<T>(context, kind, 0);
+    *slot = data->node;
+    return data;
+}
+
+template <class T>
+T *node_over(funcnode **slot, pe_context *context, int32_t kind, int32_t count, int32_t cells,
+             int32_t buffer_type) {
+    T *data = inner_node<T>(context, kind, 1);
+    setup_fninput(context, &data->node->inputs[0], *slot, count, cells, 0, buffer_type);
+    *slot = data->node;
     return data;
 }
 

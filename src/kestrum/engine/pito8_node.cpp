@@ -33,11 +33,6 @@ struct PiTo8 {
     uint8_t with_pseudo;
 };
 
-int init(funcnode *n) {
-    setup_bufinfo(n->output, CellType_Unsigned8BitInteger);
-    return 0;
-}
-
 int post_init(funcnode *n) {
     auto *d = data_of<PiTo8>(n);
     d->zero_line =
@@ -142,7 +137,7 @@ extern "C" void setup_pito8_node(funcnode **slot, pe_context *c, streamgroup *gr
         setup_fninput(c, &n->inputs[1], chain, 1, c->out_cells, CellType_Unsigned8BitInteger,
                       BT_PARENT_AUTO_ALLOCATE);
     }
-    n->init_fn = init;
+    n->init_fn = init_output_as<CellType_Unsigned8BitInteger>;
     n->post_init_fn = post_init;
     n->line_fn = line;
     *slot = n;

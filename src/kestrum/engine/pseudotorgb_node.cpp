@@ -24,11 +24,6 @@ struct PseudoToRgb {
     uint8_t table[3][256];
 };
 
-int init(funcnode *n) {
-    setup_bufinfo(n->output, CellType_Unsigned8BitInteger);
-    return 0;
-}
-
 int line(funcnode *n, void *, void *, void *) {
     auto *d = data_of<PseudoToRgb>(n);
     run_input(n, 0);
@@ -74,7 +69,7 @@ extern "C" void setup_pseudotorgb_node(funcnode **slot, pe_context *c, streamgro
         setup_gennulls_node(&input, c, CellType_Unsigned8BitInteger, 0);
     setup_fninput(c, &n->inputs[0], input, 1, c->out_cells, CellType_Unsigned8BitInteger,
                   BT_PARENT_AUTO_ALLOCATE);
-    n->init_fn = init;
+    n->init_fn = init_output_as<CellType_Unsigned8BitInteger>;
     n->line_fn = line;
     *slot = n;
 }

@@ -30,11 +30,6 @@ struct Rgb24Final {
     uint8_t with_height;
 };
 
-int init(funcnode *n) {
-    setup_bufinfo(n->output, CellType_Unsigned32BitInteger);
-    return 0;
-}
-
 void pack(const Rgb24Final *d, const uint8_t *r, const uint8_t *g, const uint8_t *b,
           uint32_t *pixels, int32_t first, int32_t last) {
     if (d->red_shift == 16 && d->green_shift == 8 && d->blue_shift == 0) {
@@ -152,7 +147,7 @@ void setup_rgb24final_node(funcnode **slot, pe_context *c, streamgroup *groups) 
         setup_fninput(c, &n->inputs[1], height_merge, 1, c->out_cells, CellType_Unsigned8BitInteger,
                       BT_PARENT_AUTO_ALLOCATE);
     }
-    n->init_fn = init;
+    n->init_fn = init_output_as<CellType_Unsigned32BitInteger>;
     n->line_fn = line;
     *slot = n;
 }

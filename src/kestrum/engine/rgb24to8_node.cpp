@@ -22,11 +22,6 @@ struct Rgb24To8 {
     uint8_t null_colour;
 };
 
-int init(funcnode *n) {
-    setup_bufinfo(n->output, CellType_Unsigned8BitInteger);
-    return 0;
-}
-
 int line(funcnode *n, void *, void *, void *) {
     auto *d = data_of<Rgb24To8>(n);
     run_input(n, 0);
@@ -63,7 +58,7 @@ extern "C" void setup_rgb24to8_node(funcnode **slot, pe_context *c, streamgroup 
     setup_rgbitorgb_node(&colour, c, groups);
     setup_fninput(c, &n->inputs[0], colour, 3, c->out_cells, CellType_Unsigned8BitInteger,
                   BT_PARENT_AUTO_ALLOCATE);
-    n->init_fn = init;
+    n->init_fn = init_output_as<CellType_Unsigned8BitInteger>;
     n->line_fn = line;
     *slot = n;
 }

@@ -23,11 +23,6 @@ struct RgbiToRgb {
     uint8_t colour24;
 };
 
-int init(funcnode *n) {
-    setup_bufinfo(n->output, CellType_Unsigned8BitInteger);
-    return 0;
-}
-
 int post_init(funcnode *n) {
     auto *d = data_of<RgbiToRgb>(n);
     const auto cells = static_cast<size_t>(n->output->cells);
@@ -109,7 +104,7 @@ extern "C" void setup_rgbitorgb_node(funcnode **slot, pe_context *c, streamgroup
     setup_mergestreamsnode(&merge, c, groups, intensity);
     setup_fninput(c, &n->inputs[1], merge, 1, c->out_cells, CellType_Unsigned8BitInteger,
                   BT_PARENT_AUTO_ALLOCATE);
-    n->init_fn = init;
+    n->init_fn = init_output_as<CellType_Unsigned8BitInteger>;
     n->post_init_fn = post_init;
     n->line_fn = line;
     *slot = n;

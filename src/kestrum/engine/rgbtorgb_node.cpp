@@ -22,11 +22,6 @@ struct RgbToRgb {
     uint8_t *zero_line;
 };
 
-int init(funcnode *n) {
-    setup_bufinfo(n->output, CellType_Unsigned8BitInteger);
-    return 0;
-}
-
 int post_init(funcnode *n) {
     auto *d = data_of<RgbToRgb>(n);
     d->zero_line =
@@ -81,7 +76,7 @@ extern "C" void setup_rgbtorgb_node(funcnode **slot, pe_context *c, streamgroup 
                       BT_SETUP_BY_PARENT);
         ++k;
     }
-    n->init_fn = init;
+    n->init_fn = init_output_as<CellType_Unsigned8BitInteger>;
     n->post_init_fn = post_init;
     n->line_fn = line;
     *slot = n;

@@ -23,11 +23,6 @@ struct ToBuffers {
 
 constexpr int32_t kFlagBuffer = 8;
 
-int init(funcnode *n) {
-    setup_bufinfo(n->output, CellType_Unsigned8BitInteger);
-    return 0;
-}
-
 void mark(uint8_t *flags, const RasterLineSeg *segs, uint8_t bit) {
     for (; segs != nullptr; segs = segs->next)
         for (int32_t i = segs->start_cell; i <= segs->end_cell; ++i)
@@ -91,7 +86,7 @@ extern "C" void setup_tobufnode(funcnode **slot, pe_context *c) {
         setup_fninput(c, &n->inputs[k++], merge, 3, c->out_cells, CellType_Unsigned8BitInteger,
                       BT_SETUP_BY_PARENT);
     }
-    n->init_fn = init;
+    n->init_fn = init_output_as<CellType_Unsigned8BitInteger>;
     n->line_fn = line;
     *slot = n;
 }

@@ -25,11 +25,6 @@ struct ToMsRgbh {
     int32_t *record_of; // per input: its output line record (2 x surface, + 1 for heights)
 };
 
-int init(funcnode *n) {
-    setup_bufinfo(n->output, CellType_Unsigned32BitInteger);
-    return 0;
-}
-
 int line(funcnode *n, void *, void *, void *) {
     auto *d = data_of<ToMsRgbh>(n);
     ++d->line_count;
@@ -96,7 +91,7 @@ extern "C" void setup_tomsrgbh(funcnode **slot, pe_context *c) {
         setup_fninput(c, &n->inputs[k++], merge, 1, c->out_cells, CellType_IEEE4ByteReal,
                       BT_SETUP_BY_PARENT);
     }
-    n->init_fn = init;
+    n->init_fn = init_output_as<CellType_Unsigned32BitInteger>;
     n->line_fn = line;
     *slot = n;
 }

@@ -41,11 +41,6 @@ struct ToPpBuffers {
     LineRec *records; // per input up to three, pointing at the surface's lines
 };
 
-int init(funcnode *n) {
-    setup_bufinfo(n->output, CellType_Unsigned8BitInteger);
-    return 0;
-}
-
 // The channel lines that some input writes, once.
 int post_init(funcnode *n) {
     auto *d = data_of<ToPpBuffers>(n);
@@ -249,7 +244,7 @@ void setup_toppbufnode(funcnode **slot, pe_context *c) {
                           BT_SETUP_BY_PARENT);
         }
     }
-    n->init_fn = init;
+    n->init_fn = init_output_as<CellType_Unsigned8BitInteger>;
     n->post_init_fn = post_init;
     n->line_fn = line;
     *slot = n;
