@@ -82,10 +82,8 @@ extern "C" void setup_height8_node(funcnode **slot, pe_context *c, streamgroup *
     funcnode *n = inner_node<Height8>(c, FN_HEIGHT8, 2)->node;
     setup_fninput(c, &n->inputs[0], colour, 1, c->out_cells, CellType_Unsigned8BitInteger,
                   BT_SETUP_BY_PARENT);
-    funcnode *height_merge = nullptr;
-    setup_mergestreamsnode(&height_merge, c, groups, height);
-    setup_fninput(c, &n->inputs[1], height_merge, 1, c->out_cells, CellType_Unsigned8BitInteger,
-                  BT_PARENT_AUTO_ALLOCATE);
+    merge_into_input(c, n, 1, groups, height, CellType_Unsigned8BitInteger,
+                     BT_PARENT_AUTO_ALLOCATE);
     n->init_fn = init_output_as<CellType_Unsigned8BitInteger>;
     n->line_fn = line;
     *slot = n;

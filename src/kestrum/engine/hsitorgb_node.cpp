@@ -72,10 +72,7 @@ extern "C" void setup_hsitorgb_node(funcnode **slot, pe_context *c, streamgroup 
         if (g->type != Stream_Hue && g->type != Stream_Saturation && g->type != Stream_Intensity)
             continue;
         d->input_of[g->type - Stream_Hue] = k;
-        funcnode *merge = nullptr;
-        setup_mergestreamsnode(&merge, c, groups, g);
-        setup_fninput(c, &n->inputs[k], merge, 1, c->out_cells, CellType_Unsigned8BitInteger,
-                      BT_PARENT_AUTO_ALLOCATE);
+        merge_into_input(c, n, k, groups, g, CellType_Unsigned8BitInteger, BT_PARENT_AUTO_ALLOCATE);
         ++k;
     }
     n->init_fn = init_output_as<CellType_Unsigned8BitInteger>;

@@ -48,5 +48,9 @@ Surface *surface_of_groups(const pe_context *context, const streamgroup *groups)
 const int32_t *class_counters(funcnode *merge);
 // The layers of a merge, in group order (one per input).
 streaminfo *const *merge_layers(funcnode *merge);
+// The group's merge (setup_mergestreamsnode) as input `input` of `n`: one line of `out_cells`
+// cells of the given cell and buffer type.
+void merge_into_input(pe_context *context, funcnode *n, int32_t input, streamgroup *groups,
+                      streamgroup *group, int32_t cell_type, int32_t buffer_type);
 
 } // namespace kestrum::engine

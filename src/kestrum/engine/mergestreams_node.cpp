@@ -277,6 +277,13 @@ streaminfo *const *merge_layers(funcnode *merge) {
     return data_of<MergeStreams>(merge)->layers;
 }
 
+void merge_into_input(pe_context *c, funcnode *n, int32_t input, streamgroup *groups,
+                      streamgroup *group, int32_t cell_type, int32_t buffer_type) {
+    funcnode *merge = nullptr;
+    setup_mergestreamsnode(&merge, c, groups, group);
+    setup_fninput(c, &n->inputs[input], merge, 1, c->out_cells, cell_type, buffer_type);
+}
+
 } // namespace kestrum::engine
 
 extern "C" void setup_mergestreamsnode(funcnode **slot, pe_context *c, streamgroup *groups,

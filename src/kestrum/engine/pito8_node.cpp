@@ -126,16 +126,11 @@ extern "C" void setup_pito8_node(funcnode **slot, pe_context *c, streamgroup *gr
     funcnode *n = d->node;
     d->null_colour = a->NullColour;
     build_tables(d, surface_of_groups(c, groups));
-    funcnode *chain = nullptr;
-    setup_mergestreamsnode(&chain, c, groups, intensity);
-    setup_fninput(c, &n->inputs[0], chain, 1, c->out_cells, CellType_Unsigned8BitInteger,
-                  BT_SETUP_BY_PARENT);
+    merge_into_input(c, n, 0, groups, intensity, CellType_Unsigned8BitInteger, BT_SETUP_BY_PARENT);
     if (pseudo != nullptr) {
         d->with_pseudo = 1;
-        chain = nullptr;
-        setup_mergestreamsnode(&chain, c, groups, pseudo);
-        setup_fninput(c, &n->inputs[1], chain, 1, c->out_cells, CellType_Unsigned8BitInteger,
-                      BT_PARENT_AUTO_ALLOCATE);
+        merge_into_input(c, n, 1, groups, pseudo, CellType_Unsigned8BitInteger,
+                         BT_PARENT_AUTO_ALLOCATE);
     }
     n->init_fn = init_output_as<CellType_Unsigned8BitInteger>;
     n->post_init_fn = post_init;

@@ -142,10 +142,8 @@ void setup_rgb24final_node(funcnode **slot, pe_context *c, streamgroup *groups) 
                   BT_PARENT_AUTO_ALLOCATE);
     if (height != nullptr) {
         d->with_height = 1;
-        funcnode *height_merge = nullptr;
-        setup_mergestreamsnode(&height_merge, c, groups, height);
-        setup_fninput(c, &n->inputs[1], height_merge, 1, c->out_cells, CellType_Unsigned8BitInteger,
-                      BT_PARENT_AUTO_ALLOCATE);
+        merge_into_input(c, n, 1, groups, height, CellType_Unsigned8BitInteger,
+                         BT_PARENT_AUTO_ALLOCATE);
     }
     n->init_fn = init_output_as<CellType_Unsigned32BitInteger>;
     n->line_fn = line;

@@ -100,10 +100,8 @@ extern "C" void setup_rgbitorgb_node(funcnode **slot, pe_context *c, streamgroup
     d->colour24 = c->algorithm->Colour24Flag ? 1 : 0;
     setup_fninput(c, &n->inputs[0], colour, 3, c->out_cells, CellType_Unsigned8BitInteger,
                   BT_SETUP_BY_PARENT);
-    funcnode *merge = nullptr;
-    setup_mergestreamsnode(&merge, c, groups, intensity);
-    setup_fninput(c, &n->inputs[1], merge, 1, c->out_cells, CellType_Unsigned8BitInteger,
-                  BT_PARENT_AUTO_ALLOCATE);
+    merge_into_input(c, n, 1, groups, intensity, CellType_Unsigned8BitInteger,
+                     BT_PARENT_AUTO_ALLOCATE);
     n->init_fn = init_output_as<CellType_Unsigned8BitInteger>;
     n->post_init_fn = post_init;
     n->line_fn = line;

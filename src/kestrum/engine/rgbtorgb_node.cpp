@@ -70,10 +70,7 @@ extern "C" void setup_rgbtorgb_node(funcnode **slot, pe_context *c, streamgroup 
         if (g->type != Stream_Red && g->type != Stream_Green && g->type != Stream_Blue)
             continue;
         d->input_of[g->type - Stream_Red] = k;
-        funcnode *merge = nullptr;
-        setup_mergestreamsnode(&merge, c, groups, g);
-        setup_fninput(c, &n->inputs[k], merge, 1, c->out_cells, CellType_Unsigned8BitInteger,
-                      BT_SETUP_BY_PARENT);
+        merge_into_input(c, n, k, groups, g, CellType_Unsigned8BitInteger, BT_SETUP_BY_PARENT);
         ++k;
     }
     n->init_fn = init_output_as<CellType_Unsigned8BitInteger>;

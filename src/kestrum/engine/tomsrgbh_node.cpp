@@ -85,11 +85,9 @@ extern "C" void setup_tomsrgbh(funcnode **slot, pe_context *c) {
     for (int32_t s = 0; s < c->surface_count; ++s) {
         if (c->height_groups[s] == nullptr)
             continue;
-        funcnode *merge = nullptr;
-        setup_mergestreamsnode(&merge, c, c->raster_groups[s], c->height_groups[s]);
         d->record_of[k] = 2 * s + 1;
-        setup_fninput(c, &n->inputs[k++], merge, 1, c->out_cells, CellType_IEEE4ByteReal,
-                      BT_SETUP_BY_PARENT);
+        merge_into_input(c, n, k++, c->raster_groups[s], c->height_groups[s],
+                         CellType_IEEE4ByteReal, BT_SETUP_BY_PARENT);
     }
     n->init_fn = init_output_as<CellType_Unsigned32BitInteger>;
     n->line_fn = line;

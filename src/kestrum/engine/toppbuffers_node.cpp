@@ -220,11 +220,9 @@ void setup_toppbufnode(funcnode **slot, pe_context *c) {
             d->sixteen[k] = shade ? 1 : 0;
             d->bit[k] = shade ? PP_16BIT_RED << ch : 1 << ch;
             d->surface[k] = s;
-            funcnode *merge = nullptr;
-            setup_mergestreamsnode(&merge, c, groups, g);
-            setup_fninput(c, &n->inputs[k++], merge, 1, c->out_cells,
-                          shade ? CellType_Unsigned16BitInteger : CellType_Unsigned8BitInteger,
-                          BT_SETUP_BY_PARENT);
+            merge_into_input(c, n, k++, groups, g,
+                             shade ? CellType_Unsigned16BitInteger : CellType_Unsigned8BitInteger,
+                             BT_SETUP_BY_PARENT);
         }
         d->raster_inputs = k;
         const int32_t base = c->raster_group_count[s];
