@@ -3,6 +3,8 @@
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/memory.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -156,6 +158,20 @@ std::string command_output(const std::string &command, int &status) {
         out.append(buf, n);
     status = p ? pclose(p) : -1;
     return out;
+}
+
+std::string checked_command_output(const std::string &command) {
+    int status = 0;
+    std::string out = command_output(command + " 2>&1", status);
+    EXPECT_EQ(status, 0) << command << "\n" << out;
+    return out;
+}
+
+std::string shell_quote(const std::string &s) {
+    std::string out = "'";
+    for (char c : s)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
 }
 
 std::optional<std::string> take(char *s) {

@@ -44,6 +44,11 @@ std::string linkmgr_bin_dir();
 // Standard output of a shell command; `status` is what pclose returned (-1 when the command
 // could not be started).
 std::string command_output(const std::string &command, int &status);
+// Standard output and error of a shell command that must succeed: any other status fails the
+// test (without stopping it), naming the command and what it printed.
+std::string checked_command_output(const std::string &command);
+// s as one shell word (single-quoted, each quote inside spelled '\'').
+std::string shell_quote(const std::string &s);
 
 // The text of a string the library allocated, which is freed; nullopt for a null pointer.
 std::optional<std::string> take(char *s);

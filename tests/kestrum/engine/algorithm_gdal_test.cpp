@@ -31,24 +31,11 @@
 
 namespace {
 
+using kestrum_test::checked_command_output;
+using kestrum_test::shell_quote;
 using kestrum_test::TempDir;
 
 constexpr double kNull = -9999;
-
-std::string sh_quote(const std::string &s) {
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-// Runs a command; its standard output, failing the test when it does not succeed.
-std::string run(const std::string &command) {
-    int status = 0;
-    std::string out = kestrum_test::command_output(command + " 2>&1", status);
-    EXPECT_EQ(status, 0) << command << "\n" << out;
-    return out;
-}
 
 // A dataset of `bands` bands of `cells` x `lines` cells (32-bit reals, band-interleaved lines)
 // with its .kss header and an ENVI twin over the same bytes for GDAL. `value(band, line, cell)`.
@@ -242,9 +229,10 @@ TEST_F(AlgorithmsAgainstGdal, FormulaeEqualGdalCalcCellForCell) {
     } checks[] = {{"A*2+B", 0, true}, {"numpy.where(A>100,-9999,A)", 1, false}};
     for (const auto &check : checks) {
         const std::string out = dir_.file("calc.bin");
-        run("/usr/bin/gdal_calc.py --quiet --overwrite -A " + sh_quote(data) + " --A_band=1" +
-            (check.both ? " -B " + sh_quote(data) + " --B_band=2" : std::string()) +
-            " --type=Float64 --format=ENVI --NoDataValue=-9999 --calc=" + sh_quote(check.calc) +
+        checked_command_output(
+            "/usr/bin/gdal_calc.py --quiet --overwrite -A " + shell_quote(data) + " --A_band=1" +
+            (check.both ? " -B " + shell_quote(data) + " --B_band=2" : std::string()) +
+            " --type=Float64 --format=ENVI --NoDataValue=-9999 --calc=" + shell_quote(check.calc) +
             " --outfile=" + out);
         const auto gdal = read_envi(out, true);
         ASSERT_EQ(gdal.size(), ours[check.band].size()) << check.calc;
@@ -278,7 +266,8 @@ TEST_F(AlgorithmsAgainstGdal, NodeDumpOnTheErrorStream) {
     int status = 0;
     const std::string text = kestrum_test::command_output(
         "KSM_PE_DUMP=1 " + kestrum_test::installed_binary("ksm_runalg") + " " +
-            sh_quote(dir_.file("dump.alg")) + " " + sh_quote(dir_.file("dump_out.kss")) + " 2>&1",
+            shell_quote(dir_.file("dump.alg")) + " " + shell_quote(dir_.file("dump_out.kss")) +
+            " 2>&1",
         status);
     EXPECT_EQ(status, 0) << text;
     EXPECT_NE(text.find("Raster Nodes:\nFUNC [in buff val sz, # in_vals; ... : output buff val sz, "
@@ -307,8 +296,9 @@ TEST_F(AlgorithmsAgainstGdal, NearestMagnificationEqualsGdalTranslate) {
         const auto ours = read_values(a, 1, w, h);
         ef_algorithm(a);
         const std::string out = dir_.file("mag_gdal.bin");
-        run("gdal_translate -q -of ENVI -ot Float64 -outsize " + std::to_string(factor * 100) +
-            "% " + std::to_string(factor * 100) + "% -r nearest " + sh_quote(data) + " " + out);
+        checked_command_output("gdal_translate -q -of ENVI -ot Float64 -outsize " +
+                               std::to_string(factor * 100) + "% " + std::to_string(factor * 100) +
+                               "% -r nearest " + shell_quote(data) + " " + out);
         const auto gdal = read_envi(out, true);
         ASSERT_EQ(gdal.size(), ours[0].size());
         for (size_t i = 0; i < gdal.size(); ++i)
@@ -329,8 +319,9 @@ TEST_F(AlgorithmsAgainstGdal, BilinearMagnificationOfARampEqualsGdalTranslate) {
     const auto ours = read_values(a, 1, w, h);
     ef_algorithm(a);
     const std::string out = dir_.file("ramp_gdal.bin");
-    run("gdal_translate -q -of ENVI -ot Float64 -outsize " + std::to_string(w) + " " +
-        std::to_string(h) + " -r bilinear " + sh_quote(data) + " " + out);
+    checked_command_output("gdal_translate -q -of ENVI -ot Float64 -outsize " + std::to_string(w) +
+                           " " + std::to_string(h) + " -r bilinear " + shell_quote(data) + " " +
+                           out);
     const auto gdal = read_envi(out, true);
     ASSERT_EQ(gdal.size(), ours[0].size());
     // Interior cells: between the centres of the outermost input cells.
@@ -411,10 +402,11 @@ TEST_F(AlgorithmsAgainstGdal, LayersOfOneDescriptionMosaicTheirDatasets) {
     };
     write_dataset(left, 1, cells, lines, left_value);
     write_dataset(right, 1, cells, lines, right_value, false, right_x);
-    run("gdalbuildvrt -q " + sh_quote(dir_.file("stack.vrt")) + " " + sh_quote(left) + " " +
-        sh_quote(right));
-    run("gdal_translate -q -of ENVI -ot Float64 " + sh_quote(dir_.file("stack.vrt")) + " " +
-        sh_quote(dir_.file("stack.bin")));
+    checked_command_output("gdalbuildvrt -q " + shell_quote(dir_.file("stack.vrt")) + " " +
+                           shell_quote(left) + " " + shell_quote(right));
+    checked_command_output("gdal_translate -q -of ENVI -ot Float64 " +
+                           shell_quote(dir_.file("stack.vrt")) + " " +
+                           shell_quote(dir_.file("stack.bin")));
     const auto stacked = read_envi(dir_.file("stack.bin"), true);
     ASSERT_EQ(stacked.size(), static_cast<size_t>(width * lines));
     const std::vector<Layer> layers = {{"I1", {1}, left + ".kss", "Band 1"},
@@ -447,9 +439,9 @@ TEST_F(AlgorithmsAgainstGdal, LayersOfOneDescriptionMosaicTheirDatasets) {
 
 // The six numbers of GDAL's geotransform of a dataset.
 std::vector<double> geotransform(const std::string &path) {
-    std::istringstream in(
-        run("gdalinfo -json " + sh_quote(path) +
-            " | python3 -c 'import json,sys; print(*json.load(sys.stdin)[\"geoTransform\"])'"));
+    std::istringstream in(checked_command_output(
+        "gdalinfo -json " + shell_quote(path) +
+        " | python3 -c 'import json,sys; print(*json.load(sys.stdin)[\"geoTransform\"])'"));
     std::vector<double> gt(6);
     for (double &v : gt)
         in >> v;
@@ -467,8 +459,8 @@ transform_points(const std::string &from, const std::string &to,
         text += line;
     }
     kestrum_test::write_file(scratch, text);
-    std::istringstream in(run("gdaltransform -output_xy -s_srs " + from + " -t_srs " + to + " < " +
-                              sh_quote(scratch)));
+    std::istringstream in(checked_command_output("gdaltransform -output_xy -s_srs " + from +
+                                                 " -t_srs " + to + " < " + shell_quote(scratch)));
     std::vector<std::pair<double, double>> out(points.size());
     for (auto &[x, y] : out)
         in >> x >> y;
@@ -575,10 +567,10 @@ TEST_F(AlgorithmsAgainstGdal, FormulaConstantsGiveTheDatasetStatistics) {
     ef_dshdr(h);
     std::map<std::string, std::vector<double>> numpy;
     {
-        std::istringstream in(run("/usr/bin/python3 " +
-                                  sh_quote(kestrum_test::data_path("engine/calc_stats.py")) + " " +
-                                  sh_quote(data) + " float32 3 " + std::to_string(cells) + " " +
-                                  std::to_string(lines) + " 1"));
+        std::istringstream in(checked_command_output(
+            "/usr/bin/python3 " + shell_quote(kestrum_test::data_path("engine/calc_stats.py")) +
+            " " + shell_quote(data) + " float32 3 " + std::to_string(cells) + " " +
+            std::to_string(lines) + " 1"));
         std::string line;
         while (std::getline(in, line)) {
             std::istringstream words(line);

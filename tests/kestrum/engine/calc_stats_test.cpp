@@ -10,6 +10,7 @@
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/msstats.h"
 #include "kestrum/records/region_list.h"
+#include "stats_report.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -27,22 +28,11 @@
 
 namespace {
 
+using kestrum_test::checked_command_output;
+using kestrum_test::report_row;
+using kestrum_test::shell_quote;
 using kestrum_test::TempDir;
 using Figures = std::map<std::string, std::vector<double>>;
-
-std::string sh_quote(const std::string &s) {
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-std::string run(const std::string &command) {
-    int status = 0;
-    std::string out = kestrum_test::command_output(command + " 2>&1", status);
-    EXPECT_EQ(status, 0) << command << "\n" << out;
-    return out;
-}
 
 struct CellKind {
     const char *kss, *numpy;
@@ -141,11 +131,11 @@ RegionInfo *add_class(DatasetHeader *h, const char *name, int number) {
 
 Figures numpy_stats(const std::string &path, const CellKind &kind, int bands, int cells, int lines,
                     int rate, const std::string &window = "") {
-    std::string text =
-        run("/usr/bin/python3 " + sh_quote(kestrum_test::data_path("engine/calc_stats.py")) + " " +
-            sh_quote(path) + " " + kind.numpy + " " + std::to_string(bands) + " " +
-            std::to_string(cells) + " " + std::to_string(lines) + " " + std::to_string(rate) + " " +
-            window);
+    std::string text = checked_command_output(
+        "/usr/bin/python3 " + shell_quote(kestrum_test::data_path("engine/calc_stats.py")) + " " +
+        shell_quote(path) + " " + kind.numpy + " " + std::to_string(bands) + " " +
+        std::to_string(cells) + " " + std::to_string(lines) + " " + std::to_string(rate) + " " +
+        window);
     Figures f;
     std::istringstream in(text);
     std::string line;
@@ -200,34 +190,17 @@ void collect(const char *text) {
     g_report += text;
 }
 
-// The numbers of the report row that starts with label (the first such row).
-std::vector<double> report_row(const std::string &text, const std::string &label, int skip = 0) {
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.compare(0, label.size(), label) == 0 &&
-            line.find_first_not_of(' ', label.size()) >= 18 && skip-- == 0) {
-            std::istringstream words(line.substr(19));
-            std::vector<double> v;
-            double x;
-            while (words >> x)
-                v.push_back(x);
-            return v;
-        }
-    return {};
-}
-
 TEST(CalcStats, WholeDatasetMatchesNumpyGdalinfoAndTheReport) {
     TempDir tmp;
     const std::string path = tmp.file("three");
     write_dataset(path, kF32, 3, kCells, kLines, -9999, sample_value);
     // gdalinfo's exact statistics of the twin (as its metadata holds them, to 14 digits):
     // minimum, maximum and mean of each band.
-    std::istringstream gdal(
-        run("gdalinfo -json -stats " + sh_quote(path) +
-            " | /usr/bin/python3 -c 'import json, sys\nfor b in json.load(sys.stdin)[\"bands\"]:\n"
-            " m = b[\"metadata\"][\"\"]\n"
-            " print(*(m[\"STATISTICS_\" + k] for k in (\"MINIMUM\", \"MAXIMUM\", \"MEAN\")))'"));
+    std::istringstream gdal(checked_command_output(
+        "gdalinfo -json -stats " + shell_quote(path) +
+        " | /usr/bin/python3 -c 'import json, sys\nfor b in json.load(sys.stdin)[\"bands\"]:\n"
+        " m = b[\"metadata\"][\"\"]\n"
+        " print(*(m[\"STATISTICS_\" + k] for k in (\"MINIMUM\", \"MAXIMUM\", \"MEAN\")))'"));
     double gdal_figures[3][3] = {};
     for (auto &band : gdal_figures)
         for (double &v : band)

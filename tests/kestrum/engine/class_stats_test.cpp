@@ -5,6 +5,7 @@
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/msstats.h"
 #include "kestrum/records/region_list.h"
+#include "stats_report.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -215,24 +216,6 @@ std::string report(const DatasetHeader *h, const char *region, const char *bands
     return g_report;
 }
 
-// The numbers of the report row that starts with label.
-std::vector<double> row(const std::string &text, const std::string &label) {
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.compare(0, label.size(), label) == 0 && line.size() > 18 &&
-            line.find_first_not_of(' ', label.size()) >= 18) {
-            std::istringstream words(line.substr(19));
-            std::vector<double> v;
-            double x;
-            while (words >> x)
-                v.push_back(x);
-            return v;
-        }
-    }
-    return {};
-}
-
 TEST(RegionStatisticsReport, TablesOfOneRegionMatchNumpy) {
     Dataset d;
     bool ok = false;
@@ -257,7 +240,7 @@ TEST(RegionStatisticsReport, TablesOfOneRegionMatchNumpy) {
         {"Area In Hectares", {400, 400, 400}},
     };
     for (const Case &c : cases) {
-        std::vector<double> got = row(text, c.label);
+        std::vector<double> got = kestrum_test::report_row(text, c.label);
         ASSERT_EQ(got.size(), 3u) << c.label << "\n" << text;
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(got[i], c.want[i], 0.6e-6 * std::max(1.0, std::fabs(c.want[i]))) << c.label;
