@@ -12,6 +12,7 @@
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
 #include "node_chain.h"
+#include "raw_space.h"
 
 #include <gtest/gtest.h>
 
@@ -24,17 +25,7 @@ using kestrum_test::Chain;
 using kestrum_test::Segs;
 using kestrum_test::SourceLine;
 
-// A raw-space raster header of `cells` x `lines` cells of `size` map units, its top-left corner
-// at (x, y) (y grows down in a raw space).
-DatasetHeader *raw_header(int cells, int lines, double size, double x = 0, double y = 0) {
-    DatasetHeader *h = nullptr;
-    df_raster_dshdr(&h, "/nowhere/data", cells, lines, 1, CellType_Unsigned8BitInteger);
-    h->ByteOrder = ByteOrder_LSBFirst; // df_raster_dshdr gives it a raw space
-    h->rasterinfo.cellinfo.Xdimension = size;
-    h->rasterinfo.cellinfo.Ydimension = size;
-    h->rasterinfo.RegistrationCoord = {x, y, 0};
-    return h;
-}
+using kestrum_test::raw_header;
 
 // A context over an output grid of 100 x 50 cells of one unit from (0, 0).
 struct Fixture {

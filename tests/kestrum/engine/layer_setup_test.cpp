@@ -14,6 +14,7 @@
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/kernel.h"
 #include "kestrum/records/transform.h"
+#include "raw_space.h"
 
 #include <gtest/gtest.h>
 
@@ -23,16 +24,7 @@
 
 namespace {
 
-// A raw-space header of `cells` x `lines` cells of one unit, its top-left corner at (x, y).
-DatasetHeader *raw_header(int cells, int lines, double x = 0, double y = 0, double size = 1) {
-    DatasetHeader *h = nullptr;
-    df_raster_dshdr(&h, "/nowhere/data", cells, lines, 1, CellType_Unsigned8BitInteger);
-    h->ByteOrder = ByteOrder_LSBFirst;
-    h->rasterinfo.cellinfo.Xdimension = size;
-    h->rasterinfo.cellinfo.Ydimension = size;
-    h->rasterinfo.RegistrationCoord = {x, y, 0};
-    return h;
-}
+using kestrum_test::raw_header;
 
 Kernel *kernel(int rows, int cols, bool subsampled_ok = true) {
     Kernel *k = nullptr;
@@ -50,15 +42,7 @@ struct Rig {
     Algorithm *a = nullptr;
 
     Rig() {
-        ea_algorithm(&a);
-        a->coordspace.datum = strsave("RAW");
-        a->coordspace.projection = strsave("RAW");
-        a->coordspace.units = strsave("METERS");
-        a->coordspace.coordinate_type = CoordSys_RAW;
-        a->TopLeftCorner = {0, 0, 0};
-        a->BottomRightCorner = {100, 50, 0};
-        a->OutputWidth = a->CanvasWidth = 100;
-        a->OutputHeight = a->CanvasHeight = 50;
+        a = kestrum_test::raw_algorithm();
         c.algorithm = a;
         c.out_cells = 100;
         c.out_lines = 50;
@@ -272,7 +256,7 @@ TEST(LayerSetup, LayersOutsideTheOutputGoWithTheirInputs) {
     Rig s;
     Surface *sf = s.surface(ColorMode_RGB);
     Stream *inside = s.layer(sf, Stream_Red, "", "I1 * 2", raw_header(100, 50), "/d/in.kss");
-    s.layer(sf, Stream_Green, "", "I1 * 3", raw_header(100, 50, 500, 500), "/d/out.kss");
+    s.layer(sf, Stream_Green, "", "I1 * 3", raw_header(100, 50, 1, 500, 500), "/d/out.kss");
     ASSERT_EQ(s.collect(), "");
     ASSERT_NE(s.c.dsinputs, nullptr);
     EXPECT_STREQ(s.c.dsinputs->name, "/d/in.kss");
@@ -327,7 +311,7 @@ TEST(LayerSetup, ShadingAndBilinearMagnification) {
          [] { return raw_header(100, 50); }, false, true, false, false, false},
         // 50 x 25 cells of two units over the 100 x 50 output: both ways magnified.
         {"bilinear, realtime", ColorMode_RTSHADE, Stream_Pseudo, false, false, false, true,
-         [] { return raw_header(50, 25, 0, 0, 2); }, false, true, true, true, true},
+         [] { return raw_header(50, 25, 2); }, false, true, true, true, true},
         // 100 x 25 cells of one by two units: only the lines.
         {"bilinear lines", ColorMode_PSEUDO, Stream_Pseudo, false, false, false, true,
          [] {
@@ -338,7 +322,7 @@ TEST(LayerSetup, ShadingAndBilinearMagnification) {
          false, false, false, true, false},
         // Half the output at full resolution is not magnified.
         {"bilinear, half covered", ColorMode_PSEUDO, Stream_Pseudo, false, false, false, true,
-         [] { return raw_header(50, 25, 50, 25); }, false, false, false, false, false},
+         [] { return raw_header(50, 25, 1, 50, 25); }, false, false, false, false, false},
     };
     for (const Case &c : cases) {
         Rig s;
@@ -384,14 +368,14 @@ TEST(LayerSetup, NeighbourhoodMarginsAndWhatTheDatasetSupplies) {
          "I1",
          3,
          0,
-         [] { return raw_header(120, 70, -10, -10); },
+         [] { return raw_header(120, 70, 1, -10, -10); },
          {3, 3, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 102, 52}},
         // One cell more on the left only: the right stays missing.
         {"dataset one cell left",
          "I1",
          5,
          0,
-         [] { return raw_header(101, 50, -1, 0); },
+         [] { return raw_header(101, 50, 1, -1); },
          {5, 5, 1, 0, 0, 0, 1, 2, 2, 2, 0, 0, 101, 50}},
         {"no input reads no dataset",
          "7",
@@ -436,8 +420,8 @@ TEST(LayerSetup, NeighbourhoodMarginsAndWhatTheDatasetSupplies) {
 TEST(LayerSetup, ASharedInputTakesTheLargestMargins) {
     Rig s;
     Surface *sf = s.surface(ColorMode_RGB);
-    Stream *small = s.layer(sf, Stream_Red, "", "I1", raw_header(120, 70, -10, -10));
-    Stream *big = s.layer(sf, Stream_Green, "", "I1", raw_header(120, 70, -10, -10));
+    Stream *small = s.layer(sf, Stream_Red, "", "I1", raw_header(120, 70, 1, -10, -10));
+    Stream *big = s.layer(sf, Stream_Green, "", "I1", raw_header(120, 70, 1, -10, -10));
     small->kernels = kernel(3, 3);
     big->kernels = kernel(7, 5);
     ASSERT_EQ(s.collect(), "");
@@ -492,9 +476,9 @@ TEST(LayerSetup, FastPathOfALonePseudoColourInput) {
         {"wider input",
          [](Rig &r, Surface *, Stream *l) {
              ef_dshdr(l->dshdr);
-             l->dshdr = raw_header(120, 70, -10, -10);
+             l->dshdr = raw_header(120, 70, 1, -10, -10);
              Stream *other = r.layer(r.surface(ColorMode_PSEUDO), Stream_Pseudo, "", "I1",
-                                     raw_header(120, 70, -10, -10));
+                                     raw_header(120, 70, 1, -10, -10));
              other->kernels = kernel(3, 3);
          },
          false},

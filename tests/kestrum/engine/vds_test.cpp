@@ -12,6 +12,7 @@
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/rasterinfo.h"
+#include "raw_space.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -28,16 +29,7 @@ bool g_opened = false; // an open has run in this process (the dump choice is ma
 
 // An algorithm over a raw space with one surface and one layer of the given type.
 Algorithm *make_algorithm(int colour_mode = ColorMode_PSEUDO, int layer_type = Stream_Pseudo) {
-    Algorithm *a = nullptr;
-    ea_algorithm(&a);
-    a->coordspace.datum = strsave("RAW");
-    a->coordspace.projection = strsave("RAW");
-    a->coordspace.units = strsave("METERS");
-    a->coordspace.coordinate_type = CoordSys_RAW;
-    a->TopLeftCorner = {0, 0, 0};
-    a->BottomRightCorner = {100, 50, 0};
-    a->OutputWidth = a->CanvasWidth = 100;
-    a->OutputHeight = a->CanvasHeight = 50;
+    Algorithm *a = kestrum_test::raw_algorithm();
     a->DotsPerInchAcross = a->DotsPerInchDown = 72;
     auto *s = static_cast<Surface *>(malloc_or_die(sizeof(Surface)));
     s->ColorMode = colour_mode;
