@@ -22,6 +22,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -487,6 +488,32 @@ void point_record(Chooser &c, g_arc_chsr_info *r) {
     r->dialog = &c.dialog;
 }
 
+// Splits a file spec into the chooser's workspace, cover and third field; false when it does not
+// split.
+bool take_fspec(Chooser &c, const char *fspec) {
+    char *ws = nullptr, *cv = nullptr, *third = nullptr;
+    bool ok = arcinfo_unpack_fspec(fspec, &ws, &cv, &third) == 0;
+    if (ok) {
+        set_text(&c.workspace, ws);
+        set_text(&c.cover, cv);
+        set_text(&c.third, third);
+    }
+    safe_free(ws);
+    safe_free(cv);
+    safe_free(third);
+    return ok;
+}
+
+void enable_items(Chooser &c, bool enabled, std::initializer_list<const char *> names) {
+    for (const char *name : names)
+        if (auto *t = item<vtoggle>(c, name)) {
+            if (enabled)
+                vdialogItemEnable(t);
+            else
+                vdialogItemDisable(t);
+        }
+}
+
 void make_ws_chooser(Chooser &c, g_arc_chsr_info *r, int type) {
     if (c.ws_chooser)
         g_chsr_free_info(c.ws_chooser);
@@ -678,20 +705,8 @@ int g_arc_info_chsr(g_arc_chsr_info *r) {
             safe_free(home);
         }
         set_text(&c.workspace, start.c_str());
-    } else {
-        char *ws = nullptr, *cv = nullptr, *third = nullptr;
-        if (arcinfo_unpack_fspec(r->fspec, &ws, &cv, &third) != 0) {
-            safe_free(ws);
-            safe_free(cv);
-            safe_free(third);
-            return 0;
-        }
-        set_text(&c.workspace, ws);
-        set_text(&c.cover, cv);
-        set_text(&c.third, third);
-        safe_free(ws);
-        safe_free(cv);
-        safe_free(third);
+    } else if (!take_fspec(c, r->fspec)) {
+        return 0;
     }
     set_text(&c.workspace, expanded(c.workspace).c_str());
     point_record(c, r);
@@ -708,14 +723,7 @@ int g_arc_info_chsr(g_arc_chsr_info *r) {
         voptionmenuSetSelection(width, pick);
     }
     show_workspace(c, c.workspace);
-    const char *const names[3] = {"cover_type_float", "cover_type_double", "cover_type_dbf"};
-    for (const char *name : names)
-        if (auto *t = item<vtoggle>(c, name)) {
-            if (r->open_mode == 0)
-                vdialogItemEnable(t);
-            else
-                vdialogItemDisable(t);
-        }
+    enable_items(c, r->open_mode == 0, {"cover_type_float", "cover_type_double", "cover_type_dbf"});
     vdialogOpen(c.dialog);
     vwindowRaise(c.dialog);
     return 1;
@@ -729,20 +737,8 @@ int g_arc_plot_chsr(g_arc_chsr_info *r) {
         char *home = KSM_get_kestrum_dir();
         set_text(&c.workspace, home);
         safe_free(home);
-    } else {
-        char *ws = nullptr, *cv = nullptr, *third = nullptr;
-        if (arcinfo_unpack_fspec(r->fspec, &ws, &cv, &third) != 0) {
-            safe_free(ws);
-            safe_free(cv);
-            safe_free(third);
-            return 0;
-        }
-        set_text(&c.workspace, ws);
-        set_text(&c.cover, cv);
-        set_text(&c.third, third);
-        safe_free(ws);
-        safe_free(cv);
-        safe_free(third);
+    } else if (!take_fspec(c, r->fspec)) {
+        return 0;
     }
     set_text(&c.workspace, expanded(c.workspace).c_str());
     point_record(c, r);
@@ -753,13 +749,7 @@ int g_arc_plot_chsr(g_arc_chsr_info *r) {
     refill(c, r, c.workspace, c.cover);
     if (vtextitem *t = text_item(c, "commands"))
         vtextitemSetText(t, c.third ? c.third : "");
-    for (const char *name : {"cover_type_float", "cover_type_double"})
-        if (auto *t = item<vtoggle>(c, name)) {
-            if (r->open_mode == 0)
-                vdialogItemEnable(t);
-            else
-                vdialogItemDisable(t);
-        }
+    enable_items(c, r->open_mode == 0, {"cover_type_float", "cover_type_double"});
     vdialogOpen(c.dialog);
     vwindowRaise(c.dialog);
     return 1;

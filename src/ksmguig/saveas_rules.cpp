@@ -137,19 +137,8 @@ void check_null_value(int32_t cell_type, std::string &text, NullValue &null) {
 }
 
 int32_t bytes_per_cell(int32_t cell_type) {
-    switch (cell_type) {
-    case CellType_Unsigned16BitInteger:
-    case CellType_Signed16BitInteger:
-        return 2;
-    case CellType_Unsigned32BitInteger:
-    case CellType_Signed32BitInteger:
-    case CellType_IEEE4ByteReal:
-        return 4;
-    case CellType_IEEE8ByteReal:
-        return 8;
-    default:
-        return 1;
-    }
+    int size = celltypesize(cell_type);
+    return size > 0 ? size : 1;
 }
 
 int64_t own_format_estimate(int32_t width, int32_t height, int32_t bands, int32_t bytes) {
