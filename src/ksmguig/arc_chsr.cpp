@@ -87,11 +87,6 @@ bool writable_dir(const std::string &p) {
            access(p.c_str(), W_OK) == 0;
 }
 
-bool exists(const std::string &p) {
-    struct stat st {};
-    return stat(p.c_str(), &st) == 0;
-}
-
 std::string dir_part(const std::string &path) {
     if (path.size() == 2 && path[1] == ':')
         return path;
@@ -545,10 +540,10 @@ void take_typed(g_arc_chsr_info *r) {
         ok = true;
     } else {
         const std::string dir = dir_part(text);
-        if (exists(text) && writable_dir(text)) {
+        if (writable_dir(text)) {
             new_ws = text;
             ok = typed_ws = true;
-        } else if (!exists(dir) && writable_dir(dir_part(dir))) {
+        } else if (!fileexists(dir.c_str()) && writable_dir(dir_part(dir))) {
             new_ws = dir;
             new_cv = last_name(text);
             ok = true;
@@ -796,10 +791,10 @@ int g_arc_workspace_chooser(g_chsr_info *chooser, const char *path, void *client
             return 0;
         const std::string p = path;
         const std::string dir = dir_part(p);
-        if (exists(p) && writable_dir(p)) {
+        if (writable_dir(p)) {
             set_text(&c.workspace, path);
             set_text(&c.cover, nullptr);
-        } else if (!exists(p) && writable_dir(dir)) {
+        } else if (!fileexists(p.c_str()) && writable_dir(dir)) {
             set_text(&c.workspace, path);
             set_text(&c.cover, nullptr);
         } else if (writable_dir(dir)) {
