@@ -48,6 +48,8 @@ std::string escaped(const char *text, std::size_t n) {
         char c = text[k];
         if (c == '\n')
             s += "\\n";
+        else if (c == '\r')
+            s += "\\r";
         else if (c == '\0')
             s += "\\0";
         else
@@ -80,6 +82,13 @@ void start_up(int argc, char **argv) {
 void start_plain(const char *argv0) {
     char *argv[] = {const_cast<char *>(argv0), nullptr};
     start_up(1, argv);
+}
+
+void need_args(const std::string &cmd, int argc, int k) {
+    if (argc < k) {
+        std::fprintf(stderr, "%s needs %d arguments\n", cmd.c_str(), k);
+        std::exit(64);
+    }
 }
 
 } // namespace probe
@@ -265,12 +274,7 @@ int main(int argc, char **argv) {
     int n = int(args.size()) - 2;
     char **rest = args.data() + 2;
     const char *self = args[0];
-    auto need = [&](int k) {
-        if (n < k) {
-            std::fprintf(stderr, "%s needs %d arguments\n", cmd.c_str(), k);
-            std::exit(64);
-        }
-    };
+    auto need = [&](int k) { need_args(cmd, n, k); };
     if (cmd == "start") {
         std::vector<char *> words{args[0]};
         words.insert(words.end(), rest, rest + n);
@@ -391,11 +395,11 @@ int main(int argc, char **argv) {
     int status = 0;
     if (probe::chooser_command(cmd, n, rest, self, &status))
         return status;
-    if (probe_widgets::command(cmd, n, rest, &start_plain, self, &status))
+    if (probe_widgets::command(cmd, n, rest, self, &status))
         return status;
-    if (probe_dialogs::command(cmd, n, rest, &start_plain, self, &status))
+    if (probe_dialogs::command(cmd, n, rest, self, &status))
         return status;
-    if (probe_saveas::command(cmd, n, rest, &start_plain, self, &status))
+    if (probe_saveas::command(cmd, n, rest, self, &status))
         return status;
     std::fprintf(stderr, "unknown subcommand %s\n", cmd.c_str());
     return 64;

@@ -6,7 +6,7 @@
 
 namespace probe {
 
-// A text with line feeds written as \n (and NULs as \0).
+// A text with line feeds written as \n, carriage returns as \r and NULs as \0.
 std::string escaped(const char *text, std::size_t n);
 // Every notice the library shows is printed as "notice: <text>" and counted.
 extern std::atomic<int> g_notices;
@@ -14,6 +14,8 @@ void log_notice(const char *text);
 // Starts the toolkit as a program of the suite does, with the probe's resources.
 void start_up(int argc, char **argv);
 void start_plain(const char *argv0);
+// Ends the probe with status 64 when the subcommand has fewer than `k` arguments.
+void need_args(const std::string &cmd, int argc, int k);
 
 // The file chooser's and the tooltip's subcommands: true when `cmd` is one of them, with its
 // exit status.

@@ -186,12 +186,7 @@ int tooltip_shots(const char *first, const char *second) {
 namespace probe {
 
 bool chooser_command(const std::string &cmd, int argc, char **argv, const char *self, int *status) {
-    auto need = [&](int k) {
-        if (argc < k) {
-            std::fprintf(stderr, "%s needs %d arguments\n", cmd.c_str(), k);
-            std::exit(64);
-        }
-    };
+    auto need = [&](int k) { need_args(cmd, argc, k); };
     if (cmd == "chsr-filters") {
         need(1);
         start_plain(self);

@@ -137,29 +137,23 @@ int arc_go(char **argv) {
 
 namespace probe_dialogs {
 
-bool command(const std::string &cmd, int argc, char **argv, void (*start)(const char *),
-             const char *self, int *status) {
-    auto need = [&](int k) {
-        if (argc < k) {
-            std::fprintf(stderr, "%s needs %d arguments\n", cmd.c_str(), k);
-            std::exit(64);
-        }
-    };
+bool command(const std::string &cmd, int argc, char **argv, const char *self, int *status) {
+    auto need = [&](int k) { probe::need_args(cmd, argc, k); };
     if (cmd == "comment-edit") {
         need(3);
-        start(self);
+        probe::start_plain(self);
         *status = comment_edit(argv);
     } else if (cmd == "comment-move") {
         need(5);
-        start(self);
+        probe::start_plain(self);
         *status = comment_move(argv);
     } else if (cmd == "dlink") {
         need(2);
-        start(self);
+        probe::start_plain(self);
         *status = dlink(argv);
     } else if (cmd == "arc-go") {
         need(1);
-        start(self);
+        probe::start_plain(self);
         *status = arc_go(argv);
     } else {
         return false;

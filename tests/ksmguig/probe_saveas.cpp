@@ -19,6 +19,7 @@
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/rasterinfo.h"
 #include "ksmguig/ksmguig.h"
+#include "probe.h"
 #include "saveas_internal.h"
 
 #include <cstdio>
@@ -139,8 +140,7 @@ int run(int argc, char **argv) {
 
 namespace probe_saveas {
 
-bool command(const std::string &cmd, int argc, char **argv, void (*start)(const char *),
-             const char *self, int *status) {
+bool command(const std::string &cmd, int argc, char **argv, const char *self, int *status) {
     if (cmd != "saveas")
         return false;
     if (argc < 1) {
@@ -148,7 +148,7 @@ bool command(const std::string &cmd, int argc, char **argv, void (*start)(const 
         *status = 64;
         return true;
     }
-    start(self);
+    probe::start_plain(self);
     *status = run(argc, argv);
     return true;
 }

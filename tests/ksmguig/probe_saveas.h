@@ -4,8 +4,7 @@
 
 namespace probe_saveas {
 
-// Runs the subcommand when it is "saveas"; `start` starts the toolkit as the probe does.
-bool command(const std::string &cmd, int argc, char **argv, void (*start)(const char *argv0),
-             const char *self, int *status);
+// Runs the subcommand when it is "saveas"; it starts the toolkit as the probe does.
+bool command(const std::string &cmd, int argc, char **argv, const char *self, int *status);
 
 } // namespace probe_saveas

@@ -15,6 +15,7 @@
 #include "ksmguig/prefs.h"
 #include "ksmguig/progress.h"
 #include "ksmguig/resources.h"
+#include "probe.h"
 #include "rovuzu/rovuzu.h"
 
 #include <QGuiApplication>
@@ -23,6 +24,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace probe_widgets {
@@ -82,17 +84,11 @@ int progress_shot(char **argv) {
     return ok ? 0 : 1;
 }
 
-std::string escaped(const char *text) {
-    std::string s;
-    for (const char *c = text; *c; ++c)
-        s += *c == '\n' ? std::string("\\n") : *c == '\r' ? std::string("\\r") : std::string(1, *c);
-    return s;
-}
-
 void print_tip(vdialog *d) {
     auto *text = static_cast<vtextitem *>(vdialogFindItem(d, vnameInternGlobal("tip_text_item")));
     vdialogItem *next = vdialogFindItem(d, vnameInternGlobal("tip_next_tip"));
-    std::printf("tip %s next %s\n", escaped(vtextitemGetText(text)).c_str(),
+    const char *tip = vtextitemGetText(text);
+    std::printf("tip %s next %s\n", probe::escaped(tip, std::strlen(tip)).c_str(),
                 vdialogItemIsEnabled(next) ? "enabled" : "disabled");
 }
 
@@ -117,37 +113,31 @@ int tips(int argc, char **argv) {
 
 } // namespace
 
-bool command(const std::string &cmd, int argc, char **argv, void (*start)(const char *),
-             const char *self, int *status) {
-    auto need = [&](int k) {
-        if (argc < k) {
-            std::fprintf(stderr, "%s needs %d arguments\n", cmd.c_str(), k);
-            std::exit(64);
-        }
-    };
+bool command(const std::string &cmd, int argc, char **argv, const char *self, int *status) {
+    auto need = [&](int k) { probe::need_args(cmd, argc, k); };
     if (cmd == "tif-icon") {
         need(2);
-        start(self);
+        probe::start_plain(self);
         *status = tif_icon(argc, argv);
     } else if (cmd == "icon-image") {
         need(2);
-        start(self);
+        probe::start_plain(self);
         *status = icon_image(argv);
     } else if (cmd == "progress-shot") {
         need(2);
-        start(self);
+        probe::start_plain(self);
         *status = progress_shot(argv);
     } else if (cmd == "tips") {
-        start(self);
+        probe::start_plain(self);
         *status = tips(argc, argv);
     } else if (cmd == "help") {
         need(2);
-        start(self);
+        probe::start_plain(self);
         const char *file = std::string(argv[0]) == "-" ? nullptr : argv[0];
         const char *topic = std::string(argv[1]) == "-" ? nullptr : argv[1];
         std::printf("help %d\n", g_ksm_help(file, topic));
     } else if (cmd == "web") {
-        start(self);
+        probe::start_plain(self);
         std::printf("web %d\n", g_ksm_open_web_browser(argc > 0 ? argv[0] : nullptr));
     } else {
         return false;

@@ -4,8 +4,7 @@
 
 namespace probe_widgets {
 
-// Runs the subcommand when it is one of these; `start` starts the toolkit as the probe does.
-bool command(const std::string &cmd, int argc, char **argv, void (*start)(const char *argv0),
-             const char *self, int *status);
+// Runs the subcommand when it is one of these; it starts the toolkit as the probe does.
+bool command(const std::string &cmd, int argc, char **argv, const char *self, int *status);
 
 } // namespace probe_widgets
