@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+class QWidget;
+
 namespace probe {
 
 // A text with line feeds written as \n, carriage returns as \r and NULs as \0.
@@ -16,6 +18,9 @@ void start_up(int argc, char **argv);
 void start_plain(const char *argv0);
 // Ends the probe with status 64 when the subcommand has fewer than `k` arguments.
 void need_args(const std::string &cmd, int argc, int k);
+// Clicks the visible button labelled `label` inside the window, as the user would; false when
+// the window has none.
+bool click_button(QWidget *window, const char *label);
 
 // The file chooser's and the tooltip's subcommands: true when `cmd` is one of them, with its
 // exit status.

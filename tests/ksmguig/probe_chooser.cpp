@@ -185,6 +185,15 @@ int tooltip_shots(const char *first, const char *second) {
 
 namespace probe {
 
+bool click_button(QWidget *window, const char *label) {
+    for (QWidget *b : window->findChildren<QWidget *>())
+        if (b->isVisible() && b->property("text").toString() == QString::fromUtf8(label)) {
+            QMetaObject::invokeMethod(b, "click");
+            return true;
+        }
+    return false;
+}
+
 bool chooser_command(const std::string &cmd, int argc, char **argv, const char *self, int *status) {
     auto need = [&](int k) { need_args(cmd, argc, k); };
     if (cmd == "chsr-filters") {

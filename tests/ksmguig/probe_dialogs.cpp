@@ -42,11 +42,8 @@ bool answer(const char *text, const char *label) {
             shows = shows || c->property("text").toString() == QString::fromUtf8(text);
         if (!shows)
             continue;
-        for (QWidget *b : w->findChildren<QWidget *>())
-            if (b->isVisible() && b->property("text").toString() == label) {
-                QMetaObject::invokeMethod(b, "click");
-                return true;
-            }
+        if (probe::click_button(w, label))
+            return true;
     }
     return false;
 }

@@ -63,11 +63,8 @@ bool press_notice_button(const char *label) {
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (!w->isVisible() || w->windowTitle() != QString::fromUtf8(g_get_title()))
             continue;
-        for (QWidget *b : w->findChildren<QWidget *>())
-            if (b->isVisible() && b->property("text").toString() == label) {
-                QMetaObject::invokeMethod(b, "click");
-                return true;
-            }
+        if (probe::click_button(w, label))
+            return true;
     }
     return false;
 }
