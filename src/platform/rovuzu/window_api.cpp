@@ -32,6 +32,10 @@ QWidget *widget_of(const vwindow *w) {
 QWidget *widget_of(const vdialogItem *i) {
     return i && i->peer ? i->peer->widget : nullptr;
 }
+// The Qt icon of an image; an empty icon for none.
+QIcon icon_of(const vimage *img) {
+    return img ? QIcon(QPixmap::fromImage(qt_image(img))) : QIcon();
+}
 
 vwindow *root_window() {
     static vwindow *root = [] {
@@ -127,7 +131,7 @@ void vwindowSetIcon(vwindow *w, vimage *icon) {
         vimageDestroy(w->icon);
     w->icon = icon;
     if (QWidget *q = widget_of(w))
-        q->setWindowIcon(icon ? QIcon(QPixmap::fromImage(qt_image(icon))) : QIcon());
+        q->setWindowIcon(icon_of(icon));
 }
 
 vimage *vwindowGetIcon(const vwindow *w) {
@@ -139,7 +143,7 @@ void vapplicationSetIcon(vimage *icon) {
     static vimage *current = nullptr;
     if (current == icon)
         return;
-    QApplication::setWindowIcon(icon ? QIcon(QPixmap::fromImage(qt_image(icon))) : QIcon());
+    QApplication::setWindowIcon(icon_of(icon));
     vimageDestroy(current);
     current = icon;
 }
