@@ -21,10 +21,6 @@ struct Pass {
     bool moved;
 };
 
-int placed(int p, double z, int offset, int size) {
-    return static_cast<int>(p * z + offset - (size / 2 - offset) * (z - 1.0));
-}
-
 bool view_moved(const KSMroam_info *r) {
     const bool unset = r->drawn_offset.x == ROAM_OFFSET_UNSET;
     return (!unset && r->offset.x != r->drawn_offset.x) ||
@@ -92,35 +88,17 @@ int draw_visible_tiles(KSMroam_info *r, Pass &p) {
             r->driver->zoom_preview(r);
         return 1;
     }
-    const int W = r->width, H = r->height;
-    tilenode *row = r->grid.first;
-    int left0 = 0;
-    for (; row != nullptr; row = row->right) {
-        left0 = placed(row->column * r->grid.tile_width, p.z, r->offset.x, W);
-        if (left0 > p.x - p.s)
-            break;
-    }
-    if (row == nullptr)
-        return 0;
     int pending = 0;
-    int top = placed(row->row * r->grid.tile_height, p.z, r->offset.y, H);
-    for (; row != nullptr; row = row->down, top += p.s) {
-        if (top <= p.y - p.s)
-            continue;
-        if (top >= p.y + p.h)
-            break;
-        int left = left0;
-        for (tilenode *t = row; t != nullptr && left < p.x + p.w; t = t->right, left += p.s) {
-            auto *tile = reinterpret_cast<KSMroam_tile *>(t);
-            if (KSMroam_get_tile_state(tile) == ROAM_TILE_DRAWN) {
-                if (tile->drawn_generation == r->generation)
-                    continue;
-                KSMroam_set_tile_state(tile, ROAM_TILE_STALE);
-            }
-            if (draw_tile(r, tile, left, top, p))
-                pending++;
-        }
-    }
+    ksmde_for_tiles_in(r, p.x, p.x + p.w, p.y, p.y + p.h,
+                       [&](KSMroam_tile *tile, int left, int top) {
+                           if (KSMroam_get_tile_state(tile) == ROAM_TILE_DRAWN) {
+                               if (tile->drawn_generation == r->generation)
+                                   return;
+                               KSMroam_set_tile_state(tile, ROAM_TILE_STALE);
+                           }
+                           if (draw_tile(r, tile, left, top, p))
+                               pending++;
+                       });
     return pending;
 }
 
@@ -173,7 +151,7 @@ int KSMroam_draw_tiles(KSMroam_info *r, int x, int y, int width, int height, int
         KSMroam_erase_rects(r);
         if (r->driver->scroll_window != nullptr) {
             const uint32_t t0 = fast_time();
-            r->driver->scroll_window(r, r->zoom_factor == 0.0 ? 1.0 : r->zoom_factor);
+            r->driver->scroll_window(r, ksmde_zoom(r));
             r->driver_usec[0] += ksm_fast_time_difference(t0, fast_time());
         }
     }
@@ -199,7 +177,7 @@ int KSMroam_draw_tiles(KSMroam_info *r, int x, int y, int width, int height, int
             repaint_band(r, X0, Y1, X1 - X0, std::min(d.bottom, H) - Y1);
     }
     Pass p{};
-    p.z = r->zoom_factor == 0.0 ? 1.0 : r->zoom_factor;
+    p.z = ksmde_zoom(r);
     p.s = static_cast<int>(64 * p.z);
     p.X0 = X0;
     p.Y0 = Y0;

@@ -6,6 +6,44 @@
 #include "ksmde/driver.h"
 #include "ksmde/roam.h"
 
+// The window's zoom factor (0, never set, counts as 1).
+inline double ksmde_zoom(const KSMroam_info *rinfo) {
+    return rinfo->zoom_factor == 0.0 ? 1.0 : rinfo->zoom_factor;
+}
+
+// Window position of grid pixel p (across or down) with the zoom placement about the window's
+// centre.
+inline int ksmde_placed(int p, double z, int offset, int size) {
+    return static_cast<int>(p * z + offset - (size / 2 - offset) * (z - 1.0));
+}
+
+// Calls visit(tile, left, top) for every tile that intersects [x0, x1) x [y0, y1) of the window,
+// with the tile's placed position on the window.
+template <typename Visit>
+void ksmde_for_tiles_in(KSMroam_info *r, int x0, int x1, int y0, int y1, Visit visit) {
+    const double z = ksmde_zoom(r);
+    const int s = static_cast<int>(64 * z);
+    tilenode *row = r->grid.first;
+    int left0 = 0;
+    for (; row != nullptr; row = row->right) {
+        left0 = ksmde_placed(row->column * r->grid.tile_width, z, r->offset.x, r->width);
+        if (left0 > x0 - s)
+            break;
+    }
+    if (row == nullptr)
+        return;
+    int top = ksmde_placed(row->row * r->grid.tile_height, z, r->offset.y, r->height);
+    for (; row != nullptr; row = row->down, top += s) {
+        if (top <= y0 - s)
+            continue;
+        if (top >= y1)
+            break;
+        int left = left0;
+        for (tilenode *t = row; t != nullptr && left < x1; t = t->right, left += s)
+            visit(reinterpret_cast<KSMroam_tile *>(t), left, top);
+    }
+}
+
 // Limits set at the first window creation (memory limit, virtual-area borders).
 void ksmde_init_limits(void);
 

@@ -12,36 +12,6 @@
 
 namespace {
 
-int placed(int p, double z, int offset, int size) {
-    return static_cast<int>(p * z + offset - (size / 2 - offset) * (z - 1.0));
-}
-
-// Calls visit(tile) for every tile that intersects [x0, x1) x [y0, y1) of the window.
-template <typename Visit>
-void for_tiles_in(KSMroam_info *r, int x0, int x1, int y0, int y1, Visit visit) {
-    const double z = r->zoom_factor == 0.0 ? 1.0 : r->zoom_factor;
-    const int s = static_cast<int>(64 * z);
-    tilenode *row = r->grid.first;
-    int left0 = 0;
-    for (; row != nullptr; row = row->right) {
-        left0 = placed(row->column * r->grid.tile_width, z, r->offset.x, r->width);
-        if (left0 > x0 - s)
-            break;
-    }
-    if (row == nullptr)
-        return;
-    int top = placed(row->row * r->grid.tile_height, z, r->offset.y, r->height);
-    for (; row != nullptr; row = row->down, top += s) {
-        if (top <= y0 - s)
-            continue;
-        if (top >= y1)
-            break;
-        int left = left0;
-        for (tilenode *t = row; t != nullptr && left < x1; t = t->right, left += s)
-            visit(reinterpret_cast<KSMroam_tile *>(t));
-    }
-}
-
 void collect_finished(KSMroam_info *r) {
     KSMroam_lock(r);
     if (r->finished.count > 0 || r->dropped.count > 0) {
@@ -170,7 +140,7 @@ bool KSMroam_spool_visible_tiles(KSMroam_info *r, int priority, int x0, int x1, 
     if (r->error_reported || r->processing_stopped)
         return false;
     bool queued = false;
-    for_tiles_in(r, x0, x1, y0, y1, [&](KSMroam_tile *tile) {
+    ksmde_for_tiles_in(r, x0, x1, y0, y1, [&](KSMroam_tile *tile, int, int) {
         switch (KSMroam_get_tile_state(tile)) {
         case ROAM_TILE_EMPTY:
             KSMroam_add_tile_to_genlist(r, tile, priority);
@@ -208,7 +178,7 @@ void KSMroam_expose(KSMroam_info *r, int x, int y, int width, int height) {
         width = r->width - x;
     if (y + height > r->height)
         height = r->height - y;
-    for_tiles_in(r, x, x + width, y, y + height, [](KSMroam_tile *tile) {
+    ksmde_for_tiles_in(r, x, x + width, y, y + height, [](KSMroam_tile *tile, int, int) {
         if (KSMroam_get_tile_state(tile) == ROAM_TILE_DRAWN) {
             KSMroam_set_tile_state(tile, ROAM_TILE_STALE);
             tile->drawn_generation = 0;

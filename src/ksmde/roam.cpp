@@ -314,7 +314,7 @@ void KSMroam_do_roam_internal(KSMroam_info *r, int x, int y, int kind) {
         KSMroam_calc_roam_extents(r);
         r->zoom_anchor = {x, y};
     } else {
-        const double z = r->zoom_factor == 0.0 ? 1.0 : r->zoom_factor;
+        const double z = ksmde_zoom(r);
         KSMroam_point n;
         if (kind == ROAM_DRAG_ROAM)
             n = {r->drag_offset.x + static_cast<int>((x - r->drag_start.x) / z),

@@ -41,11 +41,6 @@ bool remove_from_queues(KSMroam_info *rinfo, uint32_t id) {
     return false;
 }
 
-// Window position of grid pixel p (across or down) with the zoom placement.
-int placed(int p, double z, int offset, int size) {
-    return static_cast<int>(p * z + offset - (size / 2 - offset) * (z - 1.0));
-}
-
 } // namespace
 
 void ksmde_remove_queue_entry(KSMroam_info *rinfo, int priority, int index, bool free_entry) {
@@ -130,7 +125,7 @@ void KSMroam_reset_tile_priority(KSMroam_info *rinfo, KSMroam_tile *tile, int pr
 
 void KSMroam_unspool_outside(KSMroam_info *rinfo, int priority, int x0, int x1, int y0, int y1) {
     KSMroam_lock(rinfo);
-    const double z = rinfo->zoom_factor == 0.0 ? 1.0 : rinfo->zoom_factor;
+    const double z = ksmde_zoom(rinfo);
     const int s = static_cast<int>(64 * z);
     const int ox = rinfo->offset.x, oy = rinfo->offset.y;
     KSMroam_entry_list &q = rinfo->queues[priority];
@@ -138,9 +133,10 @@ void KSMroam_unspool_outside(KSMroam_info *rinfo, int priority, int x0, int x1, 
         const KSMroam_genentry *e = q.items[i];
         const int p = e->node.column * rinfo->grid.tile_width;
         const int r = e->node.row * rinfo->grid.tile_height;
-        const bool keep =
-            placed(p + 64, z, ox, rinfo->width) > x0 - s && placed(p, z, ox, rinfo->width) < x1 &&
-            placed(r + 64, z, oy, rinfo->height) > y0 - s && placed(r, z, oy, rinfo->height) < y1;
+        const bool keep = ksmde_placed(p + 64, z, ox, rinfo->width) > x0 - s &&
+                          ksmde_placed(p, z, ox, rinfo->width) < x1 &&
+                          ksmde_placed(r + 64, z, oy, rinfo->height) > y0 - s &&
+                          ksmde_placed(r, z, oy, rinfo->height) < y1;
         KSMroam_tile *tile = keep ? nullptr : ksmde_find_tile_by_id(rinfo, e->queue_id);
         if (tile == nullptr) {
             i++;

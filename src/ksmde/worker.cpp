@@ -119,6 +119,17 @@ void drop_rows(KSMroam_info *rinfo, KSMroam_genentry *left, int32_t columns, int
     }
 }
 
+// Drops the entries of one edge strip of a block, from `first` to `last` inclusive, walking down
+// a column or right along a row.
+void drop_strip(KSMroam_info *rinfo, KSMroam_genentry *first, KSMroam_genentry *last, bool column) {
+    for (KSMroam_genentry *e = first; e != nullptr;) {
+        KSMroam_genentry *next =
+            e == last ? nullptr : entry_of(column ? e->node.down : e->node.right);
+        KSMroam_drop_entry(rinfo, e);
+        e = next;
+    }
+}
+
 bool empty_view_message(const char *message) {
     return strstr(message, "Nothing to output to dataset - all overlays off or invisible") !=
                nullptr ||
@@ -345,11 +356,7 @@ void KSMroam_process_tiles(KSMroam_info *rinfo, Algorithm *alg, KSMroam_genentry
         KSMroam_genentry *tr_left = entry_of(tr->node.left);
         KSMroam_genentry *br_left = entry_of(br->node.left);
         const bool leftmost = tr == tl;
-        for (KSMroam_genentry *e = tr; e != nullptr;) {
-            KSMroam_genentry *next = e == br ? nullptr : entry_of(e->node.down);
-            KSMroam_drop_entry(rinfo, e);
-            e = next;
-        }
+        drop_strip(rinfo, tr, br, true);
         columns--;
         alg->OutputWidth -= 64;
         if (leftmost) {
@@ -363,11 +370,7 @@ void KSMroam_process_tiles(KSMroam_info *rinfo, Algorithm *alg, KSMroam_genentry
         KSMroam_genentry *bl_up = entry_of(bl->node.up);
         KSMroam_genentry *br_up = entry_of(br->node.up);
         const bool topmost = bl == tl;
-        for (KSMroam_genentry *e = bl; e != nullptr;) {
-            KSMroam_genentry *next = e == br ? nullptr : entry_of(e->node.right);
-            KSMroam_drop_entry(rinfo, e);
-            e = next;
-        }
+        drop_strip(rinfo, bl, br, false);
         rows--;
         alg->OutputHeight -= 64;
         if (topmost) {
