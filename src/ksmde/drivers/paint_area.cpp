@@ -1,19 +1,12 @@
 // Painting what holds no tile: the background colour over the data area, the hatch (grey 128
 // diagonal cross on black) outside it, or the memory bitmap's picture; clearing the window and
 // outlining rectangles.
+#include "engine_internal.h"
 #include "paint_state.h"
 
 #include <QPainter>
 
 #include <cmath>
-
-namespace {
-
-double live_zoom(const KSMroam_info *rinfo) {
-    return rinfo->zoom_factor == 0.0 ? 1.0 : rinfo->zoom_factor;
-}
-
-} // namespace
 
 extern "C" {
 
@@ -39,7 +32,7 @@ void KSMroam_win32_paint_area(KSMroam_info *rinfo, QImage *target, int x, int y,
         return;
     const QPoint origin = into_memory ? QPoint(0, 0) : QPoint(rinfo->origin.x, rinfo->origin.y);
     const QRect area(x + origin.x(), y + origin.y(), width, height);
-    const double f = live_zoom(rinfo);
+    const double f = ksmde_zoom(rinfo);
     const bool onto_memory = target == s->memory;
     if (s->memory != nullptr && f == 1.0 && !onto_memory) {
         ksmde_copy_rect(*target, area.topLeft(), *s->memory, QRect(x, y, width, height));

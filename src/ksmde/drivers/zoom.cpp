@@ -1,6 +1,7 @@
 // The zoom drag: a snapshot of the picture (the memory bitmap) stretched nearest-neighbour onto
 // the window for the live zoom factor, and at the end provisional tile images cut from it that
 // show until the tiles' real data replace them.
+#include "engine_internal.h"
 #include "paint_state.h"
 
 #include "kestrum/coords/conversion.h"
@@ -14,10 +15,6 @@
 #include <cstring>
 
 namespace {
-
-double live_zoom(const KSMroam_info *rinfo) {
-    return rinfo->zoom_factor == 0.0 ? 1.0 : rinfo->zoom_factor;
-}
 
 int round_half(double v) {
     return static_cast<int>(std::trunc(v + 0.5));
@@ -64,7 +61,7 @@ void KSMroam_win32_begin_zoom(KSMroam_info *rinfo) {
     if (s == nullptr)
         return;
     KSMroam_win32_make_memory_bitmap(rinfo);
-    s->preview_factor = live_zoom(rinfo);
+    s->preview_factor = ksmde_zoom(rinfo);
 }
 
 void KSMroam_win32_zoom_preview(KSMroam_info *rinfo) {
@@ -76,7 +73,7 @@ void KSMroam_win32_zoom_preview(KSMroam_info *rinfo) {
         rinfo->driver_usec[1] += time_to_now(start);
         return;
     }
-    const double f = live_zoom(rinfo);
+    const double f = ksmde_zoom(rinfo);
     auto *snapshot = static_cast<DatasetHeader *>(rinfo->driver_word);
     if (snapshot != nullptr)
         ef_dshdr(snapshot);
