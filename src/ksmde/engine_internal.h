@@ -44,6 +44,11 @@ void ksmde_for_tiles_in(KSMroam_info *r, int x0, int x1, int y0, int y1, Visit v
     }
 }
 
+// A cell of the window's tile space as a coordinate and back; false without a tile-space header
+// or when the conversion fails.
+bool ksmde_cell_coord(const KSMroam_info *rinfo, double x, double y, Dscoord *out);
+bool ksmde_coord_cell(const KSMroam_info *rinfo, const Dscoord *c, double *x, double *y);
+
 // Limits set at the first window creation (memory limit, virtual-area borders).
 void ksmde_init_limits(void);
 

@@ -18,14 +18,6 @@ const double kZoomStep = 1.01;
 const double kMinScale = 1e-5;
 const double kScaleLimit = 268435455.0;
 
-bool cell_coord(const KSMroam_info *r, double x, double y, Dscoord *out) {
-    return r->tile_header != nullptr && cvt_cell_to_coord(r->tile_header, x, y, out) == 0;
-}
-
-bool coord_cell(const KSMroam_info *r, const Dscoord *c, double *x, double *y) {
-    return r->tile_header != nullptr && cvt_coord_to_cell(r->tile_header, c, x, y) == 0;
-}
-
 void free_bitmap(KSMroam_info *r) {
     if (r->driver != nullptr && r->driver->free_memory_bitmap != nullptr)
         r->driver->free_memory_bitmap(r);
@@ -112,14 +104,14 @@ void calc_zoom_extents(KSMroam_info *r, bool from_update) {
     const double W2 = alg->CanvasWidth != 0 ? alg->CanvasWidth : W;
     const double H2 = alg->CanvasHeight != 0 ? alg->CanvasHeight : H;
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    coord_cell(r, &r->roam_tl, &x1, &y1);
-    coord_cell(r, &r->roam_br, &x2, &y2);
+    ksmde_coord_cell(r, &r->roam_tl, &x1, &y1);
+    ksmde_coord_cell(r, &r->roam_br, &x2, &y2);
     const double cx = x1 + 0.5 * (x2 - x1), cy = y1 + 0.5 * (y2 - y1);
     const double hw = 0.5 * W * inverse, hh = 0.5 * H * inverse;
-    cell_coord(r, cx - hw, cy - hh, &r->view_tl);
-    cell_coord(r, cx + hw, cy + hh, &r->view_br);
+    ksmde_cell_coord(r, cx - hw, cy - hh, &r->view_tl);
+    ksmde_cell_coord(r, cx + hw, cy + hh, &r->view_br);
     if (W > 0 && H > 0)
-        cell_coord(r, cx - hw + 2 * hw * W2 / W, cy - hh + 2 * hh * H2 / H, &r->view_inner);
+        ksmde_cell_coord(r, cx - hw + 2 * hw * W2 / W, cy - hh + 2 * hh * H2 / H, &r->view_inner);
     else
         r->view_inner = r->view_br;
 
@@ -128,9 +120,9 @@ void calc_zoom_extents(KSMroam_info *r, bool from_update) {
     double rx = 0, ry = 0;
     if (moved) {
         double tx, ty, bx, by, qx, qy;
-        moved = coord_cell(r, &alg->TopLeftCorner, &tx, &ty) &&
-                coord_cell(r, &alg->BottomRightCorner, &bx, &by) &&
-                coord_cell(r, &r->requested_br, &qx, &qy) && bx != tx && by != ty;
+        moved = ksmde_coord_cell(r, &alg->TopLeftCorner, &tx, &ty) &&
+                ksmde_coord_cell(r, &alg->BottomRightCorner, &bx, &by) &&
+                ksmde_coord_cell(r, &r->requested_br, &qx, &qy) && bx != tx && by != ty;
         if (moved) {
             rx = (qx - tx) / (bx - tx);
             ry = (qy - ty) / (by - ty);
@@ -142,9 +134,9 @@ void calc_zoom_extents(KSMroam_info *r, bool from_update) {
     alg->AdjustedBottomRight = r->view_br;
     if (moved) {
         double tx, ty, bx, by;
-        if (coord_cell(r, &alg->TopLeftCorner, &tx, &ty) &&
-            coord_cell(r, &alg->BottomRightCorner, &bx, &by))
-            cell_coord(r, tx + (bx - tx) * rx, ty + (by - ty) * ry, &r->requested_br);
+        if (ksmde_coord_cell(r, &alg->TopLeftCorner, &tx, &ty) &&
+            ksmde_coord_cell(r, &alg->BottomRightCorner, &bx, &by))
+            ksmde_cell_coord(r, tx + (bx - tx) * rx, ty + (by - ty) * ry, &r->requested_br);
     }
     alg->extra_point[0] = r->view_tl;
     alg->extra_point[1] = r->view_br;
@@ -175,9 +167,10 @@ void setrect_internal(KSMroam_info *r, int px, int py, int ox, int oy, int w2, i
         } else {
             const int old_left = r->screen_pos.x + r->origin.x;
             const int old_top = r->screen_pos.y + r->origin.y;
-            if (cell_coord(r, left - old_left - r->offset.x, top - old_top - r->offset.y, &ntl) &&
-                cell_coord(r, right - old_left - r->offset.x, bottom - old_top - r->offset.y,
-                           &nbr)) {
+            if (ksmde_cell_coord(r, left - old_left - r->offset.x, top - old_top - r->offset.y,
+                                 &ntl) &&
+                ksmde_cell_coord(r, right - old_left - r->offset.x, bottom - old_top - r->offset.y,
+                                 &nbr)) {
                 KSMroam_put_zoom_history(r);
                 rederive = true;
                 if (automatic) {
@@ -452,8 +445,8 @@ void KSMroam_zoom_rinfo(KSMroam_info *r) {
     alg->BottomRightCorner = alg->AdjustedBottomRight;
     KSMroam_rethink_alg(r, 0);
     KSMroam_setup_alg_abs_limits(r);
-    cell_coord(r, 0, 0, &r->grid_origin);
-    cell_coord(r, 64, 64, &r->grid_step);
+    ksmde_cell_coord(r, 0, 0, &r->grid_origin);
+    ksmde_cell_coord(r, 64, 64, &r->grid_step);
     r->span_width = r->span_height = 64;
     // The tile hooks take the grid for the roam info: the new grid is made in its place.
     KSMroam_destroy_tiles(r);
@@ -463,8 +456,8 @@ void KSMroam_zoom_rinfo(KSMroam_info *r) {
                      KSMroam_destroy_tile_func);
     r->grid_scale = r->zoom_factor = r->drawn_scale = 1.0;
     KSMroam_unlock(r);
-    cell_coord(r, 0, 0, &r->roam_tl);
-    cell_coord(r, r->width, r->height, &r->roam_br);
+    ksmde_cell_coord(r, 0, 0, &r->roam_tl);
+    ksmde_cell_coord(r, r->width, r->height, &r->roam_br);
     for (tilenode *t = r->grid.first; t != nullptr; t = t->next)
         KSMroam_set_tile_state(reinterpret_cast<KSMroam_tile *>(t), ROAM_TILE_EMPTY);
     KSMroam_update_varea(r, 1);

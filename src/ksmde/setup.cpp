@@ -43,14 +43,6 @@ void set_tile_header(KSMroam_info *rinfo, DatasetHeader *header) {
         ef_dshdr(old);
 }
 
-bool cell_coord(const KSMroam_info *rinfo, double x, double y, Dscoord *out) {
-    return rinfo->tile_header != nullptr && cvt_cell_to_coord(rinfo->tile_header, x, y, out) == 0;
-}
-
-bool coord_cell(const KSMroam_info *rinfo, const Dscoord *c, double *x, double *y) {
-    return rinfo->tile_header != nullptr && cvt_coord_to_cell(rinfo->tile_header, c, x, y) == 0;
-}
-
 bool rethink(KSMroam_info *rinfo, int recreate, bool update) {
     Algorithm *alg = rinfo->alg;
     for (Surface *s = alg->surfaces; s != nullptr; s = s->next)
@@ -79,22 +71,22 @@ bool rethink(KSMroam_info *rinfo, int recreate, bool update) {
     int w = 1, h = 1;
     bool ok;
     if (lim.left != lim.right && lim.top != lim.bottom) {
-        ok = cell_coord(rinfo, lim.left, lim.top, &a) &&
-             cell_coord(rinfo, lim.right, lim.bottom, &b);
+        ok = ksmde_cell_coord(rinfo, lim.left, lim.top, &a) &&
+             ksmde_cell_coord(rinfo, lim.right, lim.bottom, &b);
         w = lim.right - lim.left;
         h = lim.bottom - lim.top;
     } else
-        ok = cell_coord(rinfo, lim.left, lim.top, &a) &&
-             cell_coord(rinfo, lim.left + 1, lim.top + 1, &b);
+        ok = ksmde_cell_coord(rinfo, lim.left, lim.top, &a) &&
+             ksmde_cell_coord(rinfo, lim.left + 1, lim.top + 1, &b);
     set_tile_header(rinfo, ok ? KSMroam_create_dshdr(&a, &b, &alg->coordspace, w, h) : nullptr);
 
     double x = 0, y = 0;
-    if (coord_cell(rinfo, &alg->TopLeftCorner, &x, &y)) {
+    if (ksmde_coord_cell(rinfo, &alg->TopLeftCorner, &x, &y)) {
         rinfo->offset.x = -round_away(x);
         rinfo->offset.y = -round_away(y);
     }
-    cell_coord(rinfo, 0, 0, &rinfo->grid_origin);
-    cell_coord(rinfo, 64, 64, &rinfo->grid_step);
+    ksmde_cell_coord(rinfo, 0, 0, &rinfo->grid_origin);
+    ksmde_cell_coord(rinfo, 64, 64, &rinfo->grid_step);
     rinfo->span_width = 64;
     rinfo->span_height = 64;
 
@@ -162,7 +154,8 @@ void update_extents(KSMroam_info *rinfo, const Dscoord *top_left, const Dscoord 
     const Dscoord tl = *top_left, br = *bottom_right; // the caller may pass the window's fields
     const bool passed_requested = bottom_right == &rinfo->requested_br;
     double ax, ay, bx, by;
-    if (!coord_cell(rinfo, &tl, &ax, &ay) || !coord_cell(rinfo, &br, &bx, &by) || bx == ax)
+    if (!ksmde_coord_cell(rinfo, &tl, &ax, &ay) || !ksmde_coord_cell(rinfo, &br, &bx, &by) ||
+        bx == ax)
         return;
     const double f = rinfo->width / (bx - ax);
     const KSMroam_rect &lim = rinfo->abs_limits;
@@ -176,13 +169,13 @@ void update_extents(KSMroam_info *rinfo, const Dscoord *top_left, const Dscoord 
     rinfo->processing_stopped = 0;
 
     Algorithm *alg = rinfo->alg;
-    coord_cell(rinfo, &tl, &ax, &ay);
-    coord_cell(rinfo, &br, &bx, &by);
+    ksmde_coord_cell(rinfo, &tl, &ax, &ay);
+    ksmde_coord_cell(rinfo, &br, &bx, &by);
     const bool pure = plus_half(bx - ax) == rinfo->width && plus_half(by - ay) == rinfo->height;
     KSMroam_point step{0, 0};
     if (pure) {
         double rx = 0, ry = 0;
-        coord_cell(rinfo, &rinfo->roam_tl, &rx, &ry);
+        ksmde_coord_cell(rinfo, &rinfo->roam_tl, &rx, &ry);
         step = {round_away(rx - ax), round_away(ry - ay)};
     }
     alg->TopLeftCorner = tl;
@@ -267,6 +260,14 @@ void ksmde_setup_surface_table(KSMroam_info *rinfo) {
         }
     }
     rinfo->input_image_size = static_cast<int32_t>(total * ROAM_TILE_PIXELS);
+}
+
+bool ksmde_cell_coord(const KSMroam_info *rinfo, double x, double y, Dscoord *out) {
+    return rinfo->tile_header != nullptr && cvt_cell_to_coord(rinfo->tile_header, x, y, out) == 0;
+}
+
+bool ksmde_coord_cell(const KSMroam_info *rinfo, const Dscoord *c, double *x, double *y) {
+    return rinfo->tile_header != nullptr && cvt_coord_to_cell(rinfo->tile_header, c, x, y) == 0;
 }
 
 extern "C" {
@@ -388,28 +389,28 @@ void KSMroam_setup_alg_abs_limits(KSMroam_info *rinfo) {
         rinfo->no_datasets = 0;
     }
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    coord_cell(rinfo, &tl, &x0, &y0);
-    coord_cell(rinfo, &br, &x1, &y1);
+    ksmde_coord_cell(rinfo, &tl, &x0, &y0);
+    ksmde_coord_cell(rinfo, &br, &x1, &y1);
     KSMroam_lock(rinfo);
     rinfo->abs_limits = {plus_half(x0), plus_half(y0), plus_half(x1), plus_half(y1)};
-    cell_coord(rinfo, rinfo->abs_limits.left, rinfo->abs_limits.top, &rinfo->abs_tl);
-    cell_coord(rinfo, rinfo->abs_limits.right, rinfo->abs_limits.bottom, &rinfo->abs_br);
+    ksmde_cell_coord(rinfo, rinfo->abs_limits.left, rinfo->abs_limits.top, &rinfo->abs_tl);
+    ksmde_cell_coord(rinfo, rinfo->abs_limits.right, rinfo->abs_limits.bottom, &rinfo->abs_br);
     KSMroam_unlock(rinfo);
 }
 
 void KSMroam_calc_roam_extents(KSMroam_info *rinfo) {
     KSMroam_clean_ps_cache(rinfo);
-    cell_coord(rinfo, -rinfo->offset.x, -rinfo->offset.y, &rinfo->roam_tl);
-    cell_coord(rinfo, rinfo->width - rinfo->offset.x, rinfo->height - rinfo->offset.y,
-               &rinfo->roam_br);
+    ksmde_cell_coord(rinfo, -rinfo->offset.x, -rinfo->offset.y, &rinfo->roam_tl);
+    ksmde_cell_coord(rinfo, rinfo->width - rinfo->offset.x, rinfo->height - rinfo->offset.y,
+                     &rinfo->roam_br);
     KSMroam_calc_zoom_extents(rinfo);
 }
 
 void KSMroam_calc_roam_extents_from_extents_update(KSMroam_info *rinfo) {
     KSMroam_clean_ps_cache(rinfo);
-    cell_coord(rinfo, -rinfo->offset.x, -rinfo->offset.y, &rinfo->roam_tl);
-    cell_coord(rinfo, rinfo->width - rinfo->offset.x, rinfo->height - rinfo->offset.y,
-               &rinfo->roam_br);
+    ksmde_cell_coord(rinfo, -rinfo->offset.x, -rinfo->offset.y, &rinfo->roam_tl);
+    ksmde_cell_coord(rinfo, rinfo->width - rinfo->offset.x, rinfo->height - rinfo->offset.y,
+                     &rinfo->roam_br);
     KSMroam_calc_zoom_extents_from_extents_update(rinfo);
 }
 
@@ -496,8 +497,8 @@ void KSMroam_zoomrect_to_absrect(KSMroam_info *rinfo, int x, int y, int width, i
     }
     Dscoord a{}, b{};
     double ax = 0, ay = 0, bx = 0, by = 0;
-    cell_coord(rinfo, x0, y0, &a);
-    cell_coord(rinfo, x1, y1, &b);
+    ksmde_cell_coord(rinfo, x0, y0, &a);
+    ksmde_cell_coord(rinfo, x1, y1, &b);
     cvt_coord_to_cell(V, &a, &ax, &ay);
     cvt_coord_to_cell(V, &b, &bx, &by);
     if (rinfo->grid_scale == 1.0) {
@@ -523,16 +524,17 @@ static bool clip_extents(KSMroam_info *rinfo, Dscoord *top_left, Dscoord *bottom
         KSMroam_calc_alg_ds_abs_extents(rinfo, &dtl, &dbr, 1);
     const Dscoord other = unadjusted ? rinfo->requested_br : rinfo->view_br;
     double X0, Y0, X1, Y1, vx0, vy0, vx1, vy1;
-    if (!coord_cell(rinfo, &dtl, &X0, &Y0) || !coord_cell(rinfo, &dbr, &X1, &Y1) ||
-        !coord_cell(rinfo, &rinfo->view_tl, &vx0, &vy0) || !coord_cell(rinfo, &other, &vx1, &vy1))
+    if (!ksmde_coord_cell(rinfo, &dtl, &X0, &Y0) || !ksmde_coord_cell(rinfo, &dbr, &X1, &Y1) ||
+        !ksmde_coord_cell(rinfo, &rinfo->view_tl, &vx0, &vy0) ||
+        !ksmde_coord_cell(rinfo, &other, &vx1, &vy1))
         return false;
     vx0 = std::max(vx0, X0);
     vy0 = std::max(vy0, Y0);
     vx1 = std::min(vx1, X1);
     vy1 = std::min(vy1, Y1);
-    if (!cell_coord(rinfo, vx0, vy0, top_left))
+    if (!ksmde_cell_coord(rinfo, vx0, vy0, top_left))
         return false;
-    return cell_coord(rinfo, vx1, vy1, bottom_right);
+    return ksmde_cell_coord(rinfo, vx1, vy1, bottom_right);
 }
 
 bool KSMroam_calc_clip_extents(KSMroam_info *rinfo, Dscoord *top_left, Dscoord *bottom_right) {
@@ -556,10 +558,10 @@ void KSMroam_recalc_sliders(KSMroam_info *rinfo, int *h_min, int *h_max, int *h_
         rinfo->no_datasets = keep;
     }
     double ax0 = 0, ay0 = 0, ax1 = 0, ay1 = 0, vx0 = 0, vy0 = 0, vx1 = 0, vy1 = 0;
-    coord_cell(rinfo, &dtl, &ax0, &ay0);
-    coord_cell(rinfo, &dbr, &ax1, &ay1);
-    coord_cell(rinfo, &rinfo->view_tl, &vx0, &vy0);
-    coord_cell(rinfo, &rinfo->view_br, &vx1, &vy1);
+    ksmde_coord_cell(rinfo, &dtl, &ax0, &ay0);
+    ksmde_coord_cell(rinfo, &dbr, &ax1, &ay1);
+    ksmde_coord_cell(rinfo, &rinfo->view_tl, &vx0, &vy0);
+    ksmde_coord_cell(rinfo, &rinfo->view_br, &vx1, &vy1);
     *h_min = plus_half(std::min(ax0, vx0));
     *h_max = plus_half(std::max(ax1, vx1));
     *h_size = plus_half(vx1 - vx0);
