@@ -49,6 +49,9 @@ void ksmde_for_tiles_in(KSMroam_info *r, int x0, int x1, int y0, int y1, Visit v
 bool ksmde_cell_coord(const KSMroam_info *rinfo, double x, double y, Dscoord *out);
 bool ksmde_coord_cell(const KSMroam_info *rinfo, const Dscoord *c, double *x, double *y);
 
+// Whether an engine message says the view has all its layers off or invisible (histograms.cpp).
+bool ksmde_overlays_off(const char *message);
+
 // Limits set at the first window creation (memory limit, virtual-area borders).
 void ksmde_init_limits(void);
 

@@ -28,13 +28,6 @@ void post_failure(KSMroam_info *r, int code, const char *text) {
     safe_free(old);
 }
 
-// Views whose layers are all off or invisible give no histograms and no message.
-bool quiet_failure(const char *text) {
-    return strstr(text, "Nothing to output to dataset - all overlays off or invisible") !=
-               nullptr ||
-           strstr(text, "All overlays are turned off") != nullptr;
-}
-
 // The list for the poll replaces one not yet taken; an abandoned pass leaves none.
 void hand_over(KSMroam_info *r, Histogram *fresh) {
     KSMroam_lock(r);
@@ -50,6 +43,12 @@ bool abandoned(const KSMroam_info *r) {
 }
 
 } // namespace
+
+bool ksmde_overlays_off(const char *message) {
+    return strstr(message, "Nothing to output to dataset - all overlays off or invisible") !=
+               nullptr ||
+           strstr(message, "All overlays are turned off") != nullptr;
+}
 
 extern "C" {
 
@@ -82,7 +81,7 @@ int KSMroam_calc_histograms(KSMroam_info *r, Algorithm *alg) {
     if (vds == nullptr) {
         if (message == nullptr)
             post_failure(r, ROAM_FAIL_ALG_READ, "Algorithm could not be opened");
-        else if (!quiet_failure(message))
+        else if (!ksmde_overlays_off(message)) // such a view gives no histograms and no message
             post_failure(r, ROAM_FAIL_HISTOGRAM, message);
         safe_free(message);
         return 1;

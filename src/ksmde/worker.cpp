@@ -131,10 +131,7 @@ void drop_strip(KSMroam_info *rinfo, KSMroam_genentry *first, KSMroam_genentry *
 }
 
 bool empty_view_message(const char *message) {
-    return strstr(message, "Nothing to output to dataset - all overlays off or invisible") !=
-               nullptr ||
-           strstr(message, "All overlays are turned off") != nullptr ||
-           strstr(message, "Image canvas has 0 width") != nullptr;
+    return ksmde_overlays_off(message) || strstr(message, "Image canvas has 0 width") != nullptr;
 }
 
 // Finishes every entry of the block from `left` as a tile without data.
