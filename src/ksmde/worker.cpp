@@ -331,8 +331,6 @@ void KSMroam_process_tiles(KSMroam_info *rinfo, Algorithm *alg, KSMroam_genentry
     const int32_t saved_ch = alg->CanvasHeight, saved_cw = alg->CanvasWidth;
 
     const int32_t width = columns * 64, height = rows * 64;
-    alg->OutputWidth = width;
-    alg->OutputHeight = height;
     const int32_t tlx = tl->node.column * g.tile_w, tly = tl->node.row * g.tile_h;
     const int32_t data_w = std::max(0, std::min(width, g.span_w - (tlx - g.origin_x)));
     const int32_t data_h = std::max(0, std::min(height, g.span_h - (tly - g.origin_y)));
@@ -355,7 +353,6 @@ void KSMroam_process_tiles(KSMroam_info *rinfo, Algorithm *alg, KSMroam_genentry
         const bool leftmost = tr == tl;
         drop_strip(rinfo, tr, br, true);
         columns--;
-        alg->OutputWidth -= 64;
         if (leftmost) {
             tl = bl = tr = br = nullptr;
             break;
@@ -369,7 +366,6 @@ void KSMroam_process_tiles(KSMroam_info *rinfo, Algorithm *alg, KSMroam_genentry
         const bool topmost = bl == tl;
         drop_strip(rinfo, bl, br, false);
         rows--;
-        alg->OutputHeight -= 64;
         if (topmost) {
             tl = bl = tr = br = nullptr;
             break;
