@@ -3,6 +3,7 @@
 // re-pointing after a palette change, the ordered table of 8-bit devices, and the best-match
 // palettes of 256, 16 and 2 entries.
 
+#include "drivers/device_tables.h"
 #include "drivers/paint_state.h"
 #include "ksmde/canvas.h"
 #include "ksmde/palette.h"
@@ -33,15 +34,7 @@ struct Device {
         rinfo->window = &canvas;
     }
     ~Device() {
-        KSMde_free_palette(device->info.palette);
-        KSMde_free_palette(device->info.previous_palette);
-        free(device->inverse_map);
-        free(device->red);
-        free(device->green);
-        free(device->blue);
-        free(device->level_table);
-        free(device->clamp_table);
-        free(device);
+        ksmde_test::free_device(device);
         free(rinfo);
     }
     // A palette of the given colours, every one no-collapse, padded to count entries.

@@ -496,7 +496,7 @@ TEST_F(Links, TheRunnerDrawsTheLinksIntoTheSharedBitmapAndAnswers) {
 // exactly where stock Ghostscript paints it over GDAL's reading of the picture.
 TEST_F(Links, AWindowDrawsItsLinksOverItsCompletePicture) {
     EnvGuard gshome("GSHOME", kestrum_test::installed_binary("ghostscript").c_str());
-    const std::string data = std::string(std::getenv("KESTRUM_TEST_DATA")) + "/ksmde/";
+    const std::string data = kestrum_test::data_path("ksmde/");
     TempDir dir;
     int status = -1;
     kestrum_test::command_output(

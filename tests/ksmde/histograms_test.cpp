@@ -25,11 +25,8 @@
 
 namespace {
 
+using kestrum_test::data_path;
 using kestrum_test::TempDir;
-
-std::string fixture(const std::string &name) {
-    return std::string(std::getenv("KESTRUM_TEST_DATA")) + "/ksmde/" + name;
-}
 
 std::atomic<uint32_t> g_now{1000};
 uint32_t test_clock() {
@@ -63,7 +60,8 @@ std::vector<std::vector<int>> gdal_histograms(const TempDir &dir, int x, int y, 
     const std::string cut = dir.file("window.tif");
     kestrum_test::command_output("gdal_translate -q -of GTiff -srcwin " + std::to_string(x) + " " +
                                      std::to_string(y) + " " + std::to_string(w) + " " +
-                                     std::to_string(h) + " '" + fixture("rgb") + "' '" + cut + "'",
+                                     std::to_string(h) + " '" + data_path("ksmde/rgb") + "' '" +
+                                     cut + "'",
                                  status);
     EXPECT_EQ(status, 0);
     const std::string out = kestrum_test::command_output("gdalinfo -hist '" + cut + "'", status);
@@ -104,14 +102,13 @@ class Histograms : public ::testing::Test {
             KSMroam_destroy_info(r);
         for (Algorithm *a : algs)
             ef_algorithm(a);
-        for (int id = 0; id < ROAMCB_COUNT; id++)
-            KSMroam_register_callback(id, nullptr);
+        ksmde_test::clear_callbacks();
         KSMroam_disable(ROAM_FEATURE_HISTOGRAMS);
         ksmde_set_clock(nullptr);
     }
     Algorithm *read(const std::string &name) {
         Algorithm *alg = nullptr;
-        EXPECT_EQ(eg_algorithm(&alg, fixture(name).c_str()), 0);
+        EXPECT_EQ(eg_algorithm(&alg, data_path("ksmde/" + name).c_str()), 0);
         algs.push_back(alg);
         return alg;
     }

@@ -23,15 +23,12 @@
 
 namespace {
 
+using kestrum_test::data_path;
 using kestrum_test::TempDir;
 
 int g_starts = 0;
 void on_start(KSMroam_info *) {
     g_starts++;
-}
-
-std::string fixture(const std::string &name) {
-    return std::string(std::getenv("KESTRUM_TEST_DATA")) + "/ksmde/" + name;
 }
 
 std::string run(const std::string &command) {
@@ -67,7 +64,7 @@ class RealtimeWindow : public ::testing::Test {
             ef_algorithm(alg);
     }
     void open(const std::string &name) {
-        ASSERT_EQ(eg_algorithm(&alg, fixture(name).c_str()), 0);
+        ASSERT_EQ(eg_algorithm(&alg, data_path("ksmde/" + name).c_str()), 0);
         rinfo = KSMroam_create_info(&canvas.canvas, 0, 0, 0, 0, 320, 256, alg);
         ASSERT_NE(rinfo, nullptr);
         ASSERT_TRUE(rinfo->realtime);
@@ -99,7 +96,8 @@ class RealtimeWindow : public ::testing::Test {
 TEST_F(RealtimeWindow, AnInvertedRedTransformIsAppliedWithoutRenderingAgain) {
     open("rgb.alg");
     TempDir dir;
-    run("gdal_translate -q -of PNM '" + fixture("rgb") + "' '" + dir.file("gdal.ppm") + "'");
+    run("gdal_translate -q -of PNM '" + data_path("ksmde/rgb") + "' '" + dir.file("gdal.ppm") +
+        "'");
     const std::string before = ksmde_test::ppm_of(canvas.image);
     ASSERT_TRUE(pixels_of(before) == pixels_of(kestrum_test::read_file(dir.file("gdal.ppm"))))
         << "the real-time picture differs from GDAL's";
@@ -141,7 +139,8 @@ TEST_F(RealtimeWindow, ANewLookUpTableShowsItsColours) {
     open("pseudo.alg");
     TempDir dir;
     // The kept values are band 1 (through an identity transform); GDAL reads them here.
-    run("gdal_translate -q -b 1 -of PNM '" + fixture("rgb") + "' '" + dir.file("band.pgm") + "'");
+    run("gdal_translate -q -b 1 -of PNM '" + data_path("ksmde/rgb") + "' '" + dir.file("band.pgm") +
+        "'");
     const std::string band = pixels_of(kestrum_test::read_file(dir.file("band.pgm")));
     ASSERT_EQ(band.size(), 320u * 256u);
 
@@ -170,7 +169,7 @@ TEST_F(RealtimeWindow, ADitherChangeLeavesAnRgbWindowAsItIs) {
     // An RGB window has released its tiles' input after converting them: a dither change, which
     // runs the real-time update over every window, must not convert them again.
     KSMroam_disable(ROAM_FEATURE_REALTIME);
-    ASSERT_EQ(eg_algorithm(&alg, fixture("rgb.alg").c_str()), 0);
+    ASSERT_EQ(eg_algorithm(&alg, data_path("ksmde/rgb.alg").c_str()), 0);
     rinfo = KSMroam_create_info(&canvas.canvas, 0, 0, 0, 0, 320, 256, alg);
     ASSERT_NE(rinfo, nullptr);
     ASSERT_FALSE(rinfo->realtime);

@@ -25,11 +25,8 @@
 
 namespace {
 
+using kestrum_test::data_path;
 using kestrum_test::TempDir;
-
-std::string fixture(const std::string &name) {
-    return std::string(std::getenv("KESTRUM_TEST_DATA")) + "/ksmde/" + name;
-}
 
 Dscoord pt(double x, double y) {
     Dscoord c{};
@@ -65,13 +62,12 @@ class Roam : public ::testing::Test {
             KSMroam_destroy_info(r);
         for (Algorithm *a : algs)
             ef_algorithm(a);
-        for (int id = 0; id < ROAMCB_COUNT; id++)
-            KSMroam_register_callback(id, nullptr);
+        ksmde_test::clear_callbacks();
     }
     // A window on rgb.alg showing the dataset cells from (x0, y0) to (x1, y1).
     KSMroam_info *open(ksmde_test::TestCanvas &c, double x0, double y0, double x1, double y1) {
         Algorithm *alg = nullptr;
-        EXPECT_EQ(eg_algorithm(&alg, fixture("rgb.alg").c_str()), 0);
+        EXPECT_EQ(eg_algorithm(&alg, data_path("ksmde/rgb.alg").c_str()), 0);
         alg->TopLeftCorner = pt(x0, y0);
         alg->BottomRightCorner = pt(x1, y1);
         algs.push_back(alg);
@@ -109,7 +105,7 @@ class Roam : public ::testing::Test {
         const std::string ref = dir.file("ref.ppm");
         int status = -1;
         kestrum_test::command_output(
-            "gdal_translate -q -of PNM '" + fixture("rgb") + "' '" + ref + "'", status);
+            "gdal_translate -q -of PNM '" + data_path("ksmde/rgb") + "' '" + ref + "'", status);
         EXPECT_EQ(status, 0);
         if (cut.empty())
             return kestrum_test::read_file(ref);
@@ -423,7 +419,7 @@ TEST_F(Roam, CoordinateToPixelAgreesWithGdaltransform) {
     char ullr[160];
     snprintf(ullr, sizeof ullr, "%.17g %.17g %.17g %.17g", tl.x, tl.y, br.x, br.y);
     kestrum_test::command_output("gdal_translate -q -of GTiff -outsize 200 150 -a_ullr " +
-                                     std::string(ullr) + " '" + fixture("rgb") + "' '" +
+                                     std::string(ullr) + " '" + data_path("ksmde/rgb") + "' '" +
                                      dir.file("view.tif") + "'",
                                  status);
     ASSERT_EQ(status, 0);

@@ -141,4 +141,9 @@ std::string ppm_of(const QImage &image) {
     return out;
 }
 
+void clear_callbacks() {
+    for (int id = 0; id < ROAMCB_COUNT; id++)
+        KSMroam_register_callback(id, nullptr);
+}
+
 } // namespace ksmde_test

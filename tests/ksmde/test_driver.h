@@ -18,6 +18,9 @@ extern std::map<std::string, int> g_calls; // operation name -> calls
 // Defines the driver "roam_test" (and "roam_test_fails", whose initialisation fails).
 void define_test_driver();
 
+// Unregisters every roam callback.
+void clear_callbacks();
+
 // A canvas of width x height drawn by "roam_test".
 struct TestCanvas {
     QImage image;

@@ -20,6 +20,7 @@
 
 namespace {
 
+using kestrum_test::data_path;
 using kestrum_test::TempDir;
 
 struct Event {
@@ -43,10 +44,6 @@ void on_error(int code, KSMroam_info *, const char *text, long) {
     g_events.push_back({7, code, text != nullptr ? text : ""});
 }
 
-std::string fixture(const std::string &name) {
-    return std::string(std::getenv("KESTRUM_TEST_DATA")) + "/ksmde/" + name;
-}
-
 class Window : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -59,8 +56,7 @@ class Window : public ::testing::Test {
         g_events.clear();
     }
     void TearDown() override {
-        for (int id = 0; id < ROAMCB_COUNT; id++)
-            KSMroam_register_callback(id, nullptr);
+        ksmde_test::clear_callbacks();
         if (alg != nullptr)
             ef_algorithm(alg);
     }
@@ -68,7 +64,7 @@ class Window : public ::testing::Test {
         if (alg != nullptr)
             ef_algorithm(alg);
         alg = nullptr;
-        EXPECT_EQ(eg_algorithm(&alg, fixture(name).c_str()), 0);
+        EXPECT_EQ(eg_algorithm(&alg, data_path("ksmde/" + name).c_str()), 0);
         return KSMroam_create_info(&c.canvas, 0, 0, 0, 0, c.image.width(), c.image.height(), alg);
     }
     // Polls until the window has left its busy state (or a few seconds have passed).
@@ -105,8 +101,8 @@ TEST_F(Window, DrawsTheDatasetAsGdalReadsItsTwin) {
     TempDir dir;
     const std::string ref = dir.file("ref.ppm");
     int status = -1;
-    kestrum_test::command_output("gdal_translate -q -of PNM '" + fixture("rgb") + "' '" + ref + "'",
-                                 status);
+    kestrum_test::command_output(
+        "gdal_translate -q -of PNM '" + data_path("ksmde/rgb") + "' '" + ref + "'", status);
     ASSERT_EQ(status, 0);
     const std::string got = ksmde_test::ppm_of(c.image);
     const std::string want = kestrum_test::read_file(ref);

@@ -9,6 +9,7 @@
 
 #include "kestrum/engine/pe_init.h"
 #include "kestrum/records/algorithm.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,7 @@
 
 namespace {
 
-std::string fixture(const std::string &name) {
-    return std::string(std::getenv("KESTRUM_TEST_DATA")) + "/ksmde/" + name;
-}
+using kestrum_test::data_path;
 
 std::vector<int> g_callbacks;
 void on_start(KSMroam_info *) {
@@ -55,7 +54,7 @@ class HeldWindow : public ::testing::Test {
         PE_initialise("ksmde_test"); // a held worker's start would have done it
     }
     void open(const char *name) {
-        ASSERT_EQ(eg_algorithm(&alg, fixture(name).c_str()), 0);
+        ASSERT_EQ(eg_algorithm(&alg, data_path(std::string("ksmde/") + name).c_str()), 0);
         r = KSMroam_create_info(&canvas.canvas, 0, 0, 0, 0, 320, 256, alg);
         ASSERT_NE(r, nullptr);
         // The set-up asked the worker to stop its current block; no worker runs to clear it.
@@ -70,8 +69,7 @@ class HeldWindow : public ::testing::Test {
             ef_algorithm(copy);
         if (alg != nullptr)
             ef_algorithm(alg);
-        for (int id = 0; id < ROAMCB_COUNT; id++)
-            KSMroam_register_callback(id, nullptr);
+        ksmde_test::clear_callbacks();
         ksmde_set_clock(nullptr);
         KSMroam_disable(ROAM_FEATURE_HISTOGRAMS);
     }
@@ -86,6 +84,14 @@ class HeldWindow : public ::testing::Test {
         const int n = r->dropped.count;
         KSMroam_unlock(r);
         return n;
+    }
+    // Lets the worker run and polls the window (for up to four seconds) until it is idle.
+    void release_and_wait() {
+        ksmde_hold_workers(false);
+        for (int i = 0; i < 4000 && r->raster_busy; i++) {
+            KSMroam_poll(r);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     // The block of every visible tile, queued by a poll.
     KSMroam_block *visible_block() {
@@ -257,11 +263,7 @@ TEST_F(HeldWindow, BusyStateFollowsThePolls) {
         EXPECT_EQ(g_callbacks, s.then);
     }
     // Rendered: the view settles (8), then the window is idle (1), each once.
-    ksmde_hold_workers(false);
-    for (int i = 0; i < 4000 && r->raster_busy; i++) {
-        KSMroam_poll(r);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    release_and_wait();
     EXPECT_EQ(g_callbacks, (std::vector<int>{0, 1, 0, 8, 1}));
 }
 
@@ -294,11 +296,7 @@ TEST_F(HeldWindow, HistogramDeadlineSetBeforeTheWrapPassesAfterIt) {
     ksmde_set_clock(fake_clock);
     KSMroam_enable(ROAM_FEATURE_HISTOGRAMS);
     open("rgb.alg");
-    ksmde_hold_workers(false);
-    for (int i = 0; i < 4000 && r->raster_busy; i++) {
-        KSMroam_poll(r);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    release_and_wait();
     ASSERT_FALSE(r->raster_busy);
     auto deadline = [&] {
         KSMroam_lock(r);
@@ -321,11 +319,7 @@ TEST_F(HeldWindow, DeadlineOfAFeatureTurnedOffIsClearedSoStoppingReturns) {
     ksmde_set_clock(fake_clock);
     KSMroam_enable(ROAM_FEATURE_HISTOGRAMS);
     open("rgb.alg");
-    ksmde_hold_workers(false);
-    for (int i = 0; i < 4000 && r->raster_busy; i++) {
-        KSMroam_poll(r);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    release_and_wait();
     KSMroam_lock(r);
     EXPECT_NE(r->hist_deadline, 0u);
     KSMroam_unlock(r);

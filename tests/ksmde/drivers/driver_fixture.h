@@ -3,6 +3,7 @@
 // info and its device (zero-filled as the engine makes them), the driver's table, an algorithm
 // with a background colour and a grid of tiles whose output images the driver converts.
 
+#include "device_tables.h"
 #include "drivers/paint_state.h"
 #include "ksmde/canvas.h"
 #include "ksmde/palette.h"
@@ -107,15 +108,7 @@ inline Window::~Window() {
         table.close_device(rinfo);
     for (uint32_t *p : inputs)
         free(p);
-    KSMde_free_palette(device->info.palette);
-    KSMde_free_palette(device->info.previous_palette);
-    free(device->inverse_map);
-    free(device->red);
-    free(device->green);
-    free(device->blue);
-    free(device->level_table);
-    free(device->clamp_table);
-    free(device);
+    free_device(device);
     free(alg);
     free(rinfo);
 }

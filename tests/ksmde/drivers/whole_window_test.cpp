@@ -24,9 +24,7 @@
 
 namespace {
 
-std::string fixture(const std::string &name) {
-    return std::string(std::getenv("KESTRUM_TEST_DATA")) + "/ksmde/" + name;
-}
+using kestrum_test::data_path;
 
 // GDAL's reading of the ENVI twin as an image.
 const QImage &reference() {
@@ -35,7 +33,7 @@ const QImage &reference() {
         const std::string ppm = dir.file("ref.ppm");
         int status = -1;
         kestrum_test::command_output(
-            "gdal_translate -q -of PNM '" + fixture("rgb") + "' '" + ppm + "'", status);
+            "gdal_translate -q -of PNM '" + data_path("ksmde/rgb") + "' '" + ppm + "'", status);
         QImage out;
         if (status == 0)
             out.load(QString::fromStdString(ppm), "PPM");
@@ -89,7 +87,7 @@ TEST(WindowDepths, ForcedDepthsShowTheReference) {
     for (int depth : {32, 24, 16, 15, 8}) {
         SCOPED_TRACE(depth);
         Algorithm *alg = nullptr;
-        ASSERT_EQ(eg_algorithm(&alg, fixture("rgb.alg").c_str()), 0);
+        ASSERT_EQ(eg_algorithm(&alg, data_path("ksmde/rgb.alg").c_str()), 0);
         QImage image(320, 256, QImage::Format_RGB32);
         image.fill(0xFF123456);
         KSMcanvas canvas{"roam_memory", depth, 3, &image, 0, 0, 0, 0, nullptr, nullptr};
@@ -140,7 +138,7 @@ struct Drawn {
     KSMcanvas canvas{"roam_memory", 32, 3, &image, 0, 0, 0, 0, nullptr, nullptr};
     KSMroam_info *r = nullptr;
     Drawn() {
-        EXPECT_EQ(eg_algorithm(&alg, fixture("rgb.alg").c_str()), 0);
+        EXPECT_EQ(eg_algorithm(&alg, data_path("ksmde/rgb.alg").c_str()), 0);
         r = KSMroam_create_info(&canvas, 0, 0, 0, 0, 320, 256, alg);
         EXPECT_NE(r, nullptr);
         if (r != nullptr)
