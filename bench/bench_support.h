@@ -1,15 +1,21 @@
 #pragma once
 // What the benchmarks that compare with an anchor share: the installation tree they run against,
-// and the registration of each case's pair of benchmarks with the ratios printed at the end.
+// their data (a scratch directory, a source raster, an algorithm's opening), and the registration
+// of each case's pair of benchmarks with the ratios printed at the end.
 
+#include "kestrum/records/dshdr.h"
 #include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -40,6 +46,55 @@ inline std::string scratch_directory(const char *prefix) {
     if (mkdtemp(dir.data()) == nullptr)
         std::abort();
     return dir;
+}
+
+// Writes a band-interleaved-by-line raster of 8-bit cells or 32-bit reals at `path`, the cell of
+// band `b` at (`line`, `cell`) being value(line, cell, b), with its ENVI header "<path>.hdr" (what
+// the anchors read) and its dataset header "<path>.kss" (reals least significant byte first).
+template <class Cell, class Value>
+void write_bil_raster(const std::string &path, int cells, int lines, int bands, Value value) {
+    static_assert(std::is_same_v<Cell, uint8_t> || std::is_same_v<Cell, float>);
+    constexpr bool real = std::is_same_v<Cell, float>;
+    std::ofstream data(path, std::ios::binary);
+    std::vector<Cell> row(static_cast<size_t>(cells));
+    for (int l = 0; l < lines; ++l)
+        for (int b = 0; b < bands; ++b) {
+            for (int c = 0; c < cells; ++c)
+                row[size_t(c)] = static_cast<Cell>(value(l, c, b));
+            data.write(reinterpret_cast<const char *>(row.data()),
+                       std::streamsize(row.size() * sizeof(Cell)));
+        }
+    data.close();
+    std::ofstream(path + ".hdr") << "ENVI\nsamples = " << cells << "\nlines = " << lines
+                                 << "\nbands = " << bands
+                                 << "\nheader offset = 0\nfile type = ENVI Standard\ndata type = "
+                                 << (real ? 4 : 1) << "\ninterleave = bil\nbyte order = 0\n";
+    DatasetHeader *h = nullptr;
+    df_raster_dshdr(&h, path.c_str(), cells, lines, bands,
+                    real ? CellType_IEEE4ByteReal : CellType_Unsigned8BitInteger);
+    if (real)
+        h->ByteOrder = ByteOrder_LSBFirst;
+    if (ep_dshdr(h, (path + ".kss").c_str()) != 0)
+        std::abort();
+    ef_dshdr(h);
+}
+
+// The opening of an algorithm in raw coordinates whose extent is `cells` x `lines` metres from
+// (0, 0), up to and including the end of its bottom-right corner.
+inline std::string raw_algorithm_head(int cells, int lines) {
+    return "Algorithm Begin\n\tVersion\t= \"7.1\"\n\tCoordinateSpace Begin\n"
+           "\t\tDatum\t= \"RAW\"\n\t\tProjection\t= \"RAW\"\n\t\tCoordinateType\t= RAW\n"
+           "\tCoordinateSpace End\n\tTopLeftCorner Begin\n\t\tMetersX\t= 0\n"
+           "\t\tMetersY\t= 0\n\tTopLeftCorner End\n\tBottomRightCorner Begin\n"
+           "\t\tMetersX\t= " +
+           std::to_string(cells) + "\n\t\tMetersY\t= " + std::to_string(lines) +
+           "\n\tBottomRightCorner End\n";
+}
+
+// The whole of a file's bytes (empty when it cannot be read).
+inline std::string file_contents(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Registers our benchmark "Kestrum/<name>" and the anchor's "<anchor>/<name>" for one case,

@@ -39,39 +39,17 @@ const Files &files() {
     static const Files f = [] {
         std::string templ = kestrum_bench::scratch_directory("compiled_bench");
         Files out{templ, templ + "/source"};
-        std::ofstream data(out.source, std::ios::binary);
-        std::vector<float> line(kCells);
-        for (int l = 0; l < kLines; ++l)
-            for (int b = 0; b < kBands; ++b) {
-                for (int c = 0; c < kCells; ++c)
-                    line[size_t(c)] = static_cast<float>((l * 37 + c * 11 + b * 1009) % 4099);
-                data.write(reinterpret_cast<const char *>(line.data()),
-                           std::streamsize(line.size() * sizeof(float)));
-            }
-        data.close();
-        std::ofstream(out.source + ".hdr")
-            << "ENVI\nsamples = " << kCells << "\nlines = " << kLines << "\nbands = " << kBands
-            << "\nheader offset = 0\nfile type = ENVI Standard\ndata type = 4\n"
-               "interleave = bil\nbyte order = 0\n";
-        DatasetHeader *h = nullptr;
-        df_raster_dshdr(&h, out.source.c_str(), kCells, kLines, kBands, CellType_IEEE4ByteReal);
-        h->ByteOrder = ByteOrder_LSBFirst;
-        if (ep_dshdr(h, (out.source + ".kss").c_str()) != 0)
-            std::abort();
-        ef_dshdr(h);
+        kestrum_bench::write_bil_raster<float>(
+            out.source, kCells, kLines, kBands,
+            [](int l, int c, int b) { return (l * 37 + c * 11 + b * 1009) % 4099; });
         return out;
     }();
     return f;
 }
 
 std::string algorithm_text() {
-    std::string s = "Algorithm Begin\n\tVersion\t= \"7.1\"\n\tCoordinateSpace Begin\n"
-                    "\t\tDatum\t= \"RAW\"\n\t\tProjection\t= \"RAW\"\n\t\tCoordinateType\t= RAW\n"
-                    "\tCoordinateSpace End\n\tTopLeftCorner Begin\n\t\tMetersX\t= 0\n"
-                    "\t\tMetersY\t= 0\n\tTopLeftCorner End\n\tBottomRightCorner Begin\n"
-                    "\t\tMetersX\t= " +
-                    std::to_string(kCells) + "\n\t\tMetersY\t= " + std::to_string(kLines) +
-                    "\n\tBottomRightCorner End\n\tOutputWidth\t= " + std::to_string(kCells) +
+    std::string s = kestrum_bench::raw_algorithm_head(kCells, kLines) +
+                    "\tOutputWidth\t= " + std::to_string(kCells) +
                     "\n\tOutputType\t= IEEE4ByteReal\n\tDoCompilation\t= Yes\n"
                     "\tSurface Begin\n\t\tColorMode\t= DATASET\n"
                     "\t\tStream Begin\n\t\t\tType\t= Pseudo\n\t\t\tDataset\t= \"" +
@@ -134,11 +112,6 @@ int anchor_run() {
     return std::system(command.c_str()) != 0;
 }
 
-std::string read_all(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void BM_Compiled(benchmark::State &state) {
     for (auto _ : state)
         if (kestrum_run(true) != 0)
@@ -198,9 +171,9 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "a run failed\n");
         return 1;
     }
-    const std::string compiled = read_all(output_of("compiled"));
-    if (compiled != read_all(output_of("interpreted")) ||
-        compiled != read_all(output_of("anchor"))) {
+    const std::string compiled = kestrum_bench::file_contents(output_of("compiled"));
+    if (compiled != kestrum_bench::file_contents(output_of("interpreted")) ||
+        compiled != kestrum_bench::file_contents(output_of("anchor"))) {
         std::fprintf(stderr, "compiled, interpreted and gdal_calc.py results differ\n");
         return 1;
     }

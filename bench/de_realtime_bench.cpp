@@ -47,32 +47,9 @@ const Files &files() {
     static const Files f = [] {
         std::string templ = kestrum_bench::scratch_directory("de_realtime");
         Files out{templ, templ + "/frame", templ + "/rgb.alg"};
-        std::ofstream data(out.source, std::ios::binary);
-        std::vector<unsigned char> line(kWidth);
-        for (int l = 0; l < kHeight; ++l)
-            for (int b = 0; b < 3; ++b) {
-                for (int c = 0; c < kWidth; ++c)
-                    line[size_t(c)] = value(l, c, b);
-                data.write(reinterpret_cast<const char *>(line.data()),
-                           std::streamsize(line.size()));
-            }
-        data.close();
-        std::ofstream(out.source + ".hdr")
-            << "ENVI\nsamples = " << kWidth << "\nlines = " << kHeight
-            << "\nbands = 3\nheader offset = 0\nfile type = ENVI Standard\ndata type = 1\n"
-               "interleave = bil\nbyte order = 0\n";
-        DatasetHeader *h = nullptr;
-        df_raster_dshdr(&h, out.source.c_str(), kWidth, kHeight, 3, CellType_Unsigned8BitInteger);
-        if (ep_dshdr(h, (out.source + ".kss").c_str()) != 0)
-            std::abort();
-        ef_dshdr(h);
-        std::string s = "Algorithm Begin\n\tVersion\t= \"7.1\"\n\tCoordinateSpace Begin\n"
-                        "\t\tDatum\t= \"RAW\"\n\t\tProjection\t= \"RAW\"\n"
-                        "\t\tCoordinateType\t= RAW\n\tCoordinateSpace End\n"
-                        "\tTopLeftCorner Begin\n\t\tMetersX\t= 0\n\t\tMetersY\t= 0\n"
-                        "\tTopLeftCorner End\n\tBottomRightCorner Begin\n\t\tMetersX\t= " +
-                        std::to_string(kWidth) + "\n\t\tMetersY\t= " + std::to_string(kHeight) +
-                        "\n\tBottomRightCorner End\n\tSuperSampling\t= NearestNeighbour\n"
+        kestrum_bench::write_bil_raster<uint8_t>(out.source, kWidth, kHeight, 3, value);
+        std::string s = kestrum_bench::raw_algorithm_head(kWidth, kHeight) +
+                        "\tSuperSampling\t= NearestNeighbour\n"
                         "\tOutputWidth\t= " +
                         std::to_string(kWidth) + "\n\tSurface Begin\n\t\tColorMode\t= RGB\n";
         const char *types[] = {"Red", "Green", "Blue"};

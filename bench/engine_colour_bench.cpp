@@ -37,32 +37,11 @@ const Files &files() {
     static const Files f = [] {
         std::string templ = kestrum_bench::scratch_directory("engine_colour");
         Files out{templ, templ + "/scene", templ + "/rgb.alg"};
-        std::ofstream data(out.source, std::ios::binary);
-        std::vector<unsigned char> line(kCells);
-        for (int l = 0; l < kLines; ++l)
-            for (int b = 0; b < 3; ++b) {
-                for (int c = 0; c < kCells; ++c)
-                    line[size_t(c)] = static_cast<unsigned char>((l * 7 + c * 3 + b * 101) % 256);
-                data.write(reinterpret_cast<const char *>(line.data()),
-                           std::streamsize(line.size()));
-            }
-        data.close();
-        std::ofstream(out.source + ".hdr")
-            << "ENVI\nsamples = " << kCells << "\nlines = " << kLines
-            << "\nbands = 3\nheader offset = 0\nfile type = ENVI Standard\ndata type = 1\n"
-               "interleave = bil\nbyte order = 0\n";
-        DatasetHeader *h = nullptr;
-        df_raster_dshdr(&h, out.source.c_str(), kCells, kLines, 3, CellType_Unsigned8BitInteger);
-        if (ep_dshdr(h, (out.source + ".kss").c_str()) != 0)
-            std::abort();
-        ef_dshdr(h);
-        std::string s = "Algorithm Begin\n\tVersion\t= \"7.1\"\n\tCoordinateSpace Begin\n"
-                        "\t\tDatum\t= \"RAW\"\n\t\tProjection\t= \"RAW\"\n"
-                        "\t\tCoordinateType\t= RAW\n\tCoordinateSpace End\n"
-                        "\tTopLeftCorner Begin\n\t\tMetersX\t= 0\n\t\tMetersY\t= 0\n"
-                        "\tTopLeftCorner End\n\tBottomRightCorner Begin\n\t\tMetersX\t= " +
-                        std::to_string(kCells) + "\n\t\tMetersY\t= " + std::to_string(kLines) +
-                        "\n\tBottomRightCorner End\n\tOutputWidth\t= " + std::to_string(kCells) +
+        kestrum_bench::write_bil_raster<uint8_t>(
+            out.source, kCells, kLines, 3,
+            [](int l, int c, int b) { return (l * 7 + c * 3 + b * 101) % 256; });
+        std::string s = kestrum_bench::raw_algorithm_head(kCells, kLines) +
+                        "\tOutputWidth\t= " + std::to_string(kCells) +
                         "\n\tSurface Begin\n\t\tColorMode\t= RGB\n";
         const char *types[] = {"Red", "Green", "Blue"};
         for (int i = 0; i < 3; ++i)
@@ -153,11 +132,6 @@ int anchor_run() {
     return failed || out == nullptr;
 }
 
-std::string read_all(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void BM_Kestrum(benchmark::State &state, int) {
     for (auto _ : state)
         if (kestrum_run() != 0)
@@ -182,8 +156,8 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "a run failed\n");
         return 1;
     }
-    const std::string ours = read_all(files().dir + "/kestrum.ppm");
-    const std::string theirs = read_all(files().dir + "/gdal.ppm");
+    const std::string ours = kestrum_bench::file_contents(files().dir + "/kestrum.ppm");
+    const std::string theirs = kestrum_bench::file_contents(files().dir + "/gdal.ppm");
     const size_t pixels = size_t(kCells) * kLines * 3;
     if (ours.size() < pixels || theirs.size() < pixels) {
         std::fprintf(stderr, "an image is short\n");

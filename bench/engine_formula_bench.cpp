@@ -37,26 +37,9 @@ const Files &files() {
         std::string templ = kestrum_bench::scratch_directory("engine_bench");
         Files out{templ, templ + "/source"};
         // Whole numbers below 2^20: every result is exact in 32-bit reals, whoever computes it.
-        std::ofstream data(out.source, std::ios::binary);
-        std::vector<float> line(kCells);
-        for (int l = 0; l < kLines; ++l)
-            for (int b = 0; b < 2; ++b) {
-                for (int c = 0; c < kCells; ++c)
-                    line[size_t(c)] = static_cast<float>((l * 37 + c * 11 + b * 1009) % 65536);
-                data.write(reinterpret_cast<const char *>(line.data()),
-                           std::streamsize(line.size() * sizeof(float)));
-            }
-        data.close();
-        std::ofstream(out.source + ".hdr")
-            << "ENVI\nsamples = " << kCells << "\nlines = " << kLines
-            << "\nbands = 2\nheader offset = 0\nfile type = ENVI Standard\ndata type = 4\n"
-               "interleave = bil\nbyte order = 0\n";
-        DatasetHeader *h = nullptr;
-        df_raster_dshdr(&h, out.source.c_str(), kCells, kLines, 2, CellType_IEEE4ByteReal);
-        h->ByteOrder = ByteOrder_LSBFirst;
-        if (ep_dshdr(h, (out.source + ".kss").c_str()) != 0)
-            std::abort();
-        ef_dshdr(h);
+        kestrum_bench::write_bil_raster<float>(
+            out.source, kCells, kLines, 2,
+            [](int l, int c, int b) { return (l * 37 + c * 11 + b * 1009) % 65536; });
         // The VRT of GDAL's pixel function over the two bands.
         std::ofstream(out.dir + "/sum.vrt")
             << "<VRTDataset rasterXSize=\"" << kCells << "\" rasterYSize=\"" << kLines << "\">\n"
@@ -76,13 +59,8 @@ const Files &files() {
 
 // An algorithm of one DATASET layer over the source, `width` cells wide, 32-bit reals.
 std::string algorithm_text(const std::string &formula, int inputs, int width) {
-    std::string s = "Algorithm Begin\n\tVersion\t= \"7.1\"\n\tCoordinateSpace Begin\n"
-                    "\t\tDatum\t= \"RAW\"\n\t\tProjection\t= \"RAW\"\n\t\tCoordinateType\t= RAW\n"
-                    "\tCoordinateSpace End\n\tTopLeftCorner Begin\n\t\tMetersX\t= 0\n"
-                    "\t\tMetersY\t= 0\n\tTopLeftCorner End\n\tBottomRightCorner Begin\n"
-                    "\t\tMetersX\t= " +
-                    std::to_string(kCells) + "\n\t\tMetersY\t= " + std::to_string(kLines) +
-                    "\n\tBottomRightCorner End\n\tOutputWidth\t= " + std::to_string(width) +
+    std::string s = kestrum_bench::raw_algorithm_head(kCells, kLines) +
+                    "\tOutputWidth\t= " + std::to_string(width) +
                     "\n\tOutputType\t= IEEE4ByteReal\n\tSurface Begin\n\t\tColorMode\t= DATASET\n"
                     "\t\tStream Begin\n\t\t\tType\t= Pseudo\n\t\t\tDataset\t= \"" +
                     files().source + ".kss\"\n";
@@ -187,11 +165,6 @@ int anchor_run(const Case &c) {
     }
 }
 
-std::string read_all(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void BM_Kestrum(benchmark::State &state, const Case *c) {
     for (auto _ : state)
         if (kestrum_run(*c) != 0)
@@ -219,7 +192,8 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "%s: a run failed\n", c.name);
             return 1;
         }
-        if (read_all(output_of(c, "kestrum")) != read_all(output_of(c, "anchor"))) {
+        if (kestrum_bench::file_contents(output_of(c, "kestrum")) !=
+            kestrum_bench::file_contents(output_of(c, "anchor"))) {
             std::fprintf(stderr, "%s: the result differs from its anchor's\n", c.name);
             return 1;
         }

@@ -123,11 +123,6 @@ int gdal_copy() {
     return failed || copy == nullptr;
 }
 
-std::string read_all(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // A new output each time, as GDAL's driver makes (it deletes an existing dataset before it
 // creates one): truncating a file whose pages are still being written back waits for them.
 void BM_Kestrum(benchmark::State &state) {
@@ -165,7 +160,8 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "a copy failed\n");
         return 1;
     }
-    if (read_all(files().copy) != read_all(files().gdal_copy)) {
+    if (kestrum_bench::file_contents(files().copy) !=
+        kestrum_bench::file_contents(files().gdal_copy)) {
         std::fprintf(stderr, "the copy differs from gdal_translate's\n");
         return 1;
     }
