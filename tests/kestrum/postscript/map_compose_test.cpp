@@ -381,20 +381,9 @@ TEST(MapComposition, ItemsRenderUnderGhostscript) {
             in >> dx >> dy;
             en.push_back({kLeft + dx * 10.0, kBottom + dy * 10.0, 0});
         }
-    ASSERT_GT(en.size(), 20u);
-    const std::string utm = "+proj=utm +zone=55 +south +datum=WGS84";
-    const std::string geo = "+proj=longlat +datum=WGS84";
-    const auto degrees = kestrum_test::cs2cs(utm, geo, en);
-    ASSERT_EQ(degrees.size(), en.size());
-    std::vector<kestrum_test::Point3> whole;
-    for (const auto &p : degrees)
-        whole.push_back({std::round(p[0] * 60) / 60, std::round(p[1] * 60) / 60, 0});
-    const auto back = kestrum_test::cs2cs(geo, utm, whole);
-    ASSERT_EQ(back.size(), en.size());
-    for (size_t i = 0; i < en.size(); ++i) {
-        EXPECT_LE(std::fabs(back[i][0] - en[i][0]), 10.0) << i;
-        EXPECT_LE(std::fabs(back[i][1] - en[i][1]), 10.0) << i;
-    }
+    ps_test::expect_on_whole_minutes(en);
+    if (HasFatalFailure())
+        return;
 
     // The engine's picture of the algorithm is GDAL's PNM of the bands, 255 written as 254.
     EXPECT_NE(text.find("/picstr 12 string def\ngsave\n4 4 scale\n4 4 8\n"), std::string::npos);

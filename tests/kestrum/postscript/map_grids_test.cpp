@@ -141,20 +141,7 @@ TEST(MapGrid, LatLongTicksLieOnWholeGridValues) {
             EXPECT_EQ(r90, 90);
             en.push_back({kLeft + dx * 10.0, kBottom + dy * 10.0, 0});
         }
-    ASSERT_GT(en.size(), 20u);
-    const std::string utm = "+proj=utm +zone=55 +south +datum=WGS84";
-    const std::string geo = "+proj=longlat +datum=WGS84";
-    const auto ll = kestrum_test::cs2cs(utm, geo, en);
-    ASSERT_EQ(ll.size(), en.size());
-    std::vector<kestrum_test::Point3> whole;
-    for (const auto &p : ll)
-        whole.push_back({std::round(p[0] * 60) / 60, std::round(p[1] * 60) / 60, 0});
-    const auto back = kestrum_test::cs2cs(geo, utm, whole);
-    ASSERT_EQ(back.size(), en.size());
-    for (size_t i = 0; i < en.size(); ++i) {
-        EXPECT_LE(std::fabs(back[i][0] - en[i][0]), 10.0) << i;
-        EXPECT_LE(std::fabs(back[i][1] - en[i][1]), 10.0) << i;
-    }
+    ps_test::expect_on_whole_minutes(en);
 }
 
 TEST(MapGrid, EnEdgeLabelsNameTheLinesCrossingEachEdge) {

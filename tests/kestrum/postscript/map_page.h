@@ -6,9 +6,12 @@
 #include "kestrum/postscript/link_initdata.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
+#include "proj_tools.h"
 #include "ps_capture.h"
 
+#include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <regex>
 #include <string>
 #include <vector>
@@ -90,6 +93,25 @@ inline std::vector<std::vector<std::string>> tick_arrays(const std::string &text
             arrays.back().push_back((*i)[1]);
     }
     return arrays;
+}
+
+// More than twenty page positions (metres in UTM zone 55 south, WGS84), each of which PROJ takes
+// to longitude and latitude within a device unit (10 m) of a whole minute of arc.
+inline void expect_on_whole_minutes(const std::vector<kestrum_test::Point3> &en) {
+    ASSERT_GT(en.size(), 20u);
+    const std::string utm = "+proj=utm +zone=55 +south +datum=WGS84";
+    const std::string geo = "+proj=longlat +datum=WGS84";
+    const auto degrees = kestrum_test::cs2cs(utm, geo, en);
+    ASSERT_EQ(degrees.size(), en.size());
+    std::vector<kestrum_test::Point3> whole;
+    for (const auto &p : degrees)
+        whole.push_back({std::round(p[0] * 60) / 60, std::round(p[1] * 60) / 60, 0});
+    const auto back = kestrum_test::cs2cs(geo, utm, whole);
+    ASSERT_EQ(back.size(), en.size());
+    for (size_t i = 0; i < en.size(); ++i) {
+        EXPECT_LE(std::fabs(back[i][0] - en[i][0]), 10.0) << i;
+        EXPECT_LE(std::fabs(back[i][1] - en[i][1]), 10.0) << i;
+    }
 }
 
 } // namespace ps_test
