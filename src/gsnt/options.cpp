@@ -11,10 +11,6 @@ namespace gsnt {
 
 namespace {
 
-bool starts_with(const std::string &s, const char *prefix) {
-    return s.rfind(prefix, 0) == 0;
-}
-
 bool read_size(const std::string &text, int &value) {
     if (text.empty() || text[0] < '0' || text[0] > '9')
         return false;
@@ -90,17 +86,17 @@ std::string parse_options(const std::vector<std::string> &args, Options &o) {
                 args[i + 1].find('/') != std::string::npos)
                 return "bad -ksm_dib_name";
             o.dib_name = args[++i];
-        } else if (starts_with(a, "-I") && a.size() > 2) {
+        } else if (a.starts_with("-I") && a.size() > 2) {
             o.library_dirs.push_back(a.substr(2));
         } else if (a == "-q" || a == "-dQUIET") {
             o.quiet = true;
         } else if (a == "-dNOPAUSE" || a == "-dSAFER" || a == "-dBATCH") {
             // gsnt always runs this way.
-        } else if (starts_with(a, "-sDEVICE=")) {
+        } else if (a.starts_with("-sDEVICE=")) {
             o.device = a.substr(9);
-        } else if (starts_with(a, "-sOUTPUTFILE=")) {
+        } else if (a.starts_with("-sOUTPUTFILE=")) {
             o.output_file = a.substr(13);
-        } else if (starts_with(a, "-g")) {
+        } else if (a.starts_with("-g")) {
             size_t x = a.find('x', 2);
             if (x == std::string::npos || !read_size(a.substr(2, x - 2), o.page_width) ||
                 !read_size(a.substr(x + 1), o.page_height))

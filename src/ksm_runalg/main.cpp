@@ -27,11 +27,6 @@
 
 namespace {
 
-bool ends_with(const std::string &s, const char *tail) {
-    const size_t n = std::strlen(tail);
-    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
-}
-
 // The output size from the algorithm's width and the aspect of its extent.
 void size_output(Algorithm *a) {
     const double across = std::fabs(a->BottomRightCorner.x - a->TopLeftCorner.x);
@@ -150,7 +145,7 @@ int main(int argc, char **argv) {
             continue;
         }
         size_output(a);
-        const int rc = ends_with(out, ".ppm") ? to_ppm(a, out) : to_dataset(a, out);
+        const int rc = out.ends_with(".ppm") ? to_ppm(a, out) : to_dataset(a, out);
         ef_algorithm(a);
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
