@@ -3,6 +3,9 @@
 // their data (a scratch directory, a source raster, an algorithm's opening), and the registration
 // of each case's pair of benchmarks with the ratios printed at the end.
 
+#include "kestrum/engine/vds.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
 #include "ratio_reporter.h"
 
@@ -89,6 +92,40 @@ inline std::string raw_algorithm_head(int cells, int lines) {
            "\t\tMetersX\t= " +
            std::to_string(cells) + "\n\t\tMetersY\t= " + std::to_string(lines) +
            "\n\tBottomRightCorner End\n";
+}
+
+// The algorithm at `alg` through the engine, its output and canvas `cells` x `lines`, into a new
+// raw file `out_path` of its band's 32-bit reals, line after line; 0 or 1.
+inline int engine_reals_to_file(const std::string &alg, int cells, int lines,
+                                const std::string &out_path) {
+    Algorithm *a = nullptr;
+    if (eg_algorithm_with_transients(&a, alg.c_str()) != 0)
+        return 1;
+    a->OutputWidth = a->CanvasWidth = cells;
+    a->OutputHeight = a->CanvasHeight = lines;
+    char *error = nullptr;
+    VDataset *vds = vds_open_alg_tods(a, &error, nullptr, nullptr);
+    if (vds == nullptr) {
+        std::fprintf(stderr, "%s\n", error ? error : "");
+        safe_free(error);
+        ef_algorithm(a);
+        return 1;
+    }
+    std::remove(out_path.c_str());
+    FILE *out = std::fopen(out_path.c_str(), "wb");
+    std::vector<float> line(static_cast<size_t>(cells));
+    void *buffers[] = {line.data()};
+    int rc = out == nullptr;
+    for (int l = 0; l < lines && rc == 0; ++l) {
+        rc = vds_read(vds, buffers, nullptr, 0) != 0;
+        if (rc == 0 && std::fwrite(line.data(), sizeof(float), line.size(), out) != line.size())
+            rc = 1;
+    }
+    if (out != nullptr && std::fclose(out) != 0)
+        rc = 1;
+    vds_close(&vds);
+    ef_algorithm(a);
+    return rc;
 }
 
 // The whole of a file's bytes (empty when it cannot be read).

@@ -71,36 +71,8 @@ std::string output_of(const char *who) {
 // The formula through the engine into a raw file of 32-bit reals; 0 or 1.
 int kestrum_run(bool compiled) {
     set_use_dynamic_compiler(compiled ? 1 : 0);
-    Algorithm *a = nullptr;
-    const std::string path = files().dir + "/case.alg";
-    if (eg_algorithm_with_transients(&a, path.c_str()) != 0)
-        return 1;
-    a->OutputWidth = a->CanvasWidth = kCells;
-    a->OutputHeight = a->CanvasHeight = kLines;
-    char *error = nullptr;
-    VDataset *vds = vds_open_alg_tods(a, &error, nullptr, nullptr);
-    if (vds == nullptr) {
-        std::fprintf(stderr, "%s\n", error ? error : "");
-        safe_free(error);
-        ef_algorithm(a);
-        return 1;
-    }
-    const std::string out_path = output_of(compiled ? "compiled" : "interpreted");
-    std::filesystem::remove(out_path);
-    FILE *out = std::fopen(out_path.c_str(), "wb");
-    std::vector<float> line(static_cast<size_t>(kCells));
-    void *buffers[] = {line.data()};
-    int rc = out == nullptr;
-    for (int l = 0; l < kLines && rc == 0; ++l) {
-        rc = vds_read(vds, buffers, nullptr, 0) != 0;
-        if (rc == 0 && std::fwrite(line.data(), sizeof(float), line.size(), out) != line.size())
-            rc = 1;
-    }
-    if (out != nullptr && std::fclose(out) != 0)
-        rc = 1;
-    vds_close(&vds);
-    ef_algorithm(a);
-    return rc;
+    return kestrum_bench::engine_reals_to_file(files().dir + "/case.alg", kCells, kLines,
+                                               output_of(compiled ? "compiled" : "interpreted"));
 }
 
 int anchor_run() {

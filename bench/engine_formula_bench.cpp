@@ -95,35 +95,8 @@ std::string output_of(const Case &c, const char *who) {
 int kestrum_run(const Case &c) {
     const std::string path = files().dir + "/case.alg";
     std::ofstream(path) << algorithm_text(c.formula, c.inputs, kCells * c.factor);
-    Algorithm *a = nullptr;
-    if (eg_algorithm_with_transients(&a, path.c_str()) != 0)
-        return 1;
-    const int cells = kCells * c.factor, lines = kLines * c.factor;
-    a->OutputWidth = a->CanvasWidth = cells;
-    a->OutputHeight = a->CanvasHeight = lines;
-    char *error = nullptr;
-    VDataset *vds = vds_open_alg_tods(a, &error, nullptr, nullptr);
-    if (vds == nullptr) {
-        std::fprintf(stderr, "%s\n", error ? error : "");
-        safe_free(error);
-        ef_algorithm(a);
-        return 1;
-    }
-    std::filesystem::remove(output_of(c, "kestrum"));
-    FILE *out = std::fopen(output_of(c, "kestrum").c_str(), "wb");
-    std::vector<float> line(static_cast<size_t>(cells));
-    void *buffers[] = {line.data()};
-    int rc = out == nullptr;
-    for (int l = 0; l < lines && rc == 0; ++l) {
-        rc = vds_read(vds, buffers, nullptr, 0) != 0;
-        if (rc == 0 && std::fwrite(line.data(), sizeof(float), line.size(), out) != line.size())
-            rc = 1;
-    }
-    if (out != nullptr && std::fclose(out) != 0)
-        rc = 1;
-    vds_close(&vds);
-    ef_algorithm(a);
-    return rc;
+    return kestrum_bench::engine_reals_to_file(path, kCells * c.factor, kLines * c.factor,
+                                               output_of(c, "kestrum"));
 }
 
 int translate(const std::string &source, const std::vector<std::string> &options,
