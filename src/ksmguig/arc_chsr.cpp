@@ -483,8 +483,8 @@ void point_record(Chooser &c, g_arc_chsr_info *r) {
     r->dialog = &c.dialog;
 }
 
-// Splits a file spec into the chooser's workspace, cover and third field; false when it does not
-// split.
+// Splits a coverage name string ("dir=" workspace "|" cover "|" third field) into the chooser's
+// workspace, cover and third field; false when it does not split.
 bool take_fspec(Chooser &c, const char *fspec) {
     char *ws = nullptr, *cv = nullptr, *third = nullptr;
     bool ok = arcinfo_unpack_fspec(fspec, &ws, &cv, &third) == 0;
