@@ -77,6 +77,7 @@ int draw(const std::vector<std::string> &args, const std::vector<Link> &links) {
     info.height = std::atoi(args[11].c_str());
     if (ksmgs_startup_gs(&info, 1) != 0) {
         std::fprintf(stderr, "fake dl_runner: the interpreter could not be started\n");
+        safe_free(info.display_name);
         return 1;
     }
     int rc = ksmgs_send_gs_preview(info.in_fd, &info);
