@@ -86,7 +86,10 @@ int warp_map_to_map(WarpRun &run) {
     const int B = run.out.strip_lines;
     std::vector<double> xs(static_cast<size_t>(B)), ys(static_cast<size_t>(B));
     LineApproximator approx;
-    approx.set_geometry(run.out_origin_x, run.out_origin_y, run.out_cell_w_eff, run.out_cell_h_eff);
+    // The cells are those the output header describes: the output cell size from the top-left
+    // corner (the extents divided by the cell count would stretch the data against the header
+    // by up to half a cell).
+    approx.set_geometry(run.out_origin_x, run.out_origin_y, run.cell_width, run.cell_height);
     approx.set_transform(gdt_transform);
     const bool fast = run.fast_transform != 0;
     const size_t cb = static_cast<size_t>(run.in_cell_bytes);
@@ -112,15 +115,15 @@ int warp_map_to_map(WarpRun &run) {
                 return 1;
             }
         }
-        const double Y = run.out_origin_y - (l + 0.5) * run.out_cell_h_eff;
+        const double Y = run.out_origin_y - (l + 0.5) * run.cell_height;
         for (int c = c0; c < c1; ++c) {
-            double mx, my;
+            double mx = 0, my = 0;
             bool mapped = true;
             if (fast) {
                 mx = xs[static_cast<size_t>(c - c0)];
                 my = ys[static_cast<size_t>(c - c0)];
             } else {
-                double X = run.out_origin_x + (c + 0.5) * run.out_cell_w_eff, yy = Y, z = 0, mz = 0;
+                double X = run.out_origin_x + (c + 0.5) * run.cell_width, yy = Y, z = 0, mz = 0;
                 mapped = gdt_transform(&X, &yy, &z, &mx, &my, &mz) == 0;
             }
             const double x = mapped ? (mx - corner.x) * sx : -1.0;

@@ -82,7 +82,7 @@ def write_envi_header(data_file, data, origin=None, cell=None, utm_zone=None):
 
 def warp_block(warp_type, points, datum="RAW", projection="RAW", ctype="RAW", order=1,
                extra=""):
-    """A WarpControl block; points are (cell x, cell y, to x, to y[, on])."""
+    """A WarpControl block; points are (cell x, cell y, to x, to y[, on[, to z]])."""
     lines = ["\t\tWarpControl Begin", f"\t\t\tWarpType\t= {warp_type}",
              f"\t\t\tWarpOrder\t= {order}", space_block(datum, projection, ctype, 3)]
     if extra:
@@ -91,7 +91,8 @@ def warp_block(warp_type, points, datum="RAW", projection="RAW", ctype="RAW", or
         lines.append("\t\t\tControlPoints\t= {")
         for i, p in enumerate(points):
             on = "Yes" if len(p) < 5 or p[4] else "No"
-            lines.append(f'\t\t\t\t"p{i}"\t{on}\tNo\t{p[0]!r}\t{p[1]!r}\t{p[2]!r}\t{p[3]!r}\t0')
+            z = p[5] if len(p) > 5 else 0
+            lines.append(f'\t\t\t\t"p{i}"\t{on}\tNo\t{p[0]!r}\t{p[1]!r}\t{p[2]!r}\t{p[3]!r}\t{z!r}')
         lines.append("\t\t\t}")
     lines.append("\t\tWarpControl End")
     return "\n".join(lines)
