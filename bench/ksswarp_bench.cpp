@@ -10,6 +10,7 @@
 #include "kestrum/records/warp_control.h"
 
 #include <benchmark/benchmark.h>
+#include <cpl_conv.h>
 #include <gdal.h>
 #include <gdal_alg.h>
 #include <gdalwarper.h>

@@ -249,10 +249,15 @@ int setup_tile_memory(WarpRun &run) {
     c.spare_cell.assign(8, 0);
     c.last = nullptr;
     if (run.whole_input) {
+        if (map_whole_input(run))
+            return 0;
         const size_t bytes = static_cast<size_t>(run.in_cells) * static_cast<size_t>(run.in_lines) *
                              static_cast<size_t>(run.in_cell_bytes);
         for (int b = 0; b < run.in_bands; ++b)
-            c.whole.push_back(static_cast<unsigned char *>(malloc_or_die(bytes)));
+            c.owned.push_back(static_cast<unsigned char *>(malloc_or_die(bytes)));
+        c.whole = c.owned;
+        c.whole_line_bytes =
+            static_cast<size_t>(run.in_cells) * static_cast<size_t>(run.in_cell_bytes);
         return load_whole_input(run);
     }
     c.slots.resize(static_cast<size_t>(run.tile_count));

@@ -6,8 +6,11 @@
 
 #include "warp_run.h"
 
+#include "kestrum/records/rasterinfo.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace ksswarp {
 
@@ -18,9 +21,8 @@ const unsigned char *fetch_tile_cell(WarpRun &run, int x, int y, int band);
 inline const unsigned char *fetch_input_cell(WarpRun &run, int x, int y, int band) {
     if (!run.cache.whole.empty())
         return run.cache.whole[static_cast<size_t>(band)] +
-               (static_cast<size_t>(y) * static_cast<size_t>(run.in_cells) +
-                static_cast<size_t>(x)) *
-                   static_cast<size_t>(run.in_cell_bytes);
+               static_cast<size_t>(y) * run.cache.whole_line_bytes +
+               static_cast<size_t>(x) * static_cast<size_t>(run.in_cell_bytes);
     return fetch_tile_cell(run, x, y, band);
 }
 
@@ -39,6 +41,24 @@ inline bool truncate_position(double value, int32_t *out) {
         return false;
     *out = static_cast<int32_t>(v);
     return true;
+}
+
+// One cell of 1, 2, 4 or 8 bytes, without a library call for the common sizes.
+inline void copy_cell(unsigned char *dest, const unsigned char *source, int bytes) {
+    switch (bytes) {
+    case 1:
+        *dest = *source;
+        break;
+    case 2:
+        std::memcpy(dest, source, 2);
+        break;
+    case 4:
+        std::memcpy(dest, source, 4);
+        break;
+    default:
+        std::memcpy(dest, source, 8);
+        break;
+    }
 }
 
 // What the kernels need of the run, worked out once per engine.
@@ -75,5 +95,153 @@ struct Sampler {
                                 double nearest);
     double interpolate_cubic(double x, double y, int band, int32_t ix, int32_t iy, double nearest);
 };
+
+// The kernels' per-cell steps, inline in every engine's cell loop.
+
+inline double Sampler::widen(const unsigned char *c) const {
+    switch (cell_type) {
+    case CellType_Unsigned8BitInteger:
+        return *c;
+    case CellType_Signed8BitInteger:
+        return static_cast<int8_t>(*c);
+    case CellType_Unsigned16BitInteger: {
+        uint16_t v;
+        std::memcpy(&v, c, 2);
+        return v;
+    }
+    case CellType_Signed16BitInteger: {
+        int16_t v;
+        std::memcpy(&v, c, 2);
+        return v;
+    }
+    case CellType_Unsigned32BitInteger: {
+        uint32_t v;
+        std::memcpy(&v, c, 4);
+        return v;
+    }
+    case CellType_Signed32BitInteger: {
+        int32_t v;
+        std::memcpy(&v, c, 4);
+        return v;
+    }
+    case CellType_IEEE4ByteReal: {
+        float v;
+        std::memcpy(&v, c, 4);
+        return v;
+    }
+    case CellType_IEEE8ByteReal: {
+        double v;
+        std::memcpy(&v, c, 8);
+        return v;
+    }
+    default:
+        return 0.0;
+    }
+}
+
+// Integer types keep the low bits of the value truncated toward zero; a value that has no
+// integer (not a number, or beyond 64 bits) writes the output null.
+inline void Sampler::store_value(unsigned char *dest, double value) const {
+    if (cell_type == CellType_IEEE4ByteReal) {
+        const float v = static_cast<float>(value);
+        std::memcpy(dest, &v, 4);
+        return;
+    }
+    if (cell_type == CellType_IEEE8ByteReal) {
+        std::memcpy(dest, &value, 8);
+        return;
+    }
+    int64_t v = 0;
+    if (!truncate_toward_zero(value, -9.2e18, 9.2e18, &v)) {
+        std::memcpy(dest, output_null_cell, static_cast<size_t>(cell_bytes));
+        return;
+    }
+    const uint64_t bits = static_cast<uint64_t>(v);
+    switch (cell_bytes) {
+    case 1:
+        *dest = static_cast<uint8_t>(bits);
+        break;
+    case 2: {
+        const uint16_t b = static_cast<uint16_t>(bits);
+        std::memcpy(dest, &b, 2);
+        break;
+    }
+    case 4: {
+        const uint32_t b = static_cast<uint32_t>(bits);
+        std::memcpy(dest, &b, 4);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+inline void Sampler::store_null(unsigned char *dest) const {
+    copy_cell(dest, output_null_cell, cell_bytes);
+}
+
+inline void Sampler::store_truncated(unsigned char *dest, double x, double y, int band) {
+    int32_t ix, iy;
+    if (!truncate_position(x, &ix) || !truncate_position(y, &iy) || ix < 0 || iy < 0 ||
+        ix >= cells || iy >= lines) {
+        store_null(dest);
+        return;
+    }
+    store_inside(dest, x, y, ix, iy, band);
+}
+
+inline void Sampler::store_exact(unsigned char *dest, double x, double y, int band) {
+    if (!(x >= 0.0 && y >= 0.0 && x < cells && y < lines)) {
+        store_null(dest);
+        return;
+    }
+    store_inside(dest, x, y, static_cast<int32_t>(x), static_cast<int32_t>(y), band);
+}
+
+inline void Sampler::store_inside(unsigned char *dest, double x, double y, int32_t ix, int32_t iy,
+                                  int band) {
+    const unsigned char *cell = fetch_input_cell(run, ix, iy, band);
+    if (input_has_null) {
+        bool null;
+        switch (cell_type) {
+        case CellType_IEEE4ByteReal: {
+            float v;
+            std::memcpy(&v, cell, 4);
+            null = v == input_null_float;
+            break;
+        }
+        case CellType_IEEE8ByteReal: {
+            double v;
+            std::memcpy(&v, cell, 8);
+            null = v == input_null_double;
+            break;
+        }
+        default: {
+            uint32_t v = 0;
+            std::memcpy(&v, cell, static_cast<size_t>(cell_bytes));
+            const uint32_t mask = cell_bytes == 4 ? 0xffffffffu : (1u << (8 * cell_bytes)) - 1u;
+            null = input_null_int_valid &&
+                   v == (static_cast<uint32_t>(static_cast<uint64_t>(input_null_int)) & mask);
+            break;
+        }
+        }
+        if (null) {
+            store_null(dest);
+            return;
+        }
+    }
+    // The nearest cell is read at once: a later fetch of a neighbour may refill its tile.
+    const double nearest = widen(cell);
+    if (sampling == 1) {
+        copy_cell(dest, static_cast<float>(nearest) == output_null_float ? substitute_cell : cell,
+                  cell_bytes);
+        return;
+    }
+    double r = sampling == 2 ? interpolate_bilinear(x, y, band, ix, iy, nearest)
+                             : interpolate_cubic(x, y, band, ix, iy, nearest);
+    if (input_has_null && static_cast<float>(r) == output_null_float)
+        r = null_substitute;
+    store_value(dest, r);
+}
 
 } // namespace ksswarp

@@ -4,6 +4,7 @@
 #include "warp_run.h"
 
 #include "kestrum/engine/raster.h"
+#include "kestrum/engine/raster_mmap.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/dshdr.h"
 
@@ -20,8 +21,9 @@ WarpRun::~WarpRun() {
             safe_free(slot.bands[b]);
         safe_free(slot.bands);
     }
-    for (unsigned char *b : cache.whole)
+    for (unsigned char *b : cache.owned)
         safe_free(b);
+    KSS_raster_mmclose(&cache.mapped);
     ef_dshdr(from_header);
     ef_dshdr(to_header);
     ef_coordspace_contents(&to_space);

@@ -4,6 +4,7 @@
 #include "resample.h"
 
 #include "kestrum/engine/mmvds.h"
+#include "kestrum/engine/raster_mmap.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/records/dshdr.h"
 
@@ -120,6 +121,27 @@ const unsigned char *fetch_tile_cell(WarpRun &run, int x, int y, int band) {
            (static_cast<size_t>(y - ty * run.tile_height) * static_cast<size_t>(w) +
             static_cast<size_t>(x - tx * run.tile_width)) *
                static_cast<size_t>(run.in_cell_bytes);
+}
+
+bool map_whole_input(WarpRun &run) {
+    const DatasetHeader *h = run.from_header;
+    if (h->DataSetType != DataSetType_KSStorage || h->algorithm != nullptr)
+        return false;
+    KssMmRaster *m = nullptr;
+    if (KSS_raster_mmopen(&m, h, 0, run.in_cells, nullptr, run.in_bands, h->rasterinfo.CellType) !=
+        0)
+        return false;
+    if (m->access != MM_IN_PLACE) {
+        KSS_raster_mmclose(&m);
+        return false;
+    }
+    TileCache &c = run.cache;
+    c.mapped = m;
+    for (int b = 0; b < run.in_bands; ++b)
+        c.whole.push_back(m->data +
+                          static_cast<size_t>(b) * static_cast<size_t>(m->bytes_per_band));
+    c.whole_line_bytes = static_cast<size_t>(m->bytes_per_line);
+    return true;
 }
 
 int load_whole_input(WarpRun &run) {

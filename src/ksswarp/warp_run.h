@@ -16,6 +16,7 @@
 struct DatasetHeader;
 struct RasterHandle;
 struct WarpControl;
+struct KssMmRaster;
 
 namespace ksswarp {
 
@@ -39,8 +40,13 @@ struct TileCache {
     TileSlot *mru = nullptr;
     TileSlot *lru = nullptr;
     TileSlot *last = nullptr;
-    // With the whole input held, one buffer per band holds every line at the input's width.
+    // With the whole input held: where line 0 of each band starts and how far apart its lines
+    // lie; either buffers of our own (`owned`, lines at the input's width) or the data file of
+    // a native input mapped into memory, whose cells are used where they lie.
     std::vector<unsigned char *> whole;
+    std::vector<unsigned char *> owned;
+    size_t whole_line_bytes = 0;
+    KssMmRaster *mapped = nullptr;
     std::vector<void *> line_pointers;     // one per band: where a line read goes
     std::vector<unsigned char> spare_cell; // handed out after a failed read
     bool failed = false;                   // a tile could not be read; the run must stop
@@ -168,6 +174,9 @@ void memory_status(uint64_t *physical, uint64_t *address_space);
 // ---- tile_cache.cpp ----
 void init_tile_lru(WarpRun &run);
 int load_whole_input(WarpRun &run);
+// Holds the whole input by mapping the data file of a native input whose cells can be used
+// where they lie; false when it cannot (the input is then read into buffers).
+bool map_whole_input(WarpRun &run);
 
 // ---- output_writer.cpp ----
 int open_output(WarpRun &run);

@@ -30,7 +30,9 @@ struct Input {
         run.null_value = output_null;
         run.null_substitute = ksswarp::null_substitute_for(output_null, type);
         auto *cells = static_cast<unsigned char *>(malloc_or_die(12 * 10 * 8));
+        run.cache.owned.push_back(cells);
         run.cache.whole.push_back(cells);
+        run.cache.whole_line_bytes = 12 * static_cast<size_t>(run.in_cell_bytes);
         sampler = std::make_unique<Sampler>(run);
         for (int y = 0; y < 10; ++y)
             for (int x = 0; x < 12; ++x)
