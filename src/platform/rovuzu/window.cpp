@@ -1012,3 +1012,7 @@ QWidget *rovuzu_widget_of(vobject *obj) {
         return w->peer ? w->peer->widget : nullptr;
     return nullptr;
 }
+
+vobject *rovuzu_object_of(QWidget *w) {
+    return object_of(w);
+}
