@@ -91,8 +91,6 @@ int warp_ortho(WarpRun &run) {
     const double cos_o = std::cos(rotation), sin_o = std::sin(rotation);
     const bool raw = to->coordspace.coordinate_type == CoordSys_RAW;
     SensorInfo *sensor = from->rasterinfo.sensor_info;
-    const size_t cb = static_cast<size_t>(run.in_cell_bytes);
-    const int bands = r.NrOfBands;
     Sampler sampler(run);
 
     auto line = [&](int l, int c0, int c1, unsigned char **cursors) -> int {
@@ -128,9 +126,7 @@ int warp_ortho(WarpRun &run) {
                         KSMortho_cvt_coord_to_cell_fast(sensor, orientation, m, &point, &px, &py))
                     return fail_with_library_text(run, prc);
             }
-            const size_t at = static_cast<size_t>(c - c0) * cb;
-            for (int b = 0; b < bands; ++b)
-                sampler.store_truncated(cursors[b] + at, px, py, b);
+            sampler.store_bands(cursors, c - c0, px, py);
         }
         return 0;
     };

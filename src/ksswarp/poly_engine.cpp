@@ -98,8 +98,6 @@ int warp_polynomial(WarpRun &run) {
                  sin_f = std::sin(run.from_header->coordspace.rotation);
     const bool raw = to->coordspace.coordinate_type == CoordSys_RAW;
     const bool ll = s->coordinate_type == CoordSys_LL;
-    const size_t cb = static_cast<size_t>(run.in_cell_bytes);
-    const int bands = to->rasterinfo.NrOfBands;
     Sampler sampler(run);
 
     auto line = [&](int l, int c0, int c1, unsigned char **cursors) -> int {
@@ -124,9 +122,7 @@ int warp_polynomial(WarpRun &run) {
                 if (mapped)
                     poly.cell_of(x, yy, &X, &Y);
             }
-            const size_t at = static_cast<size_t>(c - c0) * cb;
-            for (int b = 0; b < bands; ++b)
-                sampler.store_truncated(cursors[b] + at, X, Y, b);
+            sampler.store_bands(cursors, c - c0, X, Y);
         }
         return 0;
     };

@@ -18,6 +18,7 @@ Sampler::Sampler(WarpRun &r) : run(r) {
     cells = info.NrOfCellsPerLine;
     lines = info.NrOfLines;
     sampling = r.sampling;
+    bands = r.to_header ? r.to_header->rasterinfo.NrOfBands : r.in_bands;
     input_has_null = info.null_value_set != 0;
     input_null_int = 0;
     // An integer input whose null has no integer value has no null cells.

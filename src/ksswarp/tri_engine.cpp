@@ -257,8 +257,6 @@ int warp_triangulation(WarpRun &run) {
     const DatasetHeader *background_header = ll_header.h ? ll_header.h : to;
     const double cos_r = std::cos(background_header->coordspace.rotation);
     const double sin_r = std::sin(background_header->coordspace.rotation);
-    const size_t cb = static_cast<size_t>(run.in_cell_bytes);
-    const int bands = r.NrOfBands;
     Sampler sampler(run);
     int block_l0 = 0, block_c0 = 0;
 
@@ -292,9 +290,7 @@ int warp_triangulation(WarpRun &run) {
                 }
                 background.cell_of(map.x, map.y, &xin, &yin);
             }
-            const size_t at = static_cast<size_t>(c - c0) * cb;
-            for (int b = 0; b < bands; ++b)
-                sampler.store_truncated(cursors[b] + at, xin, yin, b);
+            sampler.store_bands(cursors, c - c0, xin, yin);
         }
         return 0;
     };
