@@ -64,13 +64,7 @@ int warp_ortho(WarpRun &run) {
         void **buffers;
         ~DemRelease() { KSMortho_cleanup_dem_file(w, dem, handle, buffers); }
     } release{w, dem, handle, buffers};
-    RasterInfo &r = to->rasterinfo;
-    r.RegistrationCoord.x = run.out_x_min;
-    r.RegistrationCoord.y = run.out_y_max;
-    r.RegistrationCellX = 0.0;
-    r.RegistrationCellY = 0.0;
-    r.cellinfo.Xdimension = run.cell_width;
-    r.cellinfo.Ydimension = run.cell_height;
+    set_output_grid(run, run.out_y_max);
     const CoordSpace *space = &orientation->CoordinateSpace;
     const bool use_dem = !w->UseAverageHeight && dem != nullptr;
     const bool dem_same = use_dem && coordspaces_equal(&dem->coordspace, space);

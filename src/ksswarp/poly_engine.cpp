@@ -36,13 +36,8 @@ int warp_polynomial(WarpRun &run) {
     DatasetHeader *to = run.to_header;
     RasterInfo &r = to->rasterinfo;
     cp_coordspace_noalloc(&to->coordspace, s);
-    r.RegistrationCoord.x = run.out_x_min;
-    r.RegistrationCoord.y =
-        to->coordspace.coordinate_type == CoordSys_RAW ? run.out_y_min : run.out_y_max;
-    r.cellinfo.Xdimension = run.cell_width;
-    r.cellinfo.Ydimension = run.cell_height;
-    r.RegistrationCellX = 0.0;
-    r.RegistrationCellY = 0.0;
+    set_output_grid(run,
+                    to->coordspace.coordinate_type == CoordSys_RAW ? run.out_y_min : run.out_y_max);
     const double degrees = 180.0 / M_PI;
     // The space as eastings and northings, for LL positions given in its projection.
     CoordSpace en{};

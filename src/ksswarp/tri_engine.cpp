@@ -141,12 +141,7 @@ int warp_triangulation(WarpRun &run) {
     const double degrees = 180.0 / M_PI;
     RasterInfo &r = to->rasterinfo;
     cp_coordspace_noalloc(&to->coordspace, &warp);
-    r.RegistrationCoord.x = run.out_x_min;
-    r.RegistrationCoord.y = run.out_y_max;
-    r.RegistrationCellX = 0.0;
-    r.RegistrationCellY = 0.0;
-    r.cellinfo.Xdimension = run.cell_width;
-    r.cellinfo.Ydimension = run.cell_height;
+    set_output_grid(run, run.out_y_max);
     CoordSpace en{};
     cp_coordspace_noalloc(&en, &warp);
     en.coordinate_type = CoordSys_EN;

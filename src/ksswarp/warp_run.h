@@ -181,6 +181,9 @@ bool map_whole_input(WarpRun &run);
 // ---- output_writer.cpp ----
 int open_output(WarpRun &run);
 void set_output_header(WarpRun &run);
+// The output header's grid as the engines work in it: registered at cell (0, 0) on the extents'
+// left and the given top, with the run's cell size.
+void set_output_grid(WarpRun &run, double top);
 int write_strip(WarpRun &run, int lines);
 void report_progress(const WarpRun &run, int percent);
 int close_output(WarpRun &run);
