@@ -3,8 +3,8 @@
 // turned into an input cell position.
 
 #include "line_approx.h"
-#include "resample.h"
 #include "strip_blocks.h"
+#include "warp_kernels.h"
 
 #include "kestrum/coords/conversion.h"
 #include "kestrum/geo/coordsys.h"

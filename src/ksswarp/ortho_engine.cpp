@@ -2,8 +2,8 @@
 // (or the average height), carried through the photograph's exterior orientation into the
 // photograph's cells.
 
-#include "resample.h"
 #include "strip_blocks.h"
+#include "warp_kernels.h"
 
 #include "kestrum/coords/conversion.h"
 #include "kestrum/platform/error.h"

@@ -3,8 +3,8 @@
 // (the input's turned by the run's angle) and the input's own.
 
 #include "poly_eval.h"
-#include "resample.h"
 #include "strip_blocks.h"
+#include "warp_kernels.h"
 
 #include "kestrum/coords/conversion.h"
 #include "kestrum/platform/error.h"

@@ -6,8 +6,8 @@
 #include "tri_engine.h"
 
 #include "poly_eval.h"
-#include "resample.h"
 #include "strip_blocks.h"
+#include "warp_kernels.h"
 
 #include "kestrum/coords/conversion.h"
 #include "kestrum/platform/error.h"

@@ -2,7 +2,7 @@
 // The run state of one rectification of ksswarp and the operations its parts share. One run
 // fills one WarpRun: the switches (entry.cpp), the set-up (setup.cpp), the checks and memory
 // sizing (checks.cpp), the input tile cache (tile_cache.cpp), the resampling kernels
-// (resample.cpp), the output writer (output_writer.cpp) and the engines. Everything but the
+// (warp_kernels.cpp), the output writer (output_writer.cpp) and the engines. Everything but the
 // program's main works on a WarpRun that its caller owns, so that a test can run a whole
 // rectification in its own process.
 

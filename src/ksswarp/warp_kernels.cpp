@@ -2,7 +2,7 @@
 // of the input at a position in input cell units (cell k covers [k, k + 1)), with the null,
 // outside and cell-type rules that every engine shares.
 
-#include "resample.h"
+#include "warp_kernels.h"
 
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/rasterinfo.h"
