@@ -15,6 +15,7 @@
 #include "rovuzu/vresource.h"
 #include "rovuzu/vspring.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -301,9 +302,8 @@ void window_load(vobject *obj, vresource *templ) {
     if (w->peer) {
         std::string kind = vresourceGetStringOr(templ, "WindowKind", "");
         w->peer->kind = kind == "splash" ? vpeer::Kind::Splash
-                        : kind == "main" || vresourceGetIntegerOr(templ, "MainWindow", 0)
-                            ? vpeer::Kind::Main
-                            : vpeer::Kind::Dialog;
+                        : kind == "main" ? vpeer::Kind::Main
+                                         : vpeer::Kind::Dialog;
     }
 }
 
@@ -833,6 +833,9 @@ void fill_event(vevent &ev, QEvent *e, QWidget *w) {
     case QEvent::MouseMove: {
         auto *m = static_cast<QMouseEvent *>(e);
         QPoint p = m->position().toPoint();
+        // An item view has its pointer events from its viewport, in the viewport's coordinates.
+        if (auto *area = dynamic_cast<QAbstractScrollArea *>(w))
+            p += area->viewport()->pos();
         ev.x = short(p.x());
         ev.y = short(w->height() - 1 - p.y());
         QPoint g = m->globalPosition().toPoint();
