@@ -29,6 +29,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace rovuzu {
 namespace {
@@ -1060,6 +1061,14 @@ void sync_item_widget(vdialogItem *item) {
             pal.setColor(QPalette::WindowText, qt_color(f));
             pal.setColor(QPalette::ButtonText, qt_color(f));
             pal.setColor(QPalette::Text, qt_color(f));
+        } else if (const vcolor *b = item->colors[vcolorATTR_BACKGROUND]) {
+            // A background of the program's own with the palette's text: the text takes black or
+            // white, whichever reads on that background, so that no palette hides it.
+            QColor bg = qt_color(b);
+            QColor text = bg.lightness() > 128 ? QColor(Qt::black) : QColor(Qt::white);
+            for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+                if (std::abs(pal.color(role).lightness() - bg.lightness()) < 96)
+                    pal.setColor(role, text);
         }
         w->setPalette(pal);
     }
