@@ -13,7 +13,6 @@ namespace {
 
 constexpr double kSphereLimit = 1e-7;
 constexpr double kPoleEdge = 1e-10;
-constexpr double kMeridianLimit = 1e-7;
 
 CassiniBlock templ;
 
@@ -47,7 +46,9 @@ int gdt_cassini_forward(void *block, double lon, double lat, double *x, double *
     double xp, yp;
     if (b->ellipsoid) {
         const double m = gdt_snyder_eqn_3_21(lat, b->meridian);
-        if (at_pole(lat) || std::fabs(dlam) < kMeridianLimit) {
+        // Near the central meridian the series hold as they stand: only the pole, where the
+        // tangent has no value, is a case of its own.
+        if (at_pole(lat)) {
             xp = 0;
             yp = m - b->m0;
         } else {

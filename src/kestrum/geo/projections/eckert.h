@@ -58,4 +58,33 @@ template <class Correction> int eckert_theta(double theta, Correction correction
     return GDT_PROJ_NO_CONVERGENCE;
 }
 
+// (2 + pi/2) less the left side of Eckert IV's equation at theta = pi/2 - delta:
+// delta - sin(delta) cos(delta) + 2 (1 - cos(delta)), without the cancellation near a pole.
+inline double eckertiv_pole_gap(double delta) {
+    const double h = std::sin(delta / 2);
+    return delta - std::sin(delta) * std::cos(delta) + 4 * h * h;
+}
+
+// Eckert IV's equation near a pole: the distance delta of theta from the pole at latitude
+// |lat|, by Newton's method on eckertiv_pole_gap(delta) = k (1 - sin|lat|), a simple root.
+inline int eckertiv_pole_distance(double k, double abs_lat, double *delta) {
+    const double h = std::sin(M_PI_4 - abs_lat / 2);
+    const double target = 2 * k * h * h; // k (1 - sin|lat|)
+    if (target <= 0) {
+        *delta = 0;
+        return GDT_PROJ_OK;
+    }
+    double d = std::sqrt(target);
+    for (int i = 0; i < 99; ++i) {
+        const double s = std::sin(d);
+        const double step = (eckertiv_pole_gap(d) - target) / (2 * s * (1 + s));
+        d -= step;
+        if (std::fabs(step) <= 1e-12) {
+            *delta = d;
+            return GDT_PROJ_OK;
+        }
+    }
+    return GDT_PROJ_NO_CONVERGENCE;
+}
+
 } // namespace kestrum::geo

@@ -74,8 +74,12 @@ int gdt_gnomonic_backward(void *block, double x, double y, double *lon, double *
     const double rho = std::hypot(xx, yy);
     if (rho < kCentre)
         return kestrum::geo::deliver(b->origin_long, b->origin_lat, lon, lat);
-    const double c = std::atan2(rho, b->radius);
-    const double phi = gdt_asin(std::cos(c) * b->sin_lat1 + yy * std::sin(c) * b->cos_lat1 / rho);
+    // The direction (x, y, R) normalised: cos(c) and the east and north components times
+    // sin(c).
+    const double norm = std::hypot(rho, b->radius);
+    double dlam, phi;
+    kestrum::geo::point_from_origin(b->radius / norm, xx / norm, yy / norm, b->sin_lat1,
+                                    b->cos_lat1, &dlam, &phi);
     double lam;
     switch (b->aspect) {
     case GDT_GNOMONIC_NORTH_POLAR:
@@ -85,8 +89,7 @@ int gdt_gnomonic_backward(void *block, double x, double y, double *lon, double *
         lam = b->origin_long + std::atan2(xx, yy);
         break;
     default:
-        lam = b->origin_long + std::atan2(xx * std::sin(c), rho * b->cos_lat1 * std::cos(c) -
-                                                                yy * b->sin_lat1 * std::sin(c));
+        lam = b->origin_long + dlam;
         break;
     }
     return kestrum::geo::deliver_geographic(lam, phi, lon, lat);

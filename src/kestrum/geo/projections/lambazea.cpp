@@ -35,6 +35,18 @@ void sin_cos_of_asin(double v, double *sin_out, double *cos_out) {
     *cos_out = std::fabs(v) <= 1 ? std::sqrt(1 - v * v) : NAN;
 }
 
+// q at the pole less q(lat), for a latitude counted towards the pole: the two are equal at the
+// pole, and subtracted as they stand they would leave rounding worth decimetres there. With
+// u = 1 - sin(lat) and w = 1 - e^2 sin(lat) the difference is
+// u (1 + e^2 sin(lat)) / (1 - e^2 sin^2(lat)) + (1 - e^2) atanh(e u / w) / e, where no terms
+// cancel.
+double polar_q_gap(const LambazeaBlock &b, double lat) {
+    const double h = std::sin(M_PI_4 - lat / 2);
+    const double u = 2 * h * h, s = 1 - u, e = b.eccentricity;
+    return u * (1 + b.e2 * s) / (1 - b.e2 * s * s) +
+           (1 - b.e2) * std::atanh(e * u / (1 - b.e2 * s)) / e;
+}
+
 // 1 + sin a sin p + cos a cos p cos(delta), with delta moved off a zero; false when it stays
 // zero for kMaxEvaluations evaluations.
 bool denominator(double sin_a, double cos_a, double sin_p, double cos_p, double *delta, double *d) {
@@ -72,7 +84,7 @@ int forward_aspect(const LambazeaBlock &b, double dlam, double lat, double *x, d
         return GDT_PROJ_OK;
     }
     case GDT_LAMBAZEA_POLAR_ELLIPSOID: {
-        const double rho = r * std::sqrt(b.qp - b.sign * q_of(b, lat));
+        const double rho = r * std::sqrt(polar_q_gap(b, b.sign * lat));
         *x = rho * std::sin(dlam);
         *y = -b.sign * rho * std::cos(dlam);
         return GDT_PROJ_OK;
@@ -166,21 +178,23 @@ int gdt_lambazea_backward(void *block, double x, double y, double *lon, double *
         const double rho = std::hypot(xx, yy);
         if (rho <= kCentre)
             return kestrum::geo::deliver(lam0, b->centre_lat, lon, lat);
-        const double c = 2 * gdt_asin(rho / (2 * b->radius));
-        phi = gdt_asin(std::cos(c) * b->sin_lat1 + yy * std::sin(c) * b->cos_lat1 / rho);
+        const double c = 2 * gdt_asin(rho / (2 * b->radius)), sc = std::sin(c) / rho;
+        double dlam;
+        kestrum::geo::point_from_origin(std::cos(c), xx * sc, yy * sc, b->sin_lat1, b->cos_lat1,
+                                        &dlam, &phi);
         const bool polar =
             b->aspect == GDT_LAMBAZEA_NORTH_SPHERE || b->aspect == GDT_LAMBAZEA_SOUTH_SPHERE;
-        lam = polar ? lam0 + std::atan2(xx, -b->sign * yy)
-                    : lam0 + std::atan2(xx * std::sin(c), rho * b->cos_lat1 * std::cos(c) -
-                                                              yy * b->sin_lat1 * std::sin(c));
+        lam = polar ? lam0 + std::atan2(xx, -b->sign * yy) : lam0 + dlam;
         lam = gdt_normal_pi(lam);
         break;
     }
     case GDT_LAMBAZEA_POLAR_ELLIPSOID: {
         const double rho = std::hypot(xx, yy);
         const double q = b->sign * (b->qp - rho * rho / (b->radius * b->radius));
-        const double beta = gdt_asin(1 - rho * rho / (b->radius * b->radius * b->qp));
-        phi = gdt_snyder_eqn_3_18(b->sign * std::fabs(beta), b->authalic);
+        // beta = asin(1 - rho^2 / (a^2 qp)), from its distance to the pole so that points near
+        // the pole keep their digits.
+        const double beta = M_PI_2 - 2 * std::asin(rho / (b->radius * std::sqrt(2 * b->qp)));
+        phi = gdt_snyder_eqn_3_18(b->sign * beta, b->authalic);
         lam = lam0 + std::atan2(xx, -b->sign * yy);
         // The series alone leaves errors of a millimetre or two: refined as the other
         // ellipsoidal aspects are.

@@ -5,6 +5,7 @@
 #include "projections/lambert.h"
 #include "angles.h"
 #include "projections/registration.h"
+#include "series_terms.h"
 
 #include "kestrum/geo/projection_math.h"
 
@@ -113,6 +114,33 @@ double gdt_eqn_s(double lat, const LambertBlock *b) {
 double gdt_eqn_mm(double s, double k, const double *l) {
     const double s2 = s * s, s3 = s2 * s;
     return k * (s + l[0] * s3 + l[1] * s3 * s + l[2] * s3 * s2 + l[3] * s3 * s3);
+}
+
+void gdt_eqn_s_terms(double lat, const LambertBlock *b, double *terms) {
+    const double p = std::fabs(lat);
+    gdt_snyder_eqn_3_35_terms(p, b->arc, terms);
+    terms[4] = b->r0 * p * 180 / M_PI;
+}
+
+double gdt_eqn_s_diff(double lat, const LambertBlock *b, const double *terms) {
+    double now[5];
+    gdt_eqn_s_terms(lat, b, now);
+    return kestrum::geo::term_differences(now, terms, 5);
+}
+
+void gdt_eqn_mm_terms(double s, double k, const double *l, double *terms) {
+    const double s3 = s * s * s;
+    terms[0] = k * l[0] * s3;
+    terms[1] = k * l[1] * s3 * s;
+    terms[2] = k * l[2] * s3 * s * s;
+    terms[3] = k * l[3] * s3 * s3;
+    terms[4] = k * s;
+}
+
+double gdt_eqn_mm_diff(double s, double k, const double *l, const double *terms) {
+    double now[5];
+    gdt_eqn_mm_terms(s, k, l, now);
+    return kestrum::geo::term_differences(now, terms, 5);
 }
 
 int gdt_lambert_init(void *block, const char *) {

@@ -12,6 +12,8 @@ namespace {
 
 constexpr double tolerance = 1e-12;
 constexpr double near_pole = 1.5707963267938965; // pi/2 - 1e-12
+// Latitudes closer to the equator than this (a micrometre) are on it.
+constexpr double kEquator = 1e-13;
 
 RegpolBlock templ;
 
@@ -58,12 +60,14 @@ int gdt_regpol_forward(void *block, double lon, double lat, double *x, double *y
     const double a = b->radius;
     const double dlam = gdt_normal_pi(lon - b->centre_merid);
     double xp, yp;
-    if (std::fabs(lat) >= 1e-7) {
+    // Down to a micrometre from the equator the general formulae hold (with 1 - cos E as
+    // 2 sin^2(E/2), which keeps its digits); on the equator itself N cot(lat) has no value.
+    if (std::fabs(lat) >= kEquator) {
         const double s = std::sin(lat);
         const double n_cot = a / std::sqrt(1.0 - b->e2 * s * s) / std::tan(lat);
-        const double e = dlam * s;
+        const double e = dlam * s, h = std::sin(e / 2);
         xp = n_cot * std::sin(e);
-        yp = gdt_snyder_eqn_3_21(lat, b->meridian) - b->m0 + n_cot * (1.0 - std::cos(e));
+        yp = gdt_snyder_eqn_3_21(lat, b->meridian) - b->m0 + n_cot * 2 * h * h;
     } else {
         xp = a * dlam;
         yp = -b->m0;

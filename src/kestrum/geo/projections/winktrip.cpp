@@ -25,25 +25,22 @@ int gdt_winktrip_init(void *block, const char *) {
     return GDT_PROJ_OK;
 }
 
+// alpha = acos(cos(phi) cos(dlam/2)), beta = acos(sin(phi) / sin(alpha)), and the Aitoff half
+// 2 alpha sin(beta), alpha s as (alpha / sin(alpha)) cos(phi) sin(dlam/2) and
+// (alpha / sin(alpha)) sin(phi): near the central meridian and the poles, where the arccosines'
+// arguments approach 1, they would lose their digits; alpha comes from its half angle's sine.
 int gdt_winktrip_forward(void *block, double lon, double lat, double *x, double *y) {
     const auto *b = static_cast<const WinktripBlock *>(block);
     const double dlam = lon - b->centre_merid;
     const double phi = lat - b->centre_lat;
-    const double sin_phi = std::sin(phi);
-    double alpha = gdt_acos(std::cos(phi) * std::cos(dlam / 2.0));
-    if (dlam < 0)
-        alpha = -alpha;
-    const double sin_alpha = std::sin(alpha);
-    double xx, yy;
-    if (std::fabs(sin_alpha) >= 1e-7) {
-        const double s = sin_phi / sin_alpha;
-        const double beta = gdt_acos(s);
-        xx = (2.0 * alpha * std::sin(beta) + dlam * b->cos_phi0) / 2.0;
-        yy = (alpha * s + phi) / 2.0;
-    } else {
-        xx = dlam * b->cos_phi0 / 2.0;
-        yy = phi;
-    }
+    const double sin_phi = std::sin(phi), cos_phi = std::cos(phi);
+    const double sin_half_phi = std::sin(phi / 2), sin_quarter_lam = std::sin(dlam / 4);
+    // sin^2(alpha/2) = (1 - cos(phi) cos(dlam/2)) / 2
+    const double h2 = sin_half_phi * sin_half_phi + cos_phi * sin_quarter_lam * sin_quarter_lam;
+    const double alpha = 2 * std::asin(std::sqrt(h2));
+    const double d = alpha == 0 ? 1 : alpha / std::sin(alpha);
+    const double xx = (2 * d * cos_phi * std::sin(dlam / 2) + dlam * b->cos_phi0) / 2;
+    const double yy = (d * sin_phi + phi) / 2;
     const double rho = b->scale_factor * b->radius / std::sqrt(1.0 - b->e2 * sin_phi * sin_phi);
     return kestrum::geo::deliver(b->false_east + rho * xx, b->false_north + rho * yy, x, y);
 }
