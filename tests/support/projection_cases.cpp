@@ -1292,33 +1292,37 @@ std::string Ellipsoid::proj() const {
 }
 
 bool proj_judges(const Case &c, double lon, double lat) {
-    return !(90 - std::fabs(lat) < c.proj_off.pole || std::fabs(lat) < c.proj_off.equator ||
-             std::fabs(std::remainder(lon - c.lon0, 360)) < c.proj_off.meridian);
+    for (const Case::Area &a : c.proj_off)
+        if (std::fabs(std::remainder(lon - c.lon0, 360)) <= a.dlon && lat >= a.lat_from &&
+            lat <= a.lat_to)
+            return false;
+    return true;
 }
 
 // Where PROJ is off itself (checked against the formulae evaluated to 40 digits).
 std::vector<Case> with_proj_zones(std::vector<Case> table) {
-    auto off = [&](const char *what, double pole, double equator, double meridian) {
+    auto off = [&](const char *what, std::vector<Case::Area> areas) {
         for (Case &c : table)
             if (std::strcmp(c.what, what) == 0)
-                c.proj_off = {pole, equator, meridian};
+                c.proj_off = areas;
     };
+    const Case::Area north = {180, 89.999, 90}, south = {180, -90, -89.999};
     // The authalic latitude's q at the pole less q near it, subtracted: decimetres.
-    off("Lambert azimuthal, north polar", 1e-3, 0, 0);
-    off("Lambert azimuthal, south polar", 1e-3, 0, 0);
+    off("Lambert azimuthal, north polar", {north});
+    off("Lambert azimuthal, south polar", {south});
     // Its iteration stops short within a hundredth of a degree of a pole and gives the pole.
-    off("Eckert IV", 2e-2, 0, 0);
-    // sqrt(1 - x^2 - 2Ax) near the equator and A(G - P^2) + sqrt(...) near the central
-    // meridian lose their digits.
-    off("Van der Grinten", 0, 1e-2, 0.1);
+    off("Eckert IV", {{180, 89.98, 90}, {180, -90, -89.98}});
+    // sqrt(1 - x^2 - 2Ax) and A(G - P^2) + sqrt(...) lose their digits near the equator, and
+    // near the central meridian up to 13 degrees from it.
+    off("Van der Grinten", {{180, -1, 1}, {3, -15, 15}});
     // 1 - cos(E) near the equator.
-    off("polyconic, Brazil", 0, 1e-4, 0);
-    off("polyconic, northern origin", 0, 1e-4, 0);
-    off("polyconic, sphere", 0, 1e-4, 0);
+    off("polyconic, Brazil", {{180, -1e-4, 1e-4}});
+    off("polyconic, northern origin", {{180, -1e-4, 1e-4}});
+    off("polyconic, sphere", {{180, -1e-4, 1e-4}});
     // The Aitoff half vanishes where acos(cos(lat) cos(dlam/2)) rounds to 0.
-    off("Winkel tripel", 0, 0, 1e-5);
+    off("Winkel tripel", {{1e-5, -90, 90}});
     // Its iteration stops short near the poles.
-    off("Mollweide", 1e-2, 0, 0);
+    off("Mollweide", {{180, 89.99, 90}, {180, -90, -89.99}});
     return table;
 }
 

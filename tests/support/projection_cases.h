@@ -41,13 +41,14 @@ struct Case {
     double lat0;                    // latitude of the origin in degrees
     const char *usgs_key = nullptr; // the text key of a GCTP system
     const char *bound = nullptr;    // why the tolerance is above 1 mm
-    // Where PROJ itself is off by more than a millimetre: within these distances (degrees) of
-    // the poles, the equator and the central meridian its results are not compared (our own
-    // round trip still is; the reference values of tests/kestrum/geo/projections judge ours
-    // there).
-    struct {
-        double pole = 0, equator = 0, meridian = 0;
-    } proj_off = {};
+    // Where PROJ itself is off by more than a millimetre: points within these areas are not
+    // compared with PROJ (our own round trip still is checked; reference_values_test judges ours
+    // there against the formulae evaluated to 40 digits).
+    struct Area {
+        double dlon;             // up to this far from the central meridian, degrees
+        double lat_from, lat_to; // between these latitudes
+    };
+    std::vector<Area> proj_off = {};
 };
 
 // Whether PROJ's result at a point (degrees) of the case is compared.

@@ -15,6 +15,7 @@ using kestrum::geo::degrees;
 
 constexpr double kAspectLimit = 1e-7;
 constexpr double kCentre = 1e-7;
+constexpr double kPolarCap = 0.01;
 // A point whose denominator vanishes is moved west by a microdegree at a time.
 constexpr double kNudge = degrees(1e-6);
 constexpr int kMaxEvaluations = 100;
@@ -197,8 +198,9 @@ int gdt_lambazea_backward(void *block, double x, double y, double *lon, double *
         phi = gdt_snyder_eqn_3_18(b->sign * beta, b->authalic);
         lam = lam0 + std::atan2(xx, -b->sign * yy);
         // The series alone leaves errors of a millimetre or two: refined as the other
-        // ellipsoidal aspects are.
-        if (std::isfinite(phi) && std::fabs(std::fabs(q) - b->qp) > kAspectLimit) {
+        // ellipsoidal aspects are, but for the last half degree before the pole, where the
+        // series' terms vanish with sin(2 beta) and the iteration divides by cos(lat).
+        if (std::isfinite(phi) && M_PI_2 - beta > kPolarCap) {
             const int status = gdt_snyder_eqn_3_16(&phi, q, b->eccentricity, b->e2);
             if (status != GDT_PROJ_OK)
                 return status;

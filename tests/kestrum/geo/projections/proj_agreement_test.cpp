@@ -14,7 +14,7 @@ using projection_cases::Agreement;
 using projection_cases::Case;
 
 // Points a case here: the cover of the area thins out, the points along the special lines stay.
-constexpr int kPoints = 1500;
+constexpr int kPoints = 10000;
 
 std::string at(const std::array<double, 2> &p) {
     char text[64];
