@@ -124,14 +124,18 @@ int gdt_azimuted_backward(void *block, double x, double y, double *lon, double *
     case GDT_AZIMUTED_OBLIQUE_SPHERE: {
         if (rho <= kCentre)
             return kestrum::geo::deliver(b->origin_long, b->origin_lat, lon, lat);
-        const double c = rho / b->radius, sc = std::sin(c) / rho;
+        const double c = rho / b->radius;
+        if (b->aspect == GDT_AZIMUTED_POLAR_SPHERE) {
+            // The distance from the pole is the colatitude itself.
+            phi = b->sign * (M_PI_2 - c);
+            lam = gdt_normal_pi(b->origin_long + std::atan2(xx, -b->sign * yy));
+            break;
+        }
+        const double sc = std::sin(c) / rho;
         double dlam;
         kestrum::geo::point_from_origin(std::cos(c), xx * sc, yy * sc, b->sin_lat1, b->cos_lat1,
                                         &dlam, &phi);
-        lam = b->aspect == GDT_AZIMUTED_POLAR_SPHERE
-                  ? b->origin_long + std::atan2(xx, -b->sign * yy)
-                  : b->origin_long + dlam;
-        lam = gdt_normal_pi(lam);
+        lam = gdt_normal_pi(b->origin_long + dlam);
         break;
     }
     case GDT_AZIMUTED_POLAR_ELLIPSOID: {

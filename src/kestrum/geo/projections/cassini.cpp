@@ -73,10 +73,13 @@ int gdt_cassini_backward(void *block, double x, double y, double *lon, double *l
     const double xx = x - b->false_east, yy = y - b->false_north;
     double lam, phi;
     if (!b->ellipsoid) {
+        // On the sphere the first estimate is the closed inverse of the forward itself: it
+        // needs no refinement.
         const double r = b->radius;
         const double d = yy / r + b->centre_lat;
         phi = gdt_asin(std::sin(d) * std::cos(xx / r));
         lam = b->centre_merid + std::atan(std::tan(xx / r) / std::cos(d));
+        return kestrum::geo::deliver_geographic(lam, phi, lon, lat);
     } else {
         const double mu = (yy + b->m0) / b->a_rect;
         const double phi1 = mu + gdt_snyder_eqn_3_35(mu, b->footpoint);

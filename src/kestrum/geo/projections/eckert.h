@@ -45,12 +45,14 @@ inline int eckert_init(EckertBlock *b, double c1_per_radius, double c2_per_radiu
 }
 
 // Newton's method for the auxiliary angle from `theta`: `correction` gives the step to subtract
-// at an angle; it stops at the first correction of at most 1e-12, and fails after 99.
+// at an angle; it fails after 99 corrections. It stops at the first correction of at most 1e-7:
+// Newton's steps shrink with the square of the error, so the angle after such a correction is
+// within 1e-13 of the root, as close as a further correction of at most 1e-12 would leave it.
 template <class Correction> int eckert_theta(double theta, Correction correction, double *out) {
     for (int i = 0; i < 99; ++i) {
         const double c = correction(theta);
         theta -= c;
-        if (std::fabs(c) <= 1e-12) {
+        if (std::fabs(c) <= 1e-7) {
             *out = theta;
             return GDT_PROJ_OK;
         }

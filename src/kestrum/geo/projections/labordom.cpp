@@ -21,6 +21,48 @@ bool near_right_angle(double v) {
     return std::fabs(M_PI_2 - std::fabs(v)) <= kEdge;
 }
 
+// The forward's steps undone: the cubic correction by Newton's method in the complex plane,
+// the oblique Mercator of the sphere (a transverse Mercator about the sphere's meridian through
+// the origin) in closed form, and the latitude on the ellipsoid from the sphere's by iteration.
+// False when a step has no value.
+bool undo_forward(const LabordeBlock &b, double u, double v, double *lon, double *lat) {
+    // Z - C Z^3 = W with C = A' - i B'.
+    double zr = u, zi = v;
+    for (int i = 0; i < 10; ++i) {
+        const double z2r = zr * zr - zi * zi, z2i = 2 * zr * zi;
+        const double z3r = z2r * zr - z2i * zi, z3i = z2r * zi + z2i * zr;
+        const double fr = zr - (b.a3 * z3r + b.b3 * z3i) - u;
+        const double fi = zi - (b.a3 * z3i - b.b3 * z3r) - v;
+        const double dr = 1 - 3 * (b.a3 * z2r + b.b3 * z2i), di = -3 * (b.a3 * z2i - b.b3 * z2r);
+        const double n = dr * dr + di * di;
+        const double sr = (fr * dr + fi * di) / n, si = (fi * dr - fr * di) / n;
+        zr -= sr;
+        zi -= si;
+        if (std::fabs(sr) + std::fabs(si) <= 1e-6)
+            break;
+    }
+    const double r = b.r;
+    const double d = zi / r + b.lat_s;
+    const double ps = std::asin(std::sin(d) / std::cosh(zr / r));
+    const double w = std::atan2(std::sinh(zr / r), std::cos(d));
+    // tan(pi/4 + lat/2) ((1 - e sin lat) / (1 + e sin lat))^(e/2) = K0 base, with
+    // base^kappa Ts = tan(pi/4 + ps/2).
+    const double t = b.k0 * std::pow(std::tan(M_PI_4 + ps / 2) / b.tan_s, 1 / b.kappa);
+    const double e = b.eccentricity;
+    double phi = 2 * std::atan(t) - M_PI_2;
+    for (int i = 0; i < 20; ++i) {
+        const double es = e * std::sin(phi);
+        const double next = 2 * std::atan(t * std::pow((1 + es) / (1 - es), e / 2)) - M_PI_2;
+        const double step = next - phi;
+        phi = next;
+        if (std::fabs(step) <= 1e-13)
+            break;
+    }
+    *lon = b.origin_long + w / b.kappa;
+    *lat = phi;
+    return std::isfinite(*lon) && std::isfinite(*lat);
+}
+
 } // namespace
 
 extern "C" {
@@ -89,6 +131,13 @@ int gdt_labordom_forward(void *block, double lon, double lat, double *x, double 
 
 int gdt_labordom_backward(void *block, double x, double y, double *lon, double *lat) {
     const auto *b = static_cast<const LabordeBlock *>(block);
+    double elon, elat, ex, ey;
+    // The forward's own steps undone is the answer unless the point lies off the grid; else the
+    // bounded Newton inverse takes over from its first estimate.
+    if (undo_forward(*b, x - b->false_east, y - b->false_north, &elon, &elat) &&
+        gdt_labordom_forward(block, elon, elat, &ex, &ey) == GDT_PROJ_OK &&
+        std::fabs(x - ex) + std::fabs(y - ey) <= kInverseTolerance)
+        return kestrum::geo::deliver_geographic(elon, elat, lon, lat);
     double phi = b->origin_lat + (y - b->false_north) / b->radius;
     double lam = b->origin_long + std::cos(phi) * (x - b->false_east) / b->radius;
     const int status =

@@ -48,6 +48,27 @@ double polar_q_gap(const LambazeaBlock &b, double lat) {
            (1 - b.e2) * std::atanh(e * u / (1 - b.e2 * s)) / e;
 }
 
+// The latitude of q by the iteration of the authalic latitude (Newton's method on q), from the
+// series' value: its steps shrink with the square of the error, so a step below 1e-8 leaves
+// the latitude within 1e-15 of the root and ends the iteration; from the series that is the
+// first step. 0, or -2 without convergence in 99 steps.
+int refine_from_q(double *latitude, double q, const LambazeaBlock &b) {
+    const double e = b.eccentricity, e2 = b.e2;
+    double phi = *latitude;
+    for (int step = 1; step < 100; ++step) {
+        const double s = std::sin(phi), c = std::cos(phi);
+        const double w = 1 - e2 * s * s, es = e * s;
+        const double d = (w * w / (2 * c)) *
+                         (q / (1 - e2) - s / w + (1 / (2 * e)) * std::log((1 - es) / (1 + es)));
+        phi += d;
+        if (std::fabs(d) <= 1e-8) {
+            *latitude = phi;
+            return GDT_PROJ_OK;
+        }
+    }
+    return GDT_PROJ_NO_CONVERGENCE;
+}
+
 // 1 + sin a sin p + cos a cos p cos(delta), with delta moved off a zero; false when it stays
 // zero for kMaxEvaluations evaluations.
 bool denominator(double sin_a, double cos_a, double sin_p, double cos_p, double *delta, double *d) {
@@ -179,14 +200,18 @@ int gdt_lambazea_backward(void *block, double x, double y, double *lon, double *
         const double rho = std::hypot(xx, yy);
         if (rho <= kCentre)
             return kestrum::geo::deliver(lam0, b->centre_lat, lon, lat);
-        const double c = 2 * gdt_asin(rho / (2 * b->radius)), sc = std::sin(c) / rho;
+        const double c = 2 * gdt_asin(rho / (2 * b->radius));
+        if (b->aspect == GDT_LAMBAZEA_NORTH_SPHERE || b->aspect == GDT_LAMBAZEA_SOUTH_SPHERE) {
+            // The distance from the pole is the colatitude itself.
+            phi = b->sign * (M_PI_2 - c);
+            lam = gdt_normal_pi(lam0 + std::atan2(xx, -b->sign * yy));
+            break;
+        }
+        const double sc = std::sin(c) / rho;
         double dlam;
         kestrum::geo::point_from_origin(std::cos(c), xx * sc, yy * sc, b->sin_lat1, b->cos_lat1,
                                         &dlam, &phi);
-        const bool polar =
-            b->aspect == GDT_LAMBAZEA_NORTH_SPHERE || b->aspect == GDT_LAMBAZEA_SOUTH_SPHERE;
-        lam = polar ? lam0 + std::atan2(xx, -b->sign * yy) : lam0 + dlam;
-        lam = gdt_normal_pi(lam);
+        lam = gdt_normal_pi(lam0 + dlam);
         break;
     }
     case GDT_LAMBAZEA_POLAR_ELLIPSOID: {
@@ -201,7 +226,7 @@ int gdt_lambazea_backward(void *block, double x, double y, double *lon, double *
         // ellipsoidal aspects are, but for the last half degree before the pole, where the
         // series' terms vanish with sin(2 beta) and the iteration divides by cos(lat).
         if (std::isfinite(phi) && M_PI_2 - beta > kPolarCap) {
-            const int status = gdt_snyder_eqn_3_16(&phi, q, b->eccentricity, b->e2);
+            const int status = refine_from_q(&phi, q, *b);
             if (status != GDT_PROJ_OK)
                 return status;
         }
@@ -230,7 +255,7 @@ int gdt_lambazea_backward(void *block, double x, double y, double *lon, double *
             return GDT_PROJ_OUTSIDE; // no latitude has this q
         phi = gdt_snyder_eqn_3_18(beta, b->authalic);
         if (std::fabs(std::fabs(q) - std::fabs(b->qp)) > kAspectLimit) {
-            const int status = gdt_snyder_eqn_3_16(&phi, q, b->eccentricity, b->e2);
+            const int status = refine_from_q(&phi, q, *b);
             if (status != GDT_PROJ_OK)
                 return status;
         } else {

@@ -29,7 +29,8 @@ struct LambertBlock {
     double arc[4]; // periodic part of the meridian arc, nested form
     double l[4];   // coefficients of the radius series in the arc difference
     double rho0;
-    double s0; // meridian arc of the central parallel
+    double s0;           // meridian arc of the central parallel
+    double footpoint[4]; // latitude from rectifying latitude, nested form (backward's estimate)
 };
 
 int gdt_lambert1_init(void *block, const char *usgs_text);

@@ -59,13 +59,22 @@ int gdt_orthog_backward(void *block, double x, double y, double *lon, double *la
     }
     // sin(c) = rho/a, so the direction's components times sin(c) are x/a and y/a.
     const double cos_c = std::sqrt(std::fmax(0.0, (1 - rho / a) * (1 + rho / a)));
-    double dlam, phi;
-    kestrum::geo::point_from_origin(cos_c, xx / a, yy / a, b->sin_phi1, b->cos_phi1, &dlam, &phi);
-    double lam;
-    if (std::fabs(M_PI_2 - std::fabs(b->origin_lat)) <= pole_tolerance)
-        lam = b->origin_long + (b->origin_lat >= 0 ? std::atan2(xx, -yy) : std::atan2(xx, yy));
-    else
+    double lam, phi;
+    if (std::fabs(M_PI_2 - std::fabs(b->origin_lat)) <= pole_tolerance) {
+        // rho = a cos(lat): the latitude from the sine and the cosine of the distance.
+        phi = std::atan2(cos_c, rho / a);
+        if (b->origin_lat >= 0) {
+            lam = b->origin_long + std::atan2(xx, -yy);
+        } else {
+            phi = -phi;
+            lam = b->origin_long + std::atan2(xx, yy);
+        }
+    } else {
+        double dlam;
+        kestrum::geo::point_from_origin(cos_c, xx / a, yy / a, b->sin_phi1, b->cos_phi1, &dlam,
+                                        &phi);
         lam = b->origin_long + dlam;
+    }
     return kestrum::geo::deliver_geographic(lam, phi, lon, lat);
 }
 
