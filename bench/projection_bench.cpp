@@ -3,8 +3,8 @@
 // area. First each case is checked against PROJ on those points (largest difference on the grid,
 // on the ground back from PROJ's grid points, our own round trip, points refused), then the
 // forward and the backward operations are timed against proj_trans_generic on the same arrays in
-// the same process, and the ratio PROJ time / Kestrum time is printed per case and direction
-// (above 1: we are faster).
+// the same process, the two sides in turn, and the ratio of their fastest passes, PROJ time /
+// Kestrum time, is printed per case and direction (above 1: we are faster).
 
 #include "bench_support.h"
 #include "projection_agreement.h"
@@ -12,15 +12,20 @@
 #include <benchmark/benchmark.h>
 #include <proj.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr int kPoints = 10000;
+// Passes of each side per case and direction; the fastest counts.
+constexpr int kRounds = 25;
 constexpr double kDeg = M_PI / 180;
 
 using projection_cases::Case;
@@ -44,73 +49,66 @@ std::string slug(const char *what) {
     return s;
 }
 
-void BM_OursForward(benchmark::State &state, const Timed *t) {
-    const size_t n = t->lon.size();
-    std::vector<double> x(n), y(n);
-    gdt_forward_func forward = t->ops->forward_op();
-    void *block = t->ops->block();
-    for (auto _ : state) {
-        for (size_t i = 0; i < n; ++i)
-            if (forward(block, t->lon[i], t->lat[i], &x[i], &y[i]) != 0) {
-                state.SkipWithError("refused");
-                return;
-            }
-        benchmark::DoNotOptimize(x.data());
-        benchmark::DoNotOptimize(y.data());
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));
+// Our operation over all the points once: false when a point is refused.
+bool ours_forward(const Timed &t, std::vector<double> &u, std::vector<double> &v) {
+    gdt_forward_func forward = t.ops->forward_op();
+    void *block = t.ops->block();
+    for (size_t i = 0; i < t.lon.size(); ++i)
+        if (forward(block, t.lon[i], t.lat[i], &u[i], &v[i]) != 0)
+            return false;
+    return true;
 }
 
-void BM_OursBackward(benchmark::State &state, const Timed *t) {
-    const size_t n = t->x.size();
-    std::vector<double> lon(n), lat(n);
-    gdt_backward_func backward = t->ops->backward_op();
-    void *block = t->ops->block();
-    for (auto _ : state) {
-        for (size_t i = 0; i < n; ++i)
-            if (backward(block, t->x[i], t->y[i], &lon[i], &lat[i]) != 0) {
-                state.SkipWithError("refused");
-                return;
-            }
-        benchmark::DoNotOptimize(lon.data());
-        benchmark::DoNotOptimize(lat.data());
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));
+bool ours_backward(const Timed &t, std::vector<double> &u, std::vector<double> &v) {
+    gdt_backward_func backward = t.ops->backward_op();
+    void *block = t.ops->block();
+    for (size_t i = 0; i < t.x.size(); ++i)
+        if (backward(block, t.x[i], t.y[i], &u[i], &v[i]) != 0)
+            return false;
+    return true;
 }
 
-// PROJ converts in place: the input is copied into the buffers outside the timing.
-void proj_run(benchmark::State &state, const Timed *t, PJ_DIRECTION direction,
-              const std::vector<double> &u_in, const std::vector<double> &v_in) {
-    const size_t n = u_in.size();
-    std::vector<double> u(n), v(n);
+// PROJ converts in place, in buffers that hold a copy of the input.
+bool theirs(const Timed &t, PJ_DIRECTION direction, std::vector<double> &u,
+            std::vector<double> &v) {
+    const size_t n = u.size();
+    return proj_trans_generic(t.pj, direction, u.data(), sizeof(double), n, v.data(),
+                              sizeof(double), n, nullptr, 0, 0, nullptr, 0, 0) == n;
+}
+
+// The best times (seconds) of each side per case and direction.
+std::map<std::string, std::pair<double, double>> best;
+
+// Each iteration times our operation and PROJ's on the same points, one after the other, so
+// that both see the same load; the fastest pass of each is kept.
+void BM_Pair(benchmark::State &state, const Timed *t, bool forward, const std::string &name) {
+    const std::vector<double> &u_in = forward ? t->lon : t->x;
+    const std::vector<double> &v_in = forward ? t->lat : t->y;
+    std::vector<double> u(u_in.size()), v(v_in.size());
+    double ours = INFINITY, proj = INFINITY;
+    using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
-        state.PauseTiming();
+        const auto t0 = Clock::now();
+        const bool ok = forward ? ours_forward(*t, u, v) : ours_backward(*t, u, v);
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize(u.data());
         u = u_in;
         v = v_in;
-        state.ResumeTiming();
-        if (proj_trans_generic(t->pj, direction, u.data(), sizeof(double), n, v.data(),
-                               sizeof(double), n, nullptr, 0, 0, nullptr, 0, 0) != n) {
-            state.SkipWithError("PROJ failed");
+        const auto t2 = Clock::now();
+        const bool proj_ok = theirs(*t, forward ? PJ_FWD : PJ_INV, u, v);
+        const auto t3 = Clock::now();
+        benchmark::DoNotOptimize(u.data());
+        if (!ok || !proj_ok) {
+            state.SkipWithError(ok ? "PROJ failed" : "refused");
             return;
         }
-        benchmark::DoNotOptimize(u.data());
+        ours = std::min(ours, std::chrono::duration<double>(t1 - t0).count());
+        proj = std::min(proj, std::chrono::duration<double>(t3 - t2).count());
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));
-}
-
-void BM_ProjForward(benchmark::State &state, const Timed *t) {
-    proj_run(state, t, PJ_FWD, t->lon, t->lat);
-}
-
-void BM_ProjBackward(benchmark::State &state, const Timed *t) {
-    proj_run(state, t, PJ_INV, t->x, t->y);
-}
-
-void add(const std::string &name, void (*fn)(benchmark::State &, const Timed *), const Timed *t) {
-    benchmark::RegisterBenchmark(name.c_str(), fn, t)
-        ->Unit(benchmark::kMicrosecond)
-        ->UseRealTime()
-        ->MinTime(0.1);
+    state.counters["Kestrum_us"] = ours * 1e6;
+    state.counters["PROJ_us"] = proj * 1e6;
+    state.counters["ratio"] = proj / ours;
+    best[name] = {ours, proj};
 }
 
 } // namespace
@@ -172,23 +170,23 @@ int main(int argc, char **argv) {
     }
     for (const Timed &t : timed) {
         const std::string name = slug(t.c->what);
-        names.push_back(name + "/forward");
-        names.push_back(name + "/backward");
-        add("Kestrum/" + name + "/forward", BM_OursForward, &t);
-        add("PROJ/" + name + "/forward", BM_ProjForward, &t);
-        add("Kestrum/" + name + "/backward", BM_OursBackward, &t);
-        add("PROJ/" + name + "/backward", BM_ProjBackward, &t);
+        for (const bool forward : {true, false}) {
+            const std::string full = name + (forward ? "/forward" : "/backward");
+            names.push_back(full);
+            benchmark::RegisterBenchmark(full.c_str(), BM_Pair, &t, forward, full)
+                ->Unit(benchmark::kMicrosecond)
+                ->Iterations(kRounds);
+        }
     }
-    kestrum_bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     int slower = 0;
     for (const std::string &name : names) {
-        const double ours = reporter.time_of("Kestrum/" + name);
-        const double theirs = reporter.time_of("PROJ/" + name);
-        if (ours > 0 && theirs > 0) {
-            std::printf("%s: PROJ time / Kestrum time = %.2f\n", name.c_str(), theirs / ours);
-            slower += theirs < ours ? 1 : 0;
-        }
+        const auto found = best.find(name);
+        if (found == best.end())
+            continue;
+        const double ratio = found->second.second / found->second.first;
+        std::printf("%s: PROJ time / Kestrum time = %.2f\n", name.c_str(), ratio);
+        slower += ratio < 1 ? 1 : 0;
     }
     std::printf("%d case(s) outside their tolerance; %d of %zu directions slower than PROJ\n",
                 disagreeing, slower, names.size());

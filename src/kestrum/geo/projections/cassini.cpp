@@ -75,10 +75,14 @@ int gdt_cassini_backward(void *block, double x, double y, double *lon, double *l
     if (!b->ellipsoid) {
         // On the sphere the first estimate is the closed inverse of the forward itself: it
         // needs no refinement.
+        // The point's direction is (cos D cos x, sin x, sin D cos x) with x = X/R: arctangents
+        // of its components, which keep their digits near the poles.
         const double r = b->radius;
         const double d = yy / r + b->centre_lat;
-        phi = gdt_asin(std::sin(d) * std::cos(xx / r));
-        lam = b->centre_merid + std::atan(std::tan(xx / r) / std::cos(d));
+        const double cx = std::cos(xx / r), sx = std::sin(xx / r);
+        const double east = std::cos(d) * cx;
+        phi = std::atan2(std::sin(d) * cx, std::hypot(east, sx));
+        lam = b->centre_merid + std::atan(sx / east);
         return kestrum::geo::deliver_geographic(lam, phi, lon, lat);
     } else {
         const double mu = (yy + b->m0) / b->a_rect;

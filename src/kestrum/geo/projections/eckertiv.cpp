@@ -31,9 +31,12 @@ int gdt_eckertiv_forward(void *block, double lon, double lat, double *x, double 
     double sin_theta, cos_theta;
     if (std::fabs(lat) < M_PI_4) {
         const double target = b->k * std::sin(lat);
+        // The start: the root of the equation's first terms, 4 theta - theta^3 = target, as a
+        // series in q = target/4 (nearer the root than lat/2, so fewer steps reach it).
+        const double q = target / 4, q2 = q * q;
         double theta = 0;
         const int status = kestrum::geo::eckert_theta(
-            lat / 2,
+            q * (1 + q2 / 4 * (1 + 0.75 * q2)),
             [&](double t) {
                 const double s = std::sin(t), c = std::cos(t);
                 return (t + s * c + 2 * s - target) / (2 * c * (1 + c));

@@ -41,15 +41,32 @@ bool undo_forward(const LabordeBlock &b, double u, double v, double *lon, double
         if (std::fabs(sr) + std::fabs(si) <= 1e-6)
             break;
     }
+    // The sphere's latitude ps and longitude w: D = cos(ps) sin(w) = tanh(X/R), and
+    // Y/R + lat_s = ps + sin(ps) tan(I) tan(w/2) with sin(I) = D, solved for ps from the
+    // transverse Mercator's inverse (which it approximates to a few centimetres) by fixed-point
+    // steps, whose contraction is the small second term's slope.
     const double r = b.r;
-    const double d = zi / r + b.lat_s;
-    const double ps = std::asin(std::sin(d) / std::cosh(zr / r));
-    const double w = std::atan2(std::sinh(zr / r), std::cos(d));
+    const double target = zi / r + b.lat_s;
+    double ps = std::asin(std::sin(target) / std::cosh(zr / r));
+    const double dd = std::tanh(zr / r), tan_i = dd / std::sqrt(1 - dd * dd);
+    double sw = 0, cw = 1;
+    for (int i = 0; i < 6; ++i) {
+        sw = dd / std::cos(ps);
+        cw = std::sqrt(1 - sw * sw);
+        const double step = ps + std::sin(ps) * tan_i * sw / (1 + cw) - target;
+        ps -= step;
+        if (std::fabs(step) <= 1e-15)
+            break;
+    }
+    const double w = std::atan2(sw, cw);
     // tan(pi/4 + lat/2) ((1 - e sin lat) / (1 + e sin lat))^(e/2) = K0 base, with
     // base^kappa Ts = tan(pi/4 + ps/2).
     const double t = b.k0 * std::pow(std::tan(M_PI_4 + ps / 2) / b.tan_s, 1 / b.kappa);
+    // The conformal latitude is 2 atan(t) - pi/2: its series gives the latitude to 1e-11, the
+    // iteration the rest.
     const double e = b.eccentricity;
-    double phi = 2 * std::atan(t) - M_PI_2;
+    const double chi = 2 * std::atan(t) - M_PI_2;
+    double phi = chi + gdt_snyder_eqn_3_35(chi, b.conformal);
     for (int i = 0; i < 20; ++i) {
         const double es = e * std::sin(phi);
         const double next = 2 * std::atan(t * std::pow((1 + es) / (1 - es), e / 2)) - M_PI_2;
@@ -96,6 +113,8 @@ int gdt_labordom_init(void *block, const char *) {
     b->k0 = std::tan(lat0 / 2 + M_PI_4) * std::pow((1 - e * s0) / (1 + e * s0), e / 2);
     if (!(std::fabs(b->k0) >= kSmall))
         return GDT_PROJ_NO_CONVERGENCE;
+    b->ln_k0 = std::log(b->k0);
+    gdt_snyder_init_3_5(e, b->conformal);
     return GDT_PROJ_OK;
 }
 
@@ -105,22 +124,25 @@ int gdt_labordom_forward(void *block, double lon, double lat, double *x, double 
     const double es = e * std::sin(lat);
     if (std::fabs(es + 1) < kSmall)
         return GDT_PROJ_NO_CONVERGENCE;
-    const double base = std::tan(lat / 2 + M_PI_4) * std::pow((1 - es) / (1 + es), e / 2) / b->k0;
-    if (base < 0)
+    const double tq = std::tan(lat / 2 + M_PI_4);
+    if (tq < 0) // base < 0
         return GDT_PROJ_NO_CONVERGENCE;
-    // Latitude and longitude on the sphere.
-    const double ps = 2 * (std::atan(std::pow(base, b->kappa) * b->tan_s) - M_PI_4);
+    // Latitude and longitude on the sphere: base^kappa through the logarithm of base =
+    // tan(lat/2 + pi/4) ((1 - e sin lat)/(1 + e sin lat))^(e/2) / K0.
+    const double ln_base = std::log(tq) - e * std::atanh(es) - b->ln_k0;
+    const double ps = 2 * (std::atan(std::exp(b->kappa * ln_base) * b->tan_s) - M_PI_4);
     const double w = b->kappa * (lon - b->origin_long);
     if (near_right_angle(w / 2))
         return GDT_PROJ_NO_CONVERGENCE;
+    // I = asin(D): only |D| = 1 puts it within 1e-10 of a right angle.
     const double d = std::cos(ps) * std::sin(w);
-    const double i = gdt_asin(d);
-    if (near_right_angle(i))
+    if (!(std::fabs(d) < 1))
         return GDT_PROJ_NO_CONVERGENCE;
+    const double tan_i = d / std::sqrt((1 - d) * (1 + d));
     // Oblique Mercator on the sphere, then the cubic correction Z - (A' - i B') Z^3.
     const double r = b->r;
-    const double xm = r * 0.5 * std::log((1 + d) / (1 - d));
-    const double ym = r * (ps - b->lat_s) + r * std::sin(ps) * std::tan(i) * std::tan(w / 2);
+    const double xm = r * std::atanh(d);
+    const double ym = r * (ps - b->lat_s) + r * std::sin(ps) * tan_i * std::tan(w / 2);
     const double x2 = xm * xm, y2 = ym * ym;
     const double a3 = b->a3, b3 = b->b3;
     return kestrum::geo::deliver(
