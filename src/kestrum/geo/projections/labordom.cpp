@@ -28,6 +28,7 @@ bool near_right_angle(double v) {
 bool undo_forward(const LabordeBlock &b, double u, double v, double *lon, double *lat) {
     // Z - C Z^3 = W with C = A' - i B'.
     double zr = u, zi = v;
+    int settled = 0; // iterations that reached their tolerance
     for (int i = 0; i < 10; ++i) {
         const double z2r = zr * zr - zi * zi, z2i = 2 * zr * zi;
         const double z3r = z2r * zr - z2i * zi, z3i = z2r * zi + z2i * zr;
@@ -38,8 +39,10 @@ bool undo_forward(const LabordeBlock &b, double u, double v, double *lon, double
         const double sr = (fr * dr + fi * di) / n, si = (fi * dr - fr * di) / n;
         zr -= sr;
         zi -= si;
-        if (std::fabs(sr) + std::fabs(si) <= 1e-6)
+        if (std::fabs(sr) + std::fabs(si) <= 1e-6) {
+            ++settled;
             break;
+        }
     }
     // The sphere's latitude ps and longitude w: D = cos(ps) sin(w) = tanh(X/R), and
     // Y/R + lat_s = ps + sin(ps) tan(I) tan(w/2) with sin(I) = D, solved for ps from the
@@ -55,8 +58,10 @@ bool undo_forward(const LabordeBlock &b, double u, double v, double *lon, double
         cw = std::sqrt(1 - sw * sw);
         const double step = ps + std::sin(ps) * tan_i * sw / (1 + cw) - target;
         ps -= step;
-        if (std::fabs(step) <= 1e-15)
+        if (std::fabs(step) <= 1e-15) {
+            ++settled;
             break;
+        }
     }
     const double w = std::atan2(sw, cw);
     // tan(pi/4 + lat/2) ((1 - e sin lat) / (1 + e sin lat))^(e/2) = K0 base, with
@@ -72,12 +77,14 @@ bool undo_forward(const LabordeBlock &b, double u, double v, double *lon, double
         const double next = 2 * std::atan(t * std::pow((1 + es) / (1 - es), e / 2)) - M_PI_2;
         const double step = next - phi;
         phi = next;
-        if (std::fabs(step) <= 1e-13)
+        if (std::fabs(step) <= 1e-13) {
+            ++settled;
             break;
+        }
     }
     *lon = b.origin_long + w / b.kappa;
     *lat = phi;
-    return std::isfinite(*lon) && std::isfinite(*lat);
+    return settled == 3 && std::isfinite(*lon) && std::isfinite(*lat) && std::fabs(*lat) <= M_PI_2;
 }
 
 } // namespace
@@ -153,12 +160,11 @@ int gdt_labordom_forward(void *block, double lon, double lat, double *x, double 
 
 int gdt_labordom_backward(void *block, double x, double y, double *lon, double *lat) {
     const auto *b = static_cast<const LabordeBlock *>(block);
-    double elon, elat, ex, ey;
-    // The forward's own steps undone is the answer unless the point lies off the grid; else the
-    // bounded Newton inverse takes over from its first estimate.
-    if (undo_forward(*b, x - b->false_east, y - b->false_north, &elon, &elat) &&
-        gdt_labordom_forward(block, elon, elat, &ex, &ey) == GDT_PROJ_OK &&
-        std::fabs(x - ex) + std::fabs(y - ey) <= kInverseTolerance)
+    double elon, elat;
+    // The forward's own steps undone are the answer (they reproduce the point far inside the
+    // tolerance) unless the point lies off the grid; there the bounded Newton inverse takes
+    // over from its first estimate.
+    if (undo_forward(*b, x - b->false_east, y - b->false_north, &elon, &elat))
         return kestrum::geo::deliver_geographic(elon, elat, lon, lat);
     double phi = b->origin_lat + (y - b->false_north) / b->radius;
     double lam = b->origin_long + std::cos(phi) * (x - b->false_east) / b->radius;

@@ -113,11 +113,13 @@ int gdt_regpol_back_ellipse(RegpolBlock *b, double x, double y, double *lon, dou
             phi = phi < 0 ? -near_pole : near_pole;
         }
         nudged_before = nudge;
-        const double s = std::sin(phi);
-        c = std::sqrt(1.0 - e2 * s * s) * std::tan(phi);
-        const double ma = gdt_snyder_eqn_3_21(phi, b->meridian) / a;
-        const double mp = gdt_snyder_eqn_18_17(phi, b->mprime);
-        const double s2 = std::sin(2.0 * phi);
+        // The series of M and M' in sin 2phi and cos 2phi, all from sin phi and cos phi.
+        const double s = std::sin(phi), co = std::cos(phi);
+        c = std::sqrt(1.0 - e2 * s * s) * (s / co);
+        const double s2 = 2 * s * co, c2 = (co - s) * (co + s);
+        const double *m = b->meridian, *mq = b->mprime;
+        const double ma = (s2 * (m[0] + c2 * (m[1] + c2 * (m[2] + c2 * m[3]))) + phi * m[4]) / a;
+        const double mp = mq[0] + c2 * (mq[1] + c2 * (mq[2] + c2 * (mq[3] + c2 * mq[4])));
         double next = phi - (aa * (c * ma + 1.0) - ma - 0.5 * (ma * ma + bb) * c) /
                                 (e2 * s2 * (ma * ma + bb - 2.0 * aa * ma) / (4.0 * c) +
                                  (aa - ma) * (c * mp - 2.0 / s2) - mp);
