@@ -63,11 +63,15 @@ int gdt_regpol_forward(void *block, double lon, double lat, double *x, double *y
     // Down to a micrometre from the equator the general formulae hold (with 1 - cos E as
     // 2 sin^2(E/2), which keeps its digits); on the equator itself N cot(lat) has no value.
     if (std::fabs(lat) >= kEquator) {
-        const double s = std::sin(lat);
-        const double n_cot = a / std::sqrt(1.0 - b->e2 * s * s) / std::tan(lat);
-        const double e = dlam * s, h = std::sin(e / 2);
-        xp = n_cot * std::sin(e);
-        yp = gdt_snyder_eqn_3_21(lat, b->meridian) - b->m0 + n_cot * 2 * h * h;
+        const double s = std::sin(lat), co = std::cos(lat);
+        const double n_cot = a / std::sqrt(1.0 - b->e2 * s * s) * (co / s);
+        // sin E and 1 - cos E = 2 sin^2(E/2) from the half angle; M from sin 2lat, cos 2lat.
+        const double e = dlam * s, h = std::sin(e / 2), hc = std::cos(e / 2);
+        const double s2 = 2 * s * co, c2 = (co - s) * (co + s);
+        const double *m = b->meridian;
+        xp = n_cot * 2 * h * hc;
+        yp = s2 * (m[0] + c2 * (m[1] + c2 * (m[2] + c2 * m[3]))) + lat * m[4] - b->m0 +
+             n_cot * 2 * h * h;
     } else {
         xp = a * dlam;
         yp = -b->m0;
