@@ -15,6 +15,7 @@ using kestrum::geo::degrees;
 
 constexpr double kAspectLimit = 1e-7;
 constexpr double kCentre = 1e-7;
+constexpr double kPolarCap = 0.01;
 // A point whose denominator vanishes is moved west by a microdegree at a time.
 constexpr double kNudge = degrees(1e-6);
 constexpr int kMaxEvaluations = 100;
@@ -33,6 +34,39 @@ void sin_cos_of_asin(double v, double *sin_out, double *cos_out) {
         v = v > 0 ? 1 : -1;
     *sin_out = v;
     *cos_out = std::fabs(v) <= 1 ? std::sqrt(1 - v * v) : NAN;
+}
+
+// q at the pole less q(lat), for a latitude counted towards the pole: the two are equal at the
+// pole, and subtracted as they stand they would leave rounding worth decimetres there. With
+// u = 1 - sin(lat) and w = 1 - e^2 sin(lat) the difference is
+// u (1 + e^2 sin(lat)) / (1 - e^2 sin^2(lat)) + (1 - e^2) atanh(e u / w) / e, where no terms
+// cancel.
+double polar_q_gap(const LambazeaBlock &b, double lat) {
+    const double h = std::sin(M_PI_4 - lat / 2);
+    const double u = 2 * h * h, s = 1 - u, e = b.eccentricity;
+    return u * (1 + b.e2 * s) / (1 - b.e2 * s * s) +
+           (1 - b.e2) * std::atanh(e * u / (1 - b.e2 * s)) / e;
+}
+
+// The latitude of q by the iteration of the authalic latitude (Newton's method on q), from the
+// series' value: its steps shrink with the square of the error, so a step below 1e-8 leaves
+// the latitude within 1e-15 of the root and ends the iteration; from the series that is the
+// first step. 0, or -2 without convergence in 99 steps.
+int refine_from_q(double *latitude, double q, const LambazeaBlock &b) {
+    const double e = b.eccentricity, e2 = b.e2;
+    double phi = *latitude;
+    for (int step = 1; step < 100; ++step) {
+        const double s = std::sin(phi), c = std::cos(phi);
+        const double w = 1 - e2 * s * s, es = e * s;
+        const double d = (w * w / (2 * c)) *
+                         (q / (1 - e2) - s / w + (1 / (2 * e)) * std::log((1 - es) / (1 + es)));
+        phi += d;
+        if (std::fabs(d) <= 1e-8) {
+            *latitude = phi;
+            return GDT_PROJ_OK;
+        }
+    }
+    return GDT_PROJ_NO_CONVERGENCE;
 }
 
 // 1 + sin a sin p + cos a cos p cos(delta), with delta moved off a zero; false when it stays
@@ -72,7 +106,7 @@ int forward_aspect(const LambazeaBlock &b, double dlam, double lat, double *x, d
         return GDT_PROJ_OK;
     }
     case GDT_LAMBAZEA_POLAR_ELLIPSOID: {
-        const double rho = r * std::sqrt(b.qp - b.sign * q_of(b, lat));
+        const double rho = r * std::sqrt(polar_q_gap(b, b.sign * lat));
         *x = rho * std::sin(dlam);
         *y = -b.sign * rho * std::cos(dlam);
         return GDT_PROJ_OK;
@@ -167,25 +201,32 @@ int gdt_lambazea_backward(void *block, double x, double y, double *lon, double *
         if (rho <= kCentre)
             return kestrum::geo::deliver(lam0, b->centre_lat, lon, lat);
         const double c = 2 * gdt_asin(rho / (2 * b->radius));
-        phi = gdt_asin(std::cos(c) * b->sin_lat1 + yy * std::sin(c) * b->cos_lat1 / rho);
-        const bool polar =
-            b->aspect == GDT_LAMBAZEA_NORTH_SPHERE || b->aspect == GDT_LAMBAZEA_SOUTH_SPHERE;
-        lam = polar ? lam0 + std::atan2(xx, -b->sign * yy)
-                    : lam0 + std::atan2(xx * std::sin(c), rho * b->cos_lat1 * std::cos(c) -
-                                                              yy * b->sin_lat1 * std::sin(c));
-        lam = gdt_normal_pi(lam);
+        if (b->aspect == GDT_LAMBAZEA_NORTH_SPHERE || b->aspect == GDT_LAMBAZEA_SOUTH_SPHERE) {
+            // The distance from the pole is the colatitude itself.
+            phi = b->sign * (M_PI_2 - c);
+            lam = gdt_normal_pi(lam0 + std::atan2(xx, -b->sign * yy));
+            break;
+        }
+        const double sc = std::sin(c) / rho;
+        double dlam;
+        kestrum::geo::point_from_origin(std::cos(c), xx * sc, yy * sc, b->sin_lat1, b->cos_lat1,
+                                        &dlam, &phi);
+        lam = gdt_normal_pi(lam0 + dlam);
         break;
     }
     case GDT_LAMBAZEA_POLAR_ELLIPSOID: {
         const double rho = std::hypot(xx, yy);
         const double q = b->sign * (b->qp - rho * rho / (b->radius * b->radius));
-        const double beta = gdt_asin(1 - rho * rho / (b->radius * b->radius * b->qp));
-        phi = gdt_snyder_eqn_3_18(b->sign * std::fabs(beta), b->authalic);
+        // beta = asin(1 - rho^2 / (a^2 qp)), from its distance to the pole so that points near
+        // the pole keep their digits.
+        const double beta = M_PI_2 - 2 * std::asin(rho / (b->radius * std::sqrt(2 * b->qp)));
+        phi = gdt_snyder_eqn_3_18(b->sign * beta, b->authalic);
         lam = lam0 + std::atan2(xx, -b->sign * yy);
         // The series alone leaves errors of a millimetre or two: refined as the other
-        // ellipsoidal aspects are.
-        if (std::isfinite(phi) && std::fabs(std::fabs(q) - b->qp) > kAspectLimit) {
-            const int status = gdt_snyder_eqn_3_16(&phi, q, b->eccentricity, b->e2);
+        // ellipsoidal aspects are, but for the last half degree before the pole, where the
+        // series' terms vanish with sin(2 beta) and the iteration divides by cos(lat).
+        if (std::isfinite(phi) && M_PI_2 - beta > kPolarCap) {
+            const int status = refine_from_q(&phi, q, *b);
             if (status != GDT_PROJ_OK)
                 return status;
         }
@@ -214,7 +255,7 @@ int gdt_lambazea_backward(void *block, double x, double y, double *lon, double *
             return GDT_PROJ_OUTSIDE; // no latitude has this q
         phi = gdt_snyder_eqn_3_18(beta, b->authalic);
         if (std::fabs(std::fabs(q) - std::fabs(b->qp)) > kAspectLimit) {
-            const int status = gdt_snyder_eqn_3_16(&phi, q, b->eccentricity, b->e2);
+            const int status = refine_from_q(&phi, q, *b);
             if (status != GDT_PROJ_OK)
                 return status;
         } else {
