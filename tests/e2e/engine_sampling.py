@@ -46,15 +46,15 @@ def write_picture(directory, picture):
                 % (WIDTH, HEIGHT, LEFT, TOP, CELL, CELL))
 
 
-def kernel(k, indent):
+def kernel(k, indent, subsampled="Yes"):
     rows = "".join(indent + "\t\t" + "\t".join(str(v) for v in row) + "\n" for row in k)
     return ("%sKernel Begin\n%s\tType\t\t= Convolution\n%s\tRows\t\t= %d\n%s\tColumns\t\t= %d\n"
-            "%s\tOKOnSubsampledData\t= Yes\n%s\tArray\t\t= {\n%s%s\t}\n%s\tScaleFactor\t= 1\n"
+            "%s\tOKOnSubsampledData\t= %s\n%s\tArray\t\t= {\n%s%s\t}\n%s\tScaleFactor\t= 1\n"
             "%sKernel End\n" % (indent, indent, indent, k.shape[0], indent, k.shape[1], indent,
-                                indent, rows, indent, indent, indent))
+                                subsampled, indent, rows, indent, indent, indent))
 
 
-def layer(name, formula, inputs, own=()):
+def layer(name, formula, inputs, own=(), subsampled="Yes"):
     """inputs: one list of kernels per stream input, each reading band 1."""
     text = ("\t\tStream Begin\n\t\t\tType\t\t= Pseudo\n\t\t\tDescription\t= \"%s\"\n"
             "\t\t\tDataset\t\t= \"pic.kss\"\n" % name)
@@ -65,7 +65,7 @@ def layer(name, formula, inputs, own=()):
     for number in range(1, len(inputs) + 1):
         text += ("\t\t\t\tFormulaArg Begin\n\t\t\t\t\tStreamInput\t= %d\n\t\t\t\t\tBandNumber\t= 1\n"
                  "\t\t\t\tFormulaArg End\n" % number)
-    text += "\t\t\tFormula End\n" + "".join(kernel(k, "\t\t\t") for k in own)
+    text += "\t\t\tFormula End\n" + "".join(kernel(k, "\t\t\t", subsampled) for k in own)
     return text + "\t\tStream End\n"
 
 
@@ -125,6 +125,43 @@ def kernels(work, picture):
     check(np.array_equal(out, want), "mixed kernels: %d cells misplaced" % int((out != want).sum()))
 
 
+def reduction(work, picture):
+    """0.37 x: every output cell takes the source cell under its centre, as GDAL does."""
+    cells = round(WIDTH * 0.37)
+    lines = round(cells * HEIGHT / WIDTH)
+    out = run(work, "reduced", [layer("plain", "I1", [[]])], cells)[:, 0, :]
+    check(out.shape == (lines, cells), "reduced picture is %r" % (out.shape,))
+    gdal = os.path.join(work, "gdal.raw")
+    subprocess.run(["gdal_translate", "-q", "-r", "nearest", "-outsize", str(cells), str(lines),
+                    "-of", "ENVI", os.path.join(work, "pic.raw"), gdal], check=True)
+    theirs = np.fromfile(gdal, dtype=np.uint8).reshape(lines, cells)
+    check(np.array_equal(out, theirs), "0.37 x: %d of %d cells differ from gdal_translate" %
+          (int((out != theirs).sum()), out.size))
+    # The cells under the centres; a kernel that needs the full resolution is applied before the
+    # reduction, one that does not on the reduced grid (its margins on the same steps).
+    ys = np.floor((np.arange(-1, lines + 1) + 0.5) * HEIGHT / lines).astype(int)
+    xs = np.floor((np.arange(-1, cells + 1) + 0.5) * WIDTH / cells).astype(int)
+    check(np.array_equal(theirs, picture[np.ix_(ys[1:-1], xs[1:-1])]),
+          "gdal_translate takes other cells than those under the centres")
+    k = np.array([[1, 2, 0], [-1, 3, 5], [0, -2, 1]])
+    values = picture.astype(float)
+    full = run(work, "reduced_full", [layer("full", "I1", [[]], [k], "No")], cells)[:, 0, :]
+    want = correlate(values, k.astype(float), mode="constant")[np.ix_(ys[1:-1], xs[1:-1])]
+    check(np.array_equal(full, want), "full-resolution kernel then 0.37 x: %d cells differ" %
+          int((full != want).sum()))
+    inside_y, inside_x = (ys >= 0) & (ys < HEIGHT), (xs >= 0) & (xs < WIDTH)
+    grid = np.zeros((len(ys), len(xs)))
+    grid[np.ix_(inside_y, inside_x)] = values[np.ix_(ys[inside_y], xs[inside_x])]
+    want = correlate(grid, k.astype(float), mode="constant")[1:-1, 1:-1]
+    ok_lines = inside_y[:-2] & inside_y[2:]
+    ok_cells = inside_x[:-2] & inside_x[2:]
+    want[~ok_lines, :] = -9999
+    want[:, ~ok_cells] = -9999
+    sub = run(work, "reduced_sub", [layer("sub", "I1", [[]], [k])], cells)[:, 0, :]
+    check(np.array_equal(sub, want), "0.37 x then kernel: %d cells differ" %
+          int((sub != want).sum()))
+
+
 def main():
     work = tempfile.mkdtemp(prefix="engine_sampling_")
     try:
@@ -132,6 +169,7 @@ def main():
                                                      dtype=np.uint8)
         write_picture(work, picture)
         kernels(work, picture)
+        reduction(work, picture)
     finally:
         print(work) if os.environ.get("KEEP") else shutil.rmtree(work, ignore_errors=True)
     if failures:
