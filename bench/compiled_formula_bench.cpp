@@ -6,8 +6,8 @@
 // timing; the ratios and the compile time come from the one run.
 
 #include "bench_support.h"
-#include "gdal_anchor.h"
 #include "engine/dcomp.h"
+#include "gdal_anchor.h"
 #include "kestrum/engine/pe_init.h"
 #include "kestrum/engine/vds.h"
 #include "kestrum/platform/memory.h"
@@ -81,33 +81,11 @@ int kestrum_run(bool compiled) {
 
 // The formula over GDALRasterIO reads, in doubles as the engine computes, into an ENVI file.
 int rasterio_run() {
-    GDALDatasetH in = GDALOpen(files().source.c_str(), GA_ReadOnly);
-    if (in == nullptr)
-        return 1;
-    GDALDatasetH out = GDALCreate(GDALGetDriverByName("ENVI"), output_of("rasterio").c_str(),
-                                  kCells, kLines, 1, GDT_Float32, nullptr);
-    constexpr int kChunk = 64;
-    const size_t n = size_t(kCells) * kChunk;
-    std::vector<float> bands(n * kBands), r(n);
-    int failed = out == nullptr;
-    for (int line = 0; line < kLines && !failed; line += kChunk) {
-        for (int b = 0; b < kBands && !failed; ++b)
-            failed = GDALRasterIO(GDALGetRasterBand(in, b + 1), GF_Read, 0, line, kCells, kChunk,
-                                  bands.data() + b * n, kCells, kChunk, GDT_Float32, 0,
-                                  0) != CE_None;
-        for (size_t i = 0; i < n; ++i) {
-            const double a = bands[i], b = bands[n + i], c = bands[2 * n + i];
-            r[i] = static_cast<float>(a > c ? (a - b) / (a + b + 1)
-                                            : std::sqrt(b * c) + std::min({a, b, c}));
-        }
-        failed = failed || GDALRasterIO(GDALGetRasterBand(out, 1), GF_Write, 0, line, kCells,
-                                        kChunk, r.data(), kCells, kChunk, GDT_Float32, 0,
-                                        0) != CE_None;
-    }
-    if (out != nullptr)
-        GDALClose(out);
-    GDALClose(in);
-    return failed;
+    return kestrum_bench::rasterio_map<3>(
+        files().source, kCells, kLines, output_of("rasterio"), [](const auto &v) {
+            const double a = v[0], b = v[1], c = v[2];
+            return a > c ? (a - b) / (a + b + 1) : std::sqrt(b * c) + std::min({a, b, c});
+        });
 }
 
 // Empties the private cache of built libraries (under the benchmark's own KSMTMP).
@@ -183,7 +161,8 @@ int main(int argc, char **argv) {
     if (compiled != kestrum_bench::file_contents(output_of("interpreted")) ||
         compiled != kestrum_bench::file_contents(output_of("rasterio")) ||
         compiled != kestrum_bench::file_contents(output_of("anchor"))) {
-        std::fprintf(stderr, "compiled, interpreted, GDALRasterIO and gdal_calc.py results differ\n");
+        std::fprintf(stderr,
+                     "compiled, interpreted, GDALRasterIO and gdal_calc.py results differ\n");
         return 1;
     }
     std::printf("%s: compiled, interpreted, GDALRasterIO and gdal_calc.py results identical\n",

@@ -124,30 +124,8 @@ int translate(const std::string &source, const std::vector<std::string> &options
 
 // I1*2+I2 over GDALRasterIO, in doubles as the engine computes, into an ENVI file of reals.
 int rasterio_formula(const std::string &target) {
-    GDALDatasetH in = GDALOpen(files().source.c_str(), GA_ReadOnly);
-    if (in == nullptr)
-        return 1;
-    GDALDatasetH out =
-        GDALCreate(GDALGetDriverByName("ENVI"), target.c_str(), kCells, kLines, 1, GDT_Float32,
-                   nullptr);
-    constexpr int kChunk = 64;
-    std::vector<float> a(size_t(kCells) * kChunk), b(a.size()), r(a.size());
-    int failed = out == nullptr;
-    for (int line = 0; line < kLines && !failed; line += kChunk) {
-        failed = GDALRasterIO(GDALGetRasterBand(in, 1), GF_Read, 0, line, kCells, kChunk,
-                              a.data(), kCells, kChunk, GDT_Float32, 0, 0) != CE_None ||
-                 GDALRasterIO(GDALGetRasterBand(in, 2), GF_Read, 0, line, kCells, kChunk,
-                              b.data(), kCells, kChunk, GDT_Float32, 0, 0) != CE_None;
-        for (size_t i = 0; i < r.size(); ++i)
-            r[i] = static_cast<float>(double(a[i]) * 2.0 + double(b[i]));
-        failed = failed || GDALRasterIO(GDALGetRasterBand(out, 1), GF_Write, 0, line, kCells,
-                                        kChunk, r.data(), kCells, kChunk, GDT_Float32, 0,
-                                        0) != CE_None;
-    }
-    if (out != nullptr)
-        GDALClose(out);
-    GDALClose(in);
-    return failed;
+    return kestrum_bench::rasterio_map<2>(files().source, kCells, kLines, target,
+                                          [](const auto &v) { return v[0] * 2.0 + v[1]; });
 }
 
 int anchor_run(const Case &c) {

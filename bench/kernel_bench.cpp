@@ -34,7 +34,8 @@ const Files &files() {
         const std::string dir = kestrum_bench::scratch_directory("kernel_bench");
         Files out{dir, dir + "/source"};
         kestrum_bench::write_bil_raster<float>(
-            out.source, kCells, kLines, 1, [](int l, int c, int) { return (l * 37 + c * 11) % 4096; });
+            out.source, kCells, kLines, 1,
+            [](int l, int c, int) { return (l * 37 + c * 11) % 4096; });
         std::string coefs, rows;
         for (const auto &row : kKernel) {
             rows += "\t\t\t\t";
@@ -103,13 +104,13 @@ bool interiors_equal() {
     return true;
 }
 
-void BM_Kestrum(benchmark::State &state) {
+void BM_Kestrum(benchmark::State &state, int) {
     for (auto _ : state)
         if (kestrum_run() != 0)
             state.SkipWithError("the engine failed");
 }
 
-void BM_Anchor(benchmark::State &state) {
+void BM_Anchor(benchmark::State &state, int) {
     for (auto _ : state)
         if (anchor_run() != 0)
             state.SkipWithError("the anchor failed");
@@ -132,18 +133,8 @@ int main(int argc, char **argv) {
         return 1;
     }
     std::printf("3 x 3 kernel: interior cells identical to GDAL's VRT kernel filter\n");
-    for (auto [name, fn] : {std::pair{"Kestrum/kernel3x3", BM_Kestrum},
-                            std::pair{"VRT kernel filter/kernel3x3", BM_Anchor}})
-        benchmark::RegisterBenchmark(name, fn)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(3);
-    kestrum_bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.time_of("Kestrum/kernel3x3");
-    const double theirs = reporter.time_of("VRT kernel filter/kernel3x3");
-    if (ours > 0 && theirs > 0)
-        std::printf("\nkernel3x3: VRT kernel filter time / Kestrum time = %.2f\n", theirs / ours);
+    kestrum_bench::register_pair("kernel3x3", "VRT kernel filter", BM_Kestrum, BM_Anchor, 0);
+    kestrum_bench::run_and_print_ratios({"kernel3x3"}, "VRT kernel filter", "");
     std::filesystem::remove_all(files().dir);
     benchmark::Shutdown();
     return 0;
