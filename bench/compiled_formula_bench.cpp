@@ -6,7 +6,7 @@
 // timing; the ratios and the compile time come from the one run.
 
 #include "bench_support.h"
-#include "engine/dcomp.h"
+#include "engine/codegen/dcomp.h"
 #include "gdal_anchor.h"
 #include "kestrum/engine/pe_init.h"
 #include "kestrum/engine/vds.h"

@@ -3,9 +3,9 @@
 // formula user-code directories; build files never outlive the open, and built libraries are
 // kept in the user's private cache.
 
-#include "engine/codegen.h"
-#include "engine/dcomp.h"
-#include "engine/formula_user.h"
+#include "engine/codegen/codegen.h"
+#include "engine/codegen/dcomp.h"
+#include "engine/codegen/formula_user.h"
 #include "formula_chain.h"
 #include "kestrum/records/region_list.h"
 #include "test_support.h"
