@@ -15,7 +15,7 @@ using kestrum::geo::degrees;
 
 constexpr double kAspectLimit = 1e-7;
 constexpr double kCentre = 1e-7;
-constexpr double kPolarCap = 0.01;
+constexpr int kLatitudeTerms = 6;
 // A point whose denominator vanishes is moved west by a microdegree at a time.
 constexpr double kNudge = degrees(1e-6);
 constexpr int kMaxEvaluations = 100;
@@ -52,7 +52,7 @@ double polar_q_gap(const LambazeaBlock &b, double lat) {
 // series' value: its steps shrink with the square of the error, so a step below 1e-8 leaves
 // the latitude within 1e-15 of the root and ends the iteration; from the series that is the
 // first step. 0, or -2 without convergence in 99 steps.
-int refine_from_q(double *latitude, double q, const LambazeaBlock &b) {
+int refine_from_q(double *latitude, double q, const LambazeaBlock &b, double tolerance = 1e-8) {
     const double e = b.eccentricity, e2 = b.e2;
     double phi = *latitude;
     for (int step = 1; step < 100; ++step) {
@@ -61,12 +61,45 @@ int refine_from_q(double *latitude, double q, const LambazeaBlock &b) {
         const double d = (w * w / (2 * c)) *
                          (q / (1 - e2) - s / w + (1 / (2 * e)) * std::log((1 - es) / (1 + es)));
         phi += d;
-        if (std::fabs(d) <= 1e-8) {
+        if (std::fabs(d) <= tolerance) {
             *latitude = phi;
             return GDT_PROJ_OK;
         }
     }
     return GDT_PROJ_NO_CONVERGENCE;
+}
+
+// Sum of c[k-1] sin(2k beta), k = 1..kLatitudeTerms, by Clenshaw's recurrence.
+double sine_series(double beta, const double *c) {
+    const double s = std::sin(2 * beta), k2 = 2 * std::cos(2 * beta);
+    double b1 = 0, b2 = 0;
+    for (int k = kLatitudeTerms - 1; k >= 0; --k) {
+        const double b0 = c[k] + k2 * b1 - b2;
+        b2 = b1;
+        b1 = b0;
+    }
+    return b1 * s;
+}
+
+// The latitude as a sine series in the authalic latitude, lat = beta + sum c_k sin(2k beta), its
+// coefficients taken at initialise from the exact relation sampled at 48 authalic latitudes (a
+// discrete sine transform): the series of the authalic latitude to e^6 alone misses a millimetre
+// or two; this one misses nothing a double can hold, and needs no iteration.
+void prepare_latitude_series(LambazeaBlock *b) {
+    constexpr int n = 48;
+    double f[n];
+    for (int j = 1; j < n; ++j) {
+        const double beta = j * M_PI_2 / n;
+        double phi = gdt_snyder_eqn_3_18(beta, b->authalic);
+        refine_from_q(&phi, b->qp * std::sin(beta), *b, 1e-15);
+        f[j] = phi - beta;
+    }
+    for (int k = 1; k <= kLatitudeTerms; ++k) {
+        double sum = 0;
+        for (int j = 1; j < n; ++j)
+            sum += f[j] * std::sin(2 * k * (j * M_PI_2 / n));
+        b->latitude[k - 1] = 2.0 * sum / n;
+    }
 }
 
 // 1 + sin a sin p + cos a cos p cos(delta), with delta moved off a zero; false when it stays
@@ -159,6 +192,7 @@ int gdt_lambazea_init(void *block, const char *) {
         b->rq = a * std::sqrt(q_of(*b, M_PI_2) / 2);
         b->d = a * (b->cos_lat1 / std::sqrt(1 - b->e2 * b->sin2_lat1)) / (b->rq * b->cos_beta1);
         gdt_snyder_init_3_18(e, b->authalic);
+        prepare_latitude_series(b);
     } else if (std::fabs(lat1 - M_PI_2) < kAspectLimit) {
         b->aspect = GDT_LAMBAZEA_NORTH_SPHERE;
     } else if (std::fabs(lat1 + M_PI_2) < kAspectLimit) {
@@ -216,51 +250,35 @@ int gdt_lambazea_backward(void *block, double x, double y, double *lon, double *
     }
     case GDT_LAMBAZEA_POLAR_ELLIPSOID: {
         const double rho = std::hypot(xx, yy);
-        const double q = b->sign * (b->qp - rho * rho / (b->radius * b->radius));
         // beta = asin(1 - rho^2 / (a^2 qp)), from its distance to the pole so that points near
         // the pole keep their digits.
-        const double beta = M_PI_2 - 2 * std::asin(rho / (b->radius * std::sqrt(2 * b->qp)));
-        phi = gdt_snyder_eqn_3_18(b->sign * beta, b->authalic);
+        const double beta =
+            b->sign * (M_PI_2 - 2 * std::asin(rho / (b->radius * std::sqrt(2 * b->qp))));
+        phi = beta + sine_series(beta, b->latitude);
         lam = lam0 + std::atan2(xx, -b->sign * yy);
-        // The series alone leaves errors of a millimetre or two: refined as the other
-        // ellipsoidal aspects are, but for the last half degree before the pole, where the
-        // series' terms vanish with sin(2 beta) and the iteration divides by cos(lat).
-        if (std::isfinite(phi) && M_PI_2 - beta > kPolarCap) {
-            const int status = refine_from_q(&phi, q, *b);
-            if (status != GDT_PROJ_OK)
-                return status;
-        }
         break;
     }
     default: {
-        const double rho = std::hypot(xx / b->d, b->d * yy);
+        // On the authalic sphere the point lies at (x/D, D y) of the plane: its authalic
+        // latitude and longitude by the arctangents of point_from_origin, which keep their
+        // digits next to the poles, where the arcsine of sin(beta) and a test of q against its
+        // value at the pole would put points kilometres away on the pole.
+        const double u = xx / b->d, v = b->d * yy;
+        const double rho = std::hypot(u, v);
         // c = 2 asin(rho / 2Rq), through its half angle's sine and cosine.
         double sin_half, cos_half;
         sin_cos_of_asin(rho / (2 * b->rq), &sin_half, &cos_half);
         const double sin_c = 2 * sin_half * cos_half, cos_c = 1 - 2 * sin_half * sin_half;
-        const double qpole = b->qp; // q at the pole
-        double beta, q;
+        double beta, dlam;
         if (rho >= kCentre) {
-            const double sin_beta = cos_c * b->sin_beta1 + b->d * yy * sin_c * b->cos_beta1 / rho;
-            beta = gdt_asin(sin_beta);
-            lam = lam0 + std::atan2(xx * sin_c, b->d * rho * b->cos_beta1 * cos_c -
-                                                    b->d * b->d * yy * b->sin_beta1 * sin_c);
-            q = qpole * sin_beta;
+            kestrum::geo::point_from_origin(cos_c, u * sin_c / rho, v * sin_c / rho, b->sin_beta1,
+                                            b->cos_beta1, &dlam, &beta);
         } else {
             beta = std::asin(b->sin_beta1);
-            lam = lam0;
-            q = qpole * b->sin_beta1;
+            dlam = 0;
         }
-        if (!(std::fabs(q) <= std::fabs(b->qp) + kAspectLimit))
-            return GDT_PROJ_OUTSIDE; // no latitude has this q
-        phi = gdt_snyder_eqn_3_18(beta, b->authalic);
-        if (std::fabs(std::fabs(q) - std::fabs(b->qp)) > kAspectLimit) {
-            const int status = refine_from_q(&phi, q, *b);
-            if (status != GDT_PROJ_OK)
-                return status;
-        } else {
-            phi = q >= 0 ? M_PI_2 : -M_PI_2;
-        }
+        lam = lam0 + dlam;
+        phi = beta + sine_series(beta, b->latitude);
         break;
     }
     }

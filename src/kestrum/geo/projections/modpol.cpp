@@ -67,6 +67,7 @@ int gdt_modpol_init(void *block, const char *) {
     }
     gdt_snyder_init_3_21(b->eccentricity, a, b->meridian);
     b->m1 = gdt_snyder_eqn_3_21(phi1, b->meridian);
+    gdt_snyder_init_3_26(b->eccentricity, b->footpoint);
     b->m2 = gdt_snyder_eqn_3_21(phi2, b->meridian);
     const double dm = b->m2 - b->m1;
     const double dx = x2 - x1;
@@ -132,8 +133,17 @@ int gdt_modpol_forward(void *block, double lon, double lat, double *x, double *y
 int gdt_modpol_backward(void *block, double x, double y, double *lon, double *lat) {
     auto *b = static_cast<ModpolBlock *>(block);
     const double phi1 = b->first_paral, lam0 = b->centre_merid;
-    double lam = x / (b->radius * std::cos(b->second_paral)) + lam0;
-    double phi = b->second_paral;
+    // The start: the latitude whose meridian distance from the southern parallel is the
+    // northing, and the longitude whose parallel arc there is the easting (near the point
+    // on a sheet of a few degrees, so that few evaluations follow).
+    const double mu = (b->m1 + y) / b->meridian[4];
+    double phi = mu + gdt_snyder_eqn_3_35(mu, b->footpoint);
+    const double sp = std::sin(phi);
+    double lam = lam0 + x * std::sqrt(1 - b->e2 * sp * sp) / (b->radius * std::cos(phi));
+    if (!std::isfinite(lam) || !std::isfinite(phi)) {
+        lam = x / (b->radius * std::cos(b->second_paral)) + lam0;
+        phi = b->second_paral;
+    }
     double j[2][2] = {{0, 0}, {0, 0}}; // d(x, y)/d(lam, phi)
     double last_lam = 0, last_phi = 0, last_fx = 0, last_fy = 0;
     for (int iteration = 1;; ++iteration) {

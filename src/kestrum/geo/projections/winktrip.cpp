@@ -93,8 +93,13 @@ int gdt_winktrip_backward(void *block, double x, double y, double *lon, double *
     // where they do not get there does the bounded Newton inverse take over.
     const double tx = x - b->false_east, ty = y - b->false_north;
     bool met = false;
-    double dlam = std::fmax(-M_PI, std::fmin(M_PI, lam - b->centre_merid));
-    double dphi = std::fmax(-M_PI_2, std::fmin(M_PI_2, phi)) - b->centre_lat;
+    // They start where the projection's small-angle form puts the point: y = rho phi',
+    // x = rho dlam (cos(phi') + cos(centre_lat)) / 2.
+    const double rho = b->scale_factor * a;
+    double dphi = std::fmax(-M_PI_2, std::fmin(M_PI_2, ty / rho));
+    double dlam =
+        std::fmax(-M_PI, std::fmin(M_PI, 2 * tx / (rho * (std::cos(dphi) + b->cos_phi0))));
+    dphi = std::fmax(-M_PI_2 - b->centre_lat, std::fmin(M_PI_2 - b->centre_lat, dphi));
     for (int i = 0; i < 20; ++i) {
         const Evaluation v = evaluate(*b, dlam, dphi);
         const double ex = tx - v.x, ey = ty - v.y;
