@@ -287,6 +287,9 @@ int open_output(WarpRun &run) {
     }
     o.opened = true;
     register_output_file(run.to_header->DataFile);
+    // A translator writes its file in place: an older header beside it now describes a file that
+    // is cut, so it goes too when the run fails.
+    register_output_file(output_header_path(run).c_str());
     const std::string world = world_file_of(run);
     if (old_world.empty() && !world.empty())
         register_output_file(world.c_str());
