@@ -264,9 +264,7 @@ int open_output(WarpRun &run) {
     run.to_header->ByteOrder = run.output_kind == kGeoTiffOutput ? ByteOrder_LSBFirst : byteorder();
     if (run.output_kind == kNativeOutput) {
         o.native = new NativeFile;
-        kestrum::ReplaceOptions options;
-        options.mode = 0644;
-        if (!o.native->file.begin(run.to_header->DataFile, options)) {
+        if (!o.native->file.begin(run.to_header->DataFile)) {
             errno = o.native->file.error();
             kss_syserror::cannot_create_file(run.to_header->DataFile);
             show_open_failure(run);
