@@ -38,6 +38,7 @@ class Environment : public testing::Test {
         install = home.path() + "/kes";
         mkdir(install.c_str(), 0700);
     }
+    kestrum_test::EnvSnapshot environment; // each test sets variables for good
     kestrum_test::TempDir home;
     std::string install;
 };

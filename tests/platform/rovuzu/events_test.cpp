@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -201,16 +202,55 @@ TEST(Events, ObjectsDestroyedLaterGoFromTheEventLoop) {
     vclassDestroy(cls);
 }
 
+std::vector<std::string> g_steps; // what the loops of the test below did, in order
+
+void post_step(veventHandler handler) {
+    vevent *ev = veventCreateClient();
+    veventSetHandler(ev, handler);
+    veventPost(ev);
+}
+
+// An event of the outer loop runs an inner loop, whose event stops it; the outer loop goes on
+// and runs the next event, which stops it in turn.
 TEST(Events, StopProcessingEndsTheInnermostLoop) {
     kit_test::start();
-    vevent *ev = veventCreateClient();
-    veventSetHandler(ev, [](vevent *) {
-        veventStopProcessing();
+    g_steps.clear();
+    // Should a stop miss its loop, the watchdog ends every loop left, one at a time.
+    std::atomic<bool> done{false};
+    std::thread watchdog([&done] {
+        for (int waited = 0; !done; ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (waited >= 300 && waited % 10 == 0)
+                post_step([](vevent *) {
+                    g_steps.emplace_back("watchdog");
+                    veventStopProcessing();
+                    return 1;
+                });
+        }
+    });
+    post_step([](vevent *) {
+        g_steps.emplace_back("inner loop starts");
+        post_step([](vevent *) {
+            g_steps.emplace_back("inner loop stopped");
+            veventStopProcessing();
+            return 1;
+        });
+        veventProcess();
+        g_steps.emplace_back("inner loop ended");
+        post_step([](vevent *) {
+            g_steps.emplace_back("outer loop stopped");
+            veventStopProcessing();
+            return 1;
+        });
         return 1;
     });
-    veventPost(ev);
-    veventProcess(); // returns once the handler has run
-    SUCCEED();
+    veventProcess();
+    g_steps.emplace_back("outer loop ended");
+    done = true;
+    watchdog.join();
+    EXPECT_EQ(g_steps, (std::vector<std::string>{"inner loop starts", "inner loop stopped",
+                                                 "inner loop ended", "outer loop stopped",
+                                                 "outer loop ended"}));
 }
 
 } // namespace
