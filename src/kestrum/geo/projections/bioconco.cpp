@@ -26,10 +26,6 @@ constexpr int kMaxPasses = 100;
 
 BipolarBlock templ;
 
-bool near_right_angle(double v) {
-    return std::fabs(M_PI_2 - std::fabs(v)) <= kEdge;
-}
-
 // A point on the sphere seen from one of the poles: with the pole at latitude (sin_p, cos_p) and
 // the longitude difference dlon from the pole to the point, `east` and `north` are sin(z) times
 // the sine and the cosine of the point's azimuth, `along` is cos(z), z the distance.
@@ -124,6 +120,7 @@ int gdt_bioconco_init(void *block, const char *) {
     b->cos_lon_b = std::cos(kLonB);
     b->sin_zab = std::sin(kZab);
     b->cos_zab = std::cos(kZab);
+    b->tan_half_zab = std::tan(kZab / 2);
     b->cos_az_c = std::cos(b->az_c);
     return GDT_PROJ_OK;
 }
@@ -182,36 +179,53 @@ int gdt_bioconco_backward(void *block, double x, double y, double *lon, double *
     const bool pole_b = xp < 0;
     const double rhop = pole_b ? std::hypot(xp, b->rho_c - yp) : std::hypot(xp, b->rho_c + yp);
     const double azp = pole_b ? std::atan2(xp, b->rho_c - yp) : std::atan2(xp, b->rho_c + yp);
-    double rho = rhop, z = 0;
+    const double cos_azp = std::cos(azp), sin_azp = std::sin(azp);
+    // The iteration works on u = tan(z / 2), which the radius gives as (rho / f)^(1 / n), and
+    // on the cosine of the adjustment angle alpha.
+    double rho = rhop, u = 0;
     for (int pass = 1;; ++pass) {
-        const double t = rho / b->f;
+        const double t = rho / b->f; // u^n
         if (!(t >= 0))
             return GDT_PROJ_NO_CONVERGENCE;
-        z = 2 * std::atan(std::pow(t, 1 / b->n));
-        const double half = std::tan(z / 2), rest = std::tan((kZab - z) / 2);
-        if (near_right_angle(z / 2) || near_right_angle((kZab - z) / 2) || half < 0 || rest < 0)
+        u = std::pow(t, 1 / b->n);
+        // z / 2 within kEdge of a right angle; tan((zab - z) / 2) below 0.
+        const double rest = (b->tan_half_zab - u) / (1 + b->tan_half_zab * u);
+        if (!(u < 1 / kEdge) || rest < 0)
             return GDT_PROJ_NO_CONVERGENCE;
-        const double alpha = gdt_acos((std::pow(half, b->n) + std::pow(rest, b->n)) / b->t);
-        const double next = pole_b ? rhop * std::cos(azp + alpha) : rhop * std::cos(alpha - azp);
+        double cos_alpha = (t + std::pow(rest, b->n)) / b->t;
+        if (cos_alpha > 1 + 1e-10) // no adjustment angle
+            return GDT_PROJ_NO_CONVERGENCE;
+        if (cos_alpha >= 1 - 1e-10) // an arccosine within 1e-10 of 0 is 0, as gdt_acos has it
+            cos_alpha = 1;
+        const double sin_alpha = std::sqrt((1 - cos_alpha) * (1 + cos_alpha));
+        // rhop cos(azp + alpha) about pole B, rhop cos(alpha - azp) about pole A.
+        const double next = pole_b ? rhop * (cos_azp * cos_alpha - sin_azp * sin_alpha)
+                                   : rhop * (cos_azp * cos_alpha + sin_azp * sin_alpha);
         if (pass >= kMaxPasses)
             return GDT_PROJ_NO_CONVERGENCE;
-        if (alpha <= std::fabs(azp) || std::fabs(next - rho) <= kRadiusTolerance)
+        // alpha <= |azp|, both in [0, pi] unless |azp| is beyond.
+        if (std::fabs(azp) >= M_PI || cos_alpha >= cos_azp ||
+            std::fabs(next - rho) <= kRadiusTolerance)
             break;
         rho = next;
     }
-    if (std::fabs(std::tan(z)) < kPoleTolerance)
+    // cos(z), sin(z) and tan(z) from u = tan(z / 2).
+    const double cos_z = (1 - u) * (1 + u) / (1 + u * u), sin_z = 2 * u / (1 + u * u);
+    if (std::fabs(2 * u / ((1 - u) * (1 + u))) < kPoleTolerance)
         return GDT_PROJ_NO_CONVERGENCE;
+    // The point at distance z and azimuth d from the pole; the longitude's arctangent is taken
+    // with both its arguments times sin(z), which is positive.
     double lam, phi;
     if (pole_b) {
-        const double d = b->az_ba - azp / b->n;
-        phi = gdt_asin(std::cos(z) * b->sin_lat_b + std::sin(z) * std::cos(d) * b->cos_lat_b);
-        lam = kLonB +
-              std::atan2(std::sin(d), b->cos_lat_b / std::tan(z) - b->sin_lat_b * std::cos(d));
+        const double d = b->az_ba - azp / b->n, sin_d = std::sin(d), cos_d = std::cos(d);
+        phi = gdt_asin(cos_z * b->sin_lat_b + sin_z * cos_d * b->cos_lat_b);
+        lam =
+            kLonB + std::atan2(sin_d * sin_z, b->cos_lat_b * cos_z - b->sin_lat_b * sin_z * cos_d);
     } else {
-        const double d = b->az_ab - azp / b->n;
-        phi = gdt_asin(std::cos(z) * b->sin_lat_a + std::sin(z) * std::cos(d) * b->cos_lat_a);
+        const double d = b->az_ab - azp / b->n, sin_d = std::sin(d), cos_d = std::cos(d);
+        phi = gdt_asin(cos_z * b->sin_lat_a + sin_z * cos_d * b->cos_lat_a);
         lam = b->lon_a -
-              std::atan2(std::sin(d), b->cos_lat_a / std::tan(z) - b->sin_lat_a * std::cos(d));
+              std::atan2(sin_d * sin_z, b->cos_lat_a * cos_z - b->sin_lat_a * sin_z * cos_d);
     }
     return kestrum::geo::deliver_geographic(lam, phi, lon, lat);
 }
