@@ -1,7 +1,8 @@
 // Drives the object layer from the shell for the end-to-end tests:
 //   ng_probe init ALGORITHM                 open the algorithm through the engine (no
-//                                           KSM::Initialise): "open 0", or "open N TEXT" and the
-//                                           error recorded while the program loaded
+//                                           KSM::Initialise): "open 0", or "read N TEXT" or
+//                                           "open N TEXT", then "loaded N TEXT", the error
+//                                           recorded while the program loaded
 //   ng_probe hdr IN OUT [--world-on-save]   Load and Save a dataset header ("hdr N [TEXT]")
 //   ng_probe cell2coord HDR X Y [DATUM PROJECTION]
 //   ng_probe coord2cell HDR X Y             "%.10f %.10f" (latitude and longitude in degrees
@@ -94,9 +95,15 @@ int run_init(const char *path, CKSMError &at_load) {
     int result = eg_algorithm(&algorithm, path);
     if (result != 0) {
         std::printf("read %d %s\n", result, KSS_error_text());
+        std::printf("loaded %s\n", describe(at_load).c_str());
         ef_algorithm(algorithm);
         return 1;
     }
+    // The window a display would give it: 160 x 120 packed pixels.
+    algorithm->OutputWidth = algorithm->CanvasWidth = 160;
+    algorithm->OutputHeight = algorithm->CanvasHeight = 120;
+    algorithm->DotsPerInchAcross = algorithm->DotsPerInchDown = 96;
+    algorithm->Colour24Flag = 1;
     char *message = nullptr;
     VDataset *vds = vds_open_alg_rgbh(algorithm, &message);
     if (vds != nullptr) {
