@@ -154,20 +154,20 @@ __attribute__((target("avx2"))) int64_t bytes_avx2(const unsigned char *s, unsig
     return i;
 }
 
+// Here the limits are put in by blends after the rounding, which is wrong only in their lanes.
 __attribute__((target("avx2"))) inline __m256i int32s_of(__m256 v) {
-    const __m256 high = _mm256_cmp_ps(v, _mm256_set1_ps(2147483648.0f), _CMP_GE_OQ);
-    const __m256 low = _mm256_cmp_ps(v, _mm256_set1_ps(-2147483648.0f), _CMP_NGT_UQ);
-    const __m256 c = _mm256_andnot_ps(_mm256_or_ps(high, low), v);
-    __m256i r = _mm256_cvttps_epi32(c);
-    const __m256 f = _mm256_sub_ps(c, _mm256_cvtepi32_ps(r));
+    __m256i r = _mm256_cvttps_epi32(v);
+    const __m256 f = _mm256_sub_ps(v, _mm256_cvtepi32_ps(r));
     r = _mm256_sub_epi32(r,
                          _mm256_castps_si256(_mm256_cmp_ps(f, _mm256_set1_ps(0.5f), _CMP_GE_OQ)));
     r = _mm256_add_epi32(r,
                          _mm256_castps_si256(_mm256_cmp_ps(f, _mm256_set1_ps(-0.5f), _CMP_LE_OQ)));
-    r = _mm256_or_si256(r,
-                        _mm256_and_si256(_mm256_castps_si256(high), _mm256_set1_epi32(INT32_MAX)));
-    return _mm256_or_si256(
-        r, _mm256_and_si256(_mm256_castps_si256(low), _mm256_set1_epi32(INT32_MIN)));
+    const __m256 high = _mm256_cmp_ps(v, _mm256_set1_ps(2147483648.0f), _CMP_GE_OQ);
+    const __m256 low = _mm256_cmp_ps(v, _mm256_set1_ps(-2147483648.0f), _CMP_NGT_UQ);
+    __m256 out = _mm256_blendv_ps(_mm256_castsi256_ps(r),
+                                  _mm256_castsi256_ps(_mm256_set1_epi32(INT32_MAX)), high);
+    out = _mm256_blendv_ps(out, _mm256_castsi256_ps(_mm256_set1_epi32(INT32_MIN)), low);
+    return _mm256_castps_si256(out);
 }
 
 __attribute__((target("avx2"))) int64_t int32s_avx2(const unsigned char *s, unsigned char *d,
