@@ -98,9 +98,8 @@ int find_projection_by_parameters(char **message, char *name, size_t name_size, 
     kestrum::MutexGuard guard(KSM_GLOBAL_GDT_MUTEX);
     std::vector<std::string> columns;
     if (parameters == nullptr || !open_table(table, &columns))
-        return finish(format_text("ERROR: Projection file %s.dat does not exist\n",
-                                  table ? table : ""),
-                      1);
+        return finish(
+            format_text("ERROR: Projection file %s.dat does not exist\n", table ? table : ""), 1);
     char key[GDB_LINE_SIZE];
     if (gdb_next_name_key(nullptr) != 0)
         return finish("ERROR: Could not get next projection key\n", 1);

@@ -20,8 +20,8 @@ void cp_raster_feature_set_noalloc(raster_feature_set *target, const raster_feat
     target->count = source->items ? source->count : 0;
     target->items = nullptr;
     if (target->count) {
-        target->items =
-            static_cast<raster_feature_quad *>(malloc_or_die(sizeof(raster_feature_quad) * target->count));
+        target->items = static_cast<raster_feature_quad *>(
+            malloc_or_die(sizeof(raster_feature_quad) * target->count));
         std::memcpy(target->items, source->items, sizeof(raster_feature_quad) * target->count);
     }
 }

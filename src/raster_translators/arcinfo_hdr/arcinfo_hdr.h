@@ -33,8 +33,8 @@ int ksm_raster_open_write_geotiff(RasterHandle *handle, DatasetHeader *header);
 int ksm_raster_write_geotiff(RasterHandle *handle, void **buffers);
 // Fills the colour arrays (8-bit values in 16-bit entries) and turns every occupied cell of the
 // statistics' colour cube into its palette index (-1 for an empty cell); 0.
-int ksm_raster_geotiff_gen_cmaps(int colours, DatasetHeader *header, uint16_t *red,
-                                 uint16_t *green, uint16_t *blue, RasterRGBStats *stats);
+int ksm_raster_geotiff_gen_cmaps(int colours, DatasetHeader *header, uint16_t *red, uint16_t *green,
+                                 uint16_t *blue, RasterRGBStats *stats);
 // Whether the running program's file name is `module`, case ignored.
 int ksm_is_called_by_given_module(const char *module);
 

@@ -201,9 +201,9 @@ void georeference_header(GeoTiffState *s, DatasetHeader *h) {
     RasterInfo &r = h->rasterinfo;
     std::string projection = "RAW", datum = "RAW";
     if (s->model_type == ModelTypeProjected) {
-        const geotiff_tables::PcsRow *row =
-            s->have_pcs && s->pcs_code != kUserDefined ? geotiff_tables::pcs_by_code(s->pcs_code)
-                                                       : nullptr;
+        const geotiff_tables::PcsRow *row = s->have_pcs && s->pcs_code != kUserDefined
+                                                ? geotiff_tables::pcs_by_code(s->pcs_code)
+                                                : nullptr;
         if (row != nullptr) {
             projection = row->projection.empty() ? "LOCAL" : row->projection;
             datum = row->datum.empty() ? "WGS84" : row->datum;
@@ -267,7 +267,7 @@ int write_keys(GeoTiffState *s, DatasetHeader *h, std::string *notice) {
         scale[0] /= factor;
         scale[1] /= factor;
     }
-    const double tie[6] = {r.RegistrationCellX, r.RegistrationCellY, 0,
+    const double tie[6] = {r.RegistrationCellX,   r.RegistrationCellY,   0,
                            r.RegistrationCoord.x, r.RegistrationCoord.y, 0};
     if (same(projection, "LOCAL")) {
         if (space.rotation != 0)

@@ -19,6 +19,7 @@
 #include <geotiff/geotiff.h>
 #include <geotiff/xtiffio.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -222,14 +223,31 @@ int64_t scanline_bytes(const GeoTiffState &s) {
     return TIFFScanlineSize64(s.tif);
 }
 
+// Whether the rows, strips and tiles libtiff delivers hold every sample the tags promise.
+bool layout_consistent(const GeoTiffState &s) {
+    const int64_t per_pixel = s.planar == PLANARCONFIG_SEPARATE ? 1 : s.samples;
+    if (s.tiled) {
+        const int64_t row = TIFFTileRowSize64(s.tif);
+        return row > 0 && int64_t{s.tile_width} * per_pixel * s.bits <= row * 8 &&
+               int64_t{s.tile_length} * row <= s.tile_size;
+    }
+    const int64_t row = TIFFScanlineSize64(s.tif);
+    if (row <= 0 || int64_t{s.width} * per_pixel * s.bits > row * 8)
+        return false;
+    if (s.compression == 1)
+        return true;
+    const int64_t rows = std::min<int64_t>(s.rows_per_strip, s.length);
+    return rows * row <= static_cast<int64_t>(TIFFStripSize64(s.tif));
+}
+
 // Sizes the work buffer for the window of cells the handle reads.
 int allocate_work(GeoTiffState *s, const RasterHandle *h) {
     const int64_t planes = planes_of(*s);
     int64_t bytes = 0;
     if (s->tiled) {
         const int64_t first = h->first_cell_nr / s->tile_width;
-        const int64_t last = (int64_t{h->first_cell_nr} + (h->nr_cells > 0 ? h->nr_cells : 1) - 1) /
-                             s->tile_width;
+        const int64_t last =
+            (int64_t{h->first_cell_nr} + (h->nr_cells > 0 ? h->nr_cells : 1) - 1) / s->tile_width;
         bytes = (last - first + 1) * s->tile_size * planes;
     } else if (s->compression == 1) {
         bytes = scanline_bytes(*s) * planes;
@@ -306,7 +324,8 @@ int load_stripped(GeoTiffState *s, uint32_t line, const std::vector<int> &planes
     return 0;
 }
 
-int load_tiles(GeoTiffState *s, const RasterHandle *h, uint32_t line, const std::vector<int> &planes) {
+int load_tiles(GeoTiffState *s, const RasterHandle *h, uint32_t line,
+               const std::vector<int> &planes) {
     if (s->photometric <= PHOTOMETRIC_MINISBLACK && s->planar == PLANARCONFIG_SEPARATE &&
         s->samples > 1)
         return kss_error::read_error("Could not read tiles from TIFF file");
@@ -325,10 +344,9 @@ int load_tiles(GeoTiffState *s, const RasterHandle *h, uint32_t line, const std:
             const int slot = s->planar == PLANARCONFIG_SEPARATE ? plane : 0;
             unsigned char *to =
                 s->work.data() + ((int64_t(column) - first) * planes_count + slot) * s->tile_size;
-            const uint32_t tile =
-                TIFFComputeTile(s->tif, column * s->tile_width,
-                                static_cast<uint32_t>(tile_row) * s->tile_length, 0,
-                                static_cast<uint16_t>(plane));
+            const uint32_t tile = TIFFComputeTile(s->tif, column * s->tile_width,
+                                                  static_cast<uint32_t>(tile_row) * s->tile_length,
+                                                  0, static_cast<uint16_t>(plane));
             if (TIFFReadEncodedTile(s->tif, tile, to, s->tile_size) < 0)
                 return kss_error::read_error("Could not read tiles from TIFF file");
         }
@@ -423,7 +441,8 @@ int read_lines(GeoTiffState *s, RasterHandle *h, void **buffers, int32_t first_l
         const Sampler sampler{s, line, row_bytes};
         for (int32_t k = 0; k < h->nr_bands; ++k) {
             const int32_t band = h->band_index[k];
-            auto *out = static_cast<unsigned char *>(buffers[k]) + size_t(i) * size_t(h->nr_bytes_rqst);
+            auto *out =
+                static_cast<unsigned char *>(buffers[k]) + size_t(i) * size_t(h->nr_bytes_rqst);
             int plane = 0, sample = 0;
             plane_and_sample(*s, band, &plane, &sample);
             if (palette && band > 2) {
@@ -578,7 +597,8 @@ int ksm_raster_open_read_geotiff(RasterHandle *h, DatasetHeader *) {
         if (!arcinfo_hdr::open_tiff(s.get(), file, "r"))
             return kss_error::raster_filetype_unknown();
         if (!arcinfo_hdr::read_tags(s.get()) || arcinfo_hdr::check_image(*s) != 0 ||
-            (s->photometric == PHOTOMETRIC_PALETTE && !s->have_colour_map)) {
+            (s->photometric == PHOTOMETRIC_PALETTE && !s->have_colour_map) ||
+            !arcinfo_hdr::layout_consistent(*s)) {
             char text[1024];
             std::snprintf(text, sizeof text,
                           "The file %s is not a valid tiff file or is missing some vital TIFF "

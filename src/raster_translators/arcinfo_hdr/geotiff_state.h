@@ -42,12 +42,12 @@ struct GeoTiffState {
     uint16_t *red_map = nullptr, *green_map = nullptr, *blue_map = nullptr; // owned by the TIFF
 
     // Reading.
-    std::vector<unsigned char> work;   // a scanline, strips (one per plane) or a row of tiles
-    int64_t strip_bytes = 0;           // bytes of one strip in `work`
-    int64_t cached_strip = -1;         // strip (of plane 0) held in `work`
+    std::vector<unsigned char> work; // a scanline, strips (one per plane) or a row of tiles
+    int64_t strip_bytes = 0;         // bytes of one strip in `work`
+    int64_t cached_strip = -1;       // strip (of plane 0) held in `work`
     int64_t cached_tile_row = INT64_MAX;
     uint32_t cached_tile_first = 0, cached_tile_last = 0; // tile columns held
-    std::vector<unsigned char> row;    // rows of the selected planes for one line
+    std::vector<unsigned char> row; // rows of the selected planes for one line
 
     // Writing.
     int32_t colour_mode = 0, byte_order = 2;

@@ -18,13 +18,34 @@ namespace arcinfo_hdr {
 
 namespace {
 
-constexpr size_t kLineSize = 1024;   // a line holds at most 1023 characters
+constexpr size_t kLineSize = 1024; // a line holds at most 1023 characters
 constexpr int kLinesBeforeKeyword = 1000;
 
 enum Key {
-    kCols, kRows, kBands, kXdim, kYdim, kNbits, kDataType, kSkipBytes, kByteOrder, kUlx, kUly,
-    kLayout, kInterleaving, kNodata, kMapUnits, kMapUnitsWord, kIgnored, kComment, kBandRgb,
-    kGeoSpotIgnored, kNotKeyword, kSpheroid, kProjection, kRasterName,
+    kCols,
+    kRows,
+    kBands,
+    kXdim,
+    kYdim,
+    kNbits,
+    kDataType,
+    kSkipBytes,
+    kByteOrder,
+    kUlx,
+    kUly,
+    kLayout,
+    kInterleaving,
+    kNodata,
+    kMapUnits,
+    kMapUnitsWord,
+    kIgnored,
+    kComment,
+    kBandRgb,
+    kGeoSpotIgnored,
+    kNotKeyword,
+    kSpheroid,
+    kProjection,
+    kRasterName,
 };
 
 struct Keyword {

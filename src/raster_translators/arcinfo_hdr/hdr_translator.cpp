@@ -132,8 +132,7 @@ int build_header(DatasetHeader *h, const char *file) {
     if (!f.have_cols || f.cols <= 0 || f.cols > INT32_MAX)
         return raster_error("The ARC/INFO raster translator could not determine the number of "
                             "cells per line of this dataset");
-    if (f.rows < 0 || f.rows > INT32_MAX || f.bands < 0 || f.bands > kMaxBands ||
-        f.skipbytes < 0)
+    if (f.rows < 0 || f.rows > INT32_MAX || f.bands < 0 || f.bands > kMaxBands || f.skipbytes < 0)
         return raster_error("The ARC/INFO raster translator could not read the size of this "
                             "dataset");
     r.NrOfCellsPerLine = static_cast<int32_t>(f.cols);
@@ -180,8 +179,7 @@ int read_bil_lines(RasterHandle *h, void **buffers, int32_t first_line, int32_t 
                 __builtin_add_overflow(offset, band, &offset) ||
                 __builtin_mul_overflow(offset, band_bytes, &offset) ||
                 __builtin_add_overflow(offset, h->header_offset, &offset) ||
-                __builtin_add_overflow(offset, int64_t{h->first_cell_nr} * h->cellsizeof,
-                                       &offset))
+                __builtin_add_overflow(offset, int64_t{h->first_cell_nr} * h->cellsizeof, &offset))
                 return kss_error::cannot_seek_file(h->file_name ? h->file_name : "");
             auto *out = static_cast<unsigned char *>(buffers[k]) + size_t(i) * want;
             size_t done = 0;
@@ -354,10 +352,10 @@ int ksm_raster_arcinfo_write_header(DatasetHeader *h) {
         if (h->HeaderOffset > 0)
             std::fprintf(out, "skipbytes %lld\n", static_cast<long long>(h->HeaderOffset));
         std::fprintf(out, "nbits %d\n", 8 * celltypesize(r.CellType));
-        const std::string units = take_string(
-            get_units_from_datum_proj(space.datum, space.projection, space.units));
-        double factor = get_meter_factor_from_datum_proj(space.datum, space.projection,
-                                                         units.c_str());
+        const std::string units =
+            take_string(get_units_from_datum_proj(space.datum, space.projection, space.units));
+        double factor =
+            get_meter_factor_from_datum_proj(space.datum, space.projection, units.c_str());
         double xdim = r.cellinfo.Xdimension, ydim = r.cellinfo.Ydimension;
         if (!geodetic) {
             Dscoord a{}, b{};

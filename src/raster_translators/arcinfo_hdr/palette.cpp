@@ -129,8 +129,7 @@ std::vector<Candidate> candidates(const std::vector<std::array<int, 3>> &palette
 } // namespace
 
 extern "C" int ksm_raster_geotiff_gen_cmaps(int colours, DatasetHeader *, uint16_t *red,
-                                            uint16_t *green, uint16_t *blue,
-                                            RasterRGBStats *s) {
+                                            uint16_t *green, uint16_t *blue, RasterRGBStats *s) {
     if (s == nullptr || colours <= 0 || s->red == nullptr || s->green == nullptr ||
         s->blue == nullptr)
         return 0;

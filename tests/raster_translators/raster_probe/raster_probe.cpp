@@ -103,14 +103,15 @@ void read_window(DatasetHeader *h, int x0, int y0, int cells, int lines,
     for (std::string &n : names)
         texts.push_back(n.data());
     RasterHandle handle{};
-    const int rc = eo_raster(&handle, h, y0, lines, x0, cells, 1, int32_t(texts.size()),
-                             texts.data());
+    const int rc =
+        eo_raster(&handle, h, y0, lines, x0, cells, 1, int32_t(texts.size()), texts.data());
     if (rc != 0) {
         ec_raster(&handle);
         fail(rc);
     }
     const size_t bytes = size_t(cells) * size_t(celltypesize(h->rasterinfo.CellType));
-    std::vector<std::vector<unsigned char>> buffers(bands.size(), std::vector<unsigned char>(bytes));
+    std::vector<std::vector<unsigned char>> buffers(bands.size(),
+                                                    std::vector<unsigned char>(bytes));
     std::vector<void *> pointers;
     for (auto &b : buffers)
         pointers.push_back(b.data());
@@ -286,8 +287,8 @@ void copy_lines(DatasetHeader *in, DatasetHeader *out) {
     for (std::string &n : names)
         texts.push_back(n.data());
     RasterHandle reader{};
-    rc = eo_raster(&reader, in, 0, r.NrOfLines, 0, r.NrOfCellsPerLine, 1, r.NrOfBands,
-                   texts.data());
+    rc =
+        eo_raster(&reader, in, 0, r.NrOfLines, 0, r.NrOfCellsPerLine, 1, r.NrOfBands, texts.data());
     if (rc != 0)
         fail(rc);
     const size_t bytes = size_t(r.NrOfCellsPerLine) * size_t(celltypesize(r.CellType));
@@ -369,7 +370,8 @@ void colour_statistics(DatasetHeader *in, RasterRGBStats *stats) {
     }
     const size_t cells = size_t(r.NrOfCellsPerLine);
     for (int line = 0; line < r.NrOfLines; ++line) {
-        const auto *base = reinterpret_cast<const unsigned char *>(data.data()) + size_t(line) * cells * 3;
+        const auto *base =
+            reinterpret_cast<const unsigned char *>(data.data()) + size_t(line) * cells * 3;
         for (size_t c = 0; c < cells; ++c) {
             unsigned v[3];
             for (int k = 0; k < 3; ++k) {

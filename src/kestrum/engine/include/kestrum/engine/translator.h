@@ -16,7 +16,7 @@
 //   and the entry points whose types follow.
 
 #include "kestrum/records/rasterinfo.h" // raster_feature_set
-#include "kestrum/util/convtype.h"        // RasterLineSeg
+#include "kestrum/util/convtype.h"      // RasterLineSeg
 
 #include <cstdint>
 

@@ -105,7 +105,7 @@ struct RasterInfo {
     // Run-time members.
     RasterTranslator *translator; // not owned
     int32_t translator_word;
-    DatasetHeader *dshdr; // owned
+    DatasetHeader *dshdr;           // owned
     raster_feature_set feature_set; // owned
 };
 
