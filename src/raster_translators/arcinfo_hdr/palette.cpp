@@ -181,14 +181,17 @@ extern "C" int ksm_raster_geotiff_gen_cmaps(int colours, DatasetHeader *, uint16
         shrink(s, &low);
         used.insert(used.begin(), low);
     }
+    // Colours are searched at the low corners of the cube's cells (a cell of index k holds the
+    // values 8k to 8k + 7) and written at their centres, half a cell higher: the corner would
+    // darken every colour by that much.
     std::vector<std::array<int, 3>> palette;
     for (size_t i = 0; i < used.size(); ++i) {
         std::array<int, 3> p{};
         for (int c = 0; c < 3; ++c)
             p[size_t(c)] = (used[i].lo[c] + used[i].hi[c]) * 8 / 2;
-        red[i] = uint16_t(p[0]);
-        green[i] = uint16_t(p[1]);
-        blue[i] = uint16_t(p[2]);
+        red[i] = uint16_t(p[0] + 4);
+        green[i] = uint16_t(p[1] + 4);
+        blue[i] = uint16_t(p[2] + 4);
         palette.push_back(p);
     }
     std::vector<std::vector<Candidate>> cells(64);

@@ -42,9 +42,9 @@ TEST(Palette, OneColourIsOneBox) {
     Stats stats(std::vector<std::array<int, 3>>(50, {200, 100, 40}));
     uint16_t r[256] = {}, g[256] = {}, b[256] = {};
     ASSERT_EQ(ksm_raster_geotiff_gen_cmaps(256, nullptr, r, g, b, stats.s.get()), 0);
-    EXPECT_EQ(r[0], 200);
-    EXPECT_EQ(g[0], 96);
-    EXPECT_EQ(b[0], 40);
+    EXPECT_EQ(r[0], 204); // the centre of the cube cell of 200 to 207
+    EXPECT_EQ(g[0], 100);
+    EXPECT_EQ(b[0], 44);
     for (int i = 1; i < 256; ++i)
         ASSERT_EQ(r[i] + g[i] + b[i], 0) << i;
     EXPECT_EQ(stats.index(200, 100, 40), 0u);
@@ -64,9 +64,9 @@ TEST(Palette, FewColoursStopTheSplitting) {
     for (const auto &c : colours) {
         const uint32_t i = stats.index(c[0], c[1], c[2]);
         ASSERT_LT(i, 4u) << c[0] << "," << c[1] << "," << c[2];
-        EXPECT_EQ(r[i], c[0]);
-        EXPECT_EQ(g[i], c[1]);
-        EXPECT_EQ(b[i], c[2]);
+        EXPECT_EQ(r[i], c[0] + 4); // the centre of the colour's cube cell
+        EXPECT_EQ(g[i], c[1] + 4);
+        EXPECT_EQ(b[i], c[2] + 4);
     }
     for (int i = 4; i < 256; ++i)
         ASSERT_EQ(r[i] + g[i] + b[i], 0) << i;
