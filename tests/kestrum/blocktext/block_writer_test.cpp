@@ -543,9 +543,10 @@ TEST(BlockWriter, DashWritesToStandardOutput) {
     std::filesystem::current_path(dir.path());
     sample::Record r;
     r.count = 7;
-    testing::internal::CaptureStdout();
-    int result = sample::ep_sample(&r, "-");
-    std::string out = testing::internal::GetCapturedStdout();
+    // "-" is the library's standard output stream, which an earlier test may have set up.
+    int result = -1;
+    std::string out =
+        kestrum_test::capture_library_output([&] { result = sample::ep_sample(&r, "-"); });
     std::filesystem::current_path(cwd);
     EXPECT_EQ(result, 0);
     EXPECT_NE(out.find("Sample Begin\n"), std::string::npos);
