@@ -48,6 +48,17 @@ int64_t regular_file_size(int fd);
 // four, 9 eight; any other code unsigned 8-bit.
 int cell_type_of_code(int code, int *cell_bytes);
 
+// A real rounded to 4 bytes; beyond the range of 4-byte reals it becomes an infinity (the
+// language leaves such a conversion undefined).
+inline float to_float(double value) {
+    constexpr double kMax = 3.4028234663852886e+38;
+    if (value > kMax)
+        return __builtin_huge_valf();
+    if (value < -kMax)
+        return -__builtin_huge_valf();
+    return static_cast<float>(value);
+}
+
 // Cells of one band out of a run of band-interleaved-by-pixel cells.
 inline void gather_bip_band(unsigned char *out, const unsigned char *in, int64_t cells,
                             int32_t bands, int32_t band, int cell_bytes) {

@@ -146,6 +146,20 @@ std::unique_ptr<LayoutNode> read_layout(QXmlStreamReader &x, Node &owner) {
     auto l = std::make_unique<LayoutNode>();
     l->cls = x.attributes().value("class").toString().toStdString();
     l->name = x.attributes().value("name").toString().toStdString();
+    // Designer writes stretches and least row heights and column widths as attributes.
+    static const std::pair<const char *, const char *> lists[] = {
+        {"stretch", "stretch"},
+        {"rowstretch", "rowStretch"},
+        {"columnstretch", "columnStretch"},
+        {"rowminimumheight", "rowMinimumHeight"},
+        {"columnminimumwidth", "columnMinimumWidth"}};
+    for (const auto &[attr, prop] : lists)
+        if (x.attributes().hasAttribute(attr)) {
+            Value v;
+            v.kind = "string";
+            v.text = x.attributes().value(attr).toString().toStdString();
+            l->props[prop] = v;
+        }
     while (x.readNextStartElement()) {
         if (x.name() == u"property") {
             std::string pn = x.attributes().value("name").toString().toStdString();
