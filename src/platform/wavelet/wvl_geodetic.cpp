@@ -20,7 +20,7 @@ struct Row {
 
 struct Table {
     std::mutex lock;
-    std::string folder;
+    std::string folder; // the folder the rows were read from
     bool loaded = false, readable = false;
     std::vector<Row> rows;
 };
@@ -63,13 +63,15 @@ bool parse_row(const std::string &line, Row *row) {
     return true;
 }
 
-// Under the table's lock.
+// Under the table's lock: the rows of the process's geodetic folder, read again when it changed.
 bool load(Table &t) {
-    if (!t.loaded) {
+    std::string folder = WVLGetGDTPath();
+    if (folder.empty())
+        folder = default_folder();
+    if (!t.loaded || folder != t.folder) {
         t.loaded = true;
+        t.folder = folder;
         t.rows.clear();
-        if (t.folder.empty())
-            t.folder = default_folder();
         std::ifstream in(t.folder + "/epsg_names.dat");
         t.readable = static_cast<bool>(in);
         std::string line;
@@ -92,13 +94,8 @@ char *copy(const std::string &s) {
 CWVLError CWVLJP2FileView::SetGDTPath(const char *folder) {
     if (folder == nullptr || *folder == '\0')
         return CWVLError(WVL_ERR_ARGUMENT);
-    Table &t = table();
-    std::lock_guard<std::mutex> g(t.lock);
-    if (t.folder != folder) {
-        t.folder = folder;
-        t.loaded = false;
-    }
-    return CWVLError(WVL_ERR_NONE);
+    WVLSetGDTPath(folder);
+    return CWVLError(WVL_SUCCESS);
 }
 
 CWVLError CWVLJP2FileView::GetProjectionAndDatum(int epsg, char **projection, char **datum) {
@@ -120,7 +117,7 @@ CWVLError CWVLJP2FileView::GetProjectionAndDatum(int epsg, char **projection, ch
             }
             *projection = p;
             *datum = d;
-            return CWVLError(WVL_ERR_NONE);
+            return CWVLError(WVL_SUCCESS);
         }
     return CWVLError(WVL_ERR_NOT_FOUND);
 }
@@ -136,7 +133,7 @@ CWVLError CWVLJP2FileView::GetEPSGCode(const char *projection, const char *datum
     for (const Row &r : t.rows)
         if (same_text(r.projection, projection) && same_text(r.datum, datum)) {
             *epsg = r.code;
-            return CWVLError(WVL_ERR_NONE);
+            return CWVLError(WVL_SUCCESS);
         }
     return CWVLError(WVL_ERR_NOT_FOUND);
 }

@@ -5,27 +5,12 @@
 // in which they are searched, the first match winning; an empty name is a system the tables have
 // no name for).
 
-// The outcome of a call: error number 0 is success.
-class CWVLError {
-  public:
-    explicit CWVLError(int number = 0) : number_(number) {}
-    int GetErrorNum() const { return number_; }
-
-  private:
-    int number_;
-};
-
-enum : int {
-    WVL_ERR_NONE = 0,
-    WVL_ERR_ARGUMENT = 1,  // a null or empty argument
-    WVL_ERR_TABLE = 2,     // the table cannot be read
-    WVL_ERR_NOT_FOUND = 3, // no row matches
-};
+#include "wavelet/wvl_kwv.h"
 
 class CWVLJP2FileView {
   public:
-    // The geodetic data folder (default: $KESTRUM/GDT_DATA). The table is read again from the new
-    // folder on the next look-up.
+    // The geodetic data folder of the process (WVLSetGDTPath; default: $KESTRUM/GDT_DATA). The
+    // table is read again from the new folder on the next look-up.
     static CWVLError SetGDTPath(const char *folder);
     // The names of a code: new strings the caller frees with WVLFree. A row without a projection
     // name gives "LOCAL", one without a datum name "WGS84", as a GeoTIFF reader names them.
