@@ -21,6 +21,7 @@
 #include "kestrum/engine/vds.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/memory.h"
+#include "kestrum/platform/registry.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/util/world_file.h"
@@ -121,6 +122,11 @@ int run_init(const char *path, CKSMError &at_load) {
 
 int run_hdr(const char *in, const char *out, bool world_on_save) {
     if (world_on_save) {
+        // The preferences live under the user's key, made when missing.
+        ksm_regkey *key = nullptr;
+        if (ksm_reg_create_key(KSM_HKEY_CURRENT_USER, "Software\\Nordvane Imaging\\Common", &key) ==
+            0)
+            ksm_reg_close_key(key);
         KSM_set_world_file_save_as_pref(1);
         KSM_set_world_file_pref(0);
     }
