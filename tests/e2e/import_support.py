@@ -56,7 +56,7 @@ def tape_installation(work, images):
         os.symlink(os.path.join(installed, "config", entry), os.path.join(home, "config", entry))
     devices = []
     for name, records in images.items():
-        path = os.path.join(work, name + ".ktape")
+        path = os.path.join(work, os.path.basename(name) + ".ktape")
         with open(path, "wb") as f:
             f.write(b"KTAPE01\n")
             for record in records:
