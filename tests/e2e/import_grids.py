@@ -7,24 +7,36 @@ import os
 import numpy as np
 from osgeo import gdal
 
-from import_support import (check, finish, header_text, header_value, no_outputs, read, run,
-                            sample, tool, workdir)
+from import_support import (check, finish, header_text, header_value, no_outputs, random_bytes,
+                            read, refuses_malformed, run, sample, tape_installation, tool,
+                            workdir)
 
 LINES, CELLS = 30, 40
 # Cells of the window made null before GDAL writes each format.
 HOLES = [(0, 5), (7, 0), (12, 13), (29, 39)]
-TEXT = ("imp_zycor", "imp_xyzgrid", "imp_helava", "imp_gxf")
+TEXT = ("imp_zycor", "imp_xyzgrid", "imp_helava", "imp_gxf", "imp_geoquest", "imp_usgsdem")
 
 
-def dataset_values(work, stem):
-    """Our dataset: its cells (lines, cells) as 4-byte reals, and its header text."""
+def dataset_values(work, stem, dtype="<f4"):
+    """Our dataset: its cells (lines, cells), and its header text."""
     text = header_text(os.path.join(work, stem + ".kss"))
     lines = int(header_value(text, "NrOfLines") or 0)
     cells = int(header_value(text, "NrOfCellsPerLine") or 0)
-    data = np.fromfile(os.path.join(work, stem), dtype="<f4")
+    if not os.path.exists(os.path.join(work, stem)):
+        return None, text
+    data = np.fromfile(os.path.join(work, stem), dtype=dtype)
     if data.size != lines * cells:
         return None, text
     return data.reshape(lines, cells), text
+
+
+def degrees(dms):
+    """Degrees from a header's "d:m:s" text."""
+    if dms is None:
+        return None
+    parts = [abs(float(p)) for p in dms.split(":")]
+    value = parts[0] + parts[1] / 60 + parts[2] / 3600
+    return -value if dms.strip().startswith("-") else value
 
 
 def corner(text):
@@ -33,24 +45,24 @@ def corner(text):
         value = header_value(text, key)
         return float(value) if value is not None else default
     dx, dy = number("Xdimension"), number("Ydimension")
-    x = number("Eastings", number("Longitude", 0.0))
-    y = number("Northings", number("Latitude", 0.0))
+    x = number("Eastings", degrees(header_value(text, "Longitude")) or 0.0)
+    y = number("Northings", degrees(header_value(text, "Latitude")) or 0.0)
     return (x - number("RegistrationCellX", 0.0) * dx, y + number("RegistrationCellY", 0.0) * dy,
             dx, dy)
 
 
-def judge_by_gdal(work, program, source, stem, exact, args=(), config=None):
+def judge_by_gdal(work, program, source, stem, exact, args=(), config=None, dtype="<f4"):
     """Imports source and compares with GDAL's reading of the same file: values (exact or to
     1e-5), nulls where GDAL has no-data, the corner within 1e-6 of a cell, the cell sizes."""
     status, out, err = run(program, list(args) + [source, stem + ".kss"], work)
     if not check(status == 0, "%s %s: status %d: %s %s" % (program, source, status, out, err)):
         return None
-    ours, text = dataset_values(work, stem)
+    ours, text = dataset_values(work, stem, dtype)
     for key, value in (config or {}).items():
         gdal.SetConfigOption(key, value)
     ds = gdal.Open(os.path.join(work, source))
     band = ds.GetRasterBand(1)
-    ref = band.ReadAsArray().astype(np.float32)
+    ref = band.ReadAsArray().astype(dtype)
     nodata = band.GetNoDataValue()
     gt = ds.GetGeoTransform()
     ds = None
@@ -60,8 +72,8 @@ def judge_by_gdal(work, program, source, stem, exact, args=(), config=None):
                  "%s: size %s, GDAL %s" % (program, None if ours is None else ours.shape,
                                            ref.shape)):
         return None
-    null = np.float32(float(header_value(text, "NullCellValue")))
-    holes = ref == np.float32(nodata) if nodata is not None else np.zeros(ref.shape, bool)
+    null = np.array(float(header_value(text, "NullCellValue"))).astype(dtype)
+    holes = ref == np.array(nodata).astype(dtype) if nodata is not None else np.zeros(ref.shape, bool)
     check(np.all(ours[holes] == null), "%s: nulls where GDAL has no-data" % program)
     values = ~holes
     if exact:
@@ -128,6 +140,103 @@ def gdal_written(work):
     ours, _ = dataset_values(work, "gaps")
     check(status == 0 and ours is not None and ours[5, 7] == 0 and ours[17, 20] == 0 and
           got is not None and ours[6, 7] == got[0][6, 7], "imp_xyzgrid: gaps stay zero: %s" % err)
+
+
+def dted(work):
+    """A level-0 tile of one degree (121 x 121 posts) of the elevation sample, with voids and
+    elevations below sea level (stored as signed magnitudes)."""
+    src = gdal.Open(sample("olinda_dem_utm25s.tif")).ReadAsArray().astype(np.float32)
+    posts = np.pad(src, ((0, 10), (0, 10)), mode="edge").astype(np.int16)
+    posts[40:44, 50:60] = -32767
+    posts[0, :20] = -np.arange(20)
+    mem = gdal.GetDriverByName("MEM").Create("", 121, 121, 1, gdal.GDT_Int16)
+    mem.SetGeoTransform([-35 - 1 / 240, 1 / 120, 0, -7 + 1 / 240, 0, -1 / 120])
+    mem.SetProjection("EPSG:4326")
+    mem.GetRasterBand(1).WriteArray(posts)
+    mem.GetRasterBand(1).SetNoDataValue(-32767)
+    gdal.Translate(os.path.join(work, "t.dt0"), mem, format="DTED")
+    mem = None
+    got = judge_by_gdal(work, "imp_dted", "t.dt0", "dted", exact=True, dtype="<i2")
+    if got:
+        check(header_value(got[1], "Projection") == "GEODETIC" and
+              header_value(got[1], "Datum") == "WGS84", "imp_dted: GEODETIC / WGS84")
+    # The same cell from a tape: a volume label and three files before the header labels, the
+    # identification and accuracy records and the profiles in the file after them.
+    cell = read(os.path.join(work, "t.dt0"))
+    profiles = [cell[3428 + k * 254:3428 + (k + 1) * 254] for k in range(121)]
+    env = tape_installation(work, {"DtedTape": [b"VOL1".ljust(80), None, None, None,
+                                                b"HDR1".ljust(80), cell[:80], None,
+                                                cell[80:728], cell[728:3428]] + profiles +
+                                               [None]})
+    status, out, err = run("imp_dted", ["DtedTape", "tape.kss"], work, env=env)
+    ours, _ = dataset_values(work, "tape", "<i2")
+    text = header_text(os.path.join(work, "tape.kss"))
+    keys = ("CellType", "NullCellValue", "Xdimension", "Ydimension", "Latitude", "Longitude",
+            "RegistrationCellX", "RegistrationCellY", "Projection", "Datum")
+    check(status == 0 and got is not None and ours is not None and np.array_equal(ours, got[0]) and
+          all(header_value(text, k) == header_value(got[1], k) for k in keys),
+          "imp_dted reads a tape as its disk file: %s %s" % (out, err))
+    status, out, _ = run("imp_dted", ["-t", "t.dt0", "dtoc.kss"], work)
+    check(status == 0 and "# of lines in image     : 121\n" in out and no_outputs(work, "dtoc"),
+          "imp_dted -t: %s" % out)
+
+
+def usgsdem(work):
+    """A NAD27 / UTM 10N DEM with posts on 30 m multiples and a void, as GDAL writes it, and the
+    same profiles with a line feed after every record and short reals and elevations, which
+    only a reading of blank-separated fields gets right."""
+    src = gdal.Open(sample("olinda_dem_utm25s.tif")).ReadAsArray()
+    posts = src[:LINES, :CELLS].astype(np.int16)
+    posts[3, 4] = -32767
+    posts[10, 10] = -5
+    mem = gdal.GetDriverByName("MEM").Create("", CELLS, LINES, 1, gdal.GDT_Int16)
+    mem.SetGeoTransform([500010 - 15, 30, 0, 4500000 + 15, 0, -30])
+    mem.SetProjection("EPSG:26710")
+    mem.GetRasterBand(1).WriteArray(posts)
+    mem.GetRasterBand(1).SetNoDataValue(-32767)
+    gdal.Translate(os.path.join(work, "u.dem"), mem, format="USGSDEM")
+    mem = None
+    got = judge_by_gdal(work, "imp_usgsdem", "u.dem", "dem", exact=True, dtype="<i2")
+    if got:
+        check(header_value(got[1], "Projection") == "NUTM10" and
+              header_value(got[1], "Datum") == "NAD27", "imp_usgsdem: NUTM10 / NAD27")
+    whole = read(os.path.join(work, "u.dem")).decode("ascii")
+    with open(os.path.join(work, "lf.dem"), "w") as f:
+        f.write(whole[:1024] + "\n")
+        for k in range(1024, len(whole), 1024):
+            record = whole[k:k + 1024]
+            words = record[:144].split()
+            elevations = [record[144 + 6 * i:150 + 6 * i].strip() for i in range(int(words[2]))]
+            reals = ["%.10gD+00" % float(w.replace("D", "E")) for w in words[4:]]
+            f.write("".join("%6s" % w for w in words[:4]) + " " + " ".join(reals + elevations) +
+                    "\n")
+    status, out, err = run("imp_usgsdem", ["lf.dem", "lf.kss"], work)
+    ours, _ = dataset_values(work, "lf", "<i2")
+    check(status == 0 and "trying data reads again" in out + err and got is not None and
+          ours is not None and np.array_equal(ours, got[0]),
+          "imp_usgsdem: a file with line feeds is read again and imports: %s %s" % (out, err))
+
+
+def geoquest(work):
+    """A GeoQuest dump written here: lines from the south, values split across text lines."""
+    rng = np.random.default_rng(9)
+    values = np.round(rng.uniform(-50, 950, (LINES, CELLS)), 2).astype(np.float32)
+    values[4, 6] = np.float32(-1e30)
+    flat = values.ravel()
+    with open(os.path.join(work, "q.txt"), "w") as f:
+        f.write("GRID 0 0 %d %d\n1000.5 4600.5 2000.25 3500.25\nA test dump\n" % (CELLS, LINES))
+        for k in range(0, flat.size, 17):
+            f.write(" ".join("%.2f" % v if v > -1e29 else "-1.0E30" for v in flat[k:k + 17]) +
+                    "\n")
+    status, out, err = run("imp_geoquest", ["q.txt", "q.kss"], work)
+    ours, text = dataset_values(work, "q")
+    check(status == 0 and ours is not None and np.array_equal(ours, values[::-1]),
+          "imp_geoquest: numpy's values, the file's first line last: %s %s" % (out, err))
+    check(header_value(text, "NullCellValue") == "-1.0000000150474662E+30" and
+          float(header_value(text, "Xdimension")) == np.float32(3600 / np.float32(40)) and
+          float(header_value(text, "Eastings")) == 1000.5 and
+          float(header_value(text, "Northings")) == 2000.25,
+          "imp_geoquest: header %s" % text)
 
 
 def gxf(work):
@@ -216,8 +325,6 @@ def helava(work):
 
 def malformed(work):
     """Truncated copies, random bytes and headers claiming more than 2^31 cells."""
-    rng = np.random.default_rng(11)
-    noise = rng.integers(0, 256, 4096, dtype=np.uint8).tobytes()
     huge_surfer = b"DSBB" + np.array([65535, 65535], "<u2").tobytes() + \
         np.array([0, 1, 0, 1, 0, 1], "<f8").tobytes()
     huge_geosoft = bytearray(512)
@@ -226,6 +333,11 @@ def malformed(work):
     huge_zycor = b"@G, GRID, 4\n 20, 1E+30, , 7, 1\n 70000, 70000, 0, 1, 0, 1\n0,0,0\n@\n1 2 3 4\n"
     huge_gxf = b"#POINTS\n70000\n#ROWS\n70000\n#GRID\n1 2 3\n"
     huge_xyz = b"0 0 1\n1 1 1\n999999 9999 1\n1000000 10000 1\n"
+    huge_dted = bytearray(read(os.path.join(work, "t.dt0"))[:3428])
+    huge_dted[361:369] = b"99999999"
+    huge_geoquest = b"GRID 0 0 70000 70000\n0 1 0 1\nhuge\n1 2 3\n"
+    huge_dem = bytearray(read(os.path.join(work, "u.dem"))[:1024])
+    huge_dem[816:852] = b"1.000000D-031.000000D-031.000000D+00"  # millimetre posts
     huge_helava = b"grid X = 1\ngrid Y = 1\norigin X = 1\norigin Y = 1\nFor array of 70000 x 70000\n1 1 1\n"
     cases = {
         "imp_surfer": ("s.grd", huge_surfer),
@@ -234,6 +346,9 @@ def malformed(work):
         "imp_helava": ("h.txt", huge_helava),
         "imp_gxf": ("g.gxf", huge_gxf),
         "imp_geosoft": ("geo1li.grd", bytes(huge_geosoft)),
+        "imp_dted": ("t.dt0", bytes(huge_dted)),
+        "imp_usgsdem": ("u.dem", bytes(huge_dem)),
+        "imp_geoquest": ("q.txt", huge_geoquest),
     }
     for program, (good, huge) in cases.items():
         whole = read(os.path.join(work, good))
@@ -243,22 +358,17 @@ def malformed(work):
         cut = len(whole) * 2 // 3
         if program in TEXT:
             cut = whole.rfind(b"\n", 0, cut) + 6
-        for what, content in (("truncated", whole[:cut]), ("random", noise),
-                              ("huge", huge)):
-            path = os.path.join(work, "bad.in")
-            with open(path, "wb") as f:
-                f.write(content)
-            stem = "bad_%s_%s" % (program, what)
-            status, out, err = run(program, ["bad.in", stem + ".kss"], work)
-            check(status == 1 and (out + err).strip() and no_outputs(work, stem),
-                  "%s on a %s file: status %d, outputs left %s: %s %s" %
-                  (program, what, status, not no_outputs(work, stem), out, err))
+        refuses_malformed(work, program, [("truncated", whole[:cut]), ("random", random_bytes()),
+                                          ("huge", huge)])
 
 
 def main():
     work = workdir()
     gdal_written(work)
     gxf(work)
+    dted(work)
+    usgsdem(work)
+    geoquest(work)
     geosoft(work)
     helava(work)
     malformed(work)
