@@ -7,8 +7,9 @@ import os
 import numpy as np
 from osgeo import gdal
 
-from import_support import (check, finish, header_text, header_value, no_outputs, read, run,
-                            sample, tool, workdir)
+from import_support import (check, finish, header_text, header_value, no_outputs, random_bytes,
+                            read, refuses_malformed, run, sample, tape_installation, tool,
+                            workdir)
 
 LINES, CELLS = 30, 40
 # Cells of the window made null before GDAL writes each format.
@@ -159,6 +160,22 @@ def dted(work):
     if got:
         check(header_value(got[1], "Projection") == "GEODETIC" and
               header_value(got[1], "Datum") == "WGS84", "imp_dted: GEODETIC / WGS84")
+    # The same cell from a tape: a volume label and three files before the header labels, the
+    # identification and accuracy records and the profiles in the file after them.
+    cell = read(os.path.join(work, "t.dt0"))
+    profiles = [cell[3428 + k * 254:3428 + (k + 1) * 254] for k in range(121)]
+    env = tape_installation(work, {"DtedTape": [b"VOL1".ljust(80), None, None, None,
+                                                b"HDR1".ljust(80), cell[:80], None,
+                                                cell[80:728], cell[728:3428]] + profiles +
+                                               [None]})
+    status, out, err = run("imp_dted", ["DtedTape", "tape.kss"], work, env=env)
+    ours, _ = dataset_values(work, "tape", "<i2")
+    text = header_text(os.path.join(work, "tape.kss"))
+    keys = ("CellType", "NullCellValue", "Xdimension", "Ydimension", "Latitude", "Longitude",
+            "RegistrationCellX", "RegistrationCellY", "Projection", "Datum")
+    check(status == 0 and got is not None and ours is not None and np.array_equal(ours, got[0]) and
+          all(header_value(text, k) == header_value(got[1], k) for k in keys),
+          "imp_dted reads a tape as its disk file: %s %s" % (out, err))
     status, out, _ = run("imp_dted", ["-t", "t.dt0", "dtoc.kss"], work)
     check(status == 0 and "# of lines in image     : 121\n" in out and no_outputs(work, "dtoc"),
           "imp_dted -t: %s" % out)
@@ -308,8 +325,6 @@ def helava(work):
 
 def malformed(work):
     """Truncated copies, random bytes and headers claiming more than 2^31 cells."""
-    rng = np.random.default_rng(11)
-    noise = rng.integers(0, 256, 4096, dtype=np.uint8).tobytes()
     huge_surfer = b"DSBB" + np.array([65535, 65535], "<u2").tobytes() + \
         np.array([0, 1, 0, 1, 0, 1], "<f8").tobytes()
     huge_geosoft = bytearray(512)
@@ -343,16 +358,8 @@ def malformed(work):
         cut = len(whole) * 2 // 3
         if program in TEXT:
             cut = whole.rfind(b"\n", 0, cut) + 6
-        for what, content in (("truncated", whole[:cut]), ("random", noise),
-                              ("huge", huge)):
-            path = os.path.join(work, "bad.in")
-            with open(path, "wb") as f:
-                f.write(content)
-            stem = "bad_%s_%s" % (program, what)
-            status, out, err = run(program, ["bad.in", stem + ".kss"], work)
-            check(status == 1 and (out + err).strip() and no_outputs(work, stem),
-                  "%s on a %s file: status %d, outputs left %s: %s %s" %
-                  (program, what, status, not no_outputs(work, stem), out, err))
+        refuses_malformed(work, program, [("truncated", whole[:cut]), ("random", random_bytes()),
+                                          ("huge", huge)])
 
 
 def main():
