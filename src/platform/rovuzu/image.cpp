@@ -118,6 +118,10 @@ vimage *vimageCreateSpecific(int width, int height, int depth) {
     return img;
 }
 
+QImage *vimageGetQImage(vimage *img) {
+    return img ? &img->img : nullptr;
+}
+
 vimage *vimageCreate(int width, int height) {
     return vimageCreateSpecific(width, height, 32);
 }

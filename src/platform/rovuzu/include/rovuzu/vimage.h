@@ -42,6 +42,10 @@ vimage *vimageLoad(vresource *r);
 // A 32-bit opaque image from pixels 0x00RRGGBB, rows from the top (width x height of them).
 vimage *vimageCreateFromPixels(int width, int height, const std::uint32_t *pixels);
 void vimageStore(const vimage *img, vresource *r);
+// The Qt image that holds the pixels, for a display driver that draws into it directly; valid
+// as long as the image lives (null for a null image).
+class QImage;
+QImage *vimageGetQImage(vimage *img);
 // PNG files, for screenshots and tests.
 vbool vimageWritePNG(const vimage *img, const char *path);
 vimage *vimageReadPNG(const char *path);
