@@ -5,6 +5,7 @@ and an existing output without -v."""
 
 import os
 import signal
+import stat
 import struct
 import subprocess
 import sys
@@ -153,7 +154,17 @@ def refusals(work):
     if p.returncode != 1 or "TO dataset already exists" not in p.stderr or \
             [open(f, "rb").read() for f in (out, out[:-4])] != saved:
         fail("an existing output without -v was not kept")
-    print("refusals: same files, switch values, usage, no input, existing output")
+    # With -v the data file keeps the permissions of the one it replaces; a new one takes those
+    # the umask leaves.
+    os.chmod(out[:-4], 0o600)
+    wd.run([wd.ksswarp(), "-v", "-tpoly", src, out], check=True)
+    fresh = os.path.join(work, "fresh.kss")
+    subprocess.run([wd.ksswarp(), "-tpoly", src, fresh], env=env(), umask=0o027, check=True,
+                   capture_output=True)
+    modes = tuple(stat.S_IMODE(os.stat(f).st_mode) for f in (out[:-4], fresh[:-4]))
+    if modes != (0o600, 0o640):
+        fail(f"data file permissions {tuple(map(oct, modes))}")
+    print("refusals: same files, switch values, usage, no input, existing output; permissions")
 
 
 def main():

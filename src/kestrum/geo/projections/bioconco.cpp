@@ -35,18 +35,20 @@ struct Latitude {
     double lat, sin, cos;
 };
 
-// Distance and azimuth of a point from a pole at latitude (sin, cos) whose longitude difference
-// to the point is dlon (as the caller orients it).
-void from_pole(double sin_pole, double cos_pole, double dlon, const Latitude &p, double *z,
-               double *az) {
-    const double cos_dlon = std::cos(dlon);
-    *z = gdt_acos(sin_pole * p.sin + cos_pole * p.cos * cos_dlon);
+// Azimuth of a point from a pole at latitude (sin, cos) whose longitude difference to the point
+// is dlon (as the caller orients it), with cos(dlon) given.
+double azimuth_from_pole(double sin_pole, double cos_pole, double dlon, double cos_dlon,
+                         const Latitude &p) {
     if (std::fabs(M_PI_2 - p.lat) < kPoleTolerance)
-        *az = 0;
-    else if (std::fabs(p.lat + M_PI_2) < kPoleTolerance)
-        *az = M_PI;
-    else
-        *az = std::atan2(std::sin(dlon), cos_pole * (p.sin / p.cos) - sin_pole * cos_dlon);
+        return 0;
+    if (std::fabs(p.lat + M_PI_2) < kPoleTolerance)
+        return M_PI;
+    return std::atan2(std::sin(dlon), cos_pole * (p.sin / p.cos) - sin_pole * cos_dlon);
+}
+
+// The distance of the point from that pole.
+double distance_from_pole(double sin_pole, double cos_pole, double cos_dlon, const Latitude &p) {
+    return gdt_acos(sin_pole * p.sin + cos_pole * p.cos * cos_dlon);
 }
 
 // The radius about a pole at distance z and the adjustment angle towards the other pole.
@@ -109,16 +111,21 @@ int gdt_bioconco_init(void *block, const char *) {
 int gdt_bioconco_forward(void *block, double lon, double lat, double *x, double *y) {
     const auto *b = static_cast<const BipolarBlock *>(block);
     double z, az, rho, alpha, xp, yp;
+    // The azimuth from pole A chooses the pole; only that pole's distance is needed.
     const Latitude p{lat, std::sin(lat), std::cos(lat)};
-    from_pole(b->sin_lat_a, b->cos_lat_a, b->lon_a - lon, p, &z, &az);
+    const double cos_a = std::cos(b->lon_a - lon);
+    az = azimuth_from_pole(b->sin_lat_a, b->cos_lat_a, b->lon_a - lon, cos_a, p);
     if (az > b->az_ab) {
-        from_pole(b->sin_lat_b, b->cos_lat_b, lon - kLonB, p, &z, &az);
+        const double cos_b = std::cos(lon - kLonB);
+        az = azimuth_from_pole(b->sin_lat_b, b->cos_lat_b, lon - kLonB, cos_b, p);
+        z = distance_from_pole(b->sin_lat_b, b->cos_lat_b, cos_b, p);
         radius_and_adjustment(*b, z, &rho, &alpha);
         const double beta = b->n * (b->az_ba - az);
         const double rhop = std::fabs(beta) < alpha ? rho / std::cos(beta + alpha) : rho;
         xp = rhop * std::sin(beta);
         yp = b->rho_c - rhop * std::cos(beta);
     } else {
+        z = distance_from_pole(b->sin_lat_a, b->cos_lat_a, cos_a, p);
         radius_and_adjustment(*b, z, &rho, &alpha);
         const double beta = b->n * (b->az_ab - az);
         const double rhop = std::fabs(beta) < alpha ? rho / std::cos(alpha - beta) : rho;
