@@ -49,4 +49,34 @@ grep -q '^layer 1: no_such_dataset.kss off=1$' "$work/out.txt" || fail "the laye
 # A dataset header with an algorithm goes to the script that opens any dataset.
 grep -qxF "batch: Openany.ksb $data/records/clash_virtual.kss TRUE" "$work/out.txt" ||
     fail "Openany.ksb not queued: $(grep '^batch' "$work/out.txt")"
+
+# Three windows, the second made current from the Window menu and closed: the next one becomes
+# current, the menu keeps the entries of windows 1 and 3, numbers are not reused, and closing
+# the last window announces a current-window change with no window.
+"$probe" >"$work/three.txt" 2>"$work/err.txt" <<'STEPS' || fail "probe: $(tail -5 "$work/err.txt")"
+cb open_window_cb
+cb open_window_cb
+cb open_window_cb
+item windows_menu 2 : Algorithm Not Yet Saved
+cb close_current_dest_cb
+state
+listen 0x1
+cb close_current_dest_cb
+cb close_current_dest_cb
+state
+cb close_current_dest_cb
+STEPS
+first_state=$(awk '/^step: state$/ {n++} n == 1' "$work/three.txt")
+grep -qxF 'window 3: *** 3 : Algorithm Not Yet Saved ***' <<<"$first_state" ||
+    fail "window 3 is not current: $first_state"
+grep -qxF 'current: 3' <<<"$first_state" || fail "current: $first_state"
+[[ $(grep '^window menu:' <<<"$first_state" | tr '\n' '|') == \
+    "window menu: 1 : Algorithm Not Yet Saved|window menu: 3 : Algorithm Not Yet Saved|" ]] ||
+    fail "window menu: $(grep '^window menu:' <<<"$first_state")"
+grep -qxF 'next window: 4' <<<"$first_state" || fail "numbering: $first_state"
+[[ $(awk '/^step: cb close_current_dest_cb$/ {n++} n == 3' "$work/three.txt" | grep '^heard') == \
+    "heard: 0x1 null" ]] || fail "closing the last window: $(cat "$work/three.txt")"
+grep -q '^current: 0$' "$work/three.txt" || fail "a window is still current"
+# Without a window, closing tells the user to open one.
+grep -qxF 'notice: First open a window' "$work/three.txt" || fail "no notice without a window"
 echo OK

@@ -11,7 +11,7 @@
 //   toolbar <title> on|off   switches a toolbar as its toggle does, then prints the main size
 //   dump <ppm>               writes the current window's canvas as a binary PPM image
 //   state                    prints the windows, the current one and the queued batch scripts
-//   listen <flags>           registers a listener that prints "heard: 0x<flag>"
+//   listen <flags>           registers a listener that prints "heard: 0x<flag>[ null]"
 //   exit                     the orderly exit
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
 #include "callbacks.h"
@@ -58,8 +58,8 @@ void log_notify(int flag, bool refresh) {
     fflush(stdout);
 }
 
-void heard(int flag, void *) {
-    printf("heard: 0x%x\n", flag);
+void heard(int flag, void *data) {
+    printf("heard: 0x%x%s\n", flag, data ? "" : " null");
     fflush(stdout);
 }
 

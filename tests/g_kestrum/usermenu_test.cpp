@@ -80,8 +80,9 @@ TEST(UserMenu, MnemonicsAreTakenOutOfTheLabel) {
 }
 
 TEST(UserMenu, OnlyABareNameOfAnExecutableInKsmbinStarts) {
+    char msg[256];
     for (const char *name : {"../kstest_prog", "/bin/true", ".", "..", ""})
-        EXPECT_EQ(usermenu_start_program(name), EINVAL) << name;
+        EXPECT_EQ(usermenu_start_program(name, msg, sizeof msg), 1) << name;
 }
 
 } // namespace

@@ -451,8 +451,7 @@ void canvas_create_roam_view(CanvasStruct *c, Algorithm *algorithm) {
     if (!c->backing) {
         int w = 0, h = 0;
         get_root_w_and_h(&w, &h);
-        c->backing = vimageCreate(w > 0 ? w : 1024, h > 0 ? h : 768);
-        vimageFill(c->backing, 0, 0, 0);
+        c->backing = vimageCreateOpaque(w > 0 ? w : 1024, h > 0 ? h : 768);
         c->kcanvas = new KSMcanvas{};
         c->kcanvas->driver = "roam_qt";
         c->kcanvas->id = 1;

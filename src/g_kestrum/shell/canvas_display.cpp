@@ -173,6 +173,8 @@ void canvas_set_window_size(CanvasStruct *c, int window_x, int window_y, int can
     r.y = static_cast<short>(top - height);
     vwindowSetRect(c->window, &r);
     vwindowFlushRequests();
+    // A size the program sets itself brings no resize event: the canvas follows at once.
+    canvas_follow_window(c);
 }
 
 void fit_size_to_aspect(double d, int *pw, int *ph) {

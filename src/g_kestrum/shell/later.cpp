@@ -15,8 +15,8 @@
 namespace {
 
 std::vector<std::string> &queued() {
-    static std::vector<std::string> q;
-    return q;
+    static auto *q = new std::vector<std::string>;
+    return *q;
 }
 
 struct Completion {

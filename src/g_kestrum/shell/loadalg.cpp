@@ -261,8 +261,8 @@ int open_from_menu_event(vevent *ev) {
 } // namespace
 
 std::set<const void *> &file_history_names() {
-    static std::set<const void *> names;
-    return names;
+    static auto *names = new std::set<const void *>;
+    return *names;
 }
 
 g_chsr_info *alg_chooser_get() {

@@ -35,8 +35,8 @@ struct Bound {
 };
 // The action of every menu entry and toolbar button; the data is the object's own.
 std::map<const vobject *, menu_action> &actions() {
-    static std::map<const vobject *, menu_action> m;
-    return m;
+    static auto *m = new std::map<const vobject *, menu_action>;
+    return *m;
 }
 
 // The record an ordinary item's data points at.
@@ -44,6 +44,22 @@ struct ItemRef {
     UserMenu *menu;
     int index;
 };
+
+// The trees read from the files, and every toolbar button with its source image and the image it
+// shows (buttons do not own their images).
+std::vector<UserMenu *> &kept_trees() {
+    static auto *trees = new std::vector<UserMenu *>; // lives to the end of the process
+    return *trees;
+}
+struct ButtonImages {
+    vbutton *button;
+    vimage *source;
+    vimage *shown;
+};
+std::vector<ButtonImages> &button_images() {
+    static auto *images = new std::vector<ButtonImages>;
+    return *images;
+}
 
 vmenu *windows_menu = nullptr;
 vmenu *toolbar_menu = nullptr;
@@ -224,6 +240,7 @@ int toolbar_add_item(vcontainer *bar, UserMenu *menu, int index, int x) {
     vimage *shown = toolbar_icon_scale(source, icon_w, icon_h);
     if (shown)
         vbuttonSetImage(button, shown);
+    button_images().push_back({button, source, shown});
     const vrect r{static_cast<short>(x), 0, static_cast<short>(icon_w), static_cast<short>(icon_h)};
     vdialogItemSetRect(button, &r);
     vdialogItemSetData(button, data);
@@ -315,6 +332,7 @@ void add_toolbar(const std::string &path, const std::string &title, bool default
     int x = 4;
     for (int i = 0; i < menu->item_count; i++)
         x = toolbar_add_item(bar, menu, i, x);
+    kept_trees().push_back(menu);
 }
 
 void toolbars_setup(vmenu *menu, vdialog *dialog) {
@@ -413,6 +431,7 @@ void usermenu_build(vmenu *menu, const char *path, menu_action ordinary_action) 
     for (int i = 0; i < tree->item_count; i++)
         usermenu_add_item(menu, tree, i, ordinary_action);
     // The tree stays: the items' data point into it.
+    kept_trees().push_back(tree);
 }
 
 void usermenu_item_selected_cb(vobject *item) {
@@ -487,10 +506,11 @@ void menus_setup(vdialog *dialog) {
         }
         menus.push_back(m);
     }
-    help_menu_setup(bar_menus["help_menu"]);
-    toolbars_setup(bar_menus["toolbar_menu"], dialog);
+    // On the bar before the toolbars are laid out under it: its height counts.
     for (vmenu *m : menus)
         vmenubarAppendMenu(bar, m);
+    help_menu_setup(bar_menus["help_menu"]);
+    toolbars_setup(bar_menus["toolbar_menu"], dialog);
 }
 
 vmenu *menus_find(const char *tag) {

@@ -46,6 +46,6 @@ int usermenu_mnemonic(char *label);
 // The default action: starts the item's command word as a program of KSMBIN.
 int usermenu_launch(UserMenu *menu, int index);
 int usermenu_nop(UserMenu *menu, int index);
-// Starts a program given by a bare name of an executable in KSMBIN, by argument vector; 0, or an
-// errno value (EINVAL for a name that is not a bare name).
-int usermenu_start_program(const char *name);
+// Starts a program given by a bare name of an executable in KSMBIN, by argument vector, without
+// waiting for it: 0, or 1 with the reason in msg.
+int usermenu_start_program(const char *name, char *msg, int msglen);

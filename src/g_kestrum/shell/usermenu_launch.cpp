@@ -6,10 +6,10 @@
 #include "records.h"
 #include "startup.h"
 
+#include "kestrum/platform/installed_program.h"
 #include "ksmguig/notices.h"
 
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,32 +17,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <thread>
 
 extern char **environ;
 
-namespace {
-
-bool bare_name(const char *name) {
-    return name && name[0] && strchr(name, '/') == nullptr && strcmp(name, ".") != 0 &&
-           strcmp(name, "..") != 0;
-}
-
-} // namespace
-
-int usermenu_start_program(const char *name) {
-    if (!bare_name(name))
-        return EINVAL;
-    const char *bin = getenv("KSMBIN");
-    if (!bin || !bin[0])
-        return ENOENT;
-    const std::string path = std::string(bin) + "/" + name;
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0)
-        return errno;
-    if (!S_ISREG(st.st_mode) || access(path.c_str(), X_OK) != 0)
-        return EACCES;
+int usermenu_start_program(const char *name, char *msg, int msglen) {
+    char *path = nullptr;
+    if (KSM_find_installed_program(name, &path, msg, msglen) != 0 || !path)
+        return 1;
     char *argv[] = {const_cast<char *>(name), nullptr};
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -54,10 +36,13 @@ int usermenu_start_program(const char *name) {
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, path.c_str(), nullptr, &attr, argv, environ);
+    const int rc = posix_spawn(&pid, path, nullptr, &attr, argv, environ);
     posix_spawnattr_destroy(&attr);
-    if (rc != 0)
-        return rc;
+    free(path);
+    if (rc != 0) {
+        snprintf(msg, static_cast<size_t>(msglen), "%s", strerror(rc));
+        return 1;
+    }
     // Nobody waits for the program: it is reaped when it ends.
     std::thread([pid] {
         int status = 0;
@@ -77,12 +62,8 @@ int usermenu_launch(UserMenu *menu, int index) {
     status_message(status.c_str());
     char line[512];
     snprintf(line, sizeof line, "%s", item.command ? item.command : "");
-    const int err = usermenu_start_program(line);
-    if (err != 0) {
-        char reason[1024];
-        snprintf(reason, sizeof reason, "%s",
-                 err == EINVAL ? "not a program name of the installation" : strerror(err));
+    char reason[1024] = "";
+    if (usermenu_start_program(line, reason, sizeof reason) != 0)
         g_pop_warning(nullptr, "Problem starting %s: %s", line, reason);
-    }
     return 0;
 }

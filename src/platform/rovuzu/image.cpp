@@ -125,6 +125,13 @@ QImage *vimageGetQImage(vimage *img) {
 vimage *vimageCreate(int width, int height) {
     return vimageCreateSpecific(width, height, 32);
 }
+
+vimage *vimageCreateOpaque(int width, int height) {
+    vimage *img = vimageCreateSpecific(width, height, 32);
+    img->img = QImage(width, height, QImage::Format_RGB32);
+    img->img.fill(Qt::black);
+    return img;
+}
 void vimageDestroy(vimage *img) {
     delete img;
 }

@@ -10,6 +10,9 @@ enum : int { vimageDEPTH_1 = 1, vimageDEPTH_8 = 8, vimageDEPTH_24 = 24, vimageDE
 
 vimage *vimageCreateSpecific(int width, int height, int depth);
 vimage *vimageCreate(int width, int height); // 32-bit
+// A 32-bit image without an alpha channel (every pixel opaque, black to begin with), as a display
+// driver draws into it (vimageGetQImage).
+vimage *vimageCreateOpaque(int width, int height);
 void vimageDestroy(vimage *img);
 vimage *vimageClone(const vimage *img);
 int vimageGetWidth(const vimage *img);
