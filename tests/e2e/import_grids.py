@@ -7,13 +7,14 @@ import os
 import numpy as np
 from osgeo import gdal
 
-from import_support import (check, finish, header_text, header_value, no_outputs, read, run,
-                            sample, tool, workdir)
+from import_support import (check, finish, header_text, header_value, no_outputs, random_bytes,
+                            read, refuses_malformed, run, sample, tape_installation, tool,
+                            workdir)
 
 LINES, CELLS = 30, 40
 # Cells of the window made null before GDAL writes each format.
 HOLES = [(0, 5), (7, 0), (12, 13), (29, 39)]
-TEXT = ("imp_zycor", "imp_xyzgrid", "imp_helava", "imp_gxf", "imp_geoquest")
+TEXT = ("imp_zycor", "imp_xyzgrid", "imp_helava", "imp_gxf", "imp_geoquest", "imp_usgsdem")
 
 
 def dataset_values(work, stem, dtype="<f4"):
@@ -159,9 +160,61 @@ def dted(work):
     if got:
         check(header_value(got[1], "Projection") == "GEODETIC" and
               header_value(got[1], "Datum") == "WGS84", "imp_dted: GEODETIC / WGS84")
+    # The same cell from a tape: a volume label and three files before the header labels, the
+    # identification and accuracy records and the profiles in the file after them.
+    cell = read(os.path.join(work, "t.dt0"))
+    profiles = [cell[3428 + k * 254:3428 + (k + 1) * 254] for k in range(121)]
+    env = tape_installation(work, {"DtedTape": [b"VOL1".ljust(80), None, None, None,
+                                                b"HDR1".ljust(80), cell[:80], None,
+                                                cell[80:728], cell[728:3428]] + profiles +
+                                               [None]})
+    status, out, err = run("imp_dted", ["DtedTape", "tape.kss"], work, env=env)
+    ours, _ = dataset_values(work, "tape", "<i2")
+    text = header_text(os.path.join(work, "tape.kss"))
+    keys = ("CellType", "NullCellValue", "Xdimension", "Ydimension", "Latitude", "Longitude",
+            "RegistrationCellX", "RegistrationCellY", "Projection", "Datum")
+    check(status == 0 and got is not None and ours is not None and np.array_equal(ours, got[0]) and
+          all(header_value(text, k) == header_value(got[1], k) for k in keys),
+          "imp_dted reads a tape as its disk file: %s %s" % (out, err))
     status, out, _ = run("imp_dted", ["-t", "t.dt0", "dtoc.kss"], work)
     check(status == 0 and "# of lines in image     : 121\n" in out and no_outputs(work, "dtoc"),
           "imp_dted -t: %s" % out)
+
+
+def usgsdem(work):
+    """A NAD27 / UTM 10N DEM with posts on 30 m multiples and a void, as GDAL writes it, and the
+    same profiles with a line feed after every record and short reals and elevations, which
+    only a reading of blank-separated fields gets right."""
+    src = gdal.Open(sample("olinda_dem_utm25s.tif")).ReadAsArray()
+    posts = src[:LINES, :CELLS].astype(np.int16)
+    posts[3, 4] = -32767
+    posts[10, 10] = -5
+    mem = gdal.GetDriverByName("MEM").Create("", CELLS, LINES, 1, gdal.GDT_Int16)
+    mem.SetGeoTransform([500010 - 15, 30, 0, 4500000 + 15, 0, -30])
+    mem.SetProjection("EPSG:26710")
+    mem.GetRasterBand(1).WriteArray(posts)
+    mem.GetRasterBand(1).SetNoDataValue(-32767)
+    gdal.Translate(os.path.join(work, "u.dem"), mem, format="USGSDEM")
+    mem = None
+    got = judge_by_gdal(work, "imp_usgsdem", "u.dem", "dem", exact=True, dtype="<i2")
+    if got:
+        check(header_value(got[1], "Projection") == "NUTM10" and
+              header_value(got[1], "Datum") == "NAD27", "imp_usgsdem: NUTM10 / NAD27")
+    whole = read(os.path.join(work, "u.dem")).decode("ascii")
+    with open(os.path.join(work, "lf.dem"), "w") as f:
+        f.write(whole[:1024] + "\n")
+        for k in range(1024, len(whole), 1024):
+            record = whole[k:k + 1024]
+            words = record[:144].split()
+            elevations = [record[144 + 6 * i:150 + 6 * i].strip() for i in range(int(words[2]))]
+            reals = ["%.10gD+00" % float(w.replace("D", "E")) for w in words[4:]]
+            f.write("".join("%6s" % w for w in words[:4]) + " " + " ".join(reals + elevations) +
+                    "\n")
+    status, out, err = run("imp_usgsdem", ["lf.dem", "lf.kss"], work)
+    ours, _ = dataset_values(work, "lf", "<i2")
+    check(status == 0 and "trying data reads again" in out + err and got is not None and
+          ours is not None and np.array_equal(ours, got[0]),
+          "imp_usgsdem: a file with line feeds is read again and imports: %s %s" % (out, err))
 
 
 def geoquest(work):
@@ -272,8 +325,6 @@ def helava(work):
 
 def malformed(work):
     """Truncated copies, random bytes and headers claiming more than 2^31 cells."""
-    rng = np.random.default_rng(11)
-    noise = rng.integers(0, 256, 4096, dtype=np.uint8).tobytes()
     huge_surfer = b"DSBB" + np.array([65535, 65535], "<u2").tobytes() + \
         np.array([0, 1, 0, 1, 0, 1], "<f8").tobytes()
     huge_geosoft = bytearray(512)
@@ -285,6 +336,8 @@ def malformed(work):
     huge_dted = bytearray(read(os.path.join(work, "t.dt0"))[:3428])
     huge_dted[361:369] = b"99999999"
     huge_geoquest = b"GRID 0 0 70000 70000\n0 1 0 1\nhuge\n1 2 3\n"
+    huge_dem = bytearray(read(os.path.join(work, "u.dem"))[:1024])
+    huge_dem[816:852] = b"1.000000D-031.000000D-031.000000D+00"  # millimetre posts
     huge_helava = b"grid X = 1\ngrid Y = 1\norigin X = 1\norigin Y = 1\nFor array of 70000 x 70000\n1 1 1\n"
     cases = {
         "imp_surfer": ("s.grd", huge_surfer),
@@ -294,6 +347,7 @@ def malformed(work):
         "imp_gxf": ("g.gxf", huge_gxf),
         "imp_geosoft": ("geo1li.grd", bytes(huge_geosoft)),
         "imp_dted": ("t.dt0", bytes(huge_dted)),
+        "imp_usgsdem": ("u.dem", bytes(huge_dem)),
         "imp_geoquest": ("q.txt", huge_geoquest),
     }
     for program, (good, huge) in cases.items():
@@ -304,16 +358,8 @@ def malformed(work):
         cut = len(whole) * 2 // 3
         if program in TEXT:
             cut = whole.rfind(b"\n", 0, cut) + 6
-        for what, content in (("truncated", whole[:cut]), ("random", noise),
-                              ("huge", huge)):
-            path = os.path.join(work, "bad.in")
-            with open(path, "wb") as f:
-                f.write(content)
-            stem = "bad_%s_%s" % (program, what)
-            status, out, err = run(program, ["bad.in", stem + ".kss"], work)
-            check(status == 1 and (out + err).strip() and no_outputs(work, stem),
-                  "%s on a %s file: status %d, outputs left %s: %s %s" %
-                  (program, what, status, not no_outputs(work, stem), out, err))
+        refuses_malformed(work, program, [("truncated", whole[:cut]), ("random", random_bytes()),
+                                          ("huge", huge)])
 
 
 def main():
@@ -321,6 +367,7 @@ def main():
     gdal_written(work)
     gxf(work)
     dted(work)
+    usgsdem(work)
     geoquest(work)
     geosoft(work)
     helava(work)

@@ -6,12 +6,16 @@
 
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/memory.h"
+#include "kestrum/platform/registry.h"
+#include "kestrum/util/world_file.h"
 
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -184,6 +188,65 @@ TEST(CKSMDatasetHeader, SaveToAShortNameNeverOverwritesRawData) {
     const std::string written = kestrum_test::read_file(dir.file("city.kss"));
     EXPECT_NE(written.find("DataSetType\t= Translated"), std::string::npos) << written;
     EXPECT_EQ(kestrum_test::read_file(raw), "cells");
+}
+
+// With the preference to write a world file on save (and not on every header update), saving a
+// translated header puts the world file beside its image, where GDAL finds the header's origin
+// and cell size.
+TEST(CKSMDatasetHeader, SaveWritesTheWorldFileTheUserAskedFor) {
+    kestrum_test::TempDir dir;
+    kestrum_test::EnvGuard registry("KSM_REGISTRY_DIR", dir.file("registry").c_str());
+    // An image without georeferencing: the example's cells through an ENVI header.
+    const std::string raw = dir.file("valley_elevation");
+    kestrum_test::checked_command_output("cp " +
+                                         kestrum_test::shell_quote(example("valley_elevation")) +
+                                         " " + kestrum_test::shell_quote(raw));
+    kestrum_test::write_file(raw + ".hdr", "ENVI\nsamples = 160\nlines = 120\nbands = 1\n"
+                                           "header offset = 0\ndata type = 4\ninterleave = bsq\n"
+                                           "byte order = 0\n");
+    const std::string image = dir.file("city.tif");
+    kestrum_test::checked_command_output("gdal_translate -q -of GTiff " +
+                                         kestrum_test::shell_quote(raw) + " " +
+                                         kestrum_test::shell_quote(image));
+
+    Header h;
+    ASSERT_TRUE(h.Load(CKSMString(example("valley_elevation.kss").c_str())).Success());
+    h.SetDataFileName(image.c_str());
+    DatasetType translated = DataSetType_Translated;
+    h.SetRasterInfo(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                    &translated);
+    // The user's preference key, which the preferences are stored under.
+    ksm_regkey *key = nullptr;
+    ASSERT_EQ(ksm_reg_create_key(KSM_HKEY_CURRENT_USER, "Software\\Nordvane Imaging\\Common", &key),
+              0);
+    ksm_reg_close_key(key);
+    ASSERT_EQ(KSM_set_world_file_save_as_pref(1), 0);
+    ASSERT_EQ(KSM_set_world_file_pref(0), 0);
+    ASSERT_EQ(KSM_get_world_file_save_as_pref(0), 1);
+    CKSMError e = h.Save(CKSMString(dir.file("city.kss").c_str()));
+    ASSERT_TRUE(e.Success()) << e.GetErrorMessage()->GetStdString();
+
+    const std::string info = kestrum_test::checked_command_output(
+        "gdalinfo -json " + kestrum_test::shell_quote(image) +
+        " | python3 -c 'import json,sys; print(*json.load(sys.stdin)[\"geoTransform\"])'");
+    double t[6] = {};
+    ASSERT_EQ(std::sscanf(info.c_str(), "%lf %lf %lf %lf %lf %lf", &t[0], &t[1], &t[2], &t[3],
+                          &t[4], &t[5]),
+              6)
+        << info;
+    const double expected[6] = {320000.0, 30.0, 0.0, 5900000.0, 0.0, -30.0};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(t[i], expected[i], 1e-9) << i;
+
+    // Without the preference no world file is written.
+    ASSERT_EQ(KSM_set_world_file_save_as_pref(0), 0);
+    const std::string other = dir.file("other.tif");
+    kestrum_test::checked_command_output("cp " + kestrum_test::shell_quote(raw) + " " +
+                                         kestrum_test::shell_quote(dir.file("other")));
+    h.SetDataFileName(other.c_str());
+    ASSERT_TRUE(h.Save(CKSMString(dir.file("other.kss").c_str())).Success());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("other.tfw")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("other.wld")));
 }
 
 TEST(CKSMDatasetHeader, VectorConversionsUseThePairsThereAre) {

@@ -1,7 +1,8 @@
 // Drives the object layer from the shell for the end-to-end tests:
 //   ng_probe init ALGORITHM                 open the algorithm through the engine (no
-//                                           KSM::Initialise): "open 0", or "open N TEXT" and the
-//                                           error recorded while the program loaded
+//                                           KSM::Initialise): "open 0", or "read N TEXT" or
+//                                           "open N TEXT", then "loaded N TEXT", the error
+//                                           recorded while the program loaded
 //   ng_probe hdr IN OUT [--world-on-save]   Load and Save a dataset header ("hdr N [TEXT]")
 //   ng_probe cell2coord HDR X Y [DATUM PROJECTION]
 //   ng_probe coord2cell HDR X Y             "%.10f %.10f" (latitude and longitude in degrees
@@ -20,6 +21,7 @@
 #include "kestrum/engine/vds.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/memory.h"
+#include "kestrum/platform/registry.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/util/world_file.h"
@@ -94,9 +96,15 @@ int run_init(const char *path, CKSMError &at_load) {
     int result = eg_algorithm(&algorithm, path);
     if (result != 0) {
         std::printf("read %d %s\n", result, KSS_error_text());
+        std::printf("loaded %s\n", describe(at_load).c_str());
         ef_algorithm(algorithm);
         return 1;
     }
+    // The window a display would give it: 160 x 120 packed pixels.
+    algorithm->OutputWidth = algorithm->CanvasWidth = 160;
+    algorithm->OutputHeight = algorithm->CanvasHeight = 120;
+    algorithm->DotsPerInchAcross = algorithm->DotsPerInchDown = 96;
+    algorithm->Colour24Flag = 1;
     char *message = nullptr;
     VDataset *vds = vds_open_alg_rgbh(algorithm, &message);
     if (vds != nullptr) {
@@ -114,6 +122,11 @@ int run_init(const char *path, CKSMError &at_load) {
 
 int run_hdr(const char *in, const char *out, bool world_on_save) {
     if (world_on_save) {
+        // The preferences live under the user's key, made when missing.
+        ksm_regkey *key = nullptr;
+        if (ksm_reg_create_key(KSM_HKEY_CURRENT_USER, "Software\\Nordvane Imaging\\Common", &key) ==
+            0)
+            ksm_reg_close_key(key);
         KSM_set_world_file_save_as_pref(1);
         KSM_set_world_file_pref(0);
     }

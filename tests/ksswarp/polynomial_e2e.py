@@ -2,6 +2,7 @@
 control points: nearest neighbour for a turned and a quadratically bent scan, bilinear against
 gdalwarp, cubic convolution against the convolution computed here."""
 
+import json
 import math
 import os
 import subprocess
@@ -16,11 +17,6 @@ import warp_data as wd  # noqa: E402
 E0, N0 = 500000.0, 6000000.0
 
 
-def fail(text):
-    print("FAIL:", text)
-    sys.exit(1)
-
-
 def gdalwarp(work, name, points, order, resampling, box, cell, dtype, srs="EPSG:32655"):
     vrt = os.path.join(work, name + ".vrt")
     subprocess.run(["gdal_translate", "-q", "-of", "VRT", "-a_srs", srs] + wd.gcp_args(points)
@@ -33,15 +29,13 @@ def gdalwarp(work, name, points, order, resampling, box, cell, dtype, srs="EPSG:
     return np.fromfile(out, dtype=dtype).reshape(size[1], size[0]), gt
 
 
+def extent_words(box):
+    return [f"-j{box[0]!r}", f"-k{box[3]!r}", f"-l{box[2]!r}", f"-m{box[1]!r}"]
+
+
 def ours(work, name, args, box, dtype, tag="out"):
-    out = os.path.join(work, f"{name}_{tag}.kss")
-    p = wd.run([wd.ksswarp()] + args + [f"-j{box[0]!r}", f"-k{box[3]!r}", f"-l{box[2]!r}",
-                                        f"-m{box[1]!r}", os.path.join(work, name + ".kss"), out])
-    if p.returncode != 0:
-        fail(f"ksswarp {args}: {p.returncode}\n{p.stdout}{p.stderr}")
-    h = wd.read_header(out)
-    lines, cells = int(h["NrOfLines"]), int(h["NrOfCellsPerLine"])
-    return wd.read_raw(out[:-4], lines, cells, dtype)[0], h
+    return wd.rectify(args + extent_words(box), os.path.join(work, name + ".kss"),
+                      os.path.join(work, f"{name}_{tag}.kss"), dtype)
 
 
 def same_geometry(h, gt, shape, label):
@@ -49,14 +43,14 @@ def same_geometry(h, gt, shape, label):
            -float(h["Ydimension"]), int(h["NrOfLines"]), int(h["NrOfCellsPerLine"]))
     want = (gt[0], gt[1], gt[3], gt[5], shape[0], shape[1])
     if got != want:
-        fail(f"{label}: header {got} but gdalwarp {want}")
+        wd.fail(f"{label}: header {got} but gdalwarp {want}")
 
 
 def agree(a, b, label, share=0.999):
     eq = (a == b).mean()
     print(f"{label}: {eq * 100:.3f} % equal")
     if eq < share:
-        fail(f"{label}: only {eq * 100:.3f} % of the cells agree")
+        wd.fail(f"{label}: only {eq * 100:.3f} % of the cells agree")
 
 
 def turn_scan(work):
@@ -72,7 +66,7 @@ def turn_scan(work):
     same_geometry(h, gt, g.shape, "order 1")
     agree(o, g, "order 1 nearest")
     if (o == 0).sum() < 1000:
-        fail("order 1: the extents hold no cells outside the scan")
+        wd.fail("order 1: the extents hold no cells outside the scan")
 
 
 def quadratic_scan(work):
@@ -126,7 +120,7 @@ def real_scan(work):
     diff = np.abs(o[inner].astype(np.float64) - g[inner])
     print(f"bilinear: {inner.sum()} interior cells, largest difference {diff.max():.2e}")
     if diff.max() > 1e-3:
-        fail("bilinear differs from gdalwarp")
+        wd.fail("bilinear differs from gdalwarp")
     oc, _ = ours(work, "real", ["-tpoly", "-o1", "-scubic", "-w5", "-h5"], box, np.float32,
                  "cubic")
     worst = 0.0
@@ -137,7 +131,53 @@ def real_scan(work):
         count += 1
     print(f"cubic: {count} interior cells, largest difference {worst:.2e}")
     if worst > 1e-3:
-        fail("cubic convolution differs")
+        wd.fail("cubic convolution differs")
+
+
+def geotiff(work):
+    """The native runs again into GeoTIFF files: GDAL reads the same cells under the native
+    header's geotransform, bands as the colour modes give them, LZW only when asked for, and
+    listgeo the UTM zone of the output space."""
+    rgb = np.stack([wd.texture(300, 400, seed) for seed in (4, 5, 6)])
+    points = wd.affine_turn_points(20, 10.0, E0, N0, 400, 300)
+    wd.write_dataset(os.path.join(work, "rgb.kss"), rgb,
+                     warp=wd.warp_block("Polynomial", points, "WGS84", "NUTM55", "EN"))
+    box = (E0 + 1100, N0 - 2830, E0 + 4800, N0 + 400)
+    nearest = ["-tpoly", "-o1", "-snearest", "-w10", "-h10"]
+    cases = [  # input, switches, cell type, colour interpretation of the bands, LZW
+        ("turn", nearest, np.uint8, ["Gray"], False),
+        ("turn", nearest + ["-qTiffCompression=lzw"], np.uint8, ["Gray"], True),
+        ("real", ["-tpoly", "-o1", "-sbilinear", "-w5", "-h5"], np.float32, ["Gray"], False),
+        ("rgb", nearest + ["-qtiffcompression=LZW"], np.uint8, ["Red", "Green", "Blue"], True),
+    ]
+    for i, (name, args, dtype, colours, lzw) in enumerate(cases):
+        native, h = ours(work, name, args, box, dtype, f"native{i}")
+        tif = os.path.join(work, f"{name}_{i}.tif")
+        p = wd.run([wd.ksswarp()] + args + extent_words(box) +
+                   [os.path.join(work, name + ".kss"), tif])
+        if p.returncode != 0:
+            wd.fail(f"GeoTIFF {args}: {p.returncode}\n{p.stdout}{p.stderr}")
+        info = json.loads(subprocess.run(["gdalinfo", "-json", tif], capture_output=True,
+                                         text=True, check=True).stdout)
+        want = [float(h["Eastings"]), float(h["Xdimension"]), 0.0, float(h["Northings"]), 0.0,
+                -float(h["Ydimension"])]
+        if info["geoTransform"] != want or info["size"] != [native.shape[-1], native.shape[-2]]:
+            wd.fail(f"{tif}: {info['geoTransform']} {info['size']}, header {want} {native.shape}")
+        if [b["colorInterpretation"] for b in info["bands"]] != colours:
+            wd.fail(f"{tif}: bands {[b['colorInterpretation'] for b in info['bands']]}")
+        compression = info["metadata"].get("IMAGE_STRUCTURE", {}).get("COMPRESSION")
+        if compression != ("LZW" if lzw else None):
+            wd.fail(f"{tif}: compression {compression} after {args}")
+        cells = wd.gdal_read(tif)
+        if not np.array_equal(cells.reshape(native.shape), native):
+            wd.fail(f"{tif}: GDAL reads other cells than the native output holds")
+        geo = subprocess.run(["listgeo", tif], capture_output=True, text=True, check=True).stdout
+        if "PCS = 32655 (WGS 84 / UTM zone 55N)" not in geo:
+            wd.fail(f"{tif}: listgeo finds no WGS 84 / UTM 55N\n{geo}")
+        beside = wd.read_header(tif[:-4] + ".kss")
+        if beside["DataFile"] != os.path.basename(tif) or beside["DataSetType"] != "Translated":
+            wd.fail(f"{tif}: header beside it names {beside['DataFile']} {beside['DataSetType']}")
+    print(f"GeoTIFF: {len(cases)} outputs equal to the native ones, as GDAL and listgeo read them")
 
 
 def main():
@@ -145,6 +185,7 @@ def main():
         turn_scan(work)
         quadratic_scan(work)
         real_scan(work)
+        geotiff(work)
     print("OK")
 
 
