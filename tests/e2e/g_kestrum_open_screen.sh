@@ -14,57 +14,16 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-cat >"$work/session.sh" <<'SH'
-set -euo pipefail
-work=$1 prog=$2 alg=$3
-openbox >/dev/null 2>&1 &
-wm=$!
-sleep 1
-QT_QPA_PLATFORM=xcb "$prog" -g >"$work/out.txt" 2>"$work/err.txt" &
-pid=$!
-# The splash window carries the program's title too: the main window is the normal one.
-main=
-for _ in $(seq 1 600); do
-    for w in $(xdotool search --onlyvisible --name '^Kestrum$' 2>/dev/null); do
-        xprop -id "$w" _NET_WM_WINDOW_TYPE | grep -q '= _NET_WM_WINDOW_TYPE_NORMAL$' && main=$w
-    done
-    [[ -n $main ]] && break
-    sleep 0.1
-done
-[[ -n $main ]] || { echo "no main window"; kill $pid; exit 1; }
-sleep 2
-xdotool windowactivate --sync "$main"
-sleep 0.5
-xdotool key alt+f
-sleep 0.5
-xdotool key Return
-xdotool search --sync --onlyvisible --name '^Open$' >/dev/null
-sleep 1
-# From the directory field to the name field.
-xdotool key Tab Tab
-xdotool type --delay 20 "$alg"
-xdotool key Return
-# Drawn: the framed title without the busy text, for two seconds in a row.
-win= quiet=0
-for _ in $(seq 1 1200); do
-    w=$(xdotool search --name '^\*\*\* 1 : rgb.alg \*\*\*$' | head -1 || true)
-    if [[ -n $w ]]; then win=$w; quiet=$((quiet + 1)); else quiet=0; fi
-    ((quiet >= 20)) && break
-    sleep 0.1
-done
-((quiet >= 20)) || { echo "no window titled *** 1 : rgb.alg ***"; kill $pid; exit 1; }
-sleep 1
-xdotool getwindowgeometry "$win" >"$work/geometry.txt"
-xwd -silent -id "$win" >"$work/window.xwd"
-kill -TERM $pid
-wait $pid
-kill $wm
-SH
-xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/session.sh" "$work" "$prog" "$data/rgb.alg" ||
+# The session of run.sh: File > Open typed into the program, the window's picture once drawn,
+# then a kill request (status 0).
+session="$KESTRUM_SOURCE_DIR/scripts/g_kestrum_session.sh"
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c \
+    'openbox >/dev/null 2>&1 & wm=$!; sleep 1; "$@"; status=$?; kill $wm; exit $status' \
+    session "$session" "$prog" "$data/rgb.alg" "$work/window.png" >"$work/out.txt" 2>"$work/err.txt" ||
     { cat "$work/err.txt"; fail "the session failed"; }
-grep -q 'Geometry: 400x320' "$work/geometry.txt" || fail "not fitted: $(cat "$work/geometry.txt")"
-xwdtopnm "$work/window.xwd" 2>/dev/null | pamcut -left 0 -top 0 -width 400 -height 320 |
-    pamdepth 255 | ppmtoppm >"$work/window.ppm"
+pngtopnm "$work/window.png" | ppmtoppm >"$work/window.ppm"
+[[ $(head -c 20 "$work/window.ppm" | sed -n 2p) == "400 320" ]] ||
+    fail "not fitted: $(head -c 20 "$work/window.ppm" | sed -n 2p)"
 # The same algorithm processed at the window's size by the engine itself.
 sed -e 's/OutputWidth\t= 320/OutputWidth\t= 400/' -e "s#\"rgb.kss\"#\"$data/rgb.kss\"#" \
     "$data/rgb.alg" >"$work/rgb400.alg"
