@@ -166,6 +166,7 @@ int main(int argc, char **argv) {
     files();
     if (!same_reading(files().hdr, files().bil) || !same_reading(files().tiff, files().tiff))
         return 1;
+    buffer(); // allocated and its pages touched before anything is timed
     const char *names[] = {"hdr/ours", "hdr/gdal", "gdal_plugin/ours", "gdal_plugin/gdal"};
     void (*functions[])(benchmark::State &) = {BM_Hdr, BM_HdrGdal, BM_GdalPlugin,
                                                BM_GdalPluginGdal};
