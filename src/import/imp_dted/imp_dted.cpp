@@ -2,6 +2,7 @@
 // elevations on WGS84 geographic coordinates. The posts are the centres of the dataset's cells;
 // void posts are null.
 
+#include "classic_run.h"
 #include "dted_reader.h"
 #include "import_common.h"
 
@@ -22,8 +23,6 @@
 namespace kestrum::imp {
 
 namespace {
-
-import_info g_info;
 
 void print_contents(const import_info *info) {
     using kestrum::text::format_text;
@@ -175,22 +174,13 @@ int run_dted(import_info *info, int argc, char **argv) {
     r.RegistrationCoord.y = cell.nw_latitude * std::numbers::pi / 180;
     r.RegistrationCellX = 0.5 - info->cells_skipped_before;
     r.RegistrationCellY = 0.5 - info->lines_skipped_before;
-    ok = ok && import_write_dshdr(info) == 0;
-    ok = import_close_ds(info) == 0 && ok;
-    if (!ok) {
-        outputs.remove();
-        return 1;
-    }
-    return 0;
+    return finish_classic_import(info, ok, outputs);
 }
 
 } // namespace
 
 int imp_dted_main(int argc, char **argv) {
-    import_signal_set_trap();
-    const int status = run_dted(&g_info, argc, argv);
-    ef_import_info_contents(&g_info);
-    return status;
+    return run_classic_program(run_dted, argc, argv);
 }
 
 } // namespace kestrum::imp
