@@ -129,14 +129,9 @@ int run_dted(import_info *info, int argc, char **argv) {
     }
     GridImage grid;
     const int16_t fill = 0;
-    if (!grid.allocate(cell.rows, cell.columns, 2, &fill)) {
-        import_message(info, "%s: error - could not malloc room for scanline.\n", progname);
-        return 1;
-    }
-    if (import_create_ds(info) != 0 || import_open_ds(info) != 0)
-        return 1;
     Outputs outputs;
-    outputs.name(progname, info->output_header_name, info->output_data_name);
+    if (!start_grid_import(info, &grid, cell.rows, cell.columns, 2, &fill, &outputs))
+        return 1;
     std::vector<unsigned char> record(static_cast<size_t>(cell.record_bytes()));
     bool ok = true;
     for (int32_t c = 0; ok && c < cell.columns; ++c) {

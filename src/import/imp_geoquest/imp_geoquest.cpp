@@ -135,14 +135,9 @@ int run_geoquest(import_info *info, int argc, char **argv) {
     }
     GridImage grid;
     const float fill = static_cast<float>(kGeoquestNull);
-    if (!grid.allocate(g.lines, g.cells, 4, &fill)) {
-        import_message(info, "%s: error - could not malloc room for scanline.\n", progname);
-        return 1;
-    }
-    if (allocate_ie_scanline(info) != 0 || import_create_ds(info) != 0 || import_open_ds(info) != 0)
-        return 1;
     Outputs outputs;
-    outputs.name(progname, info->output_header_name, info->output_data_name);
+    if (!start_grid_import(info, &grid, g.lines, g.cells, 4, &fill, &outputs))
+        return 1;
     if (info->verbose)
         import_message(info, "#Cells: %d\t#Lines: %d\n", g.cells, g.lines);
     g_progress_info = info;

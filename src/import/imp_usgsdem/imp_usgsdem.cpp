@@ -171,15 +171,10 @@ int run_dem(import_info *info, int argc, char **argv) {
     info->input_header->rasterinfo.NullCellValue = kDemNull;
     info->input_header->rasterinfo.null_value_set = 1;
     GridImage grid;
-    if (!grid.allocate(static_cast<int32_t>(h.lines), static_cast<int32_t>(h.cells), 2,
-                       &kDemNull)) {
-        import_message(info, "%s: error - could not malloc room for scanline.\n", progname);
-        return 1;
-    }
-    if (import_create_ds(info) != 0 || import_open_ds(info) != 0)
-        return 1;
     Outputs outputs;
-    outputs.name(progname, info->output_header_name, info->output_data_name);
+    if (!start_grid_import(info, &grid, static_cast<int32_t>(h.lines),
+                           static_cast<int32_t>(h.cells), 2, &kDemNull, &outputs))
+        return 1;
     Sink sink(info);
     int read = read_dem_profiles(stream, h, &grid, &sink);
     if (read == 1) {

@@ -126,14 +126,9 @@ int run_xyz(import_info *info, int argc, char **argv, bool helava) {
     }
     const float fill = to_float(info->input_header->rasterinfo.NullCellValue);
     GridImage grid;
-    if (!grid.allocate(info->output_lines, info->output_cells, 4, &fill)) {
-        import_message(info, "%s: error - could not malloc room for scanline.\n", progname);
-        return 1;
-    }
-    if (allocate_ie_scanline(info) != 0 || import_create_ds(info) != 0 || import_open_ds(info) != 0)
-        return 1;
     Outputs outputs;
-    outputs.name(progname, info->output_header_name, info->output_data_name);
+    if (!start_grid_import(info, &grid, info->output_lines, info->output_cells, 4, &fill, &outputs))
+        return 1;
     if (!helava)
         ix_verbose_text("Importing data...\n");
     XyzRegistration reg;

@@ -87,14 +87,9 @@ int run_zycor(import_info *info, int argc, char **argv) {
     }
     GridImage grid;
     const float zero = 0;
-    if (!grid.allocate(g.rows, g.columns, 4, &zero)) {
-        import_message(info, "%s: error - could not malloc room for scanline.\n", progname);
-        return 1;
-    }
-    if (allocate_ie_scanline(info) != 0 || import_create_ds(info) != 0 || import_open_ds(info) != 0)
-        return 1;
     Outputs outputs;
-    outputs.name(progname, info->output_header_name, info->output_data_name);
+    if (!start_grid_import(info, &grid, g.rows, g.columns, 4, &zero, &outputs))
+        return 1;
     g_progress_info = info;
     g_columns = g.columns;
     int32_t row = 0, column = 0;

@@ -32,6 +32,18 @@ void null_value_defaults_to_zero(import_info *info) {
     }
 }
 
+bool start_grid_import(import_info *info, GridImage *grid, int32_t lines, int32_t cells,
+                       int cell_bytes, const void *fill, Outputs *outputs) {
+    if (!grid->allocate(lines, cells, cell_bytes, fill)) {
+        import_message(info, "%s: error - could not malloc room for scanline.\n", progname);
+        return false;
+    }
+    if (allocate_ie_scanline(info) != 0 || import_create_ds(info) != 0 || import_open_ds(info) != 0)
+        return false;
+    outputs->name(progname, info->output_header_name, info->output_data_name);
+    return true;
+}
+
 int finish_classic_import(import_info *info, bool ok, const Outputs &outputs,
                           const char *header_failure) {
     if (ok && import_write_dshdr(info) != 0) {

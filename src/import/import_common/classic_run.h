@@ -2,6 +2,7 @@
 // The steps that the classic-frame import programs share: opening a text input, the end of an
 // import, reading text lines, and the program's main.
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -9,6 +10,7 @@ struct import_info;
 
 namespace kestrum::imp {
 
+class GridImage;
 class Outputs;
 
 struct FileCloser {
@@ -22,6 +24,12 @@ InputFile open_classic_input(import_info *info, int argc, char **argv);
 
 // The input header's null value becomes 0 when it has none.
 void null_value_defaults_to_zero(import_info *info);
+
+// The start of the output of a grid import: the grid in memory (lines x cells of cell_bytes,
+// every cell fill), the frame's line buffer, the output dataset created and opened, and its
+// files named to the kill trap. False after the message.
+bool start_grid_import(import_info *info, GridImage *grid, int32_t lines, int32_t cells,
+                       int cell_bytes, const void *fill, Outputs *outputs);
 
 // The end of an import: after a data step that succeeded the header is written (header_failure,
 // when given, printed if it cannot be) and the output closed; after any failure both outputs
