@@ -26,6 +26,8 @@
 #include "hc_rotate.h"
 #include "hc_tiff.h"
 #include "hc_todataset.h"
+#include "kestrum/records/hardcopy.h"
+#include "kestrum/util/install_dirs.h"
 #include "test_support.h"
 
 #include <fstream>
@@ -335,4 +337,37 @@ TEST(StreamFilters, NumfileCopiesAndReportsItsStatus) {
     r = run_filter(hc::hc_numfile_main, "hc_numfile", {"/dev/full"}, "abc");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "hc_numfile: Write failed to file \"/dev/full\"\n");
+}
+
+// Every control file the installation ships reads as a hardcopy record whose filter stages and
+// output program are installed programs; the last default is among them.
+TEST(StreamFilters, ShippedControlFilesNameInstalledPrograms) {
+    char dir[KSM_INSTALL_PATH_SIZE];
+    ASSERT_EQ(KSM_get_hardcopy_dir(dir), 0);
+    ASSERT_TRUE(std::filesystem::exists(std::string(dir) + "/Graphics/BMP_640x480_24bit.hc"));
+    const std::string bin = std::string(getenv("KESTRUM")) + "/bin/linux/";
+    int files = 0;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(dir)) {
+        if (e.path().extension() != ".hc")
+            continue;
+        ++files;
+        SCOPED_TRACE(e.path().string());
+        Hardcopyinfo *h = nullptr;
+        ASSERT_EQ(eg_hardcopyinfo(&h, e.path().c_str()), 0);
+        EXPECT_GT(h->DotsPerInchAcross, 0);
+        EXPECT_GT(h->MaximumDotsAcross, 0);
+        for (const char *command : {h->FilterProgram, h->OutputProgram}) {
+            ASSERT_NE(command, nullptr);
+            std::stringstream stages(command);
+            for (std::string stage; std::getline(stages, stage, '|');) {
+                std::istringstream words(stage);
+                std::string program;
+                words >> program;
+                if (program != "NONE")
+                    EXPECT_TRUE(std::filesystem::exists(bin + program)) << program;
+            }
+        }
+        ef_hardcopyinfo(h);
+    }
+    EXPECT_GE(files, 10);
 }
