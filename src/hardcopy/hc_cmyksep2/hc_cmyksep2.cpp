@@ -1,0 +1,45 @@
+#include "hc_cmyksep2.h"
+
+#include "hc/cmyk_files.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace kestrum::hc {
+
+int hc_cmyksep2_main(int argc, char **argv, const Io &io) {
+    if (argc != 2) {
+        say(io, "%s: usage: %s <file_prefix>\nexample:  %s /tmp/ksmhe_cmyk.\n", io.name, io.name,
+            io.name);
+        return 1;
+    }
+    Header hd;
+    if (const int status = start_stream(io, hd, 32768, kAnySize))
+        return status;
+    CmykFiles files(io);
+    if (!files.create(argv[1], hd.width, hd.height, ""))
+        return 1;
+    LineReader lines(io, hd);
+    std::vector<uint8_t> plane[4];
+    for (auto &p : plane)
+        p.resize(static_cast<size_t>(hd.width));
+    const uint8_t *planes[4] = {plane[0].data(), plane[1].data(), plane[2].data(), plane[3].data()};
+    for (int32_t y = 0; y < hd.height; ++y) {
+        if (!lines.next())
+            return kShortLine;
+        for (int32_t x = 0; x < hd.width; ++x) {
+            const uint32_t px = lines.pixels()[x];
+            // All of the grey goes to black; each plate holds the complement of its ink.
+            const int k = std::min({255 - red_of(px), 255 - green_of(px), 255 - blue_of(px)});
+            const auto i = static_cast<size_t>(x);
+            plane[0][i] = static_cast<uint8_t>(red_of(px) + k);
+            plane[1][i] = static_cast<uint8_t>(green_of(px) + k);
+            plane[2][i] = static_cast<uint8_t>(blue_of(px) + k);
+            plane[3][i] = static_cast<uint8_t>(255 - k);
+        }
+        files.write_line(planes, static_cast<size_t>(hd.width));
+    }
+    return files.finish() ? kOk : 1;
+}
+
+} // namespace kestrum::hc
