@@ -10,12 +10,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 namespace {
 
+// The end of the run and the kill request's clean-up exclude each other: whichever comes first
+// ends the children and deletes the inputs, and the engine's record lives until it is done.
+std::mutex ending;
 ksmhe::Engine *running = nullptr;
 
 void on_kill_request(int) {
+    std::lock_guard<std::mutex> g(ending);
     if (running != nullptr)
         ksmhe::terminate_from_signal(*running, 15);
     std::_Exit(1);
@@ -45,6 +50,7 @@ int main(int argc, char **argv) {
             code = ksmhe::settle(engine);
         if (code < 0)
             code = ksmhe::run(engine);
+        std::lock_guard<std::mutex> g(ending);
         ksmhe::finish(engine, code);
         running = nullptr;
     }
