@@ -19,6 +19,24 @@ def main():
     pic = picture(W, H)
     stream = stream_of(work, pic)
 
+    # The test program's own round trip: a height plane rides in the top byte of every pixel.
+    heights = np.random.default_rng(5).integers(0, 256, (H, W), dtype=np.uint8)
+    with open(os.path.join(work, "h.pgm"), "wb") as f:
+        f.write(b"P5\n%d %d\n255\n" % (W, H) + heights.tobytes())
+    with open(os.path.join(work, "pic.ppm"), "wb") as f:
+        f.write(ppm_bytes(pic))
+    hcstream = os.path.join(TEST_BIN, "hcstream")
+    with_heights = tool(hcstream, "stream", os.path.join(work, "pic.ppm"), os.path.join(work, "h.pgm"))
+    px = np.frombuffer(with_heights[8:], dtype="<u4").reshape(H, W)
+    check(len(with_heights) == 8 + 4 * W * H and np.array_equal(px >> 24, heights) and
+          np.array_equal((px >> 16) & 255, pic[..., 0]), "hcstream: the stream's pixels")
+    back = read_pnm(tool(hcstream, "ppm", os.path.join(work, "back.pgm"), stdin=with_heights))
+    with open(os.path.join(work, "back.pgm"), "rb") as f:
+        check(np.array_equal(back, pic) and np.array_equal(read_pnm(f.read()), heights),
+              "hcstream: the picture or its heights back")
+    r = subprocess.run([hcstream, "ppm"], input=with_heights + b"x", capture_output=True)
+    check(r.returncode == 1, "hcstream: a byte after the last line is not refused")
+
     code, out, err = run("hc_rotate", ["-s", 64], stream)
     check(code == 0, "hc_rotate: status %d %s" % (code, err))
     turned = read_pnm(tool(os.path.join(TEST_BIN, "hcstream"), "ppm", stdin=out))

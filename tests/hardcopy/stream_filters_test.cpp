@@ -1,6 +1,7 @@
 // The filters' common stream handling (header, limits, lines) and the picture and file writers,
 // run in this process on streams held in memory.
 #include "filter_run.h"
+#include "hc/output.h"
 #include "hc_bmp.h"
 #include "hc_bsqtemp.h"
 #include "hc_bwps.h"
@@ -30,9 +31,11 @@
 #include "kestrum/util/install_dirs.h"
 #include "test_support.h"
 
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace hc_test;
 namespace hc = kestrum::hc;
@@ -370,4 +373,38 @@ TEST(StreamFilters, ShippedControlFilesNameInstalledPrograms) {
         ef_hardcopyinfo(h);
     }
     EXPECT_GE(files, 10);
+}
+
+// An output file is never reached through a link someone else planted; the user's own links are
+// followed.
+TEST(StreamFilters, OutputsFollowOnlyTheUsersOwnLinks) {
+    kestrum_test::TempDir dir;
+    const std::string target = dir.file("target");
+    {
+        std::ofstream f(target);
+        f << "kept";
+    }
+    const std::string own = dir.file("own");
+    ASSERT_EQ(symlink(target.c_str(), own.c_str()), 0);
+    FilterRun r = run_filter(hc::hc_numfile_main, "hc_numfile", {own}, "new");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp(target), "new");
+
+    if (geteuid() != 0) {
+        // A system link of root's, which leads to our own standard output, is not followed.
+        errno = 0;
+        EXPECT_EQ(hc::open_output("/dev/stdout", O_WRONLY, 0), -1);
+        EXPECT_EQ(errno, ELOOP);
+        return;
+    }
+    // Running as root: a link made here and given away to another user.
+    const std::string planted = dir.file("planted");
+    ASSERT_EQ(symlink(target.c_str(), planted.c_str()), 0);
+    ASSERT_EQ(lchown(planted.c_str(), 12345, 12345), 0);
+    for (auto [fn, name] : {std::pair<FilterMain, const char *>{hc::hc_numfile_main, "hc_numfile"},
+                            std::pair<FilterMain, const char *>{hc::hc_bmp_main, "hc_bmp"}}) {
+        r = run_filter(fn, name, {planted}, stream(1, 1, {0}));
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_EQ(slurp(target), "new") << name;
+    }
 }

@@ -23,6 +23,8 @@ CmykFiles::~CmykFiles() {
 
 bool CmykFiles::create(const std::string &prefix, int32_t width, int32_t height,
                        const std::string &extra) {
+    for (auto &plane : planes_)
+        plane.assign(static_cast<size_t>(width), 0);
     const char *p = prefix.c_str();
     say(io_, "%s: writing %d x %d CMYK output to the following files:\n", io_.name, width, height);
     say(io_, "\t%s.cdat\t\t(Cyan)\n", p);
@@ -48,11 +50,13 @@ bool CmykFiles::create(const std::string &prefix, int32_t width, int32_t height,
     return true;
 }
 
-void CmykFiles::write_line(const uint8_t *const planes[4], size_t width) {
+void CmykFiles::write_line() {
+    const size_t width = planes_[0].size();
     for (int i = 0; i < 4; ++i) {
+        const uint8_t *line = planes_[i].data();
         size_t done = 0;
         while (done < width) {
-            const ssize_t n = write(fds_[i], planes[i] + done, width - done);
+            const ssize_t n = write(fds_[i], line + done, width - done);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)

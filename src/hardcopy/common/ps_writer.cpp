@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <strings.h>
 
 namespace kestrum::hc {
@@ -77,6 +78,61 @@ Placement place_on_paper(int32_t width, int32_t height, int papers, bool max_dot
         }
     }
     return p;
+}
+
+bool PageOptions::set(int option, const char *arg, bool letter_8x11) {
+    switch (option) {
+    case 'n':
+        showpage = false;
+        return true;
+    case 'd':
+        dpi = atoi(arg);
+        return true;
+    case 'm':
+        if (sscanf(arg, "%d %d", &left, &bottom) < 1)
+            left = bottom = 0;
+        return true;
+    case 's':
+        papers |= paper_flag(arg, letter_8x11);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool PageOptions::read_max_dots(int argc, char **argv, int first) {
+    if (papers)
+        return true;
+    if (argc - first < 2)
+        return false;
+    max_x = atoi(argv[first]);
+    max_y = atoi(argv[first + 1]);
+    return true;
+}
+
+void write_eps2_comments(PsWriter &ps, const char *creator, const char *argv0, int64_t x0,
+                         int64_t y0, int64_t x1, int64_t y1) {
+    ps.text("%%!PS-Adobe-2.0 EPSF-2.0\n%%%%Creator: %s\n%%%%Title: %s.ps\n%%%%Pages: 1\n", creator,
+            argv0);
+    ps.text("%%%%BoundingBox: %lld %lld %lld %lld\n%%%%EndComments\n", static_cast<long long>(x0),
+            static_cast<long long>(y0), static_cast<long long>(x1), static_cast<long long>(y1));
+}
+
+void write_colour_head(PsWriter &ps, const char *argv0, const Placement &p, const PageOptions &page,
+                       const Header &hd, int string_size) {
+    ps.text("%%!PS-Adobe-3.0 EPSF-3.0\n%%%%Creator: %s\n%%%%Title: %s.eps\n%%%%Pages: 1\n", argv0,
+            argv0);
+    ps.text("%%%%BoundingBox: %d %d %d %d\n", static_cast<int>(p.x), static_cast<int>(p.y),
+            static_cast<int>(p.x + p.w), static_cast<int>(p.y + p.h));
+    ps.text("%%%%EndComments\n%%%%EndProlog\n%%%%Page 1 1\n/picstr %d string def\ngsave\n",
+            string_size);
+    ps.text("%g %g translate\n%g %g scale\n", p.x + page.left, p.y + page.bottom, p.w, p.h);
+    ps.text("%d %d %d\n[ %d 0 0 -%d 0 %d ]\n", hd.width, hd.height, 8, hd.width, hd.height,
+            hd.height);
+}
+
+void write_trailer(PsWriter &ps, bool showpage) {
+    ps.text("\ngrestore\n%s%%%%Trailer\n", showpage ? "showpage\n" : "");
 }
 
 } // namespace kestrum::hc

@@ -37,10 +37,8 @@ int hc_bwps_main(int argc, char **argv, const Io &io) {
     const int w = static_cast<int>(hd.width * 72 / dpi);
     const int h = static_cast<int>(hd.height * 72 / dpi);
     PsWriter ps(io, io.out);
-    ps.text("%%!PS-Adobe-2.0 EPSF-2.0\n%%%%Creator: hc_bwps\n%%%%Title: %s.ps\n%%%%Pages: 1\n",
-            argv[0]);
-    ps.text("%%%%BoundingBox: %d %d %d %d\n%%%%EndComments\n%%%%EndProlog\n%%%%Page 1 1\n", 0, 0, w,
-            h);
+    write_eps2_comments(ps, "hc_bwps", argv[0], 0, 0, w, h);
+    ps.text("%%%%EndProlog\n%%%%Page 1 1\n");
     ps.text("/picstr %d string def\ngsave\n", (hd.width + 7) / 8);
     ps.text("%d %d translate\n%d %d scale\n", static_cast<int>(left * 72),
             static_cast<int>(bottom * 72), w, h);
@@ -63,7 +61,7 @@ int hc_bwps_main(int argc, char **argv, const Io &io) {
             ps.hex(b);
         ps.put('\n');
     }
-    ps.text("\ngrestore\nshowpage\n%%%%Trailer\n");
+    write_trailer(ps, true);
     return status;
 }
 

@@ -43,24 +43,14 @@ int hc_cmyksep_main(int argc, char **argv, const Io &io) {
         Switches sw(argc, argv, "p:r:a:m:y:b:");
         for (int c; (c = sw.next()) != -1;) {
             const char *a = Switches::arg();
+            if (ucr.set(c, a))
+                continue;
             switch (c) {
             case 'p':
                 prefix = a;
                 break;
             case 'r':
                 mark = atoi(a);
-                break;
-            case 'm':
-                ucr.magenta_removal = static_cast<int>(atof(a) * 255);
-                break;
-            case 'y':
-                ucr.yellow_removal = static_cast<int>(atof(a) * 255);
-                break;
-            case 'b':
-                ucr.black_threshold = static_cast<int>(atof(a) * 255);
-                break;
-            case 'a':
-                ucr.black_gain = static_cast<int>(atof(a) * 255);
                 break;
             default:
                 say(io,
@@ -90,10 +80,7 @@ int hc_cmyksep_main(int argc, char **argv, const Io &io) {
     if (!files.create(prefix, hd.width, hd.height, extra))
         return 1;
     LineReader lines(io, hd);
-    std::vector<uint8_t> plane[4];
-    for (auto &p : plane)
-        p.resize(static_cast<size_t>(hd.width));
-    const uint8_t *planes[4] = {plane[0].data(), plane[1].data(), plane[2].data(), plane[3].data()};
+    uint8_t *plane[4] = {files.plane(0), files.plane(1), files.plane(2), files.plane(3)};
     std::vector<int64_t> marks;
     for (int32_t y = 0; y < hd.height; ++y) {
         if (!lines.next())
@@ -110,7 +97,7 @@ int hc_cmyksep_main(int argc, char **argv, const Io &io) {
                 for (auto &p : plane)
                     p[static_cast<size_t>(x)] =
                         static_cast<uint8_t>(255 - p[static_cast<size_t>(x)]);
-        files.write_line(planes, static_cast<size_t>(hd.width));
+        files.write_line();
     }
     return files.finish() ? kOk : 1;
 }

@@ -20,10 +20,7 @@ int hc_cmyksep2_main(int argc, char **argv, const Io &io) {
     if (!files.create(argv[1], hd.width, hd.height, ""))
         return 1;
     LineReader lines(io, hd);
-    std::vector<uint8_t> plane[4];
-    for (auto &p : plane)
-        p.resize(static_cast<size_t>(hd.width));
-    const uint8_t *planes[4] = {plane[0].data(), plane[1].data(), plane[2].data(), plane[3].data()};
+    uint8_t *plane[4] = {files.plane(0), files.plane(1), files.plane(2), files.plane(3)};
     for (int32_t y = 0; y < hd.height; ++y) {
         if (!lines.next())
             return kShortLine;
@@ -37,7 +34,7 @@ int hc_cmyksep2_main(int argc, char **argv, const Io &io) {
             plane[2][i] = static_cast<uint8_t>(blue_of(px) + k);
             plane[3][i] = static_cast<uint8_t>(255 - k);
         }
-        files.write_line(planes, static_cast<size_t>(hd.width));
+        files.write_line();
     }
     return files.finish() ? kOk : 1;
 }

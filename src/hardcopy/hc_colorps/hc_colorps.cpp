@@ -33,10 +33,9 @@ void usage(const Io &io) {
 } // namespace
 
 int hc_colorps_main(int argc, char **argv, const Io &io) {
-    bool showpage = true, cmyk = false, grey = false;
-    int dpi = 0, left = 0, bottom = 0, papers = 0;
+    bool cmyk = false, grey = false;
+    PageOptions page;
     const char *file = nullptr;
-    int max_x = 0, max_y = 0;
     {
         Switches sw(argc, argv, "ncgd:m:s:o:");
         if (argc < 2) {
@@ -44,41 +43,22 @@ int hc_colorps_main(int argc, char **argv, const Io &io) {
             return 1;
         }
         for (int c; (c = sw.next()) != -1;) {
-            switch (c) {
-            case 'n':
-                showpage = false;
-                break;
-            case 'c':
+            if (page.set(c, Switches::arg(), true))
+                continue;
+            if (c == 'c') {
                 cmyk = true;
-                break;
-            case 'g':
+            } else if (c == 'g') {
                 grey = true;
-                break;
-            case 'd':
-                dpi = atoi(Switches::arg());
-                break;
-            case 'm':
-                if (sscanf(Switches::arg(), "%d %d", &left, &bottom) < 1)
-                    left = bottom = 0;
-                break;
-            case 's':
-                papers |= paper_flag(Switches::arg(), true);
-                break;
-            case 'o':
+            } else if (c == 'o') {
                 file = Switches::arg();
-                break;
-            default:
+            } else {
                 usage(io);
                 return 1;
             }
         }
-        if (!papers) {
-            if (argc - Switches::index() < 2) {
-                usage(io);
-                return 1;
-            }
-            max_x = atoi(argv[Switches::index()]);
-            max_y = atoi(argv[Switches::index() + 1]);
+        if (!page.read_max_dots(argc, argv, Switches::index())) {
+            usage(io);
+            return 1;
         }
     }
     int out = io.out;
@@ -99,19 +79,13 @@ int hc_colorps_main(int argc, char **argv, const Io &io) {
         }
         return status;
     }
-    const Placement p = place_on_paper(hd.width, hd.height, papers, max_x != 0 && max_y != 0, dpi);
+    const Placement p = page.place(hd.width, hd.height);
     if (p.too_large)
         say(io, "%s: warning, image too large for page\n", io.name);
     {
         PsWriter ps(io, out);
-        ps.text("%%!PS-Adobe-3.0 EPSF-3.0\n%%%%Creator: %s\n%%%%Title: %s.eps\n%%%%Pages: 1\n",
-                argv[0], argv[0]);
-        ps.text("%%%%BoundingBox: %d %d %d %d\n", static_cast<int>(p.x), static_cast<int>(p.y),
-                static_cast<int>(p.x + p.w), static_cast<int>(p.y + p.h));
-        ps.text("%%%%EndComments\n%%%%EndProlog\n%%%%Page 1 1\n/picstr 256 string def\ngsave\n");
-        ps.text("%g %g translate\n%g %g scale\n", p.x + left, p.y + bottom, p.w, p.h);
-        ps.text("%d %d %d\n[ %d 0 0 -%d 0 %d ]\n{ currentfile picstr readhexstring pop }\n",
-                hd.width, hd.height, 8, hd.width, hd.height, hd.height);
+        write_colour_head(ps, argv[0], p, page, hd, 256);
+        ps.text("{ currentfile picstr readhexstring pop }\n");
         if (grey)
             ps.text("image\n");
         else
@@ -143,7 +117,7 @@ int hc_colorps_main(int argc, char **argv, const Io &io) {
             }
         }
         ps.pad_hex(256);
-        ps.text("\ngrestore\n%s%%%%Trailer\n", showpage ? "showpage\n" : "");
+        write_trailer(ps, page.showpage);
     }
     if (file && close(out) != 0 && status == kOk)
         status = 1;

@@ -28,10 +28,8 @@ int hc_eps_main(int argc, char **argv, const Io &io) {
     const int w = static_cast<int>(hd.width * 72 / ppi);
     const int h = static_cast<int>(hd.height * 72 / ppi);
     PsWriter ps(io, io.out);
-    ps.text("%%!PS-Adobe-2.0 EPSF-2.0\n%%%%Creator: hc_eps\n%%%%Title: %s.ps\n%%%%Pages: 1\n",
-            argv[0]);
-    ps.text("%%%%BoundingBox: %d %d %d %d\n%%%%EndComments\n%%%%EndProlog\n%%%%Page 1 1\n", 0, 0, w,
-            h);
+    write_eps2_comments(ps, "hc_eps", argv[0], 0, 0, w, h);
+    ps.text("%%%%EndProlog\n%%%%Page 1 1\n");
     ps.text("/picstr %d string def\ngsave\n%% Margins = %lf, %lf\n", 100, left, bottom);
     ps.text("%d %d translate\n%d %d scale\n", static_cast<int>(left * 72),
             static_cast<int>(bottom * 72), w, h);
@@ -60,7 +58,7 @@ int hc_eps_main(int argc, char **argv, const Io &io) {
             ps.text("00");
         ps.put('\n');
     }
-    ps.text("\ngrestore\nshowpage\n%%%%Trailer\n");
+    write_trailer(ps, true);
     return status;
 }
 

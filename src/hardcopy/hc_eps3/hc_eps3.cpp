@@ -49,9 +49,7 @@ void run_length_encode(const uint8_t *data, size_t size, std::vector<uint8_t> &o
 }
 
 int hc_eps3_main(int argc, char **argv, const Io &io) {
-    bool showpage = true;
-    int dpi = 0, left = 0, bottom = 0, papers = 0;
-    int max_x = 0, max_y = 0;
+    PageOptions page;
     {
         Switches sw(argc, argv, "nd:m:s:");
         if (argc < 2) {
@@ -59,50 +57,25 @@ int hc_eps3_main(int argc, char **argv, const Io &io) {
             return 1;
         }
         for (int c; (c = sw.next()) != -1;) {
-            switch (c) {
-            case 'n':
-                showpage = false;
-                break;
-            case 'd':
-                dpi = atoi(Switches::arg());
-                break;
-            case 'm':
-                if (sscanf(Switches::arg(), "%d %d", &left, &bottom) < 1)
-                    left = bottom = 0;
-                break;
-            case 's':
-                papers |= paper_flag(Switches::arg(), false);
-                break;
-            default:
+            if (!page.set(c, Switches::arg(), false)) {
                 usage(io);
                 return 1;
             }
         }
-        if (!papers) {
-            if (argc - Switches::index() < 2) {
-                usage(io);
-                return 1;
-            }
-            max_x = atoi(argv[Switches::index()]);
-            max_y = atoi(argv[Switches::index() + 1]);
+        if (!page.read_max_dots(argc, argv, Switches::index())) {
+            usage(io);
+            return 1;
         }
     }
     Header hd;
     if (const int status = start_stream(io, hd, 20000, 20000))
         return status;
-    const Placement p = place_on_paper(hd.width, hd.height, papers, max_x != 0 && max_y != 0, dpi);
+    const Placement p = page.place(hd.width, hd.height);
     if (p.too_large)
         say(io, "%s: warning, image too large for page\n", io.name);
     PsWriter ps(io, io.out);
-    ps.text("%%!PS-Adobe-3.0 EPSF-3.0\n%%%%Creator: %s\n%%%%Title: %s.eps\n%%%%Pages: 1\n", argv[0],
-            argv[0]);
-    ps.text("%%%%BoundingBox: %d %d %d %d\n", static_cast<int>(p.x), static_cast<int>(p.y),
-            static_cast<int>(p.x + p.w), static_cast<int>(p.y + p.h));
-    ps.text("%%%%EndComments\n%%%%EndProlog\n%%%%Page 1 1\n/picstr 200 string def\ngsave\n");
-    ps.text("%g %g translate\n%g %g scale\n", p.x + left, p.y + bottom, p.w, p.h);
-    ps.text("%d %d %d\n[ %d 0 0 -%d 0 %d ]\ncurrentfile\n/RunLengthDecode filter\nfalse 3\n"
-            "colorimage\n",
-            hd.width, hd.height, 8, hd.width, hd.height, hd.height);
+    write_colour_head(ps, argv[0], p, page, hd, 200);
+    ps.text("currentfile\n/RunLengthDecode filter\nfalse 3\ncolorimage\n");
     LineReader lines(io, hd);
     std::vector<uint8_t> rgb(static_cast<size_t>(hd.width) * 3), coded;
     int status = kOk;
@@ -122,7 +95,7 @@ int hc_eps3_main(int argc, char **argv, const Io &io) {
         ps.raw(coded.data(), coded.size());
     }
     ps.put(static_cast<char>(128));
-    ps.text("\ngrestore\n%s%%%%Trailer\n", showpage ? "showpage\n" : "");
+    write_trailer(ps, page.showpage);
     return status;
 }
 

@@ -1,11 +1,10 @@
 #include "hc_epssep.h"
 
 #include "hc/output.h"
+#include "hc/private_dir.h"
 #include "hc/ps_writer.h"
 #include "hc/separation.h"
 #include "hc/switches.h"
-#include "kestrum/platform/memory.h"
-#include "kestrum/platform/paths.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -46,6 +45,8 @@ int hc_epssep_main(int argc, char **argv, const Io &io) {
         Switches sw(argc, argv, "o:a:d:m:y:b:s:n");
         for (int c; (c = sw.next()) != -1;) {
             const char *a = Switches::arg();
+            if (ucr.set(c, a))
+                continue;
             switch (c) {
             case 'o':
                 dir = a;
@@ -54,18 +55,6 @@ int hc_epssep_main(int argc, char **argv, const Io &io) {
                 break;
             case 'd':
                 dpi = atoi(a);
-                break;
-            case 'm':
-                ucr.magenta_removal = static_cast<int>(atof(a) * 255);
-                break;
-            case 'y':
-                ucr.yellow_removal = static_cast<int>(atof(a) * 255);
-                break;
-            case 'b':
-                ucr.black_threshold = static_cast<int>(atof(a) * 255);
-                break;
-            case 'a':
-                ucr.black_gain = static_cast<int>(atof(a) * 255);
                 break;
             case 's':
                 screen = atoi(a);
@@ -86,12 +75,11 @@ int hc_epssep_main(int argc, char **argv, const Io &io) {
         return status;
     if (dir.empty()) {
         // The user's private temporary directory rather than a shared one.
-        std::unique_ptr<char, void (*)(void *)> tmp(KSM_get_private_temp_dir(), safe_free);
-        if (!tmp) {
-            say(io, "%s: Unable to create output file %s/%s\n", io.name, "", kPlates[0].file);
+        dir = private_temp_dir();
+        if (dir.empty()) {
+            say(io, "%s: Unable to create output file %s\n", io.name, kPlates[0].file);
             return 1;
         }
-        dir = tmp.get();
     }
     std::string paths[4];
     int fds[4] = {-1, -1, -1, -1};
@@ -116,13 +104,10 @@ int hc_epssep_main(int argc, char **argv, const Io &io) {
         for (int i = 0; i < 4; ++i) {
             ps[i] = std::make_unique<PsWriter>(io, fds[i]);
             PsWriter &p = *ps[i];
-            p.text("%%!PS-Adobe-2.0 EPSF-2.0\n%%%%Creator: hc_epssep\n%%%%Title: %s.ps\n%%%%Pages: "
-                   "1\n",
-                   argv[0]);
-            p.text("%%%%BoundingBox: 0 0 %lld %lld\n%%%%EndComments\n%%%%BeginPreview\n"
-                   "%%%%EndPreview\n%%%%BeginProlog\n%%%%EndProlog\n%%%%BeginSetup\n"
-                   "%%%%EndSetup\n%%%%Page 1 1\n",
-                   static_cast<long long>(w), static_cast<long long>(h));
+            write_eps2_comments(p, "hc_epssep", argv[0], 0, 0, w, h);
+            p.text(
+                "%%%%BeginPreview\n%%%%EndPreview\n%%%%BeginProlog\n%%%%EndProlog\n%%%%BeginSetup\n"
+                "%%%%EndSetup\n%%%%Page 1 1\n");
             if (screen)
                 p.text("/linescreen where { pop }\n{ /linescreen %d def } ifelse\ncurrentscreen\n"
                        "cvlit /orgproc exch def /organgle exch def /orgfreq exch def\nlinescreen "

@@ -14,11 +14,9 @@ int hc_pgmps_main(int, char **argv, const Io &io) {
     if (x < 0 || y < 0)
         say(io, "%s: warning, image too large for page\n", io.name);
     PsWriter ps(io, io.out);
-    ps.text("%%!PS-Adobe-2.0 EPSF-2.0\n%%%%Creator: hc_pgmps\n%%%%Title: %s.ps\n%%%%Pages: 1\n",
-            argv[0]);
-    ps.text("%%%%BoundingBox: %d %d %d %d\n", static_cast<int>(x), static_cast<int>(y),
-            static_cast<int>(x + w), static_cast<int>(y + h));
-    ps.text("%%%%EndComments\n%%%%EndProlog\n%%%%Page 1 1\n/picstr 256 string def\ngsave\n");
+    write_eps2_comments(ps, "hc_pgmps", argv[0], static_cast<int>(x), static_cast<int>(y),
+                        static_cast<int>(x + w), static_cast<int>(y + h));
+    ps.text("%%%%EndProlog\n%%%%Page 1 1\n/picstr 256 string def\ngsave\n");
     ps.text("%g %g translate\n%g %g scale\n", static_cast<double>(x), static_cast<double>(y),
             static_cast<double>(w), static_cast<double>(h));
     ps.text("%d %d %d\n[ %d 0 0 -%d 0 %d ]\n{ currentfile picstr readhexstring pop }\nimage\n",
@@ -35,7 +33,7 @@ int hc_pgmps_main(int, char **argv, const Io &io) {
             ps.hex(grey_of(lines.pixels()[xx]));
     }
     ps.pad_hex(256);
-    ps.text("\ngrestore\nshowpage\n%%%%Trailer\n");
+    write_trailer(ps, true);
     return status;
 }
 

@@ -1,9 +1,8 @@
 #include "hc_rgbsep.h"
 
 #include "hc/output.h"
+#include "hc/private_dir.h"
 #include "hc/switches.h"
-#include "kestrum/platform/memory.h"
-#include "kestrum/platform/paths.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -16,20 +15,14 @@ namespace kestrum::hc {
 
 namespace {
 
-std::string take(char *s) {
-    std::string r = s ? s : "";
-    safe_free(s);
-    return r;
-}
-
 // A plane file's name: a unique name in dir (null: the private temporary directory) with the
 // plane's extension. The name without it, which reserved the name, is removed again.
 std::string plane_name(const char *dir, const char *prefix, const char *ext) {
-    const std::string reserved = take(KSM_tempname(dir, prefix));
+    const std::string reserved = take_string(KSM_tempname(dir, prefix));
     if (reserved.empty())
         return reserved;
     unlink(reserved.c_str());
-    return take(KSM_replace_ext(reserved.c_str(), ext));
+    return take_string(KSM_replace_ext(reserved.c_str(), ext));
 }
 
 constexpr const char *kBand[3] = {"red", "green", "blue"};

@@ -1,9 +1,8 @@
 #include "hc_todataset.h"
 
 #include "hc/output.h"
+#include "hc/private_dir.h"
 #include "hc/switches.h"
-#include "kestrum/platform/memory.h"
-#include "kestrum/platform/paths.h"
 
 #include <cerrno>
 #include <cstring>
@@ -15,12 +14,6 @@
 namespace kestrum::hc {
 
 namespace {
-
-std::string take(char *s) {
-    std::string r = s ? s : "";
-    safe_free(s);
-    return r;
-}
 
 void usage(const Io &io) {
     say(io, "\nUsage: %s [switches] [file]\n\n", io.name);
@@ -68,8 +61,8 @@ int hc_todataset_main(int argc, char **argv, const Io &io) {
     }
     std::string header_name, data_name;
     if (file) {
-        header_name = take(KSM_replace_ext(file, ".kss"));
-        data_name = take(KSM_strip_ext(header_name.c_str()));
+        header_name = take_string(KSM_replace_ext(file, ".kss"));
+        data_name = take_string(KSM_strip_ext(header_name.c_str()));
         if (verbose) {
             say(io, "  Header name = %s\n", header_name.c_str());
             say(io, "Datafile name = %s\n", data_name.c_str());

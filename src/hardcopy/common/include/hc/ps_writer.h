@@ -63,4 +63,29 @@ enum PaperFlags { kPaperLegal = 1, kPaperA4 = 2, kPaperA3 = 4, kPaper8x11 = 8 };
 int paper_flag(const char *argument, bool letter_8x11);
 Placement place_on_paper(int32_t width, int32_t height, int papers, bool max_dots_given, int dpi);
 
+// The page switches of the colour documents: -n (no final showpage), -d dpi, -m "left bottom" in
+// points and -s paper; then, unless a paper was given, the device's maximum dots across and down.
+struct PageOptions {
+    bool showpage = true;
+    int dpi = 0, left = 0, bottom = 0, papers = 0, max_x = 0, max_y = 0;
+    // Takes one of the four switches; false for another. 8x11 paper only where `letter_8x11`.
+    bool set(int option, const char *arg, bool letter_8x11);
+    // The maximum dots from argv[first] on when no paper was given; false when they are missing.
+    bool read_max_dots(int argc, char **argv, int first);
+    Placement place(int32_t width, int32_t height) const {
+        return place_on_paper(width, height, papers, max_x != 0 && max_y != 0, dpi);
+    }
+};
+
+// The comments of a level-2 EPS document: the header line, creator, title ("<argv0>.ps"), one
+// page and the bounding box, up to "%%EndComments".
+void write_eps2_comments(PsWriter &ps, const char *creator, const char *argv0, int64_t x0,
+                         int64_t y0, int64_t x1, int64_t y1);
+// The head of a level-3 colour document up to its image matrix: comments, the string of
+// `string_size` bytes, the placement and the sizes.
+void write_colour_head(PsWriter &ps, const char *argv0, const Placement &p, const PageOptions &page,
+                       const Header &hd, int string_size);
+// "\ngrestore\n", "showpage\n" unless left out, "%%Trailer\n".
+void write_trailer(PsWriter &ps, bool showpage);
+
 } // namespace kestrum::hc

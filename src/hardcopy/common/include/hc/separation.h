@@ -4,6 +4,7 @@
 #include "hc/stream.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace kestrum::hc {
 
@@ -11,6 +12,18 @@ namespace kestrum::hc {
 // magenta, the grey level above which black replaces the three inks, and black's gain.
 struct UnderColour {
     int magenta_removal, yellow_removal, black_threshold, black_gain;
+
+    // The switches -m, -y, -b and -a, each a fraction; false for another switch.
+    bool set(int option, const char *fraction) {
+        int *field = option == 'm'   ? &magenta_removal
+                     : option == 'y' ? &yellow_removal
+                     : option == 'b' ? &black_threshold
+                     : option == 'a' ? &black_gain
+                                     : nullptr;
+        if (field)
+            *field = static_cast<int>(atof(fraction) * 255);
+        return field != nullptr;
+    }
 };
 
 // The ink amounts (0 to 255) cyan, magenta, yellow and black of a pixel; integer arithmetic,
