@@ -33,6 +33,18 @@ struct IconState {
     bool ready = false;
 } g_icons;
 
+// The dictionary's drawings of the icon by size (those it has).
+std::map<int, vimage *> sized_pictures(vresource *dictionary) {
+    std::map<int, vimage *> out;
+    for (int size : kIconSizes) {
+        std::string name = "ksm_icon_" + std::to_string(size);
+        vresource *r = nullptr;
+        if (vresourceTestGet(dictionary, name.c_str(), &r))
+            out[size] = vimageLoad(r);
+    }
+    return out;
+}
+
 bool icons_ready() {
     if (g_icons.ready)
         return true;
@@ -41,12 +53,7 @@ bool icons_ready() {
     if (!g_icons.dictionary)
         return false;
     g_icons.base = g_image_plus(g_icons.dictionary, "ksm_icon_32x32", __FILE__, __LINE__);
-    for (int size : kIconSizes) {
-        std::string name = "ksm_icon_" + std::to_string(size);
-        vresource *r = nullptr;
-        if (vresourceTestGet(g_icons.dictionary, name.c_str(), &r))
-            g_icons.sized[size] = vimageLoad(r);
-    }
+    g_icons.sized = sized_pictures(g_icons.dictionary);
     g_icons.ready = true;
     return true;
 }
@@ -161,12 +168,21 @@ void g_set_icon(vwindow *window, const char *label, int for_application) {
 }
 
 void g_set_application_icon() {
-    if (!icons_ready() || g_icons.sized.empty())
+    // Straight from the library's own resources: the program's resources are looked for when it
+    // first asks for one, which may be after it has said where they are.
+    vresource *library = nullptr;
+    if (g_get_resource(&library, "ksmguig", "ksmguig.vr") != 0 || !library)
         return;
-    std::vector<vimage *> copies;
-    for (const auto &[size, picture] : g_icons.sized)
-        copies.push_back(vimageClone(picture));
-    apply_sizes(nullptr, copies, true);
+    vresource *dictionary = nullptr;
+    std::map<int, vimage *> pictures;
+    if (vresourceTestGet(library, "ksm_icon_dict", &dictionary))
+        pictures = sized_pictures(dictionary);
+    vresourceClose(library);
+    std::vector<vimage *> all;
+    for (const auto &[size, picture] : pictures)
+        all.push_back(picture);
+    if (!all.empty())
+        apply_sizes(nullptr, all, true);
 }
 
 void g_update_dest_icon(vwindow *window) {

@@ -101,8 +101,14 @@ void notebook_arrange(vobject *obj) {
     if (stack && stack->geometry() != area)
         stack->setGeometry(area);
     vrect page{0, 0, short(area.width()), short(area.height())};
-    for (vdialogItem *p : n->items)
+    for (vdialogItem *p : n->items) {
+        // The page's items keep their distance from its top, as in the page that the template
+        // drew (the tab bar of the style in use may be taller or lower than the template's).
+        if (auto *pc = dynamic_cast<vcontainer *>(p); pc && p->rect.h != page.h)
+            for (vdialogItem *i : pc->items)
+                i->rect.y = short(i->rect.y + page.h - p->rect.h);
         vdialogItemSetRect(p, &page);
+    }
 }
 
 void notebook_append(vobject *obj, vdialogItem *item) {
