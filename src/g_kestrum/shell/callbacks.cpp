@@ -5,7 +5,9 @@
 #include "canvas.h"
 #include "later.h"
 #include "menus.h"
+#include "print.h"
 #include "records.h"
+#include "run_control.h"
 #include "startup.h"
 #include "zoom.h"
 
@@ -24,16 +26,6 @@ void nyi(vobject *) {
 
 void exit_item(vobject *) {
     exit_cb();
-}
-
-void stop_item(vobject *) {
-    if (current_dest && current_dest->canvas)
-        canvas_stop_processing(current_dest->canvas);
-}
-
-void refresh_item(vobject *) {
-    if (current_dest && current_dest->canvas)
-        canvas_refresh(current_dest->canvas);
 }
 
 void zoom_buttons_item(vobject *item) {
@@ -90,9 +82,9 @@ const Entry kTable[] = {
     {"batch_gui_cb", &nyi, 0, false},
     {"batch_job_cb", &nyi, 0, false},
     {"exit_cb", &exit_item, 0, false},
-    {"open_hardcopy_cb", &nyi, 0, false},
-    {"stop_cb", &stop_item, 0, false},
-    {"refresh_cb", &refresh_item, 0, false},
+    {"open_hardcopy_cb", &open_hardcopy_cb, 0, false},
+    {"stop_cb", &stop_cb, 0, false},
+    {"refresh_cb", &refresh_cb, 0, false},
     {"open_window_on_dev_cb", &open_window_on_dev_cb, 0, false},
     {"open_window_on_cdev_cb", &open_window_on_cdev_cb, 0, false},
     {"open_window_cb", &open_window_cb, 0, false},

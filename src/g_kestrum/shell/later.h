@@ -33,3 +33,7 @@ void rwl_window_closing(struct DestStruct *dest);
 
 // The notice of a menu entry whose subsystem is not built.
 void not_yet_implemented();
+
+// Annotation: the read/write links follow the pointer; the palette shows the pointer mode.
+void rwl_pointer_moved(struct DestStruct *dest);
+void annot_palette_select_tool(int mode);
