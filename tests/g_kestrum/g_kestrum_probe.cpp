@@ -22,11 +22,15 @@
 //   pref-get "<key>"         prints the stored text ("pref: <key> = <text>", "(none)" if none)
 //   prefs                    prints the held preferences
 //   prefs-load               loads the preferences from the store again
+//   field <item> <text>      types a text into a field of an open dialog and enters it
+//   press <item>             presses a button or toggle of an open dialog
+//   text <dialog> <item>     prints "text: <item> = <text>" of a dialog's text item
 //   exit                     the orderly exit
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
 #include "callbacks.h"
 #include "canvas.h"
 #include "canvas_position.h"
+#include "geoposition.h"
 #include "later.h"
 #include "loadalg.h"
 #include "menus.h"
@@ -212,6 +216,22 @@ void pointer_step(std::istringstream &words) {
         canvas_event(vobjectMOTION, ev);
 }
 
+// The main program's dialogs by name, when they were opened.
+vdialog *shell_dialog(const std::string &name) {
+    if (name == "geoposition_dialog")
+        return geoposition_dialog();
+    return nullptr;
+}
+
+vdialogItem *dialog_item(const std::string &name) {
+    for (const char *d : {"geoposition_dialog"})
+        if (vdialog *dialog = shell_dialog(d))
+            if (vdialogItem *item = g_item_recurse_plus(dialog, name.c_str(), __FILE__, __LINE__))
+                return item;
+    printf("no item %s\n", name.c_str());
+    return nullptr;
+}
+
 void run_steps() {
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -318,6 +338,28 @@ void run_steps() {
                    pref_adjust_window_size(), pref_auto_refresh(),
                    static_cast<double>(pref_stereo_separation()),
                    static_cast<double>(pref_stereo_angle()));
+        } else if (step == "field") {
+            std::string name, text;
+            words >> name;
+            std::getline(words >> std::ws, text);
+            if (auto *t = dynamic_cast<vtextitem *>(dialog_item(name))) {
+                vtextitemSetText(t, text.c_str());
+                vdialogItemNotifyCode(t, nullptr, vnotifyFOCUS_GAINED);
+                vdialogItemNotifyCode(t, nullptr, vnotifyCOMMIT);
+            }
+        } else if (step == "press") {
+            std::string name;
+            words >> name;
+            if (auto *b = dynamic_cast<vbutton *>(dialog_item(name)))
+                vbuttonPress(b);
+        } else if (step == "text") {
+            std::string dialog, name;
+            words >> dialog >> name;
+            vdialog *d = shell_dialog(dialog);
+            auto *t = d ? dynamic_cast<vtextitem *>(
+                              g_item_recurse_plus(d, name.c_str(), __FILE__, __LINE__))
+                        : nullptr;
+            printf("text: %s = %s\n", name.c_str(), t ? vtextitemGetText(t) : "(no item)");
         } else if (step == "exit") {
             app_exit();
         } else

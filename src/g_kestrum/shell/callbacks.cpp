@@ -3,6 +3,7 @@
 #include "callbacks.h"
 
 #include "canvas.h"
+#include "geoposition.h"
 #include "later.h"
 #include "menus.h"
 #include "print.h"
@@ -47,7 +48,7 @@ const char *const kViewModes[] = {"2DNORMAL", "2DLAYOUT", "2DCONTENTS", "3DPERSP
                                   "3DFLYTHROUGH"};
 
 const Entry kTable[] = {
-    {"geoposition_cb", &nyi, 0, false},
+    {"geoposition_cb", &geoposition_cb, 0, false},
     {"annotate_cb", &nyi, 0, false},
     {"annotate_vector_cb", &nyi, 0, false},
     {"annotate_region_cb", &nyi, 0, false},
