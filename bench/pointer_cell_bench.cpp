@@ -3,8 +3,9 @@
 // Ours goes through canvas_pixel_to_cell (the window's cached pixel grid, then the geodetic
 // conversion); GDAL's through GDALApplyGeoTransform of the window, OCTTransform from WGS84 to
 // UTM 55 and the dataset's inverse geotransform, one pixel at a time as pointer events come.
-// Both sides' cells are compared first (to 1e-6 cell); "ratio gdal/ours = X" is printed at the
-// end (above 1: we are faster).
+// Both sides are compared first: the window positions to 1e-12 degree, the cells to 1e-4 cell
+// (the two transverse Mercator implementations differ by up to a millimetre); "ratio gdal/ours =
+// X" is printed at the end (above 1: we are faster).
 #include "bench_support.h"
 #include "canvas_position.h"
 #include "notify.h"
@@ -133,11 +134,20 @@ bool agree() {
     std::vector<double> ox, oy, gx, gy;
     if (!ours(ox, oy) || !gdal(gx, gy))
         return false;
-    double worst = 0;
-    for (size_t i = 0; i < ox.size(); ++i)
+    double worst = 0, worst_ll = 0;
+    Data &d = data();
+    for (size_t i = 0; i < ox.size(); ++i) {
         worst = std::max({worst, std::fabs(ox[i] - gx[i]), std::fabs(oy[i] - gy[i])});
-    std::printf("largest difference from GDAL: %.3g cells\n", worst);
-    return worst <= 1e-6;
+        Dscoord p{};
+        double lon = 0, lat = 0;
+        canvas_pixel_to_coord(&d.canvas, d.px[i], d.py[i], &p);
+        GDALApplyGeoTransform(d.window_gt, d.px[i], d.py[i], &lon, &lat);
+        worst_ll = std::max({worst_ll, std::fabs(p.x / kDeg - lon), std::fabs(p.y / kDeg - lat)});
+    }
+    std::printf("largest difference from GDAL: %.3g cells (window positions %.3g degrees)\n", worst,
+                worst_ll);
+    // The core's transverse Mercator and PROJ's differ by up to a millimetre: 1e-4 of a 10 m cell.
+    return worst_ll <= 1e-12 && worst <= 1e-4;
 }
 
 void BM_Ours(benchmark::State &state, int) {

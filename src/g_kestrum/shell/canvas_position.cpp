@@ -98,12 +98,15 @@ void free_pixel_grid_cb(int, void *) {
 int pixel_grid_setup(DatasetHeader *g, const Algorithm *a, int width, int height, bool round) {
     int rc = KSS_setup_fake_dshdr(g, a);
     double tlx = 0, tly = 0, brx = 0, bry = 0, vx = 0, vy = 0;
+    // Through the source space, so that a latitude-longitude space takes its positions in
+    // radians as everywhere else.
+    const CoordSpace *cs = &a->coordspace;
     if (rc == 0)
-        rc = cvt_coord_to_cell(g, &a->TopLeftCorner, &tlx, &tly);
+        rc = cvt_any_coord_to_cell(cs, &a->TopLeftCorner, g, &tlx, &tly);
     if (rc == 0)
-        rc = cvt_coord_to_cell(g, &a->BottomRightCorner, &brx, &bry);
+        rc = cvt_any_coord_to_cell(cs, &a->BottomRightCorner, g, &brx, &bry);
     if (rc == 0)
-        rc = cvt_coord_to_cell(g, &a->AdjustedBottomRight, &vx, &vy);
+        rc = cvt_any_coord_to_cell(cs, &a->AdjustedBottomRight, g, &vx, &vy);
     if (rc != 0)
         return rc;
     const double across = (brx - tlx) / (vx - tlx) * width;

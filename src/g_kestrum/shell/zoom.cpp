@@ -504,8 +504,8 @@ void zoom_command_do(int code, DestStruct *dest, int direct) {
     const double f = zoom_factor(code);
     DatasetHeader *h = zoom_alg_dshdr(a);
     double e[4];
-    if (!h || cvt_coord_to_cell(h, &a->TopLeftCorner, &e[0], &e[1]) != 0 ||
-        cvt_coord_to_cell(h, &a->BottomRightCorner, &e[2], &e[3]) != 0)
+    if (!h || cvt_any_coord_to_cell(&a->coordspace, &a->TopLeftCorner, h, &e[0], &e[1]) != 0 ||
+        cvt_any_coord_to_cell(&a->coordspace, &a->BottomRightCorner, h, &e[2], &e[3]) != 0)
         return;
     const double w = e[2] - e[0], ht = e[3] - e[1];
     bool computed = true;
