@@ -25,6 +25,10 @@
 //   field <item> <text>      types a text into a field of an open dialog and enters it
 //   press <item>             presses a button or toggle of an open dialog
 //   text <dialog> <item>     prints "text: <item> = <text>" of a dialog's text item
+//   chooser-ok <path>        types the name into the open file chooser and presses its OK
+//   traverse-line x1 y1 x2 y2
+//                            selects a line in the current window's annotation (world positions)
+//   bands <list>             the band chooser's answer for the traverse
 //   exit                     the orderly exit
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
 #include "callbacks.h"
@@ -38,12 +42,14 @@
 #include "preferences.h"
 #include "records.h"
 #include "startup.h"
+#include "traverse.h"
 #include "zoom.h"
 
 #include "glue_internal.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/records/algorithm.h"
 #include "ksmde/roam.h"
+#include "ksmguig/chsr.h"
 #include "ksmguig/ksmguig.h"
 #include "ksmguig/prefs.h"
 
@@ -220,11 +226,15 @@ void pointer_step(std::istringstream &words) {
 vdialog *shell_dialog(const std::string &name) {
     if (name == "geoposition_dialog")
         return geoposition_dialog();
+    if (name == "traverse_dialog")
+        return traverse_dialog();
+    if (name == "trav_save_dialog")
+        return traverse_save_dialog();
     return nullptr;
 }
 
 vdialogItem *dialog_item(const std::string &name) {
-    for (const char *d : {"geoposition_dialog"})
+    for (const char *d : {"geoposition_dialog", "traverse_dialog", "trav_save_dialog"})
         if (vdialog *dialog = shell_dialog(d))
             if (vdialogItem *item = g_item_recurse_plus(dialog, name.c_str(), __FILE__, __LINE__))
                 return item;
@@ -360,6 +370,32 @@ void run_steps() {
                               g_item_recurse_plus(d, name.c_str(), __FILE__, __LINE__))
                         : nullptr;
             printf("text: %s = %s\n", name.c_str(), t ? vtextitemGetText(t) : "(no item)");
+        } else if (step == "chooser-ok") {
+            std::string path;
+            std::getline(words >> std::ws, path);
+            vdialog *chooser = g_chsr_get_chsr();
+            vtextitem *name = nullptr; // the last text item: the name field
+            for (int i = 0; chooser && i < vdialogGetItemCount(chooser); i++)
+                if (auto *t = dynamic_cast<vtextitem *>(vdialogGetItemAt(chooser, i)))
+                    name = t;
+            auto *ok = chooser ? dynamic_cast<vbutton *>(
+                                     g_item_recurse_plus(chooser, "ok", __FILE__, __LINE__))
+                               : nullptr;
+            if (!name || !ok) {
+                printf("no chooser\n");
+            } else {
+                vtextitemSetText(name, path.c_str());
+                vbuttonPress(ok);
+            }
+        } else if (step == "traverse-line") {
+            double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            words >> x1 >> y1 >> x2 >> y2;
+            annot_select_line(current_dest, x1, y1, x2, y2);
+            notify_change(CHANGE_ANNOTATION, nullptr);
+        } else if (step == "bands") {
+            std::string list;
+            words >> list;
+            traverse_set_band_list(list.c_str());
         } else if (step == "exit") {
             app_exit();
         } else

@@ -10,6 +10,7 @@
 #include "records.h"
 #include "run_control.h"
 #include "startup.h"
+#include "traverse.h"
 #include "zoom.h"
 
 #include "kestrum/platform/error.h"
@@ -60,7 +61,7 @@ const Entry kTable[] = {
     {"dig_config_cb", &nyi, 0, false},
     {"dig_session_cb", &nyi, 0, false},
     {"gcp_cb", &nyi, 0, false},
-    {"extract_traverse_cb", &nyi, 0, false},
+    {"extract_traverse_cb", &extract_traverse_cb, 0, false},
     {"scatter_cb", &nyi, 0, false},
     {"edit_alg_cb", &nyi, 0, false},
     {"new_alg_cb", &nyi, 0, false},

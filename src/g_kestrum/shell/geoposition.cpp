@@ -442,6 +442,11 @@ bool create_dialog() {
 
 } // namespace
 
+void geoposition_working_corners(Dscoord *top_left, Dscoord *bottom_right) {
+    *top_left = state.tl;
+    *bottom_right = state.br;
+}
+
 vdialog *geoposition_dialog() {
     return dialog;
 }
