@@ -3,6 +3,8 @@
 # becomes the easting and northing cs2cs gives; a top-left northing below the bottom-right is
 # refused with the warning and changes nothing; a window width below 128 becomes 128; the zoom
 # buttons act on the window at once and "previous" returns to the extents before an Apply.
+# The position window: 3 pixels across and 4 down from a press are 5 pixels, and the metres are
+# the distance between the two world positions.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 data="$KESTRUM_TEST_DATA/g_kestrum"
@@ -41,6 +43,20 @@ field window_width 50
 text geoposition_dialog window_width
 field tl_lat not a latitude
 text geoposition_dialog tl_lat
+press reset
+press ok
+cb set_mode_pointer_cb
+cb position_cb
+pointer press 10 10
+text pos_dialog delta_pixels
+text pos_dialog delta_meters
+pointer drag 13 14
+text pos_dialog delta_pixels
+text pos_dialog delta_meters
+text pos_dialog delta_cells
+text pos_dialog en_east
+pointer release 13 14
+state
 STEPS
 corners() { grep '^corners 1:' "$work/out.txt" | sed -n "${1}p" | cut -d' ' -f3-; }
 
@@ -71,4 +87,17 @@ grep -qxF 'text: window_width = 128' "$work/out.txt" || fail "window width: $(se
 # An unparsable latitude leaves the corner as it was: the field shows it again.
 [[ $(section "text geoposition_dialog tl_lat") != "text: tl_lat = not a latitude" ]] ||
     fail "an unparsable latitude was kept"
+# The press point shows no distance; 3 across and 4 down show 5 pixels, and the metres of the
+# two world positions (the window's frame of the last state, pixels from its top-left).
+[[ $(section "text pos_dialog delta_pixels" | head -1) == "text: delta_pixels = 0.00 Pixels" ]] ||
+    fail "at the press: $(section "text pos_dialog delta_pixels" | head -1)"
+grep -qxF 'text: delta_pixels = 5.00 Pixels' "$work/out.txt" || fail "pixels: $(grep '^text: delta' "$work/out.txt")"
+read -r x1 y1 x2 y2 <<<"$(corners 6)"
+read -r w h <<<"$(grep '^size 1:' "$work/out.txt" | tail -1 | cut -d' ' -f3-)"
+meters=$(grep '^text: delta_meters' "$work/out.txt" | tail -1 | sed 's/^text: delta_meters = \(.*\) Meters$/\1/')
+python3 -c "
+import math, sys
+sx, sy = ($x2 - $x1) / $w, ($y1 - $y2) / $h
+d = math.hypot(3 * sx, 4 * sy)
+sys.exit(abs(d - $meters) > 0.01)" || fail "metres: $meters"
 echo OK

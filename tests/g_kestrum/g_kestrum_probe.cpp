@@ -39,6 +39,7 @@
 #include "loadalg.h"
 #include "menus.h"
 #include "notify.h"
+#include "pos_window.h"
 #include "preferences.h"
 #include "records.h"
 #include "startup.h"
@@ -230,6 +231,8 @@ vdialog *shell_dialog(const std::string &name) {
         return traverse_dialog();
     if (name == "trav_save_dialog")
         return traverse_save_dialog();
+    if (name == "pos_dialog")
+        return position_dialog();
     return nullptr;
 }
 
@@ -366,10 +369,14 @@ void run_steps() {
             std::string dialog, name;
             words >> dialog >> name;
             vdialog *d = shell_dialog(dialog);
-            auto *t = d ? dynamic_cast<vtextitem *>(
-                              g_item_recurse_plus(d, name.c_str(), __FILE__, __LINE__))
-                        : nullptr;
-            printf("text: %s = %s\n", name.c_str(), t ? vtextitemGetText(t) : "(no item)");
+            vdialogItem *item =
+                d ? g_item_recurse_plus(d, name.c_str(), __FILE__, __LINE__) : nullptr;
+            auto *t = dynamic_cast<vtextitem *>(item);
+            // A text item's text, or a label's title.
+            const char *shown = t      ? vtextitemGetText(t)
+                                : item ? vdialogItemGetTitle(item)
+                                       : nullptr;
+            printf("text: %s = %s\n", name.c_str(), shown ? shown : "(no item)");
         } else if (step == "chooser-ok") {
             std::string path;
             std::getline(words >> std::ws, path);

@@ -6,6 +6,7 @@
 #include "geoposition.h"
 #include "later.h"
 #include "menus.h"
+#include "pos_window.h"
 #include "print.h"
 #include "records.h"
 #include "run_control.h"
@@ -57,7 +58,7 @@ const Entry kTable[] = {
     {"viewmode_cb", &nyi, 0, false},
     {"zoom_buttons_cb", &zoom_buttons_item, 0, false},
     {"profile_cb", &nyi, 0, false},
-    {"position_cb", &nyi, 0, false},
+    {"position_cb", &position_cb, 0, false},
     {"dig_config_cb", &nyi, 0, false},
     {"dig_session_cb", &nyi, 0, false},
     {"gcp_cb", &nyi, 0, false},
