@@ -2,7 +2,7 @@
 # Zoom and pan commands and pointer gestures of an image window, driven through the probe: a
 # UTM 55 algorithm over 800 x 400 metres in a 400 x 200 canvas is zoomed in by 50 % and 200 %,
 # out by 200 % and panned up-right (each from the first extents, which "previous" restores);
-# the keys "+" and Right zoom and pan; a zoom box of 100 x 100 pixels is fitted to the canvas's
+# the keys "+" and Right zoom and pan, and Save As writes those extents; a zoom box of 100 x 100 pixels is fitted to the canvas's
 # proportions; a click in zoom mode halves the view around its centre.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
@@ -35,6 +35,8 @@ state
 key +
 key Right
 state
+cb save_alg_as_cb
+chooser-ok $work/saved.alg
 zoom 2
 zoom 2
 cb set_mode_zoom_rect_cb
@@ -75,5 +77,16 @@ if len(rows) != len(expected):
 for i, (got, want) in enumerate(zip(rows, expected)):
     if any(abs(g - w) > 1e-6 for g, w in zip(got, want)):
         sys.exit(f"state {i}: {got} != {want}")
+PY
+# The algorithm saved after "+" and Right has the extents the window showed.
+python3 - "$work/saved.alg" <<'PY' || fail "saved corners: $(grep -A3 'Corner Begin' "$work/saved.alg")"
+import re, sys
+text = open(sys.argv[1]).read()
+def corner(name):
+    block = re.search("\n\t" + name + r" Begin(.*?)\n\t" + name + " End", text, re.S).group(1)
+    return [float(re.search(k + r"\s*=\s*(\S+)", block).group(1)) for k in ("Eastings", "Northings")]
+got = corner("TopLeftCorner") + corner("BottomRightCorner")
+if any(abs(g - w) > 1e-6 for g, w in zip(got, [500400, 5999900, 500800, 5999700])):
+    sys.exit(f"{got}")
 PY
 echo OK

@@ -10,6 +10,7 @@
 #include "print.h"
 #include "records.h"
 #include "run_control.h"
+#include "save.h"
 #include "startup.h"
 #include "traverse.h"
 #include "zoom.h"
@@ -76,11 +77,11 @@ const Entry kTable[] = {
     {"filter_open_cb", &nyi, 0, false},
     {"formula_open_cb", &nyi, 0, false},
     {"sunangle_open_cb", &nyi, 0, false},
-    {"save_alg_cb", &nyi, 0, false},
-    {"save_alg_as_cb", &nyi, 0, false},
-    {"save_alg_as_ds_cb", &nyi, 0, false},
-    {"save_alg_as_vds_cb", &nyi, 0, false},
-    {"save_image_to_clipboard_cb", &nyi, 0, false},
+    {"save_alg_cb", &save_alg_cb, 0, false},
+    {"save_alg_as_cb", &save_alg_as_cb, 0, false},
+    {"save_alg_as_ds_cb", &save_alg_as_ds_cb, 0, false},
+    {"save_alg_as_vds_cb", &save_alg_as_vds_cb, 0, false},
+    {"save_image_to_clipboard_cb", &save_image_to_clipboard_cb, 0, false},
     {"preferences_cb", &nyi, 0, false},
     {"batch_gui_cb", &nyi, 0, false},
     {"batch_job_cb", &nyi, 0, false},
