@@ -75,12 +75,21 @@ expected_head="#
 [[ $(wc -l <"$out") == 55 ]] || fail "$(wc -l <"$out") lines"
 grep -qxF "notice: The traverse has been saved to :\\n$out\\n" "$work/out.txt" ||
     fail "no saved notice: $(grep '^notice' "$work/out.txt")"
-while read -r x y v2 v3 v1; do
-    read -r g2 g3 g1 <<<"$(gdallocationinfo -valonly -geoloc -b 2 -b 3 -b 1 "$work/ramp3" "$x" "$y" |
-        tr '\n' ' ')"
-    python3 -c "import sys; sys.exit(any(abs(a - b) > 1e-9 for a, b in
-        zip([$v2, $v3, $v1], [$g2, $g3, $g1])))" || fail "at $x $y: $v2 $v3 $v1, GDAL $g2 $g3 $g1"
-done < <(tail -n +6 "$out")
+# GDAL's values at every row's position, bands 2, 3 and 1, in one run.
+tail -n +6 "$out" | cut -d' ' -f1,2 |
+    gdallocationinfo -valonly -geoloc -b 2 -b 3 -b 1 "$work/ramp3" >"$work/gdal.txt"
+python3 - "$out" "$work/gdal.txt" <<'PY' || fail "values differ from GDAL's"
+import sys
+rows = [l.split() for l in open(sys.argv[1]) if not l.startswith("#")]
+gdal = [float(v) for v in open(sys.argv[2]).read().split()]
+if len(gdal) != 3 * len(rows):
+    sys.exit(f"{len(gdal)} values from GDAL for {len(rows)} rows")
+for i, r in enumerate(rows):
+    ours = [float(v) for v in r[2:]]
+    theirs = gdal[3 * i:3 * i + 3]
+    if any(abs(a - b) > 1e-9 for a, b in zip(ours, theirs)):
+        sys.exit(f"row {i} at {r[0]} {r[1]}: {ours}, GDAL {theirs}")
+PY
 # Fewer than 2 points become 2.
 grep -qxF 'text: points_text = 2' "$work/out.txt" || fail "points: $(grep '^text' "$work/out.txt")"
 # A reversed range: band 1 alone.

@@ -88,6 +88,15 @@ const DatasetHeader *layer_header(const Algorithm *a, const DatasetHeader *grid)
     return l->dshdr;
 }
 
+// The window's grid and the current layer's header (the grid standing in); false when the
+// window has no algorithm or no grid (after the warnings).
+bool grid_and_layer(CanvasStruct *c, const DatasetHeader **grid, const DatasetHeader **layer) {
+    const Algorithm *a = algorithm_of(c);
+    *grid = a ? window_grid(c, a) : nullptr;
+    *layer = *grid ? layer_header(a, *grid) : nullptr;
+    return *grid != nullptr;
+}
+
 void free_pixel_grid_cb(int, void *) {
     if (current_dest && current_dest->canvas)
         canvas_free_pixel_grid(current_dest->canvas);
@@ -154,13 +163,9 @@ int canvas_pixel_to_coord_int(CanvasStruct *c, int x, int y, Dscoord *out) {
 }
 
 int canvas_coord_to_cell(CanvasStruct *c, const Dscoord *coord, double *cell_x, double *cell_y) {
-    const Algorithm *a = algorithm_of(c);
-    if (!a)
+    const DatasetHeader *g = nullptr, *h = nullptr;
+    if (!grid_and_layer(c, &g, &h))
         return 1;
-    const DatasetHeader *g = window_grid(c, a);
-    if (!g)
-        return 1;
-    const DatasetHeader *h = layer_header(a, g);
     return cvt_any_coord_to_cell(&g->coordspace, coord, h, cell_x, cell_y) == 0
                ? 0
                : conversion_failed();
@@ -197,13 +202,9 @@ int canvas_coord_to_pixel_int(CanvasStruct *c, const Dscoord *coord, int *x, int
 }
 
 int canvas_cell_to_coord(CanvasStruct *c, double cell_x, double cell_y, Dscoord *out) {
-    const Algorithm *a = algorithm_of(c);
-    if (!a)
+    const DatasetHeader *g = nullptr, *h = nullptr;
+    if (!grid_and_layer(c, &g, &h))
         return 1;
-    const DatasetHeader *g = window_grid(c, a);
-    if (!g)
-        return 1;
-    const DatasetHeader *h = layer_header(a, g);
     // A layer in another space gives its position in the algorithm's space.
     const int rc = h == g ? cvt_cell_to_coord(h, cell_x, cell_y, out)
                           : cvt_cell_to_any_coord(h, cell_x, cell_y, &g->coordspace, out);
