@@ -186,15 +186,10 @@ int run_surfer(IxRun &run, int argc, char **argv) {
 
     if (verbose)
         ix_verbose_text("Opening Kestrum output data file...\n");
-    if (im_eow_raster(&files.out, h, nullptr) != 0) {
-        ix_error_text("%s: Unable to open the BIL data file [%s]\n", run.program, h->DataFile);
-        ix_error_text("Error whilst opening input file\nExiting...\n");
-        return 1;
-    }
     Outputs outputs;
-    outputs.name(run.program, header_name, h->DataFile);
-    if (ix_selected_debug())
-        ix_verbose_text("Debug: Opened files OK\n");
+    if (!run.open_output(&files.out, header_name, &outputs,
+                         "Error whilst opening input file\nExiting...\n"))
+        return 1;
     if (verbose)
         ix_verbose_text("Importing data values...\n");
     std::vector<float> row(g.nx);
@@ -234,9 +229,7 @@ int run_surfer(IxRun &run, int argc, char **argv) {
 } // namespace
 
 int imp_surfer_main(int argc, char **argv) {
-    import_signal_set_trap();
-    IxRun run(argc > 0 ? argv[0] : "imp_surfer", kSwitches);
-    return run_surfer(run, argc, argv);
+    return run_ix_program(argc, argv, "imp_surfer", kSwitches, run_surfer);
 }
 
 } // namespace kestrum::imp
