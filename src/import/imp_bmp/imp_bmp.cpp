@@ -25,23 +25,13 @@ namespace {
 constexpr uint32_t kSwitches = 0x27F7;
 const char *const kBands[] = {"Red", "Green", "Blue"};
 
-struct Files {
-    FILE *in = nullptr;
-    RasterHandle out{};
-    ~Files() {
-        if (in)
-            fclose(in);
-        ec_raster(&out);
-    }
-};
-
 int run_bmp(IxRun &run, int argc, char **argv) {
     DatasetHeader *h = run.header;
     ImportControl *c = run.control;
     if (int status = run.parse(argc, argv); status >= 0)
         return status;
     const bool debug = ix_selected_debug() != 0;
-    Files files;
+    IxFiles files;
     if (debug)
         ix_verbose_text("Debug: Input file name is %s\n", c->file_name);
     files.in = fopen(c->file_name, "rbe");

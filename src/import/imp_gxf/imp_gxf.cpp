@@ -28,16 +28,6 @@ void gauge(int percent) {
     ix_update_gauge(percent);
 }
 
-struct Files {
-    FILE *in = nullptr;
-    RasterHandle out{};
-    ~Files() {
-        if (in)
-            fclose(in);
-        ec_raster(&out);
-    }
-};
-
 int run_gxf(IxRun &run, int argc, char **argv) {
     using kestrum::text::set_out;
     DatasetHeader *h = run.header;
@@ -51,7 +41,7 @@ int run_gxf(IxRun &run, int argc, char **argv) {
         ix_verbose_text("Debug: Output Kestrum file name is %s\n", h->DataFile);
         ix_verbose_text("Debug: Output kss file name is %s\n", header_name.c_str());
     }
-    Files files;
+    IxFiles files;
     files.in = fopen(c->file_name, "re");
     if (!files.in) {
         ix_error_text("%s: Error: Could not open input file [%s]\n", run.program, c->file_name);

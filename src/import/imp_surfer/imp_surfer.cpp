@@ -79,16 +79,6 @@ bool read_surfer_row(FILE *in, const SurferGrid &g, float *row) {
 
 namespace {
 
-struct Files {
-    FILE *in = nullptr;
-    RasterHandle out{};
-    ~Files() {
-        if (in)
-            fclose(in);
-        ec_raster(&out);
-    }
-};
-
 int run_surfer(IxRun &run, int argc, char **argv) {
     DatasetHeader *h = run.header;
     if (int status = run.parse(argc, argv); status >= 0)
@@ -99,7 +89,7 @@ int run_surfer(IxRun &run, int argc, char **argv) {
         ix_verbose_text("Debug: Input Surfer grid file name is %s\n", run.control->file_name);
         ix_verbose_text("Debug: Output kss file name is %s\n", header_name.c_str());
     }
-    Files files;
+    IxFiles files;
     if (verbose)
         ix_verbose_text("Opening input file...\n");
     files.in = fopen(run.control->file_name, "rbe");

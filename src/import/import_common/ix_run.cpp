@@ -69,6 +69,12 @@ bool IxRun::open_output(RasterHandle *out, const std::string &header_name, Outpu
     return true;
 }
 
+IxFiles::~IxFiles() {
+    if (in)
+        std::fclose(in);
+    ec_raster(&out);
+}
+
 int run_ix_program(int argc, char **argv, const char *name, uint32_t accepted,
                    int (*run)(IxRun &, int, char **)) {
     import_signal_set_trap();

@@ -3,12 +3,14 @@
 // program's own: start (records made), parse (usage and parse failures settled), settle (the
 // sizes asked for, the request checked and the header completed).
 
+#include "kestrum/engine/raster.h"
+
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 struct DatasetHeader;
 struct ImportControl;
-struct RasterHandle;
 
 namespace kestrum::imp {
 
@@ -39,6 +41,16 @@ class IxRun {
     DatasetHeader *header = nullptr;
     DatasetHeader *sensor = nullptr;
     const char *program;
+};
+
+// The input file and the output dataset of a run, both closed when the run ends.
+struct IxFiles {
+    FILE *in = nullptr;
+    RasterHandle out{};
+    IxFiles() = default;
+    ~IxFiles();
+    IxFiles(const IxFiles &) = delete;
+    IxFiles &operator=(const IxFiles &) = delete;
 };
 
 // A program's main: the kill trap, then `run` on the records of a run named after the command
