@@ -87,6 +87,21 @@ def gdal_ppm(work, name, *options):
     return out
 
 
+def neighbours_only(ours, theirs, what):
+    """At least 99 % equal, every other pixel a neighbour's value in GDAL's picture."""
+    check(ours.shape == theirs.shape, "%s: %r against %r" % (what, ours.shape, theirs.shape))
+    if ours.shape != theirs.shape:
+        return
+    equal = (ours == theirs).all(axis=2)
+    check(equal.mean() >= 0.99, "%s: only %.2f %% of pixels equal" % (what, 100 * equal.mean()))
+    padded = np.pad(theirs, ((1, 1), (1, 1), (0, 0)), mode="edge")
+    near = np.zeros(equal.shape, bool)
+    for dy in (0, 1, 2):
+        for dx in (0, 1, 2):
+            near |= (padded[dy:dy + ours.shape[0], dx:dx + ours.shape[1]] == ours).all(axis=2)
+    check(near.all(), "%s: %d pixels match no neighbour" % (what, int((~near).sum())))
+
+
 def unique_files(work, stem):
     files = glob.glob(os.path.join(work, stem + ".*"))
     return sorted(files, key=lambda p: os.stat(p).st_mtime_ns)
@@ -118,6 +133,12 @@ def main():
     sizes = [tool("pamfile", f).decode().split(":", 1)[1].strip() for f in files]
     check(sizes == ["PPM raw, 256 by 480  maxval 255"] * 2 +
           ["PPM raw, 88 by 480  maxval 255"], "strips: %r" % sizes)
+    if len(files) == 3:
+        joined = np.concatenate([read_ppm(f) for f in files], axis=1)
+        reduced = read_ppm(gdal_ppm(work, "reduced.ppm", "-outsize", "600", "480",
+                                    "-r", "nearest"))
+        neighbours_only(joined, reduced, "three strips of 2 inches at 300 dpi")
+
     ksmhe(work, "-a", "pic.alg", "-h", ppm, "-D", "320,256", "-f", "-L")
     turned = read_pnm(tool("pamflip", "-r90", os.path.join(work, "gdal.ppm")))
     check(np.array_equal(read_ppm(os.path.join(work, "out.ppm")), turned),
