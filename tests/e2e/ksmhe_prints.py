@@ -4,21 +4,13 @@ import glob
 import os
 import shutil
 import subprocess
-import sys
-import tempfile
 
 import numpy as np
 
-BIN = os.environ["KESTRUM_BIN"]
+from hardcopy_support import BIN, check, finish, read_pnm, tool, workdir
+
 WIDTH, HEIGHT, CELL = 320, 256, 10.0
 LEFT, TOP = 320000.0, 5900000.0
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what)
 
 
 SPACE = ("\tCoordinateSpace Begin\n\t\tDatum\t\t= \"WGS84\"\n\t\tProjection\t= \"SUTM55\"\n"
@@ -86,29 +78,28 @@ def ksmhe(work, *words):
 
 def read_ppm(path):
     with open(path, "rb") as f:
-        data = f.read()
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        if data[pos:pos + 1] == b"#":
-            pos = data.index(b"\n", pos) + 1
-            continue
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[pos:end])
-        pos = end
-    assert fields[0] == b"P6", fields
-    w, h = int(fields[1]), int(fields[2])
-    return np.frombuffer(data[pos + 1:pos + 1 + w * h * 3], np.uint8).reshape(h, w, 3)
+        return read_pnm(f.read())
 
 
 def gdal_ppm(work, name, *options):
     out = os.path.join(work, name)
-    subprocess.run(["gdal_translate", "-q", "-of", "PNM"] + list(options) +
-                   [os.path.join(work, "pic.raw"), out], check=True)
+    tool("gdal_translate", "-q", "-of", "PNM", *options, os.path.join(work, "pic.raw"), out)
     return out
+
+
+def neighbours_only(ours, theirs, what):
+    """At least 99 % equal, every other pixel a neighbour's value in GDAL's picture."""
+    check(ours.shape == theirs.shape, "%s: %r against %r" % (what, ours.shape, theirs.shape))
+    if ours.shape != theirs.shape:
+        return
+    equal = (ours == theirs).all(axis=2)
+    check(equal.mean() >= 0.99, "%s: only %.2f %% of pixels equal" % (what, 100 * equal.mean()))
+    padded = np.pad(theirs, ((1, 1), (1, 1), (0, 0)), mode="edge")
+    near = np.zeros(equal.shape, bool)
+    for dy in (0, 1, 2):
+        for dx in (0, 1, 2):
+            near |= (padded[dy:dy + ours.shape[0], dx:dx + ours.shape[1]] == ours).all(axis=2)
+    check(near.all(), "%s: %d pixels match no neighbour" % (what, int((~near).sum())))
 
 
 def unique_files(work, stem):
@@ -117,65 +108,61 @@ def unique_files(work, stem):
 
 
 def main():
-    work = tempfile.mkdtemp(prefix="ksmhe_prints_")
-    try:
-        rng = np.random.default_rng(42)
-        bands = rng.integers(20, 220, size=(3, HEIGHT, WIDTH), dtype=np.uint8)
-        write_dataset(work, bands)
-        write_algorithm(work, "pic.alg")
-        picture = bands.transpose(1, 2, 0)
-        # hc_numfile under a name holding "unique" adds the process id: one file per strip.
-        os.symlink(os.path.join(BIN, "hc_numfile"), os.path.join(work, "hc_unique_numfile"))
-        unique = os.path.join(work, "hc_unique_numfile")
+    work = workdir()
+    rng = np.random.default_rng(42)
+    bands = rng.integers(20, 220, size=(3, HEIGHT, WIDTH), dtype=np.uint8)
+    write_dataset(work, bands)
+    write_algorithm(work, "pic.alg")
+    picture = bands.transpose(1, 2, 0)
+    # hc_numfile under a name holding "unique" adds the process id: one file per strip.
+    os.symlink(os.path.join(BIN, "hc_numfile"), os.path.join(work, "hc_unique_numfile"))
+    unique = os.path.join(work, "hc_unique_numfile")
 
-        ppm = control(work, "ppm", "hc_numfile out.ppm")
-        ksmhe(work, "-a", "pic.alg", "-h", ppm, "-D", "320,256", "-f")
-        ours = read_ppm(os.path.join(work, "out.ppm"))
-        theirs = read_ppm(gdal_ppm(work, "gdal.ppm"))
-        check(np.array_equal(theirs, picture), "gdal_translate reads another picture")
-        check(np.array_equal(ours, theirs),
-              "forced 320 x 256: %d pixels differ from gdal_translate" %
-              int((ours != theirs).any(axis=2).sum()))
+    ppm = control(work, "ppm", "hc_numfile out.ppm")
+    ksmhe(work, "-a", "pic.alg", "-h", ppm, "-D", "320,256", "-f")
+    ours = read_ppm(os.path.join(work, "out.ppm"))
+    theirs = read_ppm(gdal_ppm(work, "gdal.ppm"))
+    check(np.array_equal(theirs, picture), "gdal_translate reads another picture")
+    check(np.array_equal(ours, theirs),
+          "forced 320 x 256: %d pixels differ from gdal_translate" %
+          int((ours != theirs).any(axis=2).sum()))
 
-        strips = control(work, "strips", unique + " strip", 256, 0)
-        ksmhe(work, "-a", "pic.alg", "-h", strips, "-i", "2")
-        files = unique_files(work, "strip")
-        sizes = [subprocess.run(["pamfile", f], capture_output=True, text=True,
-                                check=True).stdout.split(":", 1)[1].strip() for f in files]
-        check(sizes == ["PPM raw, 256 by 480  maxval 255"] * 2 +
-              ["PPM raw, 88 by 480  maxval 255"], "strips: %r" % sizes)
-        ksmhe(work, "-a", "pic.alg", "-h", ppm, "-D", "320,256", "-f", "-L")
-        turned = subprocess.run(["pamflip", "-r90", os.path.join(work, "gdal.ppm")],
-                                capture_output=True, check=True).stdout
-        with open(os.path.join(work, "turned.ppm"), "wb") as f:
-            f.write(turned)
-        check(np.array_equal(read_ppm(os.path.join(work, "out.ppm")),
-                             read_ppm(os.path.join(work, "turned.ppm"))),
-              "landscape differs from pamflip -r90")
+    strips = control(work, "strips", unique + " strip", 256, 0)
+    ksmhe(work, "-a", "pic.alg", "-h", strips, "-i", "2")
+    files = unique_files(work, "strip")
+    sizes = [tool("pamfile", f).decode().split(":", 1)[1].strip() for f in files]
+    check(sizes == ["PPM raw, 256 by 480  maxval 255"] * 2 +
+          ["PPM raw, 88 by 480  maxval 255"], "strips: %r" % sizes)
+    if len(files) == 3:
+        joined = np.concatenate([read_ppm(f) for f in files], axis=1)
+        reduced = read_ppm(gdal_ppm(work, "reduced.ppm", "-outsize", "600", "480",
+                                    "-r", "nearest"))
+        neighbours_only(joined, reduced, "three strips of 2 inches at 300 dpi")
 
-        ksmhe(work, "-a", "pic.alg", "-h", ppm, "-D", "320,256", "-f", "-G", "2,2,2")
-        table = np.minimum(255, np.floor(255 * (np.arange(256) / 256.0) ** 0.5 + 0.5))
-        check(np.array_equal(read_ppm(os.path.join(work, "out.ppm")),
-                             table[theirs].astype(np.uint8)), "gamma 2 differs from the table")
+    ksmhe(work, "-a", "pic.alg", "-h", ppm, "-D", "320,256", "-f", "-L")
+    turned = read_pnm(tool("pamflip", "-r90", os.path.join(work, "gdal.ppm")))
+    check(np.array_equal(read_ppm(os.path.join(work, "out.ppm")), turned),
+          "landscape differs from pamflip -r90")
 
-        # Stereo: every pixel has height 10; at 320 dots, Z scale 1 and 320 dots a strip each
-        # eye moves by half of trunc(10 x 1 + 0.5) = 5 pixels, the left one toward the start.
-        write_algorithm(work, "stereo.alg", layer("Height", "I1 * 0 + 10", 1))
-        pair = control(work, "pair", unique + " eye", 320, 0)
-        ksmhe(work, "-a", "stereo.alg", "-h", pair, "-D", "320,256", "-f", "-Z", "1,1")
-        eyes = unique_files(work, "eye")
-        check(len(eyes) == 2, "stereo pair: %d pictures" % len(eyes))
-        if len(eyes) == 2:
-            left, right = read_ppm(eyes[0]), read_ppm(eyes[1])
-            check(np.array_equal(left[:, :WIDTH - 5], picture[:, 5:]),
-                  "left eye is not the picture moved 5 pixels left")
-            check(np.array_equal(right[:, 5:], picture[:, :WIDTH - 5]),
-                  "right eye is not the picture moved 5 pixels right")
-    finally:
-        print(work) if os.environ.get("KEEP") else shutil.rmtree(work, ignore_errors=True)
-    if failures:
-        sys.exit(1)
-    print("ok")
+    ksmhe(work, "-a", "pic.alg", "-h", ppm, "-D", "320,256", "-f", "-G", "2,2,2")
+    table = np.minimum(255, np.floor(255 * (np.arange(256) / 256.0) ** 0.5 + 0.5))
+    check(np.array_equal(read_ppm(os.path.join(work, "out.ppm")),
+                         table[theirs].astype(np.uint8)), "gamma 2 differs from the table")
+
+    # Stereo: every pixel has height 10; at 320 dots, Z scale 1 and 320 dots a strip each
+    # eye moves by half of trunc(10 x 1 + 0.5) = 5 pixels, the left one toward the start.
+    write_algorithm(work, "stereo.alg", layer("Height", "I1 * 0 + 10", 1))
+    pair = control(work, "pair", unique + " eye", 320, 0)
+    ksmhe(work, "-a", "stereo.alg", "-h", pair, "-D", "320,256", "-f", "-Z", "1,1")
+    eyes = unique_files(work, "eye")
+    check(len(eyes) == 2, "stereo pair: %d pictures" % len(eyes))
+    if len(eyes) == 2:
+        left, right = read_ppm(eyes[0]), read_ppm(eyes[1])
+        check(np.array_equal(left[:, :WIDTH - 5], picture[:, 5:]),
+              "left eye is not the picture moved 5 pixels left")
+        check(np.array_equal(right[:, 5:], picture[:, :WIDTH - 5]),
+              "right eye is not the picture moved 5 pixels right")
+    finish()
 
 
 main()
