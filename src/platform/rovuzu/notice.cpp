@@ -13,6 +13,8 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 namespace {
 
@@ -97,10 +99,19 @@ void show_icon(vnotice *n) {
     QLabel *l = label_of(n, tag_icon());
     if (!l)
         return;
+    // Drawn once for each kind, style and size: a program may show thousands of notices.
+    // Kept for the process (pixmaps outliving the application are never freed).
+    static auto *drawn = new std::map<std::tuple<int, QString, int, qreal>, QPixmap>;
     QStyle *style = l->style();
     int size = style->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, l);
-    l->setPixmap(style->standardIcon(icon_kind(n), nullptr, l)
-                     .pixmap(QSize(size, size), l->devicePixelRatioF()));
+    auto key = std::make_tuple(int(icon_kind(n)), style->name(), size, l->devicePixelRatioF());
+    auto it = drawn->find(key);
+    if (it == drawn->end())
+        it = drawn
+                 ->emplace(key, style->standardIcon(icon_kind(n), nullptr, l)
+                                    .pixmap(QSize(size, size), l->devicePixelRatioF()))
+                 .first;
+    l->setPixmap(it->second);
     l->setProperty("notice_icon_kind", int(icon_kind(n)));
 }
 
