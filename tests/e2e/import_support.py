@@ -4,7 +4,6 @@ reported at the end."""
 import os
 import struct
 import subprocess
-import sys
 import tempfile
 
 import numpy as np
@@ -12,33 +11,9 @@ from osgeo import gdal
 
 gdal.UseExceptions()
 
+from sample_checks import check, finish, sample  # noqa: F401
+
 BIN = os.environ["KESTRUM_BIN"]
-SAMPLES = os.path.join(os.environ["KESTRUM"], "..", "sample-data", "stars")
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what)
-    return condition
-
-
-def finish():
-    if failures:
-        print("%d failure(s)" % len(failures))
-        sys.exit(1)
-    print("ok")
-
-
-def sample(name):
-    """A real sample raster (test.sh fetches them with scripts/get-sample-data): missing is a
-    failure."""
-    path = os.path.join(SAMPLES, name)
-    if not os.path.exists(path):
-        check(False, "sample data missing: %s (run scripts/get-sample-data)" % path)
-        finish()
-    return path
 
 
 def tape_installation(work, images):

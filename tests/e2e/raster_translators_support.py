@@ -3,36 +3,11 @@ a file holds, and a list of failures reported at the end."""
 import json
 import os
 import subprocess
-import sys
 import tempfile
 
+from sample_checks import check, finish, sample  # noqa: F401
+
 PROBE = os.path.join(os.environ["KESTRUM_TEST_BIN"], "raster_probe")
-SAMPLES = os.path.join(os.environ["KESTRUM"], "..", "sample-data", "stars")
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what)
-    return condition
-
-
-def finish():
-    if failures:
-        print("%d failure(s)" % len(failures))
-        sys.exit(1)
-    print("ok")
-
-
-def sample(name):
-    """A real sample raster (test.sh fetches them with scripts/get-sample-data): missing is a
-    failure."""
-    path = os.path.join(SAMPLES, name)
-    if not os.path.exists(path):
-        check(False, "sample data missing: %s (run scripts/get-sample-data)" % path)
-        finish()
-    return path
 
 
 def probe(*args, ok=True, cwd=None, env=None):
