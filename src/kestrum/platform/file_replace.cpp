@@ -179,6 +179,22 @@ bool FileReplacement::write(const void *data, size_t size) {
     return pending_.size() < flush_size || flush();
 }
 
+bool FileReplacement::write_at(const void *data, size_t size, uint64_t offset) {
+    if (fd_ < 0 || !flush())
+        return false;
+    const auto *p = static_cast<const char *>(data);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = calls.pwrite(fd_, p + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return fail(ReplaceStep::write, n < 0 ? errno : ENOSPC);
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 bool FileReplacement::copy_from(int fd) {
     char buffer[65536];
     for (;;) {
@@ -232,6 +248,54 @@ bool FileReplacement::commit() {
     if (synced != 0 && sync_error != EINVAL)
         return fail(ReplaceStep::directory_sync, sync_error);
     return true;
+}
+
+namespace {
+
+ssize_t stream_write(void *cookie, const char *data, size_t size) {
+    auto *r = static_cast<FileReplacement *>(cookie);
+    if (!r->write(data, size)) {
+        errno = r->error() ? r->error() : EIO;
+        return -1;
+    }
+    return static_cast<ssize_t>(size);
+}
+
+int stream_close(void *cookie) {
+    auto *r = static_cast<FileReplacement *>(cookie);
+    const bool done = r->commit();
+    const int error = r->error() ? r->error() : EIO;
+    delete r;
+    if (done)
+        return 0;
+    errno = error;
+    return -1;
+}
+
+} // namespace
+
+FILE *open_replacing_stream(const char *target, ReplaceStep *step, const ReplaceOptions &options) {
+    auto *r = new FileReplacement;
+    if (!r->begin(target, options)) {
+        if (step)
+            *step = r->step();
+        const int error = r->error();
+        delete r;
+        errno = error;
+        return nullptr;
+    }
+    FILE *f = fopencookie(r, "w", {nullptr, stream_write, nullptr, stream_close});
+    if (!f) {
+        if (step)
+            *step = ReplaceStep::create;
+        const int error = errno;
+        delete r;
+        errno = error;
+        return nullptr;
+    }
+    if (step)
+        *step = ReplaceStep::none;
+    return f;
 }
 
 ReplaceStep replace_file(const char *target, const std::string &contents, int *error,
