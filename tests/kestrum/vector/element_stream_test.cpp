@@ -137,6 +137,43 @@ TEST(ElementStream, BinaryToTextToBinaryIsByteForByteTheSame) {
     ef_dshdr(h);
 }
 
+// A save whose writes fail part-way, or whose file cannot be completed, reports the failure and
+// leaves the file it would have replaced as it was, with nothing beside it.
+TEST(ElementStream, ASaveThatFailsLeavesThePreviousFile) {
+    TempDir dir;
+    DatasetHeader *h = nullptr;
+    df_vector_dshdr(&h, dir.file("old").c_str());
+    h->coordspace.coordinate_type = CoordSys_EN;
+    h->vectorinfo.FileFormat = VecFormat_BINARY;
+    VecList list = sample_list();
+    EioHandle *w = nullptr;
+    ASSERT_EQ(eow_old_vector(&w, h), 0);
+    ASSERT_EQ(eio_VecList(w, &list), 1);
+    ASSERT_EQ(ec_old_vector(w), 0);
+    const std::string previous = read_file(dir.file("old"));
+    // A chain of 20000 points: 320 KiB, where files may not grow past 64 KiB.
+    Point2DNode *chain = static_cast<LineSegs *>(list.last->body)->first;
+    for (int i = 0; i < 20000; ++i)
+        chain = node(i, -i, chain);
+    static_cast<LineSegs *>(list.last->body)->first = chain;
+    for (int format : {VecFormat_BINARY, VecFormat_ASCII}) {
+        SCOPED_TRACE(format);
+        h->vectorinfo.FileFormat = format;
+        const int rc = kestrum_test::run_with_file_size_limit(64 << 10, [&] {
+            EioHandle *out = nullptr;
+            if (eow_old_vector(&out, h) != 0)
+                return 100;
+            eio_VecList(out, &list);
+            return ec_old_vector(out);
+        });
+        EXPECT_EQ(rc, 5);
+        EXPECT_EQ(read_file(dir.file("old")), previous);
+        EXPECT_EQ(kestrum_test::directory_entries(dir.path()), std::vector<std::string>{"old"});
+    }
+    ef_veclist(&list);
+    ef_dshdr(h);
+}
+
 TEST(ElementStream, BinaryLineSegsOfTwoRawPointsTakeFortyOneBytes) {
     Memory m = Memory::writer(EIO_BINARY, CoordSys_RAW);
     auto *l = static_cast<LineSegs *>(calloc(1, sizeof(LineSegs)));
