@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Builds the display engine's tests with ThreadSanitizer (a tree of its own, build/tsan: the test
-# preset uses AddressSanitizer, which cannot be combined with it) and runs those of windows,
-# blocks and their workers, the stress test with more rounds. Any report of ThreadSanitizer fails
-# the run.
+# preset uses AddressSanitizer, which cannot be combined with it) and runs every one of them, the
+# stress test with more rounds. Any report of ThreadSanitizer fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
@@ -21,6 +20,5 @@ mkdir -p "$tree/test-home/tmp"
 env KESTRUM="$PWD/$tree/kestrum" KESTRUM_TEST_DATA="$PWD/tests/data" KSMTMP="$PWD/$tree/test-home/tmp" \
     QT_QPA_PLATFORM=offscreen KSMDE_STRESS_ROUNDS=10 \
     TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
-    "$tree/tests/ksmde_test" --gtest_brief=1 \
-    --gtest_filter='Stress.*:HeldWindow.*:Window.*:Blocks.*:EngineState.*:Deadline.*'
+    "$tree/tests/ksmde_test" --gtest_brief=1
 echo "tsan_stress: no reports"

@@ -20,6 +20,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -154,10 +155,14 @@ class Links : public ::testing::Test {
     std::string log = tmp.file("runner.log");
     EnvGuard ksmbin{"KSMBIN", bin.path().c_str()};
     EnvGuard log_env{"KSM_FAKE_DLRUNNER_LOG", log.c_str()};
+    EnvGuard declared{"KESTRUM", kestrum_test::installation_declaring({"box_link"}).c_str()};
     EnvGuard mode{"KSM_FAKE_DLRUNNER_MODE", nullptr};
 
     void SetUp() override {
-        ASSERT_EQ(symlink((runner_dir() + "/dl_runner").c_str(), bin.file("dl_runner").c_str()), 0);
+        ASSERT_EQ(mkdir(bin.file("private").c_str(), 0755), 0);
+        ASSERT_EQ(
+            symlink((runner_dir() + "/dl_runner").c_str(), bin.file("private/dl_runner").c_str()),
+            0);
         kestrum_test::write_file(bin.file("box_link"), "#!/bin/sh\nexit 0\n");
         chmod(bin.file("box_link").c_str(), 0755);
         g_events.clear();
@@ -659,6 +664,53 @@ TEST_F(Links, WritesContinueAfterShortAndInterruptedWrites) {
     EXPECT_EQ(l[14], "LINK_ARGS");
     EXPECT_EQ(l[15].rfind("MONOCOLOR box_link WGS84 ", 0), 0u) << l[15];
     EXPECT_EQ(l[16], "LINK_GO_BS");
+}
+
+// A field holding a line end would split the layer's record into lines of its own choosing: the
+// runner gets exactly one record, of the layer whose fields are sound, and each other layer is
+// refused with a message. Blanks and quotes stay where the record allows them.
+TEST_F(Links, FieldsWithLineEndsNeverSplitARecord) {
+    Window w;
+    w.add("box_link", "/d/grid\nLINK_ARGS\nMONOCOLOR sh", nullptr);
+    w.add("box_link", "/d/one", nullptr);
+    w.add("box_link", "/d/a \"quoted\" grid", nullptr);
+    EnvGuard gshome("GSHOME", kestrum_test::installed_binary("ghostscript").c_str());
+    ASSERT_TRUE(KSMroam_spool_dlinks(w.rinfo));
+    ASSERT_TRUE(w.wait_for_links());
+    const std::vector<std::string> l = logged();
+    int records = 0;
+    for (const std::string &line : l)
+        records += line == "LINK_ARGS";
+    EXPECT_EQ(records, 2);
+    ASSERT_GE(g_events.size(), 3u);
+    EXPECT_EQ(g_events[1].rfind("error 13: Dynamic link \"/d/grid\nLINK_ARGS", 0), 0u)
+        << g_events[1];
+    EXPECT_NE(g_events[1].find("control character"), std::string::npos) << g_events[1];
+    EXPECT_NE(std::find(l.begin(), l.end(),
+                        "MONOCOLOR box_link WGS84 SUTM55 EN METERS 0.1250000000 300000.500000 "
+                        "6200000.250000 301000.750000 6199000.000000 53 41 72.000000 72.000000 "
+                        "\"/d/a \"quoted\" grid\" \"/data/views/my view.alg\" 200 32 64 0 " +
+                            std::string(w.surface->streams->next->next->PostScriptFilename)),
+              l.end());
+
+    // An algorithm name or a datum holding a line end refuses every layer: nothing is sent.
+    for (int field = 0; field < 2; ++field) {
+        SCOPED_TRACE(field);
+        Window v;
+        v.add("box_link", "/d/grid", nullptr);
+        char *&target = field == 0 ? v.alg->Name : v.alg->coordspace.datum;
+        safe_free(target);
+        target = text(field == 0 ? "view.alg\"\nLINK_GO_BS" : "WGS84\nLINK_ARGS");
+        g_events.clear();
+        const std::vector<std::string> before = logged();
+        KSMroam_spool_dlinks(v.rinfo);
+        v.wait_for_links();
+        ASSERT_GE(g_events.size(), 2u);
+        EXPECT_NE(g_events[1].find("not drawn"), std::string::npos) << g_events[1];
+        const std::vector<std::string> after = logged();
+        EXPECT_EQ(std::count(after.begin(), after.end(), "LINK_ARGS"),
+                  std::count(before.begin(), before.end(), "LINK_ARGS"));
+    }
 }
 
 TEST_F(Links, ABrokenPipeReplacesADeadRunnerAtMostThreeTimes) {
