@@ -189,7 +189,7 @@ int compile_link_and_load_dl(void **handle, const char *source, const char *obje
     *handle = nullptr;
     if (source != nullptr) {
         char *program = nullptr;
-        if (KSM_find_installed_program("ksm_compile_so", &program, error, length) != 0)
+        if (KSM_find_private_program("ksm_compile_so", &program, error, length) != 0)
             return 1;
         char *directory = KSM_get_dirname(library);
         const int rc = ksm_run_cmd(error, length, program, source, object, library,

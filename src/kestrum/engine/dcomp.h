@@ -1,8 +1,9 @@
 #pragma once
 // Generated code of one open built into a shared library with the outside compiler (the command
-// ksm_compile_so of KSMBIN), and the switch that says whether a compiler may be used at all.
-// Within a process a library built from byte-identical source is shared: reopening an unchanged
-// algorithm runs no compiler. A library is deleted after its last user closes.
+// ksm_compile_so of the installation's private program folder), and the switch that says whether a
+// compiler may be used at all. Within a process a library built from byte-identical source is
+// shared: reopening an unchanged algorithm runs no compiler. A library is deleted after its last
+// user closes.
 
 #include <cstdint>
 
