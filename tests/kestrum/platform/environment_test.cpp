@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -31,13 +32,25 @@ int count_entries(const std::string &path, const std::string &dir) {
     return n;
 }
 
+// The tests set the installation's whole environment: each gets back the process's own at its
+// end, so that the tests after it see the test installation and temporary area again.
 class Environment : public testing::Test {
   protected:
     void SetUp() override {
+        for (char **e = environ; *e != nullptr; ++e)
+            saved.emplace_back(*e);
         setenv("KSM_REGISTRY_DIR", (home.path() + "/registry").c_str(), 1);
         install = home.path() + "/kes";
         mkdir(install.c_str(), 0700);
     }
+    void TearDown() override {
+        clearenv();
+        for (const std::string &entry : saved) {
+            const size_t eq = entry.find('=');
+            setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
+        }
+    }
+    std::vector<std::string> saved;
     kestrum_test::TempDir home;
     std::string install;
 };

@@ -23,14 +23,6 @@ using kestrum_test::write_file;
 
 namespace {
 
-std::vector<std::string> entries(const std::string &dir) {
-    std::vector<std::string> names;
-    for (const auto &e : std::filesystem::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 mode_t mode_of(const std::string &path) {
     struct stat st {};
     EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
@@ -78,7 +70,7 @@ TEST(FileReplace, FailureAtAnyStepLeavesTheOldFileAndNoTemporaryFile) {
         EXPECT_EQ(step, c.step);
         EXPECT_NE(error, 0);
         EXPECT_EQ(read_file(target), "old\n");
-        EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"h.kss"});
+        EXPECT_EQ(kestrum_test::directory_entries(dir.path()), std::vector<std::string>{"h.kss"});
     }
 }
 
@@ -189,7 +181,7 @@ TEST(FileReplace, SymbolicLinksAreFollowedAndKept) {
     EXPECT_TRUE(fs::is_symlink(dir.file("links/second")));
     EXPECT_TRUE(fs::is_symlink(dir.file("links/first")));
     EXPECT_EQ(read_file(dir.file("real/h.kss")), "new\n");
-    EXPECT_EQ(entries(dir.file("links")),
+    EXPECT_EQ(kestrum_test::directory_entries(dir.file("links")),
               (std::vector<std::string>{"dangling", "first", "second"}));
 
     EXPECT_EQ(kestrum::replace_file(dir.file("links/dangling").c_str(), "made\n"),
@@ -234,7 +226,7 @@ TEST(FileReplace, ReadOnlyFilesAndUnwritableDirectoriesAreRefused) {
     EXPECT_EQ(error, ENOENT);
     EXPECT_EQ(kestrum::replace_file(dir.path().c_str(), "x", &error), ReplaceStep::target);
     EXPECT_EQ(error, EISDIR);
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"h.kss"});
+    EXPECT_EQ(kestrum_test::directory_entries(dir.path()), std::vector<std::string>{"h.kss"});
 }
 
 } // namespace

@@ -157,10 +157,10 @@ TEST(Memory, LeakListRecordsNewestFirst) {
 }
 
 TEST(Memory, UsageLineShowsTotalAndChange) {
-    testing::internal::CaptureStdout();
-    dump_musage("first");
-    dump_musage("a label longer than fifteen");
-    std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = kestrum_test::capture_library_output([] {
+        dump_musage("first");
+        dump_musage("a label longer than fifteen");
+    });
     std::string n = std::to_string(memory_allocated());
     EXPECT_NE(out.find("          first: memory allocated = " + n + " ("), std::string::npos)
         << out;
