@@ -4,7 +4,7 @@
 // ratios and the compile time come from the one run.
 
 #include "bench_support.h"
-#include "engine/dcomp.h"
+#include "engine/codegen/dcomp.h"
 #include "kestrum/engine/pe_init.h"
 #include "kestrum/engine/vds.h"
 #include "kestrum/platform/memory.h"

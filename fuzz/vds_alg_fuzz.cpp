@@ -2,7 +2,7 @@
 // "fixture.kss" beside the algorithm) and reads every line. The output is capped at 64 x 64 cells
 // so that a run stays short; what the engine refuses must be refused with a message, never a
 // crash or an exit.
-#include "engine/pe_context.h"
+#include "engine/graph/pe_context.h"
 #include "kestrum/engine/vds.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The bundle packer: Designer files with layouts, items without geometry and bad spring
-# connections are refused with a message naming the item; custom classes keep their name and
-# the toolkit class they fall back on.
+# The bundle packer: items without geometry outside a layout and bad spring connections are
+# refused with a message naming the item; a property the toolkit does not keep is a warning naming
+# it; Designer layouts place their items (word wrap and group box titles kept); custom classes
+# keep their name and the toolkit class they fall back on.
 set -euo pipefail
 pack="$KESTRUM/../tools/kit_vrpack"
 probe="$KESTRUM/../tests/kit_probe"
@@ -31,8 +32,6 @@ refused() { # ui name, expected message part
     [[ ! -e $work/out.vr ]] || fail "$1 left an output file"
 }
 
-ui layout '<layout class="QVBoxLayout" name="v"><item><widget class="QLabel" name="l"/></item></layout>'
-refused layout "layout uses a Designer layout"
 ui nogeometry '<widget class="QLabel" name="floating"/>'
 refused nogeometry "floating has no geometry"
 ui badspring '<widget class="QLabel" name="l"><property name="geometry"><rect><x>0</x><y>0</y><width>10</width><height>10</height></rect></property><property name="springs" stdset="0"><string>left=parent.middle:3</string></property></widget>'
@@ -53,3 +52,33 @@ out=$(KESTRUM="$work/tree" KSM_RESOURCE_FROM_FILE=1 "$probe" dump custom custom)
 status=0
 out=$(KESTRUM="$work/tree" KSM_RESOURCE_FROM_FILE=1 "$probe" dump stray strayspring) || status=$?
 [[ $status -eq 4 && $out == *"ghost"* ]] || fail "stray spring: status $status, $out"
+
+# A layout: a group box with its title over a wrapped label, a stretching list and a row of
+# buttons kept at the bottom-right by a spacer; an unknown property is reported, not dropped.
+ui laidout '<layout class="QVBoxLayout" name="v">
+<item><widget class="QGroupBox" name="box"><property name="title"><string>Area</string></property>
+ <layout class="QHBoxLayout" name="h"><item><widget class="QLabel" name="words">
+ <property name="wordWrap"><bool>true</bool></property>
+ <property name="text"><string>A long text that wraps inside the box.</string></property></widget></item></layout></widget></item>
+<item><widget class="QListWidget" name="rows"><property name="minimumSize"><size><width>0</width><height>40</height></size></property><property name="sizePolicy"><sizepolicy hsizetype="Expanding" vsizetype="Expanding"><horstretch>0</horstretch><verstretch>1</verstretch></sizepolicy></property></widget></item>
+<item><layout class="QHBoxLayout" name="buttons">
+ <item><spacer name="push"><property name="orientation"><enum>Qt::Horizontal</enum></property></spacer></item>
+ <item><widget class="QPushButton" name="ok"><property name="text"><string>OK</string></property>
+  <property name="default"><bool>true</bool></property><property name="flat"><bool>true</bool></property></widget></item>
+</layout></item></layout>'
+warnings=$("$pack" -o "$work/laidout.vr" "$work/laidout.ui" 2>&1) || fail "laidout was not packed: $warnings"
+[[ $warnings == *"warning"*"ok: property flat is not kept"* ]] || fail "no warning for flat: $warnings"
+cp "$work/laidout.vr" "$work/tree/bin/lib/"
+out=$(KESTRUM="$work/tree" KSM_RESOURCE_FROM_FILE=1 "$probe" dump laidout laidout)
+python3 - "$out" <<'PY' || fail "laid-out rectangles: $out"
+import sys
+r = {}
+for line in sys.argv[1].splitlines():
+    f = line.split()
+    r[f[0]] = list(map(int, f[2:6]))
+W, H = r['laidout'][2], r['laidout'][3]
+box, rows, ok = r['box'], r['rows'], r['ok']
+assert box[2] > 150 and box[1] + box[3] <= H, box          # the box across the top
+assert rows[1] + rows[3] <= box[1] and rows[3] > 20, rows  # the list below it
+assert ok[1] < rows[1] and ok[0] + ok[2] > W - 20, ok      # OK below, at the right
+PY

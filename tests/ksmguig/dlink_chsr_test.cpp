@@ -50,6 +50,8 @@ const std::string &ksmbin() {
     }();
     return path;
 }
+// Set when the program starts: other tests of the program may make the library ask first.
+[[maybe_unused]] const std::string &ksmbin_at_start = ksmbin();
 
 struct Heard {
     std::vector<std::string> values;

@@ -3,11 +3,11 @@
 // band by band, read through a sink as a layer chain would be; interpreted, or compiled when the
 // algorithm asks for it.
 
-#include "engine/dcomp.h"
-#include "engine/dsinput.h"
-#include "engine/formula_node.h"
-#include "engine/layers.h"
-#include "engine/pe_context.h"
+#include "engine/codegen/dcomp.h"
+#include "engine/graph/dsinput.h"
+#include "engine/graph/layers.h"
+#include "engine/graph/pe_context.h"
+#include "engine/nodes/formula/formula_node.h"
 #include "kestrum/engine/funcnode.h"
 #include "kestrum/engine/pe_init.h"
 #include "kestrum/formula/expr.h"

@@ -4,10 +4,10 @@
 // chain a source of given lines (in place of the layer chains of the set-up), read through a
 // sink or through the virtual dataset's own read.
 
-#include "engine/dsinput.h"
-#include "engine/layers.h"
-#include "engine/merge_nodes.h"
-#include "engine/pe_context.h"
+#include "engine/graph/dsinput.h"
+#include "engine/graph/layers.h"
+#include "engine/graph/pe_context.h"
+#include "engine/nodes/merge/merge_nodes.h"
 #include "kestrum/engine/funcnode.h"
 #include "kestrum/engine/pe_rlseg.h"
 #include "kestrum/engine/vds.h"

@@ -2,7 +2,7 @@
 // A chain of engine nodes for tests: a source node of given lines (cells and valid segments),
 // the nodes under test built over it, and a sink whose buffer the test reads.
 
-#include "engine/pe_context.h"
+#include "engine/graph/pe_context.h"
 #include "kestrum/engine/funcnode.h"
 #include "kestrum/engine/pe_rlseg.h"
 #include "kestrum/records/rasterinfo.h"

@@ -29,4 +29,9 @@ int KSMgrid_build_tin(KSMProjectinfo *project, KSMProjectgridinfo *grid,
     return rc;
 }
 
+int KSM_triangulate_points(const double *xyz, int32_t count, TinTriangle **triangles,
+                           int32_t *triangle_count, int32_t *merged) {
+    return kestrum::rectify::triangulate_points(xyz, count, triangles, triangle_count, merged);
+}
+
 } // extern "C"

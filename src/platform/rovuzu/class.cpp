@@ -136,6 +136,7 @@ void object_store(vobject *obj, vresource *templ) {
 } // namespace rovuzu
 
 vobject::~vobject() {
+    rovuzu::drop_events_for(this);
     std::free(fields);
 }
 

@@ -177,6 +177,28 @@ void run_ready(bool budget) {
     }
 }
 
+void drop_events_for(const void *obj) {
+    Queue &q = queue();
+    std::lock_guard<std::mutex> g(q.lock);
+    if (q.count == 0)
+        return;
+    for (int p = 0; p < kLanes; ++p) {
+        Lane &l = q.lanes[p];
+        for (auto *list : {&l.interrupt, &l.normal})
+            for (auto it = list->begin(); it != list->end();) {
+                if ((*it)->clientData == obj) {
+                    delete *it;
+                    it = list->erase(it);
+                    --q.count;
+                } else {
+                    ++it;
+                }
+            }
+        if (l.interrupt.empty() && l.normal.empty())
+            q.unmark(p);
+    }
+}
+
 } // namespace rovuzu
 
 vevent *veventCreateClient() {

@@ -8,6 +8,7 @@
 #include "rovuzu/vitems.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -65,6 +66,8 @@ void rovuzu_item_title_changed(vdialogItem *item) {
         l->setText(title);
     else if (auto *b = dynamic_cast<QAbstractButton *>(w))
         b->setText(title);
+    else if (auto *g = dynamic_cast<QGroupBox *>(w))
+        g->setTitle(title);
     else if (w)
         w->update();
 }

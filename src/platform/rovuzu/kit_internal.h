@@ -14,4 +14,6 @@ void object_destroy(vobject *obj);
 void object_copy(vobject *src, vobject *dst);
 void object_load(vobject *obj, vresource *templ);
 void object_store(vobject *obj, vresource *templ);
+// Drops the posted client events whose client data is the object (it is being destroyed).
+void drop_events_for(const void *obj);
 } // namespace rovuzu

@@ -3,6 +3,7 @@
 // files include this header.
 #include "kit_internal.h"
 #include "rovuzu/vevent.h"
+#include "rovuzu/vresource.h"
 #include "rovuzu/vwindow.h"
 
 #include <QColor>
@@ -13,6 +14,8 @@
 #include <QRect>
 #include <QWidget>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 class QEvent;
@@ -39,6 +42,11 @@ struct OverlayShape {
     }
 };
 
+// Closes a private resource root (a container's layout).
+struct ResourceCloser {
+    void operator()(vresource *r) const { vresourceClose(r); }
+};
+
 } // namespace rovuzu
 
 struct vpeer {
@@ -52,6 +60,14 @@ struct vpeer {
     QImage backing; // what was drawn on the object outside its draw method
     bool inDraw = false;
     bool applyingGeometry = false;
+    bool laidOut = false;       // placed by its container's layout
+    bool layoutWatched = false; // a container whose layout's changes reach its items' rectangles
+    // A container's layout as its template gave it (a root holding "Layout"), or null.
+    std::unique_ptr<vresource, rovuzu::ResourceCloser> layoutSpec;
+    std::vector<std::string> tabStops; // a dialog's tab order by item tags (empty: reading order)
+    // A window's kind: a dialog (transient for its leader or opener), the program's main window
+    // (a normal window) or a splash screen (no frame).
+    enum class Kind { Dialog, Main, Splash } kind = Kind::Dialog;
 };
 
 namespace rovuzu {
@@ -148,6 +164,28 @@ void dialog_base_destroy(vobject *obj);
 int object_base_event(vobject *obj, vevent *ev);
 // Drag tracking from pointer events.
 bool drag_filter(QEvent *e);
+
+// Designer layouts (layout.cpp): built from a template's "Layout" over the container's items,
+// kept for copies and stores; items placed by a layout read their rectangles back from it.
+void load_layout(vcontainer *c, vresource *templ);
+void store_layout(vcontainer *c, vresource *templ);
+void copy_layout(vcontainer *src, vcontainer *dst);
+void build_layout(vcontainer *c);
+bool has_layout(const vcontainer *c);
+void sync_item_rects(vcontainer *c);
+// Lays a dialog out now, hidden or not, and reads its items' rectangles back.
+void settle_layouts(vdialog *d);
+// The window's minimum size: its layout's and its class's MIN_SIZE, whichever is larger.
+void apply_window_minimum(vdialog *d);
+// Designer properties that Qt shows (tool tip, size policy, minimum and maximum sizes, frames,
+// word wrap, alignment, buddies, group boxes).
+void load_item_extras(vdialogItem *item, vresource *templ);
+void store_item_extras(vdialogItem *item, vresource *templ);
+void copy_item_extras(vdialogItem *src, vdialogItem *dst);
+inline constexpr const char *kBuddyProperty = "_kit_buddy";
+void resolve_buddies(vdialog *d);
+// The tab order: the dialog's own, else reading order (rows from the top, left to right).
+void apply_tab_order(vdialog *d);
 
 } // namespace rovuzu
 

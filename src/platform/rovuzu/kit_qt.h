@@ -5,3 +5,5 @@ class QWidget;
 struct vobject;
 
 QWidget *rovuzu_widget_of(vobject *obj);
+// The toolkit object behind a widget (or one of its parents), or null.
+vobject *rovuzu_object_of(QWidget *w);

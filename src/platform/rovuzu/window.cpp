@@ -16,8 +16,14 @@
 #include "rovuzu/vspring.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QWindow>
 
@@ -33,19 +39,40 @@ std::vector<vwindow *> &windows() {
     return *w;
 }
 
-// The dialog's top-level widget: closing asks the dialog, state changes reach its notify.
-class DialogWidget : public Routed<QWidget> {
+// The dialog's top-level widget, a Qt dialog: Return presses the default button, Escape the
+// cancel item (or closes the dialog as its frame would); closing asks the dialog, state changes
+// reach its notify.
+class DialogWidget : public Routed<QDialog> {
   public:
-    explicit DialogWidget(vpeer *p) : Routed<QWidget>(p, nullptr, Qt::Window) {}
+    explicit DialogWidget(vpeer *p) : Routed<QDialog>(p, nullptr, Qt::Dialog) {}
+    void reject() override;
 
   protected:
     void closeEvent(QCloseEvent *e) override;
     void changeEvent(QEvent *e) override;
     void moveEvent(QMoveEvent *e) override;
+    void showEvent(QShowEvent *e) override;
 };
 
 vdialog *dialog_of_peer(vpeer *p) {
     return static_cast<vdialog *>(p->owner);
+}
+
+void DialogWidget::reject() {
+    vdialog *d = dialog_of_peer(peer());
+    if (!d)
+        return;
+    if (auto *b = dynamic_cast<vbutton *>(d->cancelItem); b && b->enabled && b->shown) {
+        vbuttonPress(b);
+        return;
+    }
+    close();
+}
+
+void DialogWidget::showEvent(QShowEvent *e) {
+    QDialog::showEvent(e);
+    if (vdialog *d = dialog_of_peer(peer()); d && d->root)
+        sync_item_rects(d->root);
 }
 
 void notify_window_event(vwindow *w, int type, int state) {
@@ -62,6 +89,8 @@ void notify_window_event(vwindow *w, int type, int state) {
 void DialogWidget::closeEvent(QCloseEvent *e) {
     e->ignore();
     vwindow *w = dialog_of_peer(peer());
+    if (!w)
+        return;
     notify_window_event(w, veventWINDOW_CLOSED, 1);
     if (!w->closeHook || w->closeHook(w))
         vwindowClose(w);
@@ -156,11 +185,59 @@ void window_destroy(vobject *obj) {
     object_destroy(obj);
 }
 
+// Lays the dialog out and makes it at least as large as its layout needs (the top edge stays).
+void fit_to_minimum(vdialog *d) {
+    settle_layouts(d);
+    apply_window_minimum(d);
+    QSize min = d->peer->widget->minimumSize();
+    if (d->rect.w >= min.width() && d->rect.h >= min.height())
+        return;
+    int grow = std::max(0, min.height() - d->rect.h);
+    d->rect.w = short(std::max<int>(d->rect.w, min.width()));
+    d->rect.h = short(std::max<int>(d->rect.h, min.height()));
+    d->rect.y = short(d->rect.y - grow);
+    d->peer->applyingGeometry = true;
+    d->peer->widget->resize(d->rect.w, d->rect.h);
+    d->peer->applyingGeometry = false;
+    d->root->rect = vrect{0, 0, d->rect.w, d->rect.h};
+    d->root->peer->widget->setGeometry(0, 0, d->rect.w, d->rect.h);
+    settle_layouts(d);
+}
+
+// The window a dialog opened from: the active window of the program, if not the dialog itself.
+vwindow *opener_of(vwindow *w) {
+    QWidget *a = QApplication::activeWindow();
+    auto *o = a ? dynamic_cast<vwindow *>(object_of(a)) : nullptr;
+    return o != w ? o : nullptr;
+}
+
+void set_transient_parent(vwindow *w, vwindow *owner) {
+    QWidget *q = w->peer ? w->peer->widget : nullptr;
+    QWidget *l = owner && owner->peer ? owner->peer->widget : nullptr;
+    if (!q || !q->isWindow())
+        return;
+    if (l && !l->isWindow())
+        l = l->window();
+    q->winId(); // the native window, told its owner before it is mapped
+    if (QWindow *h = q->windowHandle()) {
+        if (l)
+            l->winId();
+        h->setTransientParent(l ? l->windowHandle() : nullptr);
+    }
+}
+
 void window_open(vobject *obj) {
     auto *w = static_cast<vwindow *>(obj);
     ensure_started();
     w->open = true;
     register_window(w);
+    if (auto *d = dynamic_cast<vdialog *>(w); d && d->peer && d->peer->widget) {
+        // The laid-out size is the least the dialog takes; its tab order is set once its items
+        // have their places.
+        fit_to_minimum(d);
+        resolve_buddies(d);
+        apply_tab_order(d);
+    }
     if (!w->placed) {
         vrect r = w->rect;
         vrectPlace(&r, w->leader ? &w->leader->rect : &vwindowGetRoot()->rect, vrectPLACE_CENTER,
@@ -171,6 +248,8 @@ void window_open(vobject *obj) {
     if (w->peer && w->peer->widget) {
         apply_window_styles(w);
         vwindowSetRect(w, &w->rect);
+        bool dialog = w->peer->kind == vpeer::Kind::Dialog;
+        set_transient_parent(w, w->leader ? w->leader : dialog ? opener_of(w) : nullptr);
         if (w->motionEvents)
             for (QWidget *c : w->peer->widget->findChildren<QWidget *>())
                 c->setMouseTracking(true);
@@ -194,15 +273,19 @@ void window_copy(vobject *src, vobject *dst) {
     object_copy(src, dst);
     auto *s = static_cast<vwindow *>(src);
     auto *d = static_cast<vwindow *>(dst);
-    d->title = s->title;
+    vwindowSetTitle(d, s->title.c_str());
     d->rect = s->rect;
     d->placed = s->placed;
+    if (s->peer && d->peer)
+        d->peer->kind = s->peer->kind;
     d->icon = s->icon ? vimageClone(s->icon) : nullptr;
     d->cursor = s->cursor;
     d->styles = s->styles;
     d->modal = s->modal;
     d->closeHook = s->closeHook;
     d->leader = s->leader;
+    if (QWidget *q = d->peer ? d->peer->widget : nullptr)
+        q->setWindowIcon(s->peer && s->peer->widget ? s->peer->widget->windowIcon() : QIcon());
 }
 
 void window_load(vobject *obj, vresource *templ) {
@@ -215,6 +298,13 @@ void window_load(vobject *obj, vresource *templ) {
         w->rect = vresourceGetRect(r);
     w->modal = vresourceGetIntegerOr(templ, "Modal", 0) != 0;
     w->styles = unsigned(vresourceGetIntegerOr(templ, "Styles", 0));
+    if (w->peer) {
+        std::string kind = vresourceGetStringOr(templ, "WindowKind", "");
+        w->peer->kind = kind == "splash" ? vpeer::Kind::Splash
+                        : kind == "main" || vresourceGetIntegerOr(templ, "MainWindow", 0)
+                            ? vpeer::Kind::Main
+                            : vpeer::Kind::Dialog;
+    }
 }
 
 void window_store(vobject *obj, vresource *templ) {
@@ -226,6 +316,9 @@ void window_store(vobject *obj, vresource *templ) {
         vresourceSetInteger(vresourceMake(templ, "Modal", vresourceType::Integer), 1);
     if (w->styles)
         vresourceSetInteger(vresourceMake(templ, "Styles", vresourceType::Integer), w->styles);
+    if (w->peer && w->peer->kind != vpeer::Kind::Dialog)
+        vresourceSetString(vresourceMake(templ, "WindowKind", vresourceType::String),
+                           w->peer->kind == vpeer::Kind::Main ? "main" : "splash");
 }
 
 void set_event_methods(vclass *k) {
@@ -248,6 +341,10 @@ void dialog_init(vobject *obj) {
     d->root->peer->widget->setParent(w);
     d->root->peer->widget->setGeometry(0, 0, d->rect.w, d->rect.h);
     d->root->peer->widget->show();
+    // The item list fills the window; its layout's minimum is the window's.
+    auto *fill = new QVBoxLayout(w);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(d->root->peer->widget);
 }
 
 void dialog_destroy(vobject *obj) {
@@ -289,10 +386,14 @@ void dialog_copy(vobject *src, vobject *dst) {
         vcontainerSetArrangement(d->root, vspringdomCompile(dom));
         vspringdomDestroy(dom);
     }
+    copy_layout(s->root, d->root);
+    if (s->peer && d->peer)
+        d->peer->tabStops = s->peer->tabStops;
     if (s->defaultItem)
-        d->defaultItem = vcontainerFindItemRecursive(d->root, s->defaultItem->tag);
+        vdialogSetDefaultItem(d, vcontainerFindItemRecursive(d->root, s->defaultItem->tag));
     if (s->cancelItem)
         d->cancelItem = vcontainerFindItemRecursive(d->root, s->cancelItem->tag);
+    fit_to_minimum(d);
 }
 
 void dialog_load(vobject *obj, vresource *templ) {
@@ -308,12 +409,18 @@ void dialog_load(vobject *obj, vresource *templ) {
     d->root->peer->widget->setGeometry(0, 0, d->rect.w, d->rect.h);
     load_items(d->root, templ);
     load_springs(d->root, templ);
+    load_layout(d->root, templ);
+    vresource *stops;
+    if (vresourceTestGet(templ, "TabStops", &stops))
+        for (std::size_t k = 0; k < vresourceCountComponents(stops); ++k)
+            d->peer->tabStops.emplace_back(vresourceGetString(vresourceGetNthComponent(stops, k)));
     const char *def = vresourceGetStringOr(templ, "DefaultItem", nullptr);
     if (def)
-        d->defaultItem = vcontainerFindItemRecursive(d->root, vnameInternGlobal(def));
+        vdialogSetDefaultItem(d, vcontainerFindItemRecursive(d->root, vnameInternGlobal(def)));
     const char *cancel = vresourceGetStringOr(templ, "CancelItem", nullptr);
     if (cancel)
         d->cancelItem = vcontainerFindItemRecursive(d->root, vnameInternGlobal(cancel));
+    fit_to_minimum(d);
 }
 
 void dialog_store(vobject *obj, vresource *templ) {
@@ -323,9 +430,18 @@ void dialog_store(vobject *obj, vresource *templ) {
         vresourceSetString(vresourceMake(templ, "Font", vresourceType::String),
                            vfontGetSpec(d->font));
     store_items(d->root, templ);
+    store_layout(d->root, templ);
     if (d->defaultItem && d->defaultItem->tag)
         vresourceSetString(vresourceMake(templ, "DefaultItem", vresourceType::String),
                            d->defaultItem->tag);
+    if (d->cancelItem && d->cancelItem->tag)
+        vresourceSetString(vresourceMake(templ, "CancelItem", vresourceType::String),
+                           d->cancelItem->tag);
+    if (!d->peer->tabStops.empty()) {
+        vresource *t = vresourceMake(templ, "TabStops", vresourceType::Array);
+        for (const auto &tag : d->peer->tabStops)
+            vresourceSetString(vresourceAppend(t, vresourceType::String), tag.c_str());
+    }
 }
 
 int dialog_key_down(vobject *obj, vevent *ev) {
@@ -391,6 +507,7 @@ void item_copy(vobject *src, vobject *dst) {
     d->focusable = s->focusable;
     d->border = s->border;
     sync_item_widget(d);
+    copy_item_extras(s, d);
 }
 
 void item_load(vobject *obj, vresource *templ) {
@@ -412,6 +529,7 @@ void item_load(vobject *obj, vresource *templ) {
     if (vresourceTestGet(templ, "Foreground", &r) && r->type == vresourceType::Color)
         item->colors[vcolorATTR_FOREGROUND] = vcolorInternRGB(r->c[0], r->c[1], r->c[2]);
     sync_item_widget(item);
+    load_item_extras(item, templ);
 }
 
 void item_store(vobject *obj, vresource *templ) {
@@ -434,6 +552,7 @@ void item_store(vobject *obj, vresource *templ) {
         unsigned short v[3] = {c->r, c->g, c->b};
         vresourceSetColor(vresourceMake(templ, "Background", vresourceType::Color), 0, v);
     }
+    store_item_extras(item, templ);
 }
 
 void item_set_rect(vobject *obj, const vrect *r) {
@@ -471,10 +590,31 @@ void container_destroy(vobject *obj) {
     item_destroy(obj);
 }
 
+// A container shown as a group box: a frame with its title.
+void make_group_box(vcontainer *c) {
+    vpeer *p = c->peer;
+    if (!p || dynamic_cast<QGroupBox *>(p->widget))
+        return;
+    QWidget *parent = p->widget ? p->widget->parentWidget() : nullptr;
+    bool inner = p->inner == p->widget;
+    delete p->widget;
+    p->widget = nullptr;
+    if (inner)
+        p->inner = nullptr;
+    auto *g = new Routed<QGroupBox>(p);
+    g->setTitle(QString::fromUtf8(c->title.c_str()));
+    if (parent)
+        g->setParent(parent);
+    sync_item_widget(c);
+    apply_item_geometry(c);
+}
+
 void container_copy(vobject *src, vobject *dst) {
-    item_copy(src, dst);
     auto *s = static_cast<vcontainer *>(src);
     auto *d = static_cast<vcontainer *>(dst);
+    if (s->peer && dynamic_cast<QGroupBox *>(s->peer->widget))
+        make_group_box(d);
+    item_copy(src, dst);
     d->exclusive = s->exclusive;
     for (auto *i : s->items)
         vcontainerAppendItem(d, static_cast<vdialogItem *>(vobjectClone(i)));
@@ -487,15 +627,21 @@ void container_copy(vobject *src, vobject *dst) {
         vcontainerSetArrangement(d, vspringdomCompile(dom));
         vspringdomDestroy(dom);
     }
+    copy_layout(s, d);
 }
 
 void container_load(vobject *obj, vresource *templ) {
-    item_load(obj, templ);
     auto *c = static_cast<vcontainer *>(obj);
+    if (vresourceGetIntegerOr(templ, "GroupBox", 0))
+        make_group_box(c);
+    item_load(obj, templ);
+    if (auto *g = dynamic_cast<QGroupBox *>(c->peer ? c->peer->widget : nullptr))
+        g->setTitle(QString::fromUtf8(c->title.c_str()));
     c->exclusive = vresourceGetIntegerOr(templ, "Exclusive", c->exclusive) != 0;
     apply_item_geometry(c);
     load_items(c, templ);
     load_springs(c, templ);
+    load_layout(c, templ);
 }
 
 void container_store(vobject *obj, vresource *templ) {
@@ -504,6 +650,7 @@ void container_store(vobject *obj, vresource *templ) {
     if (c->exclusive)
         vresourceSetInteger(vresourceMake(templ, "Exclusive", vresourceType::Integer), 1);
     store_items(c, templ);
+    store_layout(c, templ);
 }
 
 void container_append(vobject *obj, vdialogItem *item) {
@@ -584,6 +731,7 @@ void peer_resized(vpeer *peer) {
             d->root->peer->widget->setGeometry(0, 0, w->width(), w->height());
             d->root->peer->applyingGeometry = false;
             relayout_container(d->root);
+            sync_item_rects(d->root);
         }
         notify_window_event(d, veventRESIZE, 1);
     }
@@ -595,7 +743,10 @@ void apply_window_styles(vwindow *w) {
         return;
     const Qt::WindowFlags ours = Qt::WindowType_Mask | Qt::FramelessWindowHint |
                                  Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint;
-    Qt::WindowFlags want = Qt::Window;
+    Qt::WindowFlags want = w->peer->kind == vpeer::Kind::Main ? Qt::Window
+                           : w->peer->kind == vpeer::Kind::Splash
+                               ? Qt::SplashScreen | Qt::FramelessWindowHint
+                               : Qt::Dialog;
     if (w->styles & vwindowSTYLE_FLOATING)
         want = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
     if (w->styles & vwindowSTYLE_STAY_ON_TOP)
@@ -856,7 +1007,7 @@ int container_inner_height(const vcontainer *c) {
 }
 
 void apply_item_geometry(vdialogItem *item) {
-    if (!item->peer || !item->peer->widget)
+    if (!item->peer || !item->peer->widget || item->peer->laidOut)
         return;
     QWidget *w = item->peer->widget;
     item->peer->applyingGeometry = true;
@@ -1011,4 +1162,8 @@ QWidget *rovuzu_widget_of(vobject *obj) {
     if (auto *w = dynamic_cast<vwindow *>(obj))
         return w->peer ? w->peer->widget : nullptr;
     return nullptr;
+}
+
+vobject *rovuzu_object_of(QWidget *w) {
+    return object_of(w);
 }

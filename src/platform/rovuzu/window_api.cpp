@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QWindow>
 
@@ -87,12 +88,16 @@ void vwindowSetRect(vwindow *w, const vrect *r) {
         w->peer->applyingGeometry = true;
         q->setGeometry(to_qt(*r, screen_height()));
         w->peer->applyingGeometry = false;
+        // Below the window's minimum size Qt keeps the minimum (and the top-left corner).
+        if (q->size() != QSize(r->w, r->h))
+            w->rect = from_qt(q->geometry(), screen_height());
         if (auto *d = dynamic_cast<vdialog *>(w); d && d->root) {
-            d->root->rect = vrect{0, 0, r->w, r->h};
+            d->root->rect = vrect{0, 0, w->rect.w, w->rect.h};
             d->root->peer->applyingGeometry = true;
-            d->root->peer->widget->setGeometry(0, 0, r->w, r->h);
+            d->root->peer->widget->setGeometry(0, 0, w->rect.w, w->rect.h);
             d->root->peer->applyingGeometry = false;
             relayout_container(d->root);
+            settle_layouts(d);
         }
     }
 }
@@ -424,9 +429,18 @@ vcontainer *vdialogGetItemList(vdialog *d) {
     return d ? d->root : nullptr;
 }
 void vdialogSetDefaultItem(vdialog *d, vdialogItem *item) {
+    if (d->defaultItem && d->defaultItem != item)
+        if (auto *old = dynamic_cast<vbutton *>(d->defaultItem)) {
+            old->isDefault = false;
+            if (auto *q = dynamic_cast<QPushButton *>(widget_of(old)))
+                q->setDefault(false);
+        }
     d->defaultItem = item;
-    if (auto *b = dynamic_cast<vbutton *>(item))
+    if (auto *b = dynamic_cast<vbutton *>(item)) {
         b->isDefault = true;
+        if (auto *q = dynamic_cast<QPushButton *>(widget_of(b)))
+            q->setDefault(true);
+    }
 }
 void vdialogSetCancelItem(vdialog *d, vdialogItem *item) {
     d->cancelItem = item;
@@ -515,10 +529,14 @@ void vdialogItemSetRect(vdialogItem *item, const vrect *r) {
 }
 
 const vrect *vdialogItemGetRect(const vdialogItem *item) {
+    if (item && item->container && has_layout(item->container))
+        sync_item_rects(item->container);
     return item ? &item->rect : nullptr;
 }
 
 vrect vdialogItemGetDialogRect(const vdialogItem *item) {
+    if (item->container && has_layout(item->container))
+        sync_item_rects(item->container);
     vrect r = item->rect;
     for (vcontainer *c = item->container; c && c->container; c = c->container) {
         // Items of a notebook page or scroll container sit inside their container's inner area.

@@ -1,6 +1,6 @@
 // Buffers from one-megabyte arenas.
 
-#include "engine/buffer_manager_state.h"
+#include "engine/raster/buffer_manager_state.h"
 #include "kestrum/engine/buffer_manager.h"
 
 #include <gtest/gtest.h>

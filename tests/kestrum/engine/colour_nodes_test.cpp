@@ -2,8 +2,8 @@
 // colour cube and colour drape, pseudocolour through the lookup table, HSI and intensity
 // modulation.
 
-#include "engine/colour_nodes.h"
-#include "engine/merge_nodes.h"
+#include "engine/nodes/colour/colour_nodes.h"
+#include "engine/nodes/merge/merge_nodes.h"
 #include "kestrum/engine/colour.h"
 #include "kestrum/records/lut.h"
 

@@ -2,10 +2,10 @@
 // margins, band clients, the read tree, and the small nodes that keep inputs in step, convert
 // cell types and end layer chains.
 
-#include "engine/dsinput.h"
-#include "engine/init_alg.h"
-#include "engine/layers.h"
-#include "engine/pe_context.h"
+#include "engine/graph/dsinput.h"
+#include "engine/graph/init_alg.h"
+#include "engine/graph/layers.h"
+#include "engine/graph/pe_context.h"
 #include "kestrum/engine/funcnode.h"
 #include "kestrum/engine/null_nodes.h"
 #include "kestrum/platform/memory.h"

@@ -2,9 +2,9 @@
 // line must give the interpreter's results bit for bit; user functions come only from the
 // formula user-code directories; build files never outlive the open.
 
-#include "engine/codegen.h"
-#include "engine/dcomp.h"
-#include "engine/formula_user.h"
+#include "engine/codegen/codegen.h"
+#include "engine/codegen/dcomp.h"
+#include "engine/codegen/formula_user.h"
 #include "formula_chain.h"
 #include "kestrum/records/region_list.h"
 #include "test_support.h"

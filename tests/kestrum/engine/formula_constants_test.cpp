@@ -1,10 +1,10 @@
 // Dataset constants and USERSTATS terms resolved against the statistics of a dataset's regions,
 // with the refusals the set-up reports; eigen figures judged against numpy.
 
-#include "engine/dsinput.h"
-#include "engine/formula_constants.h"
-#include "engine/layers.h"
-#include "engine/pe_context.h"
+#include "engine/graph/dsinput.h"
+#include "engine/graph/layers.h"
+#include "engine/graph/pe_context.h"
+#include "engine/nodes/formula/formula_constants.h"
 #include "kestrum/engine/class_stats.h"
 #include "kestrum/engine/pe_init.h"
 #include "kestrum/formula/expr.h"

@@ -1,7 +1,7 @@
 // The node graph framework: the pool, buffer records by buffer type, the walks and the set-up
 // passes.
 
-#include "engine/pe_context.h"
+#include "engine/graph/pe_context.h"
 #include "kestrum/engine/funcnode.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/rasterinfo.h"

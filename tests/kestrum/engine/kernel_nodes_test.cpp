@@ -1,7 +1,7 @@
 // Kernel and shading nodes over a moving window of lines, judged against scipy.ndimage.correlate.
 
-#include "engine/kernel_nodes.h"
-#include "engine/layers.h"
+#include "engine/graph/layers.h"
+#include "engine/nodes/kernel_nodes.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/kernel.h"
 #include "node_chain.h"

@@ -3,10 +3,10 @@
 // by surface and type; the output bands a window of a virtual dataset keeps, the buffers an open
 // fills and the pruning of an algorithm for the display engine.
 
-#include "engine/dsinput.h"
-#include "engine/init_alg.h"
-#include "engine/layers.h"
-#include "engine/pe_context.h"
+#include "engine/graph/dsinput.h"
+#include "engine/graph/init_alg.h"
+#include "engine/graph/layers.h"
+#include "engine/graph/pe_context.h"
 #include "kestrum/engine/vds.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/memory.h"

@@ -1,9 +1,9 @@
 // The merges of layer groups: overlay and feathering of mosaics, the contest of classification
 // layers, and the class colours painted over a surface's colour line.
 
-#include "engine/colour_nodes.h"
-#include "engine/dsinput.h"
-#include "engine/merge_nodes.h"
+#include "engine/graph/dsinput.h"
+#include "engine/nodes/colour/colour_nodes.h"
+#include "engine/nodes/merge/merge_nodes.h"
 #include "kestrum/engine/procinfo.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/dshdr.h"

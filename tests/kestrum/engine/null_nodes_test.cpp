@@ -1,9 +1,9 @@
 // The null and region nodes, each built over a source node of given lines and read through a
 // sink, as a chain of the engine would.
 
-#include "engine/init_alg.h"
-#include "engine/later_nodes.h"
-#include "engine/pe_context.h"
+#include "engine/graph/init_alg.h"
+#include "engine/graph/pe_context.h"
+#include "engine/nodes/later_nodes.h"
 #include "kestrum/engine/funcnode.h"
 #include "kestrum/engine/null_nodes.h"
 #include "kestrum/engine/pe_rlseg.h"

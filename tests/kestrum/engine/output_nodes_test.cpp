@@ -1,8 +1,8 @@
 // The output stages and roots: surfaces blended by transparency, dataset bands, channel buffers,
 // run-coded pixel lines and the multi-surface output, read through the virtual dataset's reads.
 
-#include "engine/later_nodes.h"
-#include "engine/output_nodes.h"
+#include "engine/nodes/later_nodes.h"
+#include "engine/nodes/output/output_nodes.h"
 #include "kestrum/engine/pp_buffers.h"
 #include "kestrum/engine/vds.h"
 

@@ -1,7 +1,7 @@
 // Engine start-up helpers: names, dumps, band-number order, reserved colours, null filling and
 // the processor-time stamp.
 
-#include "engine/pe_context.h"
+#include "engine/graph/pe_context.h"
 #include "kestrum/engine/funcnode.h"
 #include "kestrum/engine/pe_init.h"
 #include "kestrum/engine/rlseg.h"

@@ -3,8 +3,8 @@
 // them, and no manager left running or unreaped after the close. The manager is a stand-in
 // program (tests/tools/fake_linkmgr) found as "ksm_linkmgr" in a KSMBIN of its own.
 
-#include "engine/later_nodes.h"
-#include "engine/merge_nodes.h"
+#include "engine/nodes/later_nodes.h"
+#include "engine/nodes/merge/merge_nodes.h"
 #include "kestrum/engine/link_layers.h"
 #include "kestrum/engine/pe_init.h"
 #include "kestrum/engine/vds.h"

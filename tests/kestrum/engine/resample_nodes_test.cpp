@@ -1,10 +1,10 @@
 // The resampling nodes, each built over a source node of given lines and read through a sink, and
 // the segment tables they share.
 
-#include "engine/dsinput.h"
-#include "engine/layers.h"
-#include "engine/pe_context.h"
-#include "engine/resample.h"
+#include "engine/graph/dsinput.h"
+#include "engine/graph/layers.h"
+#include "engine/graph/pe_context.h"
+#include "engine/nodes/resample/resample.h"
 #include "kestrum/engine/funcnode.h"
 #include "kestrum/engine/samples_and_bands.h"
 #include "kestrum/records/algorithm.h"

@@ -1,7 +1,7 @@
 // Run-length segment lists: the operations of both copies (heap and engine context), and the
 // valid-cell segments of lines of each cell type.
 
-#include "engine/pe_context.h"
+#include "engine/graph/pe_context.h"
 #include "kestrum/engine/pe_rlseg.h"
 #include "kestrum/engine/rlseg.h"
 #include "kestrum/records/rasterinfo.h"

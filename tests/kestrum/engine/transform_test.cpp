@@ -1,12 +1,12 @@
 // Transform look-up tables, the transform node on each of its paths, the histograms it gathers
 // and their collection, and the 8-bit single-layer nodes that fold transforms into tables.
 
-#include "engine/colour_nodes.h"
-#include "engine/dsinput.h"
-#include "engine/later_nodes.h"
-#include "engine/layers.h"
-#include "engine/pe_context.h"
-#include "engine/transform_node.h"
+#include "engine/graph/dsinput.h"
+#include "engine/graph/layers.h"
+#include "engine/graph/pe_context.h"
+#include "engine/nodes/colour/colour_nodes.h"
+#include "engine/nodes/later_nodes.h"
+#include "engine/nodes/transform_node.h"
 #include "kestrum/engine/funcnode.h"
 #include "kestrum/engine/pe_init.h"
 #include "kestrum/engine/transforms.h"

@@ -1,8 +1,8 @@
 // User kernels: libraries found only in the user-code directories, their entry points, and one
 // private copy per use unless the library declares itself thread-safe.
 
-#include "engine/kernel_nodes.h"
-#include "engine/usercode.h"
+#include "engine/codegen/usercode.h"
+#include "engine/nodes/kernel_nodes.h"
 #include "kestrum/records/kernel.h"
 #include "node_chain.h"
 #include "test_support.h"

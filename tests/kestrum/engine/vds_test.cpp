@@ -2,9 +2,9 @@
 // the caller's algorithm as the opens leave it, reads through a root node, read errors and files
 // deleted at close.
 
-#include "engine/init_alg.h"
-#include "engine/pe_context.h"
-#include "engine/pe_state.h"
+#include "engine/graph/init_alg.h"
+#include "engine/graph/pe_context.h"
+#include "engine/graph/pe_state.h"
 #include "kestrum/engine/pe_init.h"
 #include "kestrum/engine/vds.h"
 #include "kestrum/platform/error.h"

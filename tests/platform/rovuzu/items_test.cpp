@@ -49,10 +49,10 @@ TEST(Items, TextItemsReportFocusChangesEditsAndCommits) {
     QWidget *w = o.widget("name_text");
     QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::keyClicks(w, "12.5");
-    QTest::keyClick(w, Qt::Key_Return);
-    QTest::keyClick(w, Qt::Key_Tab); // the focus leaves
+    QTest::keyClick(w, Qt::Key_Return); // commits, then presses the default button
+    QTest::keyClick(w, Qt::Key_Tab);    // the focus leaves
     std::vector<std::string> want{"name_text:7", "name_text:4", "name_text:4", "name_text:4",
-                                  "name_text:4", "name_text:3", "name_text:3"};
+                                  "name_text:4", "name_text:3", "ok_button:0", "name_text:3"};
     EXPECT_EQ(g_events, want);
     EXPECT_DOUBLE_EQ(vtextitemGetTextAsFloat(t), 12.5);
     vtextitemSetText(t, "12,5"); // no notify for the program's own change

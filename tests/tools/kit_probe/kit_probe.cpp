@@ -9,6 +9,10 @@
 //                                     items, prints each notify as "notify <tag> <code>", saves a
 //                                     screenshot of the screen and prints the items' rectangles on
 //                                     the screen ("screen <tag> <x> <y> <w> <h>", y-up)
+//   kit_probe show BUNDLE DIALOG PNG SIZE [dark]
+//                                     opens the dialog at its natural size, its minimum size
+//                                     ("min") or 1.5 times its natural size ("1.5"), in a dark
+//                                     Fusion palette with "dark", and saves a picture of it
 // Failures print "error: <kind>: <message>" and end with 2 (bad argument), 3 (not found), 4
 // (null result) or 5 (other).
 #include "kit_qt.h"
@@ -16,7 +20,9 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPalette>
 #include <QScreen>
+#include <QStyleFactory>
 #include <QTabBar>
 #include <QTest>
 #include <QWidget>
@@ -177,6 +183,61 @@ int interact(const char *bundle, const char *name, const char *png) {
     return 0;
 }
 
+// A dark palette on the Fusion style, as a user's desktop may have it.
+void use_dark_palette() {
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(45, 45, 48));
+    p.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    p.setColor(QPalette::Base, QColor(30, 30, 30));
+    p.setColor(QPalette::AlternateBase, QColor(50, 50, 52));
+    p.setColor(QPalette::Text, QColor(230, 230, 230));
+    p.setColor(QPalette::Button, QColor(55, 55, 58));
+    p.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    p.setColor(QPalette::Highlight, QColor(38, 79, 120));
+    p.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
+    p.setColor(QPalette::ToolTipBase, QColor(60, 60, 60));
+    p.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
+    QApplication::setPalette(p);
+}
+
+int show(const char *bundle, const char *name, const char *png, const std::string &size,
+         bool dark) {
+    if (dark)
+        use_dark_palette();
+    vresource *root = nullptr;
+    vdialog *d;
+    try {
+        d = load(bundle, name, &root);
+    } catch (const vexception &e) {
+        vresourceClose(root);
+        return fail(e);
+    }
+    vdialogOpen(d);
+    QWidget *top = rovuzu_widget_of(d);
+    (void)QTest::qWaitForWindowExposed(top, 5000);
+    veventProcessFor(100);
+    vrect r = *vwindowGetRect(d);
+    if (size == "min") {
+        r.w = 1;
+        r.h = 1;
+    } else if (size == "1.5") {
+        r.w = short(r.w * 3 / 2);
+        r.h = short(r.h * 3 / 2);
+    }
+    vwindowSetRect(d, &r);
+    veventProcessFor(200);
+    if (!top->grab().save(QString::fromUtf8(png), "PNG")) {
+        std::printf("error: io: cannot write %s\n", png);
+        return 5;
+    }
+    std::printf("%s %d %d\n", d->tag, d->rect.w, d->rect.h);
+    dump_items(d->root, 1);
+    vdialogDestroy(d);
+    vresourceClose(root);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -197,6 +258,9 @@ int main(int argc, char **argv) {
         return open_file(argv[2]);
     if (cmd == "interact" && argc == 5)
         return interact(argv[2], argv[3], argv[4]);
+    if (cmd == "show" && (argc == 6 || argc == 7))
+        return show(argv[2], argv[3], argv[4], argv[5],
+                    argc == 7 && std::strcmp(argv[6], "dark") == 0);
     std::fprintf(stderr, "kit_probe: bad arguments\n");
     return 1;
 }

@@ -7,12 +7,17 @@
 // Each top-level widget of a `.ui` file becomes a dialog template named after the widget. Qt
 // classes map to the toolkit's classes (QPushButton to vbutton, QTabWidget to vnotebook, ...);
 // a custom widget keeps its own class name and falls back on the toolkit class of the Qt class
-// it extends. Rectangles are converted to the toolkit's y-up convention. Items are placed by
-// their geometry: widgets inside Designer layouts are refused. Dynamic properties of ours:
+// it extends. Rectangles are converted to the toolkit's y-up convention. Designer layouts
+// (grid, form, box layouts and spacers) are kept as the container's "Layout"; widgets inside a
+// layout need no geometry. The Designer properties the toolkit shows are kept (texts, titles,
+// word wrap, alignment, group boxes, frames, tool tips, buddies, tab order, size policies and
+// minimum and maximum sizes, ...); any other property is reported as a warning. Dynamic
+// properties of ours:
 //   kitClass    the toolkit class to use instead of the mapped one
 //   springs     spring connections of the item within its container (see parse_springs)
 //   background  "r,g,b" (8-bit values) for the item's background colour
 //   exclusive   on a group box: its toggles form an exclusive group
+//   cancel      on a button: Escape presses it (the dialog's cancel item)
 //   dictionary  on a top-level widget: the dictionary that holds it (made when missing)
 #include "resource_tree.h"
 #include "rovuzu/vdraw.h"
@@ -41,6 +46,24 @@ struct Value {
     std::map<std::string, std::string> fields;
 };
 
+struct LayoutNode;
+
+// One cell of a layout: a widget (by name), a nested layout or a spacer.
+struct LayoutItem {
+    int row = -1, column = -1, rowSpan = 1, columnSpan = 1;
+    std::string alignment;
+    std::string widget;
+    std::unique_ptr<LayoutNode> layout;
+    bool spacer = false;
+    std::map<std::string, Value> spacerProps;
+};
+
+struct LayoutNode {
+    std::string cls, name;
+    std::map<std::string, Value> props;
+    std::vector<LayoutItem> items;
+};
+
 struct Node {
     std::string cls, name;
     std::map<std::string, Value> props;
@@ -50,7 +73,8 @@ struct Node {
     std::vector<std::string> columns;
     std::map<std::pair<int, int>, std::string> cells;
     int rows = 0;
-    bool layout = false;
+    std::unique_ptr<LayoutNode> layout;
+    bool inLayout = false; // placed by its container's layout
 };
 
 vresource *place(vresource *root, const std::string &spec, std::string &name);
@@ -77,7 +101,16 @@ Value read_value(QXmlStreamReader &x) {
                 else if (f == u"height")
                     v.h = n;
             }
-        } else if (k == "font" || k == "iconset" || k == "color") {
+        } else if (k == "size") {
+            v.kind = "size";
+            while (x.readNextStartElement()) {
+                int n = x.readElementText().toInt();
+                if (x.name() == u"width")
+                    v.w = n;
+                else if (x.name() == u"height")
+                    v.h = n;
+            }
+        } else if (k == "font" || k == "iconset" || k == "color" || k == "sizepolicy") {
             v.kind = k;
             for (auto &a : x.attributes())
                 v.fields[a.name().toString().toStdString()] = a.value().toString().toStdString();
@@ -105,6 +138,58 @@ std::string read_text_property(QXmlStreamReader &x) {
     return text;
 }
 
+std::unique_ptr<Node> read_widget(QXmlStreamReader &x);
+
+std::unique_ptr<LayoutNode> read_layout(QXmlStreamReader &x, Node &owner) {
+    auto l = std::make_unique<LayoutNode>();
+    l->cls = x.attributes().value("class").toString().toStdString();
+    l->name = x.attributes().value("name").toString().toStdString();
+    while (x.readNextStartElement()) {
+        if (x.name() == u"property") {
+            std::string pn = x.attributes().value("name").toString().toStdString();
+            l->props[pn] = read_value(x);
+        } else if (x.name() == u"item") {
+            LayoutItem it;
+            auto a = x.attributes();
+            if (a.hasAttribute("row"))
+                it.row = a.value("row").toInt();
+            if (a.hasAttribute("column"))
+                it.column = a.value("column").toInt();
+            if (a.hasAttribute("rowspan"))
+                it.rowSpan = a.value("rowspan").toInt();
+            if (a.hasAttribute("colspan"))
+                it.columnSpan = a.value("colspan").toInt();
+            it.alignment = a.value("alignment").toString().toStdString();
+            while (x.readNextStartElement()) {
+                if (x.name() == u"widget") {
+                    auto w = read_widget(x);
+                    w->inLayout = true;
+                    it.widget = w->name;
+                    owner.children.push_back(std::move(w));
+                } else if (x.name() == u"layout") {
+                    it.layout = read_layout(x, owner);
+                } else if (x.name() == u"spacer") {
+                    it.spacer = true;
+                    while (x.readNextStartElement()) {
+                        if (x.name() == u"property") {
+                            std::string pn = x.attributes().value("name").toString().toStdString();
+                            it.spacerProps[pn] = read_value(x);
+                        } else {
+                            x.skipCurrentElement();
+                        }
+                    }
+                } else {
+                    x.skipCurrentElement();
+                }
+            }
+            l->items.push_back(std::move(it));
+        } else {
+            x.skipCurrentElement();
+        }
+    }
+    return l;
+}
+
 std::unique_ptr<Node> read_widget(QXmlStreamReader &x) {
     auto n = std::make_unique<Node>();
     n->cls = x.attributes().value("class").toString().toStdString();
@@ -120,8 +205,9 @@ std::unique_ptr<Node> read_widget(QXmlStreamReader &x) {
         } else if (e == u"widget") {
             n->children.push_back(read_widget(x));
         } else if (e == u"layout") {
-            n->layout = true;
-            x.skipCurrentElement();
+            if (n->layout)
+                fail(n->name + " has two layouts");
+            n->layout = read_layout(x, *n);
         } else if (e == u"item") {
             int row = x.attributes().value("row").toInt();
             int col = x.attributes().value("column").toInt();
@@ -335,6 +421,221 @@ void parse_springs(const std::string &item, const std::string &text, vresource *
     }
 }
 
+std::string g_uiFile; // the file being packed, for warnings
+
+void warn(const std::string &m) {
+    std::fprintf(stderr, "kit_vrpack: warning: %s: %s\n", g_uiFile.c_str(), m.c_str());
+}
+
+// Qt's alignment flags of a Designer alignment text ("Qt::AlignLeft|Qt::AlignTop").
+int qt_alignment_flags(const std::string &text) {
+    static const std::map<std::string, int> flags = {
+        {"AlignLeft", 0x1},     {"AlignRight", 0x2},    {"AlignHCenter", 0x4},
+        {"AlignJustify", 0x8},  {"AlignTop", 0x20},     {"AlignBottom", 0x40},
+        {"AlignVCenter", 0x80}, {"AlignCenter", 0x84},  {"AlignLeading", 0x1},
+        {"AlignTrailing", 0x2}, {"AlignAbsolute", 0x10}};
+    int f = 0;
+    std::size_t p = 0;
+    while (p < text.size()) {
+        std::size_t bar = text.find('|', p);
+        std::string w = text.substr(p, bar == std::string::npos ? std::string::npos : bar - p);
+        p = bar == std::string::npos ? text.size() : bar + 1;
+        auto colon = w.rfind(':');
+        if (colon != std::string::npos)
+            w = w.substr(colon + 1);
+        auto it = flags.find(w);
+        if (it == flags.end())
+            fail("unknown alignment " + w);
+        f |= it->second;
+    }
+    return f;
+}
+
+// QSizePolicy::Policy of a Designer size type name.
+int size_policy(const std::string &name) {
+    static const std::map<std::string, int> p = {
+        {"Fixed", 0},     {"Minimum", 1}, {"Maximum", 4}, {"Preferred", 5}, {"MinimumExpanding", 3},
+        {"Expanding", 7}, {"Ignored", 13}};
+    std::string n = name;
+    auto colon = n.rfind(':');
+    if (colon != std::string::npos)
+        n = n.substr(colon + 1);
+    auto it = p.find(n);
+    if (it == p.end())
+        fail("unknown size policy " + name);
+    return it->second;
+}
+
+void set_ints(vresource *d, const char *k, std::initializer_list<long long> v) {
+    vresource *a = vresourceMake(d, k, vresourceType::Array);
+    for (long long i : v)
+        vresourceSetInteger(vresourceAppend(a, vresourceType::Integer), i);
+}
+
+// "1,0,2" as integers.
+void set_int_list(vresource *d, const char *k, const std::string &text) {
+    vresource *a = vresourceMake(d, k, vresourceType::Array);
+    std::size_t p = 0;
+    while (p <= text.size() && !text.empty()) {
+        std::size_t c = text.find(',', p);
+        vresourceSetInteger(
+            vresourceAppend(a, vresourceType::Integer),
+            std::atol(text.substr(p, c == std::string::npos ? std::string::npos : c - p).c_str()));
+        if (c == std::string::npos)
+            break;
+        p = c + 1;
+    }
+}
+
+// A Designer layout as the toolkit's "Layout" dictionary.
+void convert_layout(const LayoutNode &l, vresource *out) {
+    static const std::map<std::string, std::string> kinds = {{"QGridLayout", "grid"},
+                                                             {"QFormLayout", "form"},
+                                                             {"QHBoxLayout", "hbox"},
+                                                             {"QVBoxLayout", "vbox"}};
+    auto k = kinds.find(l.cls);
+    if (k == kinds.end())
+        fail("unknown layout class " + l.cls);
+    set_str(out, "Kind", k->second);
+    long margins[4] = {-1, -1, -1, -1};
+    const char *sides[4] = {"leftMargin", "topMargin", "rightMargin", "bottomMargin"};
+    for (const auto &[name, v] : l.props) {
+        long n = std::atol(v.text.c_str());
+        if (name == "margin") {
+            for (long &m : margins)
+                m = n;
+        } else if (name == "spacing") {
+            set_int(out, "Spacing", n);
+        } else if (name == "horizontalSpacing") {
+            set_int(out, "HSpacing", n);
+        } else if (name == "verticalSpacing") {
+            set_int(out, "VSpacing", n);
+        } else if (name == "stretch") {
+            set_int_list(out, "Stretch", v.text);
+        } else if (name == "rowStretch") {
+            set_int_list(out, "RowStretch", v.text);
+        } else if (name == "columnStretch") {
+            set_int_list(out, "ColumnStretch", v.text);
+        } else if (name == "rowMinimumHeight") {
+            set_int_list(out, "RowMinimumHeight", v.text);
+        } else if (name == "columnMinimumWidth") {
+            set_int_list(out, "ColumnMinimumWidth", v.text);
+        } else if (name == "sizeConstraint") {
+            static const std::map<std::string, int> c = {
+                {"SetDefaultConstraint", 0}, {"SetNoConstraint", 1}, {"SetMinimumSize", 2},
+                {"SetFixedSize", 3},         {"SetMaximumSize", 4},  {"SetMinAndMaxSize", 5}};
+            std::string t =
+                v.text.substr(v.text.rfind(':') == std::string::npos ? 0 : v.text.rfind(':') + 1);
+            if (!c.count(t))
+                fail("unknown size constraint " + v.text);
+            set_int(out, "SizeConstraint", c.at(t));
+        } else if (name == "labelAlignment") {
+            set_int(out, "LabelAlign", qt_alignment_flags(v.text));
+        } else if (name == "fieldGrowthPolicy") {
+            static const std::map<std::string, int> g = {{"FieldsStayAtSizeHint", 0},
+                                                         {"ExpandingFieldsGrow", 1},
+                                                         {"AllNonFixedFieldsGrow", 2}};
+            std::string t =
+                v.text.substr(v.text.rfind(':') == std::string::npos ? 0 : v.text.rfind(':') + 1);
+            if (!g.count(t))
+                fail("unknown field growth policy " + v.text);
+            set_int(out, "FieldGrowth", g.at(t));
+        } else {
+            bool side = false;
+            for (int s = 0; s < 4; ++s)
+                if (name == sides[s]) {
+                    margins[s] = n;
+                    side = true;
+                }
+            if (!side)
+                warn("layout " + l.name + ": property " + name + " is not kept");
+        }
+    }
+    if (margins[0] >= 0 || margins[1] >= 0 || margins[2] >= 0 || margins[3] >= 0)
+        set_ints(out, "Margins", {margins[0], margins[1], margins[2], margins[3]});
+    vresource *items = vresourceMake(out, "Items", vresourceType::Array);
+    for (const auto &it : l.items) {
+        vresource *d = vresourceAppend(items, vresourceType::Dict);
+        if (it.row >= 0)
+            set_int(d, "Row", it.row);
+        if (it.column >= 0)
+            set_int(d, "Column", it.column);
+        if (it.rowSpan != 1)
+            set_int(d, "RowSpan", it.rowSpan);
+        if (it.columnSpan != 1)
+            set_int(d, "ColumnSpan", it.columnSpan);
+        if (!it.alignment.empty())
+            set_int(d, "Align", qt_alignment_flags(it.alignment));
+        if (!it.widget.empty()) {
+            set_str(d, "Item", it.widget);
+        } else if (it.layout) {
+            convert_layout(*it.layout, vresourceMake(d, "Layout", vresourceType::Dict));
+        } else if (it.spacer) {
+            vresource *sp = vresourceMake(d, "Spacer", vresourceType::Dict);
+            int w = 0, h = 0;
+            bool vertical = false;
+            int policy = 7; // Expanding
+            for (const auto &[name, v] : it.spacerProps) {
+                if (name == "orientation")
+                    vertical = v.text.find("Vertical") != std::string::npos;
+                else if (name == "sizeHint")
+                    w = v.w, h = v.h;
+                else if (name == "sizeType")
+                    policy = size_policy(v.text);
+                else
+                    warn("a spacer's property " + name + " is not kept");
+            }
+            set_int(sp, "Vertical", vertical);
+            set_int(sp, "W", w);
+            set_int(sp, "H", h);
+            set_int(sp, "Policy", policy);
+        }
+    }
+}
+
+// The properties convert() reads, by Qt class ("" for every class).
+bool known_property(const std::string &kit, const std::string &cls, const std::string &name,
+                    bool topLevel) {
+    static const std::vector<std::string> common = {
+        "geometry",   "enabled",     "visible",     "font",    "toolTip",
+        "sizePolicy", "minimumSize", "maximumSize", "springs", "background",
+        "kitClass",   "exclusive",   "dictionary",  "name",    "objectName"};
+    for (const auto &c : common)
+        if (name == c)
+            return true;
+    if (topLevel && (name == "windowTitle" || name == "modal"))
+        return true;
+    static const std::map<std::string, std::vector<std::string>> byKit = {
+        {"vlabel", {"text", "alignment", "wordWrap", "buddy", "frameShape", "frameShadow"}},
+        {"vbutton", {"text", "default", "autoDefault", "icon", "cancel"}},
+        {"vimagebutton", {"text", "default", "autoDefault", "icon", "cancel", "autoRaise"}},
+        {"vtextitem", {"text", "readOnly", "alignment", "plainText", "frame"}},
+        {"vtextview", {"plainText", "text", "readOnly"}},
+        {"vtoggle", {"text", "checked"}},
+        {"vradiobutton", {"text", "checked"}},
+        {"vbox", {"title", "flat", "checkable", "checked", "frameShape", "frameShadow"}},
+        {"vslider",
+         {"minimum", "maximum", "value", "singleStep", "pageStep", "orientation",
+          "invertedAppearance"}},
+        {"vscrollbar",
+         {"minimum", "maximum", "value", "singleStep", "pageStep", "orientation",
+          "invertedAppearance"}},
+        {"vspinner", {"minimum", "maximum", "value", "singleStep", "wrapping"}},
+        {"voptionmenu", {"editable", "currentText", "currentIndex"}},
+        {"vlistview", {"columnCount", "rowCount", "selectionMode", "selectionBehavior"}},
+        {"vnotebook", {"currentIndex"}},
+        {"vscrollContainer", {"widgetResizable", "frameShape", "frameShadow"}},
+        {"vdomainview", {"frameShape", "frameShadow"}},
+    };
+    auto it = byKit.find(kit);
+    if (it != byKit.end())
+        for (const auto &p : it->second)
+            if (p == name)
+                return true;
+    (void)cls;
+    return false;
+}
+
 void convert(const Node &n, vresource *out, int parentH, bool topLevel,
              const std::string &forceClass);
 
@@ -360,8 +661,6 @@ void convert(const Node &n, vresource *out, int parentH, bool topLevel,
              const std::string &forceClass) {
     if (n.name.empty())
         fail("a widget of class " + n.cls + " has no name");
-    if (n.layout)
-        fail(n.name + " uses a Designer layout: give its items fixed geometry");
     std::string kit = forceClass.empty() ? kit_class(n.cls) : forceClass;
     std::string own = prop_text(n, "kitClass");
     bool custom = g_extends.count(n.cls) != 0;
@@ -377,8 +676,8 @@ void convert(const Node &n, vresource *out, int parentH, bool topLevel,
     auto geo = n.props.find("geometry");
     int w = geo != n.props.end() ? geo->second.w : 0;
     int h = geo != n.props.end() ? geo->second.h : 0;
-    if (geo == n.props.end() && forceClass != "vnotebookPage" && !topLevel)
-        fail(n.name + " has no geometry");
+    if (geo == n.props.end() && forceClass != "vnotebookPage" && !topLevel && !n.inLayout)
+        fail(n.name + " has no geometry and no layout places it");
     vrect r{0, 0, short(w), short(h)};
     if (!topLevel && geo != n.props.end())
         r = vrect{short(geo->second.x), short(parentH - geo->second.y - h), short(w), short(h)};
@@ -404,8 +703,59 @@ void convert(const Node &n, vresource *out, int parentH, bool topLevel,
         set_int(out, "Enabled", 0);
     if (!prop_bool(n, "visible", true))
         set_int(out, "Shown", 0);
-    if (has(n, "alignment"))
+    if (has(n, "alignment")) {
         set_int(out, "Justify", justify(prop_text(n, "alignment")));
+        set_int(out, "Alignment", qt_alignment_flags(prop_text(n, "alignment")));
+    }
+    for (const auto &[name, v] : n.props)
+        if (!known_property(kit, n.cls, name, topLevel))
+            warn(n.name + ": property " + name + " is not kept");
+    if (prop_bool(n, "wordWrap", false))
+        set_int(out, "WordWrap", 1);
+    if (has(n, "toolTip"))
+        set_str(out, "ToolTip", prop_text(n, "toolTip"));
+    if (has(n, "buddy"))
+        set_str(out, "Buddy", prop_text(n, "buddy"));
+    if (auto sp = n.props.find("sizePolicy"); sp != n.props.end()) {
+        const auto &f = sp->second.fields;
+        auto num = [&](const char *k) { return f.count(k) ? std::atol(f.at(k).c_str()) : 0L; };
+        set_ints(out, "SizePolicy",
+                 {size_policy(f.count("hsizetype") ? f.at("hsizetype") : "Preferred"),
+                  size_policy(f.count("vsizetype") ? f.at("vsizetype") : "Preferred"),
+                  num("horstretch"), num("verstretch")});
+    }
+    if (auto m = n.props.find("minimumSize"); m != n.props.end())
+        set_ints(out, "MinSize", {m->second.w, m->second.h});
+    if (auto m = n.props.find("maximumSize"); m != n.props.end())
+        set_ints(out, "MaxSize", {m->second.w, m->second.h});
+    if (n.cls == "QGroupBox" || (custom && g_extends.at(n.cls) == "QGroupBox")) {
+        set_int(out, "GroupBox", 1);
+        if (prop_bool(n, "flat", false))
+            set_int(out, "Flat", 1);
+        if (prop_bool(n, "checkable", false)) {
+            set_int(out, "Checkable", 1);
+            set_int(out, "Checked", prop_bool(n, "checked", true) ? 1 : 0);
+        }
+    }
+    if (has(n, "frameShape") || has(n, "frameShadow")) {
+        static const std::map<std::string, int> shapes = {
+            {"NoFrame", 0}, {"Box", 1},   {"Panel", 2},      {"WinPanel", 3},
+            {"HLine", 4},   {"VLine", 5}, {"StyledPanel", 6}};
+        static const std::map<std::string, int> shadows = {
+            {"Plain", 0x10}, {"Raised", 0x20}, {"Sunken", 0x30}};
+        auto last = [](const std::string &t) {
+            auto c = t.rfind(':');
+            return c == std::string::npos ? t : t.substr(c + 1);
+        };
+        std::string shape = last(prop_text(n, "frameShape"));
+        std::string shadow = last(prop_text(n, "frameShadow"));
+        if (!shape.empty() && !shapes.count(shape))
+            fail("unknown frame shape " + shape + " on " + n.name);
+        if (!shadow.empty() && !shadows.count(shadow))
+            fail("unknown frame shadow " + shadow + " on " + n.name);
+        set_int(out, "FrameShape", shape.empty() ? (n.cls == "QLabel" ? 0 : 6) : shapes.at(shape));
+        set_int(out, "FrameShadow", shadow.empty() ? 0x10 : shadows.at(shadow));
+    }
     if (auto f = n.props.find("font"); f != n.props.end()) {
         const auto &fl = f->second.fields;
         std::string face;
@@ -529,6 +879,8 @@ void convert(const Node &n, vresource *out, int parentH, bool topLevel,
     }
     if (forceClass == "vnotebookPage") {
         convert_children(n, out, parentH);
+        if (n.layout)
+            convert_layout(*n.layout, vresourceMake(out, "Layout", vresourceType::Dict));
         return;
     }
     if (kit == "vscrollContainer") {
@@ -539,10 +891,44 @@ void convert(const Node &n, vresource *out, int parentH, bool topLevel,
             set_int(out, "ContentW", cw);
             set_int(out, "ContentH", ch);
             convert_children(*c, out, ch);
+            if (c->layout)
+                convert_layout(*c->layout, vresourceMake(out, "Layout", vresourceType::Dict));
         }
         return;
     }
     convert_children(n, out, h);
+    if (n.layout)
+        convert_layout(*n.layout, vresourceMake(out, "Layout", vresourceType::Dict));
+}
+
+// The buttons of a dialog (at any depth) with a true boolean property.
+void find_flagged(const Node &n, const char *property, std::vector<std::string> &out) {
+    for (const auto &c : n.children) {
+        if (prop_bool(*c, property, false))
+            out.push_back(c->name);
+        find_flagged(*c, property, out);
+    }
+}
+
+// A dialog's own settings: the default and cancel items, the tab order and its window type.
+void convert_top(const Node &n, vresource *out, const std::vector<std::string> &tabstops) {
+    std::vector<std::string> def, cancel;
+    find_flagged(n, "default", def);
+    find_flagged(n, "cancel", cancel);
+    if (def.size() > 1 || cancel.size() > 1)
+        fail(n.name + " has more than one default or cancel button");
+    if (!def.empty())
+        set_str(out, "DefaultItem", def[0]);
+    if (!cancel.empty())
+        set_str(out, "CancelItem", cancel[0]);
+    if (!tabstops.empty()) {
+        vresource *t = vresourceMake(out, "TabStops", vresourceType::Array);
+        for (const auto &name : tabstops)
+            vresourceSetString(vresourceAppend(t, vresourceType::String), name.c_str());
+    }
+    // Designer's dialogs are dialog windows; a main window or a plain widget is a main window.
+    if (n.cls != "QDialog" && !(g_extends.count(n.cls) && g_extends.at(n.cls) == "QDialog"))
+        set_int(out, "MainWindow", 1);
 }
 
 void pack_ui(const std::string &path, vresource *root) {
@@ -552,12 +938,17 @@ void pack_ui(const std::string &path, vresource *root) {
     g_uiDir = QFileInfo(f).absolutePath().toStdString();
     QXmlStreamReader x(&f);
     std::vector<std::unique_ptr<Node>> tops;
+    std::vector<std::string> tabstops;
     g_extends.clear();
+    g_uiFile = path;
     if (!x.readNextStartElement() || x.name() != u"ui")
         fail(path + " is not a Designer file");
     while (x.readNextStartElement()) {
         if (x.name() == u"widget") {
             tops.push_back(read_widget(x));
+        } else if (x.name() == u"tabstops") {
+            while (x.readNextStartElement())
+                tabstops.push_back(x.readElementText().trimmed().toStdString());
         } else if (x.name() == u"customwidgets") {
             while (x.readNextStartElement()) {
                 std::string cls, ext;
@@ -588,7 +979,12 @@ void pack_ui(const std::string &path, vresource *root) {
         vresource *d;
         if (vresourceTestGet(parent, t->name.c_str(), &d))
             fail("two resources named " + t->name);
-        convert(*t, vresourceMake(parent, t->name.c_str(), vresourceType::Dict), 0, true, "");
+        vresource *top = vresourceMake(parent, t->name.c_str(), vresourceType::Dict);
+        convert(*t, top, 0, true, "");
+        // The tab order of a file belongs to its first top-level widget.
+        std::string kit = vresourceGetStringOr(top, "Base", vresourceGetStringOr(top, "Class", ""));
+        if (kit == "vdialog")
+            convert_top(*t, top, &t == &tops.front() ? tabstops : std::vector<std::string>());
     }
 }
 

@@ -83,6 +83,8 @@ vtimestamp veventGetTime(const vevent *ev);
 // The time stamp of now.
 vtimestamp veventGetCurrentTime();
 
+// A posted client event whose client data is a toolkit object is dropped, not run, when that
+// object is destroyed first.
 void veventPost(vevent *ev);
 void veventPostAtEventTime(vevent *ev);
 void veventPostAtInterrupt(vevent *ev);

@@ -31,4 +31,11 @@ struct TinTriangle {
 int KSMgrid_build_tin(KSMProjectinfo *project, KSMProjectgridinfo *grid,
                       KSMProjectgridlayerinfo *layer, TinTriangle **triangles, int32_t *count);
 
+// The same triangulation of count points of three doubles (x, y, z): points whose position is
+// not finite are left out, points at equal positions merged (*merged receives how many). 0 with
+// a C-heap array of *triangle_count triangles (null when there are none) that the caller frees,
+// or 12 (recorded) when memory runs out.
+int KSM_triangulate_points(const double *xyz, int32_t count, TinTriangle **triangles,
+                           int32_t *triangle_count, int32_t *merged);
+
 } // extern "C"

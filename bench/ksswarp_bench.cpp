@@ -1,0 +1,229 @@
+// Rectification of an 8000 x 8000 byte scan by an order-2 polynomial of 25 control points with
+// nearest-neighbour sampling into a native dataset, through ksswarp's own run in this process,
+// against GDAL's warper on the same control points (GDALCreateGenImgProjTransformer2 with
+// MAX_GCP_ORDER=2, exact, one thread, an ENVI output beside ours). The outputs are compared first;
+// the ratio GDAL time / our time is printed at the end (at least 1: we are as fast).
+
+#include "bench_support.h"
+#include "warp_run.h"
+
+#include "kestrum/records/warp_control.h"
+
+#include <benchmark/benchmark.h>
+#include <cpl_conv.h>
+#include <gdal.h>
+#include <gdal_alg.h>
+#include <gdalwarper.h>
+#include <ogr_srs_api.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSide = 8000;
+constexpr double kE0 = 500000, kN0 = 6000000, kCell = 2.5;
+
+struct Map {
+    double e, n;
+};
+
+// The quadratic map of the scan onto the ground.
+Map ground_of(double x, double y) {
+    return {kE0 + 2.5 * x + 0.3 * y + 1e-5 * x * y + 2e-6 * x * x,
+            kN0 - 2.5 * y + 0.25 * x - 1e-6 * y * y};
+}
+
+struct Setup {
+    std::string dir, scan, ours, gdal;
+    std::vector<GDAL_GCP> gcps;
+    double left = 0, top = 0, right = 0, bottom = 0;
+    int cells = 0, lines = 0;
+    std::vector<std::string> words;
+};
+Setup g;
+
+void make_scan() {
+    g.dir = kestrum_bench::scratch_directory("ksswarp_bench");
+    g.scan = g.dir + "/scan";
+    g.ours = g.dir + "/ours.kss";
+    g.gdal = g.dir + "/gdal.env";
+    kestrum_bench::write_bil_raster<uint8_t>(g.scan, kSide, kSide, 1, [](int l, int c, int) {
+        return 1 + ((c * 7 + l * 13 + (c * l) % 31) % 255);
+    });
+    DatasetHeader *h = nullptr;
+    if (eg_dshdr(&h, (g.scan + ".kss").c_str()) != 0)
+        std::abort();
+    ea_warp_control(&h->rasterinfo.warp_control);
+    WarpControl *w = h->rasterinfo.warp_control;
+    w->WarpType = Warp_Polynomial;
+    w->WarpOrder = 2;
+    ef_coordspace_contents(&w->CoordinateSpace);
+    w->CoordinateSpace.datum = strsave("WGS84");
+    w->CoordinateSpace.projection = strsave("NUTM55");
+    w->CoordinateSpace.units = strsave("METERS");
+    w->CoordinateSpace.coordinate_type = CoordSys_EN;
+    w->NrControlPoints = 25;
+    w->ControlPoints = static_cast<ControlPoint *>(malloc_or_die(sizeof(ControlPoint) * 25));
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 5; ++i) {
+            const double x = i * kSide / 4.0, y = j * kSide / 4.0;
+            const Map m = ground_of(x, y);
+            w->ControlPoints[j * 5 + i] = {x, y, m.e, m.n, 0, strsave("p"), 1, 0};
+            GDAL_GCP gcp{};
+            gcp.pszId = const_cast<char *>("");
+            gcp.pszInfo = const_cast<char *>("");
+            gcp.dfGCPPixel = x;
+            gcp.dfGCPLine = y;
+            gcp.dfGCPX = m.e;
+            gcp.dfGCPY = m.n;
+            g.gcps.push_back(gcp);
+        }
+    if (ep_dshdr(h, (g.scan + ".kss").c_str()) != 0)
+        std::abort();
+    ef_dshdr(h);
+    // The extents: the map of the scan's outline, out to whole cells.
+    g.left = g.bottom = 1e300;
+    g.right = g.top = -1e300;
+    for (int k = 0; k <= kSide; k += 100)
+        for (const Map m :
+             {ground_of(k, 0), ground_of(k, kSide), ground_of(0, k), ground_of(kSide, k)}) {
+            g.left = std::min(g.left, m.e);
+            g.right = std::max(g.right, m.e);
+            g.bottom = std::min(g.bottom, m.n);
+            g.top = std::max(g.top, m.n);
+        }
+    g.left = std::floor(g.left / kCell) * kCell;
+    g.top = std::ceil(g.top / kCell) * kCell;
+    g.cells = static_cast<int>(std::ceil((g.right - g.left) / kCell));
+    g.lines = static_cast<int>(std::ceil((g.top - g.bottom) / kCell));
+    g.right = g.left + g.cells * kCell;
+    g.bottom = g.top - g.lines * kCell;
+    auto text = [](double v) {
+        char b[64];
+        std::snprintf(b, sizeof b, "%.3f", v);
+        return std::string(b);
+    };
+    g.words = {"ksswarp",
+               "-v",
+               "-tpoly",
+               "-o2",
+               "-snearest",
+               "-w2.5",
+               "-h2.5",
+               "-j" + text(g.left),
+               "-k" + text(g.top),
+               "-l" + text(g.right),
+               "-m" + text(g.bottom),
+               g.scan + ".kss",
+               g.ours};
+}
+
+int run_ours() {
+    std::vector<char *> argv;
+    for (std::string &w : g.words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    ksswarp::WarpRun run;
+    return ksswarp::run_ksswarp(run, static_cast<int>(g.words.size()), argv.data()).status;
+}
+
+int run_gdal() {
+    GDALDatasetH src = GDALOpen(g.scan.c_str(), GA_ReadOnly);
+    if (src == nullptr)
+        return 1;
+    GDALDatasetH vrt =
+        GDALCreateCopy(GDALGetDriverByName("VRT"), "", src, FALSE, nullptr, nullptr, nullptr);
+    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+    OSRImportFromEPSG(srs, 32655);
+    char *wkt = nullptr;
+    OSRExportToWkt(srs, &wkt);
+    GDALSetGCPs(vrt, static_cast<int>(g.gcps.size()), g.gcps.data(), wkt);
+    GDALDatasetH dst = GDALCreate(GDALGetDriverByName("ENVI"), g.gdal.c_str(), g.cells, g.lines, 1,
+                                  GDT_Byte, nullptr);
+    double gt[6] = {g.left, kCell, 0, g.top, 0, -kCell};
+    GDALSetGeoTransform(dst, gt);
+    GDALSetProjection(dst, wkt);
+    const char *options[] = {"METHOD=GCP_POLYNOMIAL", "MAX_GCP_ORDER=2", nullptr};
+    void *transformer = GDALCreateGenImgProjTransformer2(vrt, dst, const_cast<char **>(options));
+    int rc = transformer == nullptr;
+    if (rc == 0) {
+        GDALWarpOptions *wo = GDALCreateWarpOptions();
+        wo->hSrcDS = vrt;
+        wo->hDstDS = dst;
+        wo->nBandCount = 1;
+        wo->panSrcBands = static_cast<int *>(CPLMalloc(sizeof(int)));
+        wo->panDstBands = static_cast<int *>(CPLMalloc(sizeof(int)));
+        wo->panSrcBands[0] = wo->panDstBands[0] = 1;
+        wo->eResampleAlg = GRA_NearestNeighbour;
+        wo->pfnTransformer = GDALGenImgProjTransform;
+        wo->pTransformerArg = transformer;
+        wo->dfWarpMemoryLimit = 64.0 * 1024 * 1024;
+        GDALWarpOperationH op = GDALCreateWarpOperation(wo);
+        rc = op == nullptr || GDALChunkAndWarpImage(op, 0, 0, g.cells, g.lines) != CE_None;
+        GDALDestroyWarpOperation(op);
+        GDALDestroyGenImgProjTransformer(transformer);
+        wo->pTransformerArg = nullptr;
+        GDALDestroyWarpOptions(wo);
+    }
+    GDALClose(dst);
+    CPLFree(wkt);
+    OSRDestroySpatialReference(srs);
+    GDALClose(vrt);
+    GDALClose(src);
+    return rc;
+}
+
+void BM_Kestrum(benchmark::State &state) {
+    for (auto _ : state)
+        if (run_ours() != 0)
+            state.SkipWithError("ksswarp failed");
+    state.SetItemsProcessed(state.iterations() * int64_t{g.cells} * g.lines);
+}
+
+void BM_Gdal(benchmark::State &state) {
+    for (auto _ : state)
+        if (run_gdal() != 0)
+            state.SkipWithError("GDAL's warper failed");
+    state.SetItemsProcessed(state.iterations() * int64_t{g.cells} * g.lines);
+}
+
+BENCHMARK(BM_Kestrum)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Gdal)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    if (!kestrum_bench::use_installation_beside_benchmark())
+        return 1;
+    setenv("KSSWARP_FAIL_PAUSE", "0", 1);
+    GDALAllRegister();
+    GDALSetCacheMax64(int64_t{128} << 20); // more than the whole scan, which ours holds
+    make_scan();
+    if (run_ours() != 0 || run_gdal() != 0) {
+        std::fprintf(stderr, "ksswarp_bench: a warp failed\n");
+        return 1;
+    }
+    const std::string a = kestrum_bench::file_contents(g.ours.substr(0, g.ours.size() - 4));
+    const std::string b = kestrum_bench::file_contents(g.gdal);
+    size_t equal = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        equal += a[i] == b[i];
+    const double share = a.size() == b.size() && !a.empty() ? double(equal) / a.size() : 0.0;
+    std::printf("output %d x %d cells, %.4f %% equal to GDAL's\n", g.cells, g.lines, share * 100);
+    if (share < 0.999) {
+        std::fprintf(stderr, "ksswarp_bench: the outputs differ\n");
+        return 1;
+    }
+    kestrum_bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double ours = reporter.time_of("BM_Kestrum"), gdal = reporter.time_of("BM_Gdal");
+    if (ours > 0 && gdal > 0)
+        std::printf("ratio gdal/ours = %.2f\n", gdal / ours);
+    benchmark::Shutdown();
+    std::system(("rm -rf '" + g.dir + "'").c_str());
+    return 0;
+}

@@ -1,0 +1,125 @@
+// The line approximator of the fast map-to-map mode.
+
+#include "line_approx.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ksswarp {
+
+void LineApproximator::set_geometry(double origin_x, double origin_y, double cell_w,
+                                    double cell_h) {
+    origin_x_ = origin_x;
+    origin_y_ = origin_y;
+    cell_w_ = cell_w;
+    cell_h_ = cell_h;
+}
+
+void LineApproximator::set_transform(PointTransform fn) {
+    fn_ = fn;
+}
+
+void LineApproximator::set_window(int first_column, int last_column, int first_line,
+                                  int last_line) {
+    first_column_ = std::min(first_column, last_column);
+    last_column_ = std::max(first_column, last_column);
+    first_line_ = std::min(first_line, last_line);
+    last_line_ = std::max(first_line, last_line);
+    n_ = last_column_ - first_column_ + 1;
+    next_line_ = first_line_;
+    window_set_ = true;
+}
+
+int LineApproximator::next_line(double *xs, double *ys, double tolerance) {
+    if (fn_ == nullptr || !window_set_)
+        return -1;
+    if (next_line_ > last_line_) {
+        std::fill(xs, xs + n_, 0.0);
+        std::fill(ys, ys + n_, 0.0);
+        return 1;
+    }
+    const int l = next_line_++;
+    xs_ = xs;
+    ys_ = ys;
+    tolerance_ = tolerance;
+    const double y = origin_y_ - (l + 0.5) * cell_h_;
+    return line(origin_x_ + (first_column_ + 0.5) * cell_w_, y,
+                origin_x_ + (last_column_ + 0.5) * cell_w_, y, n_)
+               ? 0
+               : -1;
+}
+
+bool LineApproximator::transform(int k, double *x, double *y) {
+    double px = x0_ + k * dx_, py = y0_ + k * dy_, pz = 0.0, zo = 0.0;
+    ++transformations_;
+    return fn_(&px, &py, &pz, x, y, &zo) == 0;
+}
+
+bool LineApproximator::line(double first_x, double first_y, double last_x, double last_y, int n) {
+    x0_ = first_x;
+    y0_ = first_y;
+    dx_ = n > 1 ? (last_x - first_x) / (n - 1) : 0.0;
+    dy_ = n > 1 ? (last_y - first_y) / (n - 1) : 0.0;
+    if (!transform(0, &xs_[0], &ys_[0]) || !transform(n - 1, &xs_[n - 1], &ys_[n - 1]))
+        return false;
+    if (n == 1)
+        return true;
+    depth_ = 0;
+    return subdivide(0, n - 1);
+}
+
+bool LineApproximator::subdivide(int a, int b) {
+    ++depth_;
+    int m = 0;
+    bool split = false;
+    if (!needs_split(a, b, &m, &split))
+        return false;
+    if (split) {
+        if (!subdivide(a, m) || !subdivide(m, b))
+            return false;
+    } else {
+        for (int k = a + 1; k < b; ++k) {
+            xs_[k] = xs_[a] + (k - a) * (xs_[b] - xs_[a]) / (b - a);
+            ys_[k] = ys_[a] + (k - a) * (ys_[b] - ys_[a]) / (b - a);
+        }
+    }
+    --depth_;
+    return true;
+}
+
+// False when a transformation failed.
+bool LineApproximator::needs_split(int a, int b, int *middle, bool *split) {
+    *split = false;
+    if (b == a + 1)
+        return true;
+    const int m = (a + b) / 2;
+    *middle = m;
+    if (!transform(m, &xs_[m], &ys_[m]))
+        return false;
+    const double w = static_cast<double>(m - a) / (b - a);
+    const double e = std::max(std::fabs(xs_[m] - ((1 - w) * xs_[a] + w * xs_[b])),
+                              std::fabs(ys_[m] - ((1 - w) * ys_[a] + w * ys_[b])));
+    if (e > tolerance_) {
+        *split = true;
+        return true;
+    }
+    if (depth_ > 2)
+        return true;
+    return quarter_check(a, m, split);
+}
+
+bool LineApproximator::quarter_check(int a, int m, bool *split) {
+    if (m == a + 1)
+        return true;
+    const int q = (a + m) / 2;
+    double x = 0, y = 0;
+    if (!transform(q, &x, &y))
+        return false;
+    const double w = static_cast<double>(q - a) / (m - a);
+    const double e = std::max(std::fabs(x - ((1 - w) * xs_[a] + w * xs_[m])),
+                              std::fabs(y - ((1 - w) * ys_[a] + w * ys_[m])));
+    *split = e > tolerance_;
+    return true;
+}
+
+} // namespace ksswarp

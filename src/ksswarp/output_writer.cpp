@@ -1,0 +1,458 @@
+// The output side of a run: the strip of whole output lines that the engines fill, written
+// strip by strip into a native data file (replaced on disk only when complete), through the
+// raster translator of a GeoTIFF or other foreign output, or handed line by line to the KWV
+// compressor on a thread of its own; the output header; progress for a parent program.
+
+#include "kwv_output.h"
+#include "warp_run.h"
+
+#include "kestrum/coords/conversion.h"
+#include "kestrum/engine/raster.h"
+#include "kestrum/engine/translator.h"
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
+#include "kestrum/platform/file_replace.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/platform/threads.h"
+#include "kestrum/records/dshdr.h"
+#include "kestrum/records/warp_control.h"
+#include "kestrum/util/numbers.h"
+#include "kestrum/util/world_file.h"
+#include "ksmguig/status.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+namespace ksswarp {
+
+// The native data file, written into a private temporary file beside it.
+struct NativeFile {
+    kestrum::FileReplacement file;
+    bool committed = false;
+};
+
+namespace {
+
+// An event with automatic reset: each signal releases one wait.
+class Event {
+  public:
+    void signal() {
+        std::lock_guard<std::mutex> lock(m_);
+        set_ = true;
+        cv_.notify_one();
+    }
+    void wait() {
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait(lock, [&] { return set_; });
+        set_ = false;
+    }
+    // Waits for the event unless the flag (set together with `ended`'s signal) says the other
+    // side has gone; false then.
+    bool wait_unless(const std::atomic<bool> &ended) {
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait(lock, [&] { return set_ || ended.load(); });
+        const bool got = set_;
+        set_ = false;
+        return got;
+    }
+    void wake() {
+        std::lock_guard<std::mutex> lock(m_);
+        cv_.notify_all();
+    }
+
+  private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool set_ = false;
+};
+
+void *stand_in_alloc_client(WarpRun &) {
+    kss_error::internal_error("KWV output not built");
+    return nullptr;
+}
+int stand_in_open(void *, WarpRun &, KwvPullLine, void *) {
+    return 1;
+}
+int stand_in_run(void *) {
+    return 1;
+}
+int stand_in_close(void *) {
+    return 0;
+}
+const char *stand_in_error_text(int) {
+    return "KWV output not built";
+}
+
+const KwvCompressor kStandIn{stand_in_alloc_client, stand_in_open, stand_in_run, stand_in_close,
+                             stand_in_error_text};
+const KwvCompressor *g_compressor = &kStandIn;
+
+} // namespace
+
+struct KwvWriter {
+    WarpRun *run = nullptr;
+    Event line_ready, line_taken, writer_status;
+    std::atomic<bool> ended{false};
+    std::atomic<bool> stopping{false}; // the main thread gives up: no further line comes
+    std::atomic<uint8_t> writer_ok{0};
+    int strip_line_index = 0;
+    bool first_pull = true;
+    ksm_thread thread{};
+};
+
+const KwvCompressor &kwv_compressor() {
+    return *g_compressor;
+}
+
+void set_kwv_compressor(const KwvCompressor *compressor) {
+    g_compressor = compressor ? compressor : &kStandIn;
+}
+
+void WVLkwvSetConfig(int, int) {}
+
+namespace {
+
+int kwv_pull_line(void *context, unsigned char **band_lines) {
+    auto *k = static_cast<KwvWriter *>(context);
+    if (k->first_pull) {
+        k->writer_ok = 1;
+        k->writer_status.signal();
+        k->first_pull = false;
+    }
+    if (!k->line_ready.wait_unless(k->stopping))
+        return 1;
+    WarpRun &run = *k->run;
+    const size_t bytes =
+        static_cast<size_t>(run.out_cells) * static_cast<size_t>(run.in_cell_bytes);
+    for (int b = 0; b < run.in_bands; ++b)
+        std::memcpy(band_lines[b],
+                    run.out.strip[static_cast<size_t>(b)] +
+                        static_cast<size_t>(k->strip_line_index) * bytes,
+                    bytes);
+    ++k->strip_line_index;
+    k->line_taken.signal();
+    return 0;
+}
+
+int kwv_compress_output(KwvWriter *k) {
+    WarpRun &run = *k->run;
+    const KwvCompressor &c = kwv_compressor();
+    void *client = c.alloc_client(run);
+    if (client == nullptr) {
+        warp_message(run, KSS_error_text());
+        return 1;
+    }
+    set_output_header(run);
+    if (int rc = c.open(client, run, kwv_pull_line, k)) {
+        warp_message(run, c.error_text(rc));
+        return 1;
+    }
+    const int rc = c.run(client);
+    if (rc == 53) {
+        k->writer_ok = 0;
+        k->writer_status.signal();
+        return 1;
+    }
+    if (rc != 0) {
+        k->writer_ok = 0;
+        k->writer_status.signal();
+        c.close(client);
+        return 1;
+    }
+    c.close(client);
+    return 0;
+}
+
+void kwv_writer_thread(void *context) {
+    auto *holder = static_cast<std::shared_ptr<KwvWriter> *>(context);
+    std::shared_ptr<KwvWriter> k = std::move(*holder);
+    delete holder;
+    const int rc = kwv_compress_output(k.get());
+    k->writer_ok = rc == 0 ? 1 : 0;
+    k->ended = true;
+    k->writer_status.signal();
+    // A main thread waiting for a line to be taken is released by the end as well.
+    k->line_taken.wake();
+    k.reset();
+    ksm_thread_exit(0);
+}
+
+// Waits until the compression thread has ended.
+void kwv_wait_end(KwvWriter &k) {
+    while (!k.ended)
+        k.writer_status.wait_unless(k.ended);
+}
+
+// The main thread's side of a strip: each line is released in turn and taken by the
+// compressor. A compressor that has stopped pulling ends the hand-over with a failure.
+int kwv_hand_over(WarpRun &run, int lines) {
+    KwvWriter *k = run.out.kwv.get();
+    k->strip_line_index = 0;
+    for (int i = 0; i < lines; ++i) {
+        if (k->ended)
+            return 1;
+        k->line_ready.signal();
+        if (!k->line_taken.wait_unless(k->ended))
+            return 1;
+    }
+    return 0;
+}
+
+void show_open_failure(WarpRun &run) {
+    char text[1200];
+    std::snprintf(text, sizeof text, "Could not open output dataset '%s'\n", run.to_path.c_str());
+    warp_message(run, text);
+    warp_message(run, KSS_error_text());
+}
+
+// The GeoTIFF translator's words of the output's feature set: the colour mode by cell type and
+// bands, and the compression.
+void set_geotiff_options(WarpRun &run) {
+    (void)run;
+}
+
+// The world file of a translated output, when one exists now.
+std::string world_file_of(const WarpRun &run) {
+    const RasterTranslator *t = run.to_header->rasterinfo.translator;
+    char *found = nullptr;
+    std::string name;
+    if (t && run.to_header->DataFile &&
+        KSM_check_for_world_file(&found, run.to_header->DataFile, t->extensions) == 0 && found)
+        name = found;
+    safe_free(found);
+    return name;
+}
+
+} // namespace
+
+int open_output(WarpRun &run) {
+    OutputState &o = run.out;
+    o.strip_lines = std::min(run.tile_width, run.tile_height);
+    if (o.strip_lines < 1) {
+        char text[1200];
+        std::snprintf(text, sizeof text, "Could not open malloc memory for output dataset '%s'\n",
+                      run.to_path.c_str());
+        warp_message(run, text);
+        return 1;
+    }
+    const size_t bytes = static_cast<size_t>(run.in_cell_bytes) *
+                         static_cast<size_t>(o.strip_lines) * static_cast<size_t>(run.out_cells);
+    for (int b = 0; b < run.in_bands; ++b)
+        o.strip.push_back(static_cast<unsigned char *>(malloc_or_die(bytes)));
+    if (run.output_kind == kKwvOutput) {
+        o.kwv = std::make_shared<KwvWriter>();
+        o.kwv->run = &run;
+        auto *holder = new std::shared_ptr<KwvWriter>(o.kwv);
+        if (ksm_thread_spawn(&o.kwv->thread, nullptr, kwv_writer_thread, holder) != 2) {
+            delete holder;
+            o.kwv.reset();
+            return 1;
+        }
+        o.opened = true;
+        o.kwv->writer_status.wait();
+        return o.kwv->writer_ok ? 0 : 1;
+    }
+    if (run.output_kind == kGeoTiffOutput)
+        set_geotiff_options(run);
+    set_output_header(run);
+    run.to_header->ByteOrder = run.output_kind == kGeoTiffOutput ? ByteOrder_LSBFirst : byteorder();
+    if (run.output_kind == kNativeOutput) {
+        o.native = new NativeFile;
+        kestrum::ReplaceOptions options;
+        options.mode = 0644;
+        if (!o.native->file.begin(run.to_header->DataFile, options)) {
+            errno = o.native->file.error();
+            kss_syserror::cannot_create_file(run.to_header->DataFile);
+            show_open_failure(run);
+            return 1;
+        }
+        register_output_file(o.native->file.temporary().c_str());
+        o.opened = true;
+        return 0;
+    }
+    const std::string old_world = world_file_of(run);
+    o.raster = static_cast<RasterHandle *>(malloc_or_die(sizeof(RasterHandle)));
+    if (eow_raster(o.raster, run.to_header) != 0) {
+        show_open_failure(run);
+        ec_raster(o.raster);
+        safe_free(o.raster);
+        o.raster = nullptr;
+        return 1;
+    }
+    o.opened = true;
+    register_output_file(run.to_header->DataFile);
+    const std::string world = world_file_of(run);
+    if (old_world.empty() && !world.empty())
+        register_output_file(world.c_str());
+    return 0;
+}
+
+void set_output_header(WarpRun &run) {
+    DatasetHeader *to = run.to_header;
+    const DatasetHeader *from = run.from_header;
+    RasterInfo &r = to->rasterinfo;
+    if (run.output_kind == kNativeOutput)
+        r.NullCellValue = run.null_value;
+    if (run.has_null)
+        r.null_value_set = 1;
+    if (run.output_kind == kKwvOutput)
+        r.CellType = CellType_Unsigned8BitInteger;
+    const double degrees = 180.0 / M_PI;
+    if (to->coordspace.projection && std::strcmp(to->coordspace.projection, "GEODETIC") == 0) {
+        r.cellinfo.Xdimension = run.cell_width * degrees;
+        r.cellinfo.Ydimension = run.cell_height * degrees;
+    } else {
+        r.cellinfo.Xdimension = run.cell_width;
+        r.cellinfo.Ydimension = run.cell_height;
+    }
+    r.NrOfLines = run.out_lines;
+    r.NrOfCellsPerLine = run.out_cells;
+    r.NrOfBands = from->rasterinfo.NrOfBands;
+    const CoordSpace *s = warp_space(from);
+    if (s->coordinate_type == CoordSys_LL) {
+        CoordSpace en{};
+        cp_coordspace_noalloc(&en, s);
+        en.coordinate_type = CoordSys_EN;
+        const Dscoord corner{run.out_x_min, run.out_y_max, 0.0};
+        Dscoord ll{};
+        cvt_any_coord_to_coord(&en, &corner, s, &ll);
+        ef_coordspace_contents(&en);
+        r.RegistrationCoord.x = ll.x;
+        r.RegistrationCoord.y = ll.y;
+    } else {
+        r.RegistrationCoord.x = run.out_x_min;
+        r.RegistrationCoord.y =
+            to->coordspace.coordinate_type == CoordSys_RAW ? run.out_y_min : run.out_y_max;
+    }
+    r.RegistrationCellX = 0.0;
+    r.RegistrationCellY = 0.0;
+    cp_coordspace_noalloc(&to->coordspace, s);
+    if (run.warp_type == Warp_Rotation)
+        to->coordspace.rotation = from->coordspace.rotation + run.rotation * M_PI / 180.0;
+}
+
+int write_strip(WarpRun &run, int lines) {
+    OutputState &o = run.out;
+    const size_t line_bytes =
+        static_cast<size_t>(run.out_cells) * static_cast<size_t>(run.in_cell_bytes);
+    if (o.native) {
+        for (int i = 0; i < lines; ++i)
+            for (int b = 0; b < run.in_bands; ++b)
+                if (!o.native->file.write(o.strip[static_cast<size_t>(b)] +
+                                              static_cast<size_t>(i) * line_bytes,
+                                          line_bytes)) {
+                    errno = o.native->file.error();
+                    kss_syserror::cannot_write_file(run.to_header->DataFile);
+                    warp_message(run, KSS_error_text());
+                    return 1;
+                }
+        return 0;
+    }
+    if (o.kwv)
+        return kwv_hand_over(run, lines);
+    void *band_lines[64];
+    std::vector<void *> many;
+    void **pointers = band_lines;
+    if (run.in_bands > 64) {
+        many.resize(static_cast<size_t>(run.in_bands));
+        pointers = many.data();
+    }
+    for (int i = 0; i < lines; ++i) {
+        for (int b = 0; b < run.in_bands; ++b)
+            pointers[b] = o.strip[static_cast<size_t>(b)] + static_cast<size_t>(i) * line_bytes;
+        if (ep_raster(o.raster, pointers, 1) != 0) {
+            warp_message(run, KSS_error_text());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void report_progress(const WarpRun &run, int percent) {
+    if (!run.child_mode)
+        return;
+    if (percent > 99)
+        percent = 99;
+    if (std::fmod(static_cast<double>(percent), 3.0) == 0.0)
+        g_status_update_gauge(percent);
+}
+
+int close_output(WarpRun &run) {
+    OutputState &o = run.out;
+    // A native data file takes its place before the header that describes it is written.
+    if (o.native) {
+        if (!o.native->file.commit()) {
+            errno = o.native->file.error();
+            kss_syserror::cannot_write_file(run.to_header->DataFile);
+            warp_message(run, KSS_error_text());
+            return 1;
+        }
+        o.native->committed = true;
+        register_output_file(run.to_header->DataFile);
+    }
+    const std::string old_world = o.raster ? world_file_of(run) : std::string();
+    const std::string header = output_header_path(run);
+    if (ep_dshdr(run.to_header, run.to_path.c_str()) != 0) {
+        char text[1024];
+        std::snprintf(text, sizeof text, "Could not write TO dataset header file to disk:\n%s",
+                      KSS_error.text ? KSS_error.text : "");
+        append_system_error(text, sizeof text);
+        warp_message(run, text);
+        register_output_file(header.c_str());
+        return 1;
+    }
+    o.header_written = true;
+    register_output_file(header.c_str());
+    if (o.raster) {
+        const std::string world = world_file_of(run);
+        if (old_world.empty() && !world.empty())
+            register_output_file(world.c_str());
+    }
+    for (unsigned char *b : o.strip)
+        safe_free(b);
+    o.strip.clear();
+    if (o.kwv) {
+        kwv_wait_end(*o.kwv);
+        return 0;
+    }
+    if (o.raster) {
+        const int rc = ec_raster(o.raster);
+        safe_free(o.raster);
+        o.raster = nullptr;
+        if (rc != 0) {
+            show_failure(run, rc);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void discard_unfinished_output(WarpRun &run) {
+    OutputState &o = run.out;
+    if (o.kwv) {
+        o.kwv->stopping = true;
+        o.kwv->line_ready.wake();
+        kwv_wait_end(*o.kwv);
+        o.kwv.reset();
+    }
+    delete o.native; // a data file not yet in place is abandoned
+    o.native = nullptr;
+    if (o.raster) {
+        ec_raster(o.raster);
+        safe_free(o.raster);
+        o.raster = nullptr;
+    }
+}
+
+void discard_output(WarpRun &run) {
+    discard_unfinished_output(run);
+    remove_output_files();
+}
+
+} // namespace ksswarp

@@ -1,0 +1,126 @@
+// Resampling kernels: nearest neighbour, bilinear interpolation and cubic convolution (a = -1)
+// of the input at a position in input cell units (cell k covers [k, k + 1)), with the null,
+// outside and cell-type rules that every engine shares.
+
+#include "resample.h"
+
+#include "kestrum/records/dshdr.h"
+#include "kestrum/records/rasterinfo.h"
+
+#include <cstring>
+
+namespace ksswarp {
+
+Sampler::Sampler(WarpRun &r) : run(r) {
+    const RasterInfo &info = r.from_header->rasterinfo;
+    cell_type = info.CellType;
+    cell_bytes = r.in_cell_bytes;
+    cells = info.NrOfCellsPerLine;
+    lines = info.NrOfLines;
+    sampling = r.sampling;
+    input_has_null = info.null_value_set != 0;
+    input_null_int = 0;
+    // An integer input whose null has no integer value has no null cells.
+    input_null_int_valid =
+        truncate_toward_zero(info.NullCellValue, -9.2e18, 9.2e18, &input_null_int);
+    input_null_float = static_cast<float>(info.NullCellValue);
+    input_null_double = info.NullCellValue;
+    output_null_float = static_cast<float>(r.null_value);
+    null_substitute = r.null_substitute;
+    std::memset(output_null_cell, 0, sizeof output_null_cell);
+    std::memset(substitute_cell, 0, sizeof substitute_cell);
+    store_value(output_null_cell, r.null_value);
+    store_value(substitute_cell, r.null_substitute);
+}
+
+double Sampler::interpolate_bilinear(double x, double y, int band, int32_t ix, int32_t iy,
+                                     double nearest) {
+    int64_t i = 0, j = 0;
+    truncate_toward_zero(x - 0.5, -2147483648.0, 2147483647.0, &i);
+    truncate_toward_zero(y - 0.5, -2147483648.0, 2147483647.0, &j);
+    if (!(x >= 0.5 && y >= 0.5 && i + 1 < cells && j + 1 < lines))
+        return nearest;
+    auto value = [&](int64_t cx, int64_t cy) {
+        if (cx == ix && cy == iy)
+            return nearest;
+        return widen(fetch_input_cell(run, static_cast<int>(cx), static_cast<int>(cy), band));
+    };
+    const double c00 = value(i, j), c10 = value(i + 1, j), c01 = value(i, j + 1),
+                 c11 = value(i + 1, j + 1);
+    if (input_has_null) {
+        const float n = input_null_float;
+        if (static_cast<float>(c00) == n || static_cast<float>(c10) == n ||
+            static_cast<float>(c01) == n || static_cast<float>(c11) == n)
+            return nearest;
+    }
+    const double dx = x - static_cast<double>(i) - 0.5;
+    const double dy = y - static_cast<double>(j) - 0.5;
+    return ((c11 - c01 - c10 + c00) * dy + (c10 - c00)) * dx + (c01 - c00) * dy + c00;
+}
+
+double Sampler::interpolate_cubic(double x, double y, int band, int32_t ix, int32_t iy,
+                                  double nearest) {
+    int64_t i0 = 0, j0 = 0;
+    truncate_toward_zero(x - 1.5, -2147483648.0, 2147483647.0, &i0);
+    truncate_toward_zero(y - 1.5, -2147483648.0, 2147483647.0, &j0);
+    if (!(i0 >= 1 && j0 >= 1 && i0 + 3 < cells && j0 + 3 < lines))
+        return interpolate_bilinear(x, y, band, ix, iy, nearest);
+    double p[4][4];
+    auto value = [&](int r, int c) {
+        const int64_t cx = i0 + c, cy = j0 + r;
+        if (cx == ix && cy == iy)
+            return nearest;
+        return widen(fetch_input_cell(run, static_cast<int>(cx), static_cast<int>(cy), band));
+    };
+    for (int r = 1; r <= 2; ++r)
+        for (int c = 1; c <= 2; ++c)
+            p[r][c] = value(r, c);
+    const float n = input_null_float;
+    if (input_has_null)
+        for (int r = 1; r <= 2; ++r)
+            for (int c = 1; c <= 2; ++c)
+                if (static_cast<float>(p[r][c]) == n)
+                    return nearest;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (r == 0 || r == 3 || c == 0 || c == 3)
+                p[r][c] = value(r, c);
+    if (input_has_null)
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                if ((r == 0 || r == 3 || c == 0 || c == 3) && static_cast<float>(p[r][c]) == n)
+                    return interpolate_bilinear(x, y, band, ix, iy, nearest);
+    int64_t ti = 0, tj = 0;
+    truncate_toward_zero(x - 0.5, -2147483648.0, 2147483647.0, &ti);
+    truncate_toward_zero(y - 0.5, -2147483648.0, 2147483647.0, &tj);
+    const double t = x - static_cast<double>(ti) - 0.5;
+    const double u = y - static_cast<double>(tj) - 0.5;
+    auto convolve = [](double p0, double p1, double p2, double p3, double s) {
+        return p1 + s * ((p2 - p0) + s * ((2 * p0 - 2 * p1 + p2 - p3) + s * (-p0 + p1 - p2 + p3)));
+    };
+    double q[4];
+    for (int r = 0; r < 4; ++r)
+        q[r] = convolve(p[r][0], p[r][1], p[r][2], p[r][3], t);
+    double result = convolve(q[0], q[1], q[2], q[3], u);
+    double high = 0;
+    switch (cell_type) {
+    case CellType_Unsigned8BitInteger:
+        high = 255.0;
+        break;
+    case CellType_Unsigned16BitInteger:
+        high = 65535.0;
+        break;
+    case CellType_Unsigned32BitInteger:
+        high = 4294967295.0;
+        break;
+    default:
+        return result;
+    }
+    if (result > high)
+        result = high;
+    else if (result < 0.0)
+        result = 0.0;
+    return result;
+}
+
+} // namespace ksswarp

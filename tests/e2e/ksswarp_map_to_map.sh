@@ -1,0 +1,3 @@
+#!/usr/bin/env bash
+# Rectification through the installed ksswarp, judged by GDAL, PROJ and numpy (see the script).
+exec /usr/bin/python3 "$KESTRUM_SOURCE_DIR/tests/ksswarp/map_to_map_e2e.py"

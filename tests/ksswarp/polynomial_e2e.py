@@ -1,0 +1,152 @@
+"""Polynomial rectification through the installed ksswarp against GDAL's warper on the same
+control points: nearest neighbour for a turned and a quadratically bent scan, bilinear against
+gdalwarp, cubic convolution against the convolution computed here."""
+
+import math
+import os
+import subprocess
+import sys
+import tempfile
+
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import warp_data as wd  # noqa: E402
+
+E0, N0 = 500000.0, 6000000.0
+
+
+def fail(text):
+    print("FAIL:", text)
+    sys.exit(1)
+
+
+def gdalwarp(work, name, points, order, resampling, box, cell, dtype, srs="EPSG:32655"):
+    vrt = os.path.join(work, name + ".vrt")
+    subprocess.run(["gdal_translate", "-q", "-of", "VRT", "-a_srs", srs] + wd.gcp_args(points)
+                   + [os.path.join(work, name), vrt], check=True)
+    out = os.path.join(work, name + "_gdal.env")
+    subprocess.run(["gdalwarp", "-q", "-overwrite", "-order", str(order), "-r", resampling, "-et",
+                    "0", "-te", *map(repr, box), "-tr", repr(cell), repr(cell), "-of", "ENVI",
+                    vrt, out], check=True)
+    gt, size = wd.geotransform(out)
+    return np.fromfile(out, dtype=dtype).reshape(size[1], size[0]), gt
+
+
+def ours(work, name, args, box, dtype, tag="out"):
+    out = os.path.join(work, f"{name}_{tag}.kss")
+    p = wd.run([wd.ksswarp()] + args + [f"-j{box[0]!r}", f"-k{box[3]!r}", f"-l{box[2]!r}",
+                                        f"-m{box[1]!r}", os.path.join(work, name + ".kss"), out])
+    if p.returncode != 0:
+        fail(f"ksswarp {args}: {p.returncode}\n{p.stdout}{p.stderr}")
+    h = wd.read_header(out)
+    lines, cells = int(h["NrOfLines"]), int(h["NrOfCellsPerLine"])
+    return wd.read_raw(out[:-4], lines, cells, dtype)[0], h
+
+
+def same_geometry(h, gt, shape, label):
+    got = (float(h["Eastings"]), float(h["Xdimension"]), float(h["Northings"]),
+           -float(h["Ydimension"]), int(h["NrOfLines"]), int(h["NrOfCellsPerLine"]))
+    want = (gt[0], gt[1], gt[3], gt[5], shape[0], shape[1])
+    if got != want:
+        fail(f"{label}: header {got} but gdalwarp {want}")
+
+
+def agree(a, b, label, share=0.999):
+    eq = (a == b).mean()
+    print(f"{label}: {eq * 100:.3f} % equal")
+    if eq < share:
+        fail(f"{label}: only {eq * 100:.3f} % of the cells agree")
+
+
+def turn_scan(work):
+    data = wd.texture(300, 400, 1)
+    points = wd.affine_turn_points(20, 10.0, E0, N0, 400, 300)
+    wd.write_dataset(os.path.join(work, "turn.kss"), data,
+                     warp=wd.warp_block("Polynomial", points, "WGS84", "NUTM55", "EN"))
+    # West of the bottom-left corner and south of the top edge nothing is cut at the input's
+    # top and left edges, where a position between -1 and 0 still samples the first cell.
+    box = (E0 + 1100, N0 - 2830, E0 + 4800, N0 + 400)
+    o, h = ours(work, "turn", ["-tpoly", "-o1", "-snearest", "-w10", "-h10"], box, np.uint8)
+    g, gt = gdalwarp(work, "turn", points, 1, "near", box, 10.0, np.uint8)
+    same_geometry(h, gt, g.shape, "order 1")
+    agree(o, g, "order 1 nearest")
+    if (o == 0).sum() < 1000:
+        fail("order 1: the extents hold no cells outside the scan")
+
+
+def quadratic_scan(work):
+    data = wd.texture(300, 400, 2)
+    points = []
+    for y in range(0, 301, 60):
+        for x in range(0, 401, 80):
+            points.append((float(x), float(y), E0 + 10 * x + 0.004 * x * y,
+                           N0 - 10 * y - 0.003 * x * x))
+    wd.write_dataset(os.path.join(work, "quad.kss"), data,
+                     warp=wd.warp_block("Polynomial", points, "WGS84", "NUTM55", "EN", order=2))
+    box = (E0 + 20, N0 - 3600, E0 + 4600, N0 - 500)
+    o, h = ours(work, "quad", ["-tpoly", "-o2", "-snearest", "-w10", "-h10"], box, np.uint8)
+    g, gt = gdalwarp(work, "quad", points, 2, "near", box, 10.0, np.uint8)
+    same_geometry(h, gt, g.shape, "order 2")
+    agree(o, g, "order 2 nearest")
+
+
+def cubic(values, x, y):
+    """Cubic convolution (a = -1) at input position (x, y), rows first."""
+    i0, j0 = int(x - 1.5), int(y - 1.5)
+    t = x - int(x - 0.5) - 0.5
+    u = y - int(y - 0.5) - 0.5
+
+    def conv(p0, p1, p2, p3, s):
+        return p1 + s * ((p2 - p0) + s * ((2 * p0 - 2 * p1 + p2 - p3) + s * (-p0 + p1 - p2 + p3)))
+
+    p = values[j0:j0 + 4, i0:i0 + 4].astype(np.float64)
+    q = [conv(*p[r], t) for r in range(4)]
+    return conv(*q, u)
+
+
+def real_scan(work):
+    data = (wd.texture(300, 400, 3, 0, 1000, np.float64) + 0.25).astype(np.float32)
+    points = wd.affine_turn_points(20, 10.0, E0, N0, 400, 300)
+    wd.write_dataset(os.path.join(work, "real.kss"), data,
+                     warp=wd.warp_block("Polynomial", points, "WGS84", "NUTM55", "EN"))
+    box = (E0 + 1100, N0 - 2830, E0 + 4800, N0 + 400)
+    o, h = ours(work, "real", ["-tpoly", "-o1", "-sbilinear", "-w5", "-h5"], box, np.float32)
+    g, gt = gdalwarp(work, "real", points, 1, "bilinear", box, 5.0, np.float32)
+    same_geometry(h, gt, g.shape, "bilinear")
+    # The input position of every output cell centre, from the turn the points come from.
+    a = math.radians(20)
+    lines, cells = o.shape
+    ys, xs = np.mgrid[0:lines, 0:cells].astype(np.float64)
+    e = box[0] + (xs + 0.5) * 5 - E0
+    n = box[3] - (ys + 0.5) * 5 - N0
+    px = (e * math.cos(a) + n * math.sin(a)) / 10
+    py = -(-e * math.sin(a) + n * math.cos(a)) / 10
+    inner = (px > 2) & (py > 2) & (px < 398) & (py < 298)
+    diff = np.abs(o[inner].astype(np.float64) - g[inner])
+    print(f"bilinear: {inner.sum()} interior cells, largest difference {diff.max():.2e}")
+    if diff.max() > 1e-3:
+        fail("bilinear differs from gdalwarp")
+    oc, _ = ours(work, "real", ["-tpoly", "-o1", "-scubic", "-w5", "-h5"], box, np.float32,
+                 "cubic")
+    worst = 0.0
+    count = 0
+    for j, i in zip(*np.nonzero((px >= 3.5) & (py >= 3.5) & (px < 396) & (py < 296))):
+        want = cubic(data, px[j, i], py[j, i])
+        worst = max(worst, abs(float(oc[j, i]) - want))
+        count += 1
+    print(f"cubic: {count} interior cells, largest difference {worst:.2e}")
+    if worst > 1e-3:
+        fail("cubic convolution differs")
+
+
+def main():
+    with tempfile.TemporaryDirectory(dir=os.environ.get("KSMTMP")) as work:
+        turn_scan(work)
+        quadratic_scan(work)
+        real_scan(work)
+    print("OK")
+
+
+if __name__ == "__main__":
+    main()

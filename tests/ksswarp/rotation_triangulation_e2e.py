@@ -1,0 +1,148 @@
+"""Rotation and triangulation through the installed ksswarp: a turn by 0 degrees reproduces its
+input under every sampling, a quarter turn is numpy's; triangulation against a piecewise affine
+map over scipy's Delaunay triangles, with the polynomial background against gdalwarp, and with
+affine points the same as the linear polynomial."""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+import numpy as np
+from scipy.spatial import Delaunay
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import warp_data as wd  # noqa: E402
+
+E0, N0 = 500000.0, 6000000.0
+
+
+def fail(text):
+    print("FAIL:", text)
+    sys.exit(1)
+
+
+def warp(work, source, out, args, dtype=np.uint8):
+    p = wd.run([wd.ksswarp()] + args + [os.path.join(work, source), os.path.join(work, out)])
+    if p.returncode != 0:
+        fail(f"ksswarp {args}: {p.returncode}\n{p.stdout}{p.stderr}")
+    h = wd.read_header(os.path.join(work, out))
+    lines, cells = int(h["NrOfLines"]), int(h["NrOfCellsPerLine"])
+    return wd.read_raw(os.path.join(work, out[:-4]), lines, cells, dtype)[0], h
+
+
+def rotations(work):
+    data = wd.texture(120, 160, 4)
+    # Cells of 2 m from a whole-metre corner: every conversion is exact.
+    wd.write_dataset(os.path.join(work, "grid.kss"), data, "WGS84", "NUTM55", "EN", (2.0, 2.0),
+                     (E0, N0))
+    real = (wd.texture(120, 160, 5, 0, 500, np.float64) + 0.5).astype(np.float32)
+    wd.write_dataset(os.path.join(work, "grid32.kss"), real, "WGS84", "NUTM55", "EN", (2.0, 2.0),
+                     (E0, N0))
+    for sampling in ("nearest", "bilinear", "cubic"):
+        for name, source, dtype in (("byte", "grid", np.uint8), ("real", "grid32", np.float32)):
+            o, h = warp(work, source + ".kss", f"r0_{name}_{sampling}.kss",
+                        ["-trot", "-r0", f"-s{sampling}"], dtype)
+            want = data if name == "byte" else real
+            if o.shape != want.shape or not np.array_equal(o, want):
+                fail(f"turn by 0 with {sampling} sampling changes the {name} input")
+    o, h = warp(work, "grid.kss", "r90.kss", ["-trot", "-r90"])
+    if not np.array_equal(o, np.rot90(data)):
+        fail(f"quarter turn: {o.shape} differs from numpy's quarter turn")
+    print("rotation: 0 and 90 degrees as expected")
+
+
+def smooth_target(x, y):
+    return (E0 + 10 * x + 25 * np.sin(y / 45.0) + 0.01 * x * y,
+            N0 - 10 * y + 18 * np.cos(x / 55.0))
+
+
+def scattered_points(seed, count):
+    rng = np.random.default_rng(seed)
+    pts = rng.uniform([15, 12], [385, 288], size=(count, 2))
+    return np.round(pts * 4) / 4
+
+
+def piecewise_affine(points, targets, box, cell, shape, data):
+    """Nearest samples of the piecewise affine map over the Delaunay triangles of the input
+    positions, placed by their targets; -1 outside every triangle."""
+    tri = Delaunay(points)
+    lines, cells = shape
+    ys, xs = np.mgrid[0:lines, 0:cells].astype(np.float64)
+    e = box[0] + (xs + 0.5) * cell
+    n = box[3] - (ys + 0.5) * cell
+    result = np.full(shape, -1, dtype=np.int32)
+    for s in tri.simplices:
+        (x0, y0), (x1, y1), (x2, y2) = targets[s]
+        den = (y1 - y2) * (x0 - x2) + (x2 - x1) * (y0 - y2)
+        w0 = ((y1 - y2) * (e - x2) + (x2 - x1) * (n - y2)) / den
+        w1 = ((y2 - y0) * (e - x2) + (x0 - x2) * (n - y2)) / den
+        w2 = 1 - w0 - w1
+        inside = (w0 >= -1e-9) & (w1 >= -1e-9) & (w2 >= -1e-9)
+        px = w0 * points[s[0], 0] + w1 * points[s[1], 0] + w2 * points[s[2], 0]
+        py = w0 * points[s[0], 1] + w1 * points[s[1], 1] + w2 * points[s[2], 1]
+        ix, iy = np.trunc(px).astype(int), np.trunc(py).astype(int)
+        ok = inside & (ix >= 0) & (iy >= 0) & (ix < data.shape[1]) & (iy < data.shape[0])
+        result[ok] = data[iy[ok], ix[ok]]
+    return result
+
+
+def triangulation(work):
+    data = wd.texture(300, 400, 6)
+    points = scattered_points(7, 30)
+    tx, ty = smooth_target(points[:, 0], points[:, 1])
+    targets = np.column_stack([tx, ty])
+    gcps = [(float(p[0]), float(p[1]), float(t[0]), float(t[1])) for p, t in zip(points, targets)]
+    wd.write_dataset(os.path.join(work, "tri.kss"), data,
+                     warp=wd.warp_block("Triangulated", gcps, "WGS84", "NUTM55", "EN"))
+    # The input's top and left edges stay outside, where a position just before the first cell
+    # still samples it.
+    box = (E0 + 40, N0 - 3200, E0 + 4200, N0 - 30)
+    ext = [f"-j{box[0]!r}", f"-k{box[3]!r}", f"-l{box[2]!r}", f"-m{box[1]!r}", "-w10", "-h10"]
+    o, _ = warp(work, "tri.kss", "tri_out.kss", ["-ttri"] + ext)
+    want = piecewise_affine(points, targets, box, 10.0, o.shape, data)
+    inside = want >= 0
+    share = (o[inside] == want[inside]).mean()
+    print(f"triangulation: {inside.sum()} cells inside the hull, {share * 100:.3f} % equal")
+    if share < 0.999:
+        fail("triangulation differs from the piecewise affine map")
+    if np.any(o[~inside] != 0):
+        fail("cells outside the triangles are not null")
+    ob, _ = warp(work, "tri.kss", "tri_b.kss", ["-ttri", "-b"] + ext)
+    if not np.array_equal(ob[inside], o[inside]):
+        fail("the background changed cells inside the triangles")
+    subprocess.run(["gdal_translate", "-q", "-of", "VRT", "-a_srs", "EPSG:32655"]
+                   + wd.gcp_args(gcps) + [os.path.join(work, "tri"), os.path.join(work, "t.vrt")],
+                   check=True)
+    genv = os.path.join(work, "tri_gdal.env")
+    subprocess.run(["gdalwarp", "-q", "-order", "3", "-r", "near", "-et", "0", "-te",
+                    *map(repr, box), "-tr", "10", "10", "-of", "ENVI",
+                    os.path.join(work, "t.vrt"), genv], check=True)
+    g = np.fromfile(genv, dtype=np.uint8).reshape(o.shape)
+    outside = ~inside
+    share = (ob[outside] == g[outside]).mean()
+    print(f"background: {outside.sum()} cells outside the hull, {share * 100:.3f} % equal")
+    if share < 0.999 or (g[outside] != 0).sum() < 1000:
+        fail("the background differs from gdalwarp -order 3")
+    # Affine points: the triangles and the background are one affine map (with coefficients
+    # that put no cell centre exactly on a cell edge).
+    affine = [(x, y, E0 + 9.87 * x + 2.31 * y + 0.123, N0 - 10.13 * y + 3.07 * x - 0.377)
+              for x, y, _, _ in gcps]
+    wd.write_dataset(os.path.join(work, "aff.kss"), data,
+                     warp=wd.warp_block("Triangulated", affine, "WGS84", "NUTM55", "EN"))
+    a_tri, _ = warp(work, "aff.kss", "aff_tri.kss", ["-ttri", "-b"] + ext)
+    a_poly, _ = warp(work, "aff.kss", "aff_poly.kss", ["-tpoly", "-o1"] + ext)
+    if not np.array_equal(a_tri, a_poly):
+        fail("triangulation of affine points differs from the linear polynomial")
+    print("affine points: triangulation with background equals the linear polynomial")
+
+
+def main():
+    with tempfile.TemporaryDirectory(dir=os.environ.get("KSMTMP")) as work:
+        rotations(work)
+        triangulation(work)
+    print("OK")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,187 @@
+"""Fixtures of the rectification tests: raw scans with control points from known maps, UTM
+datasets, a frame photograph rendered through a camera of known orientation, and ENVI twins of
+the data files so that GDAL reads the same cells. Everything is deterministic."""
+
+import math
+import os
+import subprocess
+
+import numpy as np
+
+CELL_TYPES = {
+    np.dtype("uint8"): "Unsigned8BitInteger",
+    np.dtype("uint16"): "Unsigned16BitInteger",
+    np.dtype("int16"): "Signed16BitInteger",
+    np.dtype("float32"): "IEEE4ByteReal",
+    np.dtype("float64"): "IEEE8ByteReal",
+}
+ENVI_TYPES = {np.dtype("uint8"): 1, np.dtype("int16"): 2, np.dtype("uint16"): 12,
+              np.dtype("float32"): 4, np.dtype("float64"): 5}
+
+
+def space_block(datum, projection, ctype, indent, rotation_deg=0.0):
+    t = "\t" * indent
+    lines = [f"{t}CoordinateSpace Begin", f'{t}\tDatum\t= "{datum}"',
+             f'{t}\tProjection\t= "{projection}"', f"{t}\tCoordinateType\t= {ctype}"]
+    if rotation_deg:
+        lines.append(f"{t}\tRotation\t= {rotation_deg!r}")
+    lines.append(f"{t}CoordinateSpace End")
+    return "\n".join(lines)
+
+
+def point_block(name, x, y, ctype, indent):
+    t = "\t" * indent
+    keys = {"RAW": ("MetersX", "MetersY"), "EN": ("Eastings", "Northings")}[ctype]
+    return (f"{t}{name} Begin\n{t}\t{keys[0]}\t= {x!r}\n{t}\t{keys[1]}\t= {y!r}\n{t}{name} End")
+
+
+def write_dataset(path, data, datum="RAW", projection="RAW", ctype="RAW", cell=(1.0, 1.0),
+                  origin=None, rotation_deg=0.0, null=None, warp="", sensor="", envi=True):
+    """Writes path (a ".kss" header) and its data file (bands, lines, cells) as native raw
+    little-endian data, with an ENVI header of the data file for GDAL."""
+    if data.ndim == 2:
+        data = data[np.newaxis]
+    bands, lines, cells = data.shape
+    data_file = path[:-4]
+    data.astype(data.dtype.newbyteorder("<")).transpose(1, 0, 2).tofile(data_file)
+    body = ["DatasetHeader Begin", '\tVersion\t= "7.1"', "\tDataSetType\t= KSStorage",
+            "\tDataType\t= Raster", "\tByteOrder\t= LSBFirst",
+            space_block(datum, projection, ctype, 1, rotation_deg), "\tRasterInfo Begin",
+            f"\t\tCellType\t= {CELL_TYPES[data.dtype]}"]
+    if null is not None:
+        body.append(f"\t\tNullCellValue\t= {null!r}")
+    body += ["\t\tCellInfo Begin", f"\t\t\tXdimension\t= {cell[0]!r}",
+             f"\t\t\tYdimension\t= {cell[1]!r}", "\t\tCellInfo End",
+             f"\t\tNrOfLines\t= {lines}", f"\t\tNrOfCellsPerLine\t= {cells}"]
+    if origin is not None:
+        body.append(point_block("RegistrationCoord", origin[0], origin[1], ctype, 2))
+    body.append(f"\t\tNrOfBands\t= {bands}")
+    if sensor:
+        body.append(sensor)
+    if warp:
+        body.append(warp)
+    body += ["\tRasterInfo End", "DatasetHeader End", ""]
+    with open(path, "w") as f:
+        f.write("\n".join(body))
+    if envi:
+        write_envi_header(data_file, data)
+    return path
+
+
+def write_envi_header(data_file, data, origin=None, cell=None, utm_zone=None):
+    bands, lines, cells = data.shape
+    text = ["ENVI", f"samples = {cells}", f"lines = {lines}", f"bands = {bands}",
+            "header offset = 0", "file type = ENVI Standard",
+            f"data type = {ENVI_TYPES[data.dtype]}", "interleave = bil", "byte order = 0"]
+    if origin is not None and utm_zone is not None:
+        text.append(f"map info = {{UTM, 1, 1, {origin[0]!r}, {origin[1]!r}, {cell[0]!r}, "
+                    f"{cell[1]!r}, {utm_zone}, North, WGS-84}}")
+    with open(data_file + ".hdr", "w") as f:
+        f.write("\n".join(text) + "\n")
+
+
+def warp_block(warp_type, points, datum="RAW", projection="RAW", ctype="RAW", order=1,
+               extra=""):
+    """A WarpControl block; points are (cell x, cell y, to x, to y[, on[, to z]])."""
+    lines = ["\t\tWarpControl Begin", f"\t\t\tWarpType\t= {warp_type}",
+             f"\t\t\tWarpOrder\t= {order}", space_block(datum, projection, ctype, 3)]
+    if extra:
+        lines.append(extra)
+    if points:
+        lines.append("\t\t\tControlPoints\t= {")
+        for i, p in enumerate(points):
+            on = "Yes" if len(p) < 5 or p[4] else "No"
+            z = p[5] if len(p) > 5 else 0
+            lines.append(f'\t\t\t\t"p{i}"\t{on}\tNo\t{p[0]!r}\t{p[1]!r}\t{p[2]!r}\t{p[3]!r}\t{z!r}')
+        lines.append("\t\t\t}")
+    lines.append("\t\tWarpControl End")
+    return "\n".join(lines)
+
+
+def texture(lines, cells, seed, low=1, high=255, dtype=np.uint8):
+    """A deterministic image with structure at several scales and no value below low."""
+    rng = np.random.default_rng(seed)
+    y, x = np.mgrid[0:lines, 0:cells].astype(np.float64)
+    v = (np.sin(x / 7.0) * np.cos(y / 11.0) + 0.5 * np.sin((x + 2 * y) / 23.0)
+         + 0.3 * rng.standard_normal((lines, cells)))
+    v = (v - v.min()) / (v.max() - v.min())
+    return (low + v * (high - low)).astype(dtype)
+
+
+def read_raw(data_file, lines, cells, dtype, bands=1):
+    a = np.fromfile(data_file, dtype=np.dtype(dtype).newbyteorder("<"))
+    return a.reshape(lines, bands, cells).transpose(1, 0, 2)
+
+
+def read_header(path):
+    """The members of a ".kss" header that the tests compare: size, type, registration, cells."""
+    out = {}
+    with open(path) as f:
+        for raw in f:
+            line = raw.strip()
+            if "=" not in line:
+                continue
+            key, value = (s.strip() for s in line.split("=", 1))
+            if key in out and key in ("Eastings", "Northings", "MetersX", "MetersY"):
+                continue
+            out[key] = value.strip('"')
+    return out
+
+
+def run(args, env=None, check=False):
+    full = dict(os.environ)
+    full["KSSWARP_FAIL_PAUSE"] = "0"
+    if env:
+        full.update(env)
+    p = subprocess.run(args, capture_output=True, text=True, env=full)
+    if check and p.returncode != 0:
+        raise AssertionError(f"{args} failed ({p.returncode}):\n{p.stdout}\n{p.stderr}")
+    return p
+
+
+def ksswarp():
+    return os.path.join(os.environ["KESTRUM"], "bin", "linux", "ksswarp")
+
+
+def gdal_read(path):
+    out = subprocess.run(["gdal_translate", "-q", "-of", "ENVI", path, path + ".envi"],
+                         check=True)
+    del out
+    info = subprocess.run(["gdalinfo", path], capture_output=True, text=True, check=True).stdout
+    size = [l for l in info.splitlines() if l.startswith("Size is")][0]
+    cells, lines = (int(v) for v in size[8:].split(","))
+    with open(path + ".envi.hdr") as f:
+        hdr = f.read()
+    dtype = {"1": np.uint8, "2": np.int16, "4": np.float32, "5": np.float64, "12": np.uint16}[
+        hdr.split("data type = ")[1].split()[0]]
+    bands = int(hdr.split("bands = ")[1].split()[0])
+    a = np.fromfile(path + ".envi", dtype=dtype).reshape(bands, lines, cells)
+    return a
+
+
+def geotransform(path):
+    info = subprocess.run(["gdalinfo", "-json", path], capture_output=True, text=True,
+                          check=True).stdout
+    import json
+    j = json.loads(info)
+    return j["geoTransform"], j["size"]
+
+
+def affine_turn_points(degrees, cell, e0, n0, cells, lines, step=50):
+    """Control points of a turn of the scan: the cell (x, y) lands at
+    (e0, n0) + R(degrees) (x cell, -y cell)."""
+    a = math.radians(degrees)
+    pts = []
+    for y in range(0, lines + 1, step):
+        for x in range(0, cells + 1, step):
+            u, v = x * cell, -y * cell
+            pts.append((float(x), float(y), e0 + u * math.cos(a) - v * math.sin(a),
+                        n0 + u * math.sin(a) + v * math.cos(a)))
+    return pts
+
+
+def gcp_args(points):
+    args = []
+    for p in points:
+        args += ["-gcp", repr(p[0]), repr(p[1]), repr(p[2]), repr(p[3])]
+    return args
