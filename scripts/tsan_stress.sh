@@ -15,7 +15,9 @@ if [[ ! -f $tree/build.ninja ]]; then
         -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
         -DKESTRUM_SANITIZE=OFF -DKESTRUM_TESTS=ON -DKESTRUM_FUZZ=OFF -DKESTRUM_BENCH=OFF >/dev/null
 fi
-cmake --build "$tree" -j "$(nproc)" --target ksmde_test
+# The tests (with their stand-in link runner), the interpreter the runner starts and the
+# installation's data.
+cmake --build "$tree" -j "$(nproc)" --target ksmde_test gsnt kestrum_data
 mkdir -p "$tree/test-home/tmp"
 env KESTRUM="$PWD/$tree/kestrum" KESTRUM_TEST_DATA="$PWD/tests/data" KSMTMP="$PWD/$tree/test-home/tmp" \
     QT_QPA_PLATFORM=offscreen KSMDE_STRESS_ROUNDS=10 \

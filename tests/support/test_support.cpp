@@ -242,6 +242,14 @@ void end_when_over_limit(const volatile void *, size_t size) {
         _exit(over_limit);
 }
 #endif
+
+// The exit code of a child once it has ended, or -1 when it ended otherwise.
+int exit_code_of(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 } // namespace
 
 int run_with_memory_limit(size_t bytes, const std::function<int()> &fn) {
@@ -269,12 +277,8 @@ int run_with_memory_limit(size_t bytes, const std::function<int()> &fn) {
         fflush(nullptr);
         _exit(result == over_limit ? over_limit + 1 : result);
     }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) == over_limit)
-        return -1;
-    return WEXITSTATUS(status);
+    const int code = exit_code_of(pid);
+    return code == over_limit ? -1 : code;
 }
 
 int run_with_file_size_limit(size_t bytes, const std::function<int()> &fn) {
@@ -291,10 +295,7 @@ int run_with_file_size_limit(size_t bytes, const std::function<int()> &fn) {
         fflush(nullptr);
         _exit(result & 0x7f);
     }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return exit_code_of(pid);
 }
 
 } // namespace kestrum_test

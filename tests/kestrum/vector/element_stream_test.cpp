@@ -94,18 +94,25 @@ VecList sample_list() {
     return list;
 }
 
-TEST(ElementStream, BinaryToTextToBinaryIsByteForByteTheSame) {
-    TempDir dir;
+// A binary dataset "old" in an EN space holding `list`; its header.
+DatasetHeader *old_dataset(const TempDir &dir, VecList &list) {
     DatasetHeader *h = nullptr;
     df_vector_dshdr(&h, dir.file("old").c_str());
     h->coordspace.coordinate_type = CoordSys_EN;
     h->vectorinfo.FileFormat = VecFormat_BINARY;
-    VecList list = sample_list();
     EioHandle *w = nullptr;
-    ASSERT_EQ(eow_old_vector(&w, h), 0);
-    ASSERT_EQ(eio_VecList(w, &list), 1);
-    ec_old_vector(w);
+    EXPECT_EQ(eow_old_vector(&w, h), 0);
+    EXPECT_EQ(eio_VecList(w, &list), 1);
+    EXPECT_EQ(ec_old_vector(w), 0);
+    return h;
+}
+
+TEST(ElementStream, BinaryToTextToBinaryIsByteForByteTheSame) {
+    TempDir dir;
+    VecList list = sample_list();
+    DatasetHeader *h = old_dataset(dir, list);
     ef_veclist(&list);
+    EioHandle *w = nullptr;
     const std::string first = read_file(dir.file("old"));
     // Binary to text.
     EioHandle *r = nullptr;
@@ -141,15 +148,8 @@ TEST(ElementStream, BinaryToTextToBinaryIsByteForByteTheSame) {
 // leaves the file it would have replaced as it was, with nothing beside it.
 TEST(ElementStream, ASaveThatFailsLeavesThePreviousFile) {
     TempDir dir;
-    DatasetHeader *h = nullptr;
-    df_vector_dshdr(&h, dir.file("old").c_str());
-    h->coordspace.coordinate_type = CoordSys_EN;
-    h->vectorinfo.FileFormat = VecFormat_BINARY;
     VecList list = sample_list();
-    EioHandle *w = nullptr;
-    ASSERT_EQ(eow_old_vector(&w, h), 0);
-    ASSERT_EQ(eio_VecList(w, &list), 1);
-    ASSERT_EQ(ec_old_vector(w), 0);
+    DatasetHeader *h = old_dataset(dir, list);
     const std::string previous = read_file(dir.file("old"));
     // A chain of 20000 points: 320 KiB, where files may not grow past 64 KiB.
     Point2DNode *chain = static_cast<LineSegs *>(list.last->body)->first;
