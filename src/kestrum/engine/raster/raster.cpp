@@ -26,6 +26,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -155,10 +156,13 @@ int finish_raw_output(RasterHandle *h) {
     kestrum::FileReplacement *r = h->replacement;
     h->replacement = nullptr;
     // Line writers advance the position past every line, also over bands they leave alone;
-    // writers by place reach the end with the last line's last band.
+    // writers by place reach the end with the last line's last band; writers on the handle's
+    // descriptor (the import framework) grow the file to its end.
     const int64_t end = h->header_offset + int64_t{h->nr_lines} * h->bytes_per_line;
+    struct stat st {};
+    const int64_t size = r->fd() >= 0 && fstat(r->fd(), &st) == 0 ? int64_t{st.st_size} : 0;
     const bool complete =
-        !r->temporary().empty() && std::max(h->written_end, h->write_position) >= end;
+        !r->temporary().empty() && std::max({h->written_end, h->write_position, size}) >= end;
     int rc = 0;
     if (!complete || !r->commit()) {
         r->abandon();
