@@ -5,6 +5,7 @@
 // and mean are checked against GDAL's before timing.
 
 #include "bench_support.h"
+#include "gdal_anchor.h"
 #include "kestrum/engine/calc_stats.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/dshdr.h"
@@ -112,7 +113,7 @@ void BM_Gdal(benchmark::State &state) {
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     CPLSetConfigOption("GDAL_PAM_ENABLED", "NO");
-    GDALAllRegister();
+    kestrum_bench::start_gdal_anchor();
     // Both once, unmeasured (the file in the page cache), and checked against each other.
     Stats *ours = kestrum_stats();
     const std::vector<double> gdal = gdal_stats();

@@ -1,10 +1,13 @@
-// A three-input formula over a 4096 x 4096 Float32 dataset written as a new raw file: compiled
-// (generated C built by ksm_compile_so at every open, the compiler's time included), interpreted,
-// and through gdal_calc.py. The three results are checked to be identical before the timing; the
-// ratios and the compile time come from the one run.
+// A three-input formula over a 4096 x 4096 Float32 dataset written as a new raw file: compiled at
+// its first open (the compiler's time included: the private cache of built libraries is emptied
+// before each) and at a reopen (the library loaded from the cache), interpreted, against the same
+// arithmetic over GDALRasterIO in this process (gdal_anchor.h) and, on a line of its own,
+// gdal_calc.py (its Python start-up included). The results are checked to be identical before the
+// timing; the ratios and the compile time come from the one run.
 
 #include "bench_support.h"
 #include "engine/codegen/dcomp.h"
+#include "gdal_anchor.h"
 #include "kestrum/engine/pe_init.h"
 #include "kestrum/engine/vds.h"
 #include "kestrum/platform/memory.h"
@@ -12,9 +15,10 @@
 #include "kestrum/records/dshdr.h"
 
 #include <benchmark/benchmark.h>
+#include <gdal.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -75,6 +79,21 @@ int kestrum_run(bool compiled) {
                                                output_of(compiled ? "compiled" : "interpreted"));
 }
 
+// The formula over GDALRasterIO reads, in doubles as the engine computes, into an ENVI file.
+int rasterio_run() {
+    return kestrum_bench::rasterio_map<3>(
+        files().source, kCells, kLines, output_of("rasterio"), [](const auto &v) {
+            const double a = v[0], b = v[1], c = v[2];
+            return a > c ? (a - b) / (a + b + 1) : std::sqrt(b * c) + std::min({a, b, c});
+        });
+}
+
+// Empties the private cache of built libraries (under the benchmark's own KSMTMP).
+void empty_cache() {
+    std::filesystem::remove_all(files().dir + "/tmp/kestrum-" + std::to_string(geteuid()) +
+                                "/compiled");
+}
+
 int anchor_run() {
     const std::string command = "/usr/bin/gdal_calc.py --quiet --overwrite -A " + files().source +
                                 " --A_band=1 -B " + files().source + " --B_band=2 -C " +
@@ -84,7 +103,16 @@ int anchor_run() {
     return std::system(command.c_str()) != 0;
 }
 
-void BM_Compiled(benchmark::State &state) {
+void BM_FirstOpen(benchmark::State &state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        empty_cache();
+        state.ResumeTiming();
+        if (kestrum_run(true) != 0)
+            state.SkipWithError("the engine failed");
+    }
+}
+void BM_Reopen(benchmark::State &state) {
     for (auto _ : state)
         if (kestrum_run(true) != 0)
             state.SkipWithError("the engine failed");
@@ -94,35 +122,15 @@ void BM_Interpreted(benchmark::State &state) {
         if (kestrum_run(false) != 0)
             state.SkipWithError("the engine failed");
 }
+void BM_RasterIO(benchmark::State &state) {
+    for (auto _ : state)
+        if (rasterio_run() != 0)
+            state.SkipWithError("the anchor failed");
+}
 void BM_Anchor(benchmark::State &state) {
     for (auto _ : state)
         if (anchor_run() != 0)
             state.SkipWithError("the anchor failed");
-}
-
-// The build's share of an open: compiled opens less interpreted ones, medians of five each.
-double compile_seconds() {
-    auto median_open = [](bool compiled) {
-        std::vector<double> t;
-        for (int i = 0; i < 5; ++i) {
-            set_use_dynamic_compiler(compiled ? 1 : 0);
-            Algorithm *a = nullptr;
-            if (eg_algorithm_with_transients(&a, (files().dir + "/case.alg").c_str()) != 0)
-                return 0.0;
-            a->OutputWidth = a->CanvasWidth = kCells;
-            a->OutputHeight = a->CanvasHeight = kLines;
-            const auto start = std::chrono::steady_clock::now();
-            VDataset *vds = vds_open_alg_tods(a, nullptr, nullptr, nullptr);
-            t.push_back(
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-            if (vds != nullptr)
-                vds_close(&vds);
-            ef_algorithm(a);
-        }
-        std::sort(t.begin(), t.end());
-        return t[2];
-    };
-    return median_open(true) - median_open(false);
 }
 
 } // namespace
@@ -130,8 +138,13 @@ double compile_seconds() {
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     kestrum_bench::use_installation_beside_benchmark();
+    kestrum_bench::start_gdal_anchor();
     if (!getenv("KSMBIN"))
         setenv("KSMBIN", (std::string(getenv("KESTRUM")) + "/bin/linux").c_str(), 1);
+    // A private temporary directory (and so a cache of built libraries) of the benchmark's own.
+    std::filesystem::create_directory(files().dir + "/tmp");
+    setenv("KSMTMP", (files().dir + "/tmp").c_str(), 1);
+    unsetenv("XDG_RUNTIME_DIR");
     PE_initialise("compiled_formula_bench");
     std::ofstream(files().dir + "/case.alg") << algorithm_text();
     if (!ksm_can_use_dynamic_compiler()) {
@@ -139,42 +152,55 @@ int main(int argc, char **argv) {
         return 1;
     }
     // Once unmeasured, so that every file is in the page cache; then checked.
-    if (kestrum_run(true) != 0 || kestrum_run(false) != 0 || anchor_run() != 0) {
+    if (kestrum_run(true) != 0 || kestrum_run(false) != 0 || rasterio_run() != 0 ||
+        anchor_run() != 0) {
         std::fprintf(stderr, "a run failed\n");
         return 1;
     }
     const std::string compiled = kestrum_bench::file_contents(output_of("compiled"));
     if (compiled != kestrum_bench::file_contents(output_of("interpreted")) ||
+        compiled != kestrum_bench::file_contents(output_of("rasterio")) ||
         compiled != kestrum_bench::file_contents(output_of("anchor"))) {
-        std::fprintf(stderr, "compiled, interpreted and gdal_calc.py results differ\n");
+        std::fprintf(stderr,
+                     "compiled, interpreted, GDALRasterIO and gdal_calc.py results differ\n");
         return 1;
     }
-    std::printf("%s: compiled, interpreted and gdal_calc.py results identical\n", kFormula);
-    const double compile = compile_seconds();
-    benchmark::RegisterBenchmark("Kestrum compiled", BM_Compiled)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(3);
-    benchmark::RegisterBenchmark("Kestrum interpreted", BM_Interpreted)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(3);
-    benchmark::RegisterBenchmark("gdal_calc.py", BM_Anchor)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(3);
+    std::printf("%s: compiled, interpreted, GDALRasterIO and gdal_calc.py results identical\n",
+                kFormula);
+    const std::pair<const char *, void (*)(benchmark::State &)> runs[] = {
+        {"Kestrum compiled, first open", BM_FirstOpen},
+        {"Kestrum compiled, reopen", BM_Reopen},
+        {"Kestrum interpreted", BM_Interpreted},
+        {"GDALRasterIO", BM_RasterIO},
+        {"gdal_calc.py", BM_Anchor},
+    };
+    for (const auto &[name, fn] : runs)
+        benchmark::RegisterBenchmark(name, fn)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(3);
     kestrum_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     set_use_dynamic_compiler(1);
-    const double ours = reporter.time_of("Kestrum compiled");
+    const double first = reporter.time_of("Kestrum compiled, first open");
+    const double reopen = reporter.time_of("Kestrum compiled, reopen");
     const double interpreted = reporter.time_of("Kestrum interpreted");
-    const double theirs = reporter.time_of("gdal_calc.py");
+    const double rasterio = reporter.time_of("GDALRasterIO");
+    const double calc = reporter.time_of("gdal_calc.py");
     std::printf("\n");
-    if (ours > 0 && theirs > 0)
-        std::printf("gdal_calc.py time / Kestrum time = %.2f\n", theirs / ours);
-    if (ours > 0 && interpreted > 0)
-        std::printf("interpreted time / compiled time = %.2f\n", interpreted / ours);
-    std::printf("compile time = %.1f ms\n", compile * 1000.0);
+    if (reopen > 0 && rasterio > 0)
+        std::printf("GDALRasterIO time / Kestrum compiled (reopen) time = %.2f\n",
+                    rasterio / reopen);
+    if (reopen > 0 && calc > 0)
+        std::printf("gdal_calc.py (Python start-up included) time / Kestrum compiled (reopen) "
+                    "time = %.2f\n",
+                    calc / reopen);
+    if (first > 0 && interpreted > 0)
+        std::printf("interpreted time / compiled time, first open = %.2f\n", interpreted / first);
+    if (reopen > 0 && interpreted > 0)
+        std::printf("interpreted time / compiled time, reopen = %.2f\n", interpreted / reopen);
+    if (first > 0 && reopen > 0)
+        std::printf("compile time (first open less reopen) = %.1f ms\n", first - reopen);
     std::filesystem::remove_all(files().dir);
     benchmark::Shutdown();
     return 0;

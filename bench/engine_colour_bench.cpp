@@ -4,6 +4,7 @@
 // this process. Both images are compared (at most 1 apart in any channel) before the timing.
 
 #include "bench_support.h"
+#include "gdal_anchor.h"
 #include "kestrum/engine/pe_init.h"
 #include "kestrum/engine/vds.h"
 #include "kestrum/platform/memory.h"
@@ -149,7 +150,7 @@ void BM_Anchor(benchmark::State &state, int) {
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     kestrum_bench::use_installation_beside_benchmark();
-    GDALAllRegister();
+    kestrum_bench::start_gdal_anchor();
     PE_initialise("engine_colour_bench");
     files();
     if (kestrum_run() != 0 || anchor_run() != 0) {

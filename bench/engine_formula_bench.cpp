@@ -1,10 +1,13 @@
 // The processing engine on a 4096 x 4096 two-band Float32 dataset, each case writing its result
-// as a new ENVI-style raw file: the formula "I1*2+I2" against gdal_calc.py, "I1+I2" against a VRT
-// of GDAL's built-in pixel function "sum" read through GDALTranslate (in this process), and a
-// magnification by two (nearest neighbour) against GDALTranslate with -outsize 200% -r nearest.
+// as a new ENVI-style raw file: the formula "I1*2+I2" against the same arithmetic over
+// GDALRasterIO reads and writes, "I1+I2" against a VRT of GDAL's built-in pixel function "sum"
+// read through GDALTranslate, and a magnification by two (nearest neighbour) against GDALTranslate
+// with -outsize 200% -r nearest, all in this process with GDAL's cache set (gdal_anchor.h); and,
+// on a line of its own, "I1*2+I2" against gdal_calc.py, whose Python start-up is timed with it.
 // Each result is checked against its anchor's, cell for cell, before the timing.
 
 #include "bench_support.h"
+#include "gdal_anchor.h"
 #include "kestrum/engine/pe_init.h"
 #include "kestrum/engine/raster.h"
 #include "kestrum/engine/vds.h"
@@ -85,6 +88,7 @@ const Case kCases[] = {
     {"I1*2+I2", "I1*2+I2", 2, 1},
     {"I1+I2", "I1+I2", 2, 1},
     {"magnify2x", "I1", 1, 2},
+    {"I1*2+I2 (with Python's start-up)", "I1*2+I2", 2, 1},
 };
 
 std::string output_of(const Case &c, const char *who) {
@@ -118,10 +122,18 @@ int translate(const std::string &source, const std::vector<std::string> &options
     return failed || out == nullptr;
 }
 
+// I1*2+I2 over GDALRasterIO, in doubles as the engine computes, into an ENVI file of reals.
+int rasterio_formula(const std::string &target) {
+    return kestrum_bench::rasterio_map<2>(files().source, kCells, kLines, target,
+                                          [](const auto &v) { return v[0] * 2.0 + v[1]; });
+}
+
 int anchor_run(const Case &c) {
     const std::string out = output_of(c, "anchor");
     switch (&c - kCases) {
-    case 0: {
+    case 0:
+        return rasterio_formula(out);
+    case 3: {
         const std::string command = "/usr/bin/gdal_calc.py --quiet --overwrite -A " +
                                     files().source + " --A_band=1 -B " + files().source +
                                     " --B_band=2 --type=Float32 --format=ENVI --calc='A*2+B'"
@@ -131,10 +143,12 @@ int anchor_run(const Case &c) {
     }
     case 1:
         return translate(files().dir + "/sum.vrt", {"-q", "-of", "ENVI"}, out);
-    default:
+    case 2:
         return translate(
             files().source,
             {"-q", "-of", "ENVI", "-b", "1", "-outsize", "200%", "200%", "-r", "nearest"}, out);
+    default:
+        return 1;
     }
 }
 
@@ -155,10 +169,11 @@ void BM_Anchor(benchmark::State &state, const Case *c) {
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     kestrum_bench::use_installation_beside_benchmark();
-    GDALAllRegister();
+    kestrum_bench::start_gdal_anchor();
     PE_initialise("engine_formula_bench");
     files();
-    const char *anchors[] = {"gdal_calc.py", "VRT pixel function", "gdal_translate"};
+    const char *anchors[] = {"GDALRasterIO", "VRT pixel function", "gdal_translate",
+                             "gdal_calc.py"};
     for (const Case &c : kCases) {
         // Once unmeasured, so that every file is in the page cache; then checked.
         if (kestrum_run(c) != 0 || anchor_run(c) != 0) {

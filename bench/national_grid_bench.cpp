@@ -1,10 +1,9 @@
-// Throughput of four of the base projections through the geodetic library: 10^6 geographic
-// points to a polar stereographic grid, the Brazil polyconic, the New Zealand Map Grid and a
-// GCTP system ("USGS 1 33", UTM zone 33 on Clarke 1866) and back, against the same work done
-// by PROJ's cct on a file of the same points and by PROJ's library on the same arrays, in one
-// run. Before timing, our forward is checked against cct's and our round trip against the
-// points. At the end the ratios cct time / Kestrum time and PROJ time / Kestrum time are printed
-// per projection (above 1: we are faster).
+// Throughput of four of the shipped grids through the geodetic library's transformations:
+// 10^6 geographic points to a polar stereographic grid, the Brazil polyconic, the New Zealand Map
+// Grid and a GCTP system ("USGS 1 33", UTM zone 33 on Clarke 1866) and back, against the same
+// work done by PROJ's library on the same arrays in the same process. Before timing, our forward
+// is checked against PROJ's and our round trip against the points. At the end the ratio PROJ
+// time / Kestrum time is printed per grid (above 1: we are faster).
 
 #include "ratio_reporter.h"
 
@@ -20,8 +19,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -51,31 +48,17 @@ struct Case {
     int geo = 0, grid = 0; // our systems
     PJ *pj = nullptr;
     std::vector<double> points; // x, y, z per point, radians
-    std::string file;           // the points for cct, degrees
 };
 
 std::vector<Case> cases;
 
-std::string temp_file() {
-    char name[] = "/tmp/national_grid_bench_XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0)
-        std::abort();
-    close(fd);
-    return name;
-}
-
 void make_points(const Spec &s, Case &c) {
     c.points.reserve(3 * kPoints);
-    c.file = temp_file();
-    FILE *f = std::fopen(c.file.c_str(), "w");
     for (int i = 0; i < kPoints; ++i) {
         const double lon = s.lon_min + (s.lon_max - s.lon_min) * ((i % 1000) / 999.0);
         const double lat = s.lat_min + (s.lat_max - s.lat_min) * ((i / 1000) / 999.0);
         c.points.insert(c.points.end(), {lon * kDeg, lat * kDeg, 0.0});
-        std::fprintf(f, "%.12f %.12f 0\n", lon, lat);
     }
-    std::fclose(f);
 }
 
 bool select(int source, int target) {
@@ -94,45 +77,37 @@ int run_ours(const Case &c, std::vector<double> &grid, std::vector<double> &back
     return 0;
 }
 
-int run_proj(const Case &c, std::vector<double> &xyz) {
+// PROJ converts in place: `xyz` holds the points and ends holding them back; `grid` receives
+// the grid coordinates on the way when given.
+int run_proj(const Case &c, std::vector<double> &xyz, std::vector<double> *grid = nullptr) {
     const size_t stride = 3 * sizeof(double);
     for (PJ_DIRECTION d : {PJ_FWD, PJ_INV}) {
         const size_t n = proj_trans_generic(c.pj, d, &xyz[0], stride, kPoints, &xyz[1], stride,
                                             kPoints, &xyz[2], stride, kPoints, nullptr, 0, 0);
         if (n != static_cast<size_t>(kPoints) || proj_errno(c.pj) != 0)
             return -1;
+        if (d == PJ_FWD && grid)
+            *grid = xyz;
     }
     return 0;
 }
 
-std::string cct(const Case &c, const char *options, const std::string &in, const std::string &out) {
-    return std::string("cct ") + options + " " + c.proj + " " + in + " > " + out;
-}
-
-// Our forward against cct's (metres), and our round trip against the points (radians).
+// Our forward against PROJ's (metres), and our round trip against the points (radians).
 bool check(const Case &c) {
     std::vector<double> grid(c.points.size()), back(c.points.size());
-    if (run_ours(c, grid, back) != 0)
+    std::vector<double> xyz = c.points, proj_grid;
+    if (run_ours(c, grid, back) != 0 || run_proj(c, xyz, &proj_grid) != 0)
         return false;
-    const std::string out = temp_file();
-    if (std::system(cct(c, "-d 6", c.file, out).c_str()) != 0)
-        return false;
-    std::ifstream in(out);
     double worst = 0, round_trip = 0;
-    std::string line;
-    for (int i = 0; i < kPoints && std::getline(in, line); ++i) {
-        std::istringstream words(line);
-        double x, y;
-        if (!(words >> x >> y))
-            return false;
-        worst = std::max({worst, std::fabs(x - grid[3 * i]), std::fabs(y - grid[3 * i + 1])});
+    for (int i = 0; i < kPoints; ++i) {
+        worst = std::max({worst, std::fabs(proj_grid[3 * i] - grid[3 * i]),
+                          std::fabs(proj_grid[3 * i + 1] - grid[3 * i + 1])});
         round_trip = std::max(
             {round_trip, std::fabs(back[3 * i + 1] - c.points[3 * i + 1]),
              std::fabs(std::remainder(back[3 * i] - c.points[3 * i], 2 * 3.14159265358979323846)) *
                  std::cos(c.points[3 * i + 1])});
     }
-    std::remove(out.c_str());
-    std::printf("%s: largest difference from cct %.2e m, largest round-trip error %.2e rad\n",
+    std::printf("%s: largest difference from PROJ %.2e m, largest round-trip error %.2e rad\n",
                 c.name, worst, round_trip);
     return worst < 1e-3;
 }
@@ -146,19 +121,6 @@ void BM_Kestrum(benchmark::State &state, const Case *c) {
         }
         benchmark::DoNotOptimize(back.data());
     }
-    state.SetItemsProcessed(state.iterations() * kPoints);
-}
-
-void BM_Cct(benchmark::State &state, const Case *c) {
-    const std::string grid = temp_file();
-    const std::string command =
-        cct(*c, "-d 6", c->file, grid) + " && " + cct(*c, "-I -d 9", grid, "/dev/null");
-    for (auto _ : state)
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("cct failed");
-            break;
-        }
-    std::remove(grid.c_str());
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
 
@@ -221,12 +183,11 @@ int main(int argc, char **argv) {
     }
     for (const Case &c : cases) {
         if (!check(c)) {
-            std::fprintf(stderr, "national_grid_bench: %s disagrees with cct\n", c.name);
+            std::fprintf(stderr, "national_grid_bench: %s disagrees with PROJ\n", c.name);
             return 1;
         }
         using Bench = void (*)(benchmark::State &, const Case *);
-        const std::pair<const char *, Bench> sides[] = {
-            {"Kestrum", BM_Kestrum}, {"cct", BM_Cct}, {"PROJ", BM_Proj}};
+        const std::pair<const char *, Bench> sides[] = {{"Kestrum", BM_Kestrum}, {"PROJ", BM_Proj}};
         for (const auto &[side, fn] : sides)
             benchmark::RegisterBenchmark(bench_name(side, c).c_str(), fn, &c)
                 ->Unit(benchmark::kMillisecond)
@@ -237,19 +198,13 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const Case &c : cases) {
         const double ours = reporter.time_of(bench_name("Kestrum", c));
-        const double by_cct = reporter.time_of(bench_name("cct", c));
         const double by_proj = reporter.time_of(bench_name("PROJ", c));
-        if (ours > 0 && by_cct > 0)
-            std::printf("%s, 10^6 points and back: cct time / Kestrum time = %.2f\n", c.name,
-                        by_cct / ours);
         if (ours > 0 && by_proj > 0)
             std::printf("%s, 10^6 points and back: PROJ time / Kestrum time = %.2f\n", c.name,
                         by_proj / ours);
     }
-    for (Case &c : cases) {
+    for (Case &c : cases)
         proj_destroy(c.pj);
-        std::remove(c.file.c_str());
-    }
     benchmark::Shutdown();
     return 0;
 }

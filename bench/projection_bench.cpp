@@ -1,171 +1,199 @@
-// Throughput of four base projections through the geodetic library against PROJ's library on
-// the same arrays in the same process: 10^6 geographic points (radians) to the grid and back, for
-// the shipped rows LCC_AUS (lamcon2), ALBERS_AUS (albersea), LAEA_EUROPE (lambazea) and
-// ALASKA_1 (obmerc_b). Before timing, both results are compared; at the end the ratio
-// PROJ time / Kestrum time is printed per projection (above 1: we are faster).
+// Every base projection of the geodetic library against PROJ's library, case by case from the
+// table of projection cases (tests/support/projection_cases.cpp): 10,000 points over each case's
+// area. First each case is checked against PROJ on those points (largest difference on the grid,
+// on the ground back from PROJ's grid points, our own round trip, points refused), then the
+// forward and the backward operations are timed against proj_trans_generic on the same arrays in
+// the same process, the two sides in turn, and the ratio of their fastest passes, PROJ time /
+// Kestrum time, is printed per case and direction (above 1: we are faster).
 
 #include "bench_support.h"
-#include "kestrum/geo/coordsys.h"
-#include "kestrum/geo/transform.h"
-#include "kestrum/platform/threads.h"
+#include "projection_agreement.h"
 
 #include <benchmark/benchmark.h>
 #include <proj.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kPoints = 1000000;
-constexpr int kSide = 1000;
-constexpr double kDeg = 3.14159265358979323846 / 180;
+constexpr int kPoints = 10000;
+// Passes of each side per case and direction; the fastest counts.
+constexpr int kRounds = 25;
+constexpr double kDeg = M_PI / 180;
 
-struct Case {
-    const char *type;
-    const char *datum, *projection;
-    const char *proj;              // PROJ's definition of the same grid
-    double lon0, lon1, lat0, lat1; // area of the points, degrees
-    int geo = 0, grid = 0;
-    PJ *pj = nullptr;
-    std::vector<double> points = {}; // x, y, z of every point
+using projection_cases::Case;
+
+struct Timed {
+    const Case *c;
+    projection_cases::BaseOps *ops;
+    PJ *pj;
+    std::vector<double> lon, lat; // radians: the points that both sides project
+    std::vector<double> x, y;     // PROJ's grid points of them
 };
 
-Case cases[] = {
-    {"lamcon2", "GDA94", "LCC_AUS",
-     "+proj=lcc +lat_0=0 +lon_0=134 +lat_1=-18 +lat_2=-36 +x_0=0 +y_0=0 +ellps=GRS80", 112, 154,
-     -44, -10},
-    {"albersea", "GDA94", "ALBERS_AUS",
-     "+proj=aea +lat_0=0 +lon_0=132 +lat_1=-18 +lat_2=-36 +x_0=0 +y_0=0 +ellps=GRS80", 112, 154,
-     -44, -10},
-    {"lambazea", "ETRS89", "LAEA_EUROPE",
-     "+proj=laea +lat_0=52 +lon_0=10 +x_0=4321000 +y_0=3210000 +ellps=GRS80", -20, 40, 30, 70},
-    {"obmerc_b", "NAD83", "ALASKA_1",
-     "+proj=omerc +no_uoff +lat_0=57 +lonc=-133.666666666667 +alpha=323.130102361111 "
-     "+gamma=323.130102361111 +k=0.9999 +x_0=5000000 +y_0=-5000000 +ellps=GRS80",
-     -142, -128, 52, 62},
-};
+std::vector<Timed> timed;
 
-bool select(int source, int target) {
-    return gdt_set_source(&source) == 0 && gdt_set_target(&target) == 0 &&
-           gdt_inq_trans_status() == 0;
+std::string slug(const char *what) {
+    std::string s;
+    for (const char *p = what; *p; ++p)
+        s += std::isalnum(static_cast<unsigned char>(*p))
+                 ? static_cast<char>(std::tolower(static_cast<unsigned char>(*p)))
+                 : '_';
+    return s;
 }
 
-bool set_up() {
-    if (!kestrum_bench::use_installation_beside_benchmark())
-        return false;
-    kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
-    for (Case &c : cases) {
-        c.geo = gdt_crelock_coord_sys(c.datum, "GEODETIC", "radians");
-        c.grid = gdt_crelock_coord_sys(c.datum, c.projection, "metres");
-        c.pj = proj_create(PJ_DEFAULT_CTX, c.proj);
-        if (c.geo <= 0 || c.grid <= 0 || !c.pj)
+// Our operation over all the points once: false when a point is refused.
+bool ours_forward(const Timed &t, std::vector<double> &u, std::vector<double> &v) {
+    gdt_forward_func forward = t.ops->forward_op();
+    void *block = t.ops->block();
+    for (size_t i = 0; i < t.lon.size(); ++i)
+        if (forward(block, t.lon[i], t.lat[i], &u[i], &v[i]) != 0)
             return false;
-        c.points.reserve(3 * kPoints);
-        for (int i = 0; i < kPoints; ++i) {
-            c.points.push_back((c.lon0 + (c.lon1 - c.lon0) * (i % kSide) / (kSide - 1)) * kDeg);
-            c.points.push_back((c.lat0 + (c.lat1 - c.lat0) * (i / kSide) / (kSide - 1)) * kDeg);
-            c.points.push_back(0);
-        }
-    }
     return true;
 }
 
-// Our library: to the grid into `grid`, and back into `back`.
-bool ours(const Case &c, std::vector<double> &grid, std::vector<double> &back) {
-    int count = kPoints;
-    if (!select(c.geo, c.grid) || gdt_trans_array(&count, c.points.data(), grid.data()) != 0)
-        return false;
-    count = kPoints;
-    return select(c.grid, c.geo) && gdt_trans_array(&count, grid.data(), back.data()) == 0;
+bool ours_backward(const Timed &t, std::vector<double> &u, std::vector<double> &v) {
+    gdt_backward_func backward = t.ops->backward_op();
+    void *block = t.ops->block();
+    for (size_t i = 0; i < t.x.size(); ++i)
+        if (backward(block, t.x[i], t.y[i], &u[i], &v[i]) != 0)
+            return false;
+    return true;
 }
 
-// PROJ converts in place: `xyz` holds the points and ends holding them back; `grid` receives
-// the grid coordinates on the way when given.
-bool theirs(const Case &c, std::vector<double> &xyz, std::vector<double> *grid) {
-    const size_t stride = 3 * sizeof(double);
-    auto run = [&](PJ_DIRECTION direction) {
-        return proj_trans_generic(c.pj, direction, &xyz[0], stride, kPoints, &xyz[1], stride,
-                                  kPoints, &xyz[2], stride, kPoints, nullptr, 0,
-                                  0) == static_cast<size_t>(kPoints);
-    };
-    if (!run(PJ_FWD))
-        return false;
-    if (grid)
-        *grid = xyz;
-    return run(PJ_INV);
+// PROJ converts in place, in buffers that hold a copy of the input.
+bool theirs(const Timed &t, PJ_DIRECTION direction, std::vector<double> &u,
+            std::vector<double> &v) {
+    const size_t n = u.size();
+    return proj_trans_generic(t.pj, direction, u.data(), sizeof(double), n, v.data(),
+                              sizeof(double), n, nullptr, 0, 0, nullptr, 0, 0) == n;
 }
 
-// Largest differences from PROJ: on the grid (metres) and back (metres on the ground).
-void compare(const Case &c) {
-    std::vector<double> grid(c.points.size()), back(c.points.size());
-    std::vector<double> xyz = c.points, proj_grid;
-    if (!ours(c, grid, back) || !theirs(c, xyz, &proj_grid)) {
-        std::printf("%s: a conversion failed\n", c.type);
-        return;
-    }
-    double on_grid = 0, on_ground = 0;
-    for (size_t i = 0; i < grid.size(); i += 3) {
-        on_grid = std::max({on_grid, std::fabs(grid[i] - proj_grid[i]),
-                            std::fabs(grid[i + 1] - proj_grid[i + 1])});
-        on_ground =
-            std::max(on_ground, 6378137.0 * std::hypot(back[i + 1] - xyz[i + 1],
-                                                       (back[i] - xyz[i]) * std::cos(xyz[i + 1])));
-    }
-    std::printf("%s: largest difference from PROJ %.3g m on the grid, %.3g m back\n", c.type,
-                on_grid, on_ground);
-}
+// The best times (seconds) of each side per case and direction.
+std::map<std::string, std::pair<double, double>> best;
 
-void BM_Kestrum(benchmark::State &state, const Case *c) {
-    std::vector<double> grid(c->points.size()), back(c->points.size());
+// Each iteration times our operation and PROJ's on the same points, one after the other, so
+// that both see the same load; the fastest pass of each is kept.
+void BM_Pair(benchmark::State &state, const Timed *t, bool forward, const std::string &name) {
+    const std::vector<double> &u_in = forward ? t->lon : t->x;
+    const std::vector<double> &v_in = forward ? t->lat : t->y;
+    std::vector<double> u(u_in.size()), v(v_in.size());
+    double ours = INFINITY, proj = INFINITY;
+    using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
-        if (!ours(*c, grid, back)) {
-            state.SkipWithError("conversion failed");
-            break;
+        const auto t0 = Clock::now();
+        const bool ok = forward ? ours_forward(*t, u, v) : ours_backward(*t, u, v);
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize(u.data());
+        u = u_in;
+        v = v_in;
+        const auto t2 = Clock::now();
+        const bool proj_ok = theirs(*t, forward ? PJ_FWD : PJ_INV, u, v);
+        const auto t3 = Clock::now();
+        benchmark::DoNotOptimize(u.data());
+        if (!ok || !proj_ok) {
+            state.SkipWithError(ok ? "PROJ failed" : "refused");
+            return;
         }
-        benchmark::DoNotOptimize(back.data());
+        ours = std::min(ours, std::chrono::duration<double>(t1 - t0).count());
+        proj = std::min(proj, std::chrono::duration<double>(t3 - t2).count());
     }
-    state.SetItemsProcessed(state.iterations() * kPoints);
-}
-
-void BM_Proj(benchmark::State &state, const Case *c) {
-    std::vector<double> xyz(c->points.size());
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::copy(c->points.begin(), c->points.end(), xyz.begin());
-        state.ResumeTiming();
-        if (!theirs(*c, xyz, nullptr)) {
-            state.SkipWithError("PROJ failed");
-            break;
-        }
-        benchmark::DoNotOptimize(xyz.data());
-    }
-    state.SetItemsProcessed(state.iterations() * kPoints);
+    state.counters["Kestrum_us"] = ours * 1e6;
+    state.counters["PROJ_us"] = proj * 1e6;
+    state.counters["ratio"] = proj / ours;
+    best[name] = {ours, proj};
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
-    if (!set_up()) {
-        std::fprintf(stderr, "projection_bench: cannot set up the systems "
-                             "(KESTRUM, the geodetic tables and PROJ)\n");
+    if (!kestrum_bench::use_installation_beside_benchmark()) {
+        std::fprintf(stderr, "projection_bench: cannot find the installation\n");
         return 1;
     }
-    kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
+    const std::vector<Case> &cases = projection_cases::cases();
+    std::vector<projection_cases::BaseOps *> ops;
+    int disagreeing = 0;
+    std::printf("Agreement with PROJ on %d points a case (metres):\n", kPoints);
+    for (const Case &c : cases) {
+        const projection_cases::Agreement a = projection_cases::agree(c, kPoints);
+        if (!a.error.empty()) {
+            std::printf("%s: %s\n", c.what, a.error.c_str());
+            ++disagreeing;
+            continue;
+        }
+        const bool ok = a.refused == 0 && a.proj_refused == 0 && a.forward <= c.tolerance &&
+                        a.backward <= c.tolerance;
+        disagreeing += ok ? 0 : 1;
+        std::printf("%-70s grid %.2e  back %.2e  round trip %.2e  refused %d (PROJ %d)%s%s%s\n",
+                    c.what, a.forward, a.backward, a.round_trip, a.refused, a.proj_refused,
+                    ok ? "" : "  OUTSIDE ITS TOLERANCE", c.bound ? "  bound: " : "",
+                    c.bound ? c.bound : "");
+        if (a.refused)
+            std::printf("    first refused at %.10g %.10g\n", a.at_refused[0], a.at_refused[1]);
+        if (a.forward > c.tolerance || a.backward > c.tolerance)
+            std::printf("    worst on the grid at %.10g %.10g, back at %.10g %.10g\n",
+                        a.at_forward[0], a.at_forward[1], a.at_backward[0], a.at_backward[1]);
+    }
+    timed.reserve(cases.size());
     std::vector<std::string> names;
     for (const Case &c : cases) {
-        compare(c);
-        names.push_back(c.type);
-        kestrum_bench::register_pair(c.type, "PROJ", BM_Kestrum, BM_Proj, &c);
+        auto *o = new projection_cases::BaseOps(c);
+        PJ *pj = projection_cases::proj_of(c);
+        if (!o->error().empty() || !pj) {
+            delete o;
+            proj_destroy(pj);
+            continue;
+        }
+        Timed t{&c, o, pj, {}, {}, {}, {}};
+        for (const auto &p : projection_cases::area_points(c, kPoints)) {
+            const double lon = p[0] * kDeg, lat = p[1] * kDeg;
+            const PJ_COORD g = proj_trans(pj, PJ_FWD, proj_coord(lon, lat, 0, 0));
+            double x, y, lo, la;
+            if (!std::isfinite(g.xy.x) || !std::isfinite(g.xy.y) ||
+                o->forward(lon, lat, &x, &y) != 0 || o->backward(g.xy.x, g.xy.y, &lo, &la) != 0)
+                continue;
+            t.lon.push_back(lon);
+            t.lat.push_back(lat);
+            t.x.push_back(g.xy.x);
+            t.y.push_back(g.xy.y);
+        }
+        timed.push_back(std::move(t));
     }
-    kestrum_bench::run_and_print_ratios(names, "PROJ", ", 10^6 points there and back");
-    for (Case &c : cases)
-        proj_destroy(c.pj);
+    for (const Timed &t : timed) {
+        const std::string name = slug(t.c->what);
+        for (const bool forward : {true, false}) {
+            const std::string full = name + (forward ? "/forward" : "/backward");
+            names.push_back(full);
+            benchmark::RegisterBenchmark(full.c_str(), BM_Pair, &t, forward, full)
+                ->Unit(benchmark::kMicrosecond)
+                ->Iterations(kRounds);
+        }
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    int slower = 0;
+    for (const std::string &name : names) {
+        const auto found = best.find(name);
+        if (found == best.end())
+            continue;
+        const double ratio = found->second.second / found->second.first;
+        std::printf("%s: PROJ time / Kestrum time = %.2f\n", name.c_str(), ratio);
+        slower += ratio < 1 ? 1 : 0;
+    }
+    std::printf("%d case(s) outside their tolerance; %d of %zu directions slower than PROJ\n",
+                disagreeing, slower, names.size());
+    for (Timed &t : timed) {
+        delete t.ops;
+        proj_destroy(t.pj);
+    }
     benchmark::Shutdown();
     return 0;
 }

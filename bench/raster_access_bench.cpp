@@ -5,6 +5,7 @@
 // against memcpy of the same bytes. The copy is checked against GDAL's byte for byte.
 
 #include "bench_support.h"
+#include "gdal_anchor.h"
 #include "kestrum/engine/raster.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/dshdr.h"
@@ -153,7 +154,7 @@ void BM_Memcpy(benchmark::State &state) {
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
-    GDALAllRegister();
+    kestrum_bench::start_gdal_anchor();
     files();
     // Both copies once, unmeasured, so that every file is in the page cache; then checked.
     if (kestrum_copy() != 0 || gdal_copy() != 0) {

@@ -259,6 +259,21 @@ void print_usage() {
 int parse_options(WarpRun &run, int argc, char **argv) {
     ksm_opterr = 0;
     ksm_optind = 1;
+    auto reject = [&](const char *text) {
+        warp_message(run, text);
+        drain_switches(argc, argv);
+        return 1;
+    };
+    // A value word is stored when it is known; an unknown one is refused, except in dialog mode,
+    // which leaves the value as it was. The switch counts as given either way.
+    auto value_word = [&](bool known, int value, int &field, uint8_t &given) {
+        if (known)
+            field = value;
+        else if (!run.dialog_mode)
+            return false;
+        given = 1;
+        return true;
+    };
     int c;
     while ((c = ksm_getopt(argc, argv, kSwitches)) != -1) {
         const char *arg = ksm_optarg ? ksm_optarg : "";
@@ -321,14 +336,8 @@ int parse_options(WarpRun &run, int argc, char **argv) {
         case 's': {
             const int first = lower_first(arg);
             const int value = first == 'n' ? 1 : first == 'b' ? 2 : first == 'c' ? 3 : 0;
-            if (value != 0)
-                run.sampling = value;
-            else if (!run.dialog_mode) {
-                warp_message(run, kBadSampling);
-                drain_switches(argc, argv);
-                return 1;
-            }
-            run.sampling_given = 1;
+            if (!value_word(value != 0, value, run.sampling, run.sampling_given))
+                return reject(kBadSampling);
             break;
         }
         case 't': {
@@ -340,14 +349,8 @@ int parse_options(WarpRun &run, int argc, char **argv) {
                                        : 0;
             if (value == 0)
                 value = same_word(arg, "ortho") ? 5 : same_word(arg, "orthoadvanced") ? 6 : 0;
-            if (value != 0)
-                run.warp_type = value;
-            else if (!run.dialog_mode) {
-                warp_message(run, kBadType);
-                drain_switches(argc, argv);
-                return 1;
-            }
-            run.warp_type_given = 1;
+            if (!value_word(value != 0, value, run.warp_type, run.warp_type_given))
+                return reject(kBadType);
             break;
         }
         case 'o': {
@@ -356,14 +359,8 @@ int parse_options(WarpRun &run, int argc, char **argv) {
                               : (first == 'q' || first == '2') ? 1
                               : (first == 'c' || first == '3') ? 2
                                                                : -1;
-            if (value >= 0)
-                run.poly_order = value;
-            else if (!run.dialog_mode) {
-                warp_message(run, kBadOrder);
-                drain_switches(argc, argv);
-                return 1;
-            }
-            run.order_given = 1;
+            if (!value_word(value >= 0, value, run.poly_order, run.order_given))
+                return reject(kBadOrder);
             break;
         }
         case 'd':
@@ -380,11 +377,8 @@ int parse_options(WarpRun &run, int argc, char **argv) {
                 run.to_space.coordinate_type = CoordSys_EN;
             else if (first == 'l')
                 run.to_space.coordinate_type = CoordSys_LL;
-            else {
-                warp_message(run, kBadCoordType);
-                drain_switches(argc, argv);
-                return 1;
-            }
+            else
+                return reject(kBadCoordType);
             run.coord_type_given = 1;
             break;
         }

@@ -3,8 +3,8 @@
 // turned into an input cell position.
 
 #include "line_approx.h"
-#include "resample.h"
 #include "strip_blocks.h"
+#include "warp_kernels.h"
 
 #include "kestrum/coords/conversion.h"
 #include "kestrum/geo/coordsys.h"
@@ -92,8 +92,6 @@ int warp_map_to_map(WarpRun &run) {
     approx.set_geometry(run.out_origin_x, run.out_origin_y, run.cell_width, run.cell_height);
     approx.set_transform(gdt_transform);
     const bool fast = run.fast_transform != 0;
-    const size_t cb = static_cast<size_t>(run.in_cell_bytes);
-    const int bands = run.to_header->rasterinfo.NrOfBands;
     Sampler sampler(run);
 
     auto block = [&](int l0, int l1, int c0, int c1) {
@@ -128,9 +126,7 @@ int warp_map_to_map(WarpRun &run) {
             }
             const double x = mapped ? (mx - corner.x) * sx : -1.0;
             const double y = mapped ? (corner.y - my) * sy : -1.0;
-            const size_t at = static_cast<size_t>(c - c0) * cb;
-            for (int b = 0; b < bands; ++b)
-                sampler.store_exact(cursors[b] + at, x, y, b);
+            sampler.store_bands_exact(cursors, c - c0, x, y);
         }
         return 0;
     };

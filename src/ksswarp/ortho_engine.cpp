@@ -2,8 +2,8 @@
 // (or the average height), carried through the photograph's exterior orientation into the
 // photograph's cells.
 
-#include "resample.h"
 #include "strip_blocks.h"
+#include "warp_kernels.h"
 
 #include "kestrum/coords/conversion.h"
 #include "kestrum/platform/error.h"
@@ -64,13 +64,7 @@ int warp_ortho(WarpRun &run) {
         void **buffers;
         ~DemRelease() { KSMortho_cleanup_dem_file(w, dem, handle, buffers); }
     } release{w, dem, handle, buffers};
-    RasterInfo &r = to->rasterinfo;
-    r.RegistrationCoord.x = run.out_x_min;
-    r.RegistrationCoord.y = run.out_y_max;
-    r.RegistrationCellX = 0.0;
-    r.RegistrationCellY = 0.0;
-    r.cellinfo.Xdimension = run.cell_width;
-    r.cellinfo.Ydimension = run.cell_height;
+    set_output_grid(run, run.out_y_max);
     const CoordSpace *space = &orientation->CoordinateSpace;
     const bool use_dem = !w->UseAverageHeight && dem != nullptr;
     const bool dem_same = use_dem && coordspaces_equal(&dem->coordspace, space);
@@ -91,8 +85,6 @@ int warp_ortho(WarpRun &run) {
     const double cos_o = std::cos(rotation), sin_o = std::sin(rotation);
     const bool raw = to->coordspace.coordinate_type == CoordSys_RAW;
     SensorInfo *sensor = from->rasterinfo.sensor_info;
-    const size_t cb = static_cast<size_t>(run.in_cell_bytes);
-    const int bands = r.NrOfBands;
     Sampler sampler(run);
 
     auto line = [&](int l, int c0, int c1, unsigned char **cursors) -> int {
@@ -128,9 +120,7 @@ int warp_ortho(WarpRun &run) {
                         KSMortho_cvt_coord_to_cell_fast(sensor, orientation, m, &point, &px, &py))
                     return fail_with_library_text(run, prc);
             }
-            const size_t at = static_cast<size_t>(c - c0) * cb;
-            for (int b = 0; b < bands; ++b)
-                sampler.store_truncated(cursors[b] + at, px, py, b);
+            sampler.store_bands(cursors, c - c0, px, py);
         }
         return 0;
     };

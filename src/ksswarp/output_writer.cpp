@@ -293,6 +293,16 @@ int open_output(WarpRun &run) {
     return 0;
 }
 
+void set_output_grid(WarpRun &run, double top) {
+    RasterInfo &r = run.to_header->rasterinfo;
+    r.RegistrationCoord.x = run.out_x_min;
+    r.RegistrationCoord.y = top;
+    r.RegistrationCellX = 0.0;
+    r.RegistrationCellY = 0.0;
+    r.cellinfo.Xdimension = run.cell_width;
+    r.cellinfo.Ydimension = run.cell_height;
+}
+
 void set_output_header(WarpRun &run) {
     DatasetHeader *to = run.to_header;
     const DatasetHeader *from = run.from_header;

@@ -3,8 +3,8 @@
 // (the input's turned by the run's angle) and the input's own.
 
 #include "poly_eval.h"
-#include "resample.h"
 #include "strip_blocks.h"
+#include "warp_kernels.h"
 
 #include "kestrum/coords/conversion.h"
 #include "kestrum/platform/error.h"
@@ -36,13 +36,8 @@ int warp_polynomial(WarpRun &run) {
     DatasetHeader *to = run.to_header;
     RasterInfo &r = to->rasterinfo;
     cp_coordspace_noalloc(&to->coordspace, s);
-    r.RegistrationCoord.x = run.out_x_min;
-    r.RegistrationCoord.y =
-        to->coordspace.coordinate_type == CoordSys_RAW ? run.out_y_min : run.out_y_max;
-    r.cellinfo.Xdimension = run.cell_width;
-    r.cellinfo.Ydimension = run.cell_height;
-    r.RegistrationCellX = 0.0;
-    r.RegistrationCellY = 0.0;
+    set_output_grid(run,
+                    to->coordspace.coordinate_type == CoordSys_RAW ? run.out_y_min : run.out_y_max);
     const double degrees = 180.0 / M_PI;
     // The space as eastings and northings, for LL positions given in its projection.
     CoordSpace en{};
@@ -98,8 +93,6 @@ int warp_polynomial(WarpRun &run) {
                  sin_f = std::sin(run.from_header->coordspace.rotation);
     const bool raw = to->coordspace.coordinate_type == CoordSys_RAW;
     const bool ll = s->coordinate_type == CoordSys_LL;
-    const size_t cb = static_cast<size_t>(run.in_cell_bytes);
-    const int bands = to->rasterinfo.NrOfBands;
     Sampler sampler(run);
 
     auto line = [&](int l, int c0, int c1, unsigned char **cursors) -> int {
@@ -124,9 +117,7 @@ int warp_polynomial(WarpRun &run) {
                 if (mapped)
                     poly.cell_of(x, yy, &X, &Y);
             }
-            const size_t at = static_cast<size_t>(c - c0) * cb;
-            for (int b = 0; b < bands; ++b)
-                sampler.store_truncated(cursors[b] + at, X, Y, b);
+            sampler.store_bands(cursors, c - c0, X, Y);
         }
         return 0;
     };

@@ -1,7 +1,7 @@
 // The input tile cache: the input read in rectangular tiles kept in a fixed number of slots,
 // refilled least recently used first; or, when memory allows, the whole input read once.
 
-#include "resample.h"
+#include "warp_kernels.h"
 
 #include "kestrum/engine/mmvds.h"
 #include "kestrum/engine/raster_mmap.h"

@@ -6,8 +6,8 @@
 #include "tri_engine.h"
 
 #include "poly_eval.h"
-#include "resample.h"
 #include "strip_blocks.h"
+#include "warp_kernels.h"
 
 #include "kestrum/coords/conversion.h"
 #include "kestrum/platform/error.h"
@@ -141,12 +141,7 @@ int warp_triangulation(WarpRun &run) {
     const double degrees = 180.0 / M_PI;
     RasterInfo &r = to->rasterinfo;
     cp_coordspace_noalloc(&to->coordspace, &warp);
-    r.RegistrationCoord.x = run.out_x_min;
-    r.RegistrationCoord.y = run.out_y_max;
-    r.RegistrationCellX = 0.0;
-    r.RegistrationCellY = 0.0;
-    r.cellinfo.Xdimension = run.cell_width;
-    r.cellinfo.Ydimension = run.cell_height;
+    set_output_grid(run, run.out_y_max);
     CoordSpace en{};
     cp_coordspace_noalloc(&en, &warp);
     en.coordinate_type = CoordSys_EN;
@@ -257,8 +252,6 @@ int warp_triangulation(WarpRun &run) {
     const DatasetHeader *background_header = ll_header.h ? ll_header.h : to;
     const double cos_r = std::cos(background_header->coordspace.rotation);
     const double sin_r = std::sin(background_header->coordspace.rotation);
-    const size_t cb = static_cast<size_t>(run.in_cell_bytes);
-    const int bands = r.NrOfBands;
     Sampler sampler(run);
     int block_l0 = 0, block_c0 = 0;
 
@@ -292,9 +285,7 @@ int warp_triangulation(WarpRun &run) {
                 }
                 background.cell_of(map.x, map.y, &xin, &yin);
             }
-            const size_t at = static_cast<size_t>(c - c0) * cb;
-            for (int b = 0; b < bands; ++b)
-                sampler.store_truncated(cursors[b] + at, xin, yin, b);
+            sampler.store_bands(cursors, c - c0, xin, yin);
         }
         return 0;
     };

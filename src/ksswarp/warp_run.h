@@ -2,7 +2,7 @@
 // The run state of one rectification of ksswarp and the operations its parts share. One run
 // fills one WarpRun: the switches (entry.cpp), the set-up (setup.cpp), the checks and memory
 // sizing (checks.cpp), the input tile cache (tile_cache.cpp), the resampling kernels
-// (resample.cpp), the output writer (output_writer.cpp) and the engines. Everything but the
+// (warp_kernels.cpp), the output writer (output_writer.cpp) and the engines. Everything but the
 // program's main works on a WarpRun that its caller owns, so that a test can run a whole
 // rectification in its own process.
 
@@ -181,6 +181,9 @@ bool map_whole_input(WarpRun &run);
 // ---- output_writer.cpp ----
 int open_output(WarpRun &run);
 void set_output_header(WarpRun &run);
+// The output header's grid as the engines work in it: registered at cell (0, 0) on the extents'
+// left and the given top, with the run's cell size.
+void set_output_grid(WarpRun &run, double top);
 int write_strip(WarpRun &run, int lines);
 void report_progress(const WarpRun &run, int percent);
 int close_output(WarpRun &run);

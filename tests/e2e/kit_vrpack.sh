@@ -61,7 +61,7 @@ ui laidout '<layout class="QVBoxLayout" name="v">
  <property name="wordWrap"><bool>true</bool></property>
  <property name="text"><string>A long text that wraps inside the box.</string></property></widget></item></layout></widget></item>
 <item><widget class="QListWidget" name="rows"><property name="minimumSize"><size><width>0</width><height>40</height></size></property><property name="sizePolicy"><sizepolicy hsizetype="Expanding" vsizetype="Expanding"><horstretch>0</horstretch><verstretch>1</verstretch></sizepolicy></property></widget></item>
-<item><layout class="QHBoxLayout" name="buttons">
+<item><layout class="QHBoxLayout" name="buttons" stretch="1,0">
  <item><spacer name="push"><property name="orientation"><enum>Qt::Horizontal</enum></property></spacer></item>
  <item><widget class="QPushButton" name="ok"><property name="text"><string>OK</string></property>
   <property name="default"><bool>true</bool></property><property name="flat"><bool>true</bool></property></widget></item>

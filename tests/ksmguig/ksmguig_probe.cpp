@@ -10,6 +10,9 @@
 //                             recording errors
 //   units TEXT                a length with units, in inches
 //   dialog NAME               load a dialog of the library's (or the probe's) resources
+//   getval-over-owner         open an owner window and the value entry over it, twice; print
+//                             the windows' X ids and each answer ("value TEXT FLAG"); ends after
+//                             the second answer (or 60 s)
 //   first-dialog NAME WORDS   start up with the words, load the dialog twice, print both
 //   fonts                     the product fonts added at start-up and after the clean-up
 //   pref-save-int NAME V | pref-load-int NAME DEFAULT | pref-save-string NAME TEXT |
@@ -26,6 +29,7 @@
 #include "kestrum/platform/registry.h"
 #include "kestrum/platform/threads.h"
 #include "ksmguig/ksmguig.h"
+#include "ksmguig/progress.h"
 #include "probe.h"
 #include "probe_dialogs.h"
 #include "probe_hdredit.h"
@@ -258,6 +262,37 @@ int cmd_dialog(const char *self, const char *name) {
     return 0;
 }
 
+int g_answers = 0;
+
+int print_value(vdialog *, const char *text, int accepted, void *) {
+    std::printf("value %s %d\n", text ? text : "(null)", accepted);
+    ++g_answers;
+    return 1;
+}
+
+int cmd_getval_over_owner(const char *self) {
+    start_plain(self);
+    vdialog *owner = vdialogCreate();
+    vwindowSetTitle(owner, "Owner");
+    vrect r{100, 100, 300, 200};
+    vwindowSetRect(owner, &r);
+    vdialogOpen(owner);
+    veventProcessFor(300);
+    std::printf("owner %lu\n", vwindowGetMSWWindow(owner));
+    for (int k = 0; k < 2; ++k) {
+        int before = g_answers;
+        g_getval_with_default(owner, "Value:", "", &print_value, nullptr);
+        veventProcessFor(300);
+        if (vwindow *w = vwindowGetFocusWindow())
+            std::printf("entry %lu\n", vwindowGetMSWWindow(w));
+        std::printf("ready %d\n", k);
+        veventProcessFor(
+            60000, [](void *b) { return g_answers > *static_cast<int *>(b); }, &before);
+    }
+    vdialogDestroy(owner);
+    return g_answers == 2 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -306,6 +341,8 @@ int main(int argc, char **argv) {
         need(1);
         return cmd_dialog(self, rest[0]);
     }
+    if (cmd == "getval-over-owner")
+        return cmd_getval_over_owner(self);
     // The preference store needs no toolkit, except for the screen size of rectangles.
     if (cmd == "pref-save-int") {
         need(2);

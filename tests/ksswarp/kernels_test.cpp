@@ -2,7 +2,7 @@
 // of bilinear and cubic, the cubic convolution's values and clamping, nulls and the conversion of
 // values to the cell type.
 
-#include "resample.h"
+#include "warp_kernels.h"
 #include "warp_test_util.h"
 
 #include <gtest/gtest.h>

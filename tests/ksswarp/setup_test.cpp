@@ -98,25 +98,15 @@ TEST(KsswarpSetup, StoredExtentsFillWhatNoSwitchGave) {
 
 // Writes a header of a RAW scan with n control points on a turn to a UTM space.
 std::string scan_with_points(const kestrum_test::TempDir &dir, const char *name, int n,
-                             int warp_type, const char *projection = "NUTM55") {
+                             int warp_type) {
     const std::string path = dir.file(name);
     DatasetHeader *h = warp_test::raster_header(path, 100, 80, 1, CellType_Unsigned8BitInteger);
-    ea_warp_control(&h->rasterinfo.warp_control);
-    WarpControl *w = h->rasterinfo.warp_control;
-    w->WarpType = warp_type;
-    w->WarpOrder = 1;
-    ef_coordspace_contents(&w->CoordinateSpace);
-    w->CoordinateSpace.datum = strsave("WGS84");
-    w->CoordinateSpace.projection = strsave(projection);
-    w->CoordinateSpace.units = strsave("METERS");
-    w->CoordinateSpace.coordinate_type = CoordSys_EN;
-    w->NrControlPoints = n;
-    w->ControlPoints = static_cast<ControlPoint *>(malloc_or_die(sizeof(ControlPoint) * n));
+    std::vector<std::array<double, 4>> points;
     for (int i = 0; i < n; ++i) {
         const double x = (i * 37) % 100, y = (i * 53) % 80 + 0.5 * i;
-        w->ControlPoints[i] = ControlPoint{
-            x, y, 500000 + 10 * x + 3 * y, 6000000 - 10 * y + 2 * x, 0, strsave("p"), 1, 0};
+        points.push_back({x, y, 500000 + 10 * x + 3 * y, 6000000 - 10 * y + 2 * x});
     }
+    warp_test::utm_warp_control(h, warp_type, points);
     ep_dshdr(h, path.c_str());
     ef_dshdr(h);
     return path;

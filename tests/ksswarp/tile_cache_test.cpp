@@ -1,7 +1,7 @@
 // Memory sizing of the input tile cache and the cache itself: tile widths, slot counts, the
 // whole input, the recency order, edge tiles and a read that fails.
 
-#include "resample.h"
+#include "warp_kernels.h"
 #include "warp_test_util.h"
 
 #include "test_support.h"

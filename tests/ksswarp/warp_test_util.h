@@ -8,6 +8,7 @@
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/warp_control.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -51,6 +52,29 @@ inline DatasetHeader *raster_header(const std::string &path, int cells, int line
     h->rasterinfo.cellinfo.Xdimension = 1.0;
     h->rasterinfo.cellinfo.Ydimension = 1.0;
     return h;
+}
+
+// Gives the header a warp control of the type in the WGS84 / NUTM55 space of eastings and
+// northings, with control points (cell x, cell y, easting, northing) that are on.
+inline WarpControl *utm_warp_control(DatasetHeader *h, int warp_type,
+                                     const std::vector<std::array<double, 4>> &points) {
+    ea_warp_control(&h->rasterinfo.warp_control);
+    WarpControl *w = h->rasterinfo.warp_control;
+    w->WarpType = warp_type;
+    w->WarpOrder = 1;
+    ef_coordspace_contents(&w->CoordinateSpace);
+    w->CoordinateSpace.datum = strsave("WGS84");
+    w->CoordinateSpace.projection = strsave("NUTM55");
+    w->CoordinateSpace.units = strsave("METERS");
+    w->CoordinateSpace.coordinate_type = CoordSys_EN;
+    w->NrControlPoints = static_cast<int32_t>(points.size());
+    w->ControlPoints =
+        static_cast<ControlPoint *>(malloc_or_die(sizeof(ControlPoint) * points.size()));
+    for (size_t i = 0; i < points.size(); ++i) {
+        const auto &p = points[i];
+        w->ControlPoints[i] = ControlPoint{p[0], p[1], p[2], p[3], 0, strsave("p"), 1, 0};
+    }
+    return w;
 }
 
 // Writes a native dataset (header and band-interleaved data) whose cell (x, y) of band b holds

@@ -20,23 +20,10 @@ namespace {
 std::string affine_scan(const kestrum_test::TempDir &dir) {
     const std::string path = dir.file("scan.kss");
     DatasetHeader *h = warp_test::raster_header(path, 150, 130, 2, CellType_Unsigned8BitInteger);
-    ea_warp_control(&h->rasterinfo.warp_control);
-    WarpControl *w = h->rasterinfo.warp_control;
-    w->WarpType = Warp_Polynomial;
-    w->WarpOrder = 1;
-    ef_coordspace_contents(&w->CoordinateSpace);
-    w->CoordinateSpace.datum = strsave("WGS84");
-    w->CoordinateSpace.projection = strsave("NUTM55");
-    w->CoordinateSpace.units = strsave("METERS");
-    w->CoordinateSpace.coordinate_type = CoordSys_EN;
-    w->NrControlPoints = 4;
-    w->ControlPoints = static_cast<ControlPoint *>(malloc_or_die(sizeof(ControlPoint) * 4));
-    const double corners[4][2] = {{0, 0}, {150, 0}, {0, 130}, {150, 130}};
-    for (int i = 0; i < 4; ++i) {
-        const double x = corners[i][0], y = corners[i][1];
-        w->ControlPoints[i] = ControlPoint{
-            x, y, 500000 + 9.7 * x + 1.3 * y, 6000000 - 9.9 * y + 2.1 * x, 0, strsave("p"), 1, 0};
-    }
+    std::vector<std::array<double, 4>> points;
+    for (auto [x, y] : {std::pair{0.0, 0.0}, {150.0, 0.0}, {0.0, 130.0}, {150.0, 130.0}})
+        points.push_back({x, y, 500000 + 9.7 * x + 1.3 * y, 6000000 - 9.9 * y + 2.1 * x});
+    warp_test::utm_warp_control(h, Warp_Polynomial, points);
     warp_test::write_dataset(h, path,
                              [](int x, int y, int b) { return 1 + (x * 3 + y * 7 + b) % 250; });
     ef_dshdr(h);

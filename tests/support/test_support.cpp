@@ -298,4 +298,17 @@ int run_with_file_size_limit(size_t bytes, const std::function<int()> &fn) {
     return exit_code_of(pid);
 }
 
+void in_fresh_process(const std::function<void()> &fn) {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            fn();
+            fflush(nullptr);
+            _exit(testing::Test::HasFailure() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
 } // namespace kestrum_test

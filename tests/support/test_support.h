@@ -86,6 +86,12 @@ int run_with_memory_limit(size_t bytes, const std::function<int()> &fn);
 // otherwise.
 int run_with_file_size_limit(size_t bytes, const std::function<int()> &fn);
 
+// Runs fn in a new run of this test program that runs only the current test (GoogleTest's
+// re-executing death-test child), for checks of what the library builds or records once per
+// process; a failure inside fn, or a child that does not end normally, fails the test. The test's
+// statements before the call run again in the child.
+void in_fresh_process(const std::function<void()> &fn);
+
 // One record of a tape image file: its 32-bit little-endian length, then the data (an empty
 // record is a file mark).
 std::string tape_record(const std::string &data);

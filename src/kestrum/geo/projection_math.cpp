@@ -3,6 +3,7 @@
 
 #include "kestrum/geo/projection_math.h"
 #include "angles.h"
+#include "series_terms.h"
 
 #include <cfloat>
 #include <cmath>
@@ -20,18 +21,13 @@ constexpr double kNormalPiLimit = kPi + 1e-14;
 // check could ever fire.
 constexpr double kHuge = DBL_MAX;
 
-// The difference of a series at x from the terms it had at an earlier point. Differences of two
-// evaluations are taken term by term, highest term first, so that nearby evaluations do not lose
-// their leading digits.
+// The difference of a series at x from the terms it had at an earlier point.
 template <int Count>
 double diff_terms(void (*terms_at)(double, const double *, double *), double x, const double *c,
                   const double *then) {
     double now[Count];
     terms_at(x, c, now);
-    double sum = 0;
-    for (int i = Count - 1; i >= 0; --i)
-        sum += now[i] - then[i];
-    return sum;
+    return kestrum::geo::term_differences(now, then, Count);
 }
 
 // Terms lead * ratio^i * c[i] of a series in powers of one function of the angle; each power is

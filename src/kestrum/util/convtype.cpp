@@ -64,6 +64,27 @@ template <class S, class D> inline D convert(S v) {
     }
 }
 
+// Reals of 32 bits to 8-bit and 32-bit integers stay in single precision, in vectors twice as wide
+// as through doubles, with the same results: the fraction of a float is exact, so rounding half
+// away from zero is its integer part plus one when the fraction reaches a half.
+template <> inline uint8_t convert<float, uint8_t>(float v) {
+    float c = v > 255.0f ? 255.0f : v;
+    c = v > 0.0f ? c : 0.0f;
+    const int32_t r = static_cast<int32_t>(c);
+    return static_cast<uint8_t>(r + (c - static_cast<float>(r) >= 0.5f ? 1 : 0));
+}
+
+template <> inline int32_t convert<float, int32_t>(float v) {
+    const bool high = v >= 2147483648.0f;
+    const bool low = !(v > -2147483648.0f); // NaN too
+    const float c = high || low ? 0.0f : v;
+    int32_t r = static_cast<int32_t>(c);
+    const float f = c - static_cast<float>(r);
+    r += (f >= 0.5f ? 1 : 0) - (f <= -0.5f ? 1 : 0);
+    r = high ? std::numeric_limits<int32_t>::max() : r;
+    return low ? std::numeric_limits<int32_t>::min() : r;
+}
+
 // Cells first to last of one line. Cells are read and written through memcpy, so lines need no
 // particular alignment.
 template <class S, class D>

@@ -8,8 +8,10 @@
 #include "rovuzu/vrect.h"
 #include "rovuzu/vwindow.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +21,7 @@
 namespace {
 
 struct State {
-    QColor color = Qt::black;
+    QColor color; // from the target's palette when the frame begins
     int width = 1;
     QVector<qreal> dash;
     qreal dashOffset = 0;
@@ -37,6 +39,8 @@ struct Frame {
     vpeer *peer = nullptr;
     bool inPaint = false;
     std::unique_ptr<QPainter> painter;
+    QPainter *external = nullptr; // a painter of Qt's own that the frame borrows
+    QRect externalClip;           // where a borrowed painter may draw
     std::vector<State> states{State{}};
     QPainterPath path;
     double curX = 0, curY = 0; // y-up
@@ -81,11 +85,11 @@ QPaintDevice *device(Frame &f) {
 }
 
 QPainter &painter(Frame &f) {
-    if (!f.painter) {
+    if (!f.painter && !f.external) {
         f.painter = std::make_unique<QPainter>(device(f));
         f.painter->setRenderHint(QPainter::Antialiasing, false);
     }
-    QPainter &p = *f.painter;
+    QPainter &p = f.external ? *f.external : *f.painter;
     State &s = f.st();
     QPen pen(s.color);
     pen.setWidth(s.width);
@@ -113,11 +117,22 @@ QPainter &painter(Frame &f) {
         p.setPen(xp);
         p.setBrush(Qt::white);
     }
-    if (s.clip)
+    if (f.external)
+        p.setClipRect(s.clip ? s.clipRect.intersected(f.externalClip) : f.externalClip);
+    else if (s.clip)
         p.setClipRect(s.clipRect);
     else
         p.setClipping(false);
     return p;
+}
+
+// The colour drawing starts with: the text colour of the widget's palette (of the application's
+// for images), so that what is drawn reads on the widget's background in any palette.
+QColor default_color(QWidget *w) {
+    if (w)
+        return w->palette().color(w->foregroundRole());
+    return QApplication::instance() ? QApplication::palette().color(QPalette::WindowText)
+                                    : QColor(Qt::black);
 }
 
 bool overlay_mode(Frame &f) {
@@ -197,6 +212,7 @@ void draw_path(const QPainterPath &path, bool fill) {
 }
 
 void push(std::unique_ptr<Frame> f) {
+    f->states.front().color = default_color(f->widget);
     g_frames.push_back(std::move(f));
 }
 
@@ -256,6 +272,29 @@ void draw_begin_paint(vobject *target, QWidget *w) {
 void draw_end_paint() {
     if (!g_frames.empty())
         g_frames.pop_back();
+}
+
+void draw_begin_borrowed(vobject *target, QWidget *w, QPainter *p, const QRect &clip,
+                         const QColor &color) {
+    auto f = std::make_unique<Frame>();
+    f->target = target;
+    f->widget = w;
+    f->inPaint = true;
+    f->external = p;
+    f->externalClip = clip;
+    if (auto *i = dynamic_cast<vdialogItem *>(target))
+        f->peer = i->peer;
+    p->save();
+    push(std::move(f));
+    g_frames.back()->states.front().color = color;
+}
+
+void draw_end_borrowed() {
+    if (g_frames.empty() || !g_frames.back()->external)
+        return;
+    QPainter *p = g_frames.back()->external;
+    g_frames.pop_back();
+    p->restore();
 }
 
 void draw_close_painter() {

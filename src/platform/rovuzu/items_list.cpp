@@ -1,15 +1,20 @@
-// List views: rows by columns of texts or cells drawn by the client, with selection modes, a
-// vertical scroll bar and column widths.
+// List views: rows by columns of texts or cells drawn by the client, with selection modes, column
+// widths and headings, on Qt's item views (a table view over a model of the list's own cells).
 #include "peer_widget.h"
 #include "resource_tree.h"
 #include "rovuzu/vdraw.h"
 #include "rovuzu/vexception.h"
 #include "rovuzu/vitems.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QPainter>
-#include <QScrollBar>
-#include <QWheelEvent>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -17,205 +22,261 @@ using namespace rovuzu;
 
 namespace {
 
-class ListViewWidget : public QWidget {
+// The list's cells and column titles as Qt's model; the list view record holds them.
+class ListModel : public QAbstractTableModel {
   public:
-    explicit ListViewWidget(vlistview *l) : list(l), bar(new QScrollBar(Qt::Vertical, this)) {
+    explicit ListModel(vlistview *l, QObject *parent) : QAbstractTableModel(parent), list(l) {}
+    vlistview *list;
+    int rowCount(const QModelIndex &parent) const override {
+        return parent.isValid() ? 0 : list->rows;
+    }
+    int columnCount(const QModelIndex &parent) const override {
+        return parent.isValid() ? 0 : list->columns;
+    }
+    QVariant data(const QModelIndex &i, int role) const override {
+        std::size_t k = std::size_t(i.row()) * list->columns + i.column();
+        if (!i.isValid() || i.row() >= list->rows || i.column() >= list->columns ||
+            k >= list->cells.size())
+            return {};
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::ToolTipRole) {
+            if (role == Qt::ToolTipRole)
+                return {};
+            return QString::fromUtf8(list->cells[k].c_str());
+        }
+        return {};
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        if (o != Qt::Horizontal || role != Qt::DisplayRole ||
+            section >= int(list->columnTitles.size()))
+            return {};
+        return QString::fromUtf8(list->columnTitles[section].c_str());
+    }
+    Qt::ItemFlags flags(const QModelIndex &i) const override {
+        if (!i.isValid())
+            return Qt::NoItemFlags;
+        Qt::ItemFlags f = Qt::ItemIsEnabled;
+        if (list->selectMode != vlistviewSELECT_NONE)
+            f |= Qt::ItemIsSelectable;
+        return f;
+    }
+    void reset() {
+        beginResetModel();
+        endResetModel();
+    }
+    void cell_changed(int row, int column) {
+        emit dataChanged(index(row, column), index(row, column));
+    }
+    void titles_changed() { emit headerDataChanged(Qt::Horizontal, 0, list->columns - 1); }
+    using QAbstractTableModel::beginInsertRows;
+    using QAbstractTableModel::beginRemoveRows;
+    using QAbstractTableModel::endInsertRows;
+    using QAbstractTableModel::endRemoveRows;
+};
+
+// Cells the client draws: the item view's own background and selection, then the client's
+// drawing through the drawing state, in the list view's y-up coordinates.
+class CellDelegate : public QStyledItemDelegate {
+  public:
+    CellDelegate(vlistview *l, QTableView *view) : QStyledItemDelegate(view), list(l), view(view) {}
+    vlistview *list;
+    QTableView *view;
+    void paint(QPainter *p, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override {
+        if (!list->cellDraw) {
+            QStyledItemDelegate::paint(p, option, index);
+            return;
+        }
+        QStyleOptionViewItem o = option;
+        initStyleOption(&o, index);
+        o.text.clear();
+        QStyle *style = view->style();
+        style->drawControl(QStyle::CE_ItemViewItem, &o, p, view);
+        bool selected = o.state & QStyle::State_Selected;
+        QColor text = o.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        QPoint offset = view->viewport()->geometry().topLeft();
+        p->save();
+        p->translate(-offset);
+        vrect cell;
+        vlistviewGetCellRect(list, index.row(), index.column(), &cell);
+        draw_begin_borrowed(list, view, p, option.rect.translated(offset), text);
+        try {
+            list->cellDraw(list, index.row(), index.column(), &cell);
+        } catch (const vexception &x) {
+            kit_warning("cell draw raised: %s", x.what());
+        }
+        draw_end_borrowed();
+        p->restore();
+    }
+};
+
+class ListViewWidget : public QTableView {
+  public:
+    explicit ListViewWidget(vlistview *l) : list(l), model(new ListModel(l, this)) {
+        setModel(model);
+        setItemDelegate(new CellDelegate(l, this));
+        setShowGrid(false);
+        setWordWrap(false);
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        setTabKeyNavigation(false); // Tab moves on to the dialog's next item
+        setCornerButtonEnabled(false);
+        verticalHeader()->hide();
+        verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        horizontalHeader()->setHighlightSections(false);
+        horizontalHeader()->setSectionsClickable(false);
+        horizontalHeader()->setMinimumSectionSize(1);
         setFocusPolicy(Qt::StrongFocus);
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        bar->hide();
-        QObject::connect(bar, &QScrollBar::valueChanged, this, [this](int) { update(); });
+        QObject::connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                         [this] { from_view(); });
+        QObject::connect(this, &QAbstractItemView::doubleClicked, this,
+                         [this](const QModelIndex &i) {
+                             if (i.isValid())
+                                 vdialogItemNotifyCode(list, nullptr, vnotifyDOUBLE_CLICK);
+                         });
+        apply_settings();
     }
     vlistview *list;
-    QScrollBar *bar;
-    int anchor = -1;
+    ListModel *model;
+    bool syncing = false;
+    int pendingScroll = -1;
 
-    int header_height() const { return list->headers ? fontMetrics().height() + 6 : 0; }
     int row_height() const {
         return list->rowHeight > 0 ? list->rowHeight : fontMetrics().height() + 4;
     }
-    int visible_rows() const {
-        return std::max(1, (height() - header_height()) / std::max(1, row_height()));
-    }
-    int content_width() const { return width() - (bar->isVisible() ? bar->width() : 0); }
-    void update_bar() {
-        int extra = list->rows - visible_rows();
-        bool show = extra > 0;
-        bar->setVisible(show);
-        if (show) {
-            int bw = bar->sizeHint().width();
-            bar->setGeometry(width() - bw, header_height(), bw, height() - header_height());
-            bar->setRange(0, extra);
-            bar->setPageStep(visible_rows());
-        } else {
-            bar->setValue(0);
-        }
-    }
-    int top() const { return bar->isVisible() ? bar->value() : 0; }
 
-    // Column x offsets (columns.size() + 1 entries), widths 0 sharing what is left.
-    std::vector<int> column_edges() const {
-        int n = std::max(1, list->columns);
-        std::vector<int> w(n, 0);
-        int fixed = 0, shared = 0;
-        for (int c = 0; c < n; ++c) {
-            w[c] = c < int(list->columnWidths.size()) ? list->columnWidths[c] : 0;
-            if (w[c] > 0)
-                fixed += w[c];
-            else
-                ++shared;
-        }
-        int rest = std::max(0, content_width() - fixed);
-        for (int c = 0, k = 0; c < n; ++c)
-            if (w[c] <= 0) {
-                w[c] = rest / shared + (k < rest % shared ? 1 : 0);
-                ++k;
-            }
-        std::vector<int> edges(n + 1, 0);
-        for (int c = 0; c < n; ++c)
-            edges[c + 1] = edges[c] + w[c];
-        return edges;
-    }
-    QRect cell_qt(int row, int column) const {
-        std::vector<int> e = column_edges();
-        int y = header_height() + (row - top()) * row_height();
-        if (column < 0)
-            return QRect(0, y, content_width(), row_height());
-        return QRect(e[column], y, e[column + 1] - e[column], row_height());
-    }
-    int row_at(int qy) const {
-        if (qy < header_height())
-            return -1;
-        int r = top() + (qy - header_height()) / row_height();
-        return r < list->rows ? r : -1;
-    }
-
-    int column_at(int qx) const {
-        std::vector<int> e = column_edges();
-        for (int c = 0; c < list->columns; ++c)
-            if (qx >= e[c] && qx < e[c + 1])
-                return c;
-        return -1;
-    }
-
-    void select_click(int row, Qt::KeyboardModifiers mods, int column = -1) {
-        std::vector<char> before = list->selected;
-        const int column_before = list->selectedColumn;
+    // Selection mode, headings, row height and column widths from the record.
+    void apply_settings() {
+        bool cells = list->selectMode == vlistviewSELECT_CELL;
+        setSelectionBehavior(cells ? SelectItems : SelectRows);
         switch (list->selectMode) {
         case vlistviewSELECT_NONE:
-            return;
-        case vlistviewSELECT_CELL:
-            if (column < 0)
-                column = list->selectedColumn >= 0 ? list->selectedColumn : 0;
-            std::fill(list->selected.begin(), list->selected.end(), 0);
-            list->selected[row] = 1;
-            list->selectedColumn = column;
-            break;
-        case vlistviewSELECT_SINGLE:
-            std::fill(list->selected.begin(), list->selected.end(), 0);
-            list->selected[row] = 1;
+            setSelectionMode(NoSelection);
             break;
         case vlistviewSELECT_MULTIPLE:
-            list->selected[row] = !list->selected[row];
+            setSelectionMode(MultiSelection);
+            break;
+        case vlistviewSELECT_EXTENDED:
+            setSelectionMode(ExtendedSelection);
             break;
         default:
-            if ((mods & Qt::ShiftModifier) && anchor >= 0) {
-                std::fill(list->selected.begin(), list->selected.end(), 0);
-                for (int r = std::min(anchor, row); r <= std::max(anchor, row); ++r)
-                    list->selected[r] = 1;
-            } else if (mods & Qt::ControlModifier) {
-                list->selected[row] = !list->selected[row];
+            setSelectionMode(SingleSelection);
+        }
+        horizontalHeader()->setVisible(list->headers);
+        verticalHeader()->setDefaultSectionSize(row_height());
+        verticalHeader()->setMinimumSectionSize(1);
+        apply_widths();
+    }
+    // Columns of width 0 share what the others leave.
+    void apply_widths() {
+        QHeaderView *h = horizontalHeader();
+        for (int c = 0; c < list->columns && c < model->columnCount({}); ++c) {
+            int w = c < int(list->columnWidths.size()) ? list->columnWidths[c] : 0;
+            if (w > 0) {
+                h->setSectionResizeMode(c, QHeaderView::Interactive);
+                h->resizeSection(c, w);
             } else {
-                std::fill(list->selected.begin(), list->selected.end(), 0);
-                list->selected[row] = 1;
+                h->setSectionResizeMode(c, QHeaderView::Stretch);
             }
         }
-        if (!(mods & Qt::ShiftModifier))
-            anchor = row;
-        update();
-        if (before != list->selected || column_before != list->selectedColumn)
+    }
+
+    // The record's selection shown by the view.
+    void to_view() {
+        syncing = true;
+        QItemSelection sel;
+        int first = -1;
+        for (int r = 0; r < list->rows; ++r)
+            if (list->selected[r]) {
+                int c = list->selectMode == vlistviewSELECT_CELL
+                            ? std::clamp(list->selectedColumn, 0, list->columns - 1)
+                            : -1;
+                sel.select(model->index(r, c < 0 ? 0 : c),
+                           model->index(r, c < 0 ? list->columns - 1 : c));
+                if (first < 0)
+                    first = r;
+            }
+        selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
+        if (first >= 0)
+            selectionModel()->setCurrentIndex(
+                model->index(first, std::max(0, list->selectedColumn)),
+                QItemSelectionModel::NoUpdate);
+        syncing = false;
+        viewport()->update();
+    }
+
+    // A user's selection reaches the record, and the list's notify when it changed.
+    void from_view() {
+        if (syncing)
+            return;
+        std::vector<char> before = list->selected;
+        const int columnBefore = list->selectedColumn;
+        std::fill(list->selected.begin(), list->selected.end(), 0);
+        const QModelIndexList idx = selectionModel()->selectedIndexes();
+        for (const QModelIndex &i : idx)
+            if (i.row() < list->rows) {
+                list->selected[i.row()] = 1;
+                if (list->selectMode == vlistviewSELECT_CELL)
+                    list->selectedColumn = i.column();
+            }
+        if (idx.isEmpty() && list->selectMode == vlistviewSELECT_CELL)
+            list->selectedColumn = -1;
+        if (before != list->selected || columnBefore != list->selectedColumn)
             rovuzu::item_changed(list, vnotifySELECT);
     }
 
+    void scroll_now(int row) {
+        if (row >= 0 && row < list->rows)
+            scrollTo(model->index(row, 0), EnsureVisible);
+    }
+
   protected:
-    void paintEvent(QPaintEvent *) override {
-        update_bar();
-        QPainter p(this);
-        p.fillRect(rect(), palette().color(QPalette::Base));
-        std::vector<int> e = column_edges();
-        int rh = row_height();
-        if (list->headers) {
-            p.fillRect(QRect(0, 0, width(), header_height()), palette().color(QPalette::Button));
-            p.setPen(palette().color(QPalette::ButtonText));
-            for (int c = 0; c < list->columns; ++c) {
-                const std::string t =
-                    c < int(list->columnTitles.size()) ? list->columnTitles[c] : std::string();
-                p.drawText(QRect(e[c] + 3, 0, e[c + 1] - e[c] - 6, header_height()),
-                           Qt::AlignVCenter | Qt::AlignLeft, QString::fromUtf8(t.c_str()));
-            }
-        }
-        p.setClipRect(QRect(0, header_height(), content_width(), height() - header_height()));
-        int last = std::min(list->rows, top() + visible_rows() + 1);
-        for (int r = top(); r < last; ++r) {
-            QRect row(0, header_height() + (r - top()) * rh, content_width(), rh);
-            bool sel = list->selected[r];
-            if (sel)
-                p.fillRect(list->selectMode == vlistviewSELECT_CELL
-                               ? cell_qt(r, std::clamp(list->selectedColumn, 0, list->columns - 1))
-                               : row,
-                           palette().color(QPalette::Highlight));
-            p.setPen(palette().color(sel ? QPalette::HighlightedText : QPalette::Text));
-            if (list->cellDraw)
-                continue;
-            for (int c = 0; c < list->columns; ++c) {
-                const std::string &t = list->cells[std::size_t(r) * list->columns + c];
-                p.drawText(QRect(e[c] + 3, row.y(), e[c + 1] - e[c] - 6, rh),
-                           Qt::AlignVCenter | Qt::AlignLeft, QString::fromUtf8(t.c_str()));
-            }
-        }
-        p.end();
-        if (list->cellDraw) {
-            // Client-drawn cells: the drawing state targets this list view.
-            for (int r = top(); r < last; ++r)
-                for (int c = 0; c < list->columns; ++c) {
-                    vrect cell;
-                    vlistviewGetCellRect(list, r, c, &cell);
-                    list->cellDraw(list, r, c, &cell);
+    // Home and End go to the first and last row, as in a list.
+    QModelIndex moveCursor(CursorAction a, Qt::KeyboardModifiers m) override {
+        if (selectionBehavior() == SelectRows && (a == MoveHome || a == MoveEnd))
+            m |= Qt::ControlModifier;
+        return QTableView::moveCursor(a, m);
+    }
+    void showEvent(QShowEvent *e) override {
+        QTableView::showEvent(e);
+        if (pendingScroll >= 0) {
+            // Once the window has placed the view: its size decides what is in view.
+            int row = pendingScroll;
+            QPointer<ListViewWidget> self(this);
+            QTimer::singleShot(0, this, [self, row] {
+                if (self && self->pendingScroll == row) {
+                    self->scroll_now(row);
+                    self->pendingScroll = -1;
                 }
+            });
+            scroll_now(row);
         }
     }
-    void mousePressEvent(QMouseEvent *e) override {
-        setFocus(Qt::MouseFocusReason);
-        int r = row_at(int(e->position().y()));
-        int c = column_at(int(e->position().x()));
-        if (r >= 0 && e->button() == Qt::LeftButton &&
-            (c >= 0 || list->selectMode != vlistviewSELECT_CELL))
-            select_click(r, e->modifiers(), c);
-    }
-    void mouseDoubleClickEvent(QMouseEvent *e) override {
-        int r = row_at(int(e->position().y()));
-        if (r >= 0)
-            vdialogItemNotifyCode(list, nullptr, vnotifyDOUBLE_CLICK);
-    }
-    void keyPressEvent(QKeyEvent *e) override {
-        if (list->rows == 0 || (e->key() != Qt::Key_Up && e->key() != Qt::Key_Down)) {
-            e->ignore();
-            return;
-        }
-        int cur = vlistviewGetSelectedRow(list);
-        int next = cur < 0 ? 0 : cur + (e->key() == Qt::Key_Down ? 1 : -1);
-        next = std::clamp(next, 0, list->rows - 1);
-        select_click(next, e->modifiers() & Qt::ShiftModifier);
-        vlistviewScrollToRow(list, next);
-    }
-    void wheelEvent(QWheelEvent *e) override {
-        if (bar->isVisible())
-            bar->setValue(bar->value() - e->angleDelta().y() / 40);
-    }
-    void resizeEvent(QResizeEvent *) override { update_bar(); }
+};
+
+// The list view's widget: events go through the toolkit's classes; painting is the view's own.
+class RoutedList : public Routed<ListViewWidget> {
+  public:
+    RoutedList(vpeer *p, vlistview *l) : Routed<ListViewWidget>(p, l) {}
+
+  protected:
+    void paintEvent(QPaintEvent *e) override { ListViewWidget::paintEvent(e); }
 };
 
 ListViewWidget *lw(const vlistview *l) {
     return l && l->peer ? dynamic_cast<ListViewWidget *>(l->peer->widget) : nullptr;
+}
+
+// The rows, columns, widths or titles changed: the view starts again from the record.
+void changed(vlistview *l) {
+    if (ListViewWidget *w = lw(l)) {
+        w->model->reset();
+        w->apply_settings();
+        w->to_view();
+    }
+}
+
+void selection_changed(vlistview *l) {
+    if (ListViewWidget *w = lw(l))
+        w->to_view();
 }
 
 void list_load(vobject *obj, vresource *templ) {
@@ -243,6 +304,7 @@ void list_load(vobject *obj, vresource *templ) {
         for (std::size_t k = 0; k < n && int(k) < l->columns; ++k)
             l->columnTitles[k] = vresourceGetString(vresourceGetNthComponent(r, k));
     }
+    changed(l);
 }
 
 void list_store(vobject *obj, vresource *templ) {
@@ -283,6 +345,7 @@ void list_copy(vobject *src, vobject *dst) {
     d->rowHeight = s->rowHeight;
     d->cellDraw = s->cellDraw;
     d->headers = s->headers;
+    changed(d);
 }
 
 void check_row(const vlistview *l, int row) {
@@ -294,19 +357,13 @@ void check_cell(const vlistview *l, int row, int column) {
     if (column < 0 || column >= l->columns)
         vexRaise(vexKind::BadArgument, "no such list column");
 }
-void changed(vlistview *l) {
-    if (ListViewWidget *w = lw(l)) {
-        w->update_bar();
-        w->update();
-    }
-}
 
 } // namespace
 
 namespace rovuzu {
 void make_list_peer(vdialogItem *item) {
     auto *l = static_cast<vlistview *>(item);
-    new Routed<ListViewWidget>(item->peer, l);
+    new RoutedList(item->peer, l);
     if (l->columnWidths.empty())
         vlistviewSetDimensions(l, 0, 1);
 }
@@ -356,7 +413,8 @@ int vlistviewGetColumnCount(const vlistview *l) {
 void vlistviewSetCellText(vlistview *l, int row, int column, const char *text) {
     check_cell(l, row, column);
     l->cells[std::size_t(row) * l->columns + column] = text ? text : "";
-    changed(l);
+    if (ListViewWidget *w = lw(l))
+        w->model->cell_changed(row, column);
 }
 
 const char *vlistviewGetCellText(const vlistview *l, int row, int column) {
@@ -369,20 +427,32 @@ void vlistviewInsertRow(vlistview *l, int before) {
         vexRaise(vexKind::BadArgument, "no such list row");
     l->cells.insert(l->cells.begin() + std::ptrdiff_t(before) * l->columns, l->columns,
                     std::string());
+    ListViewWidget *w = lw(l);
+    if (w)
+        w->model->beginInsertRows({}, before, before);
     l->rowData.insert(l->rowData.begin() + before, nullptr);
     l->selected.insert(l->selected.begin() + before, 0);
     ++l->rows;
-    changed(l);
+    if (w) {
+        w->model->endInsertRows();
+        w->to_view();
+    }
 }
 
 void vlistviewRemoveRow(vlistview *l, int row) {
     check_row(l, row);
+    ListViewWidget *w = lw(l);
+    if (w)
+        w->model->beginRemoveRows({}, row, row);
     auto first = l->cells.begin() + std::ptrdiff_t(row) * l->columns;
     l->cells.erase(first, first + l->columns);
     l->rowData.erase(l->rowData.begin() + row);
     l->selected.erase(l->selected.begin() + row);
     --l->rows;
-    changed(l);
+    if (w) {
+        w->model->endRemoveRows();
+        w->to_view();
+    }
 }
 
 void vlistviewSetRowData(vlistview *l, int row, void *data) {
@@ -399,6 +469,8 @@ void vlistviewSetSelectMode(vlistview *l, int mode) {
         vexRaise(vexKind::BadArgument, "no such selection mode");
     const bool cells = mode == vlistviewSELECT_CELL || l->selectMode == vlistviewSELECT_CELL;
     l->selectMode = mode;
+    if (ListViewWidget *w = lw(l))
+        w->apply_settings();
     if (mode == vlistviewSELECT_NONE || cells)
         vlistviewClearSelection(l);
 }
@@ -416,13 +488,13 @@ void vlistviewSelectRow(vlistview *l, int row, vbool on) {
         std::fill(l->selected.begin(), l->selected.end(), 0);
     if (l->selectMode != vlistviewSELECT_NONE)
         l->selected[row] = on ? 1 : 0;
-    changed(l);
+    selection_changed(l);
 }
 
 void vlistviewClearSelection(vlistview *l) {
     std::fill(l->selected.begin(), l->selected.end(), 0);
     l->selectedColumn = -1;
-    changed(l);
+    selection_changed(l);
 }
 
 void vlistviewSelectCell(vlistview *l, int row, int column) {
@@ -432,7 +504,7 @@ void vlistviewSelectCell(vlistview *l, int row, int column) {
     std::fill(l->selected.begin(), l->selected.end(), 0);
     l->selected[row] = 1;
     l->selectedColumn = column;
-    changed(l);
+    selection_changed(l);
 }
 
 void vlistviewGetSelectedCell(const vlistview *l, int *row, int *column) {
@@ -460,16 +532,15 @@ void vlistviewSetColumnWidth(vlistview *l, int column, int width) {
     if (column < 0 || column >= l->columns)
         vexRaise(vexKind::BadArgument, "no such list column");
     l->columnWidths[column] = width < 0 ? 0 : width;
-    changed(l);
+    if (ListViewWidget *w = lw(l))
+        w->apply_widths();
 }
 
 int vlistviewGetColumnWidth(const vlistview *l, int column) {
     if (column < 0 || column >= l->columns)
         vexRaise(vexKind::BadArgument, "no such list column");
-    if (ListViewWidget *w = lw(l)) {
-        std::vector<int> e = w->column_edges();
-        return e[column + 1] - e[column];
-    }
+    if (ListViewWidget *w = lw(l))
+        return w->horizontalHeader()->sectionSize(column);
     return l->columnWidths[column];
 }
 
@@ -477,12 +548,14 @@ void vlistviewSetColumnTitle(vlistview *l, int column, const char *title) {
     if (column < 0 || column >= l->columns)
         vexRaise(vexKind::BadArgument, "no such list column");
     l->columnTitles[column] = title ? title : "";
-    changed(l);
+    if (ListViewWidget *w = lw(l))
+        w->model->titles_changed();
 }
 
 void vlistviewSetRowHeight(vlistview *l, int height) {
     l->rowHeight = height < 0 ? 0 : height;
-    changed(l);
+    if (ListViewWidget *w = lw(l))
+        w->apply_settings();
 }
 
 int vlistviewGetRowHeight(const vlistview *l) {
@@ -499,26 +572,26 @@ void vlistviewGetCellRect(const vlistview *l, int row, int column, vrect *r) {
         *r = vrect{0, 0, 0, 0};
         return;
     }
-    w->update_bar();
-    *r = from_qt(w->cell_qt(row, column), w->height());
+    QRect v = w->visualRect(w->model->index(row, std::max(0, column)));
+    QRect vp = w->viewport()->geometry();
+    if (column < 0)
+        v = QRect(0, v.y(), vp.width(), v.height());
+    *r = from_qt(v.translated(vp.topLeft()), w->height());
 }
 
 vbool vlistviewCellAtPoint(const vlistview *l, short x, short y, int *row, int *column) {
     ListViewWidget *w = lw(l);
     if (!w)
         return 0;
-    int qy = w->height() - 1 - y;
-    int r = w->row_at(qy);
-    if (r < 0 || x < 0 || x >= w->content_width())
+    QPoint p = QPoint(x, w->height() - 1 - y) - w->viewport()->geometry().topLeft();
+    if (!w->viewport()->rect().contains(p))
         return 0;
-    std::vector<int> e = w->column_edges();
-    for (int c = 0; c < l->columns; ++c)
-        if (x >= e[c] && x < e[c + 1]) {
-            *row = r;
-            *column = c;
-            return 1;
-        }
-    return 0;
+    QModelIndex i = w->indexAt(p);
+    if (!i.isValid())
+        return 0;
+    *row = i.row();
+    *column = i.column();
+    return 1;
 }
 
 void vlistviewSetCellDrawProc(vlistview *l, vlistviewCellDrawProc proc) {
@@ -531,18 +604,17 @@ void vlistviewScrollToRow(vlistview *l, int row) {
     ListViewWidget *w = lw(l);
     if (!w)
         return;
-    w->update_bar();
-    if (!w->bar->isVisible())
-        return;
-    int top = w->bar->value();
-    int vis = w->visible_rows();
-    if (row < top)
-        w->bar->setValue(row);
-    else if (row >= top + vis)
-        w->bar->setValue(row - vis + 1);
+    // A view not shown yet has no size to scroll in: the row comes into view when it is shown.
+    if (w->isVisible())
+        w->scroll_now(row);
+    else
+        w->pendingScroll = row;
 }
 
 int vlistviewGetTopRow(const vlistview *l) {
     ListViewWidget *w = lw(l);
-    return w ? w->top() : 0;
+    if (!w)
+        return 0;
+    int r = w->rowAt(0);
+    return r < 0 ? 0 : r;
 }

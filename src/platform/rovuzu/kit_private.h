@@ -129,6 +129,11 @@ void update_overlay(vpeer *peer);
 void draw_begin_paint(vobject *target, QWidget *w);
 void draw_end_paint();
 void draw_close_painter();
+// The drawing state on a painter Qt holds (an item view's cell): in the widget's coordinates
+// (the painter translated to them), clipped to `clip`, starting with `color`.
+void draw_begin_borrowed(vobject *target, QWidget *w, QPainter *p, const QRect &clip,
+                         const QColor &color);
+void draw_end_borrowed();
 void draw_backing(vpeer *peer);
 // The Qt alignment of a justification code (vfontJUSTIFY_*); `vertical` when it names none.
 Qt::Alignment qt_alignment(int justification, Qt::Alignment vertical);

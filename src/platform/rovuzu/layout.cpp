@@ -263,7 +263,11 @@ void apply_window_minimum(vdialog *d) {
     QWidget *q = d->peer ? d->peer->widget : nullptr;
     if (!q)
         return;
-    QSize min = q->layout() ? q->layout()->totalMinimumSize() : QSize(0, 0);
+    QLayout *l = q->layout();
+    QSize min = l ? l->totalMinimumSize() : QSize(0, 0);
+    // Wrapped texts need more height at the least width than Qt's minimum gives them.
+    if (l && l->hasHeightForWidth())
+        min.setHeight(std::max(min.height(), l->totalHeightForWidth(min.width())));
     int mw = 0, mh = 0;
     if (auto m = vobjectMethod<vobjectSizeMethod>(d, vobjectMIN_SIZE))
         m(d, &mw, &mh);

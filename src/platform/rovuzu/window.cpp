@@ -15,6 +15,7 @@
 #include "rovuzu/vresource.h"
 #include "rovuzu/vspring.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -28,6 +29,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace rovuzu {
 namespace {
@@ -301,9 +303,8 @@ void window_load(vobject *obj, vresource *templ) {
     if (w->peer) {
         std::string kind = vresourceGetStringOr(templ, "WindowKind", "");
         w->peer->kind = kind == "splash" ? vpeer::Kind::Splash
-                        : kind == "main" || vresourceGetIntegerOr(templ, "MainWindow", 0)
-                            ? vpeer::Kind::Main
-                            : vpeer::Kind::Dialog;
+                        : kind == "main" ? vpeer::Kind::Main
+                                         : vpeer::Kind::Dialog;
     }
 }
 
@@ -833,6 +834,9 @@ void fill_event(vevent &ev, QEvent *e, QWidget *w) {
     case QEvent::MouseMove: {
         auto *m = static_cast<QMouseEvent *>(e);
         QPoint p = m->position().toPoint();
+        // An item view has its pointer events from its viewport, in the viewport's coordinates.
+        if (auto *area = dynamic_cast<QAbstractScrollArea *>(w))
+            p += area->viewport()->pos();
         ev.x = short(p.x());
         ev.y = short(w->height() - 1 - p.y());
         QPoint g = m->globalPosition().toPoint();
@@ -1057,6 +1061,14 @@ void sync_item_widget(vdialogItem *item) {
             pal.setColor(QPalette::WindowText, qt_color(f));
             pal.setColor(QPalette::ButtonText, qt_color(f));
             pal.setColor(QPalette::Text, qt_color(f));
+        } else if (const vcolor *b = item->colors[vcolorATTR_BACKGROUND]) {
+            // A background of the program's own with the palette's text: the text takes black or
+            // white, whichever reads on that background, so that no palette hides it.
+            QColor bg = qt_color(b);
+            QColor text = bg.lightness() > 128 ? QColor(Qt::black) : QColor(Qt::white);
+            for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+                if (std::abs(pal.color(role).lightness() - bg.lightness()) < 96)
+                    pal.setColor(role, text);
         }
         w->setPalette(pal);
     }

@@ -569,9 +569,9 @@ TEST(BlockWriter, DashWritesToStandardOutput) {
     std::filesystem::current_path(dir.path());
     sample::Record r;
     r.count = 7;
-    // The library writes through its own copy of the standard output.
-    int result = 0;
-    const std::string out =
+    // "-" is the library's standard output stream, which an earlier test may have set up.
+    int result = -1;
+    std::string out =
         kestrum_test::capture_library_output([&] { result = sample::ep_sample(&r, "-"); });
     std::filesystem::current_path(cwd);
     EXPECT_EQ(result, 0);

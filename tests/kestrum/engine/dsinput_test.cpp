@@ -133,8 +133,13 @@ TEST(DatasetInputs, RegistrationToTheOutputGrid) {
         EXPECT_EQ(d->out_first_cell, k.out_first_cell) << k.what;
         EXPECT_EQ(d->out_cells, k.out_cells) << k.what;
         setup_dsi_subsample_arrays(&s.c, d);
-        EXPECT_DOUBLE_EQ(d->cell_ratio,
-                         d->delivered_cells < d->cells ? double(d->cells) / d->delivered_cells : 1);
+        // Each delivered cell takes the dataset cell under the centre of its output cell (of
+        // one unit).
+        for (int j = 0; j < d->delivered_cells; ++j)
+            EXPECT_EQ(d->first_cell + dsinput_cell_at(d, j),
+                      d->in_cells < k.window_cells ? static_cast<int>((j + 0.5) / k.size)
+                                                   : d->first_cell + j)
+                << k.what << " " << j;
     }
     // An input that reads no cells covers the whole output.
     Fixture s;

@@ -1,6 +1,7 @@
 // Compiled formulae: generated C built with the installation's ksm_compile_so and called per
 // line must give the interpreter's results bit for bit; user functions come only from the
-// formula user-code directories; build files never outlive the open.
+// formula user-code directories; build files never outlive the open, and built libraries are
+// kept in the user's private cache.
 
 #include "engine/codegen/codegen.h"
 #include "engine/codegen/dcomp.h"
@@ -11,10 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,11 +91,12 @@ void build_library(const std::string &path, const char *source) {
     std::filesystem::remove(path + ".c");
 }
 
-// The process's engine start-up, once: the installation of the build, its KSMBIN, and a formula
-// user-code directory holding the test functions. Each test runs in a process of its own.
-struct Engine {
+// The environment of the engine's start-up, set before the program's first test so that the
+// engine, started once per process by whichever test comes first, sees it: the installation of
+// the build, its KSMBIN, and a formula user-code directory holding the test functions.
+struct Engine : testing::Environment {
     std::string usercode, dataset_dir;
-    Engine() {
+    void SetUp() override {
         const std::string kestrum = getenv("KESTRUM") ? getenv("KESTRUM") : "";
         setenv("KSMBIN", (kestrum + "/bin/linux").c_str(), 0);
         setenv("KSM_MACHINE_TYPE", "linux", 0);
@@ -105,14 +110,16 @@ struct Engine {
         // Planted beside datasets only: never to be loaded.
         build_library(dataset_dir + "/planted.so", kUserCode);
         setenv("KSM_FORMULA_UCPATH", (usercode + "/linux").c_str(), 1);
-        EXPECT_EQ(PE_initialise("formula_compiled_test"), 0);
     }
-    ~Engine() { std::filesystem::remove_all(usercode); }
+    void TearDown() override { std::filesystem::remove_all(usercode); }
 };
 
+Engine *const g_engine = static_cast<Engine *>(testing::AddGlobalTestEnvironment(new Engine));
+
+// The engine, started.
 Engine &engine() {
-    static Engine e;
-    return e;
+    EXPECT_EQ(PE_initialise("formula_compiled_test"), 0);
+    return *g_engine;
 }
 
 // Three bands of nine cells over three lines, with gaps, zeros of both signs and extremes.
@@ -218,11 +225,11 @@ TEST(CompiledFormula, GeneratedSourceText) {
           "#define I1 (p_ibuf_array[0][i])", "#undef ISNULL_I1"})
         EXPECT_NE(source.find(part), std::string::npos) << part << "\n" << source;
     EXPECT_EQ(std::string(c.cg_first_name), "formula_0");
-    // The source and object go at the end of the set-up, the library at close.
+    // The source and object go at the end of the set-up; the library has moved into the cache.
     const std::string base = c.cg_base, src = c.cg_source;
     dcomp_fini(&chain.context());
     EXPECT_FALSE(std::filesystem::exists(src));
-    EXPECT_TRUE(std::filesystem::exists(base));
+    EXPECT_FALSE(std::filesystem::exists(base));
 }
 
 TEST(CompiledFormula, FunctionsOfOneOpenShareOneSource) {
@@ -281,22 +288,108 @@ TEST(CompiledFormula, SkeletonTags) {
 
 TEST(CompiledFormula, IdenticalSourceIsBuiltOnce) {
     engine();
-    std::string library;
-    {
-        FormulaChain first("I1 * 3 - I2", false, three_bands());
-        ASSERT_TRUE(first.build(true)) << first.messages();
-        FormulaChain second("I1 * 3 - I2", false, three_bands());
-        ASSERT_TRUE(second.build(true)) << second.messages();
-        EXPECT_EQ(first.context().dc_library, second.context().dc_library);
-        // Addresses of user code make the source of each open its own.
-        FormulaChain user("ufadd(I1, I2)", false, three_bands());
-        ASSERT_TRUE(user.build(true)) << user.messages();
-        EXPECT_NE(user.context().dc_library, first.context().dc_library);
-        library = first.context().cg_base;
-        EXPECT_TRUE(std::filesystem::exists(library));
-        EXPECT_FALSE(std::filesystem::exists(second.context().cg_base));
+    FormulaChain first("I1 * 3 - I2", false, three_bands());
+    ASSERT_TRUE(first.build(true)) << first.messages();
+    FormulaChain second("I1 * 3 - I2", false, three_bands());
+    ASSERT_TRUE(second.build(true)) << second.messages();
+    EXPECT_EQ(first.context().dc_library, second.context().dc_library);
+    // Addresses of user code make the source of each open its own.
+    FormulaChain user("ufadd(I1, I2)", false, three_bands());
+    ASSERT_TRUE(user.build(true)) << user.messages();
+    EXPECT_NE(user.context().dc_library, first.context().dc_library);
+    EXPECT_FALSE(std::filesystem::exists(second.context().cg_base));
+}
+
+// Built libraries are kept in the user's private cache: a reopen loads the cached library
+// without a compiler; an entry that is damaged, open to others or keyed by another text is never
+// loaded but built again, and a cache directory open to others is not used.
+TEST(CompiledFormula, BuiltLibrariesAreKeptInThePrivateCache) {
+    engine();
+    kestrum_test::TempDir tmp;
+    EnvGuard ksmtmp("KSMTMP", tmp.path().c_str());
+    EnvGuard runtime("XDG_RUNTIME_DIR", nullptr);
+    const std::filesystem::path cache =
+        tmp.path() + "/kestrum-" + std::to_string(geteuid()) + "/compiled";
+    const char *const kFormula = "I1 * 7 - I2";
+    FormulaChain reference(kFormula, false, three_bands());
+    ASSERT_TRUE(reference.build(false)) << reference.messages();
+    const Result want = run(reference, 3);
+    // Compiles (or loads) the formula, runs it and closes it.
+    auto compiled = [&](const char *text) {
+        FormulaChain chain(text, false, three_bands());
+        EXPECT_TRUE(chain.build(true)) << chain.messages();
+        EXPECT_EQ(chain.context().dc_built, 1);
+        return run(chain, 3);
+    };
+    // The entry of each suffix: (path, inode).
+    auto entry = [&](const char *suffix) {
+        std::vector<std::filesystem::path> found;
+        for (const auto &e : std::filesystem::directory_iterator(cache))
+            if (e.path().extension() == suffix)
+                found.push_back(e.path());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    auto inode = [](const std::filesystem::path &p) {
+        struct stat st {};
+        EXPECT_EQ(stat(p.c_str(), &st), 0) << p;
+        return std::pair{st.st_ino, st.st_mode & 0777};
+    };
+
+    EXPECT_EQ(compiled(kFormula).bits, want.bits);
+    struct stat st {};
+    ASSERT_EQ(lstat(cache.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(entry(".so").size(), 1u);
+    ASSERT_EQ(entry(".key").size(), 1u);
+    const std::filesystem::path library = entry(".so")[0], key = entry(".key")[0];
+    const auto built = inode(library);
+    EXPECT_EQ(built.second, 0600u);
+    // Reopened: the same file is loaded, nothing is built.
+    EXPECT_EQ(compiled(kFormula).bits, want.bits);
+    EXPECT_EQ(inode(library), built);
+
+    // Another formula's library, to plant in this one's place.
+    FormulaChain other_reference("I1 * 8 - I2", false, three_bands());
+    ASSERT_TRUE(other_reference.build(false));
+    const Result other = run(other_reference, 3);
+    ASSERT_NE(other.bits, want.bits);
+    EXPECT_EQ(compiled("I1 * 8 - I2").bits, other.bits);
+    ASSERT_EQ(entry(".so").size(), 2u);
+    const std::filesystem::path other_library = entry(".so")[entry(".so")[0] == library ? 1 : 0];
+    const std::filesystem::path other_key = entry(".key")[entry(".key")[0] == key ? 1 : 0];
+    const struct {
+        const char *what;
+        std::function<void()> spoil;
+    } spoilt[] = {
+        {"another library's bytes",
+         [&] {
+             std::ofstream(library, std::ios::binary | std::ios::trunc)
+                 << kestrum_test::read_file(other_library);
+         }},
+        {"a library open to others", [&] { chmod(library.c_str(), 0644); }},
+        {"another formula's key",
+         [&] {
+             std::ofstream(key, std::ios::binary | std::ios::trunc)
+                 << kestrum_test::read_file(other_key);
+         }},
+    };
+    for (const auto &k : spoilt) {
+        SCOPED_TRACE(k.what);
+        k.spoil();
+        const auto before = inode(library);
+        EXPECT_EQ(compiled(kFormula).bits, want.bits);
+        // Built again and put in place whole.
+        EXPECT_NE(inode(library).first, before.first);
+        EXPECT_EQ(inode(library).second, 0600u);
     }
-    EXPECT_FALSE(std::filesystem::exists(library));
+    // A cache directory that others may enter is neither read nor written.
+    chmod(cache.c_str(), 0755);
+    const auto kept = inode(library);
+    EXPECT_EQ(compiled(kFormula).bits, want.bits);
+    EXPECT_EQ(inode(library), kept);
+    EXPECT_EQ(entry(".so").size(), 2u);
+    chmod(cache.c_str(), 0700);
 }
 
 TEST(CompiledFormula, WhenTheCompilerIsUsed) {
@@ -381,22 +474,27 @@ TEST(CompiledFormula, VectorAndManyArguments) {
 }
 
 TEST(CompiledFormula, WithoutLoadableLibrariesNoUserCodeRuns) {
-    setenv("KSM_DONT_USE_LIBDL", "1", 1); // read once, at the engine's start-up
-    engine();
-    for (const auto &[text, compiled] : {std::pair{"I1 + I2", true}, {"ufadd(I1, I2)", false}}) {
-        std::string base;
-        {
-            FormulaChain chain(text, false, three_bands());
-            EXPECT_FALSE(chain.build(compiled)) << text;
-            EXPECT_NE(chain.messages().find(
-                          "Internal error: compile_link_and_load() not supported on this platform"),
-                      std::string::npos)
-                << text << ": " << chain.messages();
-            base = chain.context().cg_base ? chain.context().cg_base : "";
+    // KSM_DONT_USE_LIBDL is read once, at the engine's start-up.
+    kestrum_test::in_fresh_process([] {
+        setenv("KSM_DONT_USE_LIBDL", "1", 1);
+        engine();
+        for (const auto &[text, compiled] :
+             {std::pair{"I1 + I2", true}, {"ufadd(I1, I2)", false}}) {
+            std::string base;
+            {
+                FormulaChain chain(text, false, three_bands());
+                EXPECT_FALSE(chain.build(compiled)) << text;
+                EXPECT_NE(chain.messages().find("Internal error: compile_link_and_load() not "
+                                                "supported on this platform"),
+                          std::string::npos)
+                    << text << ": " << chain.messages();
+                base = chain.context().cg_base ? chain.context().cg_base : "";
+            }
+            if (!base.empty())
+                EXPECT_FALSE(std::filesystem::exists(base)) << text;
         }
-        if (!base.empty())
-            EXPECT_FALSE(std::filesystem::exists(base)) << text;
-    }
+        g_engine->TearDown();
+    });
 }
 
 // A USERSTATS argument reaches user code as the address of the class statistics the set-up made.

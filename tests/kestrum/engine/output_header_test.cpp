@@ -138,62 +138,66 @@ class OutputHeader : public ::testing::Test {
 };
 
 TEST_F(OutputHeader, GridBandsAndRegions) {
-    const std::string bytes = write_dataset(tmp, "bytes", region("field", "1 1 5 1 5 3"));
-    const std::string classes =
-        write_dataset(tmp, "classes", region("water", "0 0 2 0 2 2") + region("All", "0 0 1 1"));
-    Algorithm *a = algorithm(tmp, {{"Pseudo", "band1", bytes},
-                                   {"Pseudo", "band2", bytes},
-                                   {"Classification", "water", classes},
-                                   {"Classification", "forest", classes}});
-    ASSERT_NE(a, nullptr);
-    add_link(a);
-    DatasetHeader *h = header_of(a);
-    ASSERT_NE(h, nullptr);
-    EXPECT_EQ(std::string(h->DataFile), tmp.file("out"));
-    EXPECT_EQ(h->DataType, DataType_Raster);
-    EXPECT_EQ(h->DataSetType, DataSetType_KSStorage);
-    EXPECT_EQ(h->ByteOrder, byteorder());
-    EXPECT_STREQ(h->coordspace.datum, "RAW");
-    const RasterInfo &r = h->rasterinfo;
-    EXPECT_EQ(r.CellType, CellType_Unsigned8BitInteger);
-    EXPECT_EQ(r.CellSize, 1);
-    EXPECT_EQ(r.null_value_set, 1);
-    EXPECT_EQ(r.NullCellValue, 0.0);
-    EXPECT_EQ(r.NrOfCellsPerLine, 3);
-    EXPECT_EQ(r.NrOfLines, 2);
-    EXPECT_EQ(r.cellinfo.Xdimension, 2.0);
-    EXPECT_EQ(r.cellinfo.Ydimension, 2.0);
-    EXPECT_EQ(r.RegistrationCoord.x, 0.0);
-    EXPECT_EQ(r.RegistrationCoord.y, 0.0);
-    std::vector<std::string> bands;
-    for (int i = 0; i < r.NrOfBands; ++i)
-        bands.emplace_back(r.bandids[i].Value);
-    EXPECT_EQ(bands, (std::vector<std::string>{"band1", "band2", "Classified", "Vector"}));
-    // "All" of the output first; "field" once though two layers read its dataset, in the output's
-    // cells; "water" a class region of the first Classification layer; "forest" appended.
-    std::vector<std::string> names;
-    for (const RegionInfo *g = r.regions; g != nullptr; g = g->next)
-        names.emplace_back(g->RegionName);
-    ASSERT_EQ(names, (std::vector<std::string>{"All", "field", "water", "forest"}));
-    const RegionInfo *all = r.regions, *field = all->next, *water = field->next,
-                     *forest = water->next;
-    EXPECT_EQ(points_of(all), (Points{{0, 0}, {0, 2}, {3, 2}, {3, 0}}));
-    EXPECT_EQ(all->SourceDataset, nullptr); // a classified algorithm names no class dataset
-    EXPECT_EQ(all->colour.Red, 0xffff);
-    EXPECT_EQ(points_of(field), (Points{{0.5, 0.5}, {2.5, 0.5}, {2.5, 1.5}}));
-    EXPECT_EQ(field->Type, Region_Polygon);
-    struct Class {
-        const RegionInfo *region;
-        int number;
-    } class_regions[] = {{water, 1}, {forest, 2}};
-    for (const Class &k : class_regions) {
-        EXPECT_EQ(k.region->Type, Region_Class) << k.region->RegionName;
-        EXPECT_EQ(k.region->ClassNumber, k.number) << k.region->RegionName;
-        EXPECT_STREQ(k.region->SourceDataset, classes.c_str());
-        EXPECT_EQ(k.region->colour.Blue, 768);
-    }
-    ef_dshdr(h);
-    ef_algorithm(a);
+    // The installation's KSMBIN is taken once per process: the manager's is this test's own.
+    kestrum_test::in_fresh_process([&] {
+        const std::string bytes = write_dataset(tmp, "bytes", region("field", "1 1 5 1 5 3"));
+        const std::string classes = write_dataset(
+            tmp, "classes", region("water", "0 0 2 0 2 2") + region("All", "0 0 1 1"));
+        Algorithm *a = algorithm(tmp, {{"Pseudo", "band1", bytes},
+                                       {"Pseudo", "band2", bytes},
+                                       {"Classification", "water", classes},
+                                       {"Classification", "forest", classes}});
+        ASSERT_NE(a, nullptr);
+        add_link(a);
+        DatasetHeader *h = header_of(a);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(std::string(h->DataFile), tmp.file("out"));
+        EXPECT_EQ(h->DataType, DataType_Raster);
+        EXPECT_EQ(h->DataSetType, DataSetType_KSStorage);
+        EXPECT_EQ(h->ByteOrder, byteorder());
+        EXPECT_STREQ(h->coordspace.datum, "RAW");
+        const RasterInfo &r = h->rasterinfo;
+        EXPECT_EQ(r.CellType, CellType_Unsigned8BitInteger);
+        EXPECT_EQ(r.CellSize, 1);
+        EXPECT_EQ(r.null_value_set, 1);
+        EXPECT_EQ(r.NullCellValue, 0.0);
+        EXPECT_EQ(r.NrOfCellsPerLine, 3);
+        EXPECT_EQ(r.NrOfLines, 2);
+        EXPECT_EQ(r.cellinfo.Xdimension, 2.0);
+        EXPECT_EQ(r.cellinfo.Ydimension, 2.0);
+        EXPECT_EQ(r.RegistrationCoord.x, 0.0);
+        EXPECT_EQ(r.RegistrationCoord.y, 0.0);
+        std::vector<std::string> bands;
+        for (int i = 0; i < r.NrOfBands; ++i)
+            bands.emplace_back(r.bandids[i].Value);
+        EXPECT_EQ(bands, (std::vector<std::string>{"band1", "band2", "Classified", "Vector"}));
+        // "All" of the output first; "field" once though two layers read its dataset, in the
+        // output's cells; "water" a class region of the first Classification layer; "forest"
+        // appended.
+        std::vector<std::string> names;
+        for (const RegionInfo *g = r.regions; g != nullptr; g = g->next)
+            names.emplace_back(g->RegionName);
+        ASSERT_EQ(names, (std::vector<std::string>{"All", "field", "water", "forest"}));
+        const RegionInfo *all = r.regions, *field = all->next, *water = field->next,
+                         *forest = water->next;
+        EXPECT_EQ(points_of(all), (Points{{0, 0}, {0, 2}, {3, 2}, {3, 0}}));
+        EXPECT_EQ(all->SourceDataset, nullptr); // a classified algorithm names no class dataset
+        EXPECT_EQ(all->colour.Red, 0xffff);
+        EXPECT_EQ(points_of(field), (Points{{0.5, 0.5}, {2.5, 0.5}, {2.5, 1.5}}));
+        EXPECT_EQ(field->Type, Region_Polygon);
+        struct Class {
+            const RegionInfo *region;
+            int number;
+        } class_regions[] = {{water, 1}, {forest, 2}};
+        for (const Class &k : class_regions) {
+            EXPECT_EQ(k.region->Type, Region_Class) << k.region->RegionName;
+            EXPECT_EQ(k.region->ClassNumber, k.number) << k.region->RegionName;
+            EXPECT_STREQ(k.region->SourceDataset, classes.c_str());
+            EXPECT_EQ(k.region->colour.Blue, 768);
+        }
+        ef_dshdr(h);
+        ef_algorithm(a);
+    });
 }
 
 TEST_F(OutputHeader, DatasetsWithoutRegionsLeaveOnlyAll) {

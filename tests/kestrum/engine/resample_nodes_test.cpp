@@ -82,7 +82,7 @@ TEST(ResampleNodes, SubsampleOfADatasetInputKeepsEveryHthCell) {
     input.band_count = 1;
     input.cells = 12;
     input.delivered_cells = 4;
-    input.cell_ratio = 3;
+    input.cell_step = 3; // the first delivered cell's centre at the first cell read
     setup_subsamplenode(chain.slot(), chain.context(), &input);
     chain.finish(4);
     auto [cells, segs] = chain.next();

@@ -1,3 +1,4 @@
+#include "geo/geo_internal.h"
 #include "kestrum/geo/name_lists.h"
 #include "test_support.h"
 
@@ -8,9 +9,17 @@
 
 namespace {
 
+// Closes the tables that earlier tests opened, and again at the end so that later tests open the
+// installation's.
+struct FreshTables {
+    FreshTables() { kestrum::geo::tables_reset(); }
+    ~FreshTables() { kestrum::geo::tables_reset(); }
+};
+
 // Tables of our own, so that the order and the descriptions are known; the lists are built once
 // per process, from the tables found at the first call.
 TEST(NameLists, SortedByteWiseAndDescribed) {
+    FreshTables fresh;
     kestrum_test::TempDir dir;
     kestrum_test::write_file(dir.file("project.dat"), "projection,type,metre_factor\n"
                                                       "ZETA,tm,1.0\n"

@@ -231,15 +231,17 @@ TEST_F(ClassicImport, SetupSettlesSizesAndNames) {
     EXPECT_EQ(kestrum_test::capture_library_output([&] { EXPECT_EQ(import_setup(&info_), 1); }),
               "prog: Bad number of bands 4 (maximum 3)\n");
 
-    // An existing header is not replaced without -w.
+    // An existing header is not replaced without -w (which, once given, holds for the process).
     TearDown();
     SetUp();
     known_input(5, 5, 1);
     kestrum_test::write_file(dir_.file("taken.kss"), "x");
     info_.output_header_name = strsave(dir_.file("taken.kss").c_str());
-    EXPECT_EQ(kestrum_test::capture_library_output([&] { EXPECT_EQ(import_setup(&info_), 1); }),
-              "Output dataset header file already exists, and no overwrite switch.\nPlease "
-              "specify overwrite switch -w, and rerun the import.\n");
+    kestrum_test::in_fresh_process([&] {
+        EXPECT_EQ(kestrum_test::capture_library_output([&] { EXPECT_EQ(import_setup(&info_), 1); }),
+                  "Output dataset header file already exists, and no overwrite switch.\nPlease "
+                  "specify overwrite switch -w, and rerun the import.\n");
+    });
 
     // Sizes from a front end, and none when it has gone.
     TearDown();

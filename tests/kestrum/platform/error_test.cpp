@@ -63,9 +63,11 @@ int record(int code, const std::string &kinds) {
 } // namespace
 
 TEST(ErrorState, EmptyBeforeTheFirstError) {
-    // Runs first in this program: nothing has been recorded yet.
-    EXPECT_EQ(KSS_error.code, 0);
-    EXPECT_STREQ(KSS_error_text(), "");
+    // Nothing is recorded before the first error of a process.
+    kestrum_test::in_fresh_process([] {
+        EXPECT_EQ(KSS_error.code, 0);
+        EXPECT_STREQ(KSS_error_text(), "");
+    });
 }
 
 TEST(ErrorState, EveryMessageOfTheTableFormats) {

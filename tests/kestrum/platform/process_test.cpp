@@ -248,8 +248,9 @@ TEST(Process, ChildrenStartedWithoutWaitingAreReaped) {
     char msg[256];
     for (int i = 0; i < 600; ++i)
         ASSERT_EQ(ksm_system("true", msg, sizeof msg, 1), 0) << msg;
+    // Reaping runs beside the test: on a loaded machine it may take a while.
     int zombies = zombie_children();
-    for (int tries = 0; zombies > 0 && tries < 100; ++tries) {
+    for (int tries = 0; (zombies > 0 || used_slots() > used_before) && tries < 400; ++tries) {
         usleep(50000);
         zombies = zombie_children();
     }

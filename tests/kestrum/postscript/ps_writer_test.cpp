@@ -170,12 +170,15 @@ TEST(PsWriter, HeadCarriesTheMacroFileAndTailEndsThePage) {
 }
 
 TEST(PsWriter, MissingMacroFileIsErrorOneAfterTheFirstLine) {
-    kestrum_test::TempDir empty;
-    kestrum_test::EnvGuard env("KESTRUM", empty.path().c_str());
-    Capture c;
-    EXPECT_EQ(PDumpStart(&c.ps), 1);
-    EXPECT_NE(strstr(KSS_error_text(), "ksvecmacro.ksm"), nullptr) << KSS_error_text();
-    EXPECT_EQ(c.text(), "%!\n");
+    // The installation directory is taken once per process.
+    kestrum_test::in_fresh_process([] {
+        kestrum_test::TempDir empty;
+        kestrum_test::EnvGuard env("KESTRUM", empty.path().c_str());
+        Capture c;
+        EXPECT_EQ(PDumpStart(&c.ps), 1);
+        EXPECT_NE(strstr(KSS_error_text(), "ksvecmacro.ksm"), nullptr) << KSS_error_text();
+        EXPECT_EQ(c.text(), "%!\n");
+    });
 }
 
 TEST(PsWriter, DeviceTransformTurnsByThePageRotation) {

@@ -4,6 +4,7 @@
 #include "camera_fixture.h"
 #include "kestrum/coords/conversion.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/records/coordspace.h"
 #include "kestrum/rectify/ortho.h"
 #include "kestrum/rectify/warp_extents.h"
 
@@ -222,6 +223,73 @@ TEST(OrthoCamera, ProjectionRefusals) {
         EXPECT_EQ(rc, 180);
         EXPECT_EQ(KSS_error.code, 0);
     }
+}
+
+// The DEM's heights in the test translator's format (a 16-byte header, then little-endian cells),
+// georeferenced by a header of the system's naming it.
+std::string write_translated_dem(const std::string &dir, const std::string &raw_path) {
+    DatasetHeader *raw = nullptr;
+    EXPECT_EQ(eg_dshdr(&raw, raw_path.c_str()), 0) << error_text();
+    const std::string data = dir + "/dem.tbil";
+    {
+        std::ofstream f(data, std::ios::binary);
+        const uint32_t side = kDemSide;
+        const uint16_t bands = 1;
+        const unsigned char type = CellType_IEEE4ByteReal;
+        f.write("KTST", 4);
+        f.write(reinterpret_cast<const char *>(&side), 4);
+        f.write(reinterpret_cast<const char *>(&side), 4);
+        f.write(reinterpret_cast<const char *>(&bands), 2);
+        f.write(reinterpret_cast<const char *>(&type), 1);
+        f.write("L", 1);
+        std::ifstream cells(raw->DataFile, std::ios::binary);
+        f << cells.rdbuf();
+    }
+    DatasetHeader *h = nullptr;
+    EXPECT_EQ(eg_dshdr(&h, data.c_str()), 0) << error_text();
+    EXPECT_EQ(h->DataSetType, DataSetType_Translated);
+    ef_coordspace_contents(&h->coordspace);
+    cp_coordspace_noalloc(&h->coordspace, &raw->coordspace);
+    h->rasterinfo.cellinfo = raw->rasterinfo.cellinfo;
+    h->rasterinfo.RegistrationCoord = raw->rasterinfo.RegistrationCoord;
+    h->rasterinfo.null_value_set = 1;
+    h->rasterinfo.NullCellValue = -9999;
+    const std::string path = dir + "/dem_translated.kss";
+    EXPECT_EQ(ep_dshdr(h, path.c_str()), 0) << error_text();
+    ef_dshdr(h);
+    ef_dshdr(raw);
+    return path;
+}
+
+// A DEM that a translator reads gives the photo the same ground, cell for cell, as the same
+// heights in a raw dataset.
+TEST(OrthoHeights, TranslatedDemGivesTheRawDemsGround) {
+    kestrum_test::TempDir dir;
+    const std::string raw = write_dem(dir.path());
+    const std::string translated = write_translated_dem(dir.path(), raw);
+    Header photo{photo_header(raw)};
+    WarpControl *w = photo.h->rasterinfo.warp_control;
+    double residual = -1;
+    ASSERT_EQ(KSMortho_calc_exterior_orientation(photo.h, &residual), 0) << error_text();
+    SensorInfo *sensor = photo.h->rasterinfo.sensor_info;
+    auto ground = [&](const std::string &dem) {
+        safe_free(w->DemFile);
+        w->DemFile = strsave(dem.c_str());
+        std::vector<double> out;
+        for (double cy = 100; cy < kImageSide; cy += 310)
+            for (double cx = 100; cx < kImageSide; cx += 290) {
+                double x = 0, y = 0;
+                const int rc = KSMortho_cvt_cell_to_coord_approx(sensor, w, cx, cy, 0, 0, &x, &y);
+                out.insert(out.end(), {static_cast<double>(rc), x, y});
+            }
+        return out;
+    };
+    const std::vector<double> from_raw = ground(raw);
+    int solved = 0;
+    for (size_t i = 0; i < from_raw.size(); i += 3)
+        solved += from_raw[i] == 0;
+    EXPECT_GT(solved, 40);
+    EXPECT_EQ(ground(translated), from_raw);
 }
 
 TEST(OrthoHeights, AverageDemAndSampling) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFrame>
 #include <QTest>
 #include <QWidget>
 
@@ -43,6 +44,18 @@ QPoint qt_point(QWidget *w, int x, int yUp) {
     return QPoint(x, w->height() - 1 - yUp);
 }
 
+// Presses where the user would: on the innermost widget under a point of `w` (an item view's
+// viewport, say).
+void press_at(QWidget *w, QPoint p, Qt::KeyboardModifiers m = {}, bool twice = false) {
+    QWidget *target = w->childAt(p);
+    if (!target)
+        target = w;
+    // A double click comes as a click, then the second press as a double click.
+    QTest::mouseClick(target, Qt::LeftButton, m, target->mapFrom(w, p));
+    if (twice)
+        QTest::mouseDClick(target, Qt::LeftButton, m, target->mapFrom(w, p));
+}
+
 TEST(Items, TextItemsReportFocusChangesEditsAndCommits) {
     Opened o;
     auto *t = static_cast<vtextitem *>(o.item("name_text"));
@@ -77,8 +90,9 @@ TEST(Items, ListViewsSelectByModeAndPlaceCellsYUp) {
     vlistviewGetCellRect(l, 0, 0, &c0);
     vlistviewGetCellRect(l, 3, 0, &c3);
     int rh = vlistviewGetRowHeight(l);
-    EXPECT_EQ(c0.x, 0);
-    EXPECT_EQ(c0.y + c0.h, l->rect.h); // the first row at the top
+    const int frame = static_cast<QFrame *>(w)->frameWidth();
+    EXPECT_EQ(c0.x, frame);
+    EXPECT_EQ(c0.y + c0.h, l->rect.h - frame); // the first row at the top
     EXPECT_EQ(c0.y - c3.y, 3 * rh);
     int row, col;
     ASSERT_TRUE(vlistviewCellAtPoint(l, 3, short(c3.y + 1), &row, &col));
@@ -86,7 +100,7 @@ TEST(Items, ListViewsSelectByModeAndPlaceCellsYUp) {
     auto click = [&](int r, Qt::KeyboardModifiers m = {}) {
         vrect c;
         vlistviewGetCellRect(l, r, 0, &c);
-        QTest::mouseClick(w, Qt::LeftButton, m, qt_point(w, c.x + 2, c.y + c.h / 2));
+        press_at(w, qt_point(w, c.x + 2, c.y + c.h / 2), m);
     };
     click(2);
     EXPECT_EQ(vlistviewGetSelectedRow(l), 2);
@@ -106,7 +120,7 @@ TEST(Items, ListViewsSelectByModeAndPlaceCellsYUp) {
     g_events.clear();
     vrect c;
     vlistviewGetCellRect(l, 1, 0, &c);
-    QTest::mouseDClick(w, Qt::LeftButton, {}, qt_point(w, 4, c.y + 2));
+    press_at(w, qt_point(w, 4, c.y + 2), {}, true);
     EXPECT_EQ(g_events.back(), "item_list:5");
     // Columns: fixed widths first, the rest shared; rows inserted keep their data.
     vlistviewSetDimensions(l, 30, 2);
@@ -139,11 +153,11 @@ TEST(Items, ListViewsSelectOneCellByClickAndByCall) {
     g_events.clear();
     vrect c;
     vlistviewGetCellRect(l, 2, 1, &c);
-    QTest::mouseClick(w, Qt::LeftButton, {}, qt_point(w, c.x + 2, c.y + c.h / 2));
+    press_at(w, qt_point(w, c.x + 2, c.y + c.h / 2));
     vlistviewGetSelectedCell(l, &row, &column);
     EXPECT_EQ(std::pair(row, column), std::pair(2, 1));
     vlistviewGetCellRect(l, 2, 2, &c); // the same row, another column: a new selection
-    QTest::mouseClick(w, Qt::LeftButton, {}, qt_point(w, c.x + 2, c.y + c.h / 2));
+    press_at(w, qt_point(w, c.x + 2, c.y + c.h / 2));
     vlistviewGetSelectedCell(l, &row, &column);
     EXPECT_EQ(std::pair(row, column), std::pair(2, 2));
     EXPECT_EQ(g_events, (std::vector<std::string>{"item_list:2", "item_list:2"}));

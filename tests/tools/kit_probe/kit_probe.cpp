@@ -140,8 +140,10 @@ int interact(const char *bundle, const char *name, const char *png) {
     vrect cell;
     vlistviewGetCellRect(
         static_cast<vlistview *>(vdialogFindItem(d, vnameInternGlobal("item_list"))), 1, 0, &cell);
-    QTest::mouseClick(list, Qt::LeftButton, {}, at(list, cell.x + 5, cell.y + cell.h / 2));
-    QTest::mouseDClick(list, Qt::LeftButton, {}, at(list, cell.x + 5, cell.y + cell.h / 2));
+    QPoint row = at(list, cell.x + 5, cell.y + cell.h / 2);
+    click(list, row);
+    QWidget *rows = list->childAt(row); // the item view's viewport
+    QTest::mouseDClick(rows, Qt::LeftButton, {}, rows->mapFrom(list, row));
     // Text item: click into it, type, then leave it with Tab.
     QWidget *text = qw(d, "name_text");
     QTest::mouseClick(text, Qt::LeftButton, {}, at(text, 10, 10));

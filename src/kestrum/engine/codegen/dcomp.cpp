@@ -3,6 +3,7 @@
 #include "dcomp.h"
 
 #include "codegen.h"
+#include "compiled_cache.h"
 #include "init_alg.h"
 #include "pe_context.h"
 #include "pe_state.h"
@@ -25,6 +26,7 @@
 #include <list>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -34,7 +36,7 @@ std::atomic<bool> g_compiler_off{false};
 // A loaded library of generated code and the opens that use it.
 struct BuiltLibrary {
     std::string source; // the generated text it was built from
-    std::string path;
+    std::string path;   // deleted after the last user; empty for a library of the cache
     void *handle;
     int users;
 };
@@ -65,6 +67,44 @@ void remove_file(const char *path) {
     throw kestrum::engine::Abort{};
 }
 
+// What builds the code: the compile command's path and text, and the compiler that it runs
+// (path, size and time); empty when the command is not found.
+std::string compile_command() {
+    char *program = nullptr;
+    char error[256];
+    if (KSM_find_private_program("ksm_compile_so", &program, error, sizeof error) != 0)
+        return {};
+    std::string text;
+    const bool read = kestrum::read_whole_file(program, text, 1u << 20);
+    std::string command = std::string(program) + "\n" + text;
+    safe_free(program);
+    if (!read)
+        return {};
+    char *gcc = nullptr;
+    struct stat st;
+    if (find_file_in_pathvar(&gcc, "gcc", "PATH", 1) == 0 && gcc != nullptr && stat(gcc, &st) == 0)
+        command += "\n" + std::string(gcc) + " " + std::to_string(st.st_size) + " " +
+                   std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+    safe_free(gcc);
+    return command;
+}
+
+// Takes a library for the open: one of another open built from the same text, else the new one
+// (closed again when another open's won meanwhile).
+void adopt(pe_context *c, const std::string &source, void *handle, const std::string &path) {
+    std::lock_guard<std::mutex> hold(g_libraries_lock);
+    if (BuiltLibrary *b = share(source)) {
+        ksm_dlclose(handle);
+        if (!path.empty())
+            remove_file(path.c_str());
+        c->dc_library = b;
+    } else {
+        libraries().push_back(BuiltLibrary{source, path, handle, 1});
+        c->dc_library = &libraries().back();
+    }
+    c->dc_built = 1;
+}
+
 // Builds (or finds already built) the open's library; a failure is fatal.
 void build(pe_context *c) {
     if (!codegen_names(c))
@@ -93,21 +133,23 @@ void build(pe_context *c) {
             return;
         }
     }
+    const std::string command = compile_command();
+    const std::string key =
+        command.empty() ? std::string() : kestrum::engine::compiled_key(source, command);
+    if (!key.empty()) {
+        if (void *handle = kestrum::engine::load_compiled(key)) {
+            remove_file(c->cg_base);
+            adopt(c, source, handle, {});
+            return;
+        }
+    }
     void *handle = nullptr;
     if (compile_link_and_load_dl(&handle, c->cg_source, c->cg_object, c->cg_base, error,
                                  sizeof error) != 0)
         fatal(c, error);
-    std::lock_guard<std::mutex> hold(g_libraries_lock);
-    if (BuiltLibrary *b = share(source)) {
-        // Another open built the same text meanwhile: its library serves both.
-        ksm_dlclose(handle);
-        remove_file(c->cg_base);
-        c->dc_library = b;
-    } else {
-        libraries().push_back(BuiltLibrary{std::move(source), c->cg_base, handle, 1});
-        c->dc_library = &libraries().back();
-    }
-    c->dc_built = 1;
+    // The loaded library stays mapped when its file moves into the cache.
+    const bool kept = !key.empty() && kestrum::engine::store_compiled(key, c->cg_base);
+    adopt(c, source, handle, kept ? std::string() : std::string(c->cg_base));
 }
 
 } // namespace
@@ -169,7 +211,8 @@ void dcomp_free_dlinked_object(pe_context *c) {
         std::lock_guard<std::mutex> hold(g_libraries_lock);
         if (--b->users == 0) {
             ksm_dlclose(b->handle);
-            remove_file(b->path.c_str());
+            if (!b->path.empty())
+                remove_file(b->path.c_str());
             for (auto i = libraries().begin(); i != libraries().end(); ++i)
                 if (&*i == b) {
                     libraries().erase(i);

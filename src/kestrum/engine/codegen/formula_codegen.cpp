@@ -123,9 +123,9 @@ struct Writer {
                    nulls(e->right) + " : " + nulls(e->third) + "))";
         default: { // functions and INPUTVECTOR: any argument
             std::string s;
-            for (int32_t k = 0; k < e->arg_count; ++k)
-                if (null_class(e->args[k]) == -1)
-                    s += (s.empty() ? "(" : " | ") + nulls(e->args[k]);
+            for (int32_t a = 0; a < e->arg_count; ++a)
+                if (null_class(e->args[a]) == -1)
+                    s += (s.empty() ? "(" : " | ") + nulls(e->args[a]);
             return s + ")";
         }
         }

@@ -129,6 +129,38 @@ bool resamples(const DatasetHeader *h) {
 
 } // namespace
 
+int32_t dsinput_cell_at(const dsinput *d, int32_t j) {
+    if (d->delivered_cells >= d->cells)
+        return j;
+    const auto at = static_cast<int32_t>(std::floor(d->cell_start + j * d->cell_step));
+    return std::clamp(at, 0, d->cells - 1);
+}
+
+int32_t dsinput_line_at(const dsinput *d, int32_t k) {
+    if (d->delivered_lines >= d->lines)
+        return k;
+    const auto at = static_cast<int32_t>(std::floor(d->line_start + k * d->line_step));
+    return std::clamp(at, 0, d->lines - 1);
+}
+
+int32_t margin_room_before(double first, double step) {
+    if (!(step > 0))
+        return 0;
+    auto m = static_cast<int32_t>(std::floor(first / step));
+    while (m > 0 && std::floor(first - m * step) < 0)
+        --m;
+    return std::max(m, 0);
+}
+
+int32_t margin_room_after(double last, double step, int32_t count) {
+    if (!(step > 0))
+        return 0;
+    auto m = static_cast<int32_t>(std::floor((count - last) / step)) + 1;
+    while (m > 0 && std::floor(last + m * step) > count - 1)
+        --m;
+    return std::max(m, 0);
+}
+
 extern "C" {
 
 int PE_cvt_coord_to_cell(pe_context *c, const DatasetHeader *h, const Dscoord *coord, double *x,
@@ -309,6 +341,10 @@ void raster_registration_calculations(pe_context *c, dsinput *d) {
         d->registered = 1;
         d->in_cells = d->full_resolution ? d->cells : std::min(d->out_cells, d->cells);
         d->in_lines = d->full_resolution ? d->lines : std::min(d->out_lines, d->lines);
+        d->cell_step = step_x;
+        d->line_step = step_y;
+        d->cell_phase = std::max(0.0, xa + step_x / 2 - d->first_cell);
+        d->line_phase = std::max(0.0, ya + step_y / 2 - d->first_line);
         if (d->in_cells < d->out_cells) {
             d->cell_offset = (step_x / 2 + xa) - std::floor(step_x / 2 + xa);
             d->cell_span = du;
@@ -326,22 +362,44 @@ void raster_registration_calculations(pe_context *c, dsinput *d) {
 void setup_dsi_subsample_arrays(pe_context *, dsinput *d) {
     d->delivered_cells = d->margin_left + d->in_cells + d->margin_right;
     d->delivered_lines = d->margin_top + d->in_lines + d->margin_bottom;
-    const int32_t ls = d->in_lines > 0 ? d->lines / d->in_lines : 1;
-    const int32_t cs = d->in_cells > 0 ? d->cells / d->in_cells : 1;
-    const int32_t left = d->margin_left * cs, right = cs * d->margin_right;
-    const int32_t top = d->margin_top * ls, bottom = ls * d->margin_bottom;
-    d->first_cell -= left;
-    d->cells += left + right;
-    d->first_line -= top;
-    d->lines += top + bottom;
-    if (d->carries_algorithm) {
-        d->header->rasterinfo.NrOfCellsPerLine += left + right;
-        d->header->rasterinfo.NrOfLines += top + bottom;
+    // A reduced read takes, for every delivered cell, the dataset cell under the centre of the
+    // output cell it stands for (margins continue the output grid outwards).
+    const auto widen = [](int32_t *first, int32_t *count, int32_t in, int32_t before, int32_t after,
+                          double step, double phase, double *start) {
+        const double centre = *first + phase;
+        const int32_t first_w = whole(std::floor(centre - before * step));
+        const int32_t last_w = whole(std::floor(centre + (in - 1 + after) * step));
+        const int32_t grown = (*first - first_w) + (last_w - (*first + *count - 1));
+        *start = centre - before * step - first_w;
+        *first = first_w;
+        *count = last_w - first_w + 1;
+        return grown;
+    };
+    int32_t left_right = 0, top_bottom = 0;
+    if (d->in_cells < d->cells) {
+        left_right = widen(&d->first_cell, &d->cells, d->in_cells, d->margin_left, d->margin_right,
+                           d->cell_step, d->cell_phase, &d->cell_start);
+        d->cell_ratio = d->cell_step;
+    } else {
+        left_right = d->margin_left + d->margin_right;
+        d->first_cell -= d->margin_left;
+        d->cells += left_right;
+        d->cell_ratio = 1.0;
     }
-    d->cell_ratio =
-        d->delivered_cells < d->cells ? static_cast<double>(d->cells) / d->delivered_cells : 1.0;
-    d->line_ratio =
-        d->delivered_lines < d->lines ? static_cast<double>(d->lines) / d->delivered_lines : 1.0;
+    if (d->in_lines < d->lines) {
+        top_bottom = widen(&d->first_line, &d->lines, d->in_lines, d->margin_top, d->margin_bottom,
+                           d->line_step, d->line_phase, &d->line_start);
+        d->line_ratio = d->line_step;
+    } else {
+        top_bottom = d->margin_top + d->margin_bottom;
+        d->first_line -= d->margin_top;
+        d->lines += top_bottom;
+        d->line_ratio = 1.0;
+    }
+    if (d->carries_algorithm) {
+        d->header->rasterinfo.NrOfCellsPerLine += left_right;
+        d->header->rasterinfo.NrOfLines += top_bottom;
+    }
 }
 
 dsiclient *add_client_to_dsi(pe_context *c, dsinput *d, const char *band, int32_t want_segments) {

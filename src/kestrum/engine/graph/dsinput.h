@@ -43,6 +43,10 @@ struct dsinput {
     int32_t first_line, lines, first_cell, cells;
     int32_t margin_top, margin_bottom, margin_left, margin_right;
     double cell_ratio, line_ratio;
+    // Reduction: output cells (lines) are step dataset cells apart; the centre of the first output
+    // cell lies phase cells into the first window cell. Delivered cell j (margins included) is
+    // window cell trunc(start + j x step) once the window is widened.
+    double cell_step, line_step, cell_phase, line_phase, cell_start, line_start;
     dsiclient *clients;
     uint8_t want_segments;
     funcnode *tree;
@@ -55,6 +59,14 @@ struct dsinput {
     int32_t lines_read;
     MmVDataset *reader;
 };
+
+// The window cell (line) that delivered cell j (line k) samples, from the window's first.
+int32_t dsinput_cell_at(const dsinput *input, int32_t j);
+int32_t dsinput_line_at(const dsinput *input, int32_t k);
+// How many margin cells (lines) at `step` apart fit before `first` (a centre position in dataset
+// cells) and after `last`, within `count` cells.
+int32_t margin_room_before(double first, double step);
+int32_t margin_room_after(double last, double step, int32_t count);
 
 extern "C" {
 

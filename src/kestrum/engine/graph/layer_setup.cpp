@@ -202,11 +202,23 @@ void set_margins(streaminfo *si) {
         const DatasetHeader *h = d->header;
         const int32_t cell_step = d->in_cells > 0 ? std::max(d->cells / d->in_cells, 1) : 1;
         const int32_t line_step = d->in_lines > 0 ? std::max(d->lines / d->in_lines, 1) : 1;
-        const int32_t right =
-            (h->rasterinfo.NrOfCellsPerLine - d->cells - d->first_cell) / cell_step;
-        const int32_t above = d->first_line / line_step;
-        const int32_t below = (h->rasterinfo.NrOfLines - d->lines - d->first_line) / line_step;
-        const int32_t left = d->first_cell / cell_step;
+        int32_t right = (h->rasterinfo.NrOfCellsPerLine - d->cells - d->first_cell) / cell_step;
+        int32_t above = d->first_line / line_step;
+        int32_t below = (h->rasterinfo.NrOfLines - d->lines - d->first_line) / line_step;
+        int32_t left = d->first_cell / cell_step;
+        // A reduced read samples its margins on the output grid's steps (see dsinput.h).
+        if (d->in_cells < d->cells) {
+            const double first = d->first_cell + d->cell_phase;
+            left = margin_room_before(first, d->cell_step);
+            right = margin_room_after(first + (d->in_cells - 1) * d->cell_step, d->cell_step,
+                                      h->rasterinfo.NrOfCellsPerLine);
+        }
+        if (d->in_lines < d->lines) {
+            const double first = d->first_line + d->line_phase;
+            above = margin_room_before(first, d->line_step);
+            below = margin_room_after(first + (d->in_lines - 1) * d->line_step, d->line_step,
+                                      h->rasterinfo.NrOfLines);
+        }
         si->right_avail = std::min(si->half_cols, right);
         si->left_avail = std::min(si->half_cols, left);
         si->top_avail = std::min(si->half_rows, above);

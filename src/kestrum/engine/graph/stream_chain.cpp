@@ -186,10 +186,13 @@ extern "C" void setup_streamnodes(funcnode **slot, pe_context *c, streamgroup *g
     if (si->top_missing != 0 || si->bottom_missing != 0)
         setup_nullline_node(&top, c, delivered, si->delivered_lines, si->top_missing,
                             si->bottom_missing);
+    // A layer read at full resolution is reduced here, to the cell under each output cell's
+    // centre.
     if (d->in_lines > d->out_lines)
-        setup_lsubsnode(&top, c, delivered, d->in_lines, d->out_lines);
+        setup_lsubsnode_centred(&top, c, delivered, d->in_lines, d->out_lines, d->line_step,
+                                d->line_phase);
     if (d->in_cells > d->out_cells)
-        setup_subsamplenode2(&top, c, delivered);
+        setup_subsamplenode2_centred(&top, c, delivered, d->cell_step, d->cell_phase);
 
     const bool reserved = si->type == Stream_Pseudo && !si->realtime_shade && !a->Colour24Flag &&
                           !has_intensity_group(groups) && a->reserved_colour_count > 0;

@@ -38,9 +38,10 @@ int line(funcnode *n, void *, void *, void *) {
     auto *d = data_of<ReadNode>(n);
     dsinput *in = d->input;
     const int32_t k = d->delivered++;
-    const int32_t source = in->first_line + static_cast<int32_t>(k * in->line_ratio);
-    const int32_t last =
-        in->first_line + static_cast<int32_t>((in->delivered_lines - 1) * in->line_ratio);
+    const int32_t last_delivered = in->delivered_lines - 1;
+    const int32_t source =
+        in->first_line + (k <= last_delivered ? dsinput_line_at(in, k) : in->lines);
+    const int32_t last = in->first_line + dsinput_line_at(in, last_delivered);
     if (in->reader == nullptr && source <= last)
         pe_open_raster(d->context, in);
     if (source <= last) {

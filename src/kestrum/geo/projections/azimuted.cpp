@@ -25,14 +25,18 @@ int forward_sphere(const AzimutedBlock &b, double dlam, double lat, double *x, d
         *y = -b.sign * rho * std::cos(dlam);
         return GDT_PROJ_OK;
     }
-    const double cos_c = b.sin_lat1 * std::sin(lat) + b.cos_lat1 * std::cos(lat) * std::cos(dlam);
-    if (std::fabs(std::fabs(cos_c) - 1) <= kAspectLimit) {
+    // The distance c from its half angle's sine (haversines): the arccosine of cos(c) would
+    // lose its digits near the origin, and a cos(c) within 1e-12 of 1 would put points up to
+    // 9 m away on the origin itself.
+    const double h_lat = std::sin((lat - b.origin_lat) / 2), h_lam = std::sin(dlam / 2);
+    const double h = h_lat * h_lat + std::cos(lat) * b.cos_lat1 * h_lam * h_lam;
+    const double c = 2 * std::asin(std::sqrt(std::fmin(h, 1.0)));
+    if (std::fabs(1 - 2 * h + 1) <= kAspectLimit) { // cos(c) = -1: the antipode
         *x = 0;
-        *y = cos_c > 0 ? 0 : M_PI * r;
-        return cos_c > 0 ? GDT_PROJ_OK : GDT_PROJ_ANTIPODE;
+        *y = M_PI * r;
+        return GDT_PROJ_ANTIPODE;
     }
-    const double c = std::acos(cos_c);
-    const double k = c / std::sin(c);
+    const double k = c == 0 ? 1 : c / std::sin(c);
     *x = r * k * std::cos(lat) * std::sin(dlam);
     *y = r * k * (b.cos_lat1 * std::sin(lat) - b.sin_lat1 * std::cos(lat) * std::cos(dlam));
     return GDT_PROJ_OK;
@@ -56,9 +60,10 @@ int forward_ellipsoid(const AzimutedBlock &b, double dlam, double lat, double *x
     if (std::fabs(std::sin(az)) >= kAzimuthLimit) {
         sigma = gdt_asin(std::sin(dlam) * std::cos(psi) / std::sin(az));
     } else {
+        // Due north or south the distance is the angle between psi and the origin's latitude;
+        // the direction is cos(az)'s. (Giving sigma that sign as well would turn a point due
+        // south of the origin to the north.)
         sigma = std::fabs(gdt_asin(b.cos_lat1 * std::sin(psi) - b.sin_lat1 * std::cos(psi)));
-        if (std::cos(az) < 0)
-            sigma = -sigma;
     }
     const double h = b.h0 * std::cos(az), h2 = h * h, g = b.g;
     const double s2 = sigma * sigma, s3 = s2 * sigma, s4 = s2 * s2, s5 = s4 * sigma;
@@ -120,13 +125,17 @@ int gdt_azimuted_backward(void *block, double x, double y, double *lon, double *
         if (rho <= kCentre)
             return kestrum::geo::deliver(b->origin_long, b->origin_lat, lon, lat);
         const double c = rho / b->radius;
-        phi = gdt_asin(std::cos(c) * b->sin_lat1 + yy * std::sin(c) * b->cos_lat1 / rho);
-        lam =
-            b->aspect == GDT_AZIMUTED_POLAR_SPHERE
-                ? b->origin_long + std::atan2(xx, -b->sign * yy)
-                : b->origin_long + std::atan2(xx * std::sin(c), rho * b->cos_lat1 * std::cos(c) -
-                                                                    yy * b->sin_lat1 * std::sin(c));
-        lam = gdt_normal_pi(lam);
+        if (b->aspect == GDT_AZIMUTED_POLAR_SPHERE) {
+            // The distance from the pole is the colatitude itself.
+            phi = b->sign * (M_PI_2 - c);
+            lam = gdt_normal_pi(b->origin_long + std::atan2(xx, -b->sign * yy));
+            break;
+        }
+        const double sc = std::sin(c) / rho;
+        double dlam;
+        kestrum::geo::point_from_origin(std::cos(c), xx * sc, yy * sc, b->sin_lat1, b->cos_lat1,
+                                        &dlam, &phi);
+        lam = gdt_normal_pi(b->origin_long + dlam);
         break;
     }
     case GDT_AZIMUTED_POLAR_ELLIPSOID: {

@@ -30,25 +30,33 @@ bool near_right_angle(double v) {
     return std::fabs(M_PI_2 - std::fabs(v)) <= kEdge;
 }
 
-// Distance and azimuth of (lon, lat) from a pole at latitude (sin, cos) whose longitude
-// difference to the point is dlon (as the caller orients it).
-void from_pole(double sin_pole, double cos_pole, double dlon, double lat, double *z, double *az) {
-    *z = gdt_acos(sin_pole * std::sin(lat) + cos_pole * std::cos(lat) * std::cos(dlon));
-    if (std::fabs(M_PI_2 - lat) < kPoleTolerance)
+// A point's latitude with its sine and cosine, worked out once for both poles.
+struct Latitude {
+    double lat, sin, cos;
+};
+
+// Distance and azimuth of a point from a pole at latitude (sin, cos) whose longitude difference
+// to the point is dlon (as the caller orients it).
+void from_pole(double sin_pole, double cos_pole, double dlon, const Latitude &p, double *z,
+               double *az) {
+    const double cos_dlon = std::cos(dlon);
+    *z = gdt_acos(sin_pole * p.sin + cos_pole * p.cos * cos_dlon);
+    if (std::fabs(M_PI_2 - p.lat) < kPoleTolerance)
         *az = 0;
-    else if (std::fabs(lat + M_PI_2) < kPoleTolerance)
+    else if (std::fabs(p.lat + M_PI_2) < kPoleTolerance)
         *az = M_PI;
     else
-        *az = std::atan2(std::sin(dlon), cos_pole * std::tan(lat) - sin_pole * std::cos(dlon));
+        *az = std::atan2(std::sin(dlon), cos_pole * (p.sin / p.cos) - sin_pole * cos_dlon);
 }
 
 // The radius about a pole at distance z and the adjustment angle towards the other pole.
 void radius_and_adjustment(const BipolarBlock &b, double z, double *rho, double *alpha) {
     const double half = std::tan(z / 2);
+    const double half_n = half < 0 ? 0 : std::pow(half, b.n);
     if (std::fabs(z) < kPoleTolerance || near_right_angle(z / 2) || half < 0)
         *rho = 0;
     else
-        *rho = b.f * std::pow(half, b.n);
+        *rho = b.f * half_n;
     // The adjustment ends where the half distance to the other pole leaves the tangent's
     // range, as in the backward operation; testing the whole distance instead would drop it for
     // points more than 90 degrees from the other pole and tear the map along the axis.
@@ -56,7 +64,7 @@ void radius_and_adjustment(const BipolarBlock &b, double z, double *rho, double 
     if (near_right_angle(kZab - z) || near_right_angle(z / 2) || half < 0 || rest < 0)
         *alpha = 0;
     else
-        *alpha = gdt_acos((std::pow(half, b.n) + std::pow(rest, b.n)) / b.t);
+        *alpha = gdt_acos((half_n + std::pow(rest, b.n)) / b.t);
 }
 
 } // namespace
@@ -101,9 +109,10 @@ int gdt_bioconco_init(void *block, const char *) {
 int gdt_bioconco_forward(void *block, double lon, double lat, double *x, double *y) {
     const auto *b = static_cast<const BipolarBlock *>(block);
     double z, az, rho, alpha, xp, yp;
-    from_pole(b->sin_lat_a, b->cos_lat_a, b->lon_a - lon, lat, &z, &az);
+    const Latitude p{lat, std::sin(lat), std::cos(lat)};
+    from_pole(b->sin_lat_a, b->cos_lat_a, b->lon_a - lon, p, &z, &az);
     if (az > b->az_ab) {
-        from_pole(b->sin_lat_b, b->cos_lat_b, lon - kLonB, lat, &z, &az);
+        from_pole(b->sin_lat_b, b->cos_lat_b, lon - kLonB, p, &z, &az);
         radius_and_adjustment(*b, z, &rho, &alpha);
         const double beta = b->n * (b->az_ba - az);
         const double rhop = std::fabs(beta) < alpha ? rho / std::cos(beta + alpha) : rho;

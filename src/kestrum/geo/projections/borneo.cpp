@@ -53,6 +53,7 @@ int gdt_borneo_init(void *block, const char *) {
     const double d = b->a1 / (c0 * a / std::sqrt(1 - e2 * s0 * s0));
     b->ln_e = gdt_acosh(d) - b->b * q0;
     b->b_over_a = b->b / (b->a1 * b->scale_factor);
+    gdt_snyder_init_3_5(b->eccentricity, b->conformal);
     return GDT_PROJ_OK;
 }
 
@@ -79,22 +80,36 @@ int gdt_borneo_backward(void *block, double x, double y, double *lon, double *la
     const auto *b = static_cast<const BorneoBlock *>(block);
     const double up = (kSin * x + kCos * y) * b->b_over_a;
     const double vp = (kCos * x - kSin * y) * b->b_over_a;
-    if (std::fabs(std::cosh(vp)) < kSmall)
+    const double sh = std::sinh(vp), ch = std::cosh(vp), su = std::sin(up), cu = std::cos(up);
+    if (std::fabs(ch) < kSmall)
         return GDT_PROJ_NO_CONVERGENCE;
-    const double u_ratio = (kCos * std::sin(up) - kSin * std::sinh(vp)) / std::cosh(vp);
+    const double u_ratio = (kCos * su - kSin * sh) / ch;
     if (!(u_ratio * u_ratio < 1))
         return GDT_PROJ_NO_CONVERGENCE;
     const double h = (gdt_atanh(u_ratio) - b->ln_e) / b->b;
-    if (std::fabs(std::cos(up)) < kSmall)
+    if (std::fabs(cu) < kSmall)
         return GDT_PROJ_NO_CONVERGENCE;
-    double lam =
-        b->lon0 + std::atan2(kSin * std::sin(up) + kCos * std::sinh(vp), std::cos(up)) / b->b;
+    double lam = b->lon0 + std::atan2(kSin * su + kCos * sh, cu) / b->b;
     const double top = b->lon0 + M_PI, bottom = b->lon0 - M_PI;
     if (lam > top)
         lam -= std::ceil((lam - top) / (2 * M_PI)) * 2 * M_PI;
     else if (lam < bottom)
         lam += std::ceil((bottom - lam) / (2 * M_PI)) * 2 * M_PI;
-    // The latitude whose isometric latitude is h, by the secant method.
+    // The latitude whose isometric latitude is h: the conformal latitude of h through its
+    // series gives it to 1e-11, which one Newton step on q confirms; failing that, by the
+    // secant method.
+    {
+        const double chi = 2 * std::atan(std::exp(h)) - M_PI_2;
+        double phi = chi + gdt_snyder_eqn_3_35(chi, b->conformal), q;
+        for (int step = 0; step < 2; ++step) {
+            if (gdt_borneo_isometric(b, phi, &q) != GDT_PROJ_OK)
+                break;
+            if (std::fabs(q - h) < kIsometricTolerance)
+                return kestrum::geo::deliver_geographic(lam, phi, lon, lat);
+            const double sp = std::sin(phi), e2 = b->eccentricity * b->eccentricity;
+            phi -= (q - h) * (1 - e2 * sp * sp) * std::cos(phi) / (1 - e2);
+        }
+    }
     double pa = 0.9995 * h, pb = 1.0005 * h, phi = h, qa, qb, q;
     int status = gdt_borneo_isometric(b, pa, &qa);
     if (status == GDT_PROJ_OK)

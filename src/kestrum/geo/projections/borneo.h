@@ -14,6 +14,7 @@ struct BorneoBlock {
     double a1;
     double ln_e;
     double b_over_a;
+    double conformal[4]; // geodetic latitude from conformal latitude, nested form
 };
 
 int gdt_borneo_init(void *block, const char *usgs_text);

@@ -13,7 +13,6 @@ namespace {
 
 constexpr double kSphereLimit = 1e-7;
 constexpr double kPoleEdge = 1e-10;
-constexpr double kMeridianLimit = 1e-7;
 
 CassiniBlock templ;
 
@@ -47,7 +46,9 @@ int gdt_cassini_forward(void *block, double lon, double lat, double *x, double *
     double xp, yp;
     if (b->ellipsoid) {
         const double m = gdt_snyder_eqn_3_21(lat, b->meridian);
-        if (at_pole(lat) || std::fabs(dlam) < kMeridianLimit) {
+        // Near the central meridian the series hold as they stand: only the pole, where the
+        // tangent has no value, is a case of its own.
+        if (at_pole(lat)) {
             xp = 0;
             yp = m - b->m0;
         } else {
@@ -72,10 +73,17 @@ int gdt_cassini_backward(void *block, double x, double y, double *lon, double *l
     const double xx = x - b->false_east, yy = y - b->false_north;
     double lam, phi;
     if (!b->ellipsoid) {
+        // On the sphere the first estimate is the closed inverse of the forward itself: it
+        // needs no refinement.
+        // The point's direction is (cos D cos x, sin x, sin D cos x) with x = X/R: arctangents
+        // of its components, which keep their digits near the poles.
         const double r = b->radius;
         const double d = yy / r + b->centre_lat;
-        phi = gdt_asin(std::sin(d) * std::cos(xx / r));
-        lam = b->centre_merid + std::atan(std::tan(xx / r) / std::cos(d));
+        const double cx = std::cos(xx / r), sx = std::sin(xx / r);
+        const double east = std::cos(d) * cx;
+        phi = std::atan2(std::sin(d) * cx, std::hypot(east, sx));
+        lam = b->centre_merid + std::atan(sx / east);
+        return kestrum::geo::deliver_geographic(lam, phi, lon, lat);
     } else {
         const double mu = (yy + b->m0) / b->a_rect;
         const double phi1 = mu + gdt_snyder_eqn_3_35(mu, b->footpoint);

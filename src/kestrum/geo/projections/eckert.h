@@ -45,13 +45,44 @@ inline int eckert_init(EckertBlock *b, double c1_per_radius, double c2_per_radiu
 }
 
 // Newton's method for the auxiliary angle from `theta`: `correction` gives the step to subtract
-// at an angle; it stops at the first correction of at most 1e-12, and fails after 99.
+// at an angle; it fails after 99 corrections. It stops at the first correction of at most 1e-7:
+// Newton's steps shrink with the square of the error, so the angle after such a correction is
+// within 1e-13 of the root, as close as a further correction of at most 1e-12 would leave it.
 template <class Correction> int eckert_theta(double theta, Correction correction, double *out) {
     for (int i = 0; i < 99; ++i) {
         const double c = correction(theta);
         theta -= c;
-        if (std::fabs(c) <= 1e-12) {
+        if (std::fabs(c) <= 1e-7) {
             *out = theta;
+            return GDT_PROJ_OK;
+        }
+    }
+    return GDT_PROJ_NO_CONVERGENCE;
+}
+
+// (2 + pi/2) less the left side of Eckert IV's equation at theta = pi/2 - delta:
+// delta - sin(delta) cos(delta) + 2 (1 - cos(delta)), without the cancellation near a pole.
+inline double eckertiv_pole_gap(double delta) {
+    const double h = std::sin(delta / 2);
+    return delta - std::sin(delta) * std::cos(delta) + 4 * h * h;
+}
+
+// Eckert IV's equation near a pole: the distance delta of theta from the pole at latitude
+// |lat|, by Newton's method on eckertiv_pole_gap(delta) = k (1 - sin|lat|), a simple root.
+inline int eckertiv_pole_distance(double k, double abs_lat, double *delta) {
+    const double h = std::sin(M_PI_4 - abs_lat / 2);
+    const double target = 2 * k * h * h; // k (1 - sin|lat|)
+    if (target <= 0) {
+        *delta = 0;
+        return GDT_PROJ_OK;
+    }
+    double d = std::sqrt(target);
+    for (int i = 0; i < 99; ++i) {
+        const double s = std::sin(d);
+        const double step = (eckertiv_pole_gap(d) - target) / (2 * s * (1 + s));
+        d -= step;
+        if (std::fabs(step) <= 1e-12) {
+            *delta = d;
             return GDT_PROJ_OK;
         }
     }

@@ -35,12 +35,20 @@ int gdt_eckertvi_forward(void *block, double lon, double lat, double *x, double 
                                  b->false_north + b->c2 * theta, x, y);
 }
 
+// The latitude near a pole from the distance of theta from it, where the arcsine of a value near
+// 1 would lose its digits.
 int gdt_eckertvi_backward(void *block, double x, double y, double *lon, double *lat) {
     const auto *b = static_cast<const EckertBlock *>(block);
     const double theta = (y - b->false_north) * b->inv_c2;
-    return kestrum::geo::deliver_geographic(b->centre_merid + (x - b->false_east) * b->inv_c1 /
-                                                                  (1 + std::cos(theta)),
-                                            gdt_asin((theta + std::sin(theta)) / b->k), lon, lat);
+    double delta = M_PI_2 - std::fabs(theta);
+    if (delta < 0 && delta > -1e-15) // a pole, rounded just beyond it
+        delta = 0;
+    // (1 + pi/2) - (|theta| + sin|theta|), over the right side's factor: 1 - sin|lat|.
+    const double s = std::sin(delta / 2);
+    const double from_pole = (delta + 2 * s * s) / b->k;
+    return kestrum::geo::deliver_geographic(
+        b->centre_merid + (x - b->false_east) * b->inv_c1 / (1 + std::cos(theta)),
+        std::copysign(kestrum::geo::latitude_from_pole_gap(from_pole), theta), lon, lat);
 }
 
 int gdt_eckertvi_install(void) {

@@ -74,20 +74,26 @@ int gdt_gnomonic_backward(void *block, double x, double y, double *lon, double *
     const double rho = std::hypot(xx, yy);
     if (rho < kCentre)
         return kestrum::geo::deliver(b->origin_long, b->origin_lat, lon, lat);
-    const double c = std::atan2(rho, b->radius);
-    const double phi = gdt_asin(std::cos(c) * b->sin_lat1 + yy * std::sin(c) * b->cos_lat1 / rho);
-    double lam;
+    double lam, phi;
     switch (b->aspect) {
-    case GDT_GNOMONIC_NORTH_POLAR:
+    case GDT_GNOMONIC_NORTH_POLAR: // rho = R cot(lat)
+        phi = std::atan2(b->radius, rho);
         lam = b->origin_long + std::atan2(xx, -yy);
         break;
     case GDT_GNOMONIC_SOUTH_POLAR:
+        phi = -std::atan2(b->radius, rho);
         lam = b->origin_long + std::atan2(xx, yy);
         break;
-    default:
-        lam = b->origin_long + std::atan2(xx * std::sin(c), rho * b->cos_lat1 * std::cos(c) -
-                                                                yy * b->sin_lat1 * std::sin(c));
+    default: {
+        // The direction (x, y, R) normalised: cos(c) and the east and north components times
+        // sin(c).
+        const double norm = std::hypot(rho, b->radius);
+        double dlam;
+        kestrum::geo::point_from_origin(b->radius / norm, xx / norm, yy / norm, b->sin_lat1,
+                                        b->cos_lat1, &dlam, &phi);
+        lam = b->origin_long + dlam;
         break;
+    }
     }
     return kestrum::geo::deliver_geographic(lam, phi, lon, lat);
 }

@@ -13,6 +13,10 @@
 namespace {
 
 constexpr double eps10 = 1e-10;
+// The equator and the central meridian: closer than this the general formulae divide by zero.
+constexpr double kLine = 1e-14;
+// An arccosine argument of the cubic's solution within this of +-1.
+constexpr double kDoubleRoot = 1e-8;
 
 GrintenBlock templ;
 
@@ -34,29 +38,36 @@ int gdt_grinten_forward(void *block, double lon, double lat, double *x, double *
     const double a = b->radius;
     const double dlam = lon - b->centre_merid;
     double xp, yp;
-    if (std::fabs(lat) <= eps10) {
+    if (std::fabs(lat) <= kLine) {
         xp = a * dlam;
         yp = 0;
-    } else if (std::fabs(dlam) < eps10 || std::fabs(M_PI_2 - std::fabs(lat)) <= eps10) {
+    } else if (std::fabs(dlam) < kLine || std::fabs(M_PI_2 - std::fabs(lat)) <= eps10) {
         const double theta = gdt_asin(std::fabs(2.0 * lat / M_PI));
         xp = 0;
         yp = M_PI * a * std::tan(theta / 2.0);
     } else {
-        const double aa = 0.5 * std::fabs(M_PI / dlam - dlam / M_PI);
+        // Snyder's x and y, each rearranged so that no two large terms cancel: written as they
+        // are printed they lose their digits near the equator (y), the central meridian (both)
+        // and the edge meridians (A).
+        const double adl = std::fabs(dlam);
+        const double aa = (M_PI - adl) * (M_PI + adl) / (2 * M_PI * adl);
         const double sin_t = std::fabs(2.0 * lat / M_PI);
-        const double theta = gdt_asin(sin_t);
-        const double cos_t = std::cos(theta);
-        const double den = sin_t + cos_t - 1.0;
+        const double cos_t = std::sqrt((1 - sin_t) * (1 + sin_t));
+        const double h = std::sin(std::asin(sin_t) / 2); // cos(theta) - 1 = -2 h^2
+        const double den = sin_t - 2 * h * h;
         const double g = std::fabs(den) < eps10 ? 1.0 : cos_t / den;
         const double p = g * (2.0 / sin_t - 1.0);
         const double p2 = p * p, a2 = aa * aa;
-        const double q = (g - p2) / (p2 + a2);
-        double xx = q * aa + std::sqrt(q * q * a2 - (g * g - p2) / (p2 + a2));
-        xp = M_PI * a * xx;
-        if (dlam < 0)
-            xp = -xp;
-        xx = std::fabs(xx);
-        yp = M_PI * a * std::sqrt(1.0 - xx * xx - 2.0 * aa * xx);
+        // x = (u + sqrt(u^2 - w)) / (P^2 + A^2), from its conjugate when u < 0.
+        const double u = aa * (g - p2), w = (p2 + a2) * (g * g - p2);
+        const double root = std::sqrt(u * u - w);
+        const double xx = u < 0 ? (g * g - p2) / (u - root) : (u + root) / (p2 + a2);
+        // y = |P Q - A T| / (P^2 + A^2) with Q = A^2 + G, from its conjugate.
+        const double q = a2 + g;
+        const double t = std::sqrt(a2 * (p2 + 1 - 2 * g) + p2 - g * g);
+        const double yy = std::fabs(a2 * (2 * g - 1) + g * g) / (p * q + aa * t);
+        xp = dlam < 0 ? -M_PI * a * xx : M_PI * a * xx;
+        yp = M_PI * a * yy;
     }
     if (lat < 0)
         yp = -yp;
@@ -70,9 +81,10 @@ int gdt_grinten_backward(void *block, double x, double y, double *lon, double *l
     const double xx = (x - b->false_east) / pa;
     const double yy = (y - b->false_east) / pa;
     const double x2 = xx * xx, y2 = yy * yy;
-    if (x2 < 1e-12 && y2 < 1e-12) {
+    // Only the origin itself: below 1e-12 in x^2 and y^2 points up to 20 m away would be put
+    // on it.
+    if (x2 == 0 && y2 == 0)
         return kestrum::geo::deliver_geographic(b->centre_merid, 0, lon, lat);
-    }
     const double r2 = x2 + y2;
     // The world fills the circle of radius pi a.
     if (!(r2 <= 1.0 + 1e-10))
@@ -85,22 +97,34 @@ int gdt_grinten_backward(void *block, double x, double y, double *lon, double *l
         y2 / c3 + (2.0 * c2 * c2 * c2 / (c3 * c3 * c3) - 9.0 * c1 * c2 / (c3 * c3)) / 27.0;
     const double a1 = (c1 - c2 * c2 / (3.0 * c3)) / c3;
     const double m1 = 2.0 * std::sqrt(-a1 / 3.0);
-    const double theta1 = gdt_acos(3.0 * d / (a1 * m1)) / 3.0;
+    // The arccosine of the value as it is (beyond +-1 only by rounding): snapped to its ends
+    // within 1e-10 it would move points by tens of metres near the edge of the map.
+    const double arg = std::fmax(-1.0, std::fmin(1.0, 3.0 * d / (a1 * m1)));
+    const double theta1 = std::acos(arg) / 3.0;
     double phi = M_PI * std::fabs(-m1 * std::cos(theta1 + M_PI / 3.0) - c2 / (3.0 * c3));
     if (yy < 0)
         phi = -phi;
-    double lam = b->centre_merid;
-    if (std::fabs(xx) >= 1e-12)
-        lam += M_PI * (r2 - 1.0 + std::sqrt(1.0 + 2.0 * (x2 - y2) + r2 * r2)) / (2.0 * xx);
+    // pi (r^2 - 1 + S) / 2x with S = sqrt(1 + 2(x^2 - y^2) + r^4), as 2 pi x / (S + 1 - r^2):
+    // S - (1 - r^2) = 4x^2 / (S + 1 - r^2), which keeps its digits near the central meridian.
+    double lam =
+        b->centre_merid + 2.0 * M_PI * xx / (std::sqrt(1.0 + 2.0 * (x2 - y2) + r2 * r2) + 1.0 - r2);
     if (!std::isfinite(lam) || !std::isfinite(phi))
         return GDT_PROJ_OUTSIDE; // off the map
-    if (std::fabs(lam - b->centre_merid) < 1e-6 || std::fabs(M_PI_2 - std::fabs(phi)) <= eps10) {
-        // The algebraic solution loses precision here; a determinant that is not clearly
-        // positive means the refinement cannot be trusted either.
-        const int status = gdt_refine_inverse_bounded(b, gdt_grinten_forward, x, y, &lam, &phi,
-                                                      b->tolerance, 1e-10);
-        if (status != GDT_PROJ_OK)
-            return status;
+    if (xx == 0) {
+        // The central meridian, poles included, inverts in closed form: y = pi a tan(theta/2)
+        // with sin(theta) = |2 lat / pi|.
+        phi = std::copysign(M_PI_2 * std::sin(2 * std::atan(std::fabs(yy))), yy);
+        return kestrum::geo::deliver_geographic(lam, phi, lon, lat);
+    }
+    // Where the cubic has two nearly equal roots (next to the edge, the equator and the poles)
+    // its solution keeps only half its digits: refined like the points near the central
+    // meridian and the poles.
+    if (std::fabs(lam - b->centre_merid) < 1e-6 || std::fabs(M_PI_2 - std::fabs(phi)) <= eps10 ||
+        1 - std::fabs(arg) < kDoubleRoot) {
+        // A determinant that is not clearly positive means the refinement cannot be trusted
+        // (at a pole, where the map's scale has no limit): the algebraic solution stands, as it
+        // does whenever the refinement gives up.
+        gdt_refine_inverse_bounded(b, gdt_grinten_forward, x, y, &lam, &phi, b->tolerance, 1e-10);
     }
     return kestrum::geo::deliver_geographic(lam, phi, lon, lat);
 }

@@ -36,6 +36,12 @@ bool ran_away(double x, double y, double tx, double ty) {
     return std::fabs(x) > 10000 * std::fabs(tx) && std::fabs(y) > 10000 * std::fabs(ty);
 }
 
+// A latitude step for a difference quotient that does not cross a pole: beyond it most
+// projections have no value, and a point near the pole could not be refined at all.
+double within_poles(double phi, double h) {
+    return std::fabs(phi + h) > kHalfPi ? -h : h;
+}
+
 } // namespace
 
 extern "C" {
@@ -54,6 +60,7 @@ int gdt_refine_inverse_bounded(void *block, gdt_forward_func forward, double tx,
             *lat = phi;
             return 0;
         }
+        hp = within_poles(phi, hp);
         if (forward(block, lam, phi + hp, &x1, &y1) != 0 || ran_away(x1, y1, tx, ty) ||
             forward(block, lam + hl, phi, &x2, &y2) != 0 || ran_away(x2, y2, tx, ty))
             break;
@@ -101,10 +108,18 @@ int gdt_newton_inverse(void *block, gdt_forward_func forward, double tx, double 
         double xp = (x1 - x) / hp, yp = (y1 - y) / hp;
         double xl = (x2 - x) / hl, yl = (y2 - y) / hl;
         double d = xl * yp - yl * xp;
-        if (std::fabs(d) < 1e-7)
+        double dl, dp;
+        if (std::fabs(d) >= 1e-7) {
+            dl = (yp * dx - xp * dy) / d;
+            dp = (xl * dy - yl * dx) / d;
+        } else if (std::fabs(xl) >= 1e-7 && std::fabs(yp) < 1e-7 && std::fabs(yl) < 1e-7) {
+            // On a pole that is a line of the map the northing no longer moves: the longitude
+            // alone is solved for along it.
+            dl = dx / xl;
+            dp = 0;
+        } else {
             return GDT_PROJ_NO_CONVERGENCE; // degenerate: the point is not reached
-        double dl = (yp * dx - xp * dy) / d;
-        double dp = (xl * dy - yl * dx) / d;
+        }
         double ln = lam + dl, pn = phi + dp;
         hl = floor_step(dl / 2);
         hp = floor_step(dp / 2);
@@ -137,8 +152,25 @@ int gdt_newton_inverse(void *block, gdt_forward_func forward, double tx, double 
         if (i + 1 >= kMaxIterations)
             return GDT_PROJ_NO_CONVERGENCE;
     }
-    if (std::fabs(phi) > kHalfPi + kPoleSlack)
-        return GDT_PROJ_NO_CONVERGENCE;
+    if (std::fabs(phi) > kHalfPi + kPoleSlack) {
+        // Where the pole is an edge of the map the solution for a point on it is a double root,
+        // which the iteration may approach from beyond the pole: the pole itself is the answer
+        // when it meets the tolerance as well.
+        // On the pole the longitude alone is then solved for along it.
+        phi = std::copysign(kHalfPi, phi);
+        bool met = false;
+        for (int step = 0; status == GDT_PROJ_OK && step < 4 && !met; ++step) {
+            double x, y, x1, y1;
+            if (forward(block, lam, phi, &x, &y) != GDT_PROJ_OK ||
+                forward(block, lam + kMinStep, phi, &x1, &y1) != GDT_PROJ_OK)
+                break;
+            met = std::fabs(tx - x) + std::fabs(ty - y) <= tolerance;
+            if (!met && x1 != x)
+                lam += (tx - x) * kMinStep / (x1 - x);
+        }
+        if (!met)
+            return GDT_PROJ_NO_CONVERGENCE;
+    }
     *lon = lam;
     *lat = phi;
     return status;

@@ -21,6 +21,72 @@ bool near_right_angle(double v) {
     return std::fabs(M_PI_2 - std::fabs(v)) <= kEdge;
 }
 
+// The forward's steps undone: the cubic correction by Newton's method in the complex plane,
+// the oblique Mercator of the sphere (a transverse Mercator about the sphere's meridian through
+// the origin) in closed form, and the latitude on the ellipsoid from the sphere's by iteration.
+// False when a step has no value.
+bool undo_forward(const LabordeBlock &b, double u, double v, double *lon, double *lat) {
+    // Z - C Z^3 = W with C = A' - i B'.
+    double zr = u, zi = v;
+    int settled = 0; // iterations that reached their tolerance
+    for (int i = 0; i < 10; ++i) {
+        const double z2r = zr * zr - zi * zi, z2i = 2 * zr * zi;
+        const double z3r = z2r * zr - z2i * zi, z3i = z2r * zi + z2i * zr;
+        const double fr = zr - (b.a3 * z3r + b.b3 * z3i) - u;
+        const double fi = zi - (b.a3 * z3i - b.b3 * z3r) - v;
+        const double dr = 1 - 3 * (b.a3 * z2r + b.b3 * z2i), di = -3 * (b.a3 * z2i - b.b3 * z2r);
+        const double n = dr * dr + di * di;
+        const double sr = (fr * dr + fi * di) / n, si = (fi * dr - fr * di) / n;
+        zr -= sr;
+        zi -= si;
+        if (std::fabs(sr) + std::fabs(si) <= 1e-6) {
+            ++settled;
+            break;
+        }
+    }
+    // The sphere's latitude ps and longitude w: D = cos(ps) sin(w) = tanh(X/R), and
+    // Y/R + lat_s = ps + sin(ps) tan(I) tan(w/2) with sin(I) = D, solved for ps from the
+    // transverse Mercator's inverse (which it approximates to a few centimetres) by fixed-point
+    // steps, whose contraction is the small second term's slope.
+    const double r = b.r;
+    const double target = zi / r + b.lat_s;
+    double ps = std::asin(std::sin(target) / std::cosh(zr / r));
+    const double dd = std::tanh(zr / r), tan_i = dd / std::sqrt(1 - dd * dd);
+    double sw = 0, cw = 1;
+    for (int i = 0; i < 6; ++i) {
+        sw = dd / std::cos(ps);
+        cw = std::sqrt(1 - sw * sw);
+        const double step = ps + std::sin(ps) * tan_i * sw / (1 + cw) - target;
+        ps -= step;
+        if (std::fabs(step) <= 1e-15) {
+            ++settled;
+            break;
+        }
+    }
+    const double w = std::atan2(sw, cw);
+    // tan(pi/4 + lat/2) ((1 - e sin lat) / (1 + e sin lat))^(e/2) = K0 base, with
+    // base^kappa Ts = tan(pi/4 + ps/2).
+    const double t = b.k0 * std::pow(std::tan(M_PI_4 + ps / 2) / b.tan_s, 1 / b.kappa);
+    // The conformal latitude is 2 atan(t) - pi/2: its series gives the latitude to 1e-11, the
+    // iteration the rest.
+    const double e = b.eccentricity;
+    const double chi = 2 * std::atan(t) - M_PI_2;
+    double phi = chi + gdt_snyder_eqn_3_35(chi, b.conformal);
+    for (int i = 0; i < 20; ++i) {
+        const double es = e * std::sin(phi);
+        const double next = 2 * std::atan(t * std::pow((1 + es) / (1 - es), e / 2)) - M_PI_2;
+        const double step = next - phi;
+        phi = next;
+        if (std::fabs(step) <= 1e-13) {
+            ++settled;
+            break;
+        }
+    }
+    *lon = b.origin_long + w / b.kappa;
+    *lat = phi;
+    return settled == 3 && std::isfinite(*lon) && std::isfinite(*lat) && std::fabs(*lat) <= M_PI_2;
+}
+
 } // namespace
 
 extern "C" {
@@ -54,6 +120,8 @@ int gdt_labordom_init(void *block, const char *) {
     b->k0 = std::tan(lat0 / 2 + M_PI_4) * std::pow((1 - e * s0) / (1 + e * s0), e / 2);
     if (!(std::fabs(b->k0) >= kSmall))
         return GDT_PROJ_NO_CONVERGENCE;
+    b->ln_k0 = std::log(b->k0);
+    gdt_snyder_init_3_5(e, b->conformal);
     return GDT_PROJ_OK;
 }
 
@@ -63,22 +131,25 @@ int gdt_labordom_forward(void *block, double lon, double lat, double *x, double 
     const double es = e * std::sin(lat);
     if (std::fabs(es + 1) < kSmall)
         return GDT_PROJ_NO_CONVERGENCE;
-    const double base = std::tan(lat / 2 + M_PI_4) * std::pow((1 - es) / (1 + es), e / 2) / b->k0;
-    if (base < 0)
+    const double tq = std::tan(lat / 2 + M_PI_4);
+    if (tq < 0) // base < 0
         return GDT_PROJ_NO_CONVERGENCE;
-    // Latitude and longitude on the sphere.
-    const double ps = 2 * (std::atan(std::pow(base, b->kappa) * b->tan_s) - M_PI_4);
+    // Latitude and longitude on the sphere: base^kappa through the logarithm of base =
+    // tan(lat/2 + pi/4) ((1 - e sin lat)/(1 + e sin lat))^(e/2) / K0.
+    const double ln_base = std::log(tq) - e * std::atanh(es) - b->ln_k0;
+    const double ps = 2 * (std::atan(std::exp(b->kappa * ln_base) * b->tan_s) - M_PI_4);
     const double w = b->kappa * (lon - b->origin_long);
     if (near_right_angle(w / 2))
         return GDT_PROJ_NO_CONVERGENCE;
+    // I = asin(D): only |D| = 1 puts it within 1e-10 of a right angle.
     const double d = std::cos(ps) * std::sin(w);
-    const double i = gdt_asin(d);
-    if (near_right_angle(i))
+    if (!(std::fabs(d) < 1))
         return GDT_PROJ_NO_CONVERGENCE;
+    const double tan_i = d / std::sqrt((1 - d) * (1 + d));
     // Oblique Mercator on the sphere, then the cubic correction Z - (A' - i B') Z^3.
     const double r = b->r;
-    const double xm = r * 0.5 * std::log((1 + d) / (1 - d));
-    const double ym = r * (ps - b->lat_s) + r * std::sin(ps) * std::tan(i) * std::tan(w / 2);
+    const double xm = r * std::atanh(d);
+    const double ym = r * (ps - b->lat_s) + r * std::sin(ps) * tan_i * std::tan(w / 2);
     const double x2 = xm * xm, y2 = ym * ym;
     const double a3 = b->a3, b3 = b->b3;
     return kestrum::geo::deliver(
@@ -89,6 +160,12 @@ int gdt_labordom_forward(void *block, double lon, double lat, double *x, double 
 
 int gdt_labordom_backward(void *block, double x, double y, double *lon, double *lat) {
     const auto *b = static_cast<const LabordeBlock *>(block);
+    double elon, elat;
+    // The forward's own steps undone are the answer (they reproduce the point far inside the
+    // tolerance) unless the point lies off the grid; there the bounded Newton inverse takes
+    // over from its first estimate.
+    if (undo_forward(*b, x - b->false_east, y - b->false_north, &elon, &elat))
+        return kestrum::geo::deliver_geographic(elon, elat, lon, lat);
     double phi = b->origin_lat + (y - b->false_north) / b->radius;
     double lam = b->origin_long + std::cos(phi) * (x - b->false_east) / b->radius;
     const int status =

@@ -24,6 +24,8 @@ struct LabordeBlock {
     double kappa;
     double tan_s; // tan(pi/4 + lat_s/2)
     double k0;
+    double ln_k0;        // log(K0)
+    double conformal[4]; // geodetic latitude from conformal latitude, nested form
 };
 
 int gdt_labordom_init(void *block, const char *usgs_text);

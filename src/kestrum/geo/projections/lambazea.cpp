@@ -15,6 +15,7 @@ using kestrum::geo::degrees;
 
 constexpr double kAspectLimit = 1e-7;
 constexpr double kCentre = 1e-7;
+constexpr int kLatitudeTerms = 6;
 // A point whose denominator vanishes is moved west by a microdegree at a time.
 constexpr double kNudge = degrees(1e-6);
 constexpr int kMaxEvaluations = 100;
@@ -33,6 +34,72 @@ void sin_cos_of_asin(double v, double *sin_out, double *cos_out) {
         v = v > 0 ? 1 : -1;
     *sin_out = v;
     *cos_out = std::fabs(v) <= 1 ? std::sqrt(1 - v * v) : NAN;
+}
+
+// q at the pole less q(lat), for a latitude counted towards the pole: the two are equal at the
+// pole, and subtracted as they stand they would leave rounding worth decimetres there. With
+// u = 1 - sin(lat) and w = 1 - e^2 sin(lat) the difference is
+// u (1 + e^2 sin(lat)) / (1 - e^2 sin^2(lat)) + (1 - e^2) atanh(e u / w) / e, where no terms
+// cancel.
+double polar_q_gap(const LambazeaBlock &b, double lat) {
+    const double h = std::sin(M_PI_4 - lat / 2);
+    const double u = 2 * h * h, s = 1 - u, e = b.eccentricity;
+    return u * (1 + b.e2 * s) / (1 - b.e2 * s * s) +
+           (1 - b.e2) * std::atanh(e * u / (1 - b.e2 * s)) / e;
+}
+
+// The latitude of q by the iteration of the authalic latitude (Newton's method on q), from the
+// series' value: its steps shrink with the square of the error, so a step below 1e-8 leaves
+// the latitude within 1e-15 of the root and ends the iteration; from the series that is the
+// first step. 0, or -2 without convergence in 99 steps.
+int refine_from_q(double *latitude, double q, const LambazeaBlock &b, double tolerance = 1e-8) {
+    const double e = b.eccentricity, e2 = b.e2;
+    double phi = *latitude;
+    for (int step = 1; step < 100; ++step) {
+        const double s = std::sin(phi), c = std::cos(phi);
+        const double w = 1 - e2 * s * s, es = e * s;
+        const double d = (w * w / (2 * c)) *
+                         (q / (1 - e2) - s / w + (1 / (2 * e)) * std::log((1 - es) / (1 + es)));
+        phi += d;
+        if (std::fabs(d) <= tolerance) {
+            *latitude = phi;
+            return GDT_PROJ_OK;
+        }
+    }
+    return GDT_PROJ_NO_CONVERGENCE;
+}
+
+// Sum of c[k-1] sin(2k beta), k = 1..kLatitudeTerms, by Clenshaw's recurrence.
+double sine_series(double beta, const double *c) {
+    const double s = std::sin(2 * beta), k2 = 2 * std::cos(2 * beta);
+    double b1 = 0, b2 = 0;
+    for (int k = kLatitudeTerms - 1; k >= 0; --k) {
+        const double b0 = c[k] + k2 * b1 - b2;
+        b2 = b1;
+        b1 = b0;
+    }
+    return b1 * s;
+}
+
+// The latitude as a sine series in the authalic latitude, lat = beta + sum c_k sin(2k beta), its
+// coefficients taken at initialise from the exact relation sampled at 48 authalic latitudes (a
+// discrete sine transform): the series of the authalic latitude to e^6 alone misses a millimetre
+// or two; this one misses nothing a double can hold, and needs no iteration.
+void prepare_latitude_series(LambazeaBlock *b) {
+    constexpr int n = 48;
+    double f[n];
+    for (int j = 1; j < n; ++j) {
+        const double beta = j * M_PI_2 / n;
+        double phi = gdt_snyder_eqn_3_18(beta, b->authalic);
+        refine_from_q(&phi, b->qp * std::sin(beta), *b, 1e-15);
+        f[j] = phi - beta;
+    }
+    for (int k = 1; k <= kLatitudeTerms; ++k) {
+        double sum = 0;
+        for (int j = 1; j < n; ++j)
+            sum += f[j] * std::sin(2 * k * (j * M_PI_2 / n));
+        b->latitude[k - 1] = 2.0 * sum / n;
+    }
 }
 
 // 1 + sin a sin p + cos a cos p cos(delta), with delta moved off a zero; false when it stays
@@ -72,7 +139,7 @@ int forward_aspect(const LambazeaBlock &b, double dlam, double lat, double *x, d
         return GDT_PROJ_OK;
     }
     case GDT_LAMBAZEA_POLAR_ELLIPSOID: {
-        const double rho = r * std::sqrt(b.qp - b.sign * q_of(b, lat));
+        const double rho = r * std::sqrt(polar_q_gap(b, b.sign * lat));
         *x = rho * std::sin(dlam);
         *y = -b.sign * rho * std::cos(dlam);
         return GDT_PROJ_OK;
@@ -125,6 +192,7 @@ int gdt_lambazea_init(void *block, const char *) {
         b->rq = a * std::sqrt(q_of(*b, M_PI_2) / 2);
         b->d = a * (b->cos_lat1 / std::sqrt(1 - b->e2 * b->sin2_lat1)) / (b->rq * b->cos_beta1);
         gdt_snyder_init_3_18(e, b->authalic);
+        prepare_latitude_series(b);
     } else if (std::fabs(lat1 - M_PI_2) < kAspectLimit) {
         b->aspect = GDT_LAMBAZEA_NORTH_SPHERE;
     } else if (std::fabs(lat1 + M_PI_2) < kAspectLimit) {
@@ -167,59 +235,50 @@ int gdt_lambazea_backward(void *block, double x, double y, double *lon, double *
         if (rho <= kCentre)
             return kestrum::geo::deliver(lam0, b->centre_lat, lon, lat);
         const double c = 2 * gdt_asin(rho / (2 * b->radius));
-        phi = gdt_asin(std::cos(c) * b->sin_lat1 + yy * std::sin(c) * b->cos_lat1 / rho);
-        const bool polar =
-            b->aspect == GDT_LAMBAZEA_NORTH_SPHERE || b->aspect == GDT_LAMBAZEA_SOUTH_SPHERE;
-        lam = polar ? lam0 + std::atan2(xx, -b->sign * yy)
-                    : lam0 + std::atan2(xx * std::sin(c), rho * b->cos_lat1 * std::cos(c) -
-                                                              yy * b->sin_lat1 * std::sin(c));
-        lam = gdt_normal_pi(lam);
+        if (b->aspect == GDT_LAMBAZEA_NORTH_SPHERE || b->aspect == GDT_LAMBAZEA_SOUTH_SPHERE) {
+            // The distance from the pole is the colatitude itself.
+            phi = b->sign * (M_PI_2 - c);
+            lam = gdt_normal_pi(lam0 + std::atan2(xx, -b->sign * yy));
+            break;
+        }
+        const double sc = std::sin(c) / rho;
+        double dlam;
+        kestrum::geo::point_from_origin(std::cos(c), xx * sc, yy * sc, b->sin_lat1, b->cos_lat1,
+                                        &dlam, &phi);
+        lam = gdt_normal_pi(lam0 + dlam);
         break;
     }
     case GDT_LAMBAZEA_POLAR_ELLIPSOID: {
         const double rho = std::hypot(xx, yy);
-        const double q = b->sign * (b->qp - rho * rho / (b->radius * b->radius));
-        const double beta = gdt_asin(1 - rho * rho / (b->radius * b->radius * b->qp));
-        phi = gdt_snyder_eqn_3_18(b->sign * std::fabs(beta), b->authalic);
+        // beta = asin(1 - rho^2 / (a^2 qp)), from its distance to the pole so that points near
+        // the pole keep their digits.
+        const double beta =
+            b->sign * (M_PI_2 - 2 * std::asin(rho / (b->radius * std::sqrt(2 * b->qp))));
+        phi = beta + sine_series(beta, b->latitude);
         lam = lam0 + std::atan2(xx, -b->sign * yy);
-        // The series alone leaves errors of a millimetre or two: refined as the other
-        // ellipsoidal aspects are.
-        if (std::isfinite(phi) && std::fabs(std::fabs(q) - b->qp) > kAspectLimit) {
-            const int status = gdt_snyder_eqn_3_16(&phi, q, b->eccentricity, b->e2);
-            if (status != GDT_PROJ_OK)
-                return status;
-        }
         break;
     }
     default: {
-        const double rho = std::hypot(xx / b->d, b->d * yy);
+        // On the authalic sphere the point lies at (x/D, D y) of the plane: its authalic
+        // latitude and longitude by the arctangents of point_from_origin, which keep their
+        // digits next to the poles, where the arcsine of sin(beta) and a test of q against its
+        // value at the pole would put points kilometres away on the pole.
+        const double u = xx / b->d, v = b->d * yy;
+        const double rho = std::hypot(u, v);
         // c = 2 asin(rho / 2Rq), through its half angle's sine and cosine.
         double sin_half, cos_half;
         sin_cos_of_asin(rho / (2 * b->rq), &sin_half, &cos_half);
         const double sin_c = 2 * sin_half * cos_half, cos_c = 1 - 2 * sin_half * sin_half;
-        const double qpole = b->qp; // q at the pole
-        double beta, q;
+        double beta, dlam;
         if (rho >= kCentre) {
-            const double sin_beta = cos_c * b->sin_beta1 + b->d * yy * sin_c * b->cos_beta1 / rho;
-            beta = gdt_asin(sin_beta);
-            lam = lam0 + std::atan2(xx * sin_c, b->d * rho * b->cos_beta1 * cos_c -
-                                                    b->d * b->d * yy * b->sin_beta1 * sin_c);
-            q = qpole * sin_beta;
+            kestrum::geo::point_from_origin(cos_c, u * sin_c / rho, v * sin_c / rho, b->sin_beta1,
+                                            b->cos_beta1, &dlam, &beta);
         } else {
             beta = std::asin(b->sin_beta1);
-            lam = lam0;
-            q = qpole * b->sin_beta1;
+            dlam = 0;
         }
-        if (!(std::fabs(q) <= std::fabs(b->qp) + kAspectLimit))
-            return GDT_PROJ_OUTSIDE; // no latitude has this q
-        phi = gdt_snyder_eqn_3_18(beta, b->authalic);
-        if (std::fabs(std::fabs(q) - std::fabs(b->qp)) > kAspectLimit) {
-            const int status = gdt_snyder_eqn_3_16(&phi, q, b->eccentricity, b->e2);
-            if (status != GDT_PROJ_OK)
-                return status;
-        } else {
-            phi = q >= 0 ? M_PI_2 : -M_PI_2;
-        }
+        lam = lam0 + dlam;
+        phi = beta + sine_series(beta, b->latitude);
         break;
     }
     }

@@ -35,6 +35,7 @@ struct LambazeaBlock {
     double rq; // radius of the authalic sphere
     double d;
     double authalic[4];
+    double latitude[6]; // latitude from authalic latitude: sine series coefficients
 };
 
 int gdt_lambazea_init(void *block, const char *usgs_text);

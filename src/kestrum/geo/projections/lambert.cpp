@@ -5,6 +5,7 @@
 #include "projections/lambert.h"
 #include "angles.h"
 #include "projections/registration.h"
+#include "series_terms.h"
 
 #include "kestrum/geo/projection_math.h"
 
@@ -48,6 +49,54 @@ int forward_unbounded(void *block, double lon, double lat, double *x, double *y)
     }
     return kestrum::geo::deliver(b->false_east + xp, b->false_north + m + xp * std::tan(gamma / 2),
                                  x, y);
+}
+
+// The first estimate of the backward operation: the forward's own series inverted. With
+// R = rho0 - M, the easting is R sin(gamma) and rho0 less the northing R cos(gamma), so that
+// gamma and M follow at once; the arc from M and the latitude from the arc by Newton's method.
+// The bounded Newton inverse then starts at the answer (or, off the map, near it).
+void estimate(const LambertBlock &b, double xp, double yp, double *lon, double *lat) {
+    const double ak0 = b.radius * b.k0;
+    double m, dlam;
+    if (std::fabs(b.lat0) <= kFlat) {
+        m = yp;
+        dlam = xp / ak0;
+    } else {
+        const double sigma = b.lat0 < 0 ? -1 : 1;
+        const double gamma = std::atan2(sigma * xp, sigma * (b.rho0 - yp));
+        m = b.rho0 - sigma * std::hypot(xp, b.rho0 - yp);
+        dlam = sigma * gamma / std::sin(std::fabs(b.centre_lat));
+    }
+    // The arc difference s of M = k (s + L1 s^3 + L2 s^4 + L3 s^5 + L4 s^6).
+    // Newton's steps shrink with the square of the error: after a step of a millimetre, or of
+    // 1e-8 in the latitude, what is left is far below the inverse's tolerance.
+    const double *l = b.l;
+    double s = m / b.k0;
+    for (int i = 0; i < 8; ++i) {
+        const double s2 = s * s;
+        const double f = b.k0 * (s + s2 * s * (l[0] + s * (l[1] + s * (l[2] + s * l[3])))) - m;
+        const double df =
+            b.k0 * (1 + s2 * (3 * l[0] + s * (4 * l[1] + s * (5 * l[2] + 6 * s * l[3]))));
+        const double step = f / df;
+        s -= step;
+        if (std::fabs(step) <= 1e-3)
+            break;
+    }
+    // The latitude of the arc S0 + s: from the rectifying latitude by the footpoint series,
+    // then Newton's steps with the meridian's radius of curvature as the slope.
+    const double target = b.s0 + s, e2 = b.eccentricity * b.eccentricity;
+    const double mu = target / (b.r0 * 180 / M_PI);
+    double phi = mu + gdt_snyder_eqn_3_35(mu, b.footpoint);
+    for (int i = 0; i < 8; ++i) {
+        const double sp = std::sin(phi), w = 1 - e2 * sp * sp;
+        const double step =
+            (gdt_eqn_s(phi, &b) - target) * w * std::sqrt(w) / (b.radius * (1 - e2));
+        phi -= step;
+        if (std::fabs(step) <= 1e-8)
+            break;
+    }
+    *lon = b.centre_merid + dlam;
+    *lat = phi;
 }
 
 } // namespace
@@ -115,6 +164,33 @@ double gdt_eqn_mm(double s, double k, const double *l) {
     return k * (s + l[0] * s3 + l[1] * s3 * s + l[2] * s3 * s2 + l[3] * s3 * s3);
 }
 
+void gdt_eqn_s_terms(double lat, const LambertBlock *b, double *terms) {
+    const double p = std::fabs(lat);
+    gdt_snyder_eqn_3_35_terms(p, b->arc, terms);
+    terms[4] = b->r0 * p * 180 / M_PI;
+}
+
+double gdt_eqn_s_diff(double lat, const LambertBlock *b, const double *terms) {
+    double now[5];
+    gdt_eqn_s_terms(lat, b, now);
+    return kestrum::geo::term_differences(now, terms, 5);
+}
+
+void gdt_eqn_mm_terms(double s, double k, const double *l, double *terms) {
+    const double s3 = s * s * s;
+    terms[0] = k * l[0] * s3;
+    terms[1] = k * l[1] * s3 * s;
+    terms[2] = k * l[2] * s3 * s * s;
+    terms[3] = k * l[3] * s3 * s3;
+    terms[4] = k * s;
+}
+
+double gdt_eqn_mm_diff(double s, double k, const double *l, const double *terms) {
+    double now[5];
+    gdt_eqn_mm_terms(s, k, l, now);
+    return kestrum::geo::term_differences(now, terms, 5);
+}
+
 int gdt_lambert_init(void *block, const char *) {
     auto *b = static_cast<LambertBlock *>(block);
     const double e2 = b->eccentricity * b->eccentricity;
@@ -127,6 +203,7 @@ int gdt_lambert_init(void *block, const char *) {
     const double n0 = b->radius / std::sqrt(1 - e2 * b->sin2_lat0);
     b->rho0 = std::fabs(b->lat0) > kFlat ? b->k0 * n0 / b->tan_lat0 : 0;
     b->s0 = gdt_eqn_s(b->lat0, b);
+    gdt_snyder_init_3_26(b->eccentricity, b->footpoint);
     return GDT_PROJ_OK;
 }
 
@@ -146,21 +223,13 @@ int gdt_lambert_forward(void *block, double lon, double lat, double *x, double *
 
 int gdt_lambert_backward(void *block, double x, double y, double *lon, double *lat) {
     const auto *b = static_cast<const LambertBlock *>(block);
-    const double ak0 = b->radius * b->k0;
-    const double xp = x - b->false_east;
-    double lam, phi;
-    if (std::fabs(b->lat0) > kFlat) {
-        const double sigma = b->lat0 < 0 ? -1 : 1;
-        const double rho0 = ak0 / b->tan_lat0;
-        const double yp = rho0 - (y - b->false_north);
-        const double rho = sigma * std::hypot(xp, yp);
-        phi = b->lat0 + std::atan2(rho0 - rho, ak0);
-        lam = b->centre_merid + gdt_asin(xp / rho) / b->n;
-    } else {
-        // On the cylinder the first estimate is the plain inverse of the scaled arc.
-        phi = (y - b->false_north) / ak0;
-        lam = b->centre_merid + xp / ak0;
-    }
+    double lam, phi, ex, ey;
+    estimate(*b, x - b->false_east, y - b->false_north, &lam, &phi);
+    // The estimate is the answer unless the point lies off the map; else the bounded Newton
+    // inverse takes over.
+    if (forward_unbounded(const_cast<LambertBlock *>(b), lam, phi, &ex, &ey) == GDT_PROJ_OK &&
+        std::fabs(x - ex) + std::fabs(y - ey) <= b->tolerance)
+        return kestrum::geo::deliver_geographic(lam, phi, lon, lat);
     const int status = gdt_newton_inverse(const_cast<LambertBlock *>(b), forward_unbounded, x, y,
                                           &lam, &phi, b->tolerance);
     if (status != GDT_PROJ_OK)

@@ -29,7 +29,8 @@ struct LambertBlock {
     double arc[4]; // periodic part of the meridian arc, nested form
     double l[4];   // coefficients of the radius series in the arc difference
     double rho0;
-    double s0; // meridian arc of the central parallel
+    double s0;           // meridian arc of the central parallel
+    double footpoint[4]; // latitude from rectifying latitude, nested form (backward's estimate)
 };
 
 int gdt_lambert1_init(void *block, const char *usgs_text);
@@ -42,5 +43,13 @@ int gdt_calc_zphi(LambertBlock *b, double e2);
 int gdt_lambert_equation_mult(LambertBlock *b, double e2);
 double gdt_eqn_s(double lat, const LambertBlock *b);
 double gdt_eqn_mm(double s, double k, const double *l);
+// The terms of the two series one by one, so that the difference of two evaluations can be
+// taken term by term: terms[0..3] are the periodic terms of the arc at |lat| in the order of its
+// coefficients and terms[4] its linear part; for the radius series k*l[i]*s^(i+3) and then k*s.
+// The _diff forms return the series now minus the stored terms.
+void gdt_eqn_s_terms(double lat, const LambertBlock *b, double *terms);
+double gdt_eqn_s_diff(double lat, const LambertBlock *b, const double *terms);
+void gdt_eqn_mm_terms(double s, double k, const double *l, double *terms);
+double gdt_eqn_mm_diff(double s, double k, const double *l, const double *terms);
 
 } // extern "C"

@@ -67,6 +67,7 @@ int gdt_modpol_init(void *block, const char *) {
     }
     gdt_snyder_init_3_21(b->eccentricity, a, b->meridian);
     b->m1 = gdt_snyder_eqn_3_21(phi1, b->meridian);
+    gdt_snyder_init_3_26(b->eccentricity, b->footpoint);
     b->m2 = gdt_snyder_eqn_3_21(phi2, b->meridian);
     const double dm = b->m2 - b->m1;
     const double dx = x2 - x1;
@@ -125,11 +126,26 @@ int gdt_modpol_forward(void *block, double lon, double lat, double *x, double *y
     return kestrum::geo::deliver(xo, yo, x, y);
 }
 
+// The iteration on the forward: the sheet's own updates (the longitude scaled by the easting's
+// ratio, the latitude by the northing's from the southern parallel) say when it has converged;
+// its steps are quasi-Newton steps (Broyden's), whose slopes start as those the updates imply
+// and learn from each forward evaluation, so that fewer evaluations get there.
 int gdt_modpol_backward(void *block, double x, double y, double *lon, double *lat) {
     auto *b = static_cast<ModpolBlock *>(block);
-    const double phi1 = b->first_paral;
-    double lam = x / (b->radius * std::cos(b->second_paral)) + b->centre_merid;
-    double phi = b->second_paral;
+    const double phi1 = b->first_paral, lam0 = b->centre_merid;
+    // The start: the latitude whose meridian distance from the southern parallel is the
+    // northing, and the longitude whose parallel arc there is the easting (near the point
+    // on a sheet of a few degrees, so that few evaluations follow).
+    const double mu = (b->m1 + y) / b->meridian[4];
+    double phi = mu + gdt_snyder_eqn_3_35(mu, b->footpoint);
+    const double sp = std::sin(phi);
+    double lam = lam0 + x * std::sqrt(1 - b->e2 * sp * sp) / (b->radius * std::cos(phi));
+    if (!std::isfinite(lam) || !std::isfinite(phi)) {
+        lam = x / (b->radius * std::cos(b->second_paral)) + lam0;
+        phi = b->second_paral;
+    }
+    double j[2][2] = {{0, 0}, {0, 0}}; // d(x, y)/d(lam, phi)
+    double last_lam = 0, last_phi = 0, last_fx = 0, last_fy = 0;
     for (int iteration = 1;; ++iteration) {
         if (phi < -M_PI_2)
             phi = -M_PI - phi;
@@ -149,17 +165,43 @@ int gdt_modpol_backward(void *block, double x, double y, double *lon, double *la
             return GDT_PROJ_NO_CONVERGENCE;
         else
             phin = phi1;
-        if (std::fabs(xf) < small)
-            xf = small;
-        const double lamn = b->centre_merid + (lam - b->centre_merid) * x / xf;
+        const double xs = std::fabs(xf) < small ? small : xf;
+        const double lamn = lam0 + (lam - lam0) * x / xs;
         if (iteration >= 400)
             return GDT_PROJ_NO_CONVERGENCE;
         if (std::fabs(xf - x) <= 1e-4 && std::fabs(yf - y) <= 1e-4 &&
-            std::fabs(phin - phi) <= 1e-12 && std::fabs(lamn - lam) <= 1e-12) {
+            std::fabs(phin - phi) <= 1e-12 && std::fabs(lamn - lam) <= 1e-12)
             return kestrum::geo::deliver_geographic(lam, phi, lon, lat);
+        const double fx = xf - x, fy = yf - y;
+        if (iteration == 1) {
+            // The slopes the sheet's updates imply: x proportional to lam - lam0, y - y1 to
+            // lat - lat1.
+            j[0][0] = std::fabs(lam - lam0) >= small ? xs / (lam - lam0) : b->radius;
+            j[1][1] = std::fabs(phi - phi1) >= small ? (yf - y1) / (phi - phi1) : b->radius;
+        } else {
+            const double dl = lam - last_lam, dp = phi - last_phi;
+            const double norm = dl * dl + dp * dp;
+            if (norm > 0) {
+                const double rx = (fx - last_fx - j[0][0] * dl - j[0][1] * dp) / norm;
+                const double ry = (fy - last_fy - j[1][0] * dl - j[1][1] * dp) / norm;
+                j[0][0] += rx * dl;
+                j[0][1] += rx * dp;
+                j[1][0] += ry * dl;
+                j[1][1] += ry * dp;
+            }
         }
-        lam = lamn;
-        phi = phin;
+        last_lam = lam;
+        last_phi = phi;
+        last_fx = fx;
+        last_fy = fy;
+        const double det = j[0][0] * j[1][1] - j[0][1] * j[1][0];
+        if (std::fabs(det) > 0 && std::isfinite(det)) {
+            lam -= (j[1][1] * fx - j[0][1] * fy) / det;
+            phi -= (j[0][0] * fy - j[1][0] * fx) / det;
+        } else {
+            lam = lamn;
+            phi = phin;
+        }
     }
 }
 

@@ -20,10 +20,11 @@ struct ModpolBlock {
     double rho1, sin_phi1; // radius of parallel phi1 (when phi1 is not the equator)
     double rho2, sin_phi2;
     double meridian[GDT_SERIES_5];
-    double m1, m2;         // M(phi1), M(phi2)
-    double xa, ya, xb, yb; // the true-scale meridian at phi: (xa + xb M, ya + yb M)
-    double y2;             // northing of phi2 on the central meridian
-    double y1_scratch;     // written by every forward call, read back by the backward
+    double m1, m2;                  // M(phi1), M(phi2)
+    double xa, ya, xb, yb;          // the true-scale meridian at phi: (xa + xb M, ya + yb M)
+    double y2;                      // northing of phi2 on the central meridian
+    double y1_scratch;              // written by every forward call, read back by the backward
+    double footpoint[GDT_SERIES_4]; // latitude from rectifying latitude (the backward's start)
 };
 
 int gdt_modpol_init(void *block, const char *usgs_text);

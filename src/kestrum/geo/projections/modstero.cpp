@@ -5,6 +5,7 @@
 #include "projections/modstero.h"
 #include "projections/registration.h"
 
+#include "kestrum/geo/projection_math.h"
 #include "kestrum/geo/struct_desc.h"
 
 #include <cmath>
@@ -31,19 +32,38 @@ int conformal_latitude(double phi, double e, double *chi) {
     return GDT_PROJ_OK;
 }
 
-// sum over j = 1..n of C_j zeta^j, and its derivative when asked for.
-gdt_complex polynomial(const ModsteroBlock *b, gdt_complex zeta, gdt_complex *derivative) {
-    gdt_complex sum{0, 0, 0}, slope{0, 0, 0}, power{1, 0, 0}; // power = zeta^(j-1)
-    for (int j = 1; j <= b->num_const; ++j) {
-        const gdt_complex c = b->coeffs[j - 1];
-        slope = gdt_complex_add(slope, gdt_complex_multiply(gdt_complex{double(j), 0, 0},
-                                                            gdt_complex_multiply(c, power)));
-        power = gdt_complex_multiply(power, zeta);
-        sum = gdt_complex_add(sum, gdt_complex_multiply(c, power));
+// sum over j = 1..n of C_j zeta^j by Horner's rule, and its derivative when asked for. Plain
+// complex arithmetic: a polynomial that overflows gives non-finite parts, which the operations
+// report as a point off the map.
+struct Complex {
+    double re, im;
+};
+
+inline Complex times(Complex u, Complex v) {
+    return {u.re * v.re - u.im * v.im, u.re * v.im + u.im * v.re};
+}
+
+Complex polynomial(const ModsteroBlock *b, Complex zeta, Complex *derivative) {
+    const int n = b->num_const;
+    if (n == 0) {
+        if (derivative)
+            *derivative = {0, 0};
+        return {0, 0};
+    }
+    // p = C_n + zeta (C_(n-1) + ...), the sum over zeta; dp its derivative.
+    Complex p{b->coeffs[n - 1].re, b->coeffs[n - 1].im}, dp{0, 0};
+    for (int j = n - 1; j >= 1; --j) {
+        dp = times(dp, zeta);
+        dp.re += p.re;
+        dp.im += p.im;
+        p = times(p, zeta);
+        p.re += b->coeffs[j - 1].re;
+        p.im += b->coeffs[j - 1].im;
     }
     if (derivative)
-        *derivative = slope;
-    return sum;
+        *derivative = {p.re + (dp.re * zeta.re - dp.im * zeta.im),
+                       p.im + (dp.re * zeta.im + dp.im * zeta.re)};
+    return times(p, zeta);
 }
 
 } // namespace
@@ -69,6 +89,7 @@ int gdt_modstero_init(void *block, const char *) {
         return GDT_PROJ_NO_CONVERGENCE;
     b->sin_chi1 = std::sin(chi1);
     b->cos_chi1 = std::cos(chi1);
+    gdt_snyder_init_3_5(b->eccentricity, b->conformal);
     return GDT_PROJ_OK;
 }
 
@@ -94,48 +115,57 @@ int gdt_modstero_forward(void *block, double lon, double lat, double *x, double 
     if (d < antipode_tolerance)
         return GDT_PROJ_INFINITE;
     const double k = 2.0 / d;
-    const gdt_complex zeta{k * cos_p * sin_dlam, k * (cos1 * sin_p - sin1 * cos_p * cos_dlam), 0};
-    const gdt_complex z = polynomial(b, zeta, nullptr);
+    const Complex zeta{k * cos_p * sin_dlam, k * (cos1 * sin_p - sin1 * cos_p * cos_dlam)};
+    const Complex z = polynomial(b, zeta, nullptr);
     return kestrum::geo::deliver(b->false_east + b->radius * z.re,
                                  b->false_north + b->radius * z.im, x, y);
 }
 
 int gdt_modstero_backward(void *block, double x, double y, double *lon, double *lat) {
     const auto *b = static_cast<const ModsteroBlock *>(block);
-    const gdt_complex target{(x - b->false_east) / b->radius, (y - b->false_north) / b->radius, 0};
+    const Complex target{(x - b->false_east) / b->radius, (y - b->false_north) / b->radius};
     // Newton's method on the polynomial, from the target itself.
-    gdt_complex zeta = target;
+    Complex zeta = target;
     int steps = 0;
     for (;;) {
-        gdt_complex slope;
-        const gdt_complex f = gdt_complex_subtract(polynomial(b, zeta, &slope), target);
-        const gdt_complex delta = gdt_complex_divide(f, slope);
-        zeta = gdt_complex_subtract(zeta, delta);
+        Complex slope;
+        const Complex p = polynomial(b, zeta, &slope);
+        const Complex f{p.re - target.re, p.im - target.im};
+        const double norm = slope.re * slope.re + slope.im * slope.im;
+        const Complex delta{(f.re * slope.re + f.im * slope.im) / norm,
+                            (f.im * slope.re - f.re * slope.im) / norm};
+        zeta.re -= delta.re;
+        zeta.im -= delta.im;
         ++steps;
-        if ((std::fabs(delta.re) <= eps12 && std::fabs(delta.im) <= eps12) || steps > 100)
+        if ((std::fabs(delta.re) <= eps12 && std::fabs(delta.im) <= eps12) || steps > 100 ||
+            !(norm > 0))
             break;
     }
     if (steps >= 100 || !std::isfinite(zeta.re) || !std::isfinite(zeta.im))
         return GDT_PROJ_NO_CONVERGENCE;
-    const double rho = std::hypot(zeta.re, zeta.im);
-    if (rho < eps7) {
+    // The point of the (conformal) sphere from the stereographic plane: with D = 1 + rho^2/4,
+    // sin(c)/rho = 1/D and cos(c) = (1 - rho^2/4)/D, so that the centre itself and points a few
+    // decimetres from it need no case of their own.
+    if (zeta.re == 0 && zeta.im == 0)
         return kestrum::geo::deliver_geographic(b->centre_merid, b->centre_lat, lon, lat);
-    }
-    const double c = 2.0 * std::atan(rho / 2.0);
-    const double sin_c = std::sin(c), cos_c = std::cos(c);
-    if (!b->ellipsoid) {
-        return kestrum::geo::deliver_geographic(
-            b->centre_merid + std::atan2(zeta.re * sin_c,
-                                         rho * b->cos_phi1 * cos_c - zeta.im * b->sin_phi1 * sin_c),
-            gdt_asin(cos_c * b->sin_phi1 + zeta.im * sin_c * b->cos_phi1 / rho), lon, lat);
-    }
-    const double chi = gdt_asin(cos_c * b->sin_chi1 + zeta.im * sin_c * b->cos_chi1 / rho);
+    const double q = (zeta.re * zeta.re + zeta.im * zeta.im) / 4;
+    const double d = 1 + q;
+    const double cos_c = (1 - q) / d, east = zeta.re / d, north = zeta.im / d;
+    const double sin1 = b->ellipsoid ? b->sin_chi1 : b->sin_phi1;
+    const double cos1 = b->ellipsoid ? b->cos_chi1 : b->cos_phi1;
+    double dlam, chi;
+    kestrum::geo::point_from_origin(cos_c, east, north, sin1, cos1, &dlam, &chi);
+    const double lam = b->centre_merid + dlam;
+    if (!b->ellipsoid)
+        return kestrum::geo::deliver_geographic(lam, chi, lon, lat);
     const double angle = M_PI_4 + chi / 2.0;
     if (!(std::fabs(std::fabs(angle) - M_PI_2) > eps10))
         return GDT_PROJ_NO_CONVERGENCE;
     const double t = std::tan(angle);
     const double e = b->eccentricity;
-    double phi = chi;
+    // The iteration starts from the series for the geodetic latitude, which leaves it one or two
+    // steps from convergence.
+    double phi = chi + gdt_snyder_eqn_3_35(chi, b->conformal);
     for (int i = 1;; ++i) {
         const double s = e * std::sin(phi);
         if (std::fabs(1.0 - s) < eps7 || (1.0 + s) / (1.0 - s) < 0)
@@ -148,10 +178,7 @@ int gdt_modstero_backward(void *block, double x, double y, double *lon, double *
         if (i >= 100)
             return GDT_PROJ_NO_CONVERGENCE;
     }
-    return kestrum::geo::deliver_geographic(
-        b->centre_merid +
-            std::atan2(zeta.re * sin_c, rho * b->cos_chi1 * cos_c - zeta.im * b->sin_chi1 * sin_c),
-        phi, lon, lat);
+    return kestrum::geo::deliver_geographic(lam, phi, lon, lat);
 }
 
 int gdt_modstero_install(void) {

@@ -27,6 +27,7 @@ struct ModsteroBlock {
     double e2;
     double sin_chi1, cos_chi1;
     gdt_complex coeffs[MODSTERO_MAX_CONST];
+    double conformal[4]; // geodetic latitude from conformal latitude, nested form
 };
 
 int gdt_modstero_init(void *block, const char *usgs_text);

@@ -82,11 +82,17 @@ int gdt_mollweid_backward(void *block, double x, double y, double *lon, double *
     const double s = (y - b->false_north) / b->sqrt2_a;
     if (!(std::fabs(s) <= 1.0 + 1e-10))
         return GDT_PROJ_OUTSIDE; // beyond the poles of the map
-    const double theta = gdt_asin(s);
-    const double phi = gdt_asin((2.0 * theta + std::sin(2.0 * theta)) / M_PI);
+    // theta = asin(s) and lat = asin((2 theta + sin 2theta) / pi), both through the distance
+    // from the pole eps = pi - 2|theta|: 1 - sin|lat| = (eps - sin(eps)) / pi, without the
+    // arcsines of values near 1, which would lose their digits (and, snapped to the pole,
+    // would put points up to 90 m away on it).
+    const double eps = 2.0 * std::acos(std::fmin(std::fabs(s), 1.0));
+    const double gap = (eps < 1.3 ? eps_minus_sin(eps) : eps - std::sin(eps)) / M_PI;
+    const double phi = std::copysign(kestrum::geo::latitude_from_pole_gap(gap), s);
+    const double cos_theta = std::sin(eps / 2.0);
     double lam = b->centre_merid;
     if (std::fabs(M_PI_2 - std::fabs(phi)) > 1e-10)
-        lam += (x - b->false_east) / (b->sqrt8pi_a * std::cos(theta));
+        lam += (x - b->false_east) / (b->sqrt8pi_a * cos_theta);
     return kestrum::geo::deliver_geographic(lam, phi, lon, lat);
 }
 

@@ -38,11 +38,10 @@ int gdt_orthog_forward(void *block, double lon, double lat, double *x, double *y
     const double cos_c = b->sin_phi1 * sin_phi + b->cos_phi1 * cos_phi * cos_dlam;
     if (!(cos_c >= 0))
         return GDT_PROJ_OUTSIDE; // the far hemisphere
-    double xp = a * cos_phi * sin_dlam;
-    if (std::fabs(M_PI_2 - std::fabs(lat)) <= pole_tolerance || std::fabs(sin_dlam) < 1e-7)
-        xp = 0;
-    const double bracket = b->cos_phi1 * sin_phi - b->sin_phi1 * cos_phi * cos_dlam;
-    const double yp = std::fabs(bracket) < 1e-7 ? 0.0 : a * bracket;
+    // Small values are kept as they are: taken as zero below 1e-7 they would move points up to
+    // 0.6 m on the ground.
+    const double xp = a * cos_phi * sin_dlam;
+    const double yp = a * (b->cos_phi1 * sin_phi - b->sin_phi1 * cos_phi * cos_dlam);
     return kestrum::geo::deliver(b->false_east + xp, b->false_north + yp, x, y);
 }
 
@@ -58,18 +57,24 @@ int gdt_orthog_backward(void *block, double x, double y, double *lon, double *la
     if (rho < 1e-7) {
         return kestrum::geo::deliver_geographic(b->origin_long, b->origin_lat, lon, lat);
     }
-    const double c = gdt_asin(rho / a);
-    const double sin_c = std::sin(c);
-    const double cos_c = std::cos(c);
-    const double phi = gdt_asin(cos_c * b->sin_phi1 + yy * sin_c * b->cos_phi1 / rho);
-    double lam;
-    if (std::fabs(M_PI_2 - std::fabs(b->origin_lat)) <= pole_tolerance)
-        lam = b->origin_long + (b->origin_lat >= 0 ? std::atan2(xx, -yy) : std::atan2(xx, yy));
-    else if (std::fabs(M_PI_2 - std::fabs(phi)) <= pole_tolerance)
-        lam = b->origin_long;
-    else
-        lam = b->origin_long +
-              std::atan2(xx * sin_c, rho * b->cos_phi1 * cos_c - yy * b->sin_phi1 * sin_c);
+    // sin(c) = rho/a, so the direction's components times sin(c) are x/a and y/a.
+    const double cos_c = std::sqrt(std::fmax(0.0, (1 - rho / a) * (1 + rho / a)));
+    double lam, phi;
+    if (std::fabs(M_PI_2 - std::fabs(b->origin_lat)) <= pole_tolerance) {
+        // rho = a cos(lat): the latitude from the sine and the cosine of the distance.
+        phi = std::atan2(cos_c, rho / a);
+        if (b->origin_lat >= 0) {
+            lam = b->origin_long + std::atan2(xx, -yy);
+        } else {
+            phi = -phi;
+            lam = b->origin_long + std::atan2(xx, yy);
+        }
+    } else {
+        double dlam;
+        kestrum::geo::point_from_origin(cos_c, xx / a, yy / a, b->sin_phi1, b->cos_phi1, &dlam,
+                                        &phi);
+        lam = b->origin_long + dlam;
+    }
     return kestrum::geo::deliver_geographic(lam, phi, lon, lat);
 }
 

@@ -61,4 +61,27 @@ inline int finish_registration(gdt_init_func init, gdt_forward_func forward,
     return gdt_proj_end();
 }
 
+// A latitude's magnitude from 1 - sin|lat|: pi/2 - 2 asin(sqrt((1 - sin|lat|) / 2)), which keeps
+// its digits near the pole; NaN off the map.
+inline double latitude_from_pole_gap(double one_minus_sin) {
+    return M_PI_2 - 2 * std::asin(std::sqrt(one_minus_sin / 2));
+}
+
+// A sine computed a rounding step beyond +-1 is +-1; anything else is kept as it is.
+inline double unit_rounding(double v) {
+    return std::fabs(v) > 1 && std::fabs(v) < 1 + 1e-15 ? std::copysign(1.0, v) : v;
+}
+
+// The point at the angular distance c from an origin (whose latitude has the sine sin1 and the
+// cosine cos1), in the direction whose east and north components, times sin(c), are `east` and
+// `north`: its longitude from the origin's meridian and its latitude, by arctangents, which keep
+// their digits everywhere (next to the poles and the origin too, where the arcsines of values
+// near 1 would not).
+inline void point_from_origin(double cos_c, double east, double north, double sin1, double cos1,
+                              double *dlam, double *lat) {
+    const double toward = cos_c * cos1 - north * sin1; // towards the origin's meridian plane
+    *dlam = std::atan2(east, toward);
+    *lat = std::atan2(cos_c * sin1 + north * cos1, std::hypot(east, toward));
+}
+
 } // namespace kestrum::geo

@@ -12,6 +12,8 @@ namespace {
 
 constexpr double tolerance = 1e-12;
 constexpr double near_pole = 1.5707963267938965; // pi/2 - 1e-12
+// Latitudes closer to the equator than this (a micrometre) are on it.
+constexpr double kEquator = 1e-13;
 
 RegpolBlock templ;
 
@@ -58,12 +60,18 @@ int gdt_regpol_forward(void *block, double lon, double lat, double *x, double *y
     const double a = b->radius;
     const double dlam = gdt_normal_pi(lon - b->centre_merid);
     double xp, yp;
-    if (std::fabs(lat) >= 1e-7) {
-        const double s = std::sin(lat);
-        const double n_cot = a / std::sqrt(1.0 - b->e2 * s * s) / std::tan(lat);
-        const double e = dlam * s;
-        xp = n_cot * std::sin(e);
-        yp = gdt_snyder_eqn_3_21(lat, b->meridian) - b->m0 + n_cot * (1.0 - std::cos(e));
+    // Down to a micrometre from the equator the general formulae hold (with 1 - cos E as
+    // 2 sin^2(E/2), which keeps its digits); on the equator itself N cot(lat) has no value.
+    if (std::fabs(lat) >= kEquator) {
+        const double s = std::sin(lat), co = std::cos(lat);
+        const double n_cot = a / std::sqrt(1.0 - b->e2 * s * s) * (co / s);
+        // sin E and 1 - cos E = 2 sin^2(E/2) from the half angle; M from sin 2lat, cos 2lat.
+        const double e = dlam * s, h = std::sin(e / 2), hc = std::cos(e / 2);
+        const double s2 = 2 * s * co, c2 = (co - s) * (co + s);
+        const double *m = b->meridian;
+        xp = n_cot * 2 * h * hc;
+        yp = s2 * (m[0] + c2 * (m[1] + c2 * (m[2] + c2 * m[3]))) + lat * m[4] - b->m0 +
+             n_cot * 2 * h * h;
     } else {
         xp = a * dlam;
         yp = -b->m0;
@@ -109,11 +117,13 @@ int gdt_regpol_back_ellipse(RegpolBlock *b, double x, double y, double *lon, dou
             phi = phi < 0 ? -near_pole : near_pole;
         }
         nudged_before = nudge;
-        const double s = std::sin(phi);
-        c = std::sqrt(1.0 - e2 * s * s) * std::tan(phi);
-        const double ma = gdt_snyder_eqn_3_21(phi, b->meridian) / a;
-        const double mp = gdt_snyder_eqn_18_17(phi, b->mprime);
-        const double s2 = std::sin(2.0 * phi);
+        // The series of M and M' in sin 2phi and cos 2phi, all from sin phi and cos phi.
+        const double s = std::sin(phi), co = std::cos(phi);
+        c = std::sqrt(1.0 - e2 * s * s) * (s / co);
+        const double s2 = 2 * s * co, c2 = (co - s) * (co + s);
+        const double *m = b->meridian, *mq = b->mprime;
+        const double ma = (s2 * (m[0] + c2 * (m[1] + c2 * (m[2] + c2 * m[3]))) + phi * m[4]) / a;
+        const double mp = mq[0] + c2 * (mq[1] + c2 * (mq[2] + c2 * (mq[3] + c2 * mq[4])));
         double next = phi - (aa * (c * ma + 1.0) - ma - 0.5 * (ma * ma + bb) * c) /
                                 (e2 * s2 * (ma * ma + bb - 2.0 * aa * ma) / (4.0 * c) +
                                  (aa - ma) * (c * mp - 2.0 / s2) - mp);

@@ -40,6 +40,12 @@ double stirling(double (*table)(int), int i, double u) {
     return at + u * (after - before) / 2.0 + u * u * (after - 2.0 * at + before) / 2.0;
 }
 
+// The derivative of stirling() with respect to u.
+double stirling_slope(double (*table)(int), int i, double u) {
+    const double before = table(i - 1), at = table(i), after = table(i + 1);
+    return (after - before) / 2.0 + u * (after - 2.0 * at + before);
+}
+
 // Row (truncated toward zero) and fraction of a latitude in degrees; row 19 beyond the table.
 void row_of(double lat_deg, int *row, double *u) {
     const double c = std::fabs(lat_deg) / 5.0;
@@ -118,7 +124,11 @@ int gdt_robinson_backward(void *block, double x, double y, double *lon, double *
             break;
         w = std::copysign(std::fabs(y_scale * a * stirling(ty, row, u)), d) - dy;
         ++corrections;
-        lat_deg -= (w / a) * rad_to_deg;
+        // Newton's step with the slope of the interpolated northing (metres per degree); a
+        // step of one degree per a/(180/pi) metres, the slope at the equator, would converge
+        // only linearly towards the poles.
+        const double slope = y_scale * a * stirling_slope(ty, row, u) / 5.0;
+        lat_deg -= slope > 0 ? w / slope : (w / a) * rad_to_deg;
         if (corrections > 100)
             break;
     }

@@ -87,7 +87,12 @@ int gdt_stereo_forward(void *block, double lon, double lat, double *x, double *y
         const double s = b->sign * std::sin(lat);
         if (1.0 + s < antipode_tolerance)
             return GDT_PROJ_INFINITE; // the opposite pole
-        const double rho = gdt_snyder_eqn_9_13(s, b->eccentricity) * polar_scale(b);
+        // t = sqrt((1 - s)/(1 + s)) ((1 + e s)/(1 - e s))^(e/2), its first factor as
+        // tan(pi/4 - lat/2): computed from s it would lose its digits next to the pole.
+        const double es = b->eccentricity * s;
+        const double t = std::tan(M_PI_4 - b->sign * lat / 2) *
+                         std::pow((1 + es) / (1 - es), b->eccentricity / 2);
+        const double rho = t * polar_scale(b);
         xp = rho * std::sin(dlam);
         yp = -b->sign * rho * std::cos(dlam);
     }

@@ -13,6 +13,40 @@ namespace {
 
 WinktripBlock templ;
 
+// The projection without the false origin at (dlam, phi' = lat - centre_lat), and its partial
+// derivatives: with alpha/sin(alpha) = D, the Aitoff half is (2 D cos(phi') sin(dlam/2),
+// D sin(phi')), and cos(alpha) = cos(phi') cos(dlam/2).
+struct Evaluation {
+    double x, y, x_lam, x_phi, y_lam, y_phi;
+};
+
+Evaluation evaluate(const WinktripBlock &b, double dlam, double phi) {
+    const double sp = std::sin(phi), cp = std::cos(phi);
+    const double h = std::sin(dlam / 2), g = std::cos(dlam / 2);
+    const double shp = std::sin(phi / 2), sql = std::sin(dlam / 4);
+    const double alpha = 2 * std::asin(std::sqrt(shp * shp + cp * sql * sql));
+    const double sa = std::sin(alpha);
+    double d, dd; // D, and D'(alpha) / sin(alpha)
+    if (alpha < 1e-4) {
+        d = 1 + alpha * alpha / 6;
+        dd = 1.0 / 3 + 2 * alpha * alpha / 15;
+    } else {
+        d = alpha / sa;
+        dd = (sa - alpha * std::cos(alpha)) / (sa * sa * sa);
+    }
+    const double d_phi = dd * sp * g, d_lam = dd * cp * h / 2; // dD/dphi, dD/dlam
+    const double xx = (2 * d * cp * h + dlam * b.cos_phi0) / 2, yy = (d * sp + phi) / 2;
+    const double xx_phi = h * (d_phi * cp - d * sp),
+                 xx_lam = cp * (d_lam * h + d * g / 2) + b.cos_phi0 / 2;
+    const double yy_phi = (d_phi * sp + d * cp + 1) / 2, yy_lam = d_lam * sp / 2;
+    const double w = 1 - b.e2 * sp * sp;
+    const double rho = b.scale_factor * b.radius / std::sqrt(w);
+    const double rho_phi = rho * b.e2 * sp * cp / w;
+    return {rho * xx,     rho * yy,
+            rho * xx_lam, rho_phi * xx + rho * xx_phi,
+            rho * yy_lam, rho_phi * yy + rho * yy_phi};
+}
+
 } // namespace
 
 extern "C" {
@@ -25,25 +59,22 @@ int gdt_winktrip_init(void *block, const char *) {
     return GDT_PROJ_OK;
 }
 
+// alpha = acos(cos(phi) cos(dlam/2)), beta = acos(sin(phi) / sin(alpha)), and the Aitoff half
+// 2 alpha sin(beta), alpha s as (alpha / sin(alpha)) cos(phi) sin(dlam/2) and
+// (alpha / sin(alpha)) sin(phi): near the central meridian and the poles, where the arccosines'
+// arguments approach 1, they would lose their digits; alpha comes from its half angle's sine.
 int gdt_winktrip_forward(void *block, double lon, double lat, double *x, double *y) {
     const auto *b = static_cast<const WinktripBlock *>(block);
     const double dlam = lon - b->centre_merid;
     const double phi = lat - b->centre_lat;
-    const double sin_phi = std::sin(phi);
-    double alpha = gdt_acos(std::cos(phi) * std::cos(dlam / 2.0));
-    if (dlam < 0)
-        alpha = -alpha;
-    const double sin_alpha = std::sin(alpha);
-    double xx, yy;
-    if (std::fabs(sin_alpha) >= 1e-7) {
-        const double s = sin_phi / sin_alpha;
-        const double beta = gdt_acos(s);
-        xx = (2.0 * alpha * std::sin(beta) + dlam * b->cos_phi0) / 2.0;
-        yy = (alpha * s + phi) / 2.0;
-    } else {
-        xx = dlam * b->cos_phi0 / 2.0;
-        yy = phi;
-    }
+    const double sin_phi = std::sin(phi), cos_phi = std::cos(phi);
+    const double sin_half_phi = std::sin(phi / 2), sin_quarter_lam = std::sin(dlam / 4);
+    // sin^2(alpha/2) = (1 - cos(phi) cos(dlam/2)) / 2
+    const double h2 = sin_half_phi * sin_half_phi + cos_phi * sin_quarter_lam * sin_quarter_lam;
+    const double alpha = 2 * std::asin(std::sqrt(h2));
+    const double d = alpha == 0 ? 1 : alpha / std::sin(alpha);
+    const double xx = (2 * d * cos_phi * std::sin(dlam / 2) + dlam * b->cos_phi0) / 2;
+    const double yy = (d * sin_phi + phi) / 2;
     const double rho = b->scale_factor * b->radius / std::sqrt(1.0 - b->e2 * sin_phi * sin_phi);
     return kestrum::geo::deliver(b->false_east + rho * xx, b->false_north + rho * yy, x, y);
 }
@@ -58,6 +89,34 @@ int gdt_winktrip_backward(void *block, double x, double y, double *lon, double *
     double phi = lat_deg * M_PI / 180.0;
     if (std::isnan(lam) || std::isnan(phi))
         return GDT_PROJ_NO_CONVERGENCE;
+    // Newton's steps with the projection's own derivatives take the estimate to the point; only
+    // where they do not get there does the bounded Newton inverse take over.
+    const double tx = x - b->false_east, ty = y - b->false_north;
+    bool met = false;
+    // They start where the projection's small-angle form puts the point: y = rho phi',
+    // x = rho dlam (cos(phi') + cos(centre_lat)) / 2.
+    const double rho = b->scale_factor * a;
+    double dphi = std::fmax(-M_PI_2, std::fmin(M_PI_2, ty / rho));
+    double dlam =
+        std::fmax(-M_PI, std::fmin(M_PI, 2 * tx / (rho * (std::cos(dphi) + b->cos_phi0))));
+    dphi = std::fmax(-M_PI_2 - b->centre_lat, std::fmin(M_PI_2 - b->centre_lat, dphi));
+    for (int i = 0; i < 20; ++i) {
+        const Evaluation v = evaluate(*b, dlam, dphi);
+        const double ex = tx - v.x, ey = ty - v.y;
+        if (std::fabs(ex) + std::fabs(ey) <= 1e-5) {
+            met = true;
+            break;
+        }
+        const double det = v.x_lam * v.y_phi - v.x_phi * v.y_lam;
+        if (!(std::fabs(det) > 0))
+            break;
+        dlam += (v.y_phi * ex - v.x_phi * ey) / det;
+        dphi += (v.x_lam * ey - v.y_lam * ex) / det;
+        dphi = std::fmax(-M_PI_2 - b->centre_lat, std::fmin(M_PI_2 - b->centre_lat, dphi));
+    }
+    if (met)
+        return kestrum::geo::deliver_geographic(b->centre_merid + dlam, b->centre_lat + dphi, lon,
+                                                lat);
     const int status = gdt_newton_inverse(b, gdt_winktrip_forward, x, y, &lam, &phi, 1e-4);
     if (status != GDT_PROJ_OK)
         return status;

@@ -19,6 +19,8 @@
 //   exclusive   on a group box: its toggles form an exclusive group
 //   cancel      on a button: Escape presses it (the dialog's cancel item)
 //   dictionary  on a top-level widget: the dictionary that holds it (made when missing)
+//   windowKind  on a top-level widget: "splash" (a splash screen, no frame) or "main" (the
+//               program's main window); a QDialog is a dialog window
 #include "resource_tree.h"
 #include "rovuzu/vdraw.h"
 #include "rovuzu/vexception.h"
@@ -144,6 +146,20 @@ std::unique_ptr<LayoutNode> read_layout(QXmlStreamReader &x, Node &owner) {
     auto l = std::make_unique<LayoutNode>();
     l->cls = x.attributes().value("class").toString().toStdString();
     l->name = x.attributes().value("name").toString().toStdString();
+    // Designer writes stretches and least row heights and column widths as attributes.
+    static const std::pair<const char *, const char *> lists[] = {
+        {"stretch", "stretch"},
+        {"rowstretch", "rowStretch"},
+        {"columnstretch", "columnStretch"},
+        {"rowminimumheight", "rowMinimumHeight"},
+        {"columnminimumwidth", "columnMinimumWidth"}};
+    for (const auto &[attr, prop] : lists)
+        if (x.attributes().hasAttribute(attr)) {
+            Value v;
+            v.kind = "string";
+            v.text = x.attributes().value(attr).toString().toStdString();
+            l->props[prop] = v;
+        }
     while (x.readNextStartElement()) {
         if (x.name() == u"property") {
             std::string pn = x.attributes().value("name").toString().toStdString();
@@ -603,7 +619,7 @@ bool known_property(const std::string &kit, const std::string &cls, const std::s
     for (const auto &c : common)
         if (name == c)
             return true;
-    if (topLevel && (name == "windowTitle" || name == "modal"))
+    if (topLevel && (name == "windowTitle" || name == "modal" || name == "windowKind"))
         return true;
     static const std::map<std::string, std::vector<std::string>> byKit = {
         {"vlabel", {"text", "alignment", "wordWrap", "buddy", "frameShape", "frameShadow"}},
@@ -927,8 +943,14 @@ void convert_top(const Node &n, vresource *out, const std::vector<std::string> &
             vresourceSetString(vresourceAppend(t, vresourceType::String), name.c_str());
     }
     // Designer's dialogs are dialog windows; a main window or a plain widget is a main window.
-    if (n.cls != "QDialog" && !(g_extends.count(n.cls) && g_extends.at(n.cls) == "QDialog"))
-        set_int(out, "MainWindow", 1);
+    std::string kind = prop_text(n, "windowKind");
+    if (!kind.empty() && kind != "splash" && kind != "main" && kind != "dialog")
+        fail(n.name + ": unknown window kind " + kind);
+    if (kind.empty() && n.cls != "QDialog" &&
+        !(g_extends.count(n.cls) && g_extends.at(n.cls) == "QDialog"))
+        kind = "main";
+    if (!kind.empty() && kind != "dialog")
+        set_str(out, "WindowKind", kind);
 }
 
 void pack_ui(const std::string &path, vresource *root) {

@@ -339,6 +339,8 @@ TEST(InstallersTest, TemplateProjectionOnRequest) {
     text = kestrum_test::capture_library_output(
         [&] { EXPECT_EQ(base->backward(block.data(), 0.1, 0.2, &x, &y), 0); });
     EXPECT_EQ(text, "\n gdt_xxxx_backward() not yet implemented ");
+    // The next start-up installs the start-up list alone again.
+    kestrum::geo::coord_sys_reset();
 }
 
 } // namespace

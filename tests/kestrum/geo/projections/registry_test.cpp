@@ -9,6 +9,7 @@
 #include "kestrum/geo/coordsys.h"
 #include "kestrum/geo/struct_desc.h"
 #include "kestrum/platform/threads.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -45,14 +46,17 @@ class Registry : public testing::Test {
 };
 
 TEST_F(Registry, BaseProjectionsInTableOrder) {
-    std::vector<std::string> listed;
-    char name[GDT_NAME_SIZE];
-    ASSERT_EQ(gdt_inq_next_base(nullptr), 0);
-    while (gdt_inq_next_base(name) == 0)
-        listed.emplace_back(name);
-    // All of them, each at its place in the table: the registry indexes are final.
-    EXPECT_EQ(listed, kTableOrder);
-    EXPECT_EQ(kestrum::geo::base_projection_count(), 39);
+    // Before anything installs the template projection on request.
+    kestrum_test::in_fresh_process([] {
+        std::vector<std::string> listed;
+        char name[GDT_NAME_SIZE];
+        ASSERT_EQ(gdt_inq_next_base(nullptr), 0);
+        while (gdt_inq_next_base(name) == 0)
+            listed.emplace_back(name);
+        // All of them, each at its place in the table: the registry indexes are final.
+        EXPECT_EQ(listed, kTableOrder);
+        EXPECT_EQ(kestrum::geo::base_projection_count(), 39);
+    });
 }
 
 // RAW and LOCAL are rows of the projection table whose types have no base projection: a system

@@ -367,9 +367,11 @@ TEST(SpecialPoints, BonnePoles) {
 TEST(SpecialPoints, CassiniMeridianPolesAndFold) {
     Projection p("cassini",
                  {{"false_east", 1000}, {"centre_merid", 0.2}, {"centre_lat", 50 * kDeg}}, kA, kE);
-    // Within 1e-7 of the central meridian the easting is exactly the false easting.
-    EXPECT_EQ(forward(p, 0.2 + 0.9e-7, 0.9).x, 1000);
-    EXPECT_NE(forward(p, 0.2 + 1.1e-7, 0.9).x, 1000);
+    // On the central meridian the easting is the false easting; next to it the series hold
+    // (no strip of 1e-7 is put on the meridian: 0.9e-7 is 0.36 m here).
+    EXPECT_EQ(forward(p, 0.2, 0.9).x, 1000);
+    const double n = kA / std::sqrt(1 - kE * kE * std::sin(0.9) * std::sin(0.9));
+    EXPECT_NEAR(forward(p, 0.2 + 0.9e-7, 0.9).x, 1000 + n * std::cos(0.9) * 0.9e-7, 1e-6);
     // Near a pole the backward starts from the pole of the northing's sign.
     const Out top = forward(p, 0.2, M_PI_2);
     const Out back = backward(p, 1000, top.y);

@@ -796,7 +796,7 @@ extern "C" void setup_formulanode(funcnode **slot, pe_context *c, streaminfo *la
             alg_internal_error(c, kUnit, __LINE__, "Formula Input 1 is not set up");
             return;
         }
-        formnode_input_chain(slot, c, layer, &layer->inputs[0], 1);
+        formnode_input_chain(slot, c, layer, &layer->inputs[0], layer->null_sensitive);
         return;
     }
     auto *d = static_cast<FormNodeInfo *>(pe_malloc(c, sizeof(FormNodeInfo)));
@@ -878,18 +878,25 @@ void formnode_input_chain(funcnode **slot, pe_context *c, streaminfo *layer,
     setup_inputnode(slot, c, layer->ds_input, input, 1);
     trim_to_layer(slot, c, layer);
     const int32_t cells = layer->work_cells;
-    if (input->centre > 0)
-        setup_syncnode(slot, c, cells, input->centre);
+    // Every input's kernel output line k is centred on the same input line as that of the input
+    // with the tallest kernels. A formula that sees nulls evaluates the lines that its inputs'
+    // neighbourhoods miss at the dataset's edges itself (the layer's shifted lines): each input
+    // yields null lines there, as many as its own kernels lack, and reads that many fewer lines
+    // ahead, so that its lines stay in step with the others.
+    const int32_t reach = (input->rows - 1) / 2;
+    const int32_t top = nulls ? layer->top_shift : 0, bottom = nulls ? layer->bottom_shift : 0;
+    const int32_t above = std::min(top, reach);
+    const int32_t below = std::max(0, bottom - input->centre);
+    const int32_t skip = input->centre - std::max(0, top - reach);
+    if (skip > 0)
+        setup_syncnode(slot, c, cells, skip);
     StreamInput *si = input->input;
     for (Kernel *k = si ? si->kernels : nullptr; k != nullptr; k = k->next)
         setup_kernelnode(slot, c, layer, k);
     for (Transform *t = si ? si->transforms : nullptr; t != nullptr; t = t->next)
         setup_transformnode(slot, c, nullptr, layer, t, 0);
-    if (nulls) {
-        const int32_t reach = (input->rows - 1) / 2;
-        const int32_t above = std::min(layer->top_missing, reach);
-        const int32_t below = std::min(layer->bottom_missing, reach);
-        if (above > 0 || below > 0)
-            setup_nullline_node(slot, c, cells, layer->work_lines, above, below);
+    if (above > 0 || below > 0) {
+        const int32_t lines = layer->work_lines - (layer->max_input_rows - 1) + top + bottom;
+        setup_nullline_node(slot, c, cells, lines, above, below);
     }
 }

@@ -16,6 +16,7 @@ struct LineSubsample {
     pe_context *context;
     int32_t out_lines;
     double ratio;
+    double phase; // output line k takes input line trunc(phase + k x ratio)
     int32_t out_count;
     int32_t in_count;
 };
@@ -25,7 +26,7 @@ int line(funcnode *n, void *, void *, void *) {
     int32_t target;
     {
         RoundTowardZero toward_zero;
-        target = static_cast<int32_t>(std::trunc(d->out_count * d->ratio));
+        target = static_cast<int32_t>(std::trunc(d->phase + d->out_count * d->ratio));
     }
     while (d->in_count < target) {
         if (int rc = run_input(n))
@@ -50,4 +51,13 @@ extern "C" void setup_lsubsnode(funcnode **slot, pe_context *c, int32_t cells, i
     d->node->init_fn = output_type_of_input;
     d->node->post_init_fn = share_output_records;
     d->node->line_fn = line;
+}
+
+extern "C" void setup_lsubsnode_centred(funcnode **slot, pe_context *c, int32_t cells,
+                                        int32_t input_lines, int32_t output_lines, double step,
+                                        double phase) {
+    setup_lsubsnode(slot, c, cells, input_lines, output_lines);
+    auto *d = data_of<LineSubsample>(*slot);
+    d->ratio = step;
+    d->phase = phase;
 }

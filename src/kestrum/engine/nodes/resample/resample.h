@@ -128,9 +128,16 @@ void subsample_rlsegs(pe_context *context, RasterLineSeg **output, const RasterL
 void setup_subsamplenode(funcnode **slot, pe_context *context, dsinput *input);
 // A layer line of `input_cells` cells to the consumer's (fewer) cells.
 void setup_subsamplenode2(funcnode **slot, pe_context *context, int32_t input_cells);
+// The same, taking for output cell j the input cell trunc(phase + j x step): the cell under the
+// output cell's centre when the input line starts phase cells before that centre.
+void setup_subsamplenode2_centred(funcnode **slot, pe_context *context, int32_t input_cells,
+                                  double step, double phase);
 // Fewer output lines than input lines: the lines between are read and dropped.
 void setup_lsubsnode(funcnode **slot, pe_context *context, int32_t cells, int32_t input_lines,
                      int32_t output_lines);
+// The same, taking for output line k the input line trunc(phase + k x step).
+void setup_lsubsnode_centred(funcnode **slot, pe_context *context, int32_t cells,
+                             int32_t input_lines, int32_t output_lines, double step, double phase);
 // Nearest-neighbour magnification across a line and down the lines: input cells (lines) per
 // output cell (line) = numerator / denominator, the first output at input position `offset`.
 void setup_supersamplenode(funcnode **slot, pe_context *context, int32_t input_cells,

@@ -6,6 +6,8 @@
 #include "node_support.h"
 #include "resample.h"
 
+#include <cmath>
+
 using namespace kestrum::engine;
 
 namespace {
@@ -17,6 +19,7 @@ struct Subsample2 {
     int32_t *positions;
     int32_t *first;
     int32_t *last;
+    double step, phase; // step 0: positions accumulated from input cells / output cells
 };
 
 int init(funcnode *n) {
@@ -27,7 +30,11 @@ int init(funcnode *n) {
     d->positions = static_cast<int32_t *>(pe_malloc(c, sizeof(int32_t) * (out > 0 ? out : 1)));
     d->first = static_cast<int32_t *>(pe_malloc(c, sizeof(int32_t) * (m > 0 ? m : 1)));
     d->last = static_cast<int32_t *>(pe_malloc(c, sizeof(int32_t) * (m > 0 ? m : 1)));
-    setup_sample_array(d->positions, out, m, out, 0);
+    if (d->step > 0)
+        for (int32_t j = 0; j < out; ++j)
+            d->positions[j] = static_cast<int32_t>(std::floor(d->phase + j * d->step));
+    else
+        setup_sample_array(d->positions, out, m, out, 0);
     for (int32_t j = 0; j < out; ++j)
         if (d->positions[j] > m - 1)
             d->positions[j] = m - 1;
@@ -56,4 +63,12 @@ extern "C" void setup_subsamplenode2(funcnode **slot, pe_context *c, int32_t inp
     d->input_cells = input_cells;
     d->node->init_fn = init;
     d->node->line_fn = line;
+}
+
+extern "C" void setup_subsamplenode2_centred(funcnode **slot, pe_context *c, int32_t input_cells,
+                                             double step, double phase) {
+    setup_subsamplenode2(slot, c, input_cells);
+    auto *d = data_of<Subsample2>(*slot);
+    d->step = step;
+    d->phase = phase;
 }

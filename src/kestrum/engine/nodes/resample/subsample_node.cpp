@@ -1,6 +1,6 @@
-// FN_SUBSAMPLE: a dataset input that reads more cells than it delivers keeps every h-th cell of
-// each band (h = cells read / cells delivered), segment by segment, so that a segment holding no
-// sampled cell disappears.
+// FN_SUBSAMPLE: a dataset input that reads more cells than it delivers keeps, in each band, the
+// cell under the centre of every delivered cell (dsinput_cell_at); its segments go through the
+// position tables, so that a segment holding no sampled cell disappears.
 
 #include "dsinput.h"
 
@@ -8,7 +8,7 @@
 #include "resample.h"
 #include "rlseg_ops.h"
 
-#include <cmath>
+#include <algorithm>
 
 using namespace kestrum::engine;
 
@@ -21,31 +21,22 @@ struct Subsample {
     pe_context *context;
     int32_t out_cells;
     dsinput *input;
+    int32_t *positions;    // per delivered cell, the window cell it takes
+    int32_t *first, *last; // per window cell, the delivered cells sampled at or after / before it
 };
 
-template <class T> void copy_run(const void *in, void *out, int32_t first, int32_t last, double h) {
-    const auto *src = static_cast<const T *>(in);
-    auto *dst = static_cast<T *>(out);
-    double x = h * first;
-    for (int32_t j = first; j <= last; ++j, x += h)
-        dst[j] = src[static_cast<int32_t>(std::trunc(x))];
-}
-
-void copy_cells(int32_t size, const void *in, void *out, int32_t first, int32_t last, double h) {
-    switch (size) {
-    case 1:
-        copy_run<uint8_t>(in, out, first, last, h);
-        break;
-    case 2:
-        copy_run<uint16_t>(in, out, first, last, h);
-        break;
-    case 4:
-        copy_run<uint32_t>(in, out, first, last, h);
-        break;
-    default:
-        copy_run<uint64_t>(in, out, first, last, h);
-        break;
-    }
+int init(funcnode *n) {
+    auto *d = data_of<Subsample>(n);
+    pe_context *c = d->context;
+    setup_bufinfo(n->output, in_buf(n)->cell_type);
+    const int32_t m = std::max(d->input->cells, 1), out = d->out_cells;
+    d->positions = static_cast<int32_t *>(pe_malloc(c, sizeof(int32_t) * (out > 0 ? out : 1)));
+    d->first = static_cast<int32_t *>(pe_malloc(c, sizeof(int32_t) * m));
+    d->last = static_cast<int32_t *>(pe_malloc(c, sizeof(int32_t) * m));
+    for (int32_t j = 0; j < out; ++j)
+        d->positions[j] = dsinput_cell_at(d->input, j);
+    setup_subs_lseg_luts(d->first, d->last, d->positions, m, out);
+    return 0;
 }
 
 int line(funcnode *n, void *, void *, void *) {
@@ -56,25 +47,12 @@ int line(funcnode *n, void *, void *, void *) {
     if (!copyable_cell_size(in->cell_size))
         vds_processing_error(d->context, "Internal PE error: File = %s, Line = %d, Bad cell size",
                              kUnit, 256);
-    const double h = d->input->cell_ratio;
-    RoundTowardZero toward_zero;
     for (int32_t b = 0; b < in->count; ++b) {
         LineRec *from = in->lines[b], *to = out_line(n, b);
-        move_mapped_segments(
-            d->context, from, to, [&](int32_t a, int32_t z, int32_t *f, int32_t *l) {
-                int32_t last = static_cast<int32_t>(std::trunc(z / h));
-                while (last >= 0 && std::trunc(h * last) > z)
-                    --last;
-                if (last > d->out_cells - 1)
-                    last = d->out_cells - 1;
-                int32_t first = static_cast<int32_t>(std::trunc(a / h));
-                while (std::trunc(h * first) < a)
-                    ++first;
-                if (first <= last)
-                    copy_cells(in->cell_size, from->data, to->data, first, last, h);
-                *f = first;
-                *l = last;
-            });
+        if (d->out_cells > 0)
+            pick_cells(in->cell_size, from->data, to->data, d->positions, 0, d->out_cells - 1);
+        subsample_rlsegs(d->context, &to->segs, from->segs, d->first, d->last);
+        pe_free_rlsegs(d->context, &from->segs);
     }
     return 0;
 }
@@ -86,6 +64,6 @@ extern "C" void setup_subsamplenode(funcnode **slot, pe_context *c, dsinput *inp
                                    BT_PARENT_AUTO_ALLOCATE);
     d->out_cells = input->delivered_cells;
     d->input = input;
-    d->node->init_fn = output_type_of_input;
+    d->node->init_fn = init;
     d->node->line_fn = line;
 }

@@ -2,7 +2,7 @@
 // of the input at a position in input cell units (cell k covers [k, k + 1)), with the null,
 // outside and cell-type rules that every engine shares.
 
-#include "resample.h"
+#include "warp_kernels.h"
 
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/rasterinfo.h"
@@ -18,6 +18,7 @@ Sampler::Sampler(WarpRun &r) : run(r) {
     cells = info.NrOfCellsPerLine;
     lines = info.NrOfLines;
     sampling = r.sampling;
+    bands = r.to_header ? r.to_header->rasterinfo.NrOfBands : r.in_bands;
     input_has_null = info.null_value_set != 0;
     input_null_int = 0;
     // An integer input whose null has no integer value has no null cells.

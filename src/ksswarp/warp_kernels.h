@@ -69,6 +69,7 @@ struct Sampler {
     int cell_type;
     int cell_bytes;
     int cells, lines;
+    int bands; // of the output
     int sampling;
     bool input_has_null;
     int64_t input_null_int; // integer types: the input null truncated, compared in low bits
@@ -86,6 +87,17 @@ struct Sampler {
     // The same with the exact test of map-to-map: x < 0, y < 0, x >= cells or y >= lines.
     void store_exact(unsigned char *dest, double x, double y, int band);
     void store_null(unsigned char *dest) const;
+    // Every output band of cell `column` of a block line, whose band cursors are given.
+    void store_bands(unsigned char *const *cursors, int column, double x, double y) {
+        const size_t at = static_cast<size_t>(column) * static_cast<size_t>(cell_bytes);
+        for (int b = 0; b < bands; ++b)
+            store_truncated(cursors[b] + at, x, y, b);
+    }
+    void store_bands_exact(unsigned char *const *cursors, int column, double x, double y) {
+        const size_t at = static_cast<size_t>(column) * static_cast<size_t>(cell_bytes);
+        for (int b = 0; b < bands; ++b)
+            store_exact(cursors[b] + at, x, y, b);
+    }
     // Steps after the outside test, with the nearest cell (ix, iy) inside the input.
     void store_inside(unsigned char *dest, double x, double y, int32_t ix, int32_t iy, int band);
 

@@ -1,0 +1,57 @@
+#pragma once
+// GDAL as the anchor of a benchmark: registered once, with a block cache of its own size rather
+// than GDAL's default share of the machine's memory, at which GDAL spends its time managing
+// blocks it never reuses. 64 MiB is at least as large as the engine's buffers in every
+// benchmark here.
+
+#include <gdal.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace kestrum_bench {
+
+constexpr GIntBig kGdalCacheBytes = GIntBig{64} << 20;
+
+inline void start_gdal_anchor() {
+    GDALAllRegister();
+    GDALSetCacheMax64(kGdalCacheBytes);
+}
+
+// One band of reals computed cell by cell from the first `Bands` bands of `source` (`cells` x
+// `lines`) by `cell` (the bands' values at one cell, as doubles), read and written through
+// GDALRasterIO in chunks of 64 lines into a new ENVI file at `target`; 0 or 1.
+template <int Bands, class Cell>
+int rasterio_map(const std::string &source, int cells, int lines, const std::string &target,
+                 Cell cell) {
+    GDALDatasetH in = GDALOpen(source.c_str(), GA_ReadOnly);
+    if (in == nullptr)
+        return 1;
+    GDALDatasetH out = GDALCreate(GDALGetDriverByName("ENVI"), target.c_str(), cells, lines, 1,
+                                  GDT_Float32, nullptr);
+    constexpr int kChunk = 64;
+    const size_t n = size_t(cells) * kChunk;
+    std::vector<float> values(n * Bands), result(n);
+    int failed = out == nullptr || lines % kChunk != 0;
+    for (int line = 0; line < lines && !failed; line += kChunk) {
+        for (int b = 0; b < Bands && !failed; ++b)
+            failed =
+                GDALRasterIO(GDALGetRasterBand(in, b + 1), GF_Read, 0, line, cells, kChunk,
+                             values.data() + b * n, cells, kChunk, GDT_Float32, 0, 0) != CE_None;
+        std::array<double, Bands> at;
+        for (size_t i = 0; i < n; ++i) {
+            for (int b = 0; b < Bands; ++b)
+                at[size_t(b)] = values[b * n + i];
+            result[i] = static_cast<float>(cell(at));
+        }
+        failed = failed || GDALRasterIO(GDALGetRasterBand(out, 1), GF_Write, 0, line, cells, kChunk,
+                                        result.data(), cells, kChunk, GDT_Float32, 0, 0) != CE_None;
+    }
+    if (out != nullptr)
+        GDALClose(out);
+    GDALClose(in);
+    return failed;
+}
+
+} // namespace kestrum_bench

@@ -1,0 +1,141 @@
+// A 3 x 3 convolution kernel on a layer of a 4096 x 4096 Float32 dataset, written as a new raw
+// file of reals, against GDAL's VRT kernel filter (KernelFilteredSource) read through
+// GDALTranslate into an ENVI file, in this process with GDAL's cache set (gdal_anchor.h). The
+// interior cells (the edge cells are null in ours and filled by GDAL) are checked to be identical
+// before the timing.
+
+#include "bench_support.h"
+#include "gdal_anchor.h"
+#include "kestrum/engine/pe_init.h"
+
+#include <benchmark/benchmark.h>
+#include <gdal.h>
+#include <gdal_utils.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kCells = 4096, kLines = 4096;
+// Whole coefficients on whole cells below 2^12: every sum is exact in 32-bit reals.
+constexpr int kKernel[3][3] = {{1, 2, 0}, {-1, 3, 5}, {0, -2, 1}};
+
+struct Files {
+    std::string dir, source;
+};
+
+const Files &files() {
+    static const Files f = [] {
+        const std::string dir = kestrum_bench::scratch_directory("kernel_bench");
+        Files out{dir, dir + "/source"};
+        kestrum_bench::write_bil_raster<float>(
+            out.source, kCells, kLines, 1,
+            [](int l, int c, int) { return (l * 37 + c * 11) % 4096; });
+        std::string coefs, rows;
+        for (const auto &row : kKernel) {
+            rows += "\t\t\t\t";
+            for (int k : row) {
+                coefs += std::to_string(k) + " ";
+                rows += std::to_string(k) + "\t";
+            }
+            rows += "\n";
+        }
+        std::ofstream(dir + "/kernel.vrt")
+            << "<VRTDataset rasterXSize=\"" << kCells << "\" rasterYSize=\"" << kLines << "\">\n"
+            << "  <VRTRasterBand dataType=\"Float32\" band=\"1\">\n"
+            << "    <KernelFilteredSource><SourceFilename relativeToVRT=\"1\">source"
+               "</SourceFilename><SourceBand>1</SourceBand>\n"
+            << "      <Kernel normalized=\"0\"><Size>3</Size><Coefs>" << coefs
+            << "</Coefs></Kernel>\n    </KernelFilteredSource>\n  </VRTRasterBand>\n"
+            << "</VRTDataset>\n";
+        std::ofstream(dir + "/kernel.alg")
+            << kestrum_bench::raw_algorithm_head(kCells, kLines) << "\tOutputWidth\t= " << kCells
+            << "\n\tOutputType\t= IEEE4ByteReal\n\tSurface Begin\n\t\tColorMode\t= DATASET\n"
+            << "\t\tStream Begin\n\t\t\tType\t= Pseudo\n\t\t\tDataset\t= \"" << out.source
+            << ".kss\"\n\t\t\tStreamInput Begin\n\t\t\t\tStreamInputID\t= 1\n"
+            << "\t\t\tStreamInput End\n\t\t\tFormula Begin\n\t\t\t\tFormula\t= \"I1\"\n"
+            << "\t\t\t\tFormulaArg Begin\n\t\t\t\t\tStreamInput\t= 1\n\t\t\t\t\tBandNumber\t= 1\n"
+            << "\t\t\t\tFormulaArg End\n\t\t\tFormula End\n\t\t\tKernel Begin\n"
+            << "\t\t\t\tType\t= Convolution\n\t\t\t\tRows\t= 3\n\t\t\t\tColumns\t= 3\n"
+            << "\t\t\t\tOKOnSubsampledData\t= Yes\n\t\t\t\tArray\t= {\n"
+            << rows << "\t\t\t\t}\n\t\t\t\tScaleFactor\t= 1\n\t\t\tKernel End\n"
+            << "\t\tStream End\n\tSurface End\nAlgorithm End\n";
+        return out;
+    }();
+    return f;
+}
+
+int kestrum_run() {
+    return kestrum_bench::engine_reals_to_file(files().dir + "/kernel.alg", kCells, kLines,
+                                               files().dir + "/kestrum");
+}
+
+int anchor_run() {
+    GDALDatasetH in = GDALOpen((files().dir + "/kernel.vrt").c_str(), GA_ReadOnly);
+    if (in == nullptr)
+        return 1;
+    const char *options[] = {"-q", "-of", "ENVI", nullptr};
+    GDALTranslateOptions *opts = GDALTranslateOptionsNew(const_cast<char **>(options), nullptr);
+    int failed = 0;
+    GDALDatasetH out = GDALTranslate((files().dir + "/gdal").c_str(), in, opts, &failed);
+    GDALTranslateOptionsFree(opts);
+    if (out != nullptr)
+        GDALClose(out);
+    GDALClose(in);
+    return failed || out == nullptr;
+}
+
+// Whether the two results agree on every interior cell.
+bool interiors_equal() {
+    const std::string ours = kestrum_bench::file_contents(files().dir + "/kestrum");
+    const std::string theirs = kestrum_bench::file_contents(files().dir + "/gdal");
+    const size_t line = sizeof(float) * kCells;
+    if (ours.size() != line * kLines || theirs.size() != ours.size())
+        return false;
+    for (size_t l = 1; l + 1 < kLines; ++l)
+        if (std::memcmp(ours.data() + l * line + sizeof(float),
+                        theirs.data() + l * line + sizeof(float), line - 2 * sizeof(float)) != 0)
+            return false;
+    return true;
+}
+
+void BM_Kestrum(benchmark::State &state, int) {
+    for (auto _ : state)
+        if (kestrum_run() != 0)
+            state.SkipWithError("the engine failed");
+}
+
+void BM_Anchor(benchmark::State &state, int) {
+    for (auto _ : state)
+        if (anchor_run() != 0)
+            state.SkipWithError("the anchor failed");
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    kestrum_bench::use_installation_beside_benchmark();
+    kestrum_bench::start_gdal_anchor();
+    PE_initialise("kernel_bench");
+    // Once unmeasured, so that every file is in the page cache; then checked.
+    if (kestrum_run() != 0 || anchor_run() != 0) {
+        std::fprintf(stderr, "a run failed\n");
+        return 1;
+    }
+    if (!interiors_equal()) {
+        std::fprintf(stderr, "the interior cells differ from GDAL's\n");
+        return 1;
+    }
+    std::printf("3 x 3 kernel: interior cells identical to GDAL's VRT kernel filter\n");
+    kestrum_bench::register_pair("kernel3x3", "VRT kernel filter", BM_Kestrum, BM_Anchor, 0);
+    kestrum_bench::run_and_print_ratios({"kernel3x3"}, "VRT kernel filter", "");
+    std::filesystem::remove_all(files().dir);
+    benchmark::Shutdown();
+    return 0;
+}

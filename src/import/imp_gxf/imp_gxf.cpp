@@ -1,0 +1,170 @@
+// imp_gxf: an uncompressed grid exchange file into a dataset of 4-byte reals. The grid points
+// are the centres of the dataset's cells; the origin is the point at the lower left.
+
+#include "gxf_reader.h"
+#include "import_common.h"
+#include "ix_run.h"
+
+#include "kestrum/engine/raster.h"
+#include "kestrum/import/import_control.h"
+#include "kestrum/import/import_framework.h"
+#include "kestrum/import/import_headers.h"
+#include "kestrum/import/ix_args.h"
+#include "kestrum/import/line_protocol.h"
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/text.h"
+#include "kestrum/records/dshdr.h"
+
+#include <numbers>
+
+namespace kestrum::imp {
+
+namespace {
+
+constexpr uint32_t kSwitches = 0x2787;
+constexpr double kNull = -1.0000000331813535e+32;
+
+void gauge(int percent) {
+    ix_update_gauge(percent);
+}
+
+struct Files {
+    FILE *in = nullptr;
+    RasterHandle out{};
+    ~Files() {
+        if (in)
+            fclose(in);
+        ec_raster(&out);
+    }
+};
+
+int run_gxf(IxRun &run, int argc, char **argv) {
+    using kestrum::text::set_out;
+    DatasetHeader *h = run.header;
+    ImportControl *c = run.control;
+    if (int status = run.parse(argc, argv); status >= 0)
+        return status;
+    const bool debug = ix_selected_debug() != 0;
+    const std::string header_name = ix_header_name(h);
+    if (debug) {
+        ix_verbose_text("Debug: Input Geosoft Gxf file name is %s\n", c->file_name);
+        ix_verbose_text("Debug: Output Kestrum file name is %s\n", h->DataFile);
+        ix_verbose_text("Debug: Output kss file name is %s\n", header_name.c_str());
+    }
+    Files files;
+    files.in = fopen(c->file_name, "re");
+    if (!files.in) {
+        ix_error_text("%s: Error: Could not open input file [%s]\n", run.program, c->file_name);
+        ix_error_text("%s: ERROR: Unable to open files\n", run.program);
+        return 1;
+    }
+    GxfGrid g;
+    switch (read_gxf_keywords(files.in, regular_file_size(files.in), &g)) {
+    case GxfStatus::compressed:
+        ix_error_text("Gtype %d Compression is not currently supported\n", g.compression);
+        ix_error_text("Try using GXF files with Gtype = 0 or Geosoft GRD files \n");
+        return 1;
+    case GxfStatus::no_grid:
+        ix_error_text("%s: no #GRID in the file\n", run.program);
+        return 1;
+    case GxfStatus::bad_sense:
+        ix_error_text("%s: grid sense %d is not supported\n", run.program, g.sense);
+        return 1;
+    case GxfStatus::too_large:
+        ix_error_text("%s: Warning - Bad import; %s file may be suspect\n", run.program, ".kss");
+        return 1;
+    default:
+        break;
+    }
+    int32_t lines = 0, cells = 0;
+    gxf_size(g, &lines, &cells);
+    c->input_lines = lines;
+    c->input_cells = cells;
+    c->input_bands = 1;
+
+    set_out(&h->Description, g.title);
+    h->DataType = DataType_Raster;
+    RasterInfo &r = h->rasterinfo;
+    r.CellType = CellType_IEEE4ByteReal;
+    r.CellSize = 4;
+    r.NullCellValue = kNull;
+    r.null_value_set = 1;
+    r.NrOfBands = 1;
+    CoordSpace &cs = h->coordspace;
+    cs.coordinate_type = CoordSys_EN;
+    if (!ix_selected_datum()) {
+        set_out(&cs.datum, "WGS84");
+        ix_verbose_text("Warning defaulting datum to %s\n", "WGS84");
+    }
+    if (!ix_selected_projection()) {
+        set_out(&cs.projection, "LOCAL");
+        ix_verbose_text("Warning defaulting projection to %s\n", "LOCAL");
+    }
+    const bool columns = g.sense == 2 || g.sense == 4 || g.sense == -3 || g.sense == -1;
+    r.NrOfLines = lines;
+    r.NrOfCellsPerLine = cells;
+    r.cellinfo.Xdimension = columns ? g.row_separation : g.point_separation;
+    r.cellinfo.Ydimension = columns ? g.point_separation : g.row_separation;
+    r.RegistrationCellX = 0.5;
+    r.RegistrationCellY = lines - 0.5;
+    r.RegistrationCoord.x = g.x_origin;
+    r.RegistrationCoord.y = g.y_origin;
+    if (!ix_selected_rotation())
+        cs.rotation = g.rotation * std::numbers::pi / 180;
+    set_out(&h->Comments, "Obtained from GeoSoft Gxf Ascii Import");
+    if (fill_dshdr_import(c, h, nullptr) != 0)
+        return 1;
+
+    if (ix_selected_verbose())
+        ix_verbose_text("Allocating memory\n");
+    std::vector<float> values;
+    if (ix_selected_verbose())
+        ix_verbose_text("Reading Grid");
+    if (!read_gxf_values(files.in, g, static_cast<float>(kNull), &values, gauge)) {
+        ix_output_text("%s: Warning - Bad import; %s file may be suspect\n", run.program, ".kss");
+        ix_show_text();
+        return 1;
+    }
+    if (im_eow_raster(&files.out, h, nullptr) != 0) {
+        ix_error_text("%s: Unable to open the BIL data file [%s]\n", run.program, h->DataFile);
+        ix_error_text("%s: ERROR: Unable to open files\n", run.program);
+        return 1;
+    }
+    Outputs outputs;
+    outputs.name(run.program, header_name, h->DataFile);
+    if (debug)
+        ix_verbose_text("Debug: Opened files OK\n");
+    ix_verbose_text("Writing data to file\n");
+    std::vector<float> line(static_cast<size_t>(cells));
+    for (int32_t k = 0; k < lines; ++k) {
+        gxf_line(g, values, k, line.data());
+        void *band = line.data();
+        if (ep_raster(&files.out, &band, 1) != 0) {
+            ix_error_text("%s: Error Writing scanline # %d\n%s\n", run.program, k,
+                          KSS_error_text());
+            outputs.remove();
+            return 1;
+        }
+    }
+    ix_update_gauge(100);
+    if (debug)
+        ix_verbose_text("Debug: Writing %s header\n", ".kss");
+    if (put_dshdr_import(h, header_name.c_str()) != 0 || ec_raster(&files.out) != 0) {
+        outputs.remove();
+        return 1;
+    }
+    if (debug)
+        ix_verbose_text("Debug: Import was successful\n");
+    ix_verbose_text("\nImport Complete.\n");
+    return 0;
+}
+
+} // namespace
+
+int imp_gxf_main(int argc, char **argv) {
+    import_signal_set_trap();
+    IxRun run(argc > 0 ? argv[0] : "imp_gxf", kSwitches);
+    return run_gxf(run, argc, argv);
+}
+
+} // namespace kestrum::imp

@@ -1,0 +1,18 @@
+#pragma once
+// imp_netpbm: an image of any format that a netpbm converter reads, converted by that converter
+// (chosen by the file's extension) and imported by imp_pbmplus through a pipe.
+
+#include <string>
+
+namespace kestrum::imp {
+
+// The extension of an input name: the text after the first "." of its file-name part, up to the
+// next "."; empty without one.
+std::string netpbm_extension(const char *input);
+// The converter of an extension by the table, "" for a type without one (compress, btoa), and
+// null for an unknown type.
+const char *netpbm_converter(const std::string &extension);
+
+int imp_netpbm_main(int argc, char **argv);
+
+} // namespace kestrum::imp

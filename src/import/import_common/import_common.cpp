@@ -1,0 +1,137 @@
+// Outputs, input sizes and cell types shared by the import programs.
+
+#include "import_common.h"
+
+#include "kestrum/import/import_framework.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/records/dshdr.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestrum::imp {
+
+bool cells_fit(int64_t lines, int64_t cells, int64_t bands) {
+    if (lines < 1 || cells < 1 || bands < 1)
+        return false;
+    // Each factor is below 2^31, so the first product cannot overflow.
+    const int64_t plane = lines * cells;
+    return plane <= kMaxCells && plane * bands <= kMaxCells;
+}
+
+void Outputs::name(const char *program, const std::string &header, const std::string &data) {
+    header_ = header;
+    data_ = data;
+    import_signal_set_filenames(program, header_.c_str(), data_.c_str());
+}
+
+void Outputs::remove() const {
+    if (!header_.empty())
+        unlink(header_.c_str());
+    if (!data_.empty())
+        unlink(data_.c_str());
+}
+
+std::string ix_header_name(DatasetHeader *header) {
+    std::string data = header->DataFile ? header->DataFile : "";
+    if (data.size() > 4 && data.compare(data.size() - 4, 4, ".kss") == 0) {
+        std::string name = data;
+        data.resize(data.size() - 4);
+        safe_free(header->DataFile);
+        header->DataFile = strsave(data.c_str());
+        return name;
+    }
+    return data + ".kss";
+}
+
+int64_t regular_file_size(int fd) {
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+int64_t regular_file_size(FILE *file) {
+    return file ? regular_file_size(fileno(file)) : -1;
+}
+
+int64_t regular_file_size(const char *path) {
+    struct stat st {};
+    if (!path || stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+int cell_type_of_code(int code, int *cell_bytes) {
+    switch (code) {
+    case 2:
+    case 5:
+        *cell_bytes = 1;
+        return code;
+    case 3:
+    case 6:
+        *cell_bytes = 2;
+        return code;
+    case 4:
+    case 7:
+    case 8:
+        *cell_bytes = 4;
+        return code;
+    case 9:
+        *cell_bytes = 8;
+        return code;
+    default:
+        *cell_bytes = 1;
+        return CellType_Unsigned8BitInteger;
+    }
+}
+
+} // namespace kestrum::imp
+
+#include "kestrum/platform/generic_file.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace kestrum::imp {
+
+int64_t read_fully(ksm_generic_file *in, unsigned char *buffer, int64_t size) {
+    int64_t done = 0;
+    while (done < size) {
+        int want = static_cast<int>(std::min<int64_t>(size - done, INT_MAX));
+        int got = 0;
+        if (ksm_generic_read(in, buffer + done, want, &got) != 0 || got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+int64_t skip_bytes(ksm_generic_file *in, int64_t count, unsigned char *scratch,
+                   int64_t scratch_size) {
+    if (count <= 0)
+        return 0;
+    if (in->kind == KSM_FILEMODE_REGULAR) {
+        int64_t here = 0, end = 0;
+        if (ksm_generic_lseek(in, 0, SEEK_CUR, &here) == 0 &&
+            ksm_generic_lseek(in, 0, SEEK_END, &end) == 0) {
+            int64_t target = std::min(end, here + count);
+            if (ksm_generic_lseek(in, target, SEEK_SET, nullptr) == 0)
+                return target - here;
+        }
+    }
+    int64_t done = 0;
+    while (done < count) {
+        int64_t got = read_fully(in, scratch, std::min(scratch_size, count - done));
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+} // namespace kestrum::imp

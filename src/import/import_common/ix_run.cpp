@@ -1,0 +1,51 @@
+// The framework's steps of an ix-framework import run.
+
+#include "ix_run.h"
+
+#include "kestrum/import/import_control.h"
+#include "kestrum/import/import_headers.h"
+#include "kestrum/import/ix_args.h"
+#include "kestrum/import/line_protocol.h"
+#include "kestrum/platform/console.h"
+#include "kestrum/records/dshdr.h"
+
+namespace kestrum::imp {
+
+IxRun::IxRun(const char *name, uint32_t accepted) : program(name) {
+    progname = name;
+    control = df_ioc_import();
+    df_dshdr_import(&header);
+    ix_set_accepted_inputs(accepted);
+}
+
+IxRun::~IxRun() {
+    ef_dshdr(sensor);
+    ef_dshdr(header);
+    ef_ioc(control);
+}
+
+int IxRun::parse(int argc, char **argv) {
+    int rc = ix_parse_args(argc, argv, control, header);
+    if (ix_selected_show_usage()) {
+        ix_usage();
+        if (ix_selected_usage_and_exit() && rc == 0)
+            return 0;
+    }
+    return rc != 0 ? 1 : -1;
+}
+
+bool IxRun::read_sensor() {
+    if (!header->SensorName || !*header->SensorName)
+        return true;
+    return get_sensor_dshdr(&sensor, header->SensorName) == 0;
+}
+
+bool IxRun::settle() {
+    if (set_lcb_range(control, header) <= 0)
+        return false;
+    if (check_lcb_range(control, header, sensor) != 0)
+        return false;
+    return fill_dshdr_import(control, header, sensor) == 0;
+}
+
+} // namespace kestrum::imp

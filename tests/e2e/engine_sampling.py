@@ -1,0 +1,180 @@
+"""Runs algorithms through ksm_runalg over a random 8-bit picture and judges the cells against
+scipy.ndimage.correlate (kernels) and gdal_translate (reduction)."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import numpy as np
+from scipy.ndimage import correlate
+
+BIN = os.environ["KESTRUM_BIN"]
+INSTALL = os.environ["KESTRUM"]
+WIDTH, HEIGHT, CELL = 400, 299, 10.0
+LEFT, TOP = 320000.0, 5900000.0
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL:", what)
+
+
+SPACE = ("\tCoordinateSpace Begin\n\t\tDatum\t\t= \"WGS84\"\n\t\tProjection\t= \"SUTM55\"\n"
+         "\t\tCoordinateType\t= EN\n\tCoordinateSpace End\n")
+
+
+def write_picture(directory, picture):
+    picture.tofile(os.path.join(directory, "pic"))
+    with open(os.path.join(directory, "pic.kss"), "w") as f:
+        f.write("DatasetHeader Begin\n\tVersion\t\t= \"7.1\"\n\tDataSetType\t= KSStorage\n"
+                "\tDataType\t= Raster\n\tByteOrder\t= LSBFirst\n" + SPACE +
+                "\tRasterInfo Begin\n\t\tCellType\t= Unsigned8BitInteger\n"
+                "\t\tCellInfo Begin\n\t\t\tXdimension\t= %g\n\t\t\tYdimension\t= %g\n"
+                "\t\tCellInfo End\n\t\tNrOfLines\t= %d\n\t\tNrOfCellsPerLine\t= %d\n"
+                "\t\tRegistrationCoord Begin\n\t\t\tEastings\t= %r\n\t\t\tNorthings\t= %r\n"
+                "\t\tRegistrationCoord End\n\t\tNrOfBands\t= 1\n\tRasterInfo End\n"
+                "DatasetHeader End\n" % (CELL, CELL, HEIGHT, WIDTH, LEFT, TOP))
+    # The same cells as an ENVI file for GDAL.
+    shutil.copy(os.path.join(directory, "pic"), os.path.join(directory, "pic.raw"))
+    with open(os.path.join(directory, "pic.hdr"), "w") as f:
+        f.write("ENVI\nsamples = %d\nlines = %d\nbands = 1\nheader offset = 0\n"
+                "file type = ENVI Standard\ndata type = 1\ninterleave = bil\nbyte order = 0\n"
+                "map info = {UTM, 1, 1, %r, %r, %g, %g, 55, South, WGS-84}\n"
+                % (WIDTH, HEIGHT, LEFT, TOP, CELL, CELL))
+
+
+def kernel(k, indent, subsampled="Yes"):
+    rows = "".join(indent + "\t\t" + "\t".join(str(v) for v in row) + "\n" for row in k)
+    return ("%sKernel Begin\n%s\tType\t\t= Convolution\n%s\tRows\t\t= %d\n%s\tColumns\t\t= %d\n"
+            "%s\tOKOnSubsampledData\t= %s\n%s\tArray\t\t= {\n%s%s\t}\n%s\tScaleFactor\t= 1\n"
+            "%sKernel End\n" % (indent, indent, indent, k.shape[0], indent, k.shape[1], indent,
+                                subsampled, indent, rows, indent, indent, indent))
+
+
+def layer(name, formula, inputs, own=(), subsampled="Yes"):
+    """inputs: one list of kernels per stream input, each reading band 1."""
+    text = ("\t\tStream Begin\n\t\t\tType\t\t= Pseudo\n\t\t\tDescription\t= \"%s\"\n"
+            "\t\t\tDataset\t\t= \"pic.kss\"\n" % name)
+    for number, kernels in enumerate(inputs, 1):
+        text += ("\t\t\tStreamInput Begin\n\t\t\t\tStreamInputID\t= %d\n%s\t\t\tStreamInput End\n"
+                 % (number, "".join(kernel(k, "\t\t\t\t") for k in kernels)))
+    text += "\t\t\tFormula Begin\n\t\t\t\tFormula\t\t= \"%s\"\n" % formula
+    for number in range(1, len(inputs) + 1):
+        text += ("\t\t\t\tFormulaArg Begin\n\t\t\t\t\tStreamInput\t= %d\n\t\t\t\t\tBandNumber\t= 1\n"
+                 "\t\t\t\tFormulaArg End\n" % number)
+    text += "\t\t\tFormula End\n" + "".join(kernel(k, "\t\t\t", subsampled) for k in own)
+    return text + "\t\tStream End\n"
+
+
+def algorithm(layers, width):
+    return ("Algorithm Begin\n\tVersion\t\t= \"7.1\"\n" + SPACE +
+            "\tTopLeftCorner Begin\n\t\tEastings\t= %r\n\t\tNorthings\t= %r\n\tTopLeftCorner End\n"
+            "\tBottomRightCorner Begin\n\t\tEastings\t= %r\n\t\tNorthings\t= %r\n"
+            "\tBottomRightCorner End\n\tSuperSampling\t= NearestNeighbour\n\tOutputWidth\t= %d\n"
+            "\tNullValue\t= -9999\n\tOutputType\t= IEEE8ByteReal\n"
+            "\tSurface Begin\n\t\tName\t\t= \"cells\"\n\t\tColorMode\t= DATASET\n"
+            % (LEFT, TOP, LEFT + WIDTH * CELL, TOP - HEIGHT * CELL, width)
+            + "".join(layers) + "\tSurface End\nAlgorithm End\n")
+
+
+def run(work, name, layers, width=WIDTH):
+    path = os.path.join(work, name + ".alg")
+    with open(path, "w") as f:
+        f.write(algorithm(layers, width))
+    env = dict(os.environ, KSMBIN=os.path.join(INSTALL, "bin", "linux"),
+               KSM_MACHINE_TYPE="linux")
+    r = subprocess.run([os.path.join(BIN, "ksm_runalg"), path, os.path.join(work, name + ".kss")],
+                       env=env, capture_output=True, text=True, timeout=300, cwd=work)
+    check(r.returncode == 0, "%s: ksm_runalg failed: %s" % (name, r.stderr))
+    data = np.fromfile(os.path.join(work, name), dtype="<f8")
+    return data.reshape(-1, len(layers), width)
+
+
+def kernels(work, picture):
+    k33 = np.array([[1, 2, 0], [-1, 3, 5], [0, -2, 1]])
+    k53 = np.array([[1, 2, 0], [-1, 3, 5], [0, -2, 1], [4, 0, -3], [2, 1, 1]])
+    values = picture.astype(float)
+    for name, k in (("k33", k33), ("k53", k53)):
+        out = run(work, name, [layer("input", "I1", [[k]]), layer("layer", "I1", [[]], [k])])
+        check(np.array_equal(out[:, 0, :], out[:, 1, :]),
+              "%s: the kernel on the input and on the layer differ" % name)
+        want = correlate(values, k.astype(float), mode="constant")
+        hr, hc = k.shape[0] // 2, k.shape[1] // 2
+        inside = (slice(hr, HEIGHT - hr), slice(hc, WIDTH - hc))
+        for band, where in enumerate(("input", "layer")):
+            got = out[:, band, :]
+            check(np.array_equal(got[inside], want[inside]),
+                  "%s on the %s: %d of %d interior cells differ from scipy" %
+                  (name, where, int((got[inside] != want[inside]).sum()), want[inside].size))
+            edge = np.ones(got.shape, bool)
+            edge[inside] = False
+            check((got[edge] == -9999).all(), "%s on the %s: an edge cell is not null" %
+                  (name, where))
+    # A formula that sees nulls reads a 5-row and a 3-row input in step: where the taller
+    # kernel's window leaves the picture the formula still sees the shorter one's values.
+    out = run(work, "mixed", [layer("mixed", "IF ISNULL(I1) THEN I2 ELSE I1 * 1000 + I2",
+                                    [[k53], [k33]])])[:, 0, :]
+    a = correlate(values, k53.astype(float), mode="constant")
+    b = correlate(values, k33.astype(float), mode="constant")
+    want = np.full(out.shape, -9999.0)
+    want[1:-1, 1:-1] = b[1:-1, 1:-1]
+    want[2:-2, 1:-1] = a[2:-2, 1:-1] * 1000 + b[2:-2, 1:-1]
+    check(np.array_equal(out, want), "mixed kernels: %d cells misplaced" % int((out != want).sum()))
+
+
+def reduction(work, picture):
+    """0.37 x: every output cell takes the source cell under its centre, as GDAL does."""
+    cells = round(WIDTH * 0.37)
+    lines = round(cells * HEIGHT / WIDTH)
+    out = run(work, "reduced", [layer("plain", "I1", [[]])], cells)[:, 0, :]
+    check(out.shape == (lines, cells), "reduced picture is %r" % (out.shape,))
+    gdal = os.path.join(work, "gdal.raw")
+    subprocess.run(["gdal_translate", "-q", "-r", "nearest", "-outsize", str(cells), str(lines),
+                    "-of", "ENVI", os.path.join(work, "pic.raw"), gdal], check=True)
+    theirs = np.fromfile(gdal, dtype=np.uint8).reshape(lines, cells)
+    check(np.array_equal(out, theirs), "0.37 x: %d of %d cells differ from gdal_translate" %
+          (int((out != theirs).sum()), out.size))
+    # The cells under the centres; a kernel that needs the full resolution is applied before the
+    # reduction, one that does not on the reduced grid (its margins on the same steps).
+    ys = np.floor((np.arange(-1, lines + 1) + 0.5) * HEIGHT / lines).astype(int)
+    xs = np.floor((np.arange(-1, cells + 1) + 0.5) * WIDTH / cells).astype(int)
+    check(np.array_equal(theirs, picture[np.ix_(ys[1:-1], xs[1:-1])]),
+          "gdal_translate takes other cells than those under the centres")
+    k = np.array([[1, 2, 0], [-1, 3, 5], [0, -2, 1]])
+    values = picture.astype(float)
+    full = run(work, "reduced_full", [layer("full", "I1", [[]], [k], "No")], cells)[:, 0, :]
+    want = correlate(values, k.astype(float), mode="constant")[np.ix_(ys[1:-1], xs[1:-1])]
+    check(np.array_equal(full, want), "full-resolution kernel then 0.37 x: %d cells differ" %
+          int((full != want).sum()))
+    inside_y, inside_x = (ys >= 0) & (ys < HEIGHT), (xs >= 0) & (xs < WIDTH)
+    grid = np.zeros((len(ys), len(xs)))
+    grid[np.ix_(inside_y, inside_x)] = values[np.ix_(ys[inside_y], xs[inside_x])]
+    want = correlate(grid, k.astype(float), mode="constant")[1:-1, 1:-1]
+    ok_lines = inside_y[:-2] & inside_y[2:]
+    ok_cells = inside_x[:-2] & inside_x[2:]
+    want[~ok_lines, :] = -9999
+    want[:, ~ok_cells] = -9999
+    sub = run(work, "reduced_sub", [layer("sub", "I1", [[]], [k])], cells)[:, 0, :]
+    check(np.array_equal(sub, want), "0.37 x then kernel: %d cells differ" %
+          int((sub != want).sum()))
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="engine_sampling_")
+    try:
+        picture = np.random.default_rng(35).integers(0, 256, size=(HEIGHT, WIDTH),
+                                                     dtype=np.uint8)
+        write_picture(work, picture)
+        kernels(work, picture)
+        reduction(work, picture)
+    finally:
+        print(work) if os.environ.get("KEEP") else shutil.rmtree(work, ignore_errors=True)
+    if failures:
+        sys.exit(1)
+    print("ok")
+
+
+main()

@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Where the engine takes its cells: kernels on a layer's input and on the layer itself give the
+# same picture, equal to scipy.ndimage.correlate inside; a reduced picture takes the source cell
+# under each output cell's centre, as gdal_translate -r nearest does.
+set -euo pipefail
+exec /usr/bin/python3 "$(dirname "$0")/engine_sampling.py"

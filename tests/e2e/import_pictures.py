@@ -1,0 +1,252 @@
+"""imp_bmp, imp_pbmplus, imp_netpbm and imp_translator against GDAL's and netpbm's readings of the
+same files: bitmaps of GDAL's and of our own making (run-length encoded, V5 and top-down),
+portable anymaps of 8 and 16 bits, a TIFF through its converter, and files of the test raster
+translator."""
+import os
+import struct
+import subprocess
+
+import numpy as np
+
+from import_support import (check, finish, header_text, header_value, no_outputs, read, run,
+                            sample, tool, workdir)
+
+
+def gdal_bil(work, source, out, *extra):
+    tool("gdal_translate", "-q", "-of", "ENVI", "-co", "INTERLEAVE=BIL", *extra, source,
+         os.path.join(work, out))
+    return read(os.path.join(work, out))
+
+
+def bmp_file(path, width, height, bits, pixels, palette=(), compression=0, info_size=40,
+             top_down=False):
+    """A bitmap: pixels are the stored bytes of the rows, in file order."""
+    info = struct.pack("<IiiHHIIiiII", info_size, width, -height if top_down else height, 1,
+                       bits, compression, len(pixels), 2835, 2835, len(palette), 0)
+    info += b"\0" * (info_size - len(info))
+    table = b"".join(struct.pack("<BBBB", b, g, r, 0) for r, g, b in palette)
+    offset = 14 + len(info) + len(table)
+    with open(path, "wb") as f:
+        f.write(b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset))
+        f.write(info + table + pixels)
+
+
+def rle8_rows(rows):
+    """Run-length encoded rows: runs of equal values as pairs, other stretches absolute."""
+    out = bytearray()
+    for row in rows:
+        i = 0
+        while i < len(row):
+            j = i
+            while j < len(row) and j - i < 255 and row[j] == row[i]:
+                j += 1
+            if j - i >= 3 or len(row) - i < 3:
+                out += bytes([j - i, row[i]])
+                i = j
+                continue
+            j = i
+            while j < len(row) and j - i < 255 and not (j + 2 < len(row) and
+                                                        row[j] == row[j + 1] == row[j + 2]):
+                j += 1
+            if j - i < 3:
+                j = min(len(row), i + 3)
+            out += bytes([0, j - i]) + bytes(row[i:j]) + (b"\0" if (j - i) % 2 else b"")
+            i = j
+        out += b"\0\0"
+    return bytes(out[:-2]) + b"\0\1"
+
+
+def bitmaps(work, landsat):
+    tool("gdal_translate", "-q", "-of", "BMP", "-b", 3, "-b", 2, "-b", 1, landsat,
+         os.path.join(work, "rgb.bmp"))
+    reference = gdal_bil(work, os.path.join(work, "rgb.bmp"), "rgb.ref")
+    status, _, err = run("imp_bmp", ["rgb.bmp", "rgb.kss"], work)
+    check(status == 0 and read(os.path.join(work, "rgb")) == reference,
+          "24-bit bitmap equals GDAL's reading: %s" % err)
+    text = header_text(os.path.join(work, "rgb.kss"))
+    check(header_value(text, "ByteOrder") == "MSBFirst" and '"Red"' in text and '"Blue"' in text,
+          "bitmap header names its colours")
+    window = gdal_bil(work, os.path.join(work, "rgb.bmp"), "rgbw.ref", "-srcwin", 4, 10, 26, 10,
+                      "-b", 1, "-b", 3)
+    status, _, err = run("imp_bmp", ["-l", "11-20", "-c", "5-30", "-b", "3,1", "rgb.bmp",
+                                     "rgbw.kss"], work)
+    check(status == 0 and read(os.path.join(work, "rgbw")) == window,
+          "bitmap window equals gdal_translate -srcwin: %s" % err)
+
+    # A run-length encoded palette image, judged through GDAL's expansion of its palette.
+    rng = np.random.default_rng(7)
+    width, height = 37, 23
+    image = rng.integers(0, 6, size=(height, width), dtype=np.uint8)
+    image[:, 10:30] = np.arange(height, dtype=np.uint8)[:, None] % 6  # long runs
+    palette = [(40 * i, 255 - 30 * i, (70 * i) % 256) for i in range(6)]
+    bmp_file(os.path.join(work, "rle8.bmp"), width, height, 8,
+             rle8_rows([list(r) for r in image[::-1]]), palette, compression=1)
+    reference = gdal_bil(work, os.path.join(work, "rle8.bmp"), "rle8.ref", "-expand", "rgb")
+    status, out, err = run("imp_bmp", ["rle8.bmp", "rle8.kss"], work)
+    check(status == 0 and read(os.path.join(work, "rle8")) == reference,
+          "RLE8 bitmap equals GDAL's -expand rgb: %s %s" % (out, err))
+    window = gdal_bil(work, os.path.join(work, "rle8.ref"), "rle8w.ref", "-srcwin", 3, 5, 20, 9,
+                      "-b", 2)
+    status, _, err = run("imp_bmp", ["-l", "6-14", "-c", "4-23", "-b", "2", "rle8.bmp",
+                                     "rle8w.kss"], work)
+    check(status == 0 and read(os.path.join(work, "rle8w")) == window,
+          "RLE8 window equals gdal_translate -srcwin: %s" % err)
+
+    # A V5 info header (the palette after its 124 bytes), stored top row first.
+    width, height = 19, 11
+    image = rng.integers(0, 4, size=(height, width), dtype=np.uint8)
+    stride = (width + 3) // 4 * 4
+    rows = b"".join(bytes(r) + b"\0" * (stride - width) for r in image)
+    palette = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (200, 100, 50)]
+    bmp_file(os.path.join(work, "v5.bmp"), width, height, 8, rows, palette, info_size=124,
+             top_down=True)
+    ppm = subprocess.run(["bmptopnm", os.path.join(work, "v5.bmp")], capture_output=True,
+                         check=True).stdout
+    pixels = np.frombuffer(ppm[-width * height * 3:], dtype=np.uint8).reshape(height, width, 3)
+    status, _, err = run("imp_bmp", ["v5.bmp", "v5.kss"], work)
+    check(status == 0 and read(os.path.join(work, "v5")) ==
+          pixels.transpose(0, 2, 1).tobytes(), "V5 top-down bitmap equals bmptopnm's: %s" % err)
+
+    # 32 bits a pixel: refused, nothing left.
+    bmp_file(os.path.join(work, "deep.bmp"), 4, 4, 32, b"\0" * 64)
+    status, _, err = run("imp_bmp", ["deep.bmp", "deep.kss"], work)
+    check(status == 1 and "ERROR: 32 bit bmp not supported." in err and
+          no_outputs(work, "deep"), "32-bit bitmap refused: %d %s" % (status, err))
+
+
+PPM_HEADER = """# Original file type:\tPortable Pixmap
+
+DatasetHeader Begin
+\tVersion\t\t= "3.0"
+\tDatasetType\t= KSStorage
+\tDataType\t= Raster
+\tByteOrder\t= MSBFirst
+\tHeaderOffset\t= 0
+\tCoordinateSpace Begin
+\t\tDatum\t\t= "RAW"
+\t\tProjection\t= "RAW"
+\t\tCoordinateType\t= RAW
+\t\tRotation\t= 0:0:0.0
+\tCoordinateSpace End
+\tRasterInfo Begin
+\t\tCellType\t= Unsigned8BitInteger
+\t\tNrOfLines\t= 352
+\t\tNrOfCellsPerLine= 349
+\t\tNrOfBands\t= 3
+\tBandId Begin
+\t\tValue="Red"
+\tBandId End
+\tBandId Begin
+\t\tValue="Green"
+\tBandId End
+\tBandId Begin
+\t\tValue="Blue"
+\tBandId End
+\tRasterInfo End
+DatasetHeader End
+"""
+
+
+def anymaps(work, landsat):
+    tool("gdal_translate", "-q", "-of", "PNM", "-b", 1, "-b", 2, "-b", 3, landsat,
+         os.path.join(work, "l7.ppm"))
+    reference = gdal_bil(work, os.path.join(work, "l7.ppm"), "l7.ref")
+    status, _, err = run("imp_pbmplus", ["l7.ppm", "l7.kss"], work)
+    check(status == 0 and read(os.path.join(work, "l7")) == reference,
+          "imp_pbmplus on GDAL's PPM equals GDAL's reading: %s" % err)
+    check(header_text(os.path.join(work, "l7.kss")) == PPM_HEADER,
+          "imp_pbmplus writes its header line for line")
+
+    with open(os.path.join(work, "deep.pgm"), "wb") as f:
+        ramp = subprocess.run(["pgmramp", "-lr", "64", "48"], capture_output=True,
+                              check=True).stdout
+        f.write(subprocess.run(["pamdepth", "65535"], input=ramp, capture_output=True,
+                               check=True).stdout)
+    samples = np.fromfile(gdal_bil_path(work, "deep.pgm"), dtype="<u2")
+    status, _, err = run("imp_pbmplus", ["deep.pgm", "deep.kss"], work)
+    check(status == 0 and read(os.path.join(work, "deep")) ==
+          (samples & 0xFF).astype(np.uint8).tobytes(),
+          "16-bit PGM: the low 8 bits of GDAL's samples: %s" % err)
+    text = header_text(os.path.join(work, "deep.kss"))
+    check(text.startswith("# Original file type:\tPortable Graymap\n\n") and
+          "\t\tNrOfLines\t= 48\n\t\tNrOfCellsPerLine= 64\n\t\tNrOfBands\t= 1\n" in text and
+          "BandId" not in text, "PGM header")
+    status, _, err = run("imp_pbmplus", ["deep.pgm", "deep.img"], work)
+    check(status == 1 and "must end with .kss" in err, "imp_pbmplus refuses a name without .kss")
+
+    # Other formats through their converters.
+    tool("gdal_translate", "-q", "-of", "GTiff", "-b", 1, "-b", 2, "-b", 3, landsat,
+         os.path.join(work, "scan.tif"))
+    status, out, err = run("imp_netpbm", ["scan.tif", "scan"], work)
+    check(status == 0 and read(os.path.join(work, "scan")) == reference,
+          "imp_netpbm on an RGB TIFF equals GDAL's reading: %s %s" % (out, err))
+    for name in ("x.compress", "noextension"):
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(b"P5 1 1 255\n\0")
+        status, out, err = run("imp_netpbm", ["-v", name, "never"], work)
+        check(status == 1 and "Starting" not in out and no_outputs(work, "never"),
+              "imp_netpbm %s ends with 1 and starts nothing: %s %s" % (name, out, err))
+
+
+def gdal_bil_path(work, source):
+    out = os.path.join(work, source + ".ref")
+    tool("gdal_translate", "-q", "-of", "ENVI", "-co", "INTERLEAVE=BIL",
+         os.path.join(work, source), out)
+    return out
+
+
+def translator_files(work):
+    # A "Test BIL" file of the test translator and its ENVI twin (the same bytes after 16).
+    lines, cells, bands = 21, 17, 3
+    data = (np.arange(lines * bands * cells, dtype="<i4") * 7919 % 65536).astype("<u2")
+    head = b"KTST" + struct.pack("<IIHBB", cells, lines, bands, 3, ord("L"))
+    for name in ("cube.tbil", "twin.raw"):
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(head + data.tobytes())
+    with open(os.path.join(work, "twin.hdr"), "w") as f:
+        f.write("ENVI\nsamples = %d\nlines = %d\nbands = %d\nheader offset = 16\n"
+                "file type = ENVI Standard\ndata type = 12\ninterleave = bil\nbyte order = 0\n"
+                % (cells, lines, bands))
+    reference = gdal_bil(work, os.path.join(work, "twin.raw"), "twin.ref")
+    status, _, err = run("imp_translator", ["cube.tbil", "cube"], work)
+    check(status == 0 and read(os.path.join(work, "cube")) == reference,
+          "a Test BIL file imports as GDAL reads its twin: %s" % err)
+    text = header_text(os.path.join(work, "cube.kss"))
+    check(header_value(text, "ByteOrder") == "LSBFirst" and
+          header_value(text, "NrOfBands") == "3", "translated header: %s" % text)
+    status, out, _ = run("imp_translator", ["-t", "cube.tbil"], work)
+    check(status == 0 and "Translator Library\t\t=\tksm_raster_test.so" in out and
+          "Translator Description\t=\tTest BIL" in out and "Translator Version" in out and
+          "Supported Extensions\t=\t.tbil;.tbl" in out, "-t lists the translator: %s" % out)
+    with open(os.path.join(work, "plain.txt"), "w") as f:
+        f.write("no raster here\n")
+    status, _, err = run("imp_translator", ["plain.txt", "plain"], work)
+    check(status == 1 and "Kestrum does not directly support files of this type" in err and
+          no_outputs(work, "plain"), "an unclaimed file: %d %s" % (status, err))
+
+
+def gdal_translator(work, landsat):
+    """With the GDAL translator plug-in installed, the Landsat GeoTIFF imports as GDAL reads it."""
+    plugin = os.path.join(os.environ["KESTRUM"], "raster_translators", "linux",
+                          "ksm_raster_gdal.so")
+    if not os.path.exists(plugin):
+        print("the GDAL translator plug-in is not installed: its case is skipped")
+        return
+    os.symlink(landsat, os.path.join(work, "l7.tif"))
+    reference = gdal_bil(work, landsat, "l7tif.ref")
+    status, _, err = run("imp_translator", ["l7.tif", "l7tif"], work)
+    check(status == 0 and read(os.path.join(work, "l7tif")) == reference,
+          "L7_ETMs.tif through the GDAL translator equals GDAL's BIL: %s" % err)
+
+
+def main():
+    landsat = sample("L7_ETMs.tif")
+    work = workdir()
+    bitmaps(work, landsat)
+    anymaps(work, landsat)
+    translator_files(work)
+    gdal_translator(work, landsat)
+    finish()
+
+
+main()

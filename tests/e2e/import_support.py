@@ -1,0 +1,129 @@
+"""What the import program tests share: the installed programs, the real sample rasters, GDAL and
+numpy as judges, a conversation with a program that asks questions, and a list of failures
+reported at the end."""
+import os
+import subprocess
+import sys
+import tempfile
+
+import numpy as np
+from osgeo import gdal
+
+gdal.UseExceptions()
+
+BIN = os.environ["KESTRUM_BIN"]
+SAMPLES = os.path.join(os.environ["KESTRUM"], "..", "sample-data", "stars")
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL:", what)
+    return condition
+
+
+def finish():
+    if failures:
+        print("%d failure(s)" % len(failures))
+        sys.exit(1)
+    print("ok")
+
+
+def sample(name):
+    """A real sample raster; missing under CI is a failure, elsewhere the test is skipped."""
+    path = os.path.join(SAMPLES, name)
+    if not os.path.exists(path):
+        if os.environ.get("CI") == "true":
+            check(False, "sample data missing: %s (scripts/get-sample-data)" % path)
+            finish()
+        print("sample data missing, skipped: run scripts/get-sample-data")
+        sys.exit(0)
+    return path
+
+
+def workdir():
+    return tempfile.mkdtemp(prefix="kestrum_import_")
+
+
+def clean_stderr(text):
+    """No sanitizer report in what a program wrote on its error stream."""
+    return "Sanitizer" not in text and "runtime error" not in text
+
+
+def run(program, args, cwd, stdin=None, timeout=120):
+    """Runs an installed program; its status, standard output and standard error (text)."""
+    r = subprocess.run([os.path.join(BIN, program)] + [str(a) for a in args], cwd=cwd,
+                       input=stdin.encode() if isinstance(stdin, str) else stdin,
+                       capture_output=True, timeout=timeout)
+    out, err = r.stdout.decode(errors="replace"), r.stderr.decode(errors="replace")
+    check(clean_stderr(err), "%s %s: sanitizer report:\n%s" % (program, args, err))
+    return r.returncode, out, err
+
+
+def converse(program, args, cwd, exchanges, timeout=120):
+    """Runs a program that asks questions: each answer is written once its prompt (a text of its
+    standard output) has appeared. Status, standard output and standard error."""
+    p = subprocess.Popen([os.path.join(BIN, program)] + [str(a) for a in args], cwd=cwd,
+                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    seen = b""
+    for prompt, answer in exchanges:
+        while prompt.encode() not in seen:
+            chunk = os.read(p.stdout.fileno(), 65536)
+            if not chunk:
+                break
+            seen += chunk
+        if p.poll() is None:
+            p.stdin.write(answer.encode())
+            p.stdin.flush()
+    out, err = p.communicate(timeout=timeout)
+    err = err.decode(errors="replace")
+    check(clean_stderr(err), "%s %s: sanitizer report:\n%s" % (program, args, err))
+    return p.returncode, (seen + out).decode(errors="replace"), err
+
+
+def tool(*args, cwd=None):
+    """Runs an independent tool that must succeed; its standard output."""
+    r = subprocess.run([str(a) for a in args], cwd=cwd, capture_output=True, text=True,
+                       timeout=300)
+    if r.returncode != 0:
+        raise RuntimeError("%s: status %d\n%s%s" % (" ".join(map(str, args)), r.returncode,
+                                                    r.stdout, r.stderr))
+    return r.stdout
+
+
+def read(path):
+    """A file's bytes; None when it is not there."""
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def header_text(path):
+    """A header's text; empty when it is not there."""
+    if not os.path.exists(path):
+        return ""
+    with open(path) as f:
+        return f.read()
+
+
+def header_value(text, key):
+    """The value of the first "key = value" line of a dataset header, quotes removed."""
+    for line in text.splitlines():
+        words = line.strip().split("=", 1)
+        if len(words) == 2 and words[0].strip() == key:
+            return words[1].strip().strip('"')
+    return None
+
+
+def dataset(path, dtype, lines, cells, bands=1):
+    """The cells of a native dataset's data file as an array (bands, lines, cells)."""
+    data = np.fromfile(path, dtype=dtype)
+    return data.reshape(lines, bands, cells).transpose(1, 0, 2)
+
+
+def no_outputs(cwd, stem):
+    """Neither the header nor the data file of an output is there."""
+    return not os.path.exists(os.path.join(cwd, stem + ".kss")) and \
+        not os.path.exists(os.path.join(cwd, stem))

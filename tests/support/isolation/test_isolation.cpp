@@ -1,0 +1,65 @@
+// Built into every test program: each test finds the process as the program started it. The
+// environment, the working directory and the file-creation mask that a test changes are put back
+// after it, so that a program passes run whole as well as one test at a time.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+std::map<std::string, std::string> environment() {
+    std::map<std::string, std::string> vars;
+    for (char **e = environ; e != nullptr && *e != nullptr; ++e) {
+        const char *eq = std::strchr(*e, '=');
+        if (eq != nullptr)
+            vars.emplace(std::string(*e, static_cast<size_t>(eq - *e)), eq + 1);
+    }
+    return vars;
+}
+
+std::string working_directory() {
+    char buffer[4096];
+    return getcwd(buffer, sizeof buffer) != nullptr ? buffer : "";
+}
+
+class Isolation : public testing::EmptyTestEventListener {
+    std::map<std::string, std::string> vars_;
+    std::string cwd_;
+    mode_t mask_ = 022;
+
+    void OnTestStart(const testing::TestInfo &) override {
+        vars_ = environment();
+        cwd_ = working_directory();
+        mask_ = umask(022);
+        umask(mask_);
+    }
+
+    void OnTestEnd(const testing::TestInfo &) override {
+        for (const auto &[name, value] : environment())
+            if (vars_.find(name) == vars_.end())
+                unsetenv(name.c_str());
+        for (const auto &[name, value] : vars_) {
+            const char *now = getenv(name.c_str());
+            if (now == nullptr || value != now)
+                setenv(name.c_str(), value.c_str(), 1);
+        }
+        if (!cwd_.empty() && working_directory() != cwd_ && chdir(cwd_.c_str()) != 0)
+            ADD_FAILURE() << "cannot return to " << cwd_;
+        umask(mask_);
+    }
+};
+
+[[maybe_unused]] const bool installed = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new Isolation);
+    return true;
+}();
+
+} // namespace
