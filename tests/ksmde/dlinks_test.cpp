@@ -146,25 +146,34 @@ struct Window {
     }
 };
 
-// A KSMBIN with the stand-in runner and a link program "box_link", the runner's log, the
-// callbacks recorded.
+// A KSMBIN with the stand-in runner in its private folder and a link program "box_link". The
+// library reads KSMBIN once, so the folder is made once and kept for the process.
+const std::string &link_bin() {
+    static TempDir bin;
+    static const bool made = [] {
+        EXPECT_EQ(mkdir(bin.file("private").c_str(), 0755), 0);
+        EXPECT_EQ(
+            symlink((runner_dir() + "/dl_runner").c_str(), bin.file("private/dl_runner").c_str()),
+            0);
+        kestrum_test::write_file(bin.file("box_link"), "#!/bin/sh\nexit 0\n");
+        chmod(bin.file("box_link").c_str(), 0755);
+        return true;
+    }();
+    (void)made;
+    return bin.path();
+}
+
+// The test KSMBIN, the runner's log, the callbacks recorded.
 class Links : public ::testing::Test {
   protected:
-    TempDir bin;
     TempDir tmp;
     std::string log = tmp.file("runner.log");
-    EnvGuard ksmbin{"KSMBIN", bin.path().c_str()};
+    EnvGuard ksmbin{"KSMBIN", link_bin().c_str()};
     EnvGuard log_env{"KSM_FAKE_DLRUNNER_LOG", log.c_str()};
     EnvGuard declared{"KESTRUM", kestrum_test::installation_declaring({"box_link"}).c_str()};
     EnvGuard mode{"KSM_FAKE_DLRUNNER_MODE", nullptr};
 
     void SetUp() override {
-        ASSERT_EQ(mkdir(bin.file("private").c_str(), 0755), 0);
-        ASSERT_EQ(
-            symlink((runner_dir() + "/dl_runner").c_str(), bin.file("private/dl_runner").c_str()),
-            0);
-        kestrum_test::write_file(bin.file("box_link"), "#!/bin/sh\nexit 0\n");
-        chmod(bin.file("box_link").c_str(), 0755);
         g_events.clear();
         KSMroam_register_callback(ROAMCB_VECTOR_START,
                                   reinterpret_cast<KSMroam_callback>(&on_start));

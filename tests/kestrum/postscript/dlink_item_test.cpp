@@ -24,18 +24,20 @@ namespace {
 using ps_test::MapPage;
 
 // A KSMBIN of the tests holding the test link program, and an installation that declares it.
-// The library reads KSMBIN once, so the folder is made once and kept for the process.
+// The library reads KSMBIN once, so the folder is made once and kept for the process; every
+// test puts both in its environment again.
 void use_test_ksmbin() {
     static const std::string dir = [] {
         char pattern[] = "/tmp/ksmbin_XXXXXX";
         const std::string d = mkdtemp(pattern);
         const std::string program = kestrum_test::installed_binary("ksmlink_test");
         EXPECT_EQ(symlink(program.c_str(), (d + "/ksmlink_test").c_str()), 0);
-        setenv("KESTRUM", kestrum_test::installation_declaring({"ksmlink_test"}).c_str(), 1);
-        setenv("KSMBIN", d.c_str(), 1);
         return d;
     }();
-    (void)dir;
+    static const std::string installation =
+        kestrum_test::installation_declaring({"ksmlink_test"});
+    setenv("KESTRUM", installation.c_str(), 1);
+    setenv("KSMBIN", dir.c_str(), 1);
 }
 
 struct LinkItem {
