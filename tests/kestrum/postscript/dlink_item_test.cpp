@@ -34,8 +34,7 @@ void use_test_ksmbin() {
         EXPECT_EQ(symlink(program.c_str(), (d + "/ksmlink_test").c_str()), 0);
         return d;
     }();
-    static const std::string installation =
-        kestrum_test::installation_declaring({"ksmlink_test"});
+    static const std::string installation = kestrum_test::installation_declaring({"ksmlink_test"});
     setenv("KESTRUM", installation.c_str(), 1);
     setenv("KSMBIN", dir.c_str(), 1);
 }
