@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps
+scripts/get-sample-data build/test/sample-data
 scripts/check-format
 jobs=$(nproc)
 cmake --preset test >/dev/null

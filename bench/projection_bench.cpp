@@ -49,21 +49,12 @@ std::string slug(const char *what) {
     return s;
 }
 
-// Our operation over all the points once: false when a point is refused.
-bool ours_forward(const Timed &t, std::vector<double> &u, std::vector<double> &v) {
-    gdt_forward_func forward = t.ops->forward_op();
-    void *block = t.ops->block();
-    for (size_t i = 0; i < t.lon.size(); ++i)
-        if (forward(block, t.lon[i], t.lat[i], &u[i], &v[i]) != 0)
-            return false;
-    return true;
-}
-
-bool ours_backward(const Timed &t, std::vector<double> &u, std::vector<double> &v) {
-    gdt_backward_func backward = t.ops->backward_op();
-    void *block = t.ops->block();
-    for (size_t i = 0; i < t.x.size(); ++i)
-        if (backward(block, t.x[i], t.y[i], &u[i], &v[i]) != 0)
+// One of our operations (forward and backward share their signature) over all the points once:
+// false when a point is refused.
+bool run_ours(gdt_forward_func op, void *block, const std::vector<double> &a,
+              const std::vector<double> &b, std::vector<double> &u, std::vector<double> &v) {
+    for (size_t i = 0; i < a.size(); ++i)
+        if (op(block, a[i], b[i], &u[i], &v[i]) != 0)
             return false;
     return true;
 }
@@ -89,7 +80,8 @@ void BM_Pair(benchmark::State &state, const Timed *t, bool forward, const std::s
     using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        const bool ok = forward ? ours_forward(*t, u, v) : ours_backward(*t, u, v);
+        const bool ok = run_ours(forward ? t->ops->forward_op() : t->ops->backward_op(),
+                                 t->ops->block(), u_in, v_in, u, v);
         const auto t1 = Clock::now();
         benchmark::DoNotOptimize(u.data());
         u = u_in;

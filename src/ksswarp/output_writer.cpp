@@ -264,9 +264,7 @@ int open_output(WarpRun &run) {
     run.to_header->ByteOrder = run.output_kind == kGeoTiffOutput ? ByteOrder_LSBFirst : byteorder();
     if (run.output_kind == kNativeOutput) {
         o.native = new NativeFile;
-        kestrum::ReplaceOptions options;
-        options.mode = 0644;
-        if (!o.native->file.begin(run.to_header->DataFile, options)) {
+        if (!o.native->file.begin(run.to_header->DataFile)) {
             errno = o.native->file.error();
             kss_syserror::cannot_create_file(run.to_header->DataFile);
             show_open_failure(run);
@@ -287,6 +285,9 @@ int open_output(WarpRun &run) {
     }
     o.opened = true;
     register_output_file(run.to_header->DataFile);
+    // A translator writes its file in place: an older header beside it now describes a file that
+    // is cut, so it goes too when the run fails.
+    register_output_file(output_header_path(run).c_str());
     const std::string world = world_file_of(run);
     if (old_world.empty() && !world.empty())
         register_output_file(world.c_str());

@@ -5,20 +5,14 @@ and an existing output without -v."""
 
 import os
 import signal
+import stat
 import struct
 import subprocess
 import sys
 import tempfile
 
-import numpy as np
-
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import warp_data as wd  # noqa: E402
-
-
-def fail(text):
-    print("FAIL:", text)
-    sys.exit(1)
 
 
 def frames(data):
@@ -27,7 +21,7 @@ def frames(data):
         (n,) = struct.unpack(">i", data[pos:pos + 4])
         text = data[pos + 4:pos + 4 + n]
         if not text.endswith(b"\0"):
-            fail(f"frame without its NUL: {text!r}")
+            wd.fail(f"frame without its NUL: {text!r}")
         out.append(text[:-1].decode())
         pos += 4 + n
     return out
@@ -37,7 +31,7 @@ def percents(texts):
     values = []
     for t in texts:
         if not t.startswith("COMPLETE: ") or not t.endswith("\n"):
-            fail(f"progress frame {t!r}")
+            wd.fail(f"progress frame {t!r}")
         values.append(int(t[10:]))
     return values
 
@@ -71,12 +65,12 @@ def progress_and_failure(work):
     values = percents(out)
     if rc != 0 or err or values[-1] != 100 or any(v % 3 or v > 99 for v in values[:-1]) or \
             values[:-1] != sorted(set(values[:-1])):
-        fail(f"child progress: {rc} {values} {err}")
+        wd.fail(f"child progress: {rc} {values} {err}")
     # The same output again, without -v: refused in an error frame, the last percentage 99.
     rc, out, err = child(["-tpoly", src, os.path.join(work, "progress.kss")])
     if rc != 1 or percents(out) != [99] or not err or \
             not err[0].startswith("TO dataset already exists."):
-        fail(f"failing child: {rc} {out} {err}")
+        wd.fail(f"failing child: {rc} {out} {err}")
     print(f"child run: {len(values)} progress frames, then 100; a failure ends at 99")
 
 
@@ -101,9 +95,9 @@ def kill_request(work):
     p.stdout.close()
     p.stderr.close()
     if rc != 1 or not seen or seen[-1] < 3 or seen[-1] == 100:
-        fail(f"kill request: status {rc} after {seen}")
+        wd.fail(f"kill request: status {rc} after {seen}")
     if listing(work) != before:
-        fail(f"kill request left {set(listing(work)) - set(before)}")
+        wd.fail(f"kill request left {set(listing(work)) - set(before)}")
     print(f"kill request at {seen[-1]} %: status 1, nothing left")
 
 
@@ -112,14 +106,15 @@ def input_cut_short(work):
     os.truncate(src[:-4], 600 * 400)
     before = listing(work)
     e = env()
-    e["KSSWARP_MEMORY"] = "0 2000000"
+    # Room for four tiles but not for the whole input: the cells are read through the tile
+    # cache, after the output is opened.
+    e["KSSWARP_MEMORY"] = "0 300000"
     p = subprocess.run([wd.ksswarp(), "-tpoly", "-sbilinear", src,
                         os.path.join(work, "short_out.kss")], capture_output=True, text=True, env=e)
-    text = p.stderr
-    if p.returncode != 1 or text.count("Could not read input tile") != 1:
-        fail(f"input cut short: {p.returncode} {text!r}")
+    if p.returncode != 1 or p.stderr.count("Could not read input tile") != 1:
+        wd.fail(f"input cut short: {p.returncode} {p.stderr!r}")
     if listing(work) != before:
-        fail(f"input cut short left {set(listing(work)) - set(before)}")
+        wd.fail(f"input cut short left {set(listing(work)) - set(before)}")
     print("input cut short: one message, nothing written")
 
 
@@ -139,11 +134,11 @@ def refusals(work):
     for args, text in cases:
         p = subprocess.run([wd.ksswarp()] + args, capture_output=True, text=True, env=env())
         if p.returncode != 1 or p.stderr != text or p.stdout != text:
-            fail(f"{args}: {p.returncode} {p.stderr!r} {p.stdout!r}")
+            wd.fail(f"{args}: {p.returncode} {p.stderr!r} {p.stdout!r}")
     p = subprocess.run([wd.ksswarp(), "-u"], capture_output=True, text=True, env=env())
     with open(golden) as f:
         if p.returncode != 1 or p.stdout != f.read():
-            fail("usage text")
+            wd.fail("usage text")
     # An existing output without -v: refused, and left as it was.
     out = os.path.join(work, "kept.kss")
     wd.run([wd.ksswarp(), "-tpoly", src, out], check=True)
@@ -152,8 +147,18 @@ def refusals(work):
                        text=True, env=env())
     if p.returncode != 1 or "TO dataset already exists" not in p.stderr or \
             [open(f, "rb").read() for f in (out, out[:-4])] != saved:
-        fail("an existing output without -v was not kept")
-    print("refusals: same files, switch values, usage, no input, existing output")
+        wd.fail("an existing output without -v was not kept")
+    # With -v the data file keeps the permissions of the one it replaces; a new one takes those
+    # the umask leaves.
+    os.chmod(out[:-4], 0o600)
+    wd.run([wd.ksswarp(), "-v", "-tpoly", src, out], check=True)
+    fresh = os.path.join(work, "fresh.kss")
+    subprocess.run([wd.ksswarp(), "-tpoly", src, fresh], env=env(), umask=0o027, check=True,
+                   capture_output=True)
+    modes = tuple(stat.S_IMODE(os.stat(f).st_mode) for f in (out[:-4], fresh[:-4]))
+    if modes != (0o600, 0o640):
+        wd.fail(f"data file permissions {tuple(map(oct, modes))}")
+    print("refusals: same files, switch values, usage, no input, existing output; permissions")
 
 
 def main():

@@ -15,18 +15,8 @@ import warp_data as wd  # noqa: E402
 E0, N0, CELL, SIDE = 690000.0, 5000000.0, 30.0, 300
 
 
-def fail(text):
-    print("FAIL:", text)
-    sys.exit(1)
-
-
 def warp(work, args, out):
-    p = wd.run([wd.ksswarp()] + args + [os.path.join(work, "utm55.kss"), os.path.join(work, out)])
-    if p.returncode != 0:
-        fail(f"ksswarp {args}: {p.returncode}\n{p.stdout}{p.stderr}")
-    h = wd.read_header(os.path.join(work, out))
-    lines, cells = int(h["NrOfLines"]), int(h["NrOfCellsPerLine"])
-    return wd.read_raw(os.path.join(work, out[:-4]), lines, cells, np.uint8)[0], h
+    return wd.rectify(args, os.path.join(work, "utm55.kss"), os.path.join(work, out))
 
 
 def main():
@@ -41,7 +31,7 @@ def main():
         x0, y0 = float(h["Eastings"]), float(h["Northings"])
         cw, ch = float(h["Xdimension"]), float(h["Ydimension"])
         if h["Projection"] != "NUTM56" or h["Datum"] != "WGS84":
-            fail(f"output space {h['Datum']} {h['Projection']}")
+            wd.fail(f"output space {h['Datum']} {h['Projection']}")
         genv = os.path.join(work, "g56.env")
         subprocess.run(["gdalwarp", "-q", "-s_srs", "EPSG:32655", "-t_srs", "EPSG:32656", "-r",
                         "near", "-et", "0", "-te", repr(x0), repr(y0 - lines * ch),
@@ -51,12 +41,12 @@ def main():
         share = (exact == g).mean()
         print(f"exact mode: {lines} x {cells}, {share * 100:.3f} % equal to gdalwarp")
         if share < 0.999 or (exact == 0).sum() < 1000:
-            fail("map-to-map differs from gdalwarp")
+            wd.fail("map-to-map differs from gdalwarp")
         fast, _ = warp(work, ["-tmap", "-pNUTM56", "-dWGS84"], "fast.kss")
         differ = (fast != exact).mean()
         print(f"fast mode: {differ * 100:.3f} % of the cells differ from the exact mode")
         if differ > 0.01:
-            fail("fast mode strays from the exact one")
+            wd.fail("fast mode strays from the exact one")
         # The default extents hold the input's corners carried into zone 56.
         corners = "".join(f"{E0 + i * SIDE * CELL} {N0 - j * SIDE * CELL}\n"
                           for i in (0, 1) for j in (0, 1))
@@ -66,7 +56,7 @@ def main():
         for line in out.splitlines():
             e, n = (float(v) for v in line.split()[:2])
             if not (x0 <= e <= x0 + cells * cw and y0 - lines * ch <= n <= y0):
-                fail(f"corner ({e}, {n}) outside the default extents")
+                wd.fail(f"corner ({e}, {n}) outside the default extents")
         # Refusals.
         raw = wd.texture(20, 20, 9)
         wd.write_dataset(os.path.join(work, "raw.kss"), raw)
@@ -79,9 +69,9 @@ def main():
             p = wd.run([wd.ksswarp()] + args + [os.path.join(work, source),
                                                 os.path.join(work, "refused.kss")])
             if p.returncode != 1 or p.stderr != text + "\n" or p.stdout != text + "\n":
-                fail(f"{args} {source}: {p.returncode} {p.stderr!r}")
+                wd.fail(f"{args} {source}: {p.returncode} {p.stderr!r}")
             if os.path.exists(os.path.join(work, "refused.kss")):
-                fail("a refused run wrote a header")
+                wd.fail("a refused run wrote a header")
     print("OK")
 
 

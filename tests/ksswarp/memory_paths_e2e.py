@@ -4,19 +4,11 @@ a budget below one strip and one tile is refused before anything is written."""
 
 import math
 import os
-import subprocess
 import sys
 import tempfile
 
-import numpy as np
-
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import warp_data as wd  # noqa: E402
-
-
-def fail(text):
-    print("FAIL:", text)
-    sys.exit(1)
 
 
 def tile_width(cells):
@@ -44,7 +36,7 @@ def run(work, args, source, out, env):
 def compare(work, label, args, source, cells, lines):
     whole, path = run(work, args, source, label + "_whole.kss", None)
     if whole.returncode != 0:
-        fail(f"{label} whole: {whole.stdout}{whole.stderr}")
+        wd.fail(f"{label} whole: {whole.stdout}{whole.stderr}")
     out_cells = int(wd.read_header(path)["NrOfCellsPerLine"])
     with open(path[:-4], "rb") as f:
         reference = f.read()
@@ -52,17 +44,17 @@ def compare(work, label, args, source, cells, lines):
         p, path = run(work, args, source, f"{label}_{slots}.kss",
                       budget_env(cells, lines, out_cells, slots))
         if p.returncode != 0:
-            fail(f"{label} with {slots} slots: {p.stdout}{p.stderr}")
+            wd.fail(f"{label} with {slots} slots: {p.stdout}{p.stderr}")
         with open(path[:-4], "rb") as f:
             if f.read() != reference:
-                fail(f"{label}: {slots} slots give other bytes than the whole input")
+                wd.fail(f"{label}: {slots} slots give other bytes than the whole input")
     print(f"{label}: one and two slots give the whole input's bytes")
     before = sorted(os.listdir(work))
     p, path = run(work, args, source, label + "_none.kss", budget_env(cells, lines, out_cells, 0))
     if p.returncode != 1 or "Insufficient memory available to perform warp" not in p.stderr:
-        fail(f"{label} without memory: {p.returncode} {p.stderr!r}")
+        wd.fail(f"{label} without memory: {p.returncode} {p.stderr!r}")
     if sorted(os.listdir(work)) != before:
-        fail(f"{label} without memory wrote {set(os.listdir(work)) - set(before)}")
+        wd.fail(f"{label} without memory wrote {set(os.listdir(work)) - set(before)}")
 
 
 def main():

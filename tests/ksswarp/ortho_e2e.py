@@ -26,11 +26,6 @@ CZ = HEIGHT + 0.3 * FOCAL / SCAN  # photo cells of about 0.3 m on the ground
 MARKS = ((-30.0, 30.0), (30.0, 30.0), (-30.0, -30.0), (30.0, -30.0))
 
 
-def fail(text):
-    print("FAIL:", text)
-    sys.exit(1)
-
-
 def rotation():
     so, co, sp, cp = math.sin(OMEGA), math.cos(OMEGA), math.sin(PHI), math.cos(PHI)
     sk, ck = math.sin(KAPPA), math.cos(KAPPA)
@@ -102,10 +97,10 @@ def rectify(work, name, args):
     ext = [f"-j{GX!r}", f"-k{GY!r}", f"-l{GX + GROUND!r}", f"-m{GY - GROUND!r}", "-w1", "-h1"]
     p = wd.run([wd.ksswarp()] + args + ext + [os.path.join(work, name + ".kss"), out])
     if p.returncode != 0:
-        fail(f"{name} {args}: {p.returncode}\n{p.stdout}{p.stderr}")
+        wd.fail(f"{name} {args}: {p.returncode}\n{p.stdout}{p.stderr}")
     h = wd.read_header(out)
     if (int(h["NrOfLines"]), int(h["NrOfCellsPerLine"])) != (GROUND, GROUND):
-        fail(f"{name}: output of {h['NrOfLines']} x {h['NrOfCellsPerLine']}")
+        wd.fail(f"{name}: output of {h['NrOfLines']} x {h['NrOfCellsPerLine']}")
     with open(out[:-4], "rb") as f:
         raw = f.read()
     return np.frombuffer(raw, dtype=np.uint8).reshape(GROUND, GROUND), raw
@@ -127,7 +122,7 @@ def main():
         print(f"given orientation: footprint {footprint.mean() * 100:.1f} % of the ground image, "
               f"{share * 100:.3f} % equal")
         if footprint.mean() < 0.9 or share < 0.995:
-            fail("the photograph does not give the ground image back")
+            wd.fail("the photograph does not give the ground image back")
         # A DEM of 75 everywhere: the same bytes; one over the western half: the east null.
         flat = np.full((GROUND + 40, GROUND + 40), HEIGHT, dtype=np.float32)
         wd.write_dataset(os.path.join(work, "flat.kss"), flat, "WGS84", "NUTM55", "EN",
@@ -135,7 +130,7 @@ def main():
         photo_dataset("dem", "OrthoAdvanced", os.path.join(work, "flat.kss"))
         _, dem_bytes = rectify(work, "dem", ["-torthoadvanced"])
         if dem_bytes != given_bytes:
-            fail("a DEM of constant height changes the output")
+            wd.fail("a DEM of constant height changes the output")
         west = np.full((GROUND + 40, 95), HEIGHT, dtype=np.float32)
         wd.write_dataset(os.path.join(work, "west.kss"), west, "WGS84", "NUTM55", "EN",
                          (1.0, 1.0), (GX - 20, GY + 20))
@@ -143,18 +138,18 @@ def main():
         half, _ = rectify(work, "half", ["-torthoadvanced"])
         # DEM columns end at GX + 75: output columns from 75 on have no height.
         if np.any(half[:, 75:] != 0) or not np.array_equal(half[:, :75], out[:, :75]):
-            fail("a DEM over the western half: the east is not null or the west changed")
+            wd.fail("a DEM over the western half: the east is not null or the west changed")
         # The orientation computed from nine control points made through the same camera.
         photo_dataset("points", "Ortho")
         _, computed = rectify(work, "points", ["-tortho"])
         if computed != given_bytes:
-            fail("the computed orientation gives another output")
+            wd.fail("the computed orientation gives another output")
         # Without a camera.
         photo_dataset("nocamera", "OrthoAdvanced", sensor=False)
         p = wd.run([wd.ksswarp(), "-torthoadvanced", os.path.join(work, "nocamera.kss"),
                     os.path.join(work, "nocamera_out.kss")])
         if p.returncode != 1 or "sensor" not in p.stderr.lower():
-            fail(f"without a camera: {p.returncode} {p.stderr!r}")
+            wd.fail(f"without a camera: {p.returncode} {p.stderr!r}")
         print(p.stderr.strip())
     print("OK")
 

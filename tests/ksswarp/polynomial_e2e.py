@@ -16,11 +16,6 @@ import warp_data as wd  # noqa: E402
 E0, N0 = 500000.0, 6000000.0
 
 
-def fail(text):
-    print("FAIL:", text)
-    sys.exit(1)
-
-
 def gdalwarp(work, name, points, order, resampling, box, cell, dtype, srs="EPSG:32655"):
     vrt = os.path.join(work, name + ".vrt")
     subprocess.run(["gdal_translate", "-q", "-of", "VRT", "-a_srs", srs] + wd.gcp_args(points)
@@ -33,15 +28,13 @@ def gdalwarp(work, name, points, order, resampling, box, cell, dtype, srs="EPSG:
     return np.fromfile(out, dtype=dtype).reshape(size[1], size[0]), gt
 
 
+def extent_words(box):
+    return [f"-j{box[0]!r}", f"-k{box[3]!r}", f"-l{box[2]!r}", f"-m{box[1]!r}"]
+
+
 def ours(work, name, args, box, dtype, tag="out"):
-    out = os.path.join(work, f"{name}_{tag}.kss")
-    p = wd.run([wd.ksswarp()] + args + [f"-j{box[0]!r}", f"-k{box[3]!r}", f"-l{box[2]!r}",
-                                        f"-m{box[1]!r}", os.path.join(work, name + ".kss"), out])
-    if p.returncode != 0:
-        fail(f"ksswarp {args}: {p.returncode}\n{p.stdout}{p.stderr}")
-    h = wd.read_header(out)
-    lines, cells = int(h["NrOfLines"]), int(h["NrOfCellsPerLine"])
-    return wd.read_raw(out[:-4], lines, cells, dtype)[0], h
+    return wd.rectify(args + extent_words(box), os.path.join(work, name + ".kss"),
+                      os.path.join(work, f"{name}_{tag}.kss"), dtype)
 
 
 def same_geometry(h, gt, shape, label):
@@ -49,14 +42,14 @@ def same_geometry(h, gt, shape, label):
            -float(h["Ydimension"]), int(h["NrOfLines"]), int(h["NrOfCellsPerLine"]))
     want = (gt[0], gt[1], gt[3], gt[5], shape[0], shape[1])
     if got != want:
-        fail(f"{label}: header {got} but gdalwarp {want}")
+        wd.fail(f"{label}: header {got} but gdalwarp {want}")
 
 
 def agree(a, b, label, share=0.999):
     eq = (a == b).mean()
     print(f"{label}: {eq * 100:.3f} % equal")
     if eq < share:
-        fail(f"{label}: only {eq * 100:.3f} % of the cells agree")
+        wd.fail(f"{label}: only {eq * 100:.3f} % of the cells agree")
 
 
 def turn_scan(work):
@@ -72,7 +65,7 @@ def turn_scan(work):
     same_geometry(h, gt, g.shape, "order 1")
     agree(o, g, "order 1 nearest")
     if (o == 0).sum() < 1000:
-        fail("order 1: the extents hold no cells outside the scan")
+        wd.fail("order 1: the extents hold no cells outside the scan")
 
 
 def quadratic_scan(work):
@@ -126,7 +119,7 @@ def real_scan(work):
     diff = np.abs(o[inner].astype(np.float64) - g[inner])
     print(f"bilinear: {inner.sum()} interior cells, largest difference {diff.max():.2e}")
     if diff.max() > 1e-3:
-        fail("bilinear differs from gdalwarp")
+        wd.fail("bilinear differs from gdalwarp")
     oc, _ = ours(work, "real", ["-tpoly", "-o1", "-scubic", "-w5", "-h5"], box, np.float32,
                  "cubic")
     worst = 0.0
@@ -137,7 +130,7 @@ def real_scan(work):
         count += 1
     print(f"cubic: {count} interior cells, largest difference {worst:.2e}")
     if worst > 1e-3:
-        fail("cubic convolution differs")
+        wd.fail("cubic convolution differs")
 
 
 def main():

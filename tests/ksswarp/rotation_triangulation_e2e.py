@@ -17,18 +17,8 @@ import warp_data as wd  # noqa: E402
 E0, N0 = 500000.0, 6000000.0
 
 
-def fail(text):
-    print("FAIL:", text)
-    sys.exit(1)
-
-
 def warp(work, source, out, args, dtype=np.uint8):
-    p = wd.run([wd.ksswarp()] + args + [os.path.join(work, source), os.path.join(work, out)])
-    if p.returncode != 0:
-        fail(f"ksswarp {args}: {p.returncode}\n{p.stdout}{p.stderr}")
-    h = wd.read_header(os.path.join(work, out))
-    lines, cells = int(h["NrOfLines"]), int(h["NrOfCellsPerLine"])
-    return wd.read_raw(os.path.join(work, out[:-4]), lines, cells, dtype)[0], h
+    return wd.rectify(args, os.path.join(work, source), os.path.join(work, out), dtype)
 
 
 def rotations(work):
@@ -45,10 +35,10 @@ def rotations(work):
                         ["-trot", "-r0", f"-s{sampling}"], dtype)
             want = data if name == "byte" else real
             if o.shape != want.shape or not np.array_equal(o, want):
-                fail(f"turn by 0 with {sampling} sampling changes the {name} input")
+                wd.fail(f"turn by 0 with {sampling} sampling changes the {name} input")
     o, h = warp(work, "grid.kss", "r90.kss", ["-trot", "-r90"])
     if not np.array_equal(o, np.rot90(data)):
-        fail(f"quarter turn: {o.shape} differs from numpy's quarter turn")
+        wd.fail(f"quarter turn: {o.shape} differs from numpy's quarter turn")
     print("rotation: 0 and 90 degrees as expected")
 
 
@@ -105,12 +95,12 @@ def triangulation(work):
     share = (o[inside] == want[inside]).mean()
     print(f"triangulation: {inside.sum()} cells inside the hull, {share * 100:.3f} % equal")
     if share < 0.999:
-        fail("triangulation differs from the piecewise affine map")
+        wd.fail("triangulation differs from the piecewise affine map")
     if np.any(o[~inside] != 0):
-        fail("cells outside the triangles are not null")
+        wd.fail("cells outside the triangles are not null")
     ob, _ = warp(work, "tri.kss", "tri_b.kss", ["-ttri", "-b"] + ext)
     if not np.array_equal(ob[inside], o[inside]):
-        fail("the background changed cells inside the triangles")
+        wd.fail("the background changed cells inside the triangles")
     subprocess.run(["gdal_translate", "-q", "-of", "VRT", "-a_srs", "EPSG:32655"]
                    + wd.gcp_args(gcps) + [os.path.join(work, "tri"), os.path.join(work, "t.vrt")],
                    check=True)
@@ -123,7 +113,7 @@ def triangulation(work):
     share = (ob[outside] == g[outside]).mean()
     print(f"background: {outside.sum()} cells outside the hull, {share * 100:.3f} % equal")
     if share < 0.999 or (g[outside] != 0).sum() < 1000:
-        fail("the background differs from gdalwarp -order 3")
+        wd.fail("the background differs from gdalwarp -order 3")
     # Affine points: the triangles and the background are one affine map (with coefficients
     # that put no cell centre exactly on a cell edge).
     affine = [(x, y, E0 + 9.87 * x + 2.31 * y + 0.123, N0 - 10.13 * y + 3.07 * x - 0.377)
@@ -133,7 +123,7 @@ def triangulation(work):
     a_tri, _ = warp(work, "aff.kss", "aff_tri.kss", ["-ttri", "-b"] + ext)
     a_poly, _ = warp(work, "aff.kss", "aff_poly.kss", ["-tpoly", "-o1"] + ext)
     if not np.array_equal(a_tri, a_poly):
-        fail("triangulation of affine points differs from the linear polynomial")
+        wd.fail("triangulation of affine points differs from the linear polynomial")
     print("affine points: triangulation with background equals the linear polynomial")
 
 

@@ -5,6 +5,7 @@ the data files so that GDAL reads the same cells. Everything is deterministic.""
 import math
 import os
 import subprocess
+import sys
 
 import numpy as np
 
@@ -143,20 +144,37 @@ def ksswarp():
     return os.path.join(os.environ["KESTRUM"], "bin", "linux", "ksswarp")
 
 
+def fail(text):
+    """Ends a test script with its reason."""
+    print("FAIL:", text)
+    sys.exit(1)
+
+
+def rectify(args, source, out, dtype=np.uint8, env=None):
+    """Runs ksswarp from source into the native dataset out (a ".kss" header): the cells it
+    wrote, as (lines, cells) for one band and (bands, lines, cells) for more, and its header."""
+    p = run([ksswarp()] + args + [source, out], env=env)
+    if p.returncode != 0:
+        fail(f"ksswarp {args}: {p.returncode}\n{p.stdout}{p.stderr}")
+    h = read_header(out)
+    bands = int(h["NrOfBands"])
+    data = read_raw(out[:-4], int(h["NrOfLines"]), int(h["NrOfCellsPerLine"]), dtype, bands)
+    return (data[0] if bands == 1 else data), h
+
+
 def gdal_read(path):
-    out = subprocess.run(["gdal_translate", "-q", "-of", "ENVI", path, path + ".envi"],
-                         check=True)
-    del out
-    info = subprocess.run(["gdalinfo", path], capture_output=True, text=True, check=True).stdout
-    size = [l for l in info.splitlines() if l.startswith("Size is")][0]
-    cells, lines = (int(v) for v in size[8:].split(","))
-    with open(path + ".envi.hdr") as f:
-        hdr = f.read()
+    """The cells of any raster GDAL reads, as (bands, lines, cells)."""
+    # GDAL names an ENVI header after the data file without its extension.
+    twin = os.path.join(os.path.dirname(path), "envi_" + os.path.basename(path).replace(".", "_"))
+    subprocess.run(["gdal_translate", "-q", "-of", "ENVI", "-co", "INTERLEAVE=BSQ", path, twin],
+                   check=True)
+    with open(twin + ".hdr") as f:
+        hdr = dict((k.strip(), v.strip()) for k, v in
+                   (line.split("=", 1) for line in f.read().splitlines() if "=" in line))
     dtype = {"1": np.uint8, "2": np.int16, "4": np.float32, "5": np.float64, "12": np.uint16}[
-        hdr.split("data type = ")[1].split()[0]]
-    bands = int(hdr.split("bands = ")[1].split()[0])
-    a = np.fromfile(path + ".envi", dtype=dtype).reshape(bands, lines, cells)
-    return a
+        hdr["data type"]]
+    shape = (int(hdr["bands"]), int(hdr["lines"]), int(hdr["samples"]))
+    return np.fromfile(twin, dtype=dtype).reshape(shape)
 
 
 def geotransform(path):

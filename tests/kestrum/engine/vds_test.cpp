@@ -57,31 +57,35 @@ std::string open_error(Algorithm *a) {
 }
 
 TEST(VirtualDatasets, SetUpErrorsComeBackOneALine) {
-    if (kestrum::engine::engine_initialised())
-        GTEST_SKIP() << "the engine was started by an earlier test of this process";
-    Algorithm *a = make_algorithm();
-    g_progress.clear();
-    EXPECT_EQ(open_error(a), "PE_initialise() has not been called\n");
-    EXPECT_EQ(g_progress, (std::vector<std::string>{"Initialising 4"}));
-    {
-        kestrum_test::EnvGuard no_kestrum("KESTRUM", nullptr);
-        EXPECT_EQ(PE_initialise("vds_test"), 28);
-        EXPECT_STREQ(KSS_error_text(), "Environment variable \"KESTRUM\" not set");
-        EXPECT_FALSE(kestrum::engine::engine_initialised());
-    }
-    {
-        kestrum_test::EnvGuard machine("KSM_MACHINE_TYPE", "linux");
-        kestrum_test::EnvGuard kernels("KSM_KERNEL_UCPATH", "/opt/kernels");
-        EXPECT_EQ(PE_initialise("vds_test"), 0);
-        EXPECT_EQ(PE_initialise("again"), 0);
-        const std::string kestrum = getenv("KESTRUM");
-        EXPECT_EQ(std::string(kestrum::engine::kernel_usercode_path()),
-                  kestrum + "/usercode/kernel/c;" + kestrum +
-                      "/usercode/kernel/c/linux;/opt/kernels");
-        EXPECT_EQ(std::string(kestrum::engine::formula_usercode_path()),
-                  kestrum + "/usercode/formula;" + kestrum + "/usercode/formula/linux");
-    }
-    ef_algorithm(a);
+    // The engine before and at its start-up, which earlier tests of a whole run have made; the
+    // user-code paths from the installation and the environment alone.
+    kestrum_test::in_fresh_process([] {
+        kestrum_test::EnvGuard no_formula_path("KSM_FORMULA_UCPATH", nullptr);
+        ASSERT_FALSE(kestrum::engine::engine_initialised());
+        Algorithm *a = make_algorithm();
+        g_progress.clear();
+        EXPECT_EQ(open_error(a), "PE_initialise() has not been called\n");
+        EXPECT_EQ(g_progress, (std::vector<std::string>{"Initialising 4"}));
+        {
+            kestrum_test::EnvGuard no_kestrum("KESTRUM", nullptr);
+            EXPECT_EQ(PE_initialise("vds_test"), 28);
+            EXPECT_STREQ(KSS_error_text(), "Environment variable \"KESTRUM\" not set");
+            EXPECT_FALSE(kestrum::engine::engine_initialised());
+        }
+        {
+            kestrum_test::EnvGuard machine("KSM_MACHINE_TYPE", "linux");
+            kestrum_test::EnvGuard kernels("KSM_KERNEL_UCPATH", "/opt/kernels");
+            EXPECT_EQ(PE_initialise("vds_test"), 0);
+            EXPECT_EQ(PE_initialise("again"), 0);
+            const std::string kestrum = getenv("KESTRUM");
+            EXPECT_EQ(std::string(kestrum::engine::kernel_usercode_path()),
+                      kestrum + "/usercode/kernel/c;" + kestrum +
+                          "/usercode/kernel/c/linux;/opt/kernels");
+            EXPECT_EQ(std::string(kestrum::engine::formula_usercode_path()),
+                      kestrum + "/usercode/formula;" + kestrum + "/usercode/formula/linux");
+        }
+        ef_algorithm(a);
+    });
 }
 
 class OpenedEngine : public ::testing::Test {

@@ -26,45 +26,56 @@ constexpr int kMaxPasses = 100;
 
 BipolarBlock templ;
 
-bool near_right_angle(double v) {
-    return std::fabs(M_PI_2 - std::fabs(v)) <= kEdge;
-}
-
-// A point's latitude with its sine and cosine, worked out once for both poles.
-struct Latitude {
-    double lat, sin, cos;
+// A point on the sphere seen from one of the poles: with the pole at latitude (sin_p, cos_p) and
+// the longitude difference dlon from the pole to the point, `east` and `north` are sin(z) times
+// the sine and the cosine of the point's azimuth, `along` is cos(z), z the distance.
+struct FromPole {
+    double east, north, along;
 };
 
-// Distance and azimuth of a point from a pole at latitude (sin, cos) whose longitude difference
-// to the point is dlon (as the caller orients it).
-void from_pole(double sin_pole, double cos_pole, double dlon, const Latitude &p, double *z,
-               double *az) {
-    const double cos_dlon = std::cos(dlon);
-    *z = gdt_acos(sin_pole * p.sin + cos_pole * p.cos * cos_dlon);
-    if (std::fabs(M_PI_2 - p.lat) < kPoleTolerance)
-        *az = 0;
-    else if (std::fabs(p.lat + M_PI_2) < kPoleTolerance)
-        *az = M_PI;
-    else
-        *az = std::atan2(std::sin(dlon), cos_pole * (p.sin / p.cos) - sin_pole * cos_dlon);
+FromPole from_pole(double sin_p, double cos_p, double sin_dlon, double cos_dlon, double sin_lat,
+                   double cos_lat) {
+    return {cos_lat * sin_dlon, cos_p * sin_lat - sin_p * cos_lat * cos_dlon,
+            sin_p * sin_lat + cos_p * cos_lat * cos_dlon};
 }
 
-// The radius about a pole at distance z and the adjustment angle towards the other pole.
-void radius_and_adjustment(const BipolarBlock &b, double z, double *rho, double *alpha) {
-    const double half = std::tan(z / 2);
-    const double half_n = half < 0 ? 0 : std::pow(half, b.n);
-    if (std::fabs(z) < kPoleTolerance || near_right_angle(z / 2) || half < 0)
-        *rho = 0;
-    else
-        *rho = b.f * half_n;
-    // The adjustment ends where the half distance to the other pole leaves the tangent's
-    // range, as in the backward operation; testing the whole distance instead would drop it for
-    // points more than 90 degrees from the other pole and tear the map along the axis.
-    const double rest = std::tan((kZab - z) / 2);
-    if (near_right_angle(kZab - z) || near_right_angle(z / 2) || half < 0 || rest < 0)
-        *alpha = 0;
-    else
-        *alpha = gdt_acos((half_n + std::pow(rest, b.n)) / b.t);
+// The radius about a pole for a point seen from it, and the cosine of the adjustment angle
+// towards the other pole (1 where there is no adjustment). The half-angle tangents come from
+// sin(z) and cos(z) directly, in the form that keeps its digits on either side of a right angle.
+void radius_and_adjustment(const BipolarBlock &b, const FromPole &p, double *rho,
+                           double *cos_alpha) {
+    const double sin_z = std::sqrt(p.east * p.east + p.north * p.north), cos_z = p.along;
+    const double half = cos_z >= 0 ? sin_z / (1 + cos_z) : (1 - cos_z) / sin_z; // tan(z / 2)
+    const double half_n = std::pow(half, b.n);
+    // Within kPoleTolerance of the pole, or on its antipode, the radius is 0.
+    const bool at_pole = cos_z > 0 && sin_z < kPoleTolerance;
+    const bool antipode = cos_z < 0 && sin_z <= 2 * kEdge; // z / 2 a right angle
+    *rho = at_pole || antipode ? 0 : b.f * half_n;
+    // The distance left to the other pole, zab - z, by its sine and cosine. The adjustment
+    // ends where the half distance to the other pole leaves the tangent's range, as in the
+    // backward operation; testing the whole distance instead would drop it for points more than
+    // 90 degrees from the other pole and tear the map along the axis.
+    const double sin_rest = b.sin_zab * cos_z - b.cos_zab * sin_z;
+    const double cos_rest = b.cos_zab * cos_z + b.sin_zab * sin_z;
+    *cos_alpha = 1;
+    if (std::fabs(cos_rest) <= kEdge || antipode || sin_rest < 0)
+        return;
+    const double c = (half_n + std::pow(sin_rest / (1 + cos_rest), b.n)) / b.t;
+    // An arccosine within 1e-10 of 0 is 0, as gdt_acos has it.
+    if (c < 1 - 1e-10)
+        *cos_alpha = c;
+}
+
+// The radius towards the pole for a point at cone angle beta from the axis: the radius divided
+// by cos(alpha +- beta) where |beta| is below the adjustment angle alpha (`toward` is +1 about
+// pole B, -1 about pole A).
+double adjusted_radius(double rho, double cos_alpha, double sin_beta, double cos_beta, double beta,
+                       double toward) {
+    // |beta| < alpha, alpha in [0, pi], is cos(beta) > cos(alpha) while |beta| < pi.
+    if (!(std::fabs(beta) < M_PI && cos_beta > cos_alpha))
+        return rho;
+    const double sin_alpha = std::sqrt((1 - cos_alpha) * (1 + cos_alpha));
+    return rho / (cos_alpha * cos_beta - toward * sin_alpha * sin_beta);
 }
 
 } // namespace
@@ -102,28 +113,59 @@ int gdt_bioconco_init(void *block, const char *) {
     b->lon0c = kLonB + gdt_asin(std::sin(b->z_c) * std::sin(b->az_ba) / std::cos(b->lat0));
     b->az_c = gdt_asin(b->cos_lat_b * std::sin(b->az_ba) / std::cos(b->lat0));
     b->sin_az_c = std::sin(b->az_c);
+    b->cos_az_ab = std::cos(b->az_ab);
+    b->sin_lon_a = std::sin(b->lon_a);
+    b->cos_lon_a = std::cos(b->lon_a);
+    b->sin_lon_b = std::sin(kLonB);
+    b->cos_lon_b = std::cos(kLonB);
+    b->sin_zab = std::sin(kZab);
+    b->cos_zab = std::cos(kZab);
+    b->tan_half_zab = std::tan(kZab / 2);
     b->cos_az_c = std::cos(b->az_c);
     return GDT_PROJ_OK;
 }
 
 int gdt_bioconco_forward(void *block, double lon, double lat, double *x, double *y) {
     const auto *b = static_cast<const BipolarBlock *>(block);
-    double z, az, rho, alpha, xp, yp;
-    const Latitude p{lat, std::sin(lat), std::cos(lat)};
-    from_pole(b->sin_lat_a, b->cos_lat_a, b->lon_a - lon, p, &z, &az);
-    if (az > b->az_ab) {
-        from_pole(b->sin_lat_b, b->cos_lat_b, lon - kLonB, p, &z, &az);
-        radius_and_adjustment(*b, z, &rho, &alpha);
+    const double sin_lat = std::sin(lat), cos_lat = std::cos(lat);
+    const double sin_lon = std::sin(lon), cos_lon = std::cos(lon);
+    // Pole A sees the point at longitude difference lon_a - lon.
+    const FromPole a =
+        from_pole(b->sin_lat_a, b->cos_lat_a, b->sin_lon_a * cos_lon - b->cos_lon_a * sin_lon,
+                  b->cos_lon_a * cos_lon + b->sin_lon_a * sin_lon, sin_lat, cos_lat);
+    // The azimuth from pole A chooses the pole: beyond az_ab the point belongs to pole B. Within
+    // kPoleTolerance of a geographic pole the azimuth is 0 (north) or pi (south).
+    bool pole_b;
+    if (std::fabs(M_PI_2 - lat) < kPoleTolerance)
+        pole_b = false;
+    else if (std::fabs(lat + M_PI_2) < kPoleTolerance)
+        pole_b = M_PI > b->az_ab;
+    else // atan2(east, north) > az_ab, az_ab in [0, pi]
+        pole_b = !std::signbit(a.east) &&
+                 a.north < b->cos_az_ab * std::sqrt(a.east * a.east + a.north * a.north);
+    double rho, cos_alpha, xp, yp;
+    if (pole_b) {
+        const FromPole p =
+            from_pole(b->sin_lat_b, b->cos_lat_b, sin_lon * b->cos_lon_b - cos_lon * b->sin_lon_b,
+                      cos_lon * b->cos_lon_b + sin_lon * b->sin_lon_b, sin_lat, cos_lat);
+        const double az = std::fabs(M_PI_2 - lat) < kPoleTolerance   ? 0
+                          : std::fabs(lat + M_PI_2) < kPoleTolerance ? M_PI
+                                                                     : std::atan2(p.east, p.north);
+        radius_and_adjustment(*b, p, &rho, &cos_alpha);
         const double beta = b->n * (b->az_ba - az);
-        const double rhop = std::fabs(beta) < alpha ? rho / std::cos(beta + alpha) : rho;
-        xp = rhop * std::sin(beta);
-        yp = b->rho_c - rhop * std::cos(beta);
+        const double sb = std::sin(beta), cb = std::cos(beta);
+        const double rhop = adjusted_radius(rho, cos_alpha, sb, cb, beta, 1);
+        xp = rhop * sb;
+        yp = b->rho_c - rhop * cb;
     } else {
-        radius_and_adjustment(*b, z, &rho, &alpha);
+        const double az =
+            std::fabs(M_PI_2 - lat) < kPoleTolerance ? 0 : std::atan2(a.east, a.north);
+        radius_and_adjustment(*b, a, &rho, &cos_alpha);
         const double beta = b->n * (b->az_ab - az);
-        const double rhop = std::fabs(beta) < alpha ? rho / std::cos(alpha - beta) : rho;
-        xp = rhop * std::sin(beta);
-        yp = rhop * std::cos(beta) - b->rho_c;
+        const double sb = std::sin(beta), cb = std::cos(beta);
+        const double rhop = adjusted_radius(rho, cos_alpha, sb, cb, beta, -1);
+        xp = rhop * sb;
+        yp = rhop * cb - b->rho_c;
     }
     return kestrum::geo::deliver(b->false_east - xp * b->cos_az_c - yp * b->sin_az_c,
                                  b->false_north + xp * b->sin_az_c - yp * b->cos_az_c, x, y);
@@ -137,36 +179,53 @@ int gdt_bioconco_backward(void *block, double x, double y, double *lon, double *
     const bool pole_b = xp < 0;
     const double rhop = pole_b ? std::hypot(xp, b->rho_c - yp) : std::hypot(xp, b->rho_c + yp);
     const double azp = pole_b ? std::atan2(xp, b->rho_c - yp) : std::atan2(xp, b->rho_c + yp);
-    double rho = rhop, z = 0;
+    const double cos_azp = std::cos(azp), sin_azp = std::sin(azp);
+    // The iteration works on u = tan(z / 2), which the radius gives as (rho / f)^(1 / n), and
+    // on the cosine of the adjustment angle alpha.
+    double rho = rhop, u = 0;
     for (int pass = 1;; ++pass) {
-        const double t = rho / b->f;
+        const double t = rho / b->f; // u^n
         if (!(t >= 0))
             return GDT_PROJ_NO_CONVERGENCE;
-        z = 2 * std::atan(std::pow(t, 1 / b->n));
-        const double half = std::tan(z / 2), rest = std::tan((kZab - z) / 2);
-        if (near_right_angle(z / 2) || near_right_angle((kZab - z) / 2) || half < 0 || rest < 0)
+        u = std::pow(t, 1 / b->n);
+        // z / 2 within kEdge of a right angle; tan((zab - z) / 2) below 0.
+        const double rest = (b->tan_half_zab - u) / (1 + b->tan_half_zab * u);
+        if (!(u < 1 / kEdge) || rest < 0)
             return GDT_PROJ_NO_CONVERGENCE;
-        const double alpha = gdt_acos((std::pow(half, b->n) + std::pow(rest, b->n)) / b->t);
-        const double next = pole_b ? rhop * std::cos(azp + alpha) : rhop * std::cos(alpha - azp);
+        double cos_alpha = (t + std::pow(rest, b->n)) / b->t;
+        if (cos_alpha > 1 + 1e-10) // no adjustment angle
+            return GDT_PROJ_NO_CONVERGENCE;
+        if (cos_alpha >= 1 - 1e-10) // an arccosine within 1e-10 of 0 is 0, as gdt_acos has it
+            cos_alpha = 1;
+        const double sin_alpha = std::sqrt((1 - cos_alpha) * (1 + cos_alpha));
+        // rhop cos(azp + alpha) about pole B, rhop cos(alpha - azp) about pole A.
+        const double next = pole_b ? rhop * (cos_azp * cos_alpha - sin_azp * sin_alpha)
+                                   : rhop * (cos_azp * cos_alpha + sin_azp * sin_alpha);
         if (pass >= kMaxPasses)
             return GDT_PROJ_NO_CONVERGENCE;
-        if (alpha <= std::fabs(azp) || std::fabs(next - rho) <= kRadiusTolerance)
+        // alpha <= |azp|, both in [0, pi] unless |azp| is beyond.
+        if (std::fabs(azp) >= M_PI || cos_alpha >= cos_azp ||
+            std::fabs(next - rho) <= kRadiusTolerance)
             break;
         rho = next;
     }
-    if (std::fabs(std::tan(z)) < kPoleTolerance)
+    // cos(z), sin(z) and tan(z) from u = tan(z / 2).
+    const double cos_z = (1 - u) * (1 + u) / (1 + u * u), sin_z = 2 * u / (1 + u * u);
+    if (std::fabs(2 * u / ((1 - u) * (1 + u))) < kPoleTolerance)
         return GDT_PROJ_NO_CONVERGENCE;
+    // The point at distance z and azimuth d from the pole; the longitude's arctangent is taken
+    // with both its arguments times sin(z), which is positive.
     double lam, phi;
     if (pole_b) {
-        const double d = b->az_ba - azp / b->n;
-        phi = gdt_asin(std::cos(z) * b->sin_lat_b + std::sin(z) * std::cos(d) * b->cos_lat_b);
-        lam = kLonB +
-              std::atan2(std::sin(d), b->cos_lat_b / std::tan(z) - b->sin_lat_b * std::cos(d));
+        const double d = b->az_ba - azp / b->n, sin_d = std::sin(d), cos_d = std::cos(d);
+        phi = gdt_asin(cos_z * b->sin_lat_b + sin_z * cos_d * b->cos_lat_b);
+        lam =
+            kLonB + std::atan2(sin_d * sin_z, b->cos_lat_b * cos_z - b->sin_lat_b * sin_z * cos_d);
     } else {
-        const double d = b->az_ab - azp / b->n;
-        phi = gdt_asin(std::cos(z) * b->sin_lat_a + std::sin(z) * std::cos(d) * b->cos_lat_a);
+        const double d = b->az_ab - azp / b->n, sin_d = std::sin(d), cos_d = std::cos(d);
+        phi = gdt_asin(cos_z * b->sin_lat_a + sin_z * cos_d * b->cos_lat_a);
         lam = b->lon_a -
-              std::atan2(std::sin(d), b->cos_lat_a / std::tan(z) - b->sin_lat_a * std::cos(d));
+              std::atan2(sin_d * sin_z, b->cos_lat_a * cos_z - b->sin_lat_a * sin_z * cos_d);
     }
     return kestrum::geo::deliver_geographic(lam, phi, lon, lat);
 }

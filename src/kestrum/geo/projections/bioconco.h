@@ -27,6 +27,9 @@ struct BipolarBlock {
     double lat0;
     double lon0c;
     double az_c, sin_az_c, cos_az_c;
+    double cos_az_ab;
+    double sin_lon_a, cos_lon_a, sin_lon_b, cos_lon_b;
+    double sin_zab, cos_zab, tan_half_zab;
 };
 
 int gdt_bioconco_init(void *block, const char *usgs_text);

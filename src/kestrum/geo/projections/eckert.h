@@ -76,12 +76,16 @@ inline int eckertiv_pole_distance(double k, double abs_lat, double *delta) {
         *delta = 0;
         return GDT_PROJ_OK;
     }
-    double d = std::sqrt(target);
+    // The gap is delta^2 (1 + 2 delta / 3) near the pole: the start takes that into account, and
+    // a step below 1e-7 of delta leaves an error below 1e-14 of it (Newton's steps shrink with
+    // the square of the error).
+    const double r = std::sqrt(target);
+    double d = r * (1 - r / 3);
     for (int i = 0; i < 99; ++i) {
         const double s = std::sin(d);
         const double step = (eckertiv_pole_gap(d) - target) / (2 * s * (1 + s));
         d -= step;
-        if (std::fabs(step) <= 1e-12) {
+        if (std::fabs(step) <= 1e-7 * d || std::fabs(step) <= 1e-15) {
             *delta = d;
             return GDT_PROJ_OK;
         }

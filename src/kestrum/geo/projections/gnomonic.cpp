@@ -39,7 +39,8 @@ int gdt_gnomonic_forward(void *block, double lon, double lat, double *x, double 
     const double r = b->radius, dlam = lon - b->origin_long;
     const bool polar =
         b->aspect == GDT_GNOMONIC_NORTH_POLAR || b->aspect == GDT_GNOMONIC_SOUTH_POLAR;
-    const double cos_c = b->sin_lat1 * std::sin(lat) + b->cos_lat1 * std::cos(lat) * std::cos(dlam);
+    const double sl = std::sin(lat), cl = std::cos(lat), sd = std::sin(dlam), cd = std::cos(dlam);
+    const double cos_c = b->sin_lat1 * sl + b->cos_lat1 * cl * cd;
     // On or behind the horizon, 90 degrees from the origin, the point has no image.
     if ((polar && std::fabs(lat) < kEdge) ||
         (b->aspect == GDT_GNOMONIC_EQUATORIAL && std::fabs(M_PI_2 - std::fabs(dlam)) <= kEdge) ||
@@ -47,22 +48,21 @@ int gdt_gnomonic_forward(void *block, double lon, double lat, double *x, double 
         return GDT_PROJ_OUTSIDE;
     double xp, yp;
     switch (b->aspect) {
-    case GDT_GNOMONIC_EQUATORIAL:
-        xp = r * std::tan(dlam);
-        yp = r * std::tan(lat) / std::cos(dlam);
+    case GDT_GNOMONIC_EQUATORIAL: // R tan(dlam), R tan(lat) / cos(dlam)
+        xp = r * sd / cd;
+        yp = r * (sl / cl) / cd;
         break;
-    case GDT_GNOMONIC_NORTH_POLAR:
-        xp = r / std::tan(lat) * std::sin(dlam);
-        yp = -r / std::tan(lat) * std::cos(dlam);
+    case GDT_GNOMONIC_NORTH_POLAR: // R cot(lat) (sin(dlam), -cos(dlam))
+        xp = r * (cl / sl) * sd;
+        yp = -r * (cl / sl) * cd;
         break;
     case GDT_GNOMONIC_SOUTH_POLAR:
-        xp = -r / std::tan(lat) * std::sin(dlam);
-        yp = -r / std::tan(lat) * std::cos(dlam);
+        xp = -r * (cl / sl) * sd;
+        yp = -r * (cl / sl) * cd;
         break;
     default:
-        xp = r * std::cos(lat) * std::sin(dlam) / cos_c;
-        yp = r * (b->cos_lat1 * std::sin(lat) - b->sin_lat1 * std::cos(lat) * std::cos(dlam)) /
-             cos_c;
+        xp = r * cl * sd / cos_c;
+        yp = r * (b->cos_lat1 * sl - b->sin_lat1 * cl * cd) / cos_c;
         break;
     }
     return kestrum::geo::deliver(b->false_east + xp, b->false_north + yp, x, y);

@@ -93,15 +93,16 @@ int gdt_grinten_backward(void *block, double x, double y, double *lon, double *l
     const double c1 = -std::fabs(yy) * (1.0 + r2);
     const double c2 = c1 - 2.0 * y2 + x2;
     const double c3 = -2.0 * c1 + 1.0 + 2.0 * y2 + r2 * r2;
-    const double d =
-        y2 / c3 + (2.0 * c2 * c2 * c2 / (c3 * c3 * c3) - 9.0 * c1 * c2 / (c3 * c3)) / 27.0;
-    const double a1 = (c1 - c2 * c2 / (3.0 * c3)) / c3;
-    const double m1 = 2.0 * std::sqrt(-a1 / 3.0);
+    // With k = c2 / c3: d = y^2 / c3 + (2 k^3 - 9 c1 k / c3) / 27, a1 = (c1 - c2 k / 3) / c3.
+    const double inv_c3 = 1.0 / c3, k = c2 * inv_c3;
+    const double d = y2 * inv_c3 + (2.0 * k * k * k - 9.0 * c1 * k * inv_c3) * (1.0 / 27.0);
+    const double a1 = (c1 - c2 * k * (1.0 / 3.0)) * inv_c3;
+    const double m1 = 2.0 * std::sqrt(-a1 * (1.0 / 3.0));
     // The arccosine of the value as it is (beyond +-1 only by rounding): snapped to its ends
     // within 1e-10 it would move points by tens of metres near the edge of the map.
     const double arg = std::fmax(-1.0, std::fmin(1.0, 3.0 * d / (a1 * m1)));
-    const double theta1 = std::acos(arg) / 3.0;
-    double phi = M_PI * std::fabs(-m1 * std::cos(theta1 + M_PI / 3.0) - c2 / (3.0 * c3));
+    const double theta1 = std::acos(arg) * (1.0 / 3.0);
+    double phi = M_PI * std::fabs(-m1 * std::cos(theta1 + M_PI / 3.0) - k * (1.0 / 3.0));
     if (yy < 0)
         phi = -phi;
     // pi (r^2 - 1 + S) / 2x with S = sqrt(1 + 2(x^2 - y^2) + r^4), as 2 pi x / (S + 1 - r^2):

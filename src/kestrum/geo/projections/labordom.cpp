@@ -77,7 +77,8 @@ bool undo_forward(const LabordeBlock &b, double u, double v, double *lon, double
         const double next = 2 * std::atan(t * std::pow((1 + es) / (1 - es), e / 2)) - M_PI_2;
         const double step = next - phi;
         phi = next;
-        if (std::fabs(step) <= 1e-13) {
+        // The steps shrink by e^2 each: after one of 1e-11 what is left is below 1e-13.
+        if (std::fabs(step) <= 1e-11) {
             ++settled;
             break;
         }

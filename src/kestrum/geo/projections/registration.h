@@ -80,8 +80,10 @@ inline double unit_rounding(double v) {
 inline void point_from_origin(double cos_c, double east, double north, double sin1, double cos1,
                               double *dlam, double *lat) {
     const double toward = cos_c * cos1 - north * sin1; // towards the origin's meridian plane
+    const double z = cos_c * sin1 + north * cos1;      // the sine of the latitude
     *dlam = std::atan2(east, toward);
-    *lat = std::atan2(cos_c * sin1 + north * cos1, std::hypot(east, toward));
+    // The arcsine keeps its digits away from the poles and costs less.
+    *lat = std::fabs(z) < 0.9 ? std::asin(z) : std::atan2(z, std::hypot(east, toward));
 }
 
 } // namespace kestrum::geo

@@ -20,19 +20,41 @@ struct Evaluation {
     double x, y, x_lam, x_phi, y_lam, y_phi;
 };
 
+// The angles that the forward and its derivatives share, from the sines and cosines of half the
+// latitude difference and a quarter of the longitude difference (the full angles' sines and
+// cosines follow from them without losing digits near 0): sin(phi') and cos(phi'),
+// h = sin(dlam/2) and g = cos(dlam/2), and alpha with its sine and cosine.
+struct Angles {
+    double sp, cp, h, g, alpha, sa, ca;
+};
+
+Angles angles(double dlam, double phi) {
+    const double shp = std::sin(phi / 2), chp = std::cos(phi / 2);
+    const double sql = std::sin(dlam / 4), cql = std::cos(dlam / 4);
+    Angles a;
+    a.sp = 2 * shp * chp;
+    a.cp = (chp - shp) * (chp + shp);
+    a.h = 2 * sql * cql;
+    a.g = (cql - sql) * (cql + sql);
+    // sin^2(alpha/2) = (1 - cos(phi') cos(dlam/2)) / 2
+    const double h2 = shp * shp + a.cp * sql * sql;
+    const double s = std::sqrt(h2), c = std::sqrt(1 - h2); // of alpha / 2
+    a.alpha = 2 * std::asin(s);
+    a.sa = 2 * s * c;
+    a.ca = (c - s) * (c + s);
+    return a;
+}
+
 Evaluation evaluate(const WinktripBlock &b, double dlam, double phi) {
-    const double sp = std::sin(phi), cp = std::cos(phi);
-    const double h = std::sin(dlam / 2), g = std::cos(dlam / 2);
-    const double shp = std::sin(phi / 2), sql = std::sin(dlam / 4);
-    const double alpha = 2 * std::asin(std::sqrt(shp * shp + cp * sql * sql));
-    const double sa = std::sin(alpha);
+    const Angles an = angles(dlam, phi);
+    const double sp = an.sp, cp = an.cp, h = an.h, g = an.g, alpha = an.alpha, sa = an.sa;
     double d, dd; // D, and D'(alpha) / sin(alpha)
     if (alpha < 1e-4) {
         d = 1 + alpha * alpha / 6;
         dd = 1.0 / 3 + 2 * alpha * alpha / 15;
     } else {
         d = alpha / sa;
-        dd = (sa - alpha * std::cos(alpha)) / (sa * sa * sa);
+        dd = (sa - alpha * an.ca) / (sa * sa * sa);
     }
     const double d_phi = dd * sp * g, d_lam = dd * cp * h / 2; // dD/dphi, dD/dlam
     const double xx = (2 * d * cp * h + dlam * b.cos_phi0) / 2, yy = (d * sp + phi) / 2;
@@ -67,13 +89,10 @@ int gdt_winktrip_forward(void *block, double lon, double lat, double *x, double 
     const auto *b = static_cast<const WinktripBlock *>(block);
     const double dlam = lon - b->centre_merid;
     const double phi = lat - b->centre_lat;
-    const double sin_phi = std::sin(phi), cos_phi = std::cos(phi);
-    const double sin_half_phi = std::sin(phi / 2), sin_quarter_lam = std::sin(dlam / 4);
-    // sin^2(alpha/2) = (1 - cos(phi) cos(dlam/2)) / 2
-    const double h2 = sin_half_phi * sin_half_phi + cos_phi * sin_quarter_lam * sin_quarter_lam;
-    const double alpha = 2 * std::asin(std::sqrt(h2));
-    const double d = alpha == 0 ? 1 : alpha / std::sin(alpha);
-    const double xx = (2 * d * cos_phi * std::sin(dlam / 2) + dlam * b->cos_phi0) / 2;
+    const Angles an = angles(dlam, phi);
+    const double sin_phi = an.sp;
+    const double d = an.alpha == 0 ? 1 : an.alpha / an.sa;
+    const double xx = (2 * d * an.cp * an.h + dlam * b->cos_phi0) / 2;
     const double yy = (d * sin_phi + phi) / 2;
     const double rho = b->scale_factor * b->radius / std::sqrt(1.0 - b->e2 * sin_phi * sin_phi);
     return kestrum::geo::deliver(b->false_east + rho * xx, b->false_north + rho * yy, x, y);
