@@ -7,8 +7,8 @@ import os
 import numpy as np
 from osgeo import gdal
 
-from import_support import (check, finish, header_text, header_value, no_outputs, read, run,
-                            sample, tool, workdir)
+from import_support import (check, finish, header_text, header_value, no_outputs, random_bytes,
+                            read, refuses_malformed, run, sample, tool, workdir)
 
 LINES, CELLS = 30, 40
 # Cells of the window made null before GDAL writes each format.
@@ -308,8 +308,6 @@ def helava(work):
 
 def malformed(work):
     """Truncated copies, random bytes and headers claiming more than 2^31 cells."""
-    rng = np.random.default_rng(11)
-    noise = rng.integers(0, 256, 4096, dtype=np.uint8).tobytes()
     huge_surfer = b"DSBB" + np.array([65535, 65535], "<u2").tobytes() + \
         np.array([0, 1, 0, 1, 0, 1], "<f8").tobytes()
     huge_geosoft = bytearray(512)
@@ -343,16 +341,8 @@ def malformed(work):
         cut = len(whole) * 2 // 3
         if program in TEXT:
             cut = whole.rfind(b"\n", 0, cut) + 6
-        for what, content in (("truncated", whole[:cut]), ("random", noise),
-                              ("huge", huge)):
-            path = os.path.join(work, "bad.in")
-            with open(path, "wb") as f:
-                f.write(content)
-            stem = "bad_%s_%s" % (program, what)
-            status, out, err = run(program, ["bad.in", stem + ".kss"], work)
-            check(status == 1 and (out + err).strip() and no_outputs(work, stem),
-                  "%s on a %s file: status %d, outputs left %s: %s %s" %
-                  (program, what, status, not no_outputs(work, stem), out, err))
+        refuses_malformed(work, program, [("truncated", whole[:cut]), ("random", random_bytes()),
+                                          ("huge", huge)])
 
 
 def main():

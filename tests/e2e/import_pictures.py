@@ -8,8 +8,8 @@ import subprocess
 
 import numpy as np
 
-from import_support import (check, finish, header_text, header_value, no_outputs, read, run,
-                            sample, tool, workdir)
+from import_support import (check, finish, header_text, header_value, no_outputs, random_bytes,
+                            read, refuses_malformed, run, sample, tool, workdir)
 
 
 def gdal_bil(work, source, out, *extra):
@@ -239,12 +239,30 @@ def gdal_translator(work, landsat):
           "L7_ETMs.tif through the GDAL translator equals GDAL's BIL: %s" % err)
 
 
+def malformed(work):
+    """Cut copies, random bytes and headers claiming more than 2^31 cells are refused."""
+    huge_bmp = b"BM" + struct.pack("<IHHIIiiHHIIiiII", 54 + 30, 0, 0, 54, 40, 70000, 70000, 1,
+                                   24, 0, 0, 2835, 2835, 0, 0) + bytes(30)
+    huge_ppm = b"P6\n70000 70000\n255\n" + bytes(30)
+    huge_tbil = b"KTST" + struct.pack("<IIHBB", 70000, 70000, 1, 3, ord("L")) + bytes(30)
+    for program, good, huge in (("imp_bmp", "rgb.bmp", huge_bmp),
+                                ("imp_pbmplus", "l7.ppm", huge_ppm),
+                                ("imp_translator", "cube.tbil", huge_tbil)):
+        whole = read(os.path.join(work, good))
+        # The translator claims its files by their extension.
+        suffix = ".tbil" if program == "imp_translator" else ""
+        refuses_malformed(work, program, [("truncated", whole[:len(whole) * 2 // 3]),
+                                          ("random", random_bytes()), ("huge", huge)],
+                          suffix=suffix)
+
+
 def main():
     landsat = sample("L7_ETMs.tif")
     work = workdir()
     bitmaps(work, landsat)
     anymaps(work, landsat)
     translator_files(work)
+    malformed(work)
     gdal_translator(work, landsat)
     finish()
 

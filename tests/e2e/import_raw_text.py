@@ -9,7 +9,8 @@ import time
 import numpy as np
 
 from import_support import (check, converse, finish, header_text, header_value, no_outputs,
-                            read, run, sample, tool, workdir, BIN)
+                            random_bytes, read, refuses_malformed, run, sample, tool, workdir,
+                            BIN)
 
 LINES, CELLS, BANDS = 352, 349, 6
 SIZES = ["-i", LINES, "-j", CELLS, "-k", BANDS]
@@ -128,11 +129,28 @@ def kill_during_line_loop(work):
     check(no_outputs(work, "killed"), "a killed imp_bsq leaves neither file")
 
 
+def malformed(work):
+    """A cut copy, random bytes and sizes of more than 2^31 cells are refused."""
+    whole = read(os.path.join(work, "bil.raw"))
+    for program in ("imp_bil", "imp_bsq", "imp_bip8"):
+        refuses_malformed(work, program, [("truncated", whole[:len(whole) * 2 // 3]),
+                                          ("random", random_bytes())], ["-d", 3, "-o", 2] + SIZES)
+        refuses_malformed(work, program, [("huge", random_bytes())],
+                          ["-d", 3, "-i", 70000, "-j", 70000, "-k", 1])
+    text = read(os.path.join(work, "bip.txt"))
+    for program, answer, cases in (
+            ("imp_asciibip", "30,40,3\n", [("truncated", text[:len(text) * 2 // 3]),
+                                           ("random", random_bytes())]),
+            ("imp_asciibip", "70000,70000,1\n", [("huge", b"1 2 3\n")])):
+        refuses_malformed(work, program, cases, ["-x"], stdin=answer)
+
+
 def main():
     landsat = sample("L7_ETMs.tif")
     work = workdir()
     raw_imports(work, landsat)
     text_imports(work, landsat)
+    malformed(work)
     usage_exits(work)
     kill_during_line_loop(work)
     finish()

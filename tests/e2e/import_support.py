@@ -127,3 +127,21 @@ def no_outputs(cwd, stem):
     """Neither the header nor the data file of an output is there."""
     return not os.path.exists(os.path.join(cwd, stem + ".kss")) and \
         not os.path.exists(os.path.join(cwd, stem))
+
+
+def refuses_malformed(work, program, cases, args=(), stdin=None, suffix=""):
+    """Each (what, bytes) case, written as the input (its name ending in suffix), ends the
+    program with 1 and a message, leaving no output (and, through run, no sanitizer report)."""
+    for what, content in cases:
+        name = "malformed_%s%s" % (what, suffix)
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(content)
+        stem = "bad_%s_%s" % (program, what)
+        status, out, err = run(program, list(args) + [name, stem + ".kss"], work, stdin=stdin)
+        check(status == 1 and (out + err).strip() and no_outputs(work, stem),
+              "%s on a %s file: status %d, outputs left %s: %s %s" %
+              (program, what, status, not no_outputs(work, stem), out, err))
+
+
+def random_bytes(count=4096, seed=11):
+    return np.random.default_rng(seed).integers(0, 256, count, dtype=np.uint8).tobytes()

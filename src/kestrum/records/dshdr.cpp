@@ -492,8 +492,6 @@ int ef_dshdr_contents(DatasetHeader *header) {
           &header->DataFile, &header->SensorName, &header->Comments})
         clear_string(text);
     ef_coordspace_contents(&header->coordspace);
-    clear_string(&header->rasterinfo.feature_set.features);
-    clear_string(&header->rasterinfo.feature_set.options);
     ef_rasterinfo_contents(&header->rasterinfo);
     ef_vectorinfo_contents(&header->vectorinfo);
     ef_fftinfo_contents(&header->fftinfo);

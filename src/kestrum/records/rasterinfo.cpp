@@ -281,6 +281,7 @@ int ef_rasterinfo_contents(RasterInfo *info) {
     info->dshdr = nullptr;
     info->translator = nullptr;
     info->translator_word = 0;
+    ef_raster_feature_set_contents(&info->feature_set);
     return 0;
 }
 

@@ -12,6 +12,14 @@
 #include <limits>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define KESTRUM_CONVTYPE_AVX2 1
+#endif
+
 namespace {
 
 constexpr int kFirstType = 2; // Unsigned8BitInteger
@@ -99,6 +107,147 @@ void convert_run(const void *source, void *target, int64_t first, int64_t last) 
         std::memcpy(d + i * int64_t{sizeof(D)}, &r, sizeof(D));
     }
 }
+
+#if defined(__SSE2__)
+// Reals of 32 bits to bytes and 32-bit integers, four cells to a register, with the results of
+// convert<float, uint8_t> and convert<float, int32_t>; the cells left over go through those.
+
+// Bytes: the clamp to [0, 255] by maxps and minps (maxps gives its second operand, 0, for NaN).
+// From 0.5 on, c + 0.5 is exact or rounds to a float on the same side of every integer, so its
+// integer part is the rounded value; below 0.5 the sum may round up to 1 and the value is 0.
+inline __m128i bytes_of(__m128 v) {
+    const __m128 c = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+    const __m128i r = _mm_cvttps_epi32(_mm_add_ps(c, _mm_set1_ps(0.5f)));
+    return _mm_andnot_si128(_mm_castps_si128(_mm_cmplt_ps(c, _mm_set1_ps(0.5f))), r);
+}
+
+#if defined(KESTRUM_CONVTYPE_AVX2)
+// The same eight cells to a register, where the processor has AVX2 (chosen at run time): the
+// whole groups of 32 cells of a run; the count converted is returned.
+bool have_avx2() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
+__attribute__((target("avx2"))) inline __m256i bytes_of(__m256 v) {
+    const __m256 c = _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
+    const __m256i r = _mm256_cvttps_epi32(_mm256_add_ps(c, _mm256_set1_ps(0.5f)));
+    return _mm256_andnot_si256(
+        _mm256_castps_si256(_mm256_cmp_ps(c, _mm256_set1_ps(0.5f), _CMP_LT_OQ)), r);
+}
+
+__attribute__((target("avx2"))) int64_t bytes_avx2(const unsigned char *s, unsigned char *d,
+                                                   int64_t n) {
+    // The packs work within each half of the register: the result's 4-byte groups come out in
+    // the order 0 2 4 6 1 3 5 7 and are put back in order.
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    int64_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const auto *f = reinterpret_cast<const float *>(s + 4 * i);
+        const __m256i a = bytes_of(_mm256_loadu_ps(f)), b = bytes_of(_mm256_loadu_ps(f + 8));
+        const __m256i c = bytes_of(_mm256_loadu_ps(f + 16)), e = bytes_of(_mm256_loadu_ps(f + 24));
+        const __m256i packed =
+            _mm256_packus_epi16(_mm256_packs_epi32(a, b), _mm256_packs_epi32(c, e));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + i),
+                            _mm256_permutevar8x32_epi32(packed, order));
+    }
+    return i;
+}
+
+// Here the limits are put in by blends after the rounding, which is wrong only in their lanes.
+__attribute__((target("avx2"))) inline __m256i int32s_of(__m256 v) {
+    __m256i r = _mm256_cvttps_epi32(v);
+    const __m256 f = _mm256_sub_ps(v, _mm256_cvtepi32_ps(r));
+    r = _mm256_sub_epi32(r,
+                         _mm256_castps_si256(_mm256_cmp_ps(f, _mm256_set1_ps(0.5f), _CMP_GE_OQ)));
+    r = _mm256_add_epi32(r,
+                         _mm256_castps_si256(_mm256_cmp_ps(f, _mm256_set1_ps(-0.5f), _CMP_LE_OQ)));
+    const __m256 high = _mm256_cmp_ps(v, _mm256_set1_ps(2147483648.0f), _CMP_GE_OQ);
+    const __m256 low = _mm256_cmp_ps(v, _mm256_set1_ps(-2147483648.0f), _CMP_NGT_UQ);
+    __m256 out = _mm256_blendv_ps(_mm256_castsi256_ps(r),
+                                  _mm256_castsi256_ps(_mm256_set1_epi32(INT32_MAX)), high);
+    out = _mm256_blendv_ps(out, _mm256_castsi256_ps(_mm256_set1_epi32(INT32_MIN)), low);
+    return _mm256_castps_si256(out);
+}
+
+__attribute__((target("avx2"))) int64_t int32s_avx2(const unsigned char *s, unsigned char *d,
+                                                    int64_t n) {
+    int64_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const auto *f = reinterpret_cast<const float *>(s + 4 * i);
+        const __m256i a = int32s_of(_mm256_loadu_ps(f)), b = int32s_of(_mm256_loadu_ps(f + 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + 4 * i), a);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + 4 * i + 32), b);
+    }
+    return i;
+}
+#endif
+
+template <>
+void convert_run<float, uint8_t>(const void *source, void *target, int64_t first, int64_t last) {
+    const auto *s = static_cast<const unsigned char *>(source) + first * 4;
+    auto *d = static_cast<unsigned char *>(target) + first;
+    const int64_t n = last - first + 1;
+    int64_t i = 0;
+#if defined(KESTRUM_CONVTYPE_AVX2)
+    if (have_avx2())
+        i = bytes_avx2(s, d, n);
+#endif
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = bytes_of(_mm_loadu_ps(reinterpret_cast<const float *>(s + 4 * i)));
+        const __m128i b = bytes_of(_mm_loadu_ps(reinterpret_cast<const float *>(s + 4 * i + 16)));
+        const __m128i c = bytes_of(_mm_loadu_ps(reinterpret_cast<const float *>(s + 4 * i + 32)));
+        const __m128i e = bytes_of(_mm_loadu_ps(reinterpret_cast<const float *>(s + 4 * i + 48)));
+        // Values 0 to 255 pass both saturating packs unchanged.
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i),
+                         _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, e)));
+    }
+    for (; i < n; ++i) {
+        float v;
+        std::memcpy(&v, s + 4 * i, 4);
+        d[i] = convert<float, uint8_t>(v);
+    }
+}
+
+// 32-bit integers: cells at or beyond the limits (NaN with the minimum) are converted as 0 and
+// then take the limit; the others round half away from zero from their exact fraction.
+inline __m128i int32s_of(__m128 v) {
+    const __m128 high = _mm_cmpge_ps(v, _mm_set1_ps(2147483648.0f));
+    const __m128 low = _mm_cmpngt_ps(v, _mm_set1_ps(-2147483648.0f));
+    const __m128 c = _mm_andnot_ps(_mm_or_ps(high, low), v);
+    __m128i r = _mm_cvttps_epi32(c);
+    const __m128 f = _mm_sub_ps(c, _mm_cvtepi32_ps(r));
+    // The comparisons' masks are -1 where true.
+    r = _mm_sub_epi32(r, _mm_castps_si128(_mm_cmpge_ps(f, _mm_set1_ps(0.5f))));
+    r = _mm_add_epi32(r, _mm_castps_si128(_mm_cmple_ps(f, _mm_set1_ps(-0.5f))));
+    r = _mm_or_si128(r, _mm_and_si128(_mm_castps_si128(high), _mm_set1_epi32(INT32_MAX)));
+    return _mm_or_si128(r, _mm_and_si128(_mm_castps_si128(low), _mm_set1_epi32(INT32_MIN)));
+}
+
+template <>
+void convert_run<float, int32_t>(const void *source, void *target, int64_t first, int64_t last) {
+    const auto *s = static_cast<const unsigned char *>(source) + first * 4;
+    auto *d = static_cast<unsigned char *>(target) + first * 4;
+    const int64_t n = last - first + 1;
+    int64_t i = 0;
+#if defined(KESTRUM_CONVTYPE_AVX2)
+    if (have_avx2())
+        i = int32s_avx2(s, d, n);
+#endif
+    for (; i + 8 <= n; i += 8) {
+        const __m128i a = int32s_of(_mm_loadu_ps(reinterpret_cast<const float *>(s + 4 * i)));
+        const __m128i b = int32s_of(_mm_loadu_ps(reinterpret_cast<const float *>(s + 4 * i + 16)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 4 * i), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 4 * i + 16), b);
+    }
+    for (; i < n; ++i) {
+        float v;
+        std::memcpy(&v, s + 4 * i, 4);
+        const int32_t r = convert<float, int32_t>(v);
+        std::memcpy(d + 4 * i, &r, 4);
+    }
+}
+#endif
 
 using RunFn = void (*)(const void *, void *, int64_t, int64_t);
 

@@ -271,4 +271,66 @@ TEST(GeodeticLookups, Projections) {
     EXPECT_EQ(missing.message, "ERROR: Projection file nosuchtable.dat does not exist\n");
 }
 
+TEST(GeodeticLookups, UtmNamesHaveNoPadding) {
+    struct Case {
+        int zone, south;
+        int rc;
+        const char *name;
+    } cases[] = {{5, 0, 0, "NUTM5"},   {33, 0, 0, "NUTM33"}, {25, 1, 0, "SUTM25"},
+                 {60, 1, 0, "SUTM60"}, {0, 0, -1, ""},       {61, 0, -1, ""}};
+    for (const Case &c : cases) {
+        char name[16] = "unset";
+        EXPECT_EQ(ksm_utm_projection_name(name, sizeof name, c.zone, c.south), c.rc) << c.zone;
+        EXPECT_STREQ(name, c.name) << c.zone;
+    }
+    char tiny[4] = "xyz";
+    EXPECT_EQ(ksm_utm_projection_name(tiny, sizeof tiny, 33, 0), -1);
+    EXPECT_STREQ(tiny, "");
+}
+
+// Parameters are matched to the tables' columns by name: the same Lambert conic is found in
+// "lambert2" and "lamcon2", whose columns stand in different orders, and a parameter the caller
+// does not give is not compared.
+TEST(GeodeticLookups, ProjectionsByTheMeaningOfTheirParameters) {
+    auto find = [](const char *table, const ProjectionParameters &p) {
+        char name[48] = "unset";
+        char *message = nullptr;
+        const int rc = find_projection_by_parameters(&message, name, sizeof name, table, &p);
+        safe_free(message);
+        return rc == 0 ? std::string(name) : std::string();
+    };
+    ProjectionParameters aus{};
+    aus.given = PROJ_PARAM_FALSE_EAST | PROJ_PARAM_FALSE_NORTH | PROJ_PARAM_CENTRE_LONG |
+                PROJ_PARAM_FIRST_PARAL | PROJ_PARAM_SECOND_PARAL;
+    aus.false_north = -3074343.792657989;
+    aus.centre_long = 2.3387411976724017;
+    aus.first_paral = -0.3141592653589793;
+    aus.second_paral = -0.6283185307179586;
+    EXPECT_EQ(find("lambert2", aus), "LAMBERT_AUS");
+    aus.false_north = 0;
+    EXPECT_EQ(find("lambert2", aus), "");
+    EXPECT_EQ(find("lamcon2", aus), "LCC_AUS");
+    aus.second_paral += 1e-10;
+    EXPECT_EQ(find("lamcon2", aus), "");
+    aus.given &= ~PROJ_PARAM_SECOND_PARAL;
+    EXPECT_EQ(find("lamcon2", aus), "LCC_AUS");
+    // A latitude of origin finds the column "origin_lat" of the Albers table.
+    ProjectionParameters albers{};
+    albers.given = PROJ_PARAM_CENTRE_LAT | PROJ_PARAM_CENTRE_LONG;
+    albers.centre_lat = 0.4014257279586958;
+    albers.centre_long = -1.6755160819145565;
+    EXPECT_EQ(find("albersea", albers), "ALBERS_CONUS");
+    EXPECT_EQ(find("nosuchtable", albers), "");
+
+    ProjectionParameters read{};
+    ASSERT_EQ(get_projection_parameters("albersea", "albers_conus", &read), 0);
+    EXPECT_EQ(read.given, PROJ_PARAM_FALSE_EAST | PROJ_PARAM_FALSE_NORTH | PROJ_PARAM_FIRST_PARAL |
+                              PROJ_PARAM_SECOND_PARAL | PROJ_PARAM_CENTRE_LAT |
+                              PROJ_PARAM_CENTRE_LONG);
+    EXPECT_DOUBLE_EQ(read.first_paral, 0.5148721293383273);
+    EXPECT_DOUBLE_EQ(read.centre_long, -1.6755160819145565);
+    EXPECT_EQ(get_projection_parameters("albersea", "NO_SUCH_PROJECTION", &read), 1);
+    EXPECT_EQ(get_projection_parameters("nosuchtable", "ALBERS_CONUS", &read), 1);
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include "kestrum/util/numbers.h"
 #include "test_support.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -215,6 +216,62 @@ TEST(Convtype, OnlyTheCellsOfTheSegmentsChange) {
     int16_t v;
     std::memcpy(&v, out.data() + 1 + 4, 2);
     EXPECT_EQ(v, 6);
+}
+
+// Reals of 32 bits to bytes and to 32-bit integers go through vector code in groups of cells,
+// with the cells left over one by one: over a million floats spread over every bit pattern and
+// the floats next to every half and limit, in runs of several lengths, each cell follows the rule.
+TEST(Convtype, Float32RunsFollowTheRuleInEveryLane) {
+    std::vector<float> in;
+    for (uint64_t bits = 0; bits <= 0xFFFFFFFFu; bits += 4093) {
+        float f;
+        const uint32_t b = static_cast<uint32_t>(bits);
+        std::memcpy(&f, &b, 4);
+        in.push_back(f);
+    }
+    auto around = [&](float centre) {
+        float lo = centre, hi = centre;
+        for (int k = 0; k < 40; ++k) {
+            in.push_back(lo);
+            in.push_back(hi);
+            lo = std::nextafter(lo, -INFINITY);
+            hi = std::nextafter(hi, INFINITY);
+        }
+    };
+    for (int k = -300; k <= 300; ++k)
+        around(k + 0.5f);
+    for (float edge : {0.0f, 255.0f, 256.0f, 8388608.0f, -8388608.0f, 2147483648.0f, -2147483648.0f,
+                       16777216.0f})
+        around(edge);
+    in.insert(in.end(), {NAN, -NAN, INFINITY, -INFINITY, FLT_MAX, -FLT_MAX, FLT_MIN, -0.0f});
+    // Runs of 16 cells (the four-lane code alone), of 32 (the eight-lane code where the processor
+    // has it) and of 1 to 70 cells (every leftover count).
+    for (int pattern : {16, 32, 0}) {
+        std::vector<RasterLineSeg> runs;
+        for (int32_t start = 0, len = pattern ? pattern : 1;
+             start < static_cast<int32_t>(in.size());
+             start += len, len = pattern ? pattern : len % 70 + 1)
+            runs.push_back({nullptr, start, std::min<int32_t>(start + len, in.size()) - 1});
+        for (size_t r = 0; r + 1 < runs.size(); ++r)
+            runs[r].next = &runs[r + 1];
+        for (int to : {U8, S32}) {
+            std::vector<unsigned char> out(in.size() * kSize[to], 0xAB);
+            convtype(runs.data(), in.data(), F32, out.data(), to);
+            int wrong = 0;
+            for (size_t i = 0; i < in.size() && wrong < 10; ++i) {
+                Cell c;
+                std::memcpy(c.b, &out[i * kSize[to]], kSize[to]);
+                const double want = rule(in[i], F32, to);
+                if (value(to, c) != want) {
+                    ADD_FAILURE() << "F32->" << kName[to] << " in runs of " << pattern << ": "
+                                  << std::to_string(in[i]) << " (" << std::hexfloat << in[i]
+                                  << std::defaultfloat << ") gives " << value(to, c) << ", not "
+                                  << want;
+                    ++wrong;
+                }
+            }
+        }
+    }
 }
 
 // GDAL's own conversion of Float32 data to Byte on values inside the byte range.

@@ -36,29 +36,6 @@ void free_entries(raster_feature_entry *entries, uint8_t count) {
 
 extern "C" {
 
-void cp_raster_feature_set_noalloc(raster_feature_set *target, const raster_feature_set *source) {
-    if (target == nullptr || source == nullptr)
-        return;
-    std::memcpy(target->words, source->words, sizeof target->words);
-    target->block = nullptr;
-    if (source->block != nullptr) {
-        target->block = malloc_or_die(RASTER_FEATURE_BLOCK_SIZE);
-        std::memcpy(target->block, source->block, sizeof(int32_t));
-    }
-    target->count = source->items ? source->count : 0;
-    target->items = new_array<raster_feature_quad>(target->count);
-    if (target->items)
-        std::memcpy(target->items, source->items, sizeof(raster_feature_quad) * target->count);
-}
-
-void ef_raster_feature_set_contents(raster_feature_set *set) {
-    if (set == nullptr)
-        return;
-    safe_free(set->block);
-    safe_free(set->items);
-    std::memset(set, 0, sizeof *set);
-}
-
 void cp_raster_feature_query_noalloc(raster_feature_query *target,
                                      const raster_feature_query *source) {
     if (target == nullptr || source == nullptr)

@@ -102,11 +102,13 @@ int eg_dshdr_translated(DatasetHeader **header, const char *file) {
             if (result != kNotMine)
                 break;
         }
-    if (result != 0) {
+    // A translator that answers anything but "not mine" ends the search with its answer.
+    if (result == kNotMine) {
         for (RasterTranslator *t = list; t != nullptr; t = t->next) {
             if (!reads(t))
                 continue;
-            if (ask_for_header(t, file, header) == 0 || result != kNotMine)
+            result = ask_for_header(t, file, header);
+            if (result != kNotMine)
                 break;
         }
     }

@@ -9,6 +9,9 @@
 // WVLGetLastErrorText gives.
 enum WVLError : int32_t {
     WVL_SUCCESS = 0,
+    WVL_ERR_ARGUMENT = 1,  // a null or empty argument
+    WVL_ERR_TABLE = 2,     // a table of the geodetic data cannot be read
+    WVL_ERR_NOT_FOUND = 3, // no row of a table matches
 };
 
 enum WVLKwvCellType : int32_t {
@@ -55,6 +58,8 @@ class CWVLError {
     CWVLError(const CWVLError &other) = default;
     CWVLError &operator=(const CWVLError &other) = default;
     ~CWVLError() = default;
+
+    int GetErrorNum() const { return m_eError; }
 
     WVLError m_eError;
 };

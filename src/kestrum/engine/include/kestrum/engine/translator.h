@@ -15,7 +15,8 @@
 //   int TranslatorGetDatasetHeader(DatasetHeader *, const char *file);
 //   and the entry points whose types follow.
 
-#include "kestrum/util/convtype.h" // RasterLineSeg
+#include "kestrum/records/rasterinfo.h" // raster_feature_set
+#include "kestrum/util/convtype.h"      // RasterLineSeg
 
 #include <cstdint>
 
@@ -48,19 +49,6 @@ struct raster_feature_option {
     raster_feature_item *items; // owned
 };
 
-struct raster_feature_quad {
-    int32_t words[4];
-};
-
-constexpr uint32_t RASTER_FEATURE_BLOCK_SIZE = 134264;
-
-struct raster_feature_set {
-    int32_t words[9];
-    void *block; // owned, RASTER_FEATURE_BLOCK_SIZE bytes; a copy keeps its first 32-bit word
-    uint8_t count;
-    raster_feature_quad *items; // owned
-};
-
 struct raster_feature_query {
     int32_t word;
     uint8_t bytes[2];
@@ -78,8 +66,6 @@ struct raster_feature_query {
 void cp_raster_feature_query_noalloc(raster_feature_query *target,
                                      const raster_feature_query *source);
 void ef_raster_feature_query_contents(raster_feature_query *query);
-void cp_raster_feature_set_noalloc(raster_feature_set *target, const raster_feature_set *source);
-void ef_raster_feature_set_contents(raster_feature_set *set);
 
 // ---- Entry points ----
 

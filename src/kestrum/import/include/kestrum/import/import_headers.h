@@ -48,4 +48,40 @@ int find_datum(char **message, char *name, size_t name_size, int ignore_last_two
 int find_projection(char **message, char *name, size_t name_size, const char *table,
                     int ignore_last_four, const ImportColumnValue *values, int count);
 
+// The name of a UTM zone as the geodetic tables spell it: "N" or "S", "UTM" and the zone 1 to 60
+// in decimal without padding ("NUTM5", "SUTM33"). 0 with the name; -1 with an empty name for any
+// other zone or a buffer too small.
+int ksm_utm_projection_name(char *name, size_t name_size, int zone, int south);
+
+// Parameters of a projection by their meaning: angles in radians, lengths in the table's units.
+// `given` says which hold a value (the others are not compared, or were not in the table).
+enum ProjectionParameterBits : uint32_t {
+    PROJ_PARAM_FALSE_EAST = 0x1,
+    PROJ_PARAM_FALSE_NORTH = 0x2,
+    PROJ_PARAM_SCALE = 0x4,
+    PROJ_PARAM_CENTRE_LONG = 0x8, // "centre_merid" or "origin_long"
+    PROJ_PARAM_CENTRE_LAT = 0x10, // "centre_lat" or "origin_lat"
+    PROJ_PARAM_FIRST_PARAL = 0x20,
+    PROJ_PARAM_SECOND_PARAL = 0x40,
+    PROJ_PARAM_TRUE_LAT = 0x80,
+};
+
+struct ProjectionParameters {
+    uint32_t given; // ProjectionParameterBits
+    double false_east, false_north, scale_factor;
+    double centre_long, centre_lat, first_paral, second_paral, true_lat;
+};
+
+// The first row of the projection table whose columns of those meanings ("false_east",
+// "false_north", "scale_factor", "centre_merid" or "origin_long", "centre_lat" or "origin_lat",
+// "first_paral", "second_paral", "true_lat") match every given parameter within 1e-11; other
+// columns, and parameters the table has no column for, are not compared. Results as
+// find_projection.
+int find_projection_by_parameters(char **message, char *name, size_t name_size, const char *table,
+                                  const ProjectionParameters *parameters);
+// The parameters of the projection named (any case) in the table, read by the same column names.
+// 0, or 1 when the table or the row does not exist.
+int get_projection_parameters(const char *table, const char *projection,
+                              ProjectionParameters *parameters);
+
 } // extern "C"

@@ -63,11 +63,28 @@ struct RegionArg {
     char *RegionName;
 };
 
-// Two owned strings of the raster translator that reads the data (run-time only).
-struct RasterFeatureSet {
-    char *features;
-    char *options;
+// The output features chosen for a save through a raster translator (run-time only): nine words
+// of which the first is the format's option value and the fifth the colour mode (1 RGB, 2
+// palette, 3 multi-layer, 4 greyscale), the others carried for the format; an optional block of
+// RASTER_FEATURE_BLOCK_SIZE bytes (a palette save puts the output's colour statistics there); and
+// a list of entries of four words.
+struct raster_feature_quad {
+    int32_t words[4];
 };
+
+constexpr uint32_t RASTER_FEATURE_BLOCK_SIZE = 134264;
+
+struct raster_feature_set {
+    int32_t words[9];
+    void *block; // owned, RASTER_FEATURE_BLOCK_SIZE bytes; a copy keeps its first 32-bit word
+    uint8_t count;
+    raster_feature_quad *items; // owned
+};
+
+// Copies into zero-filled storage of the caller; free the contents, which zeroes the set. Null
+// arguments are ignored.
+void cp_raster_feature_set_noalloc(raster_feature_set *target, const raster_feature_set *source);
+void ef_raster_feature_set_contents(raster_feature_set *set);
 
 struct RasterInfo {
     int32_t CellType; // CellTypeCode
@@ -88,8 +105,8 @@ struct RasterInfo {
     // Run-time members.
     RasterTranslator *translator; // not owned
     int32_t translator_word;
-    DatasetHeader *dshdr; // owned
-    RasterFeatureSet feature_set;
+    DatasetHeader *dshdr;           // owned
+    raster_feature_set feature_set; // owned
 };
 
 int celltypesize(int32_t cell_type);

@@ -1,0 +1,22 @@
+#pragma once
+// Geodetic look-ups of the compression libraries: EPSG codes of coordinate systems to the
+// projection and datum names of the geodetic tables, and back. The table is "epsg_names.dat" of
+// the geodetic data folder (lines "code,projection,datum" after a header line; rows in the order
+// in which they are searched, the first match winning; an empty name is a system the tables have
+// no name for).
+
+#include "wavelet/wvl_kwv.h"
+
+class CWVLJP2FileView {
+  public:
+    // The geodetic data folder of the process (WVLSetGDTPath; default: $KESTRUM/GDT_DATA). The
+    // table is read again from the new folder on the next look-up.
+    static CWVLError SetGDTPath(const char *folder);
+    // The names of a code: new strings the caller frees with WVLFree. A row without a projection
+    // name gives "LOCAL", one without a datum name "WGS84", as a GeoTIFF reader names them.
+    static CWVLError GetProjectionAndDatum(int epsg, char **projection, char **datum);
+    // The code of the first row whose projection and datum equal the names (any case).
+    static CWVLError GetEPSGCode(const char *projection, const char *datum, int *epsg);
+};
+
+extern "C" void WVLFree(void *block);

@@ -1,0 +1,75 @@
+#pragma once
+// What the raster translator plug-ins share: keeping exceptions inside an entry point, the
+// refusal of positioned writes, the output size the save-as dialog shows, the save-as dialog's
+// block, notices and the test for quiet runs, and projection names found by their parameters in
+// the geodetic tables.
+
+#include <cstdint>
+#include <new>
+#include <string>
+
+struct RasterHandle;
+struct g_saveas_mode;
+
+namespace raster_translators {
+
+// Runs an entry point's body so that no exception leaves the plug-in: running out of memory is
+// error 11, anything else error 12 naming the entry point.
+int guarded_failure(const char *entry, bool out_of_memory);
+template <class F> int guarded(const char *entry, F &&body) noexcept {
+    try {
+        return body();
+    } catch (const std::bad_alloc &) {
+        return guarded_failure(entry, true);
+    } catch (...) {
+        return guarded_failure(entry, false);
+    }
+}
+
+// Error 6: "<data file>: Raster Translator (<description>) does not support seek function for
+// this format.\n" in the seek message.
+int refuse_seek(const RasterHandle *handle, const char *description);
+
+// cells x lines x bytes per cell x bands in 64 bits (negative factors count as 0); 0.
+int file_size(int32_t cells, int32_t lines, int32_t bytes_per_cell, int32_t bands, int64_t *size);
+
+// Opens the common save-as dialog with every part shown, the colour modes (ended by a null
+// name), the cell-type mask, a 10000 x 10000 output at 96 dots per inch; 0.
+int open_saveas(const g_saveas_mode *modes, int32_t cell_types);
+
+// Whether the running program's file name (base name of /proc/self/exe, with or without ".exe")
+// is `module`, case ignored. When it cannot be read, `failure` goes to the library's error stream
+// and the answer is no.
+bool called_by_module(const char *module, const char *failure);
+// A quiet run: the raster export program, or "-quiet" anywhere in the command line.
+bool quiet_run(const char *failure);
+// Shows a notice with the caption "Kestrum" unless the run is quiet (`failure` as above).
+void notify(const std::string &text, const char *failure);
+
+// The parameters of a projection that a foreign file gives (angles in radians); `given` uses the
+// bits of ProjectionParameterBits.
+struct ForeignProjection {
+    uint32_t given = 0; // which were read from a definition file
+    double false_east = 0, false_north = 0, scale = 1, centre_long = 0, centre_lat = 0;
+    double first_paral = 0, second_paral = 0;
+};
+
+// The geodetic tables' name of a projection of that type key ("tranmerc", "lambert2", ...) whose
+// parameters match, compared by meaning with the parameters the type's tables hold; "lambert2"
+// looks in "lambert2" and then "lamcon2". Empty when the type has no look-up or nothing matches.
+std::string find_projection_name(const char *type, const ForeignProjection &p);
+
+// The projection definition files searched for a projection's parameters when writing, in order,
+// with the type their rows define (empty when none is handled).
+struct ProjectionFile {
+    const char *table; // file name without ".dat"
+    const char *type;
+};
+extern const ProjectionFile kProjectionFiles[];
+extern const int kProjectionFileCount;
+
+// The first definition file (in that order) with a row of that name, any case: its type and the
+// row's parameters by meaning (parameters a table lacks keep the defaults above). False when none.
+bool read_projection_definition(const char *projection, std::string *type, ForeignProjection *p);
+
+} // namespace raster_translators

@@ -1,0 +1,316 @@
+// Reading through GDAL: lines at full resolution, or a window of the real file resampled to the
+// grid of a coarser header in blocks of about a mebibyte, with the colour models the plug-in
+// converts itself (YCbCr to RGB, palette indices to their colours).
+
+#include "gdal_translator.h"
+
+#include "raster_translators/translator_common.h"
+
+#include "kestrum/engine/raster.h"
+#include "kestrum/engine/translator.h"
+#include "kestrum/platform/error_codes.h"
+#include "kestrum/platform/threads.h"
+#include "kestrum/records/dshdr.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <gdal_priv.h>
+#include <memory>
+
+namespace gdal_translator {
+
+namespace {
+
+// Reads of different datasets through this plug-in never overlap.
+ksm_mutex g_lock{};
+
+class Locked {
+  public:
+    Locked() { ksm_mutex_begin(&g_lock); }
+    ~Locked() { ksm_mutex_end(&g_lock); }
+    Locked(const Locked &) = delete;
+    Locked &operator=(const Locked &) = delete;
+};
+
+constexpr int32_t kBlockBytes = 1048576;
+
+CKSMGDALDataset *state_of(RasterHandle *h) {
+    return static_cast<CKSMGDALDataset *>(h->translator_data);
+}
+
+int gdal_failure() {
+    return kss_error::raster_error(last_gdal_error().c_str());
+}
+
+// Opens the handle's file into a new state with its colour model; null with the error recorded.
+std::unique_ptr<CKSMGDALDataset> open_state(RasterHandle *h, int *rc) {
+    auto s = std::make_unique<CKSMGDALDataset>();
+    s->dataset = open_dataset(h->file_name ? h->file_name : "");
+    if (s->dataset == nullptr) {
+        *rc = gdal_failure();
+        return nullptr;
+    }
+    s->resample = resampling_driver(s->dataset) ? 1 : 0;
+    examine_colour_model(s.get());
+    *rc = 0;
+    return s;
+}
+
+// The band map of a read: band 1 alone for a palette image, else the selected bands.
+std::vector<int> band_map(const CKSMGDALDataset *s, const RasterHandle *h) {
+    std::vector<int> map;
+    if (s->palette) {
+        map.push_back(1);
+        return map;
+    }
+    for (int32_t k = 0; k < h->nr_bands; ++k)
+        map.push_back((h->band_mode == 1 ? h->band_index[k] : h->band_index[0] + k) + 1);
+    return map;
+}
+
+int32_t band_number(const RasterHandle *h, int32_t k) {
+    return h->band_mode == 1 ? h->band_index[k] : h->band_index[0] + k;
+}
+
+unsigned char clamp_byte(double v) {
+    if (!(v > 0))
+        return 0;
+    return v > 255 ? 255 : static_cast<unsigned char>(v);
+}
+
+uint32_t cell_value(const unsigned char *line, int32_t c, int32_t size) {
+    if (size == 2) {
+        uint16_t v;
+        std::memcpy(&v, line + size_t(c) * 2, 2);
+        return v;
+    }
+    return line[c];
+}
+
+void set_cell(unsigned char *line, int32_t c, int32_t size, uint32_t v) {
+    if (size == 2) {
+        const auto w = static_cast<uint16_t>(v);
+        std::memcpy(line + size_t(c) * 2, &w, 2);
+    } else {
+        line[c] = static_cast<unsigned char>(v);
+    }
+}
+
+// The colour conversion of one delivered line (w cells) of every selected band.
+int convert_line(CKSMGDALDataset *s, RasterHandle *h, unsigned char **lines, int32_t w) {
+    const int32_t size = h->cellsizeof;
+    if (s->ycbcr) {
+        // Y, Cb and Cr of the first three bands become red, green and blue (BT.601 studio range,
+        // fractions cut off).
+        if (h->nr_bands < 3 || size != 1 || band_number(h, 0) != 0 || band_number(h, 1) != 1 ||
+            band_number(h, 2) != 2)
+            return 0;
+        for (int32_t c = 0; c < w; ++c) {
+            const double y = 1.164 * (double(lines[0][c]) - 16);
+            const double cb = double(lines[1][c]) - 128, cr = double(lines[2][c]) - 128;
+            lines[0][c] = clamp_byte(y + 1.596 * cr);
+            lines[1][c] = clamp_byte(y - 0.813 * cr - 0.392 * cb + 0.5);
+            lines[2][c] = clamp_byte(y + 2.017 * cb + 0.5);
+        }
+        return 0;
+    }
+    if (s->palette && !s->cmyk) {
+        GDALColorTable *table = s->dataset->GetRasterBand(1)->GetColorTable();
+        if (table == nullptr)
+            return kss_error::raster_error("No color table for paletted indexed image");
+        if (size != 1 && size != 2)
+            return 0;
+        // Every selected buffer holds the index; each takes its band's component.
+        std::vector<uint32_t> index(size_t(w > 0 ? w : 0));
+        for (int32_t c = 0; c < w; ++c)
+            index[size_t(c)] = cell_value(lines[0], c, size);
+        for (int32_t k = 0; k < h->nr_bands; ++k) {
+            const int32_t band = band_number(h, k);
+            if (band < 0 || band > 2)
+                continue;
+            for (int32_t c = 0; c < w; ++c) {
+                GDALColorEntry e{0, 0, 0, 0};
+                table->GetColorEntryAsRGB(int(index[size_t(c)]), &e);
+                set_cell(lines[k], c, size, uint32_t(band == 0 ? e.c1 : band == 1 ? e.c2 : e.c3));
+            }
+        }
+    }
+    return 0;
+}
+
+// Reads the block of output lines that holds `index` (an output line of the window).
+int read_block(CKSMGDALDataset *s, const RasterHandle *h, int32_t index) {
+    const int32_t start = index / s->lines_per_block * s->lines_per_block;
+    const int32_t count = std::min(s->lines_per_block, s->output_height - start);
+    const double scale = s->vertical_scale;
+    int32_t source_first = s->window_first_line + int32_t(std::trunc(start * scale + 0.5));
+    int32_t source_lines = int32_t(std::trunc(count * scale + 0.5));
+    const int32_t file_lines = s->dataset->GetRasterYSize();
+    source_first = std::clamp(source_first, 0, std::max(0, file_lines - 1));
+    source_lines = std::clamp(source_lines, 1, file_lines - source_first);
+    const std::vector<int> map = band_map(s, h);
+    GDALRasterBand *first = s->dataset->GetRasterBand(1);
+    QuietErrors quiet;
+    CPLErrorReset();
+    if (s->dataset->RasterIO(GF_Read, s->window_first_cell, source_first, s->window_width,
+                             source_lines, s->buffer.data(), s->output_width, count,
+                             first->GetRasterDataType(), int(map.size()),
+                             const_cast<int *>(map.data()), 0, 0, 0, nullptr) != CE_None)
+        return gdal_failure();
+    s->block_first = start;
+    s->block_lines = count;
+    return 0;
+}
+
+int read_resampled(CKSMGDALDataset *s, RasterHandle *h, void **buffers, int32_t first_line,
+                   int32_t count) {
+    const int32_t w = s->output_width;
+    const size_t line_bytes = size_t(w) * size_t(h->cellsizeof);
+    std::vector<unsigned char *> lines(size_t(h->nr_bands));
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t index = first_line + i - h->first_line_nr;
+        if (index < 0 || index >= s->output_height)
+            return kss_error::lines_outside_dataset();
+        if (s->block_first < 0 || index < s->block_first ||
+            index >= s->block_first + s->block_lines)
+            if (int rc = read_block(s, h, index))
+                return rc;
+        const int32_t at = index - s->block_first;
+        for (int32_t k = 0; k < h->nr_bands; ++k) {
+            const int32_t block_band = s->palette ? 0 : k;
+            lines[size_t(k)] = static_cast<unsigned char *>(buffers[k]) + size_t(i) * line_bytes;
+            std::memcpy(lines[size_t(k)],
+                        s->buffer.data() +
+                            (size_t(s->block_lines) * size_t(block_band) + size_t(at)) * line_bytes,
+                        line_bytes);
+        }
+        if (int rc = convert_line(s, h, lines.data(), w))
+            return rc;
+        s->line_index = at + 1;
+    }
+    return 0;
+}
+
+int read_plain(CKSMGDALDataset *s, RasterHandle *h, void **buffers, int32_t first_line,
+               int32_t count) {
+    const std::vector<int> map = band_map(s, h);
+    const size_t line_bytes = size_t(h->nr_cells) * size_t(h->cellsizeof);
+    const size_t want = line_bytes * map.size() * size_t(count);
+    if (want > size_t(INT32_MAX))
+        return kss_error::cannot_allocate(INT32_MAX);
+    if (s->buffer.size() < want) {
+        try {
+            s->buffer.resize(want);
+        } catch (const std::bad_alloc &) {
+            return kss_error::cannot_allocate(int(want));
+        }
+    }
+    GDALRasterBand *first = s->dataset->GetRasterBand(1);
+    {
+        QuietErrors quiet;
+        CPLErrorReset();
+        if (s->dataset->RasterIO(GF_Read, h->first_cell_nr, first_line, h->nr_cells, count,
+                                 s->buffer.data(), h->nr_cells, count, first->GetRasterDataType(),
+                                 int(map.size()), const_cast<int *>(map.data()), 0, 0, 0,
+                                 nullptr) != CE_None)
+            return gdal_failure();
+    }
+    std::vector<unsigned char *> lines(size_t(h->nr_bands));
+    for (int32_t i = 0; i < count; ++i) {
+        for (int32_t k = 0; k < h->nr_bands; ++k) {
+            const size_t block_band = s->palette ? 0 : size_t(k);
+            lines[size_t(k)] = static_cast<unsigned char *>(buffers[k]) + size_t(i) * line_bytes;
+            std::memcpy(lines[size_t(k)],
+                        s->buffer.data() + (block_band * size_t(count) + size_t(i)) * line_bytes,
+                        line_bytes);
+        }
+        if (int rc = convert_line(s, h, lines.data(), h->nr_cells))
+            return rc;
+    }
+    return 0;
+}
+
+} // namespace
+
+} // namespace gdal_translator
+
+using gdal_translator::CKSMGDALDataset;
+using raster_translators::guarded;
+
+extern "C" {
+
+int TranslatorOpenDatasetRead(RasterHandle *h, DatasetHeader *) {
+    return guarded("TranslatorOpenDatasetRead", [&] {
+        gdal_translator::Locked lock;
+        int rc = 0;
+        auto s = gdal_translator::open_state(h, &rc);
+        if (s == nullptr)
+            return rc;
+        h->translator_data = s.release();
+        return 0;
+    });
+}
+
+int TranslatorOpenDatasetReadResample(RasterHandle *h, DatasetHeader *real, DatasetHeader *view) {
+    return guarded("TranslatorOpenDatasetReadResample", [&] {
+        int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0, w = 0, lines = 0;
+        if (int rc = TranslatorCalculateVirtualArea(h, real, view, &x0, &y0, &x1, &y1, &w, &lines))
+            return rc;
+        int rc = 0;
+        auto s = gdal_translator::open_state(h, &rc);
+        if (s == nullptr)
+            return rc;
+        const int32_t cells = s->dataset->GetRasterXSize(), rows = s->dataset->GetRasterYSize();
+        x1 = std::min(x1, cells - 1);
+        y1 = std::min(y1, rows - 1);
+        x0 = std::max(x0, 0);
+        y0 = std::max(y0, 0);
+        w = std::min(w, cells);
+        lines = std::min(lines, rows);
+        if (w <= 0 || lines <= 0 || x0 > x1 || y0 > y1)
+            return kss_error::raster_error("The resampled window lies outside the dataset.");
+        s->window_first_cell = x0;
+        s->window_first_line = y0;
+        s->output_width = w;
+        s->output_height = lines;
+        s->window_width = std::abs(x1 - x0) + 1;
+        s->window_height = std::abs(y1 - y0) + 1;
+        s->resample = 1;
+        s->vertical_scale = double(s->window_height) / lines;
+        s->subsample = lines < s->window_height ? 1 : 0;
+        const int64_t line_bytes = int64_t(h->cellsizeof) * (s->palette ? 1 : h->nr_bands) * w;
+        if (line_bytes <= 0 || line_bytes > INT32_MAX)
+            return kss_error::raster_error(
+                "Could not allocate data buffer for CKSMGDALDataset class.");
+        s->bytes_per_line = int32_t(line_bytes);
+        int32_t per_block = int32_t(gdal_translator::kBlockBytes / line_bytes);
+        per_block = (per_block + 63) / 64 * 64;
+        s->lines_per_block = std::max(1, std::min(per_block, lines));
+        CKSMGDALDataset *state = s.release();
+        h->translator_data = state;
+        try {
+            state->buffer.resize(size_t(state->lines_per_block) * size_t(line_bytes));
+        } catch (const std::bad_alloc &) {
+            return kss_error::raster_error(
+                "Could not allocate data buffer for CKSMGDALDataset class.");
+        }
+        return 0;
+    });
+}
+
+int TranslatorReadLines(RasterHandle *h, void **buffers, int32_t first_line, int32_t count) {
+    return guarded("TranslatorReadLines", [&] {
+        gdal_translator::Locked lock;
+        CKSMGDALDataset *s = gdal_translator::state_of(h);
+        if (s == nullptr)
+            return kss_error::raster_error("NULL pointer in dataset structure.");
+        if (s->dataset == nullptr)
+            return kss_error::raster_error("NULL pointer to GDAL handle in dataset structure.");
+        if (s->resample && s->lines_per_block > 0)
+            return gdal_translator::read_resampled(s, h, buffers, first_line, count);
+        return gdal_translator::read_plain(s, h, buffers, first_line, count);
+    });
+}
+
+} // extern "C"

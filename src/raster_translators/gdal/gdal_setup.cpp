@@ -1,0 +1,259 @@
+// The GDAL translator's set-up, its format records, claiming a file and the small entry points.
+
+#include "gdal_translator.h"
+
+#include "raster_translators/translator_common.h"
+
+#include "kestrum/engine/raster.h"
+#include "kestrum/engine/translator.h"
+#include "kestrum/platform/environment.h"
+#include "kestrum/platform/error_codes.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/platform/paths.h"
+#include "wavelet/wvl_geodetic.h"
+
+#include <atomic>
+#include <cctype>
+#include <cpl_conv.h>
+#include <cpl_error.h>
+#include <cstdlib>
+#include <cstring>
+#include <gdal_priv.h>
+#include <mutex>
+#include <strings.h>
+
+namespace gdal_translator {
+
+namespace {
+
+// The extensions of every format, as one list.
+constexpr const char *kClaimList = ".ntf;.asc;.tif;.tiff;.img;.dem;.png;.ddf;.dt0;.dt1";
+
+std::once_flag g_set_up;
+std::string g_claim_list;
+// Set once the process is ending: GDAL's thread-local state is gone by the time the core library
+// unloads its plug-ins, so its driver manager is left for the system to reclaim.
+std::atomic<bool> g_exiting{false};
+
+// YCbCr images reach the plug-in unconverted: it converts them itself.
+[[maybe_unused]] const bool g_attached = [] {
+    CPLSetConfigOption("CONVERT_YCBCR_TO_RGB", "NO");
+    return true;
+}();
+
+std::string lower(std::string s) {
+    for (char &c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+void set_text(char **field, const char *value) {
+    safe_free(*field);
+    *field = strsave(value);
+}
+
+// The feature query of NITF (compression ratio, colour modes with 8 or 16 bits, image profiles)
+// or GeoTIFF (compression, colour modes with 8 bits, the same profiles).
+void fill_feature_query(raster_feature_query *q, bool nitf) {
+    unsigned char nitf_bits[2] = {8, 16}, tiff_bits[1] = {8};
+    raster_feature_item value[1] = {{0, uint8_t(nitf ? 2 : 1), nitf ? nitf_bits : tiff_bits}};
+    raster_feature_option nitf_modes[3] = {{{1, 1}, const_cast<char *>("RGB"), 1, value},
+                                           {{4, 4}, const_cast<char *>("Greyscale"), 1, value},
+                                           {{2, 2}, const_cast<char *>("256 Color"), 1, value}};
+    raster_feature_option tiff_modes[3] = {{{1, 1}, const_cast<char *>("RGB"), 1, value},
+                                           {{4, 4}, const_cast<char *>("Greyscale"), 1, value},
+                                           {{3, 3}, const_cast<char *>("Multilayer"), 1, value}};
+    raster_feature_entry compressions[2] = {{0, const_cast<char *>("None")},
+                                            {1, const_cast<char *>("LZW")}};
+    raster_feature_entry profiles[2] = {{0, const_cast<char *>("EPJE")},
+                                        {1, const_cast<char *>("NPJE")}};
+    raster_feature_quad block[1] = {};
+    raster_feature_query source{};
+    source.word = nitf ? 65537 : 65536;
+    if (!nitf) {
+        source.first_count = 2;
+        source.first = compressions;
+    }
+    source.second_count = 3;
+    source.second = nitf ? nitf_modes : tiff_modes;
+    source.third_count = 2;
+    source.third = profiles;
+    const int32_t words[9] = {nitf ? 1 : 0, 72, 72, 0, 1, 1, 0, 8, 0};
+    std::memcpy(source.set.words, words, sizeof words);
+    if (nitf) {
+        source.set.count = 1;
+        source.set.items = block;
+    }
+    cp_raster_feature_query_noalloc(q, &source);
+}
+
+RasterTranslator *record(const char *description, const char *extensions, int32_t mode) {
+    RasterTranslator *t = nullptr;
+    df_translator(&t);
+    set_text(&t->description, description);
+    set_text(&t->extensions, extensions);
+    set_text(&t->version, "1.3.1.0");
+    t->mode = mode;
+    return t;
+}
+
+} // namespace
+
+CKSMGDALDataset::~CKSMGDALDataset() {
+    if (dataset != nullptr)
+        GDALClose(GDALDataset::ToHandle(dataset));
+    if (!temporary.empty())
+        std::remove(temporary.c_str());
+}
+
+QuietErrors::QuietErrors() {
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+}
+
+QuietErrors::~QuietErrors() {
+    CPLPopErrorHandler();
+}
+
+void set_up() {
+    std::call_once(g_set_up, [] {
+        char *home = KSM_get_kestrum_dir();
+        if (home != nullptr && *home != '\0') {
+            const std::string folder = std::string(home) + "/GDT_DATA";
+            CWVLJP2FileView::SetGDTPath(folder.c_str());
+            CPLSetConfigOption("GEOTIFF_CSV", folder.c_str());
+        }
+        safe_free(home);
+        CPLSetConfigOption("KWV_LARGE_OK", "YES");
+        GDALAllRegister();
+        std::atexit([] { g_exiting = true; });
+        g_claim_list = kClaimList;
+    });
+}
+
+bool claimed_extension(const char *file) {
+    char *ext = file ? KSM_get_ext(file) : nullptr;
+    const std::string e = lower(ext ? ext : "");
+    safe_free(ext);
+    if (e.empty())
+        return false;
+    const std::string list = lower(g_claim_list);
+    for (size_t at = list.find(e); at != std::string::npos; at = list.find(e, at + 1)) {
+        const size_t end = at + e.size();
+        if (end == list.size() || list[end] == ';')
+            return true;
+    }
+    return false;
+}
+
+GDALDataset *open_dataset(const char *file) {
+    QuietErrors quiet;
+    CPLErrorReset();
+    return GDALDataset::FromHandle(
+        GDALOpenEx(file, GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+}
+
+bool resampling_driver(GDALDataset *dataset) {
+    GDALDriver *driver = dataset ? dataset->GetDriver() : nullptr;
+    const char *name = driver ? driver->GetDescription() : "";
+    return std::strcmp(name, "GTiff") == 0 || std::strcmp(name, "NITF") == 0 ||
+           std::strcmp(name, "MrSID") == 0;
+}
+
+bool ycbcr_bands(GDALDataset *d) {
+    if (d->GetRasterCount() < 3)
+        return false;
+    auto interp = [&](int band) { return d->GetRasterBand(band)->GetColorInterpretation(); };
+    return interp(1) == GCI_YCbCr_YBand && interp(2) == GCI_YCbCr_CbBand &&
+           interp(3) == GCI_YCbCr_CrBand;
+}
+
+void examine_colour_model(CKSMGDALDataset *s) {
+    GDALDataset *d = s->dataset;
+    const int bands = d->GetRasterCount();
+    auto interp = [&](int band) { return d->GetRasterBand(band)->GetColorInterpretation(); };
+    s->ycbcr = ycbcr_bands(d);
+    s->palette = !s->ycbcr && bands == 1 && interp(1) == GCI_PaletteIndex &&
+                 d->GetRasterBand(1)->GetColorTable() != nullptr;
+    s->cmyk = !s->ycbcr && !s->palette && bands == 4 && interp(1) == GCI_CyanBand &&
+              interp(2) == GCI_MagentaBand && interp(3) == GCI_YellowBand &&
+              interp(4) == GCI_BlackBand;
+}
+
+std::string last_gdal_error() {
+    const char *m = CPLGetLastErrorMsg();
+    return m ? m : "";
+}
+
+} // namespace gdal_translator
+
+using raster_translators::guarded;
+
+extern "C" {
+
+int TranslatorGetInfoEx(RasterTranslator ***records) {
+    return guarded("TranslatorGetInfoEx", [&] {
+        gdal_translator::set_up();
+        auto **list =
+            static_cast<RasterTranslator **>(malloc_or_die(9 * sizeof(RasterTranslator *)));
+        list[0] = gdal_translator::record(gdal_translator::kNitf, ".ntf", TRANSLATOR_READ_WRITE);
+        gdal_translator::fill_feature_query(&list[0]->feature_query, true);
+        list[1] = gdal_translator::record("ArcInfo ASCII Grid", ".asc", TRANSLATOR_READ);
+        list[2] = gdal_translator::record("ERDAS Imagine", ".img", TRANSLATOR_READ);
+        list[3] =
+            gdal_translator::record(gdal_translator::kGeoTiff, ".tiff;.tif", TRANSLATOR_READ_WRITE);
+        gdal_translator::fill_feature_query(&list[3]->feature_query, false);
+        list[4] = gdal_translator::record("Portable Network Graphics", ".png", TRANSLATOR_READ);
+        list[5] = gdal_translator::record("USGS ASCII DEM", ".dem", TRANSLATOR_READ);
+        list[6] = gdal_translator::record("USGS SDTS DEM", ".ddf", TRANSLATOR_READ);
+        list[7] = gdal_translator::record("Military Elevation Data", ".dt0;.dt1", TRANSLATOR_READ);
+        list[8] = nullptr;
+        *records = list;
+        return 0;
+    });
+}
+
+// A file this plug-in does not claim is not its file (169), so that the claim passes go on to the
+// next translator.
+int TranslatorGetFileAttrs(DatasetHeader *header, const char *file) {
+    return guarded("TranslatorGetFileAttrs", [&] {
+        gdal_translator::set_up();
+        if (file == nullptr || !gdal_translator::claimed_extension(file))
+            return kss_error::raster_filetype_unknown();
+        GDALDataset *d = gdal_translator::open_dataset(file);
+        if (d == nullptr)
+            return kss_error::raster_filetype_unknown();
+        TranslatorSetCaps(header, gdal_translator::resampling_driver(d) ? 1 : 0);
+        GDALClose(GDALDataset::ToHandle(d));
+        return 0;
+    });
+}
+
+int TranslatorReadPoint(RasterHandle *, void **, int32_t, int32_t) {
+    return kss_error::cannot_seek_file("TranslatorReadPoint() function not supported for GDAL.");
+}
+
+int TranslatorSeek(RasterHandle *h, void **, int32_t, int64_t) {
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "%s: GDAL raster translator does not support TranslatorSeek() function.\n",
+                  h && h->file_name ? h->file_name : "");
+    return kss_error::cannot_seek_file(text);
+}
+
+int TranslatorFreeInfo(void) {
+    return 0;
+}
+
+int TranslatorGetFileSize(int32_t mode, int32_t cells, int32_t lines, const double *, int32_t bytes,
+                          int32_t bands, int64_t *size) {
+    return raster_translators::file_size(cells, lines, bytes, mode == 2 || mode == 4 ? 1 : bands,
+                                         size);
+}
+
+int TranslatorShutdown(void) {
+    if (!gdal_translator::g_exiting)
+        GDALDestroyDriverManager();
+    return 0;
+}
+
+} // extern "C"

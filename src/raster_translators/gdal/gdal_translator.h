@@ -1,0 +1,88 @@
+#pragma once
+// The GDAL translator (ksm_raster_gdal): eight foreign formats read through GDAL, two of them
+// (GeoTIFF and NITF) written. What its sources share: the one-time set-up, the claim test, the
+// per-dataset state and the names of the formats.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gdal.h>
+
+struct DatasetHeader;
+struct RasterHandle;
+class GDALDataset;
+
+namespace gdal_translator {
+
+inline constexpr const char *kNitf = "National Imagery Transmission Format";
+inline constexpr const char *kGeoTiff = "GeoTIFF/TIFF";
+
+// Write modes.
+enum : int32_t { kBandByBand = 1, kBandsInOrder = 3, kAllBands = 4 };
+
+// The state of one open dataset (reading) or output (writing).
+struct CKSMGDALDataset {
+    GDALDataset *dataset = nullptr;
+    std::vector<unsigned char> buffer; // the block (resampled reading) or the lines (plain)
+    int32_t lines_per_block = 0;
+    int32_t window_first_cell = 0, window_first_line = 0;
+    int32_t output_width = 0, output_height = 0;
+    int32_t line_index = 0; // next line within the block (reading); next line of the file (writing)
+    int32_t window_width = 0, window_height = 0;
+    int32_t block_first = -1; // output line of the block's first line; -1 before the first
+    int32_t block_lines = 0;  // lines the block holds
+    int32_t bytes_per_line = 0;
+    uint8_t resample = 0, subsample = 1;
+    int32_t write_mode = kBandByBand;
+    int32_t byte_order = 2;
+    double vertical_scale = 1.0;
+    uint8_t ycbcr = 0, palette = 0, cmyk = 0;
+    uint8_t band_order = 0;
+    // NITF output: the lines go to a temporary raster, copied into the NITF when it closes.
+    std::string nitf_name, temporary;
+    std::vector<std::string> nitf_options;
+    std::vector<GDALColorInterp> nitf_interpretations;
+
+    CKSMGDALDataset() = default;
+    CKSMGDALDataset(const CKSMGDALDataset &) = delete;
+    CKSMGDALDataset &operator=(const CKSMGDALDataset &) = delete;
+    ~CKSMGDALDataset();
+};
+
+// Runs the one-time set-up (GDAL's drivers registered, the geodetic folder given to the
+// compression libraries).
+void set_up();
+
+// Whether the file's extension is one this plug-in claims.
+bool claimed_extension(const char *file);
+
+// Opens a file read-only with GDAL (messages kept, not printed); null when it does not open.
+GDALDataset *open_dataset(const char *file);
+
+// Whether the driver reads through the resampled path ("GTiff", "NITF", "MrSID").
+bool resampling_driver(GDALDataset *dataset);
+
+// Whether bands 1 to 3 hold Y, Cb and Cr.
+bool ycbcr_bands(GDALDataset *dataset);
+
+// Sets the state's colour-model flags from the open dataset.
+void examine_colour_model(CKSMGDALDataset *state);
+
+// GDAL's last error message, or an empty text.
+std::string last_gdal_error();
+
+// The quiet-run failure text of this plug-in.
+inline constexpr const char *kModuleFailure =
+    "INTERNAL ERROR :\tFailed calling GetModuleName() in function KSMCalledByModule()\n";
+
+// GDAL's messages are kept for CPLGetLastErrorMsg and never printed, for the span of a scope.
+class QuietErrors {
+  public:
+    QuietErrors();
+    ~QuietErrors();
+    QuietErrors(const QuietErrors &) = delete;
+    QuietErrors &operator=(const QuietErrors &) = delete;
+};
+
+} // namespace gdal_translator

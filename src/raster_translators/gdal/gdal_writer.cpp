@@ -1,0 +1,482 @@
+// Writing GeoTIFF and NITF through GDAL, with the output's georeferencing carried into the
+// format where its datum and projection allow it; what cannot be carried is told in a notice,
+// except in quiet runs. A NITF is compressed with JPEG 2000, which GDAL writes only by copying a
+// whole image: its lines go to a temporary raster that is copied into the NITF at the close.
+
+#include "gdal_translator.h"
+
+#include "raster_translators/translator_common.h"
+
+#include "kestrum/coords/conversion.h"
+#include "kestrum/engine/raster.h"
+#include "kestrum/engine/translator.h"
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/platform/paths.h"
+#include "kestrum/records/dshdr.h"
+#include "kestrum/util/world_file.h"
+#include "ksmguig/prefs.h"
+#include "wavelet/wvl_geodetic.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <gdal_priv.h>
+#include <memory>
+#include <ogr_spatialref.h>
+#include <strings.h>
+#include <unistd.h>
+
+namespace gdal_translator {
+
+namespace {
+
+constexpr double kRadiansToDegrees = 57.29577951308232;
+
+GDALDataType gdal_type(int32_t cell_type) {
+    switch (cell_type) {
+    case CellType_Unsigned16BitInteger:
+        return GDT_UInt16;
+    case CellType_Unsigned32BitInteger:
+        return GDT_UInt32;
+    case CellType_Signed16BitInteger:
+        return GDT_Int16;
+    case CellType_Signed32BitInteger:
+        return GDT_Int32;
+    case CellType_IEEE4ByteReal:
+        return GDT_Float32;
+    case CellType_IEEE8ByteReal:
+        return GDT_Float64;
+    default:
+        return GDT_Byte;
+    }
+}
+
+bool same(const char *a, const char *b) {
+    return a != nullptr && b != nullptr && strcasecmp(a, b) == 0;
+}
+
+std::string trimmed(const char *text) {
+    std::string s = text ? text : "";
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+// The zone of a UTM projection name ("NUTM5", "SUTM33": "N" or "S", "UTM", 1 to 60), else 0.
+int utm_zone(const char *projection, char hemisphere) {
+    if (projection == nullptr ||
+        std::toupper(static_cast<unsigned char>(projection[0])) != hemisphere ||
+        strncasecmp(projection + 1, "UTM", 3) != 0)
+        return 0;
+    const char *digits = projection + 4;
+    const size_t n = std::strlen(digits);
+    if (n < 1 || n > 2 || std::strspn(digits, "0123456789") != n)
+        return 0;
+    const int zone = std::atoi(digits);
+    return zone >= 1 && zone <= 60 ? zone : 0;
+}
+
+const char *const kNoGeoreferencingTiff = "This algorithm will be saved as a TIFF file without "
+                                          "georeferencing.";
+const char *const kNoGeoreferencingNitf = "This algorithm will be saved as a NITF file without "
+                                          "georeferencing.";
+
+// The geographic system of a datum.
+OGRErr set_geographic(OGRSpatialReference *srs, const char *datum) {
+    for (const char *known : {"WGS84", "WGS72", "NAD27", "NAD83"})
+        if (same(datum, known))
+            return srs->SetWellKnownGeogCS(known);
+    return srs->SetGeogCS(datum, datum, "unknown", 0, 0);
+}
+
+// The projection's parameters from the installation's definition files.
+void projection_from_files(OGRSpatialReference *srs, const char *projection) {
+    std::string type;
+    raster_translators::ForeignProjection p;
+    if (!raster_translators::read_projection_definition(projection, &type, &p))
+        return;
+    const double lat = p.centre_lat * kRadiansToDegrees, lon = p.centre_long * kRadiansToDegrees;
+    const double p1 = p.first_paral * kRadiansToDegrees, p2 = p.second_paral * kRadiansToDegrees;
+    if (type == "tranmerc")
+        srs->SetTM(lat, lon, p.scale, p.false_east, p.false_north);
+    else if (type == "mercator")
+        srs->SetMercator(lat, lon, p.scale, p.false_east, p.false_north);
+    else if (type == "lambert1")
+        srs->SetLCC1SP(lat, lon, p.scale, p.false_east, p.false_north);
+    else if (type == "lambert2")
+        srs->SetLCC(p1, p2, lat, lon, p.false_east, p.false_north);
+    else if (type == "lambazea")
+        srs->SetLAEA(lat, lon, p.false_east, p.false_north);
+    else if (type == "albersea")
+        srs->SetACEA(p1, p2, lat, lon, p.false_east, p.false_north);
+    else if (type == "robinson")
+        srs->SetRobinson(lon, p.false_east, p.false_north);
+}
+
+const char *const kNoInformation = "This algorithm has no datum or projection information";
+
+// The GeoTIFF's spatial reference; *message tells why it is not carried.
+void tiff_reference(const DatasetHeader *h, OGRSpatialReference *srs, std::string *message) {
+    const char *projection = h->coordspace.projection ? h->coordspace.projection : "";
+    const char *datum = h->coordspace.datum ? h->coordspace.datum : "";
+    bool local = false;
+    OGRErr rc = OGRERR_NONE;
+    if (same(projection, "GEODETIC")) {
+        // A geographic system: nothing to project.
+    } else if (int zone = utm_zone(projection, 'N')) {
+        srs->SetUTM(zone, TRUE);
+    } else if (int south = utm_zone(projection, 'S')) {
+        srs->SetUTM(south, FALSE);
+    } else if (same(projection, "LOCAL")) {
+        local = true;
+        rc = srs->SetLocalCS("LOCAL");
+    } else {
+        int code = 0;
+        if (CWVLJP2FileView::GetEPSGCode(projection, datum, &code).GetErrorNum() == 0) {
+            if (srs->importFromEPSG(code) != OGRERR_NONE) {
+                *message = std::string(kNoInformation) + "\n" + kNoGeoreferencingTiff;
+                return;
+            }
+            return;
+        }
+        projection_from_files(srs, projection);
+    }
+    if (!local)
+        rc = set_geographic(srs, datum);
+    if (rc != OGRERR_NONE)
+        *message = kNoGeoreferencingTiff;
+    else if (same(projection, "RAW") || same(datum, "RAW"))
+        *message = std::string(kNoInformation) + "\n" + kNoGeoreferencingTiff;
+}
+
+// Degrees as "%2d%2d%2d%c" (latitude) or "%3d%2d%2d%c" (longitude).
+std::string dms(double value, bool latitude) {
+    if (latitude && std::fabs(value) > 90)
+        value = std::asin(std::sin(value / kRadiansToDegrees)) * kRadiansToDegrees;
+    if (!latitude)
+        while (value > 180)
+            value -= 360;
+    if (!latitude)
+        while (value < -180)
+            value += 360;
+    const double v = std::fabs(value);
+    int d = int(v);
+    int m = int((v - d) * 60);
+    int s = int(((v - d) * 60 - m) * 60 + 0.5);
+    if (s >= 60) {
+        s = 0;
+        if (++m >= 60) {
+            m = 0;
+            ++d;
+        }
+    }
+    const char hemisphere = latitude ? (value < 0 ? 'S' : 'N') : (value < 0 ? 'W' : 'E');
+    char text[16];
+    std::snprintf(text, sizeof text, latitude ? "%2d%2d%2d%c" : "%3d%2d%2d%c", d, m, s, hemisphere);
+    return text;
+}
+
+// The NITF's corner coordinates as creation options; *message tells why they are not carried.
+void nitf_corners(DatasetHeader *h, std::vector<std::string> *options, std::string *message) {
+    if (!g_load_bool_pref("NITFSaveGeo", 1)) {
+        *message = kNoGeoreferencingNitf;
+        return;
+    }
+    const RasterInfo &r = h->rasterinfo;
+    const double cells = r.NrOfCellsPerLine, lines = r.NrOfLines;
+    const double at[4][2] = {
+        {0.5, 0.5}, {cells - 0.5, 0.5}, {cells - 0.5, lines - 0.5}, {0.5, lines - 0.5}};
+    Dscoord corner[4];
+    for (int i = 0; i < 4; ++i)
+        if (cvt_cell_to_coord(h, at[i][0], at[i][1], &corner[i]) != 0) {
+            *message = std::string(KSS_error_text()) + "\n" + kNoGeoreferencingNitf;
+            return;
+        }
+    const char *projection = h->coordspace.projection ? h->coordspace.projection : "";
+    const char *datum = h->coordspace.datum ? h->coordspace.datum : "";
+    const std::string unsupported =
+        "NITF translator will only output georeferencing information when input datum is WGS84 "
+        "and input projection is either UTM or GEODETIC.\n" +
+        std::string(kNoGeoreferencingNitf);
+    if (same(projection, "RAW") || same(datum, "RAW")) {
+        *message = std::string(kNoInformation) + "\n" + kNoGeoreferencingNitf;
+        return;
+    }
+    if (!same(datum, "WGS84") && !same(datum, "GDA94")) {
+        *message = unsupported;
+        return;
+    }
+    std::string igeolo, icords;
+    const int north = utm_zone(projection, 'N'), south = utm_zone(projection, 'S');
+    if (same(projection, "GEODETIC")) {
+        icords = "G";
+        for (const Dscoord &c : corner)
+            igeolo += dms(c.y, true) + dms(c.x, false);
+    } else if (north || south) {
+        icords = north ? "N" : "S";
+        for (const Dscoord &c : corner) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%2d%6d%7d", north ? north : south,
+                          int(std::trunc(c.x + 0.5)), int(std::trunc(c.y + 0.5)));
+            igeolo += text;
+        }
+    } else {
+        *message = unsupported;
+        return;
+    }
+    options->push_back("ICORDS=" + icords);
+    options->push_back("IGEOLO=" + igeolo);
+}
+
+std::vector<const char *> option_list(const std::vector<std::string> &options) {
+    std::vector<const char *> list;
+    for (const std::string &o : options)
+        list.push_back(o.c_str());
+    list.push_back(nullptr);
+    return list;
+}
+
+int open_write(RasterHandle *h, DatasetHeader *header) {
+    const RasterTranslator *t = h ? h->translator : nullptr;
+    const std::string description = trimmed(t ? t->description : nullptr);
+    if (header == nullptr || (description != kGeoTiff && description != kNitf))
+        return kss_error::raster_error("Null pointer passed to GDAL TranslatorOpenDatasetWrite.");
+    const bool nitf = description == kNitf;
+    set_up();
+    const char *name = header->Name ? header->Name : "";
+    GDALDriver *driver = GetGDALDriverManager()->GetDriverByName(nitf ? "NITF" : "GTiff");
+    const char *can_create = driver ? driver->GetMetadataItem(GDAL_DCAP_CREATE) : nullptr;
+    if (can_create == nullptr || !same(can_create, "YES"))
+        return kss_error::cannot_write_file(name);
+    // The state goes into the handle only when the output is open.
+    auto state = std::make_unique<CKSMGDALDataset>();
+    CKSMGDALDataset *s = state.get();
+    s->byte_order = header->ByteOrder;
+    s->band_order = nitf ? 0 : 1;
+    const raster_feature_set &features = header->rasterinfo.feature_set;
+    const GDALDataType type = gdal_type(header->rasterinfo.CellType);
+    int bands = 0;
+    std::string irep;
+    switch (features.words[4]) {
+    case 1:
+        bands = 3;
+        s->write_mode = kBandByBand;
+        irep = "RGB";
+        break;
+    case 2:
+        if (!nitf) {
+            bands = 1;
+            s->write_mode = kBandByBand;
+            irep = "MONO";
+        }
+        break;
+    case 3:
+        bands = h->nr_bands;
+        s->write_mode = kBandsInOrder;
+        irep = "MULTI";
+        break;
+    case 4:
+        bands = 1;
+        s->write_mode = kAllBands;
+        irep = "MONO";
+        break;
+    default:
+        break;
+    }
+    if (bands <= 0)
+        return kss_error::raster_error(
+            "GDAL translator only supports output to Greyscale, RGB or Multiband images.");
+    std::vector<std::string> options;
+    std::string message;
+    OGRSpatialReference srs;
+    srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    if (nitf) {
+        const int ratio = features.words[0];
+        const double target = std::max(0.0, 100.0 - 100.0 / (ratio > 0 ? ratio : 1));
+        char text[64];
+        std::snprintf(text, sizeof text, "TARGET=%f", target);
+        const uint8_t profile = static_cast<uint8_t>(features.words[8] & 0xFF);
+        options.push_back(text);
+        // GDAL's NITF driver asks its JPEG 2000 coder for reversible coding through this profile.
+        options.push_back(ratio <= 1 ? "PROFILE=NPJE_NUMERICALLY_LOSSLESS"
+                                     : std::string("PROFILE=") + (profile == 0 ? "EPJE" : "NPJE"));
+        options.push_back("IC=C8");
+        options.push_back("IREP=" + irep);
+        if (ratio <= 1) {
+            options.push_back("QUALITY=100");
+            options.push_back("REVERSIBLE=YES");
+        }
+        nitf_corners(header, &options, &message);
+    } else {
+        options.push_back("IREP=" + irep);
+        if ((features.words[8] & 0xFF) == 1)
+            options.push_back("COMPRESS=LZW");
+        tiff_reference(header, &srs, &message);
+    }
+    raster_translators::notify(message, kModuleFailure);
+    QuietErrors quiet;
+    CPLErrorReset();
+    if (nitf) {
+        // The lines go to an uncompressed temporary raster in the private temporary directory.
+        char *dir = KSM_get_private_temp_dir();
+        if (dir == nullptr)
+            return kss_error::cannot_write_file(name);
+        std::string path = std::string(dir) + "/nitfXXXXXX";
+        safe_free(dir);
+        const int fd = mkstemp(path.data());
+        if (fd < 0)
+            return kss_error::cannot_write_file(name);
+        close(fd);
+        s->temporary = path;
+        s->nitf_name = name;
+        s->nitf_options = options;
+        driver = GetGDALDriverManager()->GetDriverByName("GTiff");
+        s->dataset =
+            driver ? driver->Create(path.c_str(), h->nr_cells, h->nr_lines, bands, type, nullptr)
+                   : nullptr;
+    } else {
+        const std::vector<const char *> list = option_list(options);
+        s->dataset = driver->Create(name, h->nr_cells, h->nr_lines, bands, type,
+                                    const_cast<char **>(list.data()));
+    }
+    if (s->dataset == nullptr)
+        return kss_error::cannot_write_file(name);
+    if (nitf) {
+        std::vector<GDALColorInterp> interp(size_t(bands), GCI_GrayIndex);
+        if (features.words[4] == 1) {
+            if (s->byte_order == 1)
+                interp = {GCI_RedBand, GCI_GreenBand, GCI_BlueBand};
+            else if (s->byte_order == 2)
+                interp = {GCI_BlueBand, GCI_GreenBand, GCI_RedBand};
+            else
+                return kss_error::raster_error("Error writing to file, unknown byte order");
+        }
+        for (int b = 0; b < bands; ++b)
+            if (s->dataset->GetRasterBand(b + 1)->SetColorInterpretation(interp[size_t(b)]) !=
+                CE_None)
+                return kss_error::raster_error("Error setting color interpretation");
+        h->translator_data = state.release();
+        return 0;
+    }
+    // The geotransform of the top-left corner of the first cell, with the header's cell sizes
+    // and rotation.
+    const RasterInfo &r = header->rasterinfo;
+    Dscoord corner{};
+    double affine[6] = {};
+    if (cvt_cell_to_coord(header, 0, 0, &corner) == 0 &&
+        KSM_get_affine_transform(r.cellinfo.Xdimension, r.cellinfo.Ydimension,
+                                 header->coordspace.rotation, corner.x, corner.y, affine) == 0) {
+        double gt[6] = {affine[KSM_AFFINE_C], affine[KSM_AFFINE_A], affine[KSM_AFFINE_B],
+                        affine[KSM_AFFINE_F], affine[KSM_AFFINE_D], affine[KSM_AFFINE_E]};
+        s->dataset->SetGeoTransform(gt);
+    }
+    char *wkt = nullptr;
+    if (!srs.IsEmpty() && srs.exportToWkt(&wkt) == OGRERR_NONE && wkt != nullptr)
+        s->dataset->SetProjection(wkt);
+    CPLFree(wkt);
+    h->translator_data = state.release();
+    return 0;
+}
+
+int write_lines(RasterHandle *h, void **buffers, int32_t count) {
+    auto *s = static_cast<CKSMGDALDataset *>(h->translator_data);
+    if (s == nullptr || s->dataset == nullptr)
+        return kss_error::raster_error("NULL pointer to GDAL handle in dataset structure.");
+    GDALDataset *d = s->dataset;
+    const int bands = d->GetRasterCount();
+    const GDALDataType type = d->GetRasterBand(1)->GetRasterDataType();
+    QuietErrors quiet;
+    CPLErrorReset();
+    auto write_band = [&](int band, void *buffer) {
+        return d->GetRasterBand(band)->RasterIO(GF_Write, h->first_cell_nr, s->line_index,
+                                                h->nr_cells, count, buffer, h->nr_cells, count,
+                                                type, 0, 0, nullptr) == CE_None;
+    };
+    bool ok = true;
+    if (s->write_mode == kAllBands) {
+        ok = d->RasterIO(GF_Write, h->first_cell_nr, s->line_index, h->nr_cells, count, buffers[0],
+                         h->nr_cells, count, type, bands, nullptr, 0, 0, 0, nullptr) == CE_None;
+    } else {
+        for (int k = 1; k <= bands && ok; ++k) {
+            const int buffer = s->write_mode == kBandsInOrder || s->band_order ? k - 1 : bands - k;
+            if (buffer >= h->nr_bands)
+                return kss_error::raster_error("The output has more bands than the lines written.");
+            ok = write_band(k, buffers[buffer]);
+        }
+    }
+    if (!ok)
+        return kss_error::raster_error(last_gdal_error().c_str());
+    s->line_index += count;
+    return 0;
+}
+
+// Copies the temporary raster into the NITF; no NITF is left when it fails.
+int finish_nitf(CKSMGDALDataset *s) {
+    GDALDriver *driver = GetGDALDriverManager()->GetDriverByName("NITF");
+    const std::vector<const char *> list = option_list(s->nitf_options);
+    QuietErrors quiet;
+    CPLErrorReset();
+    GDALDataset *out = driver
+                           ? driver->CreateCopy(s->nitf_name.c_str(), s->dataset, FALSE,
+                                                const_cast<char **>(list.data()), nullptr, nullptr)
+                           : nullptr;
+    bool ok = out != nullptr;
+    if (out != nullptr) {
+        CPLErrorReset();
+        GDALClose(GDALDataset::ToHandle(out));
+        ok = CPLGetLastErrorType() != CE_Failure;
+    }
+    if (!ok) {
+        std::remove(s->nitf_name.c_str());
+        return kss_error::cannot_write_file(s->nitf_name.c_str());
+    }
+    return 0;
+}
+
+} // namespace
+
+} // namespace gdal_translator
+
+using gdal_translator::CKSMGDALDataset;
+using raster_translators::guarded;
+
+extern "C" {
+
+int TranslatorOpenDatasetWrite(RasterHandle *h, DatasetHeader *header) {
+    return guarded("TranslatorOpenDatasetWrite",
+                   [&] { return gdal_translator::open_write(h, header); });
+}
+
+int TranslatorWriteLines(RasterHandle *h, void **buffers, int32_t count) {
+    return guarded("TranslatorWriteLines",
+                   [&] { return gdal_translator::write_lines(h, buffers, count); });
+}
+
+int TranslatorCloseDataset(RasterHandle *h) {
+    return guarded("TranslatorCloseDataset", [&] {
+        std::unique_ptr<CKSMGDALDataset> s(static_cast<CKSMGDALDataset *>(h->translator_data));
+        h->translator_data = nullptr;
+        if (s == nullptr)
+            return 0;
+        int rc = 0;
+        if (!s->nitf_name.empty() && s->dataset != nullptr) {
+            s->dataset->FlushCache();
+            rc = gdal_translator::finish_nitf(s.get());
+        }
+        if (s->dataset != nullptr) {
+            gdal_translator::QuietErrors quiet;
+            CPLErrorReset();
+            GDALClose(GDALDataset::ToHandle(s->dataset));
+            const bool closed = CPLGetLastErrorType() != CE_Failure;
+            s->dataset = nullptr;
+            if (!closed && rc == 0 && s->nitf_name.empty())
+                rc = kss_error::cannot_write_file(h->file_name ? h->file_name : "");
+        }
+        return rc;
+    });
+}
+
+} // extern "C"

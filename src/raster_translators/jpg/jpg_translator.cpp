@@ -1,0 +1,194 @@
+// The JPEG writer translator (write only): a dataset saved as a baseline JPEG in RGB or greyscale,
+// with the quality of the output's feature set, one line per call.
+
+#include "jpg_translator.h"
+#include "jpeg_compress.h"
+
+#include "raster_translators/translator_common.h"
+
+#include "kestrum/engine/raster.h"
+#include "kestrum/engine/translator.h"
+#include "kestrum/platform/error_codes.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/records/dshdr.h"
+#include "ksmguig/saveas.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using raster_translators::guarded;
+
+constexpr const char *kDescription = "JPEG ";
+
+struct WriterState {
+    jpeg_writer *writer = nullptr;
+    std::vector<unsigned char> row;
+    int components = 0;
+    int mode = 1; // compressing
+    ~WriterState() { jpeg_writer_abort(&writer); }
+};
+
+void set_text(char **field, const char *value) {
+    safe_free(*field);
+    *field = strsave(value);
+}
+
+void fill_feature_query(raster_feature_query *q) {
+    raster_feature_option modes[2] = {{{1, 1}, const_cast<char *>("RGB"), 0, nullptr},
+                                      {{4, 4}, const_cast<char *>("Greyscale"), 0, nullptr}};
+    raster_feature_query source{};
+    source.second_count = 2;
+    source.second = modes;
+    const int32_t words[9] = {94, 72, 72, 0, 1, 2, 0, 8, 0};
+    std::memcpy(source.set.words, words, sizeof words);
+    cp_raster_feature_query_noalloc(q, &source);
+}
+
+int library_error(const char *message) {
+    return kss_error::raster_error(message);
+}
+
+int open_write(RasterHandle *h, DatasetHeader *header) {
+    const char *name = header->Name ? header->Name : "";
+    const raster_feature_set &features = header->rasterinfo.feature_set;
+    const int mode = features.words[4];
+    if (mode != 1 && mode != 4) {
+        // The file is created, then refused: an empty file is left, as the format's rule has it.
+        if (FILE *f = std::fopen(name, "wb"))
+            std::fclose(f);
+        return kss_error::raster_error(
+            "JPEG translator only supports output to Greyscale or RGB images.");
+    }
+    auto s = std::make_unique<WriterState>();
+    s->components = mode == 1 ? 3 : 1;
+    if (h->nr_bands < s->components)
+        return kss_error::raster_error(
+            "JPEG translator needs a band for each colour of the image.");
+    if (h->nr_cells <= 0 || h->nr_cells > 65500 || h->nr_lines <= 0 || h->nr_lines > 65500)
+        return kss_error::raster_error("JPEG images hold at most 65500 cells and lines.");
+    char message[256] = "";
+    const int rc = jpeg_writer_open(&s->writer, name, h->nr_cells, h->nr_lines, s->components,
+                                    features.words[0], message, sizeof message);
+    if (rc == JPEG_WRITER_CANNOT_OPEN)
+        return kss_error::cannot_open_file(name);
+    if (rc != JPEG_WRITER_OK)
+        return library_error(message);
+    s->row.resize(size_t(h->nr_cells) * size_t(s->components));
+    h->translator_data = s.release();
+    return 0;
+}
+
+int write_line(RasterHandle *h, void **buffers) {
+    auto *s = static_cast<WriterState *>(h->translator_data);
+    if (s == nullptr || s->writer == nullptr)
+        return kss_error::raster_error(
+            "JPG translator encountered an error writing scanlines - data pointer is invalid");
+    const int32_t cells = h->nr_cells;
+    if (s->components == 3) {
+        for (int b = 0; b < 3; ++b) {
+            const auto *band = static_cast<const unsigned char *>(buffers[b]);
+            for (int32_t c = 0; c < cells; ++c)
+                s->row[size_t(c) * 3 + size_t(b)] = band[c];
+        }
+    } else {
+        std::memcpy(s->row.data(), buffers[0], size_t(cells));
+    }
+    char message[256] = "";
+    if (jpeg_writer_line(&s->writer, s->row.data(), message, sizeof message) != JPEG_WRITER_OK)
+        return library_error(message);
+    return 0;
+}
+
+} // namespace
+
+extern "C" {
+
+int TranslatorGetInfo(RasterTranslator *t) {
+    return guarded("TranslatorGetInfo", [&] {
+        set_text(&t->description, kDescription);
+        set_text(&t->extensions, ".jpg");
+        set_text(&t->version, "6a");
+        t->mode = TRANSLATOR_WRITE;
+        fill_feature_query(&t->feature_query);
+        return 0;
+    });
+}
+
+int TranslatorFreeInfo(void) {
+    return 0;
+}
+
+int TranslatorGetDatasetHeader(DatasetHeader *, const char *) {
+    return kss_error::raster_filetype_unknown();
+}
+
+int TranslatorOpenDatasetRead(RasterHandle *, DatasetHeader *) {
+    return kss_error::raster_error("JPEG translator does not support read operation");
+}
+
+int TranslatorReadLines(RasterHandle *, void **, int32_t, int32_t) {
+    return kss_error::raster_error("JPEG translator does not support read operation");
+}
+
+int TranslatorReadPoint(RasterHandle *, void **, int32_t, int32_t) {
+    return kss_error::cannot_seek_file("Seek function not supported by JPEG translator");
+}
+
+int TranslatorSeek(RasterHandle *h, void **, int32_t, int64_t) {
+    return kss_error::cannot_seek_file(h && h->file_name ? h->file_name : "");
+}
+
+int TranslatorOpenDatasetWrite(RasterHandle *h, DatasetHeader *header) {
+    return guarded("TranslatorOpenDatasetWrite", [&] { return open_write(h, header); });
+}
+
+int TranslatorWriteLines(RasterHandle *h, void **buffers, int32_t count) {
+    return guarded("TranslatorWriteLines", [&] {
+        // One line a call; a caller handing several gets them written one after another.
+        for (int32_t i = 0; i < count; ++i) {
+            std::vector<void *> lines(size_t(h->nr_bands));
+            for (int32_t b = 0; b < h->nr_bands; ++b)
+                lines[size_t(b)] =
+                    static_cast<unsigned char *>(buffers[b]) + size_t(i) * size_t(h->nr_cells);
+            if (int rc = write_line(h, lines.data()))
+                return rc;
+        }
+        return 0;
+    });
+}
+
+int TranslatorCloseDataset(RasterHandle *h) {
+    return guarded("TranslatorCloseDataset", [&] {
+        std::unique_ptr<WriterState> s(static_cast<WriterState *>(h->translator_data));
+        h->translator_data = nullptr;
+        if (s == nullptr)
+            return kss_error::cannot_close_file(h->file_name ? h->file_name : "");
+        if (s->writer == nullptr)
+            return 0; // failed earlier: the file is gone and the failure was reported
+        char message[256] = "";
+        if (jpeg_writer_close(&s->writer, message, sizeof message) != JPEG_WRITER_OK)
+            return kss_error::raster_error(message);
+        return 0;
+    });
+}
+
+int TranslatorOpenSaveGuiInternal(int32_t, int32_t, const char *) {
+    return guarded("TranslatorOpenSaveGuiInternal", [&] {
+        static const g_saveas_mode modes[] = {{1, "RGB"}, {4, "GreyScale"}, {0, nullptr}};
+        return raster_translators::open_saveas(modes, 2);
+    });
+}
+
+int TranslatorOpenSaveOptionsGui(raster_feature_set *features, const char *) {
+    return guarded("TranslatorOpenSaveOptionsGui", [&] {
+        if (features != nullptr)
+            JpgOpenOptionsGui(&features->words[0]);
+        return 0;
+    });
+}
+
+} // extern "C"

@@ -1,0 +1,143 @@
+"""The GDAL translator reads what GDAL reads: real GeoTIFFs and copies in GDAL's other formats,
+through the core library's claim passes and line reads, with the header GDAL's geotransform and
+spatial reference give."""
+import math
+import os
+import sys
+
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(__file__))
+from raster_translators_support import (check, degrees, finish, gdal_bil, gdalinfo, header_fields,
+                                        probe, read, run, sample, workdir)
+
+import ctypes
+
+
+def write_ycbcr_jpeg_tiff(path, rgb_lines):
+    """A JPEG-compressed YCbCr TIFF of the RGB lines (cell-interleaved), chroma not subsampled."""
+    lib = ctypes.CDLL("libtiff.so.6")
+    lib.TIFFOpen.restype = ctypes.c_void_p
+    lib.TIFFOpen.argtypes = [ctypes.c_char_p, ctypes.c_char_p]
+    tif = ctypes.c_void_p(lib.TIFFOpen(path.encode(), b"w"))
+    lines, width = rgb_lines.shape[0], rgb_lines.shape[1] // 3
+    # ImageWidth, ImageLength, BitsPerSample, SamplesPerPixel, Compression JPEG, Photometric
+    # YCbCr, contiguous planes, RowsPerStrip, YCbCrSubsampling 1 1, JPEG colour mode RGB.
+    for tag, *values in ((256, width), (257, lines), (258, 8), (277, 3), (259, 7), (262, 6),
+                         (284, 1), (278, 16), (530, 1, 1), (65538, 1)):
+        assert lib.TIFFSetField(tif, ctypes.c_uint32(tag), *map(ctypes.c_int, values)) == 1
+    for row in range(lines):
+        line = np.ascontiguousarray(rgb_lines[row])
+        assert lib.TIFFWriteScanline(tif, line.ctypes.data_as(ctypes.c_void_p),
+                                     ctypes.c_uint32(row), ctypes.c_uint16(0)) == 1
+    lib.TIFFClose(tif)
+
+work = workdir()
+os.chdir(work)
+os.mkdir("h")
+l7 = sample("L7_ETMs.tif")
+
+
+def header(source, name):
+    out = probe("header", source, "h/%s.kss" % name)
+    fields, bands = header_fields("h/%s.kss" % name)
+    return out, fields, bands
+
+
+# The Landsat subset: six bands, the geotransform, every cell, and a window of two bands.
+out, fields, bands = header(l7, "l7")
+check("translator: GeoTIFF/TIFF" in out and "caps: 1" in out, "L7 claimed with resampling: " + out)
+check(bands == ["Layer %d" % k for k in range(1, 7)], "L7 band names %s" % bands)
+gt = gdalinfo(l7)["geoTransform"]
+check(float(fields["Eastings"]) == gt[0] and float(fields["Northings"]) == gt[3],
+      "L7 registration %s %s, gdalinfo %s" % (fields["Eastings"], fields["Northings"], gt))
+check(float(fields["Xdimension"]) == gt[1] and float(fields["Ydimension"]) == -gt[5],
+      "L7 cell size %s %s" % (fields["Xdimension"], fields["Ydimension"]))
+check(float(fields.get("RegistrationCellX", 0)) == 0 and float(fields.get("RegistrationCellY", 0)) == 0,
+      "L7 registered at the top-left corner")
+probe("read", l7, "l7.raw")
+check(read("l7.raw") == gdal_bil(l7, "l7_gdal.raw"), "L7 cells equal GDAL's")
+probe("read", l7, "win.raw", 17, 33, 120, 90, "2,5")
+check(read("win.raw") == gdal_bil(l7, "win_gdal.raw",
+                                  ["-srcwin", "17", "33", "120", "90", "-b", "2", "-b", "5"]),
+      "L7 window of bands 2 and 5 equals GDAL's")
+
+# A view at half size, as the engine asks a resampling translator for a coarser grid.
+info = gdalinfo(l7)
+half = (round(info["size"][0] * 0.5), round(info["size"][1] * 0.5))
+probe("view", l7, half[0], half[1], "half.raw")
+check(read("half.raw") == gdal_bil(l7, "half_gdal.raw", ["-outsize", "50%", "50%", "-r",
+                                                          "nearest"]),
+      "L7 at half size equals gdal_translate -outsize 50% 50% -r nearest")
+
+# The DEM: one grey band of reals in UTM 25 south without an EPSG code.
+out, fields, bands = header(sample("olinda_dem_utm25s.tif"), "dem")
+check(bands == ["Grey Layer"] and fields["CellType"] == "IEEE4ByteReal", "DEM %s %s" %
+      (bands, fields["CellType"]))
+check(fields["Projection"] == "SUTM25" and fields["Datum"] == "WGS84",
+      "DEM space %s %s" % (fields["Projection"], fields["Datum"]))
+
+# A rotated geotransform: the corners the header gives are GDAL's.
+geomatrix = sample("geomatrix.tif")
+out, fields, bands = header(geomatrix, "geomatrix")
+e, n = float(fields["Eastings"]), float(fields["Northings"])
+xd, yd = float(fields["Xdimension"]), float(fields["Ydimension"])
+r = math.radians(degrees(fields["Rotation"]))
+info = gdalinfo(geomatrix)
+cells, lines = info["size"]
+corners = info["cornerCoordinates"]
+for name, (c, l) in {"upperLeft": (0, 0), "upperRight": (cells, 0), "lowerRight": (cells, lines),
+                     "lowerLeft": (0, lines)}.items():
+    x = e + c * xd * math.cos(r) - l * yd * math.sin(r)
+    y = n - c * xd * math.sin(r) - l * yd * math.cos(r)
+    check(abs(x - corners[name][0]) < 1e-6 and abs(y - corners[name][1]) < 1e-6,
+          "geomatrix %s corner (%r, %r), gdalinfo %r" % (name, x, y, corners[name]))
+
+# A palette image reads as its colours.
+lc = sample("lc.tif")
+out, fields, bands = header(lc, "lc")
+check(bands == ["Red Layer", "Green Layer", "Blue Layer"], "lc band names %s" % bands)
+probe("read", lc, "lc.raw")
+check(read("lc.raw") == gdal_bil(lc, "lc_gdal.raw", ["-expand", "rgb"]),
+      "lc colours equal gdal_translate -expand rgb")
+
+# UTM zones by EPSG code, with and without a second digit.
+for code, name in ((32633, "NUTM33"), (32605, "NUTM5")):
+    run("gdal_translate", "-q", "-a_srs", "EPSG:%d" % code, "-b", "1", l7, "utm%d.tif" % code)
+    out, fields, bands = header("utm%d.tif" % code, "utm%d" % code)
+    check(fields["Projection"] == name and fields["Datum"] == "WGS84",
+          "EPSG %d reads as %s %s" % (code, fields["Projection"], fields["Datum"]))
+
+# Copies in GDAL's other formats read as GDAL reads them.
+copies = [
+    ("AAIGrid", "grid.asc", ["-b", "3"]),
+    ("HFA", "image.img", []),
+    ("PNG", "image.png", ["-b", "1", "-b", "2", "-b", "3"]),
+    ("DTED", "dem.dt0", ["-ot", "Int16", "-b", "4", "-a_srs", "EPSG:4326", "-a_ullr", "10", "47",
+                         "11", "46", "-outsize", "121", "121"]),
+]
+for driver, name, extra in copies:
+    run("gdal_translate", "-q", "-of", driver, *extra, l7, name)
+    probe("read", name, name + ".raw")
+    check(os.path.exists(name + ".raw") and read(name + ".raw") == gdal_bil(name, name + ".gdal"),
+          "%s copy reads as GDAL reads it" % driver)
+
+# JPEG-compressed YCbCr: the Y, Cb and Cr bytes converted by the BT.601 studio-range formula.
+# gdal_translate subsamples the chroma, whose unconverted bytes GDAL delivers packed, so libtiff
+# writes the file with whole-resolution chroma (its JPEG colour mode takes the RGB lines).
+run("gdal_translate", "-q", "-of", "ENVI", "-co", "INTERLEAVE=BIP", "-b", "1", "-b", "2", "-b", "3",
+    l7, "rgb.bip")
+write_ycbcr_jpeg_tiff("ycbcr.tif", np.fromfile("rgb.bip", dtype=np.uint8).reshape(352, 349 * 3))
+probe("read", "ycbcr.tif", "ycbcr.raw")
+run("gdal_translate", "-q", "--config", "CONVERT_YCBCR_TO_RGB", "NO", "-of", "ENVI", "-co",
+    "INTERLEAVE=BIL", "ycbcr.tif", "ycc_gdal.raw")
+w, h = 349, 352
+ycc = np.fromfile("ycc_gdal.raw", dtype=np.uint8).reshape(h, 3, w).astype(np.float64)
+y = 1.164 * (ycc[:, 0] - 16)
+cb, cr = ycc[:, 1] - 128, ycc[:, 2] - 128
+rgb = np.stack([y + 1.596 * cr, y - 0.813 * cr - 0.392 * cb + 0.5, y + 2.017 * cb + 0.5], axis=1)
+expected = np.trunc(np.clip(rgb, 0, 255)).astype(np.uint8)
+got = np.fromfile("ycbcr.raw", dtype=np.uint8).reshape(h, 3, w)
+check(np.array_equal(got, expected), "YCbCr converted: %d cells differ" % np.sum(got != expected))
+
+finish()

@@ -1,0 +1,120 @@
+"""The ".hdr" translator and its own TIFF reader read what GDAL reads: band-interleaved files in
+both byte orders, and TIFFs named by a GeoSPOT header in the layouts TIFF allows; headers it
+cannot serve are refused with their messages."""
+import os
+import sys
+
+import numpy as np
+from osgeo import gdal
+
+sys.path.insert(0, os.path.dirname(__file__))
+from raster_translators_support import (check, finish, gdal_bil, header_fields, probe, read, run,
+                                        sample, workdir)
+
+work = workdir()
+os.chdir(work)
+os.mkdir("h")
+l7 = sample("L7_ETMs.tif")
+
+
+def geospot(tiff):
+    """A ".hdr" whose only line names the TIFF; the header's name is that of the TIFF."""
+    hdr = os.path.splitext(tiff)[0] + ".hdr"
+    with open(hdr, "w") as f:
+        f.write('RASTER_NAME "%s"\n' % tiff)
+    return hdr
+
+
+# BIL files written by GDAL, 8 and 16 bits, and a copy in the other byte order.
+run("gdal_translate", "-q", "-of", "EHdr", "-b", "1", "-b", "2", "-b", "3", l7, "u8.bil")
+run("gdal_translate", "-q", "-of", "EHdr", "-ot", "UInt16", "-scale", "0", "255", "0", "65000",
+    "-b", "4", "-b", "5", "-b", "6", l7, "u16.bil")
+for name in ("u8", "u16"):
+    probe("read", name + ".hdr", name + ".raw")
+    check(read(name + ".raw") == gdal_bil(name + ".bil", name + ".gdal"),
+          "%s BIL reads as GDAL reads it" % name)
+np.fromfile("u16.bil", dtype="<u2").astype(">u2").tofile("swapped.bil")
+with open("u16.hdr") as f:
+    text = f.read().replace("BYTEORDER      I", "BYTEORDER      M")
+check("BYTEORDER      M" in text, "the 16-bit header states its byte order")
+with open("swapped.hdr", "w") as f:
+    f.write(text)
+probe("read", "swapped.hdr", "swapped.raw")
+check(read("swapped.raw") == read("gdal/u16.gdal"), "a most-significant-first copy reads in machine order")
+
+# TIFFs through the library's own reader.
+run("tiffcp", "-c", "lzw", l7, "striped_lzw.tif")
+run("gdal_translate", "-q", "-co", "TILED=YES", "-co", "BLOCKXSIZE=32", "-co", "BLOCKYSIZE=32",
+    l7, "tiled.tif")
+for tiff in ("striped_lzw.tif", "tiled.tif"):
+    probe("read", geospot(tiff), tiff + ".raw")
+    check(read(tiff + ".raw") == gdal_bil(l7, "l7.gdal"), "%s reads as GDAL reads it" % tiff)
+probe("read", geospot("tiled.tif"), "window.raw", 17, 33, 120, 90, "2,5")
+check(read("window.raw") == gdal_bil(l7, "window.gdal", ["-srcwin", "17", "33", "120", "90", "-b",
+                                                          "2", "-b", "5"]),
+      "a window of two bands of the tiled TIFF")
+l7_copy = "l7.tif"
+run("cp", l7, l7_copy)
+out = probe("header", geospot(l7_copy), "h/l7.kss")
+fields, bands = header_fields("h/l7.kss")
+check(len(bands) == 6, "the DEFLATE TIFF has six bands: %s" % bands)
+probe("read", geospot(l7_copy), "deflate.raw")
+check(read("deflate.raw") == read("gdal/l7.gdal"), "the DEFLATE TIFF reads as GDAL reads it")
+
+# A 4-bit palette image: lc.tif's classes folded into 16 entries of its colour table.
+lc_ds = gdal.Open(sample("lc.tif"))
+lc = lc_ds.GetRasterBand(1)
+table = gdal.ColorTable()
+for k in range(16):
+    table.SetColorEntry(k, lc.GetColorTable().GetColorEntry(k * 7 % 100))
+out_ds = gdal.GetDriverByName("GTiff").Create("palette4.tif", lc.XSize, lc.YSize, 1, gdal.GDT_Byte,
+                                              ["NBITS=4"])
+out_ds.GetRasterBand(1).SetColorTable(table)
+out_ds.GetRasterBand(1).WriteArray(lc.ReadAsArray() % 16)
+out_ds = None
+probe("read", geospot("palette4.tif"), "palette4.raw")
+check(read("palette4.raw") == gdal_bil("palette4.tif", "palette4.gdal", ["-expand", "rgb"]),
+      "a 4-bit palette TIFF reads as its colours")
+
+l7_ds = gdal.Open(l7)
+grey = l7_ds.GetRasterBand(1).ReadAsArray()
+out_ds = gdal.GetDriverByName("GTiff").Create("white.tif", grey.shape[1], grey.shape[0], 1,
+                                              gdal.GDT_Byte, ["PHOTOMETRIC=MINISWHITE"])
+out_ds.GetRasterBand(1).WriteArray(grey)
+out_ds = None
+white_ds = gdal.Open("white.tif")
+stored = white_ds.GetRasterBand(1).ReadAsArray()
+probe("read", geospot("white.tif"), "white.raw")
+check(read("white.raw") == (255 - stored).astype(np.uint8).tobytes(),
+      "a min-is-white TIFF reads as 255 - v")
+
+# Georeferencing from the keys.
+run("gdal_translate", "-q", "-a_srs", "EPSG:32633", "-b", "1", l7, "utm.tif")
+probe("header", geospot("utm.tif"), "h/utm.kss")
+fields, _ = header_fields("h/utm.kss")
+check(fields["Projection"] == "NUTM33" and fields["Datum"] == "WGS84",
+      "EPSG 32633 reads as %s %s" % (fields["Projection"], fields["Datum"]))
+run("gdal_translate", "-q", "-a_srs", "EPSG:32633", "-mo", "AREA_OR_POINT=Point", "-b", "1", l7,
+    "point.tif")
+probe("header", geospot("point.tif"), "h/point.kss")
+fields, _ = header_fields("h/point.kss")
+check(fields.get("RegistrationCellX") == "0.5" and fields.get("RegistrationCellY") == "0.5",
+      "a pixel-is-point file registers the centre of its first cell")
+
+# Refusals.
+run("cp", sample("olinda_dem_utm25s.tif"), "dem.tif")
+out = probe("read", geospot("dem.tif"), "dem.raw", ok=False)
+check(out.strip() == "error 171: KSS Raster error: GeoTIFF translator does not support images "
+      "which are 32 bit(s) in depth.", "the Float32 DEM is refused: " + out)
+with open("control.hdr", "wb") as f:
+    f.write(b"NCOLS 10\nNROWS 5\x01\nNBANDS 1\n")
+out = probe("read", "control.hdr", "control.raw", ok=False)
+check(out.strip() == "error 169: KSS Raster error: Filetype unknown",
+      "a header holding a control character is not a header: " + out)
+with open("bsq.hdr", "w") as f:
+    f.write("NCOLS 10\nNROWS 5\nLAYOUT BSQ\n")
+out = probe("read", "bsq.hdr", "bsq.raw", ok=False)
+check(out.strip() == "error 171: KSS Raster error: The ARC/INFO raster translator only supports "
+      "BIL format data.", "a band-sequential layout is refused: " + out)
+
+finish()

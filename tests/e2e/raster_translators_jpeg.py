@@ -1,0 +1,76 @@
+"""The JPEG writer writes what cjpeg writes, the JPEG reader delivers what djpeg decodes, and the
+colour modes and JPEG kinds they do not serve are refused with their messages."""
+import os
+import shutil
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+from raster_translators_support import check, finish, probe, read, run, sample, workdir
+
+work = workdir()
+os.chdir(work)
+l7 = sample("L7_ETMs.tif")
+CELLS, LINES = 349, 352
+
+
+def pnm_pixels(path):
+    """The pixel bytes of a binary PPM or PGM (after its header)."""
+    data = read(path)
+    fields, at = [], 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        start = at
+        while not data[at:at + 1].isspace():
+            at += 1
+        fields.append(data[start:at])
+    return data[at + 1:]
+
+
+def band_lines(pixels, channels, cells, lines, first=0, count=None):
+    """Pixel-interleaved bytes as the probe writes them: each line's bands one after another, of
+    the cells [first, first + count)."""
+    count = cells if count is None else count
+    out = bytearray()
+    for line in range(lines):
+        row = pixels[line * cells * channels:(line + 1) * cells * channels]
+        for band in range(channels):
+            out += row[first * channels + band:(first + count) * channels:channels]
+    return bytes(out)
+
+
+# The writer at quality 94 against cjpeg on the same pixels, in colour and in grey.
+run("gdal_translate", "-q", "-of", "EHdr", "-b", "1", "-b", "2", "-b", "3", l7, "rgb.bil")
+run("gdal_translate", "-q", "-of", "PNM", "-b", "1", "-b", "2", "-b", "3", l7, "rgb.ppm")
+run("gdal_translate", "-q", "-of", "EHdr", "-b", "4", l7, "grey.bil")
+run("gdal_translate", "-q", "-of", "PNM", "-b", "4", l7, "grey.pgm")
+for source, pnm, mode in (("rgb.hdr", "rgb.ppm", 1), ("grey.hdr", "grey.pgm", 4)):
+    out = source.replace(".hdr", ".jpg")
+    probe("write", "JPEG", source, out, "w1=94", "w5=%d" % mode)
+    run("sh", "-c", "cjpeg -quality 94 %s > cjpeg_%s" % (pnm, out))
+    check(read(out) == read("cjpeg_" + out), "colour mode %d equals cjpeg -quality 94" % mode)
+out = probe("write", "JPEG", "rgb.hdr", "multi.jpg", "w5=3", ok=False)
+check(out.strip() == "error 171: KSS Raster error: JPEG translator only supports output to "
+      "Greyscale or RGB images.", "multi-layer refused: " + out)
+
+# The reader against djpeg: every line, and the cells 20 to 29.
+run("sh", "-c", "djpeg -pnm rgb.jpg > decoded.ppm")
+pixels = pnm_pixels("decoded.ppm")
+probe("read", "rgb.jpg", "all.raw")
+check(read("all.raw") == band_lines(pixels, 3, CELLS, LINES), "every line equals djpeg's")
+probe("read", "rgb.jpg", "window.raw", 20, 0, 10, LINES)
+check(read("window.raw") == band_lines(pixels, 3, CELLS, LINES, 20, 10),
+      "cells 20 to 29 equal djpeg's")
+run("sh", "-c", "djpeg -pnm grey.jpg > decoded.pgm")
+probe("read", "grey.jpg", "grey.raw")
+check(read("grey.raw") == pnm_pixels("decoded.pgm"), "a grey JPEG equals djpeg's")
+
+# A progressive JPEG is refused with its message, also under an extension no translator lists.
+run("sh", "-c", "cjpeg -progressive rgb.ppm > progressive.jpg")
+shutil.copy("progressive.jpg", "progressive.jpeg")
+for name in ("progressive.jpg", "progressive.jpeg"):
+    out = probe("read", name, "p.raw", ok=False)
+    check(out.strip() == "error 171: KSS Raster error: Progressive JPEG files are not currently "
+          "supported", "%s refused: %s" % (name, out))
+
+finish()

@@ -1,0 +1,161 @@
+"""Datasets saved through the writing translators are what other tools read: GeoTIFF and NITF
+through GDAL, TIFF through the ".hdr" library's own writer (keys, palette), ".hdr" and UDF; with
+the georeferencing the formats can carry and notices for what they cannot."""
+import os
+import re
+import subprocess
+import sys
+
+import numpy as np
+from osgeo import gdal
+
+sys.path.insert(0, os.path.dirname(__file__))
+from raster_translators_support import (check, finish, gdal_bil, gdalinfo, probe, read, run, sample,
+                                        workdir)
+
+work = workdir()
+os.chdir(work)
+l7 = sample("L7_ETMs.tif")
+CELLS, LINES, SIZE = 349, 352, 28.5
+ULX, ULY = 288790.5, 9120746.5  # the centre of the first cell
+
+
+def bil(name, bands, space):
+    """A BIL dataset of L7 bands whose ".hdr" names a datum and projection and registers the
+    centre of the first cell."""
+    args = ["gdal_translate", "-q", "-of", "EHdr"]
+    for b in bands:
+        args += ["-b", str(b)]
+    run(*args, l7, name + ".bil")
+    datum, projection, ulx, uly, size = space
+    with open(name + ".hdr", "w") as f:
+        f.write("BYTEORDER I\nLAYOUT BIL\nNROWS %d\nNCOLS %d\nNBANDS %d\nNBITS 8\n"
+                "ULXMAP %.17g\nULYMAP %.17g\nXDIM %.17g\nYDIM %.17g\n"
+                "SPHEROID_NAME %s\nPROJECTION_NAME %s\n"
+                % (LINES, CELLS, len(bands), ulx, uly, size, size, datum, projection))
+    return name + ".hdr"
+
+
+UTM = ("WGS84", "NUTM33", ULX, ULY, SIZE)
+utm3 = bil("utm3", [1, 2, 3], UTM)
+utm1 = bil("utm1", [4], UTM)
+gdal_bil(utm1.replace(".hdr", ".bil"), "utm1.raw")
+
+
+def epsg_of(info):
+    found = re.findall(r'ID\["EPSG",(\d+)\]\]\s*$', info["coordinateSystem"]["wkt"])
+    return int(found[-1]) if found else None
+
+
+def notices(out):
+    return [line for line in out.splitlines() if line.startswith("notice: ")]
+
+
+# GeoTIFF through GDAL: the origin is the corner of the first cell; UTM 33 is EPSG 32633.
+out = probe("write", "GeoTIFF/TIFF", utm3, "utm.tif", "w5=3")
+info = gdalinfo("utm.tif")
+gt = info["geoTransform"]
+check(abs(gt[0] - (ULX - SIZE / 2)) < 1e-6 and abs(gt[3] - (ULY + SIZE / 2)) < 1e-6 and
+      gt[1] == SIZE and gt[5] == -SIZE, "GeoTIFF origin at the top-left corner: %s" % gt)
+check(epsg_of(info) == 32633, "GeoTIFF in EPSG 32633: %s" % epsg_of(info))
+check(gdal_bil("utm.tif", "utm_tif.raw") == gdal_bil("utm3.bil", "utm3.raw"),
+      "GeoTIFF cells equal the source's")
+check(notices(out) == [], "no notice for a UTM GeoTIFF: %s" % out)
+geo = bil("geo", [1], ("WGS84", "GEODETIC", -34.9, -7.95, 0.0003))
+probe("write", "GeoTIFF/TIFF", geo, "geo.tif", "w5=4")
+info = gdalinfo("geo.tif")
+check(epsg_of(info) == 4326 and info["coordinateSystem"]["wkt"].startswith("GEOGCRS"),
+      "a GEODETIC dataset is saved in the geographic system EPSG 4326")
+
+# The TIFF writer of the ".hdr" library: keys, and a palette.
+def listgeo(path):
+    return subprocess.run(["listgeo", path], capture_output=True, text=True, timeout=60).stdout
+
+
+probe("tiff-write", utm3, "keys.tif", "w5=3")
+check("PCS = 32633 " in listgeo("keys.tif"),
+      "the TIFF writer's key: " + listgeo("keys.tif"))
+nahrwan = bil("nahrwan", [1], ("NAHRWAN", "NUTM39", 500000.5, 2800000.5, 30))
+probe("tiff-write", nahrwan, "nahrwan.tif", "w5=4")
+check("PCS = 27039 " in listgeo("nahrwan.tif"),
+      "NAHRWAN NUTM39 is code 27039: " + listgeo("nahrwan.tif"))
+
+probe("tiff-write", utm3, "palette.tif", "w5=2")
+tiffinfo = subprocess.run(["tiffinfo", "-c", "palette.tif"], capture_output=True, text=True,
+                          timeout=60).stdout
+entries = re.findall(r"^\s+\d+:\s+\d+\s+\d+\s+\d+$", tiffinfo, re.M)
+check("palette color" in tiffinfo and len(entries) == 256,
+      "a 256-entry colour map (%d entries)" % len(entries))
+decoded = np.frombuffer(gdal_bil("palette.tif", "palette.raw", ["-expand", "rgb"]), np.uint8)
+source = np.frombuffer(read("gdal/utm3.raw"), np.uint8)
+ours = np.mean(np.abs(decoded.astype(int) - source.astype(int)))
+run("gdal_translate", "-q", "-of", "PNM", "-b", "1", "-b", "2", "-b", "3", l7, "source.ppm")
+with open("map.ppm", "wb") as f:
+    f.write(subprocess.run(["pnmcolormap", "256", "source.ppm"], capture_output=True,
+                           timeout=120, check=True).stdout)
+with open("remapped.ppm", "wb") as f:
+    f.write(subprocess.run(["pnmremap", "-mapfile=map.ppm", "-nofloyd", "source.ppm"],
+                           capture_output=True, timeout=120, check=True).stdout)
+netpbm_bil = gdal_bil("remapped.ppm", "remapped.raw")
+theirs = np.mean(np.abs(np.frombuffer(netpbm_bil, np.uint8).astype(int) - source.astype(int)))
+check(ours <= 1.25 * theirs + 1, "palette error %.3f, netpbm's %.3f" % (ours, theirs))
+
+# ".hdr" output read by GDAL's EHdr driver.
+probe("write", "ESRI BIL and GeoSPOT", utm1, "out.hdr")
+info = gdalinfo("out.bil")
+gt = info["geoTransform"]
+band = info["bands"][0]
+check(info["size"] == [CELLS, LINES] and band["type"] == "Byte", "the BIL's size and type")
+check(abs(gt[0] - (ULX - SIZE / 2)) < 1e-6 and abs(gt[3] - (ULY + SIZE / 2)) < 1e-6,
+      "the BIL's origin %s" % gt)
+with open("out.hdr") as f:
+    text = f.read()
+check("byteorder I" in text, "the BIL's byte order: " + text)
+check(gdal_bil("out.bil", "out_bil.raw") == read("gdal/utm1.raw"), "the BIL's cells")
+# 16-bit cells keep their byte order.
+run("gdal_translate", "-q", "-of", "EHdr", "-ot", "UInt16", "-scale", "0", "255", "0", "65000",
+    "-b", "5", l7, "u16.bil")
+probe("write", "ESRI BIL and GeoSPOT", "u16.hdr", "out16.hdr")
+info = gdalinfo("out16.bil")
+check(info["bands"][0]["type"] == "UInt16", "16-bit BIL type")
+check(gdal_bil("out16.bil", "out16.raw") == gdal_bil("u16.bil", "u16.raw"), "16-bit BIL cells")
+
+# UDF: a native header, the data and a ".hdr", read alike by the core and by GDAL.
+probe("write", "UDF", utm3, "udf.kss")
+check(all(os.path.exists(f) for f in ("udf.kss", "udf.bil", "udf.hdr")), "UDF's three files")
+probe("read", "udf.kss", "udf_core.raw")
+check(read("udf_core.raw") == gdal_bil("udf.bil", "udf_gdal.raw") == read("gdal/utm3.raw"),
+      "UDF read alike by the core and GDAL")
+
+# A rotated dataset is refused before any file is written.
+for description, name in (("ESRI BIL and GeoSPOT", "rotated.hdr"), ("UDF", "rotated.kss")):
+    out = probe("write", description, sample("geomatrix.tif"), name, ok=False)
+    check(out.strip() == 'error 171: KSS Raster error: Cannot save a rotated dataset to an '
+          'ArcInfo ".HDR" file.', "%s refuses a rotated dataset: %s" % (description, out))
+    stem = os.path.splitext(name)[0]
+    check(not any(os.path.exists(stem + e) for e in (".hdr", ".bil", ".kss")),
+          "no file of the refused %s" % description)
+
+# NITF: JPEG 2000 with the corners of a UTM dataset; none for NAD27, with a notice unless quiet.
+NITF = "National Imagery Transmission Format"
+out = probe("write", NITF, utm1, "utm.ntf", "w5=4")
+md = gdalinfo("utm.ntf")["metadata"][""]
+corners = [(ULX, ULY), (ULX + (CELLS - 1) * SIZE, ULY),
+           (ULX + (CELLS - 1) * SIZE, ULY - (LINES - 1) * SIZE), (ULX, ULY - (LINES - 1) * SIZE)]
+igeolo = "".join("%2d%6d%7d" % (33, int(x + 0.5), int(y + 0.5)) for x, y in corners)
+check(md.get("NITF_IC") == "C8" and md.get("NITF_ICORDS") == "N", "NITF compression and corners")
+check(md.get("NITF_IGEOLO") == igeolo, "NITF_IGEOLO %r, expected %r" % (md.get("NITF_IGEOLO"),
+                                                                       igeolo))
+check(gdal_bil("utm.ntf", "utm_ntf.raw") == read("gdal/utm1.raw"), "lossless NITF cells")
+check(notices(out) == [], "no notice for a UTM NITF: " + out)
+nad27 = bil("nad27", [4], ("NAD27", "NUTM33", ULX, ULY, SIZE))
+out = probe("write", NITF, nad27, "nad27.ntf", "w5=4")
+check(notices(out) == ["notice: NITF translator will only output georeferencing information when "
+                       "input datum is WGS84 and input projection is either UTM or GEODETIC.\\n"
+                       "This algorithm will be saved as a NITF file without georeferencing."],
+      "the datum notice: " + out)
+check("NITF_IGEOLO" not in gdalinfo("nad27.ntf")["metadata"][""], "no corners for NAD27")
+out = probe("write", NITF, nad27, "quiet.ntf", "w5=4", "-quiet")
+check(notices(out) == [] and os.path.exists("quiet.ntf"), "a quiet save shows no notice: " + out)
+
+finish()

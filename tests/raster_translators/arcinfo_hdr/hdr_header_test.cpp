@@ -1,0 +1,114 @@
+// The ".hdr" translator's header reading: keywords by their leading characters, refusals with
+// their messages, and the dataset header the keywords make.
+#include "kestrum/engine/translator.h"
+#include "kestrum/platform/error.h"
+#include "kestrum/records/dshdr.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+extern "C" int TranslatorGetDatasetHeader(DatasetHeader *header, const char *file);
+
+namespace {
+
+using kestrum_test::TempDir;
+
+struct Read {
+    int rc;
+    std::string error;
+    DatasetHeader *header;
+};
+
+Read read_hdr(const TempDir &dir, const std::string &text) {
+    kestrum_test::write_file(dir.file("x.hdr"), text);
+    DatasetHeader *h = nullptr;
+    ea_dshdr(&h);
+    h->rasterinfo.CellType = CellType_Unsigned8BitInteger;
+    h->rasterinfo.CellSize = 1;
+    const int rc = TranslatorGetDatasetHeader(h, dir.file("x.bil").c_str());
+    return {rc, rc ? KSS_error_text() : "", h};
+}
+
+TEST(HdrHeader, KeywordsMakeTheHeader) {
+    TempDir dir;
+    Read r = read_hdr(dir, "  ncolsx 10\n\nNROWS 4\nNBANDS 3\nBAND_RGB 3 2 1\nNBITS 16\n"
+                           "BYTEORDER i\nSKIPBYTES 12\nULXMAP 500000.25\nULYMAP 20.5\n"
+                           "MAP_UNITS FEET\nXDIM 10\nYDIM 20\nNODATA -9\n"
+                           "SPHEROID_NAME NAD27\nPROJECTION_NAME TMALABEF\n");
+    ASSERT_EQ(r.rc, 0) << r.error;
+    const DatasetHeader *h = r.header;
+    const RasterInfo &info = h->rasterinfo;
+    EXPECT_EQ(info.NrOfCellsPerLine, 10);
+    EXPECT_EQ(info.NrOfLines, 4);
+    ASSERT_EQ(info.NrOfBands, 3);
+    EXPECT_STREQ(info.bandids[0].Value, "Blue");
+    EXPECT_STREQ(info.bandids[2].Value, "Red");
+    EXPECT_EQ(info.CellType, CellType_Unsigned16BitInteger);
+    EXPECT_EQ(h->ByteOrder, ByteOrder_MSBFirst); // only an upper-case I is least significant first
+    EXPECT_EQ(h->HeaderOffset, 12);
+    EXPECT_DOUBLE_EQ(info.RegistrationCoord.x, 500000.25); // not converted from feet
+    EXPECT_DOUBLE_EQ(info.RegistrationCellX, 0.5);
+    EXPECT_DOUBLE_EQ(info.cellinfo.Xdimension, 3.048006096);
+    EXPECT_DOUBLE_EQ(info.cellinfo.Ydimension, 6.096012192);
+    EXPECT_STREQ(h->coordspace.units, "FEET");
+    EXPECT_EQ(info.null_value_set, 1);
+    EXPECT_DOUBLE_EQ(info.NullCellValue, -9);
+    EXPECT_STREQ(h->coordspace.datum, "NAD27");
+    EXPECT_STREQ(h->coordspace.projection, "TMALABEF");
+    EXPECT_EQ(std::string(h->DataFile), dir.file("x.bil"));
+    ef_dshdr(r.header);
+
+    r = read_hdr(dir, "NCOLS 7\n");
+    ASSERT_EQ(r.rc, 0) << r.error;
+    ASSERT_EQ(r.header->rasterinfo.NrOfBands, 1);
+    EXPECT_STREQ(r.header->rasterinfo.bandids[0].Value, "band 1");
+    EXPECT_EQ(r.header->ByteOrder, ByteOrder_LSBFirst);
+    EXPECT_STREQ(r.header->coordspace.datum, "WGS84");
+    EXPECT_STREQ(r.header->coordspace.projection, "LOCAL");
+    EXPECT_DOUBLE_EQ(r.header->rasterinfo.cellinfo.Xdimension, 1.0);
+    ef_dshdr(r.header);
+}
+
+TEST(HdrHeader, RefusalsAndFilesThatAreNoHeaders) {
+    TempDir dir;
+    const std::string unknown = "KSS Raster error: Filetype unknown";
+    std::string thousand_comments;
+    for (int i = 0; i < 1001; ++i)
+        thousand_comments += "nothing here\n";
+    struct Case {
+        std::string text;
+        int rc;
+        std::string error;
+    } cases[] = {
+        {"# only\n! comments\n", 169, unknown},
+        {thousand_comments + "NCOLS 3\n", 169, unknown},
+        {"NCOLS 3\nNROWS\t2\x7f\n", 169, unknown},
+        {"NROWS 3\n", 171,
+         "KSS Raster error: The ARC/INFO raster translator could not determine the number of "
+         "cells per line of this dataset"},
+        {"NCOLS 3\nNBITS 4\n", 171,
+         "KSS Raster error: The ARC/INFO raster translator does not support 1-bit and 4-bit BIL "
+         "data"},
+        {"NCOLS 3\nDATATYPE S16\n", 171,
+         "KSS Raster error: The ARC/INFO raster translator does not support other than U8, U16 "
+         "and U32  data"},
+        {"NCOLS 3\nLAYOUT bip\n", 171,
+         "KSS Raster error: The ARC/INFO raster translator only supports BIL format data."},
+        {"NCOLS 3\nINTERLEAVING bsq\n", 171,
+         "KSS Raster error: The ARC/INFO raster translator only supports BIL format data."},
+        {"NCOLS 3\nLAYOUT BIL\nINTERLEAVING BIL\n", 0, ""},
+        {"NCOLS 3\nNBANDS 100000\n", 171,
+         "KSS Raster error: The ARC/INFO raster translator could not read the size of this "
+         "dataset"},
+    };
+    for (const Case &c : cases) {
+        Read r = read_hdr(dir, c.text);
+        EXPECT_EQ(r.rc, c.rc) << c.text.substr(0, 40);
+        EXPECT_EQ(r.error, c.error) << c.text.substr(0, 40);
+        ef_dshdr(r.header);
+    }
+}
+
+} // namespace
