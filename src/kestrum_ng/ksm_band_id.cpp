@@ -17,11 +17,7 @@ CKSMBandId::CKSMBandId(const CKSMBandId &other) : CKSMRecordWrapper<BandId>() {
 }
 
 CKSMBandId &CKSMBandId::operator=(const CKSMBandId &other) {
-    if (this == &other || m_record == other.m_record)
-        return *this;
-    Release();
-    Copy(&m_record, other.m_record);
-    m_ownTheMem = true;
+    AssignCopyOf(other);
     return *this;
 }
 
@@ -34,11 +30,7 @@ void CKSMBandId::Free(BandId *record) {
 }
 
 void CKSMBandId::Copy(BandId **target, BandId *source) {
-    if (*target != nullptr)
-        Free(*target);
-    AllocMem(target);
-    if (source != nullptr)
-        cp_bandid_noalloc(*target, source);
+    ReplaceWithCopy(target, source, cp_bandid_noalloc);
 }
 
 void CKSMBandId::AllocMem(BandId **target) {
@@ -114,11 +106,7 @@ CKSMFormulaArg::CKSMFormulaArg(const CKSMFormulaArg &other) : CKSMRecordWrapper<
 }
 
 CKSMFormulaArg &CKSMFormulaArg::operator=(const CKSMFormulaArg &other) {
-    if (this == &other || m_record == other.m_record)
-        return *this;
-    Release();
-    Copy(&m_record, other.m_record);
-    m_ownTheMem = true;
+    AssignCopyOf(other);
     return *this;
 }
 
@@ -131,11 +119,7 @@ void CKSMFormulaArg::Free(FormulaArg *record) {
 }
 
 void CKSMFormulaArg::Copy(FormulaArg **target, FormulaArg *source) {
-    if (*target != nullptr)
-        Free(*target);
-    AllocMem(target);
-    if (source != nullptr)
-        cp_formulaarg_noalloc(*target, source);
+    ReplaceWithCopy(target, source, cp_formulaarg_noalloc);
 }
 
 void CKSMFormulaArg::AllocMem(FormulaArg **target) {

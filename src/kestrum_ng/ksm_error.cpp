@@ -82,31 +82,29 @@ bool CKSMError::operator!=(const CKSMError &other) const {
     return m_number != other.m_number;
 }
 
-const CKSMString *CKSMError::GetErrorMessage(const char *format, ...) {
+void CKSMError::format_text(const char *format, va_list ap) {
     if (m_text == nullptr)
         set_text("");
     if (m_text != nullptr && format != nullptr) {
         char buffer[1024];
-        va_list ap;
-        va_start(ap, format);
         std::vsnprintf(buffer, sizeof buffer, format, ap);
-        va_end(ap);
         set_text(buffer);
     }
+}
+
+const CKSMString *CKSMError::GetErrorMessage(const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    format_text(format, ap);
+    va_end(ap);
     return m_text;
 }
 
 bool CKSMError::GetErrorMessage(CKSMString &out, const char *format, ...) {
-    if (m_text == nullptr)
-        set_text("");
-    if (m_text != nullptr && format != nullptr) {
-        char buffer[1024];
-        va_list ap;
-        va_start(ap, format);
-        std::vsnprintf(buffer, sizeof buffer, format, ap);
-        va_end(ap);
-        set_text(buffer);
-    }
+    va_list ap;
+    va_start(ap, format);
+    format_text(format, ap);
+    va_end(ap);
     if (m_text == nullptr)
         return false;
     out = *m_text;
@@ -177,11 +175,8 @@ void CKSMError::take_core_text() {
 
 void CKSMError::set_text(const char *text) {
     try {
-        CKSMString *copy = new CKSMString(text);
-        delete m_text;
-        m_text = copy;
+        set_text(CKSMString(text));
     } catch (const std::bad_alloc &) {
-        // Without memory for a copy the error keeps no text.
         delete m_text;
         m_text = nullptr;
     }
@@ -193,6 +188,7 @@ void CKSMError::set_text(const CKSMString &text) {
         delete m_text;
         m_text = copy;
     } catch (const std::bad_alloc &) {
+        // Without memory for a copy the error keeps no text.
         delete m_text;
         m_text = nullptr;
     }

@@ -55,18 +55,18 @@ void format16(char16_t *out, size_t capacity, const char16_t *format, va_list ap
             continue;
         }
         const char16_t *start = p++;
-        std::string spec = "%";
+        std::string directive = "%";
         bool left = false;
         while (is_flag(*p)) {
             left = left || *p == u'-';
-            spec.push_back(static_cast<char>(*p++));
+            directive.push_back(static_cast<char>(*p++));
         }
         int width = -1;
         if (*p == u'*') {
             width = va_arg(args, int);
             if (width < 0) {
                 left = true;
-                spec.push_back('-');
+                directive.push_back('-');
                 width = -width;
             }
             ++p;
@@ -78,7 +78,7 @@ void format16(char16_t *out, size_t capacity, const char16_t *format, va_list ap
             }
         }
         if (width >= 0)
-            spec += std::to_string(width);
+            directive += std::to_string(width);
         int precision = -1;
         if (*p == u'.') {
             ++p;
@@ -93,7 +93,7 @@ void format16(char16_t *out, size_t capacity, const char16_t *format, va_list ap
                 }
             }
             if (precision >= 0)
-                spec += "." + std::to_string(precision);
+                directive += "." + std::to_string(precision);
         }
         Length length = Length::none;
         if (*p == u'h') {
@@ -160,7 +160,7 @@ void format16(char16_t *out, size_t capacity, const char16_t *format, va_list ap
         }
         case u'd':
         case u'i': {
-            spec += "lld";
+            directive += "lld";
             long long v;
             switch (length) {
             case Length::l:
@@ -188,7 +188,7 @@ void format16(char16_t *out, size_t capacity, const char16_t *format, va_list ap
                 v = va_arg(args, int);
                 break;
             }
-            std::snprintf(text, sizeof text, spec.c_str(), v);
+            std::snprintf(text, sizeof text, directive.c_str(), v);
             sink.put_narrow(text);
             break;
         }
@@ -196,8 +196,8 @@ void format16(char16_t *out, size_t capacity, const char16_t *format, va_list ap
         case u'o':
         case u'x':
         case u'X': {
-            spec += "ll";
-            spec.push_back(static_cast<char>(conversion));
+            directive += "ll";
+            directive.push_back(static_cast<char>(conversion));
             unsigned long long v;
             switch (length) {
             case Length::l:
@@ -225,7 +225,7 @@ void format16(char16_t *out, size_t capacity, const char16_t *format, va_list ap
                 v = va_arg(args, unsigned);
                 break;
             }
-            std::snprintf(text, sizeof text, spec.c_str(), v);
+            std::snprintf(text, sizeof text, directive.c_str(), v);
             sink.put_narrow(text);
             break;
         }
@@ -238,19 +238,19 @@ void format16(char16_t *out, size_t capacity, const char16_t *format, va_list ap
         case u'a':
         case u'A': {
             if (length == Length::L) {
-                spec.push_back('L');
-                spec.push_back(static_cast<char>(conversion));
-                std::snprintf(text, sizeof text, spec.c_str(), va_arg(args, long double));
+                directive.push_back('L');
+                directive.push_back(static_cast<char>(conversion));
+                std::snprintf(text, sizeof text, directive.c_str(), va_arg(args, long double));
             } else {
-                spec.push_back(static_cast<char>(conversion));
-                std::snprintf(text, sizeof text, spec.c_str(), va_arg(args, double));
+                directive.push_back(static_cast<char>(conversion));
+                std::snprintf(text, sizeof text, directive.c_str(), va_arg(args, double));
             }
             sink.put_narrow(text);
             break;
         }
         case u'p':
-            spec += "p";
-            std::snprintf(text, sizeof text, spec.c_str(), va_arg(args, void *));
+            directive += "p";
+            std::snprintf(text, sizeof text, directive.c_str(), va_arg(args, void *));
             sink.put_narrow(text);
             break;
         case u'n':

@@ -211,10 +211,33 @@ void show_open_failure(WarpRun &run) {
     warp_message(run, KSS_error_text());
 }
 
-// The GeoTIFF translator's words of the output's feature set: the colour mode by cell type and
-// bands, and the compression.
+// The code of a compression in the writing translator's own table (its texts "None", "LZW"),
+// or `fallback` when the table has no such entry.
+int32_t compression_code(const WarpRun &run, const char *name, int32_t fallback) {
+    const RasterTranslator *t = run.to_header->rasterinfo.translator;
+    if (t == nullptr)
+        return fallback;
+    const raster_feature_query &q = t->feature_query;
+    for (int i = 0; i < q.first_count; ++i)
+        if (q.first[i].text && KSS_strcasecmp(q.first[i].text, name) == 0)
+            return q.first[i].word;
+    return fallback;
+}
+
+// The GeoTIFF translator's words of the output's feature set: 96 dots an inch, the colour mode by
+// cell type and bands (4 greyscale and 1 RGB for bytes, 3 for anything else) and the compression
+// (1 none and 5 LZW, unless the translator's table numbers them otherwise).
 void set_geotiff_options(WarpRun &run) {
-    (void)run;
+    const RasterInfo &from = run.from_header->rasterinfo;
+    int32_t colour = 3;
+    if (from.CellType == CellType_Unsigned8BitInteger && from.NrOfBands == 1)
+        colour = 4;
+    else if (from.CellType == CellType_Unsigned8BitInteger && from.NrOfBands == 3)
+        colour = 1;
+    const int32_t compression =
+        run.tiff_lzw ? compression_code(run, "LZW", 5) : compression_code(run, "None", 1);
+    const int32_t words[9] = {0, 96, 96, 1, colour, 0, 0, 0, compression};
+    std::memcpy(run.to_header->rasterinfo.feature_set.words, words, sizeof words);
 }
 
 // The world file of a translated output, when one exists now.

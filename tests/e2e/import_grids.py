@@ -8,7 +8,8 @@ import numpy as np
 from osgeo import gdal
 
 from import_support import (check, finish, header_text, header_value, no_outputs, random_bytes,
-                            read, refuses_malformed, run, sample, tool, workdir)
+                            read, refuses_malformed, run, sample, tape_installation, tool,
+                            workdir)
 
 LINES, CELLS = 30, 40
 # Cells of the window made null before GDAL writes each format.
@@ -159,6 +160,22 @@ def dted(work):
     if got:
         check(header_value(got[1], "Projection") == "GEODETIC" and
               header_value(got[1], "Datum") == "WGS84", "imp_dted: GEODETIC / WGS84")
+    # The same cell from a tape: a volume label and three files before the header labels, the
+    # identification and accuracy records and the profiles in the file after them.
+    cell = read(os.path.join(work, "t.dt0"))
+    profiles = [cell[3428 + k * 254:3428 + (k + 1) * 254] for k in range(121)]
+    env = tape_installation(work, {"DtedTape": [b"VOL1".ljust(80), None, None, None,
+                                                b"HDR1".ljust(80), cell[:80], None,
+                                                cell[80:728], cell[728:3428]] + profiles +
+                                               [None]})
+    status, out, err = run("imp_dted", ["DtedTape", "tape.kss"], work, env=env)
+    ours, _ = dataset_values(work, "tape", "<i2")
+    text = header_text(os.path.join(work, "tape.kss"))
+    keys = ("CellType", "NullCellValue", "Xdimension", "Ydimension", "Latitude", "Longitude",
+            "RegistrationCellX", "RegistrationCellY", "Projection", "Datum")
+    check(status == 0 and got is not None and ours is not None and np.array_equal(ours, got[0]) and
+          all(header_value(text, k) == header_value(got[1], k) for k in keys),
+          "imp_dted reads a tape as its disk file: %s %s" % (out, err))
     status, out, _ = run("imp_dted", ["-t", "t.dt0", "dtoc.kss"], work)
     check(status == 0 and "# of lines in image     : 121\n" in out and no_outputs(work, "dtoc"),
           "imp_dted -t: %s" % out)

@@ -230,6 +230,9 @@ def gdal_translator(work, landsat):
     plugin = os.path.join(os.environ["KESTRUM"], "raster_translators", "linux",
                           "ksm_raster_gdal.so")
     if not os.path.exists(plugin):
+        # The plug-in is part of the build: under CI its absence is a failure.
+        if not check(os.environ.get("CI") != "true", "no GDAL translator plug-in at %s" % plugin):
+            return
         print("the GDAL translator plug-in is not installed: its case is skipped")
         return
     os.symlink(landsat, os.path.join(work, "l7.tif"))

@@ -9,8 +9,8 @@ import time
 import numpy as np
 
 from import_support import (check, converse, finish, header_text, header_value, no_outputs,
-                            random_bytes, read, refuses_malformed, run, sample, tool, workdir,
-                            BIN)
+                            random_bytes, read, refuses_malformed, run, sample, tape_installation,
+                            tool, workdir, BIN)
 
 LINES, CELLS, BANDS = 352, 349, 6
 SIZES = ["-i", LINES, "-j", CELLS, "-k", BANDS]
@@ -145,12 +145,31 @@ def malformed(work):
         refuses_malformed(work, program, cases, ["-x"], stdin=answer)
 
 
+def tape(work):
+    """imp_bsq reads a tape image of the band-sequential file as the file itself; a tape that
+    breaks off asks for the next volume, and a yes ends the import with nothing left."""
+    whole = read(os.path.join(work, "bsq.raw"))
+    records = [whole[k:k + 32768] for k in range(0, len(whole), 32768)]
+    # The frame takes its input's name against the current folder: the devices are named so.
+    env = tape_installation(work, {os.path.join(work, "BsqTape"): records + [None],
+                                   os.path.join(work, "CutTape"): records[:len(records) // 2]})
+    args = ["-d", 3] + SIZES
+    status, out, err = run("imp_bsq", args + ["BsqTape", "tape.kss"], work, env=env)
+    check(status == 0 and read(os.path.join(work, "tape")) == read(os.path.join(work, "bil.raw")),
+          "imp_bsq reads a tape image: %s %s" % (out, err))
+    status, out, err = run("imp_bsq", args + ["CutTape", "cut.kss"], work, stdin="y\n",
+                           env=env)
+    check(status == 1 and "make the mag-tape unit\non-line with the next volume" in out + err and
+          no_outputs(work, "cut"), "a tape that breaks off: %d %s %s" % (status, out, err))
+
+
 def main():
     landsat = sample("L7_ETMs.tif")
     work = workdir()
     raw_imports(work, landsat)
     text_imports(work, landsat)
     malformed(work)
+    tape(work)
     usage_exits(work)
     kill_during_line_loop(work)
     finish()

@@ -2,6 +2,7 @@
 numpy as judges, a conversation with a program that asks questions, and a list of failures
 reported at the end."""
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -42,6 +43,31 @@ def sample(name):
     return path
 
 
+def tape_installation(work, images):
+    """An installation beside the tested one whose tape devices are the given tape images
+    (name: list of records, None for a file mark): the environment to run its programs in."""
+    home = os.path.join(work, "tape_installation")
+    os.makedirs(os.path.join(home, "config"))
+    installed = os.environ["KESTRUM"]
+    for entry in os.listdir(installed):
+        if entry != "config":
+            os.symlink(os.path.join(installed, entry), os.path.join(home, entry))
+    for entry in os.listdir(os.path.join(installed, "config")):
+        os.symlink(os.path.join(installed, "config", entry), os.path.join(home, "config", entry))
+    devices = []
+    for name, records in images.items():
+        path = os.path.join(work, os.path.basename(name) + ".ktape")
+        with open(path, "wb") as f:
+            f.write(b"KTAPE01\n")
+            for record in records:
+                record = record or b""
+                f.write(struct.pack("<I", len(record)) + record)
+        devices.append("%s %s\n" % (name, path))
+    with open(os.path.join(home, "config", "LDS_DEVS.CNF"), "w") as f:
+        f.writelines(devices)
+    return {"KESTRUM": home}
+
+
 def workdir():
     return tempfile.mkdtemp(prefix="kestrum_import_")
 
@@ -51,11 +77,13 @@ def clean_stderr(text):
     return "Sanitizer" not in text and "runtime error" not in text
 
 
-def run(program, args, cwd, stdin=None, timeout=120):
-    """Runs an installed program; its status, standard output and standard error (text)."""
+def run(program, args, cwd, stdin=None, timeout=120, env=None):
+    """Runs an installed program (with env added to the environment); its status, standard
+    output and standard error (text)."""
     r = subprocess.run([os.path.join(BIN, program)] + [str(a) for a in args], cwd=cwd,
                        input=stdin.encode() if isinstance(stdin, str) else stdin,
-                       capture_output=True, timeout=timeout)
+                       capture_output=True, timeout=timeout,
+                       env=dict(os.environ, **env) if env else None)
     out, err = r.stdout.decode(errors="replace"), r.stderr.decode(errors="replace")
     check(clean_stderr(err), "%s %s: sanitizer report:\n%s" % (program, args, err))
     return r.returncode, out, err

@@ -76,7 +76,10 @@ def progress_and_failure(work):
 
 def kill_request(work):
     src = scan(work, "large", 1600, 2)
-    out = os.path.join(work, "killed.kss")
+    out = os.path.join(work, "killed.tif")
+    # A file named as the output without its extension is no part of it.
+    with open(os.path.join(work, "killed"), "w") as f:
+        f.write("not the output\n")
     before = listing(work)
     p = subprocess.Popen([wd.ksswarp(), "-X", "dummyport", "-tpoly", "-scubic", src, out],
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env())
@@ -103,19 +106,25 @@ def kill_request(work):
 
 def input_cut_short(work):
     src = scan(work, "short", 600, 3)
-    os.truncate(src[:-4], 600 * 400)
     before = listing(work)
+    # A GeoTIFF and its header from an earlier run, which a failing run with -v has cut.
+    old = os.path.join(work, "short_old.tif")
+    wd.run([wd.ksswarp(), "-tpoly", src, old], check=True)
+    written = listing(work)
+    os.truncate(src[:-4], 600 * 400)
     e = env()
     # Room for four tiles but not for the whole input: the cells are read through the tile
     # cache, after the output is opened.
     e["KSSWARP_MEMORY"] = "0 300000"
-    p = subprocess.run([wd.ksswarp(), "-tpoly", "-sbilinear", src,
-                        os.path.join(work, "short_out.kss")], capture_output=True, text=True, env=e)
-    if p.returncode != 1 or p.stderr.count("Could not read input tile") != 1:
-        wd.fail(f"input cut short: {p.returncode} {p.stderr!r}")
-    if listing(work) != before:
-        wd.fail(f"input cut short left {set(listing(work)) - set(before)}")
-    print("input cut short: one message, nothing written")
+    for words, left in ((["-tpoly", "-sbilinear", src, os.path.join(work, "short_out.kss")],
+                         written),
+                        (["-v", "-tpoly", "-sbilinear", src, old], before)):
+        p = subprocess.run([wd.ksswarp()] + words, capture_output=True, text=True, env=e)
+        if p.returncode != 1 or p.stderr.count("Could not read input tile") != 1:
+            wd.fail(f"input cut short, {words}: {p.returncode} {p.stderr!r}")
+        if listing(work) != left:
+            wd.fail(f"input cut short, {words}: {listing(work)}, not {left}")
+    print("input cut short: one message, nothing written, a cut GeoTIFF goes with its header")
 
 
 def refusals(work):

@@ -2,6 +2,7 @@
 control points: nearest neighbour for a turned and a quadratically bent scan, bilinear against
 gdalwarp, cubic convolution against the convolution computed here."""
 
+import json
 import math
 import os
 import subprocess
@@ -133,11 +134,58 @@ def real_scan(work):
         wd.fail("cubic convolution differs")
 
 
+def geotiff(work):
+    """The native runs again into GeoTIFF files: GDAL reads the same cells under the native
+    header's geotransform, bands as the colour modes give them, LZW only when asked for, and
+    listgeo the UTM zone of the output space."""
+    rgb = np.stack([wd.texture(300, 400, seed) for seed in (4, 5, 6)])
+    points = wd.affine_turn_points(20, 10.0, E0, N0, 400, 300)
+    wd.write_dataset(os.path.join(work, "rgb.kss"), rgb,
+                     warp=wd.warp_block("Polynomial", points, "WGS84", "NUTM55", "EN"))
+    box = (E0 + 1100, N0 - 2830, E0 + 4800, N0 + 400)
+    nearest = ["-tpoly", "-o1", "-snearest", "-w10", "-h10"]
+    cases = [  # input, switches, cell type, colour interpretation of the bands, LZW
+        ("turn", nearest, np.uint8, ["Gray"], False),
+        ("turn", nearest + ["-qTiffCompression=lzw"], np.uint8, ["Gray"], True),
+        ("real", ["-tpoly", "-o1", "-sbilinear", "-w5", "-h5"], np.float32, ["Gray"], False),
+        ("rgb", nearest + ["-qtiffcompression=LZW"], np.uint8, ["Red", "Green", "Blue"], True),
+    ]
+    for i, (name, args, dtype, colours, lzw) in enumerate(cases):
+        native, h = ours(work, name, args, box, dtype, f"native{i}")
+        tif = os.path.join(work, f"{name}_{i}.tif")
+        p = wd.run([wd.ksswarp()] + args + extent_words(box) +
+                   [os.path.join(work, name + ".kss"), tif])
+        if p.returncode != 0:
+            wd.fail(f"GeoTIFF {args}: {p.returncode}\n{p.stdout}{p.stderr}")
+        info = json.loads(subprocess.run(["gdalinfo", "-json", tif], capture_output=True,
+                                         text=True, check=True).stdout)
+        want = [float(h["Eastings"]), float(h["Xdimension"]), 0.0, float(h["Northings"]), 0.0,
+                -float(h["Ydimension"])]
+        if info["geoTransform"] != want or info["size"] != [native.shape[-1], native.shape[-2]]:
+            wd.fail(f"{tif}: {info['geoTransform']} {info['size']}, header {want} {native.shape}")
+        if [b["colorInterpretation"] for b in info["bands"]] != colours:
+            wd.fail(f"{tif}: bands {[b['colorInterpretation'] for b in info['bands']]}")
+        compression = info["metadata"].get("IMAGE_STRUCTURE", {}).get("COMPRESSION")
+        if compression != ("LZW" if lzw else None):
+            wd.fail(f"{tif}: compression {compression} after {args}")
+        cells = wd.gdal_read(tif)
+        if not np.array_equal(cells.reshape(native.shape), native):
+            wd.fail(f"{tif}: GDAL reads other cells than the native output holds")
+        geo = subprocess.run(["listgeo", tif], capture_output=True, text=True, check=True).stdout
+        if "PCS = 32655 (WGS 84 / UTM zone 55N)" not in geo:
+            wd.fail(f"{tif}: listgeo finds no WGS 84 / UTM 55N\n{geo}")
+        beside = wd.read_header(tif[:-4] + ".kss")
+        if beside["DataFile"] != os.path.basename(tif) or beside["DataSetType"] != "Translated":
+            wd.fail(f"{tif}: header beside it names {beside['DataFile']} {beside['DataSetType']}")
+    print(f"GeoTIFF: {len(cases)} outputs equal to the native ones, as GDAL and listgeo read them")
+
+
 def main():
     with tempfile.TemporaryDirectory(dir=os.environ.get("KSMTMP")) as work:
         turn_scan(work)
         quadratic_scan(work)
         real_scan(work)
+        geotiff(work)
     print("OK")
 
 

@@ -111,8 +111,11 @@ bool bsq_copy(ksm_generic_file *in, const BsqLayout &l, RasterHandle *out, const
     const bool gui = ix_selected_gui() != 0;
     LineBuffer buffer(in, line_bytes);
     for (int32_t b = 0; b < l.bands; ++b) {
-        buffer.reset();
-        if (ksm_generic_lseek(in, l.header_skip + b * band_bytes, SEEK_SET, nullptr) != 0)
+        // Where the input cannot seek (a tape), the band follows the one before it: the bytes
+        // of it already in the buffer are kept.
+        if (ksm_generic_lseek(in, l.header_skip + b * band_bytes, SEEK_SET, nullptr) == 0)
+            buffer.reset();
+        else
             ix_verbose_text("ERROR : ksm_generic_lseek failed {%s}\n", KSS_error_text());
         if (l.first_line > 0 && verbose)
             ix_verbose_text("Skipping %d lines at start of import file\n", l.first_line);

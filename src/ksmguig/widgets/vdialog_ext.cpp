@@ -356,11 +356,13 @@ void g_vdialog_handle_set_status_item_method(vdialog *dialog, void *companion,
 }
 
 void g_vdialog_set_always_on_top(vdialog *dialog, int) {
-    fields(dialog)->on_top = 0;
+    if (is_ours(dialog))
+        fields(dialog)->on_top = 0;
 }
 
 void g_vdialog_set_always_on_top_menu(vdialog *dialog) {
-    fields(dialog)->on_top_menu = 0;
+    if (is_ours(dialog))
+        fields(dialog)->on_top_menu = 0;
 }
 
 void g_vdialog_update_size(vdialog *dialog, const vrect *rect) {

@@ -118,8 +118,19 @@ vimage *vimageCreateSpecific(int width, int height, int depth) {
     return img;
 }
 
+QImage *vimageGetQImage(vimage *img) {
+    return img ? &img->img : nullptr;
+}
+
 vimage *vimageCreate(int width, int height) {
     return vimageCreateSpecific(width, height, 32);
+}
+
+vimage *vimageCreateOpaque(int width, int height) {
+    vimage *img = vimageCreateSpecific(width, height, 32);
+    img->img = QImage(width, height, QImage::Format_RGB32);
+    img->img.fill(Qt::black);
+    return img;
 }
 void vimageDestroy(vimage *img) {
     delete img;

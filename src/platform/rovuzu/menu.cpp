@@ -60,10 +60,21 @@ void add_entries(vmenu *m, QMenu *q) {
     }
 }
 
+// The entries are read again each time the menu opens, so that entries added, removed or
+// retitled since it was built show (a window menu follows the open windows).
 QMenu *build_qmenu(vmenu *m, QWidget *parent) {
     auto *q = new QMenu(parent);
     q->setTitle(QString::fromUtf8(m->title.c_str()));
     add_entries(m, q);
+    QObject::connect(q, &QMenu::aboutToShow, q, [m, q] {
+        if (!live_menus().count(m))
+            return;
+        for (QAction *a : q->actions())
+            if (QMenu *sub = a->menu())
+                sub->deleteLater();
+        q->clear();
+        add_entries(m, q);
+    });
     return q;
 }
 

@@ -1,6 +1,7 @@
 // The EPSG table of the geodetic look-ups, read once per folder and kept for the process.
 
 #include "wavelet/wvl_geodetic.h"
+#include "wvl_state.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -65,7 +66,7 @@ bool parse_row(const std::string &line, Row *row) {
 
 // Under the table's lock: the rows of the process's geodetic folder, read again when it changed.
 bool load(Table &t) {
-    std::string folder = WVLGetGDTPath();
+    std::string folder = wavelet::gdt_path();
     if (folder.empty())
         folder = default_folder();
     if (!t.loaded || folder != t.folder) {

@@ -1,4 +1,5 @@
 #include "wavelet/wvl_kwv.h"
+#include "wvl_state.h"
 
 #include <cstdio>
 #include <mutex>
@@ -50,11 +51,15 @@ const char *WVLGetLastErrorText(WVLError error) {
     return copy.c_str();
 }
 
-const char *WVLGetGDTPath() {
-    thread_local std::string copy;
+std::string wavelet::gdt_path() {
     LastError &s = state();
     std::lock_guard<std::mutex> g(s.lock);
-    copy = s.gdt_path;
+    return s.gdt_path;
+}
+
+const char *WVLGetGDTPath() {
+    thread_local std::string copy;
+    copy = wavelet::gdt_path();
     return copy.c_str();
 }
 

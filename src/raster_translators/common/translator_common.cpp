@@ -1,17 +1,22 @@
-// Entry-point guards, the seek refusal, output sizes, the save-as dialog's block, notices and the
-// test for quiet runs, shared by the raster translator plug-ins.
+// Entry-point guards, the seek refusal, output sizes, the save-as dialog's block, the options
+// dialogs' set-up and modal run, notices and the test for quiet runs, shared by the raster
+// translator plug-ins.
 
 #include "raster_translators/translator_common.h"
 
 #include "kestrum/engine/raster.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error_codes.h"
+#include "ksmguig/icons.h"
+#include "ksmguig/resources.h"
 #include "ksmguig/saveas.h"
+#include "rovuzu/rovuzu.h"
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <strings.h>
 #include <unistd.h>
 
@@ -77,6 +82,38 @@ int open_saveas(const g_saveas_mode *modes, int32_t cell_types) {
     g_saveas_state state{255, modes, cell_types, 0.0f, 10000, 10000, 96, 96};
     g_saveas_gui_open(&state);
     return 0;
+}
+
+bool register_dialogs(const char *bundle, int (*intern)()) {
+    static std::map<std::string, bool> done; // GUI thread only
+    auto it = done.find(bundle);
+    if (it == done.end()) {
+        g_ksmguig_init();
+        intern();
+        const bool ok = g_register_vr_resource(bundle, vresourceGetCompiledIn(bundle)) == 0;
+        it = done.emplace(bundle, ok).first;
+    }
+    return it->second;
+}
+
+namespace {
+bool closed(void *dialog) {
+    return !vwindowIsOpen(static_cast<vdialog *>(dialog));
+}
+} // namespace
+
+void run_modal(vdialog *dialog) {
+    vwindowSetModal(dialog, 1);
+    if (vwindow *focus = vwindowGetFocusWindow()) {
+        vwindowSetLeader(dialog, focus);
+        vwindowPlace(dialog, focus, vrectPLACE_CENTER, vrectPLACE_CENTER);
+    }
+    vdialogOpen(dialog);
+    g_set_title_icon(dialog);
+    while (vwindowIsOpen(dialog))
+        veventProcessFor(1000, closed, dialog);
+    vdialogSetData(dialog, nullptr);
+    vdialogDestroy(dialog);
 }
 
 bool called_by_module(const char *module, const char *failure) {

@@ -11,7 +11,17 @@
 
 struct DatasetHeader;
 struct RasterHandle;
+struct raster_feature_set;
 class GDALDataset;
+
+extern "C" {
+// The options dialogs of the two written formats: each runs until it closes; OK writes the
+// choices into the feature set and the preferences.
+int NITFOpenOptionsGui(raster_feature_set *features);
+int GTIFFOpenOptionsGui(raster_feature_set *features);
+// Interns the names of the dialogs' items with the toolkit.
+int tagInternNames(void);
+}
 
 namespace gdal_translator {
 

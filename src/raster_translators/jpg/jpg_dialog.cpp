@@ -3,7 +3,8 @@
 
 #include "jpg_translator.h"
 
-#include "ksmguig/icons.h"
+#include "raster_translators/translator_common.h"
+
 #include "ksmguig/resources.h"
 #include "rovuzu/rovuzu.h"
 
@@ -28,19 +29,6 @@ void on_button(vdialogItem *item, vevent *, int code) {
     vwindowClose(d);
 }
 
-bool closed(void *dialog) {
-    return !vwindowIsOpen(static_cast<vdialog *>(dialog));
-}
-
-bool registered() {
-    static const bool done = [] {
-        g_ksmguig_init();
-        tagInternNames();
-        return g_register_vr_resource(kBundle, vresourceGetCompiledIn(kBundle)) == 0;
-    }();
-    return done;
-}
-
 } // namespace
 
 extern "C" {
@@ -52,14 +40,14 @@ int tagInternNames(void) {
 }
 
 int JpgOpenOptionsGui(int32_t *quality) {
-    if (quality == nullptr || !registered())
+    if (quality == nullptr || !raster_translators::register_dialogs(kBundle, tagInternNames))
         return 0;
     vdialog *d = g_dialog_plus("jpg_options", __FILE__, __LINE__);
     if (d == nullptr)
         return 0;
-    auto *slider = dynamic_cast<vcontrol *>(g_item_plus(d, "quality", __FILE__, __LINE__));
-    auto *ok = g_item_plus(d, "ok", __FILE__, __LINE__);
-    auto *cancel = g_item_plus(d, "cancel", __FILE__, __LINE__);
+    auto *slider = dynamic_cast<vcontrol *>(g_item_recurse_plus(d, "quality", __FILE__, __LINE__));
+    auto *ok = g_item_recurse_plus(d, "ok", __FILE__, __LINE__);
+    auto *cancel = g_item_recurse_plus(d, "cancel", __FILE__, __LINE__);
     if (slider == nullptr || ok == nullptr || cancel == nullptr) {
         vdialogDestroy(d);
         return 0;
@@ -70,17 +58,7 @@ int JpgOpenOptionsGui(int32_t *quality) {
     vcontrolSetValue(slider, 100 - *quality);
     vdialogItemSetNotify(ok, on_button);
     vdialogItemSetNotify(cancel, on_button);
-    vwindowSetModal(d, 1);
-    if (vwindow *focus = vwindowGetFocusWindow()) {
-        vwindowSetLeader(d, focus);
-        vwindowPlace(d, focus, vrectPLACE_CENTER, vrectPLACE_CENTER);
-    }
-    vdialogOpen(d);
-    g_set_title_icon(d);
-    while (vwindowIsOpen(d))
-        veventProcessFor(1000, closed, d);
-    vdialogSetData(d, nullptr);
-    vdialogDestroy(d);
+    raster_translators::run_modal(d);
     return 0;
 }
 

@@ -226,21 +226,6 @@ int cmd_point(int argc, char **argv) {
     return 0;
 }
 
-std::string trimmed(const char *text) {
-    std::string s = text ? text : "";
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
-
-RasterTranslator *writer_of(const char *description) {
-    for (RasterTranslator *t = ksm_raster_get_translator_list(); t != nullptr; t = t->next)
-        if ((t->mode == TRANSLATOR_WRITE || t->mode == TRANSLATOR_READ_WRITE) &&
-            trimmed(t->description) == trimmed(description))
-            return t;
-    usage("no writing translator of that description");
-}
-
 // Applies the wN=V words; false for a word that is not one.
 bool set_words(raster_feature_set *set, const char *word) {
     int n = 0, v = 0;
@@ -308,7 +293,7 @@ void copy_lines(DatasetHeader *in, DatasetHeader *out) {
 int cmd_write(int argc, char **argv) {
     if (argc < 3)
         usage("write DESCRIPTION IN OUT [wN=V...] [-quiet]");
-    RasterTranslator *record = writer_of(argv[0]);
+    RasterTranslator *record = probe_writer_of(argv[0]);
     DatasetHeader *in = read_header(argv[1]);
     raster_feature_set features{};
     cp_raster_feature_set_noalloc(&features, &record->feature_query.set);
@@ -433,6 +418,22 @@ int cmd_tiff_write(int argc, char **argv) {
 }
 
 } // namespace
+
+static std::string trimmed(const char *text) {
+    std::string s = text ? text : "";
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+RasterTranslator *probe_writer_of(const char *description) {
+    for (RasterTranslator *t = ksm_raster_get_translator_list(); t != nullptr; t = t->next)
+        if ((t->mode == TRANSLATOR_WRITE || t->mode == TRANSLATOR_READ_WRITE) &&
+            trimmed(t->description) == trimmed(description))
+            return t;
+    std::fprintf(stderr, "raster_probe: no writing translator of that description\n");
+    std::exit(64);
+}
 
 int main(int argc, char **argv) {
     if (argc < 2)

@@ -27,18 +27,26 @@ int forward_sphere(const AzimutedBlock &b, double dlam, double lat, double *x, d
     }
     // The distance c from its half angle's sine (haversines): the arccosine of cos(c) would
     // lose its digits near the origin, and a cos(c) within 1e-12 of 1 would put points up to
-    // 9 m away on the origin itself.
-    const double h_lat = std::sin((lat - b.origin_lat) / 2), h_lam = std::sin(dlam / 2);
-    const double h = h_lat * h_lat + std::cos(lat) * b.cos_lat1 * h_lam * h_lam;
-    const double c = 2 * std::asin(std::sqrt(std::fmin(h, 1.0)));
+    // 9 m away on the origin itself. The sines and cosines of the latitude, of the longitude
+    // difference and of half the latitude difference come from those of the half angles.
+    const double sh = std::sin(lat / 2), ch = std::cos(lat / 2);
+    const double sl = std::sin(dlam / 2), cl = std::cos(dlam / 2);
+    const double cos_lat = (ch - sh) * (ch + sh), sin_dlam = 2 * sl * cl;
+    const double h_lat = sh * b.cos_half_lat1 - ch * b.sin_half_lat1;
+    const double h = std::fmin(h_lat * h_lat + cos_lat * b.cos_lat1 * sl * sl, 1.0);
     if (std::fabs(1 - 2 * h + 1) <= kAspectLimit) { // cos(c) = -1: the antipode
         *x = 0;
         *y = M_PI * r;
         return GDT_PROJ_ANTIPODE;
     }
-    const double k = c == 0 ? 1 : c / std::sin(c);
-    *x = r * k * std::cos(lat) * std::sin(dlam);
-    *y = r * k * (b.cos_lat1 * std::sin(lat) - b.sin_lat1 * std::cos(lat) * std::cos(dlam));
+    const double sin_half_c = std::sqrt(h);
+    const double c = 2 * std::asin(sin_half_c);
+    const double k = c == 0 ? 1 : c / (2 * sin_half_c * std::sqrt(1 - h)); // c / sin(c)
+    *x = r * k * cos_lat * sin_dlam;
+    // cos(lat1) sin(lat) - sin(lat1) cos(lat) cos(dlam), as sin(lat - lat1) plus
+    // sin(lat1) cos(lat) (1 - cos(dlam)): nothing cancels near the origin, which is exact.
+    const double sin_diff = 2 * h_lat * (ch * b.cos_half_lat1 + sh * b.sin_half_lat1);
+    *y = r * k * (sin_diff + 2 * b.sin_lat1 * cos_lat * sl * sl);
     return GDT_PROJ_OK;
 }
 
@@ -87,6 +95,8 @@ int gdt_azimuted_init(void *block, const char *) {
     b->root_one_e2 = std::sqrt(1 - b->e2);
     b->sin_lat1 = std::sin(lat1);
     b->cos_lat1 = std::cos(lat1);
+    b->sin_half_lat1 = std::sin(lat1 / 2);
+    b->cos_half_lat1 = std::cos(lat1 / 2);
     b->sign = lat1 >= 0 ? 1 : -1;
     b->g = e * b->sin_lat1 / b->root_one_e2;
     b->h0 = e * b->cos_lat1 / b->root_one_e2;

@@ -26,6 +26,7 @@ struct AzimutedBlock {
     double e2;
     double root_one_e2; // sqrt(1 - e^2)
     double sin_lat1, cos_lat1;
+    double sin_half_lat1, cos_half_lat1;
     double sign; // +1 for a northern or equatorial origin, -1 for a southern one
     double g;
     double h0;

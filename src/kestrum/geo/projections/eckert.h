@@ -60,20 +60,35 @@ template <class Correction> int eckert_theta(double theta, Correction correction
     return GDT_PROJ_NO_CONVERGENCE;
 }
 
+// The sine and cosine of an angle a small step below one whose sine and cosine are known: the
+// step's cosine and sine by their first terms, exact to rounding for steps up to 1e-7.
+inline void sin_cos_after_step(double s, double c, double step, double *sin_out, double *cos_out) {
+    const double cs = 1 - step * step / 2;
+    *sin_out = s * cs - c * step;
+    *cos_out = c * cs + s * step;
+}
+
 // (2 + pi/2) less the left side of Eckert IV's equation at theta = pi/2 - delta:
-// delta - sin(delta) cos(delta) + 2 (1 - cos(delta)), without the cancellation near a pole.
-inline double eckertiv_pole_gap(double delta) {
-    const double h = std::sin(delta / 2);
-    return delta - std::sin(delta) * std::cos(delta) + 4 * h * h;
+// delta - sin(delta) cos(delta) + 2 (1 - cos(delta)), without the cancellation near a pole; all
+// from the sine and cosine of delta / 2, with the sine and cosine of delta given back.
+inline double eckertiv_pole_gap(double delta, double *sin_delta, double *cos_delta) {
+    const double h = std::sin(delta / 2), g = std::cos(delta / 2);
+    *sin_delta = 2 * h * g;
+    *cos_delta = (g - h) * (g + h);
+    return delta - *sin_delta * *cos_delta + 4 * h * h;
 }
 
 // Eckert IV's equation near a pole: the distance delta of theta from the pole at latitude
-// |lat|, by Newton's method on eckertiv_pole_gap(delta) = k (1 - sin|lat|), a simple root.
-inline int eckertiv_pole_distance(double k, double abs_lat, double *delta) {
+// |lat|, by Newton's method on eckertiv_pole_gap(delta) = k (1 - sin|lat|), a simple root; with
+// delta's sine and cosine.
+inline int eckertiv_pole_distance(double k, double abs_lat, double *delta, double *sin_delta,
+                                  double *cos_delta) {
     const double h = std::sin(M_PI_4 - abs_lat / 2);
     const double target = 2 * k * h * h; // k (1 - sin|lat|)
     if (target <= 0) {
         *delta = 0;
+        *sin_delta = 0;
+        *cos_delta = 1;
         return GDT_PROJ_OK;
     }
     // The gap is delta^2 (1 + 2 delta / 3) near the pole: the start takes that into account, and
@@ -82,13 +97,15 @@ inline int eckertiv_pole_distance(double k, double abs_lat, double *delta) {
     const double r = std::sqrt(target);
     double d = r * (1 - r / 3);
     for (int i = 0; i < 99; ++i) {
-        const double s = std::sin(d);
-        const double step = (eckertiv_pole_gap(d) - target) / (2 * s * (1 + s));
-        d -= step;
-        if (std::fabs(step) <= 1e-7 * d || std::fabs(step) <= 1e-15) {
-            *delta = d;
+        double s, c;
+        const double gap = eckertiv_pole_gap(d, &s, &c);
+        const double step = (gap - target) / (2 * s * (1 + s));
+        if (std::fabs(step) <= 1e-7 * (d - step) || std::fabs(step) <= 1e-15) {
+            *delta = d - step;
+            sin_cos_after_step(s, c, step, sin_delta, cos_delta);
             return GDT_PROJ_OK;
         }
+        d -= step;
     }
     return GDT_PROJ_NO_CONVERGENCE;
 }

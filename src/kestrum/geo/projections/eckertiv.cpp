@@ -31,28 +31,34 @@ int gdt_eckertiv_forward(void *block, double lon, double lat, double *x, double 
     double sin_theta, cos_theta;
     if (std::fabs(lat) < M_PI_4) {
         const double target = b->k * std::sin(lat);
-        // The start: the root of the equation's first terms, 4 theta - theta^3 = target, as a
-        // series in q = target/4 (nearer the root than lat/2, so fewer steps reach it).
+        // The start: the root of the equation as a series in q = target / 4, within 1e-3 of it
+        // at 45 degrees and far closer below. The angle after the last step takes its sine and
+        // cosine from those before it.
         const double q = target / 4, q2 = q * q;
-        double theta = 0;
-        const int status = kestrum::geo::eckert_theta(
-            q * (1 + q2 / 4 * (1 + 0.75 * q2)),
-            [&](double t) {
-                const double s = std::sin(t), c = std::cos(t);
-                return (t + s * c + 2 * s - target) / (2 * c * (1 + c));
-            },
-            &theta);
-        if (status != GDT_PROJ_OK)
-            return status;
-        sin_theta = std::sin(theta);
-        cos_theta = std::cos(theta);
+        double t =
+            q *
+            (1 + q2 * (1.0 / 4 + q2 * (3.0 / 20 + q2 * (389.0 / 3360 + q2 * (6107.0 / 60480)))));
+        for (int i = 0;; ++i) {
+            if (i == 99)
+                return GDT_PROJ_NO_CONVERGENCE;
+            const double s = std::sin(t), c = std::cos(t);
+            const double step = (t + s * c + 2 * s - target) / (2 * c * (1 + c));
+            // A step of at most 1e-7 leaves the angle within 1e-13 of the root (Newton's steps
+            // shrink with the square of the error).
+            if (std::fabs(step) <= 1e-7) {
+                kestrum::geo::sin_cos_after_step(s, c, step, &sin_theta, &cos_theta);
+                break;
+            }
+            t -= step;
+        }
     } else {
-        double delta = 0;
-        const int status = kestrum::geo::eckertiv_pole_distance(b->k, std::fabs(lat), &delta);
+        double delta = 0, sin_delta, cos_delta;
+        const int status = kestrum::geo::eckertiv_pole_distance(b->k, std::fabs(lat), &delta,
+                                                                &sin_delta, &cos_delta);
         if (status != GDT_PROJ_OK)
             return status;
-        sin_theta = std::copysign(std::cos(delta), lat);
-        cos_theta = std::sin(delta);
+        sin_theta = std::copysign(cos_delta, lat);
+        cos_theta = sin_delta;
     }
     return kestrum::geo::deliver(b->false_east + b->c1 * (lon - b->centre_merid) * (1 + cos_theta),
                                  b->false_north + b->c2 * sin_theta, x, y);
@@ -65,10 +71,11 @@ int gdt_eckertiv_backward(void *block, double x, double y, double *lon, double *
     const auto *b = static_cast<const EckertBlock *>(block);
     const double v = kestrum::geo::unit_rounding((y - b->false_north) * b->inv_c2);
     const double delta = std::acos(std::fabs(v)); // pi/2 - |theta|
-    const double cos_theta = std::sin(delta);
-    const double from_pole = kestrum::geo::eckertiv_pole_gap(delta) / b->k; // 1 - sin|lat|
+    double sin_delta, cos_delta;                  // sin(delta) is cos(theta)
+    const double from_pole =
+        kestrum::geo::eckertiv_pole_gap(delta, &sin_delta, &cos_delta) / b->k; // 1 - sin|lat|
     return kestrum::geo::deliver_geographic(
-        b->centre_merid + (x - b->false_east) * b->inv_c1 / (1 + cos_theta),
+        b->centre_merid + (x - b->false_east) * b->inv_c1 / (1 + sin_delta),
         std::copysign(kestrum::geo::latitude_from_pole_gap(from_pole), v), lon, lat);
 }
 

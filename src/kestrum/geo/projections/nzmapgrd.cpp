@@ -7,6 +7,7 @@
 
 #include "kestrum/geo/struct_desc.h"
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -26,8 +27,8 @@ Complex operator*(double s, Complex a) {
     return {s * a.re, s * a.im};
 }
 Complex operator/(Complex a, Complex b) {
-    const double d = b.re * b.re + b.im * b.im;
-    return {(a.re * b.re + a.im * b.im) / d, (a.im * b.re - a.re * b.im) / d};
+    const double r = 1 / (b.re * b.re + b.im * b.im);
+    return {(a.re * b.re + a.im * b.im) * r, (a.im * b.re - a.re * b.im) * r};
 }
 
 // The coefficients of the published New Zealand Map Grid algorithm (W. I. Reilly, "A conformal
@@ -39,6 +40,14 @@ constexpr double coeff_a[10] = {0.6399175073, -0.1358797613, 0.063294409, -0.025
 constexpr Complex coeff_b[6] = {{0.7557853228, 0.0},        {0.249204646, 0.003371507},
                                 {-0.001541739, 0.04105856}, {-0.10162907, 0.01727609},
                                 {-0.26623489, -0.36249218}, {-0.6870983, -1.1651967}};
+// n B_n and (n - 1) B_n, the coefficients of the Newton steps on the series of B.
+constexpr auto scaled_b(int less) {
+    std::array<Complex, 6> out{};
+    for (int n = 1; n <= 6; ++n)
+        out[n - 1] = {(n - less) * coeff_b[n - 1].re, (n - less) * coeff_b[n - 1].im};
+    return out;
+}
+constexpr std::array<Complex, 6> coeff_b_times = scaled_b(0), coeff_b_less = scaled_b(1);
 constexpr Complex coeff_c[6] = {{1.3231270439, 0.0},         {-0.577245789, -0.007809598},
                                 {0.508307513, -0.112208952}, {-0.15094762, 0.18200602},
                                 {1.01418179, 1.64497696},    {1.9660549, 2.5127645}};
@@ -53,6 +62,18 @@ template <class T, size_t N> T series(const T (&c)[N], T v) {
     for (size_t n = N - 1; n-- > 0;)
         sum = sum * v + c[n];
     return sum * v;
+}
+
+// The real series of the latitude, sum over n = 1..N of c[n-1] v^n, in Estrin's form (terms
+// paired with v, the pairs with v^2, those with v^4, ...): its products do not wait on each other
+// one by one as in Horner's form.
+template <size_t N> double real_series(const double (&c)[N], double v) {
+    static_assert(N == 9 || N == 10);
+    const double v2 = v * v, v4 = v2 * v2, v8 = v4 * v4;
+    const double p01 = c[0] + c[1] * v, p23 = c[2] + c[3] * v, p45 = c[4] + c[5] * v;
+    const double p67 = c[6] + c[7] * v;
+    const double p8 = N == 10 ? c[8] + c[N - 1] * v : c[8];
+    return ((p01 + p23 * v2) + (p45 + p67 * v2) * v4 + p8 * v8) * v;
 }
 
 NzmapgrdBlock templ;
@@ -70,7 +91,7 @@ int gdt_nzmapgrd_init(void *block, const char *) {
 
 int gdt_nzmapgrd_forward(void *block, double lon, double lat, double *x, double *y) {
     const auto *b = static_cast<const NzmapgrdBlock *>(block);
-    const double dpsi = series(coeff_a, (lat - b->centre_lat) / arcsec * lat_unit);
+    const double dpsi = real_series(coeff_a, (lat - b->centre_lat) / arcsec * lat_unit);
     const Complex zeta{dpsi, lon - b->centre_merid};
     const Complex w = b->radius * series(coeff_b, zeta) + Complex{b->false_north, b->false_east};
     return kestrum::geo::deliver(w.im, w.re, x, y);
@@ -81,24 +102,32 @@ int gdt_nzmapgrd_backward(void *block, double x, double y, double *lon, double *
     const Complex z{(y - b->false_north) / b->radius, (x - b->false_east) / b->radius};
     // First estimate from the inverse series, then two Newton steps on the forward series.
     Complex zeta = series(coeff_c, z);
+    // zeta <- (z + sum(n = 2..6) (n - 1) B_n zeta^n) / (sum(n = 1..6) n B_n zeta^(n - 1)), both
+    // sums in Horner form.
     for (int step = 0; step < 2; ++step) {
-        Complex num = z, den{0, 0};
-        Complex p{1, 0}; // zeta^(n-1)
-        for (int n = 1; n <= 6; ++n) {
-            den = den + double(n) * (coeff_b[n - 1] * p);
-            p = p * zeta;
-            if (n >= 2)
-                num = num + double(n - 1) * (coeff_b[n - 1] * p);
+        Complex num = coeff_b_less[5], den = coeff_b_times[5];
+        for (int n = 4; n >= 1; --n) {
+            num = num * zeta + coeff_b_less[n];
+            den = den * zeta + coeff_b_times[n];
         }
+        num = z + num * (zeta * zeta);
+        den = den * zeta + coeff_b[0];
         zeta = num / den;
     }
     if (!std::isfinite(zeta.re) || !std::isfinite(zeta.im))
         return GDT_PROJ_OUTSIDE;
-    double phi = b->centre_lat + series(coeff_d, zeta.re) / lat_unit * arcsec;
+    double phi = b->centre_lat + real_series(coeff_d, zeta.re) / lat_unit * arcsec;
     double lam = b->centre_merid + zeta.im;
-    const int status = gdt_refine_inverse(b, gdt_nzmapgrd_forward, x, y, &lam, &phi, b->tolerance);
-    if (status != GDT_PROJ_OK)
-        return status;
+    // The refinement's first look: where the estimate's forward is already within the tolerance
+    // it stands as it is, and the refinement is not entered.
+    double fx, fy;
+    if (gdt_nzmapgrd_forward(b, lam, phi, &fx, &fy) != GDT_PROJ_OK ||
+        std::fabs(x - fx) + std::fabs(y - fy) > b->tolerance) {
+        const int status =
+            gdt_refine_inverse(b, gdt_nzmapgrd_forward, x, y, &lam, &phi, b->tolerance);
+        if (status != GDT_PROJ_OK)
+            return status;
+    }
     return kestrum::geo::deliver_geographic(lam, phi, lon, lat);
 }
 

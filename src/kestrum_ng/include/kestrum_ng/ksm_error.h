@@ -8,6 +8,7 @@
 
 #include "wavelet/wvl_kwv.h"
 
+#include <cstdarg>
 #include <cstdint>
 
 // The core library's record of its last error (kestrum/platform/error.h).
@@ -62,6 +63,8 @@ class CKSMError {
 
   private:
     void take_core_text();
+    // Makes an empty text when there is none; with a format, the formatted text replaces it.
+    void format_text(const char *format, va_list ap);
     void set_text(const char *text);
     void set_text(const CKSMString &text);
 

@@ -61,6 +61,25 @@ template <class Record> class CKSMRecordWrapper {
     bool IsEmpty() const { return m_record == nullptr; }
 
   protected:
+    // Assignment from another wrapper: nothing when both hold the same record, otherwise an owned
+    // deep copy of the other's record.
+    void AssignCopyOf(const CKSMRecordWrapper &other) {
+        if (this == &other || m_record == other.m_record)
+            return;
+        Release();
+        Copy(&m_record, other.m_record);
+        m_ownTheMem = true;
+    }
+    // The body of a Copy: frees the record held at target, allocates a new one and copies the
+    // source into it with the core's copier.
+    void ReplaceWithCopy(Record **target, Record *source, int (*copier)(Record *, const Record *)) {
+        if (*target != nullptr)
+            Free(*target);
+        AllocMem(target);
+        if (source != nullptr && *target != nullptr)
+            copier(*target, source);
+    }
+
     bool m_ownTheMem = false;
     Record *m_record = nullptr;
 };

@@ -10,6 +10,9 @@ enum : int { vimageDEPTH_1 = 1, vimageDEPTH_8 = 8, vimageDEPTH_24 = 24, vimageDE
 
 vimage *vimageCreateSpecific(int width, int height, int depth);
 vimage *vimageCreate(int width, int height); // 32-bit
+// A 32-bit image without an alpha channel (every pixel opaque, black to begin with), as a display
+// driver draws into it (vimageGetQImage).
+vimage *vimageCreateOpaque(int width, int height);
 void vimageDestroy(vimage *img);
 vimage *vimageClone(const vimage *img);
 int vimageGetWidth(const vimage *img);
@@ -42,6 +45,10 @@ vimage *vimageLoad(vresource *r);
 // A 32-bit opaque image from pixels 0x00RRGGBB, rows from the top (width x height of them).
 vimage *vimageCreateFromPixels(int width, int height, const std::uint32_t *pixels);
 void vimageStore(const vimage *img, vresource *r);
+// The Qt image that holds the pixels, for a display driver that draws into it directly; valid
+// as long as the image lives (null for a null image).
+class QImage;
+QImage *vimageGetQImage(vimage *img);
 // PNG files, for screenshots and tests.
 vbool vimageWritePNG(const vimage *img, const char *path);
 vimage *vimageReadPNG(const char *path);

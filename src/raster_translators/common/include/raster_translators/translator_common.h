@@ -1,8 +1,8 @@
 #pragma once
 // What the raster translator plug-ins share: keeping exceptions inside an entry point, the
 // refusal of positioned writes, the output size the save-as dialog shows, the save-as dialog's
-// block, notices and the test for quiet runs, and projection names found by their parameters in
-// the geodetic tables.
+// block, the options dialogs' set-up and modal run, notices and the test for quiet runs, and
+// projection names found by their parameters in the geodetic tables.
 
 #include <cstdint>
 #include <new>
@@ -10,6 +10,7 @@
 
 struct RasterHandle;
 struct g_saveas_mode;
+struct vdialog;
 
 namespace raster_translators {
 
@@ -36,6 +37,14 @@ int file_size(int32_t cells, int32_t lines, int32_t bytes_per_cell, int32_t band
 // Opens the common save-as dialog with every part shown, the colour modes (ended by a null
 // name), the cell-type mask, a 10000 x 10000 output at 96 dots per inch; 0.
 int open_saveas(const g_saveas_mode *modes, int32_t cell_types);
+
+// Prepares a plug-in's dialogs once per process: the GUI glue library's classes, the item names
+// (`intern`) and the plug-in's compiled-in bundle registered under its name; false when the
+// bundle cannot be registered.
+bool register_dialogs(const char *bundle, int (*intern)());
+// Shows the dialog modally over the window that has the focus, with the title icon, runs it
+// until it closes and destroys it.
+void run_modal(vdialog *dialog);
 
 // Whether the running program's file name (base name of /proc/self/exe, with or without ".exe")
 // is `module`, case ignored. When it cannot be read, `failure` goes to the library's error stream

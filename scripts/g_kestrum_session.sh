@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Starts g_kestrum on the current X display, opens an algorithm into a new image window by
+# File > Open (typed with xdotool) and waits until the window is drawn ("*** 1 : <name> ***"
+# without "BUSY:" for two seconds). With a picture file it then writes the window's picture there
+# (xwd, netpbm) and ends the program by a kill request; without one it leaves the program to the
+# user.
+#
+# usage: g_kestrum_session.sh <program> <algorithm> [picture.png]
+set -euo pipefail
+prog=$1 alg=$2 picture=${3:-}
+name=$(basename "$alg")
+QT_QPA_PLATFORM=xcb "$prog" -g &
+pid=$!
+# The splash window carries the program's title too: the main window is the normal one.
+main=
+for _ in $(seq 1 600); do
+    for w in $(xdotool search --onlyvisible --name '^Kestrum$' 2>/dev/null); do
+        xprop -id "$w" _NET_WM_WINDOW_TYPE | grep -q '= _NET_WM_WINDOW_TYPE_NORMAL$' && main=$w
+    done
+    [[ -n $main ]] && break
+    sleep 0.1
+done
+[[ -n $main ]] || { echo "g_kestrum showed no main window" >&2; kill "$pid"; exit 1; }
+sleep 2
+xdotool windowactivate --sync "$main" 2>/dev/null || true
+sleep 0.5
+xdotool key alt+f
+sleep 0.5
+xdotool key Return
+xdotool search --sync --onlyvisible --name '^Open$' >/dev/null
+sleep 1
+xdotool key Tab Tab # from the directory field to the name field
+xdotool type --delay 20 "$alg"
+xdotool key Return
+title="^\\*\\*\\* 1 : ${name//./\\.} \\*\\*\\*$"
+win= quiet=0
+for _ in $(seq 1 1200); do
+    w=$(xdotool search --name "$title" | head -1 || true)
+    if [[ -n $w ]]; then win=$w; quiet=$((quiet + 1)); else quiet=0; fi
+    ((quiet >= 20)) && break
+    sleep 0.1
+done
+((quiet >= 20)) || { echo "no window titled *** 1 : $name ***" >&2; kill "$pid"; exit 1; }
+[[ -n $picture ]] || exit 0
+sleep 1
+xwd -silent -id "$win" | xwdtopnm 2>/dev/null | pnmtopng >"$picture"
+kill -TERM "$pid"
+wait "$pid"

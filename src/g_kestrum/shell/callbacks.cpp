@@ -1,0 +1,206 @@
+// The callback table: one list of names, searched without regard to case, holding the
+// callbacks that menu and toolbar items name and then the callback-data values.
+#include "callbacks.h"
+
+#include "canvas.h"
+#include "later.h"
+#include "menus.h"
+#include "records.h"
+#include "startup.h"
+#include "zoom.h"
+
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/memory.h"
+#include "ksmguig/notices.h"
+
+#include <cstdint>
+
+namespace {
+
+void nyi(vobject *) {
+    not_yet_implemented();
+}
+
+void exit_item(vobject *) {
+    exit_cb();
+}
+
+void stop_item(vobject *) {
+    if (current_dest && current_dest->canvas)
+        canvas_stop_processing(current_dest->canvas);
+}
+
+void refresh_item(vobject *) {
+    if (current_dest && current_dest->canvas)
+        canvas_refresh(current_dest->canvas);
+}
+
+void zoom_buttons_item(vobject *item) {
+    zoom_command(static_cast<int>(reinterpret_cast<intptr_t>(vobjectGetData(item))));
+}
+
+template <int Mode> void pointer_mode_item(vobject *) {
+    set_pointer_mode_all(Mode);
+}
+
+struct Entry {
+    const char *name;
+    menu_action action; // callbacks
+    intptr_t value;     // callback data: a number, or the name itself
+    bool is_text;
+};
+
+const char *const kViewModes[] = {"2DNORMAL", "2DLAYOUT", "2DCONTENTS", "3DPERSPECTIVE",
+                                  "3DFLYTHROUGH"};
+
+const Entry kTable[] = {
+    {"geoposition_cb", &nyi, 0, false},
+    {"annotate_cb", &nyi, 0, false},
+    {"annotate_vector_cb", &nyi, 0, false},
+    {"annotate_region_cb", &nyi, 0, false},
+    {"annotate_arcinfo_cb", &nyi, 0, false},
+    {"viewmode_cb", &nyi, 0, false},
+    {"zoom_buttons_cb", &zoom_buttons_item, 0, false},
+    {"profile_cb", &nyi, 0, false},
+    {"position_cb", &nyi, 0, false},
+    {"dig_config_cb", &nyi, 0, false},
+    {"dig_session_cb", &nyi, 0, false},
+    {"gcp_cb", &nyi, 0, false},
+    {"extract_traverse_cb", &nyi, 0, false},
+    {"scatter_cb", &nyi, 0, false},
+    {"edit_alg_cb", &nyi, 0, false},
+    {"new_alg_cb", &nyi, 0, false},
+    {"load_alg_cb", &load_alg_cb, 0, false},
+    {"load_any_cb", &load_any_cb, 0, false},
+    {"load_any_new_surface_cb", &load_any_new_surface_cb, 0, false},
+    {"load_alg_from_menu_cb", &load_alg_from_menu_cb, 0, false},
+    {"load_vds_cb", &load_vds_cb, 0, false},
+    {"dataset_load_cb", &nyi, 0, false},
+    {"transform_open_cb", &nyi, 0, false},
+    {"filter_open_cb", &nyi, 0, false},
+    {"formula_open_cb", &nyi, 0, false},
+    {"sunangle_open_cb", &nyi, 0, false},
+    {"save_alg_cb", &nyi, 0, false},
+    {"save_alg_as_cb", &nyi, 0, false},
+    {"save_alg_as_ds_cb", &nyi, 0, false},
+    {"save_alg_as_vds_cb", &nyi, 0, false},
+    {"save_image_to_clipboard_cb", &nyi, 0, false},
+    {"preferences_cb", &nyi, 0, false},
+    {"batch_gui_cb", &nyi, 0, false},
+    {"batch_job_cb", &nyi, 0, false},
+    {"exit_cb", &exit_item, 0, false},
+    {"open_hardcopy_cb", &nyi, 0, false},
+    {"stop_cb", &stop_item, 0, false},
+    {"refresh_cb", &refresh_item, 0, false},
+    {"open_window_on_dev_cb", &open_window_on_dev_cb, 0, false},
+    {"open_window_on_cdev_cb", &open_window_on_cdev_cb, 0, false},
+    {"open_window_cb", &open_window_cb, 0, false},
+    {"close_current_dest_cb", &close_current_dest_cb, 0, false},
+    {"pagesize_cb", &nyi, 0, false},
+    {"set_mode_zoom_rect_cb", &pointer_mode_item<3>, 0, false},
+    {"set_mode_pointer_cb", &pointer_mode_item<2>, 0, false},
+    {"set_mode_roam_cb", &pointer_mode_item<0>, 0, false},
+    {"set_mode_zoom_cb", &pointer_mode_item<1>, 0, false},
+    {"explore_cb", &nyi, 0, false},
+    {"geocode_tool_cb", &nyi, 0, false},
+    {"camera_wizard_cb", &nyi, 0, false},
+    {"grid_wizard_cb", &nyi, 0, false},
+    {"polarimportimetric_cb", &nyi, 0, false},
+    {"speckle_noise_reduction_cb", &nyi, 0, false},
+    {"anntenna_pattern_correction_cb", &nyi, 0, false},
+    {"slant_to_ground_conversion_cb", &nyi, 0, false},
+    {"layover_and_shadow_map_generation_cb", &nyi, 0, false},
+    {"sar_image_simulator_cb", &nyi, 0, false},
+    {"texture_analysis_cb", &nyi, 0, false},
+    {"polarisation_signature_cb", &nyi, 0, false},
+    {"1", nullptr, 1, false},
+    {"2", nullptr, 2, false},
+    {"3", nullptr, 3, false},
+    {"4", nullptr, 4, false},
+    {"5", nullptr, 5, false},
+    {"2DNORMAL", nullptr, 0, true},
+    {"2DLAYOUT", nullptr, 1, true},
+    {"2DCONTENTS", nullptr, 2, true},
+    {"3DPERSPECTIVE", nullptr, 3, true},
+    {"3DFLYTHROUGH", nullptr, 4, true},
+    {"ZOOM_BUTTON_PREVIOUS", nullptr, 2, false},
+    {"ZOOM_BUTTON_ALLDS", nullptr, 3, false},
+    {"ZOOM_BUTTON_CURRENTDS", nullptr, 4, false},
+    {"ZOOM_BUTTON_ALLVECDS", nullptr, 5, false},
+    {"ZOOM_BUTTON_ALLRASTDS", nullptr, 6, false},
+    {"ZOOM_BUTTON_CONTENTS", nullptr, 7, false},
+    {"ZOOM_BUTTON_PAGE", nullptr, 8, false},
+    {"ZOOM_BUTTON_ZOOMIN", nullptr, 9, false},
+    {"ZOOM_BUTTON_ZOOMOUT", nullptr, 10, false},
+    {"ZOOM_BUTTON_ZOOM_TO_WINDOW", nullptr, 11, false},
+    {"ZOOM_BUTTON_PAN_LEFT", nullptr, 12, false},
+    {"ZOOM_BUTTON_PAN_RIGHT", nullptr, 13, false},
+    {"ZOOM_BUTTON_PAN_UP", nullptr, 14, false},
+    {"ZOOM_BUTTON_PAN_DOWN", nullptr, 15, false},
+    {"ZOOM_BUTTON_GEOLINK_NONE", nullptr, 20, false},
+    {"ZOOM_BUTTON_GEOLINK_WINDOW", nullptr, 21, false},
+    {"ZOOM_BUTTON_GEOLINK_SCREEN", nullptr, 22, false},
+    {"ZOOM_BUTTON_GEOLINK_OVERVIEW_ZOOM", nullptr, 23, false},
+    {"ZOOM_BUTTON_GEOLINK_OVERVIEW_ROAM", nullptr, 24, false},
+    {"ZOOM_BUTTON_ZOOMIN_50", nullptr, 25, false},
+    {"ZOOM_BUTTON_ZOOMIN_100", nullptr, 26, false},
+    {"ZOOM_BUTTON_ZOOMIN_200", nullptr, 27, false},
+    {"ZOOM_BUTTON_ZOOMOUT_50", nullptr, 28, false},
+    {"ZOOM_BUTTON_ZOOMOUT_100", nullptr, 29, false},
+    {"ZOOM_BUTTON_ZOOMOUT_200", nullptr, 30, false},
+};
+
+const Entry *find(const char *name) {
+    if (!name)
+        return nullptr;
+    for (const Entry &e : kTable)
+        if (KSS_strcasecmp(e.name, name) == 0)
+            return &e;
+    return nullptr;
+}
+
+} // namespace
+
+menu_action callback_lookup(const char *name) {
+    const Entry *e = find(name);
+    return e ? e->action : nullptr;
+}
+
+bool callback_data_lookup(const char *name, void **value) {
+    const Entry *e = find(name);
+    if (!e)
+        return false;
+    *value =
+        e->is_text ? const_cast<char *>(kViewModes[e->value]) : reinterpret_cast<void *>(e->value);
+    return true;
+}
+
+int callback_table_size() {
+    return static_cast<int>(sizeof kTable / sizeof kTable[0]);
+}
+
+void open_window_cb(vobject *) {
+    open_image_window(nullptr);
+}
+
+void open_window_on_cdev_cb(vobject *) {
+    if (current_device)
+        open_image_window(current_device->name);
+}
+
+void open_window_on_dev_cb(vobject *item) {
+    open_image_window(static_cast<const char *>(vobjectGetData(item)));
+}
+
+void close_current_dest_cb(vobject *) {
+    if (!current_dest) {
+        KSS_setup_error(64);
+        g_pop_warning(main_window, "%s", KSS_error_text());
+        return;
+    }
+    if (current_dest->canvas && current_dest->canvas->device &&
+        current_dest->canvas->device->name[0])
+        return;
+    if (dest_close(current_dest) != 0)
+        g_pop_warning(main_window, "%s", KSS_error_text());
+}

@@ -1,0 +1,294 @@
+// A window's display kept in step with its algorithm: handing it to the display engine, view
+// modes (the 3-D ones fall back to 2-D while there is no 3-D library), refitting after resizes,
+// fitting a window to its data or the data to its window, geolink modes, look-up tables and
+// datasets changed on disk.
+#include "canvas.h"
+
+#include "notify.h"
+#include "preferences.h"
+#include "records.h"
+#include "zoom.h"
+
+#include "kestrum/algorithms/alg_extents.h"
+#include "kestrum/algorithms/mapped_dataset.h"
+#include "kestrum/algorithms/vds_description.h"
+#include "kestrum/coords/conversion.h"
+#include "kestrum/platform/files.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/platform/paths.h"
+#include "kestrum/records/algorithm.h"
+#include "kestrum/records/config.h"
+#include "kestrum/records/dshdr.h"
+#include "kestrum/records/lut.h"
+#include "kestrum/util/install_dirs.h"
+#include "ksmde/realtime.h"
+#include "ksmde/roam.h"
+#include "ksmguig/ksmguig.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+Algorithm *algorithm_of(CanvasStruct *c) {
+    DestStruct *dest = canvas_find_dest(c);
+    return dest ? dest->algorithm : nullptr;
+}
+
+// No 3-D library is built: a 3-D view cannot be made.
+int canvas_create_3d_view(CanvasStruct *) {
+    return 0;
+}
+
+void switch_mode(CanvasStruct *c, int mode, int announce) {
+    Algorithm *a = algorithm_of(c);
+    if (!a)
+        return;
+    const int old = c->view_mode;
+    const bool changed = mode != c->view_mode;
+    if (changed) {
+        a->ViewMode = mode;
+        c->view_mode = mode;
+    }
+    if (mode == 0) {
+        if (changed) {
+            canvas_rethink_alg(c);
+            canvas_update_scrollbars(c);
+            canvas_create_roam_view(c, a);
+        }
+        DestStruct *dest = canvas_find_dest(c);
+        canvas_set_popup_menu(c, dest && (dest->annotation || dest->link) ? 0 : 1);
+        set_pointer_mode_all(get_pointer_mode());
+    } else if (mode >= 1 && mode <= 4) {
+        if (!canvas_create_3d_view(c)) {
+            a->ViewMode = old == mode ? 0 : old;
+            c->view_mode = a->ViewMode;
+            switch_mode(c, 0, 1);
+            return;
+        }
+    }
+    if (changed && announce == 1)
+        notify_change(CHANGE_VIEW, nullptr);
+    else if (changed && announce == 2)
+        notify_change_no_refresh(CHANGE_VIEW, nullptr);
+}
+
+// The aspect (width / height) of the algorithm's extents in cells of its output header.
+bool data_aspect(Algorithm *a, double *d, DatasetHeader **header) {
+    DatasetHeader *h = nullptr;
+    if (KSM_get_algorithm_dsh(&h, a, 1, 0) != 0 || !h) {
+        if (h)
+            ef_dshdr(h);
+        return false;
+    }
+    const RasterInfo &ri = h->rasterinfo;
+    if (ri.NrOfLines <= 0 || ri.cellinfo.Ydimension == 0) {
+        ef_dshdr(h);
+        return false;
+    }
+    *d = (ri.NrOfCellsPerLine * ri.cellinfo.Xdimension) / (ri.NrOfLines * ri.cellinfo.Ydimension);
+    if (header)
+        *header = h;
+    else
+        ef_dshdr(h);
+    return true;
+}
+
+} // namespace
+
+void canvas_update_display(CanvasStruct *c) {
+    if (!c)
+        return;
+    Algorithm *a = algorithm_of(c);
+    if (c->roam_view && a)
+        KSMroam_update_algorithm(c->roam_view, a);
+    canvas_check_datasets_on_disk(c);
+}
+
+void canvas_update_algorithm(CanvasStruct *c) {
+    canvas_update_display(c);
+}
+
+void canvas_refresh(CanvasStruct *c) {
+    canvas_update_display(c);
+}
+
+void canvas_auto_refresh(CanvasStruct *c) {
+    if (pref_auto_refresh())
+        canvas_update_display(c);
+}
+
+void canvas_stop_processing(CanvasStruct *c) {
+    if (!c || !c->roam_view)
+        return;
+    KSMroam_stop_processing(c->roam_view);
+    KSMroam_kill_links(c->roam_view);
+    if (KSMroam_have_dlinks(c->roam_view)) {
+        c->busy = 0;
+        notify_change(CHANGE_PROCESSING_DONE, c);
+        dest_update_title(canvas_find_dest(c));
+    }
+}
+
+void canvas_set_view_mode(CanvasStruct *c, int mode, int) {
+    switch_mode(c, mode, 1);
+}
+void canvas_set_view_mode_from_alg_window(CanvasStruct *c, int mode) {
+    switch_mode(c, mode, 2);
+}
+void canvas_set_view_mode_on_load(CanvasStruct *c, int mode, int) {
+    switch_mode(c, mode, 0);
+}
+
+int canvas_rethink_alg(CanvasStruct *c) {
+    DestStruct *dest = c ? canvas_find_dest(c) : nullptr;
+    Algorithm *a = dest ? dest->algorithm : nullptr;
+    if (!a)
+        return 0;
+    const double hres = c->device && c->device->hres > 0 ? c->device->hres : 96;
+    const double vres = c->device && c->device->vres > 0 ? c->device->vres : 96;
+    const int rc = ksm_rethink_alg(a, c->width, c->height, hres, vres);
+    if (p_current_config)
+        a->EnforceAspect = p_current_config->EnforceAspectRatio;
+    adjust_for_aspect(a, hres, vres);
+    return rc;
+}
+
+void canvas_set_window_size(CanvasStruct *c, int window_x, int window_y, int canvas_x, int canvas_y,
+                            int width, int height) {
+    if (!c || !c->window)
+        return;
+    if (window_x == c->window_x && window_y == c->window_y && canvas_x == c->canvas_x &&
+        canvas_y == c->canvas_y && width == c->width && height == c->height)
+        return;
+    c->auto_setrect = 1;
+    vrect r = *vwindowGetRect(c->window);
+    const int top = r.y + r.h;
+    r.w = static_cast<short>(width);
+    r.h = static_cast<short>(height);
+    r.y = static_cast<short>(top - height);
+    vwindowSetRect(c->window, &r);
+    vwindowFlushRequests();
+    // A size the program sets itself brings no resize event: the canvas follows at once.
+    canvas_follow_window(c);
+}
+
+void fit_size_to_aspect(double d, int *pw, int *ph) {
+    int w = *pw, h = *ph;
+    const double a = static_cast<double>(w) / h;
+    if (d > a) {
+        h = static_cast<int>(std::floor(w / d + 0.5));
+        if (d > 1)
+            w = static_cast<int>(std::floor(h * d + 0.5));
+    } else if (d < a) {
+        w = static_cast<int>(std::floor(h * d + 0.5));
+        if (d < 1)
+            h = static_cast<int>(std::floor(w / d + 0.5));
+    }
+    if (static_cast<double>(w) / h > 1) {
+        if (h < 128 && w < 400) {
+            h = static_cast<int>(std::floor(400 / d + 0.5));
+            w = static_cast<int>(std::floor(h * d + 0.5));
+        }
+    } else if (w < 128 && h < 400) {
+        w = static_cast<int>(std::floor(400 * d + 0.5));
+        h = static_cast<int>(std::floor(w / d + 0.5));
+    }
+    *pw = w < 128 ? 128 : w;
+    *ph = h < 128 ? 128 : h;
+}
+
+void canvas_fit_size_to_alg(CanvasStruct *c, Algorithm *a) {
+    double d = 0;
+    if (!c || !a || c->height <= 0 || !data_aspect(a, &d, nullptr) || d <= 0)
+        return;
+    int w = c->width, h = c->height;
+    fit_size_to_aspect(d, &w, &h);
+    canvas_set_window_size(c, c->window_x, c->window_y, c->canvas_x, c->canvas_y, w, h);
+}
+
+void alg_fit_extents_to_canvas(CanvasStruct *c, Algorithm *a) {
+    if (!c || !a || c->height <= 0)
+        return;
+    const double aspect = static_cast<double>(c->width) / c->height;
+    double d = 0;
+    DatasetHeader *h = nullptr;
+    if (!data_aspect(a, &d, &h))
+        return;
+    const RasterInfo &ri = h->rasterinfo;
+    Dscoord br{};
+    if (d > aspect &&
+        cvt_cell_to_coord(h, ri.NrOfCellsPerLine, ri.NrOfLines * d / aspect, &br) == 0)
+        a->BottomRightCorner = br;
+    else if (d < aspect &&
+             cvt_cell_to_coord(h, ri.NrOfCellsPerLine * aspect / d, ri.NrOfLines, &br) == 0)
+        a->BottomRightCorner = br;
+    ef_dshdr(h);
+}
+
+int canvas_get_geolink_mode(CanvasStruct *c) {
+    if (!c)
+        return 0;
+    return c->roam_view ? KSMroam_get_geopos_mode(c->roam_view) : c->geolink_mode;
+}
+
+void canvas_set_geolink_mode(CanvasStruct *c, int mode) {
+    if (c->roam_view)
+        KSMroam_set_geopos_mode(c->roam_view, mode);
+    c->geolink_mode = mode;
+}
+
+void canvas_redraw_transforms(CanvasStruct *c) {
+    if (!c || !c->roam_view)
+        return;
+    KSMrt_trans_init(c->roam_view);
+    KSMrt_trans_update(c->roam_view);
+    KSMrt_trans_fini(c->roam_view);
+}
+
+int canvas_load_lut(CanvasStruct *c, Surface *s, const char *name) {
+    char buffer[1000];
+    snprintf(buffer, sizeof buffer, "%s", name ? name : "");
+    char path[KSM_INSTALL_PATH_SIZE + 1] = {};
+    if (const int rc = KSM_get_lut_name(buffer, path); rc != 0)
+        return rc;
+    LookUpTable *lut = nullptr;
+    if (const int rc = eg_lut(&lut, path); rc != 0) {
+        if (lut)
+            ef_lut(lut);
+        return rc;
+    }
+    if (s->lut)
+        ef_lut(s->lut);
+    s->lut = lut;
+    if (s->LookupTable != name) {
+        free(s->LookupTable);
+        s->LookupTable = strsave(buffer);
+    }
+    if (c && c->roam_view) {
+        KSMrt_new_lut(c->roam_view);
+        canvas_redraw_transforms(c);
+    }
+    return 0;
+}
+
+void canvas_check_datasets_on_disk(CanvasStruct *c) {
+    Algorithm *a = algorithm_of(c);
+    if (!a)
+        return;
+    for (Surface *s = a->surfaces; s; s = s->next)
+        for (Stream *l = s->streams; l; l = l->next) {
+            if (l->Type == Stream_DynamicLink || !l->dshdr || !l->dshdr->Name)
+                continue;
+            const char *file = l->dshdr->Name;
+            struct stat st {};
+            if (stat(file, &st) != 0) {
+                if (errno == ENOENT && !KSM_path_is_url(file))
+                    g_pop_warning(nullptr, "Non Existant Dataset Header %s\n", file);
+            }
+        }
+}

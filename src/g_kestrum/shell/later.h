@@ -1,0 +1,35 @@
+#pragma once
+// What the main program needs of subsystems that come later (algorithm window, annotation,
+// batch engine, geocoding and gridding, 3-D views), in their least form.
+
+// Batch engine: the words of every queued script are kept; a job with a completion callback
+// completes with status 1 and "batch engine not built: <script>".
+using be_done_callback = void (*)(int job, int status, const char *message, void *client_data);
+int be_run_batch_script(int argc, char **argv, be_done_callback done, void *client_data);
+void be_gui_setup();
+void be_kill_parser_thread();
+void be_set_error(int code, const char *text);
+// The queued scripts, words joined by blanks, oldest first.
+int be_queued_count();
+const char *be_queued_at(int index);
+
+// Geocoding and gridding: nothing runs.
+int grid_is_running();
+int geocode_count_rectify_jobs();
+void geocode_kill_rectify_jobs();
+void grid_kill_job();
+void geocode_init();
+void dig_close_serial_port();
+
+// Annotation and the algorithm window.
+void annot_shutdown();
+void annot_classes_init();
+void pagesize_register_listener();
+void toolbar_menu_save_prefs();
+void scatter_print_cleanup();
+void notify_dests_of_comments(const char *text);
+void rwl_window_changed(struct DestStruct *dest);
+void rwl_window_closing(struct DestStruct *dest);
+
+// The notice of a menu entry whose subsystem is not built.
+void not_yet_implemented();

@@ -1,0 +1,473 @@
+// The File menu's Open commands: their choosers, the dispatch of a chosen file by extension, the
+// loading of an algorithm into the current window and of its look-up tables. Datasets that are
+// not algorithms are opened by the installed batch scripts.
+#include "loadalg.h"
+
+#include "callbacks.h"
+#include "canvas.h"
+#include "later.h"
+#include "notify.h"
+#include "preferences.h"
+#include "records.h"
+#include "startup.h"
+
+#include "kestrum/algorithms/mapped_dataset.h"
+#include "kestrum/engine/translator.h"
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/platform/paths.h"
+#include "kestrum/records/algorithm.h"
+#include "kestrum/records/dshdr.h"
+#include "ksmguig/ksmguig.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+
+namespace {
+
+g_chsr_info *alg_chooser = nullptr;
+g_chsr_info *vds_chooser = nullptr;
+g_chsr_info *new_surface_chooser = nullptr;
+g_chsr_info *add_chooser = nullptr;
+vcursor *busy_cursor = nullptr;
+bool busy_cursor_loaded = false;
+vcursor *saved_cursor = nullptr;
+
+int alg_chosen_cb(g_chsr_info *, const char *path, void *, int) {
+    return load_file_into_window(nullptr, path, 1, 0);
+}
+int vds_chosen_cb(g_chsr_info *record, const char *path, void *, int) {
+    return load_file_into_window(record, path, 1, 0);
+}
+int new_surface_chosen_cb(g_chsr_info *, const char *path, void *, int) {
+    return load_file_into_window(nullptr, path, 0, 1);
+}
+int add_chosen_cb(g_chsr_info *, const char *path, void *, int) {
+    return load_file_into_window(nullptr, path, 0, 0);
+}
+
+g_chsr_info *chooser(g_chsr_info *&slot, int type, const char *title, g_chsr_notify notify) {
+    if (!slot)
+        slot = g_chsr_create_info(type, title, nullptr, notify, nullptr);
+    return slot;
+}
+
+void add_open_filters(g_chsr_info *record) {
+    if (record->filters)
+        return;
+    g_chsr_add_extents(record, "*.*", "All Files ", ".kss", "Kestrum Raster Dataset ", ".ksv",
+                       "Vector Map ", nullptr);
+    for (RasterTranslator *t = ksm_raster_get_translator_list(); t; t = t->next)
+        if ((t->mode == 1 || t->mode == 3) && t->extensions && t->description)
+            g_chsr_add_extents(record, t->extensions, t->description, nullptr);
+}
+
+// The initial name: the current algorithm's file, else the last name opened when the directory
+// is to be kept.
+char *initial_name(bool absolute) {
+    const Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
+    const char *name = a && a->Name && a->Name[0] ? a->Name : nullptr;
+    char *kept = nullptr;
+    if (!name && pref_keep_alg_dir())
+        name = kept = g_load_string_pref("algorith_name", nullptr);
+    char *out = nullptr;
+    if (name) {
+        if (absolute)
+            KSM_build_abs_fspec(&out, nullptr, name);
+        else
+            out = strsave(name);
+    }
+    free(kept);
+    return out;
+}
+
+void open_chooser(bool vds) {
+    vwindowBlock(main_window);
+    status_message("Open");
+    char *name = initial_name(true);
+    g_chsr_info *record = vds ? chooser(vds_chooser, 0, "Open", &vds_chosen_cb)
+                              : chooser(alg_chooser, 2, "Open", &alg_chosen_cb);
+    if (vds) {
+        char *ext = name ? KSM_get_ext(name) : nullptr;
+        g_chsr_set_fn(record, ext && KSS_strcasecmp(ext, ".kss") == 0 ? name : nullptr);
+        free(ext);
+        g_chsr_set_current_extent(record, ".kss", "Kestrum Raster Dataset ");
+    } else {
+        g_chsr_set_fn(record, name);
+        add_open_filters(record);
+    }
+    g_chsr_open(record);
+    free(name);
+    vwindowUnblock(main_window);
+}
+
+int open_alg_chooser_event(vevent *) {
+    open_chooser(false);
+    return 1;
+}
+int open_vds_chooser_event(vevent *) {
+    open_chooser(true);
+    return 1;
+}
+
+void post(veventHandler handler, void *data = nullptr) {
+    vevent *ev = g_create_mtclient();
+    if (!ev)
+        ev = veventCreateClient();
+    veventSetHandler(ev, handler);
+    veventSetClientData(ev, data);
+    veventPost(ev);
+}
+
+void open_add_chooser(bool new_surface) {
+    if (!current_dest)
+        open_image_window(nullptr);
+    vwindowBlock(main_window);
+    char *name = initial_name(false);
+    g_chsr_info *record =
+        new_surface
+            ? chooser(new_surface_chooser, 2, "Open into New Surface  ", &new_surface_chosen_cb)
+            : chooser(add_chooser, 2, "Add into Current Surface ", &add_chosen_cb);
+    g_chsr_set_fn(record, name);
+    add_open_filters(record);
+    g_chsr_open(record);
+    free(name);
+    vwindowUnblock(main_window);
+}
+
+bool set_busy_cursor() {
+    if (!busy_cursor_loaded) {
+        busy_cursor_loaded = true;
+        vresource *dict = g_dictionary_plus("Cursors", __FILE__, __LINE__);
+        if (!dict)
+            return false;
+        busy_cursor = g_cursor_plus(dict, "Block", __FILE__, __LINE__);
+    }
+    saved_cursor = vapplicationGetCursor();
+    vapplicationSetCursor(busy_cursor ? busy_cursor : vcursorGetStandard(vcursorBUSY));
+    return true;
+}
+
+void restore_cursor() {
+    vapplicationSetCursor(saved_cursor);
+}
+
+int fail_with(const char *text) {
+    g_pop_warning(main_window, "%s", text);
+    restore_cursor();
+    notify_change(CHANGE_ALGORITHM, nullptr);
+    return 0;
+}
+
+int run_open_script(const char *path, int open_flag, int new_surface_flag) {
+    char script[] = "Openany.ksb", mosaic[] = "Openmosaic.ksb";
+    char truth[] = "TRUE", falsity[] = "FALSE";
+    char *words[] = {open_flag || new_surface_flag ? script : mosaic, const_cast<char *>(path),
+                     open_flag ? truth : falsity, nullptr};
+    be_run_batch_script(3, words, nullptr, nullptr);
+    restore_cursor();
+    return 1;
+}
+
+bool empty_pseudo_surface(const Surface *s) {
+    return s && s->streams && !s->streams->next && s->streams->Type == Stream_Pseudo &&
+           (!s->streams->Dataset || !s->streams->Dataset[0]);
+}
+
+void add_new_surface(Algorithm *a) {
+    if (a->surfaces && !a->surfaces->next && empty_pseudo_surface(a->current_surface))
+        return;
+    Surface *s = nullptr;
+    if (df_surface(&s) != 0 || !s)
+        return;
+    insert_surface_into_alg(a, s, a->current_surface);
+    s->current = 1;
+    a->current_surface = s;
+    a->current_layer = s->streams;
+    notify_change(CHANGE_LAYER, a);
+}
+
+int load_as_algorithm(const char *path, int from_dataset) {
+    DestStruct *dest = current_dest;
+    CanvasStruct *c = dest->canvas;
+    notify_change(CHANGE_WINDOW_CLOSING, dest->algorithm);
+    Algorithm *a = nullptr;
+    if (load_algorithm_file(&a, path, from_dataset) != 0 || !a) {
+        const std::string text = KSS_error_text();
+        return fail_with(text.c_str());
+    }
+    std::string last_error;
+    for (Surface *s = a->surfaces; s; s = s->next)
+        for (Stream *l = s->streams; l; l = l->next) {
+            const int was_off = l->TurnedOff;
+            if (l->Type == Stream_DynamicLink || (l->Dataset && l->Dataset[0])) {
+                char *dataset = strsave(l->Dataset ? l->Dataset : "");
+                if (g_load_data_source_into_layer(a, l, nullptr, dataset, 0, 1, 0, 1,
+                                                  pref_reproject_on_fly()) != 0) {
+                    l->TurnedOff = 1;
+                    last_error = KSS_error_text();
+                }
+                free(dataset);
+            } else
+                l->TurnedOff = 1;
+            if (was_off)
+                l->TurnedOff = was_off;
+        }
+    if (!last_error.empty())
+        g_pop_warning(nullptr, "%s", last_error.c_str());
+    canvas_set_view_mode_on_load(c, 0, 0);
+    Algorithm *old = dest->algorithm;
+    dest->algorithm = a;
+    notify_change_no_refresh(CHANGE_ALGORITHM, nullptr);
+    canvas_update_algorithm(c);
+    load_alg_luts(dest);
+    rwl_window_changed(dest);
+    canvas_rethink_alg(c);
+    canvas_set_view_mode_on_load(c, a->ViewMode, 0);
+    notify_change(CHANGE_VIEW, nullptr);
+    canvas_set_scrollbars(c, c->aspect);
+    if (a->ViewMode == 0) {
+        if (pref_adjust_window_size())
+            canvas_fit_size_to_alg(c, a);
+        else {
+            alg_fit_extents_to_canvas(c, a);
+            adjust_for_aspect(a, a->DotsPerInchAcross, a->DotsPerInchDown);
+            notify_change_no_refresh(CHANGE_EXTENTS, nullptr);
+        }
+    }
+    if (old)
+        ef_algorithm(old);
+    dest_set_title_from_alg(dest);
+    if (dest != current_dest)
+        dest_update_title(dest);
+    restore_cursor();
+    return 1;
+}
+
+int open_from_menu_event(vevent *ev) {
+    char *name = static_cast<char *>(veventGetClientData(ev));
+    char *path = nullptr;
+    if (KSM_build_abs_fspec(&path, nullptr, name) != 0 || !path)
+        g_pop_warning(main_window, "%s", KSS_error_text());
+    else
+        load_file_into_window(nullptr, path, 1, 0);
+    free(path);
+    free(name);
+    return 1;
+}
+
+} // namespace
+
+std::set<const void *> &file_history_names() {
+    static auto *names = new std::set<const void *>;
+    return *names;
+}
+
+g_chsr_info *alg_chooser_get() {
+    return chooser(alg_chooser, 2, "Open", &alg_chosen_cb);
+}
+g_chsr_info *vds_chooser_get() {
+    return chooser(vds_chooser, 0, "Open", &vds_chosen_cb);
+}
+
+void load_alg_cb(vobject *) {
+    if (!current_dest) {
+        open_image_window(nullptr);
+        post(&open_alg_chooser_event);
+    } else
+        open_chooser(false);
+}
+
+void load_vds_cb(vobject *) {
+    if (!current_dest) {
+        open_image_window(nullptr);
+        post(&open_vds_chooser_event);
+    } else
+        open_chooser(true);
+}
+
+void load_any_cb(vobject *) {
+    open_add_chooser(false);
+}
+
+void load_any_new_surface_cb(vobject *) {
+    open_add_chooser(true);
+}
+
+void load_alg_from_menu_cb(vobject *item) {
+    // Only entries of the file history carry a file name; the menu file's own entry does not.
+    const char *name = static_cast<const char *>(vobjectGetData(item));
+    if (!name || !file_history_names().count(name))
+        return;
+    if (!current_dest) {
+        open_image_window(nullptr);
+        post(&open_from_menu_event, strsave(name));
+        return;
+    }
+    vevent fake;
+    fake.clientData = strsave(name);
+    open_from_menu_event(&fake);
+}
+
+int load_file_into_window(g_chsr_info *record, const char *path, int open_flag,
+                          int new_surface_flag) {
+    g_save_string_pref("algorith_name", path);
+    if (!current_dest)
+        open_image_window(nullptr);
+    if (!current_dest) {
+        KSS_setup_error(64);
+        g_pop_warning(nullptr, "%s", KSS_error_text());
+        return 0;
+    }
+    if (current_dest->save_job) {
+        g_pop_warning(main_window, "%s",
+                      "Cannot open into current window. Window is currently Saving");
+        return 0;
+    }
+    if (!set_busy_cursor())
+        return 1;
+    if (new_surface_flag)
+        add_new_surface(current_dest->algorithm);
+    char *ext = KSM_get_ext(path);
+    if (!ext || !ext[0]) {
+        free(ext);
+        KSS_setup_error(8, path);
+        const std::string text = KSS_error_text();
+        return fail_with(text.c_str());
+    }
+    const bool is_kss = KSS_strcasecmp(ext, ".kss") == 0;
+    const bool is_alg = KSS_strcasecmp(ext, ".alg") == 0;
+    free(ext);
+    int from_dataset = 0;
+    if (!is_alg) {
+        DatasetHeader *h = nullptr;
+        if (eg_dshdr(&h, path) != 0 || !h) {
+            const std::string text = KSS_error_text();
+            if (h)
+                ef_dshdr(h);
+            return fail_with(text.c_str());
+        }
+        const bool holds_alg = h->algorithm != nullptr;
+        ef_dshdr(h);
+        const bool as_alg = is_kss ? holds_alg && record && record == vds_chooser : holds_alg;
+        if (!as_alg)
+            return run_open_script(path, open_flag, new_surface_flag);
+        from_dataset = 1;
+    }
+    if (!open_flag || new_surface_flag)
+        return run_open_script(path, open_flag, new_surface_flag);
+    return load_as_algorithm(path, from_dataset);
+}
+
+int load_algorithm_file(Algorithm **slot, const char *path, int from_dataset) {
+    if (!path)
+        return 1;
+    if (*slot)
+        ef_algorithm(*slot);
+    *slot = nullptr;
+    Algorithm *a = nullptr;
+    if (from_dataset) {
+        DatasetHeader *h = nullptr;
+        if (const int rc = eg_dshdr(&h, path); rc != 0) {
+            if (h)
+                ef_dshdr(h);
+            return rc;
+        }
+        if (!h->algorithm) {
+            ef_dshdr(h);
+            return KSS_setup_error(143, path);
+        }
+        a = h->algorithm;
+        h->algorithm = nullptr;
+        if (!a->Name || !a->Name[0]) {
+            free(a->Name);
+            a->Name = KSM_get_filename(h->Name);
+        }
+        ef_dshdr(h);
+        reverse_alg_stack(a);
+    } else if (const int rc = eg_algorithm(&a, path); rc != 0) {
+        if (a)
+            ef_algorithm(a);
+        return rc;
+    }
+    if (a->surfaces) {
+        a->current_surface = a->surfaces;
+        a->current_layer = a->surfaces->streams;
+    }
+    // A shaded layer gives its sun to the other layers of its type in the surface.
+    for (Surface *s = a->surfaces; s; s = s->next)
+        for (Stream *l = s->streams; l; l = l->next)
+            if (!l->TurnedOff && l->DoStaticShade)
+                for (Stream *o = s->streams; o; o = o->next)
+                    if (o != l && o->Type == l->Type) {
+                        o->SunAzimuth = l->SunAzimuth;
+                        o->SunAngle = l->SunAngle;
+                    }
+    // Older colour modes take the mode the layers that are on give.
+    Surface *first = a->surfaces;
+    if (first && (first->ColorMode == ColorMode_RTSHADE || first->ColorMode == ColorMode_DATASET)) {
+        for (Surface *s = a->surfaces; s; s = s->next)
+            for (Stream *l = s->streams; l; l = l->next) {
+                if (l->TurnedOff)
+                    continue;
+                switch (l->Type) {
+                case Stream_Red:
+                case Stream_Green:
+                case Stream_Blue:
+                    first->ColorMode = ColorMode_RGB;
+                    break;
+                case Stream_Hue:
+                case Stream_Saturation:
+                    first->ColorMode = ColorMode_HSI;
+                    break;
+                case Stream_Pseudo:
+                    if (first->ColorMode == ColorMode_RTSHADE) {
+                        l->DoStaticShade = 1;
+                        for (Stream *o = s->streams; o; o = o->next)
+                            if (o != l && o->Type == l->Type) {
+                                o->SunAzimuth = l->SunAzimuth;
+                                o->SunAngle = l->SunAngle;
+                            }
+                    }
+                    first->ColorMode = ColorMode_PSEUDO;
+                    break;
+                default:
+                    break;
+                }
+            }
+        if (first->ColorMode == ColorMode_RTSHADE || first->ColorMode == ColorMode_DATASET)
+            first->ColorMode = ColorMode_PSEUDO;
+    }
+    *slot = a;
+    return 0;
+}
+
+void load_alg_luts(DestStruct *dest) {
+    if (!dest || !dest->algorithm || !dest->canvas)
+        return;
+    const char *pref = pref_pseudo_lut_name();
+    for (Surface *s = dest->algorithm->surfaces; s; s = s->next) {
+        if (!s->LookupTable || !s->LookupTable[0]) {
+            free(s->LookupTable);
+            s->LookupTable = strsave(pref);
+        }
+        const std::string name = s->LookupTable;
+        if (canvas_load_lut(dest->canvas, s, name.c_str()) == 0)
+            continue;
+        if (name != pref) {
+            g_pop_warning_append(nullptr,
+                                 "Warning: Could not load the \"%s\" lookup table.\nDefaulting "
+                                 "to the \"%s\" lookup table.\n",
+                                 name.c_str(), pref);
+            free(s->LookupTable);
+            s->LookupTable = strsave(pref);
+            if (canvas_load_lut(dest->canvas, s, pref) != 0)
+                g_pop_warning_append(nullptr, "Warning: Could not load the \"%s\" lookup table.\n",
+                                     pref);
+        } else
+            g_pop_warning_append(nullptr, "Warning: Could not load the \"%s\" lookup table.\n",
+                                 pref);
+    }
+}

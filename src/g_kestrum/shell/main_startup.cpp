@@ -1,0 +1,408 @@
+// The main program's spine: its main function, the start-up callback that builds the main window,
+// batch mode, the exit question, the orderly exit and the end on a kill request.
+#include "startup.h"
+
+#include "canvas.h"
+#include "later.h"
+#include "loadalg.h"
+#include "menus.h"
+#include "notify.h"
+#include "preferences.h"
+#include "records.h"
+#include "view_callbacks.h"
+
+#include "kestrum/engine/pe_init.h"
+#include "kestrum/platform/console.h"
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/free_space.h"
+#include "kestrum/platform/process.h"
+#include "kestrum/platform/system_info.h"
+#include "kestrum/platform/threads.h"
+#include "ksmde/roam.h"
+#include "ksmguig/help.h"
+#include "ksmguig/icons.h"
+#include "ksmguig/ksmguig.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+vdialog *main_window = nullptr;
+
+namespace {
+
+int own_argc = 0;
+char **own_argv = nullptr;
+int quiet_flag = 0;
+int batch_flag = 0;
+std::string batch_script;
+ShellOptions shell_options;
+std::mutex lists_mutex;
+
+constexpr int kMaxBatchWords = 127;
+constexpr uint64_t kMinTempSpace = 10485760;
+
+// The resource names the program looks dialogs, items and dictionaries up by.
+const char *const kGuiNames[] = {
+    "main_dialog",        "image_dialog", "canvas_item",   "menu_bar",
+    "file_menu",          "edit_menu",    "view_menu",     "process_menu",
+    "utilities_menu",     "windows_menu", "help_menu",     "toolbar_menu",
+    "toolbars_container", "h_scrollbar",  "v_scrollbar",   "h_container",
+    "v_container",        "Cursors",      "toolbar_icons",
+};
+
+void check_temp_space() {
+    char dir[260] = {};
+    if (win32_get_temp_path(dir, sizeof dir) == 0 || dir[0] == '\0')
+        return;
+    uint64_t blocks = 0, block_size = 0;
+    if (ksm_statfs(dir, &blocks, &block_size) != 0)
+        return;
+    if (blocks * block_size < kMinTempSpace)
+        // Before the toolkit there is no message box: the warning goes to the error stream.
+        fprintf(stderr,
+                "%s: Kestrum Warning: It is recommended that you have at least 10Mb of disk "
+                "space on your windows drive for complex operations within Kestrum.  You "
+                "currently have less than 10Mb of free disk space on your windows drive, Press "
+                "OK to proceed with your current session of Kestrum.\n",
+                progname);
+}
+
+void block_kill_requests() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+vbool main_quit_notify(vwindow *) {
+    exit_cb();
+    return 0; // the window stays open until the question is answered
+}
+
+// Carries out nothing: a command without a selector counts as handled, the others are the
+// toolkit's.
+int main_default_command_cb(vcommand *command, vobject *) {
+    return vcommandGetSelector(command) == 0 ? 1 : 0;
+}
+
+void memory_check() {
+    // Compared as unsigned 32-bit numbers, as the page-file figures always were.
+    const auto avail = static_cast<uint32_t>(ksm_availmem());
+    const auto working = static_cast<uint32_t>(_ksm_procmem());
+    const uint64_t need = 2 * static_cast<uint64_t>(working) + 33554432ULL;
+    if (avail < need)
+        g_pop_warning(nullptr,
+                      "A minimum of %ldMb swap space is recommended for your configuration to use "
+                      "Kestrum optimally.  There doesn't appear to be sufficient free swap "
+                      "available on your machine at present.  You may need to increase your "
+                      "machines swap space or close down some applications to be able to use "
+                      "Kestrum properly.  This can also be caused by running too small a swap "
+                      "area for the amount of RAM in the machine - a swap area at least 2x the "
+                      "physical RAM is recommended.",
+                      static_cast<long>((2 * static_cast<uint64_t>(working)) / 1048576 + 32));
+}
+
+void invalid_parameters_warning() {
+    if (own_argc <= 1 || quiet_flag || batch_flag)
+        return;
+    char text[1024];
+    snprintf(text, sizeof text, "%s", "Invalid startup parameters:");
+    for (int i = 1; i < own_argc; i++) {
+        const size_t used = strlen(text);
+        snprintf(text + used, sizeof text - used, " %s", own_argv[i]);
+    }
+    g_pop_warning(nullptr, "%s", text);
+    ksm_printf("%s\n", text);
+    fflush(nullptr);
+}
+
+void queue_batch_script() {
+    std::vector<std::string> words;
+    size_t at = 0;
+    while (at < batch_script.size()) {
+        while (at < batch_script.size() && batch_script[at] == ' ')
+            at++;
+        const size_t end = batch_script.find(' ', at);
+        const size_t stop = end == std::string::npos ? batch_script.size() : end;
+        if (stop > at)
+            words.push_back(batch_script.substr(at, stop - at));
+        at = stop;
+    }
+    std::vector<char *> argv;
+    for (auto &w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    be_run_batch_script(static_cast<int>(words.size()), argv.data(), batch_mode_done_cb, nullptr);
+}
+
+int count_words(const std::string &text) {
+    int n = 0;
+    bool in_word = false;
+    for (char c : text) {
+        if (c == ' ')
+            in_word = false;
+        else if (!in_word) {
+            in_word = true;
+            n++;
+        }
+    }
+    return n;
+}
+
+int run_after_startup(vevent *) {
+    if (shell_options.after_startup)
+        shell_options.after_startup();
+    return 1;
+}
+
+int startup_event(vevent *) {
+    main_startup_cb();
+    vevent *ev = veventCreateClient();
+    veventSetHandler(ev, &run_after_startup);
+    veventPost(ev);
+    return 1;
+}
+
+} // namespace
+
+void shell_lists_lock() {
+    lists_mutex.lock();
+}
+void shell_lists_unlock() {
+    lists_mutex.unlock();
+}
+
+int gui_name_count() {
+    return static_cast<int>(sizeof kGuiNames / sizeof kGuiNames[0]);
+}
+const char *gui_name_at(int index) {
+    return index >= 0 && index < gui_name_count() ? kGuiNames[index] : nullptr;
+}
+
+void intern_gui_names() {
+    for (const char *name : kGuiNames)
+        vnameInternGlobal(name);
+}
+
+void status_message(const char *) {}
+
+int shell_main(int argc, char **argv, const ShellOptions &options) {
+    shell_options = options;
+    // Before the toolkit starts threads of its own, so that only the watcher hears requests.
+    block_kill_requests();
+    check_temp_space();
+    int kit_argc = 0;
+    char **kit_argv = nullptr;
+    g_separate_zudere_args(argc, argv, &own_argc, &own_argv, &kit_argc, &kit_argv);
+    progname = argv[0];
+    for (int i = 0; i < own_argc; i++) {
+        if (strcmp(own_argv[i], "-g") == 0)
+            quiet_flag = 1;
+        else if (strcmp(own_argv[i], "-b") == 0) {
+            if (i + 1 >= own_argc) {
+                ksm_printf("You must provide a script name with the -b flag\n");
+                exit(1);
+            }
+            batch_flag = 1;
+            batch_script = own_argv[i + 1];
+            if (count_words(batch_script) > kMaxBatchWords) {
+                fprintf(stderr, "%s: the -b script has more than %d words: %s\n", progname,
+                        kMaxBatchWords, batch_script.c_str());
+                exit(1);
+            }
+        }
+    }
+    if (!vexFrame([&] { g_vstartup_intern(kit_argc, kit_argv); })) {
+        std::string line = "Invalid Arguments: ";
+        for (int i = 0; i < argc; i++)
+            line += std::string(argv[i]) + " ";
+        ksm_printf("%s\n", line.c_str());
+        exit(1);
+    }
+    g_set_vr_file_name("g_kestrum");
+    g_get_preferences_init(vresourceGetCompiledIn("g_kestrum"));
+    intern_gui_names();
+    g_ksmguig_init();
+    g_filechsr_create();
+    g_autoReposGetClass();
+    canvas_get_class();
+    ksm_thread_init();
+    ksm_trans_init();
+    be_gui_setup();
+    win32_sigkill(&kill_request_handler);
+    g_setup_mtclient();
+    if (batch_flag) {
+        main_startup_cb();
+        veventProcess();
+        g_vcleanup();
+        ksm_mutex_clean();
+        return 0;
+    }
+    if (options.probe) {
+        vevent *ev = veventCreateClient();
+        veventSetHandler(ev, &startup_event);
+        veventPost(ev);
+    } else if (!g_splash(&main_startup_cb, "Kestrum")) {
+        ksm_mutex_clean();
+        return 1;
+    }
+    register_view_callbacks();
+    veventProcess();
+    g_vcleanup();
+    ksm_mutex_clean();
+    return 0;
+}
+
+void main_startup_cb() {
+    g_vdialogGetDefaultClass();
+    image_dialog_class();
+    main_window = g_dialog_main_plus("main_dialog");
+    if (!main_window) {
+        fprintf(ksm_ReturnStdErr(), "%s:  unable to obtain main_dialog from resources\n", progname);
+        exit(1);
+    }
+    g_set_icon(main_window, "7.1", 0);
+    vwindowSetCloseHook(main_window, &main_quit_notify);
+    char title[20];
+    snprintf(title, sizeof title, "%s", "Kestrum");
+    vwindowSetTitle(main_window, title);
+    g_create_dialog_command_space(main_window, nullptr, &main_default_command_cb);
+    config_load();
+    preferences_init();
+    menus_setup(main_window);
+    if (PE_initialise(progname) != 0)
+        g_confirm(main_window, KSS_error_text(), [](vnotice *, vevent *) -> int {
+            exit_confirmed_cb();
+            return 1;
+        });
+    notify_register(0x150000, &update_current_ptrs);
+    pagesize_register_listener();
+    annot_classes_init();
+    geocode_init();
+    if (!batch_flag) {
+        memory_check();
+        main_window_show();
+        if (!shell_options.probe)
+            g_tip_of_the_day_open_dialog();
+        char script[] = "SysReport", arg[] = "RUN_FROM_MAIN";
+        char *words[] = {script, arg, nullptr};
+        be_run_batch_script(2, words, nullptr, nullptr);
+        g_vdialog_set_always_on_top_menu(main_window);
+    }
+    invalid_parameters_warning();
+    if (batch_flag)
+        queue_batch_script();
+}
+
+void batch_mode_done_cb(int, int status, const char *message, void *) {
+    if (status == 0)
+        return;
+    if (message)
+        ksm_printf("%s", message);
+    fflush(nullptr);
+    exit(status);
+}
+
+void main_window_show() {
+    if (!main_window)
+        return;
+    if (vwindowIsIconified(main_window))
+        vwindowUniconify(main_window);
+    vdialogOpen(main_window);
+    g_set_title_icon(main_window);
+    vwindowRaise(main_window);
+}
+
+void exit_cb() {
+    const int r = geocode_count_rectify_jobs();
+    const bool g = grid_is_running() != 0;
+    char preamble[260] = "";
+    if (r == 1 && g)
+        snprintf(preamble, sizeof preamble,
+                 "You have a rectification process and a gridding process running. Exiting will "
+                 "terminate these processes.\n\n");
+    else if (r > 1 && g)
+        snprintf(preamble, sizeof preamble,
+                 "You have a gridding process and %d rectification processes running. Exiting "
+                 "will terminate these processes.\n\n",
+                 r);
+    else if (r == 1)
+        snprintf(preamble, sizeof preamble,
+                 "You have a rectification process running. Exiting will terminate this "
+                 "process.\n\n");
+    else if (r > 1)
+        snprintf(preamble, sizeof preamble,
+                 "You have %d rectification processes running. Exiting will terminate these "
+                 "processes.\n\n",
+                 r);
+    else if (g)
+        snprintf(preamble, sizeof preamble,
+                 "You have a gridding process running. Exiting will terminate this process.\n\n");
+    const std::string question = preamble[0] != '\0'
+                                     ? std::string(preamble) + "Really exit from Kestrum?"
+                                     : std::string("Really exit from\nKestrum?");
+    g_ok_cancel(nullptr, question.c_str(), [](vnotice *, vevent *) -> int {
+        exit_confirmed_cb();
+        return 1;
+    });
+}
+
+void exit_confirmed_cb() {
+    app_exit();
+}
+
+void app_exit() {
+    notify_free();
+    if (current_dest)
+        annot_shutdown();
+    g_ksm_close_help();
+    toolbar_menu_save_prefs();
+    preferences_exit();
+    for (DeviceStruct *d = device_list; d; d = d->next)
+        while (d->first_dest)
+            dest_close(d->first_dest);
+    scatter_print_cleanup();
+    be_kill_parser_thread();
+    if (main_window)
+        vdialogClose(main_window);
+    vwindowFlushRequests();
+    g_shutdown_das_server();
+    veventStopProcessing();
+    if (geocode_count_rectify_jobs() > 0)
+        geocode_kill_rectify_jobs();
+    if (grid_is_running())
+        grid_kill_job();
+    ksm_mutex_clean();
+    exit(0);
+}
+
+void kill_request_handler(int) {
+    // The watcher thread: no toolkit object is touched, and the process ends from here.
+    shell_lists_lock();
+    if (current_device)
+        for (DestStruct *d = current_device->first_dest; d; d = d->next)
+            if (d->canvas && d->canvas->roam_view) {
+                KSMroam_destroy_info(d->canvas->roam_view);
+                d->canvas->roam_view = nullptr;
+            }
+    shell_lists_unlock();
+    KSMroam_shutdown();
+    scatter_print_cleanup();
+    dig_close_serial_port();
+    be_kill_parser_thread();
+    if (geocode_count_rectify_jobs() > 0)
+        geocode_kill_rectify_jobs();
+    if (grid_is_running())
+        grid_kill_job();
+    fflush(nullptr);
+    _exit(0);
+}

@@ -1,0 +1,120 @@
+#pragma once
+// The records of the image windows: display devices, one window record per image window and
+// one canvas record per drawing item, the current window and the main window, and the look-ups
+// every part of the program uses. GUI thread only.
+#include "kestrum/records/coordspace.h"
+#include "rovuzu/rovuzu.h"
+
+#include <cstdint>
+
+struct Algorithm;
+struct DatasetHeader;
+struct DeviceStruct;
+struct DestStruct;
+struct KSMroam_info;
+struct KSMcanvas;
+
+struct DeviceStruct {
+    DeviceStruct *next;
+    DeviceStruct *previous;
+    DestStruct *first_dest;
+    struct CanvasStruct *first_canvas;
+    int screen_width, screen_height;
+    double hres, vres;
+    char *name; // owned; empty for the primary display
+    void *config_3d;
+};
+
+struct CanvasStruct {
+    vdialogItem *item;
+    DeviceStruct *device;
+    CanvasStruct *next_canvas;
+    vdialog *window;
+    int width, height;
+    int canvas_x, canvas_y;
+    int window_x, window_y;
+    double aspect;
+    unsigned long native_window;
+    void *child_3d;
+    vdialog *progress;
+    int last_progress;
+    vtimer *poll_timer;
+    KSMroam_info *roam_view;
+    int busy;
+    int geolink_mode;
+    void *view_3d;
+    int view_mode;
+    int cursor;
+    vmenu *popup_menus[4];
+    Dscoord grid_tl, grid_br;
+    CoordSpace grid_space;
+    int grid_valid;
+    DatasetHeader *pixel_grid;
+    uint8_t roam_active, zoom_active;
+    uint8_t auto_setrect;
+    int drag_x, drag_y;
+    // What the display engine draws into: the backing image (as large as the screen, so that
+    // resizes never move it) and the engine's view of it.
+    vimage *backing;
+    KSMcanvas *kcanvas;
+};
+
+struct DestStruct {
+    DestStruct *next;
+    DestStruct *previous;
+    vdialogItem *canvas_item;
+    CanvasStruct *canvas;
+    Algorithm *algorithm;
+    Algorithm *second_algorithm;
+    char *title;
+    int number;
+    void *annotation;
+    void *link;
+    void *save_job;
+    int surface_pos, layer_pos, trans_input_pos, trans_pos, kernel_input_pos, kernel_pos;
+};
+
+// The process-wide pointer-event record, data of change 0x100.
+struct CanvasPointerEvent {
+    int kind; // 0 pressed, 1 released, 2 drag, 3 other report
+    uint16_t button;
+    uint16_t modifiers;
+    Dscoord world;
+    int16_t pixel_x, pixel_y;
+    double cell_x, cell_y;
+};
+
+extern DeviceStruct *device_list;
+extern DeviceStruct *current_device;
+extern DestStruct *current_dest;
+extern vdialog *main_window;
+extern CanvasPointerEvent canvas_pointer_event_record;
+
+DestStruct *canvas_find_dest(const CanvasStruct *canvas);
+CanvasStruct *canvas_find_by_roam(const KSMroam_info *roam);
+CanvasStruct *canvas_find_by_3d(const void *view);
+int dest_is_valid(const DestStruct *dest);
+void canvas_list_add(CanvasStruct *canvas);
+void canvas_list_remove(CanvasStruct *canvas);
+int canvas_is_alive(const CanvasStruct *canvas);
+void update_current_ptrs(int flag, void *data);
+void config_load();
+
+// Image windows.
+void open_image_window(const char *device);
+void open_image_window_at(const char *device, int x, int y, int width, int height);
+void open_image_window_for_gcp(const char *device, int x, int y, int width, int height,
+                               int placement);
+void dest_create(const char *device, int x, int y, int width, int height, int placement);
+void dest_set_current(DestStruct *dest);
+void dest_set_title_from_alg(DestStruct *dest);
+void dest_update_title(DestStruct *dest);
+void dest_show_title(DestStruct *dest, const char *text);
+int dest_close(DestStruct *dest);
+DeviceStruct *device_create(const char *name);
+int device_list_add(DeviceStruct *device);
+void image_dialog_class();
+// The canvas takes the geometry its window now has.
+void canvas_follow_window(CanvasStruct *canvas);
+// The number the next window gets.
+int dest_next_number();

@@ -1,0 +1,31 @@
+#pragma once
+// Start-up and exit of the main program.
+
+// How the shell starts: the program shows the splash window and the tip of the day; the test
+// probe starts the same way without them and drives the program by its own steps.
+struct ShellOptions {
+    bool probe = false;
+    // The probe's steps, run from the event loop once the main window is built (null: none).
+    void (*after_startup)() = nullptr;
+};
+
+// The main function of the program: the exit code.
+int shell_main(int argc, char **argv, const ShellOptions &options);
+
+void main_startup_cb();
+void exit_cb();
+void exit_confirmed_cb();
+[[noreturn]] void app_exit();
+[[noreturn]] void kill_request_handler(int signal_number);
+void batch_mode_done_cb(int job, int status, const char *message, void *client_data);
+void main_window_show();
+void intern_gui_names();
+void status_message(const char *text);
+// The names intern_gui_names interns (for tests).
+int gui_name_count();
+const char *gui_name_at(int index);
+
+// The lock under which the kill handler reads the window list; the GUI thread holds it while it
+// adds or removes windows.
+void shell_lists_lock();
+void shell_lists_unlock();

@@ -1,0 +1,69 @@
+// The default action of a menu item: the item's command word started as a program. Only a bare
+// name of an executable in KSMBIN is started, by argument vector, never through a shell, the
+// search path or "$" expansion.
+#include "usermenu.h"
+
+#include "records.h"
+#include "startup.h"
+
+#include "kestrum/platform/installed_program.h"
+#include "ksmguig/notices.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+extern char **environ;
+
+int usermenu_start_program(const char *name, char *msg, int msglen) {
+    char *path = nullptr;
+    if (KSM_find_installed_program(name, &path, msg, msglen) != 0 || !path)
+        return 1;
+    char *argv[] = {const_cast<char *>(name), nullptr};
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    // The child starts with the signals the program blocks for its kill watcher unblocked.
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, path, nullptr, &attr, argv, environ);
+    posix_spawnattr_destroy(&attr);
+    free(path);
+    if (rc != 0) {
+        snprintf(msg, static_cast<size_t>(msglen), "%s", strerror(rc));
+        return 1;
+    }
+    // Nobody waits for the program: it is reaped when it ends.
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return 0;
+}
+
+int usermenu_launch(UserMenu *menu, int index) {
+    if (!menu || index < 0 || index >= menu->item_count)
+        return 0;
+    const UserMenuItem &item = menu->items[index];
+    const std::string status =
+        std::string("Opening: ") +
+        (item.description && item.description[0] ? item.description : item.label);
+    status_message(status.c_str());
+    char line[512];
+    snprintf(line, sizeof line, "%s", item.command ? item.command : "");
+    char reason[1024] = "";
+    if (usermenu_start_program(line, reason, sizeof reason) != 0)
+        g_pop_warning(nullptr, "Problem starting %s: %s", line, reason);
+    return 0;
+}
