@@ -23,7 +23,7 @@ extern char **environ;
 
 int usermenu_start_program(const char *name, char *msg, int msglen) {
     char *path = nullptr;
-    if (KSM_find_installed_program(name, &path, msg, msglen) != 0 || !path)
+    if (KSM_find_menu_program(name, &path, msg, msglen) != 0 || !path)
         return 1;
     char *argv[] = {const_cast<char *>(name), nullptr};
     posix_spawnattr_t attr;

@@ -185,6 +185,22 @@ int KSM_find_installed_program(const char *name, char **path, char *msg, int msg
                     "program in config/dynamiclinks.ksm");
         return 1;
     }
+    return KSM_find_menu_program(name, path, msg, msglen);
+}
+
+int KSM_find_menu_program(const char *name, char **path, char *msg, int msglen) {
+    *path = nullptr;
+    if (name == nullptr || *name == '\0' || !plain_name(name)) {
+        message(msg, msglen,
+                std::string("Program \"") + (name ? name : "") +
+                    "\" refused: only a program name of the installation may be given, not a path");
+        return 1;
+    }
+    const std::string dir = ksmbin();
+    if (dir.empty()) {
+        message(msg, msglen, "KSMBIN is not set: no program can be started");
+        return 1;
+    }
     if (!executable_in(dir, name, path)) {
         message(msg, msglen, std::string("Program \"") + name + "\" not found in " + dir);
         return 1;

@@ -19,6 +19,11 @@ extern "C" {
 // string, or non-zero with a message in msg.
 int KSM_find_installed_program(const char *name, char **path, char *msg, int msglen);
 
+// The path of a program the installation's menus name (their items start programs of KSMBIN):
+// a plain name found, executable, in KSMBIN, declared or not. 0 and a new string, or non-zero
+// with a message in msg.
+int KSM_find_menu_program(const char *name, char **path, char *msg, int msglen);
+
 // The path of one of the suite's own programs in KSMBIN's private folder. 0 and a new string, or
 // non-zero with a message in msg.
 int KSM_find_private_program(const char *name, char **path, char *msg, int msglen);
