@@ -142,6 +142,24 @@ def gdal_written(work):
           got is not None and ours[6, 7] == got[0][6, 7], "imp_xyzgrid: gaps stay zero: %s" % err)
 
 
+def elevations_by_gdal(work, posts, transform, srs, driver, name, program, place):
+    """Signed 16-bit posts (voids -32767) written by GDAL's driver, imported and judged by
+    GDAL's reading; the header must name the (projection, datum) of place."""
+    mem = gdal.GetDriverByName("MEM").Create("", posts.shape[1], posts.shape[0], 1,
+                                             gdal.GDT_Int16)
+    mem.SetGeoTransform(transform)
+    mem.SetProjection(srs)
+    mem.GetRasterBand(1).WriteArray(posts)
+    mem.GetRasterBand(1).SetNoDataValue(-32767)
+    gdal.Translate(os.path.join(work, name), mem, format=driver)
+    mem = None
+    got = judge_by_gdal(work, program, name, program[4:], exact=True, dtype="<i2")
+    if got:
+        check((header_value(got[1], "Projection"), header_value(got[1], "Datum")) == place,
+              "%s: projection and datum %s" % (program, place))
+    return got
+
+
 def dted(work):
     """A level-0 tile of one degree (121 x 121 posts) of the elevation sample, with voids and
     elevations below sea level (stored as signed magnitudes)."""
@@ -149,17 +167,8 @@ def dted(work):
     posts = np.pad(src, ((0, 10), (0, 10)), mode="edge").astype(np.int16)
     posts[40:44, 50:60] = -32767
     posts[0, :20] = -np.arange(20)
-    mem = gdal.GetDriverByName("MEM").Create("", 121, 121, 1, gdal.GDT_Int16)
-    mem.SetGeoTransform([-35 - 1 / 240, 1 / 120, 0, -7 + 1 / 240, 0, -1 / 120])
-    mem.SetProjection("EPSG:4326")
-    mem.GetRasterBand(1).WriteArray(posts)
-    mem.GetRasterBand(1).SetNoDataValue(-32767)
-    gdal.Translate(os.path.join(work, "t.dt0"), mem, format="DTED")
-    mem = None
-    got = judge_by_gdal(work, "imp_dted", "t.dt0", "dted", exact=True, dtype="<i2")
-    if got:
-        check(header_value(got[1], "Projection") == "GEODETIC" and
-              header_value(got[1], "Datum") == "WGS84", "imp_dted: GEODETIC / WGS84")
+    got = elevations_by_gdal(work, posts, [-35 - 1 / 240, 1 / 120, 0, -7 + 1 / 240, 0, -1 / 120],
+                             "EPSG:4326", "DTED", "t.dt0", "imp_dted", ("GEODETIC", "WGS84"))
     # The same cell from a tape: a volume label and three files before the header labels, the
     # identification and accuracy records and the profiles in the file after them.
     cell = read(os.path.join(work, "t.dt0"))
@@ -189,17 +198,8 @@ def usgsdem(work):
     posts = src[:LINES, :CELLS].astype(np.int16)
     posts[3, 4] = -32767
     posts[10, 10] = -5
-    mem = gdal.GetDriverByName("MEM").Create("", CELLS, LINES, 1, gdal.GDT_Int16)
-    mem.SetGeoTransform([500010 - 15, 30, 0, 4500000 + 15, 0, -30])
-    mem.SetProjection("EPSG:26710")
-    mem.GetRasterBand(1).WriteArray(posts)
-    mem.GetRasterBand(1).SetNoDataValue(-32767)
-    gdal.Translate(os.path.join(work, "u.dem"), mem, format="USGSDEM")
-    mem = None
-    got = judge_by_gdal(work, "imp_usgsdem", "u.dem", "dem", exact=True, dtype="<i2")
-    if got:
-        check(header_value(got[1], "Projection") == "NUTM10" and
-              header_value(got[1], "Datum") == "NAD27", "imp_usgsdem: NUTM10 / NAD27")
+    got = elevations_by_gdal(work, posts, [500010 - 15, 30, 0, 4500000 + 15, 0, -30],
+                             "EPSG:26710", "USGSDEM", "u.dem", "imp_usgsdem", ("NUTM10", "NAD27"))
     whole = read(os.path.join(work, "u.dem")).decode("ascii")
     with open(os.path.join(work, "lf.dem"), "w") as f:
         f.write(whole[:1024] + "\n")

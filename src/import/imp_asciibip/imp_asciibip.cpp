@@ -3,6 +3,7 @@
 
 #include "imp_asciibip.h"
 
+#include "classic_run.h"
 #include "import_common.h"
 
 #include "kestrum/engine/raster.h"
@@ -136,8 +137,6 @@ bool ascii_copy(FILE *in, AsciiOrder order, import_info *info) {
 
 namespace {
 
-import_info g_info;
-
 void print_contents(const import_info *info, AsciiOrder order) {
     using kestrum::text::format_text;
     const char *text = build_str("----IMPORT ASCII: file Table of Contents-----\n");
@@ -153,30 +152,16 @@ void print_contents(const import_info *info, AsciiOrder order) {
 
 int run_ascii(import_info *info, int argc, char **argv) {
     const AsciiOrder order = ascii_order_of(argc > 0 ? argv[0] : nullptr);
-    if (import_args(info, argc, argv) != 0)
+    const InputFile input = open_classic_input(info, argc, argv);
+    if (!input)
         return 1;
-    info->kind = DataType_Raster;
-    if (info->files_to_skip > 0 && do_file_skip(info) != 0)
-        return 1;
-    FILE *in = fopen(info->input_name, "r");
-    if (!in) {
-        import_message(info, "%s: Could not find input dataset '%s'\n", progname, info->input_name);
-        return 1;
-    }
-    struct Closer {
-        FILE *f;
-        ~Closer() { fclose(f); }
-    } closer{in};
+    FILE *in = input.get();
     info->input_bytes_per_cell = 4;
     info->output_cell_type = CellType_IEEE4ByteReal;
     info->title = strsave(description(order));
     if (import_setup(info) != 0)
         return 1;
-    DatasetHeader *input = info->input_header;
-    if (!input->rasterinfo.null_value_set) {
-        input->rasterinfo.NullCellValue = 0;
-        input->rasterinfo.null_value_set = 1;
-    }
+    null_value_defaults_to_zero(info);
     if (info->toc_only) {
         print_contents(info, order);
         return 0;
@@ -197,22 +182,13 @@ int run_ascii(import_info *info, int argc, char **argv) {
     bool ok = ascii_copy(in, order, info);
     if (info->verbose > 1)
         import_message(info, "\n");
-    ok = ok && import_write_dshdr(info) == 0;
-    ok = import_close_ds(info) == 0 && ok;
-    if (!ok) {
-        outputs.remove();
-        return 1;
-    }
-    return 0;
+    return finish_classic_import(info, ok, outputs);
 }
 
 } // namespace
 
 int imp_asciibip_main(int argc, char **argv) {
-    import_signal_set_trap();
-    int status = run_ascii(&g_info, argc, argv);
-    ef_import_info_contents(&g_info);
-    return status;
+    return run_classic_program(run_ascii, argc, argv);
 }
 
 } // namespace kestrum::imp

@@ -2,6 +2,7 @@
 // elevations on WGS84 geographic coordinates. The posts are the centres of the dataset's cells;
 // void posts are null.
 
+#include "classic_run.h"
 #include "dted_reader.h"
 #include "import_common.h"
 
@@ -22,8 +23,6 @@
 namespace kestrum::imp {
 
 namespace {
-
-import_info g_info;
 
 void print_contents(const import_info *info) {
     using kestrum::text::format_text;
@@ -130,14 +129,9 @@ int run_dted(import_info *info, int argc, char **argv) {
     }
     GridImage grid;
     const int16_t fill = 0;
-    if (!grid.allocate(cell.rows, cell.columns, 2, &fill)) {
-        import_message(info, "%s: error - could not malloc room for scanline.\n", progname);
-        return 1;
-    }
-    if (import_create_ds(info) != 0 || import_open_ds(info) != 0)
-        return 1;
     Outputs outputs;
-    outputs.name(progname, info->output_header_name, info->output_data_name);
+    if (!start_grid_import(info, &grid, cell.rows, cell.columns, 2, &fill, &outputs))
+        return 1;
     std::vector<unsigned char> record(static_cast<size_t>(cell.record_bytes()));
     bool ok = true;
     for (int32_t c = 0; ok && c < cell.columns; ++c) {
@@ -175,22 +169,13 @@ int run_dted(import_info *info, int argc, char **argv) {
     r.RegistrationCoord.y = cell.nw_latitude * std::numbers::pi / 180;
     r.RegistrationCellX = 0.5 - info->cells_skipped_before;
     r.RegistrationCellY = 0.5 - info->lines_skipped_before;
-    ok = ok && import_write_dshdr(info) == 0;
-    ok = import_close_ds(info) == 0 && ok;
-    if (!ok) {
-        outputs.remove();
-        return 1;
-    }
-    return 0;
+    return finish_classic_import(info, ok, outputs);
 }
 
 } // namespace
 
 int imp_dted_main(int argc, char **argv) {
-    import_signal_set_trap();
-    const int status = run_dted(&g_info, argc, argv);
-    ef_import_info_contents(&g_info);
-    return status;
+    return run_classic_program(run_dted, argc, argv);
 }
 
 } // namespace kestrum::imp

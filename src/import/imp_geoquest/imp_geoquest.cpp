@@ -3,6 +3,7 @@
 
 #include "imp_geoquest.h"
 
+#include "classic_run.h"
 #include "import_common.h"
 
 #include "kestrum/engine/raster.h"
@@ -22,14 +23,7 @@ namespace {
 constexpr double kGeoquestNull = -1.0000000150474662e+30; // -1.0E30 as a 4-byte real
 
 bool header_line(FILE *in, char *line) {
-    if (!std::fgets(line, 101, in))
-        return false;
-    if (!std::strchr(line, '\n')) {
-        int c;
-        while ((c = std::fgetc(in)) != EOF && c != '\n') {
-        }
-    }
-    return true;
+    return read_text_line(in, line, 101);
 }
 
 } // namespace
@@ -69,7 +63,6 @@ bool read_geoquest_values(FILE *in, const GeoquestGrid &g, GridImage *image, int
 
 namespace {
 
-import_info g_info;
 const import_info *g_progress_info = nullptr;
 int32_t g_lines = 1;
 
@@ -96,20 +89,10 @@ void print_contents(const import_info *info, const GeoquestGrid &g) {
 }
 
 int run_geoquest(import_info *info, int argc, char **argv) {
-    if (import_args(info, argc, argv) != 0)
+    const InputFile input = open_classic_input(info, argc, argv);
+    if (!input)
         return 1;
-    info->kind = DataType_Raster;
-    if (info->files_to_skip > 0 && do_file_skip(info) != 0)
-        return 1;
-    FILE *in = fopen(info->input_name, "re");
-    if (!in) {
-        import_message(info, "%s: Could not find input dataset '%s'\n", progname, info->input_name);
-        return 1;
-    }
-    struct Closer {
-        FILE *f;
-        ~Closer() { fclose(f); }
-    } closer{in};
+    FILE *in = input.get();
     GeoquestGrid g;
     const bool read = read_geoquest_header(in, &g);
     // A number and a separator for each value, after the header.
@@ -152,14 +135,9 @@ int run_geoquest(import_info *info, int argc, char **argv) {
     }
     GridImage grid;
     const float fill = static_cast<float>(kGeoquestNull);
-    if (!grid.allocate(g.lines, g.cells, 4, &fill)) {
-        import_message(info, "%s: error - could not malloc room for scanline.\n", progname);
-        return 1;
-    }
-    if (allocate_ie_scanline(info) != 0 || import_create_ds(info) != 0 || import_open_ds(info) != 0)
-        return 1;
     Outputs outputs;
-    outputs.name(progname, info->output_header_name, info->output_data_name);
+    if (!start_grid_import(info, &grid, g.lines, g.cells, 4, &fill, &outputs))
+        return 1;
     if (info->verbose)
         import_message(info, "#Cells: %d\t#Lines: %d\n", g.cells, g.lines);
     g_progress_info = info;
@@ -174,22 +152,13 @@ int run_geoquest(import_info *info, int argc, char **argv) {
     RasterInfo &r = info->output_header->rasterinfo;
     r.null_value_set = 1;
     r.NullCellValue = kGeoquestNull;
-    ok = ok && import_write_dshdr(info) == 0;
-    ok = import_close_ds(info) == 0 && ok;
-    if (!ok) {
-        outputs.remove();
-        return 1;
-    }
-    return 0;
+    return finish_classic_import(info, ok, outputs);
 }
 
 } // namespace
 
 int imp_geoquest_main(int argc, char **argv) {
-    import_signal_set_trap();
-    const int status = run_geoquest(&g_info, argc, argv);
-    ef_import_info_contents(&g_info);
-    return status;
+    return run_classic_program(run_geoquest, argc, argv);
 }
 
 } // namespace kestrum::imp

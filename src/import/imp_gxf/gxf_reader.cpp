@@ -3,6 +3,7 @@
 
 #include "gxf_reader.h"
 
+#include "classic_run.h"
 #include "import_common.h"
 
 #include <cstdlib>
@@ -12,18 +13,6 @@
 namespace kestrum::imp {
 
 namespace {
-
-bool next_line(FILE *in, char *line, int size) {
-    if (!std::fgets(line, size, in))
-        return false;
-    // A line longer than the buffer: the rest is not a keyword of ours.
-    if (!std::strchr(line, '\n')) {
-        int c;
-        while ((c = std::fgetc(in)) != EOF && c != '\n') {
-        }
-    }
-    return true;
-}
 
 std::string trimmed(const char *text) {
     const char *b = text;
@@ -40,7 +29,7 @@ std::string trimmed(const char *text) {
 GxfStatus read_gxf_keywords(FILE *in, int64_t file_size, GxfGrid *g) {
     char line[257];
     char value[257];
-    while (next_line(in, line, sizeof line)) {
+    while (read_text_line(in, line, sizeof line)) {
         if (line[0] != '#')
             continue;
         char key[6] = {};
@@ -58,7 +47,7 @@ GxfStatus read_gxf_keywords(FILE *in, int64_t file_size, GxfGrid *g) {
                 which = i;
         if (which < 0)
             continue;
-        if (!next_line(in, value, sizeof value))
+        if (!read_text_line(in, value, sizeof value))
             break;
         const char *v = value;
         switch (which) {

@@ -2,6 +2,7 @@
 // geographic (WGS84) coordinates. The posts are the centres of the dataset's cells; void
 // elevations and cells that no profile reaches are null.
 
+#include "classic_run.h"
 #include "dem_reader.h"
 #include "import_common.h"
 
@@ -19,8 +20,6 @@
 namespace kestrum::imp {
 
 namespace {
-
-import_info g_info;
 
 enum Units { kRadians = 0, kFeet = 1, kMetres = 2, kArcSeconds = 3 };
 
@@ -172,15 +171,10 @@ int run_dem(import_info *info, int argc, char **argv) {
     info->input_header->rasterinfo.NullCellValue = kDemNull;
     info->input_header->rasterinfo.null_value_set = 1;
     GridImage grid;
-    if (!grid.allocate(static_cast<int32_t>(h.lines), static_cast<int32_t>(h.cells), 2,
-                       &kDemNull)) {
-        import_message(info, "%s: error - could not malloc room for scanline.\n", progname);
-        return 1;
-    }
-    if (import_create_ds(info) != 0 || import_open_ds(info) != 0)
-        return 1;
     Outputs outputs;
-    outputs.name(progname, info->output_header_name, info->output_data_name);
+    if (!start_grid_import(info, &grid, static_cast<int32_t>(h.lines),
+                           static_cast<int32_t>(h.cells), 2, &kDemNull, &outputs))
+        return 1;
     Sink sink(info);
     int read = read_dem_profiles(stream, h, &grid, &sink);
     if (read == 1) {
@@ -216,25 +210,13 @@ int run_dem(import_info *info, int argc, char **argv) {
     r.RegistrationCoord.y = reg_y;
     r.RegistrationCellX = 0.5 - info->cells_skipped_before;
     r.RegistrationCellY = 0.5 - info->lines_skipped_before;
-    if (ok && import_write_dshdr(info) != 0) {
-        import_message(info, "Unable to write dataset header file\n");
-        ok = false;
-    }
-    ok = import_close_ds(info) == 0 && ok;
-    if (!ok) {
-        outputs.remove();
-        return 1;
-    }
-    return 0;
+    return finish_classic_import(info, ok, outputs, "Unable to write dataset header file\n");
 }
 
 } // namespace
 
 int imp_usgsdem_main(int argc, char **argv) {
-    import_signal_set_trap();
-    const int status = run_dem(&g_info, argc, argv);
-    ef_import_info_contents(&g_info);
-    return status;
+    return run_classic_program(run_dem, argc, argv);
 }
 
 } // namespace kestrum::imp

@@ -3,6 +3,7 @@
 
 #include "imp_xyzgrid.h"
 
+#include "classic_run.h"
 #include "import_common.h"
 #include "xyz_lines.h"
 
@@ -20,8 +21,6 @@
 namespace kestrum::imp {
 
 namespace {
-
-import_info g_info;
 
 void print_contents(const import_info *info, bool helava) {
     using kestrum::text::format_text;
@@ -102,20 +101,10 @@ bool find_grid(import_info *info, FILE *in, bool helava, XyzGrid *g) {
 
 int run_xyz(import_info *info, int argc, char **argv, bool helava) {
     using kestrum::text::set_out;
-    if (import_args(info, argc, argv) != 0)
+    const InputFile input = open_classic_input(info, argc, argv);
+    if (!input)
         return 1;
-    info->kind = DataType_Raster;
-    if (info->files_to_skip > 0 && do_file_skip(info) != 0)
-        return 1;
-    FILE *in = fopen(info->input_name, "re");
-    if (!in) {
-        import_message(info, "%s: Could not find input dataset '%s'\n", progname, info->input_name);
-        return 1;
-    }
-    struct Closer {
-        FILE *f;
-        ~Closer() { fclose(f); }
-    } closer{in};
+    FILE *in = input.get();
     XyzGrid g;
     if (!find_grid(info, in, helava, &g))
         return 1;
@@ -130,25 +119,16 @@ int run_xyz(import_info *info, int argc, char **argv, bool helava) {
                                      : "ASCII XYZ Regular Grid File data");
     if (import_setup(info) != 0)
         return 1;
-    DatasetHeader *input = info->input_header;
-    if (!input->rasterinfo.null_value_set) {
-        input->rasterinfo.NullCellValue = 0;
-        input->rasterinfo.null_value_set = 1;
-    }
+    null_value_defaults_to_zero(info);
     if (info->toc_only) {
         print_contents(info, helava);
         return 0;
     }
-    const float fill = to_float(input->rasterinfo.NullCellValue);
+    const float fill = to_float(info->input_header->rasterinfo.NullCellValue);
     GridImage grid;
-    if (!grid.allocate(info->output_lines, info->output_cells, 4, &fill)) {
-        import_message(info, "%s: error - could not malloc room for scanline.\n", progname);
-        return 1;
-    }
-    if (allocate_ie_scanline(info) != 0 || import_create_ds(info) != 0 || import_open_ds(info) != 0)
-        return 1;
     Outputs outputs;
-    outputs.name(progname, info->output_header_name, info->output_data_name);
+    if (!start_grid_import(info, &grid, info->output_lines, info->output_cells, 4, &fill, &outputs))
+        return 1;
     if (!helava)
         ix_verbose_text("Importing data...\n");
     XyzRegistration reg;
@@ -187,22 +167,21 @@ int run_xyz(import_info *info, int argc, char **argv, bool helava) {
     }
     if (helava || !cs.units || !*cs.units)
         set_out(&cs.units, "natural");
-    ok = ok && import_write_dshdr(info) == 0;
-    ok = import_close_ds(info) == 0 && ok;
-    if (!ok) {
-        outputs.remove();
-        return 1;
-    }
-    return 0;
+    return finish_classic_import(info, ok, outputs);
+}
+
+int run_xyzgrid(import_info *info, int argc, char **argv) {
+    return run_xyz(info, argc, argv, false);
+}
+
+int run_helava(import_info *info, int argc, char **argv) {
+    return run_xyz(info, argc, argv, true);
 }
 
 } // namespace
 
 int imp_xyzgrid_main(int argc, char **argv, bool helava) {
-    import_signal_set_trap();
-    const int status = run_xyz(&g_info, argc, argv, helava);
-    ef_import_info_contents(&g_info);
-    return status;
+    return run_classic_program(helava ? run_helava : run_xyzgrid, argc, argv);
 }
 
 } // namespace kestrum::imp

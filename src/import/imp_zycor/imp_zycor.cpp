@@ -2,6 +2,7 @@
 // the centres of the dataset's cells; values equal to the file's null value stay as they are and
 // the header's null value marks them.
 
+#include "classic_run.h"
 #include "import_common.h"
 #include "zycor_reader.h"
 
@@ -18,8 +19,6 @@
 namespace kestrum::imp {
 
 namespace {
-
-import_info g_info;
 
 void print_contents(const import_info *info, const ZycorGrid &g) {
     using kestrum::text::format_text;
@@ -56,20 +55,10 @@ void column_progress(int32_t c) {
 
 int run_zycor(import_info *info, int argc, char **argv) {
     using kestrum::text::set_out;
-    if (import_args(info, argc, argv) != 0)
+    const InputFile input = open_classic_input(info, argc, argv);
+    if (!input)
         return 1;
-    info->kind = DataType_Raster;
-    if (info->files_to_skip > 0 && do_file_skip(info) != 0)
-        return 1;
-    FILE *in = fopen(info->input_name, "re");
-    if (!in) {
-        import_message(info, "%s: Could not find input dataset '%s'\n", progname, info->input_name);
-        return 1;
-    }
-    struct Closer {
-        FILE *f;
-        ~Closer() { fclose(f); }
-    } closer{in};
+    FILE *in = input.get();
     ZycorGrid g;
     const bool read = read_zycor_header(in, &g);
     // The grid needs two nodes each way for its spacing, and a number and a separator for each
@@ -91,25 +80,16 @@ int run_zycor(import_info *info, int argc, char **argv) {
     info->title = strsave("Zycor (ASCII) Grid Exchange File data");
     if (import_setup(info) != 0)
         return 1;
-    DatasetHeader *input = info->input_header;
-    if (!input->rasterinfo.null_value_set) {
-        input->rasterinfo.NullCellValue = 0;
-        input->rasterinfo.null_value_set = 1;
-    }
+    null_value_defaults_to_zero(info);
     if (info->toc_only) {
         print_contents(info, g);
         return 0;
     }
     GridImage grid;
     const float zero = 0;
-    if (!grid.allocate(g.rows, g.columns, 4, &zero)) {
-        import_message(info, "%s: error - could not malloc room for scanline.\n", progname);
-        return 1;
-    }
-    if (allocate_ie_scanline(info) != 0 || import_create_ds(info) != 0 || import_open_ds(info) != 0)
-        return 1;
     Outputs outputs;
-    outputs.name(progname, info->output_header_name, info->output_data_name);
+    if (!start_grid_import(info, &grid, g.rows, g.columns, 4, &zero, &outputs))
+        return 1;
     g_progress_info = info;
     g_columns = g.columns;
     int32_t row = 0, column = 0;
@@ -145,22 +125,13 @@ int run_zycor(import_info *info, int argc, char **argv) {
     r.RegistrationCellY = g.rows - 1 - info->lines_skipped_before;
     if (!g.history.empty())
         set_out(&h->Comments, g.history);
-    ok = ok && import_write_dshdr(info) == 0;
-    ok = import_close_ds(info) == 0 && ok;
-    if (!ok) {
-        outputs.remove();
-        return 1;
-    }
-    return 0;
+    return finish_classic_import(info, ok, outputs);
 }
 
 } // namespace
 
 int imp_zycor_main(int argc, char **argv) {
-    import_signal_set_trap();
-    int status = run_zycor(&g_info, argc, argv);
-    ef_import_info_contents(&g_info);
-    return status;
+    return run_classic_program(run_zycor, argc, argv);
 }
 
 } // namespace kestrum::imp

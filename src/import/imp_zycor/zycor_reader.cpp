@@ -3,6 +3,7 @@
 
 #include "zycor_reader.h"
 
+#include "classic_run.h"
 #include "import_common.h"
 
 #include <cstdlib>
@@ -11,17 +12,6 @@
 namespace kestrum::imp {
 
 namespace {
-
-bool next_line(FILE *in, char *line, int size) {
-    if (!std::fgets(line, size, in))
-        return false;
-    if (!std::strchr(line, '\n')) {
-        int c;
-        while ((c = std::fgetc(in)) != EOF && c != '\n') {
-        }
-    }
-    return true;
-}
 
 bool blank(const char *line) {
     for (; *line; ++line)
@@ -58,7 +48,7 @@ bool read_zycor_header(FILE *in, ZycorGrid *g) {
     char line[513];
     int header_line = -1; // -1 before the block, then the line's number in it
     bool done = false;
-    while (next_line(in, line, sizeof line)) {
+    while (read_text_line(in, line, sizeof line)) {
         if (line[0] == '!' || blank(line))
             continue;
         if (header_line < 0 && line[0] == '+') {
@@ -105,7 +95,7 @@ bool read_zycor_header(FILE *in, ZycorGrid *g) {
     if (!done)
         return false;
     // History lines after the block, then the first data line.
-    while (next_line(in, line, sizeof line)) {
+    while (read_text_line(in, line, sizeof line)) {
         if (line[0] == '!' || blank(line))
             continue;
         if (line[0] == '+') {

@@ -2,6 +2,7 @@
 
 #include "xyz_lines.h"
 
+#include "classic_run.h"
 #include "import_common.h"
 
 #include <cctype>
@@ -15,17 +16,6 @@ namespace kestrum::imp {
 namespace {
 
 constexpr double kEqual = 1e-7;
-
-bool next_line(FILE *in, char *line, int size) {
-    if (!std::fgets(line, size, in))
-        return false;
-    if (!std::strchr(line, '\n')) {
-        int c;
-        while ((c = std::fgetc(in)) != EOF && c != '\n') {
-        }
-    }
-    return true;
-}
 
 // A count from a grid's extent and spacing, 0 when it is not one.
 int32_t count(double span, double step) {
@@ -69,7 +59,7 @@ XyzStatus find_xyz_extent(FILE *in, XyzGrid *g) {
     g->x_max = g->y_max = -DBL_MAX;
     bool any = false;
     int64_t number = 0;
-    while (next_line(in, line, sizeof line)) {
+    while (read_text_line(in, line, sizeof line)) {
         ++number;
         const XyzLine kind = parse_xyz_line(line, &x, &y, &z);
         if (kind == XyzLine::bad) {
@@ -89,7 +79,7 @@ XyzStatus find_xyz_extent(FILE *in, XyzGrid *g) {
     if (!any)
         return XyzStatus::zero_step;
     double x_next = DBL_MAX, x_before = -DBL_MAX, y_next = DBL_MAX, y_before = -DBL_MAX;
-    while (next_line(in, line, sizeof line)) {
+    while (read_text_line(in, line, sizeof line)) {
         if (parse_xyz_line(line, &x, &y, &z) != XyzLine::triple)
             continue;
         if (x > g->x_min && x < x_next)
@@ -122,7 +112,7 @@ XyzStatus find_xyz_extent(FILE *in, XyzGrid *g) {
 XyzStatus read_helava_header(FILE *in, XyzGrid *g, bool *spacing_missing) {
     char line[513];
     int without_grid = 0;
-    while (without_grid < 20 && next_line(in, line, sizeof line)) {
+    while (without_grid < 20 && read_text_line(in, line, sizeof line)) {
         const bool grid = std::strstr(line, "grid") != nullptr;
         if (!grid)
             ++without_grid;
@@ -168,7 +158,7 @@ bool place_xyz(FILE *in, XyzGrid *grid, bool helava, int32_t lines_before, int32
     char line[513];
     double x, y, z;
     int64_t number = 0;
-    while (next_line(in, line, sizeof line)) {
+    while (read_text_line(in, line, sizeof line)) {
         ++number;
         const XyzLine kind = parse_xyz_line(line, &x, &y, &z);
         if (kind == XyzLine::bad) {

@@ -1,0 +1,81 @@
+// Steps of the classic-frame import programs.
+
+#include "classic_run.h"
+
+#include "import_common.h"
+
+#include "kestrum/import/import_framework.h"
+#include "kestrum/platform/console.h"
+#include "kestrum/records/dshdr.h"
+
+#include <cstring>
+
+namespace kestrum::imp {
+
+InputFile open_classic_input(import_info *info, int argc, char **argv) {
+    if (import_args(info, argc, argv) != 0)
+        return nullptr;
+    info->kind = DataType_Raster;
+    if (info->files_to_skip > 0 && do_file_skip(info) != 0)
+        return nullptr;
+    InputFile in(std::fopen(info->input_name, "re"));
+    if (!in)
+        import_message(info, "%s: Could not find input dataset '%s'\n", progname, info->input_name);
+    return in;
+}
+
+void null_value_defaults_to_zero(import_info *info) {
+    RasterInfo &r = info->input_header->rasterinfo;
+    if (!r.null_value_set) {
+        r.NullCellValue = 0;
+        r.null_value_set = 1;
+    }
+}
+
+bool start_grid_import(import_info *info, GridImage *grid, int32_t lines, int32_t cells,
+                       int cell_bytes, const void *fill, Outputs *outputs) {
+    if (!grid->allocate(lines, cells, cell_bytes, fill)) {
+        import_message(info, "%s: error - could not malloc room for scanline.\n", progname);
+        return false;
+    }
+    if (allocate_ie_scanline(info) != 0 || import_create_ds(info) != 0 || import_open_ds(info) != 0)
+        return false;
+    outputs->name(progname, info->output_header_name, info->output_data_name);
+    return true;
+}
+
+int finish_classic_import(import_info *info, bool ok, const Outputs &outputs,
+                          const char *header_failure) {
+    if (ok && import_write_dshdr(info) != 0) {
+        if (header_failure)
+            import_message(info, "%s", header_failure);
+        ok = false;
+    }
+    ok = import_close_ds(info) == 0 && ok;
+    if (!ok) {
+        outputs.remove();
+        return 1;
+    }
+    return 0;
+}
+
+int run_classic_program(int (*run)(import_info *, int, char **), int argc, char **argv) {
+    static import_info info;
+    import_signal_set_trap();
+    const int status = run(&info, argc, argv);
+    ef_import_info_contents(&info);
+    return status;
+}
+
+bool read_text_line(FILE *in, char *line, int size) {
+    if (!std::fgets(line, size, in))
+        return false;
+    if (!std::strchr(line, '\n')) {
+        int c;
+        while ((c = std::fgetc(in)) != EOF && c != '\n') {
+        }
+    }
+    return true;
+}
+
+} // namespace kestrum::imp

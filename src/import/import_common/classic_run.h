@@ -1,0 +1,48 @@
+#pragma once
+// The steps that the classic-frame import programs share: opening a text input, the end of an
+// import, reading text lines, and the program's main.
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+struct import_info;
+
+namespace kestrum::imp {
+
+class GridImage;
+class Outputs;
+
+struct FileCloser {
+    void operator()(FILE *file) const { std::fclose(file); }
+};
+using InputFile = std::unique_ptr<FILE, FileCloser>;
+
+// import_args, the raster kind, the -f file skip, then the input opened for reading ("%s:
+// Could not find input dataset '%s'\n" when it cannot be). Null after the message.
+InputFile open_classic_input(import_info *info, int argc, char **argv);
+
+// The input header's null value becomes 0 when it has none.
+void null_value_defaults_to_zero(import_info *info);
+
+// The start of the output of a grid import: the grid in memory (lines x cells of cell_bytes,
+// every cell fill), the frame's line buffer, the output dataset created and opened, and its
+// files named to the kill trap. False after the message.
+bool start_grid_import(import_info *info, GridImage *grid, int32_t lines, int32_t cells,
+                       int cell_bytes, const void *fill, Outputs *outputs);
+
+// The end of an import: after a data step that succeeded the header is written (header_failure,
+// when given, printed if it cannot be) and the output closed; after any failure both outputs
+// are removed, so that nothing is left that reads as a dataset. 0, or 1.
+int finish_classic_import(import_info *info, bool ok, const Outputs &outputs,
+                          const char *header_failure = nullptr);
+
+// A program's main: the kill trap, run on the program's record, the record's contents freed.
+int run_classic_program(int (*run)(import_info *info, int argc, char **argv), int argc,
+                        char **argv);
+
+// A text line of up to size - 1 characters; the rest of a longer line is passed over. False at
+// the end of the input.
+bool read_text_line(FILE *in, char *line, int size);
+
+} // namespace kestrum::imp
