@@ -1,25 +1,27 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release preset and runs the suite's main job on the
-# example data shipped in the installation tree: each example algorithm goes through the
-# processing engine into a PPM image or a dataset, and each line printed says where and how long.
+# Installs what is missing, builds the release preset and runs the suite's main job on real
+# imagery: the Landsat 7 ETM+ subset and the DEM over Olinda that Debian's r-cran-stars carries
+# are fetched, converted into the installation's example datasets, and each example algorithm
+# goes through the processing engine into a PPM image; each line printed says where and how long.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
+scripts/get-sample-data build/release/sample-data
 export KESTRUM="$PWD/build/release/kestrum"
 export KSM_REGISTRY_DIR="$PWD/build/release/registry"
 mkdir -p "$KSM_REGISTRY_DIR"
 examples="$KESTRUM/examples"
 out="${KESTRUM_OUTPUT:-$PWD/build/release/examples-output}"
 mkdir -p "$out"
+build/release/tools/real_examples build/release/sample-data/stars "$examples"
 echo "Running the example algorithms of $examples through the engine into $out:"
 "$KESTRUM/bin/linux/ksm_runalg" \
-    "$examples/rgb_composite.alg" "$out/rgb_composite.ppm" \
-    "$examples/terrain_pseudo.alg" "$out/terrain_pseudo.ppm" \
-    "$examples/ndvi.alg" "$out/ndvi.ppm" \
-    "$examples/ndvi_dataset.alg" "$out/ndvi.kss" \
-    "$examples/terrain_2x.alg" "$out/terrain_2x.kss"
+    "$examples/olinda_natural.alg" "$out/olinda_natural.ppm" \
+    "$examples/olinda_false.alg" "$out/olinda_false.ppm" \
+    "$examples/olinda_ndvi.alg" "$out/olinda_ndvi.ppm" \
+    "$examples/olinda_relief.alg" "$out/olinda_relief.ppm"
 
 # The interactive program: with a display it opens the example RGB algorithm for the user;
 # without one it runs under Xvfb, opens the same algorithm through File > Open and keeps a picture

@@ -18,6 +18,18 @@ function(kestrum_add_program name)
     install(TARGETS ${name} RUNTIME DESTINATION bin/linux)
 endfunction()
 
+# kestrum_precompile(target PUBLIC|PRIVATE headers...): precompiled headers of a target whose
+# sources all include the same heavy headers (Qt's, GoogleTest's). Every source then sees them,
+# so Qt's lower-case keyword macros (slots, signals, emit) are off: names of our own may be
+# those words. Clang's precompiled headers carry no time stamp, so that ccache can keep them.
+function(kestrum_precompile target scope)
+    target_precompile_headers(${target} ${scope} ${ARGN})
+    target_compile_definitions(${target} ${scope} QT_NO_KEYWORDS)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        target_compile_options(${target} ${scope} "SHELL:-Xclang -fno-pch-timestamp")
+    endif()
+endfunction()
+
 # Test, fuzz and benchmark programs live outside the tree and find the library by its path.
 function(kestrum_outside_tree target)
     set_target_properties(${target} PROPERTIES BUILD_WITH_INSTALL_RPATH OFF

@@ -34,8 +34,9 @@ class PrinterSetup : public ::testing::Test {
         glue_test::start();
         const std::string why = server_.start();
         if (!why.empty())
-            GTEST_SKIP() << "no CUPS server can run here, so the printer set-up is not tested: "
-                         << why;
+            KESTRUM_SKIP_WITHOUT("no CUPS server can run here, so the printer set-up is not "
+                                 "tested: " +
+                                 why);
         add_queue("kstest", "Kestrum test queue");
         run(kestrum_test::sbin("lpadmin") + " -d kstest");
     }

@@ -194,6 +194,11 @@ std::string checked_command_output(const std::string &command) {
     return out;
 }
 
+bool under_ci() {
+    const char *ci = getenv("CI");
+    return ci && strcmp(ci, "true") == 0;
+}
+
 std::string shell_quote(const std::string &s) {
     std::string out = "'";
     for (char c : s)
@@ -207,6 +212,20 @@ std::optional<std::string> take(char *s) {
     std::string r(s);
     safe_free(s);
     return r;
+}
+
+EnvSnapshot::EnvSnapshot() {
+    for (char **e = environ; *e; ++e)
+        saved_.emplace_back(*e);
+}
+
+EnvSnapshot::~EnvSnapshot() {
+    clearenv();
+    for (const std::string &entry : saved_) {
+        const size_t eq = entry.find('=');
+        if (eq != std::string::npos)
+            setenv(entry.substr(0, eq).c_str(), entry.c_str() + eq + 1, 1);
+    }
 }
 
 EnvGuard::EnvGuard(const char *name, const char *value) : name_(name) {

@@ -76,6 +76,19 @@ class EnvGuard {
     std::optional<std::string> old_;
 };
 
+// The whole environment of the process, put back as it was on destruction (for tests of code that
+// sets variables for the rest of the program's run).
+class EnvSnapshot {
+  public:
+    EnvSnapshot();
+    ~EnvSnapshot();
+    EnvSnapshot(const EnvSnapshot &) = delete;
+    EnvSnapshot &operator=(const EnvSnapshot &) = delete;
+
+  private:
+    std::vector<std::string> saved_;
+};
+
 // Runs fn in a child process whose memory is limited to `bytes` more than it holds at the start
 // (its address space; under AddressSanitizer, which reserves vast address space for itself, each
 // single allocation), and returns fn's result, or -1 when the child exceeded the limit or ended
@@ -91,6 +104,19 @@ int run_with_file_size_limit(size_t bytes, const std::function<int()> &fn);
 // process; a failure inside fn, or a child that does not end normally, fails the test. The test's
 // statements before the call run again in the child.
 void in_fresh_process(const std::function<void()> &fn);
+
+// True when the tests run under CI (CI=true), where every component that scripts/install-deps
+// installs must be there.
+bool under_ci();
+// Skips the current test for want of such a component; under CI that fails the test instead.
+// Returns from the calling function, like GTEST_SKIP.
+#define KESTRUM_SKIP_WITHOUT(what)                                                                 \
+    do {                                                                                           \
+        if (kestrum_test::under_ci())                                                              \
+            FAIL() << (what) << " (scripts/install-deps installs it; CI runs every test)";         \
+        else                                                                                       \
+            GTEST_SKIP() << (what);                                                                \
+    } while (0)
 
 // One record of a tape image file: its 32-bit little-endian length, then the data (an empty
 // record is a file mark).

@@ -64,9 +64,9 @@ class ListModel : public QAbstractTableModel {
         endResetModel();
     }
     void cell_changed(int row, int column) {
-        emit dataChanged(index(row, column), index(row, column));
+        Q_EMIT dataChanged(index(row, column), index(row, column));
     }
-    void titles_changed() { emit headerDataChanged(Qt::Horizontal, 0, list->columns - 1); }
+    void titles_changed() { Q_EMIT headerDataChanged(Qt::Horizontal, 0, list->columns - 1); }
     using QAbstractTableModel::beginInsertRows;
     using QAbstractTableModel::beginRemoveRows;
     using QAbstractTableModel::endInsertRows;

@@ -10,7 +10,6 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -32,25 +31,14 @@ int count_entries(const std::string &path, const std::string &dir) {
     return n;
 }
 
-// The tests set the installation's whole environment: each gets back the process's own at its
-// end, so that the tests after it see the test installation and temporary area again.
 class Environment : public testing::Test {
   protected:
     void SetUp() override {
-        for (char **e = environ; *e != nullptr; ++e)
-            saved.emplace_back(*e);
         setenv("KSM_REGISTRY_DIR", (home.path() + "/registry").c_str(), 1);
         install = home.path() + "/kes";
         mkdir(install.c_str(), 0700);
     }
-    void TearDown() override {
-        clearenv();
-        for (const std::string &entry : saved) {
-            const size_t eq = entry.find('=');
-            setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
-        }
-    }
-    std::vector<std::string> saved;
+    kestrum_test::EnvSnapshot environment; // each test sets variables for good
     kestrum_test::TempDir home;
     std::string install;
 };

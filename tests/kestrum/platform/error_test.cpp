@@ -169,7 +169,8 @@ TEST(ErrorState, ConcurrentRecordingKeepsCodeAndTextTogether) {
     }
     int mismatches = 0, seen = 0;
     std::thread reader([&] {
-        while (!done.load()) {
+        // At least one look, however the writers were scheduled against the reader.
+        while (!done.load() || seen == 0) {
             kestrum::MutexGuard lock(csect);
             if (KSS_error.text == nullptr)
                 continue;

@@ -297,10 +297,22 @@ size_t thread_count() {
     return n;
 }
 
+// The thread count once it holds still: threads of earlier tests may still be ending.
+size_t settled_thread_count() {
+    size_t n = thread_count();
+    for (int still = 0, i = 0; still < 5 && i < 200; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const size_t m = thread_count();
+        still = m == n ? still + 1 : 0;
+        n = m;
+    }
+    return n;
+}
+
 // A pool destroyed while its workers still run must still end them all, and only once each
 // function that had begun has returned.
 TEST(ThreadPools, DestroyWhileWorkersRunEndsThem) {
-    size_t before = thread_count();
+    size_t before = settled_thread_count();
     ksm_thread_pool *pool = ksm_thread_create_pool(3);
     ASSERT_NE(pool, nullptr);
     EXPECT_GE(thread_count(), before + 3);

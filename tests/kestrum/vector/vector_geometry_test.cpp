@@ -285,14 +285,26 @@ TEST(VectorGeometry, Curves) {
         vf_obj(o);
 }
 
+// Points that no tolerance can reach: the tracing stops at its depth and size limits, so each curve
+// is made, of a bounded number of points, instead of running on (or out of memory).
 TEST(VectorGeometry, CurvesOfNonFiniteOrHugePointsEnd) {
-    std::vector<KSVDPoint> pts = {{0, 0}, {NAN, 1}, {1e300, -1e300}, {5, INFINITY}};
-    VectorObject *l = poly_of(VOBJ_POLY, pts);
-    v_set_curved(l, CoordSys_EN, 1);
-    VectorObject *g = poly_of(VOBJ_POLYGON, pts);
-    v_set_curved(g, CoordSys_EN, 1);
-    vf_obj(l);
-    vf_obj(g);
+    constexpr int kMostPoints = 100000 + 64; // the traced points, and the ends of the last pieces
+    for (std::vector<KSVDPoint> pts :
+         {std::vector<KSVDPoint>{{0, 0}, {NAN, 1}, {1e300, -1e300}, {5, INFINITY}},
+          std::vector<KSVDPoint>{{0, 0}, {1e300, -1e300}, {-1e300, 1e300}, {5, 5}}}) {
+        VectorObject *l = poly_of(VOBJ_POLY, pts);
+        EXPECT_EQ(v_set_curved(l, CoordSys_EN, 1), 0);
+        ASSERT_GT(l->poly.ncurve, 0);
+        EXPECT_LE(l->poly.ncurve, kMostPoints);
+        EXPECT_EQ(l->poly.curve[0].x, 0); // an open curve starts at the line's start
+        EXPECT_EQ(l->poly.curve[0].y, 0);
+        VectorObject *g = poly_of(VOBJ_POLYGON, pts);
+        v_set_curved(g, CoordSys_EN, 1);
+        EXPECT_GT(g->poly.ncurve, 0);
+        EXPECT_LE(g->poly.ncurve, kMostPoints);
+        vf_obj(l);
+        vf_obj(g);
+    }
 }
 
 TEST(VectorGeometry, DevicePolygonOutline) {

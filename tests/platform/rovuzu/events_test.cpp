@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -201,16 +202,30 @@ TEST(Events, ObjectsDestroyedLaterGoFromTheEventLoop) {
     vclassDestroy(cls);
 }
 
+std::vector<std::string> g_steps; // what the loops of the test below did, in order
+
+void post_step(veventHandler handler) {
+    vevent *ev = veventCreateClient();
+    veventSetHandler(ev, handler);
+    veventPost(ev);
+}
+
+// The loop that an event stops returns once that event's handler has run, and no sooner.
 TEST(Events, StopProcessingEndsTheInnermostLoop) {
     kit_test::start();
-    vevent *ev = veventCreateClient();
-    veventSetHandler(ev, [](vevent *) {
+    g_steps.clear();
+    post_step([](vevent *) {
+        g_steps.emplace_back("first");
+        return 1;
+    });
+    post_step([](vevent *) {
+        g_steps.emplace_back("stopped");
         veventStopProcessing();
         return 1;
     });
-    veventPost(ev);
-    veventProcess(); // returns once the handler has run
-    SUCCEED();
+    veventProcess();
+    g_steps.emplace_back("loop ended");
+    EXPECT_EQ(g_steps, (std::vector<std::string>{"first", "stopped", "loop ended"}));
 }
 
 } // namespace
