@@ -229,11 +229,8 @@ def gdal_translator(work, landsat):
     """With the GDAL translator plug-in installed, the Landsat GeoTIFF imports as GDAL reads it."""
     plugin = os.path.join(os.environ["KESTRUM"], "raster_translators", "linux",
                           "ksm_raster_gdal.so")
-    if not os.path.exists(plugin):
-        # The plug-in is part of the build: under CI its absence is a failure.
-        if not check(os.environ.get("CI") != "true", "no GDAL translator plug-in at %s" % plugin):
-            return
-        print("the GDAL translator plug-in is not installed: its case is skipped")
+    # The plug-in is part of the build: its absence is a failure.
+    if not check(os.path.exists(plugin), "no GDAL translator plug-in at %s" % plugin):
         return
     os.symlink(landsat, os.path.join(work, "l7.tif"))
     reference = gdal_bil(work, landsat, "l7tif.ref")

@@ -32,14 +32,12 @@ def finish():
 
 
 def sample(name):
-    """A real sample raster; missing under CI is a failure, elsewhere the test is skipped."""
+    """A real sample raster (test.sh fetches them with scripts/get-sample-data): missing is a
+    failure."""
     path = os.path.join(SAMPLES, name)
     if not os.path.exists(path):
-        if os.environ.get("CI") == "true":
-            check(False, "sample data missing: %s (scripts/get-sample-data)" % path)
-            finish()
-        print("sample data missing, skipped: run scripts/get-sample-data")
-        sys.exit(0)
+        check(False, "sample data missing: %s (run scripts/get-sample-data)" % path)
+        finish()
     return path
 
 

@@ -28,13 +28,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 grep -q 'KSM_filechsr_prefs' -r "$KSM_REGISTRY_DIR" || fail "no value in the store's files"
 
 # A rectangle saved on a screen 1,024 wide loads on one 1,280 wide with x and width x 1.25.
-if ! command -v xvfb-run >/dev/null; then
-    # scripts/install-deps installs it: CI runs every part.
-    [[ ${CI:-} != true ]] || fail "xvfb-run is missing"
-    echo "SKIP: rectangle part needs xvfb-run"
-    echo OK
-    exit 0
-fi
+# scripts/install-deps installs xvfb-run: its absence is a failure.
+command -v xvfb-run >/dev/null || fail "xvfb-run is missing"
 unset QT_QPA_PLATFORM
 xvfb-run -a -s "-screen 0 1024x768x24" "$probe" rect-save box 101 40 401 300 2>/dev/null
 [[ $("$probe" pref-load-string box none) == 401,300,101,40,1024,768 ]] ||

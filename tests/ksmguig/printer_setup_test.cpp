@@ -34,9 +34,7 @@ class PrinterSetup : public ::testing::Test {
         glue_test::start();
         const std::string why = server_.start();
         if (!why.empty())
-            KESTRUM_SKIP_WITHOUT("no CUPS server can run here, so the printer set-up is not "
-                                 "tested: " +
-                                 why);
+            KESTRUM_REQUIRE_INSTALLED("no CUPS server could be started: " + why);
         add_queue("kstest", "Kestrum test queue");
         run(kestrum_test::sbin("lpadmin") + " -d kstest");
     }

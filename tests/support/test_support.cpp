@@ -194,11 +194,6 @@ std::string checked_command_output(const std::string &command) {
     return out;
 }
 
-bool under_ci() {
-    const char *ci = getenv("CI");
-    return ci && strcmp(ci, "true") == 0;
-}
-
 std::string shell_quote(const std::string &s) {
     std::string out = "'";
     for (char c : s)

@@ -105,18 +105,10 @@ int run_with_file_size_limit(size_t bytes, const std::function<int()> &fn);
 // statements before the call run again in the child.
 void in_fresh_process(const std::function<void()> &fn);
 
-// True when the tests run under CI (CI=true), where every component that scripts/install-deps
-// installs must be there.
-bool under_ci();
-// Skips the current test for want of such a component; under CI that fails the test instead.
-// Returns from the calling function, like GTEST_SKIP.
-#define KESTRUM_SKIP_WITHOUT(what)                                                                 \
-    do {                                                                                           \
-        if (kestrum_test::under_ci())                                                              \
-            FAIL() << (what) << " (scripts/install-deps installs it; CI runs every test)";         \
-        else                                                                                       \
-            GTEST_SKIP() << (what);                                                                \
-    } while (0)
+// Fails the current test for want of a component that scripts/install-deps installs (test.sh runs
+// it first, so a missing one is a fault of the machine's set-up, never a reason to skip).
+// Returns from the calling function, like FAIL.
+#define KESTRUM_REQUIRE_INSTALLED(what) FAIL() << (what) << " (scripts/install-deps installs it)"
 
 // One record of a tape image file: its 32-bit little-endian length, then the data (an empty
 // record is a file mark).

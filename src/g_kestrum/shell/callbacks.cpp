@@ -10,6 +10,7 @@
 #include "zoom.h"
 
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
 #include "ksmguig/notices.h"
 
@@ -194,7 +195,7 @@ void open_window_on_dev_cb(vobject *item) {
 
 void close_current_dest_cb(vobject *) {
     if (!current_dest) {
-        KSS_setup_error(64);
+        kss_error::no_window();
         g_pop_warning(main_window, "%s", KSS_error_text());
         return;
     }

@@ -11,6 +11,7 @@
 #include "zoom.h"
 
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/platform/threads.h"
@@ -367,7 +368,7 @@ void dest_show_title(DestStruct *dest, const char *text) {
 
 int dest_close(DestStruct *dest) {
     if (!dest)
-        return KSS_setup_error(100);
+        return kss_error::null_destination();
     windows_menu_remove(dest);
     canvas_release(dest->canvas);
     notify_change(CHANGE_WINDOW_CLOSING, dest->algorithm);

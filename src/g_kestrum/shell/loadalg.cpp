@@ -14,6 +14,7 @@
 #include "kestrum/algorithms/mapped_dataset.h"
 #include "kestrum/engine/translator.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/records/algorithm.h"
@@ -317,7 +318,7 @@ int load_file_into_window(g_chsr_info *record, const char *path, int open_flag,
     if (!current_dest)
         open_image_window(nullptr);
     if (!current_dest) {
-        KSS_setup_error(64);
+        kss_error::no_window();
         g_pop_warning(nullptr, "%s", KSS_error_text());
         return 0;
     }
@@ -333,7 +334,7 @@ int load_file_into_window(g_chsr_info *record, const char *path, int open_flag,
     char *ext = KSM_get_ext(path);
     if (!ext || !ext[0]) {
         free(ext);
-        KSS_setup_error(8, path);
+        kss_error::invalid_file_type(path);
         const std::string text = KSS_error_text();
         return fail_with(text.c_str());
     }
@@ -377,7 +378,7 @@ int load_algorithm_file(Algorithm **slot, const char *path, int from_dataset) {
         }
         if (!h->algorithm) {
             ef_dshdr(h);
-            return KSS_setup_error(143, path);
+            return kss_error::not_a_virtual_dataset(path);
         }
         a = h->algorithm;
         h->algorithm = nullptr;

@@ -130,7 +130,7 @@ TEST(KsvFile, NumbersIgnoreTheLocale) {
     std::string make =
         "localedef -i de_DE -f UTF-8 " + locales.file("de_DE.UTF-8") + " >/dev/null 2>&1";
     if (std::system(make.c_str()) != 0)
-        KESTRUM_SKIP_WITHOUT("no de_DE locale can be made (package locales)");
+        KESTRUM_REQUIRE_INSTALLED("no de_DE locale can be made (package locales)");
     std::string old_locpath = getenv("LOCPATH") ? getenv("LOCPATH") : "";
     setenv("LOCPATH", locales.path().c_str(), 1);
     std::string old_locale = setlocale(LC_ALL, nullptr);

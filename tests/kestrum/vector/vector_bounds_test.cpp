@@ -249,7 +249,7 @@ TEST(VectorFonts, List) {
 TEST(VectorFonts, WidthTablesAreFresh) {
     const char *source = getenv("KESTRUM_SOURCE_DIR");
     if (!source || system("test -d /usr/share/fonts/type1/urw-base35") != 0)
-        KESTRUM_SKIP_WITHOUT("no source tree or no fonts-urw-base35");
+        KESTRUM_REQUIRE_INSTALLED("no source tree or no fonts-urw-base35");
     TempDir dir;
     std::string script = std::string(source) + "/scripts/gen_font_metrics.py";
     std::string out = dir.file("font_widths.cpp");

@@ -310,6 +310,9 @@ TEST(MemoryBitmap, SharedWithLinkProgramsWhileDynamicLinksAreOn) {
 TEST(MemoryBitmap, PrivateWithoutDynamicLinksAndGoneAfterTheClipboard) {
     KSMroam_disable(ROAM_FEATURE_DLINKS);
     Grid g;
+    // A canvas id of this process alone: the shared test may hold its own name at the same time
+    // in another process of the suite (AddressSanitizer's heap gives both the same roam id).
+    g.canvas.id = int32_t(getpid());
     g.draw_all(0, 0, 128, 128);
     g.table.make_memory_bitmap(g.rinfo);
     ASSERT_NE(g.state()->memory, nullptr);
