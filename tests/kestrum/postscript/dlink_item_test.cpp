@@ -24,15 +24,14 @@ namespace {
 using ps_test::MapPage;
 
 // A KSMBIN of the tests holding the test link program, and an installation that declares it.
-// The library reads KSMBIN once, so the folder is made once and kept for the process; every
-// test puts both in its environment again.
+// The library reads KSMBIN once, so the folder is made once and kept for the process (and
+// removed at its end); every test puts both in its environment again.
 void use_test_ksmbin() {
+    static const kestrum_test::TempDir ksmbin;
     static const std::string dir = [] {
-        char pattern[] = "/tmp/ksmbin_XXXXXX";
-        const std::string d = mkdtemp(pattern);
         const std::string program = kestrum_test::installed_binary("ksmlink_test");
-        EXPECT_EQ(symlink(program.c_str(), (d + "/ksmlink_test").c_str()), 0);
-        return d;
+        EXPECT_EQ(symlink(program.c_str(), ksmbin.file("ksmlink_test").c_str()), 0);
+        return ksmbin.path();
     }();
     static const std::string installation = kestrum_test::installation_declaring({"ksmlink_test"});
     setenv("KESTRUM", installation.c_str(), 1);

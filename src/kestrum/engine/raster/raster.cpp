@@ -281,7 +281,13 @@ int ec_raster(RasterHandle *h) {
     h->line_buffer = nullptr;
     free_point_cache(h);
     vds_mmclose(&h->vds);
+    // A translator that writes its raw data through the raster writer finds the new data file
+    // in place when it closes, and the replacement's descriptor gone.
     int rc = 0;
+    if (h->replacement != nullptr) {
+        rc = finish_raw_output(h);
+        h->fd = -1;
+    }
     if (h->translator != nullptr) {
         RasterTranslator *t = h->translator;
         if (t->library == nullptr)
@@ -291,12 +297,10 @@ int ec_raster(RasterHandle *h) {
                     .c_str());
         else if (t->CloseDataset == nullptr)
             rc = missing_entry(t, "TranslatorCloseDataset");
-        else
-            rc = t->CloseDataset(h);
+        else if (const int closed = t->CloseDataset(h); rc == 0)
+            rc = closed;
         h->translator_data = nullptr;
         h->translator = nullptr;
-    } else if (h->replacement != nullptr) {
-        rc = finish_raw_output(h);
     } else if (h->dshdr != nullptr && h->fd >= 0) {
         if (close(h->fd) != 0)
             rc = kss_syserror::cannot_close_file(name_of(h));

@@ -100,6 +100,11 @@ class FileReplacement {
 FILE *open_replacing_stream(const char *target, ReplaceStep *step = nullptr,
                             const ReplaceOptions &options = {});
 
+// For a process about to end at once (a kill request): removes the temporary files of every
+// replacement under way, whose old files stay as they were, and holds any other thread that
+// would begin, finish or give up a replacement until the process has ended.
+void end_replacements();
+
 // Replaces `target` with `contents` in one go; the step that failed, or none.
 ReplaceStep replace_file(const char *target, const std::string &contents, int *error = nullptr,
                          const ReplaceOptions &options = {});
