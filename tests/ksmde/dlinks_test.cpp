@@ -27,6 +27,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -421,6 +423,9 @@ TEST_F(Links, TheRunnerDrawsTheLinksIntoTheSharedBitmapAndAnswers) {
     KsmSharedObject *object = win32_create_shared_object(name.c_str(), size);
     ASSERT_NE(object, nullptr);
     auto *view = static_cast<uint8_t *>(win32_map_shared_object(object));
+    // Closed (and its name freed for the next test) also when an assertion ends the test early.
+    std::unique_ptr<KsmSharedObject, std::function<void(KsmSharedObject *)>> closer(
+        object, [&view](KsmSharedObject *o) { win32_close_shared_object(o, view); });
     KsmBitmapInfoHeader hd{};
     hd.biSize = 40, hd.biWidth = W, hd.biHeight = -H, hd.biPlanes = 1, hd.biBitCount = 32;
     hd.biSizeImage = static_cast<uint32_t>(row * static_cast<size_t>(H));
@@ -438,7 +443,7 @@ TEST_F(Links, TheRunnerDrawsTheLinksIntoTheSharedBitmapAndAnswers) {
     const std::string alg_file = w.rinfo->link_alg_file;
 
     // Two program names holding "/" were refused and never sent; then the run's callbacks.
-    ASSERT_EQ(g_events.size(), 4u);
+    ASSERT_EQ(g_events.size(), 4u) << ::testing::PrintToString(g_events);
     EXPECT_EQ(g_events[0], "start");
     EXPECT_EQ(g_events[1].rfind("error 13: Dynamic link \"" + dataset + "\" not drawn: ", 0), 0u)
         << g_events[1];
@@ -490,7 +495,7 @@ TEST_F(Links, TheRunnerDrawsTheLinksIntoTheSharedBitmapAndAnswers) {
         }
     EXPECT_EQ(painted, 21 * 13);
     EXPECT_EQ(wrong, 0);
-    win32_close_shared_object(object, view);
+    closer.reset();
 
     // The runner wrote the cache file; stopping ends the runner, removes the cache and the
     // algorithm copy.
