@@ -1,5 +1,5 @@
 """Runs algorithms through ksm_runalg over a random 8-bit picture and judges the cells against
-scipy.ndimage.correlate (kernels) and gdal_translate (reduction)."""
+scipy.ndimage.correlate (kernels) and gdal_translate (reduction and magnification)."""
 import os
 import shutil
 import subprocess
@@ -12,6 +12,8 @@ from scipy.ndimage import correlate
 BIN = os.environ["KESTRUM_BIN"]
 INSTALL = os.environ["KESTRUM"]
 WIDTH, HEIGHT, CELL = 400, 299, 10.0
+# A rectangle of cells given to the picture as the region "box": columns 37 to 250, rows 51 to 200.
+BOX = (37, 51, 251, 201)
 LEFT, TOP = 320000.0, 5900000.0
 failures = []
 
@@ -20,23 +22,31 @@ def check(condition, what):
     if not condition:
         failures.append(what)
         print("FAIL:", what)
+    return condition
 
 
 SPACE = ("\tCoordinateSpace Begin\n\t\tDatum\t\t= \"WGS84\"\n\t\tProjection\t= \"SUTM55\"\n"
          "\t\tCoordinateType\t= EN\n\tCoordinateSpace End\n")
 
 
-def write_picture(directory, picture):
-    picture.tofile(os.path.join(directory, "pic"))
-    with open(os.path.join(directory, "pic.kss"), "w") as f:
+def write_picture(directory, picture, name="pic", line_height=CELL):
+    picture.tofile(os.path.join(directory, name))
+    x0, y0, x1, y1 = BOX
+    region = ("\t\tRegionInfo Begin\n\t\t\tType\t= Polygon\n\t\t\tRegionName\t= \"box\"\n"
+              "\t\t\tSubRegion\t= {\n" +
+              "".join("\t\t\t\t%d\t%d\n" % p for p in ((x0, y0), (x0, y1), (x1, y1), (x1, y0))) +
+              "\t\t\t}\n\t\tRegionInfo End\n")
+    with open(os.path.join(directory, name + ".kss"), "w") as f:
         f.write("DatasetHeader Begin\n\tVersion\t\t= \"7.1\"\n\tDataSetType\t= KSStorage\n"
                 "\tDataType\t= Raster\n\tByteOrder\t= LSBFirst\n" + SPACE +
                 "\tRasterInfo Begin\n\t\tCellType\t= Unsigned8BitInteger\n"
                 "\t\tCellInfo Begin\n\t\t\tXdimension\t= %g\n\t\t\tYdimension\t= %g\n"
                 "\t\tCellInfo End\n\t\tNrOfLines\t= %d\n\t\tNrOfCellsPerLine\t= %d\n"
                 "\t\tRegistrationCoord Begin\n\t\t\tEastings\t= %r\n\t\t\tNorthings\t= %r\n"
-                "\t\tRegistrationCoord End\n\t\tNrOfBands\t= 1\n\tRasterInfo End\n"
-                "DatasetHeader End\n" % (CELL, CELL, HEIGHT, WIDTH, LEFT, TOP))
+                "\t\tRegistrationCoord End\n\t\tNrOfBands\t= 1\n%s\tRasterInfo End\n"
+                "DatasetHeader End\n" % (CELL, line_height, HEIGHT, WIDTH, LEFT, TOP, region))
+    if name != "pic":
+        return
     # The same cells as an ENVI file for GDAL.
     shutil.copy(os.path.join(directory, "pic"), os.path.join(directory, "pic.raw"))
     with open(os.path.join(directory, "pic.hdr"), "w") as f:
@@ -54,10 +64,10 @@ def kernel(k, indent, subsampled="Yes"):
                                 subsampled, indent, rows, indent, indent, indent))
 
 
-def layer(name, formula, inputs, own=(), subsampled="Yes"):
+def layer(name, formula, inputs, own=(), subsampled="Yes", dataset="pic.kss", regions=()):
     """inputs: one list of kernels per stream input, each reading band 1."""
     text = ("\t\tStream Begin\n\t\t\tType\t\t= Pseudo\n\t\t\tDescription\t= \"%s\"\n"
-            "\t\t\tDataset\t\t= \"pic.kss\"\n" % name)
+            "\t\t\tDataset\t\t= \"%s\"\n" % (name, dataset))
     for number, kernels in enumerate(inputs, 1):
         text += ("\t\t\tStreamInput Begin\n\t\t\t\tStreamInputID\t= %d\n%s\t\t\tStreamInput End\n"
                  % (number, "".join(kernel(k, "\t\t\t\t") for k in kernels)))
@@ -65,25 +75,28 @@ def layer(name, formula, inputs, own=(), subsampled="Yes"):
     for number in range(1, len(inputs) + 1):
         text += ("\t\t\t\tFormulaArg Begin\n\t\t\t\t\tStreamInput\t= %d\n\t\t\t\t\tBandNumber\t= 1\n"
                  "\t\t\t\tFormulaArg End\n" % number)
+    for number, region in enumerate(regions, 1):
+        text += ("\t\t\t\tRegionArg Begin\n\t\t\t\t\tRegionNumber\t= %d\n"
+                 "\t\t\t\t\tRegionName\t= \"%s\"\n\t\t\t\tRegionArg End\n" % (number, region))
     text += "\t\t\tFormula End\n" + "".join(kernel(k, "\t\t\t", subsampled) for k in own)
     return text + "\t\tStream End\n"
 
 
-def algorithm(layers, width):
+def algorithm(layers, width, line_height=CELL):
     return ("Algorithm Begin\n\tVersion\t\t= \"7.1\"\n" + SPACE +
             "\tTopLeftCorner Begin\n\t\tEastings\t= %r\n\t\tNorthings\t= %r\n\tTopLeftCorner End\n"
             "\tBottomRightCorner Begin\n\t\tEastings\t= %r\n\t\tNorthings\t= %r\n"
             "\tBottomRightCorner End\n\tSuperSampling\t= NearestNeighbour\n\tOutputWidth\t= %d\n"
             "\tNullValue\t= -9999\n\tOutputType\t= IEEE8ByteReal\n"
             "\tSurface Begin\n\t\tName\t\t= \"cells\"\n\t\tColorMode\t= DATASET\n"
-            % (LEFT, TOP, LEFT + WIDTH * CELL, TOP - HEIGHT * CELL, width)
+            % (LEFT, TOP, LEFT + WIDTH * CELL, TOP - HEIGHT * line_height, width)
             + "".join(layers) + "\tSurface End\nAlgorithm End\n")
 
 
-def run(work, name, layers, width=WIDTH):
+def run(work, name, layers, width=WIDTH, line_height=CELL):
     path = os.path.join(work, name + ".alg")
     with open(path, "w") as f:
-        f.write(algorithm(layers, width))
+        f.write(algorithm(layers, width, line_height))
     env = dict(os.environ, KSMBIN=os.path.join(INSTALL, "bin", "linux"),
                KSM_MACHINE_TYPE="linux")
     r = subprocess.run([os.path.join(BIN, "ksm_runalg"), path, os.path.join(work, name + ".kss")],
@@ -162,6 +175,44 @@ def reduction(work, picture):
           int((sub != want).sum()))
 
 
+def resampling(work, picture):
+    """Reductions and magnifications, square and not: every output cell takes the source cell under
+    its centre, as gdal_translate -r nearest does; CELLX, CELLY and INREGION see the same cells."""
+    box = np.zeros((HEIGHT, WIDTH))
+    x0, y0, x1, y1 = BOX
+    box[y0:y1, x0:x1] = 1
+    # Lines 16 m high on 10 m wide cells make the factor down the lines 1.6 times that across.
+    write_picture(work, picture, "tall", 16.0)
+    for cells, line_height in ((200, CELL), (500, CELL), (1080, CELL), (200, 16.0), (500, 16.0),
+                               (148, 16.0)):
+        dataset = "pic.kss" if line_height == CELL else "tall.kss"
+        lines = round(cells * HEIGHT * line_height / (WIDTH * CELL))
+        what = "%d x %d of %d x %d" % (cells, lines, WIDTH, HEIGHT)
+        out = run(work, "resampled", [
+            layer("plain", "I1", [[]], dataset=dataset),
+            layer("cellx", "CELLX() + I1 * 0", [[]], dataset=dataset),
+            layer("celly", "CELLY() + I1 * 0", [[]], dataset=dataset),
+            layer("box", "INREGION(R1) + I1 * 0", [[]], dataset=dataset, regions=["box"]),
+        ], cells, line_height)
+        if not check(out.shape == (lines, 4, cells), "%s: the picture is %r" % (what, out.shape)):
+            continue
+        gdal = os.path.join(work, "gdal.raw")
+        subprocess.run(["gdal_translate", "-q", "-r", "nearest", "-outsize", str(cells),
+                        str(lines), "-of", "ENVI", os.path.join(work, "pic.raw"), gdal], check=True)
+        theirs = np.fromfile(gdal, dtype=np.uint8).reshape(lines, cells)
+        check(np.array_equal(out[:, 0, :], theirs), "%s: %d cells differ from gdal_translate" %
+              (what, int((out[:, 0, :] != theirs).sum())))
+        ys = np.floor((np.arange(lines) + 0.5) * HEIGHT / lines).astype(int)
+        xs = np.floor((np.arange(cells) + 0.5) * WIDTH / cells).astype(int)
+        check(np.array_equal(out[:, 1, :], np.broadcast_to(xs, (lines, cells))),
+              "%s: CELLX is not the column under each centre" % what)
+        check(np.array_equal(out[:, 2, :], np.broadcast_to(ys[:, None], (lines, cells))),
+              "%s: CELLY is not the row under each centre" % what)
+        inside = box[np.ix_(ys, xs)]
+        check(np.array_equal(out[:, 3, :], inside), "%s: INREGION differs in %d cells" %
+              (what, int((out[:, 3, :] != inside).sum())))
+
+
 def main():
     work = tempfile.mkdtemp(prefix="engine_sampling_")
     try:
@@ -170,6 +221,7 @@ def main():
         write_picture(work, picture)
         kernels(work, picture)
         reduction(work, picture)
+        resampling(work, picture)
     finally:
         print(work) if os.environ.get("KEEP") else shutil.rmtree(work, ignore_errors=True)
     if failures:

@@ -41,6 +41,16 @@ with open("swapped.hdr", "w") as f:
     f.write(text)
 probe("read", "swapped.hdr", "swapped.raw")
 check(read("swapped.raw") == read("gdal/u16.gdal"), "a most-significant-first copy reads in machine order")
+# Windows of the BIL files: neighbouring bands, bands with one between them, one band twice.
+for hdr, bands in (("u16", "1,2"), ("u16", "1,3"), ("u16", "2,2"), ("swapped", "1,3"), ("u8", "3")):
+    raw = "%s_%s.raw" % (hdr, bands.replace(",", ""))
+    probe("read", hdr + ".hdr", raw, 17, 33, 120, 90, bands)
+    extra = ["-srcwin", "17", "33", "120", "90"]
+    for b in bands.split(","):
+        extra += ["-b", b]
+    source = "u8.bil" if hdr == "u8" else "u16.bil"
+    check(read(raw) == gdal_bil(source, raw + ".gdal", extra),
+          "bands %s of a window of %s.hdr read as GDAL reads them" % (bands, hdr))
 
 # TIFFs through the library's own reader.
 run("tiffcp", "-c", "lzw", l7, "striped_lzw.tif")

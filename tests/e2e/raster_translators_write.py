@@ -61,6 +61,18 @@ check(epsg_of(info) == 32633, "GeoTIFF in EPSG 32633: %s" % epsg_of(info))
 check(gdal_bil("utm.tif", "utm_tif.raw") == gdal_bil("utm3.bil", "utm3.raw"),
       "GeoTIFF cells equal the source's")
 check(notices(out) == [], "no notice for a UTM GeoTIFF: %s" % out)
+# Only GDAL's translator writes ".tif"; its compression ids are 0 none and 1 LZW.
+tif_writers = [line for line in probe("list").splitlines()
+               if ".tif" in line.split("|")[1].split(";") and int(line.split("|")[2]) & 2]
+check(tif_writers == ["GeoTIFF/TIFF|.tiff;.tif|3|ksm_raster_gdal.so"],
+      "one translator writes .tif: %s" % tif_writers)
+for word, compression in (("0", None), ("1", "LZW")):
+    probe("write", "GeoTIFF/TIFF", utm3, "lzw%s.tif" % word, "w5=3", "w9=" + word)
+    structure = gdalinfo("lzw%s.tif" % word)["metadata"].get("IMAGE_STRUCTURE", {})
+    check(structure.get("COMPRESSION") == compression,
+          "compression id %s: %s" % (word, structure))
+    check(gdal_bil("lzw%s.tif" % word, "lzw%s.raw" % word) == read("gdal/utm3.raw"),
+          "compression id %s keeps the cells" % word)
 geo = bil("geo", [1], ("WGS84", "GEODETIC", -34.9, -7.95, 0.0003))
 probe("write", "GeoTIFF/TIFF", geo, "geo.tif", "w5=4")
 info = gdalinfo("geo.tif")

@@ -12,22 +12,47 @@
 //   dump <ppm>               writes the current window's canvas as a binary PPM image
 //   state                    prints the windows, the current one and the queued batch scripts
 //   listen <flags>           registers a listener that prints "heard: 0x<flag>[ null]"
+//   zoom <code>              runs a zoom command on the current window
+//   key <key>                a key pressed in the current canvas (a character, Left, Right, Up,
+//                            Down, Escape)
+//   pointer <kind> x y [button] [modifiers]
+//                            a button pressed, released or dragged at canvas pixel x, y (from
+//                            the top-left; button 0 left, 2 right; modifiers as the kit's)
+//   pref-set "<key>" <text>  writes a text into the preference store
+//   pref-get "<key>"         prints the stored text ("pref: <key> = <text>", "(none)" if none)
+//   prefs                    prints the held preferences
+//   prefs-load               loads the preferences from the store again
+//   field <item> <text>      types a text into a field of an open dialog and enters it
+//   press <item>             presses a button or toggle of an open dialog
+//   text <dialog> <item>     prints "text: <item> = <text>" of a dialog's text item
+//   chooser-ok <path>        types the name into the open file chooser and presses its OK
+//   traverse-line x1 y1 x2 y2
+//                            selects a line in the current window's annotation (world positions)
+//   bands <list>             the band chooser's answer for the traverse
 //   exit                     the orderly exit
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
 #include "callbacks.h"
 #include "canvas.h"
+#include "canvas_position.h"
+#include "geoposition.h"
 #include "later.h"
 #include "loadalg.h"
 #include "menus.h"
 #include "notify.h"
+#include "pos_window.h"
+#include "preferences.h"
 #include "records.h"
 #include "startup.h"
+#include "traverse.h"
+#include "zoom.h"
 
 #include "glue_internal.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/records/algorithm.h"
 #include "ksmde/roam.h"
+#include "ksmguig/chsr.h"
 #include "ksmguig/ksmguig.h"
+#include "ksmguig/prefs.h"
 
 #include <chrono>
 #include <cstdio>
@@ -153,6 +178,73 @@ void state() {
     fflush(stdout);
 }
 
+int key_code(const std::string &name) {
+    if (name == "Left")
+        return vkeyLEFT;
+    if (name == "Right")
+        return vkeyRIGHT;
+    if (name == "Up")
+        return vkeyUP;
+    if (name == "Down")
+        return vkeyDOWN;
+    if (name == "Escape")
+        return vkeyESCAPE;
+    return name.empty() ? 0 : static_cast<unsigned char>(name[0]);
+}
+
+// Sends a kit event to the current window's canvas as the window system would.
+void canvas_event(int slot, vevent &ev) {
+    CanvasStruct *c = current_dest ? current_dest->canvas : nullptr;
+    if (!c || !c->item) {
+        printf("no canvas\n");
+        return;
+    }
+    ev.target = c->item;
+    if (auto method = vobjectMethod<vobjectEventMethod>(c->item, slot))
+        method(c->item, &ev);
+}
+
+void pointer_step(std::istringstream &words) {
+    std::string kind;
+    int x = 0, y = 0, button = 0, modifiers = 0;
+    words >> kind >> x >> y;
+    words >> button >> modifiers;
+    CanvasStruct *c = current_dest ? current_dest->canvas : nullptr;
+    vevent ev;
+    ev.x = static_cast<short>(x);
+    ev.y = static_cast<short>(c ? c->height - 1 - y : y);
+    ev.button = button + 1;
+    ev.modifiers = modifiers;
+    if (kind == "press")
+        canvas_event(vobjectBUTTON_DOWN, ev);
+    else if (kind == "release")
+        canvas_event(vobjectBUTTON_UP, ev);
+    else if (kind == "drag")
+        canvas_event(vobjectMOTION, ev);
+}
+
+// The main program's dialogs by name, when they were opened.
+vdialog *shell_dialog(const std::string &name) {
+    if (name == "geoposition_dialog")
+        return geoposition_dialog();
+    if (name == "traverse_dialog")
+        return traverse_dialog();
+    if (name == "trav_save_dialog")
+        return traverse_save_dialog();
+    if (name == "pos_dialog")
+        return position_dialog();
+    return nullptr;
+}
+
+vdialogItem *dialog_item(const std::string &name) {
+    for (const char *d : {"geoposition_dialog", "traverse_dialog", "trav_save_dialog"})
+        if (vdialog *dialog = shell_dialog(d))
+            if (vdialogItem *item = g_item_recurse_plus(dialog, name.c_str(), __FILE__, __LINE__))
+                return item;
+    printf("no item %s\n", name.c_str());
+    return nullptr;
+}
+
 void run_steps() {
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -195,7 +287,7 @@ void run_steps() {
                     printf("entry: %s\n", i->separator ? "-" : i->title.c_str());
         } else if (step == "open") {
             std::string path;
-            words >> path;
+            std::getline(words >> std::ws, path);
             char *abs = nullptr;
             KSM_build_abs_fspec(&abs, nullptr, path.c_str());
             load_file_into_window(nullptr, abs ? abs : path.c_str(), 1, 0);
@@ -226,6 +318,91 @@ void run_steps() {
             std::string flags;
             words >> flags;
             notify_register(static_cast<int>(strtol(flags.c_str(), nullptr, 0)), &heard);
+        } else if (step == "zoom") {
+            int code = 0;
+            words >> code;
+            zoom_command(code);
+        } else if (step == "key") {
+            std::string name;
+            words >> name;
+            vevent ev;
+            ev.key = key_code(name);
+            canvas_event(vobjectKEY_DOWN, ev);
+        } else if (step == "pointer") {
+            pointer_step(words);
+        } else if (step == "pref-set") {
+            std::string key, text;
+            words >> std::quoted(key);
+            std::getline(words >> std::ws, text);
+            printf("saved: %d\n", g_save_string_pref(key.c_str(), text.c_str()));
+        } else if (step == "pref-get") {
+            std::string key;
+            words >> std::quoted(key);
+            char *text = g_load_string_pref(key.c_str(), nullptr);
+            printf("pref: %s = %s\n", key.c_str(), text ? text : "(none)");
+            free(text);
+        } else if (step == "prefs-load") {
+            preferences_load(false);
+        } else if (step == "prefs") {
+            printf("icon size: %d\ndither: %d\nwindow: %d %d\ntimeout: %d\nfile hist max: %d\n"
+                   "adjust window size: %d\nauto refresh: %d\nstereo: %.7g %.7g\n",
+                   pref_icon_size(), pref_dither_type(), pref_image_window_width(),
+                   pref_image_window_height(), pref_map_composition_timeout(), pref_file_hist_max(),
+                   pref_adjust_window_size(), pref_auto_refresh(),
+                   static_cast<double>(pref_stereo_separation()),
+                   static_cast<double>(pref_stereo_angle()));
+        } else if (step == "field") {
+            std::string name, text;
+            words >> name;
+            std::getline(words >> std::ws, text);
+            if (auto *t = dynamic_cast<vtextitem *>(dialog_item(name))) {
+                vtextitemSetText(t, text.c_str());
+                vdialogItemNotifyCode(t, nullptr, vnotifyFOCUS_GAINED);
+                vdialogItemNotifyCode(t, nullptr, vnotifyCOMMIT);
+            }
+        } else if (step == "press") {
+            std::string name;
+            words >> name;
+            if (auto *b = dynamic_cast<vbutton *>(dialog_item(name)))
+                vbuttonPress(b);
+        } else if (step == "text") {
+            std::string dialog, name;
+            words >> dialog >> name;
+            vdialog *d = shell_dialog(dialog);
+            vdialogItem *item =
+                d ? g_item_recurse_plus(d, name.c_str(), __FILE__, __LINE__) : nullptr;
+            auto *t = dynamic_cast<vtextitem *>(item);
+            // A text item's text, or a label's title.
+            const char *shown = t      ? vtextitemGetText(t)
+                                : item ? vdialogItemGetTitle(item)
+                                       : nullptr;
+            printf("text: %s = %s\n", name.c_str(), shown ? shown : "(no item)");
+        } else if (step == "chooser-ok") {
+            std::string path;
+            std::getline(words >> std::ws, path);
+            vdialog *chooser = g_chsr_get_chsr();
+            vtextitem *name = nullptr; // the last text item: the name field
+            for (int i = 0; chooser && i < vdialogGetItemCount(chooser); i++)
+                if (auto *t = dynamic_cast<vtextitem *>(vdialogGetItemAt(chooser, i)))
+                    name = t;
+            auto *ok = chooser ? dynamic_cast<vbutton *>(
+                                     g_item_recurse_plus(chooser, "ok", __FILE__, __LINE__))
+                               : nullptr;
+            if (!name || !ok) {
+                printf("no chooser\n");
+            } else {
+                vtextitemSetText(name, path.c_str());
+                vbuttonPress(ok);
+            }
+        } else if (step == "traverse-line") {
+            double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            words >> x1 >> y1 >> x2 >> y2;
+            annot_select_line(current_dest, x1, y1, x2, y2);
+            notify_change(CHANGE_ANNOTATION, nullptr);
+        } else if (step == "bands") {
+            std::string list;
+            words >> list;
+            traverse_set_band_list(list.c_str());
         } else if (step == "exit") {
             app_exit();
         } else

@@ -70,7 +70,7 @@ class FormulaChain {
         d_->cell_size = celltypesize(cell_type);
         d_->delivered_cells = cells_;
         d_->cells = d_->out_cells = cells_;
-        d_->lines = d_->out_lines = static_cast<int>(lines_.size());
+        d_->delivered_lines = d_->lines = d_->out_lines = static_cast<int>(lines_.size());
         layer_.stream = &stream_;
         layer_.inputs = infos_.data();
         layer_.input_count = bands;

@@ -3,10 +3,16 @@
 #include "callbacks.h"
 
 #include "canvas.h"
+#include "geoposition.h"
 #include "later.h"
 #include "menus.h"
+#include "pos_window.h"
+#include "print.h"
 #include "records.h"
+#include "run_control.h"
+#include "save.h"
 #include "startup.h"
+#include "traverse.h"
 #include "zoom.h"
 
 #include "kestrum/platform/error.h"
@@ -24,16 +30,6 @@ void nyi(vobject *) {
 
 void exit_item(vobject *) {
     exit_cb();
-}
-
-void stop_item(vobject *) {
-    if (current_dest && current_dest->canvas)
-        canvas_stop_processing(current_dest->canvas);
-}
-
-void refresh_item(vobject *) {
-    if (current_dest && current_dest->canvas)
-        canvas_refresh(current_dest->canvas);
 }
 
 void zoom_buttons_item(vobject *item) {
@@ -55,7 +51,7 @@ const char *const kViewModes[] = {"2DNORMAL", "2DLAYOUT", "2DCONTENTS", "3DPERSP
                                   "3DFLYTHROUGH"};
 
 const Entry kTable[] = {
-    {"geoposition_cb", &nyi, 0, false},
+    {"geoposition_cb", &geoposition_cb, 0, false},
     {"annotate_cb", &nyi, 0, false},
     {"annotate_vector_cb", &nyi, 0, false},
     {"annotate_region_cb", &nyi, 0, false},
@@ -63,11 +59,11 @@ const Entry kTable[] = {
     {"viewmode_cb", &nyi, 0, false},
     {"zoom_buttons_cb", &zoom_buttons_item, 0, false},
     {"profile_cb", &nyi, 0, false},
-    {"position_cb", &nyi, 0, false},
+    {"position_cb", &position_cb, 0, false},
     {"dig_config_cb", &nyi, 0, false},
     {"dig_session_cb", &nyi, 0, false},
     {"gcp_cb", &nyi, 0, false},
-    {"extract_traverse_cb", &nyi, 0, false},
+    {"extract_traverse_cb", &extract_traverse_cb, 0, false},
     {"scatter_cb", &nyi, 0, false},
     {"edit_alg_cb", &nyi, 0, false},
     {"new_alg_cb", &nyi, 0, false},
@@ -81,18 +77,18 @@ const Entry kTable[] = {
     {"filter_open_cb", &nyi, 0, false},
     {"formula_open_cb", &nyi, 0, false},
     {"sunangle_open_cb", &nyi, 0, false},
-    {"save_alg_cb", &nyi, 0, false},
-    {"save_alg_as_cb", &nyi, 0, false},
-    {"save_alg_as_ds_cb", &nyi, 0, false},
-    {"save_alg_as_vds_cb", &nyi, 0, false},
-    {"save_image_to_clipboard_cb", &nyi, 0, false},
+    {"save_alg_cb", &save_alg_cb, 0, false},
+    {"save_alg_as_cb", &save_alg_as_cb, 0, false},
+    {"save_alg_as_ds_cb", &save_alg_as_ds_cb, 0, false},
+    {"save_alg_as_vds_cb", &save_alg_as_vds_cb, 0, false},
+    {"save_image_to_clipboard_cb", &save_image_to_clipboard_cb, 0, false},
     {"preferences_cb", &nyi, 0, false},
     {"batch_gui_cb", &nyi, 0, false},
     {"batch_job_cb", &nyi, 0, false},
     {"exit_cb", &exit_item, 0, false},
-    {"open_hardcopy_cb", &nyi, 0, false},
-    {"stop_cb", &stop_item, 0, false},
-    {"refresh_cb", &refresh_item, 0, false},
+    {"open_hardcopy_cb", &open_hardcopy_cb, 0, false},
+    {"stop_cb", &stop_cb, 0, false},
+    {"refresh_cb", &refresh_cb, 0, false},
     {"open_window_on_dev_cb", &open_window_on_dev_cb, 0, false},
     {"open_window_on_cdev_cb", &open_window_on_cdev_cb, 0, false},
     {"open_window_cb", &open_window_cb, 0, false},

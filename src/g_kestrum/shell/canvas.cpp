@@ -3,6 +3,8 @@
 // program's actions and carries the window's pop-up menus and cursor.
 #include "canvas.h"
 
+#include "canvas_position.h"
+
 #include "later.h"
 #include "menus.h"
 #include "notify.h"
@@ -29,21 +31,12 @@ namespace {
 
 vclass *canvas_class = nullptr;
 bool swallow_click = false;
-bool first_button_held = false, other_button_held = false;
 vcursor *cursors[14] = {};
 bool cursors_loaded = false;
 
 constexpr const char *kCursorNames[13] = {"Zoom",      "ZoomIn",     "ZoomOut",  "Pointer", "Hand",
                                           "Harrow_32", "Hcursor_32", "Hnwse_32", "Pencil",  "InOut",
                                           "3DRotate",  "3DZoom",     "UpDown"};
-
-enum { ZOOM_BUTTON_ZOOMIN = 9, ZOOM_BUTTON_ZOOMOUT = 10 };
-enum {
-    ZOOM_BUTTON_PAN_LEFT = 12,
-    ZOOM_BUTTON_PAN_RIGHT = 13,
-    ZOOM_BUTTON_PAN_UP = 14,
-    ZOOM_BUTTON_PAN_DOWN = 15
-};
 
 CanvasStruct *record(vobject *obj) {
     return vobjectFields<CanvasStruct>(obj, canvas_class);
@@ -96,6 +89,7 @@ void canvas_init(vobject *obj) {
 void canvas_destroy(vobject *obj) {
     CanvasStruct *c = record(obj);
     canvas_release(c);
+    canvas_free_pixel_grid(c);
     canvas_list_remove(c);
     for (vmenu *&m : c->popup_menus)
         if (m) {
@@ -140,18 +134,10 @@ int canvas_issue(vobject *obj, int selector, vdict *context) {
     return super ? super(obj, selector, context) : 0;
 }
 
+// Kit positions have their origin bottom-left; canvas pixels count from the top.
 void pointer_event(CanvasStruct *c, int kind, vevent *ev, int button) {
-    CanvasPointerEvent &p = canvas_pointer_event_record;
-    p.kind = kind;
-    p.button = static_cast<uint16_t>(button);
-    p.modifiers = static_cast<uint16_t>(ev->modifiers);
-    p.pixel_x = static_cast<int16_t>(ev->x);
-    p.pixel_y = static_cast<int16_t>(c->height - 1 - ev->y);
-    p.world = Dscoord{};
-    p.cell_x = p.cell_y = 0;
-    if (c->roam_view)
-        KSMroam_screen_to_coord(c->roam_view, p.pixel_x, p.pixel_y, &p.world);
-    notify_change(CHANGE_POINTER, &p);
+    canvas_pointer_event(canvas_find_dest(c), kind, 0, ev->x, c->height - 1 - ev->y, ev->modifiers,
+                         button);
 }
 
 int canvas_button_down(vobject *obj, vevent *ev) {
@@ -170,7 +156,6 @@ int canvas_button_down(vobject *obj, vevent *ev) {
         return 1;
     }
     const int button = ev->button > 0 ? ev->button - 1 : 0;
-    (button == 0 ? first_button_held : other_button_held) = true;
     pointer_event(c, 0, ev, button);
     return super ? super(obj, ev) : 0;
 }
@@ -185,7 +170,6 @@ int canvas_button_up(vobject *obj, vevent *ev) {
         return 1;
     }
     const int button = ev->button > 0 ? ev->button - 1 : 0;
-    (button == 0 ? first_button_held : other_button_held) = false;
     pointer_event(c, 1, ev, button);
     return super ? super(obj, ev) : 0;
 }

@@ -7,6 +7,7 @@
 #include "notify.h"
 #include "preferences.h"
 #include "records.h"
+#include "save.h"
 #include "startup.h"
 #include "zoom.h"
 
@@ -98,6 +99,7 @@ void free_dest(DestStruct *dest) {
         ef_algorithm(dest->algorithm);
     if (dest->second_algorithm)
         ef_algorithm(dest->second_algorithm);
+    save_ds_progress_destroy(dest->save_job);
     free(dest);
 }
 

@@ -5,6 +5,8 @@
 
 #include "records.h"
 
+#include "kestrum/records/algorithm.h"
+#include "kestrum/vector/vector_object.h"
 #include "ksmguig/mtclient.h"
 #include "ksmguig/notices.h"
 
@@ -80,4 +82,31 @@ void rwl_window_closing(DestStruct *) {}
 
 void not_yet_implemented() {
     g_pop_warning(main_window, "%s", "This Feature is\nNot Yet Implemented on this platform");
+}
+void rwl_pointer_moved(DestStruct *) {}
+void annot_palette_select_tool(int) {}
+
+namespace {
+VectorObject *selected_last = nullptr, *selected_first = nullptr;
+DestStruct *selected_in = nullptr;
+} // namespace
+
+const VectorObject *annot_selected_objects(DestStruct *dest) {
+    return dest && dest == selected_in ? selected_first : nullptr;
+}
+
+void annot_select_line(DestStruct *dest, double x1, double y1, double x2, double y2) {
+    if (selected_first)
+        ef_ksvec(&selected_last, &selected_first);
+    selected_last = selected_first = nullptr;
+    selected_in = dest;
+    VectorObject *line = nullptr;
+    if (!dest || !dest->algorithm || vs_poly(&line) != 0 || !line)
+        return;
+    const KSVDPoint points[2] = {{x1, y1}, {x2, y2}};
+    if (vs_poly_pts(line, dest->algorithm->coordspace.coordinate_type, 2, points, 0, 0) != 0) {
+        vf_obj(line);
+        return;
+    }
+    v_add_obj(nullptr, nullptr, line, &selected_last, &selected_first);
 }

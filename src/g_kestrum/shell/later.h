@@ -33,3 +33,13 @@ void rwl_window_closing(struct DestStruct *dest);
 
 // The notice of a menu entry whose subsystem is not built.
 void not_yet_implemented();
+
+// Annotation: the read/write links follow the pointer; the palette shows the pointer mode.
+void rwl_pointer_moved(struct DestStruct *dest);
+void annot_palette_select_tool(int mode);
+
+// Annotation: the objects selected in a window's annotation state, oldest first; until the
+// annotation editor is built, a line that annot_select_line selects (null for none).
+struct VectorObject;
+const VectorObject *annot_selected_objects(struct DestStruct *dest);
+void annot_select_line(struct DestStruct *dest, double x1, double y1, double x2, double y2);

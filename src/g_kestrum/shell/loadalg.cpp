@@ -9,6 +9,7 @@
 #include "notify.h"
 #include "preferences.h"
 #include "records.h"
+#include "save.h"
 #include "startup.h"
 
 #include "kestrum/algorithms/mapped_dataset.h"
@@ -322,7 +323,7 @@ int load_file_into_window(g_chsr_info *record, const char *path, int open_flag,
         g_pop_warning(nullptr, "%s", KSS_error_text());
         return 0;
     }
-    if (current_dest->save_job) {
+    if (save_ds_running(current_dest)) {
         g_pop_warning(main_window, "%s",
                       "Cannot open into current window. Window is currently Saving");
         return 0;

@@ -9,7 +9,9 @@
 #include "notify.h"
 #include "preferences.h"
 #include "records.h"
+#include "run_control.h"
 #include "view_callbacks.h"
+#include "zoom.h"
 
 #include "kestrum/engine/pe_init.h"
 #include "kestrum/platform/console.h"
@@ -279,6 +281,7 @@ void main_startup_cb() {
     config_load();
     preferences_init();
     menus_setup(main_window);
+    processing_init();
     if (PE_initialise(progname) != 0)
         g_confirm(main_window, KSS_error_text(), [](vnotice *, vevent *) -> int {
             exit_confirmed_cb();
@@ -287,6 +290,7 @@ void main_startup_cb() {
     notify_register(0x150000, &update_current_ptrs);
     pagesize_register_listener();
     annot_classes_init();
+    pointer_modes_init();
     geocode_init();
     if (!batch_flag) {
         memory_check();

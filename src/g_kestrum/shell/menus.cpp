@@ -10,6 +10,7 @@
 #include "records.h"
 #include "startup.h"
 #include "usermenu.h"
+#include "zoom.h"
 
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error.h"
@@ -19,6 +20,7 @@
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/ksmguig.h"
+#include "ksmguig/widgets.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -229,7 +231,21 @@ int toolbar_add_item(vcontainer *bar, UserMenu *menu, int index, int x) {
     menu_action action = nullptr;
     void *data = nullptr;
     bind_item(menu, index, &usermenu_item_selected_cb, &action, &data);
-    vbutton *button = vbuttonCreateImage();
+    // The pointer-mode icons are select buttons that stay pressed while their mode is on.
+    static const std::pair<const char *, void (*)(vdialogItem *)> kModeIcons[] = {
+        {"Hand", &roam_mode_control_add},
+        {"Zoom", &zoom_mode_control_add},
+        {"Zoom_Box", &zoom_box_mode_control_add},
+        {"Pointer", &pointer_mode_control_add}};
+    void (*mode_list_add)(vdialogItem *) = nullptr;
+    for (const auto &[icon, add] : kModeIcons)
+        if (item.label && KSS_strcasecmp(item.label, icon) == 0)
+            mode_list_add = add;
+    vbutton *button =
+        mode_list_add ? static_cast<vbutton *>(vdialogItemCreate(g_select_buttonGetDefaultClass()))
+                      : vbuttonCreateImage();
+    if (mode_list_add)
+        mode_list_add(button);
     const bool batch = KSS_strcasecmp(item.command ? item.command : "", "BATCH") == 0;
     char tag[64];
     if (batch)

@@ -1,9 +1,15 @@
-// The main program's preferences: built-in defaults, overridden by the preference store where
-// the value lives there.
+// The main program's preferences: every load starts from the built-in defaults, reads the store
+// with the load rules of each key and applies the values that the display engine, the core
+// library and the configuration hold; the getters are plain reads of the held values.
 #include "preferences.h"
 
 #include "kestrum/algorithms/layer_setup.h"
 #include "kestrum/platform/memory.h"
+#include "kestrum/platform/paths.h"
+#include "kestrum/records/config.h"
+#include "kestrum/util/world_file.h"
+#include "ksmde/roam.h"
+#include "ksmguig/notices.h"
 #include "ksmguig/prefs.h"
 
 #include <cstdint>
@@ -11,32 +17,170 @@
 
 namespace {
 
-struct Held {
-    char *pseudo_lut = nullptr;
-    int icon_size = 26;
-    int map_timeout = 180;
-    bool scroll_bars_2d = true;
-    bool keep_alg_dir = true;
-    bool adjust_window_size = true;
-    bool auto_refresh = true;
-} held;
+struct Prefs {
+    char *pseudo_lut;
+    int smoothing;
+    int file_hist_max;
+    int dither_type;
+    int frame_rate;
+    uint8_t depth16, texture_matrix, texture16;
+    int stereo_separation, stereo_angle;
+    uint8_t units;
+    uint8_t scroll_bars_2d;
+    uint8_t dynamic_compilation;
+    uint8_t smooth_on_open;
+    int icon_size;
+    int map_timeout;
+    uint8_t keep_alg_dir, adjust_window_size, auto_refresh;
+    int window_width, window_height;
+    uint8_t fspecs_abs;
+};
+
+// The 3-D rendering flags: no 3-D library is built, so they keep what the store says.
+uint8_t flag_depth16 = 0, flag_texture_matrix = 0, flag_texture16 = 0;
+
+Prefs defaults() {
+    Prefs d{};
+    d.smoothing = 1;
+    d.file_hist_max = 5;
+    d.dither_type = 3;
+    d.frame_rate = 6;
+    d.depth16 = flag_depth16, d.texture_matrix = flag_texture_matrix, d.texture16 = flag_texture16;
+    d.stereo_separation = 30, d.stereo_angle = 30;
+    d.scroll_bars_2d = 1;
+    d.icon_size = 26;
+    d.map_timeout = 180;
+    d.keep_alg_dir = d.adjust_window_size = d.auto_refresh = 1;
+    d.window_width = d.window_height = 400;
+    return d;
+}
+
+Prefs held{};
+
+uint8_t load_bool(const char *key, uint8_t dflt) {
+    return g_load_bool_pref(key, dflt) != 0 ? 1 : 0;
+}
+
+// {key, label in the failure warning, writer}, in the save order.
+struct Saved {
+    const char *key;
+    const char *label;
+    int (*write)(const char *key);
+};
+
+int write_int(const char *key, int value) {
+    return g_save_int_pref(key, value);
+}
+
+#define INT_PREF(k, l, field)                                                                      \
+    {                                                                                              \
+        k, l, [](const char *key) { return write_int(key, held.field); }                           \
+    }
+#define BOOL_PREF(k, l, field)                                                                     \
+    {                                                                                              \
+        k, l, [](const char *key) { return g_save_bool_pref(key, held.field); }                    \
+    }
+
+const Saved kSaveOrder[] = {
+    INT_PREF("Dither Type", "Dither Type", dither_type),
+    INT_PREF("3D Frame Rate", "3D Frame Rate", frame_rate),
+    BOOL_PREF("Use 16bit Depth Buffer", "Use 16bit depth buffer", depth16),
+    BOOL_PREF("Use Texture Matrix", "Use Texture Matrix", texture_matrix),
+    BOOL_PREF("Use 16bit Textures", "Use 16bit Textures", texture16),
+    INT_PREF("Stereo Separation", "Stereo Separation", stereo_separation),
+    INT_PREF("Stereo Angle", "Stereo Angle", stereo_angle),
+    INT_PREF("Units Type", "Units Type", units),
+    BOOL_PREF("Scroll Bars on 2D Image Windows", "Scroll Bars on 2D Image Windows", scroll_bars_2d),
+    BOOL_PREF("Use Dynamic Compilation", "Use Dynamic Compilation", dynamic_compilation),
+    BOOL_PREF("OpenAny:SupersampleType", "Smooth image on open", smooth_on_open),
+    BOOL_PREF("Keep Alg Dir", "Retain Algorithm directory on exit", keep_alg_dir),
+    BOOL_PREF("Adjust Window Size", "Adjust window size on image load", adjust_window_size),
+    BOOL_PREF("Auto Refresh", "Auto Refresh", auto_refresh),
+    INT_PREF("Icon Size", "Icon Size", icon_size),
+    INT_PREF("Map Composition Timeout", "Map Composition Timeout", map_timeout),
+    INT_PREF("Image Window Width", "Image Window Width", window_width),
+    INT_PREF("Image Window Height", "Image Window Height", window_height),
+    INT_PREF("File Hist Max", "File History Maximum", file_hist_max),
+    INT_PREF("Force fspecs to be saved as absolute", "Force save fspecs as absolute", fspecs_abs),
+};
+
+#undef INT_PREF
+#undef BOOL_PREF
 
 } // namespace
 
 void preferences_init() {
+    preferences_load(false);
+}
+
+void preferences_load(bool) {
+    const Prefs d = defaults();
+    char *lut = g_load_string_pref("Pseudo Lut Name", d.pseudo_lut ? d.pseudo_lut : "pseudocolor");
     free(held.pseudo_lut);
-    held.pseudo_lut = g_load_string_pref("Pseudo Lut Name", "pseudocolor");
-    const auto icon = static_cast<uint32_t>(g_load_int_pref("Icon Size", 26));
+    held.pseudo_lut = lut;
+    held.smoothing = g_load_int_pref("Smoothing", d.smoothing);
+    held.file_hist_max = g_load_int_pref("File Hist Max", d.file_hist_max);
+    held.window_width = d.window_width;
+    held.window_height = d.window_height;
+
+    held.dither_type = g_load_int_pref("Dither Type", d.dither_type);
+    KSMroam_set_dither_type(held.dither_type);
+    held.frame_rate = g_load_int_pref("3D Frame Rate", d.frame_rate);
+    flag_depth16 = held.depth16 = load_bool("Use 16bit Depth Buffer", d.depth16);
+    flag_texture_matrix = held.texture_matrix = load_bool("Use Texture Matrix", d.texture_matrix);
+    flag_texture16 = held.texture16 = load_bool("Use 16bit Textures", d.texture16);
+    held.stereo_separation = g_load_int_pref("Stereo Separation", d.stereo_separation);
+    held.stereo_angle = g_load_int_pref("Stereo Angle", d.stereo_angle);
+    held.units = static_cast<uint8_t>(g_load_int_pref("Units Type", d.units));
+    if (p_current_config)
+        p_current_config->Units = held.units;
+    held.scroll_bars_2d = load_bool("Scroll Bars on 2D Image Windows", d.scroll_bars_2d);
+    held.dynamic_compilation = load_bool("Use Dynamic Compilation", d.dynamic_compilation);
+    held.smooth_on_open = load_bool("OpenAny:SupersampleType", held.smooth_on_open);
+    if (static_cast<uint32_t>(held.file_hist_max) > 9)
+        held.file_hist_max = 5;
+    const auto icon = static_cast<uint32_t>(g_load_int_pref("Icon Size", d.icon_size));
     held.icon_size = icon < 18 || icon > 58 ? 26 : static_cast<int>(icon);
-    const auto timeout = static_cast<uint32_t>(g_load_int_pref("Map Composition Timeout", 180));
+    const auto timeout =
+        static_cast<uint32_t>(g_load_int_pref("Map Composition Timeout", d.map_timeout));
     held.map_timeout = timeout < 10 ? 10 : timeout > 28800 ? 28800 : static_cast<int>(timeout);
-    held.scroll_bars_2d = g_load_bool_pref("Scroll Bars on 2D Image Windows", 1) != 0;
-    held.keep_alg_dir = g_load_bool_pref("Keep Alg Dir", 1) != 0;
-    held.adjust_window_size = g_load_bool_pref("Adjust Window Size", 1) != 0;
-    held.auto_refresh = g_load_bool_pref("Auto Refresh", 1) != 0;
+    held.keep_alg_dir = load_bool("Keep Alg Dir", d.keep_alg_dir);
+    held.adjust_window_size = load_bool("Adjust Window Size", d.adjust_window_size);
+    held.auto_refresh = load_bool("Auto Refresh", d.auto_refresh);
+    KSM_get_world_file_pref(0);
+    KSM_get_world_file_save_as_pref(0);
+    KSM_get_reproject_on_fly_pref(1);
+    held.fspecs_abs =
+        static_cast<uint8_t>(g_load_int_pref("Force fspecs to be saved as absolute", d.fspecs_abs));
+    KSM_set_fspecs_abs(held.fspecs_abs);
+}
+
+void preferences_save() {
+    for (const Saved &s : kSaveOrder)
+        if (!s.write(s.key)) {
+            g_pop_warning(nullptr, "Could not save \"%s\" Preference", s.label);
+            return;
+        }
+}
+
+void preferences_restore_defaults() {
+    const Prefs d = defaults();
+    held.dither_type = d.dither_type;
+    KSMroam_set_dither_type(held.dither_type);
+    held.frame_rate = d.frame_rate;
+    flag_depth16 = held.depth16 = d.depth16;
+    flag_texture_matrix = held.texture_matrix = d.texture_matrix;
+    flag_texture16 = held.texture16 = d.texture16;
+    held.units = d.units;
+    held.scroll_bars_2d = d.scroll_bars_2d;
+    held.dynamic_compilation = d.dynamic_compilation;
+    held.icon_size = d.icon_size;
+    held.map_timeout = d.map_timeout;
+    held.keep_alg_dir = d.keep_alg_dir;
 }
 
 void preferences_exit() {
+    preferences_save();
     free(held.pseudo_lut);
     held.pseudo_lut = nullptr;
 }
@@ -50,11 +194,17 @@ const char *pref_pseudo_lut_key() {
 const char *pref_smoothing_key() {
     return "Smoothing";
 }
+float pref_stereo_separation() {
+    return -static_cast<float>(static_cast<uint32_t>(held.stereo_separation) / 10.0);
+}
+float pref_stereo_angle() {
+    return static_cast<float>(static_cast<uint32_t>(held.stereo_angle) / 100.0);
+}
 int pref_image_window_width() {
-    return 400;
+    return held.window_width;
 }
 int pref_image_window_height() {
-    return 400;
+    return held.window_height;
 }
 int pref_icon_size() {
     return held.icon_size;
@@ -63,17 +213,32 @@ int pref_map_composition_timeout() {
     return held.map_timeout;
 }
 bool pref_scroll_bars_2d() {
-    return held.scroll_bars_2d;
+    return held.scroll_bars_2d != 0;
 }
 bool pref_keep_alg_dir() {
-    return held.keep_alg_dir;
+    return held.keep_alg_dir != 0;
 }
 bool pref_adjust_window_size() {
-    return held.adjust_window_size;
+    return held.adjust_window_size != 0;
 }
 bool pref_auto_refresh() {
-    return held.auto_refresh;
+    return held.auto_refresh != 0;
 }
 bool pref_reproject_on_fly() {
     return KSM_get_reproject_on_fly_pref(1) != 0;
+}
+void pref_set_auto_refresh_on() {
+    held.auto_refresh = 1;
+}
+int pref_dither_type() {
+    return held.dither_type;
+}
+int pref_file_hist_max() {
+    return held.file_hist_max;
+}
+int pref_frame_rate() {
+    return held.frame_rate;
+}
+bool pref_use_dynamic_compilation() {
+    return held.dynamic_compilation != 0;
 }

@@ -49,3 +49,5 @@ int usermenu_nop(UserMenu *menu, int index);
 // Starts a program given by a bare name of an executable in KSMBIN, by argument vector, without
 // waiting for it: 0, or 1 with the reason in msg.
 int usermenu_start_program(const char *name, char *msg, int msglen);
+// The same with an argument vector (argv[0] the program's bare name, null-ended).
+int start_installed_program(char *const argv[], char *msg, int msglen);

@@ -22,10 +22,14 @@
 extern char **environ;
 
 int usermenu_start_program(const char *name, char *msg, int msglen) {
-    char *path = nullptr;
-    if (KSM_find_menu_program(name, &path, msg, msglen) != 0 || !path)
-        return 1;
     char *argv[] = {const_cast<char *>(name), nullptr};
+    return start_installed_program(argv, msg, msglen);
+}
+
+int start_installed_program(char *const argv[], char *msg, int msglen) {
+    char *path = nullptr;
+    if (KSM_find_menu_program(argv[0], &path, msg, msglen) != 0 || !path)
+        return 1;
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     // The child starts with the signals the program blocks for its kill watcher unblocked.

@@ -1,7 +1,62 @@
 #pragma once
+// Pointer modes, zoom, pan and geolink commands of the image windows. GUI thread only.
+struct DestStruct;
+struct vdialogItem;
+
+// Zoom command codes (callback data of the menu and toolbar items); 1 records the extents in
+// the zoom history, 16 to 19 pan diagonally (up-left, up-right, down-left, down-right).
+enum : int {
+    ZOOM_BUTTON_PREVIOUS = 2,
+    ZOOM_BUTTON_ALLDS = 3,
+    ZOOM_BUTTON_CURRENTDS = 4,
+    ZOOM_BUTTON_ALLVECDS = 5,
+    ZOOM_BUTTON_ALLRASTDS = 6,
+    ZOOM_BUTTON_CONTENTS = 7,
+    ZOOM_BUTTON_PAGE = 8,
+    ZOOM_BUTTON_ZOOMIN = 9,
+    ZOOM_BUTTON_ZOOMOUT = 10,
+    ZOOM_BUTTON_ZOOM_TO_WINDOW = 11,
+    ZOOM_BUTTON_PAN_LEFT = 12,
+    ZOOM_BUTTON_PAN_RIGHT = 13,
+    ZOOM_BUTTON_PAN_UP = 14,
+    ZOOM_BUTTON_PAN_DOWN = 15,
+    ZOOM_BUTTON_GEOLINK_NONE = 20,
+    ZOOM_BUTTON_GEOLINK_OVERVIEW_ROAM = 24,
+    ZOOM_BUTTON_ZOOMIN_50 = 25,
+    ZOOM_BUTTON_ZOOMIN_100 = 26,
+    ZOOM_BUTTON_ZOOMIN_200 = 27,
+    ZOOM_BUTTON_ZOOMOUT_50 = 28,
+    ZOOM_BUTTON_ZOOMOUT_100 = 29,
+    ZOOM_BUTTON_ZOOMOUT_200 = 30,
+};
+
 // Pointer modes: one value for every window, 0 roam, 1 zoom, 2 pointer, 3 zoom box.
 int get_pointer_mode();
 void set_pointer_mode_all(int mode);
+// Sets mode 0 and registers the listener that turns pointer events into roams and zooms.
 void pointer_modes_init();
-// Zoom, pan and geolink commands (ZOOM_BUTTON_ codes) on the current window.
+
+// The toggles that show each mode; the same control may be added twice.
+void roam_mode_control_add(vdialogItem *control);
+void zoom_mode_control_add(vdialogItem *control);
+void zoom_box_mode_control_add(vdialogItem *control);
+void pointer_mode_control_add(vdialogItem *control);
+void roam_mode_control_remove(vdialogItem *control);
+void zoom_mode_control_remove(vdialogItem *control);
+void zoom_box_mode_control_remove(vdialogItem *control);
+void pointer_mode_control_remove(vdialogItem *control);
+// The controls of a mode's list, in order (for tests).
+int pointer_mode_control_count(int mode);
+vdialogItem *pointer_mode_control_at(int mode, int index);
+
+// Commands on the current window (the display engine told at once), on a given window (the
+// change notification refreshes it), and the worker of both.
 void zoom_command(int code);
+void zoom_command_on(int code, DestStruct *dest);
+void zoom_command_do(int code, DestStruct *dest, int direct);
+
+void set_cursor_hcursor();
+void set_cursor_pencil();
+void set_cursor_inout();
+// Ends the roam and zoom drags of every window.
+void end_all_drags();

@@ -107,15 +107,9 @@ int run_bip(IxRun &run, int argc, char **argv, bool sixteen) {
         ix_verbose_text("Debug: Output BIL file name is %s\n", h->DataFile);
         ix_verbose_text("Debug: Output kss file name is %s\n", header_name.c_str());
     }
-    if (im_eow_raster(&files.out, h, nullptr) != 0) {
-        ix_error_text("%s: Unable to open the BIL data file [%s]\n", run.program, h->DataFile);
-        ix_error_text("%s: ERROR: Unable to open files\n", run.program);
-        return 1;
-    }
     Outputs outputs;
-    outputs.name(run.program, header_name, h->DataFile);
-    if (debug)
-        ix_verbose_text("Debug: Opened files OK\n");
+    if (!run.open_output(&files.out, header_name, &outputs))
+        return 1;
 
     if (!bip_copy(files.in, l, &files.out, run.program)) {
         ix_error_text("%s: Warning - Bad import; %s file may be suspect\n", run.program, ".kss");
@@ -144,10 +138,11 @@ int run_bip(IxRun &run, int argc, char **argv, bool sixteen) {
 } // namespace
 
 int imp_bip_main(int argc, char **argv, bool sixteen_bit) {
-    import_signal_set_trap();
-    IxRun run(argc > 0 ? argv[0] : (sixteen_bit ? "imp_bip16" : "imp_bip8"),
-              sixteen_bit ? 0x27F7u : 0xFE027F7u);
-    return run_bip(run, argc, argv, sixteen_bit);
+    if (sixteen_bit)
+        return run_ix_program(argc, argv, "imp_bip16", 0x27F7u,
+                              [](IxRun &r, int n, char **v) { return run_bip(r, n, v, true); });
+    return run_ix_program(argc, argv, "imp_bip8", 0xFE027F7u,
+                          [](IxRun &r, int n, char **v) { return run_bip(r, n, v, false); });
 }
 
 } // namespace kestrum::imp

@@ -25,23 +25,13 @@ namespace {
 constexpr uint32_t kSwitches = 0x27F7;
 const char *const kBands[] = {"Red", "Green", "Blue"};
 
-struct Files {
-    FILE *in = nullptr;
-    RasterHandle out{};
-    ~Files() {
-        if (in)
-            fclose(in);
-        ec_raster(&out);
-    }
-};
-
 int run_bmp(IxRun &run, int argc, char **argv) {
     DatasetHeader *h = run.header;
     ImportControl *c = run.control;
     if (int status = run.parse(argc, argv); status >= 0)
         return status;
     const bool debug = ix_selected_debug() != 0;
-    Files files;
+    IxFiles files;
     if (debug)
         ix_verbose_text("Debug: Input file name is %s\n", c->file_name);
     files.in = fopen(c->file_name, "rbe");
@@ -79,15 +69,9 @@ int run_bmp(IxRun &run, int argc, char **argv) {
         ix_verbose_text("Debug: Output BIL file name is %s\n", h->DataFile);
         ix_verbose_text("Debug: Output kss file name is %s\n", header_name.c_str());
     }
-    if (im_eow_raster(&files.out, h, nullptr) != 0) {
-        ix_error_text("%s: Unable to open the BIL data file [%s]\n", run.program, h->DataFile);
-        ix_error_text("%s: ERROR: Unable to open files\n", run.program);
-        return 1;
-    }
     Outputs outputs;
-    outputs.name(run.program, header_name, h->DataFile);
-    if (debug)
-        ix_verbose_text("Debug: Opened files OK\n");
+    if (!run.open_output(&files.out, header_name, &outputs))
+        return 1;
 
     int32_t rows_done = 0;
     auto write_row = [&](int32_t row, const unsigned char *rgb) {
@@ -125,9 +109,7 @@ int run_bmp(IxRun &run, int argc, char **argv) {
 } // namespace
 
 int imp_bmp_main(int argc, char **argv) {
-    import_signal_set_trap();
-    IxRun run(argc > 0 ? argv[0] : "imp_bmp", kSwitches);
-    return run_bmp(run, argc, argv);
+    return run_ix_program(argc, argv, "imp_bmp", kSwitches, run_bmp);
 }
 
 } // namespace kestrum::imp

@@ -259,9 +259,7 @@ int run_bsq(IxRun &run, int argc, char **argv) {
 } // namespace
 
 int imp_bsq_main(int argc, char **argv) {
-    import_signal_set_trap();
-    IxRun run(argc > 0 ? argv[0] : "imp_bsq", kSwitches);
-    return run_bsq(run, argc, argv);
+    return run_ix_program(argc, argv, "imp_bsq", kSwitches, run_bsq);
 }
 
 } // namespace kestrum::imp

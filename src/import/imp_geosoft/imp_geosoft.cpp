@@ -172,9 +172,7 @@ int run_geosoft(IxRun &run, int argc, char **argv) {
 } // namespace
 
 int imp_geosoft_main(int argc, char **argv) {
-    import_signal_set_trap();
-    IxRun run(argc > 0 ? argv[0] : "imp_geosoft", kSwitches);
-    return run_geosoft(run, argc, argv);
+    return run_ix_program(argc, argv, "imp_geosoft", kSwitches, run_geosoft);
 }
 
 } // namespace kestrum::imp

@@ -28,16 +28,6 @@ void gauge(int percent) {
     ix_update_gauge(percent);
 }
 
-struct Files {
-    FILE *in = nullptr;
-    RasterHandle out{};
-    ~Files() {
-        if (in)
-            fclose(in);
-        ec_raster(&out);
-    }
-};
-
 int run_gxf(IxRun &run, int argc, char **argv) {
     using kestrum::text::set_out;
     DatasetHeader *h = run.header;
@@ -51,7 +41,7 @@ int run_gxf(IxRun &run, int argc, char **argv) {
         ix_verbose_text("Debug: Output Kestrum file name is %s\n", h->DataFile);
         ix_verbose_text("Debug: Output kss file name is %s\n", header_name.c_str());
     }
-    Files files;
+    IxFiles files;
     files.in = fopen(c->file_name, "re");
     if (!files.in) {
         ix_error_text("%s: Error: Could not open input file [%s]\n", run.program, c->file_name);
@@ -125,15 +115,9 @@ int run_gxf(IxRun &run, int argc, char **argv) {
         ix_show_text();
         return 1;
     }
-    if (im_eow_raster(&files.out, h, nullptr) != 0) {
-        ix_error_text("%s: Unable to open the BIL data file [%s]\n", run.program, h->DataFile);
-        ix_error_text("%s: ERROR: Unable to open files\n", run.program);
-        return 1;
-    }
     Outputs outputs;
-    outputs.name(run.program, header_name, h->DataFile);
-    if (debug)
-        ix_verbose_text("Debug: Opened files OK\n");
+    if (!run.open_output(&files.out, header_name, &outputs))
+        return 1;
     ix_verbose_text("Writing data to file\n");
     std::vector<float> line(static_cast<size_t>(cells));
     for (int32_t k = 0; k < lines; ++k) {
@@ -162,9 +146,7 @@ int run_gxf(IxRun &run, int argc, char **argv) {
 } // namespace
 
 int imp_gxf_main(int argc, char **argv) {
-    import_signal_set_trap();
-    IxRun run(argc > 0 ? argv[0] : "imp_gxf", kSwitches);
-    return run_gxf(run, argc, argv);
+    return run_ix_program(argc, argv, "imp_gxf", kSwitches, run_gxf);
 }
 
 } // namespace kestrum::imp

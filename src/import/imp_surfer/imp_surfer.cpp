@@ -79,16 +79,6 @@ bool read_surfer_row(FILE *in, const SurferGrid &g, float *row) {
 
 namespace {
 
-struct Files {
-    FILE *in = nullptr;
-    RasterHandle out{};
-    ~Files() {
-        if (in)
-            fclose(in);
-        ec_raster(&out);
-    }
-};
-
 int run_surfer(IxRun &run, int argc, char **argv) {
     DatasetHeader *h = run.header;
     if (int status = run.parse(argc, argv); status >= 0)
@@ -99,7 +89,7 @@ int run_surfer(IxRun &run, int argc, char **argv) {
         ix_verbose_text("Debug: Input Surfer grid file name is %s\n", run.control->file_name);
         ix_verbose_text("Debug: Output kss file name is %s\n", header_name.c_str());
     }
-    Files files;
+    IxFiles files;
     if (verbose)
         ix_verbose_text("Opening input file...\n");
     files.in = fopen(run.control->file_name, "rbe");
@@ -186,15 +176,10 @@ int run_surfer(IxRun &run, int argc, char **argv) {
 
     if (verbose)
         ix_verbose_text("Opening Kestrum output data file...\n");
-    if (im_eow_raster(&files.out, h, nullptr) != 0) {
-        ix_error_text("%s: Unable to open the BIL data file [%s]\n", run.program, h->DataFile);
-        ix_error_text("Error whilst opening input file\nExiting...\n");
-        return 1;
-    }
     Outputs outputs;
-    outputs.name(run.program, header_name, h->DataFile);
-    if (ix_selected_debug())
-        ix_verbose_text("Debug: Opened files OK\n");
+    if (!run.open_output(&files.out, header_name, &outputs,
+                         "Error whilst opening input file\nExiting...\n"))
+        return 1;
     if (verbose)
         ix_verbose_text("Importing data values...\n");
     std::vector<float> row(g.nx);
@@ -234,9 +219,7 @@ int run_surfer(IxRun &run, int argc, char **argv) {
 } // namespace
 
 int imp_surfer_main(int argc, char **argv) {
-    import_signal_set_trap();
-    IxRun run(argc > 0 ? argv[0] : "imp_surfer", kSwitches);
-    return run_surfer(run, argc, argv);
+    return run_ix_program(argc, argv, "imp_surfer", kSwitches, run_surfer);
 }
 
 } // namespace kestrum::imp

@@ -175,9 +175,7 @@ int run_translator(IxRun &run, int argc, char **argv) {
 } // namespace
 
 int imp_translator_main(int argc, char **argv) {
-    import_signal_set_trap();
-    IxRun run(argc > 0 ? argv[0] : "imp_translator", kSwitches);
-    return run_translator(run, argc, argv);
+    return run_ix_program(argc, argv, "imp_translator", kSwitches, run_translator);
 }
 
 } // namespace kestrum::imp

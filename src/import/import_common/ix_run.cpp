@@ -2,6 +2,11 @@
 
 #include "ix_run.h"
 
+#include "import_common.h"
+
+#include "kestrum/engine/raster.h"
+#include "kestrum/import/import_framework.h"
+
 #include "kestrum/import/import_control.h"
 #include "kestrum/import/import_headers.h"
 #include "kestrum/import/ix_args.h"
@@ -46,6 +51,35 @@ bool IxRun::settle() {
     if (check_lcb_range(control, header, sensor) != 0)
         return false;
     return fill_dshdr_import(control, header, sensor) == 0;
+}
+
+bool IxRun::open_output(RasterHandle *out, const std::string &header_name, Outputs *outputs,
+                        const char *failure) {
+    if (im_eow_raster(out, header, nullptr) != 0) {
+        ix_error_text("%s: Unable to open the BIL data file [%s]\n", program, header->DataFile);
+        if (failure)
+            ix_error_text("%s", failure);
+        else
+            ix_error_text("%s: ERROR: Unable to open files\n", program);
+        return false;
+    }
+    outputs->name(program, header_name, header->DataFile);
+    if (ix_selected_debug())
+        ix_verbose_text("Debug: Opened files OK\n");
+    return true;
+}
+
+IxFiles::~IxFiles() {
+    if (in)
+        std::fclose(in);
+    ec_raster(&out);
+}
+
+int run_ix_program(int argc, char **argv, const char *name, uint32_t accepted,
+                   int (*run)(IxRun &, int, char **)) {
+    import_signal_set_trap();
+    IxRun ix(argc > 0 ? argv[0] : name, accepted);
+    return run(ix, argc, argv);
 }
 
 } // namespace kestrum::imp

@@ -3,12 +3,18 @@
 // program's own: start (records made), parse (usage and parse failures settled), settle (the
 // sizes asked for, the request checked and the header completed).
 
+#include "kestrum/engine/raster.h"
+
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 struct DatasetHeader;
 struct ImportControl;
 
 namespace kestrum::imp {
+
+class Outputs;
 
 class IxRun {
   public:
@@ -25,11 +31,31 @@ class IxRun {
     bool read_sensor();
     // set_lcb_range, check_lcb_range and fill_dshdr_import; false after their messages.
     bool settle();
+    // The header's data file created and opened into `out`, and the data and header files named
+    // to the kill trap ("Debug: Opened files OK\n" with -g). False after "%s: Unable to open the
+    // BIL data file [%s]\n" and `failure`, by default "%s: ERROR: Unable to open files\n".
+    bool open_output(RasterHandle *out, const std::string &header_name, Outputs *outputs,
+                     const char *failure = nullptr);
 
     ImportControl *control = nullptr;
     DatasetHeader *header = nullptr;
     DatasetHeader *sensor = nullptr;
     const char *program;
 };
+
+// The input file and the output dataset of a run, both closed when the run ends.
+struct IxFiles {
+    FILE *in = nullptr;
+    RasterHandle out{};
+    IxFiles() = default;
+    ~IxFiles();
+    IxFiles(const IxFiles &) = delete;
+    IxFiles &operator=(const IxFiles &) = delete;
+};
+
+// A program's main: the kill trap, then `run` on the records of a run named after the command
+// (or `name`) that accepts the `accepted` switches.
+int run_ix_program(int argc, char **argv, const char *name, uint32_t accepted,
+                   int (*run)(IxRun &, int, char **));
 
 } // namespace kestrum::imp

@@ -43,6 +43,9 @@ struct Cups {
     cups_dinfo_t *(*copyDestInfo)(http_t *, cups_dest_t *) = nullptr;
     void (*freeDestInfo)(cups_dinfo_t *) = nullptr;
     int (*mediaDefault)(http_t *, cups_dest_t *, cups_dinfo_t *, unsigned, cups_size_t *) = nullptr;
+    ipp_attribute_t *(*findDefault)(http_t *, cups_dest_t *, cups_dinfo_t *,
+                                    const char *) = nullptr;
+    int (*getResolution)(ipp_attribute_t *, int, int *, ipp_res_t *) = nullptr;
 };
 
 const Cups *cups() {
@@ -66,6 +69,8 @@ const Cups *cups() {
     bind(c.copyDestInfo, "cupsCopyDestInfo");
     bind(c.freeDestInfo, "cupsFreeDestInfo");
     bind(c.mediaDefault, "cupsGetDestMediaDefault");
+    bind(c.findDefault, "cupsFindDestDefault");
+    bind(c.getResolution, "ippGetResolution");
     if (!ok) {
         dlclose(lib);
         return nullptr;
@@ -453,6 +458,43 @@ int win32_print_file(const char *document, const char *file, int point_size) {
     unlink(pdf);
     safe_free(pdf);
     return ok;
+}
+
+int ksm_printer_capabilities(const char *name, KsmPrinterCaps *caps) {
+    if (!caps)
+        return 0;
+    *caps = KsmPrinterCaps{};
+    const Cups *c = cups();
+    Dests dests(c);
+    cups_dest_t *d = c && name ? dests.find(name) : nullptr;
+    if (!d) {
+        set_printer_error("Could not find a printer with matching name", nullptr, false);
+        return 0;
+    }
+    caps->page = page_of(c, d);
+    double x = 0.0, y = 0.0;
+    if (c->copyDestInfo && c->findDefault && c->getResolution && c->freeDestInfo) {
+        cups_dinfo_t *info = c->copyDestInfo(CUPS_HTTP_DEFAULT, d);
+        ipp_attribute_t *a =
+            info ? c->findDefault(CUPS_HTTP_DEFAULT, d, info, "printer-resolution") : nullptr;
+        if (a) {
+            int yres = 0;
+            ipp_res_t units = IPP_RES_PER_INCH;
+            const int xres = c->getResolution(a, 0, &yres, &units);
+            const double factor = units == IPP_RES_PER_CM ? 2.54 : 1.0;
+            x = xres * factor;
+            y = yres * factor;
+        }
+        if (info)
+            c->freeDestInfo(info);
+    }
+    // A destination that states no resolution prints at the PDF and PostScript default.
+    caps->dpi_across = x > 0.0 ? x : 300.0;
+    caps->dpi_down = y > 0.0 ? y : caps->dpi_across;
+    caps->page.dpi = static_cast<int32_t>(caps->dpi_across);
+    caps->width_dots = static_cast<int32_t>(caps->page.width * caps->dpi_across / 2540.0);
+    caps->height_dots = static_cast<int32_t>(caps->page.height * caps->dpi_down / 2540.0);
+    return 1;
 }
 
 } // extern "C"

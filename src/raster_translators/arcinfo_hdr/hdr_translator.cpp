@@ -19,12 +19,14 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <string>
 #include <strings.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -165,11 +167,84 @@ bool bil_file(const char *name) {
     return bil;
 }
 
+// Consecutive pieces of the data file gathered into one positioned vector read, each piece
+// straight into its place in a caller's buffer. Pieces close behind one another are joined
+// across the bytes between them (read into a scratch area and dropped), so that a BIL line
+// costs one read for all its selected bands.
+class GatherRead {
+  public:
+    static constexpr int kMaxPieces = 64;
+    static constexpr size_t kMaxGap = 16384;
+
+    explicit GatherRead(int fd) : fd_(fd) {}
+
+    // Takes the `size` bytes at `offset` into `to`; false when they do not follow the pieces
+    // held (read those first).
+    bool add(int64_t offset, unsigned char *to, size_t size) {
+        if (pieces_ == 0) {
+            start_ = end_ = offset;
+        } else if (offset < end_ || offset - end_ > int64_t{kMaxGap} ||
+                   pieces_ + (offset > end_ ? 2 : 1) > kMaxPieces) {
+            return false;
+        } else if (offset > end_) {
+            iov_[pieces_++] = {gap_, size_t(offset - end_)};
+        }
+        iov_[pieces_++] = {to, size};
+        end_ = offset + int64_t(size);
+        return true;
+    }
+
+    // Reads the pieces held; false on a failure (errno set, 0 for an early end of file).
+    bool read() {
+        iovec *iov = iov_;
+        int n = pieces_;
+        int64_t at = start_;
+        pieces_ = 0;
+        while (n > 0) {
+            const ssize_t got = preadv(fd_, iov, n, at);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                if (got == 0)
+                    errno = 0;
+                return false;
+            }
+            at += got;
+            auto left = size_t(got);
+            while (n > 0 && left >= iov->iov_len) {
+                left -= iov->iov_len;
+                ++iov;
+                --n;
+            }
+            if (n > 0) {
+                iov->iov_base = static_cast<unsigned char *>(iov->iov_base) + left;
+                iov->iov_len -= left;
+            }
+        }
+        return true;
+    }
+
+  private:
+    int fd_;
+    int pieces_ = 0;
+    int64_t start_ = 0, end_ = 0;
+    iovec iov_[kMaxPieces];
+    unsigned char gap_[kMaxGap];
+};
+
+int read_failure(const RasterHandle *h) {
+    const char *name = h->file_name ? h->file_name : "";
+    return errno == EINVAL ? kss_error::cannot_seek_file(name) : kss_error::cannot_read_file(name);
+}
+
 int read_bil_lines(RasterHandle *h, void **buffers, int32_t first_line, int32_t count) {
     if (h->band_mode != 1 && h->band_mode != 2)
         return 0;
     const int64_t band_bytes = h->bytes_per_band;
     const auto want = static_cast<size_t>(h->nr_bytes_rqst);
+    if (want == 0)
+        return 0;
+    GatherRead gather(h->fd);
     for (int32_t i = 0; i < count; ++i) {
         const int64_t line = int64_t{first_line} + i;
         for (int32_t k = 0; k < h->nr_bands; ++k) {
@@ -179,24 +254,25 @@ int read_bil_lines(RasterHandle *h, void **buffers, int32_t first_line, int32_t 
                 __builtin_add_overflow(offset, band, &offset) ||
                 __builtin_mul_overflow(offset, band_bytes, &offset) ||
                 __builtin_add_overflow(offset, h->header_offset, &offset) ||
-                __builtin_add_overflow(offset, int64_t{h->first_cell_nr} * h->cellsizeof, &offset))
+                __builtin_add_overflow(offset, int64_t{h->first_cell_nr} * h->cellsizeof,
+                                       &offset) ||
+                offset < 0 || offset > INT64_MAX - int64_t(want))
                 return kss_error::cannot_seek_file(h->file_name ? h->file_name : "");
             auto *out = static_cast<unsigned char *>(buffers[k]) + size_t(i) * want;
-            size_t done = 0;
-            while (done < want) {
-                const ssize_t n = pread(h->fd, out + done, want - done, offset + int64_t(done));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n < 0 && errno == EINVAL)
-                    return kss_error::cannot_seek_file(h->file_name ? h->file_name : "");
-                if (n <= 0)
-                    return kss_error::cannot_read_file(h->file_name ? h->file_name : "");
-                done += size_t(n);
+            if (!gather.add(offset, out, want)) {
+                if (!gather.read())
+                    return read_failure(h);
+                gather.add(offset, out, want);
             }
-            if (h->swap)
-                swap_bytes(out, size_t(h->nr_cells), h->cellsizeof);
         }
     }
+    if (!gather.read())
+        return read_failure(h);
+    if (h->swap)
+        for (int32_t i = 0; i < count; ++i)
+            for (int32_t k = 0; k < h->nr_bands; ++k)
+                swap_bytes(static_cast<unsigned char *>(buffers[k]) + size_t(i) * want,
+                           size_t(h->nr_cells), h->cellsizeof);
     return 0;
 }
 

@@ -167,7 +167,8 @@ int read_resampled(CKSMGDALDataset *s, RasterHandle *h, void **buffers, int32_t 
                    int32_t count) {
     const int32_t w = s->output_width;
     const size_t line_bytes = size_t(w) * size_t(h->cellsizeof);
-    std::vector<unsigned char *> lines(size_t(h->nr_bands));
+    std::vector<unsigned char *> &lines = s->lines;
+    lines.resize(size_t(h->nr_bands));
     for (int32_t i = 0; i < count; ++i) {
         const int32_t index = first_line + i - h->first_line_nr;
         if (index < 0 || index >= s->output_height)

@@ -34,7 +34,8 @@ enum : int32_t { kBandByBand = 1, kBandsInOrder = 3, kAllBands = 4 };
 // The state of one open dataset (reading) or output (writing).
 struct CKSMGDALDataset {
     GDALDataset *dataset = nullptr;
-    std::vector<unsigned char> buffer; // the block (resampled reading) or the lines (plain)
+    std::vector<unsigned char> buffer;  // the block (resampled reading) or the lines (plain)
+    std::vector<unsigned char *> lines; // the delivered line of each selected band (reading)
     int32_t lines_per_block = 0;
     int32_t window_first_cell = 0, window_first_line = 0;
     int32_t output_width = 0, output_height = 0;

@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cfenv>
 #include <vector>
 
 namespace {
@@ -30,18 +29,19 @@ std::vector<double> ramp(int n, double start = 0) {
     return v;
 }
 
-TEST(ResampleNodes, SamplePositionsAccumulateTowardZero) {
+TEST(ResampleNodes, SamplePositionsAreTheCellsUnderEachPosition) {
     struct Case {
         int count;
         double numerator, denominator, start;
         std::vector<int> want;
     } cases[] = {
         {4, 10, 4, 0, {0, 2, 5, 7}},
-        {3, 5, 5, -0.5, {0, 0, 1}}, // equal sizes: start + i, cut toward zero
+        {3, 5, 5, -0.5, {-1, 0, 1}}, // equal sizes: start + i
         {3, 6, 3, 1, {1, 3, 5}},
         {6, 1, 3, 1.0 / 6, {0, 0, 0, 1, 1, 1}},
-        // Thirds added up toward zero fall short of the whole number: the fourth entry stays 0.
-        {4, 1, 3, 0, {0, 0, 0, 0}},
+        // Three thirds are a whole cell, however the product rounds: a running sum falls short.
+        {4, 1, 3, 0, {0, 0, 0, 1}},
+        {7, 4, 5, 0.4, {0, 1, 2, 2, 3, 4, 5}}, // 320 to 400 cells: centres on boundaries
         {4, 1, 2, 0.25, {0, 0, 1, 1}},
     };
     for (const Case &c : cases) {
@@ -50,7 +50,6 @@ TEST(ResampleNodes, SamplePositionsAccumulateTowardZero) {
         EXPECT_EQ(std::vector<int>(got.begin(), got.end()), c.want)
             << c.numerator << "/" << c.denominator << " from " << c.start;
     }
-    EXPECT_EQ(std::fegetround(), FE_TONEAREST); // restored
 }
 
 TEST(ResampleNodes, SegmentTablesDropAndMerge) {

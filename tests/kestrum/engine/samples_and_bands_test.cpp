@@ -24,7 +24,7 @@ TEST(SamplesAndBands, SampleIndexArrays) {
     } cases[] = {
         {3, 5, 5, 0.5, {0, 1, 2}},
         {4, 10, 4, 0, {0, 2, 5, 7}},
-        {3, 5, 5, -0.5, {0, 0, 1}}, // cut toward zero
+        {3, 5, 5, -0.5, {-1, 0, 1}}, // the cell under each position, before the first too
         {9, 3, 9, 1.0 / 6, {0, 0, 0, 1, 1, 1, 2, 2, 2}},
         {3, 6, 3, 1, {1, 3, 5}},
     };

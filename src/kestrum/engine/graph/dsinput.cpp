@@ -10,6 +10,7 @@
 
 #include "kestrum/coords/conversion.h"
 #include "kestrum/engine/pe_init.h"
+#include "kestrum/engine/samples_and_bands.h"
 #include "kestrum/engine/translator.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/memory.h"
@@ -132,15 +133,13 @@ bool resamples(const DatasetHeader *h) {
 int32_t dsinput_cell_at(const dsinput *d, int32_t j) {
     if (d->delivered_cells >= d->cells)
         return j;
-    const auto at = static_cast<int32_t>(std::floor(d->cell_start + j * d->cell_step));
-    return std::clamp(at, 0, d->cells - 1);
+    return std::clamp(sample_cell_at(d->cell_start, d->cell_step, j), 0, d->cells - 1);
 }
 
 int32_t dsinput_line_at(const dsinput *d, int32_t k) {
     if (d->delivered_lines >= d->lines)
         return k;
-    const auto at = static_cast<int32_t>(std::floor(d->line_start + k * d->line_step));
-    return std::clamp(at, 0, d->lines - 1);
+    return std::clamp(sample_cell_at(d->line_start, d->line_step, k), 0, d->lines - 1);
 }
 
 int32_t margin_room_before(double first, double step) {

@@ -45,7 +45,7 @@ struct dsinput {
     double cell_ratio, line_ratio;
     // Reduction: output cells (lines) are step dataset cells apart; the centre of the first output
     // cell lies phase cells into the first window cell. Delivered cell j (margins included) is
-    // window cell trunc(start + j x step) once the window is widened.
+    // window cell sample_cell_at(start, step, j) once the window is widened.
     double cell_step, line_step, cell_phase, line_phase, cell_start, line_start;
     dsiclient *clients;
     uint8_t want_segments;

@@ -30,6 +30,7 @@ struct CellNode {
     dsinput *input;
     bool across;      // CELLX
     bool reprojected; // the dataset is read in another coordinate space than it is stored in
+    bool coarser;     // the header delivers coarser cells than the stored dataset's
     double start, span;
     int32_t count;
 };
@@ -62,14 +63,14 @@ RasterLineSeg *reprojected_line(CellNode *d, int32_t k, int32_t cells, double *o
     const dsinput *in = d->input;
     const DatasetHeader *grid = in->header;
     const DatasetHeader *target = innermost_real(grid);
-    const double y = in->first_line + std::trunc(k * in->line_ratio) + 0.5;
+    const double y = in->first_line + dsinput_line_at(in, k) + 0.5;
     std::vector<double> xs, ys;
     std::vector<uint8_t> ok;
     map_line_positions(
         cells, true, 0.05,
         [&](int32_t i, double *sx, double *sy) {
             Dscoord coord{};
-            const double x = in->first_cell + std::trunc(i * in->cell_ratio) + 0.5;
+            const double x = in->first_cell + dsinput_cell_at(in, i) + 0.5;
             return cvt_cell_to_coord(grid, x, y, &coord) == 0 &&
                    cvt_any_coord_to_cell(&grid->coordspace, &coord, target, sx, sy) == 0;
         },
@@ -101,7 +102,14 @@ int cell_line(funcnode *n, void *, void *, void *) {
         give_segments(d->context, out, reprojected_line(d, k, cells, values));
         return 0;
     }
-    if (d->across) {
+    if (!d->coarser) {
+        // The cells the dataset input reads for each delivered cell.
+        if (d->across)
+            for (int32_t i = 0; i < cells; ++i)
+                values[i] = in->first_cell + dsinput_cell_at(in, i);
+        else
+            std::fill(values, values + cells, in->first_line + dsinput_line_at(in, k));
+    } else if (d->across) {
         if (static_cast<int32_t>(d->span) == cells)
             for (int32_t i = 0; i < cells; ++i)
                 values[i] = d->start + i;
@@ -111,7 +119,7 @@ int cell_line(funcnode *n, void *, void *, void *) {
         const int32_t lines = in->delivered_lines;
         const double v = static_cast<int32_t>(d->span) == lines
                              ? d->start + k
-                             : std::trunc(d->start + k * d->span / lines);
+                             : sample_cell_at(d->start, d->span / lines, k);
         std::fill(values, values + cells, v);
     }
     give_segments(d->context, out, cells > 0 ? pe_create_rlseg(d->context, 0, cells - 1) : nullptr);
@@ -145,6 +153,7 @@ void setup_cell_node(funcnode **slot, pe_context *c, streaminfo *layer, bool acr
         across ? h->rasterinfo.cellinfo.Xdimension / real->rasterinfo.cellinfo.Xdimension
                : h->rasterinfo.cellinfo.Ydimension / real->rasterinfo.cellinfo.Ydimension;
     d->start = across ? in->first_cell : in->first_line;
+    d->coarser = ratio > 1;
     double x = 0, y = 0;
     if (ratio > 1 && cvt_any_coord_to_cell(&c->algorithm->coordspace, &c->algorithm->TopLeftCorner,
                                            real, &x, &y) == 0)

@@ -1,6 +1,7 @@
 // FN_INREGION: 1.0 in the cells of a processed line that lie inside a region polygon of the
 // layer's dataset, 0.0 elsewhere; never null. The polygon is scan-converted one row step per
-// processed line (rows only ever move forward), and the row's segments are sampled like the line.
+// processed line (rows only ever move forward), and the rows and their segments are sampled as the
+// dataset input samples its lines and cells.
 
 #include "dsinput.h"
 #include "init_alg.h"
@@ -12,13 +13,11 @@
 #include "rlseg_ops.h"
 
 #include "kestrum/engine/rlseg.h"
-#include "kestrum/engine/samples_and_bands.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/records/dshdr.h"
 
 #include <algorithm>
-#include <cmath>
 
 using namespace kestrum::engine;
 
@@ -35,7 +34,6 @@ struct InRegion {
     int32_t stepped;
     int32_t last_column;
     int32_t processed;
-    double row_position;
     int32_t window_cells;
     int32_t *first, *last; // per window cell, the processed-line cells sampled from it
 };
@@ -48,7 +46,8 @@ int init(funcnode *n) {
     auto *positions = static_cast<int32_t *>(pe_malloc(c, sizeof(int32_t) * (p > 0 ? p : 1)));
     d->first = static_cast<int32_t *>(pe_malloc(c, sizeof(int32_t) * w));
     d->last = static_cast<int32_t *>(pe_malloc(c, sizeof(int32_t) * w));
-    setup_sample_array(positions, p, w, p, 0);
+    for (int32_t j = 0; j < p; ++j)
+        positions[j] = dsinput_cell_at(d->input, j);
     setup_subs_lseg_luts(d->first, d->last, positions, w, p);
     pe_free(c, positions);
     return 0;
@@ -95,15 +94,7 @@ RasterLineSeg *row_segments(InRegion *d, int32_t row) {
 int line(funcnode *n, void *, void *, void *) {
     auto *d = data_of<InRegion>(n);
     const dsinput *in = d->input;
-    int32_t row;
-    {
-        RoundTowardZero toward_zero;
-        row = static_cast<int32_t>(std::trunc(in->first_line + d->row_position));
-        d->row_position += in->lines <= in->out_lines || in->out_lines <= 0
-                               ? 1.0
-                               : static_cast<double>(in->lines) / in->out_lines;
-    }
-    ++d->processed;
+    const int32_t row = in->first_line + dsinput_line_at(in, d->processed++);
     LineRec *out = out_line(n);
     const int32_t cells = n->output->cells;
     auto *values = static_cast<double *>(out->data);

@@ -1,11 +1,11 @@
 // FN_LSUBSAMPLE: more input lines than output lines; output line k takes input line
-// trunc(k x ratio) and the lines between are read and dropped. The input writes straight into
-// the output's line record.
+// sample_cell_at(phase, ratio, k) and the lines between are read and dropped. The input writes
+// straight into the output's line record.
+
+#include "kestrum/engine/samples_and_bands.h"
 
 #include "node_support.h"
 #include "resample.h"
-
-#include <cmath>
 
 using namespace kestrum::engine;
 
@@ -16,18 +16,14 @@ struct LineSubsample {
     pe_context *context;
     int32_t out_lines;
     double ratio;
-    double phase; // output line k takes input line trunc(phase + k x ratio)
+    double phase;
     int32_t out_count;
     int32_t in_count;
 };
 
 int line(funcnode *n, void *, void *, void *) {
     auto *d = data_of<LineSubsample>(n);
-    int32_t target;
-    {
-        RoundTowardZero toward_zero;
-        target = static_cast<int32_t>(std::trunc(d->phase + d->out_count * d->ratio));
-    }
+    const int32_t target = sample_cell_at(d->phase, d->ratio, d->out_count);
     while (d->in_count < target) {
         if (int rc = run_input(n))
             return rc;

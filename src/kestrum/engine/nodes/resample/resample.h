@@ -1,7 +1,7 @@
 #pragma once
-// What the resampling nodes and the in-region node share: the rounding mode under which sample
-// positions are accumulated and cut, the tables that carry segments of input cells to the output
-// cells sampled from them, and copying single cells by size.
+// What the resampling nodes and the in-region node share: the rounding mode under which bilinear
+// sample positions are accumulated and cut, the tables that carry segments of input cells to the
+// output cells sampled from them, and copying single cells by size.
 
 #include "node_support.h"
 #include "rlseg_ops.h"
@@ -19,9 +19,9 @@ struct streaminfo;
 
 namespace kestrum::engine {
 
-// Positions are accumulated and cut with the rounding mode toward zero, restored on leaving. The
-// units that use it are built with -frounding-math so that the compiler keeps the order of the
-// additions and does not fold them under the default mode.
+// Bilinear positions are accumulated and cut with the rounding mode toward zero, restored on
+// leaving. The units that use it are built with -frounding-math so that the compiler keeps the
+// order of the additions and does not fold them under the default mode.
 class RoundTowardZero {
   public:
     RoundTowardZero() : saved_(std::fegetround()) { std::fesetround(FE_TOWARDZERO); }
@@ -128,14 +128,14 @@ void subsample_rlsegs(pe_context *context, RasterLineSeg **output, const RasterL
 void setup_subsamplenode(funcnode **slot, pe_context *context, dsinput *input);
 // A layer line of `input_cells` cells to the consumer's (fewer) cells.
 void setup_subsamplenode2(funcnode **slot, pe_context *context, int32_t input_cells);
-// The same, taking for output cell j the input cell trunc(phase + j x step): the cell under the
-// output cell's centre when the input line starts phase cells before that centre.
+// The same, taking for output cell j the input cell sample_cell_at(phase, step, j): the cell under
+// the output cell's centre when the input line starts phase cells before that centre.
 void setup_subsamplenode2_centred(funcnode **slot, pe_context *context, int32_t input_cells,
                                   double step, double phase);
 // Fewer output lines than input lines: the lines between are read and dropped.
 void setup_lsubsnode(funcnode **slot, pe_context *context, int32_t cells, int32_t input_lines,
                      int32_t output_lines);
-// The same, taking for output line k the input line trunc(phase + k x step).
+// The same, taking for output line k the input line sample_cell_at(phase, step, k).
 void setup_lsubsnode_centred(funcnode **slot, pe_context *context, int32_t cells,
                              int32_t input_lines, int32_t output_lines, double step, double phase);
 // Nearest-neighbour magnification across a line and down the lines: input cells (lines) per

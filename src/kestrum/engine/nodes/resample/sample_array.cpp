@@ -1,7 +1,5 @@
 // The input cell of each output cell of a resampled line, and the tables that carry segments of
-// input cells to the output cells sampled from them. Positions are accumulated by repeated
-// addition of the step and cut toward zero, with the rounding mode toward zero throughout, so
-// that the last cells of long lines fall where the system has always put them.
+// input cells to the output cells sampled from them.
 
 #include "kestrum/engine/pe_rlseg.h"
 #include "kestrum/engine/samples_and_bands.h"
@@ -16,25 +14,25 @@ using namespace kestrum::engine;
 
 namespace {
 
+// A centre that lands on a cell boundary lands there in exact arithmetic; the product may fall a
+// few ulps short of it.
+constexpr double kBoundaryMargin = 1e-10;
+
 template <class T>
 void fill(T *entries, int32_t count, double numerator, double denominator, double start) {
-    RoundTowardZero toward_zero;
-    if (numerator == denominator || denominator == 0) {
-        for (int32_t i = 0; i < count; ++i)
-            entries[i] = static_cast<T>(std::trunc(start + i));
-        return;
-    }
-    const double step = numerator / denominator;
-    double x = start;
-    for (int32_t i = 0; i < count; ++i) {
-        entries[i] = static_cast<T>(std::trunc(x));
-        x += step;
-    }
+    const double step =
+        numerator == denominator || denominator == 0 ? 1.0 : numerator / denominator;
+    for (int32_t i = 0; i < count; ++i)
+        entries[i] = static_cast<T>(sample_cell_at(start, step, i));
 }
 
 } // namespace
 
 extern "C" {
+
+int32_t sample_cell_at(double start, double step, int32_t i) {
+    return static_cast<int32_t>(std::floor(start + i * step + kBoundaryMargin));
+}
 
 void setup_sample_array(int32_t *entries, int32_t count, double numerator, double denominator,
                         double start) {

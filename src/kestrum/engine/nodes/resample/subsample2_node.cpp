@@ -6,8 +6,6 @@
 #include "node_support.h"
 #include "resample.h"
 
-#include <cmath>
-
 using namespace kestrum::engine;
 
 namespace {
@@ -31,8 +29,7 @@ int init(funcnode *n) {
     d->first = static_cast<int32_t *>(pe_malloc(c, sizeof(int32_t) * (m > 0 ? m : 1)));
     d->last = static_cast<int32_t *>(pe_malloc(c, sizeof(int32_t) * (m > 0 ? m : 1)));
     if (d->step > 0)
-        for (int32_t j = 0; j < out; ++j)
-            d->positions[j] = static_cast<int32_t>(std::floor(d->phase + j * d->step));
+        setup_sample_array(d->positions, out, d->step, 1, d->phase);
     else
         setup_sample_array(d->positions, out, m, out, 0);
     for (int32_t j = 0; j < out; ++j)

@@ -13,9 +13,14 @@ struct DatasetHeader;
 
 extern "C" {
 
-// Fills `count` entries with input-cell positions: start + i when numerator equals denominator,
-// else the whole part of a running position that starts at `start` and grows by numerator /
-// denominator after each entry, accumulated and cut with the rounding mode toward zero.
+// The input cell (line) under position start + i x step: the whole part of the product, never of a
+// running sum (which drifts on long lines), less than 1e-10 cell short of a boundary counting as
+// past it, so that a centre falling exactly between two cells takes the later one, as GDAL does.
+// Every nearest-neighbour reduction, magnification and cell position of the engine steps by it.
+int32_t sample_cell_at(double start, double step, int32_t i);
+
+// Fills `count` entries with input-cell positions: sample_cell_at(start, numerator / denominator,
+// i), or start + i when numerator equals denominator.
 void setup_sample_array(int32_t *entries, int32_t count, double numerator, double denominator,
                         double start);
 void setup_sample_array_d(double *entries, int32_t count, double numerator, double denominator,

@@ -56,6 +56,18 @@ struct KsmPrintPage {
 };
 // The text-file layout of win32_print_file, written as PDF: 1 on success, with the number of
 // pages; 0 when the input cannot be read or the output not written.
+// What a destination prints: its default resolution (dots per inch across and down; 300 when it
+// states none) and the printable area of its default media, also in dots. 1, or 0 with the
+// printer error set when there is no such destination.
+struct KsmPrinterCaps {
+    double dpi_across;
+    double dpi_down;
+    int32_t width_dots;
+    int32_t height_dots;
+    KsmPrintPage page;
+};
+int ksm_printer_capabilities(const char *name, KsmPrinterCaps *caps);
+
 int ksm_print_text_to_pdf(const char *text_file, const char *pdf_file, const char *title,
                           int point_size, const KsmPrintPage *page, int *pages);
 

@@ -1,0 +1,70 @@
+#pragma once
+// What the fuzz targets of the raster readers share: the input's bytes written to the file the
+// reader is given, and a window of every band of the header the reader built, read through the
+// reader's entry points one line per call, with the raster handle set up as the core sets it.
+
+#include "kestrum/engine/raster.h"
+#include "kestrum/records/dshdr.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace fuzz_reading {
+
+// The entry points of one reader.
+struct Reader {
+    int (*open)(RasterHandle *handle, DatasetHeader *header);
+    int (*read)(RasterHandle *handle, void **buffers, int32_t first_line, int32_t lines);
+    int (*close)(RasterHandle *handle);
+};
+
+inline void write_input(const std::string &path, const uint8_t *data, size_t size) {
+    if (FILE *f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    }
+}
+
+// Opens the cells [first_cell, first_cell + cells) of every band of `h`, reads each line in
+// increasing order until a read fails, and closes; the caller keeps the header small.
+inline void read_every_line(DatasetHeader *h, int32_t first_cell, int32_t cells,
+                            const Reader &reader) {
+    const RasterInfo &r = h->rasterinfo;
+    const int32_t size = celltypesize(r.CellType);
+    if (r.NrOfBands < 1 || cells < 1 || size < 1)
+        return;
+    std::vector<int32_t> bands(size_t(r.NrOfBands));
+    std::vector<std::vector<unsigned char>> lines(
+        bands.size(), std::vector<unsigned char>(size_t(cells) * size_t(size)));
+    std::vector<void *> buffers;
+    for (size_t b = 0; b < bands.size(); ++b) {
+        bands[b] = int32_t(b);
+        buffers.push_back(lines[b].data());
+    }
+    RasterHandle handle{};
+    handle.fd = -1;
+    handle.dshdr = h;
+    handle.file_name = h->DataFile;
+    handle.first_cell_nr = first_cell;
+    handle.nr_cells = cells;
+    handle.nr_lines = r.NrOfLines;
+    handle.cellsizeof = size;
+    handle.nr_bytes_rqst = cells * size;
+    handle.band_mode = 1;
+    handle.nr_bands = r.NrOfBands;
+    handle.band_index = bands.data();
+    handle.bands_per_line = r.NrOfBands;
+    handle.cells_per_line = r.NrOfCellsPerLine;
+    handle.bytes_per_band = int64_t{r.NrOfCellsPerLine} * size;
+    handle.header_offset = h->HeaderOffset;
+    handle.swap = size > 1 && h->ByteOrder != ByteOrder_LSBFirst;
+    if (reader.open(&handle, h) == 0)
+        for (int32_t line = 0; line < r.NrOfLines; ++line)
+            if (reader.read(&handle, buffers.data(), line, 1) != 0)
+                break;
+    reader.close(&handle);
+}
+
+} // namespace fuzz_reading

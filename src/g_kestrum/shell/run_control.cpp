@@ -1,0 +1,82 @@
+// Run control and the preparation of an algorithm that is processed outside an image window.
+#include "run_control.h"
+
+#include "canvas.h"
+#include "later.h"
+#include "preferences.h"
+#include "records.h"
+
+#include "kestrum/algorithms/mapped_dataset.h"
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
+#include "kestrum/records/algorithm.h"
+#include "kestrum/records/config.h"
+#include "ksmguig/notices.h"
+
+namespace {
+int dynamic_compilation = 0;
+} // namespace
+
+void refresh_cb(vobject *) {
+    if (current_dest && current_dest->canvas)
+        canvas_update_algorithm(current_dest->canvas);
+}
+
+void stop_cb(vobject *) {
+    if (!current_dest || !current_dest->canvas) {
+        KSS_setup_error(KSS_ERR_NO_WINDOW);
+        g_pop_warning(nullptr, "%s", KSS_error_text());
+        return;
+    }
+    canvas_stop_processing(current_dest->canvas);
+}
+
+void processing_init() {
+    dynamic_compilation = pref_use_dynamic_compilation() ? 1 : 0;
+}
+
+int dynamic_compilation_flag() {
+    return dynamic_compilation;
+}
+
+void set_dynamic_compilation_flag(int on) {
+    dynamic_compilation = on ? 1 : 0;
+}
+
+void alg_setup_for_output(Algorithm *a, double dpi_across, double dpi_down) {
+    if (!a)
+        return;
+    a->CalcHistograms = 1;
+    a->EnforceAspect = p_current_config ? p_current_config->EnforceAspectRatio : 0;
+    a->DoOptimisation = p_current_config ? p_current_config->DoOptimisation : 0;
+    a->DoCompilation = dynamic_compilation;
+    a->XOffset = a->YOffset = 0;
+    // The engine marks the output transform of each layer itself when it builds the run.
+    for (Surface *s = a->surfaces; s; s = s->next)
+        for (Stream *l = s->streams; l; l = l->next) {
+            l->AppliedSunAzimuth = l->SunAzimuth;
+            l->AppliedSunAngle = l->SunAngle;
+        }
+    if (a->surfaces && a->surfaces->ColorMode == ColorMode_DATASET)
+        a->EnforceAspect = 0;
+    if (adjust_for_aspect(a, dpi_across, dpi_down) != 0) {
+        g_thread_pop_warning(nullptr, "%s", KSS_error_text());
+        return;
+    }
+    a->CanvasTopLeft = a->TopLeftCorner;
+    a->CanvasBottomRight = a->BottomRightCorner;
+    a->reserved_colour_count = 0;
+    a->Colour24Flag = 1;
+    a->BackGroundColour[0] = a->BackGroundColour[1] = a->BackGroundColour[2] = 0;
+    a->ProcessVectors = ProcessVectors_None;
+}
+
+void alg_setup_for_output_default(Algorithm *a) {
+    if (!a)
+        return;
+    uint8_t background[3] = {a->BackGroundColour[0], a->BackGroundColour[1],
+                             a->BackGroundColour[2]};
+    alg_setup_for_output(a, 100.0, 100.0);
+    for (int i = 0; i < 3; i++)
+        a->BackGroundColour[i] = background[i];
+}

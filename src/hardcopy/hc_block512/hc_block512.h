@@ -1,0 +1,9 @@
+#pragma once
+// An output program: copies its input to a device or file in records of 64512 bytes,
+// the last padded with zeros to a multiple of 512.
+
+#include "hc/stream.h"
+
+namespace kestrum::hc {
+int hc_block512_main(int argc, char **argv, const Io &io);
+}

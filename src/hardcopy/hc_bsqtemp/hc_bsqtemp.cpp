@@ -1,0 +1,37 @@
+#include "hc_bsqtemp.h"
+
+#include "hc/private_dir.h"
+#include "hc/spool.h"
+
+#include <vector>
+
+namespace kestrum::hc {
+
+int hc_bsqtemp_main(int, char **, const Io &io) {
+    Header hd;
+    if (const int status =
+            start_stream(io, hd, 10000, kAnySize, HeaderText::FromKsmhe, SizeText::Values))
+        return status;
+    SpoolFile spool(io);
+    if (!spool.create(private_temp_dir(), "hebsq"))
+        return 5;
+    const int64_t w = hd.width, h = hd.height, total = 3 * w * h;
+    LineReader lines(io, hd);
+    std::vector<uint8_t> plane(static_cast<size_t>(w));
+    for (int64_t y = 0; y < h; ++y) {
+        if (!lines.next())
+            return kShortLine;
+        for (int b = 0; b < 3; ++b) {
+            const int shift = 16 - 8 * b; // red, green, blue
+            for (int64_t x = 0; x < w; ++x)
+                plane[static_cast<size_t>(x)] = static_cast<uint8_t>(lines.pixels()[x] >> shift);
+            if (!spool.write_at((y + b * h) * w, plane.data(), plane.size(), total)) {
+                spool.copy_out();
+                return 10;
+            }
+        }
+    }
+    return spool.copy_out() ? kOk : 1;
+}
+
+} // namespace kestrum::hc

@@ -1,0 +1,41 @@
+#include "hc_control.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace kestrum::hc {
+
+int hc_control_main(int argc, char **argv, const Io &io) {
+    int minimum = 0;
+    // The minimum is a line width like the stream's own: at most 32767 dots.
+    if (argc == 2 && (sscanf(argv[1], "%d", &minimum) != 1 || minimum < 0 || minimum > 32767)) {
+        say(io, "Error in \".hc\" control file : arguments to %s FilterProgram\n", io.name);
+        return 1;
+    }
+    Header hd;
+    if (const int status = start_stream(io, hd, 32767, kAnySize))
+        return status;
+    const int32_t out_width = std::max(hd.width, minimum);
+    say(io, "%s: Generating output image of %d width and %d height.\n", io.name, out_width,
+        hd.height);
+    LineReader lines(io, hd);
+    std::vector<uint8_t> out(static_cast<size_t>(out_width) * 3, 0);
+    for (int32_t y = 0; y < hd.height; ++y) {
+        if (!lines.next())
+            return kShortLine;
+        for (int32_t x = 0; x < hd.width; ++x) {
+            const uint32_t px = lines.pixels()[x];
+            out[3 * static_cast<size_t>(x)] = red_of(px);
+            out[3 * static_cast<size_t>(x) + 1] = green_of(px);
+            out[3 * static_cast<size_t>(x) + 2] = blue_of(px);
+        }
+        write_out(io, out.data(), out.size());
+    }
+    const int64_t total = lines.bytes_read();
+    say(io, "%s: A total of %lld bytes (%lldK) of input was processed.\n", io.name,
+        static_cast<long long>(total), static_cast<long long>(total / 1024));
+    return kOk;
+}
+
+} // namespace kestrum::hc

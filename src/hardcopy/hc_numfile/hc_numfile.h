@@ -1,0 +1,10 @@
+#pragma once
+// An output program: copies its input into the file its argument names (with "." and the
+// process id added when the program's name contains "unique"). 0 after a complete copy, 1 after
+// any failure.
+
+#include "hc/stream.h"
+
+namespace kestrum::hc {
+int hc_numfile_main(int argc, char **argv, const Io &io);
+}

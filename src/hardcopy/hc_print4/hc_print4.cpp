@@ -1,0 +1,37 @@
+#include "hc_print4.h"
+
+#include <vector>
+
+namespace kestrum::hc {
+
+int hc_print4_main(int, char **, const Io &io) {
+    Header hd;
+    if (const int status = start_stream(io, hd, 32767, 32767))
+        return status;
+    // No identification, no colour map, uncompressed true colour, origin 0 0, 24 bits a dot,
+    // first line at the top.
+    uint8_t head[18] = {0, 0, 2};
+    head[12] = static_cast<uint8_t>(hd.width);
+    head[13] = static_cast<uint8_t>(hd.width >> 8);
+    head[14] = static_cast<uint8_t>(hd.height);
+    head[15] = static_cast<uint8_t>(hd.height >> 8);
+    head[16] = 24;
+    head[17] = 0x20;
+    write_out(io, head, sizeof head);
+    LineReader lines(io, hd);
+    std::vector<uint8_t> row(static_cast<size_t>(hd.width) * 3);
+    for (int32_t y = 0; y < hd.height; ++y) {
+        if (!lines.next())
+            return kShortLine;
+        const uint32_t *px = lines.pixels();
+        for (int32_t x = 0; x < hd.width; ++x) {
+            row[3 * static_cast<size_t>(x)] = blue_of(px[x]);
+            row[3 * static_cast<size_t>(x) + 1] = green_of(px[x]);
+            row[3 * static_cast<size_t>(x) + 2] = red_of(px[x]);
+        }
+        write_out(io, row.data(), row.size());
+    }
+    return kOk;
+}
+
+} // namespace kestrum::hc

@@ -1,0 +1,293 @@
+// The raster stream's children: the filter stages and the output program of a strip pass, the
+// stream written into them, the wait for all of them at the end of the pass, and their end after
+// a failure.
+
+#include "command.h"
+#include "engine.h"
+
+#include "kestrum/platform/console.h"
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
+#include "kestrum/records/hardcopy.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace ksmhe {
+
+namespace {
+
+const Engine *reporting = nullptr;
+
+int report_to_engine(const char *format, ...) {
+    char text[2048];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    std::string line = text;
+    while (!line.empty() && line.back() == '\n')
+        line.pop_back();
+    if (reporting != nullptr)
+        message(*reporting, line);
+    return 0;
+}
+
+// The status text of a child that ended with a status other than 0.
+void report_status(const Engine &e, int status, const std::string &label) {
+    reporting = &e;
+    report_child_error2(nullptr, status, label.c_str(), report_to_engine);
+    reporting = nullptr;
+}
+
+std::string system_text() {
+    char text[512] = "";
+    append_system_error(text, sizeof text);
+    return text;
+}
+
+void close_fd(int &fd) {
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
+}
+
+// Starts one program from its words; the descriptors as ksm_forkexecvp takes them.
+bool start_program(std::vector<std::string> words, ksm_pid &pid, int *in, int *out,
+                   std::string &why) {
+    words[0] = program_path(words[0]);
+    std::vector<char *> argv;
+    for (auto &w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    char msg[1024] = "";
+    if (ksm_forkexecvp(&pid, in, out, nullptr, msg, sizeof msg, argv.data()) != 0) {
+        why = msg;
+        pid = -1;
+        return false;
+    }
+    return true;
+}
+
+// Waits for a child that has not been reaped yet; its status, or 0 when there is none.
+int wait_child(ksm_pid &pid) {
+    if (pid <= 0)
+        return 0;
+    int status = 0;
+    if (KSM_waitpid(pid, &status, -1) != pid)
+        status = 0;
+    pid = -1;
+    return status;
+}
+
+// After a write failed: the last stage's status once it has ended (0 when it ended well).
+int last_stage_status(Engine &e, std::string &label) {
+    Children &c = e.children;
+    if (!c.stages.empty()) {
+        label = c.labels.back();
+        return wait_child(c.stages.back());
+    }
+    label = c.output_label;
+    return wait_child(c.output);
+}
+
+} // namespace
+
+int start_children(Engine &e) {
+    Children &c = e.children;
+    c = Children{};
+    const char *filter = e.device->FilterProgram;
+    const char *output = e.device->OutputProgram;
+    const bool has_filter = !names_no_program(filter);
+    const bool has_output = !names_no_program(output);
+    if (!has_filter && !has_output) {
+        messagef(e, "%s: The hardcopy file names neither a filter nor an output program\n",
+                 e.program.c_str());
+        return kNoChildren;
+    }
+    int previous_out = -1; // read end of the last stage's output
+    if (has_filter) {
+        for (const std::string &stage : cut_stages(unwrap_sh(filter))) {
+            std::vector<std::string> words;
+            if (!stage_words(stage, words)) {
+                kss_error::command_argument_error(stage.c_str());
+                message(e, KSS_error_text());
+                close_fd(previous_out);
+                return kNoChildren;
+            }
+            int in = c.stages.empty() ? -1 : previous_out;
+            int out = -1;
+            ksm_pid pid = -1;
+            std::string why;
+            if (!start_program(words, pid, &in, &out, why)) {
+                kss_error::pipe_command_error(why.c_str());
+                message(e, KSS_error_text());
+                close_fd(previous_out);
+                return kNoChildren;
+            }
+            if (c.stages.empty())
+                c.stream = in;
+            else
+                close(in); // the parent's copy of the previous stage's output
+            previous_out = out;
+            c.stages.push_back(pid);
+            c.labels.push_back(words[0]);
+        }
+    }
+    std::vector<std::string> words;
+    if (has_output && !stage_words(output, words))
+        messagef(e, "%s: Bad output name or arguments\n", e.program.c_str());
+    if (!words.empty()) {
+        int in = has_filter ? previous_out : -1;
+        ksm_pid pid = -1;
+        std::string why;
+        if (!start_program(words, pid, &in, nullptr, why)) {
+            message(e, why);
+            close_fd(previous_out);
+            return kNoChildren;
+        }
+        if (has_filter)
+            close(in);
+        else
+            c.stream = in;
+        previous_out = -1;
+        c.output = pid;
+        c.output_label = words[0];
+    } else if (!has_filter) {
+        messagef(e, "%s: The hardcopy file names neither a filter nor an output program\n",
+                 e.program.c_str());
+        return kNoChildren;
+    }
+    // Without an output program nothing reads the last stage's output: it goes nowhere rather
+    // than into a pipe that fills up and stops the filter.
+    if (previous_out >= 0) {
+        close_fd(previous_out);
+    }
+    if (e.debug > 0)
+        messagef(e, "output pid = %d, filter pid = %d\n", static_cast<int>(c.output),
+                 static_cast<int>(c.stages.empty() ? -1 : c.stages.back()));
+    return kOk;
+}
+
+namespace {
+
+// Writes all bytes; interrupted calls are repeated up to three times in a row. 0, or the errno
+// of the failure.
+int write_all(const Engine &e, int fd, const unsigned char *bytes, size_t size) {
+    int interrupted = 0;
+    while (size > 0) {
+        const ssize_t n = write(fd, bytes, size);
+        if (n < 0) {
+            if (errno == EINTR && ++interrupted <= 3)
+                continue;
+            return errno == EINTR ? EINTR : errno;
+        }
+        interrupted = 0;
+        if (static_cast<size_t>(n) < size && e.debug >= 2)
+            messagef(e, "Warning! write has %d more bytes to send (sent %d) \n",
+                     static_cast<int>(size - static_cast<size_t>(n)), static_cast<int>(n));
+        bytes += n;
+        size -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+// A write that failed: a child that has ended badly is the cause to report.
+int failed_write(Engine &e, const std::string &what, int error) {
+    std::string label;
+    const int status = last_stage_status(e, label);
+    if (status != 0) {
+        report_status(e, status, label);
+        return kStreamFailed;
+    }
+    errno = error;
+    message(e, what + system_text());
+    return -1;
+}
+
+} // namespace
+
+int write_header(Engine &e, int32_t across, int32_t down) {
+    int32_t header[2] = {across, down};
+    const int error =
+        write_all(e, e.children.stream, reinterpret_cast<unsigned char *>(header), sizeof header);
+    if (error == 0)
+        return kOk;
+    failed_write(e, e.program + ": Error while writing filter header to output.\n", error);
+    return kStreamFailed;
+}
+
+int write_line(Engine &e, int32_t index, const uint32_t *pixels, int32_t count) {
+    Children &c = e.children;
+    if (!c.stages.empty() && c.stages.back() > 0) {
+        int status = 0;
+        const ksm_pid done = KSM_waitpid(c.stages.back(), &status, 0);
+        if (done == c.stages.back()) {
+            c.stages.back() = -1;
+            if (status == 99) {
+                message(e, "Filter process may have terminated");
+                return kStreamFailed;
+            }
+            if (status != 0) {
+                report_status(e, status, c.labels.back());
+                return kStreamFailed;
+            }
+        }
+    }
+    const int error = write_all(e, c.stream, reinterpret_cast<const unsigned char *>(pixels),
+                                static_cast<size_t>(count) * sizeof(uint32_t));
+    if (error == 0)
+        return kOk;
+    const int code = failed_write(e, "Error writing line " + std::to_string(index) + "...", error);
+    return code == kStreamFailed ? kStreamFailed : kFailed;
+}
+
+int end_children(Engine &e) {
+    Children &c = e.children;
+    if (c.stream >= 0 && close(c.stream) != 0)
+        std::perror("Error closing filter");
+    c.stream = -1;
+    if (e.debug > 0)
+        message(e, "Debug: waiting for child processes to finish\n");
+    int code = kOk;
+    for (size_t i = 0; i < c.stages.size(); ++i) {
+        const int status = wait_child(c.stages[i]);
+        if (status != 0 && code == kOk) {
+            report_status(e, status, c.labels[i]);
+            code = kStreamFailed;
+        }
+    }
+    const int status = wait_child(c.output);
+    if (status != 0 && code == kOk) {
+        report_status(e, status, c.output_label);
+        code = kStreamFailed;
+    }
+    if (e.debug > 0)
+        message(e, "Debug: All child processes have finished...\n");
+    return code;
+}
+
+void kill_children(Engine &e) {
+    Children &c = e.children;
+    if (c.stream >= 0)
+        close_fd(c.stream);
+    auto end = [&](ksm_pid &pid) {
+        if (pid <= 0)
+            return;
+        int status = 0;
+        if (KSM_waitpid(pid, &status, 0) == 0) {
+            messagef(e, "Killing process %d", static_cast<int>(pid));
+            ksm_kill(pid, 15);
+        }
+        pid = -1;
+    };
+    for (ksm_pid &pid : c.stages)
+        end(pid);
+    end(c.output);
+}
+
+} // namespace ksmhe

@@ -1,0 +1,104 @@
+// Control-file commands and switch values.
+
+#include "command.h"
+
+#include "kestrum/platform/environment.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/platform/process.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ksmhe {
+
+bool names_no_program(const char *command) {
+    if (command == nullptr)
+        return true;
+    const char *p = command;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    return *p == '\0' || strcasecmp(p, "NONE") == 0;
+}
+
+std::string unwrap_sh(const std::string &command) {
+    const size_t start = command.find_first_not_of(" \t");
+    if (start == std::string::npos || command.compare(start, 2, "sh") != 0)
+        return command;
+    const size_t open = command.find('\'', start);
+    const size_t close = open == std::string::npos ? open : command.find('\'', open + 1);
+    if (close == std::string::npos)
+        return command;
+    return command.substr(open + 1, close - open - 1);
+}
+
+std::vector<std::string> cut_stages(const std::string &pipeline) {
+    std::vector<std::string> stages;
+    size_t from = 0;
+    for (;;) {
+        const size_t bar = pipeline.find('|', from);
+        stages.push_back(pipeline.substr(from, bar == std::string::npos ? bar : bar - from));
+        if (bar == std::string::npos)
+            return stages;
+        from = bar + 1;
+    }
+}
+
+bool stage_words(const std::string &stage, std::vector<std::string> &words) {
+    words.clear();
+    int argc = 0;
+    char **argv = nullptr;
+    if (ksm_build_args(&argc, &argv, stage.c_str()) != 0)
+        return false;
+    for (int i = 0; i < argc; ++i)
+        words.emplace_back(argv[i]);
+    ksm_free_args(argc, argv);
+    return !words.empty();
+}
+
+std::string program_path(const std::string &word) {
+    if (word.find('/') != std::string::npos)
+        return word;
+    char *bin = KSM_get_ksmbin_dir();
+    std::string path = bin != nullptr && *bin != '\0' ? std::string(bin) + "/" + word : "";
+    safe_free(bin);
+    struct stat st {};
+    if (!path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        access(path.c_str(), X_OK) == 0)
+        return path;
+    return word;
+}
+
+bool parse_ints(const char *text, int (&v)[3]) {
+    return text != nullptr && std::sscanf(text, "%d,%d,%d", &v[0], &v[1], &v[2]) == 3;
+}
+
+bool parse_pair_ints(const char *text, int (&v)[2]) {
+    return text != nullptr && std::sscanf(text, "%d,%d", &v[0], &v[1]) == 2;
+}
+
+bool parse_pair_doubles(const char *text, double (&v)[2]) {
+    return text != nullptr && std::sscanf(text, "%lg,%lg", &v[0], &v[1]) == 2;
+}
+
+bool parse_floats(const char *text, float (&v)[3]) {
+    return text != nullptr && std::sscanf(text, "%f,%f,%f", &v[0], &v[1], &v[2]) == 3;
+}
+
+bool parse_stereo(const char *text, int &flag, double &zscale) {
+    return text != nullptr && std::sscanf(text, "%d,%lf", &flag, &zscale) == 2;
+}
+
+int clamp_dots(double value) {
+    const double t = std::trunc(value);
+    return t >= 0.0 && t <= 2147483647.0 ? static_cast<int>(t) : 0;
+}
+
+unsigned short background_component(int value) {
+    return static_cast<unsigned short>(static_cast<unsigned>(value) << 8);
+}
+
+} // namespace ksmhe

@@ -1,0 +1,36 @@
+#pragma once
+// A control file's filter and output commands as argument vectors: "NONE" or empty names no
+// program; a command that begins with "sh" runs the pipeline between its first two single
+// quotes; "|" cuts the pipeline into stages, each split into words by ksm_build_args. No shell
+// ever runs them.
+
+#include <string>
+#include <vector>
+
+namespace ksmhe {
+
+// True when the command names no program ("NONE" in any case, or empty).
+bool names_no_program(const char *command);
+// The pipeline a command runs: for "sh ... 'a | b' ..." the text between the first two single
+// quotes, else the command itself.
+std::string unwrap_sh(const std::string &command);
+// The stages of a pipeline, cut at every "|".
+std::vector<std::string> cut_stages(const std::string &pipeline);
+// The words of one stage; false when ksm_build_args refuses it or it has none.
+bool stage_words(const std::string &stage, std::vector<std::string> &words);
+// The program a word names: a word without "/" is taken from KSMBIN when it is there, else left
+// for the PATH.
+std::string program_path(const std::string &word);
+
+// The values of -b, -d, -t, -D, -G and -Z; false when the text does not give all of them.
+bool parse_ints(const char *text, int (&values)[3]);
+bool parse_pair_ints(const char *text, int (&values)[2]);
+bool parse_pair_doubles(const char *text, double (&values)[2]);
+bool parse_floats(const char *text, float (&values)[3]);
+bool parse_stereo(const char *text, int &flag, double &zscale);
+// Forced dots of -D, each truncated to an integer; values outside 0 to 2^31 - 1 give 0.
+int clamp_dots(double value);
+// A background colour component of -b: the value shifted left by 8, as 16 bits.
+unsigned short background_component(int value);
+
+} // namespace ksmhe

@@ -1,0 +1,131 @@
+#pragma once
+// The hardcopy engine's run settings and the steps of a print: the command line, the picture's
+// geometry and strips, the children that take the raster stream, and native printing. The
+// program, its tests and its benchmark drive one Engine each.
+
+#include "geometry.h"
+
+#include "kestrum/platform/process.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct Algorithm;
+struct DatasetHeader;
+struct Hardcopyinfo;
+struct KSMConfig;
+struct KsmRotate;
+struct VDataset;
+
+namespace ksmhe {
+
+class NativePrinter;
+
+// Exit codes of the engine.
+enum Code : int {
+    kOk = 0,
+    kFailed = 1,
+    kNoConfig = 3,
+    kReadError = 5,
+    kEarlyEnd = 6,
+    kNoChildren = 7,
+    kStripError = 9,
+    kDimensions = 11,
+    kNoOpen = 13,
+    kStreamFailed = 14,
+    kNoAlgorithmFile = 15,
+    kUsage = 17,
+    kNoAlgorithm = 18,
+    kNoDevice = 19,
+    kNoSize = 22,
+    kNoEngine = 24,
+    kBadColourMode = 99,
+};
+
+// The children of one strip pass: every filter stage, the write end of the first stage's input
+// and the output program.
+struct Children {
+    int stream = -1;                 // write end of the first stage's input (or the output's)
+    std::vector<ksm_pid> stages;     // filter stages in order
+    std::vector<std::string> labels; // their program names, for messages
+    ksm_pid output = -1;
+    std::string output_label;
+};
+
+struct Engine {
+    std::string program = "ksmhe";
+
+    // Settings of the command line.
+    std::string algorithm_path, device_path;
+    Algorithm *algorithm = nullptr;
+    Hardcopyinfo *device = nullptr;
+    KSMConfig *config = nullptr;
+    double output_inches = 0.0;
+    int32_t forced_across = 0, forced_down = 0;
+    std::array<double, 3> gamma{-1.0, -1.0, -1.0};
+    int32_t stereo = 0;
+    float zscale = 0.0f;
+    bool fit_page = false, single_strip = false, one_cell_one_pixel = false, landscape = false,
+         compile = false, setup_mode = false, setup_flag = false, child_mode = false,
+         native = false;
+    std::string native_setup_file; // -p
+    int debug = 0;
+    // Temporary inputs to delete at the end: algorithm, dataset header, data file, coverage.
+    std::array<std::string, 4> temporary;
+
+    // The run.
+    DatasetHeader *pseudo = nullptr;
+    Geometry geometry;
+    StripGrid grid;
+    StripCursor cursor;
+    GammaTables gamma_tables;
+    Children children;
+    KsmRotate *rotation = nullptr;
+    VDataset *open = nullptr;
+    std::unique_ptr<NativePrinter> printer;
+
+    Engine();
+    ~Engine();
+    Engine(const Engine &) = delete;
+    Engine &operator=(const Engine &) = delete;
+};
+
+// Every message line of the engine: to the channel in child mode, else the error stream.
+void message(const Engine &e, const std::string &text);
+void messagef(const Engine &e, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+// The usage text, one message.
+std::string usage_text();
+
+// Start-up: reads the configuration and the switches. -1 to go on, else the exit code.
+int start(Engine &e, int argc, char **argv);
+// After the switches: the default device, the checks of what was named, landscape's swaps.
+// -1 to go on, else the exit code.
+int settle(Engine &e);
+// The print: 0 or an exit code.
+int run(Engine &e);
+// The end of the process after a run with this code: children killed on failure, the rotation
+// closed, temporary inputs deleted outside child mode.
+void finish(Engine &e, int code);
+// The termination handler's work (signal 15 and the others with SHOWPID): ends the process.
+[[noreturn]] void terminate_from_signal(Engine &e, int signal_number);
+
+// Set-up dialog mode until the dialog exists: -x prints at once with the command line's
+// settings, -S ends with 0.
+int setup_dialog(Engine &e);
+
+// The raster stream (children.cpp).
+int start_children(Engine &e);
+int write_header(Engine &e, int32_t across, int32_t down);
+int write_line(Engine &e, int32_t index, const uint32_t *pixels, int32_t count);
+int end_children(Engine &e);
+void kill_children(Engine &e);
+
+// Removes the temporary inputs that lie inside the private temporary directory.
+void delete_temporary_inputs(Engine &e);
+
+} // namespace ksmhe

@@ -1,0 +1,168 @@
+"""Prints a generated RAW three-band dataset through the installed ksmhe, hc_ppm and hc_numfile,
+and judges the pictures by gdal_translate, pamfile, pamflip and numpy."""
+import glob
+import os
+import shutil
+import subprocess
+
+import numpy as np
+
+from hardcopy_support import BIN, check, finish, read_pnm, tool, workdir
+
+WIDTH, HEIGHT, CELL = 320, 256, 10.0
+LEFT, TOP = 320000.0, 5900000.0
+
+
+SPACE = ("\tCoordinateSpace Begin\n\t\tDatum\t\t= \"WGS84\"\n\t\tProjection\t= \"SUTM55\"\n"
+         "\t\tCoordinateType\t= EN\n\tCoordinateSpace End\n")
+
+
+def write_dataset(work, bands):
+    # Band-interleaved by line: every line holds the three bands one after another.
+    bands.transpose(1, 0, 2).astype(np.uint8).tofile(os.path.join(work, "pic"))
+    with open(os.path.join(work, "pic.kss"), "w") as f:
+        f.write("DatasetHeader Begin\n\tVersion\t\t= \"7.1\"\n\tDataSetType\t= KSStorage\n"
+                "\tDataType\t= Raster\n\tByteOrder\t= LSBFirst\n" + SPACE +
+                "\tRasterInfo Begin\n\t\tCellType\t= Unsigned8BitInteger\n"
+                "\t\tCellInfo Begin\n\t\t\tXdimension\t= %g\n\t\t\tYdimension\t= %g\n"
+                "\t\tCellInfo End\n\t\tNrOfLines\t= %d\n\t\tNrOfCellsPerLine\t= %d\n"
+                "\t\tRegistrationCoord Begin\n\t\t\tEastings\t= %r\n\t\t\tNorthings\t= %r\n"
+                "\t\tRegistrationCoord End\n\t\tNrOfBands\t= 3\n\tRasterInfo End\n"
+                "DatasetHeader End\n" % (CELL, CELL, HEIGHT, WIDTH, LEFT, TOP))
+    shutil.copy(os.path.join(work, "pic"), os.path.join(work, "pic.raw"))
+    with open(os.path.join(work, "pic.hdr"), "w") as f:
+        f.write("ENVI\nsamples = %d\nlines = %d\nbands = 3\nheader offset = 0\n"
+                "file type = ENVI Standard\ndata type = 1\ninterleave = bil\nbyte order = 0\n"
+                "map info = {UTM, 1, 1, %r, %r, %g, %g, 55, South, WGS-84}\n"
+                % (WIDTH, HEIGHT, LEFT, TOP, CELL, CELL))
+
+
+def layer(kind, formula, band):
+    return ("\t\tStream Begin\n\t\t\tType\t\t= %s\n\t\t\tDataset\t\t= \"pic.kss\"\n"
+            "\t\t\tStreamInput Begin\n\t\t\t\tStreamInputID\t= 1\n\t\t\tStreamInput End\n"
+            "\t\t\tFormula Begin\n\t\t\t\tFormula\t\t= \"%s\"\n\t\t\t\tFormulaArg Begin\n"
+            "\t\t\t\t\tStreamInput\t= 1\n\t\t\t\t\tBandNumber\t= %d\n\t\t\t\tFormulaArg End\n"
+            "\t\t\tFormula End\n\t\tStream End\n" % (kind, formula, band))
+
+
+def write_algorithm(work, name, extra=""):
+    with open(os.path.join(work, name), "w") as f:
+        f.write("Algorithm Begin\n\tVersion\t\t= \"7.1\"\n" + SPACE +
+                "\tTopLeftCorner Begin\n\t\tEastings\t= %r\n\t\tNorthings\t= %r\n"
+                "\tTopLeftCorner End\n\tBottomRightCorner Begin\n\t\tEastings\t= %r\n"
+                "\t\tNorthings\t= %r\n\tBottomRightCorner End\n"
+                "\tSuperSampling\t= NearestNeighbour\n\tOutputWidth\t= %d\n\tNullValue\t= -9999\n"
+                "\tSurface Begin\n\t\tName\t\t= \"pic\"\n\t\tColorMode\t= RGB\n"
+                % (LEFT, TOP, LEFT + WIDTH * CELL, TOP - HEIGHT * CELL, WIDTH) +
+                layer("Red", "I1", 1) + layer("Green", "I1", 2) + layer("Blue", "I1", 3) + extra +
+                "\tSurface End\nAlgorithm End\n")
+
+
+def control(work, name, output, across=0, down=0, dpi=300):
+    path = os.path.join(work, name + ".hc")
+    with open(path, "w") as f:
+        f.write("Hardcopyinfo Begin\n\tName\t\t= \"%s\"\n\tDotsPerInchAcross\t= %g\n"
+                "\tDotsPerInchDown\t= %g\n\tMaximumDotsAcross\t= %d\n\tMaximumDotsDown\t= %d\n"
+                "\tFilterProgram\t= \"hc_ppm\"\n\tOutputProgram\t= \"%s\"\nHardcopyinfo End\n"
+                % (name, dpi, dpi, across, down, output))
+    return path
+
+
+def ksmhe(work, *words):
+    r = subprocess.run([os.path.join(BIN, "ksmhe")] + list(words), cwd=work,
+                       capture_output=True, text=True, timeout=300)
+    check(r.returncode == 0, "ksmhe %s: status %d: %s%s" % (" ".join(words), r.returncode,
+                                                           r.stdout, r.stderr))
+    return r
+
+
+def read_ppm(path):
+    with open(path, "rb") as f:
+        return read_pnm(f.read())
+
+
+def gdal_ppm(work, name, *options):
+    out = os.path.join(work, name)
+    tool("gdal_translate", "-q", "-of", "PNM", *options, os.path.join(work, "pic.raw"), out)
+    return out
+
+
+def neighbours_only(ours, theirs, what):
+    """At least 99 % equal, every other pixel a neighbour's value in GDAL's picture."""
+    check(ours.shape == theirs.shape, "%s: %r against %r" % (what, ours.shape, theirs.shape))
+    if ours.shape != theirs.shape:
+        return
+    equal = (ours == theirs).all(axis=2)
+    check(equal.mean() >= 0.99, "%s: only %.2f %% of pixels equal" % (what, 100 * equal.mean()))
+    padded = np.pad(theirs, ((1, 1), (1, 1), (0, 0)), mode="edge")
+    near = np.zeros(equal.shape, bool)
+    for dy in (0, 1, 2):
+        for dx in (0, 1, 2):
+            near |= (padded[dy:dy + ours.shape[0], dx:dx + ours.shape[1]] == ours).all(axis=2)
+    check(near.all(), "%s: %d pixels match no neighbour" % (what, int((~near).sum())))
+
+
+def unique_files(work, stem):
+    files = glob.glob(os.path.join(work, stem + ".*"))
+    return sorted(files, key=lambda p: os.stat(p).st_mtime_ns)
+
+
+def main():
+    work = workdir()
+    rng = np.random.default_rng(42)
+    bands = rng.integers(20, 220, size=(3, HEIGHT, WIDTH), dtype=np.uint8)
+    write_dataset(work, bands)
+    write_algorithm(work, "pic.alg")
+    picture = bands.transpose(1, 2, 0)
+    # hc_numfile under a name holding "unique" adds the process id: one file per strip.
+    os.symlink(os.path.join(BIN, "hc_numfile"), os.path.join(work, "hc_unique_numfile"))
+    unique = os.path.join(work, "hc_unique_numfile")
+
+    ppm = control(work, "ppm", "hc_numfile out.ppm")
+    ksmhe(work, "-a", "pic.alg", "-h", ppm, "-D", "320,256", "-f")
+    ours = read_ppm(os.path.join(work, "out.ppm"))
+    theirs = read_ppm(gdal_ppm(work, "gdal.ppm"))
+    check(np.array_equal(theirs, picture), "gdal_translate reads another picture")
+    check(np.array_equal(ours, theirs),
+          "forced 320 x 256: %d pixels differ from gdal_translate" %
+          int((ours != theirs).any(axis=2).sum()))
+
+    strips = control(work, "strips", unique + " strip", 256, 0)
+    ksmhe(work, "-a", "pic.alg", "-h", strips, "-i", "2")
+    files = unique_files(work, "strip")
+    sizes = [tool("pamfile", f).decode().split(":", 1)[1].strip() for f in files]
+    check(sizes == ["PPM raw, 256 by 480  maxval 255"] * 2 +
+          ["PPM raw, 88 by 480  maxval 255"], "strips: %r" % sizes)
+    if len(files) == 3:
+        joined = np.concatenate([read_ppm(f) for f in files], axis=1)
+        reduced = read_ppm(gdal_ppm(work, "reduced.ppm", "-outsize", "600", "480",
+                                    "-r", "nearest"))
+        neighbours_only(joined, reduced, "three strips of 2 inches at 300 dpi")
+
+    ksmhe(work, "-a", "pic.alg", "-h", ppm, "-D", "320,256", "-f", "-L")
+    turned = read_pnm(tool("pamflip", "-r90", os.path.join(work, "gdal.ppm")))
+    check(np.array_equal(read_ppm(os.path.join(work, "out.ppm")), turned),
+          "landscape differs from pamflip -r90")
+
+    ksmhe(work, "-a", "pic.alg", "-h", ppm, "-D", "320,256", "-f", "-G", "2,2,2")
+    table = np.minimum(255, np.floor(255 * (np.arange(256) / 256.0) ** 0.5 + 0.5))
+    check(np.array_equal(read_ppm(os.path.join(work, "out.ppm")),
+                         table[theirs].astype(np.uint8)), "gamma 2 differs from the table")
+
+    # Stereo: every pixel has height 10; at 320 dots, Z scale 1 and 320 dots a strip each
+    # eye moves by half of trunc(10 x 1 + 0.5) = 5 pixels, the left one toward the start.
+    write_algorithm(work, "stereo.alg", layer("Height", "I1 * 0 + 10", 1))
+    pair = control(work, "pair", unique + " eye", 320, 0)
+    ksmhe(work, "-a", "stereo.alg", "-h", pair, "-D", "320,256", "-f", "-Z", "1,1")
+    eyes = unique_files(work, "eye")
+    check(len(eyes) == 2, "stereo pair: %d pictures" % len(eyes))
+    if len(eyes) == 2:
+        left, right = read_ppm(eyes[0]), read_ppm(eyes[1])
+        check(np.array_equal(left[:, :WIDTH - 5], picture[:, 5:]),
+              "left eye is not the picture moved 5 pixels left")
+        check(np.array_equal(right[:, 5:], picture[:, :WIDTH - 5]),
+              "right eye is not the picture moved 5 pixels right")
+    finish()
+
+
+main()

@@ -1,0 +1,140 @@
+// Native printing end to end: the installed engine, started without a display, prints through
+// Qt Print Support on a CUPS server of the test's own whose file queue declares 72 dpi and
+// Letter; the printed page, rendered by Ghostscript at 72 dpi, holds the picture inside the queue's
+// imageable area.
+#include "cups_server.h"
+#include "print_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A PDF printer of 72 dpi on Letter, imageable area 18 36 594 756 (points, from the bottom left).
+const char *const kPpd = R"ppd(*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "KSMHE72.PPD"
+*Manufacturer: "Kestrum"
+*Product: "(Kestrum test printer)"
+*ModelName: "Kestrum test printer 72 dpi"
+*ShortNickName: "Kestrum test 72"
+*NickName: "Kestrum test printer 72 dpi"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: True
+*DefaultColorSpace: RGB
+*FileSystem: False
+*Throughput: "1"
+*LandscapeOrientation: Plus90
+*TTRasterizer: Type42
+*cupsFilter: "application/vnd.cups-pdf 0 -"
+*OpenUI *PageSize/Page Size: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: Letter
+*PageSize Letter/Letter: "<</PageSize[612 792]/ImagingBBox null>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion: PickOne
+*OrderDependency: 10 AnySetup *PageRegion
+*DefaultPageRegion: Letter
+*PageRegion Letter/Letter: "<</PageSize[612 792]/ImagingBBox null>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: Letter
+*ImageableArea Letter/Letter: "18 36 594 756"
+*DefaultPaperDimension: Letter
+*PaperDimension Letter/Letter: "612 792"
+*OpenUI *Resolution/Resolution: PickOne
+*OrderDependency: 10 AnySetup *Resolution
+*DefaultResolution: 72dpi
+*Resolution 72dpi/72 dpi: "<</HWResolution[72 72]>>setpagedevice"
+*CloseUI: *Resolution
+)ppd";
+
+std::string run(const std::string &command) {
+    int status = 0;
+    std::string out = kestrum_test::command_output(command, status);
+    EXPECT_EQ(status, 0) << command << "\n" << out;
+    return out;
+}
+
+TEST(NativePrintingOnCups, OneJobHoldsThePictureInTheImageableArea) {
+    kestrum_test::CupsServer server;
+    const std::string why = server.start();
+    if (!why.empty())
+        KESTRUM_REQUIRE_INSTALLED("no CUPS server could be started: " + why);
+    if (access("/usr/bin/gs", X_OK) != 0 || access("/usr/bin/pdfinfo", X_OK) != 0)
+        KESTRUM_REQUIRE_INSTALLED("gs or pdfinfo is missing (packages ghostscript, poppler-utils)");
+    kestrum_test::write_file(server.file("ksmhe72.ppd"), kPpd);
+    const std::string job = server.file("out/job.pdf");
+    run(kestrum_test::sbin("lpadmin") + " -p ksmhe72 -E -v file://" + job + " -P " +
+        server.file("ksmhe72.ppd") + " 2>&1");
+    run(kestrum_test::sbin("lpadmin") + " -d ksmhe72");
+
+    ksmhe_test::PrintFixture fx(320, 256);
+    const auto r =
+        fx.run("-P -a pic.alg -D 320,256 -f", "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM");
+    ASSERT_EQ(r.status, 0) << r.output;
+    struct stat st {};
+    for (int i = 0; i < 300 && (stat(job.c_str(), &st) != 0 || st.st_size == 0 ||
+                                !run("lpstat -o ksmhe72").empty());
+         ++i)
+        usleep(100000);
+    ASSERT_GT(st.st_size, 0) << "no job arrived";
+    EXPECT_NE(run("lpstat -W completed -o ksmhe72 2>/dev/null; lpstat -W completed -l 2>&1")
+                  .find("ksmhe72"),
+              std::string::npos);
+    // One page of Letter at 72 dpi.
+    const std::string pages = run("pdfinfo " + kestrum_test::shell_quote(job));
+    EXPECT_NE(pages.find("Pages:           1\n"), std::string::npos) << pages;
+    // Rendered by Ghostscript: poppler smooths images drawn upside down even at their own
+    // resolution, Ghostscript places them dot for dot.
+    run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r72 -sOutputFile=" +
+        kestrum_test::shell_quote(fx.file("page.ppm")) + " " + kestrum_test::shell_quote(job));
+    const std::string ppm = kestrum_test::read_file(fx.file("page.ppm"));
+    // The page of Letter at 72 dpi: 612 by 792 pixels, after Ghostscript's header and comment.
+    const int w = 612, h = 792;
+    ASSERT_GT(ppm.size(), static_cast<size_t>(w) * h * 3);
+    ASSERT_EQ(ppm.find(std::to_string(w) + " " + std::to_string(h) + "\n"), ppm.find('\n', 3) + 1)
+        << ppm.substr(0, 80);
+    const auto *px = reinterpret_cast<const unsigned char *>(ppm.data() + ppm.size() -
+                                                             static_cast<size_t>(w) * h * 3);
+    // The imageable area's top-left corner: 18 points from the left, 792 - 756 from the top.
+    const int left = 18, top = 36;
+    double difference = 0.0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 320; ++x)
+            for (int b = 0; b < 3; ++b)
+                difference += std::abs(px[(static_cast<size_t>(top + y) * w + left + x) * 3 + b] -
+                                       ksmhe_test::picture_value(b, y, x));
+    const double mean = difference / (256.0 * 320.0 * 3.0);
+    // Where the printed picture lies, for the message.
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (px[(static_cast<size_t>(y) * w + x) * 3] != 255) {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+    EXPECT_LE(mean, 2.0) << "mean difference " << mean << "; the picture covers " << x0 << "," << y0
+                         << " to " << x1 << "," << y1 << "; its first pixel "
+                         << int(px[(top * w + left) * 3]) << ","
+                         << int(px[(top * w + left) * 3 + 1]) << ","
+                         << int(px[(top * w + left) * 3 + 2]) << " for "
+                         << ksmhe_test::picture_value(0, 0, 0) << ","
+                         << ksmhe_test::picture_value(1, 0, 0) << ","
+                         << ksmhe_test::picture_value(2, 0, 0) << "\n"
+                         << r.output;
+    // Outside the picture the page is white.
+    EXPECT_EQ(px[(static_cast<size_t>(top + 300) * w + left + 10) * 3], 255);
+    EXPECT_EQ(px[(static_cast<size_t>(top + 10) * w + left + 400) * 3], 255);
+}
+
+} // namespace
