@@ -16,11 +16,12 @@ for dialog in test_dialog spring_dialog; do
     diff -u "$work/compiled.txt" "$work/file.txt" || fail "$dialog differs between the copies"
 done
 # The listing itself: classes by name, y-up rectangles in the dialog (Designer's y = 10, height
-# 20 in a dialog 320 high is y-up 290).
+# 20 in a dialog 320 high is y-up 290). A notebook's pages fill the tab widget's page area (inside
+# its frame, below the style's tab bar), and their items keep their places from the page's top.
 "$probe" dump kit_test test_dialog >"$work/test_dialog.txt"
 for line in 'test_dialog vdialog 0 0 420 320' '  title_label vlabel 10 290 180 20' \
     '  item_list vlistview 10 130 180 150' \
-    '    first_page vnotebookPage 200 94 210 192' '      verbose_toggle vtoggle 210 254 120 22' \
+    '    first_page vnotebookPage 202 96 206 188' '      verbose_toggle vtoggle 212 252 120 22' \
     '  image_button vimagebutton 10 40 40 40'; do
     grep -qxF -- "$line" "$work/test_dialog.txt" || fail "missing line: $line"
 done

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QIcon>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -263,6 +265,16 @@ TEST(Icons, LabelledIconsOncePerWindowAndDumps) {
     vimage *icon = vwindowGetIcon(d);
     ASSERT_TRUE(icon);
     EXPECT_EQ(vimageGetWidth(icon), 32);
+    // Drawn at each size a window manager may ask for, the label on those it can be read at:
+    // the labelled 48-pixel picture differs from the application's unlabelled one.
+    QIcon sizes = rovuzu_widget_of(d)->windowIcon();
+    for (int s : {16, 24, 32, 48, 64, 96})
+        EXPECT_TRUE(sizes.availableSizes().contains(QSize(s, s))) << s;
+    QIcon plain = QApplication::windowIcon();
+    for (int s : {16, 48, 96})
+        EXPECT_TRUE(plain.availableSizes().contains(QSize(s, s))) << s;
+    EXPECT_NE(sizes.pixmap(48).toImage(), plain.pixmap(48).toImage());
+    EXPECT_EQ(sizes.pixmap(16).toImage(), plain.pixmap(16).toImage());
     g_set_icon(d, "Other", 0); // a window with an icon keeps it
     EXPECT_EQ(vwindowGetIcon(d), icon);
     g_set_icon(nullptr, "x", 0);

@@ -21,9 +21,6 @@
 #include <string>
 #include <vector>
 
-// The widget behind a toolkit object (the toolkit's kit_qt.h).
-QWidget *rovuzu_widget_of(vobject *obj);
-
 namespace {
 
 // Bundles that only the tests build (never installed).

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -153,6 +155,34 @@ TEST(GeoChoosers, CombinedChooserOpensOnTheGivenNames) {
     EXPECT_EQ(g_answers.size(), 3u);
     EXPECT_FALSE(vwindowIsOpen(ksmguig::geo_chooser_dialog(2)));
     vdialogDestroy(parent);
+}
+
+// Rows chosen before the window is shown are in view once it is, SUTM55 far down its list and
+// WGS84 far down the datums.
+TEST(GeoChoosers, CombinedChooserShowsBothChosenRows) {
+    glue_test::start();
+    g_answers.clear();
+    g_select_proj_dat(nullptr, "SUTM55", "WGS84", &proj_dat_done);
+    vdialog *d = ksmguig::geo_chooser_dialog(2);
+    ASSERT_TRUE(glue_test::wait_for([&] { return rovuzu_widget_of(d)->isVisible(); }));
+    glue_test::pump(50);
+    struct Case {
+        const char *list, *name;
+    } cases[] = {{"name_list", "SUTM55"}, {"datum_list", "WGS84"}};
+    for (const Case &c : cases) {
+        vlistview *l = list(2, c.list);
+        int row = vlistviewGetSelectedRow(l);
+        ASSERT_GE(row, 0) << c.list;
+        EXPECT_STREQ(vlistviewGetCellText(l, row, 0), c.name);
+        auto *view = qobject_cast<QAbstractItemView *>(rovuzu_widget_of(l));
+        ASSERT_NE(view, nullptr) << c.list;
+        EXPECT_GT(row, view->viewport()->height() / std::max(1, vlistviewGetRowHeight(l)))
+            << c.list << ": the row would be in view without scrolling";
+        QModelIndex at = view->model()->index(row, 0);
+        EXPECT_TRUE(view->selectionModel()->isSelected(at)) << c.list;
+        EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(at))) << c.list;
+    }
+    press(2, "cancel");
 }
 
 } // namespace

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+// The toolkit's Qt widget of an object (kept out of the toolkit's public headers).
+QWidget *rovuzu_widget_of(vobject *obj);
+
 namespace glue_test {
 
 // Starts the toolkit as a program of the suite does (once per test program).

@@ -134,6 +134,19 @@ g_chsr_ext *entry_with_description(g_chsr_info *record, const char *description)
     return nullptr;
 }
 
+// A new filter entry of one extension, at the head of the record's list or at its end.
+void add_entry(g_chsr_info *record, const char *ext, const char *description, bool first) {
+    auto *e = static_cast<g_chsr_ext *>(malloc_or_die(sizeof(g_chsr_ext)));
+    const char *one[] = {ext, nullptr};
+    e->extensions = copy_list(one);
+    e->description = description ? strsave(description) : nullptr;
+    g_chsr_ext **at = &record->filters;
+    while (!first && *at)
+        at = &(*at)->next;
+    e->next = *at;
+    *at = e;
+}
+
 void place(g_chsr_info *record, const char *ext, const char *description) {
     if (g_chsr_ext *e = entry_with_description(record, description)) {
         for (std::size_t k = 0; e->extensions && e->extensions[k]; ++k)
@@ -142,20 +155,7 @@ void place(g_chsr_info *record, const char *ext, const char *description) {
         append_to_list(&e->extensions, ext);
         return;
     }
-    auto *e = static_cast<g_chsr_ext *>(malloc_or_die(sizeof(g_chsr_ext)));
-    const char *one[] = {ext, nullptr};
-    e->extensions = copy_list(one);
-    e->description = description ? strsave(description) : nullptr;
-    e->next = nullptr;
-    if (std::strcmp(ext, kAllFiles) == 0) {
-        e->next = record->filters;
-        record->filters = e;
-        return;
-    }
-    g_chsr_ext **tail = &record->filters;
-    while (*tail)
-        tail = &(*tail)->next;
-    *tail = e;
+    add_entry(record, ext, description, std::strcmp(ext, kAllFiles) == 0);
 }
 
 } // namespace
@@ -200,12 +200,7 @@ void chsr_add_all_supported(g_chsr_info *record) {
     if (n < 3)
         return;
     forget_sets(record);
-    auto *e = static_cast<g_chsr_ext *>(malloc_or_die(sizeof(g_chsr_ext)));
-    const char *one[] = {kAllSupported, nullptr};
-    e->extensions = copy_list(one);
-    e->description = strsave(kAllSupportedDescription);
-    e->next = record->filters;
-    record->filters = e;
+    add_entry(record, kAllSupported, kAllSupportedDescription, true);
 }
 
 void chsr_set_current(g_chsr_info *record, const char *const *extensions, const char *description) {

@@ -9,6 +9,7 @@
 #include "kestrum/platform/memory.h"
 #include "kestrum/util/dib.h"
 #include "kestrum/util/lists.h"
+#include "ksmguig/icons.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/resources.h"
 
@@ -354,6 +355,7 @@ void g_vstartup_intern(int argc, char **argv) {
     ptrs.push_back(nullptr);
     _vstartupAll(int(words.size()), ptrs.data());
     g_started_words = words;
+    g_set_application_icon();
 
     // The fonts are added once the toolkit runs (its font database needs it); a file that is
     // not there is passed over.

@@ -10,19 +10,40 @@
 #include "ksmguig/resources.h"
 #include "tif_icon.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
-constexpr const char *kLabelFont = "family:helvetica-face:bold-size:12";
+constexpr const char *kLabelFont = "family:helvetica-face:bold-size:";
+constexpr int kLabelSize = 12; // at 32 pixels; in proportion at the larger sizes
+// The sizes of the dictionary's scalable drawings "ksm_icon_<size>": title bars, task switchers
+// and their double-density forms.
+constexpr int kIconSizes[] = {32, 16, 24, 48, 64, 96};
+// Below this size a label cannot be read: the picture goes without it.
+constexpr int kLabelledSize = 32;
 
 // Filled by the first g_set_icon that finds the dictionary (GUI thread only).
 struct IconState {
     vresource *dictionary = nullptr;
-    vimage *base = nullptr; // "ksm_icon_32x32", or null
+    vimage *base = nullptr;        // "ksm_icon_32x32", or null
+    std::map<int, vimage *> sized; // the drawings by size (those the dictionary has)
     bool ready = false;
 } g_icons;
+
+// The dictionary's drawings of the icon by size (those it has).
+std::map<int, vimage *> sized_pictures(vresource *dictionary) {
+    std::map<int, vimage *> out;
+    for (int size : kIconSizes) {
+        std::string name = "ksm_icon_" + std::to_string(size);
+        vresource *r = nullptr;
+        if (vresourceTestGet(dictionary, name.c_str(), &r))
+            out[size] = vimageLoad(r);
+    }
+    return out;
+}
 
 bool icons_ready() {
     if (g_icons.ready)
@@ -32,37 +53,95 @@ bool icons_ready() {
     if (!g_icons.dictionary)
         return false;
     g_icons.base = g_image_plus(g_icons.dictionary, "ksm_icon_32x32", __FILE__, __LINE__);
+    g_icons.sized = sized_pictures(g_icons.dictionary);
     g_icons.ready = true;
     return true;
 }
 
 // Draws the label into the picture (already the drawing target); false without the label font.
 bool draw_label(vimage *picture, const std::string &label) {
-    vfont *font = vfontFindScribed(kLabelFont);
+    int pw = vimageGetWidth(picture), ph = vimageGetHeight(picture);
+    std::string spec = kLabelFont + std::to_string(kLabelSize * std::max(pw, 32) / 32);
+    vfont *font = vfontFindScribed(spec.c_str());
     if (!font)
         return false;
     std::string halo_spec =
         std::string("family:") + vfontGetFamilyName(font) + "-face:" + vfontGetFaceName(font);
     vfont *halo = vfontFindScribed(halo_spec.c_str());
-    int pw = vimageGetWidth(picture), ph = vimageGetHeight(picture);
+    int step = std::max(1, pw / 32);
     auto show = [&](vfont *f, int dx, int dy) {
         vrect b;
         vfontSizedStringBounds(f, label.c_str(), &b);
         int x = (pw - b.w) / 2 + dx;
-        int y = (ph / 5 - b.h) / 2 - 2 + dy;
+        int y = (ph / 5 - b.h) / 2 - 2 * step + dy;
         vdrawSetFont(f);
         vdrawMoveTo(x < 1 ? 1 : x, y < 1 ? 1 : y);
         vdrawShow(label.c_str());
     };
     if (halo) {
         vdrawSetRGBColor(65535, 65535, 65535);
-        for (int dx : {-1, 1})
-            for (int dy : {-1, 1})
+        for (int dx : {-step, step})
+            for (int dy : {-step, step})
                 show(halo, dx, dy);
     }
     vdrawSetRGBColor(0, 0, 0);
     show(font, 0, 0);
     return true;
+}
+
+// A copy of the picture with the label on it (the copy alone when it is too small to read or
+// the label is empty); null when the label font is missing.
+vimage *labelled(const vimage *base, const std::string &label) {
+    vimage *picture = vimageClone(base);
+    if (label.empty() || vimageGetWidth(picture) < kLabelledSize)
+        return picture;
+    bool drawn = false;
+    vexFrame([&] {
+        vdrawBeginImage(picture);
+        vdrawGSave();
+        drawn = draw_label(picture, label);
+        vdrawGRestore();
+        vdrawEnd();
+    });
+    if (!drawn) {
+        vimageDestroy(picture);
+        return nullptr;
+    }
+    return picture;
+}
+
+// The label drawn on each size of the icon, largest first; empty without the label font.
+std::vector<vimage *> draw_sizes(const std::string &label) {
+    std::vector<vimage *> out;
+    std::vector<const vimage *> bases;
+    if (g_icons.sized.count(32))
+        for (auto it = g_icons.sized.rbegin(); it != g_icons.sized.rend(); ++it)
+            bases.push_back(it->second);
+    else
+        bases.push_back(g_icons.base);
+    for (const vimage *b : bases) {
+        vimage *p = labelled(b, label);
+        if (!p) {
+            for (vimage *q : out)
+                vimageDestroy(q);
+            return {};
+        }
+        out.push_back(p);
+    }
+    return out;
+}
+
+// Gives the window (or the application) the pictures: the 32-pixel one as its icon, the others
+// as further sizes of it.
+void apply_sizes(vwindow *window, const std::vector<vimage *> &pictures, bool for_application) {
+    vimage *main = nullptr;
+    for (vimage *p : pictures)
+        if (!main || vimageGetWidth(p) == 32)
+            main = p;
+    for_application ? vapplicationSetIcon(main) : vwindowSetIcon(window, main);
+    for (vimage *p : pictures)
+        if (p != main)
+            for_application ? vapplicationAddIconSize(p) : vwindowAddIconSize(window, p);
 }
 
 } // namespace
@@ -72,32 +151,38 @@ void g_set_icon(vwindow *window, const char *label, int for_application) {
         return;
     if (!icons_ready() || !g_icons.base)
         return;
-    // Each label is drawn once; dialogs loaded afresh take a copy of its picture.
-    static auto *drawn_labels = new std::map<std::string, vimage *>;
+    // Each label is drawn once; dialogs loaded afresh take copies of its pictures.
+    static auto *drawn_labels = new std::map<std::string, std::vector<vimage *>>;
     const std::string text = std::string(label).substr(0, 10);
-    vimage *picture = nullptr;
-    if (auto it = drawn_labels->find(text); it != drawn_labels->end()) {
-        picture = vimageClone(it->second);
-    } else {
-        picture = vimageClone(g_icons.base);
-        bool drawn = false;
-        vexFrame([&] {
-            vdrawBeginImage(picture);
-            vdrawGSave();
-            drawn = draw_label(picture, text);
-            vdrawGRestore();
-            vdrawEnd();
-        });
-        if (!drawn) {
-            vimageDestroy(picture);
+    auto it = drawn_labels->find(text);
+    if (it == drawn_labels->end()) {
+        std::vector<vimage *> pictures = draw_sizes(text);
+        if (pictures.empty())
             return;
-        }
-        (*drawn_labels)[text] = vimageClone(picture);
+        it = drawn_labels->emplace(text, std::move(pictures)).first;
     }
-    if (for_application)
-        vapplicationSetIcon(picture);
-    else
-        vwindowSetIcon(window, picture);
+    std::vector<vimage *> copies;
+    for (const vimage *p : it->second)
+        copies.push_back(vimageClone(p));
+    apply_sizes(window, copies, for_application != 0);
+}
+
+void g_set_application_icon() {
+    // Straight from the library's own resources: the program's resources are looked for when it
+    // first asks for one, which may be after it has said where they are.
+    vresource *library = nullptr;
+    if (g_get_resource(&library, "ksmguig", "ksmguig.vr") != 0 || !library)
+        return;
+    vresource *dictionary = nullptr;
+    std::map<int, vimage *> pictures;
+    if (vresourceTestGet(library, "ksm_icon_dict", &dictionary))
+        pictures = sized_pictures(dictionary);
+    vresourceClose(library);
+    std::vector<vimage *> all;
+    for (const auto &[size, picture] : pictures)
+        all.push_back(picture);
+    if (!all.empty())
+        apply_sizes(nullptr, all, true);
 }
 
 void g_update_dest_icon(vwindow *window) {

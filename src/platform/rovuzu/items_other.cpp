@@ -13,7 +13,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
-#include <QTabBar>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionTabWidgetFrame>
+#include <QTabWidget>
 
 #include <algorithm>
 
@@ -27,22 +30,28 @@ using namespace rovuzu;
 namespace {
 
 // --- notebooks --------------------------------------------------------------------------------
-class NotebookWidget : public QWidget {
+// A notebook is a tab widget whose pages are the notebook's page containers. The kit places the
+// page stack where the tab widget's style puts it, so that pages have their size (and their
+// items their places) before the tab widget is first shown.
+class NotebookWidget : public QTabWidget {
   public:
-    explicit NotebookWidget(vnotebook *n)
-        : nb(n), tabs(new QTabBar(this)), area(new QWidget(this)) {
-        tabs->setDrawBase(true);
-        QObject::connect(tabs, &QTabBar::currentChanged, this, [this](int i) {
+    explicit NotebookWidget(vnotebook *n) : nb(n) {
+        QObject::connect(this, &QTabWidget::currentChanged, this, [this](int i) {
             if (syncing || i < 0 || i >= vnotebookGetPageCount(nb))
                 return;
             vnotebookSetCurrentPage(nb, vnotebookGetPageAt(nb, i));
         });
     }
+    QStackedWidget *stack() const {
+        return findChild<QStackedWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    }
+    QRect page_area() const {
+        QStyleOptionTabWidgetFrame opt;
+        initStyleOption(&opt);
+        return style()->subElementRect(QStyle::SE_TabWidgetTabContents, &opt, this);
+    }
     vnotebook *nb;
-    QTabBar *tabs;
-    QWidget *area;
     bool syncing = false;
-    int tab_height() const { return vnotebookTAB_HEIGHT; }
 };
 
 NotebookWidget *nbw(const vnotebook *n) {
@@ -54,22 +63,30 @@ void notebook_sync_tabs(vnotebook *n) {
     if (!w)
         return;
     w->syncing = true;
-    while (w->tabs->count() > int(n->items.size()))
-        w->tabs->removeTab(w->tabs->count() - 1);
-    for (std::size_t k = 0; k < n->items.size(); ++k) {
-        QString title = QString::fromUtf8(n->items[k]->title.c_str());
-        if (int(k) < w->tabs->count())
-            w->tabs->setTabText(int(k), title);
-        else
-            w->tabs->addTab(title);
-        w->tabs->setTabEnabled(int(k), n->items[k]->enabled);
+    int k = 0;
+    for (vdialogItem *p : n->items) {
+        QWidget *page = p->peer ? p->peer->widget : nullptr;
+        if (!page)
+            continue;
+        QString title = QString::fromUtf8(p->title.c_str());
+        if (int at = w->indexOf(page); at != k) {
+            if (at >= 0)
+                w->removeTab(at);
+            w->insertTab(k, page, title);
+        } else {
+            w->setTabText(k, title);
+        }
+        w->setTabEnabled(k, p->enabled);
+        ++k;
     }
+    while (w->count() > k)
+        w->removeTab(w->count() - 1);
     if (n->current >= int(n->items.size()))
         n->current = int(n->items.size()) - 1;
     if (n->current < 0 && !n->items.empty())
         n->current = 0;
-    if (n->current >= 0)
-        w->tabs->setCurrentIndex(n->current);
+    if (n->current >= 0 && n->current < w->count())
+        w->setCurrentIndex(n->current);
     w->syncing = false;
 }
 
@@ -79,15 +96,18 @@ void notebook_arrange(vobject *obj) {
     if (!w)
         return;
     notebook_sync_tabs(n);
-    int th = w->tab_height();
-    w->tabs->setGeometry(0, 0, w->width(), th);
-    w->area->setGeometry(0, th, w->width(), std::max(0, w->height() - th));
-    vrect page{0, 0, short(w->area->width()), short(w->area->height())};
-    for (std::size_t k = 0; k < n->items.size(); ++k) {
-        vdialogItem *p = n->items[k];
+    QStackedWidget *stack = w->stack();
+    QRect area = w->page_area();
+    if (stack && stack->geometry() != area)
+        stack->setGeometry(area);
+    vrect page{0, 0, short(area.width()), short(area.height())};
+    for (vdialogItem *p : n->items) {
+        // The page's items keep their distance from its top, as in the page that the template
+        // drew (the tab bar of the style in use may be taller or lower than the template's).
+        if (auto *pc = dynamic_cast<vcontainer *>(p); pc && p->rect.h != page.h)
+            for (vdialogItem *i : pc->items)
+                i->rect.y = short(i->rect.y + page.h - p->rect.h);
         vdialogItemSetRect(p, &page);
-        if (p->peer && p->peer->widget)
-            p->peer->widget->setVisible(int(k) == n->current && p->shown);
     }
 }
 
@@ -345,7 +365,7 @@ void make_other_peer(vdialogItem *item) {
     switch (item->cls->kind) {
     case vobjectKind::Notebook: {
         auto *w = new Routed<NotebookWidget>(p, static_cast<vnotebook *>(item));
-        p->inner = w->area;
+        p->inner = w->stack();
         break;
     }
     case vobjectKind::Control: {

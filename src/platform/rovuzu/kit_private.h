@@ -120,6 +120,8 @@ QWidget *container_inner(vcontainer *c);
 int container_inner_height(const vcontainer *c);
 // Creates the Qt side of an item of a given kind and gives it to the item.
 void make_item_peer(vdialogItem *item);
+// A notebook's pages are shown and hidden by its tab widget, not by their shown state.
+bool shown_by_notebook(const vdialogItem *item);
 // Sets the widget's enabled state, shown state, font and colours from the item's fields.
 void sync_item_widget(vdialogItem *item);
 // Adopts an item into a container's widget (after the item was appended).

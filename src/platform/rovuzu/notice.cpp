@@ -1,4 +1,5 @@
-// Notices: small non-blocking windows with a text and up to three buttons.
+// Notices: small non-blocking windows in the manner of a message box: an icon by the notice's
+// kind beside its text (wrapped, tabs expanded) and up to three buttons along the bottom right.
 #include "rovuzu/vnotice.h"
 
 #include "kit_private.h"
@@ -6,14 +7,22 @@
 #include "rovuzu/vfont.h"
 #include "rovuzu/vitems.h"
 
-#include <QFontMetrics>
+#include <QApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QStyle>
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 namespace {
 
 vname tag_text() {
     return vnameInternGlobal("notice_text");
+}
+vname tag_icon() {
+    return vnameInternGlobal("notice_icon");
 }
 vname tag_ok() {
     return vnameInternGlobal("notice_ok");
@@ -41,51 +50,123 @@ void button_notify(vdialogItem *item, vevent *, int code) {
     vnoticeAnswer(n, answer);
 }
 
-void layout(vnotice *n) {
-    QFontMetrics fm(rovuzu::qt_font(n->font));
-    QRect text = fm.boundingRect(QRect(0, 0, 360, 2000), Qt::TextWordWrap,
-                                 QString::fromUtf8(n->text.c_str()));
-    int buttons = int(n->okShown) + int(n->noShown) + int(n->cancelShown);
-    int bw = 80, bh = 26, gap = 8, margin = 12;
-    int w = std::max(text.width() + 2 * margin, buttons * (bw + gap) - gap + 2 * margin);
-    w = std::max(w, 200);
-    int h = margin + text.height() + gap + bh + margin;
-    vrect r = n->rect;
-    r.w = short(w);
-    r.h = short(h);
-    vwindowSetRect(n, &r);
-    vdialogItem *t = vdialogFindItem(n, tag_text());
-    vrect tr{short(margin), short(margin + bh + gap), short(w - 2 * margin), short(text.height())};
-    vdialogItemSetRect(t, &tr);
-    int x = w - margin;
-    for (vname tag : {tag_cancel(), tag_no(), tag_ok()}) {
-        vdialogItem *b = vdialogFindItem(n, tag);
+QLabel *label_of(vnotice *n, vname tag) {
+    vdialogItem *i = vdialogFindItem(n, tag);
+    return i && i->peer ? dynamic_cast<QLabel *>(i->peer->widget) : nullptr;
+}
+
+// The arrangement of a message box: the icon at the top left, the text beside it, and a row of
+// buttons pushed to the right below both.
+void describe_layout(vresource *layout) {
+    auto put = [](vresource *d, const char *k, long long v) {
+        vresourceSetInteger(vresourceMake(d, k, vresourceType::Integer), v);
+    };
+    vresourceSetString(vresourceMake(layout, "Kind", vresourceType::String), "grid");
+    vresource *items = vresourceMake(layout, "Items", vresourceType::Array);
+    auto cell = [&](int row, int column) {
+        vresource *c = vresourceAppend(items, vresourceType::Dict);
+        put(c, "Row", row);
+        put(c, "Column", column);
+        return c;
+    };
+    vresource *icon = cell(0, 0);
+    vresourceSetString(vresourceMake(icon, "Item", vresourceType::String), "notice_icon");
+    put(icon, "Align", Qt::AlignTop | Qt::AlignHCenter);
+    vresourceSetString(vresourceMake(cell(0, 1), "Item", vresourceType::String), "notice_text");
+    vresource *row = cell(1, 0);
+    put(row, "ColumnSpan", 2);
+    vresource *box = vresourceMake(row, "Layout", vresourceType::Dict);
+    vresourceSetString(vresourceMake(box, "Kind", vresourceType::String), "hbox");
+    vresource *buttons = vresourceMake(box, "Items", vresourceType::Array);
+    vresourceAppend(buttons, vresourceType::Dict);
+    vresourceMake(vresourceGetNthComponent(buttons, 0), "Spacer", vresourceType::Dict);
+    for (const char *tag : {"notice_ok", "notice_no", "notice_cancel"})
+        vresourceSetString(vresourceMake(vresourceAppend(buttons, vresourceType::Dict), "Item",
+                                         vresourceType::String),
+                           tag);
+    vresource *stretch = vresourceMake(layout, "ColumnStretch", vresourceType::Array);
+    for (int s : {0, 1})
+        vresourceSetInteger(vresourceAppend(stretch, vresourceType::Integer), s);
+}
+
+// A notice that offers a choice (No or Cancel) asks a question; any other informs or warns.
+QStyle::StandardPixmap icon_kind(const vnotice *n) {
+    return n->noShown || n->cancelShown ? QStyle::SP_MessageBoxQuestion
+                                        : QStyle::SP_MessageBoxWarning;
+}
+
+void show_icon(vnotice *n) {
+    QLabel *l = label_of(n, tag_icon());
+    if (!l)
+        return;
+    // Drawn once for each kind, style and size: a program may show thousands of notices.
+    // Kept for the process (pixmaps outliving the application are never freed).
+    static auto *drawn = new std::map<std::tuple<int, QString, int, qreal>, QPixmap>;
+    QStyle *style = l->style();
+    int size = style->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, l);
+    auto key = std::make_tuple(int(icon_kind(n)), style->name(), size, l->devicePixelRatioF());
+    auto it = drawn->find(key);
+    if (it == drawn->end())
+        it = drawn
+                 ->emplace(key, style->standardIcon(icon_kind(n), nullptr, l)
+                                    .pixmap(QSize(size, size), l->devicePixelRatioF()))
+                 .first;
+    l->setPixmap(it->second);
+    l->setProperty("notice_icon_kind", int(icon_kind(n)));
+}
+
+// Shows the buttons asked for and the icon of the notice's kind, and gives the window the size
+// its layout asks for (the text wrapped at the width that size gives).
+void size_to_content(vnotice *n) {
+    for (vname tag : {tag_ok(), tag_no(), tag_cancel()}) {
         bool shown = tag == tag_ok() ? n->okShown : tag == tag_no() ? n->noShown : n->cancelShown;
-        if (shown) {
-            x -= bw;
-            vrect br{short(x), short(margin), short(bw), short(bh)};
-            vdialogItemSetRect(b, &br);
-            vdialogItemShow(b);
-            x -= gap;
-        } else {
-            vdialogItemHide(b);
-        }
+        vdialogItem *b = vdialogFindItem(n, tag);
+        shown ? vdialogItemShow(b) : vdialogItemHide(b);
     }
+    show_icon(n);
+    QWidget *inner = rovuzu::container_inner(n->root);
+    QLayout *l = inner ? inner->layout() : nullptr;
+    if (!l)
+        return;
+    l->invalidate();
+    l->activate();
+    QSize hint = l->totalSizeHint();
+    if (l->hasHeightForWidth())
+        hint.setHeight(std::max(hint.height(), l->totalHeightForWidth(hint.width())));
+    vrect r = n->rect;
+    r.w = short(hint.width());
+    r.h = short(hint.height());
+    vwindowSetRect(n, &r);
 }
 
 void notice_init(vobject *obj) {
     rovuzu::dialog_base_init(obj);
     auto *n = static_cast<vnotice *>(obj);
     n->title = "Notice";
-    vdialogItem *text = vdialogItemCreate(vlabelGetDefaultClass());
-    text->tag = tag_text();
-    vdialogAppendItem(n, text);
+    for (vname tag : {tag_icon(), tag_text()}) {
+        vdialogItem *label = vdialogItemCreate(vlabelGetDefaultClass());
+        label->tag = tag;
+        vdialogAppendItem(n, label);
+    }
     for (vname tag : {tag_ok(), tag_no(), tag_cancel()}) {
         vbutton *b = vbuttonCreate();
         b->tag = tag;
         b->notify = button_notify;
         vdialogAppendItem(n, b);
     }
+    if (QLabel *text = label_of(n, tag_text())) {
+        text->setWordWrap(true);
+        text->setTextFormat(Qt::PlainText);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // As a message box does: long texts wrap at a readable width instead of stretching the
+        // window across the screen.
+        QFontMetrics fm(text->font());
+        text->setMinimumWidth(std::min(fm.averageCharWidth() * 40, 360));
+    }
+    vresource *templ = vresourceCreateRoot();
+    describe_layout(vresourceMake(templ, "Layout", vresourceType::Dict));
+    rovuzu::load_layout(n->root, templ);
+    vresourceClose(templ);
 }
 
 } // namespace
@@ -151,7 +232,7 @@ void vnoticeOpen(vnotice *n) {
     vdialogItemSetTitle(vdialogFindItem(n, tag_cancel()), n->cancelTitle.c_str());
     vwindowSetTitle(n, n->title.c_str());
     n->answer = 0;
-    layout(n);
+    size_to_content(n);
     if (n->rect.x == 0 && n->rect.y == 0)
         vwindowPlace(n, n->leader, vrectPLACE_CENTER, vrectPLACE_CENTER);
     vdialogSetDefaultItem(n, vdialogFindItem(n, tag_ok()));

@@ -1022,13 +1022,18 @@ void apply_item_geometry(vdialogItem *item) {
     item->peer->applyingGeometry = false;
 }
 
+bool shown_by_notebook(const vdialogItem *item) {
+    return item->container && item->container->cls &&
+           item->container->cls->kind == vobjectKind::Notebook;
+}
+
 void attach_item_widget(vcontainer *c, vdialogItem *item) {
     QWidget *inner = container_inner(c);
     if (!inner || !item->peer || !item->peer->widget)
         return;
     item->peer->widget->setParent(inner);
     apply_item_geometry(item);
-    if (item->shown)
+    if (item->shown && !shown_by_notebook(item))
         item->peer->widget->show();
     if (item->peer->overlay)
         item->peer->overlay->raise();
@@ -1046,7 +1051,8 @@ void sync_item_widget(vdialogItem *item) {
         return;
     QWidget *w = item->peer->widget;
     w->setEnabled(item->enabled);
-    w->setVisible(item->shown && item->container);
+    if (!shown_by_notebook(item))
+        w->setVisible(item->shown && item->container);
     if (item->font)
         w->setFont(qt_font(item->font));
     if (item->colors[vcolorATTR_BACKGROUND] || item->colors[vcolorATTR_FOREGROUND]) {
@@ -1062,13 +1068,13 @@ void sync_item_widget(vdialogItem *item) {
             pal.setColor(QPalette::ButtonText, qt_color(f));
             pal.setColor(QPalette::Text, qt_color(f));
         } else if (const vcolor *b = item->colors[vcolorATTR_BACKGROUND]) {
-            // A background of the program's own with the palette's text: the text takes black or
-            // white, whichever reads on that background, so that no palette hides it.
+            // A background of the program's own without a text colour: the text takes black or
+            // white, whichever reads on that background, so that no palette (the one in use now
+            // or one the user switches to later) hides it.
             QColor bg = qt_color(b);
             QColor text = bg.lightness() > 128 ? QColor(Qt::black) : QColor(Qt::white);
             for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
-                if (std::abs(pal.color(role).lightness() - bg.lightness()) < 96)
-                    pal.setColor(role, text);
+                pal.setColor(role, text);
         }
         w->setPalette(pal);
     }

@@ -153,6 +153,33 @@ void vapplicationSetIcon(vimage *icon) {
     current = icon;
 }
 
+namespace {
+QIcon with_size(QIcon icon, vimage *image) {
+    icon.addPixmap(QPixmap::fromImage(qt_image(image)));
+    vimageDestroy(image);
+    return icon;
+}
+} // namespace
+
+void vwindowAddIconSize(vwindow *w, vimage *image) {
+    need(w, "window");
+    QWidget *q = widget_of(w);
+    if (!image || !w->icon || !q) {
+        vimageDestroy(image);
+        return;
+    }
+    q->setWindowIcon(with_size(q->windowIcon(), image));
+}
+
+void vapplicationAddIconSize(vimage *image) {
+    ensure_started();
+    if (!image || QApplication::windowIcon().isNull()) {
+        vimageDestroy(image);
+        return;
+    }
+    QApplication::setWindowIcon(with_size(QApplication::windowIcon(), image));
+}
+
 vimage *vwindowCreateSnapshot(vwindow *w) {
     QWidget *q = widget_of(w);
     if (!q)
@@ -592,13 +619,13 @@ vbool vdialogItemIsEnabled(const vdialogItem *item) {
 
 void vdialogItemShow(vdialogItem *item) {
     item->shown = true;
-    if (QWidget *q = widget_of(item); q && item->container)
+    if (QWidget *q = widget_of(item); q && item->container && !shown_by_notebook(item))
         q->show();
 }
 
 void vdialogItemHide(vdialogItem *item) {
     item->shown = false;
-    if (QWidget *q = widget_of(item))
+    if (QWidget *q = widget_of(item); q && !shown_by_notebook(item))
         q->hide();
 }
 

@@ -7,10 +7,15 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QLabel>
+#include <QStyle>
+#include <QTabWidget>
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -200,6 +205,17 @@ TEST(Items, OptionMenusNotebooksAndSliders) {
     EXPECT_EQ(g_events.back(), "pages:8");
     EXPECT_TRUE(rovuzu_widget_of(vnotebookGetPageAt(n, 1))->isVisible());
     EXPECT_FALSE(rovuzu_widget_of(vnotebookGetPageAt(n, 0))->isVisible());
+    // A tab widget whose current page fills its page area, the page's rectangle with it.
+    auto *tabs = qobject_cast<QTabWidget *>(o.widget("pages"));
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(tabs->tabText(1).toStdString(), vnotebookGetPageAt(n, 1)->title);
+    QWidget *page = tabs->currentWidget();
+    EXPECT_EQ(page, rovuzu_widget_of(vnotebookGetPageAt(n, 1)));
+    EXPECT_EQ(page->size(),
+              QSize(vnotebookGetPageAt(n, 1)->rect.w, vnotebookGetPageAt(n, 1)->rect.h));
+    tabs->setCurrentIndex(0);
+    EXPECT_EQ(vnotebookGetCurrentIndex(n), 0);
     auto *s = static_cast<vcontrol *>(o.item("level_slider"));
     vcontrolSetValue(s, 50); // clamped to the maximum of 10
     EXPECT_EQ(vcontrolGetValue(s), 10);
@@ -237,6 +253,89 @@ TEST(Items, NoticesAnswerThroughTheirHooks) {
     EXPECT_FALSE(vwindowIsOpen(n));
     EXPECT_EQ(vnoticeGetAnswer(n), vnoticeNO);
     vnoticeDestroy(n);
+}
+
+// A notice reads as a message box: the icon of its kind at the top left, its text beside it
+// wide enough for its tab-indented lines, and the buttons shown in a row at the bottom right.
+TEST(Items, NoticesAreLaidOutAsMessageBoxes) {
+    kit_test::start();
+    const std::string text = "Cannot read the header:\n\tline 12:\tan unknown keyword";
+    struct Case {
+        bool no, cancel;
+        QStyle::StandardPixmap icon;
+        std::vector<const char *> buttons; // left to right
+    } cases[] = {
+        {false, false, QStyle::SP_MessageBoxWarning, {"notice_ok"}},
+        {true, false, QStyle::SP_MessageBoxQuestion, {"notice_ok", "notice_no"}},
+        {true, true, QStyle::SP_MessageBoxQuestion, {"notice_ok", "notice_no", "notice_cancel"}},
+        {false, true, QStyle::SP_MessageBoxQuestion, {"notice_ok", "notice_cancel"}},
+    };
+    for (const Case &c : cases) {
+        vnotice *n = vnoticeCreate();
+        vnoticeSetText(n, text.c_str());
+        vnoticeShowNo(n, c.no);
+        vnoticeShowCancel(n, c.cancel);
+        vnoticeOpen(n);
+        QWidget *top = rovuzu_widget_of(n);
+        auto at = [&](const char *tag) {
+            QWidget *w = rovuzu_widget_of(vdialogFindItem(n, vnameInternGlobal(tag)));
+            return QRect(w->mapTo(top, QPoint(0, 0)), w->size());
+        };
+        auto *icon = qobject_cast<QLabel *>(
+            rovuzu_widget_of(vdialogFindItem(n, vnameInternGlobal("notice_icon"))));
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->property("notice_icon_kind").toInt(), int(c.icon)) << c.buttons.size();
+        EXPECT_FALSE(icon->pixmap().isNull());
+        QRect t = at("notice_text");
+        EXPECT_LT(at("notice_icon").right(), t.left());
+        // The text, its tabs expanded as the label draws them and wrapped at the label's width,
+        // fits the label.
+        QFontMetrics fm(
+            rovuzu_widget_of(vdialogFindItem(n, vnameInternGlobal("notice_text")))->font());
+        QRect need =
+            fm.boundingRect(QRect(0, 0, t.width(), 4000), Qt::TextExpandTabs | Qt::TextWordWrap,
+                            QString::fromStdString(text));
+        EXPECT_LE(need.width(), t.width());
+        EXPECT_LE(need.height(), t.height());
+        int left = -1;
+        for (const char *tag : c.buttons) {
+            QRect b = at(tag);
+            EXPECT_TRUE(vdialogItemIsShown(vdialogFindItem(n, vnameInternGlobal(tag)))) << tag;
+            EXPECT_GT(b.top(), t.bottom()) << tag;
+            EXPECT_GT(b.left(), left) << tag;
+            left = b.right();
+        }
+        EXPECT_GE(left, top->width() - 30);
+        for (const char *tag : {"notice_ok", "notice_no", "notice_cancel"})
+            EXPECT_EQ(rovuzu_widget_of(vdialogFindItem(n, vnameInternGlobal(tag)))->isHidden(),
+                      std::find(c.buttons.begin(), c.buttons.end(), std::string_view(tag)) ==
+                          c.buttons.end())
+                << tag;
+        EXPECT_GE(top->width(), top->minimumWidth());
+        EXPECT_GE(top->height(), top->minimumHeight());
+        vnoticeDestroy(n);
+    }
+}
+
+// A window's icon and the application's carry each size they are given; a window without an
+// icon takes no further sizes.
+TEST(Items, IconsCarryEverySize) {
+    kit_test::start();
+    vdialog *d = vdialogCreate();
+    vwindowAddIconSize(d, vimageCreate(16, 16));
+    EXPECT_TRUE(rovuzu_widget_of(d)->windowIcon().isNull());
+    vwindowSetIcon(d, vimageCreate(32, 32));
+    for (int s : {16, 24, 48, 64, 96})
+        vwindowAddIconSize(d, vimageCreate(s, s));
+    QList<QSize> sizes = rovuzu_widget_of(d)->windowIcon().availableSizes();
+    for (int s : {16, 24, 32, 48, 64, 96})
+        EXPECT_TRUE(sizes.contains(QSize(s, s))) << s;
+    EXPECT_EQ(vimageGetWidth(vwindowGetIcon(d)), 32);
+    vdialogDestroy(d);
+    vapplicationSetIcon(vimageCreate(32, 32));
+    vapplicationAddIconSize(vimageCreate(64, 64));
+    EXPECT_TRUE(QApplication::windowIcon().availableSizes().contains(QSize(64, 64)));
+    vapplicationSetIcon(nullptr);
 }
 
 int g_issued = -1;

@@ -7,10 +7,14 @@
 // shared file chooser once per process; later calls do nothing. Returns 1.
 int g_ksmguig_init();
 
-// Gives the window (or, with for_application non-zero, the application) an icon: the picture
-// "ksm_icon_32x32" of the dictionary "ksm_icon_dict" with the first 10 characters of `label`
-// written on it. Nothing for a null window or label, or a window that already has an icon.
+// Gives the window (or, with for_application non-zero, the application) an icon: the pictures
+// "ksm_icon_16" ... "ksm_icon_96" of the dictionary "ksm_icon_dict" (else its "ksm_icon_32x32")
+// with the first 10 characters of `label` written on those of 32 pixels and more. Nothing for a
+// null window or label, or a window that already has an icon.
 void g_set_icon(vwindow *window, const char *label, int for_application);
+// The application's icon, shown by every window without one of its own: the dictionary's
+// pictures at each size, without a label.
+void g_set_application_icon();
 // Gives the window an icon showing a reduced picture of its contents.
 void g_update_dest_icon(vwindow *window);
 // The icon `name`: "<installation>/icons/<name>.tif" when it reads, else the dictionary's image

@@ -1,7 +1,7 @@
 // Packs Qt Designer `.ui` dialogs, a named-colour table, images and cursors into a `.vr`
 // resource file.
 //
-//   kit_vrpack -o OUT.vr [--colors FILE] [--image [DICT/]NAME=FILE.png]
+//   kit_vrpack -o OUT.vr [--colors FILE] [--image [DICT/]NAME=FILE.png or FILE.svg@SIZE]
 //              [--cursor [DICT/]NAME=FILE.png@X,Y] FILE.ui ...
 //
 // Each top-level widget of a `.ui` file becomes a dialog template named after the widget. Qt
@@ -29,6 +29,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QXmlStreamReader>
 
 #include <cstdio>
@@ -315,12 +317,31 @@ void set_str(vresource *d, const char *k, const std::string &v) {
     vresourceSetString(vresourceMake(d, k, vresourceType::String), v.c_str());
 }
 
+// A picture file: PNG (or any bitmap Qt reads), or an SVG drawing as "FILE.svg@SIZE", drawn at
+// SIZE x SIZE pixels.
 vresourceImageData load_png(const std::string &path) {
     QImage q;
+    std::string file = path;
+    int size = 0;
+    if (auto at = file.rfind('@'); at != std::string::npos && file.find(".svg@") == at - 4) {
+        size = std::atoi(file.c_str() + at + 1);
+        file.resize(at);
+        if (size <= 0 || size > 1024)
+            fail("bad drawing size in " + path);
+    }
     std::string full =
-        !path.empty() && path[0] != '/' && !g_uiDir.empty() ? g_uiDir + "/" + path : path;
-    if (!q.load(QString::fromStdString(full)))
+        !file.empty() && file[0] != '/' && !g_uiDir.empty() ? g_uiDir + "/" + file : file;
+    if (size) {
+        QSvgRenderer svg(QString::fromStdString(full));
+        if (!svg.isValid())
+            fail("cannot read drawing " + full);
+        q = QImage(size, size, QImage::Format_ARGB32_Premultiplied);
+        q.fill(Qt::transparent);
+        QPainter p(&q);
+        svg.render(&p);
+    } else if (!q.load(QString::fromStdString(full))) {
         fail("cannot read image " + full);
+    }
     q = q.convertToFormat(QImage::Format_ARGB32);
     vresourceImageData d;
     d.width = q.width();

@@ -141,6 +141,11 @@ vimage *vwindowGetIcon(const vwindow *w);
 // The icon of every window of the application that has none of its own (the application takes
 // the image; null removes the icon).
 void vapplicationSetIcon(vimage *icon);
+// Adds a drawing of the window's (or the application's) icon at another size, from which the
+// window manager takes the size it shows; the image is taken (and freed). Nothing without an
+// icon to add to.
+void vwindowAddIconSize(vwindow *w, vimage *image);
+void vapplicationAddIconSize(vimage *image);
 // A new image of what the window shows now (null for a window that has no native side).
 vimage *vwindowCreateSnapshot(vwindow *w);
 void vwindowIconify(vwindow *w);
