@@ -35,7 +35,8 @@ const char *ksmde_link_line_refusal(const KSMroam_info *rinfo, const Stream *lay
 bool ksmde_link_line(const KSMroam_info *rinfo, const Stream *layer, const std::string &file_arg,
                      std::string &line);
 
-// The numbers of the window's shared bitmap name "DIB<window>_<roam>": the canvas id and the
-// roam info's address reduced to 31 bits.
+// The numbers of the window's shared bitmap name "DIB<window>_<roam>": the canvas id and a
+// 31-bit number of the roam info that no other process gives (its process id, 22 bits, above
+// the roam info's number within the process, 9 bits).
 long ksmde_link_window_id(const KSMroam_info *rinfo);
 long ksmde_link_roam_id(const KSMroam_info *rinfo);

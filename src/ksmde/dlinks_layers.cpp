@@ -15,9 +15,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace {
 
@@ -154,7 +156,17 @@ long ksmde_link_window_id(const KSMroam_info *rinfo) {
 }
 
 long ksmde_link_roam_id(const KSMroam_info *rinfo) {
-    return static_cast<long>(reinterpret_cast<uintptr_t>(rinfo) & 0x7FFFFFFF);
+    // The process id above a number of the roam info within the process: an address alone
+    // repeats in another process with the same memory layout, and so would the bitmap's name.
+    static std::mutex lock;
+    static std::unordered_map<const KSMroam_info *, long> numbers;
+    long number;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        const auto [at, added] = numbers.try_emplace(rinfo, static_cast<long>(numbers.size()));
+        number = at->second;
+    }
+    return (static_cast<long>(getpid()) & 0x3FFFFF) << 9 | (number & 0x1FF);
 }
 
 extern "C" {

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -305,6 +306,32 @@ TEST(MemoryBitmap, SharedWithLinkProgramsWhileDynamicLinksAreOn) {
         EXPECT_EQ(s->memory, nullptr);
         EXPECT_LT(shm_open(name.c_str(), O_RDONLY, 0), 0) << "unlinked when freed";
     }
+}
+
+// Two processes showing a window at the same address (a forked child here) name their shared
+// bitmaps apart; within a process each window keeps a number of its own.
+TEST(MemoryBitmap, NamesDifferAcrossProcessesAndWindows) {
+    Grid g, other;
+    const long id = ksmde_link_roam_id(g.rinfo);
+    EXPECT_EQ(ksmde_link_roam_id(g.rinfo), id);
+    EXPECT_NE(ksmde_link_roam_id(other.rinfo), id);
+    EXPECT_GE(id, 0);
+    EXPECT_LE(id, 0x7FFFFFFFL);
+    int result[2];
+    ASSERT_EQ(pipe(result), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const long theirs = ksmde_link_roam_id(g.rinfo);
+        _exit(write(result[1], &theirs, sizeof theirs) == sizeof theirs ? 0 : 1);
+    }
+    close(result[1]);
+    long theirs = id;
+    EXPECT_EQ(read(result[0], &theirs, sizeof theirs), ssize_t(sizeof theirs));
+    close(result[0]);
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_NE(theirs, id) << "the same window of another process";
 }
 
 TEST(MemoryBitmap, PrivateWithoutDynamicLinksAndGoneAfterTheClipboard) {
