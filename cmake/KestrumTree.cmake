@@ -2,6 +2,8 @@
 # run against it through the KESTRUM variable.
 set(KESTRUM_TREE ${CMAKE_BINARY_DIR}/kestrum)
 set(KESTRUM_BIN_DIR ${KESTRUM_TREE}/bin/linux)
+# The programs the suite starts only for itself, by full path: outside KSMBIN's plain names.
+set(KESTRUM_PRIVATE_BIN_DIR ${KESTRUM_BIN_DIR}/private)
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${KESTRUM_BIN_DIR})
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${KESTRUM_BIN_DIR})
 set(CMAKE_INSTALL_RPATH "$ORIGIN")

@@ -11,9 +11,11 @@ exe="$build/fuzz/${name}_fuzz"
 [ -x "$exe" ] || { echo "no $exe: build the test preset first" >&2; exit 2; }
 seeds="fuzz/corpus/$name" work="$build/fuzz/long/$name"
 mkdir -p "$seeds" "$work/corpus" "$work/artifacts"
+extra=()
+[ -f "fuzz/$name.options" ] && mapfile -t extra < <(grep -v '^#' "fuzz/$name.options" | grep .)
 status=0
 "$exe" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
-    -artifact_prefix="$work/artifacts/" "$work/corpus" "$seeds" || status=$?
+    -artifact_prefix="$work/artifacts/" "${extra[@]}" "$work/corpus" "$seeds" || status=$?
 found=0
 for f in "$work"/artifacts/*; do
     [ -f "$f" ] || continue

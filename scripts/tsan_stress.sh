@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the display engine's tests with ThreadSanitizer (a tree of its own, build/tsan: the test
-# preset uses AddressSanitizer, which cannot be combined with it) and runs those of windows,
-# blocks and their workers, the stress test with more rounds. Any report of ThreadSanitizer fails
-# the run.
+# preset uses AddressSanitizer, which cannot be combined with it) and runs every one of them, the
+# stress test with more rounds. Any report of ThreadSanitizer fails the run, except those
+# tests/tsan.supp lists, which lie wholly inside libraries of others.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
@@ -16,11 +16,12 @@ if [[ ! -f $tree/build.ninja ]]; then
         -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
         -DKESTRUM_SANITIZE=OFF -DKESTRUM_TESTS=ON -DKESTRUM_FUZZ=OFF -DKESTRUM_BENCH=OFF >/dev/null
 fi
-cmake --build "$tree" -j "$(nproc)" --target ksmde_test
+# The tests (with their stand-in link runner), the interpreter the runner starts and the
+# installation's data.
+cmake --build "$tree" -j "$(nproc)" --target ksmde_test gsnt kestrum_data
 mkdir -p "$tree/test-home/tmp"
 env KESTRUM="$PWD/$tree/kestrum" KESTRUM_TEST_DATA="$PWD/tests/data" KSMTMP="$PWD/$tree/test-home/tmp" \
     QT_QPA_PLATFORM=offscreen KSMDE_STRESS_ROUNDS=10 \
-    TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
-    "$tree/tests/ksmde_test" --gtest_brief=1 \
-    --gtest_filter='Stress.*:HeldWindow.*:Window.*:Blocks.*:EngineState.*:Deadline.*'
+    TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$PWD/tests/tsan.supp" \
+    "$tree/tests/ksmde_test" --gtest_brief=1
 echo "tsan_stress: no reports"

@@ -12,12 +12,14 @@
 #include "kestrum/engine/vds.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/file_replace.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/util/convtype.h"
 #include "kestrum/util/numbers.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -45,43 +47,57 @@ int fail(const std::string &what, const char *detail) {
     return 1;
 }
 
-int to_ppm(Algorithm *a, const std::string &out) {
+// The image goes to a file beside the output, which replaces it only once the whole run has
+// gone well: a failed run leaves an existing output as it was.
+int to_ppm(Algorithm *a, const std::string &alg, const std::string &out) {
     a->Colour24Flag = 1; // packed red, green and blue, not palette indices
     char *error = nullptr;
     VDataset *vds = vds_open_alg_rgbh(a, &error);
     if (vds == nullptr) {
         const std::string text = error ? error : "";
         safe_free(error);
-        return fail("cannot open the algorithm", text.c_str());
+        return fail("cannot open the algorithm " + alg, text.c_str());
     }
     const int32_t cells = a->OutputWidth, lines = a->OutputHeight;
     std::vector<uint32_t> line(static_cast<size_t>(cells));
     std::vector<unsigned char> rgb(static_cast<size_t>(cells) * 3);
-    FILE *f = std::fopen(out.c_str(), "wb");
-    if (f == nullptr) {
+    kestrum::FileReplacement file;
+    if (!file.begin(out.c_str())) {
         vds_close(&vds);
-        return fail("cannot write " + out, std::strerror(errno));
+        return fail("cannot write " + out, std::strerror(file.error()));
     }
-    std::fprintf(f, "P6\n%d %d\n255\n", static_cast<int>(cells), static_cast<int>(lines));
+    char head[64];
+    std::snprintf(head, sizeof head, "P6\n%d %d\n255\n", static_cast<int>(cells),
+                  static_cast<int>(lines));
+    bool written = file.write(std::string(head));
     void *buffers[] = {line.data()};
     int rc = 0, count = 0;
-    while ((rc = vds_read(vds, buffers, nullptr, 0)) == 0 && count < lines) {
+    while (written && count < lines && (rc = vds_read(vds, buffers, nullptr, 0)) == 0) {
         for (int32_t i = 0; i < cells; ++i) {
             const uint32_t p = line[static_cast<size_t>(i)];
             rgb[3 * i] = static_cast<unsigned char>(p >> 16);
             rgb[3 * i + 1] = static_cast<unsigned char>(p >> 8);
             rgb[3 * i + 2] = static_cast<unsigned char>(p);
         }
-        std::fwrite(rgb.data(), 1, rgb.size(), f);
+        written = file.write(rgb.data(), rgb.size());
         ++count;
     }
-    const bool ok = rc != 1 && count == lines && std::fclose(f) == 0;
     const std::string text = rc == 1 ? vds_error_text(vds) : "";
     vds_close(&vds);
-    return ok ? 0 : fail("cannot read the algorithm", text.c_str());
+    if (!written)
+        return fail("cannot write " + out, std::strerror(file.error()));
+    if (count < lines) {
+        file.abandon();
+        return fail("cannot read " + alg, text.c_str());
+    }
+    if (!file.commit())
+        return fail("cannot write " + out, std::strerror(file.error()));
+    return 0;
 }
 
-int to_dataset(Algorithm *a, const std::string &out) {
+// The data file is written beside the old one and replaces it only once every line is in it
+// (the raster writer sees to that); the header follows only then.
+int to_dataset(Algorithm *a, const std::string &alg, const std::string &out) {
     safe_free(a->OutputFile);
     a->OutputFile = strsave(out.c_str());
     char *error = nullptr;
@@ -89,7 +105,7 @@ int to_dataset(Algorithm *a, const std::string &out) {
     if (vds == nullptr) {
         const std::string text = error ? error : "";
         safe_free(error);
-        return fail("cannot open the algorithm", text.c_str());
+        return fail("cannot open the algorithm " + alg, text.c_str());
     }
     DatasetHeader *h = nullptr;
     if (PE_setup_output_dsh(vds, &h, &error) == 0) {
@@ -113,16 +129,24 @@ int to_dataset(Algorithm *a, const std::string &out) {
         rc = ep_raster(&raster, buffers.data(), 1);
         ++count;
     }
-    const std::string text = read == 1 ? vds_error_text(vds) : rc != 0 ? KSS_error_text() : "";
+    const std::string read_text = read == 1 ? vds_error_text(vds) : "";
+    std::string write_text = rc != 0 ? KSS_error_text() : "";
     vds_close(&vds);
-    if (ec_raster(&raster) != 0 && rc == 0)
+    // Closing puts the new data file in place only when every line was written.
+    if (ec_raster(&raster) != 0 && rc == 0 && read == 0) {
         rc = 1;
-    if (rc == 0 && read == 0 && count == lines)
-        rc = ep_dshdr(h, out.c_str());
-    else
+        write_text = KSS_error_text();
+    }
+    if (rc == 0 && read == 0 && count == lines && ep_dshdr(h, out.c_str()) != 0) {
         rc = 1;
+        write_text = KSS_error_text();
+    }
     ef_dshdr(h);
-    return rc == 0 ? 0 : fail("cannot write " + out, text.c_str());
+    if (rc != 0)
+        return fail("cannot write " + out, write_text.c_str());
+    if (read != 0 || count != lines)
+        return fail("cannot read " + alg, read_text.c_str());
+    return 0;
 }
 
 } // namespace
@@ -145,7 +169,7 @@ int main(int argc, char **argv) {
             continue;
         }
         size_output(a);
-        const int rc = out.ends_with(".ppm") ? to_ppm(a, out) : to_dataset(a, out);
+        const int rc = out.ends_with(".ppm") ? to_ppm(a, path, out) : to_dataset(a, path, out);
         ef_algorithm(a);
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)

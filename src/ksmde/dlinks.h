@@ -24,6 +24,12 @@ enum KsmdeFileArg { KSMDE_ARG_OK = 0, KSMDE_ARG_NO_ALG = 1, KSMDE_ARG_TOO_LONG =
 KsmdeFileArg ksmde_link_file_arg(Algorithm *alg, char **alg_file, const char *text, bool needs_alg,
                                  std::string &out);
 
+// Why the argument line of a layer cannot be sent as one record the runner reads back field by
+// field (a control character in any field, a blank or double quote in a field the runner splits
+// at blanks, a double quote in the algorithm's name); null when it can.
+const char *ksmde_link_line_refusal(const KSMroam_info *rinfo, const Stream *layer,
+                                    const std::string &file_arg);
+
 // The 22-field argument line of a layer (newline included) for the window; false when it
 // would pass KSMDE_LINK_LINE_SIZE bytes.
 bool ksmde_link_line(const KSMroam_info *rinfo, const Stream *layer, const std::string &file_arg,

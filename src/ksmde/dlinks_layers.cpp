@@ -91,6 +91,36 @@ KsmdeFileArg ksmde_link_file_arg(Algorithm *alg, char **alg_file, const char *te
     return KSMDE_ARG_OK;
 }
 
+namespace {
+
+bool has_control(const char *s) {
+    for (; s != nullptr && *s != '\0'; ++s)
+        if (static_cast<unsigned char>(*s) < 0x20 || *s == 0x7f)
+            return true;
+    return false;
+}
+
+} // namespace
+
+const char *ksmde_link_line_refusal(const KSMroam_info *rinfo, const Stream *layer,
+                                    const std::string &file_arg) {
+    const CoordSpace &cs = rinfo->alg->coordspace;
+    // Words the runner splits at blanks: none may hold a blank or a double quote either.
+    const char *words[] = {layer->FilterProgramName, cs.datum, cs.projection, cs.units,
+                           layer->PostScriptFilename};
+    for (const char *w : words)
+        if (has_control(w) || (w != nullptr && std::strpbrk(w, " \"") != nullptr))
+            return "a name in its line holds a blank, a double quote or a control character";
+    // The two quoted fields: the runner finds the file argument between the line's first double
+    // quote and the third from its end, and the algorithm's name between the last two.
+    if (has_control(file_arg.c_str()))
+        return "its file argument holds a control character";
+    if (has_control(rinfo->alg->Name) ||
+        (rinfo->alg->Name != nullptr && std::strchr(rinfo->alg->Name, '"') != nullptr))
+        return "the algorithm's name holds a double quote or a control character";
+    return nullptr;
+}
+
 bool ksmde_link_line(const KSMroam_info *rinfo, const Stream *layer, const std::string &file_arg,
                      std::string &line) {
     const Algorithm *alg = rinfo->alg;

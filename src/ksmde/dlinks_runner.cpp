@@ -1,7 +1,7 @@
-// The link runner of a window: started from KSMBIN with three pipes, written to (continuing
-// after short writes, replaced a bounded number of times when found dead on a broken pipe),
-// checked without blocking for its "LINK_END" reply, and stopped: asked to end, killed when it
-// outlives its wait, and always reaped.
+// The link runner of a window: started from KSMBIN's private folder with three pipes, written to
+// (continuing after short writes, replaced a bounded number of times when found dead on a broken
+// pipe), checked without blocking for its "LINK_END" reply, and stopped: asked to end, killed when
+// it outlives its wait, and always reaped.
 
 #include "dlinks.h"
 #include "engine_internal.h"
@@ -75,7 +75,8 @@ bool KSMroam_start_link_runner(KSMroam_info *rinfo) {
     const char *bin = std::getenv("KSMBIN");
     if (bin == nullptr || *bin == '\0')
         return false;
-    const std::string program = std::string(bin) + "/" + kRunnerName;
+    // The runner is the suite's own program, in KSMBIN's private folder where no data names it.
+    const std::string program = std::string(bin) + "/private/" + kRunnerName;
     close_pipes(rinfo);
 
     const Algorithm *alg = rinfo->alg;

@@ -134,6 +134,10 @@ bool KSMroam_spool_dlinks(KSMroam_info *rinfo) {
                 return end_run();
             if (got == Sent::skipped)
                 continue;
+            if (const char *why = ksmde_link_line_refusal(rinfo, l, arg)) {
+                refuse(std::string("Dynamic link \"") + l->Dataset + "\" not drawn: " + why);
+                continue;
+            }
             if (!ksmde_link_line(rinfo, l, arg, line)) {
                 refuse(std::string("Dynamic link \"") + l->Dataset +
                        "\" not drawn: its argument line is too long");

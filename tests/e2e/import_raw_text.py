@@ -112,12 +112,20 @@ def kill_during_line_loop(work):
     p = subprocess.Popen([os.path.join(BIN, "imp_bsq"), "-d", "3", "-i", str(lines), "-j",
                           str(cells), "-k", str(bands), "big.bsq", "killed.kss"], cwd=work,
                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    data = os.path.join(work, "killed")
+    # The data are written to a file of the program's own beside the output until complete.
+    def beside():
+        return [n for n in os.listdir(work) if n.startswith("tmp%d" % p.pid)]
+
+    def size(name):
+        try:
+            return os.path.getsize(os.path.join(work, name))
+        except OSError:
+            return 0
+
     stopped = False
     deadline = time.time() + 60
     while time.time() < deadline and p.poll() is None:
-        size = os.path.getsize(data) if os.path.exists(data) else 0
-        if 0 < size < full:
+        if any(0 < size(n) < full for n in beside()):
             p.send_signal(signal.SIGSTOP)
             stopped = True
             break
@@ -127,6 +135,7 @@ def kill_during_line_loop(work):
     p.wait(timeout=60)
     check(p.returncode == 15, "a kill request ends imp_bsq with 15 (got %s)" % p.returncode)
     check(no_outputs(work, "killed"), "a killed imp_bsq leaves neither file")
+    check(not beside(), "a killed imp_bsq leaves nothing beside its output: %s" % beside())
 
 
 def malformed(work):

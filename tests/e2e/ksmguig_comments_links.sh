@@ -47,7 +47,13 @@ mkdir -p "$bin"
 printf '#!/bin/sh\nprintf "%%s\\n" "$*"\n' >"$bin/kstest_pick"
 printf '#!/bin/sh\nprintf "a\\n\\nb\\n"\n' >"$bin/kstest_list"
 printf '#!/bin/sh\necho oops >&2\nexit 3\n' >"$bin/kstest_fail"
+printf '#!/bin/sh\nrm -f "$@"\n' >"$bin/kstest_undeclared"
 chmod +x "$bin"/kstest_*
+# The installation declares the programs data may start: all but kstest_undeclared.
+rm -f "$KESTRUM/config/dynamiclinks.ksm"
+for p in kstest_pick kstest_list kstest_fail; do
+    printf '"%s" "Test link" %s MONOCOLOR ".*"\n' "$p" "$p"
+done >"$KESTRUM/config/dynamiclinks.ksm"
 out=$(run dlink '$$CHOOSER=kstest_pick -d $DEFAULT' abc 2>/dev/null)
 [[ "$out" == 'value: -d abc\n' ]] || fail "chooser program: $out"
 out=$(run dlink 'kstest_list' '' 2>/dev/null)
@@ -56,7 +62,9 @@ out=$(run dlink '$$CHOOSER=kstest_fail' '' 2>/dev/null)
 grep -qF 'g_dlink_chsr exited with status: 3\noops' <<<"$out" || fail "failing program: $out"
 touch "$work/marker"
 for chooser in '$$CHOOSER=/bin/rm '"$work/marker" '$$CHOOSER=../bin/rm '"$work/marker" \
-               '/bin/rm '"$work/marker" 'bin/../../rm '"$work/marker"; do
+               '/bin/rm '"$work/marker" 'bin/../../rm '"$work/marker" \
+               '$$CHOOSER=kstest_undeclared '"$work/marker" 'kstest_undeclared '"$work/marker" \
+               '$$CHOOSER=ksm_compile_so @resp o.o l.so $DEFAULT'; do
     out=$(run dlink "$chooser" '' 2>/dev/null)
     [[ "$out" == 'open: 12 '* ]] || fail "$chooser was not refused: $out"
 done

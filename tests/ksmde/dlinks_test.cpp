@@ -20,12 +20,15 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -145,21 +148,34 @@ struct Window {
     }
 };
 
-// A KSMBIN with the stand-in runner and a link program "box_link", the runner's log, the
-// callbacks recorded.
+// A KSMBIN with the stand-in runner in its private folder and a link program "box_link". The
+// library reads KSMBIN once, so the folder is made once and kept for the process.
+const std::string &link_bin() {
+    static TempDir bin;
+    static const bool made = [] {
+        EXPECT_EQ(mkdir(bin.file("private").c_str(), 0755), 0);
+        EXPECT_EQ(
+            symlink((runner_dir() + "/dl_runner").c_str(), bin.file("private/dl_runner").c_str()),
+            0);
+        kestrum_test::write_file(bin.file("box_link"), "#!/bin/sh\nexit 0\n");
+        chmod(bin.file("box_link").c_str(), 0755);
+        return true;
+    }();
+    (void)made;
+    return bin.path();
+}
+
+// The test KSMBIN, the runner's log, the callbacks recorded.
 class Links : public ::testing::Test {
   protected:
-    TempDir bin;
     TempDir tmp;
     std::string log = tmp.file("runner.log");
-    EnvGuard ksmbin{"KSMBIN", bin.path().c_str()};
+    EnvGuard ksmbin{"KSMBIN", link_bin().c_str()};
     EnvGuard log_env{"KSM_FAKE_DLRUNNER_LOG", log.c_str()};
+    EnvGuard declared{"KESTRUM", kestrum_test::installation_declaring({"box_link"}).c_str()};
     EnvGuard mode{"KSM_FAKE_DLRUNNER_MODE", nullptr};
 
     void SetUp() override {
-        ASSERT_EQ(symlink((runner_dir() + "/dl_runner").c_str(), bin.file("dl_runner").c_str()), 0);
-        kestrum_test::write_file(bin.file("box_link"), "#!/bin/sh\nexit 0\n");
-        chmod(bin.file("box_link").c_str(), 0755);
         g_events.clear();
         KSMroam_register_callback(ROAMCB_VECTOR_START,
                                   reinterpret_cast<KSMroam_callback>(&on_start));
@@ -407,6 +423,9 @@ TEST_F(Links, TheRunnerDrawsTheLinksIntoTheSharedBitmapAndAnswers) {
     KsmSharedObject *object = win32_create_shared_object(name.c_str(), size);
     ASSERT_NE(object, nullptr);
     auto *view = static_cast<uint8_t *>(win32_map_shared_object(object));
+    // Closed (and its name freed for the next test) also when an assertion ends the test early.
+    std::unique_ptr<KsmSharedObject, std::function<void(KsmSharedObject *)>> closer(
+        object, [&view](KsmSharedObject *o) { win32_close_shared_object(o, view); });
     KsmBitmapInfoHeader hd{};
     hd.biSize = 40, hd.biWidth = W, hd.biHeight = -H, hd.biPlanes = 1, hd.biBitCount = 32;
     hd.biSizeImage = static_cast<uint32_t>(row * static_cast<size_t>(H));
@@ -424,7 +443,7 @@ TEST_F(Links, TheRunnerDrawsTheLinksIntoTheSharedBitmapAndAnswers) {
     const std::string alg_file = w.rinfo->link_alg_file;
 
     // Two program names holding "/" were refused and never sent; then the run's callbacks.
-    ASSERT_EQ(g_events.size(), 4u);
+    ASSERT_EQ(g_events.size(), 4u) << ::testing::PrintToString(g_events);
     EXPECT_EQ(g_events[0], "start");
     EXPECT_EQ(g_events[1].rfind("error 13: Dynamic link \"" + dataset + "\" not drawn: ", 0), 0u)
         << g_events[1];
@@ -476,7 +495,7 @@ TEST_F(Links, TheRunnerDrawsTheLinksIntoTheSharedBitmapAndAnswers) {
         }
     EXPECT_EQ(painted, 21 * 13);
     EXPECT_EQ(wrong, 0);
-    win32_close_shared_object(object, view);
+    closer.reset();
 
     // The runner wrote the cache file; stopping ends the runner, removes the cache and the
     // algorithm copy.
@@ -659,6 +678,53 @@ TEST_F(Links, WritesContinueAfterShortAndInterruptedWrites) {
     EXPECT_EQ(l[14], "LINK_ARGS");
     EXPECT_EQ(l[15].rfind("MONOCOLOR box_link WGS84 ", 0), 0u) << l[15];
     EXPECT_EQ(l[16], "LINK_GO_BS");
+}
+
+// A field holding a line end would split the layer's record into lines of its own choosing: the
+// runner gets exactly one record, of the layer whose fields are sound, and each other layer is
+// refused with a message. Blanks and quotes stay where the record allows them.
+TEST_F(Links, FieldsWithLineEndsNeverSplitARecord) {
+    Window w;
+    w.add("box_link", "/d/grid\nLINK_ARGS\nMONOCOLOR sh", nullptr);
+    w.add("box_link", "/d/one", nullptr);
+    w.add("box_link", "/d/a \"quoted\" grid", nullptr);
+    EnvGuard gshome("GSHOME", kestrum_test::installed_binary("ghostscript").c_str());
+    ASSERT_TRUE(KSMroam_spool_dlinks(w.rinfo));
+    ASSERT_TRUE(w.wait_for_links());
+    const std::vector<std::string> l = logged();
+    int records = 0;
+    for (const std::string &line : l)
+        records += line == "LINK_ARGS";
+    EXPECT_EQ(records, 2);
+    ASSERT_GE(g_events.size(), 3u);
+    EXPECT_EQ(g_events[1].rfind("error 13: Dynamic link \"/d/grid\nLINK_ARGS", 0), 0u)
+        << g_events[1];
+    EXPECT_NE(g_events[1].find("control character"), std::string::npos) << g_events[1];
+    EXPECT_NE(std::find(l.begin(), l.end(),
+                        "MONOCOLOR box_link WGS84 SUTM55 EN METERS 0.1250000000 300000.500000 "
+                        "6200000.250000 301000.750000 6199000.000000 53 41 72.000000 72.000000 "
+                        "\"/d/a \"quoted\" grid\" \"/data/views/my view.alg\" 200 32 64 0 " +
+                            std::string(w.surface->streams->next->next->PostScriptFilename)),
+              l.end());
+
+    // An algorithm name or a datum holding a line end refuses every layer: nothing is sent.
+    for (int field = 0; field < 2; ++field) {
+        SCOPED_TRACE(field);
+        Window v;
+        v.add("box_link", "/d/grid", nullptr);
+        char *&target = field == 0 ? v.alg->Name : v.alg->coordspace.datum;
+        safe_free(target);
+        target = text(field == 0 ? "view.alg\"\nLINK_GO_BS" : "WGS84\nLINK_ARGS");
+        g_events.clear();
+        const std::vector<std::string> before = logged();
+        KSMroam_spool_dlinks(v.rinfo);
+        v.wait_for_links();
+        ASSERT_GE(g_events.size(), 2u);
+        EXPECT_NE(g_events[1].find("not drawn"), std::string::npos) << g_events[1];
+        const std::vector<std::string> after = logged();
+        EXPECT_EQ(std::count(after.begin(), after.end(), "LINK_ARGS"),
+                  std::count(before.begin(), before.end(), "LINK_ARGS"));
+    }
 }
 
 TEST_F(Links, ABrokenPipeReplacesADeadRunnerAtMostThreeTimes) {

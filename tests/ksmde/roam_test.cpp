@@ -77,7 +77,8 @@ class Roam : public ::testing::Test {
             windows.push_back(r);
         return r;
     }
-    // Polls until nothing is queued, nothing is busy and the picture has stopped changing.
+    // Polls until nothing is queued, nothing is busy and the picture has stopped changing. The
+    // queues and the tiles' states are the worker's too: they are read under the window's lock.
     static void settle(KSMroam_info *r) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < end) {
@@ -85,16 +86,14 @@ class Roam : public ::testing::Test {
             KSMroam_lock(r);
             const bool queued = r->queues[ROAM_PRIORITY_VISIBLE].count > 0 ||
                                 r->finished.count > 0 || r->dropped.count > 0;
+            bool pending = false;
+            for (tilenode *t = r->grid.first; t != nullptr; t = t->next)
+                pending = pending || KSMroam_get_tile_state(reinterpret_cast<KSMroam_tile *>(t)) ==
+                                         ROAM_TILE_SPOOLED;
+            const bool near = r->queues[ROAM_PRIORITY_NEAR].count > 0;
             KSMroam_unlock(r);
-            if (!queued && !r->raster_busy) {
-                bool pending = false;
-                for (tilenode *t = r->grid.first; t != nullptr; t = t->next)
-                    pending =
-                        pending || KSMroam_get_tile_state(reinterpret_cast<KSMroam_tile *>(t)) ==
-                                       ROAM_TILE_SPOOLED;
-                if (!pending || r->queues[ROAM_PRIORITY_NEAR].count == 0)
-                    break;
-            }
+            if (!queued && !r->raster_busy && (!pending || !near))
+                break;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         for (int i = 0; i < 5; i++)
@@ -121,11 +120,13 @@ class Roam : public ::testing::Test {
 // Queue id of every drawn tile by its grid position.
 std::map<std::pair<int, int>, uint32_t> drawn_tiles(KSMroam_info *r) {
     std::map<std::pair<int, int>, uint32_t> out;
+    KSMroam_lock(r);
     for (tilenode *t = r->grid.first; t != nullptr; t = t->next) {
         auto *tile = reinterpret_cast<KSMroam_tile *>(t);
         if (KSMroam_get_tile_state(tile) == ROAM_TILE_DRAWN)
             out[{t->column, t->row}] = tile->queue_id;
     }
+    KSMroam_unlock(r);
     return out;
 }
 

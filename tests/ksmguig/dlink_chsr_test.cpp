@@ -7,6 +7,7 @@
 
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/memory.h"
+#include "kestrum/records/algorithm.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,8 @@ using kestrum_test::write_file;
 
 namespace {
 
-// The test KSMBIN, set before the library first asks for it (it remembers the answer).
+// The test KSMBIN, set before the library first asks for it (it remembers the answer), and an
+// installation that declares its programs, all but kstest_undeclared.
 const std::string &ksmbin() {
     static TempDir dir;
     static const std::string path = [] {
@@ -37,6 +39,12 @@ const std::string &ksmbin() {
         script("kstest_quiet", "exit 0\n");
         script("kstest_slow", "sleep 30\n");
         script("kstest_late", "printf 'first '\nsleep 1\nprintf 'second\\n'\n");
+        script("kstest_undeclared", "touch \"$1\"\n");
+        setenv("KESTRUM",
+               kestrum_test::installation_declaring({"kstest_pick", "kstest_list", "kstest_fail",
+                                                     "kstest_quiet", "kstest_slow", "kstest_late"})
+                   .c_str(),
+               1);
         setenv("KSMBIN", dir.path().c_str(), 1);
         return dir.path();
     }();
@@ -199,6 +207,60 @@ TEST_F(DlinkChsr, OnlyPlainProgramNamesOfKsmbinStart) {
     EXPECT_EQ(g_dlink_chsr_open(make(words.c_str())), 0) << error_text();
     EXPECT_EQ(g_dlink_chsr_open(make((words + " w").c_str())), 12);
     EXPECT_NE(error_text().find("exceeds internal limits"), std::string::npos);
+}
+
+// A chooser string from data may name only a chooser program the installation declares: one
+// that reaches the compiler with words of the data's choosing, or any other program of KSMBIN,
+// starts nothing and says why.
+TEST_F(DlinkChsr, DataStartsOnlyChooserProgramsTheInstallationDeclares) {
+    TempDir work;
+    const std::string marker = work.file("ran");
+    const std::string alg = work.file("view.alg");
+    const std::string chooser = "$$CHOOSER=ksm_compile_so @resp o.o l.so $DEFAULT";
+    kestrum_test::write_file(alg, "Algorithm Begin\n\tVersion\t\t= \"7.1\"\n"
+                                  "\tCoordinateSpace Begin\n\t\tDatum\t= \"RAW\"\n"
+                                  "\t\tProjection\t= \"RAW\"\n\t\tCoordinateType\t= RAW\n"
+                                  "\tCoordinateSpace End\n\tTopLeftCorner Begin\n"
+                                  "\t\tMetersX\t= 0\n\t\tMetersY\t= 0\n\tTopLeftCorner End\n"
+                                  "\tBottomRightCorner Begin\n\t\tMetersX\t= 6\n"
+                                  "\t\tMetersY\t= 4\n\tBottomRightCorner End\n\tSurface Begin\n"
+                                  "\t\tStream Begin\n\t\t\tType\t\t= DynamicLink\n"
+                                  "\t\t\tDataset\t\t= \"" +
+                                      marker +
+                                      "\"\n"
+                                      "\t\t\tFilterProgramName\t= \"kstest_pick\"\n"
+                                      "\t\t\tFileExtent\t= \"" +
+                                      chooser +
+                                      "\"\n"
+                                      "\t\tStream End\n\tSurface End\nAlgorithm End\n");
+    Algorithm *a = nullptr;
+    ASSERT_EQ(eg_algorithm(&a, alg.c_str()), 0) << error_text();
+    ASSERT_TRUE(a->surfaces && a->surfaces->streams);
+    const Stream *layer = a->surfaces->streams;
+    ASSERT_STREQ(layer->FileExtent, chooser.c_str());
+    struct stat st {};
+    EXPECT_NE(stat(kestrum_test::installed_binary("ksm_compile_so").c_str(), &st), 0)
+        << "the compiler script is not a program of KSMBIN";
+    for (const std::string &c :
+         {std::string(layer->FileExtent), "$$CHOOSER=kstest_undeclared " + marker,
+          "kstest_undeclared " + marker}) {
+        SCOPED_TRACE(c);
+        g_dlink_chsr_info *i = make(c.c_str(), layer->Dataset);
+        EXPECT_EQ(g_dlink_chsr_open(i), 12);
+        EXPECT_NE(error_text().find("refused: the installation does not declare it"),
+                  std::string::npos)
+            << error_text();
+        EXPECT_EQ(i->pid, -1);
+    }
+    ef_algorithm(a);
+    glue_test::pump(300);
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    EXPECT_TRUE(notices.texts().empty());
+    // A declared chooser program still runs with the data's words.
+    g_dlink_chsr_info *pick = make("$$CHOOSER=kstest_pick -d $DEFAULT", "abc");
+    ASSERT_EQ(g_dlink_chsr_open(pick), 0) << error_text();
+    ASSERT_TRUE(glue_test::wait_for([] { return !heard.values.empty(); }));
+    EXPECT_EQ(heard.values, std::vector<std::string>{"-d abc\n"});
 }
 
 TEST_F(DlinkChsr, OpeningAnotherChooserEndsTheRunningProgram) {

@@ -515,10 +515,15 @@ TEST_F(HeaderEditor, SavesKeepABackupAndNeverLoseAnEdit) {
     std::filesystem::remove(bak);
 
     // Apply answered Yes: the backup is the header as read, the apply function hears the name.
+    // A link planted under the backup's name is replaced, and what it led to stays as it was.
+    write_file(dir.file("victim"), "someone else's file");
+    std::filesystem::create_symlink(dir.file("victim"), bak);
     press(kHeader, "apply");
     glue_test::pump(30);
     glue_test::press("Save changes to dataset?", "OK");
     glue_test::pump(30);
+    EXPECT_FALSE(std::filesystem::is_symlink(bak));
+    EXPECT_EQ(read_file(dir.file("victim")), "someone else's file");
     EXPECT_EQ(read_file(bak), as_read);
     EXPECT_EQ(g_dshdr_ed_changed(), 0);
     EXPECT_EQ(g_dshdr_ed_is_open(), 1);

@@ -30,6 +30,10 @@ inline ssize_t fail_write(int, const void *, size_t) {
     errno = ENOSPC;
     return -1;
 }
+inline ssize_t fail_pwrite(int, const void *, size_t, off_t) {
+    errno = ENOSPC;
+    return -1;
+}
 inline int fail_fd(int) {
     errno = EIO;
     return -1;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -133,6 +135,14 @@ std::string converse_with_library(const std::string &input, const std::function<
     return out;
 }
 
+std::vector<std::string> directory_entries(const std::string &dir) {
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::string installed_binary(const std::string &name) {
     const char *tree = getenv("KESTRUM");
     return std::string(tree ? tree : "") + "/bin/linux/" + name;
@@ -147,6 +157,23 @@ std::string linkmgr_bin_dir() {
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     const std::string path(exe, n > 0 ? static_cast<size_t>(n) : 0);
     return path.substr(0, path.rfind('/')) + "/linkmgr_bin";
+}
+
+std::string installation_declaring(const std::vector<std::string> &programs) {
+    static const std::string original = getenv("KESTRUM") ? getenv("KESTRUM") : "";
+    static TempDir dir;
+    static const std::string root = [] {
+        const std::string inst = dir.file("inst");
+        checked_command_output("cp -as " + shell_quote(original) + " " + shell_quote(inst));
+        return inst;
+    }();
+    const std::string menu = root + "/config/dynamiclinks.ksm";
+    unlink(menu.c_str());
+    std::string text = "# Link programs of the tests\n";
+    for (const std::string &p : programs)
+        text += "\"" + p + "\" \"Test link\" " + p + " MONOCOLOR \".*\"\n";
+    write_file(menu, text);
+    return root;
 }
 
 std::string command_output(const std::string &command, int &status) {
@@ -229,6 +256,14 @@ void end_when_over_limit(const volatile void *, size_t size) {
         _exit(over_limit);
 }
 #endif
+
+// The exit code of a child once it has ended, or -1 when it ended otherwise.
+int exit_code_of(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 } // namespace
 
 int run_with_memory_limit(size_t bytes, const std::function<int()> &fn) {
@@ -256,12 +291,25 @@ int run_with_memory_limit(size_t bytes, const std::function<int()> &fn) {
         fflush(nullptr);
         _exit(result == over_limit ? over_limit + 1 : result);
     }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) == over_limit)
+    const int code = exit_code_of(pid);
+    return code == over_limit ? -1 : code;
+}
+
+int run_with_file_size_limit(size_t bytes, const std::function<int()> &fn) {
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0)
         return -1;
-    return WEXITSTATUS(status);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN); // a write past the limit fails with EFBIG instead
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(bytes);
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const int result = fn();
+        fflush(nullptr);
+        _exit(result & 0x7f);
+    }
+    return exit_code_of(pid);
 }
 
 void in_fresh_process(const std::function<void()> &fn) {

@@ -25,6 +25,8 @@ class TempDir {
 // Path of a shared fixture under tests/data.
 std::string data_path(const std::string &name);
 std::string read_file(const std::string &path);
+// The names in a directory, sorted.
+std::vector<std::string> directory_entries(const std::string &dir);
 void write_file(const std::string &path, const std::string &content);
 
 // What fn writes to the library's own standard output (or error) stream. Those streams are
@@ -39,7 +41,8 @@ std::string converse_with_library(const std::string &input, const std::function<
 std::string installed_binary(const std::string &name);
 // The test child program, which does what its first argument names (see src/ksm_testchild).
 std::string child_program();
-// KSMBIN of the stand-in link manager (tests/tools/fake_linkmgr), beside the test programs.
+// KSMBIN of the stand-in link manager (tests/tools/fake_linkmgr, in its folder "private"),
+// beside the test programs.
 std::string linkmgr_bin_dir();
 
 // Standard output of a shell command; `status` is what pclose returned (-1 when the command
@@ -53,6 +56,12 @@ std::string shell_quote(const std::string &s);
 
 // The text of a string the library allocated, which is freed; nullopt for a null pointer.
 std::optional<std::string> take(char *s);
+
+// An installation of links to the test installation (KESTRUM as the process found it) whose
+// dynamic-link menu declares `programs` as link programs, replacing those of any earlier call;
+// made once per process. Data may name a program of KSMBIN only while KESTRUM points at an
+// installation that declares it.
+std::string installation_declaring(const std::vector<std::string> &programs);
 
 // Sets (or with a null value clears) an environment variable for one scope.
 class EnvGuard {
@@ -85,6 +94,10 @@ class EnvSnapshot {
 // single allocation), and returns fn's result, or -1 when the child exceeded the limit or ended
 // otherwise.
 int run_with_memory_limit(size_t bytes, const std::function<int()> &fn);
+// Runs fn in a child process whose files may not grow past `bytes` (as "ulimit -f" sets it: a
+// write beyond fails as a full disk would), and returns fn's result, or -1 when the child ended
+// otherwise.
+int run_with_file_size_limit(size_t bytes, const std::function<int()> &fn);
 
 // Runs fn in a new run of this test program that runs only the current test (GoogleTest's
 // re-executing death-test child), for checks of what the library builds or records once per

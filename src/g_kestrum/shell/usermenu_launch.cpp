@@ -28,7 +28,7 @@ int usermenu_start_program(const char *name, char *msg, int msglen) {
 
 int start_installed_program(char *const argv[], char *msg, int msglen) {
     char *path = nullptr;
-    if (KSM_find_installed_program(argv[0], &path, msg, msglen) != 0 || !path)
+    if (KSM_find_menu_program(argv[0], &path, msg, msglen) != 0 || !path)
         return 1;
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);

@@ -12,6 +12,7 @@
 #include <string>
 #include <strings.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace arcinfo;
@@ -32,14 +33,37 @@ std::string trimmed(const uint8_t *p, size_t n) {
     return s;
 }
 
+bool is_link(const std::string &path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// An INFO file named by a table list record: a single name found in the INFO directory itself,
+// and a regular file there (never a link or what a link leads to). "" when there is none.
+std::string info_file_here(const std::string &info, const std::string &base, bool ext,
+                           const char *kind) {
+    if (base.empty() || base.find_first_of("/\\") != std::string::npos ||
+        base.find("..") != std::string::npos)
+        return "";
+    std::string path = info_file(info, base, ext, kind);
+    struct stat st {};
+    if (path.empty() || lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return "";
+    return path;
+}
+
 int unregister_tables(const std::string &ws, const char *cover, bool ext) {
     const std::string info = info_directory(ws);
     if (info.empty())
         return fail("workspace has no \"info\" sub-directory\n");
+    // What lies behind a linked INFO directory belongs to somewhere else: nothing there is
+    // deleted.
+    if (is_link(info))
+        return fail("the info directory %s is a symbolic link\n", info);
     std::string list = find_nocase(info, ext ? "arc.dir" : "arcdr9");
     if (list.empty())
         list = info + (ext ? "/arc.dir" : "/arcdr9");
-    const int fd = open(list.c_str(), O_RDWR | O_CLOEXEC);
+    const int fd = open(list.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return fail("cannot access info directory file %s\n", list);
     flock(fd, LOCK_EX); // a saving process appends under the same lock
@@ -74,11 +98,10 @@ int unregister_tables(const std::string &ws, const char *cover, bool ext) {
         }
         const std::string base = list_base_name(rec, big);
         for (const char *kind : {"nit", "dat"}) {
-            std::string path = info_file(info, base, ext, kind);
-            if (path.empty())
-                path = info + "/" + base + (ext ? "." : "") + kind;
-            if (unlink(path.c_str()) != 0) {
-                result = fail("cannot delete info file %s\n", path);
+            const std::string path = info_file_here(info, base, ext, kind);
+            if (path.empty() || unlink(path.c_str()) != 0) {
+                result = fail("cannot delete info file %s\n",
+                              path.empty() ? info + "/" + base + (ext ? "." : "") + kind : path);
                 break;
             }
         }

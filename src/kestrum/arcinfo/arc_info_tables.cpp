@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -106,7 +107,8 @@ void item_record(uint8_t *r, const Item &it, int number, bool big) {
 }
 
 bool write_table(const std::string &info, const std::string &list_path, int list_fd,
-                 const char *cover, bool ext, bool big, const Table &t, int number) {
+                 const char *cover, bool ext, bool big, const Table &t, int number,
+                 std::vector<std::string> &made) {
     char base[16], nit[32], dat[32];
     snprintf(base, sizeof base, ext ? "ARC%.4d " : "ARC%.3d  ", number);
     snprintf(nit, sizeof nit, ext ? "arc%.4d.nit" : "arc%.3dnit", number);
@@ -116,6 +118,7 @@ bool write_table(const std::string &info, const std::string &list_path, int list
     OutFile defs;
     if (!defs.create(nit_path))
         return fail("cannot create info file %s\n", nit_path);
+    made.push_back(nit_path);
     std::vector<uint8_t> rec(kItemRecord);
     for (size_t i = 0; i < t.items.size(); ++i) {
         item_record(rec.data(), t.items[i], static_cast<int>(i + 1), big);
@@ -128,6 +131,7 @@ bool write_table(const std::string &info, const std::string &list_path, int list
     OutFile data;
     if (!data.create(dat_path))
         return fail("cannot create info file %s\n", dat_path);
+    made.push_back(dat_path);
     const std::string pointer =
         padded(std::string("../") + cover + "/" + t.data_file + suffix(ext), 80);
     if (!data.write(pointer.data(), pointer.size()) || !data.close())
@@ -199,12 +203,25 @@ bool register_info_tables(const std::string &workspace, const char *cover, bool 
                           coverage_items(c->pat_items, c->pat_item_count, cover, false),
                           c->pat_record_length, c->pat_count});
     int number = first_table_number(info, ext);
+    // A failure takes back what this save added: its INFO files and its list records.
+    struct stat before {};
+    const bool sized = fstat(fd, &before) == 0;
+    std::vector<std::string> made;
     bool ok = true;
     for (const Table &t : tables) {
-        if (!write_table(info, list, fd, cover, ext, big, t, number++)) {
+        if (!write_table(info, list, fd, cover, ext, big, t, number++, made)) {
             ok = false;
             break;
         }
+    }
+    if (ok && fsync(fd) != 0)
+        ok = fail("cannot write info directory list file %s\n", list);
+    if (!ok) {
+        if (sized && ftruncate(fd, before.st_size) != 0) {
+            // The list keeps records of tables that are gone; nothing more can be done.
+        }
+        for (const std::string &path : made)
+            unlink(path.c_str());
     }
     flock(fd, LOCK_UN);
     if (close(fd) != 0 && ok)

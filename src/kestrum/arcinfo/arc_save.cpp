@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -562,6 +563,30 @@ std::string parent_of(const std::string &ws) {
     return slash == 0 ? "/" : ws.substr(0, slash);
 }
 
+// What a save has made so far, removed again when the save fails, so that a retry finds the
+// workspace as it was (the INFO tables undo their own part).
+class MadeBySave {
+  public:
+    ~MadeBySave() {
+        if (kept_)
+            return;
+        std::error_code ignored;
+        if (!cover_dir.empty())
+            std::filesystem::remove_all(cover_dir, ignored);
+        if (!list_file.empty())
+            std::filesystem::remove(list_file, ignored);
+        if (!info_dir.empty())
+            std::filesystem::remove(info_dir, ignored);
+        if (!workspace_dir.empty())
+            std::filesystem::remove(workspace_dir, ignored);
+    }
+    void keep() { kept_ = true; }
+    std::string cover_dir, list_file, info_dir, workspace_dir;
+
+  private:
+    bool kept_ = false;
+};
+
 } // namespace
 
 extern "C" int ksmarc_save_cover(const char *workspace, const char *cover, ArcCoverage *c) {
@@ -587,22 +612,31 @@ extern "C" int ksmarc_save_cover(const char *workspace, const char *cover, ArcCo
         return fail("workspace path is not all directories\n");
 
     bool dbase = false, ext = false;
+    MadeBySave made;
     if (!aio_isdirectory(ws.c_str()) || aio_is_empty_directory(ws.c_str())) {
-        if (!aio_isdirectory(ws.c_str()) && mkdir(ws.c_str(), 0775) != 0)
-            return fail("unable to create the workspace directory\n");
+        if (!aio_isdirectory(ws.c_str())) {
+            if (mkdir(ws.c_str(), 0775) != 0)
+                return fail("unable to create the workspace directory\n");
+            made.workspace_dir = ws;
+        }
         ext = c->ext_naming != 0;
         if (c->dbase) {
             dbase = true;
             c->swap = aio_byteorder() != 2 ? 1 : 0;
         } else {
             const std::string info = ws + "/info";
-            if (mkdir(info.c_str(), 0775) != 0 && errno != EEXIST)
+            if (mkdir(info.c_str(), 0775) == 0)
+                made.info_dir = info;
+            else if (errno != EEXIST)
                 return fail("unable to create the info directory in the workspace\n");
             c->swap = 1;
             c->double_precision = 0;
             const std::string list = info + (ext ? "/arc.dir" : "/arcdr9");
             OutFile l;
-            if (!l.create(list) || !l.close())
+            const bool created = l.create(list);
+            if (created)
+                made.list_file = list;
+            if (!created || !l.close())
                 return fail("unable to create the info directory list file '%s'\n", list);
         }
     } else {
@@ -641,6 +675,7 @@ extern "C" int ksmarc_save_cover(const char *workspace, const char *cover, ArcCo
         return fail("Cover %s exists. It must be deleted first.\n", name);
     if (mkdir(t.dir.c_str(), 0775) != 0)
         return fail("unable to create the cover directory\n");
+    made.cover_dir = t.dir;
 
     if (!dbase) {
         if (c->arc_count > 0 && c->aat_item_count == 0 &&
@@ -699,7 +734,8 @@ extern "C" int ksmarc_save_cover(const char *workspace, const char *cover, ArcCo
         return 1;
     if (!save_bounds(t, c) || !save_mask(t))
         return 1;
-    if (dbase)
-        return 0;
-    return register_info_tables(ws, name, ext, t.big, t.dbl, c, tics_written) ? 0 : 1;
+    if (!dbase && !register_info_tables(ws, name, ext, t.big, t.dbl, c, tics_written))
+        return 1;
+    made.keep();
+    return 0;
 }

@@ -40,7 +40,7 @@ struct Output {
     bool active = false;
     FILE *file = nullptr; // the standard output
     kestrum::FileReplacement *replacement = nullptr;
-    std::string temporary; // the replacement's temporary file, for messages
+    std::string name; // the file being saved, for messages
     std::string *memory = nullptr;
     int level = 0;
 };
@@ -86,7 +86,7 @@ void emit(const std::string &line) {
     }
     if (out.replacement) {
         if (!out.replacement->write(line)) {
-            kss_error::cannot_write_file(out.temporary.c_str());
+            kss_error::cannot_write_file(out.name.c_str());
             fail(5);
         }
         return;
@@ -171,10 +171,9 @@ int write_to_memory(const void *record, const char *keyword, KSS_ep_callback cal
     return 0;
 }
 
-// The error of a file replacement that failed, recorded for the target `path` and the
-// temporary file that was written.
-int replacement_error(const kestrum::FileReplacement &r, const char *path,
-                      const std::string &temporary) {
+// The error of a file replacement that failed, recorded for the target `path`: the temporary
+// file is gone by then, and the user knows the file being saved.
+int replacement_error(const kestrum::FileReplacement &r, const char *path) {
     using kestrum::ReplaceStep;
     switch (r.step()) {
     case ReplaceStep::directory:
@@ -184,11 +183,9 @@ int replacement_error(const kestrum::FileReplacement &r, const char *path,
         return kss_error::cannot_open_file(path);
     case ReplaceStep::rename:
         KSS_error_vprintf("KSSLIB: %s\n", strerror(r.error()));
-        return kss_error::cannot_rename_file(temporary.c_str());
-    case ReplaceStep::target: // a file that may not be written
+        return kss_error::cannot_rename_file(path);
+    default: // a file that may not be written, a failed write or synchronisation
         return kss_error::cannot_write_file(path);
-    default: // a failed write or synchronisation
-        return kss_error::cannot_write_file(temporary.c_str());
     }
 }
 
@@ -204,15 +201,13 @@ int write_to_file(const void *record, const char *path, const char *keyword,
     Output o;
     o.active = true;
     kestrum::FileReplacement replacement;
-    std::string temporary;
     if (to_stdout) {
         o.file = ksm_ReturnStdOut() ? ksm_ReturnStdOut() : stdout;
     } else {
         if (!replacement.begin(path))
-            return replacement_error(replacement, path, "");
+            return replacement_error(replacement, path);
         o.replacement = &replacement;
-        temporary = replacement.temporary();
-        o.temporary = temporary;
+        o.name = path;
     }
 
     int result = 0;
@@ -234,7 +229,7 @@ int write_to_file(const void *record, const char *path, const char *keyword,
     if (result != 0)
         return result; // the replacement is abandoned: the target stays as it was
     if (!replacement.commit())
-        return replacement_error(replacement, path, temporary);
+        return replacement_error(replacement, path);
     return 0;
 }
 
@@ -276,9 +271,18 @@ void write_member_value(std::string &line, const KssMember &row, const void *val
     case VTYPE_LIST:
         line += '{';
         break;
-    case VTYPE_BANDID:
-        line += *static_cast<const char *const *>(value);
+    case VTYPE_BANDID: {
+        // Written bare: a control character (a line feed above all) would end the member and
+        // start text of its own, so such an identifier is refused.
+        const char *text = *static_cast<const char *const *>(value);
+        for (const char *p = text; *p; ++p)
+            if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7f) {
+                kss_error::internal_error("Bad band identifier");
+                fail(12);
+            }
+        line += text;
         break;
+    }
     case VTYPE_DMS: {
         // An angle that is not a number or infinite has no degrees, minutes and seconds: it is
         // written as a real, which the reader takes back for an angle.

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace kestrum::formula {
@@ -186,6 +188,28 @@ void walk_formula(ExprNode *tree, void (*visitor)(ExprNode *node, void *context)
         visitor(n, context);
         push_children(stack, n);
     }
+}
+
+int32_t ExprNode_depth(const ExprNode *tree) {
+    if (tree == nullptr)
+        return 0;
+    int64_t deepest = 0;
+    std::vector<std::pair<ExprNode *, int64_t>> pending{{const_cast<ExprNode *>(tree), 1}};
+    std::vector<ExprNode *> children;
+    while (!pending.empty()) {
+        auto [node, depth] = pending.back();
+        pending.pop_back();
+        if (node->kind == EXPR_SIGMA)
+            for (const INumNode *k = node->u.sigma.inputs; k != nullptr && k->next != nullptr;
+                 k = k->next)
+                ++depth;
+        deepest = std::max(deepest, depth);
+        children.clear();
+        push_children(children, node);
+        for (ExprNode *c : children)
+            pending.emplace_back(c, depth + 1);
+    }
+    return static_cast<int32_t>(std::min<int64_t>(deepest, INT32_MAX));
 }
 
 } // extern "C"

@@ -1,9 +1,10 @@
 // The kill trap of the import programs: a kill request removes the partial output (header and
-// data file) and ends the process with status 15, so that a killed import neither leaves a
-// dataset behind nor looks successful.
+// data file, and any file being written beside them) and ends the process with status 15, so
+// that a killed import neither leaves a dataset behind nor looks successful.
 
 #include "kestrum/blocktext/block_format.h"
 #include "kestrum/import/import_framework.h"
+#include "kestrum/platform/file_replace.h"
 #include "kestrum/platform/process.h"
 #include "kestrum/platform/threads.h"
 
@@ -27,6 +28,9 @@ void on_kill(int) {
     // complete (renamed into place) before it is removed, and none is written after.
     kss_mutex_on();
     ksm_mutex_begin(&csect);
+    // Then the files being written beside the outputs: they go, and none takes an output's
+    // place from now on.
+    kestrum::end_replacements();
     for (int i = 1; i < 3; ++i) {
         struct stat st {};
         if (!g_names[i].empty() && lstat(g_names[i].c_str(), &st) == 0)

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -22,6 +24,19 @@ constexpr size_t flush_size = 1 << 16;
 constexpr int max_links = 40; // as the kernel's own limit on links in a path
 
 std::atomic<unsigned> temp_counter{0};
+
+// The temporary files of the replacements under way in this process, so that a process ended
+// by a kill request leaves none behind. Never destroyed: a thread may end the process while
+// others still replace files.
+struct LiveTemporaries {
+    std::mutex lock;
+    std::set<std::string> names;
+};
+
+LiveTemporaries &live() {
+    static auto *temporaries = new LiveTemporaries;
+    return *temporaries;
+}
 
 // The permissions a new file gets: 0666 less the process's umask. The umask is read from
 // /proc, which leaves it untouched for other threads; setting and restoring it is the fallback.
@@ -103,8 +118,11 @@ void FileReplacement::abandon() {
     if (fd_ >= 0)
         calls.close(fd_);
     fd_ = -1;
-    if (!temporary_.empty())
+    if (!temporary_.empty()) {
+        std::lock_guard<std::mutex> guard(live().lock);
         calls.unlink(temporary_.c_str());
+        live().names.erase(temporary_);
+    }
     temporary_.clear();
     pending_.clear();
 }
@@ -147,13 +165,19 @@ bool FileReplacement::begin(const char *target, const ReplaceOptions &options) {
                                std::to_string(getpid()) + std::to_string(temp_counter++);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = prefix + random_letters(6);
-        fd_ = calls.open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd_ >= 0) {
-            temporary_ = name;
-            return true;
+        int error = 0;
+        {
+            std::lock_guard<std::mutex> guard(live().lock);
+            fd_ = calls.open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd_ < 0)
+                error = errno;
+            else
+                live().names.insert(temporary_ = name);
         }
-        if (errno != EEXIST)
-            return fail(ReplaceStep::create, errno);
+        if (fd_ >= 0)
+            return true;
+        if (error != EEXIST)
+            return fail(ReplaceStep::create, error);
     }
     return fail(ReplaceStep::create, EEXIST);
 }
@@ -177,6 +201,22 @@ bool FileReplacement::write(const void *data, size_t size) {
         return false;
     pending_.append(static_cast<const char *>(data), size);
     return pending_.size() < flush_size || flush();
+}
+
+bool FileReplacement::write_at(const void *data, size_t size, uint64_t offset) {
+    if (fd_ < 0 || !flush())
+        return false;
+    const auto *p = static_cast<const char *>(data);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = calls.pwrite(fd_, p + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return fail(ReplaceStep::write, n < 0 ? errno : ENOSPC);
+        done += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 bool FileReplacement::copy_from(int fd) {
@@ -217,9 +257,18 @@ bool FileReplacement::commit() {
     fd_ = -1;
     if (calls.close(fd) != 0)
         return fail(ReplaceStep::sync, errno);
-    if (calls.rename(temporary_.c_str(), destination_.c_str()) != 0)
-        return fail(ReplaceStep::rename, errno);
-    temporary_.clear();
+    int rename_error = 0;
+    {
+        std::lock_guard<std::mutex> guard(live().lock);
+        if (calls.rename(temporary_.c_str(), destination_.c_str()) != 0) {
+            rename_error = errno;
+        } else {
+            live().names.erase(temporary_);
+            temporary_.clear();
+        }
+    }
+    if (rename_error != 0)
+        return fail(ReplaceStep::rename, rename_error);
 
     // The rename itself is on the disk only once the directory is.
     int dir = calls.open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
@@ -232,6 +281,62 @@ bool FileReplacement::commit() {
     if (synced != 0 && sync_error != EINVAL)
         return fail(ReplaceStep::directory_sync, sync_error);
     return true;
+}
+
+void end_replacements() {
+    // Taken for good: no replacement begins, takes its file's place or is given up any more.
+    live().lock.lock();
+    for (const std::string &name : live().names)
+        calls.unlink(name.c_str());
+    live().names.clear();
+}
+
+namespace {
+
+ssize_t stream_write(void *cookie, const char *data, size_t size) {
+    auto *r = static_cast<FileReplacement *>(cookie);
+    if (!r->write(data, size)) {
+        errno = r->error() ? r->error() : EIO;
+        return -1;
+    }
+    return static_cast<ssize_t>(size);
+}
+
+int stream_close(void *cookie) {
+    auto *r = static_cast<FileReplacement *>(cookie);
+    const bool done = r->commit();
+    const int error = r->error() ? r->error() : EIO;
+    delete r;
+    if (done)
+        return 0;
+    errno = error;
+    return -1;
+}
+
+} // namespace
+
+FILE *open_replacing_stream(const char *target, ReplaceStep *step, const ReplaceOptions &options) {
+    auto *r = new FileReplacement;
+    if (!r->begin(target, options)) {
+        if (step)
+            *step = r->step();
+        const int error = r->error();
+        delete r;
+        errno = error;
+        return nullptr;
+    }
+    FILE *f = fopencookie(r, "w", {nullptr, stream_write, nullptr, stream_close});
+    if (!f) {
+        if (step)
+            *step = ReplaceStep::create;
+        const int error = errno;
+        delete r;
+        errno = error;
+        return nullptr;
+    }
+    if (step)
+        *step = ReplaceStep::none;
+    return f;
 }
 
 ReplaceStep replace_file(const char *target, const std::string &contents, int *error,

@@ -32,11 +32,14 @@ ProcessSlot process_slots[KSM_PROCESS_TABLE_SIZE] = {};
 namespace {
 int slots_ever_used = 0;
 
-// A broken pipe must come back as EPIPE, not end the process.
+// A broken pipe must come back as EPIPE, and a file that may grow no further (a file size
+// limit) as EFBIG, not end the process: the write fails and its caller reports it.
 __attribute__((constructor)) void ignore_sigpipe() {
-    struct sigaction sa {};
-    if (sigaction(SIGPIPE, nullptr, &sa) == 0 && sa.sa_handler == SIG_DFL)
-        signal(SIGPIPE, SIG_IGN);
+    for (int s : {SIGPIPE, SIGXFSZ}) {
+        struct sigaction sa {};
+        if (sigaction(s, nullptr, &sa) == 0 && sa.sa_handler == SIG_DFL)
+            signal(s, SIG_IGN);
+    }
 }
 
 bool child_has_ended(pid_t pid) {
@@ -318,7 +321,7 @@ void reset_child_signals_attr(void *attr_ptr) {
     posix_spawnattr_setsigmask(attr, &none);
     sigset_t defaults;
     sigemptyset(&defaults);
-    for (int s : {SIGPIPE, SIGTERM, SIGUSR1, SIGFPE})
+    for (int s : {SIGPIPE, SIGXFSZ, SIGTERM, SIGUSR1, SIGFPE})
         sigaddset(&defaults, s);
     posix_spawnattr_setsigdefault(attr, &defaults);
 }

@@ -1,5 +1,6 @@
 #include "kestrum/platform/registry.h"
 
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/file_replace.h"
 #include "kestrum/platform/memory.h"
 
@@ -216,17 +217,40 @@ std::string serialise(const std::vector<Key> &keys) {
     return out;
 }
 
-std::vector<Key> load(int hive) {
+// The keys of a hive: none when its file does not exist yet. False (with the error recorded)
+// when the file exists but cannot be read: an update must then leave it alone rather than
+// replace it with what little it knows.
+bool load(int hive, std::vector<Key> &keys) {
+    keys.clear();
+    const std::string name = hive_file(hive);
     std::string text;
-    FILE *f = fopen(hive_file(hive).c_str(), "rb");
-    if (!f)
-        return {};
+    FILE *f = fopen(name.c_str(), "rbe");
+    if (!f) {
+        if (errno == ENOENT)
+            return true;
+        kss_syserror::cannot_open_file(name.c_str());
+        return false;
+    }
     char buf[4096];
     size_t n;
     while ((n = fread(buf, 1, sizeof buf, f)) > 0)
         text.append(buf, n);
+    const bool failed = ferror(f) != 0;
+    const int error = errno;
     fclose(f);
-    return parse(text);
+    if (failed) {
+        errno = error;
+        kss_syserror::cannot_read_file(name.c_str());
+        return false;
+    }
+    keys = parse(text);
+    return true;
+}
+
+std::vector<Key> load(int hive) {
+    std::vector<Key> keys;
+    load(hive, keys);
+    return keys;
 }
 
 int make_dirs(const std::string &dir) {
@@ -254,9 +278,10 @@ template <typename Fn> int update(int hive, Fn &&change) {
         return 1;
     flock(lock, LOCK_EX);
     int rc = 1;
-    std::vector<Key> keys = load(hive);
-    if (change(keys) && kestrum::replace_file(hive_file(hive).c_str(), serialise(keys)) ==
-                            kestrum::ReplaceStep::none)
+    std::vector<Key> keys;
+    if (load(hive, keys) && change(keys) &&
+        kestrum::replace_file(hive_file(hive).c_str(), serialise(keys)) ==
+            kestrum::ReplaceStep::none)
         rc = 0;
     flock(lock, LOCK_UN);
     close(lock);

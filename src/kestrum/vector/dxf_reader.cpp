@@ -44,6 +44,10 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr int32_t kMaxBlockObjects = 100000;
+// Blocks inserted into blocks multiply: a small drawing can stand for more objects than any
+// drawing holds. Past this many copies made by the inserts of one drawing the reading stops with
+// an error (the drawing's own entities are bounded by its size).
+constexpr int64_t kMaxInsertedObjects = 500000;
 
 struct Extents {
     double min_x = DBL_MAX, min_y = DBL_MAX, max_x = -DBL_MAX, max_y = -DBL_MAX;
@@ -57,6 +61,8 @@ struct LayerState {
 
 Extents g_extents;
 LayerState g_layers;
+int64_t g_objects_made = 0; // copies made by the inserts of the drawing being read
+bool g_too_many = false;
 int g_block_capacity = 0;
 dxf_question_fn g_ask = nullptr;
 
@@ -316,6 +322,21 @@ void free_list(VectorObject *&last, VectorObject *&first) {
 }
 
 // Where the objects made go: the caller's callback, or the list of a block being read.
+// One more copy made by an insert; false (once with the error recorded) when the drawing's
+// inserts have made too many.
+bool count_copy() {
+    if (g_too_many)
+        return false;
+    if (++g_objects_made <= kMaxInsertedObjects)
+        return true;
+    g_too_many = true;
+    KSS_error_vprintf("DXF: the drawing's inserts make more than %lld objects; reading stopped\n",
+                      static_cast<long long>(kMaxInsertedObjects));
+    kss_error::message_f("DXF: the drawing's inserts make more than %lld objects; reading stopped",
+                         static_cast<long long>(kMaxInsertedObjects));
+    return false;
+}
+
 struct Sink {
     dxf_entity_callback callback = nullptr;
     int mode = 0;
@@ -366,7 +387,7 @@ void insert_block(const Groups &g, Sink &sink, const std::string &layer) {
     if (block) {
         int32_t n = block->count;
         VectorObject *m = block->first;
-        for (int32_t i = 0; i < n && m; ++i, m = m->next) {
+        for (int32_t i = 0; i < n && m && count_copy(); ++i, m = m->next) {
             VectorObject *copy = nullptr;
             if (vs_clone_obj(m, &copy, CoordSys_EN, 1) != 0 || !copy) {
                 if (copy)
@@ -852,6 +873,10 @@ int proc_BLOCK(void) {
                 break;
             }
             entity(name, sink);
+            if (g_too_many) {
+                doing_blocks = 0;
+                return 1;
+            }
         }
         if (ended && strcmp(dxf_group.value, "ENDSEC") == 0) {
             next_group();
@@ -885,7 +910,7 @@ int proc_ENTITIES(dxf_entity_callback callback, int mode) {
             have_entities = 1;
             break;
         }
-        if (entity(name, sink) == 1) {
+        if (entity(name, sink) == 1 || g_too_many) {
             free_layers();
             return 1;
         }
@@ -983,6 +1008,8 @@ void dxf_reset(void) {
     safe_free(hdr.text_font);
     hdr = DxfHeader{};
     g_extents = Extents{};
+    g_objects_made = 0;
+    g_too_many = false;
     dxf_group = DxfGroup{};
     stall_flag = have_entities = have_spline = doing_blocks = 0;
 }

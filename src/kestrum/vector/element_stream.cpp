@@ -6,6 +6,7 @@
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/error_codes.h"
+#include "kestrum/platform/file_replace.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/dshdr.h"
 
@@ -151,8 +152,10 @@ int eio_open(EioHandle **handle, const char *path, int mode, int type) {
     }
     h->type = type;
     h->path = strsave(path ? path : "");
-    // Both types are byte sequences: the streams are binary whatever the type.
-    h->file = fopen(h->path, mode == EIO_READ ? "rbe" : "wbe");
+    // Both types are byte sequences: the streams are binary whatever the type. A file being
+    // written goes beside the one it replaces, which stays whole until the stream is closed
+    // after every write succeeded.
+    h->file = mode == EIO_READ ? fopen(h->path, "rbe") : kestrum::open_replacing_stream(h->path);
     if (h->file == nullptr) {
         const int result = kss_syserror::cannot_open_file(h->path);
         safe_free(h->path);
@@ -166,12 +169,20 @@ int eio_open(EioHandle **handle, const char *path, int mode, int type) {
 int eio_close(EioHandle *handle) {
     if (handle == nullptr)
         return 0;
-    if (handle->mode != EIO_FREE && handle->file != nullptr && fclose(handle->file) != 0)
+    int result = 0;
+    if (handle->mode != EIO_FREE && handle->file != nullptr && fclose(handle->file) != 0) {
+        const int error = errno;
         fprintf(ksm_ReturnStdErr(), "Error closing %s\n%s\n", handle->path ? handle->path : "",
-                strerror(errno));
+                strerror(error));
+        // A written file that could not be completed was not put in place: the save failed.
+        if (handle->mode == EIO_WRITE) {
+            errno = error;
+            result = kss_syserror::cannot_write_file(handle->path ? handle->path : "");
+        }
+    }
     safe_free(handle->path);
     safe_free(handle);
-    return 0;
+    return result;
 }
 
 static int open_dataset(EioHandle **handle, const DatasetHeader *header, int mode) {

@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <string>
 
-// The state of an open vector dataset: the line buffer of the reader and whether a garbage
-// record has ended the reading; the replacement of the data file being written.
+// The state of an open vector dataset: the line buffer of the reader, whether a garbage record
+// or groups nested too deeply have ended the reading, and the replacement of the data file
+// being written.
 struct VectorFileState {
     char *buffer = nullptr;
     size_t capacity = 0;
     bool terminated = false;
+    int depth = 0; // groups open around the record being read
     bool writing = false;
     kestrum::FileReplacement out;
     ~VectorFileState() { free(buffer); }

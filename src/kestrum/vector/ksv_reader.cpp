@@ -28,6 +28,9 @@ namespace {
 
 constexpr size_t kFontLength = 127;
 const char kGarbage[] = "Garbage object in file. File read terminated.\n";
+// Groups are read by recursion; deeper nesting than any drawing needs ends the reading as a
+// damaged file would, before the stack does.
+constexpr int kMaxGroupDepth = 256;
 
 std::string format(const char *text, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char *text, ...) {
@@ -641,7 +644,15 @@ bool read_record(VectorFile *f, int *line_seq, Outcome &out) {
         read_text(f, type == VOBJ_VTEXT, attrib, fields, out);
         break;
     default:
+        if (r.depth >= kMaxGroupDepth) {
+            r.terminated = true;
+            out.problem(format("Groups nested more than %d deep in file. File read terminated.\n",
+                               kMaxGroupDepth));
+            return false;
+        }
+        ++r.depth;
         read_group(f, type, attrib, line_seq, out);
+        --r.depth;
         break;
     }
     out.object->mod_status = 0;

@@ -16,6 +16,7 @@
 #include "vector_internal.h"
 
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -94,10 +95,11 @@ int eo_vector(VectorFile **file, DatasetHeader *header, const char *mode) {
         f->file = fopen(path, "re");
         if (!f->file)
             rc = kss_syserror::cannot_open_file(path);
-    } else {
+    } else if (f->state->out.begin(path)) {
         f->state->writing = true;
-        if (!f->state->out.begin(path))
-            rc = kss_syserror::cannot_open_file(path);
+    } else {
+        errno = f->state->out.error();
+        rc = kss_syserror::cannot_open_file(path);
     }
     if (rc != 0) {
         ec_vector(f);
@@ -115,9 +117,13 @@ int ec_vector(VectorFile *file) {
         ec_old_vector(file->old);
     if (file->file)
         fclose(file->file);
-    if (file->state && file->state->writing && !file->state->out.temporary().empty() &&
-        !file->state->out.commit())
+    // A write that failed has abandoned the new data file: the old one stays, and the save
+    // fails.
+    if (file->state && file->state->writing &&
+        (file->state->out.step() != kestrum::ReplaceStep::none || !file->state->out.commit())) {
+        errno = file->state->out.error();
         rc = kss_syserror::cannot_write_file(file->state->out.destination().c_str());
+    }
     {
         kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
         for (int32_t *id : {&file->source_id, &file->target_id})
@@ -181,15 +187,40 @@ int ep_ksvec(DatasetHeader *header, VectorObject *first) {
 }
 
 int ep_ksvec_and_dshdr(DatasetHeader *header, const char *path, VectorObject *first) {
+    if (!header || header->vectorinfo.Type != VecType_KSVEC)
+        return ep_ksvec(header, first); // refused with its message
+    // The data file is the header's name without its extension: a name without one would make
+    // both the same file.
+    char *data = KSM_strip_ext(path ? path : "");
+    if (!data || !path || strcmp(data, path) == 0) {
+        safe_free(data);
+        return kss_error::message_f("Vector dataset \"%s\" has no extension: its header and "
+                                    "data file would be the same file",
+                                    path ? path : "");
+    }
     if (first)
-        if (int rc = v_set_dshdr_extents_from_objects(header, first))
+        if (int rc = v_set_dshdr_extents_from_objects(header, first)) {
+            safe_free(data);
             return rc;
-    char *data = KSM_strip_ext(path);
+        }
     safe_free(header->DataFile);
     header->DataFile = data;
-    if (int rc = ep_dshdr(header, path))
+    // The objects are written beside the old data file first; the header is replaced only when
+    // they are all written, and the data file only after the header: a failure before either
+    // leaves the old dataset whole.
+    VectorFile *f = nullptr;
+    if (eo_vector(&f, header, "w") != 0)
+        return 1;
+    vp_all_obj(f, first, 0);
+    if (f->state->out.step() != kestrum::ReplaceStep::none)
+        return ec_vector(f); // the write's failure
+    if (int rc = ep_dshdr(header, path)) {
+        f->state->out.abandon();
+        f->state->writing = false;
+        ec_vector(f);
         return rc;
-    return ep_ksvec(header, first);
+    }
+    return ec_vector(f);
 }
 
 int eg_ksvec(VectorObject **last, VectorObject **first, DatasetHeader *header, int *line_seq) {
@@ -211,10 +242,11 @@ int eg_ksvec(VectorObject **last, VectorObject **first, DatasetHeader *header, i
         char *message = nullptr;
         int got = vg_obj(f, &o, line_seq ? line_seq : &local_seq, &clean, &message);
         safe_free(message);
-        if (!got)
-            break;
+        // A damaged record that ends the reading is a problem too: the records after it are lost.
         if (!clean)
             problems = true;
+        if (!got)
+            break;
         v_add_obj(nullptr, *last, o, last, first);
     }
     ec_vector(f);

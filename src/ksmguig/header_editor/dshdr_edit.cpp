@@ -125,8 +125,13 @@ bool write_backup(const char *target) {
     char *bak = KSM_replace_ext(target, ".bak");
     std::string name = bak ? bak : "";
     safe_free(bak);
+    // A link planted under the backup's name is replaced, never written through: the backup
+    // could otherwise land in any file the link leads to.
+    kestrum::ReplaceOptions options;
+    options.follow_links = false;
     kestrum::FileReplacement r;
-    if (!name.empty() && r.begin(name.c_str()) && r.write(g_editor.read_bytes) && r.commit())
+    if (!name.empty() && r.begin(name.c_str(), options) && r.write(g_editor.read_bytes) &&
+        r.commit())
         return true;
     kss_error::cannot_write_file(name.c_str());
     return false;

@@ -6,6 +6,7 @@
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
 #include "records_test_util.h"
+#include "test_support.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -19,8 +20,10 @@ using records_test::error_text;
 
 namespace {
 
-// The default algorithm.
+// The default algorithm, while the installation declares the test link program.
 struct Alg : records_test::Alg {
+    kestrum_test::EnvGuard declared{"KESTRUM",
+                                    kestrum_test::installation_declaring({"ksmlink_test"}).c_str()};
     Alg() { df_algorithm(&a); }
 };
 
@@ -148,7 +151,14 @@ TEST(LinkInitialisation, FailuresGiveTheirMessagesAndLeaveNothingBehind) {
         {"/bin/sh", "reply x", 59,
          "Program \"/bin/sh\" refused: only a program name of the installation may be given, "
          "not a path"},
-        {"sh", "reply x", 59, "Program \"sh\" not found in ..."},
+        // On the PATH but not declared by the installation; a program of the installation that
+        // it does not declare for links.
+        {"sh", "reply x", 59,
+         "Program \"sh\" refused: the installation does not declare it as a link or chooser "
+         "program in config/dynamiclinks.ksm"},
+        {"ksm_runalg", "reply x", 59,
+         "Program \"ksm_runalg\" refused: the installation does not declare it as a link or "
+         "chooser program in config/dynamiclinks.ksm"},
     };
     for (const Case &c : cases) {
         Alg a;

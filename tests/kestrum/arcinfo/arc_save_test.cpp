@@ -275,6 +275,78 @@ TEST(DeleteCover, FlagsExactlyItsTablesAndNeverFollowsLinks) {
     }
 }
 
+// The INFO file names in a table list are single names of files in the INFO directory: a name
+// that climbs out of it, a link in it, or a linked INFO directory deletes nothing elsewhere.
+TEST(DeleteCover, InfoNamesReachNothingOutsideTheInfoDirectory) {
+    enum Attack { climbing_name, linked_entry, linked_info };
+    for (Attack attack : {climbing_name, linked_entry, linked_info}) {
+        SCOPED_TRACE(attack);
+        TempDir dir;
+        const std::string ws = dir.file("ws");
+        ArcCoverage *c = nullptr;
+        ASSERT_EQ(ksmarc_new_cover(&c), 0);
+        c->ext_naming = 1;
+        ksmarc_add_tic(c);
+        ASSERT_EQ(ksmarc_save_cover(ws.c_str(), "roads", c), 0) << KSS_error_text();
+        ksmarc_unload_cover(&c);
+        for (const char *f : {"zz.nit", "zz.dat", "victim"})
+            kestrum_test::write_file(dir.file(f), "precious");
+        std::string info = ws + "/info";
+        if (attack == climbing_name) {
+            std::string list = read_file(info + "/arc.dir");
+            list.replace(32, 8, "../../zz");
+            kestrum_test::write_file(info + "/arc.dir", list);
+        } else if (attack == linked_entry) {
+            ASSERT_EQ(unlink((info + "/arc0000.nit").c_str()), 0);
+            ASSERT_EQ(symlink(dir.file("victim").c_str(), (info + "/arc0000.nit").c_str()), 0);
+        } else {
+            ASSERT_EQ(rename(info.c_str(), dir.file("shared_info").c_str()), 0);
+            ASSERT_EQ(symlink(dir.file("shared_info").c_str(), info.c_str()), 0);
+            info = dir.file("shared_info");
+        }
+        const std::vector<std::string> before = kestrum_test::directory_entries(info);
+        EXPECT_EQ(ksmarc_delete_cover(ws.c_str(), "roads"), 1);
+        for (const char *f : {"zz.nit", "zz.dat", "victim"})
+            EXPECT_EQ(read_file(dir.file(f)), "precious") << f;
+        if (attack != climbing_name)
+            EXPECT_EQ(kestrum_test::directory_entries(info), before);
+    }
+}
+
+// A save that fails part-way (files limited as "ulimit -f" limits them) takes back what it made:
+// no half-made cover blocks the retry, and the workspace's table list and INFO files are as
+// they were.
+TEST(SaveCover, AFailedSaveLeavesNothingBehind) {
+    TempDir dir;
+    const std::string ws = dir.file("ws");
+    ArcCoverage *c = built_coverage();
+    ASSERT_EQ(ksmarc_save_cover(ws.c_str(), "first", c), 0) << KSS_error_text();
+    const std::string list = read_file(ws + "/info/arc.dir");
+    const std::vector<std::string> info = kestrum_test::directory_entries(ws + "/info");
+    // 100 more arcs of 400 points: the arc file alone passes 64 KiB.
+    for (int k = 4; k < 104; ++k) {
+        ASSERT_EQ(ksmarc_add_arc(c), k);
+        for (int p = 0; p < 400; ++p)
+            ASSERT_EQ(ksmarc_insert_arc_point(c, k, p, k + p, k - p, 1), p);
+    }
+    for (const std::string &where : {ws, dir.file("new_ws")}) {
+        SCOPED_TRACE(where);
+        EXPECT_EQ(kestrum_test::run_with_file_size_limit(
+                      64 << 10, [&] { return ksmarc_save_cover(where.c_str(), "roads", c); }),
+                  1);
+    }
+    EXPECT_EQ(kestrum_test::directory_entries(dir.path()), std::vector<std::string>{"ws"});
+    EXPECT_EQ(kestrum_test::directory_entries(ws), (std::vector<std::string>{"first", "info"}));
+    EXPECT_EQ(read_file(ws + "/info/arc.dir"), list);
+    EXPECT_EQ(kestrum_test::directory_entries(ws + "/info"), info);
+    // The retry goes through, and the coverage reads back.
+    ASSERT_EQ(ksmarc_save_cover(ws.c_str(), "roads", c), 0) << KSS_error_text();
+    ArcCoverage *back = nullptr;
+    EXPECT_EQ(ksmarc_load_cover(ws.c_str(), "roads", &back), 0) << KSS_error_text();
+    ksmarc_unload_cover(&back);
+    ksmarc_unload_cover(&c);
+}
+
 TEST(SaveCover, ConcurrentSavesTakeDistinctTableNumbers) {
     TempDir dir;
     const std::string ws = dir.file("ws");

@@ -24,15 +24,9 @@ using kestrum_test::read_file;
 using kestrum_test::TempDir;
 using kestrum_test::write_file;
 
-namespace {
+using kestrum_test::directory_entries;
 
-std::vector<std::string> directory_entries(const std::string &dir) {
-    std::vector<std::string> names;
-    for (const auto &e : std::filesystem::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+namespace {
 
 TEST(BlockWriter, HandWrittenHeaderWritesTheNormalisedFormAndStaysStable) {
     for (bool crlf : {false, true}) {
@@ -176,6 +170,33 @@ TEST(BlockWriter, LinesAndElementsAreLaidOutByType) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.expected);
         EXPECT_EQ(write_to_memory(c.body), std::string("Top Begin\n") + c.expected + "Top End\n");
+    }
+}
+
+// A band identifier is written bare: one holding a line end would add members of its own making,
+// so it is refused and nothing is written.
+TEST(BlockWriter, BandIdentifierWithALineEndIsRefused) {
+    static const char *band;
+    for (const char *b : {"1:2", "1\nS = \"injected\"", "2\r", "3\t"}) {
+        SCOPED_TRACE(b);
+        band = b;
+        char *text = nullptr;
+        int dummy = 0;
+        const int result = ep_to_buffer(
+            &dummy,
+            [](const void *record, const char *path) {
+                return ep_general(record, path, "Top",
+                                  [](const void *) { ep_line(&band, 7, layout_table); });
+            },
+            &text);
+        if (std::string(b) == "1:2") {
+            EXPECT_EQ(result, 0);
+            EXPECT_STREQ(text, "Top Begin\n\tBand\t\t= 1:2\nTop End\n");
+        } else {
+            EXPECT_EQ(result, 12);
+            EXPECT_STREQ(KSS_error_text(), "Internal error: \"Bad band identifier\"");
+        }
+        safe_free(text);
     }
 }
 
@@ -406,6 +427,11 @@ TEST(BlockWriter, WriteThatFailsHalfWayLeavesThePreviousFile) {
         EXPECT_EQ(result, f.code) << KSS_error_text();
         EXPECT_EQ(read_file(target), previous);
         EXPECT_EQ(directory_entries(dir.path()), (std::vector<std::string>{"h.kss"}));
+        // The message names the header being saved, never the temporary file that is gone.
+        if (f.code == 5)
+            EXPECT_EQ(std::string(KSS_error_text()), "Cannot write to file \"" + target + "\"");
+        if (f.code == 26)
+            EXPECT_EQ(std::string(KSS_error_text()), "Cannot rename file: \"" + target + "\"");
     }
 }
 

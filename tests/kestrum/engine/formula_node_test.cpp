@@ -116,6 +116,30 @@ TEST(FormulaNode, SetUpErrors) {
     }
 }
 
+// The compiler, the interpreter and the code generator recurse per level of the formula: a
+// formula of 1000 levels still runs, one deeper (a sum of 200000 terms, a sum over 1001 inputs)
+// is a set-up error, never a stack overflow.
+TEST(FormulaNode, FormulaeDeeperThanTheLimitAreRefused) {
+    auto sum = [](int terms) {
+        std::string text = "I1";
+        for (int i = 1; i < terms; ++i)
+            text += "+I1";
+        return text;
+    };
+    FormulaChain deep(sum(1000).c_str(), false, two_bands());
+    ASSERT_TRUE(deep.build()) << deep.messages();
+    auto [cells, segs] = deep.next();
+    EXPECT_EQ(cells[1], 50 * 1000);
+    for (const std::string &text :
+         {sum(1001), sum(200000), std::string("1+SIGMA(I1..I1001 | I?)")}) {
+        FormulaChain chain(text.c_str(), false, two_bands());
+        EXPECT_FALSE(chain.build());
+        EXPECT_NE(chain.messages().find("Formula nested more than 1000 levels deep"),
+                  std::string::npos)
+            << chain.messages();
+    }
+}
+
 // Positions in the dataset window and the output image of a layer read at full resolution, with a
 // left margin kept for a neighbourhood, and magnified across.
 TEST(FormulaNode, CellAndPixelPositions) {

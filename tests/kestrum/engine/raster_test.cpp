@@ -7,6 +7,7 @@
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/dshdr.h"
 #include "raster_twins.h"
+#include "system_call_override.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -274,29 +275,67 @@ TEST_F(RasterAccess, WritersEqualGdalsCopyAndKeepTheHeaderBytes) {
 // A write that fails is error 5, with the details on the library's error stream.
 TEST_F(RasterAccess, FailedWriteIsError5WithDetails) {
     DatasetHeader *h = header("ks_u8_lsb");
+    TempDir dir;
+    const std::string out = dir.file("out");
     safe_free(h->DataFile);
-    h->DataFile = strsave("/dev/full");
+    h->DataFile = strsave(out.c_str());
     h->HeaderOffset = 0;
     RasterHandle r{};
     ASSERT_EQ(eow_raster(&r, h), 0) << KSS_error_text();
     std::string line(static_cast<size_t>(kestrum_test::kTwinCells), 'x');
     void *b[] = {line.data(), line.data(), line.data()};
     int rc = 0;
-    const std::string err = kestrum_test::capture_library_errors([&] { rc = ep_raster(&r, b, 1); });
+    const std::string err = kestrum_test::capture_library_errors([&] {
+        kestrum_test::SystemCallOverride calls;
+        calls.calls().pwrite = kestrum_test::fail_pwrite;
+        rc = ep_raster(&r, b, 1);
+    });
     EXPECT_EQ(rc, 5);
-    EXPECT_STREQ(KSS_error_text(), "Cannot write to file \"/dev/full\"");
+    EXPECT_EQ(std::string(KSS_error_text()), "Cannot write to file \"" + out + "\"");
     EXPECT_NE(err.find("mdraster "), std::string::npos) << err;
     EXPECT_NE(err.find("band_nr:0, line_count:1,nr_cells:37,cellsizeof:1"), std::string::npos)
         << err;
-    ec_raster(&r);
+    EXPECT_EQ(ec_raster(&r), 5);
+    EXPECT_TRUE(kestrum_test::directory_entries(dir.path()).empty());
     ef_dshdr(h);
 }
 
-} // namespace
+// Writing over a dataset: the old data file stays whole until every line of the new one is
+// written, whether a write fails (files limited as "ulimit -f" limits them) or the writer stops
+// early; nothing is left beside it.
+TEST_F(RasterAccess, WritingOverADatasetKeepsItUntilComplete) {
+    TempDir dir;
+    const std::string out = dir.file("big");
+    DatasetHeader *h = nullptr;
+    df_raster_dshdr(&h, out.c_str(), 512, 1024, 1, CellType_Unsigned8BitInteger);
+    safe_free(h->DataFile);
+    h->DataFile = strsave(out.c_str());
+    const std::string previous(512 * 1024, '\x5a');
+    kestrum_test::write_file(out, previous);
+    std::string line(512, '\x01');
+    void *b[] = {line.data()};
+    auto write_lines = [&](int lines) {
+        RasterHandle r{};
+        int rc = eow_raster(&r, h);
+        for (int i = 0; i < lines && rc == 0; ++i)
+            rc = ep_raster(&r, b, 1);
+        const int closed = ec_raster(&r);
+        return rc != 0 ? rc : closed;
+    };
+    EXPECT_EQ(kestrum_test::run_with_file_size_limit(256 << 10, [&] { return write_lines(1024); }),
+              5);
+    EXPECT_TRUE(kestrum_test::read_file(out) == previous);
+    EXPECT_EQ(write_lines(1000), 5);
+    EXPECT_EQ(std::string(KSS_error_text()), "Cannot write to file \"" + out + "\"");
+    EXPECT_TRUE(kestrum_test::read_file(out) == previous);
+    EXPECT_EQ(kestrum_test::directory_entries(dir.path()), std::vector<std::string>{"big"});
+    // Complete, it takes the old one's place.
+    EXPECT_EQ(write_lines(1024), 0) << KSS_error_text();
+    EXPECT_TRUE(kestrum_test::read_file(out) == std::string(512 * 1024, '\x01'));
+    EXPECT_EQ(kestrum_test::directory_entries(dir.path()), std::vector<std::string>{"big"});
+    ef_dshdr(h);
+}
 
-namespace {
-
-// A plain dataset read with segment lists: its null cells are not valid.
 TEST_F(RasterAccess, PlainReadsGiveTheValidCells) {
     DatasetHeader *h = header("ks_s16_lsb");
     h->rasterinfo.null_value_set = 1;

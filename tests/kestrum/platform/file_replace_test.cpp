@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -22,14 +24,6 @@ using kestrum_test::TempDir;
 using kestrum_test::write_file;
 
 namespace {
-
-std::vector<std::string> entries(const std::string &dir) {
-    std::vector<std::string> names;
-    for (const auto &e : std::filesystem::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 mode_t mode_of(const std::string &path) {
     struct stat st {};
@@ -78,7 +72,7 @@ TEST(FileReplace, FailureAtAnyStepLeavesTheOldFileAndNoTemporaryFile) {
         EXPECT_EQ(step, c.step);
         EXPECT_NE(error, 0);
         EXPECT_EQ(read_file(target), "old\n");
-        EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"h.kss"});
+        EXPECT_EQ(kestrum_test::directory_entries(dir.path()), std::vector<std::string>{"h.kss"});
     }
 }
 
@@ -189,7 +183,7 @@ TEST(FileReplace, SymbolicLinksAreFollowedAndKept) {
     EXPECT_TRUE(fs::is_symlink(dir.file("links/second")));
     EXPECT_TRUE(fs::is_symlink(dir.file("links/first")));
     EXPECT_EQ(read_file(dir.file("real/h.kss")), "new\n");
-    EXPECT_EQ(entries(dir.file("links")),
+    EXPECT_EQ(kestrum_test::directory_entries(dir.file("links")),
               (std::vector<std::string>{"dangling", "first", "second"}));
 
     EXPECT_EQ(kestrum::replace_file(dir.file("links/dangling").c_str(), "made\n"),
@@ -234,7 +228,32 @@ TEST(FileReplace, ReadOnlyFilesAndUnwritableDirectoriesAreRefused) {
     EXPECT_EQ(error, ENOENT);
     EXPECT_EQ(kestrum::replace_file(dir.path().c_str(), "x", &error), ReplaceStep::target);
     EXPECT_EQ(error, EISDIR);
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"h.kss"});
+    EXPECT_EQ(kestrum_test::directory_entries(dir.path()), std::vector<std::string>{"h.kss"});
+}
+
+// A process ended at once (a kill request) first removes the files being written beside the
+// ones they replace, which stay as they were; a replacement finishing on another thread then
+// waits for the end instead of taking its file's place. In a child, which ends holding the lock.
+TEST(FileReplace, EndingTheProcessRemovesReplacementsUnderWay) {
+    TempDir dir;
+    write_file(dir.file("a"), "old a\n");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        kestrum::FileReplacement a, b;
+        bool ok = a.begin(dir.file("a").c_str()) && a.write("new a\n") &&
+                  b.begin(dir.file("b").c_str()) && b.write("new b\n");
+        kestrum::end_replacements();
+        std::thread late([&] { ok = b.commit() && ok; });
+        late.detach();
+        usleep(200000);
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(read_file(dir.file("a")), "old a\n");
+    EXPECT_EQ(kestrum_test::directory_entries(dir.path()), std::vector<std::string>{"a"});
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "kestrum/platform/error.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/registry.h"
 #include "system_call_override.h"
@@ -163,6 +164,21 @@ TEST_F(Registry, FailedWriteLeavesTheHiveAsItWas) {
     struct stat st {};
     ASSERT_EQ(stat(hive.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// A hive that exists but cannot be read is an error: nothing is written over it, and the
+// failure names it.
+TEST_F(Registry, UnreadableHiveIsReportedAndLeftAlone) {
+    const std::string hive = dir.path() + "/user/registry";
+    ASSERT_TRUE(std::filesystem::create_directories(hive)); // there, but no file to read
+    kestrum_test::write_file(hive + "/inside", "kept");
+    ksm_regkey *key = nullptr;
+    EXPECT_NE(ksm_reg_create_key(KSM_HKEY_CURRENT_USER, "K", &key), 0);
+    EXPECT_EQ(key, nullptr);
+    EXPECT_EQ(std::string(KSS_error_text()).rfind("Cannot read from file \"" + hive + "\"", 0), 0u)
+        << KSS_error_text();
+    EXPECT_TRUE(std::filesystem::is_directory(hive));
+    EXPECT_EQ(kestrum_test::read_file(hive + "/inside"), "kept");
 }
 
 TEST_F(Registry, FirstKeyHoldingAValueInOneReading) {

@@ -8,6 +8,7 @@
 #include "kestrum/records/dlinkparam.h"
 #include "kestrum/vector/vector_object.h"
 #include "map_page.h"
+#include "test_support.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -22,18 +23,19 @@ namespace {
 
 using ps_test::MapPage;
 
-// A KSMBIN of the tests holding the test link program. The library reads KSMBIN once, so the
-// folder is made once and kept for the process.
+// A KSMBIN of the tests holding the test link program, and an installation that declares it.
+// The library reads KSMBIN once, so the folder is made once and kept for the process (and
+// removed at its end); every test puts both in its environment again.
 void use_test_ksmbin() {
+    static const kestrum_test::TempDir ksmbin;
     static const std::string dir = [] {
-        char pattern[] = "/tmp/ksmbin_XXXXXX";
-        const std::string d = mkdtemp(pattern);
         const std::string program = kestrum_test::installed_binary("ksmlink_test");
-        EXPECT_EQ(symlink(program.c_str(), (d + "/ksmlink_test").c_str()), 0);
-        setenv("KSMBIN", d.c_str(), 1);
-        return d;
+        EXPECT_EQ(symlink(program.c_str(), ksmbin.file("ksmlink_test").c_str()), 0);
+        return ksmbin.path();
     }();
-    (void)dir;
+    static const std::string installation = kestrum_test::installation_declaring({"ksmlink_test"});
+    setenv("KESTRUM", installation.c_str(), 1);
+    setenv("KSMBIN", dir.c_str(), 1);
 }
 
 struct LinkItem {

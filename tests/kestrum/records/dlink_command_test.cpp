@@ -30,6 +30,8 @@ TEST(DlinkCommand, StarterWritesTheFifteenFields) {
     std::string child = kestrum_test::child_program();
     std::string bin = child.substr(0, child.rfind('/'));
     kestrum_test::EnvGuard ksmbin("KSMBIN", bin.c_str());
+    kestrum_test::EnvGuard declared(
+        "KESTRUM", kestrum_test::installation_declaring({"ksm_testchild"}).c_str());
     struct Case {
         CoordSpace space;
         Dscoord tl, br;
@@ -76,6 +78,8 @@ TEST(DlinkCommand, StarterRunsOnlyProgramsOfTheInstallation) {
     std::string child = kestrum_test::child_program();
     std::string bin = child.substr(0, child.rfind('/'));
     kestrum_test::EnvGuard ksmbin("KSMBIN", bin.c_str());
+    kestrum_test::EnvGuard declared(
+        "KESTRUM", kestrum_test::installation_declaring({"ksm_testchild"}).c_str());
     CoordSpace space{const_cast<char *>("RAW"),
                      const_cast<char *>("RAW"),
                      CoordSys_RAW,
@@ -83,8 +87,9 @@ TEST(DlinkCommand, StarterRunsOnlyProgramsOfTheInstallation) {
                      0,
                      1};
     Dscoord p{0, 0, 0};
-    for (const char *program :
-         {"/bin/sh", "../linux/ksm_testchild", "..", "", "no_such_link", "sh"}) {
+    // Paths, names outside KSMBIN, and programs of KSMBIN the installation does not declare.
+    for (const char *program : {"/bin/sh", "../linux/ksm_testchild", "..", "", "no_such_link", "sh",
+                                "ksm_envinfo", "ksm_arccopy"}) {
         ksm_pid pid = 0;
         int out = -1, err = -1;
         char error[256] = "";

@@ -343,6 +343,62 @@ TEST(Dxf, LayerChoice) {
     dxf_reset();
 }
 
+// Blocks that insert blocks ten times over, five deep, inserted ten times: the drawing stands
+// for ten million objects; the reading stops with an error at the limit of inserted copies.
+TEST(Dxf, NestedInsertsStopAtTheDrawingsLimit) {
+    auto group = [](int code, const std::string &value) {
+        return std::to_string(code) + "\n" + value + "\n";
+    };
+    std::string text = group(0, "SECTION") + group(2, "BLOCKS");
+    for (int level = 0; level <= 5; ++level) {
+        text += group(0, "BLOCK") + group(2, "B" + std::to_string(level)) + group(10, "0") +
+                group(20, "0");
+        for (int i = 0; i < 10; ++i)
+            text += level == 0 ? group(0, "LINE") + group(8, "0") + group(10, std::to_string(i)) +
+                                     group(20, "0") + group(11, std::to_string(i)) + group(21, "1")
+                               : group(0, "INSERT") + group(8, "0") +
+                                     group(2, "B" + std::to_string(level - 1)) +
+                                     group(10, std::to_string(i)) + group(20, "0");
+        text += group(0, "ENDBLK");
+    }
+    text += group(0, "ENDSEC") + group(0, "SECTION") + group(2, "ENTITIES");
+    for (int i = 0; i < 10; ++i)
+        text += group(0, "INSERT") + group(8, "0") + group(2, "B5") + group(10, std::to_string(i)) +
+                group(20, "0");
+    text += group(0, "ENDSEC") + group(0, "EOF");
+    TempDir dir;
+    kestrum_test::write_file(dir.file("nested.dxf"), text);
+
+    static size_t objects;
+    objects = 0;
+    dxf_reset();
+    dxf_file = fopen(dir.file("nested.dxf").c_str(), "re");
+    ASSERT_NE(dxf_file, nullptr);
+    std::vector<char> buffer(DXF_LINE_SIZE);
+    dxf_buffer = buffer.data();
+    int rc = 0;
+    const std::string errors = kestrum_test::capture_library_errors([&] {
+        while (rc == 0 && find_SECTION(0) == 0) {
+            if (next_group() != 2)
+                continue;
+            const std::string name = dxf_group.value;
+            if (name == "BLOCKS")
+                rc = proc_BLOCK();
+            else if (name == "ENTITIES")
+                rc = proc_ENTITIES([](VectorObject *, const DxfArc *) { ++objects; }, 0);
+        }
+    });
+    fclose(dxf_file);
+    dxf_file = nullptr;
+    dxf_buffer = nullptr;
+    dxf_reset();
+    EXPECT_EQ(rc, 1);
+    EXPECT_LT(objects, size_t{500000});
+    EXPECT_STREQ(KSS_error_text(),
+                 "DXF: the drawing's inserts make more than 500000 objects; reading stopped");
+    EXPECT_NE(errors.find("reading stopped"), std::string::npos) << errors;
+}
+
 TEST(Dxf, EntitiesWithoutACallbackAreRefused) {
     EXPECT_EQ(proc_ENTITIES(nullptr, 0), 12);
     EXPECT_STREQ(KSS_error_text(), "Internal error: \"LIB: Library routine called incorrectly.\"");

@@ -94,18 +94,25 @@ VecList sample_list() {
     return list;
 }
 
-TEST(ElementStream, BinaryToTextToBinaryIsByteForByteTheSame) {
-    TempDir dir;
+// A binary dataset "old" in an EN space holding `list`; its header.
+DatasetHeader *old_dataset(const TempDir &dir, VecList &list) {
     DatasetHeader *h = nullptr;
     df_vector_dshdr(&h, dir.file("old").c_str());
     h->coordspace.coordinate_type = CoordSys_EN;
     h->vectorinfo.FileFormat = VecFormat_BINARY;
-    VecList list = sample_list();
     EioHandle *w = nullptr;
-    ASSERT_EQ(eow_old_vector(&w, h), 0);
-    ASSERT_EQ(eio_VecList(w, &list), 1);
-    ec_old_vector(w);
+    EXPECT_EQ(eow_old_vector(&w, h), 0);
+    EXPECT_EQ(eio_VecList(w, &list), 1);
+    EXPECT_EQ(ec_old_vector(w), 0);
+    return h;
+}
+
+TEST(ElementStream, BinaryToTextToBinaryIsByteForByteTheSame) {
+    TempDir dir;
+    VecList list = sample_list();
+    DatasetHeader *h = old_dataset(dir, list);
     ef_veclist(&list);
+    EioHandle *w = nullptr;
     const std::string first = read_file(dir.file("old"));
     // Binary to text.
     EioHandle *r = nullptr;
@@ -134,6 +141,36 @@ TEST(ElementStream, BinaryToTextToBinaryIsByteForByteTheSame) {
     int status = -1;
     kestrum_test::command_output("cmp " + dir.file("first") + " " + dir.file("old"), status);
     EXPECT_EQ(status, 0);
+    ef_dshdr(h);
+}
+
+// A save whose writes fail part-way, or whose file cannot be completed, reports the failure and
+// leaves the file it would have replaced as it was, with nothing beside it.
+TEST(ElementStream, ASaveThatFailsLeavesThePreviousFile) {
+    TempDir dir;
+    VecList list = sample_list();
+    DatasetHeader *h = old_dataset(dir, list);
+    const std::string previous = read_file(dir.file("old"));
+    // A chain of 20000 points: 320 KiB, where files may not grow past 64 KiB.
+    Point2DNode *chain = static_cast<LineSegs *>(list.last->body)->first;
+    for (int i = 0; i < 20000; ++i)
+        chain = node(i, -i, chain);
+    static_cast<LineSegs *>(list.last->body)->first = chain;
+    for (int format : {VecFormat_BINARY, VecFormat_ASCII}) {
+        SCOPED_TRACE(format);
+        h->vectorinfo.FileFormat = format;
+        const int rc = kestrum_test::run_with_file_size_limit(64 << 10, [&] {
+            EioHandle *out = nullptr;
+            if (eow_old_vector(&out, h) != 0)
+                return 100;
+            eio_VecList(out, &list);
+            return ec_old_vector(out);
+        });
+        EXPECT_EQ(rc, 5);
+        EXPECT_EQ(read_file(dir.file("old")), previous);
+        EXPECT_EQ(kestrum_test::directory_entries(dir.path()), std::vector<std::string>{"old"});
+    }
+    ef_veclist(&list);
     ef_dshdr(h);
 }
 

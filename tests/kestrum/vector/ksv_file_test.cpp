@@ -14,6 +14,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -183,12 +184,13 @@ TEST(KsvFile, DamagedGarbageAndCutRecords) {
         {"poly(,5,[0,0,1,1,\n", 140, 1},
         // A group without members.
         {"group(,[\n],).\n", 140, 1},
-        // "icon(" is garbage: the read ends quietly with what came before it.
+        // "icon(" is garbage: the read ends with what came before it, and says that the records
+        // after it are lost.
         {"point(,1,2,0,-1,-1,-1,0).\nicon(,[\npoint(,1,2,0,-1,-1,-1,0)\n],\n).\npoint(,3,4,0,-1,-1,"
          "-1,0).\n",
-         0, 1},
-        {"line(,1).\npoint(,1,2,0,-1,-1,-1,0).\n", 0, 0},
-        {"pt(,1).\n", 0, 0},
+         140, 1},
+        {"line(,1).\npoint(,1,2,0,-1,-1,-1,0).\n", 140, 0},
+        {"pt(,1).\n", 140, 0},
         // A last record without a line feed is not read.
         {"point(,1,2,0,-1,-1,-1,0).\npoint(,3,4,0,-1,-1,-1,0).", 0, 1},
         // Accepted shorter forms.
@@ -200,6 +202,24 @@ TEST(KsvFile, DamagedGarbageAndCutRecords) {
         EXPECT_EQ(o.objects, c.objects) << c.records;
         if (c.rc == 140)
             EXPECT_EQ(o.error, "Warning: Parsing error(s) in processing vector file") << c.records;
+    }
+}
+
+// Groups are read by recursion: nesting deeper than any drawing ends the reading as a damaged
+// file, however deep the file goes.
+TEST(KsvFile, GroupsNestedTooDeeplyAreADamagedFile) {
+    for (int depth : {256, 257, 200000}) {
+        SCOPED_TRACE(depth);
+        std::string records;
+        for (int i = 0; i < depth; ++i)
+            records += "group(,[\n";
+        records += "point(,1,2,0,-1,-1,-1,0)\n";
+        for (int i = 1; i < depth; ++i)
+            records += "],)\n";
+        records += "],).\npoint(,3,4,0,-1,-1,-1,0).\n";
+        Outcome o = read_records(records.c_str());
+        EXPECT_EQ(o.rc, depth <= 256 ? 0 : 140);
+        EXPECT_EQ(o.objects, depth <= 256 ? 2 : 1);
     }
 }
 
@@ -306,6 +326,48 @@ TEST(KsvFile, WriteRules) {
     // A dataset type other than text storage is refused.
     h->vectorinfo.Type = VecType_NONE;
     EXPECT_EQ(ep_ksvec(h, first), 8);
+    ef_ksvec(&last, &first);
+    ef_dshdr(h);
+}
+
+// A save that cannot write all its records leaves the dataset it would replace as it was: the
+// header and the data file byte for byte, and nothing beside them. A name without an extension
+// would make header and data one file, and is refused.
+TEST(KsvFile, SavesThatFailLeaveThePreviousDatasetWhole) {
+    TempDir dir;
+    const std::string header = dir.file("w.ksv"), data = dir.file("w");
+    DatasetHeader *h = kestrum_test::vector_header(data, CoordSys_EN, "WGS84", "NUTM55", "METERS");
+    VectorObject *last = nullptr, *first = nullptr, *o = nullptr;
+    vs_point(&o, CoordSys_EN, 1, 2);
+    v_add_obj(nullptr, last, o, &last, &first);
+    ASSERT_EQ(ep_ksvec_and_dshdr(h, header.c_str(), first), 0) << KSS_error_text();
+    const std::string old_header = read_file(header), old_data = read_file(data);
+    // More than 256 KiB of records, written where files may not grow past 128 KiB.
+    for (int i = 0; i < 20000; ++i) {
+        vs_point(&o, CoordSys_EN, 100000.125 + i, 2000000.5 - i);
+        v_add_obj(nullptr, last, o, &last, &first);
+    }
+    const int rc = kestrum_test::run_with_file_size_limit(
+        128 << 10, [&] { return ep_ksvec_and_dshdr(h, header.c_str(), first); });
+    EXPECT_NE(rc, 0);
+    EXPECT_EQ(read_file(header), old_header);
+    EXPECT_EQ(read_file(data), old_data);
+    EXPECT_EQ(kestrum_test::directory_entries(dir.path()),
+              (std::vector<std::string>{"w", "w.ksv"}));
+    // The same through the data file alone.
+    EXPECT_NE(kestrum_test::run_with_file_size_limit(128 << 10, [&] { return ep_ksvec(h, first); }),
+              0);
+    EXPECT_EQ(read_file(data), old_data);
+    // Without the limit the save goes through.
+    ASSERT_EQ(ep_ksvec_and_dshdr(h, header.c_str(), first), 0) << KSS_error_text();
+    EXPECT_GT(read_file(data).size(), size_t{256} << 10);
+
+    const std::string bare = dir.file("bare");
+    EXPECT_NE(ep_ksvec_and_dshdr(h, bare.c_str(), first), 0);
+    EXPECT_EQ(std::string(KSS_error_text()),
+              "Vector dataset \"" + bare +
+                  "\" has no extension: its header and data file would be the same file");
+    EXPECT_FALSE(std::filesystem::exists(bare));
     ef_ksvec(&last, &first);
     ef_dshdr(h);
 }

@@ -72,7 +72,7 @@ void remove_file(const char *path) {
 std::string compile_command() {
     char *program = nullptr;
     char error[256];
-    if (KSM_find_installed_program("ksm_compile_so", &program, error, sizeof error) != 0)
+    if (KSM_find_private_program("ksm_compile_so", &program, error, sizeof error) != 0)
         return {};
     std::string text;
     const bool read = kestrum::read_whole_file(program, text, 1u << 20);
@@ -232,7 +232,7 @@ int compile_link_and_load_dl(void **handle, const char *source, const char *obje
     *handle = nullptr;
     if (source != nullptr) {
         char *program = nullptr;
-        if (KSM_find_installed_program("ksm_compile_so", &program, error, length) != 0)
+        if (KSM_find_private_program("ksm_compile_so", &program, error, length) != 0)
             return 1;
         char *directory = KSM_get_dirname(library);
         const int rc = ksm_run_cmd(error, length, program, source, object, library,

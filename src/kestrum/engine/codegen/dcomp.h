@@ -1,10 +1,10 @@
 #pragma once
 // Generated code of one open built into a shared library with the outside compiler (the command
-// ksm_compile_so of KSMBIN), and the switch that says whether a compiler may be used at all.
-// Within a process a library built from byte-identical source is shared, and built libraries are
-// kept in the user's private cache (compiled_cache.h): reopening an unchanged algorithm, in this
-// process or a later one, runs no compiler. A library that the cache could not take is deleted
-// after its last user closes.
+// ksm_compile_so of the installation's private program folder), and the switch that says whether a
+// compiler may be used at all. Within a process a library built from byte-identical source is
+// shared, and built libraries are kept in the user's private cache (compiled_cache.h): reopening an
+// unchanged algorithm, in this process or a later one, runs no compiler. A library that the cache
+// could not take is deleted after its last user closes.
 
 #include <cstdint>
 

@@ -13,17 +13,20 @@
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/fd_io.h"
 #include "kestrum/platform/file_io.h"
+#include "kestrum/platform/file_replace.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/util/convtype.h"
 #include "kestrum/util/numbers.h"
 #include "kestrum/util/world_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -138,8 +141,37 @@ int open_translated(RasterHandle *h, DatasetHeader *header) {
     return t->OpenDatasetRead(h, header);
 }
 
-bool write_at(int fd, const void *buffer, size_t size, int64_t offset) {
-    return offset >= 0 && kestrum::fdio::pwrite_full(fd, buffer, size, uint64_t(offset));
+// One band line of a raw output at its place in the new data file.
+bool write_at(RasterHandle *h, const void *buffer, size_t size, int64_t offset) {
+    if (offset < 0 || h->replacement == nullptr ||
+        !h->replacement->write_at(buffer, size, uint64_t(offset)))
+        return false;
+    h->written_end = std::max(h->written_end, offset + static_cast<int64_t>(size));
+    return true;
+}
+
+// The new data file of a raw output: in place when its last line was written, else removed.
+// The descriptor in the handle is the replacement's, which closes it.
+int finish_raw_output(RasterHandle *h) {
+    kestrum::FileReplacement *r = h->replacement;
+    h->replacement = nullptr;
+    // Line writers advance the position past every line, also over bands they leave alone;
+    // writers by place reach the end with the last line's last band; writers on the handle's
+    // descriptor (the import framework) grow the file to its end.
+    const int64_t end = h->header_offset + int64_t{h->nr_lines} * h->bytes_per_line;
+    struct stat st {};
+    const int64_t size = r->fd() >= 0 && fstat(r->fd(), &st) == 0 ? int64_t{st.st_size} : 0;
+    const bool complete =
+        !r->temporary().empty() && std::max({h->written_end, h->write_position, size}) >= end;
+    int rc = 0;
+    if (!complete || !r->commit()) {
+        r->abandon();
+        errno = r->error() ? r->error() : errno;
+        rc = r->error() ? kss_syserror::cannot_write_file(name_of(h))
+                        : kss_error::cannot_write_file(name_of(h));
+    }
+    delete r;
+    return rc;
 }
 
 // A failed write: the details on the library's error stream, then error 5.
@@ -249,7 +281,13 @@ int ec_raster(RasterHandle *h) {
     h->line_buffer = nullptr;
     free_point_cache(h);
     vds_mmclose(&h->vds);
+    // A translator that writes its raw data through the raster writer finds the new data file
+    // in place when it closes, and the replacement's descriptor gone.
     int rc = 0;
+    if (h->replacement != nullptr) {
+        rc = finish_raw_output(h);
+        h->fd = -1;
+    }
     if (h->translator != nullptr) {
         RasterTranslator *t = h->translator;
         if (t->library == nullptr)
@@ -259,8 +297,8 @@ int ec_raster(RasterHandle *h) {
                     .c_str());
         else if (t->CloseDataset == nullptr)
             rc = missing_entry(t, "TranslatorCloseDataset");
-        else
-            rc = t->CloseDataset(h);
+        else if (const int closed = t->CloseDataset(h); rc == 0)
+            rc = closed;
         h->translator_data = nullptr;
         h->translator = nullptr;
     } else if (h->dshdr != nullptr && h->fd >= 0) {
@@ -293,12 +331,18 @@ int eow_raster(RasterHandle *h, DatasetHeader *header) {
     h->write_position = h->header_offset;
     const int32_t type = header->DataSetType;
     if (is_raw(type)) {
+        // The new data go beside the old file, which stays whole until they are complete.
         const char *file = header->DataFile ? header->DataFile : "";
-        h->fd = ::open(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (h->fd < 0) {
-            h->fd = -1;
+        delete h->replacement;
+        h->replacement = new kestrum::FileReplacement;
+        h->written_end = 0;
+        if (!h->replacement->begin(file)) {
+            errno = h->replacement->error();
+            delete h->replacement;
+            h->replacement = nullptr;
             return kss_syserror::cannot_create_file(file);
         }
+        h->fd = h->replacement->fd();
         return 0;
     }
     if (type != DataSetType_Translated)
@@ -348,7 +392,7 @@ int ep_raster(RasterHandle *h, void **buffers, int32_t count) {
     for (int32_t i = 0; i < count; ++i)
         for (int32_t b = 0; b < h->nr_bands; ++b) {
             const auto *line = static_cast<const unsigned char *>(buffers[b]) + size_t(i) * bytes;
-            if (!write_at(h->fd, line, bytes, h->write_position))
+            if (!write_at(h, line, bytes, h->write_position))
                 return write_failed(h, __LINE__, b, count);
             h->write_position += h->bytes_per_band;
         }
@@ -361,7 +405,7 @@ int ep_raster_1band(RasterHandle *h, const void *buffer, int32_t count, int32_t 
     const auto bytes = static_cast<size_t>(h->bytes_per_band);
     for (int32_t i = 0; i < count; ++i) {
         const auto *line = static_cast<const unsigned char *>(buffer) + size_t(i) * bytes;
-        if (!write_at(h->fd, line, bytes, h->write_position + band * h->bytes_per_band))
+        if (!write_at(h, line, bytes, h->write_position + band * h->bytes_per_band))
             return write_failed(h, __LINE__, band, count);
         h->write_position += h->bytes_per_line;
     }
@@ -375,7 +419,7 @@ int ep_raster_1band_1line(RasterHandle *h, const void *buffer, int32_t band, int
         return kss_error::cannot_seek_file(name_of(h));
     const int64_t offset =
         h->header_offset + (int64_t{band} + int64_t{line} * h->nr_bands) * h->bytes_per_band;
-    if (!write_at(h->fd, buffer, static_cast<size_t>(h->bytes_per_band), offset))
+    if (!write_at(h, buffer, static_cast<size_t>(h->bytes_per_band), offset))
         return write_failed(h, __LINE__, band, 1);
     return 0;
 }

@@ -46,6 +46,9 @@ using namespace kestrum::engine;
 namespace {
 
 constexpr const char *kUnit = "formnode";
+// The compiler, the interpreter and the code generator walk the tree by recursion: a formula
+// deeper than this is refused before any of them starts.
+constexpr int32_t kMaxFormulaDepth = 1000;
 
 [[noreturn]] void fatal(pe_context *c, const std::string &text) {
     alg_error_fatal(c, text.c_str());
@@ -805,6 +808,9 @@ extern "C" void setup_formulanode(funcnode **slot, pe_context *c, streaminfo *la
     d->cells = layer->work_cells;
     Compiler compiler{c, d, layer};
     try {
+        if (ExprNode_depth(layer->formula) > kMaxFormulaDepth)
+            fatal(c,
+                  "Formula nested more than " + std::to_string(kMaxFormulaDepth) + " levels deep");
         d->root = compiler.compile(layer->formula, 0);
     } catch (const Abort &) {
         release_userstats(d);

@@ -3,7 +3,8 @@
 // strip and one line per link layer, and reads back for each output line a mask of the drawn
 // cells and their colours, which it paints over the surface's raster line (or alone).
 //
-// The manager is found only in the installation's KSMBIN and started from an argument vector.
+// The manager is found only in the installation's private program folder and started from an
+// argument vector.
 // Its output and error streams are read with poll, so a manager that writes much on its error
 // stream never blocks either side; at close it is ended and reaped.
 
@@ -364,7 +365,7 @@ int start_manager(funcnode *n) {
     const Algorithm *a = c->algorithm;
     char message[512] = "";
     char *path = nullptr;
-    if (KSM_find_installed_program("ksm_linkmgr", &path, message, sizeof message) != 0) {
+    if (KSM_find_private_program("ksm_linkmgr", &path, message, sizeof message) != 0) {
         alg_error_vprintf(c, "Unable to start dynamic link manager\n%s", message);
         return 1;
     }

@@ -9,6 +9,9 @@
 
 struct DatasetHeader;
 struct MmVDataset;
+namespace kestrum {
+class FileReplacement;
+}
 struct RasterTranslator;
 struct RasterLineSeg;
 
@@ -56,6 +59,10 @@ struct RasterHandle {
     MmVDataset *vds;
     uint8_t lines_only;
     int64_t write_position; // where the next line of ep_raster goes
+    // Writing a raw data file: its new contents, beside it until complete (owned), and the end
+    // of the furthest line written.
+    kestrum::FileReplacement *replacement;
+    int64_t written_end;
 };
 
 // Opens a window for reading: band names are 1-based numbers as text; in band mode 1 every name
@@ -66,7 +73,10 @@ int eo_raster(RasterHandle *handle, DatasetHeader *header, int32_t first_line, i
 int ec_raster(RasterHandle *handle);
 
 // Creates the output for the whole dataset of the header. Lines are written from the header's
-// HeaderOffset on; bytes before it are left as they are.
+// HeaderOffset on; bytes before it are left as they are. A raw data file is written beside the
+// file it replaces: ec_raster puts it in place once its last line has been written, and
+// otherwise (a write failed, or the writer stopped early) removes it and leaves any old data
+// file as it was, returning error 5.
 int eow_raster(RasterHandle *handle, DatasetHeader *header);
 // Appends lines (each band line of NrOfCellsPerLine cells, band after band).
 int ep_raster(RasterHandle *handle, void **buffers, int32_t count);

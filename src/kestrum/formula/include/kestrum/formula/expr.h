@@ -188,6 +188,10 @@ void free_FormulaList(FormulaList *list);
 // operands left before right, a SIGMA's expression, an IF's three parts, the input nodes of MAHAL
 // and INPUTVECTOR, the operand of ISNULL).
 void walk_formula(ExprNode *tree, void (*visitor)(ExprNode *node, void *context), void *context);
+// The number of nodes on the longest path from the root to a leaf, a SIGMA over n inputs counting
+// as the n levels of the sum it stands for; 0 for a null tree. Found without recursion, so that
+// a caller that recurses over trees can refuse one deeper than its stack allows.
+int32_t ExprNode_depth(const ExprNode *tree);
 
 // Ascending lists of the numbers a tree refers to; without allow_repeats a number enters once.
 void create_input_list(INumNode **list, ExprNode *tree, int allow_repeats);

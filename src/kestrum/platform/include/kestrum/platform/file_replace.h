@@ -11,6 +11,8 @@
 // through the table of kestrum/platform/system_calls.h.
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <sys/types.h>
 
@@ -52,6 +54,9 @@ class FileReplacement {
     // Appends to the new contents; false once a write has failed.
     bool write(const void *data, size_t size);
     bool write(const std::string &text) { return write(text.data(), text.size()); }
+    // Writes at a byte offset of the new contents, after what write() has appended so far; the
+    // contents grow as needed and a gap reads as zero bytes. False once a write has failed.
+    bool write_at(const void *data, size_t size, uint64_t offset);
     // Appends everything that can be read from `fd` to its end; false when reading or writing
     // failed (error() is then the reason).
     bool copy_from(int fd);
@@ -66,8 +71,10 @@ class FileReplacement {
     // The file being replaced (the end of any symbolic links).
     const std::string &destination() const { return destination_; }
     const std::string &directory() const { return directory_; }
-    // The temporary file, while it exists.
+    // The temporary file, while it exists, and its descriptor (-1 when none), for writers that
+    // place bytes themselves; it belongs to the replacement.
     const std::string &temporary() const { return temporary_; }
+    int fd() const { return fd_; }
 
   private:
     bool fail(ReplaceStep step, int error);
@@ -85,6 +92,18 @@ class FileReplacement {
     ReplaceStep step_ = ReplaceStep::none;
     int error_ = 0;
 };
+
+// A stdio stream whose bytes are the new contents of `target`: fclose puts them in place when
+// every write succeeded, and otherwise fails (EOF, errno telling why) and leaves the old file as
+// it was, with no temporary file. Null when the replacement cannot begin (`step`, when given,
+// and errno tell why).
+FILE *open_replacing_stream(const char *target, ReplaceStep *step = nullptr,
+                            const ReplaceOptions &options = {});
+
+// For a process about to end at once (a kill request): removes the temporary files of every
+// replacement under way, whose old files stay as they were, and holds any other thread that
+// would begin, finish or give up a replacement until the process has ended.
+void end_replacements();
 
 // Replaces `target` with `contents` in one go; the step that failed, or none.
 ReplaceStep replace_file(const char *target, const std::string &contents, int *error = nullptr,

@@ -15,6 +15,7 @@ struct Calls {
     int (*close)(int fd);
     ssize_t (*read)(int fd, void *buffer, size_t size);
     ssize_t (*write)(int fd, const void *buffer, size_t size);
+    ssize_t (*pwrite)(int fd, const void *buffer, size_t size, off_t offset);
     int (*fsync)(int fd);
     int (*fstat)(int fd, struct stat *st);
     int (*lstat)(const char *path, struct stat *st);
