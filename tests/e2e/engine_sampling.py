@@ -3,11 +3,12 @@ scipy.ndimage.correlate (kernels) and gdal_translate (reduction and magnificatio
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 
 import numpy as np
 from scipy.ndimage import correlate
+
+from checks import check, finish
 
 BIN = os.environ["KESTRUM_BIN"]
 INSTALL = os.environ["KESTRUM"]
@@ -15,14 +16,6 @@ WIDTH, HEIGHT, CELL = 400, 299, 10.0
 # A rectangle of cells given to the picture as the region "box": columns 37 to 250, rows 51 to 200.
 BOX = (37, 51, 251, 201)
 LEFT, TOP = 320000.0, 5900000.0
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what)
-    return condition
 
 
 SPACE = ("\tCoordinateSpace Begin\n\t\tDatum\t\t= \"WGS84\"\n\t\tProjection\t= \"SUTM55\"\n"
@@ -224,9 +217,7 @@ def main():
         resampling(work, picture)
     finally:
         print(work) if os.environ.get("KEEP") else shutil.rmtree(work, ignore_errors=True)
-    if failures:
-        sys.exit(1)
-    print("ok")
+    finish()
 
 
 main()

@@ -5,28 +5,14 @@ import os
 import shutil
 import struct
 import subprocess
-import sys
 import tempfile
 
 import numpy as np
 
+from checks import check, finish  # noqa: F401
+
 BIN = os.environ.get("KESTRUM_BIN") or os.path.join(os.environ["KESTRUM"], "bin", "linux")
 TEST_BIN = os.environ["KESTRUM_TEST_BIN"]
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what)
-    return condition
-
-
-def finish():
-    if failures:
-        print("%d failure(s)" % len(failures))
-        sys.exit(1)
-    print("ok")
 
 
 def workdir():

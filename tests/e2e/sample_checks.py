@@ -1,24 +1,10 @@
 """What the e2e tests of real sample rasters share: the samples (test.sh fetches them with
 scripts/get-sample-data) and a list of failures reported at the end."""
 import os
-import sys
+
+from checks import check, finish  # noqa: F401
 
 SAMPLES = os.path.join(os.environ["KESTRUM"], "..", "sample-data", "stars")
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what)
-    return condition
-
-
-def finish():
-    if failures:
-        print("%d failure(s)" % len(failures))
-        sys.exit(1)
-    print("ok")
 
 
 def sample(name):
