@@ -167,18 +167,8 @@ int KSM_find_installed_program(const char *name, char **path, char *msg, int msg
         message(msg, msglen, "No program name given");
         return 1;
     }
-    if (!plain_name(name)) {
-        message(msg, msglen,
-                std::string("Program \"") + name +
-                    "\" refused: only a program name of the installation may be given, not a path");
-        return 1;
-    }
-    const std::string dir = ksmbin();
-    if (dir.empty()) {
-        message(msg, msglen, "KSMBIN is not set: no program can be started");
-        return 1;
-    }
-    if (!declared(name)) {
+    // A path or an unset KSMBIN is refused as for a menu program, before the declaration is asked.
+    if (plain_name(name) && !ksmbin().empty() && !declared(name)) {
         message(msg, msglen,
                 std::string("Program \"") + name +
                     "\" refused: the installation does not declare it as a link or chooser "
