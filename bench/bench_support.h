@@ -150,6 +150,25 @@ void register_pair(const std::string &name, const std::string &anchor,
         ->Iterations(5);
 }
 
+// Registers "Kestrum/<name>" timing `ours` and "<anchor>/<name>" timing `theirs` (each a whole
+// run, 0 when it succeeded), five timed iterations each.
+inline void register_runs(const std::string &name, const std::string &anchor, int (*ours)(),
+                          int (*theirs)()) {
+    const auto add = [](const std::string &label, int (*run)(), const char *failure) {
+        benchmark::RegisterBenchmark(label.c_str(),
+                                     [run, failure](benchmark::State &state) {
+                                         for (auto _ : state)
+                                             if (run() != 0)
+                                                 state.SkipWithError(failure);
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(5);
+    };
+    add("Kestrum/" + name, ours, "the engine failed");
+    add(anchor + "/" + name, theirs, "the anchor failed");
+}
+
 // Runs the registered benchmarks and prints, for each case, "<name><what>: <anchor> time /
 // Kestrum time = <ratio>".
 inline void run_and_print_ratios(const std::vector<std::string> &names, const std::string &anchor,

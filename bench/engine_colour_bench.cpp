@@ -110,39 +110,13 @@ int kestrum_run() {
 }
 
 int anchor_run() {
-    GDALDatasetH in = GDALOpen(files().source.c_str(), GA_ReadOnly);
-    if (in == nullptr)
-        return 1;
     std::vector<std::string> options = {"-q", "-ot", "Byte", "-of", "PNM"};
     for (int i = 0; i < 3; ++i)
         options.insert(options.end(),
                        {"-b", std::to_string(kLayers[i].band), "-scale_" + std::to_string(i + 1),
                         std::to_string(kLayers[i].low), std::to_string(kLayers[i].high), "0",
                         "255"});
-    std::vector<char *> args;
-    for (std::string &o : options)
-        args.push_back(o.data());
-    args.push_back(nullptr);
-    GDALTranslateOptions *opts = GDALTranslateOptionsNew(args.data(), nullptr);
-    int failed = 0;
-    GDALDatasetH out = GDALTranslate((files().dir + "/gdal.ppm").c_str(), in, opts, &failed);
-    GDALTranslateOptionsFree(opts);
-    if (out != nullptr)
-        GDALClose(out);
-    GDALClose(in);
-    return failed || out == nullptr;
-}
-
-void BM_Kestrum(benchmark::State &state, int) {
-    for (auto _ : state)
-        if (kestrum_run() != 0)
-            state.SkipWithError("the engine failed");
-}
-
-void BM_Anchor(benchmark::State &state, int) {
-    for (auto _ : state)
-        if (anchor_run() != 0)
-            state.SkipWithError("the anchor failed");
+    return kestrum_bench::gdal_translate(files().source, files().dir + "/gdal.ppm", options);
 }
 
 } // namespace
@@ -173,7 +147,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     std::printf("rgb stretch: checked against gdal_translate, at most %d apart\n", worst);
-    kestrum_bench::register_pair<int>("rgb_stretch", "gdal_translate", BM_Kestrum, BM_Anchor, 0);
+    kestrum_bench::register_runs("rgb_stretch", "gdal_translate", kestrum_run, anchor_run);
     kestrum_bench::run_and_print_ratios({"rgb_stretch"}, "gdal_translate", "");
     std::filesystem::remove_all(files().dir);
     benchmark::Shutdown();

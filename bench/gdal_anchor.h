@@ -5,6 +5,7 @@
 // benchmark here.
 
 #include <gdal.h>
+#include <gdal_utils.h>
 
 #include <array>
 #include <string>
@@ -17,6 +18,27 @@ constexpr GIntBig kGdalCacheBytes = GIntBig{64} << 20;
 inline void start_gdal_anchor() {
     GDALAllRegister();
     GDALSetCacheMax64(kGdalCacheBytes);
+}
+
+// gdal_translate in this process: `source` into a new `target`, with the program's command-line
+// `options`; 0 or 1.
+inline int gdal_translate(const std::string &source, const std::string &target,
+                          std::vector<std::string> options) {
+    GDALDatasetH in = GDALOpen(source.c_str(), GA_ReadOnly);
+    if (in == nullptr)
+        return 1;
+    std::vector<char *> args;
+    for (std::string &o : options)
+        args.push_back(o.data());
+    args.push_back(nullptr);
+    GDALTranslateOptions *opts = GDALTranslateOptionsNew(args.data(), nullptr);
+    int failed = 0;
+    GDALDatasetH out = GDALTranslate(target.c_str(), in, opts, &failed);
+    GDALTranslateOptionsFree(opts);
+    if (out != nullptr)
+        GDALClose(out);
+    GDALClose(in);
+    return failed || out == nullptr;
 }
 
 // One band of reals computed cell by cell from the first `Bands` bands of `source` (`cells` x

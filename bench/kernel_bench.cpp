@@ -9,8 +9,6 @@
 #include "kestrum/engine/pe_init.h"
 
 #include <benchmark/benchmark.h>
-#include <gdal.h>
-#include <gdal_utils.h>
 
 #include <cstdio>
 #include <cstring>
@@ -76,18 +74,8 @@ int kestrum_run() {
 }
 
 int anchor_run() {
-    GDALDatasetH in = GDALOpen((files().dir + "/kernel.vrt").c_str(), GA_ReadOnly);
-    if (in == nullptr)
-        return 1;
-    const char *options[] = {"-q", "-of", "ENVI", nullptr};
-    GDALTranslateOptions *opts = GDALTranslateOptionsNew(const_cast<char **>(options), nullptr);
-    int failed = 0;
-    GDALDatasetH out = GDALTranslate((files().dir + "/gdal").c_str(), in, opts, &failed);
-    GDALTranslateOptionsFree(opts);
-    if (out != nullptr)
-        GDALClose(out);
-    GDALClose(in);
-    return failed || out == nullptr;
+    return kestrum_bench::gdal_translate(files().dir + "/kernel.vrt", files().dir + "/gdal",
+                                         {"-q", "-of", "ENVI"});
 }
 
 // Whether the two results agree on every interior cell.
@@ -102,18 +90,6 @@ bool interiors_equal() {
                         theirs.data() + l * line + sizeof(float), line - 2 * sizeof(float)) != 0)
             return false;
     return true;
-}
-
-void BM_Kestrum(benchmark::State &state, int) {
-    for (auto _ : state)
-        if (kestrum_run() != 0)
-            state.SkipWithError("the engine failed");
-}
-
-void BM_Anchor(benchmark::State &state, int) {
-    for (auto _ : state)
-        if (anchor_run() != 0)
-            state.SkipWithError("the anchor failed");
 }
 
 } // namespace
@@ -133,7 +109,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     std::printf("3 x 3 kernel: interior cells identical to GDAL's VRT kernel filter\n");
-    kestrum_bench::register_pair("kernel3x3", "VRT kernel filter", BM_Kestrum, BM_Anchor, 0);
+    kestrum_bench::register_runs("kernel3x3", "VRT kernel filter", kestrum_run, anchor_run);
     kestrum_bench::run_and_print_ratios({"kernel3x3"}, "VRT kernel filter", "");
     std::filesystem::remove_all(files().dir);
     benchmark::Shutdown();

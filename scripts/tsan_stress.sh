@@ -14,7 +14,7 @@ if [[ ! -f $tree/build.ninja ]]; then
         -DCMAKE_C_FLAGS_DEBUG="-O1 -g0" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g0" \
         -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
         -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
-        -DKESTRUM_SANITIZE=OFF -DKESTRUM_TESTS=ON -DKESTRUM_FUZZ=OFF -DKESTRUM_BENCH=OFF >/dev/null
+        -DKESTRUM_SANITIZE=OFF -DKESTRUM_UNITY=ON -DKESTRUM_TESTS=ON -DKESTRUM_FUZZ=OFF -DKESTRUM_BENCH=OFF >/dev/null
 fi
 # The tests (with their stand-in link runner), the interpreter the runner starts and the
 # installation's data.

@@ -22,13 +22,16 @@
 
 using namespace arcinfo;
 
+int arcinfo::save_failed(const char *format, const std::string &arg) {
+    std::string f = std::string("ksmarc_lib: ksmarc_save_cover() ") + format;
+    ai_error::message(f.c_str(), arg.c_str());
+    return 1;
+}
+
 namespace {
 
-const char kSave[] = "ksmarc_lib: ksmarc_save_cover() ";
-
-bool fail(const char *format, const std::string &arg) {
-    std::string f = std::string(kSave) + format;
-    ai_error::message(f.c_str(), arg.c_str());
+bool table_failed(const char *format, const std::string &arg) {
+    save_failed(format, arg);
     return false;
 }
 
@@ -117,25 +120,25 @@ bool write_table(const std::string &info, const std::string &list_path, int list
 
     OutFile defs;
     if (!defs.create(nit_path))
-        return fail("cannot create info file %s\n", nit_path);
+        return table_failed("cannot create info file %s\n", nit_path);
     made.push_back(nit_path);
     std::vector<uint8_t> rec(kItemRecord);
     for (size_t i = 0; i < t.items.size(); ++i) {
         item_record(rec.data(), t.items[i], static_cast<int>(i + 1), big);
         if (!defs.write(rec.data(), rec.size()))
-            return fail("cannot write info file %s\n", nit_path);
+            return table_failed("cannot write info file %s\n", nit_path);
     }
     if (!defs.close())
-        return fail("cannot write info file %s\n", nit_path);
+        return table_failed("cannot write info file %s\n", nit_path);
 
     OutFile data;
     if (!data.create(dat_path))
-        return fail("cannot create info file %s\n", dat_path);
+        return table_failed("cannot create info file %s\n", dat_path);
     made.push_back(dat_path);
     const std::string pointer =
         padded(std::string("../") + cover + "/" + t.data_file + suffix(ext), 80);
     if (!data.write(pointer.data(), pointer.size()) || !data.close())
-        return fail("cannot write info file %s\n", dat_path);
+        return table_failed("cannot write info file %s\n", dat_path);
 
     uint8_t entry[kListRecord] = {};
     const std::string table = padded(upper(std::string(cover) + "." + t.kind), 32);
@@ -153,7 +156,7 @@ bool write_table(const std::string &info, const std::string &list_path, int list
     while (done < sizeof entry) {
         ssize_t w = write(list_fd, entry + done, sizeof entry - done);
         if (w <= 0)
-            return fail("cannot write info directory list file %s\n", list_path);
+            return table_failed("cannot write info directory list file %s\n", list_path);
         done += static_cast<size_t>(w);
     }
     return true;
@@ -173,10 +176,10 @@ bool register_info_tables(const std::string &workspace, const char *cover, bool 
         list = info + (ext ? "/arc.dir" : "/arcdr9");
     const int fd = open(list.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0)
-        return fail("cannot access info directory list file %s\n", list);
+        return table_failed("cannot access info directory list file %s\n", list);
     if (flock(fd, LOCK_EX) != 0) {
         close(fd);
-        return fail("cannot access info directory list file %s\n", list);
+        return table_failed("cannot access info directory list file %s\n", list);
     }
     const int w = dbl ? 8 : 4, ow = dbl ? 18 : 12, dec = dbl ? 5 : 3;
     std::vector<Table> tables;
@@ -215,7 +218,7 @@ bool register_info_tables(const std::string &workspace, const char *cover, bool 
         }
     }
     if (ok && fsync(fd) != 0)
-        ok = fail("cannot write info directory list file %s\n", list);
+        ok = table_failed("cannot write info directory list file %s\n", list);
     if (!ok) {
         if (sized && ftruncate(fd, before.st_size) != 0) {
             // The list keeps records of tables that are gone; nothing more can be done.
@@ -225,7 +228,7 @@ bool register_info_tables(const std::string &workspace, const char *cover, bool 
     }
     flock(fd, LOCK_UN);
     if (close(fd) != 0 && ok)
-        return fail("cannot write info directory list file %s\n", list);
+        return table_failed("cannot write info directory list file %s\n", list);
     return ok;
 }
 

@@ -12,4 +12,8 @@ namespace arcinfo {
 bool register_info_tables(const std::string &workspace, const char *cover, bool ext_naming,
                           bool big, bool dbl, const ArcCoverage *c, int tic_records);
 
+// Records a failure to save a coverage: the message (a format with at most one %s, filled from
+// arg) after the saving function's name. Returns 1.
+int save_failed(const char *format, const std::string &arg = std::string());
+
 } // namespace arcinfo

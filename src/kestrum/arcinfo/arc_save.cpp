@@ -19,14 +19,6 @@ using namespace arcinfo;
 
 namespace {
 
-const char kSave[] = "ksmarc_lib: ksmarc_save_cover() ";
-
-int fail(const char *format, const std::string &arg = std::string()) {
-    std::string f = std::string(kSave) + format;
-    ai_error::message(f.c_str(), arg.c_str());
-    return 1;
-}
-
 struct Target {
     std::string dir; // workspace/cover
     std::string cover;
@@ -68,15 +60,15 @@ bool write_indexed(const Target &t, const IndexedNames &n, int count, int magic,
                    Fill record) {
     OutFile data, index;
     if (!data.create(t.dir + "/" + n.data + t.sfx))
-        return fail(n.create_data), false;
+        return save_failed(n.create_data), false;
     if (!index.create(t.dir + "/" + n.index + t.sfx))
-        return fail(n.create_index), false;
+        return save_failed(n.create_index), false;
     const std::string dname = std::string("'") + n.data + "'";
     const std::string iname = std::string("'") + n.index + "'";
     if (!data.seek(t.header))
-        return fail("unable to seek past header record on file %s\n", dname), false;
+        return save_failed("unable to seek past header record on file %s\n", dname), false;
     if (!index.seek(t.header))
-        return fail("unable to seek past header record on file %s\n", iname), false;
+        return save_failed("unable to seek past header record on file %s\n", iname), false;
     std::vector<uint8_t> rec;
     for (int k = 1; k <= count; ++k) {
         rec.clear();
@@ -86,40 +78,40 @@ bool write_indexed(const Target &t, const IndexedNames &n, int count, int magic,
         put_i32(rec.data(), real ? k : 0, t.big);
         put_i32(rec.data() + 4, static_cast<int32_t>(words), t.big);
         if (!data.write(rec.data(), rec.size()))
-            return fail(n.write_data, t.cover), false;
+            return save_failed(n.write_data, t.cover), false;
         uint8_t entry[8];
         put_i32(entry, static_cast<int32_t>(position), t.big);
         put_i32(entry + 4, static_cast<int32_t>(words), t.big);
         if (!index.write(entry, sizeof entry))
-            return fail(n.write_index, t.cover), false;
+            return save_failed(n.write_index, t.cover), false;
     }
     if (!data.flush())
-        return fail(n.write_data, t.cover), false;
+        return save_failed(n.write_data, t.cover), false;
     if (!index.flush())
-        return fail(n.write_index, t.cover), false;
+        return save_failed(n.write_index, t.cover), false;
     const int64_t data_words = (data.position() - t.prefix) / 2;
     const int64_t index_words = (int64_t{count} * 8 + 100) / 2;
     uint8_t head[100];
     main_header(head, magic, kind, 0, data_words, t.big);
     if (!data.seek(t.prefix))
-        return fail("unable to seek to header record on file %s\n", dname), false;
+        return save_failed("unable to seek to header record on file %s\n", dname), false;
     if (!data.write(head, sizeof head) || !data.flush())
-        return fail("unable to write the header record on file %s\n", dname), false;
+        return save_failed("unable to write the header record on file %s\n", dname), false;
     main_header(head, magic, kind, 0, index_words, t.big);
     if (!index.seek(t.prefix))
-        return fail("unable to seek to header record on file %s\n", iname), false;
+        return save_failed("unable to seek to header record on file %s\n", iname), false;
     if (!index.write(head, sizeof head) || !index.flush())
-        return fail("unable to write the header record on file %s\n", iname), false;
+        return save_failed("unable to write the header record on file %s\n", iname), false;
     if (t.dbase) {
         if (!write_prefix(data, data_words, t.big) || !data.flush())
-            return fail("unable to write the header record on file %s\n", dname), false;
+            return save_failed("unable to write the header record on file %s\n", dname), false;
         if (!write_prefix(index, index_words, t.big) || !index.flush())
-            return fail("unable to write the header record on file %s\n", iname), false;
+            return save_failed("unable to write the header record on file %s\n", iname), false;
     }
     if (!data.close())
-        return fail(n.write_data, t.cover), false;
+        return save_failed(n.write_data, t.cover), false;
     if (!index.close())
-        return fail(n.write_index, t.cover), false;
+        return save_failed(n.write_index, t.cover), false;
     return true;
 }
 
@@ -357,14 +349,14 @@ bool save_tics(const Target &t, const ArcCoverage *c, int *written) {
             },
             t.big);
         if (!ok)
-            return fail("unable to create the tic file '%s'\n", "tic.dbf"), false;
+            return save_failed("unable to create the tic file '%s'\n", "tic.dbf"), false;
         *written = c->tic_count;
         return true;
     }
     const std::string name = std::string(t.dbl ? "dbltic" : "tic") + t.sfx;
     OutFile f;
     if (!f.create(t.dir + "/" + name))
-        return fail("unable to create the tic file '%s'\n", name), false;
+        return save_failed("unable to create the tic file '%s'\n", name), false;
     const int size = t.dbl ? 20 : 12;
     for (int k = 1; k <= c->tic_count; ++k) {
         const ArcTic &tic = c->tics[k];
@@ -375,20 +367,20 @@ bool save_tics(const Target &t, const ArcCoverage *c, int *written) {
         put_real(rec + 4, tic.x, t.dbl, t.big);
         put_real(rec + (t.dbl ? 12 : 8), tic.y, t.dbl, t.big);
         if (!f.write(rec, static_cast<size_t>(size)))
-            return fail("unable to write the tic file in cover %s\n", t.cover), false;
+            return save_failed("unable to write the tic file in cover %s\n", t.cover), false;
         ++*written;
     }
     if (!f.close())
-        return fail("unable to write the tic file in cover %s\n", t.cover), false;
+        return save_failed("unable to write the tic file in cover %s\n", t.cover), false;
     return true;
 }
 
 bool save_labels(const Target &t, const ArcCoverage *c) {
     OutFile f;
     if (!f.create(t.dir + "/lab" + t.sfx))
-        return fail("unable to create the label(point) file 'lab'\n"), false;
+        return save_failed("unable to create the label(point) file 'lab'\n"), false;
     if (!f.seek(t.header))
-        return fail("unable to seek past header record on file 'lab'\n"), false;
+        return save_failed("unable to seek past header record on file 'lab'\n"), false;
     const int size = t.dbl ? 56 : 32, step = t.dbl ? 8 : 4;
     int written = 0;
     for (int k = 1; k <= c->lab_count; ++k) {
@@ -403,21 +395,21 @@ bool save_labels(const Target &t, const ArcCoverage *c) {
             put_real(rec + 8 + (2 * i + 1) * step, l.y, t.dbl, t.big);
         }
         if (!f.write(rec, static_cast<size_t>(size)))
-            return fail("unable to write the lab file in cover %s\n", t.cover), false;
+            return save_failed("unable to write the lab file in cover %s\n", t.cover), false;
         ++written;
     }
     const int64_t words = (int64_t{written} * size + 100) / 2;
     uint8_t head[100];
     main_header(head, 9993, t.dbl ? -2 : 2, size / 2, words, t.big);
     if (!f.flush())
-        return fail("unable to write the lab file in cover %s\n", t.cover), false;
+        return save_failed("unable to write the lab file in cover %s\n", t.cover), false;
     if (!f.seek(t.prefix))
-        return fail("unable to seek to header record on file 'lab'\n"), false;
+        return save_failed("unable to seek to header record on file 'lab'\n"), false;
     if (!f.write(head, sizeof head) || !f.flush() ||
         (t.dbase && (!write_prefix(f, words, t.big) || !f.flush())) || !f.close())
-        return fail("unable to write the header record on file 'lab'\n"), false;
+        return save_failed("unable to write the header record on file 'lab'\n"), false;
     if (t.dbase && !save_pat_dbf(t, written))
-        return fail("unable to create the pat file '%s'\n", "pat.dbf"), false;
+        return save_failed("unable to create the pat file '%s'\n", "pat.dbf"), false;
     return true;
 }
 
@@ -426,7 +418,7 @@ bool save_attribute_data(const Target &t, const ArcInfoField *items, int count, 
                          const char *write_message) {
     OutFile f;
     if (!f.create(t.dir + "/" + file + t.sfx))
-        return fail(create_message), false;
+        return save_failed(create_message), false;
     std::vector<uint8_t> rec(static_cast<size_t>(length));
     for (int k = 1; k <= records; ++k) {
         std::fill(rec.begin(), rec.end(), 0);
@@ -453,17 +445,17 @@ bool save_attribute_data(const Target &t, const ArcInfoField *items, int count, 
             }
         }
         if (!f.write(rec.data(), rec.size()))
-            return fail(write_message, t.cover), false;
+            return save_failed(write_message, t.cover), false;
     }
     if (!f.close())
-        return fail(write_message, t.cover), false;
+        return save_failed(write_message, t.cover), false;
     return true;
 }
 
 bool save_tolerances(const Target &t, const ArcCoverage *c) {
     OutFile f;
     if (!f.create(t.dir + "/tol" + t.sfx))
-        return fail("unable to create the tolerance file 'tol'\n"), false;
+        return save_failed("unable to create the tolerance file 'tol'\n"), false;
     for (int k = 1; k <= c->tol_count; ++k) {
         const ArcTolerance &tol = c->tolerances[k];
         if (tol.deleted)
@@ -473,24 +465,24 @@ bool save_tolerances(const Target &t, const ArcCoverage *c) {
         put_i32(rec + 4, tol.flag, t.big);
         put_f32(rec + 8, static_cast<float>(tol.value), t.big);
         if (!f.write(rec, sizeof rec))
-            return fail("unable to write the tol file in cover %s\n", t.cover), false;
+            return save_failed("unable to write the tol file in cover %s\n", t.cover), false;
     }
     if (!f.close())
-        return fail("unable to write the tol file in cover %s\n", t.cover), false;
+        return save_failed("unable to write the tol file in cover %s\n", t.cover), false;
     return true;
 }
 
 bool save_projection(const Target &t, const ArcCoverage *c) {
     OutFile f;
     if (!f.create(t.dir + "/prj" + t.sfx))
-        return fail("unable to create the projection file 'prj'\n"), false;
+        return save_failed("unable to create the projection file 'prj'\n"), false;
     for (int k = 1; k <= c->prj_count; ++k) {
         const ArcPrjLine &line = c->prj_lines[k];
         if (line.length > 0 && line.bytes && !f.write(line.bytes, static_cast<size_t>(line.length)))
-            return fail("unable to write the prj file in cover %s\n", t.cover), false;
+            return save_failed("unable to write the prj file in cover %s\n", t.cover), false;
     }
     if (!f.close())
-        return fail("unable to write the prj file in cover %s\n", t.cover), false;
+        return save_failed("unable to write the prj file in cover %s\n", t.cover), false;
     return true;
 }
 
@@ -505,13 +497,13 @@ bool save_bounds(const Target &t, const ArcCoverage *c) {
             },
             t.big);
         if (!ok)
-            return fail("unable to create the bounding file '%s'\n", "bnd.dbf"), false;
+            return save_failed("unable to create the bounding file '%s'\n", "bnd.dbf"), false;
         return true;
     }
     const std::string name = std::string(t.dbl ? "dblbnd" : "bnd") + t.sfx;
     OutFile f;
     if (!f.create(t.dir + "/" + name))
-        return fail("unable to create the bounding file '%s'\n", name), false;
+        return save_failed("unable to create the bounding file '%s'\n", name), false;
     uint8_t rec[32];
     const int step = t.dbl ? 8 : 4;
     put_real(rec, c->xmin, t.dbl, t.big);
@@ -519,20 +511,20 @@ bool save_bounds(const Target &t, const ArcCoverage *c) {
     put_real(rec + 2 * step, c->xmax, t.dbl, t.big);
     put_real(rec + 3 * step, c->ymax, t.dbl, t.big);
     if (!f.write(rec, static_cast<size_t>(4 * step)) || !f.close())
-        return fail("unable to write the bounding file in cover %s\n", t.cover), false;
+        return save_failed("unable to write the bounding file in cover %s\n", t.cover), false;
     return true;
 }
 
 bool save_mask(const Target &t) {
     OutFile f;
     if (!f.create(t.dir + "/msk" + t.sfx))
-        return fail("unable to create the mask file 'msk'\n"), false;
+        return save_failed("unable to create the mask file 'msk'\n"), false;
     if (!f.seek(0))
-        return fail("unable to seek to header record on file 'msk'\n"), false;
+        return save_failed("unable to seek to header record on file 'msk'\n"), false;
     std::vector<uint8_t> mask(32868, 0);
     main_header(mask.data(), 9993, -21, 0x4000, 16434, t.big);
     if (!f.write(mask.data(), mask.size()) || !f.close())
-        return fail("unable to write the header record on file 'msk'\n"), false;
+        return save_failed("unable to write the header record on file 'msk'\n"), false;
     return true;
 }
 
@@ -591,32 +583,32 @@ class MadeBySave {
 
 extern "C" int ksmarc_save_cover(const char *workspace, const char *cover, ArcCoverage *c) {
     if (!c)
-        return fail("handed a NULL cover ptr\n");
+        return save_failed("handed a NULL cover ptr\n");
     const char *name = cover ? cover : "";
     if (strlen(name) >= 13)
-        return fail("The cover name is too long. It must be 12 chars or less\n");
+        return save_failed("The cover name is too long. It must be 12 chars or less\n");
     if (!is_single_component(name))
-        return fail("'%s' is not a valid cover name\n", name);
+        return save_failed("'%s' is not a valid cover name\n", name);
     if (c->cnt_count != c->pal_count)
-        return fail("The number of centroids and the number of polygons\ndo NOT match. This "
-                    "would be an invalid cover.\n");
+        return save_failed("The number of centroids and the number of polygons\ndo NOT match. This "
+                           "would be an invalid cover.\n");
     std::string ws = unix_path(workspace);
     while (ws.size() > 1 && ws.back() == '/')
         ws.pop_back();
     const std::string parent = parent_of(ws);
     if (!aio_fileexists(parent.c_str()))
-        return fail("workspace directory '%s' does not exist\n", parent);
+        return save_failed("workspace directory '%s' does not exist\n", parent);
     if (!aio_canwrite(parent.c_str()))
-        return fail("Search Permission is denied for the workspace path\n");
+        return save_failed("Search Permission is denied for the workspace path\n");
     if (!aio_isdirectory(parent.c_str()))
-        return fail("workspace path is not all directories\n");
+        return save_failed("workspace path is not all directories\n");
 
     bool dbase = false, ext = false;
     MadeBySave made;
     if (!aio_isdirectory(ws.c_str()) || aio_is_empty_directory(ws.c_str())) {
         if (!aio_isdirectory(ws.c_str())) {
             if (mkdir(ws.c_str(), 0775) != 0)
-                return fail("unable to create the workspace directory\n");
+                return save_failed("unable to create the workspace directory\n");
             made.workspace_dir = ws;
         }
         ext = c->ext_naming != 0;
@@ -628,7 +620,7 @@ extern "C" int ksmarc_save_cover(const char *workspace, const char *cover, ArcCo
             if (mkdir(info.c_str(), 0775) == 0)
                 made.info_dir = info;
             else if (errno != EEXIST)
-                return fail("unable to create the info directory in the workspace\n");
+                return save_failed("unable to create the info directory in the workspace\n");
             c->swap = 1;
             c->double_precision = 0;
             const std::string list = info + (ext ? "/arc.dir" : "/arcdr9");
@@ -637,7 +629,7 @@ extern "C" int ksmarc_save_cover(const char *workspace, const char *cover, ArcCo
             if (created)
                 made.list_file = list;
             if (!created || !l.close())
-                return fail("unable to create the info directory list file '%s'\n", list);
+                return save_failed("unable to create the info directory list file '%s'\n", list);
         }
     } else {
         ArcWorkspace *w = nullptr;
@@ -672,18 +664,18 @@ extern "C" int ksmarc_save_cover(const char *workspace, const char *cover, ArcCo
     t.prefix = dbase ? 256 : 0;
     t.header = dbase ? 356 : 100;
     if (aio_isdirectory(t.dir.c_str()))
-        return fail("Cover %s exists. It must be deleted first.\n", name);
+        return save_failed("Cover %s exists. It must be deleted first.\n", name);
     if (mkdir(t.dir.c_str(), 0775) != 0)
-        return fail("unable to create the cover directory\n");
+        return save_failed("unable to create the cover directory\n");
     made.cover_dir = t.dir;
 
     if (!dbase) {
         if (c->arc_count > 0 && c->aat_item_count == 0 &&
             ksmarc_create_attributes(c, ARC_TABLE_AAT) == -1)
-            return fail("Error trying to create default aat or aat.adf file\n");
+            return save_failed("Error trying to create default aat or aat.adf file\n");
         if (c->lab_count > 0 && c->pat_item_count == 0 &&
             ksmarc_create_attributes(c, ARC_TABLE_PAT) == -1)
-            return fail("Error trying to create default pat or pat.adf file\n");
+            return save_failed("Error trying to create default pat or pat.adf file\n");
         if (c->aat_count > 0)
             set_real_widths(c->aat_items, c->aat_item_count, {4}, t.dbl);
         if (c->pat_count > 0)
@@ -703,13 +695,13 @@ extern "C" int ksmarc_save_cover(const char *workspace, const char *cover, ArcCo
         if (dbase && !write_dbf(
                          t.dir + "/aat.dbf", {{"DUMMY", 14, 6}}, c->arc_count,
                          [](int, std::string &text) { e_field(text, 0.0); }, t.big))
-            return fail("unable to create the aat.dbf file '%s'\n", "aat.dbf");
+            return save_failed("unable to create the aat.dbf file '%s'\n", "aat.dbf");
     }
     if (c->pal_count > 0) {
         if (!save_polygons(t, c))
             return 1;
         if (dbase && !save_pat_dbf(t, c->pal_count))
-            return fail("unable to create the pat file '%s'\n", "pat.dbf");
+            return save_failed("unable to create the pat file '%s'\n", "pat.dbf");
     }
     if (c->cnt_count > 0 && !save_centroids(t, c))
         return 1;

@@ -8,13 +8,15 @@
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/threads.h"
 #include "kestrum/util/numbers.h"
+#include "space_names.h"
 
 #include <cmath>
 #include <cstring>
 
-namespace {
+using kestrum::coords::is_raw;
+using kestrum::coords::kPi;
 
-constexpr double kPi = 3.141592653589793;
+namespace {
 
 // What a cell conversion reads of a header: the registration of a raster, or the top-left corner
 // of a vector dataset's extents with cells of 1.
@@ -55,10 +57,6 @@ int grid_of(const DatasetHeader *h, Grid &g) {
         return 0;
     }
     return kss_error::incompatible_coordinate_systems();
-}
-
-bool is_raw(const char *s) {
-    return s != nullptr && KSS_strcasecmp(s, "RAW") == 0;
 }
 
 // Latitude-longitude grids in projection "GEODETIC" (letter case significant) have cells in

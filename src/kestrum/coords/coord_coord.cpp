@@ -7,8 +7,11 @@
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/threads.h"
+#include "space_names.h"
 
 #include <algorithm>
+
+using kestrum::coords::same_name;
 
 namespace {
 
@@ -18,12 +21,6 @@ int type_of(const CoordSpace *space) {
     if (space == nullptr || space->coordinate_type == CoordSys_None)
         return CoordSys_RAW;
     return space->coordinate_type;
-}
-
-bool same_name(const char *a, const char *b) {
-    if (a == nullptr || b == nullptr)
-        return a == b;
-    return KSS_strcasecmp(a, b) == 0;
 }
 
 bool same_units(const CoordSpace *a, const CoordSpace *b) {

@@ -1,6 +1,7 @@
 // Bounding rectangles of datasets and extents turned to a new rotation.
 
 #include "kestrum/coords/dataset_extents.h"
+#include "space_names.h"
 
 #include "kestrum/coords/conversion.h"
 #include "kestrum/platform/error.h"
@@ -9,9 +10,10 @@
 #include <algorithm>
 #include <cmath>
 
+using kestrum::coords::kPi;
+
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kTurn = 6.283185307179586;
 
 } // namespace

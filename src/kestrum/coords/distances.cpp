@@ -6,14 +6,15 @@
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/threads.h"
+#include "space_names.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-namespace {
+using kestrum::coords::kPi;
 
-constexpr double kPi = 3.141592653589793;
+namespace {
 
 // Guarded by KSM_GLOBAL_GDT_MUTEX.
 std::string g_radius_datum;

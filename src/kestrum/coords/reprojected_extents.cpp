@@ -5,14 +5,16 @@
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
+#include "space_names.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-namespace {
+using kestrum::coords::kPi;
+using kestrum::coords::same_name;
 
-constexpr double kPi = 3.141592653589793;
+namespace {
 
 struct Box {
     Dscoord top_left{};
@@ -144,12 +146,6 @@ DatasetHeader box_grid(const CoordSpace &space, const Box &box, int nx, int ny) 
     h.rasterinfo.NrOfCellsPerLine = nx;
     h.rasterinfo.NrOfLines = ny;
     return h;
-}
-
-bool same_name(const char *a, const char *b) {
-    if (a == nullptr || b == nullptr)
-        return a == b;
-    return KSS_strcasecmp(a, b) == 0;
 }
 
 } // namespace

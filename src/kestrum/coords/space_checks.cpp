@@ -8,22 +8,15 @@
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/threads.h"
+#include "space_names.h"
+
+using kestrum::coords::is_raw;
+using kestrum::coords::same_name;
 
 namespace {
 
-bool is_raw(const char *s) {
-    return s != nullptr && KSS_strcasecmp(s, "RAW") == 0;
-}
-
 bool missing(const char *s) {
     return s == nullptr || *s == '\0';
-}
-
-// Names equal without regard to case; a missing name equals only a missing name.
-bool same_name(const char *a, const char *b) {
-    if (a == nullptr || b == nullptr)
-        return a == b;
-    return KSS_strcasecmp(a, b) == 0;
 }
 
 bool same_rotation(double a, double b) {

@@ -1,6 +1,7 @@
 // World files of dataset headers.
 
 #include "kestrum/coords/world_file_header.h"
+#include "space_names.h"
 
 #include "kestrum/coords/conversion.h"
 #include "kestrum/platform/error.h"
@@ -13,14 +14,12 @@
 #include <cstring>
 #include <string>
 
+using kestrum::coords::is_raw;
+
 namespace {
 
 __attribute__((constructor)) void register_world_files() {
     KSS_register_world_files(KSM_add_world_file_params_to_dshdr, KSM_write_world_file_for_dshdr);
-}
-
-bool is_raw(const char *s) {
-    return s != nullptr && KSS_strcasecmp(s, "RAW") == 0;
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 
 namespace {
 
-void report(const char *text) {
+void report_severe(const char *text) {
     gdt_combine_error(GDT_SEV_S, 0, text);
 }
 
@@ -28,12 +28,12 @@ bool load_grid(const char *table, const std::string &key, const char *read_error
     char control[GDB_LINE_SIZE] = {};
     if (gdb_set_table(table) != 0 || gdb_set_name_key(key.c_str()) != 0 ||
         gdb_load("control_file", "s", control) != 0) {
-        report(read_error);
+        report_severe(read_error);
         return false;
     }
     GridFileList *list = grid_access_init(control);
     if (!list) {
-        report(open_error);
+        report_severe(open_error);
         return false;
     }
     out->method = GDT_DATUM_GRID;
@@ -54,7 +54,7 @@ bool load_row(const std::string &key, GdtDatumChange *out) {
     char type[GDB_LINE_SIZE] = {};
     if (gdb_set_table("datumcha") != 0 || gdb_set_name_key(key.c_str()) != 0 ||
         gdb_load("change_type", "s", type) != 0) {
-        report("error reading datum change type");
+        report_severe("error reading datum change type");
         return false;
     }
     if (std::strncmp(type, "bursawol", 8) == 0) {
@@ -66,7 +66,7 @@ bool load_row(const std::string &key, GdtDatumChange *out) {
         for (int i = 0; ok && i < 7; ++i)
             ok = gdb_load(columns[i], "d", &v[i]) == 0;
         if (!ok) {
-            report("error reading datum change (Bursa-Wolfe record)");
+            report_severe("error reading datum change (Bursa-Wolfe record)");
             return false;
         }
         out->method = GDT_DATUM_BURSA_WOLF;
@@ -83,7 +83,7 @@ bool load_row(const std::string &key, GdtDatumChange *out) {
     if (std::strncmp(type, "ntv2", 4) == 0)
         return load_grid("ntv2", key, "error reading datum change (NTv2 record)",
                          "error opening grid/datum change file (ntv2)", 2, out);
-    report("Unknown datum change type");
+    report_severe("Unknown datum change type");
     return false;
 }
 

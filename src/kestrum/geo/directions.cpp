@@ -1,6 +1,7 @@
 // Direction helpers for light sources: conventions, unit vectors and interpolation.
 
 #include "kestrum/geo/directions.h"
+#include "angles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +9,7 @@
 
 namespace {
 
-constexpr double kTwoPi = 2 * std::numbers::pi;
+using kestrum::geo::kTwoPi;
 constexpr double kDegrees = 180.0 / std::numbers::pi;
 
 // Into [0, 2 pi], both ends kept as they fall.

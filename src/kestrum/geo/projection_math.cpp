@@ -11,11 +11,10 @@
 namespace {
 
 using kestrum::geo::kHalfPi;
-using kestrum::geo::kPi;
 using kestrum::geo::kTwoPi;
 
 // Angles up to this magnitude (pi and a little slack for rounding) are kept as they are.
-constexpr double kNormalPiLimit = kPi + 1e-14;
+constexpr double kNormalPiLimit = kestrum::geo::kPi + 1e-14;
 
 // The overflow bound of the checks is the largest finite double: with an infinite HUGE_VAL no
 // check could ever fire.
@@ -204,9 +203,9 @@ double gdt_normal_pi(double angle) {
     if (std::fabs(angle) <= kNormalPiLimit)
         return angle;
     double r = std::fmod(angle, kTwoPi);
-    if (r > kPi)
+    if (r > kestrum::geo::kPi)
         r -= kTwoPi;
-    if (r < -kPi)
+    if (r < -kestrum::geo::kPi)
         r += kTwoPi;
     return r;
 }
@@ -219,7 +218,7 @@ double gdt_asin(double x) {
 
 double gdt_acos(double x) {
     if (std::fabs(std::fabs(x) - 1) < 1e-10)
-        return x >= 0 ? 0 : kPi;
+        return x >= 0 ? 0 : kestrum::geo::kPi;
     return std::acos(x);
 }
 

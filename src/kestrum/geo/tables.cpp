@@ -40,7 +40,7 @@ struct Reader {
 };
 Reader reader;
 
-void report(int severity, const char *text) {
+void report_table(int severity, const char *text) {
     gdt_combine_error(severity, 0, text);
 }
 
@@ -180,7 +180,7 @@ const char *gdb_grid_path(void) {
 int gdb_set_db(int kind) {
     kestrum::MutexGuard guard(KSM_GLOBAL_GDT_MUTEX);
     if (kind != 0 && kind != 1) {
-        report(GDT_SEV_P, "GDB:Bad database type");
+        report_table(GDT_SEV_P, "GDB:Bad database type");
         return -1;
     }
     if (reader.kind < 0)
@@ -214,13 +214,13 @@ int gdb_set_table(const char *table) {
         std::string file = reader.path + table + ".dat";
         FILE *f = std::fopen(file.c_str(), "rb");
         if (!f) {
-            report(GDT_SEV_S, "GDB:opening the file");
+            report_table(GDT_SEV_S, "GDB:opening the file");
             return -1;
         }
         char line[GDB_LINE_SIZE];
         if (!read_line(f, line)) {
             std::fclose(f);
-            report(GDT_SEV_S, "GDB:reading the file");
+            report_table(GDT_SEV_S, "GDB:reading the file");
             return -2;
         }
         slot.name = table;
@@ -240,7 +240,7 @@ int gdb_set_table(const char *table) {
 int gdb_set_name_key(const char *key) {
     kestrum::MutexGuard guard(KSM_GLOBAL_GDT_MUTEX);
     if (reader.state == kNothing || reader.current < 0) {
-        report(GDT_SEV_P, "GDB:No table in gdb_set_key");
+        report_table(GDT_SEV_P, "GDB:No table in gdb_set_key");
         return -1;
     }
     reader.state = kTable;
@@ -256,7 +256,7 @@ int gdb_set_name_key(const char *key) {
     }
     TableSlot &slot = reader.slots[reader.current];
     if (!rewind_rows(slot)) {
-        report(GDT_SEV_S, "GDB:reading the file");
+        report_table(GDT_SEV_S, "GDB:reading the file");
         return -2;
     }
     while (read_row(slot) == 0) {
@@ -279,14 +279,14 @@ int gdb_set_name_key(const char *key) {
 int gdb_next_name_key(char *key) {
     kestrum::MutexGuard guard(KSM_GLOBAL_GDT_MUTEX);
     if (reader.state == kNothing || reader.current < 0) {
-        report(GDT_SEV_P, "GDB:No table in gdb_next_name_key");
+        report_table(GDT_SEV_P, "GDB:No table in gdb_next_name_key");
         return -1;
     }
     TableSlot &slot = reader.slots[reader.current];
     if (!key || reader.restart_rows) {
         reader.restart_rows = false;
         if (!rewind_rows(slot)) {
-            report(GDT_SEV_S, "GDB:reading the file");
+            report_table(GDT_SEV_S, "GDB:reading the file");
             return -1;
         }
         if (!key)
@@ -306,7 +306,7 @@ int gdb_next_name_key(char *key) {
 int gdb_load(const char *column, const char *type, void *out) {
     kestrum::MutexGuard guard(KSM_GLOBAL_GDT_MUTEX);
     if (reader.state != kRow) {
-        report(GDT_SEV_P, "GDB:No key for gdb_load");
+        report_table(GDT_SEV_P, "GDB:No key for gdb_load");
         return -1;
     }
     const TableSlot &slot = reader.slots[reader.current];
@@ -314,7 +314,7 @@ int gdb_load(const char *column, const char *type, void *out) {
     while (index < slot.columns.size() && std::strcmp(slot.columns[index], column) != 0)
         ++index;
     if (index == slot.columns.size()) {
-        report(GDT_SEV_S, "GDB:Att name not found");
+        report_table(GDT_SEV_S, "GDB:Att name not found");
         return -1;
     }
     // The header names every field of a row, the key's included.
@@ -335,7 +335,7 @@ int gdb_load(const char *column, const char *type, void *out) {
         std::strcpy(static_cast<char *>(out), value);
         return 0;
     default:
-        report(GDT_SEV_P, "GDB:Bad data type");
+        report_table(GDT_SEV_P, "GDB:Bad data type");
         return -1;
     }
 }
@@ -347,7 +347,7 @@ int gdb_next_column_name(char *name) {
         return 0;
     }
     if (reader.state == kNothing || reader.current < 0) {
-        report(GDT_SEV_P, "GDB:No table in gdb_next_column_name");
+        report_table(GDT_SEV_P, "GDB:No table in gdb_next_column_name");
         return -1;
     }
     const TableSlot &slot = reader.slots[reader.current];

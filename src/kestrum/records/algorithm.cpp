@@ -25,54 +25,54 @@ using namespace kestrum::records;
 namespace {
 
 enum {
-    M_VERSION = 1,
-    M_NAME = 2,
-    M_DESCRIPTION = 3,
-    M_COMMENTS = 4,
-    M_AUTHOR = 5,
-    M_DISPLAYMODE = 6,
-    M_UPDATED = 7,
-    M_THREED = 8,
-    M_STREAM = 9,
-    M_LUT = 10,
-    M_BGSET = 11,
-    M_BGCOLOUR = 12,
-    M_GREYSCALE = 13,
-    M_COORDSPACE = 14,
-    M_TOPLEFT = 15,
-    M_BOTTOMRIGHT = 16,
-    M_SUPERSAMPLING = 17,
-    M_MOSAIC = 18,
-    M_PAGESIZE = 19,
-    M_PAGEVIEW = 20,
-    M_VIEWMODE = 21,
-    M_SURFACE = 22,
+    ALGORITHM_VERSION = 1,
+    ALGORITHM_NAME = 2,
+    ALGORITHM_DESCRIPTION = 3,
+    ALGORITHM_COMMENTS = 4,
+    ALGORITHM_AUTHOR = 5,
+    ALGORITHM_DISPLAYMODE = 6,
+    ALGORITHM_UPDATED = 7,
+    ALGORITHM_THREED = 8,
+    ALGORITHM_STREAM = 9,
+    ALGORITHM_LUT = 10,
+    ALGORITHM_BGSET = 11,
+    ALGORITHM_BGCOLOUR = 12,
+    ALGORITHM_GREYSCALE = 13,
+    ALGORITHM_COORDSPACE = 14,
+    ALGORITHM_TOPLEFT = 15,
+    ALGORITHM_BOTTOMRIGHT = 16,
+    ALGORITHM_SUPERSAMPLING = 17,
+    ALGORITHM_MOSAIC = 18,
+    ALGORITHM_PAGESIZE = 19,
+    ALGORITHM_PAGEVIEW = 20,
+    ALGORITHM_VIEWMODE = 21,
+    ALGORITHM_SURFACE = 22,
     // Run-time members.
-    M_ADJUSTED = 23,
-    M_OUTHEIGHT = 24,
-    M_OUTWIDTH = 25,
-    M_CANVASHEIGHT = 26,
-    M_CANVASWIDTH = 27,
-    M_XOFFSET = 28,
-    M_YOFFSET = 29,
-    M_DPIACROSS = 30,
-    M_DPIDOWN = 31,
-    M_ASPECT = 32,
-    M_OPTIMISE = 33,
-    M_COMPILE = 34,
-    M_HISTOGRAMS = 35,
-    M_COLOUR24 = 36,
-    M_RESERVED = 37,
-    M_RESERVED24 = 38,
-    M_NULLCOLOUR = 39,
-    M_NULLVALUE = 41,
-    M_STIPPLE = 42,
-    M_STIPPLE24 = 43,
-    M_VECTORS = 44,
-    M_OUTTYPE = 45,
-    M_OUTFILE = 46,
-    M_CANVASTL = 47,
-    M_CANVASBR = 48,
+    ALGORITHM_ADJUSTED = 23,
+    ALGORITHM_OUTHEIGHT = 24,
+    ALGORITHM_OUTWIDTH = 25,
+    ALGORITHM_CANVASHEIGHT = 26,
+    ALGORITHM_CANVASWIDTH = 27,
+    ALGORITHM_XOFFSET = 28,
+    ALGORITHM_YOFFSET = 29,
+    ALGORITHM_DPIACROSS = 30,
+    ALGORITHM_DPIDOWN = 31,
+    ALGORITHM_ASPECT = 32,
+    ALGORITHM_OPTIMISE = 33,
+    ALGORITHM_COMPILE = 34,
+    ALGORITHM_HISTOGRAMS = 35,
+    ALGORITHM_COLOUR24 = 36,
+    ALGORITHM_RESERVED = 37,
+    ALGORITHM_RESERVED24 = 38,
+    ALGORITHM_NULLCOLOUR = 39,
+    ALGORITHM_NULLVALUE = 41,
+    ALGORITHM_STIPPLE = 42,
+    ALGORITHM_STIPPLE24 = 43,
+    ALGORITHM_VECTORS = 44,
+    ALGORITHM_OUTTYPE = 45,
+    ALGORITHM_OUTFILE = 46,
+    ALGORITHM_CANVASTL = 47,
+    ALGORITHM_CANVASBR = 48,
 };
 
 const KssEnum display_modes[] = {
@@ -115,53 +115,53 @@ const KssEnum cell_types[] = {{0, "None"},
                               {0, nullptr}};
 
 const KssMember algorithm_table[] = {
-    {M_VERSION, "Version", VTYPE_STRING, nullptr},
-    {M_NAME, "Name", VTYPE_STRING, nullptr},
-    {M_DESCRIPTION, "Description", VTYPE_STRING, nullptr},
-    {M_AUTHOR, "Author", VTYPE_STRING, nullptr},
-    {M_COMMENTS, "Comments", VTYPE_STRING, nullptr},
-    {M_DISPLAYMODE, "DisplayMode", VTYPE_ENUM, display_modes},
-    {M_UPDATED, "LastUpdated", VTYPE_DATETIME, nullptr},
-    {M_THREED, "ThreeDInfo", VTYPE_BLOCK, nullptr},
-    {M_STREAM, "Stream", VTYPE_BLOCK, nullptr},
-    {M_PAGEVIEW, "PageViewMode", VTYPE_ENUM, page_view_modes},
-    {M_VIEWMODE, "ViewMode", VTYPE_ENUM, view_modes},
-    {M_SURFACE, "Surface", VTYPE_BLOCK, nullptr},
-    {M_LUT, "LookupTable", VTYPE_STRING, nullptr},
-    {M_BGSET, "BackGroundColourSet", VTYPE_YN, nullptr},
-    {M_BGCOLOUR, "BackGroundColour", VTYPE_C24, nullptr},
-    {M_GREYSCALE, "ConvertToGreyscale", VTYPE_YN, nullptr},
-    {M_COORDSPACE, "CoordinateSpace", VTYPE_BLOCK, nullptr},
-    {M_TOPLEFT, "TopLeftCorner", VTYPE_BLOCK, nullptr},
-    {M_BOTTOMRIGHT, "BottomRightCorner", VTYPE_BLOCK, nullptr},
-    {M_SUPERSAMPLING, "SuperSampling", VTYPE_ENUM, supersamplings},
-    {M_MOSAIC, "MosaicType", VTYPE_ENUM, mosaic_types},
-    {M_PAGESIZE, "PageSize", VTYPE_BLOCK, nullptr},
-    {M_ADJUSTED, "AdjustedBottomRight", VTYPE_BLOCK, nullptr},
-    {M_OUTHEIGHT, "OutputHeight", VTYPE_INT, nullptr},
-    {M_OUTWIDTH, "OutputWidth", VTYPE_INT, nullptr},
-    {M_CANVASHEIGHT, "CanvasHeight", VTYPE_INT, nullptr},
-    {M_CANVASWIDTH, "CanvasWidth", VTYPE_INT, nullptr},
-    {M_XOFFSET, "XOffset", VTYPE_INT, nullptr},
-    {M_YOFFSET, "YOffset", VTYPE_INT, nullptr},
-    {M_DPIACROSS, "DotsPerInchAcross", VTYPE_FLOAT, nullptr},
-    {M_DPIDOWN, "DotsPerInchDown", VTYPE_FLOAT, nullptr},
-    {M_ASPECT, "EnforceAspect", VTYPE_YN, nullptr},
-    {M_HISTOGRAMS, "CalcHistograms", VTYPE_YN, nullptr},
-    {M_OPTIMISE, "DoOptimisation", VTYPE_YN, nullptr},
-    {M_COMPILE, "DoCompilation", VTYPE_YN, nullptr},
-    {M_COLOUR24, "Colour24Flag", VTYPE_YN, nullptr},
-    {M_RESERVED, "ReservedColours", VTYPE_LIST, nullptr},
-    {M_RESERVED24, "ReservedColours24bit", VTYPE_LIST, nullptr},
-    {M_NULLCOLOUR, "NullColour", VTYPE_INT, nullptr},
-    {M_NULLVALUE, "NullValue", VTYPE_FLOAT, nullptr},
-    {M_STIPPLE, "StippleColour", VTYPE_INT, nullptr},
-    {M_STIPPLE24, "StippleColour24", VTYPE_C24, nullptr},
-    {M_VECTORS, "ProcessVectors", VTYPE_ENUM, process_vectors},
-    {M_OUTTYPE, "OutputType", VTYPE_ENUM, cell_types},
-    {M_OUTFILE, "OutputFile", VTYPE_FILENAME, nullptr},
-    {M_CANVASTL, "CanvasTopLeft", VTYPE_BLOCK, nullptr},
-    {M_CANVASBR, "CanvasBottomRight", VTYPE_BLOCK, nullptr},
+    {ALGORITHM_VERSION, "Version", VTYPE_STRING, nullptr},
+    {ALGORITHM_NAME, "Name", VTYPE_STRING, nullptr},
+    {ALGORITHM_DESCRIPTION, "Description", VTYPE_STRING, nullptr},
+    {ALGORITHM_AUTHOR, "Author", VTYPE_STRING, nullptr},
+    {ALGORITHM_COMMENTS, "Comments", VTYPE_STRING, nullptr},
+    {ALGORITHM_DISPLAYMODE, "DisplayMode", VTYPE_ENUM, display_modes},
+    {ALGORITHM_UPDATED, "LastUpdated", VTYPE_DATETIME, nullptr},
+    {ALGORITHM_THREED, "ThreeDInfo", VTYPE_BLOCK, nullptr},
+    {ALGORITHM_STREAM, "Stream", VTYPE_BLOCK, nullptr},
+    {ALGORITHM_PAGEVIEW, "PageViewMode", VTYPE_ENUM, page_view_modes},
+    {ALGORITHM_VIEWMODE, "ViewMode", VTYPE_ENUM, view_modes},
+    {ALGORITHM_SURFACE, "Surface", VTYPE_BLOCK, nullptr},
+    {ALGORITHM_LUT, "LookupTable", VTYPE_STRING, nullptr},
+    {ALGORITHM_BGSET, "BackGroundColourSet", VTYPE_YN, nullptr},
+    {ALGORITHM_BGCOLOUR, "BackGroundColour", VTYPE_C24, nullptr},
+    {ALGORITHM_GREYSCALE, "ConvertToGreyscale", VTYPE_YN, nullptr},
+    {ALGORITHM_COORDSPACE, "CoordinateSpace", VTYPE_BLOCK, nullptr},
+    {ALGORITHM_TOPLEFT, "TopLeftCorner", VTYPE_BLOCK, nullptr},
+    {ALGORITHM_BOTTOMRIGHT, "BottomRightCorner", VTYPE_BLOCK, nullptr},
+    {ALGORITHM_SUPERSAMPLING, "SuperSampling", VTYPE_ENUM, supersamplings},
+    {ALGORITHM_MOSAIC, "MosaicType", VTYPE_ENUM, mosaic_types},
+    {ALGORITHM_PAGESIZE, "PageSize", VTYPE_BLOCK, nullptr},
+    {ALGORITHM_ADJUSTED, "AdjustedBottomRight", VTYPE_BLOCK, nullptr},
+    {ALGORITHM_OUTHEIGHT, "OutputHeight", VTYPE_INT, nullptr},
+    {ALGORITHM_OUTWIDTH, "OutputWidth", VTYPE_INT, nullptr},
+    {ALGORITHM_CANVASHEIGHT, "CanvasHeight", VTYPE_INT, nullptr},
+    {ALGORITHM_CANVASWIDTH, "CanvasWidth", VTYPE_INT, nullptr},
+    {ALGORITHM_XOFFSET, "XOffset", VTYPE_INT, nullptr},
+    {ALGORITHM_YOFFSET, "YOffset", VTYPE_INT, nullptr},
+    {ALGORITHM_DPIACROSS, "DotsPerInchAcross", VTYPE_FLOAT, nullptr},
+    {ALGORITHM_DPIDOWN, "DotsPerInchDown", VTYPE_FLOAT, nullptr},
+    {ALGORITHM_ASPECT, "EnforceAspect", VTYPE_YN, nullptr},
+    {ALGORITHM_HISTOGRAMS, "CalcHistograms", VTYPE_YN, nullptr},
+    {ALGORITHM_OPTIMISE, "DoOptimisation", VTYPE_YN, nullptr},
+    {ALGORITHM_COMPILE, "DoCompilation", VTYPE_YN, nullptr},
+    {ALGORITHM_COLOUR24, "Colour24Flag", VTYPE_YN, nullptr},
+    {ALGORITHM_RESERVED, "ReservedColours", VTYPE_LIST, nullptr},
+    {ALGORITHM_RESERVED24, "ReservedColours24bit", VTYPE_LIST, nullptr},
+    {ALGORITHM_NULLCOLOUR, "NullColour", VTYPE_INT, nullptr},
+    {ALGORITHM_NULLVALUE, "NullValue", VTYPE_FLOAT, nullptr},
+    {ALGORITHM_STIPPLE, "StippleColour", VTYPE_INT, nullptr},
+    {ALGORITHM_STIPPLE24, "StippleColour24", VTYPE_C24, nullptr},
+    {ALGORITHM_VECTORS, "ProcessVectors", VTYPE_ENUM, process_vectors},
+    {ALGORITHM_OUTTYPE, "OutputType", VTYPE_ENUM, cell_types},
+    {ALGORITHM_OUTFILE, "OutputFile", VTYPE_FILENAME, nullptr},
+    {ALGORITHM_CANVASTL, "CanvasTopLeft", VTYPE_BLOCK, nullptr},
+    {ALGORITHM_CANVASBR, "CanvasBottomRight", VTYPE_BLOCK, nullptr},
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
@@ -275,7 +275,7 @@ void read_surface(AlgorithmRead *r) {
 }
 
 bool runtime_member(int code) {
-    return code >= M_ADJUSTED;
+    return code >= ALGORITHM_ADJUSTED;
 }
 
 uint8_t byte_of(long v) {
@@ -298,10 +298,10 @@ uint8_t *copy_bytes(const std::vector<uint8_t> &bytes) {
     return c;
 }
 
-void read_member(void *record, KssMemberValue *v) {
+void read_algorithm_member(void *record, KssMemberValue *v) {
     auto *r = static_cast<AlgorithmRead *>(record);
     Algorithm *a = r->a;
-    const bool dpi = v->code == M_DPIACROSS || v->code == M_DPIDOWN;
+    const bool dpi = v->code == ALGORITHM_DPIACROSS || v->code == ALGORITHM_DPIDOWN;
     if (runtime_member(v->code) && !read_transients && !(dpi && r->vds)) {
         if (v->type == VTYPE_BLOCK)
             rf_skip_block();
@@ -310,122 +310,122 @@ void read_member(void *record, KssMemberValue *v) {
         return;
     }
     switch (v->code) {
-    case M_VERSION:
+    case ALGORITHM_VERSION:
         take_string(&a->Version, v->v.s);
         break;
-    case M_NAME:
+    case ALGORITHM_NAME:
         take_string(&a->Name, v->v.s);
         break;
-    case M_DESCRIPTION:
+    case ALGORITHM_DESCRIPTION:
         take_string(&a->Description, v->v.s);
         break;
-    case M_AUTHOR:
+    case ALGORITHM_AUTHOR:
         take_string(&a->Author, v->v.s);
         break;
-    case M_COMMENTS:
+    case ALGORITHM_COMMENTS:
         take_string(&a->Comments, v->v.s);
         break;
-    case M_DISPLAYMODE:
+    case ALGORITHM_DISPLAYMODE:
         r->display_mode = v->v.i;
         break;
-    case M_UPDATED:
+    case ALGORITHM_UPDATED:
         a->LastUpdated = v->v.t;
         break;
-    case M_THREED:
+    case ALGORITHM_THREED:
         note_nested(r, eg_d3info_noalloc(&a->threed, nullptr));
         break;
-    case M_STREAM:
+    case ALGORITHM_STREAM:
         read_free_layer(r);
         break;
-    case M_PAGEVIEW:
+    case ALGORITHM_PAGEVIEW:
         a->PageViewMode = v->v.i;
         break;
-    case M_VIEWMODE:
+    case ALGORITHM_VIEWMODE:
         a->ViewMode = v->v.i;
         break;
-    case M_SURFACE:
+    case ALGORITHM_SURFACE:
         read_surface(r);
         break;
-    case M_LUT:
+    case ALGORITHM_LUT:
         safe_free(r->lookup_table);
         r->lookup_table = v->v.s;
         break;
-    case M_BGSET:
+    case ALGORITHM_BGSET:
         a->BackGroundColourSet = v->v.i;
         break;
-    case M_BGCOLOUR:
+    case ALGORITHM_BGCOLOUR:
         std::memcpy(a->BackGroundColour, v->v.rgb, 3);
         break;
-    case M_GREYSCALE:
+    case ALGORITHM_GREYSCALE:
         a->ConvertToGreyscale = v->v.i;
         break;
-    case M_COORDSPACE:
+    case ALGORITHM_COORDSPACE:
         ef_cellinfo(r->legacy_cellinfo);
         r->legacy_cellinfo = nullptr;
         ef_coordspace_contents(&a->coordspace);
         eg_coordspace_noalloc_special(&a->coordspace, nullptr, &r->legacy_cellinfo);
         break;
-    case M_TOPLEFT:
+    case ALGORITHM_TOPLEFT:
         eg_dscoord_spec_noalloc(&a->TopLeftCorner, nullptr, &a->coordspace);
         r->have_top_left = true;
         break;
-    case M_BOTTOMRIGHT:
+    case ALGORITHM_BOTTOMRIGHT:
         eg_dscoord_spec_noalloc(&a->BottomRightCorner, nullptr, &a->coordspace);
         r->have_bottom_right = true;
         break;
-    case M_SUPERSAMPLING:
+    case ALGORITHM_SUPERSAMPLING:
         a->SuperSampling = v->v.i;
         break;
-    case M_MOSAIC:
+    case ALGORITHM_MOSAIC:
         a->MosaicType = v->v.i;
         break;
-    case M_PAGESIZE:
+    case ALGORITHM_PAGESIZE:
         eg_pagesize_spec_noalloc(&a->pagesize, nullptr, &a->coordspace);
         break;
-    case M_ADJUSTED:
+    case ALGORITHM_ADJUSTED:
         eg_dscoord_spec_noalloc(&a->AdjustedBottomRight, nullptr, &a->coordspace);
         r->have_adjusted = true;
         break;
-    case M_OUTHEIGHT:
+    case ALGORITHM_OUTHEIGHT:
         a->OutputHeight = v->v.i;
         break;
-    case M_OUTWIDTH:
+    case ALGORITHM_OUTWIDTH:
         a->OutputWidth = v->v.i;
         break;
-    case M_CANVASHEIGHT:
+    case ALGORITHM_CANVASHEIGHT:
         a->CanvasHeight = v->v.i;
         break;
-    case M_CANVASWIDTH:
+    case ALGORITHM_CANVASWIDTH:
         a->CanvasWidth = v->v.i;
         break;
-    case M_XOFFSET:
+    case ALGORITHM_XOFFSET:
         a->XOffset = v->v.i;
         break;
-    case M_YOFFSET:
+    case ALGORITHM_YOFFSET:
         a->YOffset = v->v.i;
         break;
-    case M_DPIACROSS:
+    case ALGORITHM_DPIACROSS:
         a->DotsPerInchAcross = v->v.d;
         break;
-    case M_DPIDOWN:
+    case ALGORITHM_DPIDOWN:
         a->DotsPerInchDown = v->v.d;
         break;
-    case M_ASPECT:
+    case ALGORITHM_ASPECT:
         a->EnforceAspect = v->v.i;
         break;
-    case M_HISTOGRAMS:
+    case ALGORITHM_HISTOGRAMS:
         a->CalcHistograms = v->v.i;
         break;
-    case M_OPTIMISE:
+    case ALGORITHM_OPTIMISE:
         a->DoOptimisation = v->v.i;
         break;
-    case M_COMPILE:
+    case ALGORITHM_COMPILE:
         a->DoCompilation = v->v.i;
         break;
-    case M_COLOUR24:
+    case ALGORITHM_COLOUR24:
         a->Colour24Flag = v->v.i;
         break;
-    case M_RESERVED: {
+    case ALGORITHM_RESERVED: {
         std::vector<uint8_t> bytes = list_bytes(v->v.list);
         safe_free(a->ReservedColours);
         a->ReservedColours = copy_bytes(bytes);
@@ -436,7 +436,7 @@ void read_member(void *record, KssMemberValue *v) {
         a->reserved_colour_count = static_cast<int32_t>(bytes.size());
         break;
     }
-    case M_RESERVED24: {
+    case ALGORITHM_RESERVED24: {
         std::vector<uint8_t> bytes = list_bytes(v->v.list);
         const auto triples = static_cast<int32_t>(bytes.size() / 3);
         if (bytes.size() % 3 != 0 ||
@@ -447,31 +447,31 @@ void read_member(void *record, KssMemberValue *v) {
         a->reserved_colour_count = triples;
         break;
     }
-    case M_NULLCOLOUR:
+    case ALGORITHM_NULLCOLOUR:
         a->NullColour = byte_of(v->v.i);
         break;
-    case M_NULLVALUE:
+    case ALGORITHM_NULLVALUE:
         a->NullValue = v->v.d;
         break;
-    case M_STIPPLE:
+    case ALGORITHM_STIPPLE:
         a->StippleColour = byte_of(v->v.i);
         break;
-    case M_STIPPLE24:
+    case ALGORITHM_STIPPLE24:
         std::memcpy(a->StippleColour24, v->v.rgb, 3);
         break;
-    case M_VECTORS:
+    case ALGORITHM_VECTORS:
         a->ProcessVectors = v->v.i;
         break;
-    case M_OUTTYPE:
+    case ALGORITHM_OUTTYPE:
         a->OutputType = v->v.i;
         break;
-    case M_OUTFILE:
+    case ALGORITHM_OUTFILE:
         take_string(&a->OutputFile, v->v.s);
         break;
-    case M_CANVASTL:
+    case ALGORITHM_CANVASTL:
         eg_dscoord_spec_noalloc(&a->CanvasTopLeft, nullptr, &a->coordspace);
         break;
-    case M_CANVASBR:
+    case ALGORITHM_CANVASBR:
         eg_dscoord_spec_noalloc(&a->CanvasBottomRight, nullptr, &a->coordspace);
         break;
     default:
@@ -625,7 +625,7 @@ int read_algorithm(Algorithm **out, const char *path, bool vds) {
         const int config = load_config_if_none();
         AlgorithmRead state{a};
         state.vds = vds;
-        result = eg_general(&state, path, "Algorithm", algorithm_table, read_member);
+        result = eg_general(&state, path, "Algorithm", algorithm_table, read_algorithm_member);
         if (result == 0)
             result = state.nested_error;
         if (result == 0 && config == KSS_ERR_ENVIRONMENT_VARIABLE_NOT_SET)
@@ -658,11 +658,11 @@ void write_point(Dscoord *p, const char *keyword, const CoordSpace *space) {
     ep_dscoord_spec(p, nullptr, keyword, space);
 }
 
-void write_members(const void *record) {
+void write_algorithm_members(const void *record) {
     const auto *w = static_cast<const AlgorithmWrite *>(record);
     Algorithm *a = w->a;
     const char *version = "7.1";
-    ep_line(&version, M_VERSION, algorithm_table);
+    ep_line(&version, ALGORITHM_VERSION, algorithm_table);
     if (!is_empty(a->Name)) {
         char *file = KSM_get_filename(a->Name);
         char *name = file ? KSM_strip_ext(file) : nullptr;
@@ -670,27 +670,27 @@ void write_members(const void *record) {
             char *s;
             ~Free() { safe_free(s); }
         } f1{file}, f2{name};
-        ep_line(&f2.s, M_NAME, algorithm_table);
+        ep_line(&f2.s, ALGORITHM_NAME, algorithm_table);
     }
-    ep_line(&a->Description, M_DESCRIPTION, algorithm_table);
-    ep_line(&a->Author, M_AUTHOR, algorithm_table);
-    ep_line(&a->Comments, M_COMMENTS, algorithm_table);
+    ep_line(&a->Description, ALGORITHM_DESCRIPTION, algorithm_table);
+    ep_line(&a->Author, ALGORITHM_AUTHOR, algorithm_table);
+    ep_line(&a->Comments, ALGORITHM_COMMENTS, algorithm_table);
     if (a->PageViewMode != 0)
-        ep_line(&a->PageViewMode, M_PAGEVIEW, algorithm_table);
-    ep_line(&a->ViewMode, M_VIEWMODE, algorithm_table);
+        ep_line(&a->PageViewMode, ALGORITHM_PAGEVIEW, algorithm_table);
+    ep_line(&a->ViewMode, ALGORITHM_VIEWMODE, algorithm_table);
     a->LastUpdated = static_cast<int64_t>(std::time(nullptr));
-    ep_line(&a->LastUpdated, M_UPDATED, algorithm_table);
-    write_yn(a->BackGroundColourSet, M_BGSET);
-    ep_line(a->BackGroundColour, M_BGCOLOUR, algorithm_table);
-    write_yn(a->ConvertToGreyscale, M_GREYSCALE);
+    ep_line(&a->LastUpdated, ALGORITHM_UPDATED, algorithm_table);
+    write_yn(a->BackGroundColourSet, ALGORITHM_BGSET);
+    ep_line(a->BackGroundColour, ALGORITHM_BGCOLOUR, algorithm_table);
+    write_yn(a->ConvertToGreyscale, ALGORITHM_GREYSCALE);
     const CoordSpace *space = &a->coordspace;
     if (a->coordspace.datum != nullptr)
         ep_coordspace(&a->coordspace, nullptr);
     write_point(&a->TopLeftCorner, "TopLeftCorner", space);
     write_point(&a->BottomRightCorner, "BottomRightCorner", space);
     if (a->SuperSampling != 0)
-        ep_line(&a->SuperSampling, M_SUPERSAMPLING, algorithm_table);
-    ep_line(&a->MosaicType, M_MOSAIC, algorithm_table);
+        ep_line(&a->SuperSampling, ALGORITHM_SUPERSAMPLING, algorithm_table);
+    ep_line(&a->MosaicType, ALGORITHM_MOSAIC, algorithm_table);
     ep_pagesize_spec(&a->pagesize, nullptr, space);
     if (a->threed.DrawMode != 0)
         ep_d3info(&a->threed, nullptr);
@@ -698,44 +698,44 @@ void write_members(const void *record) {
         ep_surface(s, nullptr);
     if (write_transients) {
         write_point(&a->AdjustedBottomRight, "AdjustedBottomRight", space);
-        ep_line(&a->OutputHeight, M_OUTHEIGHT, algorithm_table);
-        ep_line(&a->OutputWidth, M_OUTWIDTH, algorithm_table);
-        ep_line(&a->CanvasHeight, M_CANVASHEIGHT, algorithm_table);
-        ep_line(&a->CanvasWidth, M_CANVASWIDTH, algorithm_table);
-        ep_line(&a->XOffset, M_XOFFSET, algorithm_table);
-        ep_line(&a->YOffset, M_YOFFSET, algorithm_table);
+        ep_line(&a->OutputHeight, ALGORITHM_OUTHEIGHT, algorithm_table);
+        ep_line(&a->OutputWidth, ALGORITHM_OUTWIDTH, algorithm_table);
+        ep_line(&a->CanvasHeight, ALGORITHM_CANVASHEIGHT, algorithm_table);
+        ep_line(&a->CanvasWidth, ALGORITHM_CANVASWIDTH, algorithm_table);
+        ep_line(&a->XOffset, ALGORITHM_XOFFSET, algorithm_table);
+        ep_line(&a->YOffset, ALGORITHM_YOFFSET, algorithm_table);
     }
     if (write_transients || w->vds) {
-        ep_line(&a->DotsPerInchAcross, M_DPIACROSS, algorithm_table);
-        ep_line(&a->DotsPerInchDown, M_DPIDOWN, algorithm_table);
+        ep_line(&a->DotsPerInchAcross, ALGORITHM_DPIACROSS, algorithm_table);
+        ep_line(&a->DotsPerInchDown, ALGORITHM_DPIDOWN, algorithm_table);
     }
     if (!write_transients)
         return;
-    write_yn(a->EnforceAspect, M_ASPECT);
-    write_yn(a->CalcHistograms, M_HISTOGRAMS);
-    write_yn(a->DoOptimisation, M_OPTIMISE);
-    write_yn(a->DoCompilation, M_COMPILE);
-    write_yn(a->Colour24Flag, M_COLOUR24);
+    write_yn(a->EnforceAspect, ALGORITHM_ASPECT);
+    write_yn(a->CalcHistograms, ALGORITHM_HISTOGRAMS);
+    write_yn(a->DoOptimisation, ALGORITHM_OPTIMISE);
+    write_yn(a->DoCompilation, ALGORITHM_COMPILE);
+    write_yn(a->Colour24Flag, ALGORITHM_COLOUR24);
     int marker = 0;
     if (a->ReservedColours != nullptr) {
-        ep_line(&marker, M_RESERVED, algorithm_table);
+        ep_line(&marker, ALGORITHM_RESERVED, algorithm_table);
         ep_rescol_entries(a->ReservedColours, a->reserved_colour_count);
     }
     if (a->ReservedColours24bit != nullptr) {
-        ep_line(&marker, M_RESERVED24, algorithm_table);
+        ep_line(&marker, ALGORITHM_RESERVED24, algorithm_table);
         ep_rescol24_entries(a->ReservedColours24bit, a->reserved_colour_count);
     }
     int32_t null_colour = a->NullColour;
-    ep_line(&null_colour, M_NULLCOLOUR, algorithm_table);
-    ep_line(&a->NullValue, M_NULLVALUE, algorithm_table);
+    ep_line(&null_colour, ALGORITHM_NULLCOLOUR, algorithm_table);
+    ep_line(&a->NullValue, ALGORITHM_NULLVALUE, algorithm_table);
     int32_t stipple = a->StippleColour;
-    ep_line(&stipple, M_STIPPLE, algorithm_table);
-    ep_line(a->StippleColour24, M_STIPPLE24, algorithm_table);
+    ep_line(&stipple, ALGORITHM_STIPPLE, algorithm_table);
+    ep_line(a->StippleColour24, ALGORITHM_STIPPLE24, algorithm_table);
     if (a->ProcessVectors >= 0 && a->ProcessVectors <= 2)
-        ep_line(&a->ProcessVectors, M_VECTORS, algorithm_table);
+        ep_line(&a->ProcessVectors, ALGORITHM_VECTORS, algorithm_table);
     if (a->OutputType >= 0 && a->OutputType <= 9)
-        ep_line(&a->OutputType, M_OUTTYPE, algorithm_table);
-    ep_line(&a->OutputFile, M_OUTFILE, algorithm_table);
+        ep_line(&a->OutputType, ALGORITHM_OUTTYPE, algorithm_table);
+    ep_line(&a->OutputFile, ALGORITHM_OUTFILE, algorithm_table);
     write_point(&a->CanvasTopLeft, "CanvasTopLeft", space);
     write_point(&a->CanvasBottomRight, "CanvasBottomRight", space);
 }
@@ -744,7 +744,7 @@ int write_algorithm(Algorithm *a, const char *path, bool vds) {
     if (a == nullptr)
         return 0;
     AlgorithmWrite w{a, vds};
-    return ep_general(&w, path, "Algorithm", write_members);
+    return ep_general(&w, path, "Algorithm", write_algorithm_members);
 }
 
 char *dup(const char *s) {

@@ -19,7 +19,7 @@ struct AllowedRead {
     int32_t count = 0;
 };
 
-void read_member(void *record, KssMemberValue *v) {
+void read_allowed_values_member(void *record, KssMemberValue *v) {
     auto *r = static_cast<AllowedRead *>(record);
     if (v->code != 1)
         return;
@@ -35,7 +35,7 @@ struct AllowedWrite {
     int32_t count;
 };
 
-void write_members(const void *record) {
+void write_allowed_values_members(const void *record) {
     const auto *w = static_cast<const AllowedWrite *>(record);
     for (int32_t i = 0; i < w->count; ++i)
         ep_line(&w->values[i], 1, allowed_table);
@@ -55,7 +55,7 @@ int eg_allowed_spec(char ***values, const char *path, int32_t *count) {
     *count = 0;
     ea_allowed(values);
     AllowedRead r{values};
-    int result = eg_general(&r, path, "AllowedValues", allowed_table, read_member);
+    int result = eg_general(&r, path, "AllowedValues", allowed_table, read_allowed_values_member);
     if (result == 0) {
         *count = r.count;
     } else {
@@ -68,7 +68,7 @@ int eg_allowed_spec(char ***values, const char *path, int32_t *count) {
 
 int ep_allowed_spec(char **values, const char *path, int32_t count) {
     AllowedWrite w{values, count};
-    return ep_general(&w, path, "AllowedValues", write_members);
+    return ep_general(&w, path, "AllowedValues", write_allowed_values_members);
 }
 
 int ef_allowed(char **values, int32_t count) {

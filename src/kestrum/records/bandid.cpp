@@ -11,27 +11,29 @@ using namespace kestrum::records;
 
 namespace {
 
-enum { M_VALUE = 1, M_WIDTH = 2, M_UNITS = 3, M_COMMENT = 4 };
+enum { BANDID_VALUE = 1, BANDID_WIDTH = 2, BANDID_UNITS = 3, BANDID_COMMENT = 4 };
 
 const KssMember bandid_table[] = {
-    {M_VALUE, "Value", VTYPE_STRING, nullptr}, {M_WIDTH, "Width", VTYPE_FLOAT, nullptr},
-    {M_UNITS, "Units", VTYPE_STRING, nullptr}, {M_COMMENT, "Comment", VTYPE_STRING, nullptr},
+    {BANDID_VALUE, "Value", VTYPE_STRING, nullptr},
+    {BANDID_WIDTH, "Width", VTYPE_FLOAT, nullptr},
+    {BANDID_UNITS, "Units", VTYPE_STRING, nullptr},
+    {BANDID_COMMENT, "Comment", VTYPE_STRING, nullptr},
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
-void read_member(void *record, KssMemberValue *v) {
+void read_bandid_member(void *record, KssMemberValue *v) {
     auto *b = static_cast<BandId *>(record);
     switch (v->code) {
-    case M_VALUE:
+    case BANDID_VALUE:
         take_string(&b->Value, v->v.s);
         break;
-    case M_WIDTH:
+    case BANDID_WIDTH:
         b->Width = v->v.d;
         break;
-    case M_UNITS:
+    case BANDID_UNITS:
         take_string(&b->Units, v->v.s);
         break;
-    case M_COMMENT:
+    case BANDID_COMMENT:
         take_string(&b->Comment, v->v.s);
         break;
     default:
@@ -39,13 +41,13 @@ void read_member(void *record, KssMemberValue *v) {
     }
 }
 
-void write_members(const void *record) {
+void write_bandid_members(const void *record) {
     const auto *b = static_cast<const BandId *>(record);
-    ep_line(&b->Value, M_VALUE, bandid_table);
+    ep_line(&b->Value, BANDID_VALUE, bandid_table);
     if (b->Width != 0.0 && !std::isnan(b->Width))
-        ep_bandwidth(b->Width, M_WIDTH, bandid_table);
-    ep_line(&b->Units, M_UNITS, bandid_table);
-    ep_line(&b->Comment, M_COMMENT, bandid_table);
+        ep_bandwidth(b->Width, BANDID_WIDTH, bandid_table);
+    ep_line(&b->Units, BANDID_UNITS, bandid_table);
+    ep_line(&b->Comment, BANDID_COMMENT, bandid_table);
 }
 
 } // namespace
@@ -77,7 +79,7 @@ int ef_bandid(BandId *band) {
 }
 
 int eg_bandid_noalloc(BandId *band, const char *path) {
-    return eg_general(band, path, "BandId", bandid_table, read_member);
+    return eg_general(band, path, "BandId", bandid_table, read_bandid_member);
 }
 
 int eg_bandid(BandId **band, const char *path) {
@@ -86,7 +88,7 @@ int eg_bandid(BandId **band, const char *path) {
 }
 
 int ep_bandid(BandId *band, const char *path) {
-    return ep_general(band, path, "BandId", write_members);
+    return ep_general(band, path, "BandId", write_bandid_members);
 }
 
 int cp_bandid_noalloc(BandId *destination, const BandId *source) {

@@ -25,7 +25,7 @@ char **file_field(CctConfigInfo *c, int code) {
     return code >= 1 && code <= 7 ? fields[code - 1] : nullptr;
 }
 
-void read_member(void *record, KssMemberValue *v) {
+void read_cctconfiginfo_member(void *record, KssMemberValue *v) {
     auto *c = static_cast<CctConfigInfo *>(record);
     if (v->code == 0)
         c->Format = v->v.i;
@@ -33,7 +33,7 @@ void read_member(void *record, KssMemberValue *v) {
         take_string(f, v->v.s);
 }
 
-void write_members(const void *record) {
+void write_cctconfiginfo_members(const void *record) {
     auto *c = static_cast<CctConfigInfo *>(const_cast<void *>(record));
     ep_line(&c->Format, 0, cct_table);
     for (int code = 1; code <= 7; ++code)
@@ -58,7 +58,7 @@ int ef_cctconfiginfo(CctConfigInfo *cct) {
 }
 
 int eg_cctconfiginfo_noalloc(CctConfigInfo *cct, const char *path) {
-    return eg_general(cct, path, "CctConfigInfo", cct_table, read_member);
+    return eg_general(cct, path, "CctConfigInfo", cct_table, read_cctconfiginfo_member);
 }
 
 int eg_cctconfiginfo(CctConfigInfo **cct, const char *path) {
@@ -67,7 +67,7 @@ int eg_cctconfiginfo(CctConfigInfo **cct, const char *path) {
 }
 
 int ep_cctconfiginfo(CctConfigInfo *cct, const char *path) {
-    return ep_general(cct, path, "CctConfigInfo", write_members);
+    return ep_general(cct, path, "CctConfigInfo", write_cctconfiginfo_members);
 }
 
 } // extern "C"

@@ -23,7 +23,7 @@ double *field(CellInfo *c, int code) {
     return code >= 0 && code < 6 ? fields[code] : nullptr;
 }
 
-void read_member(void *record, KssMemberValue *v) {
+void read_cellinfo_member(void *record, KssMemberValue *v) {
     if (double *f = field(static_cast<CellInfo *>(record), v->code))
         *f = v->v.d;
 }
@@ -35,7 +35,7 @@ bool default_dimension(double d) {
     return unset(d) || d == 1.0;
 }
 
-void write_members(const void *record) {
+void write_cellinfo_members(const void *record) {
     const auto *c = static_cast<const CellInfo *>(record);
     if (!default_dimension(c->Xdimension))
         ep_line(&c->Xdimension, 0, cellinfo_table);
@@ -78,7 +78,7 @@ int setup_cellinfo_defaults(CellInfo *cell) {
 
 int eg_cellinfo_noalloc(CellInfo *cell, const char *path) {
     setup_cellinfo_defaults(cell);
-    return eg_general(cell, path, "CellInfo", cellinfo_table, read_member);
+    return eg_general(cell, path, "CellInfo", cellinfo_table, read_cellinfo_member);
 }
 
 int eg_cellinfo(CellInfo **cell, const char *path) {
@@ -88,13 +88,13 @@ int eg_cellinfo(CellInfo **cell, const char *path) {
 
 int ep_cellinfo(CellInfo *cell, const char *path) {
     if (cell == nullptr)
-        return ep_general(cell, path, "CellInfo", write_members);
+        return ep_general(cell, path, "CellInfo", write_cellinfo_members);
     bool all_default = default_dimension(cell->Xdimension) && default_dimension(cell->Ydimension) &&
                        default_dimension(cell->Zdimension) && unset(cell->Xoverlap) &&
                        unset(cell->Yoverlap) && unset(cell->Zoverlap);
     if (all_default)
         return 0;
-    return ep_general(cell, path, "CellInfo", write_members);
+    return ep_general(cell, path, "CellInfo", write_cellinfo_members);
 }
 
 int cp_cellinfo_noalloc(CellInfo *destination, const CellInfo *source) {

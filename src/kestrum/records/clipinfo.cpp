@@ -13,7 +13,7 @@ const KssMember clipinfo_table[] = {
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
-void read_member(void *record, KssMemberValue *v) {
+void read_clipinfo_member(void *record, KssMemberValue *v) {
     auto *c = static_cast<ClipInfo *>(record);
     if (v->code == 0)
         c->ClipMin = v->v.d;
@@ -21,7 +21,7 @@ void read_member(void *record, KssMemberValue *v) {
         c->ClipMax = v->v.d;
 }
 
-void write_members(const void *record) {
+void write_clipinfo_members(const void *record) {
     const auto *c = static_cast<const ClipInfo *>(record);
     ep_line(&c->ClipMin, 0, clipinfo_table);
     ep_line(&c->ClipMax, 1, clipinfo_table);
@@ -42,7 +42,7 @@ int ef_clipinfo(ClipInfo *clip) {
 }
 
 int eg_clipinfo_noalloc(ClipInfo *clip, const char *path) {
-    return eg_general(clip, path, "ClipInfo", clipinfo_table, read_member);
+    return eg_general(clip, path, "ClipInfo", clipinfo_table, read_clipinfo_member);
 }
 
 int eg_clipinfo(ClipInfo **clip, const char *path) {
@@ -51,7 +51,7 @@ int eg_clipinfo(ClipInfo **clip, const char *path) {
 }
 
 int ep_clipinfo(ClipInfo *clip, const char *path) {
-    return ep_general(clip, path, "ClipInfo", write_members);
+    return ep_general(clip, path, "ClipInfo", write_clipinfo_members);
 }
 
 } // extern "C"

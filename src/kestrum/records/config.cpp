@@ -18,29 +18,29 @@ KSMConfig *p_current_config = nullptr;
 namespace {
 
 enum {
-    M_VERSION = 1,
-    M_UNITS = 3,
-    M_PSEUDOLUT = 4,
-    M_RGBLUT = 5,
-    M_HSILUT = 6,
-    M_RTSHADELUT = 7,
-    M_HARDCOPY = 8,
-    M_HISTSTYLE = 9,
-    M_SCREENDEF = 10,
-    M_DISPLAYDEF = 11,
-    M_DISPLAYINFO = 12,
-    M_LUT = 13,
-    M_ASPECT = 14,
-    M_OPTIMISE = 15,
-    M_CSWITCHES = 16,
-    M_FORTRAN = 17,
-    M_PSPRINTER = 18,
-    M_LINEPRINTER = 19,
-    M_SCREENNR = 20,
-    M_TERSE = 21,
-    M_DONTFILL = 22,
-    M_CACHERATE = 23,
-    M_MINRATE = 24,
+    CONFIG_VERSION = 1,
+    CONFIG_UNITS = 3,
+    CONFIG_PSEUDOLUT = 4,
+    CONFIG_RGBLUT = 5,
+    CONFIG_HSILUT = 6,
+    CONFIG_RTSHADELUT = 7,
+    CONFIG_HARDCOPY = 8,
+    CONFIG_HISTSTYLE = 9,
+    CONFIG_SCREENDEF = 10,
+    CONFIG_DISPLAYDEF = 11,
+    CONFIG_DISPLAYINFO = 12,
+    CONFIG_LUT = 13,
+    CONFIG_ASPECT = 14,
+    CONFIG_OPTIMISE = 15,
+    CONFIG_CSWITCHES = 16,
+    CONFIG_FORTRAN = 17,
+    CONFIG_PSPRINTER = 18,
+    CONFIG_LINEPRINTER = 19,
+    CONFIG_SCREENNR = 20,
+    CONFIG_TERSE = 21,
+    CONFIG_DONTFILL = 22,
+    CONFIG_CACHERATE = 23,
+    CONFIG_MINRATE = 24,
 };
 
 const KssEnum units[] = {{Units_Metric, "Metric"}, {Units_Imperial, "Imperial"}, {0, nullptr}};
@@ -53,29 +53,29 @@ const KssEnum hist_styles[] = {
 };
 
 const KssMember config_table[] = {
-    {M_VERSION, "Version", VTYPE_STRING, nullptr},
-    {M_UNITS, "Units", VTYPE_ENUM, units},
-    {M_PSEUDOLUT, "DefaultPseudoLUT", VTYPE_STRING, nullptr},
-    {M_RGBLUT, "DefaultRGBLUT", VTYPE_STRING, nullptr},
-    {M_HSILUT, "DefaultHSILUT", VTYPE_STRING, nullptr},
-    {M_RTSHADELUT, "DefaultRtShadeLUT", VTYPE_STRING, nullptr},
-    {M_HARDCOPY, "DefaultHardcopy", VTYPE_STRING, nullptr},
-    {M_HISTSTYLE, "DefaultHistStyle", VTYPE_ENUM, hist_styles},
-    {M_LUT, "LookUpTable", VTYPE_BLOCK, nullptr},
-    {M_SCREENDEF, "ScreenDef", VTYPE_BLOCK, nullptr},
-    {M_DISPLAYDEF, "DisplayDef", VTYPE_BLOCK, nullptr},
-    {M_DISPLAYINFO, "DisplayInfo", VTYPE_BLOCK, nullptr},
-    {M_ASPECT, "EnforceAspectRatio", VTYPE_YN, nullptr},
-    {M_OPTIMISE, "DoOptimisation", VTYPE_YN, nullptr},
-    {M_CSWITCHES, "CLibrarySwitches", VTYPE_STRING, nullptr},
-    {M_FORTRAN, "FortranLibrarySwitches", VTYPE_STRING, nullptr},
-    {M_PSPRINTER, "PostScriptPrinter", VTYPE_STRING, nullptr},
-    {M_LINEPRINTER, "LinePrinter", VTYPE_STRING, nullptr},
-    {M_SCREENNR, "UserIFScreenNr", VTYPE_INT, nullptr},
-    {M_TERSE, "TerseFormula", VTYPE_YN, nullptr},
-    {M_MINRATE, "MinimumSamplingRate", VTYPE_INT, nullptr},
-    {M_CACHERATE, "CacheSamplingRate", VTYPE_INT, nullptr},
-    {M_DONTFILL, "DontFillCache", VTYPE_YN, nullptr},
+    {CONFIG_VERSION, "Version", VTYPE_STRING, nullptr},
+    {CONFIG_UNITS, "Units", VTYPE_ENUM, units},
+    {CONFIG_PSEUDOLUT, "DefaultPseudoLUT", VTYPE_STRING, nullptr},
+    {CONFIG_RGBLUT, "DefaultRGBLUT", VTYPE_STRING, nullptr},
+    {CONFIG_HSILUT, "DefaultHSILUT", VTYPE_STRING, nullptr},
+    {CONFIG_RTSHADELUT, "DefaultRtShadeLUT", VTYPE_STRING, nullptr},
+    {CONFIG_HARDCOPY, "DefaultHardcopy", VTYPE_STRING, nullptr},
+    {CONFIG_HISTSTYLE, "DefaultHistStyle", VTYPE_ENUM, hist_styles},
+    {CONFIG_LUT, "LookUpTable", VTYPE_BLOCK, nullptr},
+    {CONFIG_SCREENDEF, "ScreenDef", VTYPE_BLOCK, nullptr},
+    {CONFIG_DISPLAYDEF, "DisplayDef", VTYPE_BLOCK, nullptr},
+    {CONFIG_DISPLAYINFO, "DisplayInfo", VTYPE_BLOCK, nullptr},
+    {CONFIG_ASPECT, "EnforceAspectRatio", VTYPE_YN, nullptr},
+    {CONFIG_OPTIMISE, "DoOptimisation", VTYPE_YN, nullptr},
+    {CONFIG_CSWITCHES, "CLibrarySwitches", VTYPE_STRING, nullptr},
+    {CONFIG_FORTRAN, "FortranLibrarySwitches", VTYPE_STRING, nullptr},
+    {CONFIG_PSPRINTER, "PostScriptPrinter", VTYPE_STRING, nullptr},
+    {CONFIG_LINEPRINTER, "LinePrinter", VTYPE_STRING, nullptr},
+    {CONFIG_SCREENNR, "UserIFScreenNr", VTYPE_INT, nullptr},
+    {CONFIG_TERSE, "TerseFormula", VTYPE_YN, nullptr},
+    {CONFIG_MINRATE, "MinimumSamplingRate", VTYPE_INT, nullptr},
+    {CONFIG_CACHERATE, "CacheSamplingRate", VTYPE_INT, nullptr},
+    {CONFIG_DONTFILL, "DontFillCache", VTYPE_YN, nullptr},
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
@@ -88,74 +88,74 @@ struct ConfigRead {
     DisplayInfo **displayinfo_tail;
 };
 
-void read_member(void *record, KssMemberValue *v) {
+void read_config_member(void *record, KssMemberValue *v) {
     auto *r = static_cast<ConfigRead *>(record);
     KSMConfig *c = r->config;
     switch (v->code) {
-    case M_VERSION:
+    case CONFIG_VERSION:
         take_string(&c->Version, v->v.s);
         break;
-    case M_UNITS:
+    case CONFIG_UNITS:
         c->Units = v->v.i;
         break;
-    case M_PSEUDOLUT:
+    case CONFIG_PSEUDOLUT:
         take_string(&c->DefaultPseudoLUT, v->v.s);
         break;
-    case M_RGBLUT:
+    case CONFIG_RGBLUT:
         take_string(&c->DefaultRGBLUT, v->v.s);
         break;
-    case M_HSILUT:
+    case CONFIG_HSILUT:
         take_string(&c->DefaultHSILUT, v->v.s);
         break;
-    case M_RTSHADELUT:
+    case CONFIG_RTSHADELUT:
         take_string(&c->DefaultRtShadeLUT, v->v.s);
         break;
-    case M_HARDCOPY:
+    case CONFIG_HARDCOPY:
         KSM_convert_to_native_sep(v->v.s);
         take_string(&c->DefaultHardcopy, v->v.s);
         break;
-    case M_HISTSTYLE:
+    case CONFIG_HISTSTYLE:
         c->DefaultHistStyle = v->v.i;
         break;
-    case M_LUT:
+    case CONFIG_LUT:
         ef_lut(c->lut);
         c->lut = nullptr;
         eg_lut(&c->lut, nullptr);
         break;
-    case M_SCREENDEF: {
+    case CONFIG_SCREENDEF: {
         ScreenDef *s = nullptr;
         eg_screendef(&s, nullptr);
         r->screens.push_back(*s);
         safe_free(s); // its windows now belong to the copy gathered above
         break;
     }
-    case M_DISPLAYDEF: {
+    case CONFIG_DISPLAYDEF: {
         DisplayDef *d = nullptr;
         eg_displaydef(&d, nullptr);
         *r->displaydef_tail = d;
         r->displaydef_tail = &d->next;
         break;
     }
-    case M_DISPLAYINFO: {
+    case CONFIG_DISPLAYINFO: {
         DisplayInfo *d = nullptr;
         eg_displayinfo(&d, nullptr);
         *r->displayinfo_tail = d;
         r->displayinfo_tail = &d->next;
         break;
     }
-    case M_ASPECT:
+    case CONFIG_ASPECT:
         c->EnforceAspectRatio = static_cast<uint8_t>(v->v.i);
         break;
-    case M_OPTIMISE:
+    case CONFIG_OPTIMISE:
         c->DoOptimisation = static_cast<uint8_t>(v->v.i);
         break;
-    case M_CSWITCHES:
+    case CONFIG_CSWITCHES:
         take_string(&c->CLibrarySwitches, v->v.s);
         break;
-    case M_PSPRINTER:
+    case CONFIG_PSPRINTER:
         take_string(&c->PostScriptPrinter, v->v.s);
         break;
-    case M_LINEPRINTER:
+    case CONFIG_LINEPRINTER:
         take_string(&c->LinePrinter, v->v.s);
         break;
     default: // read and ignored
@@ -186,21 +186,21 @@ void apply_defaults(KSMConfig *c) {
         df_displayinfo(&c->displayinfos);
 }
 
-void write_members(const void *record) {
+void write_config_members(const void *record) {
     const auto *c = static_cast<const KSMConfig *>(record);
-    ep_line(&c->Version, M_VERSION, config_table);
-    ep_line(&c->Units, M_UNITS, config_table);
-    ep_line(&c->DefaultPseudoLUT, M_PSEUDOLUT, config_table);
-    ep_line(&c->DefaultRGBLUT, M_RGBLUT, config_table);
-    ep_line(&c->DefaultHSILUT, M_HSILUT, config_table);
-    ep_line(&c->DefaultRtShadeLUT, M_RTSHADELUT, config_table);
-    ep_line(&c->DefaultHardcopy, M_HARDCOPY, config_table);
-    ep_line(&c->DefaultHistStyle, M_HISTSTYLE, config_table);
-    ep_line(&c->EnforceAspectRatio, M_ASPECT, config_table);
-    ep_line(&c->DoOptimisation, M_OPTIMISE, config_table);
-    ep_line(&c->CLibrarySwitches, M_CSWITCHES, config_table);
-    ep_line(&c->PostScriptPrinter, M_PSPRINTER, config_table);
-    ep_line(&c->LinePrinter, M_LINEPRINTER, config_table);
+    ep_line(&c->Version, CONFIG_VERSION, config_table);
+    ep_line(&c->Units, CONFIG_UNITS, config_table);
+    ep_line(&c->DefaultPseudoLUT, CONFIG_PSEUDOLUT, config_table);
+    ep_line(&c->DefaultRGBLUT, CONFIG_RGBLUT, config_table);
+    ep_line(&c->DefaultHSILUT, CONFIG_HSILUT, config_table);
+    ep_line(&c->DefaultRtShadeLUT, CONFIG_RTSHADELUT, config_table);
+    ep_line(&c->DefaultHardcopy, CONFIG_HARDCOPY, config_table);
+    ep_line(&c->DefaultHistStyle, CONFIG_HISTSTYLE, config_table);
+    ep_line(&c->EnforceAspectRatio, CONFIG_ASPECT, config_table);
+    ep_line(&c->DoOptimisation, CONFIG_OPTIMISE, config_table);
+    ep_line(&c->CLibrarySwitches, CONFIG_CSWITCHES, config_table);
+    ep_line(&c->PostScriptPrinter, CONFIG_PSPRINTER, config_table);
+    ep_line(&c->LinePrinter, CONFIG_LINEPRINTER, config_table);
     for (DisplayDef *d = c->displaydefs; d != nullptr; d = d->next)
         ep_displaydef(d, nullptr);
     for (DisplayInfo *d = c->displayinfos; d != nullptr; d = d->next)
@@ -248,7 +248,7 @@ int eg_config(KSMConfig **config, const char *path) {
     ea_config(config);
     KSMConfig *c = *config;
     ConfigRead read{c, {}, &c->displaydefs, &c->displayinfos};
-    int result = eg_general(&read, path, "KSMConfig", config_table, read_member);
+    int result = eg_general(&read, path, "KSMConfig", config_table, read_config_member);
     c->NrScreenDefs = static_cast<int32_t>(read.screens.size());
     if (!read.screens.empty()) {
         c->screendefs = alloc_array<ScreenDef>(read.screens.size());
@@ -296,7 +296,7 @@ int load_config_if_none(void) {
 }
 
 int ep_config(KSMConfig *config, const char *path) {
-    return ep_general(config, path, "KSMConfig", write_members);
+    return ep_general(config, path, "KSMConfig", write_config_members);
 }
 
 } // extern "C"

@@ -40,16 +40,16 @@ double meter_factor(const char *datum, const char *projection, const char *units
 }
 
 enum {
-    M_DATUM = 0,
-    M_PROJECTION = 1,
-    M_COORDTYPE = 2,
-    M_UNITS = 3,
-    M_ROTATION = 4,
-    M_PROJTYPE = 5,
-    M_ZONE = 6,
-    M_MASTER = 7,
-    M_CELLINFO = 8,
-    M_ELLIPSOID = 11,
+    COORDSPACE_DATUM = 0,
+    COORDSPACE_PROJECTION = 1,
+    COORDSPACE_COORDTYPE = 2,
+    COORDSPACE_UNITS = 3,
+    COORDSPACE_ROTATION = 4,
+    COORDSPACE_PROJTYPE = 5,
+    COORDSPACE_ZONE = 6,
+    COORDSPACE_MASTER = 7,
+    COORDSPACE_CELLINFO = 8,
+    COORDSPACE_ELLIPSOID = 11,
 };
 
 const KssEnum coord_types[] = {{0, "None"}, {1, "RAW"},     {2, "EN"},   {3, "LL"},
@@ -59,19 +59,19 @@ enum { OLD_NONE = 0, OLD_RAW = 1, OLD_AMG = 2, OLD_UTM = 3 };
 const KssEnum projection_types[] = {{0, "None"}, {1, "Raw"}, {2, "AMG"}, {3, "UTM"}, {0, nullptr}};
 
 const KssMember coordspace_table[] = {
-    {M_DATUM, "Datum", VTYPE_STRING, nullptr},
-    {M_PROJECTION, "Projection", VTYPE_STRING, nullptr},
-    {M_COORDTYPE, "CoordinateType", VTYPE_ENUM, coord_types},
-    {M_UNITS, "Units", VTYPE_STRING, nullptr},
-    {M_ROTATION, "Rotation", VTYPE_DMS, nullptr},
-    {M_COORDTYPE, "CoordinateSystem", VTYPE_ENUM, coord_types},
-    {M_PROJTYPE, "ProjectionType", VTYPE_ENUM, projection_types},
-    {M_ZONE, "Zone", VTYPE_INT, nullptr},
-    {M_MASTER, "MasterDataset", VTYPE_STRING, nullptr},
-    {M_CELLINFO, "CellInfo", VTYPE_BLOCK, nullptr},
+    {COORDSPACE_DATUM, "Datum", VTYPE_STRING, nullptr},
+    {COORDSPACE_PROJECTION, "Projection", VTYPE_STRING, nullptr},
+    {COORDSPACE_COORDTYPE, "CoordinateType", VTYPE_ENUM, coord_types},
+    {COORDSPACE_UNITS, "Units", VTYPE_STRING, nullptr},
+    {COORDSPACE_ROTATION, "Rotation", VTYPE_DMS, nullptr},
+    {COORDSPACE_COORDTYPE, "CoordinateSystem", VTYPE_ENUM, coord_types},
+    {COORDSPACE_PROJTYPE, "ProjectionType", VTYPE_ENUM, projection_types},
+    {COORDSPACE_ZONE, "Zone", VTYPE_INT, nullptr},
+    {COORDSPACE_MASTER, "MasterDataset", VTYPE_STRING, nullptr},
+    {COORDSPACE_CELLINFO, "CellInfo", VTYPE_BLOCK, nullptr},
     {9, "MasterOriginCellX", VTYPE_FLOAT, nullptr},
     {10, "MasterOriginCellY", VTYPE_FLOAT, nullptr},
-    {M_ELLIPSOID, "Ellipsoid", VTYPE_BLOCK, nullptr},
+    {COORDSPACE_ELLIPSOID, "Ellipsoid", VTYPE_BLOCK, nullptr},
     {12, "ScaleFactor", VTYPE_FLOAT, nullptr},
     {13, "MiddleLatitude", VTYPE_DMS, nullptr},
     {14, "StdParallel1", VTYPE_DMS, nullptr},
@@ -94,36 +94,36 @@ void read_coordspace_member(void *record, KssMemberValue *v) {
     auto *r = static_cast<SpaceRead *>(record);
     CoordSpace *cs = r->space;
     switch (v->code) {
-    case M_DATUM:
+    case COORDSPACE_DATUM:
         take_string(&cs->datum, v->v.s);
         break;
-    case M_PROJECTION:
+    case COORDSPACE_PROJECTION:
         take_string(&cs->projection, v->v.s);
         break;
-    case M_COORDTYPE:
+    case COORDSPACE_COORDTYPE:
         cs->coordinate_type = v->v.i;
         break;
-    case M_UNITS:
+    case COORDSPACE_UNITS:
         take_string(&cs->units, v->v.s);
         break;
-    case M_ROTATION:
+    case COORDSPACE_ROTATION:
         cs->rotation = v->v.d * kDegToRad;
         break;
-    case M_PROJTYPE:
+    case COORDSPACE_PROJTYPE:
         r->old_form = true;
         r->projection_type = v->v.i;
         break;
-    case M_ZONE:
+    case COORDSPACE_ZONE:
         r->old_form = true;
         r->zone = v->v.i;
         break;
-    case M_CELLINFO:
+    case COORDSPACE_CELLINFO:
         r->old_form = true;
         if (r->cellinfo == nullptr)
             df_cellinfo(&r->cellinfo);
         eg_cellinfo_noalloc(r->cellinfo, nullptr);
         break;
-    case M_ELLIPSOID: {
+    case COORDSPACE_ELLIPSOID: {
         Ellipsoid discarded{};
         eg_ellipsoid_noalloc(&discarded, nullptr);
         break;
@@ -203,14 +203,14 @@ int read_coordspace(CoordSpace *cs, const char *path, CellInfo **cellinfo_out) {
 
 void write_coordspace_members(const void *record) {
     const auto *cs = static_cast<const CoordSpace *>(record);
-    ep_line(&cs->datum, M_DATUM, coordspace_table);
-    ep_line(&cs->projection, M_PROJECTION, coordspace_table);
-    ep_line(&cs->coordinate_type, M_COORDTYPE, coordspace_table);
+    ep_line(&cs->datum, COORDSPACE_DATUM, coordspace_table);
+    ep_line(&cs->projection, COORDSPACE_PROJECTION, coordspace_table);
+    ep_line(&cs->coordinate_type, COORDSPACE_COORDTYPE, coordspace_table);
     if (!is_empty(cs->units) &&
         KSS_strcasecmp(cs->units, is_raw_cspace(cs) ? "METERS" : "natural") != 0)
-        ep_line(&cs->units, M_UNITS, coordspace_table);
+        ep_line(&cs->units, COORDSPACE_UNITS, coordspace_table);
     double degrees = cs->rotation * kRadToDeg;
-    ep_line(&degrees, M_ROTATION, coordspace_table);
+    ep_line(&degrees, COORDSPACE_ROTATION, coordspace_table);
 }
 
 // ---- Points ----

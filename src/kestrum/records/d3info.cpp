@@ -12,44 +12,44 @@ using namespace kestrum::records;
 namespace {
 
 enum {
-    M_DRAWMODE = 0,
-    M_DEGENMODE,
-    M_WIREPERCENT,
-    M_ASPECT,
-    M_FALLBACKRES,
-    M_VIEWMATRIX,
-    M_MODELMATRIX,
-    M_HEADMATRIX,
-    M_LIGHTSOFF,
-    M_ANTIALIAS,
-    M_AXES,
-    M_BBOX,
-    M_AXESROTN,
-    M_POINTSIZE,
-    M_LINEWIDTH,
-    M_ZSCALE,
-    M_FLYTHRU,
-    M_AUTOPILOT,
-    M_FORWARD,
-    M_VELOCITY,
-    M_TURNRATE,
-    M_EYE,
-    M_LEFT,
-    M_RIGHT,
-    M_BOTTOM,
-    M_TOP,
-    M_NEAR,
-    M_FAR,
-    M_FLYNEAR,
-    M_FLYFAR,
-    M_FLYFOV,
-    M_FOG,
-    M_FOGDENSITY,
-    M_FOGCOLOR,
-    M_AMBIENT,
-    M_DIFFUSE,
-    M_SPECULAR,
-    M_SHININESS,
+    D3INFO_DRAWMODE = 0,
+    D3INFO_DEGENMODE,
+    D3INFO_WIREPERCENT,
+    D3INFO_ASPECT,
+    D3INFO_FALLBACKRES,
+    D3INFO_VIEWMATRIX,
+    D3INFO_MODELMATRIX,
+    D3INFO_HEADMATRIX,
+    D3INFO_LIGHTSOFF,
+    D3INFO_ANTIALIAS,
+    D3INFO_AXES,
+    D3INFO_BBOX,
+    D3INFO_AXESROTN,
+    D3INFO_POINTSIZE,
+    D3INFO_LINEWIDTH,
+    D3INFO_ZSCALE,
+    D3INFO_FLYTHRU,
+    D3INFO_AUTOPILOT,
+    D3INFO_FORWARD,
+    D3INFO_VELOCITY,
+    D3INFO_TURNRATE,
+    D3INFO_EYE,
+    D3INFO_LEFT,
+    D3INFO_RIGHT,
+    D3INFO_BOTTOM,
+    D3INFO_TOP,
+    D3INFO_NEAR,
+    D3INFO_FAR,
+    D3INFO_FLYNEAR,
+    D3INFO_FLYFAR,
+    D3INFO_FLYFOV,
+    D3INFO_FOG,
+    D3INFO_FOGDENSITY,
+    D3INFO_FOGCOLOR,
+    D3INFO_AMBIENT,
+    D3INFO_DIFFUSE,
+    D3INFO_SPECULAR,
+    D3INFO_SHININESS,
 };
 
 const KssEnum draw_modes[] = {
@@ -77,44 +77,44 @@ const KssEnum degen_modes[] = {
 };
 
 const KssMember d3info_table[] = {
-    {M_DRAWMODE, "DrawMode", VTYPE_ENUM, draw_modes},
-    {M_DEGENMODE, "DegenMode", VTYPE_ENUM, degen_modes},
-    {M_WIREPERCENT, "WirePercentage", VTYPE_FLOAT, nullptr},
-    {M_ASPECT, "WindowAspectRatio", VTYPE_FLOAT, nullptr},
-    {M_FALLBACKRES, "FallbackResolution", VTYPE_INT, nullptr},
-    {M_VIEWMATRIX, "ViewMatrix", VTYPE_LIST, nullptr},
-    {M_MODELMATRIX, "ModelMatrix", VTYPE_LIST, nullptr},
-    {M_HEADMATRIX, "HeadMatrix", VTYPE_LIST, nullptr},
-    {M_LIGHTSOFF, "AllLightsOff", VTYPE_YN, nullptr},
-    {M_ANTIALIAS, "LineAntiAlias", VTYPE_YN, nullptr},
-    {M_AXES, "DisplayAxes", VTYPE_YN, nullptr},
-    {M_BBOX, "DisplayBBox", VTYPE_YN, nullptr},
-    {M_AXESROTN, "ScreenAxesRotn", VTYPE_YN, nullptr},
-    {M_POINTSIZE, "PointSize", VTYPE_FLOAT, nullptr},
-    {M_LINEWIDTH, "LineWidth", VTYPE_FLOAT, nullptr},
-    {M_ZSCALE, "ZScale", VTYPE_FLOAT, nullptr},
-    {M_FLYTHRU, "FlyThruMode", VTYPE_YN, nullptr},
-    {M_AUTOPILOT, "AutoPilot", VTYPE_YN, nullptr},
-    {M_FORWARD, "MoveForward", VTYPE_YN, nullptr},
-    {M_VELOCITY, "Velocity", VTYPE_FLOAT, nullptr},
-    {M_TURNRATE, "TurnRate", VTYPE_FLOAT, nullptr},
-    {M_EYE, "EyeXYZ", VTYPE_LIST, nullptr},
-    {M_LEFT, "Left", VTYPE_FLOAT, nullptr},
-    {M_RIGHT, "Right", VTYPE_FLOAT, nullptr},
-    {M_BOTTOM, "Bottom", VTYPE_FLOAT, nullptr},
-    {M_TOP, "Top", VTYPE_FLOAT, nullptr},
-    {M_NEAR, "Near", VTYPE_FLOAT, nullptr},
-    {M_FAR, "Far", VTYPE_FLOAT, nullptr},
-    {M_FLYNEAR, "FlyNear", VTYPE_FLOAT, nullptr},
-    {M_FLYFAR, "FlyFar", VTYPE_FLOAT, nullptr},
-    {M_FLYFOV, "FlyFOV", VTYPE_FLOAT, nullptr},
-    {M_FOG, "Fog", VTYPE_YN, nullptr},
-    {M_FOGDENSITY, "FogDensity", VTYPE_FLOAT, nullptr},
-    {M_FOGCOLOR, "FogColor", VTYPE_LIST, nullptr},
-    {M_AMBIENT, "MaterialAmbient", VTYPE_LIST, nullptr},
-    {M_DIFFUSE, "MaterialDiffuse", VTYPE_LIST, nullptr},
-    {M_SPECULAR, "MaterialSpecular", VTYPE_LIST, nullptr},
-    {M_SHININESS, "MaterialShininess", VTYPE_FLOAT, nullptr},
+    {D3INFO_DRAWMODE, "DrawMode", VTYPE_ENUM, draw_modes},
+    {D3INFO_DEGENMODE, "DegenMode", VTYPE_ENUM, degen_modes},
+    {D3INFO_WIREPERCENT, "WirePercentage", VTYPE_FLOAT, nullptr},
+    {D3INFO_ASPECT, "WindowAspectRatio", VTYPE_FLOAT, nullptr},
+    {D3INFO_FALLBACKRES, "FallbackResolution", VTYPE_INT, nullptr},
+    {D3INFO_VIEWMATRIX, "ViewMatrix", VTYPE_LIST, nullptr},
+    {D3INFO_MODELMATRIX, "ModelMatrix", VTYPE_LIST, nullptr},
+    {D3INFO_HEADMATRIX, "HeadMatrix", VTYPE_LIST, nullptr},
+    {D3INFO_LIGHTSOFF, "AllLightsOff", VTYPE_YN, nullptr},
+    {D3INFO_ANTIALIAS, "LineAntiAlias", VTYPE_YN, nullptr},
+    {D3INFO_AXES, "DisplayAxes", VTYPE_YN, nullptr},
+    {D3INFO_BBOX, "DisplayBBox", VTYPE_YN, nullptr},
+    {D3INFO_AXESROTN, "ScreenAxesRotn", VTYPE_YN, nullptr},
+    {D3INFO_POINTSIZE, "PointSize", VTYPE_FLOAT, nullptr},
+    {D3INFO_LINEWIDTH, "LineWidth", VTYPE_FLOAT, nullptr},
+    {D3INFO_ZSCALE, "ZScale", VTYPE_FLOAT, nullptr},
+    {D3INFO_FLYTHRU, "FlyThruMode", VTYPE_YN, nullptr},
+    {D3INFO_AUTOPILOT, "AutoPilot", VTYPE_YN, nullptr},
+    {D3INFO_FORWARD, "MoveForward", VTYPE_YN, nullptr},
+    {D3INFO_VELOCITY, "Velocity", VTYPE_FLOAT, nullptr},
+    {D3INFO_TURNRATE, "TurnRate", VTYPE_FLOAT, nullptr},
+    {D3INFO_EYE, "EyeXYZ", VTYPE_LIST, nullptr},
+    {D3INFO_LEFT, "Left", VTYPE_FLOAT, nullptr},
+    {D3INFO_RIGHT, "Right", VTYPE_FLOAT, nullptr},
+    {D3INFO_BOTTOM, "Bottom", VTYPE_FLOAT, nullptr},
+    {D3INFO_TOP, "Top", VTYPE_FLOAT, nullptr},
+    {D3INFO_NEAR, "Near", VTYPE_FLOAT, nullptr},
+    {D3INFO_FAR, "Far", VTYPE_FLOAT, nullptr},
+    {D3INFO_FLYNEAR, "FlyNear", VTYPE_FLOAT, nullptr},
+    {D3INFO_FLYFAR, "FlyFar", VTYPE_FLOAT, nullptr},
+    {D3INFO_FLYFOV, "FlyFOV", VTYPE_FLOAT, nullptr},
+    {D3INFO_FOG, "Fog", VTYPE_YN, nullptr},
+    {D3INFO_FOGDENSITY, "FogDensity", VTYPE_FLOAT, nullptr},
+    {D3INFO_FOGCOLOR, "FogColor", VTYPE_LIST, nullptr},
+    {D3INFO_AMBIENT, "MaterialAmbient", VTYPE_LIST, nullptr},
+    {D3INFO_DIFFUSE, "MaterialDiffuse", VTYPE_LIST, nullptr},
+    {D3INFO_SPECULAR, "MaterialSpecular", VTYPE_LIST, nullptr},
+    {D3INFO_SHININESS, "MaterialShininess", VTYPE_FLOAT, nullptr},
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
@@ -129,23 +129,23 @@ void read_values(double *target, KssTextNode *list, int count) {
 
 uint8_t *flag_field(ThreeDInfo *d, int code) {
     switch (code) {
-    case M_LIGHTSOFF:
+    case D3INFO_LIGHTSOFF:
         return &d->AllLightsOff;
-    case M_ANTIALIAS:
+    case D3INFO_ANTIALIAS:
         return &d->LineAntiAlias;
-    case M_AXES:
+    case D3INFO_AXES:
         return &d->DisplayAxes;
-    case M_BBOX:
+    case D3INFO_BBOX:
         return &d->DisplayBBox;
-    case M_AXESROTN:
+    case D3INFO_AXESROTN:
         return &d->ScreenAxesRotn;
-    case M_FLYTHRU:
+    case D3INFO_FLYTHRU:
         return &d->FlyThruMode;
-    case M_AUTOPILOT:
+    case D3INFO_AUTOPILOT:
         return &d->AutoPilot;
-    case M_FORWARD:
+    case D3INFO_FORWARD:
         return &d->MoveForward;
-    case M_FOG:
+    case D3INFO_FOG:
         return &d->Fog;
     default:
         return nullptr;
@@ -154,39 +154,39 @@ uint8_t *flag_field(ThreeDInfo *d, int code) {
 
 double *real_field(ThreeDInfo *d, int code) {
     switch (code) {
-    case M_WIREPERCENT:
+    case D3INFO_WIREPERCENT:
         return &d->WirePercentage;
-    case M_ASPECT:
+    case D3INFO_ASPECT:
         return &d->WindowAspectRatio;
-    case M_POINTSIZE:
+    case D3INFO_POINTSIZE:
         return &d->PointSize;
-    case M_LINEWIDTH:
+    case D3INFO_LINEWIDTH:
         return &d->LineWidth;
-    case M_ZSCALE:
+    case D3INFO_ZSCALE:
         return &d->ZScale;
-    case M_VELOCITY:
+    case D3INFO_VELOCITY:
         return &d->Velocity;
-    case M_TURNRATE:
+    case D3INFO_TURNRATE:
         return &d->TurnRate;
-    case M_LEFT:
+    case D3INFO_LEFT:
         return &d->Left;
-    case M_RIGHT:
+    case D3INFO_RIGHT:
         return &d->Right;
-    case M_BOTTOM:
+    case D3INFO_BOTTOM:
         return &d->Bottom;
-    case M_TOP:
+    case D3INFO_TOP:
         return &d->Top;
-    case M_NEAR:
+    case D3INFO_NEAR:
         return &d->Near;
-    case M_FAR:
+    case D3INFO_FAR:
         return &d->Far;
-    case M_FLYNEAR:
+    case D3INFO_FLYNEAR:
         return &d->FlyNear;
-    case M_FLYFAR:
+    case D3INFO_FLYFAR:
         return &d->FlyFar;
-    case M_FLYFOV:
+    case D3INFO_FLYFOV:
         return &d->FlyFOV;
-    case M_FOGDENSITY:
+    case D3INFO_FOGDENSITY:
         return &d->FogDensity;
     default:
         return nullptr;
@@ -197,25 +197,25 @@ double *real_field(ThreeDInfo *d, int code) {
 double *list_field(ThreeDInfo *d, int code, int *count) {
     *count = 4;
     switch (code) {
-    case M_VIEWMATRIX:
+    case D3INFO_VIEWMATRIX:
         *count = 16;
         return d->ViewMatrix;
-    case M_MODELMATRIX:
+    case D3INFO_MODELMATRIX:
         *count = 16;
         return d->ModelMatrix;
-    case M_HEADMATRIX:
+    case D3INFO_HEADMATRIX:
         *count = 16;
         return d->HeadMatrix;
-    case M_EYE:
+    case D3INFO_EYE:
         *count = 3;
         return d->EyeXYZ;
-    case M_FOGCOLOR:
+    case D3INFO_FOGCOLOR:
         return d->FogColor;
-    case M_AMBIENT:
+    case D3INFO_AMBIENT:
         return d->MaterialAmbient;
-    case M_DIFFUSE:
+    case D3INFO_DIFFUSE:
         return d->MaterialDiffuse;
-    case M_SPECULAR:
+    case D3INFO_SPECULAR:
         return d->MaterialSpecular;
     default:
         return nullptr;
@@ -236,7 +236,7 @@ int32_t read_draw_mode(int32_t mode) {
     }
 }
 
-void read_member(void *record, KssMemberValue *v) {
+void read_d3info_member(void *record, KssMemberValue *v) {
     auto *d = static_cast<ThreeDInfo *>(record);
     int count = 0;
     if (uint8_t *flag = flag_field(d, v->code)) {
@@ -245,11 +245,11 @@ void read_member(void *record, KssMemberValue *v) {
         *real = v->v.d;
     } else if (double *values = list_field(d, v->code, &count)) {
         read_values(values, v->v.list, count);
-    } else if (v->code == M_DRAWMODE) {
+    } else if (v->code == D3INFO_DRAWMODE) {
         d->DrawMode = read_draw_mode(v->v.i);
-    } else if (v->code == M_DEGENMODE) {
+    } else if (v->code == D3INFO_DEGENMODE) {
         d->DegenMode = v->v.i;
-    } else if (v->code == M_SHININESS) {
+    } else if (v->code == D3INFO_SHININESS) {
         if (v->v.d >= 0.0 && v->v.d <= 128.0)
             d->MaterialShininess = v->v.d;
     } else {
@@ -263,36 +263,37 @@ void write_values(const double *values, int rows, int columns, int code) {
     ep_array(values, rows, columns);
 }
 
-void write_members(const void *record) {
+void write_d3info_members(const void *record) {
     auto *d = static_cast<ThreeDInfo *>(const_cast<void *>(record));
-    ep_line(&d->DrawMode, M_DRAWMODE, d3info_table);
+    ep_line(&d->DrawMode, D3INFO_DRAWMODE, d3info_table);
     if (d->WirePercentage != 0.0 && d->DrawMode == DrawMode_WireframeHV)
-        ep_line(&d->WirePercentage, M_WIREPERCENT, d3info_table);
+        ep_line(&d->WirePercentage, D3INFO_WIREPERCENT, d3info_table);
     if (d->WindowAspectRatio != 0.0)
-        ep_line(&d->WindowAspectRatio, M_ASPECT, d3info_table);
-    write_values(d->ViewMatrix, 4, 4, M_VIEWMATRIX);
-    write_values(d->ModelMatrix, 4, 4, M_MODELMATRIX);
-    write_values(d->HeadMatrix, 4, 4, M_HEADMATRIX);
-    for (int code : {M_LIGHTSOFF, M_ANTIALIAS, M_AXES, M_BBOX, M_AXESROTN, M_FLYTHRU, M_FORWARD})
+        ep_line(&d->WindowAspectRatio, D3INFO_ASPECT, d3info_table);
+    write_values(d->ViewMatrix, 4, 4, D3INFO_VIEWMATRIX);
+    write_values(d->ModelMatrix, 4, 4, D3INFO_MODELMATRIX);
+    write_values(d->HeadMatrix, 4, 4, D3INFO_HEADMATRIX);
+    for (int code : {D3INFO_LIGHTSOFF, D3INFO_ANTIALIAS, D3INFO_AXES, D3INFO_BBOX, D3INFO_AXESROTN,
+                     D3INFO_FLYTHRU, D3INFO_FORWARD})
         if (*flag_field(d, code) != 0)
             ep_line(flag_field(d, code), code, d3info_table);
     if (d->Velocity != 0.0)
-        ep_line(&d->Velocity, M_VELOCITY, d3info_table);
+        ep_line(&d->Velocity, D3INFO_VELOCITY, d3info_table);
     if (d->TurnRate != 0.0)
-        ep_line(&d->TurnRate, M_TURNRATE, d3info_table);
+        ep_line(&d->TurnRate, D3INFO_TURNRATE, d3info_table);
     if (!std::isnan(d->EyeXYZ[2]))
-        write_values(d->EyeXYZ, 1, 3, M_EYE);
-    for (int code = M_LEFT; code <= M_FLYFOV; ++code)
+        write_values(d->EyeXYZ, 1, 3, D3INFO_EYE);
+    for (int code = D3INFO_LEFT; code <= D3INFO_FLYFOV; ++code)
         ep_line(real_field(d, code), code, d3info_table);
     if (d->Fog != 0) {
-        ep_line(&d->Fog, M_FOG, d3info_table);
-        ep_line(&d->FogDensity, M_FOGDENSITY, d3info_table);
-        write_values(d->FogColor, 1, 4, M_FOGCOLOR);
+        ep_line(&d->Fog, D3INFO_FOG, d3info_table);
+        ep_line(&d->FogDensity, D3INFO_FOGDENSITY, d3info_table);
+        write_values(d->FogColor, 1, 4, D3INFO_FOGCOLOR);
     }
-    write_values(d->MaterialAmbient, 1, 4, M_AMBIENT);
-    write_values(d->MaterialDiffuse, 1, 4, M_DIFFUSE);
-    write_values(d->MaterialSpecular, 1, 4, M_SPECULAR);
-    ep_line(&d->MaterialShininess, M_SHININESS, d3info_table);
+    write_values(d->MaterialAmbient, 1, 4, D3INFO_AMBIENT);
+    write_values(d->MaterialDiffuse, 1, 4, D3INFO_DIFFUSE);
+    write_values(d->MaterialSpecular, 1, 4, D3INFO_SPECULAR);
+    ep_line(&d->MaterialShininess, D3INFO_SHININESS, d3info_table);
 }
 
 } // namespace
@@ -311,16 +312,16 @@ int ef_d3info(ThreeDInfo *info) {
 
 int eg_d3info(ThreeDInfo **info, const char *path) {
     ea_d3info(info);
-    return eg_general(*info, path, "ThreeDInfo", d3info_table, read_member);
+    return eg_general(*info, path, "ThreeDInfo", d3info_table, read_d3info_member);
 }
 
 int eg_d3info_noalloc(ThreeDInfo *info, const char *path) {
     info->EyeXYZ[0] = info->EyeXYZ[1] = info->EyeXYZ[2] = ksm_nanval();
-    return eg_general(info, path, "ThreeDInfo", d3info_table, read_member);
+    return eg_general(info, path, "ThreeDInfo", d3info_table, read_d3info_member);
 }
 
 int ep_d3info(ThreeDInfo *info, const char *path) {
-    return ep_general(info, path, "ThreeDInfo", write_members);
+    return ep_general(info, path, "ThreeDInfo", write_d3info_members);
 }
 
 int cp_d3info_noalloc(ThreeDInfo *destination, const ThreeDInfo *source) {

@@ -8,47 +8,51 @@ using namespace kestrum::records;
 namespace {
 
 enum {
-    M_NAME = 1,
-    M_COMMENTS = 2,
-    M_PORT = 3,
-    M_BAUD = 4,
-    M_PARITY = 5,
-    M_STOPBITS = 6,
-    M_DATABITS = 7,
+    DIGCONFIGINFO_NAME = 1,
+    DIGCONFIGINFO_COMMENTS = 2,
+    DIGCONFIGINFO_PORT = 3,
+    DIGCONFIGINFO_BAUD = 4,
+    DIGCONFIGINFO_PARITY = 5,
+    DIGCONFIGINFO_STOPBITS = 6,
+    DIGCONFIGINFO_DATABITS = 7,
 };
 
 const KssEnum parities[] = {
     {Parity_None, "None"}, {Parity_Odd, "Odd"}, {Parity_Even, "Even"}, {0, nullptr}};
 
 const KssMember digconfig_table[] = {
-    {M_NAME, "Name", VTYPE_STRING, nullptr},      {M_COMMENTS, "Comments", VTYPE_STRING, nullptr},
-    {M_PORT, "Port", VTYPE_STRING, nullptr},      {M_BAUD, "BaudRate", VTYPE_INT, nullptr},
-    {M_PARITY, "Parity", VTYPE_ENUM, parities},   {M_STOPBITS, "StopBits", VTYPE_INT, nullptr},
-    {M_DATABITS, "DataBits", VTYPE_INT, nullptr}, {0, nullptr, VTYPE_NONE, nullptr},
+    {DIGCONFIGINFO_NAME, "Name", VTYPE_STRING, nullptr},
+    {DIGCONFIGINFO_COMMENTS, "Comments", VTYPE_STRING, nullptr},
+    {DIGCONFIGINFO_PORT, "Port", VTYPE_STRING, nullptr},
+    {DIGCONFIGINFO_BAUD, "BaudRate", VTYPE_INT, nullptr},
+    {DIGCONFIGINFO_PARITY, "Parity", VTYPE_ENUM, parities},
+    {DIGCONFIGINFO_STOPBITS, "StopBits", VTYPE_INT, nullptr},
+    {DIGCONFIGINFO_DATABITS, "DataBits", VTYPE_INT, nullptr},
+    {0, nullptr, VTYPE_NONE, nullptr},
 };
 
-void read_member(void *record, KssMemberValue *v) {
+void read_digconfiginfo_member(void *record, KssMemberValue *v) {
     auto *d = static_cast<DigConfigInfo *>(record);
     switch (v->code) {
-    case M_NAME:
+    case DIGCONFIGINFO_NAME:
         take_string(&d->Name, v->v.s);
         break;
-    case M_COMMENTS:
+    case DIGCONFIGINFO_COMMENTS:
         take_string(&d->Comments, v->v.s);
         break;
-    case M_PORT:
+    case DIGCONFIGINFO_PORT:
         take_string(&d->Port, v->v.s);
         break;
-    case M_BAUD:
+    case DIGCONFIGINFO_BAUD:
         d->BaudRate = v->v.i;
         break;
-    case M_PARITY:
+    case DIGCONFIGINFO_PARITY:
         d->Parity = v->v.i;
         break;
-    case M_STOPBITS:
+    case DIGCONFIGINFO_STOPBITS:
         d->StopBits = v->v.i;
         break;
-    case M_DATABITS:
+    case DIGCONFIGINFO_DATABITS:
         d->DataBits = v->v.i;
         break;
     default:
@@ -57,15 +61,15 @@ void read_member(void *record, KssMemberValue *v) {
     }
 }
 
-void write_members(const void *record) {
+void write_digconfiginfo_members(const void *record) {
     const auto *d = static_cast<const DigConfigInfo *>(record);
-    ep_line(&d->Name, M_NAME, digconfig_table);
-    ep_line(&d->Comments, M_COMMENTS, digconfig_table);
-    ep_line(&d->Port, M_PORT, digconfig_table);
-    ep_line(&d->BaudRate, M_BAUD, digconfig_table);
-    ep_line(&d->Parity, M_PARITY, digconfig_table);
-    ep_line(&d->StopBits, M_STOPBITS, digconfig_table);
-    ep_line(&d->DataBits, M_DATABITS, digconfig_table);
+    ep_line(&d->Name, DIGCONFIGINFO_NAME, digconfig_table);
+    ep_line(&d->Comments, DIGCONFIGINFO_COMMENTS, digconfig_table);
+    ep_line(&d->Port, DIGCONFIGINFO_PORT, digconfig_table);
+    ep_line(&d->BaudRate, DIGCONFIGINFO_BAUD, digconfig_table);
+    ep_line(&d->Parity, DIGCONFIGINFO_PARITY, digconfig_table);
+    ep_line(&d->StopBits, DIGCONFIGINFO_STOPBITS, digconfig_table);
+    ep_line(&d->DataBits, DIGCONFIGINFO_DATABITS, digconfig_table);
 }
 
 } // namespace
@@ -93,11 +97,11 @@ int eg_digconfiginfo(DigConfigInfo **info, const char *path) {
 }
 
 int eg_digconfiginfo_noalloc(DigConfigInfo *info, const char *path) {
-    return eg_general(info, path, "DigConfigInfo", digconfig_table, read_member);
+    return eg_general(info, path, "DigConfigInfo", digconfig_table, read_digconfiginfo_member);
 }
 
 int ep_digconfiginfo(DigConfigInfo *info, const char *path) {
-    return ep_general(info, path, "DigConfigInfo", write_members);
+    return ep_general(info, path, "DigConfigInfo", write_digconfiginfo_members);
 }
 
 } // extern "C"

@@ -9,33 +9,39 @@ using namespace kestrum::records;
 
 namespace {
 
-enum { M_NAME = 1, M_COMMENTS = 2, M_TYPEFILE = 3, M_CONFIGFILE = 4, M_WARP = 5 };
+enum {
+    DIGSESSIONINFO_NAME = 1,
+    DIGSESSIONINFO_COMMENTS = 2,
+    DIGSESSIONINFO_TYPEFILE = 3,
+    DIGSESSIONINFO_CONFIGFILE = 4,
+    DIGSESSIONINFO_WARP = 5
+};
 
 const KssMember digsession_table[] = {
-    {M_NAME, "Name", VTYPE_STRING, nullptr},
-    {M_COMMENTS, "Comments", VTYPE_STRING, nullptr},
-    {M_TYPEFILE, "TypeFile", VTYPE_FILENAME, nullptr},
-    {M_CONFIGFILE, "ConfigFile", VTYPE_FILENAME, nullptr},
-    {M_WARP, "WarpControl", VTYPE_BLOCK, nullptr},
+    {DIGSESSIONINFO_NAME, "Name", VTYPE_STRING, nullptr},
+    {DIGSESSIONINFO_COMMENTS, "Comments", VTYPE_STRING, nullptr},
+    {DIGSESSIONINFO_TYPEFILE, "TypeFile", VTYPE_FILENAME, nullptr},
+    {DIGSESSIONINFO_CONFIGFILE, "ConfigFile", VTYPE_FILENAME, nullptr},
+    {DIGSESSIONINFO_WARP, "WarpControl", VTYPE_BLOCK, nullptr},
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
-void read_member(void *record, KssMemberValue *v) {
+void read_digsessioninfo_member(void *record, KssMemberValue *v) {
     auto *d = static_cast<DigSessionInfo *>(record);
     switch (v->code) {
-    case M_NAME:
+    case DIGSESSIONINFO_NAME:
         take_string(&d->Name, v->v.s);
         break;
-    case M_COMMENTS:
+    case DIGSESSIONINFO_COMMENTS:
         take_string(&d->Comments, v->v.s);
         break;
-    case M_TYPEFILE:
+    case DIGSESSIONINFO_TYPEFILE:
         take_string(&d->TypeFile, v->v.s);
         break;
-    case M_CONFIGFILE:
+    case DIGSESSIONINFO_CONFIGFILE:
         take_string(&d->ConfigFile, v->v.s);
         break;
-    case M_WARP:
+    case DIGSESSIONINFO_WARP:
         if (d->warp_control == nullptr)
             ea_warp_control(&d->warp_control);
         eg_warp_control_noalloc(d->warp_control, nullptr);
@@ -46,12 +52,12 @@ void read_member(void *record, KssMemberValue *v) {
     }
 }
 
-void write_members(const void *record) {
+void write_digsessioninfo_members(const void *record) {
     const auto *d = static_cast<const DigSessionInfo *>(record);
-    ep_line(&d->Name, M_NAME, digsession_table);
-    ep_line(&d->Comments, M_COMMENTS, digsession_table);
-    ep_line(&d->TypeFile, M_TYPEFILE, digsession_table);
-    ep_line(&d->ConfigFile, M_CONFIGFILE, digsession_table);
+    ep_line(&d->Name, DIGSESSIONINFO_NAME, digsession_table);
+    ep_line(&d->Comments, DIGSESSIONINFO_COMMENTS, digsession_table);
+    ep_line(&d->TypeFile, DIGSESSIONINFO_TYPEFILE, digsession_table);
+    ep_line(&d->ConfigFile, DIGSESSIONINFO_CONFIGFILE, digsession_table);
     if (d->warp_control != nullptr && d->warp_control->NrControlPoints > 0)
         ep_warp_control(d->warp_control, nullptr);
 }
@@ -83,11 +89,11 @@ int eg_digsessioninfo(DigSessionInfo **info, const char *path) {
 }
 
 int eg_digsessioninfo_noalloc(DigSessionInfo *info, const char *path) {
-    return eg_general(info, path, "DigSessionInfo", digsession_table, read_member);
+    return eg_general(info, path, "DigSessionInfo", digsession_table, read_digsessioninfo_member);
 }
 
 int ep_digsessioninfo(DigSessionInfo *info, const char *path) {
-    return ep_general(info, path, "DigSessionInfo", write_members);
+    return ep_general(info, path, "DigSessionInfo", write_digsessioninfo_members);
 }
 
 } // extern "C"

@@ -8,27 +8,27 @@ using namespace kestrum::records;
 namespace {
 
 enum {
-    M_COMMENTS = 1,
-    M_LENGTH = 2,
-    M_LASTCHAR = 3,
-    M_XPOS = 4,
-    M_YPOS = 5,
-    M_FLAGPOS = 6,
-    M_STATUSPOS = 7,
-    M_DOWN = 8,
-    M_UP = 9,
+    DIGTYPEINFO_COMMENTS = 1,
+    DIGTYPEINFO_LENGTH = 2,
+    DIGTYPEINFO_LASTCHAR = 3,
+    DIGTYPEINFO_XPOS = 4,
+    DIGTYPEINFO_YPOS = 5,
+    DIGTYPEINFO_FLAGPOS = 6,
+    DIGTYPEINFO_STATUSPOS = 7,
+    DIGTYPEINFO_DOWN = 8,
+    DIGTYPEINFO_UP = 9,
 };
 
 const KssMember digtype_table[] = {
-    {M_COMMENTS, "Comments", VTYPE_STRING, nullptr},
-    {M_LENGTH, "DigStringLength", VTYPE_INT, nullptr},
-    {M_LASTCHAR, "LastCharacter", VTYPE_STRING, nullptr},
-    {M_XPOS, "XPosition", VTYPE_STRING, nullptr},
-    {M_YPOS, "YPosition", VTYPE_STRING, nullptr},
-    {M_FLAGPOS, "FlagPosition", VTYPE_STRING, nullptr},
-    {M_STATUSPOS, "StatusPosition", VTYPE_STRING, nullptr},
-    {M_DOWN, "ButtonDown", VTYPE_STRING, nullptr},
-    {M_UP, "ButtonUp", VTYPE_STRING, nullptr},
+    {DIGTYPEINFO_COMMENTS, "Comments", VTYPE_STRING, nullptr},
+    {DIGTYPEINFO_LENGTH, "DigStringLength", VTYPE_INT, nullptr},
+    {DIGTYPEINFO_LASTCHAR, "LastCharacter", VTYPE_STRING, nullptr},
+    {DIGTYPEINFO_XPOS, "XPosition", VTYPE_STRING, nullptr},
+    {DIGTYPEINFO_YPOS, "YPosition", VTYPE_STRING, nullptr},
+    {DIGTYPEINFO_FLAGPOS, "FlagPosition", VTYPE_STRING, nullptr},
+    {DIGTYPEINFO_STATUSPOS, "StatusPosition", VTYPE_STRING, nullptr},
+    {DIGTYPEINFO_DOWN, "ButtonDown", VTYPE_STRING, nullptr},
+    {DIGTYPEINFO_UP, "ButtonUp", VTYPE_STRING, nullptr},
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
@@ -37,12 +37,14 @@ char **string_field(DigTypeInfo *d, int code) {
     char **fields[] = {&d->Comments,       nullptr,        &d->LastCharacter,
                        &d->XPosition,      &d->YPosition,  &d->FlagPosition,
                        &d->StatusPosition, &d->ButtonDown, &d->ButtonUp};
-    return code >= M_COMMENTS && code <= M_UP ? fields[code - M_COMMENTS] : nullptr;
+    return code >= DIGTYPEINFO_COMMENTS && code <= DIGTYPEINFO_UP
+               ? fields[code - DIGTYPEINFO_COMMENTS]
+               : nullptr;
 }
 
-void read_member(void *record, KssMemberValue *v) {
+void read_digtypeinfo_member(void *record, KssMemberValue *v) {
     auto *d = static_cast<DigTypeInfo *>(record);
-    if (v->code == M_LENGTH)
+    if (v->code == DIGTYPEINFO_LENGTH)
         d->DigStringLength = v->v.i;
     else if (char **field = string_field(d, v->code))
         take_string(field, v->v.s);
@@ -50,10 +52,10 @@ void read_member(void *record, KssMemberValue *v) {
         free_member_value(v);
 }
 
-void write_members(const void *record) {
+void write_digtypeinfo_members(const void *record) {
     auto *d = static_cast<DigTypeInfo *>(const_cast<void *>(record));
-    for (int code = M_COMMENTS; code <= M_UP; ++code) {
-        if (code == M_LENGTH)
+    for (int code = DIGTYPEINFO_COMMENTS; code <= DIGTYPEINFO_UP; ++code) {
+        if (code == DIGTYPEINFO_LENGTH)
             ep_line(&d->DigStringLength, code, digtype_table);
         else
             ep_line(string_field(d, code), code, digtype_table);
@@ -72,7 +74,7 @@ int ea_digtypeinfo(DigTypeInfo **info) {
 int ef_digtypeinfo(DigTypeInfo *info) {
     if (info == nullptr)
         return 0;
-    for (int code = M_COMMENTS; code <= M_UP; ++code)
+    for (int code = DIGTYPEINFO_COMMENTS; code <= DIGTYPEINFO_UP; ++code)
         if (char **field = string_field(info, code))
             safe_free(*field);
     safe_free(info);
@@ -85,11 +87,11 @@ int eg_digtypeinfo(DigTypeInfo **info, const char *path) {
 }
 
 int eg_digtypeinfo_noalloc(DigTypeInfo *info, const char *path) {
-    return eg_general(info, path, "DigTypeInfo", digtype_table, read_member);
+    return eg_general(info, path, "DigTypeInfo", digtype_table, read_digtypeinfo_member);
 }
 
 int ep_digtypeinfo(DigTypeInfo *info, const char *path) {
-    return ep_general(info, path, "DigTypeInfo", write_members);
+    return ep_general(info, path, "DigTypeInfo", write_digtypeinfo_members);
 }
 
 } // extern "C"

@@ -11,12 +11,12 @@ using namespace kestrum::records;
 
 namespace {
 
-enum { M_CONTROL = 1, M_PRIMARY = 2, M_SECONDARY = 3 };
+enum { DISPLAYDEF_CONTROL = 1, DISPLAYDEF_PRIMARY = 2, DISPLAYDEF_SECONDARY = 3 };
 
 const KssMember displaydef_table[] = {
-    {M_CONTROL, "ControlDisplay", VTYPE_STRING, nullptr},
-    {M_PRIMARY, "PrimaryImageDisplay", VTYPE_STRING, nullptr},
-    {M_SECONDARY, "SecondaryImageDisplays", VTYPE_STRING, nullptr},
+    {DISPLAYDEF_CONTROL, "ControlDisplay", VTYPE_STRING, nullptr},
+    {DISPLAYDEF_PRIMARY, "PrimaryImageDisplay", VTYPE_STRING, nullptr},
+    {DISPLAYDEF_SECONDARY, "SecondaryImageDisplays", VTYPE_STRING, nullptr},
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
@@ -26,16 +26,16 @@ struct DisplayDefRead {
     char *secondary = nullptr;
 };
 
-void read_member(void *record, KssMemberValue *v) {
+void read_displaydef_member(void *record, KssMemberValue *v) {
     auto *r = static_cast<DisplayDefRead *>(record);
     switch (v->code) {
-    case M_CONTROL:
+    case DISPLAYDEF_CONTROL:
         take_string(&r->def->ControlDisplay, v->v.s);
         break;
-    case M_PRIMARY:
+    case DISPLAYDEF_PRIMARY:
         take_string(&r->def->PrimaryImageDisplay, v->v.s);
         break;
-    case M_SECONDARY:
+    case DISPLAYDEF_SECONDARY:
         take_string(&r->secondary, v->v.s);
         break;
     default:
@@ -71,10 +71,10 @@ char **split_displays(const char *text) {
     return array;
 }
 
-void write_members(const void *record) {
+void write_displaydef_members(const void *record) {
     const auto *d = static_cast<const DisplayDef *>(record);
-    ep_line(&d->ControlDisplay, M_CONTROL, displaydef_table);
-    ep_line(&d->PrimaryImageDisplay, M_PRIMARY, displaydef_table);
+    ep_line(&d->ControlDisplay, DISPLAYDEF_CONTROL, displaydef_table);
+    ep_line(&d->PrimaryImageDisplay, DISPLAYDEF_PRIMARY, displaydef_table);
     // Joined without a length limit, so that no display name is cut off.
     std::string joined;
     for (char **p = d->SecondaryImageDisplays; p != nullptr && *p != nullptr; ++p) {
@@ -83,7 +83,7 @@ void write_members(const void *record) {
         joined += *p;
     }
     const char *text = joined.c_str();
-    ep_line(&text, M_SECONDARY, displaydef_table);
+    ep_line(&text, DISPLAYDEF_SECONDARY, displaydef_table);
 }
 
 } // namespace
@@ -109,7 +109,7 @@ int eg_displaydef(DisplayDef **def, const char *path) {
     HeaderLock lock;
     ea_displaydef(def);
     DisplayDefRead read{*def};
-    int result = eg_general(&read, path, "DisplayDef", displaydef_table, read_member);
+    int result = eg_general(&read, path, "DisplayDef", displaydef_table, read_displaydef_member);
     if (result == 0 && read.secondary != nullptr) {
         free_text_array((*def)->SecondaryImageDisplays);
         (*def)->SecondaryImageDisplays = split_displays(read.secondary);
@@ -119,7 +119,7 @@ int eg_displaydef(DisplayDef **def, const char *path) {
 }
 
 int ep_displaydef(DisplayDef *def, const char *path) {
-    return ep_general(def, path, "DisplayDef", write_members);
+    return ep_general(def, path, "DisplayDef", write_displaydef_members);
 }
 
 int df_displaydef(DisplayDef **def) {

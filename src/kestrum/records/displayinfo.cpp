@@ -7,21 +7,21 @@ using namespace kestrum::records;
 
 namespace {
 
-enum { M_DISPLAY = 1, M_RESERVED = 2 };
+enum { DISPLAYINFO_DISPLAY = 1, DISPLAYINFO_RESERVED = 2 };
 
 const KssMember displayinfo_table[] = {
-    {M_DISPLAY, "Display", VTYPE_STRING, nullptr},
-    {M_RESERVED, "NumberReservedColors", VTYPE_INT, nullptr},
+    {DISPLAYINFO_DISPLAY, "Display", VTYPE_STRING, nullptr},
+    {DISPLAYINFO_RESERVED, "NumberReservedColors", VTYPE_INT, nullptr},
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
-void read_member(void *record, KssMemberValue *v) {
+void read_displayinfo_member(void *record, KssMemberValue *v) {
     auto *d = static_cast<DisplayInfo *>(record);
     switch (v->code) {
-    case M_DISPLAY:
+    case DISPLAYINFO_DISPLAY:
         take_string(&d->Display, v->v.s);
         break;
-    case M_RESERVED:
+    case DISPLAYINFO_RESERVED:
         d->NumberReservedColors = v->v.i;
         break;
     default:
@@ -30,10 +30,10 @@ void read_member(void *record, KssMemberValue *v) {
     }
 }
 
-void write_members(const void *record) {
+void write_displayinfo_members(const void *record) {
     const auto *d = static_cast<const DisplayInfo *>(record);
-    ep_line(&d->Display, M_DISPLAY, displayinfo_table);
-    ep_line(&d->NumberReservedColors, M_RESERVED, displayinfo_table);
+    ep_line(&d->Display, DISPLAYINFO_DISPLAY, displayinfo_table);
+    ep_line(&d->NumberReservedColors, DISPLAYINFO_RESERVED, displayinfo_table);
 }
 
 } // namespace
@@ -56,11 +56,11 @@ int ef_displayinfo(DisplayInfo *info) {
 int eg_displayinfo(DisplayInfo **info, const char *path) {
     HeaderLock lock;
     ea_displayinfo(info);
-    return eg_general(*info, path, "DisplayInfo", displayinfo_table, read_member);
+    return eg_general(*info, path, "DisplayInfo", displayinfo_table, read_displayinfo_member);
 }
 
 int ep_displayinfo(DisplayInfo *info, const char *path) {
-    return ep_general(info, path, "DisplayInfo", write_members);
+    return ep_general(info, path, "DisplayInfo", write_displayinfo_members);
 }
 
 int df_displayinfo(DisplayInfo **info) {

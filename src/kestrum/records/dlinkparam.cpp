@@ -18,12 +18,12 @@ char **field(DlinkParam *d, int code) {
     return code >= 1 && code <= 4 ? fields[code - 1] : nullptr;
 }
 
-void read_member(void *record, KssMemberValue *v) {
+void read_dlinkparam_member(void *record, KssMemberValue *v) {
     if (char **f = field(static_cast<DlinkParam *>(record), v->code))
         take_string(f, v->v.s);
 }
 
-void write_members(const void *record) {
+void write_dlinkparam_members(const void *record) {
     auto *d = static_cast<DlinkParam *>(const_cast<void *>(record));
     for (int code = 1; code <= 4; ++code)
         ep_line(field(d, code), code, dlinkparam_table);
@@ -52,7 +52,7 @@ int ef_dlinkparam(DlinkParam *param) {
 }
 
 int eg_dlinkparam_noalloc(DlinkParam *param, const char *path) {
-    return eg_general(param, path, "DlinkParam", dlinkparam_table, read_member);
+    return eg_general(param, path, "DlinkParam", dlinkparam_table, read_dlinkparam_member);
 }
 
 int eg_dlinkparam(DlinkParam **param, const char *path) {
@@ -61,7 +61,7 @@ int eg_dlinkparam(DlinkParam **param, const char *path) {
 }
 
 int ep_dlinkparam(DlinkParam *param, const char *path) {
-    return ep_general(param, path, "DlinkParam", write_members);
+    return ep_general(param, path, "DlinkParam", write_dlinkparam_members);
 }
 
 int cp_dlinkparam_noalloc(DlinkParam *destination, const DlinkParam *source) {

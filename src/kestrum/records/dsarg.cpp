@@ -8,12 +8,12 @@ using namespace kestrum::records;
 
 namespace {
 
-enum { M_NUMBER = 1, M_DIRECTORY = 2, M_NAME = 3 };
+enum { DSARG_NUMBER = 1, DSARG_DIRECTORY = 2, DSARG_NAME = 3 };
 
 const KssMember dsarg_table[] = {
-    {M_NUMBER, "DatasetNumber", VTYPE_INT, nullptr},
-    {M_DIRECTORY, "DatasetDirectory", VTYPE_STRING, nullptr},
-    {M_NAME, "DatasetName", VTYPE_FILENAME, nullptr},
+    {DSARG_NUMBER, "DatasetNumber", VTYPE_INT, nullptr},
+    {DSARG_DIRECTORY, "DatasetDirectory", VTYPE_STRING, nullptr},
+    {DSARG_NAME, "DatasetName", VTYPE_FILENAME, nullptr},
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
@@ -28,13 +28,13 @@ char *joined_or(const char *directory, char *path) {
     return path;
 }
 
-void read_member(void *record, KssMemberValue *v) {
+void read_dsarg_member(void *record, KssMemberValue *v) {
     auto *a = static_cast<DatasetArg *>(record);
     switch (v->code) {
-    case M_NUMBER:
+    case DSARG_NUMBER:
         a->DatasetNumber = v->v.i;
         break;
-    case M_DIRECTORY:
+    case DSARG_DIRECTORY:
         // A directory met first is the path until a name comes; an absolute path set before it
         // keeps; a relative one is made absolute against it.
         if (is_empty(a->path))
@@ -50,7 +50,7 @@ void read_member(void *record, KssMemberValue *v) {
             safe_free(v->v.s);
         }
         break;
-    case M_NAME:
+    case DSARG_NAME:
         if (KSM_path_is_abs(v->v.s) || is_empty(a->path)) {
             take_string(&a->path, v->v.s);
         } else {
@@ -65,10 +65,10 @@ void read_member(void *record, KssMemberValue *v) {
     }
 }
 
-void write_members(const void *record) {
+void write_dsarg_members(const void *record) {
     const auto *a = static_cast<const DatasetArg *>(record);
-    ep_line(&a->DatasetNumber, M_NUMBER, dsarg_table);
-    ep_line(&a->path, M_NAME, dsarg_table);
+    ep_line(&a->DatasetNumber, DSARG_NUMBER, dsarg_table);
+    ep_line(&a->path, DSARG_NAME, dsarg_table);
 }
 
 } // namespace
@@ -101,7 +101,7 @@ int ef_dsarg_array(DatasetArg *array, int32_t count) {
 }
 
 int eg_dsarg_noalloc(DatasetArg *arg, const char *path) {
-    return eg_general(arg, path, "DatasetArg", dsarg_table, read_member);
+    return eg_general(arg, path, "DatasetArg", dsarg_table, read_dsarg_member);
 }
 
 int eg_dsarg(DatasetArg **arg, const char *path) {
@@ -110,7 +110,7 @@ int eg_dsarg(DatasetArg **arg, const char *path) {
 }
 
 int ep_dsarg(DatasetArg *arg, const char *path) {
-    return ep_general(arg, path, "DatasetArg", write_members);
+    return ep_general(arg, path, "DatasetArg", write_dsarg_members);
 }
 
 int cp_dsarg_noalloc(DatasetArg *destination, const DatasetArg *source) {

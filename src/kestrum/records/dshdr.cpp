@@ -29,25 +29,25 @@ using namespace kestrum::records;
 namespace {
 
 enum {
-    M_VERSION = 0,
-    M_NAME = 1,
-    M_DESCRIPTION = 2,
-    M_SOURCE = 3,
-    M_UPDATED = 4,
-    M_DATAFILE = 5,
-    M_SENSOR = 6,
-    M_SENSEDATE = 7,
-    M_OFFSET = 8,
-    M_DATASETTYPE = 9,
-    M_DATATYPE = 10,
-    M_BYTEORDER = 11,
-    M_COORDSPACE = 12,
-    M_RASTERINFO = 13,
-    M_VECTORINFO = 14,
-    M_FFTINFO = 15,
-    M_RADARINFO = 16,
-    M_COMMENTS = 17,
-    M_ALGORITHM = 18,
+    DSHDR_VERSION = 0,
+    DSHDR_NAME = 1,
+    DSHDR_DESCRIPTION = 2,
+    DSHDR_SOURCE = 3,
+    DSHDR_UPDATED = 4,
+    DSHDR_DATAFILE = 5,
+    DSHDR_SENSOR = 6,
+    DSHDR_SENSEDATE = 7,
+    DSHDR_OFFSET = 8,
+    DSHDR_DATASETTYPE = 9,
+    DSHDR_DATATYPE = 10,
+    DSHDR_BYTEORDER = 11,
+    DSHDR_COORDSPACE = 12,
+    DSHDR_RASTERINFO = 13,
+    DSHDR_VECTORINFO = 14,
+    DSHDR_FFTINFO = 15,
+    DSHDR_RADARINFO = 16,
+    DSHDR_COMMENTS = 17,
+    DSHDR_ALGORITHM = 18,
 };
 
 const KssEnum data_types[] = {
@@ -60,26 +60,26 @@ const KssEnum dataset_types[] = {
 const KssEnum byte_orders[] = {{0, "None"}, {1, "MSBFirst"}, {2, "LSBFirst"}, {0, nullptr}};
 
 const KssMember dshdr_table[] = {
-    {M_VERSION, "Version", VTYPE_STRING, nullptr},
-    {M_NAME, "Name", VTYPE_FILENAME, nullptr},
-    {M_DESCRIPTION, "Description", VTYPE_STRING, nullptr},
-    {M_SOURCE, "SourceDataset", VTYPE_FILENAME, nullptr},
-    {M_UPDATED, "LastUpdated", VTYPE_DATETIME, nullptr},
-    {M_DATAFILE, "DataFile", VTYPE_FILENAME, nullptr},
-    {M_SENSOR, "SensorName", VTYPE_FILENAME, nullptr},
-    {M_SENSEDATE, "SenseDate", VTYPE_DATETIME, nullptr},
-    {M_OFFSET, "HeaderOffset", VTYPE_INT, nullptr},
-    {M_DATATYPE, "DataType", VTYPE_ENUM, data_types},
-    {M_DATASETTYPE, "DataSetType", VTYPE_ENUM, dataset_types},
-    {M_BYTEORDER, "ByteOrder", VTYPE_ENUM, byte_orders},
-    {M_COORDSPACE, "CoordinateSpace", VTYPE_BLOCK, nullptr},
-    {M_RASTERINFO, "RasterInfo", VTYPE_BLOCK, nullptr},
-    {M_VECTORINFO, "VectorInfo", VTYPE_BLOCK, nullptr},
-    {M_FFTINFO, "FFTInfo", VTYPE_BLOCK, nullptr},
-    {M_RADARINFO, "RadarInfo", VTYPE_BLOCK, nullptr},
-    {M_COMMENTS, "Comments", VTYPE_STRING, nullptr},
+    {DSHDR_VERSION, "Version", VTYPE_STRING, nullptr},
+    {DSHDR_NAME, "Name", VTYPE_FILENAME, nullptr},
+    {DSHDR_DESCRIPTION, "Description", VTYPE_STRING, nullptr},
+    {DSHDR_SOURCE, "SourceDataset", VTYPE_FILENAME, nullptr},
+    {DSHDR_UPDATED, "LastUpdated", VTYPE_DATETIME, nullptr},
+    {DSHDR_DATAFILE, "DataFile", VTYPE_FILENAME, nullptr},
+    {DSHDR_SENSOR, "SensorName", VTYPE_FILENAME, nullptr},
+    {DSHDR_SENSEDATE, "SenseDate", VTYPE_DATETIME, nullptr},
+    {DSHDR_OFFSET, "HeaderOffset", VTYPE_INT, nullptr},
+    {DSHDR_DATATYPE, "DataType", VTYPE_ENUM, data_types},
+    {DSHDR_DATASETTYPE, "DataSetType", VTYPE_ENUM, dataset_types},
+    {DSHDR_BYTEORDER, "ByteOrder", VTYPE_ENUM, byte_orders},
+    {DSHDR_COORDSPACE, "CoordinateSpace", VTYPE_BLOCK, nullptr},
+    {DSHDR_RASTERINFO, "RasterInfo", VTYPE_BLOCK, nullptr},
+    {DSHDR_VECTORINFO, "VectorInfo", VTYPE_BLOCK, nullptr},
+    {DSHDR_FFTINFO, "FFTInfo", VTYPE_BLOCK, nullptr},
+    {DSHDR_RADARINFO, "RadarInfo", VTYPE_BLOCK, nullptr},
+    {DSHDR_COMMENTS, "Comments", VTYPE_STRING, nullptr},
     // Always met as a block.
-    {M_ALGORITHM, "Algorithm", VTYPE_STRING, nullptr},
+    {DSHDR_ALGORITHM, "Algorithm", VTYPE_STRING, nullptr},
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
@@ -142,30 +142,30 @@ struct DshdrRead {
     int algorithm_error = 0;             // the embedded algorithm's reader failed with it
 };
 
-void read_member(void *record, KssMemberValue *v) {
+void read_dshdr_member(void *record, KssMemberValue *v) {
     auto *r = static_cast<DshdrRead *>(record);
     DatasetHeader *h = r->h;
     if (v->type == VTYPE_BLOCK) {
         switch (v->code) {
-        case M_COORDSPACE:
+        case DSHDR_COORDSPACE:
             ef_cellinfo(r->legacy_cellinfo);
             r->legacy_cellinfo = nullptr;
             eg_coordspace_noalloc_special(&h->coordspace, nullptr, &r->legacy_cellinfo);
             r->coordspace_read = true;
             break;
-        case M_RASTERINFO:
+        case DSHDR_RASTERINFO:
             eg_rasterinfo_spec_noalloc(&h->rasterinfo, nullptr, &h->coordspace);
             break;
-        case M_VECTORINFO:
+        case DSHDR_VECTORINFO:
             eg_vectorinfo_spec_noalloc(&h->vectorinfo, nullptr, &h->coordspace);
             break;
-        case M_FFTINFO:
+        case DSHDR_FFTINFO:
             eg_fftinfo_spec_noalloc(&h->fftinfo, nullptr, nullptr);
             break;
-        case M_RADARINFO:
+        case DSHDR_RADARINFO:
             eg_radarinfo_noalloc(&h->radarinfo, nullptr);
             break;
-        case M_ALGORITHM:
+        case DSHDR_ALGORITHM:
             ef_algorithm(h->algorithm);
             h->algorithm = nullptr;
             if (int rc = eg_vds_algorithm(&h->algorithm, nullptr); rc != 0)
@@ -177,41 +177,41 @@ void read_member(void *record, KssMemberValue *v) {
         return;
     }
     switch (v->code) {
-    case M_VERSION:
+    case DSHDR_VERSION:
         take_string(&h->Version, v->v.s);
         KSS_set_dshdr_read_version(h->Version);
         break;
-    case M_DESCRIPTION:
+    case DSHDR_DESCRIPTION:
         take_string(&h->Description, v->v.s);
         break;
-    case M_SOURCE:
+    case DSHDR_SOURCE:
         take_string(&h->SourceDataset, v->v.s);
         break;
-    case M_UPDATED:
+    case DSHDR_UPDATED:
         h->LastUpdated = v->v.t;
         break;
-    case M_DATAFILE:
+    case DSHDR_DATAFILE:
         take_string(&h->DataFile, v->v.s);
         break;
-    case M_SENSOR:
+    case DSHDR_SENSOR:
         take_string(&h->SensorName, v->v.s);
         break;
-    case M_SENSEDATE:
+    case DSHDR_SENSEDATE:
         h->SenseDate = v->v.t;
         break;
-    case M_OFFSET:
+    case DSHDR_OFFSET:
         h->HeaderOffset = v->v.i;
         break;
-    case M_DATATYPE:
+    case DSHDR_DATATYPE:
         h->DataType = v->v.i;
         break;
-    case M_DATASETTYPE:
+    case DSHDR_DATASETTYPE:
         h->DataSetType = v->v.i;
         break;
-    case M_BYTEORDER:
+    case DSHDR_BYTEORDER:
         h->ByteOrder = v->v.i;
         break;
-    case M_COMMENTS:
+    case DSHDR_COMMENTS:
         take_string(&h->Comments, v->v.s);
         break;
     default: // Name, and an Algorithm member written as a string
@@ -260,7 +260,7 @@ DatasetHeader *new_header(const char *path) {
 int read_header_file(DatasetHeader **out, const char *file, const char *name, DshdrRead &state) {
     DatasetHeader *h = new_header(name);
     state = DshdrRead{h};
-    int result = eg_general(&state, file, "DatasetHeader", dshdr_table, read_member);
+    int result = eg_general(&state, file, "DatasetHeader", dshdr_table, read_dshdr_member);
     if (result == 0)
         result = state.algorithm_error;
     *out = h;
@@ -415,18 +415,18 @@ int dispatch(DatasetHeader **out, const char *path) {
 
 // ---- Writing ----
 
-void write_members(const void *record) {
+void write_dshdr_members(const void *record) {
     auto *h = static_cast<DatasetHeader *>(const_cast<void *>(record));
     const char *version = h->keep_version == 1 && h->Version != nullptr ? h->Version : "7.1";
-    ep_line(&version, M_VERSION, dshdr_table);
-    ep_line(&h->Name, M_NAME, dshdr_table);
-    ep_line(&h->Description, M_DESCRIPTION, dshdr_table);
-    ep_line(&h->SourceDataset, M_SOURCE, dshdr_table);
+    ep_line(&version, DSHDR_VERSION, dshdr_table);
+    ep_line(&h->Name, DSHDR_NAME, dshdr_table);
+    ep_line(&h->Description, DSHDR_DESCRIPTION, dshdr_table);
+    ep_line(&h->SourceDataset, DSHDR_SOURCE, dshdr_table);
     h->LastUpdated = static_cast<int64_t>(std::time(nullptr));
-    ep_line(&h->LastUpdated, M_UPDATED, dshdr_table);
+    ep_line(&h->LastUpdated, DSHDR_UPDATED, dshdr_table);
 
     if (h->algorithm != nullptr) {
-        ep_line(&h->Comments, M_COMMENTS, dshdr_table);
+        ep_line(&h->Comments, DSHDR_COMMENTS, dshdr_table);
         ep_rasterinfo_vds(&h->rasterinfo, nullptr);
         ep_vds_algorithm(h->algorithm, nullptr);
         return;
@@ -434,22 +434,22 @@ void write_members(const void *record) {
     if (!is_empty(h->DataFile) &&
         (h->DataSetType == DataSetType_Translated || write_transients || is_empty(h->Name) ||
          KSS_strcasecmp(h->DataFile, without_ext(h->Name).c_str()) != 0))
-        ep_line(&h->DataFile, M_DATAFILE, dshdr_table);
-    ep_line(&h->SensorName, M_SENSOR, dshdr_table);
+        ep_line(&h->DataFile, DSHDR_DATAFILE, dshdr_table);
+    ep_line(&h->SensorName, DSHDR_SENSOR, dshdr_table);
     if (h->SenseDate != 0)
-        ep_line(&h->SenseDate, M_SENSEDATE, dshdr_table);
+        ep_line(&h->SenseDate, DSHDR_SENSEDATE, dshdr_table);
     if (h->HeaderOffset != 0) {
         if (h->HeaderOffset > INT32_MAX || h->HeaderOffset < INT32_MIN)
             kestrum::block::abort_write(kss_error::internal_error("Header offset out of range"));
         int32_t offset = static_cast<int32_t>(h->HeaderOffset);
-        ep_line(&offset, M_OFFSET, dshdr_table);
+        ep_line(&offset, DSHDR_OFFSET, dshdr_table);
     }
-    ep_line(&h->DataSetType, M_DATASETTYPE, dshdr_table);
-    ep_line(&h->DataType, M_DATATYPE, dshdr_table);
+    ep_line(&h->DataSetType, DSHDR_DATASETTYPE, dshdr_table);
+    ep_line(&h->DataType, DSHDR_DATATYPE, dshdr_table);
     if (h->ByteOrder == ByteOrder_None)
         h->ByteOrder = byteorder();
-    ep_line(&h->ByteOrder, M_BYTEORDER, dshdr_table);
-    ep_line(&h->Comments, M_COMMENTS, dshdr_table);
+    ep_line(&h->ByteOrder, DSHDR_BYTEORDER, dshdr_table);
+    ep_line(&h->Comments, DSHDR_COMMENTS, dshdr_table);
     ep_coordspace(&h->coordspace, nullptr);
     if (h->DataType == DataType_Raster)
         ep_rasterinfo_spec(&h->rasterinfo, nullptr, &h->coordspace);
@@ -565,7 +565,7 @@ int ep_dshdr(DatasetHeader *header, const char *path) {
         take_string(&header->Name, strsave(path));
     }
     int result =
-        ep_general(header, path ? target.c_str() : nullptr, "DatasetHeader", write_members);
+        ep_general(header, path ? target.c_str() : nullptr, "DatasetHeader", write_dshdr_members);
     if (result == 0 && to_file) {
         if (header->DataType == DataType_Raster)
             unlink(with_ext(target.c_str(), ".stats").c_str());

@@ -34,7 +34,7 @@ const NamedEllipsoid named[] = {
     {6377397.2, 0.006674434883459568}, {6377276.3, 0.006637884082163876},
 };
 
-void read_member(void *record, KssMemberValue *v) {
+void read_ellipsoid_member(void *record, KssMemberValue *v) {
     auto *e = static_cast<Ellipsoid *>(record);
     if (v->code == 0) {
         e->EllipsoidType = v->v.i;
@@ -46,7 +46,7 @@ void read_member(void *record, KssMemberValue *v) {
     }
 }
 
-void write_members(const void *record) {
+void write_ellipsoid_members(const void *record) {
     const auto *e = static_cast<const Ellipsoid *>(record);
     ep_line(&e->EllipsoidType, 0, ellipsoid_table);
     ep_line(&e->EquatorialRadius, 1, ellipsoid_table);
@@ -81,7 +81,7 @@ int ef_ellipsoid(Ellipsoid *ellipsoid) {
 }
 
 int eg_ellipsoid_noalloc(Ellipsoid *ellipsoid, const char *path) {
-    return eg_general(ellipsoid, path, "Ellipsoid", ellipsoid_table, read_member);
+    return eg_general(ellipsoid, path, "Ellipsoid", ellipsoid_table, read_ellipsoid_member);
 }
 
 int eg_ellipsoid(Ellipsoid **ellipsoid, const char *path) {
@@ -92,7 +92,7 @@ int eg_ellipsoid(Ellipsoid **ellipsoid, const char *path) {
 int ep_ellipsoid_spec(Ellipsoid *ellipsoid, const char *path, const char *block) {
     if (ellipsoid != nullptr && ellipsoid->EllipsoidType == 0)
         return 0;
-    return ep_general(ellipsoid, path, block, write_members);
+    return ep_general(ellipsoid, path, block, write_ellipsoid_members);
 }
 
 int ep_ellipsoid(Ellipsoid *ellipsoid, const char *path) {

@@ -9,11 +9,11 @@ using namespace kestrum::records;
 
 namespace {
 
-enum { M_TOPLEFT = 1, M_BOTTOMRIGHT = 2 };
+enum { EXTENTS_TOPLEFT = 1, EXTENTS_BOTTOMRIGHT = 2 };
 
 const KssMember extents_table[] = {
-    {M_TOPLEFT, "TopLeftCorner", VTYPE_BLOCK, nullptr},
-    {M_BOTTOMRIGHT, "BottomRightCorner", VTYPE_BLOCK, nullptr},
+    {EXTENTS_TOPLEFT, "TopLeftCorner", VTYPE_BLOCK, nullptr},
+    {EXTENTS_BOTTOMRIGHT, "BottomRightCorner", VTYPE_BLOCK, nullptr},
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
@@ -22,15 +22,15 @@ struct ExtentsIo {
     const CoordSpace *space;
 };
 
-void read_member(void *record, KssMemberValue *v) {
+void read_extents_member(void *record, KssMemberValue *v) {
     auto *io = static_cast<ExtentsIo *>(record);
-    if (v->code == M_TOPLEFT)
+    if (v->code == EXTENTS_TOPLEFT)
         eg_dscoord_spec_noalloc(&io->extents->TopLeftCorner, nullptr, io->space);
-    else if (v->code == M_BOTTOMRIGHT)
+    else if (v->code == EXTENTS_BOTTOMRIGHT)
         eg_dscoord_spec_noalloc(&io->extents->BottomRightCorner, nullptr, io->space);
 }
 
-void write_members(const void *record) {
+void write_extents_members(const void *record) {
     const auto *io = static_cast<const ExtentsIo *>(record);
     ep_dscoord_spec(&io->extents->TopLeftCorner, nullptr, "TopLeftCorner", io->space);
     ep_dscoord_spec(&io->extents->BottomRightCorner, nullptr, "BottomRightCorner", io->space);
@@ -59,15 +59,15 @@ int ee_extents(KssMember **table) {
 int eg_extents_spec_noalloc_internal(Extents *extents, const char *path, const CoordSpace *space,
                                      const char *block) {
     ExtentsIo io{extents, space};
-    return eg_general(&io, path, block, extents_table, read_member);
+    return eg_general(&io, path, block, extents_table, read_extents_member);
 }
 
 int ep_extents_spec_internal(Extents *extents, const char *path, const CoordSpace *space,
                              const char *block) {
     if (extents == nullptr)
-        return ep_general(nullptr, path, block, write_members);
+        return ep_general(nullptr, path, block, write_extents_members);
     ExtentsIo io{extents, space};
-    return ep_general(&io, path, block, write_members);
+    return ep_general(&io, path, block, write_extents_members);
 }
 
 int cp_extents_noalloc(Extents *destination, const Extents *source) {

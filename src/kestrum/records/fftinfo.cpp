@@ -8,28 +8,28 @@ using namespace kestrum::records;
 namespace {
 
 enum {
-    M_LEVEL = 1,
-    M_FORWARD = 2,
-    M_SPECTRUM = 3,
-    M_SPATIAL = 4,
-    M_PADX = 5,
-    M_PADY = 6,
-    M_COORDSPACE = 7,
-    M_RASTERINFO = 8,
+    FFTINFO_LEVEL = 1,
+    FFTINFO_FORWARD = 2,
+    FFTINFO_SPECTRUM = 3,
+    FFTINFO_SPATIAL = 4,
+    FFTINFO_PADX = 5,
+    FFTINFO_PADY = 6,
+    FFTINFO_COORDSPACE = 7,
+    FFTINFO_RASTERINFO = 8,
 };
 
 const KssEnum forward_transforms[] = {{0, "Unknown"}, {1, "FFT"}, {0, nullptr}};
 const KssEnum spectrum_amounts[] = {{0, "Full"}, {1, "Half"}, {0, nullptr}};
 
 const KssMember fftinfo_table[] = {
-    {M_LEVEL, "FrequencyLevel", VTYPE_INT, nullptr},
-    {M_FORWARD, "ForwardTransform", VTYPE_ENUM, forward_transforms},
-    {M_SPECTRUM, "SpectrumAmount", VTYPE_ENUM, spectrum_amounts},
-    {M_SPATIAL, "SpatialDataset", VTYPE_FILENAME, nullptr},
-    {M_PADX, "PadCellX", VTYPE_INT, nullptr},
-    {M_PADY, "PadCellY", VTYPE_INT, nullptr},
-    {M_COORDSPACE, "CoordinateSpace", VTYPE_BLOCK, nullptr},
-    {M_RASTERINFO, "RasterInfo", VTYPE_BLOCK, nullptr},
+    {FFTINFO_LEVEL, "FrequencyLevel", VTYPE_INT, nullptr},
+    {FFTINFO_FORWARD, "ForwardTransform", VTYPE_ENUM, forward_transforms},
+    {FFTINFO_SPECTRUM, "SpectrumAmount", VTYPE_ENUM, spectrum_amounts},
+    {FFTINFO_SPATIAL, "SpatialDataset", VTYPE_FILENAME, nullptr},
+    {FFTINFO_PADX, "PadCellX", VTYPE_INT, nullptr},
+    {FFTINFO_PADY, "PadCellY", VTYPE_INT, nullptr},
+    {FFTINFO_COORDSPACE, "CoordinateSpace", VTYPE_BLOCK, nullptr},
+    {FFTINFO_RASTERINFO, "RasterInfo", VTYPE_BLOCK, nullptr},
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
@@ -39,29 +39,29 @@ struct FftRead {
     bool handed_cellinfo;
 };
 
-void read_member(void *record, KssMemberValue *v) {
+void read_fftinfo_member(void *record, KssMemberValue *v) {
     auto *r = static_cast<FftRead *>(record);
     FFTInfo *f = r->fft;
     switch (v->code) {
-    case M_LEVEL:
+    case FFTINFO_LEVEL:
         f->FrequencyLevel = v->v.i;
         break;
-    case M_FORWARD:
+    case FFTINFO_FORWARD:
         f->ForwardTransform = v->v.i;
         break;
-    case M_SPECTRUM:
+    case FFTINFO_SPECTRUM:
         f->SpectrumAmount = v->v.i;
         break;
-    case M_SPATIAL:
+    case FFTINFO_SPATIAL:
         take_string(&f->SpatialDataset, v->v.s);
         break;
-    case M_PADX:
+    case FFTINFO_PADX:
         f->PadCellX = v->v.i;
         break;
-    case M_PADY:
+    case FFTINFO_PADY:
         f->PadCellY = v->v.i;
         break;
-    case M_COORDSPACE:
+    case FFTINFO_COORDSPACE:
         // A second CoordinateSpace block replaces what this read handed out for the first.
         if (r->handed_cellinfo && r->cellinfo != nullptr) {
             ef_cellinfo(*r->cellinfo);
@@ -70,7 +70,7 @@ void read_member(void *record, KssMemberValue *v) {
         eg_coordspace_noalloc_special(&f->coordspace, nullptr, r->cellinfo);
         r->handed_cellinfo = true;
         break;
-    case M_RASTERINFO:
+    case FFTINFO_RASTERINFO:
         eg_rasterinfo_spec_noalloc(&f->rasterinfo, nullptr, &f->coordspace);
         break;
     default:
@@ -78,15 +78,15 @@ void read_member(void *record, KssMemberValue *v) {
     }
 }
 
-void write_members(const void *record) {
+void write_fftinfo_members(const void *record) {
     auto *f = static_cast<FFTInfo *>(const_cast<void *>(record));
     if (f->FrequencyLevel > 1)
-        ep_line(&f->FrequencyLevel, M_LEVEL, fftinfo_table);
-    ep_line(&f->ForwardTransform, M_FORWARD, fftinfo_table);
-    ep_line(&f->SpectrumAmount, M_SPECTRUM, fftinfo_table);
-    ep_line(&f->SpatialDataset, M_SPATIAL, fftinfo_table);
-    ep_line(&f->PadCellX, M_PADX, fftinfo_table);
-    ep_line(&f->PadCellY, M_PADY, fftinfo_table);
+        ep_line(&f->FrequencyLevel, FFTINFO_LEVEL, fftinfo_table);
+    ep_line(&f->ForwardTransform, FFTINFO_FORWARD, fftinfo_table);
+    ep_line(&f->SpectrumAmount, FFTINFO_SPECTRUM, fftinfo_table);
+    ep_line(&f->SpatialDataset, FFTINFO_SPATIAL, fftinfo_table);
+    ep_line(&f->PadCellX, FFTINFO_PADX, fftinfo_table);
+    ep_line(&f->PadCellY, FFTINFO_PADY, fftinfo_table);
     ep_coordspace(&f->coordspace, nullptr);
     ep_rasterinfo_spec(&f->rasterinfo, nullptr, &f->coordspace);
 }
@@ -125,7 +125,7 @@ int eg_fftinfo_spec_noalloc(FFTInfo *fft, const char *path, CellInfo **cellinfo)
     HeaderLock lock;
     fft->FrequencyLevel = 1;
     FftRead r{fft, cellinfo, false};
-    int result = eg_general(&r, path, "FFTInfo", fftinfo_table, read_member);
+    int result = eg_general(&r, path, "FFTInfo", fftinfo_table, read_fftinfo_member);
     setup_cellinfo_defaults(&fft->rasterinfo.cellinfo);
     setup_all_region(&fft->rasterinfo);
     return result;
@@ -137,7 +137,7 @@ int eg_fftinfo_spec(FFTInfo **fft, const char *path, CellInfo **cellinfo) {
 }
 
 int ep_fftinfo_spec(FFTInfo *fft, const char *path) {
-    return ep_general(fft, path, "FFTInfo", write_members);
+    return ep_general(fft, path, "FFTInfo", write_fftinfo_members);
 }
 
 int ep_fftinfo_vds(FFTInfo *fft, const char *path) {

@@ -23,7 +23,7 @@ const KssMember fiducialinfo_table[] = {
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
-void read_member(void *record, KssMemberValue *v) {
+void read_fiducialinfo_member(void *record, KssMemberValue *v) {
     auto *f = static_cast<FiducialInfo *>(record);
     if (v->code == 0) {
         f->PrinciplePointOffsetX = v->v.d;
@@ -43,7 +43,7 @@ bool is_default(const FiducialPoint *p) {
            p->OffsetY == KSS_UNSET_DOUBLE;
 }
 
-void write_members(const void *record) {
+void write_fiducialinfo_members(const void *record) {
     auto *f = static_cast<FiducialInfo *>(const_cast<void *>(record));
     if (f->PrinciplePointOffsetX != KSS_UNSET_DOUBLE)
         ep_line(&f->PrinciplePointOffsetX, 0, fiducialinfo_table);
@@ -86,7 +86,7 @@ int df_fiducialinfo(FiducialInfo **info) {
 }
 
 int eg_fiducialinfo_spec_noalloc(FiducialInfo *info, const char *path) {
-    return eg_general(info, path, "FiducialInfo", fiducialinfo_table, read_member);
+    return eg_general(info, path, "FiducialInfo", fiducialinfo_table, read_fiducialinfo_member);
 }
 
 int eg_fiducialinfo_spec(FiducialInfo **info, const char *path) {
@@ -95,7 +95,7 @@ int eg_fiducialinfo_spec(FiducialInfo **info, const char *path) {
 }
 
 int ep_fiducialinfo_spec(FiducialInfo *info, const char *path) {
-    return ep_general(info, path, "FiducialInfo", write_members);
+    return ep_general(info, path, "FiducialInfo", write_fiducialinfo_members);
 }
 
 int cp_fiducialinfo_noalloc(FiducialInfo *destination, const FiducialInfo *source) {

@@ -7,38 +7,47 @@ using namespace kestrum::records;
 
 namespace {
 
-enum { M_ISON = 0, M_ISLOCKED = 1, M_CELLX = 2, M_CELLY = 3, M_OFFSETX = 4, M_OFFSETY = 5 };
+enum {
+    FIDUCIALPOINT_ISON = 0,
+    FIDUCIALPOINT_ISLOCKED = 1,
+    FIDUCIALPOINT_CELLX = 2,
+    FIDUCIALPOINT_CELLY = 3,
+    FIDUCIALPOINT_OFFSETX = 4,
+    FIDUCIALPOINT_OFFSETY = 5
+};
 
 const KssMember fiducialpoint_table[] = {
-    {M_ISON, "IsOn", VTYPE_YN, nullptr},
-    {M_ISLOCKED, "IsLocked", VTYPE_YN, nullptr},
-    {M_CELLX, "CellX", VTYPE_FLOAT, nullptr},
-    {M_CELLY, "CellY", VTYPE_FLOAT, nullptr},
-    {M_OFFSETX, "OffsetX", VTYPE_FLOAT, nullptr},
-    {M_OFFSETY, "OffsetY", VTYPE_FLOAT, nullptr},
+    {FIDUCIALPOINT_ISON, "IsOn", VTYPE_YN, nullptr},
+    {FIDUCIALPOINT_ISLOCKED, "IsLocked", VTYPE_YN, nullptr},
+    {FIDUCIALPOINT_CELLX, "CellX", VTYPE_FLOAT, nullptr},
+    {FIDUCIALPOINT_CELLY, "CellY", VTYPE_FLOAT, nullptr},
+    {FIDUCIALPOINT_OFFSETX, "OffsetX", VTYPE_FLOAT, nullptr},
+    {FIDUCIALPOINT_OFFSETY, "OffsetY", VTYPE_FLOAT, nullptr},
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
 double *value_field(FiducialPoint *p, int code) {
     double *fields[] = {&p->CellX, &p->CellY, &p->OffsetX, &p->OffsetY};
-    return code >= M_CELLX && code <= M_OFFSETY ? fields[code - M_CELLX] : nullptr;
+    return code >= FIDUCIALPOINT_CELLX && code <= FIDUCIALPOINT_OFFSETY
+               ? fields[code - FIDUCIALPOINT_CELLX]
+               : nullptr;
 }
 
-void read_member(void *record, KssMemberValue *v) {
+void read_fiducialpoint_member(void *record, KssMemberValue *v) {
     auto *p = static_cast<FiducialPoint *>(record);
-    if (v->code == M_ISON)
+    if (v->code == FIDUCIALPOINT_ISON)
         p->IsOn = v->v.i != 0;
-    else if (v->code == M_ISLOCKED)
+    else if (v->code == FIDUCIALPOINT_ISLOCKED)
         p->IsLocked = v->v.i != 0;
     else if (double *f = value_field(p, v->code))
         *f = v->v.d;
 }
 
-void write_members(const void *record) {
+void write_fiducialpoint_members(const void *record) {
     auto *p = static_cast<FiducialPoint *>(const_cast<void *>(record));
-    ep_line(&p->IsOn, M_ISON, fiducialpoint_table);
-    ep_line(&p->IsLocked, M_ISLOCKED, fiducialpoint_table);
-    for (int code = M_CELLX; code <= M_OFFSETY; ++code)
+    ep_line(&p->IsOn, FIDUCIALPOINT_ISON, fiducialpoint_table);
+    ep_line(&p->IsLocked, FIDUCIALPOINT_ISLOCKED, fiducialpoint_table);
+    for (int code = FIDUCIALPOINT_CELLX; code <= FIDUCIALPOINT_OFFSETY; ++code)
         if (*value_field(p, code) != KSS_UNSET_DOUBLE)
             ep_line(value_field(p, code), code, fiducialpoint_table);
 }
@@ -65,7 +74,7 @@ int df_fiducialpoint(FiducialPoint **point) {
 }
 
 int eg_fiducialpoint_spec_noalloc(FiducialPoint *point, const char *path) {
-    return eg_general(point, path, "FiducialPoint", fiducialpoint_table, read_member);
+    return eg_general(point, path, "FiducialPoint", fiducialpoint_table, read_fiducialpoint_member);
 }
 
 int eg_fiducialpoint_spec(FiducialPoint **point, const char *path) {
@@ -78,7 +87,7 @@ int eg_fiducialpoint(FiducialPoint **point, const char *path) {
 }
 
 int ep_fiducialpoint_type_spec(FiducialPoint *point, const char *block, const char *path) {
-    return ep_general(point, path, block, write_members);
+    return ep_general(point, path, block, write_fiducialpoint_members);
 }
 
 int cp_fiducialpoint_noalloc(FiducialPoint *destination, const FiducialPoint *source) {

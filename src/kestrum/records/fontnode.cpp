@@ -8,30 +8,30 @@ using namespace kestrum::records;
 
 namespace {
 
-enum { M_ID = 1, M_NAME = 2 };
+enum { FONTNODE_ID = 1, FONTNODE_NAME = 2 };
 
 const KssMember fontnode_table[] = {
-    {M_ID, "ID", VTYPE_INT, nullptr},
-    {M_NAME, "Name", VTYPE_STRING, nullptr},
+    {FONTNODE_ID, "ID", VTYPE_INT, nullptr},
+    {FONTNODE_NAME, "Name", VTYPE_STRING, nullptr},
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
-void read_member(void *record, KssMemberValue *v) {
+void read_fontnode_member(void *record, KssMemberValue *v) {
     auto *f = static_cast<FontNode *>(record);
-    if (v->code == M_ID) {
+    if (v->code == FONTNODE_ID) {
         f->ID = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v->v.i)));
-    } else if (v->code == M_NAME) {
+    } else if (v->code == FONTNODE_NAME) {
         take_string(&f->Name, v->v.s);
         if (f->Name != nullptr)
             KSM_convert_to_native_sep(f->Name);
     }
 }
 
-void write_members(const void *record) {
+void write_fontnode_members(const void *record) {
     const auto *f = static_cast<const FontNode *>(record);
     int32_t id = f->ID;
-    ep_line(&id, M_ID, fontnode_table);
-    write_stored_name(f->Name, M_NAME, fontnode_table);
+    ep_line(&id, FONTNODE_ID, fontnode_table);
+    write_stored_name(f->Name, FONTNODE_NAME, fontnode_table);
 }
 
 } // namespace
@@ -55,7 +55,7 @@ int ef_fontnode(FontNode *font) {
 }
 
 int eg_fontnode_noalloc(FontNode *font, const char *path) {
-    return eg_general(font, path, "FontNode", fontnode_table, read_member);
+    return eg_general(font, path, "FontNode", fontnode_table, read_fontnode_member);
 }
 
 int eg_fontnode(FontNode **font, const char *path) {
@@ -64,7 +64,7 @@ int eg_fontnode(FontNode **font, const char *path) {
 }
 
 int ep_fontnode(FontNode *font, const char *path) {
-    return ep_general(font, path, "FontNode", write_members);
+    return ep_general(font, path, "FontNode", write_fontnode_members);
 }
 
 } // extern "C"

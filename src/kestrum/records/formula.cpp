@@ -20,35 +20,35 @@ using namespace kestrum::records;
 namespace {
 
 enum {
-    M_DIRECTORY = 1,
-    M_NAME = 2,
-    M_DESCRIPTION = 3,
-    M_COMMENTS = 4,
-    M_FORMULA = 5,
-    M_NARGS = 6,
-    M_ARG = 7,
-    M_NREGIONS = 8,
-    M_REGION = 9,
-    M_NDATASETS = 10,
-    M_DATASET = 11,
-    M_NVARIABLES = 12,
-    M_VARIABLE = 13,
+    FORMULA_DIRECTORY = 1,
+    FORMULA_NAME = 2,
+    FORMULA_DESCRIPTION = 3,
+    FORMULA_COMMENTS = 4,
+    FORMULA_FORMULA = 5,
+    FORMULA_NARGS = 6,
+    FORMULA_ARG = 7,
+    FORMULA_NREGIONS = 8,
+    FORMULA_REGION = 9,
+    FORMULA_NDATASETS = 10,
+    FORMULA_DATASET = 11,
+    FORMULA_NVARIABLES = 12,
+    FORMULA_VARIABLE = 13,
 };
 
 const KssMember formula_table[] = {
-    {M_DIRECTORY, "Directory", VTYPE_STRING, nullptr},
-    {M_NAME, "Name", VTYPE_FILENAME, nullptr},
-    {M_DESCRIPTION, "Description", VTYPE_STRING, nullptr},
-    {M_COMMENTS, "Comments", VTYPE_STRING, nullptr},
-    {M_FORMULA, "Formula", VTYPE_STRING, nullptr},
-    {M_NARGS, "NumberOfArgs", VTYPE_INT, nullptr},
-    {M_ARG, "FormulaArg", VTYPE_BLOCK, nullptr},
-    {M_NREGIONS, "NumberOfRegionArgs", VTYPE_INT, nullptr},
-    {M_REGION, "RegionArg", VTYPE_BLOCK, nullptr},
-    {M_NDATASETS, "NumberOfDatasetArgs", VTYPE_INT, nullptr},
-    {M_DATASET, "DatasetArg", VTYPE_BLOCK, nullptr},
-    {M_NVARIABLES, "NumberOfVariableArgs", VTYPE_INT, nullptr},
-    {M_VARIABLE, "VariableArg", VTYPE_BLOCK, nullptr},
+    {FORMULA_DIRECTORY, "Directory", VTYPE_STRING, nullptr},
+    {FORMULA_NAME, "Name", VTYPE_FILENAME, nullptr},
+    {FORMULA_DESCRIPTION, "Description", VTYPE_STRING, nullptr},
+    {FORMULA_COMMENTS, "Comments", VTYPE_STRING, nullptr},
+    {FORMULA_FORMULA, "Formula", VTYPE_STRING, nullptr},
+    {FORMULA_NARGS, "NumberOfArgs", VTYPE_INT, nullptr},
+    {FORMULA_ARG, "FormulaArg", VTYPE_BLOCK, nullptr},
+    {FORMULA_NREGIONS, "NumberOfRegionArgs", VTYPE_INT, nullptr},
+    {FORMULA_REGION, "RegionArg", VTYPE_BLOCK, nullptr},
+    {FORMULA_NDATASETS, "NumberOfDatasetArgs", VTYPE_INT, nullptr},
+    {FORMULA_DATASET, "DatasetArg", VTYPE_BLOCK, nullptr},
+    {FORMULA_NVARIABLES, "NumberOfVariableArgs", VTYPE_INT, nullptr},
+    {FORMULA_VARIABLE, "VariableArg", VTYPE_BLOCK, nullptr},
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
@@ -174,7 +174,7 @@ void read_formula(void *record, KssMemberValue *v) {
     auto *r = static_cast<FormulaRead *>(record);
     Formula *f = r->f;
     switch (v->code) {
-    case M_DIRECTORY:
+    case FORMULA_DIRECTORY:
         if (is_empty(f->Name)) {
             take_string(&f->Name, v->v.s);
             r->name_from_directory = true;
@@ -185,7 +185,7 @@ void read_formula(void *record, KssMemberValue *v) {
             safe_free(v->v.s);
         }
         break;
-    case M_NAME:
+    case FORMULA_NAME:
         if (!KSM_path_is_abs(v->v.s) && r->name_from_directory && !is_empty(f->Name)) {
             take_string(&f->Name, formula_file_name(f->Name, v->v.s));
             safe_free(v->v.s);
@@ -194,16 +194,16 @@ void read_formula(void *record, KssMemberValue *v) {
         }
         r->name_from_directory = false;
         break;
-    case M_DESCRIPTION:
+    case FORMULA_DESCRIPTION:
         take_string(&f->Description, v->v.s);
         break;
-    case M_COMMENTS:
+    case FORMULA_COMMENTS:
         take_string(&f->Comments, v->v.s);
         break;
-    case M_FORMULA:
+    case FORMULA_FORMULA:
         take_string(&f->text, v->v.s);
         break;
-    case M_ARG: {
+    case FORMULA_ARG: {
         FormulaArg a{};
         eg_formulaarg_noalloc(&a, nullptr);
         auto same = [&a](const FormulaArg &x) { return x.StreamInput == a.StreamInput; };
@@ -215,7 +215,7 @@ void read_formula(void *record, KssMemberValue *v) {
             });
         break;
     }
-    case M_REGION: {
+    case FORMULA_REGION: {
         RegionArg a{};
         eg_regionarg_noalloc(&a, nullptr);
         auto same = [&a](const RegionArg &x) { return x.RegionNumber == a.RegionNumber; };
@@ -227,7 +227,7 @@ void read_formula(void *record, KssMemberValue *v) {
             });
         break;
     }
-    case M_DATASET: {
+    case FORMULA_DATASET: {
         DatasetArg a{};
         eg_dsarg_noalloc(&a, nullptr);
         auto same = [&a](const DatasetArg &x) { return x.DatasetNumber == a.DatasetNumber; };
@@ -239,7 +239,7 @@ void read_formula(void *record, KssMemberValue *v) {
             });
         break;
     }
-    case M_VARIABLE: {
+    case FORMULA_VARIABLE: {
         VariableArg a{};
         eg_variablearg_noalloc(&a, nullptr);
         auto same = [&a](const VariableArg &x) {
@@ -321,10 +321,10 @@ struct TextGuard {
 
 void write_formula(const void *record) {
     auto *f = static_cast<Formula *>(const_cast<void *>(record));
-    ep_line(&f->Name, M_NAME, formula_table);
-    ep_line(&f->Description, M_DESCRIPTION, formula_table);
-    ep_line(&f->Comments, M_COMMENTS, formula_table);
-    ep_line(&f->text, M_FORMULA, formula_table);
+    ep_line(&f->Name, FORMULA_NAME, formula_table);
+    ep_line(&f->Description, FORMULA_DESCRIPTION, formula_table);
+    ep_line(&f->Comments, FORMULA_COMMENTS, formula_table);
+    ep_line(&f->text, FORMULA_FORMULA, formula_table);
     for (int32_t i = 0; i < f->nr_args; ++i)
         ep_formulaarg(&f->args[i], nullptr);
     for (int32_t i = 0; i < f->nr_region_args; ++i)

@@ -20,12 +20,12 @@ double *channel(Gamma *g, int code) {
     return code == 1 ? &g->Red : code == 2 ? &g->Green : code == 3 ? &g->Blue : nullptr;
 }
 
-void read_member(void *record, KssMemberValue *v) {
+void read_gamma_member(void *record, KssMemberValue *v) {
     if (double *c = channel(static_cast<Gamma *>(record), v->code))
         *c = static_cast<double>(static_cast<float>(v->v.d));
 }
 
-void write_members(const void *record) {
+void write_gamma_members(const void *record) {
     auto *g = static_cast<Gamma *>(const_cast<void *>(record));
     for (int code = 1; code <= 3; ++code) {
         double value = *channel(g, code);
@@ -51,7 +51,7 @@ int ef_gamma(Gamma *gamma) {
 }
 
 int eg_gamma_noalloc(Gamma *gamma, const char *path) {
-    return eg_general(gamma, path, "Gamma", gamma_table, read_member);
+    return eg_general(gamma, path, "Gamma", gamma_table, read_gamma_member);
 }
 
 int eg_gamma(Gamma **gamma, const char *path) {
@@ -60,7 +60,7 @@ int eg_gamma(Gamma **gamma, const char *path) {
 }
 
 int ep_gamma_spec(Gamma *gamma, const char *path, const char *block) {
-    return ep_general(gamma, path, block, write_members);
+    return ep_general(gamma, path, block, write_gamma_members);
 }
 
 int ep_gamma(Gamma *gamma, const char *path) {

@@ -25,7 +25,7 @@ struct GenerateRead {
     int32_t count = 0;
 };
 
-void read_member(void *record, KssMemberValue *v) {
+void read_generate_list_member(void *record, KssMemberValue *v) {
     auto *r = static_cast<GenerateRead *>(record);
     if (v->code != 1)
         return;
@@ -39,7 +39,7 @@ struct GenerateWrite {
     int32_t count;
 };
 
-void write_members(const void *record) {
+void write_generate_list_members(const void *record) {
     const auto *w = static_cast<const GenerateWrite *>(record);
     for (int32_t i = 0; i < w->count; ++i)
         ep_line(&w->types[i], 1, generate_table);
@@ -58,7 +58,7 @@ int ea_generate(int32_t **types) {
 int eg_generate_spec(int32_t **types, const char *path, int32_t *count) {
     ea_generate(types);
     GenerateRead r{types};
-    int result = eg_general(&r, path, "Generate", generate_table, read_member);
+    int result = eg_general(&r, path, "Generate", generate_table, read_generate_list_member);
     if (result == 0)
         *count = r.count;
     return result;
@@ -66,7 +66,7 @@ int eg_generate_spec(int32_t **types, const char *path, int32_t *count) {
 
 int ep_generate_spec(int32_t *types, const char *path, int32_t count) {
     GenerateWrite w{types, count};
-    return ep_general(&w, path, "Generate", write_members);
+    return ep_general(&w, path, "Generate", write_generate_list_members);
 }
 
 int ef_generate(int32_t *types) {

@@ -10,52 +10,56 @@ using namespace kestrum::records;
 namespace {
 
 enum {
-    M_ID = 1,
-    M_MIN = 2,
-    M_MAX = 3,
-    M_BELOW = 4,
-    M_ABOVE = 5,
-    M_CELLS = 6,
-    M_BINS = 7,
+    HISTOGRAM_ID = 1,
+    HISTOGRAM_MIN = 2,
+    HISTOGRAM_MAX = 3,
+    HISTOGRAM_BELOW = 4,
+    HISTOGRAM_ABOVE = 5,
+    HISTOGRAM_CELLS = 6,
+    HISTOGRAM_BINS = 7,
 };
 
 const KssMember histogram_table[] = {
-    {M_ID, "TransformID", VTYPE_INT, nullptr},      {M_MIN, "MinimumValue", VTYPE_FLOAT, nullptr},
-    {M_MAX, "MaximumValue", VTYPE_FLOAT, nullptr},  {M_BELOW, "CellsBelowMin", VTYPE_INT, nullptr},
-    {M_ABOVE, "CellsAboveMax", VTYPE_INT, nullptr}, {M_CELLS, "NrOfCells", VTYPE_INT, nullptr},
-    {M_BINS, "Bins", VTYPE_LIST, nullptr},          {0, nullptr, VTYPE_NONE, nullptr},
+    {HISTOGRAM_ID, "TransformID", VTYPE_INT, nullptr},
+    {HISTOGRAM_MIN, "MinimumValue", VTYPE_FLOAT, nullptr},
+    {HISTOGRAM_MAX, "MaximumValue", VTYPE_FLOAT, nullptr},
+    {HISTOGRAM_BELOW, "CellsBelowMin", VTYPE_INT, nullptr},
+    {HISTOGRAM_ABOVE, "CellsAboveMax", VTYPE_INT, nullptr},
+    {HISTOGRAM_CELLS, "NrOfCells", VTYPE_INT, nullptr},
+    {HISTOGRAM_BINS, "Bins", VTYPE_LIST, nullptr},
+    {0, nullptr, VTYPE_NONE, nullptr},
 };
 
-enum { M_HISTOGRAM = 1 };
+enum { HISTOGRAM_HISTOGRAM = 1 };
 
 const KssMember histlist_table[] = {
-    {M_HISTOGRAM, "Histogram", VTYPE_BLOCK, nullptr},
+    {HISTOGRAM_HISTOGRAM, "Histogram", VTYPE_BLOCK, nullptr},
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
 void read_histogram(void *record, KssMemberValue *v) {
     auto *h = static_cast<Histogram *>(record);
     switch (v->code) {
-    case M_ID:
+    case HISTOGRAM_ID:
         if (read_transients)
             h->TransformID = v->v.i;
         break;
-    case M_MIN:
+    case HISTOGRAM_MIN:
         h->MinimumValue = v->v.d;
         break;
-    case M_MAX:
+    case HISTOGRAM_MAX:
         h->MaximumValue = v->v.d;
         break;
-    case M_BELOW:
+    case HISTOGRAM_BELOW:
         h->CellsBelowMin = v->v.i;
         break;
-    case M_ABOVE:
+    case HISTOGRAM_ABOVE:
         h->CellsAboveMax = v->v.i;
         break;
-    case M_CELLS:
+    case HISTOGRAM_CELLS:
         h->NrOfCells = v->v.i;
         break;
-    case M_BINS: {
+    case HISTOGRAM_BINS: {
         int n = 0;
         for (KssTextNode *p = v->v.list; p != nullptr; p = p->next, ++n)
             if (n < KSM_HISTOGRAM_BINS)
@@ -78,14 +82,14 @@ void read_histogram(void *record, KssMemberValue *v) {
 void write_histogram(const void *record) {
     const auto *h = static_cast<const Histogram *>(record);
     if (write_transients)
-        ep_line(&h->TransformID, M_ID, histogram_table);
-    ep_line(&h->MinimumValue, M_MIN, histogram_table);
-    ep_line(&h->MaximumValue, M_MAX, histogram_table);
-    ep_line(&h->CellsBelowMin, M_BELOW, histogram_table);
-    ep_line(&h->CellsAboveMax, M_ABOVE, histogram_table);
-    ep_line(&h->NrOfCells, M_CELLS, histogram_table);
+        ep_line(&h->TransformID, HISTOGRAM_ID, histogram_table);
+    ep_line(&h->MinimumValue, HISTOGRAM_MIN, histogram_table);
+    ep_line(&h->MaximumValue, HISTOGRAM_MAX, histogram_table);
+    ep_line(&h->CellsBelowMin, HISTOGRAM_BELOW, histogram_table);
+    ep_line(&h->CellsAboveMax, HISTOGRAM_ABOVE, histogram_table);
+    ep_line(&h->NrOfCells, HISTOGRAM_CELLS, histogram_table);
     int marker = 0;
-    ep_line(&marker, M_BINS, histogram_table);
+    ep_line(&marker, HISTOGRAM_BINS, histogram_table);
     ep_hist_entries(h->Bins, KSM_HISTOGRAM_BINS);
 }
 
@@ -97,7 +101,7 @@ struct ListRead {
 
 void read_histlist(void *record, KssMemberValue *v) {
     auto *list = static_cast<ListRead *>(record);
-    if (v->code != M_HISTOGRAM) {
+    if (v->code != HISTOGRAM_HISTOGRAM) {
         free_member_value(v);
         return;
     }

@@ -13,21 +13,21 @@ using namespace kestrum::records;
 namespace {
 
 enum {
-    M_DIRECTORY = 1,
-    M_NAME = 2,
-    M_DESCRIPTION = 3,
-    M_COMMENTS = 4,
-    M_TYPE = 5,
-    M_ROWS = 6,
-    M_COLUMNS = 7,
-    M_SUBSAMPLED = 8,
-    M_ARRAY = 10,
-    M_SCALE = 11,
-    M_THRESHOLD = 12,
-    M_USERFILE = 13,
-    M_USERFUNCTION = 14,
-    M_INTERFACE = 15,
-    M_USERPARAMS = 16,
+    KERNEL_DIRECTORY = 1,
+    KERNEL_NAME = 2,
+    KERNEL_DESCRIPTION = 3,
+    KERNEL_COMMENTS = 4,
+    KERNEL_TYPE = 5,
+    KERNEL_ROWS = 6,
+    KERNEL_COLUMNS = 7,
+    KERNEL_SUBSAMPLED = 8,
+    KERNEL_ARRAY = 10,
+    KERNEL_SCALE = 11,
+    KERNEL_THRESHOLD = 12,
+    KERNEL_USERFILE = 13,
+    KERNEL_USERFUNCTION = 14,
+    KERNEL_INTERFACE = 15,
+    KERNEL_USERPARAMS = 16,
 };
 
 const KssEnum kernel_types[] = {
@@ -41,21 +41,21 @@ const KssEnum kernel_types[] = {
 const KssEnum interfaces[] = {{KernelInterface_C, "C"}, {0, nullptr}};
 
 const KssMember kernel_table[] = {
-    {M_DIRECTORY, "Directory", VTYPE_STRING, nullptr},
-    {M_NAME, "Name", VTYPE_FILENAME, nullptr},
-    {M_DESCRIPTION, "Description", VTYPE_STRING, nullptr},
-    {M_COMMENTS, "Comments", VTYPE_STRING, nullptr},
-    {M_TYPE, "Type", VTYPE_ENUM, kernel_types},
-    {M_ROWS, "Rows", VTYPE_INT, nullptr},
-    {M_COLUMNS, "Columns", VTYPE_INT, nullptr},
-    {M_SUBSAMPLED, "OKOnSubsampledData", VTYPE_YN, nullptr},
-    {M_ARRAY, "Array", VTYPE_LIST, nullptr},
-    {M_SCALE, "ScaleFactor", VTYPE_FLOAT, nullptr},
-    {M_THRESHOLD, "Threshold", VTYPE_FLOAT, nullptr},
-    {M_USERFILE, "UserCodeFileName", VTYPE_FILENAME, nullptr},
-    {M_USERFUNCTION, "UserFunctionName", VTYPE_STRING, nullptr},
-    {M_INTERFACE, "InterfaceType", VTYPE_ENUM, interfaces},
-    {M_USERPARAMS, "UserCodeParameters", VTYPE_STRING, nullptr},
+    {KERNEL_DIRECTORY, "Directory", VTYPE_STRING, nullptr},
+    {KERNEL_NAME, "Name", VTYPE_FILENAME, nullptr},
+    {KERNEL_DESCRIPTION, "Description", VTYPE_STRING, nullptr},
+    {KERNEL_COMMENTS, "Comments", VTYPE_STRING, nullptr},
+    {KERNEL_TYPE, "Type", VTYPE_ENUM, kernel_types},
+    {KERNEL_ROWS, "Rows", VTYPE_INT, nullptr},
+    {KERNEL_COLUMNS, "Columns", VTYPE_INT, nullptr},
+    {KERNEL_SUBSAMPLED, "OKOnSubsampledData", VTYPE_YN, nullptr},
+    {KERNEL_ARRAY, "Array", VTYPE_LIST, nullptr},
+    {KERNEL_SCALE, "ScaleFactor", VTYPE_FLOAT, nullptr},
+    {KERNEL_THRESHOLD, "Threshold", VTYPE_FLOAT, nullptr},
+    {KERNEL_USERFILE, "UserCodeFileName", VTYPE_FILENAME, nullptr},
+    {KERNEL_USERFUNCTION, "UserFunctionName", VTYPE_STRING, nullptr},
+    {KERNEL_INTERFACE, "InterfaceType", VTYPE_ENUM, interfaces},
+    {KERNEL_USERPARAMS, "UserCodeParameters", VTYPE_STRING, nullptr},
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
@@ -143,18 +143,18 @@ void read_array(Kernel *k, KssTextNode *list) {
         safe_free(values);
 }
 
-void read_member(void *record, KssMemberValue *v) {
+void read_kernel_member(void *record, KssMemberValue *v) {
     auto *r = static_cast<KernelRead *>(record);
     Kernel *k = r->k;
     switch (v->code) {
-    case M_DIRECTORY:
+    case KERNEL_DIRECTORY:
         if (is_empty(k->Name))
             take_string(&k->Name, strsave(v->v.s));
         else if (!KSM_path_is_abs(k->Name))
             take_string(&k->Name, join_kernel_name(v->v.s, k->Name));
         take_string(&r->directory, v->v.s);
         break;
-    case M_NAME:
+    case KERNEL_NAME:
         if (r->directory != nullptr && !is_empty(v->v.s) && !KSM_path_is_abs(v->v.s)) {
             take_string(&k->Name, join_kernel_name(r->directory, v->v.s));
             safe_free(v->v.s);
@@ -162,43 +162,43 @@ void read_member(void *record, KssMemberValue *v) {
             take_string(&k->Name, v->v.s);
         }
         break;
-    case M_DESCRIPTION:
+    case KERNEL_DESCRIPTION:
         take_string(&k->Description, v->v.s);
         break;
-    case M_COMMENTS:
+    case KERNEL_COMMENTS:
         take_string(&k->Comments, v->v.s);
         break;
-    case M_TYPE:
+    case KERNEL_TYPE:
         k->Type = v->v.i;
         break;
-    case M_ROWS:
+    case KERNEL_ROWS:
         read_size(k, &k->Rows, v->v.i, "Bad number of rows (must be odd)");
         break;
-    case M_COLUMNS:
+    case KERNEL_COLUMNS:
         read_size(k, &k->Columns, v->v.i, "Bad number of cols (must be odd)");
         break;
-    case M_SUBSAMPLED:
+    case KERNEL_SUBSAMPLED:
         k->OKOnSubsampledData = static_cast<uint8_t>(v->v.i);
         break;
-    case M_ARRAY:
+    case KERNEL_ARRAY:
         read_array(k, v->v.list);
         break;
-    case M_SCALE:
+    case KERNEL_SCALE:
         k->ScaleFactor = v->v.d;
         break;
-    case M_THRESHOLD:
+    case KERNEL_THRESHOLD:
         k->Threshold = v->v.d;
         break;
-    case M_USERFILE:
+    case KERNEL_USERFILE:
         take_string(&k->UserCodeFileName, v->v.s);
         break;
-    case M_USERFUNCTION:
+    case KERNEL_USERFUNCTION:
         take_string(&k->UserFunctionName, v->v.s);
         break;
-    case M_INTERFACE:
+    case KERNEL_INTERFACE:
         k->InterfaceType = v->v.i;
         break;
-    case M_USERPARAMS:
+    case KERNEL_USERPARAMS:
         take_string(&k->UserCodeParameters, v->v.s);
         break;
     default:
@@ -207,32 +207,32 @@ void read_member(void *record, KssMemberValue *v) {
     }
 }
 
-void write_members(const void *record) {
+void write_kernel_members(const void *record) {
     const auto *k = static_cast<const Kernel *>(record);
-    ep_line(&k->Type, M_TYPE, kernel_table);
-    ep_line(&k->Name, M_NAME, kernel_table);
-    ep_line(&k->Description, M_DESCRIPTION, kernel_table);
-    ep_line(&k->Comments, M_COMMENTS, kernel_table);
+    ep_line(&k->Type, KERNEL_TYPE, kernel_table);
+    ep_line(&k->Name, KERNEL_NAME, kernel_table);
+    ep_line(&k->Description, KERNEL_DESCRIPTION, kernel_table);
+    ep_line(&k->Comments, KERNEL_COMMENTS, kernel_table);
     // A size that was never set (0) is left out: written, it could not be read back.
     if (k->Rows != 0)
-        ep_line(&k->Rows, M_ROWS, kernel_table);
+        ep_line(&k->Rows, KERNEL_ROWS, kernel_table);
     if (k->Columns != 0)
-        ep_line(&k->Columns, M_COLUMNS, kernel_table);
-    ep_line(&k->OKOnSubsampledData, M_SUBSAMPLED, kernel_table);
+        ep_line(&k->Columns, KERNEL_COLUMNS, kernel_table);
+    ep_line(&k->OKOnSubsampledData, KERNEL_SUBSAMPLED, kernel_table);
     if (k->Type == Kernel_Convolution || k->Type == Kernel_Threshold) {
         if (k->Array != nullptr) {
             int marker = 0;
-            ep_line(&marker, M_ARRAY, kernel_table);
+            ep_line(&marker, KERNEL_ARRAY, kernel_table);
             ep_array(k->Array, k->Rows, k->Columns);
         }
-        ep_line(&k->ScaleFactor, M_SCALE, kernel_table);
+        ep_line(&k->ScaleFactor, KERNEL_SCALE, kernel_table);
         if (k->Type == Kernel_Threshold)
-            ep_line(&k->Threshold, M_THRESHOLD, kernel_table);
+            ep_line(&k->Threshold, KERNEL_THRESHOLD, kernel_table);
     } else if (k->Type == Kernel_User) {
-        ep_line(&k->UserCodeFileName, M_USERFILE, kernel_table);
-        ep_line(&k->UserFunctionName, M_USERFUNCTION, kernel_table);
-        ep_line(&k->InterfaceType, M_INTERFACE, kernel_table);
-        ep_line(&k->UserCodeParameters, M_USERPARAMS, kernel_table);
+        ep_line(&k->UserCodeFileName, KERNEL_USERFILE, kernel_table);
+        ep_line(&k->UserFunctionName, KERNEL_USERFUNCTION, kernel_table);
+        ep_line(&k->InterfaceType, KERNEL_INTERFACE, kernel_table);
+        ep_line(&k->UserCodeParameters, KERNEL_USERPARAMS, kernel_table);
     }
 }
 
@@ -270,7 +270,7 @@ int eg_kernel(Kernel **place, const char *path) {
     Kernel *k = *place;
     k->OKOnSubsampledData = 1;
     KernelRead read{k};
-    int result = eg_general(&read, path, "Kernel", kernel_table, read_member);
+    int result = eg_general(&read, path, "Kernel", kernel_table, read_kernel_member);
     safe_free(read.directory);
     if (result == 0 && path != nullptr && is_empty(k->Name)) {
         char *directory = KSM_get_dirname(path);
@@ -286,7 +286,7 @@ int eg_kernel(Kernel **place, const char *path) {
 }
 
 int ep_kernel(Kernel *kernel, const char *path) {
-    return ep_general(kernel, path, "Kernel", write_members);
+    return ep_general(kernel, path, "Kernel", write_kernel_members);
 }
 
 int df_kernel_noalloc(Kernel *k, int32_t size) {

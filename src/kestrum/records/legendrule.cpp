@@ -18,23 +18,23 @@ using namespace kestrum::records;
 namespace {
 
 enum {
-    M_DESCRIPTION = 1,
-    M_COMMENTS = 3,
-    M_PARAM = 4,
-    M_GENERATE = 5,
-    M_PSLIB = 6,
-    M_PSEXEC = 7,
-    M_HINTS = 8,
+    LEGENDRULE_DESCRIPTION = 1,
+    LEGENDRULE_COMMENTS = 3,
+    LEGENDRULE_PARAM = 4,
+    LEGENDRULE_GENERATE = 5,
+    LEGENDRULE_PSLIB = 6,
+    LEGENDRULE_PSEXEC = 7,
+    LEGENDRULE_HINTS = 8,
 };
 
 const KssMember legendrule_table[] = {
-    {M_DESCRIPTION, "Description", VTYPE_STRING, nullptr},
-    {M_COMMENTS, "Comments", VTYPE_STRING, nullptr},
-    {M_HINTS, "MapHints", VTYPE_BLOCK, nullptr},
-    {M_PARAM, "UserParameter", VTYPE_BLOCK, nullptr},
-    {M_GENERATE, "Generate", VTYPE_BLOCK, nullptr},
-    {M_PSLIB, "PSLibIncludeFiles", VTYPE_BLOCK, nullptr},
-    {M_PSEXEC, "PSExecIncludeFiles", VTYPE_BLOCK, nullptr},
+    {LEGENDRULE_DESCRIPTION, "Description", VTYPE_STRING, nullptr},
+    {LEGENDRULE_COMMENTS, "Comments", VTYPE_STRING, nullptr},
+    {LEGENDRULE_HINTS, "MapHints", VTYPE_BLOCK, nullptr},
+    {LEGENDRULE_PARAM, "UserParameter", VTYPE_BLOCK, nullptr},
+    {LEGENDRULE_GENERATE, "Generate", VTYPE_BLOCK, nullptr},
+    {LEGENDRULE_PSLIB, "PSLibIncludeFiles", VTYPE_BLOCK, nullptr},
+    {LEGENDRULE_PSEXEC, "PSExecIncludeFiles", VTYPE_BLOCK, nullptr},
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
@@ -50,27 +50,27 @@ void replace_list(char ***list, int32_t *count, char **files, int32_t n) {
     *count = n;
 }
 
-void read_member(void *record, KssMemberValue *v) {
+void read_legendrule_member(void *record, KssMemberValue *v) {
     auto *state = static_cast<RuleRead *>(record);
     LegendRule *r = state->r;
     switch (v->code) {
-    case M_DESCRIPTION:
+    case LEGENDRULE_DESCRIPTION:
         take_string(&r->Description, v->v.s);
         break;
-    case M_COMMENTS:
+    case LEGENDRULE_COMMENTS:
         take_string(&r->Comments, v->v.s);
         break;
-    case M_HINTS:
+    case LEGENDRULE_HINTS:
         eg_maphints_noalloc(&r->hints, nullptr);
         state->hints = true;
         break;
-    case M_PARAM: {
+    case LEGENDRULE_PARAM: {
         UserParameter p{};
         eg_userparam_noalloc(&p, nullptr);
         state->params.push_back(p);
         break;
     }
-    case M_GENERATE: {
+    case LEGENDRULE_GENERATE: {
         int32_t *types = nullptr;
         int32_t n = 0;
         eg_generate_spec(&types, nullptr, &n);
@@ -79,11 +79,11 @@ void read_member(void *record, KssMemberValue *v) {
         r->nr_generate = n;
         break;
     }
-    case M_PSLIB:
-    case M_PSEXEC: {
+    case LEGENDRULE_PSLIB:
+    case LEGENDRULE_PSEXEC: {
         char **files = nullptr;
         int32_t n = 0;
-        if (v->code == M_PSLIB) {
+        if (v->code == LEGENDRULE_PSLIB) {
             eg_pslibinclude_spec(&files, nullptr, &n);
             replace_list(&r->pslib, &r->nr_pslib, files, n);
         } else {
@@ -98,10 +98,10 @@ void read_member(void *record, KssMemberValue *v) {
     }
 }
 
-void write_members(const void *record) {
+void write_legendrule_members(const void *record) {
     auto *r = static_cast<LegendRule *>(const_cast<void *>(record));
-    ep_line(&r->Description, M_DESCRIPTION, legendrule_table);
-    ep_line(&r->Comments, M_COMMENTS, legendrule_table);
+    ep_line(&r->Description, LEGENDRULE_DESCRIPTION, legendrule_table);
+    ep_line(&r->Comments, LEGENDRULE_COMMENTS, legendrule_table);
     ep_maphints(&r->hints, nullptr);
     for (int32_t i = 0; i < r->nr_params; ++i)
         ep_userparam(&r->params[i], nullptr);
@@ -174,7 +174,7 @@ int eg_legendrule(LegendRule **rule, const char *path) {
     ea_legendrule(rule);
     RuleRead state;
     state.r = *rule;
-    int result = eg_general(&state, path, "LegendRule", legendrule_table, read_member);
+    int result = eg_general(&state, path, "LegendRule", legendrule_table, read_legendrule_member);
     LegendRule *r = *rule;
     r->nr_params = static_cast<int32_t>(state.params.size());
     r->params = alloc_array<UserParameter>(state.params.size() + 1);
@@ -186,7 +186,7 @@ int eg_legendrule(LegendRule **rule, const char *path) {
 }
 
 int ep_legendrule(LegendRule *rule, const char *path) {
-    return ep_general(rule, path, "LegendRule", write_members);
+    return ep_general(rule, path, "LegendRule", write_legendrule_members);
 }
 
 int cp_legendrule(LegendRule **out, const LegendRule *s) {

@@ -18,13 +18,13 @@ using namespace kestrum::records;
 namespace {
 
 enum {
-    M_VERSION = 1,
-    M_NAME = 2,
-    M_DESCRIPTION = 3,
-    M_COMMENTS = 4,
-    M_LOADMETHOD = 5,
-    M_NRENTRIES = 6,
-    M_LUT = 7,
+    LUT_VERSION = 1,
+    LUT_NAME = 2,
+    LUT_DESCRIPTION = 3,
+    LUT_COMMENTS = 4,
+    LUT_LOADMETHOD = 5,
+    LUT_NRENTRIES = 6,
+    LUT_LUT = 7,
 };
 
 const KssEnum load_methods[] = {
@@ -35,13 +35,13 @@ const KssEnum load_methods[] = {
 };
 
 const KssMember lut_table[] = {
-    {M_VERSION, "Version", VTYPE_STRING, nullptr},
-    {M_NAME, "Name", VTYPE_STRING, nullptr},
-    {M_DESCRIPTION, "Description", VTYPE_STRING, nullptr},
-    {M_COMMENTS, "Comments", VTYPE_STRING, nullptr},
-    {M_LOADMETHOD, "LoadMethod", VTYPE_ENUM, load_methods},
-    {M_NRENTRIES, "NrEntries", VTYPE_INT, nullptr},
-    {M_LUT, "LUT", VTYPE_LIST, nullptr},
+    {LUT_VERSION, "Version", VTYPE_STRING, nullptr},
+    {LUT_NAME, "Name", VTYPE_STRING, nullptr},
+    {LUT_DESCRIPTION, "Description", VTYPE_STRING, nullptr},
+    {LUT_COMMENTS, "Comments", VTYPE_STRING, nullptr},
+    {LUT_LOADMETHOD, "LoadMethod", VTYPE_ENUM, load_methods},
+    {LUT_NRENTRIES, "NrEntries", VTYPE_INT, nullptr},
+    {LUT_LUT, "LUT", VTYPE_LIST, nullptr},
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
@@ -59,25 +59,25 @@ void drop_entries(LookUpTable *t) {
     t->entries = nullptr;
 }
 
-void read_member(void *record, KssMemberValue *v) {
+void read_lut_member(void *record, KssMemberValue *v) {
     auto *t = static_cast<LookUpTable *>(record);
     switch (v->code) {
-    case M_VERSION:
+    case LUT_VERSION:
         take_string(&t->Version, v->v.s);
         break;
-    case M_NAME:
+    case LUT_NAME:
         take_string(&t->Name, v->v.s);
         break;
-    case M_DESCRIPTION:
+    case LUT_DESCRIPTION:
         take_string(&t->Description, v->v.s);
         break;
-    case M_COMMENTS:
+    case LUT_COMMENTS:
         take_string(&t->Comments, v->v.s);
         break;
-    case M_LOADMETHOD:
+    case LUT_LOADMETHOD:
         t->LoadMethod = v->v.i;
         break;
-    case M_NRENTRIES:
+    case LUT_NRENTRIES:
         // Entries read for another count no longer match it: the read fails.
         if (t->entries != nullptr && v->v.i != t->NrEntries) {
             rf_report_error("LUT array size != 4 * NrEntries\n");
@@ -85,7 +85,7 @@ void read_member(void *record, KssMemberValue *v) {
         }
         t->NrEntries = v->v.i;
         break;
-    case M_LUT: {
+    case LUT_LUT: {
         std::vector<long long> numbers;
         for (KssTextNode *n = v->v.list; n != nullptr; n = n->next)
             numbers.push_back(decimal(n->text));
@@ -112,17 +112,17 @@ void read_member(void *record, KssMemberValue *v) {
     }
 }
 
-void write_members(const void *record) {
+void write_lut_members(const void *record) {
     const auto *t = static_cast<const LookUpTable *>(record);
-    ep_line(&t->Version, M_VERSION, lut_table);
-    ep_line(&t->Name, M_NAME, lut_table);
-    ep_line(&t->Description, M_DESCRIPTION, lut_table);
-    ep_line(&t->Comments, M_COMMENTS, lut_table);
-    ep_line(&t->LoadMethod, M_LOADMETHOD, lut_table);
-    ep_line(&t->NrEntries, M_NRENTRIES, lut_table);
+    ep_line(&t->Version, LUT_VERSION, lut_table);
+    ep_line(&t->Name, LUT_NAME, lut_table);
+    ep_line(&t->Description, LUT_DESCRIPTION, lut_table);
+    ep_line(&t->Comments, LUT_COMMENTS, lut_table);
+    ep_line(&t->LoadMethod, LUT_LOADMETHOD, lut_table);
+    ep_line(&t->NrEntries, LUT_NRENTRIES, lut_table);
     if (t->entries != nullptr) {
         int marker = 0;
-        ep_line(&marker, M_LUT, lut_table);
+        ep_line(&marker, LUT_LUT, lut_table);
         ep_lut_entries(t->entries, t->NrEntries);
     }
 }
@@ -172,7 +172,7 @@ int eg_lut(LookUpTable **lut, const char *path) {
     ea_lut(lut);
     LookUpTable *t = *lut;
     t->LoadMethod = LutLoad_Compress;
-    int result = eg_general(t, path, "LookUpTable", lut_table, read_member);
+    int result = eg_general(t, path, "LookUpTable", lut_table, read_lut_member);
     if (result == 0 && t->Name == nullptr)
         t->Name = strsave(path != nullptr ? last_component(path).c_str() : "");
     return result;
@@ -195,7 +195,7 @@ int eg_lut_standard(LookUpTable **lut, const char *name) {
 }
 
 int ep_lut(LookUpTable *lut, const char *path) {
-    return ep_general(lut, path, "LookUpTable", write_members);
+    return ep_general(lut, path, "LookUpTable", write_lut_members);
 }
 
 LookUpTable *cp_ksm_lut(const LookUpTable *source) {

@@ -13,13 +13,13 @@ const KssMember map_to_map_table[] = {
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
-void read_member(void *record, KssMemberValue *v) {
+void read_map_to_map_info_member(void *record, KssMemberValue *v) {
     if (v->code != 0)
         return;
     read_nested_coordspace(&static_cast<MapToMapInfo *>(record)->CoordinateSpace);
 }
 
-void write_members(const void *record) {
+void write_map_to_map_info_members(const void *record) {
     auto *m = static_cast<MapToMapInfo *>(const_cast<void *>(record));
     ep_coordspace(&m->CoordinateSpace, nullptr);
 }
@@ -42,7 +42,7 @@ int ef_map_to_map_info(MapToMapInfo *info) {
 }
 
 int eg_map_to_map_info_spec_noalloc(MapToMapInfo *info, const char *path) {
-    return eg_general(info, path, "MapToMapInfo", map_to_map_table, read_member);
+    return eg_general(info, path, "MapToMapInfo", map_to_map_table, read_map_to_map_info_member);
 }
 
 int eg_map_to_map_info_spec(MapToMapInfo **info, const char *path) {
@@ -51,7 +51,7 @@ int eg_map_to_map_info_spec(MapToMapInfo **info, const char *path) {
 }
 
 int ep_map_to_map_info_spec(MapToMapInfo *info, const char *path) {
-    return ep_general(info, path, "MapToMapInfo", write_members);
+    return ep_general(info, path, "MapToMapInfo", write_map_to_map_info_members);
 }
 
 int cp_map_to_map_info_noalloc(MapToMapInfo *destination, const MapToMapInfo *source) {

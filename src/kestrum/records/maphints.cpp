@@ -10,58 +10,58 @@ using namespace kestrum::records;
 namespace {
 
 enum {
-    M_FASTPREVIEW = 1,
-    M_PAGERELATIVE = 2,
-    M_SQUARE = 3,
-    M_WIDTH = 4,
-    M_HEIGHT = 5,
-    M_LEFT = 6,
-    M_RIGHT = 7,
-    M_TOP = 8,
-    M_BOTTOM = 9,
+    MAPHINTS_FASTPREVIEW = 1,
+    MAPHINTS_PAGERELATIVE = 2,
+    MAPHINTS_SQUARE = 3,
+    MAPHINTS_WIDTH = 4,
+    MAPHINTS_HEIGHT = 5,
+    MAPHINTS_LEFT = 6,
+    MAPHINTS_RIGHT = 7,
+    MAPHINTS_TOP = 8,
+    MAPHINTS_BOTTOM = 9,
 };
 
 const KssMember maphints_table[] = {
-    {M_FASTPREVIEW, "FastPreviewHint", VTYPE_YN, nullptr},
-    {M_PAGERELATIVE, "PageRelativeHint", VTYPE_YN, nullptr},
-    {M_SQUARE, "SquareHint", VTYPE_YN, nullptr},
-    {M_WIDTH, "WidthHint", VTYPE_FLOAT, nullptr},
-    {M_HEIGHT, "HeightHint", VTYPE_FLOAT, nullptr},
-    {M_LEFT, "LeftMarginHint", VTYPE_FLOAT, nullptr},
-    {M_RIGHT, "RightMarginHint", VTYPE_FLOAT, nullptr},
-    {M_TOP, "TopMarginHint", VTYPE_FLOAT, nullptr},
-    {M_BOTTOM, "BottomMarginHint", VTYPE_FLOAT, nullptr},
+    {MAPHINTS_FASTPREVIEW, "FastPreviewHint", VTYPE_YN, nullptr},
+    {MAPHINTS_PAGERELATIVE, "PageRelativeHint", VTYPE_YN, nullptr},
+    {MAPHINTS_SQUARE, "SquareHint", VTYPE_YN, nullptr},
+    {MAPHINTS_WIDTH, "WidthHint", VTYPE_FLOAT, nullptr},
+    {MAPHINTS_HEIGHT, "HeightHint", VTYPE_FLOAT, nullptr},
+    {MAPHINTS_LEFT, "LeftMarginHint", VTYPE_FLOAT, nullptr},
+    {MAPHINTS_RIGHT, "RightMarginHint", VTYPE_FLOAT, nullptr},
+    {MAPHINTS_TOP, "TopMarginHint", VTYPE_FLOAT, nullptr},
+    {MAPHINTS_BOTTOM, "BottomMarginHint", VTYPE_FLOAT, nullptr},
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
-void read_member(void *record, KssMemberValue *v) {
+void read_maphints_member(void *record, KssMemberValue *v) {
     auto *h = static_cast<MapHints *>(record);
     switch (v->code) {
-    case M_FASTPREVIEW:
+    case MAPHINTS_FASTPREVIEW:
         h->FastPreviewHint = v->v.i;
         break;
-    case M_PAGERELATIVE:
+    case MAPHINTS_PAGERELATIVE:
         h->PageRelativeHint = v->v.i;
         break;
-    case M_SQUARE:
+    case MAPHINTS_SQUARE:
         h->SquareHint = v->v.i;
         break;
-    case M_WIDTH:
+    case MAPHINTS_WIDTH:
         h->WidthHint = v->v.d;
         break;
-    case M_HEIGHT:
+    case MAPHINTS_HEIGHT:
         h->HeightHint = v->v.d;
         break;
-    case M_LEFT:
+    case MAPHINTS_LEFT:
         h->LeftMarginHint = v->v.d;
         break;
-    case M_RIGHT:
+    case MAPHINTS_RIGHT:
         h->RightMarginHint = v->v.d;
         break;
-    case M_TOP:
+    case MAPHINTS_TOP:
         h->TopMarginHint = v->v.d;
         break;
-    case M_BOTTOM:
+    case MAPHINTS_BOTTOM:
         h->BottomMarginHint = v->v.d;
         break;
     default:
@@ -69,20 +69,20 @@ void read_member(void *record, KssMemberValue *v) {
     }
 }
 
-void write_members(const void *record) {
+void write_maphints_members(const void *record) {
     const auto *h = static_cast<const MapHints *>(record);
     // Yes/no members are written from one byte.
     const uint8_t flags[3] = {h->FastPreviewHint != 0, h->PageRelativeHint != 0,
                               h->SquareHint != 0};
-    ep_line(&flags[0], M_FASTPREVIEW, maphints_table);
-    ep_line(&flags[1], M_PAGERELATIVE, maphints_table);
-    ep_line(&flags[2], M_SQUARE, maphints_table);
-    ep_line(&h->WidthHint, M_WIDTH, maphints_table);
-    ep_line(&h->HeightHint, M_HEIGHT, maphints_table);
-    ep_line(&h->LeftMarginHint, M_LEFT, maphints_table);
-    ep_line(&h->RightMarginHint, M_RIGHT, maphints_table);
-    ep_line(&h->TopMarginHint, M_TOP, maphints_table);
-    ep_line(&h->BottomMarginHint, M_BOTTOM, maphints_table);
+    ep_line(&flags[0], MAPHINTS_FASTPREVIEW, maphints_table);
+    ep_line(&flags[1], MAPHINTS_PAGERELATIVE, maphints_table);
+    ep_line(&flags[2], MAPHINTS_SQUARE, maphints_table);
+    ep_line(&h->WidthHint, MAPHINTS_WIDTH, maphints_table);
+    ep_line(&h->HeightHint, MAPHINTS_HEIGHT, maphints_table);
+    ep_line(&h->LeftMarginHint, MAPHINTS_LEFT, maphints_table);
+    ep_line(&h->RightMarginHint, MAPHINTS_RIGHT, maphints_table);
+    ep_line(&h->TopMarginHint, MAPHINTS_TOP, maphints_table);
+    ep_line(&h->BottomMarginHint, MAPHINTS_BOTTOM, maphints_table);
 }
 
 } // namespace
@@ -113,7 +113,7 @@ int ee_maphints(KssMember **table) {
 }
 
 int eg_maphints_noalloc(MapHints *hints, const char *path) {
-    return eg_general(hints, path, "MapHints", maphints_table, read_member);
+    return eg_general(hints, path, "MapHints", maphints_table, read_maphints_member);
 }
 
 int eg_maphints(MapHints **hints, const char *path) {
@@ -122,7 +122,7 @@ int eg_maphints(MapHints **hints, const char *path) {
 }
 
 int ep_maphints(MapHints *hints, const char *path) {
-    return ep_general(hints, path, "MapHints", write_members);
+    return ep_general(hints, path, "MapHints", write_maphints_members);
 }
 
 int cp_maphints_noalloc(MapHints *destination, const MapHints *source) {

@@ -11,29 +11,29 @@ using namespace kestrum::records;
 namespace {
 
 enum {
-    M_SUBSAMPLE = 0,
-    M_PRIOR = 1,
-    M_BANDS = 2,
-    M_NONNULL = 3,
-    M_NULL = 4,
-    M_MIN = 5,
-    M_MAX = 6,
-    M_MEAN = 7,
-    M_MEDIAN = 8,
-    M_COVARIANCE = 9,
+    MSSTATS_SUBSAMPLE = 0,
+    MSSTATS_PRIOR = 1,
+    MSSTATS_BANDS = 2,
+    MSSTATS_NONNULL = 3,
+    MSSTATS_NULL = 4,
+    MSSTATS_MIN = 5,
+    MSSTATS_MAX = 6,
+    MSSTATS_MEAN = 7,
+    MSSTATS_MEDIAN = 8,
+    MSSTATS_COVARIANCE = 9,
 };
 
 const KssMember stats_table[] = {
-    {M_SUBSAMPLE, "SubsampleRate", VTYPE_INT, nullptr},
-    {M_PRIOR, "PriorProbability", VTYPE_FLOAT, nullptr},
-    {M_BANDS, "NumberOfBands", VTYPE_INT, nullptr},
-    {M_NONNULL, "NumberOfNonNullCells", VTYPE_LIST, nullptr},
-    {M_NULL, "NumberOfNullCells", VTYPE_LIST, nullptr},
-    {M_MIN, "MinimumValue", VTYPE_LIST, nullptr},
-    {M_MAX, "MaximumValue", VTYPE_LIST, nullptr},
-    {M_MEAN, "MeanValue", VTYPE_LIST, nullptr},
-    {M_MEDIAN, "MedianValue", VTYPE_LIST, nullptr},
-    {M_COVARIANCE, "CovarianceMatrix", VTYPE_LIST, nullptr},
+    {MSSTATS_SUBSAMPLE, "SubsampleRate", VTYPE_INT, nullptr},
+    {MSSTATS_PRIOR, "PriorProbability", VTYPE_FLOAT, nullptr},
+    {MSSTATS_BANDS, "NumberOfBands", VTYPE_INT, nullptr},
+    {MSSTATS_NONNULL, "NumberOfNonNullCells", VTYPE_LIST, nullptr},
+    {MSSTATS_NULL, "NumberOfNullCells", VTYPE_LIST, nullptr},
+    {MSSTATS_MIN, "MinimumValue", VTYPE_LIST, nullptr},
+    {MSSTATS_MAX, "MaximumValue", VTYPE_LIST, nullptr},
+    {MSSTATS_MEAN, "MeanValue", VTYPE_LIST, nullptr},
+    {MSSTATS_MEDIAN, "MedianValue", VTYPE_LIST, nullptr},
+    {MSSTATS_COVARIANCE, "CovarianceMatrix", VTYPE_LIST, nullptr},
     {10, "CorrelationMatrix", VTYPE_LIST, nullptr},
     {11, "CovarianceEigenvalues", VTYPE_LIST, nullptr},
     {12, "CorrelationEigenvalues", VTYPE_LIST, nullptr},
@@ -44,13 +44,13 @@ const KssMember stats_table[] = {
 
 double **value_array(Stats *s, int code) {
     switch (code) {
-    case M_MIN:
+    case MSSTATS_MIN:
         return &s->MinimumValue;
-    case M_MAX:
+    case MSSTATS_MAX:
         return &s->MaximumValue;
-    case M_MEAN:
+    case MSSTATS_MEAN:
         return &s->MeanValue;
-    case M_MEDIAN:
+    case MSSTATS_MEDIAN:
         return &s->MedianValue;
     default:
         return nullptr;
@@ -68,7 +68,7 @@ void free_matrix(Stats *s) {
 // Frees every per-band array; the band count stays.
 void free_band_arrays(Stats *s) {
     free_matrix(s);
-    for (int code = M_MIN; code <= M_MEDIAN; ++code) {
+    for (int code = MSSTATS_MIN; code <= MSSTATS_MEDIAN; ++code) {
         safe_free(*value_array(s, code));
         *value_array(s, code) = nullptr;
     }
@@ -77,24 +77,25 @@ void free_band_arrays(Stats *s) {
     s->NumberOfNonNullCells = s->NumberOfNullCells = nullptr;
 }
 
-void read_member(void *record, KssMemberValue *v) {
+void read_msstats_member(void *record, KssMemberValue *v) {
     auto *s = static_cast<Stats *>(record);
     const int n = s->NumberOfBands;
     switch (v->code) {
-    case M_SUBSAMPLE:
+    case MSSTATS_SUBSAMPLE:
         s->SubsampleRate = v->v.i;
         break;
-    case M_PRIOR:
+    case MSSTATS_PRIOR:
         s->PriorProbability = v->v.d;
         break;
-    case M_BANDS:
+    case MSSTATS_BANDS:
         // A second count would leave the arrays of the first one unmatched.
         free_band_arrays(s);
         s->NumberOfBands = v->v.i < 0 ? 0 : v->v.i;
         break;
-    case M_NONNULL:
-    case M_NULL: {
-        int32_t **target = v->code == M_NONNULL ? &s->NumberOfNonNullCells : &s->NumberOfNullCells;
+    case MSSTATS_NONNULL:
+    case MSSTATS_NULL: {
+        int32_t **target =
+            v->code == MSSTATS_NONNULL ? &s->NumberOfNonNullCells : &s->NumberOfNullCells;
         int32_t *values = nullptr;
         int count = conv_list_to_INT32_array(&values, v->v.list, n);
         if (count != n) {
@@ -105,10 +106,10 @@ void read_member(void *record, KssMemberValue *v) {
         *target = values;
         break;
     }
-    case M_MIN:
-    case M_MAX:
-    case M_MEAN:
-    case M_MEDIAN: {
+    case MSSTATS_MIN:
+    case MSSTATS_MAX:
+    case MSSTATS_MEAN:
+    case MSSTATS_MEDIAN: {
         double *values = nullptr;
         int count = conv_list_to_array(&values, v->v.list, n);
         if (count != n) {
@@ -120,7 +121,7 @@ void read_member(void *record, KssMemberValue *v) {
         *target = values;
         break;
     }
-    case M_COVARIANCE:
+    case MSSTATS_COVARIANCE:
         free_matrix(s);
         conv_list_to_2Darray(&s->CovarianceMatrix, v->v.list, n, n);
         break;
@@ -141,26 +142,26 @@ void write_counts(const int32_t *counts, int n, int code) {
     write_list(values.data(), 1, n, code);
 }
 
-void write_members(const void *record) {
+void write_msstats_members(const void *record) {
     auto *s = static_cast<Stats *>(const_cast<void *>(record));
     const int n = s->NumberOfBands;
     if (n <= 0)
         return;
     if (s->SubsampleRate != 0 && s->SubsampleRate != 1)
-        ep_line(&s->SubsampleRate, M_SUBSAMPLE, stats_table);
+        ep_line(&s->SubsampleRate, MSSTATS_SUBSAMPLE, stats_table);
     if (s->PriorProbability != 0.0 && !std::isnan(s->PriorProbability))
-        ep_line(&s->PriorProbability, M_PRIOR, stats_table);
-    ep_line(&s->NumberOfBands, M_BANDS, stats_table);
+        ep_line(&s->PriorProbability, MSSTATS_PRIOR, stats_table);
+    ep_line(&s->NumberOfBands, MSSTATS_BANDS, stats_table);
     if (s->NumberOfNonNullCells != nullptr)
-        write_counts(s->NumberOfNonNullCells, n, M_NONNULL);
+        write_counts(s->NumberOfNonNullCells, n, MSSTATS_NONNULL);
     if (s->NumberOfNullCells != nullptr) {
         bool any = false;
         for (int i = 0; i < n; ++i)
             any = any || s->NumberOfNullCells[i] != 0;
         if (any)
-            write_counts(s->NumberOfNullCells, n, M_NULL);
+            write_counts(s->NumberOfNullCells, n, MSSTATS_NULL);
     }
-    for (int code = M_MIN; code <= M_MEDIAN; ++code)
+    for (int code = MSSTATS_MIN; code <= MSSTATS_MEDIAN; ++code)
         if (double *values = *value_array(s, code))
             write_list(values, 1, n, code);
     if (s->CovarianceMatrix != nullptr) {
@@ -168,7 +169,7 @@ void write_members(const void *record) {
         flat.reserve(static_cast<size_t>(n) * static_cast<size_t>(n));
         for (int i = 0; i < n; ++i)
             flat.insert(flat.end(), s->CovarianceMatrix[i], s->CovarianceMatrix[i] + n);
-        write_list(flat.data(), n, n, M_COVARIANCE);
+        write_list(flat.data(), n, n, MSSTATS_COVARIANCE);
     }
 }
 
@@ -200,7 +201,7 @@ int ea_msstats_spec(Stats **stats, int32_t bands) {
     const auto count = static_cast<size_t>(n);
     s->NumberOfNonNullCells = alloc_array<int32_t>(count);
     s->NumberOfNullCells = alloc_array<int32_t>(count);
-    for (int code = M_MIN; code <= M_MEDIAN; ++code)
+    for (int code = MSSTATS_MIN; code <= MSSTATS_MEDIAN; ++code)
         *value_array(s, code) = alloc_array<double>(count);
     s->CovarianceMatrix = alloc_array<double *>(count);
     for (int i = 0; i < n; ++i)
@@ -222,11 +223,11 @@ int ef_msstats(Stats *stats) {
 
 int eg_msstats(Stats **stats, const char *path) {
     ea_msstats(stats);
-    return eg_general(*stats, path, "Stats", stats_table, read_member);
+    return eg_general(*stats, path, "Stats", stats_table, read_msstats_member);
 }
 
 int ep_msstats(Stats *stats, const char *path) {
-    return ep_general(stats, path, "Stats", write_members);
+    return ep_general(stats, path, "Stats", write_msstats_members);
 }
 
 int cp_msstats(Stats **out, const Stats *source) {
@@ -242,7 +243,7 @@ int cp_msstats(Stats **out, const Stats *source) {
     s->NumberOfBands = n;
     s->NumberOfNonNullCells = copy_array(source->NumberOfNonNullCells, n);
     s->NumberOfNullCells = copy_array(source->NumberOfNullCells, n);
-    for (int code = M_MIN; code <= M_MEDIAN; ++code)
+    for (int code = MSSTATS_MIN; code <= MSSTATS_MEDIAN; ++code)
         *value_array(s, code) = copy_array(*value_array(const_cast<Stats *>(source), code), n);
     if (source->CovarianceMatrix != nullptr && n > 0) {
         s->CovarianceMatrix = alloc_array<double *>(static_cast<size_t>(n));

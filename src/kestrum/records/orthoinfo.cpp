@@ -8,7 +8,7 @@ using namespace kestrum::records;
 
 namespace {
 
-enum { M_COORDSPACE = 7 };
+enum { ORTHOINFO_COORDSPACE = 7 };
 
 const KssMember orthoinfo_table[] = {
     {0, "AttitudeOmega", VTYPE_FLOAT, nullptr},
@@ -18,7 +18,7 @@ const KssMember orthoinfo_table[] = {
     {4, "ExposureCenterY", VTYPE_FLOAT, nullptr},
     {5, "ExposureCenterZ", VTYPE_FLOAT, nullptr},
     {6, "SCALE", VTYPE_FLOAT, nullptr},
-    {M_COORDSPACE, "CoordinateSpace", VTYPE_BLOCK, nullptr},
+    {ORTHOINFO_COORDSPACE, "CoordinateSpace", VTYPE_BLOCK, nullptr},
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
@@ -29,16 +29,16 @@ double *value_field(GivenOrthoInfo *o, int code) {
     return code >= 0 && code <= 6 ? fields[code] : nullptr;
 }
 
-void read_member(void *record, KssMemberValue *v) {
+void read_orthoinfo_member(void *record, KssMemberValue *v) {
     auto *o = static_cast<GivenOrthoInfo *>(record);
     if (double *f = value_field(o, v->code)) {
         *f = v->v.d;
-    } else if (v->code == M_COORDSPACE) {
+    } else if (v->code == ORTHOINFO_COORDSPACE) {
         read_nested_coordspace(&o->CoordinateSpace);
     }
 }
 
-void write_members(const void *record) {
+void write_orthoinfo_members(const void *record) {
     auto *o = static_cast<GivenOrthoInfo *>(const_cast<void *>(record));
     for (int code = 0; code <= 6; ++code)
         if (*value_field(o, code) != KSS_UNSET_DOUBLE)
@@ -64,7 +64,7 @@ int ef_orthoinfo(GivenOrthoInfo *ortho) {
 }
 
 int eg_orthoinfo_spec_noalloc(GivenOrthoInfo *ortho, const char *path) {
-    return eg_general(ortho, path, "GivenOrthoInfo", orthoinfo_table, read_member);
+    return eg_general(ortho, path, "GivenOrthoInfo", orthoinfo_table, read_orthoinfo_member);
 }
 
 int eg_orthoinfo_spec(GivenOrthoInfo **ortho, const char *path) {
@@ -73,7 +73,7 @@ int eg_orthoinfo_spec(GivenOrthoInfo **ortho, const char *path) {
 }
 
 int ep_orthoinfo_spec(GivenOrthoInfo *ortho, const char *path) {
-    return ep_general(ortho, path, "GivenOrthoInfo", write_members);
+    return ep_general(ortho, path, "GivenOrthoInfo", write_orthoinfo_members);
 }
 
 int cp_orthoinfo_noalloc(GivenOrthoInfo *destination, const GivenOrthoInfo *source) {

@@ -9,31 +9,31 @@ using namespace kestrum::records;
 namespace {
 
 enum {
-    M_CONSTRAINT = 1,
-    M_WIDTH = 2,
-    M_HEIGHT = 3,
-    M_TOP = 4,
-    M_LEFT = 5,
-    M_RIGHT = 6,
-    M_BOTTOM = 7,
-    M_SCALE = 8,
-    M_PAGE = 9,
-    M_CONTENT = 10,
+    PAGESIZE_CONSTRAINT = 1,
+    PAGESIZE_WIDTH = 2,
+    PAGESIZE_HEIGHT = 3,
+    PAGESIZE_TOP = 4,
+    PAGESIZE_LEFT = 5,
+    PAGESIZE_RIGHT = 6,
+    PAGESIZE_BOTTOM = 7,
+    PAGESIZE_SCALE = 8,
+    PAGESIZE_PAGE = 9,
+    PAGESIZE_CONTENT = 10,
 };
 
 const KssEnum constraints[] = {{0, "None"}, {1, "Page"}, {2, "Border"}, {3, "Scale"}, {0, nullptr}};
 
 const KssMember pagesize_table[] = {
-    {M_CONSTRAINT, "PageConstraint", VTYPE_ENUM, constraints},
-    {M_WIDTH, "PageWidth", VTYPE_FLOAT, nullptr},
-    {M_HEIGHT, "PageHeight", VTYPE_FLOAT, nullptr},
-    {M_TOP, "TopBorder", VTYPE_FLOAT, nullptr},
-    {M_BOTTOM, "BottomBorder", VTYPE_FLOAT, nullptr},
-    {M_LEFT, "LeftBorder", VTYPE_FLOAT, nullptr},
-    {M_RIGHT, "RightBorder", VTYPE_FLOAT, nullptr},
-    {M_SCALE, "Scale", VTYPE_FLOAT, nullptr},
-    {M_PAGE, "PageExtents", VTYPE_BLOCK, nullptr},
-    {M_CONTENT, "ContentExtents", VTYPE_BLOCK, nullptr},
+    {PAGESIZE_CONSTRAINT, "PageConstraint", VTYPE_ENUM, constraints},
+    {PAGESIZE_WIDTH, "PageWidth", VTYPE_FLOAT, nullptr},
+    {PAGESIZE_HEIGHT, "PageHeight", VTYPE_FLOAT, nullptr},
+    {PAGESIZE_TOP, "TopBorder", VTYPE_FLOAT, nullptr},
+    {PAGESIZE_BOTTOM, "BottomBorder", VTYPE_FLOAT, nullptr},
+    {PAGESIZE_LEFT, "LeftBorder", VTYPE_FLOAT, nullptr},
+    {PAGESIZE_RIGHT, "RightBorder", VTYPE_FLOAT, nullptr},
+    {PAGESIZE_SCALE, "Scale", VTYPE_FLOAT, nullptr},
+    {PAGESIZE_PAGE, "PageExtents", VTYPE_BLOCK, nullptr},
+    {PAGESIZE_CONTENT, "ContentExtents", VTYPE_BLOCK, nullptr},
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
@@ -42,38 +42,38 @@ struct PageIo {
     const CoordSpace *space;
 };
 
-void read_member(void *record, KssMemberValue *v) {
+void read_pagesize_member(void *record, KssMemberValue *v) {
     auto *io = static_cast<PageIo *>(record);
     PageSize *p = io->page;
     switch (v->code) {
-    case M_CONSTRAINT:
+    case PAGESIZE_CONSTRAINT:
         p->PageConstraint = v->v.i;
         break;
-    case M_WIDTH:
+    case PAGESIZE_WIDTH:
         p->PageWidth = v->v.d;
         break;
-    case M_HEIGHT:
+    case PAGESIZE_HEIGHT:
         p->PageHeight = v->v.d;
         break;
-    case M_TOP:
+    case PAGESIZE_TOP:
         p->TopBorder = v->v.d;
         break;
-    case M_BOTTOM:
+    case PAGESIZE_BOTTOM:
         p->BottomBorder = v->v.d;
         break;
-    case M_LEFT:
+    case PAGESIZE_LEFT:
         p->LeftBorder = v->v.d;
         break;
-    case M_RIGHT:
+    case PAGESIZE_RIGHT:
         p->RightBorder = v->v.d;
         break;
-    case M_SCALE:
+    case PAGESIZE_SCALE:
         p->Scale = v->v.d;
         break;
-    case M_PAGE:
+    case PAGESIZE_PAGE:
         eg_extents_spec_noalloc_internal(&p->PageExtents, nullptr, io->space, "PageExtents");
         break;
-    case M_CONTENT:
+    case PAGESIZE_CONTENT:
         eg_extents_spec_noalloc_internal(&p->ContentExtents, nullptr, io->space, "ContentExtents");
         break;
     default:
@@ -81,17 +81,17 @@ void read_member(void *record, KssMemberValue *v) {
     }
 }
 
-void write_members(const void *record) {
+void write_pagesize_members(const void *record) {
     const auto *io = static_cast<const PageIo *>(record);
     PageSize *p = io->page;
-    ep_line(&p->PageConstraint, M_CONSTRAINT, pagesize_table);
-    ep_line(&p->PageWidth, M_WIDTH, pagesize_table);
-    ep_line(&p->PageHeight, M_HEIGHT, pagesize_table);
-    ep_line(&p->TopBorder, M_TOP, pagesize_table);
-    ep_line(&p->BottomBorder, M_BOTTOM, pagesize_table);
-    ep_line(&p->LeftBorder, M_LEFT, pagesize_table);
-    ep_line(&p->RightBorder, M_RIGHT, pagesize_table);
-    ep_line(&p->Scale, M_SCALE, pagesize_table);
+    ep_line(&p->PageConstraint, PAGESIZE_CONSTRAINT, pagesize_table);
+    ep_line(&p->PageWidth, PAGESIZE_WIDTH, pagesize_table);
+    ep_line(&p->PageHeight, PAGESIZE_HEIGHT, pagesize_table);
+    ep_line(&p->TopBorder, PAGESIZE_TOP, pagesize_table);
+    ep_line(&p->BottomBorder, PAGESIZE_BOTTOM, pagesize_table);
+    ep_line(&p->LeftBorder, PAGESIZE_LEFT, pagesize_table);
+    ep_line(&p->RightBorder, PAGESIZE_RIGHT, pagesize_table);
+    ep_line(&p->Scale, PAGESIZE_SCALE, pagesize_table);
     ep_extents_spec_internal(&p->PageExtents, nullptr, io->space, "PageExtents");
     ep_extents_spec_internal(&p->ContentExtents, nullptr, io->space, "ContentExtents");
 }
@@ -117,7 +117,7 @@ int ee_pagesize(KssMember **table) {
 int eg_pagesize_spec_noalloc(PageSize *page, const char *path, const CoordSpace *space) {
     HeaderLock lock;
     PageIo io{page, space};
-    return eg_general(&io, path, "PageSize", pagesize_table, read_member);
+    return eg_general(&io, path, "PageSize", pagesize_table, read_pagesize_member);
 }
 
 int eg_pagesize_spec(PageSize **page, const char *path, const CoordSpace *space) {
@@ -128,7 +128,7 @@ int eg_pagesize_spec(PageSize **page, const char *path, const CoordSpace *space)
 int ep_pagesize_spec(PageSize *page, const char *path, const CoordSpace *space) {
     HeaderLock lock;
     PageIo io{page, space};
-    return ep_general(&io, path, "PageSize", write_members);
+    return ep_general(&io, path, "PageSize", write_pagesize_members);
 }
 
 int cp_pagesize_noalloc(PageSize *destination, const PageSize *source) {

@@ -16,7 +16,7 @@ const KssMember psinclude_table[] = {
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
-void read_member(void *record, KssMemberValue *v) {
+void read_psinclude_member(void *record, KssMemberValue *v) {
     auto *files = static_cast<std::vector<char *> *>(record);
     if (v->code == 1 && v->v.s != nullptr) {
         KSM_convert_to_native_sep(v->v.s);
@@ -31,7 +31,7 @@ struct IncludeList {
     int32_t count;
 };
 
-void write_members(const void *record) {
+void write_psinclude_members(const void *record) {
     const auto *list = static_cast<const IncludeList *>(record);
     for (int32_t i = 0; i < list->count; ++i)
         write_stored_name(list->files[i], 1, psinclude_table);
@@ -40,7 +40,7 @@ void write_members(const void *record) {
 int read_list(char ***files, const char *path, int32_t *count, const char *block) {
     HeaderLock lock;
     std::vector<char *> read;
-    int result = eg_general(&read, path, block, psinclude_table, read_member);
+    int result = eg_general(&read, path, block, psinclude_table, read_psinclude_member);
     if (result != 0) {
         // The count is not set, so names read before the failure are not handed out.
         for (char *f : read)
@@ -58,7 +58,7 @@ int read_list(char ***files, const char *path, int32_t *count, const char *block
 
 int write_list(char **files, const char *path, int32_t count, const char *block) {
     IncludeList list{files, files != nullptr ? count : 0};
-    return ep_general(&list, path, block, write_members);
+    return ep_general(&list, path, block, write_psinclude_members);
 }
 
 } // namespace

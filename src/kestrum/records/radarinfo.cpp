@@ -8,70 +8,70 @@ using namespace kestrum::records;
 namespace {
 
 enum {
-    M_IMAGETYPE = 1,
-    M_PLATFORM = 2,
-    M_RANGEDIR = 3,
-    M_RANGECELL = 4,
-    M_AZIMUTHCELL = 5,
-    M_LOOKS = 6,
-    M_LOOKANGLE = 7,
-    M_ALTITUDE_OLD = 8,
-    M_ALTITUDE = 9,
-    M_NEAR = 10,
-    M_FAR = 11,
+    RADARINFO_IMAGETYPE = 1,
+    RADARINFO_PLATFORM = 2,
+    RADARINFO_RANGEDIR = 3,
+    RADARINFO_RANGECELL = 4,
+    RADARINFO_AZIMUTHCELL = 5,
+    RADARINFO_LOOKS = 6,
+    RADARINFO_LOOKANGLE = 7,
+    RADARINFO_ALTITUDE_OLD = 8,
+    RADARINFO_ALTITUDE = 9,
+    RADARINFO_NEAR = 10,
+    RADARINFO_FAR = 11,
 };
 
 const KssEnum image_types[] = {{0, "Unknown"}, {1, "SlantRange"}, {2, "GroundRange"}, {0, nullptr}};
 const KssEnum platform_types[] = {{0, "Unknown"}, {1, "Aircraft"}, {2, "Spacecraft"}, {0, nullptr}};
 
 const KssMember radarinfo_table[] = {
-    {M_IMAGETYPE, "ImageType", VTYPE_ENUM, image_types},
-    {M_PLATFORM, "SensorPlatformType", VTYPE_ENUM, platform_types},
-    {M_RANGEDIR, "RangeDirection", VTYPE_DMS, nullptr},
-    {M_RANGECELL, "RangeCellSize", VTYPE_FLOAT, nullptr},
-    {M_AZIMUTHCELL, "AzimuthCellSize", VTYPE_FLOAT, nullptr},
-    {M_LOOKS, "NumberOfLooks", VTYPE_INT, nullptr},
-    {M_LOOKANGLE, "LookAngle", VTYPE_DMS, nullptr},
-    {M_ALTITUDE_OLD, "AltitudeAboveTerrane", VTYPE_FLOAT, nullptr},
-    {M_ALTITUDE, "AltitudeAboveTerrain", VTYPE_FLOAT, nullptr},
-    {M_NEAR, "NearRangeDistance", VTYPE_FLOAT, nullptr},
-    {M_FAR, "FarRangeDistance", VTYPE_FLOAT, nullptr},
+    {RADARINFO_IMAGETYPE, "ImageType", VTYPE_ENUM, image_types},
+    {RADARINFO_PLATFORM, "SensorPlatformType", VTYPE_ENUM, platform_types},
+    {RADARINFO_RANGEDIR, "RangeDirection", VTYPE_DMS, nullptr},
+    {RADARINFO_RANGECELL, "RangeCellSize", VTYPE_FLOAT, nullptr},
+    {RADARINFO_AZIMUTHCELL, "AzimuthCellSize", VTYPE_FLOAT, nullptr},
+    {RADARINFO_LOOKS, "NumberOfLooks", VTYPE_INT, nullptr},
+    {RADARINFO_LOOKANGLE, "LookAngle", VTYPE_DMS, nullptr},
+    {RADARINFO_ALTITUDE_OLD, "AltitudeAboveTerrane", VTYPE_FLOAT, nullptr},
+    {RADARINFO_ALTITUDE, "AltitudeAboveTerrain", VTYPE_FLOAT, nullptr},
+    {RADARINFO_NEAR, "NearRangeDistance", VTYPE_FLOAT, nullptr},
+    {RADARINFO_FAR, "FarRangeDistance", VTYPE_FLOAT, nullptr},
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
-void read_member(void *record, KssMemberValue *v) {
+void read_radarinfo_member(void *record, KssMemberValue *v) {
     auto *r = static_cast<RadarInfo *>(record);
     switch (v->code) {
-    case M_IMAGETYPE:
+    case RADARINFO_IMAGETYPE:
         r->ImageType = v->v.i;
         r->present = 1;
         break;
-    case M_PLATFORM:
+    case RADARINFO_PLATFORM:
         r->SensorPlatformType = v->v.i;
         break;
-    case M_RANGEDIR:
+    case RADARINFO_RANGEDIR:
         r->RangeDirection = v->v.d * kPi / 180.0;
         break;
-    case M_RANGECELL:
+    case RADARINFO_RANGECELL:
         r->RangeCellSize = v->v.d;
         break;
-    case M_AZIMUTHCELL:
+    case RADARINFO_AZIMUTHCELL:
         r->AzimuthCellSize = v->v.d;
         break;
-    case M_LOOKS:
+    case RADARINFO_LOOKS:
         r->NumberOfLooks = v->v.i;
         break;
-    case M_LOOKANGLE:
+    case RADARINFO_LOOKANGLE:
         r->LookAngle = v->v.d * kPi / 180.0;
         break;
-    case M_ALTITUDE_OLD:
-    case M_ALTITUDE:
+    case RADARINFO_ALTITUDE_OLD:
+    case RADARINFO_ALTITUDE:
         r->AltitudeAboveTerrain = v->v.d;
         break;
-    case M_NEAR:
+    case RADARINFO_NEAR:
         r->NearRangeDistance = v->v.d;
         break;
-    case M_FAR:
+    case RADARINFO_FAR:
         r->FarRangeDistance = v->v.d;
         break;
     default:
@@ -79,20 +79,20 @@ void read_member(void *record, KssMemberValue *v) {
     }
 }
 
-void write_members(const void *record) {
+void write_radarinfo_members(const void *record) {
     const auto *r = static_cast<const RadarInfo *>(record);
-    ep_line(&r->ImageType, M_IMAGETYPE, radarinfo_table);
-    ep_line(&r->SensorPlatformType, M_PLATFORM, radarinfo_table);
+    ep_line(&r->ImageType, RADARINFO_IMAGETYPE, radarinfo_table);
+    ep_line(&r->SensorPlatformType, RADARINFO_PLATFORM, radarinfo_table);
     double range_direction = r->RangeDirection * 180.0 / kPi;
-    ep_line(&range_direction, M_RANGEDIR, radarinfo_table);
-    ep_line(&r->RangeCellSize, M_RANGECELL, radarinfo_table);
-    ep_line(&r->AzimuthCellSize, M_AZIMUTHCELL, radarinfo_table);
-    ep_line(&r->NumberOfLooks, M_LOOKS, radarinfo_table);
+    ep_line(&range_direction, RADARINFO_RANGEDIR, radarinfo_table);
+    ep_line(&r->RangeCellSize, RADARINFO_RANGECELL, radarinfo_table);
+    ep_line(&r->AzimuthCellSize, RADARINFO_AZIMUTHCELL, radarinfo_table);
+    ep_line(&r->NumberOfLooks, RADARINFO_LOOKS, radarinfo_table);
     double look_angle = r->LookAngle * 180.0 / kPi;
-    ep_line(&look_angle, M_LOOKANGLE, radarinfo_table);
-    ep_line(&r->AltitudeAboveTerrain, M_ALTITUDE, radarinfo_table);
-    ep_line(&r->NearRangeDistance, M_NEAR, radarinfo_table);
-    ep_line(&r->FarRangeDistance, M_FAR, radarinfo_table);
+    ep_line(&look_angle, RADARINFO_LOOKANGLE, radarinfo_table);
+    ep_line(&r->AltitudeAboveTerrain, RADARINFO_ALTITUDE, radarinfo_table);
+    ep_line(&r->NearRangeDistance, RADARINFO_NEAR, radarinfo_table);
+    ep_line(&r->FarRangeDistance, RADARINFO_FAR, radarinfo_table);
 }
 
 void write_nothing(const void *) {}
@@ -121,7 +121,7 @@ int eg_radarinfo_noalloc(RadarInfo *radar, const char *path) {
     radar->ImageType = 1; // SlantRange
     radar->RangeCellSize = 1.0;
     radar->AzimuthCellSize = 1.0;
-    return eg_general(radar, path, "RadarInfo", radarinfo_table, read_member);
+    return eg_general(radar, path, "RadarInfo", radarinfo_table, read_radarinfo_member);
 }
 
 int eg_radarinfo(RadarInfo **radar, const char *path) {
@@ -132,7 +132,7 @@ int eg_radarinfo(RadarInfo **radar, const char *path) {
 int ep_radarinfo(RadarInfo *radar, const char *path) {
     if (radar != nullptr && radar->present == 0)
         return 0;
-    return ep_general(radar, path, "RadarInfo", write_members);
+    return ep_general(radar, path, "RadarInfo", write_radarinfo_members);
 }
 
 int ep_radarinfo_vds(RadarInfo *radar, const char *path) {

@@ -16,20 +16,20 @@ using namespace kestrum::records;
 namespace {
 
 enum {
-    M_CELLTYPE = 0,
-    M_NULLVALUE = 1,
-    M_CELLINFO = 2,
-    M_LINES = 3,
-    M_CELLS = 4,
-    M_REGCOORD = 5,
-    M_REGCELLX = 6,
-    M_REGCELLY = 7,
-    M_BANDS = 8,
-    M_BANDID = 9,
-    M_REGION = 10,
-    M_WARP = 11,
-    M_SENSOR = 12,
-    M_CLIP = 13,
+    RASTERINFO_CELLTYPE = 0,
+    RASTERINFO_NULLVALUE = 1,
+    RASTERINFO_CELLINFO = 2,
+    RASTERINFO_LINES = 3,
+    RASTERINFO_CELLS = 4,
+    RASTERINFO_REGCOORD = 5,
+    RASTERINFO_REGCELLX = 6,
+    RASTERINFO_REGCELLY = 7,
+    RASTERINFO_BANDS = 8,
+    RASTERINFO_BANDID = 9,
+    RASTERINFO_REGION = 10,
+    RASTERINFO_WARP = 11,
+    RASTERINFO_SENSOR = 12,
+    RASTERINFO_CLIP = 13,
 };
 
 const KssEnum cell_types[] = {
@@ -47,23 +47,23 @@ const KssEnum cell_types[] = {
 };
 
 const KssMember rasterinfo_table[] = {
-    {M_CELLTYPE, "CellType", VTYPE_ENUM, cell_types},
-    {M_NULLVALUE, "NullCellValue", VTYPE_FLOAT, nullptr},
-    {M_CELLINFO, "CellInfo", VTYPE_BLOCK, nullptr},
-    {M_LINES, "NrOfLines", VTYPE_INT, nullptr},
-    {M_CELLS, "NrOfCellsPerLine", VTYPE_INT, nullptr},
-    {M_REGCOORD, "RegistrationCoord", VTYPE_BLOCK, nullptr},
-    {M_REGCELLX, "RegistrationCellX", VTYPE_FLOAT, nullptr},
-    {M_REGCELLY, "RegistrationCellY", VTYPE_FLOAT, nullptr},
-    {M_BANDS, "NrOfBands", VTYPE_INT, nullptr},
-    {M_BANDID, "BandId", VTYPE_BLOCK, nullptr},
-    {M_REGION, "RegionInfo", VTYPE_BLOCK, nullptr},
-    {M_WARP, "WarpControl", VTYPE_BLOCK, nullptr},
-    {M_SENSOR, "SensorInfo", VTYPE_BLOCK, nullptr},
-    {M_CLIP, "ClipInfo", VTYPE_BLOCK, nullptr},
-    {M_REGCOORD, "Origin", VTYPE_BLOCK, nullptr},
-    {M_REGCELLX, "OriginCellX", VTYPE_FLOAT, nullptr},
-    {M_REGCELLY, "OriginCellY", VTYPE_FLOAT, nullptr},
+    {RASTERINFO_CELLTYPE, "CellType", VTYPE_ENUM, cell_types},
+    {RASTERINFO_NULLVALUE, "NullCellValue", VTYPE_FLOAT, nullptr},
+    {RASTERINFO_CELLINFO, "CellInfo", VTYPE_BLOCK, nullptr},
+    {RASTERINFO_LINES, "NrOfLines", VTYPE_INT, nullptr},
+    {RASTERINFO_CELLS, "NrOfCellsPerLine", VTYPE_INT, nullptr},
+    {RASTERINFO_REGCOORD, "RegistrationCoord", VTYPE_BLOCK, nullptr},
+    {RASTERINFO_REGCELLX, "RegistrationCellX", VTYPE_FLOAT, nullptr},
+    {RASTERINFO_REGCELLY, "RegistrationCellY", VTYPE_FLOAT, nullptr},
+    {RASTERINFO_BANDS, "NrOfBands", VTYPE_INT, nullptr},
+    {RASTERINFO_BANDID, "BandId", VTYPE_BLOCK, nullptr},
+    {RASTERINFO_REGION, "RegionInfo", VTYPE_BLOCK, nullptr},
+    {RASTERINFO_WARP, "WarpControl", VTYPE_BLOCK, nullptr},
+    {RASTERINFO_SENSOR, "SensorInfo", VTYPE_BLOCK, nullptr},
+    {RASTERINFO_CLIP, "ClipInfo", VTYPE_BLOCK, nullptr},
+    {RASTERINFO_REGCOORD, "Origin", VTYPE_BLOCK, nullptr},
+    {RASTERINFO_REGCELLX, "OriginCellX", VTYPE_FLOAT, nullptr},
+    {RASTERINFO_REGCELLY, "OriginCellY", VTYPE_FLOAT, nullptr},
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
@@ -83,37 +83,37 @@ void free_bandids(RasterInfo *ri) {
     ri->bandids = nullptr;
 }
 
-void read_member(void *record, KssMemberValue *v) {
+void read_rasterinfo_member(void *record, KssMemberValue *v) {
     auto *r = static_cast<RasterRead *>(record);
     RasterInfo *ri = r->info;
     switch (v->code) {
-    case M_CELLTYPE:
+    case RASTERINFO_CELLTYPE:
         ri->CellType = v->v.i;
         ri->CellSize = celltypesize(v->v.i);
         break;
-    case M_NULLVALUE:
+    case RASTERINFO_NULLVALUE:
         ri->NullCellValue = v->v.d;
         ri->null_value_set = 1;
         break;
-    case M_CELLINFO:
+    case RASTERINFO_CELLINFO:
         eg_cellinfo_noalloc(&ri->cellinfo, nullptr);
         break;
-    case M_LINES:
+    case RASTERINFO_LINES:
         ri->NrOfLines = v->v.i;
         break;
-    case M_CELLS:
+    case RASTERINFO_CELLS:
         ri->NrOfCellsPerLine = v->v.i;
         break;
-    case M_REGCOORD:
+    case RASTERINFO_REGCOORD:
         eg_dscoord_spec_noalloc(&ri->RegistrationCoord, nullptr, r->space);
         break;
-    case M_REGCELLX:
+    case RASTERINFO_REGCELLX:
         ri->RegistrationCellX = v->v.d;
         break;
-    case M_REGCELLY:
+    case RASTERINFO_REGCELLY:
         ri->RegistrationCellY = v->v.d;
         break;
-    case M_BANDS:
+    case RASTERINFO_BANDS:
         free_bandids(ri);
         ri->NrOfBands = v->v.i;
         r->bands_read = 0;
@@ -121,7 +121,7 @@ void read_member(void *record, KssMemberValue *v) {
         // The band records are made when the first BandId block comes: a count alone, however
         // large, allocates nothing.
         break;
-    case M_BANDID:
+    case RASTERINFO_BANDID:
         if (ri->bandids == nullptr && ri->NrOfBands > 0) {
             ri->bandids = static_cast<BandId *>(
                 calloc_or_null(static_cast<size_t>(ri->NrOfBands), sizeof(BandId)));
@@ -146,24 +146,24 @@ void read_member(void *record, KssMemberValue *v) {
             ef_bandid_contents(&extra);
         }
         break;
-    case M_REGION: {
+    case RASTERINFO_REGION: {
         RegionInfo *region = nullptr;
         eg_regioninfo(&region, nullptr);
         *r->region_tail = region;
         r->region_tail = &region->next;
         break;
     }
-    case M_WARP:
+    case RASTERINFO_WARP:
         ef_warp_control(ri->warp_control);
         ri->warp_control = nullptr;
         eg_warp_control(&ri->warp_control, nullptr);
         break;
-    case M_SENSOR:
+    case RASTERINFO_SENSOR:
         ef_sensorinfo(ri->sensor_info);
         ri->sensor_info = nullptr;
         eg_sensorinfo(&ri->sensor_info, nullptr);
         break;
-    case M_CLIP: {
+    case RASTERINFO_CLIP: {
         ClipInfo discarded{};
         eg_clipinfo_noalloc(&discarded, nullptr);
         break;
@@ -191,22 +191,22 @@ struct RasterWrite {
     const CoordSpace *space;
 };
 
-void write_members(const void *record) {
+void write_rasterinfo_members(const void *record) {
     const auto *w = static_cast<const RasterWrite *>(record);
     RasterInfo *ri = w->info;
-    ep_line(&ri->CellType, M_CELLTYPE, rasterinfo_table);
+    ep_line(&ri->CellType, RASTERINFO_CELLTYPE, rasterinfo_table);
     if (ri->null_value_set)
-        ep_line(&ri->NullCellValue, M_NULLVALUE, rasterinfo_table);
+        ep_line(&ri->NullCellValue, RASTERINFO_NULLVALUE, rasterinfo_table);
     ep_cellinfo(&ri->cellinfo, nullptr);
-    ep_line(&ri->NrOfLines, M_LINES, rasterinfo_table);
-    ep_line(&ri->NrOfCellsPerLine, M_CELLS, rasterinfo_table);
+    ep_line(&ri->NrOfLines, RASTERINFO_LINES, rasterinfo_table);
+    ep_line(&ri->NrOfCellsPerLine, RASTERINFO_CELLS, rasterinfo_table);
     if (ri->RegistrationCoord.x != 0.0 || ri->RegistrationCoord.y != 0.0)
         ep_dscoord_spec(&ri->RegistrationCoord, nullptr, "RegistrationCoord", w->space);
     if (ri->RegistrationCellX != 0.0 || ri->RegistrationCellY != 0.0) {
-        ep_line(&ri->RegistrationCellX, M_REGCELLX, rasterinfo_table);
-        ep_line(&ri->RegistrationCellY, M_REGCELLY, rasterinfo_table);
+        ep_line(&ri->RegistrationCellX, RASTERINFO_REGCELLX, rasterinfo_table);
+        ep_line(&ri->RegistrationCellY, RASTERINFO_REGCELLY, rasterinfo_table);
     }
-    ep_line(&ri->NrOfBands, M_BANDS, rasterinfo_table);
+    ep_line(&ri->NrOfBands, RASTERINFO_BANDS, rasterinfo_table);
     if (ri->bandids != nullptr)
         for (int32_t i = 0; i < ri->NrOfBands; ++i)
             if (!bandid_is_zero(ri->bandids[i]))
@@ -296,7 +296,7 @@ int eg_rasterinfo_spec_noalloc(RasterInfo *info, const char *path, const CoordSp
     RasterRead r{info, space, 0, false, &info->regions};
     while (*r.region_tail != nullptr)
         r.region_tail = &(*r.region_tail)->next;
-    int result = eg_general(&r, path, "RasterInfo", rasterinfo_table, read_member);
+    int result = eg_general(&r, path, "RasterInfo", rasterinfo_table, read_rasterinfo_member);
     setup_cellinfo_defaults(&info->cellinfo);
     setup_all_region(info);
     return result;
@@ -309,9 +309,9 @@ int eg_rasterinfo_spec(RasterInfo **info, const char *path, const CoordSpace *sp
 
 int ep_rasterinfo_spec(RasterInfo *info, const char *path, const CoordSpace *space) {
     if (info == nullptr)
-        return ep_general(nullptr, path, "RasterInfo", write_members);
+        return ep_general(nullptr, path, "RasterInfo", write_rasterinfo_members);
     RasterWrite w{info, space};
-    return ep_general(&w, path, "RasterInfo", write_members);
+    return ep_general(&w, path, "RasterInfo", write_rasterinfo_members);
 }
 
 int ep_rasterinfo_vds(RasterInfo *info, const char *path) {

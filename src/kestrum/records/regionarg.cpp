@@ -13,7 +13,7 @@ const KssMember regionarg_table[] = {
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
-void read_member(void *record, KssMemberValue *v) {
+void read_regionarg_member(void *record, KssMemberValue *v) {
     auto *a = static_cast<RegionArg *>(record);
     if (v->code == 1)
         a->RegionNumber = v->v.i;
@@ -21,7 +21,7 @@ void read_member(void *record, KssMemberValue *v) {
         take_string(&a->RegionName, v->v.s);
 }
 
-void write_members(const void *record) {
+void write_regionarg_members(const void *record) {
     const auto *a = static_cast<const RegionArg *>(record);
     ep_line(&a->RegionNumber, 1, regionarg_table);
     ep_line(&a->RegionName, 2, regionarg_table);
@@ -49,7 +49,7 @@ int ef_regionarg(RegionArg *arg) {
 }
 
 int eg_regionarg_noalloc(RegionArg *arg, const char *path) {
-    return eg_general(arg, path, "RegionArg", regionarg_table, read_member);
+    return eg_general(arg, path, "RegionArg", regionarg_table, read_regionarg_member);
 }
 
 int eg_regionarg(RegionArg **arg, const char *path) {
@@ -58,7 +58,7 @@ int eg_regionarg(RegionArg **arg, const char *path) {
 }
 
 int ep_regionarg(RegionArg *arg, const char *path) {
-    return ep_general(arg, path, "RegionArg", write_members);
+    return ep_general(arg, path, "RegionArg", write_regionarg_members);
 }
 
 int cp_regionarg_noalloc(RegionArg *destination, const RegionArg *source) {

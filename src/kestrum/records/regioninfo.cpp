@@ -14,25 +14,25 @@ using namespace kestrum::records;
 namespace {
 
 enum {
-    M_TYPE = 0,
-    M_NAME = 1,
-    M_SOURCE = 2,
-    M_COLOUR = 3,
-    M_SUBREGION = 4,
-    M_CLASS = 5,
-    M_STATS = 6,
+    REGIONINFO_TYPE = 0,
+    REGIONINFO_NAME = 1,
+    REGIONINFO_SOURCE = 2,
+    REGIONINFO_COLOUR = 3,
+    REGIONINFO_SUBREGION = 4,
+    REGIONINFO_CLASS = 5,
+    REGIONINFO_STATS = 6,
 };
 
 const KssEnum region_types[] = {{0, "Polygon"}, {1, "Class"}, {0, nullptr}};
 
 const KssMember regioninfo_table[] = {
-    {M_TYPE, "Type", VTYPE_ENUM, region_types},
-    {M_NAME, "RegionName", VTYPE_STRING, nullptr},
-    {M_SOURCE, "SourceDataset", VTYPE_FILENAME, nullptr},
-    {M_COLOUR, "RGBcolour", VTYPE_BLOCK, nullptr},
-    {M_SUBREGION, "SubRegion", VTYPE_LIST, nullptr},
-    {M_CLASS, "ClassNumber", VTYPE_INT, nullptr},
-    {M_STATS, "Stats", VTYPE_BLOCK, nullptr},
+    {REGIONINFO_TYPE, "Type", VTYPE_ENUM, region_types},
+    {REGIONINFO_NAME, "RegionName", VTYPE_STRING, nullptr},
+    {REGIONINFO_SOURCE, "SourceDataset", VTYPE_FILENAME, nullptr},
+    {REGIONINFO_COLOUR, "RGBcolour", VTYPE_BLOCK, nullptr},
+    {REGIONINFO_SUBREGION, "SubRegion", VTYPE_LIST, nullptr},
+    {REGIONINFO_CLASS, "ClassNumber", VTYPE_INT, nullptr},
+    {REGIONINFO_STATS, "Stats", VTYPE_BLOCK, nullptr},
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
@@ -68,32 +68,32 @@ SubRegion *polygon_from_list(KssTextNode *list) {
     return sub;
 }
 
-void read_member(void *record, KssMemberValue *v) {
+void read_regioninfo_member(void *record, KssMemberValue *v) {
     auto *r = static_cast<RegionInfo *>(record);
     switch (v->code) {
-    case M_TYPE:
+    case REGIONINFO_TYPE:
         r->Type = v->v.i;
         break;
-    case M_NAME:
+    case REGIONINFO_NAME:
         take_string(&r->RegionName, v->v.s);
         break;
-    case M_SOURCE:
+    case REGIONINFO_SOURCE:
         take_string(&r->SourceDataset, v->v.s);
         break;
-    case M_COLOUR:
+    case REGIONINFO_COLOUR:
         eg_rgbcolour_noalloc(&r->colour, nullptr);
         break;
-    case M_SUBREGION: {
+    case REGIONINFO_SUBREGION: {
         SubRegion **tail = &r->subregions;
         while (*tail != nullptr)
             tail = &(*tail)->next;
         *tail = polygon_from_list(v->v.list);
         break;
     }
-    case M_CLASS:
+    case REGIONINFO_CLASS:
         r->ClassNumber = v->v.i;
         break;
-    case M_STATS:
+    case REGIONINFO_STATS:
         ef_msstats(r->stats);
         r->stats = nullptr;
         eg_msstats(&r->stats, nullptr);
@@ -103,11 +103,11 @@ void read_member(void *record, KssMemberValue *v) {
     }
 }
 
-void write_members(const void *record) {
+void write_regioninfo_members(const void *record) {
     const auto *r = static_cast<const RegionInfo *>(record);
-    ep_line(&r->Type, M_TYPE, regioninfo_table);
-    ep_line(&r->RegionName, M_NAME, regioninfo_table);
-    ep_line(&r->SourceDataset, M_SOURCE, regioninfo_table);
+    ep_line(&r->Type, REGIONINFO_TYPE, regioninfo_table);
+    ep_line(&r->RegionName, REGIONINFO_NAME, regioninfo_table);
+    ep_line(&r->SourceDataset, REGIONINFO_SOURCE, regioninfo_table);
     if (r->colour.Red != 0 || r->colour.Green != 0 || r->colour.Blue != 0)
         ep_rgbcolour(const_cast<RGBcolour *>(&r->colour), nullptr);
     if (r->Type == Region_Polygon) {
@@ -115,11 +115,11 @@ void write_members(const void *record) {
             if (s->points == nullptr)
                 continue;
             int marker = 0;
-            ep_line(&marker, M_SUBREGION, regioninfo_table);
+            ep_line(&marker, REGIONINFO_SUBREGION, regioninfo_table);
             ep_region_points(s->points);
         }
     } else if (r->Type == Region_Class) {
-        ep_line(&r->ClassNumber, M_CLASS, regioninfo_table);
+        ep_line(&r->ClassNumber, REGIONINFO_CLASS, regioninfo_table);
     }
     if (r->stats != nullptr)
         ep_msstats(r->stats, nullptr);
@@ -167,14 +167,14 @@ int ef_regioninfo(RegionInfo *region) {
 
 int eg_regioninfo(RegionInfo **region, const char *path) {
     ea_regioninfo(region);
-    int result = eg_general(*region, path, "RegionInfo", regioninfo_table, read_member);
+    int result = eg_general(*region, path, "RegionInfo", regioninfo_table, read_regioninfo_member);
     if ((*region)->RegionName == nullptr)
         (*region)->RegionName = strsave(" ");
     return result;
 }
 
 int ep_regioninfo(RegionInfo *region, const char *path) {
-    return ep_general(region, path, "RegionInfo", write_members);
+    return ep_general(region, path, "RegionInfo", write_regioninfo_members);
 }
 
 int cp_regioninfo(RegionInfo **out, const RegionInfo *source) {

@@ -7,32 +7,32 @@ using namespace kestrum::records;
 
 namespace {
 
-enum { M_RED = 1, M_GREEN = 2, M_BLUE = 3 };
+enum { RGBCOLOUR_RED = 1, RGBCOLOUR_GREEN = 2, RGBCOLOUR_BLUE = 3 };
 
 const KssMember rgbcolour_table[] = {
-    {M_RED, "Red", VTYPE_INT, nullptr},
-    {M_GREEN, "Green", VTYPE_INT, nullptr},
-    {M_BLUE, "Blue", VTYPE_INT, nullptr},
+    {RGBCOLOUR_RED, "Red", VTYPE_INT, nullptr},
+    {RGBCOLOUR_GREEN, "Green", VTYPE_INT, nullptr},
+    {RGBCOLOUR_BLUE, "Blue", VTYPE_INT, nullptr},
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
-void read_member(void *record, KssMemberValue *v) {
+void read_rgbcolour_member(void *record, KssMemberValue *v) {
     auto *c = static_cast<RGBcolour *>(record);
     auto component = static_cast<uint16_t>(static_cast<uint32_t>(v->v.i) & 0xFFFFu);
-    if (v->code == M_RED)
+    if (v->code == RGBCOLOUR_RED)
         c->Red = component;
-    else if (v->code == M_GREEN)
+    else if (v->code == RGBCOLOUR_GREEN)
         c->Green = component;
-    else if (v->code == M_BLUE)
+    else if (v->code == RGBCOLOUR_BLUE)
         c->Blue = component;
 }
 
-void write_members(const void *record) {
+void write_rgbcolour_members(const void *record) {
     const auto *c = static_cast<const RGBcolour *>(record);
     const uint16_t *components[] = {&c->Red, &c->Green, &c->Blue};
     for (int i = 0; i < 3; ++i) {
         int32_t value = *components[i]; // 0 to 65535
-        ep_line(&value, M_RED + i, rgbcolour_table);
+        ep_line(&value, RGBCOLOUR_RED + i, rgbcolour_table);
     }
 }
 
@@ -55,7 +55,7 @@ int ef_rgbcolour(RGBcolour *colour) {
 }
 
 int eg_rgbcolour_noalloc(RGBcolour *colour, const char *path) {
-    return eg_general(colour, path, "RGBcolour", rgbcolour_table, read_member);
+    return eg_general(colour, path, "RGBcolour", rgbcolour_table, read_rgbcolour_member);
 }
 
 int eg_rgbcolour(RGBcolour **colour, const char *path) {
@@ -64,7 +64,7 @@ int eg_rgbcolour(RGBcolour **colour, const char *path) {
 }
 
 int ep_rgbcolour_spec(RGBcolour *colour, const char *path, const char *block) {
-    return ep_general(colour, path, block, write_members);
+    return ep_general(colour, path, block, write_rgbcolour_members);
 }
 
 int ep_rgbcolour(RGBcolour *colour, const char *path) {

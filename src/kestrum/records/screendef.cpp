@@ -9,16 +9,16 @@ using namespace kestrum::records;
 
 namespace {
 
-enum { M_WINDEF = 1 };
+enum { SCREENDEF_WINDEF = 1 };
 
 const KssMember screendef_table[] = {
-    {M_WINDEF, "Windef", VTYPE_BLOCK, nullptr},
+    {SCREENDEF_WINDEF, "Windef", VTYPE_BLOCK, nullptr},
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
-void read_member(void *record, KssMemberValue *v) {
+void read_screendef_member(void *record, KssMemberValue *v) {
     auto *windows = static_cast<std::vector<Windef> *>(record);
-    if (v->code != M_WINDEF) {
+    if (v->code != SCREENDEF_WINDEF) {
         free_member_value(v);
         return;
     }
@@ -28,7 +28,7 @@ void read_member(void *record, KssMemberValue *v) {
     ef_windef(w);
 }
 
-void write_members(const void *record) {
+void write_screendef_members(const void *record) {
     const auto *s = static_cast<const ScreenDef *>(record);
     for (int i = 0; s->windows != nullptr && i < s->NrWindows; ++i)
         ep_windef(&s->windows[i], nullptr);
@@ -62,7 +62,7 @@ int eg_screendef(ScreenDef **screen, const char *path) {
     HeaderLock lock;
     ea_screendef(screen);
     std::vector<Windef> windows;
-    int result = eg_general(&windows, path, "ScreenDef", screendef_table, read_member);
+    int result = eg_general(&windows, path, "ScreenDef", screendef_table, read_screendef_member);
     // The windows read so far are kept whether or not the read succeeded.
     ScreenDef *s = *screen;
     s->NrWindows = static_cast<int32_t>(windows.size());
@@ -74,7 +74,7 @@ int eg_screendef(ScreenDef **screen, const char *path) {
 }
 
 int ep_screendef(ScreenDef *screen, const char *path) {
-    return ep_general(screen, path, "ScreenDef", write_members);
+    return ep_general(screen, path, "ScreenDef", write_screendef_members);
 }
 
 } // extern "C"

@@ -8,16 +8,16 @@ using namespace kestrum::records;
 namespace {
 
 enum {
-    M_MANUFACTURER = 0,
-    M_MODEL = 1,
-    M_LENS = 2,
-    M_CALIBRATION = 3,
-    M_SENSORTYPE = 4,
-    M_PLATFORM = 5,
-    M_FIDUCIAL = 6,
-    M_FOCAL = 7,
-    M_PPX = 8,
-    M_PPY = 9,
+    SENSORINFO_MANUFACTURER = 0,
+    SENSORINFO_MODEL = 1,
+    SENSORINFO_LENS = 2,
+    SENSORINFO_CALIBRATION = 3,
+    SENSORINFO_SENSORTYPE = 4,
+    SENSORINFO_PLATFORM = 5,
+    SENSORINFO_FIDUCIAL = 6,
+    SENSORINFO_FOCAL = 7,
+    SENSORINFO_PPX = 8,
+    SENSORINFO_PPY = 9,
 };
 
 const KssEnum sensor_types[] = {
@@ -26,16 +26,16 @@ const KssEnum platform_types[] = {
     {0, "Terrestrial"}, {1, "Aerial"}, {2, "Satellite"}, {0, nullptr}};
 
 const KssMember sensorinfo_table[] = {
-    {M_MANUFACTURER, "CameraManufacturer", VTYPE_STRING, nullptr},
-    {M_MODEL, "CameraModel", VTYPE_STRING, nullptr},
-    {M_LENS, "LensSerialNr", VTYPE_STRING, nullptr},
-    {M_CALIBRATION, "CalibrationDate", VTYPE_DATETIME, nullptr},
-    {M_SENSORTYPE, "SensorType", VTYPE_ENUM, sensor_types},
-    {M_PLATFORM, "PlatformType", VTYPE_ENUM, platform_types},
-    {M_FIDUCIAL, "FiducialInfo", VTYPE_BLOCK, nullptr},
-    {M_FOCAL, "FocalLength", VTYPE_FLOAT, nullptr},
-    {M_PPX, "PrinciplePointX", VTYPE_FLOAT, nullptr},
-    {M_PPY, "PrinciplePointY", VTYPE_FLOAT, nullptr},
+    {SENSORINFO_MANUFACTURER, "CameraManufacturer", VTYPE_STRING, nullptr},
+    {SENSORINFO_MODEL, "CameraModel", VTYPE_STRING, nullptr},
+    {SENSORINFO_LENS, "LensSerialNr", VTYPE_STRING, nullptr},
+    {SENSORINFO_CALIBRATION, "CalibrationDate", VTYPE_DATETIME, nullptr},
+    {SENSORINFO_SENSORTYPE, "SensorType", VTYPE_ENUM, sensor_types},
+    {SENSORINFO_PLATFORM, "PlatformType", VTYPE_ENUM, platform_types},
+    {SENSORINFO_FIDUCIAL, "FiducialInfo", VTYPE_BLOCK, nullptr},
+    {SENSORINFO_FOCAL, "FocalLength", VTYPE_FLOAT, nullptr},
+    {SENSORINFO_PPX, "PrinciplePointX", VTYPE_FLOAT, nullptr},
+    {SENSORINFO_PPY, "PrinciplePointY", VTYPE_FLOAT, nullptr},
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
@@ -46,44 +46,45 @@ char **string_field(SensorInfo *s, int code) {
 
 double *double_field(SensorInfo *s, int code) {
     double *fields[] = {&s->FocalLength, &s->PrinciplePointX, &s->PrinciplePointY};
-    return code >= M_FOCAL && code <= M_PPY ? fields[code - M_FOCAL] : nullptr;
+    return code >= SENSORINFO_FOCAL && code <= SENSORINFO_PPY ? fields[code - SENSORINFO_FOCAL]
+                                                              : nullptr;
 }
 
-void read_member(void *record, KssMemberValue *v) {
+void read_sensorinfo_member(void *record, KssMemberValue *v) {
     auto *s = static_cast<SensorInfo *>(record);
     if (char **f = string_field(s, v->code)) {
         take_string(f, v->v.s);
     } else if (double *d = double_field(s, v->code)) {
         *d = v->v.d;
-    } else if (v->code == M_CALIBRATION) {
+    } else if (v->code == SENSORINFO_CALIBRATION) {
         s->CalibrationDate = v->v.t;
-    } else if (v->code == M_SENSORTYPE) {
+    } else if (v->code == SENSORINFO_SENSORTYPE) {
         s->SensorType = v->v.i;
-    } else if (v->code == M_PLATFORM) {
+    } else if (v->code == SENSORINFO_PLATFORM) {
         s->PlatformType = v->v.i;
-    } else if (v->code == M_FIDUCIAL) {
+    } else if (v->code == SENSORINFO_FIDUCIAL) {
         ef_fiducialinfo(s->fiducial_info);
         s->fiducial_info = nullptr;
         eg_fiducialinfo_spec(&s->fiducial_info, nullptr);
     }
 }
 
-void write_members(const void *record) {
+void write_sensorinfo_members(const void *record) {
     auto *s = static_cast<SensorInfo *>(const_cast<void *>(record));
-    for (int code = M_MANUFACTURER; code <= M_LENS; ++code)
+    for (int code = SENSORINFO_MANUFACTURER; code <= SENSORINFO_LENS; ++code)
         ep_line(string_field(s, code), code, sensorinfo_table);
-    ep_line(&s->CalibrationDate, M_CALIBRATION, sensorinfo_table);
-    ep_line(&s->SensorType, M_SENSORTYPE, sensorinfo_table);
-    ep_line(&s->PlatformType, M_PLATFORM, sensorinfo_table);
+    ep_line(&s->CalibrationDate, SENSORINFO_CALIBRATION, sensorinfo_table);
+    ep_line(&s->SensorType, SENSORINFO_SENSORTYPE, sensorinfo_table);
+    ep_line(&s->PlatformType, SENSORINFO_PLATFORM, sensorinfo_table);
     if (s->fiducial_info != nullptr)
         ep_fiducialinfo_spec(s->fiducial_info, nullptr);
-    for (int code = M_FOCAL; code <= M_PPY; ++code)
+    for (int code = SENSORINFO_FOCAL; code <= SENSORINFO_PPY; ++code)
         if (*double_field(s, code) != KSS_UNSET_DOUBLE)
             ep_line(double_field(s, code), code, sensorinfo_table);
 }
 
 int copy_sensorinfo(SensorInfo *destination, const SensorInfo *source, bool update) {
-    for (int code = M_MANUFACTURER; code <= M_LENS; ++code)
+    for (int code = SENSORINFO_MANUFACTURER; code <= SENSORINFO_LENS; ++code)
         take_string(string_field(destination, code),
                     dup_or_empty(*string_field(const_cast<SensorInfo *>(source), code)));
     destination->CalibrationDate = source->CalibrationDate;
@@ -118,7 +119,7 @@ int ea_sensorinfo(SensorInfo **sensor) {
 
 int ef_sensorinfo_contents(SensorInfo *sensor) {
     if (sensor != nullptr) {
-        for (int code = M_MANUFACTURER; code <= M_LENS; ++code)
+        for (int code = SENSORINFO_MANUFACTURER; code <= SENSORINFO_LENS; ++code)
             clear_string(string_field(sensor, code));
         ef_fiducialinfo(sensor->fiducial_info);
         sensor->fiducial_info = nullptr;
@@ -133,7 +134,7 @@ int ef_sensorinfo(SensorInfo *sensor) {
 }
 
 int eg_sensorinfo_noalloc(SensorInfo *sensor, const char *path) {
-    return eg_general(sensor, path, "SensorInfo", sensorinfo_table, read_member);
+    return eg_general(sensor, path, "SensorInfo", sensorinfo_table, read_sensorinfo_member);
 }
 
 int eg_sensorinfo(SensorInfo **sensor, const char *path) {
@@ -142,7 +143,7 @@ int eg_sensorinfo(SensorInfo **sensor, const char *path) {
 }
 
 int ep_sensorinfo(SensorInfo *sensor, const char *path) {
-    return ep_general(sensor, path, "SensorInfo", write_members);
+    return ep_general(sensor, path, "SensorInfo", write_sensorinfo_members);
 }
 
 int df_metric_camera_sensorinfo(SensorInfo **sensor) {

@@ -18,7 +18,7 @@ struct StatsRead {
     int nested_error = 0;
 };
 
-void read_member(void *record, KssMemberValue *v) {
+void read_statsfile_member(void *record, KssMemberValue *v) {
     auto *r = static_cast<StatsRead *>(record);
     if (v->type != VTYPE_BLOCK) {
         free_member_value(v);
@@ -34,7 +34,7 @@ void read_member(void *record, KssMemberValue *v) {
     r->tail = &region->next;
 }
 
-void write_members(const void *record) {
+void write_statsfile_members(const void *record) {
     const auto *f = static_cast<const StatsFile *>(record);
     for (RegionInfo *r = f->regions; r != nullptr; r = r->next)
         ep_regioninfo(r, nullptr);
@@ -66,12 +66,12 @@ int eg_statsfile(StatsFile **file, const char *path) {
     HeaderLock lock;
     ea_statsfile(file);
     StatsRead state{*file, &(*file)->regions};
-    int result = eg_general(&state, path, "StatsFile", statsfile_table, read_member);
+    int result = eg_general(&state, path, "StatsFile", statsfile_table, read_statsfile_member);
     return result != 0 ? result : state.nested_error;
 }
 
 int ep_statsfile(StatsFile *file, const char *path) {
-    return ep_general(file, path, "StatsFile", write_members);
+    return ep_general(file, path, "StatsFile", write_statsfile_members);
 }
 
 int cp_statsfile(StatsFile **out, const StatsFile *source) {

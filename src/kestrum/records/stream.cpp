@@ -26,42 +26,42 @@ using namespace kestrum::records;
 namespace {
 
 enum {
-    M_DESCRIPTION = 1,
-    M_TURNEDOFF = 2,
-    M_TYPE = 3,
-    M_DIRECTORY = 4,
-    M_DATASET = 5,
-    M_MENU = 6,
-    M_PROGRAM = 7,
-    M_LINKTYPE = 8,
-    M_EXTENT = 9,
-    M_INIT = 10,
-    M_CANEDIT = 11,
-    M_EDIT = 12,
-    M_SCATTERGRAM = 13,
-    M_INPUT = 14,
-    M_FORMULA = 15,
-    M_TRANSFORM = 16,
-    M_KERNEL = 17,
-    M_STATICSHADE = 18,
-    M_AZIMUTH = 19,
-    M_SUNANGLE = 20,
-    M_SURFACEID = 21,
-    M_RGBCOLOUR = 22,
-    M_COLOURLIST = 23,
-    M_ANNOTATED = 24,
-    M_CLASS8 = 25,
-    M_LIST8 = 26,
-    M_CLASS24 = 27,
-    M_LIST24 = 28,
-    M_COORDSPACE = 29,
-    M_TOPLEFT = 30,
-    M_BOTTOMRIGHT = 31,
-    M_MULTIPLE = 32,
-    M_DESIRED = 33,
-    M_POSTSCRIPT = 34,
-    M_GENERATED = 35,
-    M_DATATYPE = 36,
+    STREAM_DESCRIPTION = 1,
+    STREAM_TURNEDOFF = 2,
+    STREAM_TYPE = 3,
+    STREAM_DIRECTORY = 4,
+    STREAM_DATASET = 5,
+    STREAM_MENU = 6,
+    STREAM_PROGRAM = 7,
+    STREAM_LINKTYPE = 8,
+    STREAM_EXTENT = 9,
+    STREAM_INIT = 10,
+    STREAM_CANEDIT = 11,
+    STREAM_EDIT = 12,
+    STREAM_SCATTERGRAM = 13,
+    STREAM_INPUT = 14,
+    STREAM_FORMULA = 15,
+    STREAM_TRANSFORM = 16,
+    STREAM_KERNEL = 17,
+    STREAM_STATICSHADE = 18,
+    STREAM_AZIMUTH = 19,
+    STREAM_SUNANGLE = 20,
+    STREAM_SURFACEID = 21,
+    STREAM_RGBCOLOUR = 22,
+    STREAM_COLOURLIST = 23,
+    STREAM_ANNOTATED = 24,
+    STREAM_CLASS8 = 25,
+    STREAM_LIST8 = 26,
+    STREAM_CLASS24 = 27,
+    STREAM_LIST24 = 28,
+    STREAM_COORDSPACE = 29,
+    STREAM_TOPLEFT = 30,
+    STREAM_BOTTOMRIGHT = 31,
+    STREAM_MULTIPLE = 32,
+    STREAM_DESIRED = 33,
+    STREAM_POSTSCRIPT = 34,
+    STREAM_GENERATED = 35,
+    STREAM_DATATYPE = 36,
 };
 
 const KssEnum stream_types[] = {
@@ -125,42 +125,42 @@ const KssEnum generated_types[] = {
 };
 
 const KssMember stream_table[] = {
-    {M_DESCRIPTION, "Description", VTYPE_STRING, nullptr},
-    {M_TURNEDOFF, "TurnedOff", VTYPE_YN, nullptr},
-    {M_TYPE, "Type", VTYPE_ENUM, stream_types},
-    {M_DIRECTORY, "DatasetDirectory", VTYPE_STRING, nullptr},
-    {M_DATASET, "Dataset", VTYPE_FILENAME, nullptr},
-    {M_MENU, "MenuButtonDescription", VTYPE_STRING, nullptr},
-    {M_PROGRAM, "FilterProgramName", VTYPE_STRING, nullptr},
-    {M_LINKTYPE, "LinkType", VTYPE_ENUM, link_types},
-    {M_EXTENT, "FileExtent", VTYPE_STRING, nullptr},
-    {M_INIT, "InitialisationProgram", VTYPE_STRING, nullptr},
-    {M_CANEDIT, "CanEdit", VTYPE_YN, nullptr},
-    {M_EDIT, "EditProgram", VTYPE_STRING, nullptr},
-    {M_SCATTERGRAM, "IsScattergramRegion", VTYPE_YN, nullptr},
-    {M_INPUT, "StreamInput", VTYPE_BLOCK, nullptr},
-    {M_FORMULA, "Formula", VTYPE_BLOCK, nullptr},
-    {M_KERNEL, "Kernel", VTYPE_BLOCK, nullptr},
-    {M_TRANSFORM, "Transform", VTYPE_BLOCK, nullptr},
-    {M_STATICSHADE, "DoStaticShade", VTYPE_YN, nullptr},
-    {M_AZIMUTH, "SunAzimuth", VTYPE_DMS, nullptr},
-    {M_SUNANGLE, "SunAngle", VTYPE_DMS, nullptr},
-    {M_SURFACEID, "StreamSurfaceId", VTYPE_INT, nullptr},
-    {M_RGBCOLOUR, "RGBcolour", VTYPE_BLOCK, nullptr},
-    {M_COLOURLIST, "ColourList", VTYPE_LIST, nullptr},
-    {M_ANNOTATED, "BeingAnnotated", VTYPE_YN, nullptr},
-    {M_CLASS8, "ClassColour8", VTYPE_INT, nullptr},
-    {M_LIST8, "ColourList8bit", VTYPE_LIST, nullptr},
-    {M_CLASS24, "ClassColour24", VTYPE_C24, nullptr},
-    {M_LIST24, "ColourList24bit", VTYPE_LIST, nullptr},
-    {M_COORDSPACE, "CoordinateSpace", VTYPE_BLOCK, nullptr},
-    {M_TOPLEFT, "TopLeftCorner", VTYPE_BLOCK, nullptr},
-    {M_BOTTOMRIGHT, "BottomRightCorner", VTYPE_BLOCK, nullptr},
-    {M_MULTIPLE, "MultipleCoordspaces", VTYPE_YN, nullptr},
-    {M_DESIRED, "DesiredCoordinateType", VTYPE_ENUM, coordinate_types},
-    {M_POSTSCRIPT, "PostScriptFilename", VTYPE_FILENAME, nullptr},
-    {M_DATATYPE, "Datatype", VTYPE_ENUM, data_types},
-    {M_GENERATED, "GeneratedVectorType", VTYPE_ENUM, generated_types},
+    {STREAM_DESCRIPTION, "Description", VTYPE_STRING, nullptr},
+    {STREAM_TURNEDOFF, "TurnedOff", VTYPE_YN, nullptr},
+    {STREAM_TYPE, "Type", VTYPE_ENUM, stream_types},
+    {STREAM_DIRECTORY, "DatasetDirectory", VTYPE_STRING, nullptr},
+    {STREAM_DATASET, "Dataset", VTYPE_FILENAME, nullptr},
+    {STREAM_MENU, "MenuButtonDescription", VTYPE_STRING, nullptr},
+    {STREAM_PROGRAM, "FilterProgramName", VTYPE_STRING, nullptr},
+    {STREAM_LINKTYPE, "LinkType", VTYPE_ENUM, link_types},
+    {STREAM_EXTENT, "FileExtent", VTYPE_STRING, nullptr},
+    {STREAM_INIT, "InitialisationProgram", VTYPE_STRING, nullptr},
+    {STREAM_CANEDIT, "CanEdit", VTYPE_YN, nullptr},
+    {STREAM_EDIT, "EditProgram", VTYPE_STRING, nullptr},
+    {STREAM_SCATTERGRAM, "IsScattergramRegion", VTYPE_YN, nullptr},
+    {STREAM_INPUT, "StreamInput", VTYPE_BLOCK, nullptr},
+    {STREAM_FORMULA, "Formula", VTYPE_BLOCK, nullptr},
+    {STREAM_KERNEL, "Kernel", VTYPE_BLOCK, nullptr},
+    {STREAM_TRANSFORM, "Transform", VTYPE_BLOCK, nullptr},
+    {STREAM_STATICSHADE, "DoStaticShade", VTYPE_YN, nullptr},
+    {STREAM_AZIMUTH, "SunAzimuth", VTYPE_DMS, nullptr},
+    {STREAM_SUNANGLE, "SunAngle", VTYPE_DMS, nullptr},
+    {STREAM_SURFACEID, "StreamSurfaceId", VTYPE_INT, nullptr},
+    {STREAM_RGBCOLOUR, "RGBcolour", VTYPE_BLOCK, nullptr},
+    {STREAM_COLOURLIST, "ColourList", VTYPE_LIST, nullptr},
+    {STREAM_ANNOTATED, "BeingAnnotated", VTYPE_YN, nullptr},
+    {STREAM_CLASS8, "ClassColour8", VTYPE_INT, nullptr},
+    {STREAM_LIST8, "ColourList8bit", VTYPE_LIST, nullptr},
+    {STREAM_CLASS24, "ClassColour24", VTYPE_C24, nullptr},
+    {STREAM_LIST24, "ColourList24bit", VTYPE_LIST, nullptr},
+    {STREAM_COORDSPACE, "CoordinateSpace", VTYPE_BLOCK, nullptr},
+    {STREAM_TOPLEFT, "TopLeftCorner", VTYPE_BLOCK, nullptr},
+    {STREAM_BOTTOMRIGHT, "BottomRightCorner", VTYPE_BLOCK, nullptr},
+    {STREAM_MULTIPLE, "MultipleCoordspaces", VTYPE_YN, nullptr},
+    {STREAM_DESIRED, "DesiredCoordinateType", VTYPE_ENUM, coordinate_types},
+    {STREAM_POSTSCRIPT, "PostScriptFilename", VTYPE_FILENAME, nullptr},
+    {STREAM_DATATYPE, "Datatype", VTYPE_ENUM, data_types},
+    {STREAM_GENERATED, "GeneratedVectorType", VTYPE_ENUM, generated_types},
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
@@ -264,12 +264,12 @@ void note_nested(StreamRead *r, int result) {
         r->nested_error = result;
 }
 
-void read_member(void *record, KssMemberValue *v) {
+void read_stream_member(void *record, KssMemberValue *v) {
     auto *r = static_cast<StreamRead *>(record);
     Stream *l = r->l;
     // Run-time members; the two class colour lists are always read.
-    if (v->code >= M_ANNOTATED && v->code <= M_POSTSCRIPT && v->code != M_LIST8 &&
-        v->code != M_LIST24 && !read_transients) {
+    if (v->code >= STREAM_ANNOTATED && v->code <= STREAM_POSTSCRIPT && v->code != STREAM_LIST8 &&
+        v->code != STREAM_LIST24 && !read_transients) {
         if (v->type == VTYPE_BLOCK)
             rf_skip_block();
         else
@@ -277,46 +277,46 @@ void read_member(void *record, KssMemberValue *v) {
         return;
     }
     switch (v->code) {
-    case M_DESCRIPTION:
+    case STREAM_DESCRIPTION:
         take_string(&l->Description, v->v.s);
         break;
-    case M_TURNEDOFF:
+    case STREAM_TURNEDOFF:
         l->TurnedOff = v->v.i;
         break;
-    case M_TYPE:
+    case STREAM_TYPE:
         l->Type = v->v.i;
         break;
-    case M_DIRECTORY:
+    case STREAM_DIRECTORY:
         read_directory(l, v->v.s);
         break;
-    case M_DATASET:
+    case STREAM_DATASET:
         read_dataset(l, v->v.s);
         break;
-    case M_MENU:
+    case STREAM_MENU:
         take_string(&l->MenuButtonDescription, v->v.s);
         break;
-    case M_PROGRAM:
+    case STREAM_PROGRAM:
         take_string(&l->FilterProgramName, v->v.s);
         break;
-    case M_LINKTYPE:
+    case STREAM_LINKTYPE:
         l->LinkType = v->v.i;
         break;
-    case M_EXTENT:
+    case STREAM_EXTENT:
         take_string(&l->FileExtent, v->v.s);
         break;
-    case M_INIT:
+    case STREAM_INIT:
         take_string(&l->InitialisationProgram, v->v.s);
         break;
-    case M_CANEDIT:
+    case STREAM_CANEDIT:
         l->CanEdit = v->v.i ? 1 : 0;
         break;
-    case M_EDIT:
+    case STREAM_EDIT:
         take_string(&l->EditProgram, v->v.s);
         break;
-    case M_SCATTERGRAM:
+    case STREAM_SCATTERGRAM:
         l->IsScattergramRegion = v->v.i;
         break;
-    case M_INPUT: {
+    case STREAM_INPUT: {
         StreamInput *in = nullptr;
         note_nested(r, eg_streaminput(&in, nullptr));
         StreamInput *last = l->inputs;
@@ -329,29 +329,29 @@ void read_member(void *record, KssMemberValue *v) {
             last->next = in;
         break;
     }
-    case M_FORMULA:
+    case STREAM_FORMULA:
         note_nested(r, eg_formula_noalloc(&l->formula, nullptr));
         r->formula_seen = true;
         break;
-    case M_KERNEL:
+    case STREAM_KERNEL:
         append_kernel(&l->kernels, read_kernel_block());
         break;
-    case M_TRANSFORM:
+    case STREAM_TRANSFORM:
         append_transform(&l->transforms, read_transform_block());
         break;
-    case M_STATICSHADE:
+    case STREAM_STATICSHADE:
         l->DoStaticShade = v->v.i;
         break;
-    case M_AZIMUTH:
+    case STREAM_AZIMUTH:
         l->SunAzimuth = v->v.d;
         break;
-    case M_SUNANGLE:
+    case STREAM_SUNANGLE:
         l->SunAngle = v->v.d;
         break;
-    case M_SURFACEID:
+    case STREAM_SURFACEID:
         l->StreamSurfaceId = v->v.i;
         break;
-    case M_RGBCOLOUR: {
+    case STREAM_RGBCOLOUR: {
         if (l->colour_count <= 0)
             set_colours(l, {0, 0, 0});
         RGBcolour c{l->colours[0], l->colours[1], l->colours[2]};
@@ -363,7 +363,7 @@ void read_member(void *record, KssMemberValue *v) {
         l->colours[2] = c.Blue;
         break;
     }
-    case M_COLOURLIST: {
+    case STREAM_COLOURLIST: {
         std::vector<long> n = list_numbers(v->v.list);
         std::vector<uint16_t> colours((n.size() + 2) / 3 * 3, 0);
         for (size_t i = 0; i < n.size(); ++i)
@@ -371,51 +371,51 @@ void read_member(void *record, KssMemberValue *v) {
         set_colours(l, colours);
         break;
     }
-    case M_ANNOTATED:
+    case STREAM_ANNOTATED:
         l->BeingAnnotated = v->v.i;
         break;
-    case M_CLASS8:
+    case STREAM_CLASS8:
         if (r->c8.empty())
             r->c8.resize(1);
         r->c8[0] = byte_of(v->v.i);
         break;
-    case M_LIST8:
+    case STREAM_LIST8:
         r->c8.clear();
         for (long n : list_numbers(v->v.list))
             r->c8.push_back(byte_of(n));
         break;
-    case M_CLASS24:
+    case STREAM_CLASS24:
         if (r->c24.size() < 3)
             r->c24.resize(3);
         std::memcpy(r->c24.data(), v->v.rgb, 3);
         break;
-    case M_LIST24: {
+    case STREAM_LIST24: {
         std::vector<long> n = list_numbers(v->v.list);
         r->c24.assign(n.size() / 3 * 3, 0);
         for (size_t i = 0; i < r->c24.size(); ++i)
             r->c24[i] = byte_of(n[i]);
         break;
     }
-    case M_COORDSPACE:
+    case STREAM_COORDSPACE:
         ef_coordspace_contents(&l->coordspace);
         read_nested_coordspace(&l->coordspace);
         break;
-    case M_TOPLEFT:
+    case STREAM_TOPLEFT:
         eg_dscoord_spec_noalloc(&l->TopLeftCorner, nullptr, &l->coordspace);
         break;
-    case M_BOTTOMRIGHT:
+    case STREAM_BOTTOMRIGHT:
         eg_dscoord_spec_noalloc(&l->BottomRightCorner, nullptr, &l->coordspace);
         break;
-    case M_MULTIPLE:
+    case STREAM_MULTIPLE:
         l->MultipleCoordspaces = v->v.i ? 1 : 0;
         break;
-    case M_DESIRED:
+    case STREAM_DESIRED:
         l->DesiredCoordinateType = v->v.i;
         break;
-    case M_POSTSCRIPT:
+    case STREAM_POSTSCRIPT:
         take_string(&l->PostScriptFilename, v->v.s);
         break;
-    case M_GENERATED:
+    case STREAM_GENERATED:
         r->generated = v->v.i;
         break;
     default: // Datatype
@@ -572,13 +572,13 @@ void write_yn(int32_t flag, int code) {
     ep_line(&b, code, stream_table);
 }
 
-void write_members(const void *record) {
+void write_stream_members(const void *record) {
     auto *l = static_cast<Stream *>(const_cast<void *>(record));
     const bool link = l->Type == Stream_DynamicLink;
     if (l->TurnedOff)
-        write_yn(l->TurnedOff, M_TURNEDOFF);
-    ep_line(&l->Type, M_TYPE, stream_table);
-    ep_line(&l->Description, M_DESCRIPTION, stream_table);
+        write_yn(l->TurnedOff, STREAM_TURNEDOFF);
+    ep_line(&l->Type, STREAM_TYPE, stream_table);
+    ep_line(&l->Description, STREAM_DESCRIPTION, stream_table);
 
     if (link) {
         char *dataset = dup(l->Dataset);
@@ -589,7 +589,7 @@ void write_members(const void *record) {
             char *s;
             ~Free() { safe_free(s); }
         } guard{dataset};
-        ep_line(&guard.s, M_DATASET, stream_table);
+        ep_line(&guard.s, STREAM_DATASET, stream_table);
     } else {
         char *ext = KSM_get_ext(l->Dataset ? l->Dataset : "");
         char *dataset = !is_empty(ext) || is_empty(l->FileExtent) || is_empty(l->Dataset)
@@ -600,24 +600,24 @@ void write_members(const void *record) {
             char *s;
             ~Free() { safe_free(s); }
         } guard{dataset};
-        ep_line(&guard.s, M_DATASET, stream_table);
+        ep_line(&guard.s, STREAM_DATASET, stream_table);
     }
 
     if (link) {
-        ep_line(&l->MenuButtonDescription, M_MENU, stream_table);
-        ep_line(&l->FilterProgramName, M_PROGRAM, stream_table);
-        ep_line(&l->LinkType, M_LINKTYPE, stream_table);
-        ep_line(&l->FileExtent, M_EXTENT, stream_table);
-        ep_line(&l->InitialisationProgram, M_INIT, stream_table);
-        write_yn(l->CanEdit, M_CANEDIT);
-        ep_line(&l->EditProgram, M_EDIT, stream_table);
+        ep_line(&l->MenuButtonDescription, STREAM_MENU, stream_table);
+        ep_line(&l->FilterProgramName, STREAM_PROGRAM, stream_table);
+        ep_line(&l->LinkType, STREAM_LINKTYPE, stream_table);
+        ep_line(&l->FileExtent, STREAM_EXTENT, stream_table);
+        ep_line(&l->InitialisationProgram, STREAM_INIT, stream_table);
+        write_yn(l->CanEdit, STREAM_CANEDIT);
+        ep_line(&l->EditProgram, STREAM_EDIT, stream_table);
     }
 
     const bool class_display = l->Type == Stream_ClassificationDisplay;
     const bool single_colour = l->Type == Stream_Classification || link;
     if (class_display && l->colour_count > 0 && l->colours != nullptr) {
         int marker = 0;
-        ep_line(&marker, M_COLOURLIST, stream_table);
+        ep_line(&marker, STREAM_COLOURLIST, stream_table);
         ep_rgb_colours(l->colours, l->colour_count);
     } else if (single_colour && l->colour_count > 0 && l->colours != nullptr) {
         RGBcolour c{l->colours[0], l->colours[1], l->colours[2]};
@@ -625,11 +625,11 @@ void write_members(const void *record) {
     }
 
     if (!link) {
-        write_yn(l->DoStaticShade, M_STATICSHADE);
-        ep_line(&l->SunAzimuth, M_AZIMUTH, stream_table);
-        ep_line(&l->SunAngle, M_SUNANGLE, stream_table);
+        write_yn(l->DoStaticShade, STREAM_STATICSHADE);
+        ep_line(&l->SunAzimuth, STREAM_AZIMUTH, stream_table);
+        ep_line(&l->SunAngle, STREAM_SUNANGLE, stream_table);
         if (l->IsScattergramRegion)
-            write_yn(l->IsScattergramRegion, M_SCATTERGRAM);
+            write_yn(l->IsScattergramRegion, STREAM_SCATTERGRAM);
         for (StreamInput *in = l->inputs; in != nullptr; in = in->next)
             ep_streaminput(in, nullptr);
         ep_formula(&l->formula, nullptr);
@@ -641,32 +641,32 @@ void write_members(const void *record) {
 
     if (!write_transients)
         return;
-    write_yn(l->BeingAnnotated, M_ANNOTATED);
+    write_yn(l->BeingAnnotated, STREAM_ANNOTATED);
     if (class_display && l->colour_count > 0) {
         int marker = 0;
         if (l->colours8 != nullptr) {
-            ep_line(&marker, M_LIST8, stream_table);
+            ep_line(&marker, STREAM_LIST8, stream_table);
             ep_c8_colours(l->colours8, l->colour_count);
         }
         if (l->colours24 != nullptr) {
-            ep_line(&marker, M_LIST24, stream_table);
+            ep_line(&marker, STREAM_LIST24, stream_table);
             ep_c24_colours(l->colours24, l->colour_count);
         }
     } else if (single_colour && l->colour_count > 0) {
         if (l->colours8 != nullptr) {
             int32_t c8 = l->colours8[0];
-            ep_line(&c8, M_CLASS8, stream_table);
+            ep_line(&c8, STREAM_CLASS8, stream_table);
         }
         if (l->colours24 != nullptr)
-            ep_line(l->colours24, M_CLASS24, stream_table);
+            ep_line(l->colours24, STREAM_CLASS24, stream_table);
     }
     ep_coordspace(&l->coordspace, nullptr);
     ep_dscoord_spec(&l->TopLeftCorner, nullptr, "TopLeftCorner", &l->coordspace);
     ep_dscoord_spec(&l->BottomRightCorner, nullptr, "BottomRightCorner", &l->coordspace);
-    write_yn(l->MultipleCoordspaces, M_MULTIPLE);
+    write_yn(l->MultipleCoordspaces, STREAM_MULTIPLE);
     if (l->DesiredCoordinateType >= 0 && l->DesiredCoordinateType <= 3)
-        ep_line(&l->DesiredCoordinateType, M_DESIRED, stream_table);
-    ep_line(&l->PostScriptFilename, M_POSTSCRIPT, stream_table);
+        ep_line(&l->DesiredCoordinateType, STREAM_DESIRED, stream_table);
+    ep_line(&l->PostScriptFilename, STREAM_POSTSCRIPT, stream_table);
 }
 
 template <class T> T *copy_array(const T *source, size_t count) {
@@ -744,7 +744,7 @@ int eg_stream(Stream **layer, const char *path) {
     ea_stream(layer);
     StreamRead state;
     state.l = *layer;
-    int result = eg_general(&state, path, "Stream", stream_table, read_member);
+    int result = eg_general(&state, path, "Stream", stream_table, read_stream_member);
     if (result == 0)
         result = state.nested_error;
     if (result == 0)
@@ -757,7 +757,7 @@ int ep_stream(Stream *layer, const char *path) {
         return 0;
     if (is_vector_link(layer) && is_empty(layer->Dataset))
         layer->TurnedOff = 1;
-    return ep_general(layer, path, "Stream", write_members);
+    return ep_general(layer, path, "Stream", write_stream_members);
 }
 
 int cp_stream(Stream **out, const Stream *s) {

@@ -12,25 +12,25 @@ using namespace kestrum::records;
 
 namespace {
 
-enum { M_ID = 1, M_TRANSFORM = 2, M_KERNEL = 3 };
+enum { STREAMINPUT_ID = 1, STREAMINPUT_TRANSFORM = 2, STREAMINPUT_KERNEL = 3 };
 
 const KssMember streaminput_table[] = {
-    {M_ID, "StreamInputID", VTYPE_INT, nullptr},
-    {M_TRANSFORM, "Transform", VTYPE_BLOCK, nullptr},
-    {M_KERNEL, "Kernel", VTYPE_BLOCK, nullptr},
+    {STREAMINPUT_ID, "StreamInputID", VTYPE_INT, nullptr},
+    {STREAMINPUT_TRANSFORM, "Transform", VTYPE_BLOCK, nullptr},
+    {STREAMINPUT_KERNEL, "Kernel", VTYPE_BLOCK, nullptr},
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
-void read_member(void *record, KssMemberValue *v) {
+void read_streaminput_member(void *record, KssMemberValue *v) {
     auto *in = static_cast<StreamInput *>(record);
     switch (v->code) {
-    case M_ID:
+    case STREAMINPUT_ID:
         in->StreamInputID = v->v.i;
         break;
-    case M_TRANSFORM:
+    case STREAMINPUT_TRANSFORM:
         append_transform(&in->transforms, read_transform_block());
         break;
-    case M_KERNEL:
+    case STREAMINPUT_KERNEL:
         append_kernel(&in->kernels, read_kernel_block());
         break;
     default:
@@ -39,9 +39,9 @@ void read_member(void *record, KssMemberValue *v) {
     }
 }
 
-void write_members(const void *record) {
+void write_streaminput_members(const void *record) {
     auto *in = static_cast<StreamInput *>(const_cast<void *>(record));
-    ep_line(&in->StreamInputID, M_ID, streaminput_table);
+    ep_line(&in->StreamInputID, STREAMINPUT_ID, streaminput_table);
     for (Transform *t = in->transforms; t != nullptr; t = t->next)
         ep_transform(t, nullptr);
     for (Kernel *k = in->kernels; k != nullptr; k = k->next)
@@ -69,11 +69,11 @@ int ef_streaminput(StreamInput *input) {
 int eg_streaminput(StreamInput **input, const char *path) {
     HeaderLock lock;
     ea_streaminput(input);
-    return eg_general(*input, path, "StreamInput", streaminput_table, read_member);
+    return eg_general(*input, path, "StreamInput", streaminput_table, read_streaminput_member);
 }
 
 int ep_streaminput(StreamInput *input, const char *path) {
-    return ep_general(input, path, "StreamInput", write_members);
+    return ep_general(input, path, "StreamInput", write_streaminput_members);
 }
 
 int cp_streaminput(StreamInput **out, const StreamInput *source) {

@@ -13,15 +13,15 @@ using namespace kestrum::records;
 namespace {
 
 enum {
-    M_ID = 1,
-    M_NAME = 2,
-    M_TURNEDOFF = 3,
-    M_ZSCALE = 4,
-    M_ZOFFSET = 5,
-    M_TRANSPARENCY = 6,
-    M_COLORMODE = 7,
-    M_LUT = 8,
-    M_STREAM = 9,
+    SURFACE_ID = 1,
+    SURFACE_NAME = 2,
+    SURFACE_TURNEDOFF = 3,
+    SURFACE_ZSCALE = 4,
+    SURFACE_ZOFFSET = 5,
+    SURFACE_TRANSPARENCY = 6,
+    SURFACE_COLORMODE = 7,
+    SURFACE_LUT = 8,
+    SURFACE_STREAM = 9,
 };
 
 const KssEnum colour_modes[] = {
@@ -33,15 +33,15 @@ const KssEnum colour_modes[] = {
 };
 
 const KssMember surface_table[] = {
-    {M_ID, "Id", VTYPE_INT, nullptr},
-    {M_NAME, "Name", VTYPE_STRING, nullptr},
-    {M_TURNEDOFF, "TurnedOff", VTYPE_YN, nullptr},
-    {M_ZSCALE, "ZScale", VTYPE_FLOAT, nullptr},
-    {M_ZOFFSET, "ZOffset", VTYPE_FLOAT, nullptr},
-    {M_TRANSPARENCY, "Transparency", VTYPE_FLOAT, nullptr},
-    {M_COLORMODE, "ColorMode", VTYPE_ENUM, colour_modes},
-    {M_LUT, "LookupTable", VTYPE_STRING, nullptr},
-    {M_STREAM, "Stream", VTYPE_BLOCK, nullptr},
+    {SURFACE_ID, "Id", VTYPE_INT, nullptr},
+    {SURFACE_NAME, "Name", VTYPE_STRING, nullptr},
+    {SURFACE_TURNEDOFF, "TurnedOff", VTYPE_YN, nullptr},
+    {SURFACE_ZSCALE, "ZScale", VTYPE_FLOAT, nullptr},
+    {SURFACE_ZOFFSET, "ZOffset", VTYPE_FLOAT, nullptr},
+    {SURFACE_TRANSPARENCY, "Transparency", VTYPE_FLOAT, nullptr},
+    {SURFACE_COLORMODE, "ColorMode", VTYPE_ENUM, colour_modes},
+    {SURFACE_LUT, "LookupTable", VTYPE_STRING, nullptr},
+    {SURFACE_STREAM, "Stream", VTYPE_BLOCK, nullptr},
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
@@ -51,32 +51,32 @@ struct SurfaceRead {
     int nested_error = 0;
 };
 
-void read_member(void *record, KssMemberValue *v) {
+void read_surface_member(void *record, KssMemberValue *v) {
     auto *r = static_cast<SurfaceRead *>(record);
     Surface *s = r->s;
     switch (v->code) {
-    case M_NAME:
+    case SURFACE_NAME:
         take_string(&s->Name, v->v.s);
         break;
-    case M_TURNEDOFF:
+    case SURFACE_TURNEDOFF:
         s->TurnedOff = v->v.i ? 1 : 0;
         break;
-    case M_ZSCALE:
+    case SURFACE_ZSCALE:
         s->ZScale = v->v.d;
         break;
-    case M_ZOFFSET:
+    case SURFACE_ZOFFSET:
         s->ZOffset = v->v.d;
         break;
-    case M_TRANSPARENCY:
+    case SURFACE_TRANSPARENCY:
         s->Transparency = v->v.d;
         break;
-    case M_COLORMODE:
+    case SURFACE_COLORMODE:
         s->ColorMode = v->v.i;
         break;
-    case M_LUT:
+    case SURFACE_LUT:
         take_string(&s->LookupTable, v->v.s);
         break;
-    case M_STREAM: {
+    case SURFACE_STREAM: {
         Stream *l = nullptr;
         int rc = eg_stream(&l, nullptr);
         if (r->nested_error == 0)
@@ -101,19 +101,19 @@ bool saved_layer(const Stream *l) {
              KSS_strcasecmp(l->FilterProgramName, "ksmps_ksvec") == 0 && is_empty(l->Dataset));
 }
 
-void write_members(const void *record) {
+void write_surface_members(const void *record) {
     auto *s = static_cast<Surface *>(const_cast<void *>(record));
-    ep_line(&s->Name, M_NAME, surface_table);
+    ep_line(&s->Name, SURFACE_NAME, surface_table);
     if (s->TurnedOff)
-        ep_line(&s->TurnedOff, M_TURNEDOFF, surface_table);
+        ep_line(&s->TurnedOff, SURFACE_TURNEDOFF, surface_table);
     if (!std::isnan(s->ZScale))
-        ep_line(&s->ZScale, M_ZSCALE, surface_table);
+        ep_line(&s->ZScale, SURFACE_ZSCALE, surface_table);
     if (!std::isnan(s->ZOffset))
-        ep_line(&s->ZOffset, M_ZOFFSET, surface_table);
-    ep_line(&s->Transparency, M_TRANSPARENCY, surface_table);
+        ep_line(&s->ZOffset, SURFACE_ZOFFSET, surface_table);
+    ep_line(&s->Transparency, SURFACE_TRANSPARENCY, surface_table);
     if (s->ColorMode >= ColorMode_Unknown && s->ColorMode <= ColorMode_DATASET)
-        ep_line(&s->ColorMode, M_COLORMODE, surface_table);
-    ep_line(&s->LookupTable, M_LUT, surface_table);
+        ep_line(&s->ColorMode, SURFACE_COLORMODE, surface_table);
+    ep_line(&s->LookupTable, SURFACE_LUT, surface_table);
     for (Stream *l = s->streams; l != nullptr; l = l->next)
         if (saved_layer(l))
             ep_stream(l, nullptr);
@@ -156,14 +156,14 @@ int eg_surface(Surface **surface, const char *path) {
     HeaderLock lock;
     ea_surface(surface);
     SurfaceRead state{*surface};
-    int result = eg_general(&state, path, "Surface", surface_table, read_member);
+    int result = eg_general(&state, path, "Surface", surface_table, read_surface_member);
     return result != 0 ? result : state.nested_error;
 }
 
 int ep_surface(Surface *surface, const char *path) {
     if (surface == nullptr)
         return 0;
-    return ep_general(surface, path, "Surface", write_members);
+    return ep_general(surface, path, "Surface", write_surface_members);
 }
 
 int df_surface_noalloc(Surface *s) {

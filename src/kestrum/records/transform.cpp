@@ -14,18 +14,18 @@ using namespace kestrum::records;
 namespace {
 
 enum {
-    M_ID = 1,
-    M_TYPE = 2,
-    M_LINEAR = 3,
-    M_EXP = 4,
-    M_LOG = 5,
-    M_MININ = 6,
-    M_MAXIN = 7,
-    M_MINOUT = 8,
-    M_MAXOUT = 9,
-    M_HISTOGRAM = 10,
-    M_HISTOGRAM2 = 11,
-    M_REALTIME = 12,
+    TRANSFORM_ID = 1,
+    TRANSFORM_TYPE = 2,
+    TRANSFORM_LINEAR = 3,
+    TRANSFORM_EXP = 4,
+    TRANSFORM_LOG = 5,
+    TRANSFORM_MININ = 6,
+    TRANSFORM_MAXIN = 7,
+    TRANSFORM_MINOUT = 8,
+    TRANSFORM_MAXOUT = 9,
+    TRANSFORM_HISTOGRAM = 10,
+    TRANSFORM_HISTOGRAM2 = 11,
+    TRANSFORM_REALTIME = 12,
 };
 
 const KssEnum transform_types[] = {
@@ -40,18 +40,18 @@ const KssEnum transform_types[] = {
 
 // The second Histogram row is never reached: the first row with a keyword wins.
 const KssMember transform_table[] = {
-    {M_ID, "Id", VTYPE_INT, nullptr},
-    {M_MININ, "MinimumInputValue", VTYPE_FLOAT, nullptr},
-    {M_MAXIN, "MaximumInputValue", VTYPE_FLOAT, nullptr},
-    {M_MINOUT, "MinimumOutputValue", VTYPE_FLOAT, nullptr},
-    {M_MAXOUT, "MaximumOutputValue", VTYPE_FLOAT, nullptr},
-    {M_TYPE, "Type", VTYPE_ENUM, transform_types},
-    {M_LINEAR, "LinearDef", VTYPE_BLOCK, nullptr},
-    {M_EXP, "ExpDef", VTYPE_BLOCK, nullptr},
-    {M_LOG, "LogDef", VTYPE_BLOCK, nullptr},
-    {M_HISTOGRAM, "Histogram", VTYPE_BLOCK, nullptr},
-    {M_HISTOGRAM2, "Histogram", VTYPE_BLOCK, nullptr},
-    {M_REALTIME, "DoInRealtime", VTYPE_YN, nullptr},
+    {TRANSFORM_ID, "Id", VTYPE_INT, nullptr},
+    {TRANSFORM_MININ, "MinimumInputValue", VTYPE_FLOAT, nullptr},
+    {TRANSFORM_MAXIN, "MaximumInputValue", VTYPE_FLOAT, nullptr},
+    {TRANSFORM_MINOUT, "MinimumOutputValue", VTYPE_FLOAT, nullptr},
+    {TRANSFORM_MAXOUT, "MaximumOutputValue", VTYPE_FLOAT, nullptr},
+    {TRANSFORM_TYPE, "Type", VTYPE_ENUM, transform_types},
+    {TRANSFORM_LINEAR, "LinearDef", VTYPE_BLOCK, nullptr},
+    {TRANSFORM_EXP, "ExpDef", VTYPE_BLOCK, nullptr},
+    {TRANSFORM_LOG, "LogDef", VTYPE_BLOCK, nullptr},
+    {TRANSFORM_HISTOGRAM, "Histogram", VTYPE_BLOCK, nullptr},
+    {TRANSFORM_HISTOGRAM2, "Histogram", VTYPE_BLOCK, nullptr},
+    {TRANSFORM_REALTIME, "DoInRealtime", VTYPE_YN, nullptr},
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
@@ -104,49 +104,49 @@ struct TransformRead {
     LogDef *log = nullptr;
 };
 
-void read_member(void *record, KssMemberValue *v) {
+void read_transform_member(void *record, KssMemberValue *v) {
     auto *r = static_cast<TransformRead *>(record);
     Transform *t = r->t;
     switch (v->code) {
-    case M_ID:
+    case TRANSFORM_ID:
         if (read_transients)
             t->Id = v->v.i;
         break;
-    case M_TYPE:
+    case TRANSFORM_TYPE:
         t->Type = v->v.i;
         break;
-    case M_MININ:
+    case TRANSFORM_MININ:
         t->MinimumInputValue = v->v.d;
         break;
-    case M_MAXIN:
+    case TRANSFORM_MAXIN:
         t->MaximumInputValue = v->v.d;
         break;
-    case M_MINOUT:
+    case TRANSFORM_MINOUT:
         t->MinimumOutputValue = v->v.d;
         break;
-    case M_MAXOUT:
+    case TRANSFORM_MAXOUT:
         t->MaximumOutputValue = v->v.d;
         break;
-    case M_LINEAR:
+    case TRANSFORM_LINEAR:
         ef_lineardef(r->linear);
         eg_lineardef(&r->linear, nullptr);
         break;
-    case M_EXP:
+    case TRANSFORM_EXP:
         ef_expdef(r->exp);
         eg_expdef(&r->exp, nullptr);
         break;
-    case M_LOG:
+    case TRANSFORM_LOG:
         ef_logdef(r->log);
         eg_logdef(&r->log, nullptr);
         break;
-    case M_HISTOGRAM:
-    case M_HISTOGRAM2:
+    case TRANSFORM_HISTOGRAM:
+    case TRANSFORM_HISTOGRAM2:
         ef_histogram(t->histogram);
         t->histogram = nullptr;
         eg_histogram(&t->histogram, nullptr);
         t->histogram->TransformID = t->Id;
         break;
-    case M_REALTIME:
+    case TRANSFORM_REALTIME:
         t->DoInRealtime = v->v.i;
         break;
     default:
@@ -204,24 +204,24 @@ void write_limit(double value, double unset, int32_t code) {
     ep_line(&written, code, transform_table);
 }
 
-void write_members(const void *record) {
+void write_transform_members(const void *record) {
     const auto *t = static_cast<const Transform *>(record);
     if (write_transients)
-        ep_line(&t->Id, M_ID, transform_table);
-    ep_line(&t->Type, M_TYPE, transform_table);
+        ep_line(&t->Id, TRANSFORM_ID, transform_table);
+    ep_line(&t->Type, TRANSFORM_TYPE, transform_table);
     if (t->Type == Transform_Null)
         return;
-    write_limit(t->MinimumInputValue, 0.0, M_MININ);
-    write_limit(t->MaximumInputValue, 255.0, M_MAXIN);
-    write_limit(t->MinimumOutputValue, 0.0, M_MINOUT);
-    write_limit(t->MaximumOutputValue, 255.0, M_MAXOUT);
+    write_limit(t->MinimumInputValue, 0.0, TRANSFORM_MININ);
+    write_limit(t->MaximumInputValue, 255.0, TRANSFORM_MAXIN);
+    write_limit(t->MinimumOutputValue, 0.0, TRANSFORM_MINOUT);
+    write_limit(t->MaximumOutputValue, 255.0, TRANSFORM_MAXOUT);
     ep_lineardef(transform_lineardef(t), nullptr);
     ep_expdef(transform_expdef(t), nullptr);
     ep_logdef(transform_logdef(t), nullptr);
     if (t->histogram != nullptr && t->histogram->out_of_date == 0)
         ep_histogram(t->histogram, nullptr);
     const uint8_t realtime = t->DoInRealtime != 0;
-    ep_line(&realtime, M_REALTIME, transform_table);
+    ep_line(&realtime, TRANSFORM_REALTIME, transform_table);
 }
 
 } // namespace
@@ -251,7 +251,7 @@ int eg_transform(Transform **transform, const char *path) {
     HeaderLock lock;
     ea_transform(transform);
     TransformRead read{*transform};
-    int result = eg_general(&read, path, "Transform", transform_table, read_member);
+    int result = eg_general(&read, path, "Transform", transform_table, read_transform_member);
     settle_definition(read);
     if (result != 0)
         return result;
@@ -260,7 +260,7 @@ int eg_transform(Transform **transform, const char *path) {
 }
 
 int ep_transform(Transform *transform, const char *path) {
-    return ep_general(transform, path, "Transform", write_members);
+    return ep_general(transform, path, "Transform", write_transform_members);
 }
 
 int df_transform_noalloc(Transform *t, int32_t type, int release_old_definition, int keep_limits,

@@ -12,23 +12,30 @@ using namespace kestrum::records;
 
 namespace {
 
-enum { M_NPOINTS = 1, M_POINTS = 2 };
+enum { TRANSFORM_CURVES_NPOINTS = 1, TRANSFORM_CURVES_POINTS = 2 };
 
 const KssMember lineardef_table[] = {
-    {M_NPOINTS, "NumberOfPoints", VTYPE_INT, nullptr},
-    {M_POINTS, "Points", VTYPE_LIST, nullptr},
+    {TRANSFORM_CURVES_NPOINTS, "NumberOfPoints", VTYPE_INT, nullptr},
+    {TRANSFORM_CURVES_POINTS, "Points", VTYPE_LIST, nullptr},
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
-enum { M_A = 1, M_B, M_C, M_ASCALED, M_BSCALED, M_CSCALED };
+enum {
+    TRANSFORM_CURVES_A = 1,
+    TRANSFORM_CURVES_B,
+    TRANSFORM_CURVES_C,
+    TRANSFORM_CURVES_ASCALED,
+    TRANSFORM_CURVES_BSCALED,
+    TRANSFORM_CURVES_CSCALED
+};
 
 const KssMember curve_table[] = {
-    {M_A, "A", VTYPE_FLOAT, nullptr},
-    {M_B, "B", VTYPE_FLOAT, nullptr},
-    {M_C, "C", VTYPE_FLOAT, nullptr},
-    {M_ASCALED, "AScaled", VTYPE_FLOAT, nullptr},
-    {M_BSCALED, "BScaled", VTYPE_FLOAT, nullptr},
-    {M_CSCALED, "CScaled", VTYPE_FLOAT, nullptr},
+    {TRANSFORM_CURVES_A, "A", VTYPE_FLOAT, nullptr},
+    {TRANSFORM_CURVES_B, "B", VTYPE_FLOAT, nullptr},
+    {TRANSFORM_CURVES_C, "C", VTYPE_FLOAT, nullptr},
+    {TRANSFORM_CURVES_ASCALED, "AScaled", VTYPE_FLOAT, nullptr},
+    {TRANSFORM_CURVES_BSCALED, "BScaled", VTYPE_FLOAT, nullptr},
+    {TRANSFORM_CURVES_CSCALED, "CScaled", VTYPE_FLOAT, nullptr},
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
@@ -46,7 +53,7 @@ void report_points_size() {
 void read_lineardef(void *record, KssMemberValue *v) {
     auto *d = static_cast<LinearDef *>(record);
     switch (v->code) {
-    case M_NPOINTS:
+    case TRANSFORM_CURVES_NPOINTS:
         // Points read for another count no longer match it: the read fails.
         if (d->Points != nullptr && v->v.i != d->NumberOfPoints) {
             report_points_size();
@@ -54,7 +61,7 @@ void read_lineardef(void *record, KssMemberValue *v) {
         }
         d->NumberOfPoints = v->v.i;
         break;
-    case M_POINTS: {
+    case TRANSFORM_CURVES_POINTS: {
         std::vector<double> numbers;
         for (KssTextNode *n = v->v.list; n != nullptr; n = n->next)
             numbers.push_back(std::strtod(n->text, nullptr));
@@ -80,7 +87,7 @@ void read_lineardef(void *record, KssMemberValue *v) {
 
 void write_lineardef(const void *record) {
     const auto *d = static_cast<const LinearDef *>(record);
-    ep_line(&d->NumberOfPoints, M_NPOINTS, lineardef_table);
+    ep_line(&d->NumberOfPoints, TRANSFORM_CURVES_NPOINTS, lineardef_table);
     if (d->Points == nullptr)
         return;
     const int n = d->NumberOfPoints > 0 ? d->NumberOfPoints : 0;
@@ -91,7 +98,7 @@ void write_lineardef(const void *record) {
         xy.push_back(d->Points[i].y);
     }
     int marker = 0;
-    ep_line(&marker, M_POINTS, lineardef_table);
+    ep_line(&marker, TRANSFORM_CURVES_POINTS, lineardef_table);
     ep_trxyval_entries(xy.data(), n);
 }
 
@@ -99,8 +106,8 @@ void write_lineardef(const void *record) {
 template <class Def> void read_curve(void *record, KssMemberValue *v) {
     auto *d = static_cast<Def *>(record);
     double *fields[] = {&d->A, &d->B, &d->C, &d->AScaled, &d->BScaled, &d->CScaled};
-    if (v->code >= M_A && v->code <= M_CSCALED)
-        *fields[v->code - M_A] = v->v.d;
+    if (v->code >= TRANSFORM_CURVES_A && v->code <= TRANSFORM_CURVES_CSCALED)
+        *fields[v->code - TRANSFORM_CURVES_A] = v->v.d;
     else
         free_member_value(v);
 }
@@ -108,9 +115,9 @@ template <class Def> void read_curve(void *record, KssMemberValue *v) {
 // Only the unscaled coefficients are written; the scaled ones follow the transform's limits.
 template <class Def> void write_curve(const void *record) {
     const auto *d = static_cast<const Def *>(record);
-    ep_line(&d->A, M_A, curve_table);
-    ep_line(&d->B, M_B, curve_table);
-    ep_line(&d->C, M_C, curve_table);
+    ep_line(&d->A, TRANSFORM_CURVES_A, curve_table);
+    ep_line(&d->B, TRANSFORM_CURVES_B, curve_table);
+    ep_line(&d->C, TRANSFORM_CURVES_C, curve_table);
 }
 
 template <class Def> int read_curve_block(Def **def, const char *path, const char *block) {

@@ -15,18 +15,24 @@ using namespace kestrum::records;
 
 namespace {
 
-enum { M_NAME = 1, M_TYPE = 2, M_ALLOWED = 3, M_DEFAULT = 4, M_DLINK = 5 };
+enum {
+    USERPARAM_NAME = 1,
+    USERPARAM_TYPE = 2,
+    USERPARAM_ALLOWED = 3,
+    USERPARAM_DEFAULT = 4,
+    USERPARAM_DLINK = 5
+};
 
 const KssEnum param_types[] = {{0, "None"},        {1, "YesNo"}, {2, "String"}, {3, "Number"},
                                {4, "List"},        {5, "Color"}, {6, "Font"},   {7, "Algorithm"},
                                {8, "DynamicLink"}, {0, nullptr}};
 
 const KssMember userparam_table[] = {
-    {M_NAME, "Name", VTYPE_STRING, nullptr},
-    {M_TYPE, "Type", VTYPE_ENUM, param_types},
-    {M_ALLOWED, "AllowedValues", VTYPE_LIST, nullptr},
-    {M_DEFAULT, "Default", VTYPE_STRING, nullptr},
-    {M_DLINK, "DlinkParam", VTYPE_BLOCK, nullptr},
+    {USERPARAM_NAME, "Name", VTYPE_STRING, nullptr},
+    {USERPARAM_TYPE, "Type", VTYPE_ENUM, param_types},
+    {USERPARAM_ALLOWED, "AllowedValues", VTYPE_LIST, nullptr},
+    {USERPARAM_DEFAULT, "Default", VTYPE_STRING, nullptr},
+    {USERPARAM_DLINK, "DlinkParam", VTYPE_BLOCK, nullptr},
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
@@ -108,31 +114,31 @@ void take_default(UserParameter *p, char *text) {
     }
 }
 
-void read_member(void *record, KssMemberValue *v) {
+void read_userparam_member(void *record, KssMemberValue *v) {
     auto *p = static_cast<UserParameter *>(record);
     if (p->Default == nullptr)
         p->Default = strsave("");
     switch (v->code) {
-    case M_NAME:
+    case USERPARAM_NAME:
         take_string(&p->Name, v->v.s);
         if (p->Name != nullptr)
             KSM_convert_to_native_sep(p->Name);
         break;
-    case M_TYPE:
+    case USERPARAM_TYPE:
         p->Type = v->v.i;
         if (p->Type == UserParam_YesNo)
             take_string(&p->Default, strsave("No"));
         break;
-    case M_ALLOWED:
+    case USERPARAM_ALLOWED:
         ef_allowed(p->allowed, p->allowed_count);
         p->allowed = nullptr;
         p->allowed_count = 0;
         eg_allowed_spec(&p->allowed, nullptr, &p->allowed_count);
         break;
-    case M_DEFAULT:
+    case USERPARAM_DEFAULT:
         take_default(p, v->v.s ? v->v.s : strsave(""));
         break;
-    case M_DLINK:
+    case USERPARAM_DLINK:
         free_dlink(p);
         ea_dlinkparam(&p->dlink);
         eg_dlinkparam_noalloc(p->dlink, nullptr);
@@ -142,10 +148,10 @@ void read_member(void *record, KssMemberValue *v) {
     }
 }
 
-void write_members(const void *record) {
+void write_userparam_members(const void *record) {
     auto *p = static_cast<UserParameter *>(const_cast<void *>(record));
-    write_stored_name(p->Name, M_NAME, userparam_table);
-    ep_line(&p->Type, M_TYPE, userparam_table);
+    write_stored_name(p->Name, USERPARAM_NAME, userparam_table);
+    ep_line(&p->Type, USERPARAM_TYPE, userparam_table);
     if (p->allowed_count > 0)
         ep_allowed_spec(p->allowed, nullptr, p->allowed_count);
     if (p->Type == UserParam_Number) {
@@ -153,7 +159,7 @@ void write_members(const void *record) {
         format_float2(text, p->value, 15);
         take_string(&p->Default, strsave(text));
     }
-    ep_line(&p->Default, M_DEFAULT, userparam_table);
+    ep_line(&p->Default, USERPARAM_DEFAULT, userparam_table);
     if (p->Type == UserParam_DynamicLink)
         ep_dlinkparam(p->dlink, nullptr);
 }
@@ -187,7 +193,7 @@ int ef_userparams(UserParameter *params, int32_t count) {
 }
 
 int eg_userparam_noalloc(UserParameter *param, const char *path) {
-    return eg_general(param, path, "UserParameter", userparam_table, read_member);
+    return eg_general(param, path, "UserParameter", userparam_table, read_userparam_member);
 }
 
 int eg_userparam(UserParameter **param, const char *path) {
@@ -196,7 +202,7 @@ int eg_userparam(UserParameter **param, const char *path) {
 }
 
 int ep_userparam(UserParameter *param, const char *path) {
-    return ep_general(param, path, "UserParameter", write_members);
+    return ep_general(param, path, "UserParameter", write_userparam_members);
 }
 
 int cp_userparam_noalloc(UserParameter *destination, const UserParameter *source) {

@@ -8,10 +8,10 @@ using namespace kestrum::records;
 namespace {
 
 enum {
-    M_TYPE = 1,
-    M_FORMAT = 2,
-    M_EXTENTS = 3,
-    M_FONTNODE = 6,
+    VECTORINFO_TYPE = 1,
+    VECTORINFO_FORMAT = 2,
+    VECTORINFO_EXTENTS = 3,
+    VECTORINFO_FONTNODE = 6,
 };
 
 const KssEnum vector_types[] = {
@@ -19,12 +19,12 @@ const KssEnum vector_types[] = {
 const KssEnum file_formats[] = {{0, "NONE"}, {1, "ASCII"}, {2, "BINARY"}, {0, nullptr}};
 
 const KssMember vectorinfo_table[] = {
-    {M_TYPE, "Type", VTYPE_ENUM, vector_types},
-    {M_FORMAT, "FileFormat", VTYPE_ENUM, file_formats},
-    {M_EXTENTS, "Extents", VTYPE_BLOCK, nullptr},
+    {VECTORINFO_TYPE, "Type", VTYPE_ENUM, vector_types},
+    {VECTORINFO_FORMAT, "FileFormat", VTYPE_ENUM, file_formats},
+    {VECTORINFO_EXTENTS, "Extents", VTYPE_BLOCK, nullptr},
     {4, "XScaleFactor", VTYPE_FLOAT, nullptr},
     {5, "YScaleFactor", VTYPE_FLOAT, nullptr},
-    {M_FONTNODE, "FontNode", VTYPE_BLOCK, nullptr},
+    {VECTORINFO_FONTNODE, "FontNode", VTYPE_BLOCK, nullptr},
     {7, "Defaultfont", VTYPE_STRING, nullptr},
     {0, nullptr, VTYPE_NONE, nullptr},
 };
@@ -34,19 +34,19 @@ struct VectorIo {
     const CoordSpace *space;
 };
 
-void read_member(void *record, KssMemberValue *v) {
+void read_vectorinfo_member(void *record, KssMemberValue *v) {
     auto *io = static_cast<VectorIo *>(record);
     switch (v->code) {
-    case M_TYPE:
+    case VECTORINFO_TYPE:
         io->vector->Type = v->v.i;
         break;
-    case M_FORMAT:
+    case VECTORINFO_FORMAT:
         io->vector->FileFormat = v->v.i;
         break;
-    case M_EXTENTS:
+    case VECTORINFO_EXTENTS:
         eg_extents_spec_noalloc_internal(&io->vector->extents, nullptr, io->space, "Extents");
         break;
-    case M_FONTNODE: {
+    case VECTORINFO_FONTNODE: {
         FontNode font{};
         eg_fontnode_noalloc(&font, nullptr);
         safe_free(font.Name);
@@ -58,13 +58,13 @@ void read_member(void *record, KssMemberValue *v) {
     }
 }
 
-void write_members(const void *record) {
+void write_vectorinfo_members(const void *record) {
     const auto *io = static_cast<const VectorIo *>(record);
     VectorInfo *vi = io->vector;
-    ep_line(&vi->Type, M_TYPE, vectorinfo_table);
+    ep_line(&vi->Type, VECTORINFO_TYPE, vectorinfo_table);
     if (vi->Type == VecType_KSVEC)
         vi->FileFormat = VecFormat_ASCII;
-    ep_line(&vi->FileFormat, M_FORMAT, vectorinfo_table);
+    ep_line(&vi->FileFormat, VECTORINFO_FORMAT, vectorinfo_table);
     ep_extents_spec_internal(&vi->extents, nullptr, io->space, "Extents");
 }
 
@@ -92,7 +92,7 @@ int ef_vectorinfo(VectorInfo *vector) {
 
 int eg_vectorinfo_spec_noalloc(VectorInfo *vector, const char *path, const CoordSpace *space) {
     VectorIo io{vector, space};
-    int result = eg_general(&io, path, "VectorInfo", vectorinfo_table, read_member);
+    int result = eg_general(&io, path, "VectorInfo", vectorinfo_table, read_vectorinfo_member);
     if (result == 0) {
         if (vector->Type == VecType_KSS)
             vector->FileFormat = VecFormat_BINARY;
@@ -109,9 +109,9 @@ int eg_vectorinfo_spec(VectorInfo **vector, const char *path, const CoordSpace *
 
 int ep_vectorinfo_spec(VectorInfo *vector, const char *path, const CoordSpace *space) {
     if (vector == nullptr)
-        return ep_general(nullptr, path, "VectorInfo", write_members);
+        return ep_general(nullptr, path, "VectorInfo", write_vectorinfo_members);
     VectorIo io{vector, space};
-    return ep_general(&io, path, "VectorInfo", write_members);
+    return ep_general(&io, path, "VectorInfo", write_vectorinfo_members);
 }
 
 int cp_vectorinfo_noalloc(VectorInfo *destination, const VectorInfo *source) {

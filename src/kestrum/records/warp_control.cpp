@@ -15,34 +15,34 @@ using namespace kestrum::records;
 namespace {
 
 enum {
-    M_COORDSPACE = 0,
-    M_POINTS = 2,
-    M_LINEAR = 3,
-    M_QUADRATIC = 4,
-    M_CUBIC = 5,
-    M_TYPE = 6,
-    M_ORDER = 7,
-    M_SAMPLING = 8,
-    M_DEMFILE = 9,
-    M_DEMBAND = 10,
-    M_CORRECTION = 11,
-    M_ORTHO = 12,
-    M_ROTATION = 13,
-    M_USEAVERAGE = 14,
-    M_AVERAGE = 15,
-    M_FROMDIGITIZER = 16,
-    M_FROMIMAGE = 17,
-    M_CHOSENFROM = 18,
-    M_OUTPUTFILE = 19,
-    M_MAPTOMAP = 20,
-    M_BACKGROUND = 21,
-    M_CELLSIZEX = 22,
-    M_CELLSIZEY = 23,
-    M_HASNULLS = 24,
-    M_NULLVALUE = 25,
-    M_EXTENTS = 26,
-    M_DEMFACTOR = 27,
-    M_EXTENTSUSED = 28,
+    WARP_CONTROL_COORDSPACE = 0,
+    WARP_CONTROL_POINTS = 2,
+    WARP_CONTROL_LINEAR = 3,
+    WARP_CONTROL_QUADRATIC = 4,
+    WARP_CONTROL_CUBIC = 5,
+    WARP_CONTROL_TYPE = 6,
+    WARP_CONTROL_ORDER = 7,
+    WARP_CONTROL_SAMPLING = 8,
+    WARP_CONTROL_DEMFILE = 9,
+    WARP_CONTROL_DEMBAND = 10,
+    WARP_CONTROL_CORRECTION = 11,
+    WARP_CONTROL_ORTHO = 12,
+    WARP_CONTROL_ROTATION = 13,
+    WARP_CONTROL_USEAVERAGE = 14,
+    WARP_CONTROL_AVERAGE = 15,
+    WARP_CONTROL_FROMDIGITIZER = 16,
+    WARP_CONTROL_FROMIMAGE = 17,
+    WARP_CONTROL_CHOSENFROM = 18,
+    WARP_CONTROL_OUTPUTFILE = 19,
+    WARP_CONTROL_MAPTOMAP = 20,
+    WARP_CONTROL_BACKGROUND = 21,
+    WARP_CONTROL_CELLSIZEX = 22,
+    WARP_CONTROL_CELLSIZEY = 23,
+    WARP_CONTROL_HASNULLS = 24,
+    WARP_CONTROL_NULLVALUE = 25,
+    WARP_CONTROL_EXTENTS = 26,
+    WARP_CONTROL_DEMFACTOR = 27,
+    WARP_CONTROL_EXTENTSUSED = 28,
 };
 
 const KssEnum warp_types[] = {
@@ -53,34 +53,34 @@ const KssEnum samplings[] = {{1, "Nearest"}, {2, "Bilinear"}, {3, "Cubic"}, {0, 
 const KssEnum extents_used[] = {{0, "Maximum"}, {1, "Optimum"}, {2, "Custom"}, {0, nullptr}};
 
 const KssMember warp_table[] = {
-    {M_COORDSPACE, "CoordinateSpace", VTYPE_BLOCK, nullptr},
-    {M_POINTS, "ControlPoints", VTYPE_LIST, nullptr},
-    {M_LINEAR, "WarpPolynomialLinear", VTYPE_BLOCK, nullptr},
-    {M_QUADRATIC, "WarpPolynomialQuadratic", VTYPE_BLOCK, nullptr},
-    {M_CUBIC, "WarpPolynomialCubic", VTYPE_BLOCK, nullptr},
-    {M_TYPE, "WarpType", VTYPE_ENUM, warp_types},
-    {M_ORDER, "WarpOrder", VTYPE_INT, nullptr},
-    {M_SAMPLING, "WarpSampling", VTYPE_ENUM, samplings},
-    {M_DEMFILE, "DemFile", VTYPE_FILENAME, nullptr},
-    {M_DEMBAND, "DemBandNr", VTYPE_INT, nullptr},
-    {M_CORRECTION, "Correction", VTYPE_BLOCK, nullptr},
-    {M_ROTATION, "Rotation", VTYPE_FLOAT, nullptr},
-    {M_USEAVERAGE, "UseAverageHeight", VTYPE_YN, nullptr},
-    {M_AVERAGE, "AverageHeight", VTYPE_FLOAT, nullptr},
-    {M_ORTHO, "GivenOrthoInfo", VTYPE_BLOCK, nullptr},
-    {M_CHOSENFROM, "GcpsChosenFrom", VTYPE_FILENAME, nullptr},
-    {M_OUTPUTFILE, "OutputFile", VTYPE_FILENAME, nullptr},
-    {M_MAPTOMAP, "MapToMapInfo", VTYPE_BLOCK, nullptr},
-    {M_FROMDIGITIZER, "ChooseGcpsFromDigitizer", VTYPE_YN, nullptr},
-    {M_FROMIMAGE, "ChooseGcpsFromImage", VTYPE_YN, nullptr},
-    {M_BACKGROUND, "DoBackGround", VTYPE_YN, nullptr},
-    {M_CELLSIZEX, "OutputCellSizeX", VTYPE_FLOAT, nullptr},
-    {M_CELLSIZEY, "OutputCellSizeY", VTYPE_FLOAT, nullptr},
-    {M_HASNULLS, "OutputHasNullCells", VTYPE_YN, nullptr},
-    {M_NULLVALUE, "OutputNullCellValue", VTYPE_FLOAT, nullptr},
-    {M_EXTENTS, "Extents", VTYPE_BLOCK, nullptr},
-    {M_DEMFACTOR, "DemMeterFactor", VTYPE_FLOAT, nullptr},
-    {M_EXTENTSUSED, "ExtentsUsed", VTYPE_ENUM, extents_used},
+    {WARP_CONTROL_COORDSPACE, "CoordinateSpace", VTYPE_BLOCK, nullptr},
+    {WARP_CONTROL_POINTS, "ControlPoints", VTYPE_LIST, nullptr},
+    {WARP_CONTROL_LINEAR, "WarpPolynomialLinear", VTYPE_BLOCK, nullptr},
+    {WARP_CONTROL_QUADRATIC, "WarpPolynomialQuadratic", VTYPE_BLOCK, nullptr},
+    {WARP_CONTROL_CUBIC, "WarpPolynomialCubic", VTYPE_BLOCK, nullptr},
+    {WARP_CONTROL_TYPE, "WarpType", VTYPE_ENUM, warp_types},
+    {WARP_CONTROL_ORDER, "WarpOrder", VTYPE_INT, nullptr},
+    {WARP_CONTROL_SAMPLING, "WarpSampling", VTYPE_ENUM, samplings},
+    {WARP_CONTROL_DEMFILE, "DemFile", VTYPE_FILENAME, nullptr},
+    {WARP_CONTROL_DEMBAND, "DemBandNr", VTYPE_INT, nullptr},
+    {WARP_CONTROL_CORRECTION, "Correction", VTYPE_BLOCK, nullptr},
+    {WARP_CONTROL_ROTATION, "Rotation", VTYPE_FLOAT, nullptr},
+    {WARP_CONTROL_USEAVERAGE, "UseAverageHeight", VTYPE_YN, nullptr},
+    {WARP_CONTROL_AVERAGE, "AverageHeight", VTYPE_FLOAT, nullptr},
+    {WARP_CONTROL_ORTHO, "GivenOrthoInfo", VTYPE_BLOCK, nullptr},
+    {WARP_CONTROL_CHOSENFROM, "GcpsChosenFrom", VTYPE_FILENAME, nullptr},
+    {WARP_CONTROL_OUTPUTFILE, "OutputFile", VTYPE_FILENAME, nullptr},
+    {WARP_CONTROL_MAPTOMAP, "MapToMapInfo", VTYPE_BLOCK, nullptr},
+    {WARP_CONTROL_FROMDIGITIZER, "ChooseGcpsFromDigitizer", VTYPE_YN, nullptr},
+    {WARP_CONTROL_FROMIMAGE, "ChooseGcpsFromImage", VTYPE_YN, nullptr},
+    {WARP_CONTROL_BACKGROUND, "DoBackGround", VTYPE_YN, nullptr},
+    {WARP_CONTROL_CELLSIZEX, "OutputCellSizeX", VTYPE_FLOAT, nullptr},
+    {WARP_CONTROL_CELLSIZEY, "OutputCellSizeY", VTYPE_FLOAT, nullptr},
+    {WARP_CONTROL_HASNULLS, "OutputHasNullCells", VTYPE_YN, nullptr},
+    {WARP_CONTROL_NULLVALUE, "OutputNullCellValue", VTYPE_FLOAT, nullptr},
+    {WARP_CONTROL_EXTENTS, "Extents", VTYPE_BLOCK, nullptr},
+    {WARP_CONTROL_DEMFACTOR, "DemMeterFactor", VTYPE_FLOAT, nullptr},
+    {WARP_CONTROL_EXTENTSUSED, "ExtentsUsed", VTYPE_ENUM, extents_used},
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
@@ -140,58 +140,58 @@ void write_correction_members(const void *record) {
         ep_line(fields[code], code, correction_table);
 }
 
-void read_member(void *record, KssMemberValue *v) {
+void read_warp_control_member(void *record, KssMemberValue *v) {
     auto *w = static_cast<WarpControl *>(record);
     switch (v->code) {
-    case M_COORDSPACE:
+    case WARP_CONTROL_COORDSPACE:
         read_nested_coordspace(&w->CoordinateSpace);
         break;
-    case M_POINTS:
+    case WARP_CONTROL_POINTS:
         read_control_points(w, v->v.list);
         break;
-    case M_LINEAR:
+    case WARP_CONTROL_LINEAR:
         read_coefficients(w->WarpPolynomialLinear, 6, linear_table);
         break;
-    case M_QUADRATIC:
+    case WARP_CONTROL_QUADRATIC:
         read_coefficients(w->WarpPolynomialQuadratic, 12, quadratic_table);
         break;
-    case M_CUBIC:
+    case WARP_CONTROL_CUBIC:
         read_coefficients(w->WarpPolynomialCubic, 20, cubic_table);
         break;
-    case M_TYPE:
+    case WARP_CONTROL_TYPE:
         w->WarpType = v->v.i;
         break;
-    case M_ORDER:
+    case WARP_CONTROL_ORDER:
         w->WarpOrder = v->v.i;
         break;
-    case M_SAMPLING:
+    case WARP_CONTROL_SAMPLING:
         w->WarpSampling = v->v.i;
         break;
-    case M_DEMFILE:
+    case WARP_CONTROL_DEMFILE:
         take_string(&w->DemFile, v->v.s);
         break;
-    case M_DEMBAND:
+    case WARP_CONTROL_DEMBAND:
         w->DemBandNr = v->v.i;
         break;
-    case M_CORRECTION:
+    case WARP_CONTROL_CORRECTION:
         eg_general(&w->correction, nullptr, "Correction", correction_table, read_correction_member);
         break;
-    case M_ROTATION:
+    case WARP_CONTROL_ROTATION:
         w->Rotation = v->v.d;
         break;
-    case M_USEAVERAGE:
+    case WARP_CONTROL_USEAVERAGE:
         w->UseAverageHeight = v->v.i != 0;
         break;
-    case M_AVERAGE:
+    case WARP_CONTROL_AVERAGE:
         w->AverageHeight = v->v.d;
         break;
-    case M_ORTHO:
+    case WARP_CONTROL_ORTHO:
         eg_orthoinfo_spec_noalloc(&w->given_orientation, nullptr);
         break;
-    case M_CHOSENFROM:
+    case WARP_CONTROL_CHOSENFROM:
         take_string(&w->GcpsChosenFrom, v->v.s);
         break;
-    case M_OUTPUTFILE: {
+    case WARP_CONTROL_OUTPUTFILE: {
         // The output usually does not exist yet, so the reader could not resolve it.
         char *name = v->v.s;
         const char *parent = KSS_get_parent_path();
@@ -205,39 +205,39 @@ void read_member(void *record, KssMemberValue *v) {
         take_string(&w->OutputFile, name);
         break;
     }
-    case M_MAPTOMAP:
+    case WARP_CONTROL_MAPTOMAP:
         ef_map_to_map_info(w->map_to_map_info);
         w->map_to_map_info = nullptr;
         eg_map_to_map_info_spec(&w->map_to_map_info, nullptr);
         break;
-    case M_FROMDIGITIZER:
+    case WARP_CONTROL_FROMDIGITIZER:
         w->ChooseGcpsFromDigitizer = v->v.i != 0;
         break;
-    case M_FROMIMAGE:
+    case WARP_CONTROL_FROMIMAGE:
         w->ChooseGcpsFromImage = v->v.i != 0;
         break;
-    case M_BACKGROUND:
+    case WARP_CONTROL_BACKGROUND:
         w->DoBackGround = v->v.i != 0;
         break;
-    case M_CELLSIZEX:
+    case WARP_CONTROL_CELLSIZEX:
         w->OutputCellSizeX = v->v.d;
         break;
-    case M_CELLSIZEY:
+    case WARP_CONTROL_CELLSIZEY:
         w->OutputCellSizeY = v->v.d;
         break;
-    case M_HASNULLS:
+    case WARP_CONTROL_HASNULLS:
         w->OutputHasNullCells = v->v.i != 0;
         break;
-    case M_NULLVALUE:
+    case WARP_CONTROL_NULLVALUE:
         w->OutputNullCellValue = v->v.d;
         break;
-    case M_EXTENTS:
+    case WARP_CONTROL_EXTENTS:
         eg_extents_spec_noalloc_internal(&w->extents, nullptr, &w->CoordinateSpace, "Extents");
         break;
-    case M_DEMFACTOR:
+    case WARP_CONTROL_DEMFACTOR:
         w->DemMeterFactor = v->v.d;
         break;
-    case M_EXTENTSUSED:
+    case WARP_CONTROL_EXTENTSUSED:
         w->ExtentsUsed = v->v.i;
         break;
     default:
@@ -250,44 +250,44 @@ void write_double(const double *value, int code) {
         ep_line(value, code, warp_table);
 }
 
-void write_members(const void *record) {
+void write_warp_control_members(const void *record) {
     auto *w = static_cast<WarpControl *>(const_cast<void *>(record));
     if (w->WarpType != 0)
-        ep_line(&w->WarpType, M_TYPE, warp_table);
+        ep_line(&w->WarpType, WARP_CONTROL_TYPE, warp_table);
     if (w->WarpOrder > 0)
-        ep_line(&w->WarpOrder, M_ORDER, warp_table);
+        ep_line(&w->WarpOrder, WARP_CONTROL_ORDER, warp_table);
     if (w->DoBackGround)
-        ep_line(&w->DoBackGround, M_BACKGROUND, warp_table);
+        ep_line(&w->DoBackGround, WARP_CONTROL_BACKGROUND, warp_table);
     if (w->WarpSampling != 0)
-        ep_line(&w->WarpSampling, M_SAMPLING, warp_table);
-    write_double(&w->Rotation, M_ROTATION);
+        ep_line(&w->WarpSampling, WARP_CONTROL_SAMPLING, warp_table);
+    write_double(&w->Rotation, WARP_CONTROL_ROTATION);
     if (!is_empty(w->DemFile)) {
-        ep_line(&w->DemFile, M_DEMFILE, warp_table);
-        ep_line(&w->DemBandNr, M_DEMBAND, warp_table);
+        ep_line(&w->DemFile, WARP_CONTROL_DEMFILE, warp_table);
+        ep_line(&w->DemBandNr, WARP_CONTROL_DEMBAND, warp_table);
     }
-    write_double(&w->DemMeterFactor, M_DEMFACTOR);
-    ep_line(&w->ChooseGcpsFromDigitizer, M_FROMDIGITIZER, warp_table);
-    ep_line(&w->ChooseGcpsFromImage, M_FROMIMAGE, warp_table);
-    ep_line(&w->GcpsChosenFrom, M_CHOSENFROM, warp_table);
-    ep_line(&w->OutputFile, M_OUTPUTFILE, warp_table);
-    ep_line(&w->UseAverageHeight, M_USEAVERAGE, warp_table);
-    write_double(&w->AverageHeight, M_AVERAGE);
+    write_double(&w->DemMeterFactor, WARP_CONTROL_DEMFACTOR);
+    ep_line(&w->ChooseGcpsFromDigitizer, WARP_CONTROL_FROMDIGITIZER, warp_table);
+    ep_line(&w->ChooseGcpsFromImage, WARP_CONTROL_FROMIMAGE, warp_table);
+    ep_line(&w->GcpsChosenFrom, WARP_CONTROL_CHOSENFROM, warp_table);
+    ep_line(&w->OutputFile, WARP_CONTROL_OUTPUTFILE, warp_table);
+    ep_line(&w->UseAverageHeight, WARP_CONTROL_USEAVERAGE, warp_table);
+    write_double(&w->AverageHeight, WARP_CONTROL_AVERAGE);
     if (w->OutputCellSizeX != 0.0)
-        write_double(&w->OutputCellSizeX, M_CELLSIZEX);
+        write_double(&w->OutputCellSizeX, WARP_CONTROL_CELLSIZEX);
     if (w->OutputCellSizeY != 0.0)
-        write_double(&w->OutputCellSizeY, M_CELLSIZEY);
-    ep_line(&w->OutputHasNullCells, M_HASNULLS, warp_table);
-    write_double(&w->OutputNullCellValue, M_NULLVALUE);
+        write_double(&w->OutputCellSizeY, WARP_CONTROL_CELLSIZEY);
+    ep_line(&w->OutputHasNullCells, WARP_CONTROL_HASNULLS, warp_table);
+    write_double(&w->OutputNullCellValue, WARP_CONTROL_NULLVALUE);
     ep_correction(&w->correction, nullptr);
     ep_orthoinfo_spec(&w->given_orientation, nullptr);
     ep_coordspace(&w->CoordinateSpace, nullptr);
     if (w->map_to_map_info != nullptr)
         ep_map_to_map_info_spec(w->map_to_map_info, nullptr);
-    ep_line(&w->ExtentsUsed, M_EXTENTSUSED, warp_table);
+    ep_line(&w->ExtentsUsed, WARP_CONTROL_EXTENTSUSED, warp_table);
     ep_extents_spec_internal(&w->extents, nullptr, &w->CoordinateSpace, "Extents");
     if (w->NrControlPoints > 0 && w->ControlPoints != nullptr) {
         int marker = 0;
-        ep_line(&marker, M_POINTS, warp_table);
+        ep_line(&marker, WARP_CONTROL_POINTS, warp_table);
         ep_control_points(w->ControlPoints, w->NrControlPoints, &w->CoordinateSpace);
     }
 }
@@ -341,7 +341,7 @@ int ef_warp_control(WarpControl *warp) {
 
 int eg_warp_control_noalloc(WarpControl *warp, const char *path) {
     HeaderLock lock;
-    return eg_general(warp, path, "WarpControl", warp_table, read_member);
+    return eg_general(warp, path, "WarpControl", warp_table, read_warp_control_member);
 }
 
 int eg_warp_control(WarpControl **warp, const char *path) {
@@ -350,7 +350,7 @@ int eg_warp_control(WarpControl **warp, const char *path) {
 }
 
 int ep_warp_control(WarpControl *warp, const char *path) {
-    return ep_general(warp, path, "WarpControl", write_members);
+    return ep_general(warp, path, "WarpControl", write_warp_control_members);
 }
 
 int ep_warp_control_spec(WarpControl *warp, const char *path) {

@@ -7,29 +7,31 @@ using namespace kestrum::records;
 
 namespace {
 
-enum { M_POSX = 0, M_POSY = 1, M_SIZEX = 2, M_SIZEY = 3 };
+enum { WINDEF_POSX = 0, WINDEF_POSY = 1, WINDEF_SIZEX = 2, WINDEF_SIZEY = 3 };
 
 const KssMember windef_table[] = {
-    {M_POSX, "WinPosX", VTYPE_INT, nullptr},   {M_POSY, "WinPosY", VTYPE_INT, nullptr},
-    {M_SIZEX, "WinSizeX", VTYPE_INT, nullptr}, {M_SIZEY, "WinSizeY", VTYPE_INT, nullptr},
+    {WINDEF_POSX, "WinPosX", VTYPE_INT, nullptr},
+    {WINDEF_POSY, "WinPosY", VTYPE_INT, nullptr},
+    {WINDEF_SIZEX, "WinSizeX", VTYPE_INT, nullptr},
+    {WINDEF_SIZEY, "WinSizeY", VTYPE_INT, nullptr},
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
-void read_member(void *record, KssMemberValue *v) {
+void read_windef_member(void *record, KssMemberValue *v) {
     auto *w = static_cast<Windef *>(record);
     int32_t *fields[] = {&w->WinPosX, &w->WinPosY, &w->WinSizeX, &w->WinSizeY};
-    if (v->code >= M_POSX && v->code <= M_SIZEY)
+    if (v->code >= WINDEF_POSX && v->code <= WINDEF_SIZEY)
         *fields[v->code] = v->v.i;
     else
         free_member_value(v);
 }
 
-void write_members(const void *record) {
+void write_windef_members(const void *record) {
     const auto *w = static_cast<const Windef *>(record);
-    ep_line(&w->WinPosX, M_POSX, windef_table);
-    ep_line(&w->WinPosY, M_POSY, windef_table);
-    ep_line(&w->WinSizeX, M_SIZEX, windef_table);
-    ep_line(&w->WinSizeY, M_SIZEY, windef_table);
+    ep_line(&w->WinPosX, WINDEF_POSX, windef_table);
+    ep_line(&w->WinPosY, WINDEF_POSY, windef_table);
+    ep_line(&w->WinSizeX, WINDEF_SIZEX, windef_table);
+    ep_line(&w->WinSizeY, WINDEF_SIZEY, windef_table);
 }
 
 } // namespace
@@ -48,11 +50,11 @@ int ef_windef(Windef *window) {
 
 int eg_windef(Windef **window, const char *path) {
     ea_windef(window);
-    return eg_general(*window, path, "Windef", windef_table, read_member);
+    return eg_general(*window, path, "Windef", windef_table, read_windef_member);
 }
 
 int ep_windef(Windef *window, const char *path) {
-    return ep_general(window, path, "Windef", write_members);
+    return ep_general(window, path, "Windef", write_windef_members);
 }
 
 } // extern "C"

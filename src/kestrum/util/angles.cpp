@@ -1,5 +1,6 @@
 // Degrees:minutes:seconds texts.
 #include "kestrum/util/angles.h"
+#include "leading_int.h"
 
 #include <climits>
 #include <cmath>
@@ -8,19 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-// Leading decimal integer of s, like atoi but clamped instead of overflowing.
-int64_t leading_int(const char *s) {
-    long long v = strtoll(s, nullptr, 10);
-    if (v > INT_MAX)
-        return INT_MAX;
-    if (v < INT_MIN)
-        return INT_MIN;
-    return v;
-}
-
-} // namespace
+using kestrum::leading_int;
 
 extern "C" {
 

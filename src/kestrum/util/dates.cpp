@@ -1,5 +1,6 @@
 // Header dates and tape dates.
 #include "kestrum/util/dates.h"
+#include "leading_int.h"
 
 #include <cctype>
 #include <climits>
@@ -10,6 +11,8 @@
 #include <string>
 #include <strings.h>
 #include <vector>
+
+using kestrum::leading_int;
 
 namespace {
 
@@ -88,16 +91,6 @@ int64_t compose(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t 
         return 0;
     int64_t days = days_to_month(year, static_cast<int>(month)) + day - 1;
     return days * 86400 + hour * 3600 + minute * 60 + second;
-}
-
-// Leading decimal integer of s, like atoi but clamped instead of overflowing.
-int64_t leading_int(const char *s) {
-    long long v = strtoll(s, nullptr, 10);
-    if (v > INT_MAX)
-        return INT_MAX;
-    if (v < INT_MIN)
-        return INT_MIN;
-    return v;
 }
 
 int month_of(const std::string &word) {

@@ -6,10 +6,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kIdentity[6] = {1, 0, 0, 1, 0, 0};
 
 } // namespace
@@ -33,7 +33,7 @@ void KSM_matrix_scale(const double *source, double sx, double sy, double *result
 }
 
 void KSM_matrix_rotate(const double *source, double degrees, double *result) {
-    double t = degrees * kPi / 180.0;
+    double t = degrees * std::numbers::pi / 180.0;
     double m[6] = {std::cos(t), std::sin(t), -std::sin(t), std::cos(t), source[4], source[5]};
     memcpy(result, m, sizeof m);
 }

@@ -17,6 +17,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,14 +43,13 @@ DxfHeader hdr = {};
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr int32_t kMaxBlockObjects = 100000;
 // Blocks inserted into blocks multiply: a small drawing can stand for more objects than any
 // drawing holds. Past this many copies made by the inserts of one drawing the reading stops with
 // an error (the drawing's own entities are bounded by its size).
 constexpr int64_t kMaxInsertedObjects = 500000;
 
-struct Extents {
+struct DrawingExtents {
     double min_x = DBL_MAX, min_y = DBL_MAX, max_x = -DBL_MAX, max_y = -DBL_MAX;
 };
 
@@ -59,7 +59,7 @@ struct LayerState {
     std::string current; // the layer of the last entity, without a layer table
 };
 
-Extents g_extents;
+DrawingExtents g_extents;
 LayerState g_layers;
 int64_t g_objects_made = 0; // copies made by the inserts of the drawing being read
 bool g_too_many = false;
@@ -629,7 +629,7 @@ int find_SECTION(int count) {
 
 int proc_HEADER(void) {
     call_flush_callback();
-    g_extents = Extents{};
+    g_extents = DrawingExtents{};
     bool size_seen = false, style_seen = false, max_seen = false, min_seen = false;
     auto value_of = [](int wanted, std::string &out) {
         for (;;) {
@@ -942,7 +942,7 @@ int scale_obj(VectorObject *object, double base_x, double base_y, double x_scale
         object->text.size = static_cast<float>(object->text.size * std::fabs(y_scale));
     if (rotation == 0)
         return 0;
-    double t = rotation * kPi / 180.0, c = std::cos(t), s = std::sin(t);
+    double t = rotation * std::numbers::pi / 180.0, c = std::cos(t), s = std::sin(t);
     auto turn = [&](double &x, double &y) {
         double u = x - insert_x, v = y - insert_y;
         x = insert_x + u * c - v * s;
@@ -1007,7 +1007,7 @@ void dxf_reset(void) {
     g_layers.current.clear();
     safe_free(hdr.text_font);
     hdr = DxfHeader{};
-    g_extents = Extents{};
+    g_extents = DrawingExtents{};
     g_objects_made = 0;
     g_too_many = false;
     dxf_group = DxfGroup{};

@@ -17,12 +17,11 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 using namespace kestrum::vector;
 
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 void order_corners(VectorObject *o, int coordtype) {
     if (o->x1 > o->x2)
@@ -318,7 +317,7 @@ int v_calc_vtext_rotated(const VectorObject *object, double degrees, double *min
         degrees = std::fmod(std::trunc(degrees), 360.0); // the fraction goes with the turns
     if (degrees < 0)
         degrees += 360;
-    double t = degrees * kPi / 180.0, c = std::cos(t), s = std::sin(t);
+    double t = degrees * std::numbers::pi / 180.0, c = std::cos(t), s = std::sin(t);
     double size = object->text.size, below = -(object->text.nlines - 1) * size;
     const double frame[4][2] = {{0, below}, {w, below}, {w, size}, {0, size}};
     PointBox box;

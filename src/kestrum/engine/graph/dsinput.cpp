@@ -7,6 +7,7 @@
 #include "init_alg.h"
 #include "later_nodes.h"
 #include "layers.h"
+#include "truncate_int.h"
 
 #include "kestrum/coords/conversion.h"
 #include "kestrum/engine/pe_init.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr const char *kUnit = "dsinput";
+constexpr const char *kDsinputUnit = "dsinput";
 
 void conversion_failed(pe_context *c) {
     alg_error_fatal(c, KSS_error_text());
@@ -57,12 +58,6 @@ void move_regions(pe_context *c, const DatasetHeader *from, DatasetHeader *to) {
                 PE_cvt_cell_to_coord(c, from, p->x, p->y, &coord);
                 PE_cvt_any_coord_to_cell(c, &from->coordspace, &coord, to, &p->x, &p->y);
             }
-}
-
-int32_t whole(double v) {
-    if (!(v > -2147483648.0))
-        return INT32_MIN;
-    return v < 2147483647.0 ? static_cast<int32_t>(v) : INT32_MAX;
 }
 
 // Re-grids the dataset into the output's coordinate space over the layer's extent (reprojection
@@ -459,10 +454,10 @@ void finish_setting_up_dsinputs(pe_context *c) {
 void pe_open_raster(pe_context *c, dsinput *d) {
     const RasterInfo &r = d->header->rasterinfo;
     if (int64_t{d->first_line} + d->lines > r.NrOfLines)
-        vds_processing_error(c, "Internal Error:\nFile: %s\nLine: %d\n%s", kUnit, __LINE__,
+        vds_processing_error(c, "Internal Error:\nFile: %s\nLine: %d\n%s", kDsinputUnit, __LINE__,
                              "Lines specified outside dataset range");
     if (int64_t{d->first_cell} + d->cells > r.NrOfCellsPerLine)
-        vds_processing_error(c, "Internal Error:\nFile: %s\nLine: %d\n%s", kUnit, __LINE__,
+        vds_processing_error(c, "Internal Error:\nFile: %s\nLine: %d\n%s", kDsinputUnit, __LINE__,
                              "Cells specified are outside dataset range");
     if (vds_mmopen(&d->reader, d->header, d->first_line, d->lines, d->first_cell, d->cells,
                    d->bands, d->band_count, d->cell_type) != 0)

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr const char *kUnit = "init_alg";
+constexpr const char *kInitAlgUnit = "init_alg";
 
 ksm_mutex g_dump_lock;
 
@@ -93,9 +93,9 @@ void check_algorithm(pe_context *c, const Algorithm *a) {
         alg_error_fatal(c, "Image canvas has 0 height");
     if (!dataset_surface(a)) {
         if (a->DotsPerInchAcross == 0.0)
-            alg_internal_error(c, kUnit, __LINE__, "x dots per inch is 0.0");
+            alg_internal_error(c, kInitAlgUnit, __LINE__, "x dots per inch is 0.0");
         if (a->DotsPerInchDown == 0.0)
-            alg_internal_error(c, kUnit, __LINE__, "y dots per inch is 0.0");
+            alg_internal_error(c, kInitAlgUnit, __LINE__, "y dots per inch is 0.0");
     }
 }
 

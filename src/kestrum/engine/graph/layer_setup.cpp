@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr const char *kUnit = "layer_setup";
+constexpr const char *kLayerSetupUnit = "layer_setup";
 
 bool is_empty(const char *s) {
     return s == nullptr || *s == '\0';
@@ -88,7 +88,7 @@ void set_inputs(pe_context *c, Stream *l, streaminfo *si) {
         char *band = nullptr;
         const int rc = get_band(&band, l, n + 1);
         if (rc == KSS_ERR_NULL_STREAM)
-            alg_internal_error(c, kUnit, __LINE__, "Null stream passed to get_band()");
+            alg_internal_error(c, kLayerSetupUnit, __LINE__, "Null stream passed to get_band()");
         else if (rc != 0)
             alg_error_fatal(c, KSS_error_text());
         info.band = pe_strsave(c, band);
@@ -102,7 +102,7 @@ void collect(pe_context *c, Algorithm *a) {
     for (Surface *s = a->surfaces; s != nullptr; s = s->next)
         for (Stream *l = s->streams; l != nullptr; l = l->next) {
             if (l->Type < Stream_Red || l->Type > Stream_DynamicLink)
-                alg_internal_error(c, kUnit, __LINE__, "Unknown stream type");
+                alg_internal_error(c, kLayerSetupUnit, __LINE__, "Unknown stream type");
             if (l->BeingAnnotated)
                 annotated = true;
             if (l->TurnedOff || s->TurnedOff || l->BeingAnnotated ||
@@ -281,7 +281,7 @@ void allocate_surface_arrays(pe_context *c, const Algorithm *a) {
     c->link_groups = groups();
 }
 
-bool same_name(const char *a, const char *b) {
+bool same_given_name(const char *a, const char *b) {
     return a != nullptr && b != nullptr && KSS_strcasecmp(a, b) == 0;
 }
 
@@ -294,7 +294,7 @@ void group_layer(pe_context *c, const Algorithm *a, streaminfo *si) {
         if (g->type != si->type || g->layers->realtime_shade != si->realtime_shade)
             continue;
         if (si->type == Stream_DatasetBand &&
-            (!same_name(g->name, si->name) || g->surface_index != own))
+            (!same_given_name(g->name, si->name) || g->surface_index != own))
             continue;
         streaminfo **last = &g->layers;
         while (*last != nullptr)

@@ -7,6 +7,7 @@
 
 #include "line_positions.h"
 #include "raster_internal.h"
+#include "truncate_int.h"
 
 #include "kestrum/coords/conversion.h"
 #include "kestrum/engine/raster.h"
@@ -51,12 +52,6 @@ struct MmVDataset {
 };
 
 namespace {
-
-int32_t whole(double v) {
-    if (!(v > -2147483648.0))
-        return INT32_MIN;
-    return v < 2147483647.0 ? static_cast<int32_t>(v) : INT32_MAX;
-}
 
 void make_band_names(MmVDataset *m) {
     m->band_texts.clear();

@@ -26,7 +26,7 @@ bool on(const Surface *s) {
     return s != nullptr && !s->TurnedOff;
 }
 
-bool same_name(const char *a, const char *b) {
+bool same_name_or_empty(const char *a, const char *b) {
     return KSS_strcasecmp(a ? a : "", b ? b : "") == 0;
 }
 
@@ -103,7 +103,7 @@ void gather(DatasetHeader *h, const Algorithm *a, std::vector<std::string> &visi
             const char *name = l->Dataset ? l->Dataset : "";
             bool seen = false;
             for (const std::string &v : visited)
-                seen |= same_name(v.c_str(), name);
+                seen |= same_name_or_empty(v.c_str(), name);
             if (seen)
                 continue;
             visited.emplace_back(name);
@@ -151,7 +151,7 @@ void gather(DatasetHeader *h, const Algorithm *a, std::vector<std::string> &visi
             };
             bool found = false;
             for (RegionInfo *r = info.regions; r != nullptr; r = r->next)
-                if (same_name(r->RegionName, l->Description)) {
+                if (same_name_or_empty(r->RegionName, l->Description)) {
                     mark(r);
                     found = true;
                 }

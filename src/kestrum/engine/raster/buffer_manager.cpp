@@ -30,9 +30,9 @@ KsmBufArena *arenas = nullptr;
 int64_t bytes_held = 0;
 int64_t most_held = 0;
 
-struct Guard {
-    Guard() { ksm_mutex_begin(&bufman_lock); }
-    ~Guard() { ksm_mutex_end(&bufman_lock); }
+struct BufmanGuard {
+    BufmanGuard() { ksm_mutex_begin(&bufman_lock); }
+    ~BufmanGuard() { ksm_mutex_end(&bufman_lock); }
 };
 
 KsmBuffer *hand_out(KsmBufArena *a, int32_t i, bool zero) {
@@ -78,7 +78,7 @@ KsmBufArena *add_arena(int32_t size, bool zero) {
 KsmBuffer *allocate(int32_t size, bool zero) {
     if (size < 1)
         return nullptr;
-    Guard g;
+    BufmanGuard g;
     for (KsmBufArena *a = arenas; a; a = a->next) {
         if (a->size != size)
             continue;
@@ -94,11 +94,11 @@ KsmBuffer *allocate(int32_t size, bool zero) {
 
 namespace kestrum::engine {
 int64_t bufman_bytes_held() {
-    Guard g;
+    BufmanGuard g;
     return bytes_held;
 }
 int bufman_arena_count() {
-    Guard g;
+    BufmanGuard g;
     int n = 0;
     for (KsmBufArena *a = arenas; a; a = a->next)
         ++n;
@@ -119,7 +119,7 @@ KsmBuffer *ksm_bufman_calloc(int32_t size) {
 void ksm_bufman_free(KsmBuffer *buffer) {
     if (buffer == nullptr)
         return;
-    Guard g;
+    BufmanGuard g;
     KsmBufArena *a = buffer->arena;
     const int64_t i = buffer - a->buffers;
     if (a->in_use[i] > 0) // a buffer freed twice stays free
@@ -140,7 +140,7 @@ void ksm_bufman_free(KsmBuffer *buffer) {
 }
 
 void ksm_bufman_dump(void) {
-    Guard g;
+    BufmanGuard g;
     int64_t held = 0;
     for (KsmBufArena *a = arenas; a; a = a->next)
         held += a->total;

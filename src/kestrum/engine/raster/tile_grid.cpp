@@ -182,6 +182,21 @@ bool make_header(TileGrid *g, double width, double height, double h0, const Dsco
     return true;
 }
 
+// Discards the tiles of an edge strip already unlinked from the grid, and shrinks the grid by a
+// column or a row.
+void drop_strip(TileGrid *g, const std::vector<tilenode *> &strip, bool column) {
+    for (tilenode *t : strip)
+        discard(g, t);
+    if (column) {
+        g->columns -= 1;
+        g->total_width -= g->tile_width;
+    } else {
+        g->rows -= 1;
+        g->total_height -= g->tile_height;
+    }
+    take_corners(g);
+}
+
 } // namespace
 
 extern "C" {
@@ -358,11 +373,7 @@ bool KSM_remove_tile_strip_left(TileGrid *g) {
             row_end(heads[i - 1]->right)->next = second;
     }
     g->first = heads[0]->right;
-    for (tilenode *t : heads)
-        discard(g, t);
-    g->columns -= 1;
-    g->total_width -= g->tile_width;
-    take_corners(g);
+    drop_strip(g, heads, true);
     return true;
 }
 
@@ -376,11 +387,7 @@ bool KSM_remove_tile_strip_right(TileGrid *g) {
         t->left->right = nullptr;
         t->left->next = t->next;
     }
-    for (tilenode *t : last)
-        discard(g, t);
-    g->columns -= 1;
-    g->total_width -= g->tile_width;
-    take_corners(g);
+    drop_strip(g, last, true);
     return true;
 }
 
@@ -391,11 +398,7 @@ bool KSM_remove_tile_strip_top(TileGrid *g) {
     for (tilenode *t : strip)
         t->down->up = nullptr;
     g->first = strip[0]->down;
-    for (tilenode *t : strip)
-        discard(g, t);
-    g->rows -= 1;
-    g->total_height -= g->tile_height;
-    take_corners(g);
+    drop_strip(g, strip, false);
     return true;
 }
 
@@ -406,11 +409,7 @@ bool KSM_remove_tile_strip_bottom(TileGrid *g) {
     for (tilenode *t : strip)
         t->up->down = nullptr;
     row_end(strip[0]->up)->next = nullptr;
-    for (tilenode *t : strip)
-        discard(g, t);
-    g->rows -= 1;
-    g->total_height -= g->tile_height;
-    take_corners(g);
+    drop_strip(g, strip, false);
     return true;
 }
 
