@@ -29,6 +29,10 @@
 //   traverse-line x1 y1 x2 y2
 //                            selects a line in the current window's annotation (world positions)
 //   bands <list>             the band chooser's answer for the traverse
+//   history                  prints the File menu's history block ("history: <title>[ (off)]")
+//   dsdir select <row>|add|edit|delete|up|down|dclick <row>
+//                            selects a row of the Preferences dialog's search-path list, presses
+//                            one of its buttons or double-clicks a row, then prints the rows
 //   exit                     the orderly exit
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
 #include "callbacks.h"
@@ -41,12 +45,14 @@
 #include "notify.h"
 #include "pos_window.h"
 #include "preferences.h"
+#include "preferences_dialog.h"
 #include "records.h"
 #include "startup.h"
 #include "traverse.h"
 #include "zoom.h"
 
 #include "glue_internal.h"
+#include "kestrum/platform/environment.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/records/algorithm.h"
 #include "ksmde/roam.h"
@@ -54,6 +60,7 @@
 #include "ksmguig/ksmguig.h"
 #include "ksmguig/prefs.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -233,16 +240,55 @@ vdialog *shell_dialog(const std::string &name) {
         return traverse_save_dialog();
     if (name == "pos_dialog")
         return position_dialog();
+    if (name == "preferences_dialog")
+        return preferences_dialog();
     return nullptr;
 }
 
 vdialogItem *dialog_item(const std::string &name) {
-    for (const char *d : {"geoposition_dialog", "traverse_dialog", "trav_save_dialog"})
+    for (const char *d :
+         {"geoposition_dialog", "traverse_dialog", "trav_save_dialog", "preferences_dialog"})
         if (vdialog *dialog = shell_dialog(d))
             if (vdialogItem *item = g_item_recurse_plus(dialog, name.c_str(), __FILE__, __LINE__))
                 return item;
     printf("no item %s\n", name.c_str());
     return nullptr;
+}
+
+void history() {
+    vmenu *m = menus_find("file_menu");
+    for (vmenuItem *i : m ? m->items : std::vector<vmenuItem *>{})
+        if (i->title == "File History" ||
+            (i->title.size() > 1 && isdigit(static_cast<unsigned char>(i->title[0])) &&
+             i->title[1] == ' '))
+            printf("history: %s%s\n", i->title.c_str(), i->enabled ? "" : " (off)");
+}
+
+void dsdir_step(std::istringstream &words) {
+    std::string what;
+    int row = -1;
+    words >> what >> row;
+    auto *list = dynamic_cast<vlistview *>(dialog_item("user_dsdir_lv"));
+    if (!list)
+        return;
+    if (what == "select" || what == "dclick") {
+        vlistviewClearSelection(list);
+        if (row >= 0)
+            vlistviewSelectRow(list, row, 1);
+        if (what == "dclick")
+            vdialogItemNotifyCode(list, nullptr, vnotifyDOUBLE_CLICK);
+    } else {
+        const char *button = what == "add"      ? "user_dsdir_add_button"
+                             : what == "edit"   ? "user_dsdir_edit_button"
+                             : what == "delete" ? "user_dsdir_delete_button"
+                             : what == "up"     ? "usser_dsdir_up_button"
+                                                : "user_dsdir_down_button";
+        if (auto *b = dynamic_cast<vbutton *>(dialog_item(button)))
+            vbuttonPress(b);
+    }
+    for (int i = 0; i < vlistviewGetRowCount(list); i++)
+        printf("dsdir row %d: %s%s\n", i, vlistviewGetCellText(list, i, 0),
+               vlistviewIsRowSelected(list, i) ? " (selected)" : "");
 }
 
 void run_steps() {
@@ -351,6 +397,10 @@ void run_steps() {
                    pref_adjust_window_size(), pref_auto_refresh(),
                    static_cast<double>(pref_stereo_separation()),
                    static_cast<double>(pref_stereo_angle()));
+            char *path = KSM_get_data_search_path();
+            const char *env = getenv("KSMDSDIR");
+            printf("search path: %s\nKSMDSDIR: %s\n", path ? path : "(none)", env ? env : "(none)");
+            free(path);
         } else if (step == "field") {
             std::string name, text;
             words >> name;
@@ -403,6 +453,10 @@ void run_steps() {
             std::string list;
             words >> list;
             traverse_set_band_list(list.c_str());
+        } else if (step == "history") {
+            history();
+        } else if (step == "dsdir") {
+            dsdir_step(words);
         } else if (step == "exit") {
             app_exit();
         } else

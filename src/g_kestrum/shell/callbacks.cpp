@@ -7,6 +7,7 @@
 #include "later.h"
 #include "menus.h"
 #include "pos_window.h"
+#include "preferences_dialog.h"
 #include "print.h"
 #include "records.h"
 #include "run_control.h"
@@ -82,7 +83,7 @@ const Entry kTable[] = {
     {"save_alg_as_ds_cb", &save_alg_as_ds_cb, 0, false},
     {"save_alg_as_vds_cb", &save_alg_as_vds_cb, 0, false},
     {"save_image_to_clipboard_cb", &save_image_to_clipboard_cb, 0, false},
-    {"preferences_cb", &nyi, 0, false},
+    {"preferences_cb", &preferences_cb, 0, false},
     {"batch_gui_cb", &nyi, 0, false},
     {"batch_job_cb", &nyi, 0, false},
     {"exit_cb", &exit_item, 0, false},
