@@ -13,6 +13,7 @@
 #include "run_control.h"
 #include "save.h"
 #include "startup.h"
+#include "sunangle.h"
 #include "traverse.h"
 #include "zoom.h"
 
@@ -77,7 +78,7 @@ const Entry kTable[] = {
     {"transform_open_cb", &nyi, 0, false},
     {"filter_open_cb", &nyi, 0, false},
     {"formula_open_cb", &nyi, 0, false},
-    {"sunangle_open_cb", &nyi, 0, false},
+    {"sunangle_open_cb", &sunangle_open_cb, 0, false},
     {"save_alg_cb", &save_alg_cb, 0, false},
     {"save_alg_as_cb", &save_alg_as_cb, 0, false},
     {"save_alg_as_ds_cb", &save_alg_as_ds_cb, 0, false},
