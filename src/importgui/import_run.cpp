@@ -39,6 +39,9 @@ struct Run {
 };
 
 Run g_run;
+// The input poll tells of an ended program only when it ended by itself, not killed: a program
+// that ends with 15 or 99 is noticed by this watch.
+vtimer *g_end_watch = nullptr;
 const ProbeHooks *g_hooks = nullptr;
 std::atomic<int> g_signal_number{0};
 
@@ -280,6 +283,11 @@ void on_output(int) {
     examine_output(true);
 }
 
+void end_watch(vtimer *) {
+    if (g_run.state == kReading && child_gone())
+        examine_output(true);
+}
+
 void on_error(int fd) {
     const std::size_t room = g_run.errors.room();
     if (room == 0)
@@ -408,6 +416,12 @@ void start_import(const std::vector<std::string> &arguments, bool table_of_conte
     nonblocking(g_run.out);
     nonblocking(g_run.err);
     g_run.out_polled = g_add_input(g_run.out, nullptr, &on_output) >= 0;
+    if (!g_end_watch) {
+        g_end_watch = vtimerCreate();
+        vtimerSetPeriod(g_end_watch, 0, 200000000);
+        vtimerSetNotify(g_end_watch, &end_watch);
+    }
+    vtimerStart(g_end_watch);
     g_run.err_polled = g_add_input(g_run.err, nullptr, &on_error) >= 0;
 }
 
@@ -431,6 +445,8 @@ void stop_import() {
     }
     g_run.ended = true;
     g_run.state = kEnded;
+    if (g_end_watch && vtimerIsActive(g_end_watch))
+        vtimerStop(g_end_watch);
     close_streams();
     set_state("go_importgui", true);
     set_state("progress_stop", false);
