@@ -26,9 +26,16 @@
 //   press <item>             presses a button or toggle of an open dialog
 //   text <dialog> <item>     prints "text: <item> = <text>" of a dialog's text item
 //   chooser-ok <path>        types the name into the open file chooser and presses its OK
+//   chooser-ok-only <path>   the same with its "OK this layer only"
 //   traverse-line x1 y1 x2 y2
 //                            selects a line in the current window's annotation (world positions)
 //   bands <list>             the band chooser's answer for the traverse
+//   saveas-dataset <path>    Save As Dataset of the current window in the system's own format,
+//                            as the Save As chooser starts it
+//   look dark                Fusion with a dark palette from here on
+//   shot <dialog> natural|min <png>
+//                            the dialog ("main" for the main window) at its size or shrunk to
+//                            its minimum, grabbed into a PNG file
 //   exit                     the orderly exit
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
 #include "callbacks.h"
@@ -42,6 +49,8 @@
 #include "pos_window.h"
 #include "preferences.h"
 #include "records.h"
+#include "save.h"
+#include "save_job.h"
 #include "startup.h"
 #include "traverse.h"
 #include "zoom.h"
@@ -49,10 +58,18 @@
 #include "glue_internal.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/records/algorithm.h"
+#include "kit_qt.h"
+#include "saveas_internal.h"
 #include "ksmde/roam.h"
 #include "ksmguig/chsr.h"
 #include "ksmguig/ksmguig.h"
 #include "ksmguig/prefs.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QPixmap>
+#include <QStyleFactory>
+#include <QWidget>
 
 #include <chrono>
 #include <cstdio>
@@ -161,6 +178,11 @@ void state() {
             if (const Algorithm *a = w->algorithm)
                 printf("corners %d: %.17g %.17g %.17g %.17g\n", w->number, a->TopLeftCorner.x,
                        a->TopLeftCorner.y, a->BottomRightCorner.x, a->BottomRightCorner.y);
+            if (const auto *job = static_cast<const SaveAsStruct *>(w->save_job))
+                printf("save job %d: running=%d %d x %d of type %d to %s\n", w->number,
+                       job->running.load(), job->info.width, job->info.height,
+                       job->info.cell_type,
+                       job->info.output_file ? job->info.output_file : "(none)");
             if (const Algorithm *a = w->algorithm)
                 for (Surface *s = a->surfaces; s; s = s->next)
                     for (Stream *l = s->streams; l; l = l->next)
@@ -175,6 +197,9 @@ void state() {
             if (!i->separator && vobjectGetData(i) && i->title.find(" : ") != std::string::npos)
                 printf("window menu: %s\n", i->title.c_str());
     printf("next window: %d\n", dest_next_number());
+    if (const g_chsr_info *chooser = g_chsr_get_info())
+        printf("chooser: %s = %s\n", chooser->title ? chooser->title : "",
+               chooser->file_name ? chooser->file_name : "");
     fflush(stdout);
 }
 
@@ -233,11 +258,14 @@ vdialog *shell_dialog(const std::string &name) {
         return traverse_save_dialog();
     if (name == "pos_dialog")
         return position_dialog();
+    if (name == "save_as_ds_dialog")
+        return ksmguig::saveas_dialog();
     return nullptr;
 }
 
 vdialogItem *dialog_item(const std::string &name) {
-    for (const char *d : {"geoposition_dialog", "traverse_dialog", "trav_save_dialog"})
+    for (const char *d :
+         {"geoposition_dialog", "traverse_dialog", "trav_save_dialog", "save_as_ds_dialog"})
         if (vdialog *dialog = shell_dialog(d))
             if (vdialogItem *item = g_item_recurse_plus(dialog, name.c_str(), __FILE__, __LINE__))
                 return item;
@@ -251,10 +279,12 @@ void run_steps() {
         std::istringstream words(line);
         std::string step;
         words >> step;
-        if (step.empty() || step[0] == '#')
+        if (step.empty())
             continue;
         printf("step: %s\n", line.c_str());
         fflush(stdout);
+        if (step[0] == '#') // a comment, echoed to mark a part of the output
+            continue;
         if (step == "cb") {
             std::string name, data;
             words >> name >> data;
@@ -377,7 +407,7 @@ void run_steps() {
                                 : item ? vdialogItemGetTitle(item)
                                        : nullptr;
             printf("text: %s = %s\n", name.c_str(), shown ? shown : "(no item)");
-        } else if (step == "chooser-ok") {
+        } else if (step == "chooser-ok" || step == "chooser-ok-only") {
             std::string path;
             std::getline(words >> std::ws, path);
             vdialog *chooser = g_chsr_get_chsr();
@@ -385,8 +415,9 @@ void run_steps() {
             for (int i = 0; chooser && i < vdialogGetItemCount(chooser); i++)
                 if (auto *t = dynamic_cast<vtextitem *>(vdialogGetItemAt(chooser, i)))
                     name = t;
+            const char *button = step == "chooser-ok" ? "ok" : "g_chsr_ok_only_button";
             auto *ok = chooser ? dynamic_cast<vbutton *>(
-                                     g_item_recurse_plus(chooser, "ok", __FILE__, __LINE__))
+                                     g_item_recurse_plus(chooser, button, __FILE__, __LINE__))
                                : nullptr;
             if (!name || !ok) {
                 printf("no chooser\n");
@@ -403,6 +434,40 @@ void run_steps() {
             std::string list;
             words >> list;
             traverse_set_band_list(list.c_str());
+        } else if (step == "saveas-dataset") {
+            std::string path;
+            std::getline(words >> std::ws, path);
+            save_alg_as_ds(current_dest, path.c_str(), nullptr);
+        } else if (step == "look") {
+            QApplication::setStyle(QStyleFactory::create("Fusion"));
+            QPalette p;
+            const QColor window(53, 53, 53), base(35, 35, 35), text(230, 230, 230);
+            for (auto [role, colour] : {std::pair{QPalette::Window, window},
+                                        {QPalette::WindowText, text},
+                                        {QPalette::Base, base},
+                                        {QPalette::AlternateBase, window},
+                                        {QPalette::Text, text},
+                                        {QPalette::Button, window},
+                                        {QPalette::ButtonText, text},
+                                        {QPalette::Highlight, QColor(42, 130, 218)},
+                                        {QPalette::HighlightedText, QColor(Qt::white)}})
+                p.setColor(role, colour);
+            QApplication::setPalette(p);
+            veventProcessFor(200);
+        } else if (step == "shot") {
+            std::string name, size, path;
+            words >> name >> size >> path;
+            vdialog *d = name == "main" ? main_window : shell_dialog(name);
+            QWidget *w = d ? rovuzu_widget_of(d) : nullptr;
+            if (!w) {
+                printf("no dialog %s\n", name.c_str());
+                continue;
+            }
+            if (size == "min")
+                w->resize(w->minimumSizeHint().expandedTo(w->minimumSize()));
+            veventProcessFor(300);
+            printf("shot: %d %d %s\n", w->width(), w->height(),
+                   w->grab().save(QString::fromStdString(path)) ? "written" : "failed");
         } else if (step == "exit") {
             app_exit();
         } else
