@@ -27,6 +27,10 @@ struct OutputAlgorithm {
         a->OutputWidth = 400;
         a->OutputHeight = 200;
         df_surface(&a->surfaces);
+        while (Stream *made = a->surfaces->streams) { // the default layers give way
+            a->surfaces->streams = made->next;
+            ef_stream(made);
+        }
         Stream **place = &a->surfaces->streams;
         Stream *previous = nullptr;
         for (int32_t type : layer_types) {
