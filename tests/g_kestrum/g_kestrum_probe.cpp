@@ -59,11 +59,11 @@
 #include "kestrum/platform/paths.h"
 #include "kestrum/records/algorithm.h"
 #include "kit_qt.h"
-#include "saveas_internal.h"
 #include "ksmde/roam.h"
 #include "ksmguig/chsr.h"
 #include "ksmguig/ksmguig.h"
 #include "ksmguig/prefs.h"
+#include "saveas_internal.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -180,8 +180,7 @@ void state() {
                        a->TopLeftCorner.y, a->BottomRightCorner.x, a->BottomRightCorner.y);
             if (const auto *job = static_cast<const SaveAsStruct *>(w->save_job))
                 printf("save job %d: running=%d %d x %d of type %d to %s\n", w->number,
-                       job->running.load(), job->info.width, job->info.height,
-                       job->info.cell_type,
+                       job->running.load(), job->info.width, job->info.height, job->info.cell_type,
                        job->info.output_file ? job->info.output_file : "(none)");
             if (const Algorithm *a = w->algorithm)
                 for (Surface *s = a->surfaces; s; s = s->next)
