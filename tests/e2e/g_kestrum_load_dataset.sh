@@ -3,7 +3,8 @@
 # window, Load Dataset opens one and the raster chooser for its layer, and the chosen dataset gives
 # the algorithm its extents; in an RGB window the layers that showed the same dataset follow the
 # chosen one, and the window then draws exactly what GDAL makes of it; "OK this layer only" moves
-# the current layer alone.
+# the current layer alone. A link layer edited by the vector editor gets the map-composition
+# chooser for a ".KSV" file and the region chooser for a ".kss" one.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 data="$KESTRUM_TEST_DATA"
@@ -34,6 +35,41 @@ EOF
     cp "$data/ksmde/rgb.hdr" "$work/$name.hdr"
 done
 
+# Algorithms of one vector-editor link layer each.
+for data_name in map.KSV region.kss; do
+    cat >"$work/link_${data_name%.*}.alg" <<ALG
+Algorithm Begin
+	Version		= "7.1"
+	Name		= "link_${data_name%.*}"
+	CoordinateSpace Begin
+		Datum		= "WGS84"
+		Projection	= "NUTM55"
+		CoordinateType	= EN
+	CoordinateSpace End
+	TopLeftCorner Begin
+		Eastings	= 500000
+		Northings	= 6000000
+	TopLeftCorner End
+	BottomRightCorner Begin
+		Eastings	= 500800
+		Northings	= 5999600
+	BottomRightCorner End
+	Surface Begin
+		Name		= "links"
+		ColorMode	= PSEUDO
+		Stream Begin
+			Type		= DynamicLink
+			Dataset		= "$work/$data_name"
+			FilterProgramName	= "ksmps_ksvec"
+			FileExtent	= ".ksv"
+			CanEdit		= Yes
+			EditProgram	= "ksm_vec"
+		Stream End
+	Surface End
+Algorithm End
+ALG
+done
+
 "$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
 cb dataset_load_cb
 state
@@ -50,6 +86,16 @@ state
 dump $work/drawn.ppm
 cb dataset_load_cb
 chooser-ok-only $work/c.kss
+state
+window-at 0 0 320 256
+open $work/link_map.alg
+idle
+cb dataset_load_cb
+state
+window-at 0 0 320 256
+open $work/link_region.alg
+idle
+cb dataset_load_cb
 state
 STEPS
 
@@ -77,4 +123,9 @@ last=$(section state 4 | grep '^layer 2: ')
 [[ "$last" == "layer 2: $work/c.kss off=0
 layer 2: $work/b.kss off=0
 layer 2: $work/b.kss off=0" ]] || fail "this layer only: $last"
+
+grep -qxF "chooser: Load Map Composition File = $work/map.KSV" <(section state 5) ||
+    fail "no map-composition chooser for a .KSV link: $(section state 5)"
+grep -qxF "chooser: Region Dataset = $work/region.kss" <(section state 6) ||
+    fail "no region chooser for a .kss link: $(section state 6)"
 echo OK

@@ -4,7 +4,8 @@
 // the tip of the day, then runs one step per line of its standard input:
 //   cb <callback> [data]     runs a callback of the callback table (data: a callback-data name)
 //   item <menu> <label>      chooses the entry of a menu of the menu bar ("file_menu" ...)
-//   menu <name>              lists the entries of a menu of the menu bar
+//   menu <name>              lists the entries of a menu of the menu bar ("[pinnable]" after a
+//                            sub-menu that tears off)
 //   open <path>              opens the file into the current window as File > Open does
 //   window-at x y w h        opens an image window at a place and size
 //   idle                     runs the event loop until every window has finished drawing
@@ -313,7 +314,8 @@ void run_steps() {
             words >> menu;
             if (vmenu *m = menus_find(menu.c_str()))
                 for (vmenuItem *i : m->items)
-                    printf("entry: %s\n", i->separator ? "-" : i->title.c_str());
+                    printf("entry: %s%s\n", i->separator ? "-" : i->title.c_str(),
+                           i->submenu && i->submenu->pinnable ? " [pinnable]" : "");
         } else if (step == "open") {
             std::string path;
             std::getline(words >> std::ws, path);
