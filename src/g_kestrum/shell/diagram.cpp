@@ -4,6 +4,7 @@
 #include "diagram.h"
 
 #include "callbacks.h"
+#include "dataset_load.h"
 #include "diagram_arrow.h"
 #include "menus.h"
 #include "notify.h"
@@ -651,8 +652,7 @@ void handle_button_down(vdialogItem *button, vevent *, int code) {
     case DIAG_DATASET:
     case DIAG_HOTLINKS:
     case DIAG_LINK_DATA:
-        make_current(a, d->layer, false);
-        run_callback("dataset_load_cb", button);
+        dataset_chooser_open_for_layer(d->layer);
         break;
     case DIAG_FORMULA:
         run_callback("formula_open_cb", button);
