@@ -39,7 +39,7 @@ bool same_ci(const char *a, const char *b) {
     return KSS_strcasecmp(a ? a : "", b ? b : "") == 0;
 }
 
-bool ends_with_ci(const std::string &s, const char *suffix) {
+bool layer_setup_ends_with_ci(const std::string &s, const char *suffix) {
     const size_t n = std::strlen(suffix);
     return s.size() >= n && KSS_strcasecmp(s.c_str() + s.size() - n, suffix) == 0;
 }
@@ -137,8 +137,9 @@ int space_from_header(Algorithm *a, Stream *l, const char *path, int reproject) 
         return result;
     const std::string file = path ? path : "";
     const bool raster = h->DataType == DataType_Raster;
-    bool own = ends_with_ci(file, ".ksv") || ends_with_ci(file, ".ksv $$ALG") || raster ||
-               (ends_with_ci(file, ".kss") && same_ci(l->EditProgram, "ksm_vec"));
+    bool own = layer_setup_ends_with_ci(file, ".ksv") ||
+               layer_setup_ends_with_ci(file, ".ksv $$ALG") || raster ||
+               (layer_setup_ends_with_ci(file, ".kss") && same_ci(l->EditProgram, "ksm_vec"));
     CoordSpace space{};
     cp_coordspace_noalloc(&space, &h->coordspace);
     const bool strict = check_2_regs(&a->coordspace, &h->coordspace, 1) == 0;

@@ -21,7 +21,7 @@ namespace {
 
 const char kToKsv[] = "ksmarc_lib: ksmarc_arc_cover_to_ksv() ";
 
-int fail(const char *what) {
+int arc_to_ksv_fail(const char *what) {
     kss_error::warning_message((std::string(kToKsv) + what).c_str());
     return 1;
 }
@@ -261,15 +261,15 @@ int ksmarc_arc_cover_to_ksv_with_cspace(ArcCoverage *c, VectorObject **last, Vec
                                         const char *file_name, const char *output_field,
                                         const CoordSpace *space) {
     if (!c)
-        return fail("handed a NULL cover ptr\n");
+        return arc_to_ksv_fail("handed a NULL cover ptr\n");
     if (!last || !first || !header)
-        return fail("handed NULL ksv ptrs\n");
+        return arc_to_ksv_fail("handed NULL ksv ptrs\n");
     int aat_field = -1, pat_field = -1;
     if (output_field && *output_field) {
         const int found = flags == 1 ? find_item(c->aat_items, c->aat_item_count, output_field)
                                      : find_item(c->pat_items, c->pat_item_count, output_field);
         if (found < 0)
-            return fail("output field name supplied does not exist\n");
+            return arc_to_ksv_fail("output field name supplied does not exist\n");
         (flags == 1 ? aat_field : pat_field) = found;
     }
     DatasetHeader *h = nullptr;
@@ -301,7 +301,8 @@ int ksmarc_arc_cover_to_ksv_with_cspace(ArcCoverage *c, VectorObject **last, Vec
     if (*first && v_calc_extents_of_dataset(h, *first, &max_x, &max_y, &min_x, &min_y) != 0) {
         ef_ksvec(last, first);
         ef_dshdr(h);
-        return fail("seen unknown vector object type during find_extents_of_dataset()\n");
+        return arc_to_ksv_fail(
+            "seen unknown vector object type during find_extents_of_dataset()\n");
     }
     h->vectorinfo.extents.TopLeftCorner.x = min_x;
     h->vectorinfo.extents.TopLeftCorner.y = max_y;

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 namespace {
-void *fail(FMAP_FD *handles, bool opened_here, char **message, const std::string &text) {
+void *aio_fmap_fail(FMAP_FD *handles, bool opened_here, char **message, const std::string &text) {
     int saved = errno;
     if (opened_here && handles->file >= 0)
         close(static_cast<int>(handles->file));
@@ -56,11 +56,12 @@ void *aio_fmap(const char *path, uint32_t options, size_t size, size_t offset, F
     const bool create = (options & AIO_FMAP_CREATE) != 0;
     const bool create_new = (options & AIO_FMAP_CREATE_NEW) != 0;
     if ((options & AIO_FMAP_WRITE) && !writable_target(p))
-        return fail(handles, false, message,
-                    "aio_fmap() failed - no write permission on file " + p);
+        return aio_fmap_fail(handles, false, message,
+                             "aio_fmap() failed - no write permission on file " + p);
     struct stat st;
     if (stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return fail(handles, false, message, "aio_fmap() failed - directory name given - " + p);
+        return aio_fmap_fail(handles, false, message,
+                             "aio_fmap() failed - directory name given - " + p);
 
     bool opened_here = false;
     if (handles->file < 0) {
@@ -71,35 +72,35 @@ void *aio_fmap(const char *path, uint32_t options, size_t size, size_t offset, F
             flags |= O_CREAT | O_EXCL;
         int fd = open(p.c_str(), flags | O_CLOEXEC, 0664);
         if (fd < 0)
-            return fail(handles, false, message, "aio_fmap() failed - Cannot open " + p);
+            return aio_fmap_fail(handles, false, message, "aio_fmap() failed - Cannot open " + p);
         handles->file = fd;
         opened_here = true;
     }
     const int fd = static_cast<int>(handles->file);
     if (create || create_new) {
         if (ftruncate(fd, static_cast<off_t>(offset + size)) != 0)
-            return fail(handles, opened_here, message,
-                        "aio_fmap() failed - Cannot set EOF on " + p);
+            return aio_fmap_fail(handles, opened_here, message,
+                                 "aio_fmap() failed - Cannot set EOF on " + p);
     } else {
         if (fstat(fd, &st) != 0)
-            return fail(handles, opened_here, message,
-                        "aio_fmap() failed - Cannot get file size on " + p);
+            return aio_fmap_fail(handles, opened_here, message,
+                                 "aio_fmap() failed - Cannot get file size on " + p);
         if (static_cast<uint64_t>(st.st_size) < static_cast<uint64_t>(offset) + size)
-            return fail(handles, opened_here, message,
-                        "aio_fmap() failed - File is too short to map " +
-                            std::to_string(static_cast<int>(size)) + " bytes on " + p);
+            return aio_fmap_fail(handles, opened_here, message,
+                                 "aio_fmap() failed - File is too short to map " +
+                                     std::to_string(static_cast<int>(size)) + " bytes on " + p);
     }
     if (size == 0)
-        return fail(handles, opened_here, message,
-                    "aio_fmap() failed on " + p + " - could not map file");
+        return aio_fmap_fail(handles, opened_here, message,
+                             "aio_fmap() failed on " + p + " - could not map file");
     const long page = sysconf(_SC_PAGESIZE);
     const size_t aligned = offset - offset % static_cast<size_t>(page);
     const int prot = (write || create || create_new) ? PROT_READ | PROT_WRITE : PROT_READ;
     void *view =
         mmap(nullptr, size + (offset - aligned), prot, MAP_SHARED, fd, static_cast<off_t>(aligned));
     if (view == MAP_FAILED)
-        return fail(handles, opened_here, message,
-                    "aio_fmap() failed on " + p + " - could not map file");
+        return aio_fmap_fail(handles, opened_here, message,
+                             "aio_fmap() failed on " + p + " - could not map file");
     const int advice = (options & AIO_FMAP_SEQUENTIAL) && !(options & AIO_FMAP_RANDOM)
                            ? MADV_SEQUENTIAL
                            : MADV_RANDOM;

@@ -10,7 +10,7 @@ namespace arcinfo {
 namespace {
 constexpr size_t kBuffer = 1 << 16;
 
-bool write_all(int fd, const uint8_t *p, size_t n) {
+bool arc_out_file_write_all(int fd, const uint8_t *p, size_t n) {
     while (n > 0) {
         ssize_t w = ::write(fd, p, n);
         if (w <= 0)
@@ -43,7 +43,7 @@ bool OutFile::write(const void *data, size_t size) {
     if (buffer_.size() + size > kBuffer && !flush())
         return false;
     if (size >= kBuffer) {
-        ok_ = write_all(fd_, p, size);
+        ok_ = arc_out_file_write_all(fd_, p, size);
     } else {
         buffer_.insert(buffer_.end(), p, p + size);
     }
@@ -56,7 +56,7 @@ bool OutFile::flush() {
     if (!ok_)
         return false;
     if (!buffer_.empty()) {
-        ok_ = write_all(fd_, buffer_.data(), buffer_.size());
+        ok_ = arc_out_file_write_all(fd_, buffer_.data(), buffer_.size());
         buffer_.clear();
     }
     return ok_;

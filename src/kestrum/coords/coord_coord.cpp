@@ -23,7 +23,7 @@ int type_of(const CoordSpace *space) {
     return space->coordinate_type;
 }
 
-bool same_units(const CoordSpace *a, const CoordSpace *b) {
+bool coord_coord_same_units(const CoordSpace *a, const CoordSpace *b) {
     return same_name(a->units, b->units) ||
            get_meter_factor_from_datum_proj(a->datum, a->projection, a->units) ==
                get_meter_factor_from_datum_proj(b->datum, b->projection, b->units);
@@ -42,7 +42,8 @@ int convert(const CoordSpace *source, const Dscoord *coord, const CoordSpace *ta
     }
     if (source != nullptr && target != nullptr && from == to &&
         same_name(source->datum, target->datum) &&
-        same_name(source->projection, target->projection) && same_units(source, target)) {
+        same_name(source->projection, target->projection) &&
+        coord_coord_same_units(source, target)) {
         *out = *coord;
         return 0;
     }

@@ -24,20 +24,20 @@ bool building = false;
 // What the reserved entry's operations return: they are never meant to run.
 constexpr int kDummyStatus = -999;
 
-void report(const char *text) {
+void base_registry_report(const char *text) {
     gdt_combine_error(GDT_SEV_S, 0, text);
 }
 
 int gdt_dummy_init(void *, const char *) {
-    report("gdt_dummy() called (it should not be!)");
+    base_registry_report("gdt_dummy() called (it should not be!)");
     return kDummyStatus;
 }
 int gdt_dummy_forward(void *, double, double, double *, double *) {
-    report("gdt_dummy() called (it should not be!)");
+    base_registry_report("gdt_dummy() called (it should not be!)");
     return kDummyStatus;
 }
 int gdt_dummy_backward(void *, double, double, double *, double *) {
-    report("gdt_dummy() called (it should not be!)");
+    base_registry_report("gdt_dummy() called (it should not be!)");
     return kDummyStatus;
 }
 
@@ -66,7 +66,7 @@ int find_base_projection(const char *name) {
 
 int add_base_projection(const BaseProjection &entry) {
     if (registry().size() >= GDT_MAX_BASE) {
-        report("Too many base projections");
+        base_registry_report("Too many base projections");
         return -1;
     }
     registry().push_back(entry);
@@ -97,7 +97,7 @@ extern "C" {
 int gdt_proj_create(const char *name, void *templ, int block_size) {
     kestrum::MutexGuard guard(KSM_GLOBAL_GDT_MUTEX);
     if (registry().size() >= GDT_MAX_BASE) {
-        report("Too many base projections");
+        base_registry_report("Too many base projections");
         return -1;
     }
     if (struct_begin(name, templ) != 0)
@@ -132,7 +132,7 @@ int gdt_proj_end(void) {
     struct_desc *desc = struct_end();
     if (!desc || !building) {
         building = false;
-        report("Error creating a projection");
+        base_registry_report("Error creating a projection");
         return -1;
     }
     building = false;

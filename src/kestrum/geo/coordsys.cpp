@@ -35,7 +35,7 @@ struct Library {
 };
 Library lib;
 
-void report(int severity, int level, const char *text) {
+void coordsys_report(int severity, int level, const char *text) {
     gdt_combine_error(severity, level, text);
 }
 
@@ -118,16 +118,16 @@ int init_library() {
     gdt_i_trans_reset();
     for (const char *table : {"datum_sp", "project", "datumcha", "bursawol"}) {
         if (gdb_set_table(table) != 0) {
-            report(GDT_SEV_S, 0, "initialising the database");
+            coordsys_report(GDT_SEV_S, 0, "initialising the database");
             return -1;
         }
     }
     if (!build_attribute_sets() || registry_reset() != 0) {
-        report(GDT_SEV_S, 0, "initialising the database");
+        coordsys_report(GDT_SEV_S, 0, "initialising the database");
         return -1;
     }
     if (gdt_base_install() != 0) {
-        report(GDT_SEV_S, 0, "installing base projections");
+        coordsys_report(GDT_SEV_S, 0, "installing base projections");
         return -1;
     }
     lib.initialised = true;
@@ -139,7 +139,7 @@ bool load_required(const char *column, const char *type, void *out) {
 }
 
 int fail_load() {
-    report(GDT_SEV_S, 0, "(cs_db_load)");
+    coordsys_report(GDT_SEV_S, 0, "(cs_db_load)");
     return -1;
 }
 
@@ -153,7 +153,7 @@ int load_geodetic_units(CoordSys &cs) {
     else if (std::strcmp(cs.horizontal_unit, "grads") == 0)
         cs.horizontal_factor = kPi / 200;
     else {
-        report(GDT_SEV_P, 0, "Bad Angular unit");
+        coordsys_report(GDT_SEV_P, 0, "Bad Angular unit");
         return -1;
     }
     return 0;
@@ -166,7 +166,7 @@ int load_system(CoordSys &cs) {
         return fail_load();
     if (gdb_set_name_key(cs.datum) != 0) {
         std::snprintf(text, sizeof text, "Datum \"%s\" not found", cs.datum);
-        report(GDT_SEV_U, 0, text);
+        coordsys_report(GDT_SEV_U, 0, text);
         return -1;
     }
     if (!load_required("radius", "d", &cs.radius) ||
@@ -191,7 +191,7 @@ int load_system(CoordSys &cs) {
 
     cs.kind = kProjected;
     if (!known_linear_unit(cs.horizontal_unit)) {
-        report(GDT_SEV_P, 0, "Bad Linear unit");
+        coordsys_report(GDT_SEV_P, 0, "Bad Linear unit");
         return -1;
     }
     const bool usgs = std::strcmp(cs.projection, "USGS") == 0;
@@ -209,7 +209,7 @@ int load_system(CoordSys &cs) {
         if (gdb_set_table("project") != 0)
             return fail_load();
         if (gdb_set_name_key(cs.projection) != 0) {
-            report(GDT_SEV_U, 0, "Projection not found");
+            coordsys_report(GDT_SEV_U, 0, "Projection not found");
             return -1;
         }
         if (!load_required("type", "s", type) ||
@@ -227,7 +227,7 @@ int load_system(CoordSys &cs) {
                       gdb_load("map_x_xfact", "d", &field_params[2]) == 0 &&
                       gdb_load("map_x_yfact", "d", &field_params[3]) == 0;
             if (!ok) {
-                report(GDT_SEV_S, 0, "error loading field data");
+                coordsys_report(GDT_SEV_S, 0, "error loading field data");
                 return fail_load();
             }
             if (std::strcmp(ref_datum, cs.datum) != 0)
@@ -235,7 +235,7 @@ int load_system(CoordSys &cs) {
             if (gdb_set_table("project") != 0)
                 return fail_load();
             if (std::strlen(ref_proj) >= GDT_NAME_SIZE || gdb_set_name_key(ref_proj) != 0) {
-                report(GDT_SEV_U, 0, "Field ref-projection not found");
+                coordsys_report(GDT_SEV_U, 0, "Field ref-projection not found");
                 return -1;
             }
             if (!load_required("type", "s", type) ||
@@ -253,7 +253,7 @@ int load_system(CoordSys &cs) {
 
     int base_index = find_base_projection(type);
     if (base_index < 0) {
-        report(GDT_SEV_S, 0, "Base projection not found");
+        coordsys_report(GDT_SEV_S, 0, "Base projection not found");
         return fail_load();
     }
     BaseProjection *base = base_projection(base_index);
@@ -287,7 +287,7 @@ int load_system(CoordSys &cs) {
         int field_index = field_base_projection(base_index);
         if (field_index < 0) {
             safe_free(block);
-            report(GDT_SEV_S, 0, "Error creating field projection");
+            coordsys_report(GDT_SEV_S, 0, "Error creating field projection");
             return fail_load();
         }
         void *field_block = make_field_block(field_index, base_index, field_params, block);
@@ -300,7 +300,7 @@ int load_system(CoordSys &cs) {
     cs.base = base_index;
     cs.block = block;
     if (base->init(block, usgs ? cs.usgs_text : nullptr) != 0) {
-        report(GDT_SEV_S, 0, "projection initialisation");
+        coordsys_report(GDT_SEV_S, 0, "projection initialisation");
         return fail_load();
     }
     return 0;
@@ -333,7 +333,7 @@ int build(const char *datum, const char *projection, const char *units, bool loc
     }
     if (std::strlen(datum) >= GDT_NAME_SIZE || std::strlen(projection) >= GDT_NAME_SIZE ||
         std::strlen(units) >= GDT_NAME_SIZE) {
-        report(GDT_SEV_P, 0, "Name too big");
+        coordsys_report(GDT_SEV_P, 0, "Name too big");
         return -1;
     }
     if (lock_and_share) {
@@ -349,7 +349,7 @@ int build(const char *datum, const char *projection, const char *units, bool loc
     }
     int id = lowest_free_id();
     if (id == 0) {
-        report(GDT_SEV_S, 0, "Too many coordinate systems (cs_create)");
+        coordsys_report(GDT_SEV_S, 0, "Too many coordinate systems (cs_create)");
         return 0;
     }
     auto *cs = new CoordSys();
@@ -369,7 +369,7 @@ int build(const char *datum, const char *projection, const char *units, bool loc
     lib.systems[id] = cs;
     lib.requested_units[id] = units;
     if (load_system(*cs) != 0) {
-        report(GDT_SEV_S, 3, load_error);
+        coordsys_report(GDT_SEV_S, 3, load_error);
         lib.systems[id] = nullptr;
         lib.requested_units[id].clear();
         free_system(cs);
@@ -378,7 +378,7 @@ int build(const char *datum, const char *projection, const char *units, bool loc
     if (lock_and_share) {
         cs->locked = 1;
         if (cs->flags != 0)
-            report(GDT_SEV_P, 3, "P:Inconsistent datum/projection pair");
+            coordsys_report(GDT_SEV_P, 3, "P:Inconsistent datum/projection pair");
     }
     return id;
 }
@@ -386,7 +386,7 @@ int build(const char *datum, const char *projection, const char *units, bool loc
 CoordSys *find_or_report(const int *id, const char *message) {
     CoordSys *cs = id ? coord_sys(*id) : nullptr;
     if (!cs)
-        report(GDT_SEV_P, 3, message);
+        coordsys_report(GDT_SEV_P, 3, message);
     return cs;
 }
 
@@ -419,7 +419,7 @@ void trace_modification(const CoordSys &cs, const char *attribute, const char *t
                         const void *value) {
     if (!lib.modification_warned) {
         lib.modification_warned = true;
-        report(GDT_SEV_U, 0, " Warning - projection parameters being modified !");
+        coordsys_report(GDT_SEV_U, 0, " Warning - projection parameters being modified !");
     }
     char text[GDB_LINE_SIZE] = "";
     if (type && type[0] == 'd')
@@ -432,18 +432,18 @@ void trace_modification(const CoordSys &cs, const char *attribute, const char *t
 
 int modify_projection(CoordSys &cs, const char *attribute, const char *type, const void *value) {
     if (cs.kind != kProjected) {
-        report(GDT_SEV_U, 3, "No projection parameters to modify");
+        coordsys_report(GDT_SEV_U, 3, "No projection parameters to modify");
         return 0;
     }
     BaseProjection *base = base_projection(cs.base);
     // Table rows are found whatever the case of their names, and so is the modifiable one.
     std::string modifiable = std::string("mod_") + base->desc->name;
     if (strcasecmp(modifiable.c_str(), cs.projection) != 0) {
-        report(GDT_SEV_P, 3, "Projection instance is not modifiable");
+        coordsys_report(GDT_SEV_P, 3, "Projection instance is not modifiable");
         return -4;
     }
     if (struct_mod(base->desc, cs.block, attribute, type, value) != 0) {
-        report(GDT_SEV_P, 3, "(gdt_mod_coord_sys) unmodifiable projection attribute");
+        coordsys_report(GDT_SEV_P, 3, "(gdt_mod_coord_sys) unmodifiable projection attribute");
         return -5;
     }
     trace_modification(cs, attribute, type, value);
@@ -526,12 +526,12 @@ int gdt_copy_coord_sys(int *id) {
     kestrum::MutexGuard guard(KSM_GLOBAL_GDT_MUTEX);
     CoordSys *from = id ? coord_sys(*id) : nullptr;
     if (!from) {
-        report(GDT_SEV_P, 3, "(gdt_copy_coord_sys) error");
+        coordsys_report(GDT_SEV_P, 3, "(gdt_copy_coord_sys) error");
         return -1;
     }
     int copy = lowest_free_id();
     if (copy == 0) {
-        report(GDT_SEV_S, 0, "(gdt_copy_coord_sys) error");
+        coordsys_report(GDT_SEV_S, 0, "(gdt_copy_coord_sys) error");
         return 0;
     }
     auto *cs = new CoordSys(*from);
@@ -600,7 +600,7 @@ int gdt_mod_coord_sys(int *id, const char *entity, const char *attribute, const 
     if (!cs)
         return -1;
     if (cs->locked) {
-        report(GDT_SEV_P, 3, "(gdt_mod_coord_sys) coord sys is locked");
+        coordsys_report(GDT_SEV_P, 3, "(gdt_mod_coord_sys) coord sys is locked");
         return -2;
     }
     entity = entity ? entity : "";
@@ -609,12 +609,12 @@ int gdt_mod_coord_sys(int *id, const char *entity, const char *attribute, const 
     if (std::strcmp(entity, "resolution") == 0)
         return struct_mod(lib.resolution, cs, attribute, type, value) == 0 ? 0 : -1;
     if (std::strcmp(entity, "datum") == 0) {
-        report(GDT_SEV_P, 3, "No DATUM modifications allowed");
+        coordsys_report(GDT_SEV_P, 3, "No DATUM modifications allowed");
         return -1;
     }
     if (std::strcmp(entity, "projection") == 0)
         return modify_projection(*cs, attribute, type, value);
-    report(GDT_SEV_P, 3, "(gdt_mod_coord_sys) unknown entity");
+    coordsys_report(GDT_SEV_P, 3, "(gdt_mod_coord_sys) unknown entity");
     return -6;
 }
 
@@ -636,12 +636,12 @@ int gdt_inq_coord_sys(int *id, const char *entity, char *attribute, char *type, 
         set = lib.datum;
     else if (std::strcmp(entity, "projection") == 0) {
         if (cs->kind != kProjected) {
-            report(GDT_SEV_U, 3, "No projection parameters to inquire");
+            coordsys_report(GDT_SEV_U, 3, "No projection parameters to inquire");
             return 0;
         }
         return inquire_projection(*cs, attribute, type, out, size);
     } else {
-        report(GDT_SEV_P, 3, "(gdt_inq_coord_sys) unknown entity");
+        coordsys_report(GDT_SEV_P, 3, "(gdt_inq_coord_sys) unknown entity");
         return -4;
     }
     return struct_inq(set, cs, attribute, type, out, size);

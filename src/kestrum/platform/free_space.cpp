@@ -30,7 +30,7 @@
 namespace {
 
 // The directory part of a path by the library's path rules; "." for a bare file name.
-std::string directory_of(const char *path) {
+std::string free_space_directory_of(const char *path) {
     char *dir = KSM_get_dirname(path);
     std::string result = dir ? dir : ".";
     safe_free(dir);
@@ -47,7 +47,7 @@ extern "C" {
 int ksm_statfs(const char *path, uint64_t *free_blocks, uint64_t *bytes_per_block) {
     if (!path)
         return kss_syserror::statfs_failed("(null)");
-    std::string dir = directory_of(path) + "/";
+    std::string dir = free_space_directory_of(path) + "/";
     struct statvfs vfs {};
     if (statvfs(dir.c_str(), &vfs) != 0)
         return kss_syserror::statfs_failed(path);
@@ -79,7 +79,7 @@ char *get_drive_string(const char *path) {
     }
     // Otherwise the mount point that holds the path.
     char resolved[PATH_MAX];
-    std::string dir = directory_of(path);
+    std::string dir = free_space_directory_of(path);
     if (!realpath(p.c_str(), resolved) && !realpath(dir.c_str(), resolved))
         return strsave("/");
     std::string cur = resolved;
@@ -88,7 +88,7 @@ char *get_drive_string(const char *path) {
         return strsave("/");
     dev_t dev = st.st_dev;
     while (cur != "/") {
-        std::string parent = directory_of(cur.c_str());
+        std::string parent = free_space_directory_of(cur.c_str());
         struct stat ps {};
         if (stat(parent.c_str(), &ps) != 0 || ps.st_dev != dev)
             break;

@@ -17,14 +17,14 @@ const KssMember cellinfo_table[] = {
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
-double *field(CellInfo *c, int code) {
+double *cellinfo_field(CellInfo *c, int code) {
     double *fields[] = {&c->Xdimension, &c->Ydimension, &c->Zdimension,
                         &c->Xoverlap,   &c->Yoverlap,   &c->Zoverlap};
     return code >= 0 && code < 6 ? fields[code] : nullptr;
 }
 
 void read_cellinfo_member(void *record, KssMemberValue *v) {
-    if (double *f = field(static_cast<CellInfo *>(record), v->code))
+    if (double *f = cellinfo_field(static_cast<CellInfo *>(record), v->code))
         *f = v->v.d;
 }
 

@@ -67,7 +67,7 @@ const KssMember variablearg_table[] = {
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
-char *dup(const char *s) {
+char *formula_dup(const char *s) {
     return s ? strsave(s) : nullptr;
 }
 
@@ -437,10 +437,11 @@ int ep_formulaarg(FormulaArg *arg, const char *path) {
 
 int cp_formulaarg_noalloc(FormulaArg *destination, const FormulaArg *source) {
     destination->StreamInput = source->StreamInput;
-    take_string(&destination->BandNumber, dup(source->BandNumber));
+    take_string(&destination->BandNumber, formula_dup(source->BandNumber));
     ef_bandid_contents(&destination->bandid);
-    destination->bandid = BandId{dup(source->bandid.Value), source->bandid.Width,
-                                 dup(source->bandid.Units), dup(source->bandid.Comment)};
+    destination->bandid =
+        BandId{formula_dup(source->bandid.Value), source->bandid.Width,
+               formula_dup(source->bandid.Units), formula_dup(source->bandid.Comment)};
     return 0;
 }
 
@@ -485,7 +486,7 @@ int ep_variablearg(VariableArg *arg, const char *path) {
 }
 
 int cp_variablearg_noalloc(VariableArg *destination, const VariableArg *source) {
-    take_string(&destination->VariableName, dup(source->VariableName));
+    take_string(&destination->VariableName, formula_dup(source->VariableName));
     destination->Value = source->Value;
     return 0;
 }
@@ -573,7 +574,7 @@ int ep_formula(Formula *f, const char *path) {
     if (f == nullptr)
         return 0;
     HeaderLock lock;
-    TextGuard guard{f, dup(f->text)};
+    TextGuard guard{f, formula_dup(f->text)};
     if (!KSM_get_fspecs_abs()) {
         const bool to_file = path != nullptr && std::strcmp(path, "-") != 0;
         char *file_directory = to_file ? KSM_get_dirname(path) : nullptr;
@@ -587,10 +588,10 @@ int cp_formula_noalloc(Formula *d, const Formula *s) {
     if (d == nullptr || s == nullptr || d == s)
         return 0;
     ef_formula_contents(d);
-    d->Name = dup(s->Name);
-    d->Description = dup(s->Description);
-    d->text = dup(s->text);
-    d->Comments = dup(s->Comments);
+    d->Name = formula_dup(s->Name);
+    d->Description = formula_dup(s->Description);
+    d->text = formula_dup(s->text);
+    d->Comments = formula_dup(s->Comments);
     d->nr_args = s->nr_args;
     d->args = copy_records(s->args, s->nr_args, cp_formulaarg_noalloc);
     d->nr_region_args = s->nr_region_args;

@@ -19,7 +19,7 @@ using namespace kestrum::records;
 
 namespace {
 
-char *dup(const char *s) {
+char *layer_formula_dup(const char *s) {
     return s ? strsave(s) : nullptr;
 }
 
@@ -30,7 +30,8 @@ char *number_text(int32_t n) {
 }
 
 BandId copy_bandid(const BandId &b) {
-    return BandId{dup(b.Value), b.Width, dup(b.Units), dup(b.Comment)};
+    return BandId{layer_formula_dup(b.Value), b.Width, layer_formula_dup(b.Units),
+                  layer_formula_dup(b.Comment)};
 }
 
 BandId empty_bandid() {
@@ -76,10 +77,10 @@ int new_formula(Stream *layer, Formula *f, int keep_variable_values) {
     if (f == nullptr)
         return kss_error::null_formula();
     Formula &lf = layer->formula;
-    take_string(&lf.Name, dup(f->Name));
-    take_string(&lf.Description, dup(f->Description));
-    take_string(&lf.text, dup(f->text));
-    take_string(&lf.Comments, dup(f->Comments));
+    take_string(&lf.Name, layer_formula_dup(f->Name));
+    take_string(&lf.Description, layer_formula_dup(f->Description));
+    take_string(&lf.text, layer_formula_dup(f->text));
+    take_string(&lf.Comments, layer_formula_dup(f->Comments));
 
     // Variables.
     if (keep_variable_values)
@@ -103,8 +104,8 @@ int new_formula(Stream *layer, Formula *f, int keep_variable_values) {
         for (int32_t i = 0; i < f->nr_dataset_args; ++i) {
             datasets[i].DatasetNumber = i + 1;
             datasets[i].path = i < lf.nr_dataset_args && lf.dataset_args != nullptr
-                                   ? dup(lf.dataset_args[i].path)
-                                   : dup(layer->Dataset);
+                                   ? layer_formula_dup(lf.dataset_args[i].path)
+                                   : layer_formula_dup(layer->Dataset);
         }
     }
     ef_dsarg_array(lf.dataset_args, lf.nr_dataset_args);
@@ -118,7 +119,7 @@ int new_formula(Stream *layer, Formula *f, int keep_variable_values) {
         for (int32_t j = 0; j < f->nr_region_args; ++j) {
             regions[j].RegionNumber = j + 1;
             regions[j].RegionName = j < lf.nr_region_args && lf.region_args != nullptr
-                                        ? dup(lf.region_args[j].RegionName)
+                                        ? layer_formula_dup(lf.region_args[j].RegionName)
                                         : strsave("All");
         }
     }
@@ -203,9 +204,9 @@ int new_generic_formula(Stream *layer, const char *text) {
         return code;
     }
     Formula temp{};
-    temp.Name = dup(layer->formula.Name);
-    temp.Description = dup(layer->formula.Description);
-    temp.Comments = dup(layer->formula.Comments);
+    temp.Name = layer_formula_dup(layer->formula.Name);
+    temp.Description = layer_formula_dup(layer->formula.Description);
+    temp.Comments = layer_formula_dup(layer->formula.Comments);
     temp.text = strsave(text);
     temp.nr_args = count_formula_inputs(tree);
     temp.nr_region_args = count_formula_regions(tree);

@@ -50,7 +50,7 @@ enum { Mode_RGB = 2, Mode_HSI = 3, Mode_RTSHADE = 5 };
 
 // A decimal integer as the C library's atoi reads it, kept in range: a value beyond the
 // 64-bit range saturates instead of being undefined.
-long long decimal(const char *text) {
+long long lut_decimal(const char *text) {
     return std::strtoll(text, nullptr, 10);
 }
 
@@ -88,7 +88,7 @@ void read_lut_member(void *record, KssMemberValue *v) {
     case LUT_LUT: {
         std::vector<long long> numbers;
         for (KssTextNode *n = v->v.list; n != nullptr; n = n->next)
-            numbers.push_back(decimal(n->text));
+            numbers.push_back(lut_decimal(n->text));
         KSS_free_textnodes(v->v.list);
         drop_entries(t);
         if (static_cast<int64_t>(numbers.size()) != 4 * static_cast<int64_t>(t->NrEntries)) {

@@ -131,7 +131,7 @@ void read_msstats_member(void *record, KssMemberValue *v) {
     }
 }
 
-void write_list(const double *values, int rows, int columns, int code) {
+void msstats_write_list(const double *values, int rows, int columns, int code) {
     int marker = 0;
     ep_line(&marker, code, stats_table);
     ep_array(values, rows, columns);
@@ -139,7 +139,7 @@ void write_list(const double *values, int rows, int columns, int code) {
 
 void write_counts(const int32_t *counts, int n, int code) {
     std::vector<double> values(counts, counts + n);
-    write_list(values.data(), 1, n, code);
+    msstats_write_list(values.data(), 1, n, code);
 }
 
 void write_msstats_members(const void *record) {
@@ -163,17 +163,17 @@ void write_msstats_members(const void *record) {
     }
     for (int code = MSSTATS_MIN; code <= MSSTATS_MEDIAN; ++code)
         if (double *values = *value_array(s, code))
-            write_list(values, 1, n, code);
+            msstats_write_list(values, 1, n, code);
     if (s->CovarianceMatrix != nullptr) {
         std::vector<double> flat;
         flat.reserve(static_cast<size_t>(n) * static_cast<size_t>(n));
         for (int i = 0; i < n; ++i)
             flat.insert(flat.end(), s->CovarianceMatrix[i], s->CovarianceMatrix[i] + n);
-        write_list(flat.data(), n, n, MSSTATS_COVARIANCE);
+        msstats_write_list(flat.data(), n, n, MSSTATS_COVARIANCE);
     }
 }
 
-template <class T> T *copy_array(const T *a, int n) {
+template <class T> T *msstats_copy_array(const T *a, int n) {
     if (a == nullptr || n <= 0)
         return nullptr;
     T *c = alloc_array<T>(static_cast<size_t>(n));
@@ -241,14 +241,15 @@ int cp_msstats(Stats **out, const Stats *source) {
     s->SubsampleRate = source->SubsampleRate;
     s->PriorProbability = source->PriorProbability;
     s->NumberOfBands = n;
-    s->NumberOfNonNullCells = copy_array(source->NumberOfNonNullCells, n);
-    s->NumberOfNullCells = copy_array(source->NumberOfNullCells, n);
+    s->NumberOfNonNullCells = msstats_copy_array(source->NumberOfNonNullCells, n);
+    s->NumberOfNullCells = msstats_copy_array(source->NumberOfNullCells, n);
     for (int code = MSSTATS_MIN; code <= MSSTATS_MEDIAN; ++code)
-        *value_array(s, code) = copy_array(*value_array(const_cast<Stats *>(source), code), n);
+        *value_array(s, code) =
+            msstats_copy_array(*value_array(const_cast<Stats *>(source), code), n);
     if (source->CovarianceMatrix != nullptr && n > 0) {
         s->CovarianceMatrix = alloc_array<double *>(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i)
-            s->CovarianceMatrix[i] = copy_array(source->CovarianceMatrix[i], n);
+            s->CovarianceMatrix[i] = msstats_copy_array(source->CovarianceMatrix[i], n);
     }
     return 0;
 }

@@ -22,7 +22,7 @@ const KssMember orthoinfo_table[] = {
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
-double *value_field(GivenOrthoInfo *o, int code) {
+double *orthoinfo_value_field(GivenOrthoInfo *o, int code) {
     double *fields[] = {
         &o->AttitudeOmega,   &o->AttitudePhi,     &o->AttitudeKappa, &o->ExposureCenterX,
         &o->ExposureCenterY, &o->ExposureCenterZ, &o->SCALE};
@@ -31,7 +31,7 @@ double *value_field(GivenOrthoInfo *o, int code) {
 
 void read_orthoinfo_member(void *record, KssMemberValue *v) {
     auto *o = static_cast<GivenOrthoInfo *>(record);
-    if (double *f = value_field(o, v->code)) {
+    if (double *f = orthoinfo_value_field(o, v->code)) {
         *f = v->v.d;
     } else if (v->code == ORTHOINFO_COORDSPACE) {
         read_nested_coordspace(&o->CoordinateSpace);
@@ -41,8 +41,8 @@ void read_orthoinfo_member(void *record, KssMemberValue *v) {
 void write_orthoinfo_members(const void *record) {
     auto *o = static_cast<GivenOrthoInfo *>(const_cast<void *>(record));
     for (int code = 0; code <= 6; ++code)
-        if (*value_field(o, code) != KSS_UNSET_DOUBLE)
-            ep_line(value_field(o, code), code, orthoinfo_table);
+        if (*orthoinfo_value_field(o, code) != KSS_UNSET_DOUBLE)
+            ep_line(orthoinfo_value_field(o, code), code, orthoinfo_table);
     ep_coordspace(&o->CoordinateSpace, nullptr);
 }
 
@@ -78,7 +78,8 @@ int ep_orthoinfo_spec(GivenOrthoInfo *ortho, const char *path) {
 
 int cp_orthoinfo_noalloc(GivenOrthoInfo *destination, const GivenOrthoInfo *source) {
     for (int code = 0; code <= 6; ++code)
-        *value_field(destination, code) = *value_field(const_cast<GivenOrthoInfo *>(source), code);
+        *orthoinfo_value_field(destination, code) =
+            *orthoinfo_value_field(const_cast<GivenOrthoInfo *>(source), code);
     return cp_coordspace_noalloc(&destination->CoordinateSpace, &source->CoordinateSpace);
 }
 

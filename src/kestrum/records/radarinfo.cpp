@@ -95,7 +95,7 @@ void write_radarinfo_members(const void *record) {
     ep_line(&r->FarRangeDistance, RADARINFO_FAR, radarinfo_table);
 }
 
-void write_nothing(const void *) {}
+void radarinfo_write_nothing(const void *) {}
 
 } // namespace
 
@@ -137,7 +137,7 @@ int ep_radarinfo(RadarInfo *radar, const char *path) {
 
 int ep_radarinfo_vds(RadarInfo *radar, const char *path) {
     static const RadarInfo empty{};
-    return ep_general(radar ? radar : &empty, path, "RadarInfo", write_nothing);
+    return ep_general(radar ? radar : &empty, path, "RadarInfo", radarinfo_write_nothing);
 }
 
 int cp_radarinfo_noalloc(RadarInfo *destination, const RadarInfo *source) {

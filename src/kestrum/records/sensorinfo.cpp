@@ -39,7 +39,7 @@ const KssMember sensorinfo_table[] = {
     {0, nullptr, VTYPE_NONE, nullptr},
 };
 
-char **string_field(SensorInfo *s, int code) {
+char **sensorinfo_string_field(SensorInfo *s, int code) {
     char **fields[] = {&s->CameraManufacturer, &s->CameraModel, &s->LensSerialNr};
     return code >= 0 && code <= 2 ? fields[code] : nullptr;
 }
@@ -52,7 +52,7 @@ double *double_field(SensorInfo *s, int code) {
 
 void read_sensorinfo_member(void *record, KssMemberValue *v) {
     auto *s = static_cast<SensorInfo *>(record);
-    if (char **f = string_field(s, v->code)) {
+    if (char **f = sensorinfo_string_field(s, v->code)) {
         take_string(f, v->v.s);
     } else if (double *d = double_field(s, v->code)) {
         *d = v->v.d;
@@ -72,7 +72,7 @@ void read_sensorinfo_member(void *record, KssMemberValue *v) {
 void write_sensorinfo_members(const void *record) {
     auto *s = static_cast<SensorInfo *>(const_cast<void *>(record));
     for (int code = SENSORINFO_MANUFACTURER; code <= SENSORINFO_LENS; ++code)
-        ep_line(string_field(s, code), code, sensorinfo_table);
+        ep_line(sensorinfo_string_field(s, code), code, sensorinfo_table);
     ep_line(&s->CalibrationDate, SENSORINFO_CALIBRATION, sensorinfo_table);
     ep_line(&s->SensorType, SENSORINFO_SENSORTYPE, sensorinfo_table);
     ep_line(&s->PlatformType, SENSORINFO_PLATFORM, sensorinfo_table);
@@ -85,8 +85,8 @@ void write_sensorinfo_members(const void *record) {
 
 int copy_sensorinfo(SensorInfo *destination, const SensorInfo *source, bool update) {
     for (int code = SENSORINFO_MANUFACTURER; code <= SENSORINFO_LENS; ++code)
-        take_string(string_field(destination, code),
-                    dup_or_empty(*string_field(const_cast<SensorInfo *>(source), code)));
+        take_string(sensorinfo_string_field(destination, code),
+                    dup_or_empty(*sensorinfo_string_field(const_cast<SensorInfo *>(source), code)));
     destination->CalibrationDate = source->CalibrationDate;
     destination->SensorType = source->SensorType;
     destination->PlatformType = source->PlatformType;
@@ -120,7 +120,7 @@ int ea_sensorinfo(SensorInfo **sensor) {
 int ef_sensorinfo_contents(SensorInfo *sensor) {
     if (sensor != nullptr) {
         for (int code = SENSORINFO_MANUFACTURER; code <= SENSORINFO_LENS; ++code)
-            clear_string(string_field(sensor, code));
+            clear_string(sensorinfo_string_field(sensor, code));
         ef_fiducialinfo(sensor->fiducial_info);
         sensor->fiducial_info = nullptr;
     }

@@ -168,7 +168,7 @@ constexpr uint16_t kDefaultColour = 65279;
 const char *const kVectorProgram = "ksmps_ksvec";
 const char *const kManaged = "MANAGERELATIVEPATHS";
 
-char *dup(const char *s) {
+char *stream_dup(const char *s) {
     return s ? strsave(s) : nullptr;
 }
 
@@ -196,7 +196,7 @@ std::vector<long> list_numbers(KssTextNode *list) {
     return numbers;
 }
 
-uint8_t byte_of(long v) {
+uint8_t stream_byte_of(long v) {
     return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
@@ -259,7 +259,7 @@ void read_directory(Stream *l, char *directory) {
     safe_free(directory);
 }
 
-void note_nested(StreamRead *r, int result) {
+void stream_note_nested(StreamRead *r, int result) {
     if (r->nested_error == 0 && result != 0)
         r->nested_error = result;
 }
@@ -318,7 +318,7 @@ void read_stream_member(void *record, KssMemberValue *v) {
         break;
     case STREAM_INPUT: {
         StreamInput *in = nullptr;
-        note_nested(r, eg_streaminput(&in, nullptr));
+        stream_note_nested(r, eg_streaminput(&in, nullptr));
         StreamInput *last = l->inputs;
         while (last != nullptr && last->next != nullptr)
             last = last->next;
@@ -330,7 +330,7 @@ void read_stream_member(void *record, KssMemberValue *v) {
         break;
     }
     case STREAM_FORMULA:
-        note_nested(r, eg_formula_noalloc(&l->formula, nullptr));
+        stream_note_nested(r, eg_formula_noalloc(&l->formula, nullptr));
         r->formula_seen = true;
         break;
     case STREAM_KERNEL:
@@ -377,12 +377,12 @@ void read_stream_member(void *record, KssMemberValue *v) {
     case STREAM_CLASS8:
         if (r->c8.empty())
             r->c8.resize(1);
-        r->c8[0] = byte_of(v->v.i);
+        r->c8[0] = stream_byte_of(v->v.i);
         break;
     case STREAM_LIST8:
         r->c8.clear();
         for (long n : list_numbers(v->v.list))
-            r->c8.push_back(byte_of(n));
+            r->c8.push_back(stream_byte_of(n));
         break;
     case STREAM_CLASS24:
         if (r->c24.size() < 3)
@@ -393,7 +393,7 @@ void read_stream_member(void *record, KssMemberValue *v) {
         std::vector<long> n = list_numbers(v->v.list);
         r->c24.assign(n.size() / 3 * 3, 0);
         for (size_t i = 0; i < r->c24.size(); ++i)
-            r->c24[i] = byte_of(n[i]);
+            r->c24[i] = stream_byte_of(n[i]);
         break;
     }
     case STREAM_COORDSPACE:
@@ -567,7 +567,7 @@ void after_read(Stream *l, StreamRead &r) {
         l->TurnedOff = 1;
 }
 
-void write_yn(int32_t flag, int code) {
+void stream_write_yn(int32_t flag, int code) {
     uint8_t b = flag ? 1 : 0;
     ep_line(&b, code, stream_table);
 }
@@ -576,12 +576,12 @@ void write_stream_members(const void *record) {
     auto *l = static_cast<Stream *>(const_cast<void *>(record));
     const bool link = l->Type == Stream_DynamicLink;
     if (l->TurnedOff)
-        write_yn(l->TurnedOff, STREAM_TURNEDOFF);
+        stream_write_yn(l->TurnedOff, STREAM_TURNEDOFF);
     ep_line(&l->Type, STREAM_TYPE, stream_table);
     ep_line(&l->Description, STREAM_DESCRIPTION, stream_table);
 
     if (link) {
-        char *dataset = dup(l->Dataset);
+        char *dataset = stream_dup(l->Dataset);
         if (l->FileExtent != nullptr && std::strstr(l->FileExtent, kManaged) != nullptr &&
             !KSM_get_fspecs_abs())
             convert_managed(&dataset, KSS_get_parent_path(), false);
@@ -593,7 +593,7 @@ void write_stream_members(const void *record) {
     } else {
         char *ext = KSM_get_ext(l->Dataset ? l->Dataset : "");
         char *dataset = !is_empty(ext) || is_empty(l->FileExtent) || is_empty(l->Dataset)
-                            ? dup(l->Dataset)
+                            ? stream_dup(l->Dataset)
                             : KSM_add_ext(l->Dataset, l->FileExtent);
         safe_free(ext);
         struct Free {
@@ -609,7 +609,7 @@ void write_stream_members(const void *record) {
         ep_line(&l->LinkType, STREAM_LINKTYPE, stream_table);
         ep_line(&l->FileExtent, STREAM_EXTENT, stream_table);
         ep_line(&l->InitialisationProgram, STREAM_INIT, stream_table);
-        write_yn(l->CanEdit, STREAM_CANEDIT);
+        stream_write_yn(l->CanEdit, STREAM_CANEDIT);
         ep_line(&l->EditProgram, STREAM_EDIT, stream_table);
     }
 
@@ -625,11 +625,11 @@ void write_stream_members(const void *record) {
     }
 
     if (!link) {
-        write_yn(l->DoStaticShade, STREAM_STATICSHADE);
+        stream_write_yn(l->DoStaticShade, STREAM_STATICSHADE);
         ep_line(&l->SunAzimuth, STREAM_AZIMUTH, stream_table);
         ep_line(&l->SunAngle, STREAM_SUNANGLE, stream_table);
         if (l->IsScattergramRegion)
-            write_yn(l->IsScattergramRegion, STREAM_SCATTERGRAM);
+            stream_write_yn(l->IsScattergramRegion, STREAM_SCATTERGRAM);
         for (StreamInput *in = l->inputs; in != nullptr; in = in->next)
             ep_streaminput(in, nullptr);
         ep_formula(&l->formula, nullptr);
@@ -641,7 +641,7 @@ void write_stream_members(const void *record) {
 
     if (!write_transients)
         return;
-    write_yn(l->BeingAnnotated, STREAM_ANNOTATED);
+    stream_write_yn(l->BeingAnnotated, STREAM_ANNOTATED);
     if (class_display && l->colour_count > 0) {
         int marker = 0;
         if (l->colours8 != nullptr) {
@@ -663,7 +663,7 @@ void write_stream_members(const void *record) {
     ep_coordspace(&l->coordspace, nullptr);
     ep_dscoord_spec(&l->TopLeftCorner, nullptr, "TopLeftCorner", &l->coordspace);
     ep_dscoord_spec(&l->BottomRightCorner, nullptr, "BottomRightCorner", &l->coordspace);
-    write_yn(l->MultipleCoordspaces, STREAM_MULTIPLE);
+    stream_write_yn(l->MultipleCoordspaces, STREAM_MULTIPLE);
     if (l->DesiredCoordinateType >= 0 && l->DesiredCoordinateType <= 3)
         ep_line(&l->DesiredCoordinateType, STREAM_DESIRED, stream_table);
     ep_line(&l->PostScriptFilename, STREAM_POSTSCRIPT, stream_table);
@@ -771,7 +771,7 @@ int cp_stream(Stream **out, const Stream *s) {
     for (char **text :
          {&c->Description, &c->Dataset, &c->MenuButtonDescription, &c->FilterProgramName,
           &c->FileExtent, &c->InitialisationProgram, &c->EditProgram, &c->PostScriptFilename})
-        *text = dup(*text);
+        *text = stream_dup(*text);
     c->inputs = nullptr;
     StreamInput *last = nullptr;
     for (const StreamInput *in = s->inputs; in != nullptr; in = in->next) {

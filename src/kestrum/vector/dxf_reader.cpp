@@ -79,7 +79,7 @@ double real(const std::string &v) {
     return std::isfinite(d) ? d : 0;
 }
 
-int integer(const std::string &v) {
+int dxf_reader_integer(const std::string &v) {
     double d = real(v);
     return d > INT32_MAX ? INT32_MAX : d < INT32_MIN ? INT32_MIN : static_cast<int>(d);
 }
@@ -156,10 +156,10 @@ void widen(double x, double y) {
 }
 
 // The colour of an entity: its group 62, else its layer's colour, else none.
-void colour_of(const Groups &g, const std::string &layer, int16_t *out) {
+void dxf_reader_colour_of(const Groups &g, const std::string &layer, int16_t *out) {
     int aci = 0;
     if (const std::string *v = group_value(g, 62)) {
-        aci = integer(*v);
+        aci = dxf_reader_integer(*v);
     } else if (!g_layers.layers.empty()) {
         for (const DxfLayer &l : g_layers.layers)
             if (KSS_strcasecmp(l.name, layer.c_str()) == 0) {
@@ -377,7 +377,7 @@ void insert_block(const Groups &g, Sink &sink, const std::string &layer) {
     std::string name = group_value(g, 2) ? *group_value(g, 2) : "";
     double ix = group_real(g, 10, 0), iy = flip_y(group_real(g, 20, 0));
     double sx = group_real(g, 41, 1), sy = group_real(g, 42, 1), rot = group_real(g, 50, 0);
-    bool attributes = integer(group_value(g, 66) ? *group_value(g, 66) : "0") != 0;
+    bool attributes = dxf_reader_integer(group_value(g, 66) ? *group_value(g, 66) : "0") != 0;
     DxfBlock *block = find_block(name);
     // A block inserted into itself, or blocks nested until they grow past any drawing's size,
     // add nothing more.
@@ -436,7 +436,7 @@ int entity(const std::string &name, Sink &sink) {
         }
     }
     int16_t colour[3];
-    colour_of(g, layer, colour);
+    dxf_reader_colour_of(g, layer, colour);
     VectorObject *o = nullptr;
     bool widens = true;
     if (name == "POLYLINE") {
@@ -686,7 +686,7 @@ int proc_HEADER(void) {
         } else if (v.rfind("$FILLMODE", 0) == 0) {
             rc = value_of(70, value);
             if (rc > 0)
-                hdr.fill_mode = integer(value);
+                hdr.fill_mode = dxf_reader_integer(value);
         } else if ((v.rfind("$EXTMAX", 0) == 0 || v.rfind("$LIMMAX", 0) == 0) && !max_seen) {
             rc = point(max_x, max_y);
             max_seen = rc > 0;
@@ -755,9 +755,9 @@ int proc_TABLES(int select_all) {
             safe_free(last.line_type);
             last.line_type = strsave(v.c_str());
         } else if (c == 62) {
-            last.colour = integer(v);
+            last.colour = dxf_reader_integer(v);
         } else if (c == 70) {
-            last.flags = integer(v);
+            last.flags = dxf_reader_integer(v);
         }
     }
 }

@@ -123,7 +123,7 @@ bool no_text(const VectorObject *o) {
            (o->text.first_line == o->text.last_line && o->text.first_line->text[0] == '\0');
 }
 
-bool blank(const char *text) {
+bool ksv_writer_blank(const char *text) {
     if (!text)
         return true;
     for (; *text; ++text)
@@ -211,7 +211,7 @@ int box_record(VectorFile *f, VectorObject *o, const char *keyword, int fill, fl
     return 0;
 }
 
-int text_record(VectorFile *f, VectorObject *o, int old, bool vtext) {
+int ksv_writer_text_record(VectorFile *f, VectorObject *o, int old, bool vtext) {
     if (no_text(o))
         return 1;
     int p = decimals_of(f, o);
@@ -375,7 +375,7 @@ int vp_box(VectorFile *file, VectorObject *object, int old_layout) {
 int vp_mbox(VectorFile *file, VectorObject *object, int /*old_layout*/) {
     if (object->poly.is_map != 1)
         return vp_box(file, object, 0);
-    if (blank(object->attrib))
+    if (ksv_writer_blank(object->attrib))
         return 1;
     const VPolyBody &b = object->poly;
     return box_record(file, object, "map_box(", b.fill, b.width, b.pen, b.clr, &b.map_tag, 0);
@@ -438,20 +438,20 @@ int vp_polygon(VectorFile *file, VectorObject *object, int old_layout) {
 int vp_mpolygon(VectorFile *file, VectorObject *object, int /*old_layout*/) {
     if (object->poly.is_map != 1)
         return vp_polygon(file, object, 0);
-    if (blank(object->attrib))
+    if (ksv_writer_blank(object->attrib))
         return 1;
     return polygon_record(file, object, 0, true);
 }
 
 int vp_text(VectorFile *file, VectorObject *object, int old_layout) {
-    return text_record(file, object, old_layout, false);
+    return ksv_writer_text_record(file, object, old_layout, false);
 }
 
 int vp_vtext(VectorFile *file, VectorObject *object, int old_layout) {
     if (no_text(object))
         return 1;
     v_calc_vtext_bounds(object, file_coordtype(file));
-    return text_record(file, object, old_layout, true);
+    return ksv_writer_text_record(file, object, old_layout, true);
 }
 
 int vp_group(VectorFile *file, VectorObject *object, int depth, int old_layout) {

@@ -106,7 +106,7 @@ void adopt(pe_context *c, const std::string &source, void *handle, const std::st
 }
 
 // Builds (or finds already built) the open's library; a failure is fatal.
-void build(pe_context *c) {
+void dcomp_build(pe_context *c) {
     if (!codegen_names(c))
         fatal(c, "KSS_tempnam() failed");
     PE_codegen_fini(c);
@@ -179,7 +179,7 @@ void dcomp_init(pe_context *c) {
 
 void *dcomp_get_symbol_address(pe_context *c, const char *symbol) {
     if (!c->dc_built)
-        build(c);
+        dcomp_build(c);
     auto *b = static_cast<BuiltLibrary *>(c->dc_library);
     dlerror();
     void *address = ksm_dlsym(b->handle, symbol);

@@ -66,7 +66,7 @@ int null_class(const EvalNode *e) {
     }
 }
 
-std::string number(double v) {
+std::string formula_codegen_number(double v) {
     if (std::isnan(v))
         return "(0.0 / 0.0)";
     if (std::isinf(v))
@@ -79,7 +79,7 @@ std::string number(double v) {
     return std::signbit(v) ? "(" + s + ")" : s;
 }
 
-std::string hex(const void *address) {
+std::string formula_codegen_hex(const void *address) {
     char text[32];
     std::snprintf(text, sizeof text, "0x%lx",
                   static_cast<unsigned long>(reinterpret_cast<uintptr_t>(address)));
@@ -135,11 +135,11 @@ struct Writer {
         const UserFunc *u = e->user;
         if (!top)
             return std::string(u->site) + "_val";
-        std::string s =
-            std::string("(") + u->site + "_val = (*((double (*)())" + hex(u->main) + "))(";
+        std::string s = std::string("(") + u->site + "_val = (*((double (*)())" +
+                        formula_codegen_hex(u->main) + "))(";
         s += user_args(e, true);
-        s += (e->arg_count > 0 ? ", " : "") + std::string("p_a, p_s, *((void**)") + hex(&u->data) +
-             ")))";
+        s += (e->arg_count > 0 ? ", " : "") + std::string("p_a, p_s, *((void**)") +
+             formula_codegen_hex(&u->data) + ")))";
         return s;
     }
 
@@ -153,7 +153,7 @@ struct Writer {
                 s += std::to_string(a->arg_count) + ", " + e->user->site + "_a" +
                      std::to_string(k + 1);
             else if (a->kind == EV_USERSTATS)
-                s += "(void *)" + hex(a->userstats);
+                s += "(void *)" + formula_codegen_hex(a->userstats);
             else
                 s += value(a, top);
         }
@@ -167,7 +167,7 @@ struct Writer {
         case EV_BINDING:
             return "I" + binding(e);
         case EV_CONSTANT:
-            return number(e->constant);
+            return formula_codegen_number(e->constant);
         case EV_MAHAL:
             return "MAHAL" + std::to_string(e->slot + 1);
         case EV_NULL:
@@ -295,10 +295,10 @@ struct Writer {
             }
             if (u->init != nullptr) {
                 s += std::string("\t\t\t\tif (!") + u->site + "_initdone) {\n\t\t\t\t\t";
-                s += "(*((double (*)())" + hex(u->init) + "))(";
+                s += "(*((double (*)())" + formula_codegen_hex(u->init) + "))(";
                 std::string args = user_args(e, false);
-                s += args + (e->arg_count > 0 ? ", " : "") + "p_a, p_s, (void **)" + hex(&u->data) +
-                     ");\n";
+                s += args + (e->arg_count > 0 ? ", " : "") + "p_a, p_s, (void **)" +
+                     formula_codegen_hex(&u->data) + ");\n";
                 s += std::string("\t\t\t\t\t") + u->site + "_initdone = 1;\n\t\t\t\t}\n";
             }
         }

@@ -40,7 +40,8 @@ bool raster_layer(const Stream *l) {
 
 // Moves every polygon point of the regions from the cells of `from` into the cells of `to`;
 // false when a point has no place there.
-bool move_regions(RegionInfo *regions, const DatasetHeader *from, const DatasetHeader *to) {
+bool output_header_move_regions(RegionInfo *regions, const DatasetHeader *from,
+                                const DatasetHeader *to) {
     for (RegionInfo *r = regions; r != nullptr; r = r->next)
         for (SubRegion *s = r->subregions; s != nullptr; s = s->next)
             for (RegionPoint *p = s->points; p != nullptr; p = p->next) {
@@ -79,7 +80,7 @@ void take_regions_of(DatasetHeader *h, const char *name, std::vector<std::string
             r.regions == nullptr || (r.regions->next == nullptr && named_all(r.regions));
         if (d->algorithm != nullptr && only_all)
             gather(d, d->algorithm, visited);
-        if (move_regions(r.regions, d, h)) {
+        if (output_header_move_regions(r.regions, d, h)) {
             append_regions(h->rasterinfo, r.regions);
             r.regions = nullptr;
         }

@@ -55,7 +55,7 @@ struct Guard {
     ~Guard() { ksm_mutex_end(&m); }
 };
 
-int32_t read_at(int fd, void *buffer, int64_t offset, int32_t count) {
+int32_t async_read_read_at(int fd, void *buffer, int64_t offset, int32_t count) {
     uint8_t *p = static_cast<uint8_t *>(buffer);
     int32_t done = 0;
     while (done < count) {
@@ -89,7 +89,7 @@ void reader(void *arg) {
             if (s.pending == nullptr)
                 s.pending_tail = nullptr;
         }
-        r->result = read_at(s.fd, r->buffer, r->offset, r->count);
+        r->result = async_read_read_at(s.fd, r->buffer, r->offset, r->count);
         Guard g(s.lock);
         r->next = s.completed;
         s.completed = r;

@@ -37,12 +37,12 @@ namespace {
 constexpr int64_t kAImageHeader = 52;
 constexpr int64_t kGeoScanHeader = 256;
 
-const char *name_of(const RasterHandle *h) {
+const char *raster_name_of(const RasterHandle *h) {
     return h->file_name ? h->file_name : "";
 }
 
 // A band name as a number, read as atoi does but without overflowing.
-int32_t band_number(const char *text) {
+int32_t raster_band_number(const char *text) {
     long v = text ? std::strtol(text, nullptr, 10) : 0;
     return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int32_t>(v);
 }
@@ -167,8 +167,8 @@ int finish_raw_output(RasterHandle *h) {
     if (!complete || !r->commit()) {
         r->abandon();
         errno = r->error() ? r->error() : errno;
-        rc = r->error() ? kss_syserror::cannot_write_file(name_of(h))
-                        : kss_error::cannot_write_file(name_of(h));
+        rc = r->error() ? kss_syserror::cannot_write_file(raster_name_of(h))
+                        : kss_error::cannot_write_file(raster_name_of(h));
     }
     delete r;
     return rc;
@@ -179,7 +179,7 @@ int write_failed(const RasterHandle *h, int line, int32_t band, int32_t count) {
     KSS_error_vprintf("md%s %d: o_fd=%d\nband_nr:%d, line_count:%d,nr_cells:%d,cellsizeof:%d\n",
                       "raster", line, h->fd, static_cast<int>(band), static_cast<int>(count),
                       static_cast<int>(h->nr_cells), static_cast<int>(h->cellsizeof));
-    return kss_error::cannot_write_file(name_of(h));
+    return kss_error::cannot_write_file(raster_name_of(h));
 }
 
 bool is_raw_text(const char *s) {
@@ -227,7 +227,7 @@ int eo_raster(RasterHandle *h, DatasetHeader *header, int32_t first_line, int32_
         malloc_or_die(static_cast<uint32_t>(sizeof(int32_t)) * static_cast<uint32_t>(h->nr_bands)));
     for (int32_t k = 0; k < h->nr_bands; ++k) {
         if (band_mode == 1 || k == 0) {
-            int32_t n = band_number(band_names ? band_names[k] : nullptr);
+            int32_t n = raster_band_number(band_names ? band_names[k] : nullptr);
             h->band_index[k] = n > 0 ? n - 1 : 0;
         } else {
             h->band_index[k] = h->band_index[0] + k;
@@ -267,7 +267,7 @@ int eo_raster(RasterHandle *h, DatasetHeader *header, int32_t first_line, int32_
     h->fd = ksm_open(header->DataFile ? header->DataFile : "", O_RDONLY | O_CLOEXEC, 0);
     if (h->fd < 0) {
         h->fd = -1;
-        return kss_error::cannot_open_file(name_of(h));
+        return kss_error::cannot_open_file(raster_name_of(h));
     }
     return 0;
 }
@@ -293,7 +293,7 @@ int ec_raster(RasterHandle *h) {
         if (t->library == nullptr)
             rc = kss_error::cannot_close_file(
                 ("Internal error : no translator raster functions present to close dataset " +
-                 std::string(name_of(h)) + ".")
+                 std::string(raster_name_of(h)) + ".")
                     .c_str());
         else if (t->CloseDataset == nullptr)
             rc = missing_entry(t, "TranslatorCloseDataset");
@@ -303,7 +303,7 @@ int ec_raster(RasterHandle *h) {
         h->translator = nullptr;
     } else if (h->dshdr != nullptr && h->fd >= 0) {
         if (close(h->fd) != 0)
-            rc = kss_syserror::cannot_close_file(name_of(h));
+            rc = kss_syserror::cannot_close_file(raster_name_of(h));
     }
     h->fd = -1;
     h->dshdr = nullptr;
@@ -416,7 +416,7 @@ int ep_raster_1band_1line(RasterHandle *h, const void *buffer, int32_t band, int
     if (band < 0 || band >= h->nr_bands)
         return kss_error::invalid_band_number();
     if (line < 0)
-        return kss_error::cannot_seek_file(name_of(h));
+        return kss_error::cannot_seek_file(raster_name_of(h));
     const int64_t offset =
         h->header_offset + (int64_t{band} + int64_t{line} * h->nr_bands) * h->bytes_per_band;
     if (!write_at(h, buffer, static_cast<size_t>(h->bytes_per_band), offset))
@@ -426,7 +426,7 @@ int ep_raster_1band_1line(RasterHandle *h, const void *buffer, int32_t band, int
 
 int ep_seek_raster(RasterHandle *h, void **buffers, int32_t count, int64_t offset) {
     if (h->dshdr == nullptr || !is_raw(h->dshdr->DataSetType) || offset < 0)
-        return kss_error::cannot_seek_file(name_of(h));
+        return kss_error::cannot_seek_file(raster_name_of(h));
     h->write_position = offset;
     return ep_raster(h, buffers, count);
 }

@@ -57,9 +57,9 @@ void turn(int32_t cell_size, uint8_t *dst, size_t dst_stride, const uint8_t *src
     }
 }
 
-void progress(const KsmRotate *h, bool running, const char *format, ...)
+void rotate_progress(const KsmRotate *h, bool running, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
-void progress(const KsmRotate *h, bool running, const char *format, ...) {
+void rotate_progress(const KsmRotate *h, bool running, const char *format, ...) {
     if (!h->progress)
         return;
     va_list ap;
@@ -95,7 +95,8 @@ KsmRotateTile &tile_at(KsmRotate *h, int32_t row, int32_t column) {
 }
 
 int map_tile(KsmRotate *h, KsmRotateTile &t, bool create, int32_t row, int32_t column) {
-    progress(h, true, "Mapping tile %ld,%ld.", static_cast<long>(row), static_cast<long>(column));
+    rotate_progress(h, true, "Mapping tile %ld,%ld.", static_cast<long>(row),
+                    static_cast<long>(column));
     if (t.name == nullptr) {
         t.name = KSM_tempname(nullptr, "ksm_rotate_");
         if (t.name == nullptr)
@@ -117,7 +118,8 @@ int map_tile(KsmRotate *h, KsmRotateTile &t, bool create, int32_t row, int32_t c
 int unmap_tile(KsmRotate *h, KsmRotateTile &t, int32_t row, int32_t column) {
     if (!t.mapped)
         return 0;
-    progress(h, true, "Unmapping tile %ld,%ld.", static_cast<long>(row), static_cast<long>(column));
+    rotate_progress(h, true, "Unmapping tile %ld,%ld.", static_cast<long>(row),
+                    static_cast<long>(column));
     char *error = nullptr;
     t.mapped = 0;
     int ok = ksm_funmap(t.view, static_cast<uint32_t>(h->tile_bytes), &t.fd, 0, &error);
@@ -152,7 +154,7 @@ int read_line(KsmRotate *h, uint8_t *buf) {
 
 // Mode 0: the whole image rotated into one block of out_lines rows of out_cells cells.
 int build_in_memory(KsmRotate *h) {
-    progress(h, false, "Reading and rotating input image.\n");
+    rotate_progress(h, false, "Reading and rotating input image.\n");
     const size_t cs = h->cell_size;
     constexpr int32_t kGroup = 64;
     uint8_t *lines =
@@ -161,7 +163,7 @@ int build_in_memory(KsmRotate *h) {
     for (int32_t l0 = 0; l0 < h->in_lines && result == 0; l0 += kGroup) {
         const int32_t count = std::min(kGroup, h->in_lines - l0);
         for (int32_t i = 0; i < count && result == 0; ++i) {
-            progress(h, true, "Reading line %ld.", static_cast<long>(l0 + i));
+            rotate_progress(h, true, "Reading line %ld.", static_cast<long>(l0 + i));
             result = read_line(h, lines + static_cast<size_t>(i) * h->in_cells * cs);
         }
         // Input line l becomes output column l.
@@ -176,7 +178,7 @@ int build_in_memory(KsmRotate *h) {
 // Modes 1 and 2: each input tile row is read into its mapped tiles, each tile rotated through
 // the scratch tile and unmapped.
 int build_tiles(KsmRotate *h) {
-    progress(h, false, "Reading and rotating input image.\n");
+    rotate_progress(h, false, "Reading and rotating input image.\n");
     const size_t cs = h->cell_size;
     const size_t t = h->tile;
     uint8_t *line = static_cast<uint8_t *>(malloc_array_or_die(h->in_cells, cs));
@@ -187,7 +189,7 @@ int build_tiles(KsmRotate *h) {
             result = map_tile(h, tile_at(h, row, col), true, row, col);
         const int32_t height = tile_height(h, row);
         for (int32_t y = 0; y < height && result == 0; ++y) {
-            progress(h, true, "Reading line %ld.", static_cast<long>(line_number++));
+            rotate_progress(h, true, "Reading line %ld.", static_cast<long>(line_number++));
             result = read_line(h, line);
             for (int32_t col = 0; col < h->across && result == 0; ++col) {
                 KsmRotateTile &tile = tile_at(h, row, col);
@@ -197,7 +199,7 @@ int build_tiles(KsmRotate *h) {
         }
         if (result != 0)
             break;
-        progress(h, true, "Rotating tiles row %ld.", static_cast<long>(row));
+        rotate_progress(h, true, "Rotating tiles row %ld.", static_cast<long>(row));
         for (int32_t col = 0; col < h->across && result == 0; ++col) {
             KsmRotateTile &tile = tile_at(h, row, col);
             uint8_t *view = static_cast<uint8_t *>(tile.view);
@@ -221,14 +223,14 @@ int read_from_tiles(KsmRotate *h, uint8_t *out, int32_t cells) {
             for (int32_t i = 0; i < h->down; ++i)
                 delete_tile(h, *previous[i], i, h->across - r);
         }
-        progress(h, true, "Outputting tiles row %ld.", static_cast<long>(r));
+        rotate_progress(h, true, "Outputting tiles row %ld.", static_cast<long>(r));
         for (int32_t i = 0; i < h->down; ++i) {
             int result = map_tile(h, *row[i], false, i, h->across - 1 - r);
             if (result != 0)
                 return result;
         }
     }
-    progress(h, true, "Outputting line %ld.", static_cast<long>(n));
+    rotate_progress(h, true, "Outputting line %ld.", static_cast<long>(n));
     const size_t offset = static_cast<size_t>(h->tile) * (n % h->tile) * cs;
     int32_t written = 0;
     for (int32_t i = 0; i < h->down && written < cells; ++i) {
@@ -242,7 +244,7 @@ int read_from_tiles(KsmRotate *h, uint8_t *out, int32_t cells) {
     return 0;
 }
 
-void free_handle(KsmRotate *h) {
+void rotate_free_handle(KsmRotate *h) {
     if (h->by_input) {
         for (int32_t row = 0; row < h->down; ++row)
             for (int32_t col = 0; col < h->across; ++col)
@@ -300,13 +302,13 @@ int ksm_rotate_open(KsmRotate **handle, int32_t in_cells, int32_t in_lines, int3
     h->progress = progress_switch;
     h->mode = in_memory ? 0 : file_mode_2 ? 2 : 1;
     if (in_memory) {
-        progress(h, false, "Single tile memory rotate.\n");
+        rotate_progress(h, false, "Single tile memory rotate.\n");
         h->memory_tile = static_cast<uint8_t *>(
             malloc_array_or_die(static_cast<size_t>(in_cells) * in_lines, cell_size));
         *handle = h;
         return 0;
     }
-    progress(h, false, "Multi-tile file rotate.\n");
+    rotate_progress(h, false, "Multi-tile file rotate.\n");
     const size_t count = static_cast<size_t>(across) * down;
     h->by_input = static_cast<KsmRotateTile *>(malloc_array_or_die(count, sizeof(KsmRotateTile)));
     std::memset(h->by_input, 0, count * sizeof(KsmRotateTile));
@@ -326,14 +328,14 @@ int ksm_rotate_open(KsmRotate **handle, int32_t in_cells, int32_t in_lines, int3
     KsmRotateTile &first = tile_at(h, 0, 0);
     first.name = KSM_tempname(nullptr, "ksm_rotate_");
     if (first.name == nullptr) {
-        free_handle(h);
+        rotate_free_handle(h);
         return kss_error::internal_error("Cannot create a temporary tile file");
     }
     std::string directory(first.name);
     directory.erase(directory.find_last_of('/'));
     uint64_t free_blocks = 0, block_bytes = 0;
     if (ksm_statfs(directory.c_str(), &free_blocks, &block_bytes) != 0) {
-        free_handle(h);
+        rotate_free_handle(h);
         return KSS_ERR_STATFS_FAILED;
     }
     const double available = static_cast<double>(free_blocks) * static_cast<double>(block_bytes);
@@ -345,7 +347,7 @@ int ksm_rotate_open(KsmRotate **handle, int32_t in_cells, int32_t in_lines, int3
                 "bytes required",
                 directory.c_str(), available, required)
                 .c_str());
-        free_handle(h);
+        rotate_free_handle(h);
         return code;
     }
     h->scratch = static_cast<uint8_t *>(malloc_or_die(tile_bytes));
@@ -398,7 +400,7 @@ int ksm_rotate_read(KsmRotate *h, void *out, int32_t out_cells) {
 
 int ksm_rotate_close(KsmRotate *h) {
     if (h != nullptr)
-        free_handle(h);
+        rotate_free_handle(h);
     return 0;
 }
 
