@@ -103,25 +103,6 @@ int kestrum_run(const Case &c) {
                                                output_of(c, "kestrum"));
 }
 
-int translate(const std::string &source, const std::vector<std::string> &options,
-              const std::string &target) {
-    GDALDatasetH in = GDALOpen(source.c_str(), GA_ReadOnly);
-    if (in == nullptr)
-        return 1;
-    std::vector<char *> args;
-    for (const std::string &o : options)
-        args.push_back(const_cast<char *>(o.c_str()));
-    args.push_back(nullptr);
-    GDALTranslateOptions *opts = GDALTranslateOptionsNew(args.data(), nullptr);
-    int failed = 0;
-    GDALDatasetH out = GDALTranslate(target.c_str(), in, opts, &failed);
-    GDALTranslateOptionsFree(opts);
-    if (out != nullptr)
-        GDALClose(out);
-    GDALClose(in);
-    return failed || out == nullptr;
-}
-
 // I1*2+I2 over GDALRasterIO, in doubles as the engine computes, into an ENVI file of reals.
 int rasterio_formula(const std::string &target) {
     return kestrum_bench::rasterio_map<2>(files().source, kCells, kLines, target,
@@ -142,11 +123,11 @@ int anchor_run(const Case &c) {
         return std::system(command.c_str()) != 0;
     }
     case 1:
-        return translate(files().dir + "/sum.vrt", {"-q", "-of", "ENVI"}, out);
+        return kestrum_bench::gdal_translate(files().dir + "/sum.vrt", out, {"-q", "-of", "ENVI"});
     case 2:
-        return translate(
-            files().source,
-            {"-q", "-of", "ENVI", "-b", "1", "-outsize", "200%", "200%", "-r", "nearest"}, out);
+        return kestrum_bench::gdal_translate(
+            files().source, out,
+            {"-q", "-of", "ENVI", "-b", "1", "-outsize", "200%", "200%", "-r", "nearest"});
     default:
         return 1;
     }
