@@ -338,6 +338,44 @@ TEST(Items, IconsCarryEverySize) {
     vapplicationSetIcon(nullptr);
 }
 
+// A dialog built in code, its buttons made before its fields: Tab runs in reading order (the
+// fields from the top, then the buttons from the left), and the first field has the focus as the
+// dialog opens.
+TEST(Items, TabRunsInReadingOrderFromTheFirstItem) {
+    kit_test::start();
+    vdialog *d = vdialogCreate();
+    vrect r{100, 100, 300, 200};
+    vwindowSetRect(d, &r);
+    struct Place {
+        vdialogItem *item;
+        vrect rect; // y-up
+    } places[] = {{vbuttonCreate(), {200, 10, 80, 24}}, {vbuttonCreate(), {110, 10, 80, 24}},
+                  {vtextitemCreate(), {10, 120, 200, 24}}, {vtextitemCreate(), {10, 160, 200, 24}}};
+    const char *tags[] = {"cancel", "ok", "second", "first"};
+    for (int k = 0; k < 4; ++k) {
+        places[k].item->tag = vnameInternGlobal(tags[k]);
+        vdialogItemSetRect(places[k].item, &places[k].rect);
+        vdialogAppendItem(d, places[k].item);
+    }
+    vdialogOpen(d);
+    QWidget *w = rovuzu_widget_of(d);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    auto focused = [&]() -> std::string {
+        for (const Place &p : places)
+            if (vdialogItemHasFocus(p.item))
+                return p.item->tag;
+        return "(none)";
+    };
+    std::vector<std::string> seen{focused()};
+    for (int k = 0; k < 4; ++k) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        seen.push_back(focused());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "second", "ok", "cancel", "first"}));
+    vdialogDestroy(d);
+}
+
 int g_issued = -1;
 int handler(vcommand *c, vobject *) {
     g_issued = vcommandGetSelector(c);
