@@ -349,8 +349,10 @@ TEST(Items, TabRunsInReadingOrderFromTheFirstItem) {
     struct Place {
         vdialogItem *item;
         vrect rect; // y-up
-    } places[] = {{vbuttonCreate(), {200, 10, 80, 24}}, {vbuttonCreate(), {110, 10, 80, 24}},
-                  {vtextitemCreate(), {10, 120, 200, 24}}, {vtextitemCreate(), {10, 160, 200, 24}}};
+    } places[] = {{vbuttonCreate(), {200, 10, 80, 24}},
+                  {vbuttonCreate(), {110, 10, 80, 24}},
+                  {vtextitemCreate(), {10, 120, 200, 24}},
+                  {vtextitemCreate(), {10, 160, 200, 24}}};
     const char *tags[] = {"cancel", "ok", "second", "first"};
     for (int k = 0; k < 4; ++k) {
         places[k].item->tag = vnameInternGlobal(tags[k]);
