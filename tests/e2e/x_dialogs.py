@@ -68,6 +68,7 @@ class Probe:
                                      env=session.env, bufsize=1)
         self.lines = queue.Queue()
         self.seen = []
+        self.unread = []
         threading.Thread(target=self._read, daemon=True).start()
 
     def _read(self):
@@ -76,7 +77,13 @@ class Probe:
         self.lines.put(None)
 
     def expect(self, pattern, timeout=20):
-        """The first line from now on that matches `pattern` (a regular expression), or None."""
+        """The first line not taken yet that matches `pattern` (a regular expression), or None;
+        lines passed over stay for later calls."""
+        for k, line in enumerate(self.unread):
+            m = re.match(pattern, line)
+            if m:
+                del self.unread[k]
+                return m
         end = time.time() + timeout
         while time.time() < end:
             try:
@@ -89,6 +96,7 @@ class Probe:
             m = re.match(pattern, line)
             if m:
                 return m
+            self.unread.append(line)
         return None
 
     def ready(self):
@@ -116,6 +124,16 @@ class Probe:
                 return size, items
             _, tag, kind, x, y, w, h = line.group(1).split()
             items[tag] = (kind, int(x), int(y), int(w), int(h))
+
+    def rows(self, tag):
+        """The first column of each row of the list view `tag`."""
+        self.send("rows " + tag)
+        rows = []
+        while True:
+            line = self.expect(r"(row (.*)|end)$")
+            if not line or line.group(1) == "end":
+                return rows
+            rows.append(line.group(2))
 
     def stop(self):
         """Quits the probe; its exit status."""
@@ -155,6 +173,13 @@ def type_text(window, text):
     xdotool("type", "--delay", 60, text)
 
 
+def click(window, item):
+    """A click in the middle of an item (kind, x, y, w, h) of the window."""
+    _, x, y, w, h = item
+    activate(window)
+    xdotool("mousemove", "--window", window, x + w // 2, y + h // 2, "click", 1)
+
+
 def geometry(window):
     """The window's size as the X server has it (width, height)."""
     out = xdotool("getwindowgeometry", window)
@@ -166,3 +191,75 @@ def min_size_hint(window):
     """The minimum size the window tells the window manager (WM_NORMAL_HINTS), or None."""
     m = re.search(r"minimum size: (\d+) by (\d+)", xprop("-id", str(window), "WM_NORMAL_HINTS"))
     return (int(m.group(1)), int(m.group(2))) if m else None
+
+
+def write_algorithm(session):
+    """An algorithm of one 200 x 100 layer of bytes in the session's folder: its path."""
+    img = session.path("img")
+    with open(img, "wb") as f:
+        f.write(bytes(200 * 100))
+    with open(img + ".kss", "w") as f:
+        f.write(HEADER.replace("IEEE4ByteReal", "Unsigned8BitInteger"))
+    alg = session.path("a.alg")
+    with open(alg, "w") as f:
+        f.write(ALGORITHM % (img + ".kss"))
+    return alg
+
+
+# A raster header of 200 x 100 cells of 4-byte reals, one band, without coordinates.
+HEADER = """DatasetHeader Begin
+\tVersion\t= "7.1"
+\tDataSetType\t= KSStorage
+\tDataType\t= Raster
+\tByteOrder\t= LSBFirst
+\tCoordinateSpace Begin
+\t\tDatum\t= "RAW"
+\t\tProjection\t= "RAW"
+\t\tCoordinateType\t= RAW
+\tCoordinateSpace End
+\tRasterInfo Begin
+\t\tCellType\t= IEEE4ByteReal
+\t\tCellInfo Begin
+\t\t\tXdimension\t= 1
+\t\t\tYdimension\t= 1
+\t\tCellInfo End
+\t\tNrOfLines\t= 100
+\t\tNrOfCellsPerLine\t= 200
+\t\tNrOfBands\t= 1
+\tRasterInfo End
+DatasetHeader End
+"""
+
+ALGORITHM = """Algorithm Begin
+\tCoordinateSpace Begin
+\t\tDatum = "RAW"
+\t\tProjection = "RAW"
+\t\tCoordinateType = RAW
+\tCoordinateSpace End
+\tTopLeftCorner Begin
+\t\tMetersX = 0
+\t\tMetersY = 0
+\tTopLeftCorner End
+\tBottomRightCorner Begin
+\t\tMetersX = 200
+\t\tMetersY = 100
+\tBottomRightCorner End
+\tSurface Begin
+\t\tColorMode = PSEUDO
+\t\tStream Begin
+\t\t\tType = Pseudo
+\t\t\tDataset = "%s"
+\t\t\tStreamInput Begin
+\t\t\t\tStreamInputID = 1
+\t\t\tStreamInput End
+\t\t\tFormula Begin
+\t\t\t\tFormula = "I1"
+\t\t\t\tFormulaArg Begin
+\t\t\t\t\tStreamInput = 1
+\t\t\t\t\tBandNumber = 1
+\t\t\t\tFormulaArg End
+\t\t\tFormula End
+\t\tStream End
+\tSurface End
+Algorithm End
+"""

@@ -3,8 +3,7 @@
 // driver's commands read from stdin, one a line, while the event loop runs:
 //   items   prints "size W H" of the dialog, then "item TAG KIND X Y W H" of each shown item
 //           (dialog coordinates from the top-left; KIND text, list, button, menu or other), "end"
-//   row TAG N  prints "row <text>" of row N of the list view TAG, first column (N < 0 counts
-//           from the end)
+//   rows TAG  prints "row <text>" of each row of the list view TAG (its first column), "end"
 //   quit    ends the subcommand (as does the end of stdin)
 // Each change of the keyboard focus within the dialog is printed as "focus TAG" and each answer
 // of the dialog as "answer ...".
@@ -173,17 +172,15 @@ void serve(vdialog *d) {
         if (line == "quit")
             break;
         char tag[128];
-        int row = 0;
         if (line == "items" && d) {
             print_items(d);
-        } else if (d && std::sscanf(line.c_str(), "row %127s %d", tag, &row) == 2) {
-            vlistview *l = nullptr;
+        } else if (d && std::sscanf(line.c_str(), "rows %127s", tag) == 1) {
             for (vdialogItem *i : vdialogGetAllItems(d))
-                if (vobjectGetTag(i) == vnameInternGlobal(tag))
-                    l = dynamic_cast<vlistview *>(i);
-            int n = l ? vlistviewGetRowCount(l) : 0;
-            row = row < 0 ? n + row : row;
-            std::printf("row %s\n", row >= 0 && row < n ? vlistviewGetCellText(l, row, 0) : "");
+                if (auto *l = dynamic_cast<vlistview *>(i);
+                    l && vobjectGetTag(i) == vnameInternGlobal(tag))
+                    for (int r = 0; r < vlistviewGetRowCount(l); ++r)
+                        std::printf("row %s\n", vlistviewGetCellText(l, r, 0));
+            std::printf("end\n");
         } else {
             std::printf("unknown command %s\n", line.c_str());
         }
