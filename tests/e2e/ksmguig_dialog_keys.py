@@ -19,89 +19,70 @@ def answered(probe, pattern, what):
     return m
 
 
-def entry_dialogs(session):
-    # The value entry: typed text and Return; Escape.
-    p = x.Probe(session, "serve-getval")
+def answers(session, what, words, steps, pattern):
+    """Opens the window the probe serves with `words`, works it by the steps (("type", TEXT),
+    ("keys", KEY...) or ("click", ITEM)) and checks the answer it prints."""
+    p = x.Probe(session, *words)
     w = p.ready()
-    x.type_text(w, "42")
-    x.keys(w, "Return")
-    answered(p, r"answer 42 1$", "value entry, Return")
-    p.stop()
-    p = x.Probe(session, "serve-getval")
-    w = p.ready()
-    x.type_text(w, "42")
-    x.keys(w, "Escape")
-    answered(p, r"answer \(null\) 0$", "value entry, Escape")
-    p.stop()
-    # Lines, cells and bands: Tab between the fields, Return in the last; Escape.
-    p = x.Probe(session, "serve-lcb")
-    w = p.ready()
-    for text, key in (("10", "Tab"), ("20", "Tab"), ("3", "Return")):
-        x.type_text(w, text)
-        x.keys(w, key)
-    answered(p, r"answer 10 20 3 1$", "line/cell/band entry, Return")
-    p.stop()
-    p = x.Probe(session, "serve-lcb")
-    w = p.ready()
-    x.type_text(w, "10")
-    x.keys(w, "Escape")
-    answered(p, r"answer -1 -1 -1 0$", "line/cell/band entry, Escape")
+    for step, *args in steps:
+        if step == "type":
+            x.type_text(w, args[0])
+        elif step == "keys":
+            x.keys(w, *args)
+        else:
+            _, items = p.items()
+            x.click(w, items[args[0]])
+    answered(p, pattern, what)
     p.stop()
 
 
-def band_chooser(session):
-    # Four bands: Home, Shift+End chooses them all, Return answers as OK; Escape as Cancel
-    # (without a parent window the chooser answers nothing chosen).
-    p = x.Probe(session, "serve-band")
-    w = p.ready()
-    x.keys(w, "Home", "shift+End", "Return")
-    answered(p, r"answer 1-4$", "band chooser, Return")
-    p.stop()
-    p = x.Probe(session, "serve-band")
-    w = p.ready()
-    x.keys(w, "Home", "Escape")
-    answered(p, r"answer \(null\)$", "band chooser, Escape")
-    p.stop()
-
-
-def save_as(session):
-    alg = x.write_algorithm(session)
-    for key, done in (("Return", "1"), ("Escape", "0")):
-        p = x.Probe(session, "saveas", alg, "serve")
-        w = p.ready()
-        _, items = p.items()
-        x.click(w, items["output_null_value"])
-        x.keys(w, "ctrl+a")
-        x.type_text(w, "7")
-        x.keys(w, key)
-        answered(p, r"done %s$" % done, "save as, " + key)
-        p.stop()
-
-
-def datum_chooser(session):
+def datum_rows(session):
     p = x.Probe(session, "serve-datum")
-    w = p.ready()
+    p.ready()
     rows = p.rows("datum_list")
-    check(len(rows) > 3, "datum chooser: rows %s" % rows)
-    x.keys(w, "End", "Return")
-    answered(p, r"answer %s$" % rows[-1], "datum chooser, End")
     p.stop()
+    check(len(rows) > 3, "datum chooser: rows %s" % rows)
+    return rows
+
+
+def dialogs(session):
+    alg = x.write_algorithm(session)
+    rows = datum_rows(session)
     # A name in the middle whose first three letters no other row starts with.
     names = [r for r in rows[1:-1] if sum(o[:3] == r[:3] for o in rows) == 1]
     check(names, "datum chooser: no row with first letters of its own: %s" % rows)
-    if names:
-        p = x.Probe(session, "serve-datum")
-        w = p.ready()
-        x.keys(w, "Home")
-        x.type_text(w, names[len(names) // 2][:3].lower())
-        x.keys(w, "Return")
-        answered(p, r"answer %s$" % names[len(names) // 2], "datum chooser, typed letters")
-        p.stop()
-    p = x.Probe(session, "serve-datum")
-    w = p.ready()
-    x.keys(w, "End", "Escape")
-    answered(p, r"answer \(null\)$", "datum chooser, Escape")
-    p.stop()
+    name = names[len(names) // 2] if names else "(none)"
+    lcb = [("type", "10"), ("keys", "Tab"), ("type", "20"), ("keys", "Tab"), ("type", "3")]
+    null_value = [("click", "output_null_value"), ("keys", "ctrl+a"), ("type", "7")]
+    cases = [
+        ("value entry, Return", ["serve-getval"], [("type", "42"), ("keys", "Return")],
+         r"answer 42 1$"),
+        ("value entry, Escape", ["serve-getval"], [("type", "42"), ("keys", "Escape")],
+         r"answer \(null\) 0$"),
+        ("line/cell/band entry, Return", ["serve-lcb"], lcb + [("keys", "Return")],
+         r"answer 10 20 3 1$"),
+        ("line/cell/band entry, Escape", ["serve-lcb"], lcb + [("keys", "Escape")],
+         r"answer -1 -1 -1 0$"),
+        # Four bands: Home, Shift+End chooses them all. Cancel without a parent window answers
+        # nothing chosen.
+        ("band chooser, Return", ["serve-band"], [("keys", "Home", "shift+End", "Return")],
+         r"answer 1-4$"),
+        ("band chooser, Escape", ["serve-band"], [("keys", "Home", "Escape")],
+         r"answer \(null\)$"),
+        ("save as, Return", ["saveas", alg, "serve"], null_value + [("keys", "Return")],
+         r"done 1$"),
+        ("save as, Escape", ["saveas", alg, "serve"], null_value + [("keys", "Escape")],
+         r"done 0$"),
+        ("datum chooser, End", ["serve-datum"], [("keys", "End", "Return")],
+         r"answer %s$" % rows[-1]),
+        ("datum chooser, typed letters", ["serve-datum"],
+         [("keys", "Home"), ("type", name[:3].lower()), ("keys", "Return")],
+         r"answer %s$" % name),
+        ("datum chooser, Escape", ["serve-datum"], [("keys", "End", "Escape")],
+         r"answer \(null\)$"),
+    ]
+    for case in cases:
+        answers(session, *case)
 
 
 def header_editor(session):
@@ -135,7 +116,7 @@ def header_editor(session):
 
 session = x.Session()
 try:
-    for part in (entry_dialogs, band_chooser, save_as, datum_chooser, header_editor):
+    for part in (dialogs, header_editor):
         part(session)
 finally:
     session.close()
