@@ -53,6 +53,15 @@
 //                            changes the current transform's type and announces 0x20000;
 //                            color: chooses a colour in the open colour chooser, then prints
 //                            the current layer's colour
+//   d3 press|release|drag <button> [modifiers] [x y]
+//                            a button of the current window's 3-D child window (0 left, 2
+//                            right); the first d3 step makes the window a Perspective3D view of
+//                            the 3-D library's recording double; prints the button state, the
+//                            cursor and the library's calls
+//   d3 mode <view mode>|stereo|stereo-capable|flythrough|fog|resurface
+//                            the view mode of the window and its canvas; the stereo switch
+//                            (prints its result and the error text); a view that can show
+//                            stereo; the fly-through switch; the fog; resurfacing
 //   exit                     the orderly exit
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
 #include "callbacks.h"
@@ -61,6 +70,8 @@
 #include "diagram.h"
 #include "diagram_arrow.h"
 #include "geoposition.h"
+#include "ksm3d_dialogs.h"
+#include "ksm3d_double.h"
 #include "later.h"
 #include "loadalg.h"
 #include "menus.h"
@@ -78,6 +89,7 @@
 
 #include "glue_internal.h"
 #include "kestrum/platform/environment.h"
+#include "kestrum/platform/error.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/transform.h"
@@ -475,6 +487,65 @@ void diagram_step(std::istringstream &words) {
         printf("diagram: y %d x %d kind %d\n", d.y, d.x, d.kind);
 }
 
+void d3_step(std::istringstream &words) {
+    CanvasStruct *c = current_dest ? current_dest->canvas : nullptr;
+    Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
+    if (!c || !a) {
+        printf("no canvas\n");
+        return;
+    }
+    if (!c->view_3d) {
+        c->view_3d = ksm3d_double_view(false);
+        c->view_mode = a->ViewMode = 2;
+        const vrect *r = vdialogItemGetRect(c->item);
+        c->child_3d = opengl_window_create(c->window, r->x, r->y, r->w, r->h);
+    }
+    std::string what;
+    words >> what;
+    auto *child = static_cast<vdialogItem *>(c->child_3d);
+    if (what == "press" || what == "release" || what == "drag") {
+        int button = 0, modifiers = 0, x = 10, y = 20;
+        words >> button >> modifiers >> x >> y;
+        vevent ev;
+        ev.target = child;
+        ev.x = static_cast<short>(x);
+        ev.y = static_cast<short>(vdialogItemGetRect(child)->h - 1 - y);
+        ev.button = button == 0 ? 1 : 3;
+        ev.modifiers = modifiers;
+        const int slot = what == "press"     ? vobjectBUTTON_DOWN
+                         : what == "release" ? vobjectBUTTON_UP
+                                             : vobjectMOTION;
+        if (auto method = vobjectMethod<vobjectEventMethod>(child, slot))
+            method(child, &ev);
+    } else if (what == "mode") {
+        int mode = 0;
+        words >> mode;
+        c->view_mode = a->ViewMode = mode;
+    } else if (what == "stereo") {
+        const bool on = canvas_toggle_stereo(c);
+        const vrect *r = vwindowGetRect(c->window);
+        printf("stereo: %s %s window %d %d\n", on ? "switched" : "refused", KSS_error_text(), r->w,
+               r->h);
+    } else if (what == "stereo-capable") {
+        static auto *replaced = new std::vector<void *>; // kept: the canvas may still hold it
+        replaced->push_back(c->view_3d);
+        c->view_3d = ksm3d_double_view(true);
+    } else if (what == "flythrough") {
+        canvas_3d_flythrough_switch(c);
+    } else if (what == "fog") {
+        canvas_3d_toggle_fog(c);
+    } else if (what == "resurface") {
+        canvas_3d_resurface(c);
+    }
+    static const char *const names[13] = {"Zoom",      "ZoomIn",     "ZoomOut",  "Pointer", "Hand",
+                                          "Harrow_32", "Hcursor_32", "Hnwse_32", "Pencil",  "InOut",
+                                          "3DRotate",  "3DZoom",     "UpDown"};
+    printf("d3: state %d cursor %s\n", d3_drag_state_get(),
+           c->cursor >= 0 && c->cursor < 13 ? names[c->cursor] : "?");
+    for (const std::string &call : ksm3d_double_take_log())
+        printf("ksm3d: %s\n", call.c_str());
+}
+
 void run_steps() {
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -687,6 +758,8 @@ void run_steps() {
                 vimageDestroy(shot);
         } else if (step == "diagram") {
             diagram_step(words);
+        } else if (step == "d3") {
+            d3_step(words);
         } else if (step == "exit") {
             app_exit();
         } else
