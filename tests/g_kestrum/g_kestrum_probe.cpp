@@ -62,6 +62,10 @@
 //                            the view mode of the window and its canvas; the stereo switch
 //                            (prints its result and the error text); a view that can show
 //                            stereo; the fly-through switch; the fog; resurfacing
+//   d3set [show]             binds the 3-D settings to a test dialog "d3_settings_dialog" with
+//                            the algorithm window's item names (the first time), then prints its
+//                            items ("d3set: <item> shown|hidden on|off [<text>] [min max value]")
+//                            and the current surface's fields
 //   exit                     the orderly exit
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
 #include "callbacks.h"
@@ -72,6 +76,7 @@
 #include "geoposition.h"
 #include "ksm3d_dialogs.h"
 #include "ksm3d_double.h"
+#include "ksm3d_settings.h"
 #include "later.h"
 #include "loadalg.h"
 #include "menus.h"
@@ -283,11 +288,14 @@ void pointer_step(std::istringstream &words) {
 }
 
 extern vdialog *diagram_window;
+extern vdialog *d3_settings_window;
 
 // The main program's dialogs by name, when they were opened.
 vdialog *shell_dialog(const std::string &name) {
     if (name == "diagram_window")
         return diagram_window;
+    if (name == "d3_settings_dialog")
+        return d3_settings_window;
     if (name == "main")
         return main_window;
     if (name == "geoposition_dialog")
@@ -308,8 +316,9 @@ vdialog *shell_dialog(const std::string &name) {
 }
 
 vdialogItem *dialog_item(const std::string &name) {
-    for (const char *d : {"geoposition_dialog", "traverse_dialog", "trav_save_dialog",
-                          "preferences_dialog", "sunangle_dialog", "save_as_ds_dialog"})
+    for (const char *d :
+         {"geoposition_dialog", "traverse_dialog", "trav_save_dialog", "preferences_dialog",
+          "sunangle_dialog", "save_as_ds_dialog", "d3_settings_dialog"})
         if (vdialog *dialog = shell_dialog(d))
             if (vdialogItem *item = g_item_recurse_plus(dialog, name.c_str(), __FILE__, __LINE__))
                 return item;
@@ -521,6 +530,7 @@ void d3_step(std::istringstream &words) {
         int mode = 0;
         words >> mode;
         c->view_mode = a->ViewMode = mode;
+        notify_change_no_refresh(CHANGE_VIEW, nullptr);
     } else if (what == "stereo") {
         const bool on = canvas_toggle_stereo(c);
         const vrect *r = vwindowGetRect(c->window);
@@ -542,6 +552,83 @@ void d3_step(std::istringstream &words) {
                                           "3DRotate",  "3DZoom",     "UpDown"};
     printf("d3: state %d cursor %s\n", d3_drag_state_get(),
            c->cursor >= 0 && c->cursor < 13 ? names[c->cursor] : "?");
+    for (const std::string &call : ksm3d_double_take_log())
+        printf("ksm3d: %s\n", call.c_str());
+}
+
+// The test dialog that stands for the algorithm window's 3-D settings.
+vdialog *d3_settings_window = nullptr;
+
+void d3set_step(std::istringstream &) {
+    static const char *const sliders[] = {"transp_slider", "zscale_slider", "zoffset_slider",
+                                          "fog_density",   "shininess",     "terrain_slider"};
+    static const char *const texts[] = {
+        "transp_text",         "zscale_text",         "zscale_min_text",      "zscale_max_text",
+        "zoffset_text",        "zoffset_min_text",    "zoffset_max_text",     "fog_colour_text",
+        "ambient_colour_text", "diffuse_colour_text", "specular_colour_text", "3d_cursor_text"};
+    static const char *const labels[] = {"trans_label",       "zscale_label",   "zscale_min_label",
+                                         "zscale_max_label",  "zoffset_label",  "zoffset_min_label",
+                                         "zoffset_max_label", "text_label",     "fog_colour",
+                                         "ambient_colour",    "diffuse_colour", "specular_colour",
+                                         "3d_cursor_color",   "fog_mode"};
+    static const char *const toggles[] = {"gang_surfaces", "stereo", "lights", "bounding_box",
+                                          "fog"};
+    static const char *const menus[] = {"color_mode", "lookup_table"};
+    if (!d3_settings_window) {
+        vdialog *d = d3_settings_window = vdialogCreate();
+        auto add = [d](vdialogItem *item, const char *name) {
+            vobjectSetTag(item, vnameInternGlobal(name));
+            vdialogAppendItem(d, item);
+        };
+        for (const char *n : sliders) {
+            auto *s = static_cast<vcontrol *>(vdialogItemCreate(slider_3d_get_class()));
+            vcontrolSetRange(s, 0, std::string(n) == "shininess" ? 128 : 100);
+            add(s, n);
+        }
+        for (const char *n : texts)
+            add(vtextitemCreate(), n);
+        for (const char *n : labels)
+            add(vbuttonCreate(), n);
+        for (const char *n : toggles)
+            add(vtoggleCreate(), n);
+        for (const char *n : menus)
+            add(voptionmenuCreate(), n);
+        setup_3d_settings_items(d);
+        setup_3d_color_items(d);
+    }
+    auto shown = [](const char *n) {
+        vdialogItem *i = dialog_item(n);
+        printf("d3set: %s %s %s", n, i && vdialogItemIsShown(i) ? "shown" : "hidden",
+               i && vdialogItemIsEnabled(i) ? "on" : "off");
+        return i;
+    };
+    for (const char *n : sliders) {
+        auto *s = dynamic_cast<vcontrol *>(shown(n));
+        printf(" %d %d %d\n", s ? vcontrolGetMin(s) : 0, s ? vcontrolGetMax(s) : 0,
+               s ? vcontrolGetValue(s) : 0);
+    }
+    for (const char *n : texts) {
+        auto *t = dynamic_cast<vtextitem *>(shown(n));
+        printf(" [%s]\n", t ? vtextitemGetText(t) : "");
+    }
+    for (const char *n : toggles) {
+        auto *t = dynamic_cast<vtoggle *>(shown(n));
+        printf(" %d\n", t ? vtoggleGetValue(t) : -1);
+    }
+    for (const char *n : menus) {
+        shown(n);
+        printf("\n");
+    }
+    for (const char *n : labels) {
+        shown(n);
+        printf("\n");
+    }
+    if (const Algorithm *a = current_dest ? current_dest->algorithm : nullptr)
+        for (const Surface *s = a->surfaces; s; s = s->next)
+            printf("surface%s: transparency %.17g zscale %.17g %.17g %.17g zoffset %.17g %.17g "
+                   "%.17g\n",
+                   s == a->current_surface ? " (current)" : "", s->Transparency, s->ZScale,
+                   s->ZScaleLower, s->ZScaleUpper, s->ZOffset, s->ZOffsetLower, s->ZOffsetUpper);
     for (const std::string &call : ksm3d_double_take_log())
         printf("ksm3d: %s\n", call.c_str());
 }
@@ -760,6 +847,8 @@ void run_steps() {
             diagram_step(words);
         } else if (step == "d3") {
             d3_step(words);
+        } else if (step == "d3set") {
+            d3set_step(words);
         } else if (step == "exit") {
             app_exit();
         } else
