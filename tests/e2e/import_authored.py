@@ -1,5 +1,6 @@
 """Imports of formats whose files are written here from their layouts with numpy: microBRIAN
-images (both byte orders, described in place or copied), against the generator's own arrays."""
+images (both byte orders, described in place or copied) and GEOSPOT products, against the
+generator's own arrays."""
 import os
 import shutil
 import sys
@@ -79,10 +80,71 @@ def microbrian(work, rng):
     check(status == 1 and no_outputs(work, "cut"), "a cut file: %d %s" % (status, err))
 
 
+def geospot_product(work, stem, data, fill, nbits=16, extra_rep=()):
+    """A GEOSPOT product of data (bands, lines, cells), 16-bit most significant byte first, each
+    line followed by fill bytes, in UTM zone 33 south."""
+    bands, lines, cells = data.shape
+    band_row = cells * 2
+    def write(ext, lines_):
+        with open(os.path.join(work, stem + ext), "w") as f:
+            for line in lines_:
+                assert len(line) <= 78, line
+                f.write(line + "\n")
+    write(".rsc", ["N_COMPONENTS 1", "NBANDS_USED_001 %d" % bands,
+                   "IMAGING_TIME_001 10:11:12", "IMAGING_DATE_001 2020-05-06"])
+    write(".hdr", ["DELTA_X_ORIGIN 0.0 M", "DELTA_Y_ORIGIN 0.0 M", "MAPUNITS METERS",
+                   "ULXMAP 500000.0 M", "ULYMAP 8000000.0 M", "XDIM 20.0 M", "YDIM 20.0 M",
+                   "NCOLS %d" % cells, "NROWS %d" % lines, "NBANDS %d" % bands,
+                   "NBITS %d" % nbits, "BYTEORDER M", "LAYOUT BIL", "BAND_RGB 1 1 %d" % bands,
+                   "SKIPBYTES 0", "BANDROWBYTES %d" % band_row,
+                   "TOTALROWBYTES %d" % (bands * band_row + fill),
+                   "PRE_PROCESSING_LEVEL \"LEVEL 2\""])
+    write(".rep", ["MAP_NUMBER \"42\"", "PRODUCTION_DATE 2020-06-07", "LOCATION \"Test area\"",
+                   "GEOSPOT_N_FILES 1", "FILE_NAME_001 %s.BIL" % stem.upper(),
+                   "FILE_FORMAT_001 GEOSPOT 1.0", "PROJ_ID \"UTM\"", "PROJ_ZONE -33",
+                   "HORIZ_DATUM \"WGS84\"", "SPHEROID_NAME \"WGS 84\""] +
+          ["%s_%s 1.0 DEG" % (c, a) for c in ("NW", "NE", "SW", "SE") for a in ("LON", "LAT")] +
+          ["RASTER_%s 0.0 M" % k for k in ("X_ORIGIN", "Y_ORIGIN", "X_SIZE", "Y_SIZE")] +
+          list(extra_rep))
+    with open(os.path.join(work, stem + ".bil"), "wb") as f:
+        for line in range(lines):
+            f.write(data[:, line, :].astype(">u2").tobytes())
+            f.write(b"\xee" * fill)
+
+
+def geospot(work, rng):
+    data = rng.integers(0, 65536, (2, 9, 13), dtype=np.uint16)
+    geospot_product(work, "prod", data, fill=6,
+                    extra_rep=["PROJ_SCALE_FACTOR 1.5e+03"])
+    status, out, err = run("imp_geospot", ["-t", "prod.hdr"], work)
+    check(status == 0 and "Number of Lines\t\t: 9" in out and "SUTM33" in out,
+          "imp_geospot -t: %d %s %s" % (status, out, err))
+    status, out, err = run("imp_geospot", ["-w", "prod.hdr", "out"], work)
+    text = header_text(os.path.join(work, "out.kss"))
+    ours = read(os.path.join(work, "out"))
+    check(status == 0 and ours == data.transpose(1, 0, 2).astype(">u2").tobytes(),
+          "imp_geospot data: %d %s %s" % (status, out, err))
+    check(header_value(text, "Projection") == "SUTM33" and
+          header_value(text, "ByteOrder") == "MSBFirst" and
+          header_value(text, "Datum") == "WGS84", "imp_geospot header\n%s" % text)
+    check("prod.rep, Near Line" in err and "ERROR : Syntax Error in Value Field" in err,
+          "a FLOAT value 1.5e+03 is a syntax error: %s" % err)
+    # Lines 3 to 7 as the framework counts them: from 1.
+    status, out, err = run("imp_geospot", ["-w", "-l", "3-7", "prod.bil", "part"], work)
+    check(status == 0 and read(os.path.join(work, "part")) ==
+          data[:, 2:7, :].transpose(1, 0, 2).astype(">u2").tobytes(),
+          "imp_geospot -l 3-7: %d %s" % (status, err))
+    geospot_product(work, "twelve", data, fill=0, nbits=12)
+    status, out, err = run("imp_geospot", ["-w", "twelve.hdr", "twelve"], work)
+    check(status == 1 and "ERROR: Datasize in bits (not bytes) is not supported" in err and
+          no_outputs(work, "twelve"), "NBITS 12: %d %s" % (status, err))
+
+
 def main():
     work = workdir()
     rng = np.random.default_rng(23)
     microbrian(work, rng)
+    geospot(work, rng)
     shutil.rmtree(work)
     finish()
 

@@ -56,9 +56,9 @@ void print_contents(const DatasetHeader *h, const char *input, int lines, int ce
     ix_verbose_text("Number of Bands\t\t: %d\n", bands);
     ix_verbose_text("Cell size (bytes)\t\t: %d\n", bytes);
     const CoordSpace &cs = h->coordspace;
-    if (cs.units)
+    if (cs.units && *cs.units)
         ix_verbose_text("Units\t\t\t\t: %s\n", cs.units);
-    if (h->SensorName)
+    if (h->SensorName && *h->SensorName)
         ix_verbose_text("Sensor\t\t\t\t: %s\n", h->SensorName);
     if (cs.projection)
         ix_verbose_text("Projection\t\t\t: %s\n", cs.projection);
