@@ -1,14 +1,14 @@
 """Imports of formats whose files are written here from their layouts with numpy: microBRIAN
-images (both byte orders, described in place or copied) and GEOSPOT products, against the
-generator's own arrays."""
+images (both byte orders, described in place or copied), GEOSPOT products and CHARISMA grids
+(answering the program's questions), against the generator's own arrays."""
 import os
 import shutil
 import sys
 
 import numpy as np
 
-from import_support import (check, finish, header_text, header_value, no_outputs, read, run,
-                            workdir)
+from import_support import (check, converse, finish, header_text, header_value, no_outputs, read,
+                            run, workdir)
 
 MBRIAN_VERSION = 0x3148
 
@@ -140,11 +140,80 @@ def geospot(work, rng):
           no_outputs(work, "twelve"), "NBITS 12: %d %s" % (status, err))
 
 
+CHARISMA_PROMPTS = ("Easting/Northing units", "orientation code", "rotation value",
+                    "Inline interval (meters)", "Xline interval (meters)", "Inline increment",
+                    "Xline increment")
+
+
+def charisma_file(path, rng, missing):
+    """Records of in-lines 100 to 140 step 2 and cross-lines 500 to 700 step 4 (those in missing
+    left out), x and y in decimetres, and lines of other kinds; the values by node."""
+    values = {}
+    with open(path, "w") as f:
+        f.write("# CHARISMA 3-D grid\n")
+        for il in range(100, 141, 2):
+            for xl in range(500, 701, 4):
+                if (il, xl) in missing:
+                    continue
+                value = float(np.float32(round(rng.uniform(-5000, 5000), 3)))
+                values[(il, xl)] = value
+                x, y = 2500.0 + il * 10, 61000.0 + xl * 10
+                f.write("INLINE :%6d XLINE :%6d  %12.2f  %12.2f%14.6f\n" % (il, xl, x, y, value))
+        f.write("EOD\n")
+    return values
+
+
+def charisma(work, rng):
+    missing = {(104, 520), (140, 700), (120, 604)}
+    values = charisma_file(os.path.join(work, "grid.xyz"), rng, missing)
+    answers = ["M", "5", "0", "25", "12.5", "2", "4"]
+    status, out, err = converse("imp_charisma", ["-w", "grid.xyz", "grid.kss"], work,
+                                [(p, a + "\n") for p, a in zip(CHARISMA_PROMPTS, answers)])
+    text = header_text(os.path.join(work, "grid.kss"))
+    data = read(os.path.join(work, "grid"))
+    if not check(status == 0 and data is not None and len(data) == 21 * 51 * 4,
+                 "imp_charisma: %d %s %s" % (status, out, err)):
+        return
+    grid = np.frombuffer(data, dtype="=f4").reshape(21, 51)
+    expected = np.zeros((21, 51), dtype=np.float32)
+    for (il, xl), v in values.items():
+        expected[(il - 100) // 2, (xl - 500) // 4] = v
+    check(grid[10, 25] == values[(120, 600)], "node (120, 600) at row 10, column 25")
+    check(np.array_equal(grid, expected), "every node where python places it, missing nodes 0")
+    check(header_value(text, "NrOfLines") == "21" and header_value(text, "CellType") ==
+          "IEEE4ByteReal" and header_value(text, "Projection") == "LOCAL" and
+          header_value(text, "Xdimension") == "50" and header_value(text, "Ydimension") == "50",
+          "imp_charisma header\n%s" % text)
+    # The first record registers: in-line 100, cross-line 500 at row 0, column 0, in metres.
+    check(float(header_value(text, "Eastings")) == 3500.0 and
+          float(header_value(text, "RegistrationCellX")) == 0.5, "registration\n%s" % text)
+
+    # A configuration file: orientation 1 and a null value, every prompt left as shown.
+    config = os.path.join(work, "charisma.cfg")
+    with open(config, "w") as f:
+        f.write("UNITS meters\nORIENTATION_CODE 1\nINLINE_INCREMENT 2\nXLINE_INCREMENT 4\n"
+                "NULL_CELL_VALUE -999\n")
+    status, out, err = converse("imp_charisma", ["-w", "-C", config, "grid.xyz", "turned.kss"],
+                                work, [(p, "\n") for p in CHARISMA_PROMPTS])
+    data = read(os.path.join(work, "turned"))
+    if check(status == 0 and data is not None and len(data) == 51 * 21 * 4,
+             "imp_charisma orientation 1: %d %s %s" % (status, out, err)):
+        grid = np.frombuffer(data, dtype="=f4").reshape(51, 21)
+        check(grid[25, 10] == values[(120, 600)] and grid[26, 10] == -999 and
+              np.count_nonzero(grid == -999) == len(missing),
+              "orientation 1: node at row 25, column 10; missing nodes null")
+    status, out, err = converse("imp_charisma", ["-w", "grid.xyz", "bad.kss"], work,
+                                [(CHARISMA_PROMPTS[0], "\n"), (CHARISMA_PROMPTS[1], "9\n")] +
+                                [(p, "\n") for p in CHARISMA_PROMPTS[2:]])
+    check(status == 1 and no_outputs(work, "bad"), "orientation 9 refused: %d %s" % (status, err))
+
+
 def main():
     work = workdir()
     rng = np.random.default_rng(23)
     microbrian(work, rng)
     geospot(work, rng)
+    charisma(work, rng)
     shutil.rmtree(work)
     finish()
 
