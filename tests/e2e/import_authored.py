@@ -1,6 +1,6 @@
 """Imports of formats whose files are written here from their layouts with numpy: microBRIAN
-images (both byte orders, described in place or copied), GEOSPOT products and CHARISMA grids
-(answering the program's questions), against the generator's own arrays."""
+images (both byte orders, described in place or copied), GEOSPOT products, CHARISMA grids
+(answering the program's questions) and MapView grids, against the generator's own arrays."""
 import os
 import shutil
 import sys
@@ -208,12 +208,69 @@ def charisma(work, rng):
     check(status == 1 and no_outputs(work, "bad"), "orientation 9 refused: %d %s" % (status, err))
 
 
+def mapview_file(path, grid, header_type="B", xy_units=2, azimuth=0.0, extra_records=()):
+    """A MapView ASCII grid of grid (rows from the south), values eight to a record."""
+    rows, cols = grid.shape
+    def f15(v):
+        return "%15.4f" % v
+    lines = ["G%c%2d%2d%5d%5d%s%s" % (header_type, 3, xy_units, cols, rows, f15(100.0), f15(50.0)),
+             "R" + f15(1000.0) + f15(1000.0 + 100 * (cols - 1)) + f15(2000.0) +
+             f15(2000.0 + 50 * (rows - 1))]
+    if header_type == "B":
+        lines.append("O" + f15(1000.0) + f15(2000.0) + "%10.4f" % azimuth + " ")
+    if header_type in "AB":
+        lines.append("N" + "%-16s" % "HORIZON_A" + "   " + "%-60s" % "A test grid")
+    lines += list(extra_records)
+    values = grid.reshape(-1)
+    for start in range(0, len(values), 8):
+        lines.append("D" + "".join(f15(v) for v in values[start:start + 8]))
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def mapview(work, rng):
+    grid = np.round(rng.uniform(-100, 100, (3, 11)), 3).astype(np.float32)
+    mapview_file(os.path.join(work, "three.mv"), grid,
+                 extra_records=["C 17 18 19 integers are passed over"])
+    status, out, err = run("imp_mapview", ["-w", "three.mv", "three.kss"], work)
+    data = read(os.path.join(work, "three"))
+    text = header_text(os.path.join(work, "three.kss"))
+    if check(status == 0 and data is not None and len(data) == 3 * 11 * 4,
+             "imp_mapview: %d %s %s" % (status, out, err)):
+        ours = np.frombuffer(data, dtype="=f4").reshape(3, 11)
+        check(np.array_equal(ours, grid[::-1]), "the file's first row is the last output line")
+    check(header_value(text, "RegistrationCellX") == "0.5" and
+          header_value(text, "RegistrationCellY") == "2.5" and
+          float(header_value(text, "Eastings")) == 1000.0 and
+          float(header_value(text, "Northings")) == 2000.0 and
+          header_value(text, "Value") == "Depth" and "\"Meters\"" in text,
+          "imp_mapview header\n%s" % text)
+    # Feet: cell sizes and registration both in feet.
+    mapview_file(os.path.join(work, "feet.mv"), grid, header_type="C", xy_units=1)
+    status, out, err = run("imp_mapview", ["-w", "feet.mv", "feet.kss"], work)
+    text = header_text(os.path.join(work, "feet.kss"))
+    check(status == 0 and header_value(text, "Xdimension") == "100" and
+          header_value(text, "Units") == "FEET", "feet grid: %d %s\n%s" % (status, err, text))
+    # A window: rows 2 to 3 from the south, cells 3 to 8.
+    status, out, err = run("imp_mapview", ["-w", "-l", "2-3", "-c", "3-8", "three.mv", "win.kss"],
+                           work)
+    data = read(os.path.join(work, "win"))
+    check(status == 0 and data is not None and
+          np.array_equal(np.frombuffer(data, dtype="=f4").reshape(2, 6), grid[1:3, 2:8][::-1]),
+          "imp_mapview window: %d %s" % (status, err))
+    with open(os.path.join(work, "short.mv"), "w") as f:
+        f.write(open(os.path.join(work, "three.mv")).read().rsplit("\n", 3)[0] + "\n")
+    status, out, err = run("imp_mapview", ["-w", "short.mv", "short.kss"], work)
+    check(status == 1 and no_outputs(work, "short"), "a grid cut short: %d %s" % (status, err))
+
+
 def main():
     work = workdir()
     rng = np.random.default_rng(23)
     microbrian(work, rng)
     geospot(work, rng)
     charisma(work, rng)
+    mapview(work, rng)
     shutil.rmtree(work)
     finish()
 
