@@ -264,12 +264,38 @@ def mapview(work, rng):
     check(status == 1 and no_outputs(work, "short"), "a grid cut short: %d %s" % (status, err))
 
 
+def charisma_through_the_front_end(work, rng):
+    """imp_charisma run by importgui (through its probe), its seven questions answered there."""
+    from importgui_support import probe
+    values = charisma_file(os.path.join(work, "fe.xyz"), rng, set())
+    steps = ["set", "import_path_name_text", os.path.join(work, "fe.xyz"),
+             "set", "dataset_to_output_text", os.path.join(work, "fe"),
+             "command", "go_importgui"]
+    for answer in ("M", "5", "0", "25", "12.5", "2", "4"):
+        steps += ["wait-question", 60, "answer", answer]
+    steps += ["wait", 120, "state"]
+    status, out, err = probe(["-e", "imp_charisma"], steps, cwd=work)
+    questions = [line for line in out if line.startswith("question: ")]
+    check(status == 0 and len(questions) == 7 and "orientation code" in questions[1],
+          "imp_charisma's questions through importgui: %d %s %s" % (status, questions, err))
+    data = read(os.path.join(work, "fe"))
+    if check(data is not None and len(data) == 21 * 51 * 4,
+             "imp_charisma through importgui wrote its grid: %s" % out):
+        grid = np.frombuffer(data, dtype="=f4").reshape(21, 51)
+        expected = np.zeros((21, 51), dtype=np.float32)
+        for (il, xl), v in values.items():
+            expected[(il - 100) // 2, (xl - 500) // 4] = v
+        check(np.array_equal(grid, expected) and grid[10, 25] == values[(120, 600)],
+              "through importgui: every node where python places it")
+
+
 def main():
     work = workdir()
     rng = np.random.default_rng(23)
     microbrian(work, rng)
     geospot(work, rng)
     charisma(work, rng)
+    charisma_through_the_front_end(work, rng)
     mapview(work, rng)
     shutil.rmtree(work)
     finish()

@@ -113,6 +113,22 @@ def pcidsk(work, rng):
     check(status == 0 and ours == ref[2:9, 1:20].tobytes(), "PCIDSK window: %d %s" % (status, err))
     os.remove(os.path.join(os.environ["KESTRUM"], "lut", "win.lut"))
 
+    # Signed 16-bit and 32-bit real channels: their own cell types, GDAL's values.
+    for dtype, gtype, cell_type in ((np.int16, gdal.GDT_Int16, "Signed16BitInteger"),
+                                    (np.float32, gdal.GDT_Float32, "IEEE4ByteReal")):
+        name = "typed_%s" % cell_type
+        values = (rng.uniform(-30000, 30000, (LINES, CELLS))).astype(dtype)
+        path = os.path.join(work, name + ".pix")
+        ds = gdal.GetDriverByName("PCIDSK").Create(path, CELLS, LINES, 2, gtype)
+        for b in (1, 2):
+            ds.GetRasterBand(b).WriteArray(values + b)
+        ds = None
+        status, out, err = run("imp_pcidsk", ["-w", "-b", "2", path, name + ".kss"], work)
+        text = header_text(os.path.join(work, name + ".kss"))
+        check(status == 0 and header_value(text, "CellType") == cell_type and
+              read(os.path.join(work, name)) == (values + 2).astype(dtype).tobytes(),
+              "PCIDSK %s channel 2: %d %s" % (cell_type, status, err))
+
 
 def main():
     work = workdir()

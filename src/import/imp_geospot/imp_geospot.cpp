@@ -131,20 +131,7 @@ void print_contents(const DatasetHeader *h, const ImportControl *c, const Compan
     ix_verbose_text("RSC file\t\t\t: %s\n", names.rsc.c_str());
     if (h->Description)
         ix_verbose_text("Location\t\t\t: %s\n", h->Description);
-    ix_verbose_text("Number of Lines\t\t: %d\n", c->input_lines);
-    ix_verbose_text("Number of Cells\t\t: %d\n", c->input_cells);
-    ix_verbose_text("Number of Bands\t\t: %d\n", c->input_bands);
-    ix_verbose_text("Cell size (bytes)\t\t: %d\n", bytes);
-    const CoordSpace &cs = h->coordspace;
-    if (cs.units && *cs.units)
-        ix_verbose_text("Units\t\t\t\t: %s\n", cs.units);
-    if (h->SensorName && *h->SensorName)
-        ix_verbose_text("Sensor\t\t\t\t: %s\n", h->SensorName);
-    if (cs.projection)
-        ix_verbose_text("Projection\t\t\t: %s\n", cs.projection);
-    if (cs.datum)
-        ix_verbose_text("Datum\t\t\t\t: %s\n", cs.datum);
-    ix_verbose_text("-------------------------------------------------------------\n");
+    print_contents_sizes(h, c->input_lines, c->input_cells, c->input_bands, bytes);
     ix_show_text();
 }
 

@@ -51,20 +51,7 @@ void print_contents(const DatasetHeader *h, const char *input, int lines, int ce
     ix_verbose_text("BIL file\t\t\t: %s\n", input);
     if (h->Description)
         ix_verbose_text("Description\t\t\t: %s\n", h->Description);
-    ix_verbose_text("Number of Lines\t\t: %d\n", lines);
-    ix_verbose_text("Number of Cells\t\t: %d\n", cells);
-    ix_verbose_text("Number of Bands\t\t: %d\n", bands);
-    ix_verbose_text("Cell size (bytes)\t\t: %d\n", bytes);
-    const CoordSpace &cs = h->coordspace;
-    if (cs.units && *cs.units)
-        ix_verbose_text("Units\t\t\t\t: %s\n", cs.units);
-    if (h->SensorName && *h->SensorName)
-        ix_verbose_text("Sensor\t\t\t\t: %s\n", h->SensorName);
-    if (cs.projection)
-        ix_verbose_text("Projection\t\t\t: %s\n", cs.projection);
-    if (cs.datum)
-        ix_verbose_text("Datum\t\t\t\t: %s\n", cs.datum);
-    ix_verbose_text("-------------------------------------------------------------\n");
+    print_contents_sizes(h, lines, cells, bands, bytes);
 }
 
 // The requested window copied; false after the message.
