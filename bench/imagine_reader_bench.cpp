@@ -55,7 +55,7 @@ const Sample &sample() {
 }
 
 std::vector<uint16_t> &buffer() {
-    static std::vector<uint16_t> b(size_t(kSize));
+    static std::vector<uint16_t> b(static_cast<size_t>(kSize));
     return b;
 }
 
