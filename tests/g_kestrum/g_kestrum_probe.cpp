@@ -45,12 +45,33 @@
 //   snapshot <dialog> <png> [w h]   ("main": the main window)
 //                            saves a picture of an open dialog of the program (resized first
 //                            when a size is given)
+//   diagram [press <n>|retype <type>|color <r> <g> <b>]
+//                            shows the current window's layers as a process diagram in a test
+//                            dialog holding "diagram_container" and prints its items ("diagram:
+//                            y <centre> x <left> kind <kind>", top to bottom, left to right);
+//                            press: presses the n-th button (from 0, in that order); retype:
+//                            changes the current transform's type and announces 0x20000;
+//                            color: chooses a colour in the open colour chooser, then prints
+//                            the current layer's colour
+//   d3 press|release|drag <button> [modifiers] [x y]
+//                            a button of the current window's 3-D child window (0 left, 2
+//                            right); the first d3 step makes the window a Perspective3D view of
+//                            the 3-D library's recording double; prints the button state, the
+//                            cursor and the library's calls
+//   d3 mode <view mode>|stereo|stereo-capable|flythrough|fog|resurface
+//                            the view mode of the window and its canvas; the stereo switch
+//                            (prints its result and the error text); a view that can show
+//                            stereo; the fly-through switch; the fog; resurfacing
 //   exit                     the orderly exit
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
 #include "callbacks.h"
 #include "canvas.h"
 #include "canvas_position.h"
+#include "diagram.h"
+#include "diagram_arrow.h"
 #include "geoposition.h"
+#include "ksm3d_dialogs.h"
+#include "ksm3d_double.h"
 #include "later.h"
 #include "loadalg.h"
 #include "menus.h"
@@ -68,10 +89,13 @@
 
 #include "glue_internal.h"
 #include "kestrum/platform/environment.h"
+#include "kestrum/platform/error.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/records/algorithm.h"
+#include "kestrum/records/transform.h"
 #include "ksmde/roam.h"
 #include "ksmguig/chsr.h"
+#include "ksmguig/colors.h"
 #include "ksmguig/ksmguig.h"
 #include "ksmguig/prefs.h"
 #include "saveas_internal.h"
@@ -80,6 +104,7 @@
 #include <QPalette>
 #include <QStyleFactory>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -257,8 +282,12 @@ void pointer_step(std::istringstream &words) {
         canvas_event(vobjectMOTION, ev);
 }
 
+extern vdialog *diagram_window;
+
 // The main program's dialogs by name, when they were opened.
 vdialog *shell_dialog(const std::string &name) {
+    if (name == "diagram_window")
+        return diagram_window;
     if (name == "main")
         return main_window;
     if (name == "geoposition_dialog")
@@ -370,6 +399,151 @@ void sun_at_step(std::istringstream &words) {
     const vrect *r = vdialogItemGetRect(view);
     printf("sun-at: point %d %d view %d %d marker %d %d\n", px, py, r->w, r->h, mx, my);
     print_sun();
+}
+
+// The diagram's items, top to bottom and left to right: (centre, x, kind, item).
+struct DiagramItem {
+    int y, x, kind;
+    vdialogItem *item;
+};
+
+std::vector<DiagramItem> diagram_items() {
+    std::vector<DiagramItem> out;
+    vcontainer *area = diagram_area();
+    if (!area)
+        return out;
+    const int h = vdialogItemGetRect(area)->h;
+    for (vdialogItem *i : area->items) {
+        const vrect *r = vdialogItemGetRect(i);
+        int kind = 0;
+        void *data = vdialogItemGetData(i);
+        if (vobjectIsKindOf(i, diagram_arrow_get_class()) || dynamic_cast<vlabel *>(i))
+            kind = static_cast<int>(reinterpret_cast<intptr_t>(data));
+        else if (dynamic_cast<voptionmenu *>(i))
+            kind = DIAG_BAND;
+        else if (data)
+            kind = static_cast<DiagramObjectData *>(data)->kind;
+        out.push_back({h - r->y - r->h / 2, r->x, kind, i});
+    }
+    std::sort(out.begin(), out.end(), [](const DiagramItem &a, const DiagramItem &b) {
+        return a.y != b.y ? a.y < b.y : a.x < b.x;
+    });
+    return out;
+}
+
+// The test dialog that stands for the algorithm window.
+vdialog *diagram_window = nullptr;
+
+void diagram_step(std::istringstream &words) {
+    vdialog *&window = diagram_window;
+    if (!window) {
+        window = vdialogCreate();
+        vcontainer *area = vcontainerCreate();
+        vobjectSetTag(area, vnameInternGlobal("diagram_container"));
+        const vrect r{0, 0, 600, 200};
+        vdialogItemSetRect(area, &r);
+        vdialogAppendItem(window, area);
+        const vrect wr{0, 0, 600, 200};
+        vwindowSetRect(window, &wr);
+        diagram_init_classes();
+    }
+    std::string what;
+    words >> what;
+    Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
+    if (what.empty()) {
+        for (Surface *s = a ? a->surfaces : nullptr; s; s = s->next)
+            for (Stream *l = s->streams; l; l = l->next)
+                l->diagram_flag = 1;
+        diagram_attach(window);
+    } else if (what == "press") {
+        size_t n = 0;
+        words >> n;
+        std::vector<vbutton *> buttons;
+        for (const DiagramItem &d : diagram_items())
+            if (auto *b = dynamic_cast<vbutton *>(d.item))
+                buttons.push_back(b);
+        if (n < buttons.size())
+            vbuttonPress(buttons[n]);
+    } else if (what == "retype") {
+        int type = 0;
+        words >> type;
+        if (a && a->current_transform) {
+            df_transform_noalloc(a->current_transform, type, 1, 1, 1);
+            notify_change(CHANGE_TRANSFORM, nullptr);
+        }
+    } else if (what == "color") {
+        int c[3] = {};
+        words >> c[0] >> c[1] >> c[2];
+        vcolorSpec spec;
+        vcolorSetSpecRGB(&spec, static_cast<unsigned short>(c[0]),
+                         static_cast<unsigned short>(c[1]), static_cast<unsigned short>(c[2]));
+        if (vcolorchsr *chooser = g_color_chooser_get())
+            vcolorchsrChoose(chooser, &spec);
+        const Stream *l = a ? a->current_layer : nullptr;
+        if (l && l->colour_count > 0)
+            printf("layer colour: %u %u %u\n", l->colours[0], l->colours[1], l->colours[2]);
+    }
+    for (const DiagramItem &d : diagram_items())
+        printf("diagram: y %d x %d kind %d\n", d.y, d.x, d.kind);
+}
+
+void d3_step(std::istringstream &words) {
+    CanvasStruct *c = current_dest ? current_dest->canvas : nullptr;
+    Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
+    if (!c || !a) {
+        printf("no canvas\n");
+        return;
+    }
+    if (!c->view_3d) {
+        c->view_3d = ksm3d_double_view(false);
+        c->view_mode = a->ViewMode = 2;
+        const vrect *r = vdialogItemGetRect(c->item);
+        c->child_3d = opengl_window_create(c->window, r->x, r->y, r->w, r->h);
+    }
+    std::string what;
+    words >> what;
+    auto *child = static_cast<vdialogItem *>(c->child_3d);
+    if (what == "press" || what == "release" || what == "drag") {
+        int button = 0, modifiers = 0, x = 10, y = 20;
+        words >> button >> modifiers >> x >> y;
+        vevent ev;
+        ev.target = child;
+        ev.x = static_cast<short>(x);
+        ev.y = static_cast<short>(vdialogItemGetRect(child)->h - 1 - y);
+        ev.button = button == 0 ? 1 : 3;
+        ev.modifiers = modifiers;
+        const int slot = what == "press"     ? vobjectBUTTON_DOWN
+                         : what == "release" ? vobjectBUTTON_UP
+                                             : vobjectMOTION;
+        if (auto method = vobjectMethod<vobjectEventMethod>(child, slot))
+            method(child, &ev);
+    } else if (what == "mode") {
+        int mode = 0;
+        words >> mode;
+        c->view_mode = a->ViewMode = mode;
+    } else if (what == "stereo") {
+        const bool on = canvas_toggle_stereo(c);
+        const vrect *r = vwindowGetRect(c->window);
+        printf("stereo: %s %s window %d %d\n", on ? "switched" : "refused", KSS_error_text(), r->w,
+               r->h);
+    } else if (what == "stereo-capable") {
+        static auto *replaced = new std::vector<void *>; // kept: the canvas may still hold it
+        replaced->push_back(c->view_3d);
+        c->view_3d = ksm3d_double_view(true);
+    } else if (what == "flythrough") {
+        canvas_3d_flythrough_switch(c);
+    } else if (what == "fog") {
+        canvas_3d_toggle_fog(c);
+    } else if (what == "resurface") {
+        canvas_3d_resurface(c);
+    }
+    static const char *const names[13] = {"Zoom",      "ZoomIn",     "ZoomOut",  "Pointer", "Hand",
+                                          "Harrow_32", "Hcursor_32", "Hnwse_32", "Pencil",  "InOut",
+                                          "3DRotate",  "3DZoom",     "UpDown"};
+    printf("d3: state %d cursor %s\n", d3_drag_state_get(),
+           c->cursor >= 0 && c->cursor < 13 ? names[c->cursor] : "?");
+    for (const std::string &call : ksm3d_double_take_log())
+        printf("ksm3d: %s\n", call.c_str());
 }
 
 void run_steps() {
@@ -582,6 +756,10 @@ void run_steps() {
                    shot && vimageWritePNG(shot, path.c_str()) ? "written" : "failed");
             if (shot)
                 vimageDestroy(shot);
+        } else if (step == "diagram") {
+            diagram_step(words);
+        } else if (step == "d3") {
+            d3_step(words);
         } else if (step == "exit") {
             app_exit();
         } else
