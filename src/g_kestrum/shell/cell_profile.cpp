@@ -25,8 +25,8 @@ ProfileSettings profile_settings;
 
 namespace {
 
-constexpr int kListenFlags = CHANGE_WINDOW | CHANGE_ALGORITHM | CHANGE_POINTER | CHANGE_LAYER |
-                             CHANGE_DATASET; // 0xa111
+constexpr int kListenFlags =
+    CHANGE_WINDOW | CHANGE_ALGORITHM | CHANGE_POINTER | CHANGE_LAYER | CHANGE_DATASET; // 0xa111
 
 ProfileWindow &w = profile_window;
 
@@ -81,10 +81,10 @@ void slot_select(int slot) {
 }
 
 const char *const kEnabledItems[] = {
-    "profile_dv",     "values_listview", "neighbors_listview", "band_opmenu",
-    "signature_average", "show_signature", "show_neighbors",  "show_values",
-    "signature_1",    "signature_2",     "signature_3",        "signature_4",
-    "signature_5",    "signature_6",     "signature_7",        "signature_8"};
+    "profile_dv",        "values_listview", "neighbors_listview", "band_opmenu",
+    "signature_average", "show_signature",  "show_neighbors",     "show_values",
+    "signature_1",       "signature_2",     "signature_3",        "signature_4",
+    "signature_5",       "signature_6",     "signature_7",        "signature_8"};
 
 void set_items_enabled(bool on) {
     if (w.items_enabled == (on ? 1 : 0))
@@ -198,15 +198,22 @@ void give_command_space() {
                             vnameInternGlobal("signature_7"),
                             vnameInternGlobal("signature_8")};
     // Both the Setup and the Close buttons would take c: Setup takes u.
-    static const g_command_entry table[] = {
-        {&names[0], 0, vkeyStroke('h', vkeyCOMMAND)},  {&names[1], 1, vkeyStroke('c', vkeyCOMMAND)},
-        {&names[2], 3, vkeyStroke('u', vkeyCOMMAND)},  {&names[3], 4, vkeyStroke('s', vkeyCOMMAND)},
-        {&names[4], 5, vkeyStroke('v', vkeyCOMMAND)},  {&names[5], 6, vkeyStroke('n', vkeyCOMMAND)},
-        {&names[6], 7, vkeyStroke('a', vkeyCOMMAND)},  {&names[7], 8, vkeyStroke('1', vkeyCOMMAND)},
-        {&names[8], 9, vkeyStroke('2', vkeyCOMMAND)},  {&names[9], 10, vkeyStroke('3', vkeyCOMMAND)},
-        {&names[10], 11, vkeyStroke('4', vkeyCOMMAND)}, {&names[11], 12, vkeyStroke('5', vkeyCOMMAND)},
-        {&names[12], 13, vkeyStroke('6', vkeyCOMMAND)}, {&names[13], 14, vkeyStroke('7', vkeyCOMMAND)},
-        {&names[14], 15, vkeyStroke('8', vkeyCOMMAND)}, {nullptr, 0, 0}};
+    static const g_command_entry table[] = {{&names[0], 0, vkeyStroke('h', vkeyCOMMAND)},
+                                            {&names[1], 1, vkeyStroke('c', vkeyCOMMAND)},
+                                            {&names[2], 3, vkeyStroke('u', vkeyCOMMAND)},
+                                            {&names[3], 4, vkeyStroke('s', vkeyCOMMAND)},
+                                            {&names[4], 5, vkeyStroke('v', vkeyCOMMAND)},
+                                            {&names[5], 6, vkeyStroke('n', vkeyCOMMAND)},
+                                            {&names[6], 7, vkeyStroke('a', vkeyCOMMAND)},
+                                            {&names[7], 8, vkeyStroke('1', vkeyCOMMAND)},
+                                            {&names[8], 9, vkeyStroke('2', vkeyCOMMAND)},
+                                            {&names[9], 10, vkeyStroke('3', vkeyCOMMAND)},
+                                            {&names[10], 11, vkeyStroke('4', vkeyCOMMAND)},
+                                            {&names[11], 12, vkeyStroke('5', vkeyCOMMAND)},
+                                            {&names[12], 13, vkeyStroke('6', vkeyCOMMAND)},
+                                            {&names[13], 14, vkeyStroke('7', vkeyCOMMAND)},
+                                            {&names[14], 15, vkeyStroke('8', vkeyCOMMAND)},
+                                            {nullptr, 0, 0}};
     g_create_dialog_command_space(w.dialog, table, &command);
 }
 
@@ -235,8 +242,8 @@ bool build(vwindow *parent) {
         snprintf(name, sizeof name, "signature_%d", k + 1);
         SignatureStruct &s = profile_struct.slots[k];
         s.item = toggle(name);
-        s.colour = s.item ? vdialogDetermineItemColor(s.item, vcolorATTR_BACKGROUND)
-                          : vcolorGetBlack();
+        s.colour =
+            s.item ? vdialogDetermineItemColor(s.item, vcolorATTR_BACKGROUND) : vcolorGetBlack();
     }
     w.view = dynamic_cast<vdomainview *>(item("profile_dv"));
     w.values = dynamic_cast<vlistview *>(item("values_listview"));
@@ -254,7 +261,8 @@ bool build(vwindow *parent) {
     if (w.view) {
         w.domain = vdomainviewGetDomain(w.view);
         vdomainviewSetDrawObjectProc(w.view, &profile_plot_draw);
-        vdomainviewSetDrawSelectionProc(w.view, [](vdomainview *, vdomainObject *, const vrect *) {});
+        vdomainviewSetDrawSelectionProc(w.view,
+                                        [](vdomainview *, vdomainObject *, const vrect *) {});
     }
     show_all_sections(0);
     profile_setup_init();
@@ -423,8 +431,7 @@ std::string profile_describe_plot() {
     for (const PlotCurve &c : g.spectra) {
         out << "spectrum " << c.index << ":";
         for (size_t i = 0; i < c.points.size(); i++) {
-            snprintf(text, sizeof text, " %.13G@%d,%d", c.values[i], c.points[i].x,
-                     c.points[i].y);
+            snprintf(text, sizeof text, " %.13G@%d,%d", c.values[i], c.points[i].x, c.points[i].y);
             out << text;
         }
         out << "\n";

@@ -298,8 +298,8 @@ PlotGeometry profile_plot_compute(ProfileStruct *p, const ProfileSettings &setti
             const double value = s.count == 0 || s.values.empty()
                                      ? p->ymin
                                      : s.values[static_cast<size_t>(b)] / s.count;
-            const double x = g.wavelengths ? (wl[static_cast<size_t>(b)] - g.xlo) * g.xscale
-                                           : b * g.xscale;
+            const double x =
+                g.wavelengths ? (wl[static_cast<size_t>(b)] - g.xlo) * g.xscale : b * g.xscale;
             const int py = profile_pixel((value - p->ymin) * g.yscale);
             c.points.push_back({c.points.empty() ? 2 : profile_pixel(x), py});
             c.bands.push_back(b);
@@ -354,8 +354,8 @@ int profile_reader_open(ProfileReader *r, DatasetHeader *header) {
     r->buffers.resize(static_cast<size_t>(r->bands));
     for (size_t b = 0; b < r->buffers.size(); b++)
         r->buffers[b] = r->cells.data() + b * size;
-    if (get_setup_rlsegs_info(info.CellType, info.null_value_set, info.NullCellValue,
-                              &r->null_test, r->null_value) != 0)
+    if (get_setup_rlsegs_info(info.CellType, info.null_value_set, info.NullCellValue, &r->null_test,
+                              r->null_value) != 0)
         r->null_test = nullptr;
     return 0;
 }

@@ -8,9 +8,9 @@
 #include "records.h"
 
 #include "kestrum/coords/conversion.h"
+#include "kestrum/engine/raster.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/error_codes.h"
-#include "kestrum/engine/raster.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/region_list.h"

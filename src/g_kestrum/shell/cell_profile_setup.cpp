@@ -66,7 +66,8 @@ void reference_sensitivity(int k, bool forced_off) {
 void wavelength_sensitivity(bool use) {
     for (int k = 1; k <= 5; k++)
         set_enabled(key("use_ref_spectrum_%d", k), use);
-    for (const char *name : {"use_wavelength_dataset_label", "sensor_file_text", "sensor_file_button"})
+    for (const char *name :
+         {"use_wavelength_dataset_label", "sensor_file_text", "sensor_file_button"})
         set_enabled(name, use);
     for (int k = 1; k <= 5; k++)
         reference_sensitivity(k, !use);
