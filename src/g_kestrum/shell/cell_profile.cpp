@@ -125,9 +125,21 @@ void change_listener(int flag, void *data) {
         profile_update(nullptr);
 }
 
+// The split container is laid out by its own arrangement, which the dialog's layout does not
+// redo: a new size of the window lays its sections out again.
+void split_follow_size() {
+    vdialogItem *signature = item("signature_container");
+    if (w.split && signature)
+        w.show_signature ? g_scShowItem(w.split, signature) : g_scHideItem(w.split, signature);
+}
+
 void window_notify(vdialog *, vevent *event) {
     if (!event)
         return;
+    if (event->type == veventRESIZE) {
+        split_follow_size();
+        return;
+    }
     if (event->type == veventWINDOW_CLOSED && event->state == 1) {
         vdialogClose(w.dialog);
         if (w.setup)
@@ -366,6 +378,7 @@ void profile_window_open(vwindow *parent) {
     vdialogOpen(w.dialog);
     g_set_title_icon(w.dialog);
     vwindowRaise(w.dialog);
+    vwindowFlushRequests(); // the sections are laid out in the size the window opens at
     show_all_sections(1);
     profile_plot_refresh();
     profile_update(nullptr);

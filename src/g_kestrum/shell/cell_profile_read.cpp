@@ -39,6 +39,8 @@ struct ProfileReadState {
 } state;
 
 ProfileWindow &w = profile_window;
+// A column is as wide as its widest text, two pixels and the list's own margins around a cell.
+constexpr int kCellMargins = 2 + 8;
 
 int text_width(const char *text) {
     return w.font ? static_cast<int>((vfontSizedStringWidth(w.font, text) + 0x8000) >> 16) : 0;
@@ -124,11 +126,11 @@ void read_cell(const DatasetHeader *header, int32_t x, int32_t y) {
                 w1 = std::max(w1, text_width(text.c_str()));
             }
             if (w0 != state.width_values0) {
-                vlistviewSetColumnWidth(w.values, 0, w0 + 2);
+                vlistviewSetColumnWidth(w.values, 0, w0 + kCellMargins);
                 state.width_values0 = w0;
             }
             if (w1 > state.width_values1) {
-                vlistviewSetColumnWidth(w.values, 1, w1 + 2);
+                vlistviewSetColumnWidth(w.values, 1, w1 + kCellMargins);
                 state.width_values1 = w1;
             }
         }
@@ -153,7 +155,7 @@ void read_cell(const DatasetHeader *header, int32_t x, int32_t y) {
         }
     if (widest > state.width_neighbors) {
         for (int c = 0; c < 3; c++)
-            vlistviewSetColumnWidth(w.neighbors, c, widest + 2);
+            vlistviewSetColumnWidth(w.neighbors, c, widest + kCellMargins);
         state.width_neighbors = widest;
     }
 }
