@@ -34,6 +34,17 @@
 //   traverse-line x1 y1 x2 y2
 //                            selects a line in the current window's annotation (world positions)
 //   bands <list>             the band chooser's answer for the traverse
+//   history                  prints the File menu's history block ("history: <title>[ (off)]")
+//   dsdir select <row>|add|edit|delete|up|down|dclick <row>
+//                            selects a row of the Preferences dialog's search-path list, presses
+//                            one of its buttons or double-clicks a row, then prints the rows
+//   sun <azimuth> <elevation>
+//                            sets the Sun Angle dialog's spinners as the user would
+//   sun-at <u> <v>           drags the sun marker to a point of the disc's unit square and
+//                            drops it; prints the point, the view's size and the stored angles
+//   snapshot <dialog> <png> [w h]
+//                            saves a picture of an open dialog of the program (resized first
+//                            when a size is given)
 //   exit                     the orderly exit
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
 #include "callbacks.h"
@@ -47,12 +58,15 @@
 #include "notify.h"
 #include "pos_window.h"
 #include "preferences.h"
+#include "preferences_dialog.h"
 #include "records.h"
 #include "startup.h"
+#include "sunangle.h"
 #include "traverse.h"
 #include "zoom.h"
 
 #include "glue_internal.h"
+#include "kestrum/platform/environment.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/records/algorithm.h"
 #include "ksmde/roam.h"
@@ -60,6 +74,7 @@
 #include "ksmguig/ksmguig.h"
 #include "ksmguig/prefs.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -239,6 +254,10 @@ vdialog *shell_dialog(const std::string &name) {
         return traverse_save_dialog();
     if (name == "pos_dialog")
         return position_dialog();
+    if (name == "preferences_dialog")
+        return preferences_dialog();
+    if (name == "sunangle_dialog")
+        return sunangle_dialog();
     if (name == "cell_text_dialog")
         return profile_dialog();
     if (name == "cell_text_setup_dialog")
@@ -248,12 +267,97 @@ vdialog *shell_dialog(const std::string &name) {
 
 vdialogItem *dialog_item(const std::string &name) {
     for (const char *d : {"geoposition_dialog", "traverse_dialog", "trav_save_dialog",
-                          "cell_text_dialog", "cell_text_setup_dialog"})
+                          "preferences_dialog", "sunangle_dialog", "cell_text_dialog",
+                          "cell_text_setup_dialog"})
         if (vdialog *dialog = shell_dialog(d))
             if (vdialogItem *item = g_item_recurse_plus(dialog, name.c_str(), __FILE__, __LINE__))
                 return item;
     printf("no item %s\n", name.c_str());
     return nullptr;
+}
+
+void history() {
+    vmenu *m = menus_find("file_menu");
+    for (vmenuItem *i : m ? m->items : std::vector<vmenuItem *>{})
+        if (i->title == "File History" ||
+            (i->title.size() > 1 && isdigit(static_cast<unsigned char>(i->title[0])) &&
+             i->title[1] == ' '))
+            printf("history: %s%s\n", i->title.c_str(), i->enabled ? "" : " (off)");
+}
+
+void dsdir_step(std::istringstream &words) {
+    std::string what;
+    int row = -1;
+    words >> what >> row;
+    auto *list = dynamic_cast<vlistview *>(dialog_item("user_dsdir_lv"));
+    if (!list)
+        return;
+    if (what == "select" || what == "dclick") {
+        vlistviewClearSelection(list);
+        if (row >= 0)
+            vlistviewSelectRow(list, row, 1);
+        if (what == "dclick")
+            vdialogItemNotifyCode(list, nullptr, vnotifyDOUBLE_CLICK);
+    } else {
+        const char *button = what == "add"      ? "user_dsdir_add_button"
+                             : what == "edit"   ? "user_dsdir_edit_button"
+                             : what == "delete" ? "user_dsdir_delete_button"
+                             : what == "up"     ? "usser_dsdir_up_button"
+                                                : "user_dsdir_down_button";
+        if (auto *b = dynamic_cast<vbutton *>(dialog_item(button)))
+            vbuttonPress(b);
+    }
+    for (int i = 0; i < vlistviewGetRowCount(list); i++)
+        printf("dsdir row %d: %s%s\n", i, vlistviewGetCellText(list, i, 0),
+               vlistviewIsRowSelected(list, i) ? " (selected)" : "");
+}
+
+void print_sun() {
+    const Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
+    const Stream *l = a ? a->current_layer : nullptr;
+    auto *az = dynamic_cast<vspinner *>(dialog_item("az_spinner"));
+    auto *el = dynamic_cast<vspinner *>(dialog_item("el_spinner"));
+    printf("sun: layer %.17g %.17g spinners %d %d\n", l ? l->SunAzimuth : -1, l ? l->SunAngle : -1,
+           az ? vspinnerGetValue(az) : -1, el ? vspinnerGetValue(el) : -1);
+}
+
+void sun_step(std::istringstream &words) {
+    int az = 0, el = 0;
+    words >> az >> el;
+    for (auto [name, value] : {std::pair{"az_spinner", az}, std::pair{"el_spinner", el}})
+        if (auto *s = dynamic_cast<vspinner *>(dialog_item(name))) {
+            vspinnerSetValue(s, value);
+            vcommandIssueNamed(s, vnameInternGlobal(name));
+        }
+    print_sun();
+}
+
+void sun_at_step(std::istringstream &words) {
+    double u = 0, v = 0;
+    words >> u >> v;
+    auto *view = dynamic_cast<vdomainview *>(dialog_item("sunangle_dv"));
+    if (!view)
+        return;
+    short mx = 0, my = 0, px = 0, py = 0;
+    sunangle_marker_centre(&mx, &my);
+    sunangle_unit_to_point(u, v, &px, &py);
+    auto send = [view](int slot, int type, short x, short y) {
+        vevent ev;
+        ev.type = type;
+        ev.target = view;
+        ev.button = 1;
+        vdomainviewDomainToView(view, x, y, &ev.x, &ev.y);
+        if (auto method = vobjectMethod<vobjectEventMethod>(view, slot))
+            method(view, &ev);
+    };
+    send(vobjectBUTTON_DOWN, veventBUTTON_DOWN, mx, my);
+    send(vobjectMOTION, veventMOTION, px, py);
+    send(vobjectBUTTON_UP, veventBUTTON_UP, px, py);
+    veventProcessFor(100);
+    sunangle_marker_centre(&mx, &my);
+    const vrect *r = vdialogItemGetRect(view);
+    printf("sun-at: point %d %d view %d %d marker %d %d\n", px, py, r->w, r->h, mx, my);
+    print_sun();
 }
 
 void run_steps() {
@@ -372,6 +476,10 @@ void run_steps() {
                    pref_adjust_window_size(), pref_auto_refresh(),
                    static_cast<double>(pref_stereo_separation()),
                    static_cast<double>(pref_stereo_angle()));
+            char *path = KSM_get_data_search_path();
+            const char *env = getenv("KSMDSDIR");
+            printf("search path: %s\nKSMDSDIR: %s\n", path ? path : "(none)", env ? env : "(none)");
+            free(path);
         } else if (step == "field") {
             std::string name, text;
             words >> name;
@@ -424,6 +532,30 @@ void run_steps() {
             std::string list;
             words >> list;
             traverse_set_band_list(list.c_str());
+        } else if (step == "history") {
+            history();
+        } else if (step == "dsdir") {
+            dsdir_step(words);
+        } else if (step == "sun") {
+            sun_step(words);
+        } else if (step == "sun-at") {
+            sun_at_step(words);
+        } else if (step == "snapshot") {
+            std::string name, path;
+            int w = 0, h = 0;
+            words >> name >> path >> w >> h;
+            vdialog *d = shell_dialog(name);
+            if (d && w > 0 && h > 0) {
+                vrect r = *vwindowGetRect(d);
+                r.w = static_cast<short>(w), r.h = static_cast<short>(h);
+                vwindowSetRect(d, &r);
+            }
+            veventProcessFor(300);
+            vimage *shot = d ? vwindowCreateSnapshot(d) : nullptr;
+            printf("snapshot: %s\n",
+                   shot && vimageWritePNG(shot, path.c_str()) ? "written" : "failed");
+            if (shot)
+                vimageDestroy(shot);
         } else if (step == "exit") {
             app_exit();
         } else

@@ -8,11 +8,13 @@
 #include "later.h"
 #include "menus.h"
 #include "pos_window.h"
+#include "preferences_dialog.h"
 #include "print.h"
 #include "records.h"
 #include "run_control.h"
 #include "save.h"
 #include "startup.h"
+#include "sunangle.h"
 #include "traverse.h"
 #include "zoom.h"
 
@@ -77,13 +79,13 @@ const Entry kTable[] = {
     {"transform_open_cb", &nyi, 0, false},
     {"filter_open_cb", &nyi, 0, false},
     {"formula_open_cb", &nyi, 0, false},
-    {"sunangle_open_cb", &nyi, 0, false},
+    {"sunangle_open_cb", &sunangle_open_cb, 0, false},
     {"save_alg_cb", &save_alg_cb, 0, false},
     {"save_alg_as_cb", &save_alg_as_cb, 0, false},
     {"save_alg_as_ds_cb", &save_alg_as_ds_cb, 0, false},
     {"save_alg_as_vds_cb", &save_alg_as_vds_cb, 0, false},
     {"save_image_to_clipboard_cb", &save_image_to_clipboard_cb, 0, false},
-    {"preferences_cb", &nyi, 0, false},
+    {"preferences_cb", &preferences_cb, 0, false},
     {"batch_gui_cb", &nyi, 0, false},
     {"batch_job_cb", &nyi, 0, false},
     {"exit_cb", &exit_item, 0, false},

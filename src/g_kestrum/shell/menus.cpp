@@ -4,6 +4,7 @@
 #include "menus.h"
 
 #include "callbacks.h"
+#include "file_history.h"
 #include "later.h"
 #include "notify.h"
 #include "preferences.h"
@@ -401,6 +402,26 @@ vmenuItem *menu_add_item(const char *label, vmenu *menu, menu_action action, voi
     return entry;
 }
 
+vmenuItem *menu_insert_item(const char *label, vmenu *menu, int index, menu_action action,
+                            void *data) {
+    vmenuItem *entry = vmenuItemCreate(label);
+    vobjectSetData(entry, data);
+    actions()[entry] = action;
+    vmenuInsertItem(menu, entry, index);
+    return entry;
+}
+
+void menu_remove_item(vmenu *menu, vmenuItem *item) {
+    vmenuRemoveItem(menu, item);
+    actions().erase(item);
+    vobjectDestroy(item);
+}
+
+menu_action menu_item_action(const vobject *item) {
+    auto it = actions().find(item);
+    return it == actions().end() ? nullptr : it->second;
+}
+
 vmenuItem *menu_add_separator(vmenu *menu) {
     vmenuItem *s = vmenuSeparatorCreate();
     vmenuAppendItem(menu, s);
@@ -513,6 +534,8 @@ void menus_setup(vdialog *dialog) {
             char path[KSM_INSTALL_PATH_SIZE + 1] = {};
             if (e.file(path) == 0)
                 usermenu_build(m, path, &usermenu_item_selected_cb);
+            if (strcmp(e.tag, "file_menu") == 0)
+                file_history_rebuild_menu();
         }
         if (strcmp(e.tag, "view_menu") == 0)
             notify_register(0x31, &view_menu_listener);

@@ -2,6 +2,7 @@
 // the checks against overwriting and self-reference, and the start of a Save As Dataset job.
 #include "save.h"
 
+#include "file_history.h"
 #include "later.h"
 #include "notify.h"
 #include "preferences.h"
@@ -225,6 +226,7 @@ int save_alg_to_file(Algorithm *a, const char *path) {
         g_pop_warning(nullptr, "%s", KSS_error_text());
         return 1;
     }
+    file_history_add(path);
     status_message("Algorithm Saved to File");
     if (!a->Description)
         a->Description = strsave("");
