@@ -4,7 +4,8 @@
 // the tip of the day, then runs one step per line of its standard input:
 //   cb <callback> [data]     runs a callback of the callback table (data: a callback-data name)
 //   item <menu> <label>      chooses the entry of a menu of the menu bar ("file_menu" ...)
-//   menu <name>              lists the entries of a menu of the menu bar
+//   menu <name>              lists the entries of a menu of the menu bar ("[pinnable]" after a
+//                            sub-menu that tears off)
 //   open <path>              opens the file into the current window as File > Open does
 //   window-at x y w h        opens an image window at a place and size
 //   idle                     runs the event loop until every window has finished drawing
@@ -31,9 +32,13 @@
 //   press <item>             presses a button or toggle of an open dialog
 //   text <dialog> <item>     prints "text: <item> = <text>" of a dialog's text item
 //   chooser-ok <path>        types the name into the open file chooser and presses its OK
+//   chooser-ok-only <path>   the same with its "OK this layer only"
 //   traverse-line x1 y1 x2 y2
 //                            selects a line in the current window's annotation (world positions)
 //   bands <list>             the band chooser's answer for the traverse
+//   saveas-dataset <path>    Save As Dataset of the current window in the system's own format,
+//                            as the Save As chooser starts it
+//   look dark                Fusion with a dark palette from here on
 //   history                  prints the File menu's history block ("history: <title>[ (off)]")
 //   dsdir select <row>|add|edit|delete|up|down|dclick <row>
 //                            selects a row of the Preferences dialog's search-path list, presses
@@ -42,7 +47,7 @@
 //                            sets the Sun Angle dialog's spinners as the user would
 //   sun-at <u> <v>           drags the sun marker to a point of the disc's unit square and
 //                            drops it; prints the point, the view's size and the stored angles
-//   snapshot <dialog> <png> [w h]
+//   snapshot <dialog> <png> [w h]   ("main": the main window)
 //                            saves a picture of an open dialog of the program (resized first
 //                            when a size is given)
 //   exit                     the orderly exit
@@ -60,6 +65,8 @@
 #include "preferences.h"
 #include "preferences_dialog.h"
 #include "records.h"
+#include "save.h"
+#include "save_job.h"
 #include "startup.h"
 #include "sunangle.h"
 #include "traverse.h"
@@ -73,6 +80,11 @@
 #include "ksmguig/chsr.h"
 #include "ksmguig/ksmguig.h"
 #include "ksmguig/prefs.h"
+#include "saveas_internal.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QStyleFactory>
 
 #include <cctype>
 #include <chrono>
@@ -182,6 +194,10 @@ void state() {
             if (const Algorithm *a = w->algorithm)
                 printf("corners %d: %.17g %.17g %.17g %.17g\n", w->number, a->TopLeftCorner.x,
                        a->TopLeftCorner.y, a->BottomRightCorner.x, a->BottomRightCorner.y);
+            if (const auto *job = static_cast<const SaveAsStruct *>(w->save_job))
+                printf("save job %d: running=%d %d x %d of type %d to %s\n", w->number,
+                       job->running.load(), job->info.width, job->info.height, job->info.cell_type,
+                       job->info.output_file ? job->info.output_file : "(none)");
             if (const Algorithm *a = w->algorithm)
                 for (Surface *s = a->surfaces; s; s = s->next)
                     for (Stream *l = s->streams; l; l = l->next)
@@ -196,6 +212,9 @@ void state() {
             if (!i->separator && vobjectGetData(i) && i->title.find(" : ") != std::string::npos)
                 printf("window menu: %s\n", i->title.c_str());
     printf("next window: %d\n", dest_next_number());
+    if (const g_chsr_info *chooser = g_chsr_get_info())
+        printf("chooser: %s = %s\n", chooser->title ? chooser->title : "",
+               chooser->file_name ? chooser->file_name : "");
     fflush(stdout);
 }
 
@@ -246,6 +265,8 @@ void pointer_step(std::istringstream &words) {
 
 // The main program's dialogs by name, when they were opened.
 vdialog *shell_dialog(const std::string &name) {
+    if (name == "main")
+        return main_window;
     if (name == "geoposition_dialog")
         return geoposition_dialog();
     if (name == "traverse_dialog")
@@ -254,6 +275,8 @@ vdialog *shell_dialog(const std::string &name) {
         return traverse_save_dialog();
     if (name == "pos_dialog")
         return position_dialog();
+    if (name == "save_as_ds_dialog")
+        return ksmguig::saveas_dialog();
     if (name == "preferences_dialog")
         return preferences_dialog();
     if (name == "sunangle_dialog")
@@ -267,8 +290,8 @@ vdialog *shell_dialog(const std::string &name) {
 
 vdialogItem *dialog_item(const std::string &name) {
     for (const char *d : {"geoposition_dialog", "traverse_dialog", "trav_save_dialog",
-                          "preferences_dialog", "sunangle_dialog", "cell_text_dialog",
-                          "cell_text_setup_dialog"})
+                          "preferences_dialog", "sunangle_dialog", "save_as_ds_dialog",
+                          "cell_text_dialog", "cell_text_setup_dialog"})
         if (vdialog *dialog = shell_dialog(d))
             if (vdialogItem *item = g_item_recurse_plus(dialog, name.c_str(), __FILE__, __LINE__))
                 return item;
@@ -366,10 +389,12 @@ void run_steps() {
         std::istringstream words(line);
         std::string step;
         words >> step;
-        if (step.empty() || step[0] == '#')
+        if (step.empty())
             continue;
         printf("step: %s\n", line.c_str());
         fflush(stdout);
+        if (step[0] == '#') // a comment, echoed to mark a part of the output
+            continue;
         if (step == "cb") {
             std::string name, data;
             words >> name >> data;
@@ -399,7 +424,8 @@ void run_steps() {
             words >> menu;
             if (vmenu *m = menus_find(menu.c_str()))
                 for (vmenuItem *i : m->items)
-                    printf("entry: %s\n", i->separator ? "-" : i->title.c_str());
+                    printf("entry: %s%s\n", i->separator ? "-" : i->title.c_str(),
+                           i->submenu && i->submenu->pinnable ? " [pinnable]" : "");
         } else if (step == "open") {
             std::string path;
             std::getline(words >> std::ws, path);
@@ -506,7 +532,7 @@ void run_steps() {
                                 : item ? vdialogItemGetTitle(item)
                                        : nullptr;
             printf("text: %s = %s\n", name.c_str(), shown ? shown : "(no item)");
-        } else if (step == "chooser-ok") {
+        } else if (step == "chooser-ok" || step == "chooser-ok-only") {
             std::string path;
             std::getline(words >> std::ws, path);
             vdialog *chooser = g_chsr_get_chsr();
@@ -514,8 +540,9 @@ void run_steps() {
             for (int i = 0; chooser && i < vdialogGetItemCount(chooser); i++)
                 if (auto *t = dynamic_cast<vtextitem *>(vdialogGetItemAt(chooser, i)))
                     name = t;
+            const char *button = step == "chooser-ok" ? "ok" : "g_chsr_ok_only_button";
             auto *ok = chooser ? dynamic_cast<vbutton *>(
-                                     g_item_recurse_plus(chooser, "ok", __FILE__, __LINE__))
+                                     g_item_recurse_plus(chooser, button, __FILE__, __LINE__))
                                : nullptr;
             if (!name || !ok) {
                 printf("no chooser\n");
@@ -532,6 +559,26 @@ void run_steps() {
             std::string list;
             words >> list;
             traverse_set_band_list(list.c_str());
+        } else if (step == "saveas-dataset") {
+            std::string path;
+            std::getline(words >> std::ws, path);
+            save_alg_as_ds(current_dest, path.c_str(), nullptr);
+        } else if (step == "look") {
+            QApplication::setStyle(QStyleFactory::create("Fusion"));
+            QPalette p;
+            const QColor window(53, 53, 53), base(35, 35, 35), text(230, 230, 230);
+            for (auto [role, colour] : {std::pair{QPalette::Window, window},
+                                        {QPalette::WindowText, text},
+                                        {QPalette::Base, base},
+                                        {QPalette::AlternateBase, window},
+                                        {QPalette::Text, text},
+                                        {QPalette::Button, window},
+                                        {QPalette::ButtonText, text},
+                                        {QPalette::Highlight, QColor(42, 130, 218)},
+                                        {QPalette::HighlightedText, QColor(Qt::white)}})
+                p.setColor(role, colour);
+            QApplication::setPalette(p);
+            veventProcessFor(200);
         } else if (step == "history") {
             history();
         } else if (step == "dsdir") {

@@ -4,6 +4,7 @@
 
 #include "canvas.h"
 #include "cell_profile.h"
+#include "dataset_load.h"
 #include "geoposition.h"
 #include "later.h"
 #include "menus.h"
@@ -75,7 +76,7 @@ const Entry kTable[] = {
     {"load_any_new_surface_cb", &load_any_new_surface_cb, 0, false},
     {"load_alg_from_menu_cb", &load_alg_from_menu_cb, 0, false},
     {"load_vds_cb", &load_vds_cb, 0, false},
-    {"dataset_load_cb", &nyi, 0, false},
+    {"dataset_load_cb", &dataset_load_cb, 0, false},
     {"transform_open_cb", &nyi, 0, false},
     {"filter_open_cb", &nyi, 0, false},
     {"formula_open_cb", &nyi, 0, false},
