@@ -289,9 +289,9 @@ vdialog *shell_dialog(const std::string &name) {
 }
 
 vdialogItem *dialog_item(const std::string &name) {
-    for (const char *d : {"geoposition_dialog", "traverse_dialog", "trav_save_dialog",
-                          "preferences_dialog", "sunangle_dialog", "save_as_ds_dialog",
-                          "cell_text_dialog", "cell_text_setup_dialog"})
+    for (const char *d :
+         {"geoposition_dialog", "traverse_dialog", "trav_save_dialog", "preferences_dialog",
+          "sunangle_dialog", "save_as_ds_dialog", "cell_text_dialog", "cell_text_setup_dialog"})
         if (vdialog *dialog = shell_dialog(d))
             if (vdialogItem *item = g_item_recurse_plus(dialog, name.c_str(), __FILE__, __LINE__))
                 return item;
