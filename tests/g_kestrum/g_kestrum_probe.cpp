@@ -50,12 +50,22 @@
 //   snapshot <dialog> <png> [w h]   ("main": the main window)
 //                            saves a picture of an open dialog of the program (resized first
 //                            when a size is given)
+//   diagram [press <n>|retype <type>|color <r> <g> <b>]
+//                            shows the current window's layers as a process diagram in a test
+//                            dialog holding "diagram_container" and prints its items ("diagram:
+//                            y <centre> x <left> kind <kind>", top to bottom, left to right);
+//                            press: presses the n-th button (from 0, in that order); retype:
+//                            changes the current transform's type and announces 0x20000;
+//                            color: chooses a colour in the open colour chooser, then prints
+//                            the current layer's colour
 //   exit                     the orderly exit
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
 #include "callbacks.h"
 #include "canvas.h"
 #include "canvas_position.h"
 #include "cell_profile.h"
+#include "diagram.h"
+#include "diagram_arrow.h"
 #include "geoposition.h"
 #include "later.h"
 #include "loadalg.h"
@@ -76,8 +86,10 @@
 #include "kestrum/platform/environment.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/records/algorithm.h"
+#include "kestrum/records/transform.h"
 #include "ksmde/roam.h"
 #include "ksmguig/chsr.h"
+#include "ksmguig/colors.h"
 #include "ksmguig/ksmguig.h"
 #include "ksmguig/prefs.h"
 #include "saveas_internal.h"
@@ -86,6 +98,7 @@
 #include <QPalette>
 #include <QStyleFactory>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -263,8 +276,12 @@ void pointer_step(std::istringstream &words) {
         canvas_event(vobjectMOTION, ev);
 }
 
+extern vdialog *diagram_window;
+
 // The main program's dialogs by name, when they were opened.
 vdialog *shell_dialog(const std::string &name) {
+    if (name == "diagram_window")
+        return diagram_window;
     if (name == "main")
         return main_window;
     if (name == "geoposition_dialog")
@@ -381,6 +398,92 @@ void sun_at_step(std::istringstream &words) {
     const vrect *r = vdialogItemGetRect(view);
     printf("sun-at: point %d %d view %d %d marker %d %d\n", px, py, r->w, r->h, mx, my);
     print_sun();
+}
+
+// The diagram's items, top to bottom and left to right: (centre, x, kind, item).
+struct DiagramItem {
+    int y, x, kind;
+    vdialogItem *item;
+};
+
+std::vector<DiagramItem> diagram_items() {
+    std::vector<DiagramItem> out;
+    vcontainer *area = diagram_area();
+    if (!area)
+        return out;
+    const int h = vdialogItemGetRect(area)->h;
+    for (vdialogItem *i : area->items) {
+        const vrect *r = vdialogItemGetRect(i);
+        int kind = 0;
+        void *data = vdialogItemGetData(i);
+        if (vobjectIsKindOf(i, diagram_arrow_get_class()) || dynamic_cast<vlabel *>(i))
+            kind = static_cast<int>(reinterpret_cast<intptr_t>(data));
+        else if (dynamic_cast<voptionmenu *>(i))
+            kind = DIAG_BAND;
+        else if (data)
+            kind = static_cast<DiagramObjectData *>(data)->kind;
+        out.push_back({h - r->y - r->h / 2, r->x, kind, i});
+    }
+    std::sort(out.begin(), out.end(), [](const DiagramItem &a, const DiagramItem &b) {
+        return a.y != b.y ? a.y < b.y : a.x < b.x;
+    });
+    return out;
+}
+
+// The test dialog that stands for the algorithm window.
+vdialog *diagram_window = nullptr;
+
+void diagram_step(std::istringstream &words) {
+    vdialog *&window = diagram_window;
+    if (!window) {
+        window = vdialogCreate();
+        vcontainer *area = vcontainerCreate();
+        vobjectSetTag(area, vnameInternGlobal("diagram_container"));
+        const vrect r{0, 0, 600, 200};
+        vdialogItemSetRect(area, &r);
+        vdialogAppendItem(window, area);
+        const vrect wr{0, 0, 600, 200};
+        vwindowSetRect(window, &wr);
+        diagram_init_classes();
+    }
+    std::string what;
+    words >> what;
+    Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
+    if (what.empty()) {
+        for (Surface *s = a ? a->surfaces : nullptr; s; s = s->next)
+            for (Stream *l = s->streams; l; l = l->next)
+                l->diagram_flag = 1;
+        diagram_attach(window);
+    } else if (what == "press") {
+        size_t n = 0;
+        words >> n;
+        std::vector<vbutton *> buttons;
+        for (const DiagramItem &d : diagram_items())
+            if (auto *b = dynamic_cast<vbutton *>(d.item))
+                buttons.push_back(b);
+        if (n < buttons.size())
+            vbuttonPress(buttons[n]);
+    } else if (what == "retype") {
+        int type = 0;
+        words >> type;
+        if (a && a->current_transform) {
+            df_transform_noalloc(a->current_transform, type, 1, 1, 1);
+            notify_change(CHANGE_TRANSFORM, nullptr);
+        }
+    } else if (what == "color") {
+        int c[3] = {};
+        words >> c[0] >> c[1] >> c[2];
+        vcolorSpec spec;
+        vcolorSetSpecRGB(&spec, static_cast<unsigned short>(c[0]),
+                         static_cast<unsigned short>(c[1]), static_cast<unsigned short>(c[2]));
+        if (vcolorchsr *chooser = g_color_chooser_get())
+            vcolorchsrChoose(chooser, &spec);
+        const Stream *l = a ? a->current_layer : nullptr;
+        if (l && l->colour_count > 0)
+            printf("layer colour: %u %u %u\n", l->colours[0], l->colours[1], l->colours[2]);
+    }
+    for (const DiagramItem &d : diagram_items())
+        printf("diagram: y %d x %d kind %d\n", d.y, d.x, d.kind);
 }
 
 void run_steps() {
@@ -603,6 +706,8 @@ void run_steps() {
                    shot && vimageWritePNG(shot, path.c_str()) ? "written" : "failed");
             if (shot)
                 vimageDestroy(shot);
+        } else if (step == "diagram") {
+            diagram_step(words);
         } else if (step == "exit") {
             app_exit();
         } else
