@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <gdal.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -57,10 +58,10 @@ bool set_up() {
                           std::streamsize(row.size() * sizeof(int16_t)));
             }
     }
-    std::ofstream(d.path + ".hdr") << "ENVI\nsamples = " << kSide << "\nlines = " << kSide
-                                   << "\nbands = " << kBands
-                                   << "\nheader offset = 0\nfile type = ENVI Standard\n"
-                                      "data type = 2\ninterleave = bil\nbyte order = 0\n";
+    std::ofstream(d.path + ".hdr")
+        << "ENVI\nsamples = " << kSide << "\nlines = " << kSide << "\nbands = " << kBands
+        << "\nheader offset = 0\nfile type = ENVI Standard\n"
+           "data type = 2\ninterleave = bil\nbyte order = 0\n";
     DatasetHeader *h = nullptr;
     df_raster_dshdr(&h, d.path.c_str(), kSide, kSide, kBands, CellType_Signed16BitInteger);
     h->ByteOrder = ByteOrder_LSBFirst;
@@ -122,8 +123,8 @@ bool gdal(std::vector<double> &out) {
             return false;
         v += kBands;
         int band = d.band[size_t(i)] + 1;
-        if (GDALDatasetRasterIO(d.gdal, GF_Read, x - 1, y - 1, 3, 3, v, 3, 3, GDT_Float64, 1,
-                                &band, 0, 0, 0) != CE_None)
+        if (GDALDatasetRasterIO(d.gdal, GF_Read, x - 1, y - 1, 3, 3, v, 3, 3, GDT_Float64, 1, &band,
+                                0, 0, 0) != CE_None)
             return false;
         v += 9;
     }
