@@ -36,21 +36,21 @@ int hc_dyesub_main(int argc, char **argv, const Io &io) {
     LineReader lines(io, hd);
     std::vector<uint8_t> record(static_cast<size_t>(rec));
     record[0] = 29;
-    for (int64_t y = 0; y < h; ++y) {
-        if (!lines.next())
-            return kShortLine;
+    const int status = lines.each([&](const uint32_t *line, int64_t y) {
         for (int b = 0; b < 3; ++b) {
             const int shift = 8 * b; // blue, green, red
             for (int64_t x = 0; x < w; ++x)
-                record[static_cast<size_t>(x + 1)] =
-                    static_cast<uint8_t>(lines.pixels()[x] >> shift);
+                record[static_cast<size_t>(x + 1)] = static_cast<uint8_t>(line[x] >> shift);
             if (!spool.write_at(length + (y + b * h) * rec + b, record.data(), record.size(),
                                 total)) {
                 spool.copy_out();
                 return 10;
             }
         }
-    }
+        return static_cast<int>(kOk);
+    });
+    if (status != kOk)
+        return status;
     return spool.copy_out() ? kOk : 1;
 }
 
