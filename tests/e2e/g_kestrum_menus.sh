@@ -3,7 +3,8 @@
 # only ends the program with status 1 and the reader's message; an unknown callback is warned
 # about and the program runs on; a menu entry starts a program of KSMBIN by its bare name with
 # exactly that name as its only argument, while a relative or absolute path starts nothing;
-# switching the "Common Functions" toolbar off shrinks the main window by one toolbar row (30).
+# a sub-menu marked PIN may be torn off, another not; switching the "Common Functions" toolbar off
+# shrinks the main window by one toolbar row (30).
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkmenus.XXXXXX")
@@ -48,12 +49,20 @@ Bad      "an unknown callback"     CALLBACK nosuch_cb
 Prog     "the test program"        kstest_prog
 Up       "a relative path"         ../kstest_prog
 Abs      "an absolute path"        $work/elsewhere/kstest_prog
+Tools    "a pinnable sub-menu"     MENU
+PIN
+Inner    "inside it"               NOP
+END
+Plain    "a sub-menu"              MENU
+Inner    "inside it"               NOP
+END
 MENU
 KESTRUM="$work/tree" "$probe" >"$work/out.txt" 2>"$work/err.txt" <<'STEPS' ||
 item file_menu Prog
 item file_menu Up
 item file_menu Abs
 item file_menu Bad
+menu file_menu
 toolbar "Common Functions" on
 toolbar "Common Functions" off
 state
@@ -62,6 +71,8 @@ STEPS
 grep -qxF 'notice: Warning: Could not find CALLBACK nosuch_cb for menu item Bad\n' "$work/out.txt" ||
     fail "no warning for the unknown callback: $(grep notice "$work/out.txt")"
 grep -q '^step: state$' "$work/out.txt" || fail "the program did not run on"
+grep -qxF 'entry: Tools [pinnable]' "$work/out.txt" && grep -qxF 'entry: Plain' "$work/out.txt" ||
+    fail "pinnable sub-menus: $(grep '^entry:' "$work/out.txt")"
 for _ in $(seq 1 50); do [[ -s $work/started.txt ]] && break; sleep 0.1; done
 sleep 0.5
 [[ $(cat "$work/started.txt") == "kstest_prog|" ]] ||

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Saving a window as a virtual dataset over one of its own input datasets is refused with the
-# self-reference text, and the dataset stays as it was.
+# self-reference text, and the dataset stays as it was. Save As Dataset: over a source dataset it is
+# refused; elsewhere the job gets the window's output size and starts (its writer comes with the
+# algorithm editors), and a second save of the window reuses the job; closing the window frees it.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 data="$KESTRUM_TEST_DATA/g_kestrum"
@@ -18,8 +20,35 @@ idle
 cb save_alg_as_vds_cb
 chooser-ok $work/utm55.kss
 idle
+# over a source
+saveas-dataset $work/utm55.kss
+press output_ok
+idle
+# elsewhere
+saveas-dataset $work/out.kss
+press output_ok
+idle
+state
+# again
+saveas-dataset $work/out2.kss
+state
+cb close_current_dest_cb
+idle
 STEPS
 grep -qxF "notice: Cannot save Virtual Dataset as \"$work/utm55.kss\", this would create a self-referential Virtual Dataset.\\nPlease choose another file name.\\n" "$work/out.txt" ||
     fail "no self-reference notice: $(grep '^notice' "$work/out.txt")"
 cmp "$data/utm55.kss" "$work/utm55.kss" || fail "the input dataset was changed"
+
+part() { awk -v s="step: # $1" '$0 == s {on = 1; next} /^step: #/ {on = 0} on' "$work/out.txt"; }
+grep -qxF "notice: The file \"$work/utm55.kss\" is a source dataset for the current Algorithm\nPlease choose a different file name" <(part "over a source") ||
+    fail "Save As Dataset over a source: $(part "over a source")"
+elsewhere=$(part "elsewhere")
+grep -qxF "notice: This Feature is\nNot Yet Implemented on this platform" <<<"$elsewhere" ||
+    fail "the job did not start: $elsewhere"
+# The dialog offers the dataset's own cells: 80 x 40 of bytes.
+grep -qxF "save job 1: running=0 80 x 40 of type 2 to $work/out.kss" <<<"$elsewhere" ||
+    fail "job: $elsewhere"
+grep -qxF "save job 1: running=0 80 x 40 of type 2 to $work/out2.kss" <(part "again") ||
+    fail "second save: $(part again)"
+[[ ! -e "$work/out.kss" ]] || fail "a dataset was written"
 echo OK

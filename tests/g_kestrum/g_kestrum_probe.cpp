@@ -4,7 +4,8 @@
 // the tip of the day, then runs one step per line of its standard input:
 //   cb <callback> [data]     runs a callback of the callback table (data: a callback-data name)
 //   item <menu> <label>      chooses the entry of a menu of the menu bar ("file_menu" ...)
-//   menu <name>              lists the entries of a menu of the menu bar
+//   menu <name>              lists the entries of a menu of the menu bar ("[pinnable]" after a
+//                            sub-menu that tears off)
 //   open <path>              opens the file into the current window as File > Open does
 //   window-at x y w h        opens an image window at a place and size
 //   idle                     runs the event loop until every window has finished drawing
@@ -26,14 +27,39 @@
 //   press <item>             presses a button or toggle of an open dialog
 //   text <dialog> <item>     prints "text: <item> = <text>" of a dialog's text item
 //   chooser-ok <path>        types the name into the open file chooser and presses its OK
+//   chooser-ok-only <path>   the same with its "OK this layer only"
 //   traverse-line x1 y1 x2 y2
 //                            selects a line in the current window's annotation (world positions)
 //   bands <list>             the band chooser's answer for the traverse
+//   saveas-dataset <path>    Save As Dataset of the current window in the system's own format,
+//                            as the Save As chooser starts it
+//   look dark                Fusion with a dark palette from here on
+//   history                  prints the File menu's history block ("history: <title>[ (off)]")
+//   dsdir select <row>|add|edit|delete|up|down|dclick <row>
+//                            selects a row of the Preferences dialog's search-path list, presses
+//                            one of its buttons or double-clicks a row, then prints the rows
+//   sun <azimuth> <elevation>
+//                            sets the Sun Angle dialog's spinners as the user would
+//   sun-at <u> <v>           drags the sun marker to a point of the disc's unit square and
+//                            drops it; prints the point, the view's size and the stored angles
+//   snapshot <dialog> <png> [w h]   ("main": the main window)
+//                            saves a picture of an open dialog of the program (resized first
+//                            when a size is given)
+//   diagram [press <n>|retype <type>|color <r> <g> <b>]
+//                            shows the current window's layers as a process diagram in a test
+//                            dialog holding "diagram_container" and prints its items ("diagram:
+//                            y <centre> x <left> kind <kind>", top to bottom, left to right);
+//                            press: presses the n-th button (from 0, in that order); retype:
+//                            changes the current transform's type and announces 0x20000;
+//                            color: chooses a colour in the open colour chooser, then prints
+//                            the current layer's colour
 //   exit                     the orderly exit
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
 #include "callbacks.h"
 #include "canvas.h"
 #include "canvas_position.h"
+#include "diagram.h"
+#include "diagram_arrow.h"
 #include "geoposition.h"
 #include "later.h"
 #include "loadalg.h"
@@ -41,19 +67,33 @@
 #include "notify.h"
 #include "pos_window.h"
 #include "preferences.h"
+#include "preferences_dialog.h"
 #include "records.h"
+#include "save.h"
+#include "save_job.h"
 #include "startup.h"
+#include "sunangle.h"
 #include "traverse.h"
 #include "zoom.h"
 
 #include "glue_internal.h"
+#include "kestrum/platform/environment.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/records/algorithm.h"
+#include "kestrum/records/transform.h"
 #include "ksmde/roam.h"
 #include "ksmguig/chsr.h"
+#include "ksmguig/colors.h"
 #include "ksmguig/ksmguig.h"
 #include "ksmguig/prefs.h"
+#include "saveas_internal.h"
 
+#include <QApplication>
+#include <QPalette>
+#include <QStyleFactory>
+
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -161,6 +201,10 @@ void state() {
             if (const Algorithm *a = w->algorithm)
                 printf("corners %d: %.17g %.17g %.17g %.17g\n", w->number, a->TopLeftCorner.x,
                        a->TopLeftCorner.y, a->BottomRightCorner.x, a->BottomRightCorner.y);
+            if (const auto *job = static_cast<const SaveAsStruct *>(w->save_job))
+                printf("save job %d: running=%d %d x %d of type %d to %s\n", w->number,
+                       job->running.load(), job->info.width, job->info.height, job->info.cell_type,
+                       job->info.output_file ? job->info.output_file : "(none)");
             if (const Algorithm *a = w->algorithm)
                 for (Surface *s = a->surfaces; s; s = s->next)
                     for (Stream *l = s->streams; l; l = l->next)
@@ -175,6 +219,9 @@ void state() {
             if (!i->separator && vobjectGetData(i) && i->title.find(" : ") != std::string::npos)
                 printf("window menu: %s\n", i->title.c_str());
     printf("next window: %d\n", dest_next_number());
+    if (const g_chsr_info *chooser = g_chsr_get_info())
+        printf("chooser: %s = %s\n", chooser->title ? chooser->title : "",
+               chooser->file_name ? chooser->file_name : "");
     fflush(stdout);
 }
 
@@ -223,8 +270,14 @@ void pointer_step(std::istringstream &words) {
         canvas_event(vobjectMOTION, ev);
 }
 
+extern vdialog *diagram_window;
+
 // The main program's dialogs by name, when they were opened.
 vdialog *shell_dialog(const std::string &name) {
+    if (name == "diagram_window")
+        return diagram_window;
+    if (name == "main")
+        return main_window;
     if (name == "geoposition_dialog")
         return geoposition_dialog();
     if (name == "traverse_dialog")
@@ -233,16 +286,193 @@ vdialog *shell_dialog(const std::string &name) {
         return traverse_save_dialog();
     if (name == "pos_dialog")
         return position_dialog();
+    if (name == "save_as_ds_dialog")
+        return ksmguig::saveas_dialog();
+    if (name == "preferences_dialog")
+        return preferences_dialog();
+    if (name == "sunangle_dialog")
+        return sunangle_dialog();
     return nullptr;
 }
 
 vdialogItem *dialog_item(const std::string &name) {
-    for (const char *d : {"geoposition_dialog", "traverse_dialog", "trav_save_dialog"})
+    for (const char *d : {"geoposition_dialog", "traverse_dialog", "trav_save_dialog",
+                          "preferences_dialog", "sunangle_dialog", "save_as_ds_dialog"})
         if (vdialog *dialog = shell_dialog(d))
             if (vdialogItem *item = g_item_recurse_plus(dialog, name.c_str(), __FILE__, __LINE__))
                 return item;
     printf("no item %s\n", name.c_str());
     return nullptr;
+}
+
+void history() {
+    vmenu *m = menus_find("file_menu");
+    for (vmenuItem *i : m ? m->items : std::vector<vmenuItem *>{})
+        if (i->title == "File History" ||
+            (i->title.size() > 1 && isdigit(static_cast<unsigned char>(i->title[0])) &&
+             i->title[1] == ' '))
+            printf("history: %s%s\n", i->title.c_str(), i->enabled ? "" : " (off)");
+}
+
+void dsdir_step(std::istringstream &words) {
+    std::string what;
+    int row = -1;
+    words >> what >> row;
+    auto *list = dynamic_cast<vlistview *>(dialog_item("user_dsdir_lv"));
+    if (!list)
+        return;
+    if (what == "select" || what == "dclick") {
+        vlistviewClearSelection(list);
+        if (row >= 0)
+            vlistviewSelectRow(list, row, 1);
+        if (what == "dclick")
+            vdialogItemNotifyCode(list, nullptr, vnotifyDOUBLE_CLICK);
+    } else {
+        const char *button = what == "add"      ? "user_dsdir_add_button"
+                             : what == "edit"   ? "user_dsdir_edit_button"
+                             : what == "delete" ? "user_dsdir_delete_button"
+                             : what == "up"     ? "usser_dsdir_up_button"
+                                                : "user_dsdir_down_button";
+        if (auto *b = dynamic_cast<vbutton *>(dialog_item(button)))
+            vbuttonPress(b);
+    }
+    for (int i = 0; i < vlistviewGetRowCount(list); i++)
+        printf("dsdir row %d: %s%s\n", i, vlistviewGetCellText(list, i, 0),
+               vlistviewIsRowSelected(list, i) ? " (selected)" : "");
+}
+
+void print_sun() {
+    const Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
+    const Stream *l = a ? a->current_layer : nullptr;
+    auto *az = dynamic_cast<vspinner *>(dialog_item("az_spinner"));
+    auto *el = dynamic_cast<vspinner *>(dialog_item("el_spinner"));
+    printf("sun: layer %.17g %.17g spinners %d %d\n", l ? l->SunAzimuth : -1, l ? l->SunAngle : -1,
+           az ? vspinnerGetValue(az) : -1, el ? vspinnerGetValue(el) : -1);
+}
+
+void sun_step(std::istringstream &words) {
+    int az = 0, el = 0;
+    words >> az >> el;
+    for (auto [name, value] : {std::pair{"az_spinner", az}, std::pair{"el_spinner", el}})
+        if (auto *s = dynamic_cast<vspinner *>(dialog_item(name))) {
+            vspinnerSetValue(s, value);
+            vcommandIssueNamed(s, vnameInternGlobal(name));
+        }
+    print_sun();
+}
+
+void sun_at_step(std::istringstream &words) {
+    double u = 0, v = 0;
+    words >> u >> v;
+    auto *view = dynamic_cast<vdomainview *>(dialog_item("sunangle_dv"));
+    if (!view)
+        return;
+    short mx = 0, my = 0, px = 0, py = 0;
+    sunangle_marker_centre(&mx, &my);
+    sunangle_unit_to_point(u, v, &px, &py);
+    auto send = [view](int slot, int type, short x, short y) {
+        vevent ev;
+        ev.type = type;
+        ev.target = view;
+        ev.button = 1;
+        vdomainviewDomainToView(view, x, y, &ev.x, &ev.y);
+        if (auto method = vobjectMethod<vobjectEventMethod>(view, slot))
+            method(view, &ev);
+    };
+    send(vobjectBUTTON_DOWN, veventBUTTON_DOWN, mx, my);
+    send(vobjectMOTION, veventMOTION, px, py);
+    send(vobjectBUTTON_UP, veventBUTTON_UP, px, py);
+    veventProcessFor(100);
+    sunangle_marker_centre(&mx, &my);
+    const vrect *r = vdialogItemGetRect(view);
+    printf("sun-at: point %d %d view %d %d marker %d %d\n", px, py, r->w, r->h, mx, my);
+    print_sun();
+}
+
+// The diagram's items, top to bottom and left to right: (centre, x, kind, item).
+struct DiagramItem {
+    int y, x, kind;
+    vdialogItem *item;
+};
+
+std::vector<DiagramItem> diagram_items() {
+    std::vector<DiagramItem> out;
+    vcontainer *area = diagram_area();
+    if (!area)
+        return out;
+    const int h = vdialogItemGetRect(area)->h;
+    for (vdialogItem *i : area->items) {
+        const vrect *r = vdialogItemGetRect(i);
+        int kind = 0;
+        void *data = vdialogItemGetData(i);
+        if (vobjectIsKindOf(i, diagram_arrow_get_class()) || dynamic_cast<vlabel *>(i))
+            kind = static_cast<int>(reinterpret_cast<intptr_t>(data));
+        else if (dynamic_cast<voptionmenu *>(i))
+            kind = DIAG_BAND;
+        else if (data)
+            kind = static_cast<DiagramObjectData *>(data)->kind;
+        out.push_back({h - r->y - r->h / 2, r->x, kind, i});
+    }
+    std::sort(out.begin(), out.end(), [](const DiagramItem &a, const DiagramItem &b) {
+        return a.y != b.y ? a.y < b.y : a.x < b.x;
+    });
+    return out;
+}
+
+// The test dialog that stands for the algorithm window.
+vdialog *diagram_window = nullptr;
+
+void diagram_step(std::istringstream &words) {
+    vdialog *&window = diagram_window;
+    if (!window) {
+        window = vdialogCreate();
+        vcontainer *area = vcontainerCreate();
+        vobjectSetTag(area, vnameInternGlobal("diagram_container"));
+        const vrect r{0, 0, 600, 200};
+        vdialogItemSetRect(area, &r);
+        vdialogAppendItem(window, area);
+        const vrect wr{0, 0, 600, 200};
+        vwindowSetRect(window, &wr);
+        diagram_init_classes();
+    }
+    std::string what;
+    words >> what;
+    Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
+    if (what.empty()) {
+        for (Surface *s = a ? a->surfaces : nullptr; s; s = s->next)
+            for (Stream *l = s->streams; l; l = l->next)
+                l->diagram_flag = 1;
+        diagram_attach(window);
+    } else if (what == "press") {
+        size_t n = 0;
+        words >> n;
+        std::vector<vbutton *> buttons;
+        for (const DiagramItem &d : diagram_items())
+            if (auto *b = dynamic_cast<vbutton *>(d.item))
+                buttons.push_back(b);
+        if (n < buttons.size())
+            vbuttonPress(buttons[n]);
+    } else if (what == "retype") {
+        int type = 0;
+        words >> type;
+        if (a && a->current_transform) {
+            df_transform_noalloc(a->current_transform, type, 1, 1, 1);
+            notify_change(CHANGE_TRANSFORM, nullptr);
+        }
+    } else if (what == "color") {
+        int c[3] = {};
+        words >> c[0] >> c[1] >> c[2];
+        vcolorSpec spec;
+        vcolorSetSpecRGB(&spec, static_cast<unsigned short>(c[0]),
+                         static_cast<unsigned short>(c[1]), static_cast<unsigned short>(c[2]));
+        if (vcolorchsr *chooser = g_color_chooser_get())
+            vcolorchsrChoose(chooser, &spec);
+        const Stream *l = a ? a->current_layer : nullptr;
+        if (l && l->colour_count > 0)
+            printf("layer colour: %u %u %u\n", l->colours[0], l->colours[1], l->colours[2]);
+    }
+    for (const DiagramItem &d : diagram_items())
+        printf("diagram: y %d x %d kind %d\n", d.y, d.x, d.kind);
 }
 
 void run_steps() {
@@ -251,10 +481,12 @@ void run_steps() {
         std::istringstream words(line);
         std::string step;
         words >> step;
-        if (step.empty() || step[0] == '#')
+        if (step.empty())
             continue;
         printf("step: %s\n", line.c_str());
         fflush(stdout);
+        if (step[0] == '#') // a comment, echoed to mark a part of the output
+            continue;
         if (step == "cb") {
             std::string name, data;
             words >> name >> data;
@@ -284,7 +516,8 @@ void run_steps() {
             words >> menu;
             if (vmenu *m = menus_find(menu.c_str()))
                 for (vmenuItem *i : m->items)
-                    printf("entry: %s\n", i->separator ? "-" : i->title.c_str());
+                    printf("entry: %s%s\n", i->separator ? "-" : i->title.c_str(),
+                           i->submenu && i->submenu->pinnable ? " [pinnable]" : "");
         } else if (step == "open") {
             std::string path;
             std::getline(words >> std::ws, path);
@@ -351,6 +584,10 @@ void run_steps() {
                    pref_adjust_window_size(), pref_auto_refresh(),
                    static_cast<double>(pref_stereo_separation()),
                    static_cast<double>(pref_stereo_angle()));
+            char *path = KSM_get_data_search_path();
+            const char *env = getenv("KSMDSDIR");
+            printf("search path: %s\nKSMDSDIR: %s\n", path ? path : "(none)", env ? env : "(none)");
+            free(path);
         } else if (step == "field") {
             std::string name, text;
             words >> name;
@@ -377,7 +614,7 @@ void run_steps() {
                                 : item ? vdialogItemGetTitle(item)
                                        : nullptr;
             printf("text: %s = %s\n", name.c_str(), shown ? shown : "(no item)");
-        } else if (step == "chooser-ok") {
+        } else if (step == "chooser-ok" || step == "chooser-ok-only") {
             std::string path;
             std::getline(words >> std::ws, path);
             vdialog *chooser = g_chsr_get_chsr();
@@ -385,8 +622,9 @@ void run_steps() {
             for (int i = 0; chooser && i < vdialogGetItemCount(chooser); i++)
                 if (auto *t = dynamic_cast<vtextitem *>(vdialogGetItemAt(chooser, i)))
                     name = t;
+            const char *button = step == "chooser-ok" ? "ok" : "g_chsr_ok_only_button";
             auto *ok = chooser ? dynamic_cast<vbutton *>(
-                                     g_item_recurse_plus(chooser, "ok", __FILE__, __LINE__))
+                                     g_item_recurse_plus(chooser, button, __FILE__, __LINE__))
                                : nullptr;
             if (!name || !ok) {
                 printf("no chooser\n");
@@ -403,6 +641,52 @@ void run_steps() {
             std::string list;
             words >> list;
             traverse_set_band_list(list.c_str());
+        } else if (step == "saveas-dataset") {
+            std::string path;
+            std::getline(words >> std::ws, path);
+            save_alg_as_ds(current_dest, path.c_str(), nullptr);
+        } else if (step == "look") {
+            QApplication::setStyle(QStyleFactory::create("Fusion"));
+            QPalette p;
+            const QColor window(53, 53, 53), base(35, 35, 35), text(230, 230, 230);
+            for (auto [role, colour] : {std::pair{QPalette::Window, window},
+                                        {QPalette::WindowText, text},
+                                        {QPalette::Base, base},
+                                        {QPalette::AlternateBase, window},
+                                        {QPalette::Text, text},
+                                        {QPalette::Button, window},
+                                        {QPalette::ButtonText, text},
+                                        {QPalette::Highlight, QColor(42, 130, 218)},
+                                        {QPalette::HighlightedText, QColor(Qt::white)}})
+                p.setColor(role, colour);
+            QApplication::setPalette(p);
+            veventProcessFor(200);
+        } else if (step == "history") {
+            history();
+        } else if (step == "dsdir") {
+            dsdir_step(words);
+        } else if (step == "sun") {
+            sun_step(words);
+        } else if (step == "sun-at") {
+            sun_at_step(words);
+        } else if (step == "snapshot") {
+            std::string name, path;
+            int w = 0, h = 0;
+            words >> name >> path >> w >> h;
+            vdialog *d = shell_dialog(name);
+            if (d && w > 0 && h > 0) {
+                vrect r = *vwindowGetRect(d);
+                r.w = static_cast<short>(w), r.h = static_cast<short>(h);
+                vwindowSetRect(d, &r);
+            }
+            veventProcessFor(300);
+            vimage *shot = d ? vwindowCreateSnapshot(d) : nullptr;
+            printf("snapshot: %s\n",
+                   shot && vimageWritePNG(shot, path.c_str()) ? "written" : "failed");
+            if (shot)
+                vimageDestroy(shot);
+        } else if (step == "diagram") {
+            diagram_step(words);
         } else if (step == "exit") {
             app_exit();
         } else

@@ -3,15 +3,18 @@
 #include "callbacks.h"
 
 #include "canvas.h"
+#include "dataset_load.h"
 #include "geoposition.h"
 #include "later.h"
 #include "menus.h"
 #include "pos_window.h"
+#include "preferences_dialog.h"
 #include "print.h"
 #include "records.h"
 #include "run_control.h"
 #include "save.h"
 #include "startup.h"
+#include "sunangle.h"
 #include "traverse.h"
 #include "zoom.h"
 
@@ -72,17 +75,17 @@ const Entry kTable[] = {
     {"load_any_new_surface_cb", &load_any_new_surface_cb, 0, false},
     {"load_alg_from_menu_cb", &load_alg_from_menu_cb, 0, false},
     {"load_vds_cb", &load_vds_cb, 0, false},
-    {"dataset_load_cb", &nyi, 0, false},
+    {"dataset_load_cb", &dataset_load_cb, 0, false},
     {"transform_open_cb", &nyi, 0, false},
     {"filter_open_cb", &nyi, 0, false},
     {"formula_open_cb", &nyi, 0, false},
-    {"sunangle_open_cb", &nyi, 0, false},
+    {"sunangle_open_cb", &sunangle_open_cb, 0, false},
     {"save_alg_cb", &save_alg_cb, 0, false},
     {"save_alg_as_cb", &save_alg_as_cb, 0, false},
     {"save_alg_as_ds_cb", &save_alg_as_ds_cb, 0, false},
     {"save_alg_as_vds_cb", &save_alg_as_vds_cb, 0, false},
     {"save_image_to_clipboard_cb", &save_image_to_clipboard_cb, 0, false},
-    {"preferences_cb", &nyi, 0, false},
+    {"preferences_cb", &preferences_cb, 0, false},
     {"batch_gui_cb", &nyi, 0, false},
     {"batch_job_cb", &nyi, 0, false},
     {"exit_cb", &exit_item, 0, false},

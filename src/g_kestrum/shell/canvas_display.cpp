@@ -10,6 +10,7 @@
 #include "zoom.h"
 
 #include "kestrum/algorithms/alg_extents.h"
+#include "kestrum/algorithms/layer_setup.h"
 #include "kestrum/algorithms/mapped_dataset.h"
 #include "kestrum/algorithms/vds_description.h"
 #include "kestrum/coords/conversion.h"
@@ -24,6 +25,8 @@
 #include "ksmde/realtime.h"
 #include "ksmde/roam.h"
 #include "ksmguig/ksmguig.h"
+#include "ksmguig/load_layer.h"
+#include "ksmguig/notices.h"
 
 #include <sys/stat.h>
 
@@ -31,6 +34,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -96,6 +101,41 @@ bool data_aspect(Algorithm *a, double *d, DatasetHeader **header) {
     else
         ef_dshdr(h);
     return true;
+}
+
+// The question put when a shown layer's dataset changed on disk to another coordinate system;
+// on Yes every window's layers showing it are loaded again, taking the new system.
+struct CoordinateQuestion {
+    std::string dataset;
+};
+
+void coordinate_answer(int yes, void *data) {
+    std::unique_ptr<CoordinateQuestion> q(static_cast<CoordinateQuestion *>(data));
+    if (!yes)
+        return;
+    bool changed = false;
+    for (DeviceStruct *d = device_list; d; d = d->next)
+        for (DestStruct *w = d->first_dest; w; w = w->next)
+            for (Surface *s = w->algorithm ? w->algorithm->surfaces : nullptr; s; s = s->next)
+                for (Stream *l = s->streams; l; l = l->next)
+                    if (l->Type != Stream_DynamicLink && l->Dataset &&
+                        KSS_strcasecmp(l->Dataset, q->dataset.c_str()) == 0 &&
+                        g_load_data_source_into_layer(w->algorithm, l, nullptr, q->dataset.c_str(),
+                                                      1, 0, 1, 0,
+                                                      pref_reproject_on_fly() ? 1 : 0) == 0)
+                        changed = true;
+    if (changed)
+        notify_change(CHANGE_ALGORITHM, nullptr);
+}
+
+void ask_coordinate_change(const char *file, const std::string &dataset) {
+    char text[4200];
+    snprintf(text, sizeof text,
+             "The dataset \"%s\" has changed on disk and is of a different coordinate system to "
+             "the current algorithm.  Do you wish to change the current algorithm coordinate "
+             "system?",
+             file);
+    g_getyn(nullptr, text, &coordinate_answer, new CoordinateQuestion{dataset});
 }
 
 } // namespace
@@ -277,18 +317,52 @@ int canvas_load_lut(CanvasStruct *c, Surface *s, const char *name) {
 }
 
 void canvas_check_datasets_on_disk(CanvasStruct *c) {
-    Algorithm *a = algorithm_of(c);
+    DestStruct *dest = canvas_find_dest(c);
+    Algorithm *a = dest ? dest->algorithm : nullptr;
     if (!a)
         return;
+    bool reloaded = false;
     for (Surface *s = a->surfaces; s; s = s->next)
         for (Stream *l = s->streams; l; l = l->next) {
             if (l->Type == Stream_DynamicLink || !l->dshdr || !l->dshdr->Name)
                 continue;
-            const char *file = l->dshdr->Name;
+            const std::string name = l->dshdr->Name;
+            std::string file = name;
+            if (l->dshdr->DataSetType == DataSetType_Translated) {
+                char *kss = KSM_replace_ext(name.c_str(), ".kss");
+                if (kss && fileexists(kss))
+                    file = kss;
+                safe_free(kss);
+            }
             struct stat st {};
-            if (stat(file, &st) != 0) {
-                if (errno == ENOENT && !KSM_path_is_url(file))
-                    g_pop_warning(nullptr, "Non Existant Dataset Header %s\n", file);
+            if (stat(file.c_str(), &st) != 0) {
+                if (errno == ENOENT && !KSM_path_is_url(name.c_str()))
+                    g_pop_warning(nullptr, "Non Existant Dataset Header %s\n", name.c_str());
+                continue;
+            }
+            // The time the layer remembers is the one the layer set-up stamps (the data file's),
+            // so the comparison takes the same file's time: another file's would differ at every
+            // pass and reload without end.
+            if (KSS_dataset_time_stamp(l->dshdr) == l->time_stamp)
+                continue;
+            const int was_off = l->TurnedOff;
+            const std::string dataset = l->Dataset ? l->Dataset : name;
+            if (g_load_data_source_into_layer(a, l, nullptr, dataset.c_str(), 0, 0, 0, 0,
+                                              pref_reproject_on_fly() ? 1 : 0) == 0) {
+                if (was_off)
+                    l->TurnedOff = 1;
+                reloaded = true;
+            }
+            if (!was_off && l->TurnedOff && l->dshdr &&
+                !coordspaces_equal(&l->dshdr->coordspace, &a->coordspace)) {
+                ask_coordinate_change(l->dshdr->Name ? l->dshdr->Name : name.c_str(), dataset);
+                break; // the rest of this surface waits for the next pass
             }
         }
+    if (!reloaded)
+        return;
+    if (dest == current_dest)
+        notify_change(CHANGE_DATASET, nullptr);
+    else
+        canvas_update_algorithm(c);
 }

@@ -99,7 +99,7 @@ void free_dest(DestStruct *dest) {
         ef_algorithm(dest->algorithm);
     if (dest->second_algorithm)
         ef_algorithm(dest->second_algorithm);
-    save_ds_progress_destroy(dest->save_job);
+    save_ds_job_free(dest->save_job);
     free(dest);
 }
 

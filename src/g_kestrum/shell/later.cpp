@@ -4,6 +4,8 @@
 #include "later.h"
 
 #include "records.h"
+#include "save.h"
+#include "save_job.h"
 
 #include "kestrum/records/algorithm.h"
 #include "kestrum/vector/vector_object.h"
@@ -71,6 +73,13 @@ void geocode_kill_rectify_jobs() {}
 void grid_kill_job() {}
 void geocode_init() {}
 void dig_close_serial_port() {}
+vdialog *alg_window_create() {
+    return main_window;
+}
+unsigned char alg_window_own_change = 0;
+int annot_is_open() {
+    return 0;
+}
 void annot_shutdown() {}
 void annot_classes_init() {}
 void pagesize_register_listener() {}
@@ -109,4 +118,31 @@ void annot_select_line(DestStruct *dest, double x1, double y1, double x2, double
         return;
     }
     v_add_obj(nullptr, nullptr, line, &selected_last, &selected_first);
+}
+
+// The Save As Dataset worker comes with the algorithm editors: the job ends at once, as a failed
+// start would, after the notice.
+void save_as_dataset_start(Algorithm *, SaveAsStruct *job) {
+    if (!job)
+        return;
+    if (job->info.algorithm)
+        ef_algorithm(job->info.algorithm);
+    job->info.algorithm = nullptr;
+    job->running = 0;
+    if (auto *progress = static_cast<vdialog *>(job->info.progress_window))
+        vwindowClose(progress);
+    not_yet_implemented();
+}
+
+void save_as_dataset_stop(SaveAsStruct *job) {
+    if (!job || !job->running)
+        return;
+    job->stop = 1;
+    if (auto *progress = static_cast<vdialog *>(job->info.progress_window))
+        vwindowClose(progress);
+    g_pop_warning(nullptr,
+                  "Warning:  Stopped while writing to \"%s\".\nThis may be a partially written "
+                  "dataset\n",
+                  job->info.output_file ? job->info.output_file : "");
+    job->running = 0;
 }

@@ -22,6 +22,13 @@ void geocode_init();
 void dig_close_serial_port();
 
 // Annotation and the algorithm window.
+// The algorithm window (built once; the main window stands in for it until it is built).
+struct vdialog;
+vdialog *alg_window_create();
+// Set around announcements that the algorithm window's own listeners are to skip.
+extern unsigned char alg_window_own_change;
+// 1 while the annotation palette is open.
+int annot_is_open();
 void annot_shutdown();
 void annot_classes_init();
 void pagesize_register_listener();

@@ -5,6 +5,7 @@
 
 #include "callbacks.h"
 #include "canvas.h"
+#include "file_history.h"
 #include "later.h"
 #include "notify.h"
 #include "preferences.h"
@@ -315,6 +316,7 @@ void load_alg_from_menu_cb(vobject *item) {
 
 int load_file_into_window(g_chsr_info *record, const char *path, int open_flag,
                           int new_surface_flag) {
+    file_history_add(path);
     g_save_string_pref("algorith_name", path);
     if (!current_dest)
         open_image_window(nullptr);

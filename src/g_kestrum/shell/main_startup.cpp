@@ -3,6 +3,7 @@
 #include "startup.h"
 
 #include "canvas.h"
+#include "dataset_load.h"
 #include "later.h"
 #include "loadalg.h"
 #include "menus.h"
@@ -288,6 +289,7 @@ void main_startup_cb() {
             return 1;
         });
     notify_register(0x150000, &update_current_ptrs);
+    notify_register(CHANGE_DATASET, &dataset_chooser_header_listener);
     pagesize_register_listener();
     annot_classes_init();
     pointer_modes_init();

@@ -4,6 +4,7 @@
 #include "menus.h"
 
 #include "callbacks.h"
+#include "file_history.h"
 #include "later.h"
 #include "notify.h"
 #include "preferences.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,6 +48,13 @@ struct ItemRef {
     UserMenu *menu;
     int index;
 };
+
+// An item's {menu, index} record; kept, as the trees they point into are, when a window's pop-up
+// menus go.
+ItemRef *item_ref(UserMenu *menu, int index) {
+    static auto *refs = new std::deque<ItemRef>;
+    return &refs->emplace_back(ItemRef{menu, index});
+}
 
 // The trees read from the files, and every toolbar button with its source image and the image it
 // shows (buttons do not own their images).
@@ -89,7 +98,7 @@ void bind_callback_item(UserMenu *menu, int index, menu_action *action, void **d
     const char *name = item.args[0];
     if (!name || !name[0]) {
         *action = &usermenu_item_selected_cb;
-        *data = new ItemRef{menu, index};
+        *data = item_ref(menu, index);
         g_pop_warning(nullptr, "Warning: Bad CALLBACK for menu item %s\n", item.label);
         return;
     }
@@ -101,7 +110,7 @@ void bind_callback_item(UserMenu *menu, int index, menu_action *action, void **d
                       item.label);
     const char *data_name = item.args[1];
     if (!data_name || !data_name[0]) {
-        *data = new ItemRef{menu, index};
+        *data = item_ref(menu, index);
         return;
     }
     if (!callback_data_lookup(data_name, data)) {
@@ -111,7 +120,7 @@ void bind_callback_item(UserMenu *menu, int index, menu_action *action, void **d
     }
     // An item whose callback was not found runs its default action with its record.
     if (missing)
-        *data = new ItemRef{menu, index};
+        *data = item_ref(menu, index);
 }
 
 void bind_batch_item(UserMenu *menu, int index, menu_action *action, void **data) {
@@ -121,7 +130,7 @@ void bind_batch_item(UserMenu *menu, int index, menu_action *action, void **data
         *data = &item;
     } else {
         *action = &usermenu_item_selected_cb;
-        *data = new ItemRef{menu, index};
+        *data = item_ref(menu, index);
         g_pop_warning(nullptr, "Warning: Bad BATCH SCRIPT NAME for menu/toolbar item %s\n",
                       item.label);
     }
@@ -146,7 +155,7 @@ void bind_item(UserMenu *menu, int index, menu_action ordinary, menu_action *act
         bind_batch_item(menu, index, action, data);
     else {
         *action = ordinary;
-        *data = new ItemRef{menu, index};
+        *data = item_ref(menu, index);
     }
 }
 
@@ -159,6 +168,8 @@ void usermenu_add_item(vmenu *kit_menu, UserMenu *menu, int index, menu_action o
         vmenu *sub = vmenuCreate();
         vmenuSetTitle(sub, label.c_str());
         vmenuSetNotify(sub, &menu_notify);
+        if (item.submenu->pinnable && vmenuPinnableSupported())
+            vmenuSetPinnable(sub, 1);
         for (int i = 0; i < item.submenu->item_count; i++)
             usermenu_add_item(sub, item.submenu, i, ordinary);
         vmenuItem *entry = vmenuItemCreate(label.c_str());
@@ -401,6 +412,26 @@ vmenuItem *menu_add_item(const char *label, vmenu *menu, menu_action action, voi
     return entry;
 }
 
+vmenuItem *menu_insert_item(const char *label, vmenu *menu, int index, menu_action action,
+                            void *data) {
+    vmenuItem *entry = vmenuItemCreate(label);
+    vobjectSetData(entry, data);
+    actions()[entry] = action;
+    vmenuInsertItem(menu, entry, index);
+    return entry;
+}
+
+void menu_remove_item(vmenu *menu, vmenuItem *item) {
+    vmenuRemoveItem(menu, item);
+    actions().erase(item);
+    vobjectDestroy(item);
+}
+
+menu_action menu_item_action(const vobject *item) {
+    auto it = actions().find(item);
+    return it == actions().end() ? nullptr : it->second;
+}
+
 vmenuItem *menu_add_separator(vmenu *menu) {
     vmenuItem *s = vmenuSeparatorCreate();
     vmenuAppendItem(menu, s);
@@ -419,6 +450,7 @@ vmenu *menu_clone(const vmenu *menu) {
     vmenu *copy = vmenuCreate();
     vmenuSetTitle(copy, menu->title.c_str());
     vmenuSetNotify(copy, menu->notify);
+    vmenuSetPinnable(copy, menu->pinnable);
     vobjectSetData(copy, menu->data);
     for (const vmenuItem *i : menu->items) {
         vmenuItem *e = i->separator ? vmenuSeparatorCreate() : vmenuItemCreate(i->title.c_str());
@@ -513,6 +545,8 @@ void menus_setup(vdialog *dialog) {
             char path[KSM_INSTALL_PATH_SIZE + 1] = {};
             if (e.file(path) == 0)
                 usermenu_build(m, path, &usermenu_item_selected_cb);
+            if (strcmp(e.tag, "file_menu") == 0)
+                file_history_rebuild_menu();
         }
         if (strcmp(e.tag, "view_menu") == 0)
             notify_register(0x31, &view_menu_listener);

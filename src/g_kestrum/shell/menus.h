@@ -14,6 +14,11 @@ void menus_setup(vdialog *main_dialog);
 void usermenu_build(vmenu *menu, const char *path, menu_action ordinary_action);
 vmenuItem *menu_add_item(const char *label, vmenu *menu, menu_action action, void *data);
 vmenuItem *menu_add_separator(vmenu *menu);
+vmenuItem *menu_insert_item(const char *label, vmenu *menu, int index, menu_action action,
+                            void *data);
+// Takes an entry out of its menu and destroys it.
+void menu_remove_item(vmenu *menu, vmenuItem *item);
+menu_action menu_item_action(const vobject *item);
 // A deep copy of a menu with its entries' actions and data.
 vmenu *menu_clone(const vmenu *menu);
 // Runs an entry's action as choosing it would.

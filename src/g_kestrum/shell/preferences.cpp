@@ -3,6 +3,13 @@
 // library and the configuration hold; the getters are plain reads of the held values.
 #include "preferences.h"
 
+#include "canvas.h"
+#include "file_history.h"
+#include "menus.h"
+#include "notify.h"
+#include "preferences_dialog.h"
+#include "records.h"
+
 #include "kestrum/algorithms/layer_setup.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
@@ -14,6 +21,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -113,7 +122,11 @@ void preferences_init() {
     preferences_load(false);
 }
 
-void preferences_load(bool) {
+void preferences_load(bool show) {
+    if (!preferences_dialog_build()) {
+        g_pop_warning(nullptr, "%s", "Could not find Preferences dialog");
+        return;
+    }
     const Prefs d = defaults();
     char *lut = g_load_string_pref("Pseudo Lut Name", d.pseudo_lut ? d.pseudo_lut : "pseudocolor");
     free(held.pseudo_lut);
@@ -153,6 +166,11 @@ void preferences_load(bool) {
     held.fspecs_abs =
         static_cast<uint8_t>(g_load_int_pref("Force fspecs to be saved as absolute", d.fspecs_abs));
     KSM_set_fspecs_abs(held.fspecs_abs);
+    file_history_load(held.file_hist_max);
+    file_history_rebuild_menu();
+    preferences_dialog_fill();
+    if (show)
+        preferences_dialog_show();
 }
 
 void preferences_save() {
@@ -161,6 +179,7 @@ void preferences_save() {
             g_pop_warning(nullptr, "Could not save \"%s\" Preference", s.label);
             return;
         }
+    file_history_save(held.file_hist_max);
 }
 
 void preferences_restore_defaults() {
@@ -177,12 +196,16 @@ void preferences_restore_defaults() {
     held.icon_size = d.icon_size;
     held.map_timeout = d.map_timeout;
     held.keep_alg_dir = d.keep_alg_dir;
+    toolbars_relayout();
+    preferences_dialog_fill_values();
 }
 
 void preferences_exit() {
     preferences_save();
     free(held.pseudo_lut);
     held.pseudo_lut = nullptr;
+    file_history_free(file_history);
+    file_history = nullptr;
 }
 
 const char *pref_pseudo_lut_name() {
@@ -229,6 +252,7 @@ bool pref_reproject_on_fly() {
 }
 void pref_set_auto_refresh_on() {
     held.auto_refresh = 1;
+    preferences_dialog_fill_values();
 }
 int pref_dither_type() {
     return held.dither_type;
@@ -241,4 +265,118 @@ int pref_frame_rate() {
 }
 bool pref_use_dynamic_compilation() {
     return held.dynamic_compilation != 0;
+}
+
+namespace {
+
+void every_canvas(void (*f)(CanvasStruct *)) {
+    for (DeviceStruct *d = device_list; d; d = d->next)
+        for (DestStruct *w = d->first_dest; w; w = w->next)
+            if (w->canvas)
+                f(w->canvas);
+}
+
+// {dialog item, held byte or integer, store key written at once (or null)}.
+struct ItemField {
+    const char *tag;
+    uint8_t *flag;
+    int *number;
+};
+
+const ItemField kItemFields[] = {
+    {"prefs_dither_type", nullptr, &held.dither_type},
+    {"prefs_units_type", &held.units, nullptr},
+    {"prefs_scroll_bars", &held.scroll_bars_2d, nullptr},
+    {"prefs_use_dcomp", &held.dynamic_compilation, nullptr},
+    {"prefs_default_smoothing_on", &held.smooth_on_open, nullptr},
+    {"prefs_icon_size", nullptr, &held.icon_size},
+    {"prefs_file_menu_history_max", nullptr, &held.file_hist_max},
+    {"size", nullptr, &held.map_timeout},
+    {"prefs_keep_alg_dir_exit", &held.keep_alg_dir, nullptr},
+    {"prefs_adjust_window", &held.adjust_window_size, nullptr},
+    {"prefs_auto_refresh", &held.auto_refresh, nullptr},
+    {"3d_frame_rate", nullptr, &held.frame_rate},
+    {"3d_use_16bit_depth", &held.depth16, nullptr},
+    {"3d_use_texture_matrix", &held.texture_matrix, nullptr},
+    {"3d_use_16bit_textures", &held.texture16, nullptr},
+    {"dsdir_use_absolute_check", &held.fspecs_abs, nullptr},
+};
+
+const ItemField *item_field(const char *tag) {
+    for (const ItemField &f : kItemFields)
+        if (strcmp(f.tag, tag) == 0)
+            return &f;
+    return nullptr;
+}
+
+} // namespace
+
+bool preferences_item_value(const char *tag, int *value) {
+    if (strcmp(tag, "prefs_write_world_file") == 0)
+        *value = KSM_get_world_file_pref(0);
+    else if (strcmp(tag, "prefs_write_world_file_on_save") == 0)
+        *value = KSM_get_world_file_save_as_pref(0);
+    else if (strcmp(tag, "prefs_reproject_on_fly") == 0)
+        *value = KSM_get_reproject_on_fly_pref(1);
+    else if (const ItemField *f = item_field(tag))
+        *value = f->flag ? *f->flag : *f->number;
+    else
+        return false;
+    return true;
+}
+
+void preferences_item_set(const char *tag, int value) {
+    if (strcmp(tag, "prefs_write_world_file") == 0) {
+        KSM_set_world_file_pref(value);
+        return;
+    }
+    if (strcmp(tag, "prefs_write_world_file_on_save") == 0) {
+        KSM_set_world_file_save_as_pref(value);
+        return;
+    }
+    if (strcmp(tag, "prefs_reproject_on_fly") == 0) {
+        KSM_set_reproject_on_fly_pref(value);
+        notify_change(CHANGE_VIEW, nullptr);
+        return;
+    }
+    const ItemField *f = item_field(tag);
+    if (!f)
+        return;
+    if (f->flag)
+        *f->flag = static_cast<uint8_t>(f->flag == &held.units ? value : value != 0);
+    else
+        *f->number = value;
+    const std::string t = tag;
+    if (t == "prefs_dither_type") {
+        KSMroam_set_dither_type(value);
+        if (current_dest)
+            canvas_redraw_transforms(current_dest->canvas);
+    } else if (t == "3d_use_16bit_depth") {
+        flag_depth16 = held.depth16;
+        g_pop_warning(nullptr, "%s",
+                      "You have to close and reopen all 3D image windows after changing this "
+                      "preference for it to have an effect.");
+    } else if (t == "3d_use_texture_matrix") {
+        flag_texture_matrix = held.texture_matrix;
+    } else if (t == "3d_use_16bit_textures") {
+        flag_texture16 = held.texture16;
+        g_pop_warning(nullptr, "%s",
+                      "You have to restart Kestrum after changing this preference for it to have "
+                      "an effect.");
+    } else if (t == "prefs_units_type") {
+        if (p_current_config)
+            p_current_config->Units = held.units;
+        g_save_int_app_pref("Units Type", held.units, "g_kestrum");
+    } else if (t == "prefs_scroll_bars") {
+        every_canvas(&canvas_update_scrollbars);
+    } else if (t == "prefs_default_smoothing_on") {
+        if (!g_save_bool_pref("OpenAny:SupersampleType", held.smooth_on_open))
+            g_pop_warning(nullptr, "Could not save \"%s\" Preference", "Smooth image on open");
+    } else if (t == "prefs_icon_size") {
+        toolbars_relayout();
+    } else if (t == "prefs_file_menu_history_max") {
+        file_history_rebuild_menu();
+    } else if (t == "dsdir_use_absolute_check") {
+        KSM_set_fspecs_abs(held.fspecs_abs);
+    }
 }

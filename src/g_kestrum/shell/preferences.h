@@ -30,3 +30,7 @@ int pref_dither_type();
 int pref_file_hist_max();
 int pref_frame_rate();
 bool pref_use_dynamic_compilation();
+// The held value a Preferences dialog item shows (by its tag); false for other tags.
+bool preferences_item_value(const char *tag, int *value);
+// A value the user gave a Preferences dialog item, with the effect of the change.
+void preferences_item_set(const char *tag, int value);

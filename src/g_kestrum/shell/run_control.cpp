@@ -11,6 +11,7 @@
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/config.h"
+#include "kestrum/records/transform.h"
 #include "ksmguig/notices.h"
 
 namespace {
@@ -51,11 +52,21 @@ void alg_setup_for_output(Algorithm *a, double dpi_across, double dpi_down) {
     a->DoOptimisation = p_current_config ? p_current_config->DoOptimisation : 0;
     a->DoCompilation = dynamic_compilation;
     a->XOffset = a->YOffset = 0;
-    // The engine marks the output transform of each layer itself when it builds the run.
     for (Surface *s = a->surfaces; s; s = s->next)
         for (Stream *l = s->streams; l; l = l->next) {
             l->AppliedSunAzimuth = l->SunAzimuth;
             l->AppliedSunAngle = l->SunAngle;
+            // Classification layers are written as they are: no output transform.
+            const bool classes =
+                l->Type == Stream_Classification || l->Type == Stream_ClassificationDisplay;
+            Transform *output = classes ? nullptr : last_stream_output_transform(l);
+            for (Transform *t = l->transforms; t; t = t->next) {
+                ef_transform(t->realtime_copy);
+                t->realtime_copy = nullptr;
+                t->output_mark = t == output ? 1 : 0;
+            }
+            if (output)
+                cp_transform_partial(&output->realtime_copy, output);
         }
     if (a->surfaces && a->surfaces->ColorMode == ColorMode_DATASET)
         a->EnforceAspect = 0;

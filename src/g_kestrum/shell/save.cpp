@@ -2,10 +2,12 @@
 // the checks against overwriting and self-reference, and the start of a Save As Dataset job.
 #include "save.h"
 
+#include "file_history.h"
 #include "later.h"
 #include "notify.h"
 #include "preferences.h"
 #include "records.h"
+#include "save_job.h"
 #include "startup.h"
 
 #include "kestrum/coords/conversion.h"
@@ -18,13 +20,16 @@
 #include "kestrum/records/dshdr.h"
 #include "ksmde/roam.h"
 #include "ksmguig/chsr.h"
+#include "ksmguig/icons.h"
 #include "ksmguig/mtclient.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/prefs.h"
+#include "ksmguig/progress.h"
 #include "ksmguig/saveas.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -34,11 +39,6 @@ namespace {
 g_chsr_info *save_as_chooser = nullptr;
 g_chsr_info *vds_chooser = nullptr;
 std::string pending_alg, pending_vds;
-
-struct SaveJob {
-    g_saveas_info info;
-    bool running;
-};
 
 bool exists(const char *path) {
     struct stat st {};
@@ -171,9 +171,39 @@ int save_vds_chosen_cb(g_chsr_info *, const char *path, void *, int) {
     return 1;
 }
 
-SaveJob *job_of(DestStruct *dest) {
-    return static_cast<SaveJob *>(dest->save_job);
+SaveAsStruct *job_of(const DestStruct *dest) {
+    return dest ? static_cast<SaveAsStruct *>(dest->save_job) : nullptr;
 }
+
+// The window whose running job has the progress dialog that holds the item.
+DestStruct *window_of_progress_item(vdialogItem *item) {
+    for (DeviceStruct *d = device_list; d; d = d->next)
+        for (DestStruct *w = d->first_dest; w; w = w->next) {
+            SaveAsStruct *job = job_of(w);
+            if (job && job->running && job->info.progress_window && item &&
+                vdialogItemGetDialog(item) == job->info.progress_window)
+                return w;
+        }
+    return nullptr;
+}
+
+void stop_notify(vdialogItem *item, vevent *, int code) {
+    if (code == vnotifyACTIVATE)
+        save_ds_stop_cb(item);
+}
+
+bool job_of_open_window(const SaveAsStruct *job) {
+    for (DeviceStruct *d = device_list; d; d = d->next)
+        for (DestStruct *w = d->first_dest; w; w = w->next)
+            if (w->save_job == job)
+                return true;
+    return false;
+}
+
+// The option dialogs a translator may bring (its internal one decides itself through the
+// common dialog's answer).
+using OpenSaveGuiInternal = int (*)(int32_t, int32_t, const char *);
+using OpenSaveGui = int (*)(Algorithm *);
 
 int cell_size(int cell_type) {
     switch (cell_type) {
@@ -225,6 +255,7 @@ int save_alg_to_file(Algorithm *a, const char *path) {
         g_pop_warning(nullptr, "%s", KSS_error_text());
         return 1;
     }
+    file_history_add(path);
     status_message("Algorithm Saved to File");
     if (!a->Description)
         a->Description = strsave("");
@@ -259,9 +290,13 @@ void save_alg_as_cb(vobject *) {
         g_pop_warning(nullptr, "%s", "No Algorithm Currently Open");
         return;
     }
-    if (SaveJob *job = job_of(current_dest); job && job->running) {
-        if (current_dest->canvas && current_dest->canvas->window)
+    if (SaveAsStruct *job = job_of(current_dest); job && job->running) {
+        if (current_dest->canvas && current_dest->canvas->window) {
+            vwindowUniconify(current_dest->canvas->window);
             vwindowRaise(current_dest->canvas->window);
+        }
+        if (auto *progress = static_cast<vdialog *>(job->info.progress_window))
+            vwindowUniconify(progress);
         g_pop_warning(nullptr, "%s", "Cannot perform a Save on a window that is currently Saving");
         return;
     }
@@ -329,9 +364,9 @@ int save_alg_as_ds(DestStruct *dest, const char *path, RasterTranslator *transla
         g_pop_warning(nullptr, "%s", "Load an Algorithm before using 'Save As Dataset'");
         return 1;
     }
-    auto *job = job_of(dest);
+    SaveAsStruct *job = job_of(dest);
     if (!job) {
-        job = new SaveJob{};
+        job = new SaveAsStruct{};
         dest->save_job = job;
     } else {
         safe_free(job->info.output_file);
@@ -339,8 +374,18 @@ int save_alg_as_ds(DestStruct *dest, const char *path, RasterTranslator *transla
         if (job->info.algorithm)
             ef_algorithm(job->info.algorithm);
         job->info.algorithm = nullptr;
+        if (job->info.progress_flag) {
+            g_progress_destroy(static_cast<vdialog *>(job->info.progress_window));
+            job->info.progress_window = nullptr;
+            job->info.progress_flag = 0;
+        }
     }
-    job->running = false;
+    job->percent = 0;
+    job->running = 0;
+    job->stop = 0;
+    job->info.caller_word1 = job->info.caller_word4 = job->info.caller_word5 = 0;
+    job->info.caller_words2[0] = 133;
+    job->info.caller_words2[1] = 0;
     job->info.translator = translator;
     Algorithm *copy = nullptr;
     if (cp_algorithm(&copy, dest->algorithm) != 0) {
@@ -381,12 +426,37 @@ int save_alg_as_ds(DestStruct *dest, const char *path, RasterTranslator *transla
         job->info.height = static_cast<int32_t>(std::lround(w / (dx / dy)));
     }
     job->info.output_file = path ? strsave(path) : nullptr;
-    if (!job->info.cell_type)
+    if (!job->info.progress_flag) {
         job->info.cell_type = 2;
+        vdialog *progress = g_progress_create("Save as ...", 0);
+        if (progress) {
+            const std::string label =
+                "Writing file " + (path ? file_part(path) : std::string()) + " ...";
+            g_progress_set_label(progress, label.c_str());
+            g_set_icon(progress, "Save DS Progress", 0);
+            if (dest->canvas && dest->canvas->window)
+                vwindowSetLeader(progress, dest->canvas->window);
+        }
+        job->info.progress_window = progress;
+        job->info.progress_flag = 1;
+    }
     static const g_saveas_mode modes[] = {{3, "Multi Layer"}, {1, "RGB"}, {0, nullptr}};
     g_saveas_state state{255, modes, 510, 0, 10000, 10000, 96, 96};
     g_saveas_gui_init(copy, &job->info, &state, &save_ds_answer_cb);
-    g_saveas_gui_open(&state);
+    if (!translator) {
+        g_saveas_gui_open(&state);
+        return 1;
+    }
+    ksm_raster_load_symbols(translator);
+    ef_raster_feature_set_contents(&job->info.format_options);
+    cp_raster_feature_set_noalloc(&job->info.format_options, &translator->feature_query.set);
+    if (translator->OpenSaveGuiInternal)
+        reinterpret_cast<OpenSaveGuiInternal>(translator->OpenSaveGuiInternal)(
+            0, 0, translator->description);
+    else if (translator->OpenSaveGui)
+        save_ds_answer_cb(reinterpret_cast<OpenSaveGui>(translator->OpenSaveGui)(copy) != 0);
+    else
+        g_saveas_gui_open(&state);
     return 1;
 }
 
@@ -397,7 +467,7 @@ void save_ds_answer_cb(int ok) {
         g_pop_warning(nullptr, "%s", "First load an Algorithm");
         return;
     }
-    SaveJob *job = job_of(current_dest);
+    SaveAsStruct *job = job_of(current_dest);
     if (!job || job->running)
         return;
     const Algorithm *a = job->info.algorithm;
@@ -431,21 +501,61 @@ void save_ds_answer_cb(int ok) {
         g_pop_warning(nullptr, "%s", refusal.c_str());
         return;
     }
-    // The worker that writes the dataset comes with the algorithm-editing subsystem.
-    not_yet_implemented();
+    auto *progress = static_cast<vdialog *>(job->info.progress_window);
+    if (progress) {
+        g_progress_update(progress, 0);
+        g_set_progress_stop_notify(progress, &stop_notify);
+    }
+    job->percent = 0;
+    job->running = 1;
+    save_as_dataset_start(job->info.algorithm, job);
+}
+
+void save_ds_progress_cb(void *data) {
+    auto *job = static_cast<SaveAsStruct *>(data);
+    if (!job || !job_of_open_window(job))
+        return;
+    g_add_events();
+    auto *progress = static_cast<vdialog *>(job->info.progress_window);
+    const int percent = job->percent;
+    if (progress)
+        g_progress_update(progress, static_cast<unsigned>(std::clamp(percent, 0, 100)));
+    if (percent >= 100) {
+        if (progress)
+            vwindowClose(progress);
+        job->running = 0;
+    }
+}
+
+void save_ds_stop_cb(vdialogItem *item) {
+    if (DestStruct *w = window_of_progress_item(item))
+        save_as_dataset_stop(job_of(w));
 }
 
 bool save_ds_running(const DestStruct *dest) {
-    const auto *job = dest ? static_cast<const SaveJob *>(dest->save_job) : nullptr;
+    const SaveAsStruct *job = job_of(dest);
     return job && job->running;
 }
 
-void save_ds_progress_destroy(void *data) {
-    auto *job = static_cast<SaveJob *>(data);
+void save_ds_progress_destroy(SaveAsStruct *job) {
     if (!job)
         return;
+    g_progress_destroy(static_cast<vdialog *>(job->info.progress_window));
+    job->info.progress_window = nullptr;
+    job->info.progress_flag = 0;
     if (job->info.algorithm)
         ef_algorithm(job->info.algorithm);
+    job->info.algorithm = nullptr;
+    job->info.translator = nullptr;
+}
+
+void save_ds_job_free(void *data) {
+    auto *job = static_cast<SaveAsStruct *>(data);
+    if (!job)
+        return;
+    save_as_dataset_stop(job);
     safe_free(job->info.output_file);
+    save_ds_progress_destroy(job);
+    ef_raster_feature_set_contents(&job->info.format_options);
     delete job;
 }

@@ -67,18 +67,6 @@ int64_t modification_time(const char *path) {
     return -1;
 }
 
-int64_t time_stamp(const DatasetHeader *h) {
-    std::string file = h->DataFile ? h->DataFile : (h->Name ? h->Name : "");
-    if (h->DataSetType == DataSetType_Translated && !file.empty()) {
-        char *kss = KSM_replace_ext(file.c_str(), ".kss");
-        if (kss != nullptr && modification_time(kss) >= 0)
-            file = kss;
-        safe_free(kss);
-    }
-    int64_t t = modification_time(file.c_str());
-    return t >= 0 ? t : h->LastUpdated;
-}
-
 // ---- Reading the header (step 5) ----
 
 // The dataset name cut after its last blank or tab when that follows its last point, so that
@@ -131,7 +119,7 @@ int read_layer_header(Algorithm *a, Stream *l, const char *path) {
         return result;
     }
     l->dshdr = h;
-    l->time_stamp = time_stamp(h);
+    l->time_stamp = KSS_dataset_time_stamp(h);
     if (l->Dataset != path)
         take_string(&l->Dataset, dup(path));
     return 0;
@@ -423,6 +411,18 @@ Stream *sharing_layer(Algorithm *a, Stream *l, const char *path) {
 } // namespace
 
 extern "C" {
+
+int64_t KSS_dataset_time_stamp(const DatasetHeader *h) {
+    std::string file = h->DataFile ? h->DataFile : (h->Name ? h->Name : "");
+    if (h->DataSetType == DataSetType_Translated && !file.empty()) {
+        char *kss = KSM_replace_ext(file.c_str(), ".kss");
+        if (kss != nullptr && modification_time(kss) >= 0)
+            file = kss;
+        safe_free(kss);
+    }
+    int64_t t = modification_time(file.c_str());
+    return t >= 0 ? t : h->LastUpdated;
+}
 
 int KSM_get_reproject_on_fly_pref(int default_value) {
     return KSM_get_user_flag_pref("UseReprojectOnFly", default_value);

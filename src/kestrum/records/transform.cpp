@@ -346,6 +346,7 @@ int cp_transform(Transform **out, const Transform *source) {
         cp_histogram(&t->histogram, source->histogram);
         t->DoInRealtime = source->DoInRealtime;
         t->carried = source->carried;
+        t->output_mark = source->output_mark;
         place = &t->chained;
     }
     return 0;
@@ -366,6 +367,7 @@ int cp_transform_noalloc(Transform *destination, const Transform *source) {
         cp_histogram(&destination->histogram, source->histogram);
         destination->DoInRealtime = source->DoInRealtime;
         destination->carried = source->carried;
+        destination->output_mark = source->output_mark;
     }
     return 0;
 }

@@ -1064,6 +1064,10 @@ vdialog *g_chsr_get_chsr() {
     return c.shown ? c.dialog : nullptr;
 }
 
+g_chsr_info *g_chsr_get_info() {
+    return c.shown ? c.served : nullptr;
+}
+
 void g_chsr_set_prefer_native(int flag) {
     c.prefer_native = flag != 0;
 }

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QVariant>
 
 #include <algorithm>
 #include <set>
@@ -40,6 +41,9 @@ void menu_item_destroy(vobject *obj) {
 
 QMenu *build_qmenu(vmenu *m, QWidget *parent);
 
+// The kit menu a Qt menu was built from.
+constexpr const char *kMenuProperty = "rovuzu_menu";
+
 void add_entries(vmenu *m, QMenu *q) {
     for (auto *i : m->items) {
         if (i->separator) {
@@ -47,7 +51,13 @@ void add_entries(vmenu *m, QMenu *q) {
             continue;
         }
         if (i->submenu) {
-            QMenu *sub = build_qmenu(i->submenu, q);
+            // A sub-menu built before is kept: its torn-off window, if any, belongs to it.
+            QMenu *sub = nullptr;
+            for (QMenu *child : q->findChildren<QMenu *>(Qt::FindDirectChildrenOnly))
+                if (child->property(kMenuProperty).value<void *>() == i->submenu)
+                    sub = child;
+            if (!sub)
+                sub = build_qmenu(i->submenu, q);
             sub->setTitle(QString::fromUtf8(i->title.c_str()));
             q->addMenu(sub);
             continue;
@@ -64,16 +74,21 @@ void add_entries(vmenu *m, QMenu *q) {
 // retitled since it was built show (a window menu follows the open windows).
 QMenu *build_qmenu(vmenu *m, QWidget *parent) {
     auto *q = new QMenu(parent);
+    q->setProperty(kMenuProperty, QVariant::fromValue<void *>(m));
     q->setTitle(QString::fromUtf8(m->title.c_str()));
+    q->setTearOffEnabled(m->pinnable);
     add_entries(m, q);
     QObject::connect(q, &QMenu::aboutToShow, q, [m, q] {
         if (!live_menus().count(m))
             return;
-        for (QAction *a : q->actions())
-            if (QMenu *sub = a->menu())
-                sub->deleteLater();
+        q->setTearOffEnabled(m->pinnable);
         q->clear();
         add_entries(m, q);
+        // Sub-menus whose entries went away (a torn-off window, also a child, stays).
+        for (QMenu *child : q->findChildren<QMenu *>(Qt::FindDirectChildrenOnly))
+            if (child->property(kMenuProperty).isValid() &&
+                !q->actions().contains(child->menuAction()))
+                child->deleteLater();
     });
     return q;
 }
@@ -168,6 +183,14 @@ void vmenuDestroy(vmenu *m) {
 }
 void vmenuSetTitle(vmenu *m, const char *title) {
     m->title = title ? title : "";
+}
+
+vbool vmenuPinnableSupported() {
+    return 1; // every Qt style on X11 and Wayland draws a tear-off handle
+}
+
+void vmenuSetPinnable(vmenu *m, vbool pinnable) {
+    m->pinnable = pinnable != 0;
 }
 
 vmenuItem *vmenuItemCreate(const char *title) {

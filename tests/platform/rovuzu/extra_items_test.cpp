@@ -100,6 +100,42 @@ TEST(MoreItems, ARightPressPopsUpTheItemsMenuAndWindowsHearMotionOverTheirItems)
     vclassDestroy(cls);
 }
 
+TEST(MoreItems, PinnableSubMenusTearOffAndStayWhenTheirParentOpensAgain) {
+    kit_test::start();
+    vmenu *top = vmenuCreate();
+    vmenu *sub = vmenuCreate();
+    vmenuSetTitle(sub, "Tools");
+    ASSERT_TRUE(vmenuPinnableSupported());
+    vmenuSetPinnable(sub, 1);
+    vmenuAppendItem(sub, vmenuItemCreate("Measure"));
+    vmenuItem *entry = vmenuItemCreate("Tools");
+    vmenuItemSetSubmenu(entry, sub);
+    vmenuAppendItem(top, entry);
+    vmenuAppendItem(top, vmenuItemCreate("Plain"));
+    vmenuPopup(top, nullptr, 20, 20);
+    QMenu *popup = nullptr;
+    ASSERT_TRUE(kit_test::wait_for([&] {
+        popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        return popup && popup->actions().size() == 2;
+    }));
+    EXPECT_FALSE(popup->isTearOffEnabled());
+    QMenu *tools = popup->actions()[0]->menu();
+    ASSERT_NE(tools, nullptr);
+    EXPECT_TRUE(tools->isTearOffEnabled());
+    tools->showTearOffMenu();
+    EXPECT_TRUE(tools->isTearOffMenuVisible());
+    // Opening the parent again rebuilds its entries; the torn-off menu stays with its entries.
+    popup->hide();
+    popup->popup(QPoint(20, 20));
+    EXPECT_TRUE(kit_test::wait_for([&] { return popup->isVisible(); }));
+    EXPECT_EQ(popup->actions()[0]->menu(), tools);
+    EXPECT_TRUE(tools->isTearOffMenuVisible());
+    ASSERT_EQ(tools->actions().size(), 1);
+    EXPECT_EQ(tools->actions()[0]->text().toStdString(), "Measure");
+    popup->close();
+    vmenuDestroy(top);
+}
+
 TEST(MoreItems, TheDrawingMatrixMovesScalesAndTurnsWhatIsDrawn) {
     kit_test::start();
     vimage *img = vimageCreateSpecific(40, 40, 24);

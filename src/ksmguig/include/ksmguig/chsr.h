@@ -91,6 +91,7 @@ int g_chsr_dshdr_is_set(g_chsr_info *record);
 void g_chsr_open(g_chsr_info *record);
 void g_chsr_close();
 vdialog *g_chsr_get_chsr();              // while shown, else null
+g_chsr_info *g_chsr_get_info();          // the record it serves while shown, else null
 void g_chsr_set_prefer_native(int flag); // kept; the chooser is always the library's own
 void g_filechsr_create();
 // Removes the dialog's apply handler (OK and Apply then reach no notify); 0 puts it back.

@@ -21,12 +21,16 @@ struct vmenu : vobject {
     std::vector<vmenuItem *> items; // owned
     vmenuNotify notify = nullptr;
     vwindow *owner = nullptr;
+    bool pinnable = false; // may be torn off into a window of its own, titled with its title
     ~vmenu() override;
 };
 
 vmenu *vmenuCreate();
 void vmenuDestroy(vmenu *m);
 void vmenuSetTitle(vmenu *m, const char *title);
+// Whether menus can be torn off (pinned) in the look in use, and making one so.
+vbool vmenuPinnableSupported();
+void vmenuSetPinnable(vmenu *m, vbool pinnable);
 vmenuItem *vmenuItemCreate(const char *title);
 vmenuItem *vmenuSeparatorCreate();
 void vmenuAppendItem(vmenu *m, vmenuItem *item);

@@ -14,6 +14,10 @@ int setup_layer_cspace_and_extents_ex(Algorithm *algorithm, Stream *layer, void 
                                       const char *dataset, int may_share, int reproject);
 int setup_layer_cspace_and_extents(Algorithm *algorithm, Stream *layer, void *ignored,
                                    const char *dataset, int may_share);
+// The time a layer remembers of the dataset it shows: the data file's modification time (for a
+// translated dataset that of the ".kss" header beside it, when there is one), or the header's
+// LastUpdated when the file cannot be examined.
+int64_t KSS_dataset_time_stamp(const DatasetHeader *header);
 // The outer corners of a raster (in its projection's own units) or a vector header's extents.
 int setup_extents_from_dsh(const DatasetHeader *header, Dscoord *top_left, Dscoord *bottom_right);
 // The 24-bit colours of the class and link layers from their 16-bit colours.

@@ -118,6 +118,7 @@ struct Stream {
     int64_t time_stamp;   // the data file's modification time (0 for links)
     int32_t runtime_words[4];
     int32_t StreamSurfaceId; // surface (from 1) of an older file's free-standing layer
+    uint8_t diagram_flag;    // run-time: the process diagram shows the layer
 };
 
 struct Surface {

@@ -76,9 +76,15 @@ struct Transform {
     int32_t DoInRealtime;
     Transform *chained; // owned; freed and deep-copied with this one, not in the text form
     int32_t carried;    // copied unchanged by the copies, not in the text form
-    // The transform as a real-time window's tiles were computed with it: a partial copy (owned,
-    // freed with this one, never copied, not in the text form); null when none was saved.
+    // The transform as a real-time window's tiles were computed with it, or, on the output
+    // transform of an algorithm prepared for a run to a file, the copy that run applies: a
+    // partial copy (owned, freed with this one, never copied, not in the text form); null when
+    // none was saved.
     Transform *realtime_copy;
+    // 1 on the transform that a run to a file applies as its layer's output transform (the last
+    // of the layer's list), 0 on the others; set when the algorithm is prepared for the run,
+    // copied by the copies, not in the text form.
+    int32_t output_mark;
 };
 
 // The transform's definition when its Type is the accessor's, else null.

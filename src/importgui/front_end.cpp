@@ -1,0 +1,518 @@
+// importgui: the one front end of the import programs. It takes the import program's name and
+// its presets from the command line, shows one dialog in which the user names the input and
+// output and the optional switches, and runs the program (import_run.cpp).
+#include "importgui.h"
+
+#include "kestrum/arcinfo/arc_cover.h"
+#include "kestrum/engine/translator.h"
+#include "kestrum/platform/console.h"
+#include "kestrum/platform/files.h"
+#include "kestrum/platform/generic_file.h"
+#include "kestrum/platform/installed_program.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/platform/paths.h"
+#include "kestrum/platform/process.h"
+#include "kestrum/platform/threads.h"
+#include "kestrum/util/install_dirs.h"
+#include "ksmguig/help.h"
+#include "ksmguig/icons.h"
+#include "ksmguig/ksmguig.h"
+#include "ksmguig/progress.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace importgui {
+
+namespace {
+
+FrontEnd g_front;
+const ProbeHooks *g_probe = nullptr;
+
+// The command space: a name variable per command, interned at start-up.
+enum Selector : short {
+    kQuit = 1,
+    kGo,
+    kStop,
+    kToggle,
+    kStatus,
+    kOkSetup,
+    kCancelSetup,
+    kSetup,
+    kClose,
+    kHelp,
+    kDatum,
+    kProjection,
+    kInput
+};
+struct CommandName {
+    const char *text;
+    Selector selector;
+    int key;
+    vname name;
+};
+CommandName g_commands[] = {
+    {"quit_importgui", kQuit, 'c', nullptr},
+    {"go_importgui", kGo, 'g', nullptr},
+    {"progress_stop", kStop, 's', nullptr},
+    {"verbose_toggle", kToggle, 'v', nullptr},
+    {"table_of_contents_toggle", kToggle, 't', nullptr},
+    {"rewind_toggle", kToggle, 'T', nullptr},
+    {"status", kStatus, 'a', nullptr},
+    {"ok_setup", kOkSetup, 0, nullptr},
+    {"cancel_setup", kCancelSetup, 0, nullptr},
+    {"setup", kSetup, 'e', nullptr},
+    {"progress_close", kClose, 0, nullptr},
+    {"help_importgui", kHelp, 'h', nullptr},
+    {"datum_select", kDatum, 0, nullptr},
+    {"projection_select", kProjection, 0, nullptr},
+    {"file_to_input", kInput, 'f', nullptr},
+};
+constexpr int kCommandCount = sizeof g_commands / sizeof g_commands[0];
+
+// The groups that -H hides, by letter.
+struct Group {
+    char letter;
+    const char *items[5];
+};
+const Group kGroups[] = {
+    {'L', {"line_range_text", "line_range_label", "line_range_optional"}},
+    {'C', {"cell_range_text", "cell_range_label", "cell_range_optional"}},
+    {'B', {"band_range_text", "band_range_label", "band_range_optional"}},
+    {'S', {"sensor_type_text", "sensor_type_label", "sensor_type_optional", "sensor_type_select"}},
+    {'F',
+     {"skip_files_text", "skip_files_label", "skip_files_optional", "rewind_toggle",
+      "rewind_optional"}},
+    {'D', {"datum_text", "datum_label", "datum_select"}},
+    {'P', {"projection_text", "projection_label", "projection_select"}},
+    {'R', {"rotation_text", "rotation_label", "rotation_optional"}},
+    {'T', {"table_of_contents_toggle"}},
+};
+
+vdialogItem *main_item(const char *name) {
+    return g_front.main ? g_item_recurse_plus(g_front.main, name, __FILE__, __LINE__) : nullptr;
+}
+
+vtextitem *main_text(const char *name) {
+    return dynamic_cast<vtextitem *>(main_item(name));
+}
+
+void set_text(const char *name, const char *text) {
+    if (vtextitem *t = main_text(name))
+        vtextitemSetText(t, text);
+}
+
+// The text of an item, stripped; with environment variables expanded when asked.
+std::string item_text(const char *name, bool expand = false) {
+    char *text = expand ? g_get_text_expand(g_front.main, name)
+                        : g_get_text_function_recurse(g_front.main, name);
+    std::string s = stripped(text ? text : "");
+    safe_free(text);
+    return s;
+}
+
+bool toggle_on(const char *name) {
+    auto *t = dynamic_cast<vtoggle *>(main_item(name));
+    return t && vtoggleGetValue(t) != 0;
+}
+
+void set_toggle(const char *name, bool on) {
+    if (auto *t = dynamic_cast<vtoggle *>(main_item(name)))
+        vtoggleSetValue(t, on ? 1 : 0);
+}
+
+void hide_groups() {
+    for (const Group &g : kGroups) {
+        if (!g_front.settings.hides(g.letter))
+            continue;
+        if (g.letter == 'D')
+            set_text("datum_text", "");
+        if (g.letter == 'P')
+            set_text("projection_text", "");
+        for (const char *name : g.items)
+            if (name)
+                if (vdialogItem *i = main_item(name)) {
+                    vdialogItemDisable(i);
+                    vdialogItemHide(i);
+                }
+    }
+}
+
+void end_event_loop() {
+    stop_import();
+    veventStopProcessing();
+}
+
+vbool main_closed(vwindow *) {
+    end_event_loop();
+    return 1;
+}
+
+// --- choosers ------------------------------------------------------------------------------
+
+int input_chosen(g_chsr_info *, const char *name, void *, int) {
+    g_front.input_path = name ? name : "";
+    return 1;
+}
+
+int output_chosen(g_chsr_info *, const char *name, void *, int) {
+    g_front.output_path = name ? name : "";
+    return 1;
+}
+
+int sensor_chosen(g_chsr_info *, const char *name, void *, int) {
+    g_front.sensor_path = name ? name : "";
+    return 1;
+}
+
+void coverage_chosen(g_arc_chsr_info *, char *spec, void *) {
+    if (!spec)
+        return;
+    char *workspace = nullptr, *cover = nullptr, *third = nullptr;
+    if (arcinfo_unpack_fspec(spec, &workspace, &cover, &third) != 0) {
+        g_pop_warning(g_front.main, "Invalid ARC/Info path name - %s\n", spec);
+    } else {
+        if (third && *third)
+            std::sscanf(third, "%lf", &g_front.arc_value);
+        char *path = nullptr;
+        if (KSM_build_abs_fspec(&path, workspace, cover) == 0 && path)
+            g_front.input_path = path;
+        safe_free(path);
+    }
+    safe_free(workspace);
+    safe_free(cover);
+    safe_free(third);
+    safe_free(spec);
+}
+
+void create_choosers() {
+    FrontEnd &f = g_front;
+    const Settings &s = f.settings;
+    f.input_chooser = g_chsr_create_info(s.input_chooser, "Input File Selection", s.input.c_str(),
+                                         &input_chosen, nullptr);
+    if (f.input_chooser && !s.extension.empty() && !s.description.empty())
+        g_chsr_add_extents(f.input_chooser, s.extension.c_str(), s.description.c_str(), nullptr);
+    if (f.input_chooser && strcasecmp(s.program.c_str(), "imp_translator") == 0)
+        for (RasterTranslator *t = ksm_raster_get_translator_list(); t; t = t->next)
+            if ((t->mode == 1 || t->mode == 3) && t->extensions && t->description)
+                g_chsr_add_extents(f.input_chooser, t->extensions, t->description, nullptr);
+    f.arc_chooser = g_arc_chsr_create_info(0, s.input.c_str(), &coverage_chosen, nullptr);
+    f.output_chooser = g_chsr_create_info(s.vector ? 15 : 13, "Output Dataset Selection",
+                                          s.output.c_str(), &output_chosen, nullptr);
+    f.sensor_chooser = g_chsr_create_info(18, "Sensor Selection", nullptr, &sensor_chosen, nullptr);
+
+    auto *input_text = main_text("import_path_name_text");
+    auto *input_button = dynamic_cast<vbutton *>(main_item("file_to_input"));
+    if (s.has_mode)
+        g_arc_chsr_set_gui(f.arc_chooser, input_text, input_button);
+    else
+        g_chsr_set_gui(f.input_chooser, input_text, input_button);
+    g_chsr_set_gui(f.output_chooser, main_text("dataset_to_output_text"),
+                   dynamic_cast<vbutton *>(main_item("dataset_to_output")));
+    g_chsr_set_gui(f.sensor_chooser, main_text("sensor_type_text"),
+                   dynamic_cast<vbutton *>(main_item("sensor_type_select")));
+    g_position_text(main_text("dataset_to_output_text"), s.output.c_str());
+    g_position_text(input_text, s.input.c_str());
+}
+
+int datum_chosen(vdialog *, char *datum) {
+    if (datum)
+        set_text("datum_text", datum);
+    safe_free(datum);
+    return 1;
+}
+
+int projection_chosen(vdialog *, const char *projection) {
+    if (projection)
+        set_text("projection_text", projection);
+    return 1;
+}
+
+// --- Go ------------------------------------------------------------------------------------
+
+void go();
+
+void overwrite_answer(int yes, void *) {
+    if (!yes)
+        return;
+    g_front.overwrite = true;
+    go();
+}
+
+void go() {
+    FrontEnd &f = g_front;
+    if (import_running()) {
+        g_pop_warning(f.main, "Currently proccessing another import.\n");
+        return;
+    }
+    const std::string input = item_text("import_path_name_text", true);
+    int mode = KSM_FILEMODE_UNKNOWN;
+    if (input.empty()) {
+        g_pop_warning(f.main, "Please specify an input path/device name\n");
+        return;
+    }
+    if (ksm_generic_filemode(input.c_str(), &mode) != 0 || mode == KSM_FILEMODE_UNKNOWN) {
+        g_pop_warning(f.main, "Input file/device: %s not found\n", input.c_str());
+        return;
+    }
+    f.input_path = input;
+    const bool toc = toggle_on("table_of_contents_toggle");
+    const std::string output = item_text("dataset_to_output_text", true);
+    if (output.empty() && !toc) {
+        g_pop_warning(f.main, "Please specify a destination dataset file\n");
+        return;
+    }
+    f.output_path = output;
+    if (!output.empty() && fileexists(output.c_str()) && !f.overwrite && !toc) {
+        const char *question = "Output dataset already exists. Do you wish to overwrite?";
+        announce_question(question);
+        g_getyn(f.main, question, &overwrite_answer, nullptr);
+        return;
+    }
+    char *base = KSM_strip_ext(output.c_str());
+    const bool same = base && strcasecmp(base, input.c_str()) == 0;
+    safe_free(base);
+    if (same && !toc) {
+        g_pop_warning(f.main, "The output .kss header file specified will cause the input file to "
+                              "be overwritten by the output data file. Please use another output "
+                              "file name");
+        return;
+    }
+    if (f.settings.raw() && !f.setup_values.complete()) {
+        g_pop_warning(f.main, "Required parameters (#lines, #cells, #bands, etc.) have not been "
+                              "set. You must enter \"Setup\" to set these values before "
+                              "proceeding.");
+        return;
+    }
+    FormValues form;
+    form.input = input;
+    form.output = output;
+    form.datum = item_text("datum_text");
+    form.projection = item_text("projection_text");
+    form.lines = item_text("line_range_text");
+    form.cells = item_text("cell_range_text");
+    form.bands = item_text("band_range_text");
+    form.rotation = item_text("rotation_text");
+    form.sensor = item_text("sensor_type_text");
+    form.skip = item_text("skip_files_text");
+    form.verbose = toggle_on("verbose_toggle");
+    form.table_of_contents = toc;
+    form.rewind = toggle_on("rewind_toggle");
+    form.overwrite = f.overwrite;
+    form.arc_value = f.arc_value;
+    f.overwrite = false;
+    f.arguments = import_arguments(f.settings, form, f.setup_values);
+    FILE *err = ksm_ReturnStdErr();
+    for (std::size_t i = 0; i < f.arguments.size(); ++i)
+        std::fprintf(err, "argv[%zu] = %s\n", i, f.arguments[i].c_str());
+    std::fflush(err);
+    start_import(f.arguments, toc);
+}
+
+// --- commands ------------------------------------------------------------------------------
+
+// The dialog a command came from: a dialog (a key), or the dialog of an item.
+vdialog *sender_dialog(vobject *sender) {
+    if (auto *d = dynamic_cast<vdialog *>(sender))
+        return d;
+    if (auto *i = dynamic_cast<vdialogItem *>(sender))
+        return vdialogItemGetDialog(i);
+    return nullptr;
+}
+
+int command_handler(vcommand *command, vobject *sender) {
+    switch (vcommandGetSelector(command)) {
+    case kQuit:
+        end_event_loop();
+        break;
+    case kGo:
+        go();
+        break;
+    case kStop:
+        if (g_front.progress)
+            g_progress_append_text(g_front.progress, "Aborting...\n");
+        stop_import();
+        break;
+    case kStatus:
+        if (g_front.progress)
+            g_progress_open(g_front.progress);
+        break;
+    case kSetup:
+        setup_open();
+        break;
+    case kOkSetup:
+        setup_ok();
+        break;
+    case kCancelSetup:
+        setup_cancel();
+        break;
+    case kClose:
+        if (vdialog *d = sender_dialog(sender))
+            vdialogClose(d);
+        break;
+    case kHelp:
+        g_ksm_help(nullptr, "IMPORTGUI");
+        break;
+    case kDatum:
+        g_select_datum(g_front.main, &datum_chosen);
+        break;
+    case kProjection:
+        g_select_proj(g_front.main, &projection_chosen);
+        break;
+    default: // the toggles and the input button: nothing of their own
+        break;
+    }
+    return 1;
+}
+
+void create_command_space() {
+    static g_command_entry table[kCommandCount + 1];
+    static g_state_entry states[kCommandCount + 1];
+    for (int i = 0; i < kCommandCount; ++i) {
+        CommandName &c = g_commands[i];
+        c.name = vnameInternGlobal(c.text);
+        table[i] = {&c.name, c.selector, c.key ? vkeyStroke(c.key, vkeyCOMMAND) : 0};
+        states[i] = {c.name, static_cast<short>(c.selector == kStop ? 0 : 1)};
+    }
+    table[kCommandCount] = {nullptr, 0, 0};
+    states[kCommandCount] = {nullptr, 0};
+    g_create_application_command_space(table, &command_handler);
+    g_init_state_dict(states);
+}
+
+std::string not_installed_text() {
+    return "The import you have selected: " + g_front.settings.program + ", is not installed.\n";
+}
+
+int not_installed_event(vevent *) {
+    g_confirm(g_front.main, not_installed_text().c_str(), [](vnotice *, vevent *) -> vbool {
+        end_event_loop();
+        return 1;
+    });
+    return 1;
+}
+
+int probe_event(vevent *) {
+    if (g_probe && g_probe->started)
+        g_probe->started();
+    return 1;
+}
+
+std::string base_name(const char *path) {
+    const char *slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+} // namespace
+
+FrontEnd &front_end() {
+    return g_front;
+}
+
+int issue_command(const char *name) {
+    vobject *sender = g_front.main;
+    if (std::strncmp(name, "progress_", 9) == 0 && g_front.progress)
+        sender = g_front.progress;
+    else if (std::strstr(name, "_setup") && g_front.setup)
+        sender = g_front.setup;
+    return vcommandIssueNamed(sender, vnameInternGlobal(name));
+}
+
+vdialogItem *find_item(const char *name) {
+    if (vdialogItem *i = main_item(name))
+        return i;
+    return g_front.setup ? g_item_recurse_plus(g_front.setup, name, __FILE__, __LINE__) : nullptr;
+}
+
+int importgui_main(int argc, char **argv, const ProbeHooks *probe) {
+    g_probe = probe;
+    set_probe_hooks(probe);
+    // Before any other thread exists, so that only the watcher hears kill requests.
+    for (int number : {20, 13, 15, 2, 1, 12, 11, 8, 10})
+        ksm_signal(number, &kill_request_handler);
+    FrontEnd &f = g_front;
+    f.settings.own_name = base_name(argc > 0 ? argv[0] : "importgui");
+    progname = argc > 0 ? argv[0] : "importgui";
+    int own_argc = 0, kit_argc = 0;
+    char **own_argv = nullptr, **kit_argv = nullptr;
+    g_separate_zudere_args(argc, argv, &own_argc, &own_argv, &kit_argc, &kit_argv);
+    if (parse_command_line(own_argc, own_argv, &f.settings, ksm_ReturnStdErr()) != 0)
+        return 1;
+    char *path = nullptr;
+    char reason[512] = "";
+    f.installed =
+        KSM_find_menu_program(f.settings.program.c_str(), &path, reason, sizeof reason) == 0;
+    safe_free(path);
+
+    if (!vexFrame([&] { g_vstartup_intern(kit_argc, kit_argv); })) {
+        std::fprintf(ksm_ReturnStdErr(), "%s: the window system could not be started\n",
+                     f.settings.own_name.c_str());
+        return 1;
+    }
+    g_set_vr_file_name("importgui");
+    g_get_preferences_init(vresourceGetCompiledIn("importgui"));
+    g_ksmguig_init();
+    g_autoReposGetClass();
+    g_setup_mtclient();
+
+    f.main = g_dialog_main_plus("main_dialog_with_setup");
+    if (!f.main) {
+        ksm_printf("Resource file with name %s.vr is missing\n", f.settings.own_name.c_str());
+        return 0;
+    }
+    f.setup = g_dialog_plus("setup_dialog", __FILE__, __LINE__);
+    if (!f.setup) {
+        std::fprintf(ksm_ReturnStdErr(), "%s:  unable to obtain dialog from resource file\n",
+                     f.settings.own_name.c_str());
+        return 0;
+    }
+    vwindowSetLeader(f.setup, f.main);
+    const std::string title =
+        "Import " + (f.settings.title.empty() ? f.settings.program : f.settings.title);
+    vwindowSetTitle(f.main, title.c_str());
+    vwindowSetCloseHook(f.main, &main_closed);
+    create_command_space();
+
+    set_text("datum_text", "RAW");
+    set_text("projection_text", "RAW");
+    f.progress = g_progress_create("Import Progress", 1);
+    if (f.progress)
+        vwindowSetLeader(f.progress, f.main);
+    g_change_state(vnameInternGlobal("progress_close"), vnameInternGlobal("Enabled"), f.main);
+    g_change_state(vnameInternGlobal("progress_stop"), vnameInternGlobal("Disabled"), f.main);
+    hide_groups();
+    set_toggle("table_of_contents_toggle", false);
+    set_toggle("verbose_toggle", f.settings.verbose);
+    set_toggle("rewind_toggle", false);
+    create_choosers();
+    setup_prepare();
+
+    g_set_icon(f.main, "Import", 0);
+    g_window_place(f.main, vwindowGetRoot(), vrectPLACE_CENTER, vrectPLACE_CENTER);
+    if (!f.settings.raw())
+        g_change_state(vnameInternGlobal("setup"), vnameInternGlobal("Disabled"), f.main);
+    vdialogOpen(f.main);
+    if (!f.installed) {
+        if (vevent *ev = g_create_mtclient()) {
+            veventSetHandler(ev, &not_installed_event);
+            g_post_mtclient(ev);
+        } else {
+            g_pop_warning(f.main, "%s", not_installed_text().c_str());
+        }
+    }
+    if (probe) {
+        vevent *ev = veventCreateClient();
+        veventSetHandler(ev, &probe_event);
+        veventPost(ev);
+    }
+    veventProcess();
+    stop_import();
+    vdialogClose(f.main);
+    g_vcleanup();
+    ksm_mutex_clean();
+    return 0;
+}
+
+} // namespace importgui

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The File menu's history and the dataset search path of the Preferences dialog: opened files
+# come first in the menu, at most "File Hist Max" of them, long paths shortened, and the exit
+# writes exactly those pairs; every edit of the search path is stored in the preference store
+# and in KSMDSDIR as the rows joined by ";".
+set -euo pipefail
+probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
+work=$(mktemp -d "${KSMTMP:-/tmp}/gkhist.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export XDG_RUNTIME_DIR="$work/xdg" QT_QPA_PLATFORM=offscreen KSM_REGISTRY_DIR="$work/registry"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+run() { "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(tail -5 "$work/err.txt")"; }
+block() { # the history block printed by the n-th "history" step
+    awk -v n="$1" '/^step: history$/ {k++; next} /^step: / {if (k == n) exit} k == n && /^history: / {
+        print substr($0, 10)}' "$work/out.txt"
+}
+
+# Six files opened with "File Hist Max" 5; the sixth has a 40-character path.
+long="/tmp/abcdefghij/klmnopqrstuvwxy/0123.alg"
+[[ ${#long} == 40 ]] || fail "the long path is ${#long} characters"
+{
+    printf '%s\n' 'pref-set "File Hist Max" 5' prefs-load history
+    for i in 1 2 3 4 5; do echo "open /tmp/h$i.alg"; done
+    echo "open $long"
+    echo history
+    echo "open /tmp/h5.alg"
+    echo history
+    echo exit
+} | run
+[[ $(block 1) == "File History (off)" ]] || fail "empty history shows: $(block 1)"
+want=$'1 /tmp/a.../0123.alg\n2 /tmp/h5.alg\n3 /tmp/h4.alg\n4 /tmp/h3.alg\n5 /tmp/h2.alg'
+[[ $(block 2) == "$want" ]] || fail "after six files the block is: $(block 2)"
+want=$'1 /tmp/h5.alg\n2 /tmp/a.../0123.alg\n3 /tmp/h4.alg\n4 /tmp/h3.alg\n5 /tmp/h2.alg'
+[[ $(block 3) == "$want" ]] || fail "reopening the second moves it first: $(block 3)"
+
+# The exit wrote exactly five pairs; a new start shows them again.
+{
+    for n in 1 2 3 4 5 6; do printf 'pref-get "File Hist fspec%d"\npref-get "File Hist desc%d"\n' $n $n; done
+    echo history
+} | run
+grep -qxF "pref: File Hist fspec2 = $long" "$work/out.txt" || fail "pair 2: $(cat "$work/out.txt")"
+grep -qxF "pref: File Hist desc2 = /tmp/a.../0123.alg" "$work/out.txt" || fail "desc 2"
+grep -qxF "pref: File Hist fspec5 = /tmp/h2.alg" "$work/out.txt" || fail "pair 5"
+grep -qxE "pref: File Hist fspec6 = (\(none\))?" "$work/out.txt" || fail "a sixth pair was written"
+[[ $(block 1) == "$want" ]] || fail "the history read back is: $(block 1)"
+
+# History off: the placeholder comes back, disabled.
+printf '%s\n' 'pref-set "File Hist Max" 0' prefs-load history 'open /tmp/h9.alg' history | run
+[[ $(block 1) == "File History (off)" && $(block 2) == "File History (off)" ]] ||
+    fail "with the history off the block is: $(block 1) / $(block 2)"
+
+# The search path: every edit leaves the store and KSMDSDIR equal to the rows joined by ";".
+mkdir -p "$work/d1" "$work/d2" "$work/d3"
+{
+    echo "cb preferences_cb"
+    echo "dsdir select -1"
+    echo "dsdir edit"
+    echo "dsdir delete"
+    echo "dsdir add"
+    echo "chooser-ok $work/d1"
+    echo "dsdir add"
+    echo "chooser-ok $work/d2"
+    echo "dsdir select 0"
+    echo "dsdir add"
+    echo "chooser-ok $work/d3"
+    echo prefs
+    echo "dsdir select 0"
+    echo "dsdir up"
+    echo "dsdir select 2"
+    echo "dsdir down"
+    echo prefs
+    echo "dsdir select 0"
+    echo "dsdir delete"
+    echo prefs
+    echo "dsdir edit"
+    echo "chooser-ok $work/d2"
+    echo prefs
+    for _ in 1 2 3; do printf '%s\n' "dsdir select 0" "dsdir delete"; done
+    echo prefs
+} | run
+n=$(grep -cxF "notice: Please select an entry in the searth path list." "$work/out.txt" || true)
+[[ $n == 2 ]] || fail "Edit and Delete without a selection gave $n warnings"
+ex="$KESTRUM/examples"
+paths=$(grep '^search path: ' "$work/out.txt" | sed 's/^search path: //')
+envs=$(grep '^KSMDSDIR: ' "$work/out.txt" | sed 's/^KSMDSDIR: //')
+want="$work/d3;$ex;$work/d2;$work/d1
+$work/d3;$ex;$work/d1;$work/d2
+$ex;$work/d1;$work/d2
+$ex;$work/d2;$work/d2
+(none)"
+[[ $paths == "$want" ]] || fail "the stored search path went: $paths"
+[[ $envs == "${want%$'\n(none)'}" ]] || fail "KSMDSDIR went: $envs"
+[[ $(grep '^KSMDSDIR: ' "$work/out.txt" | tail -1) == "KSMDSDIR: " ]] ||
+    fail "an empty list leaves KSMDSDIR set"
+echo OK
