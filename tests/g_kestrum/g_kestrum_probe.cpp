@@ -16,6 +16,11 @@
 //   zoom <code>              runs a zoom command on the current window
 //   key <key>                a key pressed in the current canvas (a character, Left, Right, Up,
 //                            Down, Escape)
+//   pointer-at <kind> x y    a pointer event of the current window at a world position (kind:
+//                            press, release, drag)
+//   profile                  prints the Cell Profile's values and neighbours rows
+//   plot                     prints the profile plot's range and the points of each slot and
+//                            reference spectrum ("b<band>=<value>@<x>,<y>")
 //   pointer <kind> x y [button] [modifiers]
 //                            a button pressed, released or dragged at canvas pixel x, y (from
 //                            the top-left; button 0 left, 2 right; modifiers as the kit's)
@@ -53,14 +58,31 @@
 //                            changes the current transform's type and announces 0x20000;
 //                            color: chooses a colour in the open colour chooser, then prints
 //                            the current layer's colour
+//   d3 press|release|drag <button> [modifiers] [x y]
+//                            a button of the current window's 3-D child window (0 left, 2
+//                            right); the first d3 step makes the window a Perspective3D view of
+//                            the 3-D library's recording double; prints the button state, the
+//                            cursor and the library's calls
+//   d3 mode <view mode>|stereo|stereo-capable|flythrough|fog|resurface
+//                            the view mode of the window and its canvas; the stereo switch
+//                            (prints its result and the error text); a view that can show
+//                            stereo; the fly-through switch; the fog; resurfacing
+//   d3set [show]             binds the 3-D settings to a test dialog "d3_settings_dialog" with
+//                            the algorithm window's item names (the first time), then prints its
+//                            items ("d3set: <item> shown|hidden on|off [<text>] [min max value]")
+//                            and the current surface's fields
 //   exit                     the orderly exit
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
 #include "callbacks.h"
 #include "canvas.h"
 #include "canvas_position.h"
+#include "cell_profile.h"
 #include "diagram.h"
 #include "diagram_arrow.h"
 #include "geoposition.h"
+#include "ksm3d_dialogs.h"
+#include "ksm3d_double.h"
+#include "ksm3d_settings.h"
 #include "later.h"
 #include "loadalg.h"
 #include "menus.h"
@@ -78,6 +100,7 @@
 
 #include "glue_internal.h"
 #include "kestrum/platform/environment.h"
+#include "kestrum/platform/error.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/transform.h"
@@ -271,11 +294,14 @@ void pointer_step(std::istringstream &words) {
 }
 
 extern vdialog *diagram_window;
+extern vdialog *d3_settings_window;
 
 // The main program's dialogs by name, when they were opened.
 vdialog *shell_dialog(const std::string &name) {
     if (name == "diagram_window")
         return diagram_window;
+    if (name == "d3_settings_dialog")
+        return d3_settings_window;
     if (name == "main")
         return main_window;
     if (name == "geoposition_dialog")
@@ -292,12 +318,17 @@ vdialog *shell_dialog(const std::string &name) {
         return preferences_dialog();
     if (name == "sunangle_dialog")
         return sunangle_dialog();
+    if (name == "cell_text_dialog")
+        return profile_dialog();
+    if (name == "cell_text_setup_dialog")
+        return profile_setup_dialog();
     return nullptr;
 }
 
 vdialogItem *dialog_item(const std::string &name) {
     for (const char *d : {"geoposition_dialog", "traverse_dialog", "trav_save_dialog",
-                          "preferences_dialog", "sunangle_dialog", "save_as_ds_dialog"})
+                          "preferences_dialog", "sunangle_dialog", "save_as_ds_dialog",
+                          "d3_settings_dialog", "cell_text_dialog", "cell_text_setup_dialog"})
         if (vdialog *dialog = shell_dialog(d))
             if (vdialogItem *item = g_item_recurse_plus(dialog, name.c_str(), __FILE__, __LINE__))
                 return item;
@@ -475,6 +506,143 @@ void diagram_step(std::istringstream &words) {
         printf("diagram: y %d x %d kind %d\n", d.y, d.x, d.kind);
 }
 
+void d3_step(std::istringstream &words) {
+    CanvasStruct *c = current_dest ? current_dest->canvas : nullptr;
+    Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
+    if (!c || !a) {
+        printf("no canvas\n");
+        return;
+    }
+    if (!c->view_3d) {
+        c->view_3d = ksm3d_double_view(false);
+        c->view_mode = a->ViewMode = 2;
+        const vrect *r = vdialogItemGetRect(c->item);
+        c->child_3d = opengl_window_create(c->window, r->x, r->y, r->w, r->h);
+    }
+    std::string what;
+    words >> what;
+    auto *child = static_cast<vdialogItem *>(c->child_3d);
+    if (what == "press" || what == "release" || what == "drag") {
+        int button = 0, modifiers = 0, x = 10, y = 20;
+        words >> button >> modifiers >> x >> y;
+        vevent ev;
+        ev.target = child;
+        ev.x = static_cast<short>(x);
+        ev.y = static_cast<short>(vdialogItemGetRect(child)->h - 1 - y);
+        ev.button = button == 0 ? 1 : 3;
+        ev.modifiers = modifiers;
+        const int slot = what == "press"     ? vobjectBUTTON_DOWN
+                         : what == "release" ? vobjectBUTTON_UP
+                                             : vobjectMOTION;
+        if (auto method = vobjectMethod<vobjectEventMethod>(child, slot))
+            method(child, &ev);
+    } else if (what == "mode") {
+        int mode = 0;
+        words >> mode;
+        c->view_mode = a->ViewMode = mode;
+        notify_change_no_refresh(CHANGE_VIEW, nullptr);
+    } else if (what == "stereo") {
+        const bool on = canvas_toggle_stereo(c);
+        const vrect *r = vwindowGetRect(c->window);
+        printf("stereo: %s %s window %d %d\n", on ? "switched" : "refused", KSS_error_text(), r->w,
+               r->h);
+    } else if (what == "stereo-capable") {
+        static auto *replaced = new std::vector<void *>; // kept: the canvas may still hold it
+        replaced->push_back(c->view_3d);
+        c->view_3d = ksm3d_double_view(true);
+    } else if (what == "flythrough") {
+        canvas_3d_flythrough_switch(c);
+    } else if (what == "fog") {
+        canvas_3d_toggle_fog(c);
+    } else if (what == "resurface") {
+        canvas_3d_resurface(c);
+    }
+    static const char *const names[13] = {"Zoom",      "ZoomIn",     "ZoomOut",  "Pointer", "Hand",
+                                          "Harrow_32", "Hcursor_32", "Hnwse_32", "Pencil",  "InOut",
+                                          "3DRotate",  "3DZoom",     "UpDown"};
+    printf("d3: state %d cursor %s\n", d3_drag_state_get(),
+           c->cursor >= 0 && c->cursor < 13 ? names[c->cursor] : "?");
+    for (const std::string &call : ksm3d_double_take_log())
+        printf("ksm3d: %s\n", call.c_str());
+}
+
+// The test dialog that stands for the algorithm window's 3-D settings.
+vdialog *d3_settings_window = nullptr;
+
+void d3set_step(std::istringstream &) {
+    static const char *const sliders[] = {"transp_slider", "zscale_slider", "zoffset_slider",
+                                          "fog_density",   "shininess",     "terrain_slider"};
+    static const char *const texts[] = {
+        "transp_text",         "zscale_text",         "zscale_min_text",      "zscale_max_text",
+        "zoffset_text",        "zoffset_min_text",    "zoffset_max_text",     "fog_colour_text",
+        "ambient_colour_text", "diffuse_colour_text", "specular_colour_text", "3d_cursor_text"};
+    static const char *const labels[] = {"trans_label",       "zscale_label",   "zscale_min_label",
+                                         "zscale_max_label",  "zoffset_label",  "zoffset_min_label",
+                                         "zoffset_max_label", "text_label",     "fog_colour",
+                                         "ambient_colour",    "diffuse_colour", "specular_colour",
+                                         "3d_cursor_color",   "fog_mode"};
+    static const char *const toggles[] = {"gang_surfaces", "stereo", "lights", "bounding_box",
+                                          "fog"};
+    static const char *const menus[] = {"color_mode", "lookup_table"};
+    if (!d3_settings_window) {
+        vdialog *d = d3_settings_window = vdialogCreate();
+        auto add = [d](vdialogItem *item, const char *name) {
+            vobjectSetTag(item, vnameInternGlobal(name));
+            vdialogAppendItem(d, item);
+        };
+        for (const char *n : sliders) {
+            auto *s = static_cast<vcontrol *>(vdialogItemCreate(slider_3d_get_class()));
+            vcontrolSetRange(s, 0, std::string(n) == "shininess" ? 128 : 100);
+            add(s, n);
+        }
+        for (const char *n : texts)
+            add(vtextitemCreate(), n);
+        for (const char *n : labels)
+            add(vbuttonCreate(), n);
+        for (const char *n : toggles)
+            add(vtoggleCreate(), n);
+        for (const char *n : menus)
+            add(voptionmenuCreate(), n);
+        setup_3d_settings_items(d);
+        setup_3d_color_items(d);
+    }
+    auto shown = [](const char *n) {
+        vdialogItem *i = dialog_item(n);
+        printf("d3set: %s %s %s", n, i && vdialogItemIsShown(i) ? "shown" : "hidden",
+               i && vdialogItemIsEnabled(i) ? "on" : "off");
+        return i;
+    };
+    for (const char *n : sliders) {
+        auto *s = dynamic_cast<vcontrol *>(shown(n));
+        printf(" %d %d %d\n", s ? vcontrolGetMin(s) : 0, s ? vcontrolGetMax(s) : 0,
+               s ? vcontrolGetValue(s) : 0);
+    }
+    for (const char *n : texts) {
+        auto *t = dynamic_cast<vtextitem *>(shown(n));
+        printf(" [%s]\n", t ? vtextitemGetText(t) : "");
+    }
+    for (const char *n : toggles) {
+        auto *t = dynamic_cast<vtoggle *>(shown(n));
+        printf(" %d\n", t ? vtoggleGetValue(t) : -1);
+    }
+    for (const char *n : menus) {
+        shown(n);
+        printf("\n");
+    }
+    for (const char *n : labels) {
+        shown(n);
+        printf("\n");
+    }
+    if (const Algorithm *a = current_dest ? current_dest->algorithm : nullptr)
+        for (const Surface *s = a->surfaces; s; s = s->next)
+            printf("surface%s: transparency %.17g zscale %.17g %.17g %.17g zoffset %.17g %.17g "
+                   "%.17g\n",
+                   s == a->current_surface ? " (current)" : "", s->Transparency, s->ZScale,
+                   s->ZScaleLower, s->ZScaleUpper, s->ZOffset, s->ZOffsetLower, s->ZOffsetUpper);
+    for (const std::string &call : ksm3d_double_take_log())
+        printf("ksm3d: %s\n", call.c_str());
+}
+
 void run_steps() {
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -563,6 +731,16 @@ void run_steps() {
             canvas_event(vobjectKEY_DOWN, ev);
         } else if (step == "pointer") {
             pointer_step(words);
+        } else if (step == "pointer-at") {
+            std::string kind;
+            double x = 0, y = 0;
+            words >> kind >> x >> y;
+            const int code = kind == "press" ? 0 : kind == "release" ? 1 : kind == "drag" ? 2 : 3;
+            canvas_pointer_event(current_dest, code, 2, x, y, 0, 0);
+        } else if (step == "profile") {
+            printf("%s", profile_describe_lists().c_str());
+        } else if (step == "plot") {
+            printf("%s", profile_describe_plot().c_str());
         } else if (step == "pref-set") {
             std::string key, text;
             words >> std::quoted(key);
@@ -687,6 +865,10 @@ void run_steps() {
                 vimageDestroy(shot);
         } else if (step == "diagram") {
             diagram_step(words);
+        } else if (step == "d3") {
+            d3_step(words);
+        } else if (step == "d3set") {
+            d3set_step(words);
         } else if (step == "exit") {
             app_exit();
         } else

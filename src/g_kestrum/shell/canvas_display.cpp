@@ -4,6 +4,7 @@
 // datasets changed on disk.
 #include "canvas.h"
 
+#include "ksm3d_dialogs.h"
 #include "notify.h"
 #include "preferences.h"
 #include "records.h"
@@ -75,6 +76,7 @@ void switch_mode(CanvasStruct *c, int mode, int announce) {
             switch_mode(c, 0, 1);
             return;
         }
+        canvas_3d_flythrough_switch(c);
     }
     if (changed && announce == 1)
         notify_change(CHANGE_VIEW, nullptr);

@@ -1,6 +1,7 @@
 // Image windows: opening them on a display, placing them, the current window, numbered titles
 // with geolink marks, the window manager's events and closing.
 #include "canvas.h"
+#include "ksm3d_dialogs.h"
 #include "later.h"
 #include "loadalg.h"
 #include "menus.h"
@@ -281,6 +282,7 @@ void dest_create(const char *name, int x, int y, int width, int height, int plac
         canvas_follow_window(canvas);
     }
     canvas_set_view_mode(canvas, dest->algorithm->ViewMode, 0);
+    canvas_3d_pointer_init();
     dest_set_current(dest);
     windows_menu_add(dest);
     canvas_create_roam_view(canvas, dest->algorithm);

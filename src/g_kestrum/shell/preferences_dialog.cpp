@@ -3,6 +3,7 @@
 // change is stored as the core library's "DatasetSearchPath" and as KSMDSDIR.
 #include "preferences_dialog.h"
 
+#include "ksm3d_dialogs.h"
 #include "notify.h"
 #include "preferences.h"
 
@@ -231,6 +232,7 @@ void fill_search_path() {
 bool preferences_dialog_build() {
     if (dialog)
         return true;
+    slider_3d_get_class(); // before the dialog's sliders are loaded
     dialog = g_dialog_plus("preferences_dialog", __FILE__, __LINE__);
     if (!dialog)
         return false;

@@ -75,6 +75,24 @@ IxFiles::~IxFiles() {
     ec_raster(&out);
 }
 
+void print_contents_sizes(const DatasetHeader *h, int32_t lines, int32_t cells, int32_t bands,
+                          int cell_bytes) {
+    ix_verbose_text("Number of Lines\t\t: %d\n", lines);
+    ix_verbose_text("Number of Cells\t\t: %d\n", cells);
+    ix_verbose_text("Number of Bands\t\t: %d\n", bands);
+    ix_verbose_text("Cell size (bytes)\t\t: %d\n", cell_bytes);
+    const CoordSpace &cs = h->coordspace;
+    if (cs.units && *cs.units)
+        ix_verbose_text("Units\t\t\t\t: %s\n", cs.units);
+    if (h->SensorName && *h->SensorName)
+        ix_verbose_text("Sensor\t\t\t\t: %s\n", h->SensorName);
+    if (cs.projection)
+        ix_verbose_text("Projection\t\t\t: %s\n", cs.projection);
+    if (cs.datum)
+        ix_verbose_text("Datum\t\t\t\t: %s\n", cs.datum);
+    ix_verbose_text("-------------------------------------------------------------\n");
+}
+
 int run_ix_program(int argc, char **argv, const char *name, uint32_t accepted,
                    int (*run)(IxRun &, int, char **)) {
     import_signal_set_trap();

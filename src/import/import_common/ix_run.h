@@ -53,6 +53,11 @@ struct IxFiles {
     IxFiles &operator=(const IxFiles &) = delete;
 };
 
+// The end of a table of contents: the input's sizes, then the units, sensor, projection and datum
+// that the header has, and a closing rule.
+void print_contents_sizes(const DatasetHeader *header, int32_t lines, int32_t cells, int32_t bands,
+                          int cell_bytes);
+
 // A program's main: the kill trap, then `run` on the records of a run named after the command
 // (or `name`) that accepts the `accepted` switches.
 int run_ix_program(int argc, char **argv, const char *name, uint32_t accepted,

@@ -1,0 +1,27 @@
+#pragma once
+// 3-D views in image windows: the "OpenGL" child item laid over a 3-D window's canvas, pointer
+// events turned into the 3-D library's navigation and cross-hair with their cursors, stereo,
+// fly-through, resurfacing and fog; and the slider class of 3-D dialogs. GUI thread only.
+#include "records.h"
+
+// A child item of the window's dialog over its canvas (x, y, width, height as the canvas's),
+// drawn by the 3-D view. Presses, releases and drags in it are the window's pointer events.
+vdialogItem *opengl_window_create(vdialog *parent, int x, int y, int width, int height);
+CanvasStruct *canvas_find_by_opengl_window(const vdialogItem *window);
+// The modifier flags of a pointer event in the child item: Control 2, Shift 4.
+int opengl_modifiers(int kit_modifiers);
+
+void canvas_3d_pointer_init();
+void canvas_3d_pointer_cb(int flag, void *data);
+// Stereo on when off and off when on; false (error 12 recorded when the view cannot show it)
+// when it did not switch.
+bool canvas_toggle_stereo(CanvasStruct *canvas);
+void canvas_3d_flythrough_switch(CanvasStruct *canvas);
+void canvas_3d_resurface(CanvasStruct *canvas);
+void canvas_3d_toggle_fog(CanvasStruct *canvas);
+// Which mouse buttons are held in a 3-D window (for tests).
+int d3_drag_state_get();
+
+// "slider_3d_button_up_class": the 3-D view's automatic level of detail is off while such a
+// slider is held.
+const vclass *slider_3d_get_class();

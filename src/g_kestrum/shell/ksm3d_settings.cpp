@@ -1,0 +1,571 @@
+// The 3-D settings of the algorithm window: transparency, Z scale and Z offset of the current
+// surface with their editable ranges, its colour mode and look-up table, and the 3-D view's
+// lighting, fog, shininess and colours. The items are found once; the values live in the
+// surfaces and in the view.
+#include "ksm3d_settings.h"
+
+#include "canvas.h"
+#include "notify.h"
+#include "preferences.h"
+
+#include "kestrum/records/algorithm.h"
+#include "ksm3d/ksm3d.h"
+#include "ksmguig/colors.h"
+#include "ksmguig/dialog_utils.h"
+#include "ksmguig/resources.h"
+#include "ksmguig/widgets.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+
+namespace {
+
+vdialog *window = nullptr;
+vcontrol *transp_slider = nullptr;
+vtextitem *transp_text = nullptr;
+vdialogItem *trans_label = nullptr;
+vdialogItem *gang_surfaces = nullptr;
+bool gang_found = false;
+voptionmenu *color_mode = nullptr, *lookup_table = nullptr;
+vdialogItem *text_label = nullptr;
+vdialogItem *fog_items[5] = {};
+vtoggle *stereo = nullptr, *lights = nullptr, *bounding_box = nullptr, *fog = nullptr;
+vcontrol *fog_density = nullptr, *shininess = nullptr;
+vdialogItem *colour_buttons[4] = {};
+
+// A group of seven items: minimum and maximum texts, slider, label, value text, and the labels
+// of the minimum and maximum.
+struct Group {
+    vtextitem *min_text, *max_text;
+    vcontrol *slider;
+    vdialogItem *label;
+    vtextitem *value_text;
+    vdialogItem *min_label, *max_label;
+    std::array<vdialogItem *, 7> all() const {
+        return {min_text, max_text, slider, label, value_text, min_label, max_label};
+    }
+};
+Group zscale{}, zoffset{};
+
+vdialogItem *find(const char *name) {
+    return window ? g_item_recurse_plus(window, name, __FILE__, __LINE__) : nullptr;
+}
+template <class T> T *find_as(const char *name) {
+    return dynamic_cast<T *>(find(name));
+}
+
+CanvasStruct *canvas() {
+    return current_dest ? current_dest->canvas : nullptr;
+}
+Algorithm *algorithm() {
+    return current_dest ? current_dest->algorithm : nullptr;
+}
+Surface *surface() {
+    Algorithm *a = algorithm();
+    return a ? a->current_surface : nullptr;
+}
+KSM3d_view *view() {
+    CanvasStruct *c = canvas();
+    return c ? static_cast<KSM3d_view *>(c->view_3d) : nullptr;
+}
+
+void show(vdialogItem *i, bool on) {
+    if (!i)
+        return;
+    if (on) {
+        vdialogItemShow(i);
+        vdialogItemEnable(i);
+    } else {
+        vdialogItemDisable(i);
+        vdialogItemHide(i);
+    }
+}
+
+void enable(vdialogItem *i, bool on) {
+    if (i && on)
+        vdialogItemEnable(i);
+    else if (i)
+        vdialogItemDisable(i);
+}
+
+void set_text(vtextitem *t, const char *text) {
+    if (t)
+        vtextitemSetText(t, text);
+}
+
+void set_number(vtextitem *t, int value) {
+    char text[32];
+    snprintf(text, sizeof text, "%d", value);
+    set_text(t, text);
+}
+
+// The slider's range with its present minimum in mind, then its position.
+void set_slider(vcontrol *s, double low, double high, double value) {
+    if (!s)
+        return;
+    const int lo = static_cast<int>(low), hi = static_cast<int>(high);
+    if (vcontrolGetMin(s) > hi)
+        vcontrolSetRange(s, lo, vcontrolGetMax(s) < lo ? lo : vcontrolGetMax(s));
+    vcontrolSetRange(s, lo, hi);
+    vcontrolSetValue(s, static_cast<int>(value));
+}
+
+unsigned short to_kit(float fraction) {
+    return static_cast<unsigned short>(fraction * 65535);
+}
+
+void draw() {
+    KSM3d_draw_scene(view());
+}
+
+} // namespace
+
+// --- transparency ------------------------------------------------------------------------------
+
+void transp_items_update() {
+    Surface *s = surface();
+    if (!current_dest || !transp_slider || !transp_text || !s)
+        return;
+    for (vdialogItem *i : {trans_label, static_cast<vdialogItem *>(transp_slider),
+                           static_cast<vdialogItem *>(transp_text)})
+        show(i, true);
+    const int p = static_cast<int>(std::floor(s->Transparency * 100 + 0.5));
+    vcontrolSetValue(transp_slider, p);
+    set_number(transp_text, p);
+}
+
+void transp_slider_cb(vdialogItem *, vevent *, int code) {
+    Surface *s = surface();
+    if (!s || (code != vnotifyVALUE && code != vnotifyTRACK))
+        return;
+    s->Transparency = vcontrolGetValue(transp_slider) / 100.0;
+    transp_items_update();
+    canvas_redraw_transforms(canvas());
+}
+
+void transp_text_cb(vdialogItem *item, vevent *, int reason) {
+    Surface *s = surface();
+    if (reason != vnotifyCOMMIT || !s)
+        return;
+    int v = atoi(vtextitemGetText(static_cast<vtextitem *>(item)));
+    v = v > 100 ? 100 : v <= 0 ? 0 : v;
+    s->Transparency = v / 100.0;
+    canvas_redraw_transforms(canvas());
+    draw();
+    const int p = static_cast<int>(std::floor(s->Transparency * 100 + 0.5));
+    set_number(transp_text, p);
+    if (transp_slider)
+        vcontrolSetValue(transp_slider, p);
+}
+
+// --- Z scale and Z offset ----------------------------------------------------------------------
+
+void canvas_3d_set_zscale(CanvasStruct *c, double value, int all) {
+    Algorithm *a = algorithm();
+    if (!a)
+        return;
+    if (all)
+        for (Surface *s = a->surfaces; s; s = s->next)
+            s->ZScale = value;
+    else if (a->current_surface)
+        a->current_surface->ZScale = value;
+    canvas_redraw_transforms(c);
+}
+
+void canvas_3d_set_zoffset(CanvasStruct *c, double value) {
+    if (Surface *s = surface())
+        s->ZOffset = value;
+    canvas_redraw_transforms(c);
+}
+
+namespace {
+
+bool in_3d() {
+    Algorithm *a = algorithm();
+    return a && a->ViewMode != 0 && view();
+}
+
+bool gang_on() {
+    auto *t = find_as<vtoggle>("gang_surfaces");
+    return t && vtoggleGetValue(t);
+}
+
+// The text steps of a group on value V, minimum L and maximum U of one surface.
+void apply_text(const Group &g, int which, int v, double &V, double &L, double &U,
+                bool lower_bound) {
+    if (which == 0) {
+        V = v;
+        if (v < L)
+            L = v;
+        if (v > U)
+            U = v;
+    } else if (which == 1) {
+        L = v;
+        if (v > U)
+            U = v + 100;
+    } else {
+        U = v;
+        if (v < L)
+            L = lower_bound ? (v - 100 > 0 ? v - 100 : 0) : v - 100;
+    }
+    if (L == U)
+        U = U + 100;
+    if (V < L || V > U)
+        V = L + (U - L) / 2;
+    set_slider(g.slider, L, U, V);
+}
+
+int text_value(vdialogItem *item, bool lower_bound) {
+    const int v = atoi(vtextitemGetText(static_cast<vtextitem *>(item)));
+    return lower_bound && v < 0 ? 0 : v;
+}
+
+int which_text(const Group &g, vdialogItem *item) {
+    return item == g.value_text ? 0 : item == g.min_text ? 1 : 2;
+}
+
+} // namespace
+
+void zscale_items_update() {
+    Surface *s = surface();
+    if (!current_dest || !s)
+        return;
+    if (!in_3d()) {
+        for (vdialogItem *i : zscale.all())
+            show(i, false);
+        return;
+    }
+    for (vdialogItem *i : zscale.all())
+        show(i, true);
+    if (std::isnan(s->ZScale)) {
+        set_text(zscale.value_text, "");
+        for (vdialogItem *i : zscale.all())
+            enable(i, false);
+        if (zscale.slider)
+            vcontrolSetValue(zscale.slider, 0);
+        return;
+    }
+    set_number(zscale.value_text, static_cast<int>(s->ZScale));
+    set_number(zscale.min_text, static_cast<int>(s->ZScaleLower));
+    set_number(zscale.max_text, static_cast<int>(s->ZScaleUpper));
+    set_slider(zscale.slider, s->ZScaleLower, s->ZScaleUpper, s->ZScale);
+}
+
+void zoffset_items_update() {
+    Surface *s = surface();
+    if (!current_dest || !s)
+        return;
+    if (!in_3d()) {
+        for (vdialogItem *i : zoffset.all())
+            show(i, false);
+        return;
+    }
+    for (vdialogItem *i : zoffset.all())
+        show(i, true);
+    const double value = std::isnan(s->ZOffset) ? 0 : s->ZOffset;
+    set_number(zoffset.value_text, static_cast<int>(value));
+    set_number(zoffset.min_text, static_cast<int>(s->ZOffsetLower));
+    set_number(zoffset.max_text, static_cast<int>(s->ZOffsetUpper));
+    set_slider(zoffset.slider, s->ZOffsetLower, s->ZOffsetUpper, value);
+}
+
+void zscale_slider_cb(vdialogItem *, vevent *, int code) {
+    if (!current_dest || !zscale.slider || (code != vnotifyVALUE && code != vnotifyTRACK))
+        return;
+    canvas_3d_set_zscale(canvas(), vcontrolGetValue(zscale.slider), gang_on());
+    if (Surface *s = surface())
+        set_number(zscale.value_text, static_cast<int>(s->ZScale));
+}
+
+void zoffset_slider_cb(vdialogItem *, vevent *, int code) {
+    if (!current_dest || !zoffset.slider || (code != vnotifyVALUE && code != vnotifyTRACK))
+        return;
+    canvas_3d_set_zoffset(canvas(), vcontrolGetValue(zoffset.slider));
+    if (Surface *s = surface())
+        set_number(zoffset.value_text, static_cast<int>(s->ZOffset));
+}
+
+void zscale_text_cb(vdialogItem *item, vevent *, int reason) {
+    Algorithm *a = algorithm();
+    if (reason != vnotifyCOMMIT || !a || !a->current_surface)
+        return;
+    const int v = text_value(item, true);
+    const int which = which_text(zscale, item);
+    if (gang_on()) {
+        for (Surface *s = a->surfaces; s; s = s->next)
+            apply_text(zscale, which, v, s->ZScale, s->ZScaleLower, s->ZScaleUpper, true);
+    } else {
+        Surface *s = a->current_surface;
+        apply_text(zscale, which, v, s->ZScale, s->ZScaleLower, s->ZScaleUpper, true);
+    }
+    canvas_redraw_transforms(canvas());
+    zscale_items_update();
+}
+
+void zoffset_text_cb(vdialogItem *item, vevent *, int reason) {
+    Surface *s = surface();
+    if (reason != vnotifyCOMMIT || !s)
+        return;
+    if (std::isnan(s->ZOffset))
+        s->ZOffset = 0;
+    apply_text(zoffset, which_text(zoffset, item), text_value(item, false), s->ZOffset,
+               s->ZOffsetLower, s->ZOffsetUpper, false);
+    canvas_3d_set_zoffset(canvas(), static_cast<int>(s->ZOffset));
+    zoffset_items_update();
+}
+
+// --- the surface's colour mode and look-up table -----------------------------------------------
+
+void surface_items_update() {
+    if (!gang_found) {
+        gang_surfaces = find("gang_surfaces");
+        gang_found = true;
+    }
+    Algorithm *a = algorithm();
+    if (!current_dest || !a)
+        return;
+    show(gang_surfaces, a->ViewMode != 0);
+    transp_items_update();
+    zscale_items_update();
+    zoffset_items_update();
+    Surface *s = a->current_surface;
+    if (!s)
+        return;
+    if (color_mode && voptionmenuGetMenu(color_mode)) {
+        // The colour modes are listed by their numbers from 1.
+        const int n = vmenuGetItemCount(voptionmenuGetMenu(color_mode));
+        if (s->ColorMode >= 1 && s->ColorMode <= n)
+            voptionmenuSetSelection(color_mode, s->ColorMode - 1);
+    }
+    const char *name =
+        s->LookupTable && s->LookupTable[0] ? s->LookupTable : pref_pseudo_lut_name();
+    if (lookup_table && voptionmenuGetMenu(lookup_table)) {
+        const int index = g_get_menu_item_index(voptionmenuGetMenu(lookup_table), name);
+        if (index >= 0)
+            voptionmenuSetSelection(lookup_table, index);
+    }
+    const bool pseudo = s->ColorMode == 4;
+    show(lookup_table, pseudo);
+    show(text_label, pseudo);
+}
+
+void d3_settings_listener(int flag, void *) {
+    if (flag == CHANGE_PROCESSING_DONE) {
+        zscale_items_update();
+        zoffset_items_update();
+        return;
+    }
+    if (flag != CHANGE_WINDOW && flag != CHANGE_ALGORITHM && flag != CHANGE_VIEW &&
+        flag != CHANGE_LAYERS && flag != CHANGE_SURFACE && flag != CHANGE_LAYER &&
+        flag != CHANGE_LAYER_TYPE)
+        return;
+    if (current_dest) {
+        surface_items_update();
+        return;
+    }
+    for (vdialogItem *i : {trans_label, static_cast<vdialogItem *>(transp_slider),
+                           static_cast<vdialogItem *>(transp_text)})
+        show(i, false);
+    for (vdialogItem *i : zscale.all())
+        show(i, false);
+    if (gang_found)
+        show(gang_surfaces, false);
+    for (vdialogItem *i : zoffset.all())
+        show(i, false);
+}
+
+void setup_3d_settings_items(vdialog *dialog) {
+    window = dialog;
+    notify_register(0x5828, &d3_settings_listener);
+    transp_slider = find_as<vcontrol>("transp_slider");
+    transp_text = find_as<vtextitem>("transp_text");
+    trans_label = find("trans_label");
+    auto group = [](const char *prefix) {
+        auto name = [prefix](const char *suffix) { return std::string(prefix) + suffix; };
+        return Group{find_as<vtextitem>(name("_min_text").c_str()),
+                     find_as<vtextitem>(name("_max_text").c_str()),
+                     find_as<vcontrol>(name("_slider").c_str()),
+                     find(name("_label").c_str()),
+                     find_as<vtextitem>(name("_text").c_str()),
+                     find(name("_min_label").c_str()),
+                     find(name("_max_label").c_str())};
+    };
+    zscale = group("zscale");
+    zoffset = group("zoffset");
+    if (transp_slider)
+        vdialogItemSetNotify(transp_slider, &transp_slider_cb);
+    if (transp_text)
+        vdialogItemSetNotify(transp_text, &transp_text_cb);
+    if (zscale.slider)
+        vdialogItemSetNotify(zscale.slider, &zscale_slider_cb);
+    if (zoffset.slider)
+        vdialogItemSetNotify(zoffset.slider, &zoffset_slider_cb);
+    for (vtextitem *t : {zscale.value_text, zscale.min_text, zscale.max_text})
+        if (t)
+            vdialogItemSetNotify(t, &zscale_text_cb);
+    for (vtextitem *t : {zoffset.value_text, zoffset.min_text, zoffset.max_text})
+        if (t)
+            vdialogItemSetNotify(t, &zoffset_text_cb);
+    color_mode = find_as<voptionmenu>("color_mode");
+    lookup_table = find_as<voptionmenu>("lookup_table");
+    text_label = find("text_label");
+    if (lookup_table)
+        g_setup_lut_menu(dialog, lookup_table, 0, nullptr);
+    if (current_dest)
+        surface_items_update();
+}
+
+// --- lighting, fog and colours -----------------------------------------------------------------
+
+void d3_color_items_update(int flag, void *) {
+    KSM3d_view *v = view();
+    Algorithm *a = algorithm();
+    if (!v || !a)
+        return;
+    const bool flythrough = a->ViewMode == ViewMode_Flythrough;
+    if (fog && flythrough != (vdialogItemIsEnabled(fog) != 0))
+        for (vdialogItem *i : fog_items)
+            enable(i, flythrough);
+    if (stereo)
+        vtoggleSetValue(stereo, KSM3d_get_stereo_mode(v) != 0);
+    if (lights)
+        vtoggleSetValue(lights, KSM3d_lights_on(v));
+    if (bounding_box)
+        vtoggleSetValue(bounding_box, KSM3d_display_bbox(v));
+    float density = 0;
+    KSM3d_get_fog_density(v, &density);
+    if (fog_density)
+        vcontrolSetValue(fog_density, static_cast<int>(density * 500));
+    if (fog)
+        vtoggleSetValue(fog, KSM3d_fog_enabled(v));
+    float shine = 0;
+    KSM3d_get_shininess(v, &shine);
+    // One mapping both ways: position = maximum - minimum - shininess.
+    if (shininess)
+        vcontrolSetValue(shininess, vcontrolGetMax(shininess) - vcontrolGetMin(shininess) -
+                                        static_cast<int>(shine));
+    if (flag == CHANGE_VIEW)
+        return;
+    void (*getters[4])(KSM3d_view *, float *, float *,
+                       float *) = {&KSM3d_get_fog_color, &KSM3d_get_ambient_color,
+                                   &KSM3d_get_diffuse_color, &KSM3d_get_specular_color};
+    for (int i = 0; i < 4; i++) {
+        float r = 0, g = 0, b = 0;
+        getters[i](v, &r, &g, &b);
+        if (colour_buttons[i])
+            g_color_chooser_reset_gui(colour_buttons[i], to_kit(r), to_kit(g), to_kit(b), 0);
+    }
+}
+
+void d3_fog_density_cb(vdialogItem *item, vevent *, int code) {
+    if (!current_dest || (code != vnotifyVALUE && code != vnotifyTRACK))
+        return;
+    KSM3d_set_fog_density(
+        view(), static_cast<float>(vcontrolGetValue(static_cast<vcontrol *>(item))) / 500.0f);
+    draw();
+}
+
+void d3_shininess_cb(vdialogItem *item, vevent *, int code) {
+    if (!current_dest || (code != vnotifyVALUE && code != vnotifyTRACK))
+        return;
+    auto *s = static_cast<vcontrol *>(item);
+    KSM3d_set_shininess(
+        view(), static_cast<float>(vcontrolGetMax(s) - vcontrolGetMin(s) - vcontrolGetValue(s)));
+    draw();
+}
+
+namespace {
+
+using SetColour = void (*)(KSM3d_view *, float, float, float);
+void light_colour(const vcolor *c, SetColour set) {
+    if (!c || !current_dest)
+        return;
+    set(view(), c->r / 65535.0f, c->g / 65535.0f, c->b / 65535.0f);
+    draw();
+}
+
+} // namespace
+
+void d3_ambient_color_cb(const vcolor *c, void *) {
+    light_colour(c, &KSM3d_set_ambient_color);
+}
+void d3_diffuse_color_cb(const vcolor *c, void *) {
+    light_colour(c, &KSM3d_set_diffuse_color);
+}
+void d3_specular_color_cb(const vcolor *c, void *) {
+    light_colour(c, &KSM3d_set_specular_color);
+}
+void d3_fog_color_cb(const vcolor *c, void *) {
+    if (!c || !current_dest)
+        return;
+    KSM3d_set_fog_color(view(), c->r / 65535.0f, c->g / 65535.0f, c->b / 65535.0f, algorithm());
+    draw();
+}
+void d3_cursor_color_cb(const vcolor *c, void *) {
+    if (!c)
+        return;
+    auto byte = [](unsigned short v) { return static_cast<uint8_t>(v / 65535.0 * 255); };
+    KSM3d_set_cursor_colour(byte(c->r), byte(c->g), byte(c->b));
+}
+
+void setup_3d_color_items(vdialog *dialog) {
+    window = dialog;
+    uint8_t cursor[3] = {};
+    KSM3d_get_cursor_colour(&cursor[0], &cursor[1], &cursor[2]);
+    notify_register(0x31, &d3_color_items_update);
+    const char *fog_names[5] = {"fog", "fog_density", "fog_colour", "fog_colour_text", "fog_mode"};
+    for (int i = 0; i < 5; i++)
+        fog_items[i] = find(fog_names[i]);
+    stereo = find_as<vtoggle>("stereo");
+    lights = find_as<vtoggle>("lights");
+    bounding_box = find_as<vtoggle>("bounding_box");
+    fog = find_as<vtoggle>("fog");
+    fog_density = find_as<vcontrol>("fog_density");
+    shininess = find_as<vcontrol>("shininess");
+    if (fog_density)
+        vdialogItemSetNotify(fog_density, &d3_fog_density_cb);
+    if (shininess)
+        vdialogItemSetNotify(shininess, &d3_shininess_cb);
+    struct Chooser {
+        const char *title, *text, *button;
+        g_color_callback notify;
+        void (*get)(KSM3d_view *, float *, float *, float *);
+        unsigned short fallback;
+    };
+    const Chooser choosers[5] = {
+        {"Fog Color", "fog_colour_text", "fog_colour", &d3_fog_color_cb, &KSM3d_get_fog_color,
+         19660},
+        {"Ambient Color", "ambient_colour_text", "ambient_colour", &d3_ambient_color_cb,
+         &KSM3d_get_ambient_color, 32767},
+        {"Light Color", "diffuse_colour_text", "diffuse_colour", &d3_diffuse_color_cb,
+         &KSM3d_get_diffuse_color, 65535},
+        {"Specular Color", "specular_colour_text", "specular_colour", &d3_specular_color_cb,
+         &KSM3d_get_specular_color, 58981},
+        {"3D Cross Hair Color", "3d_cursor_text", "3d_cursor_color", &d3_cursor_color_cb, nullptr,
+         0},
+    };
+    KSM3d_view *v = view();
+    for (int i = 0; i < 5; i++) {
+        const Chooser &ch = choosers[i];
+        unsigned short rgb[3] = {ch.fallback, ch.fallback, ch.fallback};
+        if (!ch.get) {
+            for (int k = 0; k < 3; k++)
+                rgb[k] = static_cast<unsigned short>(cursor[k] * 257);
+        } else if (v) {
+            float f[3] = {};
+            ch.get(v, &f[0], &f[1], &f[2]);
+            for (int k = 0; k < 3; k++)
+                rgb[k] = to_kit(f[k]);
+        }
+        vdialogItem *button = find(ch.button);
+        if (i < 4)
+            colour_buttons[i] = button;
+        g_color_chooser_set_gui_with_title(ch.title, find_as<vtextitem>(ch.text), button, ch.notify,
+                                           rgb[0], rgb[1], rgb[2], nullptr);
+    }
+    if (v)
+        d3_color_items_update(CHANGE_WINDOW, nullptr);
+}

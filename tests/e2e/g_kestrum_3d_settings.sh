@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The algorithm window's 3-D settings, bound to a test dialog with its item names: typed
+# transparencies are clamped to 0..100 percent; typed Z scale and Z offset values and ranges keep
+# a valid range and a value inside it (the Z scale never below 0); in 2-D the Z groups and the
+# gang switch hide while the transparency stays; the fog items follow fly-through; the shininess
+# slider maps both ways.
+set -euo pipefail
+probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
+data="$KESTRUM_TEST_DATA/ksmde"
+work=$(mktemp -d "${KSMTMP:-/tmp}/gk3dset.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export XDG_RUNTIME_DIR="$work/xdg" QT_QPA_PLATFORM=offscreen KSM_REGISTRY_DIR="$work/registry"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cp "$data"/rgb "$data"/rgb.kss "$data"/rgb.alg "$work/"
+"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+window-at 0 0 320 256
+open $work/rgb.alg
+idle
+d3set
+d3 mode 2
+field transp_text 150
+d3set
+field transp_text -5
+field zscale_text 50
+field zscale_min_text 80
+field zscale_max_text 50
+field zoffset_min_text 80
+field zoffset_max_text 50
+d3set
+field zscale_min_text 10
+field zscale_max_text 10
+field zscale_text -7
+d3set
+d3 mode 3
+d3set
+d3 mode 0
+d3set
+STEPS
+# The n-th d3set block's line for an item (or the surface).
+at() { awk -v n="$1" -v k="$2" '/^step: d3set$/ {b++; next} /^step: / {if (b == n) exit}
+    b == n && index($0, k) == 1 {print; exit}' "$work/out.txt"; }
+expect() { [[ $(at "$1" "$2") == "$3" ]] || fail "block $1: \"$(at "$1" "$2")\", not \"$3\""; }
+
+# 2-D: transparency shown, Z groups and the gang switch hidden; RGB: no look-up table.
+expect 1 "d3set: transp_text " "d3set: transp_text shown on [0]"
+expect 1 "d3set: zscale_slider " "d3set: zscale_slider hidden off 0 100 0"
+expect 1 "d3set: gang_surfaces " "d3set: gang_surfaces hidden off 0"
+expect 1 "d3set: lookup_table " "d3set: lookup_table hidden off"
+# 150 percent: stored 1, shown 100.
+expect 2 "d3set: transp_text " "d3set: transp_text shown on [100]"
+expect 2 "surface" "surface (current): transparency 1 zscale nan 0 0 zoffset nan 0 0"
+expect 2 "d3set: gang_surfaces " "d3set: gang_surfaces shown on 0"
+# -5 percent: 0. A maximum of 50 under a minimum of 80: Z scale minimum 0, Z offset -50; the
+# values move to the middle of the new ranges.
+expect 3 "surface" "surface (current): transparency 0 zscale 25 0 50 zoffset 0 -50 50"
+expect 3 "d3set: zscale_slider " "d3set: zscale_slider shown on 0 50 25"
+expect 3 "d3set: zoffset_slider " "d3set: zoffset_slider shown on -50 50 0"
+# Minimum and maximum equal: the maximum moves 100 above; a negative Z scale reads as 0, below
+# the minimum, which follows it down.
+expect 4 "surface" "surface (current): transparency 0 zscale 0 0 110 zoffset 0 -50 50"
+expect 4 "d3set: zscale_min_text " "d3set: zscale_min_text shown on [0]"
+# Fly-through enables the fog items, other modes disable them.
+expect 5 "d3set: fog_density " "d3set: fog_density shown on 0 100 10"
+expect 4 "d3set: fog_density " "d3set: fog_density shown off 0 100 10"
+# The shininess slider shows maximum - minimum - shininess (128 - 0 - 30).
+expect 5 "d3set: shininess " "d3set: shininess shown on 0 128 98"
+# Back in 2-D: the Z groups hide again.
+expect 6 "d3set: zoffset_text " "d3set: zoffset_text hidden off [0]"
+expect 6 "d3set: transp_slider " "d3set: transp_slider shown on 0 100 0"
+echo OK
