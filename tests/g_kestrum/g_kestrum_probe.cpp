@@ -16,6 +16,11 @@
 //   zoom <code>              runs a zoom command on the current window
 //   key <key>                a key pressed in the current canvas (a character, Left, Right, Up,
 //                            Down, Escape)
+//   pointer-at <kind> x y    a pointer event of the current window at a world position (kind:
+//                            press, release, drag)
+//   profile                  prints the Cell Profile's values and neighbours rows
+//   plot                     prints the profile plot's range and the points of each slot and
+//                            reference spectrum ("b<band>=<value>@<x>,<y>")
 //   pointer <kind> x y [button] [modifiers]
 //                            a button pressed, released or dragged at canvas pixel x, y (from
 //                            the top-left; button 0 left, 2 right; modifiers as the kit's)
@@ -71,6 +76,7 @@
 #include "callbacks.h"
 #include "canvas.h"
 #include "canvas_position.h"
+#include "cell_profile.h"
 #include "diagram.h"
 #include "diagram_arrow.h"
 #include "geoposition.h"
@@ -312,13 +318,17 @@ vdialog *shell_dialog(const std::string &name) {
         return preferences_dialog();
     if (name == "sunangle_dialog")
         return sunangle_dialog();
+    if (name == "cell_text_dialog")
+        return profile_dialog();
+    if (name == "cell_text_setup_dialog")
+        return profile_setup_dialog();
     return nullptr;
 }
 
 vdialogItem *dialog_item(const std::string &name) {
-    for (const char *d :
-         {"geoposition_dialog", "traverse_dialog", "trav_save_dialog", "preferences_dialog",
-          "sunangle_dialog", "save_as_ds_dialog", "d3_settings_dialog"})
+    for (const char *d : {"geoposition_dialog", "traverse_dialog", "trav_save_dialog",
+                          "preferences_dialog", "sunangle_dialog", "save_as_ds_dialog",
+                          "d3_settings_dialog", "cell_text_dialog", "cell_text_setup_dialog"})
         if (vdialog *dialog = shell_dialog(d))
             if (vdialogItem *item = g_item_recurse_plus(dialog, name.c_str(), __FILE__, __LINE__))
                 return item;
@@ -721,6 +731,16 @@ void run_steps() {
             canvas_event(vobjectKEY_DOWN, ev);
         } else if (step == "pointer") {
             pointer_step(words);
+        } else if (step == "pointer-at") {
+            std::string kind;
+            double x = 0, y = 0;
+            words >> kind >> x >> y;
+            const int code = kind == "press" ? 0 : kind == "release" ? 1 : kind == "drag" ? 2 : 3;
+            canvas_pointer_event(current_dest, code, 2, x, y, 0, 0);
+        } else if (step == "profile") {
+            printf("%s", profile_describe_lists().c_str());
+        } else if (step == "plot") {
+            printf("%s", profile_describe_plot().c_str());
         } else if (step == "pref-set") {
             std::string key, text;
             words >> std::quoted(key);

@@ -3,6 +3,7 @@
 #include "callbacks.h"
 
 #include "canvas.h"
+#include "cell_profile.h"
 #include "dataset_load.h"
 #include "geoposition.h"
 #include "later.h"
@@ -61,7 +62,7 @@ const Entry kTable[] = {
     {"annotate_arcinfo_cb", &nyi, 0, false},
     {"viewmode_cb", &nyi, 0, false},
     {"zoom_buttons_cb", &zoom_buttons_item, 0, false},
-    {"profile_cb", &nyi, 0, false},
+    {"profile_cb", &profile_cb, 0, false},
     {"position_cb", &position_cb, 0, false},
     {"dig_config_cb", &nyi, 0, false},
     {"dig_session_cb", &nyi, 0, false},

@@ -172,10 +172,19 @@ int canvas_coord_to_cell(CanvasStruct *c, const Dscoord *coord, double *cell_x, 
 }
 
 int canvas_pixel_to_cell(CanvasStruct *c, double x, double y, double *cell_x, double *cell_y) {
-    Dscoord p{};
-    if (canvas_pixel_to_coord(c, x, y, &p) != 0)
+    // canvas_pixel_to_coord, then canvas_coord_to_cell, with the window's grid found once.
+    const Algorithm *a = algorithm_of(c);
+    if (!a)
         return 1;
-    return canvas_coord_to_cell(c, &p, cell_x, cell_y);
+    const DatasetHeader *g = window_grid(c, a);
+    if (!g)
+        return 1;
+    Dscoord p{};
+    if (!in_3d(c) && cvt_cell_to_coord(g, x, y, &p) != 0)
+        return conversion_failed();
+    return cvt_any_coord_to_cell(&g->coordspace, &p, layer_header(a, g), cell_x, cell_y) == 0
+               ? 0
+               : conversion_failed();
 }
 
 int canvas_coord_to_pixel(CanvasStruct *c, const Dscoord *coord, double *x, double *y) {

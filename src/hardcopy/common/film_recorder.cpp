@@ -159,13 +159,7 @@ int film_recorder_main(int argc, char **argv, const Io &io, FilmKind kind) {
     LineReader lines(io, hd);
     const size_t w = static_cast<size_t>(hd.width);
     std::vector<uint8_t> rows(kind == FilmKind::Grey ? w : 3 * w);
-    int status = kOk;
-    for (int32_t y = 0; y < hd.height; ++y) {
-        if (!lines.next()) {
-            status = kShortLine;
-            break;
-        }
-        uint32_t *px = lines.pixels();
+    int status = lines.each([&](uint32_t *px, int32_t y) {
         if (kind == FilmKind::Marked)
             draw_marks(px, static_cast<uint32_t>(mark), static_cast<uint32_t>(hd.width),
                        static_cast<uint32_t>(hd.height), static_cast<uint32_t>(y));
@@ -181,7 +175,7 @@ int film_recorder_main(int argc, char **argv, const Io &io, FilmKind kind) {
             rows[2 * w + x] = blue_of(px[x]);
         }
         write_bytes(io, out, rows.data(), rows.size());
-    }
+    });
     if (path && close(out) != 0 && status == kOk)
         status = 1;
     return status;

@@ -118,6 +118,36 @@ void write_eps2_comments(PsWriter &ps, const char *creator, const char *argv0, i
             static_cast<long long>(y0), static_cast<long long>(x1), static_cast<long long>(y1));
 }
 
+bool EpsArguments::read(const Io &io, int argc, char **argv, const char *usage, const char *unit,
+                        const char *unit_lower, double fallback) {
+    if (argc != 4) {
+        say(io, usage, io.name, io.name);
+        return false;
+    }
+    resolution = atof(argv[1]);
+    left = atof(argv[2]);
+    bottom = atof(argv[3]);
+    if (resolution < 1) {
+        say(io, "%s: Warning:  Illegal %s of %lf was specified.\nIt is being set to %g %s.\n",
+            io.name, unit, resolution, fallback, unit_lower);
+        resolution = fallback;
+    }
+    return true;
+}
+
+void EpsArguments::write_head(PsWriter &ps, const char *creator, const char *argv0,
+                              const Header &hd, int &w, int &h) const {
+    w = static_cast<int>(hd.width * 72 / resolution);
+    h = static_cast<int>(hd.height * 72 / resolution);
+    write_eps2_comments(ps, creator, argv0, 0, 0, w, h);
+    ps.text("%%%%EndProlog\n%%%%Page 1 1\n");
+}
+
+void EpsArguments::write_placement(PsWriter &ps, int w, int h) const {
+    ps.text("%d %d translate\n%d %d scale\n", static_cast<int>(left * 72),
+            static_cast<int>(bottom * 72), w, h);
+}
+
 void write_colour_head(PsWriter &ps, const char *argv0, const Placement &p, const PageOptions &page,
                        const Header &hd, int string_size) {
     ps.text("%%!PS-Adobe-3.0 EPSF-3.0\n%%%%Creator: %s\n%%%%Title: %s.eps\n%%%%Pages: 1\n", argv0,

@@ -79,7 +79,7 @@ int start_stream(const Io &io, Header &header, int64_t max_width, int64_t max_he
 }
 
 LineReader::LineReader(const Io &io, const Header &header)
-    : io_(io), line_(static_cast<size_t>(header.width)) {}
+    : io_(io), line_(static_cast<size_t>(header.width)), height_(header.height) {}
 
 bool LineReader::next() {
     ++index_;

@@ -75,19 +75,8 @@ int hc_bmp_main(int argc, char **argv, const Io &io) {
     LineReader lines(io, hd);
     std::vector<uint8_t> out(static_cast<size_t>(row), 0);
     int shown = -1;
-    for (int32_t y = 0; y < hd.height && ok; ++y) {
-        if (!lines.next()) {
-            // A file of the full size with rows missing would read as a whole picture.
-            close(fd);
-            unlink(path);
-            return kShortLine;
-        }
-        const uint32_t *px = lines.pixels();
-        for (int32_t x = 0; x < hd.width; ++x) {
-            out[3 * static_cast<size_t>(x)] = blue_of(px[x]);
-            out[3 * static_cast<size_t>(x) + 1] = green_of(px[x]);
-            out[3 * static_cast<size_t>(x) + 2] = red_of(px[x]);
-        }
+    const int status = !ok ? kOk : lines.each([&](const uint32_t *px, int32_t y) {
+        pack_bgr(px, hd.width, out.data());
         ok = pwrite_all(fd, out.data(), out.size(), file_size - (y + 1) * row);
         const int percent = static_cast<int>(static_cast<int64_t>(y) * 100 / hd.height);
         if (percent != shown) {
@@ -96,6 +85,13 @@ int hc_bmp_main(int argc, char **argv, const Io &io) {
             const int n = snprintf(text, sizeof text, "COMPLETE: %d\r", percent);
             write_out(io, text, static_cast<size_t>(n));
         }
+        return ok ? kOk : 1;
+    });
+    if (status == kShortLine) {
+        // A file of the full size with rows missing would read as a whole picture.
+        close(fd);
+        unlink(path);
+        return kShortLine;
     }
     if (close(fd) != 0)
         ok = false;

@@ -18,20 +18,16 @@ int hc_bsqtemp_main(int, char **, const Io &io) {
     const int64_t w = hd.width, h = hd.height, total = 3 * w * h;
     LineReader lines(io, hd);
     std::vector<uint8_t> plane(static_cast<size_t>(w));
-    for (int64_t y = 0; y < h; ++y) {
-        if (!lines.next())
-            return kShortLine;
+    return spool.finish(lines.each([&](const uint32_t *line, int64_t y) {
         for (int b = 0; b < 3; ++b) {
             const int shift = 16 - 8 * b; // red, green, blue
             for (int64_t x = 0; x < w; ++x)
-                plane[static_cast<size_t>(x)] = static_cast<uint8_t>(lines.pixels()[x] >> shift);
-            if (!spool.write_at((y + b * h) * w, plane.data(), plane.size(), total)) {
-                spool.copy_out();
-                return 10;
-            }
+                plane[static_cast<size_t>(x)] = static_cast<uint8_t>(line[x] >> shift);
+            if (!spool.write_at((y + b * h) * w, plane.data(), plane.size(), total))
+                return spool.failed_write();
         }
-    }
-    return spool.copy_out() ? kOk : 1;
+        return static_cast<int>(kOk);
+    }));
 }
 
 } // namespace kestrum::hc

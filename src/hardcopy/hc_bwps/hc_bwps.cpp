@@ -3,7 +3,6 @@
 #include "hc/ps_writer.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 namespace kestrum::hc {
@@ -17,50 +16,35 @@ constexpr uint8_t kThreshold[4][4] = {
 } // namespace
 
 int hc_bwps_main(int argc, char **argv, const Io &io) {
-    if (argc != 4) {
-        say(io,
-            "%s: 3 arguments are required\nbeing <dpi> <left-margin> <bottom-margin> \nfor "
-            "example: %s 300 0.25 0.25 \nwould be typical for a 8.5 by 11.0 inch laser printer\n",
-            io.name, io.name);
+    EpsArguments args;
+    if (!args.read(io, argc, argv,
+                   "%s: 3 arguments are required\nbeing <dpi> <left-margin> <bottom-margin> \nfor "
+                   "example: %s 300 0.25 0.25 \nwould be typical for a 8.5 by 11.0 inch laser "
+                   "printer\n",
+                   "DPI", "dpi", 300))
         return 2;
-    }
-    double dpi = atof(argv[1]);
-    const double left = atof(argv[2]), bottom = atof(argv[3]);
-    if (dpi < 1) {
-        say(io, "%s: Warning:  Illegal DPI of %lf was specified.\nIt is being set to 300 dpi.\n",
-            io.name, dpi);
-        dpi = 300;
-    }
     Header hd;
     if (const int status = start_stream(io, hd, 10000, 10000, HeaderText::UnableRead, SizeText::Or))
         return status;
-    const int w = static_cast<int>(hd.width * 72 / dpi);
-    const int h = static_cast<int>(hd.height * 72 / dpi);
     PsWriter ps(io, io.out);
-    write_eps2_comments(ps, "hc_bwps", argv[0], 0, 0, w, h);
-    ps.text("%%%%EndProlog\n%%%%Page 1 1\n");
+    int w, h;
+    args.write_head(ps, "hc_bwps", argv[0], hd, w, h);
     ps.text("/picstr %d string def\ngsave\n", (hd.width + 7) / 8);
-    ps.text("%d %d translate\n%d %d scale\n", static_cast<int>(left * 72),
-            static_cast<int>(bottom * 72), w, h);
+    args.write_placement(ps, w, h);
     ps.text("%d %d %d\n[ %d 0 0 -%d 0 %d ]\n", hd.width, hd.height, 1, hd.width, hd.height,
             hd.height);
     ps.text("{ currentfile picstr readhexstring pop }\nimage\n");
     LineReader lines(io, hd);
     std::vector<uint8_t> bits(static_cast<size_t>(hd.width + 7) / 8);
-    int status = kOk;
-    for (int32_t y = 0; y < hd.height; ++y) {
-        if (!lines.next()) {
-            status = kShortLine;
-            break;
-        }
+    const int status = lines.each([&](const uint32_t *line, int32_t y) {
         std::fill(bits.begin(), bits.end(), 0);
         for (int32_t x = 0; x < hd.width; ++x)
-            if (grey_of(lines.pixels()[x]) > kThreshold[x % 4][y % 4])
+            if (grey_of(line[x]) > kThreshold[x % 4][y % 4])
                 bits[static_cast<size_t>(x) / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
         for (uint8_t b : bits)
             ps.hex(b);
         ps.put('\n');
-    }
+    });
     write_trailer(ps, true);
     return status;
 }

@@ -82,12 +82,10 @@ int hc_cmyksep_main(int argc, char **argv, const Io &io) {
     LineReader lines(io, hd);
     uint8_t *plane[4] = {files.plane(0), files.plane(1), files.plane(2), files.plane(3)};
     std::vector<int64_t> marks;
-    for (int32_t y = 0; y < hd.height; ++y) {
-        if (!lines.next())
-            return kShortLine;
+    const int status = lines.each([&](const uint32_t *line, int32_t y) {
         for (int32_t x = 0; x < hd.width; ++x) {
             int v[4];
-            separate_cmyk(lines.pixels()[x], ucr, v);
+            separate_cmyk(line[x], ucr, v);
             for (int i = 0; i < 4; ++i)
                 plane[i][static_cast<size_t>(x)] = static_cast<uint8_t>(255 - v[i]);
         }
@@ -98,7 +96,9 @@ int hc_cmyksep_main(int argc, char **argv, const Io &io) {
                     p[static_cast<size_t>(x)] =
                         static_cast<uint8_t>(255 - p[static_cast<size_t>(x)]);
         files.write_line();
-    }
+    });
+    if (status != kOk)
+        return status;
     return files.finish() ? kOk : 1;
 }
 

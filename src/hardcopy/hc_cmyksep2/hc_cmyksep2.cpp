@@ -21,11 +21,9 @@ int hc_cmyksep2_main(int argc, char **argv, const Io &io) {
         return 1;
     LineReader lines(io, hd);
     uint8_t *plane[4] = {files.plane(0), files.plane(1), files.plane(2), files.plane(3)};
-    for (int32_t y = 0; y < hd.height; ++y) {
-        if (!lines.next())
-            return kShortLine;
+    const int status = lines.each([&](const uint32_t *line, int32_t) {
         for (int32_t x = 0; x < hd.width; ++x) {
-            const uint32_t px = lines.pixels()[x];
+            const uint32_t px = line[x];
             // All of the grey goes to black; each plate holds the complement of its ink.
             const int k = std::min({255 - red_of(px), 255 - green_of(px), 255 - blue_of(px)});
             const auto i = static_cast<size_t>(x);
@@ -35,7 +33,9 @@ int hc_cmyksep2_main(int argc, char **argv, const Io &io) {
             plane[3][i] = static_cast<uint8_t>(255 - k);
         }
         files.write_line();
-    }
+    });
+    if (status != kOk)
+        return status;
     return files.finish() ? kOk : 1;
 }
 

@@ -92,13 +92,9 @@ int hc_colorps_main(int argc, char **argv, const Io &io) {
             ps.text("false %d\ncolorimage\n", cmyk ? 4 : 3);
         ps.set_hex_line(30);
         LineReader lines(io, hd);
-        for (int32_t y = 0; y < hd.height; ++y) {
-            if (!lines.next()) {
-                status = kShortLine;
-                break;
-            }
+        status = lines.each([&](const uint32_t *line, int32_t) {
             for (int32_t x = 0; x < hd.width; ++x) {
-                const uint32_t px = lines.pixels()[x];
+                const uint32_t px = line[x];
                 if (grey) {
                     ps.hex(grey_of(px));
                 } else if (cmyk) {
@@ -115,7 +111,7 @@ int hc_colorps_main(int argc, char **argv, const Io &io) {
                     ps.hex(blue_of(px));
                 }
             }
-        }
+        });
         ps.pad_hex(256);
         write_trailer(ps, page.showpage);
     }

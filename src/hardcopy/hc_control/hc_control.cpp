@@ -21,17 +21,12 @@ int hc_control_main(int argc, char **argv, const Io &io) {
         hd.height);
     LineReader lines(io, hd);
     std::vector<uint8_t> out(static_cast<size_t>(out_width) * 3, 0);
-    for (int32_t y = 0; y < hd.height; ++y) {
-        if (!lines.next())
-            return kShortLine;
-        for (int32_t x = 0; x < hd.width; ++x) {
-            const uint32_t px = lines.pixels()[x];
-            out[3 * static_cast<size_t>(x)] = red_of(px);
-            out[3 * static_cast<size_t>(x) + 1] = green_of(px);
-            out[3 * static_cast<size_t>(x) + 2] = blue_of(px);
-        }
+    const int status = lines.each([&](const uint32_t *px, int32_t) {
+        pack_rgb(px, hd.width, out.data());
         write_out(io, out.data(), out.size());
-    }
+    });
+    if (status != kOk)
+        return status;
     const int64_t total = lines.bytes_read();
     say(io, "%s: A total of %lld bytes (%lldK) of input was processed.\n", io.name,
         static_cast<long long>(total), static_cast<long long>(total / 1024));

@@ -56,14 +56,9 @@ int hc_ct2t_main(int argc, char **argv, const Io &io) {
     }
     LineReader lines(io, hd);
     std::vector<uint8_t> cmyk(static_cast<size_t>(hd.width) * 4 + 16);
-    int status = kOk;
-    for (int32_t y = 0; y < hd.height && status == kOk; ++y) {
-        if (!lines.next()) {
-            status = kShortLine;
-            break;
-        }
+    int status = lines.each([&](const uint32_t *line, int32_t) {
         for (int32_t x = 0; x < hd.width; ++x) {
-            const uint32_t px = lines.pixels()[x];
+            const uint32_t px = line[x];
             const int c = 255 - red_of(px), m = 255 - green_of(px), ye = 255 - blue_of(px);
             const int k = std::min({c, m, ye});
             uint8_t *o = &cmyk[4 * static_cast<size_t>(x)];
@@ -78,15 +73,15 @@ int hc_ct2t_main(int argc, char **argv, const Io &io) {
             n = write(fd, cmyk.data(), size);
         while (n < 0 && errno == EINTR);
         if (n == static_cast<ssize_t>(size))
-            continue;
+            return static_cast<int>(kOk);
         say(io, "%s: Warning! Tried to write %zu bytes, return=%zd\n", io.name, size, n);
         if (n > 0) {
             say(io, "  This tape may not be readable by a Scitec system because of this.\n");
-        } else {
-            say(io, "Write error: %s\n", strerror(n < 0 ? errno : ENOSPC));
-            status = 1;
+            return static_cast<int>(kOk);
         }
-    }
+        say(io, "Write error: %s\n", strerror(n < 0 ? errno : ENOSPC));
+        return 1;
+    });
     if (close(fd) != 0 && status == kOk)
         status = 1;
     // A file cut short would pass for a smaller picture; a tape keeps what it got.

@@ -29,29 +29,22 @@ int hc_dyesub_main(int argc, char **argv, const Io &io) {
     if (!spool.write_at(0, head, static_cast<size_t>(length), total) ||
         !spool.write_at(length + h * rec, &vt, 1, total) ||
         !spool.write_at(length + 2 * h * rec + 1, &vt, 1, total) ||
-        !spool.write_at(length + 3 * h * rec + 2, &ff, 1, total)) {
-        spool.copy_out();
-        return 10;
-    }
+        !spool.write_at(length + 3 * h * rec + 2, &ff, 1, total))
+        return spool.failed_write();
     LineReader lines(io, hd);
     std::vector<uint8_t> record(static_cast<size_t>(rec));
     record[0] = 29;
-    for (int64_t y = 0; y < h; ++y) {
-        if (!lines.next())
-            return kShortLine;
+    return spool.finish(lines.each([&](const uint32_t *line, int64_t y) {
         for (int b = 0; b < 3; ++b) {
             const int shift = 8 * b; // blue, green, red
             for (int64_t x = 0; x < w; ++x)
-                record[static_cast<size_t>(x + 1)] =
-                    static_cast<uint8_t>(lines.pixels()[x] >> shift);
+                record[static_cast<size_t>(x + 1)] = static_cast<uint8_t>(line[x] >> shift);
             if (!spool.write_at(length + (y + b * h) * rec + b, record.data(), record.size(),
-                                total)) {
-                spool.copy_out();
-                return 10;
-            }
+                                total))
+                return spool.failed_write();
         }
-    }
-    return spool.copy_out() ? kOk : 1;
+        return static_cast<int>(kOk);
+    }));
 }
 
 } // namespace kestrum::hc

@@ -78,22 +78,12 @@ int hc_eps3_main(int argc, char **argv, const Io &io) {
     ps.text("currentfile\n/RunLengthDecode filter\nfalse 3\ncolorimage\n");
     LineReader lines(io, hd);
     std::vector<uint8_t> rgb(static_cast<size_t>(hd.width) * 3), coded;
-    int status = kOk;
-    for (int32_t y = 0; y < hd.height; ++y) {
-        if (!lines.next()) {
-            status = kShortLine;
-            break;
-        }
-        for (int32_t x = 0; x < hd.width; ++x) {
-            const uint32_t px = lines.pixels()[x];
-            rgb[3 * static_cast<size_t>(x)] = red_of(px);
-            rgb[3 * static_cast<size_t>(x) + 1] = green_of(px);
-            rgb[3 * static_cast<size_t>(x) + 2] = blue_of(px);
-        }
+    const int status = lines.each([&](const uint32_t *px, int32_t) {
+        pack_rgb(px, hd.width, rgb.data());
         coded.clear();
         run_length_encode(rgb.data(), rgb.size(), coded);
         ps.raw(coded.data(), coded.size());
-    }
+    });
     ps.put(static_cast<char>(128));
     write_trailer(ps, page.showpage);
     return status;

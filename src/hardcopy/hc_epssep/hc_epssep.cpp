@@ -121,18 +121,14 @@ int hc_epssep_main(int argc, char **argv, const Io &io) {
             p.set_hex_line(30);
         }
         LineReader lines(io, hd);
-        for (int32_t y = 0; y < hd.height; ++y) {
-            if (!lines.next()) {
-                status = kShortLine;
-                break;
-            }
+        status = lines.each([&](const uint32_t *line, int32_t) {
             for (int32_t x = 0; x < hd.width; ++x) {
                 int v[4];
-                separate_cmyk(lines.pixels()[x], ucr, v);
+                separate_cmyk(line[x], ucr, v);
                 for (int i = 0; i < 4; ++i)
                     ps[i]->hex(static_cast<uint8_t>(negative ? v[i] : 255 - v[i]));
             }
-        }
+        });
         for (auto &p : ps) {
             p->pad_hex(256);
             p->text("\n%sgrestore\nshowpage\n%%%%Trailer\n",

@@ -61,19 +61,14 @@ int hc_mediaprint_main(int argc, char **argv, const Io &io) {
     LineReader lines(io, hd);
     const size_t w = static_cast<size_t>(hd.width);
     std::vector<uint8_t> rows(3 * w);
-    int status = kOk;
-    for (int32_t y = 0; y < hd.height; ++y) {
-        if (!lines.next()) {
-            status = kShortLine;
-            break;
-        }
+    const int status = lines.each([&](const uint32_t *line, int32_t) {
         for (size_t x = 0; x < w; ++x) {
-            rows[x] = red_of(lines.pixels()[x]);
-            rows[w + x] = green_of(lines.pixels()[x]);
-            rows[2 * w + x] = blue_of(lines.pixels()[x]);
+            rows[x] = red_of(line[x]);
+            rows[w + x] = green_of(line[x]);
+            rows[2 * w + x] = blue_of(line[x]);
         }
         write_out(io, rows.data(), rows.size());
-    }
+    });
     const char end = 0x0C;
     write_out(io, &end, 1);
     return status;

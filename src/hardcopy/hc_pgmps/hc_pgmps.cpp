@@ -23,15 +23,10 @@ int hc_pgmps_main(int, char **argv, const Io &io) {
             hd.width, hd.height, 8, hd.width, hd.height, hd.height);
     ps.set_hex_line(30);
     LineReader lines(io, hd);
-    int status = kOk;
-    for (int32_t yy = 0; yy < hd.height && status == kOk; ++yy) {
-        if (!lines.next()) {
-            status = kShortLine;
-            break;
-        }
+    const int status = lines.each([&](const uint32_t *line, int32_t) {
         for (int32_t xx = 0; xx < hd.width; ++xx)
-            ps.hex(grey_of(lines.pixels()[xx]));
-    }
+            ps.hex(grey_of(line[xx]));
+    });
     ps.pad_hex(256);
     write_trailer(ps, true);
     return status;

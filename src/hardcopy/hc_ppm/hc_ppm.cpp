@@ -33,10 +33,7 @@ int hc_ppm_main(int argc, char **argv, const Io &io) {
     // A plain pixel is "%3d %3d %3d " (12 characters); a line ends with a newline.
     std::string out(
         plain ? static_cast<size_t>(hd.width) * 12 + 1 : static_cast<size_t>(hd.width) * 3, '\0');
-    for (int32_t y = 0; y < hd.height; ++y) {
-        if (!lines.next())
-            return kShortLine;
-        const uint32_t *px = lines.pixels();
+    return lines.each([&](const uint32_t *px, int32_t) {
         size_t n = 0;
         if (plain) {
             for (int32_t x = 0; x < hd.width; ++x) {
@@ -50,15 +47,11 @@ int hc_ppm_main(int argc, char **argv, const Io &io) {
             }
             out[n++] = '\n';
         } else {
-            for (int32_t x = 0; x < hd.width; ++x) {
-                out[n++] = static_cast<char>(red_of(px[x]));
-                out[n++] = static_cast<char>(green_of(px[x]));
-                out[n++] = static_cast<char>(blue_of(px[x]));
-            }
+            pack_rgb(px, hd.width, reinterpret_cast<uint8_t *>(out.data()));
+            n = out.size();
         }
         write_out(io, out.data(), n);
-    }
-    return kOk;
+    });
 }
 
 } // namespace kestrum::hc

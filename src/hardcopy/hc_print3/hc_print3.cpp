@@ -125,21 +125,15 @@ int hc_print3_main(int argc, char **argv, const Io &io) {
         return 1;
 
     LineReader lines(io, hd);
-    for (int32_t y = 0; y < hd.height; ++y) {
-        if (!lines.next()) {
-            m.end();
-            return kShortLine;
-        }
-        const uint32_t *px = lines.pixels();
-        for (int32_t x = 0; x < hd.width; ++x) {
-            row[3 * static_cast<size_t>(x)] = red_of(px[x]);
-            row[3 * static_cast<size_t>(x) + 1] = green_of(px[x]);
-            row[3 * static_cast<size_t>(x) + 2] = blue_of(px[x]);
-        }
+    const int status = lines.each([&](const uint32_t *px, int32_t) {
+        pack_rgb(px, hd.width, row.data());
         m.cells(row.data(), static_cast<int64_t>(row.size()));
-        if (!m.ok())
-            return 1;
-    }
+        return m.ok() ? kOk : 1;
+    });
+    if (status == kShortLine)
+        m.end();
+    if (status != kOk)
+        return status;
     if (h2 != hd.height) {
         std::fill(row.begin(), row.end(), 0);
         m.cells(row.data(), static_cast<int64_t>(row.size()));

@@ -20,18 +20,10 @@ int hc_print4_main(int, char **, const Io &io) {
     write_out(io, head, sizeof head);
     LineReader lines(io, hd);
     std::vector<uint8_t> row(static_cast<size_t>(hd.width) * 3);
-    for (int32_t y = 0; y < hd.height; ++y) {
-        if (!lines.next())
-            return kShortLine;
-        const uint32_t *px = lines.pixels();
-        for (int32_t x = 0; x < hd.width; ++x) {
-            row[3 * static_cast<size_t>(x)] = blue_of(px[x]);
-            row[3 * static_cast<size_t>(x) + 1] = green_of(px[x]);
-            row[3 * static_cast<size_t>(x) + 2] = red_of(px[x]);
-        }
+    return lines.each([&](const uint32_t *px, int32_t) {
+        pack_bgr(px, hd.width, row.data());
         write_out(io, row.data(), row.size());
-    }
-    return kOk;
+    });
 }
 
 } // namespace kestrum::hc

@@ -150,16 +150,9 @@ int hc_tiff_main(int argc, char **argv, const Io &io) {
     LineReader lines(io, hd);
     std::vector<uint8_t> out(static_cast<size_t>(hd.width) * samples);
     bool failed = false;
-    for (int32_t y = 0; y < hd.height; ++y) {
-        if (!lines.next()) {
-            // The directory would announce rows that are not there.
-            TIFFClose(tif);
-            unlink(path);
-            return kShortLine;
-        }
+    const int status = lines.each([&](const uint32_t *px, int32_t y) {
         if (verbose)
             say(io, "Processing line : %d\n", y + 1);
-        const uint32_t *px = lines.pixels();
         uint8_t *o = out.data();
         for (int32_t x = 0; x < hd.width; ++x) {
             if (depth == 8) {
@@ -176,6 +169,12 @@ int hc_tiff_main(int argc, char **argv, const Io &io) {
             say(io, "Error writing scan line : %d", y);
             failed = true;
         }
+    });
+    if (status != kOk) {
+        // The directory would announce rows that are not there.
+        TIFFClose(tif);
+        unlink(path);
+        return status;
     }
     TIFFFlushData(tif);
     TIFFClose(tif);

@@ -93,13 +93,9 @@ int hc_todataset_main(int argc, char **argv, const Io &io) {
     LineReader lines(io, hd);
     std::vector<uint8_t> bands(static_cast<size_t>(hd.width) * 3);
     const size_t w = static_cast<size_t>(hd.width);
-    for (int32_t y = 0; y < hd.height; ++y) {
-        if (!lines.next()) {
-            say(io, "%s: %s\n", io.name, strerror(errno ? errno : EIO));
-            return fail(kShortLine);
-        }
+    const int status = lines.each([&](const uint32_t *line, int32_t) {
         for (size_t x = 0; x < w; ++x) {
-            const uint32_t px = lines.pixels()[x];
+            const uint32_t px = line[x];
             bands[x] = red_of(px);
             bands[w + x] = green_of(px);
             bands[2 * w + x] = blue_of(px);
@@ -112,11 +108,16 @@ int hc_todataset_main(int argc, char **argv, const Io &io) {
             if (n <= 0) {
                 say(io, "%s: Problem writing %zu bytes, returned = %zd\n", io.name, bands.size(),
                     n);
-                return fail(1);
+                return 1;
             }
             done += static_cast<size_t>(n);
         }
-    }
+        return static_cast<int>(kOk);
+    });
+    if (status == kShortLine)
+        say(io, "%s: %s\n", io.name, strerror(errno ? errno : EIO));
+    if (status != kOk)
+        return fail(status);
     if (verbose) {
         const int64_t total = lines.bytes_read();
         say(io, "%s: A total of %lld bytes (%lldK) of input was processed.\n", io.name,

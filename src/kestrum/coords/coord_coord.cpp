@@ -9,6 +9,7 @@
 #include "kestrum/platform/threads.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -30,6 +31,61 @@ bool same_units(const CoordSpace *a, const CoordSpace *b) {
     return same_name(a->units, b->units) ||
            get_meter_factor_from_datum_proj(a->datum, a->projection, a->units) ==
                get_meter_factor_from_datum_proj(b->datum, b->projection, b->units);
+}
+
+// The two systems of a conversion in one step (EN to LL, EN to EN, LL to EN), looked up by the
+// names of the two spaces. A thread keeps those of its last conversion and looks them up again
+// only when a name or a type changes or the cache has deleted a system since.
+struct Resolved {
+    int from = -1, to = -1;
+    std::string names[6]; // source datum, projection, units; target datum, projection, units
+    unsigned long generation = 0;
+    int source = -1, target = -1;
+    bool valid = false;
+
+    static bool same(const std::string &kept, const char *name) {
+        return name != nullptr && kept == name;
+    }
+    bool matches(int f, int t, const CoordSpace *s, const CoordSpace *d) const {
+        return valid && from == f && to == t && same(names[0], s->datum) &&
+               same(names[1], s->projection) && same(names[2], s->units) &&
+               same(names[3], d->datum) && same(names[4], d->projection) &&
+               same(names[5], d->units);
+    }
+};
+
+// The source and target systems of a one-step conversion; called under KSM_GLOBAL_GDT_MUTEX.
+void resolve_pair(int from, int to, const CoordSpace *source, const CoordSpace *target,
+                  int *source_id, int *target_id) {
+    using kestrum::coords::cached_system;
+    using kestrum::coords::generation;
+    using kestrum::coords::geographic_system;
+    thread_local Resolved last;
+    if (last.matches(from, to, source, target) && last.generation == generation()) {
+        *source_id = last.source;
+        *target_id = last.target;
+        return;
+    }
+    const unsigned long before = generation();
+    *source_id = from == CoordSys_LL
+                     ? geographic_system(source->datum)
+                     : cached_system(source->datum, source->projection, source->units);
+    *target_id = to == CoordSys_LL
+                     ? geographic_system(target->datum)
+                     : cached_system(target->datum, target->projection, target->units);
+    const char *names[6] = {source->datum, source->projection, source->units,
+                            target->datum, target->projection, target->units};
+    last.valid = std::all_of(names, names + 6, [](const char *n) { return n != nullptr; });
+    if (!last.valid)
+        return;
+    for (int i = 0; i < 6; ++i)
+        last.names[i] = names[i];
+    last.from = from;
+    last.to = to;
+    last.source = *source_id;
+    last.target = *target_id;
+    // A lookup that deleted a system leaves the pair to be looked up again next time.
+    last.generation = before;
 }
 
 int convert(const CoordSpace *source, const Dscoord *coord, const CoordSpace *target, Dscoord *out,
@@ -56,18 +112,13 @@ int convert(const CoordSpace *source, const Dscoord *coord, const CoordSpace *ta
     using kestrum::coords::transform_point;
     double x = coord->x, y = coord->y, z = coord->z;
     int result;
-    if (from == CoordSys_EN && to == CoordSys_LL) {
-        result = transform_point(cached_system(source->datum, source->projection, source->units),
-                                 geographic_system(target->datum), x, y, z, &x, &y, &z);
-    } else if (from == CoordSys_EN && to == CoordSys_EN) {
-        result = transform_point(cached_system(source->datum, source->projection, source->units),
-                                 cached_system(target->datum, target->projection, target->units), x,
-                                 y, z, &x, &y, &z);
-    } else if (from == CoordSys_LL && to == CoordSys_EN) {
-        y = std::clamp(y, -kHalfPi, kHalfPi);
-        result = transform_point(geographic_system(source->datum),
-                                 cached_system(target->datum, target->projection, target->units), x,
-                                 y, z, &x, &y, &z);
+    if ((from == CoordSys_EN && (to == CoordSys_EN || to == CoordSys_LL)) ||
+        (from == CoordSys_LL && to == CoordSys_EN)) {
+        int source_id, target_id;
+        resolve_pair(from, to, source, target, &source_id, &target_id);
+        if (from == CoordSys_LL)
+            y = std::clamp(y, -kHalfPi, kHalfPi);
+        result = transform_point(source_id, target_id, x, y, z, &x, &y, &z);
     } else if (from == CoordSys_LL && to == CoordSys_LL) {
         // Each system is looked up just before its step: the geographic system of the target
         // datum replaces that of the source datum.

@@ -28,6 +28,7 @@ std::vector<Entry> g_cache;
 std::string g_geographic_datum;
 int g_geographic_id = -1;
 bool g_handler_installed = false;
+unsigned long g_generation = 0;
 
 // Scores count uses up and misses down; they stop at the ends of their range, so that an entry
 // used often is never taken for one used seldom.
@@ -71,8 +72,10 @@ int cached_system(const char *datum, const char *projection, const char *units) 
         for (Entry &e : g_cache)
             if (e.score < slot->score)
                 slot = &e;
-        if (slot->id != -1)
+        if (slot->id != -1) {
             gdt_delete_coord_sys(&slot->id);
+            ++g_generation;
+        }
         *slot = Entry{};
     }
     slot->datum = datum;
@@ -88,14 +91,20 @@ int geographic_system(const char *datum) {
     MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
     const std::string name = datum ? datum : "";
     if (name != g_geographic_datum) {
-        if (g_geographic_id != -1)
+        if (g_geographic_id != -1) {
             gdt_delete_coord_sys(&g_geographic_id);
+            ++g_generation;
+        }
         g_geographic_id = datum ? gdt_crelock_coord_sys(datum, "GEODETIC", "radians") : -1;
         if (g_geographic_id <= 0)
             g_geographic_id = -1;
         g_geographic_datum = name;
     }
     return g_geographic_id;
+}
+
+unsigned long generation() {
+    return g_generation;
 }
 
 void install_error_handler() {
@@ -113,15 +122,9 @@ int transform_point(int source, int target, double x, double y, double z, double
     double xo = 0.0, yo = 0.0, zo = 0.0;
     {
         MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
-        install_error_handler();
-        gdt_set_source(&source);
-        gdt_set_target(&target);
-        int mode = GDT_TRANS_MODE_NONE;
-        if (gdt_mod_trans_mode(&mode) != 0) {
-            mode = GDT_TRANS_MODE_WRAP;
-            gdt_mod_trans_mode(&mode);
-        }
-        if (gdt_transform(&x, &y, &zin, &xo, &yo, &zo) != 0)
+        if (!g_handler_installed)
+            install_error_handler();
+        if (kestrum::geo::transform_between(source, target, x, y, zin, &xo, &yo, &zo) != 0)
             return 31;
     }
     *x_out = xo;
@@ -149,6 +152,7 @@ void cache_clear() {
         if (e.id != -1)
             gdt_delete_coord_sys(&e.id);
     g_cache.clear();
+    ++g_generation;
 }
 
 } // namespace kestrum::coords

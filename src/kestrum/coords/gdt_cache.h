@@ -12,6 +12,9 @@ constexpr int kCacheSize = 400;
 int cached_system(const char *datum, const char *projection, const char *units);
 // The system of the datum in projection "GEODETIC" with units "radians"; one datum is remembered.
 int geographic_system(const char *datum);
+// Counts the deletions of systems that the two functions above made: an id they gave stays the
+// same system while the count is unchanged. The caller holds KSM_GLOBAL_GDT_MUTEX.
+unsigned long generation();
 // Installs, once, the handler that records the geodetic library's messages as error 31.
 void install_error_handler();
 // One transformation from source to target system (mode 1, else 2), with the error handler

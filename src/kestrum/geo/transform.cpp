@@ -316,8 +316,8 @@ void forget_slot(std::unique_ptr<Transformation> &t) {
     t.reset();
 }
 
-int set_end(int *id, int *which, const char *bad_id) {
-    kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
+// Makes id the current source or target; under KSM_GLOBAL_GDT_MUTEX.
+int set_end_locked(int *id, int *which, const char *bad_id) {
     if (*id == *which)
         return 0;
     if (!kestrum::geo::coord_sys(*id)) {
@@ -331,6 +331,11 @@ int set_end(int *id, int *which, const char *bad_id) {
     if (current_source != 0 && current_target != 0 && !current)
         return -1;
     return 0;
+}
+
+int set_end(int *id, int *which, const char *bad_id) {
+    kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
+    return set_end_locked(id, which, bad_id);
 }
 
 void print_bw(const GdtBursaWolf &bw) {
@@ -430,6 +435,32 @@ int gdt_transform(double *x, double *y, double *z, double *x_out, double *y_out,
         return -1;
     return transform_point(t, *x, *y, *z, x_out, y_out, z_out);
 }
+
+} // extern "C"
+
+int kestrum::geo::transform_between(int source, int target, double x, double y, double z,
+                                    double *x_out, double *y_out, double *z_out) {
+    kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
+    set_end_locked(&source, &current_source, "(gdt_set_source) bad id");
+    set_end_locked(&target, &current_target, "(gdt_set_target) bad id");
+    if (!current) {
+        msg(GDT_SEV_P, 3, "(gdt_mod_trans_mode) no transformation defined");
+    } else {
+        ready_current();
+        const int mode =
+            mode_accepted(current, GDT_TRANS_MODE_NONE) ? GDT_TRANS_MODE_NONE : GDT_TRANS_MODE_WRAP;
+        if (mode_accepted(current, mode))
+            current->robust_mode = mode;
+        else
+            msg(GDT_SEV_P, 3, "(gdt_mod_trans_mode) bad trans mode");
+    }
+    const Transformation *t = usable_current();
+    if (!t)
+        return -1;
+    return transform_point(t, x, y, z, x_out, y_out, z_out);
+}
+
+extern "C" {
 
 int gdt_trans_array(int *count, const double *in, double *out) {
     kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);

@@ -19,9 +19,10 @@ namespace {
 constexpr int kBlockSize = 1048576;
 
 // The reader of one input at a time: the block, the position in it, the bytes still available,
-// the first-read flag and the bytes still missing from a record split across two blocks.
+// the first-read flag and the bytes still missing from a record split across two blocks. The
+// block is allocated at the first read, not when a program that never reads DLG starts.
 struct BlockReader {
-    std::vector<char> block = std::vector<char>(kBlockSize);
+    std::vector<char> block;
     int position = 0;
     int available = 0;
     bool first = true;
@@ -31,6 +32,8 @@ BlockReader g_reader;
 
 // Refills the block: false at the end of the data or on a read error (reported).
 bool refill(int fd) {
+    if (g_reader.block.empty())
+        g_reader.block.resize(kBlockSize);
     const int n = dlg_fileread(fd, g_reader.block.data(), kBlockSize);
     g_reader.position = 0;
     g_reader.available = n > 0 ? n : 0;

@@ -213,6 +213,49 @@ TEST(CoordinateConversion, BetweenSpacesAgreesWithCs2cs) {
     EXPECT_EQ(cvt_any_coord_to_coord(&raw, &r, &utm, &a), 16);
 }
 
+// A conversion repeated with the same spaces reuses its systems: a space whose names change in
+// place, another datum's geographic system in between and an emptied cache are all seen.
+TEST(CoordinateConversion, RepeatedConversionsFollowChangedSpacesAndSystems) {
+    const CoordSpace ll = space("WGS84", "GEODETIC", CoordSys_LL);
+    const CoordSpace utm56 = space("WGS84", "NUTM56", CoordSys_EN);
+    const Dscoord in{147 * kDeg, 54 * kDeg, ksm_nanval()};
+    auto to = [&](const CoordSpace &target) {
+        Dscoord out{};
+        EXPECT_EQ(cvt_any_coord_to_coord(&ll, &in, &target, &out), 0) << KSS_error_text();
+        return out;
+    };
+    const Dscoord zone56 = to(utm56);
+    char projection[] = "NUTM55";
+    CoordSpace utm = space("WGS84", projection, CoordSys_EN);
+    const Dscoord zone55 = to(utm);
+    ASSERT_GT(std::fabs(zone55.x - zone56.x), 1000.0);
+    std::memcpy(projection, "NUTM56", sizeof projection); // the same space, another zone
+    Dscoord now = to(utm);
+    EXPECT_EQ(now.x, zone56.x);
+    EXPECT_EQ(now.y, zone56.y);
+    // Steps that delete systems behind the conversion's back.
+    struct Step {
+        const char *what;
+        void (*run)();
+    } steps[] = {
+        {"a cell of another datum's latitude-longitude grid",
+         [] {
+             const DatasetHeader g =
+                 raster(space("ED50", "NUTM31", CoordSys_LL), 3 * kDeg, 47 * kDeg, 10, 10);
+             Dscoord p;
+             EXPECT_EQ(cvt_cell_to_coord(&g, 1, 1, &p), 0) << KSS_error_text();
+         }},
+        {"an emptied cache", [] { kestrum::coords::cache_clear(); }},
+    };
+    for (const Step &s : steps) {
+        now = to(utm);
+        s.run();
+        now = to(utm);
+        EXPECT_EQ(now.x, zone56.x) << s.what;
+        EXPECT_EQ(now.y, zone56.y) << s.what;
+    }
+}
+
 TEST(CoordinateConversion, CellsOfOneDatasetInAnotherSpace) {
     const CoordSpace utm = space("WGS84", "SUTM55", CoordSys_EN);
     const CoordSpace ll = space("WGS84", "GEODETIC", CoordSys_LL);

@@ -85,6 +85,20 @@ void write_eps2_comments(PsWriter &ps, const char *creator, const char *argv0, i
 // `string_size` bytes, the placement and the sizes.
 void write_colour_head(PsWriter &ps, const char *argv0, const Placement &p, const PageOptions &page,
                        const Header &hd, int string_size);
+// The arguments <resolution> <left-margin> <bottom-margin> (inches) of the grey EPS filters.
+struct EpsArguments {
+    double resolution = 0, left = 0, bottom = 0;
+    // False after `usage` (a format that takes the program's name twice) unless there are
+    // exactly three; a resolution below 1 becomes `fallback` after a warning that names `unit`.
+    bool read(const Io &io, int argc, char **argv, const char *usage, const char *unit,
+              const char *unit_lower, double fallback);
+    // The EPS comments of the picture at the resolution, whose size in points (w, h) it gives,
+    // the end of the prolog and the page.
+    void write_head(PsWriter &ps, const char *creator, const char *argv0, const Header &hd, int &w,
+                    int &h) const;
+    // "<left> <bottom> translate" and "<w> <h> scale" in whole points.
+    void write_placement(PsWriter &ps, int w, int h) const;
+};
 // "\ngrestore\n", "showpage\n" unless left out, "%%Trailer\n".
 void write_trailer(PsWriter &ps, bool showpage);
 

@@ -23,6 +23,14 @@ class SpoolFile {
     bool write_at(int64_t offset, const void *data, size_t size, int64_t total);
     // Copies the file from its start to the output; false when a write fails.
     bool copy_out();
+    // After a failed write_at: what was spooled is copied out, and the filter ends with 10.
+    int failed_write() {
+        copy_out();
+        return 10;
+    }
+    // The end of a print: a status other than kOk as it stands, else the file copied out (0,
+    // or 1 when a write fails).
+    int finish(int status) { return status != kOk ? status : copy_out() ? kOk : 1; }
     const std::string &path() const { return path_; }
 
   private:

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <type_traits>
 #include <vector>
 
 namespace kestrum::hc {
@@ -64,6 +65,10 @@ class LineReader {
     LineReader(const Io &io, const Header &header);
     // The next line, or false after "%s: Unable to read scan line #%d.\n".
     bool next();
+    // Reads the remaining lines one after another and hands each to convert(pixels, index):
+    // kShortLine (after next()'s message) at a line that cannot be read, else kOk. A convert that
+    // returns a status stops at the first one other than kOk and gives it.
+    template <class Convert> int each(Convert &&convert);
     const uint32_t *pixels() const { return line_.data(); }
     uint32_t *pixels() { return line_.data(); }
     int32_t index() const { return index_; } // of the line last read, from 0
@@ -72,8 +77,22 @@ class LineReader {
   private:
     const Io &io_;
     std::vector<uint32_t> line_;
+    int32_t height_;
     int32_t index_ = -1;
 };
+
+template <class Convert> int LineReader::each(Convert &&convert) {
+    while (index_ + 1 < height_) {
+        if (!next())
+            return kShortLine;
+        if constexpr (std::is_void_v<std::invoke_result_t<Convert &, uint32_t *, int32_t>>) {
+            convert(line_.data(), index_);
+        } else if (const int status = convert(line_.data(), index_); status != kOk) {
+            return status;
+        }
+    }
+    return kOk;
+}
 
 // The write helper: nothing for 0 bytes; otherwise writes all bytes (repeating short and
 // interrupted writes). On failure "%s: Tried to write %d bytes, return=%d\n", and "Write error"
@@ -91,6 +110,21 @@ inline uint8_t green_of(uint32_t p) {
 }
 inline uint8_t blue_of(uint32_t p) {
     return static_cast<uint8_t>(p);
+}
+// A line's dots as red, green, blue bytes, or blue, green, red, three bytes a dot.
+inline void pack_rgb(const uint32_t *px, int32_t dots, uint8_t *out) {
+    for (int32_t x = 0; x < dots; ++x, out += 3) {
+        out[0] = red_of(px[x]);
+        out[1] = green_of(px[x]);
+        out[2] = blue_of(px[x]);
+    }
+}
+inline void pack_bgr(const uint32_t *px, int32_t dots, uint8_t *out) {
+    for (int32_t x = 0; x < dots; ++x, out += 3) {
+        out[0] = blue_of(px[x]);
+        out[1] = green_of(px[x]);
+        out[2] = red_of(px[x]);
+    }
 }
 // (77 red + 150 green + 29 blue) / 256: the grey of every grey output.
 inline uint8_t grey_of(uint32_t p) {

@@ -38,3 +38,13 @@ int gdt_trans_polyline(void);
 double gdt_i_get_resolution(int *unit);
 
 } // extern "C"
+
+namespace kestrum::geo {
+
+// One point from the source to the target system in a single hold of KSM_GLOBAL_GDT_MUTEX, as
+// gdt_set_source, gdt_set_target, gdt_mod_trans_mode and gdt_transform in turn would do it:
+// robustness mode 1 where the pair takes it, else 2. gdt_transform's result.
+int transform_between(int source, int target, double x, double y, double z, double *x_out,
+                      double *y_out, double *z_out);
+
+} // namespace kestrum::geo
