@@ -133,6 +133,15 @@ def not_installed():
                            "installed.\\n") for l in out), "not installed: %s" % out)
     # A start that fails returns the dialog to idle.
     check(out[-2:] == ["go: 1", "stop: 0"], "idle after a failed start: %s" % out)
+    # Only a bare name of the installation's KSMBIN is run, never a path.
+    for path in ("/bin/true", "../linux/fake_import"):
+        status, out, err = probe(["-e", path], NAMES + ["command", "go_importgui", "state"],
+                                 env=installation(os.path.join(work, "path%d" % len(path)),
+                                                  {"fake_import": FAKE}))
+        check(any(l.startswith("notice: The import you have selected: %s, is not installed."
+                               % path) for l in out) and
+              any(l.startswith("notice: forkexec failure") for l in out),
+              "%s refused: %s" % (path, out))
 
 
 def kill_request():

@@ -21,7 +21,7 @@
 // and the file chooser's and tooltip's subcommands (probe_chooser.cpp), the icon and progress
 // subcommands (probe_widgets.cpp), the comment editor's, dynamic-link and ARC/INFO chooser's
 // subcommands (probe_dialogs.cpp), the save-as dialog's (probe_saveas.cpp) and the header
-// editor's script (probe_hdredit.cpp).
+// editor's script (probe_hdredit.cpp), and the windows served to a driver (probe_windows.cpp).
 #include "glue_internal.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error_codes.h"
@@ -35,6 +35,7 @@
 #include "probe_hdredit.h"
 #include "probe_saveas.h"
 #include "probe_widgets.h"
+#include "probe_windows.h"
 
 #include <atomic>
 #include <cstdio>
@@ -437,6 +438,8 @@ int main(int argc, char **argv) {
     if (probe_dialogs::command(cmd, n, rest, self, &status))
         return status;
     if (probe_saveas::command(cmd, n, rest, self, &status))
+        return status;
+    if (probe_windows::command(cmd, n, rest, self, &status))
         return status;
     std::fprintf(stderr, "unknown subcommand %s\n", cmd.c_str());
     return 64;

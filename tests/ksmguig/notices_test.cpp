@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QScreen>
 #include <QWidget>
 
 #include <string>
@@ -41,6 +43,43 @@ TEST(Notices, OnlyTheNewestWarningStays) {
     g_pop_warning_no_ok(nullptr, "working...");
     glue_test::pump(20);
     QWidget *w = notice_showing("working...");
+    ASSERT_TRUE(w);
+    for (QWidget *b : w->findChildren<QWidget *>())
+        EXPECT_FALSE(b->isVisible() && b->property("text").toString() == "OK");
+    g_close_pop_warning_no_ok();
+    glue_test::pump(20);
+    EXPECT_EQ(visible_notices(), 0);
+}
+
+// Warnings in a burst (a worker's, say) change the text of the one notice on the screen: no
+// window is made, or left to be destroyed, for each; the notice takes the size of the newest
+// text and is placed over the screen as a new one would be. A warning without OK after them is
+// a notice without the button.
+TEST(Notices, ABurstOfWarningsKeepsOneWindow) {
+    glue_test::start();
+    g_pop_warning(nullptr, "short");
+    glue_test::pump(20);
+    const auto windows = QApplication::topLevelWidgets().size();
+    QWidget *w = notice_showing("short");
+    ASSERT_TRUE(w);
+    const QSize small = w->size();
+    std::string words;
+    for (int k = 0; k < 40; ++k)
+        words += "a longer warning ";
+    for (int k = 0; k < 100; ++k)
+        g_pop_warning(nullptr, "warning %d", k);
+    g_pop_warning(nullptr, "%s", words.c_str());
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windows);
+    glue_test::pump(50);
+    EXPECT_EQ(visible_notices(), 1);
+    w = notice_showing(words);
+    ASSERT_TRUE(w);
+    EXPECT_GT(w->height(), small.height());
+    const QPoint centre = w->screen()->geometry().center() - w->geometry().center();
+    EXPECT_LE(centre.manhattanLength(), 4) << centre.x() << "," << centre.y();
+    g_pop_warning_no_ok(nullptr, "working...");
+    glue_test::pump(20);
+    w = notice_showing("working...");
     ASSERT_TRUE(w);
     for (QWidget *b : w->findChildren<QWidget *>())
         EXPECT_FALSE(b->isVisible() && b->property("text").toString() == "OK");

@@ -5,6 +5,7 @@
 #include <string>
 
 class QWidget;
+struct vdialog;
 
 namespace probe {
 
@@ -21,6 +22,11 @@ void need_args(const std::string &cmd, int argc, int k);
 // Clicks the visible button labelled `label` inside the window, as the user would; false when
 // the window has none.
 bool click_button(QWidget *window, const char *label);
+
+// Prints "ready <X window id>" of the dialog and serves a driver's commands from stdin until
+// "quit" or the end of stdin, printing each change of the focus within the dialog
+// (probe_windows.cpp lists the commands). A null dialog serves "quit" only.
+void serve(vdialog *d);
 
 // The file chooser's and the tooltip's subcommands: true when `cmd` is one of them, with its
 // exit status.

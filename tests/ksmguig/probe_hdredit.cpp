@@ -9,6 +9,8 @@
 //     menu PAGE NAME             prints "PAGE NAME: <entry>|<entry>..." and whether it is shown
 //     bands                      prints "band <n>: <value> <width>" for every band edited
 //     state                      prints "changed <flag> open <0|1>"
+//     serve PAGE                 opens the page and serves a driver's commands (probe.h) until
+//                                it quits
 // Pages: header raster vector fft radar comment coord band extents fft_cspace reg warp_cspace
 // warp cell. Every notice is printed as "notice: <text>".
 #include "probe_hdredit.h"
@@ -151,6 +153,12 @@ int run(int argc, char **argv) {
                             h->rasterinfo.bandids[b].Value ? h->rasterinfo.bandids[b].Value : "",
                             h->rasterinfo.bandids[b].Width);
             ++k;
+        } else if (step == "serve") {
+            need(1);
+            vdialog *d = page(argv[k + 1]);
+            vdialogOpen(d);
+            probe::serve(d);
+            k += 2;
         } else if (step == "state") {
             std::printf("changed %d open %d\n", g_dshdr_ed_changed(), g_dshdr_ed_is_open());
             ++k;

@@ -9,6 +9,7 @@
 //   estimate BYTES    sets the size estimate (as a translator's own estimate would)
 //   press BUTTON      presses a button; the completion prints "done <1 or 0>"
 //   prefs             prints "pref NAME VALUE" of the preferences OK saves (42: none)
+//   serve             serves a driver's commands (probe.h) until it quits
 // A translator description sets the output up for a foreign format of that name.
 #include "probe_saveas.h"
 
@@ -117,6 +118,8 @@ int run(int argc, char **argv) {
             vbuttonPress(dynamic_cast<vbutton *>(item(arg(1))));
             pump(30);
             k += 1;
+        } else if (step == "serve") {
+            probe::serve(ksmguig::saveas_dialog());
         } else if (step == "prefs") {
             for (const char *p :
                  {"save_as_maintain_aspect", "preserve_exact_extents", "save_as_output_trans"})

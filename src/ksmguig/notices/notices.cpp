@@ -59,8 +59,10 @@ void retire(vnotice *&n) {
     vexFrame([&] { vinstanceDestroyLater(old); });
 }
 
-// Title, text, natural size, placement over the parent or the screen, open.
-void show(vnotice *n, vwindow *parent, const std::string &text, bool bring_parent) {
+// Title, text, natural size, placement over the parent or the screen, open. A notice shown
+// again (`again`) is placed anew as a new one would be.
+void show(vnotice *n, vwindow *parent, const std::string &text, bool bring_parent,
+          bool again = false) {
     vnoticeSetTitle(n, g_get_title());
     vnoticeSetText(n, _vcharScribeASCIIToWindows(text.c_str()).c_str());
     if (parent) {
@@ -76,6 +78,8 @@ void show(vnotice *n, vwindow *parent, const std::string &text, bool bring_paren
     if (g_observer)
         g_observer(text.c_str());
     vnoticeOpen(n);
+    if (again)
+        vwindowPlace(n, parent, vrectPLACE_CENTER, vrectPLACE_CENTER);
 }
 
 void warning_notify(vdialog *d, vevent *ev) {
@@ -91,22 +95,30 @@ vbool warning_ok(vnotice *, vevent *) {
     return 1;
 }
 
+// A new warning replaces the one on the screen: only the newest is ever visible. While that one
+// is still open (and has or lacks its OK button as the new one would) it takes the new text, so
+// that a program warning thousands of times in a row, a worker say, keeps one window instead of
+// making one for each warning and leaving the old ones to be destroyed.
 void show_warning(vwindow *parent, const std::string &text, bool with_ok) {
     if (print_without_kit(text))
         return;
     vexFrame([&] {
-        retire(g_warning);
-        vnotice *n = vnoticeCreate();
-        g_warning = n;
-        g_warning_no_ok = nullptr;
-        if (!with_ok) {
-            vnoticeShowOk(n, 0);
-            g_warning_no_ok = n;
+        vnotice *n = g_warning;
+        const bool again = n && vwindowIsOpen(n) && (n == g_warning_no_ok) != with_ok;
+        if (!again) {
+            retire(g_warning);
+            n = vnoticeCreate();
+            g_warning = n;
+            g_warning_no_ok = nullptr;
+            if (!with_ok) {
+                vnoticeShowOk(n, 0);
+                g_warning_no_ok = n;
+            }
+            vobjectSetData(n, n);
+            vdialogSetNotify(n, &warning_notify);
+            vnoticeSetOkHook(n, &warning_ok);
         }
-        vobjectSetData(n, n);
-        vdialogSetNotify(n, &warning_notify);
-        vnoticeSetOkHook(n, &warning_ok);
-        show(n, parent, text, true);
+        show(n, parent, text, true, again);
     });
 }
 
@@ -120,22 +132,26 @@ void append_notify(vdialog *d, vevent *ev) {
         vwindowClose(d);
 }
 
+// The text joins the text of the append notice on the screen, which shows the whole (as the
+// warning notice does, the open one is kept); a closed one is replaced by a new one.
 void show_append(vwindow *parent, const std::string &text) {
     if (print_without_kit(text))
         return;
     vexFrame([&] {
-        std::string joined = text;
-        if (g_append && vwindowIsOpen(g_append))
-            joined = g_append->text + text;
-        retire(g_append);
+        vnotice *n = g_append;
+        const bool again = n && vwindowIsOpen(n);
+        std::string joined = again ? n->text + text : text;
         if (joined.size() > kAppendLimit)
             joined.resize(kAppendLimit);
-        vnotice *n = vnoticeCreate();
-        g_append = n;
-        vobjectSetData(n, n);
-        vdialogSetNotify(n, &append_notify);
-        vnoticeSetOkHook(n, &append_ok);
-        show(n, parent, joined, false);
+        if (!again) {
+            retire(g_append);
+            n = vnoticeCreate();
+            g_append = n;
+            vobjectSetData(n, n);
+            vdialogSetNotify(n, &append_notify);
+            vnoticeSetOkHook(n, &append_ok);
+        }
+        show(n, parent, joined, false, again);
         vwindowInval(n);
     });
 }

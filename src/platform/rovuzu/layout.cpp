@@ -453,8 +453,18 @@ void apply_tab_order(vdialog *d) {
                 chain.push_back(e.w);
         }
     }
-    for (std::size_t k = 1; k < chain.size(); ++k)
-        QWidget::setTabOrder(chain[k - 1], chain[k]);
+    // The chain starts at the window: its first item is the first to take the focus when the
+    // window opens. Qt leaves a widget where it is when the focusable widget before it, counted
+    // round the circular chain past the window, is already the one asked for; the window takes
+    // part in the chain for the moment of the moves so that the count stops at it.
+    const Qt::FocusPolicy policy = top->focusPolicy();
+    top->setFocusPolicy(Qt::TabFocus);
+    QWidget *previous = top;
+    for (QWidget *w : chain) {
+        QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+    top->setFocusPolicy(policy);
 }
 
 } // namespace rovuzu

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QScreen>
 #include <QStyle>
 
 #include <algorithm>
@@ -116,7 +117,8 @@ void show_icon(vnotice *n) {
 }
 
 // Shows the buttons asked for and the icon of the notice's kind, and gives the window the size
-// its layout asks for (the text wrapped at the width that size gives).
+// its layout asks for. As a message box does, the text is wrapped only when its longest line
+// is wider than half the screen (at most 500 pixels), and then at that width.
 void size_to_content(vnotice *n) {
     for (vname tag : {tag_ok(), tag_no(), tag_cancel()}) {
         bool shown = tag == tag_ok() ? n->okShown : tag == tag_no() ? n->noShown : n->cancelShown;
@@ -126,16 +128,26 @@ void size_to_content(vnotice *n) {
     show_icon(n);
     QWidget *inner = rovuzu::container_inner(n->root);
     QLayout *l = inner ? inner->layout() : nullptr;
-    if (!l)
+    QLabel *text = label_of(n, tag_text());
+    if (!l || !text)
         return;
-    l->invalidate();
-    l->activate();
-    QSize hint = l->totalSizeHint();
-    if (l->hasHeightForWidth())
-        hint.setHeight(std::max(hint.height(), l->totalHeightForWidth(hint.width())));
+    auto settled = [l] {
+        l->invalidate();
+        l->activate();
+    };
+    const int soft = std::min(text->screen()->availableGeometry().width() / 2, 500);
+    text->setWordWrap(false);
+    settled();
+    int width = l->totalSizeHint().width();
+    text->setWordWrap(true);
+    settled();
+    if (width > soft)
+        width = std::max(soft, l->totalMinimumSize().width());
+    const int height =
+        l->hasHeightForWidth() ? l->totalHeightForWidth(width) : l->totalSizeHint().height();
     vrect r = n->rect;
-    r.w = short(hint.width());
-    r.h = short(hint.height());
+    r.w = short(width);
+    r.h = short(height);
     vwindowSetRect(n, &r);
 }
 
@@ -157,6 +169,7 @@ void notice_init(vobject *obj) {
     if (QLabel *text = label_of(n, tag_text())) {
         text->setWordWrap(true);
         text->setTextFormat(Qt::PlainText);
+        text->setAlignment(Qt::AlignLeft | Qt::AlignTop); // beside the icon in a larger window
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         // As a message box does: long texts wrap at a readable width instead of stretching the
         // window across the screen.

@@ -89,7 +89,15 @@ template <class Base> class Routed : public Base, public PeerWidget {
     void focusInEvent(QFocusEvent *e) override {
         route_event(peer_, e, vobjectFOCUS_ACQUIRE, veventFOCUS_IN);
     }
+    // The focus leaves an item when it moves on within the item's window; a window that only
+    // loses activation (another window comes to the front, a pop-up opens) keeps its focus item,
+    // as it gets it back when the window is active again, so its item is not told (a text item
+    // would take that for a commit).
     void focusOutEvent(QFocusEvent *e) override {
+        if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason) {
+            Base::focusOutEvent(e);
+            return;
+        }
         route_event(peer_, e, vobjectFOCUS_LOSE, veventFOCUS_OUT);
     }
     void paintEvent(QPaintEvent *e) override { route_paint(peer_, e); }

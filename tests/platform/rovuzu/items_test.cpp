@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QScreen>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTest>
@@ -84,6 +85,29 @@ TEST(Items, TextItemsReportFocusChangesEditsAndCommits) {
     EXPECT_EQ(e, 3);
     vtextitemReplaceSelection(t, "e");
     EXPECT_STREQ(vtextitemGetText(t), "hello");
+}
+
+// Another window coming to the front leaves a text item as it is (no commit): the item keeps the
+// focus of its window and has it back when the window is active again; moving on within the
+// window commits it.
+TEST(Items, TextItemsCommitWhenTheFocusMovesOnNotWhenTheirWindowIsLeft) {
+    Opened o;
+    QWidget *w = o.widget("name_text");
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::keyClicks(w, "7");
+    vnotice *other = vnoticeCreate();
+    vnoticeSetText(other, "another window");
+    vnoticeOpen(other);
+    for (QWidget *front : {rovuzu_widget_of(other), rovuzu_widget_of(o.d)}) {
+        front->activateWindow();
+        ASSERT_TRUE(kit_test::wait_for([&] { return QApplication::activeWindow() == front; }));
+    }
+    auto commits = [] { return std::count(g_events.begin(), g_events.end(), "name_text:3"); };
+    EXPECT_EQ(commits(), 0);
+    EXPECT_TRUE(vdialogItemHasFocus(o.item("name_text")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(commits(), 1);
+    vnoticeDestroy(other);
 }
 
 TEST(Items, ListViewsSelectByModeAndPlaceCellsYUp) {
@@ -317,6 +341,53 @@ TEST(Items, NoticesAreLaidOutAsMessageBoxes) {
     }
 }
 
+// As in a message box, a notice wraps its text only where a line is wider than half the screen
+// (at most 500 pixels), and then at that width; enlarged, the text stays at the top beside the
+// icon.
+TEST(Items, NoticesWrapOnlyLongLinesAndKeepTheirTextAtTheTop) {
+    kit_test::start();
+    struct Case {
+        std::string text;
+        bool wrapped;
+    } cases[] = {
+        {"Could not open the dataset:\n\t/data/images/landsat_scene_1999.kss", false},
+        {std::string("A line much longer than a message box is wide: ") + std::string(60, 'x') +
+             " and more words after it that go on",
+         true},
+    };
+    for (const Case &c : cases) {
+        vnotice *n = vnoticeCreate();
+        vnoticeSetText(n, c.text.c_str());
+        vnoticeOpen(n);
+        QWidget *top = rovuzu_widget_of(n);
+        QWidget *label = rovuzu_widget_of(vdialogFindItem(n, vnameInternGlobal("notice_text")));
+        const int soft = std::min(top->screen()->availableGeometry().width() / 2, 500);
+        QFontMetrics fm(label->font());
+        const int line = fm.boundingRect(QRect(0, 0, 4000, 4000), Qt::TextExpandTabs,
+                                         QString::fromStdString(c.text))
+                             .width();
+        EXPECT_EQ(line > soft, c.wrapped) << c.text;
+        if (c.wrapped)
+            EXPECT_LE(label->width(), soft) << c.text;
+        else
+            EXPECT_GE(label->width(), line) << c.text; // one line of the text a line on screen
+        top->resize(top->size() * 3 / 2);
+        kit_test::wait_for([&] { return false; }, 50);
+        QImage shot = label->grab().toImage();
+        const QRgb background = shot.pixel(shot.width() - 1, shot.height() - 1);
+        int first = -1;
+        for (int y = 0; y < shot.height() && first < 0; ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.pixel(x, y) != background) {
+                    first = y;
+                    break;
+                }
+        EXPECT_GE(first, 0) << c.text;
+        EXPECT_LT(first, fm.height()) << c.text; // the first line at the top, not centred
+        vnoticeDestroy(n);
+    }
+}
+
 // A window's icon and the application's carry each size they are given; a window without an
 // icon takes no further sizes.
 TEST(Items, IconsCarryEverySize) {
@@ -336,6 +407,46 @@ TEST(Items, IconsCarryEverySize) {
     vapplicationAddIconSize(vimageCreate(64, 64));
     EXPECT_TRUE(QApplication::windowIcon().availableSizes().contains(QSize(64, 64)));
     vapplicationSetIcon(nullptr);
+}
+
+// A dialog built in code, its buttons made before its fields: Tab runs in reading order (the
+// fields from the top, then the buttons from the left), and the first field has the focus as the
+// dialog opens.
+TEST(Items, TabRunsInReadingOrderFromTheFirstItem) {
+    kit_test::start();
+    vdialog *d = vdialogCreate();
+    vrect r{100, 100, 300, 200};
+    vwindowSetRect(d, &r);
+    struct Place {
+        vdialogItem *item;
+        vrect rect; // y-up
+    } places[] = {{vbuttonCreate(), {200, 10, 80, 24}},
+                  {vbuttonCreate(), {110, 10, 80, 24}},
+                  {vtextitemCreate(), {10, 120, 200, 24}},
+                  {vtextitemCreate(), {10, 160, 200, 24}}};
+    const char *tags[] = {"cancel", "ok", "second", "first"};
+    for (int k = 0; k < 4; ++k) {
+        places[k].item->tag = vnameInternGlobal(tags[k]);
+        vdialogItemSetRect(places[k].item, &places[k].rect);
+        vdialogAppendItem(d, places[k].item);
+    }
+    vdialogOpen(d);
+    QWidget *w = rovuzu_widget_of(d);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    auto focused = [&]() -> std::string {
+        for (const Place &p : places)
+            if (vdialogItemHasFocus(p.item))
+                return p.item->tag;
+        return "(none)";
+    };
+    std::vector<std::string> seen{focused()};
+    for (int k = 0; k < 4; ++k) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        seen.push_back(focused());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "second", "ok", "cancel", "first"}));
+    vdialogDestroy(d);
 }
 
 int g_issued = -1;
