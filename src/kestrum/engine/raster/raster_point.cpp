@@ -50,7 +50,7 @@ struct PointCache {
     std::vector<unsigned char> values;
     uint64_t clock = 0;
     std::vector<void *> slots; // one entry's values, band by band
-    std::vector<Row> rows; // band lines of the file read last, replaced in turn
+    std::vector<Row> rows;     // band lines of the file read last, replaced in turn
     std::unordered_map<uint64_t, size_t> row_index;
     size_t next_row = 0;
     bool rows_failed = false; // a whole line could not be read: cell by cell from then on
@@ -85,8 +85,8 @@ const Row *file_row(RasterHandle *h, PointCache *p, int32_t line, int32_t band) 
     if (auto found = p->row_index.find(key); found != p->row_index.end())
         return &p->rows[found->second];
     // At least three lines of every band (a cell and its neighbours), more within the limit.
-    const size_t capacity = std::max<size_t>(3 * static_cast<size_t>(h->nr_bands) + 4,
-                                             kRowBytesLimit / length);
+    const size_t capacity =
+        std::max<size_t>(3 * static_cast<size_t>(h->nr_bands) + 4, kRowBytesLimit / length);
     if (p->rows.size() < capacity) {
         p->next_row = p->rows.size();
         p->rows.emplace_back();
