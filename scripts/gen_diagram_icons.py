@@ -6,9 +6,9 @@ usage: gen_diagram_icons.py [source root]
 """
 import math
 import os
-import struct
 import sys
-import zlib
+
+from rgba_png import png
 
 ROOT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
     os.path.dirname(os.path.abspath(__file__)), "..")
@@ -17,17 +17,6 @@ CLEAR = (0, 0, 0, 0)
 INK = (40, 40, 40, 255)
 GREY = (150, 150, 150, 255)
 
-
-def png(pixels):
-    raw = b"".join(b"\0" + bytes(c for p in row for c in p) for row in pixels)
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9))
-            + chunk(b"IEND", b""))
 
 
 def draw(*layers):

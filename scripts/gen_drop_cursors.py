@@ -10,26 +10,14 @@ usage: gen_drop_cursors.py [output directory]
 """
 import math
 import os
-import struct
 import sys
-import zlib
+
+from rgba_png import png
 
 SIZE = 32
 OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
     os.path.dirname(os.path.abspath(__file__)), "..", "src", "ksmguig", "ui", "cursors")
 
-
-def png(pixels):
-    """pixels: SIZE rows (top first) of SIZE (r, g, b, a) tuples."""
-    raw = b"".join(b"\0" + bytes(c for p in row for c in p) for row in pixels)
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9))
-            + chunk(b"IEND", b""))
 
 
 def render(inside):

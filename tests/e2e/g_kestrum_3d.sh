@@ -53,7 +53,9 @@ d3 stereo
 d3 stereo
 STEPS
 
-got=$(grep -E '^(step: d3|d3: |ksm3d: |stereo: )' "$work/out.txt" | sed 's/^step: //')
+# The preferences' frame rate reaches the library at start-up; the rest is the window's.
+got=$(grep -E '^(step: d3|d3: |ksm3d: |stereo: )' "$work/out.txt" | grep -v '^ksm3d: set_frate' |
+    sed 's/^step: //')
 want='d3 press 0
 d3: state 1 cursor Hand
 ksm3d: mouse_down 2 0 10 20

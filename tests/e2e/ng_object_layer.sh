@@ -10,7 +10,7 @@ work=$(mktemp -d "$KSMTMP/e2e-ng-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export KSM_REGISTRY_DIR="$work/registry"
 mkdir -p "$work/ex" "$work/W"
-cp "$KESTRUM"/examples/* "$work/ex/"
+cp -r "$KESTRUM"/examples/* "$work/ex/"
 ex="$work/ex"
 
 fail() { echo "FAIL: $*"; exit 1; }

@@ -15,6 +15,7 @@
 #include "kestrum/platform/paths.h"
 #include "kestrum/records/config.h"
 #include "kestrum/util/world_file.h"
+#include "ksm3d/ksm3d.h"
 #include "ksmde/roam.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/prefs.h"
@@ -139,6 +140,7 @@ void preferences_load(bool show) {
     held.dither_type = g_load_int_pref("Dither Type", d.dither_type);
     KSMroam_set_dither_type(held.dither_type);
     held.frame_rate = g_load_int_pref("3D Frame Rate", d.frame_rate);
+    KSM3d_set_frate(held.frame_rate);
     flag_depth16 = held.depth16 = load_bool("Use 16bit Depth Buffer", d.depth16);
     flag_texture_matrix = held.texture_matrix = load_bool("Use Texture Matrix", d.texture_matrix);
     flag_texture16 = held.texture16 = load_bool("Use 16bit Textures", d.texture16);
@@ -187,6 +189,7 @@ void preferences_restore_defaults() {
     held.dither_type = d.dither_type;
     KSMroam_set_dither_type(held.dither_type);
     held.frame_rate = d.frame_rate;
+    KSM3d_set_frate(held.frame_rate);
     flag_depth16 = held.depth16 = d.depth16;
     flag_texture_matrix = held.texture_matrix = d.texture_matrix;
     flag_texture16 = held.texture16 = d.texture16;
@@ -351,6 +354,8 @@ void preferences_item_set(const char *tag, int value) {
         KSMroam_set_dither_type(value);
         if (current_dest)
             canvas_redraw_transforms(current_dest->canvas);
+    } else if (t == "3d_frame_rate") {
+        KSM3d_set_frate(held.frame_rate);
     } else if (t == "3d_use_16bit_depth") {
         flag_depth16 = held.depth16;
         g_pop_warning(nullptr, "%s",

@@ -29,6 +29,8 @@ using namespace rovuzu;
 
 namespace {
 
+void notebook_arrange(vobject *obj);
+
 // --- notebooks --------------------------------------------------------------------------------
 // A notebook is a tab widget whose pages are the notebook's page containers. The kit places the
 // page stack where the tab widget's style puts it, so that pages have their size (and their
@@ -52,6 +54,21 @@ class NotebookWidget : public QTabWidget {
     }
     vnotebook *nb;
     bool syncing = false;
+
+  protected:
+    // Qt places the page stack only once the tab widget is shown: the kit places it at every
+    // resize, also of a hidden notebook whose window lays out its items before it is shown.
+    void resizeEvent(QResizeEvent *e) override {
+        QTabWidget::resizeEvent(e);
+        if (!arranging) {
+            arranging = true;
+            notebook_arrange(nb);
+            arranging = false;
+        }
+    }
+
+  private:
+    bool arranging = false;
 };
 
 NotebookWidget *nbw(const vnotebook *n) {

@@ -9,13 +9,16 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QSpacerItem>
+#include <QTabWidget>
 
 #include <algorithm>
 #include <functional>
@@ -181,8 +184,14 @@ QLayout *make_layout(vcontainer *c, vresource *spec) {
 }
 
 // Lays out a widget's tree now, from the top down, even while it is hidden (Qt would wait for
-// the window to be shown).
+// the window to be shown). A notebook, which places its pages itself on a resize, gets the
+// resize it is still owed first.
 void settle(QWidget *w) {
+    if (qobject_cast<QTabWidget *>(w) && w->testAttribute(Qt::WA_PendingResizeEvent)) {
+        QResizeEvent resized(w->size(), QSize());
+        QCoreApplication::sendEvent(w, &resized);
+        w->setAttribute(Qt::WA_PendingResizeEvent, false);
+    }
     if (QLayout *l = w->layout()) {
         l->activate();
         l->setGeometry(w->contentsRect());

@@ -224,7 +224,15 @@ void set_transient_parent(vwindow *w, vwindow *owner) {
     if (QWindow *h = q->windowHandle()) {
         if (l)
             l->winId();
-        h->setTransientParent(l ? l->windowHandle() : nullptr);
+        QWindow *parent = l ? l->windowHandle() : nullptr;
+        // A window never belongs to one that belongs to it (a dialog opened again from its own
+        // notice): the chain of owners would have no end.
+        for (QWindow *p = parent; p; p = p->transientParent())
+            if (p == h) {
+                parent = nullptr;
+                break;
+            }
+        h->setTransientParent(parent);
     }
 }
 

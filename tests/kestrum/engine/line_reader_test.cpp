@@ -99,6 +99,34 @@ TEST_F(LineReader, CachedReadsOutsideTheDatasetGiveTheNullValue) {
     ef_dshdr(h);
 }
 
+// Cached reads keep lines of the file and the cells read last: every cell of a dataset read in
+// a wandering order (each more than once, neighbours after neighbours) still gives its own value.
+TEST_F(LineReader, CachedReadsOfEveryCellInAWanderingOrder) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"ks_s16_msb", "s16"}, {"ks_f64_lsb", "f64"}, {"geoscan_s16_msb", "s16"}};
+    for (auto [name, code] : cases) {
+        DatasetHeader *h = header(name);
+        ASSERT_NE(h, nullptr);
+        RasterHandle handle{};
+        ASSERT_EQ(eo_raster_point(&handle, h), 0) << name << KSS_error_text();
+        unsigned char store[kTwinBands][8];
+        void *values[kTwinBands] = {store[0], store[1], store[2]};
+        uint32_t seed = 7;
+        for (int i = 0; i < 4 * kTwinLines * kTwinCells; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            const int line = static_cast<int>((seed >> 8) % kTwinLines);
+            const int cell = static_cast<int>((seed >> 20) % kTwinCells);
+            ASSERT_EQ(eg_raster_point_cache(&handle, values, line, cell), 0) << name;
+            for (int b = 0; b < kTwinBands; ++b)
+                ASSERT_EQ(as_double(store[b], h->rasterinfo.CellType),
+                          twin_value(code, b, line, cell))
+                    << name << " band " << b << " at " << line << "," << cell;
+        }
+        ec_raster_point(&handle);
+        ef_dshdr(h);
+    }
+}
+
 TEST_F(LineReader, StoredWindowInAnotherCellType) {
     DatasetHeader *h = header("ks_u16_msb");
     MmVDataset *m = nullptr;

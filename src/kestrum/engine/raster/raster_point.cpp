@@ -1,6 +1,7 @@
 // Single-cell reads of a raster dataset: straight from the file where the storage allows it,
 // else from a block of lines read through the handle, and through a list of the 64 cells read
-// last.
+// last. Reads that keep a list also keep the few band lines of the file they read last, so that
+// cells near each other (a pointer moving, a cell's neighbours) cost no file read each.
 
 #include "kestrum/engine/raster_point.h"
 
@@ -15,8 +16,10 @@
 #include "kestrum/records/dshdr.h"
 #include "kestrum/util/convtype.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -25,14 +28,32 @@ constexpr int32_t kMaxEntries = 64;
 constexpr int32_t kBlockCells = 256;
 constexpr int32_t kBlockLines = 4;
 
-struct Entry {
-    int32_t cell = -1, line = -1;
-    uint8_t null_flag = 0;
-    std::vector<unsigned char> values; // one cell per band
+// One band of one line of the file, as stored (byte order of the file).
+struct Row {
+    int32_t line = -1, band = -1;
+    std::vector<unsigned char> bytes;
 };
 
+constexpr size_t kRowBytesLimit = size_t{8} << 20;
+
+uint64_t row_key(int32_t line, int32_t band) {
+    return uint64_t{static_cast<uint32_t>(line)} << 32 | static_cast<uint32_t>(band);
+}
+
 struct PointCache {
-    std::vector<Entry> entries; // most recently used first
+    // The cells read last: key (line and cell), when last read, null flag and, in `values`, the
+    // cell's bands one after the other; the least recently read one is replaced.
+    int32_t entries = 0;
+    uint64_t keys[kMaxEntries] = {};
+    uint64_t used[kMaxEntries] = {};
+    uint8_t null_flags[kMaxEntries] = {};
+    std::vector<unsigned char> values;
+    uint64_t clock = 0;
+    std::vector<void *> slots; // one entry's values, band by band
+    std::vector<Row> rows;     // band lines of the file read last, replaced in turn
+    std::unordered_map<uint64_t, size_t> row_index;
+    size_t next_row = 0;
+    bool rows_failed = false; // a whole line could not be read: cell by cell from then on
     int32_t block_cells = kBlockCells;
     int32_t block_lines = kBlockLines;
     std::vector<std::vector<unsigned char>> block_bands;
@@ -53,6 +74,45 @@ bool inside_window(const RasterHandle *h, int32_t line, int32_t cell) {
            cell >= h->first_cell_nr && cell < h->first_cell_nr + h->nr_cells;
 }
 
+// The band line of the file that holds (line, band), read whole when not kept already; null when
+// the line cannot be read whole (a short file), the caller then reads the cell alone.
+const Row *file_row(RasterHandle *h, PointCache *p, int32_t line, int32_t band) {
+    const int32_t cells = h->dshdr->rasterinfo.NrOfCellsPerLine;
+    const size_t length = static_cast<size_t>(cells) * static_cast<size_t>(h->cellsizeof);
+    if (p->rows_failed || length == 0 || length > kRowBytesLimit)
+        return nullptr;
+    const uint64_t key = row_key(line, band);
+    if (auto found = p->row_index.find(key); found != p->row_index.end())
+        return &p->rows[found->second];
+    // At least three lines of every band (a cell and its neighbours), more within the limit.
+    const size_t capacity =
+        std::max<size_t>(3 * static_cast<size_t>(h->nr_bands) + 4, kRowBytesLimit / length);
+    if (p->rows.size() < capacity) {
+        p->next_row = p->rows.size();
+        p->rows.emplace_back();
+    }
+    const size_t at = p->next_row;
+    p->next_row = (at + 1) % capacity;
+    Row &row = p->rows[at];
+    if (row.line >= 0)
+        p->row_index.erase(row_key(row.line, row.band));
+    row.line = row.band = -1;
+    row.bytes.resize(length);
+    const int64_t offset =
+        h->header_offset + int64_t{line} * h->bytes_per_line + int64_t{band} * h->bytes_per_band;
+    if (!kestrum::fdio::pread_full(h->fd, row.bytes.data(), length,
+                                   static_cast<uint64_t>(offset))) {
+        p->rows_failed = true;
+        p->rows.clear();
+        p->row_index.clear();
+        return nullptr;
+    }
+    row.line = line;
+    row.band = band;
+    p->row_index.emplace(key, at);
+    return &row;
+}
+
 // 0, 6 when the storage cannot be read cell by cell, or a read error.
 int direct_read(RasterHandle *h, void **values, int32_t line, int32_t cell) {
     const int32_t size = h->cellsizeof;
@@ -68,6 +128,22 @@ int direct_read(RasterHandle *h, void **values, int32_t line, int32_t cell) {
     const int32_t type = h->dshdr ? h->dshdr->DataSetType : 0;
     if (h->fd < 0 || type == DataSetType_AImage)
         return KSS_ERR_CANNOT_SEEK_FILE;
+    PointCache *p = cache_of(h);
+    if (p != nullptr && h->word_swap == nullptr && h->dshdr != nullptr &&
+        cell < h->dshdr->rasterinfo.NrOfCellsPerLine) {
+        int32_t k = 0;
+        for (; k < h->nr_bands; ++k) {
+            const Row *row = file_row(h, p, line, h->band_index[k]);
+            if (row == nullptr)
+                break;
+            std::memcpy(values[k], row->bytes.data() + static_cast<size_t>(cell) * size,
+                        static_cast<size_t>(size));
+            if (h->swap)
+                swap_bytes(values[k], 1, size);
+        }
+        if (k == h->nr_bands)
+            return 0;
+    }
     for (int32_t k = 0; k < h->nr_bands; ++k) {
         int64_t offset = h->header_offset + int64_t{line} * h->bytes_per_line +
                          int64_t{h->band_index[k]} * h->bytes_per_band + int64_t{cell} * size;
@@ -247,42 +323,44 @@ int eg_raster_point_cache_ex(RasterHandle *h, void **values, uint8_t *null_flag,
         h->point_cache = p;
     }
     PointCache *p = cache_of(h);
-    auto &list = p->entries;
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].cell == cell && list[i].line == line) {
-            if (i > 0) {
-                Entry hit = std::move(list[i]);
-                list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-                list.insert(list.begin(), std::move(hit));
-            }
+    const size_t entry_bytes = static_cast<size_t>(h->nr_bands) * size;
+    const uint64_t key = uint64_t{static_cast<uint32_t>(line)} << 32 | static_cast<uint32_t>(cell);
+    ++p->clock;
+    for (int32_t i = 0; i < p->entries; ++i)
+        if (p->keys[i] == key) {
+            p->used[i] = p->clock;
+            const unsigned char *at = p->values.data() + static_cast<size_t>(i) * entry_bytes;
             for (int32_t k = 0; k < h->nr_bands; ++k)
-                std::memcpy(values[k], list[0].values.data() + k * size, size);
+                std::memcpy(values[k], at + k * size, size);
             if (null_flag != nullptr)
-                *null_flag = list[0].null_flag;
+                *null_flag = p->null_flags[i];
             return 0;
         }
-    Entry e;
-    if (static_cast<int32_t>(list.size()) >= kMaxEntries) {
-        e = std::move(list.back());
-        list.pop_back();
+    int32_t slot = p->entries;
+    if (slot == kMaxEntries) {
+        slot = 0;
+        for (int32_t i = 1; i < kMaxEntries; ++i)
+            if (p->used[i] < p->used[slot])
+                slot = i;
+        p->keys[slot] = ~uint64_t{0}; // no cell has this key: forgotten until read again
     }
-    e.values.resize(static_cast<size_t>(h->nr_bands) * size);
-    std::vector<void *> slots(static_cast<size_t>(h->nr_bands));
+    p->values.resize(static_cast<size_t>(kMaxEntries) * entry_bytes);
+    unsigned char *at = p->values.data() + static_cast<size_t>(slot) * entry_bytes;
+    p->slots.resize(static_cast<size_t>(h->nr_bands));
     for (int32_t k = 0; k < h->nr_bands; ++k)
-        slots[static_cast<size_t>(k)] = e.values.data() + k * size;
+        p->slots[static_cast<size_t>(k)] = at + k * size;
     uint8_t flag = 0;
-    e.cell = e.line = -1;
-    const int rc = eg_raster_point_ex(h, slots.data(), &flag, line, cell);
+    const int rc = eg_raster_point_ex(h, p->slots.data(), &flag, line, cell);
     if (rc != 0)
         return rc;
-    e.cell = cell;
-    e.line = line;
-    e.null_flag = flag;
+    p->keys[slot] = key;
+    p->used[slot] = p->clock;
+    p->null_flags[slot] = flag;
+    p->entries = std::max(p->entries, slot + 1);
     for (int32_t k = 0; k < h->nr_bands; ++k)
-        std::memcpy(values[k], slots[static_cast<size_t>(k)], size);
+        std::memcpy(values[k], at + k * size, size);
     if (null_flag != nullptr)
         *null_flag = flag;
-    list.insert(list.begin(), std::move(e));
     return 0;
 }
 
