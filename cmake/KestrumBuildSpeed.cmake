@@ -22,3 +22,15 @@ find_program(KESTRUM_LLD ld.lld)
 if(KESTRUM_LLD)
     add_link_options(-fuse-ld=lld)
 endif()
+
+# kestrum_reuse_precompiled(from target...): each target that has no precompiled headers of its
+# own compiles with those of `from` instead of compiling the same headers again. `from` and the
+# targets must be compiled alike (same kind of target, options and definitions).
+function(kestrum_reuse_precompiled from)
+    foreach(t IN LISTS ARGN)
+        get_target_property(own ${t} PRECOMPILE_HEADERS)
+        if(NOT t STREQUAL from AND NOT own)
+            set_target_properties(${t} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${from})
+        endif()
+    endforeach()
+endfunction()
