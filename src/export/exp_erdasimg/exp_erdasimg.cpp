@@ -83,8 +83,8 @@ int exp_erdasimg_main(int argc, char **argv) {
         return 1;
     }
     HfaMapInfo map;
-    if (hfa_projection(st.header, st.first_line, st.last_line, st.first_cell, st.last_cell,
-                       &map) != 0)
+    if (hfa_projection(st.header, st.first_line, st.last_line, st.first_cell, st.last_cell, &map) !=
+        0)
         return 1;
     const int32_t sense_date = static_cast<int32_t>(st.header->SenseDate);
     uint32_t dictionary = 0;
@@ -102,9 +102,9 @@ int exp_erdasimg_main(int argc, char **argv) {
     }
     if (export_open_input(st) != 0)
         return 1;
-    ix_verbose_text("Malloced [%d] tile data :: nTilesX[%d] ie.e_num_bands[%d] sizeof(void *)[%d]\n",
-                    layout.bands * layout.blocks_across * 4, layout.blocks_across, layout.bands,
-                    4);
+    ix_verbose_text(
+        "Malloced [%d] tile data :: nTilesX[%d] ie.e_num_bands[%d] sizeof(void *)[%d]\n",
+        layout.bands * layout.blocks_across * 4, layout.blocks_across, layout.bands, 4);
     if (!out.write(start.data(), start.size()))
         return write_error(), 1;
     if (!write_blocks(out, st, layout))

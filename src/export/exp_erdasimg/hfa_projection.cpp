@@ -43,16 +43,16 @@ std::string gdt_file(const char *table) {
 bool spheroid_of_datum(const char *datum, HfaMapInfo *map) {
     TableRow row;
     if (!row.select("datum", datum)) {
-        ix_error_text("Couldn't find projection %s\n",
-                      ("\"" + std::string(datum) + "\" in file \"" + gdt_file("datum") + "\"")
-                          .c_str());
+        ix_error_text(
+            "Couldn't find projection %s\n",
+            ("\"" + std::string(datum) + "\" in file \"" + gdt_file("datum") + "\"").c_str());
         return false;
     }
     map->spheroid = row.text("spheroid_name");
     if (!row.select("datum_sp", datum)) {
-        ix_error_text("Couldn't find projection %s\n",
-                      ("\"" + std::string(datum) + "\" in file \"" + gdt_file("datum_sp") + "\"")
-                          .c_str());
+        ix_error_text(
+            "Couldn't find projection %s\n",
+            ("\"" + std::string(datum) + "\" in file \"" + gdt_file("datum_sp") + "\"").c_str());
         return false;
     }
     const double a = row.real("radius");
@@ -84,9 +84,9 @@ bool projection_parameters(const char *name, HfaMapInfo *map) {
         return false;
     }
     if (!row.select(type.c_str(), name)) {
-        ix_error_text("Couldn't find projection %s\n",
-                      ("\"" + std::string(name) + "\" in file \"" + gdt_file(type.c_str()) + "\"")
-                          .c_str());
+        ix_error_text(
+            "Couldn't find projection %s\n",
+            ("\"" + std::string(name) + "\" in file \"" + gdt_file(type.c_str()) + "\"").c_str());
         return false;
     }
     map->present = true;

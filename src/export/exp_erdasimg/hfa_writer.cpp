@@ -207,8 +207,8 @@ bool hfa_layout(int cell_type, int32_t cells, int32_t lines, int32_t bands, HfaL
     l.blocks_across = int((int64_t(cells) + l.block_width - 1) / l.block_width);
     l.blocks_down = int((int64_t(lines) + l.block_height - 1) / l.block_height);
     l.bytes_per_block = uint64_t(l.block_width) * l.block_height * uint64_t(l.cell_bytes);
-    const std::string type = "{" + std::to_string(l.bytes_per_block) + ":" + l.letter +
-                             "data,}RasterDMS,.";
+    const std::string type =
+        "{" + std::to_string(l.bytes_per_block) + ":" + l.letter + "data,}RasterDMS,.";
     l.data_start = kHeaderEnd + type.size() + 1;
     l.entries_start = hfa_block_position(l, l.blocks_down, 0, 0);
     *out = l;
@@ -270,8 +270,8 @@ std::string hfa_file_start(const HfaLayout &layout, uint32_t dictionary_position
     p.u16(kEntryHeader);
     p.u32(dictionary_position);
     p.bytes().resize(kHeaderEnd, '\0');
-    p.bytes() += "{" + std::to_string(layout.bytes_per_block) + ":" + layout.letter +
-                 "data,}RasterDMS,.";
+    p.bytes() +=
+        "{" + std::to_string(layout.bytes_per_block) + ":" + layout.letter + "data,}RasterDMS,.";
     p.bytes().push_back('\0');
     return std::move(p.bytes());
 }

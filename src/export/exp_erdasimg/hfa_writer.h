@@ -17,7 +17,7 @@ struct HfaLayout {
     uint32_t block_width = 0, block_height = 0;
     int blocks_across = 0, blocks_down = 0; // how a reader divides the layer: at most 8 each
     uint64_t bytes_per_block = 0;
-    uint64_t data_start = 0;   // the first block's position
+    uint64_t data_start = 0;    // the first block's position
     uint64_t entries_start = 0; // the root entry's position, after the last block
 };
 
@@ -33,7 +33,7 @@ struct HfaMapInfo {
     double params[15] = {};
     std::string spheroid;
     double a = 0, b = 0, e_squared = 0, radius = 0;
-    double upper_left_x = 0, upper_left_y = 0; // centre of the window's first cell
+    double upper_left_x = 0, upper_left_y = 0;   // centre of the window's first cell
     double lower_right_x = 0, lower_right_y = 0; // and of its last
     double cell_width = 0, cell_height = 0;
     std::string units; // "meters", or "dd" for degrees

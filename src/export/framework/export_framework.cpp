@@ -23,33 +23,32 @@
 namespace kestrum::exp {
 namespace {
 
-const char *kUsage =
-    "%s: Usage: %s [switches] input.kss export_filename \n"
-    "  input.kss is name of input header file\n"
-    "  Switches:\n"
-    "  -t    Show Table of Contents only.  Do not write output.\n"
-    "  -v    Verbose\n"
-    "  -w    Overwrite existing output file\n"
-    "  -X    Running under a Graphic User Interface.\n"
-    "  -l line_range\n"
-    "        Specify lines to output, for example:\n"
-    "            -l 15-750\n"
-    "        Defaults to all lines of dataset.\n"
-    "  -c cell_range\n"
-    "        Specify range of cells to output, for example:\n"
-    "            -c 0-200\n"
-    "        Defaults to all cells of dataset.\n"
-    "  -b band_spec\n"
-    "        Specify the bands to output, either a range\n"
-    "        indicated by 10-20, or a comma separated list,\n"
-    "        or a combination of both. For example:\n"
-    "            -b 1,3,6-80\n"
-    "        Defaults to all bands of the dataset.\n"
-    "  -s size_of_tape\n"
-    "        Specify the size of the tape in megabytes, for example:\n"
-    "            -s 200\n"
-    "        Defaults to no limits on size.\n"
-    "  -g\tDebug on \n";
+const char *kUsage = "%s: Usage: %s [switches] input.kss export_filename \n"
+                     "  input.kss is name of input header file\n"
+                     "  Switches:\n"
+                     "  -t    Show Table of Contents only.  Do not write output.\n"
+                     "  -v    Verbose\n"
+                     "  -w    Overwrite existing output file\n"
+                     "  -X    Running under a Graphic User Interface.\n"
+                     "  -l line_range\n"
+                     "        Specify lines to output, for example:\n"
+                     "            -l 15-750\n"
+                     "        Defaults to all lines of dataset.\n"
+                     "  -c cell_range\n"
+                     "        Specify range of cells to output, for example:\n"
+                     "            -c 0-200\n"
+                     "        Defaults to all cells of dataset.\n"
+                     "  -b band_spec\n"
+                     "        Specify the bands to output, either a range\n"
+                     "        indicated by 10-20, or a comma separated list,\n"
+                     "        or a combination of both. For example:\n"
+                     "            -b 1,3,6-80\n"
+                     "        Defaults to all bands of the dataset.\n"
+                     "  -s size_of_tape\n"
+                     "        Specify the size of the tape in megabytes, for example:\n"
+                     "            -s 200\n"
+                     "        Defaults to no limits on size.\n"
+                     "  -g\tDebug on \n";
 
 // "%d-%d" with both numbers and nothing after them.
 bool parse_range(const char *text, int *first, int *last) {
@@ -158,6 +157,21 @@ int export_parse_bands(ExportState &state, const char *text) {
     return 0;
 }
 
+namespace {
+
+// After a refused switch, the rest of the switches are read without effect, so that the reader
+// holds no place inside this command line when the next one is parsed.
+int abandon_switches(int argc, char **argv) {
+    const int saved = ksm_opterr;
+    ksm_opterr = 0;
+    while (ksm_getopt(argc, argv, "wxvtgl:c:b:s:?") != -1) {
+    }
+    ksm_opterr = saved;
+    return 1;
+}
+
+} // namespace
+
 int export_parse_switches(ExportState &state, int argc, char **argv) {
     const char *cmd = state.command.c_str();
     int c;
@@ -188,13 +202,13 @@ int export_parse_switches(ExportState &state, int argc, char **argv) {
                 std::fflush(ksm_ReturnStdErr());
                 std::fprintf(ksm_ReturnStdOut(), kUsage, progname, progname);
                 std::fflush(ksm_ReturnStdOut());
-                return 1;
+                return abandon_switches(argc, argv);
             }
             break;
         }
         case 'b':
             if (export_parse_bands(state, ksm_optarg) != 0)
-                return 1;
+                return abandon_switches(argc, argv);
             break;
         case 's':
             std::sscanf(ksm_optarg, "%d", &state.tape_size);
@@ -202,7 +216,7 @@ int export_parse_switches(ExportState &state, int argc, char **argv) {
         default:
             std::fprintf(ksm_ReturnStdErr(), "%s: Illegal switch '%c'.\n", cmd, ksm_optopt);
             export_usage();
-            return 1;
+            return abandon_switches(argc, argv);
         }
     }
     if (state.input_name.empty()) {
@@ -367,8 +381,8 @@ void export_print_values(const ExportState &s) {
     std::fprintf(err, "--------IMPORT (input) values--------\n");
     std::fprintf(err, "Input Dataset hdr f_name : %s\n",
                  s.input_name.empty() ? "NULL" : s.input_name.c_str());
-    print_window(err, s.in_first_line, s.in_last_line, s.in_lines, s.in_first_cell,
-                 s.in_last_cell, s.in_cells);
+    print_window(err, s.in_first_line, s.in_last_line, s.in_lines, s.in_first_cell, s.in_last_cell,
+                 s.in_cells);
     std::fprintf(err, "Number of bands to write  : %d\n", s.bands);
     if (!s.band_numbers.empty()) {
         std::fprintf(err, "Bands selected to write    : \n");
@@ -376,7 +390,8 @@ void export_print_values(const ExportState &s) {
             std::fprintf(err, "%d ", b);
         std::fprintf(err, "\n");
     }
-    const double size = double(s.bands) * s.cells * s.lines * bytes_per_cell(s.cell_type, s.cell_size);
+    const double size =
+        double(s.bands) * s.cells * s.lines * bytes_per_cell(s.cell_type, s.cell_size);
     if (size != 0)
         std::fprintf(err, "INPUT size in Mbytes     : %.1f\n", size / 1048576.0);
     std::fflush(err);
