@@ -1,5 +1,5 @@
-"""exp_pnm, exp_xyz (and its null and radians roles), exp_ascii and exp_geosoft against GDAL and
-netpbm: the pictures and grids they write read back with the dataset's cells and places."""
+"""exp_pnm, exp_xyz (and its null and radians roles), exp_ascii, exp_geosoft and exp_arcbil against
+GDAL and netpbm: the pictures and grids they write read back with the dataset's cells and places."""
 import math
 import os
 
@@ -139,6 +139,43 @@ def geosoft(work, rng):
               "exp_geosoft rows: %s" % [len(line) for line in grid[:3]])
 
 
+def arcbil(work, rng):
+    for stem, space in (("bil_utm", "utm"), ("bil_ll", "ll")):
+        data = rng.integers(0, 256, (3, 8, 6), dtype=np.uint8)
+        kss, twin = make_dataset(work, stem, data, space)
+        hdr, bil = os.path.join(work, stem + ".hdr"), os.path.join(work, stem + ".bil")
+        if not export(work, "exp_arcbil", [kss]):
+            continue
+        check(os.path.exists(bil) and not os.path.exists(os.path.join(work, stem)),
+              "%s: the data file is not renamed" % stem)
+        check(checksums(bil) == checksums(twin), "%s: checksums %s, twin %s" %
+              (stem, checksums(bil), checksums(twin)))
+        check(close_transforms(geotransform(bil), geotransform(twin), 1e-9),
+              "%s: geotransform %s, twin %s" % (stem, geotransform(bil), geotransform(twin)))
+        with open(hdr, "rb") as f:
+            first = f.read()
+        # Again: nothing to rename, the same header.
+        listing = sorted(os.listdir(work))
+        if export(work, "exp_arcbil", [kss]):
+            with open(hdr, "rb") as f:
+                check(f.read() == first and sorted(os.listdir(work)) == listing,
+                      "%s: a second run changed the files" % stem)
+        with open(kss) as f:
+            check('%s.bil"' % stem in f.read(), "%s: the header does not name the .bil" % stem)
+    # An algorithm is refused and no file is touched.
+    alg = os.path.join(work, "composite.alg")
+    with open(os.path.join(os.environ["KESTRUM"], "examples", "rgb_composite.alg")) as f:
+        text = f.read()
+    with open(alg, "w") as f:
+        f.write(text)
+    before = {n: os.stat(os.path.join(work, n)).st_mtime_ns for n in os.listdir(work)}
+    status, _, err = run("exp_arcbil", [alg], work)
+    after = {n: os.stat(os.path.join(work, n)).st_mtime_ns for n in os.listdir(work)}
+    check(status == 1 and "it is an algorithm" in err and before == after,
+          "exp_arcbil on an algorithm: status %d %r, files changed %s" % (status, err,
+                                                                          before != after))
+
+
 def main():
     work = workdir()
     rng = np.random.default_rng(8)
@@ -146,6 +183,7 @@ def main():
     xyz(work, rng)
     ascii_values(work)
     geosoft(work, rng)
+    arcbil(work, rng)
     finish()
 
 

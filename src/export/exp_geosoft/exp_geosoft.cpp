@@ -46,8 +46,8 @@ bool origin(const ExportState &st, double *x, double *y) {
 
 bool write_header(FILE *f, const ExportState &st, double x, double y) {
     const DatasetHeader *h = st.header;
-    const char *title = h->Description && *h->Description ? h->Description
-                                                          : "Kestrum GeoSoft Export";
+    const char *title =
+        h->Description && *h->Description ? h->Description : "Kestrum GeoSoft Export";
     const std::string items[][2] = {
         {"#TITLE", title},
         {"#POINTS", std::to_string(st.cells)},

@@ -121,8 +121,7 @@ VDataset *open_algorithm(const ExportState &st, Algorithm **algorithm, int width
     return vds;
 }
 
-bool write_algorithm(ExportFile &out, const ExportState &st, VDataset *vds, int width,
-                     int height) {
+bool write_algorithm(ExportFile &out, const ExportState &st, VDataset *vds, int width, int height) {
     if (!pnm_begin(out.stream(), width, height, 255, true))
         return write_error(out);
     PnmRow row = pnm_row(width);
