@@ -114,9 +114,14 @@ TEST(PlotWriter, Numbers) {
     const struct {
         double value;
         const char *text;
-    } reals[] = {{0.12700000189, "0.1270"}, {0.99996, "1"},   {-0.5, "-0.5000"},
-                 {2.99999, "3"},            {1016, "1016"},  {-1.8e-16, "-0"},
-                 {12.00051, "12.0005"},     {0.00004, "0"}};
+    } reals[] = {{0.12700000189, "0.1270"},
+                 {0.99996, "1"},
+                 {-0.5, "-0.5000"},
+                 {2.99999, "3"},
+                 {1016, "1016"},
+                 {-1.8e-16, "-0"},
+                 {12.00051, "12.0005"},
+                 {0.00004, "0"}};
     for (const auto &r : reals)
         EXPECT_EQ(written_by(rec, [&] { plain::hpb_put_real(r.value); }), r.text) << r.value;
     const struct {
@@ -124,8 +129,7 @@ TEST(PlotWriter, Numbers) {
         std::string bytes;
     } pe[] = {{0, "\xbf"}, {-1, "\xc2"}, {100, "\x47\xc2"}, {31, "\xfd"}, {32, "\x3f\xc0"}};
     for (const auto &p : pe)
-        EXPECT_EQ(written_by(rec, [&] { plain::hpb_put_pe_number(p.value); }), p.bytes)
-            << p.value;
+        EXPECT_EQ(written_by(rec, [&] { plain::hpb_put_pe_number(p.value); }), p.bytes) << p.value;
     EXPECT_EQ(written_by(rec, [] { plain::hpb_put_int(-4064); }), "-4064");
 }
 
@@ -133,8 +137,8 @@ TEST(PlotWriter, PlotsAndPens) {
     Recording rec;
     plain::hpb_open_stream(rec.io, rec.fd(), 0, 0);
     // The page is at most 609600 plotter units each way.
-    std::string s = written_by(
-        rec, [] { plain::hpb_new_plot(1000, 3, 0, 0, 0, 0, 0, 3, 150, 90, 1); });
+    std::string s =
+        written_by(rec, [] { plain::hpb_new_plot(1000, 3, 0, 0, 0, 0, 0, 3, 150, 90, 1); });
     EXPECT_NE(s.find("PUSP0PG;"), std::string::npos);
     EXPECT_NE(s.find("SP1PS609600,3048NP256AC0,0MT3QL100RO90TR0MC0"), std::string::npos) << s;
 
@@ -253,8 +257,8 @@ TEST(RtlRaster, MethodChoice) {
     const uint8_t all[4] = {1, 1, 1, 1}, none[4] = {};
     std::string plot;
     // A row equal to its seed is an empty delta row.
-    auto r = job_rows(rec, 4, {std::vector<uint8_t>(12, 0), std::vector<uint8_t>(12, 0)}, all,
-                      &plot);
+    auto r =
+        job_rows(rec, 4, {std::vector<uint8_t>(12, 0), std::vector<uint8_t>(12, 0)}, all, &plot);
     EXPECT_NE(plot.find("\033*r1A\033*b3m0W\033*b0W\n\033*rC"), std::string::npos);
     EXPECT_EQ(r.rows.size(), 2u) << r.error;
 
@@ -289,8 +293,8 @@ TEST(RtlRaster, MethodChoice) {
     EXPECT_EQ(r.rows, rows);
     for (size_t y = 0; y < rows.size(); ++y) {
         uint8_t out[512];
-        EXPECT_LE(r.sizes[y], std::min(rows[y].size(),
-                                       rtl::encode_run_length(rows[y].data(), 150, out)) + 2);
+        EXPECT_LE(r.sizes[y],
+                  std::min(rows[y].size(), rtl::encode_run_length(rows[y].data(), 150, out)) + 2);
     }
     EXPECT_EQ(r.methods[1], 3) << "a repeated row";
 }
@@ -324,9 +328,9 @@ TEST(RtlRaster, RowEntryScalesAndDithers) {
 
     // The plain variant: grey dots against the 16 x 16 matrix; half as large, the darker dots.
     plain::hpb_open_stream(rec.io, rec.fd(), 0, 0);
-    ASSERT_EQ(plain::hpb_raster_begin(0, 0, 16.0 / 300, 16.0 / 300, 300, 32, 32, 8, 0, 1.0,
-                                      methods, 0),
-              0);
+    ASSERT_EQ(
+        plain::hpb_raster_begin(0, 0, 16.0 / 300, 16.0 / 300, 300, 32, 32, 8, 0, 1.0, methods, 0),
+        0);
     int size = 0;
     const uint8_t *matrix = plain::hpb_dither_matrix(&size);
     ASSERT_EQ(size, 16);

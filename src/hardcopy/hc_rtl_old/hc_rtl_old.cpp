@@ -139,9 +139,8 @@ int hc_rtl_old_main(int argc, char **argv, const Io &io) {
             return finish(kShortLine);
         }
         if (perturbation != 0)
-            threshold = static_cast<int>((static_cast<double>(rand()) / RAND_MAX - 0.5) *
-                                             perturbation +
-                                         base_threshold);
+            threshold = static_cast<int>(
+                (static_cast<double>(rand()) / RAND_MAX - 0.5) * perturbation + base_threshold);
         dither_and_write();
         current.swap(next);
         if (serpentine == 0)

@@ -195,8 +195,8 @@ void hpb_raster_row_rgb() {
     if (!R.active || !kJob)
         return;
     const rtl::Choice c =
-        rtl::choose_method(R.rgb.data(), R.seed_rgb.data(), R.row_size, R.enabled,
-                           R.current_method, R.out_row.data(), R.tmp_destin.data());
+        rtl::choose_method(R.rgb.data(), R.seed_rgb.data(), R.row_size, R.enabled, R.current_method,
+                           R.out_row.data(), R.tmp_destin.data());
     write_encoded(c, 'W');
     if (R.enabled[3])
         std::copy(R.rgb.begin(), R.rgb.end(), R.seed_rgb.begin());

@@ -20,8 +20,8 @@ size_t encode_run_length(const uint8_t *row, size_t size, uint8_t *out) {
 
 size_t encode_packbits(const uint8_t *row, size_t size, uint8_t *out) {
     size_t n = 0;
-    size_t last_unit = 0;     // where the last unit's control byte went
-    bool last_zeros = false;  // the last unit is a run of zeros or a single literal zero
+    size_t last_unit = 0;    // where the last unit's control byte went
+    bool last_zeros = false; // the last unit is a run of zeros or a single literal zero
     for (size_t i = 0; i < size;) {
         last_unit = n;
         if (i + 1 < size && row[i + 1] == row[i]) {

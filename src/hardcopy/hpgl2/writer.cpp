@@ -85,7 +85,7 @@ void reset(const hc::Io &io, int fd, int ownership, int symbol_set, int units) {
     g.fd = fd;
     g.ownership = ownership;
     g.default_symbol_set = symbol_set < 0 ? 0 : symbol_set;
-    g.units = units < 0   ? static_cast<int16_t>(-units)
+    g.units = units < 0    ? static_cast<int16_t>(-units)
               : units == 0 ? 1016
               : units == 1 ? 400
               : units == 2 ? 40
@@ -248,8 +248,8 @@ void hpb_begin_plot(double length, double width, int scaled, double x_min, doubl
         put_text("TR1MC1");
 
     if (kJob && g.first_plot)
-        for (const char *item : {"\033%0A", "\033*v1N", "\033*v1O", "\033&a1N", "\033*p0x0Y",
-                                 "\033*l2400"})
+        for (const char *item :
+             {"\033%0A", "\033*v1N", "\033*v1O", "\033&a1N", "\033*p0x0Y", "\033*l2400"})
             hpb_raw(item);
     if (g.default_symbol_set != 0) {
         put_text("SD1,");
@@ -265,12 +265,11 @@ void hpb_begin_plot(double length, double width, int scaled, double x_min, doubl
     g.first_plot = false;
 }
 
-void hpb_new_plot(double length, double width, int scaled, double x_min, double y_min,
-                  double x_max, double y_max, int media_type, int quality, int rotation,
-                  int transparency) {
+void hpb_new_plot(double length, double width, int scaled, double x_min, double y_min, double x_max,
+                  double y_max, int media_type, int quality, int rotation, int transparency) {
     hpb_end_page();
-    hpb_begin_plot(length, width, scaled, x_min, y_min, x_max, y_max, media_type, quality,
-                   rotation, transparency);
+    hpb_begin_plot(length, width, scaled, x_min, y_min, x_max, y_max, media_type, quality, rotation,
+                   transparency);
 }
 
 void hpb_end_page() {
