@@ -5,6 +5,7 @@
 #include "canvas.h"
 #include "dataset_load.h"
 #include "later.h"
+#include "scatter.h"
 #include "loadalg.h"
 #include "menus.h"
 #include "notify.h"
