@@ -104,9 +104,9 @@
 #include "preferences_dialog.h"
 #include "records.h"
 #include "save.h"
+#include "save_job.h"
 #include "scatter.h"
 #include "scatter_internal.h"
-#include "save_job.h"
 #include "startup.h"
 #include "sunangle.h"
 #include "traverse.h"
@@ -345,10 +345,10 @@ vdialog *shell_dialog(const std::string &name) {
 }
 
 vdialogItem *dialog_item(const std::string &name) {
-    for (const char *d : {"geoposition_dialog", "traverse_dialog", "trav_save_dialog",
-                          "preferences_dialog", "sunangle_dialog", "save_as_ds_dialog",
-                          "d3_settings_dialog", "cell_text_dialog", "cell_text_setup_dialog",
-                          "scatter_image", "scatter_setup"})
+    for (const char *d :
+         {"geoposition_dialog", "traverse_dialog", "trav_save_dialog", "preferences_dialog",
+          "sunangle_dialog", "save_as_ds_dialog", "d3_settings_dialog", "cell_text_dialog",
+          "cell_text_setup_dialog", "scatter_image", "scatter_setup"})
         if (vdialog *dialog = shell_dialog(d))
             if (vdialogItem *item = g_item_recurse_plus(dialog, name.c_str(), __FILE__, __LINE__))
                 return item;
@@ -913,9 +913,9 @@ void run_steps() {
             std::string name;
             words >> name;
             if (auto *b = dynamic_cast<vbutton *>(
-                    scatter_setup_dialog
-                        ? g_item_recurse_plus(scatter_setup_dialog, name.c_str(), __FILE__, __LINE__)
-                        : nullptr))
+                    scatter_setup_dialog ? g_item_recurse_plus(scatter_setup_dialog, name.c_str(),
+                                                               __FILE__, __LINE__)
+                                         : nullptr))
                 vbuttonPress(b);
             idle();
         } else if (step == "scatter-lut") {

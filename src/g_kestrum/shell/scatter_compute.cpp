@@ -11,9 +11,9 @@
 #include "kestrum/records/transform.h"
 #include "kestrum/util/numbers.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -395,8 +395,8 @@ void scatter_fill_pixels(ScatterInfo *si, int h, int w, const Grid &g) {
                 rgb[0] = si->scatter_colour[0], rgb[1] = si->scatter_colour[1];
                 rgb[2] = si->scatter_colour[2];
             }
-            out[c] = static_cast<uint32_t>(rgb[0]) << 16 | static_cast<uint32_t>(rgb[1]) << 8 |
-                     rgb[2];
+            out[c] =
+                static_cast<uint32_t>(rgb[0]) << 16 | static_cast<uint32_t>(rgb[1]) << 8 | rgb[2];
         }
     }
 }

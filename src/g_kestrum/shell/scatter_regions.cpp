@@ -393,8 +393,8 @@ void scatter_import_regions(ScatterInfo *si) {
             for (int i = 0; i < 3 && l->colours && l->colour_count > 0; i++)
                 colour[i] = static_cast<uint8_t>(l->colours[i] >> 8);
             const ScatterRect rect = scatter_box_to_pixels(
-                si->work_box, vw, vh, si->input_limits.x_min, si->input_limits.y_min,
-                si->x_range, si->y_range, si->integer_bins);
+                si->work_box, vw, vh, si->input_limits.x_min, si->input_limits.y_min, si->x_range,
+                si->y_range, si->integer_bins);
             const bool same = strcasecmp(xb.c_str(), si->x_band.c_str()) == 0 &&
                               strcasecmp(yb.c_str(), si->y_band.c_str()) == 0;
             const int id = scatter_object_create(si, rect, false, si->work_box, xb, yb, same);

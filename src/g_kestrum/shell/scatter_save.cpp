@@ -65,7 +65,8 @@ int write_algorithm(const ScatterInfo *si, std::string *error) {
     const struct {
         int type;
         const char *description, *band;
-    } bands[3] = {{Stream_Red, "b1:red", "1"}, {Stream_Green, "b2:green", "2"},
+    } bands[3] = {{Stream_Red, "b1:red", "1"},
+                  {Stream_Green, "b2:green", "2"},
                   {Stream_Blue, "b3:blue", "3"}};
     Stream *previous = nullptr;
     for (const auto &b : bands) {
@@ -97,8 +98,7 @@ int write_algorithm(const ScatterInfo *si, std::string *error) {
 
 int scatter_write_dataset(const ScatterInfo *si, const char *path, std::string *error) {
     const int w = si->view_width, h = si->pixels_height;
-    if (!si->p_algorithm || w <= 0 || h <= 0 ||
-        si->p_pixels.size() != static_cast<size_t>(w) * h) {
+    if (!si->p_algorithm || w <= 0 || h <= 0 || si->p_pixels.size() != static_cast<size_t>(w) * h) {
         *error = "No Scattergram to save";
         return 1;
     }

@@ -206,8 +206,8 @@ int scatter_open_input(const char *name) {
 void scatter_setup_connect() {
     auto text = [](const char *name) { return dynamic_cast<vtextitem *>(setup_item(name)); };
     auto button = [](const char *name) { return dynamic_cast<vbutton *>(setup_item(name)); };
-    open_chooser = g_chsr_create_info(10, "Open Dataset or Algorithm", nullptr, &open_input_answer,
-                                      nullptr);
+    open_chooser =
+        g_chsr_create_info(10, "Open Dataset or Algorithm", nullptr, &open_input_answer, nullptr);
     if (open_chooser) {
         open_chooser->parent = scatter_setup_dialog;
         g_chsr_set_gui(open_chooser, text("dataset_text"), button("dataset_button"));
@@ -231,8 +231,9 @@ void scatter_setup_connect() {
     if (auto *t = dynamic_cast<vtoggle *>(setup_item("log_lut")))
         vtoggleSetValue(t, 1);
     static vname display = vnameInternGlobal("display_button"),
-                 cancel = vnameInternGlobal("cancel_button"), help = vnameInternGlobal("help_button"),
-                 clone = vnameInternGlobal("clone_button"), print = vnameInternGlobal("print_button"),
+                 cancel = vnameInternGlobal("cancel_button"),
+                 help = vnameInternGlobal("help_button"), clone = vnameInternGlobal("clone_button"),
+                 print = vnameInternGlobal("print_button"),
                  limits = vnameInternGlobal("limits_to_actual"),
                  del = vnameInternGlobal("delete_obj");
     static const g_command_entry table[] = {{&display, 0, 0}, {&cancel, 1, 'q'}, {&help, 5, 'h'},
@@ -319,9 +320,8 @@ void scatter_use_current_layer(ScatterInfo *si) {
     const Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
     if (!a)
         return;
-    const Stream *layer = a->current_layer && is_raster_stream(a->current_layer)
-                              ? a->current_layer
-                              : nullptr;
+    const Stream *layer =
+        a->current_layer && is_raster_stream(a->current_layer) ? a->current_layer : nullptr;
     for (const Surface *s = a->surfaces; s && !layer; s = s->next)
         for (const Stream *l = s->streams; l && !layer; l = l->next)
             if (is_raster_stream(l))

@@ -79,7 +79,8 @@ void draw_object(vdomainview *, vdomainObject *o, const vrect *r) {
         return;
     }
     const vcolor *c = vcolorInternRGB(so->colour[0], so->colour[1], so->colour[2]);
-    const vcolor *backing = so->dark ? vcolorInternRGB(65535, 65535, 65535) : vcolorInternRGB(0, 0, 0);
+    const vcolor *backing =
+        so->dark ? vcolorInternRGB(65535, 65535, 65535) : vcolorInternRGB(0, 0, 0);
     if (so->kind == 1 || so->kind == 3) {
         const int x = r->x, y = r->y, w2 = r->w / 2, h2 = r->h / 2;
         vdrawSetColor(backing);
@@ -177,9 +178,8 @@ ScatterRect snap(ScatterInfo *si, int x1, int y1, int x2, int y2) {
     scatter_view_area(&ax, &ay, &w, &h, si);
     scatter_pixels_to_box(&si->work_box, x1, x2, y1, y2, si->x_range, si->y_range,
                           si->input_limits.x_min, si->input_limits.y_min, w, h, si->integer_bins);
-    return scatter_box_to_pixels(si->work_box, w, h, si->input_limits.x_min,
-                                 si->input_limits.y_min, si->x_range, si->y_range,
-                                 si->integer_bins);
+    return scatter_box_to_pixels(si->work_box, w, h, si->input_limits.x_min, si->input_limits.y_min,
+                                 si->x_range, si->y_range, si->integer_bins);
 }
 
 void store_box(ScatterObject *so, const ScatterBox &b) {
@@ -233,7 +233,8 @@ int track(vobject *obj, vevent *ev) {
             const vrect &b = o->bounds;
             const short left = static_cast<short>(b.x + 1),
                         right = static_cast<short>(b.x + b.w - 1),
-                        bottom = static_cast<short>(b.y + 1), top = static_cast<short>(b.y + b.h - 1);
+                        bottom = static_cast<short>(b.y + 1),
+                        top = static_cast<short>(b.y + b.h - 1);
             gesture.kind = Gesture::RESIZE;
             gesture.object = o;
             gesture.anchor = corner == 0   ? vpoint{right, top}
@@ -292,8 +293,8 @@ int track(vobject *obj, vevent *ev) {
                 set_bounds(v->domain, g.object, grow(r, 1));
                 scatter_region_update(si, data_of(g.object)->object_id);
             } else {
-                const int id = scatter_object_create(si, r, true, si->work_box, si->x_band,
-                                                     si->y_band, true);
+                const int id =
+                    scatter_object_create(si, r, true, si->work_box, si->x_band, si->y_band, true);
                 scatter_region_add(si, id);
             }
             scatter_busy_off();
@@ -388,8 +389,8 @@ void scatter_view_class() {
 }
 
 void scatter_view_init(vdialog *dialog) {
-    auto *v = dynamic_cast<vdomainview *>(
-        g_item_recurse_plus(dialog, "scatter_dv", __FILE__, __LINE__));
+    auto *v =
+        dynamic_cast<vdomainview *>(g_item_recurse_plus(dialog, "scatter_dv", __FILE__, __LINE__));
     if (!v)
         return;
     vdomainviewSetHorzBar(v, 0);
@@ -426,7 +427,8 @@ void scatter_show_image(ScatterInfo *si) {
     scatter_update_labels(si);
     if (si->auto_display && scatter_setup_dialog)
         for (const char *name : {"save_button", "print_button", "limits_to_actual"})
-            if (vdialogItem *i = g_item_recurse_plus(scatter_setup_dialog, name, __FILE__, __LINE__))
+            if (vdialogItem *i =
+                    g_item_recurse_plus(scatter_setup_dialog, name, __FILE__, __LINE__))
                 vdialogItemEnable(i);
 }
 

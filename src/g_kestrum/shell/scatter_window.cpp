@@ -67,7 +67,6 @@ std::string limits_text(double low, double high) {
 void image_notify(vdialog *d, vevent *e);
 int image_command(vcommand *cmd, vobject *);
 
-
 void init_dialog(vdialog *d) {
     if (!d) {
         g_pop_warning(nullptr, "%s", "Error in init_dialog; dialog is NULL");
@@ -526,9 +525,9 @@ std::string scatter_describe() {
             std::snprintf(buf, sizeof buf,
                           "  region %d bands %s %s layers %d %d box %.17g %.17g %.17g %.17g "
                           "colour %d %d %d ids",
-                          r.own_object_id, r.x_band_name.c_str(), r.y_band_name.c_str(),
-                          r.x_layer, r.y_layer, r.box.x_low, r.box.x_high, r.box.y_low,
-                          r.box.y_high, r.colour[0], r.colour[1], r.colour[2]);
+                          r.own_object_id, r.x_band_name.c_str(), r.y_band_name.c_str(), r.x_layer,
+                          r.y_layer, r.box.x_low, r.box.x_high, r.box.y_low, r.box.y_high,
+                          r.colour[0], r.colour[1], r.colour[2]);
             out += buf;
             for (int id : r.object_id_array)
                 out += " " + std::to_string(id);
