@@ -24,7 +24,7 @@ namespace {
 // Shared by every window; reused while the grid keeps its size.
 struct Buffers {
     int nx = 0, ny = 0;
-    std::vector<double> counts;
+    std::vector<uint32_t> counts; // at most w x h cells each
     std::vector<int> region_map, class_map;
 } buffers;
 
@@ -249,14 +249,14 @@ Grid grid_for(const ScatterInfo *si, int w, int h) {
 bool buffers_for(int nx, int ny) {
     const size_t n = static_cast<size_t>(nx) * static_cast<size_t>(ny);
     if (nx == buffers.nx && ny == buffers.ny && buffers.counts.size() == n) {
-        std::fill(buffers.counts.begin(), buffers.counts.end(), 0.0);
+        std::fill(buffers.counts.begin(), buffers.counts.end(), 0u);
         std::fill(buffers.region_map.begin(), buffers.region_map.end(), 0);
         std::fill(buffers.class_map.begin(), buffers.class_map.end(), 0);
         return true;
     }
     buffers = Buffers{};
     try {
-        buffers.counts.assign(n, 0.0);
+        buffers.counts.assign(n, 0u);
         buffers.region_map.assign(n, 0);
         buffers.class_map.assign(n, 0);
     } catch (const std::bad_alloc &) {
@@ -287,9 +287,9 @@ int read_and_bin(ScatterInfo *si, int h, int w, const Grid &g, std::string *erro
     const double *classes = si->num_classes > 0 ? lines.data() : nullptr;
     const float null = static_cast<float>(si->p_algorithm->NullValue);
     ScatterLimits actual{DBL_MAX, -DBL_MAX, DBL_MAX, -DBL_MAX};
-    double largest = 0;
+    uint32_t largest = 0;
     const ScatterLimits &in = si->input_limits;
-    double *counts = buffers.counts.data();
+    uint32_t *counts = buffers.counts.data();
     int *region_map = buffers.region_map.data();
     int *class_map = buffers.class_map.data();
     const int regions = static_cast<int>(si->p_sf.size());
@@ -320,7 +320,7 @@ int read_and_bin(ScatterInfo *si, int h, int w, const Grid &g, std::string *erro
             if (bx < 0 || bx >= g.nx || by < 0 || by >= g.ny)
                 continue;
             const size_t bin = static_cast<size_t>(g.ny - 1 - by) * g.nx + bx;
-            const double n = ++counts[bin];
+            const uint32_t n = ++counts[bin];
             if (n > largest)
                 largest = n;
             for (int i = 0; i < regions; i++) {
@@ -345,9 +345,7 @@ int read_and_bin(ScatterInfo *si, int h, int w, const Grid &g, std::string *erro
     return 0;
 }
 
-} // namespace
-
-void scatter_fill_pixels(ScatterInfo *si, int h, int w, const Grid &g) {
+void fill_pixels(ScatterInfo *si, int h, int w, const Grid &g) {
     const double mn = si->min_freq, mx = si->max_freq;
     double k;
     const bool same = static_cast<float>(mx) == static_cast<float>(mn);
@@ -401,6 +399,8 @@ void scatter_fill_pixels(ScatterInfo *si, int h, int w, const Grid &g) {
     }
 }
 
+} // namespace
+
 int scatter_compute_pixels(ScatterInfo *si, int w, int h, std::string *error) {
     if (!si->p_algorithm || w <= 0 || h <= 0) {
         *error = "Internal error - no display structure.\n";
@@ -431,11 +431,11 @@ int scatter_compute_pixels(ScatterInfo *si, int w, int h, std::string *error) {
     }
     vds_close(&si->p_vds);
     double smallest = 255;
-    for (const double c : buffers.counts)
+    for (const uint32_t c : buffers.counts)
         if (c < smallest)
             smallest = c;
     si->min_freq = smallest;
-    scatter_fill_pixels(si, h, w, g);
+    fill_pixels(si, h, w, g);
     return 0;
 }
 

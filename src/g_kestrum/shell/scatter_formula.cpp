@@ -9,11 +9,12 @@
 
 namespace {
 
-// Shortest exact form in the C locale, whatever the program's locale ("%.17g").
+// The shortest digits that read back as the same double, whatever the program's locale, and
+// without an exponent, which the formula language does not read (up to 310 characters).
 std::string number(double v) {
-    char buf[40];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 17);
-    return std::string(buf, r.ptr);
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    return std::string(buf, r.ec == std::errc() ? r.ptr : buf);
 }
 
 // A number node, or a negation of one (a leading minus sign parses as negation).

@@ -67,6 +67,19 @@ std::string limits_text(double low, double high) {
 void image_notify(vdialog *d, vevent *e);
 int image_command(vcommand *cmd, vobject *);
 
+// A limit typed in the window: the picture follows when a limit changed.
+void limit_text_notify(vdialogItem *item, vevent *, int code) {
+    ScatterInfo *si = scatter_find_by_dialog(vdialogItemGetDialog(item));
+    if (code != vnotifyCOMMIT || !si)
+        return;
+    int changed = 0;
+    scatter_read_limits(si, &changed);
+    if (!changed || scatter_recompute(si, false) != 0)
+        return;
+    for (int r = 0; r < static_cast<int>(si->p_sf.size()); r++)
+        scatter_region_place(si, r);
+}
+
 void init_dialog(vdialog *d) {
     if (!d) {
         g_pop_warning(nullptr, "%s", "Error in init_dialog; dialog is NULL");
@@ -81,19 +94,7 @@ void init_dialog(vdialog *d) {
     g_create_dialog_command_space(d, table, &image_command);
     for (const char *name : {"x_min_text", "x_max_text", "y_min_text", "y_max_text"})
         if (vdialogItem *i = item_of(d, name))
-            vdialogItemSetNotify(i, [](vdialogItem *i, vevent *, int code) {
-                if (code != vnotifyCOMMIT)
-                    return;
-                ScatterInfo *si = scatter_find_by_dialog(vdialogItemGetDialog(i));
-                int changed = 0;
-                if (si)
-                    scatter_read_limits(si, &changed);
-                if (changed) {
-                    scatter_recompute(si, false);
-                    for (int r = 0; r < static_cast<int>(si->p_sf.size()); r++)
-                        scatter_region_place(si, r);
-                }
-            });
+            vdialogItemSetNotify(i, &limit_text_notify);
     scatter_view_init(d);
     g_window_place(d, nullptr, 6, 6);
     if (vwindowIsIconified(d))
