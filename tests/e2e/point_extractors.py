@@ -244,6 +244,65 @@ def raster_cells(tmp):
     check("result: 175" in out and "is not in .kss format" in out, "a vector header: " + out)
 
 
+def dialog(*args):
+    """The probe's dialog run, offscreen: its lines."""
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    r = subprocess.run([PROBE, "dialog"] + [str(a) for a in args], capture_output=True,
+                       text=True, timeout=120, env=env)
+    check(r.returncode == 0, "dialog %s: %d %s %s" % (args, r.returncode, r.stdout, r.stderr))
+    return r.stdout.splitlines()
+
+
+def dialogs(tmp):
+    twelve = os.path.join(tmp, "twelve.txt")
+    write(twelve, "# twelve heights\n" + "".join(
+        " ".join(str(i + k) for k in range(14)) + "\n" for i in range(3)))
+    lines = dialog("xyzpoints", "file=" + twelve, "band=12", "--", "select", "3,1",
+                   "press", "ok")
+    check("rows: " + "|".join("%d: " % k for k in range(1, 13)) in lines, "twelve rows: %s" % lines)
+    check("selected: 12" in lines, "band 12 is preselected: %s" % lines)
+    chain = [l for l in lines if l.startswith("source: ")]
+    base = "file=%s;band=%%d;projection=RAW;datum=RAW;cstype=RAW | twelve.txt, Band: %%d" % twelve
+    check(chain == ["source: " + base % (1, 1), "source: " + base % (3, 3)],
+          "bands 1 and 3: %s" % chain)
+    check("state: none" in lines, "the dialog's state is freed")
+    lines = dialog("xyzpoints", "file=" + twelve, "--", "set", "projection_text", "NUTM33",
+                   "set", "datum_text", "WGS84", "press", "ok")
+    chain = [l for l in lines if l.startswith("source: ")]
+    check(chain == ["source: file=%s;projection=NUTM33;datum=WGS84;cstype=Eastings/Northings;"
+                    "band=1 | twelve.txt, Band: 1" % twelve], "a projection: %s" % chain)
+    lines = dialog("xyzpoints", "file=" + twelve, "--", "set", "projection_text", "NUTM33",
+                   "press", "ok", "press", "cancel")
+    check(any("The CoordinateSpace details are not consistent:\\nDatum: RAW\\n"
+              "Projection: NUTM33\\nCoordinate system type: Eastings/Northings" in l
+              for l in lines) and "notify: null" in lines, "an inconsistent space: %s" % lines)
+    dxf = os.path.join(tmp, "lines.dxf")
+    lines = dialog("xyzpoints", "file=" + twelve, "--", "file", dxf, "close")
+    check(any("File '%s' is not in ascii xyz format." % dxf in l for l in lines) and
+          "dataset: " + twelve in lines and "notify: null" in lines,
+          "a file of another extractor: %s" % lines)
+    lines = dialog("dxfpoints", "file=" + dxf, "layer=roads", "--", "select", "3,2",
+                   "press", "ok")
+    check("rows: 1:0|2:ROADS|3:CONTOURS" in lines and "selected: 2" in lines,
+          "layer rows: %s" % lines)
+    chain = [l.split(" | ")[1] for l in lines if l.startswith("source: ")]
+    check(chain == ["lines.dxf, Layer: 3:CONTOURS", "lines.dxf, Layer: 2:ROADS"],
+          "layers in selection order: %s" % chain)
+    lines = dialog("dxfpoints", "file=" + dxf, "--", "press", "cancel")
+    check("notify: null" in lines and "state: none" in lines, "cancel: %s" % lines)
+    two = os.path.join(tmp, "two.kss")
+    lines = dialog("ksspoints", "file=" + two, "band=2", "--", "select", "1,2", "press", "ok")
+    check("rows: 1: b1|2: b2" in lines and "selected: 2" in lines, "band rows: %s" % lines)
+    chain = [l.split(" | ")[1] for l in lines if l.startswith("source: ")]
+    check(chain == ["two.kss, Band: 1", "two.kss, Band: 2"], "band chain: %s" % chain)
+    # A missing file opens no dialog and keeps no state.
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    r = subprocess.run([PROBE, "dialog", "ksspoints", "file=" + os.path.join(tmp, "none.kss"),
+                        "--"], capture_output=True, text=True, timeout=120, env=env)
+    check(r.returncode == 1 and "is not in .kss format" in r.stdout and "state: none" in r.stdout,
+          "no dataset: %s" % r.stdout)
+
+
 def listing():
     rc, out = probe("list")
     rows = [r for r in out.splitlines() if not r.startswith("xyz_text")]
@@ -257,4 +316,5 @@ with tempfile.TemporaryDirectory() as tmp:
     text_columns(tmp)
     dxf_files(tmp)
     raster_cells(tmp)
+    dialogs(tmp)
 finish()

@@ -66,6 +66,9 @@ LineResult count_columns(const char *line, int &columns) {
     const std::string text = body(line);
     const char *p = text.c_str(), *start, *end;
     double value;
+    // An empty line holds only its line end, which is no number.
+    if (text.find_first_not_of(kSeparators) == std::string::npos)
+        return LineResult::not_a_number;
     for (int k = 0; k < 2; ++k) {
         if (!next_token(p, start, end))
             return LineResult::missing;

@@ -11,6 +11,10 @@
 //                                "extents: X0 Y0 X1 Y1", then opens, reads and closes it and
 //                                prints "points: N" and N lines "x y z"
 //   check LIBRARY ENTRY...       that extractor's format test: "result: N", "text: TEXT"
+//   dialog LIBRARY ENTRY... -- STEP...
+//                                the library's data-source dialog, offscreen (probe_dialog)
+#include "probe_dialog.h"
+
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/coordspace.h"
@@ -148,5 +152,7 @@ int main(int argc, char **argv) {
         return read(argc - 2, argv + 2);
     if (command == "check")
         return check_source(argc - 2, argv + 2);
+    if (command == "dialog")
+        return probe_dialog::run(argv[0], argc - 2, argv + 2);
     usage("unknown command");
 }
