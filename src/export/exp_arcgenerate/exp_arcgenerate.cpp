@@ -75,14 +75,13 @@ int exp_arcgenerate_main(int argc, char **argv) {
         }
     } r;
     if (eg_dshdr(&r.header, input) != 0) {
-        std::fprintf(ksm_ReturnStdErr(), "%s: could NOT load dataset header: %s\n", program,
-                     input);
+        std::fprintf(ksm_ReturnStdErr(), "%s: could NOT load dataset header: %s\n", program, input);
         return 1;
     }
     ExportFile out;
     if (!out.open(output, program)) {
-        std::fprintf(ksm_ReturnStdErr(), "%s: Could not open file '%s' for writing: %s\n",
-                     program, output, std::strerror(errno));
+        std::fprintf(ksm_ReturnStdErr(), "%s: Could not open file '%s' for writing: %s\n", program,
+                     output, std::strerror(errno));
         return 2;
     }
     int seq = 0;
