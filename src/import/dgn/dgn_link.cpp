@@ -74,7 +74,7 @@ int parse_link(int argc, char **argv, const char *command, Link &link) {
                   : "Calling program does not want PostScript output (") +
              a[1] + ")")
                 .c_str());
-    link.coordtype = a[4] == "RAW" ? CoordSys_RAW
+    link.coordtype = a[4] == "RAW"  ? CoordSys_RAW
                      : a[4] == "EN" ? CoordSys_EN
                      : a[4] == "LL" ? CoordSys_LL
                                     : 0;
@@ -102,21 +102,32 @@ int parse_link(int argc, char **argv, const char *command, Link &link) {
 
 void write_prologue(FILE *out) {
     std::fprintf(out, "%%!\n");
-    static const char *const kLines[] = {
-        "/M {moveto} def",      "/L {lineto} def",        "/E {stroke} def",
-        "/C {curveto} def",     "/S {scale} def",         "/A {arc} def",
-        "/AN {arcn} def",       "/CLP {closepath} def",   "/R {rotate} def",
-        "/T {translate} def",   "/GS {gsave} def",        "/GR {grestore} def",
-        "/SLW {setlinewidth} def", "/DASH0 {[] 0 setdash} def", "/DASH1 {[2 3] 0 setdash} def",
-        "/DASH11 {[3] 0 setdash} def", "/DASH13 {[4] 0 setdash} def",
-        "/DASH18 {[6 3 1 3] 0 setdash} def", "/DASH10 {[2] 0 setdash} def",
-        "/DASH16 {[6 2 2 2] 0 setdash} def", "/DASH22 {[6 3 1 3 1 3] 0 setdash} def"};
+    static const char *const kLines[] = {"/M {moveto} def",
+                                         "/L {lineto} def",
+                                         "/E {stroke} def",
+                                         "/C {curveto} def",
+                                         "/S {scale} def",
+                                         "/A {arc} def",
+                                         "/AN {arcn} def",
+                                         "/CLP {closepath} def",
+                                         "/R {rotate} def",
+                                         "/T {translate} def",
+                                         "/GS {gsave} def",
+                                         "/GR {grestore} def",
+                                         "/SLW {setlinewidth} def",
+                                         "/DASH0 {[] 0 setdash} def",
+                                         "/DASH1 {[2 3] 0 setdash} def",
+                                         "/DASH11 {[3] 0 setdash} def",
+                                         "/DASH13 {[4] 0 setdash} def",
+                                         "/DASH18 {[6 3 1 3] 0 setdash} def",
+                                         "/DASH10 {[2] 0 setdash} def",
+                                         "/DASH16 {[6 2 2 2] 0 setdash} def",
+                                         "/DASH22 {[6 3 1 3 1 3] 0 setdash} def"};
     for (const char *line : kLines)
         std::fprintf(out, "%s\n", line);
     std::fprintf(out, "/cour {/%s findfont} def\n", "Courier");
-    for (const char *line :
-         {"/scf {scalefont} def", "/stf {setfont} def", "/SC {setrgbcolor} def",
-          "/SW {0 0 0 setrgbcolor} def", "SW"})
+    for (const char *line : {"/scf {scalefont} def", "/stf {setfont} def", "/SC {setrgbcolor} def",
+                             "/SW {0 0 0 setrgbcolor} def", "SW"})
         std::fprintf(out, "%s\n", line);
 }
 
@@ -183,9 +194,8 @@ void PostScriptConverter::closed_spline(const std::vector<Point> &p) {
     std::fprintf(out_, "%ld %ld M\n", (p[0].x + p[1].x) / 2, (p[0].y + p[1].y) / 2);
     for (size_t s = 2; s < n + 2; ++s) {
         const Point k = at(s), j = at(s - 1), i = at(s + n - 2);
-        std::fprintf(out_, "%ld %ld %ld %ld %ld %ld C\n", (i.x + 5 * j.x) / 6,
-                     (i.y + 5 * j.y) / 6, (k.x + 5 * j.x) / 6, (k.y + 5 * j.y) / 6,
-                     (j.x + k.x) / 2, (j.y + k.y) / 2);
+        std::fprintf(out_, "%ld %ld %ld %ld %ld %ld C\n", (i.x + 5 * j.x) / 6, (i.y + 5 * j.y) / 6,
+                     (k.x + 5 * j.x) / 6, (k.y + 5 * j.y) / 6, (j.x + k.x) / 2, (j.y + k.y) / 2);
     }
     std::fprintf(out_, "E\n");
 }
@@ -247,8 +257,8 @@ void PostScriptConverter::element(const Element &e, const Decoded *d) {
                 s += '\\';
             s += c;
         }
-        std::fprintf(out_, "cour %ld scf stf\nGS\n%ld %ld M\n%1.3f R\n(%s) show\nGR\n", size,
-                     o.x, o.y, double(a), s.c_str());
+        std::fprintf(out_, "cour %ld scf stf\nGS\n%ld %ld M\n%1.3f R\n(%s) show\nGR\n", size, o.x,
+                     o.y, double(a), s.c_str());
         break;
     }
     case Kind::arc:

@@ -17,9 +17,8 @@ int pen_of_style(int style) {
     return kPens[style & 7];
 }
 
-ObjectConverter::ObjectConverter(Role role, int coordtype, const Options &options,
-                                 VectorFile *file, Extents *extents, const Reader &reader,
-                                 int elements)
+ObjectConverter::ObjectConverter(Role role, int coordtype, const Options &options, VectorFile *file,
+                                 Extents *extents, const Reader &reader, int elements)
     : role_(role), coordtype_(coordtype), o_(options), file_(file), extents_(extents),
       reader_(reader), elements_(elements) {}
 
@@ -88,8 +87,7 @@ VectorObject *ObjectConverter::points(const Element &e, const Decoded &d) {
     return g;
 }
 
-VectorObject *ObjectConverter::oval(const Element &e, double x1, double y1, double x2,
-                                    double y2) {
+VectorObject *ObjectConverter::oval(const Element &e, double x1, double y1, double x2, double y2) {
     VectorObject *o = nullptr;
     if (vs_oval(&o, coordtype_, x1, y1, x2, y2) != 0 || o == nullptr) {
         std::printf("%s: WARNING: Error occurred during creation of OVAL object\n", o_.program);
@@ -117,8 +115,8 @@ VectorObject *ObjectConverter::text(const Element &e, const Decoded &d) {
     if (a > 360)
         a = float(std::fmod(std::floor(a), 360.0));
     const auto within = [a](float lo, float hi) { return a > lo && a < hi; };
-    const bool steep = within(45, 135) || within(225, 315) || within(-135, -45) ||
-                       within(-315, -225);
+    const bool steep =
+        within(45, 135) || within(225, 315) || within(-135, -45) || within(-315, -225);
     double y = d.y;
     if (coordtype_ == CoordSys_EN) {
         if (steep)
@@ -217,8 +215,7 @@ void ObjectConverter::begin(const Element &e) {
     if (e.complex && inside_ && group_ == nullptr) {
         if (vs_group_allow_null(&group_, nullptr, nullptr) != 0 || group_ == nullptr) {
             group_ = nullptr;
-            std::fprintf(stderr,
-                         "%s: WARNING: Error occurred during creation of GROUP object\n",
+            std::fprintf(stderr, "%s: WARNING: Error occurred during creation of GROUP object\n",
                          o_.program);
             ok_ = false;
         }

@@ -71,10 +71,9 @@ bool MemorySource::rewind() {
 }
 
 Rgb default_colour(int e) {
-    static const Rgb kFirst[15] = {{255, 255, 255}, {0, 0, 255},     {0, 255, 0},
-                                   {255, 0, 0},     {255, 255, 0},   {255, 0, 255},
-                                   {255, 127, 0},   {0, 255, 255},   {64, 64, 64},
-                                   {192, 192, 192}, {254, 0, 96},    {160, 224, 0},
+    static const Rgb kFirst[15] = {{255, 255, 255}, {0, 0, 255},     {0, 255, 0},    {255, 0, 0},
+                                   {255, 255, 0},   {255, 0, 255},   {255, 127, 0},  {0, 255, 255},
+                                   {64, 64, 64},    {192, 192, 192}, {254, 0, 96},   {160, 224, 0},
                                    {0, 254, 160},   {128, 0, 160},   {176, 176, 176}};
     if (e < 0 || e > 255)
         e = 0;
@@ -170,8 +169,8 @@ bool Reader::read_display(Element &e) {
         std::printf("\n");
         if (d[5] & 8)
             std::printf("attrs ? %u\tnr_words %d\n", unsigned(d[2] | d[3] << 8), int(e.words));
-        static const char *kBits[] = {"locked", "new", "modified", nullptr, "view indep",
-                                      "planar", "non_snap"};
+        static const char *kBits[] = {"locked",     "new",    "modified", nullptr,
+                                      "view indep", "planar", "non_snap"};
         for (int b = 0; b < 7; ++b)
             if (kBits[b] && (d[5] >> b & 1))
                 std::printf("%s %u\t", kBits[b], 1u);
@@ -386,7 +385,7 @@ bool Reader::decode(const Element &e, Decoded &d) {
             text.append(more.data(), more.size());
         }
         text.resize(size_t(std::max(d.count, 0)) < text.size() ? size_t(std::max(d.count, 0))
-                                                                 : text.size());
+                                                               : text.size());
         d.text = text.c_str(); // a string ends at its first NUL
         return true;
     }

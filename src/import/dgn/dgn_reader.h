@@ -116,7 +116,7 @@ struct Options {
     const char *program = "imp_dgn";
     bool debug = false;
     bool verbose = false;
-    FILE *element_errors = stdout; // where the body-read failure lines go
+    FILE *element_errors = stdout;  // where the body-read failure lines go
     bool warn_colour_table = false; // the first pass's warning when the table cannot be read
 };
 

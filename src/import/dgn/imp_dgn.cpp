@@ -227,8 +227,8 @@ int link_role(int argc, char **argv, Program role) {
         }
         const Extents &e = h->vectorinfo.extents;
         std::printf("\"mapinfo\" \"%s\" \"%s\" \"EN\" \"%s\" %lf %lf %lf %lf %lf \"%s\" MULTI\n",
-                    link.datum.c_str(), link.projection.c_str(), link.units.c_str(),
-                    link.rotation, e.TopLeftCorner.x, e.TopLeftCorner.y, e.BottomRightCorner.x,
+                    link.datum.c_str(), link.projection.c_str(), link.units.c_str(), link.rotation,
+                    e.TopLeftCorner.x, e.TopLeftCorner.y, e.BottomRightCorner.x,
                     e.BottomRightCorner.y, link.file.c_str());
         return done(0);
     }
