@@ -362,8 +362,7 @@ void raster_bands(hdfinfo *info, BandList &list) {
     };
     if (components == 1) {
         info->single_component = 1;
-        info->palette_id = GRgetlutid(ri, 0);
-        info->has_palette = info->palette_id != FAIL ? 1 : 0;
+        info->has_palette = GRgetnluts(ri) > 0 ? 1 : 0;
         band("Raster data - with palette", 0);
     } else {
         band("Red", 0);

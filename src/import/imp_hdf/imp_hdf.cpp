@@ -70,7 +70,9 @@ struct Product {
                     SDendaccess(info->bands[k]->sds_id);
             if (info->raster_id != -1)
                 GRendaccess(info->raster_id);
-            if (info->file_id != -1)
+            // Started for every product but raster images and vegetation products.
+            if (info->file_id != -1 && info->product_code != HDF_PRODUCT_RASTER &&
+                info->product_code != HDF_PRODUCT_VEGETATION)
                 Vfinish(info->file_id);
             if (info->gr_id != -1)
                 GRend(info->gr_id);
@@ -216,7 +218,7 @@ void settle_grid(DatasetHeader *h, Product &p) {
     r.CellSize = celltypesize(p.out_type);
     r.NrOfCellsPerLine = p.cells;
     r.NrOfLines = p.lines;
-    for (int32_t k = 0; k < r.NrOfBands; ++k) {
+    for (int32_t k = 0; r.bandids && k < r.NrOfBands; ++k) {
         safe_free(r.bandids[k].Value);
         safe_free(r.bandids[k].Units);
     }
@@ -328,9 +330,10 @@ void write_palette(const Product &p, const std::string &output_header) {
     {
         std::lock_guard lock(ksmhdf::hdf_lock());
         int32 ncomp = 0, nt = 0, interlace = 0, entries = 0;
-        if (GRgetlutinfo(p.info->palette_id, &ncomp, &nt, &interlace, &entries) == FAIL ||
+        const int32 lut = GRgetlutid(p.info->raster_id, 0);
+        if (lut == FAIL || GRgetlutinfo(lut, &ncomp, &nt, &interlace, &entries) == FAIL ||
             ncomp != 3 || entries < 1 || entries > 256 || DFKNTsize(nt) != 1 ||
-            GRreadlut(p.info->palette_id, palette) == FAIL)
+            GRreadlut(lut, palette) == FAIL)
             return;
     }
     LookUpTable *lut = nullptr;
@@ -363,7 +366,9 @@ int import(IxRun &ix, const char *input, Product &p) {
         h->rasterinfo.NrOfBands = p.info->band_count;
         int32_t *indexes = nullptr;
         int32_t count = 0;
-        if (!bandlist_to_bindex_array(ix.control->band_list, h, &indexes, &count)) {
+        const bool valid = bandlist_to_bindex_array(ix.control->band_list, h, &indexes, &count);
+        h->rasterinfo.NrOfBands = 0; // the count of the list only; no band records yet
+        if (!valid) {
             ix_error_text("Invalid band specification\n");
             return 1;
         }

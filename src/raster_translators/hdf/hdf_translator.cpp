@@ -68,7 +68,10 @@ void end_interfaces(hdfinfo *info, bool release_bands) {
         GRendaccess(info->raster_id);
         info->raster_id = -1;
     }
-    if (info->file_id != -1)
+    // The V interface is started for every product but raster images and vegetation products
+    // (ending it unstarted leaks HDF4's ids).
+    if (info->file_id != -1 && info->product_code != HDF_PRODUCT_RASTER &&
+        info->product_code != HDF_PRODUCT_VEGETATION)
         Vfinish(info->file_id);
     if (info->gr_id != -1)
         GRend(info->gr_id);
@@ -222,9 +225,10 @@ void write_palette(const hdfinfo *info, const char *data_file) {
     {
         std::lock_guard lock(ksmhdf::hdf_lock());
         int32 ncomp = 0, nt = 0, interlace = 0, entries = 0;
-        if (GRgetlutinfo(info->palette_id, &ncomp, &nt, &interlace, &entries) == FAIL ||
+        const int32 lut = GRgetlutid(info->raster_id, 0);
+        if (lut == FAIL || GRgetlutinfo(lut, &ncomp, &nt, &interlace, &entries) == FAIL ||
             ncomp != 3 || entries < 1 || entries > 256 || DFKNTsize(nt) != 1 ||
-            GRreadlut(info->palette_id, palette) == FAIL)
+            GRreadlut(lut, palette) == FAIL)
             return;
     }
     LookUpTable *lut = nullptr;
