@@ -1,5 +1,7 @@
-// The raster exporters' switches, line and cell ranges and band lists over arbitrary command
-// lines: the first line is also given to the band-list reader alone, the others are the words.
+// The raster exporters' switches, line and cell ranges and band lists, and the switches of the
+// ARC/INFO exports, over arbitrary command lines: the first line is also given to the band-list
+// reader alone, the others are the words.
+#include "exp_arcbil.h"
 #include "export_framework.h"
 
 #include "kestrum/util/options.h"
@@ -56,6 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const int rc = kestrum::exp::export_parse_switches(state, argc, argv.data());
     check_bands(state);
     if (rc == 0 && (state.input_name.empty() || (!state.toc && !state.has_export_name)))
+        abort();
+    // The same words through the ARC/INFO exports' switch readers.
+    kestrum::exp::ArcBilSwitches bil;
+    if (kestrum::exp::exp_arcbil_parse(argc, argv.data(), &bil) == -1 &&
+        (!bil.input || std::string(bil.input).size() <= 2))
         abort();
     return 0;
 }

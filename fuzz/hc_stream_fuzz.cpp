@@ -16,6 +16,7 @@
 #include "hc_eps.h"
 #include "hc_eps3.h"
 #include "hc_epssep.h"
+#include "hc_escprint.h"
 #include "hc_filmrec.h"
 #include "hc_filmrec2.h"
 #include "hc_filmrec_bw.h"
@@ -99,6 +100,8 @@ const std::vector<Case> &cases() {
         {hc::hc_rtl_main, {"hc_rtl", "-c", "5"}},
         {hc::hc_rtl_old_main, {"hc_rtl_old", "-c", "5", "-P", "40", "-S", "2"}},
         {hc::hc_rtl_dither_main, {"hc_rtl_dither", "-p", "5", "-h"}},
+        {hc::hc_escprint_main, {"hc_escprint", "-D", "20", "-V"}},
+        {hc::hc_escprint3_main, {"hc_escprint3", "-g", "0.5"}},
     };
     return c;
 }

@@ -6,7 +6,7 @@ import numpy as np
 
 from export_support import check, finish, make_dataset, run, workdir
 
-EXPORTERS = ["exp_erdasimg"]
+EXPORTERS = ["exp_erdasimg", "exp_pnm", "exp_xyz", "exp_ascii", "exp_geosoft"]
 
 # (switches, status, text the messages must hold (None: no message at all), output left)
 CASES = [

@@ -1,7 +1,8 @@
 """Decoders of the plotter and printer languages that the hardcopy filters write, from the
 languages' published descriptions: HP RTL raster rows (compression methods 0 to 3 with seed
-rows), HP-GL/2's eight-bit polyline encoding, and TIFF PackBits through libtiff (rows wrapped as
-the strips of a one-bit TIFF that GDAL reads)."""
+rows), HP-GL/2's eight-bit polyline encoding, the ESC ( raster records of colour ink-jets, and
+TIFF PackBits, also through libtiff (rows wrapped as the strips of a one-bit TIFF that GDAL
+reads)."""
 import os
 import struct
 
@@ -42,16 +43,7 @@ def rtl_decode_row(method, data, seed):
         for i in range(0, len(data), 2):
             out += bytes([data[i + 1]]) * (data[i] + 1)
     elif method == 2:
-        i = 0
-        while i < len(data):
-            c = struct.unpack("b", data[i:i + 1])[0]
-            i += 1
-            if c >= 0:
-                out += data[i:i + c + 1]
-                i += c + 1
-            elif c != -128:
-                out += data[i:i + 1] * (1 - c)
-                i += 1
+        return packbits_decode(data, size)
     else:
         raise ValueError("method %d" % method)
     out = out[:size]
@@ -176,3 +168,63 @@ def packbits_by_libtiff(work, strips, row_size, name="packbits"):
     finally:
         gdal.PopErrorHandler()
     return np.packbits(bits.astype(np.uint8), axis=1)
+
+
+def packbits_decode(data, size):
+    """TIFF PackBits (the ESC printers' run-length planes and PCL's mode 2) into `size` bytes:
+    control c >= 0 copies c + 1 bytes, c < 0 repeats the next byte 1 - c times, -128 is skipped;
+    a short result is filled with zeros."""
+    out, i = bytearray(), 0
+    while i < len(data):
+        c = struct.unpack("b", data[i:i + 1])[0]
+        i += 1
+        if c >= 0:
+            out += data[i:i + c + 1]
+            i += c + 1
+        elif c != -128:
+            out += data[i:i + 1] * (1 - c)
+            i += 1
+    assert len(out) <= size, "%d bytes for a row of %d" % (len(out), size)
+    return bytes(out) + bytes(size - len(out))
+
+
+ESC_HEADER_START = bytes([0x1b, 0x5b, 0x4b, 0x02, 0x00, 0x00, 0x0f, 0x1b, 0x28, 0x61, 0x01, 0x00,
+                          0x01])
+ESC_TRAILER = bytes([0x0c, 0x1b, 0x28, 0x61, 0x01, 0x00, 0x00, 0x1b, 0x40])
+
+
+def esc_job(data, plane_bytes):
+    """An ESC ( colour ink-jet job: (header fields, lines, raw planes, rest). The header fields
+    are the page length and width in tenths, compression (ESC ( b) and the mode byte; each line
+    an array (4, plane_bytes) of the planes yellow, magenta, cyan, black, decoded when the job
+    announced compression; raw planes the bytes sent for each plane."""
+    assert data.startswith(ESC_HEADER_START), "ESC [ K and ESC ( a"
+    pos = len(ESC_HEADER_START)
+    assert data[pos:pos + 5] == b"\x1b(g\x03\x00", "ESC ( g"
+    length, zero, width = data[pos + 5], data[pos + 6], data[pos + 7]
+    assert zero == 0
+    pos += 8
+    compressed = data[pos:pos + 6] == b"\x1b(b\x01\x00\x01"
+    if compressed:
+        pos += 6
+    assert data[pos:pos + 5] == b"\x1b(c\x01\x00", "ESC ( c"
+    mode = data[pos + 5]
+    pos += 6
+    assert data[pos:pos + 7] == b"\x1b(d\x02\x00\x01\x68", "ESC ( d"
+    pos += 7
+    lines, raw = [], []
+    while data[pos:pos + 3] == b"\x1b(A":
+        planes = []
+        for k, letter in enumerate(b"YMCK"):
+            assert data[pos:pos + 3] == b"\x1b(A", "plane record at %d" % pos
+            n = (data[pos + 3] << 8) | data[pos + 4]
+            assert data[pos + 5] == letter, "plane %c" % letter
+            body = data[pos + 6:pos + 5 + n]
+            raw.append(body)
+            planes.append(packbits_decode(body, plane_bytes) if compressed else body)
+            pos += 5 + n
+            end = b"\r" if k < 3 else b"\x1b(e\x02\x00\x00\x01"
+            assert data[pos:pos + len(end)] == end, "plane end at %d" % pos
+            pos += len(end)
+        lines.append(np.array([np.frombuffer(p, dtype=np.uint8) for p in planes]))
+    return (length, width, compressed, mode), lines, raw, data[pos:]

@@ -6,7 +6,9 @@ the formats' published record layouts (never by the programs that read them):
 
 writes one file of each kind into DIRECTORY; the tests import the functions instead.
 """
+import math
 import os
+import struct
 import sys
 
 
@@ -141,13 +143,162 @@ def dlg_optional(line_ends=False, reference=1, zone=55, name="TEST QUAD, XX", no
     return "".join(records).encode()
 
 
+# ----------------------------------------------------------------------------- VAX numbers
+
+def vax_f(value):
+    """A VAX F_floating number: sign, 8-bit exponent biased by 128 and a 23-bit fraction after a
+    hidden 0.1 (binary), as two 16-bit words each least significant byte first."""
+    if value == 0:
+        return bytes(4)
+    sign = 1 if value < 0 else 0
+    m, e = math.frexp(abs(value))  # value = m * 2**e, 0.5 <= m < 1
+    fraction = int(round((m - 0.5) * (1 << 24)))
+    if fraction == 1 << 23:
+        fraction, e = 0, e + 1
+    bits = sign << 31 | (e + 128) << 23 | fraction
+    return struct.pack("<HH", bits >> 16, bits & 0xFFFF)
+
+
+def vax_d(value):
+    """A VAX D_floating number: as F with a 55-bit fraction, four 16-bit words."""
+    if value == 0:
+        return bytes(8)
+    sign = 1 if value < 0 else 0
+    m, e = math.frexp(abs(value))
+    fraction = int(round((m - 0.5) * (1 << 56)))
+    bits = sign << 63 | (e + 128) << 55 | fraction
+    return struct.pack("<HHHH", bits >> 48 & 0xFFFF, bits >> 32 & 0xFFFF, bits >> 16 & 0xFFFF,
+                       bits & 0xFFFF)
+
+
+# ----------------------------------------------------------------------------- ECS grids
+
+def ecs_grid_file(grids):
+    """An ECS binary grid file: grids is a list of dicts with name, nbx, nby, origin (x, y),
+    rotation vector (x, y), block size (w, h), null, and blocks {(x, y): 256 values in file
+    order (16 columns of 16 values from the south)}; the map lists the blocks in dict order."""
+    directory = bytearray(1024)
+    directory[4:8] = vax_f(len(grids))
+    records = []
+    logical = 1
+    for g, grid in enumerate(grids):
+        blocks = list(grid["blocks"].items())
+        at = 16 + 16 * g
+        directory[at:at + 8] = grid["name"].ljust(8).encode()
+        directory[at + 8:at + 12] = vax_f(logical)
+        directory[at + 12:at + 16] = vax_f(len(blocks))
+        header = bytearray(1024)
+        header[0:8] = vax_d(grid["origin"][0])
+        header[8:16] = vax_d(grid["origin"][1])
+        header[16:24] = vax_d(grid["rotation"][0])
+        header[24:32] = vax_d(grid["rotation"][1])
+        header[48:52] = vax_f(grid["block"][0])
+        header[52:56] = vax_f(grid["block"][1])
+        header[56:64] = struct.pack("<ii", grid["nbx"], grid["nby"])
+        header[336:340] = vax_f(grid["null"])
+        block_map = bytearray(8192)
+        for i, ((x, y), _) in enumerate(blocks):
+            block_map[2 * i:2 * i + 2] = bytes([x, y])
+        records.append(bytes(header) + bytes(block_map))
+        for _, values in blocks:
+            records.append(b"".join(vax_f(v) for v in values))
+        logical += 9 + len(blocks)
+    return bytes(directory) + b"".join(records)
+
+
+def ecs_three_grids():
+    """GRAV (4 x 3 blocks, three of them stored), MAG (2 x 2, all) and DEM (1 x 1)."""
+    def block(seed):
+        return [round(seed + 0.25 * i, 2) for i in range(256)]
+    return ecs_grid_file([
+        dict(name="GRAV", nbx=4, nby=3, origin=(500000.0, 7000000.0), rotation=(0.0, 1.0),
+             block=(160.0, 320.0), null=-99999.0,
+             blocks={(1, 1): block(1), (2, 1): block(1000), (4, 3): block(-3000.5)}),
+        dict(name=" MAG", nbx=2, nby=2, origin=(100.5, 200.25), rotation=(1.0, 0.0),
+             block=(16.0, 16.0), null=1.0e30,
+             blocks={(x, y): block(100 * x + 10 * y) for x in (1, 2) for y in (1, 2)}),
+        dict(name="DEM", nbx=1, nby=1, origin=(0.0, 0.0), rotation=(1.0, 1.0),
+             block=(32.0, 32.0), null=-1.0, blocks={(1, 1): [1.5e-3 * i for i in range(256)]}),
+    ])
+
+
+# ----------------------------------------------------------------------------- CPS-1 and SVS
+
+def fortran_record(content):
+    """A Fortran unformatted sequential record: the content between two length words."""
+    return struct.pack(">i", len(content)) + content + struct.pack(">i", len(content))
+
+
+def be_reals(values):
+    return struct.pack(">%df" % len(values), *values)
+
+
+def cps1_grid_values(rows, columns):
+    return [[round(row * 10.5 - column * 0.25, 2) for column in range(columns)]
+            for row in range(rows)]
+
+
+def cps1_savefile(extended=True, first_other=True):
+    """A savefile: objects numbered 0 of type 3 (text lines) and -1 (a grid of 3 rows and 2
+    columns with an extended header) before grid number 1 of 4 rows and 5 columns (extended
+    header when asked), then a type-0 end object."""
+    rows, columns = 4, 5
+    out = b""
+    if first_other:
+        out += fortran_record(struct.pack(">4i", 0, 2, 0, 3)) + b"\0" * (2 * 80 + 8)
+        out += fortran_record(struct.pack(">4i", 0, 3, 2, -1))
+        out += fortran_record(b"OTHER".ljust(80)) + fortran_record(bytes(1024))
+        out += fortran_record(be_reals([-7.0] * 3)) * 2
+    grid = cps1_grid_values(rows, columns)
+    out += fortran_record(struct.pack(">4i", 1, rows, columns, -1 if extended else 1))
+    if extended:
+        out += fortran_record(b"GRAVITY GRID".ljust(80))
+        values = bytearray(1024)
+        values[16:40] = be_reals([1000.0, 1400.0, 2000.0, 2150.0, 100.0, 50.0])
+        out += fortran_record(bytes(values))
+    for column in range(columns):
+        out += fortran_record(be_reals([grid[row][column] for row in range(rows)]))
+    out += fortran_record(struct.pack(">4i", 2, 0, 0, 0))
+    return out
+
+
+SVS_NULL = 1.0e30
+
+
+def svs_grid():
+    """An SVS grid of 10 rows and 2 columns: column 1 coded as 3 values, a null run of 4 and 3
+    values; column 2 as 2 values and a null run of 50 (clipped to the column)."""
+    rows, columns = 10, 2
+    out = fortran_record(struct.pack(">4i", 0, 0, 0, -6))
+    out += fortran_record(b"SVS DEPTH".ljust(80))
+    values = bytearray(1024)
+    values[0:8] = struct.pack(">ii", rows, columns)
+    values[16:40] = be_reals([10.0, 30.0, -500.0, -50.0, 20.0, 50.0])
+    values[96:100] = be_reals([SVS_NULL])
+    out += fortran_record(bytes(values))
+    out += fortran_record(struct.pack(">i", 3)) + fortran_record(be_reals([9.0, 9.0, 9.0]))
+    columns_words = [[1.0, 2.0, 3.0, -SVS_NULL, 4.0, 8.0, 9.0, 10.0],
+                     [5.5, 6.5, -SVS_NULL, 50.0]]
+    for words in columns_words:
+        out += fortran_record(struct.pack(">i", len(words))) + fortran_record(be_reals(words))
+    return out
+
+
+def svs_expected():
+    null = SVS_NULL
+    first = [1, 2, 3, null, null, null, null, 8, 9, 10]
+    second = [5.5, 6.5] + [null] * 8
+    return [[first[row], second[row]] for row in range(10)]
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     files = {
         "ground_truth.txt": ground_truth(), "ground_truth_ll.txt": ground_truth_geographic(),
         "contours.txt": contour_lines(), "coded.txt": coded_lines(), "free.txt": free_lines(),
-        "wells.txt": wells(), "optional.dlg": dlg_optional(),
+        "wells.txt": wells(), "optional.dlg": dlg_optional(), "grids.ecs": ecs_three_grids(),
+        "savefile.cps": cps1_savefile(), "grid.svs": svs_grid(),
     }
     for name, data in files.items():
         with open(os.path.join(out, name), "wb") as f:

@@ -6,6 +6,7 @@
 // Lines, cells and bands count from 1 and are inclusive; -1 means not given.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,33 @@ void export_print_values(const ExportState &state);
 void export_usage();
 // The exporter's title line, the input's name and sizes, and its closing rule, on standard output.
 void export_print_contents(const ExportState &state, const char *title, const char *rule);
+
+// Cell i of a line of the cell type as a real; any type but the known ones reads as unsigned
+// 8-bit.
+inline double export_cell_value(const unsigned char *line, int64_t i, int cell_type) {
+    auto get = [&](auto v) {
+        std::memcpy(&v, line + i * int64_t(sizeof v), sizeof v);
+        return static_cast<double>(v);
+    };
+    switch (cell_type) {
+    case 3:
+        return get(uint16_t{});
+    case 4:
+        return get(uint32_t{});
+    case 5:
+        return get(int8_t{});
+    case 6:
+        return get(int16_t{});
+    case 7:
+        return get(int32_t{});
+    case 8:
+        return get(float{});
+    case 9:
+        return get(double{});
+    default:
+        return line[i];
+    }
+}
 
 // The common start of every raster exporter's main: the kill trap (unless `trap` is false), the
 // switch parser reset for a new run, the switches and the header. -1 to go on to the export, 0

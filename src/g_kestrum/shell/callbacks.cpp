@@ -14,6 +14,7 @@
 #include "records.h"
 #include "run_control.h"
 #include "save.h"
+#include "scatter.h"
 #include "startup.h"
 #include "sunangle.h"
 #include "traverse.h"
@@ -68,7 +69,7 @@ const Entry kTable[] = {
     {"dig_session_cb", &nyi, 0, false},
     {"gcp_cb", &nyi, 0, false},
     {"extract_traverse_cb", &extract_traverse_cb, 0, false},
-    {"scatter_cb", &nyi, 0, false},
+    {"scatter_cb", &scatter_cb, 0, false},
     {"edit_alg_cb", &nyi, 0, false},
     {"new_alg_cb", &nyi, 0, false},
     {"load_alg_cb", &load_alg_cb, 0, false},

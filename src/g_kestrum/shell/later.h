@@ -33,7 +33,6 @@ void annot_shutdown();
 void annot_classes_init();
 void pagesize_register_listener();
 void toolbar_menu_save_prefs();
-void scatter_print_cleanup();
 void notify_dests_of_comments(const char *text);
 void rwl_window_changed(struct DestStruct *dest);
 void rwl_window_closing(struct DestStruct *dest);

@@ -11,6 +11,7 @@
 #include "preferences.h"
 #include "records.h"
 #include "run_control.h"
+#include "scatter.h"
 #include "view_callbacks.h"
 #include "zoom.h"
 
