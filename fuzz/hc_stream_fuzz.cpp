@@ -16,6 +16,7 @@
 #include "hc_eps.h"
 #include "hc_eps3.h"
 #include "hc_epssep.h"
+#include "hc_escprint.h"
 #include "hc_filmrec.h"
 #include "hc_filmrec2.h"
 #include "hc_filmrec_bw.h"
@@ -26,6 +27,9 @@
 #include "hc_print4.h"
 #include "hc_rgbsep.h"
 #include "hc_rotate.h"
+#include "hc_rtl.h"
+#include "hc_rtl_dither.h"
+#include "hc_rtl_old.h"
 #include "hc_tiff.h"
 #include "hc_todataset.h"
 
@@ -93,6 +97,11 @@ const std::vector<Case> &cases() {
         {hc::hc_filmrec2_main, {"hc_filmrec2", "-s", "4"}},
         {hc::hc_mediaprint_main, {"hc_mediaprint", "-m", "SA4"}},
         {hc::hc_ct2t_main, {"hc_ct2t", "@/tape", "300"}},
+        {hc::hc_rtl_main, {"hc_rtl", "-c", "5"}},
+        {hc::hc_rtl_old_main, {"hc_rtl_old", "-c", "5", "-P", "40", "-S", "2"}},
+        {hc::hc_rtl_dither_main, {"hc_rtl_dither", "-p", "5", "-h"}},
+        {hc::hc_escprint_main, {"hc_escprint", "-D", "20", "-V"}},
+        {hc::hc_escprint3_main, {"hc_escprint3", "-g", "0.5"}},
     };
     return c;
 }

@@ -71,8 +71,24 @@
 //                            the algorithm window's item names (the first time), then prints its
 //                            items ("d3set: <item> shown|hidden on|off [<text>] [min max value]")
 //                            and the current surface's fields
+//   scatter-open <dataset>   opens a scattergram (Algorithms > Scattergram) when none is open and
+//                            takes the dataset as its input, as its chooser does
+//   scatter-size <w> <h>     resizes the current scattergram window so that its drawing area
+//                            is w x h pixels
+//   scatter-box x1 y1 x2 y2  a drag over the current scattergram's drawing area (pixels, y
+//                            upwards from its bottom), as the pointer draws a region
+//   scatter-cmd <item>       presses an item of the scattergram's setup dialog (display_button,
+//                            clone_button, limits_to_actual, delete_obj ...)
+//   scatter-lut <name>       chooses a look-up table (or "SOLID COLOR") in the setup dialog
+//   scatter-save <path>      saves the current scattergram as its save chooser does
+//   scatter-close <n>        closes the n-th scattergram window (from 0)
+//   scatter                  prints every scattergram's input, limits, counts and regions, and
+//                            the current window's region layers
+//   wait-file <path>         waits up to 20 seconds for a file to exist
 //   exit                     the orderly exit
+//   alg-...                  the algorithm window's steps (probe_alg.h)
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
+#include "alg_window.h"
 #include "callbacks.h"
 #include "canvas.h"
 #include "canvas_position.h"
@@ -90,9 +106,12 @@
 #include "pos_window.h"
 #include "preferences.h"
 #include "preferences_dialog.h"
+#include "probe_alg.h"
 #include "records.h"
 #include "save.h"
 #include "save_job.h"
+#include "scatter.h"
+#include "scatter_internal.h"
 #include "startup.h"
 #include "sunangle.h"
 #include "traverse.h"
@@ -107,6 +126,7 @@
 #include "ksmde/roam.h"
 #include "ksmguig/chsr.h"
 #include "ksmguig/colors.h"
+#include "ksmguig/dialog_utils.h"
 #include "ksmguig/ksmguig.h"
 #include "ksmguig/prefs.h"
 #include "saveas_internal.h"
@@ -125,6 +145,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -304,6 +325,12 @@ vdialog *shell_dialog(const std::string &name) {
         return d3_settings_window;
     if (name == "main")
         return main_window;
+    if (name == "overlays_dialog")
+        return alg_window_dialog();
+    if (name == "scatter_image")
+        return p_current_si ? p_current_si->p_dialog : nullptr;
+    if (name == "scatter_setup")
+        return scatter_setup_dialog;
     if (name == "geoposition_dialog")
         return geoposition_dialog();
     if (name == "traverse_dialog")
@@ -326,9 +353,10 @@ vdialog *shell_dialog(const std::string &name) {
 }
 
 vdialogItem *dialog_item(const std::string &name) {
-    for (const char *d : {"geoposition_dialog", "traverse_dialog", "trav_save_dialog",
-                          "preferences_dialog", "sunangle_dialog", "save_as_ds_dialog",
-                          "d3_settings_dialog", "cell_text_dialog", "cell_text_setup_dialog"})
+    for (const char *d :
+         {"geoposition_dialog", "traverse_dialog", "trav_save_dialog", "preferences_dialog",
+          "sunangle_dialog", "save_as_ds_dialog", "d3_settings_dialog", "cell_text_dialog",
+          "cell_text_setup_dialog", "scatter_image", "scatter_setup", "overlays_dialog"})
         if (vdialog *dialog = shell_dialog(d))
             if (vdialogItem *item = g_item_recurse_plus(dialog, name.c_str(), __FILE__, __LINE__))
                 return item;
@@ -869,6 +897,73 @@ void run_steps() {
             d3_step(words);
         } else if (step == "d3set") {
             d3set_step(words);
+        } else if (alg_probe_step(step, words)) {
+        } else if (step == "scatter-open") {
+            std::string path;
+            std::getline(words >> std::ws, path);
+            if (!p_current_si)
+                scatter_cb(nullptr);
+            char *abs = nullptr;
+            KSM_build_abs_fspec(&abs, nullptr, path.c_str());
+            scatter_open_input(abs ? abs : path.c_str());
+            free(abs);
+            idle();
+        } else if (step == "scatter-size") {
+            int w = 0, h = 0;
+            words >> w >> h;
+            scatter_probe_size(w, h);
+            idle();
+        } else if (step == "scatter-box") {
+            int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            words >> x1 >> y1 >> x2 >> y2;
+            scatter_probe_gesture(x1, y1, x2, y2);
+            idle();
+        } else if (step == "scatter-cmd") {
+            std::string name;
+            words >> name;
+            if (auto *b = dynamic_cast<vbutton *>(
+                    scatter_setup_dialog ? g_item_recurse_plus(scatter_setup_dialog, name.c_str(),
+                                                               __FILE__, __LINE__)
+                                         : nullptr))
+                vbuttonPress(b);
+            idle();
+        } else if (step == "scatter-lut") {
+            std::string name;
+            std::getline(words >> std::ws, name);
+            auto *o = dynamic_cast<voptionmenu *>(
+                scatter_setup_dialog
+                    ? g_item_recurse_plus(scatter_setup_dialog, "lut_opmenu", __FILE__, __LINE__)
+                    : nullptr);
+            const int index = o ? g_get_menu_item_index(voptionmenuGetMenu(o), name.c_str()) : -1;
+            if (index < 0) {
+                printf("no table %s\n", name.c_str());
+            } else {
+                voptionmenuSetSelection(o, index);
+                vdialogItemNotifyCode(o, nullptr, vnotifyVALUE);
+            }
+            idle();
+        } else if (step == "scatter-save") {
+            std::string path;
+            std::getline(words >> std::ws, path);
+            if (p_current_si)
+                scatter_save_to(p_current_si, path.c_str());
+        } else if (step == "scatter-close") {
+            int n = 0;
+            words >> n;
+            ScatterInfo *s = scatter_list;
+            while (s && n-- > 0)
+                s = s->p_next;
+            if (s)
+                scatter_close_window(s->p_dialog);
+            idle();
+        } else if (step == "wait-file") {
+            std::string path;
+            std::getline(words >> std::ws, path);
+            for (int i = 0; i < 200 && access(path.c_str(), F_OK) != 0; i++)
+                veventProcessFor(100);
+            printf("wait-file: %s\n", access(path.c_str(), F_OK) == 0 ? "there" : "missing");
+        } else if (step == "scatter") {
+            printf("%s", scatter_describe().c_str());
         } else if (step == "exit") {
             app_exit();
         } else

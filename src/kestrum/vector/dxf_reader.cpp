@@ -8,6 +8,7 @@
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
+#include "kestrum/platform/threads.h"
 #include "kestrum/records/coordspace.h"
 #include "kestrum/vector/vector_bounds.h"
 #include "vector_internal.h"
@@ -987,6 +988,18 @@ void acad_to_rgb(int colour, int *red, int *green, int *blue) {
 void xy_to_coord(double x, double y, KSVDPoint *point) {
     point->x = x;
     point->y = flip_y(y);
+}
+
+namespace {
+ksm_mutex g_dxf_lock;
+}
+
+void dxf_lock(void) {
+    ksm_mutex_begin(&g_dxf_lock);
+}
+
+void dxf_unlock(void) {
+    ksm_mutex_end(&g_dxf_lock);
 }
 
 void dxf_reset(void) {

@@ -223,7 +223,8 @@ TEST(GriddingSetup, OutputSizesAndChecks) {
 
 TEST(GriddingSetup, NoExtractorAcceptsTheData) {
     kestrum_test::TempDir dir;
-    kestrum_test::write_file(dir.file("c.xyz"), "1 2 3\nthis is not a point\n");
+    // Refused by every installed extractor, the text ones included.
+    kestrum_test::write_file(dir.file("c.xyz"), "# heights\nthis is not a point\n");
     KSMProjectgridlayerinputinfo *s = nullptr;
     df_KSMProjectgridlayerinputinfo(&s);
     KSMgrid_put_label_value_in_specification(&s->DataSourceSpecification,

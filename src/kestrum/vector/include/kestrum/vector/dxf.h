@@ -99,6 +99,11 @@ void xy_to_coord(double x, double y, KSVDPoint *point);
 // Frees the blocks and layers read, and empties the header and the reader's state.
 void dxf_reset(void);
 
+// The reader's state serves one pass at a time: a user that may run beside another (on another
+// thread) holds this lock from opening dxf_file to closing it.
+void dxf_lock(void);
+void dxf_unlock(void);
+
 // The layer question is asked through this function (the import framework installs its own);
 // the answer is a new string, or null.
 typedef char *(*dxf_question_fn)(const char *question);

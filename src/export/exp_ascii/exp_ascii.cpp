@@ -1,0 +1,79 @@
+// exp_ascii: the window's values line by line and band by band, ten to a text line whatever the
+// lines and bands, then one more line feed.
+
+#include "exp_ascii.h"
+
+#include "export_file.h"
+#include "export_framework.h"
+
+#include "kestrum/import/line_protocol.h"
+#include "kestrum/platform/console.h"
+#include "kestrum/platform/error.h"
+
+#include <cmath>
+
+namespace kestrum::exp {
+namespace {
+
+const char *kTitle = "----EXPORT ASCII: Input file Table of Contents-----\n";
+const char *kRule = "---------------------------------------------\n";
+
+bool write_values(ExportFile &out, ExportState &st) {
+    FILE *f = out.stream();
+    int on_line = 0;
+    for (int line = 0; line < st.lines; ++line) {
+        if (st.verbose >= 1)
+            ix_verbose_text("\rreading line %d", line);
+        if (export_read_line(st, line) != 0) {
+            KSS_output_error();
+            ix_error_text("%s, Error reading input file\n", progname);
+            return false;
+        }
+        ix_update_gauge(static_cast<int>(double(line) * 100.0 / st.lines));
+        for (int b = 0; b < st.bands; ++b) {
+            if (st.verbose >= 2)
+                ix_verbose_text(", band %d", b);
+            const unsigned char *cells = st.buffers[size_t(b)].data();
+            for (int i = 0; i < st.cells; ++i) {
+                const double v = export_cell_value(cells, i, st.cell_type);
+                const bool ok = std::fprintf(f, v != std::floor(v) ? " %f" : " %.0f", v) >= 0 &&
+                                (++on_line < 10 || (on_line = 0, std::fputc('\n', f) != EOF));
+                if (!ok) {
+                    ix_error_text("\n%s: unexpected EOF while writing line,band,cell:%d,%d,%d\n",
+                                  progname, line, b, i);
+                    return false;
+                }
+            }
+        }
+    }
+    if (st.verbose >= 1)
+        ix_verbose_text("\n");
+    return std::fputc('\n', f) != EOF;
+}
+
+} // namespace
+
+int exp_ascii_main(int argc, char **argv) {
+    ExportState st;
+    int rc = export_start(st, argc, argv, kTitle, kRule);
+    if (rc >= 0)
+        return rc;
+    ExportFile out;
+    if (!out.open(st.export_name, progname)) {
+        ix_error_text("%s: Could not open output file '%s'\n", progname, st.export_name.c_str());
+        return 1;
+    }
+    if (export_open_input(st) != 0)
+        return 1;
+    if (!write_values(out, st))
+        return 1;
+    if (!out.close()) {
+        ix_error_text("\n%s: unexpected EOF while writing line,band,cell:%d,%d,%d\n", progname,
+                      st.lines - 1, st.bands - 1, st.cells - 1);
+        return 1;
+    }
+    export_close_input(st);
+    return 0;
+}
+
+} // namespace kestrum::exp

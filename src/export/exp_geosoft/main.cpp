@@ -1,0 +1,5 @@
+#include "exp_geosoft.h"
+
+int main(int argc, char **argv) {
+    return kestrum::exp::exp_geosoft_main(argc, argv);
+}

@@ -1,0 +1,137 @@
+// exp_xyz: every cell of the window with its centre through the header's cell-to-coordinate
+// conversion: eastings and northings, raw coordinates, or longitude and latitude in degrees (in
+// radians under the radians role).
+
+#include "exp_xyz.h"
+
+#include "export_file.h"
+#include "export_framework.h"
+
+#include "kestrum/coords/conversion.h"
+#include "kestrum/import/ix_args.h"
+#include "kestrum/import/line_protocol.h"
+#include "kestrum/platform/console.h"
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/records/dshdr.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace kestrum::exp {
+namespace {
+
+const char *kTitle = "----EXPORT XYZ: Input file Table of Contents-----\n";
+const char *kRule = "---------------------------------------------\n";
+constexpr double kRadians = 0.017453292519943295;
+
+bool integral(double v) {
+    return v == std::floor(v);
+}
+
+struct Role {
+    bool nulls = false;
+    bool radians = false;
+};
+
+// The value null cells are written with: the user's answer, or the header's null value.
+double null_output(const ExportState &st) {
+    if (st.gui)
+        ix_set_selected_gui();
+    char *answer = ix_get_string("Enter the Numeric Output Value for NullCells [0]");
+    const double value = answer ? std::atof(answer) : st.header->rasterinfo.NullCellValue;
+    safe_free(answer);
+    return value;
+}
+
+bool write_failed(const ExportFile &out) {
+    ix_error_text("%s: Error writing output file '%s'\n", progname, out.name().c_str());
+    return false;
+}
+
+bool write_cells(ExportFile &out, ExportState &st, const Role &role) {
+    const DatasetHeader *h = st.header;
+    const int type = h->coordspace.coordinate_type;
+    if (type != CoordSys_RAW && type != CoordSys_EN && type != CoordSys_LL)
+        return true; // no coordinates to give: an empty file
+    const bool ll = type == CoordSys_LL;
+    const bool has_null = h->rasterinfo.null_value_set != 0;
+    const double null = h->rasterinfo.NullCellValue;
+    const double null_value = role.nulls ? null_output(st) : 0.0;
+    // Longitude and latitude as the header holds them (radians), in degrees unless asked so.
+    const double angle = ll && !role.radians ? 1.0 / kRadians : 1.0;
+    FILE *f = out.stream();
+    for (int l = 0; l < st.lines; ++l) {
+        if (st.verbose >= 1)
+            ix_verbose_text("reading line %d\n", st.first_line + l);
+        if (export_read_line(st, l) != 0) {
+            ix_error_text("%s Error: Unable to read dataset: %s\n", progname, KSS_error_text());
+            return false;
+        }
+        ix_update_gauge(static_cast<int>(double(l) * 100.0 / st.lines));
+        for (int b = 0; b < st.bands; ++b) {
+            if (st.verbose >= 2)
+                ix_verbose_text(", band %d", b);
+            const unsigned char *cells = st.buffers[size_t(b)].data();
+            for (int i = 0; i < st.cells; ++i) {
+                if (st.verbose >= 2)
+                    ix_verbose_text(", cell %d", i);
+                const double value = export_cell_value(cells, i, st.cell_type);
+                const bool is_null = has_null && value == null;
+                if (is_null && !role.nulls)
+                    continue;
+                Dscoord c{};
+                if (cvt_cell_to_coord(h, st.first_cell + i - 0.5, st.first_line + l - 0.5, &c) !=
+                    0) {
+                    ix_error_text("%s Error: Unable to read dataset: %s\n", progname,
+                                  KSS_error_text());
+                    return false;
+                }
+                const double x = c.x * angle, y = c.y * angle;
+                const double z = is_null ? null_value : value;
+                const char *fx = integral(x) ? " %.0f" : ll ? " %.8f" : " %f";
+                const char *fy = integral(y) ? " %.0f" : ll ? " %.10f" : " %f";
+                const char *fz = integral(z) ? " %.0f\n" : " %f\n";
+                char format[32];
+                std::snprintf(format, sizeof format, "%s %s %s", fx, fy, fz);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+                if (std::fprintf(f, format, x, y, z) < 0)
+#pragma GCC diagnostic pop
+                    return write_failed(out);
+            }
+        }
+    }
+    if (st.verbose >= 1)
+        ix_verbose_text("\n");
+    return true;
+}
+
+} // namespace
+
+int exp_xyz_main(int argc, char **argv) {
+    Role role;
+    const char *name = argc > 0 && argv[0] ? argv[0] : "";
+    role.nulls = std::strstr(name, "exp_xyznulls") != nullptr;
+    role.radians = std::strstr(name, "exp_xyzrad") != nullptr;
+    ExportState st;
+    int rc = export_start(st, argc, argv, kTitle, kRule);
+    if (rc >= 0)
+        return rc;
+    ExportFile out;
+    if (!out.open(st.export_name, progname)) {
+        ix_error_text("%s: Could not open output file '%s'\n", progname, st.export_name.c_str());
+        return 1;
+    }
+    if (export_open_input(st) != 0)
+        return 1;
+    if (!write_cells(out, st, role))
+        return 1;
+    if (!out.close())
+        return write_failed(out), 1;
+    export_close_input(st);
+    return 0;
+}
+
+} // namespace kestrum::exp

@@ -1,0 +1,528 @@
+// The scattergram's picture: its own algorithm over the input, read through the engine at the
+// size of the drawing area, binned into a frequency grid and coloured through a look-up table.
+#include "scatter_internal.h"
+
+#include "kestrum/coords/conversion.h"
+#include "kestrum/engine/vds.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/records/algorithm.h"
+#include "kestrum/records/dshdr.h"
+#include "kestrum/records/lut.h"
+#include "kestrum/records/transform.h"
+#include "kestrum/util/numbers.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <strings.h>
+
+namespace {
+
+// Shared by every window; reused while the grid keeps its size.
+struct Buffers {
+    int nx = 0, ny = 0;
+    std::vector<uint32_t> counts; // at most w x h cells each
+    std::vector<int> region_map, class_map;
+} buffers;
+
+const char kInRegion[] = "x_axis_inregion";
+
+bool described(const Stream *l, const char *text) {
+    return l && l->Description && std::strcmp(l->Description, text) == 0;
+}
+
+const char *band_of(const Stream *l) {
+    return l && l->formula.nr_args > 0 && l->formula.args[0].BandNumber
+               ? l->formula.args[0].BandNumber
+               : "";
+}
+
+void set_text(char **field, const char *text) {
+    free(*field);
+    *field = strsave(text);
+}
+
+void set_band(Stream *l, int input, const std::string &band) {
+    if (l && l->formula.nr_args >= input) {
+        FormulaArg &arg = l->formula.args[input - 1];
+        set_text(&arg.BandNumber, band.c_str());
+        // The band is named by number only.
+        set_text(&arg.bandid.Value, "");
+    }
+}
+
+Stream *x_axis_layer(Algorithm *a) {
+    Stream *l = a && a->surfaces ? a->surfaces->streams : nullptr;
+    return described(l, kInRegion) ? l->next : l;
+}
+
+void unlink_layer(Surface *s, Stream *l) {
+    if (l->previous)
+        l->previous->next = l->next;
+    else
+        s->streams = l->next;
+    if (l->next)
+        l->next->previous = l->previous;
+    l->next = l->previous = nullptr;
+}
+
+void append_layer(Surface *s, Stream *l) {
+    Stream **at = &s->streams;
+    Stream *last = nullptr;
+    while (*at) {
+        last = *at;
+        at = &(*at)->next;
+    }
+    l->previous = last;
+    l->next = nullptr;
+    *at = l;
+}
+
+int count_layers(const Algorithm *a) {
+    int n = 0;
+    for (const Stream *l = a && a->surfaces ? a->surfaces->streams : nullptr; l; l = l->next)
+        n++;
+    return n;
+}
+
+// The position of the first layer, other than the class layer, reading the band; a copy of the
+// x-axis layer reading it is appended when there is none.
+int layer_for_band(ScatterInfo *si, const std::string &band) {
+    Surface *s = si->p_algorithm->surfaces;
+    int i = 0;
+    for (Stream *l = s->streams; l; l = l->next, i++)
+        if (!described(l, kInRegion) && strcasecmp(band_of(l), band.c_str()) == 0)
+            return i;
+    Stream *copy = nullptr;
+    if (cp_stream(&copy, x_axis_layer(si->p_algorithm)) != 0 || !copy)
+        return 0;
+    set_band(copy, 1, band);
+    set_text(&copy->Description, band.c_str());
+    append_layer(s, copy);
+    si->num_layers = count_layers(si->p_algorithm);
+    return si->num_layers - 1;
+}
+
+} // namespace
+
+ScatterInfo::ScatterInfo() {
+    actual_limits = {DBL_MAX, -DBL_MAX, DBL_MAX, -DBL_MAX};
+}
+
+ScatterInfo::~ScatterInfo() {
+    if (p_dshdr)
+        ef_dshdr(p_dshdr);
+    if (p_ellipse_dshdr)
+        ef_dshdr(p_ellipse_dshdr);
+    if (p_lut)
+        ef_lut(p_lut);
+    if (p_algorithm)
+        ef_algorithm(p_algorithm);
+}
+
+int scatter_build_algorithm(ScatterInfo *si, std::string *error) {
+    if (!si)
+        return 1;
+    if (si->p_algorithm)
+        ef_algorithm(si->p_algorithm);
+    si->p_algorithm = nullptr;
+    si->num_layers = 2;
+    if (df_algorithm(&si->p_algorithm) != 0 || !si->p_algorithm || !si->p_dshdr) {
+        *error = "Could not build the scattergram algorithm";
+        return 1;
+    }
+    Stream *l = si->p_algorithm->surfaces->streams;
+    set_text(&l->Dataset, si->dataset_name.c_str());
+    if (l->dshdr)
+        ef_dshdr(l->dshdr);
+    l->dshdr = nullptr;
+    cp_dshdr(&l->dshdr, si->p_dshdr);
+    if (scatter_build_axis_layers(si->p_algorithm, error) != 0)
+        return 1;
+    scatter_set_axis_bands(si);
+    return 0;
+}
+
+int scatter_build_axis_layers(Algorithm *a, std::string *error) {
+    Stream *l = a->surfaces->streams;
+    const DatasetHeader *h = l->dshdr;
+    if (!h) {
+        *error = "Algorithm topleft coordinate is NULL";
+        return 1;
+    }
+    ef_coordspace_contents(&a->coordspace);
+    cp_coordspace_noalloc(&a->coordspace, &h->coordspace);
+    if (cvt_cell_to_coord(h, 0, 0, &a->TopLeftCorner) != 0) {
+        *error = "Algorithm topleft coordinate is NULL";
+        return 1;
+    }
+    if (cvt_cell_to_coord(h, h->rasterinfo.NrOfCellsPerLine, h->rasterinfo.NrOfLines,
+                          &a->BottomRightCorner) != 0) {
+        *error = "Algorithm bottomright coordinate is NULL";
+        return 1;
+    }
+    a->AdjustedBottomRight = a->BottomRightCorner;
+    // Without a null value in the header no cell value is null: a value that an input of any
+    // cell type cannot hold stands for it.
+    a->NullValue = h->rasterinfo.null_value_set ? h->rasterinfo.NullCellValue : -FLT_MAX;
+    a->OutputType = CellType_IEEE8ByteReal;
+    a->DoCompilation = 0;
+    a->DotsPerInchAcross = a->DotsPerInchDown = 96;
+    l->TurnedOff = 0;
+    ef_transform(l->transforms);
+    l->transforms = nullptr;
+    Stream *y = nullptr;
+    if (cp_stream(&y, l) != 0 || !y) {
+        *error = "Could not copy the axis layer";
+        return 1;
+    }
+    set_text(&l->Description, "x_axis");
+    set_text(&y->Description, "y_axis");
+    y->next = l->next;
+    if (y->next)
+        y->next->previous = y;
+    l->next = y;
+    y->previous = l;
+    a->current_surface = a->surfaces;
+    a->current_layer = l;
+    return 0;
+}
+
+void scatter_set_axis_bands(ScatterInfo *si) {
+    Algorithm *a = si->p_algorithm;
+    Stream *x = x_axis_layer(a);
+    Stream *y = x ? x->next : nullptr;
+    if (!x || !y)
+        return;
+    set_band(x, 1, si->x_band);
+    set_band(y, 1, si->y_band);
+    for (Stream *l = y->next; l;) {
+        Stream *next = l->next;
+        if (strcasecmp(band_of(l), si->x_band.c_str()) == 0 ||
+            strcasecmp(band_of(l), si->y_band.c_str()) == 0) {
+            unlink_layer(a->surfaces, l);
+            ef_stream(l);
+        }
+        l = next;
+    }
+    si->num_layers = count_layers(a);
+    for (ScatterRegion &r : si->p_sf)
+        scatter_map_region(si, &r);
+}
+
+void scatter_map_region(ScatterInfo *si, ScatterRegion *r) {
+    if (!si->p_algorithm)
+        return;
+    r->x_layer = layer_for_band(si, r->x_band_name);
+    r->y_layer = layer_for_band(si, r->y_band_name);
+}
+
+void scatter_recompute_ranges(ScatterInfo *si) {
+    const ScatterLimits &l = si->input_limits;
+    si->x_range = l.x_max - l.x_min + 1 > 0 ? l.x_max - l.x_min + 1 : 0;
+    si->y_range = l.y_max - l.y_min + 1 > 0 ? l.y_max - l.y_min + 1 : 0;
+}
+
+namespace {
+
+struct Grid {
+    int nx, ny;
+    double sx, sy, px, py;
+};
+
+Grid grid_for(const ScatterInfo *si, int w, int h) {
+    Grid g{};
+    const bool x_units = si->integer_bins && si->x_range < w;
+    const bool y_units = si->integer_bins && si->y_range < h;
+    g.nx = x_units ? static_cast<int>(si->x_range) : w;
+    g.ny = y_units ? static_cast<int>(si->y_range) : h;
+    g.sx = x_units ? 1 : w / si->x_range;
+    g.sy = y_units ? 1 : h / si->y_range;
+    g.px = x_units ? static_cast<double>(g.nx) / w : 1;
+    g.py = y_units ? static_cast<double>(g.ny) / h : 1;
+    return g;
+}
+
+bool buffers_for(int nx, int ny) {
+    const size_t n = static_cast<size_t>(nx) * static_cast<size_t>(ny);
+    if (nx == buffers.nx && ny == buffers.ny && buffers.counts.size() == n) {
+        std::fill(buffers.counts.begin(), buffers.counts.end(), 0u);
+        std::fill(buffers.region_map.begin(), buffers.region_map.end(), 0);
+        std::fill(buffers.class_map.begin(), buffers.class_map.end(), 0);
+        return true;
+    }
+    buffers = Buffers{};
+    try {
+        buffers.counts.assign(n, 0u);
+        buffers.region_map.assign(n, 0);
+        buffers.class_map.assign(n, 0);
+    } catch (const std::bad_alloc &) {
+        buffers = Buffers{};
+        return false;
+    }
+    buffers.nx = nx, buffers.ny = ny;
+    return true;
+}
+
+// A value scaled to a bin: truncated toward zero; values that no bin can hold go far outside.
+int to_bin(double v, double low, double scale) {
+    double b = static_cast<float>(scale) == 1.0f ? v - low : (v - low) * scale;
+    if (!(b > -1e9 && b < 1e9))
+        return -1000000000;
+    return static_cast<int>(b);
+}
+
+int read_and_bin(ScatterInfo *si, int h, int w, const Grid &g, std::string *error) {
+    const int layers = si->num_layers;
+    std::vector<double> lines(static_cast<size_t>(layers) * static_cast<size_t>(w));
+    std::vector<void *> pointers(static_cast<size_t>(layers));
+    for (int i = 0; i < layers; i++)
+        pointers[static_cast<size_t>(i)] = lines.data() + static_cast<size_t>(i) * w;
+    const int xi = si->num_classes > 0 ? 1 : 0;
+    const double *xs = lines.data() + static_cast<size_t>(xi) * w;
+    const double *ys = xs + w;
+    const double *classes = si->num_classes > 0 ? lines.data() : nullptr;
+    const float null = static_cast<float>(si->p_algorithm->NullValue);
+    ScatterLimits actual{DBL_MAX, -DBL_MAX, DBL_MAX, -DBL_MAX};
+    uint32_t largest = 0;
+    const ScatterLimits &in = si->input_limits;
+    uint32_t *counts = buffers.counts.data();
+    int *region_map = buffers.region_map.data();
+    int *class_map = buffers.class_map.data();
+    const int regions = static_cast<int>(si->p_sf.size());
+    for (int line = 0; line < h; line++) {
+        const int r = vds_read(si->p_vds, pointers.data(), nullptr, 0);
+        if (r == -1) {
+            *error = "Unexpected EOF reading from virtual dataset";
+            return 1;
+        }
+        if (r != 0) {
+            *error = "Error reading from virtual dataset";
+            return 1;
+        }
+        for (int c = 0; c < w; c++) {
+            const double x = xs[c], y = ys[c];
+            if (static_cast<float>(x) == null || static_cast<float>(y) == null)
+                continue;
+            const int bx = to_bin(x, in.x_min, g.sx);
+            const int by = to_bin(y, in.y_min, g.sy);
+            if (x <= actual.x_min)
+                actual.x_min = x;
+            if (x >= actual.x_max)
+                actual.x_max = x;
+            if (y <= actual.y_min)
+                actual.y_min = y;
+            if (y >= actual.y_max)
+                actual.y_max = y;
+            if (bx < 0 || bx >= g.nx || by < 0 || by >= g.ny)
+                continue;
+            const size_t bin = static_cast<size_t>(g.ny - 1 - by) * g.nx + bx;
+            const uint32_t n = ++counts[bin];
+            if (n > largest)
+                largest = n;
+            for (int i = 0; i < regions; i++) {
+                const ScatterRegion &reg = si->p_sf[static_cast<size_t>(i)];
+                const double vx = lines[static_cast<size_t>(reg.x_layer) * w + c];
+                const double vy = lines[static_cast<size_t>(reg.y_layer) * w + c];
+                if (static_cast<float>(vx) == null || static_cast<float>(vy) == null)
+                    break;
+                if (reg.box.x_low < vx && vx < reg.box.x_high && reg.box.y_low < vy &&
+                    vy < reg.box.y_high)
+                    region_map[bin] = i + 1;
+            }
+            if (classes) {
+                const double v = classes[c];
+                if (v > 0 && static_cast<float>(v) != null && v < 2147483647.0)
+                    class_map[bin] = static_cast<int>(v);
+            }
+        }
+    }
+    si->max_freq = largest;
+    si->actual_limits = actual;
+    return 0;
+}
+
+void fill_pixels(ScatterInfo *si, int h, int w, const Grid &g) {
+    const double mn = si->min_freq, mx = si->max_freq;
+    double k;
+    const bool same = static_cast<float>(mx) == static_cast<float>(mn);
+    if (si->log_scale)
+        k = 255 / std::log(same ? mx : mx - mn);
+    else
+        k = 255 / (same ? mx : mx - mn);
+    const LookUpTable *lut = si->p_lut;
+    const int classes = si->num_classes;
+    for (int r = 0; r < h; r++) {
+        const int row = static_cast<float>(g.py) == 1.0f ? r : static_cast<int>(r * g.py);
+        uint32_t *out = si->p_pixels.data() + static_cast<size_t>(r) * w;
+        for (int c = 0; c < w; c++) {
+            const int col = static_cast<float>(g.px) == 1.0f ? c : static_cast<int>(c * g.px);
+            const size_t bin = static_cast<size_t>(row) * g.nx + col;
+            const double count = buffers.counts[bin];
+            if (count == 0) {
+                out[c] = 0xffffff;
+                continue;
+            }
+            double v = count - mn;
+            if (si->log_scale)
+                v = std::log(v);
+            v *= k;
+            if (v > 0 && v < 1)
+                v = 1;
+            uint8_t rgb[3];
+            const int e = buffers.class_map[bin], reg = buffers.region_map[bin];
+            if (e > 0 && e <= classes) {
+                const uint8_t *cc = si->p_class_colours.data() + static_cast<size_t>(e - 1) * 3;
+                rgb[0] = cc[0], rgb[1] = cc[1], rgb[2] = cc[2];
+            } else if (reg > 0 && reg <= static_cast<int>(si->p_sf.size())) {
+                const uint8_t *rc = si->p_sf[static_cast<size_t>(reg - 1)].colour;
+                rgb[0] = rc[0], rgb[1] = rc[1], rgb[2] = rc[2];
+            } else if (lut && lut->NrEntries > 0 && lut->entries) {
+                // Zero, minus infinity and anything not finite take the first entry.
+                int index = 0;
+                if (std::isfinite(v) && v > 0)
+                    index = static_cast<int>(std::fmod(v, 256.0)) % lut->NrEntries;
+                const LutEntry &le = lut->entries[index];
+                rgb[0] = static_cast<uint8_t>(le.red >> 8);
+                rgb[1] = static_cast<uint8_t>(le.green >> 8);
+                rgb[2] = static_cast<uint8_t>(le.blue >> 8);
+            } else {
+                rgb[0] = si->scatter_colour[0], rgb[1] = si->scatter_colour[1];
+                rgb[2] = si->scatter_colour[2];
+            }
+            out[c] =
+                static_cast<uint32_t>(rgb[0]) << 16 | static_cast<uint32_t>(rgb[1]) << 8 | rgb[2];
+        }
+    }
+}
+
+} // namespace
+
+int scatter_compute_pixels(ScatterInfo *si, int w, int h, std::string *error) {
+    if (!si->p_algorithm || w <= 0 || h <= 0) {
+        *error = "Internal error - no display structure.\n";
+        return 1;
+    }
+    si->view_width = w;
+    Algorithm *a = si->p_algorithm;
+    a->OutputWidth = a->CanvasWidth = w;
+    a->OutputHeight = a->CanvasHeight = h;
+    const Grid g = grid_for(si, w, h);
+    if (g.nx <= 0 || g.ny <= 0 || !buffers_for(g.nx, g.ny)) {
+        *error = "calloc() failure for scattergram";
+        return 1;
+    }
+    char *text = nullptr;
+    si->p_vds = vds_open_alg_tods(a, &text, nullptr, nullptr);
+    if (!si->p_vds) {
+        *error = std::string("Could not open alg from vds\n") + (text ? text : "");
+        free(text);
+        return 1;
+    }
+    free(text);
+    si->p_pixels.assign(static_cast<size_t>(w) * h, 0xffffff);
+    si->pixels_height = h;
+    if (read_and_bin(si, h, w, g, error) != 0) {
+        vds_close(&si->p_vds);
+        return 1;
+    }
+    vds_close(&si->p_vds);
+    double smallest = 255;
+    for (const uint32_t c : buffers.counts)
+        if (c < smallest)
+            smallest = c;
+    si->min_freq = smallest;
+    fill_pixels(si, h, w, g);
+    return 0;
+}
+
+void scatter_bin_grid(int *nx, int *ny) {
+    *nx = buffers.nx;
+    *ny = buffers.ny;
+}
+
+double scatter_bin_count(int row, int column) {
+    if (row < 0 || column < 0 || row >= buffers.ny || column >= buffers.nx)
+        return 0;
+    return buffers.counts[static_cast<size_t>(row) * buffers.nx + column];
+}
+
+namespace {
+
+// One side of a view rectangle in data values.
+void pixels_to_values(double p1, double p2, double range, double low, int size, int integer_bins,
+                      double *a, double *b) {
+    const double s = range / size;
+    if (s < 1 && integer_bins) {
+        double v[2] = {ksm_anint(p1 * s), ksm_anint(p2 * s)};
+        for (double &x : v) {
+            if (static_cast<float>(x) == 0.0f)
+                x -= 0.01 * s;
+            else if (static_cast<float>(x) == static_cast<float>(size * s))
+                x += 0.01 * s;
+            x = x * (range - 1) / range + low;
+        }
+        *a = v[0], *b = v[1];
+    } else {
+        *a = p1 * s + low;
+        *b = p2 * s + low;
+    }
+}
+
+short to_short(double v) {
+    if (!(v > -32768.0 && v < 32768.0))
+        return v > 0 ? 32767 : -32768;
+    return static_cast<short>(v);
+}
+
+} // namespace
+
+void scatter_pixels_to_box(ScatterBox *box, double x1, double x2, double y1, double y2, double rx,
+                           double ry, double x_min, double y_min, int w, int h, int integer_bins) {
+    double a = 0, b = 0, c = 0, d = 0;
+    pixels_to_values(x1, x2, rx, x_min, w, integer_bins, &a, &b);
+    pixels_to_values(y1, y2, ry, y_min, h, integer_bins, &c, &d);
+    box->x_low = std::min(a, b), box->x_high = std::max(a, b);
+    box->y_low = std::min(c, d), box->y_high = std::max(c, d);
+}
+
+ScatterRect scatter_box_to_pixels(const ScatterBox &box, int w, int h, double x_low, double y_low,
+                                  double x_range, double y_range, int integer_flag) {
+    double xs = w / (x_range - 1), ys = h / (y_range - 1);
+    double v[4];
+    if (!integer_flag) {
+        if (x_range < w)
+            xs = w / x_range;
+        if (y_range < h)
+            ys = h / y_range;
+    }
+    v[0] = (box.x_low - x_low) * xs;
+    v[1] = (box.y_low - y_low) * ys;
+    v[2] = (box.x_high - box.x_low) * xs;
+    v[3] = (box.y_high - box.y_low) * ys;
+    if (integer_flag)
+        for (double &x : v)
+            x = ksm_anint(x);
+    ScatterRect r;
+    r.x = to_short(v[0]), r.y = to_short(v[1]), r.w = to_short(v[2]), r.h = to_short(v[3]);
+    return r;
+}
+
+int scatter_box_outside_limits(const ScatterInfo *si) {
+    const ScatterLimits &l = si->input_limits;
+    const ScatterBox &b = si->work_box;
+    return l.x_min > b.x_low || l.y_min > b.y_low || l.x_max < b.x_high || l.y_max < b.y_high;
+}
+
+void scatter_widen_limits(ScatterInfo *si) {
+    ScatterLimits &l = si->input_limits;
+    const ScatterBox &b = si->work_box;
+    l.x_min = std::min(l.x_min, b.x_low);
+    l.y_min = std::min(l.y_min, b.y_low);
+    l.x_max = std::max(l.x_max, b.x_high);
+    l.y_max = std::max(l.y_max, b.y_high);
+    scatter_recompute_ranges(si);
+}

@@ -1,0 +1,195 @@
+#pragma once
+// What the scattergram's windows, computation, view, regions, setup dialog and outputs share.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Algorithm;
+struct DatasetHeader;
+struct LookUpTable;
+struct VDataset;
+struct vdialog;
+struct vdialogItem;
+struct vdomainview;
+struct vimage;
+
+// A box of data values; a cell is inside when x_low < x < x_high and y_low < y < y_high.
+struct ScatterBox {
+    double x_low = 0, x_high = 0, y_low = 0, y_high = 0;
+};
+
+// Input limits and actual limits.
+struct ScatterLimits {
+    double x_min = 0, x_max = 0, y_min = 0, y_max = 0;
+};
+
+struct ScatterRegion {
+    int own_object_id = 0;
+    // One entry per open scattergram window, in list order: the id of this region's mirror in
+    // that window, or 0.
+    std::vector<int> object_id_array;
+    int x_layer = 0, y_layer = 0;
+    std::string x_band_name, y_band_name;
+    ScatterBox box;
+    uint8_t colour[3] = {0, 0, 0};
+};
+
+// The data of every object of a scattergram view.
+struct ScatterObject {
+    int kind = 0; // 0 region rectangle; 1, 2 mean and ellipse of the selection; 3, 4 of a dataset
+    std::string class_name;
+    bool has_class_name = false;
+    uint16_t colour[3] = {0, 0, 0};
+    uint8_t dark = 0;
+    double points[64][2] = {};
+    int object_id = 0;
+    std::string x_band_name, y_band_name;
+    double box[4] = {0, 0, 0, 0}; // x_low, x_width, y_low, y_height
+};
+
+struct ScatterInfo {
+    ScatterInfo *p_prev = nullptr;
+    ScatterInfo *p_next = nullptr;
+    ScatterBox work_box;
+    std::string dataset_name; // empty until an input is chosen
+    std::string ellipse_dataset_name;
+    DatasetHeader *p_dshdr = nullptr; // owned
+    DatasetHeader *p_ellipse_dshdr = nullptr;
+    std::string out_dataset_name, out_algorithm_name, out_vector_name;
+    std::string lut_name = "pseudocolor";
+    int show_means = 0;
+    int show_ellipses = 0;
+    int auto_display = 1;
+    int integer_bins = 1;
+    int log_scale = 1;
+    vdialog *p_dialog = nullptr;
+    vdomainview *p_view = nullptr;
+    int view_width = 0;
+    LookUpTable *p_lut = nullptr; // owned; null in solid-colour mode
+    vimage *p_image = nullptr;
+    std::vector<uint32_t> p_pixels; // 0x00RRGGBB, rows top first
+    int pixels_height = 0;
+    vdialogItem *p_lut_display = nullptr;
+    int num_classes = 0;
+    std::vector<std::string> p_class_names;
+    std::vector<uint8_t> p_class_colours;
+    uint8_t scatter_colour[3] = {0, 0, 0};
+    uint8_t region_colour[3] = {255, 0, 0};
+    std::string x_band = "1", y_band = "2";
+    VDataset *p_vds = nullptr;
+    int num_layers = 2;
+    Algorithm *p_algorithm = nullptr; // owned
+    std::vector<ScatterRegion> p_sf;  // num_sf is its size
+    double min_freq = 255;
+    double max_freq = 0;
+    ScatterLimits actual_limits;
+    ScatterLimits input_limits{0, 255, 0, 255};
+    double x_range = 256;
+    double y_range = 256;
+    ScatterInfo();
+    ~ScatterInfo();
+    ScatterInfo(const ScatterInfo &) = delete;
+    ScatterInfo &operator=(const ScatterInfo &) = delete;
+};
+
+// ---- computation (no window needed) ----
+// Builds the scattergram algorithm from dataset_name and p_dshdr; 0, or 1 with *error set.
+int scatter_build_algorithm(ScatterInfo *si, std::string *error);
+int scatter_build_axis_layers(Algorithm *algorithm, std::string *error);
+void scatter_set_axis_bands(ScatterInfo *si);
+// x_range and y_range from input_limits.
+void scatter_recompute_ranges(ScatterInfo *si);
+// Reads the input at w x h cells, bins it and colours p_pixels; 0, or 1 with *error set.
+int scatter_compute_pixels(ScatterInfo *si, int w, int h, std::string *error);
+// The bin grid of the last computation and the count of a bin (row 0 at the top).
+void scatter_bin_grid(int *nx, int *ny);
+double scatter_bin_count(int row, int column);
+void scatter_pixels_to_box(ScatterBox *box, double x1, double x2, double y1, double y2, double rx,
+                           double ry, double x_min, double y_min, int w, int h, int integer_bins);
+// A box of data values to a rectangle of a w x h drawing area (x from the left, y upwards).
+struct ScatterRect {
+    short x = 0, y = 0, w = 0, h = 0;
+};
+ScatterRect scatter_box_to_pixels(const ScatterBox &box, int w, int h, double x_low, double y_low,
+                                  double x_range, double y_range, int integer_flag);
+// 1 when work_box reaches outside input_limits; widening them to contain it.
+int scatter_box_outside_limits(const ScatterInfo *si);
+void scatter_widen_limits(ScatterInfo *si);
+// Places the x and y layers of a region's bands in the algorithm's first surface, appending
+// copies of the x-axis layer for bands no layer reads yet.
+void scatter_map_region(ScatterInfo *si, ScatterRegion *region);
+
+// ---- region formulae ----
+std::string scatter_region_formula(const ScatterBox &box);
+// Reads a condition of the region formula's form into box: 0, or 1 when it is not of that form.
+struct ExprNode;
+int scatter_parse_box_expr(const ExprNode *node, ScatterBox *box);
+int scatter_parse_box_term(int op, const ExprNode *a, const ExprNode *b, ScatterBox *box);
+// Parses a region layer's formula text: 0 and the box, or 1.
+int scatter_read_region_formula(const char *text, ScatterBox *box);
+
+// ---- process-wide state ----
+extern ScatterInfo *scatter_list;
+extern ScatterInfo *p_current_si;
+extern int scatter_window_count;
+extern vdialog *scatter_setup_dialog;
+extern int resize_requests, resize_served;
+
+// ---- windows (scattergram windows and their setup) ----
+void scatter_busy_on();
+void scatter_busy_off();
+ScatterInfo *scatter_find_by_dialog(const vdialog *dialog);
+void scatter_set_current(vdialog *dialog);
+int scatter_compute(ScatterInfo *si);
+// Computes with auto_display forced on; on success updates the statistics and the picture.
+int scatter_recompute(ScatterInfo *si, bool force);
+void scatter_show_limits(ScatterInfo *si);
+void scatter_read_limits(ScatterInfo *si, int *changed);
+void scatter_extend_limits(ScatterInfo *si);
+void scatter_view_area(int *x, int *y, int *w, int *h, const ScatterInfo *si);
+void scatter_inval_view(ScatterInfo *si);
+void scatter_update_labels(ScatterInfo *si);
+void scatter_show_image(ScatterInfo *si);
+void scatter_redraw_objects(vdialog *dialog);
+void scatter_update_statistics(ScatterInfo *si);
+void scatter_view_class();
+void scatter_view_init(vdialog *dialog);
+// Creates a region rectangle object; the id it returns is never 0.
+int scatter_object_create(ScatterInfo *si, const ScatterRect &rect, bool select,
+                          const ScatterBox &box, const std::string &x_band,
+                          const std::string &y_band, bool visible);
+void scatter_region_object_delete(ScatterInfo *si, int index);
+void scatter_show_band_pair_objects(ScatterInfo *si);
+
+// ---- setup dialog ----
+void scatter_setup_connect();
+void scatter_setup_refresh();
+void scatter_setup_free();
+void scatter_set_default_lut(ScatterInfo *si);
+void scatter_use_current_layer(ScatterInfo *si);
+void setup_band_menus(ScatterInfo *si, int x, int y);
+int scatter_setup_command_run(int command);
+int scatter_load_header(ScatterInfo *si);
+void scatter_lut_select(ScatterInfo *si, const char *name);
+
+// ---- regions ----
+void scatter_region_add(ScatterInfo *w, int id);
+void scatter_region_update(ScatterInfo *w, int id);
+void scatter_delete_selected(ScatterInfo *w);
+void scatter_region_place(ScatterInfo *w, int index);
+void scatter_remove_region(ScatterInfo *si, int index);
+void scatter_sync_object_ids(ScatterInfo *added);
+void scatter_object_id_forget(int id);
+void scatter_regions_readd_layers(void *source);
+void scatter_regions_remirror(ScatterInfo *w);
+void scatter_import_regions(ScatterInfo *si);
+void scatter_delete_layer(Algorithm *algorithm, struct Stream *layer);
+
+// ---- outputs ----
+// Writes the picture as a 3-band dataset: 0, or 1 with *error set.
+int scatter_write_dataset(const ScatterInfo *si, const char *path, std::string *error);
+void scatter_save_to(ScatterInfo *si, const char *path);
+// Writes the dataset and the algorithm under the out_ names: 0, or 1 with *error set.
+int scatter_write_outputs(ScatterInfo *si, std::string *error);
+void scatter_save_for_print(ScatterInfo *si);
+void scatter_print(ScatterInfo *si);

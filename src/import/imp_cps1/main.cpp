@@ -1,0 +1,5 @@
+#include "saved_grid.h"
+
+int main(int argc, char **argv) {
+    return kestrum::imp::imp_cps1_main(argc, argv);
+}

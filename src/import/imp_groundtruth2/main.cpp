@@ -1,0 +1,5 @@
+#include "ground_truth.h"
+
+int main(int argc, char **argv) {
+    return kestrum::imp::imp_groundtruth_main(argc, argv, true);
+}

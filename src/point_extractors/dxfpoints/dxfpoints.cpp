@@ -1,0 +1,124 @@
+// The point extractor of AutoCAD DXF drawings (the ASCII form): the heights of the drawing's
+// entities, of one layer when "layer=" names it.
+
+#include "dxf_points.h"
+
+#include "kestrum/platform/error_codes.h"
+#include "kestrum/platform/memory.h"
+#include "point_extractors/extractor_common.h"
+
+#include <algorithm>
+
+using namespace point_extractors;
+
+namespace {
+
+int not_dxf(const std::string &path) {
+    return kss_error::extractor_error(("File '" + path + "' is not in .dxf format\n").c_str());
+}
+
+int format_test(const KSMProjectgridlayerinputinfo *source, std::string &path) {
+    FILE *file = nullptr;
+    if (int rc = open_source_file(source, file, path))
+        return rc;
+    bool found = false;
+    const int rc = dxfpoints::has_section(file, found);
+    std::fclose(file);
+    if (rc)
+        return rc;
+    return found ? 0 : not_dxf(path);
+}
+
+} // namespace
+
+extern "C" {
+
+int GetExtractorInfo(point_extractor *e) {
+    e->description = strsave("AutoCAD DXF");
+    e->extension = strsave(".dxf");
+    e->version = strsave("1.0");
+    return 0;
+}
+
+int CheckIsValidDataSource(KSMProjectgridlayerinputinfo *source) {
+    if (source == nullptr)
+        return no_source();
+    std::string path;
+    return format_test(source, path);
+}
+
+int InitDataSource(KSMProjectgridlayerinputinfo *source) {
+    if (source == nullptr)
+        return no_source();
+    std::string path;
+    if (int rc = format_test(source, path))
+        return rc;
+    space_from_labels(source);
+    FILE *file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        kss_error::cannot_open_file(path.c_str());
+        return kss_error::extractor_error(KSS_error_text());
+    }
+    bool any = false;
+    double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+    const int rc = dxfpoints::read_points(file, std::nullopt, [&](double x, double y, double) {
+        xmin = any ? std::min(xmin, x) : x;
+        xmax = any ? std::max(xmax, x) : x;
+        ymin = any ? std::min(ymin, y) : y;
+        ymax = any ? std::max(ymax, y) : y;
+        any = true;
+        return 0;
+    });
+    std::fclose(file);
+    if (rc)
+        return kss_error::extractor_error(KSS_error_text());
+    if (!any)
+        return kss_error::extractor_error(kNoHeights);
+    store_extents(source, xmin, ymin, xmax, ymax);
+    std::string description = file_name(path);
+    if (const auto layer = label_value(source, "layer="))
+        description += ", Layer: " + *layer;
+    safe_free(source->description);
+    source->description = strsave(description.c_str());
+    return 0;
+}
+
+int OpenDataSource(KSMProjectgridlayerinputinfo *source) {
+    if (source == nullptr)
+        return no_source();
+    FILE *file = nullptr;
+    std::string path;
+    if (int rc = open_source_file(source, file, path))
+        return rc;
+    SourceState *state = nullptr;
+    if (int rc = ensure_state(source, state)) {
+        std::fclose(file);
+        return rc;
+    }
+    if (state->file != nullptr)
+        std::fclose(state->file);
+    state->file = file;
+    return 0;
+}
+
+int ReadDataSource(KSMProjectgridlayerinputinfo *source, Extents *window) {
+    if (source == nullptr)
+        return no_source();
+    SourceState *state = state_of(source);
+    if (state == nullptr || state->file == nullptr)
+        return kss_error::internal_error(kNotOpened);
+    PointArray points(source);
+    const int rc = dxfpoints::read_points(
+        state->file, label_value(source, "layer="),
+        [&](double x, double y, double z) { return points.offer(window, x, y, z); });
+    points.finish();
+    return rc;
+}
+
+int CloseDataSource(KSMProjectgridlayerinputinfo *source) {
+    if (source != nullptr)
+        free_state(source);
+    return 0;
+}
+
+} // extern "C"

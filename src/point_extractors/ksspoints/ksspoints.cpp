@@ -1,0 +1,172 @@
+// The point extractor of raster datasets: every cell of the first band that "band=" lists
+// becomes a point at the cell's centre with the cell's value as its height.
+
+#include "kestrum/coords/conversion.h"
+#include "kestrum/engine/band_list.h"
+#include "kestrum/engine/mmvds.h"
+#include "kestrum/engine/pe_init.h"
+#include "kestrum/platform/error_codes.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/records/dshdr.h"
+#include "point_extractors/extractor_common.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+using namespace point_extractors;
+
+namespace {
+
+int not_kss(const std::string &path) {
+    return kss_error::extractor_error(("File '" + path + "' is not in .kss format\n").c_str());
+}
+
+// The raster header of the source's file, in natural units: 0 or the error.
+int raster_header(const KSMProjectgridlayerinputinfo *source, std::string &path,
+                  DatasetHeader *&header) {
+    header = nullptr;
+    if (int rc = source_file(source, path))
+        return rc;
+    if (eg_dshdr(&header, path.c_str()) != 0 || header == nullptr ||
+        header->DataType != DataType_Raster) {
+        if (header != nullptr)
+            ef_dshdr(header);
+        header = nullptr;
+        return not_kss(path);
+    }
+    safe_free(header->coordspace.units);
+    header->coordspace.units = strsave("natural");
+    return 0;
+}
+
+} // namespace
+
+extern "C" {
+
+int GetExtractorInfo(point_extractor *e) {
+    e->description = strsave("Kestrum Raster Dataset ");
+    e->extension = strsave(".kss");
+    e->version = strsave("1.0");
+    return 0;
+}
+
+int CheckIsValidDataSource(KSMProjectgridlayerinputinfo *source) {
+    if (source == nullptr)
+        return no_source();
+    std::string path;
+    DatasetHeader *header = nullptr;
+    const int rc = raster_header(source, path, header);
+    if (header != nullptr)
+        ef_dshdr(header);
+    return rc;
+}
+
+int InitDataSource(KSMProjectgridlayerinputinfo *source) {
+    if (source == nullptr)
+        return no_source();
+    std::string path;
+    DatasetHeader *header = nullptr;
+    if (int rc = raster_header(source, path, header))
+        return rc;
+    if (source->coordspace != nullptr)
+        ef_coordspace(source->coordspace);
+    source->coordspace = nullptr;
+    cp_coordspace(&source->coordspace, &header->coordspace);
+    const RasterInfo &r = header->rasterinfo;
+    Dscoord first{}, second{};
+    int rc = cvt_cell_to_coord(header, 0.5, 0.5, &first);
+    if (rc == 0)
+        rc = cvt_cell_to_coord(header, r.NrOfCellsPerLine - 0.5, r.NrOfLines - 0.5, &second);
+    std::string band;
+    if (rc == 0)
+        rc = required_label(source, "band=", band);
+    ef_dshdr(header);
+    if (rc)
+        return rc;
+    if (source->extents == nullptr)
+        ea_extents(&source->extents);
+    source->extents->TopLeftCorner = first;
+    source->extents->BottomRightCorner = second;
+    safe_free(source->description);
+    source->description = strsave((file_name(path) + ", Band: " + band).c_str());
+    return 0;
+}
+
+int OpenDataSource(KSMProjectgridlayerinputinfo *source) {
+    if (source == nullptr)
+        return no_source();
+    if (PE_initialise("ksspoints.so") != 0)
+        return kss_error::cannot_open_file(KSS_error_text());
+    std::string path, band;
+    if (int rc = source_file(source, path))
+        return rc;
+    if (int rc = required_label(source, "band=", band))
+        return rc;
+    DatasetHeader *header = nullptr;
+    if (int rc = raster_header(source, path, header))
+        return rc;
+    int32_t *bands = nullptr, count = 0;
+    if (!bandlist_to_bindex_array(band.c_str(), header, &bands, &count) || count < 1) {
+        std::free(bands);
+        ef_dshdr(header);
+        return kss_error::cannot_open_file(path.c_str());
+    }
+    const RasterInfo &r = header->rasterinfo;
+    MmVDataset *reader = nullptr;
+    // Only the first listed band is read.
+    if (vds_mmopen(&reader, header, 0, r.NrOfLines, 0, r.NrOfCellsPerLine, bands, 1,
+                   CellType_IEEE8ByteReal) != 0) {
+        const std::string why = path + ":\n " + KSS_error_text();
+        std::free(bands);
+        ef_dshdr(header);
+        return kss_error::cannot_open_file(why.c_str());
+    }
+    std::free(bands);
+    SourceState *state = nullptr;
+    if (int rc = ensure_state(source, state)) {
+        vds_mmclose(&reader);
+        ef_dshdr(header);
+        return rc;
+    }
+    state->header = header;
+    state->reader = reader;
+    return 0;
+}
+
+int ReadDataSource(KSMProjectgridlayerinputinfo *source, Extents *window) {
+    if (source == nullptr)
+        return no_source();
+    SourceState *state = state_of(source);
+    if (state == nullptr || state->reader == nullptr)
+        return kss_error::internal_error(kNotOpened);
+    const DatasetHeader *header = state->header;
+    const RasterInfo &r = header->rasterinfo;
+    PointArray points(source);
+    std::vector<double> line_cells(static_cast<size_t>(std::max(r.NrOfCellsPerLine, 1)));
+    void *buffers[1] = {line_cells.data()};
+    int rc = 0;
+    for (int32_t line = 0; rc == 0 && line < r.NrOfLines; ++line) {
+        rc = vds_mmread(state->reader, buffers, nullptr, line, 0);
+        const double *cells = line_cells.data();
+        for (int32_t cell = 0; rc == 0 && cell < r.NrOfCellsPerLine; ++cell) {
+            const double value = cells[cell];
+            if (r.null_value_set && value == r.NullCellValue)
+                continue;
+            Dscoord at{};
+            rc = cvt_cell_to_coord(header, cell + 0.5, line + 0.5, &at);
+            if (rc == 0)
+                rc = points.offer(window, at.x, at.y, value);
+        }
+    }
+    points.finish();
+    return rc;
+}
+
+int CloseDataSource(KSMProjectgridlayerinputinfo *source) {
+    if (source != nullptr)
+        free_state(source);
+    return 0;
+}
+
+} // extern "C"

@@ -1,0 +1,160 @@
+// The point extractor of x y height text files: one point a line, the height taken from the
+// column that "band=" names (the first by default).
+
+#include "xyz_lines.h"
+
+#include "kestrum/platform/error_codes.h"
+#include "kestrum/platform/memory.h"
+#include "point_extractors/extractor_common.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+using namespace point_extractors;
+
+namespace {
+
+constexpr int kTestLines = 100; // the format test looks this far
+
+int not_xyz(const std::string &path) {
+    return kss_error::extractor_error(
+        ("File '" + path + "' is not in ascii xyz format.\n").c_str());
+}
+
+// The format test: 0 with the file's path, or the error.
+int format_test(const KSMProjectgridlayerinputinfo *source, std::string &path) {
+    FILE *file = nullptr;
+    if (int rc = open_source_file(source, file, path))
+        return rc;
+    char line[xyzpoints::kLineSize];
+    bool valid = false;
+    for (int i = 0; i < kTestLines && !valid && xyzpoints::next_line(file, line); ++i) {
+        double x, y, z;
+        if (line[0] == '#')
+            continue;
+        const auto r = xyzpoints::parse_line(line, 1, x, y, z);
+        if (r == xyzpoints::LineResult::ok)
+            valid = true;
+        else
+            xyzpoints::record_failure(r);
+    }
+    std::fclose(file);
+    return valid ? 0 : not_xyz(path);
+}
+
+int band_of(const KSMProjectgridlayerinputinfo *source) {
+    const auto band = label_value(source, "band=");
+    return band ? std::atoi(band->c_str()) : 1;
+}
+
+} // namespace
+
+extern "C" {
+
+int GetExtractorInfo(point_extractor *e) {
+    e->description = strsave("Ascii XYZ text");
+    e->extension = strsave(".txt");
+    e->version = strsave("1.0");
+    return 0;
+}
+
+int CheckIsValidDataSource(KSMProjectgridlayerinputinfo *source) {
+    if (source == nullptr)
+        return no_source();
+    std::string path;
+    if (int rc = format_test(source, path))
+        return rc;
+    safe_free(source->description);
+    source->description = strsave(file_name(path).c_str());
+    return 0;
+}
+
+int InitDataSource(KSMProjectgridlayerinputinfo *source) {
+    if (int rc = CheckIsValidDataSource(source))
+        return rc;
+    space_from_labels(source);
+    std::string path;
+    source_file(source, path);
+    FILE *file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        kss_error::cannot_open_file(path.c_str());
+        return kss_error::extractor_error(KSS_error_text());
+    }
+    char line[xyzpoints::kLineSize];
+    bool any = false;
+    double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+    while (xyzpoints::next_line(file, line)) {
+        double x, y, z;
+        const auto r = xyzpoints::parse_line(line, 1, x, y, z);
+        if (r != xyzpoints::LineResult::ok) {
+            xyzpoints::record_failure(r);
+            continue;
+        }
+        xmin = any ? std::min(xmin, x) : x;
+        xmax = any ? std::max(xmax, x) : x;
+        ymin = any ? std::min(ymin, y) : y;
+        ymax = any ? std::max(ymax, y) : y;
+        any = true;
+    }
+    std::fclose(file);
+    if (!any)
+        return kss_error::extractor_error(kNoHeights);
+    store_extents(source, xmin, ymin, xmax, ymax);
+    std::string description = file_name(path);
+    if (const auto band = label_value(source, "band="))
+        description += ", Band: " + *band;
+    safe_free(source->description);
+    source->description = strsave(description.c_str());
+    return 0;
+}
+
+int OpenDataSource(KSMProjectgridlayerinputinfo *source) {
+    if (source == nullptr)
+        return no_source();
+    FILE *file = nullptr;
+    std::string path;
+    if (int rc = open_source_file(source, file, path))
+        return rc;
+    SourceState *state = nullptr;
+    if (int rc = ensure_state(source, state)) {
+        std::fclose(file);
+        return rc;
+    }
+    if (state->file != nullptr)
+        std::fclose(state->file);
+    state->file = file;
+    return 0;
+}
+
+int ReadDataSource(KSMProjectgridlayerinputinfo *source, Extents *window) {
+    if (source == nullptr)
+        return no_source();
+    SourceState *state = state_of(source);
+    if (state == nullptr || state->file == nullptr)
+        return kss_error::internal_error(kNotOpened);
+    const int band = band_of(source);
+    PointArray points(source);
+    char line[xyzpoints::kLineSize];
+    while (xyzpoints::next_line(state->file, line)) {
+        double x, y, z;
+        const auto r = xyzpoints::parse_line(line, band, x, y, z);
+        if (r != xyzpoints::LineResult::ok) {
+            xyzpoints::record_failure(r);
+            continue;
+        }
+        if (int rc = points.offer(window, x, y, z)) {
+            points.finish();
+            return rc;
+        }
+    }
+    points.finish();
+    return 0;
+}
+
+int CloseDataSource(KSMProjectgridlayerinputinfo *source) {
+    if (source != nullptr)
+        free_state(source);
+    return 0;
+}
+
+} // extern "C"

@@ -1,0 +1,260 @@
+// The scattergram without its window: binning and colouring of a computation through the engine,
+// the conversions between view pixels and boxes of data values, and region formulae written and
+// read back.
+#include "scatter_internal.h"
+
+#include "kestrum/engine/pe_init.h"
+#include "kestrum/records/dshdr.h"
+#include "kestrum/records/lut.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A 2-band U8 dataset of `cells` x `lines`: band 1 holds x[line][cell], band 2 y[line][cell].
+std::string write_dataset(const kestrum_test::TempDir &dir, int cells, int lines,
+                          const std::vector<uint8_t> &x, const std::vector<uint8_t> &y,
+                          int null_value = -1) {
+    const std::string data = dir.file("two");
+    {
+        std::ofstream out(data, std::ios::binary);
+        for (int l = 0; l < lines; l++) {
+            out.write(reinterpret_cast<const char *>(x.data() + size_t(l) * cells), cells);
+            out.write(reinterpret_cast<const char *>(y.data() + size_t(l) * cells), cells);
+        }
+    }
+    DatasetHeader *h = nullptr;
+    df_raster_dshdr(&h, data.c_str(), cells, lines, 2, CellType_Unsigned8BitInteger);
+    h->ByteOrder = ByteOrder_LSBFirst;
+    if (null_value >= 0) {
+        h->rasterinfo.null_value_set = 1;
+        h->rasterinfo.NullCellValue = null_value;
+    }
+    EXPECT_EQ(ep_dshdr(h, (data + ".kss").c_str()), 0);
+    ef_dshdr(h);
+    return data + ".kss";
+}
+
+class ScatterCompute : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_EQ(PE_initialise("scatter_test"), 0); }
+
+    // Computes the dataset's scattergram at its own size (so that no cell is resampled).
+    void compute(const std::string &path, int w, int h) {
+        si.dataset_name = path;
+        ASSERT_EQ(eg_dshdr(&si.p_dshdr, path.c_str()), 0);
+        std::string error;
+        ASSERT_EQ(scatter_build_algorithm(&si, &error), 0) << error;
+        scatter_recompute_ranges(&si);
+        ASSERT_EQ(scatter_compute_pixels(&si, w, h, &error), 0) << error;
+    }
+
+    // The bin columns (of row 0) that hold cells, with their counts.
+    std::vector<std::pair<int, double>> occupied_row0() {
+        int nx = 0, ny = 0;
+        scatter_bin_grid(&nx, &ny);
+        std::vector<std::pair<int, double>> out;
+        for (int c = 0; c < nx; c++)
+            if (scatter_bin_count(ny - 1, c) > 0)
+                out.emplace_back(c, scatter_bin_count(ny - 1, c));
+        return out;
+    }
+
+    kestrum_test::TempDir dir;
+    ScatterInfo si;
+};
+
+TEST_F(ScatterCompute, ValuesLandInTheirBins) {
+    struct Case {
+        int width;
+        uint8_t value;
+        double x_min; // input limits x_min to 255
+        int grid_width, bin;
+    } cases[] = {
+        // One bin per value while the 256 values are narrower than the area.
+        {400, 0, 0, 256, 0},
+        {400, 255, 0, 256, 255},
+        {400, 128, 0, 256, 128},
+        // Otherwise one bin per pixel column: v x 200 / 256.
+        {200, 255, 0, 200, 199},
+        {200, 128, 0, 200, 100},
+        {200, 1, 0, 200, 0},
+        // Less than a bin below the lower limit lands in the first bin; a full bin is outside.
+        {400, 10, 10.5, 245, 0},
+        {400, 9, 10.5, 245, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " " << int(c.value) << " " << c.x_min);
+        const std::vector<uint8_t> x(size_t(c.width), c.value), y(size_t(c.width), 0);
+        si.input_limits = {c.x_min, 255, 0, 255};
+        compute(write_dataset(dir, c.width, 1, x, y), c.width, 1);
+        int nx = 0, ny = 0;
+        scatter_bin_grid(&nx, &ny);
+        EXPECT_EQ(nx, c.grid_width);
+        const auto bins = occupied_row0();
+        if (c.bin < 0) {
+            EXPECT_TRUE(bins.empty());
+        } else {
+            ASSERT_EQ(bins.size(), 1u);
+            EXPECT_EQ(bins[0].first, c.bin);
+            EXPECT_EQ(bins[0].second, c.width);
+        }
+        // Plotted or not, every cell counts in the actual limits.
+        EXPECT_EQ(si.actual_limits.x_min, c.value);
+        EXPECT_EQ(si.actual_limits.x_max, c.value);
+        EXPECT_EQ(si.max_freq, c.bin < 0 ? 0 : c.width);
+        ef_dshdr(si.p_dshdr);
+        si.p_dshdr = nullptr;
+    }
+}
+
+TEST_F(ScatterCompute, NullCellsCountNowhere) {
+    // Cells 0, 2 and 4 of band 1 are null (7), cell 3 of band 2.
+    const std::vector<uint8_t> x = {7, 20, 7, 30, 7, 40}, y = {1, 1, 1, 7, 1, 1};
+    compute(write_dataset(dir, 6, 1, x, y, 7), 6, 1);
+    double total = 0;
+    for (const auto &b : occupied_row0())
+        total += b.second;
+    EXPECT_EQ(total, 2);
+    EXPECT_EQ(si.actual_limits.x_min, 20);
+    EXPECT_EQ(si.actual_limits.x_max, 40);
+    EXPECT_EQ(si.actual_limits.y_max, 1);
+}
+
+TEST_F(ScatterCompute, CountsTakeTheirColours) {
+    // A table whose entry i is (i, 255 - i, 7) in the high bytes.
+    si.p_lut = cr_ksm_lut(256);
+    for (int i = 0; i < 256; i++)
+        si.p_lut->entries[i] = LutEntry{i, uint16_t(i << 8), uint16_t((255 - i) << 8), 7 << 8};
+    auto colour = [](int i) { return uint32_t(i) << 16 | uint32_t(255 - i) << 8 | 7u; };
+    struct Case {
+        int log_scale;
+        uint32_t expected;
+    } cases[] = {
+        // Every plotted bin holds one cell: max_freq is min_freq + 1. Logarithmically the scale
+        // has no finite value and every bin takes entry 0; linearly the top entry.
+        {1, colour(0)},
+        {0, colour(255)},
+    };
+    // 300 cells: values 0 .. 99 once each, the rest null (200); 256 bins, 100 of them holding
+    // one cell each. Pixel c shows bin c x 256 / 300.
+    std::vector<uint8_t> x(300, 200), y(300, 3);
+    for (int i = 0; i < 100; i++)
+        x[size_t(i)] = uint8_t(i);
+    const std::string path = write_dataset(dir, 300, 1, x, y, 200);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.log_scale);
+        si.log_scale = c.log_scale;
+        si.input_limits = {0, 255, 0, 255};
+        compute(path, 300, 1);
+        EXPECT_EQ(si.max_freq, 1);
+        EXPECT_EQ(si.min_freq, 0);
+        ASSERT_EQ(si.p_pixels.size(), 300u);
+        for (int p = 0; p < 300; p++)
+            ASSERT_EQ(si.p_pixels[size_t(p)], p * 256 / 300 < 100 ? c.expected : 0xffffffu) << p;
+        ef_dshdr(si.p_dshdr);
+        si.p_dshdr = nullptr;
+    }
+}
+
+TEST_F(ScatterCompute, RegionAndSolidColours) {
+    // Values 0 .. 9 in 10 cells; a region 2 < x < 6 (any y) shows cells 3, 4 and 5 in its colour,
+    // the others in the solid colour; empty bins are white.
+    std::vector<uint8_t> x(10), y(10, 5);
+    for (int i = 0; i < 10; i++)
+        x[size_t(i)] = uint8_t(i);
+    ScatterRegion r;
+    r.x_band_name = "1", r.y_band_name = "2";
+    r.box = {2, 6, -1, 300};
+    r.colour[0] = 255, r.colour[1] = 0, r.colour[2] = 0;
+    si.p_sf.push_back(r);
+    si.scatter_colour[0] = 1, si.scatter_colour[1] = 2, si.scatter_colour[2] = 3;
+    si.input_limits = {0, 9, 0, 255};
+    compute(write_dataset(dir, 10, 1, x, y), 10, 1);
+    ASSERT_EQ(si.p_pixels.size(), 10u);
+    for (int p = 0; p < 10; p++)
+        EXPECT_EQ(si.p_pixels[size_t(p)], p > 2 && p < 6 ? 0xff0000u : 0x010203u) << p;
+    // The region reads the axis layers; a region on band 2 against band 1 adds no layer.
+    EXPECT_EQ(si.p_sf[0].x_layer, 0);
+    EXPECT_EQ(si.p_sf[0].y_layer, 1);
+    EXPECT_EQ(si.num_layers, 2);
+}
+
+TEST(ScatterPixels, BoxesAndRectangles) {
+    // Integer input, limits 0 to 255 (range 256), a 512 x 512 area: the scale is 512 / 255, so
+    // a box from 10 to 20 starts at 20.08 and is 20.08 wide, both rounded; real input has the
+    // scale 2 (the range is below the width).
+    const ScatterBox box{10, 20, 10, 20};
+    const ScatterRect integer = scatter_box_to_pixels(box, 512, 512, 0, 0, 256, 256, 1);
+    EXPECT_EQ(integer.x, 20);
+    EXPECT_EQ(integer.w, 20);
+    const ScatterRect real = scatter_box_to_pixels(box, 512, 512, 0, 0, 256, 256, 0);
+    EXPECT_EQ(real.x, 20);
+    EXPECT_EQ(real.w, 20);
+    EXPECT_EQ(real.h, 20);
+    // A rectangle touching the plot's left edge reaches below the first value, so that the
+    // strict region test takes it in; pixels come back in either order.
+    ScatterBox b;
+    scatter_pixels_to_box(&b, 40, 0, 512, 100, 256, 256, 0, 0, 512, 512, 1);
+    EXPECT_LT(b.x_low, 0);
+    EXPECT_DOUBLE_EQ(b.x_high, 20 * 255.0 / 256);
+    EXPECT_GT(b.y_high, 255);
+    // Real input: plain scaling.
+    scatter_pixels_to_box(&b, 100, 300, 0, 50, 1000, 10, -500, 2, 400, 100, 0);
+    EXPECT_DOUBLE_EQ(b.x_low, -250);
+    EXPECT_DOUBLE_EQ(b.x_high, 250);
+    EXPECT_DOUBLE_EQ(b.y_low, 2);
+    EXPECT_DOUBLE_EQ(b.y_high, 7);
+}
+
+TEST(ScatterFormula, BoxesComeBackExactly) {
+    const ScatterBox boxes[] = {
+        {10, 20, 30, 40},
+        {0.1, 0.30000000000000004, -5.5, -5.499999999},
+        {-1e-300, 1e-300, 123456789.123456789, 1e300},
+        {-0.0, 1.0 / 3, 2.0 / 3, 255.99999999999997},
+    };
+    for (const ScatterBox &b : boxes) {
+        const std::string text = scatter_region_formula(b);
+        SCOPED_TRACE(text);
+        ScatterBox back{};
+        ASSERT_EQ(scatter_read_region_formula(text.c_str(), &back), 0);
+        EXPECT_EQ(back.x_low, b.x_low);
+        EXPECT_EQ(back.x_high, b.x_high);
+        EXPECT_EQ(back.y_low, b.y_low);
+        EXPECT_EQ(back.y_high, b.y_high);
+    }
+    EXPECT_EQ(scatter_region_formula({10, 20, 30, 40}),
+              "if(i1 > 10) and (i1 < 20) and (i2 > 30) and (i2 < 40) then i1 else NULL");
+}
+
+TEST(ScatterFormula, OtherFormulaeAreRefused) {
+    const char *texts[] = {
+        "i1",
+        "if i1 + 2 then i1 else null",
+        "if (i1 >= 3) then 1 else null",
+        "if (i3 > 3) then 1 else null",
+        "if (i1 > i2) then 1 else null",
+        "if (i1 > 3) or (i2 < 4) then 1 else null",
+        "if (",
+        "",
+    };
+    for (const char *t : texts) {
+        ScatterBox b;
+        EXPECT_EQ(scatter_read_region_formula(t, &b), 1) << t;
+    }
+    // The number may stand on either side; only the operator decides the limit.
+    ScatterBox b;
+    ASSERT_EQ(scatter_read_region_formula("if (3 > i1) and (i2 < 9) then i1 else null", &b), 0);
+    EXPECT_EQ(b.x_low, 3);
+    EXPECT_EQ(b.y_high, 9);
+}
+
+} // namespace

@@ -1,0 +1,363 @@
+// The DesignJet plot writer over a recording stream (a sequenced-packet socket keeps every write
+// as one packet): its blocks, numbers, instructions and raster rows.
+#include "hpgl2/hpgl2.h"
+#include "hpgl2/rtl_encode.h"
+#include "rtl_decode.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace hc = kestrum::hc;
+namespace job = kestrum::hpgl2::job;
+namespace plain = kestrum::hpgl2::plain;
+namespace rtl = kestrum::rtl;
+
+namespace {
+
+// The writes a writer makes, one string each; its messages.
+class Recording {
+  public:
+    Recording() {
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds_), 0);
+        const int size = 4 << 20;
+        setsockopt(fds_[0], SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+        fcntl(fds_[1], F_SETFL, O_NONBLOCK);
+        io.err = tmpfile();
+        io.out = fds_[0];
+        io.name = "test";
+    }
+    ~Recording() {
+        close(fds_[0]);
+        close(fds_[1]);
+        fclose(io.err);
+    }
+    int fd() const { return fds_[0]; }
+    std::vector<std::string> writes() {
+        std::vector<std::string> w;
+        std::vector<char> buffer(1 << 20);
+        for (ssize_t n; (n = recv(fds_[1], buffer.data(), buffer.size(), 0)) >= 0;)
+            w.emplace_back(buffer.data(), static_cast<size_t>(n));
+        return w;
+    }
+    std::string bytes() {
+        std::string all;
+        for (const auto &w : writes())
+            all += w;
+        return all;
+    }
+    std::string messages() {
+        fflush(io.err);
+        std::string s(4096, '\0');
+        rewind(io.err);
+        s.resize(fread(s.data(), 1, s.size(), io.err));
+        return s;
+    }
+    hc::Io io;
+
+  private:
+    int fds_[2] = {-1, -1};
+};
+
+// What an operation adds to an open plot.
+template <class F> std::string written_by(Recording &rec, F &&operation) {
+    plain::hpb_flush();
+    rec.bytes();
+    operation();
+    plain::hpb_flush();
+    return rec.bytes();
+}
+
+size_t count_of(const std::string &s, const std::string &what) {
+    size_t n = 0;
+    for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + 1))
+        ++n;
+    return n;
+}
+
+TEST(PlotWriter, BlocksOf510Bytes) {
+    Recording rec;
+    plain::hpb_open_stream(rec.io, rec.fd(), 0, 0);
+    plain::hpb_flush();
+    rec.writes();
+    for (int i = 0; i < 510; ++i)
+        plain::hpb_put_byte('A');
+    auto w = rec.writes();
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_EQ(w[0], std::string(510, 'A'));
+    plain::hpb_put_byte('B');
+    EXPECT_TRUE(rec.writes().empty()) << "the 511th byte waits in the next block";
+    plain::hpb_flush();
+    EXPECT_EQ(rec.writes(), std::vector<std::string>{"B"});
+
+    // A label that would take the buffer past 505 bytes sends the buffer first.
+    for (int i = 0; i < 300; ++i)
+        plain::hpb_put_byte('C');
+    const std::string text(250, 'x');
+    plain::hpb_label(0, 0, text.c_str());
+    plain::hpb_flush();
+    w = rec.writes();
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_LT(w[0].size(), 510u);
+    EXPECT_EQ(w[1], "LB" + text + "\x03");
+}
+
+TEST(PlotWriter, Numbers) {
+    Recording rec;
+    plain::hpb_open_stream(rec.io, rec.fd());
+    const struct {
+        double value;
+        const char *text;
+    } reals[] = {{0.12700000189, "0.1270"},
+                 {0.99996, "1"},
+                 {-0.5, "-0.5000"},
+                 {2.99999, "3"},
+                 {1016, "1016"},
+                 {-1.8e-16, "-0"},
+                 {12.00051, "12.0005"},
+                 {0.00004, "0"}};
+    for (const auto &r : reals)
+        EXPECT_EQ(written_by(rec, [&] { plain::hpb_put_real(r.value); }), r.text) << r.value;
+    const struct {
+        long value;
+        std::string bytes;
+    } pe[] = {{0, "\xbf"}, {-1, "\xc2"}, {100, "\x47\xc2"}, {31, "\xfd"}, {32, "\x3f\xc0"}};
+    for (const auto &p : pe)
+        EXPECT_EQ(written_by(rec, [&] { plain::hpb_put_pe_number(p.value); }), p.bytes) << p.value;
+    EXPECT_EQ(written_by(rec, [] { plain::hpb_put_int(-4064); }), "-4064");
+}
+
+TEST(PlotWriter, PlotsAndPens) {
+    Recording rec;
+    plain::hpb_open_stream(rec.io, rec.fd(), 0, 0);
+    // The page is at most 609600 plotter units each way.
+    std::string s =
+        written_by(rec, [] { plain::hpb_new_plot(1000, 3, 0, 0, 0, 0, 0, 3, 150, 90, 1); });
+    EXPECT_NE(s.find("PUSP0PG;"), std::string::npos);
+    EXPECT_NE(s.find("SP1PS609600,3048NP256AC0,0MT3QL100RO90TR0MC0"), std::string::npos) << s;
+
+    // Moves stay in one PE instruction; a pen selection or a label closes it.
+    s = written_by(rec, [] {
+        plain::hpb_plot(1, 1, 3);
+        plain::hpb_plot(2, 1, 2);
+        plain::hpb_plot(2, 2, 2);
+        plain::hpb_select_pen(3);
+        plain::hpb_plot(0, 0, 2);
+    });
+    EXPECT_EQ(count_of(s, "PE"), 2u) << s;
+    const std::string first = "PE<=o\xdeo\xdeo\xde\xbf\xbfo\xde;PUSP3PE"; // 1016 is o, 222
+    EXPECT_EQ(s.substr(0, first.size()), first);
+
+    // Scaled mode: the window's larger ratio, labels sized in percent of it.
+    s = written_by(rec, [] {
+        plain::hpb_new_plot(10, 0, 1, 0, 0, 100, 50, 0, -1, 0, 2);
+        plain::hpb_font(-1, -1, 5, 10, -1, 3, 50, 0, 0, 3);
+        plain::hpb_label(10, 10, "a\x01z");
+    });
+    EXPECT_NE(s.find("SP1PS10160NP256SC0,80000,0,40000,1WU1AC0,0"), std::string::npos) << s;
+    EXPECT_NE(s.find("SD1,0,6,3,7,50;SL0LO3SR5,20PE<"), std::string::npos) << s;
+    EXPECT_NE(s.find("LBaz\x03"), std::string::npos) << "control bytes are dropped";
+
+    plain::hpb_pech(200);
+    EXPECT_EQ(written_by(rec, [] { plain::hpb_pech(63); }), "?");
+    EXPECT_EQ(rec.messages(), "ERROR: hpb_pech - value out of range.\n");
+}
+
+TEST(PlotWriter, JobHeaderOnce) {
+    Recording rec;
+    job::hpb_set_job_resolution(600);
+    job::hpb_open_stream(rec.io, rec.fd(), 0, 0);
+    job::hpb_new_plot(2, 2, 0, 0, 0, 0, 0, 0, -1, 0);
+    job::hpb_new_plot(2, 2, 0, 0, 0, 0, 0, 0, -1, 0);
+    job::hpb_end_page();
+    const std::string s = rec.bytes();
+    EXPECT_EQ(s.rfind("\033%-12345X@PJL JOB NAME = \"Kestrum PRINT\"\n", 0), 0u);
+    EXPECT_EQ(count_of(s, "@PJL JOB"), 1u);
+    EXPECT_EQ(count_of(s, "@PJL SET RESOLUTION = 600\n"), 1u);
+    EXPECT_EQ(count_of(s, "\033*l2400"), 1u);
+    EXPECT_EQ(count_of(s, "SP1PS2032,2032NP256AC0,0TR0MC0"), 2u);
+    EXPECT_EQ(count_of(s, "PUSP0PG;"), 3u);
+
+    // The plain variant opens every plot with its header and comment.
+    Recording rec2;
+    plain::hpb_open_stream(rec2.io, rec2.fd(), 0, 0);
+    plain::hpb_new_plot(2, 2, 0, 0, 0, 0, 0, 0, -1, 0);
+    plain::hpb_end_page();
+    EXPECT_EQ(count_of(rec2.bytes(), "\033%0B;BP5,1;INAD1,531DT\x03\nCO\""), 2u);
+
+    plain::hpb_open_stream(rec2.io, -1, 0, 0);
+    EXPECT_EQ(rec2.messages(), "ERROR:  Passed a null pointer for a file pointer.\n");
+    EXPECT_EQ(rec2.bytes(), "");
+}
+
+TEST(RtlEncoders, Units) {
+    const struct {
+        std::vector<uint8_t> row;
+        std::vector<uint8_t> packbits;
+    } cases[] = {
+        {std::vector<uint8_t>(40, 0), {}},
+        {{1, 2, 3}, {2, 1, 2, 3}},
+        {{5, 5, 5, 0}, {0xfe, 5}},
+        {{1, 2, 2, 3}, {3, 1, 2, 2, 3}},
+        {{1, 2, 2, 2, 0, 0}, {0, 1, 0xfe, 2}},
+        {std::vector<uint8_t>(129, 7), {0x81, 7, 0, 7}},
+    };
+    uint8_t out[512];
+    for (const auto &c : cases) {
+        const size_t n = rtl::encode_packbits(c.row.data(), c.row.size(), out);
+        EXPECT_EQ(std::vector<uint8_t>(out, out + n), c.packbits) << c.row.size();
+    }
+    const std::vector<uint8_t> runs(300, 9);
+    EXPECT_EQ(rtl::encode_run_length(runs.data(), runs.size(), out), 4u);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 4), (std::vector<uint8_t>{255, 9, 43, 9}));
+
+    // Delta offsets: 31 and 286 go on in bytes after the command byte.
+    const struct {
+        size_t at;
+        std::vector<uint8_t> bytes;
+    } deltas[] = {{30, {30, 1}}, {31, {31, 0, 1}}, {286, {31, 255, 0, 1}}, {287, {31, 255, 1, 1}}};
+    for (const auto &d : deltas) {
+        std::vector<uint8_t> seed(300, 0), row = seed;
+        row[d.at] = 1;
+        const size_t n = rtl::encode_delta_row(row.data(), seed.data(), row.size(), out);
+        EXPECT_EQ(std::vector<uint8_t>(out, out + n), d.bytes) << d.at;
+    }
+    std::vector<uint8_t> seed(20, 0), row(20, 4);
+    EXPECT_EQ(rtl::encode_delta_row(row.data(), seed.data(), 20, out), 3u + 20u)
+        << "8, 8 and 4 bytes";
+}
+
+// A 24-bit raster of the job variant over the recording; its decoded rows.
+rtl_test::Raster job_rows(Recording &rec, int width, const std::vector<std::vector<uint8_t>> &rows,
+                          const uint8_t methods[4], std::string *plot = nullptr) {
+    job::hpb_open_stream(rec.io, rec.fd(), 0, 0);
+    EXPECT_EQ(job::hpb_raster_begin(0, 0, 0, 0, 300, static_cast<int>(rows.size()), width, 24, 1,
+                                    1.0, methods, 0),
+              0);
+    for (const auto &r : rows) {
+        std::copy(r.begin(), r.end(), job::hpb_rgb_row());
+        job::hpb_raster_row_rgb();
+    }
+    job::hpb_raster_end();
+    job::hpb_end_page();
+    const std::string s = rec.bytes();
+    if (plot)
+        *plot = s;
+    return rtl_test::decode_raster(s, 3 * static_cast<size_t>(width), 1);
+}
+
+TEST(RtlRaster, MethodChoice) {
+    Recording rec;
+    const uint8_t all[4] = {1, 1, 1, 1}, none[4] = {};
+    std::string plot;
+    // A row equal to its seed is an empty delta row.
+    auto r =
+        job_rows(rec, 4, {std::vector<uint8_t>(12, 0), std::vector<uint8_t>(12, 0)}, all, &plot);
+    EXPECT_NE(plot.find("\033*r1A\033*b3m0W\033*b0W\n\033*rC"), std::string::npos);
+    EXPECT_EQ(r.rows.size(), 2u) << r.error;
+
+    // The plain variant with only method 0: whole rows, never an "m" parameter.
+    plain::hpb_open_stream(rec.io, rec.fd(), 0, 0);
+    ASSERT_EQ(plain::hpb_raster_begin(0, 0, 0, 0, 300, 2, 20, 3, 1, 1.0, none, 0), 0);
+    for (int i = 0; i < 2; ++i)
+        plain::hpb_raster_row_planes();
+    plain::hpb_raster_end();
+    plain::hpb_end_page();
+    plot = rec.bytes();
+    EXPECT_EQ(count_of(plot, "\033*b3V"), 4u);
+    EXPECT_EQ(count_of(plot, "\033*b3W"), 2u);
+    EXPECT_EQ(plot.find('m', plot.find("\033*r1A")), std::string::npos);
+    EXPECT_NE(plot.find("\033*r24S"), std::string::npos) << "whole bytes of dots";
+
+    // Varied rows come back equal, each in its shortest form.
+    std::vector<std::vector<uint8_t>> rows;
+    uint32_t state = 1;
+    for (int y = 0; y < 12; ++y) {
+        std::vector<uint8_t> row(3 * 50);
+        for (size_t i = 0; i < row.size(); ++i) {
+            state = state * 1103515245 + 12345;
+            row[i] = y % 3 == 0 ? static_cast<uint8_t>(i / 40) : static_cast<uint8_t>(state >> 24);
+        }
+        if (y % 4 == 1)
+            row = rows.back();
+        rows.push_back(row);
+    }
+    r = job_rows(rec, 50, rows, all);
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.rows, rows);
+    for (size_t y = 0; y < rows.size(); ++y) {
+        uint8_t out[512];
+        EXPECT_LE(r.sizes[y],
+                  std::min(rows[y].size(), rtl::encode_run_length(rows[y].data(), 150, out)) + 2);
+    }
+    EXPECT_EQ(r.methods[1], 3) << "a repeated row";
+}
+
+TEST(RtlRaster, RowEntryScalesAndDithers) {
+    Recording rec;
+    const uint8_t methods[4] = {1, 1, 1, 1};
+    // Twice the size both ways: every dot and every row twice.
+    job::hpb_open_stream(rec.io, rec.fd(), 0, 0);
+    ASSERT_EQ(job::hpb_raster_begin(0, 0, 6.0 / 300, 8.0 / 300, 300, 3, 4, 24, 1, 1.0, methods, 0),
+              0);
+    EXPECT_EQ(job::hpb_raster_output_width(), 8);
+    EXPECT_EQ(job::hpb_raster_output_rows(), 6);
+    std::vector<std::vector<uint8_t>> in;
+    for (int y = 0; y < 3; ++y) {
+        std::vector<uint8_t> row(12);
+        for (int i = 0; i < 12; ++i)
+            row[i] = static_cast<uint8_t>(10 * y + i);
+        in.push_back(row);
+        EXPECT_EQ(job::rasrow(row.data()), 0);
+    }
+    job::hpb_raster_end();
+    job::hpb_end_page();
+    const auto r = rtl_test::decode_raster(rec.bytes(), 24, 1);
+    ASSERT_EQ(r.rows.size(), 6u) << r.error;
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(r.rows[y][3 * x + c], in[y / 2][3 * (x / 2) + c]) << y << " " << x;
+    EXPECT_EQ(job::rasrow(nullptr), 55);
+
+    // The plain variant: grey dots against the 16 x 16 matrix; half as large, the darker dots.
+    plain::hpb_open_stream(rec.io, rec.fd(), 0, 0);
+    ASSERT_EQ(
+        plain::hpb_raster_begin(0, 0, 16.0 / 300, 16.0 / 300, 300, 32, 32, 8, 0, 1.0, methods, 0),
+        0);
+    int size = 0;
+    const uint8_t *matrix = plain::hpb_dither_matrix(&size);
+    ASSERT_EQ(size, 16);
+    const std::vector<uint8_t> m(matrix, matrix + 256);
+    std::vector<uint8_t> sorted = m;
+    std::sort(sorted.begin(), sorted.end());
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(sorted[i], i) << "the matrix is a permutation";
+    EXPECT_EQ(std::vector<uint8_t>(m.begin(), m.begin() + 16),
+              (std::vector<uint8_t>{251, 235, 107, 11, 79, 39, 75, 203, 252, 236, 108, 12, 80, 40,
+                                    76, 204}));
+    for (int y = 0; y < 32; ++y) {
+        std::vector<uint8_t> row(32, 200);
+        row[y % 2] = 0; // one dark dot in every second pair of rows' first pair of dots
+        plain::rasrow(row.data());
+    }
+    plain::hpb_raster_end();
+    plain::hpb_end_page();
+    const auto p = rtl_test::decode_raster(rec.bytes(), 2, 3);
+    ASSERT_EQ(p.rows.size(), 16u) << p.error;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool bit = p.rows[y][x / 8] & (0x80 >> (x % 8));
+            EXPECT_EQ(p.rows[y][2 + x / 8] & (0x80 >> (x % 8)) ? 1 : 0, bit ? 1 : 0);
+            const uint8_t value = x == 0 ? 0 : 200;
+            EXPECT_EQ(bit, value < m[y * 16 + x]) << y << " " << x;
+        }
+}
+
+} // namespace

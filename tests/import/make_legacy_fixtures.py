@@ -1,0 +1,341 @@
+#!/usr/bin/env python3
+"""Small files of the older formats that the import programs read, written byte by byte from
+the formats' published record layouts (never by the programs that read them):
+
+    make_legacy_fixtures.py DIRECTORY
+
+writes one file of each kind into DIRECTORY; the tests import the functions instead.
+"""
+import math
+import os
+import struct
+import sys
+
+
+# ----------------------------------------------------------------------------- text vectors
+
+def ground_truth():
+    """Plane points: three with classes, one without (no object), one long line."""
+    return (b"100 200 forest\n"
+            b"100 200\n"
+            b"0 0 water\n"
+            b"10 5 urban area\n"
+            b"4 9 " + b"x" * 1500 + b"\n")
+
+
+def ground_truth_geographic():
+    return b"150:30:00 35:15:00 water\n-33:30:00 10:90 bush\n151 -34 sand\n"
+
+
+def contour_record(x, y, label, code=None):
+    """A fixed-column contour record: x, y and the label in 12 columns each, a 3-column code."""
+    text = "%12s%12s%12s" % (x, y, label)
+    if code is not None:
+        text += "%3d" % code
+    return (text + "\n").encode()
+
+
+def contour_lines():
+    """Labels 100.0, 100 and 100.00 share a line that returns to its start (a polygon when the
+    label 200 starts the next line); 200 and 201 are single lines; codes 1, 2, 4 make a closed
+    line; a text line and a short numeric line are skipped."""
+    return (contour_record("1.5", "1", "100.0") + contour_record("2", "2.25", "100") +
+            contour_record("3", "1", "100.00") + contour_record("1.5", "1", "100.0") +
+            contour_record("5", "5", "200") + contour_record("6", "6", "200") +
+            b"contour export\n" + b"1 2 3\n" + b"   \t \n" +
+            contour_record("7", "7", "201") + contour_record("8", "8", "201") +
+            contour_record("10", "10", "300", 1) + contour_record("11", "10", "999", 2) +
+            contour_record("11", "11", "999", 4) + contour_record("20", "20", "400") +
+            contour_record("21", "-20", "400"))
+
+
+def coded_lines():
+    """Codes 6, 7, 7, 8 make one closed line of four points; code 9 is skipped; 6, 7 then the
+    end of the file make an open line."""
+    return (contour_record("0", "0", "a", 6) + contour_record("10", "0", "a", 7) +
+            contour_record("55", "55", "a", 9) + contour_record("10", "10", "a", 7) +
+            contour_record("0", "10", "a", 8) + contour_record("100", "100", "b", 6) +
+            contour_record("110", "120", "b", 7))
+
+
+def free_lines():
+    """Two points, a delimiter, a point then a delimiter "5 abc", a number alone followed by a
+    comma (a delimiter), then two points up to the end."""
+    return b"10,20\n11 21\nEND\n30 40\n5 abc\n7 ,\n\t1.5e1, -2\n3 4 trailing words\n"
+
+
+def wells():
+    """Three well blocks: A-1 with an operator and a field, one without Y (dropped), B-2 with two
+    names (the first kept) and no description; key lines before the first block are ignored."""
+    return ("Operator: ORPHAN\n"
+            "Well Master Block\n"
+            "Common Well Name: A-1\n"
+            "X Coordinate: 1000\n"
+            "Y Coordinate: 2000\n"
+            "Operator: ABC\n"
+            "Field: North\n"
+            "\n"
+            "Well Master Block\n"
+            "Common Well Name: LOST\n"
+            "X Coordinate: 5000\n"
+            "Well Master Block\n"
+            "common well name  :  B-2  \n"
+            "Common Well Name: B-3\n"
+            "X Coordinate: -500.5\n"
+            "Y Coordinate: 300\n").encode()
+
+
+# ----------------------------------------------------------------------------- DLG-3
+
+def _record(fields, width):
+    """A record of fields (column, text, width): texts right-aligned in their width."""
+    s = [" "] * width
+    for column, text, w in fields:
+        text = str(text)
+        text = text.rjust(w) if w else text
+        s[column:column + len(text)] = text
+    return "".join(s)[:width]
+
+
+def dlg_optional(line_ends=False, reference=1, zone=55, name="TEST QUAD, XX", nodes=2, lines=2):
+    """A DLG-3 optional-format file (80-character records, or lines): transformation x' = x +
+    1000, y' = y + 2000; `nodes` nodes, one area and `lines` lines of 4 points."""
+    records = []
+
+    def add(*fields):
+        records.append(_record(fields, 80))
+
+    def real(v):
+        return "%.4f" % v
+
+    add((0, "USGS-NMD DLG DATA - CHARACTER FORMAT - 09-29-82 VERSION", 0))
+    add((0, name, 0), (41, "1982", 0), (52, "24000", 0))
+    add((0, "HYPSOGRAPHY OVERLAY", 0))
+    add((0, 3, 6), (6, reference, 6), (12, zone, 6), (18, 2, 6),
+        (24, "0.25000000000D+01", 18), (42, 4, 6), (48, 0, 6), (54, 4, 6), (60, 1, 6))
+    params = [6378206.4, 0.00676866, 29030000, 45030000, -96000000, 23000000, 0.0, 0.0]
+    params += [0.0] * (15 - len(params))
+    for r in range(5):
+        add(*[(24 * i, "%.6f" % params[3 * r + i], 24) for i in range(3)])
+    add((0, "0.10000000000D+01", 18), (18, "0.0", 18), (36, "0.1D+04", 18), (54, "2000.0", 18))
+    corners = [("SW", 500000, 6000000), ("NW", 500000, 6010000), ("NE", 510000, 6010000),
+               ("SE", 510000, 6000000)]
+    for label, x, y in corners:
+        add((0, label, 0), (6, "45.0", 12), (18, "-120.0", 18), (36, "%.1f" % x, 12),
+            (48, "%.1f" % y, 12))
+    add((0, "HYPSOGRAPHY", 0), (20, 20, 4), (24, nodes, 6), (30, nodes, 6), (40, 1, 6),
+        (46, 1, 6), (56, lines, 6), (62, lines, 6))
+    for n in range(nodes):
+        add((0, "N", 0), (1, 700 + n, 5), (6, real(10 + n), 12), (18, real(20 + n), 12),
+            (36, 0, 6), (48, 0, 6))
+    add((0, "A", 0), (1, 1, 5), (6, real(5), 12), (18, real(5), 12), (36, 0, 6), (42, 0, 6),
+        (48, 0, 6))
+    for k in range(lines):
+        add((0, "L", 0), (1, 5 + k, 5), (6, 700, 6), (12, 700, 6), (18, 1, 6), (24, 2, 6),
+            (42, 4, 6), (48, 0, 6))
+        pts = [(i + k, 3 * i) for i in range(4)]
+        for i in range(0, 4, 3):
+            add(*sum([[(24 * j, real(x), 12), (24 * j + 12, real(y), 12)]
+                      for j, (x, y) in enumerate(pts[i:i + 3])], []))
+    add((0, "E", 0))
+    if line_ends:
+        return "".join(r.rstrip() + "\n" for r in records).encode()
+    return "".join(records).encode()
+
+
+# ----------------------------------------------------------------------------- VAX numbers
+
+def vax_f(value):
+    """A VAX F_floating number: sign, 8-bit exponent biased by 128 and a 23-bit fraction after a
+    hidden 0.1 (binary), as two 16-bit words each least significant byte first."""
+    if value == 0:
+        return bytes(4)
+    sign = 1 if value < 0 else 0
+    m, e = math.frexp(abs(value))  # value = m * 2**e, 0.5 <= m < 1
+    fraction = int(round((m - 0.5) * (1 << 24)))
+    if fraction == 1 << 23:
+        fraction, e = 0, e + 1
+    bits = sign << 31 | (e + 128) << 23 | fraction
+    return struct.pack("<HH", bits >> 16, bits & 0xFFFF)
+
+
+def vax_d(value):
+    """A VAX D_floating number: as F with a 55-bit fraction, four 16-bit words."""
+    if value == 0:
+        return bytes(8)
+    sign = 1 if value < 0 else 0
+    m, e = math.frexp(abs(value))
+    fraction = int(round((m - 0.5) * (1 << 56)))
+    bits = sign << 63 | (e + 128) << 55 | fraction
+    return struct.pack("<HHHH", bits >> 48 & 0xFFFF, bits >> 32 & 0xFFFF, bits >> 16 & 0xFFFF,
+                       bits & 0xFFFF)
+
+
+# ----------------------------------------------------------------------------- ECS grids
+
+def ecs_grid_file(grids):
+    """An ECS binary grid file: grids is a list of dicts with name, nbx, nby, origin (x, y),
+    rotation vector (x, y), block size (w, h), null, and blocks {(x, y): 256 values in file
+    order (16 columns of 16 values from the south)}; the map lists the blocks in dict order."""
+    directory = bytearray(1024)
+    directory[4:8] = vax_f(len(grids))
+    records = []
+    logical = 1
+    for g, grid in enumerate(grids):
+        blocks = list(grid["blocks"].items())
+        at = 16 + 16 * g
+        directory[at:at + 8] = grid["name"].ljust(8).encode()
+        directory[at + 8:at + 12] = vax_f(logical)
+        directory[at + 12:at + 16] = vax_f(len(blocks))
+        header = bytearray(1024)
+        header[0:8] = vax_d(grid["origin"][0])
+        header[8:16] = vax_d(grid["origin"][1])
+        header[16:24] = vax_d(grid["rotation"][0])
+        header[24:32] = vax_d(grid["rotation"][1])
+        header[48:52] = vax_f(grid["block"][0])
+        header[52:56] = vax_f(grid["block"][1])
+        header[56:64] = struct.pack("<ii", grid["nbx"], grid["nby"])
+        header[336:340] = vax_f(grid["null"])
+        block_map = bytearray(8192)
+        for i, ((x, y), _) in enumerate(blocks):
+            block_map[2 * i:2 * i + 2] = bytes([x, y])
+        records.append(bytes(header) + bytes(block_map))
+        for _, values in blocks:
+            records.append(b"".join(vax_f(v) for v in values))
+        logical += 9 + len(blocks)
+    return bytes(directory) + b"".join(records)
+
+
+def ecs_three_grids():
+    """GRAV (4 x 3 blocks, three of them stored), MAG (2 x 2, all) and DEM (1 x 1)."""
+    def block(seed):
+        return [round(seed + 0.25 * i, 2) for i in range(256)]
+    return ecs_grid_file([
+        dict(name="GRAV", nbx=4, nby=3, origin=(500000.0, 7000000.0), rotation=(0.0, 1.0),
+             block=(160.0, 320.0), null=-99999.0,
+             blocks={(1, 1): block(1), (2, 1): block(1000), (4, 3): block(-3000.5)}),
+        dict(name=" MAG", nbx=2, nby=2, origin=(100.5, 200.25), rotation=(1.0, 0.0),
+             block=(16.0, 16.0), null=1.0e30,
+             blocks={(x, y): block(100 * x + 10 * y) for x in (1, 2) for y in (1, 2)}),
+        dict(name="DEM", nbx=1, nby=1, origin=(0.0, 0.0), rotation=(1.0, 1.0),
+             block=(32.0, 32.0), null=-1.0, blocks={(1, 1): [1.5e-3 * i for i in range(256)]}),
+    ])
+
+
+# ----------------------------------------------------------------------------- CPS-1 and SVS
+
+def fortran_record(content):
+    """A Fortran unformatted sequential record: the content between two length words."""
+    return struct.pack(">i", len(content)) + content + struct.pack(">i", len(content))
+
+
+def be_reals(values):
+    return struct.pack(">%df" % len(values), *values)
+
+
+def cps1_grid_values(rows, columns):
+    return [[round(row * 10.5 - column * 0.25, 2) for column in range(columns)]
+            for row in range(rows)]
+
+
+def cps1_savefile(extended=True, first_other=True):
+    """A savefile: objects numbered 0 of type 3 (text lines) and -1 (a grid of 3 rows and 2
+    columns with an extended header) before grid number 1 of 4 rows and 5 columns (extended
+    header when asked), then a type-0 end object."""
+    rows, columns = 4, 5
+    out = b""
+    if first_other:
+        out += fortran_record(struct.pack(">4i", 0, 2, 0, 3)) + b"\0" * (2 * 80 + 8)
+        out += fortran_record(struct.pack(">4i", 0, 3, 2, -1))
+        out += fortran_record(b"OTHER".ljust(80)) + fortran_record(bytes(1024))
+        out += fortran_record(be_reals([-7.0] * 3)) * 2
+    grid = cps1_grid_values(rows, columns)
+    out += fortran_record(struct.pack(">4i", 1, rows, columns, -1 if extended else 1))
+    if extended:
+        out += fortran_record(b"GRAVITY GRID".ljust(80))
+        values = bytearray(1024)
+        values[16:40] = be_reals([1000.0, 1400.0, 2000.0, 2150.0, 100.0, 50.0])
+        out += fortran_record(bytes(values))
+    for column in range(columns):
+        out += fortran_record(be_reals([grid[row][column] for row in range(rows)]))
+    out += fortran_record(struct.pack(">4i", 2, 0, 0, 0))
+    return out
+
+
+SVS_NULL = 1.0e30
+
+
+def svs_grid():
+    """An SVS grid of 10 rows and 2 columns: column 1 coded as 3 values, a null run of 4 and 3
+    values; column 2 as 2 values and a null run of 50 (clipped to the column)."""
+    rows, columns = 10, 2
+    out = fortran_record(struct.pack(">4i", 0, 0, 0, -6))
+    out += fortran_record(b"SVS DEPTH".ljust(80))
+    values = bytearray(1024)
+    values[0:8] = struct.pack(">ii", rows, columns)
+    values[16:40] = be_reals([10.0, 30.0, -500.0, -50.0, 20.0, 50.0])
+    values[96:100] = be_reals([SVS_NULL])
+    out += fortran_record(bytes(values))
+    out += fortran_record(struct.pack(">i", 3)) + fortran_record(be_reals([9.0, 9.0, 9.0]))
+    columns_words = [[1.0, 2.0, 3.0, -SVS_NULL, 4.0, 8.0, 9.0, 10.0],
+                     [5.5, 6.5, -SVS_NULL, 50.0]]
+    for words in columns_words:
+        out += fortran_record(struct.pack(">i", len(words))) + fortran_record(be_reals(words))
+    return out
+
+
+def svs_expected():
+    null = SVS_NULL
+    first = [1, 2, 3, null, null, null, null, 8, 9, 10]
+    second = [5.5, 6.5] + [null] * 8
+    return [[first[row], second[row]] for row in range(10)]
+
+
+# ----------------------------------------------------------------------------- AS2482
+
+def as2482_records():
+    """A definition record (a descriptive segment and an essential one: AMG zone 55, 7-digit x
+    and y, scale 100 dividing) and two feature records: a line feature with a line of three
+    tuples (one bad), an empty segment, an annotation and a name segment; an area with a line
+    of two tuples and a 300-character annotation."""
+    essential = ("0050" + "E" + "A" + " 55" + " 7" + "0000000" + " 7" + "0000000" + "000000100" +
+                 "D" + " " + "0" + "000000" + "0001" + " ")
+    assert len(essential) == 50
+    definition = "D" + "0012DHELLO W" + essential
+    line = "0048L " + "12345677654321" + "?0000000000000" + "00001000000200"
+    annotation = "0054A " + "0090" + "000000500" + "00000250" + "00" + "0005" + "  " + \
+        "00050000000600" + "HELLO"
+    assert len(annotation) == 54
+    feature1 = "F00000001B2 " + line + "0006L " + annotation + "0010NABCD "
+    long_text = "".join(chr(ord("A") + i % 26) for i in range(300))
+    annotation2 = "%04dA " % (49 + 300) + "0000" + "000000100" + "00000100" + "00" + "0300" + \
+        "  " + "00100000002000" + long_text
+    feature2 = "F00000002L2 " + "0034L " + "00001000000100" + "00002000000300" + annotation2
+    return [definition, feature1, feature2]
+
+
+def as2482_text():
+    return "".join(r + "\n" for r in as2482_records()).encode()
+
+
+def as2482_fixed():
+    return "".join("%04d" % (len(r) + 4) + r for r in as2482_records()).encode()
+
+
+def main():
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    files = {
+        "ground_truth.txt": ground_truth(), "ground_truth_ll.txt": ground_truth_geographic(),
+        "contours.txt": contour_lines(), "coded.txt": coded_lines(), "free.txt": free_lines(),
+        "wells.txt": wells(), "optional.dlg": dlg_optional(), "grids.ecs": ecs_three_grids(),
+        "savefile.cps": cps1_savefile(), "grid.svs": svs_grid(),
+        "as2482.txt": as2482_text(), "as2482.dat": as2482_fixed(),
+    }
+    for name, data in files.items():
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(data)
+
+
+if __name__ == "__main__":
+    main()
