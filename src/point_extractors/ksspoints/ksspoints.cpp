@@ -18,26 +18,10 @@ using namespace point_extractors;
 
 namespace {
 
-int not_kss(const std::string &path) {
-    return kss_error::extractor_error(("File '" + path + "' is not in .kss format\n").c_str());
-}
-
 // The raster header of the source's file, in natural units: 0 or the error.
 int raster_header(const KSMProjectgridlayerinputinfo *source, std::string &path,
                   DatasetHeader *&header) {
-    header = nullptr;
-    if (int rc = source_file(source, path))
-        return rc;
-    if (eg_dshdr(&header, path.c_str()) != 0 || header == nullptr ||
-        header->DataType != DataType_Raster) {
-        if (header != nullptr)
-            ef_dshdr(header);
-        header = nullptr;
-        return not_kss(path);
-    }
-    safe_free(header->coordspace.units);
-    header->coordspace.units = strsave("natural");
-    return 0;
+    return dataset_header(source, DataType_Raster, ".kss", path, header);
 }
 
 } // namespace
@@ -45,10 +29,7 @@ int raster_header(const KSMProjectgridlayerinputinfo *source, std::string &path,
 extern "C" {
 
 int GetExtractorInfo(point_extractor *e) {
-    e->description = strsave("Kestrum Raster Dataset ");
-    e->extension = strsave(".kss");
-    e->version = strsave("1.0");
-    return 0;
+    return describe_extractor(e, "Kestrum Raster Dataset ", ".kss");
 }
 
 int CheckIsValidDataSource(KSMProjectgridlayerinputinfo *source) {

@@ -17,25 +17,9 @@ using namespace point_extractors;
 
 namespace {
 
-int not_ksv(const std::string &path) {
-    return kss_error::extractor_error(("File '" + path + "' is not in .ksv format\n").c_str());
-}
-
 int vector_header(const KSMProjectgridlayerinputinfo *source, std::string &path,
                   DatasetHeader *&header) {
-    header = nullptr;
-    if (int rc = source_file(source, path))
-        return rc;
-    if (eg_dshdr(&header, path.c_str()) != 0 || header == nullptr ||
-        header->DataType != DataType_Vector) {
-        if (header != nullptr)
-            ef_dshdr(header);
-        header = nullptr;
-        return not_ksv(path);
-    }
-    safe_free(header->coordspace.units);
-    header->coordspace.units = strsave("natural");
-    return 0;
+    return dataset_header(source, DataType_Vector, ".ksv", path, header);
 }
 
 // The number the link text starts with; 0 when it starts with none.
@@ -55,10 +39,7 @@ double height_of(const char *text) {
 extern "C" {
 
 int GetExtractorInfo(point_extractor *e) {
-    e->description = strsave("Vector Map ");
-    e->extension = strsave(".ksv");
-    e->version = strsave("1.0");
-    return 0;
+    return describe_extractor(e, "Vector Map ", ".ksv");
 }
 
 int CheckIsValidDataSource(KSMProjectgridlayerinputinfo *source) {

@@ -7,7 +7,6 @@
 #include "kestrum/platform/memory.h"
 #include "point_extractors/extractor_common.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 using namespace point_extractors;
@@ -52,10 +51,7 @@ int band_of(const KSMProjectgridlayerinputinfo *source) {
 extern "C" {
 
 int GetExtractorInfo(point_extractor *e) {
-    e->description = strsave("Ascii XYZ text");
-    e->extension = strsave(".txt");
-    e->version = strsave("1.0");
-    return 0;
+    return describe_extractor(e, "Ascii XYZ text", ".txt");
 }
 
 int CheckIsValidDataSource(KSMProjectgridlayerinputinfo *source) {
@@ -81,8 +77,7 @@ int InitDataSource(KSMProjectgridlayerinputinfo *source) {
         return kss_error::extractor_error(KSS_error_text());
     }
     char line[xyzpoints::kLineSize];
-    bool any = false;
-    double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+    Bounds bounds;
     while (xyzpoints::next_line(file, line)) {
         double x, y, z;
         const auto r = xyzpoints::parse_line(line, 1, x, y, z);
@@ -90,16 +85,12 @@ int InitDataSource(KSMProjectgridlayerinputinfo *source) {
             xyzpoints::record_failure(r);
             continue;
         }
-        xmin = any ? std::min(xmin, x) : x;
-        xmax = any ? std::max(xmax, x) : x;
-        ymin = any ? std::min(ymin, y) : y;
-        ymax = any ? std::max(ymax, y) : y;
-        any = true;
+        bounds.add(x, y);
     }
     std::fclose(file);
-    if (!any)
+    if (!bounds.any)
         return kss_error::extractor_error(kNoHeights);
-    store_extents(source, xmin, ymin, xmax, ymax);
+    store_extents(source, bounds);
     std::string description = file_name(path);
     if (const auto band = label_value(source, "band="))
         description += ", Band: " + *band;
@@ -109,21 +100,7 @@ int InitDataSource(KSMProjectgridlayerinputinfo *source) {
 }
 
 int OpenDataSource(KSMProjectgridlayerinputinfo *source) {
-    if (source == nullptr)
-        return no_source();
-    FILE *file = nullptr;
-    std::string path;
-    if (int rc = open_source_file(source, file, path))
-        return rc;
-    SourceState *state = nullptr;
-    if (int rc = ensure_state(source, state)) {
-        std::fclose(file);
-        return rc;
-    }
-    if (state->file != nullptr)
-        std::fclose(state->file);
-    state->file = file;
-    return 0;
+    return open_text_source(source);
 }
 
 int ReadDataSource(KSMProjectgridlayerinputinfo *source, Extents *window) {
