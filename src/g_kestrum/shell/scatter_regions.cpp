@@ -3,7 +3,6 @@
 #include "scatter.h"
 #include "scatter_internal.h"
 
-#include "canvas.h"
 #include "notify.h"
 #include "preferences.h"
 #include "records.h"
@@ -150,7 +149,11 @@ void add_layer(Algorithm *a, const std::string &formula, const std::string &data
         g_pop_warning(nullptr, "%s", "Could not add new layer to algorithm");
         return;
     }
-    scatter_append_layer(a->current_surface, l);
+    Surface *s = a->current_surface;
+    l->next = s->streams;
+    if (s->streams)
+        s->streams->previous = l;
+    s->streams = l;
     a->current_layer = l;
     free(l->Dataset);
     l->Dataset = strsave(dataset.c_str());
@@ -169,12 +172,9 @@ void add_layer(Algorithm *a, const std::string &formula, const std::string &data
                                   pref_reproject_on_fly() ? 1 : 0);
 }
 
-// The image window's layers changed: it is processed again at once, whatever the Auto Refresh
-// preference, since the display engine's kept tiles belong to the old layers.
+// The image window's algorithm changed; the announcement refreshes it (with Auto Refresh).
 void window_layers_changed(void *source) {
     notify_change(CHANGE_ALGORITHM, source);
-    if (current_dest && current_dest->canvas && !pref_auto_refresh())
-        canvas_update_algorithm(current_dest->canvas);
 }
 
 void remove_entry(ScatterInfo *w, int index) {
