@@ -5,6 +5,7 @@
 #include "canvas.h"
 #include "dataset_load.h"
 #include "later.h"
+#include "layer_type_buttons.h"
 #include "loadalg.h"
 #include "menus.h"
 #include "notify.h"
