@@ -82,7 +82,9 @@
 //   scatter-lut <name>       chooses a look-up table (or "SOLID COLOR") in the setup dialog
 //   scatter-save <path>      saves the current scattergram as its save chooser does
 //   scatter-close <n>        closes the n-th scattergram window (from 0)
-//   scatter                  prints every scattergram's input, limits, counts and regions
+//   scatter                  prints every scattergram's input, limits, counts and regions, and
+//                            the current window's region layers
+//   wait-file <path>         waits up to 20 seconds for a file to exist
 //   exit                     the orderly exit
 //   alg-...                  the algorithm window's steps (probe_alg.h)
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
@@ -143,6 +145,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -953,6 +956,12 @@ void run_steps() {
             if (s)
                 scatter_close_window(s->p_dialog);
             idle();
+        } else if (step == "wait-file") {
+            std::string path;
+            std::getline(words >> std::ws, path);
+            for (int i = 0; i < 200 && access(path.c_str(), F_OK) != 0; i++)
+                veventProcessFor(100);
+            printf("wait-file: %s\n", access(path.c_str(), F_OK) == 0 ? "there" : "missing");
         } else if (step == "scatter") {
             printf("%s", scatter_describe().c_str());
         } else if (step == "exit") {
