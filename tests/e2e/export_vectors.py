@@ -1,5 +1,6 @@
 """The vector exports against OGR and the written examples: exp_dxflayers writes the chosen layers
-(ogrinfo's Layer field) with closed polygons, exp_arccover a coverage that GDAL's AVCBin driver
+(ogrinfo's Layer field) with closed polygons, exp_shape the points, lines and polygons with their
+vertices, Z and attribute texts, exp_arccover a coverage that GDAL's AVCBin driver
 reads with the dataset's lines and that a second export replaces, exp_arcgenerate and
 exp_pointtext their text byte for byte."""
 import os
@@ -127,9 +128,43 @@ def texts(work):
                                                                                   err))
 
 
+def shapes(work):
+    ksv = dataset(work, "features", [
+        'point("10",1,2,1,-1,-1,-1,0).', 'point(,3,4,1,-1,-1,-1,0).',
+        'point("30",5,6,1,-1,-1,-1,0).', line("river", [(0, 0), (5, 5), (9, 1)]),
+        line("lake", [(10, 10), (20, 10), (20, 20), (10, 20)], polygon=True),
+        'box(,10,20,30,5,1,2,0,0,255,0,0).', 'oval(,0,10,10,0,0,1.5,2,10,20,30,0).'])
+    status, said, err = run("exp_shape", [ksv, os.path.join(work, "out.shp")], work)
+    if not check(status == 0, "exp_shape: status %d %s %s" % (status, said, err)):
+        return
+    expected = {"out_points": [(1, "10", 10.0), (1, "", 10.0), (1, "30", 30.0)],
+                "out_arcs": [(3, "river", None)],
+                "out_polygons": [(5, "lake", None), (5, "", None)]}
+    for name, features in expected.items():
+        source = ogr.Open(os.path.join(work, name + ".shp"))
+        got = []
+        for feature in source.GetLayer(0):
+            g = feature.GetGeometryRef()
+            if g.GetGeometryName() == "POLYGON":
+                g = g.GetGeometryRef(0)
+            z = g.GetGeometryRef(0).GetZ() if g.GetGeometryName() == "MULTIPOINT" else None
+            count = g.GetGeometryCount() if z is not None else g.GetPointCount()
+            got.append((count, feature.GetField("KSV_Attr") or "", z))
+        source = None
+        check(got == features, "exp_shape %s: %s, expected %s" % (name, got, features))
+    # A pair that cannot be made fails the export, and the pairs made before it go.
+    os.mkdir(os.path.join(work, "bad_polygons.shp"))
+    status, _, err = run("exp_shape", [ksv, os.path.join(work, "bad.shp")], work)
+    left = sorted(n for n in os.listdir(work) if n.startswith("bad_") and n != "bad_polygons.shp")
+    check(status == 1 and "Could not open output shape file" in err and left == [],
+          "exp_shape with a polygon file it cannot make: status %d %r, left %s" % (status, err,
+                                                                                    left))
+
+
 def main():
     work = workdir()
     dxf(work)
+    shapes(work)
     arccover(work)
     texts(work)
     finish()
