@@ -70,16 +70,9 @@ int exp_arcgenerate_main(int argc, char **argv) {
             ef_dshdr(header);
         }
     } r;
-    if (eg_dshdr(&r.header, input) != 0) {
-        std::fprintf(ksm_ReturnStdErr(), "%s: could NOT load dataset header: %s\n", program, input);
-        return 1;
-    }
     ExportFile out;
-    if (!out.open(output, program)) {
-        std::fprintf(ksm_ReturnStdErr(), "%s: Could not open file '%s' for writing: %s\n", program,
-                     output, std::strerror(errno));
-        return 2;
-    }
+    if (const int rc = ksv_open(program, input, output, &r.header, out); rc >= 0)
+        return rc;
     int seq = 0;
     const int read = eg_ksvec(&r.last, &r.first, r.header, &seq);
     if (read != 0 && read != 140) {

@@ -267,16 +267,9 @@ int exp_dxflayers_main(int argc, char **argv) {
             ef_dshdr(header);
         }
     } r;
-    if (eg_dshdr(&r.header, input) != 0) {
-        std::fprintf(ksm_ReturnStdErr(), "%s: could NOT load dataset header: %s\n", program, input);
-        return 1;
-    }
     ExportFile out;
-    if (!out.open(output, program)) {
-        std::fprintf(ksm_ReturnStdErr(), "%s: Could not open file '%s' for writing: %s\n", program,
-                     output, std::strerror(errno));
-        return 2;
-    }
+    if (const int rc = ksv_open(program, input, output, &r.header, out); rc >= 0)
+        return rc;
     Writer w(out.stream(), r.header);
     write_header(w, r.header);
     if (!layer_mode) {

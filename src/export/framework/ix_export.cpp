@@ -2,6 +2,8 @@
 
 #include "ix_export.h"
 
+#include "export_file.h"
+
 #include "kestrum/import/import_control.h"
 #include "kestrum/import/ix_args.h"
 #include "kestrum/import/line_protocol.h"
@@ -9,6 +11,7 @@
 #include "kestrum/records/dshdr.h"
 #include "kestrum/vector/vector_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -47,6 +50,20 @@ bool arc_switch_without_use(int letter) {
 void arc_unknown_switch(int letter) {
     ix_verbose_text("WARNING: Switch -%s is unknown may not be supported\n",
                     std::string(1, static_cast<char>(letter)).c_str());
+}
+
+int ksv_open(const char *program, const char *input, const char *output, DatasetHeader **header,
+             ExportFile &out) {
+    if (eg_dshdr(header, input) != 0) {
+        std::fprintf(ksm_ReturnStdErr(), "%s: could NOT load dataset header: %s\n", program, input);
+        return 1;
+    }
+    if (!out.open(output, program)) {
+        std::fprintf(ksm_ReturnStdErr(), "%s: Could not open file '%s' for writing: %s\n", program,
+                     output, std::strerror(errno));
+        return 2;
+    }
+    return -1;
 }
 
 int ksv_usage(const char *program) {

@@ -34,6 +34,13 @@ bool arc_switch_without_use(int letter);
 // The warning for a switch these exports do not know.
 void arc_unknown_switch(int letter);
 
+class ExportFile;
+
+// The input's header read and the output created for a vector export that names both: -1 to go
+// on, else the status to end with (1 for the header, 2 for the output) after the message.
+int ksv_open(const char *program, const char *input, const char *output, DatasetHeader **header,
+             ExportFile &out);
+
 // "%s: USAGE: ..." of the vector exports with an input and an output name; 1.
 int ksv_usage(const char *program);
 
