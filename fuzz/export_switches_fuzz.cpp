@@ -2,6 +2,7 @@
 // ARC/INFO exports, over arbitrary command lines: the first line is also given to the band-list
 // reader alone, the others are the words.
 #include "exp_arcbil.h"
+#include "exp_arccover.h"
 #include "export_framework.h"
 
 #include "kestrum/util/options.h"
@@ -63,6 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     kestrum::exp::ArcBilSwitches bil;
     if (kestrum::exp::exp_arcbil_parse(argc, argv.data(), &bil) == -1 &&
         (!bil.input || std::string(bil.input).size() <= 2))
+        abort();
+    kestrum::exp::ArcCoverSettings cover;
+    if (kestrum::exp::exp_arccover_parse(argc, argv.data(), &cover) == -1 &&
+        (!cover.input || std::string(cover.input).size() < 3 || !cover.output))
         abort();
     return 0;
 }

@@ -85,12 +85,12 @@ def main():
         check(code == 0 and ok, "hc_rgbsep plane %s: %s %s" % (ext, files, err))
 
     # A filter starts once a strip: only hc_rotate, which turns through the core's rotation,
-    # loads the suite's shared library.
+    # loads the suite's shared library; hc_netpbm reads no stream, it exports a dataset.
     for program in sorted(glob.glob(os.path.join(BIN, "hc_*"))):
         needed = [line.split("[")[1].rstrip("]") for line in
                   tool("readelf", "-d", program).decode().splitlines() if "(NEEDED)" in line]
         loads_core = any(n.startswith("libkestrum") for n in needed)
-        check(loads_core == (os.path.basename(program) == "hc_rotate"),
+        check(loads_core == (os.path.basename(program) in ("hc_rotate", "hc_netpbm")),
               "%s needs %s" % (os.path.basename(program), needed))
     finish()
 

@@ -7,7 +7,7 @@ import os
 import subprocess
 
 from import_support import (check, converse, finish, header_text, header_value, random_bytes,
-                            run, workdir)
+                            run, tape_installation, workdir)
 from legacy_support import close, fixtures, header_corners, ksv_objects, points_of
 
 work = workdir()
@@ -210,6 +210,66 @@ def arc_cover():
           "imp_arccover without an answer: %d %s %s" % (status, out, err))
 
 
+def same_header(a, b):
+    """Two headers equal but for their names and times."""
+    def kept(path):
+        return [line for line in header_text(os.path.join(work, path)).splitlines()
+                if line.split("=")[0].strip() not in ("Name", "LastUpdated", "SenseDate")]
+    return kept(a) == kept(b)
+
+
+def as2482():
+    write("as.txt", fixtures.as2482_text())
+    write("as.dat", fixtures.as2482_fixed())
+    text_objects = imported("imp_as2482", "as.txt", "as_text")
+    fixed_objects = imported("imp_as2482", "as.dat", "as_fixed")
+    check(read_bytes("as_text") == read_bytes("as_fixed") and
+          same_header("as_text.ksv", "as_fixed.ksv"),
+          "imp_as2482: text and length framing give the same dataset")
+    check(kinds(text_objects) == ["poly", "text", "poly", "text"],
+          "imp_as2482: %s" % kinds(text_objects))
+    if len(text_objects) == 4:
+        check(close(points_of(text_objects[0][2])[0] + points_of(text_objects[0][2])[1],
+                    (12345.67, 76543.21, 1, 2)) and
+              text_objects[1][2][:2] == [50, 6] and text_objects[1][3] == ["HELLO"] and
+              len(text_objects[3][3][0]) == 254,
+              "imp_as2482: scaled tuples, a bad tuple dropped, annotations %s" % text_objects)
+    text = header_text(os.path.join(work, "as_text.ksv"))
+    check(header_value(text, "Projection") == "TMAMG55" and header_value(text, "Datum") == "AGD66"
+          and header_value(text, "CoordinateType") == "EN" and
+          header_corners(os.path.join(work, "as_text.ksv")) == ((1, 76543.21), (12345.67, 1)),
+          "imp_as2482: AMG zone and EN extents in\n%s" % text)
+    # imp_as2482b: the same records one a read from a tape, and framed by lengths on disk.
+    env = tape_installation(work, {"AsTape": [r.encode() for r in fixtures.as2482_records()] +
+                                   [None]})
+    status, out, err = run("imp_as2482b", ["AsTape", "as_tape.ksv"], work, env=env)
+    check(status == 0, "imp_as2482b on a tape: %d %s %s" % (status, out, err))
+    status, out, err = run("imp_as2482b", ["as.dat", "as_disk.ksv"], work)
+    check(status == 0 and read_bytes("as_tape") == read_bytes("as_disk") and
+          read_bytes("as_disk") and same_header("as_tape.ksv", "as_disk.ksv") and
+          header_value(header_text(os.path.join(work, "as_disk.ksv")), "Type") == "KSS",
+          "imp_as2482b: tape and disk give the same old-format dataset: %d %s" % (status, err))
+    whole = fixtures.as2482_fixed()
+    records = fixtures.as2482_records()
+    bad_segment = "".join("%04d" % (len(r) + 4) + r for r in
+                          [records[0], records[1].replace("0048L ", "0248L ")]).encode()
+    for what, content in (("cut", whole[:len(whole) - 40]), ("random", random_bytes(3000)),
+                          ("claim", b"9999" + whole[4:]), ("segment", bad_segment)):
+        for program in ("imp_as2482", "imp_as2482b"):
+            name = write("bad_%s.as" % what, content)
+            stem = "bad_%s_%s" % (program, what)
+            status, out, err = run(program, [name, stem + ".ksv"], work)
+            check(status == 1 and (out + err).strip() and
+                  not os.path.exists(os.path.join(work, stem + ".ksv")) and
+                  not os.path.exists(os.path.join(work, stem)),
+                  "%s on a %s file: %d %s %s" % (program, what, status, out, err))
+
+
+def read_bytes(name):
+    path = os.path.join(work, name)
+    return open(path, "rb").read() if os.path.exists(path) else None
+
+
 def hostile_text():
     """Random bytes and cut files through the text readers: no sanitizer report, and a status
     of 0 or 1 with nothing half written."""
@@ -242,6 +302,7 @@ lines()
 wells()
 dlg()
 arc_cover()
+as2482()
 hostile_text()
 unknown_switch()
 finish()

@@ -303,11 +303,111 @@ def dialogs(tmp):
           "no dataset: %s" % r.stdout)
 
 
+def dlg_record(fields):
+    """An 80-character record of fields (column, text, width): texts right-aligned."""
+    r = [" "] * 80
+    for column, text, width in fields:
+        text = str(text).rjust(width) if width else str(text)
+        r[column:column + len(text)] = text
+    return "".join(r)[:80]
+
+
+def dlg_file(path, banner="USGS-NMD DLG DATA - CHARACTER FORMAT - 09-29-82 VERSION", zone=13):
+    """An optional-format DLG-3 file: two nodes, one area and a closed contour line, with their
+    attribute pairs."""
+    records = []
+
+    def add(*fields):
+        records.append(dlg_record(fields))
+
+    def ints(values):
+        for k in range(0, len(values), 12):
+            add(*[(6 * i, v, 6) for i, v in enumerate(values[k:k + 12])])
+
+    add((0, banner, 0))
+    add((0, "CONTOUR QUAD, XX", 0), (41, "1982", 0), (52, "24000", 0))
+    add((0, "HYPSOGRAPHY OVERLAY", 0))
+    add((0, 3, 6), (6, 1, 6), (12, zone, 6), (18, 2, 6), (24, "0.25000000000D+01", 18),
+        (42, 4, 6), (48, 0, 6), (54, 4, 6), (60, 1, 6))
+    for r in range(5):
+        add(*[(24 * i, "0.0", 24) for i in range(3)])
+    add((0, "0.10000000000D+01", 18), (18, "0.0", 18), (36, "0.0", 18), (54, "0.0", 18))
+    for label, x, y in (("SW", 500000, 4000000), ("NW", 500000, 4010000),
+                        ("NE", 512000, 4010000), ("SE", 512000, 4000000)):
+        add((0, label, 0), (6, "45.0", 12), (18, "-105.0", 18), (36, "%.1f" % x, 12),
+            (48, "%.1f" % y, 12))
+    add((0, "HYPSOGRAPHY", 0), (20, 20, 4), (24, 2, 6), (30, 2, 6), (40, 1, 6), (46, 1, 6),
+        (56, 1, 6), (62, 1, 6))
+    for n, (x, y, attrs) in enumerate([(501000, 4001000, [20, 200, 22, 1250]),
+                                       (502000, 4002000, [21, 1250])]):
+        add((0, "N", 0), (1, n + 1, 5), (6, "%.2f" % x, 12), (18, "%.2f" % y, 12), (36, 0, 6),
+            (48, len(attrs) // 2, 6))
+        ints(attrs)
+    add((0, "A", 0), (1, 1, 5), (6, "5.0", 12), (18, "5.0", 12), (36, 0, 6), (42, 0, 6),
+        (48, 0, 6))
+    contour = [(503000, 4003000), (504000, 4003000), (504000, 4004000), (503000, 4003000)]
+    add((0, "L", 0), (1, 1, 5), (6, 1, 6), (12, 1, 6), (18, 1, 6), (24, 1, 6),
+        (42, len(contour), 6), (48, 3, 6))
+    for k in range(0, len(contour), 3):
+        add(*sum([[(24 * j, "%.2f" % x, 12), (24 * j + 12, "%.2f" % y, 12)]
+                  for j, (x, y) in enumerate(contour[k:k + 3])], []))
+    ints([22, 100, 20, 605, 20, 205])
+    add((0, "E", 0))
+    with open(path, "w") as f:
+        f.write("".join(records))
+
+
+def dlg_and_vector(tmp):
+    dlg = os.path.join(tmp, "contours.dlg")
+    dlg_file(dlg)
+    fields, points = read("file=" + dlg)
+    check(fields.get("extractor") == "dlgpoints.so", "the DLG file is bound to dlgpoints")
+    check(fields.get("cspace") == "NAD27|NUTM13|2", "UTM space: %s" % fields.get("cspace"))
+    check(fields.get("extents") == "500000 4010000 512000 4000000",
+          "extents of the control points: %s" % fields.get("extents"))
+    expected = [(501000, 4001000, 1250), (502000, 4002000, 11250),
+                (503000, 4003000, -100.5), (504000, 4003000, -100.5), (504000, 4004000, -100.5)]
+    check(points == [tuple(map(float, p)) for p in expected], "DLG heights: %s" % points)
+    dlg_file(os.path.join(tmp, "zone5.dlg"), zone=5)
+    fields, _ = read("file=" + os.path.join(tmp, "zone5.dlg"))
+    check(fields.get("cspace") == "NAD27|NUTM5|2", "zone 5: %s" % fields.get("cspace"))
+    dlg_file(os.path.join(tmp, "banner.dlg"), banner="SOME OTHER DATA")
+    rc, out = probe("check", "dlgpoints", "file=" + os.path.join(tmp, "banner.dlg"))
+    check("result: 175" in out and "is not in .dlg format" in out, "no DLG banner: " + out)
+
+    ksv = os.path.join(tmp, "heights")
+    write(ksv, "poly(120,5,[0,0,1,0,2,0,3,0,4,1],0,1,0,0,0,0,-1,-1,-1,0).\n"
+          "polygon(abc,4,[10,10,20,10,20,20,10,10],0,1,0,0,-1,-1,-1,0).\n"
+          "point(7.5m,30,40,0,-1,-1,-1,0)\n"
+          "poly(,2,[50,50,60,60],0,1,0,0,0,0,-1,-1,-1,0).\n"
+          "vtext(9,2,3,2,3.01,2.031,3,Courier,0,0.0102,1,0,-0,0,255,0,0,0,[\n\t\"nine\"]).\n")
+    write(ksv + ".ksv", "DatasetHeader Begin\n\tVersion\t= \"7.1\"\n\tDataType\t= Vector\n"
+          "\tCoordinateSpace Begin\n\t\tDatum\t= \"WGS84\"\n\t\tProjection\t= \"NUTM33\"\n"
+          "\t\tCoordinateType\t= EN\n\tCoordinateSpace End\n\tVectorInfo Begin\n"
+          "\t\tType\t= KSVEC\n\t\tFileFormat\t= ASCII\n\t\tExtents Begin\n"
+          "\t\t\tTopLeftCorner Begin\n\t\t\t\tEastings\t= 0\n\t\t\t\tNorthings\t= 60\n"
+          "\t\t\tTopLeftCorner End\n\t\t\tBottomRightCorner Begin\n"
+          "\t\t\t\tEastings\t= 60\n\t\t\t\tNorthings\t= 0\n\t\t\tBottomRightCorner End\n"
+          "\t\tExtents End\n\tVectorInfo End\nDatasetHeader End\n")
+    fields, points = read("--null", -9999, "file=" + ksv + ".ksv")
+    check(fields.get("extractor") == "ksvpoints.so", "the vector map is bound to ksvpoints")
+    check(fields.get("cspace") == "WGS84|NUTM33|2" and fields.get("extents") == "0 60 60 0",
+          "space and extents of the header: %s" % fields)
+    expected = [(0, 0, 120), (1, 0, 120), (2, 0, 120), (3, 0, 120), (4, 1, 120),
+                (10, 10, 0), (20, 10, 0), (20, 20, 0), (10, 10, 0), (30, 40, 7.5)]
+    check(points == [tuple(map(float, p)) for p in expected], "vector heights: %s" % points)
+    _, points = read("file=" + ksv + ".ksv")
+    check(len(points) == 6, "height 0 dropped by the null height: %s" % points)
+    rc, out = probe("check", "ksvpoints", "file=" + os.path.join(tmp, "grid.kss"))
+    check("result: 175" in out and "is not in .ksv format" in out, "a raster header: " + out)
+
+
 def listing():
     rc, out = probe("list")
     rows = [r for r in out.splitlines() if not r.startswith("xyz_text")]
-    check(rows == ["dxfpoints.so|AutoCAD DXF|.dxf|1.0",
+    check(rows == ["dlgpoints.so|DLG-3|.dlg|1.0", "dxfpoints.so|AutoCAD DXF|.dxf|1.0",
                    "ksspoints.so|Kestrum Raster Dataset |.kss|1.0",
+                   "ksvpoints.so|Vector Map |.ksv|1.0",
                    "xyzpoints.so|Ascii XYZ text|.txt|1.0"], "list: %s" % rows)
 
 
@@ -317,4 +417,5 @@ with tempfile.TemporaryDirectory() as tmp:
     dxf_files(tmp)
     raster_cells(tmp)
     dialogs(tmp)
+    dlg_and_vector(tmp)
 finish()

@@ -82,9 +82,13 @@
 //   scatter-lut <name>       chooses a look-up table (or "SOLID COLOR") in the setup dialog
 //   scatter-save <path>      saves the current scattergram as its save chooser does
 //   scatter-close <n>        closes the n-th scattergram window (from 0)
-//   scatter                  prints every scattergram's input, limits, counts and regions
+//   scatter                  prints every scattergram's input, limits, counts and regions, and
+//                            the current window's region layers
+//   wait-file <path>         waits up to 20 seconds for a file to exist
 //   exit                     the orderly exit
+//   alg-...                  the algorithm window's steps (probe_alg.h)
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
+#include "alg_window.h"
 #include "callbacks.h"
 #include "canvas.h"
 #include "canvas_position.h"
@@ -102,6 +106,7 @@
 #include "pos_window.h"
 #include "preferences.h"
 #include "preferences_dialog.h"
+#include "probe_alg.h"
 #include "records.h"
 #include "save.h"
 #include "save_job.h"
@@ -140,6 +145,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -319,6 +325,8 @@ vdialog *shell_dialog(const std::string &name) {
         return d3_settings_window;
     if (name == "main")
         return main_window;
+    if (name == "overlays_dialog")
+        return alg_window_dialog();
     if (name == "scatter_image")
         return p_current_si ? p_current_si->p_dialog : nullptr;
     if (name == "scatter_setup")
@@ -348,7 +356,7 @@ vdialogItem *dialog_item(const std::string &name) {
     for (const char *d :
          {"geoposition_dialog", "traverse_dialog", "trav_save_dialog", "preferences_dialog",
           "sunangle_dialog", "save_as_ds_dialog", "d3_settings_dialog", "cell_text_dialog",
-          "cell_text_setup_dialog", "scatter_image", "scatter_setup"})
+          "cell_text_setup_dialog", "scatter_image", "scatter_setup", "overlays_dialog"})
         if (vdialog *dialog = shell_dialog(d))
             if (vdialogItem *item = g_item_recurse_plus(dialog, name.c_str(), __FILE__, __LINE__))
                 return item;
@@ -889,6 +897,7 @@ void run_steps() {
             d3_step(words);
         } else if (step == "d3set") {
             d3set_step(words);
+        } else if (alg_probe_step(step, words)) {
         } else if (step == "scatter-open") {
             std::string path;
             std::getline(words >> std::ws, path);
@@ -947,6 +956,12 @@ void run_steps() {
             if (s)
                 scatter_close_window(s->p_dialog);
             idle();
+        } else if (step == "wait-file") {
+            std::string path;
+            std::getline(words >> std::ws, path);
+            for (int i = 0; i < 200 && access(path.c_str(), F_OK) != 0; i++)
+                veventProcessFor(100);
+            printf("wait-file: %s\n", access(path.c_str(), F_OK) == 0 ? "there" : "missing");
         } else if (step == "scatter") {
             printf("%s", scatter_describe().c_str());
         } else if (step == "exit") {

@@ -291,6 +291,37 @@ def svs_expected():
     return [[first[row], second[row]] for row in range(10)]
 
 
+# ----------------------------------------------------------------------------- AS2482
+
+def as2482_records():
+    """A definition record (a descriptive segment and an essential one: AMG zone 55, 7-digit x
+    and y, scale 100 dividing) and two feature records: a line feature with a line of three
+    tuples (one bad), an empty segment, an annotation and a name segment; an area with a line
+    of two tuples and a 300-character annotation."""
+    essential = ("0050" + "E" + "A" + " 55" + " 7" + "0000000" + " 7" + "0000000" + "000000100" +
+                 "D" + " " + "0" + "000000" + "0001" + " ")
+    assert len(essential) == 50
+    definition = "D" + "0012DHELLO W" + essential
+    line = "0048L " + "12345677654321" + "?0000000000000" + "00001000000200"
+    annotation = "0054A " + "0090" + "000000500" + "00000250" + "00" + "0005" + "  " + \
+        "00050000000600" + "HELLO"
+    assert len(annotation) == 54
+    feature1 = "F00000001B2 " + line + "0006L " + annotation + "0010NABCD "
+    long_text = "".join(chr(ord("A") + i % 26) for i in range(300))
+    annotation2 = "%04dA " % (49 + 300) + "0000" + "000000100" + "00000100" + "00" + "0300" + \
+        "  " + "00100000002000" + long_text
+    feature2 = "F00000002L2 " + "0034L " + "00001000000100" + "00002000000300" + annotation2
+    return [definition, feature1, feature2]
+
+
+def as2482_text():
+    return "".join(r + "\n" for r in as2482_records()).encode()
+
+
+def as2482_fixed():
+    return "".join("%04d" % (len(r) + 4) + r for r in as2482_records()).encode()
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -299,6 +330,7 @@ def main():
         "contours.txt": contour_lines(), "coded.txt": coded_lines(), "free.txt": free_lines(),
         "wells.txt": wells(), "optional.dlg": dlg_optional(), "grids.ecs": ecs_three_grids(),
         "savefile.cps": cps1_savefile(), "grid.svs": svs_grid(),
+        "as2482.txt": as2482_text(), "as2482.dat": as2482_fixed(),
     }
     for name, data in files.items():
         with open(os.path.join(out, name), "wb") as f:

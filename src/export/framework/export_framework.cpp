@@ -133,15 +133,15 @@ int export_parse_bands(ExportState &state, const char *text) {
         }
         if (!ok)
             return refuse("%s: Band request invalid: '%s'\n", state.command.c_str(), text);
-        for (int64_t b = lo; b <= hi && state.band_numbers.size() < size_t{kMaxBands}; ++b)
+        for (int64_t b = lo; b <= hi && state.band_numbers.size() < size_t{kMaxBands}; ++b) {
             state.band_numbers.push_back(static_cast<int>(b));
+            state.band_texts.push_back(std::to_string(b));
+        }
         if (!end)
             break;
         item = end + 1;
     }
     state.bands = static_cast<int>(state.band_numbers.size());
-    for (int b : state.band_numbers)
-        state.band_texts.push_back(std::to_string(b));
     if (state.debug) {
         FILE *err = ksm_ReturnStdErr();
         std::fprintf(err, "%s: DEBUG: Band list (before sort) is: ", state.command.c_str());

@@ -2,6 +2,7 @@
 // callbacks that menu and toolbar items name and then the callback-data values.
 #include "callbacks.h"
 
+#include "alg_window.h"
 #include "canvas.h"
 #include "cell_profile.h"
 #include "dataset_load.h"
@@ -18,6 +19,7 @@
 #include "startup.h"
 #include "sunangle.h"
 #include "traverse.h"
+#include "viewmode.h"
 #include "zoom.h"
 
 #include "kestrum/platform/error.h"
@@ -61,7 +63,7 @@ const Entry kTable[] = {
     {"annotate_vector_cb", &nyi, 0, false},
     {"annotate_region_cb", &nyi, 0, false},
     {"annotate_arcinfo_cb", &nyi, 0, false},
-    {"viewmode_cb", &nyi, 0, false},
+    {"viewmode_cb", &viewmode_cb, 0, false},
     {"zoom_buttons_cb", &zoom_buttons_item, 0, false},
     {"profile_cb", &profile_cb, 0, false},
     {"position_cb", &position_cb, 0, false},
@@ -70,8 +72,8 @@ const Entry kTable[] = {
     {"gcp_cb", &nyi, 0, false},
     {"extract_traverse_cb", &extract_traverse_cb, 0, false},
     {"scatter_cb", &scatter_cb, 0, false},
-    {"edit_alg_cb", &nyi, 0, false},
-    {"new_alg_cb", &nyi, 0, false},
+    {"edit_alg_cb", &edit_alg_cb, 0, false},
+    {"new_alg_cb", &new_alg_cb, 0, false},
     {"load_alg_cb", &load_alg_cb, 0, false},
     {"load_any_cb", &load_any_cb, 0, false},
     {"load_any_new_surface_cb", &load_any_new_surface_cb, 0, false},
@@ -103,7 +105,7 @@ const Entry kTable[] = {
     {"set_mode_pointer_cb", &pointer_mode_item<2>, 0, false},
     {"set_mode_roam_cb", &pointer_mode_item<0>, 0, false},
     {"set_mode_zoom_cb", &pointer_mode_item<1>, 0, false},
-    {"explore_cb", &nyi, 0, false},
+    {"explore_cb", &explore_cb, 0, false},
     {"geocode_tool_cb", &nyi, 0, false},
     {"camera_wizard_cb", &nyi, 0, false},
     {"grid_wizard_cb", &nyi, 0, false},

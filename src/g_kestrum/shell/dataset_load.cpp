@@ -2,6 +2,7 @@
 // following the current layer, the header shown by their Info... buttons, and the load itself.
 #include "dataset_load.h"
 
+#include "alg_window.h"
 #include "later.h"
 #include "notify.h"
 #include "preferences.h"
@@ -72,7 +73,7 @@ int link_chosen(g_dlink_chsr_info *, const char *value, void *, int layer_only);
 
 void open_link_chooser(Stream *l) {
     if (being_edited(l)) {
-        g_pop_warning(alg_window_create(), "%s",
+        g_pop_warning(alg_window_built(), "%s",
                       "This layer is currently being annotated and cannot be changed until "
                       "annotation mode has been completed for the layer.");
         return;
@@ -165,7 +166,7 @@ int load(const char *name, bool report, int layer_only, bool adjust, bool invali
         g_pop_warning(nullptr, "%s", "There is no algorithm to apply the dataset to\n");
         return 0;
     }
-    if (!alg_window_create())
+    if (!alg_window_built())
         return 0;
     if (g_load_data_source_into_layer(a, l, nullptr, name, report ? 1 : 0, layer_only,
                                       adjust ? 1 : 0, 0, pref_reproject_on_fly() ? 1 : 0) != 0)
@@ -212,9 +213,9 @@ void make_current(Algorithm *a, Stream *l) {
         flag = CHANGE_LAYER;
     }
     if (flag) {
-        alg_window_own_change = 1;
+        alg_change_guard = 1;
         notify_change(flag, nullptr);
-        alg_window_own_change = 0;
+        alg_change_guard = 0;
     }
 }
 
@@ -254,7 +255,7 @@ int apply_dataset_to_current_layer(const char *name, void *, int arcinfo_mode) {
     if (arcinfo_mode)
         return load(name, false, 1, true, false);
     Algorithm *a = current_algorithm();
-    if (!a || !a->current_layer || !alg_window_create())
+    if (!a || !a->current_layer || !alg_window_built())
         return load(name, true, 1, false, false); // the refusal and its warning
     if (empty(name)) {
         notify_change(CHANGE_DATASET, nullptr);

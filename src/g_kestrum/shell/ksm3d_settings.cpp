@@ -7,6 +7,7 @@
 #include "canvas.h"
 #include "notify.h"
 #include "preferences.h"
+#include "viewmode.h"
 
 #include "kestrum/records/algorithm.h"
 #include "ksm3d/ksm3d.h"
@@ -334,12 +335,7 @@ void surface_items_update() {
     Surface *s = a->current_surface;
     if (!s)
         return;
-    if (color_mode && voptionmenuGetMenu(color_mode)) {
-        // The colour modes are listed by their numbers from 1.
-        const int n = vmenuGetItemCount(voptionmenuGetMenu(color_mode));
-        if (s->ColorMode >= 1 && s->ColorMode <= n)
-            voptionmenuSetSelection(color_mode, s->ColorMode - 1);
-    }
+    mode_menu_select(color_mode, s->ColorMode);
     const char *name =
         s->LookupTable && s->LookupTable[0] ? s->LookupTable : pref_pseudo_lut_name();
     if (lookup_table && voptionmenuGetMenu(lookup_table)) {
@@ -413,7 +409,7 @@ void setup_3d_settings_items(vdialog *dialog) {
     lookup_table = find_as<voptionmenu>("lookup_table");
     text_label = find("text_label");
     if (lookup_table)
-        g_setup_lut_menu(dialog, lookup_table, 0, nullptr);
+        lut_menu_build(lookup_table, pref_pseudo_lut_name());
     if (current_dest)
         surface_items_update();
 }

@@ -73,18 +73,14 @@ void geocode_kill_rectify_jobs() {}
 void grid_kill_job() {}
 void geocode_init() {}
 void dig_close_serial_port() {}
-vdialog *alg_window_create() {
-    return main_window;
-}
-unsigned char alg_window_own_change = 0;
 int annot_is_open() {
     return 0;
 }
 void annot_shutdown() {}
 void annot_classes_init() {}
 void pagesize_register_listener() {}
-void toolbar_menu_save_prefs() {}
-void notify_dests_of_comments(const char *) {}
+void annot_open_for_layer(int, int, int) {}
+void transform_dialog_update_lut() {}
 void rwl_window_changed(DestStruct *) {}
 void rwl_window_closing(DestStruct *) {}
 

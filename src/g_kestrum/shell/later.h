@@ -21,19 +21,16 @@ void grid_kill_job();
 void geocode_init();
 void dig_close_serial_port();
 
-// Annotation and the algorithm window.
-// The algorithm window (built once; the main window stands in for it until it is built).
-struct vdialog;
-vdialog *alg_window_create();
-// Set around announcements that the algorithm window's own listeners are to skip.
-extern unsigned char alg_window_own_change;
+// Annotation.
 // 1 while the annotation palette is open.
 int annot_is_open();
 void annot_shutdown();
 void annot_classes_init();
 void pagesize_register_listener();
-void toolbar_menu_save_prefs();
-void notify_dests_of_comments(const char *text);
+// Annotation of a layer from a palette position (-1, -1: none), asking for the layer when `ask`.
+void annot_open_for_layer(int x, int y, int ask);
+// The Transform editor's colour strip follows the current surface's look-up table.
+void transform_dialog_update_lut();
 void rwl_window_changed(struct DestStruct *dest);
 void rwl_window_closing(struct DestStruct *dest);
 

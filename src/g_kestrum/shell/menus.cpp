@@ -11,6 +11,7 @@
 #include "records.h"
 #include "startup.h"
 #include "usermenu.h"
+#include "viewmode.h"
 #include "zoom.h"
 
 #include "kestrum/platform/console.h"
@@ -575,7 +576,10 @@ vdialogItem *toolbar_container_at(int index) {
     return index >= 0 && index < toolbar_count() ? toolbar_containers[index] : nullptr;
 }
 
-void view_menu_listener(int, void *) {}
+void view_menu_listener(int, void *) {
+    view_mode_menu_update(menus_find("view_menu"),
+                          current_dest ? current_dest->algorithm : nullptr);
+}
 
 void windows_menu_add(DestStruct *dest) {
     if (!windows_menu || !dest)

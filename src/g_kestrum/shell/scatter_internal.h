@@ -189,3 +189,7 @@ void scatter_delete_layer(Algorithm *algorithm, struct Stream *layer);
 // Writes the picture as a 3-band dataset: 0, or 1 with *error set.
 int scatter_write_dataset(const ScatterInfo *si, const char *path, std::string *error);
 void scatter_save_to(ScatterInfo *si, const char *path);
+// Writes the dataset and the algorithm under the out_ names: 0, or 1 with *error set.
+int scatter_write_outputs(ScatterInfo *si, std::string *error);
+void scatter_save_for_print(ScatterInfo *si);
+void scatter_print(ScatterInfo *si);

@@ -3,6 +3,7 @@
 #include "scatter.h"
 #include "scatter_internal.h"
 
+#include "canvas.h"
 #include "notify.h"
 #include "preferences.h"
 #include "records.h"
@@ -72,8 +73,12 @@ void set_input_band(Stream *l, int input, const std::string &band) {
 void set_colour(Stream *l, const uint8_t c[3]) {
     if (l->colour_count < 1 || !l->colours)
         return;
-    for (int i = 0; i < 3; i++)
+    for (int i = 0; i < 3; i++) {
         l->colours[i] = static_cast<uint16_t>(c[i] << 8);
+        // The engine paints with the run-time copy.
+        if (l->colours24)
+            l->colours24[i] = c[i];
+    }
 }
 
 ScatterRegion *region_by_own_id(ScatterInfo *w, int id) {
@@ -146,10 +151,14 @@ void add_layer(Algorithm *a, const std::string &formula, const std::string &data
         return;
     }
     Surface *s = a->current_surface;
-    l->next = s->streams;
-    if (s->streams)
-        s->streams->previous = l;
-    s->streams = l;
+    Stream **end = &s->streams;
+    Stream *last = nullptr;
+    while (*end) {
+        last = *end;
+        end = &(*end)->next;
+    }
+    l->previous = last;
+    *end = l;
     a->current_layer = l;
     free(l->Dataset);
     l->Dataset = strsave(dataset.c_str());
@@ -166,6 +175,14 @@ void add_layer(Algorithm *a, const std::string &formula, const std::string &data
     set_colour(l, colour);
     g_load_data_source_into_layer(a, l, nullptr, dataset.c_str(), 1, 1, 0, 1,
                                   pref_reproject_on_fly() ? 1 : 0);
+}
+
+// The image window's layers changed: it is processed again at once, whatever the Auto Refresh
+// preference, since the display engine's kept tiles belong to the old layers.
+void window_layers_changed(void *source) {
+    notify_change(CHANGE_ALGORITHM, source);
+    if (current_dest && current_dest->canvas && !pref_auto_refresh())
+        canvas_update_algorithm(current_dest->canvas);
 }
 
 void remove_entry(ScatterInfo *w, int index) {
@@ -187,7 +204,7 @@ void scatter_region_add(ScatterInfo *w, int id) {
     if (current_dest && in_window_space(w)) {
         add_layer(window_algorithm(), scatter_region_formula(w->work_box), w->dataset_name,
                   w->region_colour, w->x_band, w->y_band, id);
-        notify_change(CHANGE_ALGORITHM, w);
+        window_layers_changed(w);
     }
     const ScatterBox box = w->work_box;
     append_region(w, w->x_band, w->y_band, box, w->region_colour, id);
@@ -225,7 +242,7 @@ void scatter_region_update(ScatterInfo *w, int id) {
             }
             set_input_band(l, 1, w->x_band);
             set_input_band(l, 2, w->y_band);
-            notify_change(CHANGE_ALGORITHM, w);
+            window_layers_changed(w);
         }
     }
     widen(w);
@@ -277,7 +294,7 @@ void scatter_delete_selected(ScatterInfo *w) {
     }
     if (Stream *l = layer_of(region_by_own_id(w, id))) {
         scatter_delete_layer(window_algorithm(), l);
-        notify_change(CHANGE_ALGORITHM, w);
+        window_layers_changed(w);
     }
     const int index = index_holding(w, id);
     if (index >= 0)
@@ -328,7 +345,7 @@ void scatter_regions_readd_layers(void *source) {
             if (!layer_of(&r))
                 add_layer(a, scatter_region_formula(r.box), w->dataset_name, r.colour,
                           r.x_band_name, r.y_band_name, r.own_object_id);
-        notify_change(CHANGE_ALGORITHM, w);
+        window_layers_changed(w);
     }
 }
 
@@ -338,7 +355,7 @@ void scatter_regions_remirror(ScatterInfo *w) {
         if (Stream *l = layer_of(&r)) {
             if (!other_id(r)) {
                 scatter_delete_layer(window_algorithm(), l);
-                notify_change(CHANGE_ALGORITHM, scatter_list);
+                window_layers_changed(scatter_list);
             } else {
                 l->IsScattergramRegion = other_id(r);
             }

@@ -139,6 +139,12 @@ int scatter_write_dataset(const ScatterInfo *si, const char *path, std::string *
     return failed != 0;
 }
 
+int scatter_write_outputs(ScatterInfo *si, std::string *error) {
+    if (scatter_write_dataset(si, si->out_dataset_name.c_str(), error) != 0)
+        return 1;
+    return write_algorithm(si, error);
+}
+
 void scatter_save_to(ScatterInfo *si, const char *path) {
     si->out_dataset_name = path;
     si->out_vector_name = strip_extension(path) + "_mean_vecs.ksv";
@@ -152,6 +158,3 @@ void scatter_save_to(ScatterInfo *si, const char *path) {
         g_pop_warning(si->p_dialog, "%s", error.c_str());
     scatter_busy_off();
 }
-
-// Printing is started by the setup dialog's Print command; nothing runs until it is built.
-void scatter_print_cleanup() {}

@@ -3,9 +3,9 @@
 #include "scatter.h"
 #include "scatter_internal.h"
 
-#include "later.h"
 #include "notify.h"
 #include "records.h"
+#include "startup.h"
 
 #include "kestrum/coords/conversion.h"
 #include "kestrum/platform/error.h"
@@ -441,7 +441,11 @@ int scatter_setup_command_run(int command) {
             g_pop_warning(scatter_setup_dialog, "%s", "No Scattergram to Print");
             return 1;
         }
-        not_yet_implemented();
+        scatter_busy_on();
+        status_message("Opening hardcopy engine");
+        scatter_save_for_print(si);
+        scatter_print(si);
+        scatter_busy_off();
         return 1;
     case 5:
         if (g_ksm_help(nullptr, "SCATTERGRAM") != 0)

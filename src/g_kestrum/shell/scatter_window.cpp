@@ -237,6 +237,45 @@ void scatter_copy_settings(ScatterInfo *n) {
     scatter_show_limits(n);
 }
 
+// Only the question's answer comes back: the closed window is gone by then.
+void delete_layers_answer(int answer, void *) {
+    Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
+    if (answer != 1 || !a)
+        return;
+    for (bool found = true; found;) {
+        found = false;
+        for (Surface *s = a->surfaces; s && !found; s = s->next)
+            for (Stream *l = s->streams; l && !found; l = l->next)
+                if (l->IsScattergramRegion && (l->previous || l->next)) {
+                    a->current_layer = l;
+                    scatter_delete_layer(a, l);
+                    found = true;
+                }
+    }
+    for (Surface *s = a->surfaces; s; s = s->next)
+        for (Stream *l = s->streams; l; l = l->next)
+            l->IsScattergramRegion = 0;
+    notify_change(CHANGE_ALGORITHM, a);
+}
+
+// Whether the current image window holds a layer of a region that no other window shows.
+bool has_own_layers(const ScatterInfo *r) {
+    const Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
+    for (const ScatterRegion &reg : r->p_sf) {
+        bool elsewhere = false;
+        for (int id : reg.object_id_array)
+            elsewhere = elsewhere || (id != 0 && id != reg.own_object_id);
+        if (elsewhere)
+            continue;
+        for (const Surface *s = a ? a->surfaces : nullptr; s; s = s->next)
+            for (const Stream *l = s->streams; l; l = l->next)
+                for (int id : reg.object_id_array)
+                    if (l->IsScattergramRegion && l->IsScattergramRegion == id)
+                        return true;
+    }
+    return false;
+}
+
 void scatter_destroy(ScatterInfo *r) {
     if (r == scatter_list && !r->p_next) {
         notify_register(0, &scatter_listener);
@@ -244,6 +283,11 @@ void scatter_destroy(ScatterInfo *r) {
         p_current_si = nullptr;
         scatter_setup_free();
     }
+    if (has_own_layers(r))
+        g_getyn(r->p_dialog,
+                "You have added some scattergram layers to the current algorithm. Do you want to "
+                "delete them?",
+                &delete_layers_answer, nullptr);
     const int index = [r] {
         int i = 0;
         for (ScatterInfo *s = scatter_list; s && s != r; s = s->p_next)
@@ -274,6 +318,8 @@ void scatter_destroy(ScatterInfo *r) {
         p_current_si = nullptr;
     scatter_window_count--;
     vdialog *d = r->p_dialog;
+    if (r->p_image)
+        vimageDestroy(r->p_image);
     delete r;
     if (d)
         vdialogSetNotify(d, nullptr);
@@ -537,5 +583,19 @@ std::string scatter_describe() {
     }
     if (!scatter_list)
         out = "scatter: none\n";
+    const Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
+    for (const Surface *s = a ? a->surfaces : nullptr; s; s = s->next)
+        for (const Stream *l = s->streams; l; l = l->next)
+            if (l->IsScattergramRegion) {
+                std::snprintf(buf, sizeof buf, "layer %d type %d colour %d %d %d bands %s %s: ",
+                              l->IsScattergramRegion, l->Type,
+                              l->colour_count > 0 ? l->colours[0] >> 8 : -1,
+                              l->colour_count > 0 ? l->colours[1] >> 8 : -1,
+                              l->colour_count > 0 ? l->colours[2] >> 8 : -1,
+                              l->formula.nr_args > 0 ? l->formula.args[0].BandNumber : "",
+                              l->formula.nr_args > 1 ? l->formula.args[1].BandNumber : "");
+                out += buf + std::string(l->Description ? l->Description : "") + " | " +
+                       (l->formula.text ? l->formula.text : "") + "\n";
+            }
     return out;
 }

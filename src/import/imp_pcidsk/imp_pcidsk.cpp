@@ -67,38 +67,17 @@ struct Handle {
     ~Handle() { pcidsk::close(h); }
 };
 
-// Where the look-up table goes: the installation's lut folder when the user may write there,
-// else the user's own one (made private); the output name's file part with ".lut".
+// Where the look-up table goes (import_lut_path), with a warning when KESTRUM is not set: then
+// the output's name with ".lut".
 std::string lut_path(const char *output_header, bool *private_folder) {
-    *private_folder = false;
-    const char *base = std::getenv("KESTRUM");
-    std::string name = output_header;
-    if (!base || !*base) {
-        warning(format_text("Environment variable KESTRUM not defined;\n%s\n",
-                            "you must move the .lut file to the appropriate directory to access "
-                            "it"));
-    } else {
-        const size_t slash = name.rfind('/');
-        const std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
-        std::string dir = std::string(base) + "/lut";
-        if (::access(dir.c_str(), W_OK) != 0) {
-            const char *data = std::getenv("XDG_DATA_HOME");
-            const char *home = std::getenv("HOME");
-            std::string user = data && *data   ? std::string(data)
-                               : home && *home ? std::string(home) + "/.local/share"
-                                               : std::string();
-            if (!user.empty()) {
-                user += "/kestrum";
-                ::mkdir(user.c_str(), 0700);
-                dir = user + "/lut";
-                ::mkdir(dir.c_str(), 0700);
-                *private_folder = true;
-            }
-        }
-        name = dir + "/" + file;
-    }
-    char *replaced = KSM_replace_ext(name.c_str(), ".lut");
-    std::string path = replaced ? replaced : name + ".lut";
+    std::string path = import_lut_path(output_header, private_folder);
+    if (!path.empty())
+        return path;
+    warning(format_text("Environment variable KESTRUM not defined;\n%s\n",
+                        "you must move the .lut file to the appropriate directory to access "
+                        "it"));
+    char *replaced = KSM_replace_ext(output_header, ".lut");
+    path = replaced ? replaced : std::string(output_header) + ".lut";
     safe_free(replaced);
     return path;
 }

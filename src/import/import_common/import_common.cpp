@@ -4,8 +4,10 @@
 
 #include "kestrum/import/import_framework.h"
 #include "kestrum/platform/memory.h"
+#include "kestrum/platform/paths.h"
 #include "kestrum/records/dshdr.h"
 
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,6 +134,35 @@ int64_t skip_bytes(ksm_generic_file *in, int64_t count, unsigned char *scratch,
         done += got;
     }
     return done;
+}
+
+std::string import_lut_path(const std::string &output, bool *private_folder) {
+    *private_folder = false;
+    const char *base = std::getenv("KESTRUM");
+    if (!base || !*base)
+        return {};
+    const size_t slash = output.rfind('/');
+    const std::string file = slash == std::string::npos ? output : output.substr(slash + 1);
+    std::string dir = std::string(base) + "/lut";
+    if (::access(dir.c_str(), W_OK) != 0) {
+        const char *data = std::getenv("XDG_DATA_HOME");
+        const char *home = std::getenv("HOME");
+        std::string user = data && *data   ? std::string(data)
+                           : home && *home ? std::string(home) + "/.local/share"
+                                           : std::string();
+        if (!user.empty()) {
+            user += "/kestrum";
+            ::mkdir(user.c_str(), 0700);
+            dir = user + "/lut";
+            ::mkdir(dir.c_str(), 0700);
+            *private_folder = true;
+        }
+    }
+    const std::string name = dir + "/" + file;
+    char *replaced = KSM_replace_ext(name.c_str(), ".lut");
+    std::string path = replaced ? replaced : name + ".lut";
+    safe_free(replaced);
+    return path;
 }
 
 } // namespace kestrum::imp

@@ -39,6 +39,12 @@ class Outputs {
 // in ".kss" (then it is the header's name and DataFile loses the extension).
 std::string ix_header_name(DatasetHeader *header);
 
+// Where an import writes the look-up table of its output (header or data file name): the file
+// part of the name with ".lut" in the installation's lut folder when the user may write there,
+// else in the user's own lut folder under the data directory (made 0700; *private_folder set).
+// Empty when KESTRUM is not set.
+std::string import_lut_path(const std::string &output, bool *private_folder);
+
 // The size of a regular file, or -1 for anything else (a pipe, a device, a missing file).
 int64_t regular_file_size(const char *path);
 int64_t regular_file_size(FILE *file);

@@ -127,6 +127,34 @@ TEST_F(LineReader, CachedReadsOfEveryCellInAWanderingOrder) {
     }
 }
 
+// A file shorter than its header says: reads past its end fail, each time, and the cells read
+// before and after them still give their values (a failed read leaves no entry of the list of
+// recent cells behind).
+TEST_F(LineReader, CachedReadsKeepWorkingAfterFailedReads) {
+    DatasetHeader *h = header("ks_s16_lsb");
+    ASSERT_NE(h, nullptr);
+    h->rasterinfo.NrOfLines = 4 * kTwinLines;
+    RasterHandle handle{};
+    ASSERT_EQ(eo_raster_point(&handle, h), 0) << KSS_error_text();
+    int16_t store[kTwinBands] = {};
+    void *values[kTwinBands] = {&store[0], &store[1], &store[2]};
+    auto check = [&](int line, int cell) {
+        ASSERT_EQ(eg_raster_point_cache(&handle, values, line, cell), 0) << KSS_error_text();
+        for (int b = 0; b < kTwinBands; ++b)
+            ASSERT_EQ(store[b], twin_value("s16", b, line, cell)) << line << "," << cell;
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 80; ++i)
+            check(i % kTwinLines, (i * 7 + round) % kTwinCells);
+        for (int i = 0; i < 80; ++i)
+            EXPECT_NE(
+                eg_raster_point_cache(&handle, values, 2 * kTwinLines + i % kTwinLines, i % 5), 0);
+    }
+    check(0, 0);
+    ec_raster_point(&handle);
+    ef_dshdr(h);
+}
+
 TEST_F(LineReader, StoredWindowInAnotherCellType) {
     DatasetHeader *h = header("ks_u16_msb");
     MmVDataset *m = nullptr;

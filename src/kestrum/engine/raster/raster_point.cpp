@@ -25,6 +25,7 @@
 namespace {
 
 constexpr int32_t kMaxEntries = 64;
+constexpr size_t kBuckets = 64;
 constexpr int32_t kBlockCells = 256;
 constexpr int32_t kBlockLines = 4;
 
@@ -41,17 +42,21 @@ uint64_t row_key(int32_t line, int32_t band) {
 }
 
 struct PointCache {
-    // The cells read last: key (line and cell), when last read, null flag and, in `values`, the
-    // cell's bands one after the other; the least recently read one is replaced.
+    // The cells read last: key (line and cell), null flag and, in `values`, the cell's bands one
+    // after the other. The entries are chained from the most to the least recently read (the
+    // last one is replaced) and found through a hash of their keys.
     int32_t entries = 0;
     uint64_t keys[kMaxEntries] = {};
-    uint64_t used[kMaxEntries] = {};
     uint8_t null_flags[kMaxEntries] = {};
+    int8_t newer[kMaxEntries] = {}, older[kMaxEntries] = {}; // -1: none
+    int8_t newest = -1, oldest = -1;
+    int8_t bucket_next[kMaxEntries] = {}; // -1: end of the bucket's chain
+    int8_t buckets[kBuckets];
     std::vector<unsigned char> values;
-    uint64_t clock = 0;
     std::vector<void *> slots; // one entry's values, band by band
     std::vector<Row> rows;     // band lines of the file read last, replaced in turn
     std::unordered_map<uint64_t, size_t> row_index;
+    std::vector<size_t> last_row; // per band of the handle: the row it was read from last
     size_t next_row = 0;
     bool rows_failed = false; // a whole line could not be read: cell by cell from then on
     int32_t block_cells = kBlockCells;
@@ -59,6 +64,59 @@ struct PointCache {
     std::vector<std::vector<unsigned char>> block_bands;
     std::vector<uint8_t> block_mask;
     bool has_block = false;
+
+    PointCache() { std::fill(std::begin(buckets), std::end(buckets), int8_t{-1}); }
+
+    static size_t bucket_of(uint64_t key) {
+        return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 58); // 64 buckets
+    }
+    int32_t find(uint64_t key) const {
+        for (int8_t i = buckets[bucket_of(key)]; i >= 0; i = bucket_next[i])
+            if (keys[i] == key)
+                return i;
+        return -1;
+    }
+    void unlink_key(int32_t slot) {
+        int8_t *link = &buckets[bucket_of(keys[slot])];
+        while (*link >= 0 && *link != slot)
+            link = &bucket_next[*link];
+        if (*link == slot)
+            *link = bucket_next[slot];
+    }
+    void link_key(int32_t slot, uint64_t key) {
+        keys[slot] = key;
+        int8_t &head = buckets[bucket_of(key)];
+        bucket_next[slot] = head;
+        head = static_cast<int8_t>(slot);
+    }
+    void unlink_use(int32_t slot) {
+        if (newer[slot] >= 0)
+            older[newer[slot]] = older[slot];
+        else
+            newest = older[slot];
+        if (older[slot] >= 0)
+            newer[older[slot]] = newer[slot];
+        else
+            oldest = newer[slot];
+    }
+    void make_oldest(int32_t slot) {
+        older[slot] = -1;
+        newer[slot] = oldest;
+        if (oldest >= 0)
+            older[oldest] = static_cast<int8_t>(slot);
+        oldest = static_cast<int8_t>(slot);
+        if (newest < 0)
+            newest = static_cast<int8_t>(slot);
+    }
+    void make_newest(int32_t slot) {
+        newer[slot] = -1;
+        older[slot] = newest;
+        if (newest >= 0)
+            newer[newest] = static_cast<int8_t>(slot);
+        newest = static_cast<int8_t>(slot);
+        if (oldest < 0)
+            oldest = static_cast<int8_t>(slot);
+    }
 };
 
 PointCache *cache_of(RasterHandle *h) {
@@ -132,10 +190,17 @@ int direct_read(RasterHandle *h, void **values, int32_t line, int32_t cell) {
     if (p != nullptr && h->word_swap == nullptr && h->dshdr != nullptr &&
         cell < h->dshdr->rasterinfo.NrOfCellsPerLine) {
         int32_t k = 0;
+        p->last_row.resize(static_cast<size_t>(h->nr_bands), 0);
         for (; k < h->nr_bands; ++k) {
-            const Row *row = file_row(h, p, line, h->band_index[k]);
+            const int32_t band = h->band_index[k];
+            size_t &last = p->last_row[static_cast<size_t>(k)];
+            const Row *row =
+                last < p->rows.size() && p->rows[last].line == line && p->rows[last].band == band
+                    ? &p->rows[last]
+                    : file_row(h, p, line, band);
             if (row == nullptr)
                 break;
+            last = static_cast<size_t>(row - p->rows.data());
             std::memcpy(values[k], row->bytes.data() + static_cast<size_t>(cell) * size,
                         static_cast<size_t>(size));
             if (h->swap)
@@ -325,24 +390,23 @@ int eg_raster_point_cache_ex(RasterHandle *h, void **values, uint8_t *null_flag,
     PointCache *p = cache_of(h);
     const size_t entry_bytes = static_cast<size_t>(h->nr_bands) * size;
     const uint64_t key = uint64_t{static_cast<uint32_t>(line)} << 32 | static_cast<uint32_t>(cell);
-    ++p->clock;
-    for (int32_t i = 0; i < p->entries; ++i)
-        if (p->keys[i] == key) {
-            p->used[i] = p->clock;
-            const unsigned char *at = p->values.data() + static_cast<size_t>(i) * entry_bytes;
-            for (int32_t k = 0; k < h->nr_bands; ++k)
-                std::memcpy(values[k], at + k * size, size);
-            if (null_flag != nullptr)
-                *null_flag = p->null_flags[i];
-            return 0;
+    if (const int32_t i = p->find(key); i >= 0) {
+        if (p->newest != i) {
+            p->unlink_use(i);
+            p->make_newest(i);
         }
+        const unsigned char *at = p->values.data() + static_cast<size_t>(i) * entry_bytes;
+        for (int32_t k = 0; k < h->nr_bands; ++k)
+            std::memcpy(values[k], at + k * size, size);
+        if (null_flag != nullptr)
+            *null_flag = p->null_flags[i];
+        return 0;
+    }
     int32_t slot = p->entries;
     if (slot == kMaxEntries) {
-        slot = 0;
-        for (int32_t i = 1; i < kMaxEntries; ++i)
-            if (p->used[i] < p->used[slot])
-                slot = i;
-        p->keys[slot] = ~uint64_t{0}; // no cell has this key: forgotten until read again
+        slot = p->oldest;
+        p->unlink_key(slot); // forgotten until read again
+        p->unlink_use(slot);
     }
     p->values.resize(static_cast<size_t>(kMaxEntries) * entry_bytes);
     unsigned char *at = p->values.data() + static_cast<size_t>(slot) * entry_bytes;
@@ -351,10 +415,13 @@ int eg_raster_point_cache_ex(RasterHandle *h, void **values, uint8_t *null_flag,
         p->slots[static_cast<size_t>(k)] = at + k * size;
     uint8_t flag = 0;
     const int rc = eg_raster_point_ex(h, p->slots.data(), &flag, line, cell);
-    if (rc != 0)
+    if (rc != 0) {
+        if (slot < p->entries)
+            p->make_oldest(slot); // an empty entry, the next one replaced
         return rc;
-    p->keys[slot] = key;
-    p->used[slot] = p->clock;
+    }
+    p->link_key(slot, key);
+    p->make_newest(slot);
     p->null_flags[slot] = flag;
     p->entries = std::max(p->entries, slot + 1);
     for (int32_t k = 0; k < h->nr_bands; ++k)

@@ -5,6 +5,7 @@
 #include "projections/registration.h"
 
 #include "kestrum/geo/coordsys.h"
+#include "kestrum/geo/foreign_projections.h"
 #include "kestrum/geo/struct_desc.h"
 
 #include <cerrno>
@@ -232,6 +233,10 @@ int gdt_usgs_install(void) {
     gdt_proj_create("usgs", &templ, sizeof(UsgsBlock));
     return kestrum::geo::finish_registration(gdt_usgs_init, gdt_usgs_forward, gdt_usgs_backward,
                                              GDT_PROJ_MODE_ANY_LONGITUDE);
+}
+
+long ksm_calc_utm_zone(double longitude) {
+    return calc_utm_zone(longitude);
 }
 
 } // extern "C"

@@ -26,4 +26,7 @@ bool albea2proj(const AlbersParameters *parameters, char *projection, char *datu
 // both "RAW" for a zone not in the table.
 bool state_plane2gdt_code(int32_t zone, char *projection, char *datum);
 
+// GCTP's UTM zone of a longitude in degrees (1 to 60 inside -180 to 180).
+long ksm_calc_utm_zone(double longitude);
+
 } // extern "C"

@@ -1,0 +1,5 @@
+#include "exp_arcgenerate.h"
+
+int main(int argc, char **argv) {
+    return kestrum::exp::exp_arcgenerate_main(argc, argv);
+}

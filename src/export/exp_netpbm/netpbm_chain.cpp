@@ -1,0 +1,300 @@
+// The chain of children of the netpbm exports, their statuses, and the clean-up on every path:
+// the temporary files always, the export file whenever the export did not finish.
+
+#include "netpbm_chain.h"
+
+#include "kestrum/import/import_control.h"
+#include "kestrum/import/ix_args.h"
+#include "kestrum/import/line_protocol.h"
+#include "kestrum/platform/console.h"
+#include "kestrum/platform/environment.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/platform/paths.h"
+#include "kestrum/platform/process.h"
+#include "kestrum/records/dshdr.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <strings.h>
+#include <unistd.h>
+#include <vector>
+
+namespace kestrum::exp {
+namespace {
+
+const struct {
+    const char *role, *converter;
+} kConverters[] = {
+    {"exp_fits", "pgmtofits"}, {"exp_ufs", "pgmtofs"},      {"exp_gif", "ppmtogif"},
+    {"exp_icr", "ppmtoicr"},   {"exp_ilbm", "ppmtoilbm"},   {"exp_lispm", "pgmtolispm"},
+    {"exp_pbm", "pgmtopbm"},   {"exp_pcx", "ppmtopcx"},     {"exp_pgm", "ppmtopgm"},
+    {"exp_pi1", "ppmtopi1"},   {"exp_pict", "ppmtopict"},   {"exp_pj", "ppmtopj"},
+    {"exp_ps", "pnmtops"},     {"exp_puzz", "ppmtopuzz"},   {"exp_rast", "pnmtorast"},
+    {"exp_rgb3", "ppmtorgb3"}, {"exp_sixel", "ppmtosixel"}, {"exp_tga", "ppmtotga"},
+    {"exp_tiff", "pnmtotiff"}, {"exp_uil", "ppmtouil"},     {"exp_xpm", "ppmtoxpm"},
+    {"exp_xwd", "pnmtoxwd"},   {"exp_yuv", "ppmtoyuv"},
+};
+
+// What a kill request must reach: the running children, the files to remove. Kept in fixed
+// storage so that the handler only reads it.
+constexpr int kPathSize = 4096;
+volatile sig_atomic_t g_children[3] = {0, 0, 0};
+char g_remove[3][kPathSize];
+volatile sig_atomic_t g_remove_count = 0;
+
+extern "C" void on_kill(int) {
+    for (auto pid : g_children)
+        if (pid > 0)
+            kill(pid, SIGTERM);
+    for (int i = 0; i < g_remove_count; ++i)
+        unlink(g_remove[i]);
+    _exit(1);
+}
+
+void install_handler() {
+    struct sigaction sa {};
+    sa.sa_handler = on_kill;
+    sigemptyset(&sa.sa_mask);
+    for (int s : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(s, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+// Names a file to remove on a kill request and at the end of a failed run.
+void remove_later(const std::string &path) {
+    if (g_remove_count < 3 && path.size() < kPathSize) {
+        std::memcpy(g_remove[g_remove_count], path.c_str(), path.size() + 1);
+        g_remove_count = g_remove_count + 1;
+    }
+}
+
+class Chain {
+  public:
+    Chain(const char *program, bool quantise) : program_(program), quantise_(quantise) {}
+    ~Chain() {
+        g_remove_count = 0;
+        for (const std::string &t : temporaries_)
+            unlink(t.c_str());
+        if (!finished_ && writer_started_)
+            unlink(export_name_.c_str());
+    }
+
+    int run(int argc, char **argv);
+
+  private:
+    bool make_temporary(std::string *path);
+    bool start(int slot, const std::vector<std::string> &words, int *in, int *out,
+               const char *label, ksm_pid *pid);
+    // The child's status; -1 when the wait itself failed (after its message).
+    int wait(int slot, ksm_pid pid, const char *label);
+    int converter_stage(const std::string &input, const char *converter);
+    int write_through(const std::vector<std::string> &producer, const char *label,
+                      const std::string &target);
+
+    const char *program_;
+    bool quantise_;
+    bool finished_ = false;
+    bool writer_started_ = false;
+    std::string export_name_;
+    std::string bin_, pbmplus_;
+    std::vector<std::string> temporaries_;
+};
+
+bool Chain::make_temporary(std::string *path) {
+    char *dir = KSM_get_private_temp_dir();
+    char *name = dir ? KSM_tempname(dir, "netpbm") : nullptr;
+    safe_free(dir);
+    if (!name) {
+        ix_error_text("%s: Unable to create a temporary file\n", program_);
+        return false;
+    }
+    *path = name;
+    safe_free(name);
+    temporaries_.push_back(*path);
+    remove_later(*path);
+    return true;
+}
+
+bool Chain::start(int slot, const std::vector<std::string> &words, int *in, int *out,
+                  const char *label, ksm_pid *pid) {
+    std::vector<char *> argv;
+    for (const std::string &w : words)
+        argv.push_back(const_cast<char *>(w.c_str()));
+    argv.push_back(nullptr);
+    char msg[1024] = "";
+    if (ksm_forkexecvp(pid, in, out, nullptr, msg, sizeof msg, argv.data()) != 0) {
+        ix_error_text("Error starting %s: %s\n", label, msg);
+        return false;
+    }
+    g_children[slot] = *pid;
+    return true;
+}
+
+int Chain::wait(int slot, ksm_pid pid, const char *label) {
+    int status = 0;
+    const ksm_pid done = KSM_waitpid(pid, &status, -1);
+    g_children[slot] = 0;
+    if (done != pid && errno != ECHILD) {
+        ix_error_text("waitpid() failed with (%d) waiting for %s\n", errno, label);
+        return -1;
+    }
+    return status;
+}
+
+// A producer's standard output stored in `target` by he_writetofile; the producer's status, or
+// -1 when a child could not be started or waited for.
+int Chain::write_through(const std::vector<std::string> &producer, const char *label,
+                         const std::string &target) {
+    int pipe_end = -1;
+    ksm_pid source = 0, writer = 0;
+    if (!start(0, producer, nullptr, &pipe_end, label, &source))
+        return -1;
+    if (target == export_name_) {
+        writer_started_ = true;
+        remove_later(export_name_);
+    }
+    const bool started = start(1, {bin_ + "/he_writetofile", target}, &pipe_end, nullptr,
+                               "ksm_writetofile", &writer);
+    if (pipe_end >= 0)
+        close(pipe_end);
+    if (!started) {
+        kill(source, SIGTERM);
+        wait(0, source, producer[0].c_str());
+        return -1;
+    }
+    const int written = wait(1, writer, "he_writetofile");
+    const int status = wait(0, source, producer[0].c_str());
+    if (written < 0 || status < 0)
+        return -1;
+    if (written != 0 && status == 0) {
+        ix_error_text("%s: Unable to write %s\n", program_, target.c_str());
+        return 1;
+    }
+    return status;
+}
+
+int Chain::run(int argc, char **argv) {
+    progname = program_;
+    install_handler();
+    ImportControl *control = df_ioc_import();
+    struct Records {
+        ImportControl *control;
+        DatasetHeader *header = nullptr;
+        ~Records() {
+            ef_dshdr(header);
+            ef_ioc(control);
+        }
+    } records{control};
+    ix_set_accepted_inputs(0x2007);
+    const int parsed = ix_parse_export_args(argc, argv, control, &records.header);
+    if (ix_selected_show_usage()) {
+        ix_usage();
+        if (ix_selected_usage_and_exit() && parsed == 0)
+            return 0;
+    }
+    if (parsed != 0)
+        return 1;
+    const DatasetHeader *h = records.header;
+    const std::string input = h && h->Name ? h->Name : "";
+    if (!h || h->algorithm) {
+        char *ext = KSM_get_ext(input.c_str());
+        const bool alg = ext && strcasecmp(ext, ".alg") == 0;
+        safe_free(ext);
+        ix_error_text(alg ? "\"%s\" : Cannot export an algorithm.\nTry printing to a hardcopy "
+                            "filter."
+                          : "\"%s\" : Cannot export a virtual dataset.\nTry printing to a "
+                            "hardcopy filter.",
+                      input.c_str());
+        return 1;
+    }
+    if (!control->file_name || !*control->file_name || input.empty()) {
+        ix_error_text("Invalid arguements\n");
+        ix_error_text("Usage: %s infile outfile [-t (exp_pnm args)]\n", program_);
+        return 1;
+    }
+    export_name_ = control->file_name;
+    const char *converter = netpbm_converter(quantise_ ? export_name_.c_str() : program_);
+    char *bin = KSM_get_ksmbin_dir();
+    bin_ = bin ? bin : "";
+    safe_free(bin);
+    pbmplus_ = bin_ + "/ksm_pbmplus";
+    std::string picture;
+    if (!make_temporary(&picture))
+        return 1;
+    std::vector<std::string> pnm{bin_ + "/exp_pnm"};
+    if (ix_selected_gui())
+        pnm.push_back("-x");
+    if (ix_selected_debug())
+        pnm.push_back("-g");
+    if (ix_selected_verbose())
+        pnm.push_back("-v");
+    // The temporary file exists already (made so that no other process could take its name).
+    pnm.insert(pnm.end(), {"-w", input, picture});
+    if (ix_selected_verbose()) {
+        ix_verbose_text(quantise_ ? "progname %s p_params %s %s p_infile %s p_outfile %s\n"
+                                  : "export_progname %s p_params %s %s p_infile %s p_outfile %s\n",
+                        program_, pnm.size() > 4 ? pnm[1].c_str() : "",
+                        pnm.size() > 5 ? pnm[2].c_str() : "", input.c_str(), export_name_.c_str());
+        ix_verbose_text("Starting exp_pnm\n");
+    }
+    ksm_pid pid = 0;
+    if (!start(0, pnm, nullptr, nullptr, "exp_pnm", &pid))
+        return 1;
+    const int made = wait(0, pid, "exp_pnm");
+    if (made < 0)
+        return 1;
+    if (made != 0) {
+        ix_error_text("An error has occured in exp_pnm\n");
+        return 1;
+    }
+    if (quantise_) {
+        std::string reduced;
+        if (!make_temporary(&reduced))
+            return 1;
+        std::fprintf(ksm_ReturnStdErr(), "Quantising data to 256 colours.\n");
+        std::fflush(ksm_ReturnStdErr());
+        const int q = write_through({pbmplus_ + "/ppmquant", "255", picture}, "ppmquant", reduced);
+        if (q != 0)
+            return q < 0 ? 1 : q;
+        picture = reduced;
+    }
+    return converter_stage(picture, converter);
+}
+
+int Chain::converter_stage(const std::string &input, const char *converter) {
+    if (ix_selected_verbose()) {
+        ix_verbose_text("Starting filter %s %s \n", converter, input.c_str());
+        ix_verbose_text("Starting filter %s %s\n", "he_writetofile", export_name_.c_str());
+    }
+    const int status = write_through({pbmplus_ + "/" + converter, input}, "filter", export_name_);
+    if (status < 0)
+        return 1;
+    if (status == 15 || status == KSM_FORCED_KILL_STATUS) {
+        ix_error_text("Export terminated by signal %d\n", 15);
+        return 1;
+    }
+    if (status != 0)
+        return status;
+    finished_ = true;
+    return 0;
+}
+
+} // namespace
+
+const char *netpbm_converter(const char *name) {
+    if (!name)
+        name = "";
+    for (const auto &c : kConverters)
+        if (std::strstr(name, c.role) || strcasecmp(name, c.role) == 0)
+            return c.converter;
+    return "ppmtopcx";
+}
+
+int netpbm_chain_main(int argc, char **argv, bool quantise) {
+    Chain chain(argc > 0 && argv[0] ? argv[0] : (quantise ? "hc_netpbm" : "exp_netpbm"), quantise);
+    return chain.run(argc, argv);
+}
+
+} // namespace kestrum::exp

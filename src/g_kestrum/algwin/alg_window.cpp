@@ -1,0 +1,686 @@
+// The algorithm window: building, opening, following the current window, refreshing its items,
+// the description, the mosaic and resampling toggles and the command dispatch.
+#include "alg_window.h"
+
+#include "alg_pages.h"
+#include "algtree.h"
+#include "layer_commands.h"
+#include "viewmode.h"
+
+#include "diagram.h"
+#include "geoposition.h"
+#include "ksm3d_dialogs.h"
+#include "ksm3d_settings.h"
+#include "later.h"
+#include "notify.h"
+#include "preferences.h"
+#include "preferences_dialog.h"
+#include "records.h"
+#include "run_control.h"
+#include "startup.h"
+
+#include "kestrum/platform/memory.h"
+#include "kestrum/records/algorithm.h"
+#include "ksmguig/help.h"
+#include "ksmguig/icons.h"
+#include "ksmguig/notices.h"
+#include "ksmguig/prefs.h"
+#include "ksmguig/resources.h"
+#include "ksmguig/tooltip.h"
+#include "ksmguig/vdialog_ext.h"
+#include "ksmguig/widgets.h"
+
+#include <cstdlib>
+#include <cstring>
+
+unsigned char alg_change_guard = 0;
+unsigned char alg_moving_surface = 0;
+
+namespace {
+
+constexpr int kListenFlags = 0x96c020;
+
+vdialog *window = nullptr;
+vnotebook *notebook = nullptr;
+vnotebookPage *page_layer = nullptr, *page_surface = nullptr, *page_algorithm = nullptr,
+              *page_3d_view = nullptr, *page_3d_properties = nullptr;
+vtextitem *desc_text = nullptr;
+vtoggle *feather = nullptr, *smoothing = nullptr;
+voptionmenu *view_mode = nullptr;
+vmenuItem *change_raster = nullptr;
+vimage **icons = nullptr;
+
+vdialogItem *find(const char *name) {
+    return window ? g_item_recurse_plus(window, name, __FILE__, __LINE__) : nullptr;
+}
+template <class T> T *find_as(const char *name) {
+    return dynamic_cast<T *>(find(name));
+}
+
+const char *const kCommandNames[] = {"alg_toolbar_refresh",
+                                     "alg_toolbar_clip",
+                                     "alg_toolbar_stop",
+                                     "alg_toolbar_on_off",
+                                     "alg_toolbar_prefs",
+                                     nullptr,
+                                     "alg_toolbar_cut",
+                                     "alg_toolbar_copy",
+                                     "alg_toolbar_paste",
+                                     "alg_toolbar_duplicate",
+                                     "alg_toolbar_geopos",
+                                     "alg_toolbar_annot",
+                                     "alg_toolbar_new_surface",
+                                     "alg_toolbar_move_up",
+                                     "alg_toolbar_move_down",
+                                     "feather_toggle",
+                                     "smooth_resampling_toggle",
+                                     "algorithm_datum_button",
+                                     "ok",
+                                     "help",
+                                     "new_red",
+                                     "new_green",
+                                     "new_blue",
+                                     "new_hue",
+                                     "new_saturation",
+                                     "new_intensity",
+                                     "new_pseudo",
+                                     "new_height",
+                                     "new_class_display",
+                                     "new_classification",
+                                     "new_annot_ksvec",
+                                     "new_annot_region_outline",
+                                     "new_annot_arcinfo",
+                                     "add_surface",
+                                     "enable_stream",
+                                     "disable_stream",
+                                     "algtree_psuedo",
+                                     "algtree_red",
+                                     "algtree_green",
+                                     "algtree_blue",
+                                     "algtree_hue",
+                                     "algtree_saturation",
+                                     "algtree_intensity",
+                                     "algtree_height",
+                                     "algtree_class_display",
+                                     "algtree_classification",
+                                     "algtree_properties",
+                                     "3d_draw_mode",
+                                     "terrain_slider",
+                                     "bounding_box",
+                                     "stereo",
+                                     "lights",
+                                     "resurface",
+                                     "ambient_colour",
+                                     "diffuse_colour",
+                                     "specular_colour",
+                                     "top_view",
+                                     "reset_view",
+                                     "fog",
+                                     "default",
+                                     "linear",
+                                     "exp",
+                                     "fog_density"};
+constexpr int kCommandCount = sizeof(kCommandNames) / sizeof(kCommandNames[0]);
+
+int ctrl(char letter) {
+    return vkeyStroke(letter, vkeyCONTROL);
+}
+
+int key_of(int command) {
+    switch (command) {
+    case 0:
+        return ctrl('G');
+    case 2:
+        return ctrl('S');
+    case 6:
+        return ctrl('X');
+    case 7:
+        return ctrl('C');
+    case 8:
+        return ctrl('V');
+    case 9:
+        return ctrl('D');
+    case 15:
+        return ctrl('M');
+    case 16:
+        return ctrl('R');
+    case 18:
+        return ctrl('L');
+    case 19:
+        return ctrl('H');
+    case 33:
+        return ctrl('N');
+    case 46:
+        return ctrl('P');
+    default:
+        return 0;
+    }
+}
+
+const g_command_entry *command_table() {
+    static vname names[kCommandCount];
+    static g_command_entry table[kCommandCount + 1];
+    static bool built = false;
+    if (!built) {
+        int k = 0;
+        for (int i = 0; i < kCommandCount; i++)
+            if (kCommandNames[i]) {
+                names[i] = vnameInternGlobal(kCommandNames[i]);
+                table[k++] = {&names[i], static_cast<short>(i), key_of(i)};
+            }
+        table[k] = {nullptr, 0, 0};
+        built = true;
+    }
+    return table;
+}
+
+int command_handler(vcommand *cmd, vobject *sender) {
+    return alg_window_command(vcommandGetSelector(cmd), sender);
+}
+
+void ignore_keys(vdialog *, vevent *) {}
+
+// The kit reports a window iconified (state 1) or restored (state 0); closing by the user or the
+// window manager goes through the close hook.
+void window_event(vdialog *, vevent *event) {
+    if (!event)
+        return;
+    if (event->type == veventRESIZE) {
+        diagram_rebuild(1, 0);
+        return;
+    }
+    if (event->type != veventWINDOW_STATE)
+        return;
+    if (event->state == 1) {
+        notify_register(0, &alg_window_notify);
+    } else {
+        diagram_rebuild(1, 0);
+        notify_register(kListenFlags, &alg_window_notify);
+        alg_window_refresh();
+    }
+}
+
+vbool close_hook(vwindow *) {
+    notify_register(0, &alg_window_notify);
+    return 1;
+}
+
+void description_notify(vdialogItem *item, vevent *, int code) {
+    if (code != vnotifyCOMMIT || !current_dest || !current_dest->algorithm)
+        return;
+    Algorithm *a = current_dest->algorithm;
+    safe_free(a->Description);
+    a->Description = strsave(vtextitemGetText(static_cast<vtextitem *>(item)));
+    notify_change_no_refresh(CHANGE_VIEW, nullptr);
+    dest_set_title_from_alg(current_dest);
+}
+
+void compose_pressed(vdialogItem *item, vevent *, int code) {
+    if (code != vnotifyACTIVATE || !item->popup || !window)
+        return;
+    const vrect r = vdialogItemGetDialogRect(item);
+    vmenuPopup(item->popup, window, r.x, r.y);
+}
+
+void build_compose_menu() {
+    vdialogItem *compose = find("compose");
+    if (!compose)
+        return;
+    vmenu *menu = vmenuCreate();
+    vmenuItem *add = vmenuItemCreate("Add Vector Layer");
+    vobjectSetTag(add, vnameInternGlobal("add_vector"));
+    vmenuItemSetSubmenu(add, vmenuCreate());
+    vmenuAppendItem(menu, add);
+    change_raster = vmenuItemCreate("Change Raster Dataset");
+    vobjectSetTag(change_raster, vnameInternGlobal("change_raster"));
+    vmenuAppendItem(menu, change_raster);
+    layer_commands_fill_link_menu(add->submenu);
+    vdialogItemSetPopupMenu(compose, menu);
+    vdialogItemSetNotify(compose, &compose_pressed);
+}
+
+int page_count() {
+    return notebook ? vnotebookGetPageCount(notebook) : 0;
+}
+bool has_page(vnotebookPage *p) {
+    return notebook && p && vcontainerGetItemIndex(notebook, p) >= 0;
+}
+void remove_page(vnotebookPage *p) {
+    if (has_page(p))
+        vcontainerRemoveItem(notebook, p);
+}
+void append_page(vnotebookPage *p) {
+    if (notebook && p && !has_page(p))
+        vnotebookAppendPage(notebook, p);
+}
+void show_layer_page() {
+    if (notebook && page_layer && has_page(page_layer))
+        vnotebookSetCurrentPage(notebook, page_layer);
+}
+
+// Counts layers per raster type over every surface: the mosaic toggle applies when some type
+// has two or more.
+bool has_mosaic(const Algorithm *a) {
+    int count[Stream_Height + 1] = {};
+    for (Surface *s = a ? a->surfaces : nullptr; s; s = s->next)
+        for (Stream *l = s->streams; l; l = l->next)
+            if (l->Type >= Stream_Red && l->Type <= Stream_Height && ++count[l->Type] >= 2)
+                return true;
+    return false;
+}
+
+void mark_current_layer(Algorithm *a) {
+    for (Surface *s = a->surfaces; s; s = s->next)
+        for (Stream *l = s->streams; l; l = l->next)
+            l->diagram_flag = 0;
+    if (a->current_layer)
+        a->current_layer->diagram_flag = 1;
+}
+
+void apply_change_raster_rule() {
+    Algorithm *a = alg_window_algorithm();
+    if (a && a->current_layer && a->current_layer->Type == Stream_DynamicLink)
+        change_raster_entry_disable();
+    else
+        change_raster_entry_enable();
+}
+
+// The 3-D library draws nothing until its views are built: no device shows the 3-D modes yet.
+bool device_draws_3d(const DestStruct *) {
+    return false;
+}
+
+} // namespace
+
+vdialog *alg_window_dialog() {
+    return window;
+}
+
+vdialog *alg_window_built() {
+    if (!window)
+        alg_window_create();
+    return window;
+}
+
+Algorithm *alg_window_algorithm() {
+    return current_dest ? current_dest->algorithm : nullptr;
+}
+
+int alg_window_is_open() {
+    return window && vwindowIsOpen(window) ? 1 : 0;
+}
+
+int alg_window_create() {
+    g_ksmguig_init();
+    g_vdialogGetDefaultClass();
+    g_split_containerGetDefaultClass();
+    g_rowContainerGetDefaultClass();
+    diagram_init_classes();
+    slider_3d_get_class();
+    algtree_get_class();
+    if (!icons) {
+        icons = algtree_load_icons();
+        algtree_set_icons(icons);
+    }
+    vdialog *d = g_dialog_plus("overlays_dialog", __FILE__, __LINE__);
+    if (!d) {
+        g_pop_warning(nullptr, "%s", "Unable to obtain Algorithm Overlays dialog from resources");
+        return 0;
+    }
+    window = d;
+    g_set_icon(d, "Algorithm", 0);
+    if (vobjectIsKindOf(d, g_vdialogGetDefaultClass())) {
+        g_vdialog_set_key_down_notify(d, &ignore_keys);
+        g_vdialog_handle_set_tooltip_method(d, d);
+        g_vdialog_handle_set_status_item_method(d, nullptr, nullptr);
+    }
+    static const char *const kTips[][2] = {
+        {"alg_toolbar_prefs", "Preferences"},
+        {"alg_toolbar_refresh", "Refresh Image"},
+        {"alg_toolbar_clip", "Refresh Image with 99% clip on limits"},
+        {"alg_toolbar_stop", "Stop Processing"},
+        {"alg_toolbar_move_down", "Move Down"},
+        {"alg_toolbar_move_up", "Move Up"},
+        {"alg_toolbar_on_off", "Turn On/Off"},
+        {"alg_toolbar_new_surface", "Add New Surface"},
+        {"alg_toolbar_paste", "Paste"},
+        {"alg_toolbar_duplicate", "Duplicate"},
+        {"alg_toolbar_copy", "Copy"},
+        {"alg_toolbar_cut", "Cut"},
+        {"alg_toolbar_geopos", "Geoposition Window"},
+        {"alg_toolbar_annot", "Open Map Composition"},
+        {"alg_tree_view", "Click right mouse button for menu options"}};
+    for (const auto &t : kTips) {
+        vname tip = vnameInternGlobal(t[1]);
+        xtooltipInitTip(vnameInternGlobal(t[0]), tip, tip, nullptr, nullptr, nullptr);
+    }
+    build_compose_menu();
+    g_create_dialog_command_space(d, command_table(), &command_handler);
+    vdialogSetNotify(d, &window_event);
+    vwindowSetCloseHook(d, &close_hook);
+    if ((desc_text = find_as<vtextitem>("alg_desc_text")))
+        vdialogItemSetNotify(desc_text, &description_notify);
+    if ((view_mode = find_as<voptionmenu>("view_mode")))
+        view_mode_option_build(view_mode);
+    notebook = find_as<vnotebook>("overlays_notebook");
+    page_layer = find_as<vnotebookPage>("page_layer");
+    page_surface = find_as<vnotebookPage>("page_surface");
+    page_algorithm = find_as<vnotebookPage>("page_algorithm");
+    page_3d_view = find_as<vnotebookPage>("page_3d_view");
+    page_3d_properties = find_as<vnotebookPage>("page_3d_properties");
+    feather = find_as<vtoggle>("feather_toggle");
+    smoothing = find_as<vtoggle>("smooth_resampling_toggle");
+    alg_pages_setup(d);
+    diagram_attach(d);
+    setup_3d_settings_items(d);
+    setup_3d_color_items(d);
+    if (voptionmenu *mode = find_as<voptionmenu>("color_mode"))
+        mode_menu_build(mode);
+    terrain_items_setup(d);
+    // Pages are added and removed by the refresh: they start without the 3-D pages.
+    remove_page(page_3d_view);
+    remove_page(page_3d_properties);
+    if (notebook)
+        vnotebookReset(notebook);
+    return 1;
+}
+
+int alg_window_open() {
+    if (!window && !alg_window_create())
+        return 0;
+    notify_register(kListenFlags, &alg_window_notify);
+    alg_window_refresh();
+    // The glue dialog class puts the window back where it stood last.
+    if (vwindowIsIconified(window))
+        vwindowUniconify(window);
+    vwindowOpen(window);
+    g_set_title_icon(window);
+    vwindowRaise(window);
+    if (Algorithm *a = alg_window_algorithm()) {
+        mark_current_layer(a);
+        diagram_setup(window);
+        apply_change_raster_rule();
+    }
+    status_message("Click on algorithm buttons to edit processing.");
+    return 1;
+}
+
+void alg_window_refresh() {
+    if (!window)
+        return;
+    vlistview *view = algtree_view();
+    if (!current_dest) {
+        algtree_detach_list(view);
+        diagram_rebuild(1, 0);
+        show_layer_page();
+        if (page_count() == 4) {
+            remove_page(page_3d_view);
+            remove_page(page_3d_properties);
+            vnotebookReset(notebook);
+        }
+        if (desc_text)
+            vtextitemSetText(desc_text, "");
+        if (smoothing)
+            vtoggleSetValue(smoothing, 0);
+        return;
+    }
+    algtree_detach_list(view);
+    algtree_attach_list(current_dest->algorithm);
+    Algorithm *a = current_dest->algorithm;
+    if (!a)
+        return;
+    tree_select_current_layer();
+    if (desc_text) {
+        vdialogItemEnable(desc_text);
+        vtextitemSetText(desc_text, a->Description ? a->Description : "");
+    }
+    feather_toggle_update(window, a);
+    if (smoothing)
+        vtoggleSetValue(smoothing, a->SuperSampling == SuperSampling_Bilinear ? 1 : 0);
+    if (view_mode) {
+        const bool gl = device_draws_3d(current_dest);
+        vmenu *m = voptionmenuGetMenu(view_mode);
+        for (int i = 0; m && i < vmenuGetItemCount(m); i++) {
+            vmenuItem *e = vmenuGetItemAt(m, i);
+            const char *tag = e->tag ? e->tag : "";
+            vmenuItemEnable(e, gl || strncmp(tag, "2D", 2) == 0);
+        }
+        view_mode_option_update(view_mode, a);
+    }
+    const int count = page_count();
+    const bool three_d =
+        a->ViewMode == ViewMode_Perspective3D || a->ViewMode == ViewMode_Flythrough;
+    if (three_d && (count == 2 || count == 3)) {
+        append_page(page_3d_view);
+        append_page(page_3d_properties);
+    } else if (!three_d && (count == 4 || count == 5)) {
+        show_layer_page();
+        remove_page(page_3d_view);
+        remove_page(page_3d_properties);
+    }
+    const bool reproject = pref_reproject_on_fly();
+    if (!reproject && (count == 3 || count == 5)) {
+        show_layer_page();
+        remove_page(page_algorithm);
+    } else if (reproject && (count == 2 || count == 4)) {
+        append_page(page_algorithm);
+        if (has_page(page_algorithm))
+            vcontainerSetItemIndex(notebook, page_algorithm, 0);
+    }
+    if (notebook && count != page_count())
+        vnotebookReset(notebook);
+    alg_page_update();
+    terrain_items_update();
+}
+
+void alg_window_notify(int flag, void *) {
+    diagram_set_layer_color_chooser();
+    if (current_dest)
+        apply_change_raster_rule();
+    if (alg_change_guard) {
+        switch (flag) {
+        case 0x1:
+        case 0x2:
+        case 0x10:
+        case 0x20:
+        case 0x400:
+        case 0x800:
+        case 0x1000:
+        case 0x2000:
+        case 0x4000:
+        case 0x8000:
+            alg_page_update();
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    Algorithm *a = alg_window_algorithm();
+    switch (flag) {
+    case CHANGE_WINDOW:
+    case CHANGE_ALGORITHM:
+    case CHANGE_VIEW:
+    case CHANGE_WINDOW_CLOSING:
+        alg_window_refresh();
+        diagram_rebuild(1, 0);
+        break;
+    case CHANGE_LAYERS:
+        algtree_rebuild(algtree_view());
+        if (a)
+            algtree_select_surface_row(a->current_layer);
+        diagram_rebuild(1, 0);
+        break;
+    case CHANGE_LAYER:
+        if (a)
+            mark_current_layer(a);
+        algtree_redraw_arrow_column(algtree_view());
+        tree_select_current_layer();
+        diagram_rebuild(1, 0);
+        feather_toggle_update(window, a);
+        break;
+    case CHANGE_LAYER_TYPE:
+    case CHANGE_FORMULA:
+        diagram_rebuild(1, 0);
+        feather_toggle_update(window, a);
+        break;
+    case CHANGE_DATASET:
+        if (vlistview *view = algtree_view())
+            vdialogItemInval(view);
+        alg_window_refresh();
+        diagram_rebuild(1, 0);
+        feather_toggle_update(window, a);
+        break;
+    default:
+        break;
+    }
+}
+
+void alg_window_close() {
+    if (!window)
+        return;
+    notify_register(0, &alg_window_notify);
+    vwindowClose(window);
+}
+
+void tree_select_current_layer() {
+    vlistview *view = algtree_view();
+    AlgTreeList *list = algtree_view_list(view);
+    Algorithm *a = alg_window_algorithm();
+    bool selected = false;
+    if (!alg_moving_surface && list && a)
+        for (int i = 0; i < static_cast<int>(list->rows.size()); i++)
+            if (!list->rows[i]->is_surface && list->rows[i]->layer == a->current_layer) {
+                vlistviewClearSelection(view);
+                vlistviewSelectRow(view, i, 1);
+                selected = true;
+                break;
+            }
+    alg_moving_surface = 0;
+    if (!selected && view) {
+        vlistviewClearSelection(view);
+        if (a)
+            algtree_select_surface_row(a->current_layer);
+    }
+}
+
+void change_raster_entry_enable() {
+    if (change_raster)
+        vmenuItemEnable(change_raster, 1);
+}
+
+void change_raster_entry_disable() {
+    if (change_raster)
+        vmenuItemEnable(change_raster, 0);
+}
+
+void feather_toggle_update(vdialog *, Algorithm *a) {
+    if (!feather || !a)
+        return;
+    vtoggleSetValue(feather, a->MosaicType == MosaicType_Feather ? 1 : 0);
+    if (has_mosaic(a))
+        vdialogItemEnable(feather);
+    else
+        vdialogItemDisable(feather);
+}
+
+int feather_toggle_value() {
+    return feather && vtoggleGetValue(feather) ? 1 : 0;
+}
+
+int alg_window_command(int command, vobject *) {
+    Algorithm *a = alg_window_algorithm();
+    switch (command) {
+    case 0:
+        alg_rotation_commit();
+        refresh_cb(nullptr);
+        return 1;
+    case 1: {
+        if (!current_dest) {
+            g_pop_warning(window, "%s", "First open a window\n");
+            return 1;
+        }
+        alg_rotation_commit();
+        be_gui_setup();
+        char script[] = "Go_Limits_99";
+        char *argv[] = {script, nullptr};
+        be_run_batch_script(1, argv, nullptr, nullptr);
+        return 1;
+    }
+    case 2:
+        stop_cb(nullptr);
+        return 1;
+    case 4:
+        preferences_cb(nullptr);
+        return 1;
+    case 10:
+        geoposition_cb(nullptr);
+        return 1;
+    case 11:
+        if (!current_dest)
+            open_image_window(nullptr);
+        annot_open_for_layer(-1, -1, 1);
+        return 1;
+    case 12:
+    case 33:
+        if (!current_dest) {
+            open_image_window(nullptr);
+            return 1;
+        }
+        layer_commands_run(command);
+        return 1;
+    case 15:
+        if (a && feather_toggle_value() != a->MosaicType) {
+            a->MosaicType = feather_toggle_value();
+            notify_change(CHANGE_VIEW, nullptr);
+        }
+        return 1;
+    case 16:
+        if (a) {
+            const int on = smoothing && vtoggleGetValue(smoothing) ? 1 : 0;
+            a->SuperSampling = on;
+            g_save_int_pref(pref_smoothing_key(), on);
+            notify_change(CHANGE_VIEW, nullptr);
+        }
+        return 1;
+    case 17:
+        alg_datum_button();
+        return 1;
+    case 18:
+        alg_window_close();
+        return 1;
+    case 19:
+        if (g_ksm_help(nullptr, "OVERLAYS") != 0)
+            g_pop_warning(window, "%s", "Error starting Kestrum Online Help system.");
+        return 1;
+    case 5:
+    case 34:
+    case 35:
+    case 55:
+    case 56:
+    case 57:
+        return 0;
+    default:
+        if (command > 61)
+            return 0;
+        if (command >= 47)
+            return terrain_command(command), 1;
+        if (current_dest)
+            layer_commands_run(command);
+        return 1;
+    }
+}
+
+void edit_alg_cb(vobject *) {
+    if (!current_dest)
+        open_image_window(nullptr);
+    alg_window_open();
+}
+
+void new_alg_cb(vobject *) {
+    open_image_window(nullptr);
+}
+
+void explore_cb(vobject *) {
+    g_ksm_open_web_browser(nullptr);
+}

@@ -1,0 +1,413 @@
+// The HDF translator (read only): MODIS, ASTER, Landsat 7, SPOT Vegetation products, plain HDF
+// raster images and other HDF files as datasets, through the HDF product library. Every band is
+// delivered in the product's common cell type on the grid of its largest band; coarser bands are
+// read at their own resolution and repeated.
+
+#include "ksmhdf/ksmhdf.h"
+
+#include "raster_translators/translator_common.h"
+
+#include "kestrum/engine/raster.h"
+#include "kestrum/engine/translator.h"
+#include "kestrum/platform/error_codes.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/platform/paths.h"
+#include "kestrum/platform/text.h"
+#include "kestrum/records/algorithm.h"
+#include "kestrum/records/dshdr.h"
+#include "kestrum/records/lut.h"
+#include "kestrum/util/install_dirs.h"
+#include "kestrum/util/numbers.h"
+
+#include <hdf/mfhdf.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using raster_translators::guarded;
+
+struct HdfCloser {
+    void operator()(hdfinfo *info) const { ef_hdfinfo(info); }
+};
+using HdfPtr = std::unique_ptr<hdfinfo, HdfCloser>;
+
+void set_text(char **field, const char *value) {
+    safe_free(*field);
+    *field = value ? strsave(value) : nullptr;
+}
+
+bool exists(const std::string &path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool ends_with_ci(const std::string &s, const char *tail) {
+    const size_t n = std::strlen(tail);
+    return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, tail) == 0;
+}
+
+// Ends every HDF interface the record has open (under the lock).
+void end_interfaces(hdfinfo *info, bool release_bands) {
+    std::lock_guard lock(ksmhdf::hdf_lock());
+    if (release_bands)
+        for (int32_t k = 0; k < info->band_count; ++k)
+            if (info->bands[k]->sds_id != -1) {
+                SDendaccess(info->bands[k]->sds_id);
+                info->bands[k]->sds_id = -1;
+            }
+    if (info->raster_id != -1) {
+        GRendaccess(info->raster_id);
+        info->raster_id = -1;
+    }
+    // The V interface is started for every product but raster images and vegetation products
+    // (ending it unstarted leaks HDF4's ids).
+    if (info->file_id != -1 && info->product_code != HDF_PRODUCT_RASTER &&
+        info->product_code != HDF_PRODUCT_VEGETATION)
+        Vfinish(info->file_id);
+    if (info->gr_id != -1)
+        GRend(info->gr_id);
+    if (info->file_id != -1)
+        Hclose(info->file_id);
+    if (info->sd_id != -1)
+        SDend(info->sd_id);
+    info->gr_id = info->file_id = info->sd_id = -1;
+}
+
+// Opens the HDF interfaces a product code needs and builds the band list: 0, 1 when an interface
+// cannot be started, 169 for a code without a reader.
+int open_product(hdfinfo *info, const char *file) {
+    const int32_t code = info->product_code;
+    std::lock_guard lock(ksmhdf::hdf_lock());
+    if (code == HDF_PRODUCT_RASTER) {
+        info->file_id = Hopen(file, DFACC_READ, 0);
+        if (info->file_id == FAIL)
+            return 1;
+        info->gr_id = GRstart(info->file_id);
+        if (info->gr_id == FAIL)
+            return 1;
+    } else if (ksmhdf::is_modis_or_generic(code) || ksmhdf::is_aster(code) ||
+               code == HDF_PRODUCT_VEGETATION || code == HDF_PRODUCT_L7_L1R ||
+               code == HDF_PRODUCT_L7_L1G) {
+        info->sd_id = SDstart(file, DFACC_READ);
+        info->file_id = Hopen(file, DFACC_READ, 0);
+        if (info->sd_id == FAIL || info->file_id == FAIL)
+            return 1;
+        if (code == HDF_PRODUCT_L7_L1R || code == HDF_PRODUCT_L7_L1G) {
+            const char *slash = std::strrchr(file, '/');
+            const std::string dir = slash ? std::string(file, size_t(slash - file)) : ".";
+            HXsetdir(dir.c_str());
+        }
+        if (code != HDF_PRODUCT_VEGETATION && Vinitialize(info->file_id) == FAIL)
+            return 1;
+    } else {
+        return 169;
+    }
+    ksm_hdf_read_band_info(info, nullptr);
+    return 0;
+}
+
+// Header query. The chosen HDF file of a ".met" name, then typing and the band list.
+int build_header(DatasetHeader *h, const char *file) {
+    if (!file)
+        return kss_error::raster_filetype_unknown();
+    std::string chosen = file;
+    if (ends_with_ci(chosen, ".met")) {
+        const std::string stem = chosen.substr(0, chosen.size() - 4);
+        chosen = exists(stem + ".hdf") ? stem + ".hdf" : stem;
+    }
+    set_text(&h->DataFile, chosen.c_str());
+    set_text(&h->Version, "7.1");
+    CoordSpace &space = h->coordspace;
+    set_text(&space.datum, "WGS84");
+    set_text(&space.projection, "LOCAL");
+    set_text(&space.units, "NATURAL");
+    space.coordinate_type = CoordSys_EN;
+    space.rotation = 0;
+    space.unit_factor = 1;
+    h->DataType = DataType_Raster;
+    RasterInfo &r = h->rasterinfo;
+    r.null_value_set = 0;
+    set_text(&h->Name, nullptr);
+    set_text(&h->Description, nullptr);
+    set_text(&h->SourceDataset, nullptr);
+    h->HeaderOffset = 0;
+    h->DataSetType = DataSetType_Translated;
+    ef_algorithm(h->algorithm);
+    h->algorithm = nullptr;
+    r.cellinfo.Xdimension = r.cellinfo.Ydimension = 1.0;
+    h->ByteOrder = byteorder();
+
+    std::lock_guard lock(ksmhdf::hdf_lock());
+    int32_t code = HDF_PRODUCT_NONE;
+    int rc = ksm_hdf_get_hdf_product_type(h, chosen.c_str(), &code);
+    if (rc != 0)
+        return rc == 169 ? kss_error::raster_filetype_unknown() : kss_error::cannot_open_file(file);
+    hdfinfo *raw = nullptr;
+    ea_hdfinfo(&raw);
+    HdfPtr info(raw);
+    info->product_code = code;
+    std::string data_file = chosen;
+    if (code == HDF_PRODUCT_L7_L1R || code == HDF_PRODUCT_L7_L1G) {
+        char *index = nullptr;
+        int32_t found = code;
+        if (ksm_hdf_landsat_get_index_file(h, file, &index, &found) != 0)
+            return kss_error::raster_filetype_unknown();
+        data_file = index;
+        safe_free(index);
+        set_text(&h->DataFile, data_file.c_str());
+    }
+    rc = open_product(info.get(), data_file.c_str());
+    if (rc == 0) {
+        const double nominal = ksmhdf::nominal_cell_size(code);
+        if (nominal > 0) {
+            r.cellinfo.Xdimension = nominal;
+            r.cellinfo.Ydimension = nominal;
+        }
+        if (code == HDF_PRODUCT_ASTER_DEM) {
+            ksm_hdf_aster_dem_setup_cspace(info.get(), h);
+        } else if (ksmhdf::is_aster(code)) {
+            r.null_value_set = 1;
+            r.NullCellValue = 0;
+            ksm_hdf_aster_get_origin(info.get(), h);
+            ksm_hdf_aster_setup_cspace(info.get(), h);
+        } else if (code == HDF_PRODUCT_VEGETATION) {
+            r.null_value_set = 1;
+            r.NullCellValue = 0;
+        } else if (code == HDF_PRODUCT_L7_L1R || code == HDF_PRODUCT_L7_L1G) {
+            ksm_hdf_landsat_setup_cspace(info.get(), h);
+        }
+        r.CellType = info->common_cell_type;
+        r.CellSize = info->common_cell_size;
+        r.NrOfLines = info->band_count > 0 ? info->largest_height : 0;
+        r.NrOfCellsPerLine = info->band_count > 0 ? info->largest_width : 0;
+        for (int32_t k = 0; k < r.NrOfBands; ++k) {
+            safe_free(r.bandids[k].Value);
+            safe_free(r.bandids[k].Units);
+        }
+        safe_free(r.bandids);
+        r.NrOfBands = info->band_count;
+        if (info->band_count > 0) {
+            r.bandids = static_cast<BandId *>(
+                malloc_or_die(sizeof(BandId) * static_cast<size_t>(info->band_count)));
+            std::memset(r.bandids, 0, sizeof(BandId) * static_cast<size_t>(info->band_count));
+            for (int32_t k = 0; k < info->band_count; ++k)
+                r.bandids[k].Value = strsave(info->bands[k]->display_name);
+        }
+    }
+    end_interfaces(info.get(), true);
+    if (rc == 169)
+        return kss_error::raster_filetype_unknown();
+    if (rc != 0)
+        return kss_error::cannot_open_file(file);
+    return 0;
+}
+
+// The palette of a plain raster image as a look-up table named after the data file, unless the
+// table is there already. Written beside its place and renamed, so that a table is whole or
+// absent; a failure leaves the open going on.
+void write_palette(const hdfinfo *info, const char *data_file) {
+    if (!std::getenv("KESTRUM"))
+        return;
+    const char *slash = std::strrchr(data_file, '/');
+    char path[KSM_INSTALL_PATH_SIZE + 1] = "";
+    if (KSM_get_lut_name(slash ? slash + 1 : data_file, path) != 0 || !*path || exists(path))
+        return;
+    unsigned char palette[768] = {};
+    {
+        std::lock_guard lock(ksmhdf::hdf_lock());
+        int32 ncomp = 0, nt = 0, interlace = 0, entries = 0;
+        const int32 lut = GRgetlutid(info->raster_id, 0);
+        if (lut == FAIL || GRgetlutinfo(lut, &ncomp, &nt, &interlace, &entries) == FAIL ||
+            ncomp != 3 || entries < 1 || entries > 256 || DFKNTsize(nt) != 1 ||
+            GRreadlut(lut, palette) == FAIL)
+            return;
+    }
+    LookUpTable *lut = nullptr;
+    ea_lut(&lut);
+    lut->LoadMethod = LutLoad_Truncate;
+    lut->NrEntries = 256;
+    lut->entries = static_cast<LutEntry *>(malloc_or_die(256 * sizeof(LutEntry)));
+    for (int i = 0; i < 256; ++i)
+        lut->entries[i] = LutEntry{i, static_cast<uint16_t>(palette[3 * i] * 256),
+                                   static_cast<uint16_t>(palette[3 * i + 1] * 256),
+                                   static_cast<uint16_t>(palette[3 * i + 2] * 256)};
+    std::string temp = std::string(path) + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd >= 0) {
+        ::close(fd);
+        if (ep_lut(lut, temp.c_str()) == 0) {
+            // A table another open wrote meanwhile stays as it is.
+            if (::link(temp.c_str(), path) != 0 && !exists(path))
+                std::rename(temp.c_str(), path);
+        }
+        ::unlink(temp.c_str());
+    }
+    ef_lut(lut);
+}
+
+int open_read(RasterHandle *handle, DatasetHeader *header) {
+    const char *data_file = header && header->DataFile ? header->DataFile : handle->file_name;
+    if (!data_file)
+        return kss_error::raster_filetype_unknown();
+    std::lock_guard lock(ksmhdf::hdf_lock());
+    int32_t code = HDF_PRODUCT_NONE;
+    const int rc = ksm_hdf_get_hdf_product_type(header, data_file, &code);
+    if (rc != 0)
+        return rc == 169 ? kss_error::raster_filetype_unknown()
+                         : kss_error::cannot_open_file(data_file);
+    hdfinfo *raw = nullptr;
+    ea_hdfinfo(&raw);
+    HdfPtr info(raw);
+    info->file_name = strsave(data_file);
+    info->product_code = code;
+    const int open = open_product(info.get(), data_file);
+    if (open != 0) {
+        end_interfaces(info.get(), true);
+        return open == 169 ? kss_error::raster_filetype_unknown()
+                           : kss_error::cannot_open_file(data_file);
+    }
+    if (code == HDF_PRODUCT_RASTER && info->has_palette)
+        write_palette(info.get(), data_file);
+    handle->translator_data = info.release();
+    return 0;
+}
+
+double x_ratio_of(const hdfinfo *info, const bandinfo *b) {
+    const int32_t code = info->product_code;
+    if (code == HDF_PRODUCT_ASTER_L1A || code == HDF_PRODUCT_ASTER_L1B)
+        return ksmhdf::aster_ratio(b->band_number);
+    if (code == HDF_PRODUCT_ASTER_L1B_NIGHT)
+        return ksmhdf::aster_ratio(b->band_number) * 0.5;
+    return static_cast<double>(info->largest_width) / b->dim_sizes[b->x_dim];
+}
+
+double y_ratio_of(const hdfinfo *info, const bandinfo *b) {
+    const int32_t code = info->product_code;
+    if (code == HDF_PRODUCT_ASTER_L1A || code == HDF_PRODUCT_ASTER_L1B ||
+        code == HDF_PRODUCT_ASTER_L1B_NIGHT)
+        return x_ratio_of(info, b);
+    return static_cast<double>(info->largest_height) / b->dim_sizes[b->y_dim];
+}
+
+int selected_band(const RasterHandle *h, int32_t k) {
+    return h->band_mode == 1 ? h->band_index[k] : h->band_index[0] + k;
+}
+
+int read_cells(RasterHandle *h, void **buffers, int32_t first_line, int32_t count,
+               int32_t first_cell, int32_t cells, int64_t stride, bool point) {
+    auto *info = static_cast<hdfinfo *>(h->translator_data);
+    if (!info)
+        return kss_error::raster_error("No translator data. Could not read lines.");
+    if (count < 1)
+        return 0;
+    const int32_t code = info->product_code;
+    if (code != HDF_PRODUCT_RASTER && !ksmhdf::is_modis_or_generic(code) &&
+        !ksmhdf::is_aster(code) && code != HDF_PRODUCT_VEGETATION && code != HDF_PRODUCT_L7_L1R &&
+        code != HDF_PRODUCT_L7_L1G)
+        return 0;
+    std::vector<unsigned char> scratch;
+    for (int32_t l = 0; l < count; ++l) {
+        const int32_t line = first_line + l;
+        for (int32_t k = 0; k < h->nr_bands; ++k) {
+            const int band = selected_band(h, k);
+            if (band < 0 || band >= info->band_count)
+                return kss_error::invalid_band_number();
+            const bandinfo *b = info->bands[band];
+            auto *out = static_cast<unsigned char *>(buffers[k]) + stride * l;
+            int rc;
+            if (code == HDF_PRODUCT_RASTER)
+                rc = ksmhdf::read_raster_cells(info, band, line, first_cell, cells, out, &scratch);
+            else
+                rc = ksmhdf::read_band_cells(info, band, line, x_ratio_of(info, b),
+                                             y_ratio_of(info, b), first_cell, cells,
+                                             info->common_cell_type, out, &scratch);
+            if (rc != 0) {
+                using kestrum::text::format_text;
+                if (point)
+                    return kss_error::raster_error(
+                        format_text("Error reading cell %d from line %d from file %s.", first_cell,
+                                    line, info->file_name)
+                            .c_str());
+                return kss_error::raster_error(
+                    format_text("Error reading line %d from file %s. first cell nr %d nr cells %d",
+                                first_line, info->file_name, first_cell, cells)
+                        .c_str());
+            }
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+extern "C" {
+
+int TranslatorGetInfo(RasterTranslator *t) {
+    return guarded("TranslatorGetInfo", [&] {
+        set_text(&t->description, "Aster/Modis/Landsat7/EODIS/Spot Vegetation");
+        set_text(&t->extensions, ".hdf;.met;.l1r;.l1g");
+        set_text(&t->version, "1.0");
+        t->mode = TRANSLATOR_READ;
+        return 0;
+    });
+}
+
+int TranslatorFreeInfo(void) {
+    return 0;
+}
+
+int TranslatorGetFileAttrs(DatasetHeader *header, const char *file) {
+    return guarded("TranslatorGetFileAttrs", [&] {
+        DatasetHeader *scratch = nullptr;
+        ea_dshdr(&scratch);
+        const int rc = build_header(scratch, file);
+        ef_dshdr(scratch);
+        if (rc != 0)
+            return kss_error::raster_filetype_unknown();
+        TranslatorSetCaps(header, 0);
+        return 0;
+    });
+}
+
+int TranslatorGetDatasetHeader(DatasetHeader *h, const char *file) {
+    return guarded("TranslatorGetDatasetHeader", [&] { return build_header(h, file); });
+}
+
+int TranslatorOpenDatasetRead(RasterHandle *h, DatasetHeader *header) {
+    return guarded("TranslatorOpenDatasetRead", [&] { return open_read(h, header); });
+}
+
+int TranslatorReadLines(RasterHandle *h, void **buffers, int32_t first_line, int32_t count) {
+    return guarded("TranslatorReadLines", [&] {
+        return read_cells(h, buffers, first_line, count, h->first_cell_nr, h->nr_cells,
+                          int64_t{h->nr_cells} * h->cellsizeof, false);
+    });
+}
+
+int TranslatorReadPoint(RasterHandle *h, void **values, int32_t line, int32_t cell) {
+    return guarded("TranslatorReadPoint",
+                   [&] { return read_cells(h, values, line, 1, cell, 1, 0, true); });
+}
+
+int TranslatorCloseDataset(RasterHandle *h) {
+    return guarded("TranslatorCloseDataset", [&] {
+        auto *info = static_cast<hdfinfo *>(h->translator_data);
+        if (info) {
+            end_interfaces(info, true);
+            ef_hdfinfo(info);
+            h->translator_data = nullptr;
+        }
+        return 0;
+    });
+}
+
+} // extern "C"

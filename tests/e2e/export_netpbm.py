@@ -1,0 +1,79 @@
+"""exp_netpbm under its role names and hc_netpbm: the files they leave read back through netpbm's
+own converters as the dataset's picture (or ppmquant's reduction of it); a refused input starts
+nothing; no temporary file is left behind."""
+import os
+import subprocess
+
+import numpy as np
+
+from export_support import check, finish, make_dataset, run, workdir
+
+BIN = os.environ["KESTRUM_BIN"]
+
+
+def picture(path, reader):
+    """The PNM bytes netpbm's reader makes of a file."""
+    with open(path, "rb") as f:
+        r = subprocess.run([reader], stdin=f, capture_output=True, timeout=60)
+    return r.stdout if r.returncode == 0 else None
+
+
+def ppm(data):
+    bands, lines, cells = data.shape
+    planes = np.stack([data[min(b, bands - 1)] for b in range(3)], axis=-1)
+    return b"P6\n%d %d\n255\n" % (cells, lines) + planes.astype(np.uint8).tobytes()
+
+
+def main():
+    work = workdir()
+    temporary = os.path.join(work, "tmp")
+    os.mkdir(temporary)
+    env = {"KSMTMP": temporary}
+    rng = np.random.default_rng(4)
+    # Fewer than 256 colours, so that a GIF holds the picture as it is.
+    palette = rng.integers(0, 256, (40, 3), dtype=np.uint8)
+    data = palette[rng.integers(0, 40, (9, 13))].transpose(2, 0, 1)
+    kss, _ = make_dataset(work, "pic", np.ascontiguousarray(data))
+    expected = ppm(data)
+
+    os.symlink(os.path.join(BIN, "exp_netpbm"), os.path.join(work, "exp_nothing"))
+    cases = [(os.path.join(BIN, "exp_tiff"), "pic.tif", "tifftopnm"),
+             (os.path.join(work, "exp_nothing"), "pic.pcx", "pcxtoppm"),
+             (os.path.join(BIN, "exp_gif"), "pic.gif", "giftopnm")]
+    for program, name, reader in cases:
+        out = os.path.join(work, name)
+        status, said, err = run(program, [kss, out], work, env=env)
+        got = picture(out, reader) if status == 0 else None
+        check(status == 0 and got is not None and got.endswith(expected[-data.size:]),
+              "%s: status %d, picture differs: %s %s" % (program, status, said, err))
+
+    # hc_netpbm: the output name chooses the converter; the colours are ppmquant's.
+    out = os.path.join(work, "pic_exp_gif.img")
+    status, said, err = run("hc_netpbm", [kss, out], work, env=env)
+    pnm = os.path.join(work, "pic_reference.pnm")
+    run("exp_pnm", [kss, pnm], work)
+    with open(pnm, "rb") as f:
+        reduced = subprocess.run(["ppmquant", "255"], stdin=f, capture_output=True).stdout
+    got = picture(out, "giftopnm") if status == 0 else None
+    check(status == 0 and got is not None and got[-data.size:] == reduced[-data.size:],
+          "hc_netpbm: status %d, not ppmquant's picture: %s %s" % (status, said, err))
+
+    # Refused before any child starts: an algorithm. A failed exp_pnm (reals) starts no converter.
+    alg = os.path.join(os.environ["KESTRUM"], "examples", "rgb_composite.alg")
+    out = os.path.join(work, "alg.gif")
+    status, _, err = run("exp_gif", [alg, out], work, env=env)
+    check(status == 1 and "Cannot export an algorithm." in err and "exp_pnm" not in err and
+          not os.path.exists(out), "exp_gif on an algorithm: status %d %r" % (status, err))
+    reals, _ = make_dataset(work, "reals", rng.normal(0, 1, (1, 3, 3)).astype(np.float32))
+    out = os.path.join(work, "reals.gif")
+    status, _, err = run("exp_gif", [reals, out], work, env=env)
+    check(status == 1 and "An error has occured in exp_pnm" in err and not os.path.exists(out),
+          "exp_gif on reals: status %d %r" % (status, err))
+
+    left = [os.path.join(d, f) for d, _, files in os.walk(temporary) for f in files]
+    check(left == [], "temporary files left: %s" % left)
+    finish()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,200 @@
+"""imp_dgn and its links ksminit_dgn and ksmps_dgn: design files written by ogr2ogr against what
+ogrinfo reads of them, the drawing rendered by Ghostscript, and authored files for the element
+layouts, colours, styles and damaged elements."""
+import os
+import re
+import shutil
+import struct
+import subprocess
+import tempfile
+
+from checks import check, finish
+
+BIN = os.path.join(os.environ["KESTRUM"], "bin", "linux")
+
+
+def run(program, *args, cwd=None):
+    r = subprocess.run([os.path.join(BIN, program)] + [str(a) for a in args], cwd=cwd,
+                       capture_output=True, timeout=120)
+    return r.returncode, r.stdout.decode("latin-1"), r.stderr.decode("latin-1")
+
+
+def tool(*args):
+    if shutil.which(args[0]) is None:
+        check(False, "%s missing (scripts/install-deps installs it)" % args[0])
+        finish()
+    return subprocess.run(list(args), capture_output=True, check=True, timeout=120).stdout
+
+
+def header_extents(path):
+    text = open(path).read()
+    block = text[text.index("VectorInfo Begin"):]
+    values = [float(v) for v in re.findall(r"(?:Eastings|Northings)\s*=\s*(\S+)", block)[:4]]
+    return values
+
+
+def objects(path):
+    return [l for l in open(path).read().splitlines() if re.match(r"\w+\(", l)]
+
+
+# Authored design files.
+def me32(v):
+    v &= 0xFFFFFFFF
+    return bytes([(v >> 16) & 255, (v >> 24) & 255, v & 255, (v >> 8) & 255])
+
+
+def element(kind, level, body, complex_=False, deleted=False, words=None):
+    if len(body) % 2:
+        body += b"\0"
+    count = (28 + len(body) - 4) // 2 if words is None else words
+    head = bytes([level | (0x80 if complex_ else 0), kind | (0x80 if deleted else 0)])
+    return head + struct.pack("<H", count) + bytes(24) + body
+
+
+def display(style=0, weight=0, colour=0, solid=False):
+    return bytes([0, 0, 0, 0, 0, 0x80 if solid else 0, style | weight << 3, colour])
+
+
+def design_header(subunits=10, resolution=100):
+    body = bytearray(1512)
+    body[1112 - 36:1116 - 36] = me32(subunits)
+    body[1116 - 36:1120 - 36] = me32(resolution)
+    return element(9, 8, display() + bytes(body))
+
+
+def colour_table(entries):
+    body = bytearray(770)
+    for k, (r, g, b) in entries.items():
+        body[2 + 3 * k:5 + 3 * k] = bytes([r, g, b])
+    return element(5, 1, display() + bytes(body))
+
+
+def line_string(points, count=None, **style):
+    body = struct.pack("<h", len(points) if count is None else count)
+    for x, y in points:
+        body += me32(x) + me32(y)
+    return element(4, 0, display(**style) + body)
+
+
+def text(origin, string, rotation=0, height=1000):
+    body = bytes([0, 0]) + me32(1000) + me32(height) + me32(rotation) + me32(origin[0]) + \
+        me32(origin[1]) + bytes([len(string), 0]) + string[:2].ljust(2, b"\0") + string[2:]
+    return element(17, 0, display(colour=3) + body)
+
+
+def ogr_files(tmp):
+    src = os.path.join(tmp, "g.geojson")
+    with open(src, "w") as f:
+        f.write('{"type":"FeatureCollection","features":['
+                '{"type":"Feature","properties":{},"geometry":{"type":"LineString",'
+                '"coordinates":[[1000,5000],[4000,2000]]}},'
+                '{"type":"Feature","properties":{},"geometry":{"type":"LineString",'
+                '"coordinates":[[1500,1500],[2500,3500],[3000,1200]]}},'
+                '{"type":"Feature","properties":{},"geometry":{"type":"Polygon",'
+                '"coordinates":[[[100,100],[900,100],[900,800],[100,100]]]}},'
+                '{"type":"Feature","properties":{},"geometry":{"type":"Point",'
+                '"coordinates":[6000,6500]}}]}')
+    dgn = os.path.join(tmp, "g.dgn")
+    tool("ogr2ogr", "-f", "DGN", "-dsco", "ORIGIN=0,0,0", "-dsco", "UOR_PER_SUB_UNIT=100",
+         "-dsco", "SUB_UNITS_PER_MASTER_UNIT=10", dgn, src)
+    info = tool("ogrinfo", "-ro", "-so", "-al", dgn).decode()
+    count = int(re.search(r"Feature Count: (\d+)", info).group(1))
+    extent = [float(v) for v in re.search(
+        r"Extent: \(([-\d.]+), ([-\d.]+)\) - \(([-\d.]+), ([-\d.]+)\)", info).groups()]
+
+    rc, out, err = run("imp_dgn", "-w", dgn, "out.ksv", cwd=tmp)
+    check(rc == 0, "import: %d %s %s" % (rc, out, err))
+    check(len(objects(os.path.join(tmp, "out"))) == count == 4,
+          "one object per feature: %s" % objects(os.path.join(tmp, "out")))
+    xmin, ymin, xmax, ymax = extent
+    check(header_extents(os.path.join(tmp, "out.ksv")) == [xmin, ymax, xmax, ymin],
+          "header extents %s against ogrinfo %s" % (header_extents(
+              os.path.join(tmp, "out.ksv")), extent))
+    check("Warning: Defaulting to a 'LOCAL' Projection" in out and
+          "Warning: Defaulting to a 'WGS84' Datum" in out, "default space: " + out)
+
+    rc, out, _ = run("imp_dgn", "-t", dgn, cwd=tmp)
+    check(rc == 0 and "Number of Elements   - " in out, "table of contents: " + out)
+
+    args = ["WGS84", "NUTM33", "EN", "meters", "0", "0", "7000", "7000", "0", "1000", "1000",
+            "96", "96", dgn]
+    rc, out, err = run("ksminit_dgn", "mapinfo", *args)
+    expected = '"mapinfo" "WGS84" "NUTM33" "EN" "meters" 0.000000 %f %f %f %f "%s" MULTI\n' % (
+        xmin, ymax, xmax, ymin, dgn)
+    check(rc == 0 and out == expected, "extents line: %r against %r" % (out, expected))
+    rc, out, _ = run("ksminit_dgn", "mapinfo", "x", "y", "RAW", *args[3:])
+    check(out.startswith('"mapinfo" "WGS84" "LOCAL" "EN"'), "a raw link: " + out)
+
+    rc, ps, err = run("ksmps_dgn", "POSTSCRIPT", *args)
+    check(rc == 0 and "142 714 M\n571 285 L\n" in ps, "the line drawn: %s %s" % (ps[-300:], err))
+    page = os.path.join(tmp, "page.ps")
+    with open(page, "w") as f:
+        f.write("%!\n0 setgray 0 0 1000 1000 rectfill\n" + ps + "showpage\n")
+    png = os.path.join(tmp, "page.png")
+    tool("gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pnggray", "-g1000x1000",
+         "-r72", "-sOutputFile=" + png, page)
+    pgm = tool("pngtopnm", png)
+    m = re.match(rb"P5\s+(\d+)\s+(\d+)\s+(\d+)\s", pgm)
+    width = int(m.group(1))
+    pixels = pgm[m.end():]
+
+    def bright(x, y):
+        # A pixel or its neighbours, y counted up from the bottom.
+        return max(pixels[(999 - yy) * width + xx] for xx in (x - 1, x, x + 1)
+                   for yy in (y - 1, y, y + 1)) > 128
+
+    along = [bright(int(142 + t * (571 - 142)), int(714 + t * (285 - 714)))
+             for t in (0.1, 0.3, 0.5, 0.7, 0.9)]
+    check(all(along), "bright along the segment: %s" % along)
+    check(not bright(700, 700), "dark away from the drawing")
+
+    rc, _, err = run("ksmps_dgn", "postscript", "WGS84", "NUTM33", "EN", "meters", "-0:30",
+                     *args[5:])
+    check(rc == 59 and "Only map projections with 0 rotation are supported" in err,
+          "a rotated link: %d %s" % (rc, err))
+    rc, _, err = run("ksmps_dgn", "mapinfo", *args)
+    check(rc == 59 and "does not want PostScript output (mapinfo)" in err, "wrong command")
+    rc, _, err = run("ksminit_dgn", "mapinfo", "WGS84", "NUTM33", "XY", *args[3:])
+    check(rc == 17, "unknown coordinate type: %d" % rc)
+    rc, _, err = run("ksminit_dgn", "mapinfo", "WGS84")
+    check(rc == 61, "too few arguments: %d" % rc)
+
+
+def authored(tmp):
+    path = os.path.join(tmp, "a.dgn")
+    data = (design_header() +
+            colour_table({4: (10, 20, 30), 255: (40, 50, 60)}) +
+            line_string([(0, 0), (1000, 2000)], style=2, weight=5, colour=3) +
+            # A vertex count that runs past its element loses that element only.
+            line_string([(5, 5)], count=4000) +
+            line_string([(3000, 1000), (4000, 1000)], colour=255) +
+            text((2000, 3000), b"a(b)") +
+            element(3, 0, bytes(0), words=0) +
+            line_string([(9000, 9000), (9100, 9100)]))
+    with open(path, "wb") as f:
+        f.write(data)
+    rc, out, err = run("imp_dgn", "-w", path, "a.ksv", cwd=tmp)
+    check(rc == 0, "authored import: %d %s %s" % (rc, out, err))
+    lines = objects(os.path.join(tmp, "a"))
+    check(len(lines) == 3, "elements after the end mark are not read: %s" % lines)
+    check("Unable to read data" in out, "the damaged element's line: " + out)
+    # Master units: 10 subunits of 100 units each.
+    check(len(lines) > 1 and lines[0].startswith("poly(,2,[0,0,1,2],") and lines[1].startswith("poly(,2,[3,1,4,1],"),
+          "converted vertices: %s" % lines)
+    check(len(lines) > 1 and lines[0].startswith("poly(,2,[0,0,1,2],0,6,11,"), "width 6, pen 11: " + lines[0])
+    check(len(lines) > 1 and lines[0].endswith(",10,20,30,0).") and lines[1].endswith(",40,50,60,0)."),
+          "colours of entries c + 1 and of the last entry for 255: %s" % lines)
+    args = ["WGS84", "NUTM33", "EN", "meters", "0", "0", "10", "10", "0", "1000", "1000", "96",
+            "96", path]
+    rc, ps, err = run("ksmps_dgn", "postscript", *args)
+    check("(a\\(b\\)) show" in ps, "a PostScript string: " + ps[-400:])
+    pens = re.findall(r"^DASH\d+$", ps, re.M)
+    check(pens == ["DASH11", "DASH0"], "the pen is written when it changes: %s" % pens)
+    check("Unable to read data" in err and "Unable to read data" not in ps,
+          "element failures go to the error stream")
+
+
+with tempfile.TemporaryDirectory() as tmp:
+    ogr_files(tmp)
+    authored(tmp)
+finish()

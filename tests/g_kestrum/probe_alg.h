@@ -1,0 +1,28 @@
+#pragma once
+// The probe's steps for the algorithm window:
+//   alg-tree                 prints the tree's rows ("tree: <row> S|L <label> [arrow] [selected]
+//                            [off] [last] [mark]"), the row height, the mosaic toggle and the
+//                            notebook's pages
+//   alg-tree-dump <ppm>      paints the tree's rows into a binary PPM image
+//   alg-viewmode [<title>]   chooses an entry of the window's view-mode menu, then prints both
+//                            view-mode menus and the algorithm's modes
+//   type-buttons [press <item>]
+//                            the ten layer-type buttons on a test dialog: presses one, prints
+//                            those shown and the current layer
+//   current                  prints the current surface and layer
+//   alg-menu <item>          prints the entries and the title of an option menu of the window
+//   alg-select <row>...      clicks rows: the first becomes current, the others join the
+//                            selection; then prints the tree
+//   alg-expand <row>         expands or collapses a surface row, then prints the tree
+//   alg-cmd <item>           issues the window's command of an item ("new_red", "alg_toolbar_cut")
+//   alg-drop <from> <to> upper|lower [yes|no]
+//                            drops a row on the upper or lower half of another; a question is
+//                            printed ("question: <text>") and answered as given (yes)
+//   annotating on|off        marks the current layer as being annotated, or not
+//   alg-write <path>         writes the current window's algorithm
+//   alg-rw <in> <out>        reads an algorithm and writes it again
+#include <sstream>
+#include <string>
+
+// Runs a step of the list; false for any other step.
+bool alg_probe_step(const std::string &step, std::istringstream &words);
