@@ -21,16 +21,6 @@ struct MoveLastLayer {
     Stream *target;
 };
 
-void unlink_layer(Surface *s, Stream *l) {
-    if (l->previous)
-        l->previous->next = l->next;
-    else if (s)
-        s->streams = l->next;
-    if (l->next)
-        l->next->previous = l->previous;
-    l->previous = l->next = nullptr;
-}
-
 void last_layer_answer(int answer, void *data) {
     auto *pair = static_cast<MoveLastLayer *>(data);
     Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
@@ -51,6 +41,16 @@ void last_layer_answer(int answer, void *data) {
 }
 
 } // namespace
+
+void algtree_unlink_layer(Surface *s, Stream *l) {
+    if (l->previous)
+        l->previous->next = l->next;
+    else if (s)
+        s->streams = l->next;
+    if (l->next)
+        l->next->previous = l->previous;
+    l->previous = l->next = nullptr;
+}
 
 void algtree_insert_layer(Surface *s, Stream *l, Stream *t, int above) {
     if (!l || !t)
@@ -83,7 +83,7 @@ void algtree_drop_row(const AlgTreeRow *dragged, const AlgTreeRow *target, bool 
             Surface *from = surface_of_stream(a, layer);
             if (!from || nr_streams_in_surface(from) == 1)
                 return;
-            unlink_layer(from, layer);
+            algtree_unlink_layer(from, layer);
             target->surface->streams = layer;
             algtree_rebuild(algtree_view());
             notify_change(CHANGE_LAYER, nullptr);
@@ -110,7 +110,7 @@ void algtree_drop_row(const AlgTreeRow *dragged, const AlgTreeRow *target, bool 
                         &last_layer_answer, pair);
             return;
         }
-        unlink_layer(from, layer);
+        algtree_unlink_layer(from, layer);
         algtree_insert_layer(to, layer, onto, upper ? 1 : 0);
         algtree_rebuild(algtree_view());
         notify_change(CHANGE_LAYER, nullptr);

@@ -36,16 +36,6 @@ void paste_button(bool on) {
     }
 }
 
-std::vector<AlgTreeRow *> selected_rows() {
-    std::vector<AlgTreeRow *> rows;
-    vlistview *view = algtree_view();
-    AlgTreeList *list = algtree_view_list(view);
-    for (int i = 0; list && i < static_cast<int>(list->rows.size()); i++)
-        if (vlistviewIsRowSelected(view, i))
-            rows.push_back(list->rows[i]);
-    return rows;
-}
-
 // Loads a pasted layer's dataset; a layer whose dataset does not load stays, turned off.
 void load(Algorithm *a, Stream *l) {
     if (g_load_data_source_into_layer(a, l, nullptr, l->Dataset ? l->Dataset : "", 1, 1, 1, 0,
@@ -87,7 +77,7 @@ bool layer_clipboard_copy() {
         clip->kind = 2;
         paste_button(false);
     }
-    const std::vector<AlgTreeRow *> rows = selected_rows();
+    const std::vector<AlgTreeRow *> rows = algtree_selected_rows();
     if (rows.empty()) {
         g_pop_warning(alg_window_dialog(), "%s", "Nothing selected to copy.\n");
         return false;
@@ -127,7 +117,7 @@ bool layer_clipboard_paste() {
     if (!a)
         return false;
     if (clip->layer_count != 0)
-        for (const AlgTreeRow *r : selected_rows())
+        for (const AlgTreeRow *r : algtree_selected_rows())
             if (r->surface != a->current_surface) {
                 g_pop_warning(alg_window_dialog(), "%s",
                               "Select a single layer or surface to set paste location.\n");

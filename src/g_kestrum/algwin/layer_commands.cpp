@@ -4,6 +4,7 @@
 #include "alg_properties.h"
 #include "alg_window.h"
 #include "algtree.h"
+#include "algtree_drag.h"
 #include "algtree_interaction.h"
 #include "layer_clipboard.h"
 
@@ -29,17 +30,6 @@ Algorithm *algorithm() {
     return current_dest ? current_dest->algorithm : nullptr;
 }
 
-// The selected rows of the tree, top to bottom.
-std::vector<AlgTreeRow *> selected_rows() {
-    std::vector<AlgTreeRow *> rows;
-    vlistview *view = algtree_view();
-    AlgTreeList *list = algtree_view_list(view);
-    for (int i = 0; list && i < static_cast<int>(list->rows.size()); i++)
-        if (vlistviewIsRowSelected(view, i))
-            rows.push_back(list->rows[i]);
-    return rows;
-}
-
 void announce(int flag, bool hidden) {
     if (hidden)
         notify_change_no_refresh(flag, nullptr);
@@ -60,32 +50,17 @@ void announce_structure(bool layer_row, bool hidden) {
     }
 }
 
-void unlink_layer(Surface *s, Stream *l) {
-    if (l->previous)
-        l->previous->next = l->next;
-    else
-        s->streams = l->next;
-    if (l->next)
-        l->next->previous = l->previous;
-    l->previous = l->next = nullptr;
-}
-
+// Links a layer before another of its surface, or as the surface's first layer.
 void link_before(Surface *s, Stream *l, Stream *before) {
-    if (!before) {
-        l->previous = nullptr;
-        l->next = s->streams;
-        if (s->streams)
-            s->streams->previous = l;
-        s->streams = l;
+    if (before) {
+        algtree_insert_layer(s, l, before, 0);
         return;
     }
-    l->next = before;
-    l->previous = before->previous;
-    if (before->previous)
-        before->previous->next = l;
-    else
-        s->streams = l;
-    before->previous = l;
+    l->previous = nullptr;
+    l->next = s->streams;
+    if (s->streams)
+        s->streams->previous = l;
+    s->streams = l;
 }
 
 void add_layer_command(int type) {
@@ -149,7 +124,7 @@ int alg_delete_layer(Algorithm *a, Stream *l) {
     if (!s)
         return 0;
     Stream *neighbour = l->previous ? l->previous : l->next;
-    unlink_layer(s, l);
+    algtree_unlink_layer(s, l);
     if (a->current_layer == l) {
         a->current_layer = neighbour;
         a->current_surface = s;
@@ -175,7 +150,7 @@ void rows_duplicate() {
     Algorithm *a = algorithm();
     if (!a)
         return;
-    const std::vector<AlgTreeRow *> rows = selected_rows();
+    const std::vector<AlgTreeRow *> rows = algtree_selected_rows();
     if (rows.empty()) {
         g_pop_warning(alg_window_dialog(), "%s", "Nothing selected to duplicate.\n");
         return;
@@ -221,7 +196,7 @@ void rows_delete() {
     if (!a)
         return;
     bool deleted = false, hidden = false, layer_row = false;
-    for (AlgTreeRow *row : selected_rows()) {
+    for (AlgTreeRow *row : algtree_selected_rows()) {
         layer_row = !row->is_surface;
         if (layer_row) {
             Stream *l = row->layer;
@@ -276,7 +251,7 @@ namespace {
 
 void rows_move(bool up) {
     Algorithm *a = algorithm();
-    const std::vector<AlgTreeRow *> rows = selected_rows();
+    const std::vector<AlgTreeRow *> rows = algtree_selected_rows();
     if (!a || rows.empty())
         return;
     if (algtree_count_selected(algtree_view()) > 1) {
@@ -321,7 +296,7 @@ void rows_move_down() {
 }
 
 void rows_set_type(int type) {
-    const std::vector<AlgTreeRow *> rows = selected_rows();
+    const std::vector<AlgTreeRow *> rows = algtree_selected_rows();
     if (rows.empty())
         return;
     for (AlgTreeRow *row : rows)
@@ -340,7 +315,7 @@ void rows_set_type(int type) {
 void rows_turn_on_off() {
     if (!current_dest)
         return;
-    const std::vector<AlgTreeRow *> rows = selected_rows();
+    const std::vector<AlgTreeRow *> rows = algtree_selected_rows();
     if (rows.empty()) {
         g_pop_warning(alg_window_dialog(), "%s", "Nothing selected.\n");
         return;
@@ -356,7 +331,7 @@ void rows_turn_on_off() {
 
 void algtree_turn_on_selected() {
     Algorithm *a = algorithm();
-    const std::vector<AlgTreeRow *> rows = selected_rows();
+    const std::vector<AlgTreeRow *> rows = algtree_selected_rows();
     if (!a || rows.empty())
         return;
     Surface *remembered = nullptr;
@@ -384,7 +359,7 @@ void algtree_turn_on_selected() {
 
 void algtree_turn_off_selected() {
     Algorithm *a = algorithm();
-    const std::vector<AlgTreeRow *> rows = selected_rows();
+    const std::vector<AlgTreeRow *> rows = algtree_selected_rows();
     if (!a || rows.empty())
         return;
     Surface *remembered = nullptr;
@@ -440,7 +415,7 @@ void layer_commands_run(int command) {
     case 6:
         if (!current_dest)
             break;
-        if (selected_rows().empty()) {
+        if (algtree_selected_rows().empty()) {
             g_pop_warning(alg_window_dialog(), "%s", "Nothing selected to cut.\n");
             break;
         }
@@ -451,7 +426,7 @@ void layer_commands_run(int command) {
         layer_clipboard_copy();
         break;
     case 8:
-        if (!selected_rows().empty()) {
+        if (!algtree_selected_rows().empty()) {
             layer_clipboard_paste();
             tree_select_current_layer();
         }
