@@ -126,6 +126,47 @@ int no_source() {
     return kss_error::internal_error(kNoSource);
 }
 
+void set_description(KSMProjectgridlayerinputinfo *source, const std::string &text) {
+    safe_free(source->description);
+    source->description = strsave(text.c_str());
+}
+
+std::string name_with_label(const KSMProjectgridlayerinputinfo *source, const std::string &path,
+                            const char *label, const char *caption) {
+    std::string text = file_name(path);
+    if (const auto value = label_value(source, label))
+        text += std::string(", ") + caption + ": " + *value;
+    return text;
+}
+
+void take_coordspace(KSMProjectgridlayerinputinfo *source, const DatasetHeader *header) {
+    if (source->coordspace != nullptr)
+        ef_coordspace(source->coordspace);
+    source->coordspace = nullptr;
+    cp_coordspace(&source->coordspace, &header->coordspace);
+}
+
+int check_dataset_source(const KSMProjectgridlayerinputinfo *source, int32_t data_type,
+                         const char *format) {
+    if (source == nullptr)
+        return no_source();
+    std::string path;
+    DatasetHeader *header = nullptr;
+    const int rc = dataset_header(source, data_type, format, path, header);
+    if (header != nullptr)
+        ef_dshdr(header);
+    return rc;
+}
+
+int opened_text_state(const KSMProjectgridlayerinputinfo *source, SourceState *&state) {
+    if (source == nullptr)
+        return no_source();
+    state = state_of(source);
+    if (state == nullptr || state->file == nullptr)
+        return kss_error::internal_error(kNotOpened);
+    return 0;
+}
+
 } // namespace point_extractors
 
 namespace point_extractors {

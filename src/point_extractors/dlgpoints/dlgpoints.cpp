@@ -119,8 +119,7 @@ int InitDataSource(KSMProjectgridlayerinputinfo *source) {
         ea_extents(&source->extents);
     source->extents->TopLeftCorner = Dscoord{min_x, max_y, 0};
     source->extents->BottomRightCorner = Dscoord{max_x, min_y, 0};
-    safe_free(source->description);
-    source->description = strsave(file_name(path).c_str());
+    set_description(source, file_name(path));
     return 0;
 }
 

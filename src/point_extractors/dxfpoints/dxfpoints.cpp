@@ -61,11 +61,7 @@ int InitDataSource(KSMProjectgridlayerinputinfo *source) {
     if (!bounds.any)
         return kss_error::extractor_error(kNoHeights);
     store_extents(source, bounds);
-    std::string description = file_name(path);
-    if (const auto layer = label_value(source, "layer="))
-        description += ", Layer: " + *layer;
-    safe_free(source->description);
-    source->description = strsave(description.c_str());
+    set_description(source, name_with_label(source, path, "layer=", "Layer"));
     return 0;
 }
 
@@ -74,11 +70,9 @@ int OpenDataSource(KSMProjectgridlayerinputinfo *source) {
 }
 
 int ReadDataSource(KSMProjectgridlayerinputinfo *source, Extents *window) {
-    if (source == nullptr)
-        return no_source();
-    SourceState *state = state_of(source);
-    if (state == nullptr || state->file == nullptr)
-        return kss_error::internal_error(kNotOpened);
+    SourceState *state = nullptr;
+    if (int rc = opened_text_state(source, state))
+        return rc;
     PointArray points(source);
     const int rc = dxfpoints::read_points(
         state->file, label_value(source, "layer="),

@@ -33,14 +33,7 @@ int GetExtractorInfo(point_extractor *e) {
 }
 
 int CheckIsValidDataSource(KSMProjectgridlayerinputinfo *source) {
-    if (source == nullptr)
-        return no_source();
-    std::string path;
-    DatasetHeader *header = nullptr;
-    const int rc = raster_header(source, path, header);
-    if (header != nullptr)
-        ef_dshdr(header);
-    return rc;
+    return check_dataset_source(source, DataType_Raster, ".kss");
 }
 
 int InitDataSource(KSMProjectgridlayerinputinfo *source) {
@@ -50,10 +43,7 @@ int InitDataSource(KSMProjectgridlayerinputinfo *source) {
     DatasetHeader *header = nullptr;
     if (int rc = raster_header(source, path, header))
         return rc;
-    if (source->coordspace != nullptr)
-        ef_coordspace(source->coordspace);
-    source->coordspace = nullptr;
-    cp_coordspace(&source->coordspace, &header->coordspace);
+    take_coordspace(source, header);
     const RasterInfo &r = header->rasterinfo;
     Dscoord first{}, second{};
     int rc = cvt_cell_to_coord(header, 0.5, 0.5, &first);
@@ -69,8 +59,7 @@ int InitDataSource(KSMProjectgridlayerinputinfo *source) {
         ea_extents(&source->extents);
     source->extents->TopLeftCorner = first;
     source->extents->BottomRightCorner = second;
-    safe_free(source->description);
-    source->description = strsave((file_name(path) + ", Band: " + band).c_str());
+    set_description(source, file_name(path) + ", Band: " + band);
     return 0;
 }
 

@@ -43,14 +43,7 @@ int GetExtractorInfo(point_extractor *e) {
 }
 
 int CheckIsValidDataSource(KSMProjectgridlayerinputinfo *source) {
-    if (source == nullptr)
-        return no_source();
-    std::string path;
-    DatasetHeader *header = nullptr;
-    const int rc = vector_header(source, path, header);
-    if (header != nullptr)
-        ef_dshdr(header);
-    return rc;
+    return check_dataset_source(source, DataType_Vector, ".ksv");
 }
 
 int InitDataSource(KSMProjectgridlayerinputinfo *source) {
@@ -60,16 +53,12 @@ int InitDataSource(KSMProjectgridlayerinputinfo *source) {
     DatasetHeader *header = nullptr;
     if (int rc = vector_header(source, path, header))
         return rc;
-    if (source->coordspace != nullptr)
-        ef_coordspace(source->coordspace);
-    source->coordspace = nullptr;
-    cp_coordspace(&source->coordspace, &header->coordspace);
+    take_coordspace(source, header);
     if (source->extents == nullptr)
         ea_extents(&source->extents);
     *source->extents = header->vectorinfo.extents;
     ef_dshdr(header);
-    safe_free(source->description);
-    source->description = strsave(file_name(path).c_str());
+    set_description(source, file_name(path));
     return 0;
 }
 

@@ -60,8 +60,7 @@ int CheckIsValidDataSource(KSMProjectgridlayerinputinfo *source) {
     std::string path;
     if (int rc = format_test(source, path))
         return rc;
-    safe_free(source->description);
-    source->description = strsave(file_name(path).c_str());
+    set_description(source, file_name(path));
     return 0;
 }
 
@@ -91,11 +90,7 @@ int InitDataSource(KSMProjectgridlayerinputinfo *source) {
     if (!bounds.any)
         return kss_error::extractor_error(kNoHeights);
     store_extents(source, bounds);
-    std::string description = file_name(path);
-    if (const auto band = label_value(source, "band="))
-        description += ", Band: " + *band;
-    safe_free(source->description);
-    source->description = strsave(description.c_str());
+    set_description(source, name_with_label(source, path, "band=", "Band"));
     return 0;
 }
 
@@ -104,11 +99,9 @@ int OpenDataSource(KSMProjectgridlayerinputinfo *source) {
 }
 
 int ReadDataSource(KSMProjectgridlayerinputinfo *source, Extents *window) {
-    if (source == nullptr)
-        return no_source();
-    SourceState *state = state_of(source);
-    if (state == nullptr || state->file == nullptr)
-        return kss_error::internal_error(kNotOpened);
+    SourceState *state = nullptr;
+    if (int rc = opened_text_state(source, state))
+        return rc;
     const int band = band_of(source);
     PointArray points(source);
     char line[xyzpoints::kLineSize];

@@ -110,6 +110,21 @@ int open_source_file(const KSMProjectgridlayerinputinfo *source, FILE *&file, st
 // Code 12 with the text for a missing source.
 int no_source();
 
+// The source's description replaced by `text`.
+void set_description(KSMProjectgridlayerinputinfo *source, const std::string &text);
+// The name of the file at `path`, then ", <caption>: <value>" when the source has the label.
+std::string name_with_label(const KSMProjectgridlayerinputinfo *source, const std::string &path,
+                            const char *label, const char *caption);
+// The source's coordinate space replaced by a copy of the header's.
+void take_coordspace(KSMProjectgridlayerinputinfo *source, const DatasetHeader *header);
+// CheckIsValidDataSource of the dataset formats: whether the source's file is a dataset of the
+// data type (see dataset_header).
+int check_dataset_source(const KSMProjectgridlayerinputinfo *source, int32_t data_type,
+                         const char *format);
+// ReadDataSource's check of a text source: 0 and its state with the file open, no_source, or the
+// internal error that it has not been opened.
+int opened_text_state(const KSMProjectgridlayerinputinfo *source, SourceState *&state);
+
 } // namespace point_extractors
 
 #include "kestrum/rectify/gridproject.h"
