@@ -3,6 +3,7 @@
 
 #include "ksmhdf/metadata_text.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -75,54 +76,50 @@ bool starts_with_any_case(const std::string &token, const char *prefix) {
     return token.size() >= n && strncasecmp(token.c_str(), prefix, n) == 0;
 }
 
-const QualityField kReflectanceQc[] = {
+constexpr QualityField kReflectanceQc[] = {
     {"Adjacency_Correction_Performed", 0, 1},     {"Atmospheric_Correction_Performed", 1, 1},
     {"Band7_Data_Quality_Four_Bit_Range", 2, 4},  {"Band6_Data_Quality_Four_Bit_Range", 6, 4},
     {"Band5_Data_Quality_Four_Bit_Range", 10, 4}, {"Band4_Data_Quality_Four_Bit_Range", 14, 4},
     {"Band3_Data_Quality_Four_Bit_Range", 18, 4}, {"Band2_Data_Quality_Four_Bit_Range", 22, 4},
     {"Band1_Data_Quality_Four_Bit_Range", 26, 4}, {"Modland_Qa_Bits", 30, 1}};
-const QualityField kReflectanceState[] = {{"Adjacent_Cloud_Detected", 0, 1},
-                                          {"BRDF_Correction_Performed", 1, 2},
-                                          {"Snow_Ice", 3, 1},
-                                          {"Ozone_Data_Source", 4, 1},
-                                          {"Water_Vapor_Data_Source", 5, 1},
-                                          {"Cirrus_Detected", 6, 2},
-                                          {"Aerosol_Quantity", 8, 2},
-                                          {"Land_Water", 10, 3},
-                                          {"Cloud_Shadow", 13, 1},
-                                          {"Cloud_State", 14, 2}};
-const QualityField kNdviQuality[] = {{"NDVI_Quality", 0, 2},
-                                     {"VI_Usefulness", 2, 4},
-                                     {"Aerosol_Quantity", 6, 2},
-                                     {"Adjacency_Correction_Performed", 8, 1},
-                                     {"Atmosphere_BRDF_Correction_Performed", 9, 1},
-                                     {"Mixed_Clouds", 10, 1},
-                                     {"Land_Water", 11, 2},
-                                     {"Snow_Ice", 13, 1},
-                                     {"Shadow", 14, 1},
-                                     {"NDVI_Composite_Method", 15, 1}};
-const QualityField kEviQuality[] = {{"EVI_Quality", 0, 2},
-                                    {"VI_Usefulness", 2, 4},
-                                    {"Aerosol_Quantity", 6, 2},
-                                    {"Adjacency_Correction_Performed", 8, 1},
-                                    {"Atmosphere_BRDF_Correction_Performed", 9, 1},
-                                    {"Mixed_Clouds", 10, 1},
-                                    {"Land_Water", 11, 2},
-                                    {"Snow_Ice", 13, 1},
-                                    {"Shadow", 14, 1},
-                                    {"NDVI_Composite_Method", 15, 1}};
-const QualityField kAlbedoQuality[] = {
+constexpr QualityField kReflectanceState[] = {{"Adjacent_Cloud_Detected", 0, 1},
+                                              {"BRDF_Correction_Performed", 1, 2},
+                                              {"Snow_Ice", 3, 1},
+                                              {"Ozone_Data_Source", 4, 1},
+                                              {"Water_Vapor_Data_Source", 5, 1},
+                                              {"Cirrus_Detected", 6, 2},
+                                              {"Aerosol_Quantity", 8, 2},
+                                              {"Land_Water", 10, 3},
+                                              {"Cloud_Shadow", 13, 1},
+                                              {"Cloud_State", 14, 2}};
+constexpr QualityField kNdviQuality[] = {{"NDVI_Quality", 0, 2},
+                                         {"VI_Usefulness", 2, 4},
+                                         {"Aerosol_Quantity", 6, 2},
+                                         {"Adjacency_Correction_Performed", 8, 1},
+                                         {"Atmosphere_BRDF_Correction_Performed", 9, 1},
+                                         {"Mixed_Clouds", 10, 1},
+                                         {"Land_Water", 11, 2},
+                                         {"Snow_Ice", 13, 1},
+                                         {"Shadow", 14, 1},
+                                         {"NDVI_Composite_Method", 15, 1}};
+// A field table with one field's name changed.
+template <size_t N>
+constexpr std::array<QualityField, N> renamed(const QualityField (&from)[N], size_t field,
+                                              const char *name) {
+    std::array<QualityField, N> table{};
+    for (size_t k = 0; k < N; ++k)
+        table[k] = from[k];
+    table[field].name = name;
+    return table;
+}
+constexpr auto kEviQuality = renamed(kNdviQuality, 0, "EVI_Quality");
+constexpr QualityField kAlbedoQuality[] = {
     {"Mandatory_QA", 0, 2},   {"Period_Used", 2, 2},           {"Land_Water", 4, 4},
     {"AM_MISR_PM", 8, 3},     {"Szn_Local_Solar_Noon", 11, 5}, {"Snow_No_Snow", 16, 2},
     {"Band1_Quality", 0, 4},  {"Band2_Quality", 4, 4},         {"Band3_Quality", 8, 4},
     {"Band4_Quality", 12, 4}, {"Band5_Quality", 16, 4},        {"Band6_Quality", 20, 4},
     {"Band7_Quality", 24, 4}};
-const QualityField kNadirQuality[] = {
-    {"Mandatory_QA", 0, 2},   {"Period_Used", 2, 2},    {"Land_Water", 4, 4},
-    {"AM_MISR_PM", 8, 3},     {"Mean_Szn_Obs", 11, 5},  {"Snow_No_Snow", 16, 2},
-    {"Band1_Quality", 0, 4},  {"Band2_Quality", 4, 4},  {"Band3_Quality", 8, 4},
-    {"Band4_Quality", 12, 4}, {"Band5_Quality", 16, 4}, {"Band6_Quality", 20, 4},
-    {"Band7_Quality", 24, 4}};
+constexpr auto kNadirQuality = renamed(kAlbedoQuality, 4, "Mean_Szn_Obs");
 
 struct QualityDataSet {
     int32_t code;
@@ -136,11 +133,11 @@ const QualityDataSet kQualityDataSets[] = {
     {1110, "QC_500M_1", kReflectanceQc, 10},
     {1112, "STATE_1KM_1", kReflectanceState, 10},
     {1127, "500M 16 DAYS NDVI QUALITY", kNdviQuality, 10},
-    {1127, "500M 16 DAYS EVI QUALITY", kEviQuality, 10},
+    {1127, "500M 16 DAYS EVI QUALITY", kEviQuality.data(), 10},
     {1128, "1 KM 16 DAYS NDVI QUALITY", kNdviQuality, 10},
-    {1128, "1 KM 16 DAYS EVI QUALITY", kEviQuality, 10},
+    {1128, "1 KM 16 DAYS EVI QUALITY", kEviQuality.data(), 10},
     {1149, "ALBEDO_QUALITY", kAlbedoQuality, 13},
-    {1150, "NADIR_REFLECTANCE_QUALITY", kNadirQuality, 13},
+    {1150, "NADIR_REFLECTANCE_QUALITY", kNadirQuality.data(), 13},
 };
 
 } // namespace

@@ -12,6 +12,19 @@ def check(condition, what):
     return condition
 
 
+def step_blocks(lines, word):
+    """The lines each step of that word printed, in order, from a probe's "step: " output."""
+    found, current = [], None
+    for line in lines:
+        if line.startswith("step: "):
+            current = [] if line.split()[1] == word else None
+            if current is not None:
+                found.append(current)
+        elif current is not None:
+            current.append(line)
+    return found
+
+
 def finish():
     if failures:
         print("%d failure(s)" % len(failures))

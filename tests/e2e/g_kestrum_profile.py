@@ -1,7 +1,7 @@
 """Checks of g_kestrum_profile.sh: the probe's output against GDAL's cell values."""
 import sys
 
-from checks import check, finish
+from checks import check, finish, step_blocks
 
 out_path, gdal_path, cells_text, work = sys.argv[1:5]
 out = open(out_path).read().splitlines()
@@ -12,15 +12,7 @@ NULL = -9999
 
 def blocks(word):
     """The output of each step of that word, in order."""
-    found, current = [], None
-    for line in out:
-        if line.startswith("step: "):
-            current = [] if line.split()[1] == word else None
-            if current is not None:
-                found.append(current)
-        elif current is not None:
-            current.append(line)
-    return found
+    return step_blocks(out, word)
 
 
 def text(value):

@@ -5,7 +5,7 @@ import sys
 import numpy as np
 from osgeo import gdal
 
-from checks import check, finish
+from checks import check, finish, step_blocks
 
 work = sys.argv[1]
 out = open(f"{work}/out.txt").read().splitlines()
@@ -13,15 +13,7 @@ out = open(f"{work}/out.txt").read().splitlines()
 
 def blocks(word):
     """The output of each step of that word, in order."""
-    found, current = [], None
-    for line in out:
-        if line.startswith("step: "):
-            current = [] if line.split()[1] == word else None
-            if current is not None:
-                found.append(current)
-        elif current is not None:
-            current.append(line)
-    return found
+    return step_blocks(out, word)
 
 
 def regions(block):

@@ -46,6 +46,7 @@ idle
 scatter-size 300 300
 scatter-box 40 60 120 200
 scatter
+cb refresh_cb
 idle
 dump $work/window.ppm
 cb save_alg_as_cb

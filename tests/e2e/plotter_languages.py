@@ -228,3 +228,129 @@ def esc_job(data, plane_bytes):
             pos += len(end)
         lines.append(np.array([np.frombuffer(p, dtype=np.uint8) for p in planes]))
     return (length, width, compressed, mode), lines, raw, data[pos:]
+
+
+def hpgl2_polygon_blocks(data):
+    """The polygon-mode instructions of an HP-GL/2 stream (PM0 ... PM2), each a list of closed
+    rings in absolute plotter units, with pen moves read from PA/PD/PU parameters and PE
+    instructions in eight-bit mode. Other instructions are skipped by their syntax: parameters,
+    LB up to the label terminator that DT set, CO comments, escape sequences."""
+    blocks, rings, ring = [], [], None
+    x = y = 0
+    relative = False
+    terminator = 3
+    i, n = 0, len(data)
+
+    def move(nx, ny, down):
+        nonlocal x, y, ring
+        x, y = nx, ny
+        if ring is None:
+            return
+        if down:
+            ring.append((x, y))
+        else:
+            if len(ring) > 1:
+                rings.append(ring)
+            ring = [(x, y)]
+
+    while i < n:
+        b = data[i]
+        if b == 0x1b:
+            i += 1
+            while i < n and not (65 <= data[i] <= 90 and data[i] != 0x1b) and data[i] != ord(";"):
+                i += 1
+            i += 1
+            continue
+        if b in b" \n\r\t;":
+            i += 1
+            continue
+        mnemonic = data[i:i + 2]
+        i += 2
+        if mnemonic == b"PE":
+            up = absolute = False
+            numbers, value, shift = [], 0, 0
+            while i < n and data[i] != ord(";"):
+                c = data[i]
+                i += 1
+                if c == ord("<"):
+                    up = True
+                elif c == ord("="):
+                    absolute = True
+                elif 63 <= c <= 126:
+                    value += (c - 63) << shift
+                    shift += 6
+                elif 191 <= c <= 254:
+                    value += (c - 191) << shift
+                    numbers.append(-(value >> 1) if value & 1 else value >> 1)
+                    value = shift = 0
+                    if len(numbers) == 2:
+                        nx, ny = numbers if absolute else (x + numbers[0], y + numbers[1])
+                        move(nx, ny, not up)
+                        numbers, up, absolute = [], False, False
+            i += 1
+            continue
+        if mnemonic == b"LB":
+            while data[i] != terminator:
+                i += 1
+            i += 1
+            continue
+        if mnemonic == b"CO":
+            i = data.index(b'"', data.index(b'"', i) + 1) + 1
+            continue
+        if mnemonic == b"DT":
+            terminator = data[i]
+            i += 1
+            continue
+        start = i
+        while i < n and data[i:i + 1] in b"0123456789.-+,":
+            i += 1
+        params = [float(v) for v in data[start:i].split(b",") if v]
+        if mnemonic == b"PA":
+            relative = False
+        elif mnemonic == b"PR":
+            relative = True
+        elif mnemonic in (b"PD", b"PU"):
+            for k in range(0, len(params) - 1, 2):
+                nx, ny = params[k], params[k + 1]
+                if relative:
+                    nx, ny = x + nx, y + ny
+                move(int(nx), int(ny), mnemonic == b"PD")
+        elif mnemonic == b"PM":
+            mode = int(params[0]) if params else 0
+            if mode == 0:
+                rings, ring = [], [(x, y)]
+            elif ring is not None:
+                if len(ring) > 1:
+                    rings.append(ring)
+                if mode == 1:
+                    ring = [(x, y)]
+                else:
+                    blocks.append(rings)
+                    ring = None
+    return blocks
+
+
+def even_odd_cells(blocks, x0, y0, cols, rows, cell):
+    """Which cell centres of a grid each block's even-odd fill covers, all blocks together:
+    an array (rows, cols) of booleans."""
+    grid = np.zeros((rows, cols), dtype=bool)
+    centres_y = y0 + cell * (np.arange(rows) + 0.5)
+    centres_x = x0 + cell * (np.arange(cols) + 0.5)
+    for rings in blocks:
+        edges = []
+        for r in rings:
+            pts = r + [r[0]]
+            edges += [(pts[k], pts[k + 1]) for k in range(len(pts) - 1)]
+        if not edges:
+            continue
+        e = np.array(edges, dtype=float)
+        ax, ay, bx, by = e[:, 0, 0], e[:, 0, 1], e[:, 1, 0], e[:, 1, 1]
+        inside = np.zeros((rows, cols), dtype=bool)
+        for row, cy in enumerate(centres_y):
+            hit = (ay <= cy) != (by <= cy)
+            if not hit.any():
+                continue
+            xs = ax[hit] + (cy - ay[hit]) * (bx[hit] - ax[hit]) / (by[hit] - ay[hit])
+            inside[row] = (np.sum(xs[None, :] < centres_x[:, None], axis=1) % 2) == 1
+        grid |= inside
+    return grid

@@ -14,18 +14,18 @@
 namespace {
 
 // An algorithm of surfaces given as lists of layer types (file order), each expanded or not.
-struct SurfaceSpec {
+struct SurfaceLayers {
     std::vector<int> types;
     bool expanded;
 };
-Algorithm *make(const std::vector<SurfaceSpec> &spec) {
+Algorithm *make(const std::vector<SurfaceLayers> &surfaces) {
     Algorithm *a = nullptr;
     EXPECT_EQ(ea_algorithm(&a), 0);
     Surface *last_surface = nullptr;
-    for (const SurfaceSpec &s : spec) {
+    for (const SurfaceLayers &s : surfaces) {
         Surface *surface = nullptr;
         EXPECT_EQ(df_surface(&surface), 0);
-        ef_stream(surface->streams); // the default layer: the spec says which it holds
+        ef_stream(surface->streams); // the default layer goes: the case lists the layers
         surface->streams = nullptr;
         surface->current = s.expanded ? 1 : 0;
         Stream *last = nullptr;
@@ -56,7 +56,7 @@ std::string rows_of(Algorithm *a) {
 
 TEST(AlgTree, RowsListExpandedSurfacesLastLayerFirst) {
     struct Case {
-        std::vector<SurfaceSpec> spec;
+        std::vector<SurfaceLayers> surfaces;
         const char *rows; // S<index> a surface, a layer's type ('.' ends its group)
     } cases[] = {
         {{{{2, 3, 4}, true}}, "S0432."},
@@ -66,7 +66,7 @@ TEST(AlgTree, RowsListExpandedSurfacesLastLayerFirst) {
         {{}, ""},
     };
     for (const Case &c : cases) {
-        Algorithm *a = make(c.spec);
+        Algorithm *a = make(c.surfaces);
         EXPECT_EQ(rows_of(a), c.rows);
         ef_algorithm(a);
     }

@@ -3,11 +3,13 @@
 
 #include "alg_window.h"
 #include "algtree.h"
+#include "algtree_drag.h"
 #include "algtree_interaction.h"
 #include "layer_type_buttons.h"
 #include "menus.h"
 #include "records.h"
 
+#include "kestrum/platform/error.h"
 #include "kestrum/records/algorithm.h"
 #include "ksmguig/resources.h"
 
@@ -134,6 +136,37 @@ void current() {
                                                              : "(none)");
 }
 
+int answer = 1;
+
+void ask(vwindow *, const char *text, g_answer_func callback, void *data) {
+    std::string t;
+    for (const char *p = text; *p; ++p)
+        t += *p == '\n' ? std::string("\\n") : std::string(1, *p);
+    printf("question: %s\n", t.c_str());
+    callback(answer, data);
+}
+
+// Selects rows as clicks would: the first is made current, the others join the selection.
+void select_rows(std::istringstream &words) {
+    vlistview *view = algtree_view();
+    AlgTreeList *list = algtree_view_list(view);
+    if (!list)
+        return;
+    vlistviewClearSelection(view);
+    int row = 0;
+    bool first = true;
+    while (words >> row) {
+        if (row < 0 || row >= static_cast<int>(list->rows.size()))
+            continue;
+        if (first)
+            algtree_make_row_current(view, list->rows[row]);
+        list = algtree_view_list(view);
+        vlistviewSelectRow(view, row, 1);
+        vdialogItemNotifyCode(view, nullptr, vnotifySELECT);
+        first = false;
+    }
+}
+
 } // namespace
 
 bool alg_probe_step(const std::string &step, std::istringstream &words) {
@@ -180,7 +213,7 @@ bool alg_probe_step(const std::string &step, std::istringstream &words) {
             rc = ep_algorithm(a, out.c_str());
         if (a)
             ef_algorithm(a);
-        printf("alg-rw: %d\n", rc);
+        printf("alg-rw: %d%s%s\n", rc, rc ? " " : "", rc ? KSS_error_text() : "");
     } else if (step == "alg-menu") {
         std::string name;
         words >> name;
@@ -189,6 +222,32 @@ bool alg_probe_step(const std::string &step, std::istringstream &words) {
         for (int i = 0; m && i < vmenuGetItemCount(m); i++)
             printf("menu: %s\n", vmenuGetItemAt(m, i)->title.c_str());
         printf("menu-title: %s\n", option ? vdialogItemGetTitle(option) : "(no item)");
+    } else if (step == "alg-select") {
+        select_rows(words);
+        print_tree();
+    } else if (step == "alg-expand") {
+        int row = 0;
+        words >> row;
+        algtree_toggle_expanded(algtree_view(), row);
+        print_tree();
+    } else if (step == "alg-cmd") {
+        std::string name;
+        words >> name;
+        if (vdialog *w = alg_window_dialog())
+            vcommandIssueNamed(w, vnameInternGlobal(name.c_str()));
+        veventProcessFor(50);
+        veventFlushProcessing();
+    } else if (step == "alg-drop") {
+        int from = 0, to = 0;
+        std::string half, reply;
+        words >> from >> to >> half >> reply;
+        answer = reply == "no" ? 0 : 1;
+        algtree_ask = &ask;
+        AlgTreeList *list = algtree_view_list(algtree_view());
+        const int n = list ? static_cast<int>(list->rows.size()) : 0;
+        if (from >= 0 && from < n && to >= 0 && to < n)
+            algtree_drop_row(list->rows[from], list->rows[to], half == "upper");
+        print_tree();
     } else if (step == "annotating") {
         std::string state;
         words >> state;

@@ -11,6 +11,13 @@
 //                            those shown and the current layer
 //   current                  prints the current surface and layer
 //   alg-menu <item>          prints the entries and the title of an option menu of the window
+//   alg-select <row>...      clicks rows: the first becomes current, the others join the
+//                            selection; then prints the tree
+//   alg-expand <row>         expands or collapses a surface row, then prints the tree
+//   alg-cmd <item>           issues the window's command of an item ("new_red", "alg_toolbar_cut")
+//   alg-drop <from> <to> upper|lower [yes|no]
+//                            drops a row on the upper or lower half of another; a question is
+//                            printed ("question: <text>") and answered as given (yes)
 //   annotating on|off        marks the current layer as being annotated, or not
 //   alg-write <path>         writes the current window's algorithm
 //   alg-rw <in> <out>        reads an algorithm and writes it again

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
@@ -358,6 +359,55 @@ TEST(RtlRaster, RowEntryScalesAndDithers) {
             const uint8_t value = x == 0 ? 0 : 200;
             EXPECT_EQ(bit, value < m[y * 16 + x]) << y << " " << x;
         }
+}
+
+} // namespace
+
+namespace {
+
+TEST(PlotDrawing, WedgesNumbersColoursPolygons) {
+    Recording rec;
+    plain::hpb_open_stream(rec.io, rec.fd(), 0, 0);
+    const struct {
+        double start, end;
+        const char *text;
+    } wedges[] = {
+        {0, 360, "EW1016,0,360PU"}, {350, 10, "EW1016,350,20PU"}, {-90, 90, "EW1016,270,180PU"}};
+    for (const auto &w : wedges)
+        EXPECT_NE(written_by(rec, [&] { plain::hpb_wedge(0, 0, 1, w.start, w.end); }).find(w.text),
+                  std::string::npos)
+            << w.text;
+    plain::hpb_set_fill_mode(2);
+    EXPECT_NE(written_by(rec, [] { plain::hpb_wedge(0, 0, 1, 0, 90); }).find("WG1016,0,90PU"),
+              std::string::npos);
+
+    const struct {
+        double value;
+        int decimals;
+        const char *text;
+    } numbers[] = {{2.999, 2, "3.00"}, {-1.25, 1, "-1.3"}, {7.6, 0, "8."},
+                   {7.6, -1, "8"},     {1234, -3, "12"},   {0.5, 3, "0.500"}};
+    for (const auto &n : numbers)
+        EXPECT_EQ(plain::hpb_number_text(n.value, n.decimals), n.text) << n.value;
+    EXPECT_NE(written_by(rec, [] { plain::hpb_number(1, 1, 0.2, 2.999, 0, 2); }).find("LB3.00\x03"),
+              std::string::npos);
+
+    EXPECT_EQ(written_by(rec, [] { plain::hpb_pen_colour_index(1, 407); }), "");
+    EXPECT_EQ(written_by(rec, [] { plain::hpb_pen_colour_index(1, 2); }), "PUPC1,255,0,0");
+    EXPECT_EQ(written_by(rec, [] { plain::hpb_pen_colour_index(3, 12); }), "PC3,187,187,187");
+
+    // 512 points fit the polygon buffer in one instruction; 513 go through the splitter.
+    for (int n : {512, 513}) {
+        std::vector<float> x(n), y(n);
+        for (int i = 0; i < n; ++i) {
+            x[i] = static_cast<float>(5 * std::cos(2 * 3.14159265 * i / n));
+            y[i] = static_cast<float>(5 * std::sin(2 * 3.14159265 * i / n));
+        }
+        const std::string s =
+            written_by(rec, [&] { plain::hpb_polygon(x.data(), y.data(), &n, 1); });
+        EXPECT_EQ(count_of(s, "PM0") == 1, n == 512) << n;
+        EXPECT_EQ(count_of(s, "PM2") == count_of(s, "PM0"), true) << n;
+    }
 }
 
 } // namespace

@@ -159,6 +159,24 @@ TEST(HdfBandSplit, DataSetsSplitIntoBandsByTheirDimensions) {
          1,
          "Albedo_Quality_N_1_Mandatory_QA",
          "Albedo_Quality_N_2_Band7_Quality"},
+        {"evi",
+         "500M 16 DAYS EVI QUALITY",
+         {20, 24},
+         1127,
+         10,
+         0,
+         1,
+         "500M 16 DAYS EVI QUALITY_EVI_Quality",
+         "500M 16 DAYS EVI QUALITY_NDVI_Composite_Method"},
+        {"nadir",
+         "Nadir_Reflectance_Quality",
+         {12, 12, 2},
+         1150,
+         13,
+         0,
+         1,
+         "Nadir_Reflectance_Quality_N_1_Mandatory_QA",
+         "Nadir_Reflectance_Quality_N_2_Band7_Quality"},
         {"rank 9", "A", {2, 2, 2, 2, 2, 2, 2, 2, 2}, 0, 0, 0, 0, nullptr, nullptr},
         {"rank 1", "A", {20}, 0, 0, 0, 0, nullptr, nullptr},
         {"empty dimension", "A", {20, 0}, 0, 0, 0, 0, nullptr, nullptr},
@@ -194,6 +212,11 @@ TEST(HdfBandSplit, DataSetsSplitIntoBandsByTheirDimensions) {
     EXPECT_EQ(q[6].bit_shift, 0);
     EXPECT_EQ(q[6].bit_mask, 15);
     EXPECT_EQ(q[4].bit_shift, 11);
+    EXPECT_EQ(q[4].display_name, "ALBEDO_QUALITY_N_1_Szn_Local_Solar_Noon");
+    const auto nadir =
+        split_data_set("NADIR_REFLECTANCE_QUALITY", 3, albedo, {"Y", "X", "P"}, 1150);
+    ASSERT_EQ(nadir.size(), 13u);
+    EXPECT_EQ(nadir[4].display_name, "NADIR_REFLECTANCE_QUALITY_P_1_Mean_Szn_Obs");
     EXPECT_EQ(q[4].bit_mask, 31);
 }
 

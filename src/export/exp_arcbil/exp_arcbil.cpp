@@ -5,6 +5,7 @@
 #include "exp_arcbil.h"
 
 #include "export_file.h"
+#include "ix_export.h"
 
 #include "kestrum/coords/conversion.h"
 #include "kestrum/import/import_framework.h"
@@ -242,27 +243,11 @@ int exp_arcbil_parse(int argc, char **argv, ArcBilSwitches *out) {
             ix_set_selected_toc();
             out->toc = true;
             break;
-        case 'V':
-            break;
-        case 'l':
-        case 'c':
-        case 'b':
-        case 's':
-        case 'C':
-        case 'D':
-        case 'P':
-        case 'r':
-        case 'f':
-        case 'q':
-            ix_verbose_text("-%c: Switch not supported\n", c);
-            break;
         default:
-            if (ksm_optopt == '?') {
+            if (ksm_optopt == '?')
                 failed = true;
-                break;
-            }
-            ix_verbose_text("WARNING: Switch -%s is unknown may not be supported\n",
-                            std::string(1, static_cast<char>(ksm_optopt)).c_str());
+            else if (!arc_switch_without_use(c))
+                arc_unknown_switch(ksm_optopt);
             break;
         }
     }

@@ -4,6 +4,8 @@
 
 #include "exp_arccover.h"
 
+#include "ix_export.h"
+
 #include "kestrum/arcconv/arc_ksv.h"
 #include "kestrum/arcinfo/arc_coverage.h"
 #include "kestrum/import/import_framework.h"
@@ -120,20 +122,7 @@ int exp_arccover_parse(int argc, char **argv, ArcCoverSettings *out) {
             ix_set_selected_toc();
             out->toc = true;
             break;
-        case 'V':
         case 'w':
-            break;
-        case 'l':
-        case 'c':
-        case 'b':
-        case 's':
-        case 'C':
-        case 'D':
-        case 'P':
-        case 'r':
-        case 'f':
-        case 'q':
-            ix_verbose_text("-%c: Switch not supported\n", c);
             break;
         case 'm':
             out->custom = strcasecmp(arg, "custom") == 0;
@@ -148,12 +137,10 @@ int exp_arccover_parse(int argc, char **argv, ArcCoverSettings *out) {
             out->double_precision = strcasecmp(arg, "single") != 0;
             break;
         default:
-            if (ksm_optopt == '?') {
+            if (ksm_optopt == '?')
                 failed_parse = true;
-                break;
-            }
-            ix_verbose_text("WARNING: Switch -%s is unknown may not be supported\n",
-                            std::string(1, static_cast<char>(ksm_optopt)).c_str());
+            else if (!arc_switch_without_use(c))
+                arc_unknown_switch(ksm_optopt);
             break;
         }
     }

@@ -3,6 +3,7 @@
 #include "exp_arcgenerate.h"
 
 #include "export_file.h"
+#include "ix_export.h"
 
 #include "kestrum/import/import_framework.h"
 #include "kestrum/platform/console.h"
@@ -58,13 +59,8 @@ int exp_arcgenerate_main(int argc, char **argv) {
     int first = 1;
     while (first < argc && argv[first][0] == '-' && argv[first][1] != '\0')
         ++first;
-    if (argc - first < 2) {
-        std::fprintf(ksm_ReturnStdErr(),
-                     "%s: USAGE: %s input_filename.ksv output_filename\n   If output_filename "
-                     "is \"-\", use stdout\n",
-                     program, program);
-        return 1;
-    }
+    if (argc - first < 2)
+        return ksv_usage(program);
     const char *input = argv[first], *output = argv[first + 1];
     struct Records {
         DatasetHeader *header = nullptr;
@@ -74,16 +70,9 @@ int exp_arcgenerate_main(int argc, char **argv) {
             ef_dshdr(header);
         }
     } r;
-    if (eg_dshdr(&r.header, input) != 0) {
-        std::fprintf(ksm_ReturnStdErr(), "%s: could NOT load dataset header: %s\n", program, input);
-        return 1;
-    }
     ExportFile out;
-    if (!out.open(output, program)) {
-        std::fprintf(ksm_ReturnStdErr(), "%s: Could not open file '%s' for writing: %s\n", program,
-                     output, std::strerror(errno));
-        return 2;
-    }
+    if (const int rc = ksv_open(program, input, output, &r.header, out); rc >= 0)
+        return rc;
     int seq = 0;
     const int read = eg_ksvec(&r.last, &r.first, r.header, &seq);
     if (read != 0 && read != 140) {

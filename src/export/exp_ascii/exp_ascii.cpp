@@ -59,11 +59,7 @@ int exp_ascii_main(int argc, char **argv) {
     if (rc >= 0)
         return rc;
     ExportFile out;
-    if (!out.open(st.export_name, progname)) {
-        ix_error_text("%s: Could not open output file '%s'\n", progname, st.export_name.c_str());
-        return 1;
-    }
-    if (export_open_input(st) != 0)
+    if (!export_create(st, out))
         return 1;
     if (!write_values(out, st))
         return 1;

@@ -4,6 +4,7 @@
 #include "exp_dxflayers.h"
 
 #include "export_file.h"
+#include "ix_export.h"
 
 #include "kestrum/import/import_framework.h"
 #include "kestrum/import/ix_args.h"
@@ -233,14 +234,6 @@ bool selected(const VectorObject *o, const std::vector<std::string> &chosen) {
     return false;
 }
 
-int usage(const char *program) {
-    std::fprintf(ksm_ReturnStdErr(),
-                 "%s: USAGE: %s input_filename.ksv output_filename\n   If output_filename is "
-                 "\"-\", use stdout\n",
-                 program, program);
-    return 1;
-}
-
 } // namespace
 
 int exp_dxflayers_main(int argc, char **argv) {
@@ -248,7 +241,7 @@ int exp_dxflayers_main(int argc, char **argv) {
     progname = program;
     import_signal_set_trap();
     if (argc < 3)
-        return usage(program);
+        return ksv_usage(program);
     const char *base = std::strrchr(program, '/') ? std::strrchr(program, '/') + 1 : program;
     const bool layer_mode = strncasecmp(base, "exp_dxflayers", 13) == 0;
     ksm_optind = 1;
@@ -261,7 +254,7 @@ int exp_dxflayers_main(int argc, char **argv) {
             std::fprintf(ksm_ReturnStdErr(), "Illegal switch.\n");
     }
     if (argc - ksm_optind < 2)
-        return usage(program);
+        return ksv_usage(program);
     const char *input = argv[ksm_optind], *output = argv[ksm_optind + 1];
     struct Records {
         DatasetHeader *header = nullptr;
@@ -274,16 +267,9 @@ int exp_dxflayers_main(int argc, char **argv) {
             ef_dshdr(header);
         }
     } r;
-    if (eg_dshdr(&r.header, input) != 0) {
-        std::fprintf(ksm_ReturnStdErr(), "%s: could NOT load dataset header: %s\n", program, input);
-        return 1;
-    }
     ExportFile out;
-    if (!out.open(output, program)) {
-        std::fprintf(ksm_ReturnStdErr(), "%s: Could not open file '%s' for writing: %s\n", program,
-                     output, std::strerror(errno));
-        return 2;
-    }
+    if (const int rc = ksv_open(program, input, output, &r.header, out); rc >= 0)
+        return rc;
     Writer w(out.stream(), r.header);
     write_header(w, r.header);
     if (!layer_mode) {

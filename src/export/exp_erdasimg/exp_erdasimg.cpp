@@ -96,11 +96,7 @@ int exp_erdasimg_main(int argc, char **argv) {
     }
     const std::string start = hfa_file_start(layout, dictionary);
     ExportFile out;
-    if (!out.open(st.export_name, progname)) {
-        ix_error_text("%s: Could not open output file '%s'\n", progname, st.export_name.c_str());
-        return 1;
-    }
-    if (export_open_input(st) != 0)
+    if (!export_create(st, out))
         return 1;
     ix_verbose_text(
         "Malloced [%d] tile data :: nTilesX[%d] ie.e_num_bands[%d] sizeof(void *)[%d]\n",

@@ -127,12 +127,7 @@ int exp_geosoft_main(int argc, char **argv) {
         return 1;
     }
     ExportFile out;
-    if (!out.open(st.export_name, progname)) {
-        ix_error_text("%s: Could not open output file '%s'\n", st.command.c_str(),
-                      st.export_name.c_str());
-        return 1;
-    }
-    if (export_open_input(st) != 0)
+    if (!export_create(st, out))
         return 1;
     if (!write_header(out.stream(), st, x, y)) {
         ix_error_text("%s, Error writing output file\n", st.command.c_str());

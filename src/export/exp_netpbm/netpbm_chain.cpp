@@ -3,6 +3,8 @@
 
 #include "netpbm_chain.h"
 
+#include "ix_export.h"
+
 #include "kestrum/import/import_control.h"
 #include "kestrum/import/ix_args.h"
 #include "kestrum/import/line_protocol.h"
@@ -178,24 +180,10 @@ int Chain::write_through(const std::vector<std::string> &producer, const char *l
 int Chain::run(int argc, char **argv) {
     progname = program_;
     install_handler();
-    ImportControl *control = df_ioc_import();
-    struct Records {
-        ImportControl *control;
-        DatasetHeader *header = nullptr;
-        ~Records() {
-            ef_dshdr(header);
-            ef_ioc(control);
-        }
-    } records{control};
-    ix_set_accepted_inputs(0x2007);
-    const int parsed = ix_parse_export_args(argc, argv, control, &records.header);
-    if (ix_selected_show_usage()) {
-        ix_usage();
-        if (ix_selected_usage_and_exit() && parsed == 0)
-            return 0;
-    }
-    if (parsed != 0)
-        return 1;
+    IxExport records;
+    if (const int rc = records.parse(argc, argv, 0x2007); rc >= 0)
+        return rc;
+    const ImportControl *control = records.control;
     const DatasetHeader *h = records.header;
     const std::string input = h && h->Name ? h->Name : "";
     if (!h || h->algorithm) {

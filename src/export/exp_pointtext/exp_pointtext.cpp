@@ -3,6 +3,7 @@
 #include "exp_pointtext.h"
 
 #include "export_file.h"
+#include "ix_export.h"
 
 #include "kestrum/import/import_control.h"
 #include "kestrum/import/import_framework.h"
@@ -39,26 +40,9 @@ int exp_pointtext_main(int argc, char **argv) {
     const char *program = argc > 0 && argv[0] ? argv[0] : "exp_pointtext";
     progname = program;
     import_signal_set_trap();
-    struct Records {
-        ImportControl *control = df_ioc_import();
-        DatasetHeader *header = nullptr;
-        VectorFile *file = nullptr;
-        ~Records() {
-            if (file)
-                ec_vector(file);
-            ef_dshdr(header);
-            ef_ioc(control);
-        }
-    } r;
-    ix_set_accepted_inputs(0x2007);
-    const int parsed = ix_parse_export_args(argc, argv, r.control, &r.header);
-    if (ix_selected_show_usage()) {
-        ix_usage();
-        if (ix_selected_usage_and_exit() && parsed == 0)
-            return 0;
-    }
-    if (parsed != 0)
-        return 1;
+    IxExport r;
+    if (const int rc = r.parse(argc, argv, 0x2007); rc >= 0)
+        return rc;
     if (r.header->DataType != DataType_Vector)
         kss_error::invalid_file_type(r.header->Name ? r.header->Name : "");
     if (r.header->DataType != DataType_Vector || eo_vector(&r.file, r.header, "r") != 0) {

@@ -3,6 +3,8 @@
 
 #include "exp_shape.h"
 
+#include "ix_export.h"
+
 #include "kestrum/import/import_control.h"
 #include "kestrum/import/import_framework.h"
 #include "kestrum/import/ix_args.h"
@@ -211,25 +213,11 @@ int exp_shape_main(int argc, char **argv) {
     const char *program = argc > 0 && argv[0] ? argv[0] : "exp_shape";
     progname = program;
     import_signal_set_trap();
-    struct Records {
-        ImportControl *control = df_ioc_import();
-        DatasetHeader *header = nullptr;
-        VectorFile *file = nullptr;
-        ~Records() {
-            if (file)
-                ec_vector(file);
-            ef_dshdr(header);
-            ef_ioc(control);
-        }
-    } r;
-    ix_set_accepted_inputs(0x6003);
-    const int parsed = ix_parse_export_args(argc, argv, r.control, &r.header);
-    if (ix_selected_show_usage()) {
-        ix_usage();
-        if (ix_selected_usage_and_exit() && parsed == 0)
-            return 0;
-    }
-    if (parsed != 0 || !r.control->file_name || !*r.control->file_name) {
+    IxExport r;
+    const int parsed = r.parse(argc, argv, 0x6003);
+    if (parsed == 0)
+        return 0;
+    if (parsed > 0 || !r.control->file_name || !*r.control->file_name) {
         ix_error_text("Could not parse args");
         return 1;
     }

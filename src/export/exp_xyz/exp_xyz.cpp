@@ -120,11 +120,7 @@ int exp_xyz_main(int argc, char **argv) {
     if (rc >= 0)
         return rc;
     ExportFile out;
-    if (!out.open(st.export_name, progname)) {
-        ix_error_text("%s: Could not open output file '%s'\n", progname, st.export_name.c_str());
-        return 1;
-    }
-    if (export_open_input(st) != 0)
+    if (!export_create(st, out))
         return 1;
     if (!write_cells(out, st, role))
         return 1;

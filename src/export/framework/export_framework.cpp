@@ -2,6 +2,8 @@
 
 #include "export_framework.h"
 
+#include "export_file.h"
+
 #include "kestrum/engine/band_list.h"
 #include "kestrum/engine/mmvds.h"
 #include "kestrum/engine/pe_init.h"
@@ -404,6 +406,14 @@ void export_print_contents(const ExportState &state, const char *title, const ch
     ix_verbose_text("# of cells  : %d (you specify)\n", state.in_cells);
     ix_verbose_text("# of bands  : %d (you specify)\n", state.in_bands);
     ix_verbose_text("%s", rule);
+}
+
+bool export_create(ExportState &state, ExportFile &out) {
+    if (!out.open(state.export_name, progname)) {
+        ix_error_text("%s: Could not open output file '%s'\n", progname, state.export_name.c_str());
+        return false;
+    }
+    return export_open_input(state) == 0;
 }
 
 int export_start(ExportState &state, int argc, char **argv, const char *title, const char *rule,

@@ -15,6 +15,8 @@ struct MmVDataset;
 
 namespace kestrum::exp {
 
+class ExportFile;
+
 struct ExportState {
     ExportState() = default;
     ~ExportState();
@@ -87,6 +89,10 @@ inline double export_cell_value(const unsigned char *line, int64_t i, int cell_t
         return line[i];
     }
 }
+
+// The output file created (after "%s: Could not open output file '%s'\n" when it cannot be) and
+// then the input opened for reading; false after the message.
+bool export_create(ExportState &state, ExportFile &out);
 
 // The common start of every raster exporter's main: the kill trap (unless `trap` is false), the
 // switch parser reset for a new run, the switches and the header. -1 to go on to the export, 0

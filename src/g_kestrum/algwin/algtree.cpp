@@ -290,6 +290,15 @@ int algtree_count_selected(vlistview *view) {
     return view ? vlistviewGetSelectedCount(view) : 0;
 }
 
+std::vector<AlgTreeRow *> algtree_selected_rows() {
+    std::vector<AlgTreeRow *> rows;
+    AlgTreeList *list = algtree_view_list(tree_view);
+    for (int i = 0; list && i < static_cast<int>(list->rows.size()); i++)
+        if (vlistviewIsRowSelected(tree_view, i))
+            rows.push_back(list->rows[i]);
+    return rows;
+}
+
 int algtree_select_surface_row(Stream *layer) {
     vlistview *view = tree_view;
     AlgTreeList *list = algtree_view_list(view);

@@ -54,6 +54,8 @@ void algtree_rebuild(vlistview *view);
 // Frees the view's rows and leaves it empty.
 void algtree_detach_list(vlistview *view);
 int algtree_count_selected(vlistview *view);
+// The rows selected in the algorithm window's tree, top to bottom.
+std::vector<AlgTreeRow *> algtree_selected_rows();
 int algtree_select_surface_row(Stream *layer);
 void algtree_redraw_layer_row(Algorithm *algorithm, Stream *layer, vlistview *view);
 void algtree_redraw_arrow_column(vdialogItem *item);

@@ -10,6 +10,8 @@
 
 #include "kestrum/records/algorithm.h"
 
+#include <vector>
+
 AlgTreeInteraction &algtree_interaction() {
     static AlgTreeInteraction state;
     return state;
@@ -77,4 +79,25 @@ void algtree_make_row_current(vlistview *, const AlgTreeRow *row) {
     alg_change_guard = 1;
     notify_change(flag, nullptr);
     alg_change_guard = 0;
+}
+
+void algtree_hide_editor() {
+    AlgTreeList *list = algtree_view_list(algtree_view());
+    for (AlgTreeRow *r : list ? list->rows : std::vector<AlgTreeRow *>{})
+        r->renaming = 0;
+}
+
+void algtree_toggle_expanded(vlistview *view, int row) {
+    AlgTreeList *list = algtree_view_list(view);
+    if (!list || row < 0 || row >= static_cast<int>(list->rows.size()) ||
+        !list->rows[row]->is_surface || !list->rows[row]->surface)
+        return;
+    Surface *s = list->rows[row]->surface;
+    s->current = s->current ? 0 : 1;
+    algtree_rebuild(view);
+    vlistviewClearSelection(view);
+    list = algtree_view_list(view);
+    for (int i = 0; list && i < static_cast<int>(list->rows.size()); i++)
+        if (list->rows[i]->is_surface && list->rows[i]->surface == s)
+            vlistviewSelectRow(view, i, 1);
 }

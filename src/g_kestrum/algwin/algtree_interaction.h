@@ -13,3 +13,7 @@ struct AlgTreeInteraction {
 AlgTreeInteraction &algtree_interaction();
 
 void algtree_make_row_current(vlistview *view, const AlgTreeRow *row);
+// Expands a collapsed surface row or collapses an expanded one; its row stays selected.
+void algtree_toggle_expanded(vlistview *view, int row);
+// Ends a rename without storing its text.
+void algtree_hide_editor();

@@ -81,7 +81,6 @@ void annot_classes_init() {}
 void pagesize_register_listener() {}
 void annot_open_for_layer(int, int, int) {}
 void transform_dialog_update_lut() {}
-void notify_dests_of_comments(const char *) {}
 void rwl_window_changed(DestStruct *) {}
 void rwl_window_closing(DestStruct *) {}
 

@@ -31,7 +31,6 @@ void pagesize_register_listener();
 void annot_open_for_layer(int x, int y, int ask);
 // The Transform editor's colour strip follows the current surface's look-up table.
 void transform_dialog_update_lut();
-void notify_dests_of_comments(const char *text);
 void rwl_window_changed(struct DestStruct *dest);
 void rwl_window_closing(struct DestStruct *dest);
 

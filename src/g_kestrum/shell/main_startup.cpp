@@ -2,6 +2,7 @@
 // batch mode, the exit question, the orderly exit and the end on a kill request.
 #include "startup.h"
 
+#include "alg_properties.h"
 #include "canvas.h"
 #include "dataset_load.h"
 #include "later.h"
@@ -24,6 +25,7 @@
 #include "kestrum/platform/system_info.h"
 #include "kestrum/platform/threads.h"
 #include "ksmde/roam.h"
+#include "ksmguig/comment_edit.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/ksmguig.h"
@@ -237,6 +239,7 @@ int shell_main(int argc, char **argv, const ShellOptions &options) {
     g_get_preferences_init(vresourceGetCompiledIn("g_kestrum"));
     intern_gui_names();
     g_ksmguig_init();
+    notify_dests_of_comments_proc = &notify_dests_of_comments;
     g_filechsr_create();
     g_autoReposGetClass();
     canvas_get_class();

@@ -451,10 +451,11 @@ int save_alg_as_ds(DestStruct *dest, const char *path, RasterTranslator *transla
     ef_raster_feature_set_contents(&job->info.format_options);
     cp_raster_feature_set_noalloc(&job->info.format_options, &translator->feature_query.set);
     if (translator->OpenSaveGuiInternal)
-        reinterpret_cast<OpenSaveGuiInternal>(translator->OpenSaveGuiInternal)(
-            0, 0, translator->description);
+        reinterpret_cast<OpenSaveGuiInternal>(reinterpret_cast<void (*)()>(
+            translator->OpenSaveGuiInternal))(0, 0, translator->description);
     else if (translator->OpenSaveGui)
-        save_ds_answer_cb(reinterpret_cast<OpenSaveGui>(translator->OpenSaveGui)(copy) != 0);
+        save_ds_answer_cb(reinterpret_cast<OpenSaveGui>(
+                              reinterpret_cast<void (*)()>(translator->OpenSaveGui))(copy) != 0);
     else
         g_saveas_gui_open(&state);
     return 1;

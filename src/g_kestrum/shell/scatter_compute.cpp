@@ -59,7 +59,9 @@ Stream *x_axis_layer(Algorithm *a) {
     return described(l, kInRegion) ? l->next : l;
 }
 
-void unlink_layer(Surface *s, Stream *l) {
+} // namespace
+
+void scatter_unlink_layer(Surface *s, Stream *l) {
     if (l->previous)
         l->previous->next = l->next;
     else
@@ -69,7 +71,7 @@ void unlink_layer(Surface *s, Stream *l) {
     l->next = l->previous = nullptr;
 }
 
-void append_layer(Surface *s, Stream *l) {
+void scatter_append_layer(Surface *s, Stream *l) {
     Stream **at = &s->streams;
     Stream *last = nullptr;
     while (*at) {
@@ -80,6 +82,8 @@ void append_layer(Surface *s, Stream *l) {
     l->next = nullptr;
     *at = l;
 }
+
+namespace {
 
 int count_layers(const Algorithm *a) {
     int n = 0;
@@ -101,7 +105,7 @@ int layer_for_band(ScatterInfo *si, const std::string &band) {
         return 0;
     set_band(copy, 1, band);
     set_text(&copy->Description, band.c_str());
-    append_layer(s, copy);
+    scatter_append_layer(s, copy);
     si->num_layers = count_layers(si->p_algorithm);
     return si->num_layers - 1;
 }
@@ -203,7 +207,7 @@ void scatter_set_axis_bands(ScatterInfo *si) {
         Stream *next = l->next;
         if (strcasecmp(band_of(l), si->x_band.c_str()) == 0 ||
             strcasecmp(band_of(l), si->y_band.c_str()) == 0) {
-            unlink_layer(a->surfaces, l);
+            scatter_unlink_layer(a->surfaces, l);
             ef_stream(l);
         }
         l = next;
@@ -509,6 +513,19 @@ ScatterRect scatter_box_to_pixels(const ScatterBox &box, int w, int h, double x_
     ScatterRect r;
     r.x = to_short(v[0]), r.y = to_short(v[1]), r.w = to_short(v[2]), r.h = to_short(v[3]);
     return r;
+}
+
+ScatterRect scatter_region_rect(const ScatterInfo *si, const ScatterBox &box) {
+    int x = 0, y = 0, w = 0, h = 0;
+    scatter_view_area(&x, &y, &w, &h, si);
+    return scatter_box_to_pixels(box, w, h, si->input_limits.x_min, si->input_limits.y_min,
+                                 si->x_range, si->y_range, si->integer_bins);
+}
+
+bool scatter_is_axis_pair(const ScatterInfo *si, const std::string &x_band,
+                          const std::string &y_band) {
+    return strcasecmp(si->x_band.c_str(), x_band.c_str()) == 0 &&
+           strcasecmp(si->y_band.c_str(), y_band.c_str()) == 0;
 }
 
 int scatter_box_outside_limits(const ScatterInfo *si) {

@@ -113,6 +113,16 @@ struct ScatterRect {
 ScatterRect scatter_box_to_pixels(const ScatterBox &box, int w, int h, double x_low, double y_low,
                                   double x_range, double y_range, int integer_flag);
 // 1 when work_box reaches outside input_limits; widening them to contain it.
+// A box to a rectangle of the window's drawing area with its limits, ranges and binning rule.
+ScatterRect scatter_region_rect(const ScatterInfo *si, const ScatterBox &box);
+// Whether a pair of band names is the window's pair of axes (letter case aside).
+bool scatter_is_axis_pair(const ScatterInfo *si, const std::string &x_band,
+                          const std::string &y_band);
+// Layers of a surface's list.
+struct Surface;
+struct Stream;
+void scatter_unlink_layer(Surface *s, Stream *l);
+void scatter_append_layer(Surface *s, Stream *l);
 int scatter_box_outside_limits(const ScatterInfo *si);
 void scatter_widen_limits(ScatterInfo *si);
 // Places the x and y layers of a region's bands in the algorithm's first surface, appending

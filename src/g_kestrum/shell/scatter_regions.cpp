@@ -3,7 +3,6 @@
 #include "scatter.h"
 #include "scatter_internal.h"
 
-#include "canvas.h"
 #include "notify.h"
 #include "preferences.h"
 #include "records.h"
@@ -151,14 +150,10 @@ void add_layer(Algorithm *a, const std::string &formula, const std::string &data
         return;
     }
     Surface *s = a->current_surface;
-    Stream **end = &s->streams;
-    Stream *last = nullptr;
-    while (*end) {
-        last = *end;
-        end = &(*end)->next;
-    }
-    l->previous = last;
-    *end = l;
+    l->next = s->streams;
+    if (s->streams)
+        s->streams->previous = l;
+    s->streams = l;
     a->current_layer = l;
     free(l->Dataset);
     l->Dataset = strsave(dataset.c_str());
@@ -177,12 +172,9 @@ void add_layer(Algorithm *a, const std::string &formula, const std::string &data
                                   pref_reproject_on_fly() ? 1 : 0);
 }
 
-// The image window's layers changed: it is processed again at once, whatever the Auto Refresh
-// preference, since the display engine's kept tiles belong to the old layers.
+// The image window's algorithm changed; the announcement refreshes it (with Auto Refresh).
 void window_layers_changed(void *source) {
     notify_change(CHANGE_ALGORITHM, source);
-    if (current_dest && current_dest->canvas && !pref_auto_refresh())
-        canvas_update_algorithm(current_dest->canvas);
 }
 
 void remove_entry(ScatterInfo *w, int index) {
@@ -213,14 +205,9 @@ void scatter_region_add(ScatterInfo *w, int id) {
     for (ScatterInfo *v = scatter_list; v; v = v->p_next) {
         if (v == w || !same_dataset(v, w))
             continue;
-        int ax = 0, ay = 0, vw = 0, vh = 0;
-        scatter_view_area(&ax, &ay, &vw, &vh, v);
-        const ScatterRect r =
-            scatter_box_to_pixels(box, vw, vh, v->input_limits.x_min, v->input_limits.y_min,
-                                  v->x_range, v->y_range, v->integer_bins);
-        const bool visible = strcasecmp(v->x_band.c_str(), w->x_band.c_str()) == 0 &&
-                             strcasecmp(v->y_band.c_str(), w->y_band.c_str()) == 0;
-        const int vid = scatter_object_create(v, r, false, box, w->x_band, w->y_band, visible);
+        const int vid =
+            scatter_object_create(v, scatter_region_rect(v, box), false, box, w->x_band, w->y_band,
+                                  scatter_is_axis_pair(v, w->x_band, w->y_band));
         append_region(v, w->x_band, w->y_band, box, w->region_colour, vid);
         if (v->auto_display && scatter_compute(v) == 0) {
             scatter_update_statistics(v);
@@ -272,14 +259,8 @@ void scatter_delete_layer(Algorithm *a, Stream *layer) {
                 l->IsScattergramRegion = 0;
                 return;
             }
-            Stream *current = l->previous ? l->previous : l->next;
-            if (l->previous)
-                l->previous->next = l->next;
-            else
-                s->streams = l->next;
-            if (l->next)
-                l->next->previous = l->previous;
-            a->current_layer = current;
+            a->current_layer = l->previous ? l->previous : l->next;
+            scatter_unlink_layer(s, l);
             ef_stream(l);
             return;
         }
@@ -374,17 +355,11 @@ void scatter_regions_remirror(ScatterInfo *w) {
         v = v->p_next;
     if (!v)
         return;
-    int ax = 0, ay = 0, vw = 0, vh = 0;
-    scatter_view_area(&ax, &ay, &vw, &vh, w);
     for (const ScatterRegion &r : v->p_sf) {
         w->work_box = r.box;
-        const ScatterRect rect =
-            scatter_box_to_pixels(r.box, vw, vh, w->input_limits.x_min, w->input_limits.y_min,
-                                  w->x_range, w->y_range, w->integer_bins);
-        const bool visible = strcasecmp(w->x_band.c_str(), r.x_band_name.c_str()) == 0 &&
-                             strcasecmp(w->y_band.c_str(), r.y_band_name.c_str()) == 0;
-        const int id =
-            scatter_object_create(w, rect, false, r.box, r.x_band_name, r.y_band_name, visible);
+        const int id = scatter_object_create(w, scatter_region_rect(w, r.box), false, r.box,
+                                             r.x_band_name, r.y_band_name,
+                                             scatter_is_axis_pair(w, r.x_band_name, r.y_band_name));
         append_region(w, r.x_band_name, r.y_band_name, r.box, r.colour, id);
         ids_rebuild(w, w->p_sf.size() - 1);
     }
@@ -392,8 +367,6 @@ void scatter_regions_remirror(ScatterInfo *w) {
 
 void scatter_import_regions(ScatterInfo *si) {
     Algorithm *a = window_algorithm();
-    int ax = 0, ay = 0, vw = 0, vh = 0;
-    scatter_view_area(&ax, &ay, &vw, &vh, si);
     for (Surface *s = a ? a->surfaces : nullptr; s; s = s->next)
         for (Stream *l = s->streams; l; l = l->next) {
             if (l->Type != Stream_Classification || !l->IsScattergramRegion)
@@ -409,12 +382,9 @@ void scatter_import_regions(ScatterInfo *si) {
             uint8_t colour[3] = {0, 0, 0};
             for (int i = 0; i < 3 && l->colours && l->colour_count > 0; i++)
                 colour[i] = static_cast<uint8_t>(l->colours[i] >> 8);
-            const ScatterRect rect = scatter_box_to_pixels(
-                si->work_box, vw, vh, si->input_limits.x_min, si->input_limits.y_min, si->x_range,
-                si->y_range, si->integer_bins);
-            const bool same = strcasecmp(xb.c_str(), si->x_band.c_str()) == 0 &&
-                              strcasecmp(yb.c_str(), si->y_band.c_str()) == 0;
-            const int id = scatter_object_create(si, rect, false, si->work_box, xb, yb, same);
+            const int id =
+                scatter_object_create(si, scatter_region_rect(si, si->work_box), false,
+                                      si->work_box, xb, yb, scatter_is_axis_pair(si, xb, yb));
             append_region(si, xb, yb, si->work_box, colour, id);
             l->IsScattergramRegion = id;
             ids_rebuild(si, si->p_sf.size() - 1);

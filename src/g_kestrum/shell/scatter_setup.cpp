@@ -115,27 +115,24 @@ int save_answer(g_chsr_info *, const char *name, void *, int) {
     return 1;
 }
 
+// The high bytes of a chosen colour's components.
+bool take_colour(const vcolor *c, uint8_t out[3]) {
+    if (!p_current_si || !c)
+        return false;
+    unsigned short rgb[3] = {0, 0, 0};
+    rgb_of(c, &rgb[0], &rgb[1], &rgb[2]);
+    for (int i = 0; i < 3; i++)
+        out[i] = static_cast<uint8_t>(rgb[i] >> 8);
+    return true;
+}
+
 void scatter_colour_chosen(const vcolor *c, void *) {
-    ScatterInfo *si = p_current_si;
-    if (!si || !c)
-        return;
-    unsigned short r = 0, g = 0, b = 0;
-    rgb_of(c, &r, &g, &b);
-    si->scatter_colour[0] = static_cast<uint8_t>(r >> 8);
-    si->scatter_colour[1] = static_cast<uint8_t>(g >> 8);
-    si->scatter_colour[2] = static_cast<uint8_t>(b >> 8);
-    scatter_recompute(si, false);
+    if (take_colour(c, p_current_si ? p_current_si->scatter_colour : nullptr))
+        scatter_recompute(p_current_si, false);
 }
 
 void region_colour_chosen(const vcolor *c, void *) {
-    ScatterInfo *si = p_current_si;
-    if (!si || !c)
-        return;
-    unsigned short r = 0, g = 0, b = 0;
-    rgb_of(c, &r, &g, &b);
-    si->region_colour[0] = static_cast<uint8_t>(r >> 8);
-    si->region_colour[1] = static_cast<uint8_t>(g >> 8);
-    si->region_colour[2] = static_cast<uint8_t>(b >> 8);
+    take_colour(c, p_current_si ? p_current_si->region_colour : nullptr);
 }
 
 void lut_menu_notify(vdialogItem *i, vevent *, int code) {

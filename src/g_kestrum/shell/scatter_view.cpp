@@ -129,8 +129,7 @@ vdomainObject *region_at(ScatterInfo *si, short x, short y) {
     int best_score = 32000;
     for (vdomainObject *o : hit->objects) {
         const ScatterObject *so = data_of(o);
-        if (!is_region(o) || strcasecmp(so->x_band_name.c_str(), si->x_band.c_str()) != 0 ||
-            strcasecmp(so->y_band_name.c_str(), si->y_band.c_str()) != 0)
+        if (!is_region(o) || !scatter_is_axis_pair(si, so->x_band_name, so->y_band_name))
             continue;
         const vrect &b = o->bounds;
         const int bx = b.x + 1, by = b.y + 1, bw = b.w - 2, bh = b.h - 2;
@@ -178,8 +177,7 @@ ScatterRect snap(ScatterInfo *si, int x1, int y1, int x2, int y2) {
     scatter_view_area(&ax, &ay, &w, &h, si);
     scatter_pixels_to_box(&si->work_box, x1, x2, y1, y2, si->x_range, si->y_range,
                           si->input_limits.x_min, si->input_limits.y_min, w, h, si->integer_bins);
-    return scatter_box_to_pixels(si->work_box, w, h, si->input_limits.x_min, si->input_limits.y_min,
-                                 si->x_range, si->y_range, si->integer_bins);
+    return scatter_region_rect(si, si->work_box);
 }
 
 void store_box(ScatterObject *so, const ScatterBox &b) {
@@ -489,12 +487,7 @@ void scatter_region_place(ScatterInfo *w, int index) {
     store_box(data_of(o), r.box);
     int changed = 0;
     scatter_read_limits(w, &changed);
-    int ax = 0, ay = 0, vw = 0, vh = 0;
-    scatter_view_area(&ax, &ay, &vw, &vh, w);
-    const ScatterRect rect =
-        scatter_box_to_pixels(r.box, vw, vh, w->input_limits.x_min, w->input_limits.y_min,
-                              w->x_range, w->y_range, w->integer_bins);
-    set_bounds(w->p_view->domain, o, grow(rect, 1));
+    set_bounds(w->p_view->domain, o, grow(scatter_region_rect(w, r.box), 1));
 }
 
 void scatter_show_band_pair_objects(ScatterInfo *si) {
@@ -504,8 +497,7 @@ void scatter_show_band_pair_objects(ScatterInfo *si) {
         const ScatterObject *so = data_of(o);
         if (!so)
             continue;
-        const bool shown = strcasecmp(so->x_band_name.c_str(), si->x_band.c_str()) == 0 &&
-                           strcasecmp(so->y_band_name.c_str(), si->y_band.c_str()) == 0;
+        const bool shown = scatter_is_axis_pair(si, so->x_band_name, so->y_band_name);
         if (!shown && vdomainIsSelected(d, si->p_view->selection, o)) {
             vdomainObjectSet one{d, {o}};
             _vdomainUnselectObjects(d, si->p_view->selection, &one);

@@ -209,18 +209,12 @@ void scatter_copy_settings(ScatterInfo *n) {
     std::copy(s->scatter_colour, s->scatter_colour + 3, n->scatter_colour);
     std::copy(s->region_colour, s->region_colour + 3, n->region_colour);
     n->x_band = s->x_band, n->y_band = s->y_band;
-    int w = 0, h = 0, x = 0, y = 0;
-    scatter_view_area(&x, &y, &w, &h, n);
     for (const ScatterRegion &r : s->p_sf) {
         n->work_box = r.box;
-        const ScatterRect rect =
-            scatter_box_to_pixels(r.box, w, h, n->input_limits.x_min, n->input_limits.y_min,
-                                  n->x_range, n->y_range, n->integer_bins);
-        const bool same = strcasecmp(r.x_band_name.c_str(), s->x_band.c_str()) == 0 &&
-                          strcasecmp(r.y_band_name.c_str(), s->y_band.c_str()) == 0;
         ScatterRegion copy = r;
-        copy.own_object_id =
-            scatter_object_create(n, rect, false, r.box, r.x_band_name, r.y_band_name, same);
+        copy.own_object_id = scatter_object_create(
+            n, scatter_region_rect(n, r.box), false, r.box, r.x_band_name, r.y_band_name,
+            scatter_is_axis_pair(s, r.x_band_name, r.y_band_name));
         copy.object_id_array.assign(static_cast<size_t>(scatter_window_count), 0);
         n->p_sf.push_back(copy);
     }

@@ -17,6 +17,8 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+} // namespace
+
 // A plotter-unit value from a product that may lie beyond 32 bits (outside input): saturated.
 long to_units(double v) {
     if (!(v == v))
@@ -28,6 +30,15 @@ long to_units(double v) {
         return INT32_MIN;
     return static_cast<long>(v);
 }
+
+void pe_close() {
+    if (g.pe_open) {
+        put(';');
+        g.pe_open = false;
+    }
+}
+
+namespace {
 
 void put_decimal(long value) {
     char text[24];
@@ -64,13 +75,6 @@ void put_pe(long value) {
         u /= 64;
     }
     put(static_cast<uint8_t>(191 + u));
-}
-
-void pe_close() {
-    if (g.pe_open) {
-        put(';');
-        g.pe_open = false;
-    }
 }
 
 double reduce_degrees(double d) {
@@ -261,6 +265,7 @@ void hpb_begin_plot(double length, double width, int scaled, double x_min, doubl
     g.size_requested[0] = g.size_requested[1] = g.size_written[0] = g.size_written[1] = 0;
     g.direction_requested = g.direction_written = 0;
     g.text_end_set = false;
+    g.marker_font = false;
     g.polygon_pen = -1;
     g.first_plot = false;
 }

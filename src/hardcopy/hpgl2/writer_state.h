@@ -62,6 +62,7 @@ struct Writer {
     float world_min_x = 0, world_min_y = 0, world_units_x = 1, world_units_y = 1;
     int polygon_mode = 1, polygon_pen = -1, polygon_limit = 512;
     bool tracking = true;
+    bool marker_font = false;
     bool text_end_set = false;
     double text_end_x = 0, text_end_y = 0;
     Raster raster;
@@ -73,6 +74,10 @@ void put(uint8_t byte);
 void put_text(const char *text);
 // Writes the buffered bytes to the stream and empties the buffer.
 void write_buffer();
+// The polygon splitter: false when a file of its tables cannot be made.
+bool split_polygon(const float *x, const float *y, const int *counts, int subs);
+void pe_close();
+long to_units(double v);
 void say(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 } // namespace kestrum::hpgl2::HPGL2_VARIANT

@@ -64,12 +64,7 @@ int run_as2482(import_info *info, int argc, char **argv, bool binary) {
         return 1;
     Generic input;
     if (ksm_generic_open(&input.f, info->input_name) != 0) {
-        const int error = errno;
-        const char *text = error ? std::strerror(error) : nullptr;
-        if (text && *text)
-            import_message(info, "%s: System error: '%s'\n", progname, text);
-        else
-            import_message(info, "%s: System error: 'Unknown: %d'\n", progname, error);
+        report_system_error(info, errno);
         return 1;
     }
     if (import_setup(info) != 0)
@@ -168,14 +163,7 @@ int run_as2482(import_info *info, int argc, char **argv, bool binary) {
     if (info->verbose)
         ix_verbose_text("\nA total of %d segments from %d bytes of input were read.\n",
                         reader.segments(), static_cast<int>(records.bytes_read()));
-    if (ok && info->vector) {
-        const int closed = ec_vector(info->vector);
-        info->vector = nullptr;
-        if (closed != 0) {
-            import_message(info, "%s: %s\n", progname, KSS_error_text());
-            ok = false;
-        }
-    }
+    ok = ok && close_vector_output(info);
     return finish_classic_import(info, ok, outputs);
 }
 

@@ -82,18 +82,22 @@ bool allocate(SavedGrid *g) {
     return true;
 }
 
+// The reals at 16 to 36 of a 1024-byte record: x minimum, x maximum, y minimum, y maximum, x
+// increment and y increment.
+void read_extent(const unsigned char *values, SavedGrid *g) {
+    float *fields[] = {&g->x_min, &g->x_max,       &g->y_min,
+                       &g->y_max, &g->x_increment, &g->y_increment};
+    for (int i = 0; i < 6; ++i)
+        *fields[i] = be_float(values + 16 + 4 * i);
+}
+
 // The extended header's two records: the title, and the reals at 16 to 36 of 1024 bytes.
 bool read_extended(Records &r, SavedGrid *g) {
     unsigned char title[80], values[1024];
     if (!r.read(title, 80) || !r.read(values, 1024))
         return false;
     g->title.assign(reinterpret_cast<const char *>(title), 80);
-    g->x_min = be_float(values + 16);
-    g->x_max = be_float(values + 20);
-    g->y_min = be_float(values + 24);
-    g->y_max = be_float(values + 28);
-    g->x_increment = be_float(values + 32);
-    g->y_increment = be_float(values + 36);
+    read_extent(values, g);
     return true;
 }
 
@@ -203,12 +207,7 @@ int read_svs_grid(FILE *in, SavedGrid *g, std::string *why) {
     g->title.assign(reinterpret_cast<const char *>(title), 80);
     g->rows = be_int(values);
     g->columns = be_int(values + 4);
-    g->x_min = be_float(values + 16);
-    g->x_max = be_float(values + 20);
-    g->y_min = be_float(values + 24);
-    g->y_max = be_float(values + 28);
-    g->x_increment = be_float(values + 32);
-    g->y_increment = be_float(values + 36);
+    read_extent(values, g);
     g->null_value = be_float(values + 96);
     // Each column needs at least its two records of one word.
     if (!r.holds(int64_t{g->columns} * 5) || !allocate(g)) {

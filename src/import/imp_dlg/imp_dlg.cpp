@@ -151,12 +151,7 @@ int run_dlg(import_info *info, int argc, char **argv) {
     Descriptor input;
     input.fd = open(info->input_name, O_RDONLY | O_CLOEXEC);
     if (input.fd < 0) {
-        const int error = errno;
-        const char *text = std::strerror(error);
-        if (text && *text)
-            import_message(info, "%s: System error: '%s'\n", progname, text);
-        else
-            import_message(info, "%s: System error: 'Unknown: %d'\n", progname, error);
+        report_system_error(info, errno);
         return 1;
     }
     char record[145];
@@ -250,14 +245,7 @@ int run_dlg(import_info *info, int argc, char **argv) {
     }
     if (info->gui)
         ix_update_gauge(100);
-    if (ok && info->vector) {
-        const int closed = ec_vector(info->vector);
-        info->vector = nullptr;
-        if (closed != 0) {
-            import_message(info, "%s: %s\n", progname, KSS_error_text());
-            ok = false;
-        }
-    }
+    ok = ok && close_vector_output(info);
     return finish_classic_import(info, ok, outputs);
 }
 

@@ -33,7 +33,7 @@ GxfStatus read_gxf_keywords(FILE *in, int64_t file_size, GxfGrid *g) {
         if (line[0] != '#')
             continue;
         char key[6] = {};
-        std::strncpy(key, line, 5);
+        std::memcpy(key, line, strnlen(line, 5));
         if (strcasecmp(key, "#GRID") == 0) {
             g->grid_found = true;
             break;

@@ -25,8 +25,6 @@
 #include "kestrum/records/lut.h"
 #include "kestrum/util/numbers.h"
 
-#include <hdf/mfhdf.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -63,24 +61,7 @@ struct Product {
     int32_t cells = 0, lines = 0;
     Product() { ea_hdfinfo(&info); }
     ~Product() {
-        {
-            std::lock_guard lock(ksmhdf::hdf_lock());
-            for (int32_t k = 0; k < info->band_count; ++k)
-                if (info->bands[k]->sds_id != -1)
-                    SDendaccess(info->bands[k]->sds_id);
-            if (info->raster_id != -1)
-                GRendaccess(info->raster_id);
-            // Started for every product but raster images and vegetation products.
-            if (info->file_id != -1 && info->product_code != HDF_PRODUCT_RASTER &&
-                info->product_code != HDF_PRODUCT_VEGETATION)
-                Vfinish(info->file_id);
-            if (info->gr_id != -1)
-                GRend(info->gr_id);
-            if (info->file_id != -1)
-                Hclose(info->file_id);
-            if (info->sd_id != -1)
-                SDend(info->sd_id);
-        }
+        ksmhdf::end_interfaces(info);
         ef_hdfinfo(info);
     }
 };
@@ -122,27 +103,8 @@ int open_product(const char *input, DatasetHeader *h, Product &p) {
         safe_free(index);
     }
     info->file_name = strsave(file.c_str());
-    if (code == HDF_PRODUCT_RASTER) {
-        info->file_id = Hopen(file.c_str(), DFACC_READ, 0);
-        if (info->file_id == FAIL || (info->gr_id = GRstart(info->file_id)) == FAIL)
-            return 1;
-    } else if (ksmhdf::is_modis_or_generic(code) || ksmhdf::is_aster(code) ||
-               code == HDF_PRODUCT_VEGETATION || code == HDF_PRODUCT_L7_L1R ||
-               code == HDF_PRODUCT_L7_L1G) {
-        info->sd_id = SDstart(file.c_str(), DFACC_READ);
-        info->file_id = Hopen(file.c_str(), DFACC_READ, 0);
-        if (info->sd_id == FAIL || info->file_id == FAIL)
-            return 1;
-        if (code == HDF_PRODUCT_L7_L1R || code == HDF_PRODUCT_L7_L1G) {
-            const char *slash = std::strrchr(file.c_str(), '/');
-            HXsetdir(slash ? std::string(file.c_str(), size_t(slash - file.c_str())).c_str() : ".");
-        }
-        if (code != HDF_PRODUCT_VEGETATION && Vinitialize(info->file_id) == FAIL)
-            return 1;
-    } else {
-        return 169;
-    }
-    ksm_hdf_read_band_info(info, h);
+    if (const int open = ksmhdf::open_interfaces(info, file.c_str(), h); open != 0)
+        return open;
     const double nominal = ksmhdf::nominal_cell_size(code);
     if (nominal > 0)
         r.cellinfo.Xdimension = r.cellinfo.Ydimension = nominal;
@@ -326,25 +288,9 @@ void write_palette(const Product &p, const std::string &output_header) {
     struct stat st;
     if (path.empty() || ::stat(path.c_str(), &st) == 0)
         return;
-    unsigned char palette[768] = {};
-    {
-        std::lock_guard lock(ksmhdf::hdf_lock());
-        int32 ncomp = 0, nt = 0, interlace = 0, entries = 0;
-        const int32 lut = GRgetlutid(p.info->raster_id, 0);
-        if (lut == FAIL || GRgetlutinfo(lut, &ncomp, &nt, &interlace, &entries) == FAIL ||
-            ncomp != 3 || entries < 1 || entries > 256 || DFKNTsize(nt) != 1 ||
-            GRreadlut(lut, palette) == FAIL)
-            return;
-    }
-    LookUpTable *lut = nullptr;
-    ea_lut(&lut);
-    lut->LoadMethod = LutLoad_Truncate;
-    lut->NrEntries = 256;
-    lut->entries = static_cast<LutEntry *>(malloc_or_die(256 * sizeof(LutEntry)));
-    for (int i = 0; i < 256; ++i)
-        lut->entries[i] = LutEntry{i, static_cast<uint16_t>(palette[3 * i] * 256),
-                                   static_cast<uint16_t>(palette[3 * i + 1] * 256),
-                                   static_cast<uint16_t>(palette[3 * i + 2] * 256)};
+    LookUpTable *lut = ksmhdf::palette_lut(p.info);
+    if (!lut)
+        return;
     if (ep_lut(lut, path.c_str()) == 0)
         ix_verbose_text("Look-up table written to %s\n", path.c_str());
     else

@@ -6,7 +6,9 @@
 
 #include "kestrum/import/import_framework.h"
 #include "kestrum/platform/console.h"
+#include "kestrum/platform/error.h"
 #include "kestrum/records/dshdr.h"
+#include "kestrum/vector/vector_file.h"
 
 #include <cstring>
 
@@ -57,6 +59,25 @@ int finish_classic_import(import_info *info, bool ok, const Outputs &outputs,
         return 1;
     }
     return 0;
+}
+
+void report_system_error(const import_info *info, int error) {
+    const char *text = error ? std::strerror(error) : nullptr;
+    if (text && *text)
+        import_message(info, "%s: System error: '%s'\n", progname, text);
+    else
+        import_message(info, "%s: System error: 'Unknown: %d'\n", progname, error);
+}
+
+bool close_vector_output(import_info *info) {
+    if (!info->vector)
+        return true;
+    const int closed = ec_vector(info->vector);
+    info->vector = nullptr;
+    if (closed == 0)
+        return true;
+    import_message(info, "%s: %s\n", progname, KSS_error_text());
+    return false;
 }
 
 int run_classic_program(int (*run)(import_info *, int, char **), int argc, char **argv) {

@@ -37,6 +37,13 @@ bool start_grid_import(import_info *info, GridImage *grid, int32_t lines, int32_
 int finish_classic_import(import_info *info, bool ok, const Outputs &outputs,
                           const char *header_failure = nullptr);
 
+// "%s: System error: '%s'\n" with the text of the error number (or "Unknown: %d").
+void report_system_error(const import_info *info, int error);
+
+// Closes the vector output that import_open_ds opened; false after the library's error text
+// when the data file could not be put in place.
+bool close_vector_output(import_info *info);
+
 // A program's main: the kill trap, run on the program's record, the record's contents freed.
 int run_classic_program(int (*run)(import_info *info, int argc, char **argv), int argc,
                         char **argv);

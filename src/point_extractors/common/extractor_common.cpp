@@ -126,6 +126,47 @@ int no_source() {
     return kss_error::internal_error(kNoSource);
 }
 
+void set_description(KSMProjectgridlayerinputinfo *source, const std::string &text) {
+    safe_free(source->description);
+    source->description = strsave(text.c_str());
+}
+
+std::string name_with_label(const KSMProjectgridlayerinputinfo *source, const std::string &path,
+                            const char *label, const char *caption) {
+    std::string text = file_name(path);
+    if (const auto value = label_value(source, label))
+        text += std::string(", ") + caption + ": " + *value;
+    return text;
+}
+
+void take_coordspace(KSMProjectgridlayerinputinfo *source, const DatasetHeader *header) {
+    if (source->coordspace != nullptr)
+        ef_coordspace(source->coordspace);
+    source->coordspace = nullptr;
+    cp_coordspace(&source->coordspace, &header->coordspace);
+}
+
+int check_dataset_source(const KSMProjectgridlayerinputinfo *source, int32_t data_type,
+                         const char *format) {
+    if (source == nullptr)
+        return no_source();
+    std::string path;
+    DatasetHeader *header = nullptr;
+    const int rc = dataset_header(source, data_type, format, path, header);
+    if (header != nullptr)
+        ef_dshdr(header);
+    return rc;
+}
+
+int opened_text_state(const KSMProjectgridlayerinputinfo *source, SourceState *&state) {
+    if (source == nullptr)
+        return no_source();
+    state = state_of(source);
+    if (state == nullptr || state->file == nullptr)
+        return kss_error::internal_error(kNotOpened);
+    return 0;
+}
+
 } // namespace point_extractors
 
 namespace point_extractors {
@@ -161,6 +202,65 @@ int open_source_file(const KSMProjectgridlayerinputinfo *source, FILE *&file, st
     file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
         return kss_error::cannot_open_file(path.c_str());
+    return 0;
+}
+
+} // namespace point_extractors
+
+namespace point_extractors {
+
+void Bounds::add(double x, double y) {
+    xmin = any ? std::min(xmin, x) : x;
+    xmax = any ? std::max(xmax, x) : x;
+    ymin = any ? std::min(ymin, y) : y;
+    ymax = any ? std::max(ymax, y) : y;
+    any = true;
+}
+
+int describe_extractor(point_extractor *e, const char *description, const char *extension) {
+    e->description = strsave(description);
+    e->extension = strsave(extension);
+    e->version = strsave("1.0");
+    return 0;
+}
+
+int open_text_source(KSMProjectgridlayerinputinfo *source) {
+    if (source == nullptr)
+        return no_source();
+    FILE *file = nullptr;
+    std::string path;
+    if (int rc = open_source_file(source, file, path))
+        return rc;
+    SourceState *state = nullptr;
+    if (int rc = ensure_state(source, state)) {
+        std::fclose(file);
+        return rc;
+    }
+    if (state->file != nullptr)
+        std::fclose(state->file);
+    state->file = file;
+    return 0;
+}
+
+int not_in_format(const std::string &path, const char *format) {
+    return kss_error::extractor_error(
+        ("File '" + path + "' is not in " + format + " format\n").c_str());
+}
+
+int dataset_header(const KSMProjectgridlayerinputinfo *source, int32_t data_type,
+                   const char *format, std::string &path, DatasetHeader *&header) {
+    header = nullptr;
+    if (int rc = source_file(source, path))
+        return rc;
+    if (eg_dshdr(&header, path.c_str()) != 0 || header == nullptr ||
+        header->DataType != data_type) {
+        if (header != nullptr)
+            ef_dshdr(header);
+        header = nullptr;
+        return not_in_format(path, format);
+    }
+    safe_free(header->coordspace.units);
+    header->coordspace.units = strsave("natural");
     return 0;
 }
 

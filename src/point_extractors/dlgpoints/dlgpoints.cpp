@@ -21,10 +21,6 @@ using namespace point_extractors;
 
 namespace {
 
-int not_dlg(const std::string &path) {
-    return kss_error::extractor_error(("File '" + path + "' is not in .dlg format\n").c_str());
-}
-
 // Resets the record reader on the descriptor and reads the header into the state (made with
 // init_dlg); false when the file is no DLG-3 file.
 bool read_header(int fd, DlgInfo &s) {
@@ -56,7 +52,7 @@ int format_test(const KSMProjectgridlayerinputinfo *source, std::string &path, D
         return kss_error::cannot_open_file(path.c_str());
     const bool ok = read_header(fd, s);
     close(fd);
-    return ok ? 0 : not_dlg(path);
+    return ok ? 0 : not_in_format(path, ".dlg");
 }
 
 } // namespace
@@ -64,10 +60,7 @@ int format_test(const KSMProjectgridlayerinputinfo *source, std::string &path, D
 extern "C" {
 
 int GetExtractorInfo(point_extractor *e) {
-    e->description = strsave("DLG-3");
-    e->extension = strsave(".dlg");
-    e->version = strsave("1.0");
-    return 0;
+    return describe_extractor(e, "DLG-3", ".dlg");
 }
 
 int CheckIsValidDataSource(KSMProjectgridlayerinputinfo *source) {
@@ -126,8 +119,7 @@ int InitDataSource(KSMProjectgridlayerinputinfo *source) {
         ea_extents(&source->extents);
     source->extents->TopLeftCorner = Dscoord{min_x, max_y, 0};
     source->extents->BottomRightCorner = Dscoord{max_x, min_y, 0};
-    safe_free(source->description);
-    source->description = strsave(file_name(path).c_str());
+    set_description(source, file_name(path));
     return 0;
 }
 
@@ -161,7 +153,7 @@ int ReadDataSource(KSMProjectgridlayerinputinfo *source, Extents *window) {
     init_dlg(&s);
     if (!read_header(state->fd, s)) {
         free_dlg(&s);
-        return not_dlg(source->description ? source->description : "");
+        return not_in_format(source->description ? source->description : "", ".dlg");
     }
     const bool standard = haveSTD == 1;
     PointArray points(source);

@@ -7,15 +7,9 @@
 #include "kestrum/platform/memory.h"
 #include "point_extractors/extractor_common.h"
 
-#include <algorithm>
-
 using namespace point_extractors;
 
 namespace {
-
-int not_dxf(const std::string &path) {
-    return kss_error::extractor_error(("File '" + path + "' is not in .dxf format\n").c_str());
-}
 
 int format_test(const KSMProjectgridlayerinputinfo *source, std::string &path) {
     FILE *file = nullptr;
@@ -26,7 +20,7 @@ int format_test(const KSMProjectgridlayerinputinfo *source, std::string &path) {
     std::fclose(file);
     if (rc)
         return rc;
-    return found ? 0 : not_dxf(path);
+    return found ? 0 : not_in_format(path, ".dxf");
 }
 
 } // namespace
@@ -34,10 +28,7 @@ int format_test(const KSMProjectgridlayerinputinfo *source, std::string &path) {
 extern "C" {
 
 int GetExtractorInfo(point_extractor *e) {
-    e->description = strsave("AutoCAD DXF");
-    e->extension = strsave(".dxf");
-    e->version = strsave("1.0");
-    return 0;
+    return describe_extractor(e, "AutoCAD DXF", ".dxf");
 }
 
 int CheckIsValidDataSource(KSMProjectgridlayerinputinfo *source) {
@@ -59,54 +50,29 @@ int InitDataSource(KSMProjectgridlayerinputinfo *source) {
         kss_error::cannot_open_file(path.c_str());
         return kss_error::extractor_error(KSS_error_text());
     }
-    bool any = false;
-    double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+    Bounds bounds;
     const int rc = dxfpoints::read_points(file, std::nullopt, [&](double x, double y, double) {
-        xmin = any ? std::min(xmin, x) : x;
-        xmax = any ? std::max(xmax, x) : x;
-        ymin = any ? std::min(ymin, y) : y;
-        ymax = any ? std::max(ymax, y) : y;
-        any = true;
+        bounds.add(x, y);
         return 0;
     });
     std::fclose(file);
     if (rc)
         return kss_error::extractor_error(KSS_error_text());
-    if (!any)
+    if (!bounds.any)
         return kss_error::extractor_error(kNoHeights);
-    store_extents(source, xmin, ymin, xmax, ymax);
-    std::string description = file_name(path);
-    if (const auto layer = label_value(source, "layer="))
-        description += ", Layer: " + *layer;
-    safe_free(source->description);
-    source->description = strsave(description.c_str());
+    store_extents(source, bounds);
+    set_description(source, name_with_label(source, path, "layer=", "Layer"));
     return 0;
 }
 
 int OpenDataSource(KSMProjectgridlayerinputinfo *source) {
-    if (source == nullptr)
-        return no_source();
-    FILE *file = nullptr;
-    std::string path;
-    if (int rc = open_source_file(source, file, path))
-        return rc;
-    SourceState *state = nullptr;
-    if (int rc = ensure_state(source, state)) {
-        std::fclose(file);
-        return rc;
-    }
-    if (state->file != nullptr)
-        std::fclose(state->file);
-    state->file = file;
-    return 0;
+    return open_text_source(source);
 }
 
 int ReadDataSource(KSMProjectgridlayerinputinfo *source, Extents *window) {
-    if (source == nullptr)
-        return no_source();
-    SourceState *state = state_of(source);
-    if (state == nullptr || state->file == nullptr)
-        return kss_error::internal_error(kNotOpened);
+    SourceState *state = nullptr;
+    if (int rc = opened_text_state(source, state))
+        return rc;
     PointArray points(source);
     const int rc = dxfpoints::read_points(
         state->file, label_value(source, "layer="),

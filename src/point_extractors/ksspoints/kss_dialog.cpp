@@ -21,7 +21,7 @@ int band_rows(const std::string &path, std::vector<std::string> &rows) {
         header->DataType != DataType_Raster) {
         if (header != nullptr)
             ef_dshdr(header);
-        return kss_error::extractor_error(("File '" + path + "' is not in .kss format\n").c_str());
+        return not_in_format(path, ".kss");
     }
     rows.clear();
     const RasterInfo &r = header->rasterinfo;

@@ -18,26 +18,10 @@ using namespace point_extractors;
 
 namespace {
 
-int not_kss(const std::string &path) {
-    return kss_error::extractor_error(("File '" + path + "' is not in .kss format\n").c_str());
-}
-
 // The raster header of the source's file, in natural units: 0 or the error.
 int raster_header(const KSMProjectgridlayerinputinfo *source, std::string &path,
                   DatasetHeader *&header) {
-    header = nullptr;
-    if (int rc = source_file(source, path))
-        return rc;
-    if (eg_dshdr(&header, path.c_str()) != 0 || header == nullptr ||
-        header->DataType != DataType_Raster) {
-        if (header != nullptr)
-            ef_dshdr(header);
-        header = nullptr;
-        return not_kss(path);
-    }
-    safe_free(header->coordspace.units);
-    header->coordspace.units = strsave("natural");
-    return 0;
+    return dataset_header(source, DataType_Raster, ".kss", path, header);
 }
 
 } // namespace
@@ -45,21 +29,11 @@ int raster_header(const KSMProjectgridlayerinputinfo *source, std::string &path,
 extern "C" {
 
 int GetExtractorInfo(point_extractor *e) {
-    e->description = strsave("Kestrum Raster Dataset ");
-    e->extension = strsave(".kss");
-    e->version = strsave("1.0");
-    return 0;
+    return describe_extractor(e, "Kestrum Raster Dataset ", ".kss");
 }
 
 int CheckIsValidDataSource(KSMProjectgridlayerinputinfo *source) {
-    if (source == nullptr)
-        return no_source();
-    std::string path;
-    DatasetHeader *header = nullptr;
-    const int rc = raster_header(source, path, header);
-    if (header != nullptr)
-        ef_dshdr(header);
-    return rc;
+    return check_dataset_source(source, DataType_Raster, ".kss");
 }
 
 int InitDataSource(KSMProjectgridlayerinputinfo *source) {
@@ -69,10 +43,7 @@ int InitDataSource(KSMProjectgridlayerinputinfo *source) {
     DatasetHeader *header = nullptr;
     if (int rc = raster_header(source, path, header))
         return rc;
-    if (source->coordspace != nullptr)
-        ef_coordspace(source->coordspace);
-    source->coordspace = nullptr;
-    cp_coordspace(&source->coordspace, &header->coordspace);
+    take_coordspace(source, header);
     const RasterInfo &r = header->rasterinfo;
     Dscoord first{}, second{};
     int rc = cvt_cell_to_coord(header, 0.5, 0.5, &first);
@@ -88,8 +59,7 @@ int InitDataSource(KSMProjectgridlayerinputinfo *source) {
         ea_extents(&source->extents);
     source->extents->TopLeftCorner = first;
     source->extents->BottomRightCorner = second;
-    safe_free(source->description);
-    source->description = strsave((file_name(path) + ", Band: " + band).c_str());
+    set_description(source, file_name(path) + ", Band: " + band);
     return 0;
 }
 

@@ -17,25 +17,9 @@ using namespace point_extractors;
 
 namespace {
 
-int not_ksv(const std::string &path) {
-    return kss_error::extractor_error(("File '" + path + "' is not in .ksv format\n").c_str());
-}
-
 int vector_header(const KSMProjectgridlayerinputinfo *source, std::string &path,
                   DatasetHeader *&header) {
-    header = nullptr;
-    if (int rc = source_file(source, path))
-        return rc;
-    if (eg_dshdr(&header, path.c_str()) != 0 || header == nullptr ||
-        header->DataType != DataType_Vector) {
-        if (header != nullptr)
-            ef_dshdr(header);
-        header = nullptr;
-        return not_ksv(path);
-    }
-    safe_free(header->coordspace.units);
-    header->coordspace.units = strsave("natural");
-    return 0;
+    return dataset_header(source, DataType_Vector, ".ksv", path, header);
 }
 
 // The number the link text starts with; 0 when it starts with none.
@@ -55,21 +39,11 @@ double height_of(const char *text) {
 extern "C" {
 
 int GetExtractorInfo(point_extractor *e) {
-    e->description = strsave("Vector Map ");
-    e->extension = strsave(".ksv");
-    e->version = strsave("1.0");
-    return 0;
+    return describe_extractor(e, "Vector Map ", ".ksv");
 }
 
 int CheckIsValidDataSource(KSMProjectgridlayerinputinfo *source) {
-    if (source == nullptr)
-        return no_source();
-    std::string path;
-    DatasetHeader *header = nullptr;
-    const int rc = vector_header(source, path, header);
-    if (header != nullptr)
-        ef_dshdr(header);
-    return rc;
+    return check_dataset_source(source, DataType_Vector, ".ksv");
 }
 
 int InitDataSource(KSMProjectgridlayerinputinfo *source) {
@@ -79,16 +53,12 @@ int InitDataSource(KSMProjectgridlayerinputinfo *source) {
     DatasetHeader *header = nullptr;
     if (int rc = vector_header(source, path, header))
         return rc;
-    if (source->coordspace != nullptr)
-        ef_coordspace(source->coordspace);
-    source->coordspace = nullptr;
-    cp_coordspace(&source->coordspace, &header->coordspace);
+    take_coordspace(source, header);
     if (source->extents == nullptr)
         ea_extents(&source->extents);
     *source->extents = header->vectorinfo.extents;
     ef_dshdr(header);
-    safe_free(source->description);
-    source->description = strsave(file_name(path).c_str());
+    set_description(source, file_name(path));
     return 0;
 }
 

@@ -7,7 +7,6 @@
 #include "kestrum/platform/memory.h"
 #include "point_extractors/extractor_common.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 using namespace point_extractors;
@@ -52,10 +51,7 @@ int band_of(const KSMProjectgridlayerinputinfo *source) {
 extern "C" {
 
 int GetExtractorInfo(point_extractor *e) {
-    e->description = strsave("Ascii XYZ text");
-    e->extension = strsave(".txt");
-    e->version = strsave("1.0");
-    return 0;
+    return describe_extractor(e, "Ascii XYZ text", ".txt");
 }
 
 int CheckIsValidDataSource(KSMProjectgridlayerinputinfo *source) {
@@ -64,8 +60,7 @@ int CheckIsValidDataSource(KSMProjectgridlayerinputinfo *source) {
     std::string path;
     if (int rc = format_test(source, path))
         return rc;
-    safe_free(source->description);
-    source->description = strsave(file_name(path).c_str());
+    set_description(source, file_name(path));
     return 0;
 }
 
@@ -81,8 +76,7 @@ int InitDataSource(KSMProjectgridlayerinputinfo *source) {
         return kss_error::extractor_error(KSS_error_text());
     }
     char line[xyzpoints::kLineSize];
-    bool any = false;
-    double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+    Bounds bounds;
     while (xyzpoints::next_line(file, line)) {
         double x, y, z;
         const auto r = xyzpoints::parse_line(line, 1, x, y, z);
@@ -90,48 +84,24 @@ int InitDataSource(KSMProjectgridlayerinputinfo *source) {
             xyzpoints::record_failure(r);
             continue;
         }
-        xmin = any ? std::min(xmin, x) : x;
-        xmax = any ? std::max(xmax, x) : x;
-        ymin = any ? std::min(ymin, y) : y;
-        ymax = any ? std::max(ymax, y) : y;
-        any = true;
+        bounds.add(x, y);
     }
     std::fclose(file);
-    if (!any)
+    if (!bounds.any)
         return kss_error::extractor_error(kNoHeights);
-    store_extents(source, xmin, ymin, xmax, ymax);
-    std::string description = file_name(path);
-    if (const auto band = label_value(source, "band="))
-        description += ", Band: " + *band;
-    safe_free(source->description);
-    source->description = strsave(description.c_str());
+    store_extents(source, bounds);
+    set_description(source, name_with_label(source, path, "band=", "Band"));
     return 0;
 }
 
 int OpenDataSource(KSMProjectgridlayerinputinfo *source) {
-    if (source == nullptr)
-        return no_source();
-    FILE *file = nullptr;
-    std::string path;
-    if (int rc = open_source_file(source, file, path))
-        return rc;
-    SourceState *state = nullptr;
-    if (int rc = ensure_state(source, state)) {
-        std::fclose(file);
-        return rc;
-    }
-    if (state->file != nullptr)
-        std::fclose(state->file);
-    state->file = file;
-    return 0;
+    return open_text_source(source);
 }
 
 int ReadDataSource(KSMProjectgridlayerinputinfo *source, Extents *window) {
-    if (source == nullptr)
-        return no_source();
-    SourceState *state = state_of(source);
-    if (state == nullptr || state->file == nullptr)
-        return kss_error::internal_error(kNotOpened);
+    SourceState *state = nullptr;
+    if (int rc = opened_text_state(source, state))
+        return rc;
     const int band = band_of(source);
     PointArray points(source);
     char line[xyzpoints::kLineSize];

@@ -266,16 +266,8 @@ int TranslatorFreeInfo(void) {
 }
 
 int TranslatorGetFileAttrs(DatasetHeader *header, const char *file) {
-    return guarded("TranslatorGetFileAttrs", [&] {
-        DatasetHeader *scratch = nullptr;
-        ea_dshdr(&scratch);
-        const int rc = build_header(scratch, file);
-        ef_dshdr(scratch);
-        if (rc != 0)
-            return kss_error::raster_filetype_unknown();
-        TranslatorSetCaps(header, 0);
-        return 0;
-    });
+    return guarded("TranslatorGetFileAttrs",
+                   [&] { return raster_translators::file_attrs(header, file, build_header); });
 }
 
 int TranslatorGetDatasetHeader(DatasetHeader *h, const char *file) {

@@ -5,8 +5,10 @@
 #include "raster_translators/translator_common.h"
 
 #include "kestrum/engine/raster.h"
+#include "kestrum/engine/translator.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error_codes.h"
+#include "kestrum/records/dshdr.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/resources.h"
 #include "ksmguig/saveas.h"
@@ -60,6 +62,18 @@ int guarded_failure(const char *entry, bool out_of_memory) {
     if (out_of_memory)
         return kss_error::cannot_allocate(0);
     return kss_error::internal_error((std::string("unexpected failure in ") + entry).c_str());
+}
+
+int file_attrs(DatasetHeader *header, const char *file,
+               int (*build)(DatasetHeader *, const char *)) {
+    DatasetHeader *scratch = nullptr;
+    ea_dshdr(&scratch);
+    const int rc = build(scratch, file);
+    ef_dshdr(scratch);
+    if (rc != 0)
+        return kss_error::raster_filetype_unknown();
+    TranslatorSetCaps(header, 0);
+    return 0;
 }
 
 int refuse_seek(const RasterHandle *handle, const char *description) {

@@ -19,8 +19,6 @@
 #include "kestrum/util/install_dirs.h"
 #include "kestrum/util/numbers.h"
 
-#include <hdf/mfhdf.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,66 +51,6 @@ bool exists(const std::string &path) {
 bool ends_with_ci(const std::string &s, const char *tail) {
     const size_t n = std::strlen(tail);
     return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, tail) == 0;
-}
-
-// Ends every HDF interface the record has open (under the lock).
-void end_interfaces(hdfinfo *info, bool release_bands) {
-    std::lock_guard lock(ksmhdf::hdf_lock());
-    if (release_bands)
-        for (int32_t k = 0; k < info->band_count; ++k)
-            if (info->bands[k]->sds_id != -1) {
-                SDendaccess(info->bands[k]->sds_id);
-                info->bands[k]->sds_id = -1;
-            }
-    if (info->raster_id != -1) {
-        GRendaccess(info->raster_id);
-        info->raster_id = -1;
-    }
-    // The V interface is started for every product but raster images and vegetation products
-    // (ending it unstarted leaks HDF4's ids).
-    if (info->file_id != -1 && info->product_code != HDF_PRODUCT_RASTER &&
-        info->product_code != HDF_PRODUCT_VEGETATION)
-        Vfinish(info->file_id);
-    if (info->gr_id != -1)
-        GRend(info->gr_id);
-    if (info->file_id != -1)
-        Hclose(info->file_id);
-    if (info->sd_id != -1)
-        SDend(info->sd_id);
-    info->gr_id = info->file_id = info->sd_id = -1;
-}
-
-// Opens the HDF interfaces a product code needs and builds the band list: 0, 1 when an interface
-// cannot be started, 169 for a code without a reader.
-int open_product(hdfinfo *info, const char *file) {
-    const int32_t code = info->product_code;
-    std::lock_guard lock(ksmhdf::hdf_lock());
-    if (code == HDF_PRODUCT_RASTER) {
-        info->file_id = Hopen(file, DFACC_READ, 0);
-        if (info->file_id == FAIL)
-            return 1;
-        info->gr_id = GRstart(info->file_id);
-        if (info->gr_id == FAIL)
-            return 1;
-    } else if (ksmhdf::is_modis_or_generic(code) || ksmhdf::is_aster(code) ||
-               code == HDF_PRODUCT_VEGETATION || code == HDF_PRODUCT_L7_L1R ||
-               code == HDF_PRODUCT_L7_L1G) {
-        info->sd_id = SDstart(file, DFACC_READ);
-        info->file_id = Hopen(file, DFACC_READ, 0);
-        if (info->sd_id == FAIL || info->file_id == FAIL)
-            return 1;
-        if (code == HDF_PRODUCT_L7_L1R || code == HDF_PRODUCT_L7_L1G) {
-            const char *slash = std::strrchr(file, '/');
-            const std::string dir = slash ? std::string(file, size_t(slash - file)) : ".";
-            HXsetdir(dir.c_str());
-        }
-        if (code != HDF_PRODUCT_VEGETATION && Vinitialize(info->file_id) == FAIL)
-            return 1;
-    } else {
-        return 169;
-    }
-    ksm_hdf_read_band_info(info, nullptr);
-    return 0;
 }
 
 // Header query. The chosen HDF file of a ".met" name, then typing and the band list.
@@ -165,7 +103,7 @@ int build_header(DatasetHeader *h, const char *file) {
         safe_free(index);
         set_text(&h->DataFile, data_file.c_str());
     }
-    rc = open_product(info.get(), data_file.c_str());
+    rc = ksmhdf::open_interfaces(info.get(), data_file.c_str(), h);
     if (rc == 0) {
         const double nominal = ksmhdf::nominal_cell_size(code);
         if (nominal > 0) {
@@ -203,7 +141,7 @@ int build_header(DatasetHeader *h, const char *file) {
                 r.bandids[k].Value = strsave(info->bands[k]->display_name);
         }
     }
-    end_interfaces(info.get(), true);
+    ksmhdf::end_interfaces(info.get());
     if (rc == 169)
         return kss_error::raster_filetype_unknown();
     if (rc != 0)
@@ -221,25 +159,9 @@ void write_palette(const hdfinfo *info, const char *data_file) {
     char path[KSM_INSTALL_PATH_SIZE + 1] = "";
     if (KSM_get_lut_name(slash ? slash + 1 : data_file, path) != 0 || !*path || exists(path))
         return;
-    unsigned char palette[768] = {};
-    {
-        std::lock_guard lock(ksmhdf::hdf_lock());
-        int32 ncomp = 0, nt = 0, interlace = 0, entries = 0;
-        const int32 lut = GRgetlutid(info->raster_id, 0);
-        if (lut == FAIL || GRgetlutinfo(lut, &ncomp, &nt, &interlace, &entries) == FAIL ||
-            ncomp != 3 || entries < 1 || entries > 256 || DFKNTsize(nt) != 1 ||
-            GRreadlut(lut, palette) == FAIL)
-            return;
-    }
-    LookUpTable *lut = nullptr;
-    ea_lut(&lut);
-    lut->LoadMethod = LutLoad_Truncate;
-    lut->NrEntries = 256;
-    lut->entries = static_cast<LutEntry *>(malloc_or_die(256 * sizeof(LutEntry)));
-    for (int i = 0; i < 256; ++i)
-        lut->entries[i] = LutEntry{i, static_cast<uint16_t>(palette[3 * i] * 256),
-                                   static_cast<uint16_t>(palette[3 * i + 1] * 256),
-                                   static_cast<uint16_t>(palette[3 * i + 2] * 256)};
+    LookUpTable *lut = ksmhdf::palette_lut(info);
+    if (!lut)
+        return;
     std::string temp = std::string(path) + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd >= 0) {
@@ -269,9 +191,9 @@ int open_read(RasterHandle *handle, DatasetHeader *header) {
     HdfPtr info(raw);
     info->file_name = strsave(data_file);
     info->product_code = code;
-    const int open = open_product(info.get(), data_file);
+    const int open = ksmhdf::open_interfaces(info.get(), data_file, header);
     if (open != 0) {
-        end_interfaces(info.get(), true);
+        ksmhdf::end_interfaces(info.get());
         return open == 169 ? kss_error::raster_filetype_unknown()
                            : kss_error::cannot_open_file(data_file);
     }
@@ -366,16 +288,8 @@ int TranslatorFreeInfo(void) {
 }
 
 int TranslatorGetFileAttrs(DatasetHeader *header, const char *file) {
-    return guarded("TranslatorGetFileAttrs", [&] {
-        DatasetHeader *scratch = nullptr;
-        ea_dshdr(&scratch);
-        const int rc = build_header(scratch, file);
-        ef_dshdr(scratch);
-        if (rc != 0)
-            return kss_error::raster_filetype_unknown();
-        TranslatorSetCaps(header, 0);
-        return 0;
-    });
+    return guarded("TranslatorGetFileAttrs",
+                   [&] { return raster_translators::file_attrs(header, file, build_header); });
 }
 
 int TranslatorGetDatasetHeader(DatasetHeader *h, const char *file) {
@@ -402,7 +316,7 @@ int TranslatorCloseDataset(RasterHandle *h) {
     return guarded("TranslatorCloseDataset", [&] {
         auto *info = static_cast<hdfinfo *>(h->translator_data);
         if (info) {
-            end_interfaces(info, true);
+            ksmhdf::end_interfaces(info);
             ef_hdfinfo(info);
             h->translator_data = nullptr;
         }

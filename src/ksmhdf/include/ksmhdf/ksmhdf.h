@@ -13,6 +13,7 @@
 #include <vector>
 
 struct DatasetHeader;
+struct LookUpTable;
 
 extern "C" {
 
@@ -145,6 +146,16 @@ bool is_aster(int32_t code);
 int32_t common_cell_type(const hdfinfo *info, const int32_t *bands, int32_t count);
 // The header cell type of an HDF4 number type, with its size; 0 and 0 for others.
 int32_t cell_type_of_number_type(int32_t number_type, int32_t *size);
+
+// Starts the HDF interfaces that the record's product code reads (for Landsat 7 with the
+// file's directory as HDF's directory of external data) on `file`, and builds the band list. 0,
+// 1 when an interface cannot be started, 169 for a code without a reader.
+int open_interfaces(hdfinfo *info, const char *file, void *arg);
+// Ends the data sets, the raster image and the interfaces the record holds.
+void end_interfaces(hdfinfo *info);
+// The palette of the raster image as a look-up table of 256 entries (each component times 256);
+// null when the image has no palette of 256 byte triples or it cannot be read.
+LookUpTable *palette_lut(const hdfinfo *info);
 
 // Cells first_cell on (cells of them) of output line `line` of a band on a grid where the band's
 // cells are x_ratio and y_ratio grid cells: cell i is the band's cell trunc((first_cell + i) /

@@ -8,6 +8,7 @@
 #include "hc/stream.h"
 
 #include <cstdint>
+#include <string>
 
 namespace kestrum::hpgl2 {
 

@@ -47,6 +47,28 @@ void space_from_labels(KSMProjectgridlayerinputinfo *source);
 void store_extents(KSMProjectgridlayerinputinfo *source, double xmin, double ymin, double xmax,
                    double ymax);
 
+// The smallest and largest x and y of the points added.
+struct Bounds {
+    bool any = false;
+    double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+    void add(double x, double y);
+};
+inline void store_extents(KSMProjectgridlayerinputinfo *source, const Bounds &b) {
+    store_extents(source, b.xmin, b.ymin, b.xmax, b.ymax);
+}
+
+// GetExtractorInfo: fresh copies of the texts, version "1.0".
+int describe_extractor(point_extractor *extractor, const char *description, const char *extension);
+// OpenDataSource of the text formats: the source's file opened into its state (made when it has
+// none).
+int open_text_source(KSMProjectgridlayerinputinfo *source);
+// Code 175 "File '<path>' is not in <format> format\n".
+int not_in_format(const std::string &path, const char *format);
+// The dataset header of the source's file when it is of the data type (2 raster, 3 vector), in
+// natural units: 0, the lookup's error, or not_in_format with `format`.
+int dataset_header(const KSMProjectgridlayerinputinfo *source, int32_t data_type,
+                   const char *format, std::string &path, DatasetHeader *&header);
+
 // Whether (x, y) lies in the window: between the first and the second corner's x as given, and
 // between the smaller and the larger corner y; a null window holds every point.
 bool inside(const Extents *window, double x, double y);
@@ -87,6 +109,21 @@ int open_source_file(const KSMProjectgridlayerinputinfo *source, FILE *&file, st
 
 // Code 12 with the text for a missing source.
 int no_source();
+
+// The source's description replaced by `text`.
+void set_description(KSMProjectgridlayerinputinfo *source, const std::string &text);
+// The name of the file at `path`, then ", <caption>: <value>" when the source has the label.
+std::string name_with_label(const KSMProjectgridlayerinputinfo *source, const std::string &path,
+                            const char *label, const char *caption);
+// The source's coordinate space replaced by a copy of the header's.
+void take_coordspace(KSMProjectgridlayerinputinfo *source, const DatasetHeader *header);
+// CheckIsValidDataSource of the dataset formats: whether the source's file is a dataset of the
+// data type (see dataset_header).
+int check_dataset_source(const KSMProjectgridlayerinputinfo *source, int32_t data_type,
+                         const char *format);
+// ReadDataSource's check of a text source: 0 and its state with the file open, no_source, or the
+// internal error that it has not been opened.
+int opened_text_state(const KSMProjectgridlayerinputinfo *source, SourceState *&state);
 
 } // namespace point_extractors
 

@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+struct DatasetHeader;
 struct RasterHandle;
 struct g_saveas_mode;
 struct vdialog;
@@ -26,6 +27,11 @@ template <class F> int guarded(const char *entry, F &&body) noexcept {
         return guarded_failure(entry, false);
     }
 }
+
+// TranslatorGetFileAttrs of a read-only translator whose header query is `build`: the header of
+// the file built into a scratch header; 169 when that fails, else no capability bit and 0.
+int file_attrs(DatasetHeader *header, const char *file,
+               int (*build)(DatasetHeader *, const char *));
 
 // Error 6: "<data file>: Raster Translator (<description>) does not support seek function for
 // this format.\n" in the seek message.
