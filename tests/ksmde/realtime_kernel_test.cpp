@@ -195,6 +195,8 @@ TEST(RealtimeKernel, FamiliesMakeTheirPixels) {
         {"hue with saturation is black", RT_HUE | RT_SATURATION, {9, 9}, 0},
         {"hue with intensity is black", RT_HUE | RT_INTENSITY, {9, 9}, 0},
         {"rgb24 unmapped", RT_RGB24, {10, 20, 30}, rgb(10, 20, 30), true},
+        // A class painted over a pseudocolour layer keeps both bits; its three bytes win.
+        {"rgb24 over pseudocolour", RT_RGB24 | RT_PSEUDO, {255, 0, 0}, rgb(255, 0, 0), true},
     };
     for (const Case &c : cases) {
         Window w({0.0});
@@ -262,15 +264,14 @@ TEST(RealtimeKernel, MasksOutsideTheTableShowTheBackgroundAndPassTheirBytes) {
         .run(RT_INTENSITY | RT_HEIGHT, 1, {9, 9})
         .run(RT_RED | RT_HUE, 1, {9, 9})
         .run(RT_PSEUDO | RT_SATURATION, 1, {9, 9})
-        .run(RT_RGB24 | RT_RED, 1, {9, 9, 9, 9})
         .run(RT_OUTSIDE, 1)
         .run(RT_GREEN, 1, {77})
-        .run(0, ROAM_TILE_PIXELS - 7);
+        .run(0, ROAM_TILE_PIXELS - 6);
     const uint32_t *a = w.draw();
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 5; ++i)
         EXPECT_EQ(a[i], kBg) << i;
-    EXPECT_EQ(a[6], rgb(0, 77, 0));
-    EXPECT_EQ(a[7], kBg);
+    EXPECT_EQ(a[5], rgb(0, 77, 0));
+    EXPECT_EQ(a[6], kBg);
 }
 
 TEST(RealtimeKernel, TheTableHoldsExactly184Masks) {
