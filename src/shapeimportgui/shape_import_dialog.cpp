@@ -324,6 +324,13 @@ bool ShapeImportDialog::eventFilter(QObject *watched, QEvent *event) {
     return QDialog::eventFilter(watched, event);
 }
 
+void ShapeImportDialog::changeEvent(QEvent *event) {
+    // The style pictures are drawn in the palette's text colour.
+    if (event->type() == QEvent::PaletteChange && ui_)
+        show_styles();
+    QDialog::changeEvent(event);
+}
+
 void ShapeImportDialog::accept() {
     choices_.input = text_of(ui_->inputEdit->text());
     choices_.output = text_of(ui_->outputEdit->text());

@@ -37,6 +37,7 @@ class ShapeImportDialog : public QDialog {
     [[noreturn]] virtual void end_program(int status);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
   private:
     void browse_input();
