@@ -397,7 +397,7 @@ int KSMrt_do_xform(KSMroam_info *rinfo, void *, KSMrt_rtbins *bins, KSMroam_tile
         for (const KSMroam_run *r = pair->runs; r->mask != 0 || r->count != 0; ++r) {
             const uint32_t count = std::min<uint32_t>(r->count, ROAM_TILE_PIXELS - done);
             uint32_t *out = target + done;
-            if (r->mask == RT_RGB24) {
+            if (r->mask & RT_RGB24) { // the classes' colours, whatever channels the cells had
                 for (uint32_t j = 0; j < count; ++j, values += 3)
                     out[j] = rgb(values[0], values[1], values[2]);
             } else {

@@ -223,12 +223,20 @@ void ksmde_setup_surface_table(KSMroam_info *rinfo) {
     KSMrt_setup_surfbuf_ids(rinfo, rinfo->worker_alg);
     KSMrt_setup_rtbin_ids(rinfo, alg);
     vds_setup_alg_for_de(rinfo->worker_alg);
-    // Kinds present and shaded, per surface: 1 Red ... 8 Height (bytes 1 to 8, shaded 13 to 20).
+    // Kinds present and shaded, per surface: 1 Red ... 8 Height (bytes 1 to 8, shaded 13 to 20);
+    // byte 0 the most bytes a cell of the surface can carry.
+    const bool intensity_layer = got_active_intensity_stream_in_alg(alg) != 0;
     uint32_t total = 0;
     int index = 0;
     for (Surface *s = alg->surfaces; s != nullptr; s = s->next, index++) {
         uint8_t *entry = rinfo->surface_table + index * 25;
         bool shaded_surface = false;
+        for (const Stream *l = s->streams; l != nullptr; l = l->next)
+            shaded_surface = shaded_surface || (!l->TurnedOff && l->DoStaticShade);
+        // A shaded surface is drawn in real-time shading: its colour layers (and its height
+        // when no layer gives the intensity) come as two-byte shading codes, shaded or not.
+        const bool realtime = shaded_surface || s->ColorMode == ColorMode_RTSHADE;
+        bool two_bytes[9] = {};
         for (Stream *l = s->streams; l != nullptr; l = l->next) {
             if (l->TurnedOff)
                 continue;
@@ -237,19 +245,19 @@ void ksmde_setup_surface_table(KSMroam_info *rinfo) {
                 if (shade)
                     entry[12 + kind] = 1;
             };
-            if (l->Type >= 2 && l->Type <= 9)
+            if (l->Type >= Stream_Red && l->Type <= Stream_Height) {
                 mark(l->Type - 1, l->DoStaticShade != 0);
-            else if (l->Type == 10 || l->Type == 11) {
+                if (realtime && (l->Type <= Stream_Pseudo || !intensity_layer))
+                    two_bytes[l->Type - 1] = true;
+            } else if (l->Type == 10 || l->Type == 11) {
                 mark(1, false);
                 mark(2, false);
                 mark(3, false);
             }
-            if (l->DoStaticShade)
-                shaded_surface = true;
         }
         int count = 0;
         for (int k = 1; k <= 8; k++)
-            count += entry[k] + entry[12 + k];
+            count += two_bytes[k] || entry[12 + k] ? 2 : entry[k];
         entry[0] = static_cast<uint8_t>(count);
         total += static_cast<uint32_t>(count);
         if (shaded_surface) {

@@ -44,12 +44,15 @@ if m:
 check("IsScattergramRegion\t= Yes" in open(f"{work}/saved.alg").read(),
       "the saved algorithm does not mark the region layer")
 
-# The window (pseudocolour, 1:1) marks the region's cells in the class colour: exactly gdal_calc's.
+# The window (pseudocolour, 1:1) shows the region colour (255, 0, 0) exactly on gdal_calc's cells.
 mask = gdal.Open(f"{work}/mask.tif").ReadAsArray() == 1
 raw = open(f"{work}/window.ppm", "rb").read().split(b"\n", 3)
 w, h = (int(v) for v in raw[1].split())
 picture = np.frombuffer(raw[3], dtype=np.uint8).reshape(h, w, 3)
-marked = (picture == picture[mask][0]).all(axis=2) if mask.any() else mask
+marked = (picture == (255, 0, 0)).all(axis=2)
+# Outside the region only the pseudocolour table's last entry, band 1 at 255, is that red too.
+band1 = np.fromfile(f"{work}/two", dtype=np.uint8).reshape(h, 2, w)[:, 0, :]
+marked[~mask & (band1 == 255)] = False
 check(mask.any() and int((marked != mask).sum()) == 0,
       "%d cells marked, %d by gdal_calc, %d differ" % (marked.sum(), mask.sum(),
                                                        (marked != mask).sum()))

@@ -410,4 +410,241 @@ TEST(PlotDrawing, WedgesNumbersColoursPolygons) {
     }
 }
 
+// The pen moves of the PE instructions (eight-bit polyline encoding) of a plot's bytes, fed in
+// the order written, in absolute plotter units: relative moves go on from the last point.
+struct Move {
+    bool down;
+    long x, y;
+};
+class PenMoves {
+  public:
+    std::vector<Move> operator()(const std::string &s) {
+        std::vector<Move> moves;
+        for (size_t p = s.find("PE"); p != std::string::npos; p = s.find("PE", p)) {
+            bool up = false, absolute = false;
+            long numbers[2], value = 0;
+            int have = 0, shift = 0;
+            for (p += 2; p < s.size() && s[p] != ';'; ++p) {
+                const auto b = static_cast<uint8_t>(s[p]);
+                if (b == '<') {
+                    up = true;
+                } else if (b == '=') {
+                    absolute = true;
+                } else if (b >= 63 && b <= 126) {
+                    value += static_cast<long>(b - 63) << shift;
+                    shift += 6;
+                } else if (b >= 191 && b <= 254) {
+                    value += static_cast<long>(b - 191) << shift;
+                    numbers[have++] = value & 1 ? -(value >> 1) : value >> 1;
+                    value = shift = 0;
+                    if (have == 2) {
+                        x_ = absolute ? numbers[0] : x_ + numbers[0];
+                        y_ = absolute ? numbers[1] : y_ + numbers[1];
+                        moves.push_back({!up, x_, y_});
+                        have = 0;
+                        up = absolute = false;
+                    }
+                } else {
+                    ADD_FAILURE() << "byte " << int{b} << " in a PE instruction";
+                    return moves;
+                }
+            }
+        }
+        return moves;
+    }
+
+  private:
+    long x_ = 0, y_ = 0;
+};
+
+// Where (x, y) in plotter units lies on the ellipse about the origin (1 on the curve).
+double on_ellipse(const Move &m, double rotation, double a, double b) {
+    const double r = rotation * 3.14159265358979 / 180;
+    const double u = (m.x * std::cos(r) + m.y * std::sin(r)) / 1016;
+    const double v = (-m.x * std::sin(r) + m.y * std::cos(r)) / 1016;
+    return std::hypot(u / a, v / b);
+}
+
+TEST(PlotDrawing, EllipsesArcsAndCurves) {
+    Recording rec;
+    PenMoves pe_moves;
+    plain::hpb_open_stream(rec.io, rec.fd(), 0, 0);
+    for (int mode : {1, 2}) {
+        plain::hpb_set_fill_mode(mode);
+        const std::string s = written_by(rec, [] { plain::hpb_ellipse(0, 0, 30, 2, 1); });
+        const auto m = pe_moves(s);
+        ASSERT_EQ(m.size(), 145u) << mode;
+        EXPECT_FALSE(m[0].down);
+        for (const auto &p : m)
+            EXPECT_NEAR(on_ellipse(p, 30, 2, 1), 1, 0.002) << p.x << " " << p.y;
+        EXPECT_EQ(m.back().x, m[0].x);
+        EXPECT_EQ(m.back().y, m[0].y);
+        EXPECT_EQ(count_of(s, "PM0") == 1 && count_of(s, "PM2PUFP") == 1, mode == 2) << s;
+    }
+    plain::hpb_set_fill_mode(1);
+    EXPECT_EQ(written_by(rec, [] { plain::hpb_ellipse(0, 0, 0, 0, 1); }), "");
+
+    // Arcs between polar angles: (2, 0) to (0, 1); from 45 degrees, where y = x; a full turn.
+    const struct {
+        double start, end;
+        long x0, y0, x1, y1;
+        size_t moves;
+    } arcs[] = {
+        {0, 90, 2032, 0, 0, 1016, 37},
+        {45, 90, 908, 908, 0, 1016, 12},
+        {0, 360, 2032, 0, 2032, 0, 145},
+        {270, 0, 0, -1016, 2032, 0, 37},
+    };
+    for (const auto &a : arcs) {
+        const std::string s =
+            written_by(rec, [&] { plain::hpb_elliptic_arc(0, 0, 0, 2, 1, a.start, a.end); });
+        const auto m = pe_moves(s);
+        ASSERT_EQ(m.size(), a.moves) << a.start << " " << a.end;
+        EXPECT_NEAR(m[0].x, a.x0, 1);
+        EXPECT_NEAR(m[0].y, a.y0, 1);
+        EXPECT_NEAR(m.back().x, a.x1, 1);
+        EXPECT_NEAR(m.back().y, a.y1, 1);
+        for (const auto &p : m)
+            EXPECT_NEAR(on_ellipse(p, 0, 2, 1), 1, 0.002);
+        EXPECT_EQ(s.substr(s.size() - 3), ";PU");
+    }
+
+    // The curve passes through its points; through points on a line it is that line; repeated
+    // points change nothing.
+    const float cx[] = {0, 1, 1, 3, 4, 4}, cy[] = {0, 2, 2, 1, 3, 3};
+    std::string s = written_by(rec, [&] { plain::hpb_curve(cx, cy, 6); });
+    auto m = pe_moves(s);
+    ASSERT_EQ(m.size(), 1u + 3 * 50);
+    const int through[][2] = {{0, 0}, {1, 2}, {3, 1}, {4, 3}};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(m[50 * k].x, through[k][0] * 1016, 1) << k;
+        EXPECT_NEAR(m[50 * k].y, through[k][1] * 1016, 1) << k;
+    }
+    // Through points on a circle the curve keeps to the circle between them (a chord would
+    // leave it by 0.86 %).
+    std::vector<float> ox(25), oy(25);
+    for (int i = 0; i < 25; ++i) {
+        ox[i] = static_cast<float>(3 * std::cos(i * 3.14159265358979 / 12));
+        oy[i] = static_cast<float>(3 * std::sin(i * 3.14159265358979 / 12));
+    }
+    const auto round =
+        pe_moves(written_by(rec, [&] { plain::hpb_curve(ox.data(), oy.data(), 25); }));
+    ASSERT_EQ(round.size(), 1u + 24 * 50);
+    for (size_t i = 100; i < 1100; ++i)
+        EXPECT_NEAR(std::hypot(round[i].x, round[i].y) / 3048, 1, 0.002) << i;
+    const float ux[] = {0, 1, 2, 3}, uy[] = {0, 1, 2, 3};
+    const auto again = pe_moves(written_by(rec, [&] {
+        const float x[] = {0, 0, 1, 3, 4}, y[] = {0, 0, 2, 1, 3};
+        plain::hpb_curve(x, y, 5);
+    }));
+    ASSERT_EQ(again.size(), m.size());
+    for (size_t i = 0; i < m.size(); ++i)
+        EXPECT_TRUE(again[i].x == m[i].x && again[i].y == m[i].y) << i;
+    m = pe_moves(written_by(rec, [&] { plain::hpb_curve(ux, uy, 4); }));
+    ASSERT_EQ(m.size(), 151u);
+    for (const auto &p : m)
+        EXPECT_NEAR(p.x, p.y, 1);
+    s = written_by(rec, [] {
+        const float x[] = {1, 1}, y[] = {2, 2};
+        plain::hpb_curve(x, y, 2);
+    });
+    EXPECT_EQ(pe_moves(s).size(), 1u);
+    EXPECT_EQ(s.substr(s.size() - 5), ";PDPU");
+}
+
+TEST(PlotDrawing, AxisScales) {
+    const struct {
+        std::vector<float> values;
+        double length;
+        int count, increment;
+        float first, step;
+    } cases[] = {
+        {{0, 10, 3, 0, 0}, 5, 3, 1, 0, 4},         // 10 / 4 = 2.5 rounds up to 4
+        {{-3, 7, 0, 0}, 6, 2, 1, -4, 2},           // exactly 2
+        {{1.5f, 2.5f, 0, 0}, 3, 2, 1, 1.5f, 0.5f}, // exactly 0.5
+        {{0.2f, 0.4f, 0, 0}, 2, 2, 1, 0.2f, 0.2f}, // exactly 0.2 (length below 3: half of it)
+        {{0, 10, 0, 0}, 5, 2, -1, 12, -4},         // counting down from the top
+        {{5, 99, 15, 99, 0, 0, 0}, 11, 2, 2, 5, 1},
+        {{3, 3, 0, 0}, 4, 2, 1, 3, 1},        // no spread: unit steps
+        {{0, 700, 0, 0}, 0.5, 2, 1, 0, 2000}, // shorter than 1 counts as 1
+    };
+    for (const auto &c : cases) {
+        auto v = c.values;
+        plain::hpb_axis_scale(v.data(), c.length, c.count, c.increment);
+        const size_t at = static_cast<size_t>(c.count * std::abs(c.increment));
+        EXPECT_FLOAT_EQ(v[at], c.first) << c.values[1];
+        EXPECT_FLOAT_EQ(v[at + static_cast<size_t>(std::abs(c.increment))], c.step) << c.values[1];
+    }
+}
+
+TEST(PlotDrawing, AxesLinesGridsLists) {
+    Recording rec;
+    PenMoves pe_moves;
+    plain::hpb_open_stream(rec.io, rec.fd(), 0, 0);
+    // Ticks every unit on the side of the label's sign, a number at each, the label centred.
+    for (int side : {1, -1}) {
+        const std::string s =
+            written_by(rec, [&] { plain::hpb_axis(0, 0, "DEPTH", 5 * side, 3, 0, 10, 5); });
+        const auto m = pe_moves(s);
+        ASSERT_GE(m.size(), 1u + 4 * 3) << s;
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(m[1 + 3 * k].x, 1016 * k);
+            EXPECT_EQ(m[2 + 3 * k].y, 127 * side) << k;
+        }
+        for (const char *n : {"LB10.00\x03", "LB15.00\x03", "LB20.00\x03", "LB25.00\x03"})
+            EXPECT_EQ(count_of(s, n), 1u) << n;
+        EXPECT_EQ(count_of(s, "LBDEPTH\x03"), 1u);
+        EXPECT_EQ(count_of(s, "LB"), 5u);
+    }
+    // Large steps are written in powers of ten; another label origin is left for the axis.
+    plain::hpb_font(-1, -1, 0, 0, -1, 0, -1, 100, 400, 3);
+    std::string s = written_by(rec, [] { plain::hpb_axis(0, 0, "X", 1, 1, 90, 0, 2500); });
+    EXPECT_EQ(s.rfind("LO1", 0), 0u) << s;
+    EXPECT_EQ(s.substr(s.size() - 3), "LO3");
+    for (const char *n : {"LB0.00\x03", "LB2.50\x03", "LB* 10\x03", "LB3\x03"})
+        EXPECT_EQ(count_of(s, n), 1u) << n;
+
+    // Lines through points scaled by the first value and step after the data, with markers.
+    const float x[] = {1, 3, 5, 1, 2}, y[] = {0, 10, 20, 0, 10};
+    s = written_by(rec, [&] { plain::hpb_line(x, y, 3, 1, 2, 3); });
+    auto m = pe_moves(s);
+    ASSERT_EQ(m.size(), 5u);
+    const Move want[] = {
+        {false, 0, 0}, {true, 1016, 1016}, {true, 2032, 2032}, {false, 0, 0}, {false, 2032, 2032}};
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_TRUE(m[i].down == want[i].down && m[i].x == want[i].x && m[i].y == want[i].y) << i;
+    EXPECT_EQ(count_of(s, "DL"), 30u);
+    EXPECT_NE(s.find("DI1,0SISASMD"), std::string::npos) << s;
+    EXPECT_NE(s.find("SM;SSSI0.1235,0.1778DI0,1"), std::string::npos)
+        << "the size and direction return";
+    s = written_by(rec, [&] { plain::hpb_line(x, y, 3, 1, -1, 20); });
+    EXPECT_EQ(count_of(s, "DL"), 0u) << "the markers are defined once a plot";
+    EXPECT_EQ(count_of(s, "SASMA"), 1u);
+    for (const auto &p : pe_moves(s))
+        EXPECT_FALSE(p.down);
+
+    // A grid of pens: a rectangle a run of equal pens, a pen selection at each change.
+    const int pens[] = {1, 1, 2, 3, 3, 3};
+    s = written_by(rec, [&] { plain::hpb_pen_grid(1, 1, 1, 0.5, 2, 3, pens); });
+    EXPECT_EQ(count_of(s, "RA"), 3u);
+    EXPECT_NE(s.find("RA3048,1524SP2PE"), std::string::npos) << s;
+    EXPECT_NE(s.find("RA4064,1524SP3PE"), std::string::npos) << s;
+    EXPECT_NE(s.find("RA4064,2032"), std::string::npos) << s;
+
+    const int ints[] = {1, -2};
+    const float reals[] = {0.5f, 2};
+    const struct {
+        int kind, separator;
+        const char *text;
+    } lists[] = {{4, 1, "1,-2,;"}, {4, 2, "1;-2;:"},     {4, 0, "1-2"}, {4, 7, "1-2"},
+                 {1, 1, "AB;"},    {6, 1, "0.5000,2,;"}, {3, 1, ""}};
+    for (const auto &l : lists)
+        EXPECT_EQ(
+            written_by(rec, [&] { plain::hpb_list(l.kind, ints, "AB", reals, 2, l.separator); }),
+            l.text)
+            << l.kind << " " << l.separator;
+    plain::hpb_list(5, ints, nullptr, nullptr, 2, 2);
+    EXPECT_EQ(rec.bytes(), "1;-2;:") << "kind 5 sends the buffer";
+}
+
 } // namespace

@@ -322,6 +322,194 @@ def as2482_fixed():
     return "".join("%04d" % (len(r) + 4) + r for r in as2482_records()).encode()
 
 
+# ----------------------------------------------------------------------------- SEG-Y
+
+def ibm_real(value):
+    """An IBM System/360 single-precision real: sign, 7-bit exponent of 16 biased by 64 and a
+    24-bit fraction, most significant byte first (exponents beyond 7 bits are kept to 7 bits'
+    range by the caller's choice of values)."""
+    if value == 0:
+        return bytes(4)
+    sign = 0x80 if value < 0 else 0
+    v = abs(value)
+    e = 64
+    while v >= 1:
+        v /= 16
+        e += 1
+    while v < 1 / 16:
+        v *= 16
+        e -= 1
+    fraction = int(round(v * (1 << 24)))
+    if fraction == 1 << 24:
+        fraction, e = 1 << 20, e + 1
+    return bytes([sign | e]) + fraction.to_bytes(3, "big")
+
+
+EBCDIC_MARKS = bytes([0x4A, 0x4F, 0x5A, 0x5F, 0x6A, 0xA1])  # [ ! ] ^ | ~ in the file's code
+
+
+def segy_file(format_code, samples, traces, partial=0, gain=0):
+    """A SEG-Y file: an EBCDIC text header ("C" lines of letters, digits and blanks, then the
+    six marks), the binary header with samples and format, then the traces (each a list of
+    sample bytes already encoded) and partial bytes of one more trace."""
+    letters = {" ": 0x40, "C": 0xC3, "1": 0xF1, "S": 0xE2, "E": 0xC5, "G": 0xC7, "Y": 0xE8}
+    text = bytearray(b"\x40" * 3200)
+    line = bytes(letters[c] for c in "C 1 SEGY")
+    text[0:len(line)] = line
+    text[80:86] = EBCDIC_MARKS
+    binary = bytearray(400)
+    binary[20:22] = samples.to_bytes(2, "big")
+    binary[24:26] = format_code.to_bytes(2, "big")
+    out = bytearray(text + binary)
+    size = {1: 4, 2: 4, 3: 2, 4: 4, 5: 1}[format_code]
+    for i, trace in enumerate(traces):
+        header = bytearray(240)
+        header[0:4] = (i + 1).to_bytes(4, "big")
+        header[168:170] = gain.to_bytes(2, "big", signed=True)
+        body = b"".join(trace)
+        assert len(body) == samples * size
+        out += header + body
+    out += bytes(range(partial % 256))[:partial] if partial else b""
+    return bytes(out)
+
+
+SEGY_VALUES = [1.0, -100.0, 0.15625, 3.0e-5, 1e60]
+
+
+def segy_ibm():
+    """Format 1, five samples a trace (the five values in turn, scaled by the trace), three
+    whole traces and 100 bytes of a fourth."""
+    traces = [[ibm_real(v * (t + 1) if abs(v) < 1e59 else v) for v in SEGY_VALUES]
+              for t in range(3)]
+    return segy_file(1, 5, traces, partial=100)
+
+
+def segy_int16(samples=500, traces=2):
+    return segy_file(3, samples, [[(t * samples + i - 300).to_bytes(2, "big", signed=True)
+                                   for i in range(samples)] for t in range(traces)])
+
+
+# ----------------------------------------------------------------------------- AVHRR
+
+def gac_file(records, description=b"NOAA-11 GAC TEST SCENE"):
+    """A GAC file: the 122-byte first record (text, then a byte outside the printable range),
+    two header records, then data records whose 2,045 samples of 16 bits (most significant
+    byte first) start at byte 449: sample k of record r is (r * 7 + k * 3) % 1024."""
+    first = bytearray(122)
+    first[0:len(description)] = description
+    first[len(description)] = 0x01
+    first[len(description) + 1:len(description) + 6] = b"AFTER"
+    out = bytearray(first) + bytes(4540) * 2
+    for r in range(records):
+        record = bytearray(range(256)) * 17 + bytearray(4540 - 256 * 17)
+        for k in range(409 * 5):
+            record[449 + 2 * k:451 + 2 * k] = ((r * 7 + k * 3) % 1024).to_bytes(2, "big")
+        out += record
+    return bytes(out)
+
+
+def lac_records(records, swapped):
+    """A LAC tape header, the data set header and the data records (each 14,800 bytes) of a LAC
+    file: the scan count reads above 4,675 least significant byte first when swapped. Video
+    words hold samples (r + 3w + s) % 1024 (s = 0, 1, 2), most significant byte first when
+    swapped, else least significant first."""
+    tape = bytearray(b" " * 122)
+    tape[30:44] = b"LAC.TEST.SCENE"
+    tape[74:75] = b"T"
+    tape[75:78] = b"N45"
+    tape[78:81] = b"N50"
+    tape[97:102] = b"11001"
+    header = bytearray(14800)
+    header[0], header[1] = 7, 1
+    scans = 5000 if swapped else 3
+    header[8:10] = scans.to_bytes(2, "little")
+    out = [bytes(tape), bytes(header)]
+    order = "big" if swapped else "little"
+    for r in range(records):
+        record = bytearray(14800)
+        record[0:2] = (r + 1).to_bytes(2, "big")
+        for w in range(3412):
+            a, b, c = ((r + 3 * w + s) % 1024 for s in range(3))
+            record[448 + 4 * w:452 + 4 * w] = (a << 20 | b << 10 | c).to_bytes(4, order)
+        out.append(bytes(record))
+    return out
+
+
+# ----------------------------------------------------------------------------- NRSA and NOAA
+
+def _put(record, offset, text):
+    record[offset:offset + len(text)] = text.encode()
+
+
+def nrsa_records(lines=3, cells=10, bands=4, prefix=32, organisation="BIL", pointers=3,
+                 record_length=None):
+    """The records of an NRSA tape, in order: volume descriptor, pointer records and a text
+    record (360 bytes), leader descriptor, scene header, C1 + C2 records, map projection, the
+    C3, C5, C6, two, C7 and C8 records (6,120 bytes), the image file descriptor and the image
+    records, one a band of each line: cell i of band b of line l is (l * 50 + b * 10 + i) % 256
+    after a prefix of bytes 0xEE."""
+    record_length = record_length or prefix + cells + 8
+    descriptor_length = 1000
+    volume = bytearray(b" " * 360)
+    _put(volume, 66, organisation)
+    _put(volume, 160, "%4d" % pointers)
+    out = [bytes(volume)]
+    for i in range(pointers + 1):
+        r = bytearray(b" " * 360)
+        if i == 1:
+            _put(r, 108, "%8d" % descriptor_length)
+            _put(r, 124, "FIXED LENGTH")
+        out.append(bytes(r))
+    counts = [1, 2, 1, 3, 1, 1, 1, 2]
+    leader = bytearray(b" " * 6120)
+    for i in range(6):
+        _put(leader, 192 + 12 * i, "%6d" % counts[i])
+    _put(leader, 288, "%6d" % counts[6])
+    _put(leader, 300, "%6d" % counts[7])
+    scene = bytearray(b" " * 6120)
+    _put(scene, 148, "%16.6f" % 12.5)
+    _put(scene, 164, "%16.6f" % 77.25)
+    _put(scene, 180, "%8d" % 1)
+    _put(scene, 188, "%8d" % 1)
+    _put(scene, 420, "%16.4f" % 9.5)
+    _put(scene, 1113, "%6d" % bands)
+    _put(scene, 1280, "%16d" % cells)
+    _put(scene, 1296, "%16d" % lines)
+    _put(scene, 1312, "%8.2f" % 36.25)
+    _put(scene, 1320, "%8.2f" % 36.5)
+    projection = bytearray(b" " * 6120)
+    _put(projection, 20, "LCC   ")
+    _put(projection, 26, "EVEREST         ")
+    _put(projection, 42, "%16.3f" % 6377301.243)
+    _put(projection, 58, "%16.9f" % 0.081472981)
+    blank = bytes(b" " * 6120)
+    out += [bytes(leader), bytes(scene)] + [blank] * (counts[0] + counts[1]) + [bytes(projection)]
+    out += [blank] * (counts[2] + counts[4] + counts[5] + 2 + counts[6] + counts[7])
+    image = bytearray(b" " * descriptor_length)
+    _put(image, 186, "%6d" % record_length)
+    _put(image, 274, "%2d" % bands)
+    _put(image, 276, "%4d" % prefix)
+    out.append(bytes(image))
+    for l in range(lines):
+        for b in range(bands):
+            body = bytes((l * 50 + b * 10 + i) % 256 for i in range(cells))
+            out.append(b"\xee" * prefix + body + b"\xdd" * (record_length - prefix - cells))
+    return out
+
+
+def noaa_file(lines, cells, bands, rows, title=b"NOAA TEST IMAGE", cell=(1.1, 4.0)):
+    """A NOAA file: the 400-byte text header (title, then each number in its own columns), then
+    the rows given (each bands x cells bytes, bands of a cell adjacent)."""
+    header = bytearray(b" " * 400)
+    header[0:len(title)] = title
+    header[80:85] = b"%-5d" % cells
+    header[85:90] = b"%-5d" % lines
+    header[90:93] = b"%-3d" % bands
+    header[160:170] = b"%-10.3f" % cell[0]
+    header[208:218] = b"%-10.3f" % cell[1]
+    return bytes(header) + b"".join(bytes(r) for r in rows)
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -331,6 +519,9 @@ def main():
         "wells.txt": wells(), "optional.dlg": dlg_optional(), "grids.ecs": ecs_three_grids(),
         "savefile.cps": cps1_savefile(), "grid.svs": svs_grid(),
         "as2482.txt": as2482_text(), "as2482.dat": as2482_fixed(),
+        "ibm.segy": segy_ibm(), "int16.segy": segy_int16(), "scene.gac": gac_file(3),
+        "scene.lac": b"".join(lac_records(3, False)), "tape.nrsa": b"".join(nrsa_records()),
+        "two_lines.noaa": noaa_file(2, 3, 2, [[1, 2, 3, 4, 5, 6], [7, 8, 9, 10, 11, 12]]),
     }
     for name, data in files.items():
         with open(os.path.join(out, name), "wb") as f:

@@ -262,14 +262,29 @@ TEST(RealtimeKernel, MasksOutsideTheTableShowTheBackgroundAndPassTheirBytes) {
         .run(RT_INTENSITY | RT_HEIGHT, 1, {9, 9})
         .run(RT_RED | RT_HUE, 1, {9, 9})
         .run(RT_PSEUDO | RT_SATURATION, 1, {9, 9})
-        .run(RT_RGB24 | RT_RED, 1, {9, 9, 9, 9})
         .run(RT_OUTSIDE, 1)
         .run(RT_GREEN, 1, {77})
-        .run(0, ROAM_TILE_PIXELS - 7);
+        .run(0, ROAM_TILE_PIXELS - 6);
     const uint32_t *a = w.draw();
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 5; ++i)
         EXPECT_EQ(a[i], kBg) << i;
-    EXPECT_EQ(a[6], rgb(0, 77, 0));
+    EXPECT_EQ(a[5], rgb(0, 77, 0));
+    EXPECT_EQ(a[6], kBg);
+}
+
+TEST(RealtimeKernel, ClassColoursWinOverTheChannelsOfTheirCells) {
+    // Cells of a class carry its colour's three bytes alone, whatever channels cover them too.
+    Window w({0.0});
+    w.kept[0]
+        .run(RT_RGB24 | RT_RED, 2, {9, 8, 7})
+        .run(RT_RGB24 | RT_INTENSITY_SHADED, 1, {3, 2, 1})
+        .run(RT_GREEN, 1, {77})
+        .run(0, ROAM_TILE_PIXELS - 4);
+    const uint32_t *a = w.draw();
+    EXPECT_EQ(a[0], rgb(9, 8, 7));
+    EXPECT_EQ(a[1], rgb(9, 8, 7));
+    EXPECT_EQ(a[2], rgb(3, 2, 1));
+    EXPECT_EQ(a[3], rgb(0, 77, 0));
     EXPECT_EQ(a[7], kBg);
 }
 

@@ -63,8 +63,9 @@ class RealtimeWindow : public ::testing::Test {
         if (alg != nullptr)
             ef_algorithm(alg);
     }
-    void open(const std::string &name) {
-        ASSERT_EQ(eg_algorithm(&alg, data_path("ksmde/" + name).c_str()), 0);
+    void open(const std::string &name) { open_path(data_path("ksmde/" + name)); }
+    void open_path(const std::string &path) {
+        ASSERT_EQ(eg_algorithm(&alg, path.c_str()), 0);
         rinfo = KSMroam_create_info(&canvas.canvas, 0, 0, 0, 0, 320, 256, alg);
         ASSERT_NE(rinfo, nullptr);
         ASSERT_TRUE(rinfo->realtime);
@@ -183,6 +184,69 @@ TEST_F(RealtimeWindow, ADitherChangeLeavesAnRgbWindowAsItIs) {
     KSMroam_set_dither_type(type);
     apply();
     EXPECT_TRUE(ksmde_test::ppm_of(canvas.image) == before);
+}
+
+// The RGB fixture's algorithm with its surface's colour mode, its layers' first line and more
+// layers put in.
+std::string rgb_variant(const std::string &mode, const std::string &first_layer_line,
+                        const std::string &more_layers) {
+    std::string text = kestrum_test::read_file(data_path("ksmde/rgb.alg"));
+    const auto replace = [&](const std::string &from, const std::string &to) {
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos)
+            text.replace(at, from.size(), to);
+    };
+    replace("ColorMode\t= RGB", "ColorMode\t= " + mode);
+    replace("\t\t\tType\t\t= Red\n", "\t\t\tType\t\t= Red\n" + first_layer_line);
+    replace("\tSurface End", more_layers + "\tSurface End");
+    const std::string dataset = data_path("ksmde/rgb.kss");
+    for (size_t at; (at = text.find("\"rgb.kss\"")) != std::string::npos;)
+        text.replace(at, 9, "\"" + dataset + "\"");
+    return text;
+}
+
+TEST_F(RealtimeWindow, SurfacesWhoseCellsCarryMoreBytesDrawWithinTheirTiles) {
+    // Cells the classes cover carry their colour's three bytes, whatever channels cover them too;
+    // in a shaded surface every colour channel carries two bytes, shaded or not. Each window
+    // draws within its tiles' values (the address sanitizer judges) and shows its data.
+    const std::string classes = "\t\tStream Begin\n\t\t\tType\t\t= ClassificationDisplay\n"
+                                "\t\t\tDataset\t\t= \"rgb.kss\"\n"
+                                "\t\t\tStreamInput Begin\n\t\t\t\tStreamInputID\t= 1\n"
+                                "\t\t\tStreamInput End\n\t\t\tFormula Begin\n"
+                                "\t\t\t\tFormula\t\t= \"IF I1 > 128 THEN 1 ELSE NULL\"\n"
+                                "\t\t\t\tFormulaArg Begin\n\t\t\t\t\tStreamInput\t= 1\n"
+                                "\t\t\t\t\tBandNumber\t= 1\n\t\t\t\tFormulaArg End\n"
+                                "\t\t\tFormula End\n\t\tStream End\n";
+    const struct {
+        const char *name;
+        std::string alg;
+    } cases[] = {
+        {"classes over RGB", rgb_variant("RGB", "", classes)},
+        {"shaded red beside plain green and blue",
+         rgb_variant("RGB", "\t\t\tDoStaticShade\t= Yes\n", "")},
+        {"real-time shaded surface", rgb_variant("RTSHADE", "", "")},
+    };
+    // The classes' formula is interpreted: the compiler's folder is that of the first
+    // installation the process saw, which other tests of this program replace.
+    kestrum_test::EnvGuard interpreted("KSM_NO_DYNAMIC_COMPILER", "1");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        kestrum_test::write_file(dir.file("variant.alg"), c.alg);
+        open_path(dir.file("variant.alg"));
+        if (HasFatalFailure())
+            return;
+        int lit = 0;
+        for (int y = 0; y < 256; y += 7)
+            for (int x = 0; x < 320; x += 7)
+                lit += (canvas.image.pixel(x, y) & 0xffffff) != 0;
+        EXPECT_GT(lit, 0) << "nothing drawn";
+        KSMroam_destroy_info(rinfo);
+        rinfo = nullptr;
+        ef_algorithm(alg);
+        alg = nullptr;
+    }
 }
 
 } // namespace

@@ -1,12 +1,14 @@
-// The writer's drawing operations beyond frames and labels: attributes, fills, circles, wedges,
-// arcs, rectangles, polygons (through the splitter when they outgrow the polygon buffer), centred
-// symbols, text and numbers.
+// The writer's drawing operations beyond frames and labels: attributes, fills, circles, ellipses,
+// wedges, arcs, rectangles, polygons (through the splitter when they outgrow the polygon buffer),
+// curves, centred symbols, text, numbers, axes, lines with markers, pen grids and value lists.
 
 #include "writer_state.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <vector>
 
 namespace kestrum::hpgl2::HPGL2_VARIANT {
 
@@ -592,6 +594,334 @@ void hpb_number(double x, double y, double height, double value, double angle, i
     put(3);
     text_end_add(static_cast<int>(text.size()), height > 0.00001 ? height : g.size_requested[1]);
     g.absolute_next = true;
+}
+
+namespace {
+
+// The point of parameter t (degrees) of an ellipse turned by r (degrees).
+void ellipse_point(double x, double y, double r, double a, double b, double t, double *px,
+                   double *py) {
+    const double tr = t * kPi / 180, rr = r * kPi / 180;
+    *px = x + a * std::cos(tr) * std::cos(rr) - b * std::sin(tr) * std::sin(rr);
+    *py = y + a * std::cos(tr) * std::sin(rr) + b * std::sin(tr) * std::cos(rr);
+}
+
+// The parameter (degrees, 0 to 360) of the point at a polar angle from the first axis.
+double parameter_of(double polar, double a, double b) {
+    const double p = polar * kPi / 180;
+    return reduce(std::atan2(a * std::sin(p), b * std::cos(p)) * 180 / kPi);
+}
+
+void put_size(float w, float h) {
+    put_text(g.scaled_mode ? "SR" : "SI");
+    if (w > 0.00001f && h > 0.00001f) {
+        hpb_put_real(w);
+        put(',');
+        hpb_put_real(h);
+    }
+}
+
+} // namespace
+
+void hpb_ellipse(double x, double y, double rotation, double a, double b) {
+    if (!(a > 0 && b > 0))
+        return;
+    double px, py;
+    ellipse_point(x, y, rotation, a, b, 0, &px, &py);
+    hpb_move(px, py, 0, 0);
+    if (g.polygon_mode != 1) {
+        pe_close();
+        put_text("PM0");
+    }
+    for (int k = 1; k < 144; ++k) {
+        double qx, qy;
+        ellipse_point(x, y, rotation, a, b, 2.5 * k, &qx, &qy);
+        hpb_move(qx, qy, 1, 0);
+    }
+    hpb_move(px, py, 1, 0);
+    if (g.polygon_mode != 1) {
+        polygon_end();
+    } else {
+        pe_close();
+        put_text("PU");
+    }
+}
+
+void hpb_elliptic_arc(double x, double y, double rotation, double a, double b, double start,
+                      double end) {
+    if (!(a > 0 && b > 0))
+        return;
+    const double from = parameter_of(reduce(start), a, b);
+    double to = parameter_of(reduce(end), a, b);
+    if (reduce(start) == reduce(end) && end == 360)
+        to = from + 360;
+    else if (to < from)
+        to += 360;
+    double px, py;
+    ellipse_point(x, y, rotation, a, b, from, &px, &py);
+    hpb_move(px, py, 0, 0);
+    for (double t = from + 2.5; t < to; t += 2.5) {
+        ellipse_point(x, y, rotation, a, b, t, &px, &py);
+        hpb_move(px, py, 1, 0);
+    }
+    ellipse_point(x, y, rotation, a, b, to, &px, &py);
+    hpb_move(px, py, 1, 0);
+    pe_close();
+    put_text("PU");
+}
+
+void hpb_curve(const float *x, const float *y, int count) {
+    pe_close();
+    std::vector<double> px, py;
+    try {
+        for (int i = 0; i < count; ++i)
+            if (px.empty() || x[i] != px.back() || y[i] != py.back()) {
+                px.push_back(x[i]);
+                py.push_back(y[i]);
+            }
+    } catch (const std::bad_alloc &) {
+        return;
+    }
+    const size_t n = px.size();
+    if (n == 0)
+        return;
+    hpb_move(px[0], py[0], 0, 0);
+    if (n == 1) {
+        pe_close();
+        put_text("PDPU");
+        return;
+    }
+    if (n == 2) {
+        hpb_move(px[1], py[1], 1, 0);
+        return;
+    }
+    // Knots at the cumulative chord length; second derivatives with free ends (Thomas's
+    // algorithm over the tridiagonal system).
+    std::vector<double> s(n, 0), mx(n, 0), my(n, 0), c(n, 0), dx(n, 0), dy(n, 0);
+    for (size_t i = 1; i < n; ++i)
+        s[i] = s[i - 1] + std::hypot(px[i] - px[i - 1], py[i] - py[i - 1]);
+    for (size_t i = 1; i + 1 < n; ++i) {
+        const double h0 = s[i] - s[i - 1], h1 = s[i + 1] - s[i];
+        const double rx = 6 * ((px[i + 1] - px[i]) / h1 - (px[i] - px[i - 1]) / h0);
+        const double ry = 6 * ((py[i + 1] - py[i]) / h1 - (py[i] - py[i - 1]) / h0);
+        const double diag = 2 * (h0 + h1) - h0 * c[i - 1];
+        c[i] = h1 / diag;
+        dx[i] = (rx - h0 * dx[i - 1]) / diag;
+        dy[i] = (ry - h0 * dy[i - 1]) / diag;
+    }
+    for (size_t i = n - 2; i >= 1; --i) {
+        mx[i] = dx[i] - c[i] * mx[i + 1];
+        my[i] = dy[i] - c[i] * my[i + 1];
+    }
+    const auto value = [](const std::vector<double> &p, const std::vector<double> &m, size_t i,
+                          double h, double u) {
+        const double v = 1 - u;
+        return v * p[i] + u * p[i + 1] +
+               h * h / 6 * ((v * v * v - v) * m[i] + (u * u * u - u) * m[i + 1]);
+    };
+    for (size_t i = 0; i + 1 < n; ++i) {
+        const double h = s[i + 1] - s[i];
+        for (int k = 1; k < 50; ++k) {
+            const double u = 0.02 * k;
+            hpb_move(value(px, mx, i, h, u), value(py, my, i, h, u), 1, 0);
+        }
+        hpb_move(px[i + 1], py[i + 1], 1, 0);
+    }
+}
+
+void hpb_axis(double x, double y, const char *label, int n, double length, double angle,
+              double first, double step) {
+    pe_close();
+    const int saved_origin = g.label_origin;
+    if (saved_origin != 1)
+        put_text("LO1");
+    const double r = angle * kPi / 180, ux = std::cos(r), uy = std::sin(r);
+    const bool clockwise = n < 0;
+    // The side of the ticks and labels.
+    const double sx = clockwise ? uy : -uy, sy = clockwise ? -ux : ux;
+    const auto at = [&](double along, double out, double *px, double *py) {
+        *px = x + along * ux + out * sx;
+        *py = y + along * uy + out * sy;
+    };
+    int exponent = 0;
+    const double magnitude = std::fabs(step);
+    if (magnitude != 0 && std::isfinite(magnitude) && (magnitude > 100 || magnitude < 0.01))
+        exponent = static_cast<int>(std::floor(std::log10(magnitude)));
+    const double divisor = std::pow(10.0, exponent);
+
+    const int ticks = length > 0 ? static_cast<int>(std::floor(length + 0.00001)) : 0;
+    double px, py;
+    hpb_move(x, y, 0, 0);
+    for (int k = 0; k <= ticks; ++k) {
+        at(k, 0, &px, &py);
+        hpb_move(px, py, 1, 0);
+        at(k, 0.125, &px, &py);
+        hpb_move(px, py, 1, 0);
+        at(k, 0, &px, &py);
+        hpb_move(px, py, 1, 0);
+    }
+    if (length > ticks) {
+        at(length, 0, &px, &py);
+        hpb_move(px, py, 1, 0);
+    }
+    for (int k = 0; k <= ticks; ++k) {
+        at(k - 0.25, clockwise ? 0.37 : 0.25, &px, &py);
+        hpb_number(px, py, 0.12, (first + k * step) / divisor, angle, 2);
+    }
+    const int characters =
+        label ? static_cast<int>(strnlen(label, static_cast<size_t>(std::abs(n)))) : 0;
+    const double out = clockwise ? 0.64 : 0.5, letter = 0.14 / 1.44 * 1.5;
+    double along = length / 2 - characters * letter / 2;
+    if (characters > 0) {
+        at(along, out, &px, &py);
+        hpb_symbol(px, py, 0.14, label, 0, angle, characters);
+        along += characters * letter;
+    }
+    if (exponent != 0) {
+        at(along, out, &px, &py);
+        hpb_symbol(px, py, 0.14, "* 10", 0, angle, 4);
+        along += 4 * letter;
+        at(along, out, &px, &py);
+        hpb_number(px - 0.07 * uy, py + 0.07 * ux, 0.07, exponent, angle, -1);
+    }
+    if (saved_origin != 1) {
+        pe_close();
+        put_text("LO");
+        hpb_put_int(saved_origin);
+    }
+}
+
+void hpb_axis_scale(float *values, double length, int count, int increment) {
+    const int stride = std::abs(increment);
+    if (count <= 0 || stride == 0)
+        return;
+    float low = values[0], high = values[0];
+    for (int i = 1; i < count; ++i) {
+        low = std::min(low, values[static_cast<long>(i) * stride]);
+        high = std::max(high, values[static_cast<long>(i) * stride]);
+    }
+    if (length < 1)
+        length = 1;
+    const double usable = std::max(length / 2, length - 1);
+    const double ratio = (static_cast<double>(high) - low) / usable;
+    double step = 1;
+    if (ratio > 0 && std::isfinite(ratio)) {
+        const double l = std::log10(ratio), power = std::floor(l), fraction = l - power;
+        constexpr double slack = 1e-6; // data in single precision
+        const double multiple = fraction <= slack                     ? 1
+                                : fraction <= std::log10(2.0) + slack ? 2
+                                : fraction <= std::log10(4.0) + slack ? 4
+                                : fraction <= std::log10(5.0) + slack ? 5
+                                : fraction <= std::log10(8.0) + slack ? 8
+                                                                      : 10;
+        step = multiple * std::pow(10.0, power);
+    }
+    double start;
+    if (increment > 0) {
+        start = std::floor(low / step) * step;
+    } else {
+        start = std::ceil(high / step) * step;
+        step = -step;
+    }
+    values[static_cast<long>(count) * stride] = static_cast<float>(start);
+    values[static_cast<long>(count + 1) * stride] = static_cast<float>(step);
+}
+
+void hpb_line(const float *x, const float *y, int count, int increment, int marker_every,
+              int type) {
+    pe_close();
+    const long stride = std::max(std::abs(increment), 1);
+    if (count <= 0)
+        return;
+    const auto scaled = [&](const float *v, long i) {
+        const double first = v[count * stride];
+        double step = v[(count + 1) * stride];
+        if (std::fabs(step) < 0.00001)
+            step = 1;
+        return (v[i * stride] - first) / step;
+    };
+    if (marker_every >= 0)
+        for (long i = 0; i < count; ++i)
+            hpb_move(scaled(x, i), scaled(y, i), i > 0, 0);
+    if (marker_every == 0)
+        return;
+    define_marker_font();
+    put_text("DI1,0");
+    put_size(g.size_requested[0], g.size_requested[1]);
+    put_text("SASM");
+    put(static_cast<uint8_t>(type >= 0 && type <= 14 ? 'A' + type : 'A'));
+    for (long i = 0; i < count; i += std::abs(marker_every))
+        hpb_move(scaled(x, i), scaled(y, i), 0, 0);
+    pe_close();
+    put_text("SM;SS");
+    put_size(g.size_written[0], g.size_written[1]);
+    put_text("DI");
+    hpb_put_real(static_cast<float>(std::cos(g.direction_written)));
+    put(',');
+    hpb_put_real(static_cast<float>(std::sin(g.direction_written)));
+}
+
+void hpb_pen_grid(double x, double y, double width, double height, int rows, int columns,
+                  const int *pens) {
+    pe_close();
+    // Steps along a row and from row to row, turned against the page's rotation.
+    double cx = width, cy = 0, rx = 0, ry = height;
+    switch (g.stored_rotation) {
+    case 90:
+        cx = 0, cy = -width, rx = height, ry = 0;
+        break;
+    case 180:
+        cx = -width, cy = 0, rx = 0, ry = -height;
+        break;
+    case 270:
+        cx = 0, cy = width, rx = -height, ry = 0;
+        break;
+    default:
+        break;
+    }
+    for (long r = 0; r < rows; ++r)
+        for (long c = 0; c < columns;) {
+            const int pen = pens[r * columns + c];
+            long end = c + 1;
+            while (end < columns && pens[r * columns + end] == pen)
+                ++end;
+            if (pen != g.current_pen) {
+                pe_close();
+                put_text("SP");
+                hpb_put_int(pen);
+                g.current_pen = pen;
+            }
+            hpb_rectangle_fill(x + c * cx + r * rx, y + c * cy + r * ry,
+                               x + end * cx + (r + 1) * rx, y + end * cy + (r + 1) * ry);
+            c = end;
+        }
+}
+
+void hpb_list(int kind, const int *integers, const char *characters, const float *reals, int count,
+              int separator) {
+    pe_close();
+    const bool text = kind == 1 || kind == 2, whole = kind == 4 || kind == 5;
+    if (!text && !whole && kind != 6 && kind != 7)
+        return;
+    if (separator != 1 && separator != 2)
+        separator = 0;
+    const char after = separator == 1 ? ',' : ';';
+    for (int i = 0; i < count; ++i) {
+        if (text) {
+            put(static_cast<uint8_t>(characters[i]));
+            continue;
+        }
+        if (whole)
+            hpb_put_int(integers[i]);
+        else
+            hpb_put_real(reals[i]);
+        if (separator != 0)
+            put(static_cast<uint8_t>(after));
+    }
+    if (separator != 0)
+        put(separator == 1 ? ';' : ':');
+    if (kind == 2 || kind == 5 || kind == 7)
+        write_buffer();
 }
 
 } // namespace kestrum::hpgl2::HPGL2_VARIANT

@@ -179,6 +179,23 @@ TEST_F(LineReader, StoredWindowInAnotherCellType) {
     ef_dshdr(h);
 }
 
+TEST_F(LineReader, BuffersItAllocatesHoldTheCellTypeAskedFor) {
+    // Bytes stored, doubles asked for: the line it allocates must hold eight bytes a cell.
+    DatasetHeader *h = header("ks_u8_lsb");
+    MmVDataset *m = nullptr;
+    const int32_t band = 1;
+    ASSERT_EQ(vds_mmopen(&m, h, 0, kTwinLines, 0, kTwinCells, &band, 1, CellType_IEEE8ByteReal), 0)
+        << KSS_error_text();
+    void *lines[] = {nullptr};
+    ASSERT_EQ(vds_mmread(m, lines, nullptr, 3, 0), 0) << KSS_error_text();
+    const auto *out = static_cast<const double *>(lines[0]);
+    for (int i = 0; i < kTwinCells; ++i)
+        EXPECT_EQ(out[i], twin_value("u8", 1, 3, i)) << i;
+    vds_mmclose(&m);
+    free(lines[0]);
+    ef_dshdr(h);
+}
+
 TEST_F(LineReader, ReducedGridTakesEveryOtherStoredCell) {
     DatasetHeader *stored = header("ks_s16_lsb");
     DatasetHeader *h = nullptr;

@@ -362,7 +362,7 @@ int vds_mmread(MmVDataset *m, void **buffers, RasterLineSeg **segments, int32_t 
     for (int32_t k = 0; k < nb; ++k)
         if (buffers[k] == nullptr)
             buffers[k] = malloc_or_die(
-                static_cast<uint32_t>(std::max(m->cells, 1) * celltypesize(hr.CellType)));
+                static_cast<uint32_t>(std::max(m->cells, 1) * celltypesize(m->cell_type)));
     const bool convert = !m->read_lines.empty();
     for (int32_t k = 0; k < nb; ++k)
         m->pointers[static_cast<size_t>(k)] =

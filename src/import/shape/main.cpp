@@ -1,0 +1,5 @@
+#include "imp_shape.h"
+
+int main(int argc, char **argv) {
+    return kestrum::imp::imp_shape_main(argc, argv);
+}
