@@ -358,7 +358,6 @@ int vds_mmread(MmVDataset *m, void **buffers, RasterLineSeg **segments, int32_t 
     if (m == nullptr)
         return kss_error::null_dataset_header();
     const int32_t nb = static_cast<int32_t>(m->bands.size());
-    const RasterInfo &hr = m->header->rasterinfo;
     for (int32_t k = 0; k < nb; ++k)
         if (buffers[k] == nullptr)
             buffers[k] = malloc_or_die(
