@@ -21,6 +21,10 @@
 #include "hc_filmrec2.h"
 #include "hc_filmrec_bw.h"
 #include "hc_mediaprint.h"
+#include "hc_pcl.h"
+#include "hc_pcldither.h"
+#include "hc_pclsep.h"
+#include "hc_pclthresh.h"
 #include "hc_pgmps.h"
 #include "hc_ppm.h"
 #include "hc_print3.h"
@@ -102,6 +106,14 @@ const std::vector<Case> &cases() {
         {hc::hc_rtl_dither_main, {"hc_rtl_dither", "-p", "5", "-h"}},
         {hc::hc_escprint_main, {"hc_escprint", "-D", "20", "-V"}},
         {hc::hc_escprint3_main, {"hc_escprint3", "-g", "0.5"}},
+        {hc::hc_escprint2_main, {"hc_escprint2"}},
+        {hc::hc_print5_main, {"hc_print5"}},
+        {hc::hc_pcl_main, {"hc_pcl"}},
+        {hc::hc_plotter_main, {"hc_plotter", "20", "7"}},
+        {hc::hc_pcldither_main, {"hc_pcldither", "-p", "3", "-D"}},
+        {hc::hc_pclthresh_main, {"hc_pclthresh", "-P", "20", "-S", "2", "-V"}},
+        {hc::hc_pclthresh2_main, {"hc_pclthresh2", "-D", "8"}},
+        {hc::hc_pclsep_main, {"hc_pclsep", "-c", "-b", "0.3"}},
     };
     return c;
 }

@@ -354,3 +354,98 @@ def even_odd_cells(blocks, x0, y0, cols, rows, cell):
             inside[row] = (np.sum(xs[None, :] < centres_x[:, None], axis=1) % 2) == 1
         grid |= inside
     return grid
+
+
+def pcl_events(data):
+    """A PCL stream as its events, in order: ("esc", "E") for a two-character escape sequence,
+    ("cmd", "*t", value, "R") for each parameter of a parameterised sequence (value None when
+    empty; combined parameters give one event each), ("data", "*b", count, "V"/"W", bytes) for the
+    raster transfers, and ("byte", b) for every byte outside escape sequences."""
+    events, pos = [], 0
+    while pos < len(data):
+        b = data[pos]
+        if b != 0x1b:
+            events.append(("byte", b))
+            pos += 1
+            continue
+        c = data[pos + 1]
+        if not 0x21 <= c <= 0x2f:
+            events.append(("esc", chr(c)))
+            pos += 2
+            continue
+        group = chr(c) + chr(data[pos + 2])
+        pos += 3
+        while True:
+            start = pos
+            while chr(data[pos]) in "+-0123456789.":
+                pos += 1
+            value = int(data[start:pos]) if pos > start else None
+            letter = chr(data[pos])
+            pos += 1
+            if group == "*b" and letter.upper() in "VW":
+                events.append(("data", group, value, letter.upper(), data[pos:pos + value]))
+                pos += value
+            else:
+                events.append(("cmd", group, value, letter.upper()))
+            if not "`" <= letter <= "~":
+                break
+    return events
+
+
+def pcl_rows(events, plane_bytes):
+    """The raster rows of PCL events: each a list of planes (plane_bytes each), decoded by the
+    compression mode in force (ESC * b # M: 0 the bytes as sent, 2 PackBits), a row ending at its
+    W transfer (one of no bytes after V planes only ends it)."""
+    rows, row, mode = [], [], 0
+    for e in events:
+        if e[0] == "cmd" and e[1] == "*b" and e[3] == "M":
+            mode = e[2]
+        elif e[0] == "data" and e[3] == "W" and e[2] == 0 and row:
+            rows.append(row)  # a transfer of no bytes ends a row of V planes
+            row = []
+        elif e[0] == "data":
+            body = e[4]
+            if mode == 2:
+                plane = packbits_decode(body, plane_bytes)
+            else:
+                assert mode == 0, "mode %d" % mode
+                plane = body[:plane_bytes] + bytes(max(0, plane_bytes - len(body)))
+            row.append(np.frombuffer(plane, dtype=np.uint8))
+            if e[3] == "W":
+                rows.append(row)
+                row = []
+    return rows
+
+
+def four_line_job(data):
+    """A job of the four-line colour printer: (lines, codes, bands, rest). Each line the planes
+    of its ESC I records as arrays, codes the plane code characters of each line, bands the
+    indexes of the lines after which ESC A closed a pass, rest what follows the last line."""
+    assert data.startswith(b"\x1b#$1"), "ESC # $ 1"
+    pos, lines, codes, bands = 4, [], [], []
+    while data[pos:pos + 2] == b"\x1bI":
+        planes, line_codes = [], ""
+        for _ in range(4):
+            assert data[pos:pos + 2] == b"\x1bI", "plane record at %d" % pos
+            line_codes += chr(data[pos + 2])
+            n = int(data[pos + 3:pos + 6])
+            planes.append(np.frombuffer(data[pos + 6:pos + 6 + n], dtype=np.uint8))
+            pos += 6 + n
+        lines.append(np.array(planes))
+        codes.append(line_codes)
+        if data[pos:pos + 2] == b"\x1bA" and data[pos + 2:pos + 7] != b"\x1b#*0\x0c":
+            bands.append(len(lines) - 1)
+            pos += 2
+    return lines, codes, bands, data[pos:]
+
+
+def plotter_records(data):
+    """The binary records of the raster plotter: a list of (type, payload), the type and length
+    words little-endian."""
+    records, pos = [], 0
+    while pos < len(data):
+        kind, length = struct.unpack("<HH", data[pos:pos + 4])
+        records.append((kind, data[pos + 4:pos + 4 + length]))
+        assert len(data) >= pos + 4 + length, "a record cut short"
+        pos += 4 + length
+    return records

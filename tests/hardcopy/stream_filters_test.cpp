@@ -19,6 +19,9 @@
 #include "hc_filmrec_bw.h"
 #include "hc_mediaprint.h"
 #include "hc_numfile.h"
+#include "hc_pcl.h"
+#include "hc_pclsep.h"
+#include "hc_pclthresh.h"
 #include "hc_pgmps.h"
 #include "hc_ppm.h"
 #include "hc_print3.h"
@@ -214,6 +217,49 @@ const Member kMembers[] = {
      "Unable to header info.\n",
      "Bad width or height info.\n",
      "tape"},
+    {"hc_escprint2",
+     hc::hc_escprint2_main,
+     {},
+     2414,
+     "Unable to header info.\n",
+     "Bad width or height info.\n",
+     nullptr},
+    {"hc_print5", hc::hc_print5_main, {}, 2750, "Unable to header info.\n", "Bad width (", nullptr},
+    {"hc_pcl",
+     hc::hc_pcl_main,
+     {},
+     4500,
+     "Unable to read header info.\n",
+     "Bad width or height info.\n",
+     nullptr},
+    {"hc_plotter",
+     hc::hc_plotter_main,
+     {"20", "7"},
+     32766,
+     "Unable to header info.\n",
+     "Bad width or height info.\n",
+     nullptr},
+    {"hc_pclthresh",
+     hc::hc_pclthresh_main,
+     {},
+     4000,
+     "Unable to header info.\n",
+     "Bad width or height info.\n",
+     nullptr},
+    {"hc_pclthresh2",
+     hc::hc_pclthresh2_main,
+     {},
+     1440,
+     "Unable to header info.\n",
+     "Bad width or height info.\n",
+     nullptr},
+    {"hc_pclsep",
+     hc::hc_pclsep_main,
+     {},
+     65535,
+     "Unable to header info.\n",
+     "Bad width or height info.\n",
+     nullptr},
 };
 
 std::vector<std::string> with_dir(std::vector<std::string> args, const std::string &dir) {

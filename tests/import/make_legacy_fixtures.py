@@ -322,6 +322,119 @@ def as2482_fixed():
     return "".join("%04d" % (len(r) + 4) + r for r in as2482_records()).encode()
 
 
+# ----------------------------------------------------------------------------- SEG-Y
+
+def ibm_real(value):
+    """An IBM System/360 single-precision real: sign, 7-bit exponent of 16 biased by 64 and a
+    24-bit fraction, most significant byte first (exponents beyond 7 bits are kept to 7 bits'
+    range by the caller's choice of values)."""
+    if value == 0:
+        return bytes(4)
+    sign = 0x80 if value < 0 else 0
+    v = abs(value)
+    e = 64
+    while v >= 1:
+        v /= 16
+        e += 1
+    while v < 1 / 16:
+        v *= 16
+        e -= 1
+    fraction = int(round(v * (1 << 24)))
+    if fraction == 1 << 24:
+        fraction, e = 1 << 20, e + 1
+    return bytes([sign | e]) + fraction.to_bytes(3, "big")
+
+
+EBCDIC_MARKS = bytes([0x4A, 0x4F, 0x5A, 0x5F, 0x6A, 0xA1])  # [ ! ] ^ | ~ in the file's code
+
+
+def segy_file(format_code, samples, traces, partial=0, gain=0):
+    """A SEG-Y file: an EBCDIC text header ("C" lines of letters, digits and blanks, then the
+    six marks), the binary header with samples and format, then the traces (each a list of
+    sample bytes already encoded) and partial bytes of one more trace."""
+    letters = {" ": 0x40, "C": 0xC3, "1": 0xF1, "S": 0xE2, "E": 0xC5, "G": 0xC7, "Y": 0xE8}
+    text = bytearray(b"\x40" * 3200)
+    line = bytes(letters[c] for c in "C 1 SEGY")
+    text[0:len(line)] = line
+    text[80:86] = EBCDIC_MARKS
+    binary = bytearray(400)
+    binary[20:22] = samples.to_bytes(2, "big")
+    binary[24:26] = format_code.to_bytes(2, "big")
+    out = bytearray(text + binary)
+    size = {1: 4, 2: 4, 3: 2, 4: 4, 5: 1}[format_code]
+    for i, trace in enumerate(traces):
+        header = bytearray(240)
+        header[0:4] = (i + 1).to_bytes(4, "big")
+        header[168:170] = gain.to_bytes(2, "big", signed=True)
+        body = b"".join(trace)
+        assert len(body) == samples * size
+        out += header + body
+    out += bytes(range(partial % 256))[:partial] if partial else b""
+    return bytes(out)
+
+
+SEGY_VALUES = [1.0, -100.0, 0.15625, 3.0e-5, 1e60]
+
+
+def segy_ibm():
+    """Format 1, five samples a trace (the five values in turn, scaled by the trace), three
+    whole traces and 100 bytes of a fourth."""
+    traces = [[ibm_real(v * (t + 1) if abs(v) < 1e59 else v) for v in SEGY_VALUES]
+              for t in range(3)]
+    return segy_file(1, 5, traces, partial=100)
+
+
+def segy_int16(samples=500, traces=2):
+    return segy_file(3, samples, [[(t * samples + i - 300).to_bytes(2, "big", signed=True)
+                                   for i in range(samples)] for t in range(traces)])
+
+
+# ----------------------------------------------------------------------------- AVHRR
+
+def gac_file(records, description=b"NOAA-11 GAC TEST SCENE"):
+    """A GAC file: the 122-byte first record (text, then a byte outside the printable range),
+    two header records, then data records whose 2,045 samples of 16 bits (most significant
+    byte first) start at byte 449: sample k of record r is (r * 7 + k * 3) % 1024."""
+    first = bytearray(122)
+    first[0:len(description)] = description
+    first[len(description)] = 0x01
+    first[len(description) + 1:len(description) + 6] = b"AFTER"
+    out = bytearray(first) + bytes(4540) * 2
+    for r in range(records):
+        record = bytearray(range(256)) * 17 + bytearray(4540 - 256 * 17)
+        for k in range(409 * 5):
+            record[449 + 2 * k:451 + 2 * k] = ((r * 7 + k * 3) % 1024).to_bytes(2, "big")
+        out += record
+    return bytes(out)
+
+
+def lac_records(records, swapped):
+    """A LAC tape header, the data set header and the data records (each 14,800 bytes) of a LAC
+    file: the scan count reads above 4,675 least significant byte first when swapped. Video
+    words hold samples (r + 3w + s) % 1024 (s = 0, 1, 2), most significant byte first when
+    swapped, else least significant first."""
+    tape = bytearray(b" " * 122)
+    tape[30:44] = b"LAC.TEST.SCENE"
+    tape[74:75] = b"T"
+    tape[75:78] = b"N45"
+    tape[78:81] = b"N50"
+    tape[97:102] = b"11001"
+    header = bytearray(14800)
+    header[0], header[1] = 7, 1
+    scans = 5000 if swapped else 3
+    header[8:10] = scans.to_bytes(2, "little")
+    out = [bytes(tape), bytes(header)]
+    order = "big" if swapped else "little"
+    for r in range(records):
+        record = bytearray(14800)
+        record[0:2] = (r + 1).to_bytes(2, "big")
+        for w in range(3412):
+            a, b, c = ((r + 3 * w + s) % 1024 for s in range(3))
+            record[448 + 4 * w:452 + 4 * w] = (a << 20 | b << 10 | c).to_bytes(4, order)
+        out.append(bytes(record))
+    return out
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -331,6 +444,8 @@ def main():
         "wells.txt": wells(), "optional.dlg": dlg_optional(), "grids.ecs": ecs_three_grids(),
         "savefile.cps": cps1_savefile(), "grid.svs": svs_grid(),
         "as2482.txt": as2482_text(), "as2482.dat": as2482_fixed(),
+        "ibm.segy": segy_ibm(), "int16.segy": segy_int16(), "scene.gac": gac_file(3),
+        "scene.lac": b"".join(lac_records(3, False)),
     }
     for name, data in files.items():
         with open(os.path.join(out, name), "wb") as f:

@@ -61,6 +61,13 @@ int finish_classic_import(import_info *info, bool ok, const Outputs &outputs,
     return 0;
 }
 
+void end_output_after(import_info *info, int32_t lines) {
+    info->output_header->rasterinfo.NrOfLines = lines;
+    info->raster.nr_lines = lines;
+    info->output_lines = lines;
+    info->output_last_line = info->output_first_line + lines - 1;
+}
+
 void report_system_error(const import_info *info, int error) {
     const char *text = error ? std::strerror(error) : nullptr;
     if (text && *text)

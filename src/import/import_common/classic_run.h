@@ -37,6 +37,10 @@ bool start_grid_import(import_info *info, GridImage *grid, int32_t lines, int32_
 int finish_classic_import(import_info *info, bool ok, const Outputs &outputs,
                           const char *header_failure = nullptr);
 
+// The output ends after its first lines: its header and its writer count only those (an input
+// whose length only its end tells).
+void end_output_after(import_info *info, int32_t lines);
+
 // "%s: System error: '%s'\n" with the text of the error number (or "Unknown: %d").
 void report_system_error(const import_info *info, int error);
 

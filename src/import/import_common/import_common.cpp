@@ -97,6 +97,18 @@ int cell_type_of_code(int code, int *cell_bytes) {
 
 namespace kestrum::imp {
 
+GenericInput::~GenericInput() {
+    if (file_)
+        ksm_generic_close(file_);
+}
+
+int GenericInput::open(const char *path) {
+    if (file_)
+        ksm_generic_close(file_);
+    file_ = nullptr;
+    return ksm_generic_open(&file_, path);
+}
+
 int64_t read_fully(ksm_generic_file *in, unsigned char *buffer, int64_t size) {
     int64_t done = 0;
     while (done < size) {

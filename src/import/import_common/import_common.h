@@ -144,4 +144,20 @@ int64_t read_fully(ksm_generic_file *in, unsigned char *buffer, int64_t size);
 int64_t skip_bytes(ksm_generic_file *in, int64_t count, unsigned char *scratch,
                    int64_t scratch_size);
 
+// An input opened through the generic I/O layer (disk file, tape drive or tape image), closed
+// with its owner.
+class GenericInput {
+  public:
+    GenericInput() = default;
+    ~GenericInput();
+    GenericInput(const GenericInput &) = delete;
+    GenericInput &operator=(const GenericInput &) = delete;
+    // 0, or the layer's error (errno tells more).
+    int open(const char *path);
+    ksm_generic_file *get() const { return file_; }
+
+  private:
+    ksm_generic_file *file_ = nullptr;
+};
+
 } // namespace kestrum::imp

@@ -1,0 +1,6 @@
+#include "hc/program.h"
+#include "hc_pcl.h"
+
+int main(int argc, char **argv) {
+    return kestrum::hc::hc_pcl_main(argc, argv, kestrum::hc::program_io(argv));
+}

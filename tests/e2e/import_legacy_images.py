@@ -1,0 +1,192 @@
+"""The satellite, seismic and older image imports against numpy's reading of the same bytes:
+SEG-Y traces with IBM reals, AVHRR GAC and LAC/HRPT scan lines (LAC also from tape images);
+malformed files end with the program's failure code and leave nothing."""
+import os
+
+import numpy as np
+
+from import_support import (check, finish, header_text, header_value, no_outputs, random_bytes,
+                            read, run, tape_installation, workdir)
+from legacy_support import fixtures
+
+work = workdir()
+
+
+def write(name, data):
+    with open(os.path.join(work, name), "wb") as f:
+        f.write(data)
+    return name
+
+
+def ibm_to_float(words):
+    """numpy's decoding of IBM reals (big-endian words), clipped to the 4-byte range."""
+    words = np.asarray(words, dtype=np.uint32)
+    sign = np.where(words >> 31, -1.0, 1.0)
+    exponent = (words >> 24 & 0x7F).astype(np.int64) - 64
+    fraction = (words & 0xFFFFFF).astype(np.float64) / float(1 << 24)
+    value = sign * fraction * np.power(16.0, exponent)
+    limit = float(np.finfo(np.float32).max)
+    return np.clip(value, -limit, limit).astype(np.float32)
+
+
+# ----------------------------------------------------------------------------- SEG-Y
+
+def segy():
+    data = fixtures.segy_ibm()
+    write("ibm.segy", data)
+    status, out, err = run("imp_segy2", ["ibm.segy", "seis.kss"], work)
+    check(status == 0 and "Could not read input line 3(100 260)" in err,
+          "imp_segy2 on three traces and a partial one: %d %s %s" % (status, out, err))
+    text = header_text(os.path.join(work, "seis.kss"))
+    check(header_value(text, "NrOfLines") == "3" and header_value(text, "NrOfCellsPerLine") == "5"
+          and header_value(text, "HeaderOffset") == "3600"
+          and header_value(text, "CellType") == "IEEE4ByteReal"
+          and header_value(text, "ByteOrder") == "LSBFirst",
+          "imp_segy2 header:\n" + text)
+    out_bytes = read(os.path.join(work, "seis"))
+    check(out_bytes[3200:3600] == data[3200:3600], "imp_segy2: the binary header copied")
+    check(out_bytes[80:86] == b"[!]^|~" and out_bytes[0:8] == b"C 1 SEGY",
+          "imp_segy2: the text header translated: %r" % out_bytes[0:8] + repr(out_bytes[80:86]))
+    traces = np.frombuffer(data[3600:3600 + 3 * 260], ">u4").reshape(3, 65)[:, 60:]
+    expected = ibm_to_float(traces)
+    got = np.frombuffer(out_bytes[3600:], "<f4").reshape(-1, 5)
+    check(got.shape == (3, 5) and np.array_equal(got, expected)
+          and got[0, 0] == 1.0 and got[0, 1] == -100.0 and got[0, 4] == np.float32(3.4028235e38),
+          "imp_segy2 samples:\n%s\nnumpy:\n%s" % (got, expected))
+
+    write("int16.segy", fixtures.segy_int16())
+    status, out, err = run("imp_segy", ["int16.segy", "i16.kss"], work)
+    text = header_text(os.path.join(work, "i16.kss"))
+    check(status == 0 and header_value(text, "CellType") == "Signed16BitInteger"
+          and header_value(text, "HeaderOffset") == "3600"
+          and header_value(text, "ByteOrder") == "MSBFirst"
+          and header_value(text, "NrOfCellsPerLine") == "500"
+          and header_value(text, "NrOfLines") == "2",
+          "imp_segy on format 3: %d %s\n%s" % (status, err, text))
+    source = fixtures.segy_int16()
+    check(read(os.path.join(work, "i16"))[3600:] ==
+          source[3600 + 240:3600 + 1240] + source[3600 + 1240 + 240:],
+          "imp_segy copies the samples unchanged")
+
+    for program, args, code, message in (
+            ("imp_segy2", ["int16.segy", "r3.kss"], 3, "Unsupported SEGY measurment type: 3"),
+            ("imp_segy2", ["ibm.segy", "noext"], 2, "must end with .kss"),
+            ("imp_segy2", ["ibm.segy"], 1, "Input and Output filenames must be specified"),
+            ("imp_segy2", ["missing.segy", "m.kss"], 3, "Could not open input file"),
+            ("imp_segy", ["-?"], 1, "Usage:")):
+        status, out, err = run(program, args, work)
+        check(status == code and message in out + err,
+              "%s %s: %d, not %d: %s %s" % (program, args, status, code, out, err))
+    check(no_outputs(work, "r3") and no_outputs(work, "m"), "refused SEG-Y runs write nothing")
+
+    # An input named like the output's data file is refused before anything is written.
+    write("same", data)
+    status, out, err = run("imp_segy2", ["same", "same.kss"], work)
+    check(status == 1 and "must have different names" in err and read(os.path.join(work, "same"))
+          == data and not os.path.exists(os.path.join(work, "same.kss")),
+          "imp_segy2 onto its input: %d %s" % (status, err))
+
+    status, out, err = run("imp_segy2", ["-t", "ibm.segy"], work)
+    check(status == 0 and "Blocking factor \t: 260" in out and "# of cols\t: 5" in out,
+          "imp_segy2 -t: %d %s" % (status, out))
+
+    for what, content, code in (("truncated", data[:3000], 3), ("random", random_bytes(), 3),
+                                ("huge", data[:3220] + b"\x7f\xff" + data[3222:3600], 0)):
+        name = write("segy_" + what, content)
+        status, out, err = run("imp_segy2", [name, "bad_%s.kss" % what], work)
+        if code:
+            check(status == code and no_outputs(work, "bad_" + what),
+                  "imp_segy2 on a %s file: %d %s" % (what, status, err))
+        else:
+            # Samples claimed beyond the file's end: no whole trace, an empty dataset.
+            text = header_text(os.path.join(work, "bad_%s.kss" % what))
+            check(status == 0 and header_value(text, "NrOfLines") == "0",
+                  "imp_segy2 on a header claiming more than fits: %d %s" % (status, err))
+
+
+# ----------------------------------------------------------------------------- AVHRR
+
+def gac():
+    data = fixtures.gac_file(3)
+    write("scene.gac", data)
+    status, out, err = run("imp_avhrrgac", ["scene.gac", "gac.kss"], work)
+    check(status == 0, "imp_avhrrgac: %d %s %s" % (status, out, err))
+    text = header_text(os.path.join(work, "gac.kss"))
+    check(text.startswith("# Original file type:\tAVHRR GAC\n\nDatasetHeader Begin\n"
+                          "\tVersion\t\t= \"5.0\"\n\tDescription\t= \"NOAA-11 GAC TEST SCENE\"\n"),
+          "imp_avhrrgac header start:\n" + text)
+    values = [v for v in (line.split("=", 1)[1].strip().strip('"') for line in text.splitlines()
+                          if line.strip().startswith("Value"))]
+    widths = [float(line.split("=", 1)[1]) for line in text.splitlines()
+              if line.strip().startswith("Width")]
+    check(values == ["0.63", "0.9125", "3.74", "10.8", "12.0"]
+          and widths == [0.1, 0.375, 0.38, 1.0, 1.0]
+          and header_value(text, "NrOfLines") == "3" and header_value(text, "NrOfBands") == "5"
+          and header_value(text, "NrOfCellsPerLine") == "409"
+          and header_value(text, "ByteOrder") == "MSBFirst",
+          "imp_avhrrgac header:\n" + text)
+    records = np.frombuffer(data[122 + 2 * 4540:], np.uint8).reshape(3, 4540)
+    samples = records[:, 449:449 + 2 * 2045].copy().view(">u2").reshape(3, 409, 5)
+    expected = samples.transpose(0, 2, 1)  # line, band, cell
+    got = np.fromfile(os.path.join(work, "gac"), ">u2").reshape(3, 5, 409)
+    check(np.array_equal(got, expected), "imp_avhrrgac cells differ from numpy's")
+
+    for args, message in ((["scene.gac", "gac.img"], "must end with .kss"),
+                          (["scene.gac"], "Input and Output filenames must be specified")):
+        status, out, err = run("imp_avhrrgac", args, work)
+        check(status == 1 and message in err, "imp_avhrrgac %s: %d %s" % (args, status, err))
+    for what, content in (("truncated", data[:122 + 4540 + 100]), ("random", random_bytes()),
+                          ("headers_only", data[:122 + 2 * 4540 + 4000])):
+        name = write("gac_" + what, content)
+        status, out, err = run("imp_avhrrgac", [name, "badgac_%s.kss" % what], work)
+        check(status == 1 and err.strip() and no_outputs(work, "badgac_" + what),
+              "imp_avhrrgac on a %s file: %d %s" % (what, status, err))
+
+
+def lac_expected(records, swapped):
+    words = np.frombuffer(b"".join(r[448:448 + 4 * 3412] for r in records),
+                          ">u4" if swapped else "<u4").reshape(len(records), 3412)
+    samples = np.stack([words >> 20 & 0x3FF, words >> 10 & 0x3FF, words & 0x3FF], axis=2)
+    samples = samples.reshape(len(records), -1)
+    padded = np.zeros((len(records), 2048 * 5), np.uint16)
+    padded[:, :samples.shape[1]] = samples
+    return padded.reshape(len(records), 2048, 5).transpose(0, 2, 1)
+
+
+def lac():
+    for swapped in (False, True):
+        parts = fixtures.lac_records(3, swapped)
+        tag = "swapped" if swapped else "plain"
+        # On a tape image each record is two 7,400-byte blocks.
+        blocks = parts[:1] + [p[i:i + 7400] for p in parts[1:] for i in (0, 7400)]
+        env = tape_installation(os.path.join(work, "lac_" + tag), {"LacTape": blocks + [None]})
+        write("disk_%s.lac" % tag, b"".join(parts))
+        expected = lac_expected(parts[2:], swapped)
+        for source, extra in (("LacTape", env), ("disk_%s.lac" % tag, env)):
+            stem = "lac_%s_%s" % (tag, "tape" if extra and source == "LacTape" else "disk")
+            status, out, err = run("imp_avhrrlac", ["-w", source, stem + ".kss"], work, env=extra)
+            text = header_text(os.path.join(work, stem + ".kss"))
+            check(status == 0 and header_value(text, "NrOfLines") == "3"
+                  and header_value(text, "SensorName") == "LAC"
+                  and header_value(text, "NrOfBands") == "5",
+                  "imp_avhrrlac %s: %d %s %s\n%s" % (stem, status, out, err, text))
+            order = "<u2" if header_value(text, "ByteOrder") == "LSBFirst" else ">u2"
+            got = np.fromfile(os.path.join(work, stem), order).reshape(-1, 5, 2048)
+            check(np.array_equal(got, expected), "imp_avhrrlac %s cells differ" % stem)
+
+    status, out, err = run("imp_avhrrlac", ["-q", "disk_plain.lac", "q.kss"], work)
+    check(status == 0 and "Dataset Name:\t\tLAC.TEST.SCENE" in out and no_outputs(work, "q"),
+          "imp_avhrrlac -q: %d %s %s" % (status, out, err))
+    parts = fixtures.lac_records(1, False)
+    for what, content in (("headers_only", b"".join(parts[:2])), ("random", random_bytes()),
+                          ("truncated", parts[0][:100])):
+        name = write("lac_" + what, content)
+        status, out, err = run("imp_avhrrlac", [name, "badlac_%s.kss" % what], work)
+        check(status == 1 and (out + err).strip() and no_outputs(work, "badlac_" + what),
+              "imp_avhrrlac on a %s file: %d %s %s" % (what, status, out, err))
+
+
+segy()
+gac()
+lac()
+finish()
