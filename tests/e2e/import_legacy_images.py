@@ -1,5 +1,6 @@
 """The satellite, seismic and older image imports against numpy's reading of the same bytes:
-SEG-Y traces with IBM reals, AVHRR GAC and LAC/HRPT scan lines (LAC also from tape images);
+SEG-Y traces with IBM reals, AVHRR GAC and LAC/HRPT scan lines (LAC also from tape images),
+NRSA tapes and NOAA files;
 malformed files end with the program's failure code and leave nothing."""
 import os
 
@@ -186,7 +187,96 @@ def lac():
               "imp_avhrrlac on a %s file: %d %s %s" % (what, status, out, err))
 
 
+# ----------------------------------------------------------------------------- NRSA and NOAA
+
+def nrsa_expected(lines, cells, bands):
+    l, b, i = np.meshgrid(np.arange(lines), np.arange(bands), np.arange(cells), indexing="ij")
+    return ((l * 50 + b * 10 + i) % 256).astype(np.uint8)  # line, band, cell
+
+
+def nrsa():
+    records = fixtures.nrsa_records()
+    # The program names its input by its absolute path, so the tape drive is named by one.
+    env = tape_installation(os.path.join(work, "nrsa"),
+                            {os.path.join(work, "NrsaTape"): records + [None]})
+    write("tape.nrsa", b"".join(records))
+    expected = nrsa_expected(3, 10, 4)
+    for source in ("NrsaTape", "tape.nrsa"):
+        stem = "nrsa_" + source.replace(".", "_")
+        status, out, err = run("imp_nrsa", [source, stem + ".kss"], work, env=env)
+        text = header_text(os.path.join(work, stem + ".kss"))
+        got = np.fromfile(os.path.join(work, stem), np.uint8)
+        check(status == 0 and header_value(text, "NrOfBands") == "4"
+              and header_value(text, "Datum") == "WGS84"
+              and header_value(text, "Projection") == "LOCAL"
+              and header_value(text, "Xdimension") == "36.25"
+              and got.size == expected.size and np.array_equal(got.reshape(3, 4, 10), expected),
+              "imp_nrsa %s: %d %s %s\n%s" % (source, status, out, err, text))
+    status, out, err = run("imp_nrsa", ["-b", "3,1", "-l", "2-3", "NrsaTape", "sel.kss"], work,
+                           env=env)
+    text = header_text(os.path.join(work, "sel.kss"))
+    got = np.fromfile(os.path.join(work, "sel"), np.uint8)
+    check(status == 0 and header_value(text, "NrOfBands") == "2" and '"Band 3"' in text
+          and got.size == 2 * 2 * 10
+          and np.array_equal(got.reshape(2, 2, 10), expected[1:3][:, [2, 0]]),
+          "imp_nrsa -b 3,1 -l 2-3: %d %s\n%s" % (status, err, text))
+    status, out, err = run("imp_nrsa", ["-t", "NrsaTape"], work, env=env)
+    check(status == 0 and "num_lines = 3" in out + err and "file_org = BIL" in out + err
+          and "cell_size_x         = 36.250000" in out + err
+          and not os.path.exists(os.path.join(work, "NrsaTape")),
+          "imp_nrsa -t: %d %s %s" % (status, out, err))
+    bsq = fixtures.nrsa_records(organisation="bsq")
+    write("bsq.nrsa", b"".join(bsq))
+    status, out, err = run("imp_nrsa", ["bsq.nrsa", "bsq.kss"], work)
+    check(status == 1 and "BSQ organisation is not supported" in err and no_outputs(work, "bsq"),
+          "imp_nrsa on BSQ: %d %s" % (status, err))
+    whole = b"".join(records)
+    for what, content in (("truncated", whole[:-5]), ("random", random_bytes()),
+                          ("too_wide", b"".join(fixtures.nrsa_records(record_length=20))),
+                          ("too_many_lines", b"".join(fixtures.nrsa_records()[:-4]))):
+        name = write("nrsa_" + what, content)
+        status, out, err = run("imp_nrsa", [name, "badnrsa_%s.kss" % what], work)
+        check(status == 1 and err.strip() and no_outputs(work, "badnrsa_" + what),
+              "imp_nrsa on a %s file: %d %s" % (what, status, err))
+
+
+def noaa():
+    write("two.noaa", fixtures.noaa_file(2, 3, 2, [[1, 2, 3, 4, 5, 6], [7, 8, 9, 10, 11, 12]]))
+    status, out, err = run("imp_noaa", ["two.noaa", "noaa.kss"], work)
+    text = header_text(os.path.join(work, "noaa.kss"))
+    check(status == 0 and read(os.path.join(work, "noaa")) == bytes([1, 3, 5, 2, 4, 6,
+                                                                      7, 9, 11, 8, 10, 12])
+          and header_value(text, "NrOfLines") == "2" and header_value(text, "NrOfBands") == "2"
+          and header_value(text, "Xdimension") == "1.100000",
+          "imp_noaa two lines: %d %s\n%s" % (status, err, text))
+    rng = np.random.default_rng(3)
+    cells = rng.integers(0, 256, (5, 7, 3), dtype=np.uint8)  # line, cell, band
+    write("big.noaa", fixtures.noaa_file(5, 7, 3, [r.tobytes() for r in cells]))
+    status, out, err = run("imp_noaa", ["big.noaa", "big.kss"], work)
+    got = np.fromfile(os.path.join(work, "big"), np.uint8).reshape(5, 3, 7)
+    check(status == 0 and np.array_equal(got, cells.transpose(0, 2, 1)),
+          "imp_noaa cells differ from numpy's: %d %s" % (status, err))
+    status, out, err = run("imp_noaa", ["-t", "big.noaa"], work)
+    check(status == 0 and "# of lines, cols : 5, 7" in out and "Blocking factor  : 21" in out,
+          "imp_noaa -t: %d %s" % (status, out))
+    whole = fixtures.noaa_file(5, 7, 3, [r.tobytes() for r in cells])
+    for what, content, code in (("short", whole[:300], 3), ("random", random_bytes(), None),
+                                ("truncated", whole[:-1], 10),
+                                ("huge", fixtures.noaa_file(99999, 99999, 999, []), 3),
+                                ("lines_missing", fixtures.noaa_file(9, 7, 3, []), 10)):
+        name = write("noaa_" + what, content)
+        status, out, err = run("imp_noaa", [name, "badnoaa_%s.kss" % what], work)
+        check((status == code if code else status in (3, 10)) and err.strip()
+              and no_outputs(work, "badnoaa_" + what),
+              "imp_noaa on a %s file: %d %s" % (what, status, err))
+    for args, code in ((["big.noaa", "x.img"], 2), (["big.noaa"], 1), (["nope", "n.kss"], 3)):
+        status, out, err = run("imp_noaa", args, work)
+        check(status == code, "imp_noaa %s: %d, not %d" % (args, status, code))
+
+
 segy()
 gac()
 lac()
+nrsa()
+noaa()
 finish()

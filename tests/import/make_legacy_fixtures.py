@@ -435,6 +435,81 @@ def lac_records(records, swapped):
     return out
 
 
+# ----------------------------------------------------------------------------- NRSA and NOAA
+
+def _put(record, offset, text):
+    record[offset:offset + len(text)] = text.encode()
+
+
+def nrsa_records(lines=3, cells=10, bands=4, prefix=32, organisation="BIL", pointers=3,
+                 record_length=None):
+    """The records of an NRSA tape, in order: volume descriptor, pointer records and a text
+    record (360 bytes), leader descriptor, scene header, C1 + C2 records, map projection, the
+    C3, C5, C6, two, C7 and C8 records (6,120 bytes), the image file descriptor and the image
+    records, one a band of each line: cell i of band b of line l is (l * 50 + b * 10 + i) % 256
+    after a prefix of bytes 0xEE."""
+    record_length = record_length or prefix + cells + 8
+    descriptor_length = 1000
+    volume = bytearray(b" " * 360)
+    _put(volume, 66, organisation)
+    _put(volume, 160, "%4d" % pointers)
+    out = [bytes(volume)]
+    for i in range(pointers + 1):
+        r = bytearray(b" " * 360)
+        if i == 1:
+            _put(r, 108, "%8d" % descriptor_length)
+            _put(r, 124, "FIXED LENGTH")
+        out.append(bytes(r))
+    counts = [1, 2, 1, 3, 1, 1, 1, 2]
+    leader = bytearray(b" " * 6120)
+    for i in range(6):
+        _put(leader, 192 + 12 * i, "%6d" % counts[i])
+    _put(leader, 288, "%6d" % counts[6])
+    _put(leader, 300, "%6d" % counts[7])
+    scene = bytearray(b" " * 6120)
+    _put(scene, 148, "%16.6f" % 12.5)
+    _put(scene, 164, "%16.6f" % 77.25)
+    _put(scene, 180, "%8d" % 1)
+    _put(scene, 188, "%8d" % 1)
+    _put(scene, 420, "%16.4f" % 9.5)
+    _put(scene, 1113, "%6d" % bands)
+    _put(scene, 1280, "%16d" % cells)
+    _put(scene, 1296, "%16d" % lines)
+    _put(scene, 1312, "%8.2f" % 36.25)
+    _put(scene, 1320, "%8.2f" % 36.5)
+    projection = bytearray(b" " * 6120)
+    _put(projection, 20, "LCC   ")
+    _put(projection, 26, "EVEREST         ")
+    _put(projection, 42, "%16.3f" % 6377301.243)
+    _put(projection, 58, "%16.9f" % 0.081472981)
+    blank = bytes(b" " * 6120)
+    out += [bytes(leader), bytes(scene)] + [blank] * (counts[0] + counts[1]) + [bytes(projection)]
+    out += [blank] * (counts[2] + counts[4] + counts[5] + 2 + counts[6] + counts[7])
+    image = bytearray(b" " * descriptor_length)
+    _put(image, 186, "%6d" % record_length)
+    _put(image, 274, "%2d" % bands)
+    _put(image, 276, "%4d" % prefix)
+    out.append(bytes(image))
+    for l in range(lines):
+        for b in range(bands):
+            body = bytes((l * 50 + b * 10 + i) % 256 for i in range(cells))
+            out.append(b"\xee" * prefix + body + b"\xdd" * (record_length - prefix - cells))
+    return out
+
+
+def noaa_file(lines, cells, bands, rows, title=b"NOAA TEST IMAGE", cell=(1.1, 4.0)):
+    """A NOAA file: the 400-byte text header (title, then each number in its own columns), then
+    the rows given (each bands x cells bytes, bands of a cell adjacent)."""
+    header = bytearray(b" " * 400)
+    header[0:len(title)] = title
+    header[80:85] = b"%-5d" % cells
+    header[85:90] = b"%-5d" % lines
+    header[90:93] = b"%-3d" % bands
+    header[160:170] = b"%-10.3f" % cell[0]
+    header[208:218] = b"%-10.3f" % cell[1]
+    return bytes(header) + b"".join(bytes(r) for r in rows)
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -445,7 +520,8 @@ def main():
         "savefile.cps": cps1_savefile(), "grid.svs": svs_grid(),
         "as2482.txt": as2482_text(), "as2482.dat": as2482_fixed(),
         "ibm.segy": segy_ibm(), "int16.segy": segy_int16(), "scene.gac": gac_file(3),
-        "scene.lac": b"".join(lac_records(3, False)),
+        "scene.lac": b"".join(lac_records(3, False)), "tape.nrsa": b"".join(nrsa_records()),
+        "two_lines.noaa": noaa_file(2, 3, 2, [[1, 2, 3, 4, 5, 6], [7, 8, 9, 10, 11, 12]]),
     }
     for name, data in files.items():
         with open(os.path.join(out, name), "wb") as f:
