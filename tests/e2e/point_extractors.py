@@ -401,6 +401,26 @@ def dlg_and_vector(tmp):
     rc, out = probe("check", "ksvpoints", "file=" + os.path.join(tmp, "grid.kss"))
     check("result: 175" in out and "is not in .ksv format" in out, "a raster header: " + out)
 
+    # A line shape file through imp_shape, the height from the attribute of each feature.
+    write(os.path.join(tmp, "lines.csv"), 'WKT,HEIGHT\n"MULTILINESTRING ((0 0,5 5,9 1),(3 3,4 4))",'
+          '120.5\n"LINESTRING (1 9,2 8)",7\n')
+    write(os.path.join(tmp, "lines.csvt"), "WKT,Real\n")
+    shp = os.path.join(tmp, "lines.shp")
+    tool("ogr2ogr", "-f", "ESRI Shapefile", shp, os.path.join(tmp, "lines.csv"))
+    r = subprocess.run([os.path.join(os.environ["KESTRUM"], "bin", "linux", "imp_shape"), "-w",
+                        "-Q", "importattribute=HEIGHT", shp, os.path.join(tmp, "lines.ksv")],
+                       capture_output=True, text=True, timeout=120)
+    check(r.returncode == 0, "imp_shape: " + r.stderr)
+    expected = []
+    for block in tool("ogrinfo", "-ro", "-al", shp).split("OGRFeature(")[1:]:
+        height = float(re.search(r"HEIGHT \(Real\) = (\S+)", block).group(1))
+        wkt = re.search(r"(MULTI)?LINESTRING .*", block).group(0)
+        for x, y in re.findall(r"([-\d.]+) ([-\d.]+)", wkt):
+            expected.append((float(x), float(y), height))
+    _, points = read("file=" + os.path.join(tmp, "lines.ksv"))
+    check(len(expected) == 7 and points == expected,
+          "shape file vertices with their HEIGHT: %s against %s" % (points, expected))
+
 
 def listing():
     rc, out = probe("list")

@@ -13,10 +13,21 @@
 #include "kestrum/records/algorithm.h"
 #include "ksmguig/resources.h"
 
+#include "layer_commands.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWidget>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+// The widget behind a toolkit object (the toolkit's test hook).
+QWidget *rovuzu_widget_of(vobject *obj);
 
 namespace {
 
@@ -167,6 +178,157 @@ void select_rows(std::istringstream &words) {
     }
 }
 
+void print_editor() {
+    vtextitem *e = algtree_rename_editor();
+    if (e && vdialogItemIsShown(e))
+        printf("editor: \"%s\" at %d %d %d\n", vtextitemGetText(e), vdialogItemGetRect(e)->x,
+               vdialogItemGetRect(e)->w, vdialogItemGetRect(e)->h);
+    else
+        printf("editor: none\n");
+}
+
+// The tree's row area and a point of a row, x pixels from its left, in the row area's (y-down)
+// coordinates; the upper or lower quarter of the row, or its middle.
+QWidget *rows_widget() {
+    auto *w = dynamic_cast<QAbstractScrollArea *>(rovuzu_widget_of(algtree_view()));
+    return w ? w->viewport() : nullptr;
+}
+QPoint row_point(int row, int x, int quarter = 2) {
+    vlistview *view = algtree_view();
+    vrect cell{};
+    vlistviewGetCellRect(view, row, -1, &cell);
+    QWidget *list = rovuzu_widget_of(view);
+    const QPoint p(cell.x + x, list->height() - 1 - (cell.y + cell.h * quarter / 4));
+    return rows_widget()->mapFrom(list, p);
+}
+
+void settle() {
+    veventProcessFor(50);
+    veventFlushProcessing();
+}
+
+void click(std::istringstream &words) {
+    int row = 0, x = 0;
+    std::string how, mod;
+    words >> row >> x >> how >> mod;
+    QWidget *rows = rows_widget();
+    if (!rows || row < 0 || row >= vlistviewGetRowCount(algtree_view())) {
+        printf("click: no such row\n");
+        return;
+    }
+    const Qt::KeyboardModifiers m = mod == "shift"  ? Qt::ShiftModifier
+                                    : mod == "ctrl" ? Qt::ControlModifier
+                                                    : Qt::NoModifier;
+    const QPoint p = row_point(row, x);
+    const Qt::MouseButton b = how == "right" ? Qt::RightButton : Qt::LeftButton;
+    // What the window system delivers: a press and a release; a double click repeats the press,
+    // then reports the double click before the second release.
+    auto send = [rows, p, b, m](QEvent::Type type) {
+        QMouseEvent e(type, p, rows->mapToGlobal(p), b,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(b), m);
+        QApplication::sendEvent(rows, &e);
+    };
+    send(QEvent::MouseButtonPress);
+    send(QEvent::MouseButtonRelease);
+    if (how == "double") {
+        send(QEvent::MouseButtonPress);
+        send(QEvent::MouseButtonDblClick);
+        send(QEvent::MouseButtonRelease);
+    }
+    settle();
+    print_tree();
+    print_editor();
+}
+
+void rename(std::istringstream &words) {
+    std::string text;
+    std::getline(words >> std::ws, text);
+    vtextitem *e = algtree_rename_editor();
+    QWidget *w = e ? rovuzu_widget_of(e) : nullptr;
+    if (w && vdialogItemIsShown(e)) {
+        QTest::keyClicks(w, QString::fromStdString(text));
+        QTest::keyClick(w, Qt::Key_Return);
+    }
+    settle();
+    print_tree();
+    print_editor();
+}
+
+// The application's cursor by its hot spot (the drop cursors: good 1,30, bad 16,16).
+void print_cursor(const char *where) {
+    int x = -1, y = -1;
+    if (vcursor *c = vapplicationGetCursor())
+        vcursorGetHotSpot(c, &x, &y);
+    printf("drag-cursor: %s %d,%d\n", where, x, y);
+}
+
+void drag(std::istringstream &words) {
+    int from = 0, to = 0;
+    std::string half, reply;
+    words >> from >> to >> half >> reply;
+    answer = reply == "no" ? 0 : 1;
+    algtree_ask = &ask;
+    QWidget *rows = rows_widget();
+    const int n = vlistviewGetRowCount(algtree_view());
+    if (!rows || from < 0 || from >= n || to < 0 || to >= n) {
+        printf("drag: no such row\n");
+        return;
+    }
+    const QPoint start = row_point(from, 120), end = row_point(to, 120, half == "upper" ? 3 : 1);
+    vcursor *before = vapplicationGetCursor();
+    // Moves with the button held, then the release, as the window system delivers them.
+    auto send = [rows](QEvent::Type type, QPoint at, Qt::MouseButton button) {
+        QMouseEvent e(type, at, rows->mapToGlobal(at), button,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(rows, &e);
+    };
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    send(QEvent::MouseMove, start + QPoint(0, end.y() > start.y() ? 10 : -10), Qt::NoButton);
+    send(QEvent::MouseMove, end, Qt::NoButton);
+    print_cursor("over the rows");
+    send(QEvent::MouseMove, QPoint(-50, -50), Qt::NoButton);
+    print_cursor("outside");
+    send(QEvent::MouseMove, end, Qt::NoButton);
+    send(QEvent::MouseButtonRelease, end, Qt::LeftButton);
+    settle();
+    printf("drag-cursor: %s\n", vapplicationGetCursor() == before ? "restored" : "not restored");
+    print_tree();
+}
+
+void popup(std::istringstream &words) {
+    vmenu *m = algtree_view() ? vdialogItemGetPopupMenu(algtree_view()) : nullptr;
+    for (int i = 0; m && i < vmenuGetItemCount(m); i++) {
+        const vmenuItem *e = vmenuGetItemAt(m, i);
+        printf("popup: %d %s%s%s\n", i, e->separator ? "-" : e->title.c_str(),
+               e->toggle ? (e->on ? " [on]" : " [off]") : "", e->enabled ? "" : " [disabled]");
+    }
+    // The menu the press popped up goes as a choice or a click elsewhere would take it away.
+    while (QWidget *shown = QApplication::activePopupWidget())
+        shown->close();
+    int position = -1;
+    if (m && (words >> position) && position >= 0 && position < vmenuGetItemCount(m))
+        vmenuChoose(m, vmenuGetItemAt(m, position));
+    settle();
+}
+
+void link(std::istringstream &words) {
+    std::string label;
+    std::getline(words >> std::ws, label);
+    vdialogItem *compose = window_item("compose");
+    vmenu *m = compose ? vdialogItemGetPopupMenu(compose) : nullptr;
+    vmenuItem *add = m ? vmenuGetItemAt(m, 0) : nullptr;
+    vmenu *links = add ? add->submenu : nullptr;
+    for (int i = 0; links && i < vmenuGetItemCount(links); i++)
+        if (vmenuGetItemAt(links, i)->title == label) {
+            menu_run_item(vmenuGetItemAt(links, i));
+            settle();
+            print_tree();
+            return;
+        }
+    printf("link: no entry \"%s\"\n", label.c_str());
+}
+
 } // namespace
 
 bool alg_probe_step(const std::string &step, std::istringstream &words) {
@@ -248,6 +410,16 @@ bool alg_probe_step(const std::string &step, std::istringstream &words) {
         if (from >= 0 && from < n && to >= 0 && to < n)
             algtree_drop_row(list->rows[from], list->rows[to], half == "upper");
         print_tree();
+    } else if (step == "alg-click") {
+        click(words);
+    } else if (step == "alg-rename") {
+        rename(words);
+    } else if (step == "alg-drag") {
+        drag(words);
+    } else if (step == "alg-popup") {
+        popup(words);
+    } else if (step == "alg-link") {
+        link(words);
     } else if (step == "annotating") {
         std::string state;
         words >> state;

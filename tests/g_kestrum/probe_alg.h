@@ -18,6 +18,14 @@
 //   alg-drop <from> <to> upper|lower [yes|no]
 //                            drops a row on the upper or lower half of another; a question is
 //                            printed ("question: <text>") and answered as given (yes)
+//   alg-click <row> <x> [left|right|double] [shift|ctrl]
+//                            a click of the pointer on a row, x pixels from its left, through the
+//                            window system; then prints the tree and the rename editor
+//   alg-rename <text>        types a text into the rename editor and presses Return
+//   alg-drag <from> <to> upper|lower [yes|no]
+//                            drags a row with the pointer onto the upper or lower half of another
+//   alg-popup [<position>]   prints the tree's right-button menu, then chooses an entry
+//   alg-link <label>         chooses an entry of the window's dynamic-link layer menu
 //   annotating on|off        marks the current layer as being annotated, or not
 //   alg-write <path>         writes the current window's algorithm
 //   alg-rw <in> <out>        reads an algorithm and writes it again

@@ -4,6 +4,7 @@
 
 #include "alg_pages.h"
 #include "algtree.h"
+#include "algtree_interaction.h"
 #include "layer_commands.h"
 #include "viewmode.h"
 
@@ -39,6 +40,8 @@ unsigned char alg_moving_surface = 0;
 namespace {
 
 constexpr int kListenFlags = 0x96c020;
+// The tree ends a rename on any change of the layers, the current layer or a layer's type.
+constexpr int kTreeListenFlags = CHANGE_LAYERS | CHANGE_LAYER | CHANGE_LAYER_TYPE;
 
 vdialog *window = nullptr;
 vnotebook *notebook = nullptr;
@@ -202,6 +205,7 @@ void window_event(vdialog *, vevent *event) {
 
 vbool close_hook(vwindow *) {
     notify_register(0, &alg_window_notify);
+    notify_register(0, &algtree_on_change);
     return 1;
 }
 
@@ -389,6 +393,7 @@ int alg_window_open() {
     if (!window && !alg_window_create())
         return 0;
     notify_register(kListenFlags, &alg_window_notify);
+    notify_register(kTreeListenFlags, &algtree_on_change);
     alg_window_refresh();
     // The glue dialog class puts the window back where it stood last.
     if (vwindowIsIconified(window))
@@ -540,6 +545,7 @@ void alg_window_close() {
     if (!window)
         return;
     notify_register(0, &alg_window_notify);
+    notify_register(0, &algtree_on_change);
     vwindowClose(window);
 }
 

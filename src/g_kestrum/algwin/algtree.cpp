@@ -2,6 +2,7 @@
 #include "algtree.h"
 
 #include "alg_window.h"
+#include "algtree_interaction.h"
 #include "records.h"
 
 #include "kestrum/platform/console.h"
@@ -135,6 +136,7 @@ const vclass *algtree_get_class() {
         vclassSet(tree_class, vobjectINIT, &tree_init);
         vclassSet(tree_class, vobjectLOAD, &tree_load);
         vclassSet(tree_class, vobjectDESTROY, &tree_destroy);
+        algtree_install_handlers(tree_class);
         vclassSetName(tree_class, "g_alg_tree_view");
         g_algtreeviewSetClassToolTip(tree_class);
     }
@@ -271,6 +273,8 @@ void algtree_attach_list(Algorithm *algorithm) {
 void algtree_detach_list(vlistview *view) {
     if (!algtree_view_list(view))
         return;
+    // A rename in progress ends with the rows it stands over.
+    algtree_hide_editor();
     algtree_destroy_list(list_of(view));
     list_of(view) = nullptr;
     vlistviewSetDimensions(view, 0, 1);

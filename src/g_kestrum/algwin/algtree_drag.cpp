@@ -4,6 +4,7 @@
 
 #include "alg_window.h"
 #include "algtree.h"
+#include "algtree_interaction.h"
 
 #include "canvas.h"
 #include "notify.h"
@@ -11,6 +12,9 @@
 
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
+#include "ksmguig/resources.h"
+
+#include <vector>
 
 void (*algtree_ask)(vwindow *, const char *, g_answer_func, void *) = &g_getyn;
 
@@ -40,7 +44,106 @@ void last_layer_answer(int answer, void *data) {
     free(pair);
 }
 
+vcursor *good_drop = nullptr, *bad_drop = nullptr, *saved_cursor = nullptr;
+
+void load_cursors() {
+    if (good_drop && bad_drop)
+        return;
+    vresource *cursors = g_dictionary_plus("Cursors", __FILE__, __LINE__);
+    if (!cursors)
+        return;
+    good_drop = g_cursor_plus(cursors, "GoodDrop", __FILE__, __LINE__);
+    bad_drop = g_cursor_plus(cursors, "BadDrop", __FILE__, __LINE__);
+}
+
+// The dragged row, when it still is a row of the tree (a rebuild during the drag drops it).
+const AlgTreeRow *dragged_row(vdrag *d) {
+    const auto *row = static_cast<const AlgTreeRow *>(vdragGetData(d));
+    AlgTreeList *list = algtree_view_list(algtree_view());
+    for (const AlgTreeRow *r : list ? list->rows : std::vector<AlgTreeRow *>{})
+        if (r == row)
+            return row;
+    return nullptr;
+}
+
+bool over_rows(const vdrag *d) {
+    return algtree_view() && vdragGetTargetItem(d) == algtree_view();
+}
+
+void drag_detail(vdrag *d, vwindow *, vwindow *, vevent *) {
+    vapplicationSetCursor(over_rows(d) ? good_drop : bad_drop);
+}
+
+void drag_drop(vdrag *d, vwindow *, vwindow *, vevent *ev) {
+    vlistview *view = algtree_view();
+    const AlgTreeRow *dragged = dragged_row(d);
+    int row = -1, column = 0;
+    if (dragged && over_rows(d) && vlistviewCellAtPoint(view, ev->x, ev->y, &row, &column)) {
+        vrect cell{};
+        vlistviewGetCellRect(view, row, -1, &cell);
+        // Rows are y-up: the upper half lies above the row's middle.
+        algtree_drop_row(dragged, algtree_view_list(view)->rows[row], ev->y >= cell.y + cell.h / 2);
+    }
+    vapplicationSetCursor(saved_cursor);
+    vdragSetData(d, nullptr);
+}
+
 } // namespace
+
+int algtree_button_drag(vlistview *view, vevent *ev) {
+    if (algtree_renaming())
+        return 1;
+    load_cursors();
+    if (ev->modifiers & (vkeyCONTROL | vkeySHIFT))
+        return 1;
+    const AlgTreeInteraction &st = algtree_interaction();
+    AlgTreeList *list = algtree_view_list(view);
+    int row = -1, column = 0;
+    if (!list || !vlistviewCellAtPoint(view, st.press_x, st.press_y, &row, &column) || row < 0 ||
+        row >= static_cast<int>(list->rows.size()))
+        return 1;
+    saved_cursor = vapplicationGetCursor();
+    const vrect *r = vdialogItemGetRect(view);
+    vdrag *d = vdragCreate();
+    vdragSetImage(d, algtree_drag_image(list->rows[row], r->w, vlistviewGetRowHeight(view)));
+    vdragSetHotSpot(d, 16, 4);
+    vdragSetDetailProc(d, &drag_detail);
+    vdragSetDropProc(d, &drag_drop);
+    vdragSetData(d, list->rows[row]);
+    vdragStart(d, view, ev);
+    return 1;
+}
+
+vimage *algtree_drag_image(const AlgTreeRow *row, int width, int height) {
+    vimage *img = vimageCreate(width > 0 ? width : 1, height > 0 ? height : 1);
+    vimageFill(img, 255, 255, 255);
+    vdrawBeginImage(img);
+    vdrawGSave();
+    vdrawSetFont(vfontGetDefault());
+    vdrawSetRGBColor(0, 0, 0);
+    vimage *icon = nullptr;
+    const char *label = nullptr;
+    if (row->is_surface) {
+        icon = algtree_icon(kAlgTreeSurfaceType);
+        label = row->surface && row->surface->Name ? row->surface->Name : "Unknown Surface";
+    } else if (row->layer) {
+        icon = algtree_icon(row->layer->Type);
+        const char *d = row->layer->Description;
+        label = d && d[0] ? d : "Unknown Layer";
+    }
+    int x = 0;
+    if (icon) {
+        vdrawImage(icon, 0, 0);
+        x = vimageGetWidth(icon);
+    }
+    if (label) {
+        vdrawMoveTo(x + 2, 3);
+        vdrawShow(label);
+    }
+    vdrawGRestore();
+    vdrawEnd();
+    return img;
+}
 
 void algtree_unlink_layer(Surface *s, Stream *l) {
     if (l->previous)

@@ -10,18 +10,23 @@
 
 #include "canvas.h"
 #include "diagram.h"
+#include "menus.h"
 #include "notify.h"
 #include "preferences.h"
 #include "records.h"
+#include "usermenu.h"
 
 #include "kestrum/algorithms/layer_setup.h"
 #include "kestrum/coords/conversion.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
+#include "kestrum/util/install_dirs.h"
 #include "ksmde/roam.h"
+#include "ksmguig/dlink_chsr.h"
 #include "ksmguig/load_layer.h"
 #include "ksmguig/notices.h"
 
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -461,4 +466,180 @@ void layer_commands_run(int command) {
     }
 }
 
-void layer_commands_fill_link_menu(vmenu *) {}
+namespace {
+
+const int kMenuTypes[] = {Stream_Pseudo,        Stream_Red,    Stream_Green,
+                          Stream_Blue,          Stream_Hue,    Stream_Saturation,
+                          Stream_Intensity,     Stream_Height, Stream_ClassificationDisplay,
+                          Stream_Classification};
+constexpr int kMenuTypeCount = sizeof(kMenuTypes) / sizeof(kMenuTypes[0]);
+const int kMenuModes[] = {ColorMode_PSEUDO, ColorMode_RGB, ColorMode_HSI};
+
+void popup_notify(vmenu *menu, vmenuItem *item) {
+    const int position = vmenuGetItemIndex(menu, item);
+    if (menu->data == reinterpret_cast<void *>(0x800))
+        surface_popup_action(position);
+    else
+        layer_popup_action(position);
+}
+
+vmenu *popup_start(void *kind) {
+    vmenu *m = vmenuCreate();
+    m->data = kind;
+    vmenuSetNotify(m, &popup_notify);
+    vmenuAppendItem(m, vmenuItemCreate("Turn On"));
+    vmenuAppendItem(m, vmenuItemCreate("Turn Off"));
+    vmenuAppendItem(m, vmenuSeparatorCreate());
+    return m;
+}
+
+vmenuItem *toggle_entry(vmenu *m, const char *title, bool on, bool enabled) {
+    vmenuItem *e = vmenuItemCreate(title ? title : "");
+    vmenuItemSetToggle(e, 1);
+    vmenuItemSetOn(e, on);
+    vmenuItemEnable(e, enabled);
+    vmenuAppendItem(m, e);
+    return e;
+}
+
+void popup_end(vmenu *m) {
+    vmenuAppendItem(m, vmenuSeparatorCreate());
+    vmenuAppendItem(m, vmenuItemCreate("Properties"));
+}
+
+bool word_is(const char *word, std::initializer_list<const char *> choices) {
+    for (const char *c : choices)
+        if (word && KSS_strcasecmp(word, c) == 0)
+            return true;
+    return false;
+}
+
+char *copy_or_null(const char *text) {
+    return text && text[0] ? strsave(text) : nullptr;
+}
+
+} // namespace
+
+vmenu *layer_popup_build() {
+    vmenu *m = popup_start(reinterpret_cast<void *>(0x2000));
+    Algorithm *a = algorithm();
+    const Stream *current = a ? a->current_layer : nullptr;
+    const bool one = algtree_count_selected(algtree_view()) < 2 && current &&
+                     current->Type != Stream_DynamicLink;
+    for (int type : kMenuTypes) {
+        char *title = get_default_layer_description(type, 1);
+        toggle_entry(m, title, one && current->Type == type, one);
+        safe_free(title);
+    }
+    popup_end(m);
+    return m;
+}
+
+vmenu *surface_popup_build() {
+    vmenu *m = popup_start(reinterpret_cast<void *>(0x800));
+    Algorithm *a = algorithm();
+    const Surface *current = a ? a->current_surface : nullptr;
+    const bool one = algtree_count_selected(algtree_view()) < 2 && current;
+    static const char *const kTitles[] = {"Pseudocolor", "Red Green Blue",
+                                          "Hue Saturation Intensity"};
+    for (int i = 0; i < 3; i++)
+        toggle_entry(m, kTitles[i], one && current->ColorMode == kMenuModes[i], one);
+    popup_end(m);
+    return m;
+}
+
+void alg_tree_popup(vdialogItem *view, int kind) {
+    if (!current_dest || !view)
+        return;
+    if (kind == 0x800)
+        vdialogItemSetPopupMenu(view, surface_popup_build());
+    else if (kind == 0x2000)
+        vdialogItemSetPopupMenu(view, layer_popup_build());
+}
+
+void layer_popup_action(int position) {
+    if (position == 0)
+        algtree_turn_on_selected();
+    else if (position == 1)
+        algtree_turn_off_selected();
+    else if (position >= 3 && position < 3 + kMenuTypeCount)
+        rows_set_type(kMenuTypes[position - 3]);
+    else if (position == 4 + kMenuTypeCount)
+        algtree_show_properties();
+}
+
+void surface_popup_action(int position) {
+    Algorithm *a = algorithm();
+    if (position == 0) {
+        algtree_turn_on_selected();
+    } else if (position == 1) {
+        algtree_turn_off_selected();
+    } else if (position >= 3 && position <= 5) {
+        Surface *s = a ? a->current_surface : nullptr;
+        if (s && s->ColorMode != kMenuModes[position - 3]) {
+            s->ColorMode = kMenuModes[position - 3];
+            notify_change(CHANGE_SURFACE, nullptr);
+            alg_window_refresh();
+        }
+    } else if (position == 7) {
+        algtree_show_properties();
+    }
+}
+
+void layer_commands_fill_link_menu(vmenu *menu) {
+    char path[KSM_INSTALL_PATH_SIZE + 1] = {};
+    if (menu && KSM_get_overlay_config_file_name(path) == 0)
+        usermenu_build(menu, path, &dlink_layer_add);
+}
+
+void dlink_layer_add(vobject *item) {
+    const UserMenuItem *entry = usermenu_entry_of(item);
+    Algorithm *a = algorithm();
+    if (!a || !entry)
+        return;
+    Stream *l = alg_add_layer(Stream_DynamicLink);
+    if (!l)
+        return;
+    // The entry's words: link type, file-extension specification, initialisation program, edit
+    // keyword and edit program.
+    const char *const *w = entry->args;
+    safe_free(l->FilterProgramName);
+    l->FilterProgramName = strsave(entry->command ? entry->command : "");
+    l->LinkType =
+        word_is(w[0], {"TRUECOLOR", "TRUECOLOUR"}) ? LinkType_TrueColour : LinkType_Monocolour;
+    safe_free(l->FileExtent);
+    l->FileExtent = strsave(w[1] ? w[1] : "");
+    safe_free(l->InitialisationProgram);
+    l->InitialisationProgram = copy_or_null(w[2]);
+    l->CanEdit = word_is(w[3], {"EDIT"}) ? 1 : 0;
+    if (l->CanEdit) {
+        safe_free(l->EditProgram);
+        l->EditProgram = strsave("ksm_vec");
+    }
+    if (w[4] && w[4][0]) {
+        safe_free(l->EditProgram);
+        l->EditProgram = strsave(w[4]);
+    }
+    if (entry->label) {
+        safe_free(l->Description);
+        l->Description = strsave(entry->label);
+        safe_free(l->MenuButtonDescription);
+        l->MenuButtonDescription = strsave(entry->label);
+    }
+    switch (g_dlink_chsr_dlink_type(l->FileExtent)) {
+    case 1:
+    case 3:
+    case 4:
+        safe_free(l->Dataset);
+        l->Dataset = strsave(l->FileExtent);
+        if (g_load_data_source_into_layer(a, l, nullptr, l->Dataset, 1, 1, 1, 0,
+                                          pref_reproject_on_fly() ? 1 : 0) != 0)
+            l->TurnedOff = 1;
+        break;
+    default:
+        l->TurnedOff = 1; // the user chooses its file later
+        break;
+    }
+    algtree_rebuild(algtree_view());
+    notify_change(CHANGE_LAYER, nullptr);
+}

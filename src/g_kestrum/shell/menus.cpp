@@ -494,6 +494,13 @@ void usermenu_item_selected_cb(vobject *item) {
         entry.action(ref->menu, ref->index);
 }
 
+const UserMenuItem *usermenu_entry_of(const vobject *item) {
+    const auto *ref = item ? static_cast<const ItemRef *>(vobjectGetData(item)) : nullptr;
+    if (!ref || !ref->menu || ref->index < 0 || ref->index >= ref->menu->item_count)
+        return nullptr;
+    return &ref->menu->items[ref->index];
+}
+
 void run_batch_item_cb(vobject *item) {
     auto *entry = static_cast<UserMenuItem *>(vobjectGetData(item));
     if (!entry)

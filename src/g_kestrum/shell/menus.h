@@ -30,6 +30,8 @@ void windows_menu_rename(DestStruct *dest);
 void toolbars_relayout();
 
 void usermenu_item_selected_cb(vobject *item);
+// The item of a menu file behind an entry that usermenu_build made (null for any other entry).
+const struct UserMenuItem *usermenu_entry_of(const vobject *item);
 void run_batch_item_cb(vobject *item);
 void toolbar_toggle_cb(vobject *item);
 void windows_menu_select_cb(vobject *item);
