@@ -52,6 +52,9 @@ std::vector<std::string> fields_of(const std::string &v) {
 }
 
 std::string dms(double degrees) {
+    // Degrees:minutes:seconds for any angle a header can sensibly give.
+    if (!(std::fabs(degrees) < 1e6))
+        return format_text("%g", degrees);
     char text[64];
     d_to_dmsstr(text, degrees);
     return text;
