@@ -11,6 +11,8 @@ import os
 import struct
 import sys
 
+import numpy as np
+
 
 # ----------------------------------------------------------------------------- text vectors
 
@@ -435,6 +437,170 @@ def lac_records(records, swapped):
     return out
 
 
+# ----------------------------------------------------------------------------- NRSA and NOAA
+
+def _put(record, offset, text):
+    record[offset:offset + len(text)] = text.encode()
+
+
+def nrsa_records(lines=3, cells=10, bands=4, prefix=32, organisation="BIL", pointers=3,
+                 record_length=None):
+    """The records of an NRSA tape, in order: volume descriptor, pointer records and a text
+    record (360 bytes), leader descriptor, scene header, C1 + C2 records, map projection, the
+    C3, C5, C6, two, C7 and C8 records (6,120 bytes), the image file descriptor and the image
+    records, one a band of each line: cell i of band b of line l is (l * 50 + b * 10 + i) % 256
+    after a prefix of bytes 0xEE."""
+    record_length = record_length or prefix + cells + 8
+    descriptor_length = 1000
+    volume = bytearray(b" " * 360)
+    _put(volume, 66, organisation)
+    _put(volume, 160, "%4d" % pointers)
+    out = [bytes(volume)]
+    for i in range(pointers + 1):
+        r = bytearray(b" " * 360)
+        if i == 1:
+            _put(r, 108, "%8d" % descriptor_length)
+            _put(r, 124, "FIXED LENGTH")
+        out.append(bytes(r))
+    counts = [1, 2, 1, 3, 1, 1, 1, 2]
+    leader = bytearray(b" " * 6120)
+    for i in range(6):
+        _put(leader, 192 + 12 * i, "%6d" % counts[i])
+    _put(leader, 288, "%6d" % counts[6])
+    _put(leader, 300, "%6d" % counts[7])
+    scene = bytearray(b" " * 6120)
+    _put(scene, 148, "%16.6f" % 12.5)
+    _put(scene, 164, "%16.6f" % 77.25)
+    _put(scene, 180, "%8d" % 1)
+    _put(scene, 188, "%8d" % 1)
+    _put(scene, 420, "%16.4f" % 9.5)
+    _put(scene, 1113, "%6d" % bands)
+    _put(scene, 1280, "%16d" % cells)
+    _put(scene, 1296, "%16d" % lines)
+    _put(scene, 1312, "%8.2f" % 36.25)
+    _put(scene, 1320, "%8.2f" % 36.5)
+    projection = bytearray(b" " * 6120)
+    _put(projection, 20, "LCC   ")
+    _put(projection, 26, "EVEREST         ")
+    _put(projection, 42, "%16.3f" % 6377301.243)
+    _put(projection, 58, "%16.9f" % 0.081472981)
+    blank = bytes(b" " * 6120)
+    out += [bytes(leader), bytes(scene)] + [blank] * (counts[0] + counts[1]) + [bytes(projection)]
+    out += [blank] * (counts[2] + counts[4] + counts[5] + 2 + counts[6] + counts[7])
+    image = bytearray(b" " * descriptor_length)
+    _put(image, 186, "%6d" % record_length)
+    _put(image, 274, "%2d" % bands)
+    _put(image, 276, "%4d" % prefix)
+    out.append(bytes(image))
+    for l in range(lines):
+        for b in range(bands):
+            body = bytes((l * 50 + b * 10 + i) % 256 for i in range(cells))
+            out.append(b"\xee" * prefix + body + b"\xdd" * (record_length - prefix - cells))
+    return out
+
+
+def noaa_file(lines, cells, bands, rows, title=b"NOAA TEST IMAGE", cell=(1.1, 4.0)):
+    """A NOAA file: the 400-byte text header (title, then each number in its own columns), then
+    the rows given (each bands x cells bytes, bands of a cell adjacent)."""
+    header = bytearray(b" " * 400)
+    header[0:len(title)] = title
+    header[80:85] = b"%-5d" % cells
+    header[85:90] = b"%-5d" % lines
+    header[90:93] = b"%-3d" % bands
+    header[160:170] = b"%-10.3f" % cell[0]
+    header[208:218] = b"%-10.3f" % cell[1]
+    return bytes(header) + b"".join(bytes(r) for r in rows)
+
+
+# ----------------------------------------------------------------------------- DISIMP, S600, CT2T
+
+def disimp_file(cells, form="standard", swapped=False, origin=2, bits=32, null=-99.0,
+                easting=(50, 0, 0), northing=(600, 0, 0), lines_of_cells=()):
+    """A DISIMP image: the header of 16-bit words (least significant byte first, or most
+    significant first when swapped), "IPS2" or "IPS3" at byte 512 for those forms (whose header
+    is 1,536 bytes), then the lines. cells is an array (lines, bands, cells per line) of the
+    values; 4-byte cells are VAX F reals (IEEE in IPS3), each cell's bytes reversed when
+    swapped. An odd number of cells is padded to an even one, the header keeping the odd."""
+    lines, bands, width = cells.shape
+    if width % 2:  # lines hold an even number of cells; the header gives the odd count
+        cells = np.concatenate([cells, np.zeros((lines, bands, 1), cells.dtype)], axis=2)
+    words = [0] * 512
+    words[3], words[26], words[29], words[30] = bands, bits, width, lines
+    words[35] = words[36] = 1
+    words[43] = origin
+    words[59] = 2
+    words[66:69] = [0, 30, 0]
+    words[69:72] = [0, 25, 5000]
+    words[72:75] = list(easting)
+    words[75:78] = list(northing)
+    words[84:86] = [12, 500]
+    null_bytes = struct.pack("<f", null) if form == "ips3" else vax_f(null)
+    low, high = struct.unpack("<HH", null_bytes)
+    words[60:62] = [high, low] if swapped else [low, high]
+    order = ">" if swapped else "<"
+    header = bytearray(struct.pack(order + "512h", *[w if w < 32768 else w - 65536
+                                                      for w in words]))
+    header[0:2] = b"H1"
+    if form != "standard":
+        header[512:516] = b"IPS2" if form == "ips2" else b"ips3"
+        header += bytes(512)
+    else:
+        header = header[:1024]
+    body = bytearray()
+    for value in cells.reshape(-1):
+        if bits == 32:
+            raw = struct.pack("<f", float(value)) if form == "ips3" else vax_f(float(value))
+            body += raw[::-1] if swapped else raw
+        elif bits == 16:
+            body += struct.pack(order + "h", int(value))
+        else:
+            body += bytes([int(value)])
+    return bytes(header) + bytes(body)
+
+
+def s600_file(cells, type_code, prefix=0, big_endian=False):
+    """An S600 image of cells (bands, lines, cells per line; dtype of the type's size): a prefix
+    of 1,024 bytes ("II" at byte 0) or 1,536 ("II" at byte 8), the 512-byte header, then for
+    each band its bricks of 128 cells by 512 / (128 x cell bytes) lines, down each column
+    first."""
+    bands, lines, width = cells.shape
+    size = cells.dtype.itemsize
+    order = ">" if big_endian else "<"
+    header = bytearray(512)
+    header[0:24] = struct.pack(order + "6i", 0, type_code, width, lines, bands, 1)
+    lead = bytearray()
+    if prefix == 1024:
+        lead = bytearray(1024)
+        lead[0:2] = b"II"
+    elif prefix == 1536:
+        lead = bytearray(1536)
+        lead[8:10] = b"II"
+    tall = 512 // (128 * size)
+    across, down = (width + 127) // 128, (lines + tall - 1) // tall
+    data = cells.astype(cells.dtype.newbyteorder(order))
+    body = bytearray()
+    for b in range(bands):
+        padded = np.zeros((down * tall, across * 128), data.dtype)
+        padded[:lines, :width] = data[b]
+        for c in range(across):
+            for r in range(down):
+                body += padded[r * tall:(r + 1) * tall, c * 128:(c + 1) * 128].tobytes()
+    return bytes(lead + header + body)
+
+
+def ct2t_records(count=300, cells=64):
+    """CT2T records of cells x 4 bytes: cell 0 of record r is (10, 20, 30, 40), cell 1 is
+    (200, 0, 0, 100), the others (r, 2r, 3r, i) modulo 256."""
+    out = []
+    for r in range(count):
+        rec = bytearray()
+        for i in range(cells):
+            rec += bytes((r % 256, 2 * r % 256, 3 * r % 256, i % 256))
+        rec[0:8] = bytes([10, 20, 30, 40, 200, 0, 0, 100])
+        out.append(bytes(rec))
+    return out
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -445,7 +611,8 @@ def main():
         "savefile.cps": cps1_savefile(), "grid.svs": svs_grid(),
         "as2482.txt": as2482_text(), "as2482.dat": as2482_fixed(),
         "ibm.segy": segy_ibm(), "int16.segy": segy_int16(), "scene.gac": gac_file(3),
-        "scene.lac": b"".join(lac_records(3, False)),
+        "scene.lac": b"".join(lac_records(3, False)), "tape.nrsa": b"".join(nrsa_records()),
+        "two_lines.noaa": noaa_file(2, 3, 2, [[1, 2, 3, 4, 5, 6], [7, 8, 9, 10, 11, 12]]),
     }
     for name, data in files.items():
         with open(os.path.join(out, name), "wb") as f:

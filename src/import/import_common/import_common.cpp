@@ -46,6 +46,34 @@ std::string ix_header_name(DatasetHeader *header) {
     return data + ".kss";
 }
 
+std::vector<int32_t> bands_in_list_order(const char *text, int32_t bands) {
+    std::vector<int32_t> out;
+    const char *p = text ? text : "";
+    while (*p) {
+        char *end = nullptr;
+        const long first = std::strtol(p, &end, 10);
+        if (end == p)
+            return {};
+        long last = first;
+        p = end;
+        if (*p == '-') {
+            last = std::strtol(p + 1, &end, 10);
+            if (end == p + 1)
+                return {};
+            p = end;
+        }
+        if (first < 1 || last < first || last > bands)
+            return {};
+        for (long b = first; b <= last; ++b)
+            out.push_back(static_cast<int32_t>(b));
+        if (*p == ',')
+            ++p;
+        else if (*p)
+            return {};
+    }
+    return out;
+}
+
 int64_t regular_file_size(int fd) {
     struct stat st {};
     if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))

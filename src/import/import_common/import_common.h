@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 struct DatasetHeader;
 struct RasterHandle;
@@ -49,6 +50,10 @@ std::string import_lut_path(const std::string &output, bool *private_folder);
 int64_t regular_file_size(const char *path);
 int64_t regular_file_size(FILE *file);
 int64_t regular_file_size(int fd);
+
+// The bands of a -b list ("3,1,5-7") in the order the list gives them, counted from 1; empty when
+// the list is malformed or names a band outside 1 to bands.
+std::vector<int32_t> bands_in_list_order(const char *text, int32_t bands);
 
 // The cell type and bytes per cell of the -d switch: 2 and 5 one byte, 3 and 6 two, 4, 7 and 8
 // four, 9 eight; any other code unsigned 8-bit.
