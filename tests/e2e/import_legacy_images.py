@@ -1,6 +1,6 @@
 """The satellite, seismic and older image imports against numpy's reading of the same bytes:
 SEG-Y traces with IBM reals, AVHRR GAC and LAC/HRPT scan lines (LAC also from tape images),
-NRSA tapes, NOAA files, DISIMP and S600 images and CT2T tapes;
+NRSA tapes, NOAA files, DISIMP, XT and S600 images and CT2T tapes;
 malformed files end with the program's failure code and leave nothing."""
 import os
 import struct
@@ -397,6 +397,47 @@ def ct2t():
               "imp_ct2t on %s: %d %s %s" % (source, status, out, err))
 
 
+# ----------------------------------------------------------------------------- XT
+
+def bpxt():
+    rng = np.random.default_rng(13)
+    bands = rng.integers(-30000, 30000, (2, 3, 5)).astype(np.int16)
+    header, files = fixtures.xt_files(bands)
+    os.makedirs(os.path.join(work, "xtdir"))
+    write("xtdir/scene.hdr", header)
+    for name, body in files.items():
+        write("xtdir/" + name, body)
+    status, out, err = run("imp_bpxt", ["xtdir/scene.hdr", "xt.kss"], work)
+    text = header_text(os.path.join(work, "xt.kss"))
+    got = np.fromfile(os.path.join(work, "xt"), "<i2")
+    check(status == 0 and got.size == bands.size
+          and np.array_equal(got.reshape(3, 2, 5), bands.transpose(1, 0, 2))
+          and float(header_value(text, "Xdimension")) == 30
+          and float(header_value(text, "Ydimension")) == 30
+          and '"Z1"' in text and '"nT"' in text,
+          "imp_bpxt: %d %s %s\n%s" % (status, out, err, text))
+    # The corner's coordinates in the header's raw space.
+    block = text.split("RegistrationCoord Begin", 1)[-1]
+    check(float(header_value(block, "MetersX") or "nan") == 1015.0
+          and float(header_value(block, "MetersY") or "nan") == 4985.0,
+          "imp_bpxt registration 15 units inside the corner:\n" + text)
+    status, out, err = run("imp_bpxt", ["-b", "2,1", "xtdir/scene.hdr", "xtb.kss"], work)
+    got = np.fromfile(os.path.join(work, "xtb"), "<i2")
+    check(status == 0 and got.size == bands.size
+          and np.array_equal(got.reshape(3, 2, 5), bands[::-1].transpose(1, 0, 2)),
+          "imp_bpxt -b 2,1: %d %s" % (status, err))
+
+    write("xtdir/outside.hdr", header.replace(b"RED.IMG", b"../red.img"))
+    write("xtdir/short.hdr", header.replace(b"GREEN.IMG", b"SHORT.IMG"))
+    write("xtdir/short.img", files["green.img"][:-100])
+    write("xtdir/none.hdr", b"SAMPLES 1 5\nLINES 1 3\n")
+    write("xtdir/random.hdr", random_bytes())
+    for what in ("outside", "short", "none", "random"):
+        status, out, err = run("imp_bpxt", ["xtdir/%s.hdr" % what, "badxt_%s.kss" % what], work)
+        check(status == 1 and (out + err).strip() and no_outputs(work, "badxt_" + what),
+              "imp_bpxt on a %s header: %d %s %s" % (what, status, out, err))
+
+
 segy()
 gac()
 lac()
@@ -405,4 +446,5 @@ noaa()
 disimp()
 s600()
 ct2t()
+bpxt()
 finish()

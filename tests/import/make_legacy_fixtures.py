@@ -601,6 +601,31 @@ def ct2t_records(count=300, cells=64):
     return out
 
 
+# ----------------------------------------------------------------------------- XT
+
+def xt_files(bands, names=("RED.IMG", "GREEN.IMG"), labelled=True, data_type="SHORT",
+             label_extra="{X_NAME} EASTINGS {X_PARAMS} 1000,30,0 {Y_PARAMS} 5000,0,-30 "):
+    """An XT image: the header text (SAMPLES, LINES and one BAND line a band file) and the band
+    files {name: bytes}, each a label record of brace keywords (padded to the record size) when
+    labelled, then one record a line of cells most significant byte first, records rounded up
+    to 512 bytes. bands is an array (bands, lines, cells) of 16-bit values."""
+    count, lines, cells = bands.shape
+    header = "XT IMAGE HEADER\nSAMPLES 1 %d\nLINES 1 %d\n" % (cells, lines)
+    record = (cells * 2 + 511) // 512 * 512
+    files = {}
+    for b in range(count):
+        header += "BAND %d %s\n" % (b + 1, names[b])
+        body = b""
+        if labelled:
+            label = ("HEADER_LABEL {#LINES} %d {#SAMPLES} %d {DATA_TYPE} %s {Z_NAME} Z%d "
+                     "{Z_UNIT} nT %s{END}" % (lines, cells, data_type, b + 1, label_extra))
+            body += label.encode().ljust(record, b"\0")
+        for line in bands[b]:
+            body += line.astype(">i2").tobytes().ljust(record, b"\0")
+        files[names[b].lower()] = body
+    return header.encode(), files
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
