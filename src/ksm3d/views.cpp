@@ -70,5 +70,32 @@ void KSM3d_set_fog_density(KSM3d_view *, float) {}
 void KSM3d_get_fog_density(KSM3d_view *, float *density) {
     *density = 0;
 }
+void KSM3d_set_fog_type(KSM3d_view *, int) {}
+void KSM3d_set_display_bbox(KSM3d_view *, int) {}
+void KSM3d_set_lights_on(KSM3d_view *) {}
+void KSM3d_set_lights_off(KSM3d_view *) {}
+void KSM3d_top_view(KSM3d_view *) {}
+void KSM3d_reset_view(KSM3d_view *) {}
+void KSM3d_set_stereo_angle(KSM3d_view *, float) {}
+void KSM3d_set_stereo_separation(KSM3d_view *, float) {}
+int KSM3d_get_draw_mode(KSM3d_view *) {
+    return 7;
+}
+void KSM3d_set_draw_mode(KSM3d_view *, int) {}
+int KSM3d_get_grid_width(KSM3d_view *) {
+    return 128;
+}
+int KSM3d_get_grid_height(KSM3d_view *) {
+    return 128;
+}
+void KSM3d_set_grid_width(KSM3d_view *, int) {}
+void KSM3d_set_grid_height(KSM3d_view *, int) {}
+int KSM3d_get_grid_width_steps(KSM3d_view *) {
+    return 1;
+}
+int KSM3d_get_grid_height_steps(KSM3d_view *) {
+    return 1;
+}
+void KSM3d_set_wire_percent(KSM3d_view *, float) {}
 
 } // extern "C"

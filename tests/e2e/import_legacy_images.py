@@ -1,8 +1,9 @@
 """The satellite, seismic and older image imports against numpy's reading of the same bytes:
 SEG-Y traces with IBM reals, AVHRR GAC and LAC/HRPT scan lines (LAC also from tape images),
-NRSA tapes and NOAA files;
+NRSA tapes, NOAA files, DISIMP, XT and S600 images and CT2T tapes;
 malformed files end with the program's failure code and leave nothing."""
 import os
+import struct
 
 import numpy as np
 
@@ -274,9 +275,176 @@ def noaa():
         check(status == code, "imp_noaa %s: %d, not %d" % (args, status, code))
 
 
+# ----------------------------------------------------------------------------- DISIMP, S600, CT2T
+
+def vax_values(raw):
+    """numpy's decoding of VAX F reals (two 16-bit words, least significant byte first, sign and
+    exponent in the first): the words exchanged are an IEEE pattern of four times the value."""
+    words = np.frombuffer(raw, "<u2").reshape(-1, 2).astype(np.uint32)
+    bits = (words[:, 0] << 16) | words[:, 1]
+    values = bits.view(np.float32) / np.float32(4)
+    values[(bits >> 23 & 0xFF) == 0] = 0
+    return values
+
+
+def disimp():
+    rng = np.random.default_rng(7)
+    reals = np.round(rng.uniform(-500, 500, (3, 2, 5)), 2).astype(np.float32)
+    shorts = rng.integers(-3000, 3000, (3, 2, 6)).astype(np.int16)
+    for tag, form, swapped, cells, bits in (("std_swapped", "standard", True, reals, 32),
+                                            ("ips2", "ips2", False, shorts, 16),
+                                            ("ips3_swapped", "ips3", True, reals, 32)):
+        data = fixtures.disimp_file(cells, form=form, swapped=swapped, origin=2, bits=bits)
+        write(tag + ".dis", data)
+        status, out, err = run("imp_disimp", [tag + ".dis", tag + ".kss"], work)
+        text = header_text(os.path.join(work, tag + ".kss"))
+        lines, bands, width = cells.shape
+        width += width % 2
+        header = 1024 if form == "standard" else 1536
+        raw = data[header:]
+        if bits == 32:
+            stored = np.frombuffer(raw, np.uint8).reshape(-1, 4)
+            if swapped:
+                stored = stored[:, ::-1]
+            values = (np.frombuffer(stored.tobytes(), "<f4") if form == "ips3"
+                      else vax_values(stored.tobytes()))
+            dtype = "<f4"
+        else:
+            values = np.frombuffer(raw, ">i2" if swapped else "<i2")
+            dtype = "<i2"
+        expected = values.reshape(lines, bands, width)[::-1]  # bottom-left origin: flipped
+        got = np.fromfile(os.path.join(work, tag), dtype)
+        check(status == 0 and got.size == expected.size
+              and np.array_equal(got.reshape(expected.shape), expected)
+              and header_value(text, "RegistrationCellY") == str(lines)
+              and header_value(text, "Xdimension") == "30",
+              "imp_disimp %s: %d %s %s\n%s\n%s\n%s" % (tag, status, out, err, text, got,
+                                                      expected))
+    # A window of a bottom-right image: lines flipped within the window, cells reversed.
+    bytes_ = rng.integers(0, 256, (6, 1, 8)).astype(np.uint8)
+    write("br.dis", fixtures.disimp_file(bytes_, origin=4, bits=8))
+    status, out, err = run("imp_disimp", ["-l", "2-4", "-c", "2-5", "br.dis", "br.kss"], work)
+    got = np.fromfile(os.path.join(work, "br"), np.uint8)
+    expected = bytes_[1:4, 0, ::-1][::-1, 1:5]
+    check(status == 0 and got.size == 12 and np.array_equal(got.reshape(3, 4), expected),
+          "imp_disimp window of a bottom-right image: %d %s\n%s\n%s" % (status, err, got,
+                                                                        expected))
+    whole = fixtures.disimp_file(reals, origin=1)
+    for what, content in (("truncated", whole[:-3]), ("random", random_bytes()),
+                          ("short_header", whole[:600]), ("not_h", b"X" + whole[1:]),
+                          ("huge", fixtures.disimp_file(np.zeros((1, 1, 1), np.float32))[:58]
+                           + struct.pack("<h", 30000) + whole[60:])):
+        name = write("dis_" + what, content)
+        status, out, err = run("imp_disimp", [name, "baddis_%s.kss" % what], work)
+        check(status == 1 and (out + err).strip() and no_outputs(work, "baddis_" + what),
+              "imp_disimp on a %s file: %d %s %s" % (what, status, out, err))
+
+
+def s600():
+    rng = np.random.default_rng(9)
+    cases = (("ii", rng.integers(0, 65535, (2, 5, 300)).astype(np.uint16), 2, 1024, False),
+             ("ii8", rng.integers(0, 255, (1, 7, 130)).astype(np.uint8), 1, 1536, True),
+             ("float_be", rng.uniform(-1, 1, (2, 3, 129)).astype(np.float32), 4, 0, True))
+    for tag, cells, code, prefix, big in cases:
+        write(tag + ".s600", fixtures.s600_file(cells, code, prefix=prefix, big_endian=big))
+        status, out, err = run("imp_s600", [tag + ".s600", tag + ".kss"], work)
+        text = header_text(os.path.join(work, tag + ".kss"))
+        order = "<" if header_value(text, "ByteOrder") == "LSBFirst" else ">"
+        got = np.fromfile(os.path.join(work, tag), cells.dtype.newbyteorder(order))
+        bands, lines, width = cells.shape
+        check(status == 0 and got.size == cells.size
+              and np.array_equal(got.reshape(lines, bands, width), cells.transpose(1, 0, 2)),
+              "imp_s600 %s: %d %s %s\n%s" % (tag, status, out, err, text))
+    good = fixtures.s600_file(cases[0][1], 2, prefix=1024)
+    fourth = bytearray(good)
+    fourth[1024 + 20:1024 + 24] = struct.pack("<i", 2)
+    more = bytearray(good)
+    more[1024 + 12:1024 + 16] = struct.pack("<i", 5000)
+    for what, content in (("truncated", good[:-100]), ("random", random_bytes()),
+                          ("fourth_dimension", bytes(fourth)), ("more_lines", bytes(more)),
+                          ("short", good[:300])):
+        name = write("s600_" + what, content)
+        status, out, err = run("imp_s600", [name, "bads600_%s.kss" % what], work)
+        check(status == 1 and err.strip() + out.strip() and no_outputs(work, "bads600_" + what),
+              "imp_s600 on a %s file: %d %s %s" % (what, status, out, err))
+
+
+def ct2t():
+    records = fixtures.ct2t_records()
+    env = tape_installation(os.path.join(work, "ct2t"), {"Ct2tTape": records + [None],
+                                                          "EmptyCt2t": [None]})
+    status, out, err = run("imp_ct2t", ["Ct2tTape", "ct.kss"], work, env=env)
+    text = header_text(os.path.join(work, "ct.kss"))
+    got = np.fromfile(os.path.join(work, "ct"), np.uint8).reshape(300, 3, 64)
+    check(status == 0 and header_value(text, "NrOfLines") == "300"
+          and header_value(text, "NrOfCellsPerLine") == "64"
+          and '"Red"' in text and '"Green"' in text and '"Blue"' in text
+          and list(got[0, :, 0]) == [205, 195, 185] and list(got[0, :, 1]) == [0, 155, 155],
+          "imp_ct2t over 300 records: %d %s %s\n%s" % (status, out, err, text))
+    cmyk = np.frombuffer(b"".join(records), np.uint8).reshape(300, 64, 4).astype(int)
+    expected = np.clip(255 - cmyk[:, :, :3] - cmyk[:, :, 3:], 0, 255).transpose(0, 2, 1)
+    check(np.array_equal(got, expected), "imp_ct2t cells differ from numpy's")
+    status, out, err = run("imp_ct2t", ["-b", "1", "-l", "11-20", "Ct2tTape", "ctw.kss"], work,
+                           env=env)
+    got = np.fromfile(os.path.join(work, "ctw"), np.uint8)
+    check(status == 0 and got.size == 10 * 3 * 64
+          and np.array_equal(got.reshape(10, 3, 64), expected[10:20]),
+          "imp_ct2t -b 1 -l 11-20: %d %s" % (status, err))
+    for source, stem in (("EmptyCt2t", "cte"), ("empty_disk", "ctd")):
+        write("empty_disk", b"")
+        status, out, err = run("imp_ct2t", [source, stem + ".kss"], work, env=env)
+        check(status == 1 and (out + err).strip() and no_outputs(work, stem),
+              "imp_ct2t on %s: %d %s %s" % (source, status, out, err))
+
+
+# ----------------------------------------------------------------------------- XT
+
+def bpxt():
+    rng = np.random.default_rng(13)
+    bands = rng.integers(-30000, 30000, (2, 3, 5)).astype(np.int16)
+    header, files = fixtures.xt_files(bands)
+    os.makedirs(os.path.join(work, "xtdir"))
+    write("xtdir/scene.hdr", header)
+    for name, body in files.items():
+        write("xtdir/" + name, body)
+    status, out, err = run("imp_bpxt", ["xtdir/scene.hdr", "xt.kss"], work)
+    text = header_text(os.path.join(work, "xt.kss"))
+    got = np.fromfile(os.path.join(work, "xt"), "<i2")
+    check(status == 0 and got.size == bands.size
+          and np.array_equal(got.reshape(3, 2, 5), bands.transpose(1, 0, 2))
+          and float(header_value(text, "Xdimension")) == 30
+          and float(header_value(text, "Ydimension")) == 30
+          and '"Z1"' in text and '"nT"' in text,
+          "imp_bpxt: %d %s %s\n%s" % (status, out, err, text))
+    # The corner's coordinates in the header's raw space.
+    block = text.split("RegistrationCoord Begin", 1)[-1]
+    check(float(header_value(block, "MetersX") or "nan") == 1015.0
+          and float(header_value(block, "MetersY") or "nan") == 4985.0,
+          "imp_bpxt registration 15 units inside the corner:\n" + text)
+    status, out, err = run("imp_bpxt", ["-b", "2,1", "xtdir/scene.hdr", "xtb.kss"], work)
+    got = np.fromfile(os.path.join(work, "xtb"), "<i2")
+    check(status == 0 and got.size == bands.size
+          and np.array_equal(got.reshape(3, 2, 5), bands[::-1].transpose(1, 0, 2)),
+          "imp_bpxt -b 2,1: %d %s" % (status, err))
+
+    write("xtdir/outside.hdr", header.replace(b"RED.IMG", b"../red.img"))
+    write("xtdir/short.hdr", header.replace(b"GREEN.IMG", b"SHORT.IMG"))
+    write("xtdir/short.img", files["green.img"][:-100])
+    write("xtdir/none.hdr", b"SAMPLES 1 5\nLINES 1 3\n")
+    write("xtdir/random.hdr", random_bytes())
+    for what in ("outside", "short", "none", "random"):
+        status, out, err = run("imp_bpxt", ["xtdir/%s.hdr" % what, "badxt_%s.kss" % what], work)
+        check(status == 1 and (out + err).strip() and no_outputs(work, "badxt_" + what),
+              "imp_bpxt on a %s header: %d %s %s" % (what, status, out, err))
+
+
 segy()
 gac()
 lac()
 nrsa()
 noaa()
+disimp()
+s600()
+ct2t()
+bpxt()
 finish()

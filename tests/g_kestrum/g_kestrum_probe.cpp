@@ -80,10 +80,18 @@
 //   scatter-cmd <item>       presses an item of the scattergram's setup dialog (display_button,
 //                            clone_button, limits_to_actual, delete_obj ...)
 //   scatter-lut <name>       chooses a look-up table (or "SOLID COLOR") in the setup dialog
-//   scatter-save <path>      saves the current scattergram as its save chooser does
+//   scatter-save <path> [yes|no]
+//                            saves the current scattergram as its save chooser does; the
+//                            overwrite question is printed ("question: <text>") and answered
+//                            (yes by default)
 //   scatter-close <n>        closes the n-th scattergram window (from 0)
-//   scatter                  prints every scattergram's input, limits, counts and regions, and
-//                            the current window's region layers
+//   scatter                  prints every scattergram's input, limits, counts, regions, classes
+//                            and statistics objects, and the current window's region layers
+//   annot-region <name> [colour r g b] x y x y x y ...
+//                            adds a polygon of that name (and colour; 0 160 0 by default) in the
+//                            current window's coordinates to its annotation selection and
+//                            announces the annotation change; without points the selection is
+//                            emptied
 //   wait-file <path>         waits up to 20 seconds for a file to exist
 //   exit                     the orderly exit
 //   alg-...                  the algorithm window's steps (probe_alg.h)
@@ -165,6 +173,14 @@ void log_notice(const char *text) {
 void log_notify(int flag, bool refresh) {
     printf("notify: 0x%x %s\n", flag, refresh ? "refresh" : "no-refresh");
     fflush(stdout);
+}
+
+// The scattergram's overwrite question, printed and answered with scatter_answer.
+int scatter_answer = 1;
+void scatter_question(vwindow *, const char *text, void (*answer)(int, void *), void *data) {
+    printf("question: %s\n", escaped(text).c_str());
+    fflush(stdout);
+    answer(scatter_answer, data);
 }
 
 void heard(int flag, void *data) {
@@ -843,6 +859,20 @@ void run_steps() {
             words >> x1 >> y1 >> x2 >> y2;
             annot_select_line(current_dest, x1, y1, x2, y2);
             notify_change(CHANGE_ANNOTATION, nullptr);
+        } else if (step == "annot-region") {
+            std::string name, word;
+            words >> name;
+            int colour[3] = {0, 160, 0};
+            std::vector<double> xy;
+            while (words >> word) {
+                if (word == "colour")
+                    words >> colour[0] >> colour[1] >> colour[2];
+                else
+                    xy.push_back(std::strtod(word.c_str(), nullptr));
+            }
+            annot_select_polygon(current_dest, name.c_str(), colour,
+                                 static_cast<int>(xy.size() / 2), xy.data());
+            notify_change(CHANGE_ANNOTATION, nullptr);
         } else if (step == "bands") {
             std::string list;
             words >> list;
@@ -945,8 +975,16 @@ void run_steps() {
         } else if (step == "scatter-save") {
             std::string path;
             std::getline(words >> std::ws, path);
-            if (p_current_si)
-                scatter_save_to(p_current_si, path.c_str());
+            scatter_answer = 1;
+            for (const char *reply : {" yes", " no"}) {
+                const size_t n = std::strlen(reply);
+                if (path.size() > n && path.compare(path.size() - n, n, reply) == 0) {
+                    scatter_answer = reply[1] == 'y';
+                    path.resize(path.size() - n);
+                }
+            }
+            scatter_ask = &scatter_question;
+            scatter_save_cb(path.c_str(), nullptr);
         } else if (step == "scatter-close") {
             int n = 0;
             words >> n;

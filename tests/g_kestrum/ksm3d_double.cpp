@@ -16,6 +16,8 @@ struct KSM3d_view {
     float ambient[3] = {0.5f, 0.5f, 0.5f}, diffuse[3] = {1, 1, 1}, specular[3] = {0.9f, 0.9f, 0.9f};
     float fog_colour[3] = {0.3f, 0.3f, 0.3f};
     float fog_density = 0.02f, shininess = 30;
+    int draw_mode = 7;
+    int grid_width = 0, grid_height = 0; // no grid until the window sets one
 };
 
 namespace {
@@ -208,6 +210,72 @@ void KSM3d_set_fog_density(KSM3d_view *v, float density) {
 }
 void KSM3d_get_fog_density(KSM3d_view *v, float *density) {
     *density = v ? v->fog_density : 0;
+}
+void KSM3d_set_fog_type(KSM3d_view *, int type) {
+    record("set_fog_type %d", type);
+}
+void KSM3d_set_display_bbox(KSM3d_view *v, int on) {
+    record("set_display_bbox %d", on);
+    if (v)
+        v->bbox = on != 0;
+}
+void KSM3d_set_lights_on(KSM3d_view *v) {
+    record("set_lights_on");
+    if (v)
+        v->lights = true;
+}
+void KSM3d_set_lights_off(KSM3d_view *v) {
+    record("set_lights_off");
+    if (v)
+        v->lights = false;
+}
+void KSM3d_top_view(KSM3d_view *) {
+    record("top_view");
+}
+void KSM3d_reset_view(KSM3d_view *) {
+    record("reset_view");
+}
+void KSM3d_set_stereo_angle(KSM3d_view *, float angle) {
+    record("set_stereo_angle %.6g", angle);
+}
+void KSM3d_set_stereo_separation(KSM3d_view *, float separation) {
+    record("set_stereo_separation %.6g", separation);
+}
+int KSM3d_get_draw_mode(KSM3d_view *v) {
+    return v ? v->draw_mode : 7;
+}
+void KSM3d_set_draw_mode(KSM3d_view *v, int mode) {
+    record("set_draw_mode %d", mode);
+    if (v)
+        v->draw_mode = mode;
+}
+int KSM3d_get_grid_width(KSM3d_view *v) {
+    return v ? v->grid_width : 128;
+}
+int KSM3d_get_grid_height(KSM3d_view *v) {
+    return v ? v->grid_height : 128;
+}
+void KSM3d_set_grid_width(KSM3d_view *v, int width) {
+    record("set_grid_width %d", width);
+    if (v)
+        v->grid_width = width;
+}
+void KSM3d_set_grid_height(KSM3d_view *v, int height) {
+    record("set_grid_height %d", height);
+    if (v)
+        v->grid_height = height;
+}
+// The double's step counts are those of its grid.
+int KSM3d_get_grid_width_steps(KSM3d_view *v) {
+    const int t = KSM3d_tile_size(nullptr);
+    return v && v->grid_width > 1 ? (v->grid_width - 1) / (t - 1) : 1;
+}
+int KSM3d_get_grid_height_steps(KSM3d_view *v) {
+    const int t = KSM3d_tile_size(nullptr);
+    return v && v->grid_height > 1 ? (v->grid_height - 1) / (t - 1) : 1;
+}
+void KSM3d_set_wire_percent(KSM3d_view *, float percent) {
+    record("set_wire_percent %.6g", percent);
 }
 
 } // extern "C"

@@ -1,6 +1,7 @@
 // The probe's steps for the algorithm window (see probe_alg.h).
 #include "probe_alg.h"
 
+#include "alg_pages.h"
 #include "alg_window.h"
 #include "algtree.h"
 #include "algtree_drag.h"
@@ -11,6 +12,7 @@
 
 #include "kestrum/platform/error.h"
 #include "kestrum/records/algorithm.h"
+#include "ksmguig/prefs.h"
 #include "ksmguig/resources.h"
 
 #include "layer_commands.h"
@@ -329,6 +331,49 @@ void link(std::istringstream &words) {
     printf("link: no entry \"%s\"\n", label.c_str());
 }
 
+const char *title_of(const char *name) {
+    vdialogItem *i = window_item(name);
+    return i ? vdialogItemGetTitle(i) : "(no item)";
+}
+
+void print_page() {
+    auto *rotation = dynamic_cast<vtextitem *>(window_item("algorithm_proj2"));
+    printf("page: datum \"%s\" projection \"%s\" rotation \"%s\" %s\n", title_of("datum_label"),
+           title_of("text_label_proj"), rotation ? vtextitemGetText(rotation) : "(no item)",
+           rotation && vdialogItemIsEnabled(rotation) ? "enabled" : "disabled");
+    Algorithm *a = alg();
+    if (!a)
+        return;
+    const CoordSpace &cs = a->coordspace;
+    printf("space: %s %s %d %s %.17g\n", cs.datum ? cs.datum : "-",
+           cs.projection ? cs.projection : "-", cs.coordinate_type, cs.units ? cs.units : "-",
+           cs.rotation);
+    auto corners = [](const char *name, const Dscoord &tl, const Dscoord &br) {
+        printf("%s: %.17g %.17g %.17g %.17g\n", name, tl.x, tl.y, br.x, br.y);
+    };
+    corners("extents", a->TopLeftCorner, a->BottomRightCorner);
+    corners("page-rect", a->pagesize.PageExtents.TopLeftCorner,
+            a->pagesize.PageExtents.BottomRightCorner);
+    corners("content-rect", a->pagesize.ContentExtents.TopLeftCorner,
+            a->pagesize.ContentExtents.BottomRightCorner);
+    printf("scale: %.17g width %.17g\n", a->pagesize.Scale, a->pagesize.PageWidth);
+}
+
+void slider_step(std::istringstream &words) {
+    auto *slider = dynamic_cast<vcontrol *>(window_item("terrain_slider"));
+    int value = 0;
+    if (slider && (words >> value)) {
+        vcontrolSetValue(slider, value);
+        if (vdialog *w = alg_window_dialog())
+            vcommandIssueNamed(w, vnameInternGlobal("terrain_slider"));
+    }
+    printf("slider: %d to %d value %d\n", slider ? vcontrolGetMin(slider) : -1,
+           slider ? vcontrolGetMax(slider) : -1, slider ? vcontrolGetValue(slider) : -1);
+    printf("terrain: min \"%s\" max \"%s\" info \"%s\"\n", title_of("min_label"),
+           title_of("max_label"), title_of("info_label"));
+    printf("terrain-pref: %d\n", g_load_int_pref("KSM3D_DEFAULT_TERRAIN_DETAIL", -1));
+}
+
 } // namespace
 
 bool alg_probe_step(const std::string &step, std::istringstream &words) {
@@ -420,6 +465,23 @@ bool alg_probe_step(const std::string &step, std::istringstream &words) {
         popup(words);
     } else if (step == "alg-link") {
         link(words);
+    } else if (step == "alg-page") {
+        std::string text;
+        auto *rotation = dynamic_cast<vtextitem *>(window_item("algorithm_proj2"));
+        if (std::getline(words >> std::ws, text) && rotation) {
+            vtextitemSetText(rotation, text.c_str());
+            vdialogItemNotifyCode(rotation, nullptr, vnotifyCOMMIT);
+        }
+        settle();
+        print_page();
+    } else if (step == "projdat") {
+        std::string projection, datum;
+        words >> projection >> datum;
+        printf("projdat: %d\n", proj_dat_chosen(nullptr, projection.c_str(), datum.c_str()));
+        settle();
+        print_page();
+    } else if (step == "alg-slider") {
+        slider_step(words);
     } else if (step == "annotating") {
         std::string state;
         words >> state;

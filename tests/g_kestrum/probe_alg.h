@@ -26,6 +26,13 @@
 //                            drags a row with the pointer onto the upper or lower half of another
 //   alg-popup [<position>]   prints the tree's right-button menu, then chooses an entry
 //   alg-link <label>         chooses an entry of the window's dynamic-link layer menu
+//   alg-page [<rotation text>]
+//                            types and commits a rotation, then prints the algorithm page, the
+//                            coordinate space, the corners, the page rectangles and the scale
+//   projdat <projection> <datum>
+//                            answers the datum and projection chooser, then prints as alg-page
+//   alg-slider [<value>]     moves the terrain slider, then prints its range and value, its
+//                            labels and the terrain-detail preference
 //   annotating on|off        marks the current layer as being annotated, or not
 //   alg-write <path>         writes the current window's algorithm
 //   alg-rw <in> <out>        reads an algorithm and writes it again

@@ -6,6 +6,7 @@
 #include "kestrum/engine/pe_init.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/lut.h"
+#include "kestrum/records/msstats.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -258,3 +259,58 @@ TEST(ScatterFormula, OtherFormulaeAreRefused) {
 }
 
 } // namespace
+
+// The 95 % ellipse: k = 2.448 deviations across, the correlation shearing it; degenerate
+// statistics give finite, flat ellipses instead of NaN.
+TEST(ScatterEllipse, AxesFollowTheDeviationsAndTheCorrelation) {
+    const double k = 2.448;
+    struct Case {
+        const char *what;
+        double vx, vy, c;
+        double half_x, half_y; // the box's half-extents
+        double y_at_0;         // the point at t = 0, less the mean
+    };
+    const Case cases[] = {
+        {"uncorrelated", 4, 9, 0, 2 * k, 3 * k, 0},
+        {"correlated", 4, 9, 3, 2 * k, 3 * k, 3 * k * 0.5},
+        {"negative correlation", 4, 9, -3, 2 * k, 3 * k, -3 * k * 0.5},
+        {"constant x", 0, 9, 0, 0, 3 * k, 0},
+        {"constant y", 4, 0, 0, 2 * k, 0, 0},
+        // Rounding made the covariance exceed the product of the deviations: r is 1.
+        {"correlation above 1", 4, 9, 6.0000001, 2 * k, 3 * k, 3 * k},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        double row0[2] = {c.vx, c.c}, row1[2] = {c.c, c.vy};
+        double *matrix[2] = {row0, row1};
+        Stats st{};
+        st.NumberOfBands = 2;
+        st.CovarianceMatrix = matrix;
+        double points[64][2];
+        ScatterBox box;
+        scatter_ellipse_points(points, &st, 0, 1, 10, 20, &box);
+        for (const auto &p : points)
+            ASSERT_TRUE(std::isfinite(p[0]) && std::isfinite(p[1]));
+        EXPECT_NEAR(box.x_low, 10 - c.half_x, 1e-9);
+        EXPECT_NEAR(box.x_high, 10 + c.half_x, 1e-9);
+        EXPECT_NEAR(box.y_low, 20 - c.half_y, 1e-6);
+        EXPECT_NEAR(box.y_high, 20 + c.half_y, 1e-6);
+        EXPECT_NEAR(points[0][0], 10 + c.half_x, 1e-9);
+        EXPECT_NEAR(points[0][1] - 20, c.y_at_0, 1e-6);
+        // A quarter turn on: x at the mean, y at the top of an unsheared ellipse.
+        EXPECT_NEAR(points[16][0], 10, 1e-9);
+    }
+}
+
+// Points and boxes to the drawing area: one unit a pixel apart when the range is narrower than
+// the area, else the range spread over it; never rounded.
+TEST(ScatterEllipse, PointsToTheDrawingArea) {
+    double in[64][2] = {}, out[64][2];
+    in[0][0] = 10.5, in[0][1] = 3.25;
+    ScatterBox view;
+    scatter_points_to_view(in, out, 512, 100, 0, 1, 256, 256, ScatterBox{0, 10, 1, 2}, &view);
+    EXPECT_DOUBLE_EQ(out[0][0], 10.5 * 2);
+    EXPECT_DOUBLE_EQ(out[0][1], 2.25 * 100 / 255);
+    EXPECT_DOUBLE_EQ(view.x_high, 20);
+    EXPECT_DOUBLE_EQ(view.y_high, 100.0 / 255);
+}

@@ -11,6 +11,8 @@ import os
 import struct
 import sys
 
+import numpy as np
+
 
 # ----------------------------------------------------------------------------- text vectors
 
@@ -508,6 +510,120 @@ def noaa_file(lines, cells, bands, rows, title=b"NOAA TEST IMAGE", cell=(1.1, 4.
     header[160:170] = b"%-10.3f" % cell[0]
     header[208:218] = b"%-10.3f" % cell[1]
     return bytes(header) + b"".join(bytes(r) for r in rows)
+
+
+# ----------------------------------------------------------------------------- DISIMP, S600, CT2T
+
+def disimp_file(cells, form="standard", swapped=False, origin=2, bits=32, null=-99.0,
+                easting=(50, 0, 0), northing=(600, 0, 0), lines_of_cells=()):
+    """A DISIMP image: the header of 16-bit words (least significant byte first, or most
+    significant first when swapped), "IPS2" or "IPS3" at byte 512 for those forms (whose header
+    is 1,536 bytes), then the lines. cells is an array (lines, bands, cells per line) of the
+    values; 4-byte cells are VAX F reals (IEEE in IPS3), each cell's bytes reversed when
+    swapped. An odd number of cells is padded to an even one, the header keeping the odd."""
+    lines, bands, width = cells.shape
+    if width % 2:  # lines hold an even number of cells; the header gives the odd count
+        cells = np.concatenate([cells, np.zeros((lines, bands, 1), cells.dtype)], axis=2)
+    words = [0] * 512
+    words[3], words[26], words[29], words[30] = bands, bits, width, lines
+    words[35] = words[36] = 1
+    words[43] = origin
+    words[59] = 2
+    words[66:69] = [0, 30, 0]
+    words[69:72] = [0, 25, 5000]
+    words[72:75] = list(easting)
+    words[75:78] = list(northing)
+    words[84:86] = [12, 500]
+    null_bytes = struct.pack("<f", null) if form == "ips3" else vax_f(null)
+    low, high = struct.unpack("<HH", null_bytes)
+    words[60:62] = [high, low] if swapped else [low, high]
+    order = ">" if swapped else "<"
+    header = bytearray(struct.pack(order + "512h", *[w if w < 32768 else w - 65536
+                                                      for w in words]))
+    header[0:2] = b"H1"
+    if form != "standard":
+        header[512:516] = b"IPS2" if form == "ips2" else b"ips3"
+        header += bytes(512)
+    else:
+        header = header[:1024]
+    body = bytearray()
+    for value in cells.reshape(-1):
+        if bits == 32:
+            raw = struct.pack("<f", float(value)) if form == "ips3" else vax_f(float(value))
+            body += raw[::-1] if swapped else raw
+        elif bits == 16:
+            body += struct.pack(order + "h", int(value))
+        else:
+            body += bytes([int(value)])
+    return bytes(header) + bytes(body)
+
+
+def s600_file(cells, type_code, prefix=0, big_endian=False):
+    """An S600 image of cells (bands, lines, cells per line; dtype of the type's size): a prefix
+    of 1,024 bytes ("II" at byte 0) or 1,536 ("II" at byte 8), the 512-byte header, then for
+    each band its bricks of 128 cells by 512 / (128 x cell bytes) lines, down each column
+    first."""
+    bands, lines, width = cells.shape
+    size = cells.dtype.itemsize
+    order = ">" if big_endian else "<"
+    header = bytearray(512)
+    header[0:24] = struct.pack(order + "6i", 0, type_code, width, lines, bands, 1)
+    lead = bytearray()
+    if prefix == 1024:
+        lead = bytearray(1024)
+        lead[0:2] = b"II"
+    elif prefix == 1536:
+        lead = bytearray(1536)
+        lead[8:10] = b"II"
+    tall = 512 // (128 * size)
+    across, down = (width + 127) // 128, (lines + tall - 1) // tall
+    data = cells.astype(cells.dtype.newbyteorder(order))
+    body = bytearray()
+    for b in range(bands):
+        padded = np.zeros((down * tall, across * 128), data.dtype)
+        padded[:lines, :width] = data[b]
+        for c in range(across):
+            for r in range(down):
+                body += padded[r * tall:(r + 1) * tall, c * 128:(c + 1) * 128].tobytes()
+    return bytes(lead + header + body)
+
+
+def ct2t_records(count=300, cells=64):
+    """CT2T records of cells x 4 bytes: cell 0 of record r is (10, 20, 30, 40), cell 1 is
+    (200, 0, 0, 100), the others (r, 2r, 3r, i) modulo 256."""
+    out = []
+    for r in range(count):
+        rec = bytearray()
+        for i in range(cells):
+            rec += bytes((r % 256, 2 * r % 256, 3 * r % 256, i % 256))
+        rec[0:8] = bytes([10, 20, 30, 40, 200, 0, 0, 100])
+        out.append(bytes(rec))
+    return out
+
+
+# ----------------------------------------------------------------------------- XT
+
+def xt_files(bands, names=("RED.IMG", "GREEN.IMG"), labelled=True, data_type="SHORT",
+             label_extra="{X_NAME} EASTINGS {X_PARAMS} 1000,30,0 {Y_PARAMS} 5000,0,-30 "):
+    """An XT image: the header text (SAMPLES, LINES and one BAND line a band file) and the band
+    files {name: bytes}, each a label record of brace keywords (padded to the record size) when
+    labelled, then one record a line of cells most significant byte first, records rounded up
+    to 512 bytes. bands is an array (bands, lines, cells) of 16-bit values."""
+    count, lines, cells = bands.shape
+    header = "XT IMAGE HEADER\nSAMPLES 1 %d\nLINES 1 %d\n" % (cells, lines)
+    record = (cells * 2 + 511) // 512 * 512
+    files = {}
+    for b in range(count):
+        header += "BAND %d %s\n" % (b + 1, names[b])
+        body = b""
+        if labelled:
+            label = ("HEADER_LABEL {#LINES} %d {#SAMPLES} %d {DATA_TYPE} %s {Z_NAME} Z%d "
+                     "{Z_UNIT} nT %s{END}" % (lines, cells, data_type, b + 1, label_extra))
+            body += label.encode().ljust(record, b"\0")
+        for line in bands[b]:
+            body += line.astype(">i2").tobytes().ljust(record, b"\0")
+        files[names[b].lower()] = body
+    return header.encode(), files
 
 
 def main():

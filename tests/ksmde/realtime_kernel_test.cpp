@@ -195,6 +195,14 @@ TEST(RealtimeKernel, FamiliesMakeTheirPixels) {
         {"hue with saturation is black", RT_HUE | RT_SATURATION, {9, 9}, 0},
         {"hue with intensity is black", RT_HUE | RT_INTENSITY, {9, 9}, 0},
         {"rgb24 unmapped", RT_RGB24, {10, 20, 30}, rgb(10, 20, 30), true},
+        // Classes keep the bits of the layers under them; their three bytes win.
+        {"rgb24 over pseudocolour", RT_RGB24 | RT_PSEUDO, {255, 0, 0}, rgb(255, 0, 0), true},
+        {"rgb24 over red", RT_RGB24 | RT_RED, {9, 8, 7}, rgb(9, 8, 7), true},
+        {"rgb24 over shaded intensity",
+         RT_RGB24 | RT_INTENSITY_SHADED,
+         {3, 2, 1},
+         rgb(3, 2, 1),
+         true},
     };
     for (const Case &c : cases) {
         Window w({0.0});
@@ -270,22 +278,6 @@ TEST(RealtimeKernel, MasksOutsideTheTableShowTheBackgroundAndPassTheirBytes) {
         EXPECT_EQ(a[i], kBg) << i;
     EXPECT_EQ(a[5], rgb(0, 77, 0));
     EXPECT_EQ(a[6], kBg);
-}
-
-TEST(RealtimeKernel, ClassColoursWinOverTheChannelsOfTheirCells) {
-    // Cells of a class carry its colour's three bytes alone, whatever channels cover them too.
-    Window w({0.0});
-    w.kept[0]
-        .run(RT_RGB24 | RT_RED, 2, {9, 8, 7})
-        .run(RT_RGB24 | RT_INTENSITY_SHADED, 1, {3, 2, 1})
-        .run(RT_GREEN, 1, {77})
-        .run(0, ROAM_TILE_PIXELS - 4);
-    const uint32_t *a = w.draw();
-    EXPECT_EQ(a[0], rgb(9, 8, 7));
-    EXPECT_EQ(a[1], rgb(9, 8, 7));
-    EXPECT_EQ(a[2], rgb(3, 2, 1));
-    EXPECT_EQ(a[3], rgb(0, 77, 0));
-    EXPECT_EQ(a[7], kBg);
 }
 
 TEST(RealtimeKernel, TheTableHoldsExactly184Masks) {

@@ -663,8 +663,6 @@ int alg_window_command(int command, vobject *) {
     case 34:
     case 35:
     case 55:
-    case 56:
-    case 57:
         return 0;
     default:
         if (command > 61)

@@ -46,3 +46,7 @@ void annot_palette_select_tool(int mode);
 struct VectorObject;
 const VectorObject *annot_selected_objects(struct DestStruct *dest);
 void annot_select_line(struct DestStruct *dest, double x1, double y1, double x2, double y2);
+// Adds a named polygon (at least three points, in the window's coordinates) in the colour to
+// the window's selection; with fewer points the selection is emptied.
+void annot_select_polygon(struct DestStruct *dest, const char *name, const int colour[3], int n,
+                          const double *xy);

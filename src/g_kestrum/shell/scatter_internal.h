@@ -195,10 +195,62 @@ void scatter_regions_remirror(ScatterInfo *w);
 void scatter_import_regions(ScatterInfo *si);
 void scatter_delete_layer(Algorithm *algorithm, struct Stream *layer);
 
+// ---- image-window regions as classes ----
+void scatter_image_regions_changed(void *data);
+void scatter_image_regions_reset(ScatterInfo *si);
+void scatter_inregion_layer_add(ScatterInfo *si);
+void scatter_inregion_layer_remove(ScatterInfo *si);
+// The class formula of the first layer's regions: 0; 1 without regions; 2 when every region was
+// left out (its name cannot be quoted).
+int scatter_class_formula(ScatterInfo *si, std::string *text);
+int scatter_class_formula_apply(ScatterInfo *si);
+
+// ---- means and 95 % ellipses ----
+struct Stats;
+struct RegionInfo;
+// The 64 points of the 95 % ellipse of bands xi and yi (0-based) and its box, in data values.
+void scatter_ellipse_points(double points[64][2], const Stats *stats, int xi, int yi, double x_mean,
+                            double y_mean, ScatterBox *box);
+// Points and box in data values to a w x h drawing area (never rounded).
+void scatter_points_to_view(const double in[64][2], double out[64][2], int w, int h, double x_low,
+                            double y_low, double x_range, double y_range, const ScatterBox &box,
+                            ScatterBox *view_box);
+void scatter_stats_object_make(const RegionInfo *region, ScatterInfo *si, bool from_selection,
+                               bool is_mean);
+void scatter_selection_objects_rebuild(ScatterInfo *si);
+void scatter_dataset_objects_rebuild(ScatterInfo *si);
+void scatter_forget_ellipse_dataset(ScatterInfo *si);
+// The ellipse dataset chosen: 1 taken, 0 when its header cannot be read (after the warning).
+int scatter_take_ellipse_dataset(ScatterInfo *si, const char *name);
+// View objects of statistics: added (the view owns the data), removed by kind, invalidated.
+void scatter_stats_object_add(ScatterInfo *si, const ScatterRect &rect, ScatterObject *so);
+void scatter_remove_stats_objects(ScatterInfo *si, int first_kind, int last_kind);
+void scatter_stats_objects_invalidate(ScatterInfo *si);
+// The statistics objects of the view in its order, with their rectangles.
+struct ScatterShownObject {
+    const ScatterObject *object;
+    short x, y, w, h;
+};
+std::vector<ScatterShownObject> scatter_stats_objects(const ScatterInfo *si);
+std::string scatter_describe_objects(const ScatterInfo *si);
+
 // ---- outputs ----
 // Writes the picture as a 3-band dataset: 0, or 1 with *error set.
 int scatter_write_dataset(const ScatterInfo *si, const char *path, std::string *error);
 void scatter_save_to(ScatterInfo *si, const char *path);
+// The save chooser's answer: asks first when the file exists; 1.
+struct vwindow;
+int scatter_save_cb(const char *name, vwindow *parent);
+// How the overwrite question is asked (g_getyn; a test may answer it itself).
+extern void (*scatter_ask)(vwindow *parent, const char *text, void (*answer)(int, void *),
+                           void *data);
+// A closing window's save waiting for the overwrite answer is dropped.
+void scatter_forget_pending_save(const ScatterInfo *si);
+// The vector objects of the markers and ellipses (view pixels, y downwards): their count.
+struct VectorObject;
+int scatter_vector_objects(const ScatterInfo *si, VectorObject **last, VectorObject **first);
+// Writes out_vector_name when there is a marker or an ellipse: 0, or 1 with *error set.
+int scatter_write_vectors(const ScatterInfo *si, std::string *error);
 // Writes the dataset and the algorithm under the out_ names: 0, or 1 with *error set.
 int scatter_write_outputs(ScatterInfo *si, std::string *error);
 void scatter_save_for_print(ScatterInfo *si);

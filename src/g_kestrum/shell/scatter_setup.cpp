@@ -76,8 +76,8 @@ int open_input_answer(g_chsr_info *, const char *name, void *, int) {
         return 0;
     if (name && strcasecmp(si->dataset_name.c_str(), name) == 0)
         return 1;
+    scatter_image_regions_reset(si);
     si->num_classes = 0;
-    si->p_class_names.clear();
     const std::string old = si->dataset_name;
     si->dataset_name = name ? name : "";
     if (si->p_dshdr)
@@ -110,9 +110,7 @@ int open_input_answer(g_chsr_info *, const char *name, void *, int) {
 }
 
 int save_answer(g_chsr_info *, const char *name, void *, int) {
-    if (p_current_si && name)
-        scatter_save_to(p_current_si, name);
-    return 1;
+    return scatter_save_cb(name, scatter_setup_dialog);
 }
 
 // The high bytes of a chosen colour's components.
@@ -161,6 +159,20 @@ void band_menu_notify(vdialogItem *i, vevent *, int code) {
     scatter_recompute(si, false);
 }
 
+// Setting a toggle runs no notification.
+void set_toggle(const char *name, int value) {
+    if (auto *t = dynamic_cast<vtoggle *>(setup_item(name)))
+        vtoggleSetValue(t, value);
+}
+
+int open_ellipse_answer(g_chsr_info *, const char *name, void *, int) {
+    ScatterInfo *si = p_current_si;
+    if (scatter_take_ellipse_dataset(si, name) == 0)
+        return 0;
+    set_toggle("grid_toggle", si->show_means);
+    return 1;
+}
+
 void toggle_notify(vdialogItem *i, vevent *, int code) {
     auto *t = dynamic_cast<vtoggle *>(i);
     ScatterInfo *si = p_current_si;
@@ -174,6 +186,41 @@ void toggle_notify(vdialogItem *i, vevent *, int code) {
         if (si->p_lut_display)
             g_lut_displaySetLogarithmic(si->p_lut_display, value);
         scatter_recompute(si, false);
+    } else if (name == "grid_toggle") {
+        si->show_means = value;
+        if (value) {
+            set_toggle("show_ellipses", 1);
+            si->show_ellipses = 1;
+            scatter_busy_on();
+            scatter_update_statistics(si);
+            scatter_busy_off();
+            scatter_stats_objects_invalidate(si);
+        } else {
+            scatter_remove_stats_objects(si, 1, 4);
+            set_toggle("show_ellipses", 0);
+            si->show_ellipses = 0;
+            if (si->p_ellipse_dshdr) {
+                scatter_forget_ellipse_dataset(si);
+                if (auto *t = dynamic_cast<vtextitem *>(setup_item("ellipse_dataset_text")))
+                    vtextitemSetText(t, "");
+            }
+        }
+    } else if (name == "show_ellipses") {
+        si->show_ellipses = value;
+        if (value) {
+            set_toggle("grid_toggle", 1);
+            si->show_means = 1;
+            scatter_busy_on();
+            scatter_update_statistics(si);
+            scatter_busy_off();
+            scatter_stats_objects_invalidate(si);
+        } else {
+            scatter_remove_stats_objects(si, 1, 2);
+            if (!si->p_ellipse_dshdr) {
+                set_toggle("grid_toggle", 0);
+                si->show_means = 0;
+            }
+        }
     } else if (name == "def_display") {
         si->auto_display = value ? 0 : 1;
         enable(setup_item("display_button"), !si->auto_display);
@@ -222,7 +269,14 @@ void scatter_setup_connect() {
         "Region Color", text("region_color_text"), setup_item("region_color_button"),
         &region_colour_chosen, 65535, 0, 0, nullptr);
     vdialogSetNotify(scatter_setup_dialog, &setup_notify);
-    for (const char *name : {"log_lut", "def_display"})
+    ellipse_chooser =
+        g_chsr_create_info(10, "Open Dataset", nullptr, &open_ellipse_answer, nullptr);
+    if (ellipse_chooser) {
+        ellipse_chooser->parent = scatter_setup_dialog;
+        g_chsr_set_gui(ellipse_chooser, text("ellipse_dataset_text"),
+                       button("ellipse_dataset_button"));
+    }
+    for (const char *name : {"log_lut", "def_display", "grid_toggle", "show_ellipses"})
         if (vdialogItem *i = setup_item(name))
             vdialogItemSetNotify(i, &toggle_notify);
     if (auto *t = dynamic_cast<vtoggle *>(setup_item("log_lut")))

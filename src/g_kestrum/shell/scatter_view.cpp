@@ -92,7 +92,33 @@ void draw_object(vdomainview *, vdomainObject *o, const vrect *r) {
         vdrawMoveTo(x, y - h2);
         vdrawLineTo(x, y + h2);
         vdrawStroke();
+        return;
     }
+    // The points are kept against the view box; the object's rectangle is that box grown by 4.
+    const double dx = r->x + 4 - static_cast<int>(so->box[0]);
+    const double dy = r->y + 4 - static_cast<int>(so->box[2]);
+    auto at = [&](int i, int axis) {
+        return static_cast<double>(static_cast<int>(so->points[(i + 64) % 64][axis])) +
+               (axis == 0 ? dx : dy);
+    };
+    auto path = [&] {
+        vdrawNewPath();
+        vdrawFMoveTo((at(-1, 0) + at(0, 0)) / 2, (at(-1, 1) + at(0, 1)) / 2);
+        for (int i = 0; i < 64; i++)
+            vdrawFCurveTo((at(i - 1, 0) + 5 * at(i, 0)) / 6, (at(i - 1, 1) + 5 * at(i, 1)) / 6,
+                          (5 * at(i, 0) + at(i + 1, 0)) / 6, (5 * at(i, 1) + at(i + 1, 1)) / 6,
+                          (at(i, 0) + at(i + 1, 0)) / 2, (at(i, 1) + at(i + 1, 1)) / 2);
+    };
+    if (so->kind == 2) {
+        vdrawSetColor(backing);
+        vdrawSetLineWidth(4);
+        path();
+        vdrawStroke();
+    }
+    vdrawSetColor(c);
+    vdrawSetLineWidth(2);
+    path();
+    vdrawStroke();
 }
 
 void draw_selection(vdomainview *, vdomainObject *o, const vrect *r) {
@@ -507,8 +533,64 @@ void scatter_show_band_pair_objects(ScatterInfo *si) {
     scatter_inval_view(si);
 }
 
-// Means and ellipses come with the regions of the image window's selection.
-void scatter_update_statistics(ScatterInfo *) {}
+void scatter_stats_object_add(ScatterInfo *si, const ScatterRect &rect, ScatterObject *so) {
+    if (!si->p_view || !si->p_view->domain) {
+        delete so;
+        return;
+    }
+    const vrect r{rect.x, rect.y, rect.w, rect.h};
+    vdomainObject *o = vdomainAddObject(si->p_view->domain, 0, &r, so);
+    vdomainSetObjectVisible(si->p_view->domain, o, true);
+}
+
+void scatter_remove_stats_objects(ScatterInfo *si, int first_kind, int last_kind) {
+    vdomain *d = si && si->p_view ? si->p_view->domain : nullptr;
+    for (int i = d ? vdomainGetObjectCount(d) - 1 : -1; i >= 0; i--) {
+        vdomainObject *o = vdomainGetObjectAt(d, i);
+        const ScatterObject *so = data_of(o);
+        if (so && so->kind >= first_kind && so->kind <= last_kind)
+            remove_object(d, o);
+    }
+    scatter_inval_view(si);
+}
+
+void scatter_stats_objects_invalidate(ScatterInfo *si) {
+    scatter_inval_view(si);
+}
+
+std::vector<ScatterShownObject> scatter_stats_objects(const ScatterInfo *si) {
+    std::vector<ScatterShownObject> out;
+    vdomain *d = si && si->p_view ? si->p_view->domain : nullptr;
+    for (int i = 0; d && i < vdomainGetObjectCount(d); i++) {
+        const vdomainObject *o = vdomainGetObjectAt(d, i);
+        const ScatterObject *so = data_of(o);
+        if (so && so->kind >= 1 && so->kind <= 4)
+            out.push_back({so, o->bounds.x, o->bounds.y, o->bounds.w, o->bounds.h});
+    }
+    return out;
+}
+
+std::string scatter_describe_objects(const ScatterInfo *si) {
+    std::string out;
+    char buf[256];
+    for (const ScatterShownObject &s : scatter_stats_objects(si)) {
+        std::snprintf(buf, sizeof buf,
+                      "  object kind %d name %s rect %d %d %d %d colour %d %d %d "
+                      "dark %d bands %s %s",
+                      s.object->kind, s.object->class_name.c_str(), s.x, s.y, s.w, s.h,
+                      s.object->colour[0] >> 8, s.object->colour[1] >> 8, s.object->colour[2] >> 8,
+                      s.object->dark, s.object->x_band_name.c_str(), s.object->y_band_name.c_str());
+        out += buf;
+        if (s.object->kind == 2 || s.object->kind == 4)
+            for (int i = 0; i < 64; i += 16) {
+                std::snprintf(buf, sizeof buf, " p%d %.17g %.17g", i, s.object->points[i][0],
+                              s.object->points[i][1]);
+                out += buf;
+            }
+        out += "\n";
+    }
+    return out;
+}
 
 void scatter_probe_gesture(int x1, int y1, int x2, int y2) {
     ScatterInfo *si = p_current_si;

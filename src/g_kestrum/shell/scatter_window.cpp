@@ -177,6 +177,8 @@ void scatter_listener(int flag, void *data) {
         return;
     if (flag == CHANGE_ALGORITHM)
         scatter_regions_readd_layers(data);
+    else if (flag == CHANGE_ANNOTATION)
+        scatter_image_regions_changed(data);
 }
 
 ScatterInfo *last_of_list() {
@@ -271,6 +273,7 @@ bool has_own_layers(const ScatterInfo *r) {
 }
 
 void scatter_destroy(ScatterInfo *r) {
+    scatter_forget_pending_save(r);
     if (r == scatter_list && !r->p_next) {
         notify_register(0, &scatter_listener);
         resize_requests = 0, resize_served = 1;
@@ -574,6 +577,18 @@ std::string scatter_describe() {
                 out += " " + std::to_string(id);
             out += "\n";
         }
+        const Stream *first = s->p_algorithm && s->p_algorithm->surfaces
+                                  ? s->p_algorithm->surfaces->streams
+                                  : nullptr;
+        if (s->num_classes > 0) {
+            out += "  classes " + std::to_string(s->num_classes) + " layers " +
+                   std::to_string(s->num_layers) + " colours";
+            for (uint8_t c : s->p_class_colours)
+                out += " " + std::to_string(c);
+            out += " | " + std::string(first && first->Description ? first->Description : "") +
+                   " | " + (first && first->formula.text ? first->formula.text : "") + "\n";
+        }
+        out += scatter_describe_objects(s);
     }
     if (!scatter_list)
         out = "scatter: none\n";

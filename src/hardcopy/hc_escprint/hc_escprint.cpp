@@ -1,5 +1,6 @@
 #include "hc_escprint.h"
 
+#include "hc/planes.h"
 #include "hc/switches.h"
 #include "kestrum/hardcopy/ksmhe_filter.h"
 
@@ -30,16 +31,13 @@ struct Settings {
     double gamma[3] = {1.0, 1.0, 1.0};
 };
 
-double gamma_of(const char *argument) {
-    const double g = atof(argument);
-    return g > 0 ? g : 0.0001;
-}
-
 // 0, or the usage's status.
 int read_switches(int argc, char **argv, const Io &io, Settings &s) {
     Switches sw(argc, argv, "M:D:g:R:G:B:g:V");
     for (int c; (c = sw.next()) != -1;) {
         const char *a = Switches::arg();
+        if (gamma_switch(c, a, s.gamma))
+            continue;
         switch (c) {
         case 'M': {
             const int letter = a[0] | 0x20;
@@ -49,16 +47,6 @@ int read_switches(int argc, char **argv, const Io &io, Settings &s) {
         }
         case 'D':
             s.reduction = atoi(a);
-            break;
-        case 'R':
-        case 'G':
-        case 'B':
-            s.gamma[c == 'R' ? 0 : c == 'G' ? 1 : 2] = gamma_of(a);
-            break;
-        case 'g':
-            for (double &g : s.gamma)
-                if (g == 1.0)
-                    g = gamma_of(a);
             break;
         case 'V':
             s.vector_pass = true;
@@ -265,18 +253,7 @@ int esc_main(int argc, char **argv, const Io &io, bool library) {
 
 size_t esc_compress_plane(const uint8_t *p, size_t size, uint8_t *out) {
     size_t n = 0;
-    const auto literal = [&](size_t from, size_t to) {
-        for (; to - from > 128; from += 128) {
-            out[n++] = 0x7f;
-            memcpy(out + n, p + from, 128);
-            n += 128;
-        }
-        if (to > from) {
-            out[n++] = static_cast<uint8_t>(to - from - 1);
-            memcpy(out + n, p + from, to - from);
-            n += to - from;
-        }
-    };
+    const auto literal = [&](size_t from, size_t to) { put_literal(p, from, to, out, n); };
     size_t pending = 0; // start of the literal run not yet written
     for (size_t i = 0; i < size;) {
         if (i + 1 < size && p[i + 1] == p[i]) {

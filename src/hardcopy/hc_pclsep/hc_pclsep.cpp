@@ -55,18 +55,7 @@ Inks separate(uint32_t dot, const Settings &s) {
 
 size_t pcl_mode2(const uint8_t *p, size_t n, uint8_t *out) {
     size_t o = 0;
-    const auto literal = [&](size_t from, size_t to) {
-        for (; to - from > 128; from += 128) {
-            out[o++] = 0x7f;
-            memcpy(out + o, p + from, 128);
-            o += 128;
-        }
-        if (to > from) {
-            out[o++] = static_cast<uint8_t>(to - from - 1);
-            memcpy(out + o, p + from, to - from);
-            o += to - from;
-        }
-    };
+    const auto literal = [&](size_t from, size_t to) { put_literal(p, from, to, out, o); };
     size_t s = 0;
     for (size_t i = 0; i + 2 < n;) {
         if (p[i] != p[i + 1] || (i != s && p[i] != p[i + 2])) {

@@ -29,15 +29,12 @@ struct Settings {
     double gamma[3] = {1.0, 1.0, 1.0};
 };
 
-double gamma_of(const char *argument) {
-    const double g = atof(argument);
-    return g > 0 ? g : 0.0001;
-}
-
 int read_switches(int argc, char **argv, const Io &io, Settings &s) {
     Switches sw(argc, argv, "d:D:g:c:R:G:B:g:VP:T:S:");
     for (int c; (c = sw.next()) != -1;) {
         const char *a = Switches::arg();
+        if (gamma_switch(c, a, s.gamma))
+            continue;
         switch (c) {
         case 'd':
             sscanf(a, "%d", &s.dpi);
@@ -53,16 +50,6 @@ int read_switches(int argc, char **argv, const Io &io, Settings &s) {
             break;
         case 'S':
             sscanf(a, "%d", &s.pass);
-            break;
-        case 'R':
-        case 'G':
-        case 'B':
-            s.gamma[c == 'R' ? 0 : c == 'G' ? 1 : 2] = gamma_of(a);
-            break;
-        case 'g':
-            for (double &g : s.gamma)
-                if (g == 1.0)
-                    g = gamma_of(a);
             break;
         case 'V':
             s.vector_pass = true;

@@ -66,5 +66,43 @@ int KSM3d_fog_enabled(KSM3d_view *view);
 void KSM3d_init_fog(KSM3d_view *view, Algorithm *algorithm);
 void KSM3d_set_fog_density(KSM3d_view *view, float density);
 void KSM3d_get_fog_density(KSM3d_view *view, float *density);
+void KSM3d_set_fog_type(KSM3d_view *view, int type); // 0 exponential, 1 linear, 2 default
+void KSM3d_set_display_bbox(KSM3d_view *view, int on);
+void KSM3d_set_lights_on(KSM3d_view *view);
+void KSM3d_set_lights_off(KSM3d_view *view);
+void KSM3d_top_view(KSM3d_view *view);
+void KSM3d_reset_view(KSM3d_view *view);
+void KSM3d_set_stereo_angle(KSM3d_view *view, float angle);
+void KSM3d_set_stereo_separation(KSM3d_view *view, float separation);
+// Draw modes: 3 wireframe, 7 smooth shaded (the answer without a view), 8 textured, 9 auto.
+int KSM3d_get_draw_mode(KSM3d_view *view);
+void KSM3d_set_draw_mode(KSM3d_view *view, int mode);
+
+// Terrain detail. The height grid of a view is square, of N tiles a side that share their border
+// samples: a side of N x (tile size - 1) + 1 samples. Without a view the grid is 128 a side and
+// 1 tile.
+int KSM3d_get_grid_width(KSM3d_view *view);
+int KSM3d_get_grid_height(KSM3d_view *view);
+void KSM3d_set_grid_width(KSM3d_view *view, int width);
+void KSM3d_set_grid_height(KSM3d_view *view, int height);
+int KSM3d_get_grid_width_steps(KSM3d_view *view);
+int KSM3d_get_grid_height_steps(KSM3d_view *view);
+void KSM3d_set_wire_percent(KSM3d_view *view, float percent);
+// The tile size of a display: KSM3D_MAX_TILE_SIZE when it is set to a number of 2 or more, else
+// the display's largest texture, at most 128 (128 when the display cannot tell).
+int KSM3d_tile_size(void *display);
+// The largest grid of the algorithm: the side of the square that covers its natural size in
+// whole tiles (width and height both that side) and its tiles a side. 0 when the algorithm's
+// size cannot be derived.
+int KSM3d_calc_max_alg_size(Algorithm *algorithm, void *display, KSM3d_view *view, int *width,
+                            int *height, int *steps);
+// The grid for a number of tiles a side (at most the largest): width and height both its side.
+int KSM3d_calc_alg_size(Algorithm *algorithm, void *display, KSM3d_view *view, int *width,
+                        int *height, const int *steps);
 
 } // extern "C"
+
+// The size rules on their own: the largest grid for a natural size of cells by lines, and the
+// grid side for a number of tiles, with a tile size of 2 or more.
+void ksm3d_max_grid(int cells, int lines, int tile, int *side, int *tiles);
+int ksm3d_grid_side(int max_tiles, int tile, int requested);

@@ -5,6 +5,8 @@
 
 #include "kestrum/util/options.h"
 
+#include <cstdlib>
+
 namespace kestrum::hc {
 
 class Switches {
@@ -32,5 +34,23 @@ class Switches {
     char **argv_;
     const char *spec_;
 };
+
+// The colour printers' gamma switches: -R, -G and -B set red, green and blue, -g each of them
+// still exactly 1.0; a value not above 0 becomes 0.0001. False for any other switch.
+inline bool gamma_switch(int c, const char *argument, double gamma[3]) {
+    if (c != 'R' && c != 'G' && c != 'B' && c != 'g')
+        return false;
+    double value = atof(argument);
+    if (!(value > 0))
+        value = 0.0001;
+    if (c == 'g') {
+        for (int i = 0; i < 3; ++i)
+            if (gamma[i] == 1.0)
+                gamma[i] = value;
+    } else {
+        gamma[c == 'R' ? 0 : c == 'G' ? 1 : 2] = value;
+    }
+    return true;
+}
 
 } // namespace kestrum::hc
