@@ -52,6 +52,8 @@ TEST_F(RasterAccess, WindowsAndBandListsEqualGdalOfTheTwins) {
         {5, 3, 19, 11, {1, 3}},
         {36, 22, 1, 1, {2, 2}},
         {1, 7, 30, 2, {3}},
+        {2, 4, 33, 5, {1, 2}},
+        {0, 9, kestrum_test::kTwinCells, 3, {2, 3}},
     };
     TempDir work;
     for (const std::string &name : rasters) {
