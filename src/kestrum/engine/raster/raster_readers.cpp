@@ -117,8 +117,9 @@ int read_bil(RasterHandle *h, void **buffers, int32_t first_line, int32_t count)
                 if (e > k && (gap < 0 || gap > kMaxGap))
                     break;
                 if (gap > 0) {
-                    if (gap_bytes.size() < static_cast<size_t>(gap))
-                        gap_bytes.resize(static_cast<size_t>(gap));
+                    // Made once at its largest size: the parts already listed point into it.
+                    if (gap_bytes.empty())
+                        gap_bytes.resize(static_cast<size_t>(kMaxGap));
                     parts[n++] = {gap_bytes.data(), static_cast<size_t>(gap)};
                 }
                 parts[n++] = {static_cast<unsigned char *>(buffers[e]) + size_t(i) * bytes, bytes};
