@@ -486,6 +486,15 @@ bool alg_probe_step(const std::string &step, std::istringstream &words) {
         printf("projdat: %d\n", proj_dat_chosen(nullptr, projection.c_str(), datum.c_str()));
         settle();
         print_page();
+    } else if (step == "alg-notebook") {
+        // Shows the window's notebook page of that tag.
+        std::string tag;
+        words >> tag;
+        if (auto *nb = dynamic_cast<vnotebook *>(window_item("overlays_notebook")))
+            for (int i = 0; i < vnotebookGetPageCount(nb); i++)
+                if (tag == vobjectGetTag(vnotebookGetPageAt(nb, i)))
+                    vnotebookSetCurrentPage(nb, vnotebookGetPageAt(nb, i));
+        veventProcessFor(50);
     } else if (step == "alg-slider") {
         slider_step(words);
     } else if (step == "annotating") {
