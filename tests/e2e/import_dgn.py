@@ -1,6 +1,7 @@
 """imp_dgn and its links ksminit_dgn and ksmps_dgn: design files written by ogr2ogr against what
 ogrinfo reads of them, the drawing rendered by Ghostscript, and authored files for the element
 layouts, colours, styles and damaged elements."""
+import math
 import os
 import re
 import shutil
@@ -80,6 +81,15 @@ def text(origin, string, rotation=0, height=1000):
     body = bytes([0, 0]) + me32(1000) + me32(height) + me32(rotation) + me32(origin[0]) + \
         me32(origin[1]) + bytes([len(string), 0]) + string[:2].ljust(2, b"\0") + string[2:]
     return element(17, 0, display(colour=3) + body)
+
+
+def d_double(v):
+    """A VAX D-format double: four 16-bit little-endian words, the most significant first."""
+    if v == 0:
+        return bytes(8)
+    m, e = math.frexp(abs(v))
+    bits = (1 << 63 if v < 0 else 0) | (e + 128) << 55 | int((m - 0.5) * 2 ** 56)
+    return b"".join(struct.pack("<H", (bits >> (48 - 16 * k)) & 0xFFFF) for k in range(4))
 
 
 def ogr_files(tmp):
@@ -194,7 +204,62 @@ def authored(tmp):
           "element failures go to the error stream")
 
 
+def debug_listing(tmp):
+    """The -g listing of every element's decoded fields."""
+    path = os.path.join(tmp, "d.dgn")
+    curve = struct.pack("<h", 6) + b"".join(me32(v) for v in (
+        0, 0, 500, 500, 1000, 1000, 3000, 2000, 9000, 9000, 9500, 9500))
+    ellipse = d_double(2000) + d_double(1000) + me32(9000000) + d_double(5000) + d_double(6000)
+    arc = (me32(4500000) + me32(0x80000000 | 18000000) + d_double(3000) + d_double(1500) +
+           me32(0) + d_double(-2000) + d_double(7000))
+    data = (design_header() + colour_table({4: (10, 20, 30)}) +
+            element(3, 0, display() + me32(1000) + me32(2000) + me32(3000) + me32(4000)) +
+            element(11, 0, display() + curve) + element(15, 0, display(colour=4) + ellipse) +
+            element(16, 0, display() + arc) + text((2000, 3000), b"a(b)"))
+    with open(path, "wb") as f:
+        f.write(data)
+    rc, out, err = run("imp_dgn", "-g", "-w", path, "d.ksv", cwd=tmp)
+    check(rc == 0, "debug import: %d %s" % (rc, err))
+    for name, lines in (
+            ("design-file header", "uor element\n mu 10 \n su 100 \n"),
+            ("colour table", "Color Table element\nscreen flag 0\nEntry 0\tr 0\tg 0\tb 0\n"),
+            ("colour entry", "Entry 4\tr 10\tg 20\tb 30\nEntry 5\t"),
+            ("last colour entry", "Entry 255\tr 0\tg 0\tb 0\n"),
+            ("line", "Element type is 3 element level is 0\nLine element\n"),
+            ("curve", "Curve element\nNumber of Points (2)\nPoint (1) x 1.000000\ty 1.000000\n"
+                      "Point (2) x 3.000000\ty 2.000000\n"),
+            ("ellipse", "Element type is 15 element level is 0\nEllipse element\n"
+                        "ellipse origin x from file "),
+            ("ellipse values", "ellipse origin x from file 5000.000000\n"
+                               "ellipse origin y from file 6000.000000\n"
+                               "ellipse primary from file 2000.000000\n"
+                               "ellipse secondary from file 1000.000000\n"
+                               "rotation 9000000\tactual 25.000000\n"
+                               "primary 2\tsecondary 1\nx 5\ty 6\n"),
+            ("arc", "Arc element\nsweep value 18000000 clockwise 1\norigin x -2000.000000\n"
+                    "origin y 7000.000000\nprimary 3000.000000\nsecondary 1500.000000\n"
+                    "rotation 0\tactual 0.000000\nstart_rot 4500000\tactual 12.5\n"
+                    "sweep_rot 18000000\tactual 50\nprimary 3\tsecondary 1.5\nx -2\ty 7\n"),
+            ("text", "Text element\nText Element:\n\tfont 0\tjust 0\n"
+                     "len mult 1000\thgt mult 1000\trotation 0\n"
+                     "Origin x 2000\ty 3000\tNr chars 4\nFields 0\tString a(b)\n")):
+        check(lines in out, "debug lines of the %s: %r" % (name, lines))
+    # The raw bytes of the ellipse's values come first, then the same values decoded.
+    check(all(len(re.findall("^ellipse %s from file " % f, out, re.M)) == 2
+              for f in ("origin x", "origin y", "primary", "secondary")),
+          "each ellipse value listed twice")
+    raw = out.find("ellipse origin x from file ")
+    check(raw >= 0 and out.find("ellipse origin x from file 5000.000000") > raw,
+          "the stored bytes are listed before their value")
+    check("Ellipse element" in out[out.find("x 5\ty 6\n"):], "the ellipse's closing mark")
+    listed = objects(os.path.join(tmp, "d"))
+    check(len(listed) == 4 and all(o.startswith(p) for o, p in zip(listed, (
+        "poly(,2,[1,2,3,4],", "poly(,2,[1,1,3,2],", "oval(,3,7,7,5,", "vtext(,2,3,"))),
+          "the listing does not change the import: %s" % listed)
+
+
 with tempfile.TemporaryDirectory() as tmp:
     ogr_files(tmp)
     authored(tmp)
+    debug_listing(tmp)
 finish()
