@@ -204,6 +204,70 @@ def authored(tmp):
           "element failures go to the error stream")
 
 
+def line(start, end, complex_=False, **style):
+    return element(3, 0, display(**style) + b"".join(me32(v) for v in start + end),
+                   complex_=complex_)
+
+
+def conversions(tmp):
+    """Complex groups, point strings, text angles, colours and the program's names."""
+    arc = (me32(0) + me32(9000000) + d_double(1000) + d_double(1000) + me32(0) + d_double(0) +
+           d_double(0))
+    points = struct.pack("<h", 3) + b"".join(me32(v) for v in (1000, 1000, 2000, 2000, 3000, 1000))
+    data = (design_header() +
+            element(12, 0, display() + bytes(12)) +
+            line((0, 0), (1000, 1000), complex_=True, colour=1) +
+            element(16, 0, display() + arc, complex_=True) +
+            line((2000, 0), (3000, 1000), complex_=True, colour=1) +
+            line_string([(5000, 5000), (6000, 6000)], colour=2) +
+            element(22, 0, display(solid=True, colour=3) + points) +
+            text((1000, 1000), b"up", rotation=90 * 360000) +
+            text((1000, 1000), b"tilt", rotation=30 * 360000) +
+            line((0, 0), (1000, 1000)) +
+            element(3, 0, display() + bytes(16), deleted=True))
+    path = os.path.join(tmp, "c.dgn")
+    with open(path, "wb") as f:
+        f.write(data)
+    # A link under a name without any role word imports too.
+    program = os.path.join(tmp, "dgnconv")
+    os.symlink(os.path.join(BIN, "imp_dgn"), program)
+    r = subprocess.run([program, "-w", path, "c.ksv"], cwd=tmp, capture_output=True, timeout=120)
+    out = r.stdout.decode("latin-1")
+    check(r.returncode == 0, "a renamed program imports: %d %r" % (r.returncode, r.stderr))
+    text_ = open(os.path.join(tmp, "c")).read()
+    cases = [
+        # The chain's arc builds nothing; its members are written last first.
+        ("complex chain", "group(,[\npoly(,2,[2,0,3,1],0,1,0,0,0,0,0,0,255,0),\n"
+                          "poly(,2,[0,0,1,1],0,1,0,0,0,0,0,0,255,0)\n],).\n"
+                          "poly(,2,[5,5,6,6],"),
+        ("solid point string", "group(,[\npoint(,3,1,0,255,0,0,0),\npoint(,2,2,0,255,0,0,0),\n"
+                               "point(,1,1,0,255,0,0,0)\n],)."),
+        ("text at 90 degrees", ",Courier,0,0.0102,1,0,90,0,255,0,0,0,[\n\t\"up\"])."),
+        ("text at 30 degrees", ",Courier,0,0.0102,1,0,-30,0,255,0,0,0,[\n\t\"tilt\"])."),
+        ("default colours", "poly(,2,[5,5,6,6],0,1,0,0,0,0,0,255,0,0)."),
+        ("colour index 0", "poly(,2,[0,0,1,1],0,1,0,0,0,0,-1,-1,-1,0).\n"),
+    ]
+    for name, expected in cases:
+        check(expected in text_, "%s: %r not in %r" % (name, expected, text_))
+    check(out.count("WARNING: No Color table found using default color table.") == 1 and
+          "WARNING: ARC element NOT imported" in out, "warnings once: " + out)
+    check(text_.count("poly(") == 4 and "[0,0,0,0]" not in text_, "the deleted element is left out")
+
+    # A white entry of the colour table is written as 254, 254, 254.
+    white = os.path.join(tmp, "w.dgn")
+    with open(white, "wb") as f:
+        f.write(design_header() + colour_table({2: (255, 255, 255)}) +
+                line((0, 0), (1000, 1000), colour=1))
+    rc, out, err = run("imp_dgn", "-w", white, "w.ksv", cwd=tmp)
+    check(rc == 0 and objects(os.path.join(tmp, "w")) ==
+          ["poly(,2,[0,0,1,1],0,1,0,0,0,0,254,254,254,0)."] and "No Color table" not in out,
+          "white entry: %s %s" % (objects(os.path.join(tmp, "w")), out))
+
+    rc, out, _ = run("imp_dgn", "-t", path, cwd=tmp)
+    check(rc == 0 and "Number of Elements   - 11\n" in out and
+          not os.path.exists(os.path.join(tmp, "c.ksv.ksv")), "table of contents: " + out)
+
+
 def debug_listing(tmp):
     """The -g listing of every element's decoded fields."""
     path = os.path.join(tmp, "d.dgn")
@@ -261,5 +325,6 @@ def debug_listing(tmp):
 with tempfile.TemporaryDirectory() as tmp:
     ogr_files(tmp)
     authored(tmp)
+    conversions(tmp)
     debug_listing(tmp)
 finish()
