@@ -263,9 +263,54 @@ def conversions(tmp):
           ["poly(,2,[0,0,1,1],0,1,0,0,0,0,254,254,254,0)."] and "No Color table" not in out,
           "white entry: %s %s" % (objects(os.path.join(tmp, "w")), out))
 
+    # A design-file header shorter than its 1512 bytes: the reader moves back to the element's
+    # end and reads the next element; both passes count the same elements.
+    short = os.path.join(tmp, "s.dgn")
+    with open(short, "wb") as f:
+        f.write(element(9, 8, display() + bytes(40)) + colour_table({}) +
+                line((3, 4), (5, 6)) + bytes(1600))
+    rc, out, err = run("imp_dgn", "-v", "-w", short, "s.ksv", cwd=tmp)
+    check(rc == 0 and objects(os.path.join(tmp, "s")) == ["poly(,2,[3,4,5,6],0,1,0,0,0,0,-1,-1,-1,0)."]
+          and "Number of elements counted in first loop 3\n" in out and
+          "Number of elements counted in second loop 3\n" in out, "short header: %s %s" % (
+              objects(os.path.join(tmp, "s")), out))
+
     rc, out, _ = run("imp_dgn", "-t", path, cwd=tmp)
     check(rc == 0 and "Number of Elements   - 11\n" in out and
           not os.path.exists(os.path.join(tmp, "c.ksv.ksv")), "table of contents: " + out)
+
+
+def drawing(tmp):
+    """The PostScript role's window test, style changes, clockwise arcs and closed splines, on a
+    link area from (0, 100) to (100, 0) drawn on 1000 x 1000."""
+    arc = (me32(0) + me32(0x80000000 | 90 * 360000) + d_double(10000) + d_double(10000) +
+           me32(0) + d_double(50000) + d_double(50000))
+    poles = struct.pack("<h", 3) + b"".join(me32(v) for v in (10000, 10000, 90000, 10000,
+                                                                50000, 90000))
+    path = os.path.join(tmp, "p.dgn")
+    with open(path, "wb") as f:
+        f.write(design_header() +
+                line((50000, 25000), (60000, 30000), weight=2, colour=1) +
+                line((-50000, 10000), (-20000, 90000), style=3, weight=7, colour=2) +
+                line((-10000, 50000), (110000, 50000), weight=2, colour=3) +
+                element(16, 0, display(weight=2) + arc) +
+                element(24, 0, display() + bytes([0, 0, 0x40, 0, 0, 0])) +
+                element(21, 0, display(weight=2) + poles) +
+                # Fewer than 28 bytes after the last element end the file normally.
+                bytes(10))
+    rc, ps, err = run("ksmps_dgn", "postscript", "WGS84", "NUTM33", "EN", "meters", "0", "0",
+                      "100", "100", "0", "1000", "1000", "96", "96", path)
+    body = ps[ps.index("\nSW\n") + 4:]
+    expected = ("DASH0\n2 SLW\n0.000 0.000 1.000 SC\n500 250 M\n600 300 L\nE\n"
+                # The line left of the area writes nothing; the one across it is drawn with
+                # only its colour, as pen and weight are unchanged.
+                "1.000 0.000 0.000 SC\n-100 500 M\n1100 500 L\nE\n"
+                # Start 0, sweep 90 degrees clockwise: from 270 to 360; white is divided by 256.
+                "0.996 0.996 0.996 SC\nGS \n500 500 T\n0 0 100 270.000 360.000 A\nE\nGR\n"
+                # A closed spline of three poles: one moveto, three curve pieces.
+                "0.996 0.996 0.996 SC\n500 100 M\n766 100 833 233 700 500 C\n"
+                "566 766 433 766 300 500 C\n166 233 233 100 500 100 C\nE\n")
+    check(rc == 0 and body == expected, "drawing: %d %r %r" % (rc, body, err))
 
 
 def debug_listing(tmp):
@@ -326,5 +371,6 @@ with tempfile.TemporaryDirectory() as tmp:
     ogr_files(tmp)
     authored(tmp)
     conversions(tmp)
+    drawing(tmp)
     debug_listing(tmp)
 finish()
