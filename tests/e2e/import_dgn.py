@@ -280,6 +280,32 @@ def conversions(tmp):
           not os.path.exists(os.path.join(tmp, "c.ksv.ksv")), "table of contents: " + out)
 
 
+def three_d(tmp):
+    """A 3-D design file: 12-byte vertices whose z is not used, and the 3-D text layout."""
+    def v3(*xyz):
+        return b"".join(me32(v) for v in xyz)
+    header = bytearray(design_header())
+    header[0] = 0xC8  # level 8 with bits 6 and 7: a 3-D design file
+    text3 = (bytes([0, 0]) + me32(1000) + me32(1000) + me32(45 * 360000) + bytes(12) +
+             v3(2000, 3000, 99) + bytes([2, 0]) + b"hi")
+    curve = struct.pack("<h", 6) + v3(9, 9, 9, 8, 8, 8, 1000, 2000, 5, 3000, 4000, 6, 7, 7, 7,
+                                       6, 6, 6)
+    path = os.path.join(tmp, "3d.dgn")
+    with open(path, "wb") as f:
+        f.write(bytes(header) + element(3, 0, display() + v3(1000, 2000, 777, 3000, 4000, 888)) +
+                element(4, 0, display() + struct.pack("<h", 2) + v3(0, 0, 1, 5000, 5000, 2)) +
+                element(11, 0, display() + curve) + element(17, 0, display(colour=3) + text3))
+    rc, out, err = run("imp_dgn", "-w", path, "3d.ksv", cwd=tmp)
+    listed = objects(os.path.join(tmp, "3d"))
+    check(rc == 0 and "Warning: 3D files not fully supported." in out and
+          "Warning: Text Rotation set to 0, not yet supported on 3D files" in out,
+          "3-D warnings: %d %s %s" % (rc, out, err))
+    check(len(listed) == 4 and listed[0].startswith("poly(,2,[1,2,3,4],") and
+          listed[1].startswith("poly(,2,[0,0,5,5],") and listed[2].startswith("poly(,2,[1,2,3,4],")
+          and listed[3].startswith("vtext(,2,3,") and ",1,0,-0,0,255,0,0,0,[" in listed[3],
+          "3-D elements, the text's rotation 0: %s" % listed)
+
+
 def drawing(tmp):
     """The PostScript role's window test, style changes, clockwise arcs and closed splines, on a
     link area from (0, 100) to (100, 0) drawn on 1000 x 1000."""
@@ -371,6 +397,7 @@ with tempfile.TemporaryDirectory() as tmp:
     ogr_files(tmp)
     authored(tmp)
     conversions(tmp)
+    three_d(tmp)
     drawing(tmp)
     debug_listing(tmp)
 finish()
