@@ -288,6 +288,21 @@ def dialogs(tmp):
     chain = [l.split(" | ")[1] for l in lines if l.startswith("source: ")]
     check(chain == ["lines.dxf, Layer: 3:CONTOURS", "lines.dxf, Layer: 2:ROADS"],
           "layers in selection order: %s" % chain)
+    # A drawing without a layer table: no rows, and OK hands the source over with its new
+    # coordinate-space labels.
+    bare = os.path.join(tmp, "nolayers.dxf")
+    write(bare, DXF_HEAD + "0\nPOINT\n10\n1\n20\n2\n30\n3\n" + DXF_TAIL)
+    lines = dialog("dxfpoints", "file=" + bare, "--", "set", "projection_text", "NUTM33", "set",
+                   "datum_text", "WGS84", "press", "ok")
+    check("rows: " in lines and [l for l in lines if l.startswith("source: ")] == [
+        "source: file=%s;projection=NUTM33;datum=WGS84;cstype=Eastings/Northings | " % bare],
+        "no layer table: %s" % lines)
+    # A projection text "raw" counts as RAW.
+    lines = dialog("xyzpoints", "file=" + twelve, "band=2", "--", "set", "projection_text", "raw",
+                   "press", "ok")
+    check([l for l in lines if l.startswith("source: ")] == [
+        "source: file=%s;band=2;projection=raw;datum=RAW;cstype=RAW | twelve.txt, Band: 2" %
+        twelve], "raw in lower case: %s" % lines)
     lines = dialog("dxfpoints", "file=" + dxf, "--", "press", "cancel")
     check("notify: null" in lines and "state: none" in lines, "cancel: %s" % lines)
     two = os.path.join(tmp, "two.kss")
