@@ -276,6 +276,16 @@ def dialogs(tmp):
     check(any("The CoordinateSpace details are not consistent:\\nDatum: RAW\\n"
               "Projection: NUTM33\\nCoordinate system type: Eastings/Northings" in l
               for l in lines) and "notify: null" in lines, "an inconsistent space: %s" % lines)
+    # A title line passes the format test but fails the column scan of the dialog.
+    titled = os.path.join(tmp, "titled.txt")
+    write(titled, "Easting Northing H\n1 2 3\n")
+    rc, out = probe("check", "xyzpoints", "file=" + titled)
+    check("result: 0" in out, "a title line passes the format test: " + out)
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    r = subprocess.run([PROBE, "dialog", "xyzpoints", "file=" + titled, "--"],
+                       capture_output=True, text=True, timeout=120, env=env)
+    check(r.returncode == 1 and "String is not a number" in r.stdout and
+          "state: none" in r.stdout, "the column scan of a title line: %s" % r.stdout)
     dxf = os.path.join(tmp, "lines.dxf")
     lines = dialog("xyzpoints", "file=" + twelve, "--", "file", dxf, "close")
     check(any("File '%s' is not in ascii xyz format." % dxf in l for l in lines) and
@@ -327,7 +337,11 @@ def dlg_record(fields):
     return "".join(r)[:80]
 
 
-def dlg_file(path, banner="USGS-NMD DLG DATA - CHARACTER FORMAT - 09-29-82 VERSION", zone=13):
+NODES = [(501000, 4001000, [20, 200, 22, 1250]), (502000, 4002000, [21, 1250])]
+
+
+def dlg_file(path, banner="USGS-NMD DLG DATA - CHARACTER FORMAT - 09-29-82 VERSION", zone=13,
+             nodes=NODES):
     """An optional-format DLG-3 file: two nodes, one area and a closed contour line, with their
     attribute pairs."""
     records = []
@@ -353,8 +367,7 @@ def dlg_file(path, banner="USGS-NMD DLG DATA - CHARACTER FORMAT - 09-29-82 VERSI
             (48, "%.1f" % y, 12))
     add((0, "HYPSOGRAPHY", 0), (20, 20, 4), (24, 2, 6), (30, 2, 6), (40, 1, 6), (46, 1, 6),
         (56, 1, 6), (62, 1, 6))
-    for n, (x, y, attrs) in enumerate([(501000, 4001000, [20, 200, 22, 1250]),
-                                       (502000, 4002000, [21, 1250])]):
+    for n, (x, y, attrs) in enumerate(nodes):
         add((0, "N", 0), (1, n + 1, 5), (6, "%.2f" % x, 12), (18, "%.2f" % y, 12), (36, 0, 6),
             (48, len(attrs) // 2, 6))
         ints(attrs)
@@ -383,6 +396,11 @@ def dlg_and_vector(tmp):
     expected = [(501000, 4001000, 1250), (502000, 4002000, 11250),
                 (503000, 4003000, -100.5), (504000, 4003000, -100.5), (504000, 4004000, -100.5)]
     check(points == [tuple(map(float, p)) for p in expected], "DLG heights: %s" % points)
+    # Elevation codes: 23 negates, a later code of the list wins over an earlier one.
+    dlg_file(os.path.join(tmp, "codes.dlg"), nodes=[(501000, 4001000, [23, 1250]),
+                                                     (502000, 4002000, [22, 50, 51, 70])])
+    _, points = read("file=" + os.path.join(tmp, "codes.dlg"))
+    check([p[2] for p in points[:2]] == [-1250, 70], "codes 23 and 51: %s" % points)
     dlg_file(os.path.join(tmp, "zone5.dlg"), zone=5)
     fields, _ = read("file=" + os.path.join(tmp, "zone5.dlg"))
     check(fields.get("cspace") == "NAD27|NUTM5|2", "zone 5: %s" % fields.get("cspace"))
