@@ -333,7 +333,7 @@ def drawing(tmp):
                 "1.000 0.000 0.000 SC\n-100 500 M\n1100 500 L\nE\n"
                 # Start 0, sweep 90 degrees clockwise: from 270 to 360; white is divided by 256.
                 "0.996 0.996 0.996 SC\nGS \n500 500 T\n0 0 100 270.000 360.000 A\nE\nGR\n"
-                # A closed spline of three poles: one moveto, three curve pieces.
+                # A closed spline of three poles: one moveto, three curve segments.
                 "0.996 0.996 0.996 SC\n500 100 M\n766 100 833 233 700 500 C\n"
                 "566 766 433 766 300 500 C\n166 233 233 100 500 100 C\nE\n")
     check(rc == 0 and body == expected, "drawing: %d %r %r" % (rc, body, err))
