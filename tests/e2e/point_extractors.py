@@ -89,6 +89,11 @@ def text_columns(tmp):
     fields, _ = read("file=" + path, "cstype=Latitude/Longitude", "datum=WGS84",
                      "projection=GEODETIC")
     check(fields["cspace"] == "WGS84|GEODETIC|3", "space from labels: " + fields["cspace"])
+    # Words that strtod would take as infinities or NaN are not numbers.
+    odd = os.path.join(tmp, "odd.txt")
+    write(odd, "1 2 3\ninf 2 3\n1 nan 3\n1 2 infinity\n4 5 6\n")
+    _, points = read("file=" + odd, "band=1")
+    check(points == [(1.0, 2.0, 3.0), (4.0, 5.0, 6.0)], "inf and nan lines: %s" % points)
     for band in ("0", "x"):
         _, none = read("file=" + path, "band=" + band)
         check(none == [], "band %s reads nothing" % band)
@@ -404,6 +409,10 @@ def dlg_and_vector(tmp):
     dlg_file(os.path.join(tmp, "zone5.dlg"), zone=5)
     fields, _ = read("file=" + os.path.join(tmp, "zone5.dlg"))
     check(fields.get("cspace") == "NAD27|NUTM5|2", "zone 5: %s" % fields.get("cspace"))
+    # A zone the UTM names do not have leaves the raw space.
+    dlg_file(os.path.join(tmp, "zone99.dlg"), zone=99)
+    fields, _ = read("file=" + os.path.join(tmp, "zone99.dlg"))
+    check(fields.get("cspace") == "RAW|RAW|1", "zone 99: %s" % fields.get("cspace"))
     dlg_file(os.path.join(tmp, "banner.dlg"), banner="SOME OTHER DATA")
     rc, out = probe("check", "dlgpoints", "file=" + os.path.join(tmp, "banner.dlg"))
     check("result: 175" in out and "is not in .dlg format" in out, "no DLG banner: " + out)
