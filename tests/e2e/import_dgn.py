@@ -337,6 +337,12 @@ def drawing(tmp):
                 "0.996 0.996 0.996 SC\n500 100 M\n766 100 833 233 700 500 C\n"
                 "566 766 433 766 300 500 C\n166 233 233 100 500 100 C\nE\n")
     check(rc == 0 and body == expected, "drawing: %d %r %r" % (rc, body, err))
+    # An area so small that the canvas positions exceed every integer: they are clamped.
+    rc, ps, err = run("ksmps_dgn", "postscript", "WGS84", "NUTM33", "EN", "meters", "0", "0",
+                      "1e-300", "1e-300", "0", "1000", "1000", "96", "96", path)
+    check(rc == 0 and "runtime error" not in err and
+          "\n1000000000000000 1000000000000000 T\n" in ps,
+          "a tiny area: %d %r" % (rc, err))
 
 
 def debug_listing(tmp):
