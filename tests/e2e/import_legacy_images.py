@@ -92,18 +92,20 @@ def segy():
     check(status == 0 and "Blocking factor \t: 260" in out and "# of cols\t: 5" in out,
           "imp_segy2 -t: %d %s" % (status, out))
 
-    for what, content, code in (("truncated", data[:3000], 3), ("random", random_bytes(), 3),
-                                ("huge", data[:3220] + b"\x7f\xff" + data[3222:3600], 0)):
+    # Samples claimed beyond the file's end, or no trace at all, leave no whole trace: nothing
+    # to import, a failure that leaves nothing.
+    for what, content, code, message in (
+            ("truncated", data[:3000], 3, "Could not read 3200 bytes of header"),
+            ("random", random_bytes(), 3, "Error"),
+            ("huge", data[:3220] + b"\x7f\xff" + data[3222:3600] + data[3600:], 1,
+             "Could not read input line 0(%d %d)" % (len(data) - 3600, 240 + 4 * 0x7FFF)),
+            ("headers_only", data[:3600], 1, "Could not read input line 0(0 260)")):
         name = write("segy_" + what, content)
-        status, out, err = run("imp_segy2", [name, "bad_%s.kss" % what], work)
-        if code:
-            check(status == code and no_outputs(work, "bad_" + what),
-                  "imp_segy2 on a %s file: %d %s" % (what, status, err))
-        else:
-            # Samples claimed beyond the file's end: no whole trace, an empty dataset.
-            text = header_text(os.path.join(work, "bad_%s.kss" % what))
-            check(status == 0 and header_value(text, "NrOfLines") == "0",
-                  "imp_segy2 on a header claiming more than fits: %d %s" % (status, err))
+        for program in ("imp_segy", "imp_segy2"):
+            stem = "bad_%s_%s" % (program, what)
+            status, out, err = run(program, [name, stem + ".kss"], work)
+            check(status == code and message in err and no_outputs(work, stem),
+                  "%s on a %s file: %d, not %d: %s" % (program, what, status, code, err))
 
 
 # ----------------------------------------------------------------------------- AVHRR
