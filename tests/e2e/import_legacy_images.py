@@ -429,6 +429,27 @@ def bpxt():
           and np.array_equal(got.reshape(3, 2, 5), bands[::-1].transpose(1, 0, 2)),
           "imp_bpxt -b 2,1: %d %s" % (status, err))
 
+    # FLOAT cells are VAX F reals, with 1e30 as the null value; a band file without a label is
+    # read from its first byte, of the default type BYTE, sized by the header file.
+    reals = np.round(rng.uniform(-1000, 1000, (2, 3, 130)), 3).astype(np.float32)
+    for tag, cells, kind, labelled, dtype in (("float", reals, "FLOAT", True, "<f4"),
+                                              ("plain", rng.integers(0, 256, (2, 4, 7)),
+                                               "BYTE", False, "u1")):
+        header_f, files_f = fixtures.xt_files(cells, names=("A_%s.IMG" % tag, "B_%s.IMG" % tag),
+                                              labelled=labelled, data_type=kind)
+        write("xtdir/%s.hdr" % tag, header_f)
+        for name, body in files_f.items():
+            write("xtdir/" + name, body)
+        status, out, err = run("imp_bpxt", ["xtdir/%s.hdr" % tag, "xt_%s.kss" % tag], work)
+        text = header_text(os.path.join(work, "xt_%s.kss" % tag))
+        got = np.fromfile(os.path.join(work, "xt_" + tag), dtype)
+        count, lines, width = cells.shape
+        check(status == 0 and got.size == cells.size
+              and np.array_equal(got.reshape(lines, count, width), cells.transpose(1, 0, 2))
+              and (kind != "FLOAT" or
+                   float(header_value(text, "NullCellValue")) == float(np.float32(1e30))),
+              "imp_bpxt %s: %d %s %s\n%s" % (tag, status, out, err, text))
+
     write("xtdir/outside.hdr", header.replace(b"RED.IMG", b"../red.img"))
     write("xtdir/short.hdr", header.replace(b"GREEN.IMG", b"SHORT.IMG"))
     write("xtdir/short.img", files["green.img"][:-100])
