@@ -392,6 +392,24 @@ def ct2t():
     check(status == 0 and got.size == 10 * 3 * 64
           and np.array_equal(got.reshape(10, 3, 64), expected[10:20]),
           "imp_ct2t -b 1 -l 11-20: %d %s" % (status, err))
+    # The line width is the first record's: 1,024 bytes on a tape, 20,004 (the most a read
+    # takes) a record of a disk copy.
+    wide = np.random.default_rng(11).integers(0, 256, (2, 20004), dtype=np.uint8)
+    write("wide.ct2t", wide.tobytes())
+    env_1024 = tape_installation(os.path.join(work, "ct2t_1024"),
+                                 {"Ct1024": [bytes(range(256)) * 4] * 2 + [None]})
+    for source, stem, cells, extra in (("Ct1024", "ct1024", 256, env_1024),
+                                       ("wide.ct2t", "ctwide", 5001, None)):
+        status, out, err = run("imp_ct2t", [source, stem + ".kss"], work, env=extra)
+        text = header_text(os.path.join(work, stem + ".kss"))
+        check(status == 0 and header_value(text, "NrOfCellsPerLine") == str(cells)
+              and header_value(text, "NrOfLines") == "2"
+              and os.path.getsize(os.path.join(work, stem)) == 2 * 3 * cells,
+              "imp_ct2t %s: %d %s %s\n%s" % (source, status, out, err, text))
+    cells = wide.reshape(2, 5001, 4).astype(int)
+    expected = np.clip(255 - cells[:, :, :3] - cells[:, :, 3:], 0, 255).transpose(0, 2, 1)
+    check(np.array_equal(np.fromfile(os.path.join(work, "ctwide"), np.uint8).reshape(2, 3, 5001),
+                         expected), "imp_ct2t 5,001 cells differ from numpy's")
     for source, stem in (("EmptyCt2t", "cte"), ("empty_disk", "ctd")):
         write("empty_disk", b"")
         status, out, err = run("imp_ct2t", [source, stem + ".kss"], work, env=env)
