@@ -479,6 +479,21 @@ def bpxt():
               "imp_bpxt on a %s header: %d %s %s" % (what, status, out, err))
 
 
+def write_failures():
+    """A data file that cannot take the lines (/dev/full) ends the import with its failure code,
+    its message and no output left."""
+    for program, source, code, message in (
+            ("imp_segy", "ibm.segy", 11, "Could not write output line"),
+            ("imp_segy2", "ibm.segy", 11, "Could not write output line"),
+            ("imp_avhrrgac", "scene.gac", 1, "Error Writing output dataset scanline # 0"),
+            ("imp_noaa", "two.noaa", 11, "Could not write output line")):
+        stem = "full_" + program
+        os.symlink("/dev/full", os.path.join(work, stem))
+        status, out, err = run(program, [source, stem + ".kss"], work)
+        check(status == code and message in err and no_outputs(work, stem),
+              "%s onto a full device: %d, not %d: %s %s" % (program, status, code, out, err))
+
+
 segy()
 gac()
 lac()
@@ -488,4 +503,5 @@ disimp()
 s600()
 ct2t()
 bpxt()
+write_failures()
 finish()
