@@ -73,6 +73,10 @@ def text_columns(tmp):
     # A window whose x corners are given backwards holds nothing.
     _, c = read("--window", 102.5, 200, 100, 250, "file=" + path, "band=3")
     check(c == [], "x corners are taken as given")
+    # A second read without reopening continues at the end of the text: no points.
+    rc, out = probe("read", "--again", "file=" + path, "band=3")
+    check(rc == 0 and "points: %d\n" % len(expected) in out and out.endswith("again: 0\n"),
+          "a second read: " + out[-40:])
     # Column 4 exists on the six-column line only.
     _, four = read("file=" + path, "band=4")
     check(four == [(102.0, 202.0, 77.0)], "band 4: %s" % four)
@@ -406,6 +410,9 @@ def dlg_and_vector(tmp):
                                                      (502000, 4002000, [22, 50, 51, 70])])
     _, points = read("file=" + os.path.join(tmp, "codes.dlg"))
     check([p[2] for p in points[:2]] == [-1250, 70], "codes 23 and 51: %s" % points)
+    # Every read starts again at the file's header.
+    rc, out = probe("read", "--again", "file=" + dlg)
+    check(rc == 0 and out.endswith("again: 5\n"), "a second DLG read: " + out[-40:])
     dlg_file(os.path.join(tmp, "zone5.dlg"), zone=5)
     fields, _ = read("file=" + os.path.join(tmp, "zone5.dlg"))
     check(fields.get("cspace") == "NAD27|NUTM5|2", "zone 5: %s" % fields.get("cspace"))
