@@ -43,33 +43,36 @@ LINE = [0o355, 0o355, 0o022, 0o044]
 NULL_VOLUME = [0o300, 0o300, 0o077, 0o022]
 
 
-def volume_directory(reel=1):
-    def pointer(kind, records, first, longest):
-        return record(POINTER, 360, fields=[
-            (20, "BIL"), (36, kind + " FILE"), (64, kind), (100, "%8d" % records),
-            (108, "%8d" % first), (116, "%8d" % longest), (140, " 1 1"),
-            (144, "%8d%8d" % (1, records))])
+def pointer(kind, records, first, longest, layout="BIL", band=""):
+    return record(POINTER, 360, fields=[
+        (20, layout), (35, band), (36, kind + " FILE"), (64, kind), (100, "%8d" % records),
+        (108, "%8d" % first), (116, "%8d" % longest), (140, " 1 1"),
+        (144, "%8d%8d" % (1, records))])
 
+
+def volume_directory(reel=1, pointers=None, texts=None):
+    pointers = pointers or [pointer("LEAD", 3, DESCRIPTOR_LENGTH, 4000),
+                            pointer("IMGY", 1 + LINES * BANDS, DESCRIPTOR_LENGTH,
+                                    DESCRIPTOR_LENGTH),
+                            pointer("TRAI", 1, DESCRIPTOR_LENGTH, DESCRIPTOR_LENGTH)]
+    texts = texts or [record(TEXT, 360, fields=[(16, "PRODUCT: LANDSAT TM BIL")])]
     return [record(VOLUME, 360, fields=[
                 (16, "CCB-CCT-0002"), (76, "LANDSAT-5 TM"), (96, " 1%2d" % reel),
                 (112, "19980815"), (128, "USA"), (140, "EOSAT"), (148, "NLAPS"),
-                (160, "%4d%4d" % (3, 5))]),
-            pointer("LEAD", 3, DESCRIPTOR_LENGTH, 4000),
-            pointer("IMGY", 1 + LINES * BANDS, DESCRIPTOR_LENGTH, DESCRIPTOR_LENGTH),
-            pointer("TRAI", 1, DESCRIPTOR_LENGTH, DESCRIPTOR_LENGTH),
-            record(TEXT, 360, fields=[(16, "PRODUCT: LANDSAT TM BIL")])]
+                (160, "%4d%4d" % (len(pointers), 1 + len(pointers) + len(texts)))])] + \
+        pointers + texts
 
 
-def leader():
-    centre_pixel, centre_line = 40.5, 60.5
+def leader(bands=BANDS, lines=LINES, cells=CELLS, bits=8, projection="WGS84 33", band=""):
+    centre_pixel, centre_line = cells / 2 + 0.5, lines / 2 + 0.5
     easting = CORNER[0] + (centre_pixel - 0.5) * PIXEL
     northing = CORNER[1] - (centre_line - 0.5) * PIXEL
-    return [record(DESCRIPTOR, DESCRIPTOR_LENGTH, fields=[(48, "LANDSAT TM")]),
+    return [record(DESCRIPTOR, DESCRIPTOR_LENGTH, fields=[(48, "LANDSAT TM"), (63, band)]),
             record(SCENE, 4000, 2, [
                 (116, "    19980715103000"), (244, "%16.1f%16.1f" % (centre_line, centre_pixel)),
-                (1412, "%16d%16d%16d" % (BANDS, CELLS, LINES)), (1492, "%16d" % 8)]),
+                (1412, "%16d%16d%16d" % (bands, cells, lines)), (1492, "%16d" % bits)]),
             record(MAP, 4000, 3, [
-                (44, "%16.3f%16.3f" % (PIXEL, PIXEL)), (92, "WGS84 33".ljust(16)),
+                (44, "%16.3f%16.3f" % (PIXEL, PIXEL)), (92, projection.ljust(16)),
                 (140, "%16.3f%16.3f" % (northing, easting))])]
 
 
@@ -98,9 +101,10 @@ def trailer():
     return [record(DESCRIPTOR, DESCRIPTOR_LENGTH, fields=[(48, "TRAILER")])]
 
 
-def disk_copy(directory, cube, reel=1):
+def disk_copy(directory, cube, reel=1, projection="WGS84 33", texts=None):
     os.makedirs(directory)
-    for name, records in [("vol01.dat", volume_directory(reel)), ("lea01.dat", leader()),
+    for name, records in [("vol01.dat", volume_directory(reel, texts=texts)),
+                          ("lea01.dat", leader(projection=projection)),
                           ("img01.dat", image(cube)), ("tra01.dat", trailer())]:
         with open(os.path.join(directory, name), "wb") as f:
             f.write(b"".join(records))
@@ -112,6 +116,28 @@ def tape(cube, cut=None):
         lines = lines[:1 + cut * BANDS]
     return (volume_directory() + [None] + leader() + [None] + lines + [None] + trailer() +
             [None, record(NULL_VOLUME, 360), None, None])
+
+
+def bsq_tape(cube):
+    """A 16-bit band-sequential tape: per band a leader, an image and a trailer file."""
+    bands, lines, cells = cube.shape
+    length = PREFIX + 2 * cells
+    pointers = []
+    for b in range(1, bands + 1):
+        pointers += [pointer("LEAD", 3, DESCRIPTOR_LENGTH, 4000, "BSQ", str(b)),
+                     pointer("IMGY", 1 + lines, DESCRIPTOR_LENGTH, DESCRIPTOR_LENGTH, "BSQ",
+                             str(b)),
+                     pointer("TRAI", 1, DESCRIPTOR_LENGTH, DESCRIPTOR_LENGTH, "BSQ", str(b))]
+    records = volume_directory(pointers=pointers) + [None]
+    for b in range(bands):
+        records += leader(bands, lines, cells, 16, band=str(b + 1)) + [None]
+        records.append(record(DESCRIPTOR, DESCRIPTOR_LENGTH, fields=[(276, "%4d" % (PREFIX - 12))]))
+        for l in range(lines):
+            r = bytearray(record(LINE, length, 2 + l))
+            r[PREFIX:] = cube[b, l].astype(">u2").tobytes()
+            records.append(bytes(r))
+        records += [None, record(DESCRIPTOR, DESCRIPTOR_LENGTH, fields=[(63, str(b + 1))]), None]
+    return records + [record(NULL_VOLUME, 360), None, None]
 
 
 def corner(text):
@@ -187,6 +213,41 @@ def main():
         else:
             check(status == 1 and no_outputs(cut, "short"),
                   "cut tape refused: status %d: %s" % (status, err))
+
+    # A 16-bit band-sequential tape: values big-endian on tape, in the machine's order in the
+    # output; bands 2 and 3 only, and bands 1 and 2 (the third then ends the copy).
+    wide = np.random.default_rng(22).integers(0, 65536, (3, 20, 30), dtype=np.uint16)
+    bsq = os.path.join(work, "bsq")
+    os.makedirs(bsq)
+    env = tape_installation(bsq, {"/dev/nst0": bsq_tape(wide)})
+    status, out, err = run("imp_ccttape", ["/dev/nst0", "all.kss"], bsq, env=env)
+    check(status == 0 and header_value(header_text(os.path.join(bsq, "all.kss")), "CellType") ==
+          "Unsigned16BitInteger" and np.array_equal(
+              dataset(os.path.join(bsq, "all"), np.uint16, 20, 30, 3), wide),
+          "band-sequential tape: status %d: %s %s" % (status, out, err))
+    for bands, name in [("2,3", "b23"), ("1,2", "b12")]:
+        wanted = [int(b) - 1 for b in bands.split(",")]
+        status, out, err = run("imp_ccttape", ["-b", bands, "-l", "3-12", "-c", "5-24",
+                                               "/dev/nst0", name + ".kss"], bsq, env=env)
+        check(status == 0 and np.array_equal(
+            dataset(os.path.join(bsq, name), np.uint16, 10, 20, 2), wide[wanted, 2:12, 4:24]),
+            "band-sequential -b %s: status %d: %s %s" % (bands, status, out, err))
+    check("Current band 3 is beyond requested maximum 2" in err, "no end of bands: %s" % err)
+
+    # Datum and projection of the map projection record's text: AMG gives AGD66.
+    amg = os.path.join(work, "amg")
+    disk_copy(amg, cube, projection="AMG   55")
+    status, out, err = run("imp_ccttape", [amg, "amg_out.kss"], work)
+    text = header_text(os.path.join(work, "amg_out.kss"))
+    check(status == 0 and header_value(text, "Datum") == "AGD66" and
+          header_value(text, "Projection") == "NUTM55", "AMG: %s %s" % (text, err))
+
+    # A quadrant product: its number goes into the output's name.
+    quad = os.path.join(work, "quad")
+    disk_copy(quad, cube, texts=[record(TEXT, 360, fields=[(117, "QUAD      3")])])
+    status, out, err = run("imp_ccttape", ["-c", "1-80", quad, "scene.kss"], work)
+    check(status == 0 and os.path.exists(os.path.join(work, "scene3.kss")) and
+          no_outputs(work, "scene"), "quadrant 3: status %d: %s %s" % (status, out, err))
 
     # A set whose volume descriptor says reel 2.
     second = os.path.join(work, "reel2")
