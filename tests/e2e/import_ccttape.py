@@ -5,11 +5,12 @@ reads the same image file."""
 import os
 import shutil
 import struct
+import subprocess
 
 import numpy as np
 from osgeo import gdal
 
-from import_support import check, converse, dataset, finish, header_text, header_value, \
+from import_support import BIN, check, clean_stderr, dataset, finish, header_text, header_value, \
     no_outputs, run, tape_installation, tool, workdir
 
 gdal.UseExceptions()
@@ -43,21 +44,21 @@ LINE = [0o355, 0o355, 0o022, 0o044]
 NULL_VOLUME = [0o300, 0o300, 0o077, 0o022]
 
 
-def pointer(kind, records, first, longest, layout="BIL", band=""):
+def pointer(kind, records, first, longest, layout="BIL", band="", on_volume=1):
     return record(POINTER, 360, fields=[
         (20, layout), (35, band), (36, kind + " FILE"), (64, kind), (100, "%8d" % records),
         (108, "%8d" % first), (116, "%8d" % longest), (140, " 1 1"),
-        (144, "%8d%8d" % (1, records))])
+        (144, "%8d%8d" % (on_volume, records))])
 
 
-def volume_directory(reel=1, pointers=None, texts=None):
+def volume_directory(reel=1, pointers=None, texts=None, reels=1):
     pointers = pointers or [pointer("LEAD", 3, DESCRIPTOR_LENGTH, 4000),
                             pointer("IMGY", 1 + LINES * BANDS, DESCRIPTOR_LENGTH,
                                     DESCRIPTOR_LENGTH),
                             pointer("TRAI", 1, DESCRIPTOR_LENGTH, DESCRIPTOR_LENGTH)]
     texts = texts or [record(TEXT, 360, fields=[(16, "PRODUCT: LANDSAT TM BIL")])]
     return [record(VOLUME, 360, fields=[
-                (16, "CCB-CCT-0002"), (76, "LANDSAT-5 TM"), (96, " 1%2d" % reel),
+                (16, "CCB-CCT-0002"), (76, "LANDSAT-5 TM"), (96, "%2d%2d" % (reels, reel)),
                 (112, "19980815"), (128, "USA"), (140, "EOSAT"), (148, "NLAPS"),
                 (160, "%4d%4d" % (len(pointers), 1 + len(pointers) + len(texts)))])] + \
         pointers + texts
@@ -248,6 +249,49 @@ def main():
     status, out, err = run("imp_ccttape", ["-c", "1-80", quad, "scene.kss"], work)
     check(status == 0 and os.path.exists(os.path.join(work, "scene3.kss")) and
           no_outputs(work, "scene"), "quadrant 3: status %d: %s %s" % (status, out, err))
+
+    # Two reels: the second holds lines 61 to 120 behind its own volume directory and image file
+    # descriptor; the image is replaced before the question for it is answered.
+    def reel(number):
+        first = 1 + 60 * BANDS * (number - 1)
+        directory = volume_directory(number, [
+            pointer("LEAD", 3, DESCRIPTOR_LENGTH, 4000),
+            pointer("IMGY", 1 + LINES * BANDS, DESCRIPTOR_LENGTH, DESCRIPTOR_LENGTH,
+                    on_volume=first),
+            pointer("TRAI", 1, DESCRIPTOR_LENGTH, DESCRIPTOR_LENGTH)], reels=2)
+        lines = image(cube)
+        lines = [lines[0]] + lines[first:first + 60 * BANDS]
+        if number == 1:
+            return directory + [None] + leader() + [None] + lines + [None, None]
+        return directory + [None] + lines + [None] + trailer() + [None, None]
+
+    reels = os.path.join(work, "reels")
+    os.makedirs(reels)
+    env = tape_installation(reels, {"/dev/nst0": reel(1)})
+    p = subprocess.Popen([os.path.join(BIN, "imp_ccttape"), "/dev/nst0", "two.kss"], cwd=reels,
+                         env=dict(os.environ, **env), stdin=subprocess.PIPE,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    seen = b""
+    question = b"Please make the mag-tape unit on-line with the new volume."
+    while question not in seen:
+        chunk = os.read(p.stdout.fileno(), 65536)
+        if not chunk:
+            break
+        seen += chunk
+    check(b"Reel 1 is currently online.  Please put reel 2 online instead." in seen,
+          "two reels: no question: %s" % seen)
+    tape_image = os.path.join(reels, "nst0.ktape")
+    with open(tape_image + ".new", "wb") as f:
+        f.write(b"KTAPE01\n")
+        for r in reel(2):
+            f.write(struct.pack("<I", len(r or b"")) + (r or b""))
+    os.replace(tape_image + ".new", tape_image)
+    out, err = p.communicate(b"Y\n", timeout=120)
+    err = err.decode(errors="replace")
+    check(clean_stderr(err) and p.returncode == 0 and np.array_equal(
+        dataset(os.path.join(reels, "two"), np.uint8, LINES, CELLS, BANDS), cube),
+        "two reels: status %d: %s %s" % (p.returncode, (seen + out).decode(errors="replace"),
+                                        err))
 
     # A set whose volume descriptor says reel 2.
     second = os.path.join(work, "reel2")

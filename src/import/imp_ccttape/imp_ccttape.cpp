@@ -1032,6 +1032,25 @@ struct Run {
         }
         if (total <= 0)
             return cct::kEnd;
+        const unsigned char *c = records[0].data() + 4;
+        auto is = [&](int a, int b, int d, int e) {
+            return c[0] == a && c[1] == b && c[2] == d && c[3] == e;
+        };
+        const bool descriptor = is(0077, 0300, 0022, 0022);
+        if (descriptor && h.reels > 1) {
+            // A new reel's image file descriptor: the line's records move up by one and one
+            // more record completes the line.
+            std::vector<unsigned char> spare(records.back().size(), 0);
+            int got = 0;
+            if (ksm_generic_read(in, spare.data(), tape ? int(spare.size()) : length, &got) != 0)
+                err(f("%s\n", KSS_error_text()));
+            if (tape)
+                total += got - std::clamp(cct::length_field(records[0].data(), h.amira), 0, total);
+            for (int b = 0; b + 1 < bands; ++b)
+                records[size_t(b)].swap(records[size_t(b) + 1]);
+            records.back().swap(spare);
+            c = records[0].data() + 4;
+        }
         if (tape)
             length = std::clamp(cct::length_field(records[0].data(), h.amira), 0,
                                 int(records[0].size()));
@@ -1043,12 +1062,10 @@ struct Run {
         }
         for (int b = 0; b < bands; ++b)
             views[size_t(b)] = cct::Record{records[size_t(b)].data(), length};
-        const unsigned char *c = records[0].data() + 4;
         if (info->debug >= 3)
             out(f(" - CCT line type (%03o %03o %03o %03o)", c[0], c[1], c[2], c[3]));
-        auto is = [&](int a, int b, int d, int e) {
-            return c[0] == a && c[1] == b && c[2] == d && c[3] == e;
-        };
+        if (descriptor)
+            return cct::kImageLine;
         if (is(0062, 0012, 0022, 0024) || is(0062, 0013, 0022, 0024) ||
             is(0062, 0013, 0037, 0024) || is(0355, 0355, 0022, 0044) ||
             is(0355, 0355, 0222, 0011) || is(0355, 0355, 0222, 0022) || is(0355, 0355, 0333, 0022))
@@ -1059,22 +1076,6 @@ struct Run {
         }
         if (is(0355, 0355, 0027, 0027)) {
             h.meridian = true;
-            return cct::kImageLine;
-        }
-        if (is(0077, 0300, 0022, 0022)) {
-            if (h.reels > 1) {
-                // A new reel's descriptor: the line's records move up by one.
-                std::vector<unsigned char> spare(records.back().size(), 0);
-                int got = 0;
-                if (ksm_generic_read(in, spare.data(), tape ? int(spare.size()) : length, &got) !=
-                    0)
-                    err(f("%s\n", KSS_error_text()));
-                for (int b = 0; b + 1 < bands; ++b)
-                    records[size_t(b)].swap(records[size_t(b) + 1]);
-                records.back().swap(spare);
-                for (int b = 0; b < bands; ++b)
-                    views[size_t(b)] = cct::Record{records[size_t(b)].data(), length};
-            }
             return cct::kImageLine;
         }
         if (is(0133, 0300, 0022, 0022) || is(0300, 0077, 0327, 0027))
