@@ -640,6 +640,8 @@ struct Run {
             x = h.scene_spacing_x / 110000, y = h.scene_spacing_y / 110000;
         info->cell_size_x = x;
         info->cell_size_y = y;
+        info->registration_cell_x = h.centre_pixel;
+        info->registration_cell_y = h.centre_line;
         info->registration_eastings = h.irs_p6 ? h.scene_easting : h.easting;
         info->registration_northings = h.irs_p6 ? h.scene_northing : h.northing;
         if (h.irs_p6) {
@@ -876,8 +878,8 @@ struct Run {
         if (h.bsq)
             t += f("# of bands counted   : %d\n", h.bsq_bands);
         t += f("bytes/value   : %d\n", info->input_bytes_per_cell);
-        t += f("Registration Cell X   : %16.6lf\n", h.centre_pixel - 0.5);
-        t += f("Registration Cell Y   : %16.6lf\n", h.centre_line - 0.5);
+        t += f("Registration Cell X   : %16.6lf\n", info->registration_cell_x);
+        t += f("Registration Cell Y   : %16.6lf\n", info->registration_cell_y);
         t += f("Registration Easting  : %16.6lf\n", info->registration_eastings);
         t += f("Registration Northing : %16.6lf\n", info->registration_northings);
         if (info->verbose) {
