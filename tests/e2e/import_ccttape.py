@@ -5,13 +5,12 @@ reads the same image file."""
 import os
 import shutil
 import struct
-import subprocess
 
 import numpy as np
 from osgeo import gdal
 
-from import_support import BIN, check, clean_stderr, dataset, finish, header_text, header_value, \
-    no_outputs, run, tape_installation, tool, workdir
+from import_support import check, converse, dataset, finish, header_text, header_value, \
+    no_outputs, run, tape_installation, tool, workdir, write_tape_image
 
 gdal.UseExceptions()
 
@@ -268,30 +267,15 @@ def main():
     reels = os.path.join(work, "reels")
     os.makedirs(reels)
     env = tape_installation(reels, {"/dev/nst0": reel(1)})
-    p = subprocess.Popen([os.path.join(BIN, "imp_ccttape"), "/dev/nst0", "two.kss"], cwd=reels,
-                         env=dict(os.environ, **env), stdin=subprocess.PIPE,
-                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    seen = b""
-    question = b"Please make the mag-tape unit on-line with the new volume."
-    while question not in seen:
-        chunk = os.read(p.stdout.fileno(), 65536)
-        if not chunk:
-            break
-        seen += chunk
-    check(b"Reel 1 is currently online.  Please put reel 2 online instead." in seen,
-          "two reels: no question: %s" % seen)
     tape_image = os.path.join(reels, "nst0.ktape")
-    with open(tape_image + ".new", "wb") as f:
-        f.write(b"KTAPE01\n")
-        for r in reel(2):
-            f.write(struct.pack("<I", len(r or b"")) + (r or b""))
-    os.replace(tape_image + ".new", tape_image)
-    out, err = p.communicate(b"Y\n", timeout=120)
-    err = err.decode(errors="replace")
-    check(clean_stderr(err) and p.returncode == 0 and np.array_equal(
-        dataset(os.path.join(reels, "two"), np.uint8, LINES, CELLS, BANDS), cube),
-        "two reels: status %d: %s %s" % (p.returncode, (seen + out).decode(errors="replace"),
-                                        err))
+    status, out, err = converse(
+        "imp_ccttape", ["/dev/nst0", "two.kss"], reels,
+        [("Please make the mag-tape unit on-line with the new volume.", "Y\n",
+          lambda: write_tape_image(tape_image, reel(2)))], env=env)
+    check("Reel 1 is currently online.  Please put reel 2 online instead." in out and
+          status == 0 and np.array_equal(
+              dataset(os.path.join(reels, "two"), np.uint8, LINES, CELLS, BANDS), cube),
+          "two reels: status %d: %s %s" % (status, out, err))
 
     # A set whose volume descriptor says reel 2.
     second = os.path.join(work, "reel2")

@@ -2,14 +2,12 @@
 60 x 40 cells in UTM zone 33 north, blocked four lines a record. GDAL's FAST driver reads the same
 header and band files (its origin is the upper-left pixel's corner)."""
 import os
-import struct
-import subprocess
 
 import numpy as np
 from osgeo import gdal
 
-from import_support import BIN, check, clean_stderr, dataset, finish, header_text, header_value, \
-    no_outputs, run, tape_installation, workdir
+from import_support import check, converse, dataset, finish, header_text, header_value, \
+    no_outputs, run, tape_installation, workdir, write_tape_image
 
 gdal.UseExceptions()
 
@@ -130,28 +128,13 @@ def main():
     os.makedirs(reels)
     env = tape_installation(reels, {"/dev/nst0": volume([1, 2], "1234")})
     image = os.path.join(reels, "nst0.ktape")
-    p = subprocess.Popen([os.path.join(BIN, "imp_landsatfast"), "/dev/nst0", "two.kss"],
-                         cwd=reels, env=dict(os.environ, **env), stdin=subprocess.PIPE,
-                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    seen = b""
-    question = b"Please make the I/O device on-line with the new volume."
-    while question not in seen:
-        chunk = os.read(p.stdout.fileno(), 65536)
-        if not chunk:
-            break
-        seen += chunk
-    check(question in seen, "two volumes: no question: %s" % seen)
-    with open(image + ".new", "wb") as f:
-        f.write(b"KTAPE01\n")
-        for r in volume([3, 4], "34"):
-            f.write(struct.pack("<I", len(r or b"")) + (r or b""))
-    os.replace(image + ".new", image)
-    out, err = p.communicate(b"Y\n", timeout=120)
-    err = err.decode(errors="replace")
-    check(clean_stderr(err) and p.returncode == 0 and np.array_equal(
-        dataset(os.path.join(reels, "two"), np.uint8, LINES, CELLS, 4), cube),
-        "two volumes: status %d: %s %s" % (p.returncode, (seen + out).decode(errors="replace"),
-                                          err))
+    status, out, err = converse(
+        "imp_landsatfast", ["/dev/nst0", "two.kss"], reels,
+        [("Please make the I/O device on-line with the new volume.", "Y\n",
+          lambda: write_tape_image(image, volume([3, 4], "34")))], env=env)
+    check("Please make the I/O device on-line with the new volume." in out and status == 0 and
+          np.array_equal(dataset(os.path.join(reels, "two"), np.uint8, LINES, CELLS, 4), cube),
+          "two volumes: status %d: %s %s" % (status, out, err))
 
     # Refused without an output: a header of no revision, a band file cut short, a month 13.
     def no_revision(directory):

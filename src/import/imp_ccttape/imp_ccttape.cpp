@@ -528,15 +528,7 @@ struct Run {
             err(f("Could not get mode of import file.\n%s", KSS_error_text()));
             return false;
         }
-        std::string path = info->input_name;
-        if (mode == KSM_FILEMODE_REGULAR) {
-            const size_t slash = path.rfind('/');
-            directory = slash == std::string::npos ? "." : path.substr(0, slash);
-            tape = false;
-        } else if (mode == KSM_FILEMODE_DIRECTORY) {
-            directory = path;
-            tape = false;
-        }
+        tape = !disk_folder(info->input_name, mode, &directory);
         if (!tape) {
             if (info->config_file) {
                 if (eg_cctconfiginfo_noalloc(&config, info->config_file) != 0)
@@ -1188,7 +1180,7 @@ struct Run {
                 continue;
             int slot = 0;
             for (int b = 1; b <= bands && slot < info->output_bands; ++b) {
-                if (!requested(b))
+                if (!band_requested(info, b))
                     continue;
                 copy_band(views[size_t(b - 1)], start, copy, info->band_pointers[slot]);
                 if (ep_raster_1band_1line(&info->raster, info->band_pointers[slot], slot,
@@ -1203,15 +1195,6 @@ struct Run {
             out("\n");
         close();
         return true;
-    }
-
-    bool requested(int band) const {
-        if (!info->band_list)
-            return true;
-        for (int32_t k = 0; k < info->band_count; ++k)
-            if (info->band_list[k] == band)
-                return true;
-        return false;
     }
 
     // Skips count line records at the start or end of a band.
