@@ -55,7 +55,7 @@ bool contains(const std::string &text, const char *part) {
     return text.find(part) != std::string::npos;
 }
 
-enum Part { kVolumePart, kLeaderPart, kImage1, kImage2, kImage3, kImage4, kTrailerPart };
+enum FilePart { kVolumePart, kLeaderPart, kImage1, kImage2, kImage3, kImage4, kTrailerPart };
 const char *const kPartNames[] = {"Volume Directory File", "Leader File",  "Image File 1",
                                   "Image File 2",          "Image File 3", "Image File 4",
                                   "Trailer File"};
