@@ -81,7 +81,7 @@ void answer(vwindow *, const char *, g_answer_func callback, void *data) {
     callback(drop_answer, data);
 }
 
-void issue(const char *command) {
+void run_command(const char *command) {
     if (vdialog *w = alg_window_dialog())
         vcommandIssueNamed(w, vnameInternGlobal(command));
     veventFlushProcessing();
@@ -117,19 +117,19 @@ void run(uint8_t kind, uint8_t arg) {
         }
         break;
     case 2:
-        issue(kAddCommands[arg % 10]);
+        run_command(kAddCommands[arg % 10]);
         break;
     case 3:
-        issue("alg_toolbar_cut");
+        run_command("alg_toolbar_cut");
         break;
     case 4:
-        issue("alg_toolbar_duplicate");
+        run_command("alg_toolbar_duplicate");
         break;
     case 5:
-        issue("alg_toolbar_move_up");
+        run_command("alg_toolbar_move_up");
         break;
     case 6:
-        issue("alg_toolbar_move_down");
+        run_command("alg_toolbar_move_down");
         break;
     case 7: // a row dragged onto another, the question answered by the command byte
         if (rows) {
@@ -140,26 +140,26 @@ void run(uint8_t kind, uint8_t arg) {
         }
         break;
     case 8:
-        issue("alg_toolbar_copy");
+        run_command("alg_toolbar_copy");
         break;
     case 9:
-        issue("alg_toolbar_paste");
+        run_command("alg_toolbar_paste");
         break;
     case 10:
-        issue(kTypeCommands[arg % 10]);
+        run_command(kTypeCommands[arg % 10]);
         break;
     case 11:
-        issue("alg_toolbar_new_surface");
+        run_command("alg_toolbar_new_surface");
         break;
     case 12:
-        issue("alg_toolbar_on_off");
+        run_command("alg_toolbar_on_off");
         break;
     case 13:
         if (rows)
             algtree_toggle_expanded(view, arg % rows);
         break;
     default:
-        issue("alg_toolbar_refresh");
+        run_command("alg_toolbar_refresh");
         break;
     }
 }
