@@ -84,6 +84,22 @@ def hc_rtl(work):
     check(np.array_equal(by_libtiff, np.array([rows[y][0] for y, _ in packed])),
           "hc_rtl: libtiff decodes the PackBits rows differently")
 
+    # -c changes nothing: every method is always considered; -v counts only the pixel lines.
+    outputs = {run("hc_rtl", ["-d", "300"] + c, stream(pic))[1] for c in ([], ["-c", "1"],
+                                                                          ["-c", "3", "-c", "4"])}
+    check(outputs == {out}, "hc_rtl: -c changes the output")
+    code, _, err = run("hc_rtl", ["-v"], stream(pic))
+    check(code == 0 and "hc_rtl: A total of 720000 bytes (703K) of input was processed.\n" in err,
+          "hc_rtl -v: %r" % err)
+    # Taller than wide: the frame is H x H and the page max(H, W) + 2 by W + 2 inches.
+    code, out, err = run("hc_rtl", ["-d", "100"], stream(varied(100, 300, 6)))
+    body = out[out.index(b"PUSP0PG;SP1PS"):]
+    check(code == 0 and body.startswith(b"PUSP0PG;SP1PS5080,3048NP256AC0,0QL100TR0MC0PE"),
+          "hc_rtl, taller than wide: page %r" % body[:60])
+    frame = pe_decode(body[body.index(b"PE") + 2:])
+    check([m[1:] for m in frame[1:6]] == [(0, 0), (3048, 0), (3048, 3048), (0, 3048), (0, 0)],
+          "hc_rtl, taller than wide: frame %s" % frame)
+
     # No border: no frame, font or label; the raster's pen-up move opens the first PE.
     code, out, err = run("hc_rtl", ["-h", "-c", "1"], stream(pic[:20, :64]))
     check(code == 0, "hc_rtl -h: status %d" % code)
@@ -131,6 +147,22 @@ def three_planes(work):
     check(raster == first * 3, "hc_rtl_old without -c: %r" % raster[:40])
     code, out, err = run("hc_rtl_old", [], stream(white[:1]))
     check(code == 0 and len(rtl_raster(out, 8, 3)[0]) == 1, "hc_rtl_old: one line, one row")
+
+    # -S 1 and -S 2 keep one direction; without -S the first line runs left to right and the
+    # direction alternates. An -R before or after -g wins for red; an -R of exactly 1 counts as
+    # not given.
+    pic = np.random.default_rng(8).integers(0, 256, (12, 64, 3), dtype=np.uint8)
+    runs = {s: rtl_raster(run("hc_rtl_old", ["-S", s] if s else [], stream(pic))[1], 8, 3)[0]
+            for s in ("", "1", "2")}
+    check(np.array_equal(runs[""][0], runs["1"][0]) and
+          not np.array_equal(runs[""][0], runs["2"][0]) and
+          not np.array_equal(np.array(runs[""]), np.array(runs["1"])),
+          "hc_rtl_old: pass directions")
+    gammas = [run("hc_rtl_old", g, stream(pic))[1] for g in (
+        ["-R", "2", "-g", "0.5"], ["-g", "0.5", "-R", "2"], ["-R", "1", "-g", "0.5"], ["-g", "0.5"],
+        [])]
+    check(gammas[0] == gammas[1] and gammas[2] == gammas[3] and
+          len({gammas[0], gammas[3], gammas[4]}) == 3, "hc_rtl_old: the gamma switches' order")
 
     # Error diffusion keeps each channel's mean: the share of light dots follows the value.
     rng = np.random.default_rng(2)

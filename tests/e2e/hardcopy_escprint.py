@@ -59,6 +59,16 @@ def filters(work):
         code, out, err = run(program, [], raw_stream(1, 10000, b"\0" * 40000))
         check(esc_job(out, 1)[0][0] == 21, "%s: 10000 lines are 277 tenths, 21 in a byte" % program)
 
+        # More than half the widest line: the whole next line becomes the current one, so the
+        # right half of the second printed line is the second line's.
+        pic = flat(4000, 3, (255, 255, 255))
+        pic[1, 2000:] = 0
+        code, out, err = run(program, [], stream(pic))
+        fields, lines, raw, rest = esc_job(out, 500)
+        check(code == 0 and len(lines) == 2 and not np.array(lines[0]).any() and
+              not lines[1][:, :250].any() and (lines[1][3, 250:] == 0xff).all() and
+              not lines[1][:3, 250:].any(), "%s, 4000 dots: the second line's right half" % program)
+
         # The error diffusion keeps each ink's share: a ramp of greys and a flat colour.
         pic = np.zeros((120, 240, 3), dtype=np.uint8)
         pic[..., 0] = np.linspace(0, 255, 240).astype(np.uint8)

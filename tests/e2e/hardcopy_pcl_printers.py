@@ -97,6 +97,8 @@ def pcl_colour():
           "hc_pcldither on white, DeskJet: no bit")
     check("hc_pcldither: A total of 256 bytes (0K) of input was processed.\n" in err,
           "hc_pcldither -v -v: %r" % err)
+    code, out, err = run("hc_pcldither", ["-v"], white)
+    check(code == 0 and "A total of" not in err, "hc_pcldither -v: %r" % err)
     # Ink on grey: PaintJet planes are the DeskJet planes inverted.
     pic = flat(64, 16, (100, 150, 200))
     paint = pcl_rows(pcl_events(run("hc_pcldither", ["-d", "300"], stream(pic))[1]), 8)
@@ -134,6 +136,9 @@ def pcl_colour():
         pic = varied(40, 8)
         runs = {s: run(program, ["-S", s] if s else [], stream(pic))[1] for s in ("", "1", "2")}
         check(len({runs[""], runs["1"], runs["2"]}) == 3, "%s: pass directions" % program)
+        first = {k: pcl_rows(pcl_events(v), 5)[0] for k, v in runs.items()}
+        check(np.array_equal(first[""], first["1"]) and not np.array_equal(first[""], first["2"]),
+              "%s: the first line runs left to right" % program)
     code, out, err = run("hc_pclthresh2", [], raw_stream(1441, 1))
     check(code == 2 and out == b"" and "hc_pclthresh2: Bad width or height info.\n" in err,
           "hc_pclthresh2, 1441 dots: status %d" % code)

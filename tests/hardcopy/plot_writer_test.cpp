@@ -235,6 +235,48 @@ TEST(RtlEncoders, Units) {
         << "8, 8 and 4 bytes";
 }
 
+// Announcing another method costs 2 bytes in the comparison, except method 3; a tie keeps the
+// earlier candidate.
+TEST(RtlEncoders, MethodCosts) {
+    const std::vector<uint8_t> sevens(8, 7), zeros(8, 0);
+    std::vector<uint8_t> last_differs = sevens;
+    last_differs[7] = 0;
+    const bool all[4] = {false, true, true, true}, no_delta[4] = {false, true, true, false};
+    const struct {
+        const char *what;
+        const std::vector<uint8_t> &seed;
+        const bool *enabled;
+        int current, method;
+        size_t count;
+    } cases[] = {
+        // Run-length 07 07 and PackBits F9 07: the current one wins, method 1 on a tie.
+        {"run-length current", zeros, no_delta, 1, 1, 2},
+        {"PackBits current", zeros, no_delta, 2, 2, 2},
+        {"neither current", zeros, no_delta, 0, 1, 2},
+        // A delta row of one byte (command byte and the byte) needs no announcement.
+        {"delta row against method 0", last_differs, all, 0, 3, 2},
+        {"delta row ties with run-length", last_differs, all, 1, 1, 2},
+        {"a row equal to its seed", sevens, all, 2, 3, 0},
+    };
+    uint8_t out[64], scratch[64];
+    for (const auto &c : cases) {
+        const auto choice = kestrum::rtl::choose_method(sevens.data(), c.seed.data(), 8, c.enabled,
+                                                        c.current, out, scratch);
+        EXPECT_EQ(choice.method, c.method) << c.what;
+        EXPECT_EQ(choice.count, c.count) << c.what;
+    }
+    // Method 0 pays for its announcement too: a row that no method shortens stays uncompressed
+    // only while method 0 is current or the others cost more.
+    const std::vector<uint8_t> mixed{1, 2, 3, 4, 5, 6}, other(6, 0);
+    EXPECT_EQ(kestrum::rtl::choose_method(mixed.data(), other.data(), 6, no_delta, 0, out, scratch)
+                  .method,
+              0);
+    EXPECT_EQ(kestrum::rtl::choose_method(mixed.data(), other.data(), 6, no_delta, 2, out, scratch)
+                  .method,
+              2)
+        << "PackBits' 7 bytes against 6 + 2";
+}
+
 // A 24-bit raster of the job variant over the recording; its decoded rows.
 rtl_test::Raster job_rows(Recording &rec, int width, const std::vector<std::vector<uint8_t>> &rows,
                           const uint8_t methods[4], std::string *plot = nullptr) {
@@ -756,6 +798,19 @@ TEST(PlotDrawing, InstructionTable) {
          [] { plain::hpb_rectangle(1, 1, 2, 3); },
          "PE;RA2032,3048PU",
          {{false, 1016, 1016}}},
+        // A polygon beyond the buffer with every point on one level: segments between the
+        // outermost x values, those that two sub-polygons share dropped.
+        {"flat polygon",
+         2,
+         [] {
+             const float x[] = {0, 3, 1, 2, 3, 5, 4}, y[] = {1, 1, 1, 1, 1, 1, 1};
+             const int counts[] = {4, 3};
+             plain::hpb_set_polygon_limit(3);
+             plain::hpb_polygon(x, y, counts, 2);
+             plain::hpb_set_polygon_limit(-1);
+         },
+         "PE;PUPAPM0PE;PUPM2FP",
+         {{false, 5080, 1016}, {true, 0, 1016}}},
         {"line attributes", 1, [] { plain::hpb_line_attributes(2, 3, 4); }, "LA1,2LA2,3LT4", {}},
         {"solid line", 1, [] { plain::hpb_line_attributes(0, 7, 9); }, "LT", {}},
         {"line attributes out of range", 1, [] { plain::hpb_line_attributes(5, 0, -1); }, "", {}},
