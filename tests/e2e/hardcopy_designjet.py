@@ -181,6 +181,16 @@ def three_planes(work):
     ramp = bits[:, 1].mean(axis=0)
     check(ramp[:16].mean() < 0.1 and ramp[-16:].mean() > 0.9, "hc_rtl_old: the ramp")
 
+    # Wider than 16384 dots: the whole working row goes on to the next line, so the right end of
+    # the second row is the second line's.
+    wide = np.full((3, 17000, 3), 255, dtype=np.uint8)
+    wide[1, 16400:] = 0
+    code, out, err = run("hc_rtl_old", ["-c", "5"], stream(wide))
+    rows, _ = rtl_raster(out, 2125, 3)
+    check(code == 0 and len(rows) == 3 and (rows[0] == 255).all() and (rows[2] == 255).all() and
+          (rows[1][:, :2050] == 255).all() and (rows[1][:, 2050:] == 0).all(),
+          "hc_rtl_old, 17000 dots: the right end of the second row")
+
     for width in (0, 32768):
         code, out, err = run("hc_rtl_old", [], raw_stream(width, 2))
         check(code == 2 and out == b"" and "hc_rtl_old: Bad width or height info.\n" in err,
