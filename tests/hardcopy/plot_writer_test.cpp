@@ -343,6 +343,60 @@ TEST(RtlRaster, MethodChoice) {
     EXPECT_EQ(r.methods[1], 3) << "a repeated row";
 }
 
+// Raster set-ups the writer refuses write nothing and give their status; without a rotation of
+// 0 or more the raster operations do nothing; unknown units are taken as inches.
+TEST(RtlRaster, SetUpRefusals) {
+    Recording rec;
+    const uint8_t methods[4] = {1, 1, 1, 1};
+    const struct {
+        int rows, pixels, bits;
+        const uint8_t *methods;
+        int status;
+        const char *message;
+    } cases[] = {
+        {0, 8, 24, methods, 99, "bad no. of rows or pixels/row specified!\n"},
+        {4, -1, 24, methods, 99, "bad no. of rows or pixels/row specified!\n"},
+        {4, 8, 16, methods, 98, "Input must be either 1, 3, 8, or 24 bits/pixel.\n"},
+        {4, 8, 3, nullptr, 97, "no compression modes designated.\n"},
+    };
+    plain::hpb_open_stream(rec.io, rec.fd(), 0, 0);
+    for (const auto &c : cases) {
+        const std::string s = written_by(rec, [&] {
+            EXPECT_EQ(plain::hpb_raster_begin(0, 0, 0, 0, 300, c.rows, c.pixels, c.bits, 1, 1.0,
+                                              c.methods, 0),
+                      c.status)
+                << c.message;
+        });
+        EXPECT_EQ(s, "") << c.message;
+        EXPECT_EQ(rec.messages(), c.message);
+        rewind(rec.io.err);
+        ASSERT_EQ(ftruncate(fileno(rec.io.err), 0), 0);
+    }
+
+    plain::hpb_new_plot(2, 2, 0, 0, 0, 0, 0, 0, -1, -90, 0);
+    EXPECT_EQ(written_by(rec,
+                         [&] {
+                             EXPECT_EQ(plain::hpb_raster_begin(0, 0, 0, 0, 300, 2, 8, 3, 1, 1.0,
+                                                               methods, 0),
+                                       0);
+                             plain::hpb_raster_row_planes();
+                             const uint8_t row[3] = {0xff, 0, 0xff};
+                             EXPECT_EQ(plain::rasrow(row), 0);
+                             plain::hpb_raster_end();
+                         }),
+              "")
+        << "a negative rotation allows no raster";
+    EXPECT_EQ(rec.messages(), "");
+
+    // Three plotter units a user unit: a printed size of 24 units is taken as 24 inches.
+    plain::hpb_open_stream(rec.io, rec.fd(), 0, -3);
+    ASSERT_EQ(plain::hpb_raster_begin(0, 0, 24, 24, 1, 12, 12, 3, 1, 1.0, methods, 0), 0);
+    EXPECT_EQ(plain::hpb_raster_output_width(), 24);
+    EXPECT_EQ(rec.messages(), "Error: unknown plotter units. Units defaulted to inches\n");
+    plain::hpb_raster_end();
+    plain::hpb_end_page();
+}
+
 TEST(RtlRaster, RowEntryScalesAndDithers) {
     Recording rec;
     const uint8_t methods[4] = {1, 1, 1, 1};
