@@ -107,7 +107,8 @@ def main():
                            blocked)
     check(code == 0 and err == "ERROR:  Unable to open the file-rrtemp5\n"
           "Insufficient memory for polygon splitter!\n", "blocked split: %d %r" % (code, err))
-    check(b"Unable" not in out and b"Insufficient" not in out, "blocked split: messages in the plot")
+    check(b"Unable" not in out and b"Insufficient" not in out,
+          "blocked split: messages in the plot")
     check(leftovers(run_dir) == [], "blocked split: files left %s" % leftovers(run_dir))
     finish()
 
