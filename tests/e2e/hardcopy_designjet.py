@@ -5,7 +5,7 @@ import subprocess
 
 import numpy as np
 
-from hardcopy_support import BIN, check, finish, raw_stream, run, workdir
+from hardcopy_support import BIN, WRITE_FAILED, check, finish, raw_stream, run, workdir
 from plotter_languages import (ESC, packbits_by_libtiff, pe_decode, rtl_raster,
                                run_length_size)
 
@@ -221,7 +221,7 @@ def failures():
             r = subprocess.run([os.path.join(BIN, program)],
                                input=raw_stream(64, 40, b"\x7f" * 64 * 40 * 4), stdout=full,
                                stderr=subprocess.PIPE, timeout=60)
-        check(r.returncode == 1 and b"Tried to write" in r.stderr,
+        check(r.returncode == 1 and WRITE_FAILED.search(r.stderr),
               "%s to a full device: status %d %r" % (program, r.returncode, r.stderr[-200:]))
 
 

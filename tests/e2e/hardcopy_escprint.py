@@ -5,7 +5,7 @@ import subprocess
 
 import numpy as np
 
-from hardcopy_support import BIN, check, finish, raw_stream, run, workdir
+from hardcopy_support import BIN, WRITE_FAILED, check, finish, raw_stream, run, workdir
 from plotter_languages import ESC_TRAILER, esc_job, packbits_by_libtiff
 
 
@@ -116,7 +116,7 @@ def failures():
         with open("/dev/full", "wb") as full:
             r = subprocess.run([os.path.join(BIN, program)], input=stream(flat(64, 40, (1, 2, 3))),
                                stdout=full, stderr=subprocess.PIPE, timeout=60)
-        check(r.returncode == 1 and b"Tried to write" in r.stderr,
+        check(r.returncode == 1 and WRITE_FAILED.search(r.stderr),
               "%s to a full device: status %d" % (program, r.returncode))
 
 

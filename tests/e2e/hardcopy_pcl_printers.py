@@ -6,7 +6,7 @@ import subprocess
 
 import numpy as np
 
-from hardcopy_support import BIN, check, finish, raw_stream, run, workdir
+from hardcopy_support import BIN, WRITE_FAILED, check, finish, raw_stream, run, workdir
 from plotter_languages import (ESC, four_line_job, packbits_by_libtiff, pcl_events, pcl_rows,
                                plotter_records)
 
@@ -310,7 +310,7 @@ def failures():
             r = subprocess.run([os.path.join(BIN, program)] + args,
                                input=stream(varied(64, 40)), stdout=full, stderr=subprocess.PIPE,
                                timeout=60)
-        check(r.returncode == 1 and b"Tried to write" in r.stderr,
+        check(r.returncode == 1 and WRITE_FAILED.search(r.stderr),
               "%s to a full device: status %d %r" % (program, r.returncode, r.stderr[-200:]))
     code, out, err = run("hc_print5", [], raw_stream(4, 3501))
     check(code == 2 and out == b"" and "hc_print5: Bad width (4) or height (3501) info.\n" in err,

@@ -2,6 +2,7 @@
 test program hcstream makes from pictures, judged by the tools of each format."""
 import atexit
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -13,6 +14,8 @@ from checks import check, finish  # noqa: F401
 
 BIN = os.environ.get("KESTRUM_BIN") or os.path.join(os.environ["KESTRUM"], "bin", "linux")
 TEST_BIN = os.environ["KESTRUM_TEST_BIN"]
+# A filter's messages after a write that failed (returned -1): what it asked and the system's text.
+WRITE_FAILED = re.compile(rb": Tried to write [0-9]+ bytes, return=-1\nWrite error: .+\n")
 
 
 def workdir():
