@@ -281,17 +281,20 @@ CKSMError CKSMAlgorithm::Create(CKSMAlgorithm **out, CKSMString &name) {
 CKSMError CKSMAlgorithm::CreateAlgorithmFromDatasetFile(const CKSMString &name) {
     Destroy();
     char *ext = KSM_get_ext(name.GetCStr());
+    const bool algorithm = has_ext(ext, ".ALG");
+    const bool vector = has_ext(ext, ".KSV");
+    // A vector dataset builds nothing and is no error, although no raster format serves it.
+    if (vector) {
+        safe_free(ext);
+        return CKSMError(0);
+    }
     if (ext == nullptr || !IsFileFormatSupported(name)) {
         safe_free(ext);
         return CKSMError(kss_error::raster_filetype_unknown());
     }
-    const bool algorithm = has_ext(ext, ".ALG");
-    const bool vector = has_ext(ext, ".KSV");
     safe_free(ext);
     if (algorithm)
         return Load(name);
-    if (vector)
-        return CKSMError(0); // nothing is built for a vector dataset
     int result = KSM_create_default_algorithm(&m_record, name.GetCStr());
     if (result != 0) {
         CKSMError error(result);
