@@ -129,12 +129,22 @@ CKSMError CKSMAlgorithm::ReadLineRGB(unsigned char *line) {
         release_reading();
         return error;
     }
-    const uint32_t *in = m_line;
-    for (unsigned int i = 0; i < m_viewWidth; ++i) {
+    // Blue, green and red: the low three bytes of each word, packed.
+    const uint32_t *__restrict in = m_line;
+    unsigned char *__restrict out = line;
+    const unsigned int width = m_viewWidth;
+    unsigned int i = 0;
+    for (; i + 4 <= width; i += 4, out += 12) {
+        const uint32_t a = in[i] & 0xFFFFFFu, b = in[i + 1] & 0xFFFFFFu;
+        const uint32_t c = in[i + 2] & 0xFFFFFFu, d = in[i + 3] & 0xFFFFFFu;
+        const uint32_t packed[3] = {a | (b << 24), (b >> 8) | (c << 16), (c >> 16) | (d << 8)};
+        std::memcpy(out, packed, 12); // little-endian words
+    }
+    for (; i < width; ++i, out += 3) {
         const uint32_t word = in[i];
-        line[3 * i] = static_cast<unsigned char>(word);
-        line[3 * i + 1] = static_cast<unsigned char>(word >> 8);
-        line[3 * i + 2] = static_cast<unsigned char>(word >> 16);
+        out[0] = static_cast<unsigned char>(word);
+        out[1] = static_cast<unsigned char>(word >> 8);
+        out[2] = static_cast<unsigned char>(word >> 16);
     }
     ++m_linesRead;
     return CKSMError(0);
