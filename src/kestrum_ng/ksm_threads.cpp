@@ -80,6 +80,8 @@ void CKSMThread::wait_for_end() {
 bool CKSMThread::Stop() {
     if (!m_run.exchange(false))
         return false;
+    if (m_thread.id != 0 && ksm_gettid().id == m_thread.id)
+        return true; // the worker itself: it ends when its loop sees the flag
     if (IsSuspended())
         Resume();
     wait_for_end();
