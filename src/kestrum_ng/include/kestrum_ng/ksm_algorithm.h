@@ -30,19 +30,19 @@ struct VDataset;
 
 class CKSMAlgorithm : public IKSMFile {
   public:
-    enum E_ViewMode {
+    enum E_ViewMode : int {
         Planimetric2D = ViewMode_Planimetric2D,
         Planimetric3D = ViewMode_Planimetric3D,
         Perspective3D = ViewMode_Perspective3D,
         Flythrough = ViewMode_Flythrough,
         EpipolarModel = ViewMode_EpipolarModel,
     };
-    enum E_ProcessVectorFlag {
+    enum E_ProcessVectorFlag : int {
         None = ProcessVectors_None,
         MergeWithRaster = ProcessVectors_MergeWithRaster,
         AfterRasterOkay = ProcessVectors_AfterRasterOkay,
     };
-    enum E_MosaicType { Overlay = MosaicType_Overlay, Feather = MosaicType_Feather };
+    enum E_MosaicType : int { Overlay = MosaicType_Overlay, Feather = MosaicType_Feather };
 
     CKSMAlgorithm();
     CKSMAlgorithm(const CKSMAlgorithm &source);

@@ -43,7 +43,7 @@ class CKSMFormula {
 
 class CKSMLayer {
   public:
-    enum Type {
+    enum Type : int {
         Unknown = Stream_Unknown,
         Red = Stream_Red,
         Green = Stream_Green,
@@ -60,7 +60,7 @@ class CKSMLayer {
         GeneratedVector = Stream_GeneratedVector,
         DatasetBand = Stream_DatasetBand,
     };
-    enum LinkType { Monocolour = 0, TrueColour = 1 };
+    enum LinkType : int { Monocolour = 0, TrueColour = 1 };
 
     CKSMLayer();
     explicit CKSMLayer(Stream *record);

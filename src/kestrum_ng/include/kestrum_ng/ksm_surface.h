@@ -18,7 +18,7 @@ class CKSMAlgorithm;
 
 class CKSMSurface {
   public:
-    enum E_ColorMode {
+    enum E_ColorMode : int {
         Unknown = ColorMode_Unknown,
         RGB = ColorMode_RGB,
         HSI = ColorMode_HSI,

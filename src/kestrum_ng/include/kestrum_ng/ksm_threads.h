@@ -18,7 +18,7 @@
 
 class CKSMThread {
   public:
-    enum ThreadPriority {
+    enum ThreadPriority : int {
         PriorityLowest = 0,
         PriorityBelowNormal = 1,
         PriorityNormal = 2,

@@ -12,7 +12,7 @@ class CKSMLayer;
 
 class CKSMTransform {
   public:
-    enum Type {
+    enum Type : int {
         Unknown = Transform_Unknown,
         Linear = Transform_Linear,
         Exponential = Transform_Exponential,
