@@ -416,8 +416,8 @@ bool CKSMAlgorithm::CreateFromVirtualDatasetHeader(CKSMDatasetHeader &header) {
     if (m_record == nullptr || !header.IsVirtual())
         return false;
     DatasetHeader *record = header.m_header;
-    if (record->algorithm == m_record)
-        return m_surfaces.Create(this, true).Success();
+    if (record->algorithm == m_record) // the header borrows this very record: views rebuilt
+        return m_surfaces.Create(this, false).Success();
     Algorithm *taken = nullptr;
     if (header.m_ownAlgorithm) {
         taken = record->algorithm; // ownership passes to this object

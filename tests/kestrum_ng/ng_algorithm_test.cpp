@@ -195,6 +195,14 @@ TEST_F(AlgorithmFixture, HeadersBorrowOrTakeTheRecordAsTheirOperationSays) {
     }
     EXPECT_EQ(taker.GetNumberLayers(), 3u); // intact after the header went
     {
+        // A header that borrows this very record changes nothing but the views.
+        CKSMDatasetHeader borrowed;
+        ASSERT_TRUE(a.SetupDshFromAlg(borrowed).Success());
+        EXPECT_TRUE(a.CreateFromVirtualDatasetHeader(borrowed));
+        EXPECT_EQ(a.GetNumberLayers(), 3u);
+        EXPECT_EQ(a.GetNumberSurfaces(), 1u);
+    }
+    {
         // A header that borrows another object's record gives a copy.
         CKSMDatasetHeader borrowed;
         ASSERT_TRUE(a.SetupDshFromAlg(borrowed).Success());
