@@ -283,6 +283,45 @@ bool CKSMAlgorithm::KsmRethinkAlgorithm(int width, int height, double dpiX, doub
     return m_record != nullptr && ksm_rethink_alg(m_record, width, height, dpiX, dpiY) == 1;
 }
 
+namespace {
+
+// A band identifier that owns a whole list of records.
+class BandList : public CKSMBandId {
+  public:
+    BandList(BandId *list, int count) : CKSMBandId(list, true, false), m_count(count) {}
+    ~BandList() override { Release(); }
+    void Free(BandId *record) override { CKSMBandId::FreeBandIDs(record, m_count); }
+
+  private:
+    int m_count;
+};
+
+} // namespace
+
+void CKSMAlgorithm::KsmGetAlgorithmBandInfo(unsigned int *count, CKSMBandId **bands) const {
+    int32_t n = 0;
+    char **names = nullptr;
+    if (m_record == nullptr ||
+        KSM_get_algorithm_band_info(m_record, &n, bands != nullptr ? &names : nullptr) != 0)
+        n = 0;
+    if (count != nullptr)
+        *count = static_cast<unsigned int>(n > 0 ? n : 0);
+    if (bands == nullptr)
+        return;
+    *bands = nullptr;
+    BandId *list = nullptr;
+    if (n > 0 && CKSMBandId::CreateBandIDs(&list, n) && list != nullptr) {
+        for (int i = 0; i < n; ++i) {
+            list[i].Value = names[i]; // the list takes the copies
+            names[i] = nullptr;
+        }
+        *bands = new BandList(list, n);
+    }
+    for (int i = 0; names != nullptr && i < n; ++i)
+        safe_free(names[i]);
+    safe_free(names);
+}
+
 bool CKSMAlgorithm::GetWorldSize(double &width, double &height) const {
     if (m_record == nullptr)
         return false;

@@ -68,6 +68,15 @@ TEST(CKSMAlgorithmProperties, SettingsAndGeometry) {
     EXPECT_EQ(a.FirstSurfaceDisplayMode(), 0);
     EXPECT_EQ(a.GetFirstActiveLayer(CKSMLayer::Red), nullptr);
 
+    unsigned count = 0;
+    CKSMBandId *bands = nullptr;
+    a.KsmGetAlgorithmBandInfo(&count, nullptr);
+    EXPECT_GT(count, 0u);
+    a.KsmGetAlgorithmBandInfo(&count, &bands);
+    ASSERT_NE(bands, nullptr);
+    EXPECT_NE(bands->GetPtr()[count - 1].Value, nullptr);
+    delete bands; // frees the whole list
+
     CKSMAlgorithm none;
     none.Load(CKSMString("/nowhere/none.alg"));
     EXPECT_EQ(none.GetCoordSpace().GetDatum().GetStdString(), "RAW");

@@ -223,6 +223,9 @@ class CKSMAlgorithm : public IKSMFile {
     CKSMError AdjustBrCoordToCorrespondBrCell();
     CKSMError AdjustForAspect(double width, double height);
     bool KsmRethinkAlgorithm(int width, int height, double dpiX, double dpiY);
+    // The number of output bands and, with `bands`, a new band identifier that owns the list of
+    // them (one record a band, named after it; GetPtr()[i]); the caller deletes it.
+    void KsmGetAlgorithmBandInfo(unsigned int *count, CKSMBandId **bands) const;
     bool GetWorldSize(double &width, double &height) const;
     bool GetWorldSizeEx(double &width, double &height) const;
     bool GetMeterFactor(double &factor) const;
