@@ -2,6 +2,7 @@
 
 #include "kestrum/platform/error.h"
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -246,7 +247,11 @@ void CKSMTimer::Work(void *) {
             OnTimer(m_data.load());
             m_due.store(GetTimeStampMS() + m_interval);
         } else {
-            Sleep(static_cast<unsigned>(m_sleep > 0 ? m_sleep : 0));
+            // A call due sooner than the loop's sleep is not made late by it.
+            int64_t pause = m_sleep > 0 ? m_sleep : 0;
+            if (m_enabled.load())
+                pause = std::min<int64_t>(pause, std::max<int64_t>(m_due.load() - now + 1, 0));
+            Sleep(static_cast<unsigned>(pause));
         }
         m_looped.store(true);
     }
