@@ -99,6 +99,7 @@
 //   exit                     the orderly exit
 //   alg-...                  the algorithm window's steps (probe_alg.h)
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
+#include "alg_properties.h"
 #include "alg_window.h"
 #include "callbacks.h"
 #include "canvas.h"
@@ -346,6 +347,8 @@ vdialog *shell_dialog(const std::string &name) {
         return main_window;
     if (name == "overlays_dialog")
         return alg_window_dialog();
+    if (name == "surface_properties_dialog")
+        return alg_properties_dialog();
     if (name == "scatter_image")
         return p_current_si ? p_current_si->p_dialog : nullptr;
     if (name == "scatter_setup")
