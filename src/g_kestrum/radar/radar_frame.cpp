@@ -25,9 +25,13 @@
 #include "ksmguig/vcomm.h"
 #include "ksmguig/vdialog_ext.h"
 
+#include "kestrum/platform/installed_program.h"
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -112,11 +116,53 @@ std::string as_argument(const char *name) {
     return s;
 }
 
+// The members of an exclusive group issue the group's command when one of them is chosen.
+std::map<vdialogItem *, std::pair<RadarFrontEnd *, int>> &group_members() {
+    static std::map<vdialogItem *, std::pair<RadarFrontEnd *, int>> members;
+    return members;
+}
+
+void group_member_notify(vdialogItem *item, vevent *, int code) {
+    auto it = group_members().find(item);
+    auto *t = dynamic_cast<vtoggle *>(item);
+    if (code != vnotifyVALUE || it == group_members().end() || t == nullptr || !vtoggleGetValue(t))
+        return;
+    RadarFrontEnd &f = *it->second.first;
+    if (f.member->command)
+        f.member->command(f, it->second.second);
+}
+
+// The program as a bare name found in the installation's KSMBIN, never along the PATH.
+bool resolve_program(std::string &program, char *error, size_t size) {
+    char *path = nullptr;
+    char reason[512] = "";
+    if (KSM_find_menu_program(program.c_str(), &path, reason, sizeof reason) == 0 && path) {
+        program = path;
+        safe_free(path);
+        return true;
+    }
+    safe_free(path);
+    std::snprintf(error, size, "exec() failed on %s\nLast system error = %s", program.c_str(),
+                  std::strerror(ENOENT));
+    return false;
+}
+
+int run_again(vevent *ev) {
+    auto *f = static_cast<RadarFrontEnd *>(veventGetClientData(ev));
+    radar_front_end_run(*f, f->ok_dialog ? f->ok_dialog : f->dialog);
+    return 1;
+}
+
+// A Yes runs the checks again once the question's notice has closed.
 void overwrite_answer(int yes, void *data) {
     auto *f = static_cast<RadarFrontEnd *>(data);
     f->overwrite_ok = yes != 0;
-    if (yes)
-        radar_front_end_run(*f, f->ok_dialog ? f->ok_dialog : f->dialog);
+    if (!yes)
+        return;
+    vevent *ev = veventCreateClient();
+    veventSetHandler(ev, &run_again);
+    veventSetClientData(ev, f);
+    veventPost(ev);
 }
 
 } // namespace
@@ -240,8 +286,11 @@ void radar_front_end_run(RadarFrontEnd &f, vdialog *dialog) {
     set_buttons(f, true);
     char error[1024] = "";
     ksm_pid pid = 0;
-    if (g_vcomm_forkexecvp(&pid, nullptr, nullptr, m.handler, error, sizeof error, argv.data()) !=
-        0) {
+    std::string program = args[0];
+    const bool found = resolve_program(program, error, sizeof error);
+    argv[0] = program.data();
+    if (!found || g_vcomm_forkexecvp(&pid, nullptr, nullptr, m.handler, error, sizeof error,
+                                     argv.data()) != 0) {
         g_pop_warning(f.status, "g_vcomm_forkexecvp: %s\n", error);
         set_buttons(f, false);
         return;
@@ -316,8 +365,10 @@ vdialog *radar_front_end_create(RadarFrontEnd &f) {
         m.fill(f);
     vwindowSetCloseHook(f.dialog, &close_hook);
     // The command table: codes 0 to 4 of every member, then the member's own.
+    // "progress_stop" is the glue library's progress dialog's.
     for (const char *n : {"cancel", "ok", "progress_stop", "status", "help"})
-        f.names.push_back(radar_name(n));
+        f.names.push_back(std::strcmp(n, "progress_stop") == 0 ? vnameInternGlobal(n)
+                                                               : radar_name(n));
     for (const RadarCommand &c : m.commands)
         f.names.push_back(radar_name(c.item));
     static const int base_keys[] = {'c', 'd', 's', 't', 'h'};
@@ -335,6 +386,13 @@ vdialog *radar_front_end_create(RadarFrontEnd &f) {
     radar_set_leader(f.status, f.dialog);
     if (f.status != nullptr)
         g_create_dialog_command_space(f.status, f.table.data(), &radar_front_end_command);
+    for (const RadarCommand &c : m.commands)
+        if (auto *group = dynamic_cast<vcontainer *>(radar_item(f.dialog, c.item)))
+            for (int i = 0; i < vcontainerGetItemCount(group); ++i)
+                if (auto *t = dynamic_cast<vtoggle *>(vcontainerGetItemAt(group, i))) {
+                    group_members()[t] = {&f, c.code};
+                    vdialogItemSetNotify(t, &group_member_notify);
+                }
     set_buttons(f, false);
     return f.dialog;
 }
