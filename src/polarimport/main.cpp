@@ -3,6 +3,7 @@
 // band of the input's size and georeferencing.
 
 #include "polarimport.h"
+#include "radar_gui.h"
 #include "radar_lib.h"
 #include "radar_program.h"
 
@@ -50,9 +51,7 @@ int main(int argc, char **argv) {
         g_vcomm_fprintf(ksm_ReturnStdErr(), "Invalid generate type: %d\n", s.type);
         return 1;
     }
-    if (line.dialog) {
-        g_vcomm_fprintf(ksm_ReturnStdErr(), "polarimport: the dialog is not available\n");
-        return 1;
-    }
+    if (line.dialog)
+        return radar_front_end_main(argc, argv, polarimport_create_dialog);
     return polarimport_run(s, line.input, line.output) == 0 ? 0 : 1;
 }

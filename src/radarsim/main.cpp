@@ -1,6 +1,7 @@
 // radarsim: SAR image simulation from an elevation model. The command line and the refusals are
 // the front end's contract; the four simulation algorithms it names are not provided.
 
+#include "radar_gui.h"
 #include "radar_program.h"
 
 #include "kestrum/platform/console.h"
@@ -51,10 +52,8 @@ int main(int argc, char **argv) {
         g_vcomm_fprintf(ksm_ReturnStdErr(), "Invalid algorithm type: %d\n", s.type);
         return 1;
     }
-    if (line.dialog) {
-        g_vcomm_fprintf(ksm_ReturnStdErr(), "radarsim: the dialog is not available\n");
-        return 1;
-    }
+    if (line.dialog)
+        return radar_front_end_main(argc, argv, radarsim_create_dialog);
     g_vcomm_fprintf(ksm_ReturnStdErr(), "radarsim: %s is not available\n", kAlgorithms[s.type]);
     return 1;
 }

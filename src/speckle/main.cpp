@@ -1,6 +1,7 @@
 // speckle: speckle noise reduction of a radar image. The command line and the refusals are the
 // front end's contract; the eight filters it names are not provided.
 
+#include "radar_gui.h"
 #include "radar_program.h"
 
 #include "kestrum/platform/console.h"
@@ -54,10 +55,8 @@ int main(int argc, char **argv) {
         g_vcomm_fprintf(ksm_ReturnStdErr(), "Invalid filter type: %d\n", s.filter);
         return 1;
     }
-    if (line.dialog) {
-        g_vcomm_fprintf(ksm_ReturnStdErr(), "speckle: the dialog is not available\n");
-        return 1;
-    }
+    if (line.dialog)
+        return radar_front_end_main(argc, argv, speckle_create_dialog);
     g_vcomm_fprintf(ksm_ReturnStdErr(), "speckle: %s is not available\n", kFilters[s.filter - 1]);
     return 1;
 }

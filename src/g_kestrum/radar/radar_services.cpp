@@ -264,12 +264,13 @@ void radar_register_resource() {
     g_resource_flag = 1;
 }
 
+// The toolkit's placements: a front end centred on the screen, its status window beside it.
 void radar_place_dialog(vwindow *window) {
-    g_window_place(window, nullptr, 6, 6);
+    g_window_place(window, vwindowGetRoot(), vrectPLACE_CENTER, vrectPLACE_CENTER);
 }
 
 void radar_place_status(vdialog *status, vdialog *dialog) {
-    g_window_place(status, dialog, 6, 0);
+    g_window_place(status, dialog, vrectPLACE_AFTER, vrectPLACE_CENTER);
 }
 
 void radar_set_leader(vdialog *status, vdialog *dialog) {
