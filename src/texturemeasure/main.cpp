@@ -1,6 +1,7 @@
 // texturemeasure: grey-level co-occurrence texture measures of a single-band raster dataset, one
 // IEEE4 band of the input's size.
 
+#include "radar_gui.h"
 #include "radar_lib.h"
 #include "radar_program.h"
 #include "texture.h"
@@ -144,10 +145,8 @@ int main(int argc, char **argv) {
                         s.greys);
         return 1;
     }
-    if (line.dialog) {
-        g_vcomm_fprintf(ksm_ReturnStdErr(), "texturemeasure: the dialog is not available\n");
-        return 1;
-    }
+    if (line.dialog)
+        return radar_front_end_main(argc, argv, texturemeasure_create_dialog);
     return radar_disk_to_disk(process, &s, line.input, 0, line.output, CellType_IEEE4ByteReal, 1) ==
                    0
                ? 0

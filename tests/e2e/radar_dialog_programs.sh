@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The radar programs started with -x show their own front end as their main window, under Xvfb:
 # speckle "Radar - Speckle Noise Reduction", radarsim "Radar - SAR Image Simulator", polarimport
-# "Radar - Import Polarimetric Data".
+# "Radar - Import Polarimetric Data", texturemeasure "Radar - Texture Analysis".
 set -euo pipefail
 work=$(mktemp -d "${KSMTMP:-/tmp}/radarx.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -12,7 +12,7 @@ set -u
 unset QT_QPA_PLATFORM
 status=0
 for pair in "speckle:Radar - Speckle Noise Reduction" "radarsim:Radar - SAR Image Simulator" \
-            "polarimport:Radar - Import Polarimetric Data"; do
+            "polarimport:Radar - Import Polarimetric Data" "texturemeasure:Radar - Texture Analysis"; do
     program=${pair%%:*} title=${pair#*:}
     "$KESTRUM/bin/linux/$program" -x 2>"$WORK/$program.err" &
     pid=$!

@@ -140,6 +140,8 @@
 #include "ksmguig/prefs.h"
 #include "saveas_internal.h"
 
+#include <fstream>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QPalette>
@@ -1111,6 +1113,27 @@ void run_steps() {
             std::istringstream lines(t ? vtextitemGetText(t) : "");
             for (std::string l; std::getline(lines, l);)
                 printf("status: %s\n", l.c_str());
+        } else if (step == "grab") {
+            std::string name, path;
+            words >> name >> path;
+            vdialogItem *i = dialog_item(name);
+            const vrect r = i ? vdialogItemGetDialogRect(i) : vrect{0, 0, 0, 0};
+            vimage *img = r.w > 0 && r.h > 0 ? vimageCreate(r.w, r.h) : nullptr;
+            if (img) {
+                vdrawBeginImage(img);
+                texturemeasure_draw_diagram(i);
+                vdrawEnd();
+                std::ofstream out(path, std::ios::binary);
+                out << "P6\n" << r.w << " " << r.h << "\n255\n";
+                for (int y = r.h - 1; y >= 0; --y)
+                    for (int x = 0; x < r.w; ++x) {
+                        unsigned char rgb[3];
+                        vimageGetPixel(img, x, y, &rgb[0], &rgb[1], &rgb[2]);
+                        out.write(reinterpret_cast<const char *>(rgb), 3);
+                    }
+                vimageDestroy(img);
+            }
+            printf("grab: %s %d %d\n", name.c_str(), r.w, r.h);
         } else if (step == "answer") {
             std::string reply;
             words >> reply;

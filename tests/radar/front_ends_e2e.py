@@ -117,6 +117,14 @@ def argument_vectors(work, tree):
          ["polarimport", "-X", "dummyport", "-g", "3", inp, out]),
         ("anntenna_pattern_correction_cb", "antenna", ["pick range_direction 1"],
          ["antenna", "-X", "dummyport", "-v", inp, out]),
+        ("texture_analysis_cb", "texturemeasure", [],
+         ["texturemeasure", "-X", "dummyport", "-w", "5", "-v", "2", "-y", "2", "-g", "256", "-m",
+          "0", inp, out]),
+        ("texture_analysis_cb", "texturemeasure",
+         ["pick window_size 7", "pick x_position_vector 5", "pick y_position_vector -6",
+          "pick window_size 3", "pick texture_measures 13"],
+         ["texturemeasure", "-X", "dummyport", "-w", "3", "-v", "2", "-y", "-2", "-g", "256", "-m",
+          "13", inp, out]),
     ]
     for cb, program, extra, want in cases:
         probe = Probe(work, tree, "out Done_Token\n")
@@ -267,6 +275,53 @@ def polarimport_end_to_end(work):
     print("polarimport from its front end")
 
 
+def read_ppm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    parts = data.split(b"\n", 3)
+    w, h = map(int, parts[1].split())
+    return np.frombuffer(parts[3], np.uint8).reshape(h, w, 3)
+
+
+def diagram(work, tree):
+    fresh_registry(work)
+    probe = Probe(work, tree, "")
+    a, b = os.path.join(work, "d_default.ppm"), os.path.join(work, "d_zero.ppm")
+    probe.run(["cb texture_analysis_cb", "front texturemeasure", f"grab vector_diagram {a}",
+               "pick x_position_vector 0", "pick y_position_vector 0", f"grab vector_diagram {b}"])
+    if not os.path.exists(a) or not os.path.exists(b):
+        fail(f"no diagram: {probe.out}")
+        return
+    img = read_ppm(a)
+    h, w = img.shape[:2]
+    ws, vx, vy = 5, 2, 2
+    cell = min(w, h) // ws
+    half, total = cell // 2, cell * ws
+    dark = img.sum(axis=2) < 3 * 128
+    # The grid's lines (y up, from the lower-left corner; image rows from the top).
+    grid = np.zeros_like(dark)
+    for r in range(0, total + 1, cell):
+        grid[max(0, h - 2 - r):max(0, h - r + 1), :total + 2] = True
+        grid[max(0, h - 1 - total):h, max(0, r - 1):r + 2] = True
+    tips = []
+    for j in range(0, ws - vy):
+        for i in range(0, ws - vx):
+            x = (i + vx) * cell + half
+            y = total - ((j + vy) * cell + half)
+            tips.append((x, h - 1 - y))
+    if len(tips) != 9:
+        fail(f"tips {tips}")
+    for x, row in tips:
+        # The head reaches 7 units back from the tip, towards the upper left (vector right, down).
+        box = dark[max(0, row - 5):row + 2, max(0, x - 7):x + 2]
+        if box.sum() < 8:
+            fail(f"no arrow head at ({x}, {row}): {box.sum()} dark pixels")
+    zero = read_ppm(b).sum(axis=2) < 3 * 128
+    if (zero & ~grid).any() or not zero.any():
+        fail(f"the zero vector draws beyond its grid: {np.argwhere(zero & ~grid)[:5]}")
+    print("texture vector diagram")
+
+
 def main():
     with tempfile.TemporaryDirectory(dir=os.environ.get("KSMTMP")) as work:
         tree = make_tree(work, True)
@@ -274,6 +329,7 @@ def main():
         preferences(work, tree)
         protocol(work, tree)
         services(work, tree)
+        diagram(work, tree)
         polarimport_end_to_end(work)
     if failures:
         sys.exit(1)

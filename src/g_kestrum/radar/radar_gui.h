@@ -4,6 +4,8 @@
 // the radar programs.
 #include "rovuzu/rovuzu.h"
 
+#include <vector>
+
 struct g_chsr_info;
 
 // The radar menu's callbacks, bound by name in the main program's callback table.
@@ -13,6 +15,7 @@ void slant_to_ground_conversion_cb(vobject *);
 void sar_image_simulator_cb(vobject *);
 void layover_and_shadow_map_generation_cb(vobject *);
 void polarimportimetric_cb(vobject *);
+void texture_analysis_cb(vobject *);
 
 // Window services.
 void radar_open_dialog(vwindow *main, vdialog **slot, vdialog *(*creator)());
@@ -54,6 +57,16 @@ vdialog *slant_create_dialog();
 vdialog *radarsim_create_dialog();
 vdialog *shadow_create_dialog();
 vdialog *polarimport_create_dialog();
+vdialog *texturemeasure_create_dialog();
+void texturemeasure_register_draw_class();
+void texturemeasure_redraw_diagram(vdialog *dialog);
+// The vector diagram: a grid of ws x ws cells in the item's lower-left square, and arrows between
+// cell centres (y up; rows counted from the top).
+void texturemeasure_draw_diagram(vdialogItem *item);
+struct TextureArrow {
+    int x0, y0, x1, y1;
+};
+std::vector<TextureArrow> texturemeasure_arrows(int ws, int vx, int vy, int w, int h);
 int shadow_flag_value(int position);
 
 // For the tests and the programs: the front end whose dialog this is, its child's id (0 before

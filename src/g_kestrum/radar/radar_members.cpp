@@ -11,7 +11,9 @@
 #include "ksmguig/prefs.h"
 #include "ksmguig/text_values.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -387,9 +389,105 @@ void polarimport_command(RadarFrontEnd &f, int code) {
         polarimport_match_preset(f);
 }
 
+// --- texture analysis ----------------------------------------------------------------------------
+
+vclass *g_draw_class = nullptr;
+
+int texture_slider(vdialog *dialog, const char *name) {
+    auto *c = dialog ? dynamic_cast<vcontrol *>(radar_item(dialog, name)) : nullptr;
+    return c ? vcontrolGetValue(c) : 0;
+}
+
+void texturemeasure_draw_arrow(int x0, int y0, int x1, int y1) {
+    const int dx = x1 - x0, dy = y1 - y0;
+    if (dx == 0 && dy == 0)
+        return; // no direction: no arrow
+    vdrawTranslate(x0, y0);
+    vdrawNewPath();
+    vdrawMoveTo(0, 0);
+    vdrawLineTo(dx, dy);
+    vdrawStroke();
+    int a = static_cast<int>(std::asin(dy / std::sqrt(double(dx) * dx + double(dy) * dy)) * 360 /
+                             (2 * M_PI));
+    if (dx < 0)
+        a = 180 - a;
+    else if (dy < 0)
+        a = a + 360;
+    vdrawTranslate(dx, dy);
+    vdrawRotate(a);
+    vdrawNewPath();
+    vdrawMoveTo(0, 0);
+    vdrawLineTo(-7, 3);
+    vdrawLineTo(-5, 0);
+    vdrawLineTo(-7, -3);
+    vdrawClosePath();
+    vdrawFill();
+    vdrawRotate(-a);
+    vdrawTranslate(-dx, -dy);
+    vdrawTranslate(-x0, -y0);
+}
+
+void texture_draw(vobject *object) {
+    texturemeasure_draw_diagram(static_cast<vdialogItem *>(object));
+}
+
+void texturemeasure_limit_vectors(RadarFrontEnd &f) {
+    const int l = std::max(0, slider_value(f, "window_size") - 1);
+    for (const char *n : {"x_position_vector", "y_position_vector"})
+        if (auto *c = dynamic_cast<vcontrol *>(item(f, n))) {
+            const int v = vcontrolGetValue(c);
+            vcontrolSetRange(c, -l, l);
+            vcontrolSetValue(c, v > l ? l : v < -l ? -l : v);
+        }
+    texturemeasure_redraw_diagram(f.dialog);
+}
+
+void texture_fill(RadarFrontEnd &f) {
+    set_slider(f, "window_size", g_load_int_pref("texturemeasure_window_size", 5));
+    // The vector sliders take any stored value until the window's limits pull it in.
+    for (const char *n : {"x_position_vector", "y_position_vector"})
+        if (auto *c = dynamic_cast<vcontrol *>(item(f, n)))
+            vcontrolSetRange(c, -1000000, 1000000);
+    set_slider(f, "x_position_vector", g_load_int_pref("texturemeasure_x_position_vector", 2));
+    set_slider(f, "y_position_vector", g_load_int_pref("texturemeasure_y_position_vector", 2));
+    set_slider(f, "nr_greys", g_load_int_pref("texturemeasure_nr_greys", 256));
+    set_menu_position(f, "texture_measures", g_load_int_pref("texturemeasure_texture_measures", 0));
+    texturemeasure_limit_vectors(f);
+}
+
+void texture_save(RadarFrontEnd &f) {
+    for (const char *n : {"window_size", "x_position_vector", "y_position_vector", "nr_greys"})
+        g_save_int_pref((std::string("texturemeasure_") + n).c_str(), slider_value(f, n));
+    g_save_int_pref("texturemeasure_texture_measures", menu_position(f, "texture_measures"));
+}
+
+void texture_arguments(RadarFrontEnd &f, std::vector<std::string> &a) {
+    a.insert(a.end(), {"-w", radar_int_text(slider_value(f, "window_size"))});
+    a.insert(a.end(), {"-v", radar_int_text(slider_value(f, "x_position_vector"))});
+    a.insert(a.end(), {"-y", radar_int_text(slider_value(f, "y_position_vector"))});
+    a.insert(a.end(), {"-g", radar_int_text(slider_value(f, "nr_greys"))});
+    a.insert(a.end(), {"-m", radar_int_text(menu_position(f, "texture_measures"))});
+}
+
+void texture_command(RadarFrontEnd &f, int code) {
+    if (code == 7)
+        texturemeasure_limit_vectors(f);
+    else if (code == 8 || code == 9)
+        texturemeasure_redraw_diagram(f.dialog);
+}
+
 // --- the members ---------------------------------------------------------------------------------
 
-enum MemberIndex { kSpeckle, kAntenna, kSlant, kRadarsim, kShadow, kPolarimport, kMembers };
+enum MemberIndex {
+    kSpeckle,
+    kAntenna,
+    kSlant,
+    kRadarsim,
+    kShadow,
+    kPolarimport,
+    kTexture,
+    kMembers
+};
 
 RadarFrontEnd g_front[kMembers];
 vdialog *g_slot[kMembers];
@@ -509,6 +607,22 @@ const RadarMember &member(int n) {
          polarimport_arguments,
          polarimport_command,
          child_message<kPolarimport>},
+        {"ksradar_texturemeasure_dialog",
+         "texturemeasure",
+         "TEXTUREMEASURE",
+         "Conversion finished.\n",
+         M::kStatusAfterChecks,
+         false,
+         12,
+         "Input Dataset",
+         2,
+         {{"window_size", 7, 'a'}, {"x_position_vector", 8, 'a'}, {"y_position_vector", 9, 'a'}},
+         texture_fill,
+         nullptr,
+         texture_save,
+         texture_arguments,
+         texture_command,
+         child_message<kTexture>},
     };
     return members[n];
 }
@@ -546,6 +660,73 @@ vdialog *shadow_create_dialog() {
 vdialog *polarimport_create_dialog() {
     return create(kPolarimport);
 }
+vdialog *texturemeasure_create_dialog() {
+    texturemeasure_register_draw_class();
+    return create(kTexture);
+}
+
+void texturemeasure_register_draw_class() {
+    if (g_draw_class != nullptr)
+        return;
+    g_draw_class = vclassSpawn(vdialogGetDefaultItemClass(), 0, 0);
+    vclassSetName(g_draw_class, "texturemeasure_draw");
+    vclassSet(g_draw_class, vobjectDRAW, &texture_draw);
+}
+
+void texturemeasure_redraw_diagram(vdialog *dialog) {
+    if (vdialogItem *d = dialog ? radar_item(dialog, "vector_diagram") : nullptr)
+        vdialogInvalItem(dialog, d, 2);
+}
+
+std::vector<TextureArrow> texturemeasure_arrows(int ws, int vx, int vy, int w, int h) {
+    std::vector<TextureArrow> arrows;
+    if (ws < 1)
+        return arrows;
+    const int cell = std::min(w, h) / ws, half = cell / 2, total = cell * ws;
+    const int i0 = vx <= 0 ? -vx : 0, i1 = vx <= 0 ? ws - 1 : ws - vx - 1;
+    const int j0 = vy <= 0 ? -vy : 0, j1 = vy <= 0 ? ws - 1 : ws - vy - 1;
+    auto cx = [&](int i) { return i * cell + half; };
+    auto cy = [&](int j) { return total - (j * cell + half); };
+    for (int j = j0; j <= j1; ++j)
+        for (int i = i0; i <= i1; ++i)
+            arrows.push_back({cx(i), cy(j), cx(i + vx), cy(j + vy)});
+    return arrows;
+}
+
+void texturemeasure_draw_diagram(vdialogItem *item) {
+    vdialog *dialog = item ? vdialogItemGetDialog(item) : nullptr;
+    int w = 0, h = 0;
+    vdrawGetTargetSize(&w, &h);
+    const int ws = std::max(1, texture_slider(dialog, "window_size"));
+    const int vx = texture_slider(dialog, "x_position_vector");
+    const int vy = texture_slider(dialog, "y_position_vector");
+    const int cell = std::min(w, h) / ws, total = cell * ws;
+    vdrawGSave();
+    vdrawSetFunction(3);
+    if (dialog)
+        vdrawSetColor(vwindowDetermineColor(dialog, 2));
+    else
+        vdrawSetRGBColor(65535, 65535, 65535);
+    vdrawRectFill(0, 0, w, h);
+    if (dialog)
+        vdrawSetColor(vwindowDetermineColor(dialog, 0));
+    else
+        vdrawSetRGBColor(0, 0, 0);
+    vdrawSetLineWidth(0);
+    vdrawNewPath();
+    for (int r = 0; cell > 0 && r <= total; r += cell) {
+        vdrawMoveTo(0, r);
+        vdrawLineTo(total, r);
+    }
+    for (int c = 0; cell > 0 && c <= total; c += cell) {
+        vdrawMoveTo(c, 0);
+        vdrawLineTo(c, total);
+    }
+    vdrawStroke();
+    for (const TextureArrow &a : texturemeasure_arrows(ws, vx, vy, w, h))
+        texturemeasure_draw_arrow(a.x0, a.y0, a.x1, a.y1);
+    vdrawGRestore();
+}
 
 void speckle_noise_reduction_cb(vobject *) {
     open_member(kSpeckle, speckle_create_dialog);
@@ -564,4 +745,7 @@ void layover_and_shadow_map_generation_cb(vobject *) {
 }
 void polarimportimetric_cb(vobject *) {
     open_member(kPolarimport, polarimport_create_dialog);
+}
+void texture_analysis_cb(vobject *) {
+    open_member(kTexture, texturemeasure_create_dialog);
 }
