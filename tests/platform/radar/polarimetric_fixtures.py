@@ -13,10 +13,20 @@ import radar_data as rd  # noqa: E402
 out = sys.argv[1]
 
 
+def heights(sig):
+    """The height words: (level << 24) | 0x646464, level numpy's truncation (of the level less
+    1e-9 from a whole number, that number), rows bottom-up."""
+    lo, hi = sig.min(), sig.max()
+    level = np.zeros_like(sig) if hi == lo else np.minimum(np.trunc((sig - lo) / (hi - lo) * 255 + 1e-9), 255)
+    return ((level.astype(np.uint32) << 24) | 0x646464)[::-1]
+
+
 def save(case, k, ostep=6, estep=3):
     co, cross = rd.signatures(k, ostep, estep)
     co.astype("<f8").tofile(os.path.join(out, case + "_co.f64"))
     cross.astype("<f8").tofile(os.path.join(out, case + "_cross.f64"))
+    heights(co).astype("<u4").tofile(os.path.join(out, case + "_co.u32"))
+    heights(cross).astype("<u4").tofile(os.path.join(out, case + "_cross.u32"))
 
 
 # Targets side by side on one line: sphere, dihedrals at 0 and 22.5 degrees, horizontal dipole.
@@ -35,6 +45,7 @@ save("random_w_1_0_3_2", m[0:2, 1:4].mean(axis=(0, 1)))
 save("random_w_0_0_5_4", m.mean(axis=(0, 1)))
 save("random_2_1_steps_10_5", m[1, 2], 10, 5)
 save("reference", rd.REFERENCE)
+save("random_w3_at_1_1", m[0:3, 0:3].mean(axis=(0, 1)))
 
 # A pixel with a NaN element, a two-band file, a file of IEEE8 bands, a data file cut short.
 bad = m.copy()
