@@ -239,7 +239,12 @@ def services(work, tree):
                "set speckle_parameter 3.5", "commit speckle_parameter", "show speckle_parameter",
                "set speckle_parameter 3", "commit speckle_parameter", "show speckle_parameter",
                "set speckle_parameter abc", "commit speckle_parameter", "show speckle_parameter",
-               f"check 3 {r}", "check 1 /nope/out.kss", "check 5 x"])
+               f"check 3 {r}", "check 1 /nope/out.kss", "check 5 x",
+               f"check 2 {os.environ['KESTRUM_TEST_DATA']}/vector/corpus.ksv", f"check 2 {r}",
+               f"check 1 {os.path.join(work, 'new.kss')}"])
+    checks = [l for l in probe.out if l.startswith("check: ")]
+    if checks != ["check: 0"] * 4 + ["check: 1", "check: 1"]:
+        fail(f"dataset checks: {checks}")
     shows = [l for l in probe.out if l.startswith("show: speckle_parameter")]
     if shows != ["show: speckle_parameter = 1", "show: speckle_parameter = 3",
                  "show: speckle_parameter = 0"]:
@@ -247,7 +252,8 @@ def services(work, tree):
     n = probe.notices()
     for want in ["The value 3.5 is not between 0 and 3 inclusive",
                  f"Dataset '{r}' is wrong type (IEEE4) should be (UINT8 or UINT16)",
-                 "Directory '/nope' does not exist", "g_dataset_notify: invalid G_DATASET type: 5"]:
+                 "Directory '/nope' does not exist", "g_dataset_notify: invalid G_DATASET type: 5",
+                 "Raster Dataset required"]:
         if not any(want in x for x in n):
             fail(f"notice {want!r} not in {n}")
     print("real-number field and dataset checks")
