@@ -115,6 +115,7 @@
 #include "loadalg.h"
 #include "menus.h"
 #include "notify.h"
+#include "polsig_window.h"
 #include "pos_window.h"
 #include "preferences.h"
 #include "preferences_dialog.h"
@@ -390,6 +391,9 @@ vdialogItem *radar_dialog_item(const std::string &name) {
             if (vdialogItem *item =
                     d ? g_item_recurse_plus(d, name.c_str(), __FILE__, __LINE__) : nullptr)
                 return item;
+    // The signature window, after the front ends (the "front" step addresses those).
+    if (vdialog *d = polsig_window())
+        return g_item_recurse_plus(d, name.c_str(), __FILE__, __LINE__);
     return nullptr;
 }
 
@@ -1156,6 +1160,30 @@ void run_steps() {
                 vimageDestroy(img);
             }
             printf("grab: %s %d %d\n", name.c_str(), r.w, r.h);
+        } else if (step == "polsig") {
+            // The signature window's state: title, fields, grid, orientation and height words.
+            polsig_record *r = polsig_current();
+            vdialog *w = polsig_window();
+            if (!r || !w) {
+                printf("polsig: none\n");
+            } else {
+                auto text = [&](const char *n) {
+                    auto *t =
+                        dynamic_cast<vtextitem *>(g_item_recurse_plus(w, n, __FILE__, __LINE__));
+                    return std::string(t ? vtextitemGetText(t) : "");
+                };
+                printf("polsig: title %s\n", vwindowGetTitle(w));
+                printf("polsig: cell %s line %s window %s type %d grid %d %d\n",
+                       text("cell_text").c_str(), text("line_text").c_str(),
+                       text("window_size_text").c_str(), r->sig_type, r->grid_x, r->grid_y);
+                printf("polsig: base");
+                for (float b : r->base)
+                    printf(" %.9g", double(b));
+                printf("\npolsig: heights");
+                for (int k = 0; r->heights && k < r->grid_x * r->grid_y; ++k)
+                    printf(" %08x", r->heights[k]);
+                printf("\n");
+            }
         } else if (step == "answer") {
             std::string reply;
             words >> reply;

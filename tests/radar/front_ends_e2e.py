@@ -328,6 +328,48 @@ def diagram(work, tree):
     print("texture vector diagram")
 
 
+def signature_window(work, tree):
+    """The signature window (its computation; the plot is not drawn yet): window 3 at cell 0 moves
+    the cell to 1 and averages the 3 x 3 matrices; a window that cannot fit shows the reference
+    matrix's signature and says so in the title."""
+    fresh_registry(work)
+    m = np.random.default_rng(9).integers(-64, 64, size=(4, 5, 4, 4)) / 8.0
+    m = m + m.transpose(0, 1, 3, 2)
+    src = rd.write_polarimetric(os.path.join(work, "sig.kss"), m)
+
+    def words_of(sig):
+        lo, hi = sig.min(), sig.max()
+        level = np.minimum(np.trunc((sig - lo) / (hi - lo) * 255 + 1e-9), 255).astype(np.uint32)
+        return [f"{w:08x}" for w in ((level << 24) | 0x646464)[::-1].ravel()]
+
+    probe = Probe(work, tree, "")
+    probe.run(["cb polarisation_signature_cb", f"set input_name {src}", "set window_size_text 3",
+               "set cell_text 0", "set line_text 2", "press redraw", "polsig",
+               "set window_size_text 5", "press redraw", "polsig",
+               "set window_size_text 1", "set cell_text 4", "set line_text 3", "pick signature_type 1",
+               "polsig"])
+    states = [l for l in probe.out if l.startswith("polsig: ")]
+    if len(states) != 12:
+        fail(f"signature window: {states[:3]}")
+        return
+    if states[1] != "polsig: cell 1 line 2 window 3 type 0 grid 31 31" or \
+            states[0] != "polsig: title Polarisation Signature":
+        fail(f"window 3 at cell 0: {states[:2]}")
+    co, _ = rd.signatures(m[1:4, 0:3].mean(axis=(0, 1)))
+    if states[3].split()[2:] != words_of(co):
+        fail("window 3: the heights are not numpy's")
+    ref_co, ref_cross = rd.signatures(rd.REFERENCE)
+    if states[4] != "polsig: title Polarisation Signature (reference signature)" or \
+            states[7].split()[2:] != words_of(ref_co):
+        fail(f"window 5: {states[4]}")
+    _, cross = rd.signatures(m[3, 4])
+    if states[8] != "polsig: title Polarisation Signature" or \
+            states[9] != "polsig: cell 4 line 3 window 1 type 1 grid 31 31" or \
+            states[11].split()[2:] != words_of(cross):
+        fail(f"pixel (4, 3) cross-polarised: {states[8:10]}")
+    print("signature window")
+
+
 def main():
     with tempfile.TemporaryDirectory(dir=os.environ.get("KSMTMP")) as work:
         tree = make_tree(work, True)
@@ -336,6 +378,7 @@ def main():
         protocol(work, tree)
         services(work, tree)
         diagram(work, tree)
+        signature_window(work, tree)
         polarimport_end_to_end(work)
     if failures:
         sys.exit(1)

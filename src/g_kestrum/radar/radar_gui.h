@@ -16,6 +16,7 @@ void sar_image_simulator_cb(vobject *);
 void layover_and_shadow_map_generation_cb(vobject *);
 void polarimportimetric_cb(vobject *);
 void texture_analysis_cb(vobject *);
+void polarisation_signature_cb(vobject *); // in the main program's shell
 
 // Window services.
 void radar_open_dialog(vwindow *main, vdialog **slot, vdialog *(*creator)());

@@ -117,7 +117,7 @@ const Entry kTable[] = {
     {"layover_and_shadow_map_generation_cb", &layover_and_shadow_map_generation_cb, 0, false},
     {"sar_image_simulator_cb", &sar_image_simulator_cb, 0, false},
     {"texture_analysis_cb", &texture_analysis_cb, 0, false},
-    {"polarisation_signature_cb", &nyi, 0, false},
+    {"polarisation_signature_cb", &polarisation_signature_cb, 0, false},
     {"1", nullptr, 1, false},
     {"2", nullptr, 2, false},
     {"3", nullptr, 3, false},
