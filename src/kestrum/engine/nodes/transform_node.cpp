@@ -1,7 +1,7 @@
 // FN_TRANSFORM: maps a layer's values through one transform and gathers the transform's input
-// histogram. With look-up tables on, 8-bit input costs one table look-up a cell; other input is
-// transformed value by value (the generic path). Lines are worked in the output line wherever the
-// input can write there.
+// histogram. With look-up tables on, 8-bit input costs one table look-up a cell (none when the
+// table is the identity); other input is transformed value by value (the generic path). Lines are
+// worked in the output line wherever the input can write there.
 
 #include "transform_node.h"
 
@@ -42,6 +42,7 @@ struct TransformNode {
     Transform *transform;
     int32_t requested;
     const int32_t *luts_on; // the switch of the algorithm that enables look-up tables
+    int32_t identity;       // whether the byte table gives every byte itself
     int32_t interval_count;
     TransInterval *intervals;
     uint8_t byte_table[256];
@@ -113,11 +114,11 @@ void run_straight(funcnode *n) {
     run_input(n);
 }
 
-// Counts the cells [first, last] and, with `Map`, puts each through `table`; eight cells at a time,
-// read and written as one word, their counts spread over the sets.
-template <bool Map>
-void count_cells(uint8_t *__restrict cells, int32_t first, int32_t last,
-                 uint32_t (*__restrict counters)[256], const uint8_t *__restrict table) {
+// Counts the cells [first, last] (with `Count`) and puts each through `table` (with `Map`); eight
+// cells at a time, read and written as one word, their counts spread over the sets.
+template <bool Count, bool Map>
+void byte_cells(uint8_t *__restrict cells, int32_t first, int32_t last,
+                uint32_t (*__restrict counters)[256], const uint8_t *__restrict table) {
     int32_t i = first;
     for (; i + 7 <= last; i += 8) {
         uint64_t word;
@@ -125,7 +126,8 @@ void count_cells(uint8_t *__restrict cells, int32_t first, int32_t last,
         uint64_t mapped = 0;
         for (int k = 0; k < 8; ++k) {
             const auto v = static_cast<uint8_t>(word >> (8 * k));
-            ++counters[k % kCounterSets][v];
+            if constexpr (Count)
+                ++counters[k % kCounterSets][v];
             if constexpr (Map)
                 mapped |= uint64_t{table[v]} << (8 * k);
         }
@@ -134,7 +136,8 @@ void count_cells(uint8_t *__restrict cells, int32_t first, int32_t last,
     }
     for (; i <= last; ++i) {
         const uint8_t v = cells[i];
-        ++counters[0][v];
+        if constexpr (Count)
+            ++counters[0][v];
         if constexpr (Map)
             cells[i] = table[v];
     }
@@ -145,12 +148,13 @@ int byte_line(funcnode *n, void *, void *, void *) {
     run_straight(n);
     LineRec *out = out_line(n);
     auto *cells = static_cast<uint8_t *>(out->data);
-    const bool map = d->path == kByteToByte;
+    const bool map = d->path == kByteToByte && !d->identity;
     for (const RasterLineSeg *s = out->segs; s != nullptr; s = s->next) {
+        const int32_t first = s->start_cell, last = s->end_cell;
         if (map)
-            count_cells<true>(cells, s->start_cell, s->end_cell, d->counters, d->byte_table);
+            byte_cells<true, true>(cells, first, last, d->counters, d->byte_table);
         else
-            count_cells<false>(cells, s->start_cell, s->end_cell, d->counters, nullptr);
+            byte_cells<true, false>(cells, first, last, d->counters, nullptr);
     }
     return 0;
 }
@@ -300,6 +304,9 @@ int init(funcnode *n) {
         d->path = kByteToByte;
         out_type = CellType_Unsigned8BitInteger;
         setup_UINT8_to_UINT8_lut(t, d->byte_table);
+        d->identity = 1;
+        for (int v = 0; v < 256; ++v)
+            d->identity &= d->byte_table[v] == v ? 1 : 0;
     } else if (luts && byte_in) {
         d->path = kByteToDouble;
         setup_UINT8_to_double_lut(t, d->double_table);
