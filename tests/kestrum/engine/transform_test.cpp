@@ -248,8 +248,7 @@ TEST(TransformNode, ByteToDoubleWidensEveryCellInPlace) {
 // The 8-bit paths over lines longer than a word, in runs of equal values, with segments of odd
 // starts and lengths: every valid cell is counted once and mapped (byte to byte) by the byte
 // table, the cells between the segments are left alone, and the counts add up over the lines.
-// A surface that collects no histograms gets the same cells from the byte table and no counts;
-// an identity table leaves the cells as they are.
+// An identity table leaves the cells as they are.
 TEST(TransformNode, BytePathsCountEveryValidCellOnce) {
     std::vector<double> values;
     for (int i = 0; i < 45; ++i)
@@ -260,11 +259,7 @@ TEST(TransformNode, BytePathsCountEveryValidCellOnce) {
         bool only;
         int32_t collect;
         double in_min, in_max; // 0..255: the identity table
-    } cases[] = {{true, 1, 0, 255},
-                 {false, 1, 10, 200},
-                 {false, 0, 10, 200},
-                 {false, 1, 0, 255},
-                 {false, 0, 0, 255}};
+    } cases[] = {{true, 1, 0, 255}, {false, 1, 10, 200}, {false, 1, 0, 255}};
     for (const auto &k : cases) {
         SCOPED_TRACE(testing::Message()
                      << (k.only ? "byte counting" : "byte to byte") << " collecting " << k.collect

@@ -42,7 +42,6 @@ struct TransformNode {
     Transform *transform;
     int32_t requested;
     const int32_t *luts_on; // the switch of the algorithm that enables look-up tables
-    int32_t counting;       // whether the surface collects histograms (the byte-to-byte path)
     int32_t identity;       // whether the byte table gives every byte itself
     int32_t interval_count;
     TransInterval *intervals;
@@ -150,16 +149,12 @@ int byte_line(funcnode *n, void *, void *, void *) {
     LineRec *out = out_line(n);
     auto *cells = static_cast<uint8_t *>(out->data);
     const bool map = d->path == kByteToByte && !d->identity;
-    if (!map && !d->counting)
-        return 0; // the line passes on as it is
     for (const RasterLineSeg *s = out->segs; s != nullptr; s = s->next) {
         const int32_t first = s->start_cell, last = s->end_cell;
-        if (!map)
-            byte_cells<true, false>(cells, first, last, d->counters, nullptr);
-        else if (d->counting)
+        if (map)
             byte_cells<true, true>(cells, first, last, d->counters, d->byte_table);
-        else // no histogram is gathered: only the table
-            byte_cells<false, true>(cells, first, last, d->counters, d->byte_table);
+        else
+            byte_cells<true, false>(cells, first, last, d->counters, nullptr);
     }
     return 0;
 }
@@ -399,7 +394,6 @@ void setup_transform_node(funcnode **slot, pe_context *c, const int32_t *luts_on
     d->transform = t;
     d->requested = cell_type;
     d->luts_on = luts_on;
-    d->counting = collect_histograms;
     d->range = t->MaximumInputValue - t->MinimumInputValue;
     d->histogram.TransformID = t->Id;
     d->node->init_fn = init;

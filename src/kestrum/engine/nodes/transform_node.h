@@ -13,9 +13,8 @@ namespace kestrum::engine {
 
 // The node over the chain in `slot`, whose input lines have `cells` cells. `luts_on` points at
 // the switch that enables look-up tables (read when the graph is initialised); without
-// `collect_histograms` a HistogramOnly transform builds no node and the byte-to-byte path only
-// maps (its counters stay at zero). `cell_type` is the output cell type asked for (0: none in
-// particular).
+// `collect_histograms` a HistogramOnly transform builds no node. `cell_type` is the output cell
+// type asked for (0: none in particular).
 void setup_transform_node(funcnode **slot, pe_context *context, const int32_t *luts_on,
                           int32_t collect_histograms, Transform *transform, int32_t cells,
                           int32_t cell_type);
