@@ -191,8 +191,6 @@ int close_output(WarpRun &run);
 void discard_output(WarpRun &run);
 // Closes what is still open of the output without removing anything.
 void discard_unfinished_output(WarpRun &run);
-// The KWV compressor behind a ".kwv" output; until it is built its client cannot be allocated.
-void WVLkwvSetConfig(int first, int second);
 
 // ---- engines ----
 int warp_polynomial(WarpRun &run);
