@@ -459,10 +459,22 @@ void show_output_info(vwindow *parent) {
 
 void rectify_from_dialog(vwindow *parent);
 
+vwindow *g_answer_parent = nullptr;
+
+int run_after_answer(vevent *) {
+    rectify_from_dialog(g_answer_parent);
+    return 1;
+}
+
+// The run starts once the question's notice has closed: the answer comes from inside it.
 void overwrite_answer(int yes, void *data) {
     g_dialog.overwrite_confirmed = yes != 0;
-    if (yes)
-        rectify_from_dialog(static_cast<vwindow *>(data));
+    if (!yes)
+        return;
+    g_answer_parent = static_cast<vwindow *>(data);
+    vevent *ev = veventCreateClient();
+    veventSetHandler(ev, &run_after_answer);
+    veventPost(ev);
 }
 
 int child_channel_handler(int kind, char *data, int) {
@@ -568,9 +580,9 @@ void rectify_from_dialog(vwindow *parent) {
     g_child_pid = static_cast<int>(pid);
 }
 
-void stop_rectify(vdialogItem *, vevent *, int) {
+void stop_rectify(vdialogItem *, vevent *, int code) {
     WarpRun &run = *g_dialog.run;
-    if (run.child_pid > 0) {
+    if (code == vnotifyACTIVATE && run.child_pid > 0) {
         ksm_kill(run.child_pid, 15);
         ++g_dialog.stop_count;
         run.child_pid = -1;

@@ -98,6 +98,13 @@ QAbstractButton *notice_button(const char *label) {
     return nullptr;
 }
 
+QWidget *window_titled(const char *title) {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->windowTitle() == title)
+            return w;
+    return nullptr;
+}
+
 void press(const std::string &name) {
     if (auto *b = dynamic_cast<vbutton *>(find(name))) {
         vbuttonPress(b);
@@ -113,9 +120,15 @@ void field(const std::string &name, const std::string &text) {
         say("no field " + name);
         return;
     }
+    // Its window takes the focus, as a click into the field gives it.
     vdialog *d = vdialogItemGetDialog(t);
-    if (d && vwindowIsOpen(d))
-        vwindowRaise(d);
+    const bool in_setup = d == dialog().setup;
+    if (QWidget *w = window_titled(in_setup ? "Rectification Setup" : "Rectify Dataset")) {
+        w->activateWindow();
+        QApplication::processEvents();
+    }
+    vdialogItemSetFocus(t);
+    QApplication::processEvents();
     vdialogItemNotifyCode(t, nullptr, vnotifyFOCUS_GAINED);
     vtextitemSetText(t, text.c_str());
     vdialogItemNotifyCode(t, nullptr, vnotifyCOMMIT);
@@ -145,12 +158,23 @@ void toggle(const std::string &name) {
 }
 
 void answer(const std::string &text) {
-    if (QAbstractButton *b = notice_button(text == "no" ? "No" : "Yes")) {
+    QAbstractButton *b = notice_button(text == "no" ? "No" : "Yes");
+    if (!b && text != "no")
+        b = notice_button("OK"); // the question's yes button
+    if (b) {
         b->click();
         g_question.clear();
         pump(100);
     } else {
-        say("no question");
+        std::string seen;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible()) {
+                seen += " [" + w->windowTitle().toStdString();
+                for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
+                    seen += (b->isVisible() ? " +" : " -") + b->text().toStdString();
+                seen += "]";
+            }
+        say("no question; windows:" + seen);
     }
 }
 
@@ -197,13 +221,6 @@ void state() {
         vdialogItem *i = find(name);
         say(std::string("item: ") + name + (i && vdialogItemIsShown(i) ? " shown" : " hidden"));
     }
-}
-
-QWidget *window_titled(const char *title) {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->windowTitle() == title)
-            return w;
-    return nullptr;
 }
 
 void grab(const std::string &window, const std::string &png) {
