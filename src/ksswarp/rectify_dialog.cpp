@@ -7,6 +7,7 @@
 #include "rectify_dialog.h"
 #include "warp_run.h"
 
+#include "kestrum/coords/coord_strings.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/files.h"
@@ -168,8 +169,17 @@ std::string formatted(const char *format, double value) {
     return stripped_text(buffer);
 }
 
-void refresh_extents(bool) {
-    // The output extents are the input's defaults with the corners the command line gave.
+void refresh_extents(bool force);
+void to_space_for_warp_type(const DatasetHeader *h);
+void read_setup_fields();
+
+void enable_default(bool enabled) {
+    if (vdialogItem *b = item_of(g_dialog.extents, "default_extents")) {
+        if (enabled)
+            vdialogItemEnable(b);
+        else
+            vdialogItemDisable(b);
+    }
 }
 
 // --- the setup fields -----------------------------------------------------------------------
@@ -278,6 +288,168 @@ void load_header_defaults() {
     refresh_extents(false);
 }
 
+// --- the extents dialog ----------------------------------------------------------------------
+
+const char *const kXyFields[4] = {"tl_easting_text", "tl_northing_text", "br_easting_text",
+                                  "br_northing_text"};
+const char *const kLlFields[4] = {"tl_long_text", "tl_lat_text", "br_long_text", "br_lat_text"};
+const char *const kEnHeadings[4] = {"en_east_label", "en_north_label", "ll_long_label",
+                                    "ll_lat_label"};
+
+void set_extents_text(const char *name, const std::string &value) {
+    if (auto *t = dynamic_cast<vtextitem *>(item_of(g_dialog.extents, name)))
+        vtextitemSetText(t, value.c_str());
+}
+
+void show_extents_items(const char *const *names, int count, bool shown) {
+    for (int i = 0; i < count; ++i)
+        show_item(item_of(g_dialog.extents, names[i]), shown);
+}
+
+bool needs_control_points(int warp_type) {
+    return warp_type == Warp_Polynomial || warp_type == Warp_Triangulated ||
+           warp_type == Warp_Ortho;
+}
+
+void refresh_extents(bool force) {
+    RectifyDialog &d = g_dialog;
+    WarpRun &run = *d.run;
+    if (!d.extents || (!force && !vwindowIsOpen(d.extents)))
+        return;
+    read_setup_fields();
+    check_warp(run);
+    DatasetHeader *h = nullptr;
+    if (run.from_path.empty() || eg_dshdr(&h, run.from_path.c_str()) != 0) {
+        ef_dshdr(h);
+        return;
+    }
+    to_space_for_warp_type(h);
+    const char *const raw[2] = {"raw_x_label", "raw_y_label"};
+    if (needs_control_points(run.warp_type) && !d.has_control_points) {
+        show_extents_items(kEnHeadings, 4, false);
+        show_extents_items(kLlFields, 4, false);
+        show_extents_items(raw, 2, true);
+        for (const char *name : kXyFields)
+            set_extents_text(name, "No Control Points");
+        ef_dshdr(h);
+        return;
+    }
+    double l = 0, t = 0, r = 0, b = 0;
+    if (run.from_header &&
+        KSMrect_get_default_nonLL_extents(run.from_header, 0, &l, &t, &r, &b) == 0) {
+        run.default_tl_x = l;
+        run.default_tl_y = t;
+        run.default_br_x = r;
+        run.default_br_y = b;
+    }
+    if (!run.tl_x_given)
+        run.tl_x = run.default_tl_x;
+    if (!run.tl_y_given)
+        run.tl_y = run.default_tl_y;
+    if (!run.br_x_given)
+        run.br_x = run.default_br_x;
+    if (!run.br_y_given)
+        run.br_y = run.default_br_y;
+    const Dscoord corners[2] = {{run.tl_x, run.tl_y, 0}, {run.br_x, run.br_y, 0}};
+    const int type = run.to_space.coordinate_type;
+    if (type == CoordSys_EN || type == CoordSys_LL) {
+        show_extents_items(raw, 2, false);
+        show_extents_items(kEnHeadings, 4, true);
+        show_extents_items(kLlFields, 4, true);
+        for (int c = 0; c < 2; ++c) {
+            char *e = nullptr, *n = nullptr, *lat = nullptr, *lon = nullptr;
+            KSS_coords_to_en_strings(&e, &n, &corners[c], nullptr, &run.to_space);
+            KSS_coords_to_ll_strings(&lat, &lon, &corners[c], nullptr, &run.to_space);
+            set_extents_text(kXyFields[2 * c], e ? e : "");
+            set_extents_text(kXyFields[2 * c + 1], n ? n : "");
+            set_extents_text(kLlFields[2 * c], lon ? lon : "");
+            set_extents_text(kLlFields[2 * c + 1], lat ? lat : "");
+            safe_free(e);
+            safe_free(n);
+            safe_free(lat);
+            safe_free(lon);
+        }
+    } else {
+        show_extents_items(kEnHeadings, 4, false);
+        show_extents_items(kLlFields, 4, false);
+        show_extents_items(raw, 2, true);
+        const double values[4] = {run.tl_x, run.tl_y, run.br_x, run.br_y};
+        for (int k = 0; k < 4; ++k)
+            set_extents_text(kXyFields[k], formatted("%-12.3f", values[k]));
+    }
+    ef_dshdr(h);
+}
+
+// The corner value and given flag of an extents field.
+struct CornerRef {
+    double *value;
+    int *given;
+};
+
+CornerRef corner_of(const char *name) {
+    WarpRun &run = *g_dialog.run;
+    const std::string n = name ? name : "";
+    const bool tl = n.rfind("tl_", 0) == 0;
+    const bool x = n.find("easting") != std::string::npos || n.find("long") != std::string::npos;
+    if (tl)
+        return x ? CornerRef{&run.tl_x, &run.tl_x_given} : CornerRef{&run.tl_y, &run.tl_y_given};
+    return x ? CornerRef{&run.br_x, &run.br_x_given} : CornerRef{&run.br_y, &run.br_y_given};
+}
+
+bool extents_focused() {
+    return g_dialog.extents && vwindowGetFocusWindow() == g_dialog.extents;
+}
+
+void extent_xy_entered(vdialogItem *item, vevent *, int code) {
+    if (code != vnotifyCOMMIT || !extents_focused())
+        return;
+    auto *t = dynamic_cast<vtextitem *>(item);
+    const CornerRef c = corner_of(item->tag);
+    const double value = t ? std::strtod(vtextitemGetText(t), nullptr) : 0.0;
+    const WarpRun &run = *g_dialog.run;
+    const bool allowed = (run.warp_type != Warp_Polynomial && run.warp_type != Warp_Triangulated) ||
+                         g_dialog.has_control_points;
+    if (static_cast<float>(value) != static_cast<float>(*c.value) && allowed) {
+        *c.value = value;
+        *c.given = 1;
+        enable_default(true);
+    }
+    refresh_extents(true);
+}
+
+void extent_latlong_entered(vdialogItem *item, vevent *, int code) {
+    if (code != vnotifyCOMMIT || !extents_focused())
+        return;
+    WarpRun &run = *g_dialog.run;
+    auto *t = dynamic_cast<vtextitem *>(item);
+    const std::string name = item->tag ? item->tag : "";
+    const bool latitude = name.find("lat") != std::string::npos;
+    const bool tl = name.rfind("tl_", 0) == 0;
+    Dscoord corner = tl ? Dscoord{run.tl_x, run.tl_y, 0} : Dscoord{run.br_x, run.br_y, 0};
+    char *old_lat = nullptr, *old_lon = nullptr;
+    KSS_coords_to_ll_strings(&old_lat, &old_lon, &corner, nullptr, &run.to_space);
+    const char *typed = t ? vtextitemGetText(t) : "";
+    Dscoord point = corner;
+    KSS_ll_strings_to_coords(latitude ? typed : (old_lat ? old_lat : ""),
+                             latitude ? (old_lon ? old_lon : "") : typed, &point, nullptr,
+                             &run.to_space, 1);
+    char *new_lat = nullptr, *new_lon = nullptr;
+    KSS_coords_to_ll_strings(&new_lat, &new_lon, &point, nullptr, &run.to_space);
+    const char *before = latitude ? old_lat : old_lon;
+    const char *after = latitude ? new_lat : new_lon;
+    if (KSS_strcasecmp(before ? before : "", after ? after : "") != 0) {
+        const CornerRef c = corner_of(name.c_str());
+        *c.value = latitude ? point.y : point.x;
+        *c.given = 1;
+        enable_default(true);
+    }
+    safe_free(old_lat);
+    safe_free(old_lon);
+    safe_free(new_lat);
+    safe_free(new_lon);
+    refresh_extents(true);
+}
+
 // --- the type menus ---------------------------------------------------------------------------
 
 void warp_type_chosen(vdialogItem *item, vevent *, int code) {
@@ -354,6 +526,7 @@ int input_chosen(g_chsr_info *, const char *name, void *, int) {
     ef_dshdr(h);
     run.from_path = name;
     run.tl_x_given = run.tl_y_given = run.br_x_given = run.br_y_given = 0;
+    enable_default(false);
     for (double *&c : run.coeffs) {
         safe_free(c);
         c = nullptr;
@@ -626,7 +799,7 @@ void quit_rectify_dialog() {
     g_chsr_free_info(d.input_chooser);
     g_chsr_free_info(d.output_chooser);
     d.input_chooser = d.output_chooser = nullptr;
-    for (vdialog *w : {d.main, d.setup})
+    for (vdialog *w : {d.main, d.setup, d.extents})
         if (w && vwindowIsOpen(w))
             vdialogClose(w);
     veventStopProcessing();
@@ -651,6 +824,20 @@ int dialog_command(vcommand *command, vobject *sender) {
         fill_setup_fields();
         open_window(from, d.setup, !d.setup_placed);
         d.setup_placed = true;
+        return 1;
+    case kSetExtents:
+        refresh_extents(true);
+        open_window(d.setup, d.extents, false);
+        refresh_extents(true);
+        return 1;
+    case kCloseExtents:
+        if (d.extents)
+            vdialogClose(d.extents);
+        return 1;
+    case kDefaultExtents:
+        run.tl_x_given = run.tl_y_given = run.br_x_given = run.br_y_given = 0;
+        refresh_extents(false);
+        enable_default(false);
         return 1;
     case kQuit:
         quit_rectify_dialog();
@@ -724,7 +911,7 @@ void sampling_chosen(vdialogItem *item, vevent *, int code) {
 }
 
 void setup_size_entered(vdialogItem *, vevent *, int code) {
-    if (code == vnotifyCOMMIT)
+    if (code == vnotifyCOMMIT && vwindowGetFocusWindow() == g_dialog.setup)
         refresh_extents(false);
 }
 
@@ -749,9 +936,16 @@ int dialog_child_pid() {
 }
 
 vdialogItem *dialog_item(const char *name) {
-    if (vdialogItem *i = item_of(g_dialog.main, name))
-        return i;
-    return item_of(g_dialog.setup, name);
+    for (vdialog *d : {g_dialog.main, g_dialog.setup, g_dialog.extents})
+        if (vdialogItem *i = item_of(d, name))
+            return i;
+    return nullptr;
+}
+
+const std::vector<const char *> &extents_headings() {
+    static const std::vector<const char *> names{"en_east_label", "en_north_label", "ll_long_label",
+                                                 "ll_lat_label",  "raw_x_label",    "raw_y_label"};
+    return names;
 }
 
 const std::vector<const char *> &type_dependent_items() {
@@ -881,15 +1075,26 @@ int rectify_dialog(WarpRun &run, const char *program, int kit_argc, char **kit_a
     g_set_title("Rectify Dataset");
     d.main = g_dialog_main_plus("main_dialog");
     d.setup = d.main ? g_dialog_plus("setup_dialog", __FILE__, __LINE__) : nullptr;
-    if (!d.main || !d.setup) {
+    d.extents = d.setup ? g_dialog_plus("extents_dialog", __FILE__, __LINE__) : nullptr;
+    if (!d.main || !d.setup || !d.extents) {
         std::fprintf(ksm_ReturnStdErr(), "%s:  unable to obtain dialog from resource file\n",
                      d.program.c_str());
         return 0;
     }
     vwindowSetCloseHook(d.main, &main_closed);
+    for (const char *name : kXyFields)
+        if (vdialogItem *i = item_of(d.extents, name))
+            vdialogItemSetNotify(i, &extent_xy_entered);
+    for (const char *name : kLlFields)
+        if (vdialogItem *i = item_of(d.extents, name))
+            vdialogItemSetNotify(i, &extent_latlong_entered);
+    show_extents_items(kEnHeadings, 4, true);
+    for (const char *name : {"raw_x_label", "raw_y_label"})
+        show_item(item_of(d.extents, name), false);
     for (const char *name : {"rotation_text", "cell_height_text", "cell_width_text"})
         if (vdialogItem *i = item_of(d.setup, name))
             vdialogItemSetNotify(i, &setup_size_entered);
+    vwindowSetTitle(d.extents, "Rectification Extents");
     vwindowSetTitle(d.main, "Rectify Dataset");
     g_set_icon(d.main, "Rectify Dataset", 1);
     create_command_space();
@@ -913,6 +1118,8 @@ int rectify_dialog(WarpRun &run, const char *program, int kit_argc, char **kit_a
         set_gauge(0);
     }
     vwindowSetLeader(d.setup, d.main);
+    vwindowSetLeader(d.extents, d.setup);
+    enable_default(false);
 
     d.input_chooser = g_chsr_create_info(12, "Open Dataset", nullptr, &input_chosen, nullptr);
     d.output_chooser = g_chsr_create_info(13, "Open Dataset", nullptr, &output_chosen, nullptr);
@@ -933,6 +1140,7 @@ int rectify_dialog(WarpRun &run, const char *program, int kit_argc, char **kit_a
     set_item_states();
     build_warp_type_menus();
     refresh_extents(false);
+    enable_default(false);
 
     g_window_place(d.main, vwindowGetRoot(), vrectPLACE_CENTER, vrectPLACE_CENTER);
     if (vwindowIsIconified(d.main))

@@ -19,6 +19,7 @@ struct RectifyDialog {
     std::string program; // the name the dialog was started with: the child's first word
     vdialog *main = nullptr;
     vdialog *setup = nullptr;
+    vdialog *extents = nullptr;
     vdialog *status = nullptr;
     g_chsr_info *input_chooser = nullptr;
     g_chsr_info *output_chooser = nullptr;
@@ -44,10 +45,12 @@ void set_dialog_probe_hooks(const DialogProbeHooks *hooks);
 int rectify_dialog(WarpRun &run, const char *program, int kit_argc, char **kit_argv);
 // Issues a command of the command space as the named window's button would.
 int issue_dialog_command(const char *name, vdialog *sender);
-// An item of the main or the setup dialog by name.
+// An item of the main, the setup or the extents dialog by name.
 vdialogItem *dialog_item(const char *name);
-// The type-dependent items of the setup dialog, in table order.
+// The type-dependent items of the setup dialog, in table order, and the headings of the extents
+// dialog.
 const std::vector<const char *> &type_dependent_items();
+const std::vector<const char *> &extents_headings();
 // The words of the child's command line for the dialog's choices (the program's name first);
 // empty after a refusal, whose notice has been shown.
 std::vector<std::string> dialog_command_line(RectifyDialog &d);

@@ -10,7 +10,7 @@
 //   idle MS             runs the event loop for MS milliseconds
 //   wait-child SECONDS  runs the event loop until no child runs, or the time is up
 //   state               prints the run state, the menus, the fields and the item states
-//   grab WINDOW PNG     saves a picture of main_dialog, setup_dialog or status
+//   grab WINDOW PNG     saves a picture of main_dialog, setup_dialog, extents_dialog or status
 //   exit                presses Cancel (quit)
 // Notices print "notice: <text>", questions "question: <text>", texts appended to the status
 // window "log: <text>" and the gauge "gauge: N" (line feeds as \n).
@@ -122,8 +122,10 @@ void field(const std::string &name, const std::string &text) {
     }
     // Its window takes the focus, as a click into the field gives it.
     vdialog *d = vdialogItemGetDialog(t);
-    const bool in_setup = d == dialog().setup;
-    if (QWidget *w = window_titled(in_setup ? "Rectification Setup" : "Rectify Dataset")) {
+    const char *title = d == dialog().setup     ? "Rectification Setup"
+                        : d == dialog().extents ? "Rectification Extents"
+                                                : "Rectify Dataset";
+    if (QWidget *w = window_titled(title)) {
         w->activateWindow();
         QApplication::processEvents();
     }
@@ -213,20 +215,27 @@ void state() {
     say("child: " + std::to_string(r.child_pid));
     say("stops: " + std::to_string(dialog().stop_count));
     say("menus: " + menu_title("main_warp_type") + "|" + menu_title("setup_warp_type"));
-    for (vdialog *d : {dialog().main, dialog().setup})
+    vdialogItem *def = find("default_extents");
+    say(std::string("default-extents: ") +
+        (def && vdialogItemIsEnabled(def) ? "enabled" : "disabled"));
+    for (vdialog *d : {dialog().main, dialog().setup, dialog().extents})
         for (vdialogItem *i : vdialogGetAllItems(d))
             if (auto *t = dynamic_cast<vtextitem *>(i); t && i->tag)
                 say(std::string("field: ") + i->tag + "=" + vtextitemGetText(t));
-    for (const char *name : ksswarp::type_dependent_items()) {
+    std::vector<const char *> items = ksswarp::type_dependent_items();
+    for (const char *name : ksswarp::extents_headings())
+        items.push_back(name);
+    for (const char *name : items) {
         vdialogItem *i = find(name);
         say(std::string("item: ") + name + (i && vdialogItemIsShown(i) ? " shown" : " hidden"));
     }
 }
 
 void grab(const std::string &window, const std::string &png) {
-    const char *title = window == "main_dialog"    ? "Rectify Dataset"
-                        : window == "setup_dialog" ? "Rectification Setup"
-                                                   : "Rectify Dataset Status";
+    const char *title = window == "main_dialog"      ? "Rectify Dataset"
+                        : window == "setup_dialog"   ? "Rectification Setup"
+                        : window == "extents_dialog" ? "Rectification Extents"
+                                                     : "Rectify Dataset Status";
     QWidget *w = window_titled(title);
     if (!w) {
         say("no window " + window);
