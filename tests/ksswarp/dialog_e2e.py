@@ -226,6 +226,87 @@ def quit_and_kill(work):
     print("quit during a run ends the child; a kill request ends the dialog with 1, output kept")
 
 
+def dms(text):
+    """Degrees of a "d:m:s.ssH" text."""
+    hemisphere = text[-1]
+    d, m, sec = text[:-1].split(":")
+    value = int(d) + int(m) / 60 + float(sec) / 3600
+    return -value if hemisphere in "SW" else value
+
+
+def extents(work):
+    src = scan(work, "ext")  # 80 lines of 100 cells of 10 m from (500000, 6000000), NUTM55
+    out = os.path.join(work, "ext_out.kss")
+    lines, argv = probe(["press", "setup", "press", "set_extents", "state",
+                         "field", "tl_easting_text", "500100", "state",
+                         "press", "go", "wait-child", "60", "idle", "300",
+                         "press", "default_extents", "state", "exit"], ["-trot", src, out])
+    first, typed, cleared = states_with_extents(lines)
+    corners = {"tl": (500000.0, 6000000.0), "br": (500000.0 + 100 * 10, 6000000.0 - 80 * 10)}
+    for c, (e, n) in corners.items():
+        if first[f"field {c}_easting_text"] != f"{e:.2f}E" or \
+                first[f"field {c}_northing_text"] != f"{n:.2f}N":
+            wd.fail(f"corner {c}: {first[f'field {c}_easting_text']} "
+                    f"{first[f'field {c}_northing_text']}")
+        p = subprocess.run(["cs2cs", "-f", "%.10f", "+proj=utm", "+zone=55", "+datum=WGS84",
+                            "+to", "+proj=longlat", "+datum=WGS84"], input=f"{e} {n}\n",
+                           capture_output=True, text=True, check=True)
+        lon, lat = (float(v) for v in p.stdout.split()[:2])
+        got_lon, got_lat = dms(first[f"field {c}_long_text"]), dms(first[f"field {c}_lat_text"])
+        if abs(got_lon - lon) * 3600 > 0.01 or abs(got_lat - lat) * 3600 > 0.01:
+            wd.fail(f"corner {c}: {got_lat} {got_lon}, cs2cs {lat} {lon}")
+    if first["default-extents"] != "disabled" or typed["given"] != "1 0 0 0" or \
+            typed["default-extents"] != "enabled" or \
+            typed["field tl_easting_text"] != "500100.00E":
+        wd.fail(f"typed easting: {typed}")
+    if "argv[7] = -j500100" not in argv:
+        wd.fail(f"run words {argv}")
+    if cleared["given"] != "0 0 0 0" or cleared["default-extents"] != "disabled" or \
+            cleared["field tl_easting_text"] != "500000.00E":
+        wd.fail(f"default: {cleared}")
+    # A RAW space: metres with three decimals, no latitude and longitude.
+    raw = wd.write_dataset(os.path.join(work, "raw.kss"), wd.texture(40, 50, 2),
+                           cell=(2.5, 2.5), origin=(12.5, 7.0))
+    lines, _ = probe(["press", "setup", "press", "set_extents", "state", "exit"],
+                     ["-trot", raw, os.path.join(work, "raw_out.kss")])
+    r = states_with_extents(lines)[0]
+    if r["item raw_x_label"] != "shown" or r["item en_east_label"] != "hidden" or \
+            r["item ll_lat_label"] != "hidden" or r["field tl_easting_text"] != "12.500":
+        wd.fail(f"raw space: {r}")
+    # A polynomial of an input without control points.
+    lines, _ = probe(["choose", "main_warp_type", "Polynomial (Control Point)", "press", "setup",
+                      "press", "set_extents", "field", "tl_easting_text", "7", "state", "exit"],
+                     ["-trot", src, os.path.join(work, "p.kss")])
+    p = states_with_extents(lines)[0]
+    if any(p[f"field {f}"] != "No Control Points" for f in
+           ("tl_easting_text", "tl_northing_text", "br_easting_text", "br_northing_text")) or \
+            p["given"] != "0 0 0 0" or p["item raw_x_label"] != "shown":
+        wd.fail(f"no control points: {p}")
+    print("extents: EN corners as python and cs2cs give them, a typed easting passed as -j, "
+          "Default, RAW metres, no control points")
+
+
+def states_with_extents(lines):
+    out = states(lines)
+    for s, block in zip(out, blocks(lines)):
+        for line in block:
+            key, _, value = line.partition(": ")
+            if key == "default-extents":
+                s[key] = value
+    return out
+
+
+def blocks(lines):
+    out, cur = [], None
+    for line in lines:
+        if line.startswith("warp-type: "):
+            cur = []
+            out.append(cur)
+        if cur is not None:
+            cur.append(line)
+    return out
+
+
 def main():
     shots = os.path.join(os.environ.get("KSMTMP", tempfile.gettempdir()), "ksswarp_dialog_shots")
     os.makedirs(shots, exist_ok=True)
@@ -234,6 +315,7 @@ def main():
         map_words(work)
         rows_per_type(work, shots)
         defaults_and_refusals(work)
+        extents(work)
         output_info(work)
         stop_and_overwrite(work)
         quit_and_kill(work)
