@@ -5,6 +5,7 @@
 // status window, and can be stopped.
 
 #include "rectify_dialog.h"
+#include "dialog_words.h"
 #include "warp_run.h"
 
 #include "kestrum/coords/coord_strings.h"
@@ -972,80 +973,61 @@ std::string grouped_digits(unsigned long long value) {
 
 std::vector<std::string> dialog_command_line(RectifyDialog &d) {
     WarpRun &run = *d.run;
-    std::vector<std::string> w{d.program};
-    if (d.overwrite_confirmed) {
-        w.emplace_back("-v");
-        d.overwrite_confirmed = false;
-    }
     auto refuse = [&](const char *text) {
         g_pop_warning(d.main, "%s\n", text);
         return std::vector<std::string>();
     };
-    switch (run.warp_type) {
-    case Warp_Polynomial:
-        if (!d.has_control_points)
-            return refuse("Control points and Rectification Polynomial not defined in dataset "
-                          "header");
-        if (voptionmenu *m = menu_of("poly_order"))
-            run.poly_order = std::max(0, voptionmenuGetSelection(m));
-        w.emplace_back("-tpoly");
-        w.push_back("-o" + std::to_string(run.poly_order + 1));
-        break;
-    case Warp_Triangulated:
-        if (!d.has_control_points)
-            return refuse("Control points and Rectification Polynomial not defined in dataset "
-                          "header");
-        w.emplace_back("-ttri");
-        if (run.background)
-            w.emplace_back("-b");
-        break;
-    case Warp_Rotation:
-        w.emplace_back("-trot");
-        w.push_back("-r" + text("rotation_text"));
-        break;
-    case Warp_Map:
-        replace_text(&run.to_space.datum, text("datum_text").c_str());
-        replace_text(&run.to_space.projection, text("projection_text").c_str());
-        w.emplace_back("-tmap");
-        w.push_back(std::string("-p") + run.to_space.projection + " ");
-        w.push_back(std::string("-d") + run.to_space.datum);
-        if (run.fast_transform == 0)
-            w.emplace_back("-z");
-        else
-            w.push_back("-e" + text("error_tol_text"));
-        break;
-    case Warp_Ortho: {
-        if (!d.has_control_points)
-            return refuse("Control points are required for Orthorectification. Please use the "
-                          "Define Ground Control points option");
-        w.emplace_back("-tortho");
-        break;
+    const bool control_points = run.warp_type == Warp_Polynomial ||
+                                run.warp_type == Warp_Triangulated || run.warp_type == Warp_Ortho;
+    if (control_points && !d.has_control_points)
+        return refuse(run.warp_type == Warp_Ortho
+                          ? "Control points are required for Orthorectification. Please use the "
+                            "Define Ground Control points option"
+                          : "Control points and Rectification Polynomial not defined in dataset "
+                            "header");
+    if (run.warp_type == Warp_Ortho) {
+        const SensorInfo *sensor =
+            run.from_header ? run.from_header->rasterinfo.sensor_info : nullptr;
+        if (sensor == nullptr)
+            return refuse("Sensor Information is required for Orthorectification. Please use the "
+                          "Orthorectification wizard to add the sensor information");
+        if (sensor->fiducial_info == nullptr)
+            return refuse("Fiducial Information is required for Orthorectification. Please use "
+                          "the Orthorectification wizard to add the fiducial point information");
     }
-    default:
-        break;
-    }
+    DialogChoices c;
+    c.program = d.program;
+    c.overwrite = d.overwrite_confirmed;
+    d.overwrite_confirmed = false;
+    c.warp_type = run.warp_type;
+    if (voptionmenu *m = menu_of("poly_order"))
+        run.poly_order = std::max(0, voptionmenuGetSelection(m));
+    c.poly_order = run.poly_order;
+    c.background = run.background != 0;
+    c.fast_transform = run.fast_transform != 0;
     if (voptionmenu *m = menu_of("resample_type"))
         run.sampling = std::max(0, voptionmenuGetSelection(m)) + 1;
-    static const char *sampling[4] = {nullptr, "-snearest", "-sbilinear", "-scubic"};
-    if (run.sampling >= 1 && run.sampling <= 3)
-        w.emplace_back(sampling[run.sampling]);
-    w.push_back("-w" + text("cell_width_text"));
-    w.push_back("-h" + text("cell_height_text"));
-    char number[64];
-    vtextitem *null_text = text_of("null_value_text");
-    std::snprintf(number, sizeof number, "-n%f", null_text ? g_get_as_float(null_text, 0.0) : 0.0);
-    w.emplace_back(number);
+    c.sampling = run.sampling;
+    c.rotation = text("rotation_text");
+    c.cell_width = text("cell_width_text");
+    c.cell_height = text("cell_height_text");
+    c.null_value = text("null_value_text");
+    c.tolerance = text("error_tol_text");
+    if (run.warp_type == Warp_Map) {
+        replace_text(&run.to_space.datum, text("datum_text").c_str());
+        replace_text(&run.to_space.projection, text("projection_text").c_str());
+    }
+    c.datum = run.to_space.datum ? run.to_space.datum : "";
+    c.projection = run.to_space.projection ? run.to_space.projection : "";
     const int given[4] = {run.tl_x_given, run.tl_y_given, run.br_x_given, run.br_y_given};
     const double value[4] = {run.tl_x, run.tl_y, run.br_x, run.br_y};
-    const char letter[4] = {'j', 'k', 'l', 'm'};
-    for (int k = 0; k < 4; ++k)
-        if (given[k]) {
-            std::snprintf(number, sizeof number, "-%c%.17g", letter[k], value[k]);
-            w.emplace_back(number);
-        }
-    w.push_back(run.from_path);
-    w.push_back(run.to_path);
-    return w;
+    for (int k = 0; k < 4; ++k) {
+        c.given[k] = given[k] != 0;
+        c.corner[k] = value[k];
+    }
+    c.from_path = run.from_path;
+    c.to_path = run.to_path;
+    return rectify_words(c);
 }
 
 int issue_dialog_command(const char *name, vdialog *sender) {
