@@ -224,6 +224,20 @@ def quit_and_kill(work):
     if rc != 1 or open(kept[:-4], "rb").read() != data or not os.path.exists(kept):
         wd.fail(f"kill request to the dialog: status {rc}")
     print("quit during a run ends the child; a kill request ends the dialog with 1, output kept")
+    # Under an X server: the window and its title, then a kill request.
+    script = (f"'{wd.ksswarp()}' -x -trot '{small}' '{kept}' & pid=$!; "
+              "for i in $(seq 50); do xwininfo -root -tree | grep -q '\"Rectify Dataset\"' "
+              "&& break; sleep 0.2; done; xwininfo -root -tree | grep -c '\"Rectify Dataset\"'; "
+              "kill -TERM $pid; wait $pid; echo status $?")
+    env = dict(os.environ, KSSWARP_FAIL_PAUSE="0")
+    env.pop("QT_QPA_PLATFORM", None)
+    p = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "bash", "-c", script],
+                       capture_output=True, text=True, env=env, timeout=120)
+    out = p.stdout.split()
+    if len(out) < 3 or out[0] == "0" or out[-2:] != ["status", "1"] or \
+            open(kept[:-4], "rb").read() != data:
+        wd.fail(f"under Xvfb: {p.stdout!r} {p.stderr[-500:]!r}")
+    print("under Xvfb: a window titled \"Rectify Dataset\"; a kill request ends it with 1")
 
 
 def dms(text):
