@@ -151,12 +151,20 @@ def defaults_and_refusals(work):
     if len(notices) != 1 or refused["from"] != rr or \
             refused["field cell_width_text"] != first["field cell_width_text"]:
         wd.fail(f"unreadable input: {notices} {refused}")
+    virtual = os.path.join(os.environ["KESTRUM_TEST_DATA"], "records", "clash_virtual.kss")
+    lines, _ = probe(["field", "input_dataset_text", virtual, "state", "exit"],
+                     ["-trot", rr, os.path.join(work, "d.kss")])
+    kept = states(lines)[0]
+    if "notice: Unable to rectify virtual datasets" not in lines or kept["from"] != rr or \
+            kept["field cell_width_text"] != first["field cell_width_text"]:
+        wd.fail(f"virtual dataset: {lines}")
     lines, _ = probe(["field", "input_dataset_text", geo, "state", "exit"],
                      ["-trot", rr, os.path.join(work, "d.kss")])
     geodetic = states(lines)[0]
     if geodetic["field error_tol_text"] != "0.0000500" or geodetic["from"] != geo:
         wd.fail(f"geodetic input: {geodetic}")
-    print("defaults of the input and type; an unreadable header refused; geodetic tolerance")
+    print("defaults of the input and type; an unreadable header and a virtual dataset refused; "
+          "geodetic tolerance")
 
 
 def output_info(work):
