@@ -167,6 +167,24 @@ def defaults_and_refusals(work):
           "geodetic tolerance")
 
 
+def choosers(work):
+    src = scan(work, "choosers")
+    lines, _ = probe(["choose", "main_warp_type", "Map to Map Transformation", "press", "setup",
+                      "press", "projection", "idle", "300", "list-pick", "RAW", "state",
+                      "press", "projection", "idle", "300", "list-pick", "GEODETIC", "state",
+                      "press", "datum", "idle", "300", "list-pick", "NAD27", "state", "exit"],
+                     ["-trot", src, os.path.join(work, "c.kss")])
+    raw, geodetic, datum = states(lines)
+    if raw["field projection_text"] != "RAW" or raw["field cell_width_text"] != "10":
+        wd.fail(f"projection RAW: {raw}")
+    if geodetic["field projection_text"] != "GEODETIC" or \
+            geodetic["field cell_width_text"] == "10":
+        wd.fail(f"projection GEODETIC: {geodetic}")
+    if datum["field datum_text"] != "NAD27" or not datum["space"].startswith("NAD27|GEODETIC|"):
+        wd.fail(f"datum: {datum}")
+    print("choosers: a projected space keeps the cell size, GEODETIC recomputes it; datum NAD27")
+
+
 def output_info(work):
     src = scan(work, "float", side=1000, cell=1.0, dtype=np.float32)
     # 1,000 lines of 1,020 cells; 1,200 across at 0.85 m.
@@ -338,6 +356,7 @@ def main():
         rows_per_type(work, shots)
         defaults_and_refusals(work)
         extents(work)
+        choosers(work)
         output_info(work)
         stop_and_overwrite(work)
         quit_and_kill(work)

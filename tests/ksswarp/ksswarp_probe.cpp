@@ -7,6 +7,7 @@
 //   choose MENU LABEL   chooses an option menu's entry by its text
 //   toggle NAME         clicks a toggle
 //   answer yes|no       answers the yes/no question on the screen
+//   list-pick NAME      picks a row of the open datum or projection chooser, then OK
 //   idle MS             runs the event loop for MS milliseconds
 //   wait-child SECONDS  runs the event loop until no child runs, or the time is up
 //   state               prints the run state, the menus, the fields and the item states
@@ -21,7 +22,9 @@
 #include "ksmguig/ksmguig.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QWidget>
 
 #include <chrono>
@@ -180,6 +183,36 @@ void answer(const std::string &text) {
     }
 }
 
+// A row of the open datum or projection chooser, then its OK.
+void list_pick(const std::string &row) {
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible())
+            continue;
+        for (QAbstractItemView *view : w->findChildren<QAbstractItemView *>()) {
+            QAbstractItemModel *model = view->model();
+            if (!model || model->rowCount() == 0)
+                continue;
+            const QModelIndexList found =
+                model->match(model->index(0, 0), Qt::DisplayRole, QString::fromStdString(row), 1,
+                             Qt::MatchExactly);
+            if (found.isEmpty())
+                continue;
+            view->setCurrentIndex(found.first());
+            view->selectionModel()->select(found.first(), QItemSelectionModel::ClearAndSelect |
+                                                              QItemSelectionModel::Rows);
+            QApplication::processEvents();
+            pump(50);
+            for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
+                if (b->isVisible() && b->text() == "OK") {
+                    b->click();
+                    pump(100);
+                    return;
+                }
+        }
+    }
+    say("no row " + row);
+}
+
 std::string number(double v) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.17g", v);
@@ -267,6 +300,8 @@ void run_steps() {
         } else if (step == "choose") {
             const std::string name = next();
             choose(name, next());
+        } else if (step == "list-pick") {
+            list_pick(next());
         } else if (step == "toggle") {
             toggle(next());
         } else if (step == "answer") {
