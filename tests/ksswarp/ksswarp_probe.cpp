@@ -11,7 +11,9 @@
 //   idle MS             runs the event loop for MS milliseconds
 //   wait-child SECONDS  runs the event loop until no child runs, or the time is up
 //   state               prints the run state, the menus, the fields and the item states
-//   grab WINDOW PNG     saves a picture of main_dialog, setup_dialog, extents_dialog or status
+//   grab WINDOW PNG [min|1.5]
+//                       saves a picture of main_dialog, setup_dialog, extents_dialog or status, at
+//                       its size, its minimum size or 1.5 times its natural size
 //   exit                presses Cancel (quit)
 // Notices print "notice: <text>", questions "question: <text>", texts appended to the status
 // window "log: <text>" and the gauge "gauge: N" (line feeds as \n).
@@ -264,7 +266,7 @@ void state() {
     }
 }
 
-void grab(const std::string &window, const std::string &png) {
+void grab(const std::string &window, const std::string &png, const std::string &size) {
     const char *title = window == "main_dialog"      ? "Rectify Dataset"
                         : window == "setup_dialog"   ? "Rectification Setup"
                         : window == "extents_dialog" ? "Rectification Extents"
@@ -273,6 +275,10 @@ void grab(const std::string &window, const std::string &png) {
     if (!w) {
         say("no window " + window);
         return;
+    }
+    if (!size.empty()) {
+        const QSize natural = w->sizeHint().expandedTo(w->size());
+        w->resize(size == "min" ? w->minimumSizeHint() : natural * 1.5);
     }
     QApplication::processEvents();
     if (!w->grab().save(QString::fromStdString(png)))
@@ -314,7 +320,12 @@ void run_steps() {
             state();
         } else if (step == "grab") {
             const std::string window = next();
-            grab(window, next());
+            const std::string png = next();
+            // An optional size: "min" or "1.5" (times the natural size).
+            std::string size;
+            if (i < g_steps.size() && (g_steps[i] == "min" || g_steps[i] == "1.5"))
+                size = next();
+            grab(window, png, size);
         } else if (step == "exit") {
             press("quit");
             return;
