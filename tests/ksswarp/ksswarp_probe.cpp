@@ -14,6 +14,7 @@
 //   grab WINDOW PNG [min|1.5]
 //                       saves a picture of main_dialog, setup_dialog, extents_dialog or status, at
 //                       its size, its minimum size or 1.5 times its natural size
+//   look-dark           Fusion with a dark palette from here on
 //   exit                presses Cancel (quit)
 // Notices print "notice: <text>", questions "question: <text>", texts appended to the status
 // window "log: <text>" and the gauge "gauge: N" (line feeds as \n).
@@ -27,6 +28,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QItemSelectionModel>
+#include <QPalette>
+#include <QStyleFactory>
 #include <QWidget>
 
 #include <chrono>
@@ -326,6 +329,22 @@ void run_steps() {
             if (i < g_steps.size() && (g_steps[i] == "min" || g_steps[i] == "1.5"))
                 size = next();
             grab(window, png, size);
+        } else if (step == "look-dark") {
+            QApplication::setStyle(QStyleFactory::create("Fusion"));
+            QPalette p;
+            const QColor window(53, 53, 53), base(35, 35, 35), text(230, 230, 230);
+            for (auto [role, colour] : {std::pair{QPalette::Window, window},
+                                        {QPalette::WindowText, text},
+                                        {QPalette::Base, base},
+                                        {QPalette::AlternateBase, window},
+                                        {QPalette::Text, text},
+                                        {QPalette::Button, window},
+                                        {QPalette::ButtonText, text},
+                                        {QPalette::Highlight, QColor(42, 130, 218)},
+                                        {QPalette::HighlightedText, QColor(Qt::white)}})
+                p.setColor(role, colour);
+            QApplication::setPalette(p);
+            pump(200);
         } else if (step == "exit") {
             press("quit");
             return;
