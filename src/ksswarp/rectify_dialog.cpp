@@ -916,6 +916,87 @@ void setup_size_entered(vdialogItem *, vevent *, int code) {
         refresh_extents(false);
 }
 
+// The names of the dialogs, their items and the order and resampling entries, interned once at
+// start.
+void intern_item_names() {
+    static const char *const kNames[] = {
+        "main_dialog",
+        "input_dataset",
+        "input_dataset_text",
+        "output_dataset",
+        "output_dataset_text",
+        "main_warp_type_label",
+        "main_warp_type",
+        "go",
+        "quit",
+        "setup",
+        "status",
+        "help",
+        "setup_dialog",
+        "setup_warp_type_label",
+        "setup_warp_type",
+        "poly_order_label",
+        "poly_order",
+        "resample_label",
+        "resample_type",
+        "cell_width_label",
+        "cell_width_text",
+        "cell_width_units",
+        "cellheight_label",
+        "cell_height_text",
+        "cell_height_units",
+        "Null_value_label",
+        "null_value_text",
+        "null_value_hint",
+        "rotation_label",
+        "rotation_text",
+        "rotation_degrees_label",
+        "datum_label",
+        "datum_text",
+        "datum",
+        "projection_label",
+        "projection_text",
+        "projection",
+        "optimize_label",
+        "optimize",
+        "error_tol_label",
+        "error_tol_text",
+        "error_tol_percent",
+        "background_label",
+        "background",
+        "set_extents",
+        "output_info",
+        "ok_setup",
+        "extents_dialog",
+        "en_east_label",
+        "en_north_label",
+        "ll_long_label",
+        "ll_lat_label",
+        "raw_x_label",
+        "raw_y_label",
+        "tl_label",
+        "tl_easting_text",
+        "tl_northing_text",
+        "tl_long_text",
+        "tl_lat_text",
+        "br_label",
+        "br_easting_text",
+        "br_northing_text",
+        "br_long_text",
+        "br_lat_text",
+        "default_extents",
+        "close_extents",
+        "linear",
+        "quadratic",
+        "cubic",
+        "resample_neighbour",
+        "resample_bilinear",
+        "resample_cubic",
+    };
+    for (const char *name : kNames)
+        vnameInternGlobal(name);
+}
+
 int probe_event(vevent *) {
     if (g_hooks && g_hooks->started)
         g_hooks->started();
@@ -1054,6 +1135,7 @@ int rectify_dialog(WarpRun &run, const char *program, int kit_argc, char **kit_a
     g_autoReposGetClass();
     g_ksmguig_init();
     g_setup_mtclient();
+    intern_item_names();
     g_set_title("Rectify Dataset");
     d.main = g_dialog_main_plus("main_dialog");
     d.setup = d.main ? g_dialog_plus("setup_dialog", __FILE__, __LINE__) : nullptr;
