@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,16 @@ const char *title_of(vdialogItem *i) {
         return vtextitemGetText(t);
     const char *s = vdialogItemGetTitle(i);
     return s ? s : "";
+}
+
+int answer = 1;
+
+void ask(vwindow *, const char *text, g_answer_func callback, void *data) {
+    std::string t;
+    for (const char *p = text; *p; ++p)
+        t += *p == '\n' ? std::string("\\n") : std::string(1, *p);
+    printf("question: %s\n", t.c_str());
+    callback(answer, data);
 }
 
 void print_transform() {
@@ -51,8 +62,9 @@ void print_transform() {
             printf("\n");
         }
         if (const Histogram *h = t->histogram) {
-            printf("tr-hist: valid %d cells %d min %.17g max %.17g\n", !h->out_of_date,
-                   h->NrOfCells, h->MinimumValue, h->MaximumValue);
+            printf("tr-hist: valid %d cells %d below %d above %d min %.17g max %.17g\n",
+                   !h->out_of_date, h->NrOfCells, h->CellsBelowMin, h->CellsAboveMax,
+                   h->MinimumValue, h->MaximumValue);
             printf("tr-bins:");
             for (int32_t b : h->Bins)
                 printf(" %d", b);
@@ -179,9 +191,14 @@ bool editors_probe_step(const std::string &step, std::istringstream &words) {
     } else if (step == "tr-wait") {
         wait_histogram();
     } else if (step == "tr-cmd" || step == "dclick") {
-        std::string name;
+        std::string name, extra;
+        words >> name >> extra;
         int entry = -1;
-        words >> name >> entry;
+        if (extra == "yes" || extra == "no")
+            answer = extra == "yes";
+        else if (!extra.empty())
+            entry = std::atoi(extra.c_str());
+        transform_ask = &ask;
         if (entry >= 0)
             if (auto *o = dynamic_cast<voptionmenu *>(tr_item(name.c_str())))
                 voptionmenuSetSelection(o, entry);

@@ -5,8 +5,10 @@
 //                            plot and grid in view coordinates, the view's rectangle in the
 //                            dialog, the colour strip and the histogram ("tr-bins: ...")
 //   tr-wait                  waits up to 30 seconds for the shown transform's histogram
-//   tr-cmd <item>            issues the dialog's command of an item (a toggle is switched first;
-//                            an option menu takes the entry given after the item)
+//   tr-cmd <item> [yes|no|<entry>]
+//                            issues the dialog's command of an item (a toggle is switched first;
+//                            an option menu takes the entry given; a question is printed
+//                            ("question: <text>") and answered as given, yes by default)
 //   dclick <item>            the same after a double click of the button on the dialog
 //   prompt <text>            answers the open value prompt with a text and OK
 //   tr-dump <ppm>            writes the curve view as the dialog shows it as a binary PPM image

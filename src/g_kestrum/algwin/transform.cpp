@@ -549,7 +549,9 @@ void hist_match_answer(int yes, void *) {
 int last_clicks = 0;
 
 bool double_clicked(vobject *) {
-    return last_clicks == 2;
+    const bool twice = last_clicks == 2;
+    last_clicks = 0;
+    return twice;
 }
 
 void prompt(const char *text, const char *dflt, g_getval_callback callback) {
@@ -746,14 +748,15 @@ int tr_command(int tag, vobject *context) {
         return 1;
     case 18:
         if (!hist_match_agreed)
-            g_getyn(tw->dialog,
-                    "The Histogram Match operation alters the final transform of other layers of "
-                    "the same type as the current layer.  The output histogram produced by all "
-                    "these layers will then match the output histogram for the current layer.  "
-                    "Note that the Histogram Match operation does not alter the transform "
-                    "currently being edited.  \n\nDo you wish to continue?\n\nOnce you have "
-                    "selected \"Yes,\" you will not see this message again.",
-                    &hist_match_answer, tw);
+            transform_ask(
+                tw->dialog,
+                "The Histogram Match operation alters the final transform of other layers of "
+                "the same type as the current layer.  The output histogram produced by all "
+                "these layers will then match the output histogram for the current layer.  "
+                "Note that the Histogram Match operation does not alter the transform "
+                "currently being edited.  \n\nDo you wish to continue?\n\nOnce you have "
+                "selected \"Yes,\" you will not see this message again.",
+                &hist_match_answer, tw);
         else
             run_hist_match();
         return 1;
@@ -933,6 +936,8 @@ Transform *last_of(Transform *chain) {
 }
 
 } // namespace
+
+void (*transform_ask)(vwindow *, const char *, g_answer_func, void *) = &g_getyn;
 
 bool transform_prev(Stream *layer, StreamInput *input, Transform *transform, Transform **found,
                     StreamInput **found_input) {

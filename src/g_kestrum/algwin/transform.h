@@ -3,6 +3,7 @@
 // image window's algorithm, one at a time, drawn over their input histograms with their limits,
 // shaped with the pointer and by commands. One per process, built on first use from the dialog
 // "transform_dialog" and only hidden when closed. GUI thread only.
+#include "ksmguig/notices.h"
 #include "rovuzu/rovuzu.h"
 
 struct Stream;
@@ -27,6 +28,9 @@ bool transform_prev(Stream *layer, StreamInput *input, Transform *transform, Tra
                     StreamInput **found_input);
 bool transform_next(Stream *layer, StreamInput *input, Transform *transform, Transform **found,
                     StreamInput **found_input);
+
+// How the dialog asks its yes-or-no question (g_getyn; tests answer it themselves).
+extern void (*transform_ask)(vwindow *parent, const char *text, g_answer_func callback, void *data);
 
 // What the test probe reads of the dialog.
 vdialog *transform_dialog();
