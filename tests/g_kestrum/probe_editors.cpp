@@ -182,6 +182,30 @@ void motion(std::istringstream &words) {
     printf("tr-pos: %s\n", title_of(tr_item("pos_label")));
 }
 
+// A press, drag or release of the pointer in the curve view at a unit point of the plot.
+void drag_step(std::istringstream &words) {
+    std::string kind;
+    double u = 0, v = 0;
+    words >> kind >> u >> v;
+    TransformWindowStruct *w = transform_window();
+    if (!w || !w->view)
+        return;
+    double x = 0, y = 0;
+    tr_unit_to_view(w, u, v, &x, &y);
+    vevent ev;
+    ev.type = kind == "press"     ? veventBUTTON_DOWN
+              : kind == "release" ? veventBUTTON_UP
+                                  : veventMOTION;
+    ev.x = static_cast<short>(x);
+    ev.y = static_cast<short>(y);
+    ev.button = 1;
+    ev.target = w->view;
+    using Track = int (*)(vobject *, vevent *);
+    if (auto track = vobjectMethod<Track>(w->view, vdomainviewTRACK))
+        track(w->view, &ev);
+    veventProcessFor(150);
+}
+
 } // namespace
 
 bool editors_probe_step(const std::string &step, std::istringstream &words) {
@@ -223,6 +247,8 @@ bool editors_probe_step(const std::string &step, std::istringstream &words) {
         std::string path;
         words >> path;
         dump_view(path);
+    } else if (step == "tr-drag") {
+        drag_step(words);
     } else if (step == "tr-motion") {
         motion(words);
     } else {

@@ -59,7 +59,7 @@ void point_view(const TransformWindowStruct *w, const TransformPoint &p, short *
     *y = static_cast<short>(vy);
 }
 
-// An exponential or logarithmic curve sampled across the plot.
+// An exponential or logarithmic curve: (0, 0), 48 points of its definition, (1, 1).
 TrOutline *curve_outline(const TransformWindowStruct *w) {
     const Transform *t = w->transform;
     const ExpDef *e = transform_expdef(t);
@@ -67,17 +67,18 @@ TrOutline *curve_outline(const TransformWindowStruct *w) {
     if (!e && !l)
         return nullptr;
     auto *o = new TrOutline;
-    const int n = std::max(2, static_cast<int>(w->plot.w));
-    for (int i = 0; i <= n; i++) {
-        const double u = static_cast<double>(i) / n;
-        double v = e ? e->B * std::exp(e->A * u) + e->C : l->B * std::log(u + l->A) + l->C;
-        if (!std::isfinite(v))
-            v = 0;
-        v = std::clamp(v, 0.0, 1.0);
+    auto add = [&](double u, double v) {
         double x = 0, y = 0;
         tr_unit_to_view(w, u, v, &x, &y);
         o->points.emplace_back(x, y);
+    };
+    add(0, 0);
+    for (int k = 1; k <= 48; k++) {
+        const double u = k / 48.0;
+        const double v = e ? std::exp(e->A * u) * e->B + e->C : std::log(u + l->A) * l->B + l->C;
+        add(u, std::isfinite(v) ? v : 0);
     }
+    add(1, 1);
     return o;
 }
 
@@ -187,18 +188,17 @@ void view_set_rect(vobject *obj, const vrect *r) {
     w->output_outline_valid = 0;
 }
 
-// Pointer editing of the curve comes with the shaping of points; until then the view takes the
-// pointer itself so that nothing is selected or dragged.
-int view_track(vobject *, vevent *) {
-    return 1;
+// The view takes the pointer itself: points are added and dragged by the dialog's editing.
+int view_track(vobject *, vevent *ev) {
+    return ev ? tr_track(ev) : 1;
 }
 
 void add_object(TransformWindowStruct *w, int type, const vrect &bounds, int index) {
     vdomainObject *o = vdomainAddObject(w->domain, type, &bounds,
                                         type == TR_OBJ_CURVE ? nullptr : new TrObjectData{index});
     if (o) {
-        o->selectable = type == TR_OBJ_POINT;
-        o->draggable = type == TR_OBJ_POINT;
+        o->selectable = false;
+        o->draggable = false;
     }
 }
 

@@ -58,6 +58,9 @@ struct TransformWindowStruct {
     TrOutline *curve_outline = nullptr;
 };
 
+// A press, drag or release of the pointer in the curve view (view coordinates); 1 when taken.
+int tr_track(vevent *event);
+
 // The curve view (trans_domain.cpp).
 const vclass *tdomainview_class();
 void tdomain_setup(TransformWindowStruct *w);

@@ -5,6 +5,7 @@
 
 #include "alg_window.h"
 #include "layer_type_buttons.h"
+#include "trans_edit.h"
 #include "trans_internal.h"
 
 #include "canvas.h"
@@ -620,6 +621,204 @@ void walk(bool next) {
     }
     notify_change(CHANGE_TRANSFORM_SELECTED, nullptr);
 }
+
+// --- editing the curve with the pointer ---------------------------------------------------------
+
+struct CurveDrag {
+    bool active = false;
+    bool live = false;
+    bool curve = false; // an exponential or logarithmic curve
+    TransDrag points;
+};
+CurveDrag drag;
+
+CanvasStruct *live_canvas() {
+    DestStruct *d = current_window();
+    return d && d->canvas && d->canvas->roam_view ? d->canvas : nullptr;
+}
+
+void live_begin() {
+    drag.live = live_update_possible() && live_canvas();
+    if (drag.live) {
+        KSMrt_trans_init(live_canvas()->roam_view);
+        KSMrt_trans_update(live_canvas()->roam_view);
+    }
+}
+void live_update() {
+    if (drag.live && live_canvas())
+        KSMrt_trans_update(live_canvas()->roam_view);
+}
+void live_end() {
+    if (drag.live && live_canvas()) {
+        CanvasStruct *c = live_canvas();
+        KSMrt_trans_fini(c->roam_view);
+        if (c->view_mode >= 1 && c->view_mode <= 4)
+            canvas_update_algorithm(c);
+    }
+    drag.live = false;
+}
+
+std::vector<TransformPoint> points_of(const Transform *t) {
+    const LinearDef *def = transform_lineardef(t);
+    return def ? std::vector<TransformPoint>(def->Points, def->Points + def->NumberOfPoints)
+               : std::vector<TransformPoint>{};
+}
+
+void set_points(Transform *t, const std::vector<TransformPoint> &p) {
+    LinearDef *def = transform_lineardef(t);
+    if (!def || p.size() < 2)
+        return;
+    if (static_cast<int>(p.size()) != def->NumberOfPoints) {
+        auto *fresh =
+            static_cast<TransformPoint *>(realloc(def->Points, p.size() * sizeof(TransformPoint)));
+        if (!fresh)
+            return;
+        def->Points = fresh;
+        def->NumberOfPoints = static_cast<int32_t>(p.size());
+    }
+    std::copy(p.begin(), p.end(), def->Points);
+}
+
+void redraw_objects() {
+    tdomain_remove_all(tw);
+    tdomain_build_objects(tw);
+    if (tw->view)
+        vdialogItemInval(tw->view);
+}
+
+// The unit point of a view point clamped to the plot.
+void unit_of(vevent *ev, double *u, double *v) {
+    const vpoint in{ev->x, ev->y};
+    vpoint at{};
+    tdomain_clamp_point(tw, &in, &at);
+    tr_view_to_unit(tw, at.x, at.y, u, v);
+    *u = std::clamp(*u, 0.0, 1.0);
+    *v = std::clamp(*v, 0.0, 1.0);
+}
+
+// The marker under a view point, or -1.
+int marker_at(const vevent *ev) {
+    const std::vector<TransformPoint> p = points_of(tw->transform);
+    for (size_t i = 0; i < p.size(); i++) {
+        double x = 0, y = 0;
+        tr_unit_to_view(tw, p[i].x, p[i].y, &x, &y);
+        const int px = static_cast<int>(x), py = static_cast<int>(y);
+        if (ev->x >= px - 4 && ev->x <= px + 4 && ev->y >= py - 4 && ev->y <= py + 4)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void point_track_done() {
+    if (!tw || !tw->transform || drag.curve)
+        return;
+    set_points(tw->transform, trans_edit_finish(drag.points, points_of(tw->transform)));
+    drag.points = TransDrag{};
+    redraw_objects();
+    tdomain_invalidate_output(tw, 1);
+    live_end();
+}
+
+// A press adds a point between two others (or picks the marker it hits) and starts dragging it.
+void point_press(vevent *ev) {
+    set_slider_centre();
+    drag.points = TransDrag{};
+    int index = marker_at(ev);
+    if (index < 0) {
+        const vrect &p = tw->plot;
+        if (ev->x < p.x || ev->x > p.x + p.w || ev->y < p.y || ev->y > p.y + p.h)
+            return;
+        double u = 0, v = 0;
+        tr_view_to_unit(tw, ev->x, ev->y, &u, &v);
+        std::vector<TransformPoint> pts = points_of(tw->transform);
+        index = trans_edit_insert(pts, u, v);
+        if (index < 0)
+            return;
+        set_points(tw->transform, pts);
+        redraw_objects();
+        if (DestStruct *d = current_window())
+            canvas_redraw_transforms(d->canvas);
+    }
+    drag.points.start = points_of(tw->transform);
+    drag.points.dragged = index;
+    drag.active = true;
+    live_begin();
+}
+
+void curve_move(vevent *ev) {
+    Transform *t = tw->transform;
+    double u = 0, v = 0;
+    unit_of(ev, &u, &v);
+    u = std::clamp(u, 0.01, 0.99);
+    v = std::clamp(v, 0.01, 0.99);
+    double a = 0, b = 0, c = 0;
+    if (u <= v) {
+        solve_log(u, v, &a, &b, &c);
+        if (t->Type != Transform_Logarithmic)
+            df_transform_noalloc(t, Transform_Logarithmic, 1, 1, 1);
+        if (LogDef *l = transform_logdef(t))
+            l->A = a, l->B = b, l->C = c;
+    } else {
+        solve_exp(u, v, &a, &b, &c, 1e-5);
+        if (t->Type != Transform_Exponential)
+            df_transform_noalloc(t, Transform_Exponential, 1, 1, 1);
+        if (ExpDef *e = transform_expdef(t))
+            e->A = a, e->B = b, e->C = c;
+    }
+    calc_scaled_any(t);
+    redraw_objects();
+}
+
+} // namespace
+
+int tr_track(vevent *ev) {
+    if (!tw || !tw->transform)
+        return 1;
+    Transform *t = tw->transform;
+    const int type = t->Type;
+    const bool curve = type == Transform_Exponential || type == Transform_Logarithmic;
+    if (type != Transform_Linear && !curve) {
+        if (type != Transform_HistogramOnly)
+            fprintf(ksm_ReturnStdErr(), "Internal Error: trdom_track_handler unsupported type %d\n",
+                    type);
+        return 1;
+    }
+    if (ev->type == veventBUTTON_DOWN) {
+        if (ev->button != 1)
+            return 1;
+        drag.curve = curve;
+        if (curve) {
+            drag.active = true;
+            live_begin();
+            curve_move(ev);
+        } else {
+            point_press(ev);
+        }
+    } else if (ev->type == veventMOTION && drag.active) {
+        if (drag.curve) {
+            curve_move(ev);
+        } else {
+            double u = 0, v = 0;
+            unit_of(ev, &u, &v);
+            set_points(t, trans_edit_drag(drag.points, u, v));
+            redraw_objects();
+        }
+        live_update();
+    } else if (ev->type == veventBUTTON_UP && drag.active) {
+        drag.active = false;
+        mark_downstream();
+        if (drag.curve) {
+            live_end();
+            tdomain_invalidate_output(tw, 1);
+        } else {
+            // The view tracks the pointer itself: the tracking has finished with the release.
+            point_track_done();
+        }
+    }
+    return 1;
+}
+
+namespace {
 
 int tr_command(int tag, vobject *context) {
     if (!tw)
