@@ -82,10 +82,13 @@ TrOutline *curve_outline(const TransformWindowStruct *w) {
     return o;
 }
 
+void relayout(TransformWindowStruct *w);
+
 void draw_background(vobject *view) {
     TransformWindowStruct *w = record_of(view);
     if (!w)
         return;
+    relayout(w);
     const vrect &p = w->plot;
     vdrawGSave();
     vdrawSetLineWidth(1);
@@ -168,11 +171,16 @@ void draw_object(vdomainview *view, vdomainObject *object, const vrect *) {
     vdrawGRestore();
 }
 
-void view_set_rect(vobject *obj, const vrect *r) {
-    vclassSuper<vobjectRectMethod>(view_class, vobjectSET_RECT)(obj, r);
-    TransformWindowStruct *w = record_of(obj);
-    if (!w || !w->domain)
+int laid_out_w = -1, laid_out_h = -1;
+
+// The plot follows the view's size however the layout changed it: the points keep their unit
+// coordinates.
+void relayout(TransformWindowStruct *w) {
+    int width = 0, height = 0;
+    view_size(w, &width, &height);
+    if (width == laid_out_w && height == laid_out_h)
         return;
+    laid_out_w = width, laid_out_h = height;
     tdomain_layout(w);
     const int type = w->transform ? w->transform->Type : 0;
     if (type == Transform_Linear || type == Transform_Exponential ||
@@ -186,6 +194,13 @@ void view_set_rect(vobject *obj, const vrect *r) {
                 "Internal Error: trdom_tdomainview_set_rect unsupported type %d\n", type);
     }
     w->output_outline_valid = 0;
+}
+
+void view_set_rect(vobject *obj, const vrect *r) {
+    vclassSuper<vobjectRectMethod>(view_class, vobjectSET_RECT)(obj, r);
+    TransformWindowStruct *w = record_of(obj);
+    if (w && w->domain)
+        relayout(w);
 }
 
 // The view takes the pointer itself: points are added and dragged by the dialog's editing.
