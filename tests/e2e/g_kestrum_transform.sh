@@ -55,6 +55,9 @@ tr
 tr-motion 100 100
 tr-motion -50 100
 tr-motion -50 100 drag
+# green
+press g_button
+tr
 # close
 tr-cmd ok_button
 tr
@@ -136,6 +139,10 @@ print('(%g,%g)' % (max(0, min(255, fx * 255)), max(0, min(255, fy * 255))))")
 [[ $(part pointer | sed -n 's/^tr-pos: //p' | sed -n 2p) == "" ]] || fail "pointer outside not cleared"
 [[ $(part pointer | sed -n 's/^tr-pos: //p' | sed -n 3p) == "(0,"* ]] ||
     fail "pointer drag outside: $(part pointer | grep tr-pos | sed -n 3p)"
+
+# A layer-type button makes the Green layer current: the dialog follows it.
+has green "tr-colour: 0 204 0"
+has green "tr-open: 1"
 
 # Closed: the dialog no longer follows; opening again reads the current transform.
 has close "tr-open: 0"
