@@ -29,6 +29,15 @@ tr-wait
 # autoclip
 tr-cmd autoclip_button
 tr
+# slide-75
+tr-slide 75 hold
+tr
+# slide-back
+tr-slide 50 hold
+tr
+# slide-released
+tr-slide 60
+tr
 # autoclip-20
 dclick autoclip_button
 prompt 20
@@ -83,6 +92,7 @@ out="$work/out.txt"
 part() { awk -v p="step: # $1" '$0 == p {on = 1; next} /^step: # / {on = 0} on' "$out"; }
 has() { part "$1" | grep -qxF -- "$2" || fail "$1: no line \"$2\": $(part "$1" | grep -v '^tr-bins')"; }
 field() { part "$1" | sed -n "s/^$2: //p" | tail -1; }
+pts() { part "$1" | sed -n 's/^tr: points //p' | tail -1; }
 enabled() { [[ " $(field "$1" tr-enabled) " == *" $2 "* ]]; }
 bins=$(awk '/^tr-bins/ {sub(/^tr-bins: /, ""); print; exit}' "$out")
 hist=$(awk '/^tr-hist/ {print; exit}' "$out")
@@ -110,6 +120,18 @@ points() { field "$1" "tr: points" | tr ' ' '\n' | tail -n +1 | tr '\n' ' '; }
 want=$(clip 1)
 has autoclip "$want"
 has autoclip "tr: type 2"
+# The slider scrolls the shape the transform had when the drag began: 25 from the centre is half
+# the input range, back at the centre the shape is restored exactly.
+/usr/bin/python3 - "$(pts autoclip)" "$(pts slide-75)" <<'PY' ||
+import sys
+a = [tuple(map(float, p.strip("()").split(","))) for p in sys.argv[1].split()]
+b = [tuple(map(float, p.strip("()").split(","))) for p in sys.argv[2].split()]
+inner = [p for p in a if 0 < p[0] < 1]
+moved = [p for p in b if 0 < p[0] < 1]
+assert moved and abs(moved[0][0] - (inner[0][0] + 0.5)) < 1e-9, (inner, moved)
+PY
+    fail "slide-75: $(pts slide-75)"
+[[ $(pts slide-back) == "$(pts autoclip)" ]] || fail "slide-back: $(pts slide-back), want $(pts autoclip)"
 has autoclip-20 'notice: Invalid autoclip percentage "20"; must fall between 25.0 and 100.0.'
 has autoclip-20 "prompt-open: 1"
 has autoclip-995 "prompt-open: 0"

@@ -135,6 +135,36 @@ void issue(const std::string &name, int clicks) {
         method(d, &release);
 }
 
+// The slider moved to a value, with a press on the dialog first unless one is held; released
+// unless `hold`.
+bool slider_held = false;
+void slide(std::istringstream &words) {
+    int value = 50;
+    std::string hold;
+    words >> value >> hold;
+    vdialog *d = transform_dialog();
+    auto *s = dynamic_cast<vcontrol *>(tr_item("slider"));
+    if (!d || !s)
+        return;
+    vevent ev;
+    ev.button = 1;
+    ev.clicks = 1;
+    ev.target = d;
+    if (!slider_held) {
+        ev.type = veventBUTTON_DOWN;
+        if (auto method = vobjectMethod<vobjectEventMethod>(d, vobjectBUTTON_DOWN))
+            method(d, &ev);
+    }
+    vcontrolSetValue(s, value);
+    vcommandIssueNamed(s, vnameInternGlobal("slider"));
+    slider_held = hold == "hold";
+    if (!slider_held) {
+        ev.type = veventBUTTON_UP;
+        if (auto method = vobjectMethod<vobjectEventMethod>(d, vobjectBUTTON_UP))
+            method(d, &ev);
+    }
+}
+
 void dump_view(const std::string &path) {
     TransformWindowStruct *w = transform_window();
     vdialog *d = transform_dialog();
@@ -247,6 +277,8 @@ bool editors_probe_step(const std::string &step, std::istringstream &words) {
         std::string path;
         words >> path;
         dump_view(path);
+    } else if (step == "tr-slide") {
+        slide(words);
     } else if (step == "tr-drag") {
         drag_step(words);
     } else if (step == "tr-motion") {

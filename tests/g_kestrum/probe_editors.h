@@ -12,6 +12,8 @@
 //   dclick <item>            the same after a double click of the button on the dialog
 //   prompt <text>            answers the open value prompt with a text and OK
 //   tr-dump <ppm>            writes the curve view as the dialog shows it as a binary PPM image
+//   tr-slide <value> [hold]  moves the slider as a drag does (pressing first unless a press is
+//                            held), keeping the button held with hold
 //   tr-drag press|drag|release <u> <v>
 //                            the pointer in the curve view at a unit point of the plot
 //   tr-motion x y [drag]     the pointer over the curve view at view point x, y (y upwards),
