@@ -98,6 +98,7 @@
 //   wait-file <path>         waits up to 20 seconds for a file to exist
 //   exit                     the orderly exit
 //   alg-...                  the algorithm window's steps (probe_alg.h)
+//   tr...                    the layer editors' steps (probe_editors.h)
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
 #include "alg_properties.h"
 #include "alg_window.h"
@@ -120,6 +121,7 @@
 #include "preferences.h"
 #include "preferences_dialog.h"
 #include "probe_alg.h"
+#include "probe_editors.h"
 #include "radar_frame.h"
 #include "records.h"
 #include "save.h"
@@ -128,6 +130,7 @@
 #include "scatter_internal.h"
 #include "startup.h"
 #include "sunangle.h"
+#include "transform.h"
 #include "traverse.h"
 #include "zoom.h"
 
@@ -376,6 +379,8 @@ vdialog *shell_dialog(const std::string &name) {
         return profile_dialog();
     if (name == "cell_text_setup_dialog")
         return profile_setup_dialog();
+    if (name == "transform_dialog")
+        return transform_dialog();
     return nullptr;
 }
 
@@ -400,10 +405,10 @@ vdialogItem *radar_dialog_item(const std::string &name) {
 vdialogItem *dialog_item(const std::string &name) {
     if (vdialogItem *item = radar_dialog_item(name))
         return item;
-    for (const char *d :
-         {"geoposition_dialog", "traverse_dialog", "trav_save_dialog", "preferences_dialog",
-          "sunangle_dialog", "save_as_ds_dialog", "d3_settings_dialog", "cell_text_dialog",
-          "cell_text_setup_dialog", "scatter_image", "scatter_setup", "overlays_dialog"})
+    for (const char *d : {"geoposition_dialog", "traverse_dialog", "trav_save_dialog",
+                          "preferences_dialog", "sunangle_dialog", "save_as_ds_dialog",
+                          "d3_settings_dialog", "cell_text_dialog", "cell_text_setup_dialog",
+                          "scatter_image", "scatter_setup", "overlays_dialog", "transform_dialog"})
         if (vdialog *dialog = shell_dialog(d))
             if (vdialogItem *item = g_item_recurse_plus(dialog, name.c_str(), __FILE__, __LINE__))
                 return item;
@@ -959,6 +964,7 @@ void run_steps() {
         } else if (step == "d3set") {
             d3set_step(words);
         } else if (alg_probe_step(step, words)) {
+        } else if (editors_probe_step(step, words)) {
         } else if (step == "scatter-open") {
             std::string path;
             std::getline(words >> std::ws, path);

@@ -79,7 +79,6 @@ int annot_is_open() {
 void annot_classes_init() {}
 void pagesize_register_listener() {}
 void annot_open_for_layer(int, int, int) {}
-void transform_dialog_update_lut() {}
 void rwl_window_changed(DestStruct *) {}
 void rwl_window_closing(DestStruct *) {}
 

@@ -29,8 +29,6 @@ void annot_classes_init();
 void pagesize_register_listener();
 // Annotation of a layer from a palette position (-1, -1: none), asking for the layer when `ask`.
 void annot_open_for_layer(int x, int y, int ask);
-// The Transform editor's colour strip follows the current surface's look-up table.
-void transform_dialog_update_lut();
 void rwl_window_changed(struct DestStruct *dest);
 void rwl_window_closing(struct DestStruct *dest);
 
