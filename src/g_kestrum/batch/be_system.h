@@ -1,0 +1,20 @@
+#pragma once
+// The entries through which batch statements reach the system: replaceable, so that the fuzz
+// target and tests can keep scripts away from the process environment and the files.
+
+#include <string>
+
+struct BeSystemEntries {
+    // The environment: setenv answers 0 on success.
+    const char *(*getenv)(const char *name);
+    int (*setenv)(const char *name, const char *value);
+    // Colour names: 1 with the three components when the text names a colour or holds three
+    // numbers.
+    int (*colour_values)(const char *text, int rgb[3]);
+    // The name of a colour for subscripts ("%d,%d,%d" when it has none); 16-bit components.
+    std::string (*colour_name)(int r, int g, int b);
+};
+
+BeSystemEntries &be_system_entries();
+// The plain entries: the process environment through the core library, colours as numbers.
+void be_system_entries_reset();

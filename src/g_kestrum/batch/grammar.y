@@ -1,0 +1,447 @@
+%{
+// The batch language's grammar: every statement runs when its rule is reduced.
+#include "be_exec.h"
+#include "be_lexer.h"
+#include "be_values.h"
+
+#include <cstdlib>
+
+// The parse stacks live in the job's pool, so that a stop (an exception) leaves nothing behind.
+#define YYINITDEPTH 200
+#define YYMAXDEPTH 10000
+#define YYMALLOC(n) be_alloc(static_cast<long>(n), 0)
+#define YYFREE(p) be_free(p)
+
+int be_yylex();
+void be_yyerror(const char *message);
+%}
+
+%code requires {
+#include "be_values.h"
+#define YYSTYPE_IS_TRIVIAL 1
+}
+
+%define api.prefix {be_yy}
+%define api.token.prefix {TK_}
+%define parse.error simple
+
+%union {
+    double number;
+    char *text;
+    int code;
+    BeValue *value;
+    BeElement *subs;
+}
+
+%token <number> NUMBER_LITERAL
+%token <text> STRING_LITERAL CHAR_LITERAL IDENT VARIABLE LABEL SKIPPED_LABEL
+%token NEWLINE EQ NE GE LE MUL_ASSIGN DIV_ASSIGN ADD_ASSIGN SUB_ASSIGN
+%token EXIT
+%token EXISTS
+%token AS
+%token IF
+%token THEN
+%token ELSE
+%token PRINT
+%token PRINTLN
+%token GOTO
+%token ASK
+%token SAY
+%token BEGIN
+%token END
+%token FILE
+%token FILESPEC
+%token DIRECTORY
+%token TEXT
+%token YESNO
+%token NUMBER
+%token COLORCHOOSER
+%token BANDCHOOSER
+%token GRIDLAYERMENU
+%token BANDMENU
+%token LUTMENU
+%token LISTMENU
+%token LISTMENU_EXCLUSIVE
+%token INCLUDE
+%token SELECT
+%token CURRENT
+%token NEW
+%token LOAD
+%token SAVE
+%token COPY
+%token DELETE
+%token DUPLICATE
+%token OPEN
+%token CLOSE
+%token WIZARDPAGE
+%token ACTION
+%token SHOW
+%token WARNING
+%token IMAGE
+%token CONTAINER
+%token ITEMS
+%token ON
+%token OFF
+%token TRUE
+%token FALSE
+%token IN
+%token OUT
+%token ALL
+%token WIDTH
+%token MATCH
+%token SLEEP
+%token TIMESTAMP
+%token TEMPNAME
+%token NAME
+%token ZSCALE
+%token ZOFFSET
+%token LISTDIR
+%token RECURSIVE
+%token TRANSPARENCY
+%token GO
+%token TURN
+%token MOVE
+%token FIRST
+%token LAST
+%token NEXT
+%token PREV
+%token UP
+%token DOWN
+%token TOP
+%token BOTTOM
+%token ALGORITHM
+%token LAYER
+%token DATASET
+%token DATASETS
+%token FILTER
+%token FIT
+%token HARDCOPY
+%token FORMAT
+%token FORMULA
+%token GAUSSIAN
+%token EQUALIZE
+%token TRANSFORM
+%token BAND
+%token LUT
+%token MODE
+%token VIEW
+%token WINDOW
+%token SCREEN
+%token OVERVIEW
+%token ROAM
+%token MAIN
+%token TYPE
+%token SET
+%token GET
+%token SETENV
+%token GETENV
+%token TO
+%token ADD
+%token FROM
+%token CLIP
+%token COLOUR
+%token COLOURVAL
+%token COLOR_RED
+%token COLOR_GREEN
+%token COLOR_BLUE
+%token MONOCOLOR
+%token TRUECOLOR
+%token DESCRIPTION
+%token BACKGROUND
+%token DATUM
+%token PROJECTION
+%token COORDSYS
+%token UNITS
+%token ROTATION
+%token MOSAIC
+%token COUNT
+%token INIT
+%token EDIT
+%token EDITABLE
+%token PROGRAM
+%token FILEEXT
+%token FILENAME
+%token DIRNAME
+%token EXTENSION
+%token EXTENTS
+%token LIMITS
+%token ACTUAL
+%token ACTIVE
+%token POINT
+%token POINTER
+%token ROWS
+%token COLS
+%token POSTSAMPLED
+%token MATRIX
+%token SCALE
+%token THRESHOLD_VALUE
+%token USERFILE
+%token USERFUNC
+%token PARAMS
+%token SYSTEM
+%token STATUS
+%token ZOOM
+%token ZOOMBOX
+%token RASTER
+%token VECTOR
+%token CONTENTS
+%token LAYOUT
+%token NORMAL
+%token AUTOVARY_VALUE
+%token PAGE
+%token BORDER
+%token JUSTIFY
+%token CENTER
+%token CONSTRAINTS
+%token SETUP
+%token PATH
+%token RELATIVE
+%token ABSOLUTE
+%token GEOLINK
+%token NONE
+%token ANNOTATION
+%token DEFAULTS
+%token PREFERENCES
+%token PREFERENCE
+%token GEOPOSITION
+%token PROCESS
+%token INFO
+%token CELL
+%token BATCH
+%token AT
+%token SPLIT
+%token SCATTERGRAM
+%token SUPERSAMPLE
+%token TRAVERSE
+%token TITLE
+%token REALTIME3D
+%token JOB
+%token PROFILE
+%token COORD
+%token X_COORD
+%token Y_COORD
+%token LINK
+%token SUNANGLE
+%token AZIMUTH
+%token ELEVATION
+%token SHADING
+%token SURFACE
+%token VIRTUAL
+%token SIZE
+%token FREE
+%token SPACE
+%token SIZEX
+%token SIZEY
+%token VERSION_STRING
+%token VERSION_NUMBER
+%token NATIVE
+%token ENGLISH
+%token BUILD
+%token SEP
+%token CONVERT
+%token VISIBILITY
+%token CHANGEABLE
+%token <code> PSEUDOCOLOR
+%token <code> RED
+%token <code> HEIGHT
+%token <code> RGB
+%token <code> HORIZONTAL
+%token <code> ABOVE
+%token <code> WIDTH_PCT
+%token <code> SIN
+%token <code> DOUBLE
+%token <code> LABELS_LEFT
+%token <code> MM
+%token <code> RAW
+%token INPUT
+%token OUTPUT
+%token <code> WIN32_DRIVER
+%token MIN
+%token MAX
+%token <code> OVERLAY
+%token <code> K2D
+%token <code> UINT8
+%token <code> LINEAR
+%token <code> CONVOLUTION
+%token <code> TOPLEFT
+%token <code> EASTINGS
+%token <code> NEAREST
+%token AND
+%token OR
+
+%type <value> value unary primary rhs keyword_value current_object get_query
+%type <subs> subscripts subscript
+
+%precedence LOW
+%left OR
+%left AND
+%left EQ NE
+%left '>' GE '<' LE
+%left '+' '-'
+%left '*' '/' '%'
+
+%expect 168
+
+%%
+
+program
+    : statements
+    ;
+
+statements
+    : statement
+    | statements statement
+    ;
+
+statement
+    : line_ends
+    | LABEL                                     { be_label_define($1); be_free($1); }
+    | SKIPPED_LABEL                             { be_skipped_label($1); }
+    | GOTO IDENT                                { be_do_goto($2); }
+    | INCLUDE value                             { be_include($2); }
+    | EXIT                                      { be_exit(nullptr, nullptr); YYACCEPT; }
+    | EXIT value                                { be_exit($2, nullptr); YYACCEPT; }
+    | EXIT value value                          { be_exit($2, $3); YYACCEPT; }
+    | IF value THEN GOTO IDENT                  { be_if($2, $5, nullptr); }
+    | IF value THEN GOTO IDENT ELSE GOTO IDENT  { be_if($2, $5, $8); }
+    | IF value EXISTS THEN GOTO IDENT           { be_if_exists($2, $6, nullptr); }
+    | IF value EXISTS THEN GOTO IDENT ELSE GOTO IDENT
+                                                { be_if_exists($2, $6, $9); }
+    | VARIABLE '=' rhs                          { be_assign($1, $3); }
+    | VARIABLE subscripts '=' rhs               { be_assign_element($1, $2, $4); }
+    | MIN unary unary                           { be_value_free(be_min_max(false, $2, $3)); }
+    | MAX unary unary                           { be_value_free(be_min_max(true, $2, $3)); }
+    | SETENV value opt_to value                 { be_setenv($2, $4); }
+    ;
+
+opt_to
+    : %empty
+    | TO
+    ;
+
+line_ends
+    : NEWLINE                                   { be_line_end(); }
+    | line_ends NEWLINE
+    ;
+
+rhs
+    : value
+    | value ',' value ',' value                 { $$ = be_colour3($1, $3, $5); }
+    | COLOURVAL value ',' value ',' value       { $$ = be_colour3($2, $4, $6); }
+    | COLOURVAL value                           { $$ = be_colour1($2); }
+    | MIN unary unary                           { $$ = be_min_max(false, $2, $3); }
+    | MAX unary unary                           { $$ = be_min_max(true, $2, $3); }
+    ;
+
+value
+    : value OR value                            { $$ = be_logic_or($1, $3); }
+    | value AND value                           { $$ = be_logic_and($1, $3); }
+    | value EQ value                            { $$ = be_equal(false, $1, $3); }
+    | value NE value                            { $$ = be_equal(true, $1, $3); }
+    | value '>' value                           { $$ = be_compare('>', $1, $3); }
+    | value GE value                            { $$ = be_compare('g', $1, $3); }
+    | value '<' value                           { $$ = be_compare('<', $1, $3); }
+    | value LE value                            { $$ = be_compare('l', $1, $3); }
+    | value '+' value                           { $$ = be_arith('+', $1, $3); }
+    | value '-' value                           { $$ = be_arith('-', $1, $3); }
+    | value '*' value                           { $$ = be_arith('*', $1, $3); }
+    | value '/' value                           { $$ = be_arith('/', $1, $3); }
+    | value '%' value                           { $$ = be_arith('%', $1, $3); }
+    | GETENV value %prec LOW                    { $$ = be_getenv($2); }
+    | FILENAME value %prec LOW                  { $$ = be_file_part(0, $2); }
+    | DIRNAME value %prec LOW                   { $$ = be_file_part(1, $2); }
+    | FILEEXT value %prec LOW                   { $$ = be_file_part(2, $2); }
+    | FORMAT unary value %prec LOW              { $$ = be_format_value($2, $3); }
+    | unary
+    ;
+
+unary
+    : '!' unary                                 { $$ = be_logic_not($2); }
+    | SIN unary                                 { $$ = be_math_function($1, $2, nullptr); }
+    | SIN unary unary                           { $$ = be_math_function($1, $2, $3); }
+    | primary
+    ;
+
+primary
+    : NUMBER_LITERAL                            { $$ = be_num($1); }
+    | STRING_LITERAL                            { $$ = be_str($1); }
+    | CHAR_LITERAL                              { $$ = be_str($1); }
+    | ON                                        { $$ = be_num(1); }
+    | TRUE                                      { $$ = be_num(1); }
+    | OFF                                       { $$ = be_num(0); }
+    | FALSE                                     { $$ = be_num(0); }
+    | keyword_value
+    | current_object
+    | VARIABLE                                  { $$ = be_var_value($1); }
+    | VARIABLE subscripts                       { $$ = be_element_value($1, $2); }
+    | TIMESTAMP                                 { $$ = be_timestamp(); }
+    | TEMPNAME                                  { $$ = be_tempname(); }
+    | primary ACTIVE                            { $$ = be_active($1); }
+    | '(' value ')'                             { $$ = $2; }
+    | get_query
+    | BUILD RELATIVE FILESPEC unary unary       { $$ = be_build_filespec(false, $4, $5); }
+    | BUILD ABSOLUTE FILESPEC unary unary       { $$ = be_build_filespec(true, $4, $5); }
+    | BUILD FILE PATH unary                     { $$ = be_build_file_path(1, $4, nullptr, nullptr, nullptr); }
+    | BUILD FILE PATH unary unary               { $$ = be_build_file_path(2, $4, $5, nullptr, nullptr); }
+    | BUILD FILE PATH unary unary unary         { $$ = be_build_file_path(3, $4, $5, $6, nullptr); }
+    | BUILD FILE PATH unary unary unary unary   { $$ = be_build_file_path(4, $4, $5, $6, $7); }
+    ;
+
+keyword_value
+    : RED                                       { $$ = be_code(BE_LAYER_TYPE, $1); }
+    | LINK                                      { $$ = be_code(BE_LAYER_TYPE, 12); }
+    | RGB                                       { $$ = be_code(BE_COLOUR_MODE, $1); }
+    | K2D                                       { $$ = be_code(BE_VIEW_MODE, $1); }
+    | NORMAL                                    { $$ = be_code(BE_PAGE_VIEW_MODE, 0); }
+    | LAYOUT                                    { $$ = be_code(BE_PAGE_VIEW_MODE, 1); }
+    | CONTENTS                                  { $$ = be_code(BE_PAGE_VIEW_MODE, 2); }
+    | RAW                                       { $$ = be_code(BE_COORD_TYPE, $1); }
+    | OVERLAY                                   { $$ = be_code(BE_MOSAIC_TYPE, $1); }
+    | UINT8                                     { $$ = be_code(BE_CELL_TYPE, $1); }
+    | NEAREST                                   { $$ = be_code(BE_SUPERSAMPLE_TYPE, $1); }
+    | LINEAR                                    { $$ = be_code(BE_TRANSFORM_TYPE, $1); }
+    | CONVOLUTION                               { $$ = be_code(BE_FILTER_TYPE, $1); }
+    | PSEUDOCOLOR                               { $$ = be_code(BE_PSEUDO_LAYER_TYPE, 1); }
+    | HEIGHT                                    { $$ = be_code(BE_HEIGHT_LAYER_TYPE, 1); }
+    | ZOOM                                      { $$ = be_code(BE_PAGE_CONSTRAINTS, 0); }
+    | PAGE                                      { $$ = be_code(BE_PAGE_CONSTRAINTS, 1); }
+    | BORDER                                    { $$ = be_code(BE_PAGE_CONSTRAINTS, 2); }
+    | SCALE                                     { $$ = be_code(BE_PAGE_CONSTRAINTS, 3); }
+    ;
+
+current_object
+    : WINDOW                                    { $$ = be_current_object(BE_WINDOW); }
+    | ALGORITHM                                 { $$ = be_current_object(BE_ALGORITHM); }
+    | SURFACE                                   { $$ = be_current_object(BE_SURFACE); }
+    | LAYER                                     { $$ = be_current_object(BE_LAYER); }
+    | FORMULA                                   { $$ = be_current_object(BE_FORMULA); }
+    | TRANSFORM                                 { $$ = be_current_object(BE_TRANSFORM); }
+    | FILTER                                    { $$ = be_current_object(BE_FILTER); }
+    ;
+
+get_query
+    : GET value COLOR_RED                       { $$ = be_get_colour_component($2, 0); }
+    | GET value COLOR_GREEN                     { $$ = be_get_colour_component($2, 1); }
+    | GET value COLOR_BLUE                      { $$ = be_get_colour_component($2, 2); }
+    | GET VERSION_STRING                        { $$ = be_get_version(false); }
+    | GET VERSION_NUMBER                        { $$ = be_get_version(true); }
+    | GET SCREEN WIDTH                          { $$ = be_get_screen(false); }
+    | GET SCREEN HEIGHT                         { $$ = be_get_screen(true); }
+    | GET NATIVE FILE SEP                       { $$ = be_get_separator(0); }
+    | GET NATIVE PATH SEP                       { $$ = be_get_separator(1); }
+    | GET ENGLISH FILE SEP                      { $$ = be_get_separator(2); }
+    | GET value SIZE                            { $$ = be_get_file_size($2); }
+    | GET value FREE SPACE                      { $$ = be_get_free_space($2); }
+    ;
+
+subscripts
+    : subscript
+    | subscripts subscript                      { $$ = be_subscripts_append($1, $2); }
+    ;
+
+subscript
+    : '[' value ']'                             { $$ = be_subscript_of($2); }
+    | '[' IDENT ']'                             { $$ = be_subscript_ident($2); }
+    ;
+
+%%

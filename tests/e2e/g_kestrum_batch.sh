@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# Batch scripts through the installed program: a table of expressions run by g_kestrum -b ends
+# with the script's EXIT status and prints exactly the lines python3 computes from the language's
+# rules; located stops end the program with status 1 and their report; jobs queued through the
+# probe run in order, a cancelled loop ends at a line end and the next job runs, and at the exit
+# the parser thread has ended by itself.
+set -euo pipefail
+prog="$KESTRUM_BIN/g_kestrum"
+probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
+work=$(mktemp -d "${KSMTMP:-/tmp}/gkbatch.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export XDG_RUNTIME_DIR="$work/xdg" QT_QPA_PLATFORM=offscreen
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A test installation: the build's, with a batch directory of its own.
+mkdir -p "$work/tree/batch"
+for d in "$KESTRUM"/*; do ln -s "$d" "$work/tree/"; done
+export KESTRUM="$work/tree"
+cat >"$work/tree/batch/util.ksb" <<'KSB'
+$from_util = "util ran with " + $n
+KSB
+
+cat >"$work/expr.ksb" <<'KSB'
+# Each line of the answer is one expression's value.
+$out[1] = "abc" + 1.5
+$out[2] = "x" + 1 / 3
+$out[3] = FORMAT 2.5 0
+$out[4] = FORMAT 1.23456 2
+$out[5] = "" + 7.9 % 2.5
+$out[6] = "" + -7 % 3
+$out[7] = "" + POW 2 10
+$out[8] = "" + ("B" < "a")
+$out[9] = "" + ("ab" < "abc")
+$c = COLOURVAL 300, -5, 12.9
+$out[10] = "" + GET $c COLOR_RED + "," + GET $c COLOR_GREEN + "," + GET $c COLOR_BLUE
+$a[1] = RED
+$out[11] = "" + ($a["1"] == RED) + " and " + ($a[1.9] == RED)
+$e = GETENV "KESTRUM_BATCH_TEST_UNSET"
+$out[12] = "[" + $e + "] " + $ERROR + " " + $ERROR_TEXT
+$f = FILEEXT "/a/b"
+$out[13] = "[" + $f + "] " + $ERROR + " " + $ERROR_TEXT
+$i = 1
+$s = 0
+sum:
+$s = $s + $i
+$i = $i + 1
+IF $i <= 100 THEN GOTO sum
+$out[14] = "" + $s
+$n = 7
+INCLUDE "util.txt"
+$out[15] = $from_util
+$out[16] = "" + (0 AND 1) + "," + (0 OR 2) + "," + (! 0)
+$answer = $out[1]
+$k = 2
+join:
+$answer = $answer + "\n" + $out[$k]
+$k = $k + 1
+IF $k <= 16 THEN GOTO join
+EXIT 3 $answer
+KSB
+python3 - "$work/expected.txt" <<'PY'
+import math, sys
+def fmt(x, d):
+    # FORMAT: floor(x * 10^d + 0.5) / 10^d in fixed point, trailing zeros and point dropped
+    t = "%.*f" % (d, math.floor(x * 10 ** d + 0.5) / 10 ** d)
+    return t.rstrip("0").rstrip(".") if d and "." in t else t
+def plus(s, x):  # string + number
+    return s + fmt(x, 10)
+def cmod(a, b):  # operands truncated, the remainder takes the left operand's sign
+    a, b = int(a), int(b)
+    return int(math.fmod(a, b))
+def clamp(x):
+    return 0 if x < 0 else 255 if x > 255 else int(x)
+lines = [
+    plus("abc", 1.5), plus("x", 1 / 3), fmt(2.5, 0), fmt(1.23456, 2),
+    plus("", cmod(7.9, 2.5)), plus("", cmod(-7, 3)), plus("", 2 ** 10),
+    plus("", int(b"B" < b"a")), plus("", int(b"ab" < b"abc")),
+    ",".join(str(clamp(v)) for v in (300, -5, 12.9)),
+    "1 and 1",
+    "[] 1 Invalid Environment Variable", "[] 1 Invalid file specification.",
+    plus("", sum(range(1, 101))), "util ran with 7",
+    ",".join(str(v) for v in (int(bool(0 and 1)), int(bool(0 or 2)), int(not 0))),
+]
+open(sys.argv[1], "w").write("\n".join(lines))
+PY
+set +e
+timeout 60 "$prog" -b "$work/expr.ksb" >"$work/expr.out" 2>"$work/expr.err"
+rc=$?
+set -e
+[[ $rc == 3 ]] || fail "expressions: status $rc: $(cat "$work/expr.out" "$work/expr.err")"
+cmp "$work/expected.txt" "$work/expr.out" ||
+    fail "expressions: $(diff "$work/expected.txt" "$work/expr.out")"
+printf 'EXIT 2.9\n' >"$work/exit.ksb"
+set +e
+timeout 60 "$prog" -b "$work/exit.ksb" >/dev/null 2>&1
+rc=$?
+set -e
+[[ $rc == 2 ]] || fail "EXIT 2.9: status $rc"
+
+# Located stops: status 1 within a minute and the report on the output.
+stop() {
+    local name=$1 text=$2
+    set +e
+    timeout 60 "$prog" -b "$work/$name.ksb" >"$work/$name.out" 2>&1
+    local rc=$?
+    set -e
+    [[ $rc == 1 ]] || fail "$name: status $rc: $(cat "$work/$name.out")"
+    grep -qF -- "$text" "$work/$name.out" || fail "$name: $(cat "$work/$name.out")"
+}
+printf '$a = 1\n$a = = 1\n' >"$work/twice.ksb"
+stop twice "parse error - near: \"=\" on line 2 of file \"$work/twice.ksb\"."
+printf 'GOTO nowhere\n' >"$work/nowhere.ksb"
+stop nowhere 'Missing label "nowhere" for goto on line 1'
+printf '$x = 1 / 0\n' >"$work/div.ksb"
+stop div "divide by zero"
+printf '$x = 1 %% 0\n' >"$work/mod.ksb"
+stop mod "divide by zero"
+printf '$t = RED\n$t = "text"\n' >"$work/type.ksb"
+stop type "Attempt to change variable type"
+printf 'INCLUDE 5\n' >"$work/inc.ksb"
+stop inc "Include must be a file name"
+: >"$work/empty.ksb"
+stop empty "parse error"
+printf '$x = 1\n$x += 1\n' >"$work/compound.ksb"
+stop compound "parse error"
+printf '{\n' >"$work/brace.ksb"
+stop brace "Invalid character"
+python3 -c "print('\$x = ' + '(' * 20000 + '1' + ')' * 20000)" >"$work/deep.ksb"
+stop deep "parser stack overflow"
+printf 'SETENV "KSMBIN" "/tmp"\n' >"$work/ksmbin.ksb"
+stop ksmbin "Environment variable KSMBIN cannot be changed by a script"
+
+# The spool through the probe.
+printf 'EXIT 11\n' >"$work/tree/batch/e1.ksb"
+printf 'EXIT 12\n' >"$work/tree/batch/e2.ksb"
+printf 'EXIT 13\n' >"$work/tree/batch/e3.ksb"
+printf 'again:\n$i = 1\nGOTO again\n' >"$work/tree/batch/loop.ksb"
+timeout 120 "$probe" >"$work/probe.txt" 2>"$work/probe.err" <<'STEPS' ||
+batch-queue e1
+batch-queue e2
+batch-queue e3
+batch-wait
+# cancel
+batch-queue loop
+batch-queue e1
+batch-running
+jobs
+batch-cancel running
+batch-wait
+# exit
+batch-queue loop
+batch-running
+exit
+STEPS
+    fail "probe: $(tail -5 "$work/probe.err")"
+n=$(sed -n 's/^queued: job \([0-9]*\) e1$/\1/p' "$work/probe.txt" | head -1)
+[[ -n $n ]] || fail "no job queued: $(cat "$work/probe.txt")"
+for i in 1 2 3; do
+    grep -qxF "queued: job $((n + i - 1)) e$i" "$work/probe.txt" || fail "job numbers: $(cat "$work/probe.txt")"
+done
+[[ $(grep '^batch: job' "$work/probe.txt" | head -3) == "batch: job $n status 11 message 
+batch: job $((n + 1)) status 12 message 
+batch: job $((n + 2)) status 13 message " ]] || fail "completions: $(grep '^batch: job' "$work/probe.txt")"
+cancel=$(sed -n '/^step: # cancel/,/^step: # exit/p' "$work/probe.txt")
+l=$((n + 3))
+[[ $(grep '^job ' <<<"$cancel") == "job $l loop Running
+job $((l + 1)) e1 Spooled" ]] || fail "jobs: $cancel"
+[[ $(grep '^batch: job' <<<"$cancel") == "batch: job $l status 1 message 
+batch: job $((l + 1)) status 11 message " ]] || fail "cancel: $cancel"
+tail -1 "$work/probe.txt" | grep -qxF "parser thread: ended" || fail "exit: $(tail -3 "$work/probe.txt")"
+echo OK
