@@ -59,6 +59,10 @@ void be_assign_element(char *name, BeElement *subscripts, BeValue *v);
 // Environment.
 void be_setenv(BeValue *name, BeValue *value);
 
+// Told of every line end and jump of the running script (null: nobody); it may stop the run
+// with be_yyerror, so that a caller can give a script a budget.
+extern void (*be_step_observer)();
+
 // The abort flag of the running job (set by a cancel from any thread).
 void be_request_abort();
 bool be_abort_pending();

@@ -39,7 +39,11 @@ void be_clear_abort() {
     abort_requested = 0;
 }
 
+void (*be_step_observer)() = nullptr;
+
 void be_line_end() {
+    if (be_step_observer)
+        be_step_observer();
     if (abort_requested.exchange(0)) {
         be_sources_close();
         throw BeStop{true};
@@ -47,6 +51,8 @@ void be_line_end() {
 }
 
 void be_do_goto(char *label) {
+    if (be_step_observer)
+        be_step_observer();
     const long line = current_line();
     char *pending = be_goto(label);
     if (pending) {
