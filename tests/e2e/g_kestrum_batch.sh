@@ -98,6 +98,56 @@ rc=$?
 set -e
 [[ $rc == 2 ]] || fail "EXIT 2.9: status $rc"
 
+# The page set-up through SET and GET on a RAW algorithm whose contents are 2000 x 1000 m.
+cat >"$work/page.ksb" <<'KSB'
+$a = NEW ALGORITHM
+SET $a CONTENTS TOPLEFT METERS_X 0
+SET $a CONTENTS TOPLEFT METERS_Y 0
+SET $a CONTENTS BOTTOMRIGHT METERS_X 2000
+SET $a CONTENTS BOTTOMRIGHT METERS_Y 1000
+SET PAGE WIDTH 10 INCHES
+SET PAGE HEIGHT TO 10 INCHES
+SET PAGE TOP BORDER 0 MM
+SET PAGE BOTTOM BORDER 0 MM
+SET PAGE LEFT BORDER 0 MM
+SET PAGE RIGHT BORDER 0 INCHES
+SET $a PAGE CONSTRAINTS SCALE
+SET PAGE AUTOVARY_VALUE
+$r = "" + GET PAGE SCALE
+SET PAGE CENTER VERTICAL
+$r = $r + "\n" + GET PAGE TOP BORDER + " " + GET PAGE BOTTOM BORDER MM
+SET PAGE WIDTH 254 MM
+$r = $r + "\n" + GET $a PAGE WIDTH INCHES
+SET PAGE SIZE "a4"
+$r = $r + "\n" + GET PAGE WIDTH MM + " " + GET PAGE SIZE
+SET PAGE WIDTH 215.9 MM
+SET PAGE HEIGHT 279.4 MM
+$r = $r + "\n" + GET PAGE SIZE
+SET PAGE HEIGHT 279.8 MM
+$r = $r + "\n" + GET PAGE SIZE
+SET $a ROTATION 90
+$r = $r + "\n" + GET $a ROTATION
+EXIT 4 $r
+KSB
+python3 - "$work/page.expected" <<'PY'
+import math, sys
+def fmt(x, d=10):
+    t = "%.*f" % (d, math.floor(x * 10 ** d + 0.5) / 10 ** d)
+    return t.rstrip("0").rstrip(".") if d and "." in t else t
+scale = 2000 * 1000 / 10 / 25.4    # the contents fitted to the page inside no borders
+content_h = 1000 / scale * 39.37007874015748  # inches on paper
+border = (10 - content_h) / 2
+lines = [fmt(scale), fmt(border) + " " + fmt(border * 25.4), fmt(254 / 25.4),
+         fmt(210) + " A4", "Custom", "US Letter", fmt(90)]
+open(sys.argv[1], "w").write("\n".join(lines))
+PY
+set +e
+timeout 60 "$prog" -b "$work/page.ksb" >"$work/page.out" 2>&1
+rc=$?
+set -e
+[[ $rc == 4 ]] || fail "page: status $rc: $(cat "$work/page.out")"
+cmp "$work/page.expected" "$work/page.out" || fail "page: $(diff "$work/page.expected" "$work/page.out")"
+
 # Located stops: status 1 within a minute and the report on the output.
 stop() {
     local name=$1 text=$2

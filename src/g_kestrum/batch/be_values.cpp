@@ -2,6 +2,7 @@
 #include "be_values.h"
 
 #include "be_lexer.h"
+#include "be_objects.h"
 
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/threads.h"
@@ -30,8 +31,6 @@ void record(void *block) {
 }
 
 } // namespace
-
-void (*be_objects_release_hook)() = nullptr;
 
 // Element kinds by value kind 5..34 (0: no element can hold it).
 int32_t be_element_kind_of(int32_t kind) {
@@ -85,8 +84,7 @@ void be_free(void *block) {
 }
 
 void be_free_all() {
-    if (be_objects_release_hook)
-        be_objects_release_hook();
+    be_obj_release_all();
     kestrum::MutexGuard guard(pool_lock);
     if (pool_blocks) {
         for (void *b : *pool_blocks)

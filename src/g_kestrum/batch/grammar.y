@@ -2,7 +2,12 @@
 // The batch language's grammar: every statement runs when its rule is reduced.
 #include "be_exec.h"
 #include "be_lexer.h"
+#include "be_objects.h"
+#include "be_page.h"
 #include "be_values.h"
+
+int be_nav_which = 0;
+int be_type_code(BeValue *v, int kind);
 
 #include <cstdlib>
 
@@ -269,7 +274,8 @@ void be_yyerror(const char *message);
 %token AND
 %token OR
 
-%type <value> value unary primary rhs keyword_value current_object get_query
+%type <value> value unary primary rhs keyword_value current_object get_query new_form copy_form nav_form
+%type <code> layer_type transform_type filter_type step_word object_kind layer_class
 %type <subs> subscripts subscript
 
 %precedence LOW
@@ -280,7 +286,7 @@ void be_yyerror(const char *message);
 %left '+' '-'
 %left '*' '/' '%'
 
-%expect 168
+%expect 275
 
 %%
 
@@ -312,7 +318,152 @@ statement
     | MIN unary unary                           { be_value_free(be_min_max(false, $2, $3)); }
     | MAX unary unary                           { be_value_free(be_min_max(true, $2, $3)); }
     | SETENV value opt_to value                 { be_setenv($2, $4); }
+    | SET PAGE SIZE opt_to value
+        { be_page_size(nullptr, $5); }
+    | SET value PAGE SIZE opt_to value
+        { be_page_size($2, $6); }
+    | SET PAGE CENTER opt_to HORIZONTAL
+        { be_page_center(nullptr, $5); }
+    | SET value PAGE CENTER opt_to HORIZONTAL
+        { be_page_center($2, $6); }
+    | SET PAGE SCALE opt_to MAX
+        { be_page_scale_max(nullptr); }
+    | SET value PAGE SCALE opt_to MAX
+        { be_page_scale_max($2); }
+    | SET PAGE SCALE opt_to value
+        { be_page_scale(nullptr, $5); }
+    | SET value PAGE SCALE opt_to value
+        { be_page_scale($2, $6); }
+    | SET PAGE WIDTH opt_to value MM
+        { be_page_length(nullptr, 0, $5, $6); }
+    | SET value PAGE WIDTH opt_to value MM
+        { be_page_length($2, 0, $6, $7); }
+    | SET PAGE HEIGHT opt_to value MM
+        { be_page_length(nullptr, 1, $5, $6); }
+    | SET value PAGE HEIGHT opt_to value MM
+        { be_page_length($2, 1, $6, $7); }
+    | SET PAGE ABOVE BORDER opt_to value MM
+        { be_page_length(nullptr, 4 + $3, $6, $7); }
+    | SET value PAGE ABOVE BORDER opt_to value MM
+        { be_page_length($2, 4 + $4, $7, $8); }
+    | SET PAGE TOP BORDER opt_to value MM
+        { be_page_length(nullptr, 2, $6, $7); }
+    | SET value PAGE TOP BORDER opt_to value MM
+        { be_page_length($2, 2, $7, $8); }
+    | SET PAGE BOTTOM BORDER opt_to value MM
+        { be_page_length(nullptr, 3, $6, $7); }
+    | SET value PAGE BOTTOM BORDER opt_to value MM
+        { be_page_length($2, 3, $7, $8); }
+    | SET PAGE CONSTRAINTS opt_to value
+        { be_page_constraints(nullptr, $5); }
+    | SET value PAGE CONSTRAINTS opt_to value
+        { be_page_constraints($2, $6); }
+    | SET PAGE AUTOVARY_VALUE
+        { be_page_autovary(nullptr); }
+    | SET value PAGE AUTOVARY_VALUE
+        { be_page_autovary($2); }
+    | SET PAGE VIEW MODE opt_to value
+        { be_set_view_mode(nullptr, $6, true); }
+    | SET value PAGE VIEW MODE opt_to value
+        { be_set_view_mode($2, $7, true); }
+    | SET PAGE EXTENTS FROM CONTENTS
+        { be_page_extents_from_contents(nullptr); }
+    | SET value PAGE EXTENTS FROM CONTENTS
+        { be_page_extents_from_contents($2); }
+    | SET VIEW MODE opt_to value                { be_set_view_mode(nullptr, $5, false); }
+    | SET value VIEW MODE opt_to value          { be_set_view_mode($2, $6, false); }
+    | SET value TOPLEFT EASTINGS opt_to value   { be_set_corner($2, 0, $3, $4, $6); }
+    | SET value CONTENTS TOPLEFT EASTINGS opt_to value
+                                                { be_set_corner($2, 1, $4, $5, $7); }
+    | SET value PAGE TOPLEFT EASTINGS opt_to value
+                                                { be_set_corner($2, 2, $4, $5, $7); }
+    | SET value ROTATION opt_to value           { be_set_rotation($2, $5); }
+    | SET value INPUT value opt_to BAND value   { be_set_input_band($2, $4, $7); }
+    | TURN value value                          { be_turn($2, $3); }
+    | SELECT value                              { be_select($2); }
+    | new_form                                  { be_value_free($1); }
+    | copy_form                                 { be_value_free($1); }
+    | nav_form                                  { be_value_free($1); }
+    | IF nav_form THEN GOTO IDENT               { be_if_object($2, $5, nullptr); }
+    | IF nav_form THEN GOTO IDENT ELSE GOTO IDENT
+                                                { be_if_object($2, $5, $8); }
     ;
+
+new_form
+    : NEW WINDOW                                { $$ = be_new_window(nullptr, nullptr, nullptr, nullptr); }
+    | NEW WINDOW unary unary unary unary        { $$ = be_new_window($3, $4, $5, $6); }
+    | NEW ALGORITHM                             { $$ = be_new_object(BE_ALGORITHM, 0); }
+    | NEW SURFACE                               { $$ = be_new_object(BE_SURFACE, 0); }
+    | NEW layer_type LAYER                      { $$ = be_new_object(BE_LAYER, $2); }
+    | NEW transform_type TRANSFORM              { $$ = be_new_object(BE_TRANSFORM, $2); }
+    | NEW FORMULA                               { $$ = be_new_object(BE_FORMULA, 0); }
+    | NEW filter_type FILTER                    { $$ = be_new_object(BE_FILTER, $2); }
+    ;
+
+copy_form
+    : COPY value                                { $$ = be_copy_value($2); }
+    | COPY ALGORITHM FROM value                 { $$ = be_copy_algorithm_from_window($4); }
+    | COPY value TO value                       { be_copy_to_window($2, $4); $$ = be_nokind(); }
+    ;
+
+layer_type
+    : RED                                       { $$ = $1; }
+    | PSEUDOCOLOR                               { $$ = 8; }
+    | HEIGHT                                    { $$ = 9; }
+    | LINK                                      { $$ = 12; }
+    | VARIABLE                                  { $$ = be_layer_type_of(be_var_value($1)); }
+    | VARIABLE subscripts                       { $$ = be_layer_type_of(be_element_value($1, $2)); }
+    ;
+
+transform_type
+    : LINEAR                                    { $$ = $1; }
+    | VARIABLE                                  { $$ = be_type_code(be_var_value($1), BE_TRANSFORM_TYPE); }
+    ;
+
+filter_type
+    : CONVOLUTION                               { $$ = $1; }
+    | VARIABLE                                  { $$ = be_type_code(be_var_value($1), BE_FILTER_TYPE); }
+    ;
+
+step_word
+    : FIRST                                     { $$ = 0; }
+    | TOP                                       { $$ = 0; }
+    | LAST                                      { $$ = 1; }
+    | BOTTOM                                    { $$ = 1; }
+    | NEXT                                      { $$ = 2; }
+    | PREV                                      { $$ = 3; }
+    ;
+
+object_kind
+    : WINDOW                                    { $$ = BE_WINDOW; }
+    | ALGORITHM                                 { $$ = BE_ALGORITHM; }
+    | SURFACE                                   { $$ = BE_SURFACE; }
+    | LAYER                                     { $$ = BE_LAYER; }
+    | FORMULA                                   { $$ = BE_FORMULA; }
+    | TRANSFORM                                 { $$ = BE_TRANSFORM; }
+    | FILTER                                    { $$ = BE_FILTER; }
+    ;
+
+layer_class
+    : %empty                                    { $$ = 0; }
+    | RASTER                                    { $$ = 100; }
+    | VECTOR                                    { $$ = 200; }
+    | layer_type                                { $$ = 300 + $1; }
+    | ACTIVE                                    { $$ = 1000; }
+    | ACTIVE RASTER                             { $$ = 1100; }
+    | ACTIVE VECTOR                             { $$ = 1200; }
+    | ACTIVE layer_type                         { $$ = 1300 + $2; }
+    ;
+
+nav_form
+    : CURRENT object_kind                       { be_nav_which = -1; $$ = be_current_query($2); }
+    | step_word WINDOW                          { be_nav_which = $1; $$ = be_step_object($1, BE_WINDOW); }
+    | step_word ALGORITHM                       { be_nav_which = $1; $$ = be_step_object($1, BE_ALGORITHM); }
+    | step_word SURFACE                         { be_nav_which = $1; $$ = be_step_object($1, BE_SURFACE); }
+    | step_word layer_class LAYER               { be_nav_which = $1;
+                                                  $$ = be_step_layer($1, $2 >= 1000, ($2 % 1000) / 100, $2 % 100); }
+    ;
+
 
 opt_to
     : %empty
@@ -331,6 +482,7 @@ rhs
     | COLOURVAL value                           { $$ = be_colour1($2); }
     | MIN unary unary                           { $$ = be_min_max(false, $2, $3); }
     | MAX unary unary                           { $$ = be_min_max(true, $2, $3); }
+    | nav_form                                  { $$ = be_navigation_rhs($1, be_nav_which); }
     ;
 
 value
@@ -379,6 +531,8 @@ primary
     | primary ACTIVE                            { $$ = be_active($1); }
     | '(' value ')'                             { $$ = $2; }
     | get_query
+    | new_form
+    | copy_form
     | BUILD RELATIVE FILESPEC unary unary       { $$ = be_build_filespec(false, $4, $5); }
     | BUILD ABSOLUTE FILESPEC unary unary       { $$ = be_build_filespec(true, $4, $5); }
     | BUILD FILE PATH unary                     { $$ = be_build_file_path(1, $4, nullptr, nullptr, nullptr); }
@@ -432,6 +586,63 @@ get_query
     | GET ENGLISH FILE SEP                      { $$ = be_get_separator(2); }
     | GET value SIZE                            { $$ = be_get_file_size($2); }
     | GET value FREE SPACE                      { $$ = be_get_free_space($2); }
+    | GET PAGE WIDTH
+        { $$ = be_get_page_length(nullptr, 0, -1); }
+    | GET value PAGE WIDTH
+        { $$ = be_get_page_length($2, 0, -1); }
+    | GET PAGE WIDTH MM
+        { $$ = be_get_page_length(nullptr, 0, $4); }
+    | GET value PAGE WIDTH MM
+        { $$ = be_get_page_length($2, 0, $5); }
+    | GET PAGE HEIGHT
+        { $$ = be_get_page_length(nullptr, 1, -1); }
+    | GET value PAGE HEIGHT
+        { $$ = be_get_page_length($2, 1, -1); }
+    | GET PAGE HEIGHT MM
+        { $$ = be_get_page_length(nullptr, 1, $4); }
+    | GET value PAGE HEIGHT MM
+        { $$ = be_get_page_length($2, 1, $5); }
+    | GET PAGE TOP BORDER
+        { $$ = be_get_page_length(nullptr, 2, -1); }
+    | GET value PAGE TOP BORDER
+        { $$ = be_get_page_length($2, 2, -1); }
+    | GET PAGE TOP BORDER MM
+        { $$ = be_get_page_length(nullptr, 2, $5); }
+    | GET value PAGE TOP BORDER MM
+        { $$ = be_get_page_length($2, 2, $6); }
+    | GET PAGE BOTTOM BORDER
+        { $$ = be_get_page_length(nullptr, 3, -1); }
+    | GET value PAGE BOTTOM BORDER
+        { $$ = be_get_page_length($2, 3, -1); }
+    | GET PAGE BOTTOM BORDER MM
+        { $$ = be_get_page_length(nullptr, 3, $5); }
+    | GET value PAGE BOTTOM BORDER MM
+        { $$ = be_get_page_length($2, 3, $6); }
+    | GET PAGE ABOVE BORDER
+        { $$ = be_get_page_length(nullptr, 4 + $3, -1); }
+    | GET value PAGE ABOVE BORDER
+        { $$ = be_get_page_length($2, 4 + $4, -1); }
+    | GET PAGE ABOVE BORDER MM
+        { $$ = be_get_page_length(nullptr, 4 + $3, $5); }
+    | GET value PAGE ABOVE BORDER MM
+        { $$ = be_get_page_length($2, 4 + $4, $6); }
+    | GET PAGE SCALE
+        { $$ = be_get_page_scale(nullptr); }
+    | GET value PAGE SCALE
+        { $$ = be_get_page_scale($2); }
+    | GET PAGE SIZE
+        { $$ = be_get_page_size(nullptr); }
+    | GET value PAGE SIZE
+        { $$ = be_get_page_size($2); }
+    | GET PAGE CONSTRAINTS
+        { $$ = be_get_page_constraints(nullptr); }
+    | GET value PAGE CONSTRAINTS
+        { $$ = be_get_page_constraints($2); }
+    | GET value ROTATION                        { $$ = be_get_rotation($2); }
+    | GET value BAND COUNT                      { $$ = be_get_band_count($2); }
+    | GET value TOPLEFT EASTINGS                { $$ = be_get_corner($2, 0, $3, $4); }
+    | GET value CONTENTS TOPLEFT EASTINGS       { $$ = be_get_corner($2, 1, $4, $5); }
+    | GET value PAGE TOPLEFT EASTINGS           { $$ = be_get_corner($2, 2, $4, $5); }
     ;
 
 subscripts

@@ -1,0 +1,615 @@
+// The objects a batch script works on: the registry of what it created, the current objects and
+// how they follow one another, and the statements that make, select, find and copy objects.
+#include "be_objects.h"
+
+#include "be_exec.h"
+#include "be_lexer.h"
+#include "be_values.h"
+
+#include "kestrum/platform/error.h"
+#include "kestrum/records/algorithm.h"
+#include "kestrum/records/dshdr.h"
+#include "kestrum/records/formula.h"
+#include "kestrum/records/kernel.h"
+#include "kestrum/records/transform.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+int32_t be_to_int32(double x);
+
+long (*be_gui_request)(int, long, long) = nullptr;
+int (*be_load_layer_hook)(Algorithm *algorithm, Stream *layer, const char *dataset) = nullptr;
+
+namespace {
+
+struct Entry {
+    int id;
+    int count;
+    int kind;
+    void *object;
+};
+
+std::vector<Entry> registry;
+int next_id = 1;
+BeCurrentObjects remembered;
+
+long request(int code, long first = 0, long second = 0) {
+    return be_gui_request ? be_gui_request(code, first, second) : 0;
+}
+
+int reg_kind(int value_kind) {
+    return value_kind - BE_WINDOW;
+}
+
+BeValue *object_value(int kind, void *object) {
+    BeValue *v = be_value_new(kind);
+    v->v.object = object;
+    return v;
+}
+
+void set_current(int kind, void *object) {
+    switch (kind) {
+    case BE_WINDOW:
+        be_current.window = object;
+        break;
+    case BE_ALGORITHM:
+        be_current.algorithm = static_cast<Algorithm *>(object);
+        break;
+    case BE_SURFACE:
+        be_current.surface = static_cast<Surface *>(object);
+        break;
+    case BE_LAYER:
+        be_current.layer = static_cast<Stream *>(object);
+        break;
+    case BE_FORMULA:
+        be_current.formula = static_cast<Formula *>(object);
+        break;
+    case BE_TRANSFORM:
+        be_current.transform = static_cast<Transform *>(object);
+        break;
+    case BE_FILTER:
+        be_current.filter = static_cast<Kernel *>(object);
+        break;
+    default:
+        break;
+    }
+}
+
+void from_layer(Stream *layer) {
+    be_current.layer = layer;
+    be_current.formula = layer ? &layer->formula : nullptr;
+    be_current.transform = layer ? last_stream_output_transform(layer) : nullptr;
+    be_current.filter = layer ? last_stream_output_kernel(layer) : nullptr;
+}
+
+void from_surface(Surface *surface) {
+    be_current.surface = surface;
+    from_layer(surface ? get_last_stream_in_surface(surface) : nullptr);
+}
+
+bool is_vector_layer(const Stream *l, bool dynamic_link_only) {
+    return dynamic_link_only ? l->Type == 12 : !is_raster_stream(l);
+}
+
+} // namespace
+
+int be_obj_register(int kind, void *object) {
+    for (Entry &e : registry)
+        if (e.kind == kind && e.object == object) {
+            e.count++;
+            return e.id;
+        }
+    registry.push_back({next_id++, 1, kind, object});
+    return 1;
+}
+
+int be_obj_unregister(int kind, void *object) {
+    for (size_t i = 0; i < registry.size(); i++)
+        if (registry[i].kind == kind && registry[i].object == object) {
+            if (--registry[i].count <= 0)
+                registry.erase(registry.begin() + static_cast<long>(i));
+            return 1;
+        }
+    return 0;
+}
+
+void *be_obj_first(int kind) {
+    for (const Entry &e : registry)
+        if (e.kind == kind)
+            return e.object;
+    return nullptr;
+}
+
+void *be_obj_last(int kind) {
+    for (auto it = registry.rbegin(); it != registry.rend(); ++it)
+        if (it->kind == kind)
+            return it->object;
+    return nullptr;
+}
+
+void *be_obj_next(int kind, void *object) {
+    bool seen = false;
+    for (const Entry &e : registry) {
+        if (e.kind != kind)
+            continue;
+        if (seen)
+            return e.object;
+        seen = e.object == object;
+    }
+    return nullptr;
+}
+
+void *be_obj_prev(int kind, void *object) {
+    void *before = nullptr;
+    for (const Entry &e : registry) {
+        if (e.kind != kind)
+            continue;
+        if (e.object == object)
+            return before;
+        before = e.object;
+    }
+    return nullptr;
+}
+
+void be_obj_release_all() {
+    std::vector<Entry> all;
+    all.swap(registry);
+    for (const Entry &e : all) {
+        switch (e.kind) {
+        case BE_REG_ALGORITHM:
+            ef_algorithm(static_cast<Algorithm *>(e.object));
+            break;
+        case BE_REG_SURFACE:
+            ef_surface(static_cast<Surface *>(e.object));
+            break;
+        case BE_REG_LAYER:
+            ef_stream(static_cast<Stream *>(e.object));
+            break;
+        case BE_REG_FORMULA:
+            ef_formula(static_cast<Formula *>(e.object));
+            break;
+        case BE_REG_TRANSFORM:
+            ef_transform(static_cast<Transform *>(e.object));
+            break;
+        case BE_REG_FILTER:
+            ef_kernel(static_cast<Kernel *>(e.object));
+            break;
+        default:
+            break;
+        }
+    }
+    be_current = {};
+    remembered = {};
+}
+
+Algorithm *be_algorithm_of_layer(const Stream *layer) {
+    for (const Entry &e : registry)
+        if (e.kind == BE_REG_ALGORITHM)
+            if (surface_of_stream(static_cast<Algorithm *>(e.object), layer))
+                return static_cast<Algorithm *>(e.object);
+    return nullptr;
+}
+
+void be_current_follow() {
+    BeCurrentObjects &c = be_current;
+    if (c.window != remembered.window) {
+    } else if (c.algorithm != remembered.algorithm) {
+        from_surface(c.algorithm ? c.algorithm->surfaces : nullptr);
+    } else if (c.surface != remembered.surface) {
+        from_surface(c.surface);
+    } else if (c.layer != remembered.layer) {
+        from_layer(c.layer);
+    }
+    remembered = c;
+}
+
+BeValue *be_new_object(int kind, int type) {
+    void *object = nullptr;
+    const char *failed = "";
+    switch (kind) {
+    case BE_ALGORITHM: {
+        Algorithm *a = nullptr;
+        if (df_algorithm(&a) == 0)
+            object = a;
+        failed = "NEW ALGORITHM Failed";
+        break;
+    }
+    case BE_SURFACE: {
+        Surface *s = nullptr;
+        if (df_surface(&s) == 0)
+            object = s;
+        failed = "NEW SURFACE Failed";
+        break;
+    }
+    case BE_LAYER: {
+        Stream *l = nullptr;
+        if (df_stream(&l, type) == 0)
+            object = l;
+        failed = "NEW LAYER Failed";
+        break;
+    }
+    case BE_FORMULA: {
+        Formula *f = nullptr;
+        if (df_formula(&f) == 0)
+            object = f;
+        failed = "NEW FORMULA Failed";
+        break;
+    }
+    case BE_TRANSFORM: {
+        Transform *t = nullptr;
+        if (df_transform(&t, type) == 0)
+            object = t;
+        failed = "NEW TRANSFORM Failed";
+        break;
+    }
+    default: {
+        // A 3 x 3 filter with the 1 at the centre, whatever its type.
+        Kernel *k = nullptr;
+        if (df_kernel(&k, 3) == 0 && k) {
+            k->Type = type;
+            object = k;
+        }
+        failed = "NEW type FILTER Failed";
+    }
+    }
+    if (!object)
+        be_yyerror(failed);
+    be_obj_register(reg_kind(kind), object);
+    set_current(kind, object);
+    be_current_follow();
+    return object_value(kind, object);
+}
+
+BeValue *be_new_window(BeValue *x, BeValue *y, BeValue *w, BeValue *h) {
+    BeValue *parts[4] = {x, y, w, h};
+    long rect = 0;
+    int16_t dims[4] = {0, 0, 0, 0};
+    if (x) {
+        for (int i = 0; i < 4; i++) {
+            if (!parts[i] || parts[i]->kind != BE_NUMBER)
+                be_yyerror("Window dimensions must be numbers");
+            dims[i] = static_cast<int16_t>(be_to_int32(parts[i]->v.number));
+        }
+        rect = reinterpret_cast<long>(dims);
+    }
+    for (BeValue *p : parts)
+        be_value_free(p);
+    void *window = reinterpret_cast<void *>(request(1, rect));
+    if (!window)
+        be_yyerror("NEW WINDOW Failed");
+    be_current.window = window;
+    be_current_follow();
+    be_obj_register(BE_REG_WINDOW, window);
+    return object_value(BE_WINDOW, window);
+}
+
+void be_select(BeValue *v) {
+    if (!v || v->kind < BE_WINDOW || v->kind > BE_FILTER)
+        be_abandon();
+    set_current(v->kind, v->v.object);
+    if (v->kind == BE_WINDOW && v->v.object)
+        request(2, reinterpret_cast<long>(v->v.object));
+    be_current_follow();
+    be_value_free(v);
+}
+
+BeValue *be_current_query(int kind) {
+    void *object = be_current_of(kind);
+    return object ? object_value(kind, object) : nullptr;
+}
+
+BeValue *be_step_object(int which, int kind) {
+    static const char *const kWords[] = {"FIRST", "LAST", "NEXT", "PREV"};
+    void *found = nullptr;
+    std::string message;
+    if (kind == BE_WINDOW) {
+        found =
+            reinterpret_cast<void *>(request(4 + which, reinterpret_cast<long>(be_current.window)));
+        message = std::string(kWords[which]) + " WINDOW Failed";
+    } else if (kind == BE_ALGORITHM) {
+        found = which == 0   ? be_obj_first(BE_REG_ALGORITHM)
+                : which == 1 ? be_obj_last(BE_REG_ALGORITHM)
+                : which == 2 ? be_obj_next(BE_REG_ALGORITHM, be_current.algorithm)
+                             : be_obj_prev(BE_REG_ALGORITHM, be_current.algorithm);
+        message = std::string(kWords[which]) + " ALGORITHM Failed";
+    } else {
+        Algorithm *a = be_current.algorithm;
+        Surface *s = be_current.surface;
+        message = std::string(kWords[which]) + " SURFACE Failed";
+        if (which == 0)
+            found = a ? a->surfaces : nullptr;
+        else if (which == 1) {
+            Surface *last = a ? a->surfaces : nullptr;
+            while (last && last->next)
+                last = last->next;
+            found = last;
+        } else if (which == 2) {
+            if (!a || !s)
+                message = "NEXT SURFACE Failed - no current Algorithm";
+            else if (!s->next)
+                message = "NEXT SURFACE Failed - current surface is last surface in Algorithm";
+            found = a && s ? s->next : nullptr;
+        } else
+            found = a && s ? s->previous : nullptr;
+    }
+    if (!found) {
+        be_set_error(1, "%s", message.c_str());
+        return be_value_new(kind);
+    }
+    set_current(kind, found);
+    be_current_follow();
+    be_set_error(0, nullptr);
+    return object_value(kind, found);
+}
+
+int be_layer_type_of(BeValue *v) {
+    int code = -1;
+    if (v && v->kind == BE_LAYER_TYPE)
+        code = v->v.code;
+    else if (v && v->kind == BE_PSEUDO_LAYER_TYPE)
+        code = 8;
+    else if (v && v->kind == BE_HEIGHT_LAYER_TYPE)
+        code = 9;
+    be_value_free(v);
+    if (code < 0)
+        be_yyerror("");
+    return code;
+}
+
+BeValue *be_step_layer(int which, bool active, int layer_class, int type) {
+    static const char *const kWords[] = {"FIRST", "LAST", "NEXT", "PREV"};
+    const char *cls = layer_class == 1 ? "RASTER " : layer_class == 2 ? "VECTOR " : "";
+    const std::string name =
+        std::string(kWords[which]) + (active ? " ACTIVE " : " ") + cls + "LAYER Failed";
+    Stream *start = nullptr;
+    bool forward = which == 0 || which == 2;
+    Surface *s = be_current.surface;
+    if (which == 0)
+        start = s ? s->streams : nullptr;
+    else if (which == 1)
+        start = s ? get_last_stream_in_surface(s) : nullptr;
+    else if (be_current.layer)
+        start = which == 2 ? be_current.layer->next : be_current.layer->previous;
+    const bool no_start = which <= 1 ? !s || !s->streams : !be_current.layer;
+    Stream *found = nullptr;
+    for (Stream *l = start; l; l = forward ? l->next : l->previous) {
+        if (active && l->TurnedOff)
+            continue;
+        if (layer_class == 1 && !is_raster_stream(l))
+            continue;
+        if (layer_class == 2 && !is_vector_layer(l, which == 0))
+            continue;
+        if (layer_class == 3 && l->Type != type)
+            continue;
+        found = l;
+        break;
+    }
+    if (!found) {
+        std::string message = name;
+        if (no_start && which >= 2)
+            message += " - no current layer";
+        else if (no_start && which == 1 && layer_class + active > 0)
+            message += " - no current Algorithm";
+        else if (!no_start)
+            message += layer_class == 3 ? " - no layer of given type"
+                       : active         ? " - no active layers"
+                       : layer_class    ? std::string(" - no ") +
+                                           (layer_class == 1 ? "raster" : "vector") + " layers"
+                                     : "";
+        be_set_error(1, "%s", message.c_str());
+        return be_value_new(BE_LAYER);
+    }
+    be_current.layer = found;
+    be_current_follow();
+    be_set_error(0, nullptr);
+    return object_value(BE_LAYER, found);
+}
+
+BeValue *be_navigation_rhs(BeValue *v, int which) {
+    if (!v || !v->v.object) {
+        be_value_free(v);
+        static const char *const kWords[] = {"No First Object", "No Last Object", "No Next Object",
+                                             "No Previous Object"};
+        be_yyerror(which < 0 ? "No Current Object" : kWords[which]);
+    }
+    return v;
+}
+
+BeValue *be_copy_value(BeValue *v) {
+    void *copy = nullptr;
+    const int kind = v ? v->kind : BE_LABEL;
+    if (!v || !v->v.object) {
+        be_value_free(v);
+        return be_nokind();
+    }
+    switch (kind) {
+    case BE_WINDOW:
+        copy = reinterpret_cast<void *>(request(3, reinterpret_cast<long>(v->v.object)));
+        break;
+    case BE_ALGORITHM: {
+        Algorithm *a = nullptr;
+        if (cp_algorithm(&a, static_cast<Algorithm *>(v->v.object)) == 0)
+            copy = a;
+        break;
+    }
+    case BE_SURFACE: {
+        Surface *s = nullptr;
+        if (cp_surface(&s, static_cast<Surface *>(v->v.object)) == 0)
+            copy = s;
+        break;
+    }
+    case BE_LAYER: {
+        Stream *l = nullptr;
+        if (cp_stream(&l, static_cast<Stream *>(v->v.object)) == 0 && l) {
+            l->previous = l->next = nullptr;
+            copy = l;
+        }
+        break;
+    }
+    case BE_FORMULA: {
+        Formula *f = nullptr;
+        if (cp_formula(&f, static_cast<Formula *>(v->v.object)) == 0)
+            copy = f;
+        break;
+    }
+    case BE_TRANSFORM: {
+        Transform *t = nullptr;
+        if (cp_transform(&t, static_cast<Transform *>(v->v.object)) == 0 && t) {
+            t->prev = t->next = nullptr;
+            copy = t;
+        }
+        break;
+    }
+    case BE_FILTER: {
+        Kernel *k = nullptr;
+        if (cp_kernel(&k, static_cast<Kernel *>(v->v.object)) == 0 && k) {
+            k->prev = k->next = nullptr;
+            copy = k;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    be_value_free(v);
+    if (!copy)
+        return be_nokind();
+    be_obj_register(reg_kind(kind), copy);
+    set_current(kind, copy);
+    be_current_follow();
+    be_set_error(0, nullptr);
+    return object_value(kind, copy);
+}
+
+BeValue *be_copy_algorithm_from_window(BeValue *window) {
+    if (!window || window->kind != BE_WINDOW || !window->v.object) {
+        be_value_free(window);
+        return be_nokind();
+    }
+    auto *copy =
+        reinterpret_cast<Algorithm *>(request(8, reinterpret_cast<long>(window->v.object)));
+    be_value_free(window);
+    if (!copy)
+        return be_nokind();
+    be_obj_register(BE_REG_ALGORITHM, copy);
+    be_current.algorithm = copy;
+    be_current_follow();
+    // The algorithm's own current objects, when it has them.
+    if (copy->current_surface)
+        be_current.surface = copy->current_surface;
+    if (copy->current_layer)
+        be_current.layer = copy->current_layer;
+    if (copy->current_transform)
+        be_current.transform = copy->current_transform;
+    if (copy->current_kernel)
+        be_current.filter = copy->current_kernel;
+    be_current_follow();
+    be_set_error(0, nullptr);
+    return object_value(BE_ALGORITHM, copy);
+}
+
+void be_copy_to_window(BeValue *algorithm, BeValue *window) {
+    if (algorithm && algorithm->kind == BE_ALGORITHM && window && window->kind == BE_WINDOW &&
+        algorithm->v.object && window->v.object) {
+        Algorithm *copy = nullptr;
+        if (cp_algorithm(&copy, static_cast<Algorithm *>(algorithm->v.object)) == 0 && copy)
+            request(9, reinterpret_cast<long>(window->v.object), reinterpret_cast<long>(copy));
+    }
+    be_value_free(algorithm);
+    be_value_free(window);
+}
+
+void be_turn(BeValue *object, BeValue *on) {
+    if (object && object->kind == BE_LAYER && object->v.object) {
+        if (!on || on->kind != BE_NUMBER)
+            be_yyerror("Layer-shading must be ON/OFF");
+        auto *layer = static_cast<Stream *>(object->v.object);
+        if (on->v.number == 0)
+            layer->TurnedOff = 1;
+        else {
+            layer->TurnedOff = 0;
+            Algorithm *holder = be_algorithm_of_layer(layer);
+            if (layer->Dataset && *layer->Dataset && holder && be_load_layer_hook &&
+                be_load_layer_hook(holder, layer, layer->Dataset) != 0)
+                be_yyerror(KSS_error_text());
+        }
+    } else if (object && object->kind == BE_SURFACE && object->v.object) {
+        if (!on || on->kind != BE_NUMBER)
+            be_yyerror("must be ON/OFF");
+        static_cast<Surface *>(object->v.object)->TurnedOff = on->v.number == 0 ? 1 : 0;
+    } else
+        be_yyerror("Cannot turn on/off non-Layer object");
+    be_value_free(object);
+    be_value_free(on);
+}
+
+int be_layer_load_header(Stream *layer) {
+    if (layer->dshdr)
+        return 1;
+    if (!layer->Dataset || !*layer->Dataset)
+        be_yyerror("Could not load dataset header - no dataset name");
+    if (Algorithm *holder = be_algorithm_of_layer(layer); holder && be_load_layer_hook) {
+        if (be_load_layer_hook(holder, layer, layer->Dataset) != 0)
+            be_yyerror(KSS_error_text());
+        return 1;
+    }
+    DatasetHeader *header = nullptr;
+    if (eg_dshdr(&header, layer->Dataset) != 0 || !header)
+        be_yyerror("Could not load Dataset Header");
+    layer->dshdr = header;
+    return 1;
+}
+
+void be_set_input_band(BeValue *object, BeValue *input, BeValue *band) {
+    if (!input || input->kind != BE_NUMBER)
+        be_yyerror("Input index must be a number");
+    if (!band || band->kind != BE_NUMBER)
+        be_yyerror("Band index must be a number");
+    Stream *layer = nullptr;
+    if (object && object->kind == BE_LAYER)
+        layer = static_cast<Stream *>(object->v.object);
+    else if (object && object->kind == BE_FORMULA) {
+        if (!be_current.layer || object->v.object != &be_current.layer->formula)
+            be_yyerror("Can only set Input Bands for a Formula when the Formula is from the "
+                       "Current Layer");
+        layer = be_current.layer;
+    } else
+        be_yyerror("Cannot set an Input on a non-Layer/Formula object");
+    if (layer) {
+        be_layer_load_header(layer);
+        if (layer->dshdr && new_band(layer, be_to_int32(input->v.number),
+                                     be_to_int32(band->v.number), layer->dshdr) != 0)
+            be_yyerror(KSS_error_text());
+    }
+    be_value_free(object);
+    be_value_free(input);
+    be_value_free(band);
+}
+
+BeValue *be_get_band_count(BeValue *layer) {
+    if (!layer || layer->kind != BE_LAYER || !layer->v.object)
+        be_yyerror("Cannot get Band Count on non-Layer object");
+    auto *l = static_cast<Stream *>(layer->v.object);
+    double n = 1; // a dynamic link has one band
+    if (l->Type != 12) {
+        be_layer_load_header(l);
+        n = l->dshdr ? l->dshdr->rasterinfo.NrOfBands : 0;
+    }
+    be_value_free(layer);
+    return be_num(n);
+}
+
+int be_type_code(BeValue *v, int kind) {
+    // A plain variable gives its value as the type's code whatever it held.
+    int code = 0;
+    if (v && v->kind == BE_NUMBER)
+        code = be_to_int32(v->v.number);
+    else if (v && v->kind != BE_STRING)
+        code = v->v.code;
+    if (v && v->kind != kind && v->kind != BE_NUMBER && v->kind < BE_LAYER_TYPE)
+        be_yyerror("");
+    be_value_free(v);
+    return code;
+}

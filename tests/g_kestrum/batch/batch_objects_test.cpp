@@ -1,0 +1,129 @@
+// Objects of batch scripts: making, finding and copying them, the current objects, switching
+// layers, and the page statements.
+#include "batch_script.h"
+#include "be_objects.h"
+
+#include "kestrum/records/algorithm.h"
+#include "kestrum/records/kernel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using batch_test::run_text;
+using batch_test::var;
+
+namespace {
+
+class BatchObjects : public ::testing::Test {
+  protected:
+    kestrum_test::TempDir dir;
+    void TearDown() override { be_run_release(); }
+};
+
+TEST_F(BatchObjects, NavigationFindsOrReportsThroughTheErrorVariables) {
+    // Without a current surface FIRST LAYER fails softly; the default layer of a new
+    // algorithm's surface is found, and NEXT LAYER after the last one fails.
+    batch_test::Run r = run_text(dir, "FIRST LAYER\n$e = $ERROR\n"
+                                      "$t = $ERROR_TEXT\n$a = NEW ALGORITHM\nFIRST LAYER\n"
+                                      "$e2 = $ERROR\nLAST LAYER\nNEXT LAYER\n$e3 = $ERROR\n"
+                                      "$t3 = $ERROR_TEXT\n$same = LAYER == LAYER\n");
+    EXPECT_EQ(r.result, 0) << r.output;
+    EXPECT_EQ(var("$e"), "n:1");
+    EXPECT_EQ(var("$t"), "s:FIRST LAYER Failed");
+    EXPECT_EQ(var("$e2"), "n:0");
+    EXPECT_EQ(var("$e3"), "n:1");
+    EXPECT_EQ(var("$same"), "n:1");
+    // IF with a query: no jump when nothing is found, and $ERROR is set either way.
+    r = run_text(dir, "IF FIRST LAYER THEN GOTO found\n$no = $ERROR\n"
+                      "EXIT 5\nfound:\nEXIT 6\n");
+    EXPECT_EQ(r.exit_code, 5);
+    EXPECT_EQ(var("$no"), "n:1");
+    // Navigation on the right-hand side stops when it finds nothing.
+    r = run_text(dir, "$w = CURRENT WINDOW\n");
+    EXPECT_EQ(r.output.rfind("No Current Object", 0), 0u) << r.output;
+    r = run_text(dir, "$l = FIRST LAYER\n");
+    EXPECT_EQ(r.output.rfind("No First Object", 0), 0u) << r.output;
+    EXPECT_EQ(var("$ERROR"), "n:1");
+    // SELECT of a value that is no object abandons without a message.
+    r = run_text(dir, "SELECT 5\n");
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(r.output, "");
+}
+
+TEST_F(BatchObjects, TurningALayerOffAndOn) {
+    batch_test::Run r =
+        run_text(dir, "$a = NEW ALGORITHM\nTURN LAYER OFF\n$off = LAYER ACTIVE\n"
+                      "TURN LAYER ON\n$on = LAYER ACTIVE\n$surf = SURFACE ACTIVE\n");
+    EXPECT_EQ(r.result, 0) << r.output;
+    EXPECT_EQ(var("$off"), "n:0");
+    EXPECT_EQ(var("$on"), "n:1");
+    EXPECT_EQ(var("$surf"), "n:1");
+    r = run_text(dir, "$a = NEW ALGORITHM\nTURN LAYER \"on\"\n");
+    EXPECT_EQ(r.output.rfind("Layer-shading must be ON/OFF", 0), 0u) << r.output;
+    r = run_text(dir, "TURN 5 ON\n");
+    EXPECT_EQ(r.output.rfind("Cannot turn on/off non-Layer object", 0), 0u) << r.output;
+}
+
+TEST_F(BatchObjects, RegisteredObjectsAreFreedWithTheJob) {
+    // Made, copied and stored in arrays: LeakSanitizer would report any left behind.
+    batch_test::Run r =
+        run_text(dir, "$a = NEW ALGORITHM\n$b = COPY $a\n$k[\"x\"] = SURFACE\n"
+                      "$same = $k[\"x\"] == SURFACE\n$f = NEW FORMULA\n"
+                      "$t = NEW LINEAR TRANSFORM\n$c = NEW CONVOLUTION FILTER\n"
+                      "$l = NEW RED LAYER\nFIRST ALGORITHM\n$first = ALGORITHM == $a\n"
+                      "NEXT ALGORITHM\n$next = ALGORITHM == $b\n");
+    EXPECT_EQ(r.result, 0) << r.output;
+    EXPECT_EQ(var("$same"), "n:1");
+    EXPECT_EQ(var("$first"), "n:1");
+    EXPECT_EQ(var("$next"), "n:1");
+    // A filter is 3 x 3 with the 1 at its centre, whatever its type.
+    BeValue *c = be_var_get("$c");
+    ASSERT_NE(c, nullptr);
+    auto *k = static_cast<Kernel *>(c->v.object);
+    EXPECT_EQ(k->Rows, 3);
+    EXPECT_EQ(k->Columns, 3);
+    EXPECT_EQ(k->Array[4], 1);
+    EXPECT_EQ(k->Type, 2);
+}
+
+TEST_F(BatchObjects, PageStatementsWriteThePageSetUp) {
+    batch_test::Run r = run_text(
+        dir, "$a = NEW ALGORITHM\nSET PAGE WIDTH 254 MM\n$w = GET PAGE WIDTH\n"
+             "SET PAGE ABOVE BORDER 1 INCHES\n$right = GET PAGE RIGHT BORDER INCHES\n"
+             "SET PAGE TOP BORDER 2 INCHES\n$top = GET PAGE TOP BORDER\n"
+             "SET PAGE SIZE \"Fit to Hardcopy\"\n$w2 = GET PAGE WIDTH\n"
+             "SET PAGE SCALE \"2500\"\n$s = GET PAGE SCALE\n"
+             "SET $a PAGE CONSTRAINTS BORDER\n$c = GET PAGE CONSTRAINTS\n$cb = $c == BORDER\n"
+             "SET $a VIEW MODE PERSPECTIVE\nSET $a PAGE VIEW MODE LAYOUT\n");
+    EXPECT_EQ(r.result, 0) << r.output;
+    EXPECT_EQ(var("$w"), "n:10");
+    EXPECT_EQ(var("$right"), "n:1");
+    EXPECT_EQ(var("$top"), "n:2");
+    EXPECT_EQ(var("$w2"), "n:10");
+    EXPECT_EQ(var("$s"), "n:2500");
+    EXPECT_EQ(var("$cb"), "n:1");
+    auto *a = static_cast<Algorithm *>(be_var_get("$a")->v.object);
+    EXPECT_EQ(a->ViewMode, 2);
+    EXPECT_EQ(a->PageViewMode, 1);
+    struct Stop {
+        const char *script, *report;
+    } stops[] = {
+        {"SET PAGE WIDTH 1 MM\n", "Cannot set Page width - No current algorithm"},
+        {"SET 5 PAGE WIDTH 1 MM\n", "Cannot set Page width on non-Algorithm object"},
+        {"$a = NEW ALGORITHM\nSET PAGE WIDTH RED MM\n", "Page width must be set to a number"},
+        {"$a = NEW ALGORITHM\nSET PAGE SIZE 5\n", "Page size must be a string"},
+        {"$a = NEW ALGORITHM\nSET $a VIEW MODE LAYOUT\n",
+         "Cannot set Viewmode - incorrect mode specified"},
+        {"$a = NEW ALGORITHM\nSET PAGE CONSTRAINTS 2\n",
+         "Cannot set Page Constraints to non-PageSize object"},
+        {"SET 5 TOPLEFT EASTINGS 1\n", "Cannot set Extent on non-Algorithm object"},
+        {"$a = NEW ALGORITHM\nSET $a TOPLEFT EASTINGS \"x\"\n", "Extent must be a number"},
+    };
+    for (const Stop &s : stops) {
+        r = run_text(dir, s.script);
+        EXPECT_EQ(r.output.rfind(s.report, 0), 0u) << s.script << r.output;
+    }
+}
+
+} // namespace
