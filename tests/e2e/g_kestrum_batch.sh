@@ -219,4 +219,78 @@ job $((l + 1)) e1 Spooled" ]] || fail "jobs: $cancel"
 [[ $(grep '^batch: job' <<<"$cancel") == "batch: job $l status 1 message 
 batch: job $((l + 1)) status 11 message " ]] || fail "cancel: $cancel"
 tail -1 "$work/probe.txt" | grep -qxF "parser thread: ended" || fail "exit: $(tail -3 "$work/probe.txt")"
+# Objects and windows against GDAL: the red layer reads band 3 and the blue layer band 1, and the
+# window then shows what gdal_translate makes of bands 3, 2, 1; turning the green layer off
+# leaves red and blue as they were and green 0.
+data="$KESTRUM_TEST_DATA"
+cat >"$work/tree/batch/swap.ksb" <<'KSB'
+$a = COPY ALGORITHM FROM WINDOW
+FIRST RED LAYER
+SET LAYER INPUT 1 BAND 3
+$count = GET LAYER BAND COUNT
+FIRST BLUE LAYER
+SET LAYER INPUT 1 BAND 1
+COPY $a TO WINDOW
+EXIT 0 "bands " + $count
+KSB
+cat >"$work/tree/batch/green_off.ksb" <<'KSB'
+$a = COPY ALGORITHM FROM WINDOW
+FIRST GREEN LAYER
+TURN LAYER OFF
+$on = LAYER ACTIVE
+COPY $a TO WINDOW
+EXIT 0 "active " + $on
+KSB
+cat >"$work/tree/batch/windows.ksb" <<'KSB'
+LAST WINDOW
+$last = WINDOW
+NEXT WINDOW
+$again = WINDOW == $last
+EXIT 0 "" + $again + " " + $ERROR
+KSB
+timeout 120 "$probe" >"$work/objects.txt" 2>"$work/objects.err" <<STEPS ||
+window-at 0 0 320 256
+open $data/ksmde/rgb.alg
+idle
+batch swap
+idle
+dump $work/swap.ppm
+batch green_off
+idle
+dump $work/green.ppm
+cb open_window_cb
+batch windows
+exit
+STEPS
+    fail "objects probe: $(tail -5 "$work/objects.err")"
+bands=$(gdalinfo "$data/ksmde/rgb" | grep -c '^Band ')
+grep -qxF "batch: job 2 status 0 message bands $bands" "$work/objects.txt" ||
+    fail "band count: $(grep '^batch: job' "$work/objects.txt")"
+gdal_translate -q -of PNM -b 3 -b 2 -b 1 "$data/ksmde/rgb" "$work/swap_ref.ppm"
+cmp <(ppmtoppm <"$work/swap_ref.ppm") <(ppmtoppm <"$work/swap.ppm") ||
+    fail "the swapped bands differ from GDAL's"
+grep -qxF "batch: job 3 status 0 message active 0" "$work/objects.txt" ||
+    fail "green off: $(grep '^batch: job' "$work/objects.txt")"
+python3 - "$work/swap.ppm" "$work/green.ppm" <<'PY' || fail "the green layer is not off"
+import sys
+def read(path):
+    data = open(path, "rb").read()
+    parts, at = [], 0
+    while len(parts) < 4:  # P6, width, height, maximum
+        while data[at:at + 1].isspace():
+            at += 1
+        end = at
+        while not data[end:end + 1].isspace():
+            end += 1
+        parts.append(data[at:end])
+        at = end
+    return data[at + 1:]
+before, after = read(sys.argv[1]), read(sys.argv[2])
+assert len(before) == len(after)
+assert all(v == 0 for v in after[1::3]), "green is not 0"
+assert after[0::3] == before[0::3] and after[2::3] == before[2::3], "red or blue changed"
+assert any(v for v in before[1::3]), "green was 0 before"
+PY
+grep -qxF "batch: job 4 status 0 message 1 0" "$work/objects.txt" ||
+    fail "NEXT WINDOW on the last window: $(grep '^batch: job' "$work/objects.txt")"
 echo OK

@@ -59,6 +59,9 @@ void be_current_follow();
 // Requests to the GUI thread (the codes of the request dispatcher); null: no display, every
 // request answers 0.
 extern long (*be_gui_request)(int code, long first, long second);
+// Loads a dataset into a layer of an algorithm as the program does (0, or the library's error);
+// null: the dataset header is read alone.
+extern int (*be_load_layer_hook)(Algorithm *algorithm, Stream *layer, const char *dataset);
 
 // Statements and value forms on objects; each takes over its operands.
 BeValue *be_new_object(int kind, int type); // kind BE_WINDOW..BE_FILTER

@@ -38,4 +38,5 @@ void batch_engine_init(void (*job_spooled)(int job, int argc, char **argv)) {
     hooks.job_spooled = job_spooled;
     be_set_gui_hooks(hooks);
     g_chsr_dlink_be_init(&chooser_run, &be_spool_cancel);
+    batch_requests_init();
 }
