@@ -14,6 +14,7 @@
 #include "kestrum/records/kernel.h"
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -64,6 +65,13 @@ int32_t be_to_int32(double x) {
 
 // The number rounded to `decimals` places and written without trailing zeros.
 std::string be_format_text(double x, int decimals) {
+    // Whole numbers written with decimals lose them all again: written directly.
+    if (decimals > 0 && x == std::floor(x) && std::fabs(x) < 9007199254740992.0 &&
+        !(x == 0 && std::signbit(x))) {
+        char buf[32];
+        const auto end = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(x)).ptr;
+        return std::string(buf, end);
+    }
     const double scale = std::pow(10.0, decimals);
     double rounded = x;
     if (std::isfinite(scale) && scale != 0 && std::isfinite(x * scale))

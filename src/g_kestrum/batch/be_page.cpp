@@ -151,7 +151,7 @@ void be_page_scale_max(BeValue *alg) {
 void be_page_scale(BeValue *alg, BeValue *scale) {
     Algorithm *a = page_alg(alg, "Cannot set Page scale - No current algorithm",
                             "Cannot set Page scale on non-Algorithm object");
-    double s;
+    double s = 0;
     if (!number_of(scale, &s))
         be_yyerror("Page scale must be set to a number");
     a->pagesize.Scale = std::isfinite(s) ? s : 0;
@@ -170,7 +170,7 @@ void be_page_length(BeValue *alg, int which, BeValue *length, int unit) {
                                           "Page border must be set to a number"};
     const int m = which < 2 ? which : 2;
     Algorithm *a = page_alg(alg, kNoCurrent[m], kNonAlg[m]);
-    double v;
+    double v = 0;
     if (!number_of(length, &v))
         be_yyerror(kNumber[m]);
     if (!std::isfinite(v))
@@ -267,7 +267,7 @@ BeValue *be_get_page_length(BeValue *alg, int which, int unit) {
                                        : "Cannot get Page Border from non-Algorithm object";
     Algorithm *a = page_alg(alg, no_current, non_alg);
     const PageSize &p = a->pagesize;
-    double v;
+    double v = 0;
     switch (which) {
     case 0:
         v = p.PageWidth;

@@ -7,16 +7,86 @@
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/threads.h"
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
-#include <unordered_set>
 
 namespace {
 
-ksm_mutex pool_lock;
-std::unordered_set<void *> *pool_blocks;
+// The pool's blocks: an open-addressing set of pointers (linear probing, tombstones), so that
+// recording and forgetting a block allocate nothing in the common case.
+class BlockSet {
+  public:
+    ~BlockSet() { delete[] slots_; }
+    size_t size() const { return count_; }
+    void insert(void *p) {
+        if ((used_ + 1) * 2 > cap_)
+            grow();
+        size_t i = slot_of(p);
+        while (slots_[i] != nullptr && slots_[i] != tomb())
+            i = (i + 1) & (cap_ - 1);
+        if (slots_[i] == nullptr)
+            used_++;
+        slots_[i] = p;
+        count_++;
+    }
+    bool erase(void *p) {
+        if (!cap_)
+            return false;
+        for (size_t i = slot_of(p);; i = (i + 1) & (cap_ - 1)) {
+            if (slots_[i] == nullptr)
+                return false;
+            if (slots_[i] == p) {
+                slots_[i] = tomb();
+                count_--;
+                return true;
+            }
+        }
+    }
+    bool count(void *p) const {
+        if (!cap_)
+            return false;
+        for (size_t i = slot_of(p);; i = (i + 1) & (cap_ - 1)) {
+            if (slots_[i] == nullptr)
+                return false;
+            if (slots_[i] == p)
+                return true;
+        }
+    }
+    template <typename F> void each(F f) const {
+        for (size_t i = 0; i < cap_; i++)
+            if (slots_[i] != nullptr && slots_[i] != tomb())
+                f(slots_[i]);
+    }
+
+  private:
+    static void *tomb() { return reinterpret_cast<void *>(1); }
+    size_t slot_of(void *p) const {
+        return (reinterpret_cast<uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & (cap_ - 1);
+    }
+    void grow() {
+        void **old = slots_;
+        const size_t old_cap = cap_;
+        // Grow only when the live blocks need it; otherwise rebuild to drop the tombstones.
+        cap_ = cap_ == 0 ? 1024 : (count_ + 1) * 4 > cap_ ? cap_ * 2 : cap_;
+        slots_ = new void *[cap_]();
+        used_ = count_ = 0;
+        for (size_t i = 0; i < old_cap; i++)
+            if (old[i] != nullptr && old[i] != tomb())
+                insert(old[i]);
+        delete[] old;
+    }
+    void **slots_ = nullptr;
+    size_t cap_ = 0, used_ = 0, count_ = 0;
+};
+
+// The pool is shared with the GUI-thread handlers that store answers into variables.
+std::mutex pool_lock;
+BlockSet *pool_blocks;
 
 BeValue *var_head;
 BeValue *var_tail;
@@ -26,7 +96,7 @@ be_text_hook error_hook;
 
 void record(void *block) {
     if (!pool_blocks)
-        pool_blocks = new std::unordered_set<void *>;
+        pool_blocks = new BlockSet;
     pool_blocks->insert(block);
 }
 
@@ -55,7 +125,7 @@ void *be_alloc(long size, int zero) {
                        : malloc(size ? static_cast<size_t>(size) : 1);
     if (!block)
         return nullptr;
-    kestrum::MutexGuard guard(pool_lock);
+    std::lock_guard<std::mutex> guard(pool_lock);
     record(block);
     return block;
 }
@@ -63,7 +133,7 @@ void *be_alloc(long size, int zero) {
 void *be_realloc(void *block, long size) {
     if (size < 0)
         return nullptr;
-    kestrum::MutexGuard guard(pool_lock);
+    std::lock_guard<std::mutex> guard(pool_lock);
     if (!block || !pool_blocks || !pool_blocks->count(block))
         return nullptr;
     void *grown = realloc(block, size ? static_cast<size_t>(size) : 1);
@@ -77,7 +147,7 @@ void *be_realloc(void *block, long size) {
 void be_free(void *block) {
     if (!block)
         return;
-    kestrum::MutexGuard guard(pool_lock);
+    std::lock_guard<std::mutex> guard(pool_lock);
     if (!pool_blocks || !pool_blocks->erase(block))
         return;
     free(block);
@@ -85,10 +155,9 @@ void be_free(void *block) {
 
 void be_free_all() {
     be_obj_release_all();
-    kestrum::MutexGuard guard(pool_lock);
+    std::lock_guard<std::mutex> guard(pool_lock);
     if (pool_blocks) {
-        for (void *b : *pool_blocks)
-            free(b);
+        pool_blocks->each([](void *b) { free(b); });
         delete pool_blocks;
         pool_blocks = nullptr;
     }
@@ -96,7 +165,7 @@ void be_free_all() {
 }
 
 long be_pool_count() {
-    kestrum::MutexGuard guard(pool_lock);
+    std::lock_guard<std::mutex> guard(pool_lock);
     return pool_blocks ? static_cast<long>(pool_blocks->size()) : 0;
 }
 
@@ -118,8 +187,8 @@ char *be_strdup(const char *text) {
 
 char *be_ltoa(long n) {
     char buf[32];
-    snprintf(buf, sizeof buf, "%ld", n);
-    return be_strdup(buf);
+    const auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
+    return be_strndup(buf, end - buf);
 }
 
 uint32_t be_name_sum(const char *text) {
