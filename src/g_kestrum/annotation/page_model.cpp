@@ -259,6 +259,12 @@ void PageModel::page_recompute() {
 }
 
 double PageModel::page_max_scale() {
+    // Contents too large for a double give no scale at all.
+    const double s = max_scale_unchecked();
+    return std::isfinite(s) ? s : 0;
+}
+
+double PageModel::max_scale_unchecked() {
     double gw, gh, W, H;
     page_ground_size(&gw, &gh);
     if (gw == 0 || gh == 0)
@@ -305,6 +311,15 @@ void PageModel::page_fix_borders() {
 }
 
 void PageModel::invalid_scale_resolution(double W, double H) {
+    // Fixing the borders at the chosen scale may find it invalid again (contents that fit at no
+    // scale): the notice is not asked a second time within one resolution.
+    if (resolving_)
+        return;
+    struct Guard {
+        bool &flag;
+        explicit Guard(bool &f) : flag(f) { flag = true; }
+        ~Guard() { flag = false; }
+    } guard(resolving_);
     state.max_scale = page_max_scale();
     const double previous = state.previous_scale;
     if (std::fabs(state.max_scale - previous) * 1000 < previous) {

@@ -110,6 +110,7 @@ class PageModel {
     double read_length(const char *field, double &stored);
     void show_length(const char *field, double &stored, double v);
     double fit_scale(double W, double H, double gw, double gh);
+    double max_scale_unchecked();
     void invalid_scale_resolution(double W, double H);
     void border_notice(int which, double W, double H, double cw, double ch);
     void all_borders_zero();
@@ -117,4 +118,5 @@ class PageModel {
 
     PageFields &f_;
     Algorithm *alg_ = nullptr;
+    bool resolving_ = false;
 };

@@ -230,6 +230,18 @@ TEST_F(PageModelTest, InvalidScaleNoticeChoices) {
     EXPECT_NEAR(get("scale"), max * 0.9995, 1e-6);
 }
 
+TEST_F(PageModelTest, ContentsThatFitAtNoScaleAskOnce) {
+    // Ground sizes beyond any scale: the maximum scale does not fit either, and choosing it
+    // must not ask again and again.
+    load(1e308, 1e308, 3, 10, 10);
+    model.page_set_scale(1000);
+    fields.answers = {1, 1, 1, 1};
+    model.page_fix_borders();
+    EXPECT_EQ(fields.notices.size(), 1u);
+    EXPECT_TRUE(std::isfinite(model.state.scale));
+    EXPECT_TRUE(std::isfinite(model.state.max_scale));
+}
+
 TEST_F(PageModelTest, ApplyWritesThePageAndItsExtents) {
     load(2000, 1000, 3, 10, 10);
     model.page_fix_borders();
