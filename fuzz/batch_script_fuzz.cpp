@@ -1,6 +1,7 @@
 // Batch script text through the lexer, the parser and the statements, with no display: the
-// environment is a map of the target's own, INCLUDE reads only the target's batch directory, and
-// every run has a budget of line ends and jumps, so that endless loops end.
+// environment is a map of the target's own, DELETE removes nothing, INCLUDE reads only the
+// target's batch directory, and every run has a budget of line ends and jumps, so that endless
+// loops end.
 #include "batch.h"
 #include "be_exec.h"
 #include "be_lexer.h"
@@ -26,6 +27,10 @@ const char *fake_getenv(const char *name) {
 int fake_setenv(const char *name, const char *value) {
     environment[name ? name : ""] = value ? value : "";
     return 0;
+}
+
+std::string fake_remove(const char *) {
+    return "Could not remove file";
 }
 
 void budget() {
@@ -64,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string dir = directory();
     be_system_entries().getenv = &fake_getenv;
     be_system_entries().setenv = &fake_setenv;
+    be_system_entries().remove = &fake_remove;
     be_set_script_root(dir.c_str());
     be_step_observer = &budget;
     be_set_output_hook(&quiet);

@@ -2,6 +2,7 @@
 #include "be_system.h"
 
 #include "kestrum/platform/environment.h"
+#include "kestrum/platform/files.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +35,15 @@ std::string plain_colour_name(int r, int g, int b) {
     return buf;
 }
 
-BeSystemEntries entries = {plain_getenv, plain_setenv, plain_colour_values, plain_colour_name};
+// A directory goes with its contents (symbolic links are removed, never followed); a file alone.
+std::string plain_remove(const char *path) {
+    if (isdirectory(path))
+        return ksm_rmrfdir(path) == 0 ? "" : "Could not remove directory";
+    return ::remove(path) == 0 ? "" : "Could not remove file";
+}
+
+BeSystemEntries entries = {plain_getenv, plain_setenv, plain_colour_values, plain_colour_name,
+                           plain_remove};
 
 } // namespace
 
@@ -43,5 +52,5 @@ BeSystemEntries &be_system_entries() {
 }
 
 void be_system_entries_reset() {
-    entries = {plain_getenv, plain_setenv, plain_colour_values, plain_colour_name};
+    entries = {plain_getenv, plain_setenv, plain_colour_values, plain_colour_name, plain_remove};
 }

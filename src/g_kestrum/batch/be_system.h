@@ -13,6 +13,8 @@ struct BeSystemEntries {
     int (*colour_values)(const char *text, int rgb[3]);
     // The name of a colour for subscripts ("%d,%d,%d" when it has none); 16-bit components.
     std::string (*colour_name)(int r, int g, int b);
+    // DELETE of a file or directory: the error text, empty on success.
+    std::string (*remove)(const char *path);
 };
 
 BeSystemEntries &be_system_entries();

@@ -4,6 +4,7 @@
 #include "be_lexer.h"
 #include "be_objects.h"
 #include "be_page.h"
+#include "be_structure.h"
 #include "be_values.h"
 
 int be_nav_which = 0;
@@ -380,6 +381,17 @@ statement
     | SET value ROTATION opt_to value           { be_set_rotation($2, $5); }
     | SET value INPUT value opt_to BAND value   { be_set_input_band($2, $4, $7); }
     | TURN value value                          { be_turn($2, $3); }
+    | ADD value                                 { be_add_object($2, nullptr); }
+    | ADD value LAYER                           { be_add_new(BE_LAYER, be_layer_type_of($2), nullptr); }
+    | ADD value TRANSFORM                       { be_add_new(BE_TRANSFORM, be_type_code($2, BE_TRANSFORM_TYPE), nullptr); }
+    | ADD value FILTER                          { be_add_new(BE_FILTER, be_type_code($2, BE_FILTER_TYPE), nullptr); }
+    | ADD value TRANSFORM LAYER INPUT value     { be_add_new(BE_TRANSFORM, be_type_code($2, BE_TRANSFORM_TYPE), $6); }
+    | ADD value TRANSFORM TO LAYER INPUT value  { be_add_new(BE_TRANSFORM, be_type_code($2, BE_TRANSFORM_TYPE), $7); }
+    | ADD value FILTER LAYER INPUT value        { be_add_new(BE_FILTER, be_type_code($2, BE_FILTER_TYPE), $6); }
+    | ADD value FILTER TO LAYER INPUT value     { be_add_new(BE_FILTER, be_type_code($2, BE_FILTER_TYPE), $7); }
+    | ADD value LAYER INPUT value               { be_add_object($2, $5); }
+    | ADD value TO LAYER INPUT value            { be_add_object($2, $6); }
+    | DELETE value                              { be_delete($2); }
     | SELECT value                              { be_select($2); }
     | new_form                                  { be_value_free($1); }
     | copy_form                                 { be_value_free($1); }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 
 using batch_test::run_text;
 using batch_test::var;
@@ -124,6 +125,64 @@ TEST_F(BatchObjects, PageStatementsWriteThePageSetUp) {
         r = run_text(dir, s.script);
         EXPECT_EQ(r.output.rfind(s.report, 0), 0u) << s.script << r.output;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BatchObjects, AddPlacesObjectsAndRefusesWithTheChecksMessages) {
+    // A new layer goes after the current one and becomes current; a transform twice is refused.
+    batch_test::Run r =
+        run_text(dir, "$a = NEW ALGORITHM\nFIRST LAYER\n$first = LAYER\nADD GREEN LAYER\n"
+                      "$green = LAYER\nNEXT LAYER\n$e = $ERROR\nPREV LAYER\n"
+                      "$back = LAYER == $first\nADD LINEAR TRANSFORM\n$t = TRANSFORM\n"
+                      "ADD LOG TRANSFORM\n$after = TRANSFORM != $t\n");
+    EXPECT_EQ(r.result, 0) << r.output;
+    EXPECT_EQ(var("$e"), "n:1");
+    EXPECT_EQ(var("$back"), "n:1");
+    EXPECT_EQ(var("$after"), "n:1");
+    struct Stop {
+        const char *script, *report;
+    } stops[] = {
+        {"$s = NEW SURFACE\nADD $s\n", "No Current Algorithm"},
+        {"$a = NEW ALGORITHM\n$t = NEW LINEAR TRANSFORM\nADD $t\nADD $t\n",
+         "Cannot Add Current Transform to a Layer"},
+        {"$a = NEW ALGORITHM\nADD LINEAR TRANSFORM\n$t = TRANSFORM\n$u = NEW LINEAR TRANSFORM\n"
+         "ADD $t\n",
+         "Transform is already part of an Algorithm"},
+        {"$l = NEW RED LAYER\nADD $l\n", "No Current Algorithm"},
+        {"$t = NEW LINEAR TRANSFORM\n$u = NEW LINEAR TRANSFORM\nADD $t\n",
+         "Could not add Transform - no Current Layer"},
+        {"$a = NEW ALGORITHM\nADD LINEAR TRANSFORM LAYER INPUT 9\n",
+         "Current Layer has no Layer Inputs"},
+        {"$a = NEW ALGORITHM\n$f = NEW FORMULA\nFIRST LAYER\nDELETE LAYER\n$x = {\n",
+         "Invalid character"}, // the only layer stays: DELETE goes on
+    };
+    for (const Stop &s : stops) {
+        r = run_text(dir, s.script);
+        EXPECT_EQ(r.output.rfind(s.report, 0), 0u) << s.script << r.output;
+    }
+}
+
+TEST_F(BatchObjects, DeleteKeepsTheOnlyLayerAndReportsFiles) {
+    batch_test::Run r = run_text(dir, "$a = NEW ALGORITHM\n$l = LAYER\nDELETE LAYER\n"
+                                      "FIRST LAYER\n$kept = LAYER == $l\nADD RED LAYER\n"
+                                      "$r = LAYER\nDELETE $r\n$back = LAYER == $l\n");
+    EXPECT_EQ(r.result, 0) << r.output;
+    EXPECT_EQ(var("$kept"), "n:1");
+    EXPECT_EQ(var("$back"), "n:1");
+    auto *a = static_cast<Algorithm *>(be_var_get("$a")->v.object);
+    EXPECT_EQ(nr_streams_in_surface(a->surfaces), 1);
+    // Files: an existing one goes with $ERROR 0, a missing one gives 1 and the text.
+    const std::string file = dir.file("gone.txt");
+    kestrum_test::write_file(file, "x");
+    r = run_text(dir, "DELETE \"" + file + "\"\n$e = $ERROR\nDELETE \"" + file +
+                          "\"\n$e2 = $ERROR\n$t2 = $ERROR_TEXT\n");
+    EXPECT_EQ(var("$e"), "n:0");
+    EXPECT_EQ(var("$e2"), "n:1");
+    EXPECT_EQ(var("$t2"), "s:Could not remove file");
+    EXPECT_NE(access(file.c_str(), F_OK), 0);
 }
 
 } // namespace

@@ -1,0 +1,12 @@
+#pragma once
+// ADD and DELETE statements of batch scripts.
+
+#include "be_values.h"
+
+// ADD type LAYER / TRANSFORM / FILTER [TO LAYER INPUT n] (input null: the layer's own list).
+void be_add_new(int kind, int type, BeValue *input);
+// ADD object [TO LAYER INPUT n].
+void be_add_object(BeValue *object, BeValue *input);
+void be_delete(BeValue *object);
+
+int32_t be_to_int32(double x);
