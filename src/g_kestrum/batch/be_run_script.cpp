@@ -16,6 +16,7 @@
 #include <string>
 
 int be_yyparse();
+int run_script(const char *name, int argc, char **argv, bool clear_abort);
 
 namespace {
 
@@ -46,7 +47,8 @@ void run_job(BeJobStruct *job) {
     be_current = {};
     if (hooks.current_window)
         be_current.window = hooks.current_window();
-    const int failed = be_run_script(job->name, job->argc, job->argv);
+    // The abort flag was cleared when the job was taken: a cancel that came since stands.
+    const int failed = run_script(job->name, job->argc, job->argv, false);
     int status = be_exit_code;
     const char *message = be_exit_message;
     if (failed) {
@@ -149,9 +151,14 @@ void be_run_release() {
 }
 
 int be_run_script(const char *name, int argc, char **argv) {
+    return run_script(name, argc, argv, true);
+}
+
+int run_script(const char *name, int argc, char **argv, bool clear_abort) {
     be_goto_label = nullptr;
     be_goto_line = 1;
-    be_clear_abort();
+    if (clear_abort)
+        be_clear_abort();
     void *window = be_current.window;
     be_current = {};
     be_current.window = window;

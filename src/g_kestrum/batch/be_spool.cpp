@@ -79,6 +79,7 @@ BeJobStruct *be_spool_take() {
             return nullptr;
         for (BeJobStruct &j : *spool)
             if (j.state == 1) {
+                be_clear_abort(); // a cancel of the job that ran before it is spent
                 j.state = 0;
                 taken = static_cast<BeJobStruct *>(calloc(1, sizeof(BeJobStruct)));
                 if (!taken)

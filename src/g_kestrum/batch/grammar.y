@@ -4,6 +4,7 @@
 #include "be_lexer.h"
 #include "be_objects.h"
 #include "be_page.h"
+#include "be_properties.h"
 #include "be_structure.h"
 #include "be_values.h"
 
@@ -275,8 +276,8 @@ void be_yyerror(const char *message);
 %token AND
 %token OR
 
-%type <value> value unary primary rhs keyword_value current_object get_query new_form copy_form nav_form
-%type <code> layer_type transform_type filter_type step_word object_kind layer_class
+%type <value> value unary primary rhs keyword_value current_object get_query new_form copy_form nav_form limit_form colour_value
+%type <code> layer_type transform_type filter_type step_word object_kind layer_class step_end
 %type <subs> subscripts subscript
 
 %precedence LOW
@@ -287,7 +288,7 @@ void be_yyerror(const char *message);
 %left '+' '-'
 %left '*' '/' '%'
 
-%expect 275
+%expect 282
 
 %%
 
@@ -392,6 +393,50 @@ statement
     | ADD value LAYER INPUT value               { be_add_object($2, $5); }
     | ADD value TO LAYER INPUT value            { be_add_object($2, $6); }
     | DELETE value                              { be_delete($2); }
+    | SET value NAME opt_to value
+        { be_set_property($2, BE_P_NAME, $5); }
+    | SET value DESCRIPTION opt_to value
+        { be_set_property($2, BE_P_DESCRIPTION, $5); }
+    | SET value MODE opt_to value
+        { be_set_property($2, BE_P_MODE, $5); }
+    | SET value LUT opt_to value
+        { be_set_property($2, BE_P_LUT, $5); }
+    | SET value ZSCALE opt_to value
+        { be_set_property($2, BE_P_ZSCALE, $5); }
+    | SET value ZOFFSET opt_to value
+        { be_set_property($2, BE_P_ZOFFSET, $5); }
+    | SET value TRANSPARENCY opt_to value
+        { be_set_property($2, BE_P_TRANSPARENCY, $5); }
+    | SET value DATUM opt_to value
+        { be_set_property($2, BE_P_DATUM, $5); }
+    | SET value PROJECTION opt_to value
+        { be_set_property($2, BE_P_PROJECTION, $5); }
+    | SET value UNITS opt_to value
+        { be_set_property($2, BE_P_UNITS, $5); }
+    | SET value COORDSYS opt_to value
+        { be_set_property($2, BE_P_COORDSYS, $5); }
+    | SET value MOSAIC TYPE opt_to value
+        { be_set_property($2, BE_P_MOSAIC_TYPE, $6); }
+    | SET value SUPERSAMPLE TYPE opt_to value
+        { be_set_property($2, BE_P_SUPERSAMPLE_TYPE, $6); }
+    | SET value TYPE opt_to value
+        { be_set_property($2, BE_P_TYPE, $5); }
+    | SET value AZIMUTH opt_to value
+        { be_set_property($2, BE_P_AZIMUTH, $5); }
+    | SET value ELEVATION opt_to value
+        { be_set_property($2, BE_P_ELEVATION, $5); }
+    | SET value SHADING value                   { be_set_property($2, BE_P_SHADING, $4); }
+    | SET value BACKGROUND opt_to value         { be_set_colour($2, BE_P_BACKGROUND, $5, nullptr, nullptr); }
+    | SET value BACKGROUND opt_to unary unary unary
+        { be_set_colour($2, BE_P_BACKGROUND, $5, $6, $7); }
+    | SET value COLOUR opt_to value             { be_set_colour($2, BE_P_COLOUR, $5, nullptr, nullptr); }
+    | SET value COLOUR opt_to colour_value      { be_set_colour($2, BE_P_COLOUR, $5, nullptr, nullptr); }
+    | SET value BACKGROUND opt_to colour_value  { be_set_colour($2, BE_P_BACKGROUND, $5, nullptr, nullptr); }
+    | SET value COLOUR opt_to unary unary unary { be_set_colour($2, BE_P_COLOUR, $5, $6, $7); }
+    | limit_form                                { be_value_free($1); }
+    | MOVE value UP                             { be_move($2, 0); }
+    | MOVE value DOWN                           { be_move($2, 1); }
+    | MOVE value opt_to step_end                { be_move($2, $4); }
     | SELECT value                              { be_select($2); }
     | new_form                                  { be_value_free($1); }
     | copy_form                                 { be_value_free($1); }
@@ -399,6 +444,25 @@ statement
     | IF nav_form THEN GOTO IDENT               { be_if_object($2, $5, nullptr); }
     | IF nav_form THEN GOTO IDENT ELSE GOTO IDENT
                                                 { be_if_object($2, $5, $8); }
+    ;
+
+colour_value
+    : COLOURVAL value ',' value ',' value       { $$ = be_colour3($2, $4, $6); }
+    | COLOURVAL value                           { $$ = be_colour1($2); }
+    ;
+
+step_end
+    : FIRST                                     { $$ = 2; }
+    | TOP                                       { $$ = 2; }
+    | LAST                                      { $$ = 3; }
+    | BOTTOM                                    { $$ = 3; }
+    ;
+
+limit_form
+    : SET value INPUT MIN opt_to value          { $$ = be_set_transform_limit($2, true, false, $6); }
+    | SET value INPUT MAX opt_to value          { $$ = be_set_transform_limit($2, true, true, $6); }
+    | SET value OUTPUT MIN opt_to value         { $$ = be_set_transform_limit($2, false, false, $6); }
+    | SET value OUTPUT MAX opt_to value         { $$ = be_set_transform_limit($2, false, true, $6); }
     ;
 
 new_form
@@ -490,11 +554,11 @@ line_ends
 rhs
     : value
     | value ',' value ',' value                 { $$ = be_colour3($1, $3, $5); }
-    | COLOURVAL value ',' value ',' value       { $$ = be_colour3($2, $4, $6); }
-    | COLOURVAL value                           { $$ = be_colour1($2); }
+    | colour_value
     | MIN unary unary                           { $$ = be_min_max(false, $2, $3); }
     | MAX unary unary                           { $$ = be_min_max(true, $2, $3); }
     | nav_form                                  { $$ = be_navigation_rhs($1, be_nav_which); }
+    | limit_form
     ;
 
 value
@@ -650,6 +714,64 @@ get_query
         { $$ = be_get_page_constraints(nullptr); }
     | GET value PAGE CONSTRAINTS
         { $$ = be_get_page_constraints($2); }
+    | GET NAME
+        { $$ = be_get_property(nullptr, BE_P_NAME); }
+    | GET value NAME
+        { $$ = be_get_property($2, BE_P_NAME); }
+    | GET value DESCRIPTION
+        { $$ = be_get_property($2, BE_P_DESCRIPTION); }
+    | GET value MODE
+        { $$ = be_get_property($2, BE_P_MODE); }
+    | GET value LUT
+        { $$ = be_get_property($2, BE_P_LUT); }
+    | GET value LAYER COUNT
+        { $$ = be_get_property($2, BE_P_LAYER_COUNT); }
+    | GET value SURFACE COUNT
+        { $$ = be_get_property($2, BE_P_SURFACE_COUNT); }
+    | GET VIEW MODE
+        { $$ = be_get_property(nullptr, BE_P_VIEW_MODE); }
+    | GET value VIEW MODE
+        { $$ = be_get_property($2, BE_P_VIEW_MODE); }
+    | GET PAGE VIEW MODE
+        { $$ = be_get_property(nullptr, BE_P_PAGE_VIEW_MODE); }
+    | GET value PAGE VIEW MODE
+        { $$ = be_get_property($2, BE_P_PAGE_VIEW_MODE); }
+    | GET value DATUM
+        { $$ = be_get_property($2, BE_P_DATUM); }
+    | GET value PROJECTION
+        { $$ = be_get_property($2, BE_P_PROJECTION); }
+    | GET value COORDSYS
+        { $$ = be_get_property($2, BE_P_COORDSYS); }
+    | GET value UNITS
+        { $$ = be_get_property($2, BE_P_UNITS); }
+    | GET value MOSAIC TYPE
+        { $$ = be_get_property($2, BE_P_MOSAIC_TYPE); }
+    | GET value SUPERSAMPLE TYPE
+        { $$ = be_get_property($2, BE_P_SUPERSAMPLE_TYPE); }
+    | GET value TYPE
+        { $$ = be_get_property($2, BE_P_TYPE); }
+    | GET value DATASET
+        { $$ = be_get_property($2, BE_P_DATASET); }
+    | GET value SHADING
+        { $$ = be_get_property($2, BE_P_SHADING); }
+    | GET value AZIMUTH
+        { $$ = be_get_property($2, BE_P_AZIMUTH); }
+    | GET value ELEVATION
+        { $$ = be_get_property($2, BE_P_ELEVATION); }
+    | GET value INPUT COUNT
+        { $$ = be_get_property($2, BE_P_INPUT_COUNT); }
+    | GET BACKGROUND
+        { $$ = be_get_property(nullptr, BE_P_BACKGROUND); }
+    | GET value BACKGROUND
+        { $$ = be_get_property($2, BE_P_BACKGROUND); }
+    | GET COLOUR
+        { $$ = be_get_property(nullptr, BE_P_COLOUR); }
+    | GET value COLOUR
+        { $$ = be_get_property($2, BE_P_COLOUR); }
+    | GET value INPUT MIN                       { $$ = be_get_transform_limit($2, true, false); }
+    | GET value INPUT MAX                       { $$ = be_get_transform_limit($2, true, true); }
+    | GET value OUTPUT MIN                      { $$ = be_get_transform_limit($2, false, false); }
+    | GET value OUTPUT MAX                      { $$ = be_get_transform_limit($2, false, true); }
     | GET value ROTATION                        { $$ = be_get_rotation($2); }
     | GET value BAND COUNT                      { $$ = be_get_band_count($2); }
     | GET value TOPLEFT EASTINGS                { $$ = be_get_corner($2, 0, $3, $4); }

@@ -186,3 +186,73 @@ TEST_F(BatchObjects, DeleteKeepsTheOnlyLayerAndReportsFiles) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BatchObjects, PropertiesAreSetAndReadBack) {
+    batch_test::Run r = run_text(
+        dir, "$a = NEW ALGORITHM\nSET $a DESCRIPTION TO \"test\"\n$d = GET $a DESCRIPTION\n"
+             "SET $a DATUM \"WGS84\"\n$datum = GET $a DATUM\nSET $a COORDSYS EN\n"
+             "$cs = (GET $a COORDSYS) == EN\nSET $a MOSAIC TYPE FEATHER\n"
+             "$m = (GET $a MOSAIC TYPE) == FEATHER\nSET $a BACKGROUND 0 0 128\n"
+             "$b = GET $a BACKGROUND\nSET LAYER COLOUR COLOURVAL 10, 20, 30\n$c = GET COLOUR\n"
+             "SET LAYER AZIMUTH 45\n$az = GET LAYER AZIMUTH\nSET SURFACE MODE HSI\n"
+             "$mode = (GET SURFACE MODE) == HSI\n$n = GET $a LAYER COUNT\n"
+             "$sc = GET $a SURFACE COUNT\nADD LINEAR TRANSFORM\n"
+             "$v = SET TRANSFORM OUTPUT MAX TO 200\n$max = GET TRANSFORM OUTPUT MAX\n"
+             "$tt = (GET TRANSFORM TYPE) == LINEAR\n");
+    EXPECT_EQ(r.result, 0) << r.output;
+    EXPECT_EQ(var("$d"), "s:test");
+    EXPECT_EQ(var("$datum"), "s:WGS84");
+    EXPECT_EQ(var("$cs"), "n:1");
+    EXPECT_EQ(var("$m"), "n:1");
+    EXPECT_EQ(var("$b"), "c:0,0,128");
+    EXPECT_EQ(var("$c"), "c:10,20,30");
+    EXPECT_EQ(var("$az"), "n:45");
+    EXPECT_EQ(var("$mode"), "n:1");
+    EXPECT_EQ(var("$n"), "n:1");
+    EXPECT_EQ(var("$sc"), "n:1");
+    EXPECT_EQ(var("$v"), "n:0");
+    EXPECT_EQ(var("$max"), "n:200");
+    EXPECT_EQ(var("$tt"), "n:1");
+    auto *a = static_cast<Algorithm *>(be_var_get("$a")->v.object);
+    // Dark blue has a white stipple (Y = 14); yellow a black one (Y = 226).
+    EXPECT_EQ(a->StippleColour24[0], 255);
+    r = run_text(dir, "$a = NEW ALGORITHM\nSET $a BACKGROUND 255 255 0\n");
+    a = static_cast<Algorithm *>(be_var_get("$a")->v.object);
+    EXPECT_EQ(a->StippleColour24[0], 0);
+    struct Stop {
+        const char *script, *report;
+    } stops[] = {
+        {"SET 5 DESCRIPTION \"x\"\n",
+         "Can only set description for algorithms,surfaces, layers and filters"},
+        {"$a = NEW ALGORITHM\nSET $a DESCRIPTION 5\n", "Description must be a string"},
+        {"$a = NEW ALGORITHM\nSET SURFACE MODE RED\n",
+         "Surface Color Mode must be one of pseudo, rgb or hsi"},
+        {"$a = NEW ALGORITHM\nSET $a BACKGROUND 1 \"x\" 3\n", "RGB values must be numbers"},
+        {"$a = NEW ALGORITHM\nSET LAYER OUTPUT MAX 3\n",
+         "Cannot set Transform limits on a non-Transform object"},
+        {"MOVE 5 UP\n", ""},
+    };
+    for (const Stop &s : stops) {
+        r = run_text(dir, s.script);
+        EXPECT_EQ(r.result, 1) << s.script;
+        EXPECT_EQ(r.output.rfind(s.report, 0), 0u) << s.script << r.output;
+    }
+}
+
+TEST_F(BatchObjects, MoveReordersLayers) {
+    // FIRST moves a layer to the end of its surface's list and LAST to its head, as the list
+    // functions do.
+    batch_test::Run r = run_text(dir, "$a = NEW ALGORITHM\nFIRST LAYER\n$one = LAYER\n"
+                                      "ADD GREEN LAYER\n$two = LAYER\nMOVE $two LAST\n"
+                                      "FIRST LAYER\n$head = LAYER == $two\nMOVE $two TO FIRST\n"
+                                      "LAST LAYER\n$end = LAYER == $two\nFIRST LAYER\n"
+                                      "$back = LAYER == $one\n");
+    EXPECT_EQ(r.result, 0) << r.output;
+    EXPECT_EQ(var("$head"), "n:1");
+    EXPECT_EQ(var("$end"), "n:1");
+    EXPECT_EQ(var("$back"), "n:1");
+}
+
+} // namespace
