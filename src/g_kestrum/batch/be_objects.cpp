@@ -159,6 +159,7 @@ void be_obj_release_all() {
     for (const Entry &e : all) {
         switch (e.kind) {
         case BE_REG_ALGORITHM:
+        case BE_REG_DELETED_ALGORITHM:
             ef_algorithm(static_cast<Algorithm *>(e.object));
             break;
         case BE_REG_SURFACE:

@@ -42,7 +42,9 @@ enum BeRegistryKind {
     BE_REG_LAYER,
     BE_REG_FORMULA,
     BE_REG_TRANSFORM,
-    BE_REG_FILTER
+    BE_REG_FILTER,
+    // A deleted algorithm that the script made: no search finds it, the job's end frees it.
+    BE_REG_DELETED_ALGORITHM
 };
 int be_obj_register(int kind, void *object);
 int be_obj_unregister(int kind, void *object);

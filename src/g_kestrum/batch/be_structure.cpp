@@ -282,7 +282,9 @@ void be_delete(BeValue *object) {
                     static_cast<Algorithm *>(next ? next : be_obj_prev(BE_REG_ALGORITHM, o));
                 be_current_follow();
             }
-            be_obj_unregister(BE_REG_ALGORITHM, o);
+            // Out of the searches, but still the script's: freed when the job ends.
+            if (be_obj_unregister(BE_REG_ALGORITHM, o))
+                be_obj_register(BE_REG_DELETED_ALGORITHM, o);
         }
         break;
     case BE_SURFACE: {

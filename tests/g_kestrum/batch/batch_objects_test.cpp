@@ -256,3 +256,15 @@ TEST_F(BatchObjects, MoveReordersLayers) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BatchObjects, ADeletedAlgorithmIsNoLongerFoundAndIsFreedWithTheJob) {
+    // LeakSanitizer reports the algorithm when the job's end does not free it.
+    const batch_test::Run r = run_text(dir, "$a = NEW ALGORITHM\n$b = NEW ALGORITHM\nDELETE $a\n"
+                                            "FIRST ALGORITHM\n$first = ALGORITHM == $b\n");
+    EXPECT_EQ(r.result, 0) << r.output;
+    EXPECT_EQ(var("$first"), "n:1");
+}
+
+} // namespace
