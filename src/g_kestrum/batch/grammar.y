@@ -3,6 +3,7 @@
 #include "be_exec.h"
 #include "be_lexer.h"
 #include "be_objects.h"
+#include "be_filters.h"
 #include "be_page.h"
 #include "be_properties.h"
 #include "be_structure.h"
@@ -288,7 +289,7 @@ void be_yyerror(const char *message);
 %left '+' '-'
 %left '*' '/' '%'
 
-%expect 282
+%expect 284
 
 %%
 
@@ -420,7 +421,18 @@ statement
     | SET value SUPERSAMPLE TYPE opt_to value
         { be_set_property($2, BE_P_SUPERSAMPLE_TYPE, $6); }
     | SET value TYPE opt_to value
-        { be_set_property($2, BE_P_TYPE, $5); }
+        { if (!be_set_type($2, $5)) be_set_property($2, BE_P_TYPE, $5); }
+    | SET value FORMULA opt_to value            { be_set_layer_formula($2, $5); }
+    | SET value TO value                        { be_set_formula_text($2, $4); }
+    | SET value ROWS opt_to value               { be_set_filter($2, BE_F_ROWS, $5); }
+    | SET value COLS opt_to value               { be_set_filter($2, BE_F_COLS, $5); }
+    | SET value POSTSAMPLED value               { be_set_filter($2, BE_F_POSTSAMPLED, $4); }
+    | SET value SCALE opt_to value              { be_set_filter($2, BE_F_SCALE, $5); }
+    | SET value THRESHOLD_VALUE opt_to value    { be_set_filter($2, BE_F_THRESHOLD, $5); }
+    | SET value USERFILE opt_to value           { be_set_filter($2, BE_F_USERFILE, $5); }
+    | SET value USERFUNC opt_to value           { be_set_filter($2, BE_F_USERFUNC, $5); }
+    | SET value PARAMS opt_to value             { be_set_filter($2, BE_F_PARAMS, $5); }
+    | SET value MATRIX unary unary value        { be_set_matrix($2, $4, $5, $6); }
     | SET value AZIMUTH opt_to value
         { be_set_property($2, BE_P_AZIMUTH, $5); }
     | SET value ELEVATION opt_to value
@@ -773,6 +785,15 @@ get_query
     | GET value OUTPUT MIN                      { $$ = be_get_transform_limit($2, false, false); }
     | GET value OUTPUT MAX                      { $$ = be_get_transform_limit($2, false, true); }
     | GET value ROTATION                        { $$ = be_get_rotation($2); }
+    | GET value ROWS                            { $$ = be_get_filter($2, BE_F_ROWS); }
+    | GET value COLS                            { $$ = be_get_filter($2, BE_F_COLS); }
+    | GET value POSTSAMPLED                     { $$ = be_get_filter($2, BE_F_POSTSAMPLED); }
+    | GET value SCALE                           { $$ = be_get_filter($2, BE_F_SCALE); }
+    | GET value THRESHOLD_VALUE                 { $$ = be_get_filter($2, BE_F_THRESHOLD); }
+    | GET value USERFILE                        { $$ = be_get_filter($2, BE_F_USERFILE); }
+    | GET value USERFUNC                        { $$ = be_get_filter($2, BE_F_USERFUNC); }
+    | GET value PARAMS                          { $$ = be_get_filter($2, BE_F_PARAMS); }
+    | GET value MATRIX unary unary              { $$ = be_get_matrix($2, $4, $5); }
     | GET value BAND COUNT                      { $$ = be_get_band_count($2); }
     | GET value TOPLEFT EASTINGS                { $$ = be_get_corner($2, 0, $3, $4); }
     | GET value CONTENTS TOPLEFT EASTINGS       { $$ = be_get_corner($2, 1, $4, $5); }

@@ -268,3 +268,38 @@ TEST_F(BatchObjects, ADeletedAlgorithmIsNoLongerFoundAndIsFreedWithTheJob) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BatchObjects, FiltersAndFormulaeAreSetAndRead) {
+    batch_test::Run r = run_text(
+        dir, "$k = NEW CONVOLUTION FILTER\nSET $k ROWS 5\nSET $k COLS \"3\"\n"
+             "SET $k MATRIX 2 4 7.5\n$m = GET $k MATRIX 2 4\n$rows = GET $k ROWS\n"
+             "SET $k SCALE 0.5\n$s = GET $k SCALE\nSET $k TYPE USER\nSET $k USERFUNC \"f\"\n"
+             "$u = GET $k USERFUNC\n$t = NEW LINEAR TRANSFORM\nSET $t TYPE LOG\n"
+             "$log = (GET $t TYPE) == LOG\n$a = NEW ALGORITHM\nSET LAYER FORMULA \"i1 + 1\"\n");
+    EXPECT_EQ(r.result, 0) << r.output;
+    EXPECT_EQ(var("$m"), "n:7.5");
+    EXPECT_EQ(var("$rows"), "n:5");
+    EXPECT_EQ(var("$s"), "n:0.5");
+    EXPECT_EQ(var("$u"), "s:f");
+    EXPECT_EQ(var("$log"), "n:1");
+    struct Stop {
+        const char *script, *report;
+    } stops[] = {
+        {"$k = NEW CONVOLUTION FILTER\nSET $k ROWS 4\n",
+         "Filter Rows/Columns  must be an odd value"},
+        {"$k = NEW CONVOLUTION FILTER\nSET $k MATRIX 4 1 1\n",
+         "X index for Matrix is out of range"},
+        {"$k = NEW CONVOLUTION FILTER\nSET $k USERFILE \"x\"\n",
+         "Cannot set a Filter UserCode File on a non-User Filter"},
+        {"$t = NEW LINEAR TRANSFORM\nSET $t TYPE USER\n", "Invalid Transform Type"},
+        {"SET 5 FORMULA \"i1\"\n", "Cannot set a formula on a non-Layer object"},
+    };
+    for (const Stop &s : stops) {
+        r = run_text(dir, s.script);
+        EXPECT_EQ(r.output.rfind(s.report, 0), 0u) << s.script << r.output;
+    }
+}
+
+} // namespace
