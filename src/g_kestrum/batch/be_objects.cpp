@@ -89,6 +89,13 @@ void from_surface(Surface *surface) {
     from_layer(surface ? get_last_stream_in_surface(surface) : nullptr);
 }
 
+bool in_alg(const Algorithm *a, const Surface *s) {
+    for (const Surface *i = a->surfaces; i; i = i->next)
+        if (i == s)
+            return true;
+    return false;
+}
+
 bool is_vector_layer(const Stream *l, bool dynamic_link_only) {
     return dynamic_link_only ? l->Type == 12 : !is_raster_stream(l);
 }
@@ -421,10 +428,14 @@ BeValue *be_navigation_rhs(BeValue *v, int which) {
 BeValue *be_copy_value(BeValue *v) {
     void *copy = nullptr;
     const int kind = v ? v->kind : BE_LABEL;
-    if (!v || !v->v.object) {
-        be_value_free(v);
-        return be_nokind();
-    }
+    if (kind < BE_WINDOW || kind > BE_FILTER)
+        be_yyerror("Attempt to copy non-reference object");
+    static const char *const kFailed[] = {"Could not Copy Window",  "Could not copy Algorithm",
+                                          "Could not copy Surface", "Could not copy Layer",
+                                          "Could not copy Formula", "Could not copy Transform",
+                                          "Could not copy Filter"};
+    if (!v->v.object)
+        be_yyerror(kFailed[kind - BE_WINDOW]);
     switch (kind) {
     case BE_WINDOW:
         copy = reinterpret_cast<void *>(request(3, reinterpret_cast<long>(v->v.object)));
@@ -476,7 +487,7 @@ BeValue *be_copy_value(BeValue *v) {
     }
     be_value_free(v);
     if (!copy)
-        return be_nokind();
+        be_yyerror(kFailed[kind - BE_WINDOW]);
     be_obj_register(reg_kind(kind), copy);
     set_current(kind, copy);
     be_current_follow();
@@ -485,15 +496,13 @@ BeValue *be_copy_value(BeValue *v) {
 }
 
 BeValue *be_copy_algorithm_from_window(BeValue *window) {
-    if (!window || window->kind != BE_WINDOW || !window->v.object) {
-        be_value_free(window);
-        return be_nokind();
-    }
-    auto *copy =
-        reinterpret_cast<Algorithm *>(request(8, reinterpret_cast<long>(window->v.object)));
+    if (!window || window->kind != BE_WINDOW)
+        be_yyerror("Attempt to copy an Algorithm from a non-Window object");
+    auto *copy = reinterpret_cast<Algorithm *>(
+        window->v.object ? request(8, reinterpret_cast<long>(window->v.object)) : 0);
     be_value_free(window);
     if (!copy)
-        return be_nokind();
+        be_yyerror("Could not copy Window Algorithm");
     be_obj_register(BE_REG_ALGORITHM, copy);
     be_current.algorithm = copy;
     be_current_follow();
@@ -512,12 +521,29 @@ BeValue *be_copy_algorithm_from_window(BeValue *window) {
 }
 
 void be_copy_to_window(BeValue *algorithm, BeValue *window) {
-    if (algorithm && algorithm->kind == BE_ALGORITHM && window && window->kind == BE_WINDOW &&
-        algorithm->v.object && window->v.object) {
-        Algorithm *copy = nullptr;
-        if (cp_algorithm(&copy, static_cast<Algorithm *>(algorithm->v.object)) == 0 && copy)
-            request(9, reinterpret_cast<long>(window->v.object), reinterpret_cast<long>(copy));
+    if (!algorithm || algorithm->kind != BE_ALGORITHM || !algorithm->v.object)
+        be_yyerror("Cannot copy a non-Algorithm object to a Window object");
+    if (!window || window->kind != BE_WINDOW)
+        be_yyerror("Cannot copy an Algorithm object to a non-Window object");
+    auto *a = static_cast<Algorithm *>(algorithm->v.object);
+    // The algorithm's own current objects: the batch's when they are in it.
+    Surface *s =
+        be_current.surface && in_alg(a, be_current.surface) ? be_current.surface : a->surfaces;
+    a->current_surface = s;
+    a->current_layer = be_current.layer && surface_of_stream(a, be_current.layer)
+                           ? be_current.layer
+                           : (s ? get_last_stream_in_surface(s) : nullptr);
+    Algorithm *copy = nullptr;
+    if (!window->v.object || cp_algorithm(&copy, a) != 0 || !copy)
+        be_yyerror("Could not copy Algorithm to Window");
+    if (!be_gui_request) {
+        ef_algorithm(copy); // no display takes it
+        be_yyerror("Could not copy Algorithm to Window");
     }
+    // The window takes the copy whatever the answer.
+    if (!request(9, reinterpret_cast<long>(window->v.object), reinterpret_cast<long>(copy)))
+        be_yyerror("Could not copy Algorithm to Window");
+    be_set_error(0, nullptr);
     be_value_free(algorithm);
     be_value_free(window);
 }
@@ -613,4 +639,98 @@ int be_type_code(BeValue *v, int kind) {
         be_yyerror("");
     be_value_free(v);
     return code;
+}
+
+namespace {
+
+template <typename T> T *last_of(T *first) {
+    while (first && first->next)
+        first = first->next;
+    return first;
+}
+
+template <typename T, typename Back> T *step_chain(T *start, bool forward, int type, Back back) {
+    for (T *i = start; i; i = forward ? i->next : i->*back)
+        if (type < 0 || i->Type == type)
+            return i;
+    return nullptr;
+}
+
+} // namespace
+
+BeValue *be_step_chain(int which, bool filter, BeValue *input, int type) {
+    static const char *const kWords[] = {"FIRST", "LAST", "NEXT", "PREV"};
+    const std::string word = kWords[which];
+    const std::string noun = filter ? "FILTER" : "TRANSFORM";
+    const std::string typed = type >= 0 ? word + " type " + noun : word + " " + noun;
+    const int kind = filter ? BE_FILTER : BE_TRANSFORM;
+    void *found = nullptr;
+    std::string message;
+    if (which <= 1) {
+        int n = 0;
+        if (input) {
+            if (input->kind != BE_NUMBER)
+                be_yyerror("Input index must be a number");
+            n = be_to_int32(input->v.number);
+            be_value_free(input);
+        }
+        Stream *layer = be_current.layer;
+        if (!layer)
+            be_yyerror((std::string("No Current Layer for ") +
+                        (input && which == 1 ? "FIRST" : word) + " " + noun)
+                           .c_str());
+        StreamInput *in = nullptr;
+        if (input) {
+            in = nth_stream_input(layer, n);
+            if (!in)
+                be_yyerror((std::string("Could not get Layer Input for ") + word + " INPUT n " +
+                            (type >= 0 && which == 0 ? "type " : "") + noun)
+                               .c_str());
+        }
+        const std::string where =
+            input ? (filter ? "Input Filters in Layer Input" : "Input Transforms in Layer Input")
+                  : (filter ? "Output Filters in Layer" : "Output Transforms in Layer");
+        if (filter) {
+            Kernel *first = in ? in->kernels : layer->kernels;
+            found = which == 0 ? step_chain(first, true, type, &Kernel::prev)
+                               : step_chain(last_of(first), false, type, &Kernel::prev);
+            message = !first ? word + " " + noun + " Failed - " + (input ? "No " : "no ") + where
+                      : type >= 0 ? typed + " Failed - no " + where + " of specified type"
+                                  : "";
+        } else {
+            Transform *first = in ? in->transforms : layer->transforms;
+            found = which == 0 ? step_chain(first, true, type, &Transform::prev)
+                               : step_chain(last_of(first), false, type, &Transform::prev);
+            message = !first ? word + " " + noun + " Failed - " + (input ? "No " : "no ") + where
+                      : type >= 0 ? typed + " Failed - no " + where + " of specified type"
+                                  : "";
+        }
+    } else {
+        const bool next = which == 2;
+        void *current = filter ? static_cast<void *>(be_current.filter)
+                               : static_cast<void *>(be_current.transform);
+        const std::string noun_text = filter ? "Filters" : "transforms";
+        const std::string cur_text = filter ? "Current Filter" : "Current Transform";
+        if (!current)
+            message = typed + " Failed - no " + (filter ? "Current Filter" : "current transform");
+        else if (filter) {
+            auto *k = static_cast<Kernel *>(current);
+            found = step_chain(next ? k->next : k->prev, next, type, &Kernel::prev);
+            message = word + " " + noun + " Failed - no " + noun_text +
+                      (next ? " after " : " before ") + cur_text;
+        } else {
+            auto *t = static_cast<Transform *>(current);
+            found = step_chain(next ? t->next : t->prev, next, type, &Transform::prev);
+            message = word + " " + noun + " Failed - no " + noun_text +
+                      (next ? " after " : " before ") + cur_text;
+        }
+    }
+    if (!found) {
+        be_set_error(1, "%s", message.c_str());
+        return be_value_new(kind);
+    }
+    set_current(kind, found);
+    be_current_follow();
+    be_set_error(0, nullptr);
+    return object_value(kind, found);
 }

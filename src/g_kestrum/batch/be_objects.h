@@ -74,7 +74,10 @@ BeValue *be_current_query(int kind);
 BeValue *be_step_object(int which, int kind);
 // Layer searches: which as above; active; layer class 0 any, 1 raster, 2 vector, 3 a type.
 BeValue *be_step_layer(int which, bool active, int layer_class, int type);
-int be_layer_type_of(BeValue *v); // a layer-type operand (a keyword's value or a variable)
+int be_layer_type_of(BeValue *v);
+// Transform and filter searches: which as above; input null: the layer's own list; type -1: any.
+BeValue *be_step_chain(int which, bool filter, BeValue *input,
+                       int type); // a layer-type operand (a keyword's value or a variable)
 // The right-hand side of an assignment from a navigation form: stops when it found nothing.
 BeValue *be_navigation_rhs(BeValue *v, int which); // which: -1 CURRENT, else as above
 BeValue *be_copy_value(BeValue *v);

@@ -548,6 +548,15 @@ nav_form
     | step_word WINDOW                          { be_nav_which = $1; $$ = be_step_object($1, BE_WINDOW); }
     | step_word ALGORITHM                       { be_nav_which = $1; $$ = be_step_object($1, BE_ALGORITHM); }
     | step_word SURFACE                         { be_nav_which = $1; $$ = be_step_object($1, BE_SURFACE); }
+    | step_word TRANSFORM                       { be_nav_which = $1; $$ = be_step_chain($1, false, nullptr, -1); }
+    | step_word transform_type TRANSFORM        { be_nav_which = $1; $$ = be_step_chain($1, false, nullptr, $2); }
+    | step_word INPUT unary TRANSFORM           { be_nav_which = $1; $$ = be_step_chain($1, false, $3, -1); }
+    | step_word INPUT unary transform_type TRANSFORM
+                                                { be_nav_which = $1; $$ = be_step_chain($1, false, $3, $4); }
+    | step_word FILTER                          { be_nav_which = $1; $$ = be_step_chain($1, true, nullptr, -1); }
+    | step_word filter_type FILTER              { be_nav_which = $1; $$ = be_step_chain($1, true, nullptr, $2); }
+    | step_word INPUT unary FILTER              { be_nav_which = $1; $$ = be_step_chain($1, true, $3, -1); }
+    | step_word INPUT unary filter_type FILTER  { be_nav_which = $1; $$ = be_step_chain($1, true, $3, $4); }
     | step_word layer_class LAYER               { be_nav_which = $1;
                                                   $$ = be_step_layer($1, $2 >= 1000, ($2 % 1000) / 100, $2 % 100); }
     ;

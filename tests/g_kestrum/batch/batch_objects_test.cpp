@@ -303,3 +303,40 @@ TEST_F(BatchObjects, FiltersAndFormulaeAreSetAndRead) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BatchObjects, TransformAndFilterSearches) {
+    batch_test::Run r = run_text(
+        dir,
+        "$a = NEW ALGORITHM\nDELETE TRANSFORM\nFIRST TRANSFORM\n$e = $ERROR\n$t = $ERROR_TEXT\n"
+        "IF FIRST TRANSFORM THEN GOTO wrong\nADD LINEAR TRANSFORM\n$one = TRANSFORM\n"
+        "ADD LOG TRANSFORM\n$two = TRANSFORM\nFIRST TRANSFORM\n$f = TRANSFORM == $one\n"
+        "NEXT TRANSFORM\n$n = TRANSFORM == $two\nNEXT TRANSFORM\n$e2 = $ERROR\n"
+        "FIRST LOG TRANSFORM\n$typed = TRANSFORM == $two\nEXIT 0\nwrong:\nEXIT 9\n");
+    EXPECT_EQ(r.result, 0) << r.output;
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(var("$e"), "n:1");
+    EXPECT_EQ(var("$t"), "s:FIRST TRANSFORM Failed - no Output Transforms in Layer");
+    EXPECT_EQ(var("$f"), "n:1");
+    EXPECT_EQ(var("$n"), "n:1");
+    EXPECT_EQ(var("$e2"), "n:1");
+    EXPECT_EQ(var("$typed"), "n:1");
+    struct Stop {
+        const char *script, *report;
+    } stops[] = {
+        {"FIRST TRANSFORM\n", "No Current Layer for FIRST TRANSFORM"},
+        {"$a = NEW ALGORITHM\nFIRST INPUT 0 TRANSFORM\n",
+         "Could not get Layer Input for FIRST INPUT n TRANSFORM"},
+        {"$x = COPY \"text\"\n", "Attempt to copy non-reference object"},
+        {"$a = NEW ALGORITHM\nCOPY $a TO 5\n",
+         "Cannot copy an Algorithm object to a non-Window object"},
+        {"$a = COPY ALGORITHM FROM 5\n", "Attempt to copy an Algorithm from a non-Window object"},
+    };
+    for (const Stop &s : stops) {
+        r = run_text(dir, s.script);
+        EXPECT_EQ(r.output.rfind(s.report, 0), 0u) << s.script << r.output;
+    }
+}
+
+} // namespace
