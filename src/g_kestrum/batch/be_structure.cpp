@@ -374,3 +374,147 @@ void be_delete(BeValue *object) {
     }
     be_value_free(object);
 }
+
+void be_add_point(BeValue *transform, BeValue *x, BeValue *y) {
+    if (!transform || transform->kind != BE_TRANSFORM)
+        be_yyerror("Cannot add a point to a non-transform object");
+    if (!x || !y || x->kind != BE_NUMBER || y->kind != BE_NUMBER)
+        be_yyerror("A point must consist of X & Y numerical values");
+    auto *t = static_cast<Transform *>(transform->v.object);
+    if (t) {
+        const double in = t->MaximumInputValue - t->MinimumInputValue;
+        const double out = t->MaximumOutputValue - t->MinimumOutputValue;
+        if (t->Type < 2 || t->Type > 5)
+            be_abandon();
+        LinearDef *def = transform_lineardef(t);
+        // An empty input or output range has no unit square to place the point in.
+        if (def && in != 0 && out != 0) {
+            const double px = (x->v.number - t->MinimumInputValue) / in;
+            const double py = (y->v.number - t->MinimumOutputValue) / out;
+            for (int i = 0; i + 1 < def->NumberOfPoints; i++) {
+                if (!(def->Points[i].x - 0.01 < px && def->Points[i + 1].x + 0.01 > px))
+                    continue;
+                auto *points = static_cast<TransformPoint *>(
+                    malloc(sizeof(TransformPoint) * static_cast<size_t>(def->NumberOfPoints + 1)));
+                if (!points)
+                    break;
+                for (int j = 0; j <= i; j++)
+                    points[j] = def->Points[j];
+                points[i + 1] = {px, py};
+                for (int j = i + 1; j < def->NumberOfPoints; j++)
+                    points[j + 1] = def->Points[j];
+                free(def->Points);
+                def->Points = points;
+                def->NumberOfPoints++;
+                break;
+            }
+        }
+    }
+    be_value_free(transform);
+    be_value_free(x);
+    be_value_free(y);
+}
+
+BeValue *be_duplicate(BeValue *object) {
+    const int kind = object ? object->kind : BE_LABEL;
+    void *o = object ? object->v.object : nullptr;
+    BeValue *result = nullptr;
+    switch (kind) {
+    case BE_SURFACE: {
+        Algorithm *a = be_current.algorithm;
+        if (!a)
+            be_yyerror("No Current Algorithm");
+        auto *s = static_cast<Surface *>(o);
+        if (!s || !in_list(a->surfaces, s))
+            be_yyerror("Could not duplicate Surface");
+        Surface *copy = nullptr;
+        if (cp_surface(&copy, s) != 0 || !copy)
+            be_yyerror("Could not duplicate Surface");
+        copy->previous = copy->next = nullptr;
+        insert_after(&a->surfaces, s, copy, &Surface::previous);
+        be_current.surface = copy;
+        be_current_follow();
+        result = be_value_new(BE_SURFACE);
+        result->v.object = copy;
+        break;
+    }
+    case BE_LAYER: {
+        Surface *s = be_current.surface;
+        if (!s)
+            be_yyerror("No Current Algorithm");
+        auto *l = static_cast<Stream *>(o);
+        if (!l || !in_list(s->streams, l))
+            be_yyerror("Could not duplicate overlay");
+        Stream *copy = nullptr;
+        if (cp_stream(&copy, l) != 0 || !copy)
+            be_yyerror("Could not duplicate overlay");
+        // In front of the layer it copies.
+        copy->previous = l->previous;
+        copy->next = l;
+        if (l->previous)
+            l->previous->next = copy;
+        else
+            s->streams = copy;
+        l->previous = copy;
+        be_current.layer = copy;
+        be_current_follow();
+        if (copy->Dataset && *copy->Dataset && be_current.algorithm && be_load_layer_hook &&
+            be_load_layer_hook(be_current.algorithm, copy, copy->Dataset) != 0)
+            be_yyerror(KSS_error_text());
+        result = be_value_new(BE_LAYER);
+        result->v.object = copy;
+        break;
+    }
+    case BE_TRANSFORM:
+    case BE_FILTER: {
+        const bool filter = kind == BE_FILTER;
+        Surface *s = be_current.surface;
+        if (!s)
+            be_yyerror("No Current Algorithm");
+        void *copy = nullptr;
+        for (Stream *l = s->streams; l && !copy; l = l->next) {
+            if (filter) {
+                auto *k = static_cast<Kernel *>(o);
+                Kernel **first = in_list(l->kernels, k) ? &l->kernels : nullptr;
+                for (StreamInput *in = l->inputs; !first && in; in = in->next)
+                    if (in_list(in->kernels, k))
+                        first = &in->kernels;
+                Kernel *c = nullptr;
+                if (first && cp_kernel(&c, k) == 0 && c) {
+                    c->prev = c->next = nullptr;
+                    insert_after(first, k, c, &Kernel::prev);
+                    copy = c;
+                }
+            } else {
+                auto *t = static_cast<Transform *>(o);
+                Transform **first = in_list(l->transforms, t) ? &l->transforms : nullptr;
+                for (StreamInput *in = l->inputs; !first && in; in = in->next)
+                    if (in_list(in->transforms, t))
+                        first = &in->transforms;
+                Transform *c = nullptr;
+                if (first && cp_transform(&c, t) == 0 && c) {
+                    c->prev = c->next = nullptr;
+                    insert_after(first, t, c, &Transform::prev);
+                    copy = c;
+                }
+            }
+        }
+        if (!copy)
+            be_yyerror(filter ? "Current Filter is not part of Current Algorithm"
+                              : "Current Transform is not part of Current Algorithm");
+        if (filter)
+            be_current.filter = static_cast<Kernel *>(copy);
+        else
+            be_current.transform = static_cast<Transform *>(copy);
+        be_current_follow();
+        be_set_error(0, nullptr);
+        result = be_value_new(kind);
+        result->v.object = copy;
+        break;
+    }
+    default:
+        be_yyerror("Cannot duplicate that type");
+    }
+    be_value_free(object);
+    return result;
+}

@@ -8,5 +8,9 @@ void be_add_new(int kind, int type, BeValue *input);
 // ADD object [TO LAYER INPUT n].
 void be_add_object(BeValue *object, BeValue *input);
 void be_delete(BeValue *object);
+// ADD transform POINT x y: a point of a linear transform.
+void be_add_point(BeValue *transform, BeValue *x, BeValue *y);
+// DUPLICATE object: the copy, placed beside the original and made current.
+BeValue *be_duplicate(BeValue *object);
 
 int32_t be_to_int32(double x);

@@ -289,7 +289,7 @@ void be_yyerror(const char *message);
 %left '+' '-'
 %left '*' '/' '%'
 
-%expect 284
+%expect 293
 
 %%
 
@@ -394,6 +394,8 @@ statement
     | ADD value LAYER INPUT value               { be_add_object($2, $5); }
     | ADD value TO LAYER INPUT value            { be_add_object($2, $6); }
     | DELETE value                              { be_delete($2); }
+    | ADD value POINT unary unary               { be_add_point($2, $4, $5); }
+    | DUPLICATE unary                           { be_value_free(be_duplicate($2)); }
     | SET value NAME opt_to value
         { be_set_property($2, BE_P_NAME, $5); }
     | SET value DESCRIPTION opt_to value
@@ -630,6 +632,7 @@ primary
     | get_query
     | new_form
     | copy_form
+    | DUPLICATE unary                           { $$ = be_duplicate($2); }
     | BUILD RELATIVE FILESPEC unary unary       { $$ = be_build_filespec(false, $4, $5); }
     | BUILD ABSOLUTE FILESPEC unary unary       { $$ = be_build_filespec(true, $4, $5); }
     | BUILD FILE PATH unary                     { $$ = be_build_file_path(1, $4, nullptr, nullptr, nullptr); }

@@ -5,6 +5,7 @@
 
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/kernel.h"
+#include "kestrum/records/transform.h"
 
 #include <gtest/gtest.h>
 
@@ -337,6 +338,34 @@ TEST_F(BatchObjects, TransformAndFilterSearches) {
         r = run_text(dir, s.script);
         EXPECT_EQ(r.output.rfind(s.report, 0), 0u) << s.script << r.output;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BatchObjects, DuplicateAndTransformPoints) {
+    batch_test::Run r = run_text(
+        dir, "$a = NEW ALGORITHM\nFIRST LAYER\n$l = LAYER\n$d = DUPLICATE LAYER\n"
+             "FIRST LAYER\n$front = LAYER == $d\n$cur = LAYER == $d\n$n = GET $a LAYER COUNT\n"
+             "DELETE TRANSFORM\nADD LINEAR TRANSFORM\nSET TRANSFORM INPUT MIN 0\n"
+             "SET TRANSFORM INPUT MAX 255\nSET TRANSFORM OUTPUT MIN 0\n"
+             "SET TRANSFORM OUTPUT MAX 255\nADD TRANSFORM POINT 127.5 63.75\n"
+             "SET TRANSFORM OUTPUT MAX 0\nADD TRANSFORM POINT 10 10\n");
+    EXPECT_EQ(r.result, 0) << r.output;
+    EXPECT_EQ(var("$front"), "n:1");
+    EXPECT_EQ(var("$n"), "n:2");
+    auto *a = static_cast<Algorithm *>(be_var_get("$a")->v.object);
+    Stream *last = a->surfaces->streams; // the copy, current when the transform was added
+    ASSERT_NE(last, nullptr);
+    const LinearDef *def = transform_lineardef(last->transforms);
+    ASSERT_NE(def, nullptr);
+    // (0.5, 0.25) between (0, 0) and (1, 1); nothing into an empty output range.
+    ASSERT_EQ(def->NumberOfPoints, 3);
+    EXPECT_DOUBLE_EQ(def->Points[1].x, 0.5);
+    EXPECT_DOUBLE_EQ(def->Points[1].y, 0.25);
+    r = run_text(dir, "$f = NEW FORMULA\nDUPLICATE $f\n");
+    EXPECT_EQ(r.output.rfind("Cannot duplicate that type", 0), 0u) << r.output;
 }
 
 } // namespace
