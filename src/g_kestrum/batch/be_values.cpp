@@ -91,6 +91,10 @@ BlockSet *pool_blocks;
 BeValue *var_head;
 BeValue *var_tail;
 
+// Temporary values given back, kept for reuse: they stay recorded in the pool, which frees them
+// with the rest when the job ends. Only the parser thread makes and frees temporaries.
+BeValue *spare_values;
+
 be_text_hook output_hook;
 be_text_hook error_hook;
 
@@ -162,6 +166,7 @@ void be_free_all() {
         pool_blocks = nullptr;
     }
     var_head = var_tail = nullptr;
+    spare_values = nullptr;
 }
 
 long be_pool_count() {
@@ -200,6 +205,11 @@ uint32_t be_name_sum(const char *text) {
 }
 
 BeValue *be_value_alloc() {
+    if (BeValue *v = spare_values) {
+        spare_values = v->next;
+        memset(v, 0, sizeof *v);
+        return v;
+    }
     return static_cast<BeValue *>(be_alloc(sizeof(BeValue), 1));
 }
 
@@ -215,7 +225,9 @@ void be_value_free(BeValue *value) {
         return;
     if (value->kind == BE_STRING)
         be_free(value->v.text);
-    be_free(value);
+    value->kind = -1; // a spare, no value
+    value->next = spare_values;
+    spare_values = value;
 }
 
 BeValue *be_value_copy(const BeValue *value) {

@@ -5,7 +5,7 @@
 
 #include <cctype>
 #include <cstring>
-#include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
@@ -334,9 +334,9 @@ const Keyword kKeywords[] = {
     {"OR", TK_OR, 0},
 };
 
-const std::unordered_map<std::string, const Keyword *> &table() {
+const std::unordered_map<std::string_view, const Keyword *> &table() {
     static const auto *t = [] {
-        auto *m = new std::unordered_map<std::string, const Keyword *>;
+        auto *m = new std::unordered_map<std::string_view, const Keyword *>;
         for (const Keyword &k : kKeywords)
             (*m)[k.spelling] = &k;
         return m;
@@ -354,7 +354,7 @@ int be_keyword_lookup(const char *word, long length, int *code) {
         upper[i] = static_cast<char>(toupper(static_cast<unsigned char>(word[i])));
     upper[length] = '\0';
     const auto &t = table();
-    const auto it = t.find(upper);
+    const auto it = t.find(std::string_view(upper, static_cast<size_t>(length)));
     if (it == t.end())
         return 0;
     *code = it->second->code;
