@@ -572,23 +572,6 @@ void be_turn(BeValue *object, BeValue *on) {
     be_value_free(on);
 }
 
-int be_layer_load_header(Stream *layer) {
-    if (layer->dshdr)
-        return 1;
-    if (!layer->Dataset || !*layer->Dataset)
-        be_yyerror("Could not load dataset header - no dataset name");
-    if (Algorithm *holder = be_algorithm_of_layer(layer); holder && be_load_layer_hook) {
-        if (be_load_layer_hook(holder, layer, layer->Dataset) != 0)
-            be_yyerror(KSS_error_text());
-        return 1;
-    }
-    DatasetHeader *header = nullptr;
-    if (eg_dshdr(&header, layer->Dataset) != 0 || !header)
-        be_yyerror("Could not load Dataset Header");
-    layer->dshdr = header;
-    return 1;
-}
-
 void be_set_input_band(BeValue *object, BeValue *input, BeValue *band) {
     if (!input || input->kind != BE_NUMBER)
         be_yyerror("Input index must be a number");

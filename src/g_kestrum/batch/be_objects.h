@@ -86,3 +86,5 @@ void be_copy_to_window(BeValue *algorithm, BeValue *window);
 void be_turn(BeValue *object, BeValue *on);
 void be_set_input_band(BeValue *object, BeValue *input, BeValue *band);
 BeValue *be_get_band_count(BeValue *layer);
+// Loads the layer's dataset header when it has none (stops the script when it cannot): 1.
+int be_layer_load_header(Stream *layer);

@@ -2,9 +2,11 @@
 #include "batch_glue.h"
 
 #include "batch.h"
+#include "be_system.h"
 #include "records.h"
 
 #include "kestrum/platform/memory.h"
+#include "ksmguig/colors.h"
 #include "ksmguig/dlink_chsr.h"
 #include "ksmguig/mtclient.h"
 
@@ -25,6 +27,16 @@ void chooser_done(int job, int status, const char *message, void *client_data) {
         done(job, status, strsave(message ? message : ""));
 }
 
+// Colour names as the program knows them.
+int colour_values(const char *text, int rgb[3]) {
+    unsigned short r = 0, g = 0, b = 0;
+    g_get_color_values_255(text, &r, &g, &b);
+    rgb[0] = r;
+    rgb[1] = g;
+    rgb[2] = b;
+    return 1;
+}
+
 int chooser_run(int argc, char **argv, g_dlink_script_done done) {
     return be_run_batch_script(argc, argv, &chooser_done, reinterpret_cast<void *>(done));
 }
@@ -38,5 +50,6 @@ void batch_engine_init(void (*job_spooled)(int job, int argc, char **argv)) {
     hooks.job_spooled = job_spooled;
     be_set_gui_hooks(hooks);
     g_chsr_dlink_be_init(&chooser_run, &be_spool_cancel);
+    be_system_entries().colour_values = &colour_values;
     batch_requests_init();
 }
