@@ -151,7 +151,12 @@ def cps1():
         fixtures.cps1_savefile(first_other=False)
     higher = fixtures.fortran_record(struct.pack(">4i", 5, 2, 2, 1)) + bytes(64)
     whole = fixtures.cps1_savefile()
+    # Objects before the grid claiming sizes beyond 64-bit products of their rows and columns.
+    vast = [fixtures.fortran_record(struct.pack(">4i", 0, 0x7FFFFFFF, 0x7FFFFFFF, kind)) +
+            fixtures.cps1_savefile(first_other=False) for kind in (1, 2)]
     for what, content, message in (("free", first_free, "Next Available Savefile Number"),
+                                   ("vast_grid", vast[0], "Unexpected Savefile END-OF-FILE"),
+                                   ("vast_kind2", vast[1], "Unexpected Savefile END-OF-FILE"),
                                    ("higher", higher, "Unexpected Savefile END-OF-FILE"),
                                    ("cut", whole[:len(whole) - 50],
                                     "Unexpected Savefile END-OF-FILE"),

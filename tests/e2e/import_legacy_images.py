@@ -92,18 +92,20 @@ def segy():
     check(status == 0 and "Blocking factor \t: 260" in out and "# of cols\t: 5" in out,
           "imp_segy2 -t: %d %s" % (status, out))
 
-    for what, content, code in (("truncated", data[:3000], 3), ("random", random_bytes(), 3),
-                                ("huge", data[:3220] + b"\x7f\xff" + data[3222:3600], 0)):
+    # Samples claimed beyond the file's end, or no trace at all, leave no whole trace: nothing
+    # to import, a failure that leaves nothing.
+    for what, content, code, message in (
+            ("truncated", data[:3000], 3, "Could not read 3200 bytes of header"),
+            ("random", random_bytes(), 3, "Error"),
+            ("huge", data[:3220] + b"\x7f\xff" + data[3222:3600] + data[3600:], 1,
+             "Could not read input line 0(%d %d)" % (len(data) - 3600, 240 + 4 * 0x7FFF)),
+            ("headers_only", data[:3600], 1, "Could not read input line 0(0 260)")):
         name = write("segy_" + what, content)
-        status, out, err = run("imp_segy2", [name, "bad_%s.kss" % what], work)
-        if code:
-            check(status == code and no_outputs(work, "bad_" + what),
-                  "imp_segy2 on a %s file: %d %s" % (what, status, err))
-        else:
-            # Samples claimed beyond the file's end: no whole trace, an empty dataset.
-            text = header_text(os.path.join(work, "bad_%s.kss" % what))
-            check(status == 0 and header_value(text, "NrOfLines") == "0",
-                  "imp_segy2 on a header claiming more than fits: %d %s" % (status, err))
+        for program in ("imp_segy", "imp_segy2"):
+            stem = "bad_%s_%s" % (program, what)
+            status, out, err = run(program, [name, stem + ".kss"], work)
+            check(status == code and message in err and no_outputs(work, stem),
+                  "%s on a %s file: %d, not %d: %s" % (program, what, status, code, err))
 
 
 # ----------------------------------------------------------------------------- AVHRR
@@ -390,6 +392,24 @@ def ct2t():
     check(status == 0 and got.size == 10 * 3 * 64
           and np.array_equal(got.reshape(10, 3, 64), expected[10:20]),
           "imp_ct2t -b 1 -l 11-20: %d %s" % (status, err))
+    # The line width is the first record's: 1,024 bytes on a tape, 20,004 (the most a read
+    # takes) a record of a disk copy.
+    wide = np.random.default_rng(11).integers(0, 256, (2, 20004), dtype=np.uint8)
+    write("wide.ct2t", wide.tobytes())
+    env_1024 = tape_installation(os.path.join(work, "ct2t_1024"),
+                                 {"Ct1024": [bytes(range(256)) * 4] * 2 + [None]})
+    for source, stem, cells, extra in (("Ct1024", "ct1024", 256, env_1024),
+                                       ("wide.ct2t", "ctwide", 5001, None)):
+        status, out, err = run("imp_ct2t", [source, stem + ".kss"], work, env=extra)
+        text = header_text(os.path.join(work, stem + ".kss"))
+        check(status == 0 and header_value(text, "NrOfCellsPerLine") == str(cells)
+              and header_value(text, "NrOfLines") == "2"
+              and os.path.getsize(os.path.join(work, stem)) == 2 * 3 * cells,
+              "imp_ct2t %s: %d %s %s\n%s" % (source, status, out, err, text))
+    cells = wide.reshape(2, 5001, 4).astype(int)
+    expected = np.clip(255 - cells[:, :, :3] - cells[:, :, 3:], 0, 255).transpose(0, 2, 1)
+    check(np.array_equal(np.fromfile(os.path.join(work, "ctwide"), np.uint8).reshape(2, 3, 5001),
+                         expected), "imp_ct2t 5,001 cells differ from numpy's")
     for source, stem in (("EmptyCt2t", "cte"), ("empty_disk", "ctd")):
         write("empty_disk", b"")
         status, out, err = run("imp_ct2t", [source, stem + ".kss"], work, env=env)
@@ -427,6 +447,27 @@ def bpxt():
           and np.array_equal(got.reshape(3, 2, 5), bands[::-1].transpose(1, 0, 2)),
           "imp_bpxt -b 2,1: %d %s" % (status, err))
 
+    # FLOAT cells are VAX F reals, with 1e30 as the null value; a band file without a label is
+    # read from its first byte, of the default type BYTE, sized by the header file.
+    reals = np.round(rng.uniform(-1000, 1000, (2, 3, 130)), 3).astype(np.float32)
+    for tag, cells, kind, labelled, dtype in (("float", reals, "FLOAT", True, "<f4"),
+                                              ("plain", rng.integers(0, 256, (2, 4, 7)),
+                                               "BYTE", False, "u1")):
+        header_f, files_f = fixtures.xt_files(cells, names=("A_%s.IMG" % tag, "B_%s.IMG" % tag),
+                                              labelled=labelled, data_type=kind)
+        write("xtdir/%s.hdr" % tag, header_f)
+        for name, body in files_f.items():
+            write("xtdir/" + name, body)
+        status, out, err = run("imp_bpxt", ["xtdir/%s.hdr" % tag, "xt_%s.kss" % tag], work)
+        text = header_text(os.path.join(work, "xt_%s.kss" % tag))
+        got = np.fromfile(os.path.join(work, "xt_" + tag), dtype)
+        count, lines, width = cells.shape
+        check(status == 0 and got.size == cells.size
+              and np.array_equal(got.reshape(lines, count, width), cells.transpose(1, 0, 2))
+              and (kind != "FLOAT" or
+                   float(header_value(text, "NullCellValue")) == float(np.float32(1e30))),
+              "imp_bpxt %s: %d %s %s\n%s" % (tag, status, out, err, text))
+
     write("xtdir/outside.hdr", header.replace(b"RED.IMG", b"../red.img"))
     write("xtdir/short.hdr", header.replace(b"GREEN.IMG", b"SHORT.IMG"))
     write("xtdir/short.img", files["green.img"][:-100])
@@ -438,6 +479,21 @@ def bpxt():
               "imp_bpxt on a %s header: %d %s %s" % (what, status, out, err))
 
 
+def write_failures():
+    """A data file that cannot take the lines (/dev/full) ends the import with its failure code,
+    its message and no output left."""
+    for program, source, code, message in (
+            ("imp_segy", "ibm.segy", 11, "Could not write output line"),
+            ("imp_segy2", "ibm.segy", 11, "Could not write output line"),
+            ("imp_avhrrgac", "scene.gac", 1, "Error Writing output dataset scanline # 0"),
+            ("imp_noaa", "two.noaa", 11, "Could not write output line")):
+        stem = "full_" + program
+        os.symlink("/dev/full", os.path.join(work, stem))
+        status, out, err = run(program, [source, stem + ".kss"], work)
+        check(status == code and message in err and no_outputs(work, stem),
+              "%s onto a full device: %d, not %d: %s %s" % (program, status, code, out, err))
+
+
 segy()
 gac()
 lac()
@@ -447,4 +503,5 @@ disimp()
 s600()
 ct2t()
 bpxt()
+write_failures()
 finish()

@@ -608,10 +608,13 @@ def xt_files(bands, names=("RED.IMG", "GREEN.IMG"), labelled=True, data_type="SH
     """An XT image: the header text (SAMPLES, LINES and one BAND line a band file) and the band
     files {name: bytes}, each a label record of brace keywords (padded to the record size) when
     labelled, then one record a line of cells most significant byte first, records rounded up
-    to 512 bytes. bands is an array (bands, lines, cells) of 16-bit values."""
+    to 512 bytes. bands is an array (bands, lines, cells) of values of the data type: BYTE,
+    SHORT or LONG integers, or FLOAT values written as VAX F reals."""
     count, lines, cells = bands.shape
     header = "XT IMAGE HEADER\nSAMPLES 1 %d\nLINES 1 %d\n" % (cells, lines)
-    record = (cells * 2 + 511) // 512 * 512
+    size, form = {"BYTE": (1, "u1"), "SHORT": (2, ">i2"), "LONG": (4, ">i4"),
+                  "FLOAT": (4, None)}[data_type]
+    record = (cells * size + 511) // 512 * 512
     files = {}
     for b in range(count):
         header += "BAND %d %s\n" % (b + 1, names[b])
@@ -621,7 +624,9 @@ def xt_files(bands, names=("RED.IMG", "GREEN.IMG"), labelled=True, data_type="SH
                      "{Z_UNIT} nT %s{END}" % (lines, cells, data_type, b + 1, label_extra))
             body += label.encode().ljust(record, b"\0")
         for line in bands[b]:
-            body += line.astype(">i2").tobytes().ljust(record, b"\0")
+            cells_bytes = (b"".join(vax_f(float(v)) for v in line) if form is None
+                           else line.astype(form).tobytes())
+            body += cells_bytes.ljust(record, b"\0")
         files[names[b].lower()] = body
     return header.encode(), files
 

@@ -91,12 +91,14 @@ void write_well(const Well &well, double diameter, int coordtype, ObjectSink *si
 int read_landmark_wells(FILE *in, double diameter, int coordtype, ObjectSink *sink,
                         Extremes *extremes) {
     std::vector<Well> wells;
-    std::optional<Well> current; // none before the first block
+    Well current;
+    bool open = false; // no block before the first
     Range xs, ys;
     const auto keep = [&]() {
-        if (current && current->x && current->y)
-            wells.push_back(std::move(*current));
-        current.reset();
+        if (open && current.x && current.y)
+            wells.push_back(std::move(current));
+        current = Well();
+        open = false;
     };
     std::string line;
     while (read_joined_line(in, &line, 1024)) {
@@ -111,27 +113,27 @@ int read_landmark_wells(FILE *in, double diameter, int coordtype, ObjectSink *si
         }
         if (value.empty() && key_is(key, "Well Master Block")) {
             keep();
-            current.emplace();
+            open = true;
             continue;
         }
-        if (!current)
+        if (!open)
             continue;
         if (colon == std::string::npos || value.empty()) {
-            if (!current->name)
-                current->name = std::string();
+            if (!current.name)
+                current.name = std::string();
         } else if (key_is(key, "Common Well Name")) {
-            if (!current->name)
-                current->name = value;
+            if (!current.name)
+                current.name = value;
         } else if (key_is(key, "X Coordinate")) {
-            current->x = std::atof(value.c_str());
-            xs.add(*current->x);
+            current.x = std::atof(value.c_str());
+            xs.add(*current.x);
         } else if (key_is(key, "Y Coordinate")) {
-            current->y = std::atof(value.c_str());
-            ys.add(*current->y);
+            current.y = std::atof(value.c_str());
+            ys.add(*current.y);
         } else {
-            if (!current->description.empty())
-                current->description += '\n';
-            current->description += " " + key + ": " + value;
+            if (!current.description.empty())
+                current.description += '\n';
+            current.description += " " + key + ": " + value;
         }
     }
     keep();

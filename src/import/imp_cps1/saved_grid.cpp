@@ -143,16 +143,19 @@ int read_cps1_grid(FILE *in, int number, SavedGrid *g) {
         }
         if (type < 0 && !r.skip(1120))
             return kSavefileEnd;
+        // A size no file holds (its product beyond 64 bits) ends the search as the file's end.
         int64_t skip = 0;
+        bool beyond = false;
         const int64_t n = rows, m = columns;
         switch (type < 0 ? -type : type) {
         case 0:
             return kSavefileNextFree;
         case 1: // one record of rows reals for each column
-            skip = m * (n * 4 + 8);
+            beyond = __builtin_mul_overflow(m, n * 4 + 8, &skip);
             break;
         case 2:
-            skip = (m * 3 - 2) * n * 4 + 8;
+            beyond = __builtin_mul_overflow((m * 3 - 2) * 4, n, &skip) ||
+                     __builtin_add_overflow(skip, 8, &skip);
             break;
         case 3:
             skip = n * 80 + 8;
@@ -160,7 +163,7 @@ int read_cps1_grid(FILE *in, int number, SavedGrid *g) {
         default:
             return kSavefileUnknownType;
         }
-        if (rows < 0 || columns < 0 || !r.skip(skip))
+        if (rows < 0 || columns < 0 || beyond || !r.skip(skip))
             return kSavefileEnd;
     }
     const bool extended = be_int(head + 12) < 0;

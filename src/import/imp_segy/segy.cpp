@@ -260,12 +260,14 @@ int run(int argc, char **argv, bool convert) {
     const size_t sample_bytes = static_cast<size_t>(samples) * static_cast<size_t>(sample_size);
     for (;;) {
         const size_t got = std::fread(trace.data(), 1, trace.size(), in.get());
-        if (got == 0 && !std::ferror(in.get()))
+        // A file that ends before its first whole trace has nothing to import: that is a
+        // failure, not an empty dataset.
+        if (got == 0 && !std::ferror(in.get()) && traces > 0)
             break;
         if (got != trace.size()) {
             std::fprintf(err, "%s: Error: Could not read input line %d(%d %d)\n", program, traces,
                          static_cast<int>(got), trace_size);
-            if (std::ferror(in.get()))
+            if (std::ferror(in.get()) || traces == 0)
                 status = 1;
             break;
         }
