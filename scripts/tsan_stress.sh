@@ -2,8 +2,8 @@
 # Builds the display engine's tests with ThreadSanitizer (a tree of its own, build/tsan: the test
 # preset uses AddressSanitizer, which cannot be combined with it) and runs every one of them, the
 # stress test with more rounds; then the object layer's thread, timer, lock and algorithm-lock
-# tests and the batch engine's spool and parser-thread tests. Any report of ThreadSanitizer fails the run, except those
-# tests/tsan.supp lists, which lie wholly inside libraries of others.
+# tests and the batch engine's spool and parser-thread tests. Any report of ThreadSanitizer fails
+# the run, except those tests/tsan.supp lists, which lie wholly inside libraries of others.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
