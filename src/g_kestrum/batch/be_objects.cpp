@@ -11,6 +11,7 @@
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/formula.h"
 #include "kestrum/records/kernel.h"
+#include "kestrum/records/rasterinfo.h"
 #include "kestrum/records/transform.h"
 
 #include <cstring>
@@ -716,4 +717,67 @@ BeValue *be_step_chain(int which, bool filter, BeValue *input, int type) {
     be_current_follow();
     be_set_error(0, nullptr);
     return object_value(kind, found);
+}
+
+BeValue *be_get_layer_dataset_info(BeValue *layer, int what) {
+    static const char *const kKind[] = {"Cannot get a band cell type from a non-layer object",
+                                        "Cannot get a band cell size from a non-layer object",
+                                        "Cannot get a band cell size from a non-layer object"};
+    if (!layer || layer->kind != BE_LAYER || !layer->v.object)
+        be_yyerror(kKind[what]);
+    auto *l = static_cast<Stream *>(layer->v.object);
+    if (l->Type == 12)
+        be_yyerror(what == 0   ? "Cannot get Cell Type"
+                   : what == 1 ? "Cannot get Cell SizeX"
+                               : "Cannot get Cell SizeY");
+    be_layer_load_header(l);
+    if (!l->dshdr)
+        be_yyerror("Internal Error: no dataset header");
+    const RasterInfo &r = l->dshdr->rasterinfo;
+    be_value_free(layer);
+    if (what == 0)
+        return be_code(BE_CELL_TYPE, r.CellType);
+    return be_num(what == 1 ? r.cellinfo.Xdimension : r.cellinfo.Ydimension);
+}
+
+BeValue *be_get_chain_count(BeValue *layer, bool filters, BeValue *input) {
+    if (!layer || layer->kind != BE_LAYER || !layer->v.object)
+        be_yyerror(input ? (filters ? "Cannot get Input Filter Count on non-Layer object"
+                                    : "Cannot get Input Transform Count on non-Layer object")
+                         : (filters ? "Cannot get Output Filter Count on non-Layer object"
+                                    : "Cannot get Output Transform Count on non-Layer object"));
+    auto *l = static_cast<Stream *>(layer->v.object);
+    Transform *transforms = l->transforms;
+    Kernel *kernels = l->kernels;
+    if (input) {
+        if (input->kind != BE_NUMBER)
+            be_yyerror("Input index must be a number");
+        StreamInput *in = nth_stream_input(l, be_to_int32(input->v.number));
+        if (!in)
+            be_yyerror("Layer Input index is invalid");
+        transforms = in->transforms;
+        kernels = in->kernels;
+        be_value_free(input);
+    }
+    int n = 0;
+    if (filters)
+        for (Kernel *k = kernels; k; k = k->next)
+            n++;
+    else
+        for (Transform *t = transforms; t; t = t->next)
+            n++;
+    be_value_free(layer);
+    return be_num(n);
+}
+
+void be_set_layer_dataset(BeValue *layer, BeValue *name) {
+    if (!layer || layer->kind != BE_LAYER || !layer->v.object)
+        be_yyerror("Cannot get Dataset name on a non-Layer object");
+    auto *l = static_cast<Stream *>(layer->v.object);
+    const char *text = name && name->kind == BE_STRING && name->v.text ? name->v.text : "";
+    Algorithm *holder = be_algorithm_of_layer(l);
+    if (*text && holder && be_load_layer_hook && be_load_layer_hook(holder, l, text) != 0)
+        be_yyerror(KSS_error_text());
+    be_value_free(layer);
+    be_value_free(name);
 }

@@ -86,5 +86,10 @@ void be_copy_to_window(BeValue *algorithm, BeValue *window);
 void be_turn(BeValue *object, BeValue *on);
 void be_set_input_band(BeValue *object, BeValue *input, BeValue *band);
 BeValue *be_get_band_count(BeValue *layer);
+// GET layer CELL TYPE (0), CELL SIZEX (1), CELL SIZEY (2).
+BeValue *be_get_layer_dataset_info(BeValue *layer, int what);
+// GET layer OUTPUT / INPUT n TRANSFORM or FILTER COUNT (input null: the output lists).
+BeValue *be_get_chain_count(BeValue *layer, bool filters, BeValue *input);
+void be_set_layer_dataset(BeValue *layer, BeValue *name);
 // Loads the layer's dataset header when it has none (stops the script when it cannot): 1.
 int be_layer_load_header(Stream *layer);

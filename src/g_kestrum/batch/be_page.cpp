@@ -341,3 +341,19 @@ BeValue *be_get_rotation(BeValue *alg) {
     be_value_free(alg);
     return be_num(r * 180 / 3.141592653589793);
 }
+
+void be_contents_extents_from_algorithm(BeValue *alg) {
+    Algorithm *a = nullptr;
+    if (!alg) {
+        if (!be_current.algorithm)
+            be_yyerror("Cannot set contents extents - No current algorithm");
+        a = be_current.algorithm;
+    } else {
+        if (alg->kind != BE_ALGORITHM || !alg->v.object)
+            be_yyerror("Cannot set Extent on non-Algorithm object");
+        a = static_cast<Algorithm *>(alg->v.object);
+        be_value_free(alg);
+    }
+    double tlx, tly, brx, bry, w, h;
+    page_set_rotated_contents_from_alg(a, &tlx, &tly, &brx, &bry, &w, &h);
+}

@@ -18,6 +18,8 @@ void be_set_view_mode(BeValue *alg, BeValue *mode, bool page);
 // place: 0 the algorithm's corners, 1 the contents, 2 the page; corner 0 top-left, 1 bottom-right.
 void be_set_corner(BeValue *alg, int place, int corner, int component, BeValue *n);
 void be_set_rotation(BeValue *alg, BeValue *degrees);
+// SET CONTENTS EXTENTS TO [algorithm] EXTENTS.
+void be_contents_extents_from_algorithm(BeValue *alg);
 
 BeValue *be_get_page_length(BeValue *alg, int which, int unit); // unit -1: none (inches)
 BeValue *be_get_page_scale(BeValue *alg);

@@ -381,6 +381,9 @@ statement
     | SET value PAGE TOPLEFT EASTINGS opt_to value
                                                 { be_set_corner($2, 2, $4, $5, $7); }
     | SET value ROTATION opt_to value           { be_set_rotation($2, $5); }
+    | SET CONTENTS EXTENTS TO EXTENTS           { be_contents_extents_from_algorithm(nullptr); }
+    | SET CONTENTS EXTENTS TO value EXTENTS     { be_contents_extents_from_algorithm($5); }
+    | SET value DATASET opt_to value            { be_set_layer_dataset($2, $5); }
     | SET value INPUT value opt_to BAND value   { be_set_input_band($2, $4, $7); }
     | TURN value value                          { be_turn($2, $3); }
     | ADD value                                 { be_add_object($2, nullptr); }
@@ -797,6 +800,13 @@ get_query
     | GET value OUTPUT MIN                      { $$ = be_get_transform_limit($2, false, false); }
     | GET value OUTPUT MAX                      { $$ = be_get_transform_limit($2, false, true); }
     | GET value ROTATION                        { $$ = be_get_rotation($2); }
+    | GET value CELL TYPE                       { $$ = be_get_layer_dataset_info($2, 0); }
+    | GET value CELL SIZEX                      { $$ = be_get_layer_dataset_info($2, 1); }
+    | GET value CELL SIZEY                      { $$ = be_get_layer_dataset_info($2, 2); }
+    | GET value OUTPUT TRANSFORM COUNT          { $$ = be_get_chain_count($2, false, nullptr); }
+    | GET value OUTPUT FILTER COUNT             { $$ = be_get_chain_count($2, true, nullptr); }
+    | GET value INPUT unary TRANSFORM COUNT     { $$ = be_get_chain_count($2, false, $4); }
+    | GET value INPUT unary FILTER COUNT        { $$ = be_get_chain_count($2, true, $4); }
     | GET value ROWS                            { $$ = be_get_filter($2, BE_F_ROWS); }
     | GET value COLS                            { $$ = be_get_filter($2, BE_F_COLS); }
     | GET value POSTSAMPLED                     { $$ = be_get_filter($2, BE_F_POSTSAMPLED); }

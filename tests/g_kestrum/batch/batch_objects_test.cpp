@@ -369,3 +369,24 @@ TEST_F(BatchObjects, DuplicateAndTransformPoints) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BatchObjects, CountsOfALayersChains) {
+    batch_test::Run r = run_text(dir, "$a = NEW ALGORITHM\n$t0 = GET LAYER OUTPUT TRANSFORM COUNT\n"
+                                      "ADD LOG TRANSFORM\n$t1 = GET LAYER OUTPUT TRANSFORM COUNT\n"
+                                      "$f0 = GET LAYER OUTPUT FILTER COUNT\n"
+                                      "SET $a TOPLEFT EASTINGS 10\nSET $a BOTTOMRIGHT EASTINGS 30\n"
+                                      "SET CONTENTS EXTENTS TO $a EXTENTS\n"
+                                      "$cx = GET $a CONTENTS BOTTOMRIGHT EASTINGS\n");
+    EXPECT_EQ(r.result, 0) << r.output;
+    const std::string t0 = var("$t0");
+    ASSERT_EQ(t0.rfind("n:", 0), 0u);
+    EXPECT_EQ(std::stod(var("$t1").substr(2)), std::stod(t0.substr(2)) + 1);
+    EXPECT_EQ(var("$f0"), "n:0");
+    EXPECT_EQ(var("$cx"), "n:30");
+    r = run_text(dir, "$a = NEW ALGORITHM\n$n = GET LAYER INPUT 7 TRANSFORM COUNT\n");
+    EXPECT_EQ(r.output.rfind("Layer Input index is invalid", 0), 0u) << r.output;
+}
+
+} // namespace
