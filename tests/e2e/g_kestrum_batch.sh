@@ -148,6 +148,14 @@ set -e
 [[ $rc == 4 ]] || fail "page: status $rc: $(cat "$work/page.out")"
 cmp "$work/page.expected" "$work/page.out" || fail "page: $(diff "$work/page.expected" "$work/page.out")"
 
+# Preferences go to the program's store and come back from it.
+printf 'SET PREFERENCE "Batch Test Size" TO 3.25\n$v = GET PREFERENCE "Batch Test Size" 0\nEXIT 5 "" + $v\n' >"$work/pref.ksb"
+set +e
+out=$(timeout 60 "$prog" -b "$work/pref.ksb" 2>&1)
+rc=$?
+set -e
+[[ $rc == 5 && $out == 3.25 ]] || fail "preference: status $rc, output '$out'"
+
 # Located stops: status 1 within a minute and the report on the output.
 stop() {
     local name=$1 text=$2

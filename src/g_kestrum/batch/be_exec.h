@@ -56,6 +56,12 @@ void be_if_object(BeValue *query, char *then_label, char *else_label);
 void be_assign(char *name, BeValue *v);
 void be_assign_element(char *name, BeElement *subscripts, BeValue *v);
 
+// Preferences: type 0 by the value's kind, 1 boolean, 2 integer, 3 double, 4 colour; a colour
+// given as three numbers in r, g, b.
+void be_set_preference(BeValue *key, BeValue *value, int type, BeValue *r, BeValue *g, BeValue *b);
+BeValue *be_get_preference(BeValue *key, BeValue *dflt, int type, BeValue *r, BeValue *g,
+                           BeValue *b);
+
 // Environment.
 void be_setenv(BeValue *name, BeValue *value);
 

@@ -42,8 +42,9 @@ std::string plain_remove(const char *path) {
     return ::remove(path) == 0 ? "" : "Could not remove file";
 }
 
-BeSystemEntries entries = {plain_getenv, plain_setenv, plain_colour_values, plain_colour_name,
-                           plain_remove};
+BeSystemEntries entries = {
+    plain_getenv, plain_setenv, plain_colour_values, plain_colour_name, plain_remove,
+    nullptr,      nullptr};
 
 } // namespace
 
@@ -52,5 +53,6 @@ BeSystemEntries &be_system_entries() {
 }
 
 void be_system_entries_reset() {
-    entries = {plain_getenv, plain_setenv, plain_colour_values, plain_colour_name, plain_remove};
+    entries = {plain_getenv, plain_setenv, plain_colour_values, plain_colour_name, plain_remove,
+               nullptr,      nullptr};
 }

@@ -15,6 +15,11 @@ struct BeSystemEntries {
     std::string (*colour_name)(int r, int g, int b);
     // DELETE of a file or directory: the error text, empty on success.
     std::string (*remove)(const char *path);
+    // The program's preference store (null: no store; SET stores nothing, GET answers the
+    // default). Kinds 1 boolean, 2 integer, 3 double, 4 colour ("%d %d %d"), 5 text.
+    void (*save_preference)(int kind, const char *name, const char *text);
+    // The stored text, or null for none (free with free()).
+    char *(*load_preference)(int kind, const char *name);
 };
 
 BeSystemEntries &be_system_entries();

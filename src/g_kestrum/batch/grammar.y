@@ -289,7 +289,7 @@ void be_yyerror(const char *message);
 %left '+' '-'
 %left '*' '/' '%'
 
-%expect 293
+%expect 382
 
 %%
 
@@ -321,6 +321,11 @@ statement
     | MIN unary unary                           { be_value_free(be_min_max(false, $2, $3)); }
     | MAX unary unary                           { be_value_free(be_min_max(true, $2, $3)); }
     | SETENV value opt_to value                 { be_setenv($2, $4); }
+    | SET PREFERENCE value opt_to value         { be_set_preference($3, $5, 0, nullptr, nullptr, nullptr); }
+    | SET PREFERENCE value opt_to value DOUBLE  { be_set_preference($3, $5, $6, nullptr, nullptr, nullptr); }
+    | SET PREFERENCE value opt_to colour_value  { be_set_preference($3, $5, 4, nullptr, nullptr, nullptr); }
+    | SET PREFERENCE value opt_to unary unary unary
+                                                { be_set_preference($3, nullptr, 4, $5, $6, $7); }
     | SET PAGE SIZE opt_to value
         { be_page_size(nullptr, $5); }
     | SET value PAGE SIZE opt_to value
@@ -681,6 +686,10 @@ get_query
     | GET value COLOR_GREEN                     { $$ = be_get_colour_component($2, 1); }
     | GET value COLOR_BLUE                      { $$ = be_get_colour_component($2, 2); }
     | GET VERSION_STRING                        { $$ = be_get_version(false); }
+    | GET PREFERENCE value value                { $$ = be_get_preference($3, $4, 0, nullptr, nullptr, nullptr); }
+    | GET PREFERENCE value value DOUBLE         { $$ = be_get_preference($3, $4, $5, nullptr, nullptr, nullptr); }
+    | GET PREFERENCE value colour_value         { $$ = be_get_preference($3, $4, 4, nullptr, nullptr, nullptr); }
+    | GET PREFERENCE value unary unary unary    { $$ = be_get_preference($3, nullptr, 4, $4, $5, $6); }
     | GET VERSION_NUMBER                        { $$ = be_get_version(true); }
     | GET SCREEN WIDTH                          { $$ = be_get_screen(false); }
     | GET SCREEN HEIGHT                         { $$ = be_get_screen(true); }

@@ -2,12 +2,15 @@
 // expressions and assignment.
 #include "batch_script.h"
 #include "be_lexer.h"
+#include "be_system.h"
 
 #include "kestrum/platform/environment.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <string>
 
 using batch_test::run_text;
@@ -302,6 +305,48 @@ TEST_F(BatchLanguage, ThePoolIsEmptyAfterEveryRun) {
     run_text(dir, "$x = " + std::string(500, '(') + "1 / 0" + std::string(500, ')') + "\n");
     be_run_release();
     EXPECT_EQ(be_pool_count(), 0);
+}
+
+} // namespace
+
+namespace {
+
+std::map<std::string, std::string> &stored_preferences() {
+    static std::map<std::string, std::string> m;
+    return m;
+}
+
+void save_preference(int kind, const char *name, const char *text) {
+    stored_preferences()[std::to_string(kind) + ":" + name] = text;
+}
+
+char *load_preference(int kind, const char *name) {
+    const auto it = stored_preferences().find(std::to_string(kind) + ":" + name);
+    return it == stored_preferences().end() ? nullptr : strdup(it->second.c_str());
+}
+
+TEST_F(BatchLanguage, PreferencesAreStoredByKindAndReadIntoTheirVariable) {
+    be_system_entries().save_preference = &save_preference;
+    be_system_entries().load_preference = &load_preference;
+    batch_test::Run r =
+        run_text(dir, "SET PREFERENCE \"Size\" TO 2.5\nSET PREFERENCE \"Count\" 7.9 INTEGER\n"
+                      "SET PREFERENCE \"Tint\" COLOURVAL 1, 2, 3\nSET PREFERENCE \"Name\" \"x\"\n"
+                      "$s = GET PREFERENCE \"Size\" 0\n$c = GET PREFERENCE \"Count\" 0 INTEGER\n"
+                      "$t = GET PREFERENCE \"Tint\" 9 9 9\n$n = GET PREFERENCE \"Name\" \"\"\n"
+                      "$d = GET PREFERENCE \"Missing\" 4\n");
+    be_system_entries_reset();
+    EXPECT_EQ(r.result, 0) << r.output;
+    EXPECT_EQ(stored_preferences()["3:Size"], "2.5");
+    EXPECT_EQ(stored_preferences()["2:Count"], "7");
+    EXPECT_EQ(stored_preferences()["4:Tint"], "1 2 3");
+    EXPECT_EQ(var("$s"), "n:2.5");
+    EXPECT_EQ(var("$c"), "n:7");
+    EXPECT_EQ(var("$t"), "c:1,2,3");
+    EXPECT_EQ(var("$n"), "s:x");
+    EXPECT_EQ(var("$d"), "n:4");
+    EXPECT_EQ(var("Missing"), "n:4"); // the answer's variable is named like the preference
+    r = run_text(dir, "SET PREFERENCE 5 1\n");
+    EXPECT_EQ(r.output.rfind("Preference name must be a string.", 0), 0u) << r.output;
 }
 
 } // namespace
