@@ -461,3 +461,89 @@ void be_move(BeValue *object, int where) {
     be_current_follow();
     be_value_free(object);
 }
+
+namespace {
+
+Stream *link_layer(BeValue *v, const char *not_layer, const char *not_link) {
+    auto *l = as<Stream>(v, BE_LAYER);
+    if (!l)
+        be_yyerror(not_layer);
+    if (l->Type != 12)
+        be_yyerror(not_link);
+    return l;
+}
+
+} // namespace
+
+void be_set_link_property(BeValue *layer, int what, BeValue *value) {
+    switch (what) {
+    case BE_L_EDITABLE: {
+        Stream *l = link_layer(layer, "Cannot set editable on a non-Layer object",
+                               "Cannot set editable flag on a non-Link layer");
+        l->CanEdit =
+            static_cast<uint8_t>(be_to_int32(number_or_stop(value, "Flag must be TRUE or FALSE")));
+        break;
+    }
+    case BE_L_EDIT_PROGRAM:
+    case BE_L_INIT_PROGRAM:
+    case BE_L_FILTER_PROGRAM: {
+        static const char *const kLayer[] = {"Cannot set edit program on non-Layer object",
+                                             "Cannot set init program on non-Layer object",
+                                             "Cannot set filter program on non-Layer object"};
+        static const char *const kLink[] = {"Cannot set edit program on a non-Link layer",
+                                            "Cannot set init program on a non-Link layer",
+                                            "Cannot set filter program on a non-Link layer"};
+        const int i = what - BE_L_EDIT_PROGRAM;
+        Stream *l = link_layer(layer, kLayer[i], kLink[i]);
+        if (!value || value->kind != BE_STRING)
+            be_yyerror("Program name must be a string");
+        replace_text(i == 0   ? &l->EditProgram
+                     : i == 1 ? &l->InitialisationProgram
+                              : &l->FilterProgramName,
+                     text_of(value));
+        break;
+    }
+    case BE_L_MONOCOLOUR:
+    case BE_L_TRUECOLOUR: {
+        Stream *l = link_layer(layer, "Cannot set link type on non-Layer object",
+                               "Cannot set link type on a non-Link layer");
+        l->LinkType = what == BE_L_TRUECOLOUR ? 1 : 0;
+        break;
+    }
+    default: {
+        Stream *l = link_layer(layer, "Cannot set link file extention on non-Layer object",
+                               "Cannot set link file extention on a non-Link layer");
+        replace_text(&l->FileExtent, text_of(value));
+    }
+    }
+    be_value_free(layer);
+    be_value_free(value);
+}
+
+BeValue *be_get_link_property(BeValue *layer, int what) {
+    BeValue *result;
+    switch (what) {
+    case BE_L_EDITABLE:
+        result = be_num(link_layer(layer, "Cannot get editable flag from a non-Layer object",
+                                   "Cannot get editable flag from a non-Link Layer")
+                            ->CanEdit);
+        break;
+    case BE_L_EDIT_PROGRAM:
+        result = be_str(be_strdup(link_layer(layer, "Cannot get edit program on non-Layer object",
+                                             "Cannot get edit program from a non-Link Layer")
+                                      ->EditProgram));
+        break;
+    case BE_L_INIT_PROGRAM:
+        result = be_str(be_strdup(link_layer(layer, "Cannot get init program on non-Layer object",
+                                             "Cannot get init program from a non-Link Layer")
+                                      ->InitialisationProgram));
+        break;
+    default:
+        result =
+            be_str(be_strdup(link_layer(layer, "Cannot get link extention on a non-Layer object",
+                                        "Cannot get link extention from a non-Link Layer")
+                                 ->FileExtent));
+    }
+    be_value_free(layer);
+    return result;
+}

@@ -43,3 +43,16 @@ BeValue *be_set_transform_limit(BeValue *transform, bool input, bool max, BeValu
 BeValue *be_get_transform_limit(BeValue *transform, bool input, bool max);
 // MOVE: 0 up, 1 down, 2 first, 3 last.
 void be_move(BeValue *object, int where);
+
+// The properties of dynamic-link layers.
+enum BeLinkProperty {
+    BE_L_EDITABLE,
+    BE_L_EDIT_PROGRAM,
+    BE_L_INIT_PROGRAM,
+    BE_L_FILTER_PROGRAM,
+    BE_L_MONOCOLOUR,
+    BE_L_TRUECOLOUR,
+    BE_L_EXTENSION,
+};
+void be_set_link_property(BeValue *layer, int what, BeValue *value);
+BeValue *be_get_link_property(BeValue *layer, int what);

@@ -389,6 +389,13 @@ statement
     | SET CONTENTS EXTENTS TO EXTENTS           { be_contents_extents_from_algorithm(nullptr); }
     | SET CONTENTS EXTENTS TO value EXTENTS     { be_contents_extents_from_algorithm($5); }
     | SET value DATASET opt_to value            { be_set_layer_dataset($2, $5); }
+    | SET value EDITABLE opt_to value           { be_set_link_property($2, BE_L_EDITABLE, $5); }
+    | SET value EDIT PROGRAM opt_to value       { be_set_link_property($2, BE_L_EDIT_PROGRAM, $6); }
+    | SET value INIT PROGRAM opt_to value       { be_set_link_property($2, BE_L_INIT_PROGRAM, $6); }
+    | SET value FILTER PROGRAM opt_to value     { be_set_link_property($2, BE_L_FILTER_PROGRAM, $6); }
+    | SET value LINK TYPE opt_to MONOCOLOR      { be_set_link_property($2, BE_L_MONOCOLOUR, nullptr); }
+    | SET value LINK TYPE opt_to TRUECOLOR      { be_set_link_property($2, BE_L_TRUECOLOUR, nullptr); }
+    | SET value LINK EXTENSION opt_to value     { be_set_link_property($2, BE_L_EXTENSION, $6); }
     | SET value INPUT value opt_to BAND value   { be_set_input_band($2, $4, $7); }
     | TURN value value                          { be_turn($2, $3); }
     | ADD value                                 { be_add_object($2, nullptr); }
@@ -810,6 +817,10 @@ get_query
     | GET value OUTPUT MAX                      { $$ = be_get_transform_limit($2, false, true); }
     | GET value ROTATION                        { $$ = be_get_rotation($2); }
     | GET value CELL TYPE                       { $$ = be_get_layer_dataset_info($2, 0); }
+    | GET value EDITABLE                        { $$ = be_get_link_property($2, BE_L_EDITABLE); }
+    | GET value EDIT PROGRAM                    { $$ = be_get_link_property($2, BE_L_EDIT_PROGRAM); }
+    | GET value INIT PROGRAM                    { $$ = be_get_link_property($2, BE_L_INIT_PROGRAM); }
+    | GET value LINK EXTENSION                  { $$ = be_get_link_property($2, BE_L_EXTENSION); }
     | GET value CELL SIZEX                      { $$ = be_get_layer_dataset_info($2, 1); }
     | GET value CELL SIZEY                      { $$ = be_get_layer_dataset_info($2, 2); }
     | GET value OUTPUT TRANSFORM COUNT          { $$ = be_get_chain_count($2, false, nullptr); }

@@ -390,3 +390,23 @@ TEST_F(BatchObjects, CountsOfALayersChains) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BatchObjects, LinkLayerProperties) {
+    batch_test::Run r = run_text(dir, "$l = NEW LINK LAYER\nSET $l EDIT PROGRAM \"ed\"\n"
+                                      "SET $l LINK EXTENSION \".x\"\nSET $l EDITABLE TRUE\n"
+                                      "SET $l LINK TYPE TRUECOLOR\n$e = GET $l EDIT PROGRAM\n"
+                                      "$x = GET $l LINK EXTENSION\n$ed = GET $l EDITABLE\n"
+                                      "$b = GET $l BAND COUNT\n");
+    EXPECT_EQ(r.result, 0) << r.output;
+    EXPECT_EQ(var("$e"), "s:ed");
+    EXPECT_EQ(var("$x"), "s:.x");
+    EXPECT_EQ(var("$ed"), "n:1");
+    EXPECT_EQ(var("$b"), "n:1"); // a dynamic link has one band
+    EXPECT_EQ(static_cast<Stream *>(be_var_get("$l")->v.object)->LinkType, 1);
+    r = run_text(dir, "$l = NEW RED LAYER\nSET $l INIT PROGRAM \"p\"\n");
+    EXPECT_EQ(r.output.rfind("Cannot set init program on a non-Link layer", 0), 0u) << r.output;
+}
+
+} // namespace
