@@ -367,13 +367,92 @@ int be_layer_type_of(BeValue *v) {
     return code;
 }
 
+namespace {
+
+// The messages of the layer searches: when there is no start (no current surface or layers for
+// FIRST and LAST, no current layer for NEXT and PREV) and when nothing is found.
+struct LayerSearchText {
+    int which;
+    bool active;
+    int layer_class; // 0 any, 1 raster, 2 vector, 3 a type
+    const char *no_start;
+    const char *not_found;
+};
+
+const LayerSearchText kLayerSearchTexts[] = {
+    {0, false, 0, "FIRST LAYER Failed", "FIRST LAYER Failed"},
+    {0, false, 1, "FIRST RASTER LAYER Failed", "FIRST RASTER LAYER Failed - no raster layers"},
+    {0, false, 2, "FIRST VECTOR LAYER Failed", "FIRST VECTOR LAYER Failed - no vector layers"},
+    {0, false, 3, "FIRST LAYER Failed", "FIRST LAYER Failed - no active layer of given type"},
+    {0, true, 0, "FIRST ACTIVE LAYER Failed", "FIRST ACTIVE LAYER Failed - no active layers"},
+    {0, true, 1, "FIRST ACTIVE RASTER LAYER Failed",
+     "FIRST ACTIVE RASTER LAYER Failed - no active raster layers"},
+    {0, true, 2, "FIRST ACTIVE VECTOR LAYER Failed",
+     "FIRST ACTIVE VECTOR LAYER Failed - no active vector layers"},
+    {0, true, 3, "FIRST ACTIVE LAYER Failed",
+     "FIRST ACTIVE LAYER Failed - no active layer of given type"},
+    {1, false, 0, "LAST LAYER Failed", ""},
+    {1, false, 1, "LAST RASTER LAYER Failed - no current Algorithm",
+     "LAST RASTER LAYER Failed - no raster layers"},
+    {1, false, 2, "LAST VECTOR LAYER Failed - no current Algorithm",
+     "LAST VECTOR LAYER Failed - no vector layers"},
+    {1, false, 3, "LAST LAYER Failed - no current Algorithm",
+     "LAST LAYER Failed - no layer of given type"},
+    {1, true, 0, "LAST ACTIVE LAYER Failed - no current Algorithm",
+     "LAST ACTIVE LAYER Failed - no active layers"},
+    {1, true, 1, "LAST ACTIVE RASTER LAYER Failed - no current Algorithm",
+     "LAST ACTIVE RASTER LAYER Failed - no active raster layers"},
+    {1, true, 2, "LAST ACTIVE VECTOR LAYER Failed - no current Algorithm",
+     "LAST ACTIVE VECTOR LAYER Failed - no active vector layers"},
+    {1, true, 3, "LAST ACTIVE LAYER Failed - no current Algorithm",
+     "LAST ACTIVE LAYER Failed - no active layer of given type"},
+    {2, false, 0, "NEXT LAYER Failed - no current layer",
+     "NEXT RASTER LAYER Failed - no raster layer after current layer"},
+    {2, false, 1, "NEXT RASTER LAYER Failed - no current layer",
+     "NEXT RASTER LAYER Failed - no raster layer after current layer"},
+    {2, false, 2, "NEXT VECTOR LAYER Failed - no current layer",
+     "NEXT VECTOR LAYER Failed - no vector layer after current layer"},
+    {2, false, 3, "NEXT LAYER Failed - no current layer",
+     "NEXT LAYER Failed - no layer after current layer of given type"},
+    {2, true, 0, "NEXT ACTIVE LAYER Failed - no current layer",
+     "NEXT ACTIVE LAYER Failed - no active layer after current layer"},
+    {2, true, 1, "NEXT ACTIVE RASTER LAYER Failed - no current layer",
+     "NEXT ACTIVE RASTER LAYER Failed - no active raster layer after current layer"},
+    {2, true, 2, "NEXT ACTIVE VECTOR LAYER Failed - no current layer",
+     "NEXT ACTIVE VECTOR LAYER Failed - no active vector layer after current layer"},
+    {2, true, 3, "NEXT ACTIVE LAYER Failed - no current layer",
+     "NEXT ACTIVE LAYER Failed - no active layer after current layer of given type"},
+    {3, false, 0, "PREV LAYER Failed - no current layer",
+     "PREV LAYER Failed - no raster layers before current layer"},
+    {3, false, 1, "PREV RASTER LAYER Failed - no current layer",
+     "PREV RASTER LAYER Failed - no raster layers before current layer"},
+    {3, false, 2, "PREV VECTOR LAYER Failed - no current layer",
+     "PREV VECTOR LAYER Failed - no vector layers before current layer"},
+    {3, false, 3, "PREV LAYER Failed - no current layer",
+     "PREV LAYER Failed - no vector layers before current layer of given type"},
+    {3, true, 0, "PREV ACTIVE LAYER Failed - no current layer",
+     "PREV ACTIVE LAYER Failed - no active layers before current layer"},
+    {3, true, 1, "PREV ACTIVE RASTER LAYER Failed - no current layer",
+     "PREV ACTIVE RASTER LAYER Failed - no active raster layers before current layer"},
+    {3, true, 2, "PREV ACTIVE VECTOR LAYER Failed - no current layer",
+     "PREV ACTIVE VECTOR LAYER Failed - no active vector layers before current layer"},
+    {3, true, 3, "PREV ACTIVE LAYER Failed - no current layer",
+     "PREV ACTIVE LAYER Failed - no active vector layers before current layer of given type"},
+
+};
+
+const LayerSearchText &layer_search_text(int which, bool active, int layer_class) {
+    for (const LayerSearchText &t : kLayerSearchTexts)
+        if (t.which == which && t.active == active && t.layer_class == layer_class)
+            return t;
+    return kLayerSearchTexts[0];
+}
+
+} // namespace
+
 BeValue *be_step_layer(int which, bool active, int layer_class, int type) {
-    static const char *const kWords[] = {"FIRST", "LAST", "NEXT", "PREV"};
-    const char *cls = layer_class == 1 ? "RASTER " : layer_class == 2 ? "VECTOR " : "";
-    const std::string name =
-        std::string(kWords[which]) + (active ? " ACTIVE " : " ") + cls + "LAYER Failed";
     Stream *start = nullptr;
-    bool forward = which == 0 || which == 2;
+    const bool forward = which == 0 || which == 2;
     Surface *s = be_current.surface;
     if (which == 0)
         start = s ? s->streams : nullptr;
@@ -396,18 +475,11 @@ BeValue *be_step_layer(int which, bool active, int layer_class, int type) {
         break;
     }
     if (!found) {
-        std::string message = name;
-        if (no_start && which >= 2)
-            message += " - no current layer";
-        else if (no_start && which == 1 && layer_class + active > 0)
-            message += " - no current Algorithm";
-        else if (!no_start)
-            message += layer_class == 3 ? " - no layer of given type"
-                       : active         ? " - no active layers"
-                       : layer_class    ? std::string(" - no ") +
-                                           (layer_class == 1 ? "raster" : "vector") + " layers"
-                                     : "";
-        be_set_error(1, "%s", message.c_str());
+        const LayerSearchText &t = layer_search_text(which, active, layer_class);
+        // FIRST RASTER LAYER on a surface without layers reports as finding none.
+        const bool start_missing = no_start && !(which == 0 && !active && layer_class == 1 && s);
+        const char *message = start_missing || !*t.not_found ? t.no_start : t.not_found;
+        be_set_error(1, "%s", message);
         return be_value_new(BE_LAYER);
     }
     be_current.layer = found;

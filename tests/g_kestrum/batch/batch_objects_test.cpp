@@ -410,3 +410,27 @@ TEST_F(BatchObjects, LinkLayerProperties) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BatchObjects, LayerSearchMessagesFollowTheirTable) {
+    struct Case {
+        const char *search, *text;
+    } cases[] = {
+        {"NEXT LAYER", "NEXT RASTER LAYER Failed - no raster layer after current layer"},
+        {"NEXT ACTIVE LAYER", "NEXT ACTIVE LAYER Failed - no active layer after current layer"},
+        {"PREV RED LAYER",
+         "PREV LAYER Failed - no vector layers before current layer of given type"},
+        {"FIRST VECTOR LAYER", "FIRST VECTOR LAYER Failed - no vector layers"},
+        {"LAST GREEN LAYER", "LAST LAYER Failed - no layer of given type"},
+        {"FIRST ACTIVE HEIGHT LAYER", "FIRST ACTIVE LAYER Failed - no active layer of given type"},
+    };
+    for (const Case &c : cases) {
+        run_text(dir, std::string("$a = NEW ALGORITHM\nFIRST LAYER\n") + c.search + "\n");
+        EXPECT_EQ(var("$ERROR_TEXT"), std::string("s:") + c.text) << c.search;
+    }
+    run_text(dir, "LAST RASTER LAYER\n");
+    EXPECT_EQ(var("$ERROR_TEXT"), "s:LAST RASTER LAYER Failed - no current Algorithm");
+}
+
+} // namespace
