@@ -289,7 +289,7 @@ void be_yyerror(const char *message);
 %left '+' '-'
 %left '*' '/' '%'
 
-%expect 382
+%expect 406
 
 %%
 
@@ -389,6 +389,28 @@ statement
     | SET CONTENTS EXTENTS TO EXTENTS           { be_contents_extents_from_algorithm(nullptr); }
     | SET CONTENTS EXTENTS TO value EXTENTS     { be_contents_extents_from_algorithm($5); }
     | SET value DATASET opt_to value            { be_set_layer_dataset($2, $5); }
+    | SET value LIMITS opt_to ACTUAL            { be_transform_limits_actual($2); }
+    | SET value LIMITS opt_to value             { be_transform_limits_percent($2, $5); }
+    | SET value OUTPUT LIMITS opt_to INPUT LIMITS
+                                                { be_transform_output_from_input($2); }
+    | SET LINEAR EQUALIZE                       { be_transform_histogram_equalise(nullptr); }
+    | SET TO LINEAR EQUALIZE                    { be_transform_histogram_equalise(nullptr); }
+    | SET value LINEAR EQUALIZE                 { be_transform_histogram_equalise($2); }
+    | SET value TO LINEAR EQUALIZE              { be_transform_histogram_equalise($2); }
+    | SET GAUSSIAN EQUALIZE                     { be_transform_gaussian_equalise(nullptr, nullptr); }
+    | SET GAUSSIAN EQUALIZE unary               { be_transform_gaussian_equalise(nullptr, $4); }
+    | SET TO GAUSSIAN EQUALIZE                  { be_transform_gaussian_equalise(nullptr, nullptr); }
+    | SET TO GAUSSIAN EQUALIZE unary            { be_transform_gaussian_equalise(nullptr, $5); }
+    | SET value GAUSSIAN EQUALIZE               { be_transform_gaussian_equalise($2, nullptr); }
+    | SET value GAUSSIAN EQUALIZE unary         { be_transform_gaussian_equalise($2, $5); }
+    | SET value TO GAUSSIAN EQUALIZE            { be_transform_gaussian_equalise($2, nullptr); }
+    | SET value TO GAUSSIAN EQUALIZE unary      { be_transform_gaussian_equalise($2, $6); }
+    | SET CLIP                                  { be_transform_clip(nullptr, nullptr); }
+    | SET CLIP value                            { be_transform_clip(nullptr, $3); }
+    | SET CLIP TO value                         { be_transform_clip(nullptr, $4); }
+    | SET value CLIP                            { be_transform_clip($2, nullptr); }
+    | SET value CLIP value                      { be_transform_clip($2, $4); }
+    | SET value CLIP TO value                   { be_transform_clip($2, $5); }
     | SET value EDITABLE opt_to value           { be_set_link_property($2, BE_L_EDITABLE, $5); }
     | SET value EDIT PROGRAM opt_to value       { be_set_link_property($2, BE_L_EDIT_PROGRAM, $6); }
     | SET value INIT PROGRAM opt_to value       { be_set_link_property($2, BE_L_INIT_PROGRAM, $6); }

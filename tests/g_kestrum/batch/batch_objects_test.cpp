@@ -434,3 +434,29 @@ TEST_F(BatchObjects, LayerSearchMessagesFollowTheirTable) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BatchObjects, EqualiseAndClipMakeTheTransformLinear) {
+    batch_test::Run r = run_text(dir, "$a = NEW ALGORITHM\nDELETE TRANSFORM\nADD LOG TRANSFORM\n"
+                                      "SET TRANSFORM CLIP 95\n$t = (GET TRANSFORM TYPE) == LINEAR\n"
+                                      "SET LINEAR EQUALIZE\nSET GAUSSIAN EQUALIZE 2\n");
+    EXPECT_EQ(r.result, 0) << r.output;
+    EXPECT_EQ(var("$t"), "n:1");
+    struct Stop {
+        const char *script, *report;
+    } stops[] = {
+        {"SET CLIP\n", "Cannot set Transform Clip - no Transform object"},
+        {"SET 5 LIMITS ACTUAL\n", "Cannot set Transform Limits on a non-Transform object"},
+        {"$a = NEW ALGORITHM\nSET TRANSFORM CLIP \"x\"\n",
+         "Transform Clip percentage must be a number"},
+        {"$a = NEW ALGORITHM\nSET LAYER CLIP\n",
+         "Cannot set Transform Clip on a non-Transform object"},
+    };
+    for (const Stop &s : stops) {
+        r = run_text(dir, s.script);
+        EXPECT_EQ(r.output.rfind(s.report, 0), 0u) << s.script << r.output;
+    }
+}
+
+} // namespace
