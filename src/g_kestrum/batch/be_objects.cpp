@@ -222,6 +222,8 @@ BeValue *be_new_object(int kind, int type) {
         Algorithm *a = nullptr;
         if (df_algorithm(&a) == 0)
             object = a;
+        else if (a)
+            ef_algorithm(a); // made in part
         failed = "NEW ALGORITHM Failed";
         break;
     }
@@ -229,6 +231,8 @@ BeValue *be_new_object(int kind, int type) {
         Surface *s = nullptr;
         if (df_surface(&s) == 0)
             object = s;
+        else if (s)
+            ef_surface(s); // made in part
         failed = "NEW SURFACE Failed";
         break;
     }
@@ -236,6 +240,8 @@ BeValue *be_new_object(int kind, int type) {
         Stream *l = nullptr;
         if (df_stream(&l, type) == 0)
             object = l;
+        else if (l)
+            ef_stream(l); // made in part
         failed = "NEW LAYER Failed";
         break;
     }
@@ -243,6 +249,8 @@ BeValue *be_new_object(int kind, int type) {
         Formula *f = nullptr;
         if (df_formula(&f) == 0)
             object = f;
+        else if (f)
+            ef_formula(f); // made in part
         failed = "NEW FORMULA Failed";
         break;
     }
@@ -250,6 +258,8 @@ BeValue *be_new_object(int kind, int type) {
         Transform *t = nullptr;
         if (df_transform(&t, type) == 0)
             object = t;
+        else if (t)
+            ef_transform(t); // made in part
         failed = "NEW TRANSFORM Failed";
         break;
     }
@@ -259,7 +269,8 @@ BeValue *be_new_object(int kind, int type) {
         if (df_kernel(&k, 3) == 0 && k) {
             k->Type = type;
             object = k;
-        }
+        } else if (k)
+            ef_kernel(k);
         failed = "NEW type FILTER Failed";
     }
     }

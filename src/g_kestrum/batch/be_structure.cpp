@@ -174,21 +174,30 @@ void be_add_new(int kind, int type, BeValue *input) {
     }
     if (kind == BE_TRANSFORM) {
         Transform *t = nullptr;
-        if (df_transform(&t, type) != 0 || !t)
+        if (df_transform(&t, type) != 0 || !t) {
+            if (t)
+                ef_transform(t); // a type without a default
             be_yyerror("NEW TRANSFORM Failed");
+        }
         be_obj_register(BE_REG_TRANSFORM, t);
         add_transform(t, n ? input_of(n) : nullptr);
     } else if (kind == BE_FILTER) {
         Kernel *k = nullptr;
-        if (df_kernel(&k, 3) != 0 || !k)
+        if (df_kernel(&k, 3) != 0 || !k) {
+            if (k)
+                ef_kernel(k);
             be_yyerror("NEW type FILTER Failed");
+        }
         k->Type = type;
         be_obj_register(BE_REG_FILTER, k);
         add_filter(k, n ? input_of(n) : nullptr);
     } else {
         Stream *l = nullptr;
-        if (df_stream(&l, type) != 0 || !l)
+        if (df_stream(&l, type) != 0 || !l) {
+            if (l)
+                ef_stream(l);
             be_yyerror("NEW LAYER Failed");
+        }
         be_obj_register(BE_REG_LAYER, l);
         add_layer(l);
     }

@@ -157,6 +157,9 @@ TEST_F(BatchObjects, AddPlacesObjectsAndRefusesWithTheChecksMessages) {
          "Could not add Transform - no Current Layer"},
         {"$a = NEW ALGORITHM\nADD LINEAR TRANSFORM LAYER INPUT 9\n",
          "Current Layer has no Layer Inputs"},
+        // A type without a default transform: refused, and nothing is left behind (LeakSanitizer).
+        {"$a = NEW ALGORITHM\n$z = 0\nADD $z TRANSFORM\n", "NEW TRANSFORM Failed"},
+        {"$z = 0\nNEW $z TRANSFORM\n", "NEW TRANSFORM Failed"},
         {"$a = NEW ALGORITHM\n$f = NEW FORMULA\nFIRST LAYER\nDELETE LAYER\n$x = {\n",
          "Invalid character"}, // the only layer stays: DELETE goes on
     };
