@@ -10,7 +10,8 @@
 //   list-pick NAME      picks a row of the open datum or projection chooser, then OK
 //   idle MS             runs the event loop for MS milliseconds
 //   wait-child SECONDS  runs the event loop until no child runs, or the time is up
-//   state               prints the run state, the menus, the fields and the item states
+//   state               prints the run state, the menus and the order and resampling entries
+//                       ("entries: MENU tag=title|..."), the fields and the item states
 //   grab WINDOW PNG [min|1.5]
 //                       saves a picture of main_dialog, setup_dialog, extents_dialog or status, at
 //                       its size, its minimum size or 1.5 times its natural size
@@ -148,13 +149,20 @@ void field(const std::string &name, const std::string &text) {
 void choose(const std::string &name, const std::string &label) {
     auto *menu = dynamic_cast<voptionmenu *>(find(name));
     vmenu *m = menu ? voptionmenuGetMenu(menu) : nullptr;
-    const int index = m ? g_get_menu_item_index(m, label.c_str()) : -1;
+    int index = -1;
+    for (int k = 0; k < vmenuGetItemCount(m); ++k)
+        if (vmenuGetItemAt(m, k)->title == label)
+            index = k;
     if (index < 0) {
         say("no entry " + label);
         return;
     }
+    // As the user's choice: the menu's notify and command, then the entry's own.
     voptionmenuSetSelection(menu, index);
     vdialogItemNotifyCode(menu, nullptr, vnotifyVALUE);
+    if (menu->tag)
+        vcommandIssueNamed(menu, menu->tag);
+    vmenuChoose(m, vmenuGetItemAt(m, index));
     pump(50);
 }
 
@@ -253,6 +261,16 @@ void state() {
     say("child: " + std::to_string(r.child_pid));
     say("stops: " + std::to_string(dialog().stop_count));
     say("menus: " + menu_title("main_warp_type") + "|" + menu_title("setup_warp_type"));
+    for (const char *name : {"poly_order", "resample_type"}) {
+        auto *o = dynamic_cast<voptionmenu *>(find(name));
+        vmenu *m = o ? voptionmenuGetMenu(o) : nullptr;
+        std::string entries;
+        for (int k = 0; k < vmenuGetItemCount(m); ++k) {
+            vmenuItem *e = vmenuGetItemAt(m, k);
+            entries += std::string(k ? "|" : "") + (e->tag ? e->tag : "") + "=" + e->title;
+        }
+        say(std::string("entries: ") + name + " " + entries);
+    }
     vdialogItem *def = find("default_extents");
     say(std::string("default-extents: ") +
         (def && vdialogItemIsEnabled(def) ? "enabled" : "disabled"));
