@@ -229,6 +229,25 @@ def help_topic(work):
     print("help opens the installed user guide at #KSSWARP")
 
 
+def dataset_choosers(work):
+    """Input and output datasets chosen through the dataset choosers: the input brings its
+    defaults, the output is the run's."""
+    rr = scan(work, "picked_from")
+    geo = scan(work, "picked_geo", projection="GEODETIC", cell=0.0001)
+    out = os.path.join(work, "picked_out.kss")
+    lines, _ = probe(["press", "input_dataset", "idle", "200", "chooser-ok", geo,
+                      "press", "output_dataset", "idle", "200", "chooser-ok", out, "state",
+                      "exit"], ["-trot", rr, os.path.join(work, "p.kss")])
+    if any(l.startswith("no ") for l in lines):
+        wd.fail(f"probe steps missed: {lines}")
+    picked = states(lines)[0]
+    if picked["from"] != geo or picked["field input_dataset_text"] != geo or \
+            picked["field error_tol_text"] != "0.0000500" or picked["to"] != out or \
+            picked["field output_dataset_text"] != out:
+        wd.fail(f"datasets through the choosers: {picked}")
+    print("input and output chosen through the dataset choosers")
+
+
 def choosers(work):
     src = scan(work, "choosers")
     lines, _ = probe(["choose", "main_warp_type", "Map to Map Transformation", "press", "setup",
@@ -421,6 +440,7 @@ def main():
         choosers(work)
         menu_entries(work)
         help_topic(work)
+        dataset_choosers(work)
         output_info(work)
         stop_and_overwrite(work)
         quit_and_kill(work)

@@ -8,6 +8,7 @@
 //   toggle NAME         clicks a toggle
 //   answer yes|no       answers the yes/no question on the screen
 //   list-pick NAME      picks a row of the open datum or projection chooser, then OK
+//   chooser-ok PATH     types the path into the open dataset chooser's name field, then OK
 //   idle MS             runs the event loop for MS milliseconds
 //   wait-child SECONDS  runs the event loop until no child runs, or the time is up
 //   state               prints the run state, the menus and the order and resampling entries
@@ -19,6 +20,7 @@
 //   exit                presses Cancel (quit)
 // Notices print "notice: <text>", questions "question: <text>", texts appended to the status
 // window "log: <text>" and the gauge "gauge: N" (line feeds as \n).
+#include "chsr_internal.h"
 #include "glue_internal.h"
 #include "rectify_dialog.h"
 #include "warp_run.h"
@@ -226,6 +228,19 @@ void list_pick(const std::string &row) {
     say("no row " + row);
 }
 
+// The path typed into the open dataset chooser's name field, then its OK pressed.
+void chooser_ok(const std::string &path) {
+    vtextitem *name = g_chsr_get_chsr() ? ksmguig::chsr_name_field() : nullptr;
+    vbutton *ok = name ? ksmguig::chsr_button(ksmguig::ChsrButton::Ok) : nullptr;
+    if (!ok) {
+        say("no chooser");
+        return;
+    }
+    vtextitemSetText(name, path.c_str());
+    vbuttonPress(ok);
+    pump(100);
+}
+
 std::string number(double v) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.17g", v);
@@ -329,6 +344,8 @@ void run_steps() {
             choose(name, next());
         } else if (step == "list-pick") {
             list_pick(next());
+        } else if (step == "chooser-ok") {
+            chooser_ok(next());
         } else if (step == "toggle") {
             toggle(next());
         } else if (step == "answer") {
