@@ -208,6 +208,36 @@ voptionmenu *menu_of(const char *name) {
     return dynamic_cast<voptionmenu *>(dialog_item(name));
 }
 
+// The entries of the order and resampling menus: each carries its name as its tag and stands for
+// a value of the run.
+struct MenuEntry {
+    const char *tag;
+    const char *title;
+    int value;
+};
+constexpr MenuEntry kOrderEntries[] = {
+    {"linear", "Linear", 0},
+    {"quadratic", "Quadratic", 1},
+    {"cubic", "Cubic", 2},
+};
+constexpr MenuEntry kSamplingEntries[] = {
+    {"resample_neighbour", "Nearest Neighbor", 1},
+    {"resample_bilinear", "Bilinear", 2},
+    {"resample_cubic", "Cubic Convolution", 3},
+};
+
+// The value of the menu's chosen entry, found by the entry's tag; the fallback when none is.
+template <size_t N> int entry_value(const char *name, const MenuEntry (&entries)[N], int fallback) {
+    voptionmenu *m = menu_of(name);
+    vmenuItem *item =
+        m ? vmenuGetItemAt(voptionmenuGetMenu(m), voptionmenuGetSelection(m)) : nullptr;
+    if (item && item->tag)
+        for (const MenuEntry &e : entries)
+            if (item->tag == vnameInternGlobal(e.tag))
+                return e.value;
+    return fallback;
+}
+
 void read_setup_fields() {
     WarpRun &run = *g_dialog.run;
     run.out_cells = 0;
@@ -216,8 +246,7 @@ void read_setup_fields() {
     run.cell_height = read_number("cell_height_text");
     if (run.warp_type == Warp_Rotation)
         run.rotation = read_number("rotation_text");
-    if (voptionmenu *m = menu_of("poly_order"))
-        run.poly_order = std::max(0, voptionmenuGetSelection(m));
+    run.poly_order = entry_value("poly_order", kOrderEntries, run.poly_order);
 }
 
 void set_item_states() {
@@ -482,6 +511,26 @@ void fill_menu(const char *name, const std::vector<const char *> &entries, int s
     vmenu *menu = vmenuCreate();
     for (const char *e : entries)
         vmenuAppendItem(menu, vmenuItemCreate(e));
+    voptionmenuSetMenu(m, menu);
+    voptionmenuSetSelection(m, selected);
+}
+
+// A menu of tagged entries, the entry of the given value chosen. An entry's tag names no command
+// of the dialogs, so choosing it issues nothing beyond the menu's own command.
+template <size_t N>
+void fill_tagged_menu(const char *name, const MenuEntry (&entries)[N], int value) {
+    voptionmenu *m = menu_of(name);
+    if (!m)
+        return;
+    vmenu *menu = vmenuCreate();
+    int selected = 0;
+    for (size_t i = 0; i < N; ++i) {
+        vmenuItem *item = vmenuItemCreate(entries[i].title);
+        vobjectSetTag(item, entries[i].tag);
+        vmenuAppendItem(menu, item);
+        if (entries[i].value == value)
+            selected = static_cast<int>(i);
+    }
     voptionmenuSetMenu(m, menu);
     voptionmenuSetSelection(m, selected);
 }
@@ -896,19 +945,17 @@ vbool main_closed(vwindow *) {
     return 1;
 }
 
-void poly_order_chosen(vdialogItem *item, vevent *, int code) {
+void poly_order_chosen(vdialogItem *, vevent *, int code) {
     if (code != vnotifyVALUE)
         return;
-    if (auto *m = dynamic_cast<voptionmenu *>(item))
-        g_dialog.run->poly_order = std::max(0, voptionmenuGetSelection(m));
+    g_dialog.run->poly_order = entry_value("poly_order", kOrderEntries, g_dialog.run->poly_order);
     refresh_extents(false);
 }
 
-void sampling_chosen(vdialogItem *item, vevent *, int code) {
+void sampling_chosen(vdialogItem *, vevent *, int code) {
     if (code != vnotifyVALUE)
         return;
-    if (auto *m = dynamic_cast<voptionmenu *>(item))
-        g_dialog.run->sampling = std::max(0, voptionmenuGetSelection(m)) + 1;
+    g_dialog.run->sampling = entry_value("resample_type", kSamplingEntries, g_dialog.run->sampling);
 }
 
 void setup_size_entered(vdialogItem *, vevent *, int code) {
@@ -1081,13 +1128,11 @@ std::vector<std::string> dialog_command_line(RectifyDialog &d) {
     c.overwrite = d.overwrite_confirmed;
     d.overwrite_confirmed = false;
     c.warp_type = run.warp_type;
-    if (voptionmenu *m = menu_of("poly_order"))
-        run.poly_order = std::max(0, voptionmenuGetSelection(m));
+    run.poly_order = entry_value("poly_order", kOrderEntries, run.poly_order);
     c.poly_order = run.poly_order;
     c.background = run.background != 0;
     c.fast_transform = run.fast_transform != 0;
-    if (voptionmenu *m = menu_of("resample_type"))
-        run.sampling = std::max(0, voptionmenuGetSelection(m)) + 1;
+    run.sampling = entry_value("resample_type", kSamplingEntries, run.sampling);
     c.sampling = run.sampling;
     c.rotation = text("rotation_text");
     c.cell_width = text("cell_width_text");
@@ -1165,11 +1210,10 @@ int rectify_dialog(WarpRun &run, const char *program, int kit_argc, char **kit_a
 
     // The controls.
     d.status = g_progress_create("Rectify Dataset Status", 1);
-    fill_menu("poly_order", {"Linear", "Quadratic", "Cubic"}, run.poly_order);
+    fill_tagged_menu("poly_order", kOrderEntries, run.poly_order);
     if (voptionmenu *m = menu_of("poly_order"))
         vdialogItemSetNotify(m, &poly_order_chosen);
-    fill_menu("resample_type", {"Nearest Neighbor", "Bilinear", "Cubic Convolution"},
-              run.sampling - 1);
+    fill_tagged_menu("resample_type", kSamplingEntries, run.sampling);
     if (voptionmenu *m = menu_of("resample_type"))
         vdialogItemSetNotify(m, &sampling_chosen);
     if (auto *t = dynamic_cast<vtoggle *>(item_of(d.setup, "optimize")))

@@ -59,6 +59,9 @@ def states(lines):
         elif key == "item":
             name, _, shown = value.partition(" ")
             cur["item " + name] = shown
+        elif key == "entries":
+            name, _, entries = value.partition(" ")
+            cur["entries " + name] = entries
         elif key in ("warp-type", "sampling", "order", "cell", "null", "rotation", "tolerance",
                      "fast", "background", "space", "from", "to", "corner", "given", "child",
                      "stops", "menus"):
@@ -165,6 +168,84 @@ def defaults_and_refusals(work):
         wd.fail(f"geodetic input: {geodetic}")
     print("defaults of the input and type; an unreadable header and a virtual dataset refused; "
           "geodetic tolerance")
+
+
+def menu_entries(work):
+    """The order and resampling entries carry their names; a choice sets the run's value (the
+    entry's, not its place) and reaches the command line, and issues nothing else."""
+    src = scan(work, "entries")
+    out = os.path.join(work, "entries_out.kss")
+    lines, argv = probe(["state", "choose", "poly_order", "Cubic", "choose", "resample_type",
+                         "Cubic Convolution", "state", "choose", "resample_type", "Bilinear",
+                         "choose", "poly_order", "Linear", "choose", "main_warp_type", "Rotation",
+                         "state", "press", "go", "wait-child", "60", "exit"], ["-trot", src, out])
+    if any(l.startswith("no ") for l in lines):
+        wd.fail(f"probe steps missed: {lines}")
+    first, cubic, bilinear = states(lines)
+    if first["entries poly_order"] != "linear=Linear|quadratic=Quadratic|cubic=Cubic" or \
+            first["entries resample_type"] != "resample_neighbour=Nearest Neighbor|" \
+            "resample_bilinear=Bilinear|resample_cubic=Cubic Convolution":
+        wd.fail(f"menu entries: {first}")
+    want = [("0", "1"), ("2", "3"), ("0", "2")]
+    got = [(s["order"], s["sampling"]) for s in (first, cubic, bilinear)]
+    if got != want:
+        wd.fail(f"order and sampling {got}, not {want}")
+    if "argv[3] = -sbilinear" not in argv or \
+            any(l.startswith(("notice:", "question:")) and "finished successfully" not in l
+                for l in lines):
+        wd.fail(f"bilinear run: {argv} {lines}")
+    print("order and resampling entries tagged; their values reach the run and its words")
+
+
+def help_topic(work):
+    """Help opens the installed user guide at the rectification section, through a test viewer
+    that records the address it is given."""
+    page = os.path.join(os.environ["KESTRUM"], "online_manuals", "linux", "User_Guide.html")
+    if 'id="KSSWARP"' not in open(page).read():
+        wd.fail(f"no KSSWARP section in {page}")
+    bin_dir = os.path.join(work, "viewer")
+    os.makedirs(bin_dir, exist_ok=True)
+    opened = os.path.join(work, "opened.txt")
+    viewer = os.path.join(bin_dir, "xdg-open")
+    with open(viewer, "w") as f:
+        f.write(f"#!/bin/sh\nprintf '%s\\n' \"$@\" >>'{opened}'\n")
+    os.chmod(viewer, 0o755)
+    src = scan(work, "helped")
+    path = os.environ["PATH"]
+    os.environ["PATH"] = bin_dir + os.pathsep + path
+    try:
+        probe(["press", "help", "idle", "300", "exit"],
+              ["-trot", src, os.path.join(work, "h.kss")])
+    finally:
+        os.environ["PATH"] = path
+    for _ in range(50):
+        if os.path.exists(opened) and open(opened).read().endswith("\n"):
+            break
+        time.sleep(0.1)
+    want = f"file://{page}#KSSWARP"
+    got = open(opened).read().splitlines() if os.path.exists(opened) else []
+    if got != [want]:
+        wd.fail(f"help opened {got}, not {want}")
+    print("help opens the installed user guide at #KSSWARP")
+
+
+def dataset_choosers(work):
+    """Input and output datasets chosen through the dataset choosers: the input brings its
+    defaults, the output is the run's."""
+    rr = scan(work, "picked_from")
+    geo = scan(work, "picked_geo", projection="GEODETIC", cell=0.0001)
+    out = os.path.join(work, "picked_out.kss")
+    lines, _ = probe(["press", "input_dataset", "idle", "200", "chooser-ok", geo,
+                      "press", "output_dataset", "idle", "200", "chooser-ok", out, "state",
+                      "exit"], ["-trot", rr, os.path.join(work, "p.kss")])
+    if any(l.startswith("no ") for l in lines):
+        wd.fail(f"probe steps missed: {lines}")
+    picked = states(lines)[0]
+    if picked["from"] != geo or picked["field input_dataset_text"] != geo or \
+            picked["field error_tol_text"] != "0.0000500" or picked["to"] != out or \
+            picked["field output_dataset_text"] != out:
+        wd.fail(f"datasets through the choosers: {picked}")
+    print("input and output chosen through the dataset choosers")
 
 
 def choosers(work):
@@ -357,6 +438,9 @@ def main():
         defaults_and_refusals(work)
         extents(work)
         choosers(work)
+        menu_entries(work)
+        help_topic(work)
+        dataset_choosers(work)
         output_info(work)
         stop_and_overwrite(work)
         quit_and_kill(work)

@@ -8,9 +8,11 @@
 //   toggle NAME         clicks a toggle
 //   answer yes|no       answers the yes/no question on the screen
 //   list-pick NAME      picks a row of the open datum or projection chooser, then OK
+//   chooser-ok PATH     types the path into the open dataset chooser's name field, then OK
 //   idle MS             runs the event loop for MS milliseconds
 //   wait-child SECONDS  runs the event loop until no child runs, or the time is up
-//   state               prints the run state, the menus, the fields and the item states
+//   state               prints the run state, the menus and the order and resampling entries
+//                       ("entries: MENU tag=title|..."), the fields and the item states
 //   grab WINDOW PNG [min|1.5]
 //                       saves a picture of main_dialog, setup_dialog, extents_dialog or status, at
 //                       its size, its minimum size or 1.5 times its natural size
@@ -18,6 +20,7 @@
 //   exit                presses Cancel (quit)
 // Notices print "notice: <text>", questions "question: <text>", texts appended to the status
 // window "log: <text>" and the gauge "gauge: N" (line feeds as \n).
+#include "chsr_internal.h"
 #include "glue_internal.h"
 #include "rectify_dialog.h"
 #include "warp_run.h"
@@ -148,13 +151,20 @@ void field(const std::string &name, const std::string &text) {
 void choose(const std::string &name, const std::string &label) {
     auto *menu = dynamic_cast<voptionmenu *>(find(name));
     vmenu *m = menu ? voptionmenuGetMenu(menu) : nullptr;
-    const int index = m ? g_get_menu_item_index(m, label.c_str()) : -1;
+    int index = -1;
+    for (int k = 0; k < vmenuGetItemCount(m); ++k)
+        if (vmenuGetItemAt(m, k)->title == label)
+            index = k;
     if (index < 0) {
         say("no entry " + label);
         return;
     }
+    // As the user's choice: the menu's notify and command, then the entry's own.
     voptionmenuSetSelection(menu, index);
     vdialogItemNotifyCode(menu, nullptr, vnotifyVALUE);
+    if (menu->tag)
+        vcommandIssueNamed(menu, menu->tag);
+    vmenuChoose(m, vmenuGetItemAt(m, index));
     pump(50);
 }
 
@@ -218,6 +228,19 @@ void list_pick(const std::string &row) {
     say("no row " + row);
 }
 
+// The path typed into the open dataset chooser's name field, then its OK pressed.
+void chooser_ok(const std::string &path) {
+    vtextitem *name = g_chsr_get_chsr() ? ksmguig::chsr_name_field() : nullptr;
+    vbutton *ok = name ? ksmguig::chsr_button(ksmguig::ChsrButton::Ok) : nullptr;
+    if (!ok) {
+        say("no chooser");
+        return;
+    }
+    vtextitemSetText(name, path.c_str());
+    vbuttonPress(ok);
+    pump(100);
+}
+
 std::string number(double v) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.17g", v);
@@ -253,6 +276,16 @@ void state() {
     say("child: " + std::to_string(r.child_pid));
     say("stops: " + std::to_string(dialog().stop_count));
     say("menus: " + menu_title("main_warp_type") + "|" + menu_title("setup_warp_type"));
+    for (const char *name : {"poly_order", "resample_type"}) {
+        auto *o = dynamic_cast<voptionmenu *>(find(name));
+        vmenu *m = o ? voptionmenuGetMenu(o) : nullptr;
+        std::string entries;
+        for (int k = 0; k < vmenuGetItemCount(m); ++k) {
+            vmenuItem *e = vmenuGetItemAt(m, k);
+            entries += std::string(k ? "|" : "") + (e->tag ? e->tag : "") + "=" + e->title;
+        }
+        say(std::string("entries: ") + name + " " + entries);
+    }
     vdialogItem *def = find("default_extents");
     say(std::string("default-extents: ") +
         (def && vdialogItemIsEnabled(def) ? "enabled" : "disabled"));
@@ -311,6 +344,8 @@ void run_steps() {
             choose(name, next());
         } else if (step == "list-pick") {
             list_pick(next());
+        } else if (step == "chooser-ok") {
+            chooser_ok(next());
         } else if (step == "toggle") {
             toggle(next());
         } else if (step == "answer") {
