@@ -196,6 +196,44 @@ TEST_F(LinkManager, DepthEightDithersTrueColourAboveTheIndexAndSingleColourLayer
     EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{});
 }
 
+TEST_F(LinkManager, LaterLayersCoverEarlierOnesWhateverTheirColourMode) {
+    kestrum_test::write_file(dir.file("corner.ps"), "0 0 30 30 rectfill\n");
+    kestrum_test::write_file(dir.file("yellow.ps"), "1 1 0 setrgbcolor 20 0 60 25 rectfill\n");
+    const std::string prologue = strip_prologue(100, 100, 100, 100, 0, 0);
+    const Picture box = dlinks_test::stock_gs(dir.path(), stock_page(prologue, kBox), 100, 100);
+    const Picture corner =
+        dlinks_test::stock_gs(dir.path(), stock_page(prologue, "0 0 30 30 rectfill\n"), 100, 100);
+    const Picture yellow = dlinks_test::stock_gs(
+        dir.path(), stock_page(prologue, "1 1 0 setrgbcolor 20 0 60 25 rectfill\n"), 100, 100);
+    ASSERT_EQ(yellow.width, 100);
+    std::string expected;
+    for (int r = 0; r < 100; ++r) {
+        std::string mask(100, '\0'), colours(300, '\0');
+        for (int c = 0; c < 100; ++c) {
+            const uint8_t *v = nullptr;
+            const uint8_t own[3] = {0, 128, 255};
+            if (box.painted(c, r))
+                v = box.cell(c, r);
+            if (corner.painted(c, r))
+                v = own;
+            if (yellow.painted(c, r))
+                v = yellow.cell(c, r);
+            if (v != nullptr) {
+                mask[c] = 1;
+                colours.replace(3 * c, 3, reinterpret_cast<const char *>(v), 3);
+            }
+        }
+        expected += mask + colours;
+    }
+    const Result r =
+        manager(strip_args(100, 0), layer_line("TRUECOLOUR", "255:0:0", "box.ps") +
+                                        layer_line("MONOCOLOUR", "0:128:255", "corner.ps") +
+                                        layer_line("TRUECOLOR", "1:2:3", "yellow.ps"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out == expected);
+    EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{});
+}
+
 TEST_F(LinkManager, LaterStripsReuseTheFirstStripsLayerFileAndTheLastDeletesIt) {
     const std::string psfile = dir.file("layer.ps");
     const std::string line = layer_line("TRUECOLOUR", "255:0:0", "box.ps", psfile);

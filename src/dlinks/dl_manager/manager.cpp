@@ -142,7 +142,10 @@ class Manager {
     void render();
     void start_link(Layer &layer);
     void collect_link(Layer &layer);
-    void rasterise(Layer &layer, int pass_y, int pass_rows);
+    // Draws the pass of each layer of the group as a page of one raster file; its name.
+    std::string render_pages(const std::vector<Layer *> &group, bool true_colour, int pass_y,
+                             int pass_rows);
+    void merge_page(const Layer &layer, const std::string &raster_file, int page, int pass_rows);
     void write_rows(int pass_rows);
     void clean_up();
 
@@ -155,7 +158,7 @@ class Manager {
     std::vector<unsigned char> mask_, colours_;
     int out_ = 1;
     int log_fd_ = -1;
-    std::string raster_file_; // the interpreter's output while a layer is rasterised
+    std::vector<std::string> raster_files_; // the interpreters' output of the pass
     KsmGsInfo gs_{};
     bool gs_started_ = false;
 };
@@ -467,17 +470,21 @@ std::string read_whole_file(const std::string &path) {
     return text;
 }
 
-void Manager::rasterise(Layer &layer, int pass_y, int pass_rows) {
+std::string Manager::render_pages(const std::vector<Layer *> &group, bool true_colour, int pass_y,
+                                  int pass_rows) {
     free_gs(gs_);
     char *raster = KSM_tempname(nullptr, "ps2rast");
     if (raster == nullptr)
         fail(format("Unable to make a temporary file name:\n%s", KSS_error_text()));
-    raster_file_ = raster;
+    raster_files_.emplace_back(raster);
+    const std::string raster_file = raster;
     safe_free(raster);
     // The interpreter's page holds one row more above and below the pass: Ghostscript paints a
     // rectangle that only touches its page's edge from outside into the edge row, so that a pass
     // boundary would otherwise show shapes the whole page does not.
-    if (ksmgs_startup_ps2rast_gs(&gs_, layer.true_colour ? "raw24" : "raw1", raster_file_.c_str(),
+    // One interpreter draws the pass of every layer of the group, a page each, every page in a
+    // save and restore of its own so that no layer sees what another left.
+    if (ksmgs_startup_ps2rast_gs(&gs_, true_colour ? "raw24" : "raw1", raster_file.c_str(),
                                  columns_, pass_rows + 2) != 0)
         fail(format("Starting ghostscript: %s", KSS_error_text()));
     gs_started_ = true;
@@ -493,14 +500,14 @@ void Manager::rasterise(Layer &layer, int pass_y, int pass_rows) {
         }
     }
     const std::string &w = args_[10], &h = args_[11], &dx = args_[16], &dy = args_[17];
-    std::string text = "% Kestrum constants\n"
+    std::string head = "% Kestrum constants\n"
                        "% define a show page so we force one if user code did not do one.\n"
                        "/Kestrum_HE_dict 10000 dict def\n"
                        "Kestrum_HE_dict begin\n"
                        "/first_showpage 0 def\n"
                        "/realshowpage /showpage load def\n"
                        "/showpage {} def\n";
-    text += format("/WidthI %s def\n/HeightI %s def\n/dpiX  %s def\n/dpiY  %s def\n/from72pt { "
+    head += format("/WidthI %s def\n/HeightI %s def\n/dpiX  %s def\n/dpiY  %s def\n/from72pt { "
                    "%s 72 div mul } def\t%% value was in 72 point\n/fromdevpt { 72 %s div mul } "
                    "def\t%% value was in dev dpi points\n%% strip dimensions\n/StripX %d "
                    "def\n/StripY %d def\n/StripWidth %d def\n/StripHeight %d def\n%% translate "
@@ -508,9 +515,13 @@ void Manager::rasterise(Layer &layer, int pass_y, int pass_rows) {
                    w.c_str(), h.c_str(), dx.c_str(), dy.c_str(), dx.c_str(), dx.c_str(), x_offset_,
                    image_h_ - pass_rows - pass_y, columns_, pass_rows, x_offset_, h.c_str(),
                    pass_rows + 1, pass_y);
-    // The layer's PostScript goes through the interpreter's input, inline.
-    text += read_whole_file(layer.psfile);
-    text += "\ngrestore\nrealshowpage\n/showpage /realshowpage load def\nend\nquit\n";
+    // Each layer's PostScript goes through the interpreter's input, inline.
+    std::string text;
+    for (const Layer *layer : group)
+        text += "userdict /KSM_layer_state save put\n" + head + read_whole_file(layer->psfile) +
+                "\ngrestore\nrealshowpage\n/showpage /realshowpage load def\nend\n"
+                "userdict /KSM_layer_state get restore\n";
+    text += "quit\n";
     std::string saved;
     const bool fed = feed(gs_, text, &saved, capture);
     if (capture >= 0)
@@ -531,13 +542,21 @@ void Manager::rasterise(Layer &layer, int pass_y, int pass_rows) {
     if (!fed)
         fail(format("ghostscript write error: %s", system_error().c_str()));
     free_gs(gs_);
+    return raster_file;
+}
 
-    const int fd = open(raster_file_.c_str(), O_RDONLY | O_CLOEXEC);
+void Manager::merge_page(const Layer &layer, const std::string &raster_file, int page,
+                         int pass_rows) {
+    const int fd = open(raster_file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        fail(format("Could not open the postscript bitmap file %s", raster_file_.c_str()));
+        fail(format("Could not open the postscript bitmap file %s", raster_file.c_str()));
     const size_t row_bytes = layer.true_colour
                                  ? static_cast<size_t>(columns_) * 4
                                  : static_cast<size_t>(((columns_ + 7) / 8 + 3) / 4 * 4);
+    if (lseek(fd, static_cast<off_t>(row_bytes) * (pass_rows + 2) * page, SEEK_SET) < 0) {
+        close(fd);
+        fail(format("Could not open the postscript bitmap file %s", raster_file.c_str()));
+    }
     std::vector<unsigned char> row(row_bytes);
     const int cbytes = depth_ == 24 ? 3 : 1;
     for (int k = 0; k <= pass_rows; ++k) {
@@ -586,8 +605,6 @@ void Manager::rasterise(Layer &layer, int pass_y, int pass_rows) {
         }
     }
     close(fd);
-    unlink(raster_file_.c_str());
-    raster_file_.clear();
 }
 
 void Manager::write_rows(int pass_rows) {
@@ -638,11 +655,27 @@ void Manager::render() {
             }
             collect_link(layers_.back());
         }
+        // The true-colour layers are drawn by one interpreter, the single-colour ones by
+        // another, then merged in the layers' order.
+        std::vector<Layer *> groups[2];
+        std::vector<int> page(layers_.size());
         for (size_t i = 0; i < layers_.size(); ++i) {
-            log(format("rasterising layer %d rows %d to %d", static_cast<int>(i) + 1, pass_y,
-                       pass_y + pass_rows - 1));
-            rasterise(layers_[i], pass_y, pass_rows);
+            std::vector<Layer *> &g = groups[layers_[i].true_colour ? 1 : 0];
+            page[i] = static_cast<int>(g.size());
+            g.push_back(&layers_[i]);
         }
+        std::string files[2];
+        for (int k = 0; k < 2; ++k)
+            if (!groups[k].empty()) {
+                log(format("rasterising %d layers rows %d to %d",
+                           static_cast<int>(groups[k].size()), pass_y, pass_y + pass_rows - 1));
+                files[k] = render_pages(groups[k], k == 1, pass_y, pass_rows);
+            }
+        for (size_t i = 0; i < layers_.size(); ++i)
+            merge_page(layers_[i], files[layers_[i].true_colour ? 1 : 0], page[i], pass_rows);
+        for (const std::string &f : raster_files_)
+            unlink(f.c_str());
+        raster_files_.clear();
         write_rows(pass_rows);
     }
 }
@@ -653,8 +686,9 @@ void Manager::clean_up() {
         gs_started_ = false;
     }
     free_gs(gs_);
-    if (!raster_file_.empty())
-        unlink(raster_file_.c_str());
+    for (const std::string &f : raster_files_)
+        unlink(f.c_str());
+    raster_files_.clear();
     for (Layer &l : layers_) {
         if (l.pid > 0) {
             ksm_kill(l.pid, 15);
