@@ -234,6 +234,44 @@ TEST_F(LinkManager, LaterLayersCoverEarlierOnesWhateverTheirColourMode) {
     EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{});
 }
 
+TEST_F(LinkManager, AVectorLayerIsDrawnInsideTheManagerAsTheVectorLinkDrawsIt) {
+    const std::string data = kestrum_test::data_path("ps");
+    const std::vector<std::string> space = {"WGS84",  "SUTM55",  "EN",     "METERS", "0",
+                                            "500000", "6006000", "508000", "6000000"};
+    std::vector<std::string> link = {"POSTSCRIPT"};
+    link.insert(link.end(), space.begin(), space.end());
+    link.insert(link.end(),
+                {"800", "600", "72", "72", data + "/objects.ksv|" + data + "/page.alg"});
+    const Result vector =
+        dlinks_test::run_program(dir.path(), "ksmps_ksvec", link, "", {"KSM_OVERLAY_COLOR=000000"});
+    ASSERT_EQ(vector.status, 0) << vector.err;
+    const Picture p = dlinks_test::stock_gs(
+        dir.path(), stock_page(strip_prologue(800, 600, 800, 600, 0, 0), vector.out), 800, 600);
+    ASSERT_EQ(p.width, 800);
+
+    std::vector<std::string> args = space;
+    args.insert(args.end(), {"800", "600", "800", "600", "0", "0", "72", "72", "24", " ", "1"});
+    const std::string log = dir.file("manager.log");
+    const Result r = manager(args,
+                             "\"KSMPS_KSVEC\" TRUECOLOUR 0:0:0 \"EN\" \"\\\"" + data +
+                                 "/objects.ksv\\\"\\\"" + data + "/page.alg\\\"\" \"\"\n",
+                             {"KSM_LINKMGR_DBFILE=" + log});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.out.size(), 600u * 800u * 4u);
+    size_t painted = 0, same = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) {
+            const bool ours = r.out[static_cast<size_t>(y) * 3200 + x] != 0;
+            painted += ours;
+            same += ours == p.painted(x, y);
+        }
+    EXPECT_GT(painted, 1000u);
+    EXPECT_EQ(same, 800u * 600u);
+    const std::string steps = kestrum_test::read_file(log);
+    EXPECT_NE(steps.find(" inside"), std::string::npos) << steps;
+    EXPECT_EQ(steps.find("starting"), std::string::npos) << steps;
+}
+
 TEST_F(LinkManager, LaterStripsReuseTheFirstStripsLayerFileAndTheLastDeletesIt) {
     const std::string psfile = dir.file("layer.ps");
     const std::string line = layer_line("TRUECOLOUR", "255:0:0", "box.ps", psfile);

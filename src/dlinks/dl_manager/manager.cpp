@@ -123,6 +123,8 @@ struct Layer : LayerLine {
     bool given = false; // the PostScript file was named by the line
     bool keep = false;  // the file stays for the next strip
     std::string corners[4];
+    Dscoord space_corners[2] = {}; // the same in the library's units, for an internal layer
+    int type_code = CoordSys_RAW;
     ksm_pid pid = -1;      // the running link
     ksm_pid link_pid = -1; // the link that ran (for its temporary directory)
     int out = -1, err = -1;
@@ -217,6 +219,7 @@ void Manager::layer_corners(Layer &layer) {
     CoordSpace target = source;
     source.coordinate_type = source_type;
     target.coordinate_type = target_type;
+    layer.type_code = target_type;
     auto factor = [](const CoordSpace &s) {
         return s.coordinate_type == CoordSys_EN
                    ? get_meter_factor_from_datum_proj(s.datum, s.projection, s.units)
@@ -232,6 +235,7 @@ void Manager::layer_corners(Layer &layer) {
         if (source_type != target_type && cvt_coord_to_coord(&source, &corners[i], &target, &c))
             fail(format("Unable to convert the algorithm's corners to coordinate type %s:\n%s",
                         layer.type.c_str(), KSS_error_text()));
+        layer.space_corners[i] = c;
         if (target_type == CoordSys_LL) {
             c.x *= 180.0 / M_PI;
             c.y *= 180.0 / M_PI;
@@ -301,20 +305,30 @@ void Manager::start_link(Layer &layer) {
         args_[11],        args_[16],        args_[17],        layer.parameters};
     if (layer.internal) {
         log("drawing " + layer.parameters + " inside");
-        std::vector<char *> argv;
-        for (std::string &w : words)
-            argv.push_back(w.data());
-        argv.push_back(nullptr);
-        const char *old_name = progname;
+        // The record is built from the layer itself: its parameter string stays as it is (two
+        // quoted names), where a link's command line would lose the quotes.
         LinkInitData link{};
-        int rc = grid_get_link_initdata(&link, static_cast<int>(argv.size()) - 1, argv.data());
-        progname = old_name;
-        if (rc == 0) {
-            // The library's vector colour comes from the environment as for a link.
-            setenv("KSM_OVERLAY_COLOR", overlay.c_str() + 18, 1);
-            int fd = layer.file;
-            rc = ksvec_to_ps(parent_.c_str(), nullptr, &link, &fd, 1);
-        }
+        CoordSpace &cs = link.coordspace;
+        cs.datum = strsave(args_[1].c_str());
+        cs.projection = strsave(args_[2].c_str());
+        cs.units = strsave(args_[4].c_str());
+        cs.coordinate_type = layer.type_code;
+        cs.rotation = std::strtod(args_[5].c_str(), nullptr);
+        cs.unit_factor = cs.coordinate_type == CoordSys_EN
+                             ? get_meter_factor_from_datum_proj(cs.datum, cs.projection, cs.units)
+                             : 1.0;
+        link.TopLeftCorner = layer.space_corners[0];
+        link.BottomRightCorner = layer.space_corners[1];
+        link.WidthI = image_w_;
+        link.HeightI = image_h_;
+        link.DotsPerInchAcross = std::strtod(args_[16].c_str(), nullptr);
+        link.DotsPerInchDown = std::strtod(args_[17].c_str(), nullptr);
+        link.params = strsave(layer.parameters.c_str());
+        // The library's vector colour comes from the environment as for a link.
+        setenv("KSM_OVERLAY_COLOR", overlay.c_str() + 18, 1);
+        int fd = layer.file;
+        const bool blank = parent_.find_first_not_of(' ') == std::string::npos;
+        const int rc = ksvec_to_ps(blank ? nullptr : parent_.c_str(), nullptr, &link, &fd, 1);
         free_link_initdata(&link);
         if (rc != 0)
             fail(format("Problem converting vectors to ps :\n%s", KSS_error_text()));
