@@ -1,10 +1,10 @@
-// The DesignJet 24-bit filter's line path (the plot writer's 24-bit rows, each in the shortest of
-// the four HP RTL compressions, through its 510-byte blocks to a descriptor) on a 6000 x 4000
-// picture, against libtiff writing the same pixels as a PackBits TIFF into memory
-// (TIFFClientOpen) in this process. Both are decoded and compared with the picture first; our
-// bytes are at most libtiff's.
+// The DesignJet 24-bit filter hc_rtl (its lines read from the raster stream, split into the
+// plot writer's 24-bit rows, each in the shortest of the four HP RTL compressions, through the
+// writer's 510-byte blocks to a descriptor) on a 6000 x 4000 picture, against libtiff writing the
+// same pixels as a PackBits TIFF into memory (TIFFClientOpen) in this process. Both are decoded and
+// compared with the picture first; our bytes are at most libtiff's.
 
-#include "hpgl2/hpgl2.h"
+#include "hc_rtl.h"
 #include "ratio_reporter.h"
 #include "rtl_decode.h"
 
@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -24,7 +26,6 @@
 namespace {
 
 constexpr int kWidth = 6000, kHeight = 4000;
-namespace job = kestrum::hpgl2::job;
 
 // Smooth shading with flat areas and a little noise, as a rendered map looks.
 const std::vector<uint8_t> &picture() {
@@ -47,20 +48,41 @@ const std::vector<uint8_t> &picture() {
     return p;
 }
 
-// Our rows through the writer to `fd`; the bytes of the raster part are what hc_rtl sends.
-void encode_ours(int fd) {
+// The picture as the hardcopy raster stream that hc_rtl reads: the header, then 0x00RRGGBB
+// words, in a memory file.
+int picture_stream() {
+    static const int fd = [] {
+        const int f = memfd_create("rtl_stream", 0);
+        const int32_t header[2] = {kWidth, kHeight};
+        std::vector<uint32_t> line(kWidth);
+        bool ok = f >= 0 && write(f, header, sizeof header) == sizeof header;
+        for (int y = 0; ok && y < kHeight; ++y) {
+            const uint8_t *px = picture().data() + static_cast<size_t>(y) * kWidth * 3;
+            for (int x = 0; x < kWidth; ++x, px += 3)
+                line[x] = uint32_t{px[0]} << 16 | uint32_t{px[1]} << 8 | px[2];
+            const auto bytes = static_cast<ssize_t>(line.size() * sizeof line[0]);
+            ok = write(f, line.data(), static_cast<size_t>(bytes)) == bytes;
+        }
+        if (!ok)
+            abort();
+        return f;
+    }();
+    return fd;
+}
+
+// hc_rtl on the stream, its plot file to `fd`: each line read, split into R, G and B and sent
+// in the shortest of the four compressions through the writer's 510-byte blocks.
+bool encode_ours(int fd) {
+    const int in = picture_stream();
+    lseek(in, 0, SEEK_SET);
     kestrum::hc::Io io;
+    io.in = in;
     io.out = fd;
-    job::hpb_open_stream(io, fd, 0, 0);
-    const uint8_t methods[4] = {1, 1, 1, 1};
-    job::hpb_raster_begin(0, 0, 0, 0, 300, kHeight, kWidth, 24, 1, 1.0, methods, 0);
-    const size_t row = 3 * static_cast<size_t>(kWidth);
-    for (int y = 0; y < kHeight; ++y) {
-        memcpy(job::hpb_rgb_row(), picture().data() + y * row, row);
-        job::hpb_raster_row_rgb();
-    }
-    job::hpb_raster_end();
-    job::hpb_end_page();
+    io.err = stderr;
+    io.name = "hc_rtl";
+    char name[] = "hc_rtl", c[] = "-c", all[] = "5";
+    char *argv[] = {name, c, all, nullptr};
+    return kestrum::hc::hc_rtl_main(3, argv, io) == 0;
 }
 
 struct MemoryFile {
@@ -145,7 +167,8 @@ bool libtiff_reads_back(MemoryFile &m) {
 void BM_Ours(benchmark::State &state) {
     const int fd = open("/dev/null", O_WRONLY);
     for (auto _ : state)
-        encode_ours(fd);
+        if (!encode_ours(fd))
+            state.SkipWithError("hc_rtl failed");
     close(fd);
     state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 3);
 }
@@ -166,7 +189,8 @@ BENCHMARK(BM_Libtiff)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     const int fd = memfd_create("rtl", 0);
-    encode_ours(fd);
+    if (!encode_ours(fd))
+        return 1;
     std::string plot(static_cast<size_t>(lseek(fd, 0, SEEK_END)), '\0');
     if (pread(fd, plot.data(), plot.size(), 0) != static_cast<ssize_t>(plot.size()))
         return 1;

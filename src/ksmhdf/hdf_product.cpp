@@ -69,6 +69,7 @@ int ef_hdfinfo(hdfinfo *info) {
     for (int32_t k = 0; k < info->band_count; ++k)
         ef_bandinfo(info->bands[k]);
     safe_free(info->bands);
+    delete[] info->strips;
     safe_free(info);
     return 0;
 }

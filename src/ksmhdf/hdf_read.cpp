@@ -5,6 +5,7 @@
 
 #include "kestrum/records/rasterinfo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -19,47 +20,45 @@ inline int64_t source_cell(int64_t c, double r) {
 
 } // namespace
 
-int read_band_cells(const hdfinfo *info, int32_t band, int32_t line, double x_ratio, double y_ratio,
-                    int32_t first_cell, int32_t cells, int32_t out_type, void *out,
-                    std::vector<unsigned char> *scratch) {
+namespace {
+
+// The cells of a band's line read into raw: src_first on, edge of them.
+using Fetch = const unsigned char *(*)(void *context, const bandinfo *b, int64_t src_line,
+                                       int64_t src_first, int64_t edge);
+
+int band_cells(const hdfinfo *info, int32_t band, int32_t line, double x_ratio, double y_ratio,
+               int32_t first_cell, int32_t cells, int32_t out_type, void *out, Fetch fetch,
+               void *context) {
     const bandinfo *b = info->bands[band];
     const int out_size = celltypesize(out_type);
-    std::memset(out, 0, static_cast<size_t>(cells) * static_cast<size_t>(out_size));
-    if (cells < 1 || x_ratio <= 0 || y_ratio <= 0)
+    if (cells < 1)
         return 0;
+    const size_t out_bytes = static_cast<size_t>(cells) * static_cast<size_t>(out_size);
     const int32_t width = b->dim_sizes[b->x_dim], height = b->dim_sizes[b->y_dim];
-    const int64_t src_line = source_cell(line, y_ratio);
-    const int64_t src_first = source_cell(first_cell, x_ratio);
-    if (src_line >= height || src_first >= width || src_line < 0 || src_first < 0)
+    const int64_t src_line = x_ratio > 0 && y_ratio > 0 ? source_cell(line, y_ratio) : -1;
+    const int64_t src_first = x_ratio > 0 && y_ratio > 0 ? source_cell(first_cell, x_ratio) : -1;
+    if (src_line >= height || src_first >= width || src_line < 0 || src_first < 0) {
+        std::memset(out, 0, out_bytes);
         return 0;
+    }
     const int64_t src_last =
         std::min<int64_t>(source_cell(int64_t{first_cell} + cells - 1, x_ratio), width - 1);
     const int64_t edge = src_last - src_first + 1;
     // Output cells past the band's extent on the grid stay 0.
     const int64_t extent = static_cast<int64_t>(static_cast<double>(width) * x_ratio);
-    scratch->resize(static_cast<size_t>(edge) * static_cast<size_t>(b->cell_size) + 8);
-    {
-        std::lock_guard lock(hdf_lock());
-        int32 start[H4_MAX_VAR_DIMS] = {}, stride[H4_MAX_VAR_DIMS] = {},
-              count[H4_MAX_VAR_DIMS] = {};
-        for (int d = 0; d < b->rank; ++d) {
-            start[d] = b->plane_index[d];
-            stride[d] = 1;
-            count[d] = 1;
-        }
-        start[b->y_dim] = static_cast<int32>(src_line);
-        start[b->x_dim] = static_cast<int32>(src_first);
-        count[b->x_dim] = static_cast<int32>(edge);
-        if (SDreaddata(b->sds_id, start, stride, count, scratch->data()) == FAIL)
-            return -1;
+    const unsigned char *raw = fetch(context, b, src_line, src_first, edge);
+    if (!raw) {
+        std::memset(out, 0, out_bytes);
+        return -1;
     }
-    const unsigned char *raw = scratch->data();
     if (x_ratio == 1.0 && !b->bit_field && b->scale == 1.0 && b->offset == 0.0 &&
         b->cell_type == out_type) {
-        const int64_t n = std::min<int64_t>(cells, edge);
-        std::memcpy(out, raw, static_cast<size_t>(n) * static_cast<size_t>(out_size));
+        const size_t n = static_cast<size_t>(std::min<int64_t>(cells, edge)) * out_size;
+        std::memcpy(out, raw, n);
+        std::memset(static_cast<unsigned char *>(out) + n, 0, out_bytes - n);
         return 0;
     }
+    std::memset(out, 0, out_bytes);
     for (int32_t i = 0; i < cells; ++i) {
         const int64_t c = int64_t{first_cell} + i;
         if (c >= extent)
@@ -72,6 +71,90 @@ int read_band_cells(const hdfinfo *info, int32_t band, int32_t line, double x_ra
         ksm_hdf_set_output_scanline_cell_value(out, out_type, i, v);
     }
     return 0;
+}
+
+// A hyperslab of lines source lines from src_line, cells from src_first, into data.
+bool read_slab(const bandinfo *b, int64_t src_line, int64_t lines, int64_t src_first, int64_t edge,
+               unsigned char *data) {
+    std::lock_guard lock(hdf_lock());
+    int32 start[H4_MAX_VAR_DIMS] = {}, stride[H4_MAX_VAR_DIMS] = {}, count[H4_MAX_VAR_DIMS] = {};
+    for (int d = 0; d < b->rank; ++d) {
+        start[d] = b->plane_index[d];
+        stride[d] = 1;
+        count[d] = 1;
+    }
+    start[b->y_dim] = static_cast<int32>(src_line);
+    count[b->y_dim] = static_cast<int32>(lines);
+    start[b->x_dim] = static_cast<int32>(src_first);
+    count[b->x_dim] = static_cast<int32>(edge);
+    return SDreaddata(b->sds_id, start, stride, count, data) != FAIL;
+}
+
+struct LineContext {
+    std::vector<unsigned char> *scratch;
+};
+
+const unsigned char *fetch_line(void *context, const bandinfo *b, int64_t src_line,
+                                int64_t src_first, int64_t edge) {
+    auto *scratch = static_cast<LineContext *>(context)->scratch;
+    scratch->resize(static_cast<size_t>(edge) * static_cast<size_t>(b->cell_size) + 8);
+    return read_slab(b, src_line, 1, src_first, edge, scratch->data()) ? scratch->data() : nullptr;
+}
+
+constexpr int64_t kStripBytes = 1 << 18;
+
+struct StripContext {
+    BandStrip *strip;
+    int32_t band;
+};
+
+const unsigned char *fetch_strip(void *context, const bandinfo *b, int64_t src_line,
+                                 int64_t src_first, int64_t edge) {
+    auto *c = static_cast<StripContext *>(context);
+    BandStrip &s = *c->strip;
+    const int64_t size = b->cell_size;
+    const bool held = s.band == c->band && src_line >= s.first_line &&
+                      src_line < s.first_line + s.lines && src_first >= s.first_cell &&
+                      src_first + edge <= s.first_cell + s.cells;
+    if (!held) {
+        const int64_t height = b->dim_sizes[b->y_dim];
+        // A strip of lines is one hyperslab in line order only when lines are the slower
+        // dimension.
+        const int64_t lines = b->y_dim < b->x_dim ? std::clamp<int64_t>(kStripBytes / (edge * size),
+                                                                        1, height - src_line)
+                                                  : 1;
+        s.band = -1;
+        s.data.resize(static_cast<size_t>(lines * edge * size) + 8);
+        if (!read_slab(b, src_line, lines, src_first, edge, s.data.data()))
+            return nullptr;
+        s.band = c->band;
+        s.first_line = src_line;
+        s.lines = lines;
+        s.first_cell = src_first;
+        s.cells = edge;
+    }
+    return s.data.data() +
+           ((src_line - s.first_line) * s.cells + (src_first - s.first_cell)) * size;
+}
+
+} // namespace
+
+int read_band_cells(const hdfinfo *info, int32_t band, int32_t line, double x_ratio, double y_ratio,
+                    int32_t first_cell, int32_t cells, int32_t out_type, void *out,
+                    std::vector<unsigned char> *scratch) {
+    LineContext context{scratch};
+    return band_cells(info, band, line, x_ratio, y_ratio, first_cell, cells, out_type, out,
+                      fetch_line, &context);
+}
+
+int read_band_cells_ahead(hdfinfo *info, int32_t band, int32_t line, double x_ratio, double y_ratio,
+                          int32_t first_cell, int32_t cells, int32_t out_type, void *out,
+                          std::vector<unsigned char> *) {
+    if (!info->strips)
+        info->strips = new BandStrip[static_cast<size_t>(std::max(info->band_count, 1))];
+    StripContext context{&info->strips[band], band};
+    return band_cells(info, band, line, x_ratio, y_ratio, first_cell, cells, out_type, out,
+                      fetch_strip, &context);
 }
 
 int read_raster_cells(const hdfinfo *info, int32_t band, int32_t line, int32_t first_cell,

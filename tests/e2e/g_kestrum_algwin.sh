@@ -119,4 +119,29 @@ has 3d "viewmenu: Normal enabled off"
 [[ $(part buttons | sed -n 's/^current: surface 0 layer //p' | tr '\n' ,) == "Blue,Red B,Red A,Red B," ]] ||
     fail "layer-type buttons: $(part buttons | grep current | tr '\n' ' ')"
 has buttons "buttons: r_button g_button b_button"
+# An installation without look-up tables: the menu says so. An algorithm of one Pseudo layer
+# keeps the mosaic toggle disabled; an added surface is a pseudocolour "Default Surface" whose
+# Pseudo layer, in the other surface, enables it.
+mkdir -p "$work/tree/lut"
+for d in "$KESTRUM"/*; do [[ $(basename "$d") == lut ]] || ln -s "$d" "$work/tree/"; done
+cp "$KESTRUM_TEST_DATA"/algwin/utm.alg "$KESTRUM_TEST_DATA"/algwin/utm.kss "$work/"
+KESTRUM="$work/tree" "$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS ||
+window-at 0 0 320 256
+open $work/utm.alg
+idle
+cb edit_alg_cb
+# no-lut
+alg-tree
+alg-menu lookup_table
+# added
+alg-cmd alg_toolbar_new_surface
+alg-tree
+STEPS
+    fail "probe: $(tail -5 "$work/err.txt")"
+has no-lut "menu-title: No lut"
+! part no-lut | grep -q '^menu: ' || fail "no-lut: $(part no-lut | grep '^menu: ')"
+has no-lut "mosaic: off disabled"
+has added "tree: 2 S [Ps]: Default Surface"
+has added "mosaic: off enabled"
+has added "tree: 0 S [Ps]: ground"
 echo OK

@@ -6,7 +6,8 @@
 # rotation reads and writes back degrees:minutes:seconds and decimal degrees; an unusable pair,
 # or one the algorithm cannot be placed in, is refused and changes nothing. The terrain
 # slider runs over the algorithm's tiles, its labels and memory estimate follow, its preference
-# holds the grid chosen and starts the next view there.
+# holds the grid chosen and starts the next view there. The 3-D page's view, fog and stereo
+# commands reach the view; stereo asks its question once.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 command -v cs2cs >/dev/null || { echo "FAIL: cs2cs missing" >&2; exit 1; }
@@ -59,6 +60,17 @@ alg-slider 8
 d3 mode 0
 d3 mode 2
 alg-slider
+# views
+alg-cmd top_view
+alg-cmd reset_view
+alg-cmd exp
+alg-cmd linear
+alg-cmd default
+# stereo-no
+alg-cmd stereo no
+# stereo-again
+d3 stereo-capable
+alg-cmd stereo
 STEPS
 out="$work/out.txt"
 part() { awk -v p="step: # $1" '$0 == p {on = 1; next} /^step: # / {on = 0} on' "$out"; }
@@ -128,4 +140,12 @@ has eight "terrain: min \"128x128\" max \"1017x1017\" info \"$two Mb of memory r
 # A new view without a grid starts at the preference's 8 tiles.
 has next-view "ksm3d: set_grid_width 1017"
 has next-view "slider: 1 to 8 value 8"
+# The view commands, and the fog types 0, 1 and 2 of "exp", "linear" and "default".
+[[ $(part views | sed -n 's/^ksm3d: //p' | tr '\n' ,) == "top_view,reset_view,set_fog_type 0,set_fog_type 1,set_fog_type 2," ]] ||
+    fail "views: $(part views | grep '^ksm3d')"
+# The first stereo command asks once; No leaves stereo off; the next one switches it on unasked.
+has stereo-no 'question: Before enabling stereo, you must turn on the Crystal Eyes emitter/sync doubler, and set the refresh frequency of your video mode to 70Hz or less.\n\nPress Escape key in the image window to exit stereo.\n\nContinue with stereo viewing?'
+! part stereo-no | grep -q '^ksm3d: stereo_on' || fail "stereo-no: stereo was switched on"
+! part stereo-again | grep -q '^question' || fail "stereo-again: asked again"
+has stereo-again "ksm3d: stereo_on"
 echo OK

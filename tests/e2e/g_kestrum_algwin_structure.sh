@@ -145,4 +145,46 @@ has retype "tree: 9 L Green Layer [arrow] [selected] [off] [last] [mark]"
 [[ $(flags cut) == "0x2000 0x2000 0x1000 " ]] || fail "cut: $(flags cut)"
 # Duplicating a layer announces the current layer, then the surface.
 [[ $(flags layer-duplicate) == "0x2000 0x2000 0x1000 " ]] || fail "duplicate layer: $(flags layer-duplicate)"
+# The clipboard in a fresh process: a first copy of nothing leaves it empty; two surfaces pasted
+# follow the current surface, the second last and current; a layer pasted twice gives two copies;
+# a paste at rows of two surfaces is refused.
+"$probe" >"$work/clip.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+window-at 0 0 320 256
+open $work/structure.alg
+idle
+cb edit_alg_cb
+# empty-copy
+alg-select
+alg-cmd alg_toolbar_copy
+alg-select 1
+alg-cmd alg_toolbar_paste
+# surfaces
+alg-select 0 5
+alg-cmd alg_toolbar_copy
+alg-select 0
+alg-cmd alg_toolbar_paste
+alg-tree
+# twice
+alg-select 2
+alg-cmd alg_toolbar_copy
+alg-select 1
+alg-cmd alg_toolbar_paste
+alg-cmd alg_toolbar_paste
+alg-tree
+# across
+alg-select 1 9
+alg-cmd alg_toolbar_paste
+alg-tree
+STEPS
+out="$work/clip.txt"
+tree() { part "$1" | awk '/^tree-height/ {t = ""; next} /^tree: / {t = t $0 "\n"} END {printf "%s", t}'; }
+has empty-copy 'notice: Nothing selected to copy.\n'
+has empty-copy 'notice: Nothing to Paste.\n'
+[[ $(tree surfaces | grep ' S ' | tr '\n' ,) == "tree: 0 S [RGB]: one,tree: 5 S [RGB]: one,tree: 10 S [RGB]: two [selected],tree: 11 S [RGB]: two," ]] ||
+    fail "surfaces: $(tree surfaces)"
+[[ $(tree twice | sed -n 's/^tree: [1-5] L //p' | tr '\n' ,) == "A,B,B [arrow] [selected] [mark],B,C," ]] ||
+    fail "twice: $(tree twice)"
+has across 'notice: Select a single layer or surface to set paste location.\n'
+[[ $(tree across | sed 's/ \[[a-z]*\]//g') == "$(tree twice | sed 's/ \[[a-z]*\]//g')" ]] ||
+    fail "across: the paste went ahead: $(tree across)"
 echo OK

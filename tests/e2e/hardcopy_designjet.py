@@ -5,7 +5,7 @@ import subprocess
 
 import numpy as np
 
-from hardcopy_support import BIN, check, finish, raw_stream, run, workdir
+from hardcopy_support import BIN, WRITE_FAILED, check, finish, raw_stream, run, workdir
 from plotter_languages import (ESC, packbits_by_libtiff, pe_decode, rtl_raster,
                                run_length_size)
 
@@ -84,6 +84,22 @@ def hc_rtl(work):
     check(np.array_equal(by_libtiff, np.array([rows[y][0] for y, _ in packed])),
           "hc_rtl: libtiff decodes the PackBits rows differently")
 
+    # -c changes nothing: every method is always considered; -v counts only the pixel lines.
+    outputs = {run("hc_rtl", ["-d", "300"] + c, stream(pic))[1] for c in ([], ["-c", "1"],
+                                                                          ["-c", "3", "-c", "4"])}
+    check(outputs == {out}, "hc_rtl: -c changes the output")
+    code, _, err = run("hc_rtl", ["-v"], stream(pic))
+    check(code == 0 and "hc_rtl: A total of 720000 bytes (703K) of input was processed.\n" in err,
+          "hc_rtl -v: %r" % err)
+    # Taller than wide: the frame is H x H and the page max(H, W) + 2 by W + 2 inches.
+    code, out, err = run("hc_rtl", ["-d", "100"], stream(varied(100, 300, 6)))
+    body = out[out.index(b"PUSP0PG;SP1PS"):]
+    check(code == 0 and body.startswith(b"PUSP0PG;SP1PS5080,3048NP256AC0,0QL100TR0MC0PE"),
+          "hc_rtl, taller than wide: page %r" % body[:60])
+    frame = pe_decode(body[body.index(b"PE") + 2:])
+    check([m[1:] for m in frame[1:6]] == [(0, 0), (3048, 0), (3048, 3048), (0, 3048), (0, 0)],
+          "hc_rtl, taller than wide: frame %s" % frame)
+
     # No border: no frame, font or label; the raster's pen-up move opens the first PE.
     code, out, err = run("hc_rtl", ["-h", "-c", "1"], stream(pic[:20, :64]))
     check(code == 0, "hc_rtl -h: status %d" % code)
@@ -132,6 +148,22 @@ def three_planes(work):
     code, out, err = run("hc_rtl_old", [], stream(white[:1]))
     check(code == 0 and len(rtl_raster(out, 8, 3)[0]) == 1, "hc_rtl_old: one line, one row")
 
+    # -S 1 and -S 2 keep one direction; without -S the first line runs left to right and the
+    # direction alternates. An -R before or after -g wins for red; an -R of exactly 1 counts as
+    # not given.
+    pic = np.random.default_rng(8).integers(0, 256, (12, 64, 3), dtype=np.uint8)
+    runs = {s: rtl_raster(run("hc_rtl_old", ["-S", s] if s else [], stream(pic))[1], 8, 3)[0]
+            for s in ("", "1", "2")}
+    check(np.array_equal(runs[""][0], runs["1"][0]) and
+          not np.array_equal(runs[""][0], runs["2"][0]) and
+          not np.array_equal(np.array(runs[""]), np.array(runs["1"])),
+          "hc_rtl_old: pass directions")
+    gammas = [run("hc_rtl_old", g, stream(pic))[1] for g in (
+        ["-R", "2", "-g", "0.5"], ["-g", "0.5", "-R", "2"], ["-R", "1", "-g", "0.5"], ["-g", "0.5"],
+        [])]
+    check(gammas[0] == gammas[1] and gammas[2] == gammas[3] and
+          len({gammas[0], gammas[3], gammas[4]}) == 3, "hc_rtl_old: the gamma switches' order")
+
     # Error diffusion keeps each channel's mean: the share of light dots follows the value.
     rng = np.random.default_rng(2)
     pic = np.empty((96, 128, 3), dtype=np.uint8)
@@ -148,6 +180,16 @@ def three_planes(work):
             ch, share, mean))
     ramp = bits[:, 1].mean(axis=0)
     check(ramp[:16].mean() < 0.1 and ramp[-16:].mean() > 0.9, "hc_rtl_old: the ramp")
+
+    # Wider than 16384 dots: the whole working row goes on to the next line, so the right end of
+    # the second row is the second line's.
+    wide = np.full((3, 17000, 3), 255, dtype=np.uint8)
+    wide[1, 16400:] = 0
+    code, out, err = run("hc_rtl_old", ["-c", "5"], stream(wide))
+    rows, _ = rtl_raster(out, 2125, 3)
+    check(code == 0 and len(rows) == 3 and (rows[0] == 255).all() and (rows[2] == 255).all() and
+          (rows[1][:, :2050] == 255).all() and (rows[1][:, 2050:] == 0).all(),
+          "hc_rtl_old, 17000 dots: the right end of the second row")
 
     for width in (0, 32768):
         code, out, err = run("hc_rtl_old", [], raw_stream(width, 2))
@@ -179,7 +221,7 @@ def failures():
             r = subprocess.run([os.path.join(BIN, program)],
                                input=raw_stream(64, 40, b"\x7f" * 64 * 40 * 4), stdout=full,
                                stderr=subprocess.PIPE, timeout=60)
-        check(r.returncode == 1 and b"Tried to write" in r.stderr,
+        check(r.returncode == 1 and WRITE_FAILED.search(r.stderr),
               "%s to a full device: status %d %r" % (program, r.returncode, r.stderr[-200:]))
 
 

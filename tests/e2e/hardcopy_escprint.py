@@ -5,7 +5,7 @@ import subprocess
 
 import numpy as np
 
-from hardcopy_support import BIN, check, finish, raw_stream, run, workdir
+from hardcopy_support import BIN, WRITE_FAILED, check, finish, raw_stream, run, workdir
 from plotter_languages import ESC_TRAILER, esc_job, packbits_by_libtiff
 
 
@@ -59,6 +59,16 @@ def filters(work):
         code, out, err = run(program, [], raw_stream(1, 10000, b"\0" * 40000))
         check(esc_job(out, 1)[0][0] == 21, "%s: 10000 lines are 277 tenths, 21 in a byte" % program)
 
+        # More than half the widest line: the whole next line becomes the current one, so the
+        # right half of the second printed line is the second line's.
+        pic = flat(4000, 3, (255, 255, 255))
+        pic[1, 2000:] = 0
+        code, out, err = run(program, [], stream(pic))
+        fields, lines, raw, rest = esc_job(out, 500)
+        check(code == 0 and len(lines) == 2 and not np.array(lines[0]).any() and
+              not lines[1][:, :250].any() and (lines[1][3, 250:] == 0xff).all() and
+              not lines[1][:3, 250:].any(), "%s, 4000 dots: the second line's right half" % program)
+
         # The error diffusion keeps each ink's share: a ramp of greys and a flat colour.
         pic = np.zeros((120, 240, 3), dtype=np.uint8)
         pic[..., 0] = np.linspace(0, 255, 240).astype(np.uint8)
@@ -106,7 +116,7 @@ def failures():
         with open("/dev/full", "wb") as full:
             r = subprocess.run([os.path.join(BIN, program)], input=stream(flat(64, 40, (1, 2, 3))),
                                stdout=full, stderr=subprocess.PIPE, timeout=60)
-        check(r.returncode == 1 and b"Tried to write" in r.stderr,
+        check(r.returncode == 1 and WRITE_FAILED.search(r.stderr),
               "%s to a full device: status %d" % (program, r.returncode))
 
 

@@ -6,7 +6,7 @@ import subprocess
 
 import numpy as np
 
-from hardcopy_support import BIN, check, finish, raw_stream, run, workdir
+from hardcopy_support import BIN, WRITE_FAILED, check, finish, raw_stream, run, workdir
 from plotter_languages import (ESC, four_line_job, packbits_by_libtiff, pcl_events, pcl_rows,
                                plotter_records)
 
@@ -97,6 +97,8 @@ def pcl_colour():
           "hc_pcldither on white, DeskJet: no bit")
     check("hc_pcldither: A total of 256 bytes (0K) of input was processed.\n" in err,
           "hc_pcldither -v -v: %r" % err)
+    code, out, err = run("hc_pcldither", ["-v"], white)
+    check(code == 0 and "A total of" not in err, "hc_pcldither -v: %r" % err)
     # Ink on grey: PaintJet planes are the DeskJet planes inverted.
     pic = flat(64, 16, (100, 150, 200))
     paint = pcl_rows(pcl_events(run("hc_pcldither", ["-d", "300"], stream(pic))[1]), 8)
@@ -134,6 +136,9 @@ def pcl_colour():
         pic = varied(40, 8)
         runs = {s: run(program, ["-S", s] if s else [], stream(pic))[1] for s in ("", "1", "2")}
         check(len({runs[""], runs["1"], runs["2"]}) == 3, "%s: pass directions" % program)
+        first = {k: pcl_rows(pcl_events(v), 5)[0] for k, v in runs.items()}
+        check(np.array_equal(first[""], first["1"]) and not np.array_equal(first[""], first["2"]),
+              "%s: the first line runs left to right" % program)
     code, out, err = run("hc_pclthresh2", [], raw_stream(1441, 1))
     check(code == 2 and out == b"" and "hc_pclthresh2: Bad width or height info.\n" in err,
           "hc_pclthresh2, 1441 dots: status %d" % code)
@@ -305,7 +310,7 @@ def failures():
             r = subprocess.run([os.path.join(BIN, program)] + args,
                                input=stream(varied(64, 40)), stdout=full, stderr=subprocess.PIPE,
                                timeout=60)
-        check(r.returncode == 1 and b"Tried to write" in r.stderr,
+        check(r.returncode == 1 and WRITE_FAILED.search(r.stderr),
               "%s to a full device: status %d %r" % (program, r.returncode, r.stderr[-200:]))
     code, out, err = run("hc_print5", [], raw_stream(4, 3501))
     check(code == 2 and out == b"" and "hc_print5: Bad width (4) or height (3501) info.\n" in err,

@@ -12,9 +12,11 @@ from plotter_languages import even_odd_cells, hpgl2_polygon_blocks
 
 
 def probe(work, args, tmp):
+    """hpgl2_probe in `work` with its private temporary directory under `tmp` (KSMTMP; no
+    runtime directory to take its place)."""
+    env = {k: v for k, v in os.environ.items() if k != "XDG_RUNTIME_DIR"}
     r = subprocess.run([os.path.join(TEST_BIN, "hpgl2_probe")] + [str(a) for a in args],
-                       cwd=work, capture_output=True, timeout=300,
-                       env=dict(os.environ, KSMTMP=tmp))
+                       cwd=work, capture_output=True, timeout=300, env=dict(env, KSMTMP=tmp))
     err = r.stderr.decode(errors="replace")
     check("Sanitizer" not in err and "runtime error" not in err, "hpgl2_probe: %s" % err)
     return r.returncode, r.stdout, err
@@ -89,6 +91,25 @@ def main():
     ring = [(int(9000 * math.cos(a)), int(9000 * math.sin(a))) for a in t[::3]]
     hole = [(int(4000 * math.cos(a)), int(4000 * math.sin(a))) for a in t[::5]]
     compare(work, "rings", [ring, hole[::-1]], 120, 40, 10240)
+
+    # No private temporary directory (a file has its name): the crossing levels have no file, the
+    # split fails with its messages on standard error, and nothing is made in the working
+    # directory.
+    blocked = os.path.join(work, "blocked")
+    os.mkdir(blocked)
+    with open(os.path.join(blocked, "kestrum-%d" % os.geteuid()), "w"):
+        pass
+    run_dir = os.path.join(work, "run_blocked")
+    os.mkdir(run_dir)
+    path = os.path.join(work, "star_blocked.txt")
+    write_polygon(path, [star])
+    code, out, err = probe(run_dir, ["--units", "3", "--limit", 100, "--fill", 2, "polygon", path],
+                           blocked)
+    check(code == 0 and err == "ERROR:  Unable to open the file-rrtemp5\n"
+          "Insufficient memory for polygon splitter!\n", "blocked split: %d %r" % (code, err))
+    check(b"Unable" not in out and b"Insufficient" not in out,
+          "blocked split: messages in the plot")
+    check(leftovers(run_dir) == [], "blocked split: files left %s" % leftovers(run_dir))
     finish()
 
 

@@ -2,6 +2,7 @@
 test program hcstream makes from pictures, judged by the tools of each format."""
 import atexit
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -13,6 +14,8 @@ from checks import check, finish  # noqa: F401
 
 BIN = os.environ.get("KESTRUM_BIN") or os.path.join(os.environ["KESTRUM"], "bin", "linux")
 TEST_BIN = os.environ["KESTRUM_TEST_BIN"]
+# A filter's messages after a write that failed (returned -1): what it asked and the system's text.
+WRITE_FAILED = re.compile(rb": Tried to write [0-9]+ bytes, return=-1\nWrite error: .+\n")
 
 
 def workdir():
@@ -108,3 +111,53 @@ def broken_streams(program, args, header_msg, size_msg, max_width, cwd=None, out
         check(msg in err, "%s %s: %r not in %r" % (program, what, msg, err))
         if status != 3:
             check(out == b"", "%s %s: wrote %d bytes" % (program, what, len(out)))
+
+
+# A generated RGB dataset and an algorithm that shows it, for prints through the engine.
+WIDTH, HEIGHT, CELL = 320, 256, 10.0
+LEFT, TOP = 320000.0, 5900000.0
+
+
+SPACE = ("\tCoordinateSpace Begin\n\t\tDatum\t\t= \"WGS84\"\n\t\tProjection\t= \"SUTM55\"\n"
+         "\t\tCoordinateType\t= EN\n\tCoordinateSpace End\n")
+
+
+def write_dataset(work, bands):
+    # Band-interleaved by line: every line holds the three bands one after another.
+    bands.transpose(1, 0, 2).astype(np.uint8).tofile(os.path.join(work, "pic"))
+    with open(os.path.join(work, "pic.kss"), "w") as f:
+        f.write("DatasetHeader Begin\n\tVersion\t\t= \"7.1\"\n\tDataSetType\t= KSStorage\n"
+                "\tDataType\t= Raster\n\tByteOrder\t= LSBFirst\n" + SPACE +
+                "\tRasterInfo Begin\n\t\tCellType\t= Unsigned8BitInteger\n"
+                "\t\tCellInfo Begin\n\t\t\tXdimension\t= %g\n\t\t\tYdimension\t= %g\n"
+                "\t\tCellInfo End\n\t\tNrOfLines\t= %d\n\t\tNrOfCellsPerLine\t= %d\n"
+                "\t\tRegistrationCoord Begin\n\t\t\tEastings\t= %r\n\t\t\tNorthings\t= %r\n"
+                "\t\tRegistrationCoord End\n\t\tNrOfBands\t= 3\n\tRasterInfo End\n"
+                "DatasetHeader End\n" % (CELL, CELL, HEIGHT, WIDTH, LEFT, TOP))
+    shutil.copy(os.path.join(work, "pic"), os.path.join(work, "pic.raw"))
+    with open(os.path.join(work, "pic.hdr"), "w") as f:
+        f.write("ENVI\nsamples = %d\nlines = %d\nbands = 3\nheader offset = 0\n"
+                "file type = ENVI Standard\ndata type = 1\ninterleave = bil\nbyte order = 0\n"
+                "map info = {UTM, 1, 1, %r, %r, %g, %g, 55, South, WGS-84}\n"
+                % (WIDTH, HEIGHT, LEFT, TOP, CELL, CELL))
+
+
+def layer(kind, formula, band):
+    return ("\t\tStream Begin\n\t\t\tType\t\t= %s\n\t\t\tDataset\t\t= \"pic.kss\"\n"
+            "\t\t\tStreamInput Begin\n\t\t\t\tStreamInputID\t= 1\n\t\t\tStreamInput End\n"
+            "\t\t\tFormula Begin\n\t\t\t\tFormula\t\t= \"%s\"\n\t\t\t\tFormulaArg Begin\n"
+            "\t\t\t\t\tStreamInput\t= 1\n\t\t\t\t\tBandNumber\t= %d\n\t\t\t\tFormulaArg End\n"
+            "\t\t\tFormula End\n\t\tStream End\n" % (kind, formula, band))
+
+
+def write_algorithm(work, name, extra=""):
+    with open(os.path.join(work, name), "w") as f:
+        f.write("Algorithm Begin\n\tVersion\t\t= \"7.1\"\n" + SPACE +
+                "\tTopLeftCorner Begin\n\t\tEastings\t= %r\n\t\tNorthings\t= %r\n"
+                "\tTopLeftCorner End\n\tBottomRightCorner Begin\n\t\tEastings\t= %r\n"
+                "\t\tNorthings\t= %r\n\tBottomRightCorner End\n"
+                "\tSuperSampling\t= NearestNeighbour\n\tOutputWidth\t= %d\n\tNullValue\t= -9999\n"
+                "\tSurface Begin\n\t\tName\t\t= \"pic\"\n\t\tColorMode\t= RGB\n"
+                % (LEFT, TOP, LEFT + WIDTH * CELL, TOP - HEIGHT * CELL, WIDTH) +
+                layer("Red", "I1", 1) + layer("Green", "I1", 2) + layer("Blue", "I1", 3) + extra +
+                "\tSurface End\nAlgorithm End\n")

@@ -6,8 +6,8 @@ import os
 import numpy as np
 from osgeo import gdal
 
-from import_support import check, dataset, finish, header_text, header_value, no_outputs, run, \
-    tape_installation, workdir
+from import_support import check, converse, dataset, finish, header_text, header_value, \
+    no_outputs, run, tape_installation, workdir, write_tape_image
 
 gdal.UseExceptions()
 
@@ -105,6 +105,36 @@ def main():
     check(status == 0, "tape: status %d: %s %s" % (status, out, err))
     check(np.array_equal(dataset(os.path.join(work, "tape"), np.uint8, LINES, CELLS, 4), cube),
           "the tape import equals the product")
+
+    # Behind a leading file: -f 1 spaces over it, and the next open goes on from there.
+    behind = os.path.join(work, "behind")
+    os.makedirs(behind)
+    env = tape_installation(behind, {"/dev/nst0": [b"LEADING FILE", None] + records + [None]})
+    status, out, err = run("imp_landsatfast", ["-f", "1", "/dev/nst0", "f1.kss"], behind, env=env)
+    check(status == 0 and np.array_equal(
+        dataset(os.path.join(behind, "f1"), np.uint8, LINES, CELLS, 4), cube),
+        "-f 1: status %d: %s %s" % (status, out, err))
+
+    # Over two volumes: the first holds bands 1 and 2 of the four its header lists; the second
+    # reel replaces the image before the question is answered.
+    def volume(bands, header_bands):
+        v = list(header_records(bands=header_bands)) + [None]
+        for b in bands:
+            v += [cube[b - 1, l:l + BLOCKING].tobytes() for l in range(0, LINES, BLOCKING)]
+            v.append(None)
+        return v + [None]
+
+    reels = os.path.join(work, "reels")
+    os.makedirs(reels)
+    env = tape_installation(reels, {"/dev/nst0": volume([1, 2], "1234")})
+    image = os.path.join(reels, "nst0.ktape")
+    status, out, err = converse(
+        "imp_landsatfast", ["/dev/nst0", "two.kss"], reels,
+        [("Please make the I/O device on-line with the new volume.", "Y\n",
+          lambda: write_tape_image(image, volume([3, 4], "34")))], env=env)
+    check("Please make the I/O device on-line with the new volume." in out and status == 0 and
+          np.array_equal(dataset(os.path.join(reels, "two"), np.uint8, LINES, CELLS, 4), cube),
+          "two volumes: status %d: %s %s" % (status, out, err))
 
     # Refused without an output: a header of no revision, a band file cut short, a month 13.
     def no_revision(directory):

@@ -187,6 +187,31 @@ def points_and_lines(tmp):
           "an open line per part: %s" % objects(os.path.join(tmp, "ln")))
 
 
+def polygon_z_and_dates(tmp):
+    """A polygon Z shape with two rings, each with its own label; a filter on a date field."""
+    csv = os.path.join(tmp, "pz.csv")
+    with open(csv, "w") as f:
+        f.write('WKT,NAME,DAY\n"POLYGON Z ((0 0 5,4 0 5,4 4 5,0 0 5),(1 1 5,2 1 5,1 3 5,1 1 5))",'
+                'ring,2020-01-02\n')
+    with open(os.path.join(tmp, "pz.csvt"), "w") as f:
+        f.write("WKT,String,Date\n")
+    shp = os.path.join(tmp, "pz.shp")
+    tool("ogr2ogr", "-f", "ESRI Shapefile", shp, csv)
+    check("3D Polygon" in tool("ogrinfo", "-ro", "-so", "-al", shp), "a polygon Z shape file")
+    rc, out, err = run("-w", "-Q", "importattribute=NAME|createlabel=yes", shp, "pz.ksv", cwd=tmp)
+    data = os.path.join(tmp, "pz")
+    check(rc == 0 and [(k, a, len(p)) for k, a, p in objects(data)] ==
+          [("polygon", "ring", 4), ("polygon", "ring", 4)] and
+          [(float(x), float(y)) for x, y, _, _, _ in texts(data)] == [(4.0, 4.0), (1.0, 3.0)],
+          "two rings, a label at each topmost vertex: %s %s" % (objects(data), texts(data)))
+    rc, out, err = run("-w", "-Q", "filter=DAY=2020-01-02", shp, "pd.ksv", cwd=tmp)
+    kind, extents = header(os.path.join(tmp, "pd.ksv"))
+    largest = 1.7976931348623157e308
+    check(rc == 0 and objects(os.path.join(tmp, "pd")) == [] and
+          extents == [largest, -largest, -largest, largest],
+          "a date field keeps nothing, the extents the largest finite doubles: %s" % extents)
+
+
 def refused(tmp, shp):
     base = os.path.join(tmp, "lone")
     for missing, message in ((".dbf", "ERROR: Unable to open shape file attribute file: "),
@@ -211,5 +236,6 @@ def refused(tmp, shp):
 with tempfile.TemporaryDirectory() as tmp:
     shp = polygons(tmp)
     points_and_lines(tmp)
+    polygon_z_and_dates(tmp)
     refused(tmp, shp)
 finish()

@@ -41,6 +41,17 @@ def tape_installation(work, images):
     return {"KESTRUM": home}
 
 
+def write_tape_image(path, records):
+    """A tape image file (records as tape_installation takes them), put in place at once, as
+    a new reel replaces the one in the drive."""
+    with open(path + ".new", "wb") as f:
+        f.write(b"KTAPE01\n")
+        for record in records:
+            record = record or b""
+            f.write(struct.pack("<I", len(record)) + record)
+    os.replace(path + ".new", path)
+
+
 def workdir():
     return tempfile.mkdtemp(prefix="kestrum_import_")
 
@@ -62,18 +73,23 @@ def run(program, args, cwd, stdin=None, timeout=120, env=None):
     return r.returncode, out, err
 
 
-def converse(program, args, cwd, exchanges, timeout=120):
-    """Runs a program that asks questions: each answer is written once its prompt (a text of its
-    standard output) has appeared. Status, standard output and standard error."""
+def converse(program, args, cwd, exchanges, timeout=120, env=None):
+    """Runs a program that asks questions (with env added to the environment): each answer is
+    written once its prompt (a text of its standard output) has appeared, after the exchange's
+    third element, when given, has been called (to change a tape, say). Status, standard output
+    and standard error."""
     p = subprocess.Popen([os.path.join(BIN, program)] + [str(a) for a in args], cwd=cwd,
-                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                         env=dict(os.environ, **env) if env else None)
     seen = b""
-    for prompt, answer in exchanges:
+    for prompt, answer, *before in exchanges:
         while prompt.encode() not in seen:
             chunk = os.read(p.stdout.fileno(), 65536)
             if not chunk:
                 break
             seen += chunk
+        for call in before:
+            call()
         if p.poll() is None:
             p.stdin.write(answer.encode())
             p.stdin.flush()

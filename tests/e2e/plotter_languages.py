@@ -346,7 +346,11 @@ def even_odd_cells(blocks, x0, y0, cols, rows, cell):
         e = np.array(edges, dtype=float)
         ax, ay, bx, by = e[:, 0, 0], e[:, 0, 1], e[:, 1, 0], e[:, 1, 1]
         inside = np.zeros((rows, cols), dtype=bool)
-        for row, cy in enumerate(centres_y):
+        # Only the rows whose centres lie within the block's height can be crossed.
+        first = np.searchsorted(centres_y, min(ay.min(), by.min()))
+        last = np.searchsorted(centres_y, max(ay.max(), by.max()), side="right")
+        for row in range(first, last):
+            cy = centres_y[row]
             hit = (ay <= cy) != (by <= cy)
             if not hit.any():
                 continue

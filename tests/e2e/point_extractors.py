@@ -73,6 +73,10 @@ def text_columns(tmp):
     # A window whose x corners are given backwards holds nothing.
     _, c = read("--window", 102.5, 200, 100, 250, "file=" + path, "band=3")
     check(c == [], "x corners are taken as given")
+    # A second read without reopening continues at the end of the text: no points.
+    rc, out = probe("read", "--again", "file=" + path, "band=3")
+    check(rc == 0 and "points: %d\n" % len(expected) in out and out.endswith("again: 0\n"),
+          "a second read: " + out[-40:])
     # Column 4 exists on the six-column line only.
     _, four = read("file=" + path, "band=4")
     check(four == [(102.0, 202.0, 77.0)], "band 4: %s" % four)
@@ -89,6 +93,11 @@ def text_columns(tmp):
     fields, _ = read("file=" + path, "cstype=Latitude/Longitude", "datum=WGS84",
                      "projection=GEODETIC")
     check(fields["cspace"] == "WGS84|GEODETIC|3", "space from labels: " + fields["cspace"])
+    # Words that strtod would take as infinities or NaN are not numbers.
+    odd = os.path.join(tmp, "odd.txt")
+    write(odd, "1 2 3\ninf 2 3\n1 nan 3\n1 2 infinity\n4 5 6\n")
+    _, points = read("file=" + odd, "band=1")
+    check(points == [(1.0, 2.0, 3.0), (4.0, 5.0, 6.0)], "inf and nan lines: %s" % points)
     for band in ("0", "x"):
         _, none = read("file=" + path, "band=" + band)
         check(none == [], "band %s reads nothing" % band)
@@ -276,6 +285,16 @@ def dialogs(tmp):
     check(any("The CoordinateSpace details are not consistent:\\nDatum: RAW\\n"
               "Projection: NUTM33\\nCoordinate system type: Eastings/Northings" in l
               for l in lines) and "notify: null" in lines, "an inconsistent space: %s" % lines)
+    # A title line passes the format test but fails the column scan of the dialog.
+    titled = os.path.join(tmp, "titled.txt")
+    write(titled, "Easting Northing H\n1 2 3\n")
+    rc, out = probe("check", "xyzpoints", "file=" + titled)
+    check("result: 0" in out, "a title line passes the format test: " + out)
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    r = subprocess.run([PROBE, "dialog", "xyzpoints", "file=" + titled, "--"],
+                       capture_output=True, text=True, timeout=120, env=env)
+    check(r.returncode == 1 and "String is not a number" in r.stdout and
+          "state: none" in r.stdout, "the column scan of a title line: %s" % r.stdout)
     dxf = os.path.join(tmp, "lines.dxf")
     lines = dialog("xyzpoints", "file=" + twelve, "--", "file", dxf, "close")
     check(any("File '%s' is not in ascii xyz format." % dxf in l for l in lines) and
@@ -288,6 +307,21 @@ def dialogs(tmp):
     chain = [l.split(" | ")[1] for l in lines if l.startswith("source: ")]
     check(chain == ["lines.dxf, Layer: 3:CONTOURS", "lines.dxf, Layer: 2:ROADS"],
           "layers in selection order: %s" % chain)
+    # A drawing without a layer table: no rows, and OK hands the source over with its new
+    # coordinate-space labels.
+    bare = os.path.join(tmp, "nolayers.dxf")
+    write(bare, DXF_HEAD + "0\nPOINT\n10\n1\n20\n2\n30\n3\n" + DXF_TAIL)
+    lines = dialog("dxfpoints", "file=" + bare, "--", "set", "projection_text", "NUTM33", "set",
+                   "datum_text", "WGS84", "press", "ok")
+    check("rows: " in lines and [l for l in lines if l.startswith("source: ")] == [
+        "source: file=%s;projection=NUTM33;datum=WGS84;cstype=Eastings/Northings | " % bare],
+        "no layer table: %s" % lines)
+    # A projection text "raw" counts as RAW.
+    lines = dialog("xyzpoints", "file=" + twelve, "band=2", "--", "set", "projection_text", "raw",
+                   "press", "ok")
+    check([l for l in lines if l.startswith("source: ")] == [
+        "source: file=%s;band=2;projection=raw;datum=RAW;cstype=RAW | twelve.txt, Band: 2" %
+        twelve], "raw in lower case: %s" % lines)
     lines = dialog("dxfpoints", "file=" + dxf, "--", "press", "cancel")
     check("notify: null" in lines and "state: none" in lines, "cancel: %s" % lines)
     two = os.path.join(tmp, "two.kss")
@@ -312,7 +346,11 @@ def dlg_record(fields):
     return "".join(r)[:80]
 
 
-def dlg_file(path, banner="USGS-NMD DLG DATA - CHARACTER FORMAT - 09-29-82 VERSION", zone=13):
+NODES = [(501000, 4001000, [20, 200, 22, 1250]), (502000, 4002000, [21, 1250])]
+
+
+def dlg_file(path, banner="USGS-NMD DLG DATA - CHARACTER FORMAT - 09-29-82 VERSION", zone=13,
+             nodes=NODES):
     """An optional-format DLG-3 file: two nodes, one area and a closed contour line, with their
     attribute pairs."""
     records = []
@@ -338,8 +376,7 @@ def dlg_file(path, banner="USGS-NMD DLG DATA - CHARACTER FORMAT - 09-29-82 VERSI
             (48, "%.1f" % y, 12))
     add((0, "HYPSOGRAPHY", 0), (20, 20, 4), (24, 2, 6), (30, 2, 6), (40, 1, 6), (46, 1, 6),
         (56, 1, 6), (62, 1, 6))
-    for n, (x, y, attrs) in enumerate([(501000, 4001000, [20, 200, 22, 1250]),
-                                       (502000, 4002000, [21, 1250])]):
+    for n, (x, y, attrs) in enumerate(nodes):
         add((0, "N", 0), (1, n + 1, 5), (6, "%.2f" % x, 12), (18, "%.2f" % y, 12), (36, 0, 6),
             (48, len(attrs) // 2, 6))
         ints(attrs)
@@ -368,9 +405,21 @@ def dlg_and_vector(tmp):
     expected = [(501000, 4001000, 1250), (502000, 4002000, 11250),
                 (503000, 4003000, -100.5), (504000, 4003000, -100.5), (504000, 4004000, -100.5)]
     check(points == [tuple(map(float, p)) for p in expected], "DLG heights: %s" % points)
+    # Elevation codes: 23 negates, a later code of the list wins over an earlier one.
+    dlg_file(os.path.join(tmp, "codes.dlg"), nodes=[(501000, 4001000, [23, 1250]),
+                                                     (502000, 4002000, [22, 50, 51, 70])])
+    _, points = read("file=" + os.path.join(tmp, "codes.dlg"))
+    check([p[2] for p in points[:2]] == [-1250, 70], "codes 23 and 51: %s" % points)
+    # Every read starts again at the file's header.
+    rc, out = probe("read", "--again", "file=" + dlg)
+    check(rc == 0 and out.endswith("again: 5\n"), "a second DLG read: " + out[-40:])
     dlg_file(os.path.join(tmp, "zone5.dlg"), zone=5)
     fields, _ = read("file=" + os.path.join(tmp, "zone5.dlg"))
     check(fields.get("cspace") == "NAD27|NUTM5|2", "zone 5: %s" % fields.get("cspace"))
+    # A zone the UTM names do not have leaves the raw space.
+    dlg_file(os.path.join(tmp, "zone99.dlg"), zone=99)
+    fields, _ = read("file=" + os.path.join(tmp, "zone99.dlg"))
+    check(fields.get("cspace") == "RAW|RAW|1", "zone 99: %s" % fields.get("cspace"))
     dlg_file(os.path.join(tmp, "banner.dlg"), banner="SOME OTHER DATA")
     rc, out = probe("check", "dlgpoints", "file=" + os.path.join(tmp, "banner.dlg"))
     check("result: 175" in out and "is not in .dlg format" in out, "no DLG banner: " + out)

@@ -115,6 +115,17 @@ with tempfile.TemporaryDirectory() as tmp:
               "existing output answered %s: %s" % (answer, lines))
     os.remove(out)
 
+    # A directory name with a dot: only the file's own extension is replaced.
+    dotted = os.path.join(tmp, "dir.v2")
+    os.makedirs(dotted)
+    for ext in (".shp", ".shx", ".dbf"):
+        shutil.copy(poly[:-4] + ext, os.path.join(dotted, "poly" + ext))
+    rc, lines = probe(inst, "input", os.path.join(dotted, "poly.shp"), "ok", log=log)
+    runs = started(log)
+    check(step_blocks(lines, "ok") == [["box: shapeimportgui: Import complete."]] and
+          len(runs) == 1 and runs[0][-1] == os.path.join(dotted, "poly.ksv"),
+          "a dotted directory: %s %s" % (lines, runs))
+
     bare = os.path.join(tmp, "bare")
     shutil.copy(poly, bare + ".shp")
     shutil.copy(poly[:-4] + ".dbf", bare + ".dbf")

@@ -15,6 +15,7 @@
 #include "ksmguig/prefs.h"
 #include "ksmguig/resources.h"
 
+#include "ksm3d_double.h"
 #include "layer_commands.h"
 
 #include <QAbstractScrollArea>
@@ -438,12 +439,17 @@ bool alg_probe_step(const std::string &step, std::istringstream &words) {
         algtree_toggle_expanded(algtree_view(), row);
         print_tree();
     } else if (step == "alg-cmd") {
-        std::string name;
-        words >> name;
+        // A command by its item name, a question it asks answered by the optional reply.
+        std::string name, reply;
+        words >> name >> reply;
+        answer = reply == "no" ? 0 : 1;
+        alg_pages_ask = &ask;
         if (vdialog *w = alg_window_dialog())
             vcommandIssueNamed(w, vnameInternGlobal(name.c_str()));
         veventProcessFor(50);
         veventFlushProcessing();
+        for (const std::string &call : ksm3d_double_take_log())
+            printf("ksm3d: %s\n", call.c_str());
     } else if (step == "alg-drop") {
         int from = 0, to = 0;
         std::string half, reply;
@@ -480,6 +486,15 @@ bool alg_probe_step(const std::string &step, std::istringstream &words) {
         printf("projdat: %d\n", proj_dat_chosen(nullptr, projection.c_str(), datum.c_str()));
         settle();
         print_page();
+    } else if (step == "alg-notebook") {
+        // Shows the window's notebook page of that tag.
+        std::string tag;
+        words >> tag;
+        if (auto *nb = dynamic_cast<vnotebook *>(window_item("overlays_notebook")))
+            for (int i = 0; i < vnotebookGetPageCount(nb); i++)
+                if (tag == vobjectGetTag(vnotebookGetPageAt(nb, i)))
+                    vnotebookSetCurrentPage(nb, vnotebookGetPageAt(nb, i));
+        veventProcessFor(50);
     } else if (step == "alg-slider") {
         slider_step(words);
     } else if (step == "annotating") {

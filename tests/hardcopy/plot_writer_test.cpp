@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -234,6 +235,48 @@ TEST(RtlEncoders, Units) {
         << "8, 8 and 4 bytes";
 }
 
+// Announcing another method costs 2 bytes in the comparison, except method 3; a tie keeps the
+// earlier candidate.
+TEST(RtlEncoders, MethodCosts) {
+    const std::vector<uint8_t> sevens(8, 7), zeros(8, 0);
+    std::vector<uint8_t> last_differs = sevens;
+    last_differs[7] = 0;
+    const bool all[4] = {false, true, true, true}, no_delta[4] = {false, true, true, false};
+    const struct {
+        const char *what;
+        const std::vector<uint8_t> &seed;
+        const bool *enabled;
+        int current, method;
+        size_t count;
+    } cases[] = {
+        // Run-length 07 07 and PackBits F9 07: the current one wins, method 1 on a tie.
+        {"run-length current", zeros, no_delta, 1, 1, 2},
+        {"PackBits current", zeros, no_delta, 2, 2, 2},
+        {"neither current", zeros, no_delta, 0, 1, 2},
+        // A delta row of one byte (command byte and the byte) needs no announcement.
+        {"delta row against method 0", last_differs, all, 0, 3, 2},
+        {"delta row ties with run-length", last_differs, all, 1, 1, 2},
+        {"a row equal to its seed", sevens, all, 2, 3, 0},
+    };
+    uint8_t out[64], scratch[64];
+    for (const auto &c : cases) {
+        const auto choice = kestrum::rtl::choose_method(sevens.data(), c.seed.data(), 8, c.enabled,
+                                                        c.current, out, scratch);
+        EXPECT_EQ(choice.method, c.method) << c.what;
+        EXPECT_EQ(choice.count, c.count) << c.what;
+    }
+    // Method 0 pays for its announcement too: a row that no method shortens stays uncompressed
+    // only while method 0 is current or the others cost more.
+    const std::vector<uint8_t> mixed{1, 2, 3, 4, 5, 6}, other(6, 0);
+    EXPECT_EQ(kestrum::rtl::choose_method(mixed.data(), other.data(), 6, no_delta, 0, out, scratch)
+                  .method,
+              0);
+    EXPECT_EQ(kestrum::rtl::choose_method(mixed.data(), other.data(), 6, no_delta, 2, out, scratch)
+                  .method,
+              2)
+        << "PackBits' 7 bytes against 6 + 2";
+}
+
 // A 24-bit raster of the job variant over the recording; its decoded rows.
 rtl_test::Raster job_rows(Recording &rec, int width, const std::vector<std::vector<uint8_t>> &rows,
                           const uint8_t methods[4], std::string *plot = nullptr) {
@@ -298,6 +341,60 @@ TEST(RtlRaster, MethodChoice) {
                   std::min(rows[y].size(), rtl::encode_run_length(rows[y].data(), 150, out)) + 2);
     }
     EXPECT_EQ(r.methods[1], 3) << "a repeated row";
+}
+
+// Raster set-ups the writer refuses write nothing and give their status; without a rotation of
+// 0 or more the raster operations do nothing; unknown units are taken as inches.
+TEST(RtlRaster, SetUpRefusals) {
+    Recording rec;
+    const uint8_t methods[4] = {1, 1, 1, 1};
+    const struct {
+        int rows, pixels, bits;
+        const uint8_t *methods;
+        int status;
+        const char *message;
+    } cases[] = {
+        {0, 8, 24, methods, 99, "bad no. of rows or pixels/row specified!\n"},
+        {4, -1, 24, methods, 99, "bad no. of rows or pixels/row specified!\n"},
+        {4, 8, 16, methods, 98, "Input must be either 1, 3, 8, or 24 bits/pixel.\n"},
+        {4, 8, 3, nullptr, 97, "no compression modes designated.\n"},
+    };
+    plain::hpb_open_stream(rec.io, rec.fd(), 0, 0);
+    for (const auto &c : cases) {
+        const std::string s = written_by(rec, [&] {
+            EXPECT_EQ(plain::hpb_raster_begin(0, 0, 0, 0, 300, c.rows, c.pixels, c.bits, 1, 1.0,
+                                              c.methods, 0),
+                      c.status)
+                << c.message;
+        });
+        EXPECT_EQ(s, "") << c.message;
+        EXPECT_EQ(rec.messages(), c.message);
+        rewind(rec.io.err);
+        ASSERT_EQ(ftruncate(fileno(rec.io.err), 0), 0);
+    }
+
+    plain::hpb_new_plot(2, 2, 0, 0, 0, 0, 0, 0, -1, -90, 0);
+    EXPECT_EQ(written_by(rec,
+                         [&] {
+                             EXPECT_EQ(plain::hpb_raster_begin(0, 0, 0, 0, 300, 2, 8, 3, 1, 1.0,
+                                                               methods, 0),
+                                       0);
+                             plain::hpb_raster_row_planes();
+                             const uint8_t row[3] = {0xff, 0, 0xff};
+                             EXPECT_EQ(plain::rasrow(row), 0);
+                             plain::hpb_raster_end();
+                         }),
+              "")
+        << "a negative rotation allows no raster";
+    EXPECT_EQ(rec.messages(), "");
+
+    // Three plotter units a user unit: a printed size of 24 units is taken as 24 inches.
+    plain::hpb_open_stream(rec.io, rec.fd(), 0, -3);
+    ASSERT_EQ(plain::hpb_raster_begin(0, 0, 24, 24, 1, 12, 12, 3, 1, 1.0, methods, 0), 0);
+    EXPECT_EQ(plain::hpb_raster_output_width(), 24);
+    EXPECT_EQ(rec.messages(), "Error: unknown plotter units. Units defaulted to inches\n");
+    plain::hpb_raster_end();
+    plain::hpb_end_page();
 }
 
 TEST(RtlRaster, RowEntryScalesAndDithers) {
@@ -645,6 +742,193 @@ TEST(PlotDrawing, AxesLinesGridsLists) {
             << l.kind << " " << l.separator;
     plain::hpb_list(5, ints, nullptr, nullptr, 2, 2);
     EXPECT_EQ(rec.bytes(), "1;-2;:") << "kind 5 sends the buffer";
+}
+
+} // namespace
+
+namespace {
+
+// What an operation writes with its PE instructions shown as "PE;", and the pen moves of them.
+struct Written {
+    std::string text;
+    std::vector<Move> moves;
+};
+Written written_shown(Recording &rec, PenMoves &moves, const std::function<void()> &operation) {
+    plain::hpb_pe_end();
+    const std::string s = written_by(rec, operation);
+    Written w{"", moves(s)};
+    // Instructions one by one: a mnemonic and its parameters.
+    for (size_t p = 0; p < s.size();) {
+        if (s.compare(p, 2, "PE") == 0) {
+            const size_t end = s.find(';', p);
+            w.text += "PE;";
+            p = end == std::string::npos ? s.size() : end + 1;
+            continue;
+        }
+        w.text += s.substr(p, 2);
+        for (p += 2; p < s.size() && std::string("0123456789.,-").find(s[p]) != std::string::npos;)
+            w.text += s[p++];
+    }
+    return w;
+}
+
+TEST(PlotDrawing, InstructionTable) {
+    Recording rec;
+    PenMoves pe_moves;
+    plain::hpb_open_stream(rec.io, rec.fd(), 0, 0); // inches: 1016 plotter units each
+    const int pens[] = {1, 2, 3, 4};
+    const struct {
+        const char *what;
+        int fill_mode;
+        std::function<void()> operation;
+        const char *text;
+        std::vector<Move> moves;
+    } cases[] = {
+        {"anchor", 1, [] { plain::hpb_anchor(1, 2); }, "AC1016,2032", {}},
+        {"fill type 1", 1, [] { plain::hpb_fill_type(1, -1, 0, 0); }, "FT1", {}},
+        {"fill type 2", 1, [] { plain::hpb_fill_type(2, -1, 0, 0); }, "FT2", {}},
+        {"hatching", 1, [] { plain::hpb_fill_type(3, -1, 0.25, 45); }, "FT3,254,45", {}},
+        {"cross-hatching out of range",
+         1,
+         [] { plain::hpb_fill_type(4, -1, -1, 400); },
+         "FT4,0,0",
+         {}},
+        {"shading", 1, [] { plain::hpb_fill_type(10, -1, 30, 0); }, "FT10,30", {}},
+        {"shading out of range", 1, [] { plain::hpb_fill_type(10, -1, 150, 0); }, "FT10,50", {}},
+        {"pattern", 1, [] { plain::hpb_fill_type(11, -1, 3, 2); }, "FT11,3,1", {}},
+        {"another type", 1, [] { plain::hpb_fill_type(7, -1, 3, 2); }, "FT1", {}},
+        {"circle outline",
+         1,
+         [] { plain::hpb_circle(1, 1, 0.5); },
+         "PE;CI508",
+         {{false, 1016, 1016}}},
+        {"circle filled",
+         2,
+         [] { plain::hpb_circle(1, 1, 0.5); },
+         "PE;PMCI508PM2PUFP",
+         {{false, 1016, 1016}}},
+        {"circle filled and outlined",
+         3,
+         [] { plain::hpb_circle(1, 1, 0.5); },
+         "PE;PMCI508PM2PUFPEP",
+         {{false, 1016, 1016}}},
+        {"raster fill", 1, [&] { plain::hpb_raster_fill(2, 2, 2, pens); }, "RF2,2,2,1,2,3,4", {}},
+        {"raster fill of one column", 1, [&] { plain::hpb_raster_fill(3, 1, 4, pens); }, "RF3", {}},
+        {"raster fill index 0", 1, [&] { plain::hpb_raster_fill(0, 2, 2, pens); }, "RF", {}},
+        {"rectangle outline",
+         1,
+         [] { plain::hpb_rectangle(1, 1, 2, 3); },
+         "PE;PU",
+         {{false, 1016, 1016},
+          {true, 1016, 3048},
+          {true, 2032, 3048},
+          {true, 2032, 1016},
+          {true, 1016, 1016}}},
+        {"rectangle filled",
+         2,
+         [] { plain::hpb_rectangle(1, 1, 2, 3); },
+         "PE;RA2032,3048PU",
+         {{false, 1016, 1016}}},
+        {"rectangle filled and outlined",
+         3,
+         [] { plain::hpb_rectangle(1, 1, 2, 3); },
+         "PE;RA2032,3048EPPU",
+         {{false, 1016, 1016}}},
+        // A polygon pen fills with its own pen and selects the current one again.
+        {"polygon pen", 1, [] { plain::hpb_fill_type(1, 2, 0, 0); }, "FT1", {}},
+        {"rectangle filled with the polygon pen",
+         2,
+         [] { plain::hpb_rectangle(1, 1, 2, 3); },
+         "PE;PUSP2RA2032,3048PUSP1PU",
+         {{false, 1016, 1016}}},
+        {"circle filled with the polygon pen",
+         2,
+         [] { plain::hpb_circle(1, 1, 0.5); },
+         "PE;PMCI508PM2PUSP2FPSP1",
+         {{false, 1016, 1016}}},
+        {"no polygon pen", 1, [] { plain::hpb_fill_type(1, -1, 0, 0); }, "FT1", {}},
+        {"rectangle filled without it",
+         2,
+         [] { plain::hpb_rectangle(1, 1, 2, 3); },
+         "PE;RA2032,3048PU",
+         {{false, 1016, 1016}}},
+        // A polygon beyond the buffer with every point on one level: segments between the
+        // outermost x values, those that two sub-polygons share dropped.
+        {"flat polygon",
+         2,
+         [] {
+             const float x[] = {0, 3, 1, 2, 3, 5, 4}, y[] = {1, 1, 1, 1, 1, 1, 1};
+             const int counts[] = {4, 3};
+             plain::hpb_set_polygon_limit(3);
+             plain::hpb_polygon(x, y, counts, 2);
+             plain::hpb_set_polygon_limit(-1);
+         },
+         "PE;PUPAPM0PE;PUPM2FP",
+         {{false, 5080, 1016}, {true, 0, 1016}}},
+        {"line attributes", 1, [] { plain::hpb_line_attributes(2, 3, 4); }, "LA1,2LA2,3LT4", {}},
+        {"solid line", 1, [] { plain::hpb_line_attributes(0, 7, 9); }, "LT", {}},
+        {"line attributes out of range", 1, [] { plain::hpb_line_attributes(5, 0, -1); }, "", {}},
+        {"screened vectors off", 1, [] { plain::hpb_screened_vectors(0, 0, 0); }, "PUSV0", {}},
+        {"shaded vectors", 1, [] { plain::hpb_screened_vectors(1, 30, 0); }, "PUSV1,30", {}},
+        {"shaded vectors out of range",
+         1,
+         [] { plain::hpb_screened_vectors(1, 130, 0); },
+         "PUSV1,50",
+         {}},
+        {"patterned vectors", 1, [] { plain::hpb_screened_vectors(2, 3.7, 2.2); }, "PUSV2,3,2", {}},
+        {"current pen's colour",
+         1,
+         [] { plain::hpb_pen_colour(1, 10, 20, 30); },
+         "PUPC1,10,20,30",
+         {}},
+        {"another pen's colour",
+         1,
+         [] { plain::hpb_pen_colour(4, 10, 20, 30); },
+         "PC4,10,20,30",
+         {}},
+        {"velocity of a pen", 1, [] { plain::hpb_velocity(2, 5); }, "VS5,2", {}},
+        {"velocity of every pen", 1, [] { plain::hpb_velocity(-1, 10.5); }, "VS10.5000", {}},
+        {"pen width in millimetres", 1, [] { plain::hpb_pen_width(2, 0.35, 1); }, "PW0.3500,2", {}},
+        {"pen width in sixteenths", 1, [] { plain::hpb_pen_width(-1, 8, 2); }, "PUPW0.5000", {}},
+        {"pen width in plotter units",
+         1,
+         [] { plain::hpb_pen_width(1, 1, 3); },
+         "PUPW25.4000,1",
+         {}},
+        {"input window", 1, [] { plain::hpb_window(0, 0, 1, 2); }, "IW0,0,1016,2032", {}},
+        {"arc", 1, [] { plain::hpb_arc(0, 0, 1, 0, 90); }, "PE;PDAA0,0,90PU", {{false, 1016, 0}}},
+        {"arc across 0 degrees",
+         1,
+         [] { plain::hpb_arc(0, 0, 1, 350, 10); },
+         "PE;PDAA0,0,20PU",
+         {{false, 1000, -176}}},
+        {"full circle arc",
+         1,
+         [] { plain::hpb_arc(0, 0, 1, 0, 360); },
+         "PE;PDAA0,0,360PU",
+         {{false, 1016, 0}}},
+        {"empty arc",
+         1,
+         [] { plain::hpb_arc(0, 0, 1, 90, 90); },
+         "PE;PDAA0,0,0PU",
+         {{false, 0, 1016}}},
+        {"rectangle fill",
+         1,
+         [] { plain::hpb_rectangle_fill(1, 1, 2, 3); },
+         "PE;RA2032,3048",
+         {{false, 1016, 1016}}},
+    };
+    for (const auto &c : cases) {
+        plain::hpb_set_fill_mode(c.fill_mode);
+        const Written w = written_shown(rec, pe_moves, c.operation);
+        EXPECT_EQ(w.text, c.text) << c.what;
+        ASSERT_EQ(w.moves.size(), c.moves.size()) << c.what;
+        for (size_t i = 0; i < c.moves.size(); ++i)
+            EXPECT_TRUE(w.moves[i].down == c.moves[i].down &&
+                        std::abs(w.moves[i].x - c.moves[i].x) <= 1 &&
+                        std::abs(w.moves[i].y - c.moves[i].y) <= 1)
+                << c.what << " move " << i << ": " << w.moves[i].x << " " << w.moves[i].y;
+    }
 }
 
 } // namespace

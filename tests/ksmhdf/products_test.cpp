@@ -138,6 +138,28 @@ TEST(HdfProducts, ModisTileListsItsQualityFieldsAsBands) {
                                       beyond, &scratch),
               0);
     EXPECT_EQ(beyond[0] + beyond[3], 0);
+
+    // Read ahead in strips, every line and window reads the same as line by line, also after a
+    // window of other cells or lines out of order.
+    for (int band : {0, 1, 11}) {
+        const double ratio = band == 11 ? 2.0 : 1.0;
+        for (int line : {0, 1, 7, 19, 2, 0}) {
+            for (int first : {0, 3, 17}) {
+                double ahead[24], alone[24];
+                const int cells = 24 - first;
+                ASSERT_EQ(ksmhdf::read_band_cells_ahead(p.info, band, line, ratio, ratio, first,
+                                                        cells, CellType_IEEE8ByteReal, ahead,
+                                                        &scratch),
+                          0);
+                ASSERT_EQ(ksmhdf::read_band_cells(p.info, band, line, ratio, ratio, first, cells,
+                                                  CellType_IEEE8ByteReal, alone, &scratch),
+                          0);
+                for (int i = 0; i < cells; ++i)
+                    EXPECT_EQ(ahead[i], alone[i])
+                        << "band " << band << " line " << line << " from " << first;
+            }
+        }
+    }
 }
 
 TEST(HdfProducts, AsterSceneIsInItsUtmZone) {

@@ -481,10 +481,10 @@ void terrain_command(int command) {
     case 52:
         canvas_3d_resurface(canvas());
         break;
-    case 56:
+    case 53:
         KSM3d_top_view(v);
         break;
-    case 57:
+    case 54:
         KSM3d_reset_view(v);
         break;
     case 58:

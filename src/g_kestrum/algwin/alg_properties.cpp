@@ -53,7 +53,8 @@ void window_event(vdialog *, vevent *event) {
     if (event->state == 1) {
         notify_register(0, &listener);
     } else {
-        notify_register(CHANGE_WINDOW, &listener);
+        // Restored: listening as at opening.
+        notify_register(CHANGE_ALGORITHM, &listener);
         alg_properties_fill();
     }
 }

@@ -113,11 +113,11 @@ const char *const kCommandNames[] = {"alg_toolbar_refresh",
                                      "stereo",
                                      "lights",
                                      "resurface",
+                                     "top_view",
+                                     "reset_view",
                                      "ambient_colour",
                                      "diffuse_colour",
                                      "specular_colour",
-                                     "top_view",
-                                     "reset_view",
                                      "fog",
                                      "default",
                                      "linear",
@@ -663,6 +663,8 @@ int alg_window_command(int command, vobject *) {
     case 34:
     case 35:
     case 55:
+    case 56:
+    case 57:
         return 0;
     default:
         if (command > 61)

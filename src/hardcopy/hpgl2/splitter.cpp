@@ -40,8 +40,10 @@ class SplitFiles {
     }
     // A new empty file, or null after its message.
     FILE *open(const char *name) {
+        // Without the private directory there is no place for the file (never the working
+        // directory).
         std::string path;
-        const int fd = hc::make_temp_file(dir(), name, path);
+        const int fd = dir().empty() ? -1 : hc::make_temp_file(dir(), name, path);
         FILE *f = fd >= 0 ? fdopen(fd, "w+b") : nullptr;
         if (!f) {
             if (fd >= 0) {

@@ -12,6 +12,15 @@
 
 namespace kestrum::imp::dgn {
 
+namespace {
+
+// Members go in front of the earlier ones: a group is written from its last member to its first.
+void prepend(VectorObject *group, VectorObject *member) {
+    v_add_obj(group->group.first, nullptr, member, &group->group.last, &group->group.first);
+}
+
+} // namespace
+
 int pen_of_style(int style) {
     static const int kPens[8] = {0, 1, 11, 13, 18, 10, 22, 16};
     return kPens[style & 7];
@@ -81,7 +90,7 @@ VectorObject *ObjectConverter::points(const Element &e, const Decoded &d) {
             break;
         }
         style(p, e.display);
-        v_add_obj(nullptr, g->group.last, p, &g->group.last, &g->group.first);
+        prepend(g, p);
     }
     v_set_bounds(g, coordtype_);
     return g;
@@ -226,7 +235,7 @@ void ObjectConverter::element(const Element &e, const Decoded *d) {
     VectorObject *o = d ? build(e, *d) : nullptr;
     if (e.complex && inside_ && group_ != nullptr) {
         if (o)
-            v_add_obj(nullptr, group_->group.last, o, &group_->group.last, &group_->group.first);
+            prepend(group_, o);
     } else {
         if (!e.complex && inside_ && group_ != nullptr) {
             if (e.type != 12 && e.type != 14)

@@ -32,6 +32,17 @@ const char *error_text() {
     return KSS_error_text() ? KSS_error_text() : "";
 }
 
+// The eight bytes of a D-format value as they lie in the file, taken as a host double.
+double stored_double(const uint8_t *p) {
+    double v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+double degrees(int32_t angle) {
+    return angle / 360000.0;
+}
+
 } // namespace
 
 int FdSource::read(void *buffer, uint32_t size) {
@@ -216,6 +227,13 @@ bool Reader::read_colour_table() {
     colours_.assign(256, Rgb{});
     for (int k = 0; k < 256; ++k)
         colours_[size_t(k)] = {t[2 + 3 * k], t[3 + 3 * k], t[4 + 3 * k]};
+    if (o_.debug) {
+        std::printf("Color Table element\n");
+        std::printf("screen flag %d\n", int(word(t)));
+        for (int k = 0; k < 256; ++k)
+            std::printf("Entry %d\tr %u\tg %u\tb %u\n", k, unsigned(colours_[size_t(k)].r),
+                        unsigned(colours_[size_t(k)].g), unsigned(colours_[size_t(k)].b));
+    }
     return true;
 }
 
@@ -263,6 +281,13 @@ bool Reader::vertices(int count, Decoded &d, bool drop_leading) {
     return true;
 }
 
+void Reader::list_points(const Decoded &d) const {
+    const size_t count = d.points.size() / 2;
+    std::printf("Number of Points (%u)\n", unsigned(count));
+    for (size_t k = 0; k < count && k < 100; ++k)
+        std::printf("Point (%d) x %lf\ty %lf\n", int(k + 1), d.points[2 * k], d.points[2 * k + 1]);
+}
+
 bool Reader::decode(const Element &e, Decoded &d) {
     static const struct {
         int type;
@@ -277,6 +302,8 @@ bool Reader::decode(const Element &e, Decoded &d) {
     switch (e.type) {
     case 3: {
         d.kind = Kind::line;
+        if (o_.debug)
+            std::printf("Line element\n");
         uint8_t p[24];
         if (!body(p, vertex, "\n%s: ERROR: Unable to read start point\n") ||
             !body(p + 12, vertex, "\n%s: ERROR: Unable to read end point\n"))
@@ -307,16 +334,14 @@ bool Reader::decode(const Element &e, Decoded &d) {
         }
         if (!vertices(count, d, false))
             return false;
-        if (o_.debug) {
-            std::printf("Number of Points (%u)\n", unsigned(count));
-            for (int k = 0; k < count && k < 100; ++k)
-                std::printf("Point (%d) x %lf\ty %lf\n", k + 1, d.points[2 * size_t(k)],
-                            d.points[2 * size_t(k) + 1]);
-        }
+        if (o_.debug)
+            list_points(d);
         return true;
     }
     case 11: {
         d.kind = Kind::curve;
+        if (o_.debug)
+            std::printf("Curve element\n");
         if (!body(b, 2, "\n%s: ERROR: Unable to read Curve\n"))
             return false;
         const int count = word(b);
@@ -324,7 +349,11 @@ bool Reader::decode(const Element &e, Decoded &d) {
             std::printf("%s: WARNING: No vertices for line...skipped\n", o_.program);
             return false;
         }
-        return vertices(count - 4, d, true);
+        if (!vertices(count - 4, d, true))
+            return false;
+        if (o_.debug)
+            list_points(d);
+        return true;
     }
     case 12:
     case 14:
@@ -334,19 +363,39 @@ bool Reader::decode(const Element &e, Decoded &d) {
         return body(b, 12, "\n%s: ERROR: Unable to read Complex String\n");
     case 15: {
         d.kind = Kind::ellipse;
+        if (o_.debug)
+            std::printf("Ellipse element\n");
         const uint32_t size = three_d_ ? 52 : 36;
         if (!body(b, size, "\n%s: ERROR: Unable to read Ellipse element\n"))
             return false;
         const uint8_t *o = b + (three_d_ ? 36 : 20);
+        const int32_t rotation = middle_endian(b + 16);
+        if (o_.debug) {
+            const auto from_file = [&](double (*value)(const uint8_t *)) {
+                std::printf("ellipse origin x from file %f\n", value(o));
+                std::printf("ellipse origin y from file %f\n", value(o + 8));
+                std::printf("ellipse primary from file %f\n", value(b));
+                std::printf("ellipse secondary from file %f\n", value(b + 8));
+            };
+            from_file(stored_double);
+            from_file(d_double);
+        }
         d.a = d_double(b) / factor_;
         d.b = d_double(b + 8) / factor_;
-        d.rotation = three_d_ ? 0 : middle_endian(b + 16);
+        d.rotation = three_d_ ? 0 : rotation;
         d.x = position_x(d_double(o));
         d.y = position_y(d_double(o + 8));
+        if (o_.debug) {
+            std::printf("rotation %ld\tactual %lf\n", long(rotation), degrees(rotation));
+            std::printf("primary %lg\tsecondary %lg\n", d.a, d.b);
+            std::printf("x %lg\ty %lg\n", d.x, d.y);
+        }
         return true;
     }
     case 16: {
         d.kind = Kind::arc;
+        if (o_.debug)
+            std::printf("Arc element\n");
         const uint32_t size = three_d_ ? 60 : 44;
         if (!body(b, size, "\n%s: ERROR: Unable to read arc element\n"))
             return false;
@@ -354,16 +403,33 @@ bool Reader::decode(const Element &e, Decoded &d) {
         const uint32_t sweep = uint32_t(middle_endian(b + 4));
         d.clockwise = (sweep & 0x80000000u) != 0;
         d.sweep = int32_t(sweep & 0x7fffffffu);
+        const int32_t rotation = middle_endian(b + 24);
+        const uint8_t *o = b + (three_d_ ? 40 : 28);
+        if (o_.debug) {
+            std::printf("sweep value %ld clockwise %d\n", long(d.sweep), int(d.clockwise));
+            std::printf("origin x %f\n", d_double(o));
+            std::printf("origin y %f\n", d_double(o + 8));
+            std::printf("primary %f\n", d_double(b + 8));
+            std::printf("secondary %f\n", d_double(b + 16));
+        }
         d.a = d_double(b + 8) / factor_;
         d.b = d_double(b + 16) / factor_;
-        d.rotation = three_d_ ? 0 : middle_endian(b + 24);
-        const uint8_t *o = b + (three_d_ ? 40 : 28);
+        d.rotation = three_d_ ? 0 : rotation;
         d.x = position_x(d_double(o));
         d.y = position_y(d_double(o + 8));
+        if (o_.debug) {
+            std::printf("rotation %ld\tactual %lf\n", long(rotation), degrees(rotation));
+            std::printf("start_rot %ld\tactual %g\n", long(d.start), degrees(d.start));
+            std::printf("sweep_rot %ld\tactual %g\n", long(d.sweep), degrees(d.sweep));
+            std::printf("primary %lg\tsecondary %lg\n", d.a, d.b);
+            std::printf("x %lg\ty %lg\n", d.x, d.y);
+        }
         return true;
     }
     case 17: {
         d.kind = Kind::text;
+        if (o_.debug)
+            std::printf("Text element\n");
         const uint32_t size = three_d_ ? 42 : 26;
         if (!body(b, size, "\n%s: ERROR: Unable to read Text element\n"))
             return false;
@@ -387,6 +453,15 @@ bool Reader::decode(const Element &e, Decoded &d) {
         text.resize(size_t(std::max(d.count, 0)) < text.size() ? size_t(std::max(d.count, 0))
                                                                : text.size());
         d.text = text.c_str(); // a string ends at its first NUL
+        if (o_.debug) {
+            std::printf("Text Element:\n\tfont %u\tjust %u\n", unsigned(b[0]), unsigned(b[1]));
+            std::printf("len mult %ld\thgt mult %ld\trotation %ld\n", long(middle_endian(b + 2)),
+                        long(middle_endian(b + 6)), long(middle_endian(b + 10)));
+            std::printf("Origin x %ld\ty %ld\tNr chars %u\n", long(middle_endian(o)),
+                        long(middle_endian(o + 4)), unsigned(tail[0]));
+            std::printf("Fields %u\t", unsigned(tail[1]));
+            std::printf("String %s\n", d.text.c_str());
+        }
         return true;
     }
     case 24:
@@ -489,6 +564,8 @@ bool Reader::second_pass(Converter &converter) {
         const bool built = decode(e, d);
         skip_rest();
         converter.element(e, built ? &d : nullptr);
+        if (o_.debug && e.type == 15)
+            std::printf("Ellipse element");
     }
     if (o_.debug)
         std::printf("%s: End of File\n", o_.program);

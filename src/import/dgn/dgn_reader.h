@@ -145,6 +145,7 @@ class Reader {
     double position_y(double v) const { return (v - origin_y_) / factor_; }
     bool decode(const Element &e, Decoded &d);
     bool vertices(int count, Decoded &d, bool drop_leading);
+    void list_points(const Decoded &d) const;
     bool read_colour_table();
     void read_design_header();
 

@@ -129,14 +129,7 @@ struct Run {
             return false;
         }
         std::string path = info->input_name;
-        if (mode == KSM_FILEMODE_REGULAR) {
-            const size_t slash = path.rfind('/');
-            directory = slash == std::string::npos ? "." : path.substr(0, slash);
-            disk = true;
-        } else if (mode == KSM_FILEMODE_DIRECTORY) {
-            directory = path;
-            disk = true;
-        }
+        disk = disk_folder(path, mode, &directory);
         if (disk) {
             upper = false;
             path = directory + "/header.dat";
@@ -358,20 +351,12 @@ int run_fast(import_info *info, int argc, char **argv) {
     const int32_t requested = info->output_bands;
     int32_t met = 0, processed = 0;
     int64_t written = 0;
-    auto requested_band = [&](int band) {
-        if (!info->band_list)
-            return true;
-        for (int32_t k = 0; k < info->band_count; ++k)
-            if (info->band_list[k] == band)
-                return true;
-        return false;
-    };
     bool ok = true;
     for (bool volume = true; ok && volume;) {
         bool ended = false; // the volume ended before its last band
         for (size_t slot = 0; ok && slot < run.h.bands.size() && met < requested; ++slot) {
             const int band = run.h.bands[slot];
-            const bool wanted = requested_band(band);
+            const bool wanted = band_requested(info, band);
             if (run.disk) {
                 char name[32];
                 std::snprintf(name, sizeof name, run.upper ? "BAND%d.DAT" : "band%d.dat", band);

@@ -216,7 +216,7 @@ struct Run {
         RasterInfo &r = out->rasterinfo;
         int32_t next = 0;
         for (int b = 0; b < h.bands && size_t(b) < h.band.size(); ++b) {
-            if (!requested(b + 1) || next >= r.NrOfBands || !r.bandids)
+            if (!band_requested(info, b + 1) || next >= r.NrOfBands || !r.bandids)
                 continue;
             BandId &id = r.bandids[next++];
             const nlaps::Band &band = h.band[size_t(b)];
@@ -249,15 +249,6 @@ struct Run {
             }
         }
         cs.rotation = h.orientation * std::numbers::pi / 180;
-    }
-
-    bool requested(int band) const {
-        if (!info->band_list)
-            return true;
-        for (int32_t k = 0; k < info->band_count; ++k)
-            if (info->band_list[k] == band)
-                return true;
-        return false;
     }
 
     // The next line record into the record buffer.
@@ -360,7 +351,7 @@ int run_nlaps(import_info *info, int argc, char **argv) {
         bool ended = false;
         for (int slot = 0; ok && slot < slots && met < requested; ++slot) {
             const int band = slot + 1;
-            const bool wanted = run.h.bil || run.requested(band);
+            const bool wanted = run.h.bil || band_requested(info, band);
             if (wanted)
                 ++met;
             // On disk each band has its file; a tape goes on from the header's file.
@@ -401,7 +392,7 @@ int run_nlaps(import_info *info, int argc, char **argv) {
                         break;
                     }
                     const int number = run.h.bil ? j + 1 : band;
-                    if (!run.requested(number))
+                    if (!band_requested(info, number))
                         continue;
                     const int32_t index = run.h.bil ? out_band++ : met - 1;
                     if (ep_raster_1band_1line(&info->raster, run.line(), index, l - first) != 0)

@@ -3,6 +3,7 @@
 #include "import_common.h"
 
 #include "kestrum/import/import_framework.h"
+#include "kestrum/platform/generic_file.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/records/dshdr.h"
@@ -12,6 +13,27 @@
 #include <unistd.h>
 
 namespace kestrum::imp {
+
+bool band_requested(const import_info *info, int32_t band) {
+    if (!info->band_list)
+        return true;
+    for (int32_t k = 0; k < info->band_count; ++k)
+        if (info->band_list[k] == band)
+            return true;
+    return false;
+}
+
+bool disk_folder(const std::string &input, int mode, std::string *folder) {
+    if (mode == KSM_FILEMODE_DIRECTORY) {
+        *folder = input;
+        return true;
+    }
+    if (mode != KSM_FILEMODE_REGULAR)
+        return false;
+    const size_t slash = input.rfind('/');
+    *folder = slash == std::string::npos ? "." : input.substr(0, slash);
+    return true;
+}
 
 bool cells_fit(int64_t lines, int64_t cells, int64_t bands) {
     if (lines < 1 || cells < 1 || bands < 1)

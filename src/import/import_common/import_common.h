@@ -12,6 +12,7 @@
 
 struct DatasetHeader;
 struct RasterHandle;
+struct import_info;
 
 namespace kestrum::imp {
 
@@ -20,6 +21,13 @@ constexpr int64_t kMaxCells = INT32_MAX;
 
 // True when lines x cells x bands (each at least 1) stays within kMaxCells.
 bool cells_fit(int64_t lines, int64_t cells, int64_t bands = 1);
+
+// Whether input band `band` (from 1) is to be written: every band without a -b list.
+bool band_requested(const import_info *info, int32_t band);
+
+// The folder of a disk copy given as an input of this file mode (KSM_FILEMODE_*): a folder
+// itself, a regular file's own folder ("." without one). False for a device.
+bool disk_folder(const std::string &input, int mode, std::string *folder);
 
 // The outputs of one import. Once named, a kill request removes them (the framework's kill
 // trap); remove() takes them away after a failure, so that nothing that reads as a dataset is

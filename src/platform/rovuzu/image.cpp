@@ -127,8 +127,17 @@ vimage *vimageCreate(int width, int height) {
 }
 
 vimage *vimageCreateOpaque(int width, int height) {
-    vimage *img = vimageCreateSpecific(width, height, 32);
+    if (width <= 0 || height <= 0 || width > 32767 || height > 32767)
+        vexRaise(vexKind::BadArgument, "image size out of range");
+    // Made at once in its own format: a second buffer of a large image, made and dropped, costs
+    // more than the drawing into it.
+    auto *img = new vimage;
+    img->depth = 32;
     img->img = QImage(width, height, QImage::Format_RGB32);
+    if (img->img.isNull()) {
+        delete img;
+        vexRaise(vexKind::NullResult, "cannot allocate the image");
+    }
     img->img.fill(Qt::black);
     return img;
 }

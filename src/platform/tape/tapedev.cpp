@@ -3,10 +3,12 @@
 #include "kestrum/platform/fd_io.h"
 #include "kestrum/platform/le_bytes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <string>
 #include <strings.h>
@@ -37,6 +39,32 @@ struct Device {
 std::mutex state_mutex;
 int init_count = 0;
 std::vector<Device> devices;
+
+// Where each tape image stood when it was last closed, as a non-rewinding drive stays where it
+// stopped: an image opened again in the same process goes on from there, unless the file was
+// replaced (the new reel of a multi-volume set) or rewound. Kept across the library's
+// initialisations (it is never unloaded).
+struct Mounted {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec changed {};
+    size_t position = 0;
+};
+std::map<std::string, Mounted> mounted;
+
+bool same_file(const Mounted &m, const struct stat &st) {
+    return m.device == st.st_dev && m.inode == st.st_ino && m.size == st.st_size &&
+           m.changed.tv_sec == st.st_mtim.tv_sec && m.changed.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+// Records where an open image stands.
+void remember(const Device &d) {
+    struct stat st {};
+    if (!d.image || fstat(d.fd, &st) != 0)
+        return;
+    mounted[d.path] = Mounted{st.st_dev, st.st_ino, st.st_size, st.st_mtim, d.position};
+}
 
 int fail(Device &d, int error, const std::string &text) {
     d.last_error = error;
@@ -99,6 +127,7 @@ int back_to_start(int device, short op, const char *what) {
         return TAPEDEV_ERR_ILLEGAL;
     if (d->image) {
         d->position = 0;
+        remember(*d);
         return TAPEDEV_ERR_NONE;
     }
     return tape_op(*d, op, 1, what);
@@ -155,8 +184,10 @@ int tape_Terminate(void) {
         return TAPEDEV_ERR_ILLEGAL;
     if (--init_count == 0) {
         for (Device &d : devices)
-            if (d.fd >= 0)
+            if (d.fd >= 0) {
+                remember(d);
                 close(d.fd);
+            }
         devices.clear();
     }
     return TAPEDEV_ERR_NONE;
@@ -198,6 +229,11 @@ int tape_OpenDevice(const char *name, int *device) {
             d.fd = -1;
             return TAPEDEV_ERR_MEDIA;
         }
+        if (d.image) {
+            auto m = mounted.find(d.path);
+            if (m != mounted.end() && same_file(m->second, st))
+                d.position = std::min(m->second.position, d.records.size());
+        }
         *device = static_cast<int>(i);
         return TAPEDEV_ERR_NONE;
     }
@@ -209,6 +245,7 @@ int tape_CloseDevice(int device) {
     Device *d = open_device(device);
     if (!d)
         return TAPEDEV_ERR_ILLEGAL;
+    remember(*d);
     close(d->fd);
     d->fd = -1;
     return TAPEDEV_ERR_NONE;

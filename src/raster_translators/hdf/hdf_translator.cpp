@@ -248,10 +248,14 @@ int read_cells(RasterHandle *h, void **buffers, int32_t first_line, int32_t coun
             int rc;
             if (code == HDF_PRODUCT_RASTER)
                 rc = ksmhdf::read_raster_cells(info, band, line, first_cell, cells, out, &scratch);
-            else
+            else if (point)
                 rc = ksmhdf::read_band_cells(info, band, line, x_ratio_of(info, b),
                                              y_ratio_of(info, b), first_cell, cells,
                                              info->common_cell_type, out, &scratch);
+            else
+                rc = ksmhdf::read_band_cells_ahead(info, band, line, x_ratio_of(info, b),
+                                                   y_ratio_of(info, b), first_cell, cells,
+                                                   info->common_cell_type, out, &scratch);
             if (rc != 0) {
                 using kestrum::text::format_text;
                 if (point)

@@ -2,6 +2,7 @@
 // the core library binds them.
 #include "test_support.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -135,6 +136,45 @@ TEST_F(TapeLibrary, SpacingOverFileMarks) {
     EXPECT_EQ(residue, 1);
     EXPECT_EQ(close_(dev), 0);
     EXPECT_EQ(terminate_(), 0);
+}
+
+// An image stays where it stood when it was closed, as a non-rewinding drive does, also when
+// the library is terminated and initialised again (the core opens it per file part); a rewind
+// or a replaced image file starts at the first record.
+TEST_F(TapeLibrary, ImageKeepsItsPositionUntilRewoundOrReplaced) {
+    std::string image = dir_.file("reel.ktape");
+    kestrum_test::write_file(image, "KTAPE01\n" + tape_record("a1") + tape_record("") +
+                                        tape_record("b1") + tape_record("b2"));
+    std::string cnf = configure("T " + image + "\n");
+    auto reopen = [&](int *dev) {
+        ASSERT_EQ(initialize_(cnf.c_str()), 0);
+        ASSERT_EQ(open_("T", dev), 0);
+    };
+    auto shut = [&](int dev) {
+        EXPECT_EQ(close_(dev), 0);
+        EXPECT_EQ(terminate_(), 0);
+    };
+    int dev = -1, done = 0;
+    reopen(&dev);
+    EXPECT_EQ(space_(dev, 1, 1, &done), 0);
+    shut(dev);
+    reopen(&dev);
+    EXPECT_EQ(block(dev), "b1");
+    shut(dev);
+    reopen(&dev);
+    EXPECT_EQ(block(dev), "b2");
+    EXPECT_EQ(rewind_(dev, 1), 0);
+    shut(dev);
+    reopen(&dev);
+    EXPECT_EQ(block(dev), "a1");
+    shut(dev);
+    // The next reel: another file in the image's place.
+    std::string next = dir_.file("reel2.ktape");
+    kestrum_test::write_file(next, "KTAPE01\n" + tape_record("c1"));
+    ASSERT_EQ(std::rename(next.c_str(), image.c_str()), 0);
+    reopen(&dev);
+    EXPECT_EQ(block(dev), "c1");
+    shut(dev);
 }
 
 } // namespace

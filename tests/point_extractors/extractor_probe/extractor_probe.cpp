@@ -4,12 +4,13 @@
 //
 //   list                         LIBRARY|DESCRIPTION|EXTENSION|VERSION of each extractor, in list
 //                                order
-//   read [--window X0 Y0 X1 Y1] [--null H] ENTRY...
+//   read [--window X0 Y0 X1 Y1] [--null H] [--again] ENTRY...
 //                                a data source of the "label=value" entries, bound to the first
 //                                extractor that initialises it; prints "extractor: LIBRARY",
 //                                "description: TEXT", "cspace: DATUM|PROJECTION|TYPE",
 //                                "extents: X0 Y0 X1 Y1", then opens, reads and closes it and
-//                                prints "points: N" and N lines "x y z"
+//                                prints "points: N" and N lines "x y z"; --again reads a
+//                                second time before the close and prints "again: N"
 //   check LIBRARY ENTRY...       that extractor's format test: "result: N", "text: TEXT"
 //   dialog LIBRARY ENTRY... -- STEP...
 //                                the library's data-source dialog, offscreen (probe_dialog)
@@ -89,6 +90,7 @@ int read(int argc, char **argv) {
     Extents window{};
     bool windowed = false;
     double null_height = 0;
+    bool again = false;
     for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
         if (std::strcmp(argv[i], "--window") == 0 && i + 4 < argc) {
             window.TopLeftCorner.x = number(argv[++i]);
@@ -98,6 +100,8 @@ int read(int argc, char **argv) {
             windowed = true;
         } else if (std::strcmp(argv[i], "--null") == 0 && i + 1 < argc) {
             null_height = number(argv[++i]);
+        } else if (std::strcmp(argv[i], "--again") == 0) {
+            again = true;
         } else {
             usage("unknown option");
         }
@@ -118,12 +122,21 @@ int read(int argc, char **argv) {
     s->null_height = null_height;
     check(e->OpenDataSource(s));
     const int rc = e->ReadDataSource(s, windowed ? &window : nullptr);
-    e->CloseDataSource(s);
+    if (rc != 0)
+        e->CloseDataSource(s);
     check(rc);
     std::printf("points: %d\n", s->point_count);
     for (int32_t k = 0; k < s->point_count; ++k)
         std::printf("%.17g %.17g %.17g\n", s->points[3 * k], s->points[3 * k + 1],
                     s->points[3 * k + 2]);
+    if (again) {
+        const int second = e->ReadDataSource(s, windowed ? &window : nullptr);
+        e->CloseDataSource(s);
+        check(second);
+        std::printf("again: %d\n", s->point_count);
+    } else {
+        e->CloseDataSource(s);
+    }
     ef_KSMProjectgridlayerinputinfo(s);
     return 0;
 }

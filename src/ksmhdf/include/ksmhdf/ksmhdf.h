@@ -14,6 +14,9 @@
 
 struct DatasetHeader;
 struct LookUpTable;
+namespace ksmhdf {
+struct BandStrip;
+}
 
 extern "C" {
 
@@ -72,6 +75,9 @@ struct hdfinfo {
     uint8_t single_component;
     int32_t palette_id, raster_id, image_number_type, interlace_mode;
     bandinfo **bands; // band_count records, owned
+    // Lines read ahead, one strip per band (read_band_cells); owned, null until a reader makes
+    // them.
+    ksmhdf::BandStrip *strips;
 };
 
 int ea_hdfinfo(hdfinfo **info);
@@ -164,6 +170,19 @@ LookUpTable *palette_lut(const hdfinfo *info);
 int read_band_cells(const hdfinfo *info, int32_t band, int32_t line, double x_ratio, double y_ratio,
                     int32_t first_cell, int32_t cells, int32_t out_type, void *out,
                     std::vector<unsigned char> *scratch);
+// Source lines of one band read ahead in one hyperslab, for the reads of the lines that follow.
+struct BandStrip {
+    int32_t band = -1;
+    int64_t first_line = 0, lines = 0, first_cell = 0, cells = 0;
+    std::vector<unsigned char> data;
+};
+// The same as read_band_cells, the cells taken from the band's strip, which is read anew (as many
+// source lines from the line on as fit a megabyte, over the cells asked for) when it does not
+// hold them. The strips are made for the info's bands on first use.
+int read_band_cells_ahead(hdfinfo *info, int32_t band, int32_t line, double x_ratio, double y_ratio,
+                          int32_t first_cell, int32_t cells, int32_t out_type, void *out,
+                          std::vector<unsigned char> *scratch);
+
 // The same for a band of the plain raster image (component band_number of each pixel, or the
 // one component), in the image's cell type.
 int read_raster_cells(const hdfinfo *info, int32_t band, int32_t line, int32_t first_cell,
