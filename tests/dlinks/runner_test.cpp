@@ -7,9 +7,12 @@
 #include "link_description.h"
 
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -133,6 +136,52 @@ TEST_F(LinkRunner, ALinkThatFailsEndsTheRunnerWithItsReportAndLeavesNoCache) {
     const Result empty = runner("LINK_GO_BS\nLINK_GO\n");
     EXPECT_EQ(empty.status, 0) << empty.err;
     EXPECT_EQ(empty.out, "LINK_END\nLINK_END\n");
+}
+
+TEST_F(LinkRunner, EndsFiveSecondsAfterTheEngineThatStartedIt) {
+    int in[2];
+    ASSERT_EQ(pipe(in), 0);
+    const pid_t engine = fork();
+    ASSERT_GE(engine, 0);
+    if (engine == 0) {
+        usleep(300000);
+        _exit(0);
+    }
+    const std::string runner = dlinks_test::installation() + "/bin/linux/private/dl_runner";
+    const std::string tmp = dir.file("tmp");
+    mkdir(tmp.c_str(), 0700);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(in[0], 0);
+        close(in[1]);
+        setenv("KESTRUM", dlinks_test::installation().c_str(), 1);
+        setenv("KSMTMP", tmp.c_str(), 1);
+        unsetenv("XDG_RUNTIME_DIR");
+        const std::string parent = std::to_string(engine);
+        execl(runner.c_str(), runner.c_str(), "0", "7", "8", "0", "100", "100", "0", "1", "1",
+              "100", "100", "DIB7_8", parent.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(in[0]);
+    const auto start = std::chrono::steady_clock::now();
+    int status = -1;
+    pid_t done = 0;
+    while ((done = waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+        usleep(50000);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    waitpid(engine, nullptr, 0);
+    close(in[1]);
+    ASSERT_EQ(done, child) << "the runner outlived its engine";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_GT(seconds, 4.5);
+    EXPECT_LT(seconds, 12);
 }
 
 TEST(LinkDescriptions, QuotedStretchesAreCountedFromBothEnds) {
