@@ -138,6 +138,43 @@ TEST_F(LinkRunner, ALinkThatFailsEndsTheRunnerWithItsReportAndLeavesNoCache) {
     EXPECT_EQ(empty.out, "LINK_END\nLINK_END\n");
 }
 
+TEST_F(LinkRunner, DrawsVectorLayersItselfFromTheirTwoQuotedNames) {
+    const std::string data = kestrum_test::data_path("ps");
+    const Result vector = dlinks_test::run_program(
+        dir.path(), "ksmps_ksvec",
+        {"POSTSCRIPT", "WGS84", "SUTM55", "EN", "METERS", "0", "500000", "6006000", "508000",
+         "6000000", "800", "600", "72", "72", data + "/objects.ksv|" + data + "/page.alg"},
+        "", {"KSM_OVERLAY_COLOR=000000"});
+    ASSERT_EQ(vector.status, 0) << vector.err;
+    const Picture p = dlinks_test::stock_gs(
+        dir.path(), "/WidthI 800 def /HeightI 600 def\n" + vector.out + "showpage\n", 800, 600);
+    ASSERT_EQ(p.width, 800);
+    Bitmap bitmap("DIB9_4", 800, 600);
+    const std::string cache = dir.file("vector.cache");
+    const std::string line =
+        "MONOCOLOR KSMPS_KSVEC WGS84 SUTM55 EN METERS 0.0000000000 500000.000000 6006000.000000 "
+        "508000.000000 6000000.000000 800 600 72.000000 72.000000 \"\"" +
+        data + "/objects.ksv\"\"" + data + "/page.alg\"\" \" \" 0 0 255 0 " + cache + "\n";
+    const Result r = dlinks_test::run_program(
+        dir.path(), "private/dl_runner",
+        {"0", "9", "4", "0", "600", "800", "0", "1", "1", "800", "600", "DIB9_4"},
+        "LINK_ARGS\n" + line + "LINK_GO_BS\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "LINK_END\n");
+    int painted = 0, agree = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) {
+            const auto c = bitmap.cell(x, y);
+            const bool drawn = !(c[0] == 255 && c[1] == 255 && c[2] == 255);
+            painted += drawn;
+            agree += drawn == p.painted(x, y);
+        }
+    EXPECT_GT(painted, 1000);
+    EXPECT_GE(agree, 800 * 600 * 999 / 1000);
+    EXPECT_NE(kestrum_test::read_file(cache).find("%% Start of PS generated from KSVEC file"),
+              std::string::npos);
+}
+
 TEST_F(LinkRunner, EndsFiveSecondsAfterTheEngineThatStartedIt) {
     int in[2];
     ASSERT_EQ(pipe(in), 0);

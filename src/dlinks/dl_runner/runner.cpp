@@ -1,6 +1,7 @@
 #include "runner.h"
 
 #include "dlinks/dlink_common.h"
+#include "kestrum/coords/conversion.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/files.h"
@@ -252,20 +253,32 @@ void Runner::draw(LinkDescription &link) {
     if (link.internal) {
         // Only this thread reads the environment: the parent watcher never does.
         setenv("KSM_OVERLAY_COLOR", colour + 18, 1);
-        std::vector<char *> argv;
-        for (std::string &w : words)
-            argv.push_back(w.data());
-        argv.push_back(nullptr);
-        const char *name = progname;
+        // The record is built from the fields themselves: the parameter string stays as it is
+        // (two quoted names), where a link's command line would lose the quotes.
         LinkInitData data{};
-        int rc = grid_get_link_initdata(&data, static_cast<int>(argv.size()) - 1, argv.data());
-        progname = name;
-        if (rc == 0) {
-            int fds[2] = {gs_.in_fd, cache};
-            drain_gs(false);
-            const bool blank = link.parent.find_first_not_of(' ') == std::string::npos;
-            rc = ksvec_to_ps(blank ? nullptr : link.parent.c_str(), nullptr, &data, fds, 2);
-        }
+        CoordSpace &cs = data.coordspace;
+        cs.datum = strsave(link.fields[0].c_str());
+        cs.projection = strsave(link.fields[1].c_str());
+        cs.coordinate_type = same_word(link.fields[2], "EN")   ? CoordSys_EN
+                             : same_word(link.fields[2], "LL") ? CoordSys_LL
+                                                               : CoordSys_RAW;
+        cs.units = strsave(link.fields[3].c_str());
+        auto real = [&](int i) { return std::strtod(link.fields[i].c_str(), nullptr); };
+        cs.rotation = real(4);
+        cs.unit_factor = cs.coordinate_type == CoordSys_EN
+                             ? get_meter_factor_from_datum_proj(cs.datum, cs.projection, cs.units)
+                             : 1.0;
+        data.TopLeftCorner = {real(5), real(6), 0};
+        data.BottomRightCorner = {real(7), real(8), 0};
+        data.WidthI = std::atoi(link.fields[9].c_str());
+        data.HeightI = std::atoi(link.fields[10].c_str());
+        data.DotsPerInchAcross = real(11);
+        data.DotsPerInchDown = real(12);
+        data.params = strsave(link.parameters.c_str());
+        int fds[2] = {gs_.in_fd, cache};
+        drain_gs(false);
+        const bool blank = link.parent.find_first_not_of(' ') == std::string::npos;
+        const int rc = ksvec_to_ps(blank ? nullptr : link.parent.c_str(), nullptr, &data, fds, 2);
         free_link_initdata(&data);
         if (rc != 0) {
             drop_cache();
