@@ -16,7 +16,7 @@ namespace dlinks_test {
 // KESTRUM of an installation whose dynamic-link menu declares the links the tests run.
 inline const std::string &installation() {
     static const std::string root = kestrum_test::installation_declaring(
-        {"dl_psfile3", "dl_argtest", "dl_notimpl", "dl_psfile", "dl_epsfile"});
+        {"dl_psfile3", "dl_argtest", "dl_notimpl", "dl_psfile", "dl_epsfile", "ksmlink_test"});
     return root;
 }
 

@@ -126,6 +126,14 @@ TEST_F(LinkRunner, ALinkThatFailsEndsTheRunnerWithItsReportAndLeavesNoCache) {
     EXPECT_NE(r.err.find("Could not find file named 'missing.ps'"), std::string::npos) << r.err;
     EXPECT_NE(access(cache.c_str(), F_OK), 0);
 
+    // A link that writes nothing leaves no cache file.
+    const std::string empty_cache = dir.file("empty.cache");
+    const Result nothing =
+        runner("LINK_ARGS\n" + description("ksmlink_test", "spew 0", empty_cache) + "LINK_GO_BS\n");
+    EXPECT_EQ(nothing.status, 0) << nothing.err;
+    EXPECT_EQ(nothing.out, "LINK_END\n");
+    EXPECT_NE(access(empty_cache.c_str(), F_OK), 0);
+
     const Result few = dlinks_test::run_program(dir.path(), "private/dl_runner", {"0", "7"}, "");
     EXPECT_EQ(few.status, 1);
     EXPECT_EQ(few.err, "ksm_dlink: Incorrect parameters\n");
