@@ -8,6 +8,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -300,6 +301,27 @@ TEST_F(LinkManager, LaterStripsReuseTheFirstStripsLayerFileAndTheLastDeletesIt) 
             painted += again.out[r * 400 + c];
     EXPECT_EQ(painted, 50u * 100u);
     EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{});
+}
+
+TEST_F(LinkManager, TheTestLinkRunsOnceForTwoStrips) {
+    const std::string record =
+        dir.file("tmp/kestrum-" + std::to_string(getuid()) + "/dynamiclink.args");
+    const std::string lines =
+        layer_line("TRUECOLOUR", "255:0:0", "box.ps", dir.file("box.layer")) +
+        layer_line("MONOCOLOUR", "0:0:255", "", dir.file("args.layer"), "dl_argtest");
+    const Result top = manager(strip_args(50, 0), lines);
+    ASSERT_EQ(top.status, 0) << top.err;
+    struct stat first {};
+    ASSERT_EQ(stat(record.c_str(), &first), 0);
+    usleep(50000);
+    const Result bottom = manager(strip_args(50, 50), lines);
+    ASSERT_EQ(bottom.status, 0) << bottom.err;
+    struct stat second {};
+    ASSERT_EQ(stat(record.c_str(), &second), 0);
+    EXPECT_EQ(second.st_mtim.tv_sec, first.st_mtim.tv_sec);
+    EXPECT_EQ(second.st_mtim.tv_nsec, first.st_mtim.tv_nsec);
+    EXPECT_NE(access(dir.file("args.layer").c_str(), F_OK), 0);
+    EXPECT_NE(access(dir.file("box.layer").c_str(), F_OK), 0);
 }
 
 TEST_F(LinkManager, RefusesBadCommandLinesAndInputWithItsMessages) {
