@@ -1,4 +1,5 @@
 // dl_rescale: places an 8.5 x 11 inch PostScript page on the dataset's rectangle of the canvas.
+// Run as ksminit_kss_no_ll it takes a latitude/longitude dataset in easting/northing.
 // The parameter string names the dataset header; the page is the file of the same name without
 // its four-character extension, copied into the output after the translation and scale.
 #include "dlinks/dlink_common.h"
@@ -8,6 +9,7 @@
 #include "kestrum/platform/error.h"
 #include "kestrum/records/dshdr.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -43,17 +45,50 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s\n", KSS_error_text());
         return 1;
     }
+    // Run as ksminit_kss_no_ll, a latitude/longitude dataset is taken in easting/northing.
+    if (dlinks::role_of(argv[0]) == "ksminit_kss_no_ll" &&
+        h->coordspace.coordinate_type == CoordSys_LL) {
+        CoordSpace en = h->coordspace;
+        en.coordinate_type = CoordSys_EN;
+        en.unit_factor = get_meter_factor_from_datum_proj(en.datum, en.projection, en.units);
+        Dscoord *points[2] = {&h->rasterinfo.RegistrationCoord, nullptr};
+        if (h->DataType != DataType_Raster) {
+            points[0] = &h->vectorinfo.extents.TopLeftCorner;
+            points[1] = &h->vectorinfo.extents.BottomRightCorner;
+        }
+        for (Dscoord *p : points) {
+            Dscoord out{};
+            if (p != nullptr && cvt_any_coord_to_coord(&h->coordspace, p, &en, &out) != 0) {
+                std::fprintf(stderr, "%s\n", KSS_error_text());
+                ef_dshdr(h);
+                return 1;
+            }
+            if (p != nullptr)
+                *p = out;
+        }
+        h->coordspace.coordinate_type = CoordSys_EN;
+        h->coordspace.unit_factor = en.unit_factor;
+    }
     Dscoord tl{}, br{};
     int rc = 0;
-    if (h->DataType == DataType_Raster)
+    if (h->DataType == DataType_Raster) {
         rc = cvt_cell_to_any_coord(h, 0, 0, &space, &tl) ||
              cvt_cell_to_any_coord(h, h->rasterinfo.NrOfCellsPerLine, h->rasterinfo.NrOfLines,
                                    &space, &br);
-    else
+    } else if (space.rotation != 0) {
+        // The extents' rectangle turned to the given rotation.
+        const double r = space.rotation, sn = std::sin(r), cs = std::cos(r);
+        double cx = 0, cy = 0;
+        rc = cvt_coord_to_cell(h, &h->vectorinfo.extents.BottomRightCorner, &cx, &cy);
+        h->coordspace.rotation = r;
+        rc = rc || cvt_cell_to_any_coord(h, cx * sn * sn, -cx * sn * cs, &space, &tl) ||
+             cvt_cell_to_any_coord(h, cx - cx * sn * sn, cx * sn * cs + cy, &space, &br);
+    } else {
         rc = cvt_any_coord_to_coord(&h->coordspace, &h->vectorinfo.extents.TopLeftCorner, &space,
                                     &tl) ||
              cvt_any_coord_to_coord(&h->coordspace, &h->vectorinfo.extents.BottomRightCorner,
                                     &space, &br);
+    }
     ef_dshdr(h);
     if (rc != 0 || brx == tlx || tly == bry) {
         std::fprintf(stderr, "%s\n", rc != 0 ? KSS_error_text() : "The corners must differ");
