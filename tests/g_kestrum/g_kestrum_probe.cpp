@@ -115,10 +115,12 @@
 #include "loadalg.h"
 #include "menus.h"
 #include "notify.h"
+#include "polsig_window.h"
 #include "pos_window.h"
 #include "preferences.h"
 #include "preferences_dialog.h"
 #include "probe_alg.h"
+#include "radar_frame.h"
 #include "records.h"
 #include "save.h"
 #include "save_job.h"
@@ -143,6 +145,9 @@
 #include "ksmguig/prefs.h"
 #include "saveas_internal.h"
 
+#include <fstream>
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QPalette>
 #include <QStyleFactory>
@@ -374,7 +379,27 @@ vdialog *shell_dialog(const std::string &name) {
     return nullptr;
 }
 
+// The radar front end that the steps address ("front <program>"), searched first.
+RadarFrontEnd *g_radar_front = nullptr;
+
+vdialogItem *radar_dialog_item(const std::string &name) {
+    std::vector<RadarFrontEnd *> fronts = radar_front_ends();
+    if (g_radar_front)
+        fronts.insert(fronts.begin(), g_radar_front);
+    for (RadarFrontEnd *f : fronts)
+        for (vdialog *d : {f->dialog, f->status})
+            if (vdialogItem *item =
+                    d ? g_item_recurse_plus(d, name.c_str(), __FILE__, __LINE__) : nullptr)
+                return item;
+    // The signature window, after the front ends (the "front" step addresses those).
+    if (vdialog *d = polsig_window())
+        return g_item_recurse_plus(d, name.c_str(), __FILE__, __LINE__);
+    return nullptr;
+}
+
 vdialogItem *dialog_item(const std::string &name) {
+    if (vdialogItem *item = radar_dialog_item(name))
+        return item;
     for (const char *d :
          {"geoposition_dialog", "traverse_dialog", "trav_save_dialog", "preferences_dialog",
           "sunangle_dialog", "save_as_ds_dialog", "d3_settings_dialog", "cell_text_dialog",
@@ -1024,6 +1049,165 @@ void run_steps() {
             printf("wait-file: %s\n", access(path.c_str(), F_OK) == 0 ? "there" : "missing");
         } else if (step == "scatter") {
             printf("%s", scatter_describe().c_str());
+        } else if (step == "front") {
+            std::string program;
+            words >> program;
+            g_radar_front = nullptr;
+            for (RadarFrontEnd *f : radar_front_ends())
+                if (f->member && program == f->member->program)
+                    g_radar_front = f;
+            printf("front: %s\n", g_radar_front ? program.c_str() : "(none)");
+        } else if (step == "set") {
+            std::string name, text;
+            words >> name;
+            std::getline(words >> std::ws, text);
+            if (auto *t = dynamic_cast<vtextitem *>(dialog_item(name)))
+                vtextitemSetText(t, text.c_str());
+        } else if (step == "commit") {
+            std::string name;
+            words >> name;
+            if (vdialogItem *i = dialog_item(name))
+                vdialogItemNotifyCode(i, nullptr, vnotifyCOMMIT);
+            idle();
+        } else if (step == "pick") {
+            std::string name;
+            int position = 0;
+            words >> name >> position;
+            vdialogItem *i = dialog_item(name);
+            if (auto *o = dynamic_cast<voptionmenu *>(i)) {
+                voptionmenuSetSelection(o, position);
+            } else if (auto *c = dynamic_cast<vcontainer *>(i)) {
+                int n = 0;
+                for (int k = 0; k < vcontainerGetItemCount(c); ++k)
+                    if (auto *t = dynamic_cast<vtoggle *>(vcontainerGetItemAt(c, k));
+                        t && n++ == position)
+                        vbuttonPress(t);
+                i = nullptr; // the member's press did the rest
+            } else if (auto *sl = dynamic_cast<vcontrol *>(i)) {
+                vcontrolSetValue(sl, position);
+            } else if (auto *sp = dynamic_cast<vspinner *>(i)) {
+                vspinnerSetValue(sp, position);
+            }
+            if (i) {
+                vdialogItemNotifyCode(i, nullptr, vnotifyVALUE);
+                if (i->tag)
+                    vcommandIssueNamed(i, i->tag);
+            }
+            idle();
+        } else if (step == "show") {
+            std::string name;
+            words >> name;
+            vdialogItem *i = dialog_item(name);
+            std::string value;
+            if (auto *t = dynamic_cast<vtextitem *>(i))
+                value = vtextitemGetText(t);
+            else if (auto *o = dynamic_cast<voptionmenu *>(i))
+                value = std::to_string(voptionmenuGetSelection(o));
+            else if (auto *sp = dynamic_cast<vspinner *>(i))
+                value = std::to_string(vspinnerGetValue(sp));
+            else if (auto *sl = dynamic_cast<vcontrol *>(i))
+                value = std::to_string(vcontrolGetValue(sl));
+            else if (auto *c = dynamic_cast<vcontainer *>(i); c && i->dialog)
+                value = std::to_string(g_exclusive_get_value(i->dialog, name.c_str()));
+            else if (i)
+                value = vdialogItemGetTitle(i);
+            printf("show: %s = %s%s\n", name.c_str(), i ? value.c_str() : "(no item)",
+                   i && !vdialogItemIsEnabled(i) ? " (off)" : "");
+        } else if (step == "check") {
+            int kind = 0;
+            std::string name;
+            words >> kind;
+            std::getline(words >> std::ws, name);
+            printf("check: %d\n", radar_dataset_check(name.c_str(), kind));
+        } else if (step == "wait-child") {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            auto running = [] {
+                for (RadarFrontEnd *f : radar_front_ends())
+                    if (f->child > 0)
+                        return true;
+                return false;
+            };
+            while (running() && std::chrono::steady_clock::now() < end)
+                veventProcessFor(50);
+            veventProcessFor(300);
+            printf("wait-child: %s\n", running() ? "running" : "ended");
+        } else if (step == "status") {
+            vdialog *st = g_radar_front ? g_radar_front->status : nullptr;
+            auto *t = st ? dynamic_cast<vtextitem *>(
+                               g_item_recurse_plus(st, "status_text", __FILE__, __LINE__))
+                         : nullptr;
+            std::istringstream lines(t ? vtextitemGetText(t) : "");
+            for (std::string l; std::getline(lines, l);)
+                printf("status: %s\n", l.c_str());
+        } else if (step == "grab") {
+            std::string name, path;
+            words >> name >> path;
+            vdialogItem *i = dialog_item(name);
+            const vrect r = i ? vdialogItemGetDialogRect(i) : vrect{0, 0, 0, 0};
+            vimage *img = r.w > 0 && r.h > 0 ? vimageCreate(r.w, r.h) : nullptr;
+            if (img) {
+                vdrawBeginImage(img);
+                texturemeasure_draw_diagram(i);
+                vdrawEnd();
+                std::ofstream out(path, std::ios::binary);
+                out << "P6\n" << r.w << " " << r.h << "\n255\n";
+                for (int y = r.h - 1; y >= 0; --y)
+                    for (int x = 0; x < r.w; ++x) {
+                        unsigned char rgb[3];
+                        vimageGetPixel(img, x, y, &rgb[0], &rgb[1], &rgb[2]);
+                        out.write(reinterpret_cast<const char *>(rgb), 3);
+                    }
+                vimageDestroy(img);
+            }
+            printf("grab: %s %d %d\n", name.c_str(), r.w, r.h);
+        } else if (step == "polsig") {
+            // The signature window's state: title, fields, grid, orientation and height words.
+            polsig_record *r = polsig_current();
+            vdialog *w = polsig_window();
+            if (!r || !w) {
+                printf("polsig: none\n");
+            } else {
+                auto text = [&](const char *n) {
+                    auto *t =
+                        dynamic_cast<vtextitem *>(g_item_recurse_plus(w, n, __FILE__, __LINE__));
+                    return std::string(t ? vtextitemGetText(t) : "");
+                };
+                printf("polsig: title %s\n", vwindowGetTitle(w));
+                printf("polsig: cell %s line %s window %s type %d grid %d %d\n",
+                       text("cell_text").c_str(), text("line_text").c_str(),
+                       text("window_size_text").c_str(), r->sig_type, r->grid_x, r->grid_y);
+                printf("polsig: base");
+                for (float b : r->base)
+                    printf(" %.9g", double(b));
+                printf("\npolsig: heights");
+                for (int k = 0; r->heights && k < r->grid_x * r->grid_y; ++k)
+                    printf(" %08x", r->heights[k]);
+                printf("\n");
+            }
+        } else if (step == "answer") {
+            std::string reply;
+            words >> reply;
+            // The visible yes/no notice (it has a "No" button); yes is its "Yes" or "OK".
+            bool done = false;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible() || done)
+                    continue;
+                QAbstractButton *no = nullptr, *yes = nullptr;
+                for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
+                    if (!b->isVisible())
+                        continue;
+                    if (b->text() == "No")
+                        no = b;
+                    else if (b->text() == "Yes" || b->text() == "OK")
+                        yes = b;
+                }
+                if (no && yes) {
+                    (reply == "no" ? no : yes)->click();
+                    done = true;
+                }
+            }
+            printf("answer: %s\n", done ? reply.c_str() : "no question");
+            idle();
         } else if (step == "exit") {
             app_exit();
         } else
