@@ -11,7 +11,18 @@
 //   idle                     runs the event loop until every window has finished drawing
 //   toolbar <title> on|off   switches a toolbar as its toggle does, then prints the main size
 //   dump <ppm>               writes the current window's canvas as a binary PPM image
-//   state                    prints the windows, the current one and the queued batch scripts
+//   state                    prints the windows, the current one and the spooled batch jobs
+//                            ("job <n> <file> Running|Spooled")
+//   batch <words>            runs a batch script as -b does (the script name and its arguments
+//                            in one text split at blanks) and waits for it: prints "batch: job <n>
+//                            status <s> message <text>" (line feeds written as \n)
+//   batch-queue <words>      the same without waiting: prints "queued: job <n> <script>" at once
+//                            and the "batch:" line when the job completes
+//   batch-running            waits until a job runs
+//   batch-wait               waits until the spool is empty
+//   batch-cancel <job>|running
+//                            cancels a job, or the running one
+//   jobs                     prints the spooled jobs as "state" does
 //   listen <flags>           registers a listener that prints "heard: 0x<flag>[ null]"
 //   zoom <code>              runs a zoom command on the current window
 //   key <key>                a key pressed in the current canvas (a character, Left, Right, Up,
@@ -98,6 +109,7 @@
 //   wait-file <path>         waits up to 20 seconds for a file to exist
 //   exit                     the orderly exit
 //   alg-...                  the algorithm window's steps (probe_alg.h)
+//   tr...                    the layer editors' steps (probe_editors.h)
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
 #include "alg_properties.h"
 #include "alg_window.h"
@@ -120,6 +132,7 @@
 #include "preferences.h"
 #include "preferences_dialog.h"
 #include "probe_alg.h"
+#include "probe_editors.h"
 #include "radar_frame.h"
 #include "records.h"
 #include "save.h"
@@ -128,6 +141,7 @@
 #include "scatter_internal.h"
 #include "startup.h"
 #include "sunangle.h"
+#include "transform.h"
 #include "traverse.h"
 #include "zoom.h"
 
@@ -164,6 +178,10 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+namespace rovuzu {
+void run_ready(bool budget);
+}
 
 namespace {
 
@@ -259,6 +277,8 @@ bool dump(const char *path) {
     return fclose(f) == 0;
 }
 
+void print_jobs();
+
 void state() {
     for (DeviceStruct *d = device_list; d; d = d->next)
         for (DestStruct *w = d->first_dest; w; w = w->next) {
@@ -281,8 +301,7 @@ void state() {
                                l->TurnedOff);
         }
     printf("current: %d\n", current_dest ? current_dest->number : 0);
-    for (int i = 0; i < be_queued_count(); i++)
-        printf("batch: %s\n", be_queued_at(i));
+    print_jobs();
     if (vmenu *m = menus_find("windows_menu"))
         for (vmenuItem *i : m->items)
             if (!i->separator && vobjectGetData(i) && i->title.find(" : ") != std::string::npos)
@@ -376,6 +395,8 @@ vdialog *shell_dialog(const std::string &name) {
         return profile_dialog();
     if (name == "cell_text_setup_dialog")
         return profile_setup_dialog();
+    if (name == "transform_dialog")
+        return transform_dialog();
     return nullptr;
 }
 
@@ -400,10 +421,10 @@ vdialogItem *radar_dialog_item(const std::string &name) {
 vdialogItem *dialog_item(const std::string &name) {
     if (vdialogItem *item = radar_dialog_item(name))
         return item;
-    for (const char *d :
-         {"geoposition_dialog", "traverse_dialog", "trav_save_dialog", "preferences_dialog",
-          "sunangle_dialog", "save_as_ds_dialog", "d3_settings_dialog", "cell_text_dialog",
-          "cell_text_setup_dialog", "scatter_image", "scatter_setup", "overlays_dialog"})
+    for (const char *d : {"geoposition_dialog", "traverse_dialog", "trav_save_dialog",
+                          "preferences_dialog", "sunangle_dialog", "save_as_ds_dialog",
+                          "d3_settings_dialog", "cell_text_dialog", "cell_text_setup_dialog",
+                          "scatter_image", "scatter_setup", "overlays_dialog", "transform_dialog"})
         if (vdialog *dialog = shell_dialog(d))
             if (vdialogItem *item = g_item_recurse_plus(dialog, name.c_str(), __FILE__, __LINE__))
                 return item;
@@ -718,6 +739,60 @@ void d3set_step(std::istringstream &) {
         printf("ksm3d: %s\n", call.c_str());
 }
 
+// Every spooled job's words, as the loader and the menus queue them.
+void log_spooled(int, int argc, char **argv) {
+    std::string words;
+    for (int i = 0; i < argc && argv[i]; i++)
+        words += (i ? " " : "") + std::string(argv[i]);
+    printf("batch: %s\n", words.c_str());
+    fflush(stdout);
+}
+
+void print_jobs() {
+    for (const BeJobRow &row : be_spool_rows())
+        printf("job %d %s %s\n", row.job, row.file.c_str(), row.state == 0 ? "Running" : "Spooled");
+}
+
+int batch_pending = 0;
+
+void batch_done(int job, int status, const char *message, void *) {
+    std::string text;
+    for (const char *c = message ? message : ""; *c; c++)
+        text += *c == '\n' ? std::string("\\n") : std::string(1, *c);
+    printf("batch: job %d status %d message %s\n", job, status, text.c_str());
+    fflush(stdout);
+    batch_pending--;
+}
+
+int queue_batch(const std::string &text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    std::vector<char *> argv;
+    for (auto &w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    if (words.empty())
+        return 0;
+    batch_pending++;
+    const int job =
+        be_run_batch_script(static_cast<int>(words.size()), argv.data(), &batch_done, nullptr);
+    if (!job)
+        batch_pending--;
+    return job;
+}
+
+// Runs the event loop until the condition holds (at most two minutes). The steps themselves run
+// in a client event, so the client events that the parser thread posts are run from here.
+template <typename F> void process_until(F done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        veventProcessFor(20);
+        rovuzu::run_ready(false);
+    }
+}
+
 void run_steps() {
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -959,6 +1034,7 @@ void run_steps() {
         } else if (step == "d3set") {
             d3set_step(words);
         } else if (alg_probe_step(step, words)) {
+        } else if (editors_probe_step(step, words)) {
         } else if (step == "scatter-open") {
             std::string path;
             std::getline(words >> std::ws, path);
@@ -1049,6 +1125,25 @@ void run_steps() {
             printf("wait-file: %s\n", access(path.c_str(), F_OK) == 0 ? "there" : "missing");
         } else if (step == "scatter") {
             printf("%s", scatter_describe().c_str());
+        } else if (step == "batch" || step == "batch-queue") {
+            std::string text;
+            std::getline(words >> std::ws, text);
+            const int before = batch_pending;
+            const int job = queue_batch(text);
+            if (step == "batch-queue")
+                printf("queued: job %d %s\n", job, text.substr(0, text.find(' ')).c_str());
+            else
+                process_until([&] { return batch_pending <= before; });
+        } else if (step == "batch-running") {
+            process_until([] { return be_running_job() != 0; });
+        } else if (step == "batch-wait") {
+            process_until([] { return be_spool_rows().empty() && batch_pending == 0; });
+        } else if (step == "batch-cancel") {
+            std::string which;
+            words >> which;
+            be_spool_cancel(which == "running" ? be_running_job() : std::atoi(which.c_str()));
+        } else if (step == "jobs") {
+            print_jobs();
         } else if (step == "front") {
             std::string program;
             words >> program;
@@ -1227,5 +1322,8 @@ int main(int argc, char **argv) {
     ShellOptions options;
     options.probe = true;
     options.after_startup = &run_steps;
+    options.batch_job_spooled = &log_spooled;
+    // At the orderly exit the batch parser thread has ended by itself.
+    atexit([] { printf("parser thread: %s\n", be_parser_running() ? "running" : "ended"); });
     return shell_main(argc, argv, options);
 }

@@ -19,6 +19,7 @@
 #include "scatter.h"
 #include "startup.h"
 #include "sunangle.h"
+#include "transform.h"
 #include "traverse.h"
 #include "viewmode.h"
 #include "zoom.h"
@@ -34,6 +35,10 @@ namespace {
 
 void nyi(vobject *) {
     not_yet_implemented();
+}
+
+void transform_open_item(vobject *) {
+    transform_open_cb();
 }
 
 void exit_item(vobject *) {
@@ -81,7 +86,7 @@ const Entry kTable[] = {
     {"load_alg_from_menu_cb", &load_alg_from_menu_cb, 0, false},
     {"load_vds_cb", &load_vds_cb, 0, false},
     {"dataset_load_cb", &dataset_load_cb, 0, false},
-    {"transform_open_cb", &nyi, 0, false},
+    {"transform_open_cb", &transform_open_item, 0, false},
     {"filter_open_cb", &nyi, 0, false},
     {"formula_open_cb", &nyi, 0, false},
     {"sunangle_open_cb", &sunangle_open_cb, 0, false},
