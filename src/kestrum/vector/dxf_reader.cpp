@@ -715,6 +715,8 @@ int proc_HEADER(void) {
     hdr.max_x = max_x;
     hdr.max_y = max_y;
     hdr.extents_found = 1;
+    // The entities read later widen the header's extents rather than replace them.
+    g_extents = DrawingExtents{min_x, min_y, max_x, max_y};
     return 0;
 }
 

@@ -229,48 +229,53 @@ TEST_F(LinkManager, ArgumentsAndLinkLines) {
 }
 
 TEST_F(LinkManager, SetUpRefusals) {
-    const PeLinkLayerSetupFn before = PE_register_link_layer_setup(desired_type_from_algorithm);
-    TempDir empty;
-    struct Case {
-        const char *what;
-        int vector_mode;
-        int coordinate_type;
-        const char *ksmbin;
-        const char *want;
-    } cases[] = {
-        {"vector mode", 0, CoordSys_EN, nullptr,
-         "Internal Error:\nFile: psmergenode\nLine: 159\nUnknown process vector flag\n"},
-        {"coordinate type", 2, CoordSys_None, nullptr,
-         "Internal Error:\nFile: psmergenode\nLine: 1039\nUnknown coordinate type\n"},
-        {"no manager", 2, CoordSys_EN, empty.path().c_str(),
-         "Unable to start dynamic link manager\nProgram \"ksm_linkmgr\" not found in "},
-    };
-    for (const Case &k : cases) {
-        SCOPED_TRACE(k.what);
-        EnvGuard bin("KSMBIN",
-                     k.ksmbin != nullptr ? k.ksmbin : kestrum_test::linkmgr_bin_dir().c_str());
-        LayerGroups t(4);
-        t.algorithm().coordspace.coordinate_type = k.coordinate_type;
-        Link grid("ksmps_grid", "grid", nullptr, LinkType_Monocolour);
-        streaminfo *l = t.layer(0, Stream_DynamicLink, U8, {});
-        l->stream = &grid.stream;
-        streamgroup *links = t.group(0, Stream_DynamicLink, {l}, t.context()->link_groups);
-        funcnode *node = nullptr;
-        int result = 0;
-        kestrum::engine::guarded(
-            t.context(),
-            [&] {
-                setup_psmergenode(&node, t.context(), k.vector_mode, U8, 0, nullptr, nullptr,
-                                  nullptr, links);
-                t.sink(node, 1, U8);
-                return 0;
-            },
-            &result);
-        EXPECT_EQ(std::string(t.context()->messages).rfind(k.want, 0), 0u) << t.context()->messages;
-        if (node != nullptr)
-            node->close_fn(node);
-    }
-    PE_register_link_layer_setup(before);
+    // The installation's KSMBIN is taken once per process, and the installation has a
+    // manager: the case without one needs a process whose KSMBIN is its own.
+    kestrum_test::in_fresh_process([&] {
+        const PeLinkLayerSetupFn before = PE_register_link_layer_setup(desired_type_from_algorithm);
+        TempDir empty;
+        struct Case {
+            const char *what;
+            int vector_mode;
+            int coordinate_type;
+            const char *ksmbin;
+            const char *want;
+        } cases[] = {
+            {"vector mode", 0, CoordSys_EN, nullptr,
+             "Internal Error:\nFile: psmergenode\nLine: 159\nUnknown process vector flag\n"},
+            {"coordinate type", 2, CoordSys_None, nullptr,
+             "Internal Error:\nFile: psmergenode\nLine: 1039\nUnknown coordinate type\n"},
+            {"no manager", 2, CoordSys_EN, empty.path().c_str(),
+             "Unable to start dynamic link manager\nProgram \"ksm_linkmgr\" not found in "},
+        };
+        for (const Case &k : cases) {
+            SCOPED_TRACE(k.what);
+            EnvGuard bin("KSMBIN",
+                         k.ksmbin != nullptr ? k.ksmbin : kestrum_test::linkmgr_bin_dir().c_str());
+            LayerGroups t(4);
+            t.algorithm().coordspace.coordinate_type = k.coordinate_type;
+            Link grid("ksmps_grid", "grid", nullptr, LinkType_Monocolour);
+            streaminfo *l = t.layer(0, Stream_DynamicLink, U8, {});
+            l->stream = &grid.stream;
+            streamgroup *links = t.group(0, Stream_DynamicLink, {l}, t.context()->link_groups);
+            funcnode *node = nullptr;
+            int result = 0;
+            kestrum::engine::guarded(
+                t.context(),
+                [&] {
+                    setup_psmergenode(&node, t.context(), k.vector_mode, U8, 0, nullptr, nullptr,
+                                      nullptr, links);
+                    t.sink(node, 1, U8);
+                    return 0;
+                },
+                &result);
+            EXPECT_EQ(std::string(t.context()->messages).rfind(k.want, 0), 0u)
+                << t.context()->messages;
+            if (node != nullptr)
+                node->close_fn(node);
+        }
+        PE_register_link_layer_setup(before);
+    });
 }
 
 // The algorithm files in the user's private temporary directory.

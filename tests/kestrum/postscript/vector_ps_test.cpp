@@ -1,4 +1,4 @@
-// Vector datasets as PostScript pages: ksm_psgen on a dataset of every drawer, judged by
+// Vector datasets as PostScript pages: ksmps_ksvec on a dataset of every drawer, judged by
 // Ghostscript and gdal_rasterize; descriptors, write errors, refused pages, page placement and
 // old maps.
 
@@ -87,8 +87,9 @@ std::string gdal_burn(int id, const kestrum_test::TempDir &dir) {
     return kestrum_test::read_file(out);
 }
 
-TEST(KsmPsgen, DrawsEveryKindOfObjectWhereGdalPutsIt) {
-    std::string command = "KSM_OVERLAY_COLOR=000000 " + kestrum_test::installed_binary("ksm_psgen");
+TEST(VectorLink, DrawsEveryKindOfObjectWhereGdalPutsIt) {
+    std::string command =
+        "KSM_OVERLAY_COLOR=000000 " + kestrum_test::installed_binary("ksmps_ksvec");
     for (const std::string &f : link_fields("objects.args"))
         command += " " + quoted(f);
     int rc = -1;
@@ -139,20 +140,21 @@ TEST(KsmPsgen, DrawsEveryKindOfObjectWhereGdalPutsIt) {
     EXPECT_TRUE(pic.dark(500, 250) || pic.dark(499, 249));
 }
 
-TEST(KsmPsgen, TooFewFieldsOrAnLlPageFail) {
+TEST(VectorLink, TooFewFieldsOrAnLlPageFail) {
     int rc = -1;
-    const std::string bin = kestrum_test::installed_binary("ksm_psgen");
+    const std::string bin = kestrum_test::installed_binary("ksmps_ksvec");
     std::string out = kestrum_test::command_output(bin + " POSTSCRIPT WGS84 2>&1", rc);
-    EXPECT_NE(rc, 0);
-    EXPECT_NE(out.find("A dynamic link needs fifteen fields"), std::string::npos) << out;
+    EXPECT_EQ(WEXITSTATUS(rc), 1);
+    EXPECT_EQ(out, "Expected 16 args, received 3, exiting.\n");
     std::vector<std::string> fields = link_fields("objects.args");
     fields[3] = "LL";
     std::string command = "KSM_OVERLAY_COLOR=000000 " + bin;
     for (const std::string &f : fields)
         command += " " + quoted(f);
     out = kestrum_test::command_output(command + " 2>&1 >/dev/null", rc);
-    EXPECT_EQ(WEXITSTATUS(rc), 16);
-    EXPECT_NE(out.find("Incompatible coordinate systems\nOnly RAW or Easting / Northing map "
+    EXPECT_EQ(WEXITSTATUS(rc), 1);
+    EXPECT_NE(out.find("ksmps_ksvec: ksvec_to_ps failed: Incompatible coordinate systems\nOnly RAW "
+                       "or Easting / Northing map "
                        "projections are supported"),
               std::string::npos)
         << out;

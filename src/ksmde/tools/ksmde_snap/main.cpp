@@ -1,11 +1,13 @@
-// ksmde_snap <alg> <width> <height> <out.ppm> [--qt] [--show] [--depth N] [--log file]
+// ksmde_snap <alg> <width> <height> <out.ppm> [--qt] [--show] [--depth N] [--log file] [--links]
 //
 // Opens the algorithm in a canvas of width x height drawn by the roam_memory driver (at the
 // forced depth, 32 unless --depth says otherwise) or, with --qt, by roam_qt on Qt's platform;
 // polls the window until its drawing has settled; writes the canvas as a binary PPM image and
 // every callback of the engine as a line "cb <id>" ("cb 7 <code>" for errors, whose text goes to
 // the standard error). With --show the canvas is also shown in a frameless window at the
-// screen's top-left, which stays until the program is ended (or for a minute).
+// screen's top-left, which stays until the program is ended (or for a minute). With --links the
+// window draws the algorithm's PostScript layers as well, through the link runner, and the
+// drawing has settled only once they are drawn.
 
 #include "ksmde/canvas.h"
 #include "ksmde/roam.h"
@@ -117,7 +119,7 @@ bool write_ppm(const QImage &image, const char *path) {
 
 int usage() {
     fprintf(stderr, "usage: ksmde_snap <alg> <width> <height> <out.ppm> [--qt] [--show] "
-                    "[--depth N] [--log file]\n");
+                    "[--depth N] [--log file] [--links]\n");
     return 2;
 }
 
@@ -146,6 +148,8 @@ int main(int argc, char **argv) {
             qt = true;
         else if (strcmp(argv[i], "--show") == 0)
             show = true;
+        else if (strcmp(argv[i], "--links") == 0)
+            KSMroam_enable(ROAM_FEATURE_DLINKS); // the PostScript layers too, as image windows
         else if (strcmp(argv[i], "--depth") == 0 && i + 1 < argc)
             depth = atoi(argv[++i]);
         else if (strcmp(argv[i], "--log") == 0 && i + 1 < argc) {
@@ -208,8 +212,17 @@ int main(int argc, char **argv) {
             p.first(p.second);
         if (app)
             QGuiApplication::processEvents();
-        quiet = !r->raster_busy && !has_work(r) ? quiet + 1 : 0;
+        quiet = !r->raster_busy && !has_work(r) && !r->links_running ? quiet + 1 : 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(quiet > 0 ? 20 : 2));
+    }
+    // The link runner has drawn into the window's bitmap: the window shows it once exposed.
+    if (KSMroam_is_enabled(ROAM_FEATURE_DLINKS)) {
+        KSMroam_expose(r, 0, 0, width, height);
+        for (int i = 0; i < 5; ++i) {
+            KSMroam_poll(r);
+            if (app)
+                QGuiApplication::processEvents();
+        }
     }
     int status = write_ppm(image, out) ? 0 : 1;
     if (status != 0)

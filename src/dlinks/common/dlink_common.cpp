@@ -1,0 +1,90 @@
+#include "dlinks/dlink_common.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <strings.h>
+#include <unistd.h>
+
+namespace dlinks {
+
+std::string role_of(const char *argv0) {
+    std::string_view path = argv0 != nullptr ? argv0 : "";
+    const size_t slash = path.find_last_of("/\\");
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string strip_quotes(std::string_view word) {
+    if (word.empty() || word.front() != '"')
+        return std::string(word);
+    word.remove_prefix(1);
+    const size_t end = word.find('"');
+    return std::string(end == std::string_view::npos ? word : word.substr(0, end));
+}
+
+bool link_arguments(int argc, char **argv, std::vector<std::string> *args) {
+    if (argc != kLinkArgc) {
+        std::fprintf(stderr, "%s: Wrong number of arguments, expected %d, received %d.\n",
+                     role_of(argc > 0 ? argv[0] : nullptr).c_str(), kLinkArgc, argc);
+        return false;
+    }
+    args->clear();
+    for (int i = 0; i < argc; ++i)
+        args->push_back(strip_quotes(argv[i] != nullptr ? argv[i] : ""));
+    return true;
+}
+
+std::string ps_escape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\\' || c == '(' || c == ')') {
+            out += '\\';
+            out += ch;
+        } else if (c < 32 || c > 126) {
+            char octal[8];
+            std::snprintf(octal, sizeof octal, "\\%03o", c);
+            out += octal;
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+std::string extents_line(const std::vector<std::string> &fields) {
+    std::string line;
+    for (const std::string &f : fields) {
+        if (!line.empty())
+            line += ' ';
+        line += '"';
+        for (const char c : f)
+            line += c == '"' ? ' ' : c;
+        line += '"';
+    }
+    return line;
+}
+
+std::string real_text(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17G", value);
+    return text;
+}
+
+bool write_all(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t w = write(fd, text.data(), text.size());
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        text.remove_prefix(static_cast<size_t>(w));
+    }
+    return true;
+}
+
+bool same_word(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+} // namespace dlinks

@@ -1,0 +1,179 @@
+// The map grid links: easting/northing labels, latitude/longitude ticks and labels judged with
+// cs2cs, given spacings, grids too small to draw, and every role's page under stock Ghostscript.
+#include "dlinks_support.h"
+#include "mapgrid.h"
+#include "proj_tools.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+using dlinks_test::Result;
+using kestrum_test::TempDir;
+
+// A 10 km square of UTM zone 55 south on 1000 x 1000 cells at 100 dots per inch.
+std::vector<std::string> square(const std::string &parameters = "") {
+    return {"POSTSCRIPT", "WGS84",   "SUTM55", "EN",   "METERS", "0",   "320000",  "5910000",
+            "330000",     "5900000", "1000",   "1000", "100",    "100", parameters};
+}
+
+// The data lines of the loop block whose head contains `head`, as rows of numbers.
+std::vector<std::vector<double>> loop_lines(const std::string &ps, const std::string &head) {
+    std::vector<std::vector<double>> rows;
+    size_t at = ps.find(head);
+    if (at == std::string::npos)
+        return rows;
+    at = ps.find("} loop\n", at);
+    std::istringstream in(ps.substr(at + 7));
+    for (std::string line; std::getline(in, line) && line != "%%EOF";) {
+        std::istringstream words(line);
+        std::vector<double> row;
+        for (double v; words >> v;)
+            row.push_back(v);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Canvas fractions of the square to UTM and, through cs2cs, to longitude and latitude.
+std::vector<kestrum_test::Point3> to_ll(const std::vector<std::vector<double>> &rows) {
+    std::vector<kestrum_test::Point3> en;
+    for (const std::vector<double> &r : rows)
+        en.push_back({320000 + r[0] * 10000, 5900000 + r[1] * 10000, 0});
+    return kestrum_test::cs2cs("+proj=utm +zone=55 +south +datum=WGS84",
+                               "+proj=longlat +datum=WGS84", en);
+}
+
+double off_multiple(double value, double step) {
+    const double k = value / step;
+    return std::fabs(k - std::round(k)) * step;
+}
+
+std::string page(const std::string &ps) {
+    return "/WidthI 1000 def /HeightI 1000 def /from72pt { 100 72 div mul } def\n" + ps +
+           "showpage\n";
+}
+
+TEST(MapGrids, EastingNorthingLabelsRunInThousands) {
+    TempDir dir;
+    const Result r = dlinks_test::run_program(dir.path(), "ksmps_en_grid", square(), "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto north = loop_lines(r.out, "setntextclip\n{%loop through x/y Easting pairs");
+    std::vector<double> values;
+    for (const auto &row : north)
+        values.push_back(row.at(2));
+    std::vector<double> expected;
+    for (double v = 5900000; v <= 5909000; v += 1000)
+        expected.push_back(v);
+    EXPECT_EQ(values, expected);
+    const auto east = loop_lines(r.out, "setetextclip\n{%loop through x/y Easting pairs");
+    ASSERT_EQ(east.size(), 9u);
+    EXPECT_EQ(east.front().at(2), 321000);
+    const dlinks_test::Picture p = dlinks_test::stock_gs(dir.path(), page(r.out), 1000, 1000);
+    EXPECT_EQ(p.status, 0);
+    EXPECT_EQ(p.width, 1000);
+
+    // "1,000" is a spacing of 1000; "2500" one of 2500.
+    const Result given = dlinks_test::run_program(dir.path(), "ksmps_en_tgrid", square("2500"), "");
+    ASSERT_EQ(given.status, 0) << given.err;
+    const auto ticks = loop_lines(given.out, "{%loop through x/y pairs");
+    ASSERT_FALSE(ticks.empty());
+    for (const auto &t : ticks) {
+        EXPECT_NEAR(off_multiple(t[0] * 10000, 2500), 0, 1e-2);
+        EXPECT_NEAR(off_multiple(t[1] * 10000, 2500), 0, 1e-2);
+    }
+    EXPECT_EQ(given.out.find(" PE\n"), std::string::npos) << "a tick grid draws no lines";
+    const Result lines = dlinks_test::run_program(dir.path(), "ksmps_en_grid", square("2500"), "");
+    EXPECT_NE(lines.out.find(" PE\n"), std::string::npos);
+}
+
+TEST(MapGrids, LatitudeLongitudeTicksAndLabelsAgreeWithCs2cs) {
+    TempDir dir;
+    const Result r = dlinks_test::run_program(dir.path(), "ksmps_ll_grid", square(), "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto ticks = loop_lines(r.out, "{%loop through x/y pairs");
+    ASSERT_GT(ticks.size(), 20u);
+    const auto ll = to_ll(ticks);
+    // The automatic spacing of this square is 20 seconds of arc.
+    const double step = 20.0 / 3600, tolerance = 0.3 / 3600;
+    for (const auto &p : ll) {
+        EXPECT_LT(off_multiple(p[0], step), tolerance) << p[0];
+        EXPECT_LT(off_multiple(p[1], step), tolerance) << p[1];
+    }
+    const auto labels = loop_lines(r.out, "{%loop through x/y Latitude pairs");
+    ASSERT_GT(labels.size(), 5u);
+    const auto at = to_ll(labels);
+    for (size_t i = 0; i < labels.size(); ++i)
+        EXPECT_NEAR(labels[i][2], at[i][1], tolerance) << i;
+    const dlinks_test::Picture p = dlinks_test::stock_gs(dir.path(), page(r.out), 1000, 1000);
+    EXPECT_EQ(p.status, 0);
+
+    const Result two =
+        dlinks_test::run_program(dir.path(), "ksmps_ll_tgrid", square("2 minute"), "");
+    ASSERT_EQ(two.status, 0) << two.err;
+    const auto wide = to_ll(loop_lines(two.out, "{%loop through x/y pairs"));
+    ASSERT_GE(wide.size(), 4u);
+    for (const auto &q : wide) {
+        EXPECT_LT(off_multiple(q[0], 2.0 / 60), tolerance) << q[0];
+        EXPECT_LT(off_multiple(q[1], 2.0 / 60), tolerance) << q[1];
+    }
+}
+
+TEST(MapGrids, SpacingsRolesAndGridsTooSmallToDraw) {
+    using dlinks::mapgrid::parameter_spacing;
+    EXPECT_EQ(parameter_spacing("1,000"), 1000);
+    EXPECT_DOUBLE_EQ(parameter_spacing("2 minute"), 2.0 / 60);
+    EXPECT_DOUBLE_EQ(parameter_spacing("30 Seconds"), 30.0 / 3600);
+    EXPECT_EQ(parameter_spacing(""), 0);
+    EXPECT_EQ(parameter_spacing("grid"), 0);
+    EXPECT_EQ(dlinks::mapgrid::role_of_name("/x/KSMPS_LL_TGRID"), dlinks::mapgrid::kLatLongTicks);
+    EXPECT_EQ(dlinks::mapgrid::role_of_name("dl_mapgrid"), dlinks::mapgrid::kImageGrid);
+
+    TempDir dir;
+    // Every role draws a page that stock gs runs without an error.
+    kestrum_test::write_file(dir.file("cells.kss"),
+                             "DatasetHeader Begin\n\tVersion\t= \"7.1\"\n\tDataSetType\t= "
+                             "KSStorage\n\tDataType\t= Raster\n\tByteOrder\t= LSBFirst\n"
+                             "\tCoordinateSpace Begin\n\t\tDatum\t= \"WGS84\"\n\t\tProjection\t= "
+                             "\"SUTM55\"\n\t\tCoordinateType\t= EN\n\tCoordinateSpace End\n"
+                             "\tRasterInfo Begin\n\t\tCellType\t= Unsigned8BitInteger\n"
+                             "\t\tCellInfo Begin\n\t\t\tXdimension\t= 100\n\t\t\tYdimension\t= "
+                             "100\n\t\tCellInfo End\n\t\tNrOfLines\t= 100\n\t\tNrOfCellsPerLine\t= "
+                             "100\n\t\tRegistrationCoord Begin\n\t\t\tEastings\t= 320000\n"
+                             "\t\t\tNorthings\t= 5910000\n\t\tRegistrationCoord End\n"
+                             "\t\tNrOfBands\t= 1\n\tRasterInfo End\nDatasetHeader End\n");
+    for (const char *role :
+         {"ksmps_cell_grid", "ksmps_cell_tgrid", "ksmps_image_grid", "ksmps_image_tgrid",
+          "ksmps_en_grid", "ksmps_en_tgrid", "ksmps_ll_grid", "ksmps_ll_tgrid"}) {
+        const bool cells = std::string(role).find("cell") != std::string::npos;
+        const Result r = dlinks_test::run_program(dir.path(), role,
+                                                  square(cells ? dir.file("cells.kss") : ""), "");
+        ASSERT_EQ(r.status, 0) << role << r.err;
+        ASSERT_NE(r.out.find("%% End of Postscript"), std::string::npos) << role;
+        const dlinks_test::Picture p = dlinks_test::stock_gs(dir.path(), page(r.out), 1000, 1000);
+        EXPECT_EQ(p.status, 0) << role;
+        int painted = 0;
+        for (int y = 0; y < 1000; y += 3)
+            for (int x = 0; x < 1000; x += 3)
+                painted += p.painted(x, y);
+        EXPECT_GT(painted, 100) << role;
+    }
+    // A cell grid of four ticks across writes nothing at all: 11 cells on a canvas of 100.
+    std::vector<std::string> tiny = square(dir.file("cells.kss"));
+    tiny[8] = "321100";
+    tiny[9] = "5908900";
+    tiny[10] = tiny[11] = "100";
+    const Result none = dlinks_test::run_program(dir.path(), "ksmps_cell_grid", tiny, "");
+    EXPECT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(none.out, "");
+    std::vector<std::string> short_line = square();
+    short_line.pop_back();
+    const Result few = dlinks_test::run_program(dir.path(), "ksmps_en_grid", short_line, "");
+    EXPECT_EQ(few.status, 1);
+    EXPECT_EQ(few.out, "");
+    EXPECT_EQ(few.err, "ksmps_en_grid: Wrong number of arguments, expected 16, received 15.\n");
+}
+
+} // namespace
