@@ -35,6 +35,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -102,12 +104,23 @@ int main_default_command_cb(vcommand *command, vobject *) {
     return vcommandGetSelector(command) == 0 ? 1 : 0;
 }
 
+} // namespace
+
+// Compared in the range of unsigned 32-bit numbers, as the page-file figures always were; more
+// than that counts as its largest value instead of wrapping round, so a machine with many
+// gigabytes free is never told it is short.
+bool memory_short_of_swap(uint64_t available, uint64_t working) {
+    const uint64_t limit = UINT32_MAX;
+    const uint64_t avail = std::min(available, limit);
+    const uint64_t need = 2 * std::min(working, limit) + 33554432ULL;
+    return avail < need;
+}
+
+namespace {
+
 void memory_check() {
-    // Compared as unsigned 32-bit numbers, as the page-file figures always were.
-    const auto avail = static_cast<uint32_t>(ksm_availmem());
-    const auto working = static_cast<uint32_t>(_ksm_procmem());
-    const uint64_t need = 2 * static_cast<uint64_t>(working) + 33554432ULL;
-    if (avail < need)
+    const uint64_t working = _ksm_procmem();
+    if (memory_short_of_swap(ksm_availmem(), working))
         g_pop_warning(nullptr,
                       "A minimum of %ldMb swap space is recommended for your configuration to use "
                       "Kestrum optimally.  There doesn't appear to be sufficient free swap "

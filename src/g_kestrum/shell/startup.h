@@ -1,6 +1,8 @@
 #pragma once
 // Start-up and exit of the main program.
 
+#include <cstdint>
+
 // How the shell starts: the program shows the splash window and the tip of the day; the test
 // probe starts the same way without them and drives the program by its own steps.
 struct ShellOptions {
@@ -29,5 +31,9 @@ const char *gui_name_at(int index);
 
 // The lock under which the kill handler reads the window list; the GUI thread holds it while it
 // adds or removes windows.
+// Whether the free memory and swap, `available` bytes, fall short of what a process of
+// `working` bytes is recommended to have (twice its working set and 32 MB).
+bool memory_short_of_swap(uint64_t available, uint64_t working);
+
 void shell_lists_lock();
 void shell_lists_unlock();
