@@ -1,6 +1,7 @@
 // The algorithm class as a whole: life, copies, loading, building, saving and the exchange with
 // dataset headers.
 #include "kestrum_ng/ksm_algorithm.h"
+#include "ksm_record_text.h"
 
 #include "kestrum_ng/ksm_file_name.h"
 
@@ -159,28 +160,20 @@ void CKSMAlgorithm::Destroy() {
 
 // ---- Record access ----
 
-namespace {
-CKSMString text_or_empty(const Algorithm *record, char *Algorithm::*member) {
-    if (record == nullptr || record->*member == nullptr)
-        return CKSMString("");
-    return CKSMString(record->*member);
-}
-} // namespace
-
 CKSMString CKSMAlgorithm::GetVersion() const {
-    return text_or_empty(m_record, &Algorithm::Version);
+    return kestrum_ng::record_text(m_record, &Algorithm::Version);
 }
 CKSMString CKSMAlgorithm::GetFileName() const {
-    return text_or_empty(m_record, &Algorithm::Name);
+    return kestrum_ng::record_text(m_record, &Algorithm::Name);
 }
 CKSMString CKSMAlgorithm::GetDescription() const {
-    return text_or_empty(m_record, &Algorithm::Description);
+    return kestrum_ng::record_text(m_record, &Algorithm::Description);
 }
 CKSMString CKSMAlgorithm::GetAuthor() const {
-    return text_or_empty(m_record, &Algorithm::Author);
+    return kestrum_ng::record_text(m_record, &Algorithm::Author);
 }
 CKSMString CKSMAlgorithm::GetComments() const {
-    return text_or_empty(m_record, &Algorithm::Comments);
+    return kestrum_ng::record_text(m_record, &Algorithm::Comments);
 }
 void CKSMAlgorithm::SetAuthor(const CKSMString &text) {
     if (m_record != nullptr)
@@ -230,9 +223,10 @@ void drop_record(Algorithm *&record) {
 }
 } // namespace
 
-CKSMError CKSMAlgorithm::LoadAlgorithmFile(const CKSMString &name) {
+CKSMError CKSMAlgorithm::load_record(int (*reader)(Algorithm **, const char *),
+                                     const CKSMString &name) {
     Destroy();
-    int result = eg_algorithm(&m_record, name.GetCStr());
+    int result = reader(&m_record, name.GetCStr());
     if (result != 0) {
         CKSMError error(result);
         drop_record(m_record);
@@ -245,19 +239,12 @@ CKSMError CKSMAlgorithm::LoadAlgorithmFile(const CKSMString &name) {
     return m_surfaces.Create(this, true);
 }
 
+CKSMError CKSMAlgorithm::LoadAlgorithmFile(const CKSMString &name) {
+    return load_record(eg_algorithm, name);
+}
+
 CKSMError CKSMAlgorithm::LoadNonAlgorithmFile(const CKSMString &name) {
-    Destroy();
-    int result = KSM_create_default_algorithm(&m_record, name.GetCStr());
-    if (result != 0) {
-        CKSMError error(result);
-        drop_record(m_record);
-        return error;
-    }
-    CKSMError extents = GetMaxExtents(nullptr, nullptr, nullptr, nullptr, true);
-    if (!extents.Success())
-        return extents;
-    replace_text(m_record->Name, name.GetCStr());
-    return m_surfaces.Create(this, true);
+    return load_record(KSM_create_default_algorithm, name);
 }
 
 CKSMError CKSMAlgorithm::LoadVirtualDataset(const CKSMString &name, double limitsPercent,

@@ -115,16 +115,26 @@ CKSMError CKSMAlgorithm::AddRasterImageFile(CKSMString &name) {
         return CKSMError(0);
     std::string path = name.GetStdString();
     char *dataset = path.data();
+    // Unlinked, added to the first surface and turned on.
+    auto attach = [this](Stream *layer, char *datasetName) {
+        layer->previous = layer->next = nullptr;
+        AddStream(layer, datasetName);
+        layer->TurnedOff = 0;
+    };
+    auto add_new = [&](int32_t type) -> Stream * {
+        Stream *layer = nullptr;
+        if (df_stream(&layer, type) != 0 || layer == nullptr)
+            return nullptr;
+        attach(layer, dataset);
+        return layer;
+    };
     switch (surface->ColorMode) {
     case ColorMode_RGB: {
         const int32_t types[3] = {Stream_Red, Stream_Green, Stream_Blue};
         for (int band = 1; band <= 3; ++band) {
-            Stream *layer = nullptr;
-            if (df_stream(&layer, types[band - 1]) != 0 || layer == nullptr)
+            Stream *layer = add_new(types[band - 1]);
+            if (layer == nullptr)
                 continue;
-            layer->previous = layer->next = nullptr;
-            AddStream(layer, dataset);
-            layer->TurnedOff = 0;
             if (layer->dshdr == nullptr && layer->Dataset != nullptr) {
                 DatasetHeader *header = nullptr;
                 if (eg_dshdr(&header, layer->Dataset) == 0)
@@ -138,12 +148,9 @@ CKSMError CKSMAlgorithm::AddRasterImageFile(CKSMString &name) {
         break;
     }
     case ColorMode_HSI: {
-        Stream *hue = nullptr;
-        if (df_stream(&hue, Stream_Hue) != 0 || hue == nullptr)
+        Stream *hue = add_new(Stream_Hue);
+        if (hue == nullptr)
             break;
-        hue->previous = hue->next = nullptr;
-        AddStream(hue, dataset);
-        hue->TurnedOff = 0;
         const struct {
             int32_t type;
             const char *description;
@@ -153,23 +160,15 @@ CKSMError CKSMAlgorithm::AddRasterImageFile(CKSMString &name) {
             Stream *copy = nullptr;
             if (cp_stream(&copy, hue) != 0 || copy == nullptr)
                 continue;
-            copy->previous = copy->next = nullptr;
             copy->Type = o.type;
             set_text(copy->Description, o.description);
-            AddStream(copy, nullptr);
-            copy->TurnedOff = 0;
+            attach(copy, nullptr);
         }
         break;
     }
-    case ColorMode_PSEUDO: {
-        Stream *layer = nullptr;
-        if (df_stream(&layer, Stream_Pseudo) != 0 || layer == nullptr)
-            break;
-        layer->previous = layer->next = nullptr;
-        AddStream(layer, dataset);
-        layer->TurnedOff = 0;
+    case ColorMode_PSEUDO:
+        add_new(Stream_Pseudo);
         break;
-    }
     default:
         break;
     }

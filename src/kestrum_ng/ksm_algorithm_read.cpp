@@ -117,11 +117,8 @@ void CKSMAlgorithm::EndRead() const {
     release_reading();
 }
 
-CKSMError CKSMAlgorithm::ReadLineRGB(unsigned char *line) {
-    Hold hold(m_lock);
-    if (m_reading == nullptr || m_line == nullptr || line == nullptr)
-        return not_reading();
-    void *lines[1] = {m_line};
+CKSMError CKSMAlgorithm::read_view_line(void *line) const {
+    void *lines[1] = {line};
     if (vds_read(m_reading, lines, nullptr, 0) != 0) {
         const char *engine = vds_error_text(m_reading);
         CKSMError error(KSS_ERR_DATASET_MESSAGE,
@@ -130,6 +127,15 @@ CKSMError CKSMAlgorithm::ReadLineRGB(unsigned char *line) {
         release_reading();
         return error;
     }
+    return CKSMError(0);
+}
+
+CKSMError CKSMAlgorithm::ReadLineRGB(unsigned char *line) {
+    Hold hold(m_lock);
+    if (m_reading == nullptr || m_line == nullptr || line == nullptr)
+        return not_reading();
+    if (CKSMError read = read_view_line(m_line); !read.Success())
+        return read;
     // Blue, green and red: the low three bytes of each word, packed.
     const uint32_t *__restrict in = m_line;
     unsigned char *__restrict out = line;
@@ -161,15 +167,8 @@ CKSMError CKSMAlgorithm::ReadLineARGB(unsigned int *line, unsigned char alpha) {
     Hold hold(m_lock);
     if (m_reading == nullptr || line == nullptr)
         return not_reading();
-    void *lines[1] = {line};
-    if (vds_read(m_reading, lines, nullptr, 0) != 0) {
-        const char *engine = vds_error_text(m_reading);
-        CKSMError error(KSS_ERR_DATASET_MESSAGE,
-                        engine != nullptr && engine[0] != '\0' ? engine : "No more lines", __FILE__,
-                        __LINE__);
-        release_reading();
-        return error;
-    }
+    if (CKSMError read = read_view_line(line); !read.Success())
+        return read;
     const uint32_t top = static_cast<uint32_t>(alpha) << 24;
     for (unsigned int i = 0; i < m_viewWidth; ++i)
         line[i] = (line[i] & 0x00FFFFFFu) | top;

@@ -1,4 +1,5 @@
 #include "kestrum_ng/ksm_layer.h"
+#include "ksm_record_text.h"
 
 #include "kestrum_ng/ksm_algorithm.h"
 #include "kestrum_ng/ksm_surface.h"
@@ -248,25 +249,17 @@ bool CKSMLayer::IsRaster() const {
            m_record->dshdr->DataType == DataType_Raster;
 }
 
-namespace {
-CKSMString text_of(const Stream *record, char *Stream::*member) {
-    if (record == nullptr || record->*member == nullptr)
-        return CKSMString("");
-    return CKSMString(record->*member);
-}
-} // namespace
-
 CKSMString CKSMLayer::Description() const {
-    return text_of(m_record, &Stream::Description);
+    return kestrum_ng::record_text(m_record, &Stream::Description);
 }
 CKSMString CKSMLayer::Extension() const {
-    return text_of(m_record, &Stream::FileExtent);
+    return kestrum_ng::record_text(m_record, &Stream::FileExtent);
 }
 CKSMString CKSMLayer::FilterName() const {
-    return text_of(m_record, &Stream::FilterProgramName);
+    return kestrum_ng::record_text(m_record, &Stream::FilterProgramName);
 }
 CKSMString CKSMLayer::EditProgramName() const {
-    return text_of(m_record, &Stream::EditProgram);
+    return kestrum_ng::record_text(m_record, &Stream::EditProgram);
 }
 void CKSMLayer::SetDescription(const CKSMString &text) {
     if (m_record != nullptr)
@@ -790,11 +783,16 @@ void CKSMLayerList::SetLinearPropertiesOfTheLastTransformOfAllLayers(int min, in
     }
 }
 
-bool CKSMLayerList::GetLastTransformOutputLimits(double &min, double &max) const {
+namespace {
+
+// Widens [min, max] by the limits each layer reports through `limits`; true when any reported.
+template <class Layers>
+bool widen_by_layers(const Layers &layers, bool (CKSMLayer::*limits)(double &, double &) const,
+                     double &min, double &max) {
     bool any = false;
-    for (const CKSMLayer *layer : m_items) {
+    for (const CKSMLayer *layer : layers) {
         double lo = 0.0, hi = 0.0;
-        if (layer == nullptr || !layer->GetLastTransformOutputLimits(lo, hi))
+        if (layer == nullptr || !(layer->*limits)(lo, hi))
             continue;
         if (!(lo >= min))
             min = lo;
@@ -805,19 +803,14 @@ bool CKSMLayerList::GetLastTransformOutputLimits(double &min, double &max) const
     return any;
 }
 
+} // namespace
+
+bool CKSMLayerList::GetLastTransformOutputLimits(double &min, double &max) const {
+    return widen_by_layers(m_items, &CKSMLayer::GetLastTransformOutputLimits, min, max);
+}
+
 bool CKSMLayerList::GetFirstTransformInputLimits(double &min, double &max) const {
-    bool any = false;
-    for (const CKSMLayer *layer : m_items) {
-        double lo = 0.0, hi = 0.0;
-        if (layer == nullptr || !layer->GetFirstTransformInputLimits(lo, hi))
-            continue;
-        if (!(lo >= min))
-            min = lo;
-        if (hi > max)
-            max = hi;
-        any = true;
-    }
-    return any;
+    return widen_by_layers(m_items, &CKSMLayer::GetFirstTransformInputLimits, min, max);
 }
 
 bool CKSMLayerList::GetNumBitsAndSignageBasedOnCellsize(int &bits, bool &isSigned) const {

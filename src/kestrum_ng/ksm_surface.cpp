@@ -364,17 +364,23 @@ bool CKSMSurfaceList::UpdateContrastBrightness(double contrast, double brightnes
     return true;
 }
 
-bool CKSMSurfaceList::GetLastTransformOutputLimits(double &min, double &max,
-                                                   bool firstActiveOnly) const {
+namespace {
+
+// The limits of the first active surface, or those of the last surface that reports any, clamped
+// into the range of a double; `limits` names which limits.
+template <class Surfaces>
+bool surface_limits(const CKSMSurfaceList &list, const Surfaces &surfaces,
+                    bool (CKSMSurface::*limits)(double &, double &) const, double &min, double &max,
+                    bool firstActiveOnly) {
     if (firstActiveOnly) {
-        const CKSMSurface *s = GetFirstActiveSurface(false);
-        return s != nullptr && s->GetLastTransformOutputLimits(min, max);
+        const CKSMSurface *s = list.GetFirstActiveSurface(false);
+        return s != nullptr && (s->*limits)(min, max);
     }
     bool answer = false;
-    for (const CKSMSurface *s : m_items) {
+    for (const CKSMSurface *s : surfaces) {
         if (s == nullptr)
             continue;
-        answer = s->GetLastTransformOutputLimits(min, max);
+        answer = (s->*limits)(min, max);
         if (answer) {
             if (!(min <= kMaxDouble))
                 min = kMaxDouble;
@@ -385,25 +391,18 @@ bool CKSMSurfaceList::GetLastTransformOutputLimits(double &min, double &max,
     return answer;
 }
 
+} // namespace
+
+bool CKSMSurfaceList::GetLastTransformOutputLimits(double &min, double &max,
+                                                   bool firstActiveOnly) const {
+    return surface_limits(*this, m_items, &CKSMSurface::GetLastTransformOutputLimits, min, max,
+                          firstActiveOnly);
+}
+
 bool CKSMSurfaceList::GetFirstTransformInputLimits(double &min, double &max,
                                                    bool firstActiveOnly) const {
-    if (firstActiveOnly) {
-        const CKSMSurface *s = GetFirstActiveSurface(false);
-        return s != nullptr && s->GetFirstTransformInputLimits(min, max);
-    }
-    bool answer = false;
-    for (const CKSMSurface *s : m_items) {
-        if (s == nullptr)
-            continue;
-        answer = s->GetFirstTransformInputLimits(min, max);
-        if (answer) {
-            if (!(min <= kMaxDouble))
-                min = kMaxDouble;
-            if (max < -kMaxDouble)
-                max = -kMaxDouble;
-        }
-    }
-    return answer;
+    return surface_limits(*this, m_items, &CKSMSurface::GetFirstTransformInputLimits, min, max,
+                          firstActiveOnly);
 }
 
 bool CKSMSurfaceList::RemoveTransforms() {

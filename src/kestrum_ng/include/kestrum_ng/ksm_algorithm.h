@@ -275,7 +275,11 @@ class CKSMAlgorithm : public IKSMFile {
     void lend_record_to(DatasetHeader *header);
     void take_back_lent_record();
     void release_reading() const;
+    // Reads the next line of the view into `line`; on failure ends the reading.
+    CKSMError read_view_line(void *line) const;
     void invalidate_extents();
+    // Replaces the record with what `reader` makes of the file `name`, then sets up the surfaces.
+    CKSMError load_record(int (*reader)(Algorithm **, const char *), const CKSMString &name);
 
     CKSMSurfaceList m_surfaces;
     CKSMTransform m_transform;
