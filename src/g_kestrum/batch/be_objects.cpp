@@ -214,55 +214,51 @@ void be_current_follow() {
     remembered = c;
 }
 
+namespace {
+
+// A new record from `make`, or null when it fails; what it made in part is freed.
+template <class T, class Make, class Free> void *make_whole(Make make, Free free) {
+    T *object = nullptr;
+    if (make(&object) == 0)
+        return object;
+    if (object)
+        free(object);
+    return nullptr;
+}
+
+// A copy of `object` by `copy`, or null when it fails.
+template <class T, class Copy> T *copy_record(Copy copy, void *object) {
+    T *made = nullptr;
+    return copy(&made, static_cast<T *>(object)) == 0 ? made : nullptr;
+}
+
+} // namespace
+
 BeValue *be_new_object(int kind, int type) {
     void *object = nullptr;
     const char *failed = "";
     switch (kind) {
-    case BE_ALGORITHM: {
-        Algorithm *a = nullptr;
-        if (df_algorithm(&a) == 0)
-            object = a;
-        else if (a)
-            ef_algorithm(a); // made in part
+    case BE_ALGORITHM:
+        object = make_whole<Algorithm>(df_algorithm, ef_algorithm);
         failed = "NEW ALGORITHM Failed";
         break;
-    }
-    case BE_SURFACE: {
-        Surface *s = nullptr;
-        if (df_surface(&s) == 0)
-            object = s;
-        else if (s)
-            ef_surface(s); // made in part
+    case BE_SURFACE:
+        object = make_whole<Surface>(df_surface, ef_surface);
         failed = "NEW SURFACE Failed";
         break;
-    }
-    case BE_LAYER: {
-        Stream *l = nullptr;
-        if (df_stream(&l, type) == 0)
-            object = l;
-        else if (l)
-            ef_stream(l); // made in part
+    case BE_LAYER:
+        object = make_whole<Stream>([type](Stream **l) { return df_stream(l, type); }, ef_stream);
         failed = "NEW LAYER Failed";
         break;
-    }
-    case BE_FORMULA: {
-        Formula *f = nullptr;
-        if (df_formula(&f) == 0)
-            object = f;
-        else if (f)
-            ef_formula(f); // made in part
+    case BE_FORMULA:
+        object = make_whole<Formula>(df_formula, ef_formula);
         failed = "NEW FORMULA Failed";
         break;
-    }
-    case BE_TRANSFORM: {
-        Transform *t = nullptr;
-        if (df_transform(&t, type) == 0)
-            object = t;
-        else if (t)
-            ef_transform(t); // made in part
+    case BE_TRANSFORM:
+        object = make_whole<Transform>([type](Transform **t) { return df_transform(t, type); },
+                                       ef_transform);
         failed = "NEW TRANSFORM Failed";
         break;
-    }
     default: {
         // A 3 x 3 filter with the 1 at the centre, whatever its type.
         Kernel *k = nullptr;
@@ -524,48 +520,33 @@ BeValue *be_copy_value(BeValue *v) {
     case BE_WINDOW:
         copy = reinterpret_cast<void *>(request(3, reinterpret_cast<long>(v->v.object)));
         break;
-    case BE_ALGORITHM: {
-        Algorithm *a = nullptr;
-        if (cp_algorithm(&a, static_cast<Algorithm *>(v->v.object)) == 0)
-            copy = a;
+    case BE_ALGORITHM:
+        copy = copy_record<Algorithm>(cp_algorithm, v->v.object);
         break;
-    }
-    case BE_SURFACE: {
-        Surface *s = nullptr;
-        if (cp_surface(&s, static_cast<Surface *>(v->v.object)) == 0)
-            copy = s;
+    case BE_SURFACE:
+        copy = copy_record<Surface>(cp_surface, v->v.object);
         break;
-    }
-    case BE_LAYER: {
-        Stream *l = nullptr;
-        if (cp_stream(&l, static_cast<Stream *>(v->v.object)) == 0 && l) {
+    case BE_LAYER:
+        if (Stream *l = copy_record<Stream>(cp_stream, v->v.object)) {
             l->previous = l->next = nullptr;
             copy = l;
         }
         break;
-    }
-    case BE_FORMULA: {
-        Formula *f = nullptr;
-        if (cp_formula(&f, static_cast<Formula *>(v->v.object)) == 0)
-            copy = f;
+    case BE_FORMULA:
+        copy = copy_record<Formula>(cp_formula, v->v.object);
         break;
-    }
-    case BE_TRANSFORM: {
-        Transform *t = nullptr;
-        if (cp_transform(&t, static_cast<Transform *>(v->v.object)) == 0 && t) {
+    case BE_TRANSFORM:
+        if (Transform *t = copy_record<Transform>(cp_transform, v->v.object)) {
             t->prev = t->next = nullptr;
             copy = t;
         }
         break;
-    }
-    case BE_FILTER: {
-        Kernel *k = nullptr;
-        if (cp_kernel(&k, static_cast<Kernel *>(v->v.object)) == 0 && k) {
+    case BE_FILTER:
+        if (Kernel *k = copy_record<Kernel>(cp_kernel, v->v.object)) {
             k->prev = k->next = nullptr;
             copy = k;
         }
         break;
-    }
     default:
         break;
     }
