@@ -95,6 +95,7 @@
 //   wait-file <path>         waits up to 20 seconds for a file to exist
 //   exit                     the orderly exit
 //   alg-...                  the algorithm window's steps (probe_alg.h)
+//   annot-...                the annotation editor's steps (probe_annot.h)
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
 #include "alg_properties.h"
 #include "alg_window.h"
@@ -116,6 +117,7 @@
 #include "preferences.h"
 #include "preferences_dialog.h"
 #include "probe_alg.h"
+#include "probe_annot.h"
 #include "records.h"
 #include "save.h"
 #include "save_job.h"
@@ -931,6 +933,7 @@ void run_steps() {
         } else if (step == "d3set") {
             d3set_step(words);
         } else if (alg_probe_step(step, words)) {
+        } else if (annot_probe_step(step, words)) {
         } else if (step == "scatter-open") {
             std::string path;
             std::getline(words >> std::ws, path);
@@ -1021,6 +1024,7 @@ int main(int argc, char **argv) {
            0);
     ksmguig::set_notice_observer(&log_notice);
     notify_set_observer(&log_notify);
+    annot_probe_setup();
     ShellOptions options;
     options.probe = true;
     options.after_startup = &run_steps;

@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# Annotation on an image window: the Annotate entries open a window when there is none and bind
+# its canvas as an annotation canvas of the chosen kind; deleting selected objects reports the
+# count, keeps undo copies and announces the change; the change listener closes annotation when
+# the window's algorithm is replaced, when no layer is marked any more and when the coordinate
+# system changes, follows the layer's colour (a pending swallow only resets), asks the save
+# question for a window closing with changes, and reports flags it does not know.
+set -euo pipefail
+probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
+work=$(mktemp -d "${KSMTMP:-/tmp}/gkannot.XXXXXX")
+trap 'rm -rf "$work"' EXIT; [[ -n ${KEEP:-} ]] && trap - EXIT
+export XDG_RUNTIME_DIR="$work/xdg" QT_QPA_PLATFORM=offscreen KSM_REGISTRY_DIR="$work/registry"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+cp "$KESTRUM_TEST_DATA"/ksmde/rgb "$KESTRUM_TEST_DATA"/ksmde/rgb.kss "$work/"
+# One pseudo-colour surface over rgb.kss in RAW metres.
+sed -n '1,19p' "$KESTRUM_TEST_DATA"/algwin/tree.alg | grep -v '^#' >"$work/one.alg"
+cat >>"$work/one.alg" <<'ALG'
+	Surface Begin
+		Name		= "one"
+		ColorMode	= PSEUDO
+		Stream Begin
+			Type		= Pseudo
+			Description	= "Grey"
+			Dataset		= "rgb.kss"
+			StreamInput Begin
+				StreamInputID	= 1
+			StreamInput End
+			Formula Begin
+				Formula		= "I1"
+				FormulaArg Begin
+					StreamInput	= 1
+					BandNumber	= 1
+				FormulaArg End
+			Formula End
+		Stream End
+	Surface End
+Algorithm End
+ALG
+
+# Steps, then what they printed from the step's line to the next step.
+run() {
+    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(tail -5 "$work/err.txt")"
+}
+after() { # the lines printed by the n-th step that starts with $1
+    awk -v s="step: $1" -v n="${2:-1}" '
+        index($0, "step: ") == 1 { on = (index($0, s) == 1) ? (++k == n) : 0; next }
+        on' "$work/out.txt"
+}
+has() { grep -qxF -- "$2" <<<"$1" || fail "expected '$2' in:
+$1"; }
+
+run <<STEPS
+annot-open region
+annot-state
+open $work/one.alg
+idle
+annot-state
+annot-open
+listen 0x400
+annot-objects add poly 10 10 60 40
+annot-objects add poly 20 200 80 150
+annot-objects add poly 100 100 200 120
+annot-objects add map-box 5 5 300 250
+annot-select 0 1 2
+annot-delete
+annot-state
+annot-objects
+annot-delete
+annot-notify 3
+annot-layer-colour 65535 0 32768
+annot-state
+annot-set pending 1
+annot-layer-colour 0 0 65535
+annot-state
+annot-layer-colour 0 0 65535
+annot-state
+annotating off
+annot-notify 10
+annot-state
+annot-open vector
+annot-notify 400 2
+annot-set modified 1
+cb close_current_dest_cb
+annot-state
+exit
+STEPS
+
+# No window: the region entry opens one and annotates it as regions.
+s=$(after annot-open 1)
+has "$s" "annot-open: 0"
+grep -q "^annot: kind 1 objects 0 modified 0 .* class AnnotCanvasItem current yes$" \
+    <<<"$(after annot-state 1)" || fail "region annotation: $(after annot-state 1)"
+# A new algorithm in the window closes its annotation.
+has "$(after open)" "status: Annotation: Map Composition system closed"
+has "$(after annot-state 2)" "annot: closed"
+# The plain entry keeps the kind last chosen.
+grep -q "^annot: kind 1 " <<<"$(after annot-state 3)" || fail "kind: $(after annot-state 3)"
+
+# Deleting three of four objects.
+d=$(after annot-delete 1)
+has "$d" "status: Annotation: Deleted 3 objects"
+has "$d" "heard: 0x400 null"
+s=$(after annot-state 3)
+grep -q "^annot: kind 1 objects 1 modified 1 .* selected 0 undo 3 " <<<"$s" || fail "after delete: $s"
+has "$s" "undo: 0 type 0 position 0"
+has "$s" "undo: 2 type 0 position 0"
+o=$(after annot-objects 5)
+[[ $(grep -c '^object:' <<<"$o") == 1 ]] && grep -q '^object: 0 kind 10 ' <<<"$o" \
+    || fail "left: $o"
+# Nothing selected: nothing is deleted or announced.
+[[ -z $(after annot-delete 2) ]] || fail "empty delete: $(after annot-delete 2)"
+
+# A flag the listener does not know.
+grep -qxF "kestrum: illegal event in annotation system: 3" "$work/err.txt" \
+    || fail "illegal event: $(cat "$work/err.txt" | tail -3)"
+
+# The layer's colour becomes the current colour (x 255 / 65535, truncated); a pending swallow
+# only resets, and the next change is followed.
+grep -q " colour 255 0 127 " <<<"$(after annot-state 4)" || fail "colour: $(after annot-state 4)"
+grep -q " pending 0 .* colour 255 0 127 " <<<"$(after annot-state 5)" \
+    || fail "swallowed: $(after annot-state 5)"
+grep -q " colour 0 0 255 " <<<"$(after annot-state 6)" || fail "followed: $(after annot-state 6)"
+
+# No layer marked any more: an algorithm change closes annotation.
+has "$(after annot-notify 2)" "status: Annotation: Map Composition system closed"
+has "$(after annot-state 7)" "annot: closed"
+
+# A window closing with unsaved changes asks the save question; the annotation leaves it.
+has "$(after cb)" "notice: The annotation system has updated the objects for this layer.\nDo you wish to select a file to save the changes into before exiting."
+has "$(after annot-state 8)" "annot: closed"
+
+# The coordinate system of the annotated algorithm changed: the warning, and annotation closes;
+# with unsaved changes the save question comes first.
+run <<STEPS
+window-at 0 0 320 256
+open $work/one.alg
+idle
+annot-open
+annot-notify 10
+annot-state
+annot-rotate 30
+annot-notify 10
+annot-state
+annot-open
+annot-objects add box 10 10 50 40
+annot-set modified 1
+annot-rotate 45
+annot-notify 10
+annot-state
+exit
+STEPS
+grep -q "^annot: kind 0 " <<<"$(after annot-state 1)" || fail "unchanged space: $(after annot-state 1)"
+c=$(after annot-notify 2)
+has "$c" "notice: The Coordinate System of the current Algorithm has been changed.\n\nIt is not valid to do this while the Annotation system is active.\n\nAnnotation has been closed on the current window and all unsaved changes have been lost."
+has "$c" "status: Annotation: Map Composition system closed"
+has "$(after annot-state 2)" "annot: closed"
+c=$(after annot-notify 3)
+has "$c" "notice: The annotation system has updated the objects for this layer.\nDo you wish to select a file to save the changes into before exiting."
+has "$(after annot-state 3)" "annot: closed"
+echo PASS

@@ -1,0 +1,205 @@
+// The probe's steps for the annotation editor (probe_annot.h).
+#include "probe_annot.h"
+
+#include "annot_canvas.h"
+#include "annot_entry.h"
+#include "notify.h"
+#include "records.h"
+
+#include "kestrum/records/algorithm.h"
+#include "kestrum/vector/vector_object.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+void log_status(const char *text) {
+    printf("status: %s\n", text);
+    fflush(stdout);
+}
+
+int count_in(AnnotState *s, vdomainSelection *sel) {
+    vdomainObjectSet *set = vdomainGetObjectSet(s->domain, sel);
+    if (!set)
+        return 0;
+    const int n = static_cast<int>(set->objects.size());
+    vdomainDestroyObjectSet(set);
+    return n;
+}
+
+void print_state() {
+    AnnotState *s = annot_state_of(current_dest);
+    if (!s) {
+        printf("annot: closed%s\n", annot_current() ? " (another window open)" : "");
+        return;
+    }
+    printf("annot: kind %d objects %d modified %d canvas-update %d pending %d closing %d selected "
+           "%d undo %d layer %s colour %d %d %d class %s current %s\n",
+           s->kind, s->object_count, s->modified, s->canvas_update, s->pending_action, s->closing,
+           count_in(s, s->selection), static_cast<int>(s->undo.size()),
+           s->layer && s->layer->Description ? s->layer->Description : "-", s->colour[0],
+           s->colour[1], s->colour[2],
+           vobjectGetClass(s->view) == annot_canvas_get_class() ? "AnnotCanvasItem" : "CanvasItem",
+           annot_current() == s ? "yes" : "no");
+    for (size_t i = 0; i < s->undo.size(); i++)
+        printf("undo: %zu type %d position %d\n", i, s->undo[i].first->type, s->undo[i].second);
+}
+
+void print_objects(AnnotState *s) {
+    const int n = vdomainGetObjectCount(s->domain);
+    for (int i = 0; i < n; i++) {
+        vdomainObject *o = vdomainGetObjectAt(s->domain, i);
+        printf("object: %d kind %d %d %d %d %d%s\n", i, o->type, o->bounds.x, o->bounds.y,
+               o->bounds.w, o->bounds.h,
+               vdomainIsSelected(s->domain, s->selection, o) ? " selected" : "");
+    }
+}
+
+void add_object(AnnotState *s, std::istringstream &words) {
+    std::string type;
+    words >> type;
+    std::vector<double> v;
+    double d = 0;
+    while (words >> d)
+        v.push_back(d);
+    const int ct = s->algorithm ? s->algorithm->coordspace.coordinate_type : CoordSys_RAW;
+    VectorObject *o = nullptr;
+    if ((type == "box" || type == "map-box" || type == "oval") && v.size() == 4) {
+        if (type == "box")
+            vs_box(&o, ct, v[0], v[1], v[2], v[3]);
+        else if (type == "map-box")
+            vs_map_box(&o, ct, v[0], v[1], v[2], v[3]);
+        else
+            vs_oval(&o, ct, v[0], v[1], v[2], v[3]);
+    } else if ((type == "poly" || type == "polygon") && v.size() >= 4) {
+        if (type == "poly")
+            vs_poly(&o);
+        else
+            vs_polygon(&o);
+        std::vector<KSVDPoint> p;
+        for (size_t i = 0; i + 1 < v.size(); i += 2)
+            p.push_back({v[i], v[i + 1]});
+        if (o && vs_poly_pts(o, ct, static_cast<int>(p.size()), p.data(), 0, 0) != 0) {
+            vf_obj(o);
+            o = nullptr;
+        }
+    }
+    if (!o) {
+        printf("annot-objects: cannot make %s\n", type.c_str());
+        return;
+    }
+    v_add_obj(nullptr, s->last, o, &s->last, &s->first);
+    s->object_count++;
+    vrect r{0, 0, 0, 0};
+    annot_object_window_rect(s, o, &r);
+    annot_add_item(s, o, &r);
+}
+
+void select_step(AnnotState *s, std::istringstream &words) {
+    vdomainObjectSet *all = vdomainGetObjectSet(s->domain, nullptr);
+    if (all) {
+        _vdomainUnselectObjects(s->domain, s->selection, all);
+        vdomainDestroyObjectSet(all);
+    }
+    vdomainObjectSet *set = vdomainCreateObjectSet(s->domain);
+    std::string w;
+    while (words >> w) {
+        if (w == "all") {
+            for (int i = 0; i < vdomainGetObjectCount(s->domain); i++)
+                vdomainAddToObjectSet(set, vdomainGetObjectAt(s->domain, i));
+        } else if (w != "none") {
+            const int i = atoi(w.c_str());
+            if (i >= 0 && i < vdomainGetObjectCount(s->domain))
+                vdomainAddToObjectSet(set, vdomainGetObjectAt(s->domain, i));
+        }
+    }
+    _vdomainSelectObjects(s->domain, s->selection, set);
+    vdomainDestroyObjectSet(set);
+}
+
+} // namespace
+
+void annot_probe_setup() {
+    annot_set_status_observer(&log_status);
+}
+
+bool annot_probe_step(const std::string &step, std::istringstream &words) {
+    if (step == "annot-open") {
+        std::string kind;
+        words >> kind;
+        const int r = kind == "vector"    ? annotate_vector_cb()
+                      : kind == "region"  ? annotate_region_cb()
+                      : kind == "arcinfo" ? annotate_arcinfo_cb()
+                                          : annotate_cb();
+        printf("annot-open: %d\n", r);
+        return true;
+    }
+    if (step == "annot-state") {
+        print_state();
+        return true;
+    }
+    if (step == "annot-rotate") {
+        double degrees = 0;
+        words >> degrees;
+        if (current_dest && current_dest->algorithm)
+            current_dest->algorithm->coordspace.rotation = degrees * 3.14159265358979323846 / 180;
+        return true;
+    }
+    if (step == "annot-notify") {
+        std::string flag;
+        long data = 0;
+        words >> flag >> data;
+        notify_change(static_cast<int>(strtol(flag.c_str(), nullptr, 16)),
+                      reinterpret_cast<void *>(static_cast<intptr_t>(data)));
+        return true;
+    }
+    AnnotState *s = annot_state_of(current_dest);
+    if (step != "annot-objects" && step != "annot-select" && step != "annot-delete" &&
+        step != "annot-set" && step != "annot-layer-colour")
+        return false;
+    if (!s) {
+        printf("%s: no annotation\n", step.c_str());
+        return true;
+    }
+    if (step == "annot-objects") {
+        std::string w;
+        if (words >> w && w == "add")
+            add_object(s, words);
+        print_objects(s);
+    } else if (step == "annot-select") {
+        select_step(s, words);
+    } else if (step == "annot-delete") {
+        s->announce_deletion = 1;
+        annot_delete_selected(s);
+    } else if (step == "annot-set") {
+        std::string field;
+        int v = 0;
+        words >> field >> v;
+        if (field == "pending")
+            s->pending_action = v;
+        else if (field == "closing")
+            s->closing = v;
+        else if (field == "modified")
+            s->modified = v;
+        else if (field == "draw-skip")
+            s->draw_skip = v;
+        else if (field == "pointer-mode")
+            s->pointer_mode = static_cast<int16_t>(v);
+    } else if (step == "annot-layer-colour") {
+        int c[3] = {0, 0, 0};
+        words >> c[0] >> c[1] >> c[2];
+        Stream *l = s->layer;
+        if (l) {
+            free(l->colours);
+            l->colours = static_cast<uint16_t *>(malloc(3 * sizeof(uint16_t)));
+            for (int i = 0; i < 3; i++)
+                l->colours[i] = static_cast<uint16_t>(c[i]);
+            l->colour_count = 1;
+        }
+        notify_change(CHANGE_LAYER_TYPE, nullptr);
+    }
+    return true;
+}

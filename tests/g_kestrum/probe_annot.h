@@ -1,0 +1,29 @@
+#pragma once
+// The probe's steps for the annotation editor:
+//   annot-open [vector|region|arcinfo]
+//                            starts annotation as the Annotate menu entries do (no word: the
+//                            plain entry); prints "annot-open: <result>"
+//   annot-state              prints the current window's annotation ("annot: closed", or kind,
+//                            objects, modified, canvas-update, pending action, closing flag,
+//                            selected and undo counts, the annotated layer and the canvas class)
+//   annot-objects [add box|map-box|oval x1 y1 x2 y2 | add poly|polygon x y x y ...]
+//                            adds an object in the window's coordinates to the annotation; then
+//                            prints the canvas's objects ("object: <i> kind <k> x y w h
+//                            [selected]")
+//   annot-select all|none|<index>...
+//                            selects those objects of the canvas (indices from 0)
+//   annot-delete             deletes the selected objects as the palette's delete command does
+//   annot-set pending|closing|modified|draw-skip|pointer-mode <value>
+//                            sets a field of the current annotation
+//   annot-notify <flag> [<data>]
+//                            announces a change with that flag (hexadecimal) and data word
+//   annot-rotate <degrees>   sets the rotation of the current window's coordinate space (as its
+//                            algorithm page does, without the announcement)
+//   annot-layer-colour r g b gives the annotated layer a colour (0 to 65535) and announces 0x4000
+// Status texts are printed as "status: <text>".
+#include <sstream>
+#include <string>
+
+void annot_probe_setup();
+// Runs a step of the list; false for any other step.
+bool annot_probe_step(const std::string &step, std::istringstream &words);
