@@ -2,6 +2,7 @@
 #include "probe_annot.h"
 
 #include "annot_canvas.h"
+#include "annot_draw.h"
 #include "annot_entry.h"
 #include "notify.h"
 #include "records.h"
@@ -120,6 +121,123 @@ void select_step(AnnotState *s, std::istringstream &words) {
     vdomainDestroyObjectSet(set);
 }
 
+std::vector<KSVDPoint> points_of(const std::string &text) {
+    std::vector<KSVDPoint> p;
+    std::istringstream in(text);
+    std::string pair;
+    while (std::getline(in, pair, ';')) {
+        KSVDPoint q{0, 0};
+        if (sscanf(pair.c_str(), "%lf,%lf", &q.x, &q.y) == 2)
+            p.push_back(q);
+    }
+    return p;
+}
+
+// One object alone on a white image of w x h pixels whose pixels are the object's coordinates.
+void draw_step(std::istringstream &words) {
+    std::string path, word;
+    int w = 0, h = 0;
+    words >> path >> w >> h;
+    std::string type = "box";
+    std::vector<KSVDPoint> pts, curve;
+    int fill = 0, pen = 0, arrows = 0, curved = 0;
+    float width = 0;
+    int16_t clr[3] = {0, 0, 0};
+    std::string attrib;
+    while (words >> word) {
+        const size_t eq = word.find('=');
+        const std::string key = word.substr(0, eq),
+                          value = eq == std::string::npos ? "" : word.substr(eq + 1);
+        if (key == "type")
+            type = value;
+        else if (key == "pts")
+            pts = points_of(value);
+        else if (key == "curve")
+            curve = points_of(value);
+        else if (key == "fill")
+            fill = atoi(value.c_str());
+        else if (key == "pen")
+            pen = atoi(value.c_str());
+        else if (key == "arrows")
+            arrows = atoi(value.c_str());
+        else if (key == "curved")
+            curved = atoi(value.c_str());
+        else if (key == "width")
+            width = static_cast<float>(atof(value.c_str()));
+        else if (key == "attrib")
+            attrib = value;
+        else if (key == "colour")
+            sscanf(value.c_str(), "%hd,%hd,%hd", &clr[0], &clr[1], &clr[2]);
+    }
+    VectorObject *o = nullptr;
+    const double x1 = pts.size() >= 2 ? pts[0].x : 0, y1 = pts.size() >= 2 ? pts[0].y : 0;
+    const double x2 = pts.size() >= 2 ? pts[1].x : 0, y2 = pts.size() >= 2 ? pts[1].y : 0;
+    if (type == "box" || type == "map-box" || type == "oval") {
+        (type == "box"       ? vs_box
+         : type == "map-box" ? vs_map_box
+                             : vs_oval)(&o, CoordSys_RAW, x1, y1, x2, y2);
+    } else {
+        (type == "poly" ? vs_poly : type == "polygon" ? vs_polygon : vs_map_polygon)(&o);
+        if (o &&
+            vs_poly_pts(o, CoordSys_RAW, static_cast<int>(pts.size()), pts.data(), 0, 0) != 0) {
+            vf_obj(o);
+            o = nullptr;
+        }
+    }
+    if (!o) {
+        printf("annot-draw: cannot make %s\n", type.c_str());
+        return;
+    }
+    if (type == "oval") {
+        o->oval.fill = fill;
+        o->oval.pen = pen;
+        o->oval.width = width;
+        for (int i = 0; i < 3; i++)
+            o->oval.clr[i] = clr[i];
+    } else {
+        VPolyBody &b = o->poly;
+        b.fill = fill;
+        b.pen = pen;
+        b.width = width;
+        b.line_tag = arrows;
+        b.curved = curved;
+        for (int i = 0; i < 3; i++)
+            b.clr[i] = clr[i];
+        if (!curve.empty()) {
+            free(b.curve);
+            b.curve = static_cast<KSVDPoint *>(malloc(curve.size() * sizeof(KSVDPoint)));
+            std::copy(curve.begin(), curve.end(), b.curve);
+            b.ncurve = static_cast<int32_t>(curve.size());
+        }
+    }
+    if (!attrib.empty())
+        v_set_attrib(o, attrib.c_str(), 0);
+    AnnotState state;
+    annot_draw_tables_init(&state);
+    vimage *img = vimageCreate(w, h);
+    vimageFill(img, 255, 255, 255);
+    vrect r{0, 0, 0, 0};
+    annot_object_window_rect(&state, o, &r);
+    vdrawBeginImage(img);
+    annot_draw_vector_object(&state, o, &r, 0);
+    vdrawEnd();
+    const int pen_after = type == "oval" ? o->oval.pen : o->poly.pen;
+    printf("annot-draw: pen %d not-all-shown %d\n", pen_after, state.not_all_shown);
+    if (FILE *f = fopen(path.c_str(), "wb")) {
+        fprintf(f, "P6\n%d %d\n255\n", w, h);
+        for (int y = h - 1; y >= 0; y--)
+            for (int x = 0; x < w; x++) {
+                unsigned char c[3];
+                vimageGetPixel(img, x, y, &c[0], &c[1], &c[2]);
+                fwrite(c, 1, 3, f);
+            }
+        fclose(f);
+    }
+    vimageDestroy(img);
+    annot_render_map_item_set_fast_preview(o, false);
+    vf_obj(o);
+}
+
 } // namespace
 
 void annot_probe_setup() {
@@ -135,6 +253,10 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
                       : kind == "arcinfo" ? annotate_arcinfo_cb()
                                           : annotate_cb();
         printf("annot-open: %d\n", r);
+        return true;
+    }
+    if (step == "annot-draw") {
+        draw_step(words);
         return true;
     }
     if (step == "annot-state") {

@@ -20,6 +20,13 @@
 //   annot-rotate <degrees>   sets the rotation of the current window's coordinate space (as its
 //                            algorithm page does, without the announcement)
 //   annot-layer-colour r g b gives the annotated layer a colour (0 to 65535) and announces 0x4000
+//   annot-draw <ppm> <w> <h> type=box|oval|poly|polygon|map-box|map-polygon pts=x,y;x,y...
+//              [curve=x,y;...] [fill=n] [pen=n] [width=w] [colour=r,g,b] [arrows=n] [curved=1]
+//              [attrib=text]
+//                            draws the object alone on a white image whose pixels are the
+//                            object's coordinates (y upward, one point a pixel) and writes it as
+//                            a binary PPM; prints "annot-draw: pen <pen afterwards> not-all-shown
+//                            <flag>"
 // Status texts are printed as "status: <text>".
 #include <sstream>
 #include <string>

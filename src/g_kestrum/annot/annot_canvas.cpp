@@ -2,6 +2,7 @@
 // window.
 #include "annot_canvas.h"
 
+#include "annot_draw.h"
 #include "annot_entry.h"
 #include "canvas.h"
 #include "notify.h"
@@ -86,6 +87,7 @@ void annot_canvas_bind(AnnotState *s) {
         return;
     // The annotation class adds no fields, so the item keeps its record as it changes class.
     s->view->cls = annot_canvas_get_class();
+    vdomainviewSetDrawObjectProc(s->view, &annot_draw_object_proc);
     vdialogItemInval(s->view);
 }
 
@@ -93,6 +95,7 @@ void annot_canvas_unbind(AnnotState *s) {
     if (!s || !s->view || s->view->cls != annot_class)
         return;
     s->view->cls = canvas_get_class();
+    vdomainviewSetDrawObjectProc(s->view, nullptr);
     vdialogItemInval(s->view);
 }
 

@@ -28,7 +28,17 @@ double clamp_window(AnnotState *s, double v) {
 
 int annot_point_to_window(AnnotState *s, double x, double y, double *out_x, double *out_y,
                           int direction, int) {
-    if (!s || !s->dest || !s->dest->canvas)
+    if (!s)
+        return 1;
+    if (!s->dest) {
+        // A state drawn off any window (into an image): object and window coordinates coincide.
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return 1;
+        *out_x = direction == 0 ? clamp_window(s, x) : x;
+        *out_y = direction == 0 ? clamp_window(s, y) : y;
+        return 0;
+    }
+    if (!s->dest->canvas)
         return 1;
     CanvasStruct *c = s->dest->canvas;
     if (direction == 0) {

@@ -4,6 +4,7 @@
 #include "annot_state.h"
 
 #include "annot_canvas.h"
+#include "annot_draw.h"
 #include "annot_entry.h"
 #include "canvas.h"
 #include "notify.h"
@@ -154,6 +155,7 @@ void annot_open(int, int, int) {
         s->points_to_pixels = (dest->canvas->device->hres + dest->canvas->device->vres) / 144.0;
     if (layer->Dataset && layer->Dataset[0])
         s->file_name = strdup(layer->Dataset);
+    annot_draw_tables_init(s);
     dest->annotation = s;
     current_state = s;
     annot_canvas_bind(s);
@@ -297,6 +299,8 @@ void annot_align_refresh() {}
 void annot_attrib_selection_changed(int) {}
 void annot_attrib_rebuild(int) {}
 void annot_pointer_handler(int, CanvasPointerEvent *) {}
+void annot_draw_text(AnnotState *, VectorObject *, vrect *, int) {}
+void annot_draw_vtext(AnnotState *, VectorObject *, vrect *, int) {}
 
 void annot_set_current_colour(const vcolor *colour) {
     AnnotState *s = current_state;

@@ -148,3 +148,7 @@ int annot_point_to_window(AnnotState *state, double x, double y, double *out_x, 
                           int direction, int page_flag);
 // The window rectangle of a vector object's bounding box (0 when it could be converted).
 int annot_object_window_rect(AnnotState *state, const VectorObject *object, vrect *out);
+
+// Text and vertical text in the current colour (the text library draws them).
+void annot_draw_text(AnnotState *state, VectorObject *object, vrect *scratch, int flag);
+void annot_draw_vtext(AnnotState *state, VectorObject *object, vrect *scratch, int flag);
