@@ -67,6 +67,9 @@ annot-delete
 annot-state
 annot-objects
 annot-delete
+annot-objects add box 5000 5000 5100 4900
+annot-objects add point -9000 -9000
+annot-state
 annot-notify 3
 annot-layer-colour 65535 0 32768
 annot-state
@@ -79,6 +82,10 @@ annotating off
 annot-notify 10
 annot-state
 annot-open vector
+annot-objects add box 5000 5000 5100 4900
+annot-objects add point -9000 -9000
+annot-objects add box 10 10 11 11
+annot-state
 annot-notify 400 2
 annot-set modified 1
 cb close_current_dest_cb
@@ -89,7 +96,7 @@ STEPS
 # No window: the region entry opens one and annotates it as regions.
 s=$(after annot-open 1)
 has "$s" "annot-open: 0"
-grep -q "^annot: kind 1 objects 0 modified 0 .* class AnnotCanvasItem current yes$" \
+grep -q "^annot: kind 1 objects 0 modified 0 .* class AnnotCanvasItem current yes not-all-shown 0$" \
     <<<"$(after annot-state 1)" || fail "region annotation: $(after annot-state 1)"
 # A new algorithm in the window closes its annotation.
 has "$(after open)" "status: Annotation: Map Composition system closed"
@@ -111,24 +118,38 @@ o=$(after annot-objects 5)
 # Nothing selected: nothing is deleted or announced.
 [[ -z $(after annot-delete 2) ]] || fail "empty delete: $(after annot-delete 2)"
 
+# Outside the window: in a regions annotation a box still gets its item, as a point always does.
+[[ $(after annot-objects 6) == *"annot-objects: item 0"* ]] || fail "regions box: $(after annot-objects 6)"
+[[ $(after annot-objects 7) == *"annot-objects: item 0"* ]] || fail "point: $(after annot-objects 7)"
+grep -q " objects 3 .* not-all-shown 0$" <<<"$(after annot-state 4)" || fail "regions: $(after annot-state 4)"
+# In a vector-file annotation the far box is counted without an item, the point and a box
+# of under 8 pixels (grown to about 8 by 8) get theirs.
+[[ $(after annot-objects 8) == *"annot-objects: item 166"* ]] || fail "far box: $(after annot-objects 8)"
+[[ $(after annot-objects 9) == *"annot-objects: item 0"* ]] || fail "far point: $(after annot-objects 9)"
+o=$(after annot-objects 10)
+[[ $o == *"annot-objects: item 0"* && $(grep -c '^object:' <<<"$o") == 2 ]] || fail "vector: $o"
+# Grown by half the shortfall (integer halves) on each side: 7 or 8 pixels.
+grep -Eq '^object: 1 kind 1 [0-9-]+ [0-9-]+ [78] [78]$' <<<"$o" || fail "small box: $o"
+grep -q " objects 3 .* not-all-shown 1$" <<<"$(after annot-state 9)" || fail "vector: $(after annot-state 9)"
+
 # A flag the listener does not know.
 grep -qxF "kestrum: illegal event in annotation system: 3" "$work/err.txt" \
     || fail "illegal event: $(cat "$work/err.txt" | tail -3)"
 
 # The layer's colour becomes the current colour (x 255 / 65535, truncated); a pending swallow
 # only resets, and the next change is followed.
-grep -q " colour 255 0 127 " <<<"$(after annot-state 4)" || fail "colour: $(after annot-state 4)"
-grep -q " pending 0 .* colour 255 0 127 " <<<"$(after annot-state 5)" \
-    || fail "swallowed: $(after annot-state 5)"
-grep -q " colour 0 0 255 " <<<"$(after annot-state 6)" || fail "followed: $(after annot-state 6)"
+grep -q " colour 255 0 127 " <<<"$(after annot-state 5)" || fail "colour: $(after annot-state 5)"
+grep -q " pending 0 .* colour 255 0 127 " <<<"$(after annot-state 6)" \
+    || fail "swallowed: $(after annot-state 6)"
+grep -q " colour 0 0 255 " <<<"$(after annot-state 7)" || fail "followed: $(after annot-state 7)"
 
 # No layer marked any more: an algorithm change closes annotation.
 has "$(after annot-notify 2)" "status: Annotation: Map Composition system closed"
-has "$(after annot-state 7)" "annot: closed"
+has "$(after annot-state 8)" "annot: closed"
 
 # A window closing with unsaved changes asks the save question; the annotation leaves it.
 has "$(after cb)" "notice: The annotation system has updated the objects for this layer.\nDo you wish to select a file to save the changes into before exiting."
-has "$(after annot-state 8)" "annot: closed"
+has "$(after annot-state 10)" "annot: closed"
 
 # The coordinate system of the annotated algorithm changed: the warning, and annotation closes;
 # with unsaved changes the save question comes first.

@@ -4,6 +4,7 @@
 #include "annot_canvas.h"
 #include "annot_draw.h"
 #include "annot_entry.h"
+#include "annot_items.h"
 #include "notify.h"
 #include "records.h"
 
@@ -38,13 +39,13 @@ void print_state() {
         return;
     }
     printf("annot: kind %d objects %d modified %d canvas-update %d pending %d closing %d selected "
-           "%d undo %d layer %s colour %d %d %d class %s current %s\n",
+           "%d undo %d layer %s colour %d %d %d class %s current %s not-all-shown %d\n",
            s->kind, s->object_count, s->modified, s->canvas_update, s->pending_action, s->closing,
            count_in(s, s->selection), static_cast<int>(s->undo.size()),
            s->layer && s->layer->Description ? s->layer->Description : "-", s->colour[0],
            s->colour[1], s->colour[2],
            vobjectGetClass(s->view) == annot_canvas_get_class() ? "AnnotCanvasItem" : "CanvasItem",
-           annot_current() == s ? "yes" : "no");
+           annot_current() == s ? "yes" : "no", s->not_all_shown);
     for (size_t i = 0; i < s->undo.size(); i++)
         printf("undo: %zu type %d position %d\n", i, s->undo[i].first->type, s->undo[i].second);
 }
@@ -75,6 +76,8 @@ void add_object(AnnotState *s, std::istringstream &words) {
             vs_map_box(&o, ct, v[0], v[1], v[2], v[3]);
         else
             vs_oval(&o, ct, v[0], v[1], v[2], v[3]);
+    } else if (type == "point" && v.size() == 2) {
+        vs_point(&o, ct, v[0], v[1]);
     } else if ((type == "poly" || type == "polygon") && v.size() >= 4) {
         if (type == "poly")
             vs_poly(&o);
@@ -93,10 +96,7 @@ void add_object(AnnotState *s, std::istringstream &words) {
         return;
     }
     v_add_obj(nullptr, s->last, o, &s->last, &s->first);
-    s->object_count++;
-    vrect r{0, 0, 0, 0};
-    annot_object_window_rect(s, o, &r);
-    annot_add_item(s, o, &r);
+    printf("annot-objects: item %d\n", annot_add_object_item(s, o, 1, 1));
 }
 
 void select_step(AnnotState *s, std::istringstream &words) {

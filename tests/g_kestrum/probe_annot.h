@@ -6,10 +6,11 @@
 //   annot-state              prints the current window's annotation ("annot: closed", or kind,
 //                            objects, modified, canvas-update, pending action, closing flag,
 //                            selected and undo counts, the annotated layer and the canvas class)
-//   annot-objects [add box|map-box|oval x1 y1 x2 y2 | add poly|polygon x y x y ...]
-//                            adds an object in the window's coordinates to the annotation; then
-//                            prints the canvas's objects ("object: <i> kind <k> x y w h
-//                            [selected]")
+//   annot-objects [add box|map-box|oval x1 y1 x2 y2 | add point x y |
+//                 add poly|polygon x y x y ...]
+//                            adds an object in the window's coordinates to the annotation
+//                            ("annot-objects: item <result>"); then prints the canvas's objects
+//                            ("object: <i> kind <k> x y w h [selected]")
 //   annot-select all|none|<index>...
 //                            selects those objects of the canvas (indices from 0)
 //   annot-delete             deletes the selected objects as the palette's delete command does

@@ -259,13 +259,3 @@ void annot_show_selection_rect(AnnotState *s, const vrect *rect, int) {
 vbool annot_object_filter(vdomainObject *object, void *) {
     return object && object->type < ANNOT_ITEM_PLACEHOLDER_FIRST;
 }
-
-vdomainObject *annot_add_item(AnnotState *s, VectorObject *object, const vrect *bounds) {
-    if (!s || !s->domain || !object)
-        return nullptr;
-    auto *data = new AnnotItemData{object, nullptr};
-    vdomainObject *o = vdomainAddObject(s->domain, object->type, bounds, data);
-    if (!o)
-        delete data;
-    return o;
-}

@@ -21,6 +21,3 @@ void annot_update_selection_bounds(AnnotState *state);
 void annot_show_selection_rect(AnnotState *state, const vrect *rect, int ignored);
 // Takes objects below the placeholder kinds.
 vbool annot_object_filter(vdomainObject *object, void *arg);
-
-// A domain object for the vector object (kind = its type), holding an item data record.
-vdomainObject *annot_add_item(AnnotState *state, VectorObject *object, const vrect *bounds);

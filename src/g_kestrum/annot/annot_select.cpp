@@ -2,6 +2,7 @@
 // and shut-down, and the objects the traverse and scattergram code select or read.
 #include "annot_canvas.h"
 #include "annot_entry.h"
+#include "annot_items.h"
 #include "later.h"
 
 #include "kestrum/records/algorithm.h"
@@ -53,12 +54,9 @@ template <class Keep> void reselect(AnnotState *s, Keep keep) {
 // Adds the object to the state's list and canvas and selects it.
 void add_selected(AnnotState *s, VectorObject *o) {
     v_add_obj(nullptr, s->last, o, &s->last, &s->first);
-    s->object_count++;
-    vrect r{0, 0, 0, 0};
-    annot_object_window_rect(s, o, &r);
-    vdomainObject *item = annot_add_item(s, o, &r);
-    if (!item)
+    if (annot_add_object_item(s, o, 1, 1) != 0 || !s->current_item)
         return;
+    vdomainObject *item = s->current_item;
     vdomainObjectSet *one = vdomainCreateObjectSet(s->domain);
     vdomainAddToObjectSet(one, item);
     _vdomainSelectObjects(s->domain, s->selection, one);
