@@ -131,14 +131,24 @@ void ellipse_path(const vrect &r) {
 
 // Pattern n over the rectangle, inside the current path (which it takes): 0 nothing, 1 solid,
 // 2 to 13 hatches, 14 to 19 dots.
-void pattern_in_path(int n, const vrect &r, const char *message) {
+void pattern_in_path(int n, const vrect &shape, const char *message) {
     n = std::min(n, kAnnotPatternCount - 1);
     const bool ok = vexFrame([&] {
         vdrawGSave();
         vdrawClip();
         vdrawFSetLineWidth(1.0);
         vdrawFSetDash(nullptr, 0, 0);
-        const int x0 = r.x, y0 = r.y, x1 = r.x + r.w, y1 = r.y + r.h;
+        // Only the part of the shape's rectangle on the target is patterned.
+        int tw = 0, th = 0;
+        vdrawGetTargetSize(&tw, &th);
+        const int x0 = std::max<int>(shape.x, 0), y0 = std::max<int>(shape.y, 0);
+        const int x1 = std::min(shape.x + shape.w, tw), y1 = std::min(shape.y + shape.h, th);
+        if (x1 <= x0 || y1 <= y0) {
+            vdrawGRestore();
+            return;
+        }
+        const vrect r{static_cast<short>(x0), static_cast<short>(y0), static_cast<short>(x1 - x0),
+                      static_cast<short>(y1 - y0)};
         if (n == 1) {
             vdrawRectFill(x0, y0, r.w, r.h);
         } else if (n >= 2 && n <= 13) {
