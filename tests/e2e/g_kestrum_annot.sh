@@ -179,4 +179,57 @@ has "$(after annot-state 2)" "annot: closed"
 c=$(after annot-notify 3)
 has "$c" "notice: The annotation system has updated the objects for this layer.\nDo you wish to select a file to save the changes into before exiting."
 has "$(after annot-state 3)" "annot: closed"
+
+# Alignment: one object disables the choices; Align Left makes the left edges of three boxes
+# equal and sets the toggles back to As Is, Align Top then aligns the top edges only. In a
+# coverage annotation a selected arc and label point do not move (one arc is fewer than two).
+run <<STEPS
+window-at 0 0 320 256
+open $work/one.alg
+idle
+annot-open vector
+annot-objects add box 10 10 50 40
+annot-objects add box 100 60 150 90
+annot-objects add box 60 120 90 160
+annot-select 0
+annot-align open
+annot-select 0 1 2
+annot-align open
+press annot_align_horz_left
+annot-align
+annot-objects
+press annot_align_vert_top
+annot-objects
+cb close_current_dest_cb
+window-at 0 0 320 256
+open $work/one.alg
+idle
+annot-open arcinfo
+annot-objects add arc 20 20 60 80 100 40
+annot-objects add label 200 100
+annot-select all
+annot-align open
+press annot_align_horz_left
+annot-objects
+exit
+STEPS
+has "$(after annot-align 1)" "align: open num 1 ok disabled"
+a=$(after annot-align 2)
+has "$a" "align: open num 3 ok enabled"
+has "$a" "align: on annot_align_horz_as_is"
+has "$(after press 1)" "notify: 0x400 refresh"
+a=$(after annot-align 3)
+has "$a" "align: on annot_align_vert_as_is"
+has "$a" "align: on annot_align_horz_as_is"
+[[ $(grep -c '^align: on' <<<"$a") == 2 ]] || fail "toggles: $a"
+left=$(after annot-objects 4 | awk '/^object:/ { print $5 }' | sort -u)
+[[ $left == 10 ]] || fail "left edges: $(after annot-objects 4)"
+# Left edges stay; top edges (y + height, window y upward) become equal.
+o=$(after annot-objects 5)
+[[ $(awk '/^object:/ { print $5 }' <<<"$o" | sort -u) == 10 ]] || fail "left kept: $o"
+[[ $(awk '/^object:/ { print $6 + $8 }' <<<"$o" | sort -u | wc -l) == 1 ]] || fail "tops: $o"
+has "$(after annot-align 4)" "align: open num 2 ok enabled"
+before=$(after annot-objects 7 | grep '^object:')
+after_=$(after annot-objects 8 | grep '^object:' | sed 's/ selected$//')
+[[ $(sed 's/ selected$//' <<<"$before") == "$after_" ]] || fail "coverage moved: $before / $after_"
 echo PASS

@@ -99,6 +99,7 @@
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
 #include "alg_properties.h"
 #include "alg_window.h"
+#include "annot_align.h"
 #include "callbacks.h"
 #include "canvas.h"
 #include "canvas_position.h"
@@ -352,6 +353,8 @@ vdialog *shell_dialog(const std::string &name) {
         return p_current_si ? p_current_si->p_dialog : nullptr;
     if (name == "scatter_setup")
         return scatter_setup_dialog;
+    if (name == "annot_align_dialog")
+        return annot_align_dialog();
     if (name == "geoposition_dialog")
         return geoposition_dialog();
     if (name == "traverse_dialog")
@@ -377,7 +380,8 @@ vdialogItem *dialog_item(const std::string &name) {
     for (const char *d :
          {"geoposition_dialog", "traverse_dialog", "trav_save_dialog", "preferences_dialog",
           "sunangle_dialog", "save_as_ds_dialog", "d3_settings_dialog", "cell_text_dialog",
-          "cell_text_setup_dialog", "scatter_image", "scatter_setup", "overlays_dialog"})
+          "cell_text_setup_dialog", "scatter_image", "scatter_setup", "overlays_dialog",
+          "annot_align_dialog"})
         if (vdialog *dialog = shell_dialog(d))
             if (vdialogItem *item = g_item_recurse_plus(dialog, name.c_str(), __FILE__, __LINE__))
                 return item;

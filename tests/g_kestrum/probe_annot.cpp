@@ -1,6 +1,7 @@
 // The probe's steps for the annotation editor (probe_annot.h).
 #include "probe_annot.h"
 
+#include "annot_align.h"
 #include "annot_canvas.h"
 #include "annot_draw.h"
 #include "annot_entry.h"
@@ -8,6 +9,9 @@
 #include "notify.h"
 #include "records.h"
 
+#include "ksmguig/resources.h"
+
+#include "kestrum/arcinfo/arc_coverage.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/vector/vector_object.h"
 
@@ -60,6 +64,35 @@ void print_objects(AnnotState *s) {
     }
 }
 
+// A feature of the annotation's coverage (made when there is none).
+void add_feature(AnnotState *s, const std::string &type, const std::vector<double> &v) {
+    if (!s->cover && ksmarc_new_cover(&s->cover) != 0)
+        return;
+    ArcCoverage *c = s->cover;
+    int r = 15;
+    if (type == "arc" && v.size() >= 4) {
+        const int k = ksmarc_add_arc(c);
+        if (k < 1)
+            return;
+        ArcArc &a = c->arcs[k];
+        a.vertex_count = static_cast<int>(v.size() / 2);
+        a.vertices = static_cast<double *>(malloc(v.size() / 2 * 2 * sizeof(double)));
+        std::copy(v.begin(), v.begin() + a.vertex_count * 2, a.vertices);
+        ksmarc_recompute_arc_bbox(c, k);
+        const AnnotFeatureRef ref{nullptr, &c->arcs[k]};
+        r = annot_add_feature_item(s, &ref, ANNOT_ITEM_ARC, 1);
+    } else if (type == "label" && v.size() == 2) {
+        const int k = ksmarc_add_point(c);
+        if (k < 1)
+            return;
+        c->labels[k].x = v[0];
+        c->labels[k].y = v[1];
+        const AnnotFeatureRef ref{nullptr, &c->labels[k]};
+        r = annot_add_feature_item(s, &ref, ANNOT_ITEM_LABEL, 1);
+    }
+    printf("annot-objects: item %d\n", r);
+}
+
 void add_object(AnnotState *s, std::istringstream &words) {
     std::string type;
     words >> type;
@@ -67,6 +100,10 @@ void add_object(AnnotState *s, std::istringstream &words) {
     double d = 0;
     while (words >> d)
         v.push_back(d);
+    if (type == "arc" || type == "label") {
+        add_feature(s, type, v);
+        return;
+    }
     const int ct = s->algorithm ? s->algorithm->coordspace.coordinate_type : CoordSys_RAW;
     VectorObject *o = nullptr;
     if ((type == "box" || type == "map-box" || type == "oval") && v.size() == 4) {
@@ -257,6 +294,29 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
     }
     if (step == "annot-draw") {
         draw_step(words);
+        return true;
+    }
+    if (step == "annot-align") {
+        std::string w;
+        if (words >> w && w == "open")
+            annot_align_open();
+        vdialog *d = annot_align_dialog();
+        if (!d) {
+            printf("align: none\n");
+            return true;
+        }
+        auto *num = g_item_recurse_plus(d, "annot_align_num", __FILE__, __LINE__);
+        auto *ok = g_item_recurse_plus(d, "annot_align_ok", __FILE__, __LINE__);
+        printf("align: %s num %s ok %s\n", vwindowIsOpen(d) ? "open" : "closed",
+               num ? vdialogItemGetTitle(num) : "-",
+               ok && vdialogItemIsEnabled(ok) ? "enabled" : "disabled");
+        for (const char *n :
+             {"annot_align_vert_as_is", "annot_align_vert_top", "annot_align_vert_bot",
+              "annot_align_vert_center", "annot_align_horz_as_is", "annot_align_horz_left",
+              "annot_align_horz_right", "annot_align_horz_center"})
+            if (auto *t = dynamic_cast<vtoggle *>(g_item_recurse_plus(d, n, __FILE__, __LINE__)))
+                if (vtoggleGetValue(t))
+                    printf("align: on %s\n", n);
         return true;
     }
     if (step == "annot-state") {

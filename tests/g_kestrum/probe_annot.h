@@ -11,6 +11,11 @@
 //                            adds an object in the window's coordinates to the annotation
 //                            ("annot-objects: item <result>"); then prints the canvas's objects
 //                            ("object: <i> kind <k> x y w h [selected]")
+//   annot-objects add arc x y x y ... | add label x y
+//                            adds a feature to the annotation's coverage (made when it has none)
+//   annot-align [open]       opens the alignment dialog (as the palette's "Align Object" does),
+//                            then prints it ("align: open|closed num <count> ok enabled|disabled",
+//                            "align: on <toggle>")
 //   annot-select all|none|<index>...
 //                            selects those objects of the canvas (indices from 0)
 //   annot-delete             deletes the selected objects as the palette's delete command does

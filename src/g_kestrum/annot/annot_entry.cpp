@@ -2,6 +2,7 @@
 // which the annotation editor follows the main program.
 #include "annot_entry.h"
 
+#include "annot_align.h"
 #include "annot_canvas.h"
 #include "canvas.h"
 #include "notify.h"

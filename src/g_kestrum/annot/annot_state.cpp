@@ -295,7 +295,6 @@ void annot_text_style_refresh(int) {}
 void annot_info_refresh(int) {}
 void annot_extent_refresh(int) {}
 void annot_map_item_refresh(int) {}
-void annot_align_refresh() {}
 void annot_attrib_selection_changed(int) {}
 void annot_attrib_rebuild(int) {}
 void annot_pointer_handler(int, CanvasPointerEvent *) {}

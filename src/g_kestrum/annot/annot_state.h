@@ -134,7 +134,6 @@ void annot_text_style_refresh(int code);
 void annot_info_refresh(int code);
 void annot_extent_refresh(int code);
 void annot_map_item_refresh(int code);
-void annot_align_refresh();
 void annot_attrib_selection_changed(int flag);
 void annot_attrib_rebuild(int code);
 // The four pointer handlers, by event kind 0 to 3.
