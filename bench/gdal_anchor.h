@@ -4,6 +4,9 @@
 // blocks it never reuses. 64 MiB is at least as large as the engine's buffers in every
 // benchmark here.
 
+#include "bench_support.h"
+
+#include <benchmark/benchmark.h>
 #include <gdal.h>
 #include <gdal_utils.h>
 
@@ -18,6 +21,16 @@ constexpr GIntBig kGdalCacheBytes = GIntBig{64} << 20;
 inline void start_gdal_anchor() {
     GDALAllRegister();
     GDALSetCacheMax64(kGdalCacheBytes);
+}
+
+// The opening of a benchmark of the installed programs against GDAL: its switches read, the
+// installation beside it chosen, GDAL started. False when there is no installation to run.
+inline bool start_installed_gdal_benchmark(int *argc, char **argv) {
+    benchmark::Initialize(argc, argv);
+    if (!use_installation_beside_benchmark())
+        return false;
+    start_gdal_anchor();
+    return true;
 }
 
 // gdal_translate in this process: `source` into a new `target`, with the program's command-line

@@ -222,10 +222,8 @@ BENCHMARK(BM_Gdal)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 } // namespace
 
 int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    if (!kestrum_bench::use_installation_beside_benchmark())
+    if (!kestrum_bench::start_installed_gdal_benchmark(&argc, argv))
         return 1;
-    kestrum_bench::start_gdal_anchor();
     PE_initialise("hardcopy_strip_bench");
     make_files();
     Picture ours, theirs;

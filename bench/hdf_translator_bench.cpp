@@ -133,10 +133,8 @@ bool same_reading() {
 } // namespace
 
 int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    if (!kestrum_bench::use_installation_beside_benchmark())
+    if (!kestrum_bench::start_installed_gdal_benchmark(&argc, argv))
         return 1;
-    kestrum_bench::start_gdal_anchor();
     files();
     if (!same_reading())
         return 1;

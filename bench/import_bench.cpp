@@ -172,10 +172,8 @@ template <int (*Copy)(), const std::string Files::*Output> void BM_Copy(benchmar
 } // namespace
 
 int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    if (!kestrum_bench::use_installation_beside_benchmark())
+    if (!kestrum_bench::start_installed_gdal_benchmark(&argc, argv))
         return 1;
-    kestrum_bench::start_gdal_anchor();
     files();
     if (bsq_ours() != 0 || bsq_gdal() != 0 || xyz_ours() != 0 || xyz_gdal() != 0) {
         std::fprintf(stderr, "an import failed\n");

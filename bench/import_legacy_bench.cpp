@@ -132,10 +132,8 @@ template <int (*Run)()> void BM_Import(benchmark::State &state) {
 } // namespace
 
 int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    if (!kestrum_bench::use_installation_beside_benchmark())
+    if (!kestrum_bench::start_installed_gdal_benchmark(&argc, argv))
         return 1;
-    kestrum_bench::start_gdal_anchor();
     files();
     if (ours() != 0 || gdal() != 0) {
         std::fprintf(stderr, "an import failed\n");

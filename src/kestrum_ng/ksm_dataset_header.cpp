@@ -116,9 +116,15 @@ void CKSMDatasetHeader::attach(DatasetHeader *header, bool adopt, bool copy) {
     }
 }
 
+namespace kestrum_ng {
+void forget_borrowed_algorithm(DatasetHeader *header); // defined with the algorithm class
+}
+
 void CKSMDatasetHeader::detach_borrowed_algorithm() {
-    if (m_header != nullptr && !m_ownAlgorithm)
+    if (m_header != nullptr && !m_ownAlgorithm) {
         m_header->algorithm = nullptr;
+        kestrum_ng::forget_borrowed_algorithm(m_header);
+    }
 }
 
 void CKSMDatasetHeader::Destroy() {

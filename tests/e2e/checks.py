@@ -1,5 +1,7 @@
 """The failure list the e2e scripts share: each check that fails is printed at once, and finish()
-ends the script with status 1 when any did."""
+ends the script with status 1 when any did; and the run of an installed independent tool."""
+import shutil
+import subprocess
 import sys
 
 failures = []
@@ -30,3 +32,13 @@ def finish():
         print("%d failure(s)" % len(failures))
         sys.exit(1)
     print("ok")
+
+
+def installed_tool(*args, text=False):
+    """Runs an independent tool that must succeed: its standard output (bytes, or text when
+    asked). A tool that is not installed is a failure that ends the script."""
+    if shutil.which(args[0]) is None:
+        check(False, "%s missing (scripts/install-deps installs it)" % args[0])
+        finish()
+    return subprocess.run(list(args), capture_output=True, text=text, check=True,
+                          timeout=120).stdout

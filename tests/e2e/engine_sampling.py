@@ -9,17 +9,13 @@ import numpy as np
 from scipy.ndimage import correlate
 
 from checks import check, finish
+from utm_rasters import LEFT, SPACE, TOP, write_envi_twin, write_header
 
 BIN = os.environ["KESTRUM_BIN"]
 INSTALL = os.environ["KESTRUM"]
 WIDTH, HEIGHT, CELL = 400, 299, 10.0
 # A rectangle of cells given to the picture as the region "box": columns 37 to 250, rows 51 to 200.
 BOX = (37, 51, 251, 201)
-LEFT, TOP = 320000.0, 5900000.0
-
-
-SPACE = ("\tCoordinateSpace Begin\n\t\tDatum\t\t= \"WGS84\"\n\t\tProjection\t= \"SUTM55\"\n"
-         "\t\tCoordinateType\t= EN\n\tCoordinateSpace End\n")
 
 
 def write_picture(directory, picture, name="pic", line_height=CELL):
@@ -29,24 +25,12 @@ def write_picture(directory, picture, name="pic", line_height=CELL):
               "\t\t\tSubRegion\t= {\n" +
               "".join("\t\t\t\t%d\t%d\n" % p for p in ((x0, y0), (x0, y1), (x1, y1), (x1, y0))) +
               "\t\t\t}\n\t\tRegionInfo End\n")
-    with open(os.path.join(directory, name + ".kss"), "w") as f:
-        f.write("DatasetHeader Begin\n\tVersion\t\t= \"7.1\"\n\tDataSetType\t= KSStorage\n"
-                "\tDataType\t= Raster\n\tByteOrder\t= LSBFirst\n" + SPACE +
-                "\tRasterInfo Begin\n\t\tCellType\t= Unsigned8BitInteger\n"
-                "\t\tCellInfo Begin\n\t\t\tXdimension\t= %g\n\t\t\tYdimension\t= %g\n"
-                "\t\tCellInfo End\n\t\tNrOfLines\t= %d\n\t\tNrOfCellsPerLine\t= %d\n"
-                "\t\tRegistrationCoord Begin\n\t\t\tEastings\t= %r\n\t\t\tNorthings\t= %r\n"
-                "\t\tRegistrationCoord End\n\t\tNrOfBands\t= 1\n%s\tRasterInfo End\n"
-                "DatasetHeader End\n" % (CELL, line_height, HEIGHT, WIDTH, LEFT, TOP, region))
+    write_header(os.path.join(directory, name + ".kss"), WIDTH, HEIGHT, 1, CELL, line_height,
+                 region)
     if name != "pic":
         return
     # The same cells as an ENVI file for GDAL.
-    shutil.copy(os.path.join(directory, "pic"), os.path.join(directory, "pic.raw"))
-    with open(os.path.join(directory, "pic.hdr"), "w") as f:
-        f.write("ENVI\nsamples = %d\nlines = %d\nbands = 1\nheader offset = 0\n"
-                "file type = ENVI Standard\ndata type = 1\ninterleave = bil\nbyte order = 0\n"
-                "map info = {UTM, 1, 1, %r, %r, %g, %g, 55, South, WGS-84}\n"
-                % (WIDTH, HEIGHT, LEFT, TOP, CELL, CELL))
+    write_envi_twin(directory, "pic", WIDTH, HEIGHT, 1, CELL)
 
 
 def kernel(k, indent, subsampled="Yes"):

@@ -1,4 +1,5 @@
 """Checks of g_kestrum_scatter.sh: saved scattergrams against numpy.histogram2d."""
+import os
 import sys
 
 import numpy as np
@@ -39,6 +40,13 @@ for i, (name, area) in enumerate((("wide", sys.argv[2]), ("narrow", sys.argv[3])
     header = open(f"{work}/{name}.kss").read()
     check("Unsigned8BitInteger" in header and "NrOfBands\t= 3" in header,
           "%s header: %s" % (name, header))
+
+# The failed save: its notice, and no algorithm or vector file beside the directory.
+at = out.index("step: scatter-save %s/adir.kss" % work) if "step: scatter-save %s/adir.kss" % work in out else -1
+notices = [l for l in out[at + 1:] if l.startswith("notice:")][:1] if at >= 0 else []
+check(notices and "Output range" not in notices[0], "no notice for the failed save: %s" % notices)
+check(not os.path.exists(f"{work}/adir.alg") and not os.path.exists(f"{work}/adir_mean_vecs.ksv"),
+      "a failed save wrote its algorithm")
 
 check("notice: Output range must be >= 0" in out, "no range message")
 scatter = [l for l in out if l.startswith("scatter 0")]

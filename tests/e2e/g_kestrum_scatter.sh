@@ -3,7 +3,8 @@
 # dataset is black exactly on the bins where numpy.histogram2d of gdal_translate's nearest
 # resampling to the drawing area's size counts cells, white elsewhere, for a drawing area wider
 # than the 256 values (one bin per value) and one narrower (one bin per pixel column); a maximum
-# typed below its minimum is refused and leaves the limits as they were.
+# typed below its minimum is refused and leaves the limits as they were. A save whose dataset
+# cannot be written shows the library's text and writes no algorithm naming it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
@@ -43,10 +44,13 @@ PY
     echo "scatter-cmd display_button"
     echo "scatter-save $work/narrow.kss"
     echo "scatter"
+    echo "scatter-save $work/adir.kss"
     echo "field x_max_text -5"
     echo "scatter"
     echo "text scatter_image x_max_text"
 } >"$work/steps.txt"
+# A directory in the dataset's place: the save fails and writes neither vectors nor algorithm.
+mkdir "$work/adir.kss"
 "$probe" <"$work/steps.txt" >"$work/out.txt" 2>"$work/err.txt" ||
     { echo "FAIL: probe: $(tail -5 "$work/err.txt")" >&2; exit 1; }
 

@@ -30,7 +30,7 @@ def regions(block):
 
 
 shown = blocks("scatter")
-check(len(shown) == 4, "%d scatter blocks" % len(shown))
+check(len(shown) == 5, "%d scatter blocks" % len(shown))
 first = regions(shown[0])
 check(len(first) == 1 and len(first[0]) == 1, "one window, one region: %s" % first)
 box, own, ids = first[0][0]
@@ -64,14 +64,19 @@ if len(cloned) == 2 and cloned[1]:
     pair = [own, cloned[1][0][1]]
     check(cloned[0][0][2] == pair and cloned[1][0][2] == pair, "ids after cloning: %s" % cloned)
 
+# The colour chosen with the first window's box selected: the box, its mirror and its layer.
+recoloured = [l for l in shown[2] if l.startswith("  region ") or l.startswith("layer ")]
+check(len(recoloured) == 3 and all(" colour 0 200 40 " in l for l in recoloured),
+      "after choosing a colour: %s" % recoloured)
+
 # Three windows: two of "two", the third of "other" with a region of its own.
-three = regions(shown[2])
+three = regions(shown[3])
 check(len(three) == 3, "three windows: %s" % three)
 if len(three) == 3 and three[2]:
     other = three[2][0][1]
     check(three[2][0][2] == [0, 0, other], "ids of the other dataset's region: %s" % three[2])
     # Closing the first window: its id goes from every array.
-    after = regions(shown[3])
+    after = regions(shown[4])
     check(len(after) == 2 and [r[0] for r in after[0]] == [box], "after closing: %s" % after)
     if len(after) == 2 and after[0] and after[1]:
         clone_id = after[0][0][1]

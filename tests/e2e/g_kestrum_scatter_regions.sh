@@ -4,7 +4,8 @@
 # box's limits exactly, the saved algorithm marks it "IsScattergramRegion", and the window marks
 # exactly the cells where gdal_calc.py finds both bands inside the box; a clone shows the same
 # region, and closing the first of three scattergrams (two of this dataset, one of another)
-# leaves every region's mirrors and ids in place.
+# leaves every region's mirrors and ids in place. A region colour chosen while the box is
+# selected recolours it, its mirror and its layer.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
@@ -52,6 +53,9 @@ dump $work/window.ppm
 cb save_alg_as_cb
 chooser-ok $work/saved.alg
 scatter-cmd clone_button
+scatter
+scatter-current 0
+scatter-colour 0 200 40
 scatter
 scatter-cmd clone_button
 scatter-open $work/other.kss

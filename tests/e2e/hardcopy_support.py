@@ -11,6 +11,7 @@ import tempfile
 import numpy as np
 
 from checks import check, finish  # noqa: F401
+from utm_rasters import LEFT, SPACE, TOP, write_envi_twin, write_header
 
 BIN = os.environ.get("KESTRUM_BIN") or os.path.join(os.environ["KESTRUM"], "bin", "linux")
 TEST_BIN = os.environ["KESTRUM_TEST_BIN"]
@@ -115,31 +116,13 @@ def broken_streams(program, args, header_msg, size_msg, max_width, cwd=None, out
 
 # A generated RGB dataset and an algorithm that shows it, for prints through the engine.
 WIDTH, HEIGHT, CELL = 320, 256, 10.0
-LEFT, TOP = 320000.0, 5900000.0
-
-
-SPACE = ("\tCoordinateSpace Begin\n\t\tDatum\t\t= \"WGS84\"\n\t\tProjection\t= \"SUTM55\"\n"
-         "\t\tCoordinateType\t= EN\n\tCoordinateSpace End\n")
 
 
 def write_dataset(work, bands):
     # Band-interleaved by line: every line holds the three bands one after another.
     bands.transpose(1, 0, 2).astype(np.uint8).tofile(os.path.join(work, "pic"))
-    with open(os.path.join(work, "pic.kss"), "w") as f:
-        f.write("DatasetHeader Begin\n\tVersion\t\t= \"7.1\"\n\tDataSetType\t= KSStorage\n"
-                "\tDataType\t= Raster\n\tByteOrder\t= LSBFirst\n" + SPACE +
-                "\tRasterInfo Begin\n\t\tCellType\t= Unsigned8BitInteger\n"
-                "\t\tCellInfo Begin\n\t\t\tXdimension\t= %g\n\t\t\tYdimension\t= %g\n"
-                "\t\tCellInfo End\n\t\tNrOfLines\t= %d\n\t\tNrOfCellsPerLine\t= %d\n"
-                "\t\tRegistrationCoord Begin\n\t\t\tEastings\t= %r\n\t\t\tNorthings\t= %r\n"
-                "\t\tRegistrationCoord End\n\t\tNrOfBands\t= 3\n\tRasterInfo End\n"
-                "DatasetHeader End\n" % (CELL, CELL, HEIGHT, WIDTH, LEFT, TOP))
-    shutil.copy(os.path.join(work, "pic"), os.path.join(work, "pic.raw"))
-    with open(os.path.join(work, "pic.hdr"), "w") as f:
-        f.write("ENVI\nsamples = %d\nlines = %d\nbands = 3\nheader offset = 0\n"
-                "file type = ENVI Standard\ndata type = 1\ninterleave = bil\nbyte order = 0\n"
-                "map info = {UTM, 1, 1, %r, %r, %g, %g, 55, South, WGS-84}\n"
-                % (WIDTH, HEIGHT, LEFT, TOP, CELL, CELL))
+    write_header(os.path.join(work, "pic.kss"), WIDTH, HEIGHT, 3, CELL)
+    write_envi_twin(work, "pic", WIDTH, HEIGHT, 3, CELL)
 
 
 def layer(kind, formula, band):

@@ -4,12 +4,11 @@ layouts, colours, styles and damaged elements."""
 import math
 import os
 import re
-import shutil
 import struct
 import subprocess
 import tempfile
 
-from checks import check, finish
+from checks import check, finish, installed_tool
 
 BIN = os.path.join(os.environ["KESTRUM"], "bin", "linux")
 
@@ -20,11 +19,7 @@ def run(program, *args, cwd=None):
     return r.returncode, r.stdout.decode("latin-1"), r.stderr.decode("latin-1")
 
 
-def tool(*args):
-    if shutil.which(args[0]) is None:
-        check(False, "%s missing (scripts/install-deps installs it)" % args[0])
-        finish()
-    return subprocess.run(list(args), capture_output=True, check=True, timeout=120).stdout
+tool = installed_tool
 
 
 def header_extents(path):

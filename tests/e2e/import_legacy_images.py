@@ -9,15 +9,10 @@ import numpy as np
 
 from import_support import (check, finish, header_text, header_value, no_outputs, random_bytes,
                             read, run, tape_installation, workdir)
-from legacy_support import fixtures
+from legacy_support import file_writer, fixtures
 
 work = workdir()
-
-
-def write(name, data):
-    with open(os.path.join(work, name), "wb") as f:
-        f.write(data)
-    return name
+write = file_writer(work)
 
 
 def ibm_to_float(words):

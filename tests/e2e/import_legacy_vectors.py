@@ -8,15 +8,11 @@ import subprocess
 
 from import_support import (check, converse, finish, header_text, header_value, random_bytes,
                             run, tape_installation, workdir)
-from legacy_support import close, fixtures, header_corners, ksv_objects, points_of
+from legacy_support import (close, file_writer, fixtures, header_corners, ksv_objects,
+                            points_of)
 
 work = workdir()
-
-
-def write(name, data):
-    with open(os.path.join(work, name), "wb") as f:
-        f.write(data)
-    return name
+write = file_writer(work)
 
 
 def imported(program, source, stem, args=(), stdin=None):

@@ -6,7 +6,7 @@ import shutil
 import subprocess
 import tempfile
 
-from checks import check, finish
+from checks import check, finish, installed_tool
 
 BIN = os.path.join(os.environ["KESTRUM"], "bin", "linux")
 
@@ -18,10 +18,7 @@ def run(*args, cwd):
 
 
 def tool(*args):
-    if shutil.which(args[0]) is None:
-        check(False, "%s missing (scripts/install-deps installs it)" % args[0])
-        finish()
-    return subprocess.run(list(args), capture_output=True, check=True, timeout=120).stdout.decode()
+    return installed_tool(*args).decode()
 
 
 def shapefile(tmp, name, features):

@@ -12,6 +12,15 @@ import make_legacy_fixtures as fixtures  # noqa: E402,F401
 RECORD = re.compile(r'(\w+)\((?:"((?:[^"\\]|\\.)*)")?,(.*?)\)\.\n', re.S)
 
 
+def file_writer(work):
+    """A writer of the named file in work from bytes; it returns the name."""
+    def write(name, data):
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(data)
+        return name
+    return write
+
+
 def ksv_objects(path):
     """The records of a vector data file: (kind, attribute text, the numbers after it, texts in
     double quotes after it)."""

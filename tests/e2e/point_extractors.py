@@ -7,7 +7,7 @@ import struct
 import subprocess
 import tempfile
 
-from checks import check, finish
+from checks import check, finish, installed_tool
 
 PROBE = os.path.join(os.environ["KESTRUM_TEST_BIN"], "extractor_probe")
 
@@ -34,11 +34,7 @@ def read(*args):
 
 
 def tool(*args):
-    if shutil.which(args[0]) is None:
-        check(False, "%s missing (scripts/install-deps installs it)" % args[0])
-        finish()
-    return subprocess.run(list(args), capture_output=True, text=True, check=True,
-                          timeout=120).stdout
+    return installed_tool(*args, text=True)
 
 
 def write(path, text, mode="w"):

@@ -79,11 +79,14 @@
 //                            upwards from its bottom), as the pointer draws a region
 //   scatter-cmd <item>       presses an item of the scattergram's setup dialog (display_button,
 //                            clone_button, limits_to_actual, delete_obj ...)
+//   scatter-colour <r> <g> <b>
+//                            chooses the region colour in the setup dialog's colour chooser
 //   scatter-lut <name>       chooses a look-up table (or "SOLID COLOR") in the setup dialog
 //   scatter-save <path> [yes|no]
 //                            saves the current scattergram as its save chooser does; the
 //                            overwrite question is printed ("question: <text>") and answered
 //                            (yes by default)
+//   scatter-current <n>      makes the n-th scattergram window (from 0) current, as a press in it
 //   scatter-close <n>        closes the n-th scattergram window (from 0)
 //   scatter                  prints every scattergram's input, limits, counts, regions, classes
 //                            and statistics objects, and the current window's region layers
@@ -967,6 +970,13 @@ void run_steps() {
                                          : nullptr))
                 vbuttonPress(b);
             idle();
+        } else if (step == "scatter-colour") {
+            int c[3] = {0, 0, 0};
+            words >> c[0] >> c[1] >> c[2];
+            const uint8_t rgb[3] = {static_cast<uint8_t>(c[0]), static_cast<uint8_t>(c[1]),
+                                    static_cast<uint8_t>(c[2])};
+            scatter_region_colour_chosen(rgb);
+            idle();
         } else if (step == "scatter-lut") {
             std::string name;
             std::getline(words >> std::ws, name);
@@ -995,6 +1005,15 @@ void run_steps() {
             }
             scatter_ask = &scatter_question;
             scatter_save_cb(path.c_str(), nullptr);
+        } else if (step == "scatter-current") {
+            int n = 0;
+            words >> n;
+            ScatterInfo *s = scatter_list;
+            while (s && n-- > 0)
+                s = s->p_next;
+            if (s)
+                scatter_set_current(s->p_dialog);
+            idle();
         } else if (step == "scatter-close") {
             int n = 0;
             words >> n;

@@ -10,6 +10,7 @@
 //   ng_probe vcell2coord HDR X1,X2,... Y1,Y2,...   one "x y" line per converted point
 //   ng_probe compressedhdr HDR OUT BANDS grey|rgb|multi OPACITY
 //   ng_probe region HDR NAME X1,X2,... Y1,Y2,...   adds the region and saves the header
+//   and the algorithm commands of ng_probe_algorithm.cpp
 // Exit status 0 on success, 1 on a failure of the layer, 2 on a bad command line.
 
 #include "kestrum_ng/ksm_coords.h"
@@ -44,7 +45,8 @@ class ProbeHeader : public CKSMDatasetHeader {
 
 int usage() {
     std::fprintf(stderr, "usage: ng_probe init|hdr|cell2coord|coord2cell|vcell2coord|"
-                         "compressedhdr|region ...\n");
+                         "compressedhdr|region|rgb|argb|unread|default|add|remove|save|"
+                         "worldfile|worldext|gohist|contrast|threads ...\n");
     return 2;
 }
 
@@ -273,6 +275,8 @@ int run_region(char **argv) {
 
 } // namespace
 
+int run_algorithm_command(int argc, char **argv); // ng_probe_algorithm.cpp
+
 int main(int argc, char **argv) {
     // What the loading of the libraries left in the core library's error state.
     CKSMError at_load(KSS_error);
@@ -294,5 +298,8 @@ int main(int argc, char **argv) {
         return run_compressedhdr(argv);
     if (command == "region" && argc == 6)
         return run_region(argv);
+    const int result = run_algorithm_command(argc, argv);
+    if (result >= 0 && result != 2)
+        return result;
     return usage();
 }

@@ -272,11 +272,71 @@ bool buffers_for(int nx, int ny) {
 }
 
 // A value scaled to a bin: truncated toward zero; values that no bin can hold go far outside.
-int to_bin(double v, double low, double scale) {
-    double b = static_cast<float>(scale) == 1.0f ? v - low : (v - low) * scale;
-    if (!(b > -1e9 && b < 1e9))
-        return -1000000000;
-    return static_cast<int>(b);
+// A scale of 1 (as a single-precision number) is not multiplied by.
+struct BinScale {
+    double low, scale;
+    bool unit;
+    BinScale(double l, double s) : low(l), scale(s), unit(static_cast<float>(s) == 1.0f) {}
+    int operator()(double v) const {
+        const double b = unit ? v - low : (v - low) * scale;
+        if (!(b > -1e9 && b < 1e9))
+            return -1000000000;
+        return static_cast<int>(b);
+    }
+};
+
+// The actual limits take in every non-null value, plotted or not (a value that is not a number
+// changes nothing).
+void take_in(ScatterLimits &a, double x, double y) {
+    a.x_min = x < a.x_min ? x : a.x_min;
+    a.x_max = x > a.x_max ? x : a.x_max;
+    a.y_min = y < a.y_min ? y : a.y_min;
+    a.y_max = y > a.y_max ? y : a.y_max;
+}
+
+// Counts the cells of one line; the bins of regions and classes are marked only when there are
+// any.
+template <bool Marks>
+void bin_line(ScatterInfo *si, const double *lines, int w, const Grid &g, const BinScale &bx_of,
+              const BinScale &by_of, float null, ScatterLimits &actual) {
+    const int xi = si->num_classes > 0 ? 1 : 0;
+    const double *xs = lines + static_cast<size_t>(xi) * w;
+    const double *ys = xs + w;
+    [[maybe_unused]] const double *classes = si->num_classes > 0 ? lines : nullptr;
+    [[maybe_unused]] const int regions = static_cast<int>(si->p_sf.size());
+    uint32_t *counts = buffers.counts.data();
+    const unsigned nx = static_cast<unsigned>(g.nx), ny = static_cast<unsigned>(g.ny);
+    ScatterLimits a = actual;
+    for (int c = 0; c < w; c++) {
+        const double x = xs[c], y = ys[c];
+        if (static_cast<float>(x) == null || static_cast<float>(y) == null)
+            continue;
+        const int bx = bx_of(x), by = by_of(y);
+        take_in(a, x, y);
+        if (static_cast<unsigned>(bx) >= nx || static_cast<unsigned>(by) >= ny)
+            continue;
+        const size_t bin = static_cast<size_t>(ny - 1 - static_cast<unsigned>(by)) * nx +
+                           static_cast<unsigned>(bx);
+        ++counts[bin];
+        if constexpr (Marks) {
+            for (int i = 0; i < regions; i++) {
+                const ScatterRegion &reg = si->p_sf[static_cast<size_t>(i)];
+                const double vx = lines[static_cast<size_t>(reg.x_layer) * w + c];
+                const double vy = lines[static_cast<size_t>(reg.y_layer) * w + c];
+                if (static_cast<float>(vx) == null || static_cast<float>(vy) == null)
+                    break;
+                if (reg.box.x_low < vx && vx < reg.box.x_high && reg.box.y_low < vy &&
+                    vy < reg.box.y_high)
+                    buffers.region_map[bin] = i + 1;
+            }
+            if (classes) {
+                const double v = classes[c];
+                if (v > 0 && static_cast<float>(v) != null && v < 2147483647.0)
+                    buffers.class_map[bin] = static_cast<int>(v);
+            }
+        }
+    }
+    actual = a;
 }
 
 int read_and_bin(ScatterInfo *si, int h, int w, const Grid &g, std::string *error) {
@@ -285,18 +345,9 @@ int read_and_bin(ScatterInfo *si, int h, int w, const Grid &g, std::string *erro
     std::vector<void *> pointers(static_cast<size_t>(layers));
     for (int i = 0; i < layers; i++)
         pointers[static_cast<size_t>(i)] = lines.data() + static_cast<size_t>(i) * w;
-    const int xi = si->num_classes > 0 ? 1 : 0;
-    const double *xs = lines.data() + static_cast<size_t>(xi) * w;
-    const double *ys = xs + w;
-    const double *classes = si->num_classes > 0 ? lines.data() : nullptr;
     const float null = static_cast<float>(si->p_algorithm->NullValue);
     ScatterLimits actual{DBL_MAX, -DBL_MAX, DBL_MAX, -DBL_MAX};
-    uint32_t largest = 0;
-    const ScatterLimits &in = si->input_limits;
-    uint32_t *counts = buffers.counts.data();
-    int *region_map = buffers.region_map.data();
-    int *class_map = buffers.class_map.data();
-    const int regions = static_cast<int>(si->p_sf.size());
+    const BinScale bx_of(si->input_limits.x_min, g.sx), by_of(si->input_limits.y_min, g.sy);
     for (int line = 0; line < h; line++) {
         const int r = vds_read(si->p_vds, pointers.data(), nullptr, 0);
         if (r == -1) {
@@ -307,48 +358,56 @@ int read_and_bin(ScatterInfo *si, int h, int w, const Grid &g, std::string *erro
             *error = "Error reading from virtual dataset";
             return 1;
         }
-        for (int c = 0; c < w; c++) {
-            const double x = xs[c], y = ys[c];
-            if (static_cast<float>(x) == null || static_cast<float>(y) == null)
-                continue;
-            const int bx = to_bin(x, in.x_min, g.sx);
-            const int by = to_bin(y, in.y_min, g.sy);
-            if (x <= actual.x_min)
-                actual.x_min = x;
-            if (x >= actual.x_max)
-                actual.x_max = x;
-            if (y <= actual.y_min)
-                actual.y_min = y;
-            if (y >= actual.y_max)
-                actual.y_max = y;
-            if (bx < 0 || bx >= g.nx || by < 0 || by >= g.ny)
-                continue;
-            const size_t bin = static_cast<size_t>(g.ny - 1 - by) * g.nx + bx;
-            const uint32_t n = ++counts[bin];
-            if (n > largest)
-                largest = n;
-            for (int i = 0; i < regions; i++) {
-                const ScatterRegion &reg = si->p_sf[static_cast<size_t>(i)];
-                const double vx = lines[static_cast<size_t>(reg.x_layer) * w + c];
-                const double vy = lines[static_cast<size_t>(reg.y_layer) * w + c];
-                if (static_cast<float>(vx) == null || static_cast<float>(vy) == null)
-                    break;
-                if (reg.box.x_low < vx && vx < reg.box.x_high && reg.box.y_low < vy &&
-                    vy < reg.box.y_high)
-                    region_map[bin] = i + 1;
-            }
-            if (classes) {
-                const double v = classes[c];
-                if (v > 0 && static_cast<float>(v) != null && v < 2147483647.0)
-                    class_map[bin] = static_cast<int>(v);
-            }
-        }
+        if (si->p_sf.empty() && si->num_classes <= 0)
+            bin_line<false>(si, lines.data(), w, g, bx_of, by_of, null, actual);
+        else
+            bin_line<true>(si, lines.data(), w, g, bx_of, by_of, null, actual);
     }
+    uint32_t largest = 0;
+    for (const uint32_t n : buffers.counts)
+        largest = n > largest ? n : largest;
     si->max_freq = largest;
     si->actual_limits = actual;
     return 0;
 }
 
+// The colour word of a bin.
+uint32_t bin_colour(const ScatterInfo *si, size_t bin, double k) {
+    const double count = buffers.counts[bin];
+    if (count == 0)
+        return 0xffffff;
+    double v = count - si->min_freq;
+    if (si->log_scale)
+        v = std::log(v);
+    v *= k;
+    if (v > 0 && v < 1)
+        v = 1;
+    uint8_t rgb[3];
+    const int e = buffers.class_map[bin], reg = buffers.region_map[bin];
+    const LookUpTable *lut = si->p_lut;
+    if (e > 0 && e <= si->num_classes) {
+        const uint8_t *cc = si->p_class_colours.data() + static_cast<size_t>(e - 1) * 3;
+        rgb[0] = cc[0], rgb[1] = cc[1], rgb[2] = cc[2];
+    } else if (reg > 0 && reg <= static_cast<int>(si->p_sf.size())) {
+        const uint8_t *rc = si->p_sf[static_cast<size_t>(reg - 1)].colour;
+        rgb[0] = rc[0], rgb[1] = rc[1], rgb[2] = rc[2];
+    } else if (lut && lut->NrEntries > 0 && lut->entries) {
+        // Zero, minus infinity and anything not finite take the first entry.
+        int index = 0;
+        if (std::isfinite(v) && v > 0)
+            index = static_cast<int>(std::fmod(v, 256.0)) % lut->NrEntries;
+        const LutEntry &le = lut->entries[index];
+        rgb[0] = static_cast<uint8_t>(le.red >> 8);
+        rgb[1] = static_cast<uint8_t>(le.green >> 8);
+        rgb[2] = static_cast<uint8_t>(le.blue >> 8);
+    } else {
+        rgb[0] = si->scatter_colour[0], rgb[1] = si->scatter_colour[1];
+        rgb[2] = si->scatter_colour[2];
+    }
+    return static_cast<uint32_t>(rgb[0]) << 16 | static_cast<uint32_t>(rgb[1]) << 8 | rgb[2];
+}
+
+// Every pixel takes the colour of its bin; each bin's colour is worked out once.
 void fill_pixels(ScatterInfo *si, int h, int w, const Grid &g) {
     const double mn = si->min_freq, mx = si->max_freq;
     double k;
@@ -357,49 +416,19 @@ void fill_pixels(ScatterInfo *si, int h, int w, const Grid &g) {
         k = 255 / std::log(same ? mx : mx - mn);
     else
         k = 255 / (same ? mx : mx - mn);
-    const LookUpTable *lut = si->p_lut;
-    const int classes = si->num_classes;
+    std::vector<uint32_t> colours(buffers.counts.size());
+    for (size_t bin = 0; bin < colours.size(); bin++)
+        colours[bin] = bin_colour(si, bin, k);
+    std::vector<int> columns(static_cast<size_t>(w));
+    for (int c = 0; c < w; c++)
+        columns[static_cast<size_t>(c)] =
+            static_cast<float>(g.px) == 1.0f ? c : static_cast<int>(c * g.px);
     for (int r = 0; r < h; r++) {
         const int row = static_cast<float>(g.py) == 1.0f ? r : static_cast<int>(r * g.py);
+        const uint32_t *from = colours.data() + static_cast<size_t>(row) * g.nx;
         uint32_t *out = si->p_pixels.data() + static_cast<size_t>(r) * w;
-        for (int c = 0; c < w; c++) {
-            const int col = static_cast<float>(g.px) == 1.0f ? c : static_cast<int>(c * g.px);
-            const size_t bin = static_cast<size_t>(row) * g.nx + col;
-            const double count = buffers.counts[bin];
-            if (count == 0) {
-                out[c] = 0xffffff;
-                continue;
-            }
-            double v = count - mn;
-            if (si->log_scale)
-                v = std::log(v);
-            v *= k;
-            if (v > 0 && v < 1)
-                v = 1;
-            uint8_t rgb[3];
-            const int e = buffers.class_map[bin], reg = buffers.region_map[bin];
-            if (e > 0 && e <= classes) {
-                const uint8_t *cc = si->p_class_colours.data() + static_cast<size_t>(e - 1) * 3;
-                rgb[0] = cc[0], rgb[1] = cc[1], rgb[2] = cc[2];
-            } else if (reg > 0 && reg <= static_cast<int>(si->p_sf.size())) {
-                const uint8_t *rc = si->p_sf[static_cast<size_t>(reg - 1)].colour;
-                rgb[0] = rc[0], rgb[1] = rc[1], rgb[2] = rc[2];
-            } else if (lut && lut->NrEntries > 0 && lut->entries) {
-                // Zero, minus infinity and anything not finite take the first entry.
-                int index = 0;
-                if (std::isfinite(v) && v > 0)
-                    index = static_cast<int>(std::fmod(v, 256.0)) % lut->NrEntries;
-                const LutEntry &le = lut->entries[index];
-                rgb[0] = static_cast<uint8_t>(le.red >> 8);
-                rgb[1] = static_cast<uint8_t>(le.green >> 8);
-                rgb[2] = static_cast<uint8_t>(le.blue >> 8);
-            } else {
-                rgb[0] = si->scatter_colour[0], rgb[1] = si->scatter_colour[1];
-                rgb[2] = si->scatter_colour[2];
-            }
-            out[c] =
-                static_cast<uint32_t>(rgb[0]) << 16 | static_cast<uint32_t>(rgb[1]) << 8 | rgb[2];
-        }
+        for (int c = 0; c < w; c++)
+            out[c] = from[columns[static_cast<size_t>(c)]];
     }
 }
 

@@ -186,6 +186,13 @@ void scatter_lut_select(ScatterInfo *si, const char *name);
 void scatter_region_add(ScatterInfo *w, int id);
 void scatter_region_update(ScatterInfo *w, int id);
 void scatter_delete_selected(ScatterInfo *w);
+// The ids of the objects selected in the window's view, in the selection's order (markers and
+// ellipses carry 0).
+std::vector<int> scatter_selected_object_ids(const ScatterInfo *si);
+// A region colour chosen (red, green, blue 0 to 255): the current window's colour for new regions,
+// given to every selected region with its mirrors and its image-window layer.
+void scatter_region_colour_chosen(const uint8_t colour[3]);
+void scatter_region_set_colour(ScatterInfo *w, int id);
 void scatter_region_place(ScatterInfo *w, int index);
 void scatter_remove_region(ScatterInfo *si, int index);
 void scatter_sync_object_ids(ScatterInfo *added);

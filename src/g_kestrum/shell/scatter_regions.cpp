@@ -288,6 +288,45 @@ void scatter_delete_selected(ScatterInfo *w) {
         }
 }
 
+void scatter_region_set_colour(ScatterInfo *w, int id) {
+    if (ScatterRegion *own = region_by_own_id(w, id)) {
+        std::copy(w->region_colour, w->region_colour + 3, own->colour);
+        if (current_dest)
+            if (Stream *l = layer_of(own)) {
+                set_colour(l, w->region_colour);
+                window_layers_changed(w);
+            }
+    }
+    if (w->auto_display && scatter_compute(w) == 0) {
+        scatter_update_statistics(w);
+        scatter_show_image(w);
+    }
+    for (ScatterInfo *v = scatter_list; v; v = v->p_next) {
+        if (v == w)
+            continue;
+        const int i = index_holding(v, id);
+        if (i < 0)
+            continue;
+        std::copy(w->region_colour, w->region_colour + 3, v->p_sf[static_cast<size_t>(i)].colour);
+        if (v->auto_display && scatter_compute(v) == 0) {
+            scatter_update_statistics(v);
+            scatter_show_image(v);
+        }
+    }
+}
+
+void scatter_region_colour_chosen(const uint8_t colour[3]) {
+    ScatterInfo *w = p_current_si;
+    if (!w)
+        return;
+    std::copy(colour, colour + 3, w->region_colour);
+    for (int id : scatter_selected_object_ids(w)) {
+        scatter_busy_on();
+        scatter_region_set_colour(w, id);
+        scatter_busy_off();
+    }
+}
+
 void scatter_sync_object_ids(ScatterInfo *n) {
     int k = 0;
     for (ScatterInfo *w = scatter_list; w; w = w->p_next, k++)

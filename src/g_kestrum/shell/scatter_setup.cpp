@@ -130,7 +130,9 @@ void scatter_colour_chosen(const vcolor *c, void *) {
 }
 
 void region_colour_chosen(const vcolor *c, void *) {
-    take_colour(c, p_current_si ? p_current_si->region_colour : nullptr);
+    uint8_t rgb[3];
+    if (take_colour(c, rgb))
+        scatter_region_colour_chosen(rgb);
 }
 
 void lut_menu_notify(vdialogItem *i, vevent *, int code) {

@@ -503,6 +503,18 @@ int scatter_selected_object_id(const ScatterInfo *si) {
     return id;
 }
 
+std::vector<int> scatter_selected_object_ids(const ScatterInfo *si) {
+    vdomainview *v = si ? si->p_view : nullptr;
+    vdomainObjectSet *sel = v ? vdomainGetObjectSet(v->domain, v->selection) : nullptr;
+    std::vector<int> ids;
+    for (size_t i = 0; sel && i < sel->objects.size(); i++)
+        if (const ScatterObject *so = data_of(sel->objects[i]))
+            ids.push_back(so->object_id);
+    if (sel)
+        vdomainDestroyObjectSet(sel);
+    return ids;
+}
+
 void scatter_region_place(ScatterInfo *w, int index) {
     if (index < 0 || index >= static_cast<int>(w->p_sf.size()))
         return;

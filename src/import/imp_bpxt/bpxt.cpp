@@ -173,14 +173,6 @@ void xt_cells(unsigned char *cells, int count, const XtImage &image) {
 
 namespace {
 
-struct Fd {
-    int fd = -1;
-    ~Fd() {
-        if (fd >= 0)
-            close(fd);
-    }
-};
-
 // The band file under the header's directory, or its name in lower case there.
 int open_band(const std::string &dir, const std::string &name, std::string *path) {
     *path = dir + name;
@@ -302,7 +294,7 @@ int run_bpxt(import_info *info, int argc, char **argv) {
     std::vector<bool> labelled(x.band_files.size());
     for (size_t b = 0; b < x.band_files.size(); ++b) {
         std::string path;
-        Fd band;
+        OwnedFd band;
         band.fd = open_band(dir, x.band_files[b], &path);
         if (band.fd < 0) {
             import_message(info,
@@ -381,7 +373,7 @@ int run_bpxt(import_info *info, int argc, char **argv) {
     for (int32_t j = 0; j < bands && ok; ++j) {
         const size_t b = static_cast<size_t>(order[static_cast<size_t>(j)] - 1);
         std::string path;
-        Fd band;
+        OwnedFd band;
         band.fd = open_band(dir, x.band_files[b], &path);
         if (band.fd < 0) {
             import_message(info,

@@ -174,14 +174,6 @@ void print_contents(const import_info *info, const DisimpHeader &h) {
     ix_verbose_text("%s", build_str("-----------------------------------------------\n"));
 }
 
-struct Fd {
-    int fd = -1;
-    ~Fd() {
-        if (fd >= 0)
-            close(fd);
-    }
-};
-
 // Reads until size bytes are in: false at the end of the input or after a failed read.
 bool read_line(int fd, unsigned char *to, int64_t size) {
     while (size > 0) {
@@ -204,7 +196,7 @@ int run_disimp(import_info *info, int argc, char **argv) {
     info->kind = DataType_Raster;
     if (info->files_to_skip > 0 && do_file_skip(info) != 0)
         return 1;
-    Fd in;
+    OwnedFd in;
     in.fd = open(info->input_name, O_RDONLY | O_CLOEXEC);
     if (in.fd < 0) {
         report_system_error(info, errno);

@@ -128,14 +128,6 @@ void default_space(import_info *info, const DlgInfo &s) {
     }
 }
 
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor() {
-        if (fd >= 0)
-            close(fd);
-    }
-};
-
 struct Reader {
     DlgInfo state{};
     ~Reader() { free_dlg(&state); }
@@ -148,7 +140,7 @@ int run_dlg(import_info *info, int argc, char **argv) {
     info->kind = DataType_Vector;
     if (info->files_to_skip > 0 && do_file_skip(info) != 0)
         return 1;
-    Descriptor input;
+    OwnedFd input;
     input.fd = open(info->input_name, O_RDONLY | O_CLOEXEC);
     if (input.fd < 0) {
         report_system_error(info, errno);

@@ -101,14 +101,6 @@ using kestrum::text::format_text;
 
 constexpr const char *kType = "ECS Binary Grid(VAX) Format\n";
 
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor() {
-        if (fd >= 0)
-            close(fd);
-    }
-};
-
 // Reads size bytes at offset; the bytes read, or -1 on a failed read.
 int64_t read_at(int fd, unsigned char *buffer, int64_t size, int64_t offset) {
     int64_t done = 0;
@@ -276,7 +268,7 @@ int run_ecs(import_info *info, int argc, char **argv) {
         return 1;
     info->kind = DataType_Raster;
     {
-        Descriptor test;
+        OwnedFd test;
         test.fd = open(info->input_name, O_RDONLY | O_CLOEXEC);
         if (test.fd < 0) {
             import_message(info, "Couldn't open ECS file to test!\n");
@@ -292,7 +284,7 @@ int run_ecs(import_info *info, int argc, char **argv) {
         import_message(info, "\nFile type is: %s\n", kType);
     if (info->files_to_skip > 0 && do_file_skip(info) != 0)
         return 1;
-    Descriptor input;
+    OwnedFd input;
     input.fd = open(info->input_name, O_RDONLY | O_CLOEXEC);
     if (input.fd < 0) {
         import_message(info, "%s: Could not find input dataset '%s'\n", progname, info->input_name);

@@ -321,10 +321,7 @@ int run_nlaps(import_info *info, int argc, char **argv) {
         return 1;
     if (import_setup(info) != 0)
         return 1;
-    if (!info->input_header->rasterinfo.null_value_set) {
-        info->input_header->rasterinfo.NullCellValue = 0;
-        info->input_header->rasterinfo.null_value_set = 1;
-    }
+    null_value_defaults_to_zero(info);
     if (info->toc_only) {
         run.table_of_contents();
         return 0;
@@ -421,20 +418,8 @@ int run_nlaps(import_info *info, int argc, char **argv) {
         }
         if (!ok || run.disk || run.h.bil || met >= requested)
             break;
-        run.close();
-        if (ksm_generic_open_rewind_and_close(info->input_name) != 0)
-            ix_verbose_text("%s\n", KSS_error_text());
-        volume = false;
-        while (tty_get_answer("Please make the I/O device on-line with the new volume.\n"
-                              "Enter Y(es) to continue, or N(o) to quit :",
-                              info->gui)) {
-            if (run.read_header()) {
-                volume = true;
-                break;
-            }
-            run.close();
-            ix_error_text("Problem reading reel. Please try again.\n");
-        }
+        volume = next_tape_volume(
+            info, [&] { return run.read_header(); }, [&] { run.close(); });
     }
     run.close();
     if (ok)

@@ -97,14 +97,6 @@ void s600_spread_brick(const unsigned char *brick, const S600Header &h, int64_t 
 
 namespace {
 
-struct Fd {
-    int fd = -1;
-    ~Fd() {
-        if (fd >= 0)
-            close(fd);
-    }
-};
-
 bool read_at(int fd, int64_t offset, unsigned char *to, int64_t size) {
     while (size > 0) {
         const ssize_t got = pread(fd, to, static_cast<size_t>(size), offset);
@@ -169,7 +161,7 @@ int run_s600(import_info *info, int argc, char **argv) {
     std::fflush(out);
     if (info->files_to_skip > 0 && do_file_skip(info) != 0)
         return 1;
-    Fd in;
+    OwnedFd in;
     in.fd = open(info->input_name, O_RDONLY | O_CLOEXEC);
     if (in.fd < 0) {
         std::fprintf(out, "%s: System error: '%s'\n", progname, std::strerror(errno));

@@ -5,8 +5,10 @@
 #include "import_common.h"
 
 #include "kestrum/import/import_framework.h"
+#include "kestrum/import/line_protocol.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/generic_file.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/vector/vector_file.h"
 
@@ -84,6 +86,22 @@ bool close_vector_output(import_info *info) {
     if (closed == 0)
         return true;
     import_message(info, "%s: %s\n", progname, KSS_error_text());
+    return false;
+}
+
+bool next_tape_volume(import_info *info, const std::function<bool()> &read_header,
+                      const std::function<void()> &close_input) {
+    close_input();
+    if (ksm_generic_open_rewind_and_close(info->input_name) != 0)
+        ix_verbose_text("%s\n", KSS_error_text());
+    while (tty_get_answer("Please make the I/O device on-line with the new volume.\n"
+                          "Enter Y(es) to continue, or N(o) to quit :",
+                          info->gui)) {
+        if (read_header())
+            return true;
+        close_input();
+        ix_error_text("Problem reading reel. Please try again.\n");
+    }
     return false;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 struct import_info;
@@ -47,6 +48,12 @@ void report_system_error(const import_info *info, int error);
 // Closes the vector output that import_open_ds opened; false after the library's error text
 // when the data file could not be put in place.
 bool close_vector_output(import_info *info);
+
+// The next volume of a tape input: the input closed and its device rewound, then the user asked
+// to put the new volume on-line until its header reads (true) or the user quits (false); the
+// input is closed again after each volume whose header does not read.
+bool next_tape_volume(import_info *info, const std::function<bool()> &read_header,
+                      const std::function<void()> &close_input);
 
 // A program's main: the kill trap, run on the program's record, the record's contents freed.
 int run_classic_program(int (*run)(import_info *info, int argc, char **argv), int argc,

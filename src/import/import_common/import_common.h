@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 struct DatasetHeader;
@@ -171,6 +172,18 @@ class GenericInput {
 
   private:
     ksm_generic_file *file_ = nullptr;
+};
+
+// A file descriptor of the POSIX layer, closed with its owner; -1 holds none.
+struct OwnedFd {
+    int fd = -1;
+    OwnedFd() = default;
+    OwnedFd(const OwnedFd &) = delete;
+    OwnedFd &operator=(const OwnedFd &) = delete;
+    ~OwnedFd() {
+        if (fd >= 0)
+            ::close(fd);
+    }
 };
 
 } // namespace kestrum::imp

@@ -27,13 +27,9 @@ namespace {
 
 using kestrum::text::format_text;
 using raster_translators::guarded;
+using raster_translators::set_text;
 
 constexpr const char *kDescription = "RESTEC/NASDA CEOS ";
-
-void set_text(char **field, const char *value) {
-    safe_free(*field);
-    *field = value ? strsave(value) : nullptr;
-}
 
 struct FileCloser {
     void operator()(FILE *f) const {
@@ -159,12 +155,7 @@ int build_header(DatasetHeader *h, const char *file) {
     Scene s;
     if (recognise(file, &s, false) != 0)
         return kss_error::raster_filetype_unknown();
-    set_text(&h->SourceDataset, file);
-    set_text(&h->DataFile, file);
-    h->DataType = DataType_Raster;
-    h->DataSetType = DataSetType_Translated;
-    ef_algorithm(h->algorithm);
-    h->algorithm = nullptr;
+    raster_translators::start_translated_header(h, file);
     set_text(&h->Version, "1.0");
     h->ByteOrder = 1; // the files' cells are most significant byte first
     CoordSpace &cs = h->coordspace;

@@ -8,6 +8,8 @@
 #include "kestrum/engine/translator.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error_codes.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/resources.h"
@@ -62,6 +64,20 @@ int guarded_failure(const char *entry, bool out_of_memory) {
     if (out_of_memory)
         return kss_error::cannot_allocate(0);
     return kss_error::internal_error((std::string("unexpected failure in ") + entry).c_str());
+}
+
+void set_text(char **field, const char *value) {
+    safe_free(*field);
+    *field = value ? strsave(value) : nullptr;
+}
+
+void start_translated_header(DatasetHeader *h, const char *file) {
+    set_text(&h->SourceDataset, file);
+    set_text(&h->DataFile, file);
+    h->DataType = DataType_Raster;
+    h->DataSetType = DataSetType_Translated;
+    ef_algorithm(h->algorithm);
+    h->algorithm = nullptr;
 }
 
 int file_attrs(DatasetHeader *header, const char *file,

@@ -24,13 +24,9 @@
 namespace {
 
 using raster_translators::guarded;
+using raster_translators::set_text;
 
 constexpr const char *kDescription = "USGS Digital Ortho Quad ";
-
-void set_text(char **field, const char *value) {
-    safe_free(*field);
-    *field = value ? strsave(value) : nullptr;
-}
 
 struct FileCloser {
     void operator()(FILE *f) const { std::fclose(f); }
@@ -66,12 +62,7 @@ int build_header(DatasetHeader *h, const char *file) {
     }
     if (rc != 0)
         return rc;
-    set_text(&h->SourceDataset, file);
-    set_text(&h->DataFile, file);
-    h->DataSetType = DataSetType_Translated;
-    h->DataType = DataType_Raster;
-    ef_algorithm(h->algorithm);
-    h->algorithm = nullptr;
+    raster_translators::start_translated_header(h, file);
     h->coordspace.rotation = 0;
     h->ByteOrder = byteorder();
     return 0;

@@ -31,11 +31,7 @@
 namespace {
 
 using raster_translators::guarded;
-
-void set_text(char **field, const char *value) {
-    safe_free(*field);
-    *field = value ? strsave(value) : nullptr;
-}
+using raster_translators::set_text;
 
 struct Fd {
     int fd = -1;
@@ -143,12 +139,7 @@ int build_header(DatasetHeader *h, const char *file) {
     Scene s;
     if (!find_scene(file, &s))
         return kss_error::raster_filetype_unknown();
-    set_text(&h->SourceDataset, file);
-    set_text(&h->DataFile, file);
-    h->DataType = DataType_Raster;
-    h->DataSetType = DataSetType_Translated;
-    ef_algorithm(h->algorithm);
-    h->algorithm = nullptr;
+    raster_translators::start_translated_header(h, file);
     set_text(&h->Version, "1.0");
     CoordSpace &cs = h->coordspace;
     set_text(&cs.projection, "local");

@@ -286,12 +286,7 @@ int build_header(DatasetHeader *h, const char *file) {
     } closer{d};
     if (d->GetRasterCount() < 1)
         return kss_error::raster_filetype_unknown();
-    set_text(&h->SourceDataset, file);
-    set_text(&h->DataFile, file);
-    h->DataType = DataType_Raster;
-    h->DataSetType = DataSetType_Translated;
-    ef_algorithm(h->algorithm);
-    h->algorithm = nullptr;
+    raster_translators::start_translated_header(h, file);
     RasterInfo &r = h->rasterinfo;
     r.NrOfCellsPerLine = d->GetRasterXSize();
     r.NrOfLines = d->GetRasterYSize();

@@ -32,16 +32,12 @@
 namespace {
 
 using raster_translators::guarded;
+using raster_translators::set_text;
 
 struct HdfCloser {
     void operator()(hdfinfo *info) const { ef_hdfinfo(info); }
 };
 using HdfPtr = std::unique_ptr<hdfinfo, HdfCloser>;
-
-void set_text(char **field, const char *value) {
-    safe_free(*field);
-    *field = value ? strsave(value) : nullptr;
-}
 
 bool exists(const std::string &path) {
     struct stat st;

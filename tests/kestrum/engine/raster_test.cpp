@@ -52,6 +52,8 @@ TEST_F(RasterAccess, WindowsAndBandListsEqualGdalOfTheTwins) {
         {5, 3, 19, 11, {1, 3}},
         {36, 22, 1, 1, {2, 2}},
         {1, 7, 30, 2, {3}},
+        {2, 4, 33, 5, {1, 2}},
+        {0, 9, kestrum_test::kTwinCells, 3, {2, 3}},
     };
     TempDir work;
     for (const std::string &name : rasters) {
@@ -333,6 +335,46 @@ TEST_F(RasterAccess, WritingOverADatasetKeepsItUntilComplete) {
     EXPECT_EQ(write_lines(1024), 0) << KSS_error_text();
     EXPECT_TRUE(kestrum_test::read_file(out) == std::string(512 * 1024, '\x01'));
     EXPECT_EQ(kestrum_test::directory_entries(dir.path()), std::vector<std::string>{"big"});
+    ef_dshdr(h);
+}
+
+// Band lists whose band lines lie apart by unequal gaps in each file line (read together), and a
+// file that ends inside a line.
+TEST_F(RasterAccess, BandListsWithUnequalGapsReadEveryBandLine) {
+    TempDir dir;
+    const std::string data = dir.file("five");
+    constexpr int kCells = 11, kLines = 4, kBands = 5;
+    auto value = [](int band, int line, int cell) {
+        return static_cast<char>(band * 50 + line * 7 + cell);
+    };
+    std::string bytes;
+    for (int l = 0; l < kLines; ++l)
+        for (int b = 0; b < kBands; ++b)
+            for (int c = 0; c < kCells; ++c)
+                bytes += value(b, l, c);
+    kestrum_test::write_file(data, bytes);
+    DatasetHeader *made = nullptr, *h = nullptr;
+    df_raster_dshdr(&made, data.c_str(), kCells, kLines, kBands, CellType_Unsigned8BitInteger);
+    ASSERT_EQ(ep_dshdr(made, (data + ".kss").c_str()), 0) << KSS_error_text();
+    ef_dshdr(made);
+    ASSERT_EQ(eg_dshdr(&h, (data + ".kss").c_str()), 0) << KSS_error_text();
+    const std::vector<std::vector<int>> lists = {{1, 2, 4}, {1, 3, 4, 5}, {2, 5}, {3, 3}};
+    for (const std::vector<int> &bands : lists)
+        for (int x : {0, 3}) {
+            const int w = kCells - x - 1;
+            std::string want;
+            for (int l = 1; l < kLines; ++l)
+                for (int b : bands)
+                    for (int c = x; c < x + w; ++c)
+                        want += value(b - 1, l, c);
+            EXPECT_TRUE(read_window(h, x, 1, w, kLines - 1, bands) == want)
+                << bands.size() << " bands from " << bands[0] << ", cell " << x;
+        }
+    // The last line stops in its fourth band.
+    kestrum_test::write_file(data, bytes.substr(0, bytes.size() - 2 * kCells));
+    int lines = 0;
+    EXPECT_TRUE(kestrum_test::vds_window(h, 0, 0, kCells, kLines, {1, 2, 4}, &lines).empty());
+    EXPECT_EQ(lines, kLines - 1);
     ef_dshdr(h);
 }
 

@@ -1,7 +1,7 @@
-// The line readers of the raw layouts and the byte reversal of cells. Every band line is one
-// positioned read straight into the caller's buffer (64-bit offsets, no shared file position),
-// except for AImage, whose lines interleave the bands by cell, and IFUT, whose 32-bit words hold
-// their bytes in another order.
+// The line readers of the raw layouts and the byte reversal of cells. The band lines of a file
+// line are read with one positioned call straight into the caller's buffers (64-bit offsets, no
+// shared file position), except for AImage, whose lines interleave the bands by cell, and IFUT,
+// whose 32-bit words hold their bytes in another order.
 
 #include "raster_internal.h"
 
@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <sys/uio.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -62,21 +64,76 @@ template <bool List> int32_t file_band(const RasterHandle *h, int32_t k) {
     return List ? h->band_index[k] : h->band_index[0] + k;
 }
 
+// Reads the parts that `parts` lists, one after another in the file from `offset`, in one call
+// (repeated after a short transfer): 0, or 4 for a failed or short read.
+int read_parts_at(const RasterHandle *h, iovec *parts, int count, int64_t offset) {
+    while (count > 0 && parts->iov_len == 0)
+        ++parts, --count;
+    while (count > 0) {
+        const ssize_t n = preadv(h->fd, parts, count, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return kss_error::cannot_read_file(h->file_name ? h->file_name : "");
+        offset += n;
+        for (auto left = static_cast<size_t>(n); left > 0;) {
+            const size_t take = std::min(left, parts->iov_len);
+            parts->iov_base = static_cast<unsigned char *>(parts->iov_base) + take;
+            parts->iov_len -= take;
+            left -= take;
+            if (parts->iov_len == 0)
+                ++parts, --count;
+        }
+        while (count > 0 && parts->iov_len == 0)
+            ++parts, --count;
+    }
+    return 0;
+}
+
+// The band lines of one file line that follow one another with at most this many bytes between
+// the parts asked for are read with one call, the bytes between them into a scratch area.
+constexpr int64_t kMaxGap = 64 * 1024;
+constexpr int32_t kMaxRun = 64;
+
 template <bool List, bool Reverse>
 int read_bil(RasterHandle *h, void **buffers, int32_t first_line, int32_t count) {
     if (int rc = check_lines(h, first_line, count))
         return rc;
     const auto bytes = static_cast<size_t>(h->nr_bytes_rqst);
-    for (int32_t i = 0; i < count; ++i)
-        for (int32_t k = 0; k < h->nr_bands; ++k) {
-            auto *line = static_cast<unsigned char *>(buffers[k]) + size_t(i) * bytes;
-            int rc = read_at(h, line, bytes,
-                             band_line_offset(h, int64_t{first_line} + i, file_band<List>(h, k)));
-            if (rc != 0)
+    static thread_local std::vector<unsigned char> gap_bytes;
+    iovec parts[2 * kMaxRun];
+    for (int32_t i = 0; i < count; ++i) {
+        const int64_t line = int64_t{first_line} + i;
+        for (int32_t k = 0; k < h->nr_bands;) {
+            const int64_t start = band_line_offset(h, line, file_band<List>(h, k));
+            if (start < 0)
+                return kss_error::cannot_seek_file(h->file_name ? h->file_name : "");
+            int n = 0;
+            int32_t e = k;
+            int64_t end = start;
+            for (; e < h->nr_bands && e - k < kMaxRun; ++e) {
+                const int64_t at = band_line_offset(h, line, file_band<List>(h, e));
+                const int64_t gap = at - end;
+                if (e > k && (gap < 0 || gap > kMaxGap))
+                    break;
+                if (gap > 0) {
+                    // Made once at its largest size: the parts already listed point into it.
+                    if (gap_bytes.empty())
+                        gap_bytes.resize(static_cast<size_t>(kMaxGap));
+                    parts[n++] = {gap_bytes.data(), static_cast<size_t>(gap)};
+                }
+                parts[n++] = {static_cast<unsigned char *>(buffers[e]) + size_t(i) * bytes, bytes};
+                end = at + static_cast<int64_t>(bytes);
+            }
+            if (int rc = read_parts_at(h, parts, n, start))
                 return rc;
             if constexpr (Reverse)
-                swap_bytes(line, static_cast<size_t>(h->nr_cells), h->cellsizeof);
+                for (int32_t b = k; b < e; ++b)
+                    swap_bytes(static_cast<unsigned char *>(buffers[b]) + size_t(i) * bytes,
+                               static_cast<size_t>(h->nr_cells), h->cellsizeof);
+            k = e;
         }
+    }
     return 0;
 }
 

@@ -16,6 +16,7 @@
 
 #include <vector>
 
+class CKSMAffineTransform;
 class CKSMAlgorithm;
 class CKSMCoordSpace;
 class CKSMLayer;
@@ -144,6 +145,11 @@ class CKSMDatasetHeader {
                                     const char *headerExtension, const char *dataExtension,
                                     bool opacityBand);
 
+    // World files: the affine transform of a georeferenced header (false, `out` unchanged, for
+    // a RAW one), and that transform written as a world file (defined with the transform).
+    bool GetAffineTransform(CKSMAffineTransform &out) const;
+    bool WriteWorldFile(const CKSMString &path) const;
+
     // Regions (their points in cell coordinates).
     RegionInfo *FindRegion(const char *name);
     bool HasIdenticalRegionPoints_InCellCoord(const std::vector<double> &x,
@@ -168,6 +174,7 @@ class CKSMDatasetHeader {
   private:
     friend class CKSMAlgorithm;
     friend class CKSMLayer;
+    friend class CKSMSurface;
     friend class CKSMVDataset;
     friend class CKSMImageCompressor;
     friend class CKSMJp2kCompressor;

@@ -1,8 +1,9 @@
 #pragma once
 // What the raster translator plug-ins share: keeping exceptions inside an entry point, the
-// refusal of positioned writes, the output size the save-as dialog shows, the save-as dialog's
-// block, the options dialogs' set-up and modal run, notices and the test for quiet runs, and
-// projection names found by their parameters in the geodetic tables.
+// header texts and start of a translated dataset's header, the refusal of positioned writes, the
+// output size the save-as dialog shows, the save-as dialog's block, the options dialogs' set-up and
+// modal run, notices and the test for quiet runs, and projection names found by their parameters in
+// the geodetic tables.
 
 #include <cstdint>
 #include <new>
@@ -27,6 +28,13 @@ template <class F> int guarded(const char *entry, F &&body) noexcept {
         return guarded_failure(entry, false);
     }
 }
+
+// A header's text replaced by a copy of `value` (the old text freed); a null value leaves none.
+void set_text(char **field, const char *value);
+
+// The start of the header of a file that a translator reads in place: `file` as its source and
+// data file, a translated raster dataset, no algorithm.
+void start_translated_header(DatasetHeader *h, const char *file);
 
 // TranslatorGetFileAttrs of a read-only translator whose header query is `build`: the header of
 // the file built into a scratch header; 169 when that fails, else no capability bit and 0.
