@@ -164,7 +164,12 @@ for name, (_, ps) in cases.items():
 extra = [("p25", "type=box pts=20,130;180,20 fill=25"), ("p19", "type=box pts=20,130;180,20 fill=19"),
          ("p18", "type=box pts=20,130;180,20 fill=18"),
          ("pen", "type=box pts=20,130;180,20 pen=-3"), ("one", "type=poly pts=20,20 width=3"),
-         ("far", "type=box pts=20000,20130;20180,20020 fill=1")]
+         ("far", "type=box pts=20000,20130;20180,20020 fill=1"),
+         # A pen past the table draws solid; one curve point draws the straight outline.
+         ("pen50", "type=box pts=20,130;180,20 pen=50"), ("pen0", "type=box pts=20,130;180,20"),
+         ("pen2", "type=box pts=20,130;180,20 pen=2"),
+         ("curve1", "type=polygon pts=20,20;60,120;180,130 curve=20,20 curved=1"),
+         ("straight", "type=polygon pts=20,20;60,120;180,130")]
 steps = "".join(f"annot-draw {work}/{n}.ppm {W} {H} {c}\n" for n, c in extra) + "exit\n"
 out = subprocess.run([probe], input=steps, capture_output=True, text=True)
 if out.returncode != 0:
@@ -184,6 +189,12 @@ else:
         failed.append("a one-point line painted")
     if answers["far"] != "annot-draw: pen 0 not-all-shown 1":
         failed.append(f"far object: {answers['far']}")
+    if read_ppm(f"{work}/pen50.ppm")[2] != read_ppm(f"{work}/pen0.ppm")[2]:
+        failed.append("pen 50 is not solid")
+    if read_ppm(f"{work}/pen2.ppm")[2] == read_ppm(f"{work}/pen0.ppm")[2]:
+        failed.append("pen 2 is solid")
+    if read_ppm(f"{work}/curve1.ppm")[2] != read_ppm(f"{work}/straight.ppm")[2]:
+        failed.append("one curve point is not drawn straight")
 if failed:
     sys.exit("\n".join(failed))
 print("PASS")
