@@ -3,10 +3,16 @@
 #include "annot_items.h"
 
 #include "kestrum/arcinfo/arc_coverage.h"
+#include "kestrum/coords/conversion.h"
+#include "kestrum/records/algorithm.h"
+#include "kestrum/records/coordspace.h"
+#include "kestrum/records/dshdr.h"
 #include "kestrum/vector/vector_object.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -129,6 +135,54 @@ TEST_F(AnnotFeatures, AttributeTextsOfVectorRowsOnly) {
     annot_attrib_set_object_text(nullptr, &data, 2, "info");
     EXPECT_STREQ(o->attrib, "text 4");
     vf_obj(o);
+}
+
+} // namespace
+
+namespace {
+
+// With a rotated view the arc geometry follows the header's cell grid: a move with scale 1 is
+// still a pure move, and the box's corners are the corner cells of the vertices.
+TEST_F(AnnotFeatures, RotatedArcsFollowTheCellGrid) {
+    Algorithm *a = nullptr;
+    ASSERT_EQ(ea_algorithm(&a), 0);
+    df_coordspace_noalloc(&a->coordspace);
+    a->coordspace.rotation = 30 * M_PI / 180;
+    a->TopLeftCorner = {0, 100, NAN};
+    a->BottomRightCorner = {100, 0, NAN};
+    ASSERT_EQ(KSS_create_fake_dshdr(&s.dshdr, a), 0);
+    ASSERT_EQ(cp_coordspace(&s.space, &a->coordspace), 0);
+    ArcArc *arc_ = arc({10, 20, 30, 60, 50, 40});
+    const double before[] = {10, 20, 30, 60, 50, 40};
+    annot_arc_transform(&s, arc_, 1, 1, 5, -3);
+    for (int i = 0; i < 6; i += 2) {
+        EXPECT_NEAR(arc_->vertices[i], before[i] + 5, 1e-6) << i;
+        EXPECT_NEAR(arc_->vertices[i + 1], before[i + 1] - 3, 1e-6) << i;
+    }
+    // The box's corners lie on the corner cells of the vertices along the rotated grid.
+    double cmin = 1e300, cmax = -1e300, rmin = 1e300, rmax = -1e300;
+    for (int i = 0; i < 3; i++) {
+        const Dscoord p{arc_->vertices[2 * i], arc_->vertices[2 * i + 1], 0};
+        double cx = 0, cy = 0;
+        ASSERT_EQ(cvt_coord_to_cell(s.dshdr, &p, &cx, &cy), 0);
+        cmin = std::min(cmin, cx), cmax = std::max(cmax, cx);
+        rmin = std::min(rmin, cy), rmax = std::max(rmax, cy);
+    }
+    double cx = 0, cy = 0;
+    const Dscoord tl{arc_->xmin, arc_->ymax, 0}, br{arc_->xmax, arc_->ymin, 0};
+    ASSERT_EQ(cvt_coord_to_cell(s.dshdr, &tl, &cx, &cy), 0);
+    EXPECT_NEAR(cx, cmin, 1e-6);
+    EXPECT_NEAR(cy, rmax, 1e-6);
+    ASSERT_EQ(cvt_coord_to_cell(s.dshdr, &br, &cx, &cy), 0);
+    EXPECT_NEAR(cx, cmax, 1e-6);
+    EXPECT_NEAR(cy, rmin, 1e-6);
+    // Not the unrotated box.
+    EXPECT_GT(std::fabs(arc_->xmin - 15), 1e-3);
+    ef_coordspace(s.space);
+    s.space = nullptr;
+    ef_dshdr(s.dshdr);
+    s.dshdr = nullptr;
+    ef_algorithm(a);
 }
 
 } // namespace
