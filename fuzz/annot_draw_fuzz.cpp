@@ -9,6 +9,9 @@
 // and a curve-point count, then the coordinates as 8-byte doubles (raw bits, so that infinities
 // and NaNs occur).
 #include "annot_draw.h"
+#include "annot_tool.h"
+
+#include "kestrum/arcinfo/arc_coverage.h"
 
 #include "kestrum/vector/vector_object.h"
 
@@ -148,11 +151,44 @@ void forget(VectorObject *o) {
             forget(m);
 }
 
+// Tool events: the first byte with its top bit set picks the annotation kind (vector file,
+// regions, coverage); then each event is a tool, an event code and a 16-bit position.
+int tool_events(Reader &in) {
+    AnnotState state;
+    state.kind = in.byte() % 3;
+    state.domain = vdomainCreate();
+    state.visible_rect = {0, 0, 64, 48};
+    while (in.n > 0) {
+        const int tool = in.byte() % 11, event = in.byte() % 6;
+        AnnotPoint16 p{static_cast<int16_t>(in.byte() | in.byte() << 8),
+                       static_cast<int16_t>(in.byte() | in.byte() << 8)};
+        if (event == ANNOT_TOOL_BEGIN) {
+            state.tool = static_cast<int16_t>(tool);
+            state.mode = 4;
+        }
+        annot_tool_event(&state, (p.x & 1) && event != ANNOT_TOOL_PREVIOUS_POSITION ? nullptr : &p,
+                         event);
+    }
+    annot_tool_forget(&state);
+    for (int i = 0; i < vdomainGetObjectCount(state.domain); i++)
+        delete static_cast<AnnotItemData *>(vdomainGetObjectAt(state.domain, i)->data);
+    vdomainDestroy(state.domain);
+    if (state.first)
+        ef_ksvec(&state.last, &state.first);
+    if (state.cover)
+        ksmarc_unload_cover(&state.cover);
+    return 0;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static vimage *image = vimageCreate(64, 48);
     Reader in{data, size};
+    if (size > 0 && (data[0] & 0x80)) {
+        in.byte();
+        return tool_events(in);
+    }
     AnnotState state;
     annot_draw_tables_init(&state);
     state.points_to_pixels = 1 + in.byte() % 4;

@@ -37,6 +37,9 @@ cat >>"$work/one.alg" <<'ALG'
 	Surface End
 Algorithm End
 ALG
+# The same, its coordinate space rotated by 30 degrees.
+sed 's/^\t\tCoordinateType\t= RAW$/&\n\t\tRotation\t= 30:0:0/' "$work/one.alg" >"$work/rot.alg"
+grep -q Rotation "$work/rot.alg" || fail "no rotated algorithm"
 
 # Steps, then what they printed from the step's line to the next step.
 run() {
@@ -232,4 +235,68 @@ has "$(after annot-align 4)" "align: open num 2 ok enabled"
 before=$(after annot-objects 7 | grep '^object:')
 after_=$(after annot-objects 8 | grep '^object:' | sed 's/ selected$//')
 [[ $(sed 's/ selected$//' <<<"$before") == "$after_" ]] || fail "coverage moved: $before / $after_"
+
+# Drawing tools. On the rotated view a regions rectangle from (40, 200) to (160, 80) is a closed
+# polygon of four vertices whose sides run along the rotated cell axes, and the previous
+# position right after a begin is the press; in a coverage a rectangle is a closed arc of five
+# vertices and a polygon's arc closes, while a poly line's stays open.
+run <<STEPS
+window-at 0 0 320 256
+open $work/rot.alg
+idle
+annot-open region
+annot-tool 2 0 40 200
+annot-tool 2 4
+annot-tool 2 1 160 80
+annot-vertices 0
+annot-tool 5 0 20 20
+annot-tool 5 2 60 50
+annot-tool 5 2 60 50
+annot-tool 5 2 100 30
+annot-tool 5 1
+annot-vertices 1
+cb close_current_dest_cb
+window-at 0 0 320 256
+open $work/one.alg
+idle
+annot-open arcinfo
+annot-tool 2 0 40 200
+annot-tool 2 1 160 80
+annot-vertices 0
+annot-tool 4 0 20 20
+annot-tool 4 2 60 50
+annot-tool 4 2 100 30
+annot-tool 4 1
+annot-vertices 1
+annot-tool 5 0 20 120
+annot-tool 5 2 60 150
+annot-tool 5 1
+annot-vertices 2
+annot-state
+exit
+STEPS
+has "$(after 'annot-tool 2 4')" "annot-tool: 0 40 200"
+python3 - "$(after 'annot-vertices 0' 1)" <<'PY' || fail "regions rectangle: $(after 'annot-vertices 0' 1)"
+import math, sys
+lines = sys.argv[1].splitlines()
+assert lines[0] == "vertices: type 4 closed 1 4", lines[0]
+v = [tuple(map(float, l.split()[1:])) for l in lines[1:]]
+for i in range(4):
+    a, b = v[i], v[(i + 1) % 4]
+    ang = math.degrees(math.atan2(b[1] - a[1], b[0] - a[0])) % 90
+    assert abs(ang - 30) < 1e-9 * 57.3, (i, ang)
+PY
+# A vector line: the repeated click adds no vertex.
+l=$(after 'annot-vertices 1' 1)
+has "$l" "vertices: type 0 closed 0 3"
+a=$(after 'annot-vertices 0' 2)
+has "$a" "vertices: arc 5"
+[[ $(sed -n 2p <<<"$a") == "$(sed -n 6p <<<"$a")" ]] || fail "open rectangle arc: $a"
+p=$(after 'annot-vertices 1' 2)
+has "$p" "vertices: arc 4"
+[[ $(sed -n 2p <<<"$p") == "$(sed -n 5p <<<"$p")" ]] || fail "open polygon arc: $p"
+o=$(after 'annot-vertices 2' 1)
+has "$o" "vertices: arc 2"
+grep -q "^annot: kind 2 objects 3 modified 1 " <<<"$(after annot-state 1)" \
+    || fail "coverage: $(after annot-state 1)"
 echo PASS

@@ -6,6 +6,7 @@
 #include "annot_draw.h"
 #include "annot_entry.h"
 #include "annot_items.h"
+#include "annot_tool.h"
 #include "notify.h"
 #include "records.h"
 
@@ -340,13 +341,55 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
     }
     AnnotState *s = annot_state_of(current_dest);
     if (step != "annot-objects" && step != "annot-select" && step != "annot-delete" &&
-        step != "annot-set" && step != "annot-layer-colour")
+        step != "annot-set" && step != "annot-layer-colour" && step != "annot-tool" &&
+        step != "annot-vertices")
         return false;
     if (!s) {
         printf("%s: no annotation\n", step.c_str());
         return true;
     }
-    if (step == "annot-objects") {
+    if (step == "annot-tool") {
+        int tool = 0, event = 0, x = 0, y = 0;
+        words >> tool >> event;
+        const bool given = static_cast<bool>(words >> x >> y);
+        if (event == ANNOT_TOOL_BEGIN) {
+            s->tool = static_cast<int16_t>(tool);
+            s->mode = 4;
+        }
+        AnnotPoint16 p{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+        const int r = annot_tool_event(
+            s, given || event == ANNOT_TOOL_PREVIOUS_POSITION ? &p : nullptr, event);
+        if (event == ANNOT_TOOL_FINISH && s->mode == 5)
+            s->mode = 4;
+        if (event == ANNOT_TOOL_PREVIOUS_POSITION)
+            printf("annot-tool: %d %d %d\n", r, p.x, p.y);
+        else
+            printf("annot-tool: %d mode %d\n", r, s->mode);
+    } else if (step == "annot-vertices") {
+        int index = 0;
+        words >> index;
+        if (index < 0 || index >= vdomainGetObjectCount(s->domain)) {
+            printf("vertices: none\n");
+            return true;
+        }
+        vdomainObject *o = vdomainGetObjectAt(s->domain, index);
+        auto *data = static_cast<AnnotItemData *>(o->data);
+        if (o->type == ANNOT_ITEM_ARC && data && data->feature) {
+            const auto *a = static_cast<const ArcArc *>(data->feature);
+            printf("vertices: arc %d\n", a->vertex_count);
+            for (int i = 0; i < a->vertex_count; i++)
+                printf("vertex: %.12g %.12g\n", a->vertices[2 * i], a->vertices[2 * i + 1]);
+        } else if (data && data->object &&
+                   (data->object->type == VOBJ_POLY || data->object->type == VOBJ_POLYGON ||
+                    data->object->type == VOBJ_MAP_POLYGON)) {
+            const VPolyBody &b = data->object->poly;
+            printf("vertices: type %d closed %d %d\n", data->object->type, b.closed, b.npts);
+            for (int i = 0; i < b.npts; i++)
+                printf("vertex: %.12g %.12g\n", b.pts[i].x, b.pts[i].y);
+        } else {
+            printf("vertices: kind %d\n", o->type);
+        }
+    } else if (step == "annot-objects") {
         std::string w;
         if (words >> w && w == "add")
             add_object(s, words);

@@ -13,6 +13,11 @@
 //                            ("object: <i> kind <k> x y w h [selected]")
 //   annot-objects add arc x y x y ... | add label x y
 //                            adds a feature to the annotation's coverage (made when it has none)
+//   annot-tool <tool> <event> [x y]
+//                            a drawing-tool event at window position x, y (y upward); a begin
+//                            arms the tool; prints "annot-tool: <result> mode <mode>", for the
+//                            previous position "annot-tool: <result> <x> <y>"
+//   annot-vertices <index>   prints the vertices of a canvas object's line, polygon or arc
 //   annot-align [open]       opens the alignment dialog (as the palette's "Align Object" does),
 //                            then prints it ("align: open|closed num <count> ok enabled|disabled",
 //                            "align: on <toggle>")

@@ -6,6 +6,7 @@
 #include "annot_canvas.h"
 #include "annot_draw.h"
 #include "annot_entry.h"
+#include "annot_tool.h"
 #include "canvas.h"
 #include "notify.h"
 #include "startup.h"
@@ -70,6 +71,7 @@ void detach(AnnotState *s) {
 }
 
 void free_state(AnnotState *s) {
+    annot_tool_forget(s);
     detach(s);
     annot_free_objects(s);
     annot_undo_discard(s);
