@@ -255,6 +255,11 @@ annot-tool 5 2 60 50
 annot-tool 5 2 100 30
 annot-tool 5 1
 annot-vertices 1
+annot-tool 9 3 80 42
+annot-vertices 1
+annot-tool 1 0 200 200
+annot-tool 1 1 200 200
+annot-objects
 cb close_current_dest_cb
 window-at 0 0 320 256
 open $work/one.alg
@@ -286,13 +291,21 @@ for i in range(4):
     ang = math.degrees(math.atan2(b[1] - a[1], b[0] - a[0])) % 90
     assert abs(ang - 30) < 1e-9 * 57.3, (i, ang)
 PY
-# A vector line: the repeated click adds no vertex.
+# A vector line: the repeated click adds no vertex; a click beside its second segment inserts
+# point 2 (from 0) there.
 l=$(after 'annot-vertices 1' 1)
 has "$l" "vertices: type 0 closed 0 3"
+i=$(after 'annot-vertices 1' 2)
+has "$i" "vertices: type 0 closed 0 4"
+[[ $(sed -n 2,3p <<<"$i") == "$(sed -n 2,3p <<<"$l")" && $(sed -n 5p <<<"$i") == "$(sed -n 4p <<<"$l")" ]] \
+    || fail "inserted: $l / $i"
+[[ $(sed -n 4p <<<"$i") != "$(sed -n 4p <<<"$l")" ]] || fail "no new point: $i"
+# A text box is made even for a click without movement.
+grep -q '^object: 2 kind 9 ' <<<"$(after annot-objects 1)" || fail "text: $(after annot-objects 1)"
 a=$(after 'annot-vertices 0' 2)
 has "$a" "vertices: arc 5"
 [[ $(sed -n 2p <<<"$a") == "$(sed -n 6p <<<"$a")" ]] || fail "open rectangle arc: $a"
-p=$(after 'annot-vertices 1' 2)
+p=$(after 'annot-vertices 1' 3)
 has "$p" "vertices: arc 4"
 [[ $(sed -n 2p <<<"$p") == "$(sed -n 5p <<<"$p")" ]] || fail "open polygon arc: $p"
 o=$(after 'annot-vertices 2' 1)

@@ -72,7 +72,7 @@ void add_feature(AnnotState *s, const std::string &type, const std::vector<doubl
     ArcCoverage *c = s->cover;
     int r = 15;
     if (type == "arc" && v.size() >= 4) {
-        const int k = ksmarc_add_arc(c);
+        const int k = annot_cover_add_arc(s);
         if (k < 1)
             return;
         ArcArc &a = c->arcs[k];
@@ -83,7 +83,7 @@ void add_feature(AnnotState *s, const std::string &type, const std::vector<doubl
         const AnnotFeatureRef ref{nullptr, &c->arcs[k]};
         r = annot_add_feature_item(s, &ref, ANNOT_ITEM_ARC, 1);
     } else if (type == "label" && v.size() == 2) {
-        const int k = ksmarc_add_point(c);
+        const int k = annot_cover_add_point(s);
         if (k < 1)
             return;
         c->labels[k].x = v[0];

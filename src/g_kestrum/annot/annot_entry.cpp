@@ -18,6 +18,7 @@
 #include "kestrum/vector/vector_object.h"
 #include "ksmguig/colors.h"
 #include "ksmguig/notices.h"
+#include "rovuzu/vexception.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -230,11 +231,13 @@ int selection_update_handler(vevent *ev) {
             alive = w->annotation == s;
     if (!alive)
         return 1;
-    vdrawGSave();
+    // The drawing state is saved around the refresh when something is being drawn.
+    const bool saved = vexFrame([] { vdrawGSave(); });
     annot_refresh_cursor_bounds(s->view, s->view);
     annot_update_selection_bounds(s);
     s->batch_move = 0;
-    vdrawGRestore();
+    if (saved)
+        vexFrame([] { vdrawGRestore(); });
     return 1;
 }
 

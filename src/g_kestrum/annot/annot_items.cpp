@@ -6,8 +6,10 @@
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/vector/vector_object.h"
 #include "ksmguig/notices.h"
+#include "rovuzu/vexception.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -76,7 +78,44 @@ int finish(AnnotState *s, vdomainObject *item, const vrect &r, AnnotItemData *da
     return 0;
 }
 
+// Points the items of one kind at the records of a list that moved from `old` to `now`.
+void rebase(AnnotState *s, int kind, uintptr_t old, uintptr_t now, size_t size, int count) {
+    if (old == now || !s->domain)
+        return;
+    for (int i = 0; i < vdomainGetObjectCount(s->domain); i++) {
+        vdomainObject *o = vdomainGetObjectAt(s->domain, i);
+        auto *data = static_cast<AnnotItemData *>(o->data);
+        if (o->type != kind || !data || !data->feature)
+            continue;
+        const auto at = reinterpret_cast<uintptr_t>(data->feature);
+        if (at >= old && at < old + size * static_cast<size_t>(count + 1))
+            data->feature = reinterpret_cast<void *>(now + (at - old));
+    }
+}
+
 } // namespace
+
+int annot_cover_add_arc(AnnotState *s) {
+    if (!s || !s->cover)
+        return -1;
+    const auto old = reinterpret_cast<uintptr_t>(s->cover->arcs);
+    const int before = s->cover->arc_count;
+    const int k = ksmarc_add_arc(s->cover);
+    rebase(s, ANNOT_ITEM_ARC, old, reinterpret_cast<uintptr_t>(s->cover->arcs), sizeof(ArcArc),
+           before);
+    return k;
+}
+
+int annot_cover_add_point(AnnotState *s) {
+    if (!s || !s->cover)
+        return -1;
+    const auto old = reinterpret_cast<uintptr_t>(s->cover->labels);
+    const int before = s->cover->lab_count;
+    const int k = ksmarc_add_point(s->cover);
+    rebase(s, ANNOT_ITEM_LABEL, old, reinterpret_cast<uintptr_t>(s->cover->labels),
+           sizeof(ArcLabel), before);
+    return k;
+}
 
 AnnotItemData *annot_item_data_new(vdomain *, vdomainObject *, VectorObject *object) {
     return new (std::nothrow) AnnotItemData{object, nullptr};
@@ -182,9 +221,13 @@ int annot_add_object_item(AnnotState *s, VectorObject *o, int show, int measure)
         break;
     }
     case VOBJ_TEXT: {
-        vdrawGSave();
-        annot_draw_text(s, o, &r, 1);
-        vdrawGRestore();
+        // Measured in a saved drawing state; with nothing being drawn there is none to save, and
+        // the rectangle comes from the corners.
+        vexFrame([&] {
+            vdrawGSave();
+            annot_draw_text(s, o, &r, 1);
+            vdrawGRestore();
+        });
         if (r.w == 0 && r.h == 0)
             r = corners_rect(s, o->x1, o->y1, o->x2, o->y2, o->page_flag);
         break;
@@ -201,9 +244,11 @@ int annot_add_object_item(AnnotState *s, VectorObject *o, int show, int measure)
             if (const int out = outside(s, r, annot_is_remembered_object(s, o)))
                 return out;
         if (measure) {
-            vdrawGSave();
-            annot_draw_vtext(s, o, &r, 1);
-            vdrawGRestore();
+            vexFrame([&] {
+                vdrawGSave();
+                annot_draw_vtext(s, o, &r, 1);
+                vdrawGRestore();
+            });
         }
         break;
     }

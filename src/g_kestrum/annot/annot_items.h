@@ -14,6 +14,11 @@ struct AnnotFeatureRef {
 int annot_add_object_item(AnnotState *state, VectorObject *object, int show, int measure);
 int annot_add_feature_item(AnnotState *state, const AnnotFeatureRef *feature, int kind, int show);
 
+// Adds an arc or a label point to the state's coverage (its number, or 0 or less); the canvas
+// items of the coverage's arcs or labels follow their records when the list moves in memory.
+int annot_cover_add_arc(AnnotState *state);
+int annot_cover_add_point(AnnotState *state);
+
 AnnotItemData *annot_item_data_new(vdomain *domain, vdomainObject *item, VectorObject *object);
 void annot_item_rect_margin(AnnotState *state, VectorObject *object, vrect *rect);
 void annot_feature_rect_margin(AnnotState *state, vdomainObject *item, vrect *rect);

@@ -19,8 +19,11 @@
 #include "ksmguig/notices.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -116,7 +119,7 @@ void clear_creation() {
 
 // An arc of the coverage with its number, or 0.
 int new_arc(AnnotState *s) {
-    const int k = ksmarc_add_arc(s->cover);
+    const int k = annot_cover_add_arc(s);
     creation.feature = k;
     return k > 0 ? k : 0;
 }
@@ -251,6 +254,51 @@ int finish(AnnotState *s, AnnotPoint16 *pos) {
     const int ct = coordtype(s);
     KSVDPoint a = creation.start, b = end;
     switch (s->tool) {
+    case ANNOT_TOOL_TEXT: {
+        if (s->kind != 0 && s->kind != 1)
+            break;
+        if (!pos)
+            break;
+        annot_order_corners(s, &a, &b);
+        VectorObject *o = nullptr;
+        if (!rotated(s) || s->page_relative) {
+            if (vs_vtext(&o, ct, a.x, b.y, std::fabs(a.y - b.y)) != 0 || !o)
+                break;
+            v_set_rotated_bounds(o, s->dshdr);
+        } else {
+            double sc = 0, sr = 0, ec = 0, er = 0;
+            to_cell(s, creation.start, &sc, &sr);
+            to_cell(s, end, &ec, &er);
+            const KSVDPoint corner = cell_coord(s, sc, er);
+            const Dscoord d0{creation.start.x, creation.start.y, 0}, d1{corner.x, corner.y, 0};
+            double height = 0;
+            if (distance_coords_meters(&s->algorithm->coordspace, &d0, &d1, &height) != 0)
+                height = 0;
+            const CoordSpace &space = s->algorithm->coordspace;
+            if (space.projection && strcmp(space.projection, "GEODETIC") == 0 &&
+                space.coordinate_type == CoordSys_EN) {
+                const Dscoord origin{0, 0, 0}, east{90, 0, 0}, north{0, 90, 0};
+                double de = 0, dn = 0;
+                if (distance_coords_meters(&space, &origin, &east, &de) != 0 ||
+                    distance_coords_meters(&space, &origin, &north, &dn) != 0)
+                    return 1;
+                if (dn != 0)
+                    height /= dn / 90;
+            }
+            if (vs_vtext(&o, ct, corner.x, corner.y, height) != 0 || !o)
+                break;
+            o->x1 = creation.start.x;
+            o->y1 = creation.start.y;
+            const KSVDPoint far = cell_coord(s, sc + std::fabs(sr - er), er);
+            o->x2 = far.x;
+            o->y2 = far.y;
+        }
+        o->page_flag = s->page_relative;
+        for (int i = 0; i < 3; i++)
+            o->text.clr[i] = s->colour[i];
+        creation.object = o;
+        break;
+    }
     case ANNOT_TOOL_RECTANGLE:
         if (s->kind == 2) {
             if (!pos || !new_arc(s))
@@ -324,7 +372,7 @@ int finish(AnnotState *s, AnnotPoint16 *pos) {
         if (!pos)
             break;
         if (s->kind == 2) {
-            const int k = ksmarc_add_point(s->cover);
+            const int k = annot_cover_add_point(s);
             creation.feature = k;
             if (k > 0) {
                 s->cover->labels[k].x = end.x;
@@ -449,7 +497,122 @@ int add_vertex(AnnotState *s, AnnotPoint16 *pos) {
     return 0;
 }
 
+double segment_distance(double px, double py, double ax, double ay, double bx, double by) {
+    const double dx = bx - ax, dy = by - ay, len = dx * dx + dy * dy;
+    double t = len > 0 ? ((px - ax) * dx + (py - ay) * dy) / len : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double qx = ax + t * dx - px, qy = ay + t * dy - py;
+    return qx * qx + qy * qy;
+}
+
+int insert_vertex(AnnotState *s, AnnotPoint16 *pos) {
+    int index = 0, flag = 0;
+    vdomainObject *item = s->current_item;
+    if (!pos || !annot_find_insert_position(s, item, pos->x, pos->y, &index, &flag)) {
+        g_pop_warning(nullptr, "%s",
+                      "Unable to find an Annotation object to add the point to.\nPlease select "
+                      "an appropriate line object and try again.");
+        return 15;
+    }
+    auto *data = static_cast<AnnotItemData *>(item->data);
+    const vrect old = item->bounds;
+    vrect now{0, 0, 0, 0};
+    if (item->type == VOBJ_POLY || item->type == VOBJ_POLYGON || item->type == VOBJ_MAP_POLYGON) {
+        if (!data || !data->object)
+            return 15;
+        VectorObject *o = data->object;
+        const KSVDPoint p = to_object(s, *pos, o->page_flag);
+        if (index > 0 && flag)
+            index--;
+        if (vs_poly_pt_insert(o, coordtype(s), index, &p) != 0)
+            return 15;
+        v_set_spline(o, coordtype(s), o->poly.curved);
+        v_set_rotated_bounds(o, s->dshdr);
+        annot_object_window_rect(s, o, &now);
+        annot_item_rect_margin(s, o, &now);
+    } else if (item->type == ANNOT_ITEM_ARC) {
+        if (!data || !data->feature || !s->cover)
+            return 15;
+        auto *arc = static_cast<ArcArc *>(data->feature);
+        int k = 0;
+        for (int i = 1; s->cover->arcs && i <= s->cover->arc_count; i++)
+            if (&s->cover->arcs[i] == arc)
+                k = i;
+        if (k == 0)
+            return 15;
+        const KSVDPoint p = to_object(s, *pos, 0);
+        if (ksmarc_insert_arc_point(s->cover, k, index, p.x, p.y, 0) < 0) {
+            g_pop_warning(nullptr, "%s", KSS_error_text());
+            return 15;
+        }
+        const AnnotFeatureRef ref{nullptr, arc};
+        annot_arc_frame_bounds(s, &ref, ANNOT_ITEM_ARC);
+        now = arc_rect(s, *arc);
+    } else {
+        return 15;
+    }
+    set_item_bounds(s, item, now);
+    annot_selection_frame_clear(s);
+    vrect both{0, 0, 0, 0};
+    vrectUnion(&old, &now, &both);
+    if (s->view)
+        vdomainviewInvalRect(s->view, &both, 0);
+    if (item->type == ANNOT_ITEM_ARC)
+        annot_post_selection_update(s);
+    else
+        annot_update_selection_bounds(s);
+    notify_change(CHANGE_ANNOTATION, nullptr);
+    return 0;
+}
+
 } // namespace
+
+int annot_find_insert_position(AnnotState *s, vdomainObject *item, int x, int y, int *index,
+                               int *flag) {
+    if (!s || !item || !item->data)
+        return 0;
+    auto *data = static_cast<AnnotItemData *>(item->data);
+    std::vector<KSVDPoint> w;
+    bool closed = false, arc = false;
+    if ((item->type == VOBJ_POLY || item->type == VOBJ_POLYGON || item->type == VOBJ_MAP_POLYGON) &&
+        data->object && data->object->poly.pts) {
+        const VectorObject *o = data->object;
+        closed = item->type != VOBJ_POLY;
+        for (int i = 0; i < o->poly.npts; i++) {
+            KSVDPoint q{0, 0};
+            annot_point_to_window(s, o->poly.pts[i].x, o->poly.pts[i].y, &q.x, &q.y, 0,
+                                  o->page_flag);
+            w.push_back(q);
+        }
+    } else if (item->type == ANNOT_ITEM_ARC && data->feature) {
+        const auto *a = static_cast<const ArcArc *>(data->feature);
+        arc = true;
+        for (int i = 0; a->vertices && i < a->vertex_count; i++) {
+            KSVDPoint q{0, 0};
+            annot_point_to_window(s, a->vertices[2 * i], a->vertices[2 * i + 1], &q.x, &q.y, 0, 0);
+            w.push_back(q);
+        }
+    } else {
+        return 0;
+    }
+    if (w.size() < 2)
+        return 0;
+    const size_t segments = closed ? w.size() : w.size() - 1;
+    size_t best = 0;
+    double best_d = 0;
+    for (size_t k = 0; k < segments; k++) {
+        const KSVDPoint &a = w[k], &b = w[(k + 1) % w.size()];
+        const double d = segment_distance(x, y, a.x, a.y, b.x, b.y);
+        if (k == 0 || d < best_d) {
+            best = k;
+            best_d = d;
+        }
+    }
+    // Lines take the point after point k of the nearest segment; arcs take its position.
+    *index = static_cast<int>(arc ? best + 1 : best);
+    *flag = 0;
+    return 1;
+}
 
 void annot_order_corners(AnnotState *s, KSVDPoint *a, KSVDPoint *b) {
     if (!rotated(s)) {
@@ -492,6 +655,8 @@ int annot_tool_event(AnnotState *s, AnnotPoint16 *pos, int event) {
         return finish(s, pos);
     case ANNOT_TOOL_ADD_VERTEX:
         return add_vertex(s, pos);
+    case ANNOT_TOOL_INSERT_VERTEX:
+        return insert_vertex(s, pos);
     case ANNOT_TOOL_PREVIOUS_POSITION:
         if (pos)
             *pos = creation.previous;
