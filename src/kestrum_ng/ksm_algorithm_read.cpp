@@ -15,6 +15,7 @@
 #include "kestrum/util/numbers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -134,12 +135,18 @@ CKSMError CKSMAlgorithm::ReadLineRGB(unsigned char *line) {
     unsigned char *__restrict out = line;
     const unsigned int width = m_viewWidth;
     unsigned int i = 0;
-    for (; i + 4 <= width; i += 4, out += 12) {
-        const uint32_t a = in[i] & 0xFFFFFFu, b = in[i + 1] & 0xFFFFFFu;
-        const uint32_t c = in[i + 2] & 0xFFFFFFu, d = in[i + 3] & 0xFFFFFFu;
-        const uint32_t packed[3] = {a | (b << 24), (b >> 8) | (c << 16), (c >> 16) | (d << 8)};
-        std::memcpy(out, packed, 12); // little-endian words
-    }
+    if constexpr (std::endian::native == std::endian::little)
+        for (; i + 8 <= width; i += 8, out += 24) { // eight pixels as three 64-bit words
+            uint64_t p[8];
+            for (int k = 0; k < 8; ++k)
+                p[k] = in[i + k] & 0xFFFFFFu;
+            const uint64_t w0 = p[0] | p[1] << 24 | p[2] << 48;
+            const uint64_t w1 = p[2] >> 16 | p[3] << 8 | p[4] << 32 | p[5] << 56;
+            const uint64_t w2 = p[5] >> 8 | p[6] << 16 | p[7] << 40;
+            std::memcpy(out, &w0, 8);
+            std::memcpy(out + 8, &w1, 8);
+            std::memcpy(out + 16, &w2, 8);
+        }
     for (; i < width; ++i, out += 3) {
         const uint32_t word = in[i];
         out[0] = static_cast<unsigned char>(word);

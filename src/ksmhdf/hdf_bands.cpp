@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 #include <vector>
@@ -72,7 +73,7 @@ class BandList {
             b->dim_sizes[d] = dims[d];
         b->cell_type = cell_type_of_number_type(*number_type, &b->cell_size);
         b->sds_id = sds;
-        std::strncpy(b->source_name, name, sizeof b->source_name - 1);
+        std::snprintf(b->source_name, sizeof b->source_name, "%s", name);
         return b;
     }
 
@@ -352,7 +353,7 @@ void raster_bands(hdfinfo *info, BandList &list) {
         ea_bandinfo(&b);
         b->band_number = number;
         b->display_name = strsave(display);
-        std::strncpy(b->source_name, name, sizeof b->source_name - 1);
+        std::snprintf(b->source_name, sizeof b->source_name, "%s", name);
         b->dim_sizes[0] = dims[0];
         b->dim_sizes[1] = dims[1];
         b->x_dim = 0;

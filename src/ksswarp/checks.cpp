@@ -14,6 +14,7 @@
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/warp_control.h"
 #include "kestrum/rectify/ortho.h"
+#include "wavelet/wvl_compress.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,7 @@
 // The program's entry: its command line, the usage text, the one message output of the run,
 // the files a run has written and the kill-request handler that removes them.
 
+#include "rectify_dialog.h"
 #include "warp_run.h"
 
 #include "kestrum/engine/pe_init.h"
@@ -134,6 +135,9 @@ void remove_output_files() {
 // Runs on the kill-request watcher thread while the main thread may be anywhere in a run: it
 // only reads the fixed path storage, unlinks and ends the process.
 void warp_kill_handler(int) {
+    // The dialog writes no output: a running child is asked to end, and removes its own.
+    if (const int child = dialog_child_pid(); child > 0)
+        ksm_kill(child, 15);
     const int n = g_output_file_count.load();
     for (int i = 0; i < n; ++i)
         unlink(g_output_files[i]);
@@ -437,7 +441,7 @@ WarpOutcome run_ksswarp(WarpRun &run, int argc, char **argv) {
         return outcome;
     }
     if (run.dialog_mode) {
-        outcome.status = open_rectify_dialog(run);
+        outcome.status = open_rectify_dialog(run, argc > 0 ? argv[0] : "ksswarp");
         return outcome;
     }
     const int failed = run_warp(run);
@@ -448,9 +452,18 @@ WarpOutcome run_ksswarp(WarpRun &run, int argc, char **argv) {
     return outcome;
 }
 
-int open_rectify_dialog(WarpRun &run) {
-    warp_message(run, "The Rectify dialog is not built");
-    return 1;
+namespace {
+int g_kit_argc = 0;
+char **g_kit_argv = nullptr;
+} // namespace
+
+void set_toolkit_arguments(int argc, char **argv) {
+    g_kit_argc = argc;
+    g_kit_argv = argv;
+}
+
+int open_rectify_dialog(WarpRun &run, const char *program) {
+    return rectify_dialog(run, program, g_kit_argc, g_kit_argv);
 }
 
 } // namespace ksswarp

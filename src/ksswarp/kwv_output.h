@@ -1,8 +1,7 @@
 #pragma once
 // The compressor behind a ".kwv" output, as the writer drives it on a thread of its own. The
 // compressor pulls the output lines in order through the pull function; the writer hands each
-// strip over line by line. Until the compressor is built, its client cannot be allocated and a
-// KWV output fails when it is opened.
+// strip over line by line. The compressor in use is the compression libraries' (kwv_compress.h).
 
 #include <cstdint>
 
@@ -24,9 +23,11 @@ struct KwvCompressor {
     int (*close)(void *client);
     // The compression library's text for an error code.
     const char *(*error_text)(int code);
+    // Frees a client whose run was stopped without closing it (null: nothing to free).
+    void (*release)(void *client) = nullptr;
 };
 
-// The compressor in use; a test may put its own in place (null restores the stand-in).
+// The compressor in use; a test may put its own in place (null restores the library's).
 const KwvCompressor &kwv_compressor();
 void set_kwv_compressor(const KwvCompressor *compressor);
 

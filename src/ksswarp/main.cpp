@@ -32,6 +32,7 @@ int main(int argc, char **argv) {
     for (int signal_number : {15, 1, 13, 12, 2})
         ksm_signal(signal_number, ksswarp::warp_kill_handler);
     g_separate_zudere_args(argc, argv, &g_program_argc, &g_program_argv, &g_kit_argc, &g_kit_argv);
+    ksswarp::set_toolkit_arguments(g_kit_argc, g_kit_argv);
     ksswarp::WarpOutcome outcome;
     {
         ksswarp::WarpRun run;

@@ -3,6 +3,7 @@
 // raster translator of a GeoTIFF or other foreign output, or handed line by line to the KWV
 // compressor on a thread of its own; the output header; progress for a parent program.
 
+#include "kwv_compress.h"
 #include "kwv_output.h"
 #include "warp_run.h"
 
@@ -72,26 +73,7 @@ class Event {
     bool set_ = false;
 };
 
-void *stand_in_alloc_client(WarpRun &) {
-    kss_error::internal_error("KWV output not built");
-    return nullptr;
-}
-int stand_in_open(void *, WarpRun &, KwvPullLine, void *) {
-    return 1;
-}
-int stand_in_run(void *) {
-    return 1;
-}
-int stand_in_close(void *) {
-    return 0;
-}
-const char *stand_in_error_text(int) {
-    return "KWV output not built";
-}
-
-const KwvCompressor kStandIn{stand_in_alloc_client, stand_in_open, stand_in_run, stand_in_close,
-                             stand_in_error_text};
-const KwvCompressor *g_compressor = &kStandIn;
+const KwvCompressor *g_compressor = &kKwvLibraryCompressor;
 
 } // namespace
 
@@ -101,6 +83,10 @@ struct KwvWriter {
     std::atomic<bool> ended{false};
     std::atomic<bool> stopping{false}; // the main thread gives up: no further line comes
     std::atomic<uint8_t> writer_ok{0};
+    // The compression library's code of a failure after the compressor was opened (0: none), and
+    // whether its text has been shown.
+    std::atomic<int> failure{0};
+    bool failure_shown = false;
     int strip_line_index = 0;
     bool first_pull = true;
     ksm_thread thread{};
@@ -111,10 +97,8 @@ const KwvCompressor &kwv_compressor() {
 }
 
 void set_kwv_compressor(const KwvCompressor *compressor) {
-    g_compressor = compressor ? compressor : &kStandIn;
+    g_compressor = compressor ? compressor : &kKwvLibraryCompressor;
 }
-
-void WVLkwvSetConfig(int, int) {}
 
 namespace {
 
@@ -144,28 +128,38 @@ int kwv_compress_output(KwvWriter *k) {
     WarpRun &run = *k->run;
     const KwvCompressor &c = kwv_compressor();
     void *client = c.alloc_client(run);
-    if (client == nullptr) {
-        warp_message(run, KSS_error_text());
+    if (client == nullptr)
         return 1;
-    }
     set_output_header(run);
     if (int rc = c.open(client, run, kwv_pull_line, k)) {
         warp_message(run, c.error_text(rc));
+        warp_message(run, "\n");
+        if (c.release)
+            c.release(client);
         return 1;
     }
     const int rc = c.run(client);
     if (rc == 53) {
+        // Stopped by its read callback: the file is abandoned, not closed.
+        k->failure = rc;
         k->writer_ok = 0;
         k->writer_status.signal();
+        if (c.release)
+            c.release(client);
         return 1;
     }
     if (rc != 0) {
+        k->failure = rc;
         k->writer_ok = 0;
         k->writer_status.signal();
         c.close(client);
         return 1;
     }
-    c.close(client);
+    if (int closed = c.close(client)) {
+        // The end of the file could not be written: the image is not whole.
+        k->failure = closed;
+        return 1;
+    }
     return 0;
 }
 
@@ -189,17 +183,30 @@ void kwv_wait_end(KwvWriter &k) {
         k.writer_status.wait_unless(k.ended);
 }
 
+// Shows, once, the compression library's text of the failure that ended the compression thread.
+void kwv_show_failure(WarpRun &run, KwvWriter &k) {
+    if (k.failure_shown || k.failure == 0 || k.stopping)
+        return;
+    k.failure_shown = true;
+    warp_message(run, kwv_compressor().error_text(k.failure));
+    warp_message(run, "\n");
+}
+
 // The main thread's side of a strip: each line is released in turn and taken by the
 // compressor. A compressor that has stopped pulling ends the hand-over with a failure.
 int kwv_hand_over(WarpRun &run, int lines) {
     KwvWriter *k = run.out.kwv.get();
     k->strip_line_index = 0;
     for (int i = 0; i < lines; ++i) {
-        if (k->ended)
+        if (k->ended) {
+            kwv_show_failure(run, *k);
             return 1;
+        }
         k->line_ready.signal();
-        if (!k->line_taken.wait_unless(k->ended))
+        if (!k->line_taken.wait_unless(k->ended)) {
+            kwv_show_failure(run, *k);
             return 1;
+        }
     }
     return 0;
 }
@@ -271,6 +278,8 @@ int open_output(WarpRun &run) {
     if (run.output_kind == kKwvOutput) {
         o.kwv = std::make_shared<KwvWriter>();
         o.kwv->run = &run;
+        // The compressor creates the file in place: a failed run removes it.
+        register_output_file(run.to_header->DataFile);
         auto *holder = new std::shared_ptr<KwvWriter>(o.kwv);
         if (ksm_thread_spawn(&o.kwv->thread, nullptr, kwv_writer_thread, holder) != 2) {
             delete holder;
@@ -419,6 +428,15 @@ void report_progress(const WarpRun &run, int percent) {
 
 int close_output(WarpRun &run) {
     OutputState &o = run.out;
+    // A compressed file is whole only when the compression thread has ended well; its header is
+    // not written for a file that is not.
+    if (o.kwv) {
+        kwv_wait_end(*o.kwv);
+        if (!o.kwv->writer_ok) {
+            kwv_show_failure(run, *o.kwv);
+            return 1;
+        }
+    }
     // A native data file takes its place before the header that describes it is written.
     if (o.native) {
         if (!o.native->file.commit()) {
@@ -451,10 +469,8 @@ int close_output(WarpRun &run) {
     for (unsigned char *b : o.strip)
         safe_free(b);
     o.strip.clear();
-    if (o.kwv) {
-        kwv_wait_end(*o.kwv);
+    if (o.kwv)
         return 0;
-    }
     if (o.raster) {
         const int rc = ec_raster(o.raster);
         safe_free(o.raster);

@@ -191,8 +191,6 @@ int close_output(WarpRun &run);
 void discard_output(WarpRun &run);
 // Closes what is still open of the output without removing anything.
 void discard_unfinished_output(WarpRun &run);
-// The KWV compressor behind a ".kwv" output; until it is built its client cannot be allocated.
-void WVLkwvSetConfig(int first, int second);
 
 // ---- engines ----
 int warp_polynomial(WarpRun &run);
@@ -201,7 +199,9 @@ int warp_map_to_map(WarpRun &run);
 int warp_ortho(WarpRun &run);
 int warp_triangulation(WarpRun &run);
 
-// The Rectify dialog of dialog mode; a stand-in until the dialog is built.
-int open_rectify_dialog(WarpRun &run);
+// The Rectify dialog of dialog mode (rectify_dialog.h), with the toolkit's own options of the
+// command line, which the program hands over before it runs its words.
+int open_rectify_dialog(WarpRun &run, const char *program);
+void set_toolkit_arguments(int argc, char **argv);
 
 } // namespace ksswarp

@@ -11,7 +11,18 @@
 //   idle                     runs the event loop until every window has finished drawing
 //   toolbar <title> on|off   switches a toolbar as its toggle does, then prints the main size
 //   dump <ppm>               writes the current window's canvas as a binary PPM image
-//   state                    prints the windows, the current one and the queued batch scripts
+//   state                    prints the windows, the current one and the spooled batch jobs
+//                            ("job <n> <file> Running|Spooled")
+//   batch <words>            runs a batch script as -b does (the script name and its arguments
+//                            in one text split at blanks) and waits for it: prints "batch: job <n>
+//                            status <s> message <text>" (line feeds written as \n)
+//   batch-queue <words>      the same without waiting: prints "queued: job <n> <script>" at once
+//                            and the "batch:" line when the job completes
+//   batch-running            waits until a job runs
+//   batch-wait               waits until the spool is empty
+//   batch-cancel <job>|running
+//                            cancels a job, or the running one
+//   jobs                     prints the spooled jobs as "state" does
 //   listen <flags>           registers a listener that prints "heard: 0x<flag>[ null]"
 //   zoom <code>              runs a zoom command on the current window
 //   key <key>                a key pressed in the current canvas (a character, Left, Right, Up,
@@ -98,6 +109,7 @@
 //   wait-file <path>         waits up to 20 seconds for a file to exist
 //   exit                     the orderly exit
 //   alg-...                  the algorithm window's steps (probe_alg.h)
+//   tr...                    the layer editors' steps (probe_editors.h)
 //   annot-...                the annotation editor's steps (probe_annot.h)
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
 #include "alg_properties.h"
@@ -117,11 +129,14 @@
 #include "loadalg.h"
 #include "menus.h"
 #include "notify.h"
+#include "polsig_window.h"
 #include "pos_window.h"
 #include "preferences.h"
 #include "preferences_dialog.h"
 #include "probe_alg.h"
 #include "probe_annot.h"
+#include "probe_editors.h"
+#include "radar_frame.h"
 #include "records.h"
 #include "save.h"
 #include "save_job.h"
@@ -129,6 +144,7 @@
 #include "scatter_internal.h"
 #include "startup.h"
 #include "sunangle.h"
+#include "transform.h"
 #include "traverse.h"
 #include "zoom.h"
 
@@ -146,6 +162,9 @@
 #include "ksmguig/prefs.h"
 #include "saveas_internal.h"
 
+#include <fstream>
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QPalette>
 #include <QStyleFactory>
@@ -162,6 +181,10 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+namespace rovuzu {
+void run_ready(bool budget);
+}
 
 namespace {
 
@@ -257,6 +280,8 @@ bool dump(const char *path) {
     return fclose(f) == 0;
 }
 
+void print_jobs();
+
 void state() {
     for (DeviceStruct *d = device_list; d; d = d->next)
         for (DestStruct *w = d->first_dest; w; w = w->next) {
@@ -279,8 +304,7 @@ void state() {
                                l->TurnedOff);
         }
     printf("current: %d\n", current_dest ? current_dest->number : 0);
-    for (int i = 0; i < be_queued_count(); i++)
-        printf("batch: %s\n", be_queued_at(i));
+    print_jobs();
     if (vmenu *m = menus_find("windows_menu"))
         for (vmenuItem *i : m->items)
             if (!i->separator && vobjectGetData(i) && i->title.find(" : ") != std::string::npos)
@@ -376,15 +400,37 @@ vdialog *shell_dialog(const std::string &name) {
         return profile_dialog();
     if (name == "cell_text_setup_dialog")
         return profile_setup_dialog();
+    if (name == "transform_dialog")
+        return transform_dialog();
+    return nullptr;
+}
+
+// The radar front end that the steps address ("front <program>"), searched first.
+RadarFrontEnd *g_radar_front = nullptr;
+
+vdialogItem *radar_dialog_item(const std::string &name) {
+    std::vector<RadarFrontEnd *> fronts = radar_front_ends();
+    if (g_radar_front)
+        fronts.insert(fronts.begin(), g_radar_front);
+    for (RadarFrontEnd *f : fronts)
+        for (vdialog *d : {f->dialog, f->status})
+            if (vdialogItem *item =
+                    d ? g_item_recurse_plus(d, name.c_str(), __FILE__, __LINE__) : nullptr)
+                return item;
+    // The signature window, after the front ends (the "front" step addresses those).
+    if (vdialog *d = polsig_window())
+        return g_item_recurse_plus(d, name.c_str(), __FILE__, __LINE__);
     return nullptr;
 }
 
 vdialogItem *dialog_item(const std::string &name) {
+    if (vdialogItem *item = radar_dialog_item(name))
+        return item;
     for (const char *d :
          {"geoposition_dialog", "traverse_dialog", "trav_save_dialog", "preferences_dialog",
           "sunangle_dialog", "save_as_ds_dialog", "d3_settings_dialog", "cell_text_dialog",
           "cell_text_setup_dialog", "scatter_image", "scatter_setup", "overlays_dialog",
-          "annot_align_dialog"})
+          "transform_dialog", "annot_align_dialog"})
         if (vdialog *dialog = shell_dialog(d))
             if (vdialogItem *item = g_item_recurse_plus(dialog, name.c_str(), __FILE__, __LINE__))
                 return item;
@@ -699,6 +745,60 @@ void d3set_step(std::istringstream &) {
         printf("ksm3d: %s\n", call.c_str());
 }
 
+// Every spooled job's words, as the loader and the menus queue them.
+void log_spooled(int, int argc, char **argv) {
+    std::string words;
+    for (int i = 0; i < argc && argv[i]; i++)
+        words += (i ? " " : "") + std::string(argv[i]);
+    printf("batch: %s\n", words.c_str());
+    fflush(stdout);
+}
+
+void print_jobs() {
+    for (const BeJobRow &row : be_spool_rows())
+        printf("job %d %s %s\n", row.job, row.file.c_str(), row.state == 0 ? "Running" : "Spooled");
+}
+
+int batch_pending = 0;
+
+void batch_done(int job, int status, const char *message, void *) {
+    std::string text;
+    for (const char *c = message ? message : ""; *c; c++)
+        text += *c == '\n' ? std::string("\\n") : std::string(1, *c);
+    printf("batch: job %d status %d message %s\n", job, status, text.c_str());
+    fflush(stdout);
+    batch_pending--;
+}
+
+int queue_batch(const std::string &text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    std::vector<char *> argv;
+    for (auto &w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    if (words.empty())
+        return 0;
+    batch_pending++;
+    const int job =
+        be_run_batch_script(static_cast<int>(words.size()), argv.data(), &batch_done, nullptr);
+    if (!job)
+        batch_pending--;
+    return job;
+}
+
+// Runs the event loop until the condition holds (at most two minutes). The steps themselves run
+// in a client event, so the client events that the parser thread posts are run from here.
+template <typename F> void process_until(F done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        veventProcessFor(20);
+        rovuzu::run_ready(false);
+    }
+}
+
 void run_steps() {
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -940,6 +1040,7 @@ void run_steps() {
         } else if (step == "d3set") {
             d3set_step(words);
         } else if (alg_probe_step(step, words)) {
+        } else if (editors_probe_step(step, words)) {
         } else if (annot_probe_step(step, words)) {
         } else if (step == "scatter-open") {
             std::string path;
@@ -1031,6 +1132,184 @@ void run_steps() {
             printf("wait-file: %s\n", access(path.c_str(), F_OK) == 0 ? "there" : "missing");
         } else if (step == "scatter") {
             printf("%s", scatter_describe().c_str());
+        } else if (step == "batch" || step == "batch-queue") {
+            std::string text;
+            std::getline(words >> std::ws, text);
+            const int before = batch_pending;
+            const int job = queue_batch(text);
+            if (step == "batch-queue")
+                printf("queued: job %d %s\n", job, text.substr(0, text.find(' ')).c_str());
+            else
+                process_until([&] { return batch_pending <= before; });
+        } else if (step == "batch-running") {
+            process_until([] { return be_running_job() != 0; });
+        } else if (step == "batch-wait") {
+            process_until([] { return be_spool_rows().empty() && batch_pending == 0; });
+        } else if (step == "batch-cancel") {
+            std::string which;
+            words >> which;
+            be_spool_cancel(which == "running" ? be_running_job() : std::atoi(which.c_str()));
+        } else if (step == "jobs") {
+            print_jobs();
+        } else if (step == "front") {
+            std::string program;
+            words >> program;
+            g_radar_front = nullptr;
+            for (RadarFrontEnd *f : radar_front_ends())
+                if (f->member && program == f->member->program)
+                    g_radar_front = f;
+            printf("front: %s\n", g_radar_front ? program.c_str() : "(none)");
+        } else if (step == "set") {
+            std::string name, text;
+            words >> name;
+            std::getline(words >> std::ws, text);
+            if (auto *t = dynamic_cast<vtextitem *>(dialog_item(name)))
+                vtextitemSetText(t, text.c_str());
+        } else if (step == "commit") {
+            std::string name;
+            words >> name;
+            if (vdialogItem *i = dialog_item(name))
+                vdialogItemNotifyCode(i, nullptr, vnotifyCOMMIT);
+            idle();
+        } else if (step == "pick") {
+            std::string name;
+            int position = 0;
+            words >> name >> position;
+            vdialogItem *i = dialog_item(name);
+            if (auto *o = dynamic_cast<voptionmenu *>(i)) {
+                voptionmenuSetSelection(o, position);
+            } else if (auto *c = dynamic_cast<vcontainer *>(i)) {
+                int n = 0;
+                for (int k = 0; k < vcontainerGetItemCount(c); ++k)
+                    if (auto *t = dynamic_cast<vtoggle *>(vcontainerGetItemAt(c, k));
+                        t && n++ == position)
+                        vbuttonPress(t);
+                i = nullptr; // the member's press did the rest
+            } else if (auto *sl = dynamic_cast<vcontrol *>(i)) {
+                vcontrolSetValue(sl, position);
+            } else if (auto *sp = dynamic_cast<vspinner *>(i)) {
+                vspinnerSetValue(sp, position);
+            }
+            if (i) {
+                vdialogItemNotifyCode(i, nullptr, vnotifyVALUE);
+                if (i->tag)
+                    vcommandIssueNamed(i, i->tag);
+            }
+            idle();
+        } else if (step == "show") {
+            std::string name;
+            words >> name;
+            vdialogItem *i = dialog_item(name);
+            std::string value;
+            if (auto *t = dynamic_cast<vtextitem *>(i))
+                value = vtextitemGetText(t);
+            else if (auto *o = dynamic_cast<voptionmenu *>(i))
+                value = std::to_string(voptionmenuGetSelection(o));
+            else if (auto *sp = dynamic_cast<vspinner *>(i))
+                value = std::to_string(vspinnerGetValue(sp));
+            else if (auto *sl = dynamic_cast<vcontrol *>(i))
+                value = std::to_string(vcontrolGetValue(sl));
+            else if (auto *c = dynamic_cast<vcontainer *>(i); c && i->dialog)
+                value = std::to_string(g_exclusive_get_value(i->dialog, name.c_str()));
+            else if (i)
+                value = vdialogItemGetTitle(i);
+            printf("show: %s = %s%s\n", name.c_str(), i ? value.c_str() : "(no item)",
+                   i && !vdialogItemIsEnabled(i) ? " (off)" : "");
+        } else if (step == "check") {
+            int kind = 0;
+            std::string name;
+            words >> kind;
+            std::getline(words >> std::ws, name);
+            printf("check: %d\n", radar_dataset_check(name.c_str(), kind));
+        } else if (step == "wait-child") {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            auto running = [] {
+                for (RadarFrontEnd *f : radar_front_ends())
+                    if (f->child > 0)
+                        return true;
+                return false;
+            };
+            while (running() && std::chrono::steady_clock::now() < end)
+                veventProcessFor(50);
+            veventProcessFor(300);
+            printf("wait-child: %s\n", running() ? "running" : "ended");
+        } else if (step == "status") {
+            vdialog *st = g_radar_front ? g_radar_front->status : nullptr;
+            auto *t = st ? dynamic_cast<vtextitem *>(
+                               g_item_recurse_plus(st, "status_text", __FILE__, __LINE__))
+                         : nullptr;
+            std::istringstream lines(t ? vtextitemGetText(t) : "");
+            for (std::string l; std::getline(lines, l);)
+                printf("status: %s\n", l.c_str());
+        } else if (step == "grab") {
+            std::string name, path;
+            words >> name >> path;
+            vdialogItem *i = dialog_item(name);
+            const vrect r = i ? vdialogItemGetDialogRect(i) : vrect{0, 0, 0, 0};
+            vimage *img = r.w > 0 && r.h > 0 ? vimageCreate(r.w, r.h) : nullptr;
+            if (img) {
+                vdrawBeginImage(img);
+                texturemeasure_draw_diagram(i);
+                vdrawEnd();
+                std::ofstream out(path, std::ios::binary);
+                out << "P6\n" << r.w << " " << r.h << "\n255\n";
+                for (int y = r.h - 1; y >= 0; --y)
+                    for (int x = 0; x < r.w; ++x) {
+                        unsigned char rgb[3];
+                        vimageGetPixel(img, x, y, &rgb[0], &rgb[1], &rgb[2]);
+                        out.write(reinterpret_cast<const char *>(rgb), 3);
+                    }
+                vimageDestroy(img);
+            }
+            printf("grab: %s %d %d\n", name.c_str(), r.w, r.h);
+        } else if (step == "polsig") {
+            // The signature window's state: title, fields, grid, orientation and height words.
+            polsig_record *r = polsig_current();
+            vdialog *w = polsig_window();
+            if (!r || !w) {
+                printf("polsig: none\n");
+            } else {
+                auto text = [&](const char *n) {
+                    auto *t =
+                        dynamic_cast<vtextitem *>(g_item_recurse_plus(w, n, __FILE__, __LINE__));
+                    return std::string(t ? vtextitemGetText(t) : "");
+                };
+                printf("polsig: title %s\n", vwindowGetTitle(w));
+                printf("polsig: cell %s line %s window %s type %d grid %d %d\n",
+                       text("cell_text").c_str(), text("line_text").c_str(),
+                       text("window_size_text").c_str(), r->sig_type, r->grid_x, r->grid_y);
+                printf("polsig: base");
+                for (float b : r->base)
+                    printf(" %.9g", double(b));
+                printf("\npolsig: heights");
+                for (int k = 0; r->heights && k < r->grid_x * r->grid_y; ++k)
+                    printf(" %08x", r->heights[k]);
+                printf("\n");
+            }
+        } else if (step == "answer") {
+            std::string reply;
+            words >> reply;
+            // The visible yes/no notice (it has a "No" button); yes is its "Yes" or "OK".
+            bool done = false;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible() || done)
+                    continue;
+                QAbstractButton *no = nullptr, *yes = nullptr;
+                for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
+                    if (!b->isVisible())
+                        continue;
+                    if (b->text() == "No")
+                        no = b;
+                    else if (b->text() == "Yes" || b->text() == "OK")
+                        yes = b;
+                }
+                if (no && yes) {
+                    (reply == "no" ? no : yes)->click();
+                    done = true;
+                }
+            }
+            printf("answer: %s\n", done ? reply.c_str() : "no question");
+            idle();
         } else if (step == "exit") {
             app_exit();
         } else
@@ -1051,5 +1330,8 @@ int main(int argc, char **argv) {
     ShellOptions options;
     options.probe = true;
     options.after_startup = &run_steps;
+    options.batch_job_spooled = &log_spooled;
+    // At the orderly exit the batch parser thread has ended by itself.
+    atexit([] { printf("parser thread: %s\n", be_parser_running() ? "running" : "ended"); });
     return shell_main(argc, argv, options);
 }

@@ -112,17 +112,49 @@ TEST(KsswarpWriter, CompressorThatStopsEndsTheRunAndLeavesNothing) {
     EXPECT_FALSE(kestrum_test::read_file(dir.file("k.kss")).size());
 }
 
-TEST(KsswarpWriter, WithoutACompressorAKwvRunFailsWhenItOpens) {
+TEST(KsswarpWriter, CompressorFailuresEndTheRunAt99AndLeaveNothing) {
     kestrum_test::TempDir dir;
+    kestrum_test::EnvGuard pause("KSSWARP_FAIL_PAUSE", "0");
     const std::string scan = affine_scan(dir);
-    WarpRun run;
-    ksswarp::WarpOutcome outcome;
-    const std::string err = kestrum_test::capture_library_errors([&] {
-        outcome = warp_test::run_words(run, {"-X", "p", "-tpoly", scan, dir.file("k.kwv")});
-    });
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.final_percent, 99);
-    EXPECT_NE(err.find("KWV output not built"), std::string::npos) << err;
+    struct Case {
+        const char *what;
+        int open_rc, run_rc, close_rc;
+    } cases[] = {
+        {"open", 12, 0, 0},
+        {"run after the last line", 0, 11, 0},
+        {"close", 0, 0, 11},
+    };
+    for (const Case &c : cases) {
+        static int open_rc, run_rc, close_rc;
+        open_rc = c.open_rc;
+        run_rc = c.run_rc;
+        close_rc = c.close_rc;
+        const ksswarp::KwvCompressor failing{
+            FakeCompressor::alloc,
+            [](void *a, WarpRun &r, ksswarp::KwvPullLine p, void *w) {
+                return open_rc ? open_rc : FakeCompressor::open(a, r, p, w);
+            },
+            [](void *a) { return FakeCompressor::run_all(a) ? 1 : run_rc; },
+            [](void *) { return close_rc; },
+            [](int code) { return code == 12 ? "the encoder refused" : "the disk is full"; }};
+        FakeCompressor::pulled.clear();
+        ksswarp::set_kwv_compressor(&failing);
+        WarpRun run;
+        ksswarp::WarpOutcome outcome;
+        std::string err;
+        kestrum_test::capture_library_output([&] {
+            err = kestrum_test::capture_library_errors([&] {
+                outcome = warp_test::run_words(run, {"-X", "p", "-tpoly", scan, dir.file("k.kwv")});
+            });
+        });
+        ksswarp::set_kwv_compressor(nullptr);
+        EXPECT_EQ(outcome.status, 1) << c.what;
+        EXPECT_EQ(outcome.final_percent, 99) << c.what;
+        EXPECT_NE(err.find(c.open_rc ? "the encoder refused" : "the disk is full"),
+                  std::string::npos)
+            << c.what << ": " << err;
+        EXPECT_FALSE(kestrum_test::read_file(dir.file("k.kss")).size()) << c.what;
+    }
 }
 
 TEST(KsswarpWriter, ProgressGoesToAParentInStepsOfThree) {

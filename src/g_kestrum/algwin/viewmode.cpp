@@ -2,6 +2,7 @@
 #include "viewmode.h"
 
 #include "alg_window.h"
+#include "transform.h"
 
 #include "canvas.h"
 #include "later.h"

@@ -13,12 +13,14 @@
 #include "pos_window.h"
 #include "preferences_dialog.h"
 #include "print.h"
+#include "radar_gui.h"
 #include "records.h"
 #include "run_control.h"
 #include "save.h"
 #include "scatter.h"
 #include "startup.h"
 #include "sunangle.h"
+#include "transform.h"
 #include "traverse.h"
 #include "viewmode.h"
 #include "zoom.h"
@@ -38,6 +40,10 @@ template <int (*F)()> void result_ignored(vobject *) {
 
 void nyi(vobject *) {
     not_yet_implemented();
+}
+
+void transform_open_item(vobject *) {
+    transform_open_cb();
 }
 
 void exit_item(vobject *) {
@@ -85,7 +91,7 @@ const Entry kTable[] = {
     {"load_alg_from_menu_cb", &load_alg_from_menu_cb, 0, false},
     {"load_vds_cb", &load_vds_cb, 0, false},
     {"dataset_load_cb", &dataset_load_cb, 0, false},
-    {"transform_open_cb", &nyi, 0, false},
+    {"transform_open_cb", &transform_open_item, 0, false},
     {"filter_open_cb", &nyi, 0, false},
     {"formula_open_cb", &nyi, 0, false},
     {"sunangle_open_cb", &sunangle_open_cb, 0, false},
@@ -114,14 +120,14 @@ const Entry kTable[] = {
     {"geocode_tool_cb", &nyi, 0, false},
     {"camera_wizard_cb", &nyi, 0, false},
     {"grid_wizard_cb", &nyi, 0, false},
-    {"polarimportimetric_cb", &nyi, 0, false},
-    {"speckle_noise_reduction_cb", &nyi, 0, false},
-    {"anntenna_pattern_correction_cb", &nyi, 0, false},
-    {"slant_to_ground_conversion_cb", &nyi, 0, false},
-    {"layover_and_shadow_map_generation_cb", &nyi, 0, false},
-    {"sar_image_simulator_cb", &nyi, 0, false},
-    {"texture_analysis_cb", &nyi, 0, false},
-    {"polarisation_signature_cb", &nyi, 0, false},
+    {"polarimportimetric_cb", &polarimportimetric_cb, 0, false},
+    {"speckle_noise_reduction_cb", &speckle_noise_reduction_cb, 0, false},
+    {"anntenna_pattern_correction_cb", &anntenna_pattern_correction_cb, 0, false},
+    {"slant_to_ground_conversion_cb", &slant_to_ground_conversion_cb, 0, false},
+    {"layover_and_shadow_map_generation_cb", &layover_and_shadow_map_generation_cb, 0, false},
+    {"sar_image_simulator_cb", &sar_image_simulator_cb, 0, false},
+    {"texture_analysis_cb", &texture_analysis_cb, 0, false},
+    {"polarisation_signature_cb", &polarisation_signature_cb, 0, false},
     {"1", nullptr, 1, false},
     {"2", nullptr, 2, false},
     {"3", nullptr, 3, false},

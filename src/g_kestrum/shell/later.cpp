@@ -1,6 +1,5 @@
 // The least forms of the subsystems the main program reaches that are not built yet: their
-// entry points answer "nothing running", and the batch engine keeps the scripts it is asked to
-// run.
+// entry points answer "nothing running".
 #include "later.h"
 
 #include "records.h"
@@ -16,53 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-std::vector<std::string> &queued() {
-    static auto *q = new std::vector<std::string>;
-    return *q;
-}
-
-struct Completion {
-    be_done_callback done;
-    void *client_data;
-    int job;
-    std::string message;
-};
-
-void complete(void *arg) {
-    auto *c = static_cast<Completion *>(arg);
-    c->done(c->job, 1, c->message.c_str(), c->client_data);
-    delete c;
-}
-
-} // namespace
-
-int be_run_batch_script(int argc, char **argv, be_done_callback done, void *client_data) {
-    std::string words;
-    for (int i = 0; i < argc && argv[i]; i++)
-        words += (i ? " " : "") + std::string(argv[i]);
-    queued().push_back(words);
-    const int job = static_cast<int>(queued().size());
-    if (done) {
-        // Completion callbacks come back from the event loop, as the engine's would.
-        auto *c = new Completion{done, client_data, job, "batch engine not built: " + words + "\n"};
-        if (!g_send_data(c, 0, &complete))
-            delete c;
-    }
-    return job;
-}
-
-int be_queued_count() {
-    return static_cast<int>(queued().size());
-}
-const char *be_queued_at(int index) {
-    return index >= 0 && index < be_queued_count() ? queued()[index].c_str() : nullptr;
-}
-
 void be_gui_setup() {}
-void be_kill_parser_thread() {}
-void be_set_error(int, const char *) {}
 int grid_is_running() {
     return 0;
 }
@@ -74,7 +27,6 @@ void grid_kill_job() {}
 void geocode_init() {}
 void dig_close_serial_port() {}
 void pagesize_register_listener() {}
-void transform_dialog_update_lut() {}
 void rwl_window_changed(DestStruct *) {}
 void rwl_window_closing(DestStruct *) {}
 

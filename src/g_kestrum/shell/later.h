@@ -2,16 +2,10 @@
 // What the main program needs of subsystems that come later (algorithm window, annotation,
 // batch engine, geocoding and gridding, 3-D views), in their least form.
 
-// Batch engine: the words of every queued script are kept; a job with a completion callback
-// completes with status 1 and "batch engine not built: <script>".
-using be_done_callback = void (*)(int job, int status, const char *message, void *client_data);
-int be_run_batch_script(int argc, char **argv, be_done_callback done, void *client_data);
+#include "batch.h"
+
+// Batch engine windows: nothing is set up yet.
 void be_gui_setup();
-void be_kill_parser_thread();
-void be_set_error(int code, const char *text);
-// The queued scripts, words joined by blanks, oldest first.
-int be_queued_count();
-const char *be_queued_at(int index);
 
 // Geocoding and gridding: nothing runs.
 int grid_is_running();
@@ -29,8 +23,6 @@ void annot_classes_init();
 void pagesize_register_listener();
 // Annotation of a layer from a palette position (-1, -1: none), asking for the layer when `ask`.
 void annot_open_for_layer(int x, int y, int ask);
-// The Transform editor's colour strip follows the current surface's look-up table.
-void transform_dialog_update_lut();
 void rwl_window_changed(struct DestStruct *dest);
 void rwl_window_closing(struct DestStruct *dest);
 

@@ -3,6 +3,7 @@
 #include "startup.h"
 
 #include "alg_properties.h"
+#include "batch_glue.h"
 #include "canvas.h"
 #include "dataset_load.h"
 #include "later.h"
@@ -248,6 +249,7 @@ int shell_main(int argc, char **argv, const ShellOptions &options) {
     be_gui_setup();
     win32_sigkill(&kill_request_handler);
     g_setup_mtclient();
+    batch_engine_init(shell_options.batch_job_spooled);
     if (batch_flag) {
         main_startup_cb();
         veventProcess();

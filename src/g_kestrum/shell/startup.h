@@ -7,6 +7,8 @@ struct ShellOptions {
     bool probe = false;
     // The probe's steps, run from the event loop once the main window is built (null: none).
     void (*after_startup)() = nullptr;
+    // Told of every batch job spooled (null: nobody).
+    void (*batch_job_spooled)(int job, int argc, char **argv) = nullptr;
 };
 
 // The main function of the program: the exit code.

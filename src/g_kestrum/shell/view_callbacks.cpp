@@ -3,6 +3,7 @@
 // come from a worker thread and only posts.
 #include "view_callbacks.h"
 
+#include "be_values.h"
 #include "canvas.h"
 #include "later.h"
 #include "notify.h"
@@ -121,11 +122,11 @@ void show_error(void *arg) {
         break;
     case 7:
         g_pop_warning(nullptr, "Algorithm open failed on \"%s\": %s", name, t);
-        be_set_error(7, t);
+        be_set_error(7, "%s", t);
         break;
     case 8:
         g_pop_warning(nullptr, "Algorithm read failed on \"%s\": %s", name, t);
-        be_set_error(8, t);
+        be_set_error(8, "%s", t);
         break;
     case 9:
         g_pop_warning(nullptr, "Image Histogram calculation failed: %s", t);

@@ -387,7 +387,7 @@ void Headers::decode_image_descriptor(const Record &r) {
     if (!scansar)
         image_lines = r.integer(180, 6);
     if (jers_sar || jers_ops || radarsat || irs_p6)
-        image_bytes = (r.integer(216, 4) + 7) / 8;
+        image_bytes = static_cast<int>((int64_t{r.integer(216, 4)} + 7) / 8);
     if (mos_vtir || mos_messr)
         image_lines_alt = r.integer(236, 8);
     image_pixels = r.integer(248, 8);
@@ -411,7 +411,7 @@ void Headers::decode_scene_header(const Record &r) {
         bands = r.integer(1112, 8);
         pixels = r.integer(1280, 16);
         lines = r.integer(1296, 16);
-        bytes_per_value = (r.integer(1492, 16) + 7) / 8;
+        bytes_per_value = static_cast<int>((int64_t{r.integer(1492, 16)} + 7) / 8);
         centre_line = std::atof(r.raw(132, 8).c_str());
         centre_pixel = std::atof(r.raw(140, 8).c_str());
         scene_northing = r.real(100, 16);
@@ -460,7 +460,7 @@ void Headers::decode_scene_header(const Record &r) {
         bands = r.integer(1412, 16);
         pixels = r.integer(1428, 16);
         lines = r.integer(1444, 16);
-        bytes_per_value = (r.integer(1492, 16) + 7) / 8;
+        bytes_per_value = static_cast<int>((int64_t{r.integer(1492, 16)} + 7) / 8);
         centre_line = r.real(244, 16);
         centre_pixel = r.real(260, 16);
     }

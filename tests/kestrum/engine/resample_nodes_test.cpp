@@ -102,6 +102,50 @@ TEST(ResampleNodes, Subsample2PicksSampledCells) {
     EXPECT_EQ(segs, (Segs{{0, 1}})); // [8, 9] samples nothing
 }
 
+// Positions that take every second cell go without the position table; the cells and segments
+// are those of the table, for every cell size, from an even or an odd start, and where the last
+// position is held at the window's end (no longer a halving).
+TEST(ResampleNodes, HalvingsTakeEverySecondCell) {
+    struct Case {
+        int type;
+        int cells, delivered;
+        double start;
+        std::vector<double> want;
+    } cases[] = {
+        {CellType_Unsigned8BitInteger, 21, 10, 0, {0, 2, 4, 6, 8, 10, 12, 14, 16, 18}},
+        {CellType_Signed16BitInteger, 21, 10, 1, {1, 3, 5, 7, 9, 11, 13, 15, 17, 19}},
+        {CellType_Unsigned32BitInteger, 20, 10, 1, {1, 3, 5, 7, 9, 11, 13, 15, 17, 19}},
+        {CellType_IEEE8ByteReal, 19, 10, 1, {1, 3, 5, 7, 9, 11, 13, 15, 17, 18}}, // held
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << k.type << " from " << k.start);
+        std::vector<double> want_plus;
+        for (double v : k.want)
+            want_plus.push_back(v + 100);
+        const Segs in_segs{{0, 4}, {7, 7}, {9, k.cells - 1}};
+        Chain dataset(k.type, {{ramp(k.cells, 100), in_segs}});
+        dsinput input{};
+        input.band_count = 1;
+        input.cells = k.cells;
+        input.delivered_cells = k.delivered;
+        input.cell_step = 2;
+        input.cell_start = k.start;
+        setup_subsamplenode(dataset.slot(), dataset.context(), &input);
+        dataset.finish(k.delivered);
+        Chain layer(k.type, {{ramp(k.cells, 100), in_segs}});
+        setup_subsamplenode2_centred(layer.slot(), layer.context(), k.cells, 2, k.start);
+        layer.finish(k.delivered);
+        // Cells 0..4 and 9.. are valid, 7 too; the start decides which of them are sampled.
+        const Segs want_segs =
+            k.start == 0 ? Segs{{0, 2}, {5, k.delivered - 1}} : Segs{{0, 1}, {3, k.delivered - 1}};
+        for (Chain *chain : {&dataset, &layer}) {
+            auto [cells, segs] = chain->next();
+            EXPECT_EQ(cells, want_plus);
+            EXPECT_EQ(segs, want_segs);
+        }
+    }
+}
+
 TEST(ResampleNodes, LineSubsampleByThreeTakesEveryThirdLine) {
     std::vector<SourceLine> lines;
     for (int l = 0; l < 9; ++l)

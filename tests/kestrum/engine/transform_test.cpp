@@ -245,6 +245,66 @@ TEST(TransformNode, ByteToDoubleWidensEveryCellInPlace) {
         ASSERT_EQ(cells[i], 2 * i) << i;
 }
 
+// The 8-bit paths over lines longer than a word, in runs of equal values, with segments of odd
+// starts and lengths: every valid cell is counted once and mapped (byte to byte) by the byte
+// table, the cells between the segments are left alone, and the counts add up over the lines.
+// An identity table leaves the cells as they are.
+TEST(TransformNode, BytePathsCountEveryValidCellOnce) {
+    std::vector<double> values;
+    for (int i = 0; i < 45; ++i)
+        values.push_back(i >= 40 ? 250 : (i / 5) * 23); // 0 below and 250 above 10..200
+    const Segs segs{{0, 0}, {2, 12}, {14, 14}, {17, 44}};
+    const int32_t luts = 1;
+    const struct {
+        bool only;
+        int32_t collect;
+        double in_min, in_max; // 0..255: the identity table
+    } cases[] = {{true, 1, 0, 255}, {false, 1, 10, 200}, {false, 1, 0, 255}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << (k.only ? "byte counting" : "byte to byte") << " collecting " << k.collect
+                     << " input " << k.in_min << ".." << k.in_max);
+        TransformPtr t(k.only ? curve_transform(Transform_HistogramOnly, 0, 0, 0, 0, 255)
+                              : linear_transform({{0, 0}, {1, 1}}, k.in_min, k.in_max, 0, 255));
+        uint8_t table[256];
+        for (int v = 0; v < 256; ++v)
+            table[v] = static_cast<uint8_t>(v);
+        if (!k.only)
+            setup_UINT8_to_UINT8_lut(t, table);
+        if (k.in_min == 0)
+            for (int v = 0; v < 256; ++v)
+                ASSERT_EQ(table[v], v); // the case is the identity
+        Chain chain(CellType_Unsigned8BitInteger, {{values, segs}, {values, segs}});
+        setup_transform_node(chain.slot(), chain.context(), &luts, k.collect, t, 45,
+                             CellType_Unsigned8BitInteger);
+        chain.finish(45);
+        uint32_t counts[256] = {};
+        for (int line = 0; line < 2; ++line) {
+            auto [cells, got_segs] = chain.next();
+            EXPECT_EQ(got_segs, segs);
+            std::vector<double> want = values;
+            for (auto [first, last] : segs)
+                for (int i = first; i <= last; ++i) {
+                    const auto v = static_cast<uint8_t>(values[i]);
+                    counts[v] += k.collect;
+                    want[i] = table[v];
+                }
+            EXPECT_EQ(cells, want);
+        }
+        Histogram want{};
+        setup_hist_from_counter_array(&want, t, counts, 0, 0);
+        const Histogram *h = transform_node_histogram(top_below_sink(chain));
+        EXPECT_EQ(h->NrOfCells, 2 * 41 * k.collect);
+        EXPECT_EQ(h->NrOfCells, want.NrOfCells);
+        EXPECT_EQ(h->CellsBelowMin, want.CellsBelowMin);
+        EXPECT_EQ(h->CellsAboveMax, want.CellsAboveMax);
+        EXPECT_EQ(std::vector<int32_t>(h->Bins, h->Bins + 256),
+                  std::vector<int32_t>(want.Bins, want.Bins + 256));
+        EXPECT_EQ(h->MinimumValue, want.MinimumValue);
+        EXPECT_EQ(h->MaximumValue, want.MaximumValue);
+    }
+}
+
 TEST(TransformNode, HistogramOnlyWithoutHistogramsAndBadTypes) {
     const int32_t luts = 1;
     TransformPtr only(curve_transform(Transform_HistogramOnly, 0, 0, 0, 0, 9));

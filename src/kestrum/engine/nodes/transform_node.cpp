@@ -1,7 +1,7 @@
 // FN_TRANSFORM: maps a layer's values through one transform and gathers the transform's input
-// histogram. With look-up tables on, 8-bit input costs one table look-up a cell; other input is
-// transformed value by value (the generic path). Lines are worked in the output line wherever the
-// input can write there.
+// histogram. With look-up tables on, 8-bit input costs one table look-up a cell (none when the
+// table is the identity); other input is transformed value by value (the generic path). Lines are
+// worked in the output line wherever the input can write there.
 
 #include "transform_node.h"
 
@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 using namespace kestrum::engine;
 
@@ -31,16 +32,21 @@ enum Path : int32_t {
     kGeneric,
 };
 
+// 8-bit cells are counted in four sets of counters in turn, so that equal neighbouring values do
+// not wait on each other's count; a histogram sums the sets.
+constexpr int kCounterSets = 4;
+
 struct TransformNode {
     funcnode *node;
     pe_context *context;
     Transform *transform;
     int32_t requested;
     const int32_t *luts_on; // the switch of the algorithm that enables look-up tables
+    int32_t identity;       // whether the byte table gives every byte itself
     int32_t interval_count;
     TransInterval *intervals;
     uint8_t byte_table[256];
-    uint32_t counters[256];
+    uint32_t counters[kCounterSets][256];
     double double_table[256];
     double range;
     Histogram histogram;
@@ -108,23 +114,47 @@ void run_straight(funcnode *n) {
     run_input(n);
 }
 
+// Counts the cells [first, last] (with `Count`) and puts each through `table` (with `Map`); eight
+// cells at a time, read and written as one word, their counts spread over the sets.
+template <bool Count, bool Map>
+void byte_cells(uint8_t *__restrict cells, int32_t first, int32_t last,
+                uint32_t (*__restrict counters)[256], const uint8_t *__restrict table) {
+    int32_t i = first;
+    for (; i + 7 <= last; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, cells + i, sizeof word);
+        uint64_t mapped = 0;
+        for (int k = 0; k < 8; ++k) {
+            const auto v = static_cast<uint8_t>(word >> (8 * k));
+            if constexpr (Count)
+                ++counters[k % kCounterSets][v];
+            if constexpr (Map)
+                mapped |= uint64_t{table[v]} << (8 * k);
+        }
+        if constexpr (Map)
+            std::memcpy(cells + i, &mapped, sizeof mapped);
+    }
+    for (; i <= last; ++i) {
+        const uint8_t v = cells[i];
+        if constexpr (Count)
+            ++counters[0][v];
+        if constexpr (Map)
+            cells[i] = table[v];
+    }
+}
+
 int byte_line(funcnode *n, void *, void *, void *) {
     auto *d = data_of<TransformNode>(n);
     run_straight(n);
     LineRec *out = out_line(n);
     auto *cells = static_cast<uint8_t *>(out->data);
-    uint32_t *counters = d->counters;
-    if (d->path == kByteToByte) {
-        const uint8_t *table = d->byte_table;
-        for (const RasterLineSeg *s = out->segs; s != nullptr; s = s->next)
-            for (int32_t i = s->start_cell; i <= s->end_cell; ++i) {
-                ++counters[cells[i]];
-                cells[i] = table[cells[i]];
-            }
-    } else {
-        for (const RasterLineSeg *s = out->segs; s != nullptr; s = s->next)
-            for (int32_t i = s->start_cell; i <= s->end_cell; ++i)
-                ++counters[cells[i]];
+    const bool map = d->path == kByteToByte && !d->identity;
+    for (const RasterLineSeg *s = out->segs; s != nullptr; s = s->next) {
+        const int32_t first = s->start_cell, last = s->end_cell;
+        if (map)
+            byte_cells<true, true>(cells, first, last, d->counters, d->byte_table);
+        else
+            byte_cells<true, false>(cells, first, last, d->counters, nullptr);
     }
     return 0;
 }
@@ -274,6 +304,9 @@ int init(funcnode *n) {
         d->path = kByteToByte;
         out_type = CellType_Unsigned8BitInteger;
         setup_UINT8_to_UINT8_lut(t, d->byte_table);
+        d->identity = 1;
+        for (int v = 0; v < 256; ++v)
+            d->identity &= d->byte_table[v] == v ? 1 : 0;
     } else if (luts && byte_in) {
         d->path = kByteToDouble;
         setup_UINT8_to_double_lut(t, d->double_table);
@@ -336,8 +369,15 @@ namespace kestrum::engine {
 
 Histogram *transform_node_histogram(funcnode *n) {
     auto *d = data_of<TransformNode>(n);
-    if (d->path == kByteCounting || d->path == kByteToByte)
-        setup_hist_from_counter_array(&d->histogram, d->transform, d->counters, 0, 0);
+    if (d->path == kByteCounting || d->path == kByteToByte) {
+        uint32_t counters[256];
+        for (int v = 0; v < 256; ++v) {
+            counters[v] = 0;
+            for (int k = 0; k < kCounterSets; ++k)
+                counters[v] += d->counters[k][v];
+        }
+        setup_hist_from_counter_array(&d->histogram, d->transform, counters, 0, 0);
+    }
     return &d->histogram;
 }
 

@@ -72,6 +72,44 @@ inline void pick_cells_t(const void *in, void *out, const int32_t *positions, in
         dst[j] = src[positions[j]];
 }
 
+// The first position when the `count` positions take every second cell from there on (a halving),
+// else -1.
+inline int32_t halving_start(const int32_t *positions, int32_t count) {
+    if (count < 1)
+        return -1;
+    for (int32_t j = 1; j < count; ++j)
+        if (positions[j] != positions[0] + 2 * j)
+            return -1;
+    return positions[0];
+}
+
+// Output cells [0, count) from every second input cell from `start` on: the cells a halving's
+// positions give, without a table look-up a cell.
+template <class T>
+inline void pick_halving_t(const void *in, void *out, int32_t start, int32_t count) {
+    const T *__restrict src = static_cast<const T *>(in) + start;
+    T *__restrict dst = static_cast<T *>(out);
+    for (int32_t j = 0; j < count; ++j)
+        dst[j] = src[2 * j];
+}
+
+inline void pick_halving(int32_t size, const void *in, void *out, int32_t start, int32_t count) {
+    switch (size) {
+    case 1:
+        pick_halving_t<uint8_t>(in, out, start, count);
+        break;
+    case 2:
+        pick_halving_t<uint16_t>(in, out, start, count);
+        break;
+    case 4:
+        pick_halving_t<uint32_t>(in, out, start, count);
+        break;
+    default:
+        pick_halving_t<uint64_t>(in, out, start, count);
+        break;
+    }
+}
+
 inline void pick_cells(int32_t size, const void *in, void *out, const int32_t *positions,
                        int32_t first, int32_t last) {
     switch (size) {

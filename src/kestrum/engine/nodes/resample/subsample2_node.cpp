@@ -18,6 +18,7 @@ struct Subsample2 {
     int32_t *first;
     int32_t *last;
     double step, phase; // step 0: positions accumulated from input cells / output cells
+    int32_t halving;    // the first position when the positions take every second cell, or -1
 };
 
 int init(funcnode *n) {
@@ -36,6 +37,7 @@ int init(funcnode *n) {
         if (d->positions[j] > m - 1)
             d->positions[j] = m - 1;
     setup_subs_lseg_luts(d->first, d->last, d->positions, m, out);
+    d->halving = halving_start(d->positions, out);
     return 0;
 }
 
@@ -44,7 +46,9 @@ int line(funcnode *n, void *, void *, void *) {
     if (int rc = run_input(n))
         return rc;
     LineRec *in = in_buf(n)->lines[0], *out = out_line(n);
-    if (n->output->cells > 0)
+    if (d->halving >= 0)
+        pick_halving(n->output->cell_size, in->data, out->data, d->halving, n->output->cells);
+    else if (n->output->cells > 0)
         pick_cells(n->output->cell_size, in->data, out->data, d->positions, 0,
                    n->output->cells - 1);
     subsample_rlsegs(d->context, &out->segs, in->segs, d->first, d->last);

@@ -23,6 +23,7 @@ struct Subsample {
     dsinput *input;
     int32_t *positions;    // per delivered cell, the window cell it takes
     int32_t *first, *last; // per window cell, the delivered cells sampled at or after / before it
+    int32_t halving;       // the first position when the positions take every second cell, or -1
 };
 
 int init(funcnode *n) {
@@ -36,6 +37,7 @@ int init(funcnode *n) {
     for (int32_t j = 0; j < out; ++j)
         d->positions[j] = dsinput_cell_at(d->input, j);
     setup_subs_lseg_luts(d->first, d->last, d->positions, m, out);
+    d->halving = halving_start(d->positions, out);
     return 0;
 }
 
@@ -49,7 +51,9 @@ int line(funcnode *n, void *, void *, void *) {
                              kUnit, 256);
     for (int32_t b = 0; b < in->count; ++b) {
         LineRec *from = in->lines[b], *to = out_line(n, b);
-        if (d->out_cells > 0)
+        if (d->halving >= 0)
+            pick_halving(in->cell_size, from->data, to->data, d->halving, d->out_cells);
+        else if (d->out_cells > 0)
             pick_cells(in->cell_size, from->data, to->data, d->positions, 0, d->out_cells - 1);
         subsample_rlsegs(d->context, &to->segs, from->segs, d->first, d->last);
         pe_free_rlsegs(d->context, &from->segs);

@@ -5,18 +5,13 @@
 // in which they are searched, the first match winning; an empty name is a system the tables have
 // no name for).
 
-#include "wavelet/wvl_kwv.h"
+// CWVLJP2FileView's static look-ups, declared with the class (wvl_compress.h):
+//   SetGDTPath (folder): the geodetic data folder of the process (WVLSetGDTPath; default:
+//     $KESTRUM/GDT_DATA). The table is read again from the new folder on the next look-up.
+//   GetProjectionAndDatum (code): the names of a code, new strings the caller frees with WVLFree.
+//     A row without a projection name gives "LOCAL", one without a datum name "WGS84", as a GeoTIFF
+//     reader names them.
+//   GetEPSGCode (projection, datum): the code of the first row whose projection and datum equal
+//     the names (any case).
 
-class CWVLJP2FileView {
-  public:
-    // The geodetic data folder of the process (WVLSetGDTPath; default: $KESTRUM/GDT_DATA). The
-    // table is read again from the new folder on the next look-up.
-    static CWVLError SetGDTPath(const char *folder);
-    // The names of a code: new strings the caller frees with WVLFree. A row without a projection
-    // name gives "LOCAL", one without a datum name "WGS84", as a GeoTIFF reader names them.
-    static CWVLError GetProjectionAndDatum(int epsg, char **projection, char **datum);
-    // The code of the first row whose projection and datum equal the names (any case).
-    static CWVLError GetEPSGCode(const char *projection, const char *datum, int *epsg);
-};
-
-extern "C" void WVLFree(void *block);
+#include "wavelet/wvl_compress.h"

@@ -1,0 +1,89 @@
+// Batch script text through the lexer, the parser and the statements, with no display: the
+// environment is a map of the target's own, DELETE removes nothing, INCLUDE reads only the
+// target's batch directory, and every run has a budget of line ends and jumps, so that endless
+// loops end.
+#include "batch.h"
+#include "be_exec.h"
+#include "be_lexer.h"
+#include "be_system.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::map<std::string, std::string> environment;
+long steps;
+
+const char *fake_getenv(const char *name) {
+    const auto it = environment.find(name ? name : "");
+    return it == environment.end() ? nullptr : it->second.c_str();
+}
+
+int fake_setenv(const char *name, const char *value) {
+    environment[name ? name : ""] = value ? value : "";
+    return 0;
+}
+
+std::string fake_remove(const char *) {
+    return "Could not remove file";
+}
+
+void budget() {
+    if (++steps > 2000)
+        be_yyerror("fuzz budget spent");
+}
+
+void quiet(const char *) {}
+
+std::string directory() {
+    static std::string dir = [] {
+        char tmpl[] = "/tmp/batch_script_fuzz.XXXXXX";
+        const char *made = mkdtemp(tmpl);
+        if (!made)
+            abort();
+        const std::string d = made;
+        // Two scripts to include; one includes the other.
+        FILE *f = fopen((d + "/inc.ksb").c_str(), "w");
+        if (f) {
+            fputs("$from_include = 1\nback:\nINCLUDE \"leaf\"\n", f);
+            fclose(f);
+        }
+        f = fopen((d + "/leaf.ksb").c_str(), "w");
+        if (f) {
+            fputs("$leaf = \"x\" + 1 / 3\n", f);
+            fclose(f);
+        }
+        return d;
+    }();
+    return dir;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const std::string dir = directory();
+    be_system_entries().getenv = &fake_getenv;
+    be_system_entries().setenv = &fake_setenv;
+    be_system_entries().remove = &fake_remove;
+    be_set_script_root(dir.c_str());
+    be_step_observer = &budget;
+    be_set_output_hook(&quiet);
+    environment.clear();
+    steps = 0;
+    const std::string path = dir + "/script.ksb";
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f)
+        return 0;
+    fwrite(data, 1, size, f);
+    fclose(f);
+    char name[] = "script";
+    char *argv[] = {name, nullptr};
+    be_run_script(path.c_str(), 1, argv);
+    be_run_release();
+    return 0;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The entries through which batch statements reach the system: replaceable, so that the fuzz
+// target and tests can keep scripts away from the process environment and the files.
+
+#include <string>
+
+struct BeSystemEntries {
+    // The environment: setenv answers 0 on success.
+    const char *(*getenv)(const char *name);
+    int (*setenv)(const char *name, const char *value);
+    // Colour names: 1 with the three components when the text names a colour or holds three
+    // numbers.
+    int (*colour_values)(const char *text, int rgb[3]);
+    // The name of a colour for subscripts ("%d,%d,%d" when it has none); 16-bit components.
+    std::string (*colour_name)(int r, int g, int b);
+    // DELETE of a file or directory: the error text, empty on success.
+    std::string (*remove)(const char *path);
+    // The program's preference store (null: no store; SET stores nothing, GET answers the
+    // default). Kinds 1 boolean, 2 integer, 3 double, 4 colour ("%d %d %d"), 5 text.
+    void (*save_preference)(int kind, const char *name, const char *text);
+    // The stored text, or null for none (free with free()).
+    char *(*load_preference)(int kind, const char *name);
+};
+
+BeSystemEntries &be_system_entries();
+// The plain entries: the process environment through the core library, colours as numbers.
+void be_system_entries_reset();

@@ -1,0 +1,180 @@
+// The batch engine's requests to the GUI thread: windows opened, found, closed and made current,
+// and algorithms copied from and shown in windows. Run through call_on_main_thread2.
+#include "batch_glue.h"
+
+#include "canvas.h"
+#include "later.h"
+#include "loadalg.h"
+#include "main_thread.h"
+#include "notify.h"
+#include "preferences.h"
+#include "records.h"
+
+#include "be_objects.h"
+
+#include "kestrum/algorithms/mapped_dataset.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/records/algorithm.h"
+#include "ksmguig/load_layer.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+DestStruct *valid(long window) {
+    auto *d = reinterpret_cast<DestStruct *>(window);
+    return d && dest_is_valid(d) ? d : nullptr;
+}
+
+DeviceStruct *device_of_current() {
+    if (!current_dest || !current_dest->canvas)
+        return nullptr;
+    return current_dest->canvas->device;
+}
+
+long make_current(DestStruct *d) {
+    if (d)
+        dest_set_current(d);
+    return reinterpret_cast<long>(d);
+}
+
+// The given algorithm replaces the window's: its datasets loaded, the window fitted to it.
+long show_algorithm(DestStruct *d, Algorithm *a) {
+    if (!d || !a) {
+        if (a)
+            ef_algorithm(a);
+        return 0;
+    }
+    CanvasStruct *c = d->canvas;
+    notify_change(CHANGE_WINDOW_CLOSING, d->algorithm);
+    for (Surface *s = a->surfaces; s; s = s->next)
+        for (Stream *l = s->streams; l; l = l->next)
+            if (!l->dshdr && ((l->Dataset && l->Dataset[0]) || l->Type == Stream_DynamicLink)) {
+                char *dataset = strsave(l->Dataset ? l->Dataset : "");
+                if (g_load_data_source_into_layer(a, l, nullptr, dataset, 0, 1, 0, 1,
+                                                  pref_reproject_on_fly()) != 0)
+                    l->TurnedOff = 1;
+                free(dataset);
+            }
+    Algorithm *old = d->algorithm;
+    d->algorithm = a;
+    notify_change_no_refresh(CHANGE_ALGORITHM, nullptr);
+    canvas_update_algorithm(c);
+    load_alg_luts(d);
+    canvas_rethink_alg(c);
+    canvas_set_view_mode_on_load(c, a->ViewMode, 0);
+    notify_change(CHANGE_VIEW, nullptr);
+    if (a->ViewMode == 0) {
+        if (pref_adjust_window_size())
+            canvas_fit_size_to_alg(c, a);
+        else {
+            alg_fit_extents_to_canvas(c, a);
+            adjust_for_aspect(a, a->DotsPerInchAcross, a->DotsPerInchDown);
+            notify_change_no_refresh(CHANGE_EXTENTS, nullptr);
+        }
+    }
+    if (old)
+        ef_algorithm(old);
+    dest_set_title_from_alg(d);
+    return 1;
+}
+
+struct Request {
+    int code;
+    long first;
+    long second;
+};
+
+long dispatch(long packed, long) {
+    const auto *r = reinterpret_cast<const Request *>(packed);
+    const int code = r->code;
+    const long first = r->first, second = r->second;
+    switch (code) {
+    case 1: {
+        const auto *rect = reinterpret_cast<const int16_t *>(first);
+        if (rect)
+            open_image_window_at(nullptr, rect[0], rect[1], rect[2], rect[3]);
+        else
+            open_image_window(nullptr);
+        return reinterpret_cast<long>(current_dest);
+    }
+    case 2:
+        return make_current(valid(first));
+    case 3: {
+        DestStruct *from = valid(first);
+        if (!from || !from->algorithm)
+            return 0;
+        Algorithm *copy = nullptr;
+        if (cp_algorithm(&copy, from->algorithm) != 0 || !copy)
+            return 0;
+        open_image_window(nullptr);
+        if (!current_dest || current_dest == from) {
+            ef_algorithm(copy);
+            return 0;
+        }
+        show_algorithm(current_dest, copy);
+        return reinterpret_cast<long>(current_dest);
+    }
+    case 4:
+    case 5: {
+        DeviceStruct *dev = device_of_current();
+        DestStruct *d = dev ? dev->first_dest : nullptr;
+        if (code == 5)
+            while (d && d->next)
+                d = d->next;
+        return make_current(d);
+    }
+    case 6:
+    case 7: {
+        if (!current_dest)
+            return 0;
+        DestStruct *d = valid(first);
+        if (!d)
+            return 0;
+        DestStruct *step = code == 6 ? d->next : d->previous;
+        return make_current(step ? step : d);
+    }
+    case 8: {
+        DestStruct *d = valid(first);
+        Algorithm *copy = nullptr;
+        if (!d || !d->algorithm || cp_algorithm(&copy, d->algorithm) != 0)
+            return 0;
+        return reinterpret_cast<long>(copy);
+    }
+    case 9:
+        return show_algorithm(valid(first), reinterpret_cast<Algorithm *>(second));
+    case 11:
+        if (DestStruct *d = valid(first))
+            dest_close(d);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+long request(int code, long first, long second) {
+    Request r{code, first, second};
+    return call_on_main_thread2(nullptr, reinterpret_cast<long>(&r), 0, &dispatch);
+}
+
+int load_layer(Algorithm *algorithm, Stream *layer, const char *dataset) {
+    char *name = strsave(dataset ? dataset : "");
+    const int rc = g_load_data_source_into_layer(algorithm, layer, nullptr, name, 0, 1, 0, 1,
+                                                 pref_reproject_on_fly());
+    free(name);
+    return rc;
+}
+
+const char *window_title(void *window) {
+    auto *d = static_cast<DestStruct *>(window);
+    return d && dest_is_valid(d) ? d->title : nullptr;
+}
+
+} // namespace
+
+void batch_requests_init() {
+    be_gui_request = &request;
+    be_load_layer_hook = &load_layer;
+    be_window_title_hook = &window_title;
+}

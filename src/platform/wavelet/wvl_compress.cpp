@@ -1,0 +1,433 @@
+// The KWV compressor on OpenJPEG: a JP2 file of 8-bit components, tiled in the client's block
+// size, written tile row by tile row as the read callback delivers the lines, and a georeference
+// box appended after the code stream when the file is closed.
+
+#include "wavelet/wvl_compress.h"
+
+#include <openjpeg.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+const unsigned char kWVLGeorefUuid[16] = {0x6b, 0x77, 0x76, 0x67, 0x65, 0x6f, 0x2d, 0x31,
+                                          0x9b, 0x3e, 0x47, 0x1c, 0xa2, 0x58, 0x0d, 0x61};
+
+namespace {
+
+std::atomic<int> g_encoder_threads{0};
+
+// The output file as OpenJPEG's stream writes it, with the first write failure remembered.
+struct OutFile {
+    std::FILE *f = nullptr;
+    int error = 0; // errno of the first failure
+};
+
+OPJ_SIZE_T out_write(void *buffer, OPJ_SIZE_T bytes, void *data) {
+    auto *o = static_cast<OutFile *>(data);
+    if (o->error != 0)
+        return static_cast<OPJ_SIZE_T>(-1);
+    errno = 0;
+    const size_t n = std::fwrite(buffer, 1, bytes, o->f);
+    if (n != bytes) {
+        o->error = errno != 0 ? errno : EIO;
+        return static_cast<OPJ_SIZE_T>(-1);
+    }
+    return n;
+}
+
+OPJ_OFF_T out_skip(OPJ_OFF_T bytes, void *data) {
+    auto *o = static_cast<OutFile *>(data);
+    if (o->error != 0 || std::fseek(o->f, bytes, SEEK_CUR) != 0) {
+        if (o->error == 0)
+            o->error = errno != 0 ? errno : EIO;
+        return -1;
+    }
+    return bytes;
+}
+
+OPJ_BOOL out_seek(OPJ_OFF_T at, void *data) {
+    auto *o = static_cast<OutFile *>(data);
+    if (o->error != 0 || std::fseek(o->f, at, SEEK_SET) != 0) {
+        if (o->error == 0)
+            o->error = errno != 0 ? errno : EIO;
+        return OPJ_FALSE;
+    }
+    return OPJ_TRUE;
+}
+
+void quiet(const char *, void *) {}
+
+// The encoder's last complaint, kept for the error text.
+void remember(const char *text, void *data) {
+    auto *s = static_cast<std::string *>(data);
+    if (s->empty()) {
+        *s = text;
+        while (!s->empty() && (s->back() == '\n' || s->back() == '\r'))
+            s->pop_back();
+    }
+}
+
+CWVLError failure(int32_t code, const std::string &text) {
+    return CWVLError(static_cast<WVLError>(code), __FILE__, __LINE__, 1, text.c_str());
+}
+
+unsigned char to_sample(float v) {
+    if (!(v > 0.0f)) // NaN too
+        return 0;
+    if (v >= 255.0f)
+        return 255;
+    return static_cast<unsigned char>(std::lround(v));
+}
+
+void put_be32(unsigned char *p, uint32_t v) {
+    p[0] = static_cast<unsigned char>(v >> 24);
+    p[1] = static_cast<unsigned char>(v >> 16);
+    p[2] = static_cast<unsigned char>(v >> 8);
+    p[3] = static_cast<unsigned char>(v);
+}
+
+} // namespace
+
+struct CWVLJP2FileView::Encoder {
+    OutFile out;
+    std::string filename;
+    opj_codec_t *codec = nullptr;
+    opj_stream_t *stream = nullptr;
+    opj_image_t *image = nullptr;
+    std::string complaint;
+    uint32_t width = 0, height = 0, bands = 0, block_w = 64, block_h = 64;
+    uint32_t tiles_across = 0;
+    std::vector<float> float_lines;  // one line per band
+    std::vector<float *> band_lines; // into float_lines
+    std::vector<unsigned char> row;  // block_h lines of every band: [band][line][cell]
+    std::vector<unsigned char> tile; // one tile, component after component
+    bool written = false;            // every tile is in the stream
+
+    ~Encoder() { release(); }
+    void release() {
+        if (stream)
+            opj_stream_destroy(stream);
+        stream = nullptr;
+        if (codec)
+            opj_destroy_codec(codec);
+        codec = nullptr;
+        if (image)
+            opj_image_destroy(image);
+        image = nullptr;
+        if (out.f)
+            std::fclose(out.f);
+        out.f = nullptr;
+    }
+    std::string write_failure() const {
+        return "Could not write KWV file '" + filename + "': " + std::strerror(out.error);
+    }
+    CWVLError encoder_failure() const {
+        if (out.error != 0)
+            return failure(WVL_ERR_FILE_WRITE, write_failure());
+        return failure(WVL_ERR_ENCODER, "The JPEG 2000 encoder failed" +
+                                            (complaint.empty() ? "" : ": " + complaint));
+    }
+};
+
+void CWVLJP2File::SetKeySize() {}
+
+CWVLJP2FileView::CWVLJP2FileView() = default;
+
+CWVLJP2FileView::~CWVLJP2FileView() {
+    delete m_pEncoder;
+}
+
+void CWVLJP2FileView::SetCompressClient(WVLKwvCompressClient *client) {
+    m_pClient = client;
+}
+
+double CWVLJP2FileView::GetStatistic(WVLStatistic which) const {
+    switch (which) {
+    case WVL_STAT_ACTUAL_COMPRESSION:
+        return m_fActualCompression;
+    case WVL_STAT_COMPRESSION_SECONDS:
+        return m_fCompressionSeconds;
+    case WVL_STAT_LINES_DONE:
+        return m_nLinesDone;
+    }
+    return 0;
+}
+
+CWVLFile::CWVLFile() = default;
+
+CWVLFile::~CWVLFile() {
+    std::free(m_szDatum);
+    std::free(m_szProjection);
+    std::free(m_szFilename);
+}
+
+CWVLError CWVLFile::SetFileInfo(const WVLFileViewFileInfoEx &info) {
+    if (info.nSizeX == 0 || info.nSizeY == 0 || info.nBands == 0)
+        return failure(WVL_ERR_FILE_INFO, "The KWV image has no cells or no bands");
+    if (info.eColorSpace == WVL_COMPRESS_RGB && info.nBands != 3)
+        return failure(WVL_ERR_FILE_INFO, "An RGB KWV image has three bands");
+    if (info.eColorSpace == WVL_COMPRESS_GREYSCALE && info.nBands != 1)
+        return failure(WVL_ERR_FILE_INFO, "A greyscale KWV image has one band");
+    m_info = info;
+    std::free(m_szDatum);
+    std::free(m_szProjection);
+    m_szDatum = WVLStrdup(info.szDatum ? info.szDatum : "RAW");
+    m_szProjection = WVLStrdup(info.szProjection ? info.szProjection : "RAW");
+    m_info.szDatum = m_szDatum;
+    m_info.szProjection = m_szProjection;
+    m_info.pBands = nullptr;
+    m_bInfoSet = true;
+    return CWVLError(WVL_SUCCESS);
+}
+
+CWVLError CWVLFile::Open(const char *szFilename, bool, bool bWrite) {
+    if (!bWrite || szFilename == nullptr || *szFilename == '\0')
+        return failure(WVL_ERR_ARGUMENT, "KWV files are opened here for writing only");
+    if (!m_bInfoSet)
+        return failure(WVL_ERR_FILE_INFO, "The KWV image was opened without its file information");
+    delete m_pEncoder;
+    m_pEncoder = new Encoder;
+    Encoder &e = *m_pEncoder;
+    e.filename = szFilename;
+    std::free(m_szFilename);
+    m_szFilename = WVLStrdup(szFilename);
+    e.width = m_info.nSizeX;
+    e.height = m_info.nSizeY;
+    e.bands = m_info.nBands;
+    e.block_w = m_pClient && m_pClient->nBlockSizeX > 0 ? m_pClient->nBlockSizeX : 64;
+    e.block_h = m_pClient && m_pClient->nBlockSizeY > 0 ? m_pClient->nBlockSizeY : 64;
+    e.tiles_across = (e.width + e.block_w - 1) / e.block_w;
+
+    e.out.f = std::fopen(szFilename, "wb");
+    if (e.out.f == nullptr) {
+        const std::string text =
+            "Could not create KWV file '" + e.filename + "': " + std::strerror(errno);
+        delete m_pEncoder;
+        m_pEncoder = nullptr;
+        return failure(WVL_ERR_FILE_CREATE, text);
+    }
+
+    opj_cparameters_t p;
+    opj_set_default_encoder_parameters(&p);
+    p.tcp_numlayers = 1;
+    p.cp_disto_alloc = 1;
+    const int ratio = m_info.nCompressionRate;
+    p.tcp_rates[0] = static_cast<float>(ratio);
+    p.irreversible = ratio > 0 ? 1 : 0; // ratio 0: lossless
+    p.tile_size_on = OPJ_TRUE;
+    p.cp_tdx = static_cast<int>(e.block_w);
+    p.cp_tdy = static_cast<int>(e.block_h);
+    p.cblockw_init = static_cast<int>(std::min<uint32_t>(64, e.block_w));
+    p.cblockh_init = static_cast<int>(std::min<uint32_t>(64, e.block_h));
+    // As many resolutions as the smaller block side has halvings, at most 6.
+    int levels = 1;
+    for (uint32_t side = std::min(e.block_w, e.block_h); side > 1 && levels < 6; side /= 2)
+        ++levels;
+    p.numresolution = levels;
+    p.tcp_mct = m_info.eColorSpace == WVL_COMPRESS_RGB ? 1 : 0;
+
+    std::vector<opj_image_cmptparm_t> comps(e.bands);
+    for (auto &c : comps) {
+        std::memset(&c, 0, sizeof c);
+        c.dx = 1;
+        c.dy = 1;
+        c.w = e.width;
+        c.h = e.height;
+        c.prec = 8;
+        c.sgnd = 0;
+    }
+    const OPJ_COLOR_SPACE space = m_info.eColorSpace == WVL_COMPRESS_RGB ? OPJ_CLRSPC_SRGB
+                                  : e.bands == 1                         ? OPJ_CLRSPC_GRAY
+                                                                         : OPJ_CLRSPC_UNSPECIFIED;
+    e.image = opj_image_tile_create(e.bands, comps.data(), space);
+    if (e.image == nullptr) {
+        delete m_pEncoder;
+        m_pEncoder = nullptr;
+        return failure(WVL_ERR_MEMORY, "No memory for the KWV image");
+    }
+    e.image->x0 = 0;
+    e.image->y0 = 0;
+    e.image->x1 = e.width;
+    e.image->y1 = e.height;
+
+    e.codec = opj_create_compress(OPJ_CODEC_JP2);
+    opj_set_info_handler(e.codec, quiet, nullptr);
+    opj_set_warning_handler(e.codec, quiet, nullptr);
+    opj_set_error_handler(e.codec, remember, &e.complaint);
+    const int threads = g_encoder_threads.load();
+    if (threads > 0)
+        opj_codec_set_threads(e.codec, threads);
+    e.stream = opj_stream_create(1 << 20, OPJ_FALSE);
+    opj_stream_set_user_data(e.stream, &e.out, nullptr);
+    opj_stream_set_write_function(e.stream, out_write);
+    opj_stream_set_skip_function(e.stream, out_skip);
+    opj_stream_set_seek_function(e.stream, out_seek);
+    if (!opj_setup_encoder(e.codec, &p, e.image) ||
+        !opj_start_compress(e.codec, e.image, e.stream)) {
+        const CWVLError err = e.encoder_failure();
+        delete m_pEncoder;
+        m_pEncoder = nullptr;
+        return err;
+    }
+    e.float_lines.assign(static_cast<size_t>(e.width) * e.bands, 0.0f);
+    e.band_lines.resize(e.bands);
+    for (uint32_t b = 0; b < e.bands; ++b)
+        e.band_lines[b] = e.float_lines.data() + static_cast<size_t>(b) * e.width;
+    e.row.assign(static_cast<size_t>(e.width) * e.block_h * e.bands, 0);
+    e.tile.assign(static_cast<size_t>(e.block_w) * e.block_h * e.bands, 0);
+    m_nLinesDone = 0;
+    return CWVLError(WVL_SUCCESS);
+}
+
+CWVLError CWVLFile::Write() {
+    if (m_pEncoder == nullptr || m_pEncoder->codec == nullptr || m_pClient == nullptr ||
+        m_pClient->pReadCallback == nullptr)
+        return failure(WVL_ERR_NOT_OPEN, "The KWV file was never opened");
+    Encoder &e = *m_pEncoder;
+    const auto start = std::chrono::steady_clock::now();
+    const size_t row_band = static_cast<size_t>(e.width) * e.block_h;
+    uint32_t tile_index = 0;
+    for (uint32_t top = 0; top < e.height; top += e.block_h) {
+        const uint32_t th = std::min(e.block_h, e.height - top);
+        for (uint32_t l = 0; l < th; ++l) {
+            if ((m_pClient->pCancelCallback && m_pClient->pCancelCallback(m_pClient)) ||
+                !m_pClient->pReadCallback(m_pClient, top + l, e.band_lines.data())) {
+                delete m_pEncoder; // the file is abandoned: a close finds nothing open
+                m_pEncoder = nullptr;
+                return failure(WVL_ERR_READ_STOPPED, "The compression was stopped before its end");
+            }
+            for (uint32_t b = 0; b < e.bands; ++b) {
+                unsigned char *dst = e.row.data() + b * row_band + static_cast<size_t>(l) * e.width;
+                const float *src = e.band_lines[b];
+                for (uint32_t c = 0; c < e.width; ++c)
+                    dst[c] = to_sample(src[c]);
+            }
+        }
+        for (uint32_t tx = 0; tx < e.tiles_across; ++tx, ++tile_index) {
+            const uint32_t left = tx * e.block_w;
+            const uint32_t tw = std::min(e.block_w, e.width - left);
+            unsigned char *dst = e.tile.data();
+            for (uint32_t b = 0; b < e.bands; ++b)
+                for (uint32_t l = 0; l < th; ++l) {
+                    std::memcpy(
+                        dst, e.row.data() + b * row_band + static_cast<size_t>(l) * e.width + left,
+                        tw);
+                    dst += tw;
+                }
+            const auto bytes = static_cast<OPJ_UINT32>(dst - e.tile.data());
+            if (!opj_write_tile(e.codec, tile_index, e.tile.data(), bytes, e.stream)) {
+                const CWVLError err = e.encoder_failure();
+                e.release();
+                return err;
+            }
+        }
+        m_nLinesDone = top + th;
+        if (m_pClient->pStatusCallback)
+            m_pClient->pStatusCallback(m_pClient, m_nLinesDone);
+    }
+    if (!opj_end_compress(e.codec, e.stream) || e.out.error != 0) {
+        const CWVLError err = e.encoder_failure();
+        e.release();
+        return err;
+    }
+    e.written = true;
+    m_fCompressionSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return CWVLError(WVL_SUCCESS);
+}
+
+CWVLError CWVLFile::Close(bool) {
+    if (m_pEncoder == nullptr)
+        return failure(WVL_ERR_NOT_OPEN, "The KWV file was never opened");
+    Encoder &e = *m_pEncoder;
+    CWVLError result(WVL_SUCCESS);
+    if (e.written && e.out.f != nullptr) {
+        opj_stream_destroy(e.stream);
+        e.stream = nullptr;
+        char text[1024];
+        std::string body;
+        std::snprintf(text, sizeof text,
+                      "OriginX=%.17g\nOriginY=%.17g\nCellIncrementX=%.17g\nCellIncrementY=%.17g\n"
+                      "CellSizeUnits=%d\n",
+                      m_info.fOriginX, m_info.fOriginY, m_info.fCellIncrementX,
+                      m_info.fCellIncrementY, static_cast<int>(m_info.eCellSizeUnits));
+        body = text;
+        body +=
+            std::string("Datum=") + m_info.szDatum + "\nProjection=" + m_info.szProjection + "\n";
+        std::vector<unsigned char> box(8 + 16 + body.size());
+        put_be32(box.data(), static_cast<uint32_t>(box.size()));
+        std::memcpy(box.data() + 4, "uuid", 4);
+        std::memcpy(box.data() + 8, kWVLGeorefUuid, 16);
+        std::memcpy(box.data() + 24, body.data(), body.size());
+        errno = 0;
+        if (std::fseek(e.out.f, 0, SEEK_END) != 0 ||
+            std::fwrite(box.data(), 1, box.size(), e.out.f) != box.size() ||
+            std::fflush(e.out.f) != 0) {
+            e.out.error = errno != 0 ? errno : EIO;
+            result = failure(WVL_ERR_FILE_WRITE, e.write_failure());
+        }
+        if (std::fclose(e.out.f) != 0 && result.GetErrorNum() == WVL_SUCCESS) {
+            e.out.error = errno != 0 ? errno : EIO;
+            result = failure(WVL_ERR_FILE_WRITE, e.write_failure());
+        }
+        e.out.f = nullptr;
+        const uint64_t size = WVLFileSizeBytes(e.filename.c_str());
+        if (size > 0)
+            m_fActualCompression =
+                static_cast<double>(e.width) * e.height * e.bands / static_cast<double>(size);
+    }
+    e.release();
+    delete m_pEncoder;
+    m_pEncoder = nullptr;
+    return result;
+}
+
+extern "C" void *WVLMalloc(size_t size, bool bClear) {
+    return bClear ? std::calloc(1, size > 0 ? size : 1) : std::malloc(size > 0 ? size : 1);
+}
+
+extern "C" char *WVLStrdup(const char *text) {
+    const size_t n = text ? std::strlen(text) : 0;
+    auto *copy = static_cast<char *>(std::malloc(n + 1));
+    if (copy == nullptr)
+        return nullptr;
+    if (n > 0)
+        std::memcpy(copy, text, n);
+    copy[n] = '\0';
+    return copy;
+}
+
+void WVLFreeClient(WVLKwvCompressClient *client) {
+    if (client == nullptr)
+        return;
+    std::free(client->szInputFilename);
+    std::free(client->szOutputFilename);
+    std::free(client->szDatum);
+    std::free(client->szProjection);
+    std::free(client);
+}
+
+void WVLkwvSetConfig(int key, int value) {
+    if (key == WVL_CONFIG_ENCODER_THREADS)
+        g_encoder_threads = std::max(0, value);
+}
+
+uint64_t WVLFileSizeBytes(const char *szFilename) {
+    struct stat st {};
+    if (szFilename == nullptr || ::stat(szFilename, &st) != 0)
+        return 0;
+    return static_cast<uint64_t>(st.st_size);
+}
+
+const char *WVLGetErrorText(int code) {
+    return WVLGetLastErrorText(static_cast<WVLError>(code));
+}

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The radar programs started with -x show their own front end as their main window, under Xvfb:
+# speckle "Radar - Speckle Noise Reduction", radarsim "Radar - SAR Image Simulator", polarimport
+# "Radar - Import Polarimetric Data", texturemeasure "Radar - Texture Analysis".
+set -euo pipefail
+work=$(mktemp -d "${KSMTMP:-/tmp}/radarx.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export XDG_RUNTIME_DIR="$work/xdg" KSM_REGISTRY_DIR="$work/registry"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+cat >"$work/look.sh" <<'LOOK'
+set -u
+unset QT_QPA_PLATFORM
+status=0
+for pair in "speckle:Radar - Speckle Noise Reduction" "radarsim:Radar - SAR Image Simulator" \
+            "polarimport:Radar - Import Polarimetric Data" "texturemeasure:Radar - Texture Analysis"; do
+    program=${pair%%:*} title=${pair#*:}
+    "$KESTRUM/bin/linux/$program" -x 2>"$WORK/$program.err" &
+    pid=$!
+    found=0
+    for _ in $(seq 1 100); do
+        if xwininfo -root -tree | grep -qF "\"$title\": (\"$program\""; then found=1; break; fi
+        sleep 0.2
+    done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    if [[ $found != 1 ]]; then
+        echo "FAIL: $program -x shows no \"$title\": $(cat "$WORK/$program.err")" >&2
+        status=1
+    fi
+done
+exit $status
+LOOK
+WORK="$work" xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/look.sh"

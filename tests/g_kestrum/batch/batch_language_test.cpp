@@ -1,0 +1,352 @@
+// The batch language run whole: lexer, values and variables, the parser and program structure,
+// expressions and assignment.
+#include "batch_script.h"
+#include "be_lexer.h"
+#include "be_system.h"
+
+#include "kestrum/platform/environment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+using batch_test::run_text;
+using batch_test::var;
+
+namespace {
+
+class BatchLanguage : public ::testing::Test {
+  protected:
+    kestrum_test::TempDir dir;
+    void TearDown() override { be_run_release(); }
+};
+
+// Each case: an assignment's right-hand side and what $r holds afterwards.
+struct ValueCase {
+    const char *rhs;
+    const char *expected;
+};
+
+TEST_F(BatchLanguage, ValuesFollowTheOperatorRules) {
+    const ValueCase cases[] = {
+        {"\"abc\" + 1.5", "s:abc1.5"},
+        {"\"x\" + 1 / 3", "s:x0.3333333333"},
+        {"\"x\" + 0.25", "s:x0.25"},
+        {"\"n\" + 3", "s:n3"},
+        {"\"a\" + \"b\"", "s:ab"},
+        {"FORMAT 2.5 0", "s:3"},
+        {"FORMAT 1.23456 2", "s:1.23"},
+        {"FORMAT 2 2", "s:2"},
+        {"FORMAT 1.5 3", "s:1.5"},
+        {"7.9 % 2.5", "n:1"},
+        {"-7 % 3", "n:-1"},
+        {"POW 2 10", "n:1024"},
+        {"POW 2", "n:0"},
+        {"SQRT 16 * 2", "n:8"},
+        {"! 0 + 1", "n:2"},
+        {"\"B\" < \"a\"", "n:1"},
+        {"\"ab\" < \"abc\"", "n:1"},
+        {"\"b\" >= \"b\"", "n:1"},
+        {"0 AND 1", "n:0"},
+        {"0 OR 2", "n:1"},
+        {"! 0", "n:1"},
+        {"5-3", "n:5"}, // two literals: the assignment runs, then the stray -3 is a syntax error
+        {"5 - 3", "n:2"},
+        {"1 + 2 * 3", "n:7"},
+        {"(1 + 2) * 3", "n:9"},
+        {"1.5e3", "n:1500"},
+        {"0 / 5", "n:0"},
+        {"RED == RED", "n:1"},
+        {"PSEUDOCOLOR == RGB", "n:0"},
+        {"1 == 1 AND 2 != 3", "n:1"},
+        {"ON + TRUE + OFF + FALSE", "n:2"},
+        {"COLOURVAL 300, -5, 12.9", "c:255,0,12"},
+        {"1, 2, 3", "c:1,2,3"},
+        {"COLOURVAL \"10,20,30\"", "c:10,20,30"},
+        {"MIN 3 2", "n:2"},
+        {"MAX 3 3", "n:3"},
+        {"MIN 3 \"x\"", "none"},
+        {"1.5 + \"a\"", "none"},
+        {"SQRT \"x\"", "none"},
+        {"FILENAME \"/a/b.txt\"", "s:b.txt"},
+        {"FILEEXT \"/a/b.txt\"", "s:.txt"},
+        {"GET NATIVE FILE SEP", "s:/"},
+        {"GET NATIVE PATH SEP", "s:;"},
+        {"GET ENGLISH FILE SEP", "s:/"},
+        {"GET VERSION_STRING", "s:7.1"},
+        {"GET VERSION_NUMBER", "n:7.1"},
+        {"GET SCREEN WIDTH + GET SCREEN HEIGHT", "n:2304"},
+        {"BUILD FILE PATH \"/a\" \"b\" \"c\"", "s:/a/b/c"},
+        {"'\\n'", "s:\\n"},
+        {"\"a\\\"b\"", "s:a\"b"},
+        {"\"a\\qb\"", "s:a\\qb"},
+        {"\"t\\tn\\n\"", "s:t\tn\n"},
+    };
+    for (const ValueCase &c : cases) {
+        run_text(dir, std::string("$r = ") + c.rhs + "\n");
+        EXPECT_EQ(var("$r"), c.expected) << c.rhs;
+    }
+}
+
+// Each case: a script and the start of the report that stops it.
+struct StopCase {
+    const char *script;
+    const char *report;
+};
+
+TEST_F(BatchLanguage, StopsReportTheirTextAndPlace) {
+    const std::string file = dir.file("script.ksb");
+    const StopCase cases[] = {
+        {"$a = 1\n$a = = 1\n", "parse error - near: \"=\" on line 2 of file \""},
+        {"", "parse error\n"},
+        {"$x += 1\n", "parse error - near: \"+=\""},
+        {"$x = 1 / 0\n", "divide by zero"},
+        {"$x = 1 % 0\n", "divide by zero"},
+        {"$x = 1 % 0.5\n", "divide by zero"},
+        {"$t = RED\n$t = \"s\"\n", "Attempt to change variable type"},
+        {"INCLUDE 5\n", "Include must be a file name"},
+        {"INCLUDE \"no_such_include\"\n", "Include file could not be opened"},
+        {"{\n", "Invalid character - near: \"{\""},
+        {"$x = .\n", "Invalid character"},
+        {"loop :\n", "parse error - near: \"loop\""},
+        {"'ab'\n", "Invalid character"},
+        {"$x = $nothing\n", "undefined variable \"$nothing\" accessed"},
+        {"$a[1] = 1\n$x = $a[x][2]\n", "undefined array or array element \"$a[x][2]\" accessed"},
+        {"$x = 1 == \"1\"\n", "Logical operations must be performed on objects of the same type"},
+        {"$x = RED > RED\n", "\">\" Operation is not valid on this type"},
+        {"$x = 2 ACTIVE\n", "Cannot test if layer active on non-Layer or non-Surface object"},
+        {"$x = GETENV 5\n", "Environment variable name must be a string"},
+        {"$x = FORMAT \"a\" 2\n", "Format values must be numbers"},
+        {"$x = LAYER\n", "No Current Layer"},
+        {"$x = WINDOW\n", "No Current Window"},
+        {"EXIT \"a\" 3\n", "Not a valid exit syntax"},
+        {"IF 5 EXISTS THEN GOTO x\n", "File name must be a string"},
+        {"SETENV 5 \"x\"\n", "Environment variable name must be a string"},
+        {"SETENV \"A\" RED\n", "Environment variable value must be a string or number"},
+        {"SETENV \"KSMBIN\" \"/tmp\"\n", "Environment variable KSMBIN cannot be changed"},
+        {"$x = GET 5 COLOR_RED\n", "Cannot get color component of non-color object."},
+        {"$x = GET 5 SIZE\n", "File name must be a string"},
+        {"$x = GET \"/no/such/file\" SIZE\n", "File does not exist"},
+    };
+    for (const StopCase &c : cases) {
+        const batch_test::Run r = run_text(dir, c.script);
+        EXPECT_EQ(r.result, 1) << c.script;
+        EXPECT_EQ(r.output.rfind(c.report, 0), 0u) << c.script << " gave " << r.output;
+        EXPECT_EQ(r.failure, r.output) << c.script;
+        EXPECT_EQ(be_source_depth(), 0) << c.script;
+    }
+    // The whole report of a located stop.
+    const batch_test::Run r = run_text(dir, "$a = 1\n$a = = 1\n");
+    EXPECT_EQ(r.output, "parse error - near: \"=\" on line 2 of file \"" + file + "\".\n");
+}
+
+TEST_F(BatchLanguage, ColourFormsOfOtherKindsAbandonSilently) {
+    for (const char *script : {"$c = COLOURVAL 1, \"2\", 3\n", "$c = COLOURVAL 5\n"}) {
+        const batch_test::Run r = run_text(dir, script);
+        EXPECT_EQ(r.result, 1) << script;
+        EXPECT_EQ(r.output, "") << script;
+        EXPECT_EQ(r.failure, "") << script;
+    }
+}
+
+TEST_F(BatchLanguage, VariablesKeepTheirRules) {
+    // A string then a number; RED then PSEUDO; plain and array entries of one name.
+    run_text(dir, "$s = \"text\"\n$s = 5\n$t = RED\n$t = PSEUDO\n$a = 7\n$a[1] = \"one\"\n"
+                  "$p = $a\n$q = $a[\"1\"]\n$keys[RED] = 2\n$k = $keys[\"RED\"]\n"
+                  "$n[2][3] = 4\n$m = $n[2][3]\n$Count = 1\n$count = 2\n");
+    EXPECT_EQ(var("$s"), "n:5");
+    EXPECT_EQ(var("$t"), "k17:1");
+    EXPECT_EQ(var("$p"), "n:7");
+    EXPECT_EQ(var("$q"), "s:one");
+    EXPECT_EQ(var("$k"), "n:2");
+    EXPECT_EQ(var("$m"), "n:4");
+    EXPECT_EQ(var("$Count"), "n:1");
+    EXPECT_EQ(var("$count"), "n:2");
+    // An element stored from a layer type reads back as one, by number and string subscripts.
+    run_text(dir, "$a[1] = RED\n$x = $a[\"1\"] == RED\n$y = $a[1.9] == RED\n");
+    EXPECT_EQ(var("$x"), "n:1");
+    EXPECT_EQ(var("$y"), "n:1");
+    // The standard variables of a run.
+    run_text(dir, "$n = $ARGC\n$one = $ARGV[1]\n$two = $ARGV[\"2\"]\n", {"first", "second"});
+    EXPECT_EQ(var("$n"), "n:3");
+    EXPECT_EQ(var("$one"), "s:first");
+    EXPECT_EQ(var("$two"), "s:second");
+    EXPECT_EQ(var("$ERROR"), "n:0");
+    EXPECT_EQ(var("$SYS_RCODE"), "n:0");
+}
+
+TEST_F(BatchLanguage, ErrorVariablesOfSoftFailures) {
+    run_text(dir, "$e = GETENV \"BATCH_TEST_UNSET_NAME\"\n$c = $ERROR\n$t = $ERROR_TEXT\n"
+                  "$f = FILEEXT \"/a/b\"\n$c2 = $ERROR\n$t2 = $ERROR_TEXT\n"
+                  "$h = GETENV \"HOME\"\n$c3 = $ERROR\n$t3 = $ERROR_TEXT\n");
+    EXPECT_EQ(var("$e"), "s:");
+    EXPECT_EQ(var("$c"), "n:1");
+    EXPECT_EQ(var("$t"), "s:Invalid Environment Variable");
+    EXPECT_EQ(var("$f"), "s:");
+    EXPECT_EQ(var("$c2"), "n:1");
+    EXPECT_EQ(var("$t2"), "s:Invalid file specification.");
+    // Success sets $ERROR to 0 and leaves the text.
+    EXPECT_EQ(var("$c3"), "n:0");
+    EXPECT_EQ(var("$t3"), "s:Invalid file specification.");
+    be_set_error(7, nullptr);
+    EXPECT_EQ(var("$ERROR"), "n:7");
+    EXPECT_EQ(var("$ERROR_TEXT"), "s:Invalid file specification.");
+}
+
+TEST_F(BatchLanguage, JumpsLoopAndSkip) {
+    // A backward loop, a forward jump over statements and labels, and a later backward jump to
+    // a label that was skipped.
+    const batch_test::Run r =
+        run_text(dir, "$i = 1\n$s = 0\n  loop: $s = $s + $i\n$i = $i + 1\n"
+                      "IF $i <= 100 THEN GOTO loop\nGOTO ahead\n$s = -1\nskipped:\n$t = 1\n"
+                      "ahead:\nIF $done == 1 THEN GOTO done\n$done = 1\nGOTO skipped\ndone:\n");
+    EXPECT_EQ(r.result, 1); // $done is undefined on the first pass
+    EXPECT_EQ(var("$s"), "n:5050");
+    const batch_test::Run ok =
+        run_text(dir, "$done = 0\nGOTO ahead\n$s = -1\nskipped:\n$t = 1\nahead:\n"
+                      "IF $done == 1 THEN GOTO done\n$done = 1\nGOTO skipped\ndone:\n"
+                      "IF 0 THEN GOTO nowhere\nIF 0.5 THEN GOTO end1 ELSE GOTO nowhere\n"
+                      "end1:\n$line = 1\n");
+    EXPECT_EQ(ok.result, 0) << ok.output;
+    EXPECT_EQ(var("$s"), "none");
+    EXPECT_EQ(var("$t"), "n:1");
+    // Errors after a backward jump name the right line.
+    const batch_test::Run late = run_text(dir, "$i = 0\nback:\n$i = $i + 1\n"
+                                               "IF $i < 3 THEN GOTO back\n$x = {\n");
+    EXPECT_NE(late.output.find("on line 5 of file"), std::string::npos) << late.output;
+    // A label that never comes: the report names it and the line of the jump.
+    const batch_test::Run missing = run_text(dir, "\n\nGOTO nowhere\n$x = 1\n");
+    EXPECT_EQ(missing.result, 1);
+    EXPECT_EQ(missing.output, "Missing label \"nowhere\" for goto on line 3\n");
+    // A script of line ends only succeeds.
+    EXPECT_EQ(run_text(dir, "\n\n\n").result, 0);
+}
+
+TEST_F(BatchLanguage, IncludeRunsInPlaceAndExitEndsTheRun) {
+    be_set_script_root(dir.path().c_str());
+    kestrum_test::write_file(dir.file("util.ksb"), "$u = \"util\" + $x\nlab:");
+    kestrum_test::write_file(dir.file("quit.ksb"), "EXIT 4 \"from include\"\n");
+    // A name with another extension opens the .ksb; the included file ends without a line end.
+    batch_test::Run r = run_text(dir, "$x = 1\nINCLUDE \"util.txt\"\n$after = $u\nGOTO lab\n");
+    EXPECT_EQ(r.result, 1); // the included file's label is not found from the includer
+    EXPECT_EQ(r.output, "Missing label \"lab\" for goto on line 4\n");
+    EXPECT_EQ(var("$after"), "s:util1");
+    r = run_text(dir, "INCLUDE \"quit\"\n$never = 1\n");
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.exit_code, 4);
+    EXPECT_EQ(r.message, "from include");
+    EXPECT_EQ(var("$never"), "none");
+    // Confined: absolute and parent names are refused.
+    r = run_text(dir, "INCLUDE \"/etc/passwd\"\n");
+    EXPECT_EQ(r.output.rfind("Include file could not be opened", 0), 0u);
+    r = run_text(dir, "INCLUDE \"../x\"\n");
+    EXPECT_EQ(r.output.rfind("Include file could not be opened", 0), 0u);
+    be_set_script_root(nullptr);
+    // EXIT forms.
+    struct ExitCase {
+        const char *script;
+        int code;
+        const char *message; // null: none
+    } cases[] = {{"EXIT\n", 0, nullptr},     {"EXIT 3\n", 3, nullptr},
+                 {"EXIT 2.9\n", 2, nullptr}, {"EXIT -1.0e30\n", INT32_MIN, nullptr},
+                 {"EXIT \"m\"\n", 0, "m"},   {"EXIT 3 \"a\" + \"b\"\n", 3, "ab"},
+                 {"EXIT RED\n", 0, nullptr}, {"$x = 1\n", 0, nullptr}};
+    for (const ExitCase &c : cases) {
+        r = run_text(dir, c.script);
+        EXPECT_EQ(r.result, 0) << c.script;
+        EXPECT_EQ(r.exit_code, c.code) << c.script;
+        EXPECT_EQ(r.has_message, c.message != nullptr) << c.script;
+        if (c.message)
+            EXPECT_EQ(r.message, c.message) << c.script;
+    }
+}
+
+TEST_F(BatchLanguage, DeepNestingOverflowsTheStack) {
+    const std::string deep = "$x = " + std::string(20000, '(') + "1" + std::string(20000, ')');
+    batch_test::Run r = run_text(dir, deep + "\n");
+    EXPECT_EQ(r.output.rfind("parser stack overflow", 0), 0u);
+    // 2,000 levels fit once the stacks have grown.
+    const std::string fits = "$x = " + std::string(2000, '(') + "1" + std::string(2000, ')');
+    r = run_text(dir, fits + "\n");
+    EXPECT_EQ(r.result, 0) << r.output;
+    EXPECT_EQ(var("$x"), "n:1");
+}
+
+TEST_F(BatchLanguage, SetenvChangesTheEnvironment) {
+    kestrum_test::EnvGuard guard("BATCH_TEST_SETENV", nullptr);
+    run_text(dir, "SETENV \"BATCH_TEST_SETENV\" TO 2\n$v = GETENV \"BATCH_TEST_SETENV\"\n");
+    EXPECT_EQ(var("$v"), "s:2.000000");
+    be_run_release();
+    // The text lives on after the job's pool is gone.
+    EXPECT_STREQ(getenv("BATCH_TEST_SETENV"), "2.000000");
+}
+
+TEST_F(BatchLanguage, CrLfLinesAreLineFeedsAndALoneCarriageReturnIsInvalid) {
+    batch_test::Run r = run_text(dir, "$a = 1\r\n$b = 2\r\n");
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(var("$b"), "n:2");
+    r = run_text(dir, "$a = 1\r$b = 2\n");
+    EXPECT_EQ(r.output.rfind("Invalid character", 0), 0u);
+}
+
+TEST_F(BatchLanguage, AScriptThatCannotBeOpenedFailsWithTheCoreText) {
+    const batch_test::Run r = batch_test::run_file(dir.file("missing.ksb"));
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(r.failure, "Cannot open file \"" + dir.file("missing.ksb") + "\"");
+}
+
+TEST_F(BatchLanguage, ThePoolIsEmptyAfterEveryRun) {
+    run_text(dir, "$a[1][2] = \"x\"\n$b = \"y\" + 1\n");
+    be_run_release();
+    EXPECT_EQ(be_pool_count(), 0);
+    run_text(dir, "$x = " + std::string(500, '(') + "1 / 0" + std::string(500, ')') + "\n");
+    be_run_release();
+    EXPECT_EQ(be_pool_count(), 0);
+}
+
+} // namespace
+
+namespace {
+
+std::map<std::string, std::string> &stored_preferences() {
+    static std::map<std::string, std::string> m;
+    return m;
+}
+
+void save_preference(int kind, const char *name, const char *text) {
+    stored_preferences()[std::to_string(kind) + ":" + name] = text;
+}
+
+char *load_preference(int kind, const char *name) {
+    const auto it = stored_preferences().find(std::to_string(kind) + ":" + name);
+    return it == stored_preferences().end() ? nullptr : strdup(it->second.c_str());
+}
+
+TEST_F(BatchLanguage, PreferencesAreStoredByKindAndReadIntoTheirVariable) {
+    be_system_entries().save_preference = &save_preference;
+    be_system_entries().load_preference = &load_preference;
+    batch_test::Run r =
+        run_text(dir, "SET PREFERENCE \"Size\" TO 2.5\nSET PREFERENCE \"Count\" 7.9 INTEGER\n"
+                      "SET PREFERENCE \"Tint\" COLOURVAL 1, 2, 3\nSET PREFERENCE \"Name\" \"x\"\n"
+                      "$s = GET PREFERENCE \"Size\" 0\n$c = GET PREFERENCE \"Count\" 0 INTEGER\n"
+                      "$t = GET PREFERENCE \"Tint\" 9 9 9\n$n = GET PREFERENCE \"Name\" \"\"\n"
+                      "$d = GET PREFERENCE \"Missing\" 4\n");
+    be_system_entries_reset();
+    EXPECT_EQ(r.result, 0) << r.output;
+    EXPECT_EQ(stored_preferences()["3:Size"], "2.5");
+    EXPECT_EQ(stored_preferences()["2:Count"], "7");
+    EXPECT_EQ(stored_preferences()["4:Tint"], "1 2 3");
+    EXPECT_EQ(var("$s"), "n:2.5");
+    EXPECT_EQ(var("$c"), "n:7");
+    EXPECT_EQ(var("$t"), "c:1,2,3");
+    EXPECT_EQ(var("$n"), "s:x");
+    EXPECT_EQ(var("$d"), "n:4");
+    EXPECT_EQ(var("Missing"), "n:4"); // the answer's variable is named like the preference
+    r = run_text(dir, "SET PREFERENCE 5 1\n");
+    EXPECT_EQ(r.output.rfind("Preference name must be a string.", 0), 0u) << r.output;
+}
+
+} // namespace

@@ -1,0 +1,290 @@
+// The probe's steps for the layer editors (see probe_editors.h).
+#include "probe_editors.h"
+
+#include "records.h"
+#include "trans_internal.h"
+#include "transform.h"
+
+#include "kestrum/records/algorithm.h"
+#include "kestrum/records/transform.h"
+#include "ksmguig/progress.h"
+#include "ksmguig/resources.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+vdialogItem *tr_item(const char *name) {
+    vdialog *d = transform_dialog();
+    return d ? g_item_recurse_plus(d, name, __FILE__, __LINE__) : nullptr;
+}
+
+const char *title_of(vdialogItem *i) {
+    if (!i)
+        return "(no item)";
+    if (auto *t = dynamic_cast<vtextitem *>(i))
+        return vtextitemGetText(t);
+    const char *s = vdialogItemGetTitle(i);
+    return s ? s : "";
+}
+
+int answer = 1;
+
+void ask(vwindow *, const char *text, g_answer_func callback, void *data) {
+    std::string t;
+    for (const char *p = text; *p; ++p)
+        t += *p == '\n' ? std::string("\\n") : std::string(1, *p);
+    printf("question: %s\n", t.c_str());
+    callback(answer, data);
+}
+
+void print_transform() {
+    TransformWindowStruct *w = transform_window();
+    if (!w) {
+        printf("tr: none\n");
+        return;
+    }
+    const Transform *t = w->transform;
+    if (!t) {
+        printf("tr: no transform\n");
+    } else {
+        printf("tr: type %d\n", t->Type);
+        printf("tr: limits %.17g %.17g %.17g %.17g\n", t->MinimumInputValue, t->MaximumInputValue,
+               t->MinimumOutputValue, t->MaximumOutputValue);
+        if (const LinearDef *def = transform_lineardef(t)) {
+            printf("tr: points");
+            for (int i = 0; i < def->NumberOfPoints; i++)
+                printf(" (%.17g,%.17g)", def->Points[i].x, def->Points[i].y);
+            printf("\n");
+        }
+        if (const Histogram *h = t->histogram) {
+            printf("tr-hist: valid %d cells %d below %d above %d min %.17g max %.17g\n",
+                   !h->out_of_date, h->NrOfCells, h->CellsBelowMin, h->CellsAboveMax,
+                   h->MinimumValue, h->MaximumValue);
+            printf("tr-bins:");
+            for (int32_t b : h->Bins)
+                printf(" %d", b);
+            printf("\n");
+        }
+    }
+    for (const char *n : {"minx", "maxx", "miny", "maxy", "limits_label", "pos_label"})
+        printf("tr-text: %s = %s\n", n, title_of(tr_item(n)));
+    std::string on, off;
+    for (int i = 0; i < vdictCount(w->command_states); i++) {
+        const std::string n = vdictGetKeyAt(w->command_states, i);
+        (vdictGetValueAt(w->command_states, i) == vname_Enabled ? on : off) += " " + n;
+    }
+    printf("tr-enabled:%s\ntr-disabled:%s\n", on.c_str(), off.c_str());
+    printf("tr-plot: %d %d %d %d\n", w->plot.x, w->plot.y, w->plot.w, w->plot.h);
+    if (w->view) {
+        const vrect r = vdialogItemGetDialogRect(w->view);
+        printf("tr-view: %d %d %d %d\n", r.x, r.y, r.w, r.h);
+    }
+    printf("tr-grid: %d %.17g %.17g %.17g %.17g\n", w->grid_shown, w->grid_x0, w->grid_dx,
+           w->grid_y0, w->grid_dy);
+    printf("tr-style: %d outline %s\n", w->histogram_style, w->input_outline ? "yes" : "no");
+    printf("tr-objects: %d\n", w->domain ? vdomainGetObjectCount(w->domain) : 0);
+    if (w->curve_colour) {
+        vcolorSpec s{};
+        vcolorGetSpec(w->curve_colour, &s);
+        printf("tr-colour: %d %d %d\n", s.c[0] >> 8, s.c[1] >> 8, s.c[2] >> 8);
+    }
+    printf("tr-open: %d\n", transform_dialog() ? vwindowIsOpen(transform_dialog()) : 0);
+}
+
+void wait_histogram() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    TransformWindowStruct *w = transform_window();
+    while (std::chrono::steady_clock::now() < end) {
+        veventProcessFor(100);
+        w = transform_window();
+        if (w && w->transform && w->transform->histogram && !w->transform->histogram->out_of_date &&
+            w->input_outline)
+            break;
+    }
+    printf("tr-wait: %s\n",
+           w && w->transform && w->transform->histogram && !w->transform->histogram->out_of_date
+               ? "ready"
+               : "none");
+}
+
+void issue(const std::string &name, int clicks) {
+    vdialog *d = transform_dialog();
+    vdialogItem *i = tr_item(name.c_str());
+    if (!d || !i) {
+        printf("no item %s\n", name.c_str());
+        return;
+    }
+    vevent press;
+    press.type = veventBUTTON_DOWN;
+    press.button = 1;
+    press.clicks = clicks;
+    press.target = d;
+    if (auto method = vobjectMethod<vobjectEventMethod>(d, vobjectBUTTON_DOWN))
+        method(d, &press);
+    if (auto *t = dynamic_cast<vtoggle *>(i))
+        vtoggleSetValue(t, !vtoggleGetValue(t));
+    vcommandIssueNamed(i, vnameInternGlobal(name.c_str()));
+    vevent release = press;
+    release.type = veventBUTTON_UP;
+    if (auto method = vobjectMethod<vobjectEventMethod>(d, vobjectBUTTON_UP))
+        method(d, &release);
+}
+
+// The slider moved to a value, with a press on the dialog first unless one is held; released
+// unless `hold`.
+bool slider_held = false;
+void slide(std::istringstream &words) {
+    int value = 50;
+    std::string hold;
+    words >> value >> hold;
+    vdialog *d = transform_dialog();
+    auto *s = dynamic_cast<vcontrol *>(tr_item("slider"));
+    if (!d || !s)
+        return;
+    vevent ev;
+    ev.button = 1;
+    ev.clicks = 1;
+    ev.target = d;
+    if (!slider_held) {
+        ev.type = veventBUTTON_DOWN;
+        if (auto method = vobjectMethod<vobjectEventMethod>(d, vobjectBUTTON_DOWN))
+            method(d, &ev);
+    }
+    vcontrolSetValue(s, value);
+    vcommandIssueNamed(s, vnameInternGlobal("slider"));
+    slider_held = hold == "hold";
+    if (!slider_held) {
+        ev.type = veventBUTTON_UP;
+        if (auto method = vobjectMethod<vobjectEventMethod>(d, vobjectBUTTON_UP))
+            method(d, &ev);
+    }
+}
+
+void dump_view(const std::string &path) {
+    TransformWindowStruct *w = transform_window();
+    vdialog *d = transform_dialog();
+    veventProcessFor(300);
+    vimage *shot = d ? vwindowCreateSnapshot(d) : nullptr;
+    if (!shot || !w || !w->view) {
+        printf("tr-dump: failed\n");
+        return;
+    }
+    const vrect r = vdialogItemGetDialogRect(w->view);
+    const int H = vimageGetHeight(shot);
+    FILE *f = fopen(path.c_str(), "wb");
+    if (f) {
+        fprintf(f, "P6\n%d %d\n255\n", r.w, r.h);
+        for (int y = 0; y < r.h; y++)
+            for (int x = 0; x < r.w; x++) {
+                unsigned char p[4] = {0, 0, 0, 0};
+                // Image rows run upwards, as the dialog's.
+                vimageGetPixel(shot, r.x + x, r.y + r.h - 1 - y, &p[0], &p[1], &p[2], &p[3]);
+                fwrite(p, 1, 3, f);
+            }
+    }
+    printf("tr-dump: %s %d %d\n", f && fclose(f) == 0 ? "written" : "failed", vimageGetWidth(shot),
+           H);
+    vimageDestroy(shot);
+}
+
+void motion(std::istringstream &words) {
+    int x = 0, y = 0;
+    std::string drag;
+    words >> x >> y >> drag;
+    TransformWindowStruct *w = transform_window();
+    vdialog *d = transform_dialog();
+    if (!w || !d || !w->view)
+        return;
+    const vrect r = vdialogItemGetDialogRect(w->view);
+    vevent ev;
+    ev.type = veventMOTION;
+    ev.x = static_cast<short>(r.x + x);
+    ev.y = static_cast<short>(r.y + y);
+    ev.button = drag == "drag" ? 1 : 0;
+    ev.target = d;
+    if (auto method = vobjectMethod<vobjectEventMethod>(d, vobjectMOTION))
+        method(d, &ev);
+    printf("tr-pos: %s\n", title_of(tr_item("pos_label")));
+}
+
+// A press, drag or release of the pointer in the curve view at a unit point of the plot.
+void drag_step(std::istringstream &words) {
+    std::string kind;
+    double u = 0, v = 0;
+    words >> kind >> u >> v;
+    TransformWindowStruct *w = transform_window();
+    if (!w || !w->view)
+        return;
+    double x = 0, y = 0;
+    tr_unit_to_view(w, u, v, &x, &y);
+    vevent ev;
+    ev.type = kind == "press"     ? veventBUTTON_DOWN
+              : kind == "release" ? veventBUTTON_UP
+                                  : veventMOTION;
+    ev.x = static_cast<short>(x);
+    ev.y = static_cast<short>(y);
+    ev.button = 1;
+    ev.target = w->view;
+    using Track = int (*)(vobject *, vevent *);
+    if (auto track = vobjectMethod<Track>(w->view, vdomainviewTRACK))
+        track(w->view, &ev);
+    veventProcessFor(150);
+}
+
+} // namespace
+
+bool editors_probe_step(const std::string &step, std::istringstream &words) {
+    if (step == "tr") {
+        veventProcessFor(100);
+        print_transform();
+    } else if (step == "tr-wait") {
+        wait_histogram();
+    } else if (step == "tr-cmd" || step == "dclick") {
+        std::string name, extra;
+        words >> name >> extra;
+        int entry = -1;
+        if (extra == "yes" || extra == "no")
+            answer = extra == "yes";
+        else if (!extra.empty())
+            entry = std::atoi(extra.c_str());
+        transform_ask = &ask;
+        if (entry >= 0)
+            if (auto *o = dynamic_cast<voptionmenu *>(tr_item(name.c_str())))
+                voptionmenuSetSelection(o, entry);
+        issue(name, step == "dclick" ? 2 : 1);
+    } else if (step == "prompt") {
+        std::string text;
+        std::getline(words >> std::ws, text);
+        vdialog *d = g_getval_dialog();
+        auto *field =
+            d ? dynamic_cast<vtextitem *>(g_item_recurse_plus(d, "getval_text", __FILE__, __LINE__))
+              : nullptr;
+        auto *ok =
+            d ? dynamic_cast<vbutton *>(g_item_recurse_plus(d, "ok", __FILE__, __LINE__)) : nullptr;
+        if (!field || !ok || !vwindowIsOpen(d)) {
+            printf("no prompt\n");
+        } else {
+            vtextitemSetText(field, text.c_str());
+            vbuttonPress(ok);
+            printf("prompt-open: %d\n", vwindowIsOpen(d) ? 1 : 0);
+        }
+    } else if (step == "tr-dump") {
+        std::string path;
+        words >> path;
+        dump_view(path);
+    } else if (step == "tr-slide") {
+        slide(words);
+    } else if (step == "tr-drag") {
+        drag_step(words);
+    } else if (step == "tr-motion") {
+        motion(words);
+    } else {
+        return false;
+    }
+    return true;
+}

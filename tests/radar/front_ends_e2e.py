@@ -1,0 +1,387 @@
+"""The radar front ends in the main program, driven through its probe offscreen, over a private
+installation whose bin/linux holds the stub child under the radar programs' names: the argument
+vectors the children receive, the child protocol and its end reports, Stop on a child that blocks
+the kill request, a missing program, the overwrite question, the preferences a run writes, the
+real-number field and the dataset check. The last part runs the installed polarimport from its
+front end and compares the output with numpy."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import radar_data as rd  # noqa: E402
+
+failures = []
+PROGRAMS = ["speckle", "antenna", "slant", "radarsim", "shadow", "texturemeasure", "polarimport"]
+
+
+def fail(text):
+    failures.append(text)
+    print("FAIL:", text)
+
+
+def make_tree(work, stubbed, missing=()):
+    tree = os.path.join(work, "tree")
+    shutil.rmtree(tree, ignore_errors=True)
+    os.makedirs(os.path.join(tree, "bin", "linux"))
+    kestrum = os.environ["KESTRUM"]
+    for d in os.listdir(kestrum):
+        if d != "bin":
+            os.symlink(os.path.join(kestrum, d), os.path.join(tree, d))
+    os.symlink(os.path.join(kestrum, "bin", "lib"), os.path.join(tree, "bin", "lib"))
+    for f in os.listdir(os.path.join(kestrum, "bin", "linux")):
+        if stubbed and f in PROGRAMS:
+            continue
+        os.symlink(os.path.join(kestrum, "bin", "linux", f), os.path.join(tree, "bin", "linux", f))
+    if stubbed:
+        stub = os.path.join(os.environ["KESTRUM_TEST_BIN"], "radar_stub_child")
+        for p in PROGRAMS:
+            if p not in missing:
+                os.symlink(stub, os.path.join(tree, "bin", "linux", p))
+    return tree
+
+
+class Probe:
+    def __init__(self, work, tree, script=""):
+        self.work = work
+        self.tree = tree
+        self.log = os.path.join(work, "stub.log")
+        self.script = os.path.join(work, "stub.script")
+        with open(self.script, "w") as f:
+            f.write(script)
+        if os.path.exists(self.log):
+            os.remove(self.log)
+
+    def run(self, steps, timeout=120):
+        env = dict(os.environ, KESTRUM=self.tree, RADAR_STUB_LOG=self.log,
+                   RADAR_STUB_SCRIPT=self.script, QT_QPA_PLATFORM="offscreen",
+                   KSM_REGISTRY_DIR=os.path.join(self.work, "registry"),
+                   XDG_RUNTIME_DIR=os.path.join(self.work, "xdg"), KSMDSDIR=self.work)
+        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+        p = subprocess.run([os.path.join(os.environ["KESTRUM_TEST_BIN"], "g_kestrum_probe")],
+                           input="\n".join(steps + ["exit"]) + "\n", capture_output=True,
+                           text=True, env=env, timeout=timeout)
+        self.out = p.stdout.splitlines()
+        return self.out
+
+    def vectors(self):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log, "rb") as f:
+            return [line.split(b"\0") for line in f.read().decode().encode().splitlines()]
+
+    def has(self, text):
+        return any(line == text for line in self.out)
+
+    def notices(self):
+        return [l[len("notice: "):] for l in self.out if l.startswith("notice: ")]
+
+
+def open_steps(cb, program, inp, out, extra=()):
+    return [f"cb {cb}", f"front {program}", f"set input_name {inp}", f"set output_name {out}",
+            *extra, "press ok", "wait-child", "status"]
+
+
+def words(v):
+    return [w.decode() for w in v]
+
+
+def fresh_registry(work):
+    shutil.rmtree(os.path.join(work, "registry"), ignore_errors=True)
+
+
+def argument_vectors(work, tree):
+    fresh_registry(work)
+    inp, out = os.path.join(work, "in.kss"), os.path.join(work, "out.kss")
+    cases = [
+        ("speckle_noise_reduction_cb", "speckle", [],
+         ["speckle", "-X", "dummyport", "-f", "1", "-s", "3", "-p", "1", inp, out]),
+        ("speckle_noise_reduction_cb", "speckle", ["pick filter_type 4", "show parameter_label",
+                                                   "show kernel_size"],
+         ["speckle", "-X", "dummyport", "-f", "4", "-s", "5", "-p", "2", inp, out]),
+        ("slant_to_ground_conversion_cb", "slant", [],
+         ["slant", "-X", "dummyport", "-z", "1", "-a", "800000", "-n", "1000000", "-c 0", "-h",
+          "0", inp, out]),
+        ("layover_and_shadow_map_generation_cb", "shadow",
+         ["pick active_shadow 8", "pick passive_shadow 3", "pick sensor_orientation 1"],
+         None),
+        ("sar_image_simulator_cb", "radarsim", [],
+         ["radarsim", "-X", "dummyport", "-t", "2", "-a", "270", "-e", "20", "-z", "1", inp, out]),
+        ("polarimportimetric_cb", "polarimport", ["pick generate_toggle 2"],
+         ["polarimport", "-X", "dummyport", "-g", "3", inp, out]),
+        ("anntenna_pattern_correction_cb", "antenna", ["pick range_direction 1"],
+         ["antenna", "-X", "dummyport", "-v", inp, out]),
+        ("texture_analysis_cb", "texturemeasure", [],
+         ["texturemeasure", "-X", "dummyport", "-w", "5", "-v", "2", "-y", "2", "-g", "256", "-m",
+          "0", inp, out]),
+        ("texture_analysis_cb", "texturemeasure",
+         ["pick window_size 7", "pick x_position_vector 5", "pick y_position_vector -6",
+          "pick window_size 3", "pick texture_measures 13"],
+         ["texturemeasure", "-X", "dummyport", "-w", "3", "-v", "2", "-y", "-2", "-g", "256", "-m",
+          "13", inp, out]),
+    ]
+    for cb, program, extra, want in cases:
+        probe = Probe(work, tree, "out Done_Token\n")
+        probe.run(open_steps(cb, program, inp, out, extra))
+        got = [words(v) for v in probe.vectors()]
+        if program == "shadow":
+            if len(got) != 1 or len(got[0]) != 24 or \
+                    got[0][-11:] != ["-H", "128", "-h", "4", "-L", "0", "-l", "0", "-r", inp, out]:
+                fail(f"shadow vector {got}")
+            continue
+        if got != [want]:
+            fail(f"{program} {extra}: {got} wanted {want}")
+        if "show parameter_label" in extra and not (probe.has("show: parameter_label = Lee Sigma:")
+                                                    and probe.has("show: kernel_size = 5")):
+            fail("speckle position 4: " + " | ".join(l for l in probe.out if l.startswith("show")))
+    # An output whose name begins with "-" reaches the child as "./-x.kss".
+    probe = Probe(work, tree, "out Done_Token\n")
+    probe.run(open_steps("anntenna_pattern_correction_cb", "antenna", inp, "-x.kss",
+                         ["pick range_direction 0"]))
+    if [words(v) for v in probe.vectors()] != [["antenna", "-X", "dummyport", inp, "./-x.kss"]]:
+        fail(f"dash name: {probe.vectors()}")
+    print("argument vectors")
+
+
+def preferences(work, tree):
+    reg = os.path.join(work, "registry")
+    shutil.rmtree(reg, ignore_errors=True)
+    inp = os.path.join(work, "pin.kss")
+    probe = Probe(work, tree, "out Done_Token\n")
+    # Refused for an empty input: nothing is written, nothing starts.
+    probe.run(["cb speckle_noise_reduction_cb", "front speckle", "set output_name /tmp/x.kss",
+               "pick filter_type 6", "press ok", "wait-child"])
+    if "Input dataset cannot be null" not in probe.notices() or probe.vectors():
+        fail(f"empty input: {probe.notices()} {probe.vectors()}")
+    probe.run(["cb speckle_noise_reduction_cb", "front speckle", "show output_name",
+               "show filter_type"])
+    if not probe.has("show: output_name = ") or not probe.has("show: filter_type = 0"):
+        fail("a refused run wrote preferences: " + " | ".join(probe.out[-4:]))
+    probe.run(open_steps("speckle_noise_reduction_cb", "speckle", inp,
+                         os.path.join(work, "pout.kss"), ["pick filter_type 7", "set kernel_size 7"]))
+    probe.run(["cb speckle_noise_reduction_cb", "front speckle", "show input_name",
+               "show filter_type", "show speckle_parameter", "show parameter_label"])
+    for want in [f"show: input_name = {inp}", "show: filter_type = 7",
+                 "show: speckle_parameter = 0.01", "show: parameter_label = Weighting Sigma:"]:
+        if not probe.has(want):
+            fail(f"preferences in a new process: {want} not in {probe.out}")
+    print("preferences")
+
+
+def protocol(work, tree):
+    fresh_registry(work)
+    inp, out = os.path.join(work, "in.kss"), os.path.join(work, "out2.kss")
+    steps = open_steps("speckle_noise_reduction_cb", "speckle", inp, out)
+    probe = Probe(work, tree, "out COMPLETE: 40\nout Done_Token\n")
+    probe.run(steps)
+    if "Processing completed" not in probe.notices() or \
+            not probe.has("status: Starting conversion...") or not probe.has("status: Finished."):
+        fail(f"completed: {probe.notices()} {[l for l in probe.out if l.startswith('status')]}")
+    probe = Probe(work, tree, "out COMPLETE: 100\nout some text\\n\n")
+    probe.run(steps)
+    if "Processing failed" not in probe.notices() or not probe.has("status: some text"):
+        fail(f"without the token: {probe.notices()}")
+    probe = Probe(work, tree, "sleep 1500\nerr first trouble\\n\nerr second trouble\\n\nexit 1\n")
+    probe.run(steps)
+    n = probe.notices()
+    errs = [x for x in n if "trouble" in x]
+    status = [l for l in probe.out if l.startswith("status: ERROR:")]
+    if len(errs) != 2 or "second" in errs[0] or "first" not in errs[1] or "second" not in errs[1] \
+            or len(status) != 2 or "Processing failed" not in n:
+        fail(f"two errors: {n} {status}")
+    # Stop on a child that blocks the kill request and hangs.
+    probe = Probe(work, tree, "block\nhang\n")
+    t0 = time.time()
+    probe.run(["cb speckle_noise_reduction_cb", "front speckle", f"set input_name {inp}",
+               f"set output_name {out}", "press ok", "idle", "press progress_stop", "wait-child"])
+    pids = subprocess.run(["pgrep", "-f", "radar_stub_child"], capture_output=True, text=True)
+    alive = [p for p in pids.stdout.split() if p]
+    if "Processing aborted by user" not in probe.notices() or time.time() - t0 > 60:
+        fail(f"stop: {probe.notices()}")
+    for pid in alive:
+        try:
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                if probe.script.encode() in f.read():
+                    fail(f"the blocked child {pid} still runs")
+        except OSError:
+            pass
+    # A missing program.
+    missing = make_tree(work, True, missing=("antenna",))
+    probe = Probe(work, missing, "")
+    probe.run(open_steps("anntenna_pattern_correction_cb", "antenna", inp, out))
+    if not any(x.startswith("g_vcomm_forkexecvp: exec() failed on antenna") for x in probe.notices()):
+        fail(f"missing program: {probe.notices()}")
+    # An existing output: No starts nothing, Yes starts the child once.
+    open(out, "w").close()
+    probe = Probe(work, tree, "out Done_Token\n")
+    probe.run(["cb speckle_noise_reduction_cb", "front speckle", f"set input_name {inp}",
+               f"set output_name {out}", "press ok", "answer no", "wait-child"])
+    if probe.vectors() or not any("aready exists" in l for l in probe.out):
+        fail(f"answer no: {probe.vectors()} {probe.out[-6:]}")
+    probe.run(["cb speckle_noise_reduction_cb", "front speckle", f"set input_name {inp}",
+               f"set output_name {out}", "press ok", "answer yes", "wait-child"])
+    if len(probe.vectors()) != 1 or "Processing completed" not in probe.notices():
+        fail(f"answer yes: {probe.vectors()} {probe.notices()}")
+    print("child protocol")
+
+
+def services(work, tree):
+    fresh_registry(work)
+    probe = Probe(work, tree, "")
+    r = rd.write_dataset(os.path.join(work, "real.kss"), np.zeros((3, 3), np.float32))
+    probe.run(["cb speckle_noise_reduction_cb", "front speckle",
+               "set speckle_parameter 3.5", "commit speckle_parameter", "show speckle_parameter",
+               "set speckle_parameter 3", "commit speckle_parameter", "show speckle_parameter",
+               "set speckle_parameter abc", "commit speckle_parameter", "show speckle_parameter",
+               f"check 3 {r}", "check 1 /nope/out.kss", "check 5 x",
+               f"check 2 {os.environ['KESTRUM_TEST_DATA']}/vector/corpus.ksv", f"check 2 {r}",
+               f"check 1 {os.path.join(work, 'new.kss')}"])
+    checks = [l for l in probe.out if l.startswith("check: ")]
+    if checks != ["check: 0"] * 4 + ["check: 1", "check: 1"]:
+        fail(f"dataset checks: {checks}")
+    shows = [l for l in probe.out if l.startswith("show: speckle_parameter")]
+    if shows != ["show: speckle_parameter = 1", "show: speckle_parameter = 3",
+                 "show: speckle_parameter = 0"]:
+        fail(f"real-number field: {shows}")
+    n = probe.notices()
+    for want in ["The value 3.5 is not between 0 and 3 inclusive",
+                 f"Dataset '{r}' is wrong type (IEEE4) should be (UINT8 or UINT16)",
+                 "Directory '/nope' does not exist", "g_dataset_notify: invalid G_DATASET type: 5",
+                 "Raster Dataset required"]:
+        if not any(want in x for x in n):
+            fail(f"notice {want!r} not in {n}")
+    print("real-number field and dataset checks")
+
+
+def polarimport_end_to_end(work):
+    fresh_registry(work)
+    tree = make_tree(work, False)
+    rng = np.random.default_rng(5)
+    m = rng.normal(size=(5, 6, 4, 4))
+    m = (m + m.transpose(0, 1, 3, 2)).astype(np.float32).astype(float)
+    src = rd.write_polarimetric(os.path.join(work, "hv.kss"), m)
+    out = os.path.join(work, "hv_power.kss")
+    probe = Probe(work, tree, "")
+    probe.run(["cb polarimportimetric_cb", "front polarimport", f"set input_name {src}",
+               f"set output_name {out}", "pick generate_toggle 0", "pick polarisation_toggle 1",
+               "show recieve_orientation_text", "press ok", "wait-child"])
+    if "Processing completed" not in probe.notices():
+        fail(f"polarimport end to end: {probe.notices()} {probe.out[-8:]}")
+        return
+    want = np.einsum("i,yxij,j->yx", rd.stokes(90, 0), m, rd.stokes(0, 0))
+    got = rd.read_dataset(out, "float32", 1, 5, 6)[0]
+    if not np.allclose(got, want, rtol=1e-5, atol=1e-5):
+        fail(f"HV power: {got} numpy {want}")
+    print("polarimport from its front end")
+
+
+def read_ppm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    parts = data.split(b"\n", 3)
+    w, h = map(int, parts[1].split())
+    return np.frombuffer(parts[3], np.uint8).reshape(h, w, 3)
+
+
+def diagram(work, tree):
+    fresh_registry(work)
+    probe = Probe(work, tree, "")
+    a, b = os.path.join(work, "d_default.ppm"), os.path.join(work, "d_zero.ppm")
+    probe.run(["cb texture_analysis_cb", "front texturemeasure", f"grab vector_diagram {a}",
+               "pick x_position_vector 0", "pick y_position_vector 0", f"grab vector_diagram {b}"])
+    if not os.path.exists(a) or not os.path.exists(b):
+        fail(f"no diagram: {probe.out}")
+        return
+    img = read_ppm(a)
+    h, w = img.shape[:2]
+    ws, vx, vy = 5, 2, 2
+    cell = min(w, h) // ws
+    half, total = cell // 2, cell * ws
+    dark = img.sum(axis=2) < 3 * 128
+    # The grid's lines (y up, from the lower-left corner; image rows from the top).
+    grid = np.zeros_like(dark)
+    for r in range(0, total + 1, cell):
+        grid[max(0, h - 2 - r):max(0, h - r + 1), :total + 2] = True
+        grid[max(0, h - 1 - total):h, max(0, r - 1):r + 2] = True
+    tips = []
+    for j in range(0, ws - vy):
+        for i in range(0, ws - vx):
+            x = (i + vx) * cell + half
+            y = total - ((j + vy) * cell + half)
+            tips.append((x, h - 1 - y))
+    if len(tips) != 9:
+        fail(f"tips {tips}")
+    for x, row in tips:
+        # The head reaches 7 units back from the tip, towards the upper left (vector right, down).
+        box = dark[max(0, row - 5):row + 2, max(0, x - 7):x + 2]
+        if box.sum() < 8:
+            fail(f"no arrow head at ({x}, {row}): {box.sum()} dark pixels")
+    zero = read_ppm(b).sum(axis=2) < 3 * 128
+    if (zero & ~grid).any() or not zero.any():
+        fail(f"the zero vector draws beyond its grid: {np.argwhere(zero & ~grid)[:5]}")
+    print("texture vector diagram")
+
+
+def signature_window(work, tree):
+    """The signature window (its computation; the plot is not drawn yet): window 3 at cell 0 moves
+    the cell to 1 and averages the 3 x 3 matrices; a window that cannot fit shows the reference
+    matrix's signature and says so in the title."""
+    fresh_registry(work)
+    m = np.random.default_rng(9).integers(-64, 64, size=(4, 5, 4, 4)) / 8.0
+    m = m + m.transpose(0, 1, 3, 2)
+    src = rd.write_polarimetric(os.path.join(work, "sig.kss"), m)
+
+    def words_of(sig):
+        lo, hi = sig.min(), sig.max()
+        level = np.minimum(np.trunc((sig - lo) / (hi - lo) * 255 + 1e-9), 255).astype(np.uint32)
+        return [f"{w:08x}" for w in ((level << 24) | 0x646464)[::-1].ravel()]
+
+    probe = Probe(work, tree, "")
+    probe.run(["cb polarisation_signature_cb", f"set input_name {src}", "set window_size_text 3",
+               "set cell_text 0", "set line_text 2", "press redraw", "polsig",
+               "set window_size_text 5", "press redraw", "polsig",
+               "set window_size_text 1", "set cell_text 4", "set line_text 3", "pick signature_type 1",
+               "polsig"])
+    states = [l for l in probe.out if l.startswith("polsig: ")]
+    if len(states) != 12:
+        fail(f"signature window: {states[:3]}")
+        return
+    if states[1] != "polsig: cell 1 line 2 window 3 type 0 grid 31 31" or \
+            states[0] != "polsig: title Polarisation Signature":
+        fail(f"window 3 at cell 0: {states[:2]}")
+    co, _ = rd.signatures(m[1:4, 0:3].mean(axis=(0, 1)))
+    if states[3].split()[2:] != words_of(co):
+        fail("window 3: the heights are not numpy's")
+    ref_co, ref_cross = rd.signatures(rd.REFERENCE)
+    if states[4] != "polsig: title Polarisation Signature (reference signature)" or \
+            states[7].split()[2:] != words_of(ref_co):
+        fail(f"window 5: {states[4]}")
+    _, cross = rd.signatures(m[3, 4])
+    if states[8] != "polsig: title Polarisation Signature" or \
+            states[9] != "polsig: cell 4 line 3 window 1 type 1 grid 31 31" or \
+            states[11].split()[2:] != words_of(cross):
+        fail(f"pixel (4, 3) cross-polarised: {states[8:10]}")
+    print("signature window")
+
+
+def main():
+    with tempfile.TemporaryDirectory(dir=os.environ.get("KSMTMP")) as work:
+        tree = make_tree(work, True)
+        argument_vectors(work, tree)
+        preferences(work, tree)
+        protocol(work, tree)
+        services(work, tree)
+        diagram(work, tree)
+        signature_window(work, tree)
+        polarimport_end_to_end(work)
+    if failures:
+        sys.exit(1)
+
+
+main()

@@ -1,0 +1,197 @@
+"""The installed radar programs: usage lines and refusals, texturemeasure's fourteen measures
+against numpy's evaluation and skimage's graycoprops, polarimport's syntheses against numpy,
+the frames they send to a front end, and the header of their outputs."""
+
+import math
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+import numpy as np
+from skimage.feature import graycomatrix, graycoprops
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import radar_data as rd  # noqa: E402
+
+failures = []
+
+
+def fail(text):
+    failures.append(text)
+    print("FAIL:", text)
+
+
+def program(name):
+    return os.path.join(os.environ["KESTRUM"], "bin", "linux", name)
+
+
+def frames(data):
+    out, pos = [], 0
+    while pos < len(data):
+        (n,) = struct.unpack(">i", data[pos:pos + 4])
+        text = data[pos + 4:pos + 4 + abs(n)]
+        if not text.endswith(b"\0"):
+            fail(f"frame without its NUL: {text!r}")
+        out.append(text[:-1].decode())
+        pos += 4 + abs(n)
+    return out
+
+
+def run(name, args, work):
+    env = dict(os.environ, KSMDSDIR=work)
+    p = subprocess.run([program(name)] + args, capture_output=True, env=env, timeout=120)
+    return p.returncode, frames(p.stdout), frames(p.stderr)
+
+
+def usage_and_refusals(work):
+    for name, bad in [("speckle", ["-q", "a", "b"]), ("radarsim", ["a"]),
+                      ("texturemeasure", []), ("polarimport", ["-g"]),
+                      ("texturemeasure", ["-w", "5", "a", "b", "c"])]:
+        rc, out, err = run(name, bad, work)
+        want = f"Usage: {name} switches idir/iname odir/oname\n"
+        if rc != 1 or want not in err or "Done_Token" in out:
+            fail(f"{name} {bad}: {rc} {out} {err}")
+    for name, args, want in [("speckle", ["-f", "9"], "Invalid filter type: 9\n"),
+                             ("speckle", ["-f", "0"], "Invalid filter type: 0\n"),
+                             ("texturemeasure", ["-m", "14"], "Invalid texture_measure: 14\n"),
+                             ("texturemeasure", ["-m", "-1"], "Invalid texture_measure: -1\n"),
+                             ("speckle", ["-f", "4"],
+                              "speckle: Symetric Nearest Neighbour Lee is not available\n"),
+                             ("speckle", [], "speckle: Frost is not available\n"),
+                             ("radarsim", ["-t", "2"],
+                              "radarsim: Magellan Algorithm is not available\n"),
+                             ("radarsim", ["-t", "3", "-a", "90"],
+                              "radarsim: Lambertian Algorithm is not available\n")]:
+        rc, out, err = run(name, ["-X", "dummyport"] + args + ["in.kss", "out.kss"], work)
+        if rc != 1 or err != [want] or "Done_Token" in out:
+            fail(f"{name} {args}: {rc} {out} {err}")
+    print("usage lines and refusals")
+
+
+def glcm_measures(window_levels, vx, vy, greys):
+    """numpy's evaluation of the fourteen measures over one window of quantised levels."""
+    h, w = window_levels.shape
+    counts = np.zeros((greys, greys))
+    for ay in range(h):
+        for ax in range(w):
+            by, bx = ay + vy, ax + vx
+            if 0 <= by < h and 0 <= bx < w:
+                counts[window_levels[ay, ax], window_levels[by, bx]] += 1
+    if counts.sum() == 0:
+        return np.zeros(14)
+    p = counts / counts.sum()
+    i, j = np.meshgrid(np.arange(greys), np.arange(greys), indexing="ij")
+    d = i - j
+    nz = p > 0
+    off = d != 0
+    mu = (i * p).sum()
+    return np.array([
+        (d ** 2 * p).sum(), (np.abs(d) * p).sum(), -(p[nz] * np.log(p[nz])).sum(),
+        (p / (1 + d ** 2)).sum(),
+        (p[off] / np.abs(d[off])).sum(), (p[off] / np.abs(d[off]) ** 2).sum(),
+        (p[off] / np.abs(d[off]) ** 3).sum(), p.max(), mu,
+        (d * p).sum(), (d ** 2 * p).sum(), (d ** 3 * p).sum(),
+        math.sqrt(((i - mu) ** 2 * p).sum()), (p ** 2).sum()])
+
+
+def texture(work):
+    rng = np.random.default_rng(3)
+    img = (rng.integers(0, 200, size=(40, 40)) + np.arange(40)[None, :]).astype(np.uint8)
+    src = rd.write_dataset(os.path.join(work, "tex.kss"), img)
+    greys, ws = 16, 5
+    lo, hi = int(img.min()), int(img.max())
+    q = np.floor((img.astype(float) - lo) * greys / (hi - lo + 1)).astype(int)
+    for vx, vy in [(2, 2), (2, 0), (-1, 3)]:
+        expect = np.zeros((14, 40, 40))
+        for y in range(40):
+            for x in range(40):
+                win = q[max(0, y - ws // 2):y + ws - ws // 2, max(0, x - ws // 2):x + ws - ws // 2]
+                expect[:, y, x] = glcm_measures(win, vx, vy, greys)
+        for k in range(14):
+            out = os.path.join(work, f"tex_{vx}_{vy}_{k}.kss")
+            rc, o, e = run("texturemeasure", ["-X", "dummyport", "-w", str(ws), "-v", str(vx), "-y",
+                                              str(vy), "-g", str(greys), "-m", str(k), src, out],
+                           work)
+            if rc != 0 or e or "Done_Token" not in o or "COMPLETE: 100\n" not in o:
+                fail(f"texturemeasure {vx},{vy} -m {k}: {rc} {o[-3:]} {e}")
+                continue
+            got = rd.read_dataset(out, "float32", 1, 40, 40)[0]
+            if not np.allclose(got, expect[k], rtol=1e-4, atol=1e-6):
+                bad = np.argwhere(~np.isclose(got, expect[k], rtol=1e-4, atol=1e-6))[0]
+                fail(f"measure {k} vector {vx},{vy} at {bad}: {got[tuple(bad)]} "
+                     f"numpy {expect[k][tuple(bad)]}")
+            if vx == 2 and vy == 0 and k in (0, 1, 3, 13):
+                prop = {0: "contrast", 1: "dissimilarity", 3: "homogeneity", 13: "ASM"}[k]
+                for y in range(2, 38, 7):
+                    for x in range(2, 38, 5):
+                        win = q[y - 2:y + 3, x - 2:x + 3].astype(np.uint8)
+                        m = graycomatrix(win, [2], [0], levels=greys, normed=True)
+                        want = graycoprops(m, prop)[0, 0]
+                        if not math.isclose(got[y, x], want, rel_tol=1e-4, abs_tol=1e-6):
+                            fail(f"skimage {prop} at {x},{y}: {got[y, x]} {want}")
+    two = rd.write_dataset(os.path.join(work, "two.kss"), np.zeros((2, 4, 4), np.uint8))
+    rc, o, e = run("texturemeasure", ["-X", "dummyport", two, os.path.join(work, "t2.kss")], work)
+    if rc != 1 or "The input dataset must only have a single band\n" not in e or "Done_Token" in o:
+        fail(f"two bands: {rc} {o} {e}")
+    with open(os.path.join(work, "tex_2_2_0.kss")) as f:
+        header = f.read()
+    if "DataFile" in header and "tex_2_2_0" not in header:
+        fail("the output header names another data file: " + header)
+    if os.path.getsize(os.path.join(work, "tex")) != 1600:
+        fail("the input changed")
+    print("texturemeasure: 14 measures, 3 vectors, against numpy and skimage")
+
+
+def polarimport(work):
+    rng = np.random.default_rng(11)
+    m = rng.normal(size=(6, 7, 4, 4))
+    m = (m + m.transpose(0, 1, 3, 2)).astype(np.float32).astype(float)
+    src = rd.write_polarimetric(os.path.join(work, "pol.kss"), m)
+    cases = [(1, dict(e=10.0, o=30.0, E=-20.0, O=120.0)), (2, dict(e=0.0, o=0.0, E=0.0, O=90.0)),
+             (3, dict(e=5.0, o=5.0, E=5.0, O=5.0)), (1, dict(e=0.0, o=0.0, E=0.0, O=0.0))]
+    for t, a in cases:
+        out = os.path.join(work, f"pi_{t}_{a['O']}.kss")
+        rc, o, e = run("polarimport", ["-X", "dummyport", "-g", str(t), "-e", str(a["e"]), "-o",
+                                       str(a["o"]), "-E", str(a["E"]), "-O", str(a["O"]), src, out],
+                       work)
+        if rc != 0 or e or "Done_Token" not in o or "COMPLETE: 100\n" not in o:
+            fail(f"polarimport -g {t}: {rc} {o} {e}")
+            continue
+        if t == 3:
+            want = m[:, :, 0, 0]
+        else:
+            g_t = rd.stokes(a["o"], a["e"])
+            g_r = rd.stokes(a["O"], a["E"])
+            want = np.einsum("i,yxij,j->yx", g_r, m, g_t) * (4 * math.pi if t == 2 else 1)
+        got = rd.read_dataset(out, "float32", 1, 6, 7)[0]
+        if not np.allclose(got, want, rtol=1e-5, atol=1e-5):
+            fail(f"polarimport -g {t} {a}: {got} numpy {want}")
+        with open(out) as f:
+            header = f.read()
+        if "NrOfBands\t= 1" not in header or "IEEE4ByteReal" not in header or \
+                ("DataFile" in header and os.path.basename(out)[:-4] not in header):
+            fail("polarimport header: " + header)
+    two = rd.write_dataset(os.path.join(work, "ptwo.kss"), np.zeros((2, 4, 4), np.float32))
+    rc, o, e = run("polarimport", ["-X", "dummyport", "-g", "3", two, os.path.join(work, "p2.kss")],
+                   work)
+    if rc != 1 or "Done_Token" in o or not e:
+        fail(f"polarimport of two bands: {rc} {o} {e}")
+    rc, o, e = run("polarimport", ["-X", "dummyport", "-g", "4", src, os.path.join(work, "p4.kss")],
+                   work)
+    if rc != 1 or e != ["Invalid generate type: 4\n"]:
+        fail(f"polarimport -g 4: {rc} {o} {e}")
+    print("polarimport: types 1 to 3 against numpy")
+
+
+def main():
+    with tempfile.TemporaryDirectory() as work:
+        usage_and_refusals(work)
+        texture(work)
+        polarimport(work)
+    if failures:
+        sys.exit(1)
+
+
+main()
