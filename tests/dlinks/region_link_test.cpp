@@ -128,9 +128,9 @@ std::vector<std::pair<int, int>> vertices(const std::string &ps) {
 // message before any PostScript.
 TEST(RegionLink, GeodeticWarningsAreIgnoredAndOtherConversionErrorsAreFatal) {
     TempDir dir;
-    const std::vector<std::string> map = {"POSTSCRIPT", "WGS84",   "SUTM55",  "EN", "METERS",
-                                          "0",          "300000",  "6000000", "301000",
-                                          "5999000",    "100",     "100",     "72", "72"};
+    const std::vector<std::string> map = {"POSTSCRIPT", "WGS84",  "SUTM55",  "EN",     "METERS",
+                                          "0",          "300000", "6000000", "301000", "5999000",
+                                          "100",        "100",    "72",      "72"};
     auto run = [&](const std::string &datum, const std::string &projection) {
         const std::string name = dir.file(datum + "_" + projection);
         write_en_regions(name, datum, projection);
