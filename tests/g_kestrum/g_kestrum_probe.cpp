@@ -110,9 +110,11 @@
 //   exit                     the orderly exit
 //   alg-...                  the algorithm window's steps (probe_alg.h)
 //   tr...                    the layer editors' steps (probe_editors.h)
+//   annot-...                the annotation editor's steps (probe_annot.h)
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
 #include "alg_properties.h"
 #include "alg_window.h"
+#include "annot_align.h"
 #include "callbacks.h"
 #include "canvas.h"
 #include "canvas_position.h"
@@ -132,6 +134,7 @@
 #include "preferences.h"
 #include "preferences_dialog.h"
 #include "probe_alg.h"
+#include "probe_annot.h"
 #include "probe_editors.h"
 #include "radar_frame.h"
 #include "records.h"
@@ -377,6 +380,8 @@ vdialog *shell_dialog(const std::string &name) {
         return p_current_si ? p_current_si->p_dialog : nullptr;
     if (name == "scatter_setup")
         return scatter_setup_dialog;
+    if (name == "annot_align_dialog")
+        return annot_align_dialog();
     if (name == "geoposition_dialog")
         return geoposition_dialog();
     if (name == "traverse_dialog")
@@ -421,10 +426,11 @@ vdialogItem *radar_dialog_item(const std::string &name) {
 vdialogItem *dialog_item(const std::string &name) {
     if (vdialogItem *item = radar_dialog_item(name))
         return item;
-    for (const char *d : {"geoposition_dialog", "traverse_dialog", "trav_save_dialog",
-                          "preferences_dialog", "sunangle_dialog", "save_as_ds_dialog",
-                          "d3_settings_dialog", "cell_text_dialog", "cell_text_setup_dialog",
-                          "scatter_image", "scatter_setup", "overlays_dialog", "transform_dialog"})
+    for (const char *d :
+         {"geoposition_dialog", "traverse_dialog", "trav_save_dialog", "preferences_dialog",
+          "sunangle_dialog", "save_as_ds_dialog", "d3_settings_dialog", "cell_text_dialog",
+          "cell_text_setup_dialog", "scatter_image", "scatter_setup", "overlays_dialog",
+          "transform_dialog", "annot_align_dialog"})
         if (vdialog *dialog = shell_dialog(d))
             if (vdialogItem *item = g_item_recurse_plus(dialog, name.c_str(), __FILE__, __LINE__))
                 return item;
@@ -1035,6 +1041,7 @@ void run_steps() {
             d3set_step(words);
         } else if (alg_probe_step(step, words)) {
         } else if (editors_probe_step(step, words)) {
+        } else if (annot_probe_step(step, words)) {
         } else if (step == "scatter-open") {
             std::string path;
             std::getline(words >> std::ws, path);
@@ -1319,6 +1326,7 @@ int main(int argc, char **argv) {
            0);
     ksmguig::set_notice_observer(&log_notice);
     notify_set_observer(&log_notify);
+    annot_probe_setup();
     ShellOptions options;
     options.probe = true;
     options.after_startup = &run_steps;

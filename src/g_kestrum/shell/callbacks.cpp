@@ -3,6 +3,7 @@
 #include "callbacks.h"
 
 #include "alg_window.h"
+#include "annot_entry.h"
 #include "canvas.h"
 #include "cell_profile.h"
 #include "dataset_load.h"
@@ -32,6 +33,10 @@
 #include <cstdint>
 
 namespace {
+
+template <int (*F)()> void result_ignored(vobject *) {
+    F();
+}
 
 void nyi(vobject *) {
     not_yet_implemented();
@@ -65,10 +70,10 @@ const char *const kViewModes[] = {"2DNORMAL", "2DLAYOUT", "2DCONTENTS", "3DPERSP
 
 const Entry kTable[] = {
     {"geoposition_cb", &geoposition_cb, 0, false},
-    {"annotate_cb", &nyi, 0, false},
-    {"annotate_vector_cb", &nyi, 0, false},
-    {"annotate_region_cb", &nyi, 0, false},
-    {"annotate_arcinfo_cb", &nyi, 0, false},
+    {"annotate_cb", &result_ignored<&annotate_cb>, 0, false},
+    {"annotate_vector_cb", &result_ignored<&annotate_vector_cb>, 0, false},
+    {"annotate_region_cb", &result_ignored<&annotate_region_cb>, 0, false},
+    {"annotate_arcinfo_cb", &result_ignored<&annotate_arcinfo_cb>, 0, false},
     {"viewmode_cb", &viewmode_cb, 0, false},
     {"zoom_buttons_cb", &zoom_buttons_item, 0, false},
     {"profile_cb", &profile_cb, 0, false},

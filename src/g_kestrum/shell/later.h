@@ -33,8 +33,9 @@ void not_yet_implemented();
 void rwl_pointer_moved(struct DestStruct *dest);
 void annot_palette_select_tool(int mode);
 
-// Annotation: the objects selected in a window's annotation state, oldest first; until the
-// annotation editor is built, a line that annot_select_line selects (null for none).
+// Annotation: copies of the objects selected in a window's annotation, oldest first (null for
+// none), valid until the next call; annot_select_line makes a line of the window's annotation
+// its only selected object.
 struct VectorObject;
 const VectorObject *annot_selected_objects(struct DestStruct *dest);
 void annot_select_line(struct DestStruct *dest, double x1, double y1, double x2, double y2);

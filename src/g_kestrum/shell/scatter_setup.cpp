@@ -203,8 +203,8 @@ void toggle_notify(vdialogItem *i, vevent *, int code) {
             si->show_ellipses = 0;
             if (si->p_ellipse_dshdr) {
                 scatter_forget_ellipse_dataset(si);
-                if (auto *t = dynamic_cast<vtextitem *>(setup_item("ellipse_dataset_text")))
-                    vtextitemSetText(t, "");
+                if (auto *text = dynamic_cast<vtextitem *>(setup_item("ellipse_dataset_text")))
+                    vtextitemSetText(text, "");
             }
         }
     } else if (name == "show_ellipses") {

@@ -23,12 +23,15 @@ namespace {
 struct State {
     QColor color; // from the target's palette when the frame begins
     int width = 1;
+    qreal fwidth = -1; // a width in pixels set with vdrawFSetLineWidth (0 hairline), else -1
     QVector<qreal> dash;
     qreal dashOffset = 0;
     vfont *font = nullptr;
     int function = vdrawFUNC_COPY;
     bool clip = false;
     QRect clipRect;
+    bool pathClip = false;
+    QPainterPath clipPath;
     vmatrix matrix;
 };
 
@@ -92,15 +95,20 @@ QPainter &painter(Frame &f) {
     QPainter &p = f.external ? *f.external : *f.painter;
     State &s = f.st();
     QPen pen(s.color);
-    pen.setWidth(s.width);
+    if (s.fwidth >= 0)
+        pen.setWidthF(s.fwidth);
+    else
+        pen.setWidth(s.width);
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
     if (!s.dash.isEmpty()) {
+        // Qt's dashes are in pen widths.
+        const qreal unit = s.fwidth >= 0 ? std::max<qreal>(1, s.fwidth) : std::max(1, s.width);
         QVector<qreal> d;
         for (qreal v : s.dash)
-            d.push_back(v / std::max(1, s.width)); // Qt's dashes are in pen widths
+            d.push_back(v / unit);
         pen.setDashPattern(d);
-        pen.setDashOffset(s.dashOffset / std::max(1, s.width));
+        pen.setDashOffset(s.dashOffset / unit);
     }
     p.setPen(pen);
     p.setBrush(s.color);
@@ -123,6 +131,8 @@ QPainter &painter(Frame &f) {
         p.setClipRect(s.clipRect);
     else
         p.setClipping(false);
+    if (s.pathClip)
+        p.setClipPath(s.clipPath, p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     return p;
 }
 
@@ -394,6 +404,18 @@ void vdrawSetRGBColor(unsigned short r, unsigned short g, unsigned short b) {
 }
 void vdrawSetLineWidth(int width) {
     frame().st().width = width < 1 ? 1 : (width > 3 ? 3 : width);
+    frame().st().fwidth = -1;
+}
+void vdrawFSetLineWidth(double width) {
+    // Thinner lines are drawn one pixel wide, as the thinnest line is.
+    frame().st().fwidth = std::isfinite(width) && width > 1 ? std::min(width, 16000.0) : 1.0;
+}
+void vdrawClip() {
+    Frame &f = frame();
+    State &s = f.st();
+    s.clipPath = s.pathClip ? s.clipPath.intersected(f.path) : f.path;
+    s.pathClip = true;
+    f.path = QPainterPath();
 }
 void vdrawFSetDash(const float *dashes, int count, float offset) {
     State &s = frame().st();

@@ -47,11 +47,15 @@ void vdrawGetTargetSize(int *w, int *h);
 void vdrawSetColor(const vcolor *c);
 void vdrawSetRGBColor(unsigned short r, unsigned short g, unsigned short b);
 void vdrawSetLineWidth(int width);
+// A line width in pixels of any size (0: the thinnest line); vdrawSetLineWidth returns to 1 to 3.
+void vdrawFSetLineWidth(double width);
 void vdrawFSetDash(const float *dashes, int count, float offset); // count 0: solid
 void vdrawSetFont(vfont *f);
 void vdrawSetFunction(int function);
 void vdrawSetComplement();          // vdrawSetFunction(vdrawFUNC_COMPLEMENT)
 void vdrawRectClip(const vrect *r); // null: no clip
+// Narrows the clip to the inside of the current path, which it takes (undone by vdrawGRestore).
+void vdrawClip();
 
 void vdrawNewPath();
 void vdrawMoveTo(int x, int y);

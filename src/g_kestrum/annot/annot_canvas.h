@@ -1,0 +1,23 @@
+#pragma once
+// The annotation canvas: the class of an annotated window's canvas item, and the operations on
+// the selected objects of its domain. GUI thread only.
+#include "annot_state.h"
+
+// The class "AnnotCanvasItem", spawned from the image canvas on the first call.
+const vclass *annot_canvas_get_class();
+// Makes the window's canvas item an annotation canvas for the state, or a plain image canvas
+// again.
+void annot_canvas_bind(AnnotState *state);
+void annot_canvas_unbind(AnnotState *state);
+
+int annot_canvas_command(vdialogItem *item, int command, vdict *context);
+void annot_canvas_draw_background(vdialogItem *item);
+void annot_canvas_draw_selection(vdialogItem *item, const vrect *rects, int count,
+                                 const vrect *enclosing);
+void annot_canvas_draw_drag_box(vdialogItem *item, const vrect *rect);
+void annot_delete_selected(AnnotState *state);
+void annot_invalidate_object(AnnotState *state, vdomainObject *object);
+void annot_update_selection_bounds(AnnotState *state);
+void annot_show_selection_rect(AnnotState *state, const vrect *rect, int ignored);
+// Takes objects below the placeholder kinds.
+vbool annot_object_filter(vdomainObject *object, void *arg);

@@ -1,0 +1,29 @@
+#pragma once
+// Drawing of annotation objects, map-composition items and coverage features on the annotation
+// canvas (or any target the kit draws into). GUI thread only.
+#include "annot_state.h"
+
+#include "kestrum/vector/vector_object.h"
+
+// The per-object procedure of the canvas's domain view.
+void annot_draw_object_proc(vdomainview *view, vdomainObject *object, const vrect *rect);
+void annot_draw_vector_object(AnnotState *state, VectorObject *object, const vrect *rect,
+                              int member);
+void annot_draw_coverage_feature(AnnotState *state, vdomainObject *object);
+void annot_draw_map_item(AnnotState *state, VectorObject *object);
+void annot_draw_prepare(AnnotState *state, int unused);
+void annot_draw_cross(const vrect *rect);
+void annot_draw_cross_inset(const vrect *rect);
+void annot_dash_on();
+void annot_dash_off();
+void annot_draw_arrowhead(AnnotState *state, const KSVDPoint *from, const KSVDPoint *to,
+                          float size);
+// The pens (entry 0 solid, then dashes of up to 6 lengths) and patterns of a state.
+void annot_draw_tables_init(AnnotState *state);
+// The number of fill patterns (fills above the last take the last).
+inline constexpr int kAnnotPatternCount = 20;
+// The map items switched to fast preview after their drawing failed.
+bool annot_map_item_fast_preview(const VectorObject *object);
+void annot_render_map_item_set_fast_preview(const VectorObject *object, bool on);
+int annot_render_map_item(CanvasStruct *canvas, Algorithm *algorithm, Stream *layer,
+                          VectorObject *object);

@@ -1,0 +1,26 @@
+#pragma once
+// The annotation editor's entry points and its change listener. GUI thread only.
+#include "annot_state.h"
+
+// Menu callbacks: start annotation on the current image window (opening one when there is
+// none); the kind-specific forms first set the kind of a new annotation (0 vector file,
+// 1 regions, 2 ARC/INFO coverage). -1 when no window could be had.
+int annotate_cb();
+int annotate_vector_cb();
+int annotate_region_cb();
+int annotate_arcinfo_cb();
+
+void annot_register_listener();
+void annot_change_listener(int flag, void *data);
+// Defers the selection frame's refresh to a later turn of the event loop.
+void annot_post_selection_update(AnnotState *state);
+void annot_refresh_window(DestStruct *dest);
+void annot_remove_all_objects(AnnotState *state);
+void annot_free_objects(AnnotState *state);
+
+// The first layer marked as being annotated, surfaces and their layers in order.
+Stream *annot_first_marked_layer(Algorithm *algorithm);
+// Closes every window's annotation (the program's shut-down).
+void annot_close_all();
+// Hears every status text (for tests; null removes it).
+void annot_set_status_observer(void (*observer)(const char *text));

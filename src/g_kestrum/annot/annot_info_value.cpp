@@ -1,0 +1,218 @@
+// The INFO values of coverage features: their tables, record numbers, formatting, checking and
+// storing.
+#include "annot_info_value.h"
+
+#include "kestrum/arcinfo/arc_cover.h"
+#include "kestrum/arcinfo/arc_coverage.h"
+#include "kestrum/platform/memory.h"
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+std::string printf_string(const char *format, ...) __attribute__((format(printf, 1, 2)));
+std::string printf_string(const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    va_list again;
+    va_copy(again, ap);
+    const int n = vsnprintf(nullptr, 0, format, ap);
+    va_end(ap);
+    std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+    if (n > 0)
+        vsnprintf(out.data(), out.size() + 1, format, again);
+    va_end(again);
+    return out;
+}
+
+std::string stripped(const std::string &s) {
+    size_t a = 0, b = s.size();
+    while (a < b && isspace(static_cast<unsigned char>(s[a])))
+        a++;
+    while (b > a && isspace(static_cast<unsigned char>(s[b - 1])))
+        b--;
+    return s.substr(a, b - a);
+}
+
+// Field widths beyond what a row can show are limited, so that a damaged table cannot ask for
+// huge texts.
+int width_of(int w) {
+    return w < 0 ? 0 : (w > 4096 ? 4096 : w);
+}
+int decimals_of(int d) {
+    return d < 0 ? 0 : (d > 64 ? 64 : d);
+}
+
+bool slot_ok(const ArcInfoField *item, int record) {
+    return item && item->values && record >= 1;
+}
+
+} // namespace
+
+bool annot_info_table(const ArcCoverage *c, int kind, ArcInfoField **items, int *count) {
+    if (!c)
+        return false;
+    if (kind == 12 && c->aat_present) {
+        *items = c->aat_items;
+        *count = c->aat_item_count;
+        return true;
+    }
+    if ((kind == 13 || kind == 14) && c->pat_present) {
+        *items = c->pat_items;
+        *count = c->pat_item_count;
+        return true;
+    }
+    return false;
+}
+
+int annot_info_record_number(const ArcCoverage *c, int kind, const void *feature) {
+    if (!c || !feature)
+        return -1;
+    if (kind == 12) {
+        for (int k = 1; c->arcs && k <= c->arc_count; k++)
+            if (&c->arcs[k] == feature)
+                return k;
+    } else if (kind == 13) {
+        for (int k = 1; c->labels && k <= c->lab_count; k++)
+            if (&c->labels[k] == feature)
+                return k;
+    } else if (kind == 14) {
+        for (int k = 1; c->polygons && k <= c->pal_count; k++)
+            if (&c->polygons[k] == feature)
+                return c->lab_count >= 1 ? k + 1 : k;
+    }
+    return -1;
+}
+
+std::string annot_info_format(const ArcInfoField *item, int record, int mode) {
+    if (!item || item->type < 1 || item->type > 6)
+        return {};
+    const char *name = item->name ? item->name : "";
+    if (mode == 1)
+        return printf_string("%s:", name);
+    if (!slot_ok(item, record))
+        return mode == 2 ? std::string() : printf_string("%s:''", name);
+    const ArcInfoValue &v = item->values[record];
+    const int w = width_of(item->output_width), d = decimals_of(item->decimals);
+    switch (item->type) {
+    case 5:
+        return mode == 2 ? printf_string("%*d", w, v.integer)
+                         : printf_string("%s:%*d", name, w, v.integer);
+    case 6:
+        return mode == 2 ? printf_string("%*.*f", w, d, v.real)
+                         : printf_string("%s:%*.*f", name, w, d, v.real);
+    default:
+        if (!v.text)
+            return mode == 2 ? std::string() : printf_string("%s:''", name);
+        return mode == 2 ? printf_string("%-*s", w, v.text)
+                         : printf_string("%s:%-*s", name, w, v.text);
+    }
+}
+
+std::string annot_info_expand(const std::string &text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] != '$') {
+            out += text[i];
+            continue;
+        }
+        size_t j = i + 1;
+        const bool braced = j < text.size() && text[j] == '{';
+        if (braced)
+            j++;
+        const size_t start = j;
+        while (j < text.size() && (isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_'))
+            j++;
+        if (j == start || (braced && (j >= text.size() || text[j] != '}'))) {
+            out += '$';
+            continue;
+        }
+        const std::string name = text.substr(start, j - start);
+        if (const char *value = getenv(name.c_str()))
+            out += value;
+        i = braced ? j : j - 1;
+    }
+    return out;
+}
+
+AnnotInfoCheck annot_info_check(const ArcInfoField *item, const std::string &typed) {
+    AnnotInfoCheck r{true, typed, {}};
+    if (!item)
+        return r;
+    const std::string text = stripped(annot_info_expand(typed));
+    const int w = width_of(item->output_width);
+    switch (item->type) {
+    case 1:
+    case 2:
+        if (static_cast<int>(text.size()) > item->width) {
+            r.accepted = false;
+            r.warning =
+                item->type == 1
+                    ? printf_string("The ARC/INFO date value entered is invalid for this field.\n"
+                                    "\"%s\"\nResetting to the last valid date.\n\nDate fields "
+                                    "must be in the form \"19870223\" which is 23rd Feb 1987 and "
+                                    "must be %d characters or less",
+                                    text.c_str(), item->width)
+                    : printf_string("The ARC/INFO string value entered is invalid for this "
+                                    "field.\n\"%s\"\nResetting to the last valid value.\n\nThe "
+                                    "string must be %d characters or less.",
+                                    text.c_str(), item->width);
+        }
+        break;
+    case 3:
+    case 5: {
+        const int v = static_cast<int>(strtol(text.c_str(), nullptr, 10));
+        r.shown = item->type == 3 ? printf_string("%-*d", w, v) : printf_string("%*d", w, v);
+        break;
+    }
+    case 4:
+    case 6: {
+        const double v = strtod(text.c_str(), nullptr);
+        r.shown = item->type == 4 ? printf_string("%-*lf", w, v) : printf_string("%*lf", w, v);
+        break;
+    }
+    default:
+        break;
+    }
+    return r;
+}
+
+std::string annot_info_store(ArcInfoField *item, int record, const std::string &typed) {
+    if (!slot_ok(item, record))
+        return {};
+    const std::string text = stripped(annot_info_expand(typed));
+    ArcInfoValue &v = item->values[record];
+    switch (item->type) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+        safe_free(v.text);
+        v.text = strsave(text.c_str());
+        break;
+    case 5:
+        v.integer = static_cast<int32_t>(strtol(text.c_str(), nullptr, 10));
+        break;
+    case 6:
+        v.real = strtod(text.c_str(), nullptr);
+        break;
+    default:
+        break;
+    }
+    return annot_info_format(item, record, 0);
+}
+
+std::string annot_info_summary(const ArcCoverage *c, int kind, int record) {
+    ArcInfoField *items = nullptr;
+    int count = 0;
+    std::string out;
+    if (!annot_info_table(c, kind, &items, &count))
+        return out;
+    for (int i = 0; i < count && items; i++)
+        out += annot_info_format(&items[i], record, 0);
+    return out;
+}

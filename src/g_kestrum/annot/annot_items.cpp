@@ -1,0 +1,306 @@
+// Canvas items of annotation objects and coverage features.
+#include "annot_items.h"
+
+#include "kestrum/arcinfo/arc_coverage.h"
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
+#include "kestrum/vector/vector_object.h"
+#include "ksmguig/notices.h"
+#include "rovuzu/vexception.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+struct WPt {
+    double x, y;
+};
+
+WPt window_point(AnnotState *s, double x, double y, int page) {
+    WPt p{0, 0};
+    if (annot_point_to_window(s, x, y, &p.x, &p.y, 0, page) != 0)
+        p = {0, 0};
+    return p;
+}
+
+short trunc16(double v) {
+    return static_cast<short>(std::trunc(v));
+}
+
+// Two corners (window y upward): x = W1.x, y = W2.y, width W2.x - W1.x, height W1.y - W2.y.
+vrect corners_rect(AnnotState *s, double x1, double y1, double x2, double y2, int page) {
+    const WPt a = window_point(s, x1, y1, page), b = window_point(s, x2, y2, page);
+    return {trunc16(a.x), trunc16(b.y), trunc16(b.x - a.x), trunc16(a.y - b.y)};
+}
+
+bool overlaps_visible(const AnnotState *s, const vrect &r) {
+    const vrect &v = s->visible_rect;
+    return r.x < v.x + v.w && v.x < r.x + r.w && r.y < v.y + v.h && v.y < r.y + r.h;
+}
+
+// 166 after counting and flagging an object that the visibility test drops; 0 to go on.
+int outside(AnnotState *s, const vrect &r, bool remembered) {
+    if (overlaps_visible(s, r) || remembered)
+        return 0;
+    s->object_count++;
+    s->not_all_shown = 1;
+    return 166;
+}
+
+int unknown_type(int type) {
+    char text[32];
+    snprintf(text, sizeof text, "\"%d\"", type);
+    KSS_setup_error_text(KSS_ERR_UNKNOWN_VECTOR_OBJECT_TYPE,
+                         (std::string("Unknown vector object type: ") + text).c_str());
+    g_pop_warning(nullptr, "%s", KSS_error_text());
+    return 15;
+}
+
+int finish(AnnotState *s, vdomainObject *item, const vrect &r, AnnotItemData *data, int show) {
+    if (!data) {
+        vdomainObjectSet *one = vdomainCreateObjectSet(s->domain);
+        vdomainAddToObjectSet(one, item);
+        _vdomainRemoveObjects(s->domain, one);
+        vdomainDestroyObjectSet(one);
+        return 15;
+    }
+    vdomainObjectSet *one = vdomainCreateObjectSet(s->domain);
+    vdomainAddToObjectSet(one, item);
+    _vdomainSetObjectBounds(s->domain, one, &r);
+    vdomainDestroyObjectSet(one);
+    item->selectable = true;
+    item->data = data;
+    vdomainSetObjectVisible(s->domain, item, show == 1);
+    s->object_count++;
+    s->current_item = item;
+    return 0;
+}
+
+// Points the items of one kind at the records of a list that moved from `old` to `now`.
+void rebase(AnnotState *s, int kind, uintptr_t old, uintptr_t now, size_t size, int count) {
+    if (old == now || !s->domain)
+        return;
+    for (int i = 0; i < vdomainGetObjectCount(s->domain); i++) {
+        vdomainObject *o = vdomainGetObjectAt(s->domain, i);
+        auto *data = static_cast<AnnotItemData *>(o->data);
+        if (o->type != kind || !data || !data->feature)
+            continue;
+        const auto at = reinterpret_cast<uintptr_t>(data->feature);
+        if (at >= old && at < old + size * static_cast<size_t>(count + 1))
+            data->feature = reinterpret_cast<void *>(now + (at - old));
+    }
+}
+
+} // namespace
+
+int annot_cover_add_arc(AnnotState *s) {
+    if (!s || !s->cover)
+        return -1;
+    const auto old = reinterpret_cast<uintptr_t>(s->cover->arcs);
+    const int before = s->cover->arc_count;
+    const int k = ksmarc_add_arc(s->cover);
+    rebase(s, ANNOT_ITEM_ARC, old, reinterpret_cast<uintptr_t>(s->cover->arcs), sizeof(ArcArc),
+           before);
+    return k;
+}
+
+int annot_cover_add_point(AnnotState *s) {
+    if (!s || !s->cover)
+        return -1;
+    const auto old = reinterpret_cast<uintptr_t>(s->cover->labels);
+    const int before = s->cover->lab_count;
+    const int k = ksmarc_add_point(s->cover);
+    rebase(s, ANNOT_ITEM_LABEL, old, reinterpret_cast<uintptr_t>(s->cover->labels),
+           sizeof(ArcLabel), before);
+    return k;
+}
+
+AnnotItemData *annot_item_data_new(vdomain *, vdomainObject *, VectorObject *object) {
+    return new (std::nothrow) AnnotItemData{object, nullptr};
+}
+
+void annot_item_rect_margin(AnnotState *s, VectorObject *o, vrect *r) {
+    double p = 0;
+    int m = 0;
+    double g = 0;
+    switch (o->type) {
+    case VOBJ_POLY:
+    case VOBJ_POLYGON:
+        p = o->poly.width * s->line_width_scale;
+        m = static_cast<int>(p / 2 + 0.5);
+        g = 2 * (p + 1);
+        break;
+    case VOBJ_BOX:
+    case VOBJ_MAP_BOX:
+    case VOBJ_MAP_POLYGON:
+        p = o->poly.width * s->line_width_scale;
+        m = o->poly.width > 1.0f ? static_cast<int>(p / 2) : 0;
+        g = 2 * (p / 2 + 1);
+        break;
+    case VOBJ_OVAL:
+        p = o->oval.width * s->line_width_scale;
+        m = static_cast<int>(p / 2);
+        g = 2 * (p / 2 + 1);
+        break;
+    default:
+        break;
+    }
+    const int mx = r->w + g < 32767 ? m : 0, my = r->h + g < 32767 ? m : 0;
+    r->x = static_cast<short>(r->x - mx);
+    r->w = static_cast<short>(r->w + 2 * mx);
+    r->y = static_cast<short>(r->y - my);
+    r->h = static_cast<short>(r->h + 2 * my);
+    if (o->type != VOBJ_POINT) {
+        if (r->w < 8) {
+            const int grow = (8 - r->w) / 2;
+            r->x = static_cast<short>(r->x - grow);
+            r->w = static_cast<short>(r->w + 2 * grow);
+        }
+        if (r->h < 8) {
+            const int grow = (8 - r->h) / 2;
+            r->y = static_cast<short>(r->y - grow);
+            r->h = static_cast<short>(r->h + 2 * grow);
+        }
+    }
+}
+
+void annot_feature_rect_margin(AnnotState *, vdomainObject *item, vrect *r) {
+    if (!item || item->type != ANNOT_ITEM_ARC)
+        return;
+    r->x = static_cast<short>(r->x - 2);
+    r->y = static_cast<short>(r->y - 2);
+    r->w = static_cast<short>(r->w + 4);
+    r->h = static_cast<short>(r->h + 4);
+    if (r->w < 8) {
+        const int grow = (8 - r->w + 1) / 2;
+        r->x = static_cast<short>(r->x - grow);
+        r->w = static_cast<short>(r->w + 2 * grow);
+    }
+    if (r->h < 8) {
+        const int grow = (8 - r->h + 1) / 2;
+        r->y = static_cast<short>(r->y - grow);
+        r->h = static_cast<short>(r->h + 2 * grow);
+    }
+}
+
+int annot_is_remembered_object(AnnotState *s, const VectorObject *o) {
+    for (const auto &[object, feature] : s->remembered)
+        if (object == o)
+            return 1;
+    return 0;
+}
+
+int annot_is_remembered_feature(AnnotState *s, const void *f, int) {
+    for (const auto &[object, feature] : s->remembered)
+        if (feature == f)
+            return 1;
+    return 0;
+}
+
+int annot_add_object_item(AnnotState *s, VectorObject *o, int show, int measure) {
+    if (!s || !o || !s->domain)
+        return 15;
+    vrect r{0, 0, 0, 0};
+    switch (o->type) {
+    case VOBJ_POLY:
+    case VOBJ_BOX:
+    case VOBJ_OVAL:
+    case VOBJ_POLYGON:
+    case VOBJ_GROUP:
+    case VOBJ_SYMBOL:
+    case VOBJ_ICON:
+    case VOBJ_MAP_BOX:
+    case VOBJ_MAP_POLYGON: {
+        r = corners_rect(s, o->x1, o->y1, o->x2, o->y2, o->page_flag);
+        if (s->kind == 0)
+            if (const int out = outside(s, r, annot_is_remembered_object(s, o)))
+                return out;
+        annot_item_rect_margin(s, o, &r);
+        break;
+    }
+    case VOBJ_TEXT: {
+        // Measured in a saved drawing state; with nothing being drawn there is none to save, and
+        // the rectangle comes from the corners.
+        vexFrame([&] {
+            vdrawGSave();
+            annot_draw_text(s, o, &r, 1);
+            vdrawGRestore();
+        });
+        if (r.w == 0 && r.h == 0)
+            r = corners_rect(s, o->x1, o->y1, o->x2, o->y2, o->page_flag);
+        break;
+    }
+    case VOBJ_POINT: {
+        const WPt p = window_point(s, o->x, o->y, o->page_flag);
+        r = {static_cast<short>(trunc16(p.x) - 2), static_cast<short>(trunc16(p.y) - 2), 4, 4};
+        r = {static_cast<short>(r.x - 2), static_cast<short>(r.y - 2), 8, 8};
+        break;
+    }
+    case VOBJ_VTEXT: {
+        r = corners_rect(s, o->x1, o->y1, o->x2, o->y2, o->page_flag);
+        if (s->kind == 0)
+            if (const int out = outside(s, r, annot_is_remembered_object(s, o)))
+                return out;
+        if (measure) {
+            vexFrame([&] {
+                vdrawGSave();
+                annot_draw_vtext(s, o, &r, 1);
+                vdrawGRestore();
+            });
+        }
+        break;
+    }
+    default:
+        return unknown_type(o->type);
+    }
+    vdomainObject *item = vdomainAddObject(s->domain, o->type, &r, nullptr);
+    if (!item)
+        return 15;
+    return finish(s, item, r, annot_item_data_new(s->domain, item, o), show);
+}
+
+int annot_add_feature_item(AnnotState *s, const AnnotFeatureRef *f, int kind, int show) {
+    if (!s || !f || !f->feature || !s->domain)
+        return 15;
+    vrect r{0, 0, 0, 0};
+    switch (kind) {
+    case ANNOT_ITEM_ARC: {
+        const auto *arc = static_cast<const ArcArc *>(f->feature);
+        r = corners_rect(s, arc->xmin, arc->ymax, arc->xmax, arc->ymin, 0);
+        break;
+    }
+    case ANNOT_ITEM_LABEL: {
+        const auto *label = static_cast<const ArcLabel *>(f->feature);
+        const WPt p = window_point(s, label->x, label->y, 0);
+        r = {trunc16(p.x - 2), trunc16(p.y - 2), 4, 4};
+        break;
+    }
+    case 14:
+    case 15:
+        s->object_count++;
+        return 0;
+    case ANNOT_ITEM_TIC: {
+        const auto *tic = static_cast<const ArcTic *>(f->feature);
+        const WPt p = window_point(s, tic->x, tic->y, 0);
+        r = {trunc16(p.x - 6), trunc16(p.y - 6), 13, 13};
+        break;
+    }
+    default:
+        return unknown_type(kind);
+    }
+    if (const int out = outside(s, r, annot_is_remembered_feature(s, f->feature, kind)))
+        return out;
+    vdomainObject *item = vdomainAddObject(s->domain, kind, &r, nullptr);
+    if (!item)
+        return 15;
+    if (kind == ANNOT_ITEM_ARC)
+        annot_feature_rect_margin(s, item, &r);
+    if (kind == ANNOT_ITEM_TIC)
+        item->draggable = false; // tics keep their place on the sheet
+    AnnotItemData *data = annot_item_data_new(s->domain, item, nullptr);
+    if (data)
+        data->feature = f->feature;
+    return finish(s, item, r, data, show);
+}

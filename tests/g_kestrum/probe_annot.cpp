@@ -1,0 +1,430 @@
+// The probe's steps for the annotation editor (probe_annot.h).
+#include "probe_annot.h"
+
+#include "annot_align.h"
+#include "annot_canvas.h"
+#include "annot_draw.h"
+#include "annot_entry.h"
+#include "annot_items.h"
+#include "annot_tool.h"
+#include "notify.h"
+#include "records.h"
+
+#include "ksmguig/resources.h"
+
+#include "kestrum/arcinfo/arc_coverage.h"
+#include "kestrum/records/algorithm.h"
+#include "kestrum/vector/vector_object.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+void log_status(const char *text) {
+    printf("status: %s\n", text);
+    fflush(stdout);
+}
+
+int count_in(AnnotState *s, vdomainSelection *sel) {
+    vdomainObjectSet *set = vdomainGetObjectSet(s->domain, sel);
+    if (!set)
+        return 0;
+    const int n = static_cast<int>(set->objects.size());
+    vdomainDestroyObjectSet(set);
+    return n;
+}
+
+void print_state() {
+    AnnotState *s = annot_state_of(current_dest);
+    if (!s) {
+        printf("annot: closed%s\n", annot_current() ? " (another window open)" : "");
+        return;
+    }
+    printf("annot: kind %d objects %d modified %d canvas-update %d pending %d closing %d selected "
+           "%d undo %d layer %s colour %d %d %d class %s current %s not-all-shown %d\n",
+           s->kind, s->object_count, s->modified, s->canvas_update, s->pending_action, s->closing,
+           count_in(s, s->selection), static_cast<int>(s->undo.size()),
+           s->layer && s->layer->Description ? s->layer->Description : "-", s->colour[0],
+           s->colour[1], s->colour[2],
+           vobjectGetClass(s->view) == annot_canvas_get_class() ? "AnnotCanvasItem" : "CanvasItem",
+           annot_current() == s ? "yes" : "no", s->not_all_shown);
+    for (size_t i = 0; i < s->undo.size(); i++)
+        printf("undo: %zu type %d position %d\n", i, s->undo[i].first->type, s->undo[i].second);
+}
+
+void print_objects(AnnotState *s) {
+    const int n = vdomainGetObjectCount(s->domain);
+    for (int i = 0; i < n; i++) {
+        vdomainObject *o = vdomainGetObjectAt(s->domain, i);
+        printf("object: %d kind %d %d %d %d %d%s\n", i, o->type, o->bounds.x, o->bounds.y,
+               o->bounds.w, o->bounds.h,
+               vdomainIsSelected(s->domain, s->selection, o) ? " selected" : "");
+    }
+}
+
+// A feature of the annotation's coverage (made when there is none).
+void add_feature(AnnotState *s, const std::string &type, const std::vector<double> &v) {
+    if (!s->cover && ksmarc_new_cover(&s->cover) != 0)
+        return;
+    ArcCoverage *c = s->cover;
+    int r = 15;
+    if (type == "arc" && v.size() >= 4) {
+        const int k = annot_cover_add_arc(s);
+        if (k < 1)
+            return;
+        ArcArc &a = c->arcs[k];
+        a.vertex_count = static_cast<int>(v.size() / 2);
+        a.vertices = static_cast<double *>(malloc(v.size() / 2 * 2 * sizeof(double)));
+        std::copy(v.begin(), v.begin() + a.vertex_count * 2, a.vertices);
+        ksmarc_recompute_arc_bbox(c, k);
+        const AnnotFeatureRef ref{nullptr, &c->arcs[k]};
+        r = annot_add_feature_item(s, &ref, ANNOT_ITEM_ARC, 1);
+    } else if (type == "label" && v.size() == 2) {
+        const int k = annot_cover_add_point(s);
+        if (k < 1)
+            return;
+        c->labels[k].x = v[0];
+        c->labels[k].y = v[1];
+        const AnnotFeatureRef ref{nullptr, &c->labels[k]};
+        r = annot_add_feature_item(s, &ref, ANNOT_ITEM_LABEL, 1);
+    }
+    printf("annot-objects: item %d\n", r);
+}
+
+void add_object(AnnotState *s, std::istringstream &words) {
+    std::string type;
+    words >> type;
+    std::vector<double> v;
+    double d = 0;
+    while (words >> d)
+        v.push_back(d);
+    if (type == "arc" || type == "label") {
+        add_feature(s, type, v);
+        return;
+    }
+    const int ct = s->algorithm ? s->algorithm->coordspace.coordinate_type : CoordSys_RAW;
+    VectorObject *o = nullptr;
+    if ((type == "box" || type == "map-box" || type == "oval") && v.size() == 4) {
+        if (type == "box")
+            vs_box(&o, ct, v[0], v[1], v[2], v[3]);
+        else if (type == "map-box")
+            vs_map_box(&o, ct, v[0], v[1], v[2], v[3]);
+        else
+            vs_oval(&o, ct, v[0], v[1], v[2], v[3]);
+    } else if (type == "point" && v.size() == 2) {
+        vs_point(&o, ct, v[0], v[1]);
+    } else if ((type == "poly" || type == "polygon") && v.size() >= 4) {
+        if (type == "poly")
+            vs_poly(&o);
+        else
+            vs_polygon(&o);
+        std::vector<KSVDPoint> p;
+        for (size_t i = 0; i + 1 < v.size(); i += 2)
+            p.push_back({v[i], v[i + 1]});
+        if (o && vs_poly_pts(o, ct, static_cast<int>(p.size()), p.data(), 0, 0) != 0) {
+            vf_obj(o);
+            o = nullptr;
+        }
+    }
+    if (!o) {
+        printf("annot-objects: cannot make %s\n", type.c_str());
+        return;
+    }
+    v_add_obj(nullptr, s->last, o, &s->last, &s->first);
+    printf("annot-objects: item %d\n", annot_add_object_item(s, o, 1, 1));
+}
+
+void select_step(AnnotState *s, std::istringstream &words) {
+    vdomainObjectSet *all = vdomainGetObjectSet(s->domain, nullptr);
+    if (all) {
+        _vdomainUnselectObjects(s->domain, s->selection, all);
+        vdomainDestroyObjectSet(all);
+    }
+    vdomainObjectSet *set = vdomainCreateObjectSet(s->domain);
+    std::string w;
+    while (words >> w) {
+        if (w == "all") {
+            for (int i = 0; i < vdomainGetObjectCount(s->domain); i++)
+                vdomainAddToObjectSet(set, vdomainGetObjectAt(s->domain, i));
+        } else if (w != "none") {
+            const int i = atoi(w.c_str());
+            if (i >= 0 && i < vdomainGetObjectCount(s->domain))
+                vdomainAddToObjectSet(set, vdomainGetObjectAt(s->domain, i));
+        }
+    }
+    _vdomainSelectObjects(s->domain, s->selection, set);
+    vdomainDestroyObjectSet(set);
+}
+
+std::vector<KSVDPoint> points_of(const std::string &text) {
+    std::vector<KSVDPoint> p;
+    std::istringstream in(text);
+    std::string pair;
+    while (std::getline(in, pair, ';')) {
+        KSVDPoint q{0, 0};
+        if (sscanf(pair.c_str(), "%lf,%lf", &q.x, &q.y) == 2)
+            p.push_back(q);
+    }
+    return p;
+}
+
+// One object alone on a white image of w x h pixels whose pixels are the object's coordinates.
+void draw_step(std::istringstream &words) {
+    std::string path, word;
+    int w = 0, h = 0;
+    words >> path >> w >> h;
+    std::string type = "box";
+    std::vector<KSVDPoint> pts, curve;
+    int fill = 0, pen = 0, arrows = 0, curved = 0;
+    float width = 0;
+    int16_t clr[3] = {0, 0, 0};
+    std::string attrib;
+    while (words >> word) {
+        const size_t eq = word.find('=');
+        const std::string key = word.substr(0, eq),
+                          value = eq == std::string::npos ? "" : word.substr(eq + 1);
+        if (key == "type")
+            type = value;
+        else if (key == "pts")
+            pts = points_of(value);
+        else if (key == "curve")
+            curve = points_of(value);
+        else if (key == "fill")
+            fill = atoi(value.c_str());
+        else if (key == "pen")
+            pen = atoi(value.c_str());
+        else if (key == "arrows")
+            arrows = atoi(value.c_str());
+        else if (key == "curved")
+            curved = atoi(value.c_str());
+        else if (key == "width")
+            width = static_cast<float>(atof(value.c_str()));
+        else if (key == "attrib")
+            attrib = value;
+        else if (key == "colour")
+            sscanf(value.c_str(), "%hd,%hd,%hd", &clr[0], &clr[1], &clr[2]);
+    }
+    VectorObject *o = nullptr;
+    const double x1 = pts.size() >= 2 ? pts[0].x : 0, y1 = pts.size() >= 2 ? pts[0].y : 0;
+    const double x2 = pts.size() >= 2 ? pts[1].x : 0, y2 = pts.size() >= 2 ? pts[1].y : 0;
+    if (type == "box" || type == "map-box" || type == "oval") {
+        (type == "box"       ? vs_box
+         : type == "map-box" ? vs_map_box
+                             : vs_oval)(&o, CoordSys_RAW, x1, y1, x2, y2);
+    } else {
+        (type == "poly" ? vs_poly : type == "polygon" ? vs_polygon : vs_map_polygon)(&o);
+        if (o &&
+            vs_poly_pts(o, CoordSys_RAW, static_cast<int>(pts.size()), pts.data(), 0, 0) != 0) {
+            vf_obj(o);
+            o = nullptr;
+        }
+    }
+    if (!o) {
+        printf("annot-draw: cannot make %s\n", type.c_str());
+        return;
+    }
+    if (type == "oval") {
+        o->oval.fill = fill;
+        o->oval.pen = pen;
+        o->oval.width = width;
+        for (int i = 0; i < 3; i++)
+            o->oval.clr[i] = clr[i];
+    } else {
+        VPolyBody &b = o->poly;
+        b.fill = fill;
+        b.pen = pen;
+        b.width = width;
+        b.line_tag = arrows;
+        b.curved = curved;
+        for (int i = 0; i < 3; i++)
+            b.clr[i] = clr[i];
+        if (!curve.empty()) {
+            free(b.curve);
+            b.curve = static_cast<KSVDPoint *>(malloc(curve.size() * sizeof(KSVDPoint)));
+            std::copy(curve.begin(), curve.end(), b.curve);
+            b.ncurve = static_cast<int32_t>(curve.size());
+        }
+    }
+    if (!attrib.empty())
+        v_set_attrib(o, attrib.c_str(), 0);
+    AnnotState state;
+    annot_draw_tables_init(&state);
+    vimage *img = vimageCreate(w, h);
+    vimageFill(img, 255, 255, 255);
+    vrect r{0, 0, 0, 0};
+    annot_object_window_rect(&state, o, &r);
+    vdrawBeginImage(img);
+    annot_draw_vector_object(&state, o, &r, 0);
+    vdrawEnd();
+    const int pen_after = type == "oval" ? o->oval.pen : o->poly.pen;
+    printf("annot-draw: pen %d not-all-shown %d\n", pen_after, state.not_all_shown);
+    if (FILE *f = fopen(path.c_str(), "wb")) {
+        fprintf(f, "P6\n%d %d\n255\n", w, h);
+        for (int y = h - 1; y >= 0; y--)
+            for (int x = 0; x < w; x++) {
+                unsigned char c[3];
+                vimageGetPixel(img, x, y, &c[0], &c[1], &c[2]);
+                fwrite(c, 1, 3, f);
+            }
+        fclose(f);
+    }
+    vimageDestroy(img);
+    annot_render_map_item_set_fast_preview(o, false);
+    vf_obj(o);
+}
+
+} // namespace
+
+void annot_probe_setup() {
+    annot_set_status_observer(&log_status);
+}
+
+bool annot_probe_step(const std::string &step, std::istringstream &words) {
+    if (step == "annot-open") {
+        std::string kind;
+        words >> kind;
+        const int r = kind == "vector"    ? annotate_vector_cb()
+                      : kind == "region"  ? annotate_region_cb()
+                      : kind == "arcinfo" ? annotate_arcinfo_cb()
+                                          : annotate_cb();
+        printf("annot-open: %d\n", r);
+        return true;
+    }
+    if (step == "annot-draw") {
+        draw_step(words);
+        return true;
+    }
+    if (step == "annot-align") {
+        std::string w;
+        if (words >> w && w == "open")
+            annot_align_open();
+        vdialog *d = annot_align_dialog();
+        if (!d) {
+            printf("align: none\n");
+            return true;
+        }
+        auto *num = g_item_recurse_plus(d, "annot_align_num", __FILE__, __LINE__);
+        auto *ok = g_item_recurse_plus(d, "annot_align_ok", __FILE__, __LINE__);
+        printf("align: %s num %s ok %s\n", vwindowIsOpen(d) ? "open" : "closed",
+               num ? vdialogItemGetTitle(num) : "-",
+               ok && vdialogItemIsEnabled(ok) ? "enabled" : "disabled");
+        for (const char *n :
+             {"annot_align_vert_as_is", "annot_align_vert_top", "annot_align_vert_bot",
+              "annot_align_vert_center", "annot_align_horz_as_is", "annot_align_horz_left",
+              "annot_align_horz_right", "annot_align_horz_center"})
+            if (auto *t = dynamic_cast<vtoggle *>(g_item_recurse_plus(d, n, __FILE__, __LINE__)))
+                if (vtoggleGetValue(t))
+                    printf("align: on %s\n", n);
+        return true;
+    }
+    if (step == "annot-state") {
+        print_state();
+        return true;
+    }
+    if (step == "annot-rotate") {
+        double degrees = 0;
+        words >> degrees;
+        if (current_dest && current_dest->algorithm)
+            current_dest->algorithm->coordspace.rotation = degrees * 3.14159265358979323846 / 180;
+        return true;
+    }
+    if (step == "annot-notify") {
+        std::string flag;
+        long data = 0;
+        words >> flag >> data;
+        notify_change(static_cast<int>(strtol(flag.c_str(), nullptr, 16)),
+                      reinterpret_cast<void *>(static_cast<intptr_t>(data)));
+        return true;
+    }
+    AnnotState *s = annot_state_of(current_dest);
+    if (step != "annot-objects" && step != "annot-select" && step != "annot-delete" &&
+        step != "annot-set" && step != "annot-layer-colour" && step != "annot-tool" &&
+        step != "annot-vertices")
+        return false;
+    if (!s) {
+        printf("%s: no annotation\n", step.c_str());
+        return true;
+    }
+    if (step == "annot-tool") {
+        int tool = 0, event = 0, x = 0, y = 0;
+        words >> tool >> event;
+        const bool given = static_cast<bool>(words >> x >> y);
+        if (event == ANNOT_TOOL_BEGIN) {
+            s->tool = static_cast<int16_t>(tool);
+            s->mode = 4;
+        }
+        AnnotPoint16 p{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+        const int r = annot_tool_event(
+            s, given || event == ANNOT_TOOL_PREVIOUS_POSITION ? &p : nullptr, event);
+        if (event == ANNOT_TOOL_FINISH && s->mode == 5)
+            s->mode = 4;
+        if (event == ANNOT_TOOL_PREVIOUS_POSITION)
+            printf("annot-tool: %d %d %d\n", r, p.x, p.y);
+        else
+            printf("annot-tool: %d mode %d\n", r, s->mode);
+    } else if (step == "annot-vertices") {
+        int index = 0;
+        words >> index;
+        if (index < 0 || index >= vdomainGetObjectCount(s->domain)) {
+            printf("vertices: none\n");
+            return true;
+        }
+        vdomainObject *o = vdomainGetObjectAt(s->domain, index);
+        auto *data = static_cast<AnnotItemData *>(o->data);
+        if (o->type == ANNOT_ITEM_ARC && data && data->feature) {
+            const auto *a = static_cast<const ArcArc *>(data->feature);
+            printf("vertices: arc %d\n", a->vertex_count);
+            for (int i = 0; i < a->vertex_count; i++)
+                printf("vertex: %.12g %.12g\n", a->vertices[2 * i], a->vertices[2 * i + 1]);
+        } else if (data && data->object &&
+                   (data->object->type == VOBJ_POLY || data->object->type == VOBJ_POLYGON ||
+                    data->object->type == VOBJ_MAP_POLYGON)) {
+            const VPolyBody &b = data->object->poly;
+            printf("vertices: type %d closed %d %d\n", data->object->type, b.closed, b.npts);
+            for (int i = 0; i < b.npts; i++)
+                printf("vertex: %.12g %.12g\n", b.pts[i].x, b.pts[i].y);
+        } else {
+            printf("vertices: kind %d\n", o->type);
+        }
+    } else if (step == "annot-objects") {
+        std::string w;
+        if (words >> w && w == "add")
+            add_object(s, words);
+        print_objects(s);
+    } else if (step == "annot-select") {
+        select_step(s, words);
+    } else if (step == "annot-delete") {
+        s->announce_deletion = 1;
+        annot_delete_selected(s);
+    } else if (step == "annot-set") {
+        std::string field;
+        int v = 0;
+        words >> field >> v;
+        if (field == "pending")
+            s->pending_action = v;
+        else if (field == "closing")
+            s->closing = v;
+        else if (field == "modified")
+            s->modified = v;
+        else if (field == "draw-skip")
+            s->draw_skip = v;
+        else if (field == "pointer-mode")
+            s->pointer_mode = static_cast<int16_t>(v);
+    } else if (step == "annot-layer-colour") {
+        int c[3] = {0, 0, 0};
+        words >> c[0] >> c[1] >> c[2];
+        Stream *l = s->layer;
+        if (l) {
+            free(l->colours);
+            l->colours = static_cast<uint16_t *>(malloc(3 * sizeof(uint16_t)));
+            for (int i = 0; i < 3; i++)
+                l->colours[i] = static_cast<uint16_t>(c[i]);
+            l->colour_count = 1;
+        }
+        notify_change(CHANGE_LAYER_TYPE, nullptr);
+    }
+    return true;
+}
