@@ -163,7 +163,11 @@ TEST(RegionLink, GeodeticWarningsAreIgnoredAndOtherConversionErrorsAreFatal) {
     const Result unknown = run("NOWHERE", "SUTM55");
     EXPECT_EQ(unknown.status, 1);
     EXPECT_EQ(unknown.out, "");
-    EXPECT_EQ(unknown.err.rfind("ksmps_region_fill: failure in coord -> coord conversion : ", 0),
+    // The library's own text of the failure follows, also when the dataset's system is the first
+    // one the link makes.
+    EXPECT_EQ(unknown.err.rfind("ksmps_region_fill: failure in coord -> coord conversion : "
+                                "Geodetic transform error: \"S",
+                                0),
               0u)
         << unknown.err;
 }
