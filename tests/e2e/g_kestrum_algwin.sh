@@ -144,4 +144,15 @@ has no-lut "mosaic: off disabled"
 has added "tree: 2 S [Ps]: Default Surface"
 has added "mosaic: off enabled"
 has added "tree: 0 S [Ps]: ground"
+
+# Leaving the program with the algorithm window open frees the windows' algorithms after the
+# window that shows their rows has gone.
+"$probe" >"$work/exit.txt" 2>"$work/exit_err.txt" <<STEPS || fail "exit: $(tail -5 "$work/exit_err.txt")"
+window-at 0 0 320 256
+open $work/tree.alg
+idle
+cb edit_alg_cb
+exit
+STEPS
+! grep -q "Sanitizer" "$work/exit_err.txt" || fail "exit: $(grep -m1 Sanitizer "$work/exit_err.txt")"
 echo OK

@@ -3,6 +3,7 @@
 #include "startup.h"
 
 #include "alg_properties.h"
+#include "alg_window.h"
 #include "batch_glue.h"
 #include "canvas.h"
 #include "dataset_load.h"
@@ -387,6 +388,8 @@ void exit_confirmed_cb() {
 }
 
 void app_exit() {
+    // The algorithm window shows rows of the windows' algorithms, which are freed below.
+    alg_window_close();
     notify_free();
     if (current_dest)
         annot_shutdown();
