@@ -510,6 +510,64 @@ TEST_F(Links, TheRunnerDrawsTheLinksIntoTheSharedBitmapAndAnswers) {
     EXPECT_FALSE(w.rinfo->runner_started);
 }
 
+// The runner stays after its batch. A second batch over the same window names the layer's cache
+// file again, which the runner replays instead of running the link: the same runner, the same
+// line, the cache replayed, and the window painted as the first batch painted it.
+TEST_F(Links, ASecondBatchOverTheSameWindowReplaysTheCacheWithoutRunningTheLink) {
+    EnvGuard gshome("GSHOME", kestrum_test::installed_binary("ghostscript").c_str());
+    Window w;
+    Stream *link = w.add("box_link", "/d/grid", nullptr);
+    const int W = w.rinfo->width, H = w.rinfo->height;
+    const std::string name = "DIB" + std::to_string(ksmde_link_window_id(w.rinfo)) + "_" +
+                             std::to_string(ksmde_link_roam_id(w.rinfo));
+    const size_t size = 40 + 4 * static_cast<size_t>(W) * static_cast<size_t>(H);
+    KsmSharedObject *object = win32_create_shared_object(name.c_str(), size);
+    ASSERT_NE(object, nullptr);
+    auto *view = static_cast<uint8_t *>(win32_map_shared_object(object));
+    std::unique_ptr<KsmSharedObject, std::function<void(KsmSharedObject *)>> closer(
+        object, [&view](KsmSharedObject *o) { win32_close_shared_object(o, view); });
+    KsmBitmapInfoHeader hd{};
+    hd.biSize = 40, hd.biWidth = W, hd.biHeight = -H, hd.biPlanes = 1, hd.biBitCount = 32;
+    hd.biSizeImage = static_cast<uint32_t>(size - 40);
+    auto blank = [&] {
+        memcpy(view, &hd, sizeof hd);
+        memset(view + 40, 0x5A, size - 40);
+    };
+
+    blank();
+    ASSERT_TRUE(KSMroam_spool_dlinks(w.rinfo));
+    ASSERT_TRUE(w.wait_for_links());
+    ASSERT_NE(link->PostScriptFilename, nullptr);
+    const std::string cache = link->PostScriptFilename;
+    ASSERT_TRUE(exists(cache));
+    const std::vector<uint8_t> first(view, view + size);
+    const std::vector<std::string> batch1 = logged();
+    ASSERT_EQ(batch1.size(), 17u);
+    EXPECT_EQ(std::count(batch1.begin(), batch1.end(), "replayed " + cache), 0);
+
+    blank();
+    ASSERT_TRUE(KSMroam_spool_dlinks(w.rinfo));
+    ASSERT_TRUE(w.wait_for_links());
+    EXPECT_EQ(g_events, (std::vector<std::string>{"start", "done", "start", "done"}));
+    EXPECT_EQ(link->PostScriptFilename, cache);
+    const std::vector<std::string> l = logged();
+    ASSERT_EQ(l.size(), batch1.size() + 4) << ::testing::PrintToString(l);
+    const std::vector<std::string> batch2(l.begin() + static_cast<long>(batch1.size()), l.end());
+    EXPECT_EQ(batch2, (std::vector<std::string>{"LINK_ARGS", batch1[15], "LINK_GO_BS",
+                                                "replayed " + cache}));
+    EXPECT_EQ(std::count_if(l.begin(), l.end(),
+                            [](const std::string &s) { return s.rfind("pid ", 0) == 0; }),
+              1);
+    int painted = 0; // by the first batch
+    for (size_t at = 40; at < size; at += 4)
+        painted += first[at] != 0x5A || first[at + 1] != 0x5A || first[at + 2] != 0x5A;
+    EXPECT_EQ(painted, 21 * 13);
+    EXPECT_EQ(std::vector<uint8_t>(view, view + size), first);
+    closer.reset();
+    KSMroam_kill_dlinks(w.rinfo);
+    EXPECT_FALSE(exists(cache));
+}
+
 // A window of the fixture's picture with one link layer in a surface of its own, drawn by
 // roam_memory: once the picture is complete the link runs, and the window shows the overlay
 // exactly where stock Ghostscript paints it over GDAL's reading of the picture.

@@ -50,6 +50,8 @@ int cached_system(const char *datum, const char *projection, const char *units) 
     if (datum == nullptr || projection == nullptr || units == nullptr)
         return -1;
     MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
+    // Installed before the first system is made, so that its creation's errors are recorded.
+    install_error_handler();
     int found = -1;
     bool matched = false;
     for (Entry &e : g_cache) {
@@ -89,6 +91,7 @@ int cached_system(const char *datum, const char *projection, const char *units) 
 
 int geographic_system(const char *datum) {
     MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
+    install_error_handler();
     const std::string name = datum ? datum : "";
     if (name != g_geographic_datum) {
         if (g_geographic_id != -1) {
