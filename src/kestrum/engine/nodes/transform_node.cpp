@@ -114,9 +114,9 @@ void run_straight(funcnode *n) {
     run_input(n);
 }
 
-// Counts the cells [first, last] (with `Count`) and puts each through `table` (with `Map`); eight
-// cells at a time, read and written as one word, their counts spread over the sets.
-template <bool Count, bool Map>
+// Counts the cells [first, last] and puts each through `table` (with `Map`); eight cells at a
+// time, read and written as one word, their counts spread over the sets.
+template <bool Map>
 void byte_cells(uint8_t *__restrict cells, int32_t first, int32_t last,
                 uint32_t (*__restrict counters)[256], const uint8_t *__restrict table) {
     int32_t i = first;
@@ -126,8 +126,7 @@ void byte_cells(uint8_t *__restrict cells, int32_t first, int32_t last,
         uint64_t mapped = 0;
         for (int k = 0; k < 8; ++k) {
             const auto v = static_cast<uint8_t>(word >> (8 * k));
-            if constexpr (Count)
-                ++counters[k % kCounterSets][v];
+            ++counters[k % kCounterSets][v];
             if constexpr (Map)
                 mapped |= uint64_t{table[v]} << (8 * k);
         }
@@ -136,8 +135,7 @@ void byte_cells(uint8_t *__restrict cells, int32_t first, int32_t last,
     }
     for (; i <= last; ++i) {
         const uint8_t v = cells[i];
-        if constexpr (Count)
-            ++counters[0][v];
+        ++counters[0][v];
         if constexpr (Map)
             cells[i] = table[v];
     }
@@ -152,9 +150,9 @@ int byte_line(funcnode *n, void *, void *, void *) {
     for (const RasterLineSeg *s = out->segs; s != nullptr; s = s->next) {
         const int32_t first = s->start_cell, last = s->end_cell;
         if (map)
-            byte_cells<true, true>(cells, first, last, d->counters, d->byte_table);
+            byte_cells<true>(cells, first, last, d->counters, d->byte_table);
         else
-            byte_cells<true, false>(cells, first, last, d->counters, nullptr);
+            byte_cells<false>(cells, first, last, d->counters, nullptr);
     }
     return 0;
 }
