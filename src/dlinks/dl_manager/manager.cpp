@@ -1,5 +1,6 @@
 #include "manager.h"
 
+#include "dlinks/child_report.h"
 #include "dlinks/dlink_common.h"
 #include "kestrum/coords/conversion.h"
 #include "kestrum/platform/console.h"
@@ -34,11 +35,6 @@ extern char **environ;
 namespace dlinks::linkmgr {
 namespace {
 
-// A failure of the run: its message, printed once by run().
-struct Failure {
-    std::string message;
-};
-
 std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char *fmt, ...) {
     va_list ap;
@@ -60,51 +56,8 @@ std::string format(const char *fmt, ...) {
     return text;
 }
 
-[[noreturn]] void fail(const std::string &message) {
-    throw Failure{message};
-}
-
 std::string system_error() {
     return std::strerror(errno);
-}
-
-// The text report_child_error2 makes of a child's status and error output.
-std::string g_report;
-int collect_report(const char *fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    char text[4096];
-    std::vsnprintf(text, sizeof text, fmt, ap);
-    va_end(ap);
-    g_report = text;
-    return 0;
-}
-
-std::string child_report(int *err_fd, int status, const char *label) {
-    g_report.clear();
-    report_child_error2(err_fd, status, label, collect_report);
-    return g_report;
-}
-
-// The same for a child whose error output was read already: the saved text is handed to the
-// report through a pipe of its own.
-std::string saved_report(const std::string &saved, int status, const char *label) {
-    int p[2];
-    if (pipe(p) != 0)
-        return child_report(nullptr, status, label);
-    const std::string text = saved.substr(0, 4096);
-    write_all(p[1], text);
-    close(p[1]);
-    std::string report = child_report(&p[0], status, label);
-    if (p[0] >= 0)
-        close(p[0]);
-    return report;
-}
-
-void close_fd(int *fd) {
-    if (*fd >= 0)
-        close(*fd);
-    *fd = -1;
 }
 
 bool type_code(const std::string &name, int *code) {

@@ -1,5 +1,6 @@
 #include "runner.h"
 
+#include "dlinks/child_report.h"
 #include "dlinks/dlink_common.h"
 #include "kestrum/coords/conversion.h"
 #include "kestrum/platform/console.h"
@@ -36,49 +37,6 @@ extern char **environ;
 
 namespace dlinks::runner {
 namespace {
-
-struct Failure {
-    std::string message;
-};
-
-[[noreturn]] void fail(const std::string &message) {
-    throw Failure{message};
-}
-
-std::string g_report;
-int collect_report(const char *fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    char text[4096];
-    std::vsnprintf(text, sizeof text, fmt, ap);
-    va_end(ap);
-    g_report = text;
-    return 0;
-}
-
-std::string child_report(int *err_fd, int status, const char *label) {
-    g_report.clear();
-    report_child_error2(err_fd, status, label, collect_report);
-    return g_report;
-}
-
-std::string saved_report(const std::string &saved, int status, const char *label) {
-    int p[2];
-    if (pipe(p) != 0)
-        return child_report(nullptr, status, label);
-    write_all(p[1], saved.substr(0, 4096));
-    close(p[1]);
-    std::string report = child_report(&p[0], status, label);
-    if (p[0] >= 0)
-        close(p[0]);
-    return report;
-}
-
-void close_fd(int *fd) {
-    if (*fd >= 0)
-        close(*fd);
-    *fd = -1;
-}
 
 class Runner {
   public:
