@@ -51,6 +51,32 @@ bool holds(const Kernel *chain, const Kernel *k) {
     return false;
 }
 
+// A new kernel linked next to `kernel` (before it or after it) in its chain, or as the only one
+// of an empty chain; a kernel put before the head becomes the head.
+Kernel *linked_beside(Kernel *kernel, StreamInput *input, Stream *layer, int32_t size,
+                      bool before) {
+    Kernel **chain = chain_of(input, layer);
+    if (!chain || (!kernel && *chain) || (kernel && !*chain))
+        return nullptr;
+    Kernel *k = made(size);
+    if (!k)
+        return nullptr;
+    if (!kernel) {
+        *chain = k;
+        return k;
+    }
+    Kernel *Kernel::*near = before ? &Kernel::prev : &Kernel::next;
+    Kernel *Kernel::*far = before ? &Kernel::next : &Kernel::prev;
+    k->*near = kernel->*near;
+    if (kernel->*near)
+        (kernel->*near)->*far = k;
+    k->*far = kernel;
+    kernel->*near = k;
+    if (before && *chain == kernel)
+        *chain = k;
+    return k;
+}
+
 } // namespace
 
 int kernel_prev(Stream *layer, StreamInput *input, Kernel *kernel, Kernel **kernel_out,
@@ -107,43 +133,11 @@ Kernel *flt_current_kernel(int *created) {
 }
 
 Kernel *kernel_append_after(Kernel *kernel, StreamInput *input, Stream *layer, int32_t size) {
-    Kernel **chain = chain_of(input, layer);
-    if (!chain || (!kernel && *chain) || (kernel && !*chain))
-        return nullptr;
-    Kernel *k = made(size);
-    if (!k)
-        return nullptr;
-    if (!kernel) {
-        *chain = k;
-        return k;
-    }
-    k->next = kernel->next;
-    if (kernel->next)
-        kernel->next->prev = k;
-    k->prev = kernel;
-    kernel->next = k;
-    return k;
+    return linked_beside(kernel, input, layer, size, false);
 }
 
 Kernel *kernel_insert_before(Kernel *kernel, StreamInput *input, Stream *layer, int32_t size) {
-    Kernel **chain = chain_of(input, layer);
-    if (!chain || (!kernel && *chain) || (kernel && !*chain))
-        return nullptr;
-    Kernel *k = made(size);
-    if (!k)
-        return nullptr;
-    if (!kernel) {
-        *chain = k;
-        return k;
-    }
-    k->prev = kernel->prev;
-    if (kernel->prev)
-        kernel->prev->next = k;
-    k->next = kernel;
-    kernel->prev = k;
-    if (*chain == kernel)
-        *chain = k;
-    return k;
+    return linked_beside(kernel, input, layer, size, true);
 }
 
 int kernel_delete(Kernel *kernel, StreamInput *input, Stream *layer) {

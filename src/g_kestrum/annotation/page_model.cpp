@@ -67,6 +67,17 @@ std::string trim(const std::string &s) {
     return s.substr(a, b - a);
 }
 
+// Along one side of the page, `kept` stays and `other` takes what the contents leave; when
+// nothing is left, `other` goes to 0 and `kept` takes the rest.
+void fit_border(double span, double content, double *kept, double *other) {
+    if (span > content + *kept)
+        *other = span - (content + *kept);
+    else {
+        *other = 0;
+        *kept = span - content;
+    }
+}
+
 } // namespace
 
 std::string page_format_length(double inches, bool metric) {
@@ -358,36 +369,16 @@ void PageModel::page_border_adjust(int which, double W, double H, double cw, dou
                                    double *bottom, double *left, double *right) {
     switch (which) {
     case 0:
-        if (H > ch + *top)
-            *bottom = H - (ch + *top);
-        else {
-            *bottom = 0;
-            *top = H - ch;
-        }
+        fit_border(H, ch, top, bottom);
         break;
     case 1:
-        if (H > ch + *bottom)
-            *top = H - (ch + *bottom);
-        else {
-            *top = 0;
-            *bottom = H - ch;
-        }
+        fit_border(H, ch, bottom, top);
         break;
     case 2:
-        if (W > cw + *right)
-            *left = W - (cw + *right);
-        else {
-            *left = 0;
-            *right = W - cw;
-        }
+        fit_border(W, cw, right, left);
         break;
     case 3:
-        if (W > cw + *left)
-            *right = W - (cw + *left);
-        else {
-            *right = 0;
-            *left = W - cw;
-        }
+        fit_border(W, cw, left, right);
         break;
     default:
         f_.warning("page_border_adjust: passed invalid border", false);
