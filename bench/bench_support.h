@@ -150,6 +150,34 @@ void register_pair(const std::string &name, const std::string &anchor,
         ->Iterations(5);
 }
 
+// Registers "Kestrum/<name>" timing `ours` and "<anchor>/<name>" timing `theirs`, each one read
+// into a buffer kept from iteration to iteration (false when it failed, which stops the run with
+// `ours_failed` or `theirs_failed`), five timed iterations each.
+template <class Out>
+void register_read_pair(const std::string &name, const std::string &anchor,
+                        bool (*ours)(std::vector<Out> &), const char *ours_failed,
+                        bool (*theirs)(std::vector<Out> &), const char *theirs_failed) {
+    const auto add = [](const std::string &label, bool (*read)(std::vector<Out> &),
+                        const char *failure) {
+        benchmark::RegisterBenchmark(label.c_str(),
+                                     [read, failure](benchmark::State &state) {
+                                         std::vector<Out> out;
+                                         for (auto _ : state) {
+                                             if (!read(out)) {
+                                                 state.SkipWithError(failure);
+                                                 break;
+                                             }
+                                             benchmark::DoNotOptimize(out.data());
+                                         }
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(5);
+    };
+    add("Kestrum/" + name, ours, ours_failed);
+    add(anchor + "/" + name, theirs, theirs_failed);
+}
+
 // Registers "Kestrum/<name>" timing `ours` and "<anchor>/<name>" timing `theirs` (each a whole
 // run, 0 when it succeeded), five timed iterations each.
 inline void register_runs(const std::string &name, const std::string &anchor, int (*ours)(),

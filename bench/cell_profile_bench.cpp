@@ -144,28 +144,6 @@ bool agree() {
     return true;
 }
 
-void BM_Ours(benchmark::State &state, int) {
-    std::vector<double> out;
-    for (auto _ : state) {
-        if (!ours(out)) {
-            state.SkipWithError("read failed");
-            break;
-        }
-        benchmark::DoNotOptimize(out.data());
-    }
-}
-
-void BM_Gdal(benchmark::State &state, int) {
-    std::vector<double> out;
-    for (auto _ : state) {
-        if (!gdal(out)) {
-            state.SkipWithError("read failed");
-            break;
-        }
-        benchmark::DoNotOptimize(out.data());
-    }
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -178,7 +156,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "cell_profile_bench: the values differ from GDAL's\n");
         return 1;
     }
-    kestrum_bench::register_pair("profile", "GDAL", BM_Ours, BM_Gdal, 0);
+    kestrum_bench::register_read_pair("profile", "GDAL", ours, "read failed", gdal, "read failed");
     kestrum_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double o = reporter.time_of("Kestrum/profile");

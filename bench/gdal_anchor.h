@@ -18,9 +18,10 @@ namespace kestrum_bench {
 
 constexpr GIntBig kGdalCacheBytes = GIntBig{64} << 20;
 
-inline void start_gdal_anchor() {
+// GDAL registered, with a block cache of `cache_bytes`.
+inline void start_gdal_anchor(GIntBig cache_bytes = kGdalCacheBytes) {
     GDALAllRegister();
-    GDALSetCacheMax64(kGdalCacheBytes);
+    GDALSetCacheMax64(cache_bytes);
 }
 
 // The opening of a benchmark of the installed programs against GDAL: its switches read, the

@@ -7,6 +7,7 @@
 // we are faster).
 
 #include "bench_support.h"
+#include "gdal_anchor.h"
 #include "kestrum_ng/ksm_algorithm.h"
 
 #include <benchmark/benchmark.h>
@@ -76,8 +77,8 @@ bool set_up() {
     });
     if (!d.algorithm.Load(CKSMString((d.path + ".kss").c_str())).Success())
         return false;
-    GDALAllRegister();
-    GDALSetCacheMax64(GIntBig(1) << 30); // more than the dataset: every block stays cached
+    // A cache larger than the dataset: every block stays cached.
+    kestrum_bench::start_gdal_anchor(GIntBig(1) << 30);
     d.gdal = GDALOpen(d.path.c_str(), GA_ReadOnly);
     if (d.gdal == nullptr || !read_ours(d.ours))
         return false;
@@ -99,28 +100,6 @@ bool set_up() {
     return false;
 }
 
-void BM_Ours(benchmark::State &state, int) {
-    std::vector<unsigned char> out;
-    for (auto _ : state) {
-        if (!read_ours(out)) {
-            state.SkipWithError("the read failed");
-            break;
-        }
-        benchmark::DoNotOptimize(out.data());
-    }
-}
-
-void BM_Gdal(benchmark::State &state, int) {
-    std::vector<unsigned char> out;
-    for (auto _ : state) {
-        if (!read_gdal(out)) {
-            state.SkipWithError("GDAL's read failed");
-            break;
-        }
-        benchmark::DoNotOptimize(out.data());
-    }
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -129,7 +108,8 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "ng_read_bench: cannot set up (KESTRUM), or the results differ\n");
         return 1;
     }
-    kestrum_bench::register_pair("read_rgb_4096", "GDAL", BM_Ours, BM_Gdal, 0);
+    kestrum_bench::register_read_pair("read_rgb_4096", "GDAL", read_ours, "the read failed",
+                                      read_gdal, "GDAL's read failed");
     kestrum_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ours = reporter.time_of("Kestrum/read_rgb_4096");
