@@ -329,9 +329,9 @@ def diagram(work, tree):
 
 
 def signature_window(work, tree):
-    """The signature window (its computation; the plot is not drawn yet): window 3 at cell 0 moves
-    the cell to 1 and averages the 3 x 3 matrices; a window that cannot fit shows the reference
-    matrix's signature and says so in the title."""
+    """The signature window's computation: window 3 at cell 0 moves the cell to 1 and averages
+    the 3 x 3 matrices; a window that cannot fit shows the reference matrix's signature and says
+    so in the title."""
     fresh_registry(work)
     m = np.random.default_rng(9).integers(-64, 64, size=(4, 5, 4, 4)) / 8.0
     m = m + m.transpose(0, 1, 3, 2)
@@ -348,25 +348,25 @@ def signature_window(work, tree):
                "set window_size_text 5", "press redraw", "polsig",
                "set window_size_text 1", "set cell_text 4", "set line_text 3", "pick signature_type 1",
                "polsig"])
-    states = [l for l in probe.out if l.startswith("polsig: ")]
-    if len(states) != 12:
-        fail(f"signature window: {states[:3]}")
+    states = polsig_states(probe.out)
+    if len(states) != 3:
+        fail(f"signature window: {probe.out[-3:]}")
         return
-    if states[1] != "polsig: cell 1 line 2 window 3 type 0 grid 31 31" or \
-            states[0] != "polsig: title Polarisation Signature":
-        fail(f"window 3 at cell 0: {states[:2]}")
+    if states[0]["cell"] != "1 line 2 window 3 type 0 grid 31 31" or \
+            states[0]["title"] != "Polarisation Signature":
+        fail(f"window 3 at cell 0: {states[0]['title']}, {states[0]['cell']}")
     co, _ = rd.signatures(m[1:4, 0:3].mean(axis=(0, 1)))
-    if states[3].split()[2:] != words_of(co):
+    if states[0]["heights"].split() != words_of(co):
         fail("window 3: the heights are not numpy's")
     ref_co, ref_cross = rd.signatures(rd.REFERENCE)
-    if states[4] != "polsig: title Polarisation Signature (reference signature)" or \
-            states[7].split()[2:] != words_of(ref_co):
-        fail(f"window 5: {states[4]}")
+    if states[1]["title"] != "Polarisation Signature (reference signature)" or \
+            states[1]["heights"].split() != words_of(ref_co):
+        fail(f"window 5: {states[1]['title']}")
     _, cross = rd.signatures(m[3, 4])
-    if states[8] != "polsig: title Polarisation Signature" or \
-            states[9] != "polsig: cell 4 line 3 window 1 type 1 grid 31 31" or \
-            states[11].split()[2:] != words_of(cross):
-        fail(f"pixel (4, 3) cross-polarised: {states[8:10]}")
+    if states[2]["title"] != "Polarisation Signature" or \
+            states[2]["cell"] != "4 line 3 window 1 type 1 grid 31 31" or \
+            states[2]["heights"].split() != words_of(cross):
+        fail(f"pixel (4, 3) cross-polarised: {states[2]['title']}, {states[2]['cell']}")
     print("signature window")
 
 
