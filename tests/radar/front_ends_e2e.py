@@ -68,6 +68,11 @@ class Probe:
                            input="\n".join(steps + ["exit"]) + "\n", capture_output=True,
                            text=True, env=env, timeout=timeout)
         self.out = p.stdout.splitlines()
+        self.err = p.stderr.splitlines()
+        # Every item the radar dialogs look up is in their resource.
+        for line in self.err:
+            if line.startswith("radar: "):
+                fail(line)
         return self.out
 
     def vectors(self):

@@ -298,7 +298,12 @@ void radar_open_dialog(vwindow *, vdialog **slot, vdialog *(*creator)()) {
 
 vdialogItem *radar_item(vdialog *dialog, const char *name) {
     radar_name(name);
-    return dialog ? g_item_recurse_plus(dialog, name, __FILE__, __LINE__) : nullptr;
+    vdialogItem *item = dialog ? g_item_recurse_plus(dialog, name, __FILE__, __LINE__) : nullptr;
+    // Every item the code looks up is in its dialog's resource; a miss is a fault of the resource.
+    if (dialog != nullptr && item == nullptr)
+        std::fprintf(stderr, "radar: dialog '%s' has no item '%s'\n",
+                     vobjectGetTag(dialog) ? vobjectGetTag(dialog) : "", name);
+    return item;
 }
 
 char *radar_get_text(vdialog *dialog, const char *name) {
