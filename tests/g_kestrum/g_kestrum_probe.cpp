@@ -167,8 +167,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QPalette>
+#include <QScreen>
 #include <QStyleFactory>
+#include <QTest>
 
 #include <algorithm>
 #include <cctype>
@@ -1309,6 +1313,32 @@ void run_steps() {
                 send(vobjectBUTTON_UP, x1, y1, b);
             }
             printf("drag: %s\n", i ? name.c_str() : "(no item)");
+        } else if (step == "pointer-to" || step == "type") {
+            // The pointer moved onto an item's centre ("away": the screen's corner), or text
+            // typed into the item as keys, replacing its text (under a window system).
+            std::string name, text;
+            words >> name;
+            std::getline(words >> std::ws, text);
+            vdialogItem *i = name == "away" ? nullptr : dialog_item(name);
+            QPoint at(0, 0);
+            if (i) {
+                const vrect *w = vwindowGetRect(vdialogItemGetDialog(i));
+                const vrect r = vdialogItemGetDialogRect(i);
+                const int height = QGuiApplication::primaryScreen()->geometry().height();
+                at = QPoint(w->x + r.x + r.w / 2, height - (w->y + r.y + r.h / 2));
+            }
+            if (step == "pointer-to") {
+                QCursor::setPos(at);
+            } else if (QWidget *q = QApplication::widgetAt(at)) {
+                QTest::keyClick(q, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(q, QString::fromStdString(text));
+            }
+            veventProcessFor(50);
+            printf("%s: %s\n", step.c_str(), name.c_str());
+        } else if (step == "wait") {
+            int ms = 0;
+            words >> ms;
+            veventProcessFor(ms);
         } else if (step == "draw-wait") {
             drain_client_events();
             printf("draw-wait: %d\n", polsig_current() ? polsig_current()->serial : -1);

@@ -264,6 +264,24 @@ def services(work, tree):
     print("real-number field and dataset checks")
 
 
+def field_poll(work, tree):
+    """Typing into a real-number field checks it once the pointer has left the field, not while
+    the pointer stays inside."""
+    fresh_registry(work)
+    probe = Probe(work, tree, "")
+    probe.run(["cb speckle_noise_reduction_cb", "front speckle", "idle",
+               "pointer-to speckle_parameter", "type speckle_parameter 3.5", "wait 400",
+               "show speckle_parameter", "pointer-to away", "wait 400", "show speckle_parameter"])
+    shows = [l for l in probe.out if l.startswith("show: ")]
+    away = "step: pointer-to away"
+    inside = probe.out.index(away) if away in probe.out else 0
+    early = [l for l in probe.out[:inside] if l.startswith("notice: ")]
+    if shows != ["show: speckle_parameter = 3.5", "show: speckle_parameter = 1"] or early or \
+            "The value 3.5 is not between 0 and 3 inclusive" not in probe.notices():
+        fail(f"field poll: {shows}, {probe.notices()}")
+    print("real-number field checked when the pointer leaves it")
+
+
 def polarimport_end_to_end(work):
     fresh_registry(work)
     tree = make_tree(work, False)
@@ -590,6 +608,7 @@ def main():
         preferences(work, tree)
         protocol(work, tree)
         services(work, tree)
+        field_poll(work, tree)
         diagram(work, tree)
         signature_window(work, tree)
         signature_arrays(work, tree)
