@@ -1335,6 +1335,20 @@ void run_steps() {
             }
             veventProcessFor(50);
             printf("%s: %s\n", step.c_str(), name.c_str());
+        } else if (step == "move-window") {
+            // The window system moves a top-level window by its title.
+            int x = 0, y = 0;
+            std::string title;
+            words >> x >> y;
+            std::getline(words >> std::ws, title);
+            bool moved = false;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->windowTitle().toStdString() == title) {
+                    w->move(x, y);
+                    moved = true;
+                }
+            veventProcessFor(50);
+            printf("move-window: %s\n", moved ? "moved" : "no window");
         } else if (step == "wait") {
             int ms = 0;
             words >> ms;

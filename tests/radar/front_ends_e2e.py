@@ -486,7 +486,7 @@ def en_polarimetric(work, name, m):
 
 def signature_pointer(work, tree):
     """The pointer over cell (5, 2) of an image window of the file fills in cell and line and
-    recomputes there; a press on the plot pauses the tracking, a move of the window resumes it."""
+    recomputes there; a drag on the plot pauses the tracking, a move of the window resumes it."""
     fresh_registry(work)
     m = np.tile(rd.SPHERE, (6, 8, 1, 1))
     m[2, 5] = rd.dihedral(22.5)
@@ -494,9 +494,17 @@ def signature_pointer(work, tree):
     probe = Probe(work, tree, "")
     probe.run(["window-at 0 0 240 200", f"open {alg}", "idle", "cb polarisation_signature_cb",
                f"set input_name {src}", "press redraw", "pointer-at move 500055 5999975",
-               "draw-wait", "show cell_text", "show line_text", "polsig"])
-    if not (probe.has("show: cell_text = 5") and probe.has("show: line_text = 2")):
-        fail(f"pointer over cell (5, 2): {[l for l in probe.out if l.startswith('show: ')]}")
+               "draw-wait", "show cell_text", "show line_text", "polsig",
+               "drag 3D_image_item 0 10 10 12 10", "pointer-at move 500015 5999955",
+               "show cell_text", "move-window 40 50 Polarisation Signature",
+               "pointer-at move 500015 5999955", "show cell_text", "show line_text"])
+    shows = [l for l in probe.out if l.startswith("show: ")]
+    if shows[:2] != ["show: cell_text = 5", "show: line_text = 2"]:
+        fail(f"pointer over cell (5, 2): {shows}")
+    # A drag in the window pauses the tracking; a move of the window resumes it.
+    if shows[2:] != ["show: cell_text = 5", "show: cell_text = 1", "show: line_text = 4"] or \
+            not probe.has("move-window: moved"):
+        fail(f"pause and resume of the tracking: {shows[2:]}")
     st = polsig_states(probe.out)
     co, _ = rd.signatures(rd.dihedral(22.5).astype(np.float32).astype(float))
     if not st or [int(w, 16) >> 24 for w in st[-1]["heights"].split()] != \
