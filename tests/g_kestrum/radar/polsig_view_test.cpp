@@ -179,6 +179,20 @@ TEST(SignatureView, TwistPanAndReleaseBakeTheViewIntoTheBase) {
     EXPECT_EQ(r->beta, 0);
 }
 
+TEST(SignatureView, AReleaseBeforeAnyDrawingKeepsTheView) {
+    // No drawing has filled the plot block yet: the base takes the turned view itself, not the
+    // block's empty matrix.
+    Record rec;
+    polsig_record *r = rec.r;
+    polsig_mouse_press(r, 1, 0, 0);
+    polsig_mouse_drag(r, 100, 0);
+    polsig_mouse_release(r, 1, 100, 0);
+    float ry[16];
+    rotation_y(50, ry);
+    for (int k = 0; k < 16; ++k)
+        EXPECT_NEAR(r->base[k], ry[k], 1e-6) << k;
+}
+
 TEST(SignatureView, ProjectionScalesByTheSmallerSide) {
     Record rec;
     polsig_record *r = rec.r;
