@@ -307,7 +307,14 @@ int polsig_setup_and_compute(polsig_record *r, int grid_x, int grid_y) {
     if (r->heights == nullptr || grid_x * grid_y > r->grid_x * r->grid_y) {
         safe_free(r->heights);
         r->heights = static_cast<uint32_t *>(
-            malloc_or_die(static_cast<size_t>(grid_x) * static_cast<size_t>(grid_y) * 4));
+            std::malloc(static_cast<size_t>(grid_x) * static_cast<size_t>(grid_y) * 4));
+        if (r->heights == nullptr) {
+            g_pop_warning(g_window,
+                          "Error: Could not allocate buffer (%dx%dx%d = %lld bytes)for Algorithm "
+                          "Data.\nTry setting Height Grid X and Y smaller",
+                          grid_x, grid_y, 4, static_cast<long long>(grid_x) * grid_y * 4);
+            return -1;
+        }
     }
     r->grid_x = grid_x;
     r->grid_y = grid_y;
