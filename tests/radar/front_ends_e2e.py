@@ -513,21 +513,17 @@ def signature_pointer(work, tree):
     print("signature window follows the image pointer")
 
 
-def project(st, w, h):
-    """numpy's projection of every sample (single precision, as the plot computes it): the
-    pixel each one's square is drawn at, in image rows from the top."""
+def project(level, model, z_scale, scale, w, h):
+    """numpy's projection of every sample (single precision, as the plot computes it): the pixel
+    each one's square is drawn at, y up."""
     f = np.float32
-    model = np.array(st["model"].split(), f).reshape(4, 4)
-    z_scale = f(st["angles"].split()[-1])
-    scale = f(st["angles"].split()[4])
-    level = (np.array([int(x, 16) for x in st["heights"].split()], np.uint32) >> 24)
     r, c = np.divmod(np.arange(961), 31)
-    pts = np.stack([c.astype(f), r.astype(f), (level * np.float64(z_scale)).astype(f),
+    pts = np.stack([c.astype(f), r.astype(f), (level.ravel() * np.float64(z_scale)).astype(f),
                     np.ones(961, f)])
-    p = model @ pts
+    p = model.astype(f) @ pts
     s = f(min(w, h)) / f(30)
-    sx = p[0] * s * scale + f(w) / f(2)
-    sy = p[1] * s * scale + f(h) / f(2)
+    sx = p[0] * s * f(scale) + f(w) / f(2)
+    sy = p[1] * s * f(scale) + f(h) / f(2)
     return np.trunc(sx + f(0.5)).astype(int), np.trunc(sy + f(0.5)).astype(int)
 
 
@@ -577,7 +573,8 @@ def signature_plot(work, tree):
     h, w = img.shape[:2]
     grey = (img == 100).all(axis=2)
     other = (img.sum(axis=2) > 0) & ~grey
-    px, py = project(st[1], w, h)
+    co, _ = rd.signatures(rd.SPHERE)
+    px, py = project(levels_of(co)[::-1], base, f(0.5 * 31 / 300), f(2 / 3), w, h)
     expected = np.zeros_like(grey)
     for x, y in zip(px, py):
         # The square's lower-left corner is one pixel below and left of the projected pixel.
