@@ -237,6 +237,8 @@ int CKSMBalanceUt::water_match_adjust() {
     Algorithm *a = nullptr;
     if (eg_algorithm(&a, e->name != nullptr ? e->name : "") != 0 || a == nullptr) {
         report_error("Unable to open water match algorithm:\n%s\n", KSS_error_text());
+        if (a != nullptr)
+            ef_algorithm(a);
         return 0;
     }
     Surface *last = a->surfaces;

@@ -6,6 +6,9 @@
 
 #include "kestrum_ng/ksm_balance.h"
 
+#include "kestrum/engine/transforms.h"
+#include "kestrum/records/transform.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -114,7 +117,9 @@ CKSMError CKSMAlgorithmBalancer::ColorMatchingIndividualFiles(CKSMAlgorithm &alg
         layers.insert(first, r);
     CKSMError result = PrepareImageColorHistograms(algorithm);
     if (result.Success()) {
+        m_matching = &algorithm;
         result = MatchHistograms(layers);
+        m_matching = nullptr;
         if (result.Success() && m_waterCorrect)
             result = CorrectWaterAreas(layers);
     }
@@ -185,7 +190,10 @@ CKSMError CKSMAlgorithmBalancer::MatchHistograms(CKSMLayerList &layers) {
                 break;
             }
         }
-        result = layer->TransHistMatch();
+        // The other layers of the reference's colour are those of the whole algorithm.
+        result = m_matching != nullptr
+                     ? CKSMError(trans_hist_match(m_matching->Ptr(), layer->GetPtr()))
+                     : layer->TransHistMatch();
         it = layers.erase(it, true);
         ++done;
         // A reference layer the count missed: the progress is whole.

@@ -259,5 +259,114 @@ for name in ("c.kss", "d.kss"):
     check(clip == regions(name)["Image"][0]["points"], "%s: a 20-cell overlap moved %s" % (
         name, clip))
 
+# --- 4. The mosaicker and the balancer. ---
+out = run("mosaic", path("a.kss"), path("b.kss"), "mosaic.alg")
+check(out.strip() == "datasets 2", "mosaic: " + out)
+
+
+def layers(name):
+    """(type, dataset, formula, last transform text) of every layer of a saved algorithm."""
+    with open(path(name)) as f:
+        text = f.read()
+    found = []
+    for block in re.findall(r"\t\tStream Begin(.*?)\n\t\tStream End", text, re.S):
+        kind = re.search(r"\n\t\t\tType\s*=\s*(\w+)", block).group(1)
+        dataset = re.search(r'\n\t\t\tDataset\s*=\s*"([^"]*)"', block)
+        formula = re.search(r'Formula\s*=\s*"([^"]*)"', block)
+        description = re.search(r'\n\t\t\tDescription\s*=\s*"([^"]*)"', block)
+        transforms = re.findall(r"\n\t\t\tTransform Begin(.*?)\n\t\t\tTransform End", block, re.S)
+        found.append({"type": kind, "dataset": dataset and dataset.group(1),
+                      "formula": formula and formula.group(1),
+                      "description": description and description.group(1),
+                      "transform": transforms[-1] if transforms else ""})
+    return found, text
+
+
+out = run("balancer", "mosaic.alg", 3, 1, 0, 0, "out.alg")
+check("balance 0" in out and "match 0" in out, "balancer: " + out[-500:])
+plain, text = layers("out.alg")
+clip = "if not inregion('Image Clip') THEN NULL ELSE balance(i1,cellx(),celly())"
+check(len(plain) == 6 and all(
+    l["formula"] == (clip + "*0.9" if l["type"] == "Blue" else clip) for l in plain),
+    "balanced formulae: %s" % [(l["type"], l["formula"]) for l in plain])
+check(all(re.search(r"Type\s*=\s*Linear", l["transform"]) for l in plain),
+      "balanced layers without a linear last transform")
+check(re.search(r"MosaicType\s*=\s*Feather", text) is not None, "the mosaic type is not Feather")
+
+# --- 5. balance and wbalance through ksm_runalg against numpy. ---
+def formula_layer(formula, number):
+    return ("\t\tStream Begin\n\t\t\tType\t\t= Pseudo\n\t\t\tDescription\t= \"l%d\"\n" % number +
+            "\t\t\tDataset\t\t= \"%s\"\n" % path("a.kss") +
+            "\t\t\tStreamInput Begin\n\t\t\t\tStreamInputID\t= 1\n\t\t\tStreamInput End\n"
+            "\t\t\tFormula Begin\n\t\t\t\tFormula\t\t= \"%s\"\n" % formula +
+            "\t\t\t\tFormulaArg Begin\n\t\t\t\t\tStreamInput\t= 1\n\t\t\t\t\tBandNumber\t= 1\n"
+            "\t\t\t\tFormulaArg End\n\t\t\tFormula End\n\t\tStream End\n")
+
+
+with open(path("values.alg"), "w") as f:
+    f.write('Algorithm Begin\n\tVersion\t\t= "7.1"\n\tName\t\t= "values"\n'
+            '\tCoordinateSpace Begin\n\t\tDatum\t\t= "WGS84"\n\t\tProjection\t= "SUTM25"\n'
+            '\t\tCoordinateType\t= EN\n\tCoordinateSpace End\n'
+            '\tTopLeftCorner Begin\n\t\tEastings\t= %.17g\n\t\tNorthings\t= %.17g\n'
+            '\tTopLeftCorner End\n\tBottomRightCorner Begin\n\t\tEastings\t= %.17g\n'
+            '\t\tNorthings\t= %.17g\n\tBottomRightCorner End\n'
+            '\tSuperSampling\t= NearestNeighbour\n\tOutputWidth\t= %d\n\tNullValue\t= -9999\n'
+            '\tOutputType\t= IEEE8ByteReal\n\tSurface Begin\n\t\tName\t\t= "values"\n'
+            '\t\tColorMode\t= DATASET\n' % (EAST, NORTH, EAST + 4 * SIZE, NORTH - 4 * SIZE, SIZE)
+            + formula_layer("balance(i1,cellx(),celly())", 1)
+            + formula_layer("wbalance(i1,cellx(),celly(),0.3)", 2)
+            + "\tSurface End\nAlgorithm End\n")
+r = subprocess.run([RUNALG, path("values.alg"), path("values.kss")], capture_output=True,
+                   text=True, cwd=work)
+check(r.returncode == 0, "ksm_runalg: %s %s" % (r.stdout, r.stderr))
+if r.returncode == 0:
+    got = np.fromfile(path("values"), "<f8").reshape(SIZE, 2, SIZE)
+    quads = header_quads(regions("a.kss"), 0)
+    for k, w in ((0, None), (1, 0.3)):
+        want = numpy_balance(a[0].astype(float), quads, w)
+        err = np.abs(got[:, k, :] - want).max()
+        check(err <= 1e-6, "%s differs from numpy's by %g" % (
+            "balance" if w is None else "wbalance", err))
+    check(np.abs(got[:, 0, :] - a[0]).max() > 10, "balance left the values as they were")
+
+# --- 6. Colour matching with water correction, then the water command. ---
+out = run("balancer", "mosaic.alg", 3, 1, 2, 1, "m.alg")
+check("balance 0" in out and "match 0" in out, "balancer with matching: " + out[-500:])
+matched, text = layers("m.alg")
+water = "if not inregion('Image Clip') THEN NULL ELSE wbalance(i1,cellx(),celly(),0.3)"
+check(len(matched) == 6 and not any(l["description"] == "BalanceMatch" for l in matched) and
+      "BalanceMatch" not in text, "reference layers remain: %s" % [l["description"] for l in matched])
+check(all(l["formula"] == (water + "*0.9" if l["type"] == "Blue" else water) for l in matched),
+      "matched formulae: %s" % [(l["type"], l["formula"]) for l in matched])
+check(all(p["transform"] != m["transform"] for p, m in zip(plain, matched)),
+      "matching left transforms as they were")
+
+
+def without_updated(text):
+    return re.sub(r"\tLastUpdated\t= [^\n]*\n", "", text)
+
+
+def transform_free(text):
+    return re.sub(r"\n\t\t\tTransform Begin.*?\n\t\t\tTransform End", "", without_updated(text),
+                  flags=re.S)
+
+
+with open(path("m.alg")) as f:
+    original = f.read()
+out = run("balance", "water", "m.alg", 0)
+check("result 0" in out and "error" not in out, "water 0: " + out)
+with open(path("m.alg")) as f:
+    again = f.read()
+check(without_updated(again) == without_updated(original), "water 0 changed the algorithm")
+out = run("balance", "water", "m.alg", 0.3)
+check("result 0" in out and "error" not in out, "water 0.3: " + out)
+corrected, text = layers("m.alg")
+check(transform_free(text) == transform_free(original),
+      "water 0.3 changed more than the transforms")
+changed = [c["dataset"] for c, m in zip(corrected, matched) if c["transform"] != m["transform"]]
+check(sorted(changed) == ["a.kss"] * 3, "water 0.3 corrected the layers of %s" % changed)
+out = run("balance", "water", "none.alg")
+check("error: Unable to open water match algorithm:" in out, "water of a missing file: " + out)
+
 shutil.rmtree(work, ignore_errors=True)
 finish()

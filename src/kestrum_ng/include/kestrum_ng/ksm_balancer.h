@@ -144,6 +144,7 @@ class CKSMAlgorithmBalancer : public CKSMAlgorithmManipulator {
     CKSMString m_balanceFormula;
     CKSMString m_waterFormula;
     CKSMString m_chosenFormula;
+    CKSMAlgorithm *m_matching = nullptr; // the algorithm whose layers MatchHistograms matches
 };
 
 class CKSMAlgorithmMosaicker : public CKSMAlgorithmManipulator {
