@@ -293,6 +293,22 @@ check(all(re.search(r"Type\s*=\s*Linear", l["transform"]) for l in plain),
       "balanced layers without a linear last transform")
 check(re.search(r"MosaicType\s*=\s*Feather", text) is not None, "the mosaic type is not Feather")
 
+# The balancer calculates missing statistics and the clip regions itself.
+image("e", EAST, seed=5)
+image("f", EAST + 300 * 4, seed=6)
+run("mosaic", path("e.kss"), path("f.kss"), "fresh.alg")
+out = run("balancer", "fresh.alg", 2, 0, 0, 0, "fresh_out.alg")
+check("balance 0" in out, "balancing fresh images: " + out[-500:])
+for name in ("e.kss", "f.kss"):
+    found = regions(name)
+    check(len(found.get("Balance Wizard Version 30,[5,5]", [])) == 1 and
+          len(found.get("Image Clip", [])) == 1, "%s: the balancer stored no statistics" % name)
+fresh, text = layers("fresh_out.alg")
+image_clip = "if not inregion('Image') THEN NULL ELSE balance(i1,cellx(),celly())"
+check(all(l["formula"] == image_clip for l in fresh) and
+      re.search(r"MosaicType\s*=\s*Feather", text) is None,
+      "method 2: %s" % [(l["type"], l["formula"]) for l in fresh])
+
 # --- 5. balance and wbalance through ksm_runalg against numpy. ---
 def formula_layer(formula, number):
     return ("\t\tStream Begin\n\t\t\tType\t\t= Pseudo\n\t\t\tDescription\t= \"l%d\"\n" % number +
