@@ -117,6 +117,7 @@ native("l7_300", srcwin=(0, 0, 349, 300))
 out = run("render", "--events", "l7_300.kss", 349, 300, 24, "events.raw")
 reads = [int(line.split()[1]) for line in out.splitlines() if line.startswith("begin-read")]
 ready = [int(line.split()[1]) for line in out.splitlines() if line.startswith("ready")]
+print("reads after the last view (ms):", reads, "partial images:", ready)
 check(len(reads) == 1 and 140 <= reads[0] <= 320, "reads after the last view: %s" % reads)
 check(ready == [75, 150, 225, 300], "the listener heard %s" % ready)
 check(out.strip().endswith("tasks-left 0"), "events: " + out)
@@ -124,6 +125,7 @@ check(out.strip().endswith("tasks-left 0"), "events: " + out)
 # --- 3. Destroyed during a read of a 20x view: back within 1 s, no task left. ---
 out = run("render", "--destroy", "l7_5m.kss", W * 20, H * 20, 24, "none.raw")
 lines = dict(line.split()[:2] for line in out.splitlines() if len(line.split()) >= 2)
+print("destroyed during the read after (ms):", lines.get("destroyed"))
 check(int(lines.get("destroyed", 9999)) < 1000, "destroying took: " + out)
 check(lines.get("tasks-left") == "0", "tasks after destroying: " + out)
 
