@@ -219,7 +219,11 @@ TEST_F(ScatterCompute, PlainBinningEqualsTheRegionPass) {
     struct Limits {
         int integer_bins;
         ScatterLimits input;
-    } cases[] = {{1, {0, 9, 0, 9}}, {0, {0.5, 10, -0.5, 9.5}}, {1, {-2, 200, 0, 12}}};
+    } cases[] = {{1, {0, 9, 0, 9}},
+                 {0, {0.5, 10, -0.5, 9.5}},
+                 {1, {-2, 200, 0, 12}},
+                 // Values one bin below the lower limits (0 - 1 = -1) fall outside.
+                 {1, {1, 9, 1, 9}}};
     for (const Limits &c : cases) {
         SCOPED_TRACE(testing::Message() << c.integer_bins << " " << c.input.x_min);
         std::vector<double> counts[2];

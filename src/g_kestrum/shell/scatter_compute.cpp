@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <strings.h>
 
@@ -421,9 +422,10 @@ __attribute__((target("avx2"))) int plain_pass_avx2(const PlainBins &p, const do
     const __m128 null = _mm_set1_ps(p.null);
     const __m256d lx = _mm256_set1_pd(p.lx), fx = _mm256_set1_pd(p.fx);
     const __m256d ly = _mm256_set1_pd(p.ly), fy = _mm256_set1_pd(p.fy);
-    const __m256d nx = _mm256_set1_pd(p.nx), ny = _mm256_set1_pd(p.ny);
-    const __m256d minus_one = _mm256_set1_pd(-1.0), zero = _mm256_setzero_pd();
-    const __m128i cells_x = _mm_set1_epi32(static_cast<int>(p.cells_x));
+    const __m256d nan = _mm256_set1_pd(std::numeric_limits<double>::quiet_NaN());
+    const __m128i nx = _mm_set1_epi32(static_cast<int>(p.cells_x));
+    const __m128i ny = _mm_set1_epi32(static_cast<int>(p.top_row) + 1);
+    const __m128i minus_one = _mm_set1_epi32(-1);
     const __m128i top_row = _mm_set1_epi32(static_cast<int>(p.top_row));
     const __m128i spare = _mm_set1_epi32(static_cast<int>(p.spare));
     __m256d x_min = _mm256_set1_pd(DBL_MAX), x_max = _mm256_set1_pd(-DBL_MAX);
@@ -432,26 +434,24 @@ __attribute__((target("avx2"))) int plain_pass_avx2(const PlainBins &p, const do
         const __m256d x = _mm256_loadu_pd(xs + c), y = _mm256_loadu_pd(ys + c);
         const __m128 okx = _mm_cmp_ps(_mm256_cvtpd_ps(x), null, _CMP_NEQ_UQ);
         const __m128 oky = _mm_cmp_ps(_mm256_cvtpd_ps(y), null, _CMP_NEQ_UQ);
-        const __m256d ok =
-            _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_castps_si128(_mm_and_ps(okx, oky))));
-        x_min = _mm256_blendv_pd(x_min, x, _mm256_and_pd(ok, _mm256_cmp_pd(x, x_min, _CMP_LT_OQ)));
-        x_max = _mm256_blendv_pd(x_max, x, _mm256_and_pd(ok, _mm256_cmp_pd(x, x_max, _CMP_GT_OQ)));
-        y_min = _mm256_blendv_pd(y_min, y, _mm256_and_pd(ok, _mm256_cmp_pd(y, y_min, _CMP_LT_OQ)));
-        y_max = _mm256_blendv_pd(y_max, y, _mm256_and_pd(ok, _mm256_cmp_pd(y, y_max, _CMP_GT_OQ)));
-        const __m256d bx = _mm256_mul_pd(_mm256_sub_pd(x, lx), fx);
-        const __m256d by = _mm256_mul_pd(_mm256_sub_pd(y, ly), fy);
-        __m256d in = _mm256_and_pd(ok, _mm256_cmp_pd(bx, minus_one, _CMP_GT_OQ));
-        in = _mm256_and_pd(in, _mm256_cmp_pd(bx, nx, _CMP_LT_OQ));
-        in = _mm256_and_pd(in, _mm256_cmp_pd(by, minus_one, _CMP_GT_OQ));
-        in = _mm256_and_pd(in, _mm256_cmp_pd(by, ny, _CMP_LT_OQ));
-        const __m128i column = _mm256_cvttpd_epi32(_mm256_blendv_pd(zero, bx, in));
-        const __m128i row = _mm256_cvttpd_epi32(_mm256_blendv_pd(zero, by, in));
-        const __m128i bin =
-            _mm_add_epi32(_mm_mullo_epi32(_mm_sub_epi32(top_row, row), cells_x), column);
-        // The lanes' masks, narrowed to 32 bits (the low halves of the four).
-        const __m128i in32 =
-            _mm_castps_si128(_mm_shuffle_ps(_mm256_castps256_ps128(_mm256_castpd_ps(in)),
-                                            _mm256_extractf128_ps(_mm256_castpd_ps(in), 1), 0x88));
+        const __m128i ok32 = _mm_castps_si128(_mm_and_ps(okx, oky));
+        const __m256d ok = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(ok32));
+        // A null pair's values become NaN and never win: min(a, b) is a < b ? a : b, as the
+        // one-by-one pass takes (b when either is not a number or both are zeros).
+        const __m256d xv = _mm256_blendv_pd(nan, x, ok), yv = _mm256_blendv_pd(nan, y, ok);
+        x_min = _mm256_min_pd(xv, x_min);
+        x_max = _mm256_max_pd(xv, x_max);
+        y_min = _mm256_min_pd(yv, y_min);
+        y_max = _mm256_max_pd(yv, y_max);
+        // A scaled value b is in the grid when it truncates to 0 ... n - 1 (-1 < b < n); one
+        // that no 32-bit integer holds, or not a number, truncates to INT32_MIN.
+        const __m128i column = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(x, lx), fx));
+        const __m128i row = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(y, ly), fy));
+        __m128i in32 = _mm_and_si128(ok32, _mm_cmpgt_epi32(column, minus_one));
+        in32 = _mm_and_si128(in32, _mm_cmpgt_epi32(nx, column));
+        in32 = _mm_and_si128(in32, _mm_cmpgt_epi32(row, minus_one));
+        in32 = _mm_and_si128(in32, _mm_cmpgt_epi32(ny, row));
+        const __m128i bin = _mm_add_epi32(_mm_mullo_epi32(_mm_sub_epi32(top_row, row), nx), column);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(bins + c), _mm_blendv_epi8(spare, bin, in32));
     }
     double lanes[4][4];
