@@ -1,9 +1,16 @@
 // The probe's steps for the layer editors (see probe_editors.h).
 #include "probe_editors.h"
 
+#include "formula.h"
+#include "formula_internal.h"
 #include "records.h"
 #include "trans_internal.h"
 #include "transform.h"
+
+#include "kestrum/platform/error.h"
+#include "kestrum/records/formula.h"
+#include "ksmguig/chsr.h"
+#include "ksmguig/notices.h"
 
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/transform.h"
@@ -236,6 +243,208 @@ void drag_step(std::istringstream &words) {
     veventProcessFor(150);
 }
 
+// ---- the Formula dialog ----
+
+vdialogItem *frm_item(const char *name) {
+    vdialog *d = formula_dialog();
+    return d ? g_item_recurse_plus(d, name, __FILE__, __LINE__) : nullptr;
+}
+
+std::string one_line(const char *text) {
+    std::string t;
+    for (const char *p = text ? text : ""; *p; ++p)
+        t += *p == '\n' ? std::string("\\n") : std::string(1, *p);
+    return t;
+}
+
+void print_formula() {
+    FormulaEditor *e = formula_editor();
+    const Stream *l = e->layer;
+    if (!l) {
+        printf("frm: no layer\n");
+    } else {
+        const Formula &f = l->formula;
+        printf("frm: type %d text %s\n", l->Type, one_line(f.text).c_str());
+        printf("frm: name %s\n", f.Name ? f.Name : "");
+        printf("frm: description %s\n", f.Description ? f.Description : "");
+        printf("frm: comments %s\n", one_line(f.Comments).c_str());
+        for (int i = 0; i < f.nr_args; i++)
+            printf("frm-input: %d band %s\n", f.args[i].StreamInput,
+                   f.args[i].BandNumber ? f.args[i].BandNumber : "");
+        for (int i = 0; i < f.nr_region_args; i++)
+            printf("frm-region: %d %s\n", f.region_args[i].RegionNumber,
+                   f.region_args[i].RegionName ? f.region_args[i].RegionName : "");
+        for (int i = 0; i < f.nr_dataset_args; i++)
+            printf("frm-dataset: %d %s\n", f.dataset_args[i].DatasetNumber,
+                   f.dataset_args[i].path ? f.dataset_args[i].path : "");
+        for (int i = 0; i < f.nr_variables; i++)
+            printf("frm-variable: %s %.17g\n", f.variables[i].VariableName, f.variables[i].Value);
+    }
+    for (const char *n : {"generic_text", "desc_textitem", "specific_text"})
+        printf("frm-text: %s = %s\n", n, one_line(title_of(frm_item(n))).c_str());
+    std::string on, off;
+    for (int i = 0; e->states && i < vdictCount(e->states); i++) {
+        const std::string n = vdictGetKeyAt(e->states, i);
+        const vname v = static_cast<vname>(vdictGetValueAt(e->states, i));
+        if (v == vname_Enabled)
+            on += " " + n;
+        else if (v == vname_Disabled)
+            off += " " + n;
+    }
+    printf("frm-enabled:%s\nfrm-disabled:%s\n", on.c_str(), off.c_str());
+    for (const char *b :
+         {"inputs_button", "regions_button", "datasets_button", "variables_button"}) {
+        vdialogItem *i = frm_item(b);
+        printf("frm-page: %s %s%s\n", b, i && vdialogItemIsEnabled(i) ? "enabled" : "disabled",
+               i == e->selected_page ? " selected" : "");
+    }
+    for (const char *c :
+         {"inputs_container", "regions_container", "datasets_container", "variables_container"}) {
+        auto *box = dynamic_cast<vcontainer *>(frm_item(c));
+        if (!box)
+            continue;
+        printf("frm-rows: %s %s%s", c, vdialogItemIsShown(box) ? "shown" : "hidden",
+               vdialogItemIsEnabled(box) ? "" : " disabled");
+        for (int k = 0; k < vcontainerGetItemCount(box); k++) {
+            vdialogItem *i = vcontainerGetItemAt(box, k);
+            if (auto *o = dynamic_cast<voptionmenu *>(i)) {
+                const char *t = voptionmenuGetSelectionTitle(o);
+                printf(" [%s]", t ? t : "-");
+            } else if (dynamic_cast<vtextitem *>(i)) {
+                printf(" {%s}", title_of(i));
+            } else if (dynamic_cast<vlabel *>(i)) {
+                printf(" %s", title_of(i));
+            }
+        }
+        printf("\n");
+    }
+    for (const char *v : {"generic_container", "relations_container", "specific_text"}) {
+        vdialogItem *i = frm_item(v);
+        printf("frm-view: %s %s\n", v, i && vdialogItemIsShown(i) ? "shown" : "hidden");
+    }
+    printf("frm-choosers: %zu", e->dataset_choosers.size());
+    for (g_chsr_info *c : e->dataset_choosers)
+        printf(" %s", c ? "made" : "free");
+    printf("\nfrm-open: %d\n", formula_dialog() ? vwindowIsOpen(formula_dialog()) : 0);
+}
+
+// The row control of page `container` for argument n (from 1; variables from 0).
+vdialogItem *row_control(const char *container, int n, bool text) {
+    auto *box = dynamic_cast<vcontainer *>(frm_item(container));
+    for (int k = 0; box && k < vcontainerGetItemCount(box); k++) {
+        vdialogItem *i = vcontainerGetItemAt(box, k);
+        const bool wanted = text ? dynamic_cast<vtextitem *>(i) != nullptr
+                                 : dynamic_cast<voptionmenu *>(i) != nullptr;
+        if (wanted && reinterpret_cast<intptr_t>(vdialogItemGetData(i)) == n)
+            return i;
+    }
+    printf("no row %s %d\n", container, n);
+    return nullptr;
+}
+
+// The steps run inside a client event of the toolkit, so the events the dialog posts wait for
+// the toolkit's queue to be run by hand.
+void run_posted() {
+    veventFlushProcessing();
+    veventProcessFor(100);
+}
+
+void print_menu_entry(const char *path, const char *tag, int enabled) {
+    printf("frm-menu: %s (%s)%s\n", path, tag, enabled ? "" : " off");
+}
+
+void formula_step(const std::string &step, std::istringstream &words) {
+    formula_ask = &ask;
+    if (step == "frm") {
+        veventProcessFor(100);
+        print_formula();
+    } else if (step == "frm-cmd") {
+        std::string name, extra;
+        words >> name >> extra;
+        if (extra == "yes" || extra == "no")
+            answer = extra == "yes";
+        vdialogItem *i = frm_item(name.c_str());
+        if (auto *t = dynamic_cast<vtoggle *>(i))
+            vtoggleSetValue(t, !vtoggleGetValue(t));
+        vobject *sender = i ? static_cast<vobject *>(i) : formula_dialog();
+        if (!sender || !vcommandIssueNamed(sender, vnameInternGlobal(name.c_str())))
+            printf("frm-cmd: %s not issued\n", name.c_str());
+        veventProcessFor(100);
+    } else if (step == "frm-text") {
+        std::string text;
+        std::getline(words >> std::ws, text);
+        if (auto *t = dynamic_cast<vtextitem *>(frm_item("generic_text"))) {
+            vtextitemSetText(t, text.c_str());
+            vdialogItemNotifyCode(t, nullptr, vnotifyTEXT_CHANGED);
+        }
+    } else if (step == "frm-band" || step == "frm-region") {
+        int n = 0;
+        std::string value;
+        words >> n;
+        std::getline(words >> std::ws, value);
+        const bool band = step == "frm-band";
+        auto *o = dynamic_cast<voptionmenu *>(
+            row_control(band ? "inputs_container" : "regions_container", n, false));
+        if (!o)
+            return;
+        int index = band ? std::atoi(value.c_str()) : -1;
+        vmenu *m = voptionmenuGetMenu(o);
+        for (int k = 0; !band && m && k < vmenuGetItemCount(m); k++)
+            if (vmenuGetItemAt(m, k)->title == value)
+                index = k;
+        voptionmenuSetSelection(o, index);
+        vdialogItemNotifyCode(o, nullptr, vnotifyVALUE);
+        run_posted();
+    } else if (step == "frm-var") {
+        int i = 0;
+        std::string text;
+        words >> i;
+        std::getline(words >> std::ws, text);
+        if (auto *t = dynamic_cast<vtextitem *>(row_control("variables_container", i, true))) {
+            vtextitemSetText(t, text.c_str());
+            vdialogItemNotifyCode(t, nullptr, vnotifyCOMMIT);
+        }
+        run_posted();
+    } else if (step == "frm-dataset") {
+        int n = 0;
+        std::string path;
+        words >> n;
+        std::getline(words >> std::ws, path);
+        FormulaEditor *e = formula_editor();
+        g_chsr_info *c = n >= 1 && n <= static_cast<int>(e->dataset_choosers.size())
+                             ? e->dataset_choosers[n - 1]
+                             : nullptr;
+        if (!c)
+            printf("no dataset chooser %d\n", n);
+        else
+            printf("frm-dataset-result: %d\n", c->notify(c, path.c_str(), c->client_data, 0));
+        veventProcessFor(300);
+    } else if (step == "frm-menu") {
+        formula_list_menus(&print_menu_entry);
+    } else if (step == "frm-choose") {
+        std::string path;
+        std::getline(words >> std::ws, path);
+        if (!formula_choose_menu_entry(path.c_str()))
+            printf("frm-choose: no entry %s\n", path.c_str());
+        veventProcessFor(100);
+    } else if (step == "frm-load") {
+        std::string path;
+        std::getline(words >> std::ws, path);
+        printf("frm-load: %d\n", formula_load_file(path.c_str()));
+    } else if (step == "frm-rw") {
+        // A formula file read and written again as the editor's files are.
+        std::string in, out;
+        words >> in >> out;
+        Formula *f = nullptr;
+        if (eg_formula(&f, in.c_str()) != 0 || ep_formula(f, out.c_str()) != 0)
+            printf("frm-rw: failed %s\n", KSS_error_text());
+        else
+            printf("frm-rw: written\n");
+        if (f)
+            ef_formula(f);
+    }
+}
+
 } // namespace
 
 bool editors_probe_step(const std::string &step, std::istringstream &words) {
@@ -283,6 +492,8 @@ bool editors_probe_step(const std::string &step, std::istringstream &words) {
         drag_step(words);
     } else if (step == "tr-motion") {
         motion(words);
+    } else if (step.rfind("frm", 0) == 0) {
+        formula_step(step, words);
     } else {
         return false;
     }

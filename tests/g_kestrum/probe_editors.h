@@ -18,6 +18,21 @@
 //                            the pointer in the curve view at a unit point of the plot
 //   tr-motion x y [drag]     the pointer over the curve view at view point x, y (y upwards),
 //                            with a button held for drag; then prints the read-out
+//   frm                      prints the Formula dialog: the shown layer's formula (text, name,
+//                            description, comments, bindings), its texts, the enabled commands,
+//                            the page buttons, the rows of each page, the views and the dataset
+//                            chooser slots
+//   frm-cmd <command> [yes|no]
+//                            issues a command of the dialog (questions printed and answered)
+//   frm-text <text>          types a formula text into the generic view
+//   frm-band <n> <entry>     chooses an entry (from 0) of input n's band menu
+//   frm-region <n> <title>   chooses a region of region n's menu by its title
+//   frm-var <i> <text>       enters a text for variable i (from 0)
+//   frm-dataset <n> <path>   chooses a file in dataset n's chooser; prints its answer
+//   frm-menu                 lists the dialog's menu entries ("frm-menu: <path> (<command>)")
+//   frm-choose <path>        chooses a menu entry by its path ("Ratios/NDVI")
+//   frm-load <path>          loads a formula file as the Open chooser does; prints the result
+//   frm-rw <in> <out>        reads a formula file and writes it again
 #include <sstream>
 #include <string>
 
