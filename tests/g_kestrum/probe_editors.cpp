@@ -1,9 +1,12 @@
 // The probe's steps for the layer editors (see probe_editors.h).
 #include "probe_editors.h"
 
+#include "callbacks.h"
 #include "formula.h"
 #include "formula_internal.h"
 #include "records.h"
+#include "save.h"
+#include "save_job.h"
 #include "trans_internal.h"
 #include "transform.h"
 
@@ -16,6 +19,7 @@
 #include "kestrum/records/transform.h"
 #include "ksmguig/progress.h"
 #include "ksmguig/resources.h"
+#include "ksmguig/saveas.h"
 
 #include <chrono>
 #include <cstdio>
@@ -445,6 +449,90 @@ void formula_step(const std::string &step, std::istringstream &words) {
     }
 }
 
+// ---- Save As Dataset ----
+
+void saveas_wait(SaveAsStruct *job, double stop_at, double close_at);
+
+// The window's job filled as the dialog does, started as its OK does, and awaited.
+void saveas_step(std::istringstream &words) {
+    std::string path, word;
+    words >> path;
+    DestStruct *dest = current_dest;
+    save_alg_as_ds(dest, path.c_str(), nullptr);
+    auto *job = dest ? static_cast<SaveAsStruct *>(dest->save_job) : nullptr;
+    if (!job || !job->info.algorithm) {
+        printf("saveas: no job\n");
+        return;
+    }
+    g_saveas_gui_close();
+    double stop_at = -1, close_at = -1;
+    while (words >> word) {
+        if (word == "mode")
+            words >> job->info.output_mode;
+        else if (word == "type")
+            words >> job->info.cell_type;
+        else if (word == "null") {
+            words >> job->info.null_value;
+            job->info.null_value_set = 1;
+        } else if (word == "size")
+            words >> job->info.width >> job->info.height;
+        else if (word == "drop")
+            job->info.delete_output_transforms = 1;
+        else if (word == "aspect")
+            job->info.maintain_aspect = 1;
+        else if (word == "page")
+            job->info.output_page = 1;
+        else if (word == "stop-at")
+            words >> stop_at;
+        else if (word == "close-at")
+            words >> close_at;
+        else if (word == "yes" || word == "no")
+            answer = word == "yes";
+    }
+    saveas_ask = &ask;
+    printf("saveas: %d x %d mode %d type %d\n", job->info.width, job->info.height,
+           job->info.output_mode, job->info.cell_type);
+    save_ds_answer_cb(1);
+    saveas_wait(job, stop_at, close_at);
+}
+
+void saveas_wait(SaveAsStruct *job, double stop_at, double close_at) {
+    bool stopped = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < end) {
+        veventFlushProcessing();
+        if (!stopped && stop_at >= 0 && job->running && job->percent >= stop_at) {
+            // The progress dialog's Stop button.
+            auto *progress = static_cast<vdialog *>(job->info.progress_window);
+            if (auto *b = progress ? dynamic_cast<vbutton *>(g_item_recurse_plus(
+                                         progress, "progress_stop", __FILE__, __LINE__))
+                                   : nullptr)
+                vbuttonPress(b);
+            stopped = true;
+        }
+        if (close_at >= 0 && job->running && job->percent >= close_at) {
+            // The window goes while its job writes: closing waits for the worker.
+            close_current_dest_cb(nullptr);
+            printf("saveas: window closed at %d%%\n", static_cast<int>(close_at));
+            veventProcessFor(200);
+            veventFlushProcessing();
+            return;
+        }
+        bool live;
+        {
+            std::lock_guard<std::mutex> lock(job->worker_lock);
+            live = job->worker_live;
+        }
+        if (!live && !job->running)
+            break;
+        veventProcessFor(stopped ? 50 : 10);
+    }
+    veventProcessFor(200);
+    veventFlushProcessing();
+    printf("saveas: running %d percent %d stopped %d\n", static_cast<int>(job->running),
+           static_cast<int>(job->percent), stopped ? 1 : 0);
+}
+
 } // namespace
 
 bool editors_probe_step(const std::string &step, std::istringstream &words) {
@@ -492,6 +580,12 @@ bool editors_probe_step(const std::string &step, std::istringstream &words) {
         drag_step(words);
     } else if (step == "tr-motion") {
         motion(words);
+    } else if (step == "saveas") {
+        saveas_step(words);
+    } else if (step == "saveas-wait") {
+        if (auto *job =
+                current_dest ? static_cast<SaveAsStruct *>(current_dest->save_job) : nullptr)
+            saveas_wait(job, -1, -1);
     } else if (step.rfind("frm", 0) == 0) {
         formula_step(step, words);
     } else {

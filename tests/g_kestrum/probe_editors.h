@@ -33,6 +33,14 @@
 //   frm-choose <path>        chooses a menu entry by its path ("Ratios/NDVI")
 //   frm-load <path>          loads a formula file as the Open chooser does; prints the result
 //   frm-rw <in> <out>        reads a formula file and writes it again
+//   saveas <path> [mode <m>] [type <cell type>] [null <value>] [size <w> <h>] [drop] [aspect]
+//                 [page] [stop-at <percent>] [close-at <percent>] [yes|no]
+//                            Save As Dataset of the current window in the system's own format:
+//                            the job as the dialog fills it, started as its OK does (an
+//                            overwrite question printed and answered), stopped with the progress
+//                            dialog's Stop once the percentage is reached (or the window closed),
+//                            and awaited
+//   saveas-wait              awaits the current window's Save As Dataset job
 #include <sstream>
 #include <string>
 
