@@ -2,6 +2,7 @@
 #include "probe_editors.h"
 
 #include "callbacks.h"
+#include "filter.h"
 #include "formula.h"
 #include "formula_internal.h"
 #include "records.h"
@@ -12,6 +13,7 @@
 
 #include "kestrum/platform/error.h"
 #include "kestrum/records/formula.h"
+#include "kestrum/records/kernel.h"
 #include "ksmguig/chsr.h"
 #include "ksmguig/notices.h"
 
@@ -449,6 +451,123 @@ void formula_step(const std::string &step, std::istringstream &words) {
     }
 }
 
+// ---- the Filter dialog ----
+
+vdialogItem *flt_item(const char *name) {
+    vdialog *d = filter_dialog();
+    return d ? g_item_recurse_plus(d, name, __FILE__, __LINE__) : nullptr;
+}
+
+void print_filter() {
+    FilterWindowStruct *w = filter_window();
+    Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
+    const Kernel *k = a ? a->current_kernel : nullptr;
+    if (!k) {
+        printf("flt: no kernel\n");
+    } else {
+        printf("flt: type %d rows %d columns %d scale %.17g threshold %.17g subsampled %d\n",
+               k->Type, k->Rows, k->Columns, k->ScaleFactor, k->Threshold, k->OKOnSubsampledData);
+        printf("flt: name %s\nflt: description %s\n", k->Name ? k->Name : "",
+               k->Description ? k->Description : "");
+        printf("flt: usercode %s function %s\n", k->UserCodeFileName ? k->UserCodeFileName : "",
+               k->UserFunctionName ? k->UserFunctionName : "");
+        std::string v;
+        for (int i = 0; k->Array && i < k->Rows * k->Columns; i++) {
+            char t[40];
+            snprintf(t, sizeof t, " %.17g", k->Array[i]);
+            v += t;
+        }
+        printf("flt-values:%s\n", v.c_str());
+    }
+    int n = 0, position = -1;
+    if (a && a->current_layer) {
+        for (Kernel *c = a->current_layer->kernels; c; c = c->next, n++)
+            if (c == k)
+                position = n;
+        printf("flt-chain: %d position %d input %s\n", n, position,
+               a->current_kernel_input ? "yes" : "no");
+    }
+    for (const char *name :
+         {"filter_filename_text", "rows_text", "columns_text", "desc_text", "threshold_text",
+          "scale_text", "source_filename_text", "function_text", "params_text"})
+        printf("flt-text: %s = %s\n", name, title_of(flt_item(name)));
+    std::string on, off;
+    for (int i = 0; w && i < vdictCount(w->states); i++) {
+        const std::string name = vdictGetKeyAt(w->states, i);
+        (vdictGetValueAt(w->states, i) == vname_Enabled ? on : off) += " " + name;
+    }
+    printf("flt-enabled:%s\nflt-disabled:%s\n", on.c_str(), off.c_str());
+    for (const char *p : {"number_container", "source_container"}) {
+        vdialogItem *i = flt_item(p);
+        printf("flt-page: %s %s\n", p, i && vdialogItemIsShown(i) ? "shown" : "hidden");
+    }
+    if (w && w->grid) {
+        printf("flt-grid: %d x %d", vlistviewGetRowCount(w->grid),
+               vlistviewGetColumnCount(w->grid));
+        for (int r = 0; r < vlistviewGetRowCount(w->grid); r++) {
+            printf(" |");
+            for (int c = 0; c < vlistviewGetColumnCount(w->grid); c++)
+                printf(" %s", vlistviewGetCellText(w->grid, r, c));
+        }
+        printf("\nflt-headings: %d rows %d columns\n",
+               w->row_view ? vlistviewGetRowCount(w->row_view) : -1,
+               w->col_view ? vlistviewGetColumnCount(w->col_view) : -1);
+        printf("flt-editing: %d\n", w->editing ? 1 : 0);
+    }
+    printf("flt-open: %d\n", filter_dialog() ? vwindowIsOpen(filter_dialog()) : 0);
+}
+
+void filter_step(const std::string &step, std::istringstream &words) {
+    filter_ask = &ask;
+    if (step == "flt") {
+        veventProcessFor(50);
+        print_filter();
+    } else if (step == "flt-cmd") {
+        std::string name, extra;
+        words >> name >> extra;
+        if (extra == "yes" || extra == "no")
+            answer = extra == "yes";
+        vdialogItem *i = flt_item(name.c_str());
+        if (auto *o = dynamic_cast<voptionmenu *>(i); o && !extra.empty())
+            voptionmenuSetSelection(o, std::atoi(extra.c_str()));
+        else if (auto *t = dynamic_cast<vtoggle *>(i))
+            vtoggleSetValue(t, !vtoggleGetValue(t));
+        if (!i || !vcommandIssueNamed(i, vnameInternGlobal(name.c_str())))
+            printf("flt-cmd: %s not issued\n", name.c_str());
+    } else if (step == "cells") {
+        // cells <row> <column> <text>: a click on the cell, the text typed and Enter.
+        int r = 0, c = 0;
+        std::string text;
+        words >> r >> c;
+        std::getline(words >> std::ws, text);
+        if (text == "''")
+            text.clear();
+        flt_select_cell(r, c);
+        flt_type_in_cell(text.c_str(), true);
+    } else if (step == "cells-open") {
+        int r = 0, c = 0;
+        std::string text;
+        words >> r >> c;
+        std::getline(words >> std::ws, text);
+        flt_select_cell(r, c);
+        flt_type_in_cell(text.c_str(), false);
+    } else if (step == "kernel") {
+        // kernel load|save-as|usercode <path> [yes|no]: a chooser's answer.
+        std::string what, path, extra;
+        words >> what >> path >> extra;
+        if (extra == "yes" || extra == "no")
+            answer = extra == "yes";
+        int rc = 0;
+        if (what == "load")
+            rc = flt_load_kernel(nullptr, path.c_str());
+        else if (what == "save-as")
+            rc = flt_save_as_chosen(nullptr, path.c_str());
+        else if (what == "usercode")
+            rc = flt_load_usercode(nullptr, path.c_str());
+        printf("kernel: %s %d\n", what.c_str(), rc);
+    }
+}
+
 // ---- Save As Dataset ----
 
 void saveas_wait(SaveAsStruct *job, double stop_at, double close_at);
@@ -586,6 +705,9 @@ bool editors_probe_step(const std::string &step, std::istringstream &words) {
         if (auto *job =
                 current_dest ? static_cast<SaveAsStruct *>(current_dest->save_job) : nullptr)
             saveas_wait(job, -1, -1);
+    } else if (step.rfind("flt", 0) == 0 || step == "cells" || step == "cells-open" ||
+               step == "kernel") {
+        filter_step(step, words);
     } else if (step.rfind("frm", 0) == 0) {
         formula_step(step, words);
     } else {

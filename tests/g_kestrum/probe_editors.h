@@ -33,6 +33,18 @@
 //   frm-choose <path>        chooses a menu entry by its path ("Ratios/NDVI")
 //   frm-load <path>          loads a formula file as the Open chooser does; prints the result
 //   frm-rw <in> <out>        reads a formula file and writes it again
+//   flt                      prints the Filter dialog: the current kernel (type, size, scale,
+//                            threshold, name, user code, values), its place in the layer's chain,
+//                            the fields, the enabled items, the pages, the grid and headings
+//   flt-cmd <item> [<entry>|yes|no]
+//                            issues a command of the dialog (a toggle switched, an option menu
+//                            set to the entry; a question answered as given)
+//   cells <row> <col> <text> a click on a grid cell, the text typed into its editor and Enter
+//                            ('' types nothing)
+//   cells-open <row> <col> <text>
+//                            the same without Enter: the edit stays open
+//   kernel load|save-as|usercode <path> [yes|no]
+//                            a kernel file or user-code source chosen in the dialog's choosers
 //   saveas <path> [mode <m>] [type <cell type>] [null <value>] [size <w> <h>] [drop] [aspect]
 //                 [page] [stop-at <percent>] [close-at <percent>] [yes|no]
 //                            Save As Dataset of the current window in the system's own format:
