@@ -27,6 +27,23 @@ sed -e 's/= 100$/= 8/' -e 's/NrOfLines\t= 120/NrOfLines\t= 1500/' \
     -e 's/NrOfCellsPerLine\t= 160/NrOfCellsPerLine\t= 2000/' "$work/u8.kss" >"$work/big/u8.kss"
 cp "$work/rgb.alg" "$work/big/"
 grep -q "NrOfLines	= 1500" "$work/big/u8.kss" || fail "big header: $(cat "$work/big/u8.kss")"
+# The same dataset in a raw space (metres from the top-left corner) and its algorithm.
+mkdir "$work/raw"
+cp "$work/u8" "$work/raw/u8"
+/usr/bin/python3 - "$work" <<'PY'
+import sys, re
+w = sys.argv[1]
+space = '\tCoordinateSpace Begin\n\t\tDatum\t= "RAW"\n\t\tProjection\t= "RAW"\n\t\tCoordinateType\t= RAW\n\tCoordinateSpace End\n'
+k = open(w + "/u8.kss").read()
+k = re.sub(r"\tCoordinateSpace Begin.*?CoordinateSpace End\n", space, k, flags=re.S)
+k = re.sub(r"RegistrationCoord Begin.*?RegistrationCoord End", "RegistrationCoord Begin\n\t\t\tMetersX\t= 0\n\t\t\tMetersY\t= 0\n\t\tRegistrationCoord End", k, flags=re.S)
+open(w + "/raw/u8.kss", "w").write(k)
+a = open(w + "/rgb.alg").read()
+a = re.sub(r"\tCoordinateSpace Begin.*?CoordinateSpace End\n", space, a, count=1, flags=re.S)
+a = re.sub(r"TopLeftCorner Begin.*?TopLeftCorner End", "TopLeftCorner Begin\n\t\tMetersX\t= 0\n\t\tMetersY\t= 0\n\tTopLeftCorner End", a, flags=re.S)
+a = re.sub(r"BottomRightCorner Begin.*?BottomRightCorner End", "BottomRightCorner Begin\n\t\tMetersX\t= 16000\n\t\tMetersY\t= 12000\n\tBottomRightCorner End", a, flags=re.S)
+open(w + "/raw/rgb.alg", "w").write(a)
+PY
 
 "$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
 window-at 0 0 320 256
@@ -55,6 +72,12 @@ cb formula_open_cb
 frm-text INPUT1+INPUT2
 frm-cmd apply_button
 saveas $work/sum.kss mode 3 type 8 size 160 120 drop
+# raw
+cb close_current_dest_cb
+window-at 0 0 320 256
+open $work/raw/rgb.alg
+idle
+saveas $work/raw_out.hdr mode 1 size 160 120 translator .hdr world-file
 # big
 cb close_current_dest_cb
 window-at 0 0 320 256
@@ -120,6 +143,13 @@ red = ours[:, names.index("Red 1")]
 want = np.fromfile(w + "/sum_gdal", dtype="<f4").reshape(120, 160)
 assert (red == want).all(), "differ at %s" % (np.argwhere(red != want)[:3],)
 PY
+
+# Through a translator with world files asked for, a raw space cannot have one: the notice, and
+# the dataset is still written.
+has raw "notice: Cannot write world file for $work/raw_out.hdr due to RAW datum, projection and/or coordinate system type."
+complete raw "$work/raw_out.hdr"
+[[ -s $work/raw_out.hdr ]] || fail "raw: no header written"
+ls "$work"/raw_out.* | grep -qv '\.hdr$' || fail "raw: no data written: $(ls "$work")"
 
 # Stop part way: the warning names the output, the progress closes, no completion notice.
 has stop "notice: Warning:  Stopped while writing to \"$work/stopped.kss\".\\nThis may be a partially written dataset\\n"

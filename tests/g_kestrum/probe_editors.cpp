@@ -11,9 +11,11 @@
 #include "trans_internal.h"
 #include "transform.h"
 
+#include "kestrum/engine/translator.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/records/formula.h"
 #include "kestrum/records/kernel.h"
+#include "kestrum/util/world_file.h"
 #include "ksmguig/chsr.h"
 #include "ksmguig/notices.h"
 
@@ -572,7 +574,8 @@ void filter_step(const std::string &step, std::istringstream &words) {
 
 void saveas_wait(SaveAsStruct *job, double stop_at, double close_at);
 
-// The window's job filled as the dialog does, started as its OK does, and awaited.
+// The window's job filled as the dialog does (through the translator of an extension, with the
+// world-file preference on when asked), started as its OK does, and awaited.
 void saveas_step(std::istringstream &words) {
     std::string path, word;
     words >> path;
@@ -605,7 +608,20 @@ void saveas_step(std::istringstream &words) {
             words >> stop_at;
         else if (word == "close-at")
             words >> close_at;
-        else if (word == "yes" || word == "no")
+        else if (word == "world-file")
+            KSM_set_world_file_save_as_pref(1);
+        else if (word == "translator") {
+            std::string ext;
+            words >> ext;
+            RasterTranslator *t = find_translator_from_ext(ext.c_str());
+            if (!t || ksm_raster_load_symbols(t) != 0) {
+                printf("saveas: no translator for %s\n", ext.c_str());
+                return;
+            }
+            job->info.translator = t;
+            ef_raster_feature_set_contents(&job->info.format_options);
+            cp_raster_feature_set_noalloc(&job->info.format_options, &t->feature_query.set);
+        } else if (word == "yes" || word == "no")
             answer = word == "yes";
     }
     saveas_ask = &ask;

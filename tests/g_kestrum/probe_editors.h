@@ -46,8 +46,11 @@
 //   kernel load|save-as|usercode <path> [yes|no]
 //                            a kernel file or user-code source chosen in the dialog's choosers
 //   saveas <path> [mode <m>] [type <cell type>] [null <value>] [size <w> <h>] [drop] [aspect]
-//                 [page] [stop-at <percent>] [close-at <percent>] [yes|no]
-//                            Save As Dataset of the current window in the system's own format:
+//                 [page] [stop-at <percent>] [close-at <percent>] [translator <ext>]
+//                 [world-file] [yes|no]
+//                            Save As Dataset of the current window in the system's own format,
+//                            or through the translator of an extension (world-file: with the
+//                            world-file preference on):
 //                            the job as the dialog fills it, started as its OK does (an
 //                            overwrite question printed and answered), stopped with the progress
 //                            dialog's Stop once the percentage is reached (or the window closed),
