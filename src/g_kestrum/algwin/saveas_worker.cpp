@@ -173,7 +173,10 @@ bool check_output_name(const SaveAsStruct *job) {
     return true;
 }
 
+// Only a declared null value is checked: an undeclared one is never written.
 void check_null_value(const SaveAsStruct *job) {
+    if (!job->info.null_value_set)
+        return;
     const int type = job->info.cell_type;
     const double v = job->info.null_value;
     if (type == CellType_IEEE4ByteReal || type == CellType_IEEE8ByteReal)
