@@ -259,7 +259,9 @@ TEST(GcpFile, WarpTypesAndExteriorOrientation) {
 
 TEST(GcpFile, NamesAndNearMarkerValuesSurviveARoundTrip) {
     Warp warp;
-    const char *names[] = {"a b", "ends in \\", "ends in \"", "tab\there", "line\nbreak", ""};
+    // A name that makes its line far longer than 254 characters is read as one line.
+    const std::string long_name(300, 'x');
+    const char *names[] = {"a b", "ends in \\", long_name.c_str(), "tab\there", "line\nbreak", ""};
     for (const char *n : names) {
         gcp_file_read_line("1 2 3 4 5", &warp.w);
         warp.w.ControlPoints[warp.w.NrControlPoints - 1].Point = strsave(n);
@@ -379,6 +381,20 @@ TEST_F(GcpNotifies, AnExistingFileIsOverwrittenOnlyOnYes) {
         glue_test::pump(30);
     }
     EXPECT_EQ(slurp(path), python_file(1));
+}
+
+TEST_F(GcpNotifies, ClosingTheEditorClosesTheWizardDialog) {
+    vdialog *d = vdialogCreate();
+    vwindowOpen(d);
+    info.dialog = d;
+    info.mode = 2;
+    gcp_edit_close();
+    EXPECT_FALSE(vwindowIsOpen(d));
+    EXPECT_EQ(info.mode, 0);
+    gcp_edit_close(); // once closed, again changes nothing
+    EXPECT_EQ(info.mode, 0);
+    info.dialog = nullptr;
+    vobjectDestroy(d);
 }
 
 } // namespace
