@@ -362,6 +362,14 @@ TEST_F(GcpNotifies, FailuresChangeNothing) {
         << log.texts().back();
     struct stat st {};
     EXPECT_NE(::stat(nowhere.c_str(), &st), 0);
+
+    // A file that opens but takes nothing (a full disk) is not reported as saved.
+    gcp_file_write(1, strsave("/dev/full"));
+    glue_test::pump(20);
+    EXPECT_EQ(log.texts().back().rfind(
+                  "Unable to save GCPs - error while trying to create file:\n /dev/full\n", 0),
+              0u)
+        << log.texts().back();
 }
 
 TEST_F(GcpNotifies, AnExistingFileIsOverwrittenOnlyOnYes) {
