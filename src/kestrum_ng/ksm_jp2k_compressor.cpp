@@ -605,22 +605,24 @@ void CKSMJp2kCompressor::SetCompressionParameters(double originX, double originY
 
 void CKSMJp2kCompressor::OnFinished() {
     bFinished = true;
-    int64_t ms = 0;
-    (void)GetStatistic(WVL_STATISTIC_COMPRESSION_MS, ms);
-    nCompressionSecs = static_cast<int32_t>(static_cast<double>(ms) * 0.001);
-    int64_t bytes = 0;
-    (void)GetStatistic(WVL_STATISTIC_OUTPUT_BYTES, bytes);
-    nOutputSize = bytes;
-    const int64_t onDisk = KSS_filesize_in_bytes64(OutputFilename.GetCStr());
-    if (onDisk != -1)
-        nOutputSize = onDisk;
-    fActualRatio =
-        nOutputSize != 0
-            ? static_cast<float>(static_cast<double>(nInputSize) / static_cast<double>(nOutputSize))
-            : 0.0f;
-    if (nCompressionSecs < 1)
-        nCompressionSecs = 1;
-    fCompressionMBSec = static_cast<double>(nInputSize) / (nCompressionSecs * 1048576.0);
+    // Under -show nothing was compressed: the expected sizes stay.
+    if (!bShowOnly) {
+        int64_t ms = 0;
+        (void)GetStatistic(WVL_STATISTIC_COMPRESSION_MS, ms);
+        nCompressionSecs = static_cast<int32_t>(static_cast<double>(ms) * 0.001);
+        int64_t bytes = 0;
+        (void)GetStatistic(WVL_STATISTIC_OUTPUT_BYTES, bytes);
+        nOutputSize = bytes;
+        const int64_t onDisk = KSS_filesize_in_bytes64(OutputFilename.GetCStr());
+        if (onDisk != -1)
+            nOutputSize = onDisk;
+        fActualRatio = nOutputSize != 0 ? static_cast<float>(static_cast<double>(nInputSize) /
+                                                             static_cast<double>(nOutputSize))
+                                        : 0.0f;
+        if (nCompressionSecs < 1)
+            nCompressionSecs = 1;
+        fCompressionMBSec = static_cast<double>(nInputSize) / (nCompressionSecs * 1048576.0);
+    }
     if (pStatusClient != nullptr)
         pStatusClient->OnFinished();
 }
