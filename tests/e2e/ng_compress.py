@@ -142,13 +142,22 @@ for text in ('DataFile\t= "out.jp2"', "DataSetType\t= Translated", '"Red"', '"Gr
     check(text in kss, "out.kss lacks %r" % text)
 xdim = [float(line.split("=")[1]) for line in kss.splitlines() if "Xdimension" in line]
 check(len(xdim) == 1 and abs(xdim[0] - 28.5) < 1e-6, "cell size %s" % xdim)
+# The georeference inside the file (GMLJP2, for the EPSG code of SUTM25 on WGS84), then the
+# world file written from the header beside it.
+ds = gdal.Open(path("out.jp2"))
+geo = ds.GetGeoTransform()
+check(abs(geo[0] - X0) < 1e-6 and abs(geo[3] - Y0) < 1e-6 and abs(geo[1] - DX) < 1e-6,
+      "GMLJP2 origin %s, subset %s" % (geo, (X0, Y0)))
+check('AUTHORITY["EPSG","32725"]' in ds.GetProjection(),
+      "GMLJP2 system: %s" % ds.GetProjection()[-80:])
+ds = None
 out = run("worldfile", "out.kss", "out.jp2")
 check(os.path.exists(path("out.j2w")), "no world file: %s" % out)
-if os.path.exists(path("out.jp2.aux.xml")):
-    os.remove(path("out.jp2.aux.xml"))
-geo = gdal.Open(path("out.jp2")).GetGeoTransform()
+ds = gdal.OpenEx(path("out.jp2"), open_options=["GEOREF_SOURCES=WORLDFILE"])
+geo = ds.GetGeoTransform()
 check(abs(geo[0] - X0) < 1e-6 and abs(geo[3] - Y0) < 1e-6 and abs(geo[1] - DX) < 1e-6,
       "world file origin %s, subset %s" % (geo, (X0, Y0)))
+ds = None
 
 # --- 2. Lossy against GDAL's encoder; sizes under -show; the wavelet format. ---
 run("compress", "l7.kss", "-o", "lossy.jp2", "-c", "10", "-n", "false", "-nowait")

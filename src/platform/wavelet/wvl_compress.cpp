@@ -89,6 +89,9 @@ unsigned char to_sample(float v) {
     return static_cast<unsigned char>(std::lround(v));
 }
 
+// The GMLJP2 box of a pulled file's georeference (below).
+std::vector<unsigned char> gml_box(const WVLFileViewFileInfoEx &info);
+
 void put_be32(unsigned char *p, uint32_t v) {
     p[0] = static_cast<unsigned char>(v >> 24);
     p[1] = static_cast<unsigned char>(v >> 16);
@@ -382,7 +385,10 @@ CWVLError CWVLFile::Close(bool) {
             opj_stream_destroy(e.stream);
             e.stream = nullptr;
             errno = 0;
-            if (std::fflush(e.out.f) != 0) {
+            const std::vector<unsigned char> gml = gml_box(m_info);
+            if ((!gml.empty() && (std::fseek(e.out.f, 0, SEEK_END) != 0 ||
+                                  std::fwrite(gml.data(), 1, gml.size(), e.out.f) != gml.size())) ||
+                std::fflush(e.out.f) != 0) {
                 e.out.error = errno != 0 ? errno : EIO;
                 result = failure(WVL_ERR_FILE_WRITE, e.write_failure());
             }
@@ -555,6 +561,71 @@ void put_line(int32_t type, const void *in, uint32_t cells, int64_t low, int64_t
     default:
         return put_samples(static_cast<const double *>(in), cells, low, high, bytes, sgnd, out);
     }
+}
+
+// A JP2 box of `type` around `body`.
+void append_box(std::vector<unsigned char> &out, const char *type,
+                const std::vector<unsigned char> &body) {
+    const size_t at = out.size();
+    out.resize(at + 8);
+    put_be32(out.data() + at, static_cast<uint32_t>(8 + body.size()));
+    std::memcpy(out.data() + at + 4, type, 4);
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+std::vector<unsigned char> text_bytes(const std::string &text) {
+    return std::vector<unsigned char>(text.begin(), text.end());
+}
+
+// The GMLJP2 box of a projected georeference that names an EPSG code: a rectified grid whose
+// origin is the centre of the top-left cell. Empty when there is none (the dataset header beside
+// the file georeferences it then).
+std::vector<unsigned char> gml_box(const WVLFileViewFileInfoEx &info) {
+    int epsg = 0;
+    if (info.eCellSizeUnits == CELL_UNITS_DEGREES || info.szProjection == nullptr ||
+        info.szDatum == nullptr ||
+        CWVLJP2FileView::GetEPSGCode(info.szProjection, info.szDatum, &epsg).GetErrorNum() != 0 ||
+        epsg <= 0)
+        return {};
+    char text[3072];
+    const std::string srs = "urn:ogc:def:crs:EPSG::" + std::to_string(epsg);
+    std::snprintf(
+        text, sizeof text,
+        "<gml:FeatureCollection xmlns:gml=\"http://www.opengis.net/gml\" "
+        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+        "xsi:schemaLocation=\"http://www.opengis.net/gml "
+        "http://schemas.opengis.net/gml/3.1.1/profiles/gmlJP2Profile/1.0.0/gmlJP2Profile.xsd\">\n"
+        "  <gml:boundedBy><gml:Null>withheld</gml:Null></gml:boundedBy>\n"
+        "  <gml:featureMember>\n    <gml:FeatureCollection>\n      <gml:featureMember>\n"
+        "        <gml:RectifiedGridCoverage dimension=\"2\" gml:id=\"RGC0001\">\n"
+        "          <gml:rectifiedGridDomain>\n"
+        "            <gml:RectifiedGrid dimension=\"2\">\n"
+        "              <gml:limits><gml:GridEnvelope><gml:low>0 0</gml:low>"
+        "<gml:high>%u %u</gml:high></gml:GridEnvelope></gml:limits>\n"
+        "              <gml:axisName>x</gml:axisName><gml:axisName>y</gml:axisName>\n"
+        "              <gml:origin><gml:Point gml:id=\"P0001\" srsName=\"%s\">"
+        "<gml:pos>%.17g %.17g</gml:pos></gml:Point></gml:origin>\n"
+        "              <gml:offsetVector srsName=\"%s\">%.17g 0</gml:offsetVector>\n"
+        "              <gml:offsetVector srsName=\"%s\">0 %.17g</gml:offsetVector>\n"
+        "            </gml:RectifiedGrid>\n          </gml:rectifiedGridDomain>\n"
+        "          <gml:rangeSet><gml:File><gml:fileName>gmljp2://codestream/0</gml:fileName>"
+        "<gml:fileStructure>Record Interleaved</gml:fileStructure></gml:File></gml:rangeSet>\n"
+        "        </gml:RectifiedGridCoverage>\n      </gml:featureMember>\n"
+        "    </gml:FeatureCollection>\n  </gml:featureMember>\n</gml:FeatureCollection>\n",
+        info.nSizeX - 1, info.nSizeY - 1, srs.c_str(), info.fOriginX + info.fCellIncrementX / 2,
+        info.fOriginY + info.fCellIncrementY / 2, srs.c_str(), info.fCellIncrementX, srs.c_str(),
+        info.fCellIncrementY);
+    std::vector<unsigned char> label, xml, inner, outer, box;
+    append_box(label, "lbl ", text_bytes("gml.root-instance"));
+    append_box(xml, "xml ", text_bytes(text));
+    inner = label;
+    inner.insert(inner.end(), xml.begin(), xml.end());
+    std::vector<unsigned char> data_label;
+    append_box(data_label, "lbl ", text_bytes("gml.data"));
+    outer = data_label;
+    append_box(outer, "asoc", inner);
+    append_box(box, "asoc", outer);
+    return box;
 }
 
 // Lines of a strip tile: the whole image up to this many.
