@@ -159,6 +159,12 @@ check(abs(geo[0] - X0) < 1e-6 and abs(geo[3] - Y0) < 1e-6 and abs(geo[1] - DX) <
       "world file origin %s, subset %s" % (geo, (X0, Y0)))
 ds = None
 
+# Multi-band output: one band a dataset band, lossless, and the opacity band last.
+run("compress", "l7.kss", "-o", "multi.jp2", "-multi", "-c", "1", "-nowait")
+_, got = gdal_bands(path("multi.jp2"), promote=False)
+check(len(got) == 7 and all((got[i] == L7BANDS[i]).all() for i in range(6)) and
+      (got[6] == 1).all(), "multi-band output: %d bands" % len(got))
+
 # --- 2. Lossy against GDAL's encoder; sizes under -show; the wavelet format. ---
 run("compress", "l7.kss", "-o", "lossy.jp2", "-c", "10", "-n", "false", "-nowait")
 gdal.Translate(path("gdal10.jp2"), L7, options=["-b", "3", "-b", "2", "-b", "1", "-of",

@@ -330,6 +330,34 @@ TEST(Jp2kCompressor, RunsReportEachPercentOnceAndStopOrFailCleanly) {
     }
 }
 
+TEST(Jp2kCompressor, ACompressionThreadEndsBeforeItsCompressor) {
+    TempDir dir;
+    const std::string input = write_dataset(dir, "img", 64, 80, 3);
+    Recorder r;
+    {
+        CKSMJp2kCompressor c;
+        ASSERT_TRUE(parse(c, {input, "-o", dir.file("t.jp2"), "-c", "1"}));
+        ASSERT_TRUE(c.GetReadyToCompress());
+        c.RegisterKsmStatusClient(&r);
+        ASSERT_TRUE(c.StartCompressionInASeparateThread());
+    } // the destructor waits for the thread
+    EXPECT_EQ(r.finished, 2) << "the run's end and the thread's end";
+    EXPECT_EQ(r.percents.back(), 100);
+    EXPECT_NE(read_file(dir.file("t.kss")).find("\"t.jp2\""), std::string::npos);
+    // The client hears of the end even when the output cannot be opened.
+    Recorder failed;
+    {
+        CKSMJp2kCompressor c;
+        ASSERT_TRUE(parse(c, {input, "-o", dir.file("u.jp2"), "-c", "1"}));
+        ASSERT_TRUE(c.GetReadyToCompress());
+        c.SetOutputFilename(u"/nonexistent-dir/u.jp2");
+        c.RegisterKsmStatusClient(&failed);
+        ASSERT_TRUE(c.StartCompressionInASeparateThread());
+    }
+    EXPECT_EQ(failed.finished, 1);
+    EXPECT_FALSE(failed.messages.empty());
+}
+
 TEST(Jp2kCompressor, ShowComputesSizesAndWritesNothing) {
     TempDir dir;
     const std::string input = write_dataset(dir, "img", 1000, 1000, 3);
