@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -52,22 +54,29 @@ class Recorder : public IKSMStatusClient {
     int finished = 0;
 };
 
-// A native dataset of `bands` byte bands, cell value (x + 3 y + 50 b) mod 256.
-std::string write_dataset(const TempDir &dir, const char *name, int cells, int lines, int bands) {
+// A native dataset of `bands` bands of `cellType` (bytes a cell `bytes`), cell value
+// (x + 3 y + 50 b) mod 256, cells of `width` by `height`.
+std::string write_dataset(const TempDir &dir, const char *name, int cells, int lines, int bands,
+                          const char *cellType = "Unsigned8BitInteger", int bytes = 1,
+                          double width = 1.0, double height = 1.0) {
     const std::string data = dir.file(name);
     std::ofstream d(data, std::ios::binary);
     for (int y = 0; y < lines; ++y)
         for (int b = 0; b < bands; ++b)
-            for (int x = 0; x < cells; ++x)
+            for (int x = 0; x < cells; ++x) {
                 d.put(static_cast<char>((x + 3 * y + 50 * b) & 0xFF));
+                for (int k = 1; k < bytes; ++k)
+                    d.put('\0');
+            }
     d.close();
     std::ofstream h(data + ".kss");
     h << "DatasetHeader Begin\n\tVersion\t= \"7.1\"\n\tDataSetType\t= KSStorage\n"
          "\tDataType\t= Raster\n\tByteOrder\t= LSBFirst\n\tCoordinateSpace Begin\n"
          "\t\tDatum\t= \"RAW\"\n\t\tProjection\t= \"RAW\"\n\t\tCoordinateType\t= RAW\n"
-         "\tCoordinateSpace End\n\tRasterInfo Begin\n\t\tCellType\t= Unsigned8BitInteger\n"
-         "\t\tNrOfLines\t= "
-      << lines << "\n\t\tNrOfCellsPerLine\t= " << cells << "\n\t\tNrOfBands\t= " << bands
+         "\tCoordinateSpace End\n\tRasterInfo Begin\n\t\tCellType\t= "
+      << cellType << "\n\t\tCellInfo Begin\n\t\t\tXdimension\t= " << width
+      << "\n\t\t\tYdimension\t= " << height << "\n\t\tCellInfo End\n\t\tNrOfLines\t= " << lines
+      << "\n\t\tNrOfCellsPerLine\t= " << cells << "\n\t\tNrOfBands\t= " << bands
       << "\n\tRasterInfo End\nDatasetHeader End\n";
     return data + ".kss";
 }
@@ -356,6 +365,72 @@ TEST(Jp2kCompressor, ACompressionThreadEndsBeforeItsCompressor) {
     }
     EXPECT_EQ(failed.finished, 1);
     EXPECT_FALSE(failed.messages.empty());
+}
+
+TEST(Jp2kCompressor, OutputGeometryFromTheRequest) {
+    TempDir dir;
+    // 2000 x 1000 cells of 10 by 20.
+    const std::string input =
+        write_dataset(dir, "img", 2000, 1000, 1, "Unsigned8BitInteger", 1, 10.0, 20.0);
+    {
+        CKSMJp2kCompressor c;
+        ASSERT_TRUE(parse(c, {input, "-show", "-rc", "500", "0"}));
+        EXPECT_EQ(c.GetInOutSizeX(), 1000u);
+        EXPECT_EQ(c.GetInOutSizeY(), 500u);
+        EXPECT_EQ(c.GetOutputCellOption().nOutSizeX, 1000) << "written back";
+        EXPECT_DOUBLE_EQ(c.GetCellIncrementX(true), 20.0);
+        EXPECT_LT(c.GetCellIncrementY(true), 0.0) << "a raw projection counts down";
+        EXPECT_DOUBLE_EQ(c.GetAlgorithm()->GetDpiX(), 100.0);
+        EXPECT_EQ(c.GetAlgorithm()->Colour24Flag(), 1);
+    }
+    {
+        CKSMJp2kCompressor c;
+        ASSERT_TRUE(parse(c, {input, "-show", "-cellsz", "0", "30"}));
+        EXPECT_DOUBLE_EQ(c.GetOutputCellOption().fCellIncrementX, 15.0);
+        EXPECT_EQ(c.GetInOutSizeX(), 1333u);
+        EXPECT_EQ(c.GetInOutSizeY(), 667u);
+    }
+    {
+        CKSMJp2kCompressor c;
+        ASSERT_TRUE(parse(c, {input, "-show"}));
+        EXPECT_EQ(c.GetInOutSizeX(), 2000u);
+        EXPECT_EQ(c.GetInOutSizeY(), 1000u);
+        EXPECT_DOUBLE_EQ(c.GetCellIncrementX(true), 10.0);
+        EXPECT_DOUBLE_EQ(std::fabs(c.GetCellIncrementY(true)), 20.0);
+    }
+}
+
+TEST(Jp2kCompressor, InputBitsAndReals) {
+    TempDir dir;
+    CKSMJp2kCompressor c16;
+    ASSERT_TRUE(
+        parse(c16, {write_dataset(dir, "u16", 8, 4, 1, "Unsigned16BitInteger", 2), "-show"}));
+    EXPECT_EQ(c16.GetInputBits(), 16);
+    EXPECT_FALSE(c16.GetInputSigned());
+    EXPECT_EQ(c16.GetOutputBitDepth(), 16u) << "the input's depth when -nbits is not given";
+    CKSMJp2kCompressor c32;
+    ASSERT_TRUE(parse(c32, {write_dataset(dir, "s32", 8, 4, 1, "Signed32BitInteger", 4), "-show"}));
+    EXPECT_EQ(c32.GetInputBits(), 24) << "cut to the deepest output";
+    EXPECT_EQ(c32.GetExcessInputBits(), 8);
+    EXPECT_TRUE(c32.GetInputSigned());
+    CKSMJp2kCompressor real;
+    ASSERT_TRUE(parse(real, {write_dataset(dir, "r4", 8, 4, 1, "IEEE4ByteReal", 4), "-show"}));
+    EXPECT_TRUE(real.InputIsReal());
+}
+
+TEST(Jp2kCompressor, ConsolePercentagesOncePerValue) {
+    CKSMJp2kCompressor c;
+    std::atomic<uint8_t> last{0};
+    CKSMString text;
+    testing::internal::CaptureStdout();
+    c.CompressStatus(true, nullptr, text, last, 7);
+    c.CompressStatus(true, nullptr, text, last, 7);
+    c.CompressStatus(true, nullptr, text, last, 42);
+    c.CompressStatus(true, nullptr, text, last, 100);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.substr(0, 42), "  7% complete\r 42% complete\r100% complete\r");
+    EXPECT_EQ(out.substr(42, 49), "Cleaning up temporary output files. Please wait.\n");
+    EXPECT_EQ(last.load(), 100);
 }
 
 TEST(Jp2kCompressor, ShowComputesSizesAndWritesNothing) {
