@@ -165,6 +165,16 @@ _, got = gdal_bands(path("multi.jp2"), promote=False)
 check(len(got) == 7 and all((got[i] == L7BANDS[i]).all() for i in range(6)) and
       (got[6] == 1).all(), "multi-band output: %d bands" % len(got))
 
+# An algorithm file compresses to the colour lines it reads as (ng_probe rgb: blue, green, red).
+for f in ("rgb_composite.alg", "valley_image", "valley_image.kss"):
+    shutil.copy(os.path.join(os.environ["KESTRUM"], "examples", f), path(f))
+run("compress", "rgb_composite.alg", "-o", "alg.jp2", "-c", "1", "-nowait")
+run("rgb", "rgb_composite.alg", 160, 120, "alg_rgb.raw")
+_, got = gdal_bands(path("alg.jp2"))
+bgr = np.fromfile(path("alg_rgb.raw"), np.uint8).reshape(120, 160, 3)
+check(len(got) == 4 and all((got[i] == bgr[:, :, 2 - i]).all() for i in range(3)),
+      "the algorithm's compressed colours differ from its colour lines")
+
 # --- 2. Lossy against GDAL's encoder; sizes under -show; the wavelet format. ---
 run("compress", "l7.kss", "-o", "lossy.jp2", "-c", "10", "-n", "false", "-nowait")
 gdal.Translate(path("gdal10.jp2"), L7, options=["-b", "3", "-b", "2", "-b", "1", "-of",
