@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -31,6 +32,7 @@ void set_up() {
     g_dir = made != nullptr ? made : mkdtemp(pattern);
     (void)chdir(g_dir.c_str());
     g_input = g_dir + "/img.kss";
+    std::atexit([] { std::filesystem::remove_all(g_dir); });
     std::ofstream d(g_dir + "/img", std::ios::binary);
     for (int y = 0; y < 6; ++y)
         for (int b = 0; b < 3; ++b)

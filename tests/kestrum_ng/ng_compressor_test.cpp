@@ -125,6 +125,20 @@ TEST(ImageCompressor, TheBaseAnswersAndItsMappings) {
     EXPECT_EQ(CKSMImageCompressor::GetJpeg2kExt(9).GetStdString(), ".jpf");
 }
 
+TEST(ImageCompressor, TheGeodeticPathIsPutBackWhenTheCompressorGoes) {
+    const std::string before = WVLGetGDTPath();
+    WVLSetGDTPath("/somewhere/else");
+    {
+        CKSMJp2kCompressor c;
+        const std::string during = WVLGetGDTPath();
+        EXPECT_TRUE(during == "/somewhere/else" ||
+                    during.size() > 9 && during.substr(during.size() - 9) == "/GDT_DATA")
+            << during;
+    }
+    EXPECT_STREQ(WVLGetGDTPath(), "/somewhere/else");
+    WVLSetGDTPath(before.c_str());
+}
+
 TEST(Jp2kCompressor, ANewCompressorAndItsOutputDescription) {
     CKSMJp2kCompressor c;
     EXPECT_EQ(c.GetCompressorName().GetStdString(), "Jp2kCompressor");
