@@ -265,7 +265,7 @@ out = run("compress", "-h", ok=False)
 check(out.startswith(usage), "usage text:\n%s" % out)
 
 # --- 4. A stop, a short data file. ---
-synthetic("big", rng.integers(0, 256, (3, 1500, 1500)), "Unsigned8BitInteger")
+synthetic("big", rng.integers(0, 256, (3, 2000, 2000)), "Unsigned8BitInteger")
 out = run("compress", "--stop-at", "50", "big.kss", "-o", "stopped.jp2", "-c", "10", "-nowait",
           ok=False)
 check("Compression stopped on big.kss" in out, out[-300:])
