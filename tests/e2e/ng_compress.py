@@ -164,6 +164,11 @@ run("compress", "l7.kss", "-o", "multi.jp2", "-multi", "-c", "1", "-nowait")
 _, got = gdal_bands(path("multi.jp2"), promote=False)
 check(len(got) == 7 and all((got[i] == L7BANDS[i]).all() for i in range(6)) and
       (got[6] == 1).all(), "multi-band output: %d bands" % len(got))
+# Without the opacity band the lines are read straight into the encoder's buffers.
+run("compress", "l7.kss", "-o", "direct.jp2", "-multi", "-n", "false", "-c", "1", "-nowait")
+_, got = gdal_bands(path("direct.jp2"), promote=False)
+check(len(got) == 6 and all((got[i] == L7BANDS[i]).all() for i in range(6)),
+      "direct multi-band output: %d bands" % len(got))
 
 # An algorithm file compresses to the colour lines it reads as (ng_probe rgb: blue, green, red).
 for f in ("rgb_composite.alg", "valley_image", "valley_image.kss"):
