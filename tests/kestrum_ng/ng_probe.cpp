@@ -45,9 +45,11 @@ class ProbeHeader : public CKSMDatasetHeader {
 };
 
 int usage() {
-    std::fprintf(stderr, "usage: ng_probe init|hdr|cell2coord|coord2cell|vcell2coord|"
-                         "compressedhdr|region|rgb|argb|unread|default|add|remove|save|"
-                         "worldfile|worldext|gohist|contrast|threads|compress ...\n");
+    std::fprintf(
+        stderr,
+        "usage: ng_probe init|hdr|cell2coord|coord2cell|vcell2coord|"
+        "compressedhdr|region|rgb|argb|unread|default|add|remove|save|"
+        "worldfile|worldext|gohist|contrast|threads|render|balance|mosaic|balancer|compress ...\n");
     return 2;
 }
 
@@ -277,6 +279,8 @@ int run_region(char **argv) {
 } // namespace
 
 int run_algorithm_command(int argc, char **argv); // ng_probe_algorithm.cpp
+int run_render_command(int argc, char **argv);    // ng_probe_render.cpp
+int run_balance_command(int argc, char **argv);   // ng_probe_balance.cpp
 int run_compress_command(int argc, char **argv);  // ng_probe_compress.cpp
 
 int main(int argc, char **argv) {
@@ -302,7 +306,11 @@ int main(int argc, char **argv) {
         return run_region(argv);
     if (const int compressed = run_compress_command(argc, argv); compressed >= 0)
         return compressed;
-    const int result = run_algorithm_command(argc, argv);
+    int result = run_algorithm_command(argc, argv);
+    if (result < 0)
+        result = run_render_command(argc, argv);
+    if (result < 0)
+        result = run_balance_command(argc, argv);
     if (result >= 0 && result != 2)
         return result;
     return usage();
