@@ -55,7 +55,8 @@ bool parse_params(const char *spec, const char *overlay, Params *p, std::string 
     bool line_given = false;
     while (pos <= s.size()) {
         const size_t bar = s.find('|', pos);
-        const std::string f = s.substr(pos, bar == std::string::npos ? std::string::npos : bar - pos);
+        const std::string f =
+            s.substr(pos, bar == std::string::npos ? std::string::npos : bar - pos);
         pos = bar == std::string::npos ? s.size() + 1 : bar + 1;
         const char *v = f.c_str() + (f.find('=') == std::string::npos ? 0 : f.find('=') + 1);
         if (starts(f, "file="))
@@ -170,9 +171,8 @@ bool choose_levels(double zmin, double zmax, const Params &p, Levels *out, std::
     if (step > 1e-10) {
         if (!p.first_given)
             first = (std::trunc(zmin / step + 1e-10) + 1) * step;
-        const double last = p.last_given && zmin <= p.last && p.last <= zmax && p.last >= first
-                                ? p.last
-                                : zmax;
+        const double last =
+            p.last_given && zmin <= p.last && p.last <= zmax && p.last >= first ? p.last : zmax;
         count = clamp_count(std::trunc((last - first + step) / step));
         if (count >= 1 && count <= kMaxLevels)
             done = true;
@@ -224,9 +224,8 @@ bool Drawer::begin_level(int i, double value, int level_count, const std::vector
                              : p_.line_width;
     labelled_ = i % p_.label_nth == 0;
     const int pen = p_.primary_nth < 2 || i % p_.primary_nth == 0 ? 0 : p_.second_style;
-    half_width_ = p_.labels ? p_.text_size / 72.0 *
-                                  static_cast<double>(level_text(value).size()) * 0.5
-                            : 0;
+    half_width_ =
+        p_.labels ? p_.text_size / 72.0 * static_cast<double>(level_text(value).size()) * 0.5 : 0;
     const uint16_t *colour = nullptr;
     if (p_.multicolour && !lut.empty() && level_count > 0) {
         const size_t entries = lut.size() / 3;
@@ -455,9 +454,8 @@ struct Follower {
             double probe = g.value(iw, iz);
             if (dx != 0 && dy != 0 && usable(iw, iy) && usable(ix, iz) && usable(ix, iy) &&
                 probe != kNull)
-                probe = std::max(probe, (g.value(ix, iy) + probe + g.value(ix, iz) +
-                                         g.value(iw, iy)) /
-                                            4);
+                probe = std::max(probe,
+                                 (g.value(ix, iy) + probe + g.value(ix, iz) + g.value(iw, iy)) / 4);
             if (probe < level) {
                 lost = true;
                 ix = iw;

@@ -136,8 +136,8 @@ class PostScriptOutput : public Output {
     FILE *out_;
     const Params &p_;
     int cw_, ch_, w_, h_;
-    int px_ = 0, py_ = 0;  // last emitted device point
-    int rx_ = 0, ry_ = 0;  // pending relative move
+    int px_ = 0, py_ = 0; // last emitted device point
+    int rx_ = 0, ry_ = 0; // pending relative move
     bool has_pending_ = false;
 };
 

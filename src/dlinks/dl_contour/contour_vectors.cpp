@@ -60,8 +60,8 @@ bool VectorOutput::to_coord(double x, double y, double *ox, double *oy) {
     Dscoord out{};
     if (cvt_any_coord_to_cell(&space_, &tl_, header_, &x1, &y1) != 0 ||
         cvt_any_coord_to_cell(&space_, &br_, header_, &x2, &y2) != 0 ||
-        cvt_cell_to_any_coord(header_, x1 + x * (x2 - x1) / (w_ - 1),
-                              y1 + y * (y2 - y1) / (h_ - 1), &space_, &out) != 0) {
+        cvt_cell_to_any_coord(header_, x1 + x * (x2 - x1) / (w_ - 1), y1 + y * (y2 - y1) / (h_ - 1),
+                              &space_, &out) != 0) {
         error_ = KSS_error_text();
         return false;
     }
@@ -75,9 +75,8 @@ bool VectorOutput::begin_level(int, double value, int pen, double width, const u
     pen_ = pen;
     width_ = width;
     for (int i = 0; i < 3; ++i)
-        clr_[i] = colour != nullptr
-                      ? static_cast<int16_t>(colour[i] >> 8)
-                      : static_cast<int16_t>(std::lround(p_.line_colour[i] * 255));
+        clr_[i] = colour != nullptr ? static_cast<int16_t>(colour[i] >> 8)
+                                    : static_cast<int16_t>(std::lround(p_.line_colour[i] * 255));
     return true;
 }
 

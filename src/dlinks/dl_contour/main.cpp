@@ -13,8 +13,8 @@
 #include "kestrum/engine/vds.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error.h"
-#include "kestrum/platform/paths.h"
 #include "kestrum/platform/memory.h"
+#include "kestrum/platform/paths.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/formula.h"
@@ -65,8 +65,8 @@ int mapinfo(const dlinkargs &a, const contour::Params &p) {
     }
     DatasetHeader *h = nullptr;
     if (eg_dshdr(&h, abs) != 0) {
-        std::fprintf(stderr, "%s Error: Unable to get dataset header for %s:\n%s\n", progname,
-                     abs, KSS_error_text());
+        std::fprintf(stderr, "%s Error: Unable to get dataset header for %s:\n%s\n", progname, abs,
+                     KSS_error_text());
         fatal("Unable to initialize contour dynamic link\n");
     }
     Dscoord tl{}, br{};
@@ -84,10 +84,9 @@ int mapinfo(const dlinkargs &a, const contour::Params &p) {
                 "\"file=%s\" MULTI\n",
                 quoted_field(s.datum).c_str(), quoted_field(s.projection).c_str(),
                 type_word(s.coordinate_type),
-                no_units(s.units) ? "METERS" : quoted_field(s.units).c_str(),
-                s.rotation, tl.x, tl.y, br.x, br.y, a.canvas_w, a.canvas_h,
-                static_cast<double>(a.xdpi), static_cast<double>(a.ydpi),
-                quoted_field(p.file.c_str()).c_str());
+                no_units(s.units) ? "METERS" : quoted_field(s.units).c_str(), s.rotation, tl.x,
+                tl.y, br.x, br.y, a.canvas_w, a.canvas_h, static_cast<double>(a.xdpi),
+                static_cast<double>(a.ydpi), quoted_field(p.file.c_str()).c_str());
     std::fflush(stdout);
     ef_dshdr(h);
     safe_free(abs);
@@ -261,8 +260,7 @@ int main(int argc, char **argv) {
             p.multicolour = false;
         else
             for (int i = 0; i < t->NrEntries; ++i)
-                lut.insert(lut.end(), {t->entries[i].red, t->entries[i].green,
-                                       t->entries[i].blue});
+                lut.insert(lut.end(), {t->entries[i].red, t->entries[i].green, t->entries[i].blue});
         if (t != nullptr)
             ef_lut(t);
     }
@@ -273,8 +271,8 @@ int main(int argc, char **argv) {
     const double ipc = a.xdpi > 0 ? a.canvas_w / static_cast<double>(a.xdpi) / width : 0;
     contour::Grid g{width, height, grid.data()};
     if (to_vectors) {
-        contour::VectorOutput out(p, alg->coordspace, alg->TopLeftCorner, alg->BottomRightCorner,
-                                  h, width, height);
+        contour::VectorOutput out(p, alg->coordspace, alg->TopLeftCorner, alg->BottomRightCorner, h,
+                                  width, height);
         if (!levels_ok)
             fatal(messages);
         if (!out.open(p.vector_file, &message)) {
@@ -283,8 +281,7 @@ int main(int argc, char **argv) {
         }
         contour::Drawer drawer(p, ipc, &out);
         if ((!levels.contour_nothing &&
-             (!contour::contour_grid(g, levels, zmin, zmax, &drawer, levels.count, lut,
-                                     &message) ||
+             (!contour::contour_grid(g, levels, zmin, zmax, &drawer, levels.count, lut, &message) ||
               !drawer.write_labels())) ||
             !out.close(&message)) {
             out.abandon();
