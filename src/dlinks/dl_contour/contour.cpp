@@ -352,7 +352,8 @@ struct Follower {
     double level;
     Drawer *drawer;
     std::vector<char> scan;
-    std::vector<int32_t> store; // column, row pairs
+    std::vector<std::vector<int32_t>> store; // the columns of pending starts, by row
+    size_t stored = 0;
     int row = 0;
     size_t limit = 0;
     bool failed = false;
@@ -398,13 +399,13 @@ struct Follower {
         if (r == row)
             scan[static_cast<size_t>(c)] = 1;
         else if (r > row) {
-            if (store.size() / 2 >= limit) {
+            if (stored >= limit) {
                 failed = true;
                 message = "plfcont: heap exhausted";
                 return;
             }
-            store.push_back(c);
-            store.push_back(r);
+            store[static_cast<size_t>(r)].push_back(c);
+            ++stored;
         }
     }
 
@@ -495,9 +496,10 @@ bool contour_grid(const Grid &g, const Levels &levels, double zmin, double zmax,
         *message = "plfcont: indices must satisfy  0 <= ky <= ly <= ny";
         return false;
     }
-    Follower f{g, 0, drawer, {}, {}, 0, 0, false, {}};
+    Follower f{g, 0, drawer, {}, {}, 0, 0, 0, false, {}};
     try {
         f.scan.assign(static_cast<size_t>(g.width), 0);
+        f.store.resize(static_cast<size_t>(g.height));
     } catch (const std::bad_alloc &) {
         *message = "plfcont: out of memory in heap allocation";
         return false;
@@ -513,11 +515,20 @@ bool contour_grid(const Grid &g, const Levels &levels, double zmin, double zmax,
             return false;
         }
         std::fill(f.scan.begin(), f.scan.end(), 0);
-        f.store.clear();
+        for (auto &row : f.store)
+            row.clear();
+        f.stored = 0;
         for (int r = 0; r < g.height; ++r) {
             f.row = r;
+            const double *line = g.values + static_cast<size_t>(r) * g.width;
+            bool was_high = line[0] >= value;
             for (int c = 1; c < g.width; ++c) {
-                const double a = g.value(c - 1, r), b = g.value(c, r);
+                // A start needs one cell below the level and one at or above it.
+                const bool high = line[c] >= value;
+                if (high == was_high)
+                    continue;
+                was_high = high;
+                const double a = line[c - 1], b = line[c];
                 if (a == kNull || b == kNull)
                     continue;
                 int lo, hi;
@@ -545,17 +556,11 @@ bool contour_grid(const Grid &g, const Levels &levels, double zmin, double zmax,
             }
             if (r + 1 < g.height) {
                 std::fill(f.scan.begin(), f.scan.end(), 0);
-                size_t keep = 0;
-                for (size_t k = 0; k + 1 < f.store.size(); k += 2) {
-                    const int c = f.store[k], rr = f.store[k + 1];
-                    if (rr == r + 1)
-                        f.scan[static_cast<size_t>(c)] = 1;
-                    else if (rr > r + 1) {
-                        f.store[keep++] = c;
-                        f.store[keep++] = rr;
-                    }
-                }
-                f.store.resize(keep);
+                std::vector<int32_t> &next = f.store[static_cast<size_t>(r + 1)];
+                for (int32_t c : next)
+                    f.scan[static_cast<size_t>(c)] = 1;
+                f.stored -= next.size();
+                next.clear();
             }
         }
     }
