@@ -115,10 +115,9 @@ int main(int argc, char **argv) {
     const Stream *first = a->surfaces != nullptr ? a->surfaces->streams : nullptr;
     if (first != nullptr && first->transforms != nullptr) {
         const std::string type = dlinks::ps_escape(type_name(first));
-        const std::string desc =
-            first->Description != nullptr && *first->Description != '\0'
-                ? dlinks::ps_escape(first->Description)
-                : type;
+        const std::string desc = first->Description != nullptr && *first->Description != '\0'
+                                     ? dlinks::ps_escape(first->Description)
+                                     : type;
         std::printf("/KSM_ALG_HISTOGRAM_TYPE (%s) def\n/KSM_ALG_HISTOGRAM_DESC (%s) def\n"
                     "/KSM_ALG_HISTOGRAM_CHECK (Default) def\n",
                     type.c_str(), desc.c_str());
