@@ -139,4 +139,81 @@ TEST(HistogramLink, BinsAreTheCountsOfTheBand) {
     EXPECT_EQ(gs_answer(dir, missing.out + "KSM_ALG_HISTOGRAM_VALID =\n"), "False\n");
 }
 
+std::string class_region(const char *name, int r, int g, int b, int number) {
+    return std::string("\t\tRegionInfo Begin\n\t\t\tType = Class\n\t\t\tRegionName = \"") + name +
+           "\"\n\t\t\tRGBcolour Begin\n\t\t\t\tRed = " + std::to_string(r) +
+           "\n\t\t\t\tGreen = " + std::to_string(g) + "\n\t\t\t\tBlue = " + std::to_string(b) +
+           "\n\t\t\tRGBcolour End\n\t\t\tClassNumber = " + std::to_string(number) +
+           "\n\t\tRegionInfo End\n";
+}
+
+// The legend item's prologue: the macro file, the box and the key's settings as the map writer
+// defines them.
+std::string key_item() {
+    return kestrum_test::read_file(dlinks_test::installation() + "/config/ksvecmacro.ksm") +
+           "/KSM_BBOX_BLX 100 def /KSM_BBOX_BLY 100 def /KSM_BBOX_TRX 300 def "
+           "/KSM_BBOX_TRY 250 def\n/ClassLabelsFont /Helvetica def /BoxBorderColor { 0 0 0 } def\n"
+           "/LabelsColor { 0 0 0 } def /LabelsSpacing 4 def /BoxSpacing 4 def\n"
+           "/NaturalColumnSpacing false def /RejectBlackClasses true def\n"
+           "/RejectClassesLabelled (none) def /LabelFont /Helvetica def /LabelFontSize 12 def\n"
+           "/Label (Land cover) def /LabelPositioning (Above) def\n";
+}
+
+TEST(ClassKeyLink, BoxesInTheClassColoursWithTheirNamesAndTitle) {
+    TempDir dir;
+    kestrum_test::write_file(
+        dir.file("classes.kss"),
+        raster_header("Unsigned8BitInteger", class_region("water", 0, 0, 65535, 1) +
+                                                 class_region("forest (old)", 0, 65535, 0, 2) +
+                                                 class_region("unclassified", 0, 0, 0, 3) +
+                                                 class_region("urban", 65535, 0, 0, 4)));
+    const Result r = dlinks_test::run_program(dir.path(), "dl_classkey",
+                                              args("POSTSCRIPT", dir.file("classes.kss")), "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("(\"water\")\n{ 0 0 65535 }\n(\"forest \\(old\\)\")\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("/Classes 4 def\n"), std::string::npos);
+    const std::string page = key_item() + r.out + "showpage\n";
+    const dlinks_test::Picture p = dlinks_test::stock_gs(dir.path(), page, 400, 400);
+    ASSERT_EQ(p.status, 0);
+    ASSERT_EQ(p.width, 400);
+    // Cells of each pure colour, all inside the item's box (rows from the top).
+    int colour[3] = {0, 0, 0}, outside = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const uint8_t *c = p.cell(x, y);
+            for (int k = 0; k < 3; ++k)
+                if (c[k] == 255 && c[(k + 1) % 3] == 0 && c[(k + 2) % 3] == 0) {
+                    ++colour[k];
+                    outside += x < 100 || x >= 300 || y < 150 || y >= 300;
+                }
+        }
+    EXPECT_GT(colour[0], 50);
+    EXPECT_GT(colour[1], 50);
+    EXPECT_GT(colour[2], 50);
+    EXPECT_EQ(outside, 0);
+    // The names and the title as text; the black class is left out.
+    kestrum_test::write_file(dir.file("key.ps"), page);
+    int rc = -1;
+    const std::string text = kestrum_test::command_output(
+        "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -g400x400 -sOutputFile=- " +
+            kestrum_test::shell_quote(dir.file("key.ps")) + " 2>&1",
+        rc);
+    ASSERT_EQ(rc, 0) << text;
+    for (const char *word : {"water", "forest (old)", "urban", "Land cover"})
+        EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
+    EXPECT_EQ(text.find("unclassified"), std::string::npos);
+    // The operand stack is left as it was.
+    EXPECT_EQ(gs_answer(dir, key_item() + r.out + "count =\n"), "0\n");
+
+    kestrum_test::write_file(dir.file("wide.kss"),
+                             raster_header("Unsigned16BitInteger", class_region("a", 1, 2, 3, 1)));
+    const Result wide = dlinks_test::run_program(dir.path(), "dl_classkey",
+                                                 args("POSTSCRIPT", dir.file("wide.kss")), "");
+    EXPECT_EQ(wide.status, 1);
+    EXPECT_EQ(wide.out, "");
+    EXPECT_NE(wide.err.find(" Error: Unable to create classification key for datafile, incorrect "
+                            "type:\n"),
+              std::string::npos);
+}
+
 } // namespace
