@@ -157,4 +157,123 @@ TEST(GriddingLink, ExtentsPointsAndNetwork) {
     EXPECT_EQ(third.err, "No grid layer info in project file: " + project + "\n");
 }
 
+// A map from (1000, 2000) to (1100, 1900) on 300 x 300 device cells at 300 dots an inch.
+std::vector<std::string> symbol_args(const std::string &table) {
+    return {"POSTSCRIPT", "WGS84", "NUTM55", "EN",  "METERS", "0",   "1000", "2000",
+            "1100",       "1900",  "300",    "300", "300",    "300", table};
+}
+
+TEST(SymbolLink, LibrarySymbolsAtTheMappedPoints) {
+    TempDir dir;
+    kestrum_test::write_file(dir.file("table.txt"), "# SYMBOL SIZE NAME XCOORD YCOORD\n"
+                                                    "circle -2 well 1020 1980\n"
+                                                    "Square -2 bore 1050 1950\n"
+                                                    "circle -2 spring 1080 1920\n");
+    const Result r =
+        dlinks_test::run_program(dir.path(), "dl_symbol", symbol_args(dir.file("table.txt")), "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "SYMBOL SIZE NAME XCOORD YCOORD\n");
+    EXPECT_EQ(r.out.rfind("/UNITS { METERS } def\n/ROTATION { 0 } def\n/TLX { 1000 } def\n", 0),
+              0u);
+    const std::string circle =
+        kestrum_test::read_file(dlinks_test::installation() + "/dl_symbol/circle");
+    ASSERT_FALSE(circle.empty());
+    auto count = [](const std::string &text, const std::string &word) {
+        int n = 0;
+        for (size_t p = text.find(word); p != std::string::npos; p = text.find(word, p + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count(r.out, circle), 1);
+    EXPECT_EQ(count(r.out, "/square {"), 1);
+    EXPECT_EQ(count(r.out, "/size {  300.00000 } def\n1.000000 0.000000 0.000000 setrgbcolor\n"),
+              3);
+    EXPECT_NE(r.out.find("1020 1980 circle\n"), std::string::npos);
+    EXPECT_NE(r.out.find("1050 1950 square\n"), std::string::npos);
+    // Red symbols 30 device cells across (-0.2 at 300 dots an inch) under stock Ghostscript.
+    kestrum_test::write_file(dir.file("small.txt"), "# SYMBOL SIZE NAME XCOORD YCOORD\n"
+                                                    "circle -0.2 well 1020 1980\n"
+                                                    "square -0.2 bore 1050 1950\n"
+                                                    "star -0.2 spring 1080 1920\n");
+    const Result small =
+        dlinks_test::run_program(dir.path(), "dl_symbol", symbol_args(dir.file("small.txt")), "");
+    ASSERT_EQ(small.status, 0) << small.err;
+    EXPECT_EQ(count(small.out, "/size {   30.00000 } def\n"), 3);
+    const dlinks_test::Picture p =
+        dlinks_test::stock_gs(dir.path(), small.out + "showpage\n", 300, 300);
+    ASSERT_EQ(p.status, 0);
+    auto red = [&](int x, int y) {
+        const uint8_t *c = p.cell(x, 299 - y);
+        return c[0] == 255 && c[1] == 0 && c[2] == 0;
+    };
+    // The points at (60, 240), (150, 150) and (240, 60) from the bottom-left corner.
+    EXPECT_TRUE(red(60, 240));
+    EXPECT_TRUE(red(150, 150));
+    EXPECT_TRUE(red(240, 62));
+    EXPECT_FALSE(red(150, 60));
+
+    // A row whose coordinate is PostScript code ends the run.
+    kestrum_test::write_file(dir.file("evil.txt"),
+                             "well 1020 1980 circle -2\nwell erasepage 1980 circle -2\n");
+    const Result evil =
+        dlinks_test::run_program(dir.path(), "dl_symbol", symbol_args(dir.file("evil.txt")), "");
+    EXPECT_EQ(evil.status, 6);
+    EXPECT_EQ(evil.err, "Expected a number, found erasepage\n");
+    EXPECT_EQ(evil.out.find("erasepage"), std::string::npos);
+    const Result unknown =
+        dlinks_test::run_program(dir.path(), "dl_symbol", symbol_args(dir.file("none.txt")), "");
+    EXPECT_EQ(unknown.status, 5);
+    kestrum_test::write_file(dir.file("odd.txt"), "well 1020 1980 hexagon -2\n");
+    const Result missing =
+        dlinks_test::run_program(dir.path(), "dl_symbol", symbol_args(dir.file("odd.txt")), "");
+    EXPECT_EQ(missing.status, 4);
+    EXPECT_EQ(missing.err, "Could not locate Symbol ID hexagon in library\n");
+}
+
+TEST(TableCircleLink, GeodeticWrapOneCallARowAndHatchedDiscs) {
+    TempDir dir;
+    kestrum_test::write_file(dir.file("table.txt"), "# easting northing value\n\n"
+                                                    "-175 -30 0.5\n180 -20 0.25\n");
+    const std::vector<std::string> a = {
+        "POSTSCRIPT", "WGS84", "GEODETIC", "LL",  "DEGREES",
+        "0",          "170",   "-10",      "190", "-40",
+        "400",        "300",   "72",       "72",  dir.file("table.txt")};
+    const Result r = dlinks_test::run_program(dir.path(), "ksmps_table_outline", a, "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("%!PS-Adobe-1.0\n% Table Circle dynamic link for table file $FILESPEC\n"
+                          "% Args: $*\n%\n",
+                          0),
+              0u);
+    EXPECT_NE(r.out.find("-175.000000 -30.000000 0.500000 do_outline\n180.000000 -20.000000 "
+                         "0.250000 do_outline\n%% end of postscript\n"),
+              std::string::npos);
+    // -175 degrees lies 15 of the map's 20 degrees from its left edge.
+    kestrum_test::write_file(dir.file("ask.ps"), r.out + "-175 x_map x_scale mul =\n");
+    int rc = -1;
+    EXPECT_EQ(kestrum_test::command_output("gs -q -dSAFER -dNODISPLAY -dBATCH -dNOPAUSE " +
+                                               kestrum_test::shell_quote(dir.file("ask.ps")),
+                                           rc),
+              "300.0\n");
+    // Under the circle name: discs of radius 18 at (300, 100) and 9 at (200, 200) from the
+    // bottom-left corner, hatched.
+    const Result c = dlinks_test::run_program(dir.path(), "ksmps_table_circle", a, "");
+    ASSERT_EQ(c.status, 0) << c.err;
+    EXPECT_NE(c.out.find("0.500000 do_circle\n"), std::string::npos);
+    const dlinks_test::Picture p =
+        dlinks_test::stock_gs(dir.path(), c.out + "showpage\n", 400, 300);
+    ASSERT_EQ(p.status, 0);
+    int inked = 0, blank = 0, outside = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) {
+            const double d = std::hypot(x + 0.5 - 300, (299 - y) + 0.5 - 100);
+            if (d < 16)
+                (p.painted(x, y) ? inked : blank)++;
+            else if (d > 20 && std::hypot(x + 0.5 - 200, (299 - y) + 0.5 - 200) > 11)
+                outside += p.painted(x, y);
+        }
+    EXPECT_GT(inked, 100);
+    EXPECT_GT(blank, 100);
+    EXPECT_EQ(outside, 0);
+}
+
 } // namespace
