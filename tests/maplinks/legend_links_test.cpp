@@ -3,7 +3,13 @@
 // table, and the classification key drawn and shown by stock Ghostscript.
 #include "../dlinks/dlinks_support.h"
 
+#include "kestrum/records/dlinkparam.h"
+#include "kestrum/records/header_records.h"
+#include "kestrum/records/legendrule.h"
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <sstream>
 
@@ -214,6 +220,117 @@ TEST(ClassKeyLink, BoxesInTheClassColoursWithTheirNamesAndTitle) {
     EXPECT_NE(wide.err.find(" Error: Unable to create classification key for datafile, incorrect "
                             "type:\n"),
               std::string::npos);
+}
+
+// The legend item around a link's output: the library file, the box, the item's settings, the
+// link's PostScript and the template that draws from it.
+std::string template_page(const std::string &settings, const std::string &link,
+                          const std::string &exec) {
+    const std::string ps = dlinks_test::installation() + "/legendps/";
+    return kestrum_test::read_file(ps + "ksmlegend.ps") +
+           "/KSM_BBOX_BLX 50 def /KSM_BBOX_BLY 50 def /KSM_BBOX_TRX 306 def "
+           "/KSM_BBOX_TRY 250 def\n" +
+           settings + link + kestrum_test::read_file(ps + exec) + "showpage\n";
+}
+
+TEST(LegendRules, EveryLinkHasARuleAndItsTemplatesDrawFromTheLink) {
+    struct Rule {
+        const char *name, *link;
+    } rules[] = {{"ContourLink", "dl_contour"},
+                 {"GifImageLink", "dl_gif"},
+                 {"XbmImageLink", "dl_xbm"},
+                 {"PcxImageLink", "dl_pcx"},
+                 {"TiffImageLink", "dl_tiff"},
+                 {"DatasetImageLink", "dl_mapeps"},
+                 {"KoreanTextLink", "dl_korean"},
+                 {"HistogramLink", "dl_histogram"},
+                 {"ClassKeyLink", "dl_classkey"},
+                 {"GriddingInputLink", "dl_gridding"},
+                 {"SymbolLink", "dl_symbol"},
+                 {"GeoImageLink", "dl_geoimage"},
+                 {"AsciiTableLink", "dl_asciitext"},
+                 {"ProjectionLabelsLink", "dl_labels"},
+                 {"DateTextLink", "dl_pstext"},
+                 {"ZScaleLink", "dl_zscale"},
+                 {"ZScaleListLink", "dl_zscale2"},
+                 {"TableOutlineLink", "ksmps_table_outline"},
+                 {"TableCircleLink", "ksmps_table_circle"}};
+    const std::string home = dlinks_test::installation();
+    auto exists = [](const std::string &path) {
+        struct stat st {};
+        return stat(path.c_str(), &st) == 0;
+    };
+    for (const Rule &r : rules) {
+        LegendRule *rule = nullptr;
+        ASSERT_EQ(eg_legendrule_standard(&rule, r.name), 0) << r.name;
+        int links = 0;
+        for (int i = 0; i < rule->nr_params; ++i)
+            if (rule->params[i].Type == UserParam_DynamicLink) {
+                ++links;
+                ASSERT_NE(rule->params[i].dlink, nullptr);
+                EXPECT_STREQ(rule->params[i].dlink->LinkProgram, r.link);
+                EXPECT_TRUE(exists(home + "/bin/linux/" + rule->params[i].dlink->InitProgram))
+                    << r.name;
+            }
+        EXPECT_EQ(links, 1) << r.name;
+        EXPECT_TRUE(exists(home + "/bin/linux/" + r.link)) << r.link;
+        for (int i = 0; i < rule->nr_pslib; ++i)
+            EXPECT_TRUE(exists(home + "/legendps/" + rule->pslib[i])) << rule->pslib[i];
+        for (int i = 0; i < rule->nr_psexec; ++i)
+            EXPECT_TRUE(exists(home + "/legendps/" + rule->psexec[i])) << rule->psexec[i];
+        ef_legendrule(rule);
+    }
+
+    TempDir dir;
+    // Histogram bars: 256 of them across the box's 256 cells, the tallest to its top.
+    write_identity(dir);
+    const Result h = dlinks_test::run_program(dir.path(), "dl_histogram",
+                                              args("POSTSCRIPT", dir.file("b8.alg")), "");
+    ASSERT_EQ(h.status, 0) << h.err;
+    const dlinks_test::Picture bars = dlinks_test::stock_gs(
+        dir.path(),
+        template_page("/HistogramLayer 1 def /Color { 0 0 0 } def\n", h.out, "histogram.ps"), 400,
+        300);
+    ASSERT_EQ(bars.status, 0);
+    int columns = 0, outside = 0, top = 0;
+    for (int x = 0; x < 400; ++x) {
+        bool any = false;
+        for (int y = 0; y < 300; ++y)
+            if (bars.painted(x, y)) {
+                any = true;
+                outside += x < 50 || x >= 306 || y < 50 || y >= 250;
+                top += y == 50;
+            }
+        columns += any;
+    }
+    EXPECT_GE(columns, 250);
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(top, 0);
+    // The z-scale bar: the table's first colour at the left, its last at the right.
+    const Result z = dlinks_test::run_program(
+        dir.path(), "dl_zscale",
+        args("POSTSCRIPT", dlinks_test::installation() + "/lut/pseudocolor.lut"), "");
+    ASSERT_EQ(z.status, 0);
+    const dlinks_test::Picture bar =
+        dlinks_test::stock_gs(dir.path(), template_page("", z.out, "zscalebar.ps"), 400, 300);
+    ASSERT_EQ(bar.status, 0);
+    const uint8_t *left = bar.cell(55, 150), *right = bar.cell(300, 150);
+    EXPECT_TRUE(left[2] > 200 && left[0] < 50) << int(left[0]) << " " << int(left[2]);     // blue
+    EXPECT_TRUE(right[0] > 200 && right[2] < 50) << int(right[0]) << " " << int(right[2]); // red
+    // The ASCII table's rows as text.
+    kestrum_test::write_file(dir.file("rows.txt"), "Site\tHeight\nRidge (north)\t812\n");
+    const Result t = dlinks_test::run_program(dir.path(), "dl_asciitext",
+                                              args("POSTSCRIPT", dir.file("rows.txt")), "");
+    ASSERT_EQ(t.status, 0);
+    kestrum_test::write_file(dir.file("rows.ps"), template_page("", t.out, "asciitable.ps"));
+    int rc = -1;
+    const std::string text = kestrum_test::command_output(
+        "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -g400x300 -sOutputFile=- " +
+            kestrum_test::shell_quote(dir.file("rows.ps")) + " 2>&1",
+        rc);
+    ASSERT_EQ(rc, 0) << text;
+    for (const char *word : {"Site", "Height", "Ridge (north)", "812"})
+        EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
 }
 
 } // namespace
