@@ -260,6 +260,14 @@ TEST(ContourLink, RefusalsEndWithOne) {
         EXPECT_EQ(r.out, "") << c.extra;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
+    // A header whose data file is missing: the engine's reason and 1.
+    TempDir lost;
+    write_grid(lost);
+    unlink(lost.file("grid").c_str());
+    const Result gone = run(lost, args(lost, "POSTSCRIPT", "|cstep=50"));
+    EXPECT_EQ(gone.status, 1);
+    EXPECT_EQ(gone.out, "");
+    EXPECT_NE(gone.err, "");
     TempDir flat;
     write_grid(flat, true);
     const Result r = run(flat, args(flat, "POSTSCRIPT", ""));

@@ -153,16 +153,15 @@ std::string class_region(const char *name, int r, int g, int b, int number) {
            "\n\t\tRegionInfo End\n";
 }
 
-// The legend item's prologue: the macro file, the box and the key's settings as the map writer
-// defines them.
+// The legend item's prologue: the macro file, the box, the item's title and the class key
+// template's settings (RejectBlackClasses true among them).
 std::string key_item() {
+    const std::string ps = dlinks_test::installation() + "/legendps/";
     return kestrum_test::read_file(dlinks_test::installation() + "/config/ksvecmacro.ksm") +
+           kestrum_test::read_file(ps + "ksmlegend.ps") +
            "/KSM_BBOX_BLX 100 def /KSM_BBOX_BLY 100 def /KSM_BBOX_TRX 300 def "
-           "/KSM_BBOX_TRY 250 def\n/ClassLabelsFont /Helvetica def /BoxBorderColor { 0 0 0 } def\n"
-           "/LabelsColor { 0 0 0 } def /LabelsSpacing 4 def /BoxSpacing 4 def\n"
-           "/NaturalColumnSpacing false def /RejectBlackClasses true def\n"
-           "/RejectClassesLabelled (none) def /LabelFont /Helvetica def /LabelFontSize 12 def\n"
-           "/Label (Land cover) def /LabelPositioning (Above) def\n";
+           "/KSM_BBOX_TRY 250 def\n/Label (Land cover) def\n" +
+           kestrum_test::read_file(ps + "classkey.ps");
 }
 
 TEST(ClassKeyLink, BoxesInTheClassColoursWithTheirNamesAndTitle) {
