@@ -2,6 +2,7 @@
 // stock Ghostscript, its level choice and its extents line.
 #include "../dlinks/dlinks_support.h"
 #include "contour.h"
+#include "contour_vectors.h"
 
 #include <gtest/gtest.h>
 
@@ -343,6 +344,30 @@ TEST(ContourLevels, GridSizeAndLevelChoice) {
         EXPECT_DOUBLE_EQ(l.step, c.chosen);
         EXPECT_EQ(l.count, c.count);
     }
+}
+
+TEST(ContourVectors, AGivenUpSaveLeavesTheOldDatasetAndNoTemporaryFile) {
+    TempDir dir;
+    kestrum_test::write_file(dir.file("old"), "the old data\n");
+    contour::Params p;
+    CoordSpace space{};
+    char raw[] = "RAW", meters[] = "METERS";
+    space.datum = space.projection = raw;
+    space.units = meters;
+    space.coordinate_type = CoordSys_RAW;
+    for (const char *name : {"old", "new"}) {
+        const std::vector<std::string> before = kestrum_test::directory_entries(dir.path());
+        contour::VectorOutput out(p, space, Dscoord{0, 0, 0}, Dscoord{10, 10, 0}, nullptr, 10, 10);
+        std::string message;
+        ASSERT_TRUE(out.open(dir.file(std::string(name) + ".ksv"), &message)) << message;
+        ASSERT_TRUE(out.begin_level(0, 5, 0, 1, nullptr));
+        ASSERT_TRUE(out.start_line(1, 1));
+        ASSERT_TRUE(out.add_point(5, 5));
+        ASSERT_TRUE(out.end_line());
+        out.abandon();
+        EXPECT_EQ(kestrum_test::directory_entries(dir.path()), before) << name;
+    }
+    EXPECT_EQ(kestrum_test::read_file(dir.file("old")), "the old data\n");
 }
 
 } // namespace

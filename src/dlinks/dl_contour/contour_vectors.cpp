@@ -157,19 +157,11 @@ bool VectorOutput::close(std::string *message) {
 }
 
 void VectorOutput::abandon() {
-    // Closing a writer that failed leaves the old data file as it was; a data file put in
-    // place by this run is removed with its header.
+    // Nothing written is put in place: an old data file stays, and a new one never appears.
     VectorFile *f = file_;
     file_ = nullptr;
-    if (f == nullptr)
-        return;
-    if (existed_) {
-        // A write that failed keeps the old data file at closing; any other failure would put
-        // the part written in its place, so the writer is left unclosed and the old file stays.
-        return;
-    }
-    ec_vector(f);
-    ::unlink(without_extension(path_).c_str());
+    if (f != nullptr)
+        ec_vector_abandon(f);
 }
 
 } // namespace contour

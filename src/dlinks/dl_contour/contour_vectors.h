@@ -30,7 +30,7 @@ class VectorOutput : public Output {
     // Puts the data file in place and writes the header beside it; false with the message, and
     // then nothing of the run is left.
     bool close(std::string *message);
-    // Removes what the run created.
+    // Gives up: nothing written is put in place, an old data file stays as it was.
     void abandon();
     const std::string &error() const { return error_; }
 
