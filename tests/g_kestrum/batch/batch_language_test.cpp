@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 using batch_test::run_text;
 using batch_test::var;
@@ -89,6 +91,53 @@ TEST_F(BatchLanguage, ValuesFollowTheOperatorRules) {
         run_text(dir, std::string("$r = ") + c.rhs + "\n");
         EXPECT_EQ(var("$r"), c.expected) << c.rhs;
     }
+}
+
+// FORMAT and string plus number against printf: the number rounded half up to the decimals,
+// written with "%.*f" and its trailing zeros dropped; number constants read as strtod reads them.
+TEST_F(BatchLanguage, NumberTextsMatchPrintf) {
+    auto reference = [](double x, int decimals) {
+        const double scale = std::pow(10.0, decimals);
+        double r = x;
+        if (std::isfinite(scale) && scale != 0 && std::isfinite(x * scale))
+            r = std::floor(x * scale + 0.5) / scale;
+        if (!std::isfinite(r))
+            r = x;
+        std::vector<char> buf(2000);
+        snprintf(buf.data(), buf.size(), "%.*f", decimals > 1100 ? 1100 : decimals, r);
+        std::string t = buf.data();
+        if (decimals > 0 && t.find('.') != std::string::npos) {
+            while (t.back() == '0')
+                t.pop_back();
+            if (t.back() == '.')
+                t.pop_back();
+        }
+        return t;
+    };
+    const struct {
+        const char *literal;
+        double value;
+    } numbers[] = {{"4285714.2857142857", 4285714.2857142857},
+                   {"-0.000123456789", -0.000123456789},
+                   {"1.0e300", 1e300},
+                   {"+2.675", 2.675},
+                   {"0.1", 0.1},
+                   {"-1.0e-320", -1e-320},
+                   {"123456789012.5", 123456789012.5},
+                   {".5e1", 5.0}};
+    const int decimals[] = {0, 1, 2, 3, 10, 17, 30, 400, -3};
+    for (const auto &n : numbers)
+        for (int d : decimals) {
+            const auto run =
+                run_text(dir, std::string("$r = FORMAT ") + n.literal + " " + std::to_string(d) +
+                                  "\n$s = \"v\" + " + n.literal + "\n");
+            EXPECT_EQ(var("$r"), "s:" + reference(n.value, d))
+                << n.literal << " " << d << run.failure;
+            EXPECT_EQ(var("$s"), "s:v" + reference(n.value, 10)) << n.literal;
+        }
+    const auto run = run_text(dir, "$r = 1.0e999\n$s = \"\" + -1.e999\n");
+    EXPECT_EQ(var("$r"), "n:inf") << run.failure;
+    EXPECT_EQ(var("$s"), "s:-inf") << run.failure;
 }
 
 // Each case: a script and the start of the report that stops it.
