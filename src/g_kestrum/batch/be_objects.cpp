@@ -14,6 +14,7 @@
 #include "kestrum/records/rasterinfo.h"
 #include "kestrum/records/transform.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -816,7 +817,9 @@ BeValue *be_get_chain_count(BeValue *layer, bool filters, BeValue *input) {
     if (input) {
         if (input->kind != BE_NUMBER)
             be_yyerror("Input index must be a number");
-        StreamInput *in = nth_stream_input(l, be_to_int32(input->v.number));
+        // The input whose number equals the index exactly: a fraction matches none.
+        const double n = input->v.number;
+        StreamInput *in = n == std::trunc(n) ? nth_stream_input(l, be_to_int32(n)) : nullptr;
         if (!in)
             be_yyerror("Layer Input index is invalid");
         transforms = in->transforms;

@@ -91,5 +91,10 @@ BeValue *be_get_layer_dataset_info(BeValue *layer, int what);
 // GET layer OUTPUT / INPUT n TRANSFORM or FILTER COUNT (input null: the output lists).
 BeValue *be_get_chain_count(BeValue *layer, bool filters, BeValue *input);
 void be_set_layer_dataset(BeValue *layer, BeValue *name);
+// GET layer BAND n DESCRIPTION, FORMULA, VISIBILITY; X_COORD (want_x 1) or Y_COORD FROM x y.
+BeValue *be_get_band_description(BeValue *layer, BeValue *band);
+BeValue *be_get_layer_formula(BeValue *layer);
+BeValue *be_get_layer_visibility(BeValue *layer);
+BeValue *be_get_layer_cell_extent(int want_x, BeValue *layer, BeValue *cell_x, BeValue *cell_y);
 // Loads the layer's dataset header when it has none (stops the script when it cannot): 1.
 int be_layer_load_header(Stream *layer);
