@@ -156,6 +156,20 @@ rc=$?
 set -e
 [[ $rc == 5 && $out == 3.25 ]] || fail "preference: status $rc, output '$out'"
 
+# DELETE removes on the GUI thread: a dataset header with its data file, a directory whose
+# symbolic link to the outside is removed and not followed, and a missing file reports.
+mkdir -p "$work/del/tree" "$work/outside"
+echo h >"$work/del/img.kss"; echo d >"$work/del/img"; echo k >"$work/outside/keep"
+ln -s "$work/outside" "$work/del/tree/link"
+printf 'DELETE "%s"\n$a = $ERROR\nDELETE "%s"\n$b = $ERROR\nDELETE "%s"\nEXIT 6 "" + $a + $b + $ERROR + " " + $ERROR_TEXT\n' \
+    "$work/del/img.kss" "$work/del/tree" "$work/del/img.kss" >"$work/del.ksb"
+set +e
+out=$(timeout 60 "$prog" -b "$work/del.ksb" 2>&1)
+rc=$?
+set -e
+[[ $rc == 6 && $out == "001 Could not remove file" ]] || fail "delete: status $rc, output '$out'"
+[[ ! -e $work/del/img && ! -e $work/del/tree && -e $work/outside/keep ]] || fail "delete: files left"
+
 # Located stops: status 1 within a minute and the report on the output.
 stop() {
     local name=$1 text=$2

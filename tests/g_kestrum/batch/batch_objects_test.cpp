@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using batch_test::run_text;
@@ -191,6 +192,28 @@ TEST_F(BatchObjects, DeleteKeepsTheOnlyLayerAndReportsFiles) {
     EXPECT_EQ(var("$e2"), "n:1");
     EXPECT_EQ(var("$t2"), "s:Could not remove file");
     EXPECT_NE(access(file.c_str(), F_OK), 0);
+    // A dataset header or vector file takes its data file along; other files keep theirs.
+    for (const char *name : {"img.kss", "map.KSV", "notes.txt"})
+        kestrum_test::write_file(dir.file(name), "header");
+    for (const char *name : {"img", "map", "notes"})
+        kestrum_test::write_file(dir.file(name), "data");
+    r = run_text(dir, "DELETE \"" + dir.file("img.kss") + "\"\nDELETE \"" + dir.file("map.KSV") +
+                          "\"\nDELETE \"" + dir.file("notes.txt") + "\"\n$e = $ERROR\n");
+    EXPECT_EQ(var("$e"), "n:0") << r.output;
+    for (const char *name : {"img.kss", "img", "map.KSV", "map", "notes.txt"})
+        EXPECT_NE(access(dir.file(name).c_str(), F_OK), 0) << name;
+    EXPECT_EQ(access(dir.file("notes").c_str(), F_OK), 0);
+    // A directory goes with its contents; a symbolic link in it is removed, not followed.
+    kestrum_test::TempDir outside;
+    kestrum_test::write_file(outside.file("keep"), "k");
+    const std::string tree = dir.file("tree");
+    ASSERT_EQ(mkdir(tree.c_str(), 0755), 0);
+    kestrum_test::write_file(tree + "/a", "a");
+    ASSERT_EQ(symlink(outside.path().c_str(), (tree + "/link").c_str()), 0);
+    r = run_text(dir, "DELETE \"" + tree + "\"\n$e = $ERROR\n");
+    EXPECT_EQ(var("$e"), "n:0") << r.output;
+    EXPECT_NE(access(tree.c_str(), F_OK), 0);
+    EXPECT_EQ(access(outside.file("keep").c_str(), F_OK), 0);
 }
 
 } // namespace
