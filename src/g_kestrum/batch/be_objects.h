@@ -65,6 +65,12 @@ extern long (*be_gui_request)(int code, long first, long second);
 // null: the dataset header is read alone.
 extern int (*be_load_layer_hook)(Algorithm *algorithm, Stream *layer, const char *dataset);
 
+// GO: runs the algorithm to completion at width x height, its transforms getting the run's
+// histograms: 1, or 0 with $ERROR set. The program's set-up for output (null: the algorithm only
+// asks for histograms).
+int be_go_alg(Algorithm *algorithm, int width, int height);
+extern void (*be_setup_output_hook)(Algorithm *algorithm);
+
 // Statements and value forms on objects; each takes over its operands.
 BeValue *be_new_object(int kind, int type); // kind BE_WINDOW..BE_FILTER
 BeValue *be_new_window(BeValue *x, BeValue *y, BeValue *w, BeValue *h);

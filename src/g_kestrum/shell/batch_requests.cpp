@@ -9,6 +9,7 @@
 #include "notify.h"
 #include "preferences.h"
 #include "records.h"
+#include "run_control.h"
 
 #include "be_objects.h"
 #include "be_system.h"
@@ -191,5 +192,6 @@ void batch_requests_init() {
     be_gui_request = &request;
     be_load_layer_hook = &load_layer;
     be_system_entries().remove = &remove_on_gui;
+    be_setup_output_hook = &alg_setup_for_output_default;
     be_window_title_hook = &window_title;
 }

@@ -5,6 +5,8 @@
 
 #include "kestrum/algorithms/vds_description.h"
 #include "kestrum/coords/conversion.h"
+#include "kestrum/engine/pe_init.h"
+#include "kestrum/platform/error.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
@@ -16,6 +18,8 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 using batch_test::run_text;
 using batch_test::var;
@@ -637,6 +641,45 @@ TEST_F(BatchObjects, ContentsBottomRightFromThePage) {
     r = run_text(dir, "SET 3 COORDSYS CHANGEABLE TRUE\n");
     EXPECT_EQ(r.output.rfind("Cannot set Algorithm CoorsSys Changeable on non-Algorithm", 0), 0u)
         << r.output;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BatchObjects, GoRunsAnAlgorithmAndHandsItsTransformsTheHistograms) {
+    ASSERT_EQ(PE_initialise("g_kestrum_batch_test"), 0) << KSS_error_text();
+    Algorithm *a = nullptr;
+    ASSERT_EQ(eg_algorithm(&a, kestrum_test::data_path("ksmde/rgb.alg").c_str()), 0);
+    ASSERT_EQ(be_go_alg(a, 320, 256), 1) << var("$ERROR_TEXT");
+    EXPECT_EQ(var("$ERROR"), "n:0");
+    // Each layer's transform holds the histogram of its band over every cell; the band's range
+    // is the one gdalinfo computes.
+    int status = -1;
+    const std::string info = kestrum_test::command_output(
+        "gdalinfo -mm '" + kestrum_test::data_path("ksmde/rgb") + "' | grep Computed", status);
+    std::vector<std::pair<double, double>> ranges;
+    for (size_t at = info.find("Min/Max="); at != std::string::npos;
+         at = info.find("Min/Max=", at + 1)) {
+        double lo = -1, hi = -1;
+        if (sscanf(info.c_str() + at, "Min/Max=%lf,%lf", &lo, &hi) == 2)
+            ranges.emplace_back(lo, hi);
+    }
+    ASSERT_EQ(ranges.size(), 3u) << info;
+    int band = 0;
+    for (Stream *l = a->surfaces->streams; l; l = l->next, ++band) {
+        ASSERT_LT(band, 3);
+        ASSERT_NE(l->transforms, nullptr);
+        const Histogram *h = l->transforms->histogram;
+        ASSERT_NE(h, nullptr) << band;
+        EXPECT_EQ(h->NrOfCells, 320 * 256) << band;
+        EXPECT_EQ(h->MinimumValue, ranges[band].first) << band;
+        EXPECT_EQ(h->MaximumValue, ranges[band].second) << band;
+    }
+    EXPECT_EQ(band, 3);
+    ef_algorithm(a);
+    EXPECT_EQ(be_go_alg(nullptr, 1, 1), 0);
+    EXPECT_EQ(var("$ERROR_TEXT"), "s:NULL Algorithmn pointer passed to be_go_alg()");
 }
 
 } // namespace
