@@ -5,15 +5,20 @@
 #include "be_objects.h"
 
 #include "kestrum/platform/console.h"
+#include "kestrum/platform/system_info.h"
 #include "kestrum/platform/threads.h"
 
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -97,6 +102,7 @@ BeValue *spare_values;
 
 be_text_hook output_hook;
 be_text_hook error_hook;
+be_input_hook input_hook;
 
 void record(void *block) {
     if (!pool_blocks)
@@ -515,23 +521,124 @@ void be_print_value(int precision, BeElement *element) {
             continue;
         }
         std::string line;
-        char buf[512];
         if (e->kind == be_element_kind_of(BE_STRING)) {
             line = e->v.text ? e->v.text : "";
             if (precision > 0 && line.size() > static_cast<size_t>(precision))
                 line.resize(static_cast<size_t>(precision));
         } else if (e->kind == be_element_kind_of(BE_NUMBER)) {
-            if (precision > 0)
-                snprintf(buf, sizeof buf, "%.*lf", precision, e->v.number);
-            else
-                snprintf(buf, sizeof buf, "%lf", e->v.number);
-            line = buf;
+            // A line of any length: a number with many decimals is never cut.
+            const int n = precision > 0 ? snprintf(nullptr, 0, "%.*lf", precision, e->v.number)
+                                        : snprintf(nullptr, 0, "%lf", e->v.number);
+            line.assign(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+            if (n > 0) {
+                if (precision > 0)
+                    snprintf(line.data(), line.size() + 1, "%.*lf", precision, e->v.number);
+                else
+                    snprintf(line.data(), line.size() + 1, "%lf", e->v.number);
+            }
         } else
             return;
         line += '\n';
         be_output(line.c_str());
         e = e->next;
     }
+}
+
+void be_set_input_hook(be_input_hook hook) {
+    input_hook = hook;
+}
+
+char *be_input(const char *prompt) {
+    if (input_hook)
+        return input_hook(prompt ? prompt : "");
+    ksm_init_io();
+    FILE *in = ksm_ReturnStdIn();
+    if (!in)
+        return nullptr;
+    if (prompt && *prompt) {
+        ksm_printf("%s", prompt);
+        fflush(nullptr);
+    }
+    // One word: blanks before it skipped, the first blank after it ends it.
+    std::string word;
+    int c;
+    while ((c = fgetc(in)) != EOF && isspace(c))
+        ;
+    for (; c != EOF && !isspace(c); c = fgetc(in))
+        word += static_cast<char>(c);
+    if (word.empty() && c == EOF)
+        return nullptr;
+    return be_strdup(word.c_str());
+}
+
+int be_write_text_file(const char *path, const char *text) {
+    int fd;
+    do
+        fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return 3;
+    // Every line feed gets a carriage return before it.
+    std::string out;
+    for (const char *p = text ? text : ""; *p; ++p) {
+        if (*p == '\n')
+            out += '\r';
+        out += *p;
+    }
+    int rc = 0;
+    for (size_t done = 0; done < out.size();) {
+        const ssize_t n = write(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            rc = 2;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    close(fd);
+    return rc;
+}
+
+int be_read_text_file(const char *path, char **text, long *length) {
+    if (text)
+        *text = nullptr;
+    if (length)
+        *length = 0;
+    if (!path || !text || !length)
+        return 3;
+    const int64_t size = KSS_filesize_in_bytes64(path);
+    if (size < 0)
+        return 3;
+    int fd;
+    do
+        fd = open(path, O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return 3;
+    auto *block = static_cast<char *>(be_alloc(static_cast<long>(size) + 1, 0));
+    if (!block) {
+        close(fd);
+        return 4;
+    }
+    int64_t got = 0;
+    while (got < size) {
+        const ssize_t n = read(fd, block + got, static_cast<size_t>(size - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    close(fd);
+    if (got != size) {
+        be_free(block);
+        return 2;
+    }
+    block[size] = '\0';
+    *text = block;
+    *length = static_cast<long>(size);
+    return 0;
 }
 
 void be_set_error(int code, const char *format, ...) {

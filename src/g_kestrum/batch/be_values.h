@@ -114,6 +114,16 @@ void be_error_output(const char *text);
 void be_set_output_hook(be_text_hook hook);
 void be_set_error_hook(be_text_hook hook);
 void be_print_value(int precision, BeElement *element);
+// Script input: the input hook's answer (a pool text), else one word read from the library's
+// standard input after the prompt; null at the end of the input.
+using be_input_hook = char *(*)(const char *prompt);
+void be_set_input_hook(be_input_hook hook);
+char *be_input(const char *prompt);
+// Text files of scripts: written with a carriage return before every line feed (0, or 3 when the
+// file cannot be opened, 2 when the write fails); read whole into a pool block (0; 3 no size or
+// no open, 4 no memory, 2 a failed read).
+int be_write_text_file(const char *path, const char *text);
+int be_read_text_file(const char *path, char **text, long *length);
 
 // $ERROR and $ERROR_TEXT: with a format the text is replaced; the code is taken as unsigned.
 void be_set_error(int code, const char *format, ...) __attribute__((format(printf, 2, 3)));

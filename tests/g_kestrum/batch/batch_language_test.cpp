@@ -399,3 +399,36 @@ TEST_F(BatchLanguage, PreferencesAreStoredByKindAndReadIntoTheirVariable) {
 }
 
 } // namespace
+
+namespace {
+
+char *answer_input(const char *prompt) {
+    return be_strdup((std::string("answer to ") + prompt).c_str());
+}
+
+TEST_F(BatchLanguage, TextFilesAndInputOfScripts) {
+    const std::string file = dir.file("out.txt");
+    ASSERT_EQ(be_write_text_file(file.c_str(), "one\ntwo\n\nend"), 0);
+    EXPECT_EQ(kestrum_test::read_file(file), "one\r\ntwo\r\n\r\nend");
+    char *text = reinterpret_cast<char *>(1);
+    long length = -1;
+    ASSERT_EQ(be_read_text_file(file.c_str(), &text, &length), 0);
+    EXPECT_EQ(std::string(text, static_cast<size_t>(length)), "one\r\ntwo\r\n\r\nend");
+    EXPECT_EQ(text[length], '\0');
+    be_free(text);
+    // A second write truncates.
+    ASSERT_EQ(be_write_text_file(file.c_str(), "x"), 0);
+    EXPECT_EQ(kestrum_test::read_file(file), "x");
+    EXPECT_EQ(be_read_text_file(dir.file("missing").c_str(), &text, &length), 3);
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(be_write_text_file(dir.file("no/such/dir").c_str(), "x"), 3);
+    be_set_input_hook(&answer_input);
+    char *word = be_input("name?");
+    be_set_input_hook(nullptr);
+    ASSERT_NE(word, nullptr);
+    EXPECT_STREQ(word, "answer to name?");
+    be_free(word);
+}
+
+} // namespace
