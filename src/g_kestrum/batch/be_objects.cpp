@@ -202,6 +202,48 @@ Algorithm *be_algorithm_of_layer(const Stream *layer) {
     return nullptr;
 }
 
+namespace {
+
+bool algorithm_holds(const Algorithm *a, const void *object) {
+    for (const Surface *s = a ? a->surfaces : nullptr; s; s = s->next) {
+        if (s == object)
+            return true;
+        for (const Stream *l = s->streams; l; l = l->next) {
+            if (l == object)
+                return true;
+            for (const Transform *t = l->transforms; t; t = t->next)
+                if (t == object)
+                    return true;
+            for (const Kernel *k = l->kernels; k; k = k->next)
+                if (k == object)
+                    return true;
+            for (const StreamInput *in = l->inputs; in; in = in->next) {
+                for (const Transform *t = in->transforms; t; t = t->next)
+                    if (t == object)
+                        return true;
+                for (const Kernel *k = in->kernels; k; k = k->next)
+                    if (k == object)
+                        return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool be_held_by_an_algorithm(const void *object) {
+    if (!object)
+        return false;
+    if (algorithm_holds(be_current.algorithm, object))
+        return true;
+    for (const Entry &e : registry)
+        if ((e.kind == BE_REG_ALGORITHM || e.kind == BE_REG_DELETED_ALGORITHM) &&
+            algorithm_holds(static_cast<const Algorithm *>(e.object), object))
+            return true;
+    return false;
+}
+
 void be_current_follow() {
     BeCurrentObjects &c = be_current;
     if (c.window != remembered.window) {

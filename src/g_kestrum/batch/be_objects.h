@@ -56,6 +56,10 @@ void be_obj_release_all();
 // The registered algorithm whose surfaces hold the layer, or null.
 Algorithm *be_algorithm_of_layer(const Stream *layer);
 
+// Whether the current algorithm or an algorithm of the script holds the surface, layer,
+// transform or filter (an object alone in its list has no links to tell).
+bool be_held_by_an_algorithm(const void *object);
+
 void be_current_follow();
 
 // Requests to the GUI thread (the codes of the request dispatcher); null: no display, every

@@ -171,6 +171,14 @@ TEST_F(BatchObjects, AddPlacesObjectsAndRefusesWithTheChecksMessages) {
         {"$z = 0\nNEW $z TRANSFORM\n", "NEW TRANSFORM Failed"},
         {"$a = NEW ALGORITHM\n$f = NEW FORMULA\nFIRST LAYER\nDELETE LAYER\n$x = {\n",
          "Invalid character"}, // the only layer stays: DELETE goes on
+        // Objects alone in their lists have no links, yet belong to an algorithm: adding them
+        // again would link them into a second list (or into their own).
+        {"$a = NEW ALGORITHM\nADD LAYER\n", "Layer is already part of an Algorithm"},
+        {"$a = NEW ALGORITHM\nADD SURFACE\n", "Surface is already part of an Algorithm"},
+        {"$a = NEW ALGORITHM\n$s = SURFACE\n$b = NEW ALGORITHM\nADD $s\n",
+         "Surface is already part of an Algorithm"},
+        {"$a = NEW ALGORITHM\n$t = FIRST TRANSFORM\nADD GREEN LAYER\nADD $t\n",
+         "Transform is already part of an Algorithm"},
     };
     for (const Stop &s : stops) {
         r = run_text(dir, s.script);
