@@ -18,7 +18,10 @@
 #include <fcntl.h>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unistd.h>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -104,6 +107,33 @@ be_text_hook output_hook;
 be_text_hook error_hook;
 be_input_hook input_hook;
 
+// Variable and label names as the scanner reads them: one copy of each distinct name per job,
+// in chunks of their own that be_free leaves alone, so that a loop reads its names without
+// allocating. Only the parser thread adds names; the chunks go with the rest of the job.
+constexpr size_t kNameChunk = 4096;
+constexpr long kLongestName = 256;
+struct NameStore {
+    std::vector<char *> chunks;
+    size_t used = kNameChunk;
+    std::unordered_map<std::string_view, char *> index;
+};
+NameStore names;
+
+bool is_name(const void *block) {
+    for (char *c : names.chunks)
+        if (block >= c && block < c + kNameChunk)
+            return true;
+    return false;
+}
+
+void release_names() {
+    for (char *c : names.chunks)
+        free(c);
+    names.chunks.clear();
+    names.index.clear();
+    names.used = kNameChunk;
+}
+
 void record(void *block) {
     if (!pool_blocks)
         pool_blocks = new BlockSet;
@@ -155,7 +185,7 @@ void *be_realloc(void *block, long size) {
 }
 
 void be_free(void *block) {
-    if (!block)
+    if (!block || is_name(block))
         return;
     std::lock_guard<std::mutex> guard(pool_lock);
     if (!pool_blocks || !pool_blocks->erase(block))
@@ -173,6 +203,29 @@ void be_free_all() {
     }
     var_head = var_tail = nullptr;
     spare_values = nullptr;
+    release_names();
+}
+
+char *be_name_text(const char *text, long length) {
+    if (length < 0 || length > kLongestName)
+        return be_strndup(text, length);
+    const auto found = names.index.find(std::string_view(text, static_cast<size_t>(length)));
+    if (found != names.index.end())
+        return found->second;
+    const size_t need = static_cast<size_t>(length) + 1;
+    if (names.used + need > kNameChunk) {
+        auto *chunk = static_cast<char *>(malloc(kNameChunk));
+        if (!chunk)
+            return be_strndup(text, length);
+        names.chunks.push_back(chunk);
+        names.used = 0;
+    }
+    char *copy = names.chunks.back() + names.used;
+    memcpy(copy, text, static_cast<size_t>(length));
+    copy[length] = '\0';
+    names.used += need;
+    names.index.emplace(std::string_view(copy, static_cast<size_t>(length)), copy);
+    return copy;
 }
 
 long be_pool_count() {

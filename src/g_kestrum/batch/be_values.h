@@ -82,6 +82,9 @@ void be_free_all();
 char *be_strdup(const char *text);
 char *be_strndup(const char *text, long length);
 char *be_ltoa(long n);
+// A variable or label name as the scanner reads it: the job's one copy of that name, which
+// be_free leaves alone and the job's end releases. Never written to.
+char *be_name_text(const char *text, long length);
 uint32_t be_name_sum(const char *text);
 // The number of blocks the pool holds (tests).
 long be_pool_count();

@@ -354,6 +354,24 @@ TEST_F(BatchLanguage, ThePoolIsEmptyAfterEveryRun) {
     run_text(dir, "$x = " + std::string(500, '(') + "1 / 0" + std::string(500, ')') + "\n");
     be_run_release();
     EXPECT_EQ(be_pool_count(), 0);
+    // A loop reads its names without allocating: after the first pass the pool stays as large.
+    run_text(dir, "$i = 0\nloop:\n$i = $i + 1\n$c[$i % 3] = $i\nIF $i < 10 THEN GOTO loop\n"
+                  "$n1 = be_pool_count\n");
+    const long after_ten = be_pool_count();
+    run_text(dir, "$i = 0\nloop:\n$i = $i + 1\n$c[$i % 3] = $i\nIF $i < 5000 THEN GOTO loop\n");
+    EXPECT_EQ(be_pool_count(), after_ten);
+    EXPECT_EQ(var("$i"), "n:5000");
+    // The job's one copy of a name: be_free leaves it, the job's end releases it (LeakSanitizer).
+    char *name = be_name_text("$name", 5);
+    EXPECT_EQ(be_name_text("$name!", 5), name);
+    be_free(name);
+    EXPECT_STREQ(name, "$name");
+    std::string long_name(300, 'n');
+    char *pooled = be_name_text(long_name.c_str(), 300);
+    EXPECT_EQ(long_name, pooled);
+    be_free(pooled);
+    be_run_release();
+    EXPECT_EQ(be_pool_count(), 0);
 }
 
 } // namespace
