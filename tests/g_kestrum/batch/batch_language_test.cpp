@@ -355,8 +355,7 @@ TEST_F(BatchLanguage, ThePoolIsEmptyAfterEveryRun) {
     be_run_release();
     EXPECT_EQ(be_pool_count(), 0);
     // A loop reads its names without allocating: after the first pass the pool stays as large.
-    run_text(dir, "$i = 0\nloop:\n$i = $i + 1\n$c[$i % 3] = $i\nIF $i < 10 THEN GOTO loop\n"
-                  "$n1 = be_pool_count\n");
+    run_text(dir, "$i = 0\nloop:\n$i = $i + 1\n$c[$i % 3] = $i\nIF $i < 10 THEN GOTO loop\n");
     const long after_ten = be_pool_count();
     run_text(dir, "$i = 0\nloop:\n$i = $i + 1\n$c[$i % 3] = $i\nIF $i < 5000 THEN GOTO loop\n");
     EXPECT_EQ(be_pool_count(), after_ten);
