@@ -541,6 +541,9 @@ BeElement *be_array_get(const char *name, BeElement *subscripts) {
 void be_set_output_hook(be_text_hook hook) {
     output_hook = hook;
 }
+be_text_hook be_output_hook() {
+    return output_hook;
+}
 void be_set_error_hook(be_text_hook hook) {
     error_hook = hook;
 }

@@ -115,6 +115,7 @@ using be_text_hook = void (*)(const char *text);
 void be_output(const char *text);
 void be_error_output(const char *text);
 void be_set_output_hook(be_text_hook hook);
+be_text_hook be_output_hook();
 void be_set_error_hook(be_text_hook hook);
 void be_print_value(int precision, BeElement *element);
 // Script input: the input hook's answer (a pool text), else one word read from the library's

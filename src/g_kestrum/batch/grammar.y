@@ -8,6 +8,7 @@
 #include "be_properties.h"
 #include "be_structure.h"
 #include "be_values.h"
+#include "batch.h"
 
 int be_nav_which = 0;
 int be_type_code(BeValue *v, int kind);
@@ -19,6 +20,7 @@ int be_type_code(BeValue *v, int kind);
 #define YYMAXDEPTH 10000
 #define YYMALLOC(n) be_alloc(static_cast<long>(n), 0)
 #define YYFREE(p) be_free(p)
+#define YYCOPY(Dst, Src, Count) be_copy_bytes((Src), (Dst), static_cast<long>((Count) * sizeof(*(Src))))
 
 int be_yylex();
 void be_yyerror(const char *message);

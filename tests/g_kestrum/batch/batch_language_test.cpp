@@ -345,6 +345,23 @@ TEST_F(BatchLanguage, AScriptThatCannotBeOpenedFailsWithTheCoreText) {
     const batch_test::Run r = batch_test::run_file(dir.file("missing.ksb"));
     EXPECT_EQ(r.result, 1);
     EXPECT_EQ(r.failure, "Cannot open file \"" + dir.file("missing.ksb") + "\"");
+    EXPECT_EQ(r.output, r.failure + "\n"); // also printed through the print hook
+}
+
+TEST_F(BatchLanguage, OutputToAFileHasCarriageReturnLineEndsUntilTheNextRun) {
+    const std::string out = dir.file("out.txt");
+    kestrum_test::write_file(out, "before\n");
+    // As the output statement opens it during a run: the run's print hook gives way to the file.
+    be_set_output_hook(&batch_test::capture);
+    ASSERT_EQ(be_output_file_open(out.c_str()), 0);
+    be_output("one\ntwo\n");
+    be_output("three");
+    EXPECT_EQ(kestrum_test::read_file(out), "before\none\r\ntwo\r\nthree");
+    // The next run closes it: its reports go to the print hook again.
+    const batch_test::Run r = run_text(dir, "$x = {\n");
+    EXPECT_EQ(r.output.rfind("Invalid character", 0), 0u) << r.output;
+    EXPECT_EQ(kestrum_test::read_file(out), "before\none\r\ntwo\r\nthree");
+    EXPECT_EQ(be_output_file_open(dir.file("no/dir/x").c_str()), 1);
 }
 
 TEST_F(BatchLanguage, ThePoolIsEmptyAfterEveryRun) {
