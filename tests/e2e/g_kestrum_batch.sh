@@ -13,9 +13,11 @@ export XDG_RUNTIME_DIR="$work/xdg" QT_QPA_PLATFORM=offscreen
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# A test installation: the build's, with a batch directory of its own.
+# A test installation: the build's, with a batch directory of its own that starts with the
+# installation's scripts.
 mkdir -p "$work/tree/batch"
-for d in "$KESTRUM"/*; do ln -s "$d" "$work/tree/"; done
+for d in "$KESTRUM"/*; do [[ $(basename "$d") == batch ]] || ln -s "$d" "$work/tree/"; done
+if [[ -d $KESTRUM/batch ]]; then cp "$KESTRUM"/batch/* "$work/tree/batch/"; fi
 export KESTRUM="$work/tree"
 cat >"$work/tree/batch/util.ksb" <<'KSB'
 $from_util = "util ran with " + $n
