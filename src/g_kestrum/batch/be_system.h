@@ -20,6 +20,8 @@ struct BeSystemEntries {
     void (*save_preference)(int kind, const char *name, const char *text);
     // The stored text, or null for none (free with free()).
     char *(*load_preference)(int kind, const char *name);
+    // SYSTEM: runs a command line (be_system).
+    void (*system)(const char *command);
 };
 
 BeSystemEntries &be_system_entries();

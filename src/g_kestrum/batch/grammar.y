@@ -7,6 +7,7 @@
 #include "be_page.h"
 #include "be_properties.h"
 #include "be_structure.h"
+#include "be_system_command.h"
 #include "be_values.h"
 #include "batch.h"
 
@@ -327,6 +328,7 @@ statement
     | MIN unary unary                           { be_value_free(be_min_max(false, $2, $3)); }
     | MAX unary unary                           { be_value_free(be_min_max(true, $2, $3)); }
     | SETENV value opt_to value                 { be_setenv($2, $4); }
+    | SYSTEM value                              { be_system_statement($2); }
     | SET PREFERENCE value opt_to value         { be_set_preference($3, $5, 0, nullptr, nullptr, nullptr); }
     | SET PREFERENCE value opt_to value DOUBLE  { be_set_preference($3, $5, $6, nullptr, nullptr, nullptr); }
     | SET PREFERENCE value opt_to colour_value  { be_set_preference($3, $5, 4, nullptr, nullptr, nullptr); }

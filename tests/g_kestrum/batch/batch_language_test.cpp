@@ -3,16 +3,19 @@
 #include "batch_script.h"
 #include "be_lexer.h"
 #include "be_system.h"
+#include "be_system_command.h"
 
 #include "kestrum/platform/environment.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using batch_test::run_text;
@@ -463,6 +466,97 @@ TEST_F(BatchLanguage, TextFilesAndInputOfScripts) {
     ASSERT_NE(word, nullptr);
     EXPECT_STREQ(word, "answer to name?");
     be_free(word);
+}
+
+} // namespace
+
+namespace {
+
+// SYSTEM's results of one statement: "<rcode>|<stdout>|<stderr>", or the stop's report.
+std::string system_of(const kestrum_test::TempDir &dir, const std::string &command) {
+    const batch_test::Run r = run_text(dir, "SYSTEM \"" + command + "\"\n");
+    if (r.result != 0)
+        return "stop: " + r.output;
+    return var("$SYS_RCODE").substr(2) + "|" + var("$SYS_STDOUT").substr(2) + "|" +
+           var("$SYS_STDERR").substr(2);
+}
+
+TEST_F(BatchLanguage, SystemRunsAProgramAndHandsBackItsResults) {
+    EXPECT_EQ(system_of(dir, "sh -c \\\"printf out; printf err >&2; exit 3\\\""), "3|out|err");
+    EXPECT_EQ(system_of(dir, "printf [%s] \\\"a b\\\""), "0|[a b]|");
+    EXPECT_EQ(system_of(dir, "printf [%s]  x"), "0|[][x]|"); // two blanks: an empty word
+    EXPECT_EQ(system_of(dir, "   printf x"), "0|x|");
+    EXPECT_EQ(system_of(dir, "sh -c \\\"exit 99\\\""), "99||"); // just a status
+    std::string many = "printf %s";
+    for (int i = 0; i < 45; i++)
+        many += " a";
+    EXPECT_EQ(system_of(dir, many), "0|" + std::string(38, 'a') + "|"); // 40 words at most
+    const std::string missing = system_of(dir, "no_such_program_here");
+    EXPECT_EQ(missing.rfind("1||", 0), 0u) << missing;
+    EXPECT_GT(missing.size(), 3u); // the start error
+    EXPECT_EQ(system_of(dir, "sh -c \\\"kill -TERM $$\\\""),
+              "stop: System Command terminated by signal: 15 - near: \"\n\" on line 2 of file \"" +
+                  dir.file("script.ksb") + "\".\n");
+    // An unmatched quote starts nothing.
+    const std::string q = dir.file("Q");
+    EXPECT_EQ(system_of(dir, "touch \\\"" + q)
+                  .rfind("stop: Command argument does not have a "
+                         "matching quote",
+                         0),
+              0u);
+    EXPECT_NE(access(q.c_str(), F_OK), 0);
+    // In the background: nothing waits, nothing is captured, the file appears.
+    const std::string m = dir.file("M");
+    EXPECT_EQ(system_of(dir, "touch " + m + " &"), "0||");
+    for (int i = 0; i < 500 && access(m.c_str(), F_OK) != 0; i++)
+        usleep(10000);
+    EXPECT_EQ(access(m.c_str(), F_OK), 0);
+}
+
+TEST_F(BatchLanguage, SystemTakesLongOutputOfBothStreamsWhole) {
+    // 3,000,000 bytes to the error stream first, then 3,000,000 to the output: neither pipe may
+    // fill up and stop the program.
+    const batch_test::Run r = run_text(
+        dir, "SYSTEM \"sh -c \\\"yes y | head -c 3000000 >&2; yes x | head -c 3000000\\\"\"\n"
+             "$n = $SYS_RCODE\n");
+    ASSERT_EQ(r.result, 0) << r.output;
+    EXPECT_EQ(var("$n"), "n:0");
+    const BeValue *out = be_var_get("$SYS_STDOUT");
+    const BeValue *err = be_var_get("$SYS_STDERR");
+    ASSERT_TRUE(out && err);
+    const std::string o = out->v.text, e = err->v.text;
+    EXPECT_EQ(o.size(), 3000000u);
+    EXPECT_EQ(e.size(), 3000000u);
+    EXPECT_EQ(std::count(o.begin(), o.end(), 'x'), 1500000);
+    EXPECT_EQ(std::count(o.begin(), o.end(), '\n'), 1500000);
+    EXPECT_EQ(std::count(e.begin(), e.end(), 'y'), 1500000);
+}
+
+TEST(BatchSystemWords, SplitsAsTheStatementSays) {
+    struct Case {
+        const char *command;
+        std::vector<std::string> words; // empty with -1 expected: a missing quote
+        int count;
+    } cases[] = {
+        {"  a b", {"a", "b"}, 2},
+        {"a  b", {"a", "", "b"}, 3},
+        {"a ", {"a", ""}, 2},
+        {"\"a b\"c d", {"a b", "c", "d"}, 3},
+        {"x \"q\"   ", {"x", "q"}, 2},
+        {"a\tb", {"a\tb"}, 1},
+        {"", {""}, 1},
+        {"a \"b", {}, -1},
+    };
+    for (const Case &c : cases) {
+        std::string copy = c.command;
+        char *words[BE_SYSTEM_MAX_WORDS + 1];
+        const int n = be_system_words(copy.data(), words);
+        ASSERT_EQ(n, c.count) << c.command;
+        for (int i = 0; i < n; i++)
+            EXPECT_EQ(words[i], c.words[static_cast<size_t>(i)]) << c.command << " " << i;
+        if (n >= 0)
+            EXPECT_EQ(words[n], nullptr);
+    }
 }
 
 } // namespace

@@ -1,0 +1,187 @@
+// SYSTEM: another program run from a script, its output, error output and exit status handed
+// back in $SYS_STDOUT, $SYS_STDERR and $SYS_RCODE.
+#include "be_system_command.h"
+
+#include "be_lexer.h"
+#include "be_system.h"
+#include "be_values.h"
+
+#include "kestrum/platform/process.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+
+int be_system_words(char *command, char **words, bool *quoted) {
+    int n = 0;
+    char *p = command;
+    while (*p == ' ')
+        p++;
+    while (n < BE_SYSTEM_MAX_WORDS) {
+        if (*p == '"') {
+            char *close = strchr(p + 1, '"');
+            if (!close)
+                return -1;
+            *close = '\0';
+            if (quoted)
+                quoted[n] = true;
+            words[n++] = p + 1;
+            p = close + 1;
+            while (*p == ' ')
+                p++;
+            if (!*p)
+                break;
+            continue;
+        }
+        if (quoted)
+            quoted[n] = false;
+        words[n++] = p;
+        char *blank = strchr(p, ' ');
+        if (!blank)
+            break;
+        *blank = '\0';
+        p = blank + 1; // consecutive blanks give empty words
+    }
+    words[n] = nullptr;
+    return n;
+}
+
+namespace {
+
+void set_text(const char *name, const std::string &text) {
+    be_var_set_string(name, text.c_str());
+}
+
+// Reads what the pipe holds now into the text; false at its end (or a failed read).
+bool read_some(int &fd, std::string &text) {
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            close(fd);
+            fd = -1;
+            return false;
+        }
+        text.append(buf, static_cast<size_t>(n));
+        return true;
+    }
+}
+
+// Reads both pipes while data comes; waits at most `ms` for the first data of a round.
+void read_pipes(int fds[2], std::string *texts[2], int ms) {
+    for (;;) {
+        pollfd p[2];
+        int count = 0, which[2];
+        for (int i = 0; i < 2; i++)
+            if (fds[i] >= 0) {
+                p[count].fd = fds[i];
+                p[count].events = POLLIN;
+                p[count].revents = 0;
+                which[count++] = i;
+            }
+        if (!count)
+            return;
+        const int r = poll(p, static_cast<nfds_t>(count), ms);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return;
+        for (int k = 0; k < count; k++)
+            if (p[k].revents & (POLLIN | POLLHUP | POLLERR))
+                read_some(fds[which[k]], *texts[which[k]]);
+        ms = 0; // then only what is there already
+    }
+}
+
+} // namespace
+
+void be_system(const char *command) {
+    be_var_set_string("$SYS_STDOUT", "");
+    be_var_set_string("$SYS_STDERR", "");
+    be_var_set_number("$SYS_RCODE", 0);
+    std::string copy = command ? command : "";
+    char *words[BE_SYSTEM_MAX_WORDS + 1];
+    bool quoted[BE_SYSTEM_MAX_WORDS + 1] = {};
+    const int n = be_system_words(copy.data(), words, quoted);
+    if (n < 0)
+        be_yyerror("Command argument does not have a matching quote");
+    // An ampersand asks for the background only outside quotes: a quoted argument such as a
+    // shell's "... >&2" is the program's.
+    int argc = n;
+    bool background = false;
+    if (argc > 1 && !quoted[argc - 1] && strchr(words[argc - 1], '&')) {
+        words[--argc] = nullptr;
+        background = true;
+    }
+    if (argc > 0 && !quoted[0] && strchr(words[0], '&'))
+        background = true;
+    char error[1024] = "";
+    if (background) {
+        std::string line = command ? command : "";
+        line.resize(line.rfind('&'));
+        if (ksm_system(line.c_str(), error, sizeof error, 1) != 0) {
+            be_var_set_string("$SYS_STDERR", error);
+            be_var_set_number("$SYS_RCODE", 1);
+        }
+        return;
+    }
+    char empty[] = "";
+    char *no_words[] = {empty, nullptr};
+    ksm_pid pid = 0;
+    int out = -1, err = -1;
+    if (ksm_forkexecvp(&pid, nullptr, &out, &err, error, sizeof error, argc ? words : no_words) !=
+        0) {
+        be_var_set_number("$SYS_RCODE", 1);
+        be_var_set_string("$SYS_STDERR", error);
+        return;
+    }
+    std::string output, errors;
+    int fds[2] = {out, err};
+    std::string *texts[2] = {&output, &errors};
+    int status = 0, signal = 0;
+    try {
+        for (;;) {
+            read_pipes(fds, texts, 100);
+            const ksm_pid r = KSM_waitpid_signal(pid, &status, &signal, 0);
+            if (r < 0) {
+                for (int fd : fds)
+                    if (fd >= 0)
+                        close(fd);
+                be_yyerror("Internal error on WaitPid for SYSTEM command");
+            }
+            if (r > 0)
+                break;
+        }
+        read_pipes(fds, texts, 0); // what the program left in its pipes
+    } catch (const std::bad_alloc &) {
+        for (int fd : fds)
+            if (fd >= 0)
+                close(fd);
+        KSM_waitpid(pid, &status, -1);
+        be_yyerror("BERealloc() failed for system output buffer");
+    }
+    for (int fd : fds)
+        if (fd >= 0)
+            close(fd);
+    be_var_set_number("$SYS_RCODE", signal ? 128 + signal : status);
+    set_text("$SYS_STDOUT", output);
+    set_text("$SYS_STDERR", errors);
+    if (signal) {
+        char text[64];
+        snprintf(text, sizeof text, "System Command terminated by signal: %d", signal);
+        be_yyerror(text);
+    }
+}
+
+void be_system_statement(BeValue *command) {
+    if (!command || command->kind != BE_STRING)
+        be_yyerror("System command must be a string");
+    be_system_entries().system(command->v.text ? command->v.text : "");
+    be_value_free(command);
+}
