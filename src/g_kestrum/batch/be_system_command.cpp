@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <poll.h>
 #include <string>
 #include <unistd.h>
@@ -52,15 +51,40 @@ int be_system_words(char *command, char **words, bool *quoted) {
 
 namespace {
 
-void set_text(const char *name, const std::string &text) {
-    be_var_set_string(name, text.c_str());
-}
+// A text read from a pipe straight into a job's pool block that grows geometrically; the
+// variable takes the block over at the end.
+struct PoolText {
+    char *text = nullptr;
+    size_t length = 0, room = 0;
+    const char *grow_failure;
+    explicit PoolText(const char *failure) : grow_failure(failure) {}
+    // Room for at least `more` bytes and the NUL; false when the pool cannot give it.
+    bool reserve(size_t more) {
+        if (length + more + 1 <= room)
+            return true;
+        size_t want = room ? room : 4096;
+        while (want < length + more + 1)
+            want *= 2;
+        auto *grown = static_cast<char *>(text ? be_realloc(text, static_cast<long>(want))
+                                               : be_alloc(static_cast<long>(want), 0));
+        if (!grown)
+            return false;
+        text = grown;
+        room = want;
+        return true;
+    }
+};
+
+struct PoolFull {
+    const char *message;
+};
 
 // Reads what the pipe holds now into the text; false at its end (or a failed read).
-bool read_some(int &fd, std::string &text) {
-    char buf[65536];
+bool read_some(int &fd, PoolText &t) {
     for (;;) {
-        const ssize_t n = read(fd, buf, sizeof buf);
+        if (!t.reserve(65536))
+            throw PoolFull{t.grow_failure};
+        const ssize_t n = read(fd, t.text + t.length, t.room - t.length - 1);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -68,13 +92,13 @@ bool read_some(int &fd, std::string &text) {
             fd = -1;
             return false;
         }
-        text.append(buf, static_cast<size_t>(n));
+        t.length += static_cast<size_t>(n);
         return true;
     }
 }
 
 // Reads both pipes while data comes; waits at most `ms` for the first data of a round.
-void read_pipes(int fds[2], std::string *texts[2], int ms) {
+void read_pipes(int fds[2], PoolText *texts[2], int ms) {
     for (;;) {
         pollfd p[2];
         int count = 0, which[2];
@@ -97,6 +121,19 @@ void read_pipes(int fds[2], std::string *texts[2], int ms) {
                 read_some(fds[which[k]], *texts[which[k]]);
         ms = 0; // then only what is there already
     }
+}
+
+// The variable takes the text over (an empty text when nothing was read).
+void hand_over(const char *name, PoolText &t) {
+    if (!t.text) {
+        be_var_set_string(name, "");
+        return;
+    }
+    t.text[t.length] = '\0';
+    BePayload p{};
+    p.text = t.text;
+    t.text = nullptr;
+    be_var_set(name, BE_STRING, p);
 }
 
 } // namespace
@@ -141,14 +178,17 @@ void be_system(const char *command) {
         be_var_set_string("$SYS_STDERR", error);
         return;
     }
-    std::string output, errors;
+    PoolText output("BERealloc() failed for system output buffer");
+    PoolText errors("BERealloc() failed for error buffer");
     int fds[2] = {out, err};
-    std::string *texts[2] = {&output, &errors};
+    PoolText *texts[2] = {&output, &errors};
     int status = 0, signal = 0;
     try {
         for (;;) {
             read_pipes(fds, texts, 100);
-            const ksm_pid r = KSM_waitpid_signal(pid, &status, &signal, 0);
+            // Both pipes at their end: the program is ending, wait for it without polling.
+            const bool closed = fds[0] < 0 && fds[1] < 0;
+            const ksm_pid r = KSM_waitpid_signal(pid, &status, &signal, closed ? -1 : 0);
             if (r < 0) {
                 for (int fd : fds)
                     if (fd >= 0)
@@ -159,19 +199,19 @@ void be_system(const char *command) {
                 break;
         }
         read_pipes(fds, texts, 0); // what the program left in its pipes
-    } catch (const std::bad_alloc &) {
+    } catch (const PoolFull &full) {
         for (int fd : fds)
             if (fd >= 0)
                 close(fd);
         KSM_waitpid(pid, &status, -1);
-        be_yyerror("BERealloc() failed for system output buffer");
+        be_yyerror(full.message);
     }
     for (int fd : fds)
         if (fd >= 0)
             close(fd);
     be_var_set_number("$SYS_RCODE", signal ? 128 + signal : status);
-    set_text("$SYS_STDOUT", output);
-    set_text("$SYS_STDERR", errors);
+    hand_over("$SYS_STDOUT", output);
+    hand_over("$SYS_STDERR", errors);
     if (signal) {
         char text[64];
         snprintf(text, sizeof text, "System Command terminated by signal: %d", signal);
