@@ -172,6 +172,30 @@ set -e
 [[ $rc == 6 && $out == "001 Could not remove file" ]] || fail "delete: status $rc, output '$out'"
 [[ ! -e $work/del/img && ! -e $work/del/tree && -e $work/outside/keep ]] || fail "delete: files left"
 
+# SYSTEM: a program's output, error output and status; a program ended by a signal stops the
+# script.
+cat >"$work/sys.ksb" <<'KSB'
+SYSTEM "sh -c \"printf out; printf err >&2; exit 3\""
+$r = $SYS_STDOUT + " " + $SYS_STDERR + " " + $SYS_RCODE
+SYSTEM "printf [%s] \"a b\""
+EXIT 8 $r + " " + $SYS_STDOUT
+KSB
+set +e
+out=$(timeout 60 "$prog" -b "$work/sys.ksb" 2>&1)
+rc=$?
+set -e
+[[ $rc == 8 && $out == "out err 3 [a b]" ]] || fail "system: status $rc, output '$out'"
+cat >"$work/sig.ksb" <<'KSB'
+SYSTEM "sh -c \"kill -TERM $$\""
+EXIT 0
+KSB
+set +e
+out=$(timeout 60 "$prog" -b "$work/sig.ksb" 2>&1)
+rc=$?
+set -e
+[[ $rc == 1 && $out == *"System Command terminated by signal: 15"* ]] ||
+    fail "system signal: status $rc, output '$out'"
+
 # Located stops: status 1 within a minute and the report on the output.
 stop() {
     local name=$1 text=$2
