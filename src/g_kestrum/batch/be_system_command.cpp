@@ -170,10 +170,17 @@ void be_system(const char *command) {
     }
     char empty[] = "";
     char *no_words[] = {empty, nullptr};
+    be_system_argv(argc ? words : no_words);
+}
+
+void be_system_argv(char *const *argv) {
+    be_var_set_string("$SYS_STDOUT", "");
+    be_var_set_string("$SYS_STDERR", "");
+    be_var_set_number("$SYS_RCODE", 0);
+    char error[1024] = "";
     ksm_pid pid = 0;
     int out = -1, err = -1;
-    if (ksm_forkexecvp(&pid, nullptr, &out, &err, error, sizeof error, argc ? words : no_words) !=
-        0) {
+    if (ksm_forkexecvp(&pid, nullptr, &out, &err, error, sizeof error, argv) != 0) {
         be_var_set_number("$SYS_RCODE", 1);
         be_var_set_string("$SYS_STDERR", error);
         return;

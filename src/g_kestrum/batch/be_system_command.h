@@ -13,5 +13,8 @@ int be_system_words(char *command, char **words, bool *quoted = nullptr);
 // Runs the command line (a last word holding "&" runs it in the background) and sets $SYS_STDOUT,
 // $SYS_STDERR and $SYS_RCODE; a program ended by a signal stops the script.
 void be_system(const char *command);
+// The same with the words given (argv[0] the program, null-terminated), so that a word may hold
+// blanks; always in the foreground.
+void be_system_argv(char *const *argv);
 // The statement: the value must be a string.
 void be_system_statement(BeValue *command);

@@ -532,6 +532,16 @@ TEST_F(BatchLanguage, SystemTakesLongOutputOfBothStreamsWhole) {
     EXPECT_EQ(std::count(e.begin(), e.end(), 'y'), 1500000);
 }
 
+TEST_F(BatchLanguage, SystemTakesAReadyArgumentVector) {
+    // A word with blanks and quotes stays one word.
+    char printf_word[] = "printf", format[] = "[%s]", word[] = "a \"b\" & c";
+    char *argv[] = {printf_word, format, word, nullptr};
+    run_text(dir, "$x = 1\n");
+    be_system_argv(argv);
+    EXPECT_EQ(var("$SYS_STDOUT"), "s:[a \"b\" & c]");
+    EXPECT_EQ(var("$SYS_RCODE"), "n:0");
+}
+
 TEST(BatchSystemWords, SplitsAsTheStatementSays) {
     struct Case {
         const char *command;
