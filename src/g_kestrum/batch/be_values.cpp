@@ -263,10 +263,24 @@ uint32_t be_name_sum(const char *text) {
     return sum;
 }
 
+// The part of a payload that every kind but the two block kinds uses.
+constexpr size_t kSmallPayload = 16;
+static_assert(sizeof(double) <= kSmallPayload && sizeof(void *) <= kSmallPayload);
+
+bool block_kind(int32_t kind) {
+    return kind == BE_PAGE_CONSTRAINTS || kind == BE_HARDCOPY;
+}
+
 BeValue *be_value_alloc() {
     if (BeValue *v = spare_values) {
+        // A spare is cleared as far as a value is read before it is written: the record and the
+        // payload's first bytes (be_value_new clears the whole payload of a block kind).
         spare_values = v->next;
-        memset(v, 0, sizeof *v);
+        v->next = v->prev = nullptr;
+        v->kind = 0;
+        v->name = nullptr;
+        v->name_sum = 0;
+        memset(&v->v, 0, kSmallPayload);
         return v;
     }
     return static_cast<BeValue *>(be_alloc(sizeof(BeValue), 1));
@@ -274,8 +288,11 @@ BeValue *be_value_alloc() {
 
 BeValue *be_value_new(int32_t kind) {
     BeValue *v = be_value_alloc();
-    if (v)
+    if (v) {
         v->kind = kind;
+        if (block_kind(kind))
+            memset(&v->v, 0, sizeof v->v);
+    }
     return v;
 }
 
@@ -293,7 +310,10 @@ BeValue *be_value_copy(const BeValue *value) {
     BeValue *copy = be_value_new(value ? value->kind : BE_LABEL);
     if (!copy || !value)
         return copy;
-    copy->v = value->v;
+    if (block_kind(value->kind))
+        copy->v = value->v;
+    else
+        memcpy(&copy->v, &value->v, kSmallPayload);
     if (value->kind == BE_STRING)
         copy->v.text = be_strdup(value->v.text);
     return copy;
