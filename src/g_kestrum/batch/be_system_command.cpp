@@ -56,8 +56,8 @@ namespace {
 struct PoolText {
     char *text = nullptr;
     size_t length = 0, room = 0;
-    const char *grow_failure;
-    explicit PoolText(const char *failure) : grow_failure(failure) {}
+    const char *alloc_failure, *grow_failure;
+    PoolText(const char *alloc, const char *grow) : alloc_failure(alloc), grow_failure(grow) {}
     // Room for at least `more` bytes and the NUL; false when the pool cannot give it.
     bool reserve(size_t more) {
         if (length + more + 1 <= room)
@@ -83,7 +83,7 @@ struct PoolFull {
 bool read_some(int &fd, PoolText &t) {
     for (;;) {
         if (!t.reserve(65536))
-            throw PoolFull{t.grow_failure};
+            throw PoolFull{t.text ? t.grow_failure : t.alloc_failure};
         const ssize_t n = read(fd, t.text + t.length, t.room - t.length - 1);
         if (n < 0 && errno == EINTR)
             continue;
@@ -185,8 +185,9 @@ void be_system_argv(char *const *argv) {
         be_var_set_string("$SYS_STDERR", error);
         return;
     }
-    PoolText output("BERealloc() failed for system output buffer");
-    PoolText errors("BERealloc() failed for error buffer");
+    PoolText output("BEMalloc() failed for system output buffer",
+                    "BERealloc() failed for system output buffer");
+    PoolText errors("BEMalloc() failed for error buffer", "BERealloc() failed for error buffer");
     int fds[2] = {out, err};
     PoolText *texts[2] = {&output, &errors};
     int status = 0, signal = 0;
