@@ -108,7 +108,7 @@ int ksm3d_image_size(KSM3d_config *config) {
             config->image_size = image_override;
     }
     int wanted = image_override > 0 ? image_override : (config ? config->image_size : 256);
-    if (wanted < t)
+    if (wanted >= 2 && wanted < t)
         t = wanted;
     const int k = std::max(1, wanted / t);
     if (config) {

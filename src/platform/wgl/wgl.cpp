@@ -78,7 +78,12 @@ Display &display() {
 thread_local Context *bound = nullptr;
 
 double dpi_override(const char *name) {
-    const char *text = getenv(name);
+    return parse_dpi(name, getenv(name));
+}
+
+} // namespace
+
+double parse_dpi(const char *name, const char *text) {
     if (!text)
         return 0;
     char *end = nullptr;
@@ -90,8 +95,6 @@ double dpi_override(const char *name) {
     }
     return v;
 }
-
-} // namespace
 
 struct Context {
     EGLContext egl = EGL_NO_CONTEXT;

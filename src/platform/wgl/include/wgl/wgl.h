@@ -48,6 +48,8 @@ inline bool stereo() {
 // KSM3D_YDPI_OVERRIDE when they are positive reals (a bad value is named on the library's error
 // stream and ignored).
 void dpi(const Context *context, double *x, double *y);
+// A DPI setting's text: a positive real, else 0 after naming the bad value.
+double parse_dpi(const char *name, const char *text);
 // The display's device name: its renderer string.
 const char *device_name();
 // An entry point of OpenGL or of its extensions; null when there is none.
