@@ -156,6 +156,59 @@ void ksm3d_print_error(unsigned code);
 void ksm3d_set_frate(int frames_per_second);
 int ksm3d_get_frate();
 
+// Drawing: until the terrain is drawn a draw request clears the view.
+void ksm3d_draw_scene(KSM3d_view *view);
+void ksm3d_draw_scene_motion(KSM3d_view *view);
+void ksm3d_reset_res(KSM3d_view *view);
+void ksm3d_autolevel(KSM3d_view *view, int on);
+
+// View geometry (projection kinds: 1 projection, 2 view part, 3 model matrix).
+void setProjView(int kind, KSM3d_view *view);
+void computeProjectionView(KSM3d_view *view, Algorithm *algorithm);
+void computeWorldToScreenRatio(KSM3d_view *view);
+void window_resolution(KSM3d_view *view, double *x, double *y);
+int ksm3d_calc_dpi(KSM3d_view *view, int ignored, double *x, double *y);
+void ksm3d_top_view(KSM3d_view *view);
+void neutralView(KSM3d_view *view, Algorithm *algorithm);
+void ksm3d_reset_view(KSM3d_view *view);
+void ksm3d_to_flythru(KSM3d_view *view);
+void ksm3d_from_flythru(KSM3d_view *view);
+int ksm3d_stereo_on(KSM3d_view *view);
+void ksm3d_stereo_off(KSM3d_view *view);
+void doRotate(KSM3d_view *view, float yaw, float pitch);
+void doTwist(KSM3d_view *view, float degrees);
+void doSlide(KSM3d_view *view, float d);
+void doApproach(KSM3d_view *view, double d);
+void doElevation(KSM3d_view *view, float d);
+void fastPan(KSM3d_view *view, int x, int y);
+void windowZoom(KSM3d_view *view, int x1, int y1, int x2, int y2);
+void copyMatrix(const float *source, float *destination);
+void invert4d(const float *source, float *destination);
+void transform4d(const float *vector, float *out, const float *matrix);
+void normalize(float *x, float *y, float *z);
+void crossProduct(float *x, float *y, float *z, const double *p1, const double *p2,
+                  const double *p3);
+void printMatrix(const float *m);
+// What a frame does first with the requests that motions left: the model matrix, the
+// projection, then turn, approach and climb with the view part.
+void ksm3d_apply_requests(KSM3d_view *view);
+
+// The mouse (window-system build only).
+void ksm3d_mouse_down(KSM3d_view *view, int view_mode, int button, int x, int y);
+void ksm3d_mouse_up(KSM3d_view *view, int view_mode, int button, int x, int y);
+void ksm3d_mouse_move(KSM3d_view *view, int view_mode, int button, int x, int y);
+
+// The 3-D view block and the control panel's settings.
+void reSurface(KSM3d_view *view, Algorithm *algorithm);
+void ksm3d_d3info_from_alg(KSM3d_view *view, Algorithm *algorithm);
+void ksm3d_d3info_to_alg(KSM3d_view *view, Algorithm *algorithm);
+void toggleCB(KSM3d_view *view, int which);
+void fogTypeCB(KSM3d_view *view, int type);
+void attribCB(KSM3d_view *view, int which);
+void controlCB(KSM3d_view *view, int which);
+void dirnCB(KSM3d_view *view, int direction);
+void viewResetCB(KSM3d_view *view);
+
 // Off-screen contexts.
 int ksm3d_pe_create_context(KSM3d_view *view);
 int ksm3d_pe_make_current(KSM3d_view *view);

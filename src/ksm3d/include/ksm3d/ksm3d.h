@@ -32,6 +32,9 @@ void KSM3d_make_current(KSM3d_view *view);
 void KSM3d_autolevel(KSM3d_view *view, int flag);
 void KSM3d_update_extents(KSM3d_view *view, const Dscoord *top_left, const Dscoord *bottom_right);
 void KSM3d_set_frate(int frames_per_second);
+// The algorithm's 3-D view block into the view and back.
+void KSM3d_d3info_from_alg(KSM3d_view *view, Algorithm *algorithm);
+void KSM3d_d3info_to_alg(KSM3d_view *view, Algorithm *algorithm);
 
 // Navigation with the mouse (buttons 0 to 2, positions in canvas pixels from the top-left) and
 // the cross-hair cursor at a world position.
@@ -76,7 +79,7 @@ int KSM3d_fog_enabled(KSM3d_view *view);
 void KSM3d_init_fog(KSM3d_view *view, Algorithm *algorithm);
 void KSM3d_set_fog_density(KSM3d_view *view, float density);
 void KSM3d_get_fog_density(KSM3d_view *view, float *density);
-void KSM3d_set_fog_type(KSM3d_view *view, int type); // 0 exponential, 1 linear, 2 default
+void KSM3d_set_fog_type(KSM3d_view *view, int type); // 0 exponential, 1 linear, 2 squared
 void KSM3d_set_display_bbox(KSM3d_view *view, int on);
 void KSM3d_set_lights_on(KSM3d_view *view);
 void KSM3d_set_lights_off(KSM3d_view *view);
