@@ -2,6 +2,7 @@
 // default fog, lights and materials, the draw buffer of each stereo eye, display-list names and
 // the library-wide state.
 #include "ksm3d_internal.h"
+#include "surface.h"
 
 #include "wgl/wgl.h"
 
@@ -292,7 +293,10 @@ void ksm3d_destroy_grafix(KSM3d_view *view) {
         for (int i = 0; i < 12; ++i)
             save(kStatisticKeys[i],
                  speed_statistics[i] < 0 ? -speed_statistics[i] : speed_statistics[i]);
+    if (view->view && view->view->stereo != 0)
+        ksm3d_stereo_off(view);
     ksm3d_make_current(view);
+    ksm3d_free_mri(view);
     delete view->view;
     view->view = nullptr;
     delete view->saved_view;

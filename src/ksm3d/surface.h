@@ -1,0 +1,78 @@
+#pragma once
+// The multi-resolution surface of a view: one record per shown surface, each a square grid of
+// tiles of `ts` x `ts` samples that share their border samples, holding colour (RGBA) and height
+// images in buffers of the core library's buffer manager.
+#include "ksm3d_internal.h"
+
+#include <cstdint>
+
+struct KsmBuffer;
+struct RasterLineSeg;
+struct Surface;
+
+// Tags in the low byte of a colour value while a line is taken in.
+enum : uint32_t {
+    kTagColour = 0xFF,       // colour valid, no valid height
+    kTagColourHeight = 0xFE, // colour and height valid
+    kTagHeight = 0xFD,       // height valid, no colour
+};
+
+struct mri_image {
+    int refs = 0;
+    unsigned texture = 0;
+    mri_image *next = nullptr;
+    KsmBuffer *colour = nullptr;  // ts x ts x 4 bytes RGBA, row 0 at the top
+    KsmBuffer *heights = nullptr; // ts x ts floats
+    uint8_t has_colour = 0;
+    float min_height, max_height;
+    unsigned width = 0, height = 0;
+    int x0 = 0, y0 = 0; // the first grid column and row
+};
+
+struct mri_tile {
+    int refs = 0;
+    mri_image *image = nullptr;
+    mri_tile *next = nullptr;
+    mri_tile *left = nullptr, *right = nullptr, *up = nullptr, *down = nullptr;
+    unsigned samples_across = 0, samples_down = 0;
+    unsigned column = 0, row = 0;
+    uint8_t geometry_stale = 0, texture_stale = 0;
+    int visible = 1;
+};
+
+struct sinfo {
+    mri_tile *tiles = nullptr;
+    mri_image *images = nullptr;
+    double transparency = 0;
+    double zscale_requested = 100, zoffset_requested = 0;
+    float min_height, max_height;
+    double centre_z = 0;
+    unsigned number = 0;
+    uint8_t has_colour = 0;
+};
+
+struct mri {
+    KSM3d_view *owner = nullptr;
+    sinfo *surfaces = nullptr;
+    unsigned surface_count = 0;
+    unsigned tiles_per_side = 0;
+    int tile_size = 0;
+    uint8_t ready = 0;
+    int offscreen = 0;
+    uint8_t background[3] = {0, 0, 0};
+    uint8_t box_colour[3] = {0, 0, 0};
+};
+
+// Numbers the shown surfaces of an algorithm 1, 2, 3 ... in order (0 for the others); the count.
+int ksm3d_number_surfaces(Algorithm *algorithm);
+// Builds the view's surface for a grid of `side` samples a side, replacing any it has.
+int ksm3d_create_mri(KSM3d_view *view, Algorithm *algorithm, uint32_t background, int side);
+// Takes grid line `line` of every shown surface: colour lines of 0x00RRGGBB (converted in
+// place), height lines, and per surface a pair of run lists (colour runs, height runs).
+void ksm3d_line_to_tiles(KSM3d_view *view, Algorithm *algorithm, uint32_t **colour_lines,
+                         float **height_lines, RasterLineSeg **runs, int width, int line);
+void ksm3d_compact_mri(KSM3d_view *view, sinfo *surface);
+void ksm3d_free_mri(KSM3d_view *view);
+// A tile's sample at (column, row) inside it: RGBA and height; false outside the tile.
+bool ksm3d_tile_sample(const mri_tile *tile, int column, int row, uint8_t rgba[4], float *height);
+mri *ksm3d_surface(KSM3d_view *view);
