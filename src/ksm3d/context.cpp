@@ -295,12 +295,14 @@ void ksm3d_destroy_grafix(KSM3d_view *view) {
                  speed_statistics[i] < 0 ? -speed_statistics[i] : speed_statistics[i]);
     if (view->view && view->view->stereo != 0)
         ksm3d_stereo_off(view);
+    ksm3d_proc_alg_stop(view);
     ksm3d_make_current(view);
     ksm3d_free_mri(view);
     delete view->view;
     view->view = nullptr;
     delete view->saved_view;
     view->saved_view = nullptr;
+    ksm3d_free_surfbufs(&view->surfbufs);
     ksm3d_destroy_context(view);
     --ksm3d_live_views;
 }

@@ -83,6 +83,22 @@ struct KSM3d_view_state {
     float stereo_separation;
 };
 
+// The processing thread's line buffers: one colour and one height line per surface.
+struct KSM3d_surfbuf_entry {
+    uint32_t *colour = nullptr;
+    float *heights = nullptr;
+};
+struct KSM3d_surfbufs {
+    int allocated_width = 0;
+    int width = 0;
+    int lines = 0;
+    int count = 0;
+    KSM3d_surfbuf_entry *entries = nullptr;
+    int started = 0;
+    int lines_done = 0;
+    double start_time = 0;
+};
+
 // The view context of one 3-D view (the handle the host holds).
 struct KSM3d_view {
     void *window_dc = nullptr; // set for a view on a window
@@ -117,6 +133,8 @@ struct KSM3d_view {
     Algorithm *algorithm = nullptr;
     unsigned eye_buffer = 0; // the buffer last selected (kept by the surface record later)
     int host_rect[4] = {0, 0, 0, 0};
+    KSM3d_surfbufs surfbufs;
+    void *job = nullptr; // the newest processing job
 };
 using KSM3d_grafix = KSM3d_view;
 
@@ -208,6 +226,11 @@ void attribCB(KSM3d_view *view, int which);
 void controlCB(KSM3d_view *view, int which);
 void dirnCB(KSM3d_view *view, int direction);
 void viewResetCB(KSM3d_view *view);
+
+// Processing through the engine: 0 started, else 1 with a new error text (the caller frees it).
+int ksm3d_proc_alg_go(KSM3d_view *view, char **error);
+void ksm3d_proc_alg_stop(KSM3d_view *view);
+int ksm3d_free_surfbufs(KSM3d_surfbufs *buffers);
 
 // Off-screen contexts.
 int ksm3d_pe_create_context(KSM3d_view *view);

@@ -5,14 +5,18 @@
 //                            back to OUT)
 //   window L R B T | set-proj KIND | projection | matrices | state | screen-axes 0|1 |
 //   mode VIEWMODE | press B X Y | move X Y | release B X Y | fly-tick | apply
+//   process ALG SIDE  (the newest view reads the algorithm file into a grid of SIDE samples)
+//   idle | samples STEP | log
 // Callback 0 prints "error: <code> <text>"; callback 7 queues the posted functions, which
 // fly-tick runs once each; callback 8 is true while the view lives.
 #include "ksm3d_internal.h"
+#include "surface.h"
 
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/d3info.h"
 
 #include "kestrum/platform/console.h"
+#include "kestrum/platform/threads.h"
 
 #include <GL/gl.h>
 
@@ -46,6 +50,14 @@ uint8_t on_is_window(KSM3d_view *view) {
     return 0;
 }
 
+std::vector<std::string> events;
+void on_progress(KSM3d_view *, uint8_t percent) {
+    events.push_back("progress " + std::to_string(percent));
+}
+template <int Id> void on_view(KSM3d_view *) {
+    events.push_back("callback " + std::to_string(Id));
+}
+
 void print_matrix(const char *name, const float *m) {
     printf("%s", name);
     for (int i = 0; i < 16; ++i)
@@ -70,7 +82,13 @@ int main(int argc, char **argv) {
     live = &views;
     KSM3d_register_callback(7, reinterpret_cast<void *>(&on_post));
     KSM3d_register_callback(8, reinterpret_cast<void *>(&on_is_window));
+    KSM3d_register_callback(2, reinterpret_cast<void *>(&on_progress));
+    KSM3d_register_callback(3, reinterpret_cast<void *>(&on_view<3>));
+    KSM3d_register_callback(4, reinterpret_cast<void *>(&on_view<4>));
+    KSM3d_register_callback(5, reinterpret_cast<void *>(&on_view<5>));
+    KSM3d_register_callback(6, reinterpret_cast<void *>(&on_view<6>));
     int view_mode = 0;
+    std::vector<Algorithm *> algorithms;
     auto newest = [&views]() {
         if (views.empty()) {
             fprintf(stderr, "ksm3d_probe: no view\n");
@@ -196,6 +214,83 @@ int main(int argc, char **argv) {
             for (const Posted &p : now)
                 p.function(p.data);
             ksm3d_apply_requests(newest());
+        } else if (step == "process") {
+            const char *path = argv[++i];
+            const int side = number(argc, argv, i);
+            Algorithm *a = nullptr;
+            if (eg_algorithm_with_transients(&a, path) != 0 || !a) {
+                if (a)
+                    ef_algorithm(a);
+                fprintf(stderr, "ksm3d_probe: cannot read %s\n", path);
+                return 1;
+            }
+            algorithms.push_back(a);
+            a->OutputWidth = a->OutputHeight = side;
+            a->DotsPerInchAcross = a->DotsPerInchDown = 72;
+            a->ViewMode = ViewMode_Perspective3D; // as the window shows it
+            a->CanvasTopLeft = a->TopLeftCorner;
+            a->CanvasBottomRight = a->AdjustedBottomRight = a->BottomRightCorner;
+            if (a->CanvasWidth <= 0 || a->CanvasWidth > side)
+                a->CanvasWidth = side;
+            if (a->CanvasHeight <= 0 || a->CanvasHeight > side)
+                a->CanvasHeight = side;
+            KSM3d_view *v = newest();
+            v->algorithm = a;
+            v->host_rect[2] = side;
+            char *error = nullptr;
+            if (ksm3d_proc_alg_go(v, &error) != 0) {
+                printf("start failed: %s\n", error ? error : "");
+                free(error);
+            } else {
+                printf("started\n");
+            }
+        } else if (step == "idle") {
+            for (;;) {
+                bool running = false;
+                for (KSM3d_view *v : views)
+                    running |= v->processing_running != 0;
+                if (posted.empty() && !running)
+                    break;
+                std::vector<Posted> now;
+                now.swap(posted);
+                for (const Posted &p : now)
+                    p.function(p.data);
+                if (now.empty())
+                    ksm_usleep(1000);
+            }
+        } else if (step == "log") {
+            for (const std::string &e : events)
+                printf("%s\n", e.c_str());
+            events.clear();
+        } else if (step == "samples") {
+            const int every = number(argc, argv, i);
+            KSM3d_view *v = newest();
+            mri *m = ksm3d_surface(v);
+            Algorithm *a = v->algorithm;
+            if (!m || !a || m->surface_count == 0) {
+                printf("no surface\n");
+                continue;
+            }
+            const int ts = m->tile_size;
+            const int side = static_cast<int>(m->tiles_per_side) * (ts - 1) + 1;
+            const double x0 = a->TopLeftCorner.x, y0 = a->TopLeftCorner.y;
+            const double dx = (a->AdjustedBottomRight.x - x0) / a->OutputWidth;
+            const double dy = (a->AdjustedBottomRight.y - y0) / a->OutputHeight;
+            for (int r = 0; r < side; r += every)
+                for (int c = 0; c < side; c += every) {
+                    const mri_tile *t = m->surfaces[0].tiles;
+                    const int tc = std::min(c / (ts - 1), static_cast<int>(m->tiles_per_side) - 1);
+                    const int tr = std::min(r / (ts - 1), static_cast<int>(m->tiles_per_side) - 1);
+                    while (t &&
+                           (static_cast<int>(t->column) != tc || static_cast<int>(t->row) != tr))
+                        t = t->next;
+                    uint8_t rgba[4];
+                    float h = 0;
+                    ksm3d_tile_sample(t, c - tc * (ts - 1), r - tr * (ts - 1), rgba, &h);
+                    printf("%d %d %.6f %.6f %.9g %d %d %d %d\n", c, r, x0 + (c + 0.5) * dx,
+                           y0 + (r + 0.5) * dy, static_cast<double>(h), rgba[0], rgba[1], rgba[2],
+                           rgba[3]);
+                }
         } else if (step == "apply") {
             ksm3d_apply_requests(newest());
         } else {
@@ -209,6 +304,8 @@ int main(int argc, char **argv) {
     views.clear();
     for (const Posted &p : posted) // stale ticks free themselves
         p.function(p.data);
+    for (Algorithm *a : algorithms)
+        ef_algorithm(a);
     ksm3d_free_config(config);
     return 0;
 }
