@@ -248,7 +248,7 @@ int main(int argc, char **argv) {
             for (;;) {
                 bool running = false;
                 for (KSM3d_view *v : views)
-                    running |= v->processing_running != 0;
+                    running |= v->processing_running != 0 || v->job != nullptr;
                 if (posted.empty() && !running)
                     break;
                 std::vector<Posted> now;
