@@ -3,6 +3,7 @@
 // context, with the library-wide state. No OpenGL or Qt type appears here.
 #include "ksm3d/ksm3d.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -128,7 +129,7 @@ struct KSM3d_view {
     int font_base = 0;
     int transparency_redraw = 0;
     int autolevel = 0;
-    uint8_t processing_running = 0, processing_stop = 0;
+    std::atomic<uint8_t> processing_running{0}, processing_stop{0};
     std::recursive_mutex lock;
     Algorithm *algorithm = nullptr;
     unsigned eye_buffer = 0; // the buffer last selected (kept by the surface record later)
