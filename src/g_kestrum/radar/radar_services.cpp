@@ -346,9 +346,44 @@ char *radar_get_text(vdialog *dialog, const char *name) {
 }
 
 void radar_item_notice(vdialogItem *item, const char *text) {
-    // The toolkit's warning notice over the item's dialog stands for the shared notice window.
-    g_pop_warning(item ? vdialogItemGetDialog(item) : nullptr, "%s", text);
-    (void)g_notice;
+    const bool later = g_notice != nullptr;
+    if (!later) {
+        // One notice window for the whole process; its buttons and the window system close it.
+        g_notice = vnoticeCreate();
+        vwindowSetStyle(g_notice, 6);
+        vnoticeSetTitle(g_notice, g_get_title());
+    }
+    vnoticeSetText(g_notice, _vcharScribeASCIIToWindows(text ? text : "").c_str());
+    g_notice_shown(text ? text : "");
+    const bool was_open = vwindowIsOpen(g_notice) != 0;
+    vdialog *dialog = item ? vdialogItemGetDialog(item) : nullptr;
+    if (dialog != nullptr)
+        vwindowSetLeader(g_notice, dialog);
+    // Opening lays the notice out for its text; a reused notice is twice as wide as that.
+    vnoticeOpen(g_notice);
+    if (later) {
+        vrect r = *vwindowGetRect(g_notice);
+        r.w = short(2 * r.w);
+        vwindowSetRect(g_notice, &r);
+    }
+    if (!was_open) {
+        if (dialog != nullptr) {
+            // Over the item: its rectangle inside the dialog, moved by the dialog's position.
+            vrect over = *vdialogItemGetRect(item);
+            const vrect *d = vwindowGetRect(dialog);
+            over.x = short(over.x + d->x);
+            over.y = short(over.y + d->y);
+            vwindowPlaceRect(g_notice, &over, vrectPLACE_CENTER, vrectPLACE_CENTER);
+        } else {
+            vwindowPlace(g_notice, vwindowGetRoot(), vrectPLACE_CENTER, vrectPLACE_CENTER);
+        }
+    }
+    vwindowRaise(g_notice);
+    vwindowBeep();
+}
+
+vnotice *radar_shared_notice() {
+    return g_notice;
 }
 
 void radar_item_message(vdialogItem *item, const char *format, ...) {
