@@ -38,6 +38,7 @@ struct mri_tile {
     unsigned column = 0, row = 0;
     uint8_t geometry_stale = 0, texture_stale = 0;
     int visible = 1;
+    double cpoints[8][3] = {}; // the bounding box's corners at the maximum and minimum height
 };
 
 struct sinfo {
@@ -49,6 +50,9 @@ struct sinfo {
     double centre_z = 0;
     unsigned number = 0;
     uint8_t has_colour = 0;
+    double project_setup[16] = {}; // projection x model-view as last pushed
+    double unproject_setup[16] = {};
+    int viewport[4] = {0, 0, 0, 0};
 };
 
 struct mri {
@@ -76,3 +80,16 @@ void ksm3d_free_mri(KSM3d_view *view);
 // A tile's sample at (column, row) inside it: RGBA and height; false outside the tile.
 bool ksm3d_tile_sample(const mri_tile *tile, int column, int row, uint8_t rgba[4], float *height);
 mri *ksm3d_surface(KSM3d_view *view);
+
+// Projection helpers: the product (or its inverse, the identity when singular) computed once,
+// then applied to points; and whether a tile can be seen in a window rectangle (0) or how
+// large it is on the window.
+void ksm3d_project_setup(const double *modelview, const double *projection, double *out);
+int ksm3d_project(double x, double y, double z, const double *setup, const int *viewport,
+                  double *wx, double *wy, double *wz);
+void ksm3d_unproject_setup(const double *modelview, const double *projection, double *out);
+int ksm3d_unproject(double wx, double wy, double wz, const double *setup, const int *viewport,
+                    double *x, double *y, double *z);
+int ksm3d_tile_vis_mat(KSM3d_view *view, const sinfo *surface, const mri_tile *tile,
+                       const double *setup, const int *viewport, const int *rect);
+int ksm3d_tile_vis(KSM3d_view *view, const sinfo *surface, const mri_tile *tile, const int *rect);
