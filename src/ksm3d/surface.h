@@ -93,3 +93,15 @@ int ksm3d_unproject(double wx, double wy, double wz, const double *setup, const 
 int ksm3d_tile_vis_mat(KSM3d_view *view, const sinfo *surface, const mri_tile *tile,
                        const double *setup, const int *viewport, const int *rect);
 int ksm3d_tile_vis(KSM3d_view *view, const sinfo *surface, const mri_tile *tile, const int *rect);
+
+// The algorithm's transparency, height scale and height offset applied to the view's surface:
+// 1 when anything changed.
+int ksm3d_apply_transp(Algorithm *algorithm, KSM3d_view *view);
+int ksm3d_apply_zscale(Algorithm *algorithm, KSM3d_view *view);
+int ksm3d_apply_zoffset(Algorithm *algorithm, KSM3d_view *view);
+// The height and the colour (red lowest, alpha highest) of a surface's sample at a cell position
+// of its grid, and the mesh's height there interpolated within its triangle; 0 outside the grid,
+// for a surface number outside 1 .. count, or without the buffer.
+float ksm3d_z_value_cell(KSM3d_view *view, double cx, double cy, unsigned surface);
+uint32_t ksm3d_rgba_value_cell(KSM3d_view *view, double cx, double cy, unsigned surface);
+float ksm3d_z_value_cell_mesh(KSM3d_view *view, double cx, double cy, unsigned surface);

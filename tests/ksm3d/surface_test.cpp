@@ -192,3 +192,55 @@ TEST(Surface, FirstRowOfATileRowIsAlsoTheLastOfTheRowAbove) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Sampling, CellsMeshAndSettings) {
+    Fixture f(1, 255);
+    mri *m = f.surface();
+    Line l(255);
+    for (int line = 0; line < 255; ++line) {
+        for (int x = 0; x < 255; ++x) {
+            l.colour[x] = 0x112233;
+            l.heights[x] = static_cast<float>(x + 2 * line); // a plane
+        }
+        l.colour_runs = {{nullptr, 0, 254}};
+        l.height_runs = {{nullptr, 0, 254}};
+        feed(f, l, line);
+    }
+    EXPECT_FLOAT_EQ(ksm3d_z_value_cell(f.view, 10.7, 3.2, 1), 16);
+    EXPECT_FLOAT_EQ(ksm3d_z_value_cell(f.view, 127, 0, 1), 127); // the next tile's first column
+    EXPECT_FLOAT_EQ(ksm3d_z_value_cell(f.view, 254, 0, 1), 0);   // the very last column
+    EXPECT_FLOAT_EQ(ksm3d_z_value_cell(f.view, 10, 3, 2), 0);    // no such surface
+    EXPECT_EQ(ksm3d_rgba_value_cell(f.view, 5, 5, 1), 0xFF332211u);
+    // On a plane the mesh gives the plane's height anywhere, on either triangle.
+    EXPECT_NEAR(ksm3d_z_value_cell_mesh(f.view, 10.75, 3.6, 1), 10.25 + 2 * 3.1, 1e-4);
+    EXPECT_NEAR(ksm3d_z_value_cell_mesh(f.view, 10.6, 3.6, 1), 10.1 + 2 * 3.1, 1e-4);
+    EXPECT_NEAR(ksm3d_z_value_cell_mesh(f.view, 130.5, 140.9, 1), 130 + 2 * 140.4, 1e-3);
+
+    Surface *s = f.algorithm->surfaces;
+    s->current = 1;
+    s->Transparency = 0;
+    EXPECT_EQ(ksm3d_apply_transp(f.algorithm, f.view), 0); // unchanged
+    s->Transparency = 40;
+    EXPECT_EQ(ksm3d_apply_transp(f.algorithm, f.view), 1);
+    EXPECT_DOUBLE_EQ(m->surfaces[0].transparency, 40);
+    // The records start from the surface's values (unset: NaN, which nothing replaces).
+    m->surfaces[0].zscale_requested = 100;
+    m->surfaces[0].zoffset_requested = 0;
+    s->ZScale = 0;
+    EXPECT_EQ(ksm3d_apply_zscale(f.algorithm, f.view), 1);
+    EXPECT_DOUBLE_EQ(m->surfaces[0].zscale_requested, 0.001);
+    s->ZScale = 0.001;
+    EXPECT_EQ(ksm3d_apply_zscale(f.algorithm, f.view), 0);
+    s->ZOffset = NAN; // NaN never changes anything
+    EXPECT_EQ(ksm3d_apply_zoffset(f.algorithm, f.view), 0);
+    s->ZOffset = 12;
+    EXPECT_EQ(ksm3d_apply_zoffset(f.algorithm, f.view), 1);
+    EXPECT_DOUBLE_EQ(m->surfaces[0].zoffset_requested, 12);
+    s->current = 0; // no current surface: nothing applies
+    s->Transparency = 10;
+    EXPECT_EQ(ksm3d_apply_transp(f.algorithm, f.view), 0);
+}
+
+} // namespace

@@ -50,6 +50,11 @@ void KSM3d_to_flythru(KSM3d_view *view);
 void KSM3d_from_flythru(KSM3d_view *view);
 void KSM3d_init_flythrough(KSM3d_view *view, Algorithm *algorithm);
 void KSM3d_resurface(KSM3d_view *view, int surface_id);
+// The algorithm's transparency, height scale and height offset applied to the view's surface;
+// 1 when anything changed.
+int KSM3d_apply_transp(Algorithm *algorithm, KSM3d_view *view);
+int KSM3d_apply_zscale(Algorithm *algorithm, KSM3d_view *view);
+int KSM3d_apply_zoffset(Algorithm *algorithm, KSM3d_view *view);
 void KSM3d_do_set_proj_tran(KSM3d_view *view);
 void KSM3d_do_approach(KSM3d_view *view);
 void KSM3d_set_projection(int projection, KSM3d_view *view);
