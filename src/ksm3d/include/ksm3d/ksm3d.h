@@ -18,9 +18,9 @@ void *KSM3d_get_config(void *device_context);
 uint8_t KSM3d_supports_ogl(void *config);
 void KSM3d_register_callback(int id, void *function);
 
-// Views. `device` non-null makes a view on a window: `window` is the host's child widget, or
-// none for a window without a screen of the view's size; `offscreen` makes a view without a
-// window. `flags` is the child-window flag. None when no OpenGL context could be made.
+// Views: on a window unless `offscreen` is set; `window` is the host's child widget, or none for
+// a window without a screen of the view's size. `flags` is the child-window flag. None when no
+// OpenGL context could be made.
 KSM3d_view *KSM3d_create_grafix(void *device, void *window, void *parent, Algorithm *algorithm,
                                 int x, int y, int width, int height, int flags, int offscreen,
                                 void *config);
