@@ -249,6 +249,7 @@ annot-tool 2 0 40 200
 annot-tool 2 4
 annot-tool 2 1 160 80
 annot-vertices 0
+annot-point 40 200
 annot-tool 5 0 20 20
 annot-tool 5 2 60 50
 annot-tool 5 2 60 50
@@ -290,6 +291,29 @@ for i in range(4):
     a, b = v[i], v[(i + 1) % 4]
     ang = math.degrees(math.atan2(b[1] - a[1], b[0] - a[0])) % 90
     assert abs(ang - 30) < 1e-9 * 57.3, (i, ang)
+PY
+# Its first and third vertices are the pressed and released pixels as gdaltransform converts
+# them over the geotransform of the window's pixel grid (RAW: x along the rotated cell rows, y
+# downward along the rotated columns; GDAL's lines run downward as the kit's window y does not).
+read -r _ rx ry cw ch rot ww wh <<<"$(after 'annot-point' 1 | grep '^grid:')"
+[[ -n ${wh:-} ]] || fail "no grid: $(after 'annot-point' 1)"
+python3 - "$rx" "$ry" "$cw" "$ch" "$rot" "$work/grid.vrt" <<'PY'
+import math, sys
+rx, ry, cw, ch, rot = map(float, sys.argv[1:6])
+c, s = math.cos(rot), math.sin(rot)
+gt = [rx, cw * c, -ch * s, ry, cw * s, ch * c]
+open(sys.argv[6], "w").write(
+    '<VRTDataset rasterXSize="1" rasterYSize="1"><GeoTransform>' +
+    ", ".join(repr(v) for v in gt) + '</GeoTransform><VRTRasterBand dataType="Byte" band="1">'
+    '</VRTRasterBand></VRTDataset>\n')
+PY
+gt=$(printf '40 %s\n160 %s\n' "$((wh - 200))" "$((wh - 80))" | gdaltransform "$work/grid.vrt")
+python3 - "$(after 'annot-vertices 0' 1)" "$gt" <<'PY' || fail "against gdaltransform: $gt"
+import sys
+v = [tuple(map(float, l.split()[1:])) for l in sys.argv[1].splitlines()[1:]]
+g = [tuple(map(float, l.split()[:2])) for l in sys.argv[2].splitlines()]
+for got, want in ((v[0], g[0]), (v[2], g[1])):
+    assert all(abs(a - b) <= 1e-6 for a, b in zip(got, want)), (got, want)
 PY
 # A vector line: the repeated click adds no vertex; a click beside its second segment inserts
 # point 2 (from 0) there.

@@ -153,10 +153,7 @@ for name, (_, ps) in cases.items():
         continue
     a, b = near(ours, theirs) / len(ours), near(theirs, ours) / len(theirs)
     print(f"{name}: {len(ours)} ours, {len(theirs)} gs, {a:.4f} / {b:.4f} within a pixel")
-    # The white dashes over the map box's black frame end on other pixels along the diagonals
-    # in the two rasterisers (some ten pixels of four hundred).
-    limit = 0.97 if name == "mapbox" else 0.99
-    if a < limit or b < limit:
+    if a < 0.99 or b < 0.99:
         failed.append(f"{name}: {a:.4f} of ours, {b:.4f} of gs within a pixel")
 
 # Fill 25 is pattern 19; pen -3 reads back 0; a one-point line paints nothing; an object far

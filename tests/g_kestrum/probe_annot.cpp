@@ -14,6 +14,7 @@
 
 #include "kestrum/arcinfo/arc_coverage.h"
 #include "kestrum/records/algorithm.h"
+#include "kestrum/records/dshdr.h"
 #include "kestrum/vector/vector_object.h"
 
 #include <cstdint>
@@ -318,6 +319,25 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
             if (auto *t = dynamic_cast<vtoggle *>(g_item_recurse_plus(d, n, __FILE__, __LINE__)))
                 if (vtoggleGetValue(t))
                     printf("align: on %s\n", n);
+        return true;
+    }
+    if (step == "annot-point") {
+        double x = 0, y = 0;
+        words >> x >> y;
+        AnnotState *st = annot_state_of(current_dest);
+        double ox = 0, oy = 0;
+        if (!st || annot_point_to_window(st, x, y, &ox, &oy, 1, 0) != 0) {
+            printf("point: none\n");
+            return true;
+        }
+        printf("point: %.12g %.12g\n", ox, oy);
+        const CanvasStruct *c = current_dest->canvas;
+        if (const DatasetHeader *g = c ? c->pixel_grid : nullptr) {
+            const RasterInfo &ri = g->rasterinfo;
+            printf("grid: %.17g %.17g %.17g %.17g %.17g %d %d\n", ri.RegistrationCoord.x,
+                   ri.RegistrationCoord.y, ri.cellinfo.Xdimension, ri.cellinfo.Ydimension,
+                   g->coordspace.rotation, c->width, c->height);
+        }
         return true;
     }
     if (step == "annot-state") {
