@@ -2,6 +2,7 @@
 #include "probe_annot.h"
 
 #include "annot_align.h"
+#include "annot_attrib.h"
 #include "annot_canvas.h"
 #include "annot_draw.h"
 #include "annot_entry.h"
@@ -277,6 +278,63 @@ void draw_step(std::istringstream &words) {
     vf_obj(o);
 }
 
+// The attribute dialog: its rows, its detail text and the states of its items.
+void print_attrib_rows() {
+    AttribDialogState &d = annot_attrib_state();
+    if (!d.dialog) {
+        printf("attrib: none\n");
+        return;
+    }
+    printf("attrib: %s showing %d rows %d\n", vwindowIsOpen(d.dialog) ? "open" : "closed",
+           d.showing, d.list ? vlistviewGetRowCount(d.list) : -1);
+    for (int i = 0; d.list && i < vlistviewGetRowCount(d.list); i++)
+        printf("row: %s %s '%s'%s\n", vlistviewGetCellText(d.list, i, 0),
+               vlistviewGetCellText(d.list, i, 1), vlistviewGetCellText(d.list, i, 2),
+               vlistviewIsRowSelected(d.list, i) ? " selected" : "");
+    if (d.text)
+        printf("text: '%s' %s\n", vtextitemGetText(d.text),
+               d.text->editable ? "editable" : "read-only");
+    for (const char *n : {"attrib_apply", "attrib_apply_all", "attrib_revert", "attrib_list",
+                          "attrib_text", "attrib_container", "attrib_arc_info", "attrib_info_add",
+                          "attrib_info_del", "attrib_col_add", "attrib_col_del", "attrib_col_show",
+                          "attrib_info_add_field", "attrib_info_del_field", "attrib_info_label"})
+        if (vdialogItem *i = annot_attrib_item(n))
+            printf("item: %s %s %s\n", n, vdialogItemIsShown(i) ? "shown" : "hidden",
+                   vdialogItemIsEnabled(i) ? "enabled" : "disabled");
+}
+
+void print_attrib_fields() {
+    AttribDialogState &d = annot_attrib_state();
+    printf("fields: %d\n", d.info_row_count);
+    for (int i = 0; i < d.info_row_count; i++) {
+        const InfoFieldRow &r = d.info_rows[i];
+        printf("field: %d %s '%s' %s%s\n", i, r.label ? vtextitemGetText(r.label) : "-",
+               r.value ? vtextitemGetText(r.value) : "-",
+               r.value && r.value->isStatic ? "static" : "editable",
+               r.value && vdialogItemHasFocus(r.value) ? " focus" : "");
+    }
+    auto *list = dynamic_cast<vlistview *>(annot_attrib_item("attrib_info_del_list"));
+    for (int i = 0; list && i < vlistviewGetRowCount(list); i++)
+        printf("list: %s %s %s%s\n", vlistviewGetCellText(list, i, 0),
+               vlistviewGetCellText(list, i, 1), vlistviewGetCellText(list, i, 2),
+               vlistviewIsRowSelected(list, i) ? " selected" : "");
+}
+
+// A click on a row of a list of the dialog: the selection, its notify and its command.
+void click_row(vlistview *list, int row, const std::string &how) {
+    if (!list || row < 0 || row >= vlistviewGetRowCount(list)) {
+        printf("attrib-select: no row %d\n", row);
+        return;
+    }
+    vlistviewClearSelection(list);
+    vlistviewSelectRow(list, row, 1);
+    if (how == "quiet")
+        return;
+    vdialogItemNotifyCode(list, nullptr, how == "double" ? vnotifyDOUBLE_CLICK : vnotifySELECT);
+    if (list->tag)
+        vcommandIssueNamed(list, list->tag);
+}
+
 } // namespace
 
 void annot_probe_setup() {
@@ -340,6 +398,42 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
         }
         return true;
     }
+    if (step == "attrib-rows") {
+        std::string w;
+        if (words >> w && w == "open")
+            annot_attrib_open();
+        print_attrib_rows();
+        return true;
+    }
+    if (step == "attrib-fields") {
+        print_attrib_fields();
+        return true;
+    }
+    if (step == "attrib-select") {
+        std::string list, how;
+        int row = 0;
+        words >> list >> row >> how;
+        click_row(dynamic_cast<vlistview *>(
+                      annot_attrib_item(list == "fields" ? "attrib_info_del_list" : "attrib_list")),
+                  row, how);
+        return true;
+    }
+    if (step == "info-value") {
+        int i = 0;
+        std::string text;
+        words >> i;
+        std::getline(words >> std::ws, text);
+        AttribDialogState &d = annot_attrib_state();
+        if (i < 0 || i >= d.info_row_count || !d.info_rows[i].value) {
+            printf("info-value: no row %d\n", i);
+            return true;
+        }
+        vtextitem *v = d.info_rows[i].value;
+        vtextitemSetText(v, text.c_str());
+        vdialogItemNotifyCode(v, nullptr, vnotifyCOMMIT);
+        printf("info-value: '%s'\n", vtextitemGetText(v));
+        return true;
+    }
     if (step == "annot-state") {
         print_state();
         return true;
@@ -362,7 +456,7 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
     AnnotState *s = annot_state_of(current_dest);
     if (step != "annot-objects" && step != "annot-select" && step != "annot-delete" &&
         step != "annot-set" && step != "annot-layer-colour" && step != "annot-tool" &&
-        step != "annot-vertices")
+        step != "annot-vertices" && step != "annot-save-cover")
         return false;
     if (!s) {
         printf("%s: no annotation\n", step.c_str());
@@ -409,6 +503,11 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
         } else {
             printf("vertices: kind %d\n", o->type);
         }
+    } else if (step == "annot-save-cover") {
+        std::string workspace, cover;
+        words >> workspace >> cover;
+        printf("annot-save-cover: %d\n",
+               s->cover ? ksmarc_save_cover(workspace.c_str(), cover.c_str(), s->cover) : -1);
     } else if (step == "annot-objects") {
         std::string w;
         if (words >> w && w == "add")

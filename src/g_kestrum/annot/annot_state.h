@@ -134,8 +134,6 @@ void annot_text_style_refresh(int code);
 void annot_info_refresh(int code);
 void annot_extent_refresh(int code);
 void annot_map_item_refresh(int code);
-void annot_attrib_selection_changed(int flag);
-void annot_attrib_rebuild(int code);
 // The four pointer handlers, by event kind 0 to 3.
 void annot_pointer_handler(int kind, CanvasPointerEvent *event);
 void annot_set_current_colour(const vcolor *colour);
