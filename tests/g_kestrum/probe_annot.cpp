@@ -30,6 +30,14 @@ void log_status(const char *text) {
     fflush(stdout);
 }
 
+void log_paint(const char *what, const vrect *r) {
+    if (r)
+        printf("paint: %s %d %d %d %d\n", what, r->x, r->y, r->w, r->h);
+    else
+        printf("paint: %s\n", what);
+    fflush(stdout);
+}
+
 int count_in(AnnotState *s, vdomainSelection *sel) {
     vdomainObjectSet *set = vdomainGetObjectSet(s->domain, sel);
     if (!set)
@@ -456,7 +464,8 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
     AnnotState *s = annot_state_of(current_dest);
     if (step != "annot-objects" && step != "annot-select" && step != "annot-delete" &&
         step != "annot-set" && step != "annot-layer-colour" && step != "annot-tool" &&
-        step != "annot-vertices" && step != "annot-save-cover")
+        step != "annot-vertices" && step != "annot-save-cover" && step != "annot-paint" &&
+        step != "annot-scroll" && step != "annot-band")
         return false;
     if (!s) {
         printf("%s: no annotation\n", step.c_str());
@@ -500,9 +509,46 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
             printf("vertices: type %d closed %d %d\n", data->object->type, b.closed, b.npts);
             for (int i = 0; i < b.npts; i++)
                 printf("vertex: %.12g %.12g\n", b.pts[i].x, b.pts[i].y);
+        } else if (data && data->object &&
+                   (data->object->type == VOBJ_TEXT || data->object->type == VOBJ_VTEXT)) {
+            const VectorObject *t = data->object;
+            printf("vertices: text %.12g %.12g size %.12g corners %.12g %.12g %.12g %.12g\n", t->x,
+                   t->y, static_cast<double>(t->text.size), t->x1, t->y1, t->x2, t->y2);
         } else {
             printf("vertices: kind %d\n", o->type);
         }
+    } else if (step == "annot-paint") {
+        // annot-paint on|off, or rectangles to update (x y w h ...), then one idle paint.
+        std::string w;
+        std::vector<short> v;
+        while (words >> w) {
+            if (w == "on" || w == "off")
+                annot_canvas_set_paint_observer(w == "on" ? &log_paint : nullptr);
+            else
+                v.push_back(static_cast<short>(atoi(w.c_str())));
+        }
+        for (size_t i = 0; i + 3 < v.size(); i += 4) {
+            const vrect r{v[i], v[i + 1], v[i + 2], v[i + 3]};
+            vdomainviewInvalRect(s->view, &r, 0);
+        }
+        if (!v.empty())
+            veventProcessFor(200);
+    } else if (step == "annot-scroll") {
+        short x = 0, y = 0;
+        words >> x >> y;
+        vdomainviewSetOrigin(s->view, x, y);
+        printf("origin: %d %d\n", s->view->originX, s->view->originY);
+    } else if (step == "annot-band") {
+        short x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        words >> x1 >> y1 >> x2 >> y2;
+        s->view->banding = true;
+        s->view->press = {x1, y1};
+        s->view->last = {x2, y2};
+        vdialogItemInval(s->view);
+        veventProcessFor(200);
+        s->view->banding = false;
+        vdialogItemInval(s->view);
+        veventProcessFor(100);
     } else if (step == "annot-save-cover") {
         std::string workspace, cover;
         words >> workspace >> cover;
@@ -522,6 +568,12 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
         std::string field;
         int v = 0;
         words >> field >> v;
+        if (field == "page") {
+            int h[3] = {0, 0, 0};
+            words >> h[0] >> h[1] >> h[2];
+            s->page_rect = {static_cast<short>(v), static_cast<short>(h[0]),
+                            static_cast<short>(h[1]), static_cast<short>(h[2])};
+        }
         if (field == "pending")
             s->pending_action = v;
         else if (field == "closing")
@@ -530,6 +582,10 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
             s->modified = v;
         else if (field == "draw-skip")
             s->draw_skip = v;
+        else if (field == "canvas-update")
+            s->canvas_update = v;
+        else if (field == "marquee-suppression")
+            s->marquee_suppression = v;
         else if (field == "pointer-mode")
             s->pointer_mode = static_cast<int16_t>(v);
     } else if (step == "annot-layer-colour") {

@@ -127,6 +127,8 @@ void annot_rect_of_set(vdomain *domain, vrect *out, const vdomainObjectSet *set)
 void annot_rect_grow8(vrect *rect);
 void annot_refresh_cursor_bounds(vdialogItem *item, vdomainview *view);
 void rwl_window_draw_rect(DestStruct *dest, const vrect *rect);
+// Draws the ground-control points of the window's rectification over its picture.
+void gcp_draw_overlay(DestStruct *dest);
 // The refresh hooks of the open annotation dialogs, each given the announcement's source code.
 void annot_point_style_refresh(int code);
 void annot_line_style_refresh(int code);

@@ -9,6 +9,7 @@
 #include "rovuzu/vwindow.h"
 
 #include <QApplication>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QWidget>
@@ -459,6 +460,20 @@ void vdrawGetTargetSize(int *w, int *h) {
     Frame &f = frame();
     *w = f.width();
     *h = f.height();
+}
+
+int vdrawGetExposedRects(vrect *out, int max) {
+    Frame &f = frame();
+    if (!f.inPaint || !f.peer || !f.peer->pending || f.peer->pending->type() != QEvent::Paint)
+        return 0;
+    const QRegion &region = static_cast<QPaintEvent *>(f.peer->pending)->region();
+    int n = 0;
+    for (const QRect &r : region) {
+        if (n >= max)
+            break;
+        out[n++] = rovuzu::from_qt(r, f.height());
+    }
+    return n;
 }
 
 void vdrawSetColor(const vcolor *c) {

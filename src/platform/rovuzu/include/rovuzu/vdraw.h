@@ -43,6 +43,9 @@ void vdrawGSave();
 void vdrawGRestore();
 // The size of the current target.
 void vdrawGetTargetSize(int *w, int *h);
+// The rectangles of the target that the window system asked to be painted now (y up), at most
+// `max` of them; their count, 0 outside a paint of the window system.
+int vdrawGetExposedRects(vrect *out, int max);
 
 void vdrawSetColor(const vcolor *c);
 void vdrawSetRGBColor(unsigned short r, unsigned short g, unsigned short b);
