@@ -7,6 +7,7 @@
 # field is made 320 wide after the warning as the eighth field of the arc table, a 17-character
 # name is refused, a standard field is only deselected, a click on one moves to the first user
 # field, and a value applied to the second arc is what ogrinfo reads from the saved coverage.
+# Help opens the dialog's topic of the user guide.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkattrib.XXXXXX")
@@ -215,4 +216,32 @@ for block in re.split(r"^OGRFeature\(ARC\):", text, flags=re.M)[1:]:
     arcs[n] = m.group(1).strip() if m else None
 assert arcs == {1: "", 2: "river"}, arcs
 PY
+
+# Help: the dialog's Help and the alignment dialog's open their topics of the user guide, through
+# a test xdg-open that records its words.
+mkdir "$work/bin"
+cat >"$work/bin/xdg-open" <<SH
+#!/bin/sh
+printf '%s\n' "\$@" >>"$work/opened.txt"
+SH
+chmod +x "$work/bin/xdg-open"
+PATH="$work/bin:$PATH" run <<STEPS
+window-at 0 0 320 256
+open $work/one.alg
+idle
+annot-open
+annot-objects add poly 10 10 60 40
+annot-select 0
+attrib-rows open
+press attrib_help
+annot-align open
+press annot_align_help
+exit
+STEPS
+for _ in $(seq 50); do [[ -f "$work/opened.txt" && $(wc -l <"$work/opened.txt") -ge 2 ]] && break; sleep 0.1; done
+[[ $(cat "$work/opened.txt" 2>/dev/null) == "file://$KESTRUM/online_manuals/linux/User_Guide.html#ANNOT_ATTRIB
+file://$KESTRUM/online_manuals/linux/User_Guide.html#ANNOTATION" ]] || fail "help: $(cat "$work/opened.txt" 2>/dev/null)"
+for topic in ANNOT_ATTRIB ANNOTATION; do
+    grep -q "id=\"$topic\"" "$KESTRUM/online_manuals/linux/User_Guide.html" || fail "no $topic anchor"
+done
 echo PASS
