@@ -8,6 +8,7 @@
 #include "kestrum/arcinfo/arc_cover.h"
 #include "kestrum/arcinfo/arc_coverage.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
 #include "ksmguig/commands.h"
 #include "ksmguig/notices.h"
@@ -34,13 +35,13 @@ bool load_template() {
     if (!g_dictionary)
         g_dictionary = g_dictionary_plus("map_input_types", __FILE__, __LINE__);
     if (!g_dictionary) {
-        KSS_setup_error(134, "Error loading Map Composition input type dictionary");
+        kss_error::resource_not_found("Error loading Map Composition input type dictionary");
         g_pop_warning(nullptr, "%s", KSS_error_text());
         return false;
     }
     vresource *t = nullptr;
     if (!vexFrame([&] { t = vresourceGet(g_dictionary, "cont_string"); }) || !t) {
-        KSS_setup_error(134, "Error loading Map Composition containers");
+        kss_error::resource_not_found("Error loading Map Composition containers");
         g_pop_warning(nullptr, "%s", KSS_error_text());
         return false;
     }

@@ -35,6 +35,10 @@ enum : int {
     ANNOT_ITEM_PLACEHOLDER_FIRST = 17,
 };
 
+struct AnnotPattern {
+    unsigned char rows[8]; // from the top; bit 0 is the leftmost pixel, set bits are painted
+};
+
 struct AnnotPen {
     int count; // up to 6 dash lengths; 0 solid
     float lengths[6];
@@ -64,7 +68,7 @@ struct AnnotState {
     vrect page_rect{0, 0, 0, 0};
     vrect visible_rect{0, 0, 0, 0};
     double line_width_scale = 1.0;
-    std::vector<vimage *> patterns;
+    std::vector<AnnotPattern> patterns;
     std::vector<AnnotPen> pens;
     double points_to_pixels = 1.0;
     vdomain *domain = nullptr;

@@ -583,6 +583,25 @@ void vdrawFill() {
     draw_path(p, true);
 }
 
+void vdrawFillPattern(const unsigned char rows[8]) {
+    Frame &f = frame();
+    QPainterPath path = f.path;
+    f.path = QPainterPath();
+    if (overlay_mode(f)) {
+        toggle_overlay(f, path, true);
+        return;
+    }
+    QPainter &p = painter(f);
+    // An image tile (pixmaps need a window system): set bits in the colour, the rest clear.
+    QImage tile(8, 8, QImage::Format_ARGB32_Premultiplied);
+    const QRgb on = p.brush().color().rgba();
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            tile.setPixel(x, y, rows[y] >> x & 1 ? on : 0);
+    p.fillPath(path, QBrush(tile));
+    done(f);
+}
+
 void vdrawRectFill(int x, int y, int w, int h) {
     Frame &f = frame();
     draw_path(qrect_path(f, x, y, w, h), true);
