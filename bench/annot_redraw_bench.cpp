@@ -195,6 +195,7 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     // The pens and patterns come from the main program's resources.
     g_set_vr_file_name("g_kestrum");
+    g_get_preferences_init(vresourceGetCompiledIn("g_kestrum"));
     scene();
     benchmark::RegisterBenchmark("annot_redraw", BM_Ours)
         ->Unit(benchmark::kMillisecond)

@@ -191,7 +191,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return tool_events(in);
     }
     // The pens and patterns come from the main program's resources.
-    static const bool named = (g_set_vr_file_name("g_kestrum"), true);
+    static const bool named = [] {
+        g_set_vr_file_name("g_kestrum");
+        g_get_preferences_init(vresourceGetCompiledIn("g_kestrum"));
+        return true;
+    }();
     (void)named;
     AnnotState state;
     annot_draw_tables_init(&state);
