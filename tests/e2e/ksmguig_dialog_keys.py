@@ -24,6 +24,15 @@ def answers(session, what, words, steps, pattern):
     ("keys", KEY...) or ("click", ITEM)) and checks the answer it prints."""
     p = x.Probe(session, *words)
     w = p.ready()
+    # Keys reach the dialog's items only once the toolkit has moved the focus into it; on a busy
+    # machine that can come well after the window manager has made the window active.
+    focused = False
+    for _ in range(3):
+        x.activate(w)
+        if p.expect(r"focus \S+$", timeout=10):
+            focused = True
+            break
+    check(focused, "%s: the focus never reached the dialog: %s" % (what, p.seen[-5:]))
     for step, *args in steps:
         if step == "type":
             x.type_text(w, args[0])

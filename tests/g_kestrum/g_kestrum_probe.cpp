@@ -130,6 +130,7 @@
 #include "loadalg.h"
 #include "menus.h"
 #include "notify.h"
+#include "polsig_view.h"
 #include "polsig_window.h"
 #include "pos_window.h"
 #include "preferences.h"
@@ -167,8 +168,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QPalette>
+#include <QScreen>
 #include <QStyleFactory>
+#include <QTest>
 
 #include <algorithm>
 #include <cctype>
@@ -238,6 +243,23 @@ bool all_idle() {
             if (window_busy(w))
                 return false;
     return true;
+}
+
+// Runs the event loop until no client event is pending (a drawing's row events included).
+// Runs the event loop and the client events until the signature plot's drawing has ended (its
+// serial stays put). The steps run inside a client event, so its loop runs no posted event.
+void drain_client_events() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int quiet = 0;
+    long last = -1;
+    while (quiet < 5 && std::chrono::steady_clock::now() < end) {
+        veventFlushProcessing();
+        veventProcessFor(10);
+        const polsig_record *r = polsig_current();
+        const long serial = r ? r->serial : 0;
+        quiet = serial == last ? quiet + 1 : 0;
+        last = serial;
+    }
 }
 
 void idle() {
@@ -420,9 +442,12 @@ vdialogItem *radar_dialog_item(const std::string &name) {
             if (vdialogItem *item =
                     d ? g_item_recurse_plus(d, name.c_str(), __FILE__, __LINE__) : nullptr)
                 return item;
-    // The signature window, after the front ends (the "front" step addresses those).
-    if (vdialog *d = polsig_window())
-        return g_item_recurse_plus(d, name.c_str(), __FILE__, __LINE__);
+    // The signature window and its set-up dialog, after the front ends (the "front" step
+    // addresses those).
+    for (vdialog *d : {polsig_window(), polsig_setup_dialog()})
+        if (vdialogItem *item =
+                d ? g_item_recurse_plus(d, name.c_str(), __FILE__, __LINE__) : nullptr)
+            return item;
     return nullptr;
 }
 
@@ -1244,6 +1269,96 @@ void run_steps() {
             std::istringstream lines(t ? vtextitemGetText(t) : "");
             for (std::string l; std::getline(lines, l);)
                 printf("status: %s\n", l.c_str());
+        } else if (step == "grab-plot") {
+            // The signature plot as the window shows it, once its row events have run.
+            std::string path;
+            words >> path;
+            drain_client_events();
+            polsig_record *pr = polsig_current();
+            const vrect r = pr && pr->canvas ? vdialogItemGetDialogRect(pr->canvas) : vrect{};
+            vimage *shot = pr && pr->canvas ? vwindowCreateSnapshot(pr->window) : nullptr;
+            if (shot) {
+                std::ofstream out(path, std::ios::binary);
+                out << "P6\n" << r.w << " " << r.h << "\n255\n";
+                for (int y = r.y + r.h - 1; y >= r.y; --y)
+                    for (int x = r.x; x < r.x + r.w; ++x) {
+                        unsigned char rgb[3];
+                        vimageGetPixel(shot, x, y, &rgb[0], &rgb[1], &rgb[2]);
+                        out.write(reinterpret_cast<const char *>(rgb), 3);
+                    }
+                vimageDestroy(shot);
+            }
+            printf("grab-plot: %d %d\n", r.w, r.h);
+        } else if (step == "drag") {
+            // A drag over an item with a button (0 primary, 1 other) from (x0, y0) to (x1, y1),
+            // pixels from the item's top-left corner, the event loop run between moves.
+            std::string name;
+            int button = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            words >> name >> button >> x0 >> y0 >> x1 >> y1;
+            vdialogItem *i = dialog_item(name);
+            if (i) {
+                const int h = vdialogItemGetRect(i)->h;
+                auto send = [&](int slot, int x, int y, int b) {
+                    vevent ev;
+                    ev.target = i;
+                    ev.x = static_cast<short>(x);
+                    ev.y = static_cast<short>(h - 1 - y);
+                    ev.button = b;
+                    if (auto method = vobjectMethod<vobjectEventMethod>(i, slot))
+                        method(i, &ev);
+                    drain_client_events();
+                };
+                const int b = button == 0 ? 1 : 3;
+                send(vobjectBUTTON_DOWN, x0, y0, b);
+                const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0)) / 2;
+                for (int k = 1; k <= steps; ++k)
+                    send(vobjectMOTION, x0 + (x1 - x0) * k / steps, y0 + (y1 - y0) * k / steps, b);
+                send(vobjectBUTTON_UP, x1, y1, b);
+            }
+            printf("drag: %s\n", i ? name.c_str() : "(no item)");
+        } else if (step == "pointer-to" || step == "type") {
+            // The pointer moved onto an item's centre ("away": the screen's corner), or text
+            // typed into the item as keys, replacing its text (under a window system).
+            std::string name, text;
+            words >> name;
+            std::getline(words >> std::ws, text);
+            vdialogItem *i = name == "away" ? nullptr : dialog_item(name);
+            QPoint at(0, 0);
+            if (i) {
+                const vrect *w = vwindowGetRect(vdialogItemGetDialog(i));
+                const vrect r = vdialogItemGetDialogRect(i);
+                const int height = QGuiApplication::primaryScreen()->geometry().height();
+                at = QPoint(w->x + r.x + r.w / 2, height - (w->y + r.y + r.h / 2));
+            }
+            if (step == "pointer-to") {
+                QCursor::setPos(at);
+            } else if (QWidget *q = QApplication::widgetAt(at)) {
+                QTest::keyClick(q, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(q, QString::fromStdString(text));
+            }
+            veventProcessFor(50);
+            printf("%s: %s\n", step.c_str(), name.c_str());
+        } else if (step == "move-window") {
+            // The window system moves a top-level window by its title.
+            int x = 0, y = 0;
+            std::string title;
+            words >> x >> y;
+            std::getline(words >> std::ws, title);
+            bool moved = false;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->windowTitle().toStdString() == title) {
+                    w->move(x, y);
+                    moved = true;
+                }
+            veventProcessFor(50);
+            printf("move-window: %s\n", moved ? "moved" : "no window");
+        } else if (step == "wait") {
+            int ms = 0;
+            words >> ms;
+            veventProcessFor(ms);
+        } else if (step == "draw-wait") {
+            drain_client_events();
+            printf("draw-wait: %d\n", polsig_current() ? polsig_current()->serial : -1);
         } else if (step == "grab") {
             std::string name, path;
             words >> name >> path;
@@ -1287,7 +1402,21 @@ void run_steps() {
                 printf("\npolsig: heights");
                 for (int k = 0; r->heights && k < r->grid_x * r->grid_y; ++k)
                     printf(" %08x", r->heights[k]);
-                printf("\n");
+                printf("\npolsig: model");
+                for (float m : r->plot.model)
+                    printf(" %.9g", double(m));
+                printf("\npolsig: angles %.9g %.9g %.9g scale %.9g pan %d %d zscale %.9g\n",
+                       double(r->alpha), double(r->beta), double(r->gamma), double(r->scale),
+                       r->pan_x, r->pan_y, double(r->z_scale));
+                printf("polsig: modes %d %d box %d axes %d size %d %d\n", r->draw_mode,
+                       r->fallback_mode, r->show_bound_box, r->show_axes, r->width, r->height);
+                for (const auto &[label, sig] :
+                     {std::pair{"co", r->co_sig}, std::pair{"cross", r->cross_sig}}) {
+                    printf("polsig: %s", label);
+                    for (int k = 0; k < 961; ++k)
+                        printf(" %.17g", sig[k]);
+                    printf("\n");
+                }
             }
         } else if (step == "answer") {
             std::string reply;

@@ -44,9 +44,10 @@ class ProbeHeader : public CKSMDatasetHeader {
 };
 
 int usage() {
-    std::fprintf(stderr, "usage: ng_probe init|hdr|cell2coord|coord2cell|vcell2coord|"
-                         "compressedhdr|region|rgb|argb|unread|default|add|remove|save|"
-                         "worldfile|worldext|gohist|contrast|threads ...\n");
+    std::fprintf(stderr,
+                 "usage: ng_probe init|hdr|cell2coord|coord2cell|vcell2coord|"
+                 "compressedhdr|region|rgb|argb|unread|default|add|remove|save|"
+                 "worldfile|worldext|gohist|contrast|threads|render|balance|mosaic|balancer ...\n");
     return 2;
 }
 
@@ -276,6 +277,8 @@ int run_region(char **argv) {
 } // namespace
 
 int run_algorithm_command(int argc, char **argv); // ng_probe_algorithm.cpp
+int run_render_command(int argc, char **argv);    // ng_probe_render.cpp
+int run_balance_command(int argc, char **argv);   // ng_probe_balance.cpp
 
 int main(int argc, char **argv) {
     // What the loading of the libraries left in the core library's error state.
@@ -298,7 +301,11 @@ int main(int argc, char **argv) {
         return run_compressedhdr(argv);
     if (command == "region" && argc == 6)
         return run_region(argv);
-    const int result = run_algorithm_command(argc, argv);
+    int result = run_algorithm_command(argc, argv);
+    if (result < 0)
+        result = run_render_command(argc, argv);
+    if (result < 0)
+        result = run_balance_command(argc, argv);
     if (result >= 0 && result != 2)
         return result;
     return usage();

@@ -68,6 +68,11 @@ class Probe:
                            input="\n".join(steps + ["exit"]) + "\n", capture_output=True,
                            text=True, env=env, timeout=timeout)
         self.out = p.stdout.splitlines()
+        self.err = p.stderr.splitlines()
+        # Every item the radar dialogs look up is in their resource.
+        for line in self.err:
+            if line.startswith("radar: "):
+                fail(line)
         return self.out
 
     def vectors(self):
@@ -259,6 +264,24 @@ def services(work, tree):
     print("real-number field and dataset checks")
 
 
+def field_poll(work, tree):
+    """Typing into a real-number field checks it once the pointer has left the field, not while
+    the pointer stays inside."""
+    fresh_registry(work)
+    probe = Probe(work, tree, "")
+    probe.run(["cb speckle_noise_reduction_cb", "front speckle", "idle",
+               "pointer-to speckle_parameter", "type speckle_parameter 3.5", "wait 400",
+               "show speckle_parameter", "pointer-to away", "wait 400", "show speckle_parameter"])
+    shows = [l for l in probe.out if l.startswith("show: ")]
+    away = "step: pointer-to away"
+    inside = probe.out.index(away) if away in probe.out else 0
+    early = [l for l in probe.out[:inside] if l.startswith("notice: ")]
+    if shows != ["show: speckle_parameter = 3.5", "show: speckle_parameter = 1"] or early or \
+            "The value 3.5 is not between 0 and 3 inclusive" not in probe.notices():
+        fail(f"field poll: {shows}, {probe.notices()}")
+    print("real-number field checked when the pointer leaves it")
+
+
 def polarimport_end_to_end(work):
     fresh_registry(work)
     tree = make_tree(work, False)
@@ -329,9 +352,9 @@ def diagram(work, tree):
 
 
 def signature_window(work, tree):
-    """The signature window (its computation; the plot is not drawn yet): window 3 at cell 0 moves
-    the cell to 1 and averages the 3 x 3 matrices; a window that cannot fit shows the reference
-    matrix's signature and says so in the title."""
+    """The signature window's computation: window 3 at cell 0 moves the cell to 1 and averages
+    the 3 x 3 matrices; a window that cannot fit shows the reference matrix's signature and says
+    so in the title."""
     fresh_registry(work)
     m = np.random.default_rng(9).integers(-64, 64, size=(4, 5, 4, 4)) / 8.0
     m = m + m.transpose(0, 1, 3, 2)
@@ -348,26 +371,239 @@ def signature_window(work, tree):
                "set window_size_text 5", "press redraw", "polsig",
                "set window_size_text 1", "set cell_text 4", "set line_text 3", "pick signature_type 1",
                "polsig"])
-    states = [l for l in probe.out if l.startswith("polsig: ")]
-    if len(states) != 12:
-        fail(f"signature window: {states[:3]}")
+    states = polsig_states(probe.out)
+    if len(states) != 3:
+        fail(f"signature window: {probe.out[-3:]}")
         return
-    if states[1] != "polsig: cell 1 line 2 window 3 type 0 grid 31 31" or \
-            states[0] != "polsig: title Polarisation Signature":
-        fail(f"window 3 at cell 0: {states[:2]}")
+    if states[0]["cell"] != "1 line 2 window 3 type 0 grid 31 31" or \
+            states[0]["title"] != "Polarisation Signature":
+        fail(f"window 3 at cell 0: {states[0]['title']}, {states[0]['cell']}")
     co, _ = rd.signatures(m[1:4, 0:3].mean(axis=(0, 1)))
-    if states[3].split()[2:] != words_of(co):
+    if states[0]["heights"].split() != words_of(co):
         fail("window 3: the heights are not numpy's")
     ref_co, ref_cross = rd.signatures(rd.REFERENCE)
-    if states[4] != "polsig: title Polarisation Signature (reference signature)" or \
-            states[7].split()[2:] != words_of(ref_co):
-        fail(f"window 5: {states[4]}")
+    if states[1]["title"] != "Polarisation Signature (reference signature)" or \
+            states[1]["heights"].split() != words_of(ref_co):
+        fail(f"window 5: {states[1]['title']}")
     _, cross = rd.signatures(m[3, 4])
-    if states[8] != "polsig: title Polarisation Signature" or \
-            states[9] != "polsig: cell 4 line 3 window 1 type 1 grid 31 31" or \
-            states[11].split()[2:] != words_of(cross):
-        fail(f"pixel (4, 3) cross-polarised: {states[8:10]}")
+    if states[2]["title"] != "Polarisation Signature" or \
+            states[2]["cell"] != "4 line 3 window 1 type 1 grid 31 31" or \
+            states[2]["heights"].split() != words_of(cross):
+        fail(f"pixel (4, 3) cross-polarised: {states[2]['title']}, {states[2]['cell']}")
     print("signature window")
+
+
+def polsig_states(out):
+    """The probe's "polsig" reports, each a dict of its lines' words after the key."""
+    states, cur = [], None
+    for line in out:
+        if not line.startswith("polsig: "):
+            continue
+        key, _, rest = line[len("polsig: "):].partition(" ")
+        if key == "title":
+            cur = {}
+            states.append(cur)
+        cur[key] = rest
+    return states
+
+
+def levels_of(sig):
+    lo, hi = sig.min(), sig.max()
+    return np.minimum(np.trunc((sig - lo) / (hi - lo) * 255 + 1e-9), 255).astype(np.uint32)
+
+
+def signature_arrays(work, tree):
+    """Pixels of the four fixtures: the window's co- and cross-polarised arrays against numpy's
+    evaluation of the library's formula, the height words with the rows bottom-up, and the
+    sphere's levels at ellipticity 0 and +-45."""
+    fresh_registry(work)
+    fixtures = [("sphere", rd.SPHERE), ("dihedral 0", rd.dihedral(0)),
+                ("dihedral 22.5", rd.dihedral(22.5)), ("dipole", rd.DIPOLE)]
+    m = np.stack([k for _, k in fixtures]).reshape(1, 4, 4, 4)
+    src = rd.write_polarimetric(os.path.join(work, "fixtures.kss"), m)
+    steps = ["cb polarisation_signature_cb", f"set input_name {src}", "set line_text 0"]
+    for c in range(4):
+        steps += [f"set cell_text {c}", "press redraw", "polsig"]
+    probe = Probe(work, tree, "")
+    states = polsig_states(probe.run(steps))[-4:]
+    if len(states) != 4:
+        fail(f"signature arrays: {probe.out[-5:]}")
+        return
+    for (name, k), st in zip(fixtures, states):
+        co, cross = rd.signatures(k.astype(np.float32).astype(float))
+        for label, want in (("co", co), ("cross", cross)):
+            got = np.array(st[label].split(), float).reshape(31, 31)
+            scale = max(np.abs(want).max(), 1e-300)
+            if np.abs(got - want).max() > 1e-9 * scale:
+                fail(f"{name} {label}: off by {np.abs(got - want).max()}")
+        words = [int(w, 16) for w in st["heights"].split()]
+        want = ((levels_of(co) << 24) | 0x646464)[::-1].ravel()
+        if words != list(want):
+            fail(f"{name}: height words are not numpy's")
+        if name == "sphere":
+            lv = np.array(words, np.uint32).reshape(31, 31) >> 24
+            if not ((lv[:, 15] >= 254).all() and (lv[:, 0] == 0).all() and
+                    (lv[:, 30] == 0).all()):
+                fail(f"sphere levels: column 15 {set(lv[:, 15])}, 0 {set(lv[:, 0])}, "
+                     f"30 {set(lv[:, 30])}")
+    print("signature arrays and height words")
+
+
+def en_polarimetric(work, name, m):
+    """A polarimetric file on a 10 m grid of zone 55 from (500000, 6000000), and an algorithm
+    that shows its first band."""
+    path = rd.write_polarimetric(os.path.join(work, name + ".kss"), m)
+    with open(path) as f:
+        text = f.read()
+    for a, b in (('\t\tDatum\t= "RAW"\n\t\tProjection\t= "RAW"\n\t\tCoordinateType\t= RAW\n',
+                  '\t\tDatum\t= "WGS84"\n\t\tProjection\t= "NUTM55"\n\t\tCoordinateType\t= EN\n'),
+                 ("Xdimension\t= 1.0", "Xdimension\t= 10"),
+                 ("Ydimension\t= 1.0", "Ydimension\t= 10"),
+                 ("MetersX\t= 0.0", "Eastings\t= 500000"),
+                 ("MetersY\t= 0.0", "Northings\t= 6000000")):
+        text = text.replace(a, b)
+    with open(path, "w") as f:
+        f.write(text)
+    lines, cells = m.shape[:2]
+    space = ('\tCoordinateSpace Begin\n\t\tDatum\t= "WGS84"\n\t\tProjection\t= "NUTM55"\n'
+             '\t\tCoordinateType\t= EN\n\tCoordinateSpace End\n')
+    alg = os.path.join(work, name + ".alg")
+    with open(alg, "w") as f:
+        f.write('Algorithm Begin\n\tVersion\t= "7.1"\n\tName\t= "%s"\n' % name + space +
+                '\tTopLeftCorner Begin\n\t\tEastings\t= 500000\n\t\tNorthings\t= 6000000\n'
+                '\tTopLeftCorner End\n\tBottomRightCorner Begin\n'
+                f'\t\tEastings\t= {500000 + 10 * cells}\n'
+                f'\t\tNorthings\t= {6000000 - 10 * lines}\n\tBottomRightCorner End\n'
+                '\tOutputWidth\t= 160\n\tSurface Begin\n\t\tName\t= "s"\n'
+                '\t\tColorMode\t= PSEUDO\n\t\tStream Begin\n\t\t\tType\t= Pseudo\n'
+                f'\t\t\tDataset\t= "{name}.kss"\n\t\t\tStreamInput Begin\n'
+                '\t\t\t\tStreamInputID\t= 1\n\t\t\tStreamInput End\n\t\t\tFormula Begin\n'
+                '\t\t\t\tFormula\t= "I1"\n\t\t\t\tFormulaArg Begin\n\t\t\t\t\tStreamInput\t= 1\n'
+                '\t\t\t\t\tBandNumber\t= 1\n\t\t\t\tFormulaArg End\n\t\t\tFormula End\n'
+                '\t\tStream End\n\tSurface End\nAlgorithm End\n')
+    return path, alg
+
+
+def signature_pointer(work, tree):
+    """The pointer over cell (5, 2) of an image window of the file fills in cell and line and
+    recomputes there; a drag on the plot pauses the tracking, a move of the window resumes it."""
+    fresh_registry(work)
+    m = np.tile(rd.SPHERE, (6, 8, 1, 1))
+    m[2, 5] = rd.dihedral(22.5)
+    src, alg = en_polarimetric(work, "tracked", m)
+    probe = Probe(work, tree, "")
+    probe.run(["window-at 0 0 240 200", f"open {alg}", "idle", "cb polarisation_signature_cb",
+               f"set input_name {src}", "press redraw", "pointer-at move 500055 5999975",
+               "draw-wait", "show cell_text", "show line_text", "polsig",
+               "drag 3D_image_item 0 10 10 12 10", "pointer-at move 500015 5999955",
+               "show cell_text", "move-window 40 50 Polarisation Signature",
+               "pointer-at move 500015 5999955", "show cell_text", "show line_text"])
+    shows = [l for l in probe.out if l.startswith("show: ")]
+    if shows[:2] != ["show: cell_text = 5", "show: line_text = 2"]:
+        fail(f"pointer over cell (5, 2): {shows}")
+    # A drag in the window pauses the tracking; a move of the window resumes it.
+    if shows[2:] != ["show: cell_text = 5", "show: cell_text = 1", "show: line_text = 4"] or \
+            not probe.has("move-window: moved"):
+        fail(f"pause and resume of the tracking: {shows[2:]}")
+    st = polsig_states(probe.out)
+    co, _ = rd.signatures(rd.dihedral(22.5).astype(np.float32).astype(float))
+    if not st or [int(w, 16) >> 24 for w in st[-1]["heights"].split()] != \
+            list(levels_of(co)[::-1].ravel()):
+        fail("the pointer's cell was not recomputed")
+    print("signature window follows the image pointer")
+
+
+def project(level, model, z_scale, scale, w, h):
+    """numpy's projection of every sample (single precision, as the plot computes it): the pixel
+    each one's square is drawn at, y up."""
+    f = np.float32
+    r, c = np.divmod(np.arange(961), 31)
+    pts = np.stack([c.astype(f), r.astype(f), (level.ravel() * np.float64(z_scale)).astype(f),
+                    np.ones(961, f)])
+    p = model.astype(f) @ pts
+    s = f(min(w, h)) / f(30)
+    sx = p[0] * s * f(scale) + f(w) / f(2)
+    sy = p[1] * s * f(scale) + f(h) / f(2)
+    return np.trunc(sx + f(0.5)).astype(int), np.trunc(sy + f(0.5)).astype(int)
+
+
+def dilate(mask):
+    out = mask.copy()
+    for dy in (-1, 0, 1):
+        for dx in (-1, 0, 1):
+            out |= np.roll(np.roll(mask, dy, 0), dx, 1)
+    return out
+
+
+def signature_plot(work, tree):
+    """The plot against numpy: in points mode without box and axes every sample's 2 x 2 grey
+    square lies where numpy projects it and no grey lies elsewhere; shaded, the terrain is grey
+    40 to 156; a primary drag of 100 pixels to the right turns the base by Ry(50 degrees); the
+    z-scale field clamps to 0 .. 2000."""
+    fresh_registry(work)
+    src = rd.write_polarimetric(os.path.join(work, "plot.kss"), np.tile(rd.SPHERE, (3, 3, 1, 1)))
+    points, shaded = os.path.join(work, "points.ppm"), os.path.join(work, "shaded.ppm")
+    probe = Probe(work, tree, "")
+    probe.run(["cb polarisation_signature_cb", f"set input_name {src}", "set cell_text 1",
+               "set line_text 1", "press redraw", "draw-wait", "polsig",
+               "press showboundbox_toggle", "pick drawmode_menu 1", f"grab-plot {points}",
+               "polsig", "pick drawmode_menu 5", f"grab-plot {shaded}", "polsig",
+               "drag 3D_image_item 0 100 150 200 150", "polsig",
+               "set zscale_field 2500", "commit zscale_field", "show zscale_field",
+               "show zscale_slider", "set zscale_field -5", "commit zscale_field",
+               "show zscale_field", "show zscale_slider"])
+    st = polsig_states(probe.out)
+    if len(st) != 4 or not os.path.exists(points) or not os.path.exists(shaded):
+        fail(f"signature plot: {probe.out[-8:]}")
+        return
+    f = np.float32
+    r0 = np.array([[0.939015, 0.340741, -0.04633], [-0.09061, 0.375138, 0.92253],
+                   [0.331724, -0.862071, 0.383135]], f)
+    t = np.eye(4, dtype=f)
+    t[0, 3] = t[1, 3] = -15.5
+    base = np.eye(4, dtype=f)
+    base[:3, :3] = r0
+    base = base @ t
+    model = np.array(st[1]["model"].split(), float).reshape(4, 4)
+    if np.abs(model - base).max() > 1e-5 or st[1]["modes"].split()[:5] != \
+            ["1", "1", "box", "0", "axes"] or abs(float(st[1]["angles"].split()[-1]) -
+                                                  0.5 * 31 / 300) > 1e-7:
+        fail(f"points view: model {model.ravel()[:4]}, {st[1]['modes']}, {st[1]['angles']}")
+    img = read_ppm(points).astype(int)
+    h, w = img.shape[:2]
+    grey = (img == 100).all(axis=2)
+    other = (img.sum(axis=2) > 0) & ~grey
+    co, _ = rd.signatures(rd.SPHERE)
+    px, py = project(levels_of(co)[::-1], base, f(0.5 * 31 / 300), f(2 / 3), w, h)
+    expected = np.zeros_like(grey)
+    for x, y in zip(px, py):
+        # The square's lower-left corner is one pixel below and left of the projected pixel.
+        rows, cols = slice(max(0, h - y - 1), max(0, h - y + 1)), slice(max(0, x - 1), x + 1)
+        expected[rows, cols] = True
+    missing = expected & ~dilate(grey)
+    stray = grey & ~dilate(expected)
+    if missing.any() or stray.any() or other.any() or not grey.any():
+        fail(f"points: {missing.sum()} squares missing, {stray.sum()} grey pixels elsewhere, "
+             f"{other.sum()} pixels of other colours")
+    img = read_ppm(shaded).astype(int)
+    lit = img.sum(axis=2) > 0
+    g = img[lit]
+    if lit.sum() < 1000 or not ((g[:, 0] == g[:, 1]) & (g[:, 1] == g[:, 2])).all() or \
+            g.min() < 40 or g.max() > 156:
+        fail(f"shaded: {lit.sum()} pixels, values {g.min() if len(g) else None} .. "
+             f"{g.max() if len(g) else None}")
+    old = np.array(st[2]["base"].split(), float).reshape(4, 4)
+    new = np.array(st[3]["base"].split(), float).reshape(4, 4)
+    b = np.radians(50)
+    ry = np.array([[np.cos(b), 0, np.sin(b), 0], [0, 1, 0, 0], [-np.sin(b), 0, np.cos(b), 0],
+                   [0, 0, 0, 1]])
+    if st[3]["angles"].split()[:3] != ["0", "0", "0"] or np.abs(new - ry @ old).max() > 1e-4:
+        fail(f"drag: angles {st[3]['angles']}, base off by {np.abs(new - ry @ old).max()}")
+    shows = [l for l in probe.out if l.startswith("show: zscale")]
+    if shows != ["show: zscale_field = 2000", "show: zscale_slider = 2000",
+                 "show: zscale_field = 0", "show: zscale_slider = 0"]:
+        fail(f"z-scale field: {shows}")
+    print("signature plot")
 
 
 def main():
@@ -377,8 +613,12 @@ def main():
         preferences(work, tree)
         protocol(work, tree)
         services(work, tree)
+        field_poll(work, tree)
         diagram(work, tree)
         signature_window(work, tree)
+        signature_arrays(work, tree)
+        signature_pointer(work, tree)
+        signature_plot(work, tree)
         polarimport_end_to_end(work)
     if failures:
         sys.exit(1)

@@ -3,6 +3,8 @@
 
 #include "polsig_window.h"
 
+#include "polsig_view.h"
+
 #include "radar_gui.h"
 #include "radar_lib.h"
 
@@ -44,7 +46,11 @@ enum Command {
     kEdit,
     kSetup,
     kClose,
-    kView,
+    kResetView,
+    kBoundBox,
+    kAxes,
+    kDrawMode,
+    kFallback,
 };
 
 vdialogItem *item(const char *name) {
@@ -115,8 +121,16 @@ int polsig_command(vcommand *command, vobject *sender) {
         if (from != nullptr && from != polsig_main_window())
             vdialogClose(from);
         return 1;
-    case kView:
-        return 1; // the view controls act on the plot
+    case kResetView:
+        return polsig_view_command("resetview_button");
+    case kBoundBox:
+        return polsig_view_command("showboundbox_toggle");
+    case kAxes:
+        return polsig_view_command("showaxes_toggle");
+    case kDrawMode:
+        return polsig_view_command("drawmode_menu");
+    case kFallback:
+        return polsig_view_command("fallback_menu");
     default:
         return 0;
     }
@@ -146,11 +160,11 @@ void command_space(vdialog *d) {
                        {"window_size_text", kEdit},
                        {"signature_setup", kSetup},
                        {"close", kClose},
-                       {"resetview_button", kView},
-                       {"showboundbox_toggle", kView},
-                       {"showaxes_toggle", kView},
-                       {"drawmode_menu", kView},
-                       {"fallback_menu", kView}};
+                       {"resetview_button", kResetView},
+                       {"showboundbox_toggle", kBoundBox},
+                       {"showaxes_toggle", kAxes},
+                       {"drawmode_menu", kDrawMode},
+                       {"fallback_menu", kFallback}};
         names.reserve(sizeof entries / sizeof entries[0]);
         for (const auto &e : entries)
             names.push_back(radar_name(e.name));
@@ -175,10 +189,29 @@ void group_notify(vdialogItem *i, vevent *, int code) {
 
 } // namespace
 
-vdialog *polsig_main_window_value = nullptr;
+namespace {
+vdialog *g_main_window = nullptr;
+}
 
 vdialog *polsig_main_window() {
-    return polsig_main_window_value;
+    return g_main_window;
+}
+
+void polsig_set_main_window(vdialog *main) {
+    g_main_window = main;
+}
+
+namespace {
+void (*g_drag_notify)() = nullptr;
+}
+
+void polsig_set_drag_notify(void (*notify)()) {
+    g_drag_notify = notify;
+}
+
+void polsig_drag_notify() {
+    if (g_drag_notify)
+        g_drag_notify();
 }
 
 int polsig_check_readable(const char *name) {
@@ -194,6 +227,7 @@ int polsig_check_readable(const char *name) {
 vdialog *polsig_open(void (*close_callback)()) {
     g_ksmguig_init();
     radar_register_resource();
+    polsig_register_classes();
     g_window = g_dialog_plus("ksradar_polsig_dialog", __FILE__, __LINE__);
     if (g_window == nullptr)
         return nullptr;
@@ -207,8 +241,7 @@ vdialog *polsig_open(void (*close_callback)()) {
         return nullptr;
     }
     command_space(g_setup);
-    if (auto *z = dynamic_cast<vtextitem *>(radar_item(g_setup, "zscale_field")))
-        vtextitemSetText(z, "500");
+    polsig_hook_z_scale(g_setup);
     for (const char *n : {"line_text", "cell_text", "window_size_text"})
         if (vdialogItem *i = item(n))
             vdialogItemSetNotify(i, &field_notify);
@@ -229,14 +262,14 @@ vdialog *polsig_open(void (*close_callback)()) {
             vtextitemSetText(t, "0");
     if (auto *t = dynamic_cast<vtextitem *>(item("window_size_text")); t && !*vtextitemGetText(t))
         vtextitemSetText(t, "1");
+    polsig_reset_controls();
     const char *title = vwindowGetTitle(g_window);
     g_title = title ? title : "";
     radar_place_dialog(g_window);
     vdialogOpen(g_window);
     g_set_title_icon(g_window);
-    g_current = polsig_create_record();
-    g_current->window = g_window;
-    g_current->canvas = item("3D_image_item");
+    vwindowRaise(g_window);
+    polsig_create_record(g_window);
     polsig_recompute(nullptr);
     g_close_callback = close_callback;
     return g_window;
@@ -248,6 +281,14 @@ vdialog *polsig_window() {
 
 polsig_record *polsig_current() {
     return g_current;
+}
+
+void polsig_set_current(polsig_record *r) {
+    g_current = r;
+}
+
+vdialog *polsig_setup_dialog() {
+    return g_setup;
 }
 
 int polsig_setup_and_compute(polsig_record *r, int grid_x, int grid_y) {
@@ -266,7 +307,14 @@ int polsig_setup_and_compute(polsig_record *r, int grid_x, int grid_y) {
     if (r->heights == nullptr || grid_x * grid_y > r->grid_x * r->grid_y) {
         safe_free(r->heights);
         r->heights = static_cast<uint32_t *>(
-            malloc_or_die(static_cast<size_t>(grid_x) * static_cast<size_t>(grid_y) * 4));
+            std::malloc(static_cast<size_t>(grid_x) * static_cast<size_t>(grid_y) * 4));
+        if (r->heights == nullptr) {
+            g_pop_warning(g_window,
+                          "Error: Could not allocate buffer (%dx%dx%d = %lld bytes)for Algorithm "
+                          "Data.\nTry setting Height Grid X and Y smaller",
+                          grid_x, grid_y, 4, static_cast<long long>(grid_x) * grid_y * 4);
+            return -1;
+        }
     }
     r->grid_x = grid_x;
     r->grid_y = grid_y;
@@ -291,13 +339,14 @@ int polsig_setup_and_compute(polsig_record *r, int grid_x, int grid_y) {
     if (r->file_name != nullptr)
         g_save_string_pref("polsig_input_dataset", r->file_name);
     int x0, x1, y0, y1, z0, z1;
+    polsig_block_windows();
     const int reference =
         polsig_compute_signature(r, grid_x, grid_y, r->heights, &x0, &x1, &y0, &y1, &z0, &z1);
+    polsig_unblock_windows();
     r->x_min = x0, r->x_max = x1, r->y_min = y0, r->y_max = y1, r->z_min = z0, r->z_max = z1;
     // The reference signature is no picture of the user's data: the title says so.
     vwindowSetTitle(g_window, (g_title + (reference ? " (reference signature)" : "")).c_str());
-    if (r->canvas != nullptr)
-        vdialogInvalItem(g_window, r->canvas, 2);
+    polsig_invalidate(r);
     return 0;
 }
 
@@ -317,8 +366,7 @@ void polsig_recompute(const char *file_name) {
         g_current->file_name = text;
     }
     polsig_size(g_current->file_name, &g_current->n_cells, &g_current->n_lines);
-    auto *z = g_setup ? dynamic_cast<vtextitem *>(radar_item(g_setup, "zscale_field")) : nullptr;
-    g_current->z_scale = z ? static_cast<float>(std::atof(vtextitemGetText(z))) : 500.0f;
+    g_current->z_scale = polsig_read_z_scale();
     if (polsig_setup_and_compute(g_current, 31, 31) != 0)
         g_pop_warning(g_window, "%s", KSS_error_text() ? KSS_error_text() : "");
 }

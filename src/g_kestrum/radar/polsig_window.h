@@ -7,10 +7,16 @@
 vdialog *polsig_open(void (*close_callback)());
 vdialog *polsig_window();
 polsig_record *polsig_current();
+void polsig_set_current(polsig_record *r);
+vdialog *polsig_setup_dialog();
 // Takes the file name (a copy), or the text of "input_name" when null, and recomputes.
 void polsig_recompute(const char *file_name);
 int polsig_setup_and_compute(polsig_record *r, int grid_x, int grid_y);
 int polsig_check_readable(const char *name);
-// The program's main window when it is the signature window (its close runs only the callback).
+// The program's main window, which the opener tells (the close of the main window runs only the
+// callback).
 vdialog *polsig_main_window();
-extern vdialog *polsig_main_window_value;
+void polsig_set_main_window(vdialog *main);
+// Run when a drag begins on the window's canvas.
+void polsig_set_drag_notify(void (*notify)());
+void polsig_drag_notify();

@@ -36,6 +36,8 @@ vdialogItem *radar_item(vdialog *dialog, const char *name);
 void radar_item_message(vdialogItem *item, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
 void radar_item_notice(vdialogItem *item, const char *text);
+// The notice radar_item_notice shows, once it has been created (null before).
+vnotice *radar_shared_notice();
 
 // Real-number fields: a text item holding a range-checked double.
 using float_field_check = int (*)(vdialogItem *item, void *data, double value, char **message);

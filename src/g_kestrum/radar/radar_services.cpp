@@ -190,6 +190,7 @@ struct FloatField {
     double minimum = 0, initial = 0, maximum = 0;
     float_field_check extra = nullptr;
     void *extra_data = nullptr;
+    vtimer *poll = nullptr; // waits for the pointer to leave the field after typing
 };
 
 FloatField *field_of(vdialogItem *item) {
@@ -224,9 +225,42 @@ void show_value(FloatField &f) {
         vtextitemSetText(t, radar_real_text(f.value));
 }
 
-void float_field_notify(vdialogItem *item, vevent *, int code) {
-    if (code == vnotifyCOMMIT)
+// Whether the pointer lies strictly inside the field's rectangle on the screen.
+bool pointer_inside(vdialogItem *item) {
+    short px = 0, py = 0;
+    vdialog *d = vdialogItemGetDialog(item);
+    if (d == nullptr || vwindowGetPointerWindow(&px, &py) != d)
+        return false;
+    const vrect *w = vwindowGetRect(d);
+    const vrect r = vdialogItemGetDialogRect(item);
+    const int x = px - w->x, y = py - w->y;
+    return x > r.x && x < r.x + r.w && y > r.y && y < r.y + r.h;
+}
+
+void float_field_poll(vtimer *t) {
+    auto *item = static_cast<vdialogItem *>(vtimerGetData(t));
+    vtimerStop(t);
+    if (pointer_inside(item))
+        vtimerStart(t);
+    else
         float_field_validate(item);
+}
+
+void float_field_notify(vdialogItem *item, vevent *, int code) {
+    FloatField *f = field_of(item);
+    if (code == vnotifyTEXT_CHANGED && f != nullptr && pointer_inside(item)) {
+        if (f->poll == nullptr) {
+            f->poll = vtimerCreate();
+            vtimerSetRecurrent(f->poll, 0);
+            vtimerSetPeriod(f->poll, 0, 100000000);
+            vtimerSetNotify(f->poll, &float_field_poll);
+            vtimerSetData(f->poll, item);
+        }
+        vtimerStop(f->poll);
+        vtimerStart(f->poll);
+    } else if (code == vnotifyCOMMIT) {
+        float_field_validate(item);
+    }
 }
 
 vnotice *g_notice = nullptr;
@@ -298,7 +332,12 @@ void radar_open_dialog(vwindow *, vdialog **slot, vdialog *(*creator)()) {
 
 vdialogItem *radar_item(vdialog *dialog, const char *name) {
     radar_name(name);
-    return dialog ? g_item_recurse_plus(dialog, name, __FILE__, __LINE__) : nullptr;
+    vdialogItem *item = dialog ? g_item_recurse_plus(dialog, name, __FILE__, __LINE__) : nullptr;
+    // Every item the code looks up is in its dialog's resource; a miss is a fault of the resource.
+    if (dialog != nullptr && item == nullptr)
+        std::fprintf(stderr, "radar: dialog '%s' has no item '%s'\n",
+                     vobjectGetTag(dialog) ? vobjectGetTag(dialog) : "", name);
+    return item;
 }
 
 char *radar_get_text(vdialog *dialog, const char *name) {
@@ -307,9 +346,44 @@ char *radar_get_text(vdialog *dialog, const char *name) {
 }
 
 void radar_item_notice(vdialogItem *item, const char *text) {
-    // The toolkit's warning notice over the item's dialog stands for the shared notice window.
-    g_pop_warning(item ? vdialogItemGetDialog(item) : nullptr, "%s", text);
-    (void)g_notice;
+    const bool later = g_notice != nullptr;
+    if (!later) {
+        // One notice window for the whole process; its buttons and the window system close it.
+        g_notice = vnoticeCreate();
+        vwindowSetStyle(g_notice, 6);
+        vnoticeSetTitle(g_notice, g_get_title());
+    }
+    vnoticeSetText(g_notice, _vcharScribeASCIIToWindows(text ? text : "").c_str());
+    g_notice_shown(text ? text : "");
+    const bool was_open = vwindowIsOpen(g_notice) != 0;
+    vdialog *dialog = item ? vdialogItemGetDialog(item) : nullptr;
+    if (dialog != nullptr)
+        vwindowSetLeader(g_notice, dialog);
+    // Opening lays the notice out for its text; a reused notice is twice as wide as that.
+    vnoticeOpen(g_notice);
+    if (later) {
+        vrect r = *vwindowGetRect(g_notice);
+        r.w = short(2 * r.w);
+        vwindowSetRect(g_notice, &r);
+    }
+    if (!was_open) {
+        if (dialog != nullptr) {
+            // Over the item: its rectangle inside the dialog, moved by the dialog's position.
+            vrect over = *vdialogItemGetRect(item);
+            const vrect *d = vwindowGetRect(dialog);
+            over.x = short(over.x + d->x);
+            over.y = short(over.y + d->y);
+            vwindowPlaceRect(g_notice, &over, vrectPLACE_CENTER, vrectPLACE_CENTER);
+        } else {
+            vwindowPlace(g_notice, vwindowGetRoot(), vrectPLACE_CENTER, vrectPLACE_CENTER);
+        }
+    }
+    vwindowRaise(g_notice);
+    vwindowBeep();
+}
+
+vnotice *radar_shared_notice() {
+    return g_notice;
 }
 
 void radar_item_message(vdialogItem *item, const char *format, ...) {
@@ -362,6 +436,10 @@ void float_field_release(vdialogItem *item) {
     FloatField *f = field_of(item);
     if (f == nullptr)
         return;
+    if (f->poll != nullptr) {
+        vtimerStop(f->poll);
+        vtimerDestroy(f->poll);
+    }
     delete f;
     vobjectSetData(item, nullptr);
     vdialogItemSetNotify(item, nullptr);

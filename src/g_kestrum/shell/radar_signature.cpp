@@ -46,17 +46,40 @@ void polsig_pointer_listener(int flag, void *data) {
 }
 
 void polsig_closed() {
+    if (g_slot != nullptr)
+        vdialogSetNotify(g_slot, nullptr);
     notify_register(0, &polsig_pointer_listener);
+}
+
+void polsig_close() {
+    if (g_slot != nullptr)
+        vdialogClose(g_slot);
+    polsig_closed();
+}
+
+// A drag in the window pauses the tracking of the image pointer, a move or resize resumes it.
+void polsig_drag_started() {
+    notify_register(0, &polsig_pointer_listener);
+}
+
+void polsig_window_notify(vdialog *, vevent *event) {
+    if (event->type == veventRESIZE)
+        notify_register(CHANGE_POINTER, &polsig_pointer_listener);
+    else if (event->type == veventWINDOW_CLOSED && event->state == 1)
+        polsig_close();
 }
 
 } // namespace
 
 void polarisation_signature_cb(vobject *) {
     if (g_slot == nullptr) {
+        polsig_set_main_window(main_window);
+        polsig_set_drag_notify(&polsig_drag_started);
         g_slot = polsig_open(&polsig_closed);
         if (g_slot == nullptr)
             return;
     }
+    vdialogSetNotify(g_slot, &polsig_window_notify);
     notify_register(CHANGE_POINTER, &polsig_pointer_listener);
     if (vwindowIsIconified(g_slot))
         vwindowUniconify(g_slot);

@@ -85,7 +85,7 @@ const std::vector<Name> &known_names() {
             add(dctype_text(t), Tok::DsConst, t);
         for (int t = 1; t <= 2; ++t)
             add(sctype_text(t), Tok::SymConst, t);
-        for (int t = 1; t <= 16; ++t)
+        for (int t = 1; t <= FUNCTION_WBALANCE; ++t)
             add(fftype_text(t), Tok::Function, t);
         std::sort(n.begin(), n.end(), [](const Name &a, const Name &b) { return a.text < b.text; });
         return n;

@@ -32,9 +32,9 @@ constexpr int dc_count = sizeof dc_table / sizeof dc_table[0];
 const char *const sc_table[] = {"", "PI", "E"};
 constexpr int sc_count = 3;
 
-const char *const ff_table[] = {"",     "ABS",  "SIN", "COS",   "TAN",   "ASIN",
-                                "ACOS", "ATAN", "EXP", "LOG",   "LOG10", "POW",
-                                "SQRT", "MIN",  "MAX", "FLOOR", "CEIL"};
+const char *const ff_table[] = {"",     "ABS",   "SIN",  "COS",     "TAN",     "ASIN", "ACOS",
+                                "ATAN", "EXP",   "LOG",  "LOG10",   "POW",     "SQRT", "MIN",
+                                "MAX",  "FLOOR", "CEIL", "BALANCE", "WBALANCE"};
 constexpr int ff_count = sizeof ff_table / sizeof ff_table[0];
 
 const char *const op_table[] = {"",   "*", "/",  "+", "-",  "-",   "%",  "=",

@@ -364,6 +364,11 @@ void g_set_title(const char *title) {
     g_title = strsave(title);
 }
 
+void g_notice_shown(const char *text) {
+    if (g_observer)
+        g_observer(text ? text : "");
+}
+
 void g_pop_warning(vwindow *parent, const char *format, ...) {
     std::va_list ap;
     va_start(ap, format);

@@ -12,6 +12,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 #include <QWidget>
 
 #include <algorithm>
@@ -670,6 +671,14 @@ void vdrawShow(const char *text) {
         QPainterPath path;
         path.addText(at, p.font(), s);
         toggle_overlay(f, path, true);
+    } else if (const vmatrix &m = f.st().matrix; m.b != 0 || m.c != 0) {
+        // Turned text: the glyphs follow the matrix's rotation about the current point.
+        p.save();
+        p.translate(at);
+        p.setTransform(QTransform(m.a, -m.b, -m.c, m.d, 0, 0), true);
+        p.drawText(QPointF(0, 0), s);
+        p.restore();
+        done(f);
     } else {
         p.drawText(at, s);
         done(f);

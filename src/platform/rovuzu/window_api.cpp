@@ -231,6 +231,11 @@ void vwindowRaise(vwindow *w) {
     }
 }
 
+void vwindowBeep() {
+    ensure_started();
+    QApplication::beep();
+}
+
 void vwindowLower(vwindow *w) {
     if (QWidget *q = widget_of(w))
         q->lower();

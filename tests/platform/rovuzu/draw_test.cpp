@@ -128,6 +128,40 @@ TEST(Drawing, ImagesMasksAndTextInRectangles) {
     vimageDestroy(target);
 }
 
+TEST(Drawing, TextFollowsTheMatrixRotationAboutTheCurrentPoint) {
+    kit_test::start();
+    // The ink of a word's box: wide unturned, tall turned by 90 degrees, and then above the
+    // point it starts at (counter-clockwise, y up), not to its right.
+    auto ink = [](double degrees, int *w, int *h, int *left, int *bottom) {
+        vimage *img = vimageCreateSpecific(200, 200, 24);
+        vimageFill(img, 255, 255, 255);
+        vdrawBeginImage(img);
+        vdrawSetRGBColor(0, 0, 0);
+        vdrawTranslate(100, 100);
+        vdrawRotate(degrees);
+        vdrawMoveTo(0, 0);
+        vdrawShow("ORIENTATION");
+        vdrawEnd();
+        int x0 = 200, x1 = -1, y0 = 200, y1 = -1;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (!(px(img, x, y) == kWhite)) {
+                    x0 = std::min(x0, x), x1 = std::max(x1, x);
+                    y0 = std::min(y0, y), y1 = std::max(y1, y);
+                }
+        vimageDestroy(img);
+        *w = x1 - x0 + 1, *h = y1 - y0 + 1, *left = x0, *bottom = y0;
+    };
+    int w, h, left, bottom;
+    ink(0, &w, &h, &left, &bottom);
+    EXPECT_GT(w, 2 * h);
+    EXPECT_GE(left, 99);
+    ink(90, &w, &h, &left, &bottom);
+    EXPECT_GT(h, 2 * w);
+    EXPECT_GE(bottom, 99);
+    EXPECT_LE(left, 100);
+}
+
 TEST(Drawing, ComplementDrawingOutsideTheDrawMethodTogglesAnOverlay) {
     kit_test::start();
     vdialog *d = vdialogCreate();

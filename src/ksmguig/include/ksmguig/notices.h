@@ -11,6 +11,10 @@ const char *g_get_title();
 const char *g_get_title_status();
 void g_set_title(const char *title);
 
+// Tells the glue that a program's own notice window now shows this text, as every glue notice
+// does when it opens (the test probe's notice log hears of it).
+void g_notice_shown(const char *text);
+
 // A warning with an OK button; only the newest warning stays on the screen.
 void g_pop_warning(vwindow *parent, const char *format, ...) __attribute__((format(printf, 2, 3)));
 // The same without an OK button, closed by g_close_pop_warning_no_ok.

@@ -59,10 +59,11 @@ struct EvalNode {
     double **inverse;
     int32_t slot;
     EvalNode *next_mahal;
-    UserFunc *user;        // EV_USER
-    ClassStats *userstats; // USERSTATS: the class statistics it hands to user code
-    double *v;             // result line
-    uint8_t *n;            // result null flags, when nulls are processed
+    UserFunc *user;             // EV_USER
+    ClassStats *userstats;      // USERSTATS: the class statistics it hands to user code
+    double *v;                  // result line
+    uint8_t *n;                 // result null flags, when nulls are processed
+    struct BalanceQuads *quads; // BALANCE and WBALANCE: the statistics of the layer's dataset
 };
 
 // A class-statistics record made for USERSTATS, freed at close.

@@ -6,6 +6,7 @@
 
 #include "formula_node.h"
 
+#include "balance_function.h"
 #include "dcomp.h"
 #include "formula_eval.h"
 #include "formula_user.h"
@@ -61,6 +62,7 @@ struct Compiler {
     pe_context *c;
     FormNodeInfo *info;
     streaminfo *layer;
+    bool balances = false; // the formula calls BALANCE or WBALANCE
 
     template <class T> T *make() { return static_cast<T *>(pe_malloc(c, sizeof(T))); }
 
@@ -191,6 +193,21 @@ struct Compiler {
         return e;
     }
 
+    // The statistics of the band that the first argument (an input) reads; the dataset's
+    // statistics are read once, here, when the layer is set up.
+    BalanceQuads *balance_quads(const ExprNode *first, int32_t sigma_input) {
+        balances = true;
+        auto *q = make<BalanceQuads>();
+        int32_t band = -1;
+        if (first != nullptr && first->kind == EXPR_INPUT) {
+            const int32_t n = first->u.input == INPUT_PLACEHOLDER ? sigma_input : first->u.input;
+            if (n >= 1 && n <= formula().nr_args && formula().args[n - 1].BandNumber != nullptr)
+                band = std::atoi(formula().args[n - 1].BandNumber) - 1;
+        }
+        load_balance_quads(header(), band, q);
+        return q;
+    }
+
     EvalNode *compile(const ExprNode *x, int32_t sigma_input) {
         switch (x->kind) {
         case EXPR_INPUT: {
@@ -251,6 +268,8 @@ struct Compiler {
                 e->args[i++] = compile(a, sigma_input);
             if (user)
                 e->user = formnode_user_function(c, info, name, e);
+            if (e->code == FUNCTION_BALANCE || e->code == FUNCTION_WBALANCE)
+                e->quads = balance_quads(x->u.function.args, sigma_input);
             return e;
         }
         case EXPR_OPERATOR: {
@@ -609,7 +628,14 @@ void evaluate(EvalNode *e, int32_t a, int32_t b) {
                 const double *line = line_of(e->args[k]);
                 x[k] = line ? line[i] : e->args[k]->constant;
             }
-            e->v[i] = count > 0 ? apply_function(e->code, x, count) : 0.0;
+            if (e->code == FUNCTION_BALANCE)
+                e->v[i] = count >= 3 ? balance_value(e->quads, x[0], x[1], x[2])
+                                     : (count > 0 ? x[0] : 0.0);
+            else if (e->code == FUNCTION_WBALANCE)
+                e->v[i] = count >= 4 ? wbalance_value(e->quads, x[0], x[1], x[2], x[3])
+                                     : (count > 0 ? x[0] : 0.0);
+            else
+                e->v[i] = count > 0 ? apply_function(e->code, x, count) : 0.0;
         }
         if (e->n != nullptr)
             or_nulls(e->n, e->args, e->arg_count, a, b);
@@ -812,6 +838,9 @@ extern "C" void setup_formulanode(funcnode **slot, pe_context *c, streaminfo *la
             fatal(c,
                   "Formula nested more than " + std::to_string(kMaxFormulaDepth) + " levels deep");
         d->root = compiler.compile(layer->formula, 0);
+        // The generated code has no statistics: formulae that balance are interpreted.
+        if (compiler.balances)
+            d->compiled = 0;
     } catch (const Abort &) {
         release_userstats(d);
         drop_users(d);

@@ -155,6 +155,8 @@ void vwindowEnable(vwindow *w);
 void vwindowDisable(vwindow *w);
 vbool vwindowIsEnabled(const vwindow *w);
 void vwindowRaise(vwindow *w);
+// Sounds the display's bell.
+void vwindowBeep();
 void vwindowLower(vwindow *w);
 // Window style bits. Most are kept for the program; these two take effect on the window:
 enum : unsigned {

@@ -55,7 +55,9 @@ enum ExprOperator : int32_t {
 };
 
 enum { SYMCONST_PI = 1, SYMCONST_E = 2 };
-enum { FUNCTION_USER = 99 }; // a user-code function; 1-16 are the built-in ones
+// A user-code function; 1-18 are the built-in ones, of which BALANCE (17) and WBALANCE (18)
+// scale a value by the balancing statistics of the layer's dataset.
+enum { FUNCTION_USER = 99, FUNCTION_BALANCE = 17, FUNCTION_WBALANCE = 18 };
 
 // The input number of the SIGMA placeholder (I? or INPUT?).
 enum { INPUT_PLACEHOLDER = -1 };
@@ -99,7 +101,7 @@ struct ExprDsConst {
 };
 
 struct ExprFunction {
-    int32_t type; // 1-16, or FUNCTION_USER
+    int32_t type; // 1-18, or FUNCTION_USER
     char *name;   // owned, user-code functions only
     ExprNode *args;
 };
@@ -238,7 +240,7 @@ int ustats_to_output_string(char *buffer, size_t size, const ExprUserStats *user
 // ---- Name tables (names compared without regard to case) ----
 int find_dctype(const char *name); // 1-27, 2 for NRLINES, else 0
 int find_sctype(const char *name); // 1-2 or 0
-int find_fftype(const char *name); // 1-16 or 0
+int find_fftype(const char *name); // 1-18 or 0
 int find_optype(const char *text); // the first operator type whose text matches, else 0
 // The table's text; for a type outside the table a static text naming the type, valid until the
 // next out-of-table type of the same table is formatted. Never free the result.
