@@ -136,6 +136,7 @@ row: 2 REGION ''" ]] || fail "regions: $a"
 
 # A coverage: a rectangle arc and a polygon arc drawn with the tools, the second selected.
 mkdir "$work/ws"
+long=$(printf 'x%.0s' $(seq 321)) # one character more than the field holds
 run <<STEPS
 window-at 0 0 320 256
 open $work/one.alg
@@ -168,6 +169,7 @@ attrib-select fields 2
 attrib-fields
 attrib-select fields 3 double
 press attrib_col_show
+info-value 7 $long
 info-value 7 river
 press attrib_apply
 attrib-rows
@@ -197,6 +199,13 @@ has "$f" "list: 8 NOTE Character String"
 # A click on a standard field selects the first user field.
 has "$(after attrib-fields 3)" "list: 8 NOTE Character String selected"
 has "$(after 'attrib-select fields 3')" "notice: Can't delete the entry by double clicking"
+# A value longer than the field is refused and the stored one shown again; an accepted value
+# shows as typed.
+v=$(after 'info-value 7 x')
+grep -q '^notice: The ARC/INFO string value entered is invalid for this field.*The string must be 320 characters or less.$' <<<"$v" \
+    || fail "too long: $v"
+has "$v" "info-value: ''"
+has "$(after 'info-value 7 river')" "info-value: 'river'"
 has "$(after 'press attrib_apply' 1)" "status: Annotation: ARC/INFO attributes updated"
 grep -q "^row: 1 ARC/INFO '.*NOTE:river  *' selected$" <<<"$(after attrib-rows 4)" \
     || fail "summary: $(after attrib-rows 4)"

@@ -437,6 +437,10 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
             return true;
         }
         vtextitem *v = d.info_rows[i].value;
+        // The user types into the dialog, which has the focus.
+        vwindowRaise(d.dialog);
+        for (int k = 0; k < 50 && vwindowGetFocusWindow() != d.dialog; k++)
+            veventProcessFor(20);
         vtextitemSetText(v, text.c_str());
         vdialogItemNotifyCode(v, nullptr, vnotifyCOMMIT);
         printf("info-value: '%s'\n", vtextitemGetText(v));

@@ -352,6 +352,8 @@ void annot_attrib_rebuild(int reason) {
     }
     vdomainDestroyObjectSet(set);
     g_resize_listview(d.list);
+    // The value column takes the rest of the list's width.
+    vlistviewSetColumnWidth(d.list, 2, 0);
     vlistviewSetSelectMode(d.list, vlistviewSELECT_SINGLE);
     if (d.row_count > 0)
         vlistviewSelectRow(d.list, 0, 1);

@@ -193,7 +193,9 @@ void annot_attrib_build_info_rows(AnnotState *s, vdomainObject *object, int reco
 void annot_attrib_check_info_value(vdialogItem *item, vevent *, int code) {
     AttribDialogState &d = annot_attrib_state();
     auto *value = dynamic_cast<vtextitem *>(item);
-    if (code != vnotifyCOMMIT || !value || !d.showing)
+    // Only edits made in the dialog while it has the focus are checked.
+    if (code != vnotifyCOMMIT || !value || !d.showing || !d.dialog ||
+        vwindowGetFocusWindow() != d.dialog)
         return;
     const auto *row = static_cast<const InfoFieldRow *>(vdialogItemGetData(value));
     if (!row || !row->item)
