@@ -72,6 +72,11 @@ class BandList {
         for (int d = 0; d < *rank; ++d)
             b->dim_sizes[d] = dims[d];
         b->cell_type = cell_type_of_number_type(*number_type, &b->cell_size);
+        if (b->cell_size == 0) {
+            // Cells of no size could be neither read nor converted.
+            ef_bandinfo(b);
+            return nullptr;
+        }
         b->sds_id = sds;
         std::snprintf(b->source_name, sizeof b->source_name, "%s", name);
         return b;

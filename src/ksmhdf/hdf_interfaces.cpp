@@ -7,6 +7,8 @@
 #include "kestrum/records/lut.h"
 
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace ksmhdf {
 
@@ -36,6 +38,8 @@ int open_interfaces(hdfinfo *info, const char *file, void *arg) {
         info->file_id = Hopen(file, DFACC_READ, 0);
         if (info->sd_id == FAIL || info->file_id == FAIL)
             return 1;
+        if (info->data_fd < 0)
+            info->data_fd = open(file, O_RDONLY | O_CLOEXEC);
         if (code == HDF_PRODUCT_L7_L1R || code == HDF_PRODUCT_L7_L1G) {
             const std::string dir = directory_of(file);
             HXsetdir(dir.empty() ? "." : dir.c_str());
@@ -71,6 +75,9 @@ void end_interfaces(hdfinfo *info) {
     if (info->sd_id != -1)
         SDend(info->sd_id);
     info->raster_id = info->gr_id = info->file_id = info->sd_id = -1;
+    if (info->data_fd >= 0)
+        close(info->data_fd);
+    info->data_fd = -1;
 }
 
 LookUpTable *palette_lut(const hdfinfo *info) {

@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <string>
 #include <strings.h>
+#include <unistd.h>
 #include <vector>
 
 namespace ksmhdf {
@@ -57,6 +58,7 @@ int ea_hdfinfo(hdfinfo **info) {
     r->file_id = r->sd_id = r->gr_id = -1;
     r->product_code = HDF_PRODUCT_NONE;
     r->palette_id = r->raster_id = -1;
+    r->data_fd = -1;
     *info = r;
     return 0;
 }
@@ -64,6 +66,8 @@ int ea_hdfinfo(hdfinfo **info) {
 int ef_hdfinfo(hdfinfo *info) {
     if (!info)
         return 0;
+    if (info->data_fd >= 0)
+        close(info->data_fd);
     safe_free(info->file_name);
     safe_free(info->line_buffer);
     for (int32_t k = 0; k < info->band_count; ++k)

@@ -3,11 +3,17 @@
 
 #include "hdf_internal.h"
 
+#include "kestrum/engine/raster.h"
+#include "kestrum/platform/fd_io.h"
 #include "kestrum/records/rasterinfo.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+// HDF4's raw-data query (mfdatainfo.h declares it only where its own tools ask for it).
+extern "C" intn SDgetdatainfo(int32 sdsid, int32 *chk_coord, uintn start_block, uintn info_count,
+                              int32 *offsetarray, int32 *lengtharray);
 
 namespace ksmhdf {
 
@@ -106,7 +112,89 @@ constexpr int64_t kStripBytes = 1 << 18;
 struct StripContext {
     BandStrip *strip;
     int32_t band;
+    int data_fd;
 };
+
+// Whether HDF4 keeps a band's data set as one plain block in the data file: of the band's
+// dimensions, a big-endian number type that SDreaddata only puts into the machine's order, neither
+// compressed nor chunked nor external, its cells in exactly one block of their full size. The
+// block's place and byte order go into the strip.
+bool find_block(const bandinfo *b, BandStrip &s) {
+    std::lock_guard lock(hdf_lock());
+    char name[H4_MAX_NC_NAME + 1] = "";
+    int32 rank = 0, dims[H4_MAX_VAR_DIMS] = {}, nt = 0, attrs = 0;
+    if (b->sds_id < 0 || SDgetinfo(b->sds_id, name, &rank, dims, &nt, &attrs) == FAIL ||
+        rank != b->rank || rank < 2 || rank > 8 || b->x_dim != rank - 1)
+        return false;
+    int64_t cells = 1;
+    for (int d = 0; d < rank; ++d) {
+        if (dims[d] != b->dim_sizes[d] || dims[d] <= 0)
+            return false;
+        cells *= dims[d];
+    }
+    switch (nt) {
+    case DFNT_UCHAR8:
+    case DFNT_CHAR8:
+    case DFNT_INT8:
+    case DFNT_UINT8:
+    case DFNT_INT16:
+    case DFNT_UINT16:
+    case DFNT_INT32:
+    case DFNT_UINT32:
+    case DFNT_FLOAT32:
+    case DFNT_FLOAT64:
+        break;
+    default:
+        return false;
+    }
+    const int32 size = DFKNTsize(nt);
+    if (size != b->cell_size)
+        return false;
+    comp_coder_t coder = COMP_CODE_NONE;
+    HDF_CHUNK_DEF chunking{};
+    int32 chunk_flags = 0, external_offset = 0, external_length = 0;
+    if (SDgetcomptype(b->sds_id, &coder) == FAIL || coder != COMP_CODE_NONE ||
+        SDgetchunkinfo(b->sds_id, &chunking, &chunk_flags) == FAIL || chunk_flags != HDF_NONE ||
+        SDgetexternalinfo(b->sds_id, 0, nullptr, &external_offset, &external_length) != 0 ||
+        SDgetdatainfo(b->sds_id, nullptr, 0, 0, nullptr, nullptr) != 1)
+        return false;
+    int32 offset = -1, length = 0;
+    if (SDgetdatainfo(b->sds_id, nullptr, 0, 1, &offset, &length) != 1 || offset < 0 ||
+        int64_t{length} != cells * size)
+        return false;
+    s.block = offset;
+    s.swap = size > 1;
+    return true;
+}
+
+// Source lines src_line on (lines of them), cells src_first on (edge of them) of a band whose
+// data set is one plain block, read from the data file into data in the machine's byte order.
+bool read_block_lines(int fd, const bandinfo *b, const BandStrip &s, int64_t src_line,
+                      int64_t lines, int64_t src_first, int64_t edge, unsigned char *data) {
+    int64_t step[8] = {};
+    step[b->rank - 1] = 1;
+    for (int d = b->rank - 2; d >= 0; --d)
+        step[d] = step[d + 1] * b->dim_sizes[d + 1];
+    int64_t first = src_first;
+    for (int d = 0; d < b->rank; ++d)
+        if (d != b->x_dim && d != b->y_dim)
+            first += int64_t{b->plane_index[d]} * step[d];
+    const int64_t size = b->cell_size;
+    const int64_t line_step = step[b->y_dim];
+    const auto row_bytes = static_cast<size_t>(edge * size);
+    // Lines that follow one another in the file are one read.
+    const bool together = line_step == edge;
+    for (int64_t l = 0; l < lines; l += together ? lines : 1) {
+        const int64_t at = s.block + (first + (src_line + l) * line_step) * size;
+        const size_t bytes = together ? row_bytes * static_cast<size_t>(lines) : row_bytes;
+        if (!kestrum::fdio::pread_full(fd, data + static_cast<size_t>(l) * row_bytes, bytes,
+                                       static_cast<uint64_t>(at)))
+            return false;
+    }
+    if (s.swap)
+        swap_bytes(data, static_cast<size_t>(lines * edge), b->cell_size);
+    return true;
+}
 
 const unsigned char *fetch_strip(void *context, const bandinfo *b, int64_t src_line,
                                  int64_t src_first, int64_t edge) {
@@ -125,7 +213,11 @@ const unsigned char *fetch_strip(void *context, const bandinfo *b, int64_t src_l
                                                   : 1;
         s.band = -1;
         s.data.resize(static_cast<size_t>(lines * edge * size) + 8);
-        if (!read_slab(b, src_line, lines, src_first, edge, s.data.data()))
+        if (s.direct == 0)
+            s.direct = c->data_fd >= 0 && find_block(b, s) ? 1 : -1;
+        if (s.direct == 1 ? !read_block_lines(c->data_fd, b, s, src_line, lines, src_first, edge,
+                                              s.data.data())
+                          : !read_slab(b, src_line, lines, src_first, edge, s.data.data()))
             return nullptr;
         s.band = c->band;
         s.first_line = src_line;
@@ -152,7 +244,7 @@ int read_band_cells_ahead(hdfinfo *info, int32_t band, int32_t line, double x_ra
                           std::vector<unsigned char> *) {
     if (!info->strips)
         info->strips = new BandStrip[static_cast<size_t>(std::max(info->band_count, 1))];
-    StripContext context{&info->strips[band], band};
+    StripContext context{&info->strips[band], band, info->data_fd};
     return band_cells(info, band, line, x_ratio, y_ratio, first_cell, cells, out_type, out,
                       fetch_strip, &context);
 }

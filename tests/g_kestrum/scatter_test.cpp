@@ -188,6 +188,84 @@ TEST_F(ScatterCompute, RegionAndSolidColours) {
     EXPECT_EQ(si.num_layers, 2);
 }
 
+TEST_F(ScatterCompute, PlainBinningEqualsTheRegionPass) {
+    // Real cells of 2 bands, 13 to a line (not a whole number of groups of four): nulls in
+    // either band, values inside and past the limits, and zeros of both signs, the first zero
+    // of band 1 positive and of band 2 negative. The pass without regions must give the counts
+    // and actual limits of the pass that marks regions (here a region that holds no value).
+    const int cells = 13, lines = 3;
+    const double null = -9;
+    const double xv[lines][cells] = {{5, 0.0, 3, 4, -0.0, 12, 0.4, 300, 2, 2, 9.99, 10, 4},
+                                     {0.0, -0.0, 1, null, 3, 50, 6, 6, 6, 8.25, 0.5, 1e300, 7},
+                                     {3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, -0.0}};
+    const double yv[lines][cells] = {{3, -0.0, 2, 2, 0.0, null, 7, 8, 9, 0.0, 0.7, 1, 1},
+                                     {0.0, -0.0, 9.5, 9.5, 9.5, 2, 2, null, 0.3, 4, 4, 4, 4},
+                                     {0.0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}};
+    const std::string data = dir.file("reals");
+    {
+        std::ofstream out(data, std::ios::binary);
+        for (int l = 0; l < lines; l++) {
+            out.write(reinterpret_cast<const char *>(xv[l]), sizeof xv[l]);
+            out.write(reinterpret_cast<const char *>(yv[l]), sizeof yv[l]);
+        }
+    }
+    DatasetHeader *h = nullptr;
+    df_raster_dshdr(&h, data.c_str(), cells, lines, 2, CellType_IEEE8ByteReal);
+    h->ByteOrder = ByteOrder_LSBFirst;
+    h->rasterinfo.null_value_set = 1;
+    h->rasterinfo.NullCellValue = null;
+    ASSERT_EQ(ep_dshdr(h, (data + ".kss").c_str()), 0);
+    ef_dshdr(h);
+    struct Limits {
+        int integer_bins;
+        ScatterLimits input;
+    } cases[] = {{1, {0, 9, 0, 9}},
+                 {0, {0.5, 10, -0.5, 9.5}},
+                 {1, {-2, 200, 0, 12}},
+                 // Values one bin below the lower limits (0 - 1 = -1) fall outside.
+                 {1, {1, 9, 1, 9}}};
+    for (const Limits &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.integer_bins << " " << c.input.x_min);
+        std::vector<double> counts[2];
+        ScatterLimits actual[2];
+        for (int pass = 0; pass < 2; pass++) {
+            si.p_sf.clear();
+            if (pass == 1) {
+                ScatterRegion r;
+                r.x_band_name = "1", r.y_band_name = "2";
+                r.box = {1000, 1000, 1000, 1000};
+                si.p_sf.push_back(r);
+            }
+            si.integer_bins = c.integer_bins;
+            si.input_limits = c.input;
+            compute(data + ".kss", cells, lines);
+            int nx = 0, ny = 0;
+            scatter_bin_grid(&nx, &ny);
+            for (int r = 0; r < ny; r++)
+                for (int b = 0; b < nx; b++)
+                    counts[pass].push_back(scatter_bin_count(r, b));
+            actual[pass] = si.actual_limits;
+            ef_dshdr(si.p_dshdr);
+            si.p_dshdr = nullptr;
+        }
+        EXPECT_EQ(counts[0], counts[1]);
+        double total = 0;
+        for (const double n : counts[0])
+            total += n;
+        EXPECT_GT(total, 0);
+        const double got[4] = {actual[0].x_min, actual[0].x_max, actual[0].y_min, actual[0].y_max};
+        const double want[4] = {actual[1].x_min, actual[1].x_max, actual[1].y_min, actual[1].y_max};
+        for (int i = 0; i < 4; i++) {
+            EXPECT_EQ(got[i], want[i]) << i;
+            EXPECT_EQ(std::signbit(got[i]), std::signbit(want[i])) << i;
+        }
+        EXPECT_FALSE(std::signbit(actual[0].x_min));
+        EXPECT_EQ(actual[0].x_max, 1e300);
+        EXPECT_TRUE(std::signbit(actual[0].y_min));
+        EXPECT_EQ(actual[0].y_max, 12);
+    }
+}
+
 TEST(ScatterPixels, BoxesAndRectangles) {
     // Integer input, limits 0 to 255 (range 256), a 512 x 512 area: the scale is 512 / 255, so
     // a box from 10 to 20 starts at 20.08 and is 20.08 wide, both rounded; real input has the

@@ -14,7 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -212,6 +215,192 @@ TEST(HdfProducts, LandsatProductReadsItsMetadataRecord) {
     EXPECT_STREQ(h->coordspace.projection, "LOCAL");
     EXPECT_EQ(h->rasterinfo.RegistrationCoord.x, 0);
     ef_dshdr(h);
+}
+
+// A plain HDF file of data sets of every number type the direct reads take, a data set of three
+// planes, data sets that HDF4 keeps otherwise (compressed, chunked, in an external file) and one
+// stored little-endian. Values differ per data set, line and cell and use
+// every byte.
+constexpr int kW = 37, kH = 9;
+
+double stored_value(int set, int plane, int line, int cell) {
+    return (set * 7919 + plane * 104729 + line * 613 + cell * 97) % 65521 - 30000.5;
+}
+
+template <class T> std::vector<T> cells_of(int set, int plane) {
+    std::vector<T> v(size_t{kW} * kH);
+    for (int l = 0; l < kH; ++l)
+        for (int c = 0; c < kW; ++c) {
+            const double x = stored_value(set, plane, l, c);
+            if constexpr (std::is_floating_point_v<T>)
+                v[size_t(l) * kW + size_t(c)] = static_cast<T>(x * 1.0001);
+            else
+                v[size_t(l) * kW + size_t(c)] = static_cast<T>(static_cast<int64_t>(x * 131071));
+        }
+    return v;
+}
+
+struct StoredSet {
+    const char *name;
+    int32 nt;
+    int kind; // 0 plain, 1 deflated, 2 chunked, 3 external, 4 three planes
+};
+
+template <class T> bool write_set(int32 sd, const StoredSet &d, int set, const std::string &dir) {
+    const bool planes = d.kind == 4;
+    int32 dims3[3] = {kH, 3, kW}, dims2[2] = {kH, kW};
+    const int32 sds = SDcreate(sd, d.name, d.nt, planes ? 3 : 2, planes ? dims3 : dims2);
+    if (sds == FAIL)
+        return false;
+    if (d.kind == 1) {
+        comp_info c{};
+        c.deflate.level = 6;
+        if (SDsetcompress(sds, COMP_CODE_DEFLATE, &c) == FAIL)
+            return false;
+    } else if (d.kind == 2) {
+        HDF_CHUNK_DEF chunk{};
+        chunk.chunk_lengths[0] = 4;
+        chunk.chunk_lengths[1] = 8;
+        if (SDsetchunk(sds, chunk, HDF_CHUNK) == FAIL)
+            return false;
+    } else if (d.kind == 3) {
+        if (SDsetexternalfile(sds, (dir + "/outside.dat").c_str(), 0) == FAIL)
+            return false;
+    }
+    std::vector<T> all(planes ? size_t{kW} * kH * 3 : size_t{kW} * kH);
+    for (int p = 0; p < (planes ? 3 : 1); ++p) {
+        const std::vector<T> one = cells_of<T>(set, p);
+        for (int l = 0; l < kH; ++l)
+            for (int c = 0; c < kW; ++c)
+                all[planes ? (size_t(l) * 3 + size_t(p)) * kW + size_t(c)
+                           : size_t(l) * kW + size_t(c)] = one[size_t(l) * kW + size_t(c)];
+    }
+    int32 start[3] = {0, 0, 0};
+    const bool ok = SDwritedata(sds, start, nullptr, planes ? dims3 : dims2, all.data()) != FAIL;
+    SDendaccess(sds);
+    return ok;
+}
+
+double cell_value_of(int32_t type, const unsigned char *cell) {
+    if (type == CellType_IEEE8ByteReal) {
+        double v;
+        std::memcpy(&v, cell, sizeof v);
+        return v;
+    }
+    ADD_FAILURE() << "common cell type " << type;
+    return NAN;
+}
+
+const StoredSet kStored[] = {
+    {"int8", DFNT_INT8, 0},
+    {"uint8", DFNT_UINT8, 0},
+    {"int16", DFNT_INT16, 0},
+    {"uint16", DFNT_UINT16, 0},
+    {"int32", DFNT_INT32, 0},
+    {"uint32", DFNT_UINT32, 0},
+    {"float32", DFNT_FLOAT32, 0},
+    {"float64", DFNT_FLOAT64, 0},
+    // Stored little-endian: a number type the band list does not know; no band.
+    {"uint16_little", DFNT_UINT16 | DFNT_LITEND, 0},
+    {"int16_planes", DFNT_INT16, 4},
+    {"int32_deflated", DFNT_INT32, 1},
+    {"uint16_chunked", DFNT_UINT16, 2},
+    {"int16_outside", DFNT_INT16, 3},
+};
+
+bool write_stored_sets(const std::string &path, const std::string &dir) {
+    const int32 sd = SDstart(path.c_str(), DFACC_CREATE);
+    if (sd == FAIL)
+        return false;
+    bool ok = true;
+    int set = 0;
+    for (const StoredSet &d : kStored) {
+        switch (d.nt & ~DFNT_LITEND) {
+        case DFNT_INT8:
+            ok = ok && write_set<int8_t>(sd, d, set, dir);
+            break;
+        case DFNT_UINT8:
+            ok = ok && write_set<uint8_t>(sd, d, set, dir);
+            break;
+        case DFNT_INT16:
+            ok = ok && write_set<int16_t>(sd, d, set, dir);
+            break;
+        case DFNT_UINT16:
+            ok = ok && write_set<uint16_t>(sd, d, set, dir);
+            break;
+        case DFNT_INT32:
+            ok = ok && write_set<int32_t>(sd, d, set, dir);
+            break;
+        case DFNT_UINT32:
+            ok = ok && write_set<uint32_t>(sd, d, set, dir);
+            break;
+        case DFNT_FLOAT32:
+            ok = ok && write_set<float>(sd, d, set, dir);
+            break;
+        default:
+            ok = ok && write_set<double>(sd, d, set, dir);
+            break;
+        }
+        ++set;
+    }
+    return SDend(sd) != FAIL && ok;
+}
+
+TEST(HdfProducts, BandsReadStraightFromTheFileEqualHdf4sReading) {
+    // Read ahead, plain data sets come straight from the file (their numbers put into the
+    // machine's order here); the others through HDF4. Every band, line and window must read
+    // as HDF4's own line-by-line reading of the same cells.
+    TempDir dir;
+    const std::string path = dir.file("stored.hdf");
+    ASSERT_TRUE(write_stored_sets(path, dir.path()));
+    hdfinfo *info = nullptr;
+    ea_hdfinfo(&info);
+    info->product_code = type_of(path);
+    info->file_name = strsave(path.c_str());
+    ASSERT_EQ(ksmhdf::open_interfaces(info, path.c_str(), nullptr), 0);
+    ASSERT_GE(info->data_fd, 0);
+    // Three planes give three bands; the little-endian data set none.
+    ASSERT_EQ(info->band_count, 14);
+    std::vector<unsigned char> scratch;
+    const int32_t out = info->common_cell_type;
+    const int size = info->common_cell_size;
+    ASSERT_GT(size, 0);
+    int direct = 0, through_hdf4 = 0;
+    for (int band = 0; band < info->band_count; ++band) {
+        SCOPED_TRACE(info->bands[band]->source_name);
+        for (int line : {0, 1, 8, 3, 0}) {
+            for (int first : {0, 3, 36}) {
+                const int cells = kW - first;
+                std::vector<unsigned char> ahead(size_t(cells) * size, 0xAA),
+                    alone(size_t(cells) * size, 0x55);
+                ASSERT_EQ(ksmhdf::read_band_cells_ahead(info, band, line, 1.0, 1.0, first, cells,
+                                                        out, ahead.data(), &scratch),
+                          0);
+                ASSERT_EQ(ksmhdf::read_band_cells(info, band, line, 1.0, 1.0, first, cells, out,
+                                                  alone.data(), &scratch),
+                          0);
+                EXPECT_EQ(ahead, alone) << "line " << line << " from " << first;
+            }
+        }
+        const std::string name = info->bands[band]->source_name;
+        const bool plain = name.find("deflated") == std::string::npos &&
+                           name.find("chunked") == std::string::npos &&
+                           name.find("outside") == std::string::npos;
+        EXPECT_EQ(info->strips[band].direct, plain ? 1 : -1);
+        (info->strips[band].direct == 1 ? direct : through_hdf4)++;
+    }
+    EXPECT_EQ(direct, 11);
+    EXPECT_EQ(through_hdf4, 3);
+    // One value checked against the writer: HDF4's own reading is not read back in error.
+    const int i16 = 2;
+    ASSERT_STREQ(info->bands[i16]->source_name, "int16");
+    std::vector<unsigned char> cell(static_cast<size_t>(size));
+    ASSERT_EQ(
+        ksmhdf::read_band_cells_ahead(info, i16, 4, 1.0, 1.0, 5, 1, out, cell.data(), &scratch), 0);
+    EXPECT_EQ(cell_value_of(out, cell.data()), cells_of<int16_t>(i16, 0)[4 * kW + 5]);
+    ksmhdf::end_interfaces(info);
+    EXPECT_EQ(info->data_fd, -1);
+    ef_hdfinfo(info);
 }
 
 } // namespace

@@ -16,16 +16,25 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <strings.h>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define SCATTER_BIN_AVX2 1
+#endif
 
 namespace {
 
 // Shared by every window; reused while the grid keeps its size.
 struct Buffers {
     int nx = 0, ny = 0;
-    std::vector<uint32_t> counts; // at most w x h cells each
+    // At most w x h cells each; counts has one spare entry past the grid that takes the pairs
+    // no bin holds.
+    std::vector<uint32_t> counts;
     std::vector<int> region_map, class_map;
+    bool marked = false; // the maps hold marks of the last computation
 } buffers;
 
 const char kInRegion[] = "x_axis_inregion";
@@ -252,15 +261,18 @@ Grid grid_for(const ScatterInfo *si, int w, int h) {
 
 bool buffers_for(int nx, int ny) {
     const size_t n = static_cast<size_t>(nx) * static_cast<size_t>(ny);
-    if (nx == buffers.nx && ny == buffers.ny && buffers.counts.size() == n) {
+    if (nx == buffers.nx && ny == buffers.ny && buffers.counts.size() == n + 1) {
         std::fill(buffers.counts.begin(), buffers.counts.end(), 0u);
-        std::fill(buffers.region_map.begin(), buffers.region_map.end(), 0);
-        std::fill(buffers.class_map.begin(), buffers.class_map.end(), 0);
+        if (buffers.marked) {
+            std::fill(buffers.region_map.begin(), buffers.region_map.end(), 0);
+            std::fill(buffers.class_map.begin(), buffers.class_map.end(), 0);
+            buffers.marked = false;
+        }
         return true;
     }
     buffers = Buffers{};
     try {
-        buffers.counts.assign(n, 0u);
+        buffers.counts.assign(n + 1, 0u);
         buffers.region_map.assign(n, 0);
         buffers.class_map.assign(n, 0);
     } catch (const std::bad_alloc &) {
@@ -277,6 +289,8 @@ struct BinScale {
     double low, scale;
     bool unit;
     BinScale(double l, double s) : low(l), scale(s), unit(static_cast<float>(s) == 1.0f) {}
+    // The factor that gives the same scaled values (a product with 1 is exact).
+    double factor() const { return unit ? 1.0 : scale; }
     int operator()(double v) const {
         const double b = unit ? v - low : (v - low) * scale;
         if (!(b > -1e9 && b < 1e9))
@@ -294,16 +308,14 @@ void take_in(ScatterLimits &a, double x, double y) {
     a.y_max = y > a.y_max ? y : a.y_max;
 }
 
-// Counts the cells of one line; the bins of regions and classes are marked only when there are
-// any.
-template <bool Marks>
+// Counts the cells of one line and marks the bins of regions and classes.
 void bin_line(ScatterInfo *si, const double *lines, int w, const Grid &g, const BinScale &bx_of,
               const BinScale &by_of, float null, ScatterLimits &actual) {
     const int xi = si->num_classes > 0 ? 1 : 0;
     const double *xs = lines + static_cast<size_t>(xi) * w;
     const double *ys = xs + w;
-    [[maybe_unused]] const double *classes = si->num_classes > 0 ? lines : nullptr;
-    [[maybe_unused]] const int regions = static_cast<int>(si->p_sf.size());
+    const double *classes = si->num_classes > 0 ? lines : nullptr;
+    const int regions = static_cast<int>(si->p_sf.size());
     uint32_t *counts = buffers.counts.data();
     const unsigned nx = static_cast<unsigned>(g.nx), ny = static_cast<unsigned>(g.ny);
     ScatterLimits a = actual;
@@ -318,7 +330,7 @@ void bin_line(ScatterInfo *si, const double *lines, int w, const Grid &g, const 
         const size_t bin = static_cast<size_t>(ny - 1 - static_cast<unsigned>(by)) * nx +
                            static_cast<unsigned>(bx);
         ++counts[bin];
-        if constexpr (Marks) {
+        {
             for (int i = 0; i < regions; i++) {
                 const ScatterRegion &reg = si->p_sf[static_cast<size_t>(i)];
                 const double vx = lines[static_cast<size_t>(reg.x_layer) * w + c];
@@ -339,6 +351,146 @@ void bin_line(ScatterInfo *si, const double *lines, int w, const Grid &g, const 
     actual = a;
 }
 
+// The cell pairs of one line without regions or classes, in two passes: each pair's bin number
+// (the spare entry for a null pair or one that no bin holds) and the actual limits, then the
+// counts. Same bins and limits as bin_line.
+struct PlainBins {
+    double lx, fx, ly, fy; // scaled value = (v - low) * factor
+    double nx, ny;         // a scaled value b is in the grid when -1 < b < n (it truncates to
+                           // 0 ... n - 1)
+    uint32_t cells_x, top_row, spare;
+    float null;
+};
+
+PlainBins plain_bins(const Grid &g, const BinScale &bx_of, const BinScale &by_of, float null) {
+    PlainBins p{};
+    p.lx = bx_of.low, p.fx = bx_of.factor(), p.ly = by_of.low, p.fy = by_of.factor();
+    p.nx = g.nx, p.ny = g.ny;
+    p.cells_x = static_cast<uint32_t>(g.nx), p.top_row = static_cast<uint32_t>(g.ny - 1);
+    p.spare = static_cast<uint32_t>(g.nx) * static_cast<uint32_t>(g.ny);
+    p.null = null;
+    return p;
+}
+
+// Bin numbers and limits of cells from..w-1.
+void plain_pass(const PlainBins &p, const double *xs, const double *ys, int from, int w,
+                uint32_t *bins, ScatterLimits &a) {
+    double x_min = a.x_min, x_max = a.x_max, y_min = a.y_min, y_max = a.y_max;
+    for (int c = from; c < w; c++) {
+        const double x = xs[c], y = ys[c];
+        const bool ok = static_cast<float>(x) != p.null && static_cast<float>(y) != p.null;
+        x_min = ok && x < x_min ? x : x_min;
+        x_max = ok && x > x_max ? x : x_max;
+        y_min = ok && y < y_min ? y : y_min;
+        y_max = ok && y > y_max ? y : y_max;
+        const double bx = (x - p.lx) * p.fx, by = (y - p.ly) * p.fy;
+        const bool in = ok && bx > -1 && bx < p.nx && by > -1 && by < p.ny;
+        const auto column = static_cast<uint32_t>(static_cast<int>(in ? bx : 0));
+        const auto row = static_cast<uint32_t>(static_cast<int>(in ? by : 0));
+        bins[c] = in ? (p.top_row - row) * p.cells_x + column : p.spare;
+    }
+    a = {x_min, x_max, y_min, y_max};
+}
+
+#if defined(SCATTER_BIN_AVX2)
+bool have_avx2() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
+// The limit a line gives where the lanes found `best` (smaller or larger than the running
+// limit): the first value of the line equal to it, as the one-by-one pass takes (only zeros of
+// both signs compare equal and differ).
+double first_equal(const PlainBins &p, const double *xs, const double *ys, const double *vs, int w,
+                   double best) {
+    if (best != 0)
+        return best;
+    for (int c = 0; c < w; c++)
+        if (static_cast<float>(xs[c]) != p.null && static_cast<float>(ys[c]) != p.null &&
+            vs[c] == 0)
+            return vs[c];
+    return best;
+}
+
+// Four pairs at a time; the rest one by one. Returns the cells done.
+__attribute__((target("avx2"))) int plain_pass_avx2(const PlainBins &p, const double *xs,
+                                                    const double *ys, int w, uint32_t *bins,
+                                                    ScatterLimits &a) {
+    const int n = w & ~3;
+    if (n == 0)
+        return 0;
+    const __m128 null = _mm_set1_ps(p.null);
+    const __m256d lx = _mm256_set1_pd(p.lx), fx = _mm256_set1_pd(p.fx);
+    const __m256d ly = _mm256_set1_pd(p.ly), fy = _mm256_set1_pd(p.fy);
+    const __m256d nan = _mm256_set1_pd(std::numeric_limits<double>::quiet_NaN());
+    const __m128i nx = _mm_set1_epi32(static_cast<int>(p.cells_x));
+    const __m128i ny = _mm_set1_epi32(static_cast<int>(p.top_row) + 1);
+    const __m128i minus_one = _mm_set1_epi32(-1);
+    const __m128i top_row = _mm_set1_epi32(static_cast<int>(p.top_row));
+    const __m128i spare = _mm_set1_epi32(static_cast<int>(p.spare));
+    __m256d x_min = _mm256_set1_pd(DBL_MAX), x_max = _mm256_set1_pd(-DBL_MAX);
+    __m256d y_min = x_min, y_max = x_max;
+    for (int c = 0; c < n; c += 4) {
+        const __m256d x = _mm256_loadu_pd(xs + c), y = _mm256_loadu_pd(ys + c);
+        const __m128 okx = _mm_cmp_ps(_mm256_cvtpd_ps(x), null, _CMP_NEQ_UQ);
+        const __m128 oky = _mm_cmp_ps(_mm256_cvtpd_ps(y), null, _CMP_NEQ_UQ);
+        const __m128i ok32 = _mm_castps_si128(_mm_and_ps(okx, oky));
+        const __m256d ok = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(ok32));
+        // A null pair's values become NaN and never win: min(a, b) is a < b ? a : b, as the
+        // one-by-one pass takes (b when either is not a number or both are zeros).
+        const __m256d xv = _mm256_blendv_pd(nan, x, ok), yv = _mm256_blendv_pd(nan, y, ok);
+        x_min = _mm256_min_pd(xv, x_min);
+        x_max = _mm256_max_pd(xv, x_max);
+        y_min = _mm256_min_pd(yv, y_min);
+        y_max = _mm256_max_pd(yv, y_max);
+        // A scaled value b is in the grid when it truncates to 0 ... n - 1 (-1 < b < n); one
+        // that no 32-bit integer holds, or not a number, truncates to INT32_MIN.
+        const __m128i column = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(x, lx), fx));
+        const __m128i row = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(y, ly), fy));
+        __m128i in32 = _mm_and_si128(ok32, _mm_cmpgt_epi32(column, minus_one));
+        in32 = _mm_and_si128(in32, _mm_cmpgt_epi32(nx, column));
+        in32 = _mm_and_si128(in32, _mm_cmpgt_epi32(row, minus_one));
+        in32 = _mm_and_si128(in32, _mm_cmpgt_epi32(ny, row));
+        const __m128i bin = _mm_add_epi32(_mm_mullo_epi32(_mm_sub_epi32(top_row, row), nx), column);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(bins + c), _mm_blendv_epi8(spare, bin, in32));
+    }
+    double lanes[4][4];
+    _mm256_storeu_pd(lanes[0], x_min);
+    _mm256_storeu_pd(lanes[1], x_max);
+    _mm256_storeu_pd(lanes[2], y_min);
+    _mm256_storeu_pd(lanes[3], y_max);
+    double m[4] = {DBL_MAX, -DBL_MAX, DBL_MAX, -DBL_MAX};
+    for (int i = 0; i < 4; i++) {
+        m[0] = lanes[0][i] < m[0] ? lanes[0][i] : m[0];
+        m[1] = lanes[1][i] > m[1] ? lanes[1][i] : m[1];
+        m[2] = lanes[2][i] < m[2] ? lanes[2][i] : m[2];
+        m[3] = lanes[3][i] > m[3] ? lanes[3][i] : m[3];
+    }
+    if (m[0] < a.x_min)
+        a.x_min = first_equal(p, xs, ys, xs, n, m[0]);
+    if (m[1] > a.x_max)
+        a.x_max = first_equal(p, xs, ys, xs, n, m[1]);
+    if (m[2] < a.y_min)
+        a.y_min = first_equal(p, xs, ys, ys, n, m[2]);
+    if (m[3] > a.y_max)
+        a.y_max = first_equal(p, xs, ys, ys, n, m[3]);
+    return n;
+}
+#endif
+
+void bin_plain_line(const PlainBins &p, const double *xs, const double *ys, int w, uint32_t *bins,
+                    ScatterLimits &actual) {
+    int from = 0;
+#if defined(SCATTER_BIN_AVX2)
+    if (have_avx2())
+        from = plain_pass_avx2(p, xs, ys, w, bins, actual);
+#endif
+    plain_pass(p, xs, ys, from, w, bins, actual);
+    uint32_t *counts = buffers.counts.data();
+    for (int c = 0; c < w; c++)
+        ++counts[bins[c]];
+}
+
 int read_and_bin(ScatterInfo *si, int h, int w, const Grid &g, std::string *error) {
     const int layers = si->num_layers;
     std::vector<double> lines(static_cast<size_t>(layers) * static_cast<size_t>(w));
@@ -348,6 +500,9 @@ int read_and_bin(ScatterInfo *si, int h, int w, const Grid &g, std::string *erro
     const float null = static_cast<float>(si->p_algorithm->NullValue);
     ScatterLimits actual{DBL_MAX, -DBL_MAX, DBL_MAX, -DBL_MAX};
     const BinScale bx_of(si->input_limits.x_min, g.sx), by_of(si->input_limits.y_min, g.sy);
+    const PlainBins plain = plain_bins(g, bx_of, by_of, null);
+    std::vector<uint32_t> bins(static_cast<size_t>(w));
+    const int xi = si->num_classes > 0 ? 1 : 0;
     for (int line = 0; line < h; line++) {
         const int r = vds_read(si->p_vds, pointers.data(), nullptr, 0);
         if (r == -1) {
@@ -358,24 +513,29 @@ int read_and_bin(ScatterInfo *si, int h, int w, const Grid &g, std::string *erro
             *error = "Error reading from virtual dataset";
             return 1;
         }
-        if (si->p_sf.empty() && si->num_classes <= 0)
-            bin_line<false>(si, lines.data(), w, g, bx_of, by_of, null, actual);
-        else
-            bin_line<true>(si, lines.data(), w, g, bx_of, by_of, null, actual);
+        if (si->p_sf.empty() && si->num_classes <= 0) {
+            const double *xs = lines.data() + static_cast<size_t>(xi) * w;
+            bin_plain_line(plain, xs, xs + w, w, bins.data(), actual);
+        } else {
+            buffers.marked = true;
+            bin_line(si, lines.data(), w, g, bx_of, by_of, null, actual);
+        }
     }
     uint32_t largest = 0;
-    for (const uint32_t n : buffers.counts)
-        largest = n > largest ? n : largest;
+    const size_t n_bins = buffers.counts.size() - 1;
+    for (size_t i = 0; i < n_bins; i++)
+        largest = buffers.counts[i] > largest ? buffers.counts[i] : largest;
     si->max_freq = largest;
     si->actual_limits = actual;
     return 0;
 }
 
-// The colour word of a bin.
-uint32_t bin_colour(const ScatterInfo *si, size_t bin, double k) {
-    const double count = buffers.counts[bin];
-    if (count == 0)
-        return 0xffffff;
+uint32_t colour_word(const uint8_t *rgb) {
+    return static_cast<uint32_t>(rgb[0]) << 16 | static_cast<uint32_t>(rgb[1]) << 8 | rgb[2];
+}
+
+// The colour word of a bin holding `count` cells outside every class and region.
+uint32_t count_colour(const ScatterInfo *si, double count, double k) {
     double v = count - si->min_freq;
     if (si->log_scale)
         v = std::log(v);
@@ -383,19 +543,12 @@ uint32_t bin_colour(const ScatterInfo *si, size_t bin, double k) {
     if (v > 0 && v < 1)
         v = 1;
     uint8_t rgb[3];
-    const int e = buffers.class_map[bin], reg = buffers.region_map[bin];
     const LookUpTable *lut = si->p_lut;
-    if (e > 0 && e <= si->num_classes) {
-        const uint8_t *cc = si->p_class_colours.data() + static_cast<size_t>(e - 1) * 3;
-        rgb[0] = cc[0], rgb[1] = cc[1], rgb[2] = cc[2];
-    } else if (reg > 0 && reg <= static_cast<int>(si->p_sf.size())) {
-        const uint8_t *rc = si->p_sf[static_cast<size_t>(reg - 1)].colour;
-        rgb[0] = rc[0], rgb[1] = rc[1], rgb[2] = rc[2];
-    } else if (lut && lut->NrEntries > 0 && lut->entries) {
+    if (lut && lut->NrEntries > 0 && lut->entries) {
         // Zero, minus infinity and anything not finite take the first entry.
         int index = 0;
         if (std::isfinite(v) && v > 0)
-            index = static_cast<int>(std::fmod(v, 256.0)) % lut->NrEntries;
+            index = static_cast<int>(v < 256.0 ? v : std::fmod(v, 256.0)) % lut->NrEntries;
         const LutEntry &le = lut->entries[index];
         rgb[0] = static_cast<uint8_t>(le.red >> 8);
         rgb[1] = static_cast<uint8_t>(le.green >> 8);
@@ -404,7 +557,28 @@ uint32_t bin_colour(const ScatterInfo *si, size_t bin, double k) {
         rgb[0] = si->scatter_colour[0], rgb[1] = si->scatter_colour[1];
         rgb[2] = si->scatter_colour[2];
     }
-    return static_cast<uint32_t>(rgb[0]) << 16 | static_cast<uint32_t>(rgb[1]) << 8 | rgb[2];
+    return colour_word(rgb);
+}
+
+// Colour words by count, worked out on first use (counts of up to 65535 cells).
+constexpr uint32_t kNoColour = 0xffffffffu;
+
+// The colour word of a bin.
+uint32_t bin_colour(const ScatterInfo *si, size_t bin, double k, std::vector<uint32_t> &by_count) {
+    const uint32_t count = buffers.counts[bin];
+    if (count == 0)
+        return 0xffffff;
+    const int e = buffers.class_map[bin], reg = buffers.region_map[bin];
+    if (e > 0 && e <= si->num_classes)
+        return colour_word(si->p_class_colours.data() + static_cast<size_t>(e - 1) * 3);
+    if (reg > 0 && reg <= static_cast<int>(si->p_sf.size()))
+        return colour_word(si->p_sf[static_cast<size_t>(reg - 1)].colour);
+    if (count >= by_count.size())
+        return count_colour(si, count, k);
+    uint32_t &c = by_count[count];
+    if (c == kNoColour)
+        c = count_colour(si, count, k);
+    return c;
 }
 
 // Every pixel takes the colour of its bin; each bin's colour is worked out once.
@@ -416,9 +590,11 @@ void fill_pixels(ScatterInfo *si, int h, int w, const Grid &g) {
         k = 255 / std::log(same ? mx : mx - mn);
     else
         k = 255 / (same ? mx : mx - mn);
-    std::vector<uint32_t> colours(buffers.counts.size());
+    std::vector<uint32_t> by_count(si->max_freq < 65536 ? static_cast<size_t>(si->max_freq) + 1 : 0,
+                                   kNoColour);
+    std::vector<uint32_t> colours(buffers.counts.size() - 1);
     for (size_t bin = 0; bin < colours.size(); bin++)
-        colours[bin] = bin_colour(si, bin, k);
+        colours[bin] = bin_colour(si, bin, k, by_count);
     std::vector<int> columns(static_cast<size_t>(w));
     for (int c = 0; c < w; c++)
         columns[static_cast<size_t>(c)] =
@@ -464,9 +640,9 @@ int scatter_compute_pixels(ScatterInfo *si, int w, int h, std::string *error) {
     }
     vds_close(&si->p_vds);
     double smallest = 255;
-    for (const uint32_t c : buffers.counts)
-        if (c < smallest)
-            smallest = c;
+    for (size_t i = 0; i + 1 < buffers.counts.size(); i++)
+        if (buffers.counts[i] < smallest)
+            smallest = buffers.counts[i];
     si->min_freq = smallest;
     fill_pixels(si, h, w, g);
     return 0;

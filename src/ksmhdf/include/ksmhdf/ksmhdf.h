@@ -78,6 +78,9 @@ struct hdfinfo {
     // Lines read ahead, one strip per band (read_band_cells); owned, null until a reader makes
     // them.
     ksmhdf::BandStrip *strips;
+    // The data file opened for reading with the data sets (open_interfaces), for the bands whose
+    // cells lie in it as one plain block; -1.
+    int32_t data_fd;
 };
 
 int ea_hdfinfo(hdfinfo **info);
@@ -175,6 +178,12 @@ struct BandStrip {
     int32_t band = -1;
     int64_t first_line = 0, lines = 0, first_cell = 0, cells = 0;
     std::vector<unsigned char> data;
+    // How the band's cells are read: 0 not yet known; 1 straight from the data file, where HDF4
+    // keeps the whole data set as one block, uncompressed and unchunked, at `block` (numbers
+    // big-endian, reversed when `swap`); -1 through HDF4.
+    int direct = 0;
+    int64_t block = 0;
+    bool swap = false;
 };
 // The same as read_band_cells, the cells taken from the band's strip, which is read anew (as many
 // source lines from the line on as fit a megabyte, over the cells asked for) when it does not
