@@ -115,6 +115,7 @@
 #include "alg_properties.h"
 #include "alg_window.h"
 #include "annot_align.h"
+#include "annot_attrib.h"
 #include "callbacks.h"
 #include "canvas.h"
 #include "canvas_position.h"
@@ -406,6 +407,8 @@ vdialog *shell_dialog(const std::string &name) {
         return scatter_setup_dialog;
     if (name == "annot_align_dialog")
         return annot_align_dialog();
+    if (name == "annot_attrib_dialog")
+        return annot_attrib_state().dialog;
     if (name == "geoposition_dialog")
         return geoposition_dialog();
     if (name == "traverse_dialog")
@@ -464,7 +467,7 @@ vdialogItem *dialog_item(const std::string &name) {
           "sunangle_dialog", "save_as_ds_dialog", "d3_settings_dialog", "cell_text_dialog",
           "cell_text_setup_dialog", "scatter_image", "scatter_setup", "overlays_dialog",
           "transform_dialog", "annot_align_dialog", "formula_dialog", "frm_comments_dialog",
-          "filter_dialog"})
+          "filter_dialog", "annot_attrib_dialog"})
         if (vdialog *dialog = shell_dialog(d))
             if (vdialogItem *item = g_item_recurse_plus(dialog, name.c_str(), __FILE__, __LINE__))
                 return item;
