@@ -84,7 +84,7 @@ QAbstractButton *notice_button(const char *label) {
             continue;
         for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
             if (b->isVisible() && b->text() == label && w->windowTitle() != "Export Progress" &&
-                w->windowTitle() != vwindowGetTitle(exportgui::front_end().main))
+                !w->findChild<QWidget *>("go_exportgui"))
                 return b;
     }
     return nullptr;
@@ -139,6 +139,9 @@ void give_answer() {
                                                   : text == "ok"     ? "OK"
                                                                      : "Yes")) {
         b->click();
+    } else if (QAbstractButton *ok = text == "yes" ? notice_button("OK") : nullptr) {
+        // A yes/no notice whose yes is its OK button.
+        ok->click();
     } else {
         return;
     }

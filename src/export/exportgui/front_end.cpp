@@ -167,11 +167,23 @@ void create_choosers() {
 
 void go();
 
+void go_again(vtimer *) {
+    go();
+}
+
+// Yes starts again once the question is gone.
 void overwrite_answer(int yes, void *) {
     if (!yes)
         return;
     g_front.overwrite = true;
-    go();
+    static vtimer *again = nullptr;
+    if (!again) {
+        again = vtimerCreate();
+        vtimerSetRecurrent(again, 0);
+        vtimerSetPeriod(again, 0, 1000000);
+        vtimerSetNotify(again, &go_again);
+    }
+    vtimerStart(again);
 }
 
 void go() {
