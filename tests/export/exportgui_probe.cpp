@@ -15,6 +15,8 @@
 //   progress           prints "progress: " and each line of the progress window's text
 //   argv               prints "arg: " and each word of the child last started
 //   snap WINDOW FILE   writes a PPM of the main dialog ("main") or the progress window
+//                      ("progress"), ":min" or ":1.5" after the name resizing it first
+//   look-dark          Fusion with a dark palette from here on
 // Line ends inside printed texts are written as "\n".
 #include "exportgui.h"
 #include "glue_internal.h"
@@ -23,7 +25,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPalette>
 #include <QPixmap>
+#include <QStyleFactory>
 #include <QWidget>
 
 #include <chrono>
@@ -221,9 +225,19 @@ void progress() {
     }
 }
 
+// WINDOW is "main" or "progress", optionally with ":min" (its minimum size) or ":1.5" (one and a
+// half times its natural size).
 void snap(const std::string &window, const std::string &file) {
-    vdialog *d = window == "main" ? exportgui::front_end().main : exportgui::front_end().progress;
+    const std::string name = window.substr(0, window.find(':'));
+    const std::string size =
+        window.find(':') == std::string::npos ? std::string() : window.substr(window.find(':') + 1);
+    vdialog *d = name == "main" ? exportgui::front_end().main : exportgui::front_end().progress;
     QWidget *w = d ? window_titled(vwindowGetTitle(d)) : nullptr;
+    if (w && !size.empty()) {
+        const QSize natural = w->sizeHint().expandedTo(w->size());
+        w->resize(size == "min" ? w->minimumSizeHint() : natural * 1.5);
+        pump(50);
+    }
     if (!w || !w->grab().save(QString::fromStdString(file), "PPM"))
         say("no snap " + window);
 }
@@ -265,6 +279,19 @@ void run_steps() {
         } else if (step == "snap") {
             const std::string window = next();
             snap(window, next());
+        } else if (step == "look-dark") {
+            QApplication::setStyle(QStyleFactory::create("Fusion"));
+            QPalette p;
+            const QColor window(53, 53, 53), base(35, 35, 35), text(230, 230, 230);
+            for (auto [role, colour] : {std::pair{QPalette::Window, window},
+                                        {QPalette::WindowText, text},
+                                        {QPalette::Base, base},
+                                        {QPalette::Text, text},
+                                        {QPalette::Button, window},
+                                        {QPalette::ButtonText, text}})
+                p.setColor(role, colour);
+            QApplication::setPalette(p);
+            pump(200);
         } else {
             say("unknown step " + step);
         }
