@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Saving a window as a virtual dataset over one of its own input datasets is refused with the
 # self-reference text, and the dataset stays as it was. Save As Dataset: over a source dataset it is
-# refused; elsewhere the job gets the window's output size and starts (its writer comes with the
-# algorithm editors), and a second save of the window reuses the job; closing the window frees it.
+# refused; elsewhere the job gets the window's output size and writes the dataset, and a second
+# save of the window reuses the job; closing the window frees it.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 data="$KESTRUM_TEST_DATA/g_kestrum"
@@ -27,6 +27,7 @@ idle
 # elsewhere
 saveas-dataset $work/out.kss
 press output_ok
+saveas-wait
 idle
 state
 # again
@@ -43,12 +44,12 @@ part() { awk -v s="step: # $1" '$0 == s {on = 1; next} /^step: #/ {on = 0} on' "
 grep -qxF "notice: The file \"$work/utm55.kss\" is a source dataset for the current Algorithm\nPlease choose a different file name" <(part "over a source") ||
     fail "Save As Dataset over a source: $(part "over a source")"
 elsewhere=$(part "elsewhere")
-grep -qxF "notice: This Feature is\nNot Yet Implemented on this platform" <<<"$elsewhere" ||
-    fail "the job did not start: $elsewhere"
+grep -qxF "notice: Save As Dataset \"$work/out.kss\" Complete" <<<"$elsewhere" ||
+    fail "the job did not complete: $elsewhere $(part again)"
 # The dialog offers the dataset's own cells: 80 x 40 of bytes.
 grep -qxF "save job 1: running=0 80 x 40 of type 2 to $work/out.kss" <<<"$elsewhere" ||
     fail "job: $elsewhere"
 grep -qxF "save job 1: running=0 80 x 40 of type 2 to $work/out2.kss" <(part "again") ||
     fail "second save: $(part again)"
-[[ ! -e "$work/out.kss" ]] || fail "a dataset was written"
+[[ -e "$work/out.kss" ]] || fail "no dataset was written"
 echo OK

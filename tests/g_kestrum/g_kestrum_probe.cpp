@@ -121,6 +121,8 @@
 #include "cell_profile.h"
 #include "diagram.h"
 #include "diagram_arrow.h"
+#include "filter.h"
+#include "formula.h"
 #include "geoposition.h"
 #include "ksm3d_dialogs.h"
 #include "ksm3d_double.h"
@@ -412,6 +414,12 @@ vdialog *shell_dialog(const std::string &name) {
         return traverse_save_dialog();
     if (name == "pos_dialog")
         return position_dialog();
+    if (name == "filter_dialog")
+        return filter_dialog();
+    if (name == "formula_dialog")
+        return formula_dialog();
+    if (name == "frm_comments_dialog")
+        return formula_comments_dialog();
     if (name == "save_as_ds_dialog")
         return ksmguig::saveas_dialog();
     if (name == "preferences_dialog")
@@ -455,7 +463,8 @@ vdialogItem *dialog_item(const std::string &name) {
          {"geoposition_dialog", "traverse_dialog", "trav_save_dialog", "preferences_dialog",
           "sunangle_dialog", "save_as_ds_dialog", "d3_settings_dialog", "cell_text_dialog",
           "cell_text_setup_dialog", "scatter_image", "scatter_setup", "overlays_dialog",
-          "transform_dialog", "annot_align_dialog"})
+          "transform_dialog", "annot_align_dialog", "formula_dialog", "frm_comments_dialog",
+          "filter_dialog"})
         if (vdialog *dialog = shell_dialog(d))
             if (vdialogItem *item = g_item_recurse_plus(dialog, name.c_str(), __FILE__, __LINE__))
                 return item;

@@ -10,7 +10,8 @@
 //   ng_probe vcell2coord HDR X1,X2,... Y1,Y2,...   one "x y" line per converted point
 //   ng_probe compressedhdr HDR OUT BANDS grey|rgb|multi OPACITY
 //   ng_probe region HDR NAME X1,X2,... Y1,Y2,...   adds the region and saves the header
-//   and the algorithm commands of ng_probe_algorithm.cpp
+//   and the algorithm commands of ng_probe_algorithm.cpp, the compressor's of
+//   ng_probe_compress.cpp
 // Exit status 0 on success, 1 on a failure of the layer, 2 on a bad command line.
 
 #include "kestrum_ng/ksm_coords.h"
@@ -44,10 +45,11 @@ class ProbeHeader : public CKSMDatasetHeader {
 };
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: ng_probe init|hdr|cell2coord|coord2cell|vcell2coord|"
-                 "compressedhdr|region|rgb|argb|unread|default|add|remove|save|"
-                 "worldfile|worldext|gohist|contrast|threads|render|balance|mosaic|balancer ...\n");
+    std::fprintf(
+        stderr,
+        "usage: ng_probe init|hdr|cell2coord|coord2cell|vcell2coord|"
+        "compressedhdr|region|rgb|argb|unread|default|add|remove|save|"
+        "worldfile|worldext|gohist|contrast|threads|render|balance|mosaic|balancer|compress ...\n");
     return 2;
 }
 
@@ -279,6 +281,7 @@ int run_region(char **argv) {
 int run_algorithm_command(int argc, char **argv); // ng_probe_algorithm.cpp
 int run_render_command(int argc, char **argv);    // ng_probe_render.cpp
 int run_balance_command(int argc, char **argv);   // ng_probe_balance.cpp
+int run_compress_command(int argc, char **argv);  // ng_probe_compress.cpp
 
 int main(int argc, char **argv) {
     // What the loading of the libraries left in the core library's error state.
@@ -301,6 +304,8 @@ int main(int argc, char **argv) {
         return run_compressedhdr(argv);
     if (command == "region" && argc == 6)
         return run_region(argv);
+    if (const int compressed = run_compress_command(argc, argv); compressed >= 0)
+        return compressed;
     int result = run_algorithm_command(argc, argv);
     if (result < 0)
         result = run_render_command(argc, argv);

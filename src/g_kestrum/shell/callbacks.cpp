@@ -7,6 +7,8 @@
 #include "canvas.h"
 #include "cell_profile.h"
 #include "dataset_load.h"
+#include "filter.h"
+#include "formula.h"
 #include "geoposition.h"
 #include "later.h"
 #include "menus.h"
@@ -44,6 +46,14 @@ void nyi(vobject *) {
 
 void transform_open_item(vobject *) {
     transform_open_cb();
+}
+
+void filter_open_item(vobject *) {
+    filter_open_cb();
+}
+
+void formula_open_item(vobject *) {
+    formula_open_cb();
 }
 
 void exit_item(vobject *) {
@@ -92,8 +102,8 @@ const Entry kTable[] = {
     {"load_vds_cb", &load_vds_cb, 0, false},
     {"dataset_load_cb", &dataset_load_cb, 0, false},
     {"transform_open_cb", &transform_open_item, 0, false},
-    {"filter_open_cb", &nyi, 0, false},
-    {"formula_open_cb", &nyi, 0, false},
+    {"filter_open_cb", &filter_open_item, 0, false},
+    {"formula_open_cb", &formula_open_item, 0, false},
     {"sunangle_open_cb", &sunangle_open_cb, 0, false},
     {"save_alg_cb", &save_alg_cb, 0, false},
     {"save_alg_as_cb", &save_alg_as_cb, 0, false},

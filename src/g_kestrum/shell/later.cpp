@@ -3,8 +3,6 @@
 #include "later.h"
 
 #include "records.h"
-#include "save.h"
-#include "save_job.h"
 
 #include "kestrum/records/algorithm.h"
 #include "kestrum/vector/vector_object.h"
@@ -35,30 +33,3 @@ void not_yet_implemented() {
 }
 void rwl_pointer_moved(DestStruct *) {}
 void annot_palette_select_tool(int) {}
-
-// The Save As Dataset worker comes with the algorithm editors: the job ends at once, as a failed
-// start would, after the notice.
-void save_as_dataset_start(Algorithm *, SaveAsStruct *job) {
-    if (!job)
-        return;
-    if (job->info.algorithm)
-        ef_algorithm(job->info.algorithm);
-    job->info.algorithm = nullptr;
-    job->running = 0;
-    if (auto *progress = static_cast<vdialog *>(job->info.progress_window))
-        vwindowClose(progress);
-    not_yet_implemented();
-}
-
-void save_as_dataset_stop(SaveAsStruct *job) {
-    if (!job || !job->running)
-        return;
-    job->stop = 1;
-    if (auto *progress = static_cast<vdialog *>(job->info.progress_window))
-        vwindowClose(progress);
-    g_pop_warning(nullptr,
-                  "Warning:  Stopped while writing to \"%s\".\nThis may be a partially written "
-                  "dataset\n",
-                  job->info.output_file ? job->info.output_file : "");
-    job->running = 0;
-}

@@ -200,6 +200,14 @@ bool job_of_open_window(const SaveAsStruct *job) {
     return false;
 }
 
+} // namespace
+
+bool save_ds_job_is_live(const SaveAsStruct *job) {
+    return job_of_open_window(job);
+}
+
+namespace {
+
 // The option dialogs a translator may bring (its internal one decides itself through the
 // common dialog's answer).
 using OpenSaveGuiInternal = int (*)(int32_t, int32_t, const char *);
@@ -555,6 +563,8 @@ void save_ds_job_free(void *data) {
     if (!job)
         return;
     save_as_dataset_stop(job);
+    // The worker ends within a line once stopped; the job must outlive it.
+    save_as_dataset_wait(job);
     safe_free(job->info.output_file);
     save_ds_progress_destroy(job);
     ef_raster_feature_set_contents(&job->info.format_options);

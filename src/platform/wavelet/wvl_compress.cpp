@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <type_traits>
 #include <vector>
 
 const unsigned char kWVLGeorefUuid[16] = {0x6b, 0x77, 0x76, 0x67, 0x65, 0x6f, 0x2d, 0x31,
@@ -88,6 +89,9 @@ unsigned char to_sample(float v) {
     return static_cast<unsigned char>(std::lround(v));
 }
 
+// The GMLJP2 box of a pulled file's georeference (below).
+std::vector<unsigned char> gml_box(const WVLFileViewFileInfoEx &info);
+
 void put_be32(unsigned char *p, uint32_t v) {
     p[0] = static_cast<unsigned char>(v >> 24);
     p[1] = static_cast<unsigned char>(v >> 16);
@@ -111,6 +115,12 @@ struct CWVLJP2FileView::Encoder {
     std::vector<unsigned char> row;  // block_h lines of every band: [band][line][cell]
     std::vector<unsigned char> tile; // one tile, component after component
     bool written = false;            // every tile is in the stream
+    // Pulled files: each band's bytes a sample in a tile (1, 2 or 4), its range, and the offset
+    // of its samples in a strip tile.
+    bool pulled = false;
+    std::vector<int> sample_bytes;
+    std::vector<int64_t> low, high;
+    std::vector<bool> is_signed;
 
     ~Encoder() { release(); }
     void release() {
@@ -173,10 +183,26 @@ CWVLFile::~CWVLFile() {
 CWVLError CWVLFile::SetFileInfo(const WVLFileViewFileInfoEx &info) {
     if (info.nSizeX == 0 || info.nSizeY == 0 || info.nBands == 0)
         return failure(WVL_ERR_FILE_INFO, "The KWV image has no cells or no bands");
-    if (info.eColorSpace == WVL_COMPRESS_RGB && info.nBands != 3)
+    // An opacity band (the last, of 1 bit) may follow the colour bands of a pulled file.
+    const bool opacity =
+        info.pBands != nullptr && info.nBands > 1 && info.pBands[info.nBands - 1].nBits == 1;
+    const unsigned colour_bands = info.nBands - (opacity ? 1 : 0);
+    if (info.eColorSpace == WVL_COMPRESS_RGB && colour_bands != 3)
         return failure(WVL_ERR_FILE_INFO, "An RGB KWV image has three bands");
-    if (info.eColorSpace == WVL_COMPRESS_GREYSCALE && info.nBands != 1)
+    if (info.eColorSpace == WVL_COMPRESS_GREYSCALE && colour_bands != 1)
         return failure(WVL_ERR_FILE_INFO, "A greyscale KWV image has one band");
+    m_bands.clear();
+    if (info.pBands != nullptr) {
+        if (info.eCellType < WVL_CELL_UINT8 || info.eCellType > WVL_CELL_IEEE8)
+            return failure(WVL_ERR_FILE_INFO, "The KWV image's cell type is not known");
+        for (unsigned b = 0; b < info.nBands; ++b) {
+            const WVLFileBandInfo &band = info.pBands[b];
+            if (band.nBits < 1 || band.nBits > kWVLMaxBandBits || (band.bSigned && band.nBits < 2))
+                return failure(WVL_ERR_FILE_INFO,
+                               "A KWV band has from 1 to 24 bits (2 or more when signed)");
+            m_bands.push_back(WVLFileBandInfo{band.nBits, band.bSigned, nullptr});
+        }
+    }
     m_info = info;
     std::free(m_szDatum);
     std::free(m_szProjection);
@@ -194,6 +220,8 @@ CWVLError CWVLFile::Open(const char *szFilename, bool, bool bWrite) {
         return failure(WVL_ERR_ARGUMENT, "KWV files are opened here for writing only");
     if (!m_bInfoSet)
         return failure(WVL_ERR_FILE_INFO, "The KWV image was opened without its file information");
+    if (m_pClient == nullptr)
+        return open_pulled(szFilename);
     delete m_pEncoder;
     m_pEncoder = new Encoder;
     Encoder &e = *m_pEncoder;
@@ -289,6 +317,8 @@ CWVLError CWVLFile::Open(const char *szFilename, bool, bool bWrite) {
 }
 
 CWVLError CWVLFile::Write() {
+    if (m_pEncoder != nullptr && m_pEncoder->pulled && m_pEncoder->codec != nullptr)
+        return write_pulled();
     if (m_pEncoder == nullptr || m_pEncoder->codec == nullptr || m_pClient == nullptr ||
         m_pClient->pReadCallback == nullptr)
         return failure(WVL_ERR_NOT_OPEN, "The KWV file was never opened");
@@ -350,6 +380,31 @@ CWVLError CWVLFile::Close(bool) {
         return failure(WVL_ERR_NOT_OPEN, "The KWV file was never opened");
     Encoder &e = *m_pEncoder;
     CWVLError result(WVL_SUCCESS);
+    if (e.pulled) {
+        if (e.written && e.out.f != nullptr) {
+            opj_stream_destroy(e.stream);
+            e.stream = nullptr;
+            errno = 0;
+            const std::vector<unsigned char> gml = gml_box(m_info);
+            if ((!gml.empty() && (std::fseek(e.out.f, 0, SEEK_END) != 0 ||
+                                  std::fwrite(gml.data(), 1, gml.size(), e.out.f) != gml.size())) ||
+                std::fflush(e.out.f) != 0) {
+                e.out.error = errno != 0 ? errno : EIO;
+                result = failure(WVL_ERR_FILE_WRITE, e.write_failure());
+            }
+            if (std::fclose(e.out.f) != 0 && result.GetErrorNum() == WVL_SUCCESS) {
+                e.out.error = errno != 0 ? errno : EIO;
+                result = failure(WVL_ERR_FILE_WRITE, e.write_failure());
+            }
+            e.out.f = nullptr;
+            m_nOutputBytes = static_cast<int64_t>(WVLFileSizeBytes(e.filename.c_str()));
+        }
+        // A pulled file that was stopped or failed is closed as far as it got.
+        e.release();
+        delete m_pEncoder;
+        m_pEncoder = nullptr;
+        return result;
+    }
     if (e.written && e.out.f != nullptr) {
         opj_stream_destroy(e.stream);
         e.stream = nullptr;
@@ -389,6 +444,368 @@ CWVLError CWVLFile::Close(bool) {
     delete m_pEncoder;
     m_pEncoder = nullptr;
     return result;
+}
+
+CWVLError CWVLFile::WriteReadLine(uint32_t, void **) {
+    return failure(WVL_ERR_READ_STOPPED, "The KWV file has no source of lines");
+}
+
+void CWVLFile::WriteStatus(uint32_t) {}
+
+bool CWVLFile::WriteCancel() {
+    return false;
+}
+
+CWVLError CWVLFile::GetStatistic(int statistic, int64_t &value) const {
+    if (statistic == WVL_STATISTIC_COMPRESSION_MS) {
+        value = m_nCompressionMs;
+        return CWVLError(WVL_SUCCESS);
+    }
+    if (statistic == WVL_STATISTIC_OUTPUT_BYTES) {
+        value = m_nOutputBytes;
+        return CWVLError(WVL_SUCCESS);
+    }
+    return failure(WVL_ERR_ARGUMENT, "No such statistic of a KWV file");
+}
+
+namespace {
+
+size_t cell_bytes(int32_t type) {
+    switch (type) {
+    case WVL_CELL_UINT8:
+    case WVL_CELL_INT8:
+        return 1;
+    case WVL_CELL_UINT16:
+    case WVL_CELL_INT16:
+        return 2;
+    case WVL_CELL_UINT32:
+    case WVL_CELL_INT32:
+    case WVL_CELL_IEEE4:
+        return 4;
+    default:
+        return 8;
+    }
+}
+
+// One band's line of `cells` values of `type` into `n` samples of `bytes` each, clamped to the
+// band's range.
+template <class In>
+void put_samples(const In *in, uint32_t cells, int64_t low, int64_t high, int bytes, bool sgnd,
+                 unsigned char *out) {
+    auto value = [&](uint32_t i) -> int64_t {
+        if constexpr (std::is_floating_point_v<In>) {
+            const double v = static_cast<double>(in[i]);
+            if (!(v == v))
+                return 0;
+            if (v <= static_cast<double>(low))
+                return low;
+            if (v >= static_cast<double>(high))
+                return high;
+            return static_cast<int64_t>(std::nearbyint(v));
+        } else {
+            const auto v = static_cast<int64_t>(in[i]);
+            return v < low ? low : v > high ? high : v;
+        }
+    };
+    if (bytes == 1) {
+        if (sgnd)
+            for (uint32_t i = 0; i < cells; ++i)
+                reinterpret_cast<int8_t *>(out)[i] = static_cast<int8_t>(value(i));
+        else
+            for (uint32_t i = 0; i < cells; ++i)
+                out[i] = static_cast<uint8_t>(value(i));
+    } else if (bytes == 2) {
+        if (sgnd)
+            for (uint32_t i = 0; i < cells; ++i) {
+                const auto v = static_cast<int16_t>(value(i));
+                std::memcpy(out + 2 * i, &v, 2);
+            }
+        else
+            for (uint32_t i = 0; i < cells; ++i) {
+                const auto v = static_cast<uint16_t>(value(i));
+                std::memcpy(out + 2 * i, &v, 2);
+            }
+    } else {
+        for (uint32_t i = 0; i < cells; ++i) {
+            const auto v = static_cast<int32_t>(value(i));
+            std::memcpy(out + 4 * i, &v, 4);
+        }
+    }
+}
+
+void put_line(int32_t type, const void *in, uint32_t cells, int64_t low, int64_t high, int bytes,
+              bool sgnd, unsigned char *out) {
+    switch (type) {
+    case WVL_CELL_UINT8:
+        if (bytes == 1 && !sgnd && low == 0 && high == 255) {
+            std::memcpy(out, in, cells);
+            return;
+        }
+        return put_samples(static_cast<const uint8_t *>(in), cells, low, high, bytes, sgnd, out);
+    case WVL_CELL_UINT16:
+        return put_samples(static_cast<const uint16_t *>(in), cells, low, high, bytes, sgnd, out);
+    case WVL_CELL_UINT32:
+        return put_samples(static_cast<const uint32_t *>(in), cells, low, high, bytes, sgnd, out);
+    case WVL_CELL_UINT64:
+        return put_samples(static_cast<const uint64_t *>(in), cells, low, high, bytes, sgnd, out);
+    case WVL_CELL_INT8:
+        return put_samples(static_cast<const int8_t *>(in), cells, low, high, bytes, sgnd, out);
+    case WVL_CELL_INT16:
+        return put_samples(static_cast<const int16_t *>(in), cells, low, high, bytes, sgnd, out);
+    case WVL_CELL_INT32:
+        return put_samples(static_cast<const int32_t *>(in), cells, low, high, bytes, sgnd, out);
+    case WVL_CELL_INT64:
+        return put_samples(static_cast<const int64_t *>(in), cells, low, high, bytes, sgnd, out);
+    case WVL_CELL_IEEE4:
+        return put_samples(static_cast<const float *>(in), cells, low, high, bytes, sgnd, out);
+    default:
+        return put_samples(static_cast<const double *>(in), cells, low, high, bytes, sgnd, out);
+    }
+}
+
+// A JP2 box of `type` around `body`.
+void append_box(std::vector<unsigned char> &out, const char *type,
+                const std::vector<unsigned char> &body) {
+    const size_t at = out.size();
+    out.resize(at + 8);
+    put_be32(out.data() + at, static_cast<uint32_t>(8 + body.size()));
+    std::memcpy(out.data() + at + 4, type, 4);
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+std::vector<unsigned char> text_bytes(const std::string &text) {
+    return std::vector<unsigned char>(text.begin(), text.end());
+}
+
+// The GMLJP2 box of a projected georeference that names an EPSG code: a rectified grid whose
+// origin is the centre of the top-left cell. Empty when there is none (the dataset header beside
+// the file georeferences it then).
+std::vector<unsigned char> gml_box(const WVLFileViewFileInfoEx &info) {
+    int epsg = 0;
+    if (info.eCellSizeUnits == CELL_UNITS_DEGREES || info.szProjection == nullptr ||
+        info.szDatum == nullptr ||
+        CWVLJP2FileView::GetEPSGCode(info.szProjection, info.szDatum, &epsg).GetErrorNum() != 0 ||
+        epsg <= 0)
+        return {};
+    char text[3072];
+    const std::string srs = "urn:ogc:def:crs:EPSG::" + std::to_string(epsg);
+    std::snprintf(
+        text, sizeof text,
+        "<gml:FeatureCollection xmlns:gml=\"http://www.opengis.net/gml\" "
+        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+        "xsi:schemaLocation=\"http://www.opengis.net/gml "
+        "http://schemas.opengis.net/gml/3.1.1/profiles/gmlJP2Profile/1.0.0/gmlJP2Profile.xsd\">\n"
+        "  <gml:boundedBy><gml:Null>withheld</gml:Null></gml:boundedBy>\n"
+        "  <gml:featureMember>\n    <gml:FeatureCollection>\n      <gml:featureMember>\n"
+        "        <gml:RectifiedGridCoverage dimension=\"2\" gml:id=\"RGC0001\">\n"
+        "          <gml:rectifiedGridDomain>\n"
+        "            <gml:RectifiedGrid dimension=\"2\">\n"
+        "              <gml:limits><gml:GridEnvelope><gml:low>0 0</gml:low>"
+        "<gml:high>%u %u</gml:high></gml:GridEnvelope></gml:limits>\n"
+        "              <gml:axisName>x</gml:axisName><gml:axisName>y</gml:axisName>\n"
+        "              <gml:origin><gml:Point gml:id=\"P0001\" srsName=\"%s\">"
+        "<gml:pos>%.17g %.17g</gml:pos></gml:Point></gml:origin>\n"
+        "              <gml:offsetVector srsName=\"%s\">%.17g 0</gml:offsetVector>\n"
+        "              <gml:offsetVector srsName=\"%s\">0 %.17g</gml:offsetVector>\n"
+        "            </gml:RectifiedGrid>\n          </gml:rectifiedGridDomain>\n"
+        "          <gml:rangeSet><gml:File><gml:fileName>gmljp2://codestream/0</gml:fileName>"
+        "<gml:fileStructure>Record Interleaved</gml:fileStructure></gml:File></gml:rangeSet>\n"
+        "        </gml:RectifiedGridCoverage>\n      </gml:featureMember>\n"
+        "    </gml:FeatureCollection>\n  </gml:featureMember>\n</gml:FeatureCollection>\n",
+        info.nSizeX - 1, info.nSizeY - 1, srs.c_str(), info.fOriginX + info.fCellIncrementX / 2,
+        info.fOriginY + info.fCellIncrementY / 2, srs.c_str(), info.fCellIncrementX, srs.c_str(),
+        info.fCellIncrementY);
+    std::vector<unsigned char> label, xml, inner, outer, box;
+    append_box(label, "lbl ", text_bytes("gml.root-instance"));
+    append_box(xml, "xml ", text_bytes(text));
+    inner = label;
+    inner.insert(inner.end(), xml.begin(), xml.end());
+    std::vector<unsigned char> data_label;
+    append_box(data_label, "lbl ", text_bytes("gml.data"));
+    outer = data_label;
+    append_box(outer, "asoc", inner);
+    append_box(box, "asoc", outer);
+    return box;
+}
+
+// Lines of a strip tile: the whole image up to this many.
+constexpr uint32_t kStripLines = 256;
+
+} // namespace
+
+CWVLError CWVLFile::open_pulled(const char *szFilename) {
+    if (m_bands.size() != m_info.nBands)
+        return failure(WVL_ERR_FILE_INFO, "The KWV image was opened without its band information");
+    delete m_pEncoder;
+    m_pEncoder = new Encoder;
+    Encoder &e = *m_pEncoder;
+    e.pulled = true;
+    e.filename = szFilename;
+    std::free(m_szFilename);
+    m_szFilename = WVLStrdup(szFilename);
+    e.width = m_info.nSizeX;
+    e.height = m_info.nSizeY;
+    e.bands = m_info.nBands;
+    e.block_w = e.width;
+    e.block_h = std::min(e.height, kStripLines);
+    e.tiles_across = 1;
+    const bool opacity =
+        e.bands > 1 && m_bands.back().nBits == 1 &&
+        (m_info.eColorSpace == WVL_COMPRESS_RGB || m_info.eColorSpace == WVL_COMPRESS_GREYSCALE);
+    unsigned data_bits = 0;
+    for (unsigned b = 0; b < e.bands; ++b) {
+        const int bits = m_bands[b].nBits;
+        const bool sgnd = m_bands[b].bSigned;
+        e.sample_bytes.push_back(bits <= 8 ? 1 : bits <= 16 ? 2 : 4);
+        e.is_signed.push_back(sgnd);
+        e.low.push_back(sgnd ? -(int64_t{1} << (bits - 1)) : 0);
+        e.high.push_back(sgnd ? (int64_t{1} << (bits - 1)) - 1 : (int64_t{1} << bits) - 1);
+        if (!(opacity && b + 1 == e.bands))
+            data_bits += static_cast<unsigned>(bits);
+    }
+
+    e.out.f = std::fopen(szFilename, "wb");
+    if (e.out.f == nullptr) {
+        const std::string text =
+            "Could not create KWV file '" + e.filename + "': " + std::strerror(errno);
+        delete m_pEncoder;
+        m_pEncoder = nullptr;
+        return failure(WVL_ERR_FILE_CREATE, text);
+    }
+
+    opj_cparameters_t p;
+    opj_set_default_encoder_parameters(&p);
+    p.tcp_numlayers = 1;
+    p.cp_disto_alloc = 1;
+    const int ratio = m_info.nCompressionRate;
+    if (ratio <= 1) {
+        p.tcp_rates[0] = 0; // lossless
+        p.irreversible = 0;
+    } else {
+        // OpenJPEG sizes its rate by the first band's bits times the bands; the ratio is meant
+        // of the data bands alone.
+        p.tcp_rates[0] = static_cast<float>(static_cast<double>(ratio) * e.bands *
+                                            m_bands[0].nBits / std::max(1u, data_bits));
+        p.irreversible = 1;
+    }
+    p.tile_size_on = OPJ_TRUE;
+    p.cp_tdx = static_cast<int>(e.block_w);
+    p.cp_tdy = static_cast<int>(e.block_h);
+    int levels = 1;
+    for (uint32_t side = std::min(e.block_w, e.block_h); side > 1 && levels < 6; side /= 2)
+        ++levels;
+    p.numresolution = levels;
+    const bool rgb = m_info.eColorSpace == WVL_COMPRESS_RGB && e.bands >= 3 &&
+                     m_bands[0].nBits == m_bands[1].nBits && m_bands[1].nBits == m_bands[2].nBits;
+    p.tcp_mct = rgb ? 1 : 0;
+
+    std::vector<opj_image_cmptparm_t> comps(e.bands);
+    for (unsigned b = 0; b < e.bands; ++b) {
+        opj_image_cmptparm_t &c = comps[b];
+        std::memset(&c, 0, sizeof c);
+        c.dx = 1;
+        c.dy = 1;
+        c.w = e.width;
+        c.h = e.height;
+        c.prec = m_bands[b].nBits;
+        c.sgnd = m_bands[b].bSigned ? 1 : 0;
+    }
+    const OPJ_COLOR_SPACE space = m_info.eColorSpace == WVL_COMPRESS_RGB ? OPJ_CLRSPC_SRGB
+                                  : m_info.eColorSpace == WVL_COMPRESS_GREYSCALE
+                                      ? OPJ_CLRSPC_GRAY
+                                      : OPJ_CLRSPC_UNSPECIFIED;
+    e.image = opj_image_tile_create(e.bands, comps.data(), space);
+    if (e.image == nullptr) {
+        delete m_pEncoder;
+        m_pEncoder = nullptr;
+        return failure(WVL_ERR_MEMORY, "No memory for the KWV image");
+    }
+    e.image->x0 = 0;
+    e.image->y0 = 0;
+    e.image->x1 = e.width;
+    e.image->y1 = e.height;
+    if (opacity)
+        e.image->comps[e.bands - 1].alpha = 1; // written as the opacity channel (cdef)
+
+    e.codec = opj_create_compress(OPJ_CODEC_JP2);
+    opj_set_info_handler(e.codec, quiet, nullptr);
+    opj_set_warning_handler(e.codec, quiet, nullptr);
+    opj_set_error_handler(e.codec, remember, &e.complaint);
+    const int threads = g_encoder_threads.load();
+    if (threads > 0)
+        opj_codec_set_threads(e.codec, threads);
+    e.stream = opj_stream_create(1 << 20, OPJ_FALSE);
+    opj_stream_set_user_data(e.stream, &e.out, nullptr);
+    opj_stream_set_write_function(e.stream, out_write);
+    opj_stream_set_skip_function(e.stream, out_skip);
+    opj_stream_set_seek_function(e.stream, out_seek);
+    if (!opj_setup_encoder(e.codec, &p, e.image) ||
+        !opj_start_compress(e.codec, e.image, e.stream)) {
+        const CWVLError err = e.encoder_failure();
+        delete m_pEncoder;
+        m_pEncoder = nullptr;
+        return err;
+    }
+    size_t tile_bytes = 0;
+    for (unsigned b = 0; b < e.bands; ++b)
+        tile_bytes += static_cast<size_t>(e.sample_bytes[b]) * e.width * e.block_h;
+    e.tile.assign(tile_bytes, 0);
+    e.row.assign(cell_bytes(m_info.eCellType) * e.width * e.bands, 0);
+    m_nLinesDone = 0;
+    m_nCompressionMs = 0;
+    m_nOutputBytes = 0;
+    return CWVLError(WVL_SUCCESS);
+}
+
+CWVLError CWVLFile::write_pulled() {
+    Encoder &e = *m_pEncoder;
+    const auto start = std::chrono::steady_clock::now();
+    const size_t line_bytes = cell_bytes(m_info.eCellType) * e.width;
+    std::vector<void *> buffers(e.bands);
+    for (uint32_t b = 0; b < e.bands; ++b)
+        buffers[b] = e.row.data() + b * line_bytes;
+    auto abandon = [&](const CWVLError &err) {
+        e.release(); // the partial file stays as far as it got
+        return err;
+    };
+    uint32_t tile_index = 0;
+    for (uint32_t top = 0; top < e.height; top += e.block_h, ++tile_index) {
+        const uint32_t th = std::min(e.block_h, e.height - top);
+        for (uint32_t l = 0; l < th; ++l) {
+            const uint32_t line = top + l;
+            if (WriteCancel())
+                return abandon(failure(WVL_ERR_CANCELLED, "The compression was cancelled"));
+            (void)GetFileInfo();
+            const CWVLError got = WriteReadLine(line, buffers.data());
+            if (got.GetErrorNum() != WVL_SUCCESS) {
+                char text[96];
+                std::snprintf(text, sizeof text, "Line %u of the image could not be read", line);
+                return abandon(failure(got.GetErrorNum(), text));
+            }
+            unsigned char *dst = e.tile.data();
+            for (uint32_t b = 0; b < e.bands; ++b) {
+                const size_t band_line = static_cast<size_t>(e.sample_bytes[b]) * e.width;
+                put_line(m_info.eCellType, buffers[b], e.width, e.low[b], e.high[b],
+                         e.sample_bytes[b], e.is_signed[b], dst + band_line * l);
+                dst += band_line * th;
+            }
+            m_nLinesDone = line + 1;
+            WriteStatus(line);
+        }
+        size_t bytes = 0;
+        for (uint32_t b = 0; b < e.bands; ++b)
+            bytes += static_cast<size_t>(e.sample_bytes[b]) * e.width * th;
+        if (!opj_write_tile(e.codec, tile_index, e.tile.data(), static_cast<OPJ_UINT32>(bytes),
+                            e.stream))
+            return abandon(e.encoder_failure());
+    }
+    if (!opj_end_compress(e.codec, e.stream) || e.out.error != 0)
+        return abandon(e.encoder_failure());
+    e.written = true;
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    m_nCompressionMs = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+    m_fCompressionSeconds = std::chrono::duration<double>(elapsed).count();
+    return CWVLError(WVL_SUCCESS);
 }
 
 extern "C" void *WVLMalloc(size_t size, bool bClear) {

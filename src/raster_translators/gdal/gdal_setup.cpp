@@ -27,7 +27,7 @@ namespace gdal_translator {
 namespace {
 
 // The extensions of every format, as one list.
-constexpr const char *kClaimList = ".ntf;.asc;.tif;.tiff;.img;.dem;.png;.ddf;.dt0;.dt1";
+constexpr const char *kClaimList = ".ntf;.asc;.tif;.tiff;.img;.dem;.png;.ddf;.dt0;.dt1;.jp2;.kwv";
 
 std::once_flag g_set_up;
 std::string g_claim_list;
@@ -194,7 +194,7 @@ int TranslatorGetInfoEx(RasterTranslator ***records) {
     return guarded("TranslatorGetInfoEx", [&] {
         gdal_translator::set_up();
         auto **list =
-            static_cast<RasterTranslator **>(malloc_or_die(9 * sizeof(RasterTranslator *)));
+            static_cast<RasterTranslator **>(malloc_or_die(10 * sizeof(RasterTranslator *)));
         list[0] = gdal_translator::record(gdal_translator::kNitf, ".ntf", TRANSLATOR_READ_WRITE);
         gdal_translator::fill_feature_query(&list[0]->feature_query, true);
         list[1] = gdal_translator::record("ArcInfo ASCII Grid", ".asc", TRANSLATOR_READ);
@@ -206,7 +206,9 @@ int TranslatorGetInfoEx(RasterTranslator ***records) {
         list[5] = gdal_translator::record("USGS ASCII DEM", ".dem", TRANSLATOR_READ);
         list[6] = gdal_translator::record("USGS SDTS DEM", ".ddf", TRANSLATOR_READ);
         list[7] = gdal_translator::record("Military Elevation Data", ".dt0;.dt1", TRANSLATOR_READ);
-        list[8] = nullptr;
+        // The object layer's compressor writes both as JPEG 2000 files.
+        list[8] = gdal_translator::record("JPEG 2000", ".jp2;.kwv", TRANSLATOR_READ);
+        list[9] = nullptr;
         *records = list;
         return 0;
     });

@@ -42,9 +42,11 @@ struct BuiltLibrary {
 };
 
 std::mutex g_libraries_lock;
+// Never destroyed: a display's worker thread may still close a dataset while the process's exit
+// handlers run, and must find the list whole then.
 std::list<BuiltLibrary> &libraries() {
-    static std::list<BuiltLibrary> list;
-    return list;
+    static auto *list = new std::list<BuiltLibrary>;
+    return *list;
 }
 
 // The library built from this text, now used once more; null when there is none.

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Error codes of the compressor (beside those of wvl_kwv.h).
 enum : int32_t {
@@ -21,7 +22,17 @@ enum : int32_t {
     WVL_ERR_FILE_INFO = 14,    // the file information does not describe an image
     WVL_ERR_NOT_OPEN = 47,     // the file or client was never opened
     WVL_ERR_READ_STOPPED = 53, // the read callback stopped delivering lines; the file is abandoned
+    WVL_ERR_CANCELLED = 54,    // WriteCancel asked for the end; the file is abandoned
 };
+
+// The statistics of a pulled file (GetStatistic with a 64-bit value).
+enum : int {
+    WVL_STATISTIC_COMPRESSION_MS = 80, // milliseconds that Write took
+    WVL_STATISTIC_OUTPUT_BYTES = 81,   // bytes of the closed file
+};
+
+// The deepest band of a pulled file: OpenJPEG's reversible path is exact up to 24-bit samples.
+constexpr int kWVLMaxBandBits = 24;
 
 // Colour formats of a client.
 enum WVLCompressFormat : int32_t {
@@ -144,11 +155,39 @@ class CWVLFile : public CWVLJP2FileView {
     // After a failed or stopped compression the partial file is left as it is.
     virtual CWVLError Close(bool bFreeCache);
     virtual CWVLError SetFileInfo(const WVLFileViewFileInfoEx &info);
-    // Pulls every line through the client's read callback and encodes the image.
+    // Pulls every line through the client's read callback (or, without a client, through
+    // WriteReadLine) and encodes the image.
     virtual CWVLError Write();
 
+    // PULLED FILES. Without a client the file information's pBands give each band's bits (1 to
+    // 24) and sign; a last band of 1 bit after the colour bands of an RGB or greyscale image is
+    // its opacity band. The target ratio applies to the data bands: 1 or less is lossless (the
+    // reversible 5/3 wavelet), any other ratio the irreversible 9/7 at that rate. The image is
+    // encoded in tiles of the full width and a strip of lines, so memory holds one strip. A
+    // projected georeference whose names have an EPSG code (GetEPSGCode) is written as a GMLJP2
+    // box after the code stream.
+    //
+    // The file information of this moment (as SetFileInfo took it).
+    virtual const WVLFileViewFileInfoEx &GetFileInfo() const { return m_info; }
+    // Fills buffer b (of nSizeX cells of eCellType) with line `line` of band b; any code but 0
+    // ends the compression with that code.
+    virtual CWVLError WriteReadLine(uint32_t line, void **buffers);
+    // The line just delivered.
+    virtual void WriteStatus(uint32_t line);
+    // True ends the compression with WVL_ERR_CANCELLED.
+    virtual bool WriteCancel();
+    // WVL_STATISTIC_COMPRESSION_MS or WVL_STATISTIC_OUTPUT_BYTES of the last pulled file.
+    CWVLError GetStatistic(int statistic, int64_t &value) const;
+    using CWVLJP2FileView::GetStatistic;
+
   private:
+    CWVLError write_pulled();
+    CWVLError open_pulled(const char *szFilename);
+
     WVLFileViewFileInfoEx m_info{};
+    std::vector<WVLFileBandInfo> m_bands; // bits and sign of each band (no descriptions)
+    int64_t m_nCompressionMs = 0;
+    int64_t m_nOutputBytes = 0;
     char *m_szDatum = nullptr;
     char *m_szProjection = nullptr;
     char *m_szFilename = nullptr;

@@ -1,0 +1,45 @@
+// Any bytes read as a GCP text file, written, read into an empty list and written again: the two
+// written files are identical and hold the same number of points.
+#include "gcp_file.h"
+
+#include "kestrum/platform/memory.h"
+#include "kestrum/records/warp_control.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+void clear(WarpControl &warp) {
+    for (int i = 0; i < warp.NrControlPoints; ++i)
+        safe_free(warp.ControlPoints[i].Point);
+    safe_free(warp.ControlPoints);
+    warp.ControlPoints = nullptr;
+    warp.NrControlPoints = 0;
+}
+
+std::string round_trip(const char *text, size_t size, WarpControl &warp) {
+    gcp_file_read_text(text, size, &warp);
+    return gcp_file_text(warp, "in.kss", gcp_count_on(warp), nullptr, 0);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    WarpControl first{}, second{};
+    first.WarpOrder = 1;
+    first.WarpType = Warp_Polynomial;
+    second.WarpOrder = 1;
+    second.WarpType = Warp_Polynomial;
+    const std::string a = round_trip(reinterpret_cast<const char *>(data), size, first);
+    const std::string b = round_trip(a.data(), a.size(), second);
+    if (a != b || first.NrControlPoints != second.NrControlPoints) {
+        std::fprintf(stderr, "first written:\n%s\nsecond written:\n%s\n", a.c_str(), b.c_str());
+        std::abort();
+    }
+    clear(first);
+    clear(second);
+    return 0;
+}

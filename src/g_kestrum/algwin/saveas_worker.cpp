@@ -1,0 +1,648 @@
+// Save As Dataset: the start on the GUI thread (preparing the job's algorithm copy, the overwrite
+// question, the worker thread and its progress dialog), the stop, and the worker that processes
+// the algorithm line by line into a new raster dataset.
+#include "saveas_worker.h"
+
+#include "records.h"
+#include "run_control.h"
+#include "save.h"
+#include "save_job.h"
+
+#include "kestrum/algorithms/alg_extents.h"
+#include "kestrum/algorithms/layer_setup.h"
+#include "kestrum/coords/conversion.h"
+#include "kestrum/engine/output_header.h"
+#include "kestrum/engine/raster.h"
+#include "kestrum/engine/translator.h"
+#include "kestrum/engine/vds.h"
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/files.h"
+#include "kestrum/platform/free_space.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/platform/paths.h"
+#include "kestrum/platform/threads.h"
+#include "kestrum/records/algorithm.h"
+#include "kestrum/records/dshdr.h"
+#include "kestrum/util/world_file.h"
+#include "ksmguig/icons.h"
+#include "ksmguig/mtclient.h"
+#include "ksmguig/notices.h"
+#include "ksmguig/progress.h"
+#include "ksmguig/resources.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+void (*saveas_ask)(vwindow *, const char *, g_answer_func, void *) = &g_getyn;
+
+namespace {
+
+bool is_raw(const char *text) {
+    return text && strcasecmp(text, "RAW") == 0;
+}
+
+std::string file_part(const char *path) {
+    char *f = path ? KSM_get_filename(path) : nullptr;
+    std::string s = f ? f : "";
+    free(f);
+    return s;
+}
+
+std::string dir_part(const char *path) {
+    char *d = path ? KSM_get_dirname(path) : nullptr;
+    std::string s = d ? d : "";
+    free(d);
+    return s;
+}
+
+bool is_directory(const std::string &path) {
+    struct stat st {};
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void free_copy(SaveAsStruct *job) {
+    if (job->info.algorithm)
+        ef_algorithm(job->info.algorithm);
+    job->info.algorithm = nullptr;
+}
+
+// ---- progress ----
+
+int progress_handler(vevent *ev) {
+    save_ds_progress_cb(veventGetClientData(ev));
+    return 1;
+}
+
+void post_progress(SaveAsStruct *job) {
+    vevent *ev = g_create_mtclient();
+    if (!ev) {
+        g_thread_pop_warning(nullptr, "%s", "Could not create gauge update event");
+        return;
+    }
+    veventSetClientData(ev, job);
+    veventSetHandler(ev, &progress_handler);
+    g_post_mtclient(ev);
+}
+
+// The progress dialog's label, set on the GUI thread.
+struct Label {
+    SaveAsStruct *job;
+    std::string text;
+};
+
+int label_handler(vevent *ev) {
+    auto *l = static_cast<Label *>(veventGetClientData(ev));
+    if (l && save_ds_job_is_live(l->job))
+        if (auto *progress = static_cast<vdialog *>(l->job->info.progress_window))
+            g_progress_set_label(progress, l->text.c_str());
+    delete l;
+    return 1;
+}
+
+void post_label(SaveAsStruct *job, const std::string &text) {
+    vevent *ev = g_create_mtclient();
+    if (!ev)
+        return;
+    veventSetClientData(ev, new Label{job, text});
+    veventSetHandler(ev, &label_handler);
+    g_post_mtclient(ev);
+}
+
+// The layers that become bands of a data-values output: those switched on in surfaces that are.
+uint64_t output_layer_count(const Algorithm *a) {
+    uint64_t n = 0;
+    for (const Surface *s = a->surfaces; s; s = s->next)
+        if (!s->TurnedOff)
+            for (const Stream *l = s->streams; l; l = l->next)
+                n += !l->TurnedOff && is_raster_stream(l);
+    return n;
+}
+
+// ---- checks, on the worker thread: warnings only ----
+
+// False when the name cannot be written at all (no name, a missing directory, a directory as
+// name): the save ends after the notice.
+bool check_output_name(const SaveAsStruct *job) {
+    const char *name = job->info.output_file;
+    if (!name || !*name) {
+        g_thread_pop_warning(nullptr, "%s", "Output file not specified");
+        return false;
+    }
+    const std::string file = file_part(name);
+    if (file.find('.') == std::string::npos || file[0] == '.') {
+        g_thread_pop_warning(nullptr, "Invalid output file specification: %s", name);
+        return true;
+    }
+    const std::string dir = dir_part(name);
+    if (!dir.empty() && !is_directory(dir)) {
+        g_thread_pop_warning(nullptr, "%s is not a directory", dir.c_str());
+        return false;
+    }
+    if (is_directory(name)) {
+        g_thread_pop_warning(nullptr, "Specified output file is a directory (%s)", name);
+        return false;
+    }
+    uint64_t free_blocks = 0, block_size = 0;
+    if (ksm_statfs(dir.empty() ? "." : dir.c_str(), &free_blocks, &block_size) != 0) {
+        g_thread_pop_warning(nullptr, "%s", KSS_error_text());
+        return true;
+    }
+    if (block_size == 0)
+        return true;
+    // Every band of the output counts, in 64 bits.
+    const Algorithm *a = job->info.algorithm;
+    uint64_t bands = 1;
+    if (job->info.output_mode == 1)
+        bands = 3;
+    else if (job->info.output_mode == 3 && a)
+        bands = std::max<uint64_t>(output_layer_count(a), 1);
+    const uint64_t bytes = static_cast<uint64_t>(std::max(celltypesize(job->info.cell_type), 1)) *
+                           static_cast<uint64_t>(std::max(job->info.width, 0)) *
+                           static_cast<uint64_t>(std::max(job->info.height, 0)) * bands;
+    const uint64_t needed =
+        (bytes + block_size - 1) / block_size + (2048 + block_size - 1) / block_size;
+    if (needed > free_blocks)
+        g_thread_pop_warning(nullptr, "Not enough disk space (%llu blocks needed, %llu available)",
+                             static_cast<unsigned long long>(needed),
+                             static_cast<unsigned long long>(free_blocks));
+    return true;
+}
+
+// Only a declared null value is checked: an undeclared one is never written.
+void check_null_value(const SaveAsStruct *job) {
+    if (!job->info.null_value_set)
+        return;
+    const int type = job->info.cell_type;
+    const double v = job->info.null_value;
+    if (type == CellType_IEEE4ByteReal || type == CellType_IEEE8ByteReal)
+        return;
+    if (v != std::floor(v))
+        g_thread_pop_warning(nullptr,
+                             "Bad output null value (%.10G), contains fractional portion when "
+                             "output type is an integer",
+                             v);
+    double lo = 0, hi = 0;
+    switch (type) {
+    case CellType_Unsigned8BitInteger:
+        lo = 0, hi = 255;
+        break;
+    case CellType_Unsigned16BitInteger:
+        lo = 0, hi = 65535;
+        break;
+    case CellType_Unsigned32BitInteger:
+        lo = 0, hi = 4294967295.0;
+        break;
+    case CellType_Signed8BitInteger:
+        lo = -128, hi = 127;
+        break;
+    case CellType_Signed16BitInteger:
+        lo = -32768, hi = 32767;
+        break;
+    case CellType_Signed32BitInteger:
+        lo = -2147483648.0, hi = 2147483647.0;
+        break;
+    default:
+        return;
+    }
+    if (v < lo)
+        g_thread_pop_warning(nullptr, "Null value (%f) < minimum (%f) for specified output type", v,
+                             lo);
+    else if (v > hi)
+        g_thread_pop_warning(nullptr, "Null value (%f) > maximum (%f) for specified output type", v,
+                             hi);
+}
+
+// A byte into a cell of the output type.
+void store_byte(unsigned char value, void *line, int32_t index, int cell_type) {
+    const unsigned char v = value;
+    convtype1(&v, CellType_Unsigned8BitInteger,
+              static_cast<unsigned char *>(line) +
+                  static_cast<size_t>(index) * static_cast<size_t>(celltypesize(cell_type)),
+              cell_type);
+}
+
+struct Worker {
+    SaveAsStruct *job;
+    Algorithm *a;
+    VDataset *vds = nullptr;
+    DatasetHeader *header = nullptr;
+    RasterRGBStats *stats = nullptr;
+    std::string message;
+
+    void fail(const char *text) {
+        if (message.empty() && text)
+            message = std::string(text).substr(0, 4096);
+    }
+
+    bool open_virtual_dataset() {
+        const g_saveas_info &info = job->info;
+        a->EnforceAspect = info.maintain_aspect;
+        char *error = nullptr;
+        if (info.output_mode == 3) {
+            a->Colour24Flag = 0;
+            ksm_rethink_alg(a, info.width, info.height, info.x_resolution, info.y_resolution);
+            vds = vds_open_alg_tods(a, &error, nullptr, nullptr);
+        } else {
+            a->Colour24Flag = 1;
+            a->CalcHistograms = 0;
+            setup_color24(a);
+            ksm_rethink_alg(a, info.width, info.height, info.x_resolution, info.y_resolution);
+            vds = vds_open_alg_rgbh(a, &error);
+        }
+        if (!vds) {
+            if (error && *error)
+                g_thread_pop_warning(nullptr, "%s", error);
+            free(error);
+            return false;
+        }
+        free(error);
+        return true;
+    }
+
+    bool colour_header() {
+        const g_saveas_info &info = job->info;
+        char *data = KSM_strip_ext(info.output_file);
+        const int rc =
+            df_raster_dshdr(&header, data ? data : info.output_file, a->OutputWidth,
+                            a->OutputHeight, info.output_mode == 1 ? 3 : 1, info.cell_type);
+        free(data);
+        if (rc != 0 || !header) {
+            fail(KSS_error_text());
+            return false;
+        }
+        header->DataSetType = DataSetType_KSStorage;
+        cp_coordspace_noalloc(&header->coordspace, &a->coordspace);
+        RasterInfo &r = header->rasterinfo;
+        r.null_value_set = 0;
+        r.cellinfo.Xdimension = info.cell_width;
+        r.cellinfo.Ydimension = info.cell_height;
+        Dscoord reg{};
+        if (cvt_any_coord_to_coord(&a->coordspace, &a->TopLeftCorner, &header->coordspace, &reg) !=
+            0) {
+            fail(KSS_error_text());
+            return false;
+        }
+        r.RegistrationCoord = reg;
+        const char *names[] = {"Red", "Green", "Blue"};
+        for (int b = 0; b < r.NrOfBands && b < 3; b++) {
+            free(r.bandids[b].Value);
+            r.bandids[b].Value = strsave(names[b]);
+        }
+        KSS_setup_dsh_ri_from_alg(header, a);
+        for (const Surface *s = a->surfaces; s; s = s->next) {
+            if (s->TurnedOff)
+                continue;
+            for (const Stream *l = s->streams; l; l = l->next)
+                if (!l->TurnedOff && l->Type == Stream_ClassificationDisplay && l->dshdr &&
+                    l->dshdr->SourceDataset && *l->dshdr->SourceDataset) {
+                    free(header->SourceDataset);
+                    header->SourceDataset = strsave(l->dshdr->SourceDataset);
+                    return true;
+                }
+        }
+        return true;
+    }
+
+    bool output_header() {
+        const g_saveas_info &info = job->info;
+        if (info.output_mode == 3) {
+            char *error = nullptr;
+            if (PE_setup_output_dsh(vds, &header, &error) == 0) {
+                if (error && *error)
+                    g_thread_pop_warning(nullptr, "%s", error);
+                free(error);
+                return false;
+            }
+            free(error);
+            header->rasterinfo.cellinfo.Xdimension = info.cell_width;
+            header->rasterinfo.cellinfo.Ydimension = info.cell_height;
+        } else if (!colour_header()) {
+            return false;
+        }
+        RasterInfo &r = header->rasterinfo;
+        if (info.null_value_set && info.output_mode != 1) {
+            r.null_value_set = 1;
+            r.NullCellValue = info.null_value;
+        } else {
+            r.null_value_set = 0;
+        }
+        if (info.translator) {
+            free(header->Name);
+            header->Name = strsave(info.output_file);
+            ef_raster_feature_set_contents(&r.feature_set);
+            cp_raster_feature_set_noalloc(&r.feature_set, &info.format_options);
+            r.feature_set.words[1] = info.x_resolution;
+            r.feature_set.words[2] = info.y_resolution;
+            r.feature_set.words[4] = info.output_mode;
+            header->DataSetType = DataSetType_Translated;
+            r.translator = info.translator;
+            if (info.output_mode == 2 && !colour_table()) {
+                fail(KSS_error_text());
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The colour cube of the output's colours, read from the algorithm once more.
+    bool colour_table() {
+        post_label(job, "Generating color table ...");
+        RasterInfo &r = header->rasterinfo;
+        free(r.feature_set.block);
+        r.feature_set.block = calloc(1, RASTER_FEATURE_BLOCK_SIZE);
+        if (!r.feature_set.block)
+            return false;
+        static_assert(sizeof(RasterRGBStats) <= RASTER_FEATURE_BLOCK_SIZE);
+        stats = new (r.feature_set.block) RasterRGBStats{};
+        if (ksm_raster_get_rgb_histograms(a, stats) != 0)
+            return false;
+        post_label(job, "Writing file " + file_part(job->info.output_file) + " ...");
+        return true;
+    }
+
+    void world_file_notice() {
+        const g_saveas_info &info = job->info;
+        if (!info.translator || !KSM_get_world_file_save_as_pref(0) ||
+            !KSM_translator_supports_world_files(info.translator->extensions))
+            return;
+        const CoordSpace &c = header->coordspace;
+        if (is_raw(c.projection) || is_raw(c.datum) || c.coordinate_type == CoordSys_RAW)
+            g_thread_pop_warning(nullptr,
+                                 "Cannot write world file for %s "
+                                 "due to RAW datum, projection and/or coordinate system type.",
+                                 info.output_file);
+    }
+
+    // Converts a line of colour words by the output mode into the first band lines.
+    void convert(const uint32_t *colours, std::vector<void *> &lines, int32_t width) {
+        const int mode = job->info.output_mode, type = job->info.cell_type;
+        for (int32_t i = 0; i < width; i++) {
+            const uint32_t c = colours[i];
+            const unsigned red = (c >> 16) & 0xff, green = (c >> 8) & 0xff, blue = c & 0xff;
+            if (mode == 1) {
+                store_byte(static_cast<unsigned char>(red), lines[0], i, type);
+                store_byte(static_cast<unsigned char>(green), lines[1], i, type);
+                store_byte(static_cast<unsigned char>(blue), lines[2], i, type);
+            } else if (mode == 2) {
+                const uint32_t cell =
+                    stats ? stats->cube[((red / 8) * 32 + green / 8) * 32 + blue / 8] : 0;
+                store_byte(static_cast<unsigned char>(cell & 0xff), lines[0], i, type);
+            } else {
+                store_byte(static_cast<unsigned char>((77 * red + 150 * green + 29 * blue) / 256),
+                           lines[0], i, type);
+            }
+        }
+    }
+
+    int run() {
+        if (!a)
+            return 1;
+        const g_saveas_info &info = job->info;
+        if (info.output_page) {
+            a->TopLeftCorner = a->pagesize.PageExtents.TopLeftCorner;
+            a->BottomRightCorner = a->pagesize.PageExtents.BottomRightCorner;
+        }
+        if (!check_output_name(job))
+            return 1;
+        check_null_value(job);
+        if (!open_virtual_dataset())
+            return 1;
+        if (!output_header()) {
+            finish(false);
+            return 1;
+        }
+        const int32_t width = a->OutputWidth, height = a->OutputHeight;
+        const int32_t bands = header->rasterinfo.NrOfBands;
+        const size_t line_bytes = static_cast<size_t>(std::max(width, 0)) *
+                                  static_cast<size_t>(celltypesize(info.cell_type));
+        std::vector<std::vector<unsigned char>> store(static_cast<size_t>(std::max(bands, 1)),
+                                                      std::vector<unsigned char>(line_bytes));
+        std::vector<void *> lines;
+        for (auto &s : store)
+            lines.push_back(s.data());
+        std::vector<uint32_t> colours(info.output_mode == 3 ? 0 : static_cast<size_t>(width));
+        RasterHandle raster{};
+        raster.fd = -1;
+        bool opened = eow_raster(&raster, header) == 0;
+        if (!opened)
+            fail(KSS_error_text());
+        int result = 0;
+        if (opened) {
+            world_file_notice();
+            if (!info.translator) {
+                // The header goes beside its data without naming the data file.
+                char *data = header->DataFile;
+                header->DataFile = nullptr;
+                if (ep_dshdr(header, info.output_file) != 0) {
+                    fail(KSS_error_text());
+                    result = 1;
+                }
+                header->DataFile = data;
+            }
+        }
+        int shown = -1;
+        for (int32_t line = 0; opened && result == 0 && line < height; line++) {
+            if (job->stop) {
+                job->stop = 0;
+                result = 1;
+                break;
+            }
+            void *colour_buffer[] = {colours.data()};
+            const int rc =
+                vds_read(vds, info.output_mode == 3 ? lines.data() : colour_buffer, nullptr, 0);
+            if (rc == -1) {
+                fail("Internal error: Unexpected EOF reading from virtual dataset");
+                break;
+            }
+            if (rc != 0) {
+                const char *text = vds_error_text(vds);
+                char buffer[4200];
+                snprintf(buffer, sizeof buffer, "vds_read failed - %s\n ", text ? text : "");
+                fail(buffer);
+                break;
+            }
+            if (job->stop) {
+                job->stop = 0;
+                result = 1;
+                break;
+            }
+            if (info.output_mode != 3)
+                convert(colours.data(), lines, width);
+            if (ep_raster(&raster, lines.data(), 1) != 0) {
+                fail(KSS_error_text());
+                break;
+            }
+            // One line is the whole output.
+            const int percent =
+                height > 1 ? static_cast<int>(static_cast<double>(line) / (height - 1) * 100.0)
+                           : 100;
+            job->percent = percent;
+            if (percent != shown) {
+                shown = percent;
+                post_progress(job);
+            }
+        }
+        if (opened && ec_raster(&raster) != 0 && result == 0)
+            fail(KSS_error_text());
+        finish(false);
+        if (!message.empty()) {
+            g_thread_pop_warning(nullptr, "%s", message.c_str());
+            result = 1;
+        }
+        return result;
+    }
+
+    void finish(bool) {
+        if (stats) {
+            ef_raster_rgb_stats(stats);
+            stats->~RasterRGBStats();
+            stats = nullptr;
+        }
+        if (header)
+            ef_dshdr(header);
+        header = nullptr;
+        vds_close(&vds);
+    }
+};
+
+void worker_body(void *arg) {
+    auto *job = static_cast<SaveAsStruct *>(arg);
+    Worker w{job, job->info.algorithm, nullptr, nullptr, nullptr, {}};
+    if (w.run() == 0)
+        g_thread_pop_warning(nullptr, "Save As Dataset \"%s\" Complete",
+                             job->info.output_file ? job->info.output_file : "");
+    free_copy(job);
+    job->running = 0;
+    job->percent = 100;
+    post_progress(job);
+    // The last touch of the job: a window being destroyed waits for this.
+    std::lock_guard<std::mutex> lock(job->worker_lock);
+    job->worker_live = false;
+    job->worker_ended.notify_all();
+}
+
+struct StartAnswer {
+    SaveAsStruct *job;
+};
+
+void start_worker(SaveAsStruct *job) {
+    const char *out = job->info.output_file;
+    if (out && fileexists(out) && !canwrite(out)) {
+        g_pop_warning(nullptr, "You don't have write permission for file %s", out);
+        free_copy(job);
+        job->running = 0;
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(job->worker_lock);
+        job->worker_live = true;
+    }
+    job->thread = _null_thread_id;
+    if (ksm_thread_spawn(&job->thread, nullptr, &worker_body, job) == 0) {
+        {
+            std::lock_guard<std::mutex> lock(job->worker_lock);
+            job->worker_live = false;
+        }
+        g_pop_warning(nullptr, "%s", "Thread spawn failure - could not perform Save As Dataset");
+        free_copy(job);
+        job->running = 0;
+        return;
+    }
+    if (auto *progress = static_cast<vdialog *>(job->info.progress_window)) {
+        if (vwindowIsIconified(progress))
+            vwindowUniconify(progress);
+        vdialogOpen(progress);
+        g_set_title_icon(progress);
+        vwindowRaise(progress);
+    }
+}
+
+void overwrite_answer(int yes, void *data) {
+    auto *job = static_cast<SaveAsStruct *>(data);
+    if (!yes) {
+        free_copy(job);
+        job->running = 0;
+        return;
+    }
+    start_worker(job);
+}
+
+} // namespace
+
+void save_as_dataset_start(Algorithm *, SaveAsStruct *job) {
+    if (!job)
+        return;
+    Algorithm *a = job->info.algorithm;
+    if (!a) {
+        job->running = 0;
+        g_pop_warning(nullptr, "%s", "Could not find Algorithm for Save As Dataset");
+        return;
+    }
+    const g_saveas_info &info = job->info;
+    // The data values of a 3-D view come from its 2-D plan.
+    if (info.output_mode == 3 && a->ViewMode >= 1 && a->ViewMode <= 3)
+        a->ViewMode = 0;
+    // Mode 2 needs the colour cube, which only a translated output gets.
+    if (info.output_mode == 2 && !info.translator) {
+        g_pop_warning(nullptr, "%s",
+                      "A colour-table output needs a translated format: choose another output "
+                      "mode or format");
+        free_copy(job);
+        job->running = 0;
+        return;
+    }
+    for (Surface *s = a->surfaces; s; s = s->next) {
+        for (Stream *l = s->streams; l; l = l->next) {
+            free(l->PostScriptFilename);
+            l->PostScriptFilename = nullptr;
+        }
+        // The colour modes read colour words: only a data-values output goes to the dataset.
+        if (!info.translator && info.output_mode == 3)
+            s->ColorMode = 6;
+    }
+    free(a->OutputFile);
+    a->OutputFile = info.output_file ? strsave(info.output_file) : nullptr;
+    a->OutputWidth = info.width;
+    a->OutputHeight = info.height;
+    a->OutputType = info.cell_type;
+    a->NullValue = info.null_value;
+    a->DotsPerInchAcross = info.x_resolution;
+    a->DotsPerInchDown = info.y_resolution;
+    if (info.delete_output_transforms)
+        delete_output_transforms_in_alg(a);
+    reverse_alg_stack(a);
+    alg_setup_for_output_default(a);
+    const char *out = info.output_file;
+    if (!out || !fileexists(out)) {
+        overwrite_answer(1, job);
+        return;
+    }
+    char text[4200];
+    snprintf(text, sizeof text, "Output file:\"%s\" exists. Do you want to overwrite?", out);
+    saveas_ask(nullptr, text, &overwrite_answer, job);
+}
+
+void save_as_dataset_stop(SaveAsStruct *job) {
+    if (!job || !job->running)
+        return;
+    job->stop = 1;
+    if (auto *progress = static_cast<vdialog *>(job->info.progress_window))
+        vwindowClose(progress);
+    g_pop_warning(nullptr,
+                  "Warning:  Stopped while writing to \"%s\".\nThis may be a partially written "
+                  "dataset\n",
+                  job->info.output_file ? job->info.output_file : "");
+    job->running = 0;
+}
+
+void save_as_dataset_wait(SaveAsStruct *job) {
+    if (!job)
+        return;
+    std::unique_lock<std::mutex> lock(job->worker_lock);
+    job->worker_ended.wait(lock, [job] { return !job->worker_live; });
+}

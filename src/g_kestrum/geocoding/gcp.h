@@ -1,0 +1,21 @@
+#pragma once
+// The GCP editor's entry points that the wizard and its pages call.
+#include "geocode.h"
+
+struct g_chsr_info;
+
+// Notify of the "Load GCPs from text (.gcp) file" chooser: appends the file's points.
+int gcp_file_read(g_chsr_info *chooser, const char *path);
+// Notify of the "Save GCPs to a text (.gcp) file" chooser: asks before overwriting.
+int gcp_file_save(g_chsr_info *chooser, const char *path);
+// Writes the file on a yes answer; always frees the path copy (a strsave'd string).
+void gcp_file_write(int answer, void *path);
+// Closes the editor with the wizard.
+void gcp_edit_close();
+
+// Provided by the lists and windows of the editor.
+void gcp_register_classes();
+void gcp_edit_build();
+void gcp_list_refresh();
+void gcp_close_windows(bool uncorrected_too);
+void gcp_window_info_free_all();

@@ -1,0 +1,302 @@
+// The GCP text file. Point lines carry the name quoted and escaped, the two flags and the five
+// coordinates; every other line the writer writes is a comment or empty, so its files read back
+// to the same points. Latitude and longitude stay in radians.
+#include "gcp_file.h"
+
+#include "kestrum/platform/memory.h"
+#include "kestrum/records/warp_control.h"
+#include "kestrum/util/strings.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+void add(std::string &out, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void add(std::string &out, const char *format, ...) {
+    std::va_list ap;
+    va_start(ap, format);
+    std::va_list copy;
+    va_copy(copy, ap);
+    const int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (n > 0) {
+        const size_t at = out.size();
+        out.resize(at + static_cast<size_t>(n) + 1);
+        std::vsnprintf(out.data() + at, static_cast<size_t>(n) + 1, format, ap);
+        out.resize(at + static_cast<size_t>(n));
+    }
+    va_end(ap);
+}
+
+// The name escaped and quoted; a point without a name (or with an empty one, which a quoted
+// empty name would read back as none) is its one-based position.
+std::string quoted_name(const ControlPoint &p, int index) {
+    std::string name;
+    if (p.Point && *p.Point) {
+        char *escaped = strsave_backquote_chars(p.Point);
+        char *quoted = quote_string(escaped);
+        name = quoted;
+        safe_free(quoted);
+        safe_free(escaped);
+    } else {
+        name = "\"" + std::to_string(index + 1) + "\"";
+    }
+    return name;
+}
+
+const char *warp_type_name(int type) {
+    switch (type) {
+    case Warp_Polynomial:
+        return "Polynomial";
+    case Warp_Triangulated:
+        return "Triangulation";
+    case Warp_Ortho:
+        return "OrthoRectification";
+    case Warp_OrthoAdvanced:
+        return "OrthoRectification with Given Exterior orientation";
+    default:
+        return "Non GCP based";
+    }
+}
+
+// A coordinate in the file's format; a value that is not the missing-value marker but would be
+// written as the marker's text gets the decimals that keep it apart, or it would read back as
+// missing and its point turned off.
+std::string coord_text(double value, int width, int decimals, double marker) {
+    char text[512];
+    for (int d = decimals;; ++d) {
+        std::snprintf(text, sizeof text, "%*.*f", width, d, value);
+        if (value == marker || std::atof(text) != marker || d >= 17)
+            return text;
+    }
+}
+
+bool has_missing_value(const ControlPoint &p) {
+    return p.CellX == GCP_NO_CELL || p.CellY == GCP_NO_CELL || p.ToX == GCP_NO_COORD ||
+           p.ToY == GCP_NO_COORD;
+}
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+} // namespace
+
+int gcp_count_on(const WarpControl &warp) {
+    int n = 0;
+    for (int i = 0; i < warp.NrControlPoints; ++i)
+        if (warp.ControlPoints[i].On)
+            ++n;
+    return n;
+}
+
+std::string gcp_file_text(const WarpControl &warp, const char *dataset_kss, int n_on,
+                          const GcpRowInfo *rows, int n_rows) {
+    std::string out;
+    const CoordSpace &space = warp.CoordinateSpace;
+    const int count = warp.ControlPoints ? warp.NrControlPoints : 0;
+    add(out, "#\n");
+    add(out, "# GCPs for dataset    : %s\n", dataset_kss ? dataset_kss : "");
+    add(out, "#\n");
+    add(out, "# Total number of GCPs: %d\n", count);
+    add(out, "# Number turned on    : %d\n", n_on);
+    add(out, "# Warp order          : %d\n", warp.WarpOrder);
+    add(out, "# GCP CORRECTED map projection details:\n");
+    add(out, "#      Map Projection : %s\n", space.projection ? space.projection : "");
+    add(out, "#          Datum      : %s\n", space.datum ? space.datum : "");
+    add(out, "#          Rotation   : %.3f\n", space.rotation * 180.0 / 3.141592653589793);
+    add(out, "#\n");
+    if (count > 0)
+        add(out,
+            "#      Point  On Locked      Cell-X    Cell-Y            To-X            To-Y     "
+            "To-Z\n");
+    for (int i = 0; i < count; ++i) {
+        const ControlPoint &p = warp.ControlPoints[i];
+        add(out, "%12s %3s    %3s   %s %s %s %s %9.5f\n", quoted_name(p, i).c_str(),
+            p.On ? "Yes" : "No", p.Locked ? "Yes" : "No",
+            coord_text(p.CellX, 9, 3, GCP_NO_CELL).c_str(),
+            coord_text(p.CellY, 9, 3, GCP_NO_CELL).c_str(),
+            coord_text(p.ToX, 15, 7, GCP_NO_COORD).c_str(),
+            coord_text(p.ToY, 15, 7, GCP_NO_COORD).c_str(), p.ToZ);
+    }
+    add(out, "\n");
+    add(out, "# RMS error report:\n");
+    add(out, "# Warp Type - %s\n", warp_type_name(warp.WarpType));
+    if (n_on > 3) {
+        if (warp.WarpType == Warp_Ortho || warp.WarpType == Warp_OrthoAdvanced) {
+            const GivenOrthoInfo &o =
+                warp.WarpType == Warp_Ortho ? warp.calculated_orientation : warp.given_orientation;
+            add(out, "#\n");
+            add(out, "# Exterior Orientation Parameters:\n");
+            add(out, "# Angular units are in radians\n");
+            add(out, "# Attitude omega    %3.10f\n", o.AttitudeOmega);
+            add(out, "# Attitude phi      %3.10f\n", o.AttitudePhi);
+            add(out, "# Attitude kappa    %3.10f\n", o.AttitudeKappa);
+            add(out, "# Exposure Center X %15.7f\n", o.ExposureCenterX);
+            add(out, "# Exposure Center Y %15.7f\n", o.ExposureCenterY);
+            add(out, "# Exposure Center Z %15.7f\n", o.ExposureCenterZ);
+            add(out, "#\n");
+        }
+        add(out, "#                -----ACTUAL-----    ---PREDICTED---\n");
+        add(out, "#       Point    Cell-X    Cell-Y    Cell-X    Cell-Y      RMS\n");
+        double total = 0.0;
+        for (int i = 0; i < count; ++i) {
+            const ControlPoint &p = warp.ControlPoints[i];
+            const GcpRowInfo none{};
+            const GcpRowInfo &r = rows && i < n_rows ? rows[i] : none;
+            add(out, "#%12s %9.3f %9.3f %9.3f %9.3f %8.4f %s\n", quoted_name(p, i).c_str(), p.CellX,
+                p.CellY, r.predicted_x, r.predicted_y, r.rms, p.On ? "" : "OFF");
+            if (p.On)
+                total += r.rms;
+        }
+        add(out, "#\n");
+        add(out, "# Average RMS error : %6.3f\n", total / n_on);
+        add(out, "#   Total RMS error : %6.3f\n", total);
+        if (n_on != count)
+            add(out, "# Note: Total and average RMS errors do not include OFF points\n");
+    }
+    add(out, "# End of GCP details\n");
+    return out;
+}
+
+int gcp_file_read_line(const char *line, WarpControl *warp) {
+    const char *s = line;
+    while (is_blank(*s))
+        ++s;
+    const char *first_token = s;
+    bool have_name = false;
+    std::string name;
+    bool name_is_empty = false;
+    int flags = 0;
+    bool flag_value[2] = {false, false};
+    int numbers = 0;
+    double value[5] = {0, 0, 0, 0, 0};
+    while (*s && *s != '\n' && *s != '#') {
+        const char *token = s;
+        const char *end = s;
+        if (*s == '"' && !have_name) {
+            if (s[1] == '"') {
+                have_name = true;
+                name_is_empty = true;
+                end = s + 2;
+            } else {
+                const char *r = s + 1;
+                while (*r && *r != '"' && *r != '\n') {
+                    if (*r == '\\' && r[1] && r[1] != '\n')
+                        ++r;
+                    ++r;
+                }
+                if (*r != '"')
+                    break; // no closing quote: the name and the rest of the line are dropped
+                name.assign(s + 1, r);
+                have_name = true;
+                end = r + 1;
+            }
+            while (*end && !is_blank(*end) && *end != '\n')
+                ++end;
+        } else {
+            while (*end && !is_blank(*end) && *end != '\n')
+                ++end;
+            if (strncasecmp(token, "yes", 3) == 0 || strncasecmp(token, "no", 2) == 0) {
+                if (flags < 2)
+                    flag_value[flags] = strncasecmp(token, "yes", 3) == 0;
+                ++flags;
+            } else {
+                if (numbers < 5)
+                    value[numbers] = std::atof(std::string(token, end).c_str());
+                ++numbers;
+            }
+        }
+        s = end;
+        while (is_blank(*s))
+            ++s;
+    }
+    if (numbers > 5)
+        numbers = 5;
+    if (!have_name && flags == 0 && numbers == 0)
+        return 0;
+
+    ControlPoint p{};
+    p.CellX = GCP_NO_CELL;
+    p.CellY = GCP_NO_CELL;
+    p.ToX = GCP_NO_COORD;
+    p.ToY = GCP_NO_COORD;
+    p.ToZ = 0.0;
+    switch (numbers) {
+    case 1:
+        p.ToY = value[0];
+        break;
+    case 2:
+        p.ToX = value[0];
+        p.ToY = value[1];
+        break;
+    case 3:
+        p.CellY = value[0];
+        p.ToX = value[1];
+        p.ToY = value[2];
+        break;
+    case 4:
+        if (have_name || flags > 0) {
+            p.CellX = value[0];
+            p.CellY = value[1];
+            p.ToX = value[2];
+            p.ToY = value[3];
+        } else {
+            // A leading unquoted word names the point; its own value is dropped.
+            const char *e = first_token;
+            while (*e && !is_blank(*e) && *e != '\r' && *e != '\n')
+                ++e;
+            if (e > first_token)
+                p.Point = strsave(std::string(first_token, e).c_str());
+            p.ToX = value[1];
+            p.ToY = value[2];
+            p.ToZ = value[3];
+        }
+        break;
+    case 5:
+        p.CellX = value[0];
+        p.CellY = value[1];
+        p.ToX = value[2];
+        p.ToY = value[3];
+        p.ToZ = value[4];
+        break;
+    default:
+        break;
+    }
+    if (have_name && !name_is_empty) {
+        safe_free(p.Point);
+        p.Point = convert_backquoted_chars(strsave(name.c_str()));
+    }
+    if (flags > 0)
+        p.On = flag_value[0];
+    if (flags > 1)
+        p.Locked = flag_value[1];
+    if (has_missing_value(p))
+        p.On = 0;
+    else if (flags == 0)
+        p.On = 1;
+
+    const int n = warp->ControlPoints ? warp->NrControlPoints : 0;
+    warp->ControlPoints = static_cast<ControlPoint *>(
+        realloc_or_die(warp->ControlPoints, sizeof(ControlPoint) * static_cast<size_t>(n + 1)));
+    warp->ControlPoints[n] = p;
+    warp->NrControlPoints = n + 1;
+    return 1;
+}
+
+void gcp_file_read_text(const char *text, size_t length, WarpControl *warp) {
+    size_t at = 0;
+    while (at < length) {
+        const void *nl = std::memchr(text + at, '\n', length - at);
+        size_t end = nl ? static_cast<size_t>(static_cast<const char *>(nl) - text) : length;
+        std::string line(text + at, end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        gcp_file_read_line(line.c_str(), warp);
+        at = end + 1;
+    }
+}
