@@ -1,6 +1,8 @@
 """kwv_compress compresses the test RGB dataset to JPEG 2000 and reports what it did; gdalinfo
 judges the output."""
 import os
+import resource
+import signal
 import shutil
 import subprocess
 import tempfile
@@ -65,4 +67,16 @@ check(status == 1 and "Target compression ratio ('0') is not valid.\n" in out,
 check(not os.path.exists(os.path.join(work, "z.jp2")), "no output after a refusal")
 status, out = run("missing.kss", "-o", "m.jp2")
 check(status == 1, "a missing input fails: %d %s" % (status, out))
+
+
+def small_files():
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (8000, 8000))
+
+
+# A write failure halfway (a file-size limit) is a failure and leaves no output.
+r = subprocess.run([PROGRAM, "rgb.kss", "-o", "f.jp2", "-c", "2", "-nowait"], cwd=work,
+                   capture_output=True, preexec_fn=small_files, timeout=300)
+check(r.returncode == 1, "a failed write ends with 1: %d" % r.returncode)
+check(not os.path.exists(os.path.join(work, "f.jp2")), "a failed write leaves no output")
 finish()

@@ -77,8 +77,11 @@ int main(int argc, char **argv) {
         done.mb_per_second = compressor.GetCompressionMBSec();
         std::fputs(kwv_compress::completion_report(done).c_str(), stdout);
         std::fflush(stdout);
-        // A stopped compression (below 100 percent) is no success either.
+        // A stopped compression (below 100 percent) is no success either; a failed one leaves
+        // no partial output.
         status = show || (compressed && done.percent >= 100) ? 0 : 1;
+        if (status != 0)
+            compressor.RemoveOutputFile();
     }
     return status;
 }
