@@ -3,7 +3,9 @@ PNM export and the test program fake_import (installed as exp_fake), and carries
 conversation to the screen and the answers back."""
 import os
 import shutil
+import signal
 import subprocess
+import time
 
 from checks import check, finish
 from importgui_support import FAKE, TEST_BIN, installation, workdir
@@ -134,7 +136,37 @@ def hidden_widgets_and_refusals():
         check(args(out) == [], "%s starts nothing: %s" % (name, out))
 
 
+def kill_request(number):
+    """SIGTERM, SIGINT or SIGHUP to the front end stops the running export's process group and
+    quits at once."""
+    script = os.path.join(work, "term%d.script" % number)
+    log = os.path.join(work, "term%d.log" % number)
+    with open(script, "w") as f:
+        f.write("out MESSAGE:working\\n\nsleep 60\n")
+    env = dict(os.environ, FAKE_IMPORT_SCRIPT=script, FAKE_IMPORT_LOG=log,
+               **installation(os.path.join(work, "term%d" % number), {"exp_fake": FAKE}))
+    p = subprocess.Popen([PROBE, "-e", "exp_fake", "--", "field", "dataset_to_export_text",
+                          "in.kss", "field", "output_path_name_text", "k.out",
+                          "press", "go_exportgui", "idle", "30", "progress"],
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env,
+                         cwd=work)
+    deadline = time.time() + 30
+    while time.time() < deadline and not (os.path.exists(log) and open(log).read()):
+        time.sleep(0.1)
+    time.sleep(0.5)
+    p.send_signal(number)
+    sent = time.time()
+    out, err = p.communicate(timeout=60)
+    check(time.time() - sent < 10, "the front end quits at once: %.1f s" % (time.time() - sent))
+    check(p.returncode == 0, "the front end ends normally after signal %d: %d\n%s"
+          % (number, p.returncode, err))
+    check("signal: 15" in open(log).read(), "the export's group was stopped: %s"
+          % open(log).read())
+
+
 real_pnm_export()
+for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+    kill_request(number)
 argument_lists()
 questions_and_ends()
 hidden_widgets_and_refusals()

@@ -158,7 +158,7 @@ void pump(int ms) {
         veventProcessFor(20);
         note_titles();
         give_answer();
-    } while (std::chrono::steady_clock::now() < end);
+    } while (std::chrono::steady_clock::now() < end && !exportgui::front_end().quitting);
 }
 
 void field(const std::string &name, const std::string &text) {

@@ -335,7 +335,6 @@ int signal_event(vevent *) {
     const int number = g_signal_number.exchange(0);
     switch (number) {
     case 8:
-    case 10:
     case 11: {
         const char *text = "A serious programmatic error has occurred\n Please exit exports\n";
         append(text);
@@ -348,10 +347,10 @@ int signal_event(vevent *) {
         break;
     case 1:
     case 2:
+    case 10: // a kill request (SIGTERM) as the core library's watcher hands it on
     case 12:
     case 15:
-        stop_export();
-        veventStopProcessing();
+        quit();
         break;
     default:
         break;

@@ -24,6 +24,7 @@ struct FrontEnd {
     bool single_precision = false; // the ARC/INFO chooser's precision
     bool overwrite = false;        // the user agreed to overwrite the output; used by one start
     std::vector<std::string> arguments; // of the last start
+    bool quitting = false;              // the program is ending its event loop
 };
 FrontEnd &front_end();
 
@@ -35,6 +36,8 @@ struct ProbeHooks {
 };
 // The program: start-up, the event loop and the end. Returns the exit status.
 int exportgui_main(int argc, char **argv, const ProbeHooks *probe);
+// Stops the export, closes the dialog and ends the event loop.
+void quit();
 // Issues a command of the command space as its button or key would.
 int issue_command(const char *name);
 vdialogItem *find_item(const char *name);

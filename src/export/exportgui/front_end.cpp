@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace exportgui {
 
@@ -100,13 +102,11 @@ void hide_groups() {
 }
 
 void end_event_loop() {
-    stop_export();
-    if (g_front.main)
-        vwindowClose(g_front.main);
-    veventStopProcessing();
+    quit();
 }
 
 vbool main_closed(vwindow *) {
+    g_front.quitting = true;
     stop_export();
     veventStopProcessing();
     return 1;
@@ -295,16 +295,53 @@ int not_installed_event(vevent *) {
     return 1;
 }
 
-int probe_event(vevent *) {
+// SIGINT and SIGHUP: the handler only writes the number into a pipe that the event loop
+// watches, and the loop quits.
+int g_quit_pipe[2] = {-1, -1};
+
+extern "C" void quit_signal(int number) {
+    const unsigned char n = static_cast<unsigned char>(number);
+    if (g_quit_pipe[1] >= 0 && write(g_quit_pipe[1], &n, 1) < 0) {
+        // Nothing can be done in a signal handler.
+    }
+}
+
+void quit_pipe_ready(int fd) {
+    unsigned char n = 0;
+    if (read(fd, &n, 1) == 1)
+        quit();
+}
+
+void watch_quit_signals() {
+    if (pipe2(g_quit_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    g_add_input(g_quit_pipe[0], nullptr, &quit_pipe_ready);
+    struct sigaction sa {};
+    sa.sa_handler = &quit_signal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+}
+
+// From a timer rather than a client event, so that the client events the steps cause (kill
+// requests among them) are handled while the steps run.
+void probe_start(vtimer *) {
     if (g_probe && g_probe->started)
         g_probe->started();
-    return 1;
 }
 
 } // namespace
 
 FrontEnd &front_end() {
     return g_front;
+}
+
+void quit() {
+    g_front.quitting = true;
+    stop_export();
+    if (g_front.main)
+        vwindowClose(g_front.main);
+    veventStopProcessing();
 }
 
 int issue_command(const char *name) {
@@ -351,6 +388,7 @@ int exportgui_main(int argc, char **argv, const ProbeHooks *probe) {
     g_ksmguig_init();
     g_autoReposGetClass();
     g_setup_mtclient();
+    watch_quit_signals();
 
     f.main = g_dialog_main_plus("main_dialog");
     if (!f.main) {
@@ -389,12 +427,17 @@ int exportgui_main(int argc, char **argv, const ProbeHooks *probe) {
             g_pop_warning(f.main, "%s", not_installed_text().c_str());
         }
     }
+    vtimer *probe_timer = nullptr;
     if (probe) {
-        vevent *ev = veventCreateClient();
-        veventSetHandler(ev, &probe_event);
-        veventPost(ev);
+        probe_timer = vtimerCreate();
+        vtimerSetRecurrent(probe_timer, 0);
+        vtimerSetPeriod(probe_timer, 0, 1000000);
+        vtimerSetNotify(probe_timer, &probe_start);
+        vtimerStart(probe_timer);
     }
     veventProcess();
+    if (probe_timer)
+        vtimerDestroy(probe_timer);
     stop_export();
     vdialogClose(f.main);
     g_vcleanup();
