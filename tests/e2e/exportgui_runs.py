@@ -101,6 +101,12 @@ def questions_and_ends():
                        names + ["press", "go_exportgui", "answer", "3,4,5", "answer", "no",
                                 "idle", "3", "notices"])
     check("answer: 3,4,5\\n" in log and "answer: NO\\n" in log, "the answers: %s" % log)
+    # The program is gone when the answer is written: its error, not a crash of the front end.
+    out, log, _ = fake("gone", ["out GETVAL:Zone\\n", "exit 0"], [],
+                       names + ["press", "go_exportgui", "idle", "1.5", "answer", "5", "idle",
+                                "1", "progress", "notices"])
+    check("progress: Error detected from export program" in out and
+          "notice: Error detected from export program\\n" in out, "a failed write: %s" % out)
     for name, status, text in [("halted", 1, "Export Halted with ERRORS"),
                                ("sigterm", 15, "Export terminated by signal 15"),
                                ("killed", 99, "Export terminated by signal 15")]:
