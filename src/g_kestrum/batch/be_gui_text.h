@@ -1,0 +1,24 @@
+#pragma once
+// Printing and saving the text of the batch windows, and the hardcopy information of a script.
+// These run on the GUI thread; each answers the warning to show, empty when all went well.
+
+#include <string>
+
+struct Hardcopyinfo;
+
+// Writes the text to the file (created or truncated) with a carriage return before every line
+// feed: 0, or 3 when the file cannot be opened or written.
+int be_write_text_file(const char *path, const char *text);
+
+// Prints the text on the line printer of the current configuration through a private temporary
+// file that is removed afterwards.
+std::string be_print_text(const char *text);
+
+// Saves the text to the file.
+std::string be_save_text(const char *path, const char *text);
+
+// The hardcopy information for a script: with `pc_printing` the program's printer is described
+// by `printer` (null: none chosen); otherwise the hardcopy control file `control_file` (its
+// extension made ".hc", relative names under `directory`) is read. Null when there is none.
+Hardcopyinfo *be_hardcopy_info_build(int pc_printing, Hardcopyinfo *(*printer)(),
+                                     const char *control_file, const char *directory);
