@@ -104,7 +104,8 @@ TEST(BatchText, HardcopyInformationFromTheControlFileOrThePrinter) {
     ef_hardcopyinfo(made);
 
     // The name's extension becomes ".hc"; a relative name is looked up under the directory.
-    for (const std::string &name : {dir.file("laser.hc"), dir.file("laser.txt"), std::string("laser")}) {
+    for (const std::string &name :
+         {dir.file("laser.hc"), dir.file("laser.txt"), std::string("laser")}) {
         Hardcopyinfo *info = be_hardcopy_info_build(0, nullptr, name.c_str(), dir.path().c_str());
         ASSERT_NE(info, nullptr) << name;
         EXPECT_STREQ(info->Name, "laser");
@@ -121,7 +122,8 @@ TEST(BatchText, HardcopyInformationFromTheControlFileOrThePrinter) {
     });
     // In PC mode the printer describes itself; none chosen: no information.
     static Hardcopyinfo printer{};
-    EXPECT_EQ(be_hardcopy_info_build(1, [] { return &printer; }, "laser", dir.path().c_str()),
+    EXPECT_EQ(be_hardcopy_info_build(
+                  1, [] { return &printer; }, "laser", dir.path().c_str()),
               &printer);
     EXPECT_EQ(be_hardcopy_info_build(1, nullptr, "laser", dir.path().c_str()), nullptr);
 }
