@@ -1,11 +1,15 @@
 // Printing and saving the batch windows' text, and the hardcopy information of a script.
+#include "batch.h"
 #include "be_gui_text.h"
+#include "be_values.h"
 #include "cups_server.h"
 #include "loaded_config.h"
 #include "test_support.h"
 
 #include "kestrum/records/config.h"
 #include "kestrum/records/hardcopy.h"
+#include "kestrum/util/printing.h"
+#include "ksmguig/prefs.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +130,79 @@ TEST(BatchText, HardcopyInformationFromTheControlFileOrThePrinter) {
                   1, [] { return &printer; }, "laser", dir.path().c_str()),
               &printer);
     EXPECT_EQ(be_hardcopy_info_build(1, nullptr, "laser", dir.path().c_str()), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A script's variable BE_HARDCOPY_INFO as the request leaves it.
+const Hardcopyinfo *script_hardcopy() {
+    BeValue *v = be_var_get("BE_HARDCOPY_INFO");
+    return v && v->kind == BE_HARDCOPY ? static_cast<const Hardcopyinfo *>(v->v.object) : nullptr;
+}
+
+TEST(BatchHardcopyRequest, ControlFilePreferenceOrNone) {
+    kestrum_test::TempDir registry, dir;
+    kestrum_test::EnvGuard store("KSM_REGISTRY_DIR", registry.path().c_str());
+    Hardcopyinfo *made = nullptr;
+    ASSERT_EQ(ea_hardcopyinfo(&made), 0);
+    made->Name = strdup("plotter");
+    made->DotsPerInchAcross = 100;
+    made->DotsPerInchDown = 50;
+    made->MaximumDotsAcross = 1000;
+    made->MaximumDotsDown = 500;
+    ASSERT_EQ(ep_hardcopyinfo(made, dir.file("plotter.hc").c_str()), 0);
+    ef_hardcopyinfo(made);
+
+    // PC printing off and no control file: the variable is not set.
+    ASSERT_EQ(g_save_int_app_pref("Default PC Printing Flag", 0, "g_kestrum"), 1);
+    be_hardcopy_request();
+    EXPECT_EQ(script_hardcopy(), nullptr);
+    // The control file's record, named without its extension.
+    ASSERT_EQ(g_save_string_app_pref("Default Hardcopy Control File", dir.file("plotter").c_str(),
+                                     "g_kestrum"),
+              1);
+    be_hardcopy_request();
+    const Hardcopyinfo *info = script_hardcopy();
+    ASSERT_NE(info, nullptr);
+    EXPECT_STREQ(info->Name, "plotter");
+    EXPECT_EQ(info->MaximumDotsDown, 500);
+    // A second request replaces the first record.
+    be_hardcopy_request();
+    ASSERT_NE(script_hardcopy(), nullptr);
+    EXPECT_EQ(script_hardcopy()->MaximumDotsAcross, 1000);
+    be_hardcopy_request_release();
+    be_run_release();
+}
+
+TEST(BatchHardcopyRequest, PrinterDescribesItselfInPcMode) {
+    kestrum_test::CupsServer server;
+    ASSERT_EQ(server.start(), "");
+    run(kestrum_test::sbin("lpadmin") + " -p kestrum_pdf -E -v file://" +
+        server.file("out/printed.pdf") +
+        " -m lsb/usr/cupsfilters/Generic-PDF_Printer-PDF.ppd -D 'Test PDF queue' 2>/dev/null");
+    run(kestrum_test::sbin("lpadmin") + " -p kestrum_pdf -o media-default=iso_a4_210x297mm");
+    run(kestrum_test::sbin("lpadmin") + " -d kestrum_pdf");
+    kestrum_test::TempDir registry;
+    kestrum_test::EnvGuard store("KSM_REGISTRY_DIR", registry.path().c_str());
+    ASSERT_EQ(g_save_int_app_pref("Default PC Printing Flag", 1, "g_kestrum"), 1);
+    be_hardcopy_request();
+    const Hardcopyinfo *info = script_hardcopy();
+    ASSERT_NE(info, nullptr);
+    KsmPrinterCaps caps{};
+    ASSERT_EQ(ksm_printer_capabilities("kestrum_pdf", &caps), 1);
+    EXPECT_STREQ(info->Comments, "kestrum_pdf");
+    EXPECT_STREQ(info->Name, "Test PDF queue");
+    EXPECT_EQ(info->DotsPerInchAcross, caps.dpi_across);
+    EXPECT_EQ(info->MaximumDotsAcross, caps.width_dots);
+    EXPECT_EQ(info->MaximumDotsDown, caps.height_dots);
+    // A4 at the queue's resolution: the printable width is under 8.27 inches.
+    EXPECT_GT(info->MaximumDotsAcross, 0);
+    EXPECT_LT(info->MaximumDotsAcross / info->DotsPerInchAcross, 8.27);
+    EXPECT_EQ(be_printer_hardcopyinfo("nonesuch", "x"), nullptr);
+    be_hardcopy_request_release();
+    be_run_release();
 }
 
 } // namespace
