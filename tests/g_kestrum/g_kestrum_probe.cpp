@@ -115,6 +115,7 @@
 #include "alg_properties.h"
 #include "alg_window.h"
 #include "annot_align.h"
+#include "be_gui.h"
 #include "callbacks.h"
 #include "canvas.h"
 #include "canvas_position.h"
@@ -426,6 +427,8 @@ vdialog *shell_dialog(const std::string &name) {
         return preferences_dialog();
     if (name == "sunangle_dialog")
         return sunangle_dialog();
+    if (name == "be_edit_dialog")
+        return be_editor_dialog();
     if (name == "cell_text_dialog")
         return profile_dialog();
     if (name == "cell_text_setup_dialog")
@@ -464,7 +467,7 @@ vdialogItem *dialog_item(const std::string &name) {
           "sunangle_dialog", "save_as_ds_dialog", "d3_settings_dialog", "cell_text_dialog",
           "cell_text_setup_dialog", "scatter_image", "scatter_setup", "overlays_dialog",
           "transform_dialog", "annot_align_dialog", "formula_dialog", "frm_comments_dialog",
-          "filter_dialog"})
+          "filter_dialog", "be_edit_dialog"})
         if (vdialog *dialog = shell_dialog(d))
             if (vdialogItem *item = g_item_recurse_plus(dialog, name.c_str(), __FILE__, __LINE__))
                 return item;
