@@ -23,6 +23,8 @@
 //   batch-cancel <job>|running
 //                            cancels a job, or the running one
 //   jobs                     prints the spooled jobs as "state" does
+//   job-control              prints whether "Batch Engine Job Control" is open ("job-control:
+//                            open|closed <title>") and its rows ("job-row: <cells>[ selected]")
 //   listen <flags>           registers a listener that prints "heard: 0x<flag>[ null]"
 //   zoom <code>              runs a zoom command on the current window
 //   key <key>                a key pressed in the current canvas (a character, Left, Right, Up,
@@ -429,6 +431,8 @@ vdialog *shell_dialog(const std::string &name) {
         return sunangle_dialog();
     if (name == "be_edit_dialog")
         return be_editor_dialog();
+    if (name == "Batch Engine Job Control" || name == "be_job_control") // one word for snapshot
+        return be_job_control_dialog();
     if (name == "cell_text_dialog")
         return profile_dialog();
     if (name == "cell_text_setup_dialog")
@@ -467,7 +471,7 @@ vdialogItem *dialog_item(const std::string &name) {
           "sunangle_dialog", "save_as_ds_dialog", "d3_settings_dialog", "cell_text_dialog",
           "cell_text_setup_dialog", "scatter_image", "scatter_setup", "overlays_dialog",
           "transform_dialog", "annot_align_dialog", "formula_dialog", "frm_comments_dialog",
-          "filter_dialog", "be_edit_dialog"})
+          "filter_dialog", "be_edit_dialog", "Batch Engine Job Control"})
         if (vdialog *dialog = shell_dialog(d))
             if (vdialogItem *item = g_item_recurse_plus(dialog, name.c_str(), __FILE__, __LINE__))
                 return item;
@@ -1188,6 +1192,19 @@ void run_steps() {
             be_spool_cancel(which == "running" ? be_running_job() : std::atoi(which.c_str()));
         } else if (step == "jobs") {
             print_jobs();
+        } else if (step == "job-control") {
+            drain_client_events();
+            vdialog *d = be_job_control_dialog();
+            const bool open = d && vwindowIsOpen(d);
+            printf("job-control: %s %s\n", open ? "open" : "closed", d ? vwindowGetTitle(d) : "");
+            auto *list = d ? dynamic_cast<vlistview *>(
+                                 g_item_recurse_plus(d, "be_jobs_list", __FILE__, __LINE__))
+                           : nullptr;
+            for (int r = 0; list && r < vlistviewGetRowCount(list); r++)
+                printf("job-row: %s %s%s\n", vlistviewGetCellText(list, r, 0),
+                       vlistviewGetCellText(list, r, 1),
+                       vlistviewIsRowSelected(list, r) ? " selected" : "");
+            fflush(stdout);
         } else if (step == "front") {
             std::string program;
             words >> program;

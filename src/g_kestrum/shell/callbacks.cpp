@@ -113,7 +113,7 @@ const Entry kTable[] = {
     {"save_image_to_clipboard_cb", &save_image_to_clipboard_cb, 0, false},
     {"preferences_cb", &preferences_cb, 0, false},
     {"batch_gui_cb", &batch_gui_cb, 0, false},
-    {"batch_job_cb", &nyi, 0, false},
+    {"batch_job_cb", &batch_job_cb, 0, false},
     {"exit_cb", &exit_item, 0, false},
     {"open_hardcopy_cb", &open_hardcopy_cb, 0, false},
     {"stop_cb", &stop_cb, 0, false},

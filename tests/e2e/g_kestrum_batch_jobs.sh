@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Batch Engine Job Control: a second job queued while one runs opens the window with a
+# "Running" and a "Spooled" row, the last selected; cancelling the selected spooled row removes
+# it and the list redraws; the Batch menu's entry opens the window with no job.
+set -euo pipefail
+probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
+work=$(mktemp -d "${KSMTMP:-/tmp}/gkjobs.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export XDG_RUNTIME_DIR="$work/xdg" QT_QPA_PLATFORM=offscreen KSM_REGISTRY_DIR="$work/registry"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+printf '$i = 0\nloop:\n$i = $i + 1\nIF $i < 100000000 THEN GOTO loop\n' >"$work/slow.ksb"
+printf 'EXIT 0\n' >"$work/quick.ksb"
+out=$("$probe" 2>"$work/err.txt" <<STEPS
+job-control
+batch-queue $work/slow.ksb
+batch-running
+job-control
+batch-queue $work/quick.ksb
+job-control
+press be_jobs_cancel
+job-control
+batch-cancel running
+exit
+STEPS
+) || fail "probe: $(tail -5 "$work/err.txt")"
+got=$(grep '^job-' <<<"$out")
+want="job-control: closed 
+job-control: closed 
+job-control: open Batch Jobs
+job-row: slow.ksb Running
+job-row: quick.ksb Spooled selected
+job-control: open Batch Jobs
+job-row: slow.ksb Running selected"
+[ "$got" = "$want" ] || fail "rows: $got"
+grep -q "^batch: job 3 " <<<"$out" && fail "the cancelled job ran: $out"
+
+out=$(printf 'cb batch_job_cb\njob-control\nexit\n' | "$probe" 2>"$work/err.txt") ||
+    fail "probe: $(tail -5 "$work/err.txt")"
+grep -qx "job-control: open Batch Jobs" <<<"$out" || fail "menu entry: $out"
+echo ok
