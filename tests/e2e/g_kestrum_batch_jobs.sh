@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Batch Engine Job Control: a second job queued while one runs opens the window with a
 # "Running" and a "Spooled" row, the last selected; cancelling the selected spooled row removes
-# it and the list redraws; the Batch menu's entry opens the window with no job.
+# it and the list redraws; the Batch menu's entry opens the window with no job. The batch status
+# window's stop button ends the child it watches with "Aborting..." once and does nothing while
+# no child runs.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkjobs.XXXXXX")
@@ -39,4 +41,28 @@ grep -q "^batch: job 3 " <<<"$out" && fail "the cancelled job ran: $out"
 out=$(printf 'cb batch_job_cb\njob-control\nexit\n' | "$probe" 2>"$work/err.txt") ||
     fail "probe: $(tail -5 "$work/err.txt")"
 grep -qx "job-control: open Batch Jobs" <<<"$out" || fail "menu entry: $out"
+out=$("$probe" 2>"$work/err.txt" <<STEPS
+press progress_stop
+status-watch 60
+status-text
+press progress_stop
+status-text
+press progress_stop
+status-text
+exit
+STEPS
+) || fail "probe: $(tail -5 "$work/err.txt")"
+pid=$(sed -n 's/^status-child: //p' <<<"$out")
+[ -n "$pid" ] && [ "$pid" -gt 0 ] || fail "no child: $out"
+got=$(grep -A1 '^status: ' <<<"$out" | grep -v '^--$')
+want='status: Kestrum Batch Status
+
+status: Kestrum Batch Status
+Aborting...\n
+status: Kestrum Batch Status
+Aborting...\n'
+[ "$got" = "$want" ] || fail "status window: $got"
+# The child has ended (gone, or a zombie of the ended probe's).
+state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null || echo gone)
+[ "$state" = gone ] || [ "$state" = Z ] || fail "the child still runs: $state"
 echo ok

@@ -23,6 +23,9 @@
 //   batch-cancel <job>|running
 //                            cancels a job, or the running one
 //   jobs                     prints the spooled jobs as "state" does
+//   status-watch <seconds>   opens the batch status window over a child "sleep <seconds>"
+//                            that its stop button ends; prints "status-child: <pid>"
+//   status-text              prints "status: <title>" and the window's text (line feeds as \n)
 //   job-control              prints whether "Batch Engine Job Control" is open ("job-control:
 //                            open|closed <title>") and its rows ("job-row: <cells>[ selected]")
 //   listen <flags>           registers a listener that prints "heard: 0x<flag>[ null]"
@@ -127,9 +130,11 @@
 #include "filter.h"
 #include "formula.h"
 #include "geoposition.h"
+#include "kestrum/platform/process.h"
 #include "ksm3d_dialogs.h"
 #include "ksm3d_double.h"
 #include "ksm3d_settings.h"
+#include "ksmguig/progress.h"
 #include "later.h"
 #include "loadalg.h"
 #include "menus.h"
@@ -431,6 +436,8 @@ vdialog *shell_dialog(const std::string &name) {
         return sunangle_dialog();
     if (name == "be_edit_dialog")
         return be_editor_dialog();
+    if (name == "be_status")
+        return be_status_dialog();
     if (name == "Batch Engine Job Control" || name == "be_job_control") // one word for snapshot
         return be_job_control_dialog();
     if (name == "cell_text_dialog")
@@ -466,12 +473,26 @@ vdialogItem *radar_dialog_item(const std::string &name) {
 vdialogItem *dialog_item(const std::string &name) {
     if (vdialogItem *item = radar_dialog_item(name))
         return item;
-    for (const char *d :
-         {"geoposition_dialog", "traverse_dialog", "trav_save_dialog", "preferences_dialog",
-          "sunangle_dialog", "save_as_ds_dialog", "d3_settings_dialog", "cell_text_dialog",
-          "cell_text_setup_dialog", "scatter_image", "scatter_setup", "overlays_dialog",
-          "transform_dialog", "annot_align_dialog", "formula_dialog", "frm_comments_dialog",
-          "filter_dialog", "be_edit_dialog", "Batch Engine Job Control"})
+    for (const char *d : {"geoposition_dialog",
+                          "traverse_dialog",
+                          "trav_save_dialog",
+                          "preferences_dialog",
+                          "sunangle_dialog",
+                          "save_as_ds_dialog",
+                          "d3_settings_dialog",
+                          "cell_text_dialog",
+                          "cell_text_setup_dialog",
+                          "scatter_image",
+                          "scatter_setup",
+                          "overlays_dialog",
+                          "transform_dialog",
+                          "annot_align_dialog",
+                          "formula_dialog",
+                          "frm_comments_dialog",
+                          "filter_dialog",
+                          "be_edit_dialog",
+                          "Batch Engine Job Control",
+                          "be_status"})
         if (vdialog *dialog = shell_dialog(d))
             if (vdialogItem *item = g_item_recurse_plus(dialog, name.c_str(), __FILE__, __LINE__))
                 return item;
@@ -1192,6 +1213,26 @@ void run_steps() {
             be_spool_cancel(which == "running" ? be_running_job() : std::atoi(which.c_str()));
         } else if (step == "jobs") {
             print_jobs();
+        } else if (step == "status-watch") {
+            std::string seconds;
+            words >> seconds;
+            char sleep_word[] = "sleep";
+            char *argv[] = {sleep_word, seconds.data(), nullptr};
+            ksm_pid pid = -1;
+            char msg[256] = "";
+            if (ksm_forkexecvp(&pid, nullptr, nullptr, nullptr, msg, sizeof msg, argv) == 0) {
+                be_status_open();
+                be_status_watch(pid);
+            }
+            printf("status-child: %d\n", int(pid));
+            fflush(stdout);
+        } else if (step == "status-text") {
+            drain_client_events();
+            vdialog *d = be_status_dialog();
+            g_progress_info *p = d ? static_cast<g_progress_info *>(vdialogGetData(d)) : nullptr;
+            printf("status: %s\n%s\n", d ? vwindowGetTitle(d) : "(none)",
+                   escaped(p && p->text ? vtextitemGetText(p->text) : "").c_str());
+            fflush(stdout);
         } else if (step == "job-control") {
             drain_client_events();
             vdialog *d = be_job_control_dialog();
