@@ -59,10 +59,6 @@ int write_text(const char *path, const char *text, int flags, mode_t mode) {
 
 } // namespace
 
-int be_write_text_file(const char *path, const char *text) {
-    return write_text(path, text, O_CREAT | O_TRUNC, 0666) == 0 ? 0 : 3;
-}
-
 std::string be_print_text(const char *text) {
     bool configured = false;
     std::string printer;

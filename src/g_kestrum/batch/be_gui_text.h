@@ -6,10 +6,6 @@
 
 struct Hardcopyinfo;
 
-// Writes the text to the file (created or truncated) with a carriage return before every line
-// feed: 0, or 3 when the file cannot be opened or written.
-int be_write_text_file(const char *path, const char *text);
-
 // Prints the text on the line printer of the current configuration through a private temporary
 // file that is removed afterwards.
 std::string be_print_text(const char *text);
