@@ -313,4 +313,30 @@ bool draw(const std::vector<Record> &records, const Font &font, const Link &k, s
     return true;
 }
 
+bool read_input(int argc, char **argv, bool drawing, Link *link, Font *font,
+                std::vector<Record> *records) {
+    const char *name = argc > 0 ? argv[0] : (drawing ? "dl_korean" : "dl_koreaninit");
+    std::string message;
+    if (!read_link(argc, argv, drawing, link, &message)) {
+        std::fprintf(stderr, "%s: %s", name, message.c_str());
+        return false;
+    }
+    if (!load_font(font, &message)) {
+        std::fprintf(stderr, "%s: cannot open %s\n", name, message.c_str());
+        return false;
+    }
+    std::string text;
+    if (FILE *f = std::fopen(link->args[15].c_str(), "rbe")) {
+        char piece[4096];
+        for (size_t got; (got = std::fread(piece, 1, sizeof piece, f)) > 0;)
+            text.append(piece, got);
+        std::fclose(f);
+    }
+    if (!parse_annotations(text, records, &message)) {
+        std::fprintf(stderr, "%s: invalid annotation input: %s\n", name, message.c_str());
+        return false;
+    }
+    return true;
+}
+
 } // namespace korean

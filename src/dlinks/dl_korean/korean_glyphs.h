@@ -57,6 +57,12 @@ struct Font {
 // Reads both font files of the installation; false with the path that cannot be opened.
 bool load_font(Font *font, std::string *missing);
 
+// What both programs start with: the command line, the font and the records of the annotation
+// file the parameter string names. False after the failure's message has gone to standard error
+// under the program's name.
+bool read_input(int argc, char **argv, bool drawing, Link *link, Font *font,
+                std::vector<Record> *records);
+
 // Appends the PostScript of the records to `out`; false with the message of a bad outline.
 bool draw(const std::vector<Record> &records, const Font &font, const Link &link, std::string *out,
           std::string *message);
