@@ -140,6 +140,22 @@ struct CWVLJP2FileView::Encoder {
     std::string write_failure() const {
         return "Could not write KWV file '" + filename + "': " + std::strerror(out.error);
     }
+    // Makes the codec over the image and the output stream and starts the compression.
+    bool start(opj_cparameters_t *p) {
+        codec = opj_create_compress(OPJ_CODEC_JP2);
+        opj_set_info_handler(codec, quiet, nullptr);
+        opj_set_warning_handler(codec, quiet, nullptr);
+        opj_set_error_handler(codec, remember, &complaint);
+        const int threads = g_encoder_threads.load();
+        if (threads > 0)
+            opj_codec_set_threads(codec, threads);
+        stream = opj_stream_create(1 << 20, OPJ_FALSE);
+        opj_stream_set_user_data(stream, &out, nullptr);
+        opj_stream_set_write_function(stream, out_write);
+        opj_stream_set_skip_function(stream, out_skip);
+        opj_stream_set_seek_function(stream, out_seek);
+        return opj_setup_encoder(codec, p, image) && opj_start_compress(codec, image, stream);
+    }
     CWVLError encoder_failure() const {
         if (out.error != 0)
             return failure(WVL_ERR_FILE_WRITE, write_failure());
@@ -287,20 +303,7 @@ CWVLError CWVLFile::Open(const char *szFilename, bool, bool bWrite) {
     e.image->x1 = e.width;
     e.image->y1 = e.height;
 
-    e.codec = opj_create_compress(OPJ_CODEC_JP2);
-    opj_set_info_handler(e.codec, quiet, nullptr);
-    opj_set_warning_handler(e.codec, quiet, nullptr);
-    opj_set_error_handler(e.codec, remember, &e.complaint);
-    const int threads = g_encoder_threads.load();
-    if (threads > 0)
-        opj_codec_set_threads(e.codec, threads);
-    e.stream = opj_stream_create(1 << 20, OPJ_FALSE);
-    opj_stream_set_user_data(e.stream, &e.out, nullptr);
-    opj_stream_set_write_function(e.stream, out_write);
-    opj_stream_set_skip_function(e.stream, out_skip);
-    opj_stream_set_seek_function(e.stream, out_seek);
-    if (!opj_setup_encoder(e.codec, &p, e.image) ||
-        !opj_start_compress(e.codec, e.image, e.stream)) {
+    if (!e.start(&p)) {
         const CWVLError err = e.encoder_failure();
         delete m_pEncoder;
         m_pEncoder = nullptr;
@@ -727,20 +730,7 @@ CWVLError CWVLFile::open_pulled(const char *szFilename) {
     if (opacity)
         e.image->comps[e.bands - 1].alpha = 1; // written as the opacity channel (cdef)
 
-    e.codec = opj_create_compress(OPJ_CODEC_JP2);
-    opj_set_info_handler(e.codec, quiet, nullptr);
-    opj_set_warning_handler(e.codec, quiet, nullptr);
-    opj_set_error_handler(e.codec, remember, &e.complaint);
-    const int threads = g_encoder_threads.load();
-    if (threads > 0)
-        opj_codec_set_threads(e.codec, threads);
-    e.stream = opj_stream_create(1 << 20, OPJ_FALSE);
-    opj_stream_set_user_data(e.stream, &e.out, nullptr);
-    opj_stream_set_write_function(e.stream, out_write);
-    opj_stream_set_skip_function(e.stream, out_skip);
-    opj_stream_set_seek_function(e.stream, out_seek);
-    if (!opj_setup_encoder(e.codec, &p, e.image) ||
-        !opj_start_compress(e.codec, e.image, e.stream)) {
+    if (!e.start(&p)) {
         const CWVLError err = e.encoder_failure();
         delete m_pEncoder;
         m_pEncoder = nullptr;
