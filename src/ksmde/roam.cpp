@@ -440,14 +440,18 @@ void KSMroam_zoom_rinfo(KSMroam_info *r) {
     if (alg == nullptr)
         return;
     KSMroam_unspool_tiles(r);
+    KSMroam_lock(r); // the worker's snapshot reads the span
     r->span_width = r->width;
     r->span_height = r->height;
+    KSMroam_unlock(r);
     alg->BottomRightCorner = alg->AdjustedBottomRight;
     KSMroam_rethink_alg(r, 0);
     KSMroam_setup_alg_abs_limits(r);
     ksmde_cell_coord(r, 0, 0, &r->grid_origin);
     ksmde_cell_coord(r, 64, 64, &r->grid_step);
+    KSMroam_lock(r);
     r->span_width = r->span_height = 64;
+    KSMroam_unlock(r);
     // The tile hooks take the grid for the roam info: the new grid is made in its place.
     KSMroam_destroy_tiles(r);
     KSMroam_lock(r);

@@ -87,8 +87,10 @@ bool rethink(KSMroam_info *rinfo, int recreate, bool update) {
     }
     ksmde_cell_coord(rinfo, 0, 0, &rinfo->grid_origin);
     ksmde_cell_coord(rinfo, 64, 64, &rinfo->grid_step);
+    KSMroam_lock(rinfo); // the worker's snapshot reads the span
     rinfo->span_width = 64;
     rinfo->span_height = 64;
+    KSMroam_unlock(rinfo);
 
     if (recreate) {
         KSMroam_destroy_tiles(rinfo);
@@ -120,8 +122,10 @@ bool rethink(KSMroam_info *rinfo, int recreate, bool update) {
 void setup_algorithm(KSMroam_info *rinfo, Algorithm *alg, int width, int height, bool update) {
     rinfo->grid_scale = rinfo->zoom_factor = rinfo->drawn_scale = 1.0;
     rinfo->alg = alg;
+    KSMroam_lock(rinfo);
     rinfo->span_width = width;
     rinfo->span_height = height;
+    KSMroam_unlock(rinfo);
     if (rinfo->driver != nullptr && rinfo->driver->free_memory_bitmap != nullptr)
         rinfo->driver->free_memory_bitmap(rinfo);
     rethink(rinfo, 1, update);
