@@ -4,6 +4,7 @@
 # stress test with more rounds; then the object layer's thread, timer, lock and algorithm-lock
 # tests and the batch engine's spool and parser-thread tests. Any report of ThreadSanitizer fails
 # the run, except those tests/tsan.supp lists, which lie wholly inside libraries of others.
+# With --build it only builds them (./test.sh does so while the other tests run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
@@ -20,6 +21,7 @@ fi
 # The tests (with their stand-in link runner), the interpreter the runner starts and the
 # installation's data.
 cmake --build "$tree" -j "$(nproc)" --target ksmde_test kestrum_ng_test g_kestrum_batch_test gsnt kestrum_data
+[[ ${1:-} == --build ]] && exit 0
 mkdir -p "$tree/test-home/tmp"
 env KESTRUM="$PWD/$tree/kestrum" KESTRUM_TEST_DATA="$PWD/tests/data" KSMTMP="$PWD/$tree/test-home/tmp" \
     QT_QPA_PLATFORM=offscreen KSMDE_STRESS_ROUNDS=10 \
