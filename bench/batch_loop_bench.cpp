@@ -1,6 +1,7 @@
 // The batch interpreter against CPython embedded in the same process: 10^5 passes of one loop
 // (arithmetic, modulo, a comparison, FORMAT, number subscripts into a 100-element array, string
-// plus number and a backward GOTO), the final values compared first. Prints "ratio python/ours".
+// plus number and a backward GOTO), the final values compared first. Prints "ratio python/ours",
+// the median of seven back-to-back passes of both.
 #include "ratio_reporter.h"
 
 #include "batch.h"
@@ -9,10 +10,13 @@
 #include <Python.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -95,6 +99,23 @@ void BM_Python(benchmark::State &state) {
         benchmark::DoNotOptimize(run_python());
 }
 
+std::vector<double> pair_ratios;
+
+void BM_Pairs(benchmark::State &state) {
+    using clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        const auto t0 = clock::now();
+        benchmark::DoNotOptimize(run_ours());
+        const auto t1 = clock::now();
+        benchmark::DoNotOptimize(run_python());
+        const auto t2 = clock::now();
+        const double ours = std::chrono::duration<double>(t1 - t0).count();
+        const double python = std::chrono::duration<double>(t2 - t1).count();
+        if (ours > 0)
+            pair_ratios.push_back(python / ours);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -128,16 +149,17 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RegisterBenchmark("batch_loop/ours", BM_Ours)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("batch_loop/python", BM_Python)->Unit(benchmark::kMillisecond);
+    // The ratio: passes of ours and python back to back, so that both meet the same load on a
+    // busy machine; the median of the passes' ratios.
+    benchmark::RegisterBenchmark("batch_loop/pairs", BM_Pairs)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(7);
     kestrum_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto time_of = [&](const char *name) {
-        const auto found = reporter.times.find(name);
-        return found == reporter.times.end() ? reporter.time_of(name) : found->second;
-    };
-    const double t_ours = time_of("batch_loop/ours");
-    const double t_python = time_of("batch_loop/python");
-    if (t_ours > 0 && t_python > 0)
-        std::printf("ratio python/ours = %.2f\n", t_python / t_ours);
+    if (!pair_ratios.empty()) {
+        std::sort(pair_ratios.begin(), pair_ratios.end());
+        std::printf("ratio python/ours = %.2f\n", pair_ratios[pair_ratios.size() / 2]);
+    }
     benchmark::Shutdown();
     Py_Finalize();
     unlink(script_path.c_str());

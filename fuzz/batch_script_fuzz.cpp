@@ -1,11 +1,12 @@
 // Batch script text through the lexer, the parser and the statements, with no display: the
-// environment is a map of the target's own, DELETE removes nothing, INCLUDE reads only the
-// target's batch directory, and every run has a budget of line ends and jumps, so that endless
-// loops end.
+// environment is a map of the target's own, DELETE removes nothing, SYSTEM starts nothing, INCLUDE
+// reads only the target's batch directory, and every run has a budget of line ends and jumps, so
+// that endless loops end.
 #include "batch.h"
 #include "be_exec.h"
 #include "be_lexer.h"
 #include "be_system.h"
+#include "be_system_command.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +32,18 @@ int fake_setenv(const char *name, const char *value) {
 
 std::string fake_remove(const char *) {
     return "Could not remove file";
+}
+
+// SYSTEM starts nothing: its words are split as the statement splits them, and the results are
+// those of a program that could not be started.
+void fake_system(const char *command) {
+    std::string copy = command ? command : "";
+    char *words[BE_SYSTEM_MAX_WORDS + 1];
+    if (be_system_words(copy.data(), words) < 0)
+        be_yyerror("Command argument does not have a matching quote");
+    be_var_set_string("$SYS_STDOUT", "");
+    be_var_set_string("$SYS_STDERR", "not started");
+    be_var_set_number("$SYS_RCODE", 1);
 }
 
 void budget() {
@@ -70,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     be_system_entries().getenv = &fake_getenv;
     be_system_entries().setenv = &fake_setenv;
     be_system_entries().remove = &fake_remove;
+    be_system_entries().system = &fake_system;
     be_set_script_root(dir.c_str());
     be_step_observer = &budget;
     be_set_output_hook(&quiet);

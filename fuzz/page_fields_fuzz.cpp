@@ -28,6 +28,21 @@ class Fields : public PageFields {
     int choose(const std::string &, const std::string &, const std::string &) override {
         return answer;
     }
+    // The hardcopy device and the current window: of the fuzzer's choosing.
+    Hardcopyinfo device{};
+    const Hardcopyinfo *hardcopy() override { return &device; }
+    Dscoord view_tl{}, view_br{};
+    int32_t window_constraint = 0;
+    bool current_window(Algorithm **copy, Dscoord *tl, Dscoord *br) override {
+        if (df_algorithm(copy) != 0 || !*copy)
+            return false;
+        (*copy)->pagesize.PageConstraint = window_constraint;
+        (*copy)->TopLeftCorner = view_tl;
+        (*copy)->BottomRightCorner = view_br;
+        *tl = view_tl;
+        *br = view_br;
+        return true;
+    }
 };
 
 void check(double v) {
@@ -76,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (size_t i = at < size ? at : size; i < size; i++) {
         const uint8_t op = data[i];
         fields.answer = op >> 6;
-        switch (op % 16) {
+        switch (op % 18) {
         case 0:
             model.page_mode_changed((op >> 4) % 4);
             break;
@@ -108,7 +123,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             model.page_centre_vertically();
             break;
         case 10:
-            model.page_fit_to_hardcopy((op >> 4) * 3.5, (op >> 6) * 7.0);
+            fields.device.DotsPerInchAcross = (op >> 4) % 4 * 75.0;
+            fields.device.DotsPerInchDown = (op >> 5) % 2 * 150.0;
+            fields.device.MaximumDotsAcross = (op >> 4) * 700;
+            fields.device.MaximumDotsDown = (op >> 6) * 1100;
+            model.page_fit_to_hardcopy();
             break;
         case 11:
             model.page_match_standard();
@@ -121,6 +140,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             model.page_contents_changed(tl, br);
             break;
         }
+        case 14:
+            fields.view_tl = {ext[(op >> 4) % 4], ext[(op >> 5) % 4], 0};
+            fields.view_br = {ext[(op >> 6) % 4] * 3, ext[op % 4], 0};
+            fields.window_constraint = (op >> 4) % 4;
+            if (op & 16)
+                model.page_snapshot();
+            else
+                model.page_contents_from_zoom();
+            break;
+        case 15:
+            if (op & 16)
+                model.default_colour_notify();
+            else
+                model.background_colour_chosen(static_cast<uint16_t>(op * 257),
+                                               static_cast<uint16_t>(op * 131), 0);
+            break;
         default:
             fields.texts[kFields[(op >> 4) % 7]] =
                 lines.empty() ? "" : lines[(op >> 4) % lines.size()];

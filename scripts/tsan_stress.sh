@@ -20,7 +20,8 @@ if [[ ! -f $tree/build.ninja ]]; then
 fi
 # The tests (with their stand-in link runner), the interpreter the runner starts and the
 # installation's data.
-cmake --build "$tree" -j "$(nproc)" --target ksmde_test kestrum_ng_test g_kestrum_batch_test gsnt kestrum_data
+cmake --build "$tree" -j "$(nproc)" --target ksmde_test kestrum_ng_test g_kestrum_batch_test gsnt kestrum_data \
+    ksm3d_test
 [[ ${1:-} == --build ]] && exit 0
 mkdir -p "$tree/test-home/tmp"
 env KESTRUM="$PWD/$tree/kestrum" KESTRUM_TEST_DATA="$PWD/tests/data" KSMTMP="$PWD/$tree/test-home/tmp" \
@@ -35,4 +36,9 @@ env KESTRUM="$PWD/$tree/kestrum" KSMTMP="$PWD/$tree/test-home/tmp" \
 env KESTRUM="$PWD/$tree/kestrum" KSMTMP="$PWD/$tree/test-home/tmp" \
     TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$PWD/tests/tsan.supp" \
     "$tree/tests/g_kestrum_batch_test" --gtest_brief=1
+# 3-D views processed from the GUI thread while lines arrive, restarted and destroyed while their
+# threads run.
+env KESTRUM="$PWD/$tree/kestrum" KSMTMP="$PWD/$tree/test-home/tmp" \
+    TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$PWD/tests/tsan.supp" \
+    "$tree/tests/ksm3d_test" --gtest_brief=1 --gtest_repeat=5 --gtest_filter='Processing.*'
 echo "tsan_stress: no reports"

@@ -1,5 +1,5 @@
-// The 3-D view library without a renderer: no view can be made, so every call meets a null
-// view and does nothing; the cross-hair colour is kept for the views to come.
+// The calls of the 3-D views that do not draw yet: each does nothing on its view; the
+// cross-hair colour is kept for the views to come.
 #include "ksm3d/ksm3d.h"
 
 namespace {
@@ -8,20 +8,7 @@ uint8_t cursor_colour[3] = {255, 0, 0};
 
 extern "C" {
 
-KSM3d_view *KSM3d_create_grafix(void *, void *, void *, Algorithm *, int, int, int, int, int, int,
-                                void *) {
-    return nullptr;
-}
-void KSM3d_destroy_grafix(KSM3d_view *) {}
-void KSM3d_draw_scene(KSM3d_view *) {}
-void KSM3d_reset_res(KSM3d_view *) {}
-void KSM3d_make_current(KSM3d_view *) {}
-void KSM3d_autolevel(KSM3d_view *, int) {}
 void KSM3d_update_extents(KSM3d_view *, const Dscoord *, const Dscoord *) {}
-void KSM3d_set_frate(int) {}
-void KSM3d_mouse_down(KSM3d_view *, int, int, int, int) {}
-void KSM3d_mouse_up(KSM3d_view *, int, int, int, int) {}
-void KSM3d_mouse_move(KSM3d_view *, int, int, int, int) {}
 void KSM3d_draw_cursor(KSM3d_view *, int, int, const Dscoord *) {}
 void KSM3d_undraw_cursor(KSM3d_view *) {}
 void KSM3d_set_cursor_colour(uint8_t red, uint8_t green, uint8_t blue) {
@@ -30,8 +17,6 @@ void KSM3d_set_cursor_colour(uint8_t red, uint8_t green, uint8_t blue) {
 void KSM3d_get_cursor_colour(uint8_t *red, uint8_t *green, uint8_t *blue) {
     *red = cursor_colour[0], *green = cursor_colour[1], *blue = cursor_colour[2];
 }
-void KSM3d_to_flythru(KSM3d_view *) {}
-void KSM3d_from_flythru(KSM3d_view *) {}
 void KSM3d_init_flythrough(KSM3d_view *, Algorithm *) {}
 void KSM3d_resurface(KSM3d_view *, int) {}
 void KSM3d_do_set_proj_tran(KSM3d_view *) {}
@@ -43,8 +28,6 @@ int KSM3d_can_do_stereo(KSM3d_view *) {
 int KSM3d_get_stereo_mode(KSM3d_view *) {
     return 0;
 }
-void KSM3d_stereo_on(KSM3d_view *) {}
-void KSM3d_stereo_off(KSM3d_view *) {}
 int KSM3d_lights_on(KSM3d_view *) {
     return 0;
 }
@@ -70,12 +53,9 @@ void KSM3d_set_fog_density(KSM3d_view *, float) {}
 void KSM3d_get_fog_density(KSM3d_view *, float *density) {
     *density = 0;
 }
-void KSM3d_set_fog_type(KSM3d_view *, int) {}
 void KSM3d_set_display_bbox(KSM3d_view *, int) {}
 void KSM3d_set_lights_on(KSM3d_view *) {}
 void KSM3d_set_lights_off(KSM3d_view *) {}
-void KSM3d_top_view(KSM3d_view *) {}
-void KSM3d_reset_view(KSM3d_view *) {}
 void KSM3d_set_stereo_angle(KSM3d_view *, float) {}
 void KSM3d_set_stereo_separation(KSM3d_view *, float) {}
 int KSM3d_get_draw_mode(KSM3d_view *) {

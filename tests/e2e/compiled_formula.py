@@ -84,7 +84,15 @@ def main():
         root = os.path.join(work, "kestrum")
         os.mkdir(root)
         for entry in os.listdir(INSTALL):
-            os.symlink(os.path.join(INSTALL, entry), os.path.join(root, entry))
+            if entry != "usercode":
+                os.symlink(os.path.join(INSTALL, entry), os.path.join(root, entry))
+        # The user-code tree is a directory of this installation's own, so that nothing is
+        # written into the build's; its other kinds of user code are the build's.
+        os.mkdir(os.path.join(root, "usercode"))
+        shipped = os.path.join(INSTALL, "usercode")
+        for kind in os.listdir(shipped) if os.path.isdir(shipped) else []:
+            if kind != "formula":
+                os.symlink(os.path.join(shipped, kind), os.path.join(root, "usercode", kind))
         usercode = os.path.join(root, "usercode", "formula", "linux")
         os.makedirs(usercode)
         compile_so(USER_CODE, os.path.join(usercode, "ufhalf.so"))

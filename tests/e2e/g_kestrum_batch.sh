@@ -13,9 +13,11 @@ export XDG_RUNTIME_DIR="$work/xdg" QT_QPA_PLATFORM=offscreen
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# A test installation: the build's, with a batch directory of its own.
+# A test installation: the build's, with a batch directory of its own that starts with the
+# installation's scripts.
 mkdir -p "$work/tree/batch"
-for d in "$KESTRUM"/*; do ln -s "$d" "$work/tree/"; done
+for d in "$KESTRUM"/*; do [[ $(basename "$d") == batch ]] || ln -s "$d" "$work/tree/"; done
+if [[ -d $KESTRUM/batch ]]; then cp "$KESTRUM"/batch/* "$work/tree/batch/"; fi
 export KESTRUM="$work/tree"
 cat >"$work/tree/batch/util.ksb" <<'KSB'
 $from_util = "util ran with " + $n
@@ -155,6 +157,44 @@ out=$(timeout 60 "$prog" -b "$work/pref.ksb" 2>&1)
 rc=$?
 set -e
 [[ $rc == 5 && $out == 3.25 ]] || fail "preference: status $rc, output '$out'"
+
+# DELETE removes on the GUI thread: a dataset header with its data file, a directory whose
+# symbolic link to the outside is removed and not followed, and a missing file reports.
+mkdir -p "$work/del/tree" "$work/outside"
+echo h >"$work/del/img.kss"; echo d >"$work/del/img"; echo k >"$work/outside/keep"
+ln -s "$work/outside" "$work/del/tree/link"
+printf 'DELETE "%s"\n$a = $ERROR\nDELETE "%s"\n$b = $ERROR\nDELETE "%s"\nEXIT 6 "" + $a + $b + $ERROR + " " + $ERROR_TEXT\n' \
+    "$work/del/img.kss" "$work/del/tree" "$work/del/img.kss" >"$work/del.ksb"
+set +e
+out=$(timeout 60 "$prog" -b "$work/del.ksb" 2>&1)
+rc=$?
+set -e
+[[ $rc == 6 && $out == "001 Could not remove file" ]] || fail "delete: status $rc, output '$out'"
+[[ ! -e $work/del/img && ! -e $work/del/tree && -e $work/outside/keep ]] || fail "delete: files left"
+
+# SYSTEM: a program's output, error output and status; a program ended by a signal stops the
+# script.
+cat >"$work/sys.ksb" <<'KSB'
+SYSTEM "sh -c \"printf out; printf err >&2; exit 3\""
+$r = $SYS_STDOUT + " " + $SYS_STDERR + " " + $SYS_RCODE
+SYSTEM "printf [%s] \"a b\""
+EXIT 8 $r + " " + $SYS_STDOUT
+KSB
+set +e
+out=$(timeout 60 "$prog" -b "$work/sys.ksb" 2>&1)
+rc=$?
+set -e
+[[ $rc == 8 && $out == "out err 3 [a b]" ]] || fail "system: status $rc, output '$out'"
+cat >"$work/sig.ksb" <<'KSB'
+SYSTEM "sh -c \"kill -TERM $$\""
+EXIT 0
+KSB
+set +e
+out=$(timeout 60 "$prog" -b "$work/sig.ksb" 2>&1)
+rc=$?
+set -e
+[[ $rc == 1 && $out == *"System Command terminated by signal: 15"* ]] ||
+    fail "system signal: status $rc, output '$out'"
 
 # Located stops: status 1 within a minute and the report on the output.
 stop() {

@@ -3,7 +3,10 @@
 // stereo unless told, as a display without it.
 #include "ksm3d_double.h"
 
+#include "kestrum/algorithms/vds_description.h"
 #include "kestrum/records/coordspace.h"
+#include "kestrum/records/dshdr.h"
+#include "kestrum/records/rasterinfo.h"
 #include "ksm3d/ksm3d.h"
 
 #include <cstdarg>
@@ -273,6 +276,39 @@ int KSM3d_get_grid_width_steps(KSM3d_view *v) {
 int KSM3d_get_grid_height_steps(KSM3d_view *v) {
     const int t = KSM3d_tile_size(nullptr);
     return v && v->grid_height > 1 ? (v->grid_height - 1) / (t - 1) : 1;
+}
+// The size rules of the library over the algorithm's natural size; the double's views keep no
+// size record of the library's.
+int KSM3d_calc_max_alg_size(Algorithm *algorithm, void *config, KSM3d_view *, int *width,
+                            int *height, int *steps) {
+    DatasetHeader *header = nullptr;
+    if (!algorithm || KSM_get_algorithm_dsh(&header, algorithm, 0, 0) != 0 || !header)
+        return 0;
+    const int cells = header->rasterinfo.NrOfCellsPerLine, lines = header->rasterinfo.NrOfLines;
+    ef_dshdr(header);
+    if (cells <= 0 || lines <= 0)
+        return 0;
+    int side = 0, tiles = 0;
+    ksm3d_max_grid(cells, lines, KSM3d_tile_size(config), &side, &tiles);
+    if (width)
+        *width = side;
+    if (height)
+        *height = side;
+    if (steps)
+        *steps = tiles;
+    return 1;
+}
+int KSM3d_calc_alg_size(Algorithm *algorithm, void *config, KSM3d_view *view, int *width,
+                        int *height, const int *steps) {
+    int side = 0, tiles = 0;
+    if (!steps || !KSM3d_calc_max_alg_size(algorithm, config, view, &side, nullptr, &tiles))
+        return 0;
+    side = ksm3d_grid_side(tiles, KSM3d_tile_size(config), *steps);
+    if (width)
+        *width = side;
+    if (height)
+        *height = side;
+    return 1;
 }
 void KSM3d_set_wire_percent(KSM3d_view *, float percent) {
     record("set_wire_percent %.6g", percent);

@@ -65,7 +65,7 @@ KSM3d_view *view() {
     return canvas() ? static_cast<KSM3d_view *>(canvas()->view_3d) : nullptr;
 }
 void *display() {
-    return canvas() ? static_cast<void *>(canvas()->device) : nullptr;
+    return canvas() && canvas()->device ? canvas()->device->config_3d : nullptr;
 }
 
 void set_label(vlabel *label, const char *text) {

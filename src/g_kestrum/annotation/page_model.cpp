@@ -455,8 +455,10 @@ void PageModel::set_standard_size(int row) {
 void PageModel::page_standard_chosen(int row) {
     if (row == PAGE_STANDARD_CUSTOM || row < 0 || row > 25)
         return;
-    if (row == PAGE_STANDARD_FIT_TO_HARDCOPY)
-        return; // the device's size comes through page_fit_to_hardcopy
+    if (row == PAGE_STANDARD_FIT_TO_HARDCOPY) {
+        page_fit_to_hardcopy();
+        return;
+    }
     const int m = mode();
     set_standard_size(row);
     page_match_standard();
@@ -483,16 +485,29 @@ void PageModel::page_standard_chosen(int row) {
     f_.redraw();
 }
 
-void PageModel::page_fit_to_hardcopy(double device_width, double device_height) {
+void PageModel::page_fit_to_hardcopy() {
     const int m = mode();
     if (m == 1)
         return;
+    const Hardcopyinfo *h = f_.hardcopy();
     double gw, gh;
     page_ground_size(&gw, &gh);
-    if (gw == 0 || gh == 0 || !(device_width > 0))
+    if (!h || gw == 0 || gh == 0)
         return;
-    page_set_width(device_width);
-    page_set_height(device_height > 0 ? device_height : device_width * gh / gw);
+    const bool across = h->MaximumDotsAcross != 0 && h->DotsPerInchAcross != 0;
+    const bool down = h->MaximumDotsDown != 0 && h->DotsPerInchDown != 0;
+    double W, H;
+    page_get_size(&W, &H);
+    if (across)
+        W = h->MaximumDotsAcross / h->DotsPerInchAcross;
+    if (down)
+        H = h->MaximumDotsDown / h->DotsPerInchDown;
+    else if (across)
+        H = W * gh / gw; // a roll device: the contents' aspect
+    if (!std::isfinite(W) || !std::isfinite(H) || W <= 0 || H <= 0)
+        return;
+    page_set_width(W);
+    page_set_height(H);
     page_match_standard();
     if (m == 0 || m == 2)
         all_borders_zero();
@@ -730,9 +745,137 @@ void PageModel::pagesize_load_alg(const Algorithm *algorithm) {
     // The stored scale is in coordinate units; the dialog shows it in metres, as apply takes it.
     const double factor = metre_factor(alg_);
     page_set_scale(factor ? p.Scale * factor : p.Scale);
+    pagesize_show_extents(&p.ContentExtents.TopLeftCorner, &p.ContentExtents.BottomRightCorner);
+    show_background();
     page_recompute();
     page_match_standard();
     f_.redraw();
+}
+
+bool PageModel::window_contents(Dscoord *tl, Dscoord *br) {
+    Algorithm *copy = nullptr;
+    Dscoord view_tl{}, view_br{};
+    if (!f_.current_window(&copy, &view_tl, &view_br) || !copy)
+        return false;
+    if (copy->pagesize.PageConstraint == 0 || copy->PageViewMode == 0) {
+        copy->TopLeftCorner = view_tl;
+        copy->BottomRightCorner = view_br;
+    }
+    double w = 0, h = 0;
+    *tl = Dscoord{};
+    *br = Dscoord{};
+    page_set_rotated_contents_from_alg(copy, &tl->x, &tl->y, &br->x, &br->y, &w, &h);
+    ef_algorithm(copy);
+    return std::isfinite(tl->x) && std::isfinite(tl->y) && std::isfinite(br->x) &&
+           std::isfinite(br->y);
+}
+
+void PageModel::page_contents_from_zoom() {
+    if (mode() != 0 || !alg_)
+        return;
+    Dscoord tl, br;
+    if (!window_contents(&tl, &br))
+        return;
+    alg_->pagesize.ContentExtents.TopLeftCorner = tl;
+    alg_->pagesize.ContentExtents.BottomRightCorner = br;
+    pagesize_show_extents(&tl, &br);
+    all_borders_zero();
+    page_recompute();
+    page_fix_borders();
+    f_.redraw();
+}
+
+void PageModel::page_snapshot() {
+    Dscoord tl, br;
+    if (!window_contents(&tl, &br))
+        return;
+    pagesize_show_extents(&tl, &br);
+    page_contents_changed(tl, br);
+}
+
+void PageModel::pagesize_show_extents(const Dscoord *tl, const Dscoord *br) {
+    const bool ll = alg_ && alg_->coordspace.coordinate_type == 3;
+    auto show = [&](const char *field, const Dscoord *c, bool x) {
+        char buf[400];
+        if (!alg_ || !c)
+            f_.set_text(field, x ? "(" : ")");
+        else {
+            snprintf(buf, sizeof buf, ll ? "%.10lf" : "%.3lf", x ? c->x : c->y);
+            f_.set_text(field, buf);
+        }
+    };
+    show("extents_tl_x", tl, true);
+    show("extents_tl_y", tl, false);
+    show("extents_br_x", br, true);
+    show("extents_br_y", br, false);
+}
+
+void PageModel::pagesize_read_extents(Dscoord *tl, Dscoord *br) {
+    *tl = Dscoord{};
+    *br = Dscoord{};
+    if (!alg_)
+        return;
+    auto read = [&](const char *field) {
+        double v = 0;
+        if (sscanf(f_.text(field).c_str(), "%lf", &v) != 1 || !std::isfinite(v))
+            v = 0;
+        return v;
+    };
+    tl->x = read("extents_tl_x");
+    tl->y = read("extents_tl_y");
+    br->x = read("extents_br_x");
+    br->y = read("extents_br_y");
+}
+
+void PageModel::show_background() {
+    if (alg_ && alg_->BackGroundColourSet) {
+        f_.set_toggle("default_color", false);
+        f_.set_colour("color", static_cast<uint16_t>(alg_->BackGroundColour[0] * 65535 / 255),
+                      static_cast<uint16_t>(alg_->BackGroundColour[1] * 65535 / 255),
+                      static_cast<uint16_t>(alg_->BackGroundColour[2] * 65535 / 255));
+    } else {
+        f_.set_toggle("default_color", true);
+        f_.set_colour("color", 0, 0, 0);
+    }
+}
+
+void PageModel::default_colour_notify() {
+    if (alg_) {
+        alg_->BackGroundColourSet = 0;
+        memset(alg_->BackGroundColour, 0, 3);
+        memset(alg_->StippleColour24, 255, 3);
+    }
+    f_.set_toggle("default_color", true);
+    f_.set_colour("color", 0, 0, 0);
+}
+
+void PageModel::background_colour_chosen(uint16_t red, uint16_t green, uint16_t blue) {
+    f_.set_toggle("default_color", false);
+    if (!alg_)
+        return;
+    const uint16_t c[3] = {red, green, blue};
+    for (int i = 0; i < 3; i++)
+        alg_->BackGroundColour[i] = static_cast<uint8_t>(c[i] * 255u / 65535u);
+    alg_->BackGroundColourSet = 1;
+    const unsigned lum = (77u * alg_->BackGroundColour[0] + 150u * alg_->BackGroundColour[1] +
+                          29u * alg_->BackGroundColour[2]) /
+                         256u;
+    memset(alg_->StippleColour24, lum >= 128 ? 0 : 255, 3);
+}
+
+void PageModel::page_window_background(const Algorithm *window_algorithm) {
+    if (!alg_ || !window_algorithm ||
+        memcmp(window_algorithm->BackGroundColour, alg_->BackGroundColour, 3) == 0)
+        return;
+    memcpy(alg_->BackGroundColour, window_algorithm->BackGroundColour, 3);
+    f_.set_colour("color", static_cast<uint16_t>(alg_->BackGroundColour[0] * 65535 / 255),
+                  static_cast<uint16_t>(alg_->BackGroundColour[1] * 65535 / 255),
+                  static_cast<uint16_t>(alg_->BackGroundColour[2] * 65535 / 255));
+}
+
+void PageModel::reset_state() {
+    state = PageSetupState{};
+    state.pc_printing = f_.pc_printing_preference();
 }
 
 void PageModel::pagesize_load_defaults() {
@@ -746,6 +889,9 @@ void PageModel::pagesize_load_defaults() {
     if (alg_)
         alg_->pagesize.ContentExtents = Extents{};
     page_set_scale(0);
+    pagesize_show_extents(nullptr, nullptr);
+    f_.set_toggle("default_color", true);
+    f_.set_colour("color", 0, 0, 0);
     page_recompute();
     page_match_standard();
     f_.redraw();

@@ -6,7 +6,9 @@
 // that the dialog binds real items while the batch engine and the tests bind their own.
 
 #include "kestrum/records/algorithm.h"
+#include "kestrum/records/hardcopy.h"
 
+#include <cstdint>
 #include <string>
 
 // One row of the standard page sizes; the table ends with a row whose name is null.
@@ -19,7 +21,9 @@ constexpr int PAGE_STANDARD_FIT_TO_HARDCOPY = 0;
 constexpr int PAGE_STANDARD_CUSTOM = 1;
 
 // The dialog's side. Text fields: "page_width", "page_height", "border_top", "border_bottom",
-// "border_left", "border_right", "scale"; option menus: "constraint" (the mode) and "standard".
+// "border_left", "border_right", "scale", the content extents "extents_tl_x", "extents_tl_y",
+// "extents_br_x", "extents_br_y"; option menus: "constraint" (the mode) and "standard"; the
+// toggle "default_color" and the colour chooser "color" of the page background.
 class PageFields {
   public:
     virtual ~PageFields() = default;
@@ -34,6 +38,20 @@ class PageFields {
                        const std::string &second) = 0;
     // The preview and the sheet counts.
     virtual void redraw() {}
+    virtual bool toggle(const char *) { return false; }
+    virtual void set_toggle(const char *, bool) {}
+    // The chooser's colour, 16-bit components.
+    virtual void set_colour(const char *, uint16_t, uint16_t, uint16_t) {}
+    // The preference "Default PC Printing Flag".
+    virtual int pc_printing_preference() { return 0; }
+    // The current hardcopy description, or null.
+    virtual const Hardcopyinfo *hardcopy() { return nullptr; }
+    // The current window: a copy of its algorithm (the caller frees it) and the extents its view
+    // shows; false without a current window.
+    virtual bool current_window(Algorithm **copy, Dscoord *view_tl, Dscoord *view_br) {
+        (void)copy, (void)view_tl, (void)view_br;
+        return false;
+    }
 };
 
 constexpr double PAGE_MM_PER_INCH = 25.4;
@@ -89,8 +107,8 @@ class PageModel {
 
     void page_size_changed();
     void page_standard_chosen(int row);
-    // The device's page in inches (0: unknown); the height 0 for a roll device.
-    void page_fit_to_hardcopy(double device_width, double device_height);
+    // The page of the current hardcopy description.
+    void page_fit_to_hardcopy();
     void page_scale_changed();
     void border_change_notify(int which);
     void page_contents_changed(const Dscoord &tl, const Dscoord &br);
@@ -98,6 +116,18 @@ class PageModel {
     void page_max_scale_command();
     void page_centre_horizontally();
     void page_centre_vertically();
+    void page_snapshot();
+    void page_contents_from_zoom();
+    // The page background: the default (none), a chosen colour (16-bit components), and the
+    // current window's after a view change.
+    void default_colour_notify();
+    void background_colour_chosen(uint16_t red, uint16_t green, uint16_t blue);
+    void page_window_background(const Algorithm *window_algorithm);
+    // The state's initial values, the print mode from its preference.
+    void reset_state();
+    // The content extents in their fields ("(" and ")" for none), and read back from them.
+    void pagesize_show_extents(const Dscoord *tl, const Dscoord *br);
+    void pagesize_read_extents(Dscoord *tl, Dscoord *br);
 
     // Loads a copy of the algorithm (null: the defaults); applies the model to the algorithm's
     // page set-up, deriving its page extents.
@@ -115,6 +145,8 @@ class PageModel {
     void border_notice(int which, double W, double H, double cw, double ch);
     void all_borders_zero();
     void set_standard_size(int row);
+    bool window_contents(Dscoord *tl, Dscoord *br);
+    void show_background();
 
     PageFields &f_;
     Algorithm *alg_ = nullptr;

@@ -40,8 +40,19 @@ struct BeGuiHooks {
     void (*refresh_jobs)();
     // Told of every spooled job, in the caller's thread.
     void (*job_spooled)(int job, int argc, char **argv);
+    // The GUI route of script output (null: the library's standard output), installed as the
+    // print and message hooks at the start of every job; called on the parser thread.
+    void (*print)(const char *text);
+    // Told on the parser thread that a job's run failed (the batch windows come forward).
+    void (*run_failed)(int job);
+    // A warning for the user from any thread ("Could not spawn Batch Parser thread").
+    void (*warning)(const char *text);
 };
 void be_set_gui_hooks(const BeGuiHooks &hooks);
+
+// The handler of a job's completion event on the GUI thread (the record the engine posted):
+// calls the job's callback and frees the record; 1.
+int be_job_done_event(void *record);
 
 // Runs one script on the calling thread, as the parser thread runs a job: 0 success, 1 failure.
 int be_run_script(const char *name, int argc, char **argv);
@@ -53,3 +64,12 @@ int be_run_exit_code();
 const char *be_run_exit_message();
 // Releases everything the last run allocated.
 void be_run_release();
+
+// Script output to a file: the output statement opens the file for appending (0, or 1 when it
+// cannot) and script output then goes to it, each line feed written as a carriage return and a
+// line feed, until the next run or the job's end; be_print_to_file is that print hook.
+int be_output_file_open(const char *path);
+void be_output_file_close();
+void be_print_to_file(const char *text);
+// Copies count bytes (nothing for 0 or less); the parser's stacks grow through it.
+void be_copy_bytes(const void *source, void *destination, long count);

@@ -78,12 +78,21 @@ std::string be_format_text(double x, int decimals) {
         rounded = std::floor(x * scale + 0.5) / scale;
     if (!std::isfinite(rounded))
         rounded = x;
-    // A double has at most 1074 fractional digits: more only adds zeros, which are dropped.
-    const int precision = decimals > 1100 ? 1100 : decimals;
-    const int n = snprintf(nullptr, 0, "%.*f", precision, rounded);
-    std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-    if (n > 0)
-        snprintf(text.data(), text.size() + 1, "%.*f", precision, rounded);
+    // A double has at most 1074 fractional digits: more only adds zeros, which are dropped. The
+    // text is printf's "%.*f" (to_chars writes the exact decimal expansion as printf does).
+    const int precision = decimals > 1100 ? 1100 : decimals < 0 ? 6 : decimals;
+    char buf[1500];
+    std::string text;
+    const auto written =
+        std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed, precision);
+    if (written.ec == std::errc{})
+        text.assign(buf, written.ptr);
+    else {
+        const int n = snprintf(nullptr, 0, "%.*f", precision, rounded);
+        text.assign(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+        if (n > 0)
+            snprintf(text.data(), text.size() + 1, "%.*f", precision, rounded);
+    }
     if (decimals > 0 && text.find('.') != std::string::npos) {
         while (!text.empty() && text.back() == '0')
             text.pop_back();

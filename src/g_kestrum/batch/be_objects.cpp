@@ -14,6 +14,7 @@
 #include "kestrum/records/rasterinfo.h"
 #include "kestrum/records/transform.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -199,6 +200,48 @@ Algorithm *be_algorithm_of_layer(const Stream *layer) {
             if (surface_of_stream(static_cast<Algorithm *>(e.object), layer))
                 return static_cast<Algorithm *>(e.object);
     return nullptr;
+}
+
+namespace {
+
+bool algorithm_holds(const Algorithm *a, const void *object) {
+    for (const Surface *s = a ? a->surfaces : nullptr; s; s = s->next) {
+        if (s == object)
+            return true;
+        for (const Stream *l = s->streams; l; l = l->next) {
+            if (l == object)
+                return true;
+            for (const Transform *t = l->transforms; t; t = t->next)
+                if (t == object)
+                    return true;
+            for (const Kernel *k = l->kernels; k; k = k->next)
+                if (k == object)
+                    return true;
+            for (const StreamInput *in = l->inputs; in; in = in->next) {
+                for (const Transform *t = in->transforms; t; t = t->next)
+                    if (t == object)
+                        return true;
+                for (const Kernel *k = in->kernels; k; k = k->next)
+                    if (k == object)
+                        return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool be_held_by_an_algorithm(const void *object) {
+    if (!object)
+        return false;
+    if (algorithm_holds(be_current.algorithm, object))
+        return true;
+    for (const Entry &e : registry)
+        if ((e.kind == BE_REG_ALGORITHM || e.kind == BE_REG_DELETED_ALGORITHM) &&
+            algorithm_holds(static_cast<const Algorithm *>(e.object), object))
+            return true;
+    return false;
 }
 
 void be_current_follow() {
@@ -816,7 +859,9 @@ BeValue *be_get_chain_count(BeValue *layer, bool filters, BeValue *input) {
     if (input) {
         if (input->kind != BE_NUMBER)
             be_yyerror("Input index must be a number");
-        StreamInput *in = nth_stream_input(l, be_to_int32(input->v.number));
+        // The input whose number equals the index exactly: a fraction matches none.
+        const double n = input->v.number;
+        StreamInput *in = n == std::trunc(n) ? nth_stream_input(l, be_to_int32(n)) : nullptr;
         if (!in)
             be_yyerror("Layer Input index is invalid");
         transforms = in->transforms;

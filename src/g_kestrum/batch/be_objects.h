@@ -56,6 +56,10 @@ void be_obj_release_all();
 // The registered algorithm whose surfaces hold the layer, or null.
 Algorithm *be_algorithm_of_layer(const Stream *layer);
 
+// Whether the current algorithm or an algorithm of the script holds the surface, layer,
+// transform or filter (an object alone in its list has no links to tell).
+bool be_held_by_an_algorithm(const void *object);
+
 void be_current_follow();
 
 // Requests to the GUI thread (the codes of the request dispatcher); null: no display, every
@@ -64,6 +68,12 @@ extern long (*be_gui_request)(int code, long first, long second);
 // Loads a dataset into a layer of an algorithm as the program does (0, or the library's error);
 // null: the dataset header is read alone.
 extern int (*be_load_layer_hook)(Algorithm *algorithm, Stream *layer, const char *dataset);
+
+// GO: runs the algorithm to completion at width x height, its transforms getting the run's
+// histograms: 1, or 0 with $ERROR set. The program's set-up for output (null: the algorithm only
+// asks for histograms).
+int be_go_alg(Algorithm *algorithm, int width, int height);
+extern void (*be_setup_output_hook)(Algorithm *algorithm);
 
 // Statements and value forms on objects; each takes over its operands.
 BeValue *be_new_object(int kind, int type); // kind BE_WINDOW..BE_FILTER
@@ -91,5 +101,10 @@ BeValue *be_get_layer_dataset_info(BeValue *layer, int what);
 // GET layer OUTPUT / INPUT n TRANSFORM or FILTER COUNT (input null: the output lists).
 BeValue *be_get_chain_count(BeValue *layer, bool filters, BeValue *input);
 void be_set_layer_dataset(BeValue *layer, BeValue *name);
+// GET layer BAND n DESCRIPTION, FORMULA, VISIBILITY; X_COORD (want_x 1) or Y_COORD FROM x y.
+BeValue *be_get_band_description(BeValue *layer, BeValue *band);
+BeValue *be_get_layer_formula(BeValue *layer);
+BeValue *be_get_layer_visibility(BeValue *layer);
+BeValue *be_get_layer_cell_extent(int want_x, BeValue *layer, BeValue *cell_x, BeValue *cell_y);
 // Loads the layer's dataset header when it has none (stops the script when it cannot): 1.
 int be_layer_load_header(Stream *layer);

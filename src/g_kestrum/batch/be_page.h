@@ -18,6 +18,10 @@ void be_set_view_mode(BeValue *alg, BeValue *mode, bool page);
 // place: 0 the algorithm's corners, 1 the contents, 2 the page; corner 0 top-left, 1 bottom-right.
 void be_set_corner(BeValue *alg, int place, int corner, int component, BeValue *n);
 void be_set_rotation(BeValue *alg, BeValue *degrees);
+// SET [algorithm] CONTENTS corner FROM corner: the bottom-right contents corner from the page;
+// the algorithm given, else the object's.
+struct Algorithm;
+void be_set_contents_bottom_right(BeValue *object, Algorithm *algorithm);
 // SET CONTENTS EXTENTS TO [algorithm] EXTENTS.
 void be_contents_extents_from_algorithm(BeValue *alg);
 

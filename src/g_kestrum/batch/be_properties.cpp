@@ -151,6 +151,15 @@ void be_set_property(BeValue *object, int property, BeValue *value) {
         a->coordspace.coordinate_type = value->v.code;
         break;
     }
+    case BE_P_COORDSYS_CHANGEABLE: {
+        auto *a = as<Algorithm>(object, BE_ALGORITHM);
+        if (!a)
+            be_yyerror("Cannot set Algorithm CoorsSys Changeable on non-Algorithm object");
+        if (!value || value->kind != BE_NUMBER)
+            be_yyerror("Flag must be TRUE or FALSE");
+        a->CoordSysChangeable = static_cast<uint8_t>(be_to_int32(value->v.number));
+        break;
+    }
     case BE_P_MOSAIC_TYPE:
     case BE_P_SUPERSAMPLE_TYPE: {
         const bool mosaic = property == BE_P_MOSAIC_TYPE;

@@ -31,6 +31,7 @@ enum BeProperty {
     BE_P_PAGE_VIEW_MODE,
     BE_P_BACKGROUND,
     BE_P_COLOUR,
+    BE_P_COORDSYS_CHANGEABLE,
 };
 
 void be_set_property(BeValue *object, int property, BeValue *value);

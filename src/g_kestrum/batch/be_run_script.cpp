@@ -5,6 +5,7 @@
 #include "be_objects.h"
 #include "be_spool.h"
 
+#include "kestrum/platform/console.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/threads.h"
@@ -26,6 +27,13 @@ bool running = false;
 ksm_thread thread{};
 std::atomic<bool> thread_alive{false};
 std::string failure;
+FILE *output_file = nullptr;
+be_text_hook print_before_file = nullptr; // the print hook that the output file replaced
+
+// The GUI route of script output: the hook the GUI side gives, else the library's output.
+be_text_hook gui_print() {
+    return hooks.print;
+}
 
 struct Completion {
     be_done_callback callback;
@@ -35,18 +43,34 @@ struct Completion {
     char *message;
 };
 
-void complete(void *arg) {
+} // namespace
+
+// The completion of a job on the GUI thread: the callback with the job's status and a copy of
+// its exit message, valid during the call.
+int be_job_done_event(void *arg) {
     auto *c = static_cast<Completion *>(arg);
+    if (!c)
+        return 1;
     if (c->callback)
         c->callback(c->job, c->status, c->message, c->client_data);
     free(c->message);
     delete c;
+    return 1;
+}
+
+namespace {
+
+void complete(void *arg) {
+    be_job_done_event(arg);
 }
 
 void run_job(BeJobStruct *job) {
     be_current = {};
     if (hooks.current_window)
         be_current.window = hooks.current_window();
+    be_current_follow();
+    be_set_output_hook(gui_print());
+    be_set_error_hook(gui_print());
     // The abort flag was cleared when the job was taken: a cancel that came since stands.
     const int failed = run_script(job->name, job->argc, job->argv, false);
     int status = be_exit_code;
@@ -55,7 +79,10 @@ void run_job(BeJobStruct *job) {
         // A failed run is reported as failed, with its report as the message.
         status = 1;
         message = failure.empty() ? nullptr : failure.c_str();
+        if (hooks.run_failed)
+            hooks.run_failed(job->job);
     }
+    be_output_file_close();
     if (job->callback) {
         auto *c = new Completion{job->callback, job->client_data, job->job, status,
                                  message ? strdup(message) : nullptr};
@@ -113,7 +140,10 @@ int be_run_batch_script(int argc, char **argv, be_done_callback done, void *clie
             running = true;
         else {
             thread_alive = false;
-            fprintf(stderr, "Could not spawn Batch Parser thread\n");
+            if (hooks.warning)
+                hooks.warning("Could not spawn Batch Parser thread");
+            else
+                fprintf(stderr, "Could not spawn Batch Parser thread\n");
         }
     }
     return job;
@@ -154,6 +184,53 @@ int be_run_script(const char *name, int argc, char **argv) {
     return run_script(name, argc, argv, true);
 }
 
+int be_output_file_open(const char *path) {
+    be_output_file_close();
+    if (!path)
+        return 1;
+    output_file = fopen(path, "ab");
+    if (!output_file)
+        return 1;
+    print_before_file = be_output_hook();
+    be_set_output_hook(&be_print_to_file);
+    return 0;
+}
+
+void be_output_file_close() {
+    if (!output_file)
+        return;
+    fclose(output_file);
+    output_file = nullptr;
+    be_set_output_hook(print_before_file);
+}
+
+void be_print_to_file(const char *text) {
+    if (!text)
+        return;
+    if (!output_file) {
+        if (print_before_file && print_before_file != &be_print_to_file)
+            print_before_file(text);
+        else if (be_text_hook gui = gui_print())
+            gui(text);
+        else
+            ksm_printf("%s", text);
+        return;
+    }
+    std::string copy;
+    for (const char *p = text; *p; ++p) {
+        if (*p == '\n')
+            copy += '\r';
+        copy += *p;
+    }
+    fwrite(copy.data(), 1, copy.size(), output_file); // a failed write is ignored
+    fflush(output_file);
+}
+
+void be_copy_bytes(const void *source, void *destination, long count) {
+    if (count > 0)
+        memmove(destination, source, static_cast<size_t>(count));
+}
+
 int run_script(const char *name, int argc, char **argv, bool clear_abort) {
     be_goto_label = nullptr;
     be_goto_line = 1;
@@ -166,6 +243,7 @@ int run_script(const char *name, int argc, char **argv, bool clear_abort) {
     free(be_exit_message);
     be_exit_message = nullptr;
     failure.clear();
+    be_output_file_close();
 
     be_var_set_number("$ARGC", argc);
     for (int i = 0; i < argc; i++) {
@@ -187,6 +265,7 @@ int run_script(const char *name, int argc, char **argv, bool clear_abort) {
         const std::string path = name && strcmp(name, "-") != 0 ? be_script_path(name) : "-";
         kss_error::cannot_open_file(path.empty() ? (name ? name : "") : path.c_str());
         failure = KSS_error_text();
+        be_output((failure + "\n").c_str());
         return 1;
     }
     be_yyreset();

@@ -67,6 +67,9 @@ Surface *surface_holding(Algorithm *a, const Stream *layer) {
 void add_surface(Surface *s) {
     if (!s)
         be_yyerror("Surface is invalid");
+    // A surface of an algorithm would be linked into a second list (or into its own).
+    if (s->previous || s->next || be_held_by_an_algorithm(s))
+        be_yyerror("Surface is already part of an Algorithm");
     Algorithm *a = be_current.algorithm;
     if (!a)
         be_yyerror("No Current Algorithm");
@@ -79,7 +82,7 @@ void add_surface(Surface *s) {
 void add_layer(Stream *l) {
     if (!l)
         be_yyerror("Layer is invalid");
-    if (l->previous || l->next)
+    if (l->previous || l->next || be_held_by_an_algorithm(l))
         be_yyerror("Layer is already part of an Algorithm");
     Algorithm *a = be_current.algorithm;
     if (!a)
@@ -114,6 +117,8 @@ void add_transform(Transform *t, StreamInput *input) {
         be_yyerror("No Current Transform");
     if (in_list(*first, t))
         be_yyerror("Transform is already part of Current Layer");
+    if (be_held_by_an_algorithm(t)) // the only transform of another list
+        be_yyerror("Transform is already part of an Algorithm");
     Transform *after = nullptr;
     if (*first && be_current.transform) {
         if (!in_list(*first, be_current.transform))
@@ -142,6 +147,8 @@ void add_filter(Kernel *k, StreamInput *input) {
                    "filter is the current filter.");
     if (in_list(*first, k))
         be_yyerror("Filter is already part of Current Layer");
+    if (be_held_by_an_algorithm(k)) // the only filter of another list
+        be_yyerror("Filter is already part of an Algorithm");
     Kernel *after = nullptr;
     if (*first && be_current.filter) {
         if (!in_list(*first, be_current.filter))

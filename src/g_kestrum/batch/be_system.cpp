@@ -1,12 +1,16 @@
 // The batch engine's entries to the system.
 #include "be_system.h"
 
+#include "be_system_command.h"
+
 #include "kestrum/platform/environment.h"
 #include "kestrum/platform/files.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -35,24 +39,45 @@ std::string plain_colour_name(int r, int g, int b) {
     return buf;
 }
 
-// A directory goes with its contents (symbolic links are removed, never followed); a file alone.
 std::string plain_remove(const char *path) {
-    if (isdirectory(path))
-        return ksm_rmrfdir(path) == 0 ? "" : "Could not remove directory";
-    return ::remove(path) == 0 ? "" : "Could not remove file";
+    return isdirectory(path) ? be_remove_directory(path) : be_remove_file(path);
 }
 
-BeSystemEntries entries = {
-    plain_getenv, plain_setenv, plain_colour_values, plain_colour_name, plain_remove,
-    nullptr,      nullptr};
+bool has_data_file(const char *path) {
+    const char *dot = strrchr(path, '.');
+    const char *slash = strrchr(path, '/');
+    return dot && (!slash || dot > slash) &&
+           (strcasecmp(dot, ".kss") == 0 || strcasecmp(dot, ".ksv") == 0);
+}
+
+BeSystemEntries entries = {plain_getenv,      plain_setenv, plain_colour_values,
+                           plain_colour_name, plain_remove, nullptr,
+                           nullptr,           be_system};
 
 } // namespace
+
+std::string be_remove_directory(const char *path) {
+    return ksm_rmrfdir(path) == 0 ? "" : "Could not remove directory";
+}
+
+std::string be_remove_file(const char *path) {
+    if (::remove(path) != 0)
+        return "Could not remove file";
+    if (has_data_file(path)) {
+        const std::string data(path, strrchr(path, '.') - path);
+        struct stat st;
+        if (lstat(data.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && ::remove(data.c_str()) != 0)
+            return "Could not remove file";
+    }
+    return "";
+}
 
 BeSystemEntries &be_system_entries() {
     return entries;
 }
 
 void be_system_entries_reset() {
-    entries = {plain_getenv, plain_setenv, plain_colour_values, plain_colour_name, plain_remove,
-               nullptr,      nullptr};
+    entries = {plain_getenv,      plain_setenv, plain_colour_values,
+               plain_colour_name, plain_remove, nullptr,
+               nullptr,           be_system};
 }

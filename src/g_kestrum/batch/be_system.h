@@ -20,8 +20,16 @@ struct BeSystemEntries {
     void (*save_preference)(int kind, const char *name, const char *text);
     // The stored text, or null for none (free with free()).
     char *(*load_preference)(int kind, const char *name);
+    // SYSTEM: runs a command line (be_system).
+    void (*system)(const char *command);
 };
 
 BeSystemEntries &be_system_entries();
+// What DELETE of a name does (the GUI thread's removal requests run them): a directory with its
+// contents, symbolic links removed and never followed; a file, and with a ".kss" header or a
+// ".ksv" vector file its data file (the name without the extension). The error text, empty on
+// success.
+std::string be_remove_directory(const char *path);
+std::string be_remove_file(const char *path);
 // The plain entries: the process environment through the core library, colours as numbers.
 void be_system_entries_reset();

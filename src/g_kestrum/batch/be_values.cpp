@@ -5,15 +5,23 @@
 #include "be_objects.h"
 
 #include "kestrum/platform/console.h"
+#include "kestrum/platform/system_info.h"
 #include "kestrum/platform/threads.h"
 
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -97,6 +105,34 @@ BeValue *spare_values;
 
 be_text_hook output_hook;
 be_text_hook error_hook;
+be_input_hook input_hook;
+
+// Variable and label names as the scanner reads them: one copy of each distinct name per job,
+// in chunks of their own that be_free leaves alone, so that a loop reads its names without
+// allocating. Only the parser thread adds names; the chunks go with the rest of the job.
+constexpr size_t kNameChunk = 4096;
+constexpr long kLongestName = 256;
+struct NameStore {
+    std::vector<char *> chunks;
+    size_t used = kNameChunk;
+    std::unordered_map<std::string_view, char *> index;
+};
+NameStore names;
+
+bool is_name(const void *block) {
+    for (char *c : names.chunks)
+        if (block >= c && block < c + kNameChunk)
+            return true;
+    return false;
+}
+
+void release_names() {
+    for (char *c : names.chunks)
+        free(c);
+    names.chunks.clear();
+    names.index.clear();
+    names.used = kNameChunk;
+}
 
 void record(void *block) {
     if (!pool_blocks)
@@ -149,7 +185,7 @@ void *be_realloc(void *block, long size) {
 }
 
 void be_free(void *block) {
-    if (!block)
+    if (!block || is_name(block))
         return;
     std::lock_guard<std::mutex> guard(pool_lock);
     if (!pool_blocks || !pool_blocks->erase(block))
@@ -167,6 +203,29 @@ void be_free_all() {
     }
     var_head = var_tail = nullptr;
     spare_values = nullptr;
+    release_names();
+}
+
+char *be_name_text(const char *text, long length) {
+    if (length < 0 || length > kLongestName)
+        return be_strndup(text, length);
+    const auto found = names.index.find(std::string_view(text, static_cast<size_t>(length)));
+    if (found != names.index.end())
+        return found->second;
+    const size_t need = static_cast<size_t>(length) + 1;
+    if (names.used + need > kNameChunk) {
+        auto *chunk = static_cast<char *>(malloc(kNameChunk));
+        if (!chunk)
+            return be_strndup(text, length);
+        names.chunks.push_back(chunk);
+        names.used = 0;
+    }
+    char *copy = names.chunks.back() + names.used;
+    memcpy(copy, text, static_cast<size_t>(length));
+    copy[length] = '\0';
+    names.used += need;
+    names.index.emplace(std::string_view(copy, static_cast<size_t>(length)), copy);
+    return copy;
 }
 
 long be_pool_count() {
@@ -204,10 +263,24 @@ uint32_t be_name_sum(const char *text) {
     return sum;
 }
 
+// The part of a payload that every kind but the two block kinds uses.
+constexpr size_t kSmallPayload = 16;
+static_assert(sizeof(double) <= kSmallPayload && sizeof(void *) <= kSmallPayload);
+
+bool block_kind(int32_t kind) {
+    return kind == BE_PAGE_CONSTRAINTS || kind == BE_HARDCOPY;
+}
+
 BeValue *be_value_alloc() {
     if (BeValue *v = spare_values) {
+        // A spare is cleared as far as a value is read before it is written: the record and the
+        // payload's first bytes (be_value_new clears the whole payload of a block kind).
         spare_values = v->next;
-        memset(v, 0, sizeof *v);
+        v->next = v->prev = nullptr;
+        v->kind = 0;
+        v->name = nullptr;
+        v->name_sum = 0;
+        memset(&v->v, 0, kSmallPayload);
         return v;
     }
     return static_cast<BeValue *>(be_alloc(sizeof(BeValue), 1));
@@ -215,8 +288,11 @@ BeValue *be_value_alloc() {
 
 BeValue *be_value_new(int32_t kind) {
     BeValue *v = be_value_alloc();
-    if (v)
+    if (v) {
         v->kind = kind;
+        if (block_kind(kind))
+            memset(&v->v, 0, sizeof v->v);
+    }
     return v;
 }
 
@@ -234,7 +310,10 @@ BeValue *be_value_copy(const BeValue *value) {
     BeValue *copy = be_value_new(value ? value->kind : BE_LABEL);
     if (!copy || !value)
         return copy;
-    copy->v = value->v;
+    if (block_kind(value->kind))
+        copy->v = value->v;
+    else
+        memcpy(&copy->v, &value->v, kSmallPayload);
     if (value->kind == BE_STRING)
         copy->v.text = be_strdup(value->v.text);
     return copy;
@@ -482,6 +561,9 @@ BeElement *be_array_get(const char *name, BeElement *subscripts) {
 void be_set_output_hook(be_text_hook hook) {
     output_hook = hook;
 }
+be_text_hook be_output_hook() {
+    return output_hook;
+}
 void be_set_error_hook(be_text_hook hook) {
     error_hook = hook;
 }
@@ -515,23 +597,124 @@ void be_print_value(int precision, BeElement *element) {
             continue;
         }
         std::string line;
-        char buf[512];
         if (e->kind == be_element_kind_of(BE_STRING)) {
             line = e->v.text ? e->v.text : "";
             if (precision > 0 && line.size() > static_cast<size_t>(precision))
                 line.resize(static_cast<size_t>(precision));
         } else if (e->kind == be_element_kind_of(BE_NUMBER)) {
-            if (precision > 0)
-                snprintf(buf, sizeof buf, "%.*lf", precision, e->v.number);
-            else
-                snprintf(buf, sizeof buf, "%lf", e->v.number);
-            line = buf;
+            // A line of any length: a number with many decimals is never cut.
+            const int n = precision > 0 ? snprintf(nullptr, 0, "%.*lf", precision, e->v.number)
+                                        : snprintf(nullptr, 0, "%lf", e->v.number);
+            line.assign(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+            if (n > 0) {
+                if (precision > 0)
+                    snprintf(line.data(), line.size() + 1, "%.*lf", precision, e->v.number);
+                else
+                    snprintf(line.data(), line.size() + 1, "%lf", e->v.number);
+            }
         } else
             return;
         line += '\n';
         be_output(line.c_str());
         e = e->next;
     }
+}
+
+void be_set_input_hook(be_input_hook hook) {
+    input_hook = hook;
+}
+
+char *be_input(const char *prompt) {
+    if (input_hook)
+        return input_hook(prompt ? prompt : "");
+    ksm_init_io();
+    FILE *in = ksm_ReturnStdIn();
+    if (!in)
+        return nullptr;
+    if (prompt && *prompt) {
+        ksm_printf("%s", prompt);
+        fflush(nullptr);
+    }
+    // One word: blanks before it skipped, the first blank after it ends it.
+    std::string word;
+    int c;
+    while ((c = fgetc(in)) != EOF && isspace(c))
+        ;
+    for (; c != EOF && !isspace(c); c = fgetc(in))
+        word += static_cast<char>(c);
+    if (word.empty() && c == EOF)
+        return nullptr;
+    return be_strdup(word.c_str());
+}
+
+int be_write_text_file(const char *path, const char *text) {
+    int fd;
+    do
+        fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return 3;
+    // Every line feed gets a carriage return before it.
+    std::string out;
+    for (const char *p = text ? text : ""; *p; ++p) {
+        if (*p == '\n')
+            out += '\r';
+        out += *p;
+    }
+    int rc = 0;
+    for (size_t done = 0; done < out.size();) {
+        const ssize_t n = write(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            rc = 2;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    close(fd);
+    return rc;
+}
+
+int be_read_text_file(const char *path, char **text, long *length) {
+    if (text)
+        *text = nullptr;
+    if (length)
+        *length = 0;
+    if (!path || !text || !length)
+        return 3;
+    const int64_t size = KSS_filesize_in_bytes64(path);
+    if (size < 0)
+        return 3;
+    int fd;
+    do
+        fd = open(path, O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return 3;
+    auto *block = static_cast<char *>(be_alloc(static_cast<long>(size) + 1, 0));
+    if (!block) {
+        close(fd);
+        return 4;
+    }
+    int64_t got = 0;
+    while (got < size) {
+        const ssize_t n = read(fd, block + got, static_cast<size_t>(size - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    close(fd);
+    if (got != size) {
+        be_free(block);
+        return 2;
+    }
+    block[size] = '\0';
+    *text = block;
+    *length = static_cast<long>(size);
+    return 0;
 }
 
 void be_set_error(int code, const char *format, ...) {

@@ -82,6 +82,9 @@ void be_free_all();
 char *be_strdup(const char *text);
 char *be_strndup(const char *text, long length);
 char *be_ltoa(long n);
+// A variable or label name as the scanner reads it: the job's one copy of that name, which
+// be_free leaves alone and the job's end releases. Never written to.
+char *be_name_text(const char *text, long length);
 uint32_t be_name_sum(const char *text);
 // The number of blocks the pool holds (tests).
 long be_pool_count();
@@ -112,8 +115,19 @@ using be_text_hook = void (*)(const char *text);
 void be_output(const char *text);
 void be_error_output(const char *text);
 void be_set_output_hook(be_text_hook hook);
+be_text_hook be_output_hook();
 void be_set_error_hook(be_text_hook hook);
 void be_print_value(int precision, BeElement *element);
+// Script input: the input hook's answer (a pool text), else one word read from the library's
+// standard input after the prompt; null at the end of the input.
+using be_input_hook = char *(*)(const char *prompt);
+void be_set_input_hook(be_input_hook hook);
+char *be_input(const char *prompt);
+// Text files of scripts: written with a carriage return before every line feed (0, or 3 when the
+// file cannot be opened, 2 when the write fails); read whole into a pool block (0; 3 no size or
+// no open, 4 no memory, 2 a failed read).
+int be_write_text_file(const char *path, const char *text);
+int be_read_text_file(const char *path, char **text, long *length);
 
 // $ERROR and $ERROR_TEXT: with a format the text is replaced; the code is taken as unsigned.
 void be_set_error(int code, const char *format, ...) __attribute__((format(printf, 2, 3)));

@@ -7,7 +7,9 @@
 #include "be_page.h"
 #include "be_properties.h"
 #include "be_structure.h"
+#include "be_system_command.h"
 #include "be_values.h"
+#include "batch.h"
 
 int be_nav_which = 0;
 int be_type_code(BeValue *v, int kind);
@@ -19,6 +21,7 @@ int be_type_code(BeValue *v, int kind);
 #define YYMAXDEPTH 10000
 #define YYMALLOC(n) be_alloc(static_cast<long>(n), 0)
 #define YYFREE(p) be_free(p)
+#define YYCOPY(Dst, Src, Count) be_copy_bytes((Src), (Dst), static_cast<long>((Count) * sizeof(*(Src))))
 
 int be_yylex();
 void be_yyerror(const char *message);
@@ -289,7 +292,11 @@ void be_yyerror(const char *message);
 %left '+' '-'
 %left '*' '/' '%'
 
-%expect 406
+// Every conflict is resolved by shifting: an operand that could end a statement or start the next
+// one (a variable, NEW, COPY, DUPLICATE, a parenthesis, a line end, ACTIVE, a unit word) is taken
+// by the form that is being read; SET CONTENTS TOPLEFT reads the contents' corner form, not the
+// keyword value CONTENTS as an algorithm.
+%expect 418
 
 %%
 
@@ -321,6 +328,7 @@ statement
     | MIN unary unary                           { be_value_free(be_min_max(false, $2, $3)); }
     | MAX unary unary                           { be_value_free(be_min_max(true, $2, $3)); }
     | SETENV value opt_to value                 { be_setenv($2, $4); }
+    | SYSTEM value                              { be_system_statement($2); }
     | SET PREFERENCE value opt_to value         { be_set_preference($3, $5, 0, nullptr, nullptr, nullptr); }
     | SET PREFERENCE value opt_to value DOUBLE  { be_set_preference($3, $5, $6, nullptr, nullptr, nullptr); }
     | SET PREFERENCE value opt_to colour_value  { be_set_preference($3, $5, 4, nullptr, nullptr, nullptr); }
@@ -385,6 +393,8 @@ statement
                                                 { be_set_corner($2, 1, $4, $5, $7); }
     | SET value PAGE TOPLEFT EASTINGS opt_to value
                                                 { be_set_corner($2, 2, $4, $5, $7); }
+    | SET CONTENTS TOPLEFT FROM TOPLEFT         { be_set_contents_bottom_right(nullptr, be_current.algorithm); }
+    | SET value CONTENTS TOPLEFT FROM TOPLEFT   { be_set_contents_bottom_right($2, nullptr); }
     | SET value ROTATION opt_to value           { be_set_rotation($2, $5); }
     | SET CONTENTS EXTENTS TO EXTENTS           { be_contents_extents_from_algorithm(nullptr); }
     | SET CONTENTS EXTENTS TO value EXTENTS     { be_contents_extents_from_algorithm($5); }
@@ -455,6 +465,8 @@ statement
         { be_set_property($2, BE_P_UNITS, $5); }
     | SET value COORDSYS opt_to value
         { be_set_property($2, BE_P_COORDSYS, $5); }
+    | SET value COORDSYS CHANGEABLE opt_to value
+        { be_set_property($2, BE_P_COORDSYS_CHANGEABLE, $6); }
     | SET value MOSAIC TYPE opt_to value
         { be_set_property($2, BE_P_MOSAIC_TYPE, $6); }
     | SET value SUPERSAMPLE TYPE opt_to value
@@ -583,7 +595,8 @@ layer_class
     ;
 
 nav_form
-    : CURRENT object_kind                       { be_nav_which = -1; $$ = be_current_query($2); }
+    : '(' nav_form ')'                          { $$ = $2; }
+    | CURRENT object_kind                       { be_nav_which = -1; $$ = be_current_query($2); }
     | step_word WINDOW                          { be_nav_which = $1; $$ = be_step_object($1, BE_WINDOW); }
     | step_word ALGORITHM                       { be_nav_which = $1; $$ = be_step_object($1, BE_ALGORITHM); }
     | step_word SURFACE                         { be_nav_which = $1; $$ = be_step_object($1, BE_SURFACE); }
@@ -859,6 +872,11 @@ get_query
     | GET value PARAMS                          { $$ = be_get_filter($2, BE_F_PARAMS); }
     | GET value MATRIX unary unary              { $$ = be_get_matrix($2, $4, $5); }
     | GET value BAND COUNT                      { $$ = be_get_band_count($2); }
+    | GET value BAND unary DESCRIPTION          { $$ = be_get_band_description($2, $4); }
+    | GET value FORMULA                         { $$ = be_get_layer_formula($2); }
+    | GET value VISIBILITY                      { $$ = be_get_layer_visibility($2); }
+    | GET value X_COORD FROM unary unary        { $$ = be_get_layer_cell_extent(1, $2, $5, $6); }
+    | GET value Y_COORD FROM unary unary        { $$ = be_get_layer_cell_extent(0, $2, $5, $6); }
     | GET value TOPLEFT EASTINGS                { $$ = be_get_corner($2, 0, $3, $4); }
     | GET value CONTENTS TOPLEFT EASTINGS       { $$ = be_get_corner($2, 1, $4, $5); }
     | GET value PAGE TOPLEFT EASTINGS           { $$ = be_get_corner($2, 2, $4, $5); }

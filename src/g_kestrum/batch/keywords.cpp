@@ -3,10 +3,8 @@
 
 #include "be_grammar.hpp"
 
-#include <cctype>
+#include <cstdint>
 #include <cstring>
-#include <string_view>
-#include <unordered_map>
 
 namespace {
 
@@ -334,11 +332,33 @@ const Keyword kKeywords[] = {
     {"OR", TK_OR, 0},
 };
 
-const std::unordered_map<std::string_view, const Keyword *> &table() {
-    static const auto *t = [] {
-        auto *m = new std::unordered_map<std::string_view, const Keyword *>;
-        for (const Keyword &k : kKeywords)
-            (*m)[k.spelling] = &k;
+// The spellings in an open-addressing table keyed by a hash of the upper-case spelling, so that
+// a lookup folds the case and hashes in one pass over the word.
+constexpr unsigned kSlots = 2048;
+
+uint32_t hash_step(uint32_t h, unsigned char c) {
+    return (h ^ c) * 16777619u;
+}
+
+struct Table {
+    const Keyword *slot[kSlots] = {};
+    uint8_t length[kSlots] = {};
+};
+
+const Table &table() {
+    static const Table *t = [] {
+        auto *m = new Table;
+        for (const Keyword &k : kKeywords) {
+            uint32_t h = 2166136261u;
+            const size_t n = strlen(k.spelling);
+            for (size_t i = 0; i < n; i++)
+                h = hash_step(h, static_cast<unsigned char>(k.spelling[i]));
+            unsigned i = h & (kSlots - 1);
+            while (m->slot[i] && strcmp(m->slot[i]->spelling, k.spelling) != 0)
+                i = (i + 1) & (kSlots - 1);
+            m->slot[i] = &k; // a later spelling of the same word replaces the earlier
+            m->length[i] = static_cast<uint8_t>(n);
+        }
         return m;
     }();
     return *t;
@@ -350,13 +370,19 @@ int be_keyword_lookup(const char *word, long length, int *code) {
     if (length <= 0 || length > 32)
         return 0;
     char upper[40];
-    for (long i = 0; i < length; i++)
-        upper[i] = static_cast<char>(toupper(static_cast<unsigned char>(word[i])));
-    upper[length] = '\0';
-    const auto &t = table();
-    const auto it = t.find(std::string_view(upper, static_cast<size_t>(length)));
-    if (it == t.end())
-        return 0;
-    *code = it->second->code;
-    return it->second->token;
+    uint32_t h = 2166136261u;
+    for (long i = 0; i < length; i++) {
+        unsigned char c = static_cast<unsigned char>(word[i]);
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<unsigned char>(c - 'a' + 'A');
+        upper[i] = static_cast<char>(c);
+        h = hash_step(h, c);
+    }
+    const Table &t = table();
+    for (unsigned i = h & (kSlots - 1); t.slot[i]; i = (i + 1) & (kSlots - 1))
+        if (t.length[i] == length && memcmp(t.slot[i]->spelling, upper, length) == 0) {
+            *code = t.slot[i]->code;
+            return t.slot[i]->token;
+        }
+    return 0;
 }

@@ -10,6 +10,7 @@
 #include "ksmguig/colors.h"
 #include "ksmguig/dlink_chsr.h"
 #include "ksmguig/mtclient.h"
+#include "ksmguig/notices.h"
 #include "ksmguig/prefs.h"
 
 #include <climits>
@@ -19,6 +20,10 @@
 #include <cstring>
 
 namespace {
+
+void warn(const char *text) {
+    g_thread_pop_warning(nullptr, "%s", text);
+}
 
 bool post(void (*fn)(void *), void *arg) {
     return g_send_data(arg, 1, fn) != 0;
@@ -127,6 +132,7 @@ void batch_engine_init(void (*job_spooled)(int job, int argc, char **argv)) {
     hooks.post = &post;
     hooks.current_window = &current_window;
     hooks.job_spooled = job_spooled;
+    hooks.warning = &warn;
     be_set_gui_hooks(hooks);
     g_chsr_dlink_be_init(&chooser_run, &be_spool_cancel);
     be_system_entries().colour_values = &colour_values;

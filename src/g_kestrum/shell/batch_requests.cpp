@@ -9,10 +9,13 @@
 #include "notify.h"
 #include "preferences.h"
 #include "records.h"
+#include "run_control.h"
 
 #include "be_objects.h"
+#include "be_system.h"
 
 #include "kestrum/algorithms/mapped_dataset.h"
+#include "kestrum/platform/files.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
 #include "ksmguig/load_layer.h"
@@ -148,6 +151,10 @@ long dispatch(long packed, long) {
         if (DestStruct *d = valid(first))
             dest_close(d);
         return 0;
+    case 12:
+        return be_remove_directory(reinterpret_cast<const char *>(first)).empty() ? 0 : 1;
+    case 13:
+        return be_remove_file(reinterpret_cast<const char *>(first)).empty() ? 0 : 1;
     default:
         return 0;
     }
@@ -156,6 +163,14 @@ long dispatch(long packed, long) {
 long request(int code, long first, long second) {
     Request r{code, first, second};
     return call_on_main_thread2(nullptr, reinterpret_cast<long>(&r), 0, &dispatch);
+}
+
+// DELETE of a name: the files are removed on the GUI thread, the parser thread waiting.
+std::string remove_on_gui(const char *path) {
+    const bool directory = isdirectory(path);
+    if (request(directory ? 12 : 13, reinterpret_cast<long>(path), 0) == 0)
+        return "";
+    return directory ? "Could not remove directory" : "Could not remove file";
 }
 
 int load_layer(Algorithm *algorithm, Stream *layer, const char *dataset) {
@@ -176,5 +191,7 @@ const char *window_title(void *window) {
 void batch_requests_init() {
     be_gui_request = &request;
     be_load_layer_hook = &load_layer;
+    be_system_entries().remove = &remove_on_gui;
+    be_setup_output_hook = &alg_setup_for_output_default;
     be_window_title_hook = &window_title;
 }

@@ -167,6 +167,7 @@ extern "C" {
 
 const char *progname = program_invocation_short_name;
 int16_t win32_win95_image_hack = 0;
+int ksm_global_debug = 0;
 
 int ksm_init_io(void) {
     if (io_ready.load(std::memory_order_acquire) || io_setup_running)

@@ -456,7 +456,8 @@ unsigned char ksm_forkexec(ksm_pid *pid, int *in, int *out, int *err, char *msg,
     return ksm_forkexecvp(pid, in, out, err, msg, msglen, words.data());
 }
 
-ksm_pid KSM_waitpid(ksm_pid pid, int *status, int seconds) {
+// The wait itself: the raw wait status of an ended child in *ws.
+static ksm_pid wait_for_child(ksm_pid pid, int *ws_out, int *status, int seconds) {
     // -1 (what a failed start leaves), 0 and negative ids would wait for any child or a whole
     // group, reaping children that others wait for: no child of ours has such an id.
     if (pid <= 0)
@@ -466,8 +467,10 @@ ksm_pid KSM_waitpid(ksm_pid pid, int *status, int seconds) {
     if (seconds < 0) {
         for (;;) {
             pid_t r = waitpid(p, &ws, 0);
-            if (r == p)
+            if (r == p) {
+                *ws_out = ws;
                 return reap(p, ws, status);
+            }
             if (r < 0 && errno == EINTR)
                 continue;
             return -1;
@@ -477,8 +480,10 @@ ksm_pid KSM_waitpid(ksm_pid pid, int *status, int seconds) {
     auto step = std::chrono::milliseconds(1);
     for (;;) {
         pid_t r = waitpid(p, &ws, WNOHANG);
-        if (r == p)
+        if (r == p) {
+            *ws_out = ws;
             return reap(p, ws, status);
+        }
         if (r < 0 && errno != EINTR)
             return -1;
         auto now = std::chrono::steady_clock::now();
@@ -491,6 +496,21 @@ ksm_pid KSM_waitpid(ksm_pid pid, int *status, int seconds) {
             std::min<std::chrono::steady_clock::duration>(step, deadline - now));
         step = std::min(step * 2, std::chrono::milliseconds(50));
     }
+}
+
+ksm_pid KSM_waitpid(ksm_pid pid, int *status, int seconds) {
+    int ws = 0;
+    return wait_for_child(pid, &ws, status, seconds);
+}
+
+ksm_pid KSM_waitpid_signal(ksm_pid pid, int *status, int *signal, int seconds) {
+    int ws = 0;
+    const ksm_pid r = wait_for_child(pid, &ws, status, seconds);
+    if (signal)
+        *signal = r > 0 && WIFSIGNALED(ws) ? WTERMSIG(ws) : 0;
+    if (r > 0 && status && WIFEXITED(ws))
+        *status = WEXITSTATUS(ws); // the program's own code, 99 and 15 included
+    return r;
 }
 
 bool child_done(ksm_pid pid, int *status, int seconds) {

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -67,17 +68,23 @@ bool bare_name(const char *name) {
     return true;
 }
 
-// Runs program with one argument, its standard output going to the file; true on exit 0.
-bool run_into(const std::string &program, const char *argument, const std::string &output) {
+// Runs program with its arguments, its standard output going to the file; true on exit 0.
+bool run_into(const std::string &program, const std::vector<std::string> &arguments,
+              const std::string &output) {
     int fd = open(output.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0)
         return false;
-    std::string prog = program, arg = argument;
-    char *argv[] = {prog.data(), arg.data(), nullptr};
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (std::string &w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
     ksm_pid pid = 0;
     char message[512] = "";
     int out = fd;
-    bool started = ksm_forkexecvp(&pid, nullptr, &out, nullptr, message, sizeof message, argv) == 0;
+    bool started =
+        ksm_forkexecvp(&pid, nullptr, &out, nullptr, message, sizeof message, argv.data()) == 0;
     if (out >= 0)
         close(out);
     int status = -1;
@@ -144,6 +151,34 @@ void ksm_concatargs(char *destination, size_t size, char **argv, int argc) {
     destination[n] = '\0';
 }
 
+// The PNM image that `program` writes on its standard output, turned into a new temporary
+// PostScript file by pnmtops; `shown` names the converter in messages.
+static char *pnm_to_ps(const std::string &program, const std::vector<std::string> &arguments,
+                       const std::string &shown, const std::string &dir) {
+    std::string pnm = temp_file("ksmpnm");
+    if (pnm.empty())
+        return nullptr;
+    if (!run_into(program, arguments, pnm)) {
+        print_error("Could not execute : %s\n", shown.c_str());
+        unlink(pnm.c_str());
+        return nullptr;
+    }
+    std::string ps = temp_file("ksmps");
+    // The image as it is, one point a pixel from the origin, so that its bounding box is exact:
+    // by default pnmtops turns a wide image, scales it to a page and rounds the box it centres.
+    bool converted =
+        !ps.empty() &&
+        run_into(dir + "pnmtops", {"-noturn", "-nocenter", "-equalpixels", "-dpi=72", pnm}, ps);
+    unlink(pnm.c_str());
+    if (!converted) {
+        print_error("Could not execute : %s\n", (dir + "pnmtops " + pnm).c_str());
+        if (!ps.empty())
+            unlink(ps.c_str());
+        return nullptr;
+    }
+    return strsave(ps.c_str());
+}
+
 char *ksm_converttops(const char *converter, const char *image) {
     const char *bin = getenv("KSMBIN");
     if (!bin || !*bin) {
@@ -155,24 +190,28 @@ char *ksm_converttops(const char *converter, const char *image) {
         print_error("Could not execute : %s\n", converter ? converter : "");
         return nullptr;
     }
-    std::string pnm = temp_file("ksmpnm");
-    if (pnm.empty())
-        return nullptr;
-    if (!run_into(dir + converter, image ? image : "", pnm)) {
-        print_error("Could not execute : %s\n", (std::string(converter) + " " + image).c_str());
-        unlink(pnm.c_str());
-        return nullptr;
-    }
-    std::string ps = temp_file("ksmps");
-    bool converted = !ps.empty() && run_into(dir + "pnmtops", pnm.c_str(), ps);
-    unlink(pnm.c_str());
-    if (!converted) {
-        print_error("Could not execute : %s\n", (dir + "pnmtops " + pnm).c_str());
-        if (!ps.empty())
-            unlink(ps.c_str());
+    return pnm_to_ps(dir + converter, {image ? image : ""},
+                     std::string(converter) + " " + (image ? image : ""), dir);
+}
+
+char *ksm_converttops_program(const char *program, const char *const *arguments, int count) {
+    const char *bin = getenv("KSMBIN");
+    if (!bin || !*bin) {
+        print_error("%s", "KSMBIN is not set in you environment\n");
         return nullptr;
     }
-    return strsave(ps.c_str());
+    if (!bare_name(program)) {
+        print_error("Could not execute : %s\n", program ? program : "");
+        return nullptr;
+    }
+    std::vector<std::string> words;
+    std::string shown = program;
+    for (int i = 0; i < count; ++i) {
+        words.emplace_back(arguments[i] ? arguments[i] : "");
+        shown += " " + words.back();
+    }
+    return pnm_to_ps(std::string(bin) + "/" + program, words, shown,
+                     std::string(bin) + "/ksm_pbmplus/");
 }
 
 bool KSM_printfile(const char *path, const char * /*unused*/, char **message) {

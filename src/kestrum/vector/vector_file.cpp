@@ -139,6 +139,12 @@ int ec_vector(VectorFile *file) {
     return rc;
 }
 
+void ec_vector_abandon(VectorFile *file) {
+    if (file && file->state && file->state->writing)
+        file->state->out.abandon();
+    ec_vector(file);
+}
+
 int vg_next_object(VectorObject **object, VectorFile *file) {
     *object = nullptr;
     const int32_t type = file && file->header ? file->header->vectorinfo.Type : VecType_NONE;

@@ -259,3 +259,122 @@ TEST_F(PageModelTest, ApplyWritesThePageAndItsExtents) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PageModelTest, FitToHardcopyTakesTheDevicePage) {
+    // A sheet device: 2400 x 3300 dots at 300 dpi is 8 x 11 in; mode 0 refits the scale.
+    load(2000, 1000, 0, 10, 10);
+    fields.has_device = true;
+    fields.device.DotsPerInchAcross = fields.device.DotsPerInchDown = 300;
+    fields.device.MaximumDotsAcross = 2400;
+    fields.device.MaximumDotsDown = 3300;
+    model.page_standard_chosen(PAGE_STANDARD_FIT_TO_HARDCOPY);
+    EXPECT_DOUBLE_EQ(get("width"), 8);
+    EXPECT_DOUBLE_EQ(get("height"), 11);
+    EXPECT_NEAR(get("scale"), 2000 / (8 * 0.0254), 1e-6);
+    // A roll device (no page length): the height follows the contents' aspect.
+    load(2000, 1000, 3, 10, 10);
+    fields.device.MaximumDotsDown = 0;
+    model.page_fit_to_hardcopy();
+    EXPECT_DOUBLE_EQ(get("width"), 8);
+    EXPECT_DOUBLE_EQ(get("height"), 4);
+    // Mode 1 and a missing device change nothing.
+    load(2000, 1000, 1, 10, 10, 10000);
+    const double page_width = get("width");
+    model.page_fit_to_hardcopy();
+    EXPECT_EQ(get("width"), page_width);
+    load(2000, 1000, 0, 10, 10);
+    fields.has_device = false;
+    model.page_fit_to_hardcopy();
+    EXPECT_EQ(get("width"), 10);
+}
+
+TEST_F(PageModelTest, ContentsFromTheWindowAndSnapshot) {
+    // A window whose page constraint is None shows its view: the view becomes the contents.
+    load(2000, 1000, 0, 10, 10, 0, 1);
+    fields.has_window = true;
+    fields.window_tl = {0, 0, 0};
+    fields.window_br = {50, 50, 0};
+    fields.view_tl = {100, 200, 0};
+    fields.view_br = {600, 700, 0};
+    model.page_contents_from_zoom();
+    const Extents &e = model.working()->pagesize.ContentExtents;
+    EXPECT_EQ(e.TopLeftCorner.x, 100);
+    EXPECT_EQ(e.BottomRightCorner.y, 700);
+    EXPECT_EQ(fields.texts["extents_tl_x"], "100.000");
+    EXPECT_EQ(fields.texts["extents_br_y"], "700.000");
+    EXPECT_EQ(get("top"), 0);
+    EXPECT_EQ(get("left"), 0);
+    // A window in the layout view of a constrained page keeps its own corners.
+    fields.window_constraint = 3;
+    fields.window_page_view = 1;
+    model.page_contents_from_zoom();
+    EXPECT_EQ(model.working()->pagesize.ContentExtents.BottomRightCorner.x, 50);
+    // Not in mode 0: nothing; the snapshot works in any mode.
+    load(2000, 1000, 2, 10, 10);
+    model.page_contents_from_zoom();
+    EXPECT_EQ(model.working()->pagesize.ContentExtents.BottomRightCorner.x, 2000);
+    model.page_snapshot();
+    EXPECT_EQ(model.working()->pagesize.ContentExtents.BottomRightCorner.x, 50);
+    // Without a window nothing changes.
+    fields.has_window = false;
+    load(2000, 1000, 0, 10, 10);
+    model.page_contents_from_zoom();
+    EXPECT_EQ(model.working()->pagesize.ContentExtents.BottomRightCorner.x, 2000);
+    Dscoord tl, br;
+    fields.texts["extents_tl_x"] = "12.5";
+    fields.texts["extents_tl_y"] = "x";
+    model.pagesize_read_extents(&tl, &br);
+    EXPECT_EQ(tl.x, 12.5);
+    EXPECT_EQ(tl.y, 0);
+}
+
+TEST_F(PageModelTest, BackgroundColourAndPrintMode) {
+    load(2000, 1000, 0, 10, 10);
+    EXPECT_TRUE(fields.toggles["default_color"]);
+    EXPECT_EQ(fields.colour[0], 0);
+    // A light colour draws a black stipple, a dark one a white stipple.
+    model.background_colour_chosen(65535, 65535, 0);
+    Algorithm *w = model.working();
+    EXPECT_FALSE(fields.toggles["default_color"]);
+    EXPECT_EQ(w->BackGroundColourSet, 1);
+    EXPECT_EQ(w->BackGroundColour[0], 255);
+    EXPECT_EQ(w->BackGroundColour[2], 0);
+    EXPECT_EQ(w->StippleColour24[0], 0); // (77 + 150) * 255 / 256 = 226
+    model.background_colour_chosen(0, 32896,
+                                   65535); // 0, 128, 255: (150 * 128 + 29 * 255) / 256 = 103
+    EXPECT_EQ(w->BackGroundColour[1], 128);
+    EXPECT_EQ(w->StippleColour24[1], 255);
+    Algorithm *target = nullptr;
+    ASSERT_EQ(df_algorithm(&target), 0);
+    model.pagesize_apply(target);
+    EXPECT_EQ(target->BackGroundColourSet, 1);
+    EXPECT_EQ(target->BackGroundColour[2], 255);
+    ef_algorithm(target);
+    model.default_colour_notify();
+    EXPECT_TRUE(fields.toggles["default_color"]);
+    EXPECT_EQ(w->BackGroundColourSet, 0);
+    EXPECT_EQ(w->BackGroundColour[1], 0);
+    EXPECT_EQ(w->StippleColour24[0], 255);
+    // A loaded colour shows in the chooser, bytes widened to 16 bits.
+    alg->BackGroundColourSet = 1;
+    alg->BackGroundColour[0] = 51;
+    model.pagesize_load_alg(alg);
+    EXPECT_FALSE(fields.toggles["default_color"]);
+    EXPECT_EQ(fields.colour[0], 51 * 257);
+    // A view change brings the window's colour in.
+    Algorithm *window = nullptr;
+    ASSERT_EQ(df_algorithm(&window), 0);
+    window->BackGroundColour[1] = 255;
+    model.page_window_background(window);
+    EXPECT_EQ(model.working()->BackGroundColour[1], 255);
+    EXPECT_EQ(fields.colour[1], 65535);
+    ef_algorithm(window);
+    model.state.scale = 5;
+    model.reset_state();
+    EXPECT_EQ(model.state.pc_printing, 1);
+    EXPECT_EQ(model.state.scale, 20000);
+}
+
+} // namespace

@@ -3,15 +3,20 @@
 #include "batch_script.h"
 #include "be_lexer.h"
 #include "be_system.h"
+#include "be_system_command.h"
 
 #include "kestrum/platform/environment.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 using batch_test::run_text;
 using batch_test::var;
@@ -89,6 +94,53 @@ TEST_F(BatchLanguage, ValuesFollowTheOperatorRules) {
         run_text(dir, std::string("$r = ") + c.rhs + "\n");
         EXPECT_EQ(var("$r"), c.expected) << c.rhs;
     }
+}
+
+// FORMAT and string plus number against printf: the number rounded half up to the decimals,
+// written with "%.*f" and its trailing zeros dropped; number constants read as strtod reads them.
+TEST_F(BatchLanguage, NumberTextsMatchPrintf) {
+    auto reference = [](double x, int decimals) {
+        const double scale = std::pow(10.0, decimals);
+        double r = x;
+        if (std::isfinite(scale) && scale != 0 && std::isfinite(x * scale))
+            r = std::floor(x * scale + 0.5) / scale;
+        if (!std::isfinite(r))
+            r = x;
+        std::vector<char> buf(2000);
+        snprintf(buf.data(), buf.size(), "%.*f", decimals > 1100 ? 1100 : decimals, r);
+        std::string t = buf.data();
+        if (decimals > 0 && t.find('.') != std::string::npos) {
+            while (t.back() == '0')
+                t.pop_back();
+            if (t.back() == '.')
+                t.pop_back();
+        }
+        return t;
+    };
+    const struct {
+        const char *literal;
+        double value;
+    } numbers[] = {{"4285714.2857142857", 4285714.2857142857},
+                   {"-0.000123456789", -0.000123456789},
+                   {"1.0e300", 1e300},
+                   {"+2.675", 2.675},
+                   {"0.1", 0.1},
+                   {"-1.0e-320", -1e-320},
+                   {"123456789012.5", 123456789012.5},
+                   {".5e1", 5.0}};
+    const int decimals[] = {0, 1, 2, 3, 10, 17, 30, 400, -3};
+    for (const auto &n : numbers)
+        for (int d : decimals) {
+            const auto run =
+                run_text(dir, std::string("$r = FORMAT ") + n.literal + " " + std::to_string(d) +
+                                  "\n$s = \"v\" + " + n.literal + "\n");
+            EXPECT_EQ(var("$r"), "s:" + reference(n.value, d))
+                << n.literal << " " << d << run.failure;
+            EXPECT_EQ(var("$s"), "s:v" + reference(n.value, 10)) << n.literal;
+        }
+    const auto run = run_text(dir, "$r = 1.0e999\n$s = \"\" + -1.e999\n");
+    EXPECT_EQ(var("$r"), "n:inf") << run.failure;
+    EXPECT_EQ(var("$s"), "s:-inf") << run.failure;
 }
 
 // Each case: a script and the start of the report that stops it.
@@ -296,6 +348,23 @@ TEST_F(BatchLanguage, AScriptThatCannotBeOpenedFailsWithTheCoreText) {
     const batch_test::Run r = batch_test::run_file(dir.file("missing.ksb"));
     EXPECT_EQ(r.result, 1);
     EXPECT_EQ(r.failure, "Cannot open file \"" + dir.file("missing.ksb") + "\"");
+    EXPECT_EQ(r.output, r.failure + "\n"); // also printed through the print hook
+}
+
+TEST_F(BatchLanguage, OutputToAFileHasCarriageReturnLineEndsUntilTheNextRun) {
+    const std::string out = dir.file("out.txt");
+    kestrum_test::write_file(out, "before\n");
+    // As the output statement opens it during a run: the run's print hook gives way to the file.
+    be_set_output_hook(&batch_test::capture);
+    ASSERT_EQ(be_output_file_open(out.c_str()), 0);
+    be_output("one\ntwo\n");
+    be_output("three");
+    EXPECT_EQ(kestrum_test::read_file(out), "before\none\r\ntwo\r\nthree");
+    // The next run closes it: its reports go to the print hook again.
+    const batch_test::Run r = run_text(dir, "$x = {\n");
+    EXPECT_EQ(r.output.rfind("Invalid character", 0), 0u) << r.output;
+    EXPECT_EQ(kestrum_test::read_file(out), "before\none\r\ntwo\r\nthree");
+    EXPECT_EQ(be_output_file_open(dir.file("no/dir/x").c_str()), 1);
 }
 
 TEST_F(BatchLanguage, ThePoolIsEmptyAfterEveryRun) {
@@ -303,6 +372,23 @@ TEST_F(BatchLanguage, ThePoolIsEmptyAfterEveryRun) {
     be_run_release();
     EXPECT_EQ(be_pool_count(), 0);
     run_text(dir, "$x = " + std::string(500, '(') + "1 / 0" + std::string(500, ')') + "\n");
+    be_run_release();
+    EXPECT_EQ(be_pool_count(), 0);
+    // A loop reads its names without allocating: after the first pass the pool stays as large.
+    run_text(dir, "$i = 0\nloop:\n$i = $i + 1\n$c[$i % 3] = $i\nIF $i < 10 THEN GOTO loop\n");
+    const long after_ten = be_pool_count();
+    run_text(dir, "$i = 0\nloop:\n$i = $i + 1\n$c[$i % 3] = $i\nIF $i < 5000 THEN GOTO loop\n");
+    EXPECT_EQ(be_pool_count(), after_ten);
+    EXPECT_EQ(var("$i"), "n:5000");
+    // The job's one copy of a name: be_free leaves it, the job's end releases it (LeakSanitizer).
+    char *name = be_name_text("$name", 5);
+    EXPECT_EQ(be_name_text("$name!", 5), name);
+    be_free(name);
+    EXPECT_STREQ(name, "$name");
+    std::string long_name(300, 'n');
+    char *pooled = be_name_text(long_name.c_str(), 300);
+    EXPECT_EQ(long_name, pooled);
+    be_free(pooled);
     be_run_release();
     EXPECT_EQ(be_pool_count(), 0);
 }
@@ -347,6 +433,140 @@ TEST_F(BatchLanguage, PreferencesAreStoredByKindAndReadIntoTheirVariable) {
     EXPECT_EQ(var("Missing"), "n:4"); // the answer's variable is named like the preference
     r = run_text(dir, "SET PREFERENCE 5 1\n");
     EXPECT_EQ(r.output.rfind("Preference name must be a string.", 0), 0u) << r.output;
+}
+
+} // namespace
+
+namespace {
+
+char *answer_input(const char *prompt) {
+    return be_strdup((std::string("answer to ") + prompt).c_str());
+}
+
+TEST_F(BatchLanguage, TextFilesAndInputOfScripts) {
+    const std::string file = dir.file("out.txt");
+    ASSERT_EQ(be_write_text_file(file.c_str(), "one\ntwo\n\nend"), 0);
+    EXPECT_EQ(kestrum_test::read_file(file), "one\r\ntwo\r\n\r\nend");
+    char *text = reinterpret_cast<char *>(1);
+    long length = -1;
+    ASSERT_EQ(be_read_text_file(file.c_str(), &text, &length), 0);
+    EXPECT_EQ(std::string(text, static_cast<size_t>(length)), "one\r\ntwo\r\n\r\nend");
+    EXPECT_EQ(text[length], '\0');
+    be_free(text);
+    // A second write truncates.
+    ASSERT_EQ(be_write_text_file(file.c_str(), "x"), 0);
+    EXPECT_EQ(kestrum_test::read_file(file), "x");
+    EXPECT_EQ(be_read_text_file(dir.file("missing").c_str(), &text, &length), 3);
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(be_write_text_file(dir.file("no/such/dir").c_str(), "x"), 3);
+    be_set_input_hook(&answer_input);
+    char *word = be_input("name?");
+    be_set_input_hook(nullptr);
+    ASSERT_NE(word, nullptr);
+    EXPECT_STREQ(word, "answer to name?");
+    be_free(word);
+}
+
+} // namespace
+
+namespace {
+
+// SYSTEM's results of one statement: "<rcode>|<stdout>|<stderr>", or the stop's report.
+std::string system_of(const kestrum_test::TempDir &dir, const std::string &command) {
+    const batch_test::Run r = run_text(dir, "SYSTEM \"" + command + "\"\n");
+    if (r.result != 0)
+        return "stop: " + r.output;
+    return var("$SYS_RCODE").substr(2) + "|" + var("$SYS_STDOUT").substr(2) + "|" +
+           var("$SYS_STDERR").substr(2);
+}
+
+TEST_F(BatchLanguage, SystemRunsAProgramAndHandsBackItsResults) {
+    EXPECT_EQ(system_of(dir, "sh -c \\\"printf out; printf err >&2; exit 3\\\""), "3|out|err");
+    EXPECT_EQ(system_of(dir, "printf [%s] \\\"a b\\\""), "0|[a b]|");
+    EXPECT_EQ(system_of(dir, "printf [%s]  x"), "0|[][x]|"); // two blanks: an empty word
+    EXPECT_EQ(system_of(dir, "   printf x"), "0|x|");
+    EXPECT_EQ(system_of(dir, "sh -c \\\"exit 99\\\""), "99||"); // just a status
+    std::string many = "printf %s";
+    for (int i = 0; i < 45; i++)
+        many += " a";
+    EXPECT_EQ(system_of(dir, many), "0|" + std::string(38, 'a') + "|"); // 40 words at most
+    const std::string missing = system_of(dir, "no_such_program_here");
+    EXPECT_EQ(missing.rfind("1||", 0), 0u) << missing;
+    EXPECT_GT(missing.size(), 3u); // the start error
+    EXPECT_EQ(system_of(dir, "sh -c \\\"kill -TERM $$\\\""),
+              "stop: System Command terminated by signal: 15 - near: \"\n\" on line 2 of file \"" +
+                  dir.file("script.ksb") + "\".\n");
+    // An unmatched quote starts nothing.
+    const std::string q = dir.file("Q");
+    EXPECT_EQ(system_of(dir, "touch \\\"" + q)
+                  .rfind("stop: Command argument does not have a "
+                         "matching quote",
+                         0),
+              0u);
+    EXPECT_NE(access(q.c_str(), F_OK), 0);
+    // In the background: nothing waits, nothing is captured, the file appears.
+    const std::string m = dir.file("M");
+    EXPECT_EQ(system_of(dir, "touch " + m + " &"), "0||");
+    for (int i = 0; i < 500 && access(m.c_str(), F_OK) != 0; i++)
+        usleep(10000);
+    EXPECT_EQ(access(m.c_str(), F_OK), 0);
+}
+
+TEST_F(BatchLanguage, SystemTakesLongOutputOfBothStreamsWhole) {
+    // 3,000,000 bytes to the error stream first, then 3,000,000 to the output: neither pipe may
+    // fill up and stop the program.
+    const batch_test::Run r = run_text(
+        dir, "SYSTEM \"sh -c \\\"yes y | head -c 3000000 >&2; yes x | head -c 3000000\\\"\"\n"
+             "$n = $SYS_RCODE\n");
+    ASSERT_EQ(r.result, 0) << r.output;
+    EXPECT_EQ(var("$n"), "n:0");
+    const BeValue *out = be_var_get("$SYS_STDOUT");
+    const BeValue *err = be_var_get("$SYS_STDERR");
+    ASSERT_TRUE(out && err);
+    const std::string o = out->v.text, e = err->v.text;
+    EXPECT_EQ(o.size(), 3000000u);
+    EXPECT_EQ(e.size(), 3000000u);
+    EXPECT_EQ(std::count(o.begin(), o.end(), 'x'), 1500000);
+    EXPECT_EQ(std::count(o.begin(), o.end(), '\n'), 1500000);
+    EXPECT_EQ(std::count(e.begin(), e.end(), 'y'), 1500000);
+}
+
+TEST_F(BatchLanguage, SystemTakesAReadyArgumentVector) {
+    // A word with blanks and quotes stays one word.
+    char printf_word[] = "printf", format[] = "[%s]", word[] = "a \"b\" & c";
+    char *argv[] = {printf_word, format, word, nullptr};
+    run_text(dir, "$x = 1\n");
+    be_system_argv(argv);
+    EXPECT_EQ(var("$SYS_STDOUT"), "s:[a \"b\" & c]");
+    EXPECT_EQ(var("$SYS_RCODE"), "n:0");
+}
+
+TEST(BatchSystemWords, SplitsAsTheStatementSays) {
+    struct Case {
+        const char *command;
+        std::vector<std::string> words; // empty with -1 expected: a missing quote
+        int count;
+    } cases[] = {
+        {"  a b", {"a", "b"}, 2},
+        {"a  b", {"a", "", "b"}, 3},
+        {"a ", {"a", ""}, 2},
+        {"\"a b\"c d", {"a b", "c", "d"}, 3},
+        {"x \"q\"   ", {"x", "q"}, 2},
+        {"a\tb", {"a\tb"}, 1},
+        {"", {""}, 1},
+        {"a \"b", {}, -1},
+    };
+    for (const Case &c : cases) {
+        std::string copy = c.command;
+        char *words[BE_SYSTEM_MAX_WORDS + 1];
+        const int n = be_system_words(copy.data(), words);
+        ASSERT_EQ(n, c.count) << c.command;
+        for (int i = 0; i < n; i++)
+            EXPECT_EQ(words[i], c.words[static_cast<size_t>(i)]) << c.command << " " << i;
+        if (n >= 0)
+            EXPECT_EQ(words[n], nullptr);
+    }
 }
 
 } // namespace

@@ -3,14 +3,23 @@
 #include "batch_script.h"
 #include "be_objects.h"
 
+#include "kestrum/algorithms/vds_description.h"
+#include "kestrum/coords/conversion.h"
+#include "kestrum/engine/pe_init.h"
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
+#include "kestrum/records/dshdr.h"
 #include "kestrum/records/kernel.h"
 #include "kestrum/records/transform.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 using batch_test::run_text;
 using batch_test::var;
@@ -162,6 +171,14 @@ TEST_F(BatchObjects, AddPlacesObjectsAndRefusesWithTheChecksMessages) {
         {"$z = 0\nNEW $z TRANSFORM\n", "NEW TRANSFORM Failed"},
         {"$a = NEW ALGORITHM\n$f = NEW FORMULA\nFIRST LAYER\nDELETE LAYER\n$x = {\n",
          "Invalid character"}, // the only layer stays: DELETE goes on
+        // Objects alone in their lists have no links, yet belong to an algorithm: adding them
+        // again would link them into a second list (or into their own).
+        {"$a = NEW ALGORITHM\nADD LAYER\n", "Layer is already part of an Algorithm"},
+        {"$a = NEW ALGORITHM\nADD SURFACE\n", "Surface is already part of an Algorithm"},
+        {"$a = NEW ALGORITHM\n$s = SURFACE\n$b = NEW ALGORITHM\nADD $s\n",
+         "Surface is already part of an Algorithm"},
+        {"$a = NEW ALGORITHM\n$t = FIRST TRANSFORM\nADD GREEN LAYER\nADD $t\n",
+         "Transform is already part of an Algorithm"},
     };
     for (const Stop &s : stops) {
         r = run_text(dir, s.script);
@@ -187,6 +204,28 @@ TEST_F(BatchObjects, DeleteKeepsTheOnlyLayerAndReportsFiles) {
     EXPECT_EQ(var("$e2"), "n:1");
     EXPECT_EQ(var("$t2"), "s:Could not remove file");
     EXPECT_NE(access(file.c_str(), F_OK), 0);
+    // A dataset header or vector file takes its data file along; other files keep theirs.
+    for (const char *name : {"img.kss", "map.KSV", "notes.txt"})
+        kestrum_test::write_file(dir.file(name), "header");
+    for (const char *name : {"img", "map", "notes"})
+        kestrum_test::write_file(dir.file(name), "data");
+    r = run_text(dir, "DELETE \"" + dir.file("img.kss") + "\"\nDELETE \"" + dir.file("map.KSV") +
+                          "\"\nDELETE \"" + dir.file("notes.txt") + "\"\n$e = $ERROR\n");
+    EXPECT_EQ(var("$e"), "n:0") << r.output;
+    for (const char *name : {"img.kss", "img", "map.KSV", "map", "notes.txt"})
+        EXPECT_NE(access(dir.file(name).c_str(), F_OK), 0) << name;
+    EXPECT_EQ(access(dir.file("notes").c_str(), F_OK), 0);
+    // A directory goes with its contents; a symbolic link in it is removed, not followed.
+    kestrum_test::TempDir outside;
+    kestrum_test::write_file(outside.file("keep"), "k");
+    const std::string tree = dir.file("tree");
+    ASSERT_EQ(mkdir(tree.c_str(), 0755), 0);
+    kestrum_test::write_file(tree + "/a", "a");
+    ASSERT_EQ(symlink(outside.path().c_str(), (tree + "/link").c_str()), 0);
+    r = run_text(dir, "DELETE \"" + tree + "\"\n$e = $ERROR\n");
+    EXPECT_EQ(var("$e"), "n:0") << r.output;
+    EXPECT_NE(access(tree.c_str(), F_OK), 0);
+    EXPECT_EQ(access(outside.file("keep").c_str(), F_OK), 0);
 }
 
 } // namespace
@@ -460,6 +499,195 @@ TEST_F(BatchObjects, EqualiseAndClipMakeTheTransformLinear) {
         r = run_text(dir, s.script);
         EXPECT_EQ(r.output.rfind(s.report, 0), 0u) << s.script << r.output;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Loads a layer's dataset header as the program's loader does: the name and the header.
+int load_header_into_layer(Algorithm *, Stream *layer, const char *dataset) {
+    DatasetHeader *header = nullptr;
+    if (eg_dshdr(&header, dataset) != 0)
+        return 1;
+    safe_free(layer->Dataset);
+    layer->Dataset = strsave(dataset);
+    layer->dshdr = header;
+    return 0;
+}
+
+class BatchLayerQueries : public BatchObjects {
+  protected:
+    void SetUp() override {
+        be_load_layer_hook = &load_header_into_layer;
+        header = dir.file("bands.kss");
+        kestrum_test::write_file(
+            header, "DatasetHeader Begin\n\tVersion = \"7.1\"\n\tDataSetType = KSStorage\n"
+                    "\tDataType = Raster\n\tByteOrder = LSBFirst\n"
+                    "\tCoordinateSpace Begin\n\t\tDatum = \"RAW\"\n\t\tProjection = \"RAW\"\n"
+                    "\t\tCoordinateType = RAW\n\tCoordinateSpace End\n"
+                    "\tRasterInfo Begin\n\t\tCellType = Unsigned8BitInteger\n"
+                    "\t\tCellInfo Begin\n\t\t\tXdimension = 2\n\t\t\tYdimension = 3\n"
+                    "\t\tCellInfo End\n\t\tNrOfLines = 10\n\t\tNrOfCellsPerLine = 20\n"
+                    "\t\tRegistrationCoord Begin\n\t\t\tMetersX = 100\n\t\t\tMetersY = 50\n"
+                    "\t\tRegistrationCoord End\n\t\tNrOfBands = 2\n"
+                    "\t\tBandId Begin\n\t\t\tValue = \"red: day\"\n\t\tBandId End\n"
+                    "\t\tBandId Begin\n\t\tBandId End\n\tRasterInfo End\nDatasetHeader End\n");
+    }
+    void TearDown() override {
+        be_load_layer_hook = nullptr;
+        BatchObjects::TearDown();
+    }
+    std::string header;
+    std::string loaded() const {
+        return "$a = NEW ALGORITHM\n$l = FIRST LAYER\nSET $l DATASET \"" + header + "\"\n";
+    }
+};
+
+TEST_F(BatchLayerQueries, BandsFormulaVisibilityAndCellCoordinates) {
+    batch_test::Run r = run_text(
+        dir, loaded() + "$b1 = GET $l BAND 1 DESCRIPTION\n$b2 = GET $l BAND 2.9 DESCRIPTION\n"
+                        "$f = GET $l FORMULA\n$cur = FORMULA == $f\n"
+                        "$x = GET $l X_COORD FROM 1.5 2\n$y = GET $l Y_COORDINATE FROM 1.5 2\n"
+                        "$v = GET $l VISIBILITY\n$ln = NEW LINK LAYER\n"
+                        "$lb = GET $ln BAND 7 DESCRIPTION\n$lv = GET $ln VISIBILITY\n");
+    ASSERT_EQ(r.result, 0) << r.output;
+    EXPECT_EQ(var("$b1"), "s:red: day");
+    EXPECT_EQ(var("$b2"), "s:");
+    EXPECT_EQ(var("$cur"), "n:1");
+    EXPECT_EQ(var("$lb"), "s:1");
+    EXPECT_EQ(var("$lv"), "n:0");
+    auto *layer = static_cast<Stream *>(be_var_get("$l")->v.object);
+    auto *alg = static_cast<Algorithm *>(be_var_get("$a")->v.object);
+    // The copy is a formula of its own, registered and freed with the job.
+    EXPECT_NE(be_var_get("$f")->v.object, &layer->formula);
+    Dscoord at{};
+    ASSERT_EQ(cvt_cell_to_any_coord(layer->dshdr, 1.5, 2, &alg->coordspace, &at), 0);
+    EXPECT_EQ(var("$x"), batch_test::number_text(at.x));
+    EXPECT_EQ(var("$y"), batch_test::number_text(at.y));
+    EXPECT_NE(at.x, at.y);
+    EXPECT_EQ(var("$v"),
+              batch_test::number_text(KSM_check_algorithm_dataset_visibility(alg, layer) ? 1 : 0));
+
+    const struct {
+        std::string script;
+        const char *report;
+    } stops[] = {
+        {loaded() + "$x = GET $l BAND 0 DESCRIPTION\n", "Invalid band number"},
+        {loaded() + "$x = GET $l BAND 3 DESCRIPTION\n", "Invalid band number"},
+        {loaded() + "$x = GET $l BAND \"1\" DESCRIPTION\n", "A Band index must be a number"},
+        {"$x = GET 5 BAND 1 DESCRIPTION\n", "Cannot get a band description from a non-layer"},
+        {"$a = NEW ALGORITHM\n$x = GET LAYER BAND 1 DESCRIPTION\n",
+         "Could not load dataset header - no dataset name"},
+        {"$x = GET 5 FORMULA\n", "Cannot get formula from a non-Layer object"},
+        {"$l = NEW RED LAYER\n$x = GET $l VISIBILITY\n",
+         "Cannot get layer visibility - No current algorithm"},
+        {"$a = NEW ALGORITHM\n$x = GET 1 VISIBILITY\n",
+         "Cannot get layer visibility from a non-layer object"},
+        {"$x = GET 1 X_COORD FROM 1 1\n", "Cannot get Extent of non-Layer object"},
+        {loaded() + "$x = GET $l X_COORD FROM \"1\" 1\n", "Cannot get Extent - no cell_x"},
+        {loaded() + "$x = GET $l Y_COORD FROM 1 RED\n", "Cannot get Extent - no cell_y"},
+        {"$l = NEW RED LAYER\n$x = GET $l X_COORD FROM 1 1\n", "Cannot get Extent - no algorithm"},
+        {"$a = NEW ALGORITHM\n$x = GET LAYER X_COORD FROM 1 1\n", "Cannot get Extent - no layer"},
+    };
+    for (const auto &s : stops) {
+        r = run_text(dir, s.script);
+        EXPECT_EQ(r.output.rfind(s.report, 0), 0u) << s.script << r.output;
+    }
+}
+
+TEST_F(BatchObjects, ParenthesisedQueriesAndAnInputIndexThatIsNoWholeNumber) {
+    batch_test::Run r =
+        run_text(dir, "$a = NEW ALGORITHM\n(FIRST LAYER)\n$e = $ERROR\n$l = ((LAST LAYER))\n"
+                      "$same = $l == LAYER\nIF (CURRENT LAYER) THEN GOTO yes\nEXIT 4\n"
+                      "yes:\n$n = GET LAYER INPUT 1 TRANSFORM COUNT\n");
+    ASSERT_EQ(r.result, 0) << r.output;
+    EXPECT_EQ(var("$e"), "n:0");
+    EXPECT_EQ(var("$same"), "n:1");
+    r = run_text(dir, "$a = NEW ALGORITHM\n$n = GET LAYER INPUT 1.5 TRANSFORM COUNT\n");
+    EXPECT_EQ(r.output.rfind("Layer Input index is invalid", 0), 0u) << r.output;
+}
+
+TEST_F(BatchObjects, ContentsBottomRightFromThePage) {
+    // Printable page 8 x 6 in at 1:1000: 203.2 x 152.4 m of ground.
+    const std::string page = "SET PAGE WIDTH 10 INCHES\nSET PAGE HEIGHT 8 INCHES\n"
+                             "SET PAGE LEFT BORDER 1 INCHES\nSET PAGE RIGHT BORDER 1 INCHES\n"
+                             "SET PAGE TOP BORDER 1 INCHES\nSET PAGE BOTTOM BORDER 1 INCHES\n"
+                             "SET PAGE SCALE 1000\n"
+                             "SET $a CONTENTS TOPLEFT EASTINGS 500\n"
+                             "SET $a CONTENTS TOPLEFT NORTHINGS 7000\n";
+    const std::string read = "$x = GET $a CONTENTS BOTTOMRIGHT EASTINGS\n"
+                             "$y = GET $a CONTENTS BOTTOMRIGHT NORTHINGS\n";
+    struct Case {
+        const char *space, *form;
+        double x, y;
+    } cases[] = {
+        {"", "SET CONTENTS TOPLEFT FROM TOPLEFT\n", 500 + 203.2, 7000 + 152.4}, // RAW: y grows
+        {"SET $a COORDSYS EN\n", "SET $a CONTENTS BOTTOMRIGHT FROM TOPLEFT\n", 500 + 203.2,
+         7000 - 152.4},
+        {"SET $a COORDSYS EN\nSET $a ROTATION 90\n", "SET $a CONTENTS TOPLEFT FROM TOPLEFT\n",
+         500 - 152.4, 7000 - 203.2},
+        // A raw space turns the offset with y downwards.
+        {"SET $a ROTATION 90\n", "SET CONTENTS TOPLEFT FROM TOPLEFT\n", 500 - 152.4, 7000 + 203.2},
+    };
+    for (const Case &c : cases) {
+        batch_test::Run r =
+            run_text(dir, std::string("$a = NEW ALGORITHM\n") + c.space + page + c.form + read);
+        ASSERT_EQ(r.result, 0) << c.space << c.form << r.output;
+        EXPECT_NEAR(be_var_get("$x")->v.number, c.x, 1e-6) << c.space << c.form;
+        EXPECT_NEAR(be_var_get("$y")->v.number, c.y, 1e-6) << c.space << c.form;
+    }
+    batch_test::Run r = run_text(dir, "SET CONTENTS TOPLEFT FROM TOPLEFT\n");
+    EXPECT_EQ(r.output.rfind("Cannot set bottom right contents coordinate from non-Algorithm", 0),
+              0u)
+        << r.output;
+    r = run_text(dir, "$a = NEW ALGORITHM\nSET $a COORDSYS CHANGEABLE TRUE\n");
+    ASSERT_EQ(r.result, 0) << r.output;
+    EXPECT_EQ(static_cast<Algorithm *>(be_var_get("$a")->v.object)->CoordSysChangeable, 1);
+    r = run_text(dir, "$a = NEW ALGORITHM\nSET $a COORDSYS CHANGEABLE \"yes\"\n");
+    EXPECT_EQ(r.output.rfind("Flag must be TRUE or FALSE", 0), 0u) << r.output;
+    r = run_text(dir, "SET 3 COORDSYS CHANGEABLE TRUE\n");
+    EXPECT_EQ(r.output.rfind("Cannot set Algorithm CoorsSys Changeable on non-Algorithm", 0), 0u)
+        << r.output;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BatchObjects, GoRunsAnAlgorithmAndHandsItsTransformsTheHistograms) {
+    ASSERT_EQ(PE_initialise("g_kestrum_batch_test"), 0) << KSS_error_text();
+    Algorithm *a = nullptr;
+    ASSERT_EQ(eg_algorithm(&a, kestrum_test::data_path("ksmde/rgb.alg").c_str()), 0);
+    ASSERT_EQ(be_go_alg(a, 320, 256), 1) << var("$ERROR_TEXT");
+    EXPECT_EQ(var("$ERROR"), "n:0");
+    // Each layer's transform holds the histogram of its band over every cell; the band's range
+    // is the one gdalinfo computes.
+    int status = -1;
+    const std::string info = kestrum_test::command_output(
+        "gdalinfo -mm '" + kestrum_test::data_path("ksmde/rgb") + "' | grep Computed", status);
+    std::vector<std::pair<double, double>> ranges;
+    for (size_t at = info.find("Min/Max="); at != std::string::npos;
+         at = info.find("Min/Max=", at + 1)) {
+        double lo = -1, hi = -1;
+        if (sscanf(info.c_str() + at, "Min/Max=%lf,%lf", &lo, &hi) == 2)
+            ranges.emplace_back(lo, hi);
+    }
+    ASSERT_EQ(ranges.size(), 3u) << info;
+    int band = 0;
+    for (Stream *l = a->surfaces->streams; l; l = l->next, ++band) {
+        ASSERT_LT(band, 3);
+        ASSERT_NE(l->transforms, nullptr);
+        const Histogram *h = l->transforms->histogram;
+        ASSERT_NE(h, nullptr) << band;
+        EXPECT_EQ(h->NrOfCells, 320 * 256) << band;
+        EXPECT_EQ(h->MinimumValue, ranges[band].first) << band;
+        EXPECT_EQ(h->MaximumValue, ranges[band].second) << band;
+    }
+    EXPECT_EQ(band, 3);
+    ef_algorithm(a);
+    EXPECT_EQ(be_go_alg(nullptr, 1, 1), 0);
+    EXPECT_EQ(var("$ERROR_TEXT"), "s:NULL Algorithmn pointer passed to be_go_alg()");
 }
 
 } // namespace

@@ -56,6 +56,13 @@ inline Run run_text(const kestrum_test::TempDir &dir, const std::string &text,
     return run_file(path, std::move(args));
 }
 
+// A number as var() writes it.
+inline std::string number_text(double x) {
+    char buf[64];
+    snprintf(buf, sizeof buf, "n:%.10g", x);
+    return buf;
+}
+
 // A variable of the last run as text ("<kind>:<value>"), "none" when it is not set.
 inline std::string var(const char *name) {
     BeValue *v = be_var_get(name);

@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -137,6 +140,109 @@ TEST_F(BatchSpool, AScriptThatIsNotInstalledFailsItsJob) {
     ASSERT_TRUE(wait_for(1));
     EXPECT_EQ(completed[0].status, 1);
     EXPECT_EQ(completed[0].message, "Cannot open file \"" + dir.file("Openany.ksb") + "\"");
+}
+
+// The GUI side of the stress test: one thread that runs what the engine posts, in order.
+struct FakeGui {
+    std::mutex lock;
+    std::condition_variable signal;
+    std::vector<std::pair<void (*)(void *), void *>> queue;
+    std::thread::id id;
+    bool stop = false;
+    std::thread thread{[this] {
+        id = std::this_thread::get_id();
+        std::unique_lock<std::mutex> g(lock);
+        for (;;) {
+            signal.wait(g, [this] { return stop || !queue.empty(); });
+            if (queue.empty())
+                return;
+            auto [fn, arg] = queue.front();
+            queue.erase(queue.begin());
+            g.unlock();
+            fn(arg);
+            g.lock();
+        }
+    }};
+    ~FakeGui() {
+        {
+            std::lock_guard<std::mutex> g(lock);
+            stop = true;
+        }
+        signal.notify_all();
+        thread.join();
+    }
+};
+FakeGui *gui = nullptr;
+
+bool post_to_gui(void (*fn)(void *), void *arg) {
+    {
+        std::lock_guard<std::mutex> g(gui->lock);
+        gui->queue.emplace_back(fn, arg);
+    }
+    gui->signal.notify_all();
+    return true;
+}
+
+std::mutex stress_lock;
+std::vector<std::pair<int, std::string>> stress_done;
+std::atomic<int> off_gui{0};
+
+void on_stress_done(int job, int status, const char *message, void *) {
+    if (std::this_thread::get_id() != gui->id)
+        off_gui++;
+    std::lock_guard<std::mutex> g(stress_lock);
+    stress_done.emplace_back(job, std::to_string(status) + " " + (message ? message : ""));
+}
+
+TEST_F(BatchSpool, FourThreadsQueueWhileTheParserThreadEndsAndRestarts) {
+    // Each job sees only its own argument: a variable of an earlier job would be found.
+    kestrum_test::write_file(dir.file("each.ksb"), "IF $ARGC != 2 THEN GOTO bad\n$mine = $ARGV[1]\n"
+                                                   "EXIT 0 $ARGV[1]\nbad:\nEXIT 1 \"args\"\n");
+    FakeGui fake;
+    gui = &fake;
+    BeGuiHooks hooks{};
+    hooks.post = &post_to_gui;
+    be_set_gui_hooks(hooks);
+    stress_done.clear();
+    off_gui = 0;
+    constexpr int kThreads = 4, kJobs = 500;
+    std::mutex numbers_lock;
+    std::vector<int> numbers;
+    std::vector<std::thread> callers;
+    for (int t = 0; t < kThreads; t++)
+        callers.emplace_back([&, t] {
+            for (int i = 0; i < kJobs; i++) {
+                std::string name = "each", arg = std::to_string(t * kJobs + i);
+                char *argv[] = {name.data(), arg.data()};
+                const int job = be_run_batch_script(2, argv, &on_stress_done, nullptr);
+                {
+                    std::lock_guard<std::mutex> g(numbers_lock);
+                    numbers.push_back(job);
+                }
+                if (i % 50 == 0) // let the thread run dry and end now and then
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    for (auto &c : callers)
+        c.join();
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard<std::mutex> g(stress_lock);
+        return stress_done.size() >= static_cast<size_t>(kThreads * kJobs);
+    }));
+    EXPECT_TRUE(eventually([] { return !be_parser_running(); }));
+    std::lock_guard<std::mutex> g(stress_lock);
+    ASSERT_EQ(stress_done.size(), static_cast<size_t>(kThreads * kJobs));
+    EXPECT_EQ(off_gui.load(), 0);
+    // Every job ran once, in job order, with status 0 and its own argument.
+    std::sort(numbers.begin(), numbers.end());
+    for (size_t i = 0; i < stress_done.size(); i++) {
+        EXPECT_EQ(stress_done[i].first, numbers[i]);
+        EXPECT_EQ(stress_done[i].second.rfind("0 ", 0), 0u) << stress_done[i].second;
+        if (i > 0)
+            EXPECT_GT(stress_done[i].first, stress_done[i - 1].first);
+    }
+    be_set_gui_hooks({});
+    gui = nullptr;
 }
 
 } // namespace

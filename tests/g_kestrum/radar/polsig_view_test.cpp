@@ -5,6 +5,8 @@
 #include "polsig_window.h"
 
 #include "kestrum/platform/memory.h"
+#include "rovuzu/vevent.h"
+#include "rovuzu/vservices.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +20,16 @@ constexpr double kPi = 3.14159265358979323846;
 struct Record {
     polsig_record *r = polsig_create_record();
     Record() {
+        vstartup(0, nullptr); // the rows a drawing posts run in the toolkit's event loop
         r->grid_x = r->grid_y = 31;
         for (int i = 0; i < 4; ++i)
             r->base[i * 5] = 1;
         polsig_set_current(r);
     }
     ~Record() {
+        // The rows a drawing posted are abandoned and run before the record goes.
+        r->serial = 0;
+        veventFlushProcessing();
         polsig_set_current(nullptr);
         safe_free(r->co_sig);
         safe_free(r->cross_sig);

@@ -10,7 +10,17 @@ struct KSM3d_view;
 
 extern "C" {
 
-// Views: null until the library renders.
+// Start-up: the hardware defaults (once, before any view), the configuration of a display
+// (once per display; the device context is any non-null token of the display, none for an
+// off-screen probe), whether it has OpenGL, and the host's callbacks by id 0 to 10.
+void KSM3d_set_hw_defaults(void);
+void *KSM3d_get_config(void *device_context);
+uint8_t KSM3d_supports_ogl(void *config);
+void KSM3d_register_callback(int id, void *function);
+
+// Views: on a window unless `offscreen` is set; `window` is the host's child widget, or none for
+// a window without a screen of the view's size. `flags` is the child-window flag. None when no
+// OpenGL context could be made.
 KSM3d_view *KSM3d_create_grafix(void *device, void *window, void *parent, Algorithm *algorithm,
                                 int x, int y, int width, int height, int flags, int offscreen,
                                 void *config);
@@ -22,6 +32,9 @@ void KSM3d_make_current(KSM3d_view *view);
 void KSM3d_autolevel(KSM3d_view *view, int flag);
 void KSM3d_update_extents(KSM3d_view *view, const Dscoord *top_left, const Dscoord *bottom_right);
 void KSM3d_set_frate(int frames_per_second);
+// The algorithm's 3-D view block into the view and back.
+void KSM3d_d3info_from_alg(KSM3d_view *view, Algorithm *algorithm);
+void KSM3d_d3info_to_alg(KSM3d_view *view, Algorithm *algorithm);
 
 // Navigation with the mouse (buttons 0 to 2, positions in canvas pixels from the top-left) and
 // the cross-hair cursor at a world position.
@@ -37,6 +50,11 @@ void KSM3d_to_flythru(KSM3d_view *view);
 void KSM3d_from_flythru(KSM3d_view *view);
 void KSM3d_init_flythrough(KSM3d_view *view, Algorithm *algorithm);
 void KSM3d_resurface(KSM3d_view *view, int surface_id);
+// The algorithm's transparency, height scale and height offset applied to the view's surface;
+// 1 when anything changed.
+int KSM3d_apply_transp(Algorithm *algorithm, KSM3d_view *view);
+int KSM3d_apply_zscale(Algorithm *algorithm, KSM3d_view *view);
+int KSM3d_apply_zoffset(Algorithm *algorithm, KSM3d_view *view);
 void KSM3d_do_set_proj_tran(KSM3d_view *view);
 void KSM3d_do_approach(KSM3d_view *view);
 void KSM3d_set_projection(int projection, KSM3d_view *view);
@@ -66,7 +84,7 @@ int KSM3d_fog_enabled(KSM3d_view *view);
 void KSM3d_init_fog(KSM3d_view *view, Algorithm *algorithm);
 void KSM3d_set_fog_density(KSM3d_view *view, float density);
 void KSM3d_get_fog_density(KSM3d_view *view, float *density);
-void KSM3d_set_fog_type(KSM3d_view *view, int type); // 0 exponential, 1 linear, 2 default
+void KSM3d_set_fog_type(KSM3d_view *view, int type); // 0 exponential, 1 linear, 2 squared
 void KSM3d_set_display_bbox(KSM3d_view *view, int on);
 void KSM3d_set_lights_on(KSM3d_view *view);
 void KSM3d_set_lights_off(KSM3d_view *view);
@@ -88,16 +106,17 @@ void KSM3d_set_grid_height(KSM3d_view *view, int height);
 int KSM3d_get_grid_width_steps(KSM3d_view *view);
 int KSM3d_get_grid_height_steps(KSM3d_view *view);
 void KSM3d_set_wire_percent(KSM3d_view *view, float percent);
-// The tile size of a display: KSM3D_MAX_TILE_SIZE when it is set to a number of 2 or more, else
-// the display's largest texture, at most 128 (128 when the display cannot tell).
-int KSM3d_tile_size(void *display);
+// The tile size of a display configuration: KSM3D_MAX_TILE_SIZE when it is set to a whole number
+// of 2 or more, else the display's largest texture, at most 128; never above the largest texture
+// (128 without a configuration).
+int KSM3d_tile_size(void *config);
 // The largest grid of the algorithm: the side of the square that covers its natural size in
 // whole tiles (width and height both that side) and its tiles a side. 0 when the algorithm's
 // size cannot be derived.
-int KSM3d_calc_max_alg_size(Algorithm *algorithm, void *display, KSM3d_view *view, int *width,
+int KSM3d_calc_max_alg_size(Algorithm *algorithm, void *config, KSM3d_view *view, int *width,
                             int *height, int *steps);
 // The grid for a number of tiles a side (at most the largest): width and height both its side.
-int KSM3d_calc_alg_size(Algorithm *algorithm, void *display, KSM3d_view *view, int *width,
+int KSM3d_calc_alg_size(Algorithm *algorithm, void *config, KSM3d_view *view, int *width,
                         int *height, const int *steps);
 
 } // extern "C"

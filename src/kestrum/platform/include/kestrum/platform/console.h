@@ -34,7 +34,8 @@ int IsNTOS(void);
 int IsTerminalServicesEnabled(void);
 extern int16_t win32_win95_image_hack;
 
-// Debug output on the library's error stream.
+// Debug output on the library's error stream; the debug flag asks for it everywhere.
+extern int ksm_global_debug;
 int ksm_dbugprintf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 // Message boxes from library code: the text goes to the library's error stream prefixed by

@@ -58,6 +58,9 @@ int win32_dup2(int handle);
 
 // Waiting and reporting.
 ksm_pid KSM_waitpid(ksm_pid pid, int *status, int seconds);
+// As KSM_waitpid, telling a signal from an exit: an ended child's *signal is the signal that
+// ended it (0 for an exit, whose *status is then the program's own code).
+ksm_pid KSM_waitpid_signal(ksm_pid pid, int *status, int *signal, int seconds);
 bool child_done(ksm_pid pid, int *status, int seconds);
 typedef int (*ksm_report_func)(const char *format, ...);
 typedef int (*ksm_pe_report_func)(void *user, const char *format, ...);

@@ -197,6 +197,7 @@ struct Algorithm {
     StreamInput *current_kernel_input;    // null when the kernel is the layer's own
     Dscoord extra_point[2];
     uint8_t allocated;
+    uint8_t CoordSysChangeable; // run-time: scripts may let the coordinate system be changed
 };
 
 // ---- Algorithm family ----

@@ -34,6 +34,9 @@ void ksm_concatargs(char *destination, size_t size, char **argv, int argc);
 // and then by pnmtops, as a new temporary PostScript file that the caller removes and frees; null
 // on failure, with no file left.
 char *ksm_converttops(const char *converter, const char *image);
+// The same for a program of that bare name in $KSMBIN itself, started with the `count` words of
+// `arguments`, that writes PNM on its standard output (the PNM export with "-").
+char *ksm_converttops_program(const char *program, const char *const *arguments, int count);
 // True when the file was printed on the default printer; otherwise false with a new message.
 bool KSM_printfile(const char *path, const char *unused, char **message);
 

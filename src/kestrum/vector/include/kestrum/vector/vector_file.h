@@ -37,6 +37,9 @@ struct VectorFile {
 int eo_vector(VectorFile **file, DatasetHeader *header, const char *mode);
 // 0, or 5 when a file opened for writing could not be put in place (the old file then stays).
 int ec_vector(VectorFile *file);
+// Closes a file opened for writing without putting what was written in place: the old data file
+// stays as it was and no temporary file is left. Any other file is closed as ec_vector does.
+void ec_vector_abandon(VectorFile *file);
 // The next object of a dataset of either format: 0, 5 at the end or when it cannot be read, 15
 // for a dataset of another type.
 int vg_next_object(VectorObject **object, VectorFile *file);

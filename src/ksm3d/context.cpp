@@ -1,0 +1,349 @@
+// The life of a 3-D view: its context on a window or off the screen, its view state with the
+// default fog, lights and materials, the draw buffer of each stereo eye, display-list names and
+// the library-wide state.
+#include "ksm3d_internal.h"
+#include "surface.h"
+
+#include "wgl/wgl.h"
+
+#include "kestrum/platform/console.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cstdio>
+#include <cstring>
+
+uint8_t ksm3d_use_texture_ext = 1;
+uint8_t ksm3d_use_texture_matrix = 1;
+uint8_t ksm3d_use_16bit_depthbuffer = 1;
+int ksm3d_framerate = 6;
+
+int ksm3d_live_views = 0;
+wgl::Context *ksm3d_current_context = nullptr;
+
+namespace {
+
+void *callbacks[11] = {};
+unsigned list_counter = 999;
+
+using ErrorCallback = void (*)(int, const char *);
+using SaveDoubleCallback = void (*)(const char *, double);
+
+const char *const kStatisticKeys[12] = {
+    "KSM3D_WIRE_CTIME", "KSM3D_WIRE_RTIME", "KSM3D_WIRE_TCOUNT", "KSM3D_WIRE_TCOUNT_PER_FRAME",
+    "KSM3D_POLY_CTIME", "KSM3D_POLY_RTIME", "KSM3D_POLY_TCOUNT", "KSM3D_POLY_TCOUNT_PER_FRAME",
+    "KSM3D_TEXT_CTIME", "KSM3D_TEXT_RTIME", "KSM3D_TEXT_TCOUNT", "KSM3D_TEXT_TCOUNT_PER_FRAME"};
+// The learnt speed statistics (kept by the frame timing).
+double speed_statistics[12] = {};
+
+void identity(float *m) {
+    memset(m, 0, 16 * sizeof(float));
+    m[0] = m[5] = m[10] = m[15] = 1;
+}
+
+void set4(float *to, float a, float b, float c, float d) {
+    to[0] = a, to[1] = b, to[2] = c, to[3] = d;
+}
+
+} // namespace
+
+void *ksm3d_callback(int id) {
+    return id >= 0 && id <= 10 ? callbacks[id] : nullptr;
+}
+
+void initFog(KSM3d_view_state *s) {
+    s->fog_on = 0;
+    s->fog_mode = GL_EXP;
+    set4(s->fog_colour, 0.2f, 0.2f, 0.3f, 1.0f);
+    s->fog_density = 0.1f;
+}
+
+void initLights(KSM3d_view_state *s) {
+    static const int sign[8][3] = {{1, 1, 1},  {-1, 1, 1},  {-1, -1, 1},  {1, -1, 1},
+                                   {1, 1, -1}, {-1, 1, -1}, {-1, -1, -1}, {1, -1, -1}};
+    for (int i = 0; i < 8; ++i) {
+        KSM3d_light &l = s->lights[i];
+        set4(l.ambient, 0.01f, 0.01f, 0.01f, 1);
+        set4(l.diffuse, 0.9f, 0.9f, 0.9f, 1);
+        set4(l.specular, 0.3f, 0.3f, 0.3f, 1);
+        set4(l.position, sign[i][0] * 0.5775f, sign[i][1] * 0.5775f, sign[i][2] * 0.5775f, 0);
+        l.enabled = i == 0;
+    }
+}
+
+void initMaterials(KSM3d_view_state *s) {
+    set4(s->material_diffuse, 1, 1, 1, 1);
+    set4(s->material_ambient, 0.5f, 0.5f, 0.5f, 1);
+    set4(s->material_specular, 0.9f, 0.9f, 0.9f, 1);
+    s->material_shininess = 25;
+}
+
+KSM3d_view_state *ksm3d_newModelView() {
+    auto *s = new KSM3d_view_state{};
+    s->fov = 45;
+    s->fly_fov = 45;
+    identity(s->view_matrix);
+    identity(s->model_matrix);
+    identity(s->head_matrix);
+    s->velocity = 0.1f;
+    s->turn_rate = 0.0001f;
+    s->direction = 1;
+    s->fly_through = 1;
+    s->screen_axes_rotation = 1;
+    s->point_size = 2.0f;
+    initLights(s);
+    initMaterials(s);
+    initFog(s);
+    s->stereo_angle = 0.3f;
+    s->stereo_separation = -3.0f;
+    return s;
+}
+
+int ksm3d_create_context(KSM3d_view *view, int quiet) {
+    const bool depth16 = ksm3d_use_16bit_depthbuffer != 0;
+    view->context = wgl::create_context(view->window, view->width, view->height, depth16);
+    if (view->context)
+        return 1;
+    if (!quiet)
+        if (auto report = reinterpret_cast<ErrorCallback>(ksm3d_callback(0)))
+            report(1, "Sorry, your display does not support OpenGL.\nYou will not be able to use "
+                      "any of the 3D\n Algorithm view modes.");
+    return 0;
+}
+
+void ksm3d_destroy_context(KSM3d_view *view) {
+    if (view->context) {
+        if (ksm3d_current_context == view->context)
+            ksm3d_current_context = nullptr;
+        wgl::delete_context(view->context);
+        view->context = nullptr;
+        view->window_dc = nullptr;
+    } else {
+        ksm3d_pe_destroy_context(view);
+    }
+}
+
+int ksm3d_pe_create_context(KSM3d_view *view) {
+    view->offscreen = wgl::create_context(nullptr, view->width, view->height, false);
+    return view->offscreen != nullptr;
+}
+
+int ksm3d_pe_make_current(KSM3d_view *view) {
+    if (!view->offscreen || !wgl::make_current(view->offscreen)) {
+        ksm3d_current_context = nullptr;
+        return 0;
+    }
+    ksm3d_current_context = view->offscreen;
+    return 1;
+}
+
+void ksm3d_pe_destroy_context(KSM3d_view *view) {
+    if (!view->offscreen)
+        return;
+    if (ksm3d_current_context == view->offscreen)
+        ksm3d_current_context = nullptr;
+    wgl::delete_context(view->offscreen);
+    view->offscreen = nullptr;
+}
+
+int ksm3d_make_current(KSM3d_view *view) {
+    if (view->window_dc) {
+        if (ksm3d_current_context != view->context || wgl::current() != view->context) {
+            if (!wgl::make_current(view->context)) {
+                wgl::unbind();
+                ksm3d_current_context = nullptr;
+                return 0;
+            }
+            ksm3d_current_context = view->context;
+        }
+    } else if (!ksm3d_pe_make_current(view)) {
+        return 0;
+    }
+    ksm3d_draw_buffer(view, false);
+    return 1;
+}
+
+void ksm3d_swap_buffers(KSM3d_view *view) {
+    if (view->window_dc)
+        wgl::swap(view->context);
+}
+
+void ksm3d_stereo_viewport(int y, int height, bool left_eye, int *eye_y, int *eye_height) {
+    *eye_height = static_cast<int>(static_cast<double>(height) / 2.0813008130081303);
+    *eye_y = left_eye ? y + static_cast<int>(static_cast<double>(height) / 1.9248120300751879) : y;
+}
+
+void ksm3d_draw_buffer(KSM3d_view *view, bool stereo_pass) {
+    if (!view->window_dc)
+        return;
+    KSM3d_view_state *s = view->view;
+    if (stereo_pass && s && s->stereo != 0) {
+        if (!view->surface)
+            return;
+        const unsigned e = view->eye_buffer;
+        const bool right = e == GL_FRONT_LEFT || e == GL_BACK_LEFT || e == GL_LEFT;
+        const bool front = right ? e == GL_FRONT_LEFT : e == GL_FRONT_RIGHT;
+        wgl::select_draw_buffer(view->context, front ? GL_FRONT : GL_BACK);
+        view->eye_buffer = right ? (front ? GL_FRONT_RIGHT : GL_BACK_RIGHT)
+                                 : (front ? GL_FRONT_LEFT : GL_BACK_LEFT);
+        int eye_y = 0, eye_h = 0;
+        ksm3d_stereo_viewport(view->y, view->height, !right, &eye_y, &eye_h);
+        glViewport(view->x, eye_y, view->width, eye_h);
+        s->stereo = right ? 3 : 2;
+        return;
+    }
+    if (s && s->stereo != 0)
+        return;
+    if (!view->surface || view->eye_buffer != GL_BACK_LEFT) {
+        wgl::select_draw_buffer(view->context, GL_BACK_LEFT);
+        view->eye_buffer = GL_BACK_LEFT;
+    }
+}
+
+void ksm3d_fog_range(int mode, float density, float *start, float *end) {
+    if (mode == GL_LINEAR) {
+        *start = 0.0f;
+        *end = (0.2f - density) * 1000 + 1;
+    } else {
+        *start = 200.0f;
+        *end = 0.0f;
+    }
+}
+
+void defFog(KSM3d_view *view) {
+    const KSM3d_view_state *s = view->view;
+    glFogi(GL_FOG_MODE, s->fog_mode);
+    glFogfv(GL_FOG_COLOR, s->fog_colour);
+    glFogf(GL_FOG_DENSITY, s->fog_density);
+    glHint(GL_FOG_HINT, GL_NICEST);
+    float start = 0, end = 0;
+    ksm3d_fog_range(s->fog_mode, s->fog_density, &start, &end);
+    glFogf(GL_FOG_START, start);
+    glFogf(GL_FOG_END, end);
+}
+
+unsigned ksm3d_gen_list() {
+    ++list_counter;
+    while (glIsList(list_counter))
+        ++list_counter;
+    return list_counter;
+}
+
+void ksm3d_print_error(unsigned code) {
+    FILE *err = ksm_ReturnStdErr();
+    fprintf(err, "%s\n", reinterpret_cast<const char *>(gluErrorString(code)));
+    fflush(err);
+}
+
+void ksm3d_set_frate(int frames_per_second) {
+    ksm3d_framerate = frames_per_second < 1 ? 1 : frames_per_second;
+}
+
+int ksm3d_get_frate() {
+    return ksm3d_framerate;
+}
+
+int ksm3d_create_grafix(void *window_dc, void *window, KSM3d_view *view, int x, int y, int width,
+                        int height, int child_window, int scissor) {
+    view->view = ksm3d_newModelView();
+    view->saved_view = ksm3d_newModelView();
+    view->window_dc = window_dc;
+    view->window = window;
+    view->x = x, view->y = y;
+    view->width = width, view->height = height;
+    view->no_child_window = child_window == 0;
+    view->aspect = height != 0 ? static_cast<double>(width) / height : 0;
+    if (window_dc) {
+        if (!ksm3d_create_context(view, 0)) {
+            view->window_dc = nullptr;
+            return 0;
+        }
+    } else if (!ksm3d_pe_create_context(view)) {
+        return 0;
+    }
+    ksm3d_make_current(view);
+    view->grid_width = view->grid_height = 0;
+    glCullFace(GL_BACK);
+    glDepthFunc(GL_LEQUAL);
+    glViewport(x, y, width, height);
+    if (scissor) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x, y, width, height);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glEnable(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glDisable(GL_TEXTURE_2D);
+    glColorMaterial(GL_FRONT, GL_DIFFUSE);
+    defFog(view);
+    ++ksm3d_live_views;
+    return 1;
+}
+
+void ksm3d_destroy_grafix(KSM3d_view *view) {
+    auto save = reinterpret_cast<SaveDoubleCallback>(ksm3d_callback(10));
+    if (ksm3d_live_views == 1 && save && view->window_dc)
+        for (int i = 0; i < 12; ++i)
+            save(kStatisticKeys[i],
+                 speed_statistics[i] < 0 ? -speed_statistics[i] : speed_statistics[i]);
+    if (view->view && view->view->stereo != 0)
+        ksm3d_stereo_off(view);
+    ksm3d_proc_alg_stop(view);
+    ksm3d_make_current(view);
+    ksm3d_free_mri(view);
+    delete view->view;
+    view->view = nullptr;
+    delete view->saved_view;
+    view->saved_view = nullptr;
+    ksm3d_free_surfbufs(&view->surfbufs);
+    ksm3d_destroy_context(view);
+    --ksm3d_live_views;
+}
+
+extern "C" {
+
+void KSM3d_register_callback(int id, void *function) {
+    if (id >= 0 && id <= 10)
+        callbacks[id] = function;
+}
+
+KSM3d_view *KSM3d_create_grafix(void *device, void *window, void *, Algorithm *algorithm, int x,
+                                int y, int width, int height, int flags, int offscreen,
+                                void *config) {
+    auto *view = new KSM3d_view;
+    view->config = static_cast<KSM3d_config *>(config);
+    view->algorithm = algorithm;
+    void *dc = offscreen ? nullptr : (device ? device : view);
+    if (!ksm3d_create_grafix(dc, window, view, x, y, width, height, flags, 0)) {
+        delete view->view;
+        delete view->saved_view;
+        delete view;
+        return nullptr;
+    }
+    return view;
+}
+
+void KSM3d_destroy_grafix(KSM3d_view *view) {
+    if (!view)
+        return;
+    ksm3d_destroy_grafix(view);
+    delete view;
+}
+
+void KSM3d_make_current(KSM3d_view *view) {
+    if (view)
+        ksm3d_make_current(view);
+}
+
+void KSM3d_set_frate(int frames_per_second) {
+    ksm3d_set_frate(frames_per_second);
+}
+
+} // extern "C"

@@ -1,0 +1,275 @@
+// A view's terrain read through the processing engine: a thread reads every shown surface's
+// colour and height lines into the view's surface, and a completion step in the GUI thread
+// hands the engine's results back to the view's algorithm.
+#include "ksm3d_internal.h"
+#include "surface.h"
+
+#include "kestrum/engine/pe_init.h"
+#include "kestrum/engine/vds.h"
+#include "kestrum/platform/console.h"
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/threads.h"
+#include "kestrum/records/algorithm.h"
+#include "kestrum/records/transform.h"
+#include "kestrum/util/convtype.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using ViewCallback = void (*)(KSM3d_view *);
+using ProgressCallback = void (*)(KSM3d_view *, uint8_t);
+using PostCallback = void (*)(void (*)(void *), void *);
+using IsWindowCallback = uint8_t (*)(KSM3d_view *);
+
+struct Job {
+    Algorithm *algorithm = nullptr; // the copy
+    KSM3d_surfbufs *buffers = nullptr;
+    KSM3d_view *view = nullptr;
+    Histogram *histograms = nullptr;
+    std::thread thread;
+};
+
+void call(int id, KSM3d_view *view) {
+    if (auto f = reinterpret_cast<ViewCallback>(ksm3d_callback(id)))
+        f(view);
+}
+
+void warn(const std::string &text) {
+    ksm_message_box(text.c_str(), "3D Processing", KSM_MB_ICONWARNING);
+}
+
+void free_job(Job *job) {
+    if (job->thread.joinable())
+        job->thread.join();
+    if (job->algorithm)
+        ef_algorithm(job->algorithm);
+    for (Histogram *h = job->histograms; h;) {
+        Histogram *next = h->next;
+        ef_histogram(h);
+        h = next;
+    }
+    delete job;
+}
+
+bool view_is_live(KSM3d_view *view) {
+    auto is_window = reinterpret_cast<IsWindowCallback>(ksm3d_callback(8));
+    return view && is_window && is_window(view);
+}
+
+void complete(void *data) {
+    auto *job = static_cast<Job *>(data);
+    KSM3d_view *view = job->view;
+    // A view that has gone, or a job that a newer one replaced: only the job is freed.
+    if (!view_is_live(view) || view->job != job) {
+        free_job(job);
+        return;
+    }
+    view->job = nullptr;
+    Algorithm *a = view->algorithm;
+    if (job->histograms && a)
+        KSM_copy_histograms_to_alg(a, job->histograms);
+    if (a) {
+        for (Surface *s = a->surfaces; s; s = s->next)
+            for (Surface *c = job->algorithm->surfaces; c; c = c->next)
+                if (s->buffer_id != 0 && c->buffer_id == s->buffer_id) {
+                    if (std::isnan(s->ZScale))
+                        s->ZScale = c->ZScale, s->ZScaleLower = c->ZScaleLower,
+                        s->ZScaleUpper = c->ZScaleUpper;
+                    if (std::isnan(s->ZOffset))
+                        s->ZOffset = c->ZOffset, s->ZOffsetLower = c->ZOffsetLower,
+                        s->ZOffsetUpper = c->ZOffsetUpper;
+                }
+    }
+    free_job(job);
+    if (!view->processing_running)
+        call(3, view);
+    call(5, view);
+    call(6, view);
+    ksm3d_autolevel(view, 1);
+    ksm3d_draw_scene(view);
+}
+
+void run(Job *job) {
+    KSM3d_view *view = job->view;
+    KSM3d_surfbufs *b = job->buffers;
+    Algorithm *a = job->algorithm;
+    VDataset *vds = nullptr;
+    if (!view->processing_stop) {
+        char *error = nullptr;
+        vds = vds_open_alg_ms_rgbh(a, &error);
+        if (!vds)
+            warn(error && *error ? std::string("Process Error\n") + error + "\n"
+                                 : "Process Error\nVDS Open failed.\n");
+        free(error);
+    }
+    if (vds && !view->processing_stop) {
+        b->lines_done = 0;
+        const int n = b->count;
+        std::vector<void *> colour(static_cast<size_t>(n)), heights(static_cast<size_t>(n));
+        std::vector<RasterLineSeg *> runs(static_cast<size_t>(2 * n) + 2, nullptr);
+        for (int k = 0; k < n; ++k) {
+            memset(b->entries[k].colour, 0, sizeof(uint32_t) * b->width);
+            memset(b->entries[k].heights, 0, sizeof(float) * b->width);
+        }
+        int last_percent = 255;
+        for (int line = 0; line < b->lines && !view->processing_stop; ++line) {
+            for (int k = 0; k < n; ++k) {
+                colour[k] = b->entries[k].colour;
+                heights[k] = b->entries[k].heights;
+            }
+            int result = 0;
+            if (line < a->CanvasHeight) {
+                result = vds_read_to_ms_rgbh(vds, colour.data(), heights.data(), runs.data());
+            } else {
+                for (int k = 0; k < n; ++k) {
+                    memset(b->entries[k].colour, 0, sizeof(uint32_t) * b->width);
+                    memset(b->entries[k].heights, 0, sizeof(float) * b->width);
+                }
+                std::fill(runs.begin(), runs.end(), nullptr);
+                result = -1;
+            }
+            if (result != 0 && result != -1) {
+                warn(std::string("Process Error: Fatal: ") + vds_error_text(vds) + "\n");
+                break;
+            }
+            ksm3d_line_to_tiles(view, view->algorithm, reinterpret_cast<uint32_t **>(colour.data()),
+                                reinterpret_cast<float **>(heights.data()), runs.data(), b->width,
+                                line);
+            b->lines_done = line + 1;
+            const auto percent = static_cast<uint8_t>(static_cast<float>(line + 1) /
+                                                      static_cast<float>(b->lines) * 100.0f);
+            if (percent != last_percent) {
+                last_percent = percent;
+                if (auto f = reinterpret_cast<ProgressCallback>(ksm3d_callback(2)))
+                    f(view, percent);
+            }
+        }
+    }
+    view->processing_stop = 0;
+    if (vds) {
+        job->histograms = vds_get_histograms_copy(vds);
+        vds_close(&vds);
+    }
+    // The running flag is cleared before the completion is posted, so that the completion of
+    // the newest job always sees the thread ended.
+    auto post = reinterpret_cast<PostCallback>(ksm3d_callback(7));
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    view->processing_running = 0;
+    if (post)
+        post(&complete, job);
+}
+
+char *text(const char *t) {
+    return strdup(t);
+}
+
+} // namespace
+
+int ksm3d_free_surfbufs(KSM3d_surfbufs *b) {
+    for (int k = 0; k < b->count; ++k) {
+        free(b->entries[k].colour);
+        free(b->entries[k].heights);
+    }
+    delete[] b->entries;
+    b->entries = nullptr;
+    b->count = 0;
+    b->allocated_width = 0;
+    return 0;
+}
+
+void ksm3d_proc_alg_stop(KSM3d_view *view) {
+    if (!view || !view->processing_running)
+        return;
+    view->processing_stop = 1;
+    while (view->processing_running)
+        ksm_usleep(10000);
+}
+
+int ksm3d_proc_alg_go(KSM3d_view *view, char **error) {
+    static int initialised = -1;
+    if (initialised < 0)
+        initialised = PE_initialise(progname ? progname : "ksm3d") == 0;
+    if (!initialised) {
+        fprintf(ksm_ReturnStdErr(), "%s: %s\n", progname ? progname : "ksm3d", KSS_error_text());
+        *error = nullptr;
+        return 1;
+    }
+    if (!view || !view->algorithm) {
+        *error = text("RealTime PE INIT: Algorithm not found.\n");
+        return 1;
+    }
+    ksm3d_proc_alg_stop(view);
+    ksm3d_free_mri(view);
+    auto *job = new Job;
+    job->view = view;
+    job->buffers = &view->surfbufs;
+    cp_algorithm_all(&job->algorithm, view->algorithm);
+    Algorithm *a = job->algorithm;
+    a->CalcHistograms = 1;
+    a->Colour24Flag = 1;
+    a->ProcessVectors = ProcessVectors_MergeWithRaster;
+    view->surfbufs.started = 1;
+    clone_transform_ids(a, view->algorithm);
+    ksm3d_number_surfaces(view->algorithm);
+    const int shown = ksm3d_number_surfaces(a);
+    vds_setup_alg_for_de(a);
+    KSM3d_surfbufs *b = &view->surfbufs;
+    if (b->count != shown || b->allocated_width != a->OutputWidth) {
+        ksm3d_free_surfbufs(b);
+        b->entries = new KSM3d_surfbuf_entry[shown > 0 ? shown : 1];
+        b->count = shown;
+        for (int k = 0; k < shown; ++k) {
+            b->entries[k].colour =
+                static_cast<uint32_t *>(calloc(static_cast<size_t>(a->OutputWidth) + 1, 4));
+            b->entries[k].heights =
+                static_cast<float *>(calloc(static_cast<size_t>(a->OutputWidth) + 1, 4));
+            if (!b->entries[k].colour || !b->entries[k].heights) {
+                ksm3d_free_surfbufs(b);
+                *error = text("Process Error - Out of memory.\nThis is most likely caused by "
+                              "insufficient virtual memory or a swap file on a full disk "
+                              "partition, or by selecting a Terrain Detail too high for this "
+                              "machines configuration.");
+                free_job(job);
+                return 1;
+            }
+        }
+    }
+    b->width = a->OutputWidth;
+    b->lines = a->OutputHeight;
+    b->allocated_width = a->OutputWidth;
+    if (first_active_stream_in_alg(a) == nullptr || shown == 0) {
+        *error = text("Process Error - No active layer\nThere are no valid layers enabled");
+        free_job(job);
+        return 1;
+    }
+    int side = view->host_rect[2];
+    if (side <= 0)
+        side = std::max(a->OutputWidth, a->OutputHeight);
+    const uint8_t *bg = view->algorithm->BackGroundColour;
+    ksm3d_create_mri(view, view->algorithm, static_cast<uint32_t>(bg[0] | bg[1] << 8 | bg[2] << 16),
+                     side);
+    view->job = job;
+    view->processing_running = 1;
+    view->processing_stop = 0;
+    try {
+        job->thread = std::thread(run, job);
+    } catch (...) {
+        view->processing_running = 0;
+        view->job = nullptr;
+        free_job(job);
+        call(3, view);
+        *error = text("3D PE INIT: Thread spawn failed.  \n");
+        return 1;
+    }
+    call(4, view);
+    return 0;
+}

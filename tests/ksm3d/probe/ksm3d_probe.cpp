@@ -1,0 +1,311 @@
+// Runs 3-D views with the host's callbacks and prints what they did, one step per argument:
+//   config | config-quiet | hw-defaults | sizes CELLS LINES [DETAIL] | open W H | views |
+//   stereo-viewports H | fog MODE DENSITY | destroy |
+//   d3-roundtrip IN|- OUT   (the newest view takes the block of IN, none with "-", and writes it
+//                            back to OUT)
+//   window L R B T | set-proj KIND | projection | matrices | state | screen-axes 0|1 |
+//   mode VIEWMODE | press B X Y | move X Y | release B X Y | fly-tick | apply
+//   process ALG SIDE  (the newest view reads the algorithm file into a grid of SIDE samples)
+//   idle | samples STEP | log
+// Callback 0 prints "error: <code> <text>"; callback 7 queues the posted functions, which
+// fly-tick runs once each; callback 8 is true while the view lives.
+#include "ksm3d_internal.h"
+#include "surface.h"
+
+#include "kestrum/records/algorithm.h"
+#include "kestrum/records/d3info.h"
+
+#include "kestrum/platform/console.h"
+#include "kestrum/platform/threads.h"
+
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+void on_error(int code, const char *text) {
+    printf("error: %d %s\n", code, text ? text : "");
+}
+
+struct Posted {
+    void (*function)(void *);
+    void *data;
+};
+std::vector<Posted> posted;
+std::vector<KSM3d_view *> *live = nullptr;
+
+void on_post(void (*function)(void *), void *data) {
+    posted.push_back({function, data});
+}
+
+uint8_t on_is_window(KSM3d_view *view) {
+    for (KSM3d_view *v : *live)
+        if (v == view)
+            return 1;
+    return 0;
+}
+
+std::vector<std::string> events;
+void on_progress(KSM3d_view *, uint8_t percent) {
+    events.push_back("progress " + std::to_string(percent));
+}
+template <int Id> void on_view(KSM3d_view *) {
+    events.push_back("callback " + std::to_string(Id));
+}
+
+void print_matrix(const char *name, const float *m) {
+    printf("%s", name);
+    for (int i = 0; i < 16; ++i)
+        printf(" %.9g", static_cast<double>(m[i]));
+    printf("\n");
+}
+
+int number(int argc, char **argv, int &i) {
+    if (i + 1 >= argc) {
+        fprintf(stderr, "ksm3d_probe: %s needs a number\n", argv[i]);
+        exit(2);
+    }
+    return atoi(argv[++i]);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    KSM3d_register_callback(0, reinterpret_cast<void *>(&on_error));
+    KSM3d_config *config = nullptr;
+    std::vector<KSM3d_view *> views;
+    live = &views;
+    KSM3d_register_callback(7, reinterpret_cast<void *>(&on_post));
+    KSM3d_register_callback(8, reinterpret_cast<void *>(&on_is_window));
+    KSM3d_register_callback(2, reinterpret_cast<void *>(&on_progress));
+    KSM3d_register_callback(3, reinterpret_cast<void *>(&on_view<3>));
+    KSM3d_register_callback(4, reinterpret_cast<void *>(&on_view<4>));
+    KSM3d_register_callback(5, reinterpret_cast<void *>(&on_view<5>));
+    KSM3d_register_callback(6, reinterpret_cast<void *>(&on_view<6>));
+    int view_mode = 0;
+    std::vector<Algorithm *> algorithms;
+    auto newest = [&views]() {
+        if (views.empty()) {
+            fprintf(stderr, "ksm3d_probe: no view\n");
+            exit(2);
+        }
+        return views.back();
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string step = argv[i];
+        if (step == "config" || step == "config-quiet") {
+            ksm3d_free_config(config);
+            static int token;
+            config = static_cast<KSM3d_config *>(KSM3d_get_config(&token));
+            printf("OpenGL supported %d\n", KSM3d_supports_ogl(config));
+            if (step == "config" && config->opengl_supported)
+                printf("max texture %d\nstereo %d\ndouble %d\ntexture ext %d\n",
+                       config->max_texture_size, config->stereo, config->double_buffered,
+                       config->texture_ext);
+        } else if (step == "hw-defaults") {
+            KSM3d_set_hw_defaults();
+            printf("use texture ext %d\nuse texture matrix %d\nuse 16-bit depth %d\n",
+                   ksm3d_use_texture_ext, ksm3d_use_texture_matrix, ksm3d_use_16bit_depthbuffer);
+        } else if (step == "sizes") {
+            const int cells = number(argc, argv, i), lines = number(argc, argv, i);
+            int side = 0, tiles = 0;
+            const int tile = KSM3d_tile_size(config);
+            ksm3d_max_grid(cells, lines, tile, &side, &tiles);
+            printf("tile %d tiles %d grid %d\n", tile, tiles, side);
+            if (i + 1 < argc && argv[i + 1][0] >= '0' && argv[i + 1][0] <= '9') {
+                const int detail = number(argc, argv, i);
+                printf("detail %d grid %d\n", detail, ksm3d_grid_side(tiles, tile, detail));
+            }
+        } else if (step == "open") {
+            const int w = number(argc, argv, i), h = number(argc, argv, i);
+            static int device;
+            KSM3d_view *v =
+                KSM3d_create_grafix(&device, nullptr, nullptr, nullptr, 0, 0, w, h, 1, 0, config);
+            printf("open %s\n", v ? "ok" : "failed");
+            if (v)
+                views.push_back(v);
+        } else if (step == "views") {
+            printf("views %d\n", ksm3d_live_views);
+        } else if (step == "stereo-viewports") {
+            const int h = number(argc, argv, i);
+            int ly = 0, lh = 0, ry = 0, rh = 0;
+            ksm3d_stereo_viewport(0, h, true, &ly, &lh);
+            ksm3d_stereo_viewport(0, h, false, &ry, &rh);
+            printf("left 0 %d w %d\nright 0 %d w %d\n", ly, lh, ry, rh);
+        } else if (step == "fog") {
+            const int mode = number(argc, argv, i);
+            const double density = atof(argv[++i]);
+            float start = 0, end = 0;
+            ksm3d_fog_range(mode == 1 ? GL_LINEAR : GL_EXP, static_cast<float>(density), &start,
+                            &end);
+            printf("fog start %g end %g\n", start, end);
+        } else if (step == "destroy") {
+            for (KSM3d_view *v : views)
+                KSM3d_destroy_grafix(v);
+            views.clear();
+        } else if (step == "d3-roundtrip") {
+            const char *in = argv[++i];
+            const char *out = argv[++i];
+            Algorithm *a = nullptr;
+            ea_algorithm(&a);
+            if (strcmp(in, "-") != 0 && eg_d3info_noalloc(&a->threed, in) != 0) {
+                fprintf(stderr, "ksm3d_probe: cannot read %s\n", in);
+                return 1;
+            }
+            KSM3d_d3info_from_alg(newest(), a);
+            KSM3d_d3info_to_alg(newest(), a);
+            if (ep_d3info(&a->threed, out) != 0) {
+                fprintf(stderr, "ksm3d_probe: cannot write %s\n", out);
+                return 1;
+            }
+            ef_algorithm(a);
+        } else if (step == "window") {
+            KSM3d_view_state *st = newest()->view;
+            st->left = static_cast<float>(atof(argv[++i]));
+            st->right = static_cast<float>(atof(argv[++i]));
+            st->bottom = static_cast<float>(atof(argv[++i]));
+            st->top = static_cast<float>(atof(argv[++i]));
+            st->near_view = static_cast<float>(atof(argv[++i]));
+            st->far_view = static_cast<float>(atof(argv[++i]));
+            st->fly_through = 0;
+        } else if (step == "set-proj") {
+            setProjView(number(argc, argv, i), newest());
+        } else if (step == "projection") {
+            float m[16];
+            ksm3d_make_current(newest());
+            glGetFloatv(GL_PROJECTION_MATRIX, m);
+            print_matrix("projection", m);
+        } else if (step == "matrices") {
+            KSM3d_view_state *st = newest()->view;
+            print_matrix("model", st->model_matrix);
+            print_matrix("view", st->view_matrix);
+            print_matrix("head", st->head_matrix);
+        } else if (step == "state") {
+            KSM3d_view *v = newest();
+            KSM3d_view_state *st = v->view;
+            printf("window %.9g %.9g %.9g %.9g\nvelocity %.9g direction %d\n"
+                   "turn %d %.9g approach %d elevation %d %.9g\neye %.9g %.9g %.9g\n"
+                   "autolevel %d\n",
+                   static_cast<double>(st->left), static_cast<double>(st->right),
+                   static_cast<double>(st->bottom), static_cast<double>(st->top),
+                   static_cast<double>(st->velocity), st->direction, v->turn_request,
+                   v->turn_amount, v->approach_request, v->elevation_request, v->elevation_amount,
+                   static_cast<double>(st->eye[0]), static_cast<double>(st->eye[1]),
+                   static_cast<double>(st->eye[2]), v->autolevel);
+        } else if (step == "screen-axes") {
+            newest()->view->screen_axes_rotation = number(argc, argv, i);
+        } else if (step == "mode") {
+            view_mode = number(argc, argv, i);
+        } else if (step == "press" || step == "release") {
+            const int b = number(argc, argv, i), x = number(argc, argv, i),
+                      y = number(argc, argv, i);
+            (step == "press" ? KSM3d_mouse_down : KSM3d_mouse_up)(newest(), view_mode, b, x, y);
+        } else if (step == "move") {
+            const int x = number(argc, argv, i), y = number(argc, argv, i);
+            KSM3d_mouse_move(newest(), view_mode, 0, x, y);
+        } else if (step == "fly-tick") {
+            std::vector<Posted> now;
+            now.swap(posted);
+            for (const Posted &p : now)
+                p.function(p.data);
+            ksm3d_apply_requests(newest());
+        } else if (step == "process") {
+            const char *path = argv[++i];
+            const int side = number(argc, argv, i);
+            Algorithm *a = nullptr;
+            if (eg_algorithm_with_transients(&a, path) != 0 || !a) {
+                if (a)
+                    ef_algorithm(a);
+                fprintf(stderr, "ksm3d_probe: cannot read %s\n", path);
+                return 1;
+            }
+            algorithms.push_back(a);
+            a->OutputWidth = a->OutputHeight = side;
+            a->DotsPerInchAcross = a->DotsPerInchDown = 72;
+            a->ViewMode = ViewMode_Perspective3D; // as the window shows it
+            a->CanvasTopLeft = a->TopLeftCorner;
+            a->CanvasBottomRight = a->AdjustedBottomRight = a->BottomRightCorner;
+            if (a->CanvasWidth <= 0 || a->CanvasWidth > side)
+                a->CanvasWidth = side;
+            if (a->CanvasHeight <= 0 || a->CanvasHeight > side)
+                a->CanvasHeight = side;
+            KSM3d_view *v = newest();
+            v->algorithm = a;
+            v->host_rect[2] = side;
+            char *error = nullptr;
+            if (ksm3d_proc_alg_go(v, &error) != 0) {
+                printf("start failed: %s\n", error ? error : "");
+                free(error);
+            } else {
+                printf("started\n");
+            }
+        } else if (step == "idle") {
+            for (;;) {
+                bool running = false;
+                for (KSM3d_view *v : views)
+                    running |= v->processing_running != 0 || v->job != nullptr;
+                if (posted.empty() && !running)
+                    break;
+                std::vector<Posted> now;
+                now.swap(posted);
+                for (const Posted &p : now)
+                    p.function(p.data);
+                if (now.empty())
+                    ksm_usleep(1000);
+            }
+        } else if (step == "log") {
+            for (const std::string &e : events)
+                printf("%s\n", e.c_str());
+            events.clear();
+        } else if (step == "samples") {
+            const int every = number(argc, argv, i);
+            KSM3d_view *v = newest();
+            mri *m = ksm3d_surface(v);
+            Algorithm *a = v->algorithm;
+            if (!m || !a || m->surface_count == 0) {
+                printf("no surface\n");
+                continue;
+            }
+            const int ts = m->tile_size;
+            const int side = static_cast<int>(m->tiles_per_side) * (ts - 1) + 1;
+            const double x0 = a->TopLeftCorner.x, y0 = a->TopLeftCorner.y;
+            const double dx = (a->AdjustedBottomRight.x - x0) / a->OutputWidth;
+            const double dy = (a->AdjustedBottomRight.y - y0) / a->OutputHeight;
+            for (int r = 0; r < side; r += every)
+                for (int c = 0; c < side; c += every) {
+                    const mri_tile *t = m->surfaces[0].tiles;
+                    const int tc = std::min(c / (ts - 1), static_cast<int>(m->tiles_per_side) - 1);
+                    const int tr = std::min(r / (ts - 1), static_cast<int>(m->tiles_per_side) - 1);
+                    while (t &&
+                           (static_cast<int>(t->column) != tc || static_cast<int>(t->row) != tr))
+                        t = t->next;
+                    uint8_t rgba[4];
+                    float h = 0;
+                    ksm3d_tile_sample(t, c - tc * (ts - 1), r - tr * (ts - 1), rgba, &h);
+                    printf("%d %d %.6f %.6f %.9g %d %d %d %d\n", c, r, x0 + (c + 0.5) * dx,
+                           y0 + (r + 0.5) * dy, static_cast<double>(h), rgba[0], rgba[1], rgba[2],
+                           rgba[3]);
+                }
+        } else if (step == "apply") {
+            ksm3d_apply_requests(newest());
+        } else {
+            fprintf(stderr, "ksm3d_probe: unknown step %s\n", argv[i]);
+            return 2;
+        }
+        fflush(stdout);
+    }
+    for (KSM3d_view *v : views)
+        KSM3d_destroy_grafix(v);
+    views.clear();
+    for (const Posted &p : posted) // stale ticks free themselves
+        p.function(p.data);
+    for (Algorithm *a : algorithms)
+        ef_algorithm(a);
+    ksm3d_free_config(config);
+    return 0;
+}

@@ -1,0 +1,182 @@
+// A view's processing thread: the callbacks of a start and its completion, a restart while lines
+// arrive (only the newest job's completion acts), a view destroyed while its thread runs, and a
+// start without active layers.
+#include "ksm3d_internal.h"
+#include "surface.h"
+
+#include "kestrum/records/algorithm.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::mutex queue_lock;
+std::vector<std::pair<void (*)(void *), void *>> queue;
+std::set<KSM3d_view *> live;
+std::vector<std::string> events;
+
+void post(void (*f)(void *), void *data) {
+    std::lock_guard<std::mutex> hold(queue_lock);
+    queue.emplace_back(f, data);
+}
+uint8_t is_window(KSM3d_view *v) {
+    return live.count(v) != 0;
+}
+template <int Id> void on_view(KSM3d_view *) {
+    events.push_back(std::to_string(Id));
+}
+
+// Runs posted functions until no thread runs and none is queued.
+void pump(KSM3d_view *view) {
+    for (;;) {
+        std::vector<std::pair<void (*)(void *), void *>> now;
+        {
+            std::lock_guard<std::mutex> hold(queue_lock);
+            now.swap(queue);
+        }
+        for (auto &[f, d] : now)
+            f(d);
+        if (now.empty() && (!view || (!view->processing_running && !view->job)))
+            break;
+    }
+}
+
+// A 300 x 300 float dataset and an algorithm of it as heights, read back.
+Algorithm *write_algorithm(const kestrum_test::TempDir &dir, bool turned_off) {
+    std::vector<float> data(300 * 300);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<float>(i % 300);
+    std::ofstream(dir.file("h"), std::ios::binary)
+        .write(reinterpret_cast<const char *>(data.data()),
+               static_cast<std::streamsize>(data.size() * 4));
+    const std::string space = "\tCoordinateSpace Begin\n\t\tDatum\t= \"RAW\"\n\t\tProjection\t= "
+                              "\"RAW\"\n\t\tCoordinateType\t= RAW\n\tCoordinateSpace End\n";
+    std::ofstream(dir.file("h.kss"))
+        << "DatasetHeader Begin\n\tVersion\t= \"7.1\"\n\tDataSetType\t= KSStorage\n\tDataType\t= "
+           "Raster\n\tByteOrder\t= LSBFirst\n"
+        << space
+        << "\tRasterInfo Begin\n\t\tCellType\t= IEEE4ByteReal\n\t\tCellInfo Begin\n\t\t\t"
+           "Xdimension\t= 1\n\t\t\tYdimension\t= 1\n\t\tCellInfo End\n\t\tNrOfLines\t= 300\n"
+           "\t\tNrOfCellsPerLine\t= 300\n\t\tNrOfBands\t= 1\n\tRasterInfo End\nDatasetHeader End\n";
+    std::ofstream(dir.file("h.alg"))
+        << "Algorithm Begin\n\tVersion\t= \"7.1\"\n\tName\t= \"h\"\n"
+        << space
+        << "\tTopLeftCorner Begin\n\t\tMetersX\t= 0\n\t\tMetersY\t= 0\n\tTopLeftCorner End\n"
+           "\tBottomRightCorner Begin\n\t\tMetersX\t= 300\n\t\tMetersY\t= 300\n"
+           "\tBottomRightCorner End\n\tSurface Begin\n\t\tName\t= \"h\"\n\t\tColorMode\t= PSEUDO\n"
+           "\t\tStream Begin\n\t\t\tType\t= Height\n"
+        << (turned_off ? "\t\t\tTurnedOff\t= Yes\n" : "") << "\t\t\tDataset\t= \""
+        << dir.file("h.kss")
+        << "\"\n\t\t\tStreamInput Begin\n\t\t\t\tStreamInputID\t= 1\n\t\t\tStreamInput End\n"
+           "\t\t\tFormula Begin\n\t\t\t\tFormula\t= \"I1\"\n\t\t\t\tFormulaArg Begin\n"
+           "\t\t\t\t\tStreamInput\t= 1\n\t\t\t\t\tBandNumber\t= 1\n\t\t\t\tFormulaArg End\n"
+           "\t\t\tFormula End\n\t\tStream End\n\tSurface End\nAlgorithm End\n";
+    Algorithm *a = nullptr;
+    EXPECT_EQ(eg_algorithm_with_transients(&a, dir.file("h.alg").c_str()), 0);
+    a->OutputWidth = a->OutputHeight = a->CanvasWidth = a->CanvasHeight = 255;
+    a->DotsPerInchAcross = a->DotsPerInchDown = 72;
+    a->ViewMode = ViewMode_Perspective3D;
+    a->CanvasTopLeft = a->TopLeftCorner;
+    a->CanvasBottomRight = a->AdjustedBottomRight = a->BottomRightCorner;
+    return a;
+}
+
+class Processing : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        KSM3d_register_callback(7, reinterpret_cast<void *>(&post));
+        KSM3d_register_callback(8, reinterpret_cast<void *>(&is_window));
+        KSM3d_register_callback(3, reinterpret_cast<void *>(&on_view<3>));
+        KSM3d_register_callback(4, reinterpret_cast<void *>(&on_view<4>));
+        KSM3d_register_callback(5, reinterpret_cast<void *>(&on_view<5>));
+        KSM3d_register_callback(6, reinterpret_cast<void *>(&on_view<6>));
+        static int device;
+        view = KSM3d_create_grafix(&device, nullptr, nullptr, nullptr, 0, 0, 16, 16, 1, 0, nullptr);
+        live.insert(view);
+        algorithm = write_algorithm(dir, false);
+        view->algorithm = algorithm;
+        view->host_rect[2] = 255;
+        events.clear();
+    }
+    void TearDown() override {
+        if (view) {
+            live.erase(view);
+            KSM3d_destroy_grafix(view);
+        }
+        pump(nullptr);
+        ef_algorithm(algorithm);
+        for (int id = 3; id <= 8; ++id)
+            KSM3d_register_callback(id, nullptr);
+    }
+    kestrum_test::TempDir dir;
+    KSM3d_view *view = nullptr;
+    Algorithm *algorithm = nullptr;
+};
+
+TEST_F(Processing, ARunFillsTheSurfaceAndReportsOnceEach) {
+    char *error = nullptr;
+    ASSERT_EQ(ksm3d_proc_alg_go(view, &error), 0) << (error ? error : "");
+    pump(view);
+    EXPECT_EQ(events, (std::vector<std::string>{"4", "3", "5", "6"}));
+    mri *m = ksm3d_surface(view);
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->ready);
+    EXPECT_EQ(view->job, nullptr);
+    EXPECT_EQ(view->autolevel, 1);
+    // Heights 0 to 299 across: the range of the surface.
+    EXPECT_GE(m->surfaces[0].max_height, 290);
+    EXPECT_LE(m->surfaces[0].min_height, 2);
+}
+
+TEST_F(Processing, ARestartLeavesOnlyTheNewestCompletionActing) {
+    char *error = nullptr;
+    ASSERT_EQ(ksm3d_proc_alg_go(view, &error), 0);
+    ASSERT_EQ(ksm3d_proc_alg_go(view, &error), 0); // stops the first, then starts again
+    ASSERT_EQ(ksm3d_proc_alg_go(view, &error), 0);
+    pump(view);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "4"), 3);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "3"), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "5"), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "6"), 1);
+    EXPECT_EQ(events.back(), "6");
+    EXPECT_TRUE(ksm3d_surface(view)->ready);
+}
+
+TEST_F(Processing, AViewDestroyedWhileItsThreadRunsIsLeftAlone) {
+    char *error = nullptr;
+    ASSERT_EQ(ksm3d_proc_alg_go(view, &error), 0);
+    live.erase(view);
+    KSM3d_destroy_grafix(view); // stops the thread; its completion is still queued
+    view = nullptr;
+    pump(nullptr);
+    EXPECT_EQ(events, std::vector<std::string>{"4"});
+}
+
+TEST_F(Processing, NoActiveLayerDoesNotStart) {
+    kestrum_test::TempDir other;
+    Algorithm *off = write_algorithm(other, true);
+    view->algorithm = off;
+    char *error = nullptr;
+    EXPECT_EQ(ksm3d_proc_alg_go(view, &error), 1);
+    ASSERT_NE(error, nullptr);
+    EXPECT_STREQ(error, "Process Error - No active layer\nThere are no valid layers enabled");
+    free(error);
+    EXPECT_TRUE(events.empty());
+    view->algorithm = algorithm;
+    ef_algorithm(off);
+    view->algorithm = nullptr;
+    EXPECT_EQ(ksm3d_proc_alg_go(view, &error), 1);
+    EXPECT_STREQ(error, "RealTime PE INIT: Algorithm not found.\n");
+    free(error);
+    view->algorithm = algorithm;
+}
+
+} // namespace
