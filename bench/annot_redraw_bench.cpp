@@ -5,6 +5,7 @@
 #include "ratio_reporter.h"
 
 #include "kestrum/vector/vector_object.h"
+#include "ksmguig/resources.h"
 
 #include <benchmark/benchmark.h>
 #include <ghostscript/gdevdsp.h>
@@ -192,6 +193,9 @@ void BM_Ghostscript(benchmark::State &state) {
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
+    // The pens and patterns come from the main program's resources.
+    g_set_vr_file_name("g_kestrum");
+    g_get_preferences_init(vresourceGetCompiledIn("g_kestrum"));
     scene();
     benchmark::RegisterBenchmark("annot_redraw", BM_Ours)
         ->Unit(benchmark::kMillisecond)

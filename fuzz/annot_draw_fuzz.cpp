@@ -14,6 +14,7 @@
 #include "kestrum/arcinfo/arc_coverage.h"
 
 #include "kestrum/vector/vector_object.h"
+#include "ksmguig/resources.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -189,6 +190,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         in.byte();
         return tool_events(in);
     }
+    // The pens and patterns come from the main program's resources.
+    static const bool named = [] {
+        g_set_vr_file_name("g_kestrum");
+        g_get_preferences_init(vresourceGetCompiledIn("g_kestrum"));
+        return true;
+    }();
+    (void)named;
     AnnotState state;
     annot_draw_tables_init(&state);
     state.points_to_pixels = 1 + in.byte() % 4;

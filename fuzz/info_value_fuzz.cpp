@@ -2,7 +2,8 @@
 // widths up to 320 and beyond, decimals, and typed texts with $ words, numbers and blanks. The
 // check's verdict and the stored text agree: a date or character value the check accepts is
 // stored exactly as the check read it, and the formatted value is never shorter than the output
-// width for numbers.
+// width for numbers. A new field made from the entered width and precision gets widths a
+// record can hold.
 //
 // Input: type, width (two bytes), output width (two bytes), decimals byte, then the typed text.
 #include "annot_info_value.h"
@@ -54,5 +55,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         abort();
     annot_info_format(&item, 0, 0);
     annot_info_format(&item, 1, 1);
+    // A new field of the type from the same entered width and precision has widths a record
+    // can hold, and the text shown for it stays within them.
+    const AnnotInfoNewField f = annot_info_new_field(item.type, item.width, item.decimals);
+    if (item.type >= 1 && item.type <= 6) {
+        if (f.width < 1 || f.width > 320 || f.output_width < 1 || f.output_width > 320 ||
+            f.too_wide != (item.type == 2 && item.width > 320))
+            abort();
+        ArcInfoValue fresh[2]{};
+        ArcInfoField made = item;
+        made.width = f.width;
+        made.output_width = f.output_width;
+        made.decimals = f.decimals;
+        made.values = fresh;
+        annot_info_store(&made, 1, typed);
+        annot_info_format(&made, 1, 0);
+        if (made.type <= 4)
+            safe_free(fresh[1].text);
+    }
     return 0;
 }

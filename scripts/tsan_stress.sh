@@ -2,8 +2,9 @@
 # Builds the display engine's tests with ThreadSanitizer (a tree of its own, build/tsan: the test
 # preset uses AddressSanitizer, which cannot be combined with it) and runs every one of them, the
 # stress test with more rounds; then the object layer's thread, timer, lock and algorithm-lock
-# tests and the batch engine's spool and parser-thread tests. Any report of ThreadSanitizer fails
-# the run, except those tests/tsan.supp lists, which lie wholly inside libraries of others.
+# tests, the batch engine's spool and parser-thread tests and the Save As Dataset worker's start,
+# stop and close-mid-save. Any report of ThreadSanitizer fails the run, except those
+# tests/tsan.supp lists, which lie wholly inside libraries of others.
 # With --build it only builds them (./test.sh does so while the other tests run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,8 +21,8 @@ if [[ ! -f $tree/build.ninja ]]; then
 fi
 # The tests (with their stand-in link runner), the interpreter the runner starts and the
 # installation's data.
-cmake --build "$tree" -j "$(nproc)" --target ksmde_test kestrum_ng_test g_kestrum_batch_test gsnt kestrum_data \
-    ksm3d_test
+cmake --build "$tree" -j "$(nproc)" --target ksmde_test kestrum_ng_test g_kestrum_batch_test \
+    g_kestrum_saveas_worker_test ksm3d_test gsnt kestrum_data
 [[ ${1:-} == --build ]] && exit 0
 mkdir -p "$tree/test-home/tmp"
 env KESTRUM="$PWD/$tree/kestrum" KESTRUM_TEST_DATA="$PWD/tests/data" KSMTMP="$PWD/$tree/test-home/tmp" \
@@ -41,4 +42,8 @@ env KESTRUM="$PWD/$tree/kestrum" KSMTMP="$PWD/$tree/test-home/tmp" \
 env KESTRUM="$PWD/$tree/kestrum" KSMTMP="$PWD/$tree/test-home/tmp" \
     TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$PWD/tests/tsan.supp" \
     "$tree/tests/ksm3d_test" --gtest_brief=1 --gtest_repeat=5 --gtest_filter='Processing.*'
+# The Save As Dataset worker against its window: stopped, closed mid-save, two at once.
+env KESTRUM="$PWD/$tree/kestrum" KSMTMP="$PWD/$tree/test-home/tmp" \
+    TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$PWD/tests/tsan.supp" \
+    "$tree/tests/g_kestrum_saveas_worker_test" --gtest_brief=1 --gtest_repeat=3
 echo "tsan_stress: no reports"

@@ -4,7 +4,9 @@
 # count, keeps undo copies and announces the change; the change listener closes annotation when
 # the window's algorithm is replaced, when no layer is marked any more and when the coordinate
 # system changes, follows the layer's colour (a pending swallow only resets), asks the save
-# question for a window closing with changes, and reports flags it does not know.
+# question for a window closing with changes, and reports flags it does not know; the canvas
+# repaints the exposed areas within the page, gates area updates and never scrolls; a text box
+# on a rotated geodetic view is as high as geod measures in degrees.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkannot.XXXXXX")
@@ -249,6 +251,7 @@ annot-tool 2 0 40 200
 annot-tool 2 4
 annot-tool 2 1 160 80
 annot-vertices 0
+annot-point 40 200
 annot-tool 5 0 20 20
 annot-tool 5 2 60 50
 annot-tool 5 2 60 50
@@ -291,6 +294,29 @@ for i in range(4):
     ang = math.degrees(math.atan2(b[1] - a[1], b[0] - a[0])) % 90
     assert abs(ang - 30) < 1e-9 * 57.3, (i, ang)
 PY
+# Its first and third vertices are the pressed and released pixels as gdaltransform converts
+# them over the geotransform of the window's pixel grid (RAW: x along the rotated cell rows, y
+# downward along the rotated columns; GDAL's lines run downward as the kit's window y does not).
+read -r _ rx ry cw ch rot ww wh <<<"$(after 'annot-point' 1 | grep '^grid:')"
+[[ -n ${wh:-} ]] || fail "no grid: $(after 'annot-point' 1)"
+python3 - "$rx" "$ry" "$cw" "$ch" "$rot" "$work/grid.vrt" <<'PY'
+import math, sys
+rx, ry, cw, ch, rot = map(float, sys.argv[1:6])
+c, s = math.cos(rot), math.sin(rot)
+gt = [rx, cw * c, -ch * s, ry, cw * s, ch * c]
+open(sys.argv[6], "w").write(
+    '<VRTDataset rasterXSize="1" rasterYSize="1"><GeoTransform>' +
+    ", ".join(repr(v) for v in gt) + '</GeoTransform><VRTRasterBand dataType="Byte" band="1">'
+    '</VRTRasterBand></VRTDataset>\n')
+PY
+gt=$(printf '40 %s\n160 %s\n' "$((wh - 200))" "$((wh - 80))" | gdaltransform "$work/grid.vrt")
+python3 - "$(after 'annot-vertices 0' 1)" "$gt" <<'PY' || fail "against gdaltransform: $gt"
+import sys
+v = [tuple(map(float, l.split()[1:])) for l in sys.argv[1].splitlines()[1:]]
+g = [tuple(map(float, l.split()[:2])) for l in sys.argv[2].splitlines()]
+for got, want in ((v[0], g[0]), (v[2], g[1])):
+    assert all(abs(a - b) <= 1e-6 for a, b in zip(got, want)), (got, want)
+PY
 # A vector line: the repeated click adds no vertex; a click beside its second segment inserts
 # point 2 (from 0) there.
 l=$(after 'annot-vertices 1' 1)
@@ -312,4 +338,80 @@ o=$(after 'annot-vertices 2' 1)
 has "$o" "vertices: arc 2"
 grep -q "^annot: kind 2 objects 3 modified 1 " <<<"$(after annot-state 1)" \
     || fail "coverage: $(after annot-state 1)"
+# The canvas's paints. Two updated areas are repainted apart (y downward for the engine), the
+# second clipped to the page rectangle, the first exposed rectangle goes to the read/write link
+# and the overlay is drawn once; a whole-window paint sends exactly that rectangle. A suppressed
+# canvas update reaches nothing, once only for 2. The canvas never scrolls. The marquee is drawn
+# in pointer modes 1 to 4 only, and not while it is suppressed.
+run <<STEPS
+window-at 0 0 320 256
+open $work/one.alg
+idle
+annot-open
+idle
+annot-paint on
+annot-set page 0 0 210 256
+annot-paint 10 10 20 20 200 150 30 30
+annot-set canvas-update 0
+annot-paint 10 10 20 20
+annot-set canvas-update 2
+annot-paint 10 10 20 20
+annot-paint 10 10 20 20
+annot-scroll 40 50
+annot-set pointer-mode 1
+annot-band 10 10 100 80
+annot-set pointer-mode 5
+annot-band 10 10 100 80
+annot-set pointer-mode 3
+annot-set marquee-suppression 1
+annot-band 10 10 100 80
+exit
+STEPS
+p=$(after 'annot-paint 10' 1 | grep '^paint:')
+[[ $p == "paint: area 10 10 20 20
+paint: area 200 150 30 30
+paint: repaint 197 73 13 36
+paint: link 197 147 36 36
+paint: repaint 7 223 26 26
+paint: overlay" ]] || fail "two areas: $p"
+[[ -z $(after 'annot-paint 10' 2 | grep '^paint:') ]] || fail "suppressed: $(after 'annot-paint 10' 2)"
+[[ -z $(after 'annot-paint 10' 3 | grep '^paint:') ]] || fail "suppressed once: $(after 'annot-paint 10' 3)"
+has "$(after 'annot-paint 10' 4)" "paint: area 10 10 20 20"
+has "$(after annot-scroll)" "origin: 0 0"
+b=$(after annot-band 1)
+[[ $(grep -c '^paint: marquee 10 10 90 70$' <<<"$b") == 1 ]] || fail "marquee: $b"
+[[ $(grep -c '^paint: link 0 0 320 256$' <<<"$b") == 2 && $(grep -c '^paint: overlay$' <<<"$b") == 2 ]] \
+    || fail "whole window: $b"
+! grep -q marquee <<<"$(after annot-band 2)$(after annot-band 3)" || fail "marquee drawn: $(after annot-band 2)"
+# A text box on a rotated geodetic view: its height is the distance from the press to the cell
+# corner below it in degrees (metres over the metres of a degree of the 90-degree meridian arc),
+# as PROJ's geod measures them on WGS84 (the library's own distance within 0.5 %).
+sed 's/Datum\t\t= "RAW"/Datum\t\t= "WGS84"/; s/Projection\t= "RAW"/Projection\t= "GEODETIC"/
+     s/CoordinateType\t= RAW/CoordinateType\t= EN\n\t\tRotation\t= 30:0:0/
+     s/MetersX\t= 0/Eastings\t= 10/; s/MetersY\t= 0/Northings\t= 50/
+     s/MetersX\t= 320/Eastings\t= 10.32/; s/MetersY\t= 256/Northings\t= 49.744/' \
+    "$work/one.alg" >"$work/geo.alg"
+grep -q GEODETIC "$work/geo.alg" || fail "no geodetic algorithm"
+run <<STEPS
+window-at 0 0 320 256
+open $work/geo.alg
+idle
+annot-open
+annot-tool 1 0 40 200
+annot-tool 1 1 160 80
+annot-vertices 0
+annot-point 40 200
+exit
+STEPS
+read -r _ _ tx ty _ size _ <<<"$(after annot-vertices | grep '^vertices: text')"
+read -r _ sx sy <<<"$(after annot-point | grep '^point:')"
+[[ -n ${size:-} && -n ${sx:-} ]] || fail "geodetic text: $(after annot-vertices)"
+metres=$(echo "$sy $sx $ty $tx" | geod +ellps=WGS84 -I +units=m -f %.6f | awk '{ print $3 }')
+quadrant=$(echo "0 0 90 0" | geod +ellps=WGS84 -I +units=m -f %.6f | awk '{ print $3 }')
+python3 - "$size" "$metres" "$quadrant" <<'PY' || fail "text height $size against geod: $metres m"
+import sys
+size, metres, quadrant = map(float, sys.argv[1:])
+want = metres / (quadrant / 90)
+assert abs(size - want) <= 0.005 * want, (size, want)
+PY
 echo PASS

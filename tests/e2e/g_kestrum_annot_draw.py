@@ -153,10 +153,7 @@ for name, (_, ps) in cases.items():
         continue
     a, b = near(ours, theirs) / len(ours), near(theirs, ours) / len(theirs)
     print(f"{name}: {len(ours)} ours, {len(theirs)} gs, {a:.4f} / {b:.4f} within a pixel")
-    # The white dashes over the map box's black frame end on other pixels along the diagonals
-    # in the two rasterisers (some ten pixels of four hundred).
-    limit = 0.97 if name == "mapbox" else 0.99
-    if a < limit or b < limit:
+    if a < 0.99 or b < 0.99:
         failed.append(f"{name}: {a:.4f} of ours, {b:.4f} of gs within a pixel")
 
 # Fill 25 is pattern 19; pen -3 reads back 0; a one-point line paints nothing; an object far
@@ -183,6 +180,13 @@ else:
         failed.append("fill 25 is not pattern 19")
     if read_ppm(f"{work}/p18.ppm")[2] == read_ppm(f"{work}/p19.ppm")[2]:
         failed.append("patterns 18 and 19 are the same")
+    # Inside the frame the shipped patterns repeat every 8 pixels from the top-left corner:
+    # pattern 19 one dot at (0, 0) of each tile, pattern 18 a second one at (4, 4).
+    for name, want in (("p19", {(0, 0)}), ("p18", {(0, 0), (4, 4)})):
+        inner = {(x % 8, y % 8) for x, y in read_ppm(f"{work}/{name}.ppm")[2]
+                 if 26 <= x <= 174 and 26 <= y <= 124}
+        if inner != want:
+            failed.append(f"{name}: dots at {sorted(inner)} of each tile")
     if answers["pen"] != "annot-draw: pen 0 not-all-shown 0":
         failed.append(f"pen -3: {answers['pen']}")
     if read_ppm(f"{work}/one.ppm")[2]:

@@ -2,7 +2,8 @@
 # The bundle packer: items without geometry outside a layout and bad spring connections are
 # refused with a message naming the item; a property the toolkit does not keep is a warning naming
 # it; Designer layouts place their items (word wrap and group box titles kept); custom classes
-# keep their name and the toolkit class they fall back on.
+# keep their name and the toolkit class they fall back on; values files with a bad line are
+# refused naming it.
 set -euo pipefail
 pack="$KESTRUM/../tools/kit_vrpack"
 probe="$KESTRUM/../tests/kit_probe"
@@ -82,3 +83,15 @@ assert box[2] > 150 and box[1] + box[3] <= H, box          # the box across the 
 assert rows[1] + rows[3] <= box[1] and rows[3] > 20, rows  # the list below it
 assert ok[1] < rows[1] and ok[0] + ok[2] > W - 20, ok      # OK below, at the right
 PY
+
+# Values files: a line without "=" or with a word that is no number is refused with its line.
+printf '# pens\nPen Set/Solid/Pattern = 0 0\nPen Set/Dash/Pattern = 4 4 x\n' >"$work/bad.values"
+if out=$("$pack" -o "$work/values.vr" --values "$work/bad.values" 2>&1); then fail "bad values packed"; fi
+[[ $out == *"bad.values:3: not a number: x"* ]] || fail "values message: $out"
+[[ ! -e $work/values.vr ]] || fail "bad values left an output file"
+printf 'Pattern Set/Empty/Pattern 0 0\n' >"$work/noeq.values"
+if out=$("$pack" -o "$work/values.vr" --values "$work/noeq.values" 2>&1); then fail "no = packed"; fi
+[[ $out == *"noeq.values:1: no '='"* ]] || fail "values message: $out"
+printf 'Pen Set/Solid/Pattern = 0 0 0 0 0 0\nPen Set/Dash/Pattern = 4 0x4\n' >"$work/good.values"
+"$pack" -o "$work/values.vr" --values "$work/good.values" || fail "good values not packed"
+[[ -s $work/values.vr ]] || fail "no values output"

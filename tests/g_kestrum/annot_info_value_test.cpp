@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -122,6 +123,52 @@ TEST(AnnotInfoValue, RecordNumbersOfFeatures) {
     ArcArc stray{};
     EXPECT_EQ(annot_info_record_number(c, 12, &stray), -1);
     ksmarc_unload_cover(&c);
+}
+
+} // namespace
+
+namespace {
+
+TEST(AnnotInfoValue, NewFieldWidthsByType) {
+    struct Case {
+        int type, entered_width, precision;
+        AnnotInfoNewField want;
+    };
+    const Case cases[] = {
+        {1, 30, 0, {8, 8, -1, false}},      // dates are 8 characters
+        {2, 500, 0, {320, 320, -1, true}},  // character strings at most 320, with the warning
+        {2, 320, 0, {320, 320, -1, false}}, //
+        {2, 0, 0, {12, 12, -1, false}},     // 12 when none was entered
+        {3, 20, 0, {16, 16, -1, false}},    // ASCII numbers at most 16
+        {4, -3, 0, {12, 12, -1, false}},    //
+        {5, 0, 0, {4, 6, -1, false}},       // binary integers: 4 bytes, shown in 6 by default
+        {5, 30, 0, {4, 16, -1, false}},     //
+        {6, 14, 0, {8, 14, 5, false}},      // binary reals: 5 decimals above 12 characters
+        {6, 10, 0, {8, 10, 3, false}},      // else 3
+        {6, 10, 2, {8, 10, 2, false}},      // an entered precision whatever the width
+        {6, 0, 0, {8, 12, 3, false}},       //
+        {6, 40, 0, {8, 18, 5, false}},      // at most 18
+    };
+    for (const Case &c : cases) {
+        const AnnotInfoNewField f = annot_info_new_field(c.type, c.entered_width, c.precision);
+        EXPECT_EQ(f.width, c.want.width) << c.type << " " << c.entered_width;
+        EXPECT_EQ(f.output_width, c.want.output_width) << c.type << " " << c.entered_width;
+        EXPECT_EQ(f.decimals, c.want.decimals) << c.type << " " << c.entered_width;
+        EXPECT_EQ(f.too_wide, c.want.too_wide) << c.type << " " << c.entered_width;
+    }
+}
+
+TEST(AnnotInfoValue, NewFieldNamesAndTypeTexts) {
+    EXPECT_EQ(annot_info_field_name_problem("ABCDEFGHIJKLMNOP"), nullptr);
+    ASSERT_NE(annot_info_field_name_problem("ABCDEFGHIJKLMNOPQ"), nullptr);
+    EXPECT_NE(std::string(annot_info_field_name_problem("ABCDEFGHIJKLMNOPQ")).find("too large"),
+              std::string::npos);
+    ASSERT_NE(annot_info_field_name_problem(""), nullptr);
+    EXPECT_NE(std::string(annot_info_field_name_problem("")).find("was empty"), std::string::npos);
+    EXPECT_STREQ(annot_info_type_text(2), "Character String");
+    EXPECT_STREQ(annot_info_type_text(6), "8 Byte Integer");
+    EXPECT_EQ(annot_info_type_text(0), nullptr);
+    EXPECT_EQ(annot_info_type_text(7), nullptr);
 }
 
 } // namespace

@@ -23,6 +23,11 @@
 //   batch-cancel <job>|running
 //                            cancels a job, or the running one
 //   jobs                     prints the spooled jobs as "state" does
+//   status-watch <seconds>   opens the batch status window over a child "sleep <seconds>"
+//                            that its stop button ends; prints "status-child: <pid>"
+//   status-text              prints "status: <title>" and the window's text (line feeds as \n)
+//   job-control              prints whether "Batch Engine Job Control" is open ("job-control:
+//                            open|closed <title>") and its rows ("job-row: <cells>[ selected]")
 //   listen <flags>           registers a listener that prints "heard: 0x<flag>[ null]"
 //   zoom <code>              runs a zoom command on the current window
 //   key <key>                a key pressed in the current canvas (a character, Left, Right, Up,
@@ -115,6 +120,8 @@
 #include "alg_properties.h"
 #include "alg_window.h"
 #include "annot_align.h"
+#include "annot_attrib.h"
+#include "be_gui.h"
 #include "callbacks.h"
 #include "canvas.h"
 #include "canvas_position.h"
@@ -124,9 +131,11 @@
 #include "filter.h"
 #include "formula.h"
 #include "geoposition.h"
+#include "kestrum/platform/process.h"
 #include "ksm3d_dialogs.h"
 #include "ksm3d_double.h"
 #include "ksm3d_settings.h"
+#include "ksmguig/progress.h"
 #include "later.h"
 #include "loadalg.h"
 #include "menus.h"
@@ -406,6 +415,8 @@ vdialog *shell_dialog(const std::string &name) {
         return scatter_setup_dialog;
     if (name == "annot_align_dialog")
         return annot_align_dialog();
+    if (name == "annot_attrib_dialog")
+        return annot_attrib_state().dialog;
     if (name == "geoposition_dialog")
         return geoposition_dialog();
     if (name == "traverse_dialog")
@@ -426,6 +437,12 @@ vdialog *shell_dialog(const std::string &name) {
         return preferences_dialog();
     if (name == "sunangle_dialog")
         return sunangle_dialog();
+    if (name == "be_edit_dialog")
+        return be_editor_dialog();
+    if (name == "be_status")
+        return be_status_dialog();
+    if (name == "Batch Engine Job Control" || name == "be_job_control") // one word for snapshot
+        return be_job_control_dialog();
     if (name == "cell_text_dialog")
         return profile_dialog();
     if (name == "cell_text_setup_dialog")
@@ -459,12 +476,27 @@ vdialogItem *radar_dialog_item(const std::string &name) {
 vdialogItem *dialog_item(const std::string &name) {
     if (vdialogItem *item = radar_dialog_item(name))
         return item;
-    for (const char *d :
-         {"geoposition_dialog", "traverse_dialog", "trav_save_dialog", "preferences_dialog",
-          "sunangle_dialog", "save_as_ds_dialog", "d3_settings_dialog", "cell_text_dialog",
-          "cell_text_setup_dialog", "scatter_image", "scatter_setup", "overlays_dialog",
-          "transform_dialog", "annot_align_dialog", "formula_dialog", "frm_comments_dialog",
-          "filter_dialog"})
+    for (const char *d : {"geoposition_dialog",
+                          "traverse_dialog",
+                          "trav_save_dialog",
+                          "preferences_dialog",
+                          "sunangle_dialog",
+                          "save_as_ds_dialog",
+                          "d3_settings_dialog",
+                          "cell_text_dialog",
+                          "cell_text_setup_dialog",
+                          "scatter_image",
+                          "scatter_setup",
+                          "overlays_dialog",
+                          "transform_dialog",
+                          "annot_align_dialog",
+                          "formula_dialog",
+                          "frm_comments_dialog",
+                          "filter_dialog",
+                          "annot_attrib_dialog",
+                          "be_edit_dialog",
+                          "Batch Engine Job Control",
+                          "be_status"})
         if (vdialog *dialog = shell_dialog(d))
             if (vdialogItem *item = g_item_recurse_plus(dialog, name.c_str(), __FILE__, __LINE__))
                 return item;
@@ -1185,6 +1217,39 @@ void run_steps() {
             be_spool_cancel(which == "running" ? be_running_job() : std::atoi(which.c_str()));
         } else if (step == "jobs") {
             print_jobs();
+        } else if (step == "status-watch") {
+            std::string seconds;
+            words >> seconds;
+            char sleep_word[] = "sleep";
+            char *argv[] = {sleep_word, seconds.data(), nullptr};
+            ksm_pid pid = -1;
+            char msg[256] = "";
+            if (ksm_forkexecvp(&pid, nullptr, nullptr, nullptr, msg, sizeof msg, argv) == 0) {
+                be_status_open();
+                be_status_watch(pid);
+            }
+            printf("status-child: %d\n", int(pid));
+            fflush(stdout);
+        } else if (step == "status-text") {
+            drain_client_events();
+            vdialog *d = be_status_dialog();
+            g_progress_info *p = d ? static_cast<g_progress_info *>(vdialogGetData(d)) : nullptr;
+            printf("status: %s\n%s\n", d ? vwindowGetTitle(d) : "(none)",
+                   escaped(p && p->text ? vtextitemGetText(p->text) : "").c_str());
+            fflush(stdout);
+        } else if (step == "job-control") {
+            drain_client_events();
+            vdialog *d = be_job_control_dialog();
+            const bool open = d && vwindowIsOpen(d);
+            printf("job-control: %s %s\n", open ? "open" : "closed", d ? vwindowGetTitle(d) : "");
+            auto *list = d ? dynamic_cast<vlistview *>(
+                                 g_item_recurse_plus(d, "be_jobs_list", __FILE__, __LINE__))
+                           : nullptr;
+            for (int r = 0; list && r < vlistviewGetRowCount(list); r++)
+                printf("job-row: %s %s%s\n", vlistviewGetCellText(list, r, 0),
+                       vlistviewGetCellText(list, r, 1),
+                       vlistviewIsRowSelected(list, r) ? " selected" : "");
+            fflush(stdout);
         } else if (step == "front") {
             std::string program;
             words >> program;

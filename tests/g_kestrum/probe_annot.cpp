@@ -2,6 +2,7 @@
 #include "probe_annot.h"
 
 #include "annot_align.h"
+#include "annot_attrib.h"
 #include "annot_canvas.h"
 #include "annot_draw.h"
 #include "annot_entry.h"
@@ -14,6 +15,7 @@
 
 #include "kestrum/arcinfo/arc_coverage.h"
 #include "kestrum/records/algorithm.h"
+#include "kestrum/records/dshdr.h"
 #include "kestrum/vector/vector_object.h"
 
 #include <cstdint>
@@ -25,6 +27,14 @@ namespace {
 
 void log_status(const char *text) {
     printf("status: %s\n", text);
+    fflush(stdout);
+}
+
+void log_paint(const char *what, const vrect *r) {
+    if (r)
+        printf("paint: %s %d %d %d %d\n", what, r->x, r->y, r->w, r->h);
+    else
+        printf("paint: %s\n", what);
     fflush(stdout);
 }
 
@@ -276,6 +286,63 @@ void draw_step(std::istringstream &words) {
     vf_obj(o);
 }
 
+// The attribute dialog: its rows, its detail text and the states of its items.
+void print_attrib_rows() {
+    AttribDialogState &d = annot_attrib_state();
+    if (!d.dialog) {
+        printf("attrib: none\n");
+        return;
+    }
+    printf("attrib: %s showing %d rows %d\n", vwindowIsOpen(d.dialog) ? "open" : "closed",
+           d.showing, d.list ? vlistviewGetRowCount(d.list) : -1);
+    for (int i = 0; d.list && i < vlistviewGetRowCount(d.list); i++)
+        printf("row: %s %s '%s'%s\n", vlistviewGetCellText(d.list, i, 0),
+               vlistviewGetCellText(d.list, i, 1), vlistviewGetCellText(d.list, i, 2),
+               vlistviewIsRowSelected(d.list, i) ? " selected" : "");
+    if (d.text)
+        printf("text: '%s' %s\n", vtextitemGetText(d.text),
+               d.text->editable ? "editable" : "read-only");
+    for (const char *n : {"attrib_apply", "attrib_apply_all", "attrib_revert", "attrib_list",
+                          "attrib_text", "attrib_container", "attrib_arc_info", "attrib_info_add",
+                          "attrib_info_del", "attrib_col_add", "attrib_col_del", "attrib_col_show",
+                          "attrib_info_add_field", "attrib_info_del_field", "attrib_info_label"})
+        if (vdialogItem *i = annot_attrib_item(n))
+            printf("item: %s %s %s\n", n, vdialogItemIsShown(i) ? "shown" : "hidden",
+                   vdialogItemIsEnabled(i) ? "enabled" : "disabled");
+}
+
+void print_attrib_fields() {
+    AttribDialogState &d = annot_attrib_state();
+    printf("fields: %d\n", d.info_row_count);
+    for (int i = 0; i < d.info_row_count; i++) {
+        const InfoFieldRow &r = d.info_rows[i];
+        printf("field: %d %s '%s' %s%s\n", i, r.label ? vtextitemGetText(r.label) : "-",
+               r.value ? vtextitemGetText(r.value) : "-",
+               r.value && r.value->isStatic ? "static" : "editable",
+               r.value && vdialogItemHasFocus(r.value) ? " focus" : "");
+    }
+    auto *list = dynamic_cast<vlistview *>(annot_attrib_item("attrib_info_del_list"));
+    for (int i = 0; list && i < vlistviewGetRowCount(list); i++)
+        printf("list: %s %s %s%s\n", vlistviewGetCellText(list, i, 0),
+               vlistviewGetCellText(list, i, 1), vlistviewGetCellText(list, i, 2),
+               vlistviewIsRowSelected(list, i) ? " selected" : "");
+}
+
+// A click on a row of a list of the dialog: the selection, its notify and its command.
+void click_row(vlistview *list, int row, const std::string &how) {
+    if (!list || row < 0 || row >= vlistviewGetRowCount(list)) {
+        printf("attrib-select: no row %d\n", row);
+        return;
+    }
+    vlistviewClearSelection(list);
+    vlistviewSelectRow(list, row, 1);
+    if (how == "quiet")
+        return;
+    vdialogItemNotifyCode(list, nullptr, how == "double" ? vnotifyDOUBLE_CLICK : vnotifySELECT);
+    if (list->tag)
+        vcommandIssueNamed(list, list->tag);
+}
+
 } // namespace
 
 void annot_probe_setup() {
@@ -320,6 +387,65 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
                     printf("align: on %s\n", n);
         return true;
     }
+    if (step == "annot-point") {
+        double x = 0, y = 0;
+        words >> x >> y;
+        AnnotState *st = annot_state_of(current_dest);
+        double ox = 0, oy = 0;
+        if (!st || annot_point_to_window(st, x, y, &ox, &oy, 1, 0) != 0) {
+            printf("point: none\n");
+            return true;
+        }
+        printf("point: %.12g %.12g\n", ox, oy);
+        const CanvasStruct *c = current_dest->canvas;
+        if (const DatasetHeader *g = c ? c->pixel_grid : nullptr) {
+            const RasterInfo &ri = g->rasterinfo;
+            printf("grid: %.17g %.17g %.17g %.17g %.17g %d %d\n", ri.RegistrationCoord.x,
+                   ri.RegistrationCoord.y, ri.cellinfo.Xdimension, ri.cellinfo.Ydimension,
+                   g->coordspace.rotation, c->width, c->height);
+        }
+        return true;
+    }
+    if (step == "attrib-rows") {
+        std::string w;
+        if (words >> w && w == "open")
+            annot_attrib_open();
+        print_attrib_rows();
+        return true;
+    }
+    if (step == "attrib-fields") {
+        print_attrib_fields();
+        return true;
+    }
+    if (step == "attrib-select") {
+        std::string list, how;
+        int row = 0;
+        words >> list >> row >> how;
+        click_row(dynamic_cast<vlistview *>(
+                      annot_attrib_item(list == "fields" ? "attrib_info_del_list" : "attrib_list")),
+                  row, how);
+        return true;
+    }
+    if (step == "info-value") {
+        int i = 0;
+        std::string text;
+        words >> i;
+        std::getline(words >> std::ws, text);
+        AttribDialogState &d = annot_attrib_state();
+        if (i < 0 || i >= d.info_row_count || !d.info_rows[i].value) {
+            printf("info-value: no row %d\n", i);
+            return true;
+        }
+        vtextitem *v = d.info_rows[i].value;
+        // The user types into the dialog, which has the focus.
+        vwindowRaise(d.dialog);
+        for (int k = 0; k < 50 && vwindowGetFocusWindow() != d.dialog; k++)
+            veventProcessFor(20);
+        vtextitemSetText(v, text.c_str());
+        vdialogItemNotifyCode(v, nullptr, vnotifyCOMMIT);
+        printf("info-value: '%s'\n", vtextitemGetText(v));
+        return true;
+    }
     if (step == "annot-state") {
         print_state();
         return true;
@@ -342,7 +468,8 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
     AnnotState *s = annot_state_of(current_dest);
     if (step != "annot-objects" && step != "annot-select" && step != "annot-delete" &&
         step != "annot-set" && step != "annot-layer-colour" && step != "annot-tool" &&
-        step != "annot-vertices")
+        step != "annot-vertices" && step != "annot-save-cover" && step != "annot-paint" &&
+        step != "annot-scroll" && step != "annot-band")
         return false;
     if (!s) {
         printf("%s: no annotation\n", step.c_str());
@@ -386,9 +513,51 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
             printf("vertices: type %d closed %d %d\n", data->object->type, b.closed, b.npts);
             for (int i = 0; i < b.npts; i++)
                 printf("vertex: %.12g %.12g\n", b.pts[i].x, b.pts[i].y);
+        } else if (data && data->object &&
+                   (data->object->type == VOBJ_TEXT || data->object->type == VOBJ_VTEXT)) {
+            const VectorObject *t = data->object;
+            printf("vertices: text %.12g %.12g size %.12g corners %.12g %.12g %.12g %.12g\n", t->x,
+                   t->y, static_cast<double>(t->text.size), t->x1, t->y1, t->x2, t->y2);
         } else {
             printf("vertices: kind %d\n", o->type);
         }
+    } else if (step == "annot-paint") {
+        // annot-paint on|off, or rectangles to update (x y w h ...), then one idle paint.
+        std::string w;
+        std::vector<short> v;
+        while (words >> w) {
+            if (w == "on" || w == "off")
+                annot_canvas_set_paint_observer(w == "on" ? &log_paint : nullptr);
+            else
+                v.push_back(static_cast<short>(atoi(w.c_str())));
+        }
+        for (size_t i = 0; i + 3 < v.size(); i += 4) {
+            const vrect r{v[i], v[i + 1], v[i + 2], v[i + 3]};
+            vdomainviewInvalRect(s->view, &r, 0);
+        }
+        if (!v.empty())
+            veventProcessFor(200);
+    } else if (step == "annot-scroll") {
+        short x = 0, y = 0;
+        words >> x >> y;
+        vdomainviewSetOrigin(s->view, x, y);
+        printf("origin: %d %d\n", s->view->originX, s->view->originY);
+    } else if (step == "annot-band") {
+        short x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        words >> x1 >> y1 >> x2 >> y2;
+        s->view->banding = true;
+        s->view->press = {x1, y1};
+        s->view->last = {x2, y2};
+        vdialogItemInval(s->view);
+        veventProcessFor(200);
+        s->view->banding = false;
+        vdialogItemInval(s->view);
+        veventProcessFor(100);
+    } else if (step == "annot-save-cover") {
+        std::string workspace, cover;
+        words >> workspace >> cover;
+        printf("annot-save-cover: %d\n",
+               s->cover ? ksmarc_save_cover(workspace.c_str(), cover.c_str(), s->cover) : -1);
     } else if (step == "annot-objects") {
         std::string w;
         if (words >> w && w == "add")
@@ -403,6 +572,12 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
         std::string field;
         int v = 0;
         words >> field >> v;
+        if (field == "page") {
+            int h[3] = {0, 0, 0};
+            words >> h[0] >> h[1] >> h[2];
+            s->page_rect = {static_cast<short>(v), static_cast<short>(h[0]),
+                            static_cast<short>(h[1]), static_cast<short>(h[2])};
+        }
         if (field == "pending")
             s->pending_action = v;
         else if (field == "closing")
@@ -411,6 +586,10 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
             s->modified = v;
         else if (field == "draw-skip")
             s->draw_skip = v;
+        else if (field == "canvas-update")
+            s->canvas_update = v;
+        else if (field == "marquee-suppression")
+            s->marquee_suppression = v;
         else if (field == "pointer-mode")
             s->pointer_mode = static_cast<int16_t>(v);
     } else if (step == "annot-layer-colour") {

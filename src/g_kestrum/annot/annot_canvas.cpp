@@ -68,7 +68,46 @@ void stroke(const vrect *r) {
     vdrawRectsStroke(r, 1);
 }
 
+void (*paint_observer)(const char *, const vrect *) = nullptr;
+
+void paint_observed(const char *what, const vrect *r) {
+    if (paint_observer)
+        paint_observer(what, r);
+}
+
+// The area update: gated by the canvas-update flag; the group highlight follows either way.
+void inval_method(vobject *obj, const vrect *r, int flags) {
+    auto *item = static_cast<vdialogItem *>(obj);
+    AnnotState *s = bound_state(item);
+    vrect grown = *r;
+    grown.x = static_cast<short>(grown.x - 4);
+    grown.y = static_cast<short>(grown.y - 4);
+    grown.w = static_cast<short>(grown.w + 8);
+    grown.h = static_cast<short>(grown.h + 8);
+    if (!s || s->canvas_update == 1) {
+        paint_observed("area", r);
+        vclassSuper<vdomainviewInvalMethod>(annot_class, vdomainviewINVAL_RECT)(obj, r, flags | 1);
+    } else if (s->canvas_update == 2) {
+        s->canvas_update = 1;
+    }
+    if (s)
+        annot_group_highlight(s, &grown, 1);
+}
+
+void band_method(vobject *obj, const vrect *band) {
+    annot_canvas_draw_drag_box(static_cast<vdialogItem *>(obj), band);
+}
+
+// The annotation canvas never scrolls.
+void translation_method(vobject *obj, short, short) {
+    vclassSuper<vdomainviewTranslateMethod>(annot_class, vdomainviewSET_TRANSLATION)(obj, 0, 0);
+}
+
 } // namespace
+
+void annot_canvas_set_paint_observer(void (*observer)(const char *what, const vrect *rect)) {
+    paint_observer = observer;
+}
 
 const vclass *annot_canvas_get_class() {
     if (annot_class)
@@ -78,6 +117,9 @@ const vclass *annot_canvas_get_class() {
     vclassSet(annot_class, vobjectDRAW, &draw_method);
     vclassSet(annot_class, vdomainviewDRAW_BACKGROUND, &background_method);
     vclassSet(annot_class, vdomainviewDRAW_OUTLINES, &outline_method);
+    vclassSet(annot_class, vdomainviewINVAL_RECT, &inval_method);
+    vclassSet(annot_class, vdomainviewDRAW_BAND, &band_method);
+    vclassSet(annot_class, vdomainviewSET_TRANSLATION, &translation_method);
     vclassSetName(annot_class, "AnnotCanvasItem");
     return annot_class;
 }
@@ -117,23 +159,60 @@ void annot_canvas_draw_background(vdialogItem *item) {
     DestStruct *dest = canvas_find_dest(canvas_of_item(item));
     if (!dest)
         dest = current_dest;
-    if (!dest)
+    if (!dest || !dest->canvas)
         return;
+    CanvasStruct *c = dest->canvas;
     AnnotState *s = annot_state_of(dest);
     const bool done = vexFrame([&] {
         vdrawGSave();
-        if (s && s->group_tree) {
+        vrect exposed[64];
+        const int n = vdrawGetExposedRects(exposed, 64);
+        if (s && s->group_tree && n > 0) {
+            vrect all = exposed[0];
+            for (int i = 1; i < n; i++)
+                vrectUnion(&all, &exposed[i], &all);
+            vdrawNewPath();
+            vdrawMoveTo(all.x, all.y);
+            vdrawLineTo(all.x + all.w, all.y);
+            vdrawLineTo(all.x + all.w, all.y + all.h);
+            vdrawLineTo(all.x, all.y + all.h);
+            vdrawClosePath();
             s->canvas_update = 0;
-            vrect r = s->page_rect;
-            r.x = static_cast<short>(r.x - 4);
-            r.y = static_cast<short>(r.y - 4);
-            r.w = static_cast<short>(r.w + 8);
-            r.h = static_cast<short>(r.h + 8);
-            annot_group_highlight(s, &r, 2);
+            all.x = static_cast<short>(all.x - 4);
+            all.y = static_cast<short>(all.y - 4);
+            all.w = static_cast<short>(all.w + 8);
+            all.h = static_cast<short>(all.h + 8);
+            annot_group_highlight(s, &all, 2);
         }
-        // The kit hands over no list of exposed rectangles: the whole window is repainted, and
-        // no overlay is drawn, as for an exposure without rectangles.
-        vclassSuper<vobjectInitMethod>(annot_canvas_get_class(), vdomainviewDRAW_BACKGROUND)(item);
+        // The engine counts rows downward from the top, the kit upward from the bottom.
+        auto repaint = [&](const vrect &r) {
+            const vrect engine{r.x, static_cast<short>(c->height - r.y - r.h), r.w, r.h};
+            paint_observed("repaint", &engine);
+            canvas_paint_rect(c, engine.x, engine.y, engine.w, engine.h);
+        };
+        const vrect whole{0, 0, static_cast<short>(c->width), static_cast<short>(c->height)};
+        if (n == 0) {
+            repaint(whole);
+        } else if (n == 1 && exposed[0].x == 0 && exposed[0].y == 0 && exposed[0].w == whole.w &&
+                   exposed[0].h == whole.h) {
+            repaint(whole);
+            paint_observed("link", &exposed[0]);
+            rwl_window_draw_rect(dest, &exposed[0]);
+            paint_observed("overlay", nullptr);
+            gcp_draw_overlay(dest);
+        } else {
+            for (int i = 0; i < n; i++) {
+                vrect r = exposed[i];
+                if (!s || vrectIntersect(&r, &s->page_rect, &r))
+                    repaint(r);
+                if (i == 0) {
+                    paint_observed("link", &exposed[0]);
+                    rwl_window_draw_rect(dest, &exposed[0]);
+                }
+            }
+            paint_observed("overlay", nullptr);
+            gcp_draw_overlay(dest);
+        }
         vdrawGRestore();
     });
     if (!done) {
@@ -159,6 +238,7 @@ void annot_canvas_draw_drag_box(vdialogItem *item, const vrect *rect) {
     AnnotState *s = bound_state(item);
     if (!s || s->pointer_mode < 1 || s->pointer_mode > 4 || s->marquee_suppression != 0 || !rect)
         return;
+    paint_observed("marquee", rect);
     vdrawGSave();
     vdrawSetLineWidth(2);
     vdrawSetColor(vdialogDetermineItemColor(item, 2));

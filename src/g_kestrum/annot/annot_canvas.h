@@ -19,5 +19,10 @@ void annot_delete_selected(AnnotState *state);
 void annot_invalidate_object(AnnotState *state, vdomainObject *object);
 void annot_update_selection_bounds(AnnotState *state);
 void annot_show_selection_rect(AnnotState *state, const vrect *rect, int ignored);
+// Reports what the canvas paints: "repaint" (a part of the picture, y downward from the top),
+// "link" (the rectangle sent to the read/write link), "overlay" (the control-point overlay),
+// "area" (an area update that reached the kit) and "marquee" (the selection band drawn). Null stops
+// the reports.
+void annot_canvas_set_paint_observer(void (*observer)(const char *what, const vrect *rect));
 // Takes objects below the placeholder kinds.
 vbool annot_object_filter(vdomainObject *object, void *arg);

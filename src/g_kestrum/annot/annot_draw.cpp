@@ -13,6 +13,7 @@
 #include "kestrum/util/strings.h"
 #include "kestrum/vector/vector_object.h"
 #include "ksmguig/notices.h"
+#include "ksmguig/resources.h"
 #include "rovuzu/vexception.h"
 
 #include <algorithm>
@@ -129,71 +130,19 @@ void ellipse_path(const vrect &r) {
     vdrawClosePath();
 }
 
-// Pattern n over the rectangle, inside the current path (which it takes): 0 nothing, 1 solid,
-// 2 to 13 hatches, 14 to 19 dots.
-void pattern_in_path(int n, const vrect &shape, const char *message) {
+// Fill pattern n of the state's table inside the current path (which it takes); fills beyond
+// the last pattern of the set take pattern 19, and a pattern the table does not hold paints
+// nothing.
+void pattern_in_path(const AnnotState *s, int n, const char *message) {
     n = std::min(n, kAnnotPatternCount - 1);
-    const bool ok = vexFrame([&] {
-        vdrawGSave();
-        vdrawClip();
-        vdrawFSetLineWidth(1.0);
-        vdrawFSetDash(nullptr, 0, 0);
-        // Only the part of the shape's rectangle on the target is patterned.
-        int tw = 0, th = 0;
-        vdrawGetTargetSize(&tw, &th);
-        const int x0 = std::max<int>(shape.x, 0), y0 = std::max<int>(shape.y, 0);
-        const int x1 = std::min(shape.x + shape.w, tw), y1 = std::min(shape.y + shape.h, th);
-        if (x1 <= x0 || y1 <= y0) {
-            vdrawGRestore();
-            return;
-        }
-        const vrect r{static_cast<short>(x0), static_cast<short>(y0), static_cast<short>(x1 - x0),
-                      static_cast<short>(y1 - y0)};
-        if (n == 1) {
-            vdrawRectFill(x0, y0, r.w, r.h);
-        } else if (n >= 2 && n <= 13) {
-            const int kind = (n - 2) % 6, step = n < 8 ? 8 : 4;
-            auto lines = [&](int k) {
-                vdrawNewPath();
-                const int span = r.w + r.h;
-                for (int i = -span; i <= span; i += step) {
-                    if (k == 0 && i >= 0 && i <= r.h) {
-                        vdrawFMoveTo(x0, y0 + i + 0.5);
-                        vdrawFLineTo(x1, y0 + i + 0.5);
-                    } else if (k == 1 && i >= 0 && i <= r.w) {
-                        vdrawFMoveTo(x0 + i + 0.5, y0);
-                        vdrawFLineTo(x0 + i + 0.5, y1);
-                    } else if (k == 2) {
-                        vdrawFMoveTo(x0 + i, y0);
-                        vdrawFLineTo(x0 + i + r.h, y1);
-                    } else if (k == 3) {
-                        vdrawFMoveTo(x0 + i, y1);
-                        vdrawFLineTo(x0 + i + r.h, y0);
-                    }
-                }
-                vdrawStroke();
-            };
-            if (kind < 4) {
-                lines(kind);
-            } else if (kind == 4) {
-                lines(0);
-                lines(1);
-            } else {
-                lines(2);
-                lines(3);
-            }
-        } else if (n >= 14) {
-            const int step = 2 + (n - 14);
-            for (int y = y0; y < y1; y += step)
-                for (int x = x0 + ((y - y0) / step % 2) * (step / 2); x < x1; x += step)
-                    vdrawRectFill(x, y, 1, 1);
-        }
-        vdrawGRestore();
-    });
+    if (n < 0 || n >= static_cast<int>(s->patterns.size())) {
+        vdrawNewPath();
+        return;
+    }
+    const bool ok = vexFrame([&] { vdrawFillPattern(s->patterns[static_cast<size_t>(n)].rows); });
     if (!ok) {
         ksm_printf("%s", message);
         fflush(stdout);
-        vexFrame([] { vdrawGRestore(); });
     }
 }
 
@@ -292,10 +241,7 @@ void draw_poly(AnnotState *s, VectorObject *o, const vrect &r) {
         if (b.fill == 1) {
             guarded("Drawing exception in vdrawFill ...\n", [] { vdrawFill(); });
         } else {
-            const vrect all{0, 0, static_cast<short>(std::max(0, r.x + r.w)),
-                            static_cast<short>(std::max(0, r.y + r.h))};
-            (void)all;
-            pattern_in_path(b.fill, r, "Drawing Exception in ...\n");
+            pattern_in_path(s, b.fill, "Drawing Exception in ...\n");
         }
     }
     if (polygon || b.line_tag <= 0)
@@ -333,7 +279,7 @@ void draw_box(AnnotState *s, VectorObject *o, vrect r, int member) {
         vdrawRectFill(r.x, r.y, r.w, r.h);
     } else if (b.fill >= 2) {
         rect_path(r);
-        pattern_in_path(b.fill, r, "Drawing exception ...\n");
+        pattern_in_path(s, b.fill, "Drawing exception ...\n");
     }
 }
 
@@ -357,7 +303,7 @@ void draw_oval(AnnotState *s, VectorObject *o, vrect r, int member) {
     } else if (b.fill >= 2) {
         vdrawNewPath();
         ellipse_path(r);
-        pattern_in_path(b.fill, r, "Drawing exception ...\n");
+        pattern_in_path(s, b.fill, "Drawing exception ...\n");
     }
 }
 
@@ -508,13 +454,55 @@ void annot_draw_arrowhead(AnnotState *s, const KSVDPoint *from, const KSVDPoint 
 
 void annot_draw_tables_init(AnnotState *s) {
     s->pens.clear();
-    s->pens.push_back({0, {}});
-    s->pens.push_back({2, {4, 4}});
-    s->pens.push_back({2, {8, 4}});
-    s->pens.push_back({2, {2, 2}});
-    s->pens.push_back({4, {8, 4, 2, 4}});
-    s->pens.push_back({4, {12, 4, 4, 4}});
-    s->pens.push_back({6, {12, 4, 2, 4, 2, 4}});
+    s->patterns.clear();
+    if (annot_pen_set_load(s) == 0)
+        annot_pattern_set_load(s);
+}
+
+int annot_pen_set_load(AnnotState *s) {
+    vresource *set = nullptr;
+    if (g_find_resource_with_name(&set, "Pen Set") != 0 || !set) {
+        g_pop_warning(nullptr, "%s", "Missing default pen specification in resource file");
+        return 136;
+    }
+    const size_t n = vresourceCountComponents(set);
+    s->pens.assign(n, AnnotPen{0, {}});
+    for (size_t i = 0; i < n; i++) {
+        long long v[6] = {0, 0, 0, 0, 0, 0};
+        // A pen that cannot be read ends the table; those not read stay solid.
+        if (!vexFrame([&] {
+                vresourceGetIntegerArray(vresourceGet(vresourceGetNthComponent(set, i), "Pattern"),
+                                         v, 6);
+            }))
+            break;
+        AnnotPen &p = s->pens[i];
+        for (int k = 0; k < 6; k++) {
+            p.lengths[k] = static_cast<float>(v[k]);
+            p.count += v[k] != 0 ? 1 : 0;
+        }
+    }
+    return 0;
+}
+
+int annot_pattern_set_load(AnnotState *s) {
+    vresource *set = nullptr;
+    if (!s || g_find_resource_with_name(&set, "Pattern Set") != 0 || !set) {
+        g_pop_warning(nullptr, "%s", "Missing default pattern specification in resource file");
+        return 136;
+    }
+    const size_t n = vresourceCountComponents(set);
+    s->patterns.assign(n, AnnotPattern{{0, 0, 0, 0, 0, 0, 0, 0}});
+    for (size_t i = 0; i < n; i++) {
+        long long v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        if (!vexFrame([&] {
+                vresourceGetIntegerArray(vresourceGet(vresourceGetNthComponent(set, i), "Pattern"),
+                                         v, 8);
+            }))
+            break;
+        for (int k = 0; k < 8; k++)
+            s->patterns[i].rows[k] = static_cast<unsigned char>(v[k] & 255);
+    }
+    return 0;
 }
 
 void annot_draw_vector_object(AnnotState *s, VectorObject *o, const vrect *rect, int member) {

@@ -18,8 +18,12 @@ void annot_dash_on();
 void annot_dash_off();
 void annot_draw_arrowhead(AnnotState *state, const KSVDPoint *from, const KSVDPoint *to,
                           float size);
-// The pens (entry 0 solid, then dashes of up to 6 lengths) and patterns of a state.
+// The pens and fill patterns of a state, from the program's resources "Pen Set" and "Pattern
+// Set" (the patterns only when the pens loaded).
 void annot_draw_tables_init(AnnotState *state);
+// Each 0, or 136 after the warning when its resource is missing.
+int annot_pen_set_load(AnnotState *state);
+int annot_pattern_set_load(AnnotState *state);
 // The number of fill patterns (fills above the last take the last).
 inline constexpr int kAnnotPatternCount = 20;
 // The map items switched to fast preview after their drawing failed.

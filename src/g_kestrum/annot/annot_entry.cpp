@@ -3,6 +3,7 @@
 #include "annot_entry.h"
 
 #include "annot_align.h"
+#include "annot_attrib.h"
 #include "annot_canvas.h"
 #include "canvas.h"
 #include "notify.h"

@@ -6,6 +6,7 @@
 #include "kestrum/arcinfo/arc_coverage.h"
 #include "kestrum/platform/memory.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -215,4 +216,55 @@ std::string annot_info_summary(const ArcCoverage *c, int kind, int record) {
     for (int i = 0; i < count && items; i++)
         out += annot_info_format(&items[i], record, 0);
     return out;
+}
+
+AnnotInfoNewField annot_info_new_field(int type, int w, int p) {
+    AnnotInfoNewField f{0, 0, -1, false};
+    auto limited = [](int v, int low, int dflt, int high) {
+        return v < low ? dflt : std::min(v, high);
+    };
+    switch (type) {
+    case 1:
+        f.width = f.output_width = 8;
+        break;
+    case 2:
+        f.too_wide = w > 320;
+        f.width = f.output_width = limited(w, 1, 12, 320);
+        break;
+    case 3:
+    case 4:
+        f.width = f.output_width = limited(w, 1, 12, 16);
+        break;
+    case 5:
+        f.width = 4;
+        f.output_width = limited(w, 1, 6, 16);
+        break;
+    case 6:
+        f.width = 8;
+        f.output_width = limited(w, 1, 12, 18);
+        f.decimals = p >= 1 ? p : (f.output_width > 12 ? 5 : 3);
+        break;
+    default:
+        break;
+    }
+    return f;
+}
+
+const char *annot_info_field_name_problem(const char *name) {
+    const size_t n = name ? strlen(name) : 0;
+    if (n == 0)
+        return "The field name specified was empty.\nYou must specify a valid field for addition. "
+               "Valid field names are alphanumeric 16 characters or less.";
+    if (n > 16)
+        return "The field name specified was too large.\nYou must specify a valid field for "
+               "addition. Valid field names are alphanumeric 16 characters or less.";
+    return nullptr;
+}
+
+const char *annot_info_type_text(int type) {
+    static const char *const texts[7] = {
+        nullptr,         "Date Field",           "Character String",
+        "ASCII Integer", "ASCII Floating Point", "4 Byte Integer",
+        "8 Byte Integer"};
+    return type >= 1 && type <= 6 ? texts[type] : nullptr;
 }

@@ -33,3 +33,17 @@ std::string annot_info_store(ArcInfoField *item, int record, const std::string &
 // The summary of a feature's record: the mode-0 texts of every item of its table, one after
 // another.
 std::string annot_info_summary(const ArcCoverage *cover, int kind, int record);
+
+// The widths and decimals of a new INFO field of a type (1 to 6) from the entered width and
+// precision; too_wide tells that a character field was cut to 320 characters.
+struct AnnotInfoNewField {
+    int width;
+    int output_width;
+    int decimals;
+    bool too_wide;
+};
+AnnotInfoNewField annot_info_new_field(int type, int entered_width, int entered_precision);
+// The refusal of a new field's name (empty, or longer than 16 characters), or null.
+const char *annot_info_field_name_problem(const char *name);
+// The texts of the field types, by type 1 to 6 (null for others).
+const char *annot_info_type_text(int type);

@@ -1,6 +1,7 @@
 // The program's reach into the annotation of a window: whether annotation is open, its start-up
 // and shut-down, and the objects the traverse and scattergram code select or read.
 #include "annot_align.h"
+#include "annot_attrib.h"
 #include "annot_canvas.h"
 #include "annot_entry.h"
 #include "annot_items.h"
@@ -76,6 +77,7 @@ void annot_classes_init() {
 }
 
 void annot_shutdown() {
+    annot_attrib_close();
     annot_align_close();
     free_copies();
     annot_close_all();

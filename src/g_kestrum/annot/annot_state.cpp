@@ -3,6 +3,7 @@
 // palette that the later parts of the editor fill in.
 #include "annot_state.h"
 
+#include "annot_attrib.h"
 #include "annot_canvas.h"
 #include "annot_draw.h"
 #include "annot_entry.h"
@@ -199,7 +200,9 @@ void annot_close_with_save_prompt(AnnotState *s, int) {
             &save_prompt_answer, s);
 }
 
-void annot_palette_update(AnnotState *, int) {}
+void annot_palette_update(AnnotState *, int flag) {
+    annot_attrib_set_sensitive(flag);
+}
 void annot_palette_refresh_tools(AnnotState *) {}
 
 void annot_check_page_mode(AnnotState *, Algorithm *) {}
@@ -291,14 +294,13 @@ void annot_rect_grow8(vrect *r) {
 
 void annot_refresh_cursor_bounds(vdialogItem *, vdomainview *) {}
 void rwl_window_draw_rect(DestStruct *, const vrect *) {}
+void gcp_draw_overlay(DestStruct *) {}
 void annot_point_style_refresh(int) {}
 void annot_line_style_refresh(int) {}
 void annot_text_style_refresh(int) {}
 void annot_info_refresh(int) {}
 void annot_extent_refresh(int) {}
 void annot_map_item_refresh(int) {}
-void annot_attrib_selection_changed(int) {}
-void annot_attrib_rebuild(int) {}
 void annot_pointer_handler(int, CanvasPointerEvent *) {}
 void annot_draw_text(AnnotState *, VectorObject *, vrect *, int) {}
 void annot_draw_vtext(AnnotState *, VectorObject *, vrect *, int) {}

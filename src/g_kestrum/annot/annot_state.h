@@ -35,6 +35,10 @@ enum : int {
     ANNOT_ITEM_PLACEHOLDER_FIRST = 17,
 };
 
+struct AnnotPattern {
+    unsigned char rows[8]; // from the top; bit 0 is the leftmost pixel, set bits are painted
+};
+
 struct AnnotPen {
     int count; // up to 6 dash lengths; 0 solid
     float lengths[6];
@@ -64,7 +68,7 @@ struct AnnotState {
     vrect page_rect{0, 0, 0, 0};
     vrect visible_rect{0, 0, 0, 0};
     double line_width_scale = 1.0;
-    std::vector<vimage *> patterns;
+    std::vector<AnnotPattern> patterns;
     std::vector<AnnotPen> pens;
     double points_to_pixels = 1.0;
     vdomain *domain = nullptr;
@@ -127,6 +131,8 @@ void annot_rect_of_set(vdomain *domain, vrect *out, const vdomainObjectSet *set)
 void annot_rect_grow8(vrect *rect);
 void annot_refresh_cursor_bounds(vdialogItem *item, vdomainview *view);
 void rwl_window_draw_rect(DestStruct *dest, const vrect *rect);
+// Draws the ground-control points of the window's rectification over its picture.
+void gcp_draw_overlay(DestStruct *dest);
 // The refresh hooks of the open annotation dialogs, each given the announcement's source code.
 void annot_point_style_refresh(int code);
 void annot_line_style_refresh(int code);
@@ -134,8 +140,6 @@ void annot_text_style_refresh(int code);
 void annot_info_refresh(int code);
 void annot_extent_refresh(int code);
 void annot_map_item_refresh(int code);
-void annot_attrib_selection_changed(int flag);
-void annot_attrib_rebuild(int code);
 // The four pointer handlers, by event kind 0 to 3.
 void annot_pointer_handler(int kind, CanvasPointerEvent *event);
 void annot_set_current_colour(const vcolor *colour);

@@ -62,10 +62,13 @@ bool to_cell(const AnnotState *s, const KSVDPoint &p, double *cx, double *cy) {
 }
 
 // The coordinate of a cell of the synthetic header (0, 0 when it cannot be converted).
-KSVDPoint cell_coord(const AnnotState *s, double cx, double cy) {
+KSVDPoint cell_coord(const AnnotState *s, double cx, double cy, bool *ok = nullptr) {
     Dscoord p{0, 0, 0};
-    if (!s->dshdr || cvt_cell_to_coord(s->dshdr, cx, cy, &p) != 0)
+    if (!s->dshdr || cvt_cell_to_coord(s->dshdr, cx, cy, &p) != 0) {
+        if (ok)
+            *ok = false;
         return {0, 0};
+    }
     return {p.x, p.y};
 }
 
@@ -89,6 +92,26 @@ void select_item(AnnotState *s, vdomainObject *item) {
     _vdomainSelectObjects(s->domain, s->selection, one);
     s->canvas_update = update;
     vdomainDestroyObjectSet(one);
+}
+
+void unselect_item(AnnotState *s, vdomainObject *item) {
+    if (!item)
+        return;
+    vdomainObjectSet *one = vdomainCreateObjectSet(s->domain);
+    vdomainAddToObjectSet(one, item);
+    const int update = s->canvas_update;
+    s->canvas_update = 0;
+    _vdomainUnselectObjects(s->domain, s->selection, one);
+    s->canvas_update = update;
+    vdomainDestroyObjectSet(one);
+}
+
+// Redraws an item under construction with its selection marks taken off and put back.
+void redraw_unselected(AnnotState *s, vdomainObject *item) {
+    unselect_item(s, item);
+    if (s->view)
+        vdialogItemInval(s->view);
+    select_item(s, item);
 }
 
 void set_item_bounds(AnnotState *s, vdomainObject *item, const vrect &r) {
@@ -115,6 +138,13 @@ void apply_poly_style(const AnnotState *s, VectorObject *o, bool line) {
 void clear_creation() {
     creation.object = nullptr;
     creation.item = nullptr;
+}
+
+// A tool event refused because a position could not be converted to cells of the grid.
+int refuse_conversion() {
+    g_pop_warning(nullptr, "%s", KSS_error_text());
+    clear_creation();
+    return 15;
 }
 
 // An arc of the coverage with its number, or 0.
@@ -267,9 +297,13 @@ int finish(AnnotState *s, AnnotPoint16 *pos) {
             v_set_rotated_bounds(o, s->dshdr);
         } else {
             double sc = 0, sr = 0, ec = 0, er = 0;
-            to_cell(s, creation.start, &sc, &sr);
-            to_cell(s, end, &ec, &er);
-            const KSVDPoint corner = cell_coord(s, sc, er);
+            // A corner that cannot be converted refuses the text rather than putting it at
+            // 0, 0.
+            bool ok = to_cell(s, creation.start, &sc, &sr) && to_cell(s, end, &ec, &er);
+            const KSVDPoint corner = cell_coord(s, sc, er, &ok);
+            const KSVDPoint far = cell_coord(s, sc + std::fabs(sr - er), er, &ok);
+            if (!ok)
+                return refuse_conversion();
             const Dscoord d0{creation.start.x, creation.start.y, 0}, d1{corner.x, corner.y, 0};
             double height = 0;
             if (distance_coords_meters(&s->algorithm->coordspace, &d0, &d1, &height) != 0)
@@ -289,7 +323,6 @@ int finish(AnnotState *s, AnnotPoint16 *pos) {
                 break;
             o->x1 = creation.start.x;
             o->y1 = creation.start.y;
-            const KSVDPoint far = cell_coord(s, sc + std::fabs(sr - er), er);
             o->x2 = far.x;
             o->y2 = far.y;
         }
@@ -301,17 +334,22 @@ int finish(AnnotState *s, AnnotPoint16 *pos) {
     }
     case ANNOT_TOOL_RECTANGLE:
         if (s->kind == 2) {
-            if (!pos || !new_arc(s))
+            if (!pos)
                 break;
-            const int k = creation.feature;
             KSVDPoint v[5] = {a, {a.x, b.y}, b, {b.x, a.y}, a};
             if (rotated(s)) {
+                // A corner that cannot be converted refuses the rectangle before its arc is
+                // made.
                 double sc = 0, sr = 0, ec = 0, er = 0;
-                to_cell(s, a, &sc, &sr);
-                to_cell(s, b, &ec, &er);
-                v[1] = cell_coord(s, ec, sr);
-                v[3] = cell_coord(s, sc, er);
+                bool ok = to_cell(s, a, &sc, &sr) && to_cell(s, b, &ec, &er);
+                v[1] = cell_coord(s, ec, sr, &ok);
+                v[3] = cell_coord(s, sc, er, &ok);
+                if (!ok)
+                    return refuse_conversion();
             }
+            if (!new_arc(s))
+                break;
+            const int k = creation.feature;
             for (int i = 0; i < 5; i++)
                 add_arc_vertex(s, k, v[i], i == 4);
             arc_item(s, k);
@@ -461,8 +499,10 @@ int add_vertex(AnnotState *s, AnnotPoint16 *pos) {
             add_arc_vertex(s, k, p, false);
             const AnnotFeatureRef ref{nullptr, &s->cover->arcs[k]};
             annot_arc_frame_bounds(s, &ref, ANNOT_ITEM_ARC);
-            if (creation.item)
+            if (creation.item) {
                 set_item_bounds(s, creation.item, arc_rect(s, s->cover->arcs[k]));
+                redraw_unselected(s, creation.item);
+            }
         }
     } else {
         VectorObject *o = creation.object;
@@ -483,10 +523,14 @@ int add_vertex(AnnotState *s, AnnotPoint16 *pos) {
                  static_cast<short>(r.w + 2 * grow), static_cast<short>(r.h + 2 * grow)};
             if (creation.item)
                 set_item_bounds(s, creation.item, r);
-            annot_selection_frame_clear(s);
-            if (s->view)
-                vdialogItemInval(s->view);
-            annot_update_selection_bounds(s);
+            if (o->type == VOBJ_POLY && o->poly.line_tag != 0) {
+                redraw_unselected(s, creation.item);
+            } else {
+                annot_selection_frame_clear(s);
+                if (s->view)
+                    vdialogItemInval(s->view);
+                annot_update_selection_bounds(s);
+            }
         }
     }
     if (pos) {

@@ -359,7 +359,7 @@ bool store(int32_t kind, BePayload &to, const BePayload &from) {
         return true;
     default:
         if ((kind >= BE_LAYER_TYPE && kind <= BE_FILTER) || kind == BE_HARDCOPY) {
-            if (kind >= BE_WINDOW && kind <= BE_FILTER)
+            if ((kind >= BE_WINDOW && kind <= BE_FILTER) || kind == BE_HARDCOPY)
                 to.object = from.object;
             else
                 to.code = from.code;

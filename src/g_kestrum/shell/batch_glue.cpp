@@ -2,6 +2,7 @@
 #include "batch_glue.h"
 
 #include "batch.h"
+#include "be_gui.h"
 #include "be_system.h"
 #include "main_thread.h"
 #include "records.h"
@@ -132,6 +133,7 @@ void batch_engine_init(void (*job_spooled)(int job, int argc, char **argv)) {
     hooks.post = &post;
     hooks.current_window = &current_window;
     hooks.job_spooled = job_spooled;
+    hooks.refresh_jobs = &be_job_control_refresh;
     hooks.warning = &warn;
     be_set_gui_hooks(hooks);
     g_chsr_dlink_be_init(&chooser_run, &be_spool_cancel);

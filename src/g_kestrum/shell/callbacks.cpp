@@ -4,6 +4,7 @@
 
 #include "alg_window.h"
 #include "annot_entry.h"
+#include "be_gui.h"
 #include "canvas.h"
 #include "cell_profile.h"
 #include "dataset_load.h"
@@ -111,8 +112,8 @@ const Entry kTable[] = {
     {"save_alg_as_vds_cb", &save_alg_as_vds_cb, 0, false},
     {"save_image_to_clipboard_cb", &save_image_to_clipboard_cb, 0, false},
     {"preferences_cb", &preferences_cb, 0, false},
-    {"batch_gui_cb", &nyi, 0, false},
-    {"batch_job_cb", &nyi, 0, false},
+    {"batch_gui_cb", &batch_gui_cb, 0, false},
+    {"batch_job_cb", &batch_job_cb, 0, false},
     {"exit_cb", &exit_item, 0, false},
     {"open_hardcopy_cb", &open_hardcopy_cb, 0, false},
     {"stop_cb", &stop_cb, 0, false},

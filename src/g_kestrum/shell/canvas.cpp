@@ -239,17 +239,7 @@ bool painting = false;
 
 void canvas_draw_background(vobject *obj) {
     CanvasStruct *c = record(obj);
-    if (!c->backing)
-        return;
-    painting = true;
-    canvas_expose(c, 0, 0, c->width, c->height);
-    canvas_changed_hook(c);
-    painting = false;
-    const int image_h = vimageGetHeight(c->backing);
-    const vrect src{static_cast<short>(c->canvas_x),
-                    static_cast<short>(image_h - c->canvas_y - c->height),
-                    static_cast<short>(c->width), static_cast<short>(c->height)};
-    vdrawRectImageIdent(c->backing, &src, 0, 0);
+    canvas_paint_rect(c, 0, 0, c->width, c->height);
 }
 
 void show_rect(KSMcanvas *kc, int, int, int, int) {
@@ -363,6 +353,21 @@ void canvas_expose(CanvasStruct *c, int x, int y, int width, int height) {
 }
 
 void canvas_changed_hook(CanvasStruct *) {}
+
+void canvas_paint_rect(CanvasStruct *c, int x, int y, int width, int height) {
+    if (!c || !c->backing || width <= 0 || height <= 0)
+        return;
+    painting = true;
+    canvas_expose(c, x, y, width, height);
+    canvas_changed_hook(c);
+    painting = false;
+    // The picture's rows run downward from the top, the kit's upward from the bottom.
+    const int image_h = vimageGetHeight(c->backing);
+    const vrect src{static_cast<short>(c->canvas_x + x),
+                    static_cast<short>(image_h - c->canvas_y - y - height),
+                    static_cast<short>(width), static_cast<short>(height)};
+    vdrawRectImageIdent(c->backing, &src, x, c->height - y - height);
+}
 
 void canvas_set_geometry(CanvasStruct *c, int window_x, int window_y, int canvas_x, int canvas_y,
                          int width, int height) {

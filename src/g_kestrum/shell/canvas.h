@@ -17,6 +17,9 @@ void canvas_set_geometry(CanvasStruct *canvas, int window_x, int window_y, int c
                          int canvas_y, int width, int height);
 void canvas_expose(CanvasStruct *canvas, int x, int y, int width, int height);
 void canvas_changed_hook(CanvasStruct *canvas);
+// Repaints a part of the window (x, y from its top-left corner, y downward) from the display
+// engine's picture.
+void canvas_paint_rect(CanvasStruct *canvas, int x, int y, int width, int height);
 void canvas_update_scrollbars(CanvasStruct *canvas);
 void canvas_set_scrollbars(CanvasStruct *canvas, double ignored);
 void canvas_recalc_scrollbars(CanvasStruct *canvas);

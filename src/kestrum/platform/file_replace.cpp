@@ -21,6 +21,9 @@ namespace {
 using sys::calls;
 
 constexpr size_t flush_size = 1 << 16;
+// Every this many bytes written the disk begins taking them, so that the synchronisation at
+// commit waits only for the last of them rather than for the whole file.
+constexpr uint64_t writeback_size = uint64_t{8} << 20;
 constexpr int max_links = 40; // as the kernel's own limit on links in a path
 
 std::atomic<unsigned> temp_counter{0};
@@ -125,6 +128,7 @@ void FileReplacement::abandon() {
     }
     temporary_.clear();
     pending_.clear();
+    unsynced_ = 0;
 }
 
 bool FileReplacement::begin(const char *target, const ReplaceOptions &options) {
@@ -182,6 +186,16 @@ bool FileReplacement::begin(const char *target, const ReplaceOptions &options) {
     return fail(ReplaceStep::create, EEXIST);
 }
 
+void FileReplacement::start_writeback(size_t written) {
+    unsynced_ += written;
+    if (unsynced_ < writeback_size)
+        return;
+    unsynced_ = 0;
+    // Only a request to start writing what is dirty; it waits for nothing and a failure costs
+    // only the head start.
+    (void)sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 bool FileReplacement::flush() {
     size_t done = 0;
     while (done < pending_.size()) {
@@ -192,6 +206,7 @@ bool FileReplacement::flush() {
             return fail(ReplaceStep::write, n < 0 ? errno : ENOSPC);
         done += static_cast<size_t>(n);
     }
+    start_writeback(pending_.size());
     pending_.clear();
     return true;
 }
@@ -216,6 +231,7 @@ bool FileReplacement::write_at(const void *data, size_t size, uint64_t offset) {
             return fail(ReplaceStep::write, n < 0 ? errno : ENOSPC);
         done += static_cast<size_t>(n);
     }
+    start_writeback(size);
     return true;
 }
 

@@ -390,11 +390,38 @@ void view_draw(vobject *obj) {
         vdomainviewDomainToView(v, v->press.x, v->press.y, &px, &py);
         vdomainviewDomainToView(v, v->last.x, v->last.y, &lx, &ly);
         vrectSetPoints(px, py, lx, ly, &band);
-        vdrawGSave();
-        vdrawSetComplement();
-        vdrawRectsStroke(&band, 1);
-        vdrawGRestore();
+        if (auto m = vobjectMethod<vdomainviewBandMethod>(v, vdomainviewDRAW_BAND))
+            m(v, &band);
     }
+}
+
+void view_draw_band(vobject *, const vrect *band) {
+    vdrawGSave();
+    vdrawSetComplement();
+    vdrawRectsStroke(band, 1);
+    vdrawGRestore();
+}
+
+void view_inval_rect(vobject *obj, const vrect *r, int) {
+    auto *v = static_cast<vdomainview *>(obj);
+    QWidget *w = v->peer ? v->peer->widget : nullptr;
+    if (!w || !r)
+        return;
+    vrect vr = view_rect(v, *r);
+    // A little more than the rectangle, for strokes and handles on its edges.
+    w->update(rovuzu::to_qt(vr, w->height()).adjusted(-3, -3, 3, 3));
+}
+
+void view_set_translation(vobject *obj, short x, short y) {
+    auto *v = static_cast<vdomainview *>(obj);
+    v->originX = x;
+    v->originY = y;
+    vdialogItemInval(v);
+}
+
+void translate(vdomainview *v, short x, short y) {
+    if (auto m = vobjectMethod<vdomainviewTranslateMethod>(v, vdomainviewSET_TRANSLATION))
+        m(v, x, y);
 }
 
 void view_draw_outlines(vobject *obj, short dx, short dy) {
@@ -579,10 +606,9 @@ void set_bar(vdomainview *v, bool horizontal, bool on) {
         bar->setRange(-2000, 2000);
         QObject::connect(bar, &QScrollBar::valueChanged, w, [v, horizontal](int value) {
             if (horizontal)
-                v->originX = short(value);
+                translate(v, short(value), v->originY);
             else
-                v->originY = short(-value); // the bar runs down, the domain up
-            vdialogItemInval(v);
+                translate(v, v->originX, short(-value)); // the bar runs down, the domain up
         });
     }
     if (bar) {
@@ -600,7 +626,7 @@ void set_bar(vdomainview *v, bool horizontal, bool on) {
 
 const vclass *vdomainviewGetDefaultClass() {
     static const vclass *c = [] {
-        vclass *k = vclassSpawn(vdialogGetDefaultItemClass(), 0, 3);
+        vclass *k = vclassSpawn(vdialogGetDefaultItemClass(), 0, 6);
         k->kind = vobjectKind::DomainView;
         vclassSetName(k, "vdomainview");
         vclassSet(k, vobjectINIT, &view_init);
@@ -613,6 +639,9 @@ const vclass *vdomainviewGetDefaultClass() {
         vclassSet(k, vobjectMOTION, &view_motion);
         vclassSet(k, vobjectBUTTON_UP, &view_button_up);
         vclassSet(k, vdomainviewDRAW_OUTLINES, &view_draw_outlines);
+        vclassSet(k, vdomainviewINVAL_RECT, &view_inval_rect);
+        vclassSet(k, vdomainviewDRAW_BAND, &view_draw_band);
+        vclassSet(k, vdomainviewSET_TRANSLATION, &view_set_translation);
         return k;
     }();
     return c;
@@ -642,9 +671,7 @@ void vdomainviewSetVertBar(vdomainview *v, vbool on) {
     set_bar(v, false, on != 0);
 }
 void vdomainviewSetOrigin(vdomainview *v, short x, short y) {
-    v->originX = x;
-    v->originY = y;
-    vdialogItemInval(v);
+    translate(v, x, y);
 }
 void vdomainviewDomainToView(const vdomainview *v, short x, short y, short *vx, short *vy) {
     *vx = short(x - v->originX + v->border);
@@ -654,11 +681,9 @@ void vdomainviewViewToDomain(const vdomainview *v, short vx, short vy, short *x,
     *x = short(vx + v->originX - v->border);
     *y = short(vy + v->originY - v->border);
 }
-void vdomainviewInvalRect(vdomainview *v, const vrect *r, int) {
-    QWidget *w = v && v->peer ? v->peer->widget : nullptr;
-    if (!w || !r)
+void vdomainviewInvalRect(vdomainview *v, const vrect *r, int flags) {
+    if (!v || !r)
         return;
-    vrect vr = view_rect(v, *r);
-    // A little more than the rectangle, for strokes and handles on its edges.
-    w->update(rovuzu::to_qt(vr, w->height()).adjusted(-3, -3, 3, 3));
+    if (auto m = vobjectMethod<vdomainviewInvalMethod>(v, vdomainviewINVAL_RECT))
+        m(v, r, flags);
 }

@@ -9,6 +9,7 @@
 #include "rovuzu/vwindow.h"
 
 #include <QApplication>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTransform>
@@ -208,6 +209,62 @@ QRect qrect(Frame &f, int x, int y, int w, int h) {
                                    : qrect_path(f, x, y, w, h).boundingRect().toRect();
 }
 
+// The dashes of a path as PostScript lays them: by length along each subpath, the pattern
+// starting again (at the offset) with every subpath. Qt's one-pixel lines count dashes in pixel
+// steps along the major axis instead, so that dashes on slanted lines come out longer.
+// False (out untouched) for lines of more pieces than any window shows: Qt's own dashes then.
+bool dashed_by_length(const QPainterPath &path, const QVector<qreal> &dash, qreal offset,
+                      QPainterPath &out) {
+    qreal total = 0;
+    for (qreal v : dash)
+        total += v;
+    const QList<QPolygonF> polys = path.toSubpathPolygons();
+    qreal length = 0;
+    for (const QPolygonF &poly : polys)
+        for (int i = 1; i < poly.size(); ++i)
+            length += std::hypot(poly[i].x() - poly[i - 1].x(), poly[i].y() - poly[i - 1].y());
+    if (!(total > 0) || !std::isfinite(length) || length / total > 1e5)
+        return false;
+    for (const QPolygonF &poly : polys) {
+        int k = 0;
+        qreal left = std::fmod(std::max<qreal>(0, offset), total);
+        while (left >= dash[k]) {
+            left -= dash[k];
+            k = (k + 1) % int(dash.size());
+        }
+        left = dash[k] - left; // what remains of the current dash element
+        bool open = false;     // an "on" piece is being drawn
+        for (int i = 1; i < poly.size(); ++i) {
+            QPointF a = poly[i - 1];
+            const QPointF b = poly[i];
+            qreal len = std::hypot(b.x() - a.x(), b.y() - a.y());
+            while (len > 0) {
+                const bool on = k % 2 == 0;
+                const qreal step = std::min(len, left);
+                const QPointF c = a + (b - a) * (step / len);
+                if (on) {
+                    if (!open)
+                        out.moveTo(a);
+                    // A piece that ends its dash takes its last pixel, as PostScript's thin
+                    // lines do (Qt's leave it out).
+                    const bool ends = left - step <= 1e-9;
+                    out.lineTo(ends ? a + (b - a) * ((step + 0.5) / len) : c);
+                    open = true;
+                }
+                a = c;
+                len -= step;
+                left -= step;
+                if (left <= 1e-9) {
+                    k = (k + 1) % int(dash.size());
+                    left = dash[k];
+                    open = false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
 void draw_path(const QPainterPath &path, bool fill) {
     Frame &f = frame();
     if (overlay_mode(f)) {
@@ -215,10 +272,19 @@ void draw_path(const QPainterPath &path, bool fill) {
         return;
     }
     QPainter &p = painter(f);
-    if (fill)
+    if (fill) {
         p.fillPath(path, p.brush());
-    else
+    } else if (const State &s = f.st(); !s.dash.isEmpty() && p.pen().widthF() <= 1) {
+        QPen solid = p.pen();
+        solid.setStyle(Qt::SolidLine);
+        QPainterPath d;
+        if (dashed_by_length(path, s.dash, s.dashOffset, d))
+            p.strokePath(d, solid);
+        else
+            p.strokePath(path, p.pen());
+    } else {
         p.strokePath(path, p.pen());
+    }
     done(f);
 }
 
@@ -397,6 +463,20 @@ void vdrawGetTargetSize(int *w, int *h) {
     *h = f.height();
 }
 
+int vdrawGetExposedRects(vrect *out, int max) {
+    Frame &f = frame();
+    if (!f.inPaint || !f.peer || !f.peer->pending || f.peer->pending->type() != QEvent::Paint)
+        return 0;
+    const QRegion &region = static_cast<QPaintEvent *>(f.peer->pending)->region();
+    int n = 0;
+    for (const QRect &r : region) {
+        if (n >= max)
+            break;
+        out[n++] = rovuzu::from_qt(r, f.height());
+    }
+    return n;
+}
+
 void vdrawSetColor(const vcolor *c) {
     frame().st().color = rovuzu::qt_color(c);
 }
@@ -502,6 +582,25 @@ void vdrawFill() {
     QPainterPath p = f.path;
     f.path = QPainterPath();
     draw_path(p, true);
+}
+
+void vdrawFillPattern(const unsigned char rows[8]) {
+    Frame &f = frame();
+    QPainterPath path = f.path;
+    f.path = QPainterPath();
+    if (overlay_mode(f)) {
+        toggle_overlay(f, path, true);
+        return;
+    }
+    QPainter &p = painter(f);
+    // An image tile (pixmaps need a window system): set bits in the colour, the rest clear.
+    QImage tile(8, 8, QImage::Format_ARGB32_Premultiplied);
+    const QRgb on = p.brush().color().rgba();
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            tile.setPixel(x, y, rows[y] >> x & 1 ? on : 0);
+    p.fillPath(path, QBrush(tile));
+    done(f);
 }
 
 void vdrawRectFill(int x, int y, int w, int h) {

@@ -88,6 +88,30 @@ TEST(FileReplace, ShortWritesAreCompleted) {
     EXPECT_EQ(read_file(target), new_text);
 }
 
+// A file of many megabytes, appended and placed by offset (the disk begins taking it while it is
+// written), back to front over a gap and then over the old file: every byte where it was put.
+TEST(FileReplace, LargeContentsByAppendAndByOffset) {
+    TempDir dir;
+    const std::string target = dir.file("big");
+    write_file(target, "old");
+    const size_t piece = size_t{3} << 20;
+    std::string expected(size_t{20} << 20, '\0');
+    kestrum::FileReplacement r;
+    ASSERT_TRUE(r.begin(target.c_str()));
+    std::string text(piece, 'a');
+    for (size_t i = 0; i < piece; ++i)
+        text[i] = static_cast<char>('a' + i % 23);
+    ASSERT_TRUE(r.write(text));
+    expected.replace(0, piece, text);
+    for (size_t at = expected.size() - piece; at >= piece; at -= piece) {
+        std::string block(piece, static_cast<char>('A' + at / piece));
+        ASSERT_TRUE(r.write_at(block.data(), block.size(), at));
+        expected.replace(at, piece, block);
+    }
+    ASSERT_TRUE(r.commit());
+    EXPECT_TRUE(read_file(target) == expected);
+}
+
 // The calls a replacement makes, in order, with the mode each file had when it was looked at.
 std::vector<std::string> trace;
 

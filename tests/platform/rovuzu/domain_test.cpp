@@ -149,4 +149,71 @@ TEST(Domains, ViewsSelectAndDragObjectsWithThePointer) {
     vdialogDestroy(dlg);
 }
 
+// A class of its own takes the view's area updates, selection band and scroll translation.
+TEST(Domains, SpawnedViewsTakeAreaUpdatesBandsAndScrolling) {
+    kit_test::start();
+    static std::vector<vrect> updates, bands;
+    static std::vector<int> flags;
+    static int painted = 0, exposed_count = -1;
+    static vrect exposed[8];
+    static vclass *cls = nullptr;
+    if (!cls) {
+        cls = vclassSpawn(vdomainviewGetDefaultClass(), 0, 0);
+        vclassSet(
+            cls, vdomainviewINVAL_RECT, +[](vobject *o, const vrect *r, int f) {
+                updates.push_back(*r);
+                flags.push_back(f);
+                vclassSuper<vdomainviewInvalMethod>(cls, vdomainviewINVAL_RECT)(o, r, f);
+            });
+        vclassSet(
+            cls, vdomainviewDRAW_BAND, +[](vobject *, const vrect *r) { bands.push_back(*r); });
+        vclassSet(
+            cls, vdomainviewSET_TRANSLATION, +[](vobject *o, short x, short) {
+                vclassSuper<vdomainviewTranslateMethod>(cls, vdomainviewSET_TRANSLATION)(o, x, 0);
+            });
+        vclassSet(
+            cls, vdomainviewDRAW_BACKGROUND, +[](vobject *) {
+                ++painted;
+                exposed_count = vdrawGetExposedRects(exposed, 8);
+            });
+    }
+    vdialog *dlg = vdialogCreate();
+    vrect dr{0, 0, 200, 150};
+    vwindowSetRect(dlg, &dr);
+    auto *v = static_cast<vdomainview *>(vdialogItemCreate(cls));
+    vrect vr{0, 0, 200, 150};
+    vdialogItemSetRect(v, &vr);
+    vdialogAppendItem(dlg, v);
+    vdialogOpen(dlg);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rovuzu_widget_of(dlg)));
+    ASSERT_TRUE(kit_test::wait_for([] { return painted > 0; }));
+    // An area update goes through the method, which hands it on: the paint then exposes that
+    // area (a little grown), y-up.
+    const int before = painted;
+    const vrect area = rect(20, 30, 10, 10);
+    vdomainviewInvalRect(v, &area, 4);
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(flags[0], 4);
+    ASSERT_TRUE(kit_test::wait_for([&] { return painted > before; }));
+    ASSERT_EQ(exposed_count, 1);
+    EXPECT_LE(exposed[0].x, 20);
+    EXPECT_LE(exposed[0].y, 30);
+    EXPECT_GE(exposed[0].x + exposed[0].w, 30);
+    EXPECT_GE(exposed[0].y + exposed[0].h, 40);
+    EXPECT_LT(exposed[0].w, 40);
+    // The translation method decides the origin.
+    vdomainviewSetOrigin(v, 15, 25);
+    EXPECT_EQ(v->originX, 15);
+    EXPECT_EQ(v->originY, 0);
+    // A rubber band drawn by the view is handed to the band method.
+    QWidget *w = rovuzu_widget_of(v);
+    QTest::mousePress(w, Qt::LeftButton, {}, QPoint(10, w->height() - 1 - 10));
+    QTest::mouseMove(w, QPoint(60, w->height() - 1 - 50));
+    ASSERT_TRUE(kit_test::wait_for([] { return !bands.empty(); }));
+    QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(60, w->height() - 1 - 50));
+    EXPECT_GT(bands.back().w, 0);
+    EXPECT_GT(bands.back().h, 0);
+    vdialogDestroy(dlg);
+}
+
 } // namespace

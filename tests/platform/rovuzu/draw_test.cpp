@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QTest>
 #include <QWidget>
 
@@ -230,6 +232,67 @@ TEST(Drawing, FontsFromSpecificationsAndStringMeasures) {
     EXPECT_GT(vfontGetFamilyCount(), 0);
     EXPECT_GE(vfontGetFaceCount(), vfontGetFamilyCount());
     EXPECT_FALSE(vfontsysLoadMSW("/nonexistent/font.ttf"));
+}
+
+// Patterns repeat their 8 x 8 tile from the target's top-left corner in the current colour;
+// one-pixel dashes are laid by length along each subpath, so that a slanted line's dashes are
+// as long as a level one's; outside a window paint no area is exposed.
+TEST(Drawing, PatternFillsLengthDashesAndExposedAreas) {
+    kit_test::start();
+    vimage *img = vimageCreateSpecific(32, 24, 24);
+    vimageFill(img, 255, 255, 255);
+    vdrawBeginImage(img);
+    vrect none[2];
+    EXPECT_EQ(vdrawGetExposedRects(none, 2), 0);
+    vdrawSetRGBColor(65535, 0, 0);
+    const unsigned char rows[8] = {0x01, 0, 0, 0, 0x10, 0, 0, 0};
+    // A path beyond the image on every side: the whole image is inside it.
+    vdrawNewPath();
+    vdrawMoveTo(-1, -1);
+    vdrawLineTo(33, -1);
+    vdrawLineTo(33, 25);
+    vdrawLineTo(-1, 25);
+    vdrawClosePath();
+    vdrawFillPattern(rows);
+    vdrawEnd();
+    int painted = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const int top = 23 - y; // rows of the tile count from the top
+            const bool want = (x % 8 == 0 && top % 8 == 0) || (x % 8 == 4 && top % 8 == 4);
+            EXPECT_EQ(px(img, x, y) == kRed, want) << x << " " << top;
+            painted += px(img, x, y) == kRed;
+        }
+    EXPECT_EQ(painted, 2 * 4 * 3);
+    vimageDestroy(img);
+
+    // Dashes 4 on, 4 off on a level line and on one at 45 degrees of the same length.
+    auto dashed = [](double dx, double dy) {
+        vimage *im = vimageCreateSpecific(80, 80, 24);
+        vimageFill(im, 255, 255, 255);
+        vdrawBeginImage(im);
+        vdrawSetRGBColor(0, 0, 0);
+        vdrawFSetLineWidth(0);
+        const float d[2] = {4, 4};
+        vdrawFSetDash(d, 2, 0);
+        vdrawNewPath();
+        vdrawFMoveTo(4, 4);
+        vdrawFLineTo(4 + dx, 4 + dy);
+        vdrawStroke();
+        vdrawEnd();
+        int n = 0;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 80; ++x)
+                n += px(im, x, y) == kBlack;
+        vimageDestroy(im);
+        return n;
+    };
+    const int level = dashed(64, 0), slanted = dashed(64 / std::sqrt(2.0), 64 / std::sqrt(2.0));
+    // Eight dashes of about 4 pixels on the level line; on the slanted one each dash covers
+    // about 4 / sqrt(2) columns, not 4.
+    EXPECT_NEAR(level, 8 * 4, 8);
+    EXPECT_NEAR(slanted, 8 * 4 / std::sqrt(2.0), 8);
+    EXPECT_LT(slanted, level);
 }
 
 } // namespace

@@ -389,13 +389,26 @@ int ep_raster(RasterHandle *h, void **buffers, int32_t count) {
         return t->WriteLines(h, buffers, count);
     }
     const auto bytes = static_cast<size_t>(h->bytes_per_band);
-    for (int32_t i = 0; i < count; ++i)
-        for (int32_t b = 0; b < h->nr_bands; ++b) {
-            const auto *line = static_cast<const unsigned char *>(buffers[b]) + size_t(i) * bytes;
+    if (h->nr_bands == 1) {
+        for (int32_t i = 0; i < count; ++i) {
+            const auto *line = static_cast<const unsigned char *>(buffers[0]) + size_t(i) * bytes;
             if (!write_at(h, line, bytes, h->write_position))
-                return write_failed(h, __LINE__, b, count);
+                return write_failed(h, __LINE__, 0, count);
             h->write_position += h->bytes_per_band;
         }
+        return 0;
+    }
+    // The bands of a line lie one after another in the file: gathered, they take one write.
+    thread_local std::vector<unsigned char> gathered;
+    gathered.resize(bytes * static_cast<size_t>(h->nr_bands));
+    for (int32_t i = 0; i < count; ++i) {
+        for (int32_t b = 0; b < h->nr_bands; ++b)
+            std::memcpy(gathered.data() + size_t(b) * bytes,
+                        static_cast<const unsigned char *>(buffers[b]) + size_t(i) * bytes, bytes);
+        if (!write_at(h, gathered.data(), gathered.size(), h->write_position))
+            return write_failed(h, __LINE__, 0, count);
+        h->write_position += static_cast<int64_t>(gathered.size());
+    }
     return 0;
 }
 

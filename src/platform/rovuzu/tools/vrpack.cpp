@@ -2,7 +2,11 @@
 // resource file.
 //
 //   kit_vrpack -o OUT.vr [--colors FILE] [--image [DICT/]NAME=FILE.png or FILE.svg@SIZE]
-//              [--cursor [DICT/]NAME=FILE.png@X,Y] FILE.ui ...
+//              [--cursor [DICT/]NAME=FILE.png@X,Y] [--values FILE] FILE.ui ...
+//
+// A values file holds integer arrays, one a line, "DICT/.../NAME = n n n ..." (dictionaries made
+// when missing, in the order the file first names them); blank lines and lines starting with
+// # are skipped.
 //
 // Each top-level widget of a `.ui` file becomes a dialog template named after the widget. Qt
 // classes map to the toolkit's classes (QPushButton to vbutton, QTabWidget to vnotebook, ...);
@@ -33,6 +37,7 @@
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -1074,6 +1079,55 @@ vresource *place(vresource *root, const std::string &spec, std::string &name) {
     return d;
 }
 
+void pack_values(const std::string &path, vresource *root) {
+    std::FILE *f = std::fopen(path.c_str(), "r");
+    if (!f)
+        fail("cannot read " + path);
+    char line[4096];
+    int number = 0;
+    while (std::fgets(line, sizeof line, f)) {
+        ++number;
+        std::string l(line);
+        while (!l.empty() && isspace(static_cast<unsigned char>(l.back())))
+            l.pop_back();
+        std::size_t start = l.find_first_not_of(" \t");
+        if (start == std::string::npos || l[start] == '#')
+            continue;
+        const std::size_t eq = l.find('=');
+        if (eq == std::string::npos) {
+            std::fclose(f);
+            fail(path + ":" + std::to_string(number) + ": no '='");
+        }
+        std::string spec = l.substr(start, eq - start);
+        while (!spec.empty() && isspace(static_cast<unsigned char>(spec.back())))
+            spec.pop_back();
+        vresource *d = root;
+        std::size_t from = 0, slash;
+        while ((slash = spec.find('/', from)) != std::string::npos) {
+            const std::string part = spec.substr(from, slash - from);
+            vresource *next;
+            if (!vresourceTestGet(d, part.c_str(), &next))
+                next = vresourceMake(d, part.c_str(), vresourceType::Dict);
+            d = next;
+            from = slash + 1;
+        }
+        vresource *a = vresourceMake(d, spec.substr(from).c_str(), vresourceType::Array);
+        const char *p = l.c_str() + eq + 1;
+        char *end = nullptr;
+        for (long long v = std::strtoll(p, &end, 0); end != p; v = std::strtoll(p, &end, 0)) {
+            vresourceSetInteger(vresourceAppend(a, vresourceType::Integer), v);
+            p = end;
+        }
+        while (*p && isspace(static_cast<unsigned char>(*p)))
+            ++p;
+        if (*p) {
+            std::fclose(f);
+            fail(path + ":" + std::to_string(number) + ": not a number: " + p);
+        }
+    }
+    std::fclose(f);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -1091,6 +1145,8 @@ int main(int argc, char **argv) {
                 out = next();
             } else if (a == "--colors") {
                 pack_colors(next(), root);
+            } else if (a == "--values") {
+                pack_values(next(), root);
             } else if (a == "--image" || a == "--cursor") {
                 std::string spec = next();
                 auto eq = spec.find('=');

@@ -102,15 +102,24 @@ struct vdomainview : vdialogItem {
     vpoint press{0, 0}, last{0, 0};
 };
 // Method slots the domain-view class adds: the background (drawn before the objects), the
-// outlines of dragged objects, and tracking (a press, drag or release on the view: returns
-// non-zero when it took the event, else the view selects and drags).
+// outlines of dragged objects, tracking (a press, drag or release on the view: returns
+// non-zero when it took the event, else the view selects and drags), the update of an area
+// (vdomainviewInvalRect: a domain rectangle and flags), the selection band being dragged (its
+// view rectangle) and the scroll translation (the domain point to show at the view's
+// bottom-left corner: vdomainviewSetOrigin and the scroll bars).
 enum : int {
     vdomainviewDRAW_BACKGROUND = vobjectMETHOD_COUNT,   // void (vobject *view)
     vdomainviewDRAW_OUTLINES = vobjectMETHOD_COUNT + 1, // void (vobject *view, short dx, short dy)
     vdomainviewTRACK = vobjectMETHOD_COUNT + 2,         // int (vobject *view, vevent *)
-    vdomainviewMETHOD_COUNT = vobjectMETHOD_COUNT + 3
+    vdomainviewINVAL_RECT = vobjectMETHOD_COUNT + 3,    // void (vobject *, const vrect *, int)
+    vdomainviewDRAW_BAND = vobjectMETHOD_COUNT + 4,     // void (vobject *view, const vrect *)
+    vdomainviewSET_TRANSLATION = vobjectMETHOD_COUNT + 5, // void (vobject *view, short x, short y)
+    vdomainviewMETHOD_COUNT = vobjectMETHOD_COUNT + 6
 };
 using vdomainviewOutlineMethod = void (*)(vobject *, short, short);
+using vdomainviewInvalMethod = void (*)(vobject *, const vrect *, int);
+using vdomainviewBandMethod = void (*)(vobject *, const vrect *);
+using vdomainviewTranslateMethod = void (*)(vobject *, short, short);
 const vclass *vdomainviewGetDefaultClass();
 vdomainview *vdomainviewCreate();
 vdomain *vdomainviewGetDomain(const vdomainview *v);

@@ -43,6 +43,13 @@ void vdrawGSave();
 void vdrawGRestore();
 // The size of the current target.
 void vdrawGetTargetSize(int *w, int *h);
+// Fills the current path (which it takes) with an 8 x 8 pattern repeated from the target's
+// top-left corner: row 0 is the top row, bit 0 of a row its leftmost pixel; set bits are painted
+// in the current colour, the others left as they are.
+void vdrawFillPattern(const unsigned char rows[8]);
+// The rectangles of the target that the window system asked to be painted now (y up), at most
+// `max` of them; their count, 0 outside a paint of the window system.
+int vdrawGetExposedRects(vrect *out, int max);
 
 void vdrawSetColor(const vcolor *c);
 void vdrawSetRGBColor(unsigned short r, unsigned short g, unsigned short b);

@@ -1,0 +1,87 @@
+// kwv_compress: compresses a dataset or an algorithm to the wavelet format or JPEG 2000 from the
+// command line through the object layer's compressor, with a size report and a completion report.
+// Ends with 0 after a compression, -show or -h alone, and 1 after any failure or stop.
+#include "reports.h"
+
+#include "kestrum/engine/pe_init.h"
+#include "kestrum/platform/console.h"
+#include "kestrum_ng/ksm_compressor.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+int main(int argc, char **argv) {
+    int status = 1;
+    {
+        CKSMJp2kCompressor compressor(false);
+        ksm_no_alloc_console();
+        PE_initialise("kwv_compress");
+        compressor.SetConsoleOutput(true);
+        std::vector<const char *> args(argv, argv + argc);
+        if (!compressor.ParseArgs(argc, args.data())) {
+            // The usage asked for alone is no failure.
+            const bool help_alone =
+                argc == 2 &&
+                (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "-help") == 0 ||
+                 std::strcmp(argv[1], "-?") == 0 || std::strcmp(argv[1], "/h") == 0 ||
+                 std::strcmp(argv[1], "/?") == 0);
+            std::fflush(stdout);
+            return help_alone ? 0 : 1;
+        }
+        const bool show = compressor.ShowOnly();
+        if (!show) {
+            compressor.GetReadyToCompress();
+            if (!compressor.OpenCompression()) {
+                std::fflush(stdout);
+                return 1;
+            }
+        }
+        const CKSMCompressFileInfo &info = compressor.GetCompressFileInfo();
+        kwv_compress::SizeFacts sizes;
+        sizes.input_size = compressor.GetInputSize();
+        sizes.output_size = compressor.GetOutputSize();
+        sizes.cells = info.nCellsPerLine;
+        sizes.lines = info.nNrOfLines;
+        sizes.bands = info.nNrOfBands;
+        sizes.target_ratio = info.nTargetRatio;
+        sizes.cell_x = compressor.GetCellIncrementX(true);
+        sizes.cell_y = compressor.GetCellIncrementY(true);
+        // The input's size, as the input's algorithm holds it.
+        if (const CKSMAlgorithm *a = compressor.GetAlgorithm()) {
+            sizes.input_cells = static_cast<uint64_t>(a->OutputWidth());
+            sizes.input_lines = static_cast<uint64_t>(a->OutputHeight());
+        }
+        std::fputs(kwv_compress::size_report(sizes).c_str(), stdout);
+        if (show) {
+            int bits = 8;
+            bool is_signed = false;
+            double minimum = 0, maximum = 0;
+            if (compressor.GetInputNumBitsAndSignage(bits, is_signed, minimum, maximum))
+                std::printf("Default bit depth: %s %d\n", is_signed ? "signed" : "unsigned", bits);
+        }
+        bool compressed = false;
+        if (!show)
+            compressed = compressor.DoCompression();
+        compressor.CloseCompression(true);
+        kwv_compress::CompletionFacts done;
+        done.compressed = compressed;
+        done.percent = compressor.PercenComplete();
+        done.input = compressor.GetInputFilename().GetCStr();
+        done.output = compressor.GetOutputFilename().GetCStr();
+        done.jpeg2000 =
+            CKSMImageCompressor::IsJp2FileExtension(compressor.GetOutputFilename(), false);
+        done.actual_ratio = compressor.GetActualRatio();
+        done.target_ratio = info.nTargetRatio;
+        done.seconds = compressor.GetCompressionSecs();
+        done.mb_per_second = compressor.GetCompressionMBSec();
+        std::fputs(kwv_compress::completion_report(done).c_str(), stdout);
+        std::fflush(stdout);
+        // A stopped compression (below 100 percent) is no success either; a failed one leaves
+        // no partial output.
+        status = show || (compressed && done.percent >= 100) ? 0 : 1;
+        if (status != 0)
+            compressor.RemoveOutputFile();
+    }
+    return status;
+}

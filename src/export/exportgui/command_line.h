@@ -1,0 +1,51 @@
+#pragma once
+// What exportgui takes from its command line and the argument list it gives the export program:
+// the rules without a window.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace exportgui {
+
+// The groups of input items that -H hides, one letter each.
+inline constexpr const char *kGroupLetters = "LCBDT";
+
+struct Settings {
+    std::string own_name; // the program's first command-line word, for messages
+    std::string program;  // -e: the export program, as typed
+    std::string title;    // -d
+    std::string hidden;   // -H letters (only known ones), and -V's L, C and B
+    bool vector = false;  // -V
+    bool verbose = false; // -v
+    int debug = 0;        // number of -g
+    bool has_mode = false;
+    std::string mode;          // -m: ARC/INFO mode
+    std::string version = "6"; // -n
+    bool has_o = false;
+    std::string o_value; // -o
+    std::string input;   // first word after the switches
+    std::string output;  // second word
+
+    bool hides(char letter) const { return hidden.find(letter) != std::string::npos; }
+};
+
+// Parses the command line (after the toolkit's words were taken out). Messages go to `err`.
+// 0 on success; 1 after a switch error or without -e (with the usage printed).
+int parse_command_line(int argc, char **argv, Settings *settings, FILE *err);
+void print_usage(const char *own_name, FILE *err);
+
+// The items of the main dialog when Go is pressed.
+struct FormValues {
+    std::string dataset, output;
+    std::string lines, cells, bands, tape_size;
+    bool verbose = false, table_of_contents = false;
+    bool overwrite = false; // the user has just agreed to overwrite the output
+    bool single_precision = false;
+};
+
+std::vector<std::string> export_arguments(const Settings &settings, const FormValues &form);
+
+// A copy without leading and trailing white space.
+std::string stripped(const std::string &text);
+
+} // namespace exportgui

@@ -1,0 +1,203 @@
+// The batch script editor window: a script's file name and text, saved with the editor's
+// prompts, printed on the line printer and closed with the offer to save unsaved changes.
+#include "be_gui.h"
+#include "be_gui_editor.h"
+#include "be_gui_text.h"
+
+#include "kestrum/platform/memory.h"
+#include "ksmguig/chsr.h"
+#include "ksmguig/help.h"
+#include "ksmguig/icons.h"
+#include "ksmguig/notices.h"
+#include "ksmguig/resources.h"
+#include "rovuzu/vcommand.h"
+#include "rovuzu/vitems.h"
+#include "rovuzu/vwindow.h"
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace {
+
+vdialog *editor = nullptr;
+std::string saved_text; // the text as last loaded or saved
+g_chsr_info *saveas_chooser = nullptr;
+
+enum { kSave = 1, kSaveAs, kPrint, kClose, kHelp };
+
+vtextitem *editor_text(const char *name) {
+    return editor ? dynamic_cast<vtextitem *>(g_item_recurse_plus(editor, name, __FILE__, __LINE__))
+                  : nullptr;
+}
+
+std::string text_of(const char *name) {
+    vtextitem *t = editor_text(name);
+    return t ? vtextitemGetText(t) : "";
+}
+
+// The answer of a question, carried through the glue's callback.
+void answered(int yes, void *data) {
+    auto *answer = static_cast<std::function<void(bool)> *>(data);
+    (*answer)(yes != 0);
+    delete answer;
+}
+
+BeEditorPrompts prompts() {
+    return {[](const std::string &question, std::function<void(bool)> answer) {
+                g_getyn(editor, question.c_str(), &answered,
+                        new std::function<void(bool)>(std::move(answer)));
+            },
+            [](const std::string &warning) { g_pop_warning(editor, "%s", warning.c_str()); }};
+}
+
+void save_to(const std::string &name) {
+    const std::string text = text_of("be_edit_text");
+    be_editor_save_to(name, text, prompts(), [name, text](bool saved) {
+        if (!saved)
+            return;
+        saved_text = text;
+        if (vtextitem *t = editor_text("be_edit_name"))
+            vtextitemSetText(t, name.c_str());
+    });
+}
+
+int saveas_chosen(g_chsr_info *, const char *name, void *, int) {
+    if (name && *name)
+        save_to(name);
+    return 1;
+}
+
+void open_saveas() {
+    if (!saveas_chooser) {
+        saveas_chooser = g_chsr_create_info(37, "Select File", nullptr, &saveas_chosen, nullptr);
+        if (!saveas_chooser)
+            return;
+        g_chsr_set_current_extent(saveas_chooser, ".ksb", "Batch Scripts ");
+    }
+    g_chsr_set_parent(saveas_chooser, editor);
+    const std::string name = text_of("be_edit_name");
+    g_chsr_set_fn(saveas_chooser, name.empty() ? nullptr : name.c_str());
+    g_chsr_open(saveas_chooser);
+}
+
+void close_editor() {
+    const std::string text = text_of("be_edit_text");
+    be_editor_close(text != saved_text, text_of("be_edit_name"), text, prompts(), [] {
+        if (editor)
+            vdialogClose(editor);
+    });
+}
+
+vbool close_hook(vwindow *) {
+    close_editor();
+    return 0;
+}
+
+int editor_command(vcommand *cmd, vobject *) {
+    switch (vcommandGetSelector(cmd)) {
+    case kSave: {
+        const std::string name = text_of("be_edit_name");
+        if (name.empty())
+            open_saveas();
+        else
+            save_to(name);
+        return 1;
+    }
+    case kSaveAs:
+        open_saveas();
+        return 1;
+    case kPrint: {
+        const std::string warning = be_print_text(text_of("be_edit_text").c_str());
+        if (!warning.empty())
+            g_pop_warning(editor, "%s", warning.c_str());
+        return 1;
+    }
+    case kClose:
+        close_editor();
+        return 1;
+    case kHelp:
+        if (g_ksm_help(nullptr, "BE_EDIT") != 0)
+            g_pop_warning(editor, "%s", "No Help Available");
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+const g_command_entry *editor_table() {
+    static vname save = vnameInternGlobal("be_edit_save"),
+                 saveas = vnameInternGlobal("be_edit_saveas"),
+                 print = vnameInternGlobal("be_edit_print"),
+                 close = vnameInternGlobal("be_edit_close"),
+                 help = vnameInternGlobal("be_edit_help");
+    static const g_command_entry table[] = {{&save, kSave, vkeyStroke('s', vkeyCOMMAND)},
+                                            {&saveas, kSaveAs, 0},
+                                            {&print, kPrint, vkeyStroke('p', vkeyCOMMAND)},
+                                            {&close, kClose, 0},
+                                            {&help, kHelp, 0},
+                                            {nullptr, 0, 0}};
+    return table;
+}
+
+bool load_editor() {
+    if (editor)
+        return true;
+    vdialog *d = g_dialog_plus("be_edit_dialog", __FILE__, __LINE__);
+    if (!d) {
+        fprintf(stderr, "BE:  unable to obtain dialogs from resource file\n");
+        return false;
+    }
+    if (!g_item_recurse_plus(d, "be_edit_text", __FILE__, __LINE__) ||
+        !g_item_recurse_plus(d, "be_edit_name", __FILE__, __LINE__)) {
+        fprintf(stderr, "BE:  unable to obtain resources for dialog\n");
+        return false;
+    }
+    g_set_icon(d, "Edit", 0);
+    g_create_dialog_command_space(d, editor_table(), &editor_command);
+    vwindowSetCloseHook(d, &close_hook);
+    editor = d;
+    return true;
+}
+
+} // namespace
+
+vdialog *be_editor_dialog() {
+    return editor;
+}
+
+void be_editor_open(const char *file) {
+    if (!load_editor())
+        return;
+    std::string text;
+    if (file && *file) {
+        if (FILE *f = fopen(file, "rb")) {
+            char buf[8192];
+            size_t n;
+            while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+                text.append(buf, n);
+            fclose(f);
+        }
+        // Line ends written by the editor's saves are shown as plain line feeds.
+        std::string plain;
+        for (size_t i = 0; i < text.size(); i++)
+            if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+                plain += text[i];
+        text = plain;
+    }
+    if (vtextitem *t = editor_text("be_edit_name"))
+        vtextitemSetText(t, file ? file : "");
+    if (vtextitem *t = editor_text("be_edit_text"))
+        vtextitemSetText(t, text.c_str());
+    saved_text = text;
+    vdialogOpen(editor);
+    vwindowRaise(editor);
+}
+
+void batch_gui_cb(vobject *) {
+    if (editor && vwindowIsOpen(editor)) {
+        vwindowRaise(editor);
+        return;
+    }
+    be_editor_open(nullptr);
+}

@@ -1,0 +1,179 @@
+"""Through the probe, exportgui runs export programs from a test installation's KSMBIN: the real
+PNM export and the test program fake_import (installed as exp_fake), and carries their
+conversation to the screen and the answers back."""
+import os
+import shutil
+import signal
+import subprocess
+import time
+
+from checks import check, finish
+from importgui_support import FAKE, TEST_BIN, installation, workdir
+
+PROBE = os.path.join(TEST_BIN, "exportgui_probe")
+DATA = os.path.join(os.environ["KESTRUM_TEST_DATA"], "ksmde")
+work = workdir()
+
+
+def probe(words, steps, env=None):
+    r = subprocess.run([PROBE] + words + ["--"] + steps, capture_output=True, text=True,
+                       timeout=120, cwd=work, env=dict(os.environ, **(env or {})))
+    check("Sanitizer" not in r.stderr and "runtime error" not in r.stderr,
+          "probe %s: sanitizer report:\n%s" % (words, r.stderr))
+    check(r.returncode == 0, "probe %s: status %d\n%s" % (words, r.returncode, r.stderr))
+    return r.stdout.splitlines(), r.stderr
+
+
+def args(out):
+    return [l[len("arg: "):] if l.startswith("arg: ") else "" for l in out
+            if l.startswith("arg:")]
+
+
+def fake(name, script, words, steps):
+    """The probe with exp_fake following the script: its output and the program's log lines."""
+    script_path = os.path.join(work, name + ".script")
+    log_path = os.path.join(work, name + ".log")
+    with open(script_path, "w") as f:
+        f.write("\n".join(script) + "\n")
+    env = installation(os.path.join(work, name), {"exp_fake": FAKE})
+    env.update(FAKE_IMPORT_SCRIPT=script_path, FAKE_IMPORT_LOG=log_path)
+    out, err = probe(["-e", "exp_fake"] + words, steps, env)
+    log = open(log_path).read().splitlines() if os.path.exists(log_path) else []
+    return out, log, err
+
+
+def real_pnm_export():
+    for f in os.listdir(DATA):
+        if f.startswith("rgb"):
+            src = os.path.join(DATA, f)
+            (shutil.copytree if os.path.isdir(src) else shutil.copy)(src, os.path.join(work, f))
+    out, _ = probe(["-e", "exp_pnm", "rgb.alg", "out.ppm"],
+                   ["press", "go_exportgui", "answer", "200", "answer", "200", "idle", "5",
+                    "progress", "notices", "argv"])
+    check(args(out) == ["exp_pnm", "-x", "rgb.alg", "out.ppm"], "exp_pnm arguments: %s" % out)
+    pam = subprocess.run(["pamfile", os.path.join(work, "out.ppm")], capture_output=True,
+                         text=True)
+    check("PPM raw, 200 by 200" in pam.stdout, "a 200 x 200 PPM: %s %s" % (pam.stdout, pam.stderr))
+    check("progress: Export Finished " in out and "notice: Export Finished \\n" in out,
+          "the export ends finished: %s" % out)
+
+
+def argument_lists():
+    with open(os.path.join(work, "exists.out"), "w") as f:
+        f.write("x\n")
+    names = ["field", "dataset_to_export_text", "in.kss",
+             "field", "output_path_name_text", "new.out"]
+    # Debug level 2, a blank line range, a cell range.
+    out, log, err = fake("debug", ["exit 0"], ["-g", "-g"],
+                         names + ["field", "line_range_text", "   ", "field", "cell_range_text",
+                                  "1-9", "press", "go_exportgui", "idle", "2", "argv"])
+    check(log[:1] == ["argv: exp_fake -x -gg -c 1-9 in.kss new.out"], "debug run: %s" % log)
+    check("ksm_forkexecvp( exp_fake -x -gg -c 1-9 in.kss new.out)" in err,
+          "the debug line: %s" % err)
+    # The overwrite question: no starts nothing, yes adds -w.
+    over = ["field", "dataset_to_export_text", "in.kss",
+            "field", "output_path_name_text", "exists.out"]
+    out, log, _ = fake("overwrite_no", ["exit 0"], [],
+                       over + ["press", "go_exportgui", "answer", "no", "idle", "1", "argv",
+                               "notices"])
+    check(log == [] and args(out) == [], "no to the overwrite question starts nothing: %s %s"
+          % (log, out))
+    check("notice: Output dataset already exists. Do you wish to overwrite?" in out,
+          "the overwrite question: %s" % out)
+    out, log, _ = fake("overwrite_yes", ["exit 0"], [],
+                       over + ["press", "go_exportgui", "answer", "yes", "idle", "2"])
+    check(log[:1] == ["argv: exp_fake -w -x in.kss exists.out"], "yes adds -w: %s" % log)
+    # The table of contents without an output name: an empty last argument.
+    out, log, _ = fake("toc", ["out MESSAGE:Contents\\n", "exit 0"], [],
+                       ["field", "dataset_to_export_text", "in.kss",
+                        "toggle", "table_of_contents_toggle", "1",
+                        "press", "go_exportgui", "idle", "2", "argv", "notices"])
+    check(args(out) == ["exp_fake", "-x", "-t", "in.kss", ""], "toc arguments: %s" % out)
+    check("notice: Contents\\nTable of Contents Displayed Successfully\\n" in out,
+          "toc notice: %s" % out)
+
+
+def questions_and_ends():
+    names = ["field", "dataset_to_export_text", "in.kss",
+             "field", "output_path_name_text", "o.out"]
+    out, log, _ = fake("lcb", ["out GETLCB:\\n", "read", "out GETYN:Go on?\\n", "read",
+                               "exit 0"], [],
+                       names + ["press", "go_exportgui", "answer", "3,4,5", "answer", "no",
+                                "idle", "3", "notices"])
+    check("answer: 3,4,5\\n" in log and "answer: NO\\n" in log, "the answers: %s" % log)
+    # The program is gone when the answer is written: its error, not a crash of the front end.
+    out, log, _ = fake("gone", ["out GETVAL:Zone\\n", "exit 0"], [],
+                       names + ["press", "go_exportgui", "idle", "1.5", "answer", "5", "idle",
+                                "1", "progress", "notices"])
+    check("progress: Error detected from export program" in out and
+          "notice: Error detected from export program\\n" in out, "a failed write: %s" % out)
+    for name, status, text in [("halted", 1, "Export Halted with ERRORS"),
+                               ("sigterm", 15, "Export terminated by signal 15"),
+                               ("killed", 99, "Export terminated by signal 15")]:
+        out, log, _ = fake(name, ["out MESSAGE:Trouble\\n", "exit %d" % status], [],
+                           names + ["press", "go_exportgui", "idle", "3", "progress", "notices"])
+        check("progress: " + text in out, "%s: %s" % (name, out))
+        check("notice: Trouble\\nExport Halted with ERRORS\\n" in out, "%s notice: %s"
+              % (name, out))
+        check("notice: Export Finished \\n" not in out, "%s is no success" % name)
+
+
+def hidden_widgets_and_refusals():
+    items = ["line_range_text", "line_range_label", "cell_range_text", "band_range_text",
+             "tape_size_text", "table_of_contents_toggle"]
+    steps = sum((["shown", i] for i in items), [])
+    out, _ = probe(["-H", "LT", "-e", "exp_pnm"], steps)
+    check(out == ["line_range_text hidden", "line_range_label hidden", "cell_range_text shown",
+                  "band_range_text shown", "tape_size_text shown",
+                  "table_of_contents_toggle hidden"], "-H LT: %s" % out)
+    out, err = probe(["-H", "X", "-e", "exp_pnm"], steps)
+    check("exportgui: Ilegal switch 'X' for -H switch" in err, "-H X: %s" % err)
+    check(all(l.endswith(" shown") for l in out), "-H X hides nothing: %s" % out)
+    out, _ = probe(["-V", "-e", "exp_pnm"], steps)
+    check(out[:5] == ["line_range_text hidden", "line_range_label hidden",
+                      "cell_range_text hidden", "band_range_text hidden",
+                      "tape_size_text shown"], "-V: %s" % out)
+    for name in ["../x", "missing", "/bin/true"]:
+        out, _ = probe(["-e", name, "in.kss", "o.out"],
+                       ["press", "go_exportgui", "idle", "1", "notices", "argv"])
+        text = ("notice: The export you have selected: %s, is not installed.\\nRerun the setup "
+                "program to install this export.\\n" % name)
+        check(any(l.startswith(text) for l in out), "%s: %s" % (name, out))
+        check(args(out) == [], "%s starts nothing: %s" % (name, out))
+
+
+def kill_request(number):
+    """SIGTERM, SIGINT or SIGHUP to the front end stops the running export's process group and
+    quits at once."""
+    script = os.path.join(work, "term%d.script" % number)
+    log = os.path.join(work, "term%d.log" % number)
+    with open(script, "w") as f:
+        f.write("out MESSAGE:working\\n\nsleep 60\n")
+    env = dict(os.environ, FAKE_IMPORT_SCRIPT=script, FAKE_IMPORT_LOG=log,
+               **installation(os.path.join(work, "term%d" % number), {"exp_fake": FAKE}))
+    p = subprocess.Popen([PROBE, "-e", "exp_fake", "--", "field", "dataset_to_export_text",
+                          "in.kss", "field", "output_path_name_text", "k.out",
+                          "press", "go_exportgui", "idle", "30", "progress"],
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env,
+                         cwd=work)
+    deadline = time.time() + 30
+    while time.time() < deadline and not (os.path.exists(log) and open(log).read()):
+        time.sleep(0.1)
+    time.sleep(0.5)
+    p.send_signal(number)
+    sent = time.time()
+    out, err = p.communicate(timeout=60)
+    check(time.time() - sent < 10, "the front end quits at once: %.1f s" % (time.time() - sent))
+    check(p.returncode == 0, "the front end ends normally after signal %d: %d\n%s"
+          % (number, p.returncode, err))
+    check("signal: 15" in open(log).read(), "the export's group was stopped: %s"
+          % open(log).read())
+
+
+real_pnm_export()
+for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+    kill_request(number)
+argument_lists()
+questions_and_ends()
+hidden_widgets_and_refusals()
+finish()

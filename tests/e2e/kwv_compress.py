@@ -1,0 +1,82 @@
+"""kwv_compress compresses the test RGB dataset to JPEG 2000 and reports what it did; gdalinfo
+judges the output."""
+import os
+import resource
+import signal
+import shutil
+import subprocess
+import tempfile
+
+from checks import check, finish
+
+KSMBIN = os.path.join(os.environ["KESTRUM"], "bin", "linux")
+PROGRAM = os.path.join(KSMBIN, "kwv_compress")
+DATA = os.path.join(os.environ["KESTRUM_TEST_DATA"], "ksmde")
+work = tempfile.mkdtemp(prefix="kestrum_kwv_", dir=os.environ.get("KSMTMP"))
+for f in ("rgb", "rgb.kss", "rgb.hdr"):
+    shutil.copy(os.path.join(DATA, f), work)
+
+
+def run(*words):
+    # Bytes as written: the reports end their lines with a carriage return and a line feed.
+    r = subprocess.run([PROGRAM] + list(words), capture_output=True, cwd=work, timeout=300)
+    err = r.stderr.decode(errors="replace")
+    check("Sanitizer" not in err and "runtime error" not in err,
+          "%s: sanitizer report:\n%s" % (words, err))
+    return r.returncode, r.stdout.decode(errors="replace")
+
+
+def gdal(path):
+    return subprocess.run(["gdalinfo", path], capture_output=True, text=True).stdout
+
+
+def geo(text):
+    return [l for l in text.splitlines() if l.startswith(("Size is", "Origin", "Pixel Size"))]
+
+
+status, out = run("rgb.kss", "-o", "o.jp2", "-c", "10", "-nowait")
+check(status == 0, "a compression ends with 0: %d\n%s" % (status, out))
+info = gdal(os.path.join(work, "o.jp2"))
+check("Size is 320, 256" in info, "gdalinfo reads the output's size: %s" % info)
+check(geo(info) == geo(gdal(os.path.join(work, "rgb.kss"))),
+      "the source's georeference: %s" % geo(info))
+kb = round(320 * 256 * 3 / 1024)
+check("Input:  %dKB [320 x 256 by " % kb in out, "the input size in KB: %s" % out)
+check("Input cells per line: 320\nInput number of lines: 256\n" in out, "input size: %s" % out)
+check("Compression of file rgb.kss to\r\nJPEG 2000 file " in out and "o.jp2 complete.\r\n" in out
+      and "target ratio was 10:1\r\n" in out and "Actual compression ratio is " in out,
+      "the completion report: %s" % out)
+
+status, out = run("rgb.kss", "-o", "l.jp2", "-c", "1", "-nowait")
+check(status == 0 and "target ratio was lossless (1:1)\r\n" in out, "lossless: %d %s"
+      % (status, out))
+
+status, out = run("rgb.kss", "-o", "s.jp2", "-show")
+check(status == 0, "-show ends with 0: %d" % status)
+check("Input:  %dKB" % kb in out and "Default bit depth: unsigned 8\n" in out,
+      "-show reports: %s" % out)
+check(not os.path.exists(os.path.join(work, "s.jp2")), "-show writes no file")
+
+status, out = run("-h")
+check(status == 0 and "Usage: \nkwv_compress infile" in out, "-h alone: %d %s" % (status, out))
+status, out = run("rgb.kss", "-o", "z.jp2", "-h")
+check(status == 1, "-h with more arguments fails: %d" % status)
+status, out = run("rgb.kss", "-o", "z.jp2", "-c", "0")
+check(status == 1 and "Target compression ratio ('0') is not valid.\n" in out,
+      "-c 0: %d %s" % (status, out))
+check(not os.path.exists(os.path.join(work, "z.jp2")), "no output after a refusal")
+status, out = run("missing.kss", "-o", "m.jp2")
+check(status == 1, "a missing input fails: %d %s" % (status, out))
+
+
+def small_files():
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (8000, 8000))
+
+
+# A write failure halfway (a file-size limit) is a failure and leaves no output.
+r = subprocess.run([PROGRAM, "rgb.kss", "-o", "f.jp2", "-c", "2", "-nowait"], cwd=work,
+                   capture_output=True, preexec_fn=small_files, timeout=300)
+check(r.returncode == 1, "a failed write ends with 1: %d" % r.returncode)
+check(not os.path.exists(os.path.join(work, "f.jp2")), "a failed write leaves no output")
+finish()

@@ -1,0 +1,108 @@
+// The set-up dialog's gamma rules and colour preview: entries, tables, the base picture against
+// python3's HSV conversion, the picture through the tables and the block enlargement.
+#include "colour_preview.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using namespace ksmhe;
+
+TEST(ColourPreview, GammaEntries) {
+    const std::pair<const char *, double> cases[] = {
+        {"7", 5.0}, {"-1", 0.0}, {"word", 1.0}, {"", 1.0}, {"2", 2.0}, {"1.5x", 1.5}, {"nan", 1.0}};
+    for (auto [text, want] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_DOUBLE_EQ(gamma_from_text(text), want);
+    }
+    EXPECT_EQ(gamma_slider(5.0), 5000);
+    EXPECT_EQ(gamma_slider(1.5), 1500);
+    EXPECT_EQ(gamma_slider(0.0), 0);
+}
+
+TEST(ColourPreview, Tables) {
+    uint8_t zero[256], tiny[256], one[256];
+    build_gamma_table(zero, 255, 0.0, 0);
+    build_gamma_table(tiny, 255, 0.0001, 0);
+    EXPECT_EQ(0, std::memcmp(zero, tiny, 256));
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(zero[i], 0) << i;
+    build_gamma_table(one, 255, 1.0, 0);
+    EXPECT_EQ(one[128], 128);
+    EXPECT_EQ(one[255], 254);
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(one[i], static_cast<int>(i * 255.0 / 256.0 + 0.5)) << i;
+}
+
+TEST(ColourPreview, BaseAgreesWithPython) {
+    const Rgb24 base = preview_base();
+    ASSERT_EQ(base.width, 20);
+    ASSERT_EQ(base.height, 20);
+    // python3's colorsys on the same hue (a circle of 256), saturation and value.
+    FILE *p = popen("python3 -c \"import colorsys\n"
+                    "for r in range(20):\n"
+                    " for c in range(20):\n"
+                    "  v=(13 if r<15 else 12)*c\n"
+                    "  print(*[round(x*255) for x in colorsys.hsv_to_rgb(12*r/256,1.0,v/255)])\"",
+                    "r");
+    ASSERT_NE(p, nullptr);
+    int worst = 0;
+    for (int i = 0; i < 400; ++i) {
+        int rgb[3];
+        ASSERT_EQ(std::fscanf(p, "%d %d %d", &rgb[0], &rgb[1], &rgb[2]), 3) << i;
+        for (int k = 0; k < 3; ++k)
+            worst = std::max(worst, std::abs(rgb[k] - base.bytes[i * 3 + k]));
+    }
+    EXPECT_EQ(pclose(p), 0);
+    EXPECT_LE(worst, 4);
+}
+
+TEST(ColourPreview, ThroughTheTables) {
+    const Rgb24 base = preview_base();
+    std::array<std::array<uint8_t, 256>, 3> t1{}, t2{};
+    for (int k = 0; k < 3; ++k) {
+        build_gamma_table(t1[k].data(), 255, 1.0, 0);
+        build_gamma_table(t2[k].data(), 255, k == 1 ? 2.0 : 0.5, 0);
+    }
+    const Rgb24 a = preview_through(base, t1), b = preview_through(base, t2);
+    for (size_t i = 0; i < base.bytes.size(); ++i) {
+        EXPECT_EQ(a.bytes[i], t1[i % 3][base.bytes[i]]);
+        EXPECT_EQ(b.bytes[i], t2[i % 3][base.bytes[i]]);
+    }
+    EXPECT_NE(a.bytes, b.bytes);
+}
+
+TEST(ColourPreview, EnlargesByBlocks) {
+    Rgb24 src;
+    src.width = src.height = 20;
+    src.bytes.resize(20 * 20 * 3);
+    for (int r = 0; r < 20; ++r)
+        for (int c = 0; c < 20; ++c) {
+            src.bytes[(r * 20 + c) * 3 + 0] = static_cast<uint8_t>(c);
+            src.bytes[(r * 20 + c) * 3 + 1] = static_cast<uint8_t>(r);
+            src.bytes[(r * 20 + c) * 3 + 2] = 200;
+        }
+    for (int w : {45, 20, 61, 7}) {
+        SCOPED_TRACE(w);
+        const Rgb24 big = enlarge_blocks(src, w, w, false);
+        ASSERT_EQ(big.bytes.size(), static_cast<size_t>(w * w * 3));
+        // Widths of each source column along the first row, heights down the first column.
+        std::vector<int> across(20), down(20);
+        for (int x = 0; x < w; ++x)
+            ++across[big.bytes[x * 3]];
+        for (int y = 0; y < w; ++y)
+            ++down[big.bytes[(y * w) * 3 + 1]];
+        for (int s = 0; s < 20; ++s) {
+            const int want = w / 20 + (s < w % 20 ? 1 : 0);
+            EXPECT_EQ(across[s], want) << s;
+            EXPECT_EQ(down[s], want) << s;
+        }
+        if (w == 45) {
+            EXPECT_EQ(across[4], 3);
+            EXPECT_EQ(across[5], 2);
+        }
+    }
+    const Rgb24 swapped = enlarge_blocks(src, 45, 45, true);
+    EXPECT_EQ(swapped.bytes[3 * 44 + 0], 200);
+    EXPECT_EQ(swapped.bytes[3 * 44 + 2], 19);
+}
