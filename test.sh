@@ -10,6 +10,17 @@ jobs=$(nproc)
 cmake --preset test >/dev/null
 cmake --build --preset test -j "$jobs"
 export KESTRUM="$PWD/build/test/kestrum"
+# The display engine's threads under ThreadSanitizer, in a tree of their own: its build takes, at
+# the lowest priority, the processor time that the tests leave while they wait on processes,
+# timeouts and the display; its tests run after them.
+# (A process group of its own, so that a failed run ends the whole build; the same session, so
+# that the priority counts against the tests.)
+set -m
+nice -n 19 scripts/tsan_stress.sh --build >build/tsan-build.log 2>&1 &
+tsan_build=$!
+set +m
+trap 'kill -- -$tsan_build 2>/dev/null || true' EXIT
 ctest --preset test -j "$jobs" "$@"
-# The display engine's threads under ThreadSanitizer, in a tree of their own.
+wait $tsan_build || { cat build/tsan-build.log; exit 1; }
+trap - EXIT
 scripts/tsan_stress.sh

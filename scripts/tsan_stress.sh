@@ -5,6 +5,7 @@
 # tests, the batch engine's spool and parser-thread tests and the Save As Dataset worker's start,
 # stop and close-mid-save. Any report of ThreadSanitizer fails the run, except those
 # tests/tsan.supp lists, which lie wholly inside libraries of others.
+# With --build it only builds them (./test.sh does so while the other tests run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
@@ -22,6 +23,7 @@ fi
 # installation's data.
 cmake --build "$tree" -j "$(nproc)" --target ksmde_test kestrum_ng_test g_kestrum_batch_test \
     g_kestrum_saveas_worker_test ksm3d_test gsnt kestrum_data
+[[ ${1:-} == --build ]] && exit 0
 mkdir -p "$tree/test-home/tmp"
 env KESTRUM="$PWD/$tree/kestrum" KESTRUM_TEST_DATA="$PWD/tests/data" KSMTMP="$PWD/$tree/test-home/tmp" \
     QT_QPA_PLATFORM=offscreen KSMDE_STRESS_ROUNDS=10 \

@@ -135,82 +135,97 @@ TEST(RawImageReader, ReadsWhatGdalReads) {
     const int first_line = 2, last_line = 4, first_cell = 3, last_cell = 6, first_band = 2,
               last_band = 3;
     int compared = 0, mapped = 0;
+    // Every image is written first and GDAL reads them all in one process (a process an image
+    // would start Python and GDAL 42 times).
+    struct Case {
+        const CellType *t;
+        Interleave il;
+        bool big;
+        std::string image, prefix;
+    };
+    std::vector<Case> cases;
+    std::string jobs;
     for (const CellType &t : cell_types)
         for (Interleave il : {BIL, BSQ, BIP})
             for (bool big : {false, true}) {
-                SCOPED_TRACE(std::string(t.name) +
-                             (il == BIL   ? " bil"
-                              : il == BSQ ? " bsq"
-                                          : " bip") +
-                             (big ? " big-endian" : " little-endian"));
                 Image img;
                 for (int i = 0; i < kBands * kLines * kCells; ++i)
                     img.cells.push_back(cell_value(rng, t));
-                const std::string image = dir.file("image");
-                write_file(image, file_bytes(img, il, big != machine_big));
-                write_file(image + ".hdr", envi_header(t, il, big));
-                int status = 0;
-                const std::string prefix = dir.file("gdal_band");
-                kestrum_test::command_output("/usr/bin/python3 " + script + " " + image + " " +
-                                                 std::to_string(first_cell - 1) + " " +
-                                                 std::to_string(first_line - 1) + " " +
-                                                 std::to_string(last_cell - first_cell + 1) + " " +
-                                                 std::to_string(last_line - first_line + 1) + " " +
-                                                 std::to_string(first_band) + " " +
-                                                 std::to_string(last_band) + " " + prefix + " 2>&1",
-                                             status);
-                ASSERT_EQ(status, 0) << "GDAL could not read the image";
-
-                set_byteorder(byteorder(), big ? 1 : 2);
-                std::vector<int> in(kBands), out(kBands, -1);
-                for (int b = 0; b < kBands; ++b) {
-                    in[b] = open(image.c_str(), O_RDONLY);
-                    if (b + 1 >= first_band && b + 1 <= last_band)
-                        out[b] = open(dir.file("ours" + std::to_string(b + 1)).c_str(),
-                                      O_CREAT | O_TRUNC | O_WRONLY, 0600);
-                }
-                process_image_info job{};
-                job.in_fds = in.data();
-                job.out_fds = out.data();
-                job.lines = kLines;
-                job.cells = kCells;
-                job.bands = kBands;
-                job.cell_size = t.size;
-                job.interleave = il;
-                job.in_record_size = kCells * t.size;
-                job.out_record_size = kCells * t.size;
-                job.mode = 1;
-                job.first_line = first_line;
-                job.last_line = last_line;
-                job.first_cell = first_cell;
-                job.last_cell = last_cell;
-                job.first_band = first_band;
-                job.last_band = last_band;
-                job.file_skip = kOffset;
-                EXPECT_EQ(process_image(&job), 0);
-                process_image_release(&job);
-                for (int b = 0; b < kBands; ++b) {
-                    close(in[b]);
-                    if (out[b] >= 0)
-                        close(out[b]);
-                }
-                for (int b = first_band; b <= last_band; ++b) {
-                    const std::string ours = read_file(dir.file("ours" + std::to_string(b)));
-                    EXPECT_EQ(ours.size(),
-                              static_cast<size_t>((last_line - first_line + 1) *
-                                                  (last_cell - first_cell + 1) * t.size));
-                    EXPECT_EQ(ours, read_file(prefix + std::to_string(b))) << "band " << b;
-                    ++compared;
-                    // A dataset's own data file is interleaved by line.
-                    if (il == BIL) {
-                        EXPECT_EQ(mapped_window(image, t, b, first_line, last_line, first_cell,
-                                                last_cell),
-                                  read_file(prefix + std::to_string(b)))
-                            << "mapped band " << b;
-                        ++mapped;
-                    }
-                }
+                const std::string n = std::to_string(cases.size());
+                const Case c{&t, il, big, dir.file("image" + n), dir.file("gdal_band" + n + "_")};
+                write_file(c.image, file_bytes(img, il, big != machine_big));
+                write_file(c.image + ".hdr", envi_header(t, il, big));
+                jobs += c.image + " " + std::to_string(first_cell - 1) + " " +
+                        std::to_string(first_line - 1) + " " +
+                        std::to_string(last_cell - first_cell + 1) + " " +
+                        std::to_string(last_line - first_line + 1) + " " +
+                        std::to_string(first_band) + " " + std::to_string(last_band) + " " +
+                        c.prefix + "\n";
+                cases.push_back(c);
             }
+    write_file(dir.file("jobs"), jobs);
+    int status = 0;
+    const std::string said = kestrum_test::command_output(
+        "/usr/bin/python3 " + script + " - < " + dir.file("jobs") + " 2>&1", status);
+    ASSERT_EQ(status, 0) << "GDAL could not read the images: " << said;
+    for (const Case &c : cases) {
+        const CellType &t = *c.t;
+        const Interleave il = c.il;
+        const bool big = c.big;
+        const std::string &image = c.image, &prefix = c.prefix;
+        SCOPED_TRACE(std::string(t.name) +
+                     (il == BIL   ? " bil"
+                      : il == BSQ ? " bsq"
+                                  : " bip") +
+                     (big ? " big-endian" : " little-endian"));
+        set_byteorder(byteorder(), big ? 1 : 2);
+        std::vector<int> in(kBands), out(kBands, -1);
+        for (int b = 0; b < kBands; ++b) {
+            in[b] = open(image.c_str(), O_RDONLY);
+            if (b + 1 >= first_band && b + 1 <= last_band)
+                out[b] = open(dir.file("ours" + std::to_string(b + 1)).c_str(),
+                              O_CREAT | O_TRUNC | O_WRONLY, 0600);
+        }
+        process_image_info job{};
+        job.in_fds = in.data();
+        job.out_fds = out.data();
+        job.lines = kLines;
+        job.cells = kCells;
+        job.bands = kBands;
+        job.cell_size = t.size;
+        job.interleave = il;
+        job.in_record_size = kCells * t.size;
+        job.out_record_size = kCells * t.size;
+        job.mode = 1;
+        job.first_line = first_line;
+        job.last_line = last_line;
+        job.first_cell = first_cell;
+        job.last_cell = last_cell;
+        job.first_band = first_band;
+        job.last_band = last_band;
+        job.file_skip = kOffset;
+        EXPECT_EQ(process_image(&job), 0);
+        process_image_release(&job);
+        for (int b = 0; b < kBands; ++b) {
+            close(in[b]);
+            if (out[b] >= 0)
+                close(out[b]);
+        }
+        for (int b = first_band; b <= last_band; ++b) {
+            const std::string ours = read_file(dir.file("ours" + std::to_string(b)));
+            EXPECT_EQ(ours.size(), static_cast<size_t>((last_line - first_line + 1) *
+                                                       (last_cell - first_cell + 1) * t.size));
+            EXPECT_EQ(ours, read_file(prefix + std::to_string(b))) << "band " << b;
+            ++compared;
+            // A dataset's own data file is interleaved by line.
+            if (il == BIL) {
+                EXPECT_EQ(mapped_window(image, t, b, first_line, last_line, first_cell, last_cell),
+                          read_file(prefix + std::to_string(b)))
+                    << "mapped band " << b;
+                ++mapped;
+            }
+        }
+    }
     set_byteorder(byteorder(), byteorder());
     EXPECT_EQ(compared, 7 * 3 * 2 * 2);
     EXPECT_EQ(mapped, 7 * 2 * 2);

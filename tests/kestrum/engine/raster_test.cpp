@@ -59,10 +59,24 @@ TEST_F(RasterAccess, WindowsAndBandListsEqualGdalOfTheTwins) {
     for (const std::string &name : rasters) {
         DatasetHeader *h = header(name);
         ASSERT_NE(h, nullptr);
+        // GDAL reads the twin whole once (a process a window would start GDAL 144 times); each
+        // window is cut out of its lines, band after band as the window lists them.
+        const std::string whole =
+            kestrum_test::gdal_bil_window(path(name), 0, 0, kestrum_test::kTwinCells,
+                                          kestrum_test::kTwinLines, {1, 2, 3}, work.path());
+        const size_t size = static_cast<size_t>(celltypesize(h->rasterinfo.CellType));
+        const size_t band_bytes = kestrum_test::kTwinCells * size;
+        ASSERT_EQ(whole.size(), band_bytes * kestrum_test::kTwinBands * kestrum_test::kTwinLines)
+            << name;
         for (const Window &w : windows) {
-            const std::string want =
-                kestrum_test::gdal_bil_window(path(name), w.x, w.y, w.w, w.l, w.bands, work.path());
-            ASSERT_FALSE(want.empty()) << name;
+            std::string want;
+            for (int l = w.y; l < w.y + w.l; ++l)
+                for (int b : w.bands)
+                    want += whole.substr((static_cast<size_t>(l) * kestrum_test::kTwinBands +
+                                          static_cast<size_t>(b - 1)) *
+                                                 band_bytes +
+                                             static_cast<size_t>(w.x) * size,
+                                         static_cast<size_t>(w.w) * size);
             EXPECT_TRUE(read_window(h, w.x, w.y, w.w, w.l, w.bands) == want)
                 << name << " window " << w.x << "," << w.y << " " << w.w << "x" << w.l;
         }
