@@ -27,24 +27,6 @@ vclass *scontainer_class = nullptr;
 
 constexpr const char *kKindNames[5] = {nullptr, "REGION", "ARC/INFO", "MAP/COMP", "VECTOR"};
 
-void enable(const char *name, bool on) {
-    if (vdialogItem *i = annot_attrib_item(name)) {
-        if (on)
-            vdialogItemEnable(i);
-        else
-            vdialogItemDisable(i);
-    }
-}
-
-void show(const char *name, bool on) {
-    if (vdialogItem *i = annot_attrib_item(name)) {
-        if (on)
-            vdialogItemShow(i);
-        else
-            vdialogItemHide(i);
-    }
-}
-
 void set_editable(bool on) {
     if (g_state.text)
         vtextitemSetEditable(g_state.text, on);
@@ -371,66 +353,66 @@ void annot_attrib_set_sensitive(int content) {
     if (!d.dialog || !d.showing || !s)
         return;
     for (const char *n : {"attrib_apply", "attrib_apply_all", "attrib_revert", "attrib_list"})
-        enable(n, content != 0);
+        annot_attrib_enable(n, content != 0);
     if (!content) {
-        enable("attrib_text", false);
+        annot_attrib_enable("attrib_text", false);
         set_text("");
         for (const char *n :
              {"attrib_container", "attrib_arc_info", "attrib_info_add", "attrib_info_del"})
-            enable(n, false);
+            annot_attrib_enable(n, false);
         for (const char *n : {"attrib_col_add", "attrib_col_del", "attrib_col_show",
                               "attrib_info_add_field", "attrib_info_del_field"}) {
-            show(n, false);
-            enable(n, false);
+            annot_attrib_show(n, false);
+            annot_attrib_enable(n, false);
         }
-        show("attrib_info_label", false);
+        annot_attrib_show("attrib_info_label", false);
         annot_attrib_build_info_rows(s, nullptr, -1, 1);
         return;
     }
     if (s->kind == 2) {
-        show("attrib_text", false);
-        enable("attrib_text", false);
+        annot_attrib_show("attrib_text", false);
+        annot_attrib_enable("attrib_text", false);
         set_editable(false);
-        show("attrib_container", false);
-        enable("attrib_container", false);
-        show("attrib_arc_info", true);
-        enable("attrib_arc_info", true);
+        annot_attrib_show("attrib_container", false);
+        annot_attrib_enable("attrib_container", false);
+        annot_attrib_show("attrib_arc_info", true);
+        annot_attrib_enable("attrib_arc_info", true);
         for (const char *n : {"attrib_info_add", "attrib_info_del"}) {
-            show(n, false);
-            enable(n, false);
+            annot_attrib_show(n, false);
+            annot_attrib_enable(n, false);
         }
         for (const char *n : {"attrib_col_add", "attrib_col_del", "attrib_col_show"}) {
-            show(n, true);
-            enable(n, true);
+            annot_attrib_show(n, true);
+            annot_attrib_enable(n, true);
         }
-        show("attrib_info_add_field", false);
-        show("attrib_info_del_field", false);
-        show("attrib_info_label", true);
+        annot_attrib_show("attrib_info_add_field", false);
+        annot_attrib_show("attrib_info_del_field", false);
+        annot_attrib_show("attrib_info_label", true);
         return;
     }
-    show("attrib_text", true);
-    enable("attrib_text", true);
+    annot_attrib_show("attrib_text", true);
+    annot_attrib_enable("attrib_text", true);
     set_editable(true);
-    show("attrib_container", true);
-    enable("attrib_container", true);
-    show("attrib_arc_info", false);
-    enable("attrib_arc_info", false);
-    show("attrib_info_add", false);
-    enable("attrib_info_add", true);
-    show("attrib_info_del", false);
-    enable("attrib_info_del", false);
+    annot_attrib_show("attrib_container", true);
+    annot_attrib_enable("attrib_container", true);
+    annot_attrib_show("attrib_arc_info", false);
+    annot_attrib_enable("attrib_arc_info", false);
+    annot_attrib_show("attrib_info_add", false);
+    annot_attrib_enable("attrib_info_add", true);
+    annot_attrib_show("attrib_info_del", false);
+    annot_attrib_enable("attrib_info_del", false);
     for (const char *n : {"attrib_col_add", "attrib_col_del"}) {
-        show(n, false);
-        enable(n, false);
+        annot_attrib_show(n, false);
+        annot_attrib_enable(n, false);
     }
-    enable("attrib_col_show", false);
+    annot_attrib_enable("attrib_col_show", false);
     if (s->kind != 0 && s->kind != 1)
-        show("attrib_col_show", false);
+        annot_attrib_show("attrib_col_show", false);
     for (const char *n : {"attrib_info_add_field", "attrib_info_del_field"}) {
-        show(n, false);
-        enable(n, false);
+        annot_attrib_show(n, false);
+        annot_attrib_enable(n, false);
     }
-    show("attrib_info_label", false);
+    annot_attrib_show("attrib_info_label", false);
 }
 
 void annot_attrib_close() {
@@ -453,20 +435,20 @@ void annot_attrib_show_selected() {
         annot_attrib_build_info_rows(s, nullptr, -1, 1);
         for (const char *n : {"attrib_col_add", "attrib_col_del", "attrib_col_show",
                               "attrib_info_add_field", "attrib_info_del_field"}) {
-            enable(n, false);
+            annot_attrib_enable(n, false);
             if (std::string(n) != "attrib_col_show")
-                show(n, false);
+                annot_attrib_show(n, false);
         }
-        show("attrib_info_label", false);
+        annot_attrib_show("attrib_info_label", false);
         if (s) {
             const bool coverage = s->kind == 2;
-            show("attrib_container", !coverage);
-            enable("attrib_container", !coverage);
-            show("attrib_arc_info", coverage);
-            enable("attrib_arc_info", coverage);
+            annot_attrib_show("attrib_container", !coverage);
+            annot_attrib_enable("attrib_container", !coverage);
+            annot_attrib_show("attrib_arc_info", coverage);
+            annot_attrib_enable("attrib_arc_info", coverage);
             for (const char *n : {"attrib_info_add", "attrib_info_del"}) {
-                show(n, false);
-                enable(n, false);
+                annot_attrib_show(n, false);
+                annot_attrib_enable(n, false);
             }
         }
         return;
@@ -474,14 +456,14 @@ void annot_attrib_show_selected() {
     AttribRow &r = d.rows[row];
     if (r.kind == ATTRIB_MAP_COMP) {
         for (const char *n : {"attrib_apply", "attrib_apply_all", "attrib_revert"})
-            enable(n, false);
+            annot_attrib_enable(n, false);
         set_editable(false);
         // The row's text is shown, read-only.
         set_text(r.value);
         return;
     }
     for (const char *n : {"attrib_apply", "attrib_apply_all", "attrib_revert"})
-        enable(n, true);
+        annot_attrib_enable(n, true);
     if (r.kind != ATTRIB_ARC_INFO) {
         set_editable(true);
         set_text(r.value);
@@ -490,22 +472,22 @@ void annot_attrib_show_selected() {
     set_editable(false);
     if (!s || !r.object || r.object->type < 12 || r.object->type > 14)
         return;
-    show("attrib_container", false);
-    enable("attrib_container", false);
-    show("attrib_arc_info", true);
-    enable("attrib_arc_info", true);
+    annot_attrib_show("attrib_container", false);
+    annot_attrib_enable("attrib_container", false);
+    annot_attrib_show("attrib_arc_info", true);
+    annot_attrib_enable("attrib_arc_info", true);
     for (const char *n : {"attrib_info_add", "attrib_info_del"}) {
-        show(n, false);
-        enable(n, false);
+        annot_attrib_show(n, false);
+        annot_attrib_enable(n, false);
     }
     annot_attrib_build_info_rows(s, r.object, annot_attrib_record_of(r.object, r.data), 0);
     for (const char *n : {"attrib_col_add", "attrib_col_del", "attrib_col_show"}) {
-        enable(n, true);
-        show(n, true);
+        annot_attrib_enable(n, true);
+        annot_attrib_show(n, true);
     }
     for (const char *n : {"attrib_info_add_field", "attrib_info_del_field"}) {
-        enable(n, false);
-        show(n, false);
+        annot_attrib_enable(n, false);
+        annot_attrib_show(n, false);
     }
 }
 
@@ -550,5 +532,23 @@ void annot_attrib_command_run(int number) {
         break;
     default:
         break;
+    }
+}
+
+void annot_attrib_enable(const char *name, bool on) {
+    if (vdialogItem *i = annot_attrib_item(name)) {
+        if (on)
+            vdialogItemEnable(i);
+        else
+            vdialogItemDisable(i);
+    }
+}
+
+void annot_attrib_show(const char *name, bool on) {
+    if (vdialogItem *i = annot_attrib_item(name)) {
+        if (on)
+            vdialogItemShow(i);
+        else
+            vdialogItemHide(i);
     }
 }

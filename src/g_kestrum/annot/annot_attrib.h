@@ -76,6 +76,9 @@ int annot_attrib_grown_capacity(int count, int capacity);
 
 // The item of the dialog with that name (null before the dialog is built).
 vdialogItem *annot_attrib_item(const char *name);
+// Enables or disables, shows or hides the attribute dialog's item of that name, when it has one.
+void annot_attrib_enable(const char *name, bool on);
+void annot_attrib_show(const char *name, bool on);
 void annot_attrib_show_selected();
 void annot_attrib_command_run(int number);
 

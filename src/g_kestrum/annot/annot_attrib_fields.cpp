@@ -19,24 +19,6 @@
 
 namespace {
 
-void enable(const char *name, bool on) {
-    if (vdialogItem *i = annot_attrib_item(name)) {
-        if (on)
-            vdialogItemEnable(i);
-        else
-            vdialogItemDisable(i);
-    }
-}
-
-void show(const char *name, bool on) {
-    if (vdialogItem *i = annot_attrib_item(name)) {
-        if (on)
-            vdialogItemShow(i);
-        else
-            vdialogItemHide(i);
-    }
-}
-
 vlistview *field_list() {
     return dynamic_cast<vlistview *>(annot_attrib_item("attrib_info_del_list"));
 }
@@ -99,28 +81,28 @@ void annot_attrib_fill_type_menu() {
 
 void annot_attrib_show_add_panel() {
     for (const char *n : {"attrib_container", "attrib_arc_info", "attrib_info_del"}) {
-        show(n, false);
-        enable(n, false);
+        annot_attrib_show(n, false);
+        annot_attrib_enable(n, false);
     }
-    show("attrib_info_add", true);
-    enable("attrib_info_add", true);
-    enable("attrib_info_add_field", true);
-    show("attrib_info_add_field", true);
-    enable("attrib_info_del_field", false);
-    show("attrib_info_del_field", false);
+    annot_attrib_show("attrib_info_add", true);
+    annot_attrib_enable("attrib_info_add", true);
+    annot_attrib_enable("attrib_info_add_field", true);
+    annot_attrib_show("attrib_info_add_field", true);
+    annot_attrib_enable("attrib_info_del_field", false);
+    annot_attrib_show("attrib_info_del_field", false);
 }
 
 void annot_attrib_show_delete_panel() {
     for (const char *n : {"attrib_container", "attrib_arc_info", "attrib_info_add"}) {
-        show(n, false);
-        enable(n, false);
+        annot_attrib_show(n, false);
+        annot_attrib_enable(n, false);
     }
-    show("attrib_info_del", true);
-    enable("attrib_info_del", true);
-    enable("attrib_info_add_field", false);
-    show("attrib_info_add_field", false);
-    enable("attrib_info_del_field", true);
-    show("attrib_info_del_field", true);
+    annot_attrib_show("attrib_info_del", true);
+    annot_attrib_enable("attrib_info_del", true);
+    annot_attrib_enable("attrib_info_add_field", false);
+    annot_attrib_show("attrib_info_add_field", false);
+    annot_attrib_enable("attrib_info_del_field", true);
+    annot_attrib_show("attrib_info_del_field", true);
     annot_attrib_fill_field_list(1);
 }
 
