@@ -243,8 +243,10 @@ bool window_busy(DestStruct *w) {
     const bool work = r->queues[0].count + r->queues[1].count + r->queues[2].count +
                           r->finished.count + r->dropped.count >
                       0;
+    // A histogram pass still due or not yet taken by the poll announces a change later.
+    const bool histograms = r->hist_wanted || r->hist_deadline != 0 || r->hist_ready != nullptr;
     KSMroam_unlock(r);
-    return work || r->raster_busy || c->busy != 0;
+    return work || histograms || r->raster_busy || c->busy != 0;
 }
 
 bool all_idle() {
