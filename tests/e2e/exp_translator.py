@@ -98,6 +98,13 @@ check(geotransform(path("w.tif")) == (500000.0, 16.0, 0.0, 4500000.0, 0.0, -16.0
       "origin and 16 m cells: %s" % (geotransform(path("w.tif")),))
 ds = None
 
+# NITF with georeferencing: the header's byte order reaches the writer.
+r = run("-t", "ntf", "-f", "en3.kss", "-z", "n.ntf", "-g")
+check(r.returncode == 0, "ntf: %d %s" % (r.returncode, r.stdout[-200:]))
+check(os.path.exists(path("n.ntf")) and sorted(checksums(path("n.ntf"))) ==
+      sorted(checksums(twin)) and geotransform(path("n.ntf")) == geotransform(twin),
+      "the NITF file's bands and place")
+
 # Several bands of IEEE4 to the GeoTIFF writer become bytes.
 r = run("-t", "tif", "-f", "en3.kss", "-z", "m.tif", "-o", "M", "-l", "IEEE4")
 check(r.returncode == 0, "-o M -l IEEE4: %d %s" % (r.returncode, r.stderr))

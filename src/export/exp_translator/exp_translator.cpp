@@ -31,6 +31,7 @@
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/util/convtype.h"
+#include "kestrum/util/numbers.h"
 
 #include <climits>
 #include <cmath>
@@ -469,6 +470,7 @@ struct Writer {
             return false;
         }
         header->DataSetType = DataSetType_KSStorage;
+        header->ByteOrder = byteorder();
         cp_coordspace_noalloc(&header->coordspace, &a->coordspace);
         RasterInfo &r = header->rasterinfo;
         r.cellinfo.Xdimension = job.cell_across;
