@@ -78,12 +78,16 @@ class GeoPreferences {
             else
                 text[0] = '\0';
             before_[i] = std::atoi(text) != 0;
+        }
+        {
+            // Known before anything is written: a kill request from now on puts them back.
+            std::lock_guard<std::mutex> lock(lock_);
+            open_ = true;
+        }
+        for (int i = 0; i < 2; ++i)
             if (before_[i])
                 ksm_reg_set_value(key, kGeoValues[i], KSM_REG_SZ, "0", 2);
-        }
         ksm_reg_close_key(key);
-        std::lock_guard<std::mutex> lock(lock_);
-        open_ = true;
     }
     void georeference() {
         for (const char *name : kGeoValues)
