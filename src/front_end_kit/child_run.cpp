@@ -204,14 +204,16 @@ bool ChildRun::program_ended() {
     // What is left on standard error.
     std::string rest = errors_.take_rest();
     if (err_ >= 0) {
-        std::vector<char> buffer(reader_.rules().read_size + 1);
         const LineRules &rules = reader_.rules();
         std::size_t room = rules.read_size;
         if (rules.carried_takes_room)
             room = rest.size() + 1 < rules.read_size ? rules.read_size - 1 - rest.size() : 0;
-        const ssize_t n = room ? read(err_, buffer.data(), room) : 0;
-        if (n > 0)
-            rest.append(buffer.data(), static_cast<std::size_t>(n));
+        if (room > 0) {
+            std::vector<char> buffer(room);
+            const ssize_t n = read(err_, buffer.data(), buffer.size());
+            if (n > 0)
+                rest.append(buffer.data(), static_cast<std::size_t>(n));
+        }
     }
     if (!rest.empty()) {
         if (rest.back() != '\n')
