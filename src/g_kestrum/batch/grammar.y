@@ -5,6 +5,7 @@
 #include "be_objects.h"
 #include "be_filters.h"
 #include "be_page.h"
+#include "be_save_as_dataset.h"
 #include "be_properties.h"
 #include "be_structure.h"
 #include "be_system_command.h"
@@ -296,7 +297,7 @@ void be_yyerror(const char *message);
 // one (a variable, NEW, COPY, DUPLICATE, a parenthesis, a line end, ACTIVE, a unit word) is taken
 // by the form that is being read; SET CONTENTS TOPLEFT reads the contents' corner form, not the
 // keyword value CONTENTS as an algorithm.
-%expect 418
+%expect 428
 
 %%
 
@@ -329,6 +330,12 @@ statement
     | MAX unary unary                           { be_value_free(be_min_max(true, $2, $3)); }
     | SETENV value opt_to value                 { be_setenv($2, $4); }
     | SYSTEM value                              { be_system_statement($2); }
+    | SAVE AS DATASET value                     { be_save_as_dataset(nullptr, $4, nullptr, nullptr, nullptr, nullptr); }
+    | SAVE AS DATASET value unary unary unary unary
+                                                { be_save_as_dataset(nullptr, $4, $5, $6, $7, $8); }
+    | SAVE value AS DATASET value               { be_save_as_dataset($2, $5, nullptr, nullptr, nullptr, nullptr); }
+    | SAVE value AS DATASET value unary unary unary unary
+                                                { be_save_as_dataset($2, $5, $6, $7, $8, $9); }
     | SET PREFERENCE value opt_to value         { be_set_preference($3, $5, 0, nullptr, nullptr, nullptr); }
     | SET PREFERENCE value opt_to value DOUBLE  { be_set_preference($3, $5, $6, nullptr, nullptr, nullptr); }
     | SET PREFERENCE value opt_to colour_value  { be_set_preference($3, $5, 4, nullptr, nullptr, nullptr); }
