@@ -389,17 +389,19 @@ statement
         { be_set_view_mode(nullptr, $6, true); }
     | SET value PAGE VIEW MODE opt_to value
         { be_set_view_mode($2, $7, true); }
+    | FIT PAGE opt_to HARDCOPY                  { be_fit_page_to_hardcopy(nullptr, be_current.algorithm); }
+    | FIT value PAGE opt_to HARDCOPY            { be_fit_page_to_hardcopy($2, nullptr); }
     | SET PAGE EXTENTS FROM CONTENTS
         { be_page_extents_from_contents(nullptr); }
     | SET value PAGE EXTENTS FROM CONTENTS
         { be_page_extents_from_contents($2); }
     | SET VIEW MODE opt_to value                { be_set_view_mode(nullptr, $5, false); }
     | SET value VIEW MODE opt_to value          { be_set_view_mode($2, $6, false); }
-    | SET value TOPLEFT EASTINGS opt_to value   { be_set_corner($2, 0, $3, $4, $6); }
+    | SET value TOPLEFT EASTINGS opt_to value   { be_set_extent($2, $3, $4, $6); }
     | SET value CONTENTS TOPLEFT EASTINGS opt_to value
-                                                { be_set_corner($2, 1, $4, $5, $7); }
+                                                { be_set_contents_extent($2, $4, $5, $7); }
     | SET value PAGE TOPLEFT EASTINGS opt_to value
-                                                { be_set_corner($2, 2, $4, $5, $7); }
+                                                { be_set_page_extent($2, $4, $5, $7); }
     | SET CONTENTS TOPLEFT FROM TOPLEFT         { be_set_contents_bottom_right(nullptr, be_current.algorithm); }
     | SET value CONTENTS TOPLEFT FROM TOPLEFT   { be_set_contents_bottom_right($2, nullptr); }
     | SET value ROTATION opt_to value           { be_set_rotation($2, $5); }
@@ -884,9 +886,9 @@ get_query
     | GET value VISIBILITY                      { $$ = be_get_layer_visibility($2); }
     | GET value X_COORD FROM unary unary        { $$ = be_get_layer_cell_extent(1, $2, $5, $6); }
     | GET value Y_COORD FROM unary unary        { $$ = be_get_layer_cell_extent(0, $2, $5, $6); }
-    | GET value TOPLEFT EASTINGS                { $$ = be_get_corner($2, 0, $3, $4); }
-    | GET value CONTENTS TOPLEFT EASTINGS       { $$ = be_get_corner($2, 1, $4, $5); }
-    | GET value PAGE TOPLEFT EASTINGS           { $$ = be_get_corner($2, 2, $4, $5); }
+    | GET value TOPLEFT EASTINGS                { $$ = be_get_extent($2, $3, $4); }
+    | GET value CONTENTS TOPLEFT EASTINGS       { $$ = be_get_contents_extent($2, $4, $5); }
+    | GET value PAGE TOPLEFT EASTINGS           { $$ = be_get_page_extent($2, $4, $5); }
     ;
 
 subscripts
