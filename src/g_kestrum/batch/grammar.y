@@ -4,6 +4,7 @@
 #include "be_lexer.h"
 #include "be_objects.h"
 #include "be_filters.h"
+#include "be_colours.h"
 #include "be_page.h"
 #include "be_save_as_dataset.h"
 #include "be_properties.h"
@@ -417,16 +418,16 @@ statement
     | SET value LINEAR EQUALIZE                 { be_transform_histogram_equalise($2); }
     | SET value TO LINEAR EQUALIZE              { be_transform_histogram_equalise($2); }
     | SET GAUSSIAN EQUALIZE                     { be_transform_gaussian_equalise(nullptr, nullptr); }
-    | SET GAUSSIAN EQUALIZE unary               { be_transform_gaussian_equalise(nullptr, $4); }
+    | SET GAUSSIAN EQUALIZE unary               { be_transform_gaussian_equalise($4, nullptr); }
     | SET TO GAUSSIAN EQUALIZE                  { be_transform_gaussian_equalise(nullptr, nullptr); }
-    | SET TO GAUSSIAN EQUALIZE unary            { be_transform_gaussian_equalise(nullptr, $5); }
+    | SET TO GAUSSIAN EQUALIZE unary            { be_transform_gaussian_equalise($5, nullptr); }
     | SET value GAUSSIAN EQUALIZE               { be_transform_gaussian_equalise($2, nullptr); }
     | SET value GAUSSIAN EQUALIZE unary         { be_transform_gaussian_equalise($2, $5); }
     | SET value TO GAUSSIAN EQUALIZE            { be_transform_gaussian_equalise($2, nullptr); }
     | SET value TO GAUSSIAN EQUALIZE unary      { be_transform_gaussian_equalise($2, $6); }
     | SET CLIP                                  { be_transform_clip(nullptr, nullptr); }
-    | SET CLIP value                            { be_transform_clip(nullptr, $3); }
-    | SET CLIP TO value                         { be_transform_clip(nullptr, $4); }
+    | SET CLIP value                            { be_transform_clip($3, nullptr); }
+    | SET CLIP TO value                         { be_transform_clip($4, nullptr); }
     | SET value CLIP                            { be_transform_clip($2, nullptr); }
     | SET value CLIP value                      { be_transform_clip($2, $4); }
     | SET value CLIP TO value                   { be_transform_clip($2, $5); }
@@ -455,7 +456,7 @@ statement
     | SET value NAME opt_to value
         { be_set_property($2, BE_P_NAME, $5); }
     | SET value DESCRIPTION opt_to value
-        { be_set_property($2, BE_P_DESCRIPTION, $5); }
+        { be_set_description($2, $5); }
     | SET value MODE opt_to value
         { be_set_property($2, BE_P_MODE, $5); }
     | SET value LUT opt_to value
@@ -498,13 +499,13 @@ statement
     | SET value ELEVATION opt_to value
         { be_set_property($2, BE_P_ELEVATION, $5); }
     | SET value SHADING value                   { be_set_property($2, BE_P_SHADING, $4); }
-    | SET value BACKGROUND opt_to value         { be_set_colour($2, BE_P_BACKGROUND, $5, nullptr, nullptr); }
+    | SET value BACKGROUND opt_to value         { be_set_background_colour($2, $5, nullptr, nullptr, nullptr); }
     | SET value BACKGROUND opt_to unary unary unary
-        { be_set_colour($2, BE_P_BACKGROUND, $5, $6, $7); }
-    | SET value COLOUR opt_to value             { be_set_colour($2, BE_P_COLOUR, $5, nullptr, nullptr); }
-    | SET value COLOUR opt_to colour_value      { be_set_colour($2, BE_P_COLOUR, $5, nullptr, nullptr); }
-    | SET value BACKGROUND opt_to colour_value  { be_set_colour($2, BE_P_BACKGROUND, $5, nullptr, nullptr); }
-    | SET value COLOUR opt_to unary unary unary { be_set_colour($2, BE_P_COLOUR, $5, $6, $7); }
+        { be_set_background_colour($2, nullptr, $5, $6, $7); }
+    | SET value COLOUR opt_to value             { be_set_layer_colour($2, $5, nullptr, nullptr, nullptr); }
+    | SET value COLOUR opt_to colour_value      { be_set_layer_colour($2, $5, nullptr, nullptr, nullptr); }
+    | SET value BACKGROUND opt_to colour_value  { be_set_background_colour($2, $5, nullptr, nullptr, nullptr); }
+    | SET value COLOUR opt_to unary unary unary { be_set_layer_colour($2, nullptr, $5, $6, $7); }
     | limit_form                                { be_value_free($1); }
     | MOVE value UP                             { be_move($2, 0); }
     | MOVE value DOWN                           { be_move($2, 1); }
@@ -802,9 +803,9 @@ get_query
     | GET value PAGE CONSTRAINTS
         { $$ = be_get_page_constraints($2); }
     | GET NAME
-        { $$ = be_get_property(nullptr, BE_P_NAME); }
+        { $$ = be_get_algorithm_name(be_current.algorithm, nullptr); }
     | GET value NAME
-        { $$ = be_get_property($2, BE_P_NAME); }
+        { $$ = be_get_algorithm_name(nullptr, $2); }
     | GET value DESCRIPTION
         { $$ = be_get_property($2, BE_P_DESCRIPTION); }
     | GET value MODE
@@ -848,13 +849,13 @@ get_query
     | GET value INPUT COUNT
         { $$ = be_get_property($2, BE_P_INPUT_COUNT); }
     | GET BACKGROUND
-        { $$ = be_get_property(nullptr, BE_P_BACKGROUND); }
+        { $$ = be_get_background_colour(be_current.algorithm, nullptr); }
     | GET value BACKGROUND
-        { $$ = be_get_property($2, BE_P_BACKGROUND); }
+        { $$ = be_get_background_colour(nullptr, $2); }
     | GET COLOUR
-        { $$ = be_get_property(nullptr, BE_P_COLOUR); }
+        { $$ = be_get_layer_colour(be_current.layer, nullptr); }
     | GET value COLOUR
-        { $$ = be_get_property($2, BE_P_COLOUR); }
+        { $$ = be_get_layer_colour(nullptr, $2); }
     | GET value INPUT MIN                       { $$ = be_get_transform_limit($2, true, false); }
     | GET value INPUT MAX                       { $$ = be_get_transform_limit($2, true, true); }
     | GET value OUTPUT MIN                      { $$ = be_get_transform_limit($2, false, false); }
