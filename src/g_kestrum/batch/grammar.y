@@ -298,7 +298,7 @@ void be_yyerror(const char *message);
 // one (a variable, NEW, COPY, DUPLICATE, a parenthesis, a line end, ACTIVE, a unit word) is taken
 // by the form that is being read; SET CONTENTS TOPLEFT reads the contents' corner form, not the
 // keyword value CONTENTS as an algorithm.
-%expect 428
+%expect 433
 
 %%
 
@@ -326,6 +326,11 @@ statement
     | IF value EXISTS THEN GOTO IDENT ELSE GOTO IDENT
                                                 { be_if_exists($2, $6, $9); }
     | VARIABLE '=' rhs                          { be_assign($1, $3); }
+    | VARIABLE '=' LISTDIR value                { be_listdir_statement($1, $4, nullptr, false); }
+    | VARIABLE '=' LISTDIR value RECURSIVE      { be_listdir_statement($1, $4, nullptr, true); }
+    | VARIABLE '=' LISTDIR value value          { be_listdir_statement($1, $4, $5, false); }
+    | VARIABLE '=' LISTDIR value value RECURSIVE
+                                                { be_listdir_statement($1, $4, $5, true); }
     | VARIABLE subscripts '=' rhs               { be_assign_element($1, $2, $4); }
     | MIN unary unary                           { be_value_free(be_min_max(false, $2, $3)); }
     | MAX unary unary                           { be_value_free(be_min_max(true, $2, $3)); }
@@ -668,8 +673,8 @@ value
 
 unary
     : '!' unary                                 { $$ = be_logic_not($2); }
-    | SIN unary                                 { $$ = be_math_function($1, $2, nullptr); }
-    | SIN unary unary                           { $$ = be_math_function($1, $2, $3); }
+    | SIN unary                                 { $$ = be_nokind(); be_math_function($$, $1, $2, nullptr); }
+    | SIN unary unary                           { $$ = be_nokind(); be_math_function($$, $1, $2, $3); }
     | primary
     ;
 
