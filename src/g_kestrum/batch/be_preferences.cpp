@@ -218,18 +218,9 @@ std::string joined(const char *directory, const char *name) {
     return d + name;
 }
 
-// The names of a directory's entries that match the pattern (all without one), in the order the
-// listing gives them; directories only when asked.
 std::vector<std::string> entries(const char *directory, const char *pattern, bool directories) {
-    int count = 0;
-    char **list = aio_get_directory_list(directory, directories ? nullptr : pattern, &count,
-                                         directories ? 1 : 0, 0);
-    std::vector<std::string> names;
-    for (int i = 0; list && i < count; i++)
-        if (list[i])
-            names.emplace_back(list[i]);
-    aio_free_string_array(list);
-    return names;
+    auto list = be_system_entries().list_directory;
+    return list ? list(directory, pattern, directories) : std::vector<std::string>{};
 }
 
 // A directory this walk has entered already (by device and inode) is not entered again.
@@ -272,4 +263,17 @@ void be_listdir_statement(char *array, BeValue *directory, BeValue *pattern, boo
         be_list_directory(array, d, p);
     be_value_free(directory);
     be_value_free(pattern);
+}
+
+std::vector<std::string> be_directory_entries(const char *directory, const char *pattern,
+                                              bool directories_only) {
+    int count = 0;
+    char **list = aio_get_directory_list(directory, directories_only ? nullptr : pattern, &count,
+                                         directories_only ? 1 : 0, 0);
+    std::vector<std::string> names;
+    for (int i = 0; list && i < count; i++)
+        if (list[i])
+            names.emplace_back(list[i]);
+    aio_free_string_array(list);
+    return names;
 }

@@ -4,6 +4,7 @@
 
 #include "be_lexer.h"
 #include "be_objects.h"
+#include "be_system.h"
 
 #include "kestrum/algorithms/mapped_dataset.h"
 #include "kestrum/coords/conversion.h"
@@ -274,7 +275,8 @@ void be_save_prepare(BeSaveInfo *info) {
         be_set_error(1, "You don't have write permission for file %s", info->file);
         return;
     }
-    if (be_save_write(info) == 0)
+    auto write = be_system_entries().write_dataset;
+    if (write && write(info) == 0)
         be_set_error(0, "%s", "");
 }
 
