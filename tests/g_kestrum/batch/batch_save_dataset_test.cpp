@@ -154,6 +154,13 @@ TEST_F(BatchSaveDataset, RefusalsReportAndWriteNothing) {
     EXPECT_EQ(var("$ERROR"), "n:1");
     EXPECT_EQ(var("$ERROR_TEXT").rfind("s:The file \"rgb.kss\" is a source dataset", 0), 0u);
     EXPECT_EQ(kestrum_test::read_file(source), before);
+    // Every layer off: nothing to save.
+    for (Surface *s = fixture->surfaces; s; s = s->next)
+        for (Stream *l = s->streams; l; l = l->next)
+            l->TurnedOff = 1;
+    save("\"" + x + "\"");
+    EXPECT_EQ(var("$ERROR_TEXT"), "s:Cannot save an empty Algorithm to a Dataset");
+    EXPECT_TRUE(names_in(out.path()).empty());
     // Wrong operands stop the script.
     be_current.window = nullptr;
     const struct {
