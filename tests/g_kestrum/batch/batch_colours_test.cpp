@@ -1,14 +1,18 @@
 // Background and layer colours, names and descriptions, the choice of transform and number of
 // the clip and equalisation statements, and FORMAT.
 #include "batch_script.h"
+#include "be_exec.h"
 #include "be_objects.h"
 
+#include "kestrum/engine/transforms.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/transform.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 using batch_test::run_text;
 using batch_test::var;
@@ -155,6 +159,62 @@ TEST_F(BatchColours, ClipAndEqualisationChooseTransformAndNumber) {
     EXPECT_EQ(e->Type, Transform_Linear);
     EXPECT_EQ(e->MinimumInputValue, 3);
     EXPECT_EQ(e->MaximumInputValue, 7);
+}
+
+// Gives the current transform a histogram at the first line end, as a run of its layer would.
+Transform *given = nullptr;
+void give_histogram() {
+    if (!be_current.transform || given == be_current.transform)
+        return;
+    given = be_current.transform;
+    Histogram *h = nullptr;
+    ASSERT_EQ(ea_histogram(&h), 0);
+    h->MinimumValue = 0;
+    h->MaximumValue = 255;
+    for (int i = 0; i < KSM_HISTOGRAM_BINS; i++) {
+        h->Bins[i] = 1 + i % 7;
+        h->NrOfCells += h->Bins[i];
+    }
+    given->histogram = h;
+    given->MinimumInputValue = 0;
+    given->MaximumInputValue = 255;
+}
+
+std::vector<std::pair<double, double>> points(const Transform *t) {
+    std::vector<std::pair<double, double>> out;
+    if (const LinearDef *d = transform_lineardef(t))
+        for (int i = 0; i < d->NumberOfPoints; i++)
+            out.emplace_back(d->Points[i].x, d->Points[i].y);
+    return out;
+}
+
+TEST_F(BatchColours, ALoneNumberIsTheClipPercentage) {
+    const struct {
+        const char *statement;
+        double percent; // of autoclip_trans
+    } cases[] = {{"SET CLIP 95\n", 5},
+                 {"SET CLIP\n", 1},
+                 {"SET $t CLIP 90\n", 10},
+                 {"SET 80 CLIP $t\n", 20}};
+    for (const auto &c : cases) {
+        given = nullptr;
+        be_step_observer = &give_histogram;
+        const batch_test::Run r = run_text(
+            dir, std::string("$a = NEW ALGORITHM\n$l = NEW RED LAYER\n$t = NEW LINEAR TRANSFORM\n"
+                             "$x = 1\n") +
+                     c.statement);
+        be_step_observer = nullptr;
+        ASSERT_EQ(r.result, 0) << c.statement << r.output;
+        ASSERT_NE(given, nullptr);
+        Transform *want = nullptr;
+        ASSERT_EQ(cp_transform(&want, given), 0); // with its histogram
+        ASSERT_NE(want->histogram, nullptr);
+        df_transform_noalloc(want, Transform_Linear, 1, 1, 1);
+        autoclip_trans(want, c.percent);
+        EXPECT_EQ(points(given), points(want)) << c.statement;
+        EXPECT_GT(points(want).size(), 2u) << c.statement;
+        ef_transform(want);
+    }
 }
 
 TEST_F(BatchColours, FormatRoundsHalvesUpAndDropsTrailingZeros) {
