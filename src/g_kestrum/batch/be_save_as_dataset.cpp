@@ -181,7 +181,7 @@ void be_save_defaults(BeSaveInfo *info) {
     const DatasetHeader *ref = nullptr;
     DatasetHeader *fake = nullptr;
     Stream *cur = a->current_layer;
-    if (cur && !cur->TurnedOff && cur->dshdr && is_raster_stream(cur))
+    if (cur && !cur->TurnedOff && cur->dshdr && cur->dshdr->DataType == DataType_Raster)
         ref = cur->dshdr;
     else if (Stream *first = first_active_raster_stream_in_alg(a))
         ref = first->dshdr;
