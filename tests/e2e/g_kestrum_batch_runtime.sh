@@ -3,7 +3,8 @@
 # status and message, scripts from standard input, a missing script; SYSTEM's words, streams,
 # background runs and statuses; page lengths, corners, functions and FORMAT judged by python3;
 # a colour preference across two runs; LISTDIR against find; and SAVE AS DATASET of a window's
-# algorithm against gdal_translate, with its refusals writing nothing.
+# algorithm against gdal_translate, with its refusals writing nothing; the page fitted to a
+# hardcopy control file.
 set -euo pipefail
 prog="$KESTRUM_BIN/g_kestrum"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
@@ -127,6 +128,28 @@ for g, e in zip(got, want):
     assert abs(g - e) <= 1e-12, (g, e)
 assert lines[5] == "3 1.23 2", lines[5]
 PY
+
+# FIT PAGE TO HARDCOPY with a hardcopy control file chosen through preferences: the device's
+# dots over its resolution; the borders cleared.
+cat >"$work/fit.ksb" <<'KSB'
+SET PREFERENCE "Default PC Printing Flag" 0 INTEGER
+SET PREFERENCE "Default Hardcopy Control File" "paintjet.hc"
+$a = NEW ALGORITHM
+SET $a COORDSYS EN
+SET $a CONTENTS TOPLEFT EASTINGS 0
+SET $a CONTENTS TOPLEFT NORTHINGS 300
+SET $a CONTENTS BOTTOMRIGHT EASTINGS 400
+SET $a CONTENTS BOTTOMRIGHT NORTHINGS 0
+SET PAGE CONSTRAINTS BORDER
+SET PAGE LEFT BORDER 1 INCHES
+FIT PAGE TO HARDCOPY
+EXIT 3 "" + GET PAGE WIDTH + " " + GET PAGE HEIGHT + " " + GET PAGE LEFT BORDER
+KSB
+run "$work/fit.ksb"
+hc="$KESTRUM/hardcopy/paintjet.hc"
+want=$(awk '/DotsPerInchAcross/{a=$3} /DotsPerInchDown/{d=$3} /MaximumDotsAcross/{ma=$3}
+            /MaximumDotsDown/{md=$3} END{printf "%g %g 0", ma / a, md / d}' "$hc")
+[[ $rc == 3 && $out == "$want" ]] || fail "fit page: $rc '$out', want '$want'"
 
 # A colour preference set in one run reads back in the next; one never set gives its default.
 # (-b ends the program with a status other than 0 only.)
