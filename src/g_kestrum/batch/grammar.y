@@ -336,12 +336,6 @@ statement
     | MAX unary unary                           { be_value_free(be_min_max(true, $2, $3)); }
     | SETENV value opt_to value                 { be_setenv($2, $4); }
     | SYSTEM value                              { be_system_statement($2); }
-    | SAVE AS DATASET value                     { be_save_as_dataset(nullptr, $4, nullptr, nullptr, nullptr, nullptr); }
-    | SAVE AS DATASET value unary unary unary unary
-                                                { be_save_as_dataset(nullptr, $4, $5, $6, $7, $8); }
-    | SAVE value AS DATASET value               { be_save_as_dataset($2, $5, nullptr, nullptr, nullptr, nullptr); }
-    | SAVE value AS DATASET value unary unary unary unary
-                                                { be_save_as_dataset($2, $5, $6, $7, $8, $9); }
     | SET PREFERENCE value opt_to value         { be_set_preference($3, $5, 0, nullptr, nullptr, nullptr); }
     | SET PREFERENCE value opt_to value DOUBLE  { be_set_preference($3, $5, $6, nullptr, nullptr, nullptr); }
     | SET PREFERENCE value opt_to colour_value  { be_set_preference($3, $5, 4, nullptr, nullptr, nullptr); }
@@ -456,6 +450,12 @@ statement
     | ADD value LAYER INPUT value               { be_add_object($2, $5); }
     | ADD value TO LAYER INPUT value            { be_add_object($2, $6); }
     | DELETE value                              { be_delete($2); }
+    | SAVE AS DATASET value                     { be_save_as_dataset(nullptr, $4, nullptr, nullptr, nullptr, nullptr); }
+    | SAVE AS DATASET value unary unary unary unary
+                                                { be_save_as_dataset(nullptr, $4, $5, $6, $7, $8); }
+    | SAVE value AS DATASET value               { be_save_as_dataset($2, $5, nullptr, nullptr, nullptr, nullptr); }
+    | SAVE value AS DATASET value unary unary unary unary
+                                                { be_save_as_dataset($2, $5, $6, $7, $8, $9); }
     | ADD value POINT unary unary               { be_add_point($2, $4, $5); }
     | DUPLICATE unary                           { be_value_free(be_duplicate($2)); }
     | SET value NAME opt_to value
