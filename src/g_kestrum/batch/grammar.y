@@ -4,14 +4,14 @@
 #include "be_lexer.h"
 #include "be_objects.h"
 #include "be_filters.h"
-#include "be_colours.h"
 #include "be_page.h"
-#include "be_save_as_dataset.h"
 #include "be_properties.h"
 #include "be_structure.h"
 #include "be_system_command.h"
 #include "be_values.h"
 #include "batch.h"
+#include "be_colours.h"
+#include "be_save_as_dataset.h"
 
 int be_nav_which = 0;
 int be_type_code(BeValue *v, int kind);
