@@ -108,6 +108,26 @@ TEST_F(BatchSaveDataset, WritesTheDataGdalTranslates) {
     EXPECT_EQ(header.find("NullCellValue"), std::string::npos) << header;
 }
 
+TEST_F(BatchSaveDataset, OptionsAreReadInOrder) {
+    // 0 is the null value, "none" switches it off again, 500 is the width; the height keeps the
+    // algorithm's 256 cells.
+    const std::string target = out.file("o.kss");
+    save("\"" + target + "\" 0 UINT8 \"none\" 500");
+    ASSERT_EQ(var("$ERROR"), "n:0") << var("$ERROR_TEXT");
+    const std::string header = kestrum_test::read_file(target);
+    EXPECT_NE(header.find("NrOfCellsPerLine\t= 500"), std::string::npos) << header;
+    EXPECT_NE(header.find("NrOfLines\t= 256"), std::string::npos) << header;
+    EXPECT_NE(header.find("CellType\t= Unsigned8BitInteger"), std::string::npos) << header;
+    EXPECT_EQ(header.find("NullCellValue"), std::string::npos) << header;
+    // A number first and no "none": the output carries the null value.
+    save("\"" + target + "\" 7 INT16 64 32");
+    ASSERT_EQ(var("$ERROR"), "n:0") << var("$ERROR_TEXT");
+    const std::string second = kestrum_test::read_file(target);
+    EXPECT_NE(second.find("NrOfCellsPerLine\t= 64"), std::string::npos) << second;
+    EXPECT_NE(second.find("NrOfLines\t= 32"), std::string::npos) << second;
+    EXPECT_NE(second.find("NullCellValue"), std::string::npos) << second;
+}
+
 TEST_F(BatchSaveDataset, RefusalsReportAndWriteNothing) {
     const std::string source = kestrum_test::data_path("ksmde/rgb.kss");
     const std::string before = kestrum_test::read_file(source);
