@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 using batch_test::run_text;
@@ -99,6 +101,39 @@ TEST_F(BatchPageExtents, SelectorsPickTheCoordinateOfEachCorner) {
                                                  : a->pagesize.PageExtents.TopLeftCorner);
                 EXPECT_EQ(is_x[s] ? c.x : c.y, 12.5) << where;
             }
+}
+
+TEST_F(BatchPageExtents, GeodeticContentsMeasureAQuarterTurnInTheSpacesOwnUnit) {
+    // The same printable page at the same scale gives the same ground distance: in degrees (EN)
+    // and in radians (LL) the contents' width then differs by exactly 180 / pi, and a metre per
+    // degree is a sphere's (radius between 6350 and 6390 km).
+    auto width_of = [&](const char *coordsys) {
+        const batch_test::Run r = run_text(
+            dir, std::string("$a = NEW ALGORITHM\nSET $a DATUM \"WGS84\"\n"
+                             "SET $a PROJECTION \"GEODETIC\"\nSET $a COORDSYS ") +
+                     coordsys +
+                     "\nSET PAGE WIDTH 10 INCHES\nSET PAGE HEIGHT 8 INCHES\n"
+                     "SET PAGE LEFT BORDER 1 INCHES\nSET PAGE RIGHT BORDER 1 INCHES\n"
+                     "SET PAGE TOP BORDER 1 INCHES\nSET PAGE BOTTOM BORDER 1 INCHES\n"
+                     "SET PAGE SCALE 1000000\nSET $a CONTENTS TOPLEFT EASTINGS 0\n"
+                     "SET $a CONTENTS TOPLEFT NORTHINGS 0\nSET CONTENTS TOPLEFT FROM TOPLEFT\n"
+                     "$x = GET $a CONTENTS BOTTOMRIGHT EASTINGS\n"
+                     "$y = GET $a CONTENTS BOTTOMRIGHT NORTHINGS\n");
+        EXPECT_EQ(r.result, 0) << coordsys << r.output;
+        const BeValue *x = be_var_get("$x"), *y = be_var_get("$y");
+        return std::make_pair(x ? x->v.number : 0.0, y ? y->v.number : 0.0);
+    };
+    const auto degrees = width_of("EN");
+    const auto radians = width_of("LL");
+    const double metres_x = 8 * 1e6 * 0.0254, metres_y = 6 * 1e6 * 0.0254;
+    ASSERT_GT(degrees.first, 0);
+    EXPECT_LT(degrees.second, 0); // north up: the bottom lies south
+    EXPECT_NEAR(degrees.first / radians.first, 180 / M_PI, 1e-9);
+    EXPECT_NEAR(degrees.second / radians.second, 180 / M_PI, 1e-9);
+    const double radius = metres_x / radians.first;
+    EXPECT_GT(radius, 6350e3);
+    EXPECT_LT(radius, 6390e3);
+    EXPECT_NEAR(-metres_y / radians.second, radius, 1e-6 * radius);
 }
 
 // The GUI thread's answer to the hardcopy request: the device below, in BE_HARDCOPY_INFO.
