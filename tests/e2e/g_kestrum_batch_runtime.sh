@@ -75,6 +75,20 @@ printf 'SYSTEM "sh -c \\"kill -TERM $$\\""\nEXIT 0\n' >"$work/term.ksb"
 run "$work/term.ksb"
 [[ $rc == 1 && $out == *"System Command terminated by signal: 15"* ]] || fail "signal: $rc '$out'"
 
+# A child writing 3,000,000 bytes to its error stream and then 3,000,000 to its output: both
+# arrive whole (each handed back through EXIT's message).
+for stream in ERR OUT; do
+    printf 'SYSTEM "sh -c \\"yes x | head -n 1500000 >&2; yes y | head -n 1500000\\""\nEXIT 6 $SYS_STD%s\n' \
+        "$stream" >"$work/long.ksb"
+    set +e
+    timeout 120 "$prog" -b "$work/long.ksb" >"$work/long.$stream" 2>"$work/stderr"
+    rc=$?
+    set -e
+    want=$([[ $stream == ERR ]] && echo x || echo y)
+    [[ $rc == 6 && $(grep -c "^$want\$" "$work/long.$stream") == 1500000 &&
+        $(wc -l <"$work/long.$stream") == 1500000 ]] || fail "long $stream: $rc $(wc -l <"$work/long.$stream")"
+done
+
 # Pages, corners, functions and FORMAT: one line each, checked by python3.
 cat >"$work/calc.ksb" <<'KSB'
 $a = NEW ALGORITHM
