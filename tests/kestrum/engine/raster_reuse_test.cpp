@@ -1,6 +1,6 @@
 // Band lines kept between readings: kept lines read as the file reads, a changed file, a file
 // written a moment ago and a writable mapping are never served from memory, the budget holds,
-// and threads share the kept lines.
+// lines too long to keep are read in part, and threads share the kept lines.
 
 #include "engine/raster/block_cache.h"
 #include "kestrum/engine/raster.h"
@@ -26,6 +26,7 @@ namespace blocks = kestrum::engine::blocks;
 using kestrum_test::TempDir;
 
 constexpr int kBigCells = 1 << 20, kBigLines = 80; // 80 MiB in lines of 1 MiB
+constexpr int kLongCells = 5 << 20;                // lines too long to keep
 
 char big_value(int line, int cell) {
     return static_cast<char>(line * 13 + (cell >> 12) + cell % 7);
@@ -72,6 +73,7 @@ class RasterReuse : public kestrum_test::TwinRasters {
             for (int c = 0; c < kBigCells; ++c)
                 big[size_t(l) * kBigCells + size_t(c)] = static_cast<char>(row[size_t(c)] + l * 13);
         kestrum_test::write_file(dir_->file("big"), big);
+        kestrum_test::write_file(dir_->file("long"), big.substr(0, size_t(kLongCells) * 2));
         std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     }
     static void TearDownTestSuite() {
@@ -251,6 +253,27 @@ TEST_F(RasterReuse, TheBudgetHoldsAndKeptLinesStayRight) {
         ec_raster(&r);
     }
     EXPECT_GE(blocks::counts().hits - hits, uint64_t{40}) << "the budget's lines were not kept";
+    ef_dshdr(h);
+}
+
+TEST_F(RasterReuse, LinesTooLongToKeepAreReadInPart) {
+    DatasetHeader *h = u8_header(dir_->file("long"), kLongCells, 2, 1);
+    RasterBlockReuse reuse;
+    const blocks::Counts before = blocks::counts();
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::string got = window(h, kBigCells + 5, 0, 300, 2, {1});
+        ASSERT_EQ(got.size(), 600u);
+        for (int l = 0; l < 2; ++l)
+            for (int c = 0; c < 300; ++c) {
+                // The file's bytes follow the big file's lines of 1 MiB.
+                const size_t at = size_t(l) * kLongCells + size_t(kBigCells) + 5 + size_t(c);
+                ASSERT_EQ(got[size_t(l) * 300 + size_t(c)],
+                          big_value(int(at / kBigCells), int(at % kBigCells)))
+                    << l << " " << c;
+            }
+    }
+    const blocks::Counts after = blocks::counts();
+    EXPECT_EQ(after.hits + after.misses, before.hits + before.misses);
     ef_dshdr(h);
 }
 

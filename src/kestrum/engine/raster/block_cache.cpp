@@ -25,6 +25,7 @@ struct Source {
 namespace {
 
 constexpr size_t kBudget = size_t{64} << 20;
+constexpr size_t kLongest = kBudget / 16; // the longest band line kept
 constexpr int64_t kSettledNs = 2'000'000'000;
 
 thread_local int reuse_depth = 0;
@@ -213,8 +214,11 @@ void release(Source *source) {
 
 bool copy_band_line(Source *source, int fd, int64_t offset, size_t length, size_t skip,
                     size_t bytes, void *to) {
-    if (skip > length || bytes > length - skip)
+    if (skip > length || bytes > length - skip || offset < 0)
         return false;
+    // A line too long to keep: only the part asked for is read.
+    if (length > kLongest)
+        return fdio::pread_full(fd, to, bytes, uint64_t(offset) + skip);
     const BlockKey key{source->serial, offset};
     Cache &c = cache();
     Bytes line;
@@ -231,10 +235,10 @@ bool copy_band_line(Source *source, int fd, int64_t offset, size_t length, size_
     }
     if (!line) {
         Bytes fresh = std::make_shared_for_overwrite<unsigned char[]>(length > 0 ? length : 1);
-        if (offset < 0 || !fdio::pread_full(fd, fresh.get(), length, uint64_t(offset)))
+        if (!fdio::pread_full(fd, fresh.get(), length, uint64_t(offset)))
             return false;
         line = fresh;
-        if (length <= kBudget / 16) {
+        {
             std::lock_guard<std::mutex> hold(c.lock);
             if (mappings_quiet(c) && c.find(key) == nullptr)
                 c.add(key, line, length);
