@@ -325,6 +325,8 @@ void state() {
             printf("window %d: %s\n", w->number, shown ? shown : "");
             if (w->canvas)
                 printf("size %d: %d %d\n", w->number, w->canvas->width, w->canvas->height);
+            if (w->annotation)
+                printf("annotating %d\n", w->number);
             if (const Algorithm *a = w->algorithm)
                 printf("corners %d: %.17g %.17g %.17g %.17g\n", w->number, a->TopLeftCorner.x,
                        a->TopLeftCorner.y, a->BottomRightCorner.x, a->BottomRightCorner.y);
