@@ -14,9 +14,6 @@
 #include <vector>
 
 void be_gui_setup() {}
-int grid_is_running() {
-    return 0;
-}
 int geocode_count_rectify_jobs() {
     return 0;
 }
