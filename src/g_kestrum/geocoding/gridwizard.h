@@ -4,6 +4,8 @@
 // and the page change; each page's file offers the hooks the frame calls. GUI thread only,
 // except grid_kill_job, which the kill-request watcher may call.
 
+#include <vector>
+
 struct KSMProjectinfo;
 struct KSMProjectgridinfo;
 struct KSMProjectgridlayerinputinfo;
@@ -66,7 +68,6 @@ vdialog *grid_progress_window();
 // The wizard's secondary dialogs, in the order they were made (for tests that reach their
 // items before the wizard's).
 void grid_wizard_add_secondary(vdialog *dialog);
-#include <vector>
 const std::vector<vdialog *> &grid_wizard_secondary_dialogs();
 void grid_progress_raise();
 // The wizard's picture "standard_icons/Wizards/<name>", or null (held for the program's life).
@@ -87,6 +88,8 @@ void grid_sources_init();
 void grid_sources_enter();
 int grid_sources_check();
 void grid_sources_refresh(KSMProjectgridlayerinputinfo *handle);
+// Opens the selected source's extractor dialog (Options, or a double click).
+void grid_sources_edit_selected();
 
 // Page 3: output bands.
 void grid_bands_create();
