@@ -8,6 +8,7 @@
 #include "kestrum/rectify/gridproject.h"
 #include "kestrum/rectify/point_extractor.h"
 #include "ksmguig/chsr.h"
+#include "ksmguig/dialog_utils.h"
 #include "ksmguig/mtclient.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/prefs.h"
@@ -230,8 +231,7 @@ void grid_intro_leave(grid_page_change *request) {
     char *text = g_get_text_expand_textitem(file_text);
     vtoggle *selected = start_type ? vexclusiveGetSelected(start_type) : nullptr;
     if (selected && selected == existing_toggle && (!text || !*text)) {
-        if (new_toggle)
-            vtoggleSetValue(new_toggle, 1);
+        g_exclusive_set_value(w.dialog, "grid_start_type", 0);
         grid_intro_apply_start_type();
     }
     safe_free(text);
