@@ -453,7 +453,7 @@ vdialog *shell_dialog(const std::string &name) {
         return profile_setup_dialog();
     if (name == "transform_dialog")
         return transform_dialog();
-    return nullptr;
+    return grid_probe_dialog(name);
 }
 
 // The radar front end that the steps address ("front <program>"), searched first.

@@ -7,6 +7,9 @@
 #include "ksmguig/resources.h"
 #include "rovuzu/rovuzu.h"
 
+#include <QApplication>
+#include <QWidget>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -108,6 +111,18 @@ void state() {
 
 } // namespace
 
+vdialog *grid_probe_dialog(const std::string &name) {
+    const vname tag = vnameInternGlobal(name.c_str());
+    for (vdialog *d : grid_wizard_secondary_dialogs())
+        if (d && vobjectGetTag(d) == tag)
+            return d;
+    if (name == "grid_wizard_dialog")
+        return grid_wizard().dialog;
+    if (name == "grid_progress")
+        return grid_wizard().progress_window;
+    return nullptr;
+}
+
 vdialogItem *grid_probe_item(const std::string &name) {
     for (vdialog *d : grid_wizard_secondary_dialogs())
         if (d && vwindowIsOpen(d))
@@ -149,6 +164,28 @@ bool grid_probe_step(const std::string &step, std::istringstream &words) {
         while (w.grid_job_pid != -1 && std::chrono::steady_clock::now() < end)
             settle(20);
         settle(300);
+    } else if (step == "grid-field") {
+        // Typed into a field of the wizard's windows while its window has the input focus, as
+        // the forced-number fields and the file fields require.
+        std::string name, text;
+        words >> name;
+        std::getline(words >> std::ws, text);
+        auto *t = dynamic_cast<vtextitem *>(grid_probe_item(name));
+        if (!t) {
+            printf("no field %s\n", name.c_str());
+            return true;
+        }
+        const char *title = t->dialog ? vwindowGetTitle(t->dialog) : "";
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->windowTitle() == QString::fromUtf8(title)) {
+                top->activateWindow();
+                QApplication::setActiveWindow(top);
+            }
+        settle(100);
+        vtextitemSetText(t, text.c_str());
+        vdialogItemNotifyCode(t, nullptr, vnotifyFOCUS_GAINED);
+        vdialogItemNotifyCode(t, nullptr, vnotifyCOMMIT);
+        settle();
     } else if (step == "grid-state") {
         state();
     } else {

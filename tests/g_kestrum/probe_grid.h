@@ -2,6 +2,8 @@
 // The probe's steps for the gridding wizard:
 //   grid-button <name>       presses the wizard's back, next, save, cancel or help button
 //   grid-tab <n>             a click on tab n (from 1) of the wizard's notebook
+//   grid-field <item> <text> types a text into a field of the wizard's windows while its window
+//                            has the input focus, and enters it
 //   grid-wait <seconds>      runs the event loop until no gridding run is under way
 //   grid-state               prints the wizard: "title: ", "page: <heading>", "next: ",
 //                            "back: enabled|disabled", "save: shown|hidden", "modified: 0|1",
@@ -15,6 +17,11 @@
 #include <string>
 
 struct vdialogItem;
+struct vdialog;
+
+// The wizard's dialogs by resource name ("grid_wizard_dialog", "grid_minc_params" ...;
+// "grid_progress" the status window).
+vdialog *grid_probe_dialog(const std::string &name);
 
 // Runs a step of the list; false for any other step.
 bool grid_probe_step(const std::string &step, std::istringstream &words);

@@ -250,6 +250,16 @@ vimage *grid_wizard_picture(const char *name) {
     return icons ? g_icon_image(icons, full.c_str()) : nullptr;
 }
 
+void grid_select_toggle(vtoggle *on) {
+    if (!on)
+        return;
+    if (vcontainer *group = vdialogItemGetContainer(on))
+        for (vdialogItem *i : group->items)
+            if (auto *t = dynamic_cast<vtoggle *>(i); t && t != on)
+                vtoggleSetValue(t, 0);
+    vtoggleSetValue(on, 1);
+}
+
 void grid_free_source_list(KSMProjectgridlayerinputinfo *list) {
     if (!list)
         return;

@@ -73,6 +73,9 @@ void grid_progress_raise();
 // The wizard's picture "standard_icons/Wizards/<name>", or null (held for the program's life).
 struct vimage;
 vimage *grid_wizard_picture(const char *name);
+// Switches the toggle on and the other toggles of its group off, without a notify.
+struct vtoggle;
+void grid_select_toggle(vtoggle *on);
 // Frees a whole list of data sources from any of its elements.
 void grid_free_source_list(KSMProjectgridlayerinputinfo *list);
 

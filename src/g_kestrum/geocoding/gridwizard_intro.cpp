@@ -231,7 +231,7 @@ void grid_intro_leave(grid_page_change *request) {
     char *text = g_get_text_expand_textitem(file_text);
     vtoggle *selected = start_type ? vexclusiveGetSelected(start_type) : nullptr;
     if (selected && selected == existing_toggle && (!text || !*text)) {
-        g_exclusive_set_value(w.dialog, "grid_start_type", 0);
+        grid_select_toggle(new_toggle);
         grid_intro_apply_start_type();
     }
     safe_free(text);

@@ -249,7 +249,7 @@ void mode_answer(int answer, void *) {
     if (answer == 1)
         apply_mode();
     else
-        g_exclusive_set_value(W().dialog, "grid_output_band_type", 2);
+        grid_select_toggle(page.custom);
 }
 
 void mode_notify(vdialogItem *item, vevent *, int) {
@@ -434,9 +434,9 @@ void grid_bands_create() {
 
 void grid_bands_enter(int direction) {
     if (direction == -1 || (W().project_file && *W().project_file))
-        g_exclusive_set_value(W().dialog, "grid_output_band_type", 2);
+        grid_select_toggle(page.custom);
     if (W().grid && direction == 1)
-        g_exclusive_set_value(W().dialog, "grid_output_band_type", W().grid->layers ? 2 : 0);
+        grid_select_toggle(W().grid->layers ? page.custom : page.thematic);
     apply_mode();
     grid_bands_refresh();
     refill_chooser();
@@ -483,6 +483,5 @@ void grid_bands_refresh() {
 }
 
 void grid_bands_reset_mode() {
-    if (W().dialog)
-        g_exclusive_set_value(W().dialog, "grid_output_band_type", 0);
+    grid_select_toggle(page.thematic);
 }

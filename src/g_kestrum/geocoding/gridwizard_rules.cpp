@@ -323,3 +323,49 @@ bool grid_rules_set_description(KSMProjectgridlayerinfo *band, const char *text)
     set_description(band, text);
     return true;
 }
+
+GridMincShown grid_minc_from_band(const KSMProjectgridlayerinfo *band) {
+    GridMincShown s;
+    if (!band)
+        return s;
+    s.interior = band->interior_tension * 100;
+    s.boundary = band->boundary_tension * 100;
+    s.convergence = band->convergence;
+    s.speed = band->over_relaxation == 1.4 ? 40 : (band->over_relaxation - 1) * 100;
+    s.iterations = band->iterations;
+    s.aspect = band->aspect_ratio;
+    return s;
+}
+
+bool grid_minc_clamp(GridMincShown &s) {
+    const GridMincShown before = s;
+    auto clamp100 = [](double &v) { v = v < 0 ? 0 : v > 100 ? 100 : v; };
+    clamp100(s.interior);
+    clamp100(s.boundary);
+    clamp100(s.speed);
+    clamp100(s.convergence);
+    if (s.iterations < 1)
+        s.iterations = 1;
+    if (s.aspect <= 0)
+        s.aspect = 1;
+    return s.interior != before.interior || s.boundary != before.boundary ||
+           s.speed != before.speed || s.convergence != before.convergence ||
+           s.iterations != before.iterations || s.aspect != before.aspect;
+}
+
+bool grid_minc_store(const GridMincShown &s, KSMProjectgridlayerinfo *band) {
+    if (!band)
+        return false;
+    const double interior = s.interior / 100, boundary = s.boundary / 100;
+    const double relax = s.speed / 100 + 1;
+    const bool changed = band->interior_tension != interior || band->boundary_tension != boundary ||
+                         band->convergence != s.convergence || band->over_relaxation != relax ||
+                         band->iterations != s.iterations || band->aspect_ratio != s.aspect;
+    band->interior_tension = interior;
+    band->boundary_tension = boundary;
+    band->convergence = s.convergence;
+    band->over_relaxation = relax;
+    band->iterations = s.iterations;
+    band->aspect_ratio = s.aspect;
+    return changed;
+}

@@ -80,3 +80,19 @@ bool grid_rules_add_chosen(KSMProjectgridlayerinfo *band,
                            GridBandSelection &selection);
 // Replaces the band's description when the text differs from it, letter case ignored.
 bool grid_rules_set_description(KSMProjectgridlayerinfo *band, const char *text);
+
+// The minimum-curvature parameters as the parameters dialog shows them: tensions and the
+// convergence speed in percent, the convergence limit, the iteration limit and the aspect
+// ratio.
+struct GridMincShown {
+    double interior = 0, boundary = 0, convergence = 0.1, speed = 40;
+    int iterations = 255;
+    double aspect = 1;
+};
+// The band's values (the defaults for null); a stored over-relaxation of exactly 1.4 shows 40.
+GridMincShown grid_minc_from_band(const KSMProjectgridlayerinfo *band);
+// Tensions and speed into 0..100, the limit into 0..100, iterations at least 1, an aspect
+// ratio of 0 or less 1. True when a value changed.
+bool grid_minc_clamp(GridMincShown &shown);
+// Stores the shown values in the band; true when one of the six differed.
+bool grid_minc_store(const GridMincShown &shown, KSMProjectgridlayerinfo *band);
