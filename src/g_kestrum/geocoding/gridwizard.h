@@ -18,6 +18,7 @@ struct vnotebook;
 struct vnotebookPage;
 struct vwindow;
 struct vobject;
+struct vevent;
 
 struct grid_wizard_state {
     vdialog *dialog = nullptr;
@@ -107,6 +108,17 @@ void grid_type_enter();
 // Page 5: output, its dialogs and the run.
 void grid_output_page_init();
 void grid_output_page_enter();
+// Recomputes and shows the output's size; 1 (the reason in the library error state) on failure.
+int grid_output_update_size();
+// A new copy of the effective output coordinate space (the grid's, else its first data
+// source's, else the default RAW space); the caller frees it.
+struct CoordSpace;
+void grid_output_cspace(CoordSpace **space);
+int grid_cellsize_digits();
+void grid_output_button_notify(vdialogItem *item, vevent *event, int code);
+void grid_cspace_dialog_create();
+void grid_extents_dialog_create();
+void grid_run_stop_notify(vdialogItem *item, vevent *event, int code);
 void grid_run_start();
 // The temporary project copy of the run under way, or null.
 const char *grid_run_temp_project();

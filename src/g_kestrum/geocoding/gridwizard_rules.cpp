@@ -369,3 +369,17 @@ bool grid_minc_store(const GridMincShown &s, KSMProjectgridlayerinfo *band) {
     band->aspect_ratio = s.aspect;
     return changed;
 }
+
+std::string grid_size_text(double bytes) {
+    char text[64];
+    snprintf(text, sizeof text, "%lf ", bytes / 1048576.0);
+    // The C locale's point, whatever the process's numeric locale.
+    for (char *p = text; *p; ++p)
+        if (*p == ',')
+            *p = '.';
+    return text;
+}
+
+int grid_cellsize_digits_for(const char *projection) {
+    return projection && KSS_strcasecmp(projection, "GEODETIC") == 0 ? 9 : 3;
+}

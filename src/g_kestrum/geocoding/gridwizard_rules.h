@@ -96,3 +96,9 @@ GridMincShown grid_minc_from_band(const KSMProjectgridlayerinfo *band);
 bool grid_minc_clamp(GridMincShown &shown);
 // Stores the shown values in the band; true when one of the six differed.
 bool grid_minc_store(const GridMincShown &shown, KSMProjectgridlayerinfo *band);
+
+// The output page's texts: the size in megabytes ("%lf " of bytes / 1048576, C locale) and the
+// digits of the cell sizes (9 in a "GEODETIC" projection, else 3).
+#include <string>
+std::string grid_size_text(double bytes);
+int grid_cellsize_digits_for(const char *projection);
