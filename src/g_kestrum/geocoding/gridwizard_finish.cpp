@@ -3,6 +3,8 @@
 #include "gridwizard.h"
 #include "gridwizard_rules.h"
 
+#include "kestrum/coords/conversion.h"
+#include "kestrum/coords/coord_strings.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/files.h"
 #include "kestrum/platform/memory.h"
@@ -11,14 +13,20 @@
 #include "kestrum/records/extents.h"
 #include "kestrum/rectify/gridding.h"
 #include "kestrum/rectify/gridproject.h"
+#include "ksmguig/choosers.h"
 #include "ksmguig/chsr.h"
+#include "ksmguig/dialog_utils.h"
+#include "ksmguig/help.h"
+#include "ksmguig/icons.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/progress.h"
 #include "ksmguig/resources.h"
 #include "ksmguig/text_values.h"
+#include "ksmguig/vdialog_ext.h"
 #include "rovuzu/rovuzu.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -247,10 +255,529 @@ int grid_cellsize_digits() {
     return digits;
 }
 
-// The dialogs and the run come with their own code.
-void grid_output_button_notify(vdialogItem *, vevent *, int) {}
-void grid_cspace_dialog_create() {}
-void grid_extents_dialog_create() {}
+// --- the output extents and coordinate space dialogs ------------------------------------------
+
+namespace {
+
+struct grid_extents_dialog {
+    vdialog *extents_window = nullptr;
+    voptionmenu *mode = nullptr;
+    vdialogItem *corners = nullptr;
+    vtoggle *use_outside = nullptr;
+    vtextitem *east_tl = nullptr, *north_tl = nullptr, *lat_tl = nullptr, *long_tl = nullptr;
+    vtextitem *east_br = nullptr, *north_br = nullptr, *lat_br = nullptr, *long_br = nullptr;
+    vdialogItem *en_labels[4] = {}; // eastings, northings, latitude, longitude
+    vdialogItem *meter_labels[2] = {};
+    vbutton *ok = nullptr, *cancel = nullptr, *help = nullptr;
+    int saved_use_outside = 1;
+    bool saved_custom = false;
+    Extents *saved_output_extents = nullptr, *saved_input_extents = nullptr;
+    double saved_tl_e = 0, saved_tl_n = 0, saved_br_e = 0, saved_br_n = 0;
+    std::string shown_lat_tl, shown_long_tl, shown_lat_br, shown_long_br;
+} ext;
+
+struct grid_cspace_dialog {
+    vdialog *cspace_window = nullptr;
+    vtextitem *datum = nullptr, *projection = nullptr;
+    vbutton *datum_button = nullptr, *projection_button = nullptr, *ok = nullptr, *cancel = nullptr,
+            *defaults = nullptr, *help = nullptr;
+    CoordSpace *saved_cspace = nullptr;
+} csp;
+
+void shown(vdialogItem *i, bool on) {
+    if (!i)
+        return;
+    if (on) {
+        vdialogItemEnable(i);
+        vdialogItemShow(i);
+    } else {
+        vdialogItemDisable(i);
+        vdialogItemHide(i);
+    }
+}
+
+void enable(vdialogItem *i, bool on) {
+    if (!i)
+        return;
+    if (on)
+        vdialogItemEnable(i);
+    else
+        vdialogItemDisable(i);
+}
+
+double leading_number(vtextitem *t) {
+    return t ? atof(vtextitemGetText(t)) : 0;
+}
+
+Extents *copy_extents(const Extents *e) {
+    if (!e)
+        return nullptr;
+    Extents *c = nullptr;
+    ea_extents(&c);
+    *c = *e;
+    return c;
+}
+
+void set_extents(Extents *&field, const Extents *value) {
+    ef_extents(field);
+    field = copy_extents(value);
+}
+
+bool is_geo(const CoordSpace *s) {
+    return s && (s->coordinate_type == CoordSys_EN || s->coordinate_type == CoordSys_LL);
+}
+
+// The corner's four fields; the edited field's own text is compared with the last one shown so
+// that writing the fields, which notifies them again, ends there.
+void grid_extents_show_corner(const Dscoord &c, const CoordSpace *space, bool top_left,
+                              vtextitem *edited) {
+    char *east = nullptr, *north = nullptr, *lat = nullptr, *lon = nullptr;
+    KSS_coords_to_en_strings(&east, &north, &c, nullptr, space);
+    KSS_coords_to_ll_strings(&lat, &lon, &c, nullptr, space);
+    std::string &shown_lat = top_left ? ext.shown_lat_tl : ext.shown_lat_br;
+    std::string &shown_long = top_left ? ext.shown_long_tl : ext.shown_long_br;
+    vtextitem *lat_field = top_left ? ext.lat_tl : ext.lat_br;
+    vtextitem *long_field = top_left ? ext.long_tl : ext.long_br;
+    bool unchanged = false;
+    const std::string new_lat = lat ? lat : "", new_long = lon ? lon : "";
+    if (edited && edited == lat_field) {
+        unchanged = KSS_strcasecmp(new_lat.c_str(), shown_lat.c_str()) == 0;
+        shown_lat = new_lat;
+    } else if (edited && edited == long_field) {
+        unchanged = KSS_strcasecmp(new_long.c_str(), shown_long.c_str()) == 0;
+        shown_long = new_long;
+    } else if (!edited) {
+        shown_lat = new_lat;
+        shown_long = new_long;
+    }
+    if (!unchanged) {
+        set_text(top_left ? ext.east_tl : ext.east_br, east ? east : "");
+        set_text(top_left ? ext.north_tl : ext.north_br, north ? north : "");
+        set_text(lat_field, new_lat.c_str());
+        set_text(long_field, new_long.c_str());
+    }
+    safe_free(east);
+    safe_free(north);
+    safe_free(lat);
+    safe_free(lon);
+}
+
+std::string plain(double v) {
+    char text[64];
+    snprintf(text, sizeof text, "%-12.3f", v);
+    std::string s = text;
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+void grid_extents_fill() {
+    KSMProjectgridinfo *g = W().project ? W().grid : nullptr;
+    if (!g)
+        return;
+    Extents *shown_extents = nullptr;
+    if (g->output_extents) {
+        shown_extents = copy_extents(g->output_extents);
+    } else {
+        const int rc = KSMgrid_setup_output(W().project, g);
+        if (rc == 0)
+            shown_extents = copy_extents(g->output_extents);
+        ef_extents(g->output_extents);
+        g->output_extents = nullptr;
+        if (rc != 0)
+            return;
+    }
+    CoordSpace *space = nullptr;
+    grid_output_cspace(&space);
+    if (is_geo(space)) {
+        shown(ext.meter_labels[0], false);
+        shown(ext.meter_labels[1], false);
+        for (vtextitem *t : {ext.lat_tl, ext.long_tl, ext.lat_br, ext.long_br})
+            shown(t, true);
+        for (vdialogItem *l : ext.en_labels)
+            shown(l, true);
+        grid_extents_show_corner(shown_extents->TopLeftCorner, space, true, nullptr);
+        grid_extents_show_corner(shown_extents->BottomRightCorner, space, false, nullptr);
+    } else {
+        for (vtextitem *t : {ext.lat_tl, ext.long_tl, ext.lat_br, ext.long_br})
+            shown(t, false);
+        for (int k = 2; k < 4; ++k)
+            shown(ext.en_labels[k], false);
+        shown(ext.en_labels[0], false);
+        shown(ext.en_labels[1], false);
+        shown(ext.meter_labels[0], true);
+        shown(ext.meter_labels[1], true);
+        set_text(ext.east_tl, plain(shown_extents->TopLeftCorner.x).c_str());
+        set_text(ext.north_tl, plain(shown_extents->TopLeftCorner.y).c_str());
+        set_text(ext.east_br, plain(shown_extents->BottomRightCorner.x).c_str());
+        set_text(ext.north_br, plain(shown_extents->BottomRightCorner.y).c_str());
+    }
+    ef_coordspace(space);
+    ef_extents(shown_extents);
+}
+
+// A corner's position from its fields: eastings and northings read as such in every space
+// (converted into latitude and longitude for an LL space, as OK does), or the latitude and
+// longitude texts.
+bool corner_from_fields(bool top_left, vtextitem *edited, const CoordSpace *space, Dscoord &c) {
+    vtextitem *east = top_left ? ext.east_tl : ext.east_br;
+    vtextitem *north = top_left ? ext.north_tl : ext.north_br;
+    vtextitem *lat = top_left ? ext.lat_tl : ext.lat_br;
+    vtextitem *lon = top_left ? ext.long_tl : ext.long_br;
+    c = Dscoord{};
+    if (edited == east || edited == north)
+        return KSS_en_to_coords(leading_number(east), leading_number(north), &c, nullptr, space,
+                                1) == 0;
+    return KSS_ll_strings_to_coords(vtextitemGetText(lat), vtextitemGetText(lon), &c, nullptr,
+                                    space, 1) == 0;
+}
+
+void corner_changed(vdialogItem *item, int code, bool top_left) {
+    if (code != vnotifyCOMMIT || !W().grid)
+        return;
+    CoordSpace *space = nullptr;
+    grid_output_cspace(&space);
+    Dscoord c{};
+    auto *edited = dynamic_cast<vtextitem *>(item);
+    if (is_geo(space) && corner_from_fields(top_left, edited, space, c))
+        grid_extents_show_corner(c, space, top_left, edited);
+    ef_coordspace(space);
+}
+
+void grid_extents_tl_changed(vdialogItem *item, vevent *, int code) {
+    corner_changed(item, code, true);
+}
+
+void grid_extents_br_changed(vdialogItem *item, vevent *, int code) {
+    corner_changed(item, code, false);
+}
+
+void discard_grid_extents() {
+    if (!W().project || !W().grid)
+        return;
+    ef_extents(W().grid->output_extents);
+    W().grid->output_extents = nullptr;
+    ef_extents(W().grid->input_extents);
+    W().grid->input_extents = nullptr;
+}
+
+void mode_changed(int position) {
+    if (position == 0) {
+        discard_grid_extents();
+        enable(ext.corners, false);
+    } else {
+        enable(ext.corners, true);
+    }
+}
+
+void grid_extents_mode_notify(vdialogItem *, vevent *, int code) {
+    if (code == vnotifyVALUE && ext.mode)
+        mode_changed(voptionmenuGetSelection(ext.mode));
+}
+
+int grid_extents_apply() {
+    KSMProjectgridinfo *g = W().project ? W().grid : nullptr;
+    if (!g)
+        return 0;
+    const double tl_e = leading_number(ext.east_tl), tl_n = leading_number(ext.north_tl);
+    const double br_e = leading_number(ext.east_br), br_n = leading_number(ext.north_br);
+    CoordSpace *space = nullptr;
+    grid_output_cspace(&space);
+    Dscoord tl{}, br{};
+    if (is_geo(space)) {
+        KSS_en_to_coords(tl_e, tl_n, &tl, nullptr, space, 1);
+        KSS_en_to_coords(br_e, br_n, &br, nullptr, space, 1);
+    } else {
+        tl = Dscoord{tl_e, tl_n, 0};
+        br = Dscoord{br_e, br_n, 0};
+    }
+    ef_coordspace(space);
+    if (!g->output_extents)
+        ea_extents(&g->output_extents);
+    g->output_extents->TopLeftCorner = tl;
+    g->output_extents->BottomRightCorner = br;
+    grid_output_update_size();
+    const int outside = ext.use_outside ? vtoggleGetValue(ext.use_outside) : 1;
+    if (outside != ext.saved_use_outside || tl_e != ext.saved_tl_e || tl_n != ext.saved_tl_n ||
+        br_e != ext.saved_br_e || br_n != ext.saved_br_n)
+        grid_wizard_set_modified(true);
+    if (!outside)
+        set_extents(g->input_extents, g->output_extents);
+    else
+        set_extents(g->input_extents, nullptr);
+    return 0;
+}
+
+void grid_extents_button_notify(vdialogItem *item, vevent *, int) {
+    if (item == ext.ok) {
+        if (ext.mode && voptionmenuGetSelection(ext.mode) == 0)
+            discard_grid_extents();
+        else
+            grid_extents_apply();
+        vwindowClose(ext.extents_window);
+    } else if (item == ext.cancel) {
+        if (ext.use_outside)
+            vtoggleSetValue(ext.use_outside, ext.saved_use_outside);
+        if (ext.mode)
+            voptionmenuSetSelection(ext.mode, ext.saved_custom ? 1 : 0);
+        mode_changed(ext.saved_custom ? 1 : 0);
+        if (W().project && W().grid) {
+            set_extents(W().grid->input_extents, ext.saved_input_extents);
+            set_extents(W().grid->output_extents, ext.saved_output_extents);
+        }
+        vwindowClose(ext.extents_window);
+    } else if (item == ext.help) {
+        if (g_ksm_help(nullptr, "GRID_EXTENTS") != 0)
+            g_pop_warning(ext.extents_window, "%s", "Could not get help for extents dialog.");
+    }
+}
+
+void open_extents() {
+    grid_extents_fill();
+    ext.saved_tl_e = leading_number(ext.east_tl);
+    ext.saved_tl_n = leading_number(ext.north_tl);
+    ext.saved_br_e = leading_number(ext.east_br);
+    ext.saved_br_n = leading_number(ext.north_br);
+    KSMProjectgridinfo *g = W().project ? W().grid : nullptr;
+    ext.saved_use_outside = g && g->input_extents ? 0 : 1;
+    set_extents(ext.saved_input_extents, g ? g->input_extents : nullptr);
+    ext.saved_custom = g && g->output_extents;
+    set_extents(ext.saved_output_extents, ext.saved_custom ? g->output_extents : nullptr);
+    if (ext.mode)
+        voptionmenuSetSelection(ext.mode, ext.saved_custom ? 1 : 0);
+    enable(ext.corners, ext.saved_custom);
+    if (ext.use_outside)
+        vtoggleSetValue(ext.use_outside, ext.saved_use_outside);
+    grid_wizard_show_window(ext.extents_window);
+}
+
+void grid_cspace_fill() {
+    if (!W().project || !W().grid)
+        return;
+    CoordSpace *space = nullptr;
+    grid_output_cspace(&space);
+    g_position_text(csp.datum, space && space->datum ? space->datum : "");
+    g_position_text(csp.projection, space && space->projection ? space->projection : "");
+    ef_coordspace(space);
+}
+
+// Whether the data sources can be converted into the candidate space.
+bool grid_cspace_check_sources(const CoordSpace *candidate, KSMProjectgridinfo *g) {
+    if (!candidate || !g)
+        return true;
+    bool computed = false;
+    if (!g->output_extents) {
+        computed = true;
+        if (KSMgrid_setup_output(W().project, g) != 0) {
+            ef_extents(g->output_extents);
+            g->output_extents = nullptr;
+            return false;
+        }
+    }
+    bool ok = true;
+    for (KSMProjectgridlayerinfo *b = grid_list_head(g->layers); b && ok; b = b->next) {
+        KSMProjectgridlayerinputinfo *s = grid_list_head(b->inputs);
+        if (!s)
+            continue;
+        Dscoord outp{};
+        if (cvt_any_coord_to_coord(candidate, &g->output_extents->BottomRightCorner, s->coordspace,
+                                   &outp) != 0) {
+            char *file = nullptr;
+            KSMgrid_get_value_from_label(s->DataSourceSpecification, "file=", &file);
+            g_pop_warning(csp.cspace_window,
+                          "Datasource %s is incompatible with output coordinate "
+                          "space",
+                          file ? file : "");
+            safe_free(file);
+            ok = false;
+        }
+    }
+    if (computed) {
+        ef_extents(g->output_extents);
+        g->output_extents = nullptr;
+    }
+    return ok;
+}
+
+int grid_cspace_apply() {
+    KSMProjectgridinfo *g = W().project ? W().grid : nullptr;
+    if (!g)
+        return 0;
+    CoordSpace *space = nullptr;
+    df_coordspace(&space);
+    safe_free(space->units);
+    space->units = strsave("natural");
+    safe_free(space->datum);
+    space->datum = strsave(vtextitemGetText(csp.datum));
+    safe_free(space->projection);
+    space->projection = strsave(vtextitemGetText(csp.projection));
+    // A chosen datum and projection make a geo-referenced space unless either is RAW.
+    space->coordinate_type =
+        KSS_strcasecmp(space->datum, "RAW") == 0 || KSS_strcasecmp(space->projection, "RAW") == 0
+            ? CoordSys_RAW
+            : CoordSys_EN;
+    if (!grid_cspace_check_sources(space, g)) {
+        ef_coordspace(space);
+        return 0;
+    }
+    CoordSpace *kept = nullptr;
+    if (g->coordspace)
+        cp_coordspace(&kept, g->coordspace);
+    // Custom extents are carried into the new space; corners that cannot be converted keep
+    // the previous space and extents.
+    if (g->output_extents && kept && !coordspaces_equal(kept, space)) {
+        Extents converted = *g->output_extents;
+        if (cvt_coord_to_coord(kept, &g->output_extents->TopLeftCorner, space,
+                               &converted.TopLeftCorner) != 0 ||
+            cvt_coord_to_coord(kept, &g->output_extents->BottomRightCorner, space,
+                               &converted.BottomRightCorner) != 0) {
+            g_pop_warning(csp.cspace_window, "%s", KSS_error_text());
+            ef_coordspace(space);
+            ef_coordspace(kept);
+            return 0;
+        }
+        *g->output_extents = converted;
+        if (g->input_extents)
+            *g->input_extents = converted;
+    }
+    ef_coordspace(g->coordspace);
+    g->coordspace = nullptr;
+    cp_coordspace(&g->coordspace, space);
+    grid_output_update_size();
+    if (csp.saved_cspace && !coordspaces_equal(csp.saved_cspace, space))
+        grid_wizard_set_modified(true);
+    ef_coordspace(csp.saved_cspace);
+    csp.saved_cspace = nullptr;
+    ef_coordspace(kept);
+    ef_coordspace(space);
+    return 0;
+}
+
+int grid_datum_chosen(vdialog *, char *name) {
+    if (name && *name)
+        g_position_text(csp.datum, name);
+    safe_free(name);
+    vwindowSetModal(csp.cspace_window, 1);
+    return 1;
+}
+
+int grid_projection_chosen(vdialog *, const char *name) {
+    if (name && *name)
+        g_position_text(csp.projection, name);
+    vwindowSetModal(csp.cspace_window, 1);
+    return 1;
+}
+
+void grid_cspace_button_notify(vdialogItem *item, vevent *, int) {
+    if (item == csp.ok) {
+        grid_cspace_apply();
+        vwindowClose(csp.cspace_window);
+    } else if (item == csp.cancel) {
+        vwindowClose(csp.cspace_window);
+    } else if (item == csp.defaults) {
+        if (W().project && W().grid) {
+            ef_coordspace(W().grid->coordspace);
+            W().grid->coordspace = nullptr;
+        }
+        grid_cspace_fill();
+    } else if (item == csp.help) {
+        if (g_ksm_help(nullptr, "GRID_CSPACE") != 0)
+            g_pop_warning(csp.cspace_window, "%s",
+                          "Could not get help for coordinate space dialog.");
+    } else if (item == csp.datum_button) {
+        vwindowSetModal(csp.cspace_window, 0);
+        g_select_datum(csp.cspace_window, &grid_datum_chosen);
+    } else if (item == csp.projection_button) {
+        vwindowSetModal(csp.cspace_window, 0);
+        g_select_proj(csp.cspace_window, &grid_projection_chosen);
+    }
+}
+
+vdialog *load_secondary(const char *name, const char *icon_text) {
+    vdialog *d = g_dialog_plus(name, __FILE__, __LINE__);
+    if (!d)
+        return nullptr;
+    g_set_icon(d, icon_text, 0);
+    g_window_place(d, W().dialog, vrectPLACE_CENTER, vrectPLACE_CENTER);
+    vwindowSetLeader(d, W().dialog);
+    grid_wizard_add_secondary(d);
+    return d;
+}
+
+} // namespace
+
+void grid_output_button_notify(vdialogItem *item, vevent *, int) {
+    if (item == out.projection_button) {
+        grid_cspace_fill();
+        ef_coordspace(csp.saved_cspace);
+        csp.saved_cspace = nullptr;
+        grid_output_cspace(&csp.saved_cspace);
+        grid_wizard_show_window(csp.cspace_window);
+    } else if (item == out.extents_button) {
+        open_extents();
+    }
+}
+
+void grid_cspace_dialog_create() {
+    vdialog *d = load_secondary("grid_output_cspace", "Gridding Wizard Output Coordinate Space");
+    csp.cspace_window = d;
+    if (!d)
+        return;
+    auto in = [d](const char *name) { return g_item_recurse_plus(d, name, __FILE__, __LINE__); };
+    csp.datum = dynamic_cast<vtextitem *>(in("grid_datum_text"));
+    csp.projection = dynamic_cast<vtextitem *>(in("grid_projection_text"));
+    csp.datum_button = dynamic_cast<vbutton *>(in("grid_datum_button"));
+    csp.projection_button = dynamic_cast<vbutton *>(in("grid_projection_button"));
+    csp.ok = dynamic_cast<vbutton *>(in("grid_projection_ok"));
+    csp.cancel = dynamic_cast<vbutton *>(in("grid_projection_cancel"));
+    csp.defaults = dynamic_cast<vbutton *>(in("grid_projection_defaults"));
+    csp.help = dynamic_cast<vbutton *>(in("grid_projection_help"));
+    for (vbutton *b :
+         {csp.datum_button, csp.projection_button, csp.ok, csp.cancel, csp.defaults, csp.help})
+        if (b)
+            vdialogItemSetNotify(b, &grid_cspace_button_notify);
+}
+
+void grid_extents_dialog_create() {
+    vdialog *d = load_secondary("grid_extents", "Gridding Wizard Output Extents");
+    ext.extents_window = d;
+    if (!d)
+        return;
+    auto in = [d](const char *name) { return g_item_recurse_plus(d, name, __FILE__, __LINE__); };
+    auto text = [&](const char *name) { return dynamic_cast<vtextitem *>(in(name)); };
+    ext.mode = dynamic_cast<voptionmenu *>(in("scatter_color_button"));
+    if (ext.mode)
+        vdialogItemSetNotify(ext.mode, &grid_extents_mode_notify);
+    ext.corners = in("region_color_button");
+    ext.use_outside = dynamic_cast<vtoggle *>(in("grid_extents_use_data_outside"));
+    ext.east_tl = text("grid_extents_east_tl");
+    ext.north_tl = text("grid_extents_north_tl");
+    ext.lat_tl = text("grid_extents_lat_tl");
+    ext.long_tl = text("grid_extents_long_tl");
+    ext.east_br = text("grid_extents_east_br");
+    ext.north_br = text("grid_extents_north_br");
+    ext.lat_br = text("grid_extents_lat_br");
+    ext.long_br = text("grid_extents_long_br");
+    for (vtextitem *t : {ext.east_tl, ext.north_tl, ext.lat_tl, ext.long_tl})
+        if (t)
+            vdialogItemSetNotify(t, &grid_extents_tl_changed);
+    for (vtextitem *t : {ext.east_br, ext.north_br, ext.lat_br, ext.long_br})
+        if (t)
+            vdialogItemSetNotify(t, &grid_extents_br_changed);
+    const char *labels[4] = {"grid_extents_eastings_label", "grid_extents_northings_label",
+                             "grid_extents_lat_label", "grid_extents_long_label"};
+    for (int k = 0; k < 4; ++k)
+        ext.en_labels[k] = in(labels[k]);
+    ext.meter_labels[0] = in("grid_extents_meters_x_label");
+    ext.meter_labels[1] = in("grid_extents_meters_y_label");
+    ext.ok = dynamic_cast<vbutton *>(in("grid_extents_ok"));
+    ext.cancel = dynamic_cast<vbutton *>(in("grid_extents_cancel"));
+    ext.help = dynamic_cast<vbutton *>(in("grid_extents_help"));
+    for (vbutton *b : {ext.ok, ext.cancel, ext.help})
+        if (b)
+            vdialogItemSetNotify(b, &grid_extents_button_notify);
+}
+
 void grid_run_stop_notify(vdialogItem *, vevent *, int) {}
 void grid_run_start() {}
 const char *grid_run_temp_project() {
