@@ -119,6 +119,7 @@ void grid_output_button_notify(vdialogItem *item, vevent *event, int code);
 void grid_cspace_dialog_create();
 void grid_extents_dialog_create();
 void grid_run_stop_notify(vdialogItem *item, vevent *event, int code);
+void grid_run_display_result();
 void grid_run_start();
 // The temporary project copy of the run under way, or null.
 const char *grid_run_temp_project();

@@ -20,14 +20,22 @@
 #include "ksmguig/icons.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/progress.h"
+#include "ksmguig/status.h"
+#include "ksmguig/vcomm.h"
+#include "kestrum/platform/installed_program.h"
+#include "kestrum/platform/process.h"
+#include "batch.h"
+#include "later.h"
 #include "ksmguig/resources.h"
 #include "ksmguig/text_values.h"
 #include "ksmguig/vdialog_ext.h"
 #include "rovuzu/rovuzu.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -778,8 +786,243 @@ void grid_extents_dialog_create() {
             vdialogItemSetNotify(b, &grid_extents_button_notify);
 }
 
-void grid_run_stop_notify(vdialogItem *, vevent *, int) {}
-void grid_run_start() {}
+// --- the gridding run ---------------------------------------------------------------------------
+
+namespace {
+
+struct grid_run_state {
+    bool overwrite_confirmed = false;
+    std::atomic<bool> stop_requested{false};
+    bool use_temp_project = false;
+    char *temp_project_file = nullptr;
+    int last_percent = 0;
+} run;
+
+std::thread::id gui_thread;
+
+bool toggle_on(const char *name) {
+    auto *t = dynamic_cast<vtoggle *>(page_item(name));
+    return t && vtoggleGetValue(t);
+}
+
+void append(const char *text) {
+    if (W().progress_window)
+        g_progress_append_text(W().progress_window, text);
+}
+
+void drop_temp_project() {
+    if (run.temp_project_file && *run.temp_project_file)
+        remove(run.temp_project_file);
+    safe_free(run.temp_project_file);
+    run.temp_project_file = nullptr;
+}
+
+void set_stop_enabled(bool on) {
+    vdialog *p = W().progress_window;
+    if (vdialogItem *stop = p ? g_item_recurse_plus(p, "progress_stop", __FILE__, __LINE__) : nullptr)
+        enable(stop, on);
+}
+
+int grid_run_channel_handler(int kind, char *text, int) {
+    switch (kind) {
+    case 1:
+        append("Connection opened...\n");
+        break;
+    case 3:
+        if (text && g_status_is_percent_complete(text)) {
+            run.last_percent = g_status_extract_percent_complete(text);
+            if (W().progress_window)
+                g_progress_update(W().progress_window, unsigned(run.last_percent));
+        } else if (text) {
+            append(text);
+        }
+        break;
+    case 4:
+        if (text)
+            append(text);
+        break;
+    case 5: {
+        W().grid_job_pid = -1;
+        run.overwrite_confirmed = false;
+        run.use_temp_project = false;
+        set_stop_enabled(false);
+        drop_temp_project();
+        append("Connection closed...\n");
+        if (run.stop_requested.exchange(false)) {
+            g_thread_pop_warning(nullptr, "%s", "Gridding stopped by user");
+            grid_wizard_close();
+        } else if (run.last_percent == 100) {
+            g_thread_pop_warning(nullptr, "%s", "Gridding finished successfully");
+            grid_run_display_result();
+        } else {
+            g_thread_pop_warning(nullptr, "%s", "Gridding terminated abnormally");
+            grid_wizard_close();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return 0;
+}
+
+void grid_run_save_answer(int answer, void *) {
+    if (answer == 1) {
+        run.use_temp_project = false;
+        grid_wizard_save_project(2);
+        return;
+    }
+    char *dir = KSM_get_private_temp_dir();
+    char *temp = dir ? KSM_tempname(dir, "temp_grid_project_file") : nullptr;
+    safe_free(dir);
+    drop_temp_project();
+    if (temp) {
+        // The placeholder reserved the name; the copy takes the name with its extension.
+        remove(temp);
+        run.temp_project_file = KSM_replace_ext(temp, ".kgp");
+        safe_free(temp);
+    }
+    if (!run.temp_project_file || ep_KSMProjectinfo(W().project, run.temp_project_file) != 0) {
+        g_pop_warning(W().dialog, "%s", KSS_error_text());
+        drop_temp_project();
+        return;
+    }
+    run.use_temp_project = true;
+    grid_run_start();
+}
+
+void grid_run_overwrite_answer(int answer, void *) {
+    if (answer == 1) {
+        run.overwrite_confirmed = true;
+        grid_run_start();
+        return;
+    }
+    run.use_temp_project = false;
+    run.overwrite_confirmed = false;
+    // The copy written for this attempt goes with it.
+    drop_temp_project();
+}
+
+void show_wizard_again() {
+    if (!W().dialog)
+        return;
+    vwindowOpen(W().dialog);
+    vwindowRaise(W().dialog);
+}
+
+} // namespace
+
+void grid_run_start() {
+    const bool inputs_on = toggle_on("grid_display_image_inputs");
+    if (!W().project || !W().grid) {
+        g_pop_warning(W().dialog, "%s", "Internal error");
+        return;
+    }
+    if (grid_output_update_size() != 0) {
+        g_pop_warning(W().dialog, "%s", KSS_error_text());
+        return;
+    }
+    KSMProjectgridinfo *g = W().grid;
+    char *name = g_get_as_text(dynamic_cast<vtextitem *>(page_item("grid_output_file_text")), "");
+    safe_free(g->output);
+    g->output = name && *name ? strsave(name) : nullptr;
+    safe_free(name);
+    if (KSMgrid_check_grid_output_filename(g) != 0) {
+        g_pop_warning(W().dialog, "%s", KSS_error_text());
+        return;
+    }
+    if (grid_wizard_is_modified() && !run.use_temp_project) {
+        std::string question = "Do you want to save your changes before finishing ?";
+        if (inputs_on)
+            question += "\n(NOTE: You have selected the \"Display gridded image with input\" "
+                        "checkbox, and an up to date project file is required for this option.)";
+        g_getync(W().dialog, question.c_str(), &grid_run_save_answer, nullptr);
+        return;
+    }
+    if (fileexists(g->output) && !run.overwrite_confirmed) {
+        g_getyn(W().dialog, "Output dataset already exists. Do you wish to overwrite?",
+                &grid_run_overwrite_answer, W().dialog);
+        return;
+    }
+    const char *project = run.use_temp_project ? run.temp_project_file : W().project_file;
+    char *program = nullptr;
+    char message[1024] = "";
+    gui_thread = std::this_thread::get_id();
+    vwindowClose(W().dialog);
+    vdialog *p = W().progress_window;
+    if (p) {
+        if (vwindowIsIconified(p))
+            vwindowUniconify(p);
+        vwindowRaise(p);
+        g_progress_update(p, 0);
+        run.last_percent = 0;
+        set_stop_enabled(true);
+        grid_wizard_show_window(p);
+        append("Gridding underway...\n");
+    }
+    // Only the installation's own program runs, never one found on the PATH.
+    int rc = KSM_find_menu_program("ksm_grid", &program, message, sizeof message);
+    if (rc == 0) {
+        std::string arg0 = program, arg1 = project ? project : "";
+        char *argv[] = {arg0.data(), arg1.data(), nullptr};
+        ksm_pid pid = -1;
+        rc = g_vcomm_forkexecvp(&pid, nullptr, nullptr, &grid_run_channel_handler, message,
+                                sizeof message, argv);
+        if (rc == 0)
+            W().grid_job_pid = static_cast<int>(pid);
+    }
+    safe_free(program);
+    if (rc != 0) {
+        g_pop_warning(W().dialog, "g_vcomm_forkexecvp: %s\n", message);
+        // The wizard comes back on its page with its project; the copy made for the run goes.
+        run.use_temp_project = false;
+        run.overwrite_confirmed = false;
+        drop_temp_project();
+        set_stop_enabled(false);
+        show_wizard_again();
+    }
+}
+
+void grid_run_display_result() {
+    const bool image = toggle_on("grid_display_image");
+    const bool sunshade = toggle_on("grid_display_image_sunshade");
+    const bool inputs = toggle_on("grid_display_image_inputs");
+    if (!W().project || !W().grid)
+        return;
+    if (image || sunshade || inputs) {
+        be_gui_setup();
+        const bool with_project = inputs && W().project_file && *W().project_file;
+        std::string words[6] = {"DisplayGriddedImage.ksb",
+                                W().grid->output ? W().grid->output : "",
+                                image ? "IMAGE" : "",
+                                sunshade ? "SUNSHADE" : "",
+                                with_project ? "INPUTS" : "",
+                                with_project ? W().project_file : ""};
+        char *argv[7];
+        for (int k = 0; k < 6; ++k)
+            argv[k] = words[k].data();
+        argv[6] = nullptr;
+        be_run_batch_script(6, argv, nullptr, nullptr);
+    }
+    grid_wizard_close();
+}
+
+void grid_kill_job() {
+    const int pid = W().grid_job_pid;
+    if (pid <= 0)
+        return;
+    ksm_kill(pid, 15);
+    W().grid_job_pid = -1;
+    run.stop_requested = true;
+    // The kill-request watcher touches no window.
+    if (std::this_thread::get_id() == gui_thread)
+        append("Aborting...\n");
+}
+
+void grid_run_stop_notify(vdialogItem *, vevent *, int) {
+    grid_kill_job();
+}
+
 const char *grid_run_temp_project() {
-    return nullptr;
+    return run.temp_project_file;
 }
