@@ -4,6 +4,7 @@
 
 #include "kestrum/rectify/gridding.h"
 #include "kestrum/rectify/gridproject.h"
+#include "ksmguig/progress.h"
 #include "ksmguig/resources.h"
 #include "rovuzu/rovuzu.h"
 
@@ -107,6 +108,15 @@ void state() {
     const char *temp = grid_run_temp_project();
     printf("temp-project: %s\n", temp && *temp ? temp : "none");
     printf("wizard: %s\n", w.dialog && vwindowIsOpen(w.dialog) ? "open" : "closed");
+    // The status window's messages, line feeds as \n.
+    auto *info = w.progress_window
+                     ? static_cast<g_progress_info *>(vdialogGetData(w.progress_window))
+                     : nullptr;
+    std::string text = info && info->text ? vtextitemGetText(info->text) : "";
+    std::string escaped;
+    for (char c : text)
+        escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
+    printf("progress: %s\n", escaped.c_str());
 }
 
 } // namespace
@@ -128,6 +138,9 @@ vdialogItem *grid_probe_item(const std::string &name) {
         if (d && vwindowIsOpen(d))
             if (vdialogItem *item = g_item_recurse_plus(d, name.c_str(), __FILE__, __LINE__))
                 return item;
+    if (vdialog *p = grid_wizard().progress_window; p && vwindowIsOpen(p))
+        if (vdialogItem *item = g_item_recurse_plus(p, name.c_str(), __FILE__, __LINE__))
+            return item;
     vdialog *w = grid_wizard().dialog;
     if (w && vwindowIsOpen(w))
         return g_item_recurse_plus(w, name.c_str(), __FILE__, __LINE__);
@@ -163,7 +176,8 @@ bool grid_probe_step(const std::string &step, std::istringstream &words) {
                          std::chrono::milliseconds(static_cast<long>(seconds * 1000));
         while (w.grid_job_pid != -1 && std::chrono::steady_clock::now() < end)
             settle(20);
-        settle(300);
+        // The channel reports the end at a later poll, after up to a second's wait.
+        settle(1500);
     } else if (step == "grid-field") {
         // Typed into a field of the wizard's windows while its window has the input focus, as
         // the forced-number fields and the file fields require.
@@ -185,6 +199,18 @@ bool grid_probe_step(const std::string &step, std::istringstream &words) {
         vtextitemSetText(t, text.c_str());
         vdialogItemNotifyCode(t, nullptr, vnotifyFOCUS_GAINED);
         vdialogItemNotifyCode(t, nullptr, vnotifyCOMMIT);
+        settle();
+    } else if (step == "grid-menu") {
+        // An option menu of the wizard's windows set to an entry as the user chooses it.
+        std::string name;
+        int index = 0;
+        words >> name >> index;
+        if (auto *m = dynamic_cast<voptionmenu *>(grid_probe_item(name))) {
+            voptionmenuSetSelection(m, index);
+            vdialogItemNotifyCode(m, nullptr, vnotifyVALUE);
+        } else {
+            printf("no menu %s\n", name.c_str());
+        }
         settle();
     } else if (step == "grid-state") {
         state();

@@ -4,6 +4,7 @@
 //   grid-tab <n>             a click on tab n (from 1) of the wizard's notebook
 //   grid-field <item> <text> types a text into a field of the wizard's windows while its window
 //                            has the input focus, and enters it
+//   grid-menu <item> <n>     chooses entry n (from 0) of an option menu of the wizard's windows
 //   grid-wait <seconds>      runs the event loop until no gridding run is under way
 //   grid-state               prints the wizard: "title: ", "page: <heading>", "next: ",
 //                            "back: enabled|disabled", "save: shown|hidden", "modified: 0|1",
@@ -12,7 +13,8 @@
 //                            bry" (or none), "input-extents: ..." likewise, a "band:
 //                            description|interpolation|file;file..." and a "minc: ..." line per
 //                            band, a "source: file|display text" line per wizard data source,
-//                            "job: <pid>", "temp-project: <path or none>", "wizard: open|closed"
+//                            "job: <pid>", "temp-project: <path or none>", "wizard: open|closed",
+//                            "progress: <the status window's text>" (line feeds as \n)
 #include <sstream>
 #include <string>
 

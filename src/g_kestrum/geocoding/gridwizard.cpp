@@ -170,7 +170,7 @@ int grid_wizard_save_chosen(g_chsr_info *, const char *name, void *, int) {
     if (after == 1)
         grid_wizard_close();
     else if (after == 2)
-        grid_run_start();
+        grid_run_start_later();
     return 1;
 }
 

@@ -121,5 +121,7 @@ void grid_extents_dialog_create();
 void grid_run_stop_notify(vdialogItem *item, vevent *event, int code);
 void grid_run_display_result();
 void grid_run_start();
+// The same from the event loop, once the current notice or chooser is done.
+void grid_run_start_later();
 // The temporary project copy of the run under way, or null.
 const char *grid_run_temp_project();

@@ -3,12 +3,15 @@
 #include "gridwizard.h"
 #include "gridwizard_rules.h"
 
+#include "batch.h"
 #include "kestrum/coords/conversion.h"
 #include "kestrum/coords/coord_strings.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/files.h"
+#include "kestrum/platform/installed_program.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
+#include "kestrum/platform/process.h"
 #include "kestrum/records/coordspace.h"
 #include "kestrum/records/extents.h"
 #include "kestrum/rectify/gridding.h"
@@ -18,17 +21,15 @@
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
+#include "ksmguig/mtclient.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/progress.h"
-#include "ksmguig/status.h"
-#include "ksmguig/vcomm.h"
-#include "kestrum/platform/installed_program.h"
-#include "kestrum/platform/process.h"
-#include "batch.h"
-#include "later.h"
 #include "ksmguig/resources.h"
+#include "ksmguig/status.h"
 #include "ksmguig/text_values.h"
+#include "ksmguig/vcomm.h"
 #include "ksmguig/vdialog_ext.h"
+#include "later.h"
 #include "rovuzu/rovuzu.h"
 
 #include <atomic>
@@ -635,10 +636,11 @@ int grid_cspace_apply() {
     // the previous space and extents.
     if (g->output_extents && kept && !coordspaces_equal(kept, space)) {
         Extents converted = *g->output_extents;
-        if (cvt_coord_to_coord(kept, &g->output_extents->TopLeftCorner, space,
-                               &converted.TopLeftCorner) != 0 ||
-            cvt_coord_to_coord(kept, &g->output_extents->BottomRightCorner, space,
-                               &converted.BottomRightCorner) != 0) {
+        // The library's strict conversion refuses another datum or projection outright.
+        if (cvt_any_coord_to_coord(kept, &g->output_extents->TopLeftCorner, space,
+                                   &converted.TopLeftCorner) != 0 ||
+            cvt_any_coord_to_coord(kept, &g->output_extents->BottomRightCorner, space,
+                                   &converted.BottomRightCorner) != 0) {
             g_pop_warning(csp.cspace_window, "%s", KSS_error_text());
             ef_coordspace(space);
             ef_coordspace(kept);
@@ -819,7 +821,8 @@ void drop_temp_project() {
 
 void set_stop_enabled(bool on) {
     vdialog *p = W().progress_window;
-    if (vdialogItem *stop = p ? g_item_recurse_plus(p, "progress_stop", __FILE__, __LINE__) : nullptr)
+    if (vdialogItem *stop =
+            p ? g_item_recurse_plus(p, "progress_stop", __FILE__, __LINE__) : nullptr)
         enable(stop, on);
 }
 
@@ -866,6 +869,17 @@ int grid_run_channel_handler(int kind, char *text, int) {
     return 0;
 }
 
+void start_posted(void *) {
+    grid_run_start();
+}
+
+// Answers run in their notice's handler: the run, which closes the wizard and with it the
+// notices over it, starts once the notice is done.
+void start_later() {
+    if (!g_send_data(nullptr, 0, &start_posted))
+        grid_run_start();
+}
+
 void grid_run_save_answer(int answer, void *) {
     if (answer == 1) {
         run.use_temp_project = false;
@@ -888,13 +902,13 @@ void grid_run_save_answer(int answer, void *) {
         return;
     }
     run.use_temp_project = true;
-    grid_run_start();
+    start_later();
 }
 
 void grid_run_overwrite_answer(int answer, void *) {
     if (answer == 1) {
         run.overwrite_confirmed = true;
-        grid_run_start();
+        start_later();
         return;
     }
     run.use_temp_project = false;
@@ -911,6 +925,10 @@ void show_wizard_again() {
 }
 
 } // namespace
+
+void grid_run_start_later() {
+    start_later();
+}
 
 void grid_run_start() {
     const bool inputs_on = toggle_on("grid_display_image_inputs");
@@ -992,12 +1010,10 @@ void grid_run_display_result() {
     if (image || sunshade || inputs) {
         be_gui_setup();
         const bool with_project = inputs && W().project_file && *W().project_file;
-        std::string words[6] = {"DisplayGriddedImage.ksb",
-                                W().grid->output ? W().grid->output : "",
-                                image ? "IMAGE" : "",
-                                sunshade ? "SUNSHADE" : "",
-                                with_project ? "INPUTS" : "",
-                                with_project ? W().project_file : ""};
+        std::string words[6] = {
+            "DisplayGriddedImage.ksb",    W().grid->output ? W().grid->output : "",
+            image ? "IMAGE" : "",         sunshade ? "SUNSHADE" : "",
+            with_project ? "INPUTS" : "", with_project ? W().project_file : ""};
         char *argv[7];
         for (int k = 0; k < 6; ++k)
             argv[k] = words[k].data();
