@@ -103,10 +103,9 @@ TEST(GridRules, ThematicMosaicAndSync) {
     Fixture g({"A", "B"});
     grid_rules_thematic(g.grid, f.list, nullptr);
     KSMProjectgridlayerinfo *last = grid_rules_thematic(g.grid, g.list, g.band(1));
-    EXPECT_EQ(g.bands(),
-              (std::vector<std::string>{"Gridded Data: 1:A", "Gridded Data: 2:B",
-                                        "Gridded Data: 3:A", "Gridded Data: 4:B",
-                                        "Gridded Data: 3:C"}));
+    EXPECT_EQ(g.bands(), (std::vector<std::string>{"Gridded Data: 1:A", "Gridded Data: 2:B",
+                                                   "Gridded Data: 3:A", "Gridded Data: 4:B",
+                                                   "Gridded Data: 3:C"}));
     EXPECT_EQ(last, g.band(3));
     // Mosaic into a band that holds A already adds A again.
     grid_rules_mosaic(f.grid, f.list, f.band(0));
@@ -145,16 +144,31 @@ TEST(GridRules, ToolbarActionsAndRefusals) {
         {GridToolbarAction::DuplicateBand, 0, -1, true, {"Gridded Data::A,B", "Gridded Data::A,B"}},
         {GridToolbarAction::CutDatasource, 1, 0, true, {"Gridded Data::A,B", "Gridded Data::B"}},
         {GridToolbarAction::CutDatasource, 1, 0, false, {"Gridded Data::A,B", "Gridded Data::B"}},
-        {GridToolbarAction::AddBand, 0, -1, true,
+        {GridToolbarAction::AddBand,
+         0,
+         -1,
+         true,
          {"Gridded Data::A,B", "Gridded Data::A", "Gridded Data::B"}},
-        {GridToolbarAction::MoveBandUp, 2, -1, true,
+        {GridToolbarAction::MoveBandUp,
+         2,
+         -1,
+         true,
          {"Gridded Data::A,B", "Gridded Data::B", "Gridded Data::A"}},
-        {GridToolbarAction::MoveBandUp, 1, -1, true,
+        {GridToolbarAction::MoveBandUp,
+         1,
+         -1,
+         true,
          {"Gridded Data::B", "Gridded Data::A,B", "Gridded Data::A"}},
-        {GridToolbarAction::MoveBandDown, 2, -1, false,
+        {GridToolbarAction::MoveBandDown,
+         2,
+         -1,
+         false,
          {"Gridded Data::B", "Gridded Data::A,B", "Gridded Data::A"}},
         {GridToolbarAction::CutBand, 0, -1, true, {"Gridded Data::A,B", "Gridded Data::A"}},
-        {GridToolbarAction::EditBandDescription, 0, -1, false,
+        {GridToolbarAction::EditBandDescription,
+         0,
+         -1,
+         false,
          {"Gridded Data::A,B", "Gridded Data::A"}},
     };
     int n = 0;
