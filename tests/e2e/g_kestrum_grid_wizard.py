@@ -6,10 +6,12 @@ gridding run with the installed ksm_grid and with test programs in a test KSMBIN
 import os
 import re
 import shutil
+import signal
 import stat
 import subprocess
 import sys
 import tempfile
+import time
 
 BIN = os.environ["KESTRUM_BIN"]
 PROBE = os.path.join(os.environ["KESTRUM_TEST_BIN"], "g_kestrum_probe")
@@ -346,6 +348,31 @@ def run(work, inst):
           "notice: Gridding stopped by user" in out, "Stop", out)
     pid = int(open(pidfile).read()) if os.path.exists(pidfile) else 0
     check(pid and not os.path.exists(f"/proc/{pid}"), "Stop leaves no child", out)
+    # A kill request to the main program during a run stops the child from the watcher thread.
+    os.remove(pidfile)
+    env = dict(os.environ, KESTRUM=inst, QT_QPA_PLATFORM="offscreen",
+               KSM_REGISTRY_DIR=os.path.join(work, "registry"),
+               XDG_RUNTIME_DIR=os.path.join(work, "xdg"))
+    steps = ["cb grid_wizard_cb", "press existing_grid_project_file", "grid-tab 5",
+             "grid-button next", "answer yes", "wait-file " + pidfile, "grid-wait 120", "exit"]
+    main_program = subprocess.Popen([PROBE], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                    stderr=subprocess.STDOUT, text=True, env=env)
+    main_program.stdin.write("\n".join(steps) + "\n")
+    main_program.stdin.flush()
+    for _ in range(600):
+        if os.path.exists(pidfile) and open(pidfile).read():
+            break
+        time.sleep(0.1)
+    time.sleep(1)
+    main_program.send_signal(signal.SIGTERM)
+    try:
+        out, _ = main_program.communicate(timeout=60)
+    except subprocess.TimeoutExpired:
+        main_program.kill()
+        out = main_program.communicate()[0]
+    pid = int(open(pidfile).read()) if os.path.exists(pidfile) else 0
+    check(main_program.returncode == 0 and pid and not os.path.exists(f"/proc/{pid}"),
+          "a kill request stops the gridding child", out)
     # Only on the PATH: nothing starts.
     os.remove(real_grid)
     on_path = os.path.join(work, "path")
