@@ -206,3 +206,47 @@ TEST(GridRules, DescriptionsChangeOnlyBeyondLetterCase) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(GridRules, ParametersShowClampAndStore) {
+    KSMProjectgridlayerinfo *band = nullptr;
+    df_KSMProjectgridlayerinfo(&band);
+    GridMincShown shown = grid_minc_from_band(band);
+    EXPECT_EQ(shown.speed, 40); // not 39.999...: the stored 1.4 shows as 40
+    EXPECT_FALSE(grid_minc_store(shown, band));
+    struct Case {
+        GridMincShown typed, want;
+    } cases[] = {
+        {{150, -5, 0.1, 40, 0, 0}, {100, 0, 0.1, 40, 1, 1}},
+        {{25, 35, 120, 101, 10, -1}, {25, 35, 100, 100, 10, 1}},
+        {{0, 0, -1, -3, 255, 2.5}, {0, 0, 0, 0, 255, 2.5}},
+    };
+    auto values = [](const GridMincShown &s) {
+        return std::vector<double>{s.interior, s.boundary,           s.convergence,
+                                   s.speed,    double(s.iterations), s.aspect};
+    };
+    for (const Case &c : cases) {
+        GridMincShown s = c.typed;
+        grid_minc_clamp(s);
+        EXPECT_EQ(values(s), values(c.want));
+    }
+    GridMincShown s{150, 0, 0.1, 40, 0, 0};
+    grid_minc_clamp(s);
+    EXPECT_TRUE(grid_minc_store(s, band));
+    EXPECT_EQ(band->interior_tension, 1.0);
+    EXPECT_EQ(band->iterations, 1);
+    EXPECT_EQ(band->aspect_ratio, 1.0);
+    EXPECT_EQ(band->over_relaxation, 1.4);
+    ef_KSMProjectgridlayerinfo(band);
+}
+
+TEST(GridRules, OutputTexts) {
+    EXPECT_EQ(grid_size_text(4.0 * 1000 * 1000), "3.814697 ");
+    EXPECT_EQ(grid_size_text(0), "0.000000 ");
+    EXPECT_EQ(grid_cellsize_digits_for("geodetic"), 9);
+    EXPECT_EQ(grid_cellsize_digits_for("NUTM55"), 3);
+    EXPECT_EQ(grid_cellsize_digits_for(nullptr), 3);
+}
+
+} // namespace
