@@ -116,6 +116,7 @@
 //   alg-...                  the algorithm window's steps (probe_alg.h)
 //   tr...                    the layer editors' steps (probe_editors.h)
 //   annot-...                the annotation editor's steps (probe_annot.h)
+//   grid-...                 the gridding wizard's steps (probe_grid.h)
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
 #include "alg_properties.h"
 #include "alg_window.h"
@@ -148,6 +149,7 @@
 #include "probe_alg.h"
 #include "probe_annot.h"
 #include "probe_editors.h"
+#include "probe_grid.h"
 #include "radar_frame.h"
 #include "records.h"
 #include "save.h"
@@ -453,7 +455,7 @@ vdialog *shell_dialog(const std::string &name) {
         return profile_setup_dialog();
     if (name == "transform_dialog")
         return transform_dialog();
-    return nullptr;
+    return grid_probe_dialog(name);
 }
 
 // The radar front end that the steps address ("front <program>"), searched first.
@@ -478,6 +480,8 @@ vdialogItem *radar_dialog_item(const std::string &name) {
 }
 
 vdialogItem *dialog_item(const std::string &name) {
+    if (vdialogItem *item = grid_probe_item(name))
+        return item;
     if (vdialogItem *item = radar_dialog_item(name))
         return item;
     for (const char *d : {"geoposition_dialog",
@@ -1112,6 +1116,7 @@ void run_steps() {
         } else if (alg_probe_step(step, words)) {
         } else if (editors_probe_step(step, words)) {
         } else if (annot_probe_step(step, words)) {
+        } else if (grid_probe_step(step, words)) {
         } else if (step == "scatter-open") {
             std::string path;
             std::getline(words >> std::ws, path);
