@@ -139,7 +139,7 @@ Scene &scene() {
 
 void BM_Ours(benchmark::State &state) {
     Scene &sc = scene();
-    AnnotState s;
+    AnnotDataStruct s;
     annot_draw_tables_init(&s);
     vimage *img = vimageCreate(kWidth, kHeight);
     for (auto _ : state) {

@@ -155,7 +155,7 @@ void forget(VectorObject *o) {
 // Tool events: the first byte with its top bit set picks the annotation kind (vector file,
 // regions, coverage); then each event is a tool, an event code and a 16-bit position.
 int tool_events(Reader &in) {
-    AnnotState state;
+    AnnotDataStruct state;
     state.kind = in.byte() % 3;
     state.domain = vdomainCreate();
     state.visible_rect = {0, 0, 64, 48};
@@ -164,8 +164,8 @@ int tool_events(Reader &in) {
         AnnotPoint16 p{static_cast<int16_t>(in.byte() | in.byte() << 8),
                        static_cast<int16_t>(in.byte() | in.byte() << 8)};
         if (event == ANNOT_TOOL_BEGIN) {
-            state.tool = static_cast<int16_t>(tool);
-            state.mode = 4;
+            state.object_tool = static_cast<int16_t>(tool);
+            state.tool_class = 4;
         }
         annot_tool_event(&state, (p.x & 1) && event != ANNOT_TOOL_PREVIOUS_POSITION ? nullptr : &p,
                          event);
@@ -197,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return true;
     }();
     (void)named;
-    AnnotState state;
+    AnnotDataStruct state;
     annot_draw_tables_init(&state);
     state.points_to_pixels = 1 + in.byte() % 4;
     vdrawBeginImage(image);

@@ -18,7 +18,7 @@
 namespace {
 
 struct AnnotFeatures : ::testing::Test {
-    AnnotState s;
+    AnnotDataStruct s;
     ArcCoverage *cover = nullptr;
     void SetUp() override {
         s.kind = 2;

@@ -12,7 +12,7 @@ namespace {
 
 constexpr double kLimit = 16000.0;
 
-double clamp_window(AnnotState *s, double v) {
+double clamp_window(AnnotDataStruct *s, double v) {
     if (!(v >= -kLimit)) { // NaN included
         s->not_all_shown = 1;
         return -kLimit;
@@ -26,7 +26,7 @@ double clamp_window(AnnotState *s, double v) {
 
 } // namespace
 
-int annot_point_to_window(AnnotState *s, double x, double y, double *out_x, double *out_y,
+int annot_point_to_window(AnnotDataStruct *s, double x, double y, double *out_x, double *out_y,
                           int direction, int) {
     if (!s)
         return 1;
@@ -58,7 +58,7 @@ int annot_point_to_window(AnnotState *s, double x, double y, double *out_x, doub
     return 0;
 }
 
-int annot_object_window_rect(AnnotState *s, const VectorObject *o, vrect *out) {
+int annot_object_window_rect(AnnotDataStruct *s, const VectorObject *o, vrect *out) {
     const double xs[2] = {o->x1, o->x2}, ys[2] = {o->y1, o->y2};
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool first = true;
