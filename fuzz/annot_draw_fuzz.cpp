@@ -12,6 +12,7 @@
 #include "annot_tool.h"
 
 #include "kestrum/arcinfo/arc_coverage.h"
+#include "kestrum/records/algorithm.h"
 
 #include "kestrum/vector/vector_object.h"
 #include "ksmguig/resources.h"
@@ -156,6 +157,13 @@ void forget(VectorObject *o) {
 // regions, coverage); then each event is a tool, an event code and a 16-bit position.
 int tool_events(Reader &in) {
     AnnotDataStruct state;
+    // Drawing into an image: map coordinates are the image's pixels.
+    Algorithm frame{};
+    frame.coordspace.coordinate_type = CoordSys_RAW;
+    frame.TopLeftCorner = {0, 1, 0};
+    frame.AdjustedBottomRight = {1, 0, 0};
+    state.algorithm = &frame;
+    state.page_rect = {0, 0, 1, 1};
     state.kind = in.byte() % 3;
     state.domain = vdomainCreate();
     state.visible_rect = {0, 0, 64, 48};
@@ -198,6 +206,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }();
     (void)named;
     AnnotDataStruct state;
+    // Drawing into an image: map coordinates are the image's pixels.
+    Algorithm frame{};
+    frame.coordspace.coordinate_type = CoordSys_RAW;
+    frame.TopLeftCorner = {0, 1, 0};
+    frame.AdjustedBottomRight = {1, 0, 0};
+    state.algorithm = &frame;
+    state.page_rect = {0, 0, 1, 1};
     annot_draw_tables_init(&state);
     state.points_to_pixels = 1 + in.byte() % 4;
     vdrawBeginImage(image);

@@ -266,6 +266,13 @@ void draw_step(std::istringstream &words) {
     if (!attrib.empty())
         v_set_attrib(o, attrib.c_str(), 0);
     AnnotDataStruct state;
+    // Drawing into an image: map coordinates are the image's pixels.
+    Algorithm frame{};
+    frame.coordspace.coordinate_type = CoordSys_RAW;
+    frame.TopLeftCorner = {0, 1, 0};
+    frame.AdjustedBottomRight = {1, 0, 0};
+    state.algorithm = &frame;
+    state.page_rect = {0, 0, 1, 1};
     annot_draw_tables_init(&state);
     vimage *img = vimageCreate(w, h);
     vimageFill(img, 255, 255, 255);
@@ -436,22 +443,76 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
                     printf("align: on %s\n", n);
         return true;
     }
+    if (step == "annot-window") { // makes the n-th window of the current device current
+        int n = 0;
+        words >> n;
+        DestStruct *w = current_device ? current_device->first_dest : nullptr;
+        while (w && n-- > 0)
+            w = w->next;
+        if (w)
+            dest_set_current(w);
+        printf("annot-window: %s\n", w ? "yes" : "none");
+        return true;
+    }
+    if (step == "annot-view") { // displayed extents, canvas size and offsets, page extents
+        AnnotDataStruct *st = annot_state_of(current_dest);
+        if (!st || !st->algorithm) {
+            printf("view: none\n");
+            return true;
+        }
+        const Algorithm *a = st->algorithm;
+        const Extents &pe = a->pagesize.PageExtents;
+        printf("view: %.17g %.17g %.17g %.17g size %d %d offset %d %d page %.17g %.17g %.17g "
+               "%.17g\n",
+               a->TopLeftCorner.x, a->TopLeftCorner.y, a->AdjustedBottomRight.x,
+               a->AdjustedBottomRight.y, annot_canvas_width(st), annot_canvas_height(st),
+               st->canvas_offset_x, st->canvas_offset_y, pe.TopLeftCorner.x, pe.TopLeftCorner.y,
+               pe.BottomRightCorner.x, pe.BottomRightCorner.y);
+        return true;
+    }
+    if (step == "annot-pixel" || step == "annot-map") { // to canvas pixels, or to map/page
+        double x = 0, y = 0;
+        std::string page;
+        words >> x >> y >> page;
+        AnnotDataStruct *st = annot_state_of(current_dest);
+        double ox = 0, oy = 0;
+        if (st)
+            st->not_all_shown = 0;
+        const int to_map = step == "annot-map";
+        if (!st || annot_point_convert(st, x, y, &ox, &oy, to_map, page == "page") != 0) {
+            printf("%s: none\n", to_map ? "map" : "pixel");
+            return true;
+        }
+        printf("%s: %.17g %.17g clamped %d\n", to_map ? "map" : "pixel", ox, oy, st->not_all_shown);
+        return true;
+    }
+    if (step == "annot-page") { // page fractions to map coordinates
+        double u = 0, v = 0;
+        words >> u >> v;
+        AnnotDataStruct *st = annot_state_of(current_dest);
+        double ox = 0, oy = 0;
+        if (!st || annot_page_convert(st, u, v, &ox, &oy, 0) != 0)
+            printf("page: none\n");
+        else
+            printf("page: %.17g %.17g\n", ox, oy);
+        return true;
+    }
     if (step == "annot-point") {
         double x = 0, y = 0;
         words >> x >> y;
         AnnotDataStruct *st = annot_state_of(current_dest);
         double ox = 0, oy = 0;
-        if (!st || annot_point_to_window(st, x, y, &ox, &oy, 1, 0) != 0) {
+        if (!st || annot_point_convert(st, x, y, &ox, &oy, 1, 0) != 0) {
             printf("point: none\n");
             return true;
         }
         printf("point: %.12g %.12g\n", ox, oy);
-        const CanvasStruct *c = current_dest->canvas;
-        if (const DatasetHeader *g = c ? c->pixel_grid : nullptr) {
+        // The frame of a rotated view.
+        if (const DatasetHeader *g = st->pixel_header) {
             const RasterInfo &ri = g->rasterinfo;
             printf("grid: %.17g %.17g %.17g %.17g %.17g %d %d\n", ri.RegistrationCoord.x,
                    ri.RegistrationCoord.y, ri.cellinfo.Xdimension, ri.cellinfo.Ydimension,
-                   g->coordspace.rotation, c->width, c->height);
+                   g->coordspace.rotation, ri.NrOfCellsPerLine, ri.NrOfLines);
         }
         return true;
     }

@@ -45,7 +45,7 @@ struct Pt {
 
 Pt to_window(AnnotDataStruct *s, double x, double y, int page) {
     Pt p{0, 0};
-    if (annot_point_to_window(s, x, y, &p.x, &p.y, 0, page) != 0)
+    if (annot_point_convert(s, x, y, &p.x, &p.y, 0, page) != 0)
         p = {0, 0};
     return p;
 }

@@ -20,7 +20,7 @@ struct WPt {
 
 WPt window_point(AnnotDataStruct *s, double x, double y, int page) {
     WPt p{0, 0};
-    if (annot_point_to_window(s, x, y, &p.x, &p.y, 0, page) != 0)
+    if (annot_point_convert(s, x, y, &p.x, &p.y, 0, page) != 0)
         p = {0, 0};
     return p;
 }

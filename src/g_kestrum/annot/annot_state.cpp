@@ -66,7 +66,8 @@ void free_state(AnnotDataStruct *s) {
         ef_coordspace(s->space);
         s->space = nullptr;
     }
-    for (DatasetHeader *h : {s->dshdr, s->vector_header, s->pixel_header})
+    annot_frames_free(s);
+    for (DatasetHeader *h : {s->dshdr, s->vector_header})
         if (h)
             ef_dshdr(h);
     free(s->file_name);

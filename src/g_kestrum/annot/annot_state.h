@@ -45,6 +45,15 @@ struct AnnotPen {
     float lengths[6];
 };
 
+// What a rotated view's frame was built from: extents (or page corners), the displayed
+// bottom-right corner, the canvas size and the coordinate space (owned contents).
+struct AnnotFrameKey {
+    bool set = false;
+    Dscoord top_left{}, bottom_right{}, shown{};
+    int width = 0, height = 0;
+    CoordSpace space{};
+};
+
 // The annotation state of one annotated image window: its algorithm, the edited layer, the
 // objects and their canvas items, the current tool and the current drawing style.
 struct AnnotDataStruct {
@@ -86,9 +95,12 @@ struct AnnotDataStruct {
     vrect page_rect{0, 0, 0, 0}; // the canvas rectangle: 0, 0 and the canvas's size
     vrect visible_rect{0, 0, 0, 0};
     int canvas_offset_x = 0, canvas_offset_y = 0;
-    // Canvas pixel to map, map to canvas pixel, map to page fractions, page fractions to map:
-    // x' = m[0] x + m[1] y + m[2], y' = m[3] x + m[4] y + m[5].
+    // Canvas pixel to map, map to canvas pixel, map to page fractions, page fractions to map,
+    // each a, b, c, d, tx, ty: x' = a x + c y + tx, y' = b x + d y + ty.
     double view_matrices[4][6] = {};
+    double matrices_key[10] = {}; // what the matrices were made from
+    bool matrices_set = false;
+    AnnotFrameKey pixel_key, page_key;
     vfont *font = nullptr;
     double line_width_scale = 1.0;
     std::vector<AnnotPattern> patterns;
@@ -229,11 +241,19 @@ void annot_pointer_handler(int kind, CanvasPointerEvent *event);
 void annot_set_current_colour(const vcolor *colour);
 void annot_set_layer_colour(AnnotDataStruct *state, const vcolor *colour);
 
-// Object coordinates to window pixels (direction 0; window y grows upward) or back
-// (direction 1). Window values beyond +-16000 are clamped and set the not-all-shown flag.
-// 0, or 1 when the position could not be converted.
-int annot_point_to_window(AnnotDataStruct *state, double x, double y, double *out_x, double *out_y,
-                          int direction, int page_flag);
+// Map coordinates (page fractions with page_relative) to canvas pixels (to_map 0; canvas y
+// grows upward) or back (to_map 1). Canvas values beyond +-16000 are pulled in and set the
+// not-all-shown flag. 0, or 1 when nothing was converted (the outputs are then untouched).
+int annot_point_convert(AnnotDataStruct *state, double x, double y, double *out_x, double *out_y,
+                        int to_map, int page_relative);
+// Page fractions to map coordinates (to_page 0) or back (to_page 1); 0, or 1 as above.
+int annot_page_convert(AnnotDataStruct *state, double x, double y, double *out_x, double *out_y,
+                       int to_page);
+// The canvas size of the state's window (without a window: its canvas rectangle's).
+int annot_canvas_width(const AnnotDataStruct *state);
+int annot_canvas_height(const AnnotDataStruct *state);
+// Forgets the frames of rotated views (the state's headers and what they were built from).
+void annot_frames_free(AnnotDataStruct *state);
 // The window rectangle of a vector object's bounding box (0 when it could be converted).
 int annot_object_window_rect(AnnotDataStruct *state, const VectorObject *object, vrect *out);
 

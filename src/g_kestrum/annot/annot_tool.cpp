@@ -48,7 +48,7 @@ bool rotated(const AnnotDataStruct *s) {
 
 KSVDPoint to_object(AnnotDataStruct *s, const AnnotPoint16 &p, int page) {
     KSVDPoint q{0, 0};
-    if (annot_point_to_window(s, p.x, p.y, &q.x, &q.y, 1, page) != 0)
+    if (annot_point_convert(s, p.x, p.y, &q.x, &q.y, 1, page) != 0)
         q = {0, 0};
     return q;
 }
@@ -168,8 +168,8 @@ int arc_item(AnnotDataStruct *s, int k) {
 
 vrect arc_rect(AnnotDataStruct *s, const ArcArc &a) {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    annot_point_to_window(s, a.xmin, a.ymax, &x1, &y1, 0, 0);
-    annot_point_to_window(s, a.xmax, a.ymin, &x2, &y2, 0, 0);
+    annot_point_convert(s, a.xmin, a.ymax, &x1, &y1, 0, 0);
+    annot_point_convert(s, a.xmax, a.ymin, &x2, &y2, 0, 0);
     return {static_cast<short>(x1), static_cast<short>(y2), static_cast<short>(x2 - x1),
             static_cast<short>(y1 - y2)};
 }
@@ -624,8 +624,7 @@ int annot_find_insert_position(AnnotDataStruct *s, vdomainObject *item, int x, i
         closed = item->type != VOBJ_POLY;
         for (int i = 0; i < o->poly.npts; i++) {
             KSVDPoint q{0, 0};
-            annot_point_to_window(s, o->poly.pts[i].x, o->poly.pts[i].y, &q.x, &q.y, 0,
-                                  o->page_flag);
+            annot_point_convert(s, o->poly.pts[i].x, o->poly.pts[i].y, &q.x, &q.y, 0, o->page_flag);
             w.push_back(q);
         }
     } else if (item->type == ANNOT_ITEM_ARC && data->feature) {
@@ -633,7 +632,7 @@ int annot_find_insert_position(AnnotDataStruct *s, vdomainObject *item, int x, i
         arc = true;
         for (int i = 0; a->vertices && i < a->vertex_count; i++) {
             KSVDPoint q{0, 0};
-            annot_point_to_window(s, a->vertices[2 * i], a->vertices[2 * i + 1], &q.x, &q.y, 0, 0);
+            annot_point_convert(s, a->vertices[2 * i], a->vertices[2 * i + 1], &q.x, &q.y, 0, 0);
             w.push_back(q);
         }
     } else {
@@ -668,8 +667,8 @@ void annot_order_corners(AnnotDataStruct *s, KSVDPoint *a, KSVDPoint *b) {
         return;
     }
     double ax = 0, ay = 0, bx = 0, by = 0;
-    annot_point_to_window(s, a->x, a->y, &ax, &ay, 0, s->page_relative);
-    annot_point_to_window(s, b->x, b->y, &bx, &by, 0, s->page_relative);
+    annot_point_convert(s, a->x, a->y, &ax, &ay, 0, s->page_relative);
+    annot_point_convert(s, b->x, b->y, &bx, &by, 0, s->page_relative);
     // Top-left on the screen: the smaller window x and the larger window y (y grows upward).
     if (ax > bx || ay < by)
         std::swap(*a, *b);
