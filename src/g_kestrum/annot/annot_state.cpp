@@ -42,6 +42,10 @@ void detach(AnnotDataStruct *s) {
     if (s->second_selection && s->domain)
         vdomainDestroySelection(s->domain, s->second_selection);
     s->second_selection = nullptr;
+    if (s->domain && vdomainGetData(s->domain) == s)
+        vdomainSetData(s->domain, nullptr);
+    if (s->view && vdialogItemGetData(s->view) == s)
+        vdialogItemSetData(s->view, nullptr);
     s->domain = nullptr;
     s->view = nullptr;
     s->selection = nullptr;
