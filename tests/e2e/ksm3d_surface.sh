@@ -43,9 +43,7 @@ for i, s in enumerate(samples):
         worst.append((s, theirs))
 print(f"of {n} samples: heights agree at {100 * heights / n:.2f} %, "
       f"colours at {100 * colours / n:.2f} %")
-# The engine's nearest-cell resampling of the 28.5 m scene differs from GDAL's at some samples
-# away from cell borders too; the colours are held to what it gives today.
-if n < 60000 or heights / n < 0.995 or colours / n < 0.93:
+if n < 60000 or heights / n < 0.995 or colours / n < 0.995:
     print("FAIL:", worst)
     sys.exit(1)
 PY

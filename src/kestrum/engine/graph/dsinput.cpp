@@ -274,12 +274,14 @@ void raster_registration_calculations(pe_context *c, dsinput *d) {
         double xa, ya, xb, yb;
         to_dataset_cell(c, h, tl, &xa, &ya);
         to_dataset_cell(c, h, br, &xb, &yb);
+        // The step is the dataset's span of the output cells: an output edge that lies a little
+        // beyond the dataset's must not squeeze every cell.
+        const double step_x = (xb - xa) / d->out_cells, step_y = (yb - ya) / d->out_lines;
         xa = std::max(xa, 0.0);
         ya = std::max(ya, 0.0);
         xb = std::min(xb, static_cast<double>(r.NrOfCellsPerLine));
         yb = std::min(yb, static_cast<double>(r.NrOfLines));
         const double du = xb - xa, dv = yb - ya;
-        const double step_x = du / d->out_cells, step_y = dv / d->out_lines;
         d->cell_scale = 1 / step_x;
         d->line_scale = 1 / step_y;
         d->first_cell = std::max(0, whole(std::floor(xa + step_x / 2)));
@@ -302,23 +304,23 @@ void raster_registration_calculations(pe_context *c, dsinput *d) {
                 r.RegistrationCellY = ya;
                 if (du > d->out_cells) {
                     r.RegistrationCellX = 0;
-                    r.cellinfo.Xdimension *= du / d->out_cells;
+                    r.cellinfo.Xdimension *= step_x;
                     r.NrOfCellsPerLine = d->out_cells;
                 }
                 if (dv > d->out_lines) {
                     r.RegistrationCellY = 0;
-                    r.cellinfo.Ydimension *= dv / d->out_lines;
+                    r.cellinfo.Ydimension *= step_y;
                     r.NrOfLines = d->out_lines;
                 }
             } else {
                 if (du > d->out_cells) {
-                    const double old = r.cellinfo.Xdimension, now = du * old / d->out_cells;
+                    const double old = r.cellinfo.Xdimension, now = step_x * old;
                     r.cellinfo.Xdimension = now;
                     r.NrOfCellsPerLine = whole(r.NrOfCellsPerLine * old / now + 0.5);
                     r.RegistrationCellX *= old / now;
                 }
                 if (dv > d->out_lines) {
-                    const double old = r.cellinfo.Ydimension, now = dv * old / d->out_lines;
+                    const double old = r.cellinfo.Ydimension, now = step_y * old;
                     r.cellinfo.Ydimension = now;
                     r.NrOfLines = whole(r.NrOfLines * old / now + 0.5);
                     r.RegistrationCellY *= old / now;
@@ -341,12 +343,12 @@ void raster_registration_calculations(pe_context *c, dsinput *d) {
         d->line_phase = std::max(0.0, ya + step_y / 2 - d->first_line);
         if (d->in_cells < d->out_cells) {
             d->cell_offset = (step_x / 2 + xa) - std::floor(step_x / 2 + xa);
-            d->cell_span = du;
+            d->cell_span = step_x * d->out_cells;
             d->cell_span_out = d->out_cells;
         }
         if (d->in_lines < d->out_lines) {
             d->line_offset = (step_y / 2 + ya) - std::floor(step_y / 2 + ya);
-            d->line_span = dv;
+            d->line_span = step_y * d->out_lines;
             d->line_span_out = d->out_lines;
         }
         return;
