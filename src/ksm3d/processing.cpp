@@ -141,7 +141,7 @@ void run(Job *job) {
                 warn(std::string("Process Error: Fatal: ") + vds_error_text(vds) + "\n");
                 break;
             }
-            ksm3d_line_to_tiles(view, view->algorithm, reinterpret_cast<uint32_t **>(colour.data()),
+            ksm3d_line_to_tiles(view, a, reinterpret_cast<uint32_t **>(colour.data()),
                                 reinterpret_cast<float **>(heights.data()), runs.data(), b->width,
                                 line);
             b->lines_done = line + 1;
@@ -251,12 +251,15 @@ int ksm3d_proc_alg_go(KSM3d_view *view, char **error) {
         free_job(job);
         return 1;
     }
-    int side = view->host_rect[2];
-    if (side <= 0)
-        side = std::max(a->OutputWidth, a->OutputHeight);
-    const uint8_t *bg = view->algorithm->BackGroundColour;
-    ksm3d_create_mri(view, view->algorithm, static_cast<uint32_t>(bg[0] | bg[1] << 8 | bg[2] << 16),
-                     side);
+    b->grid_side = view->host_rect[2];
+    if (b->grid_side <= 0)
+        b->grid_side = std::max(a->OutputWidth, a->OutputHeight);
+    Algorithm *va = view->algorithm;
+    const uint8_t *bg = va->BackGroundColour;
+    const double dpi[2] = {va->DotsPerInchAcross, va->DotsPerInchDown};
+    ksm3d_create_mri(nullptr, nullptr, nullptr, va,
+                     static_cast<uint32_t>(bg[0] | bg[1] << 8 | bg[2] << 16), b, dpi, dpi, view,
+                     view->config);
     view->job = job;
     view->processing_running = 1;
     view->processing_stop = 0;
