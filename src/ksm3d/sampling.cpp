@@ -47,11 +47,15 @@ bool locate(const mri *m, const sinfo *s, double cx, double cy, const mri_tile *
     return true;
 }
 
+// Read under the buffer's arena lock.
 float height_at(const mri_tile *t, int col, int row) {
     const mri_image *im = t->image;
     if (!im->heights || col >= static_cast<int>(im->width) || row >= static_cast<int>(im->height))
         return 0;
-    return static_cast<const float *>(im->heights->address)[row * im->width + col];
+    ksm_bufman_lock(im->heights);
+    const float h = static_cast<const float *>(im->heights->address)[row * im->width + col];
+    ksm_bufman_unlock(im->heights);
+    return h;
 }
 
 // A comparison with NaN on either side counts as equal.
@@ -89,10 +93,12 @@ uint32_t ksm3d_rgba_value_cell(KSM3d_view *view, double cx, double cy, unsigned 
     if (!s || !locate(ksm3d_surface(view), s, cx, cy, &t, &col, &row) || !t->image->colour)
         return 0;
     uint32_t v = 0;
+    ksm_bufman_lock(t->image->colour);
     memcpy(&v,
            static_cast<const uint8_t *>(t->image->colour->address) +
                4 * (static_cast<size_t>(row) * t->image->width + col),
            4);
+    ksm_bufman_unlock(t->image->colour);
     return v; // the bytes red, green, blue, alpha: red lowest on this machine
 }
 

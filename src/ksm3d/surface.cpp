@@ -25,6 +25,27 @@
 
 namespace {
 
+// A buffer's arena lock for as long as the data are touched.
+class BufferHold {
+  public:
+    explicit BufferHold(KsmBuffer *b) { take(b); }
+    BufferHold(const BufferHold &) = delete;
+    BufferHold &operator=(const BufferHold &) = delete;
+    ~BufferHold() { release(); }
+    void take(KsmBuffer *b) {
+        release();
+        buffer_ = b;
+        ksm_bufman_lock(buffer_);
+    }
+    void release() {
+        ksm_bufman_unlock(buffer_);
+        buffer_ = nullptr;
+    }
+
+  private:
+    KsmBuffer *buffer_ = nullptr;
+};
+
 void link(mri_tile *a, mri_tile **a_side, mri_tile *b, mri_tile **b_side) {
     *a_side = b;
     *b_side = a;
@@ -75,6 +96,7 @@ void take_row(sinfo *s, mri_tile *first, int y, int ts, const uint32_t *colour,
         bool colour_seen = false, height_seen = false;
         float lo = FLT_MAX, hi = -FLT_MAX;
         auto *rgba = im->colour ? static_cast<uint8_t *>(im->colour->address) : nullptr;
+        BufferHold colour_hold(im->colour);
         for (int c = 0; c < ts; ++c) {
             const int x = x0 + c;
             const uint32_t v = x < width ? colour[x] : 0;
@@ -86,6 +108,7 @@ void take_row(sinfo *s, mri_tile *first, int y, int ts, const uint32_t *colour,
             }
             if (!rgba && has_colour) {
                 im->colour = ksm_bufman_calloc(ts * ts * 4);
+                colour_hold.take(im->colour);
                 rgba = static_cast<uint8_t *>(im->colour->address);
             }
             if (rgba) {
@@ -100,11 +123,13 @@ void take_row(sinfo *s, mri_tile *first, int y, int ts, const uint32_t *colour,
                 }
             }
         }
+        colour_hold.release();
         if (colour_seen)
             im->has_colour = s->has_colour = 1;
         if (height_seen) {
             if (!im->heights)
                 im->heights = ksm_bufman_calloc(ts * ts * 4);
+            const BufferHold height_hold(im->heights);
             auto *h = static_cast<float *>(im->heights->address) + static_cast<size_t>(y) * ts;
             for (int c = 0; c < ts; ++c) {
                 const int x = x0 + c;

@@ -110,6 +110,11 @@ struct mri {
     int draw_buffer = 0;
     uint8_t background[3] = {0, 0, 0};
     uint8_t box_colour[3] = {0, 0, 0};
+    // Off-screen drawing: the status function that hears a dot per generated tile, the dots on
+    // the current line, and the surface whose tiles are being generated (0 the first).
+    void (*status)(const char *) = nullptr;
+    int dots = 0;
+    unsigned current_surface = 0;
 };
 
 // Numbers the shown surfaces of an algorithm 1, 2, 3 ... in order (0 for the others); the count.
@@ -203,3 +208,8 @@ void ksm3d_calc_bot_vals(const mri_tile *tile, int row, float *buffer, int slot_
                          int row_stride, double step);
 // Diagnostic marks at the grid's corners.
 void ksm3d_draw_origin(mri *m);
+
+// Fills an off-screen tile's image from the engine over the tile's extent (`bulk`: one dot a ten
+// tiles). False when the engine failed; the text is then ksm3d_pending_error().
+bool ksm3d_gen_tile_data(mri *m, mri_tile *tile, uint8_t bulk);
+const char *ksm3d_pending_error();

@@ -4,7 +4,8 @@
 # Landsat bands 3, 2, 1 there; a DEM of invalid heights leaves 0 (never NaN) where 0.0 stays
 # valid; an algorithm with every layer off does not start; progress reaches 100 and the
 # callbacks come once each in their order. A grid larger than its data holds the data where the
-# grid's own header puts them and a margin without colour or height beyond.
+# grid's own header puts them and a margin without colour or height beyond; tiles generated
+# one by one for a view without a window agree with GDAL as well.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/ksm3d_probe"
 data="$KSMTMP/../olinda3d"
@@ -105,6 +106,47 @@ if n < 39000 or agree / n < 0.995 or beyond != 255 * 255 - 200 * 200:
     fails.append(f"{agree} of {n} agree, {beyond} beyond")
 if fails:
     print("FAIL:", fails[:3])
+    sys.exit(1)
+PY
+
+# A view without a window generates each tile from the engine over the tile's own extent: its
+# samples, on whole cell positions, hold what GDAL reads there (those on a cell border of the DEM
+# or the scene aside).
+run "$probe" offscreen "$data/olinda.alg" 255 samples 1 >"$work/off.txt"
+grep -q '^generated 4 tiles, 0 failed$' "$work/off.txt" || fail "off-screen: $(head -3 "$work/off.txt")"
+grep -E '^[0-9]+ [0-9]+ ' "$work/off.txt" >"$work/osamples.txt"
+awk '{print $3, $4}' "$work/osamples.txt" >"$work/oxy.txt"
+gdallocationinfo -valonly -geoloc "$data/dem" <"$work/oxy.txt" >"$work/odem.txt"
+for b in 3 2 1; do
+    gdallocationinfo -valonly -geoloc -b $b "$data/l7" <"$work/oxy.txt" >"$work/ob$b.txt"
+done
+/usr/bin/python3 - "$work" "$data" <<'PY'
+import re, sys
+w, d = sys.argv[1], sys.argv[2]
+
+def grid(name):  # origin and cell size from the ENVI twin's map info
+    info = re.search(r"map info = \{([^}]*)\}", open(f"{d}/{name}.hdr").read()).group(1).split(",")
+    return float(info[3]), float(info[4]), float(info[5])
+
+def on_border(x, y):  # on a cell border of the DEM or the scene
+    for ox, oy, size in (grid("dem"), grid("l7")):
+        for v in ((x - ox) / size, (oy - y) / size):
+            if abs(v - round(v)) < 1e-6:
+                return True
+    return False
+
+samples = [l.split() for l in open(f"{w}/osamples.txt")]
+cols = [open(f"{w}/{n}.txt").read().split("\n") for n in ("odem", "ob3", "ob2", "ob1")]
+n = agree = 0
+for i, s in enumerate(samples):
+    theirs = [c[i].strip() for c in cols]
+    if "" in theirs or on_border(float(s[2]), float(s[3])):
+        continue
+    n += 1
+    agree += abs(float(theirs[0]) - float(s[4])) <= 1e-3 * max(1, abs(float(s[4]))) and \
+        [int(float(t)) for t in theirs[1:]] == [int(v) for v in s[5:8]] and s[8] == "255"
+print(f"off-screen tiles: {agree} of {n} samples agree")
+if n < 63000 or agree / n < 0.995:
     sys.exit(1)
 PY
 

@@ -7,12 +7,14 @@
 //   mode VIEWMODE | press B X Y | move X Y | release B X Y | fly-tick | apply
 //   process ALG SIDE [DATA]  (the newest view reads the algorithm file into a grid of SIDE
 //                             samples, its data DATA samples a side when given)
+//   offscreen ALG SIDE  (a view without a window whose tiles are generated from the engine)
 //   idle | samples STEP | header | log
 // Callback 0 prints "error: <code> <text>"; callback 7 queues the posted functions, which
 // fly-tick runs once each; callback 8 is true while the view lives.
 #include "ksm3d_internal.h"
 #include "surface.h"
 
+#include "kestrum/engine/pe_init.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/d3info.h"
 #include "kestrum/records/dshdr.h"
@@ -255,6 +257,40 @@ int main(int argc, char **argv) {
             } else {
                 printf("started\n");
             }
+        } else if (step == "offscreen") {
+            // A view without a window over the algorithm, its tiles generated one by one.
+            const char *path = argv[++i];
+            const int side = number(argc, argv, i);
+            Algorithm *a = nullptr;
+            if (PE_initialise("ksm3d_probe") != 0 || eg_algorithm_with_transients(&a, path) != 0 ||
+                !a) {
+                fprintf(stderr, "ksm3d_probe: cannot read %s\n", path);
+                return 1;
+            }
+            algorithms.push_back(a);
+            a->OutputWidth = a->OutputHeight = a->CanvasWidth = a->CanvasHeight = side;
+            a->DotsPerInchAcross = a->DotsPerInchDown = 72;
+            a->AdjustedBottomRight = a->BottomRightCorner;
+            KSM3d_view *v =
+                KSM3d_create_grafix(nullptr, nullptr, nullptr, a, 0, 0, side, side, 1, 1, config);
+            if (!v) {
+                printf("offscreen failed\n");
+                continue;
+            }
+            views.push_back(v);
+            ksm3d_number_surfaces(a);
+            v->surfbufs.grid_side = side;
+            ksm3d_create_mri(nullptr, nullptr, nullptr, a, 0, &v->surfbufs, nullptr, nullptr, v,
+                             config);
+            mri *m = ksm3d_surface(v);
+            int tiles = 0, failed = 0;
+            for (mri_tile *t = m && m->surface_count ? m->surfaces[0].tiles : nullptr; t;
+                 t = t->next, ++tiles)
+                if (!ksm3d_gen_tile_data(m, t, 0)) {
+                    ++failed;
+                    printf("tile error: %s\n", ksm3d_pending_error());
+                }
+            printf("generated %d tiles, %d failed\n", tiles, failed);
         } else if (step == "idle") {
             for (;;) {
                 bool running = false;
@@ -297,8 +333,10 @@ int main(int argc, char **argv) {
                     uint8_t rgba[4];
                     float h = 0;
                     ksm3d_tile_sample(t, c - tc * (ts - 1), r - tr * (ts - 1), rgba, &h);
+                    // Off-screen tiles are read with their samples on whole cell positions.
+                    const double at = m->offscreen ? 0 : 0.5;
                     Dscoord p{};
-                    ksm3d_cell_to_world(m, c + 0.5, r + 0.5, &p);
+                    ksm3d_cell_to_world(m, c + at, r + at, &p);
                     const float wh = ksm3d_z_value_xycoord(v, p.x, p.y, 1);
                     const uint32_t w = ksm3d_rgba_value_xycoord(v, p.x, p.y, 1);
                     const uint32_t held =
