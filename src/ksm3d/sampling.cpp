@@ -213,17 +213,37 @@ bool has_heights(const mri_tile *t) {
 
 } // namespace
 
+namespace {
+
+// An off-screen surface keeps one tile's data at a time: a tile without them has them generated
+// first, the others' released.
+void generate_if_needed(KSM3d_view *view, sinfo *s, double cx, double cy) {
+    mri *m = ksm3d_surface(view);
+    const mri_tile *found = nullptr;
+    int col = 0, row = 0;
+    if (!m->offscreen || !locate(m, s, cx, cy, &found, &col, &row) || found->image->colour)
+        return;
+    ksm3d_free_images_contents(view, s);
+    ksm3d_gen_tile_data(m, const_cast<mri_tile *>(found), 0);
+}
+
+} // namespace
+
 float ksm3d_z_value_xycoord(KSM3d_view *view, double x, double y, unsigned surface) {
     double cx = 0, cy = 0;
-    if (!record(view, surface) || !world_to_cell(ksm3d_surface(view), x, y, &cx, &cy))
+    sinfo *s = record(view, surface);
+    if (!s || !world_to_cell(ksm3d_surface(view), x, y, &cx, &cy))
         return 0;
+    generate_if_needed(view, s, cx, cy);
     return ksm3d_z_value_cell(view, cx, cy, surface);
 }
 
 uint32_t ksm3d_rgba_value_xycoord(KSM3d_view *view, double x, double y, unsigned surface) {
     double cx = 0, cy = 0;
-    if (!record(view, surface) || !world_to_cell(ksm3d_surface(view), x, y, &cx, &cy))
+    sinfo *s = record(view, surface);
+    if (!s || !world_to_cell(ksm3d_surface(view), x, y, &cx, &cy))
         return 0;
+    generate_if_needed(view, s, cx, cy);
     return ksm3d_rgba_value_cell(view, cx, cy, surface);
 }
 

@@ -111,18 +111,20 @@ PY
 
 # A view without a window generates each tile from the engine over the tile's own extent: its
 # samples, on whole cell positions, hold what GDAL reads there (those on a cell border of the DEM
-# or the scene aside).
-run "$probe" offscreen "$data/olinda.alg" 255 samples 1 >"$work/off.txt"
-grep -q '^generated 4 tiles, 0 failed$' "$work/off.txt" || fail "off-screen: $(head -3 "$work/off.txt")"
+# or the scene aside); so do tiles generated only as they are read at a world position.
+for how in offscreen offscreen-lazy; do
+[[ $how == offscreen-lazy ]] && where="samples 1 world" || where="samples 1"
+run "$probe" $how "$data/olinda.alg" 255 $where >"$work/off.txt"
+grep -qE '^generated [04] tiles, 0 failed$' "$work/off.txt" || fail "$how: $(head -3 "$work/off.txt")"
 grep -E '^[0-9]+ [0-9]+ ' "$work/off.txt" >"$work/osamples.txt"
 awk '{print $3, $4}' "$work/osamples.txt" >"$work/oxy.txt"
 gdallocationinfo -valonly -geoloc "$data/dem" <"$work/oxy.txt" >"$work/odem.txt"
 for b in 3 2 1; do
     gdallocationinfo -valonly -geoloc -b $b "$data/l7" <"$work/oxy.txt" >"$work/ob$b.txt"
 done
-/usr/bin/python3 - "$work" "$data" <<'PY'
+/usr/bin/python3 - "$work" "$data" "$how" <<'PY'
 import re, sys
-w, d = sys.argv[1], sys.argv[2]
+w, d, how = sys.argv[1], sys.argv[2], sys.argv[3]
 
 def grid(name):  # origin and cell size from the ENVI twin's map info
     info = re.search(r"map info = \{([^}]*)\}", open(f"{d}/{name}.hdr").read()).group(1).split(",")
@@ -142,13 +144,16 @@ for i, s in enumerate(samples):
     theirs = [c[i].strip() for c in cols]
     if "" in theirs or on_border(float(s[2]), float(s[3])):
         continue
+    if how == "offscreen-lazy" and "254" in (s[0], s[1]):
+        continue  # read at a world position: the grid's last column and row lie beyond the tiles
     n += 1
     agree += abs(float(theirs[0]) - float(s[4])) <= 1e-3 * max(1, abs(float(s[4]))) and \
         [int(float(t)) for t in theirs[1:]] == [int(v) for v in s[5:8]] and s[8] == "255"
-print(f"off-screen tiles: {agree} of {n} samples agree")
+print(f"{how}: {agree} of {n} samples agree")
 if n < 63000 or agree / n < 0.995:
     sys.exit(1)
 PY
+done
 
 # Invalid heights.
 /usr/bin/python3 - "$work" <<'PY'

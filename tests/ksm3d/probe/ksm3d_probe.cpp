@@ -7,8 +7,9 @@
 //   mode VIEWMODE | press B X Y | move X Y | release B X Y | fly-tick | apply
 //   process ALG SIDE [DATA]  (the newest view reads the algorithm file into a grid of SIDE
 //                             samples, its data DATA samples a side when given)
-//   offscreen ALG SIDE  (a view without a window whose tiles are generated from the engine)
-//   idle | samples STEP | header | log
+//   offscreen ALG SIDE | offscreen-lazy ALG SIDE  (a view without a window whose tiles are
+//                        generated from the engine at once, or when they are read)
+//   idle | samples STEP [world] | header | log
 // Callback 0 prints "error: <code> <text>"; callback 7 queues the posted functions, which
 // fly-tick runs once each; callback 8 is true while the view lives.
 #include "ksm3d_internal.h"
@@ -257,10 +258,12 @@ int main(int argc, char **argv) {
             } else {
                 printf("started\n");
             }
-        } else if (step == "offscreen") {
-            // A view without a window over the algorithm, its tiles generated one by one.
+        } else if (step == "offscreen" || step == "offscreen-lazy") {
+            // A view without a window over the algorithm, its tiles generated one by one, or
+            // left to be generated when they are read.
             const char *path = argv[++i];
             const int side = number(argc, argv, i);
+            const bool lazy = step == "offscreen-lazy";
             Algorithm *a = nullptr;
             if (PE_initialise("ksm3d_probe") != 0 || eg_algorithm_with_transients(&a, path) != 0 ||
                 !a) {
@@ -284,7 +287,7 @@ int main(int argc, char **argv) {
                              config);
             mri *m = ksm3d_surface(v);
             int tiles = 0, failed = 0;
-            for (mri_tile *t = m && m->surface_count ? m->surfaces[0].tiles : nullptr; t;
+            for (mri_tile *t = m && m->surface_count && !lazy ? m->surfaces[0].tiles : nullptr; t;
                  t = t->next, ++tiles)
                 if (!ksm3d_gen_tile_data(m, t, 0)) {
                     ++failed;
@@ -314,6 +317,9 @@ int main(int argc, char **argv) {
             // and whether reading that world position gives the same ("world 1"; the grid's last
             // column and row lie beyond every tile's reach and read as 0).
             const int every = number(argc, argv, i);
+            const bool world_only = i + 1 < argc && strcmp(argv[i + 1], "world") == 0;
+            if (world_only)
+                ++i;
             KSM3d_view *v = newest();
             mri *m = ksm3d_surface(v);
             if (!m || m->surface_count == 0) {
@@ -332,16 +338,25 @@ int main(int argc, char **argv) {
                         t = t->next;
                     uint8_t rgba[4];
                     float h = 0;
-                    ksm3d_tile_sample(t, c - tc * (ts - 1), r - tr * (ts - 1), rgba, &h);
-                    // Off-screen tiles are read with their samples on whole cell positions.
+                    if (!world_only)
+                        ksm3d_tile_sample(t, c - tc * (ts - 1), r - tr * (ts - 1), rgba, &h);
+                    // Off-screen tiles hold their samples' data at whole cell positions; every
+                    // sample is read back inside its own cell.
                     const double at = m->offscreen ? 0 : 0.5;
-                    Dscoord p{};
+                    Dscoord p{}, inside{};
                     ksm3d_cell_to_world(m, c + at, r + at, &p);
-                    const float wh = ksm3d_z_value_xycoord(v, p.x, p.y, 1);
-                    const uint32_t w = ksm3d_rgba_value_xycoord(v, p.x, p.y, 1);
+                    ksm3d_cell_to_world(m, c + 0.5, r + 0.5, &inside);
+                    const float wh = ksm3d_z_value_xycoord(v, inside.x, inside.y, 1);
+                    const uint32_t w = ksm3d_rgba_value_xycoord(v, inside.x, inside.y, 1);
                     const uint32_t held =
                         static_cast<uint32_t>(rgba[0] | rgba[1] << 8 | rgba[2] << 16) |
                         static_cast<uint32_t>(rgba[3]) << 24;
+                    if (world_only) { // as read at the world position
+                        printf("%d %d %.6f %.6f %.9g %u %u %u %u\n", c, r, p.x, p.y,
+                               static_cast<double>(wh), w & 0xFF, w >> 8 & 0xFF, w >> 16 & 0xFF,
+                               w >> 24);
+                        continue;
+                    }
                     printf("%d %d %.6f %.6f %.9g %d %d %d %d world %d\n", c, r, p.x, p.y,
                            static_cast<double>(h), rgba[0], rgba[1], rgba[2], rgba[3],
                            (wh == h || (std::isnan(wh) && std::isnan(h))) && w == held);
