@@ -116,6 +116,7 @@
 //   alg-...                  the algorithm window's steps (probe_alg.h)
 //   tr...                    the layer editors' steps (probe_editors.h)
 //   annot-...                the annotation editor's steps (probe_annot.h)
+//   tab, geo-...             the geocoding wizard's steps (probe_geocode.h)
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
 #include "alg_properties.h"
 #include "alg_window.h"
@@ -130,6 +131,7 @@
 #include "diagram_arrow.h"
 #include "filter.h"
 #include "formula.h"
+#include "geocodetool.h"
 #include "geoposition.h"
 #include "kestrum/platform/process.h"
 #include "ksm3d_dialogs.h"
@@ -148,6 +150,7 @@
 #include "probe_alg.h"
 #include "probe_annot.h"
 #include "probe_editors.h"
+#include "probe_geocode.h"
 #include "radar_frame.h"
 #include "records.h"
 #include "save.h"
@@ -421,6 +424,8 @@ vdialog *shell_dialog(const std::string &name) {
         return annot_attrib_state().dialog;
     if (name == "geoposition_dialog")
         return geoposition_dialog();
+    if (name == "geocode_dialog")
+        return geocode_get_notebook() ? geocode_get_dialog() : nullptr;
     if (name == "traverse_dialog")
         return traverse_dialog();
     if (name == "trav_save_dialog")
@@ -498,7 +503,8 @@ vdialogItem *dialog_item(const std::string &name) {
                           "annot_attrib_dialog",
                           "be_edit_dialog",
                           "Batch Engine Job Control",
-                          "be_status"})
+                          "be_status",
+                          "geocode_dialog"})
         if (vdialog *dialog = shell_dialog(d))
             if (vdialogItem *item = g_item_recurse_plus(dialog, name.c_str(), __FILE__, __LINE__))
                 return item;
@@ -1110,6 +1116,7 @@ void run_steps() {
         } else if (alg_probe_step(step, words)) {
         } else if (editors_probe_step(step, words)) {
         } else if (annot_probe_step(step, words)) {
+        } else if (geocode_probe_step(step, words)) {
         } else if (step == "scatter-open") {
             std::string path;
             std::getline(words >> std::ws, path);

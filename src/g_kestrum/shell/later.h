@@ -12,7 +12,6 @@ int grid_is_running();
 int geocode_count_rectify_jobs();
 void geocode_kill_rectify_jobs();
 void grid_kill_job();
-void geocode_init();
 void dig_close_serial_port();
 
 // Annotation.

@@ -1,0 +1,67 @@
+// The pages whose editing comes with the GCP editor and orthorectification: each lets the user
+// go on and keeps nothing.
+#include "geocodetool.h"
+
+namespace {
+
+int pass(int, int) {
+    return 0;
+}
+
+void pass_on(int page) {
+    if (GeocodePageInfo *hooks = geocode_page_info(page))
+        hooks->check = &pass;
+}
+
+} // namespace
+
+void geocode_init_ortho_setup_page() {
+    pass_on(GeoPageOrthoSetup);
+}
+void geocode_init_fiducial_edit_page() {
+    pass_on(GeoPageFiducialEdit);
+}
+void geocode_init_gcp_edit_page() {
+    pass_on(GeoPageGcpEdit);
+}
+void geocode_init_exterior_page() {
+    pass_on(GeoPageExterior);
+}
+void geocode_init_poly_setup_page() {
+    pass_on(GeoPagePolynomial);
+}
+void geocode_init_gcp_setup_page() {
+    pass_on(GeoPageGcpSetup);
+}
+void geocode_close_ortho_setup_page() {}
+void geocode_close_gcp_edit_page() {}
+void geocode_close_fiducial_edit_page() {}
+void geocode_close_exterior_page() {}
+void geocode_close_poly_setup_page() {}
+void geocode_close_gcp_setup_page() {}
+
+// The pages of the modes built so far that are not yet set up.
+void geocode_init_triang_setup_page() {
+    pass_on(GeoPageTriangulation);
+}
+void geocode_init_rotate_setup_page() {
+    pass_on(GeoPageRotateSetup);
+}
+void geocode_init_rectify_page() {
+    pass_on(GeoPageRectify);
+}
+void geocode_init_maptomap_page() {
+    pass_on(GeoPageMapToMap);
+}
+void geocode_init_coord_setup_page() {
+    pass_on(GeoPageCoordSetup);
+}
+void geocode_init_known_point_reg_page() {
+    pass_on(GeoPageKnownPointReg);
+}
+void geocode_close_triang_setup_page() {}
+void geocode_close_rotate_setup_page() {}
+void geocode_close_rectify_page() {}
+void geocode_close_maptomap_page() {}
+void geocode_close_coord_setup_page() {}
+void geocode_close_known_point_reg_page() {}

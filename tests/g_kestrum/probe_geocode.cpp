@@ -1,0 +1,86 @@
+#include "probe_geocode.h"
+
+#include "geocodetool.h"
+
+#include "kestrum/records/coordspace.h"
+#include "kestrum/records/dshdr.h"
+#include "kestrum/records/warp_control.h"
+#include "ksmguig/chsr.h"
+#include "rovuzu/rovuzu.h"
+
+#include <cstdio>
+
+namespace {
+
+void print_space(const char *tag, const CoordSpace *s) {
+    std::printf("%s: %s %s %d %s %.17g\n", tag, s->datum ? s->datum : "(none)",
+                s->projection ? s->projection : "(none)", s->coordinate_type,
+                s->units ? s->units : "(none)", s->rotation);
+}
+
+void geo_state() {
+    vdialog *d = geocode_get_dialog();
+    vnotebook *n = geocode_get_notebook();
+    const char *title = d ? vwindowGetTitle(d) : nullptr;
+    std::printf("geo-title: %s\n", title ? title : "(none)");
+    vnotebookPage *current = n ? vnotebookGetCurrentPage(n) : nullptr;
+    for (int i = 0; n && i < vnotebookGetPageCount(n); ++i) {
+        vnotebookPage *p = vnotebookGetPageAt(n, i);
+        std::printf("geo-tab: %s%s\n", vdialogItemGetTitle(p), p == current ? " current" : "");
+    }
+    GeocodeToolInfo *info = geocode_info;
+    if (!info) {
+        std::printf("geo-mode: (none)\n");
+    } else {
+        std::printf("geo-mode: %d dirty %d\n", info->mode, info->dirty ? 1 : 0);
+        if (DatasetHeader *h = info->header) {
+            if (const WarpControl *w = h->rasterinfo.warp_control) {
+                const Extents &e = w->extents;
+                std::printf("geo-warp: type %d order %d sampling %d extents %d %.17g %.17g %.17g "
+                            "%.17g\n",
+                            w->WarpType, w->WarpOrder, w->WarpSampling, w->ExtentsUsed,
+                            e.TopLeftCorner.x, e.TopLeftCorner.y, e.BottomRightCorner.x,
+                            e.BottomRightCorner.y);
+                std::printf("geo-cell: %.17g %.17g\n", w->OutputCellSizeX, w->OutputCellSizeY);
+                std::printf("geo-null: %d %.17g\n", w->OutputHasNullCells, w->OutputNullCellValue);
+                std::printf("geo-output: %s\n", w->OutputFile ? w->OutputFile : "(none)");
+                std::printf("geo-rotation: %.17g\n", w->Rotation);
+                if (const CoordSpace *o = geocode_output_cspace(h))
+                    print_space("geo-out-space", o);
+                if (w->map_to_map_info)
+                    print_space("geo-map-space", &w->map_to_map_info->CoordinateSpace);
+            }
+            print_space("geo-space", &h->coordspace);
+            const RasterInfo &r = h->rasterinfo;
+            std::printf("geo-reg: %.17g %.17g %.17g %.17g\n", r.RegistrationCoord.x,
+                        r.RegistrationCoord.y, r.RegistrationCellX, r.RegistrationCellY);
+        }
+    }
+    std::printf("rectify-jobs: %d\n", geocode_count_rectify_jobs());
+}
+
+} // namespace
+
+bool geocode_probe_step(const std::string &step, std::istringstream &words) {
+    if (step == "tab") {
+        int k = 0;
+        words >> k;
+        vnotebook *n = geocode_get_notebook();
+        if (!n || k < 1 || k > vnotebookGetPageCount(n))
+            std::printf("no tab %d\n", k);
+        else
+            vnotebookSetCurrentPage(n, vnotebookGetPageAt(n, k - 1));
+    } else if (step == "geo-filter") {
+        std::string extension, description;
+        words >> extension;
+        std::getline(words >> std::ws, description);
+        if (geocode_info && geocode_info->chooser)
+            g_chsr_set_current_extent(geocode_info->chooser, extension.c_str(),
+                                      (description + " ").c_str());
+    } else if (step == "geo-state") {
+        geo_state();
+    } else {
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The probe's steps for the geocoding wizard:
+//   tab <n>                  clicks the tab of step n (from 1) of the wizard's notebook
+//   geo-filter <extensions> <description>
+//                            selects a filter of the input chooser, as its "Files of Type:" list
+//   geo-state                prints the wizard: "geo-title: <title>", "geo-tab: <tab>[ current]"
+//                            per page in notebook order, "geo-mode: <mode> dirty <0|1>", the
+//                            input's warp control ("geo-warp: type <t> order <o> sampling <s>
+//                            extents <choice> <tl x> <tl y> <br x> <br y>", "geo-cell: <x> <y>",
+//                            "geo-null: <has> <value>", "geo-output: <file>", "geo-out-space:
+//                            <datum> <projection> <type> <units> <rotation>", "geo-map-space:
+//                            ..." when it has one), the dataset's space ("geo-space: ...") and
+//                            registration ("geo-reg: <x> <y> <cell x> <cell y>"), and
+//                            "rectify-jobs: <n>" (numbers %.17g)
+// Notices of the wizard come through the probe's notice log.
+#include <sstream>
+#include <string>
+
+// Runs a step of the list; false for any other step.
+bool geocode_probe_step(const std::string &step, std::istringstream &words);
