@@ -88,3 +88,22 @@ def algorithm(path, datasets):
 {layers}\tSurface End
 Algorithm End
 """)
+
+
+def warp_dataset(directory, name, width, height, warp_type, points, space, order=1, extra=""):
+    """A RAW dataset (<name>, <name>.kss, <name>.hdr) whose warp control holds the type, the
+    order, the space of the control points and the points (cell x, cell y, to x, to y)."""
+    path = dataset(directory, name, width, height)
+    datum, projection, kind = space
+    rows = "".join(f'\t\t\t\t"p{i}"\tYes\tNo\t{p[0]!r}\t{p[1]!r}\t{p[2]!r}\t{p[3]!r}\t0\n'
+                   for i, p in enumerate(points))
+    block = (f"\t\tWarpControl Begin\n\t\t\tWarpType\t= {warp_type}\n\t\t\tWarpOrder\t= {order}\n"
+             f"\t\t\tCoordinateSpace Begin\n\t\t\t\tDatum\t= \"{datum}\"\n"
+             f"\t\t\t\tProjection\t= \"{projection}\"\n\t\t\t\tCoordinateType\t= {kind}\n"
+             f"\t\t\tCoordinateSpace End\n{extra}")
+    if points:
+        block += f"\t\t\tControlPoints\t= {{\n{rows}\t\t\t}}\n"
+    block += "\t\tWarpControl End\n"
+    text = open(path).read().replace("\tRasterInfo End", block + "\tRasterInfo End")
+    open(path, "w").write(text)
+    return path

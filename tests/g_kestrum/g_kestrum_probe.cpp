@@ -131,6 +131,7 @@
 #include "diagram_arrow.h"
 #include "filter.h"
 #include "formula.h"
+#include "geocode_rectify.h"
 #include "geocodetool.h"
 #include "geoposition.h"
 #include "kestrum/platform/process.h"
@@ -424,6 +425,8 @@ vdialog *shell_dialog(const std::string &name) {
         return annot_attrib_state().dialog;
     if (name == "geoposition_dialog")
         return geoposition_dialog();
+    if (name == "geocode_output_extents")
+        return geocode_extents_dialog();
     if (name == "geocode_dialog")
         return geocode_get_notebook() ? geocode_get_dialog() : nullptr;
     if (name == "traverse_dialog")
@@ -504,7 +507,8 @@ vdialogItem *dialog_item(const std::string &name) {
                           "be_edit_dialog",
                           "Batch Engine Job Control",
                           "be_status",
-                          "geocode_dialog"})
+                          "geocode_dialog",
+                          "geocode_output_extents"})
         if (vdialog *dialog = shell_dialog(d))
             if (vdialogItem *item = g_item_recurse_plus(dialog, name.c_str(), __FILE__, __LINE__))
                 return item;

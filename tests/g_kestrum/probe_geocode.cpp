@@ -1,14 +1,18 @@
 #include "probe_geocode.h"
 
+#include "geocode_rectify.h"
 #include "geocodetool.h"
 
 #include "kestrum/records/coordspace.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/warp_control.h"
 #include "ksmguig/chsr.h"
+#include "ksmguig/resources.h"
 #include "rovuzu/rovuzu.h"
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -77,6 +81,49 @@ bool geocode_probe_step(const std::string &step, std::istringstream &words) {
         if (geocode_info && geocode_info->chooser)
             g_chsr_set_current_extent(geocode_info->chooser, extension.c_str(),
                                       (description + " ").c_str());
+    } else if (step == "geo-focus") {
+        // The wizard as the active window, as after a click into it.
+        if (vdialog *d = geocode_get_dialog()) {
+            vwindowRaise(d);
+            vwindowFlushRequests();
+            for (int i = 0; i < 5; ++i)
+                veventProcessFor(20);
+        }
+        std::printf("focus: %s\n",
+                    vwindowGetFocusWindow() == geocode_get_dialog() ? "wizard" : "elsewhere");
+    } else if (step == "geo-env") {
+        std::string name, value;
+        words >> name;
+        std::getline(words >> std::ws, value);
+        if (value.empty())
+            unsetenv(name.c_str());
+        else
+            setenv(name.c_str(), value.c_str(), 1);
+    } else if (step == "progress-stop") {
+        WarpProcessInfo *newest = geocode_rectify_job_list();
+        while (newest && newest->next)
+            newest = newest->next;
+        auto *stop = newest && newest->progress
+                         ? dynamic_cast<vbutton *>(g_item_recurse_plus(
+                               newest->progress, "progress_stop", __FILE__, __LINE__))
+                         : nullptr;
+        if (stop)
+            vbuttonPress(stop);
+        else
+            std::printf("no job to stop\n");
+    } else if (step == "wait-rectify") {
+        double seconds = 0;
+        words >> seconds;
+        const auto end = std::chrono::steady_clock::now() +
+                         std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+        while (geocode_count_rectify_jobs() > 0 && std::chrono::steady_clock::now() < end) {
+            veventFlushProcessing();
+            veventProcessFor(20);
+        }
+        // The deferred notices of the end.
+        for (int i = 0; i < 10; ++i)
+            veventProcessFor(20);
+        std::printf("rectify-jobs: %d\n", geocode_count_rectify_jobs());
     } else if (step == "geo-state") {
         geo_state();
     } else {

@@ -12,6 +12,11 @@
 //                            ..." when it has one), the dataset's space ("geo-space: ...") and
 //                            registration ("geo-reg: <x> <y> <cell x> <cell y>"), and
 //                            "rectify-jobs: <n>" (numbers %.17g)
+//   geo-env <name> [value]   sets (or without a value unsets) a variable of the environment that
+//                            programs started from here on inherit
+//   progress-stop            presses Stop of the newest rectification's progress dialog
+//   wait-rectify <seconds>   runs the event loop until no rectification job is left (or the
+//                            time is up), then prints "rectify-jobs: <n>"
 // Notices of the wizard come through the probe's notice log.
 #include <sstream>
 #include <string>

@@ -41,15 +41,6 @@ void geocode_close_poly_setup_page() {}
 void geocode_close_gcp_setup_page() {}
 
 // The pages of the modes built so far that are not yet set up.
-void geocode_init_triang_setup_page() {
-    pass_on(GeoPageTriangulation);
-}
-void geocode_init_rotate_setup_page() {
-    pass_on(GeoPageRotateSetup);
-}
-void geocode_init_rectify_page() {
-    pass_on(GeoPageRectify);
-}
 void geocode_init_maptomap_page() {
     pass_on(GeoPageMapToMap);
 }
@@ -59,9 +50,6 @@ void geocode_init_coord_setup_page() {
 void geocode_init_known_point_reg_page() {
     pass_on(GeoPageKnownPointReg);
 }
-void geocode_close_triang_setup_page() {}
-void geocode_close_rotate_setup_page() {}
-void geocode_close_rectify_page() {}
 void geocode_close_maptomap_page() {}
 void geocode_close_coord_setup_page() {}
 void geocode_close_known_point_reg_page() {}

@@ -281,6 +281,12 @@ void geocode_tool_cb(vobject *) {
 
 int geocode_set_notebook_state(int mode) {
     GeocodeToolInfo *info = geocode_info;
+    // The Start page stays: it becomes current before the others go, without hooks.
+    if (pages[GeoPageStart] && vnotebookGetCurrentPage(notebook) != pages[GeoPageStart]) {
+        using Method = void (*)(vobject *, vobject *);
+        if (Method m = vclassSuper<Method>(notebook_class, vnotebookSET_PAGE))
+            m(notebook, pages[GeoPageStart]);
+    }
     for (int page = 1; page < GeoPageCount; ++page)
         if (pages[page])
             vexFrame([&] { vcontainerRemoveItem(notebook, pages[page]); });
@@ -391,7 +397,7 @@ CoordSpace *geocode_output_cspace(DatasetHeader *header) {
     }
 }
 
-int geocode_write_header(GeocodeToolInfo *info) {
+int geocode_put_header(GeocodeToolInfo *info) {
     DatasetHeader *header = info->header;
     int rc;
     if (header->algorithm) {
@@ -406,6 +412,11 @@ int geocode_write_header(GeocodeToolInfo *info) {
     } else {
         rc = ep_dshdr(header, info->input_file);
     }
+    return rc;
+}
+
+int geocode_write_header(GeocodeToolInfo *info) {
+    const int rc = geocode_put_header(info);
     if (rc != 0)
         g_pop_warning(dialog, "There was an error saving the file %s:\n%s", info->input_file,
                       KSS_error_text());

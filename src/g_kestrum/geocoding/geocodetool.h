@@ -53,7 +53,8 @@ void geocode_notebook_set_page(vnotebook *notebook, vnotebookPage *target);
 CoordSpace *geocode_output_cspace(DatasetHeader *header);
 
 // Writes the input header to the input file (a virtual dataset with its layer stacks
-// reversed): 0, or the core library's error code.
+// reversed): 0, or the core library's error code (geocode_write_header also shows it).
+int geocode_put_header(GeocodeToolInfo *info);
 int geocode_write_header(GeocodeToolInfo *info);
 
 // Start page.

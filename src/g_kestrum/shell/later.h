@@ -9,8 +9,6 @@ void be_gui_setup();
 
 // Geocoding and gridding: nothing runs.
 int grid_is_running();
-int geocode_count_rectify_jobs();
-void geocode_kill_rectify_jobs();
 void grid_kill_job();
 void dig_close_serial_port();
 
