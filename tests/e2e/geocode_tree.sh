@@ -1,5 +1,5 @@
 # Sourced by the geocoding wizard's tests: a test installation in $work/tree (the build's, with
-# a batch directory holding an empty "Openany.ksb" and the stand-in rectification program as
+# a batch directory holding an "Openany.ksb" that does nothing and the stand-in rectification program as
 # KSMBIN's "ksswarp" unless NO_KSSWARP is set), exported as KESTRUM.
 mkdir -p "$work/tree/batch" "$work/tree/bin/linux"
 for d in "$KESTRUM"/*; do
@@ -13,5 +13,5 @@ if [[ -z ${NO_KSSWARP:-} ]]; then
     ln -s "$KESTRUM_TEST_BIN/fake_ksswarp_bin/ksswarp" "$work/tree/bin/linux/ksswarp"
 fi
 if [[ -d $KESTRUM/batch ]]; then cp "$KESTRUM"/batch/* "$work/tree/batch/"; fi
-: >"$work/tree/batch/Openany.ksb"
+echo '$opened = 1' >"$work/tree/batch/Openany.ksb"
 export KESTRUM="$work/tree"

@@ -352,6 +352,22 @@ void geocode_rectify_launch(int answer, void *) {
     geocode_rectify_spawn(info, job);
 }
 
+// The overwrite question's answer: the launch runs from a timer once the question's window
+// has gone (its notice is destroyed by the event loop, which the launch's dialogs run).
+void geocode_rectify_answer(int answer, void *) {
+    static vtimer *later = nullptr;
+    if (answer == 0)
+        return;
+    if (!later) {
+        later = vtimerCreate();
+        vtimerSetRecurrent(later, 0);
+        vtimerSetPeriod(later, 0, 1000000);
+        vtimerSetNotify(
+            later, +[](vtimer *) { geocode_rectify_launch(1, nullptr); });
+    }
+    vtimerStart(later);
+}
+
 } // namespace
 
 void geocode_rectify_start_notify(vdialogItem *, vevent *, int) {
@@ -387,7 +403,7 @@ void geocode_rectify_start_notify(vdialogItem *, vevent *, int) {
     }
     if (fileexists(w->OutputFile) && !info->overwrite_confirmed) {
         g_getyn(wizard, "Output dataset already exists. Do you wish to overwrite?",
-                &geocode_rectify_launch, nullptr);
+                &geocode_rectify_answer, nullptr);
         return;
     }
     geocode_rectify_launch(1, nullptr);
