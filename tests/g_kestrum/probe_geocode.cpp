@@ -3,6 +3,7 @@
 #include "geocode_rectify.h"
 #include "geocodetool.h"
 
+#include "choosers_internal.h"
 #include "kestrum/records/coordspace.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/warp_control.h"
@@ -13,8 +14,50 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
+
+// Picks a row of the open datum chooser, or a projection of the open projection chooser (its
+// types are tried in turn), as a double click does.
+bool list_pick(const std::string &name) {
+    for (int which = 0; which < 2; ++which) {
+        vdialog *d = ksmguig::geo_chooser_dialog(which);
+        if (!d || !vwindowIsOpen(d))
+            continue;
+        std::vector<vlistview *> lists;
+        for (vdialogItem *i : vdialogGetAllItems(d))
+            if (auto *l = dynamic_cast<vlistview *>(i))
+                lists.push_back(l);
+        auto find_row = [&](vlistview *l) {
+            for (int r = 0; r < vlistviewGetRowCount(l); ++r)
+                if (name == vlistviewGetCellText(l, r, 0)) {
+                    vlistviewSelectRow(l, r, 1);
+                    vdialogItemNotifyCode(l, nullptr, vnotifyDOUBLE_CLICK);
+                    return true;
+                }
+            return false;
+        };
+        if (which == 0) {
+            for (vlistview *l : lists)
+                if (find_row(l))
+                    return true;
+            continue;
+        }
+        // The projection chooser: a list of types, and the names of the selected type.
+        if (lists.size() < 2)
+            continue;
+        vlistview *types = lists[0], *names = lists[1];
+        for (int t = 0; t < vlistviewGetRowCount(types); ++t) {
+            vlistviewClearSelection(types);
+            vlistviewSelectRow(types, t, 1);
+            vdialogItemNotifyCode(types, nullptr, vnotifySELECT);
+            if (find_row(names))
+                return true;
+        }
+    }
+    return false;
+}
 
 void print_space(const char *tag, const CoordSpace *s) {
     std::printf("%s: %s %s %d %s %.17g\n", tag, s->datum ? s->datum : "(none)",
@@ -91,6 +134,22 @@ bool geocode_probe_step(const std::string &step, std::istringstream &words) {
         }
         std::printf("focus: %s\n",
                     vwindowGetFocusWindow() == geocode_get_dialog() ? "wizard" : "elsewhere");
+    } else if (step == "geo-menu") {
+        std::string name;
+        int index = 0;
+        words >> name >> index;
+        auto *o = dynamic_cast<voptionmenu *>(
+            g_item_recurse_plus(geocode_get_dialog(), name.c_str(), __FILE__, __LINE__));
+        if (o) {
+            voptionmenuSetSelection(o, index);
+            vdialogItemNotifyCode(o, nullptr, vnotifyVALUE);
+        } else {
+            std::printf("no menu %s\n", name.c_str());
+        }
+    } else if (step == "list-pick") {
+        std::string name;
+        std::getline(words >> std::ws, name);
+        std::printf("list-pick: %s\n", list_pick(name) ? "picked" : "not found");
     } else if (step == "geo-env") {
         std::string name, value;
         words >> name;

@@ -12,6 +12,9 @@
 //                            ..." when it has one), the dataset's space ("geo-space: ...") and
 //                            registration ("geo-reg: <x> <y> <cell x> <cell y>"), and
 //                            "rectify-jobs: <n>" (numbers %.17g)
+//   geo-menu <item> <index>  chooses an entry of an option menu of the wizard, as the user does
+//   list-pick <name>         picks the row of the open datum or projection chooser that names
+//                            it (as a double click); prints "list-pick: picked|not found"
 //   geo-env <name> [value]   sets (or without a value unsets) a variable of the environment that
 //                            programs started from here on inherit
 //   progress-stop            presses Stop of the newest rectification's progress dialog
