@@ -39,13 +39,3 @@ void geocode_close_fiducial_edit_page() {}
 void geocode_close_exterior_page() {}
 void geocode_close_poly_setup_page() {}
 void geocode_close_gcp_setup_page() {}
-
-// The pages of the modes built so far that are not yet set up.
-void geocode_init_coord_setup_page() {
-    pass_on(GeoPageCoordSetup);
-}
-void geocode_init_known_point_reg_page() {
-    pass_on(GeoPageKnownPointReg);
-}
-void geocode_close_coord_setup_page() {}
-void geocode_close_known_point_reg_page() {}
