@@ -1,5 +1,6 @@
 #include "probe_geocode.h"
 
+#include "gcp.h"
 #include "geocode_rectify.h"
 #include "geocodetool.h"
 
@@ -150,6 +151,18 @@ bool geocode_probe_step(const std::string &step, std::istringstream &words) {
         std::string name;
         std::getline(words >> std::ws, name);
         std::printf("list-pick: %s\n", list_pick(name) ? "picked" : "not found");
+    } else if (step == "gcp-read" || step == "gcp-save") {
+        std::string path;
+        std::getline(words >> std::ws, path);
+        // The editor works on the input header, as the GCP pages point it.
+        GeocodeToolInfo *info = geocode_info;
+        if (info && info->gcp && info->header) {
+            info->gcp->dshdr = info->header;
+            info->gcp->warp = info->header->rasterinfo.warp_control;
+        }
+        const int r = step == "gcp-read" ? gcp_file_read(nullptr, path.c_str())
+                                         : gcp_file_save(nullptr, path.c_str());
+        std::printf("%s: %d\n", step.c_str(), r);
     } else if (step == "geo-env") {
         std::string name, value;
         words >> name;

@@ -15,6 +15,9 @@
 //   geo-menu <item> <index>  chooses an entry of an option menu of the wizard, as the user does
 //   list-pick <name>         picks the row of the open datum or projection chooser that names
 //                            it (as a double click); prints "list-pick: picked|not found"
+//   gcp-read <path>, gcp-save <path>
+//                            points the GCP editor at the input header as the GCP pages do, then
+//                            runs the read or save chooser's notify; prints "gcp-read: <result>"
 //   geo-env <name> [value]   sets (or without a value unsets) a variable of the environment that
 //                            programs started from here on inherit
 //   progress-stop            presses Stop of the newest rectification's progress dialog
