@@ -7,7 +7,7 @@
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkgeol.XXXXXX")
-trap '[[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
+trap 'chattr -i "$work/imm.kss" 2>/dev/null || true; [[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR="$work/xdg" QT_QPA_PLATFORM=offscreen KSM_REGISTRY_DIR="$work/registry"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -28,9 +28,19 @@ points = [(c, l, 500000 + 10 * (c * math.cos(a) + l * math.sin(a)),
            6000000 + 10 * (c * math.sin(a) - l * math.cos(a))) for c in (0, 50, 100) for l in (0, 40, 80)]
 warp_dataset(w, "poly", 100, 80, "Polynomial", points, ("WGS84", "NUTM55", "EN"))
 warp_dataset(w, "tri", 100, 80, "Triangulated", points, ("WGS84", "NUTM55", "EN"))
+unset_extents = ("\t\t\tExtentsUsed\t= Custom\n\t\t\tExtents Begin\n"
+                 "\t\t\t\tTopLeftCorner Begin\n\t\t\t\t\tEastings\t= 1.7976931348623157e308\n"
+                 "\t\t\t\t\tNorthings\t= -1.7976931348623157e308\n\t\t\t\tTopLeftCorner End\n"
+                 "\t\t\t\tBottomRightCorner Begin\n\t\t\t\t\tEastings\t= -1.7976931348623157e308\n"
+                 "\t\t\t\t\tNorthings\t= 1.7976931348623157e308\n\t\t\t\tBottomRightCorner End\n"
+                 "\t\t\tExtents End\n")
+warp_dataset(w, "unset", 100, 80, "Polynomial", points, ("WGS84", "NUTM55", "EN"), extra=unset_extents)
 line = [(c, c / 2, 500000 + 10 * c, 6000000 - 5 * c) for c in (0, 20, 40, 60)]
 warp_dataset(w, "line", 100, 80, "Polynomial", line, ("WGS84", "NUTM55", "EN"))
 PY
+cp rot32 imm && cp rot32.kss imm.kss
+# An input header that not even root can write.
+chattr +i imm.kss || fail "chattr +i: the file system keeps no immutable files"
 
 input() { # chooses an input
     echo "press geocode_input_file"
@@ -90,12 +100,43 @@ start() {
     echo geo-state
     echo "progress-stop"
     echo "wait-rectify 20"
+    # Extents that were never determined.
+    input unset.kss
+    echo "tab 5"
+    output u.tif
+    start
+    echo "wait-rectify 2"
+    # A launch that ends before the command line (its header cannot be written) leaves no
+    # confirmation behind: the next start to the existing output asks again.
+    input imm.kss
+    echo "press geocode_mode_rotate"
+    echo "tab 3"
+    output r1.kwv
+    start
+    echo "answer yes"
+    start
+    echo "answer no"
+    input rot32.kss
+    echo "press geocode_mode_rotate"
+    echo "tab 3"
+    # A long error text is shown whole; the kill watcher's call leaves the job to its channel.
+    echo "geo-env FAKE_KSSWARP_ERROR $(printf 'e%.0s' {1..1500})"
+    echo "geo-env FAKE_KSSWARP_EXIT 1"
+    echo "geo-env FAKE_KSSWARP_HOLD 3"
+    output long.tif
+    start
+    echo "kill-watcher"
+    echo "wait-rectify 20"
+    echo "geo-env FAKE_KSSWARP_ERROR"
+    echo "geo-env FAKE_KSSWARP_EXIT"
     # Collinear control points.
     input line.kss
     echo "tab 5"
     output l.tif
     start
     echo "wait-rectify 2"
+    echo "press cancel"
+    echo geo-state
 } | "$probe" >out.txt 2>err.txt || fail "probe: $(tail -5 err.txt)"
 
 # A "ksswarp" on PATH only.
@@ -120,7 +161,7 @@ from checks import check, finish, step_blocks
 w = sys.argv[1]
 lines = open(w + "/out.txt").read().splitlines()
 runs = [l.split("\0")[:-1] for l in open(w + "/args.log", "rb").read().decode().split("\n") if l]
-check(len(runs) == 4, "four programs started: %d" % len(runs))
+check(len(runs) == 5, "five programs started: %d" % len(runs))
 check(runs[0] == ["-X", "dummyport", "-v", "-trot", "-r12.500000", "-qCompRatio=20",
                   w + "/rot32.kss", w + "/r1.kwv"], "rotation command line: %s" % runs[0])
 check(runs[1][:4] == ["-X", "dummyport", "-v", "-tpoly"] and runs[1][4] == "-o1" and
@@ -153,8 +194,24 @@ try:
 except ProcessLookupError:
     alive = False
 check(not alive, "the stopped program has ended")
+unset_notice = ("notice: There was an error determining the output extents of the rectification. "
+                "This is possibly due to bad control points (high rms errors) or bad exterior "
+                "orientation parameters.\\n\\nPlease correct these values before continuing.")
+check(any(unset_notice in b for b in starts), "undetermined extents are refused")
+check(all(r[-1] != w + "/u.tif" for r in runs), "nothing started for them")
+answers = step_blocks(lines, "answer")
+check(any(l.startswith("notice: Error writing dataset header %s/imm.kss to disk." % w) for b in answers
+          for l in b), "the header cannot be written: %s" % answers)
+asks = [b for b in starts if "notice: Output dataset already exists. Do you wish to overwrite?" in b]
+check(len(asks) == 4, "every start to an existing output asks: %d" % len(asks))
+long_text = "notice: The Geocoding Wizard encountered an error rectifying file %s/rot32.kss:\\n\\n%s" % (w, "e" * 1500)
+check(long_text in waits[6], "the long error text whole")
+check("rectify-jobs: 1" in step_blocks(lines, "kill-watcher")[0], "the watcher frees no job")
+pid = int(open(w + "/pid").read())
 check(any("collinear" in l for b in starts for l in b), "collinear control points refused")
-check("rectify-jobs: 0" in waits[5] and len(runs) == 4, "nothing started for them")
+check("rectify-jobs: 0" in waits[7] and len(runs) == 5, "nothing started for them: %d" % len(runs))
+final = step_blocks(lines, "geo-state")[-1]
+check("geo-gcp: dshdr null warp null fiducials null" in final, "closing clears the editor's links: %s" % final)
 path = open(w + "/path.txt").read()
 check("notice: g_vcomm_forkexecvp: " in path, "no ksswarp in KSMBIN: %s" %
       [l for l in path.splitlines() if l.startswith("notice")])

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -104,6 +105,9 @@ void geo_state() {
                         r.RegistrationCoord.y, r.RegistrationCellX, r.RegistrationCellY);
         }
     }
+    if (info && info->gcp)
+        std::printf("geo-gcp: dshdr %s warp %s fiducials %s\n", info->gcp->dshdr ? "set" : "null",
+                    info->gcp->warp ? "set" : "null", info->gcp->fiducials ? "set" : "null");
     std::printf("rectify-jobs: %d\n", geocode_count_rectify_jobs());
 }
 
@@ -163,6 +167,11 @@ bool geocode_probe_step(const std::string &step, std::istringstream &words) {
         const int r = step == "gcp-read" ? gcp_file_read(nullptr, path.c_str())
                                          : gcp_file_save(nullptr, path.c_str());
         std::printf("%s: %d\n", step.c_str(), r);
+    } else if (step == "kill-watcher") {
+        // The kill-request handler's call, from a thread of its own as the kill watcher makes it.
+        std::thread watcher([] { geocode_kill_rectify_jobs(); });
+        watcher.join();
+        std::printf("rectify-jobs: %d\n", geocode_count_rectify_jobs());
     } else if (step == "geo-env") {
         std::string name, value;
         words >> name;

@@ -10,7 +10,9 @@
 //                            "geo-null: <has> <value>", "geo-output: <file>", "geo-out-space:
 //                            <datum> <projection> <type> <units> <rotation>", "geo-map-space:
 //                            ..." when it has one), the dataset's space ("geo-space: ...") and
-//                            registration ("geo-reg: <x> <y> <cell x> <cell y>"), and
+//                            registration ("geo-reg: <x> <y> <cell x> <cell y>"), the GCP
+//                            editor's links ("geo-gcp: dshdr set|null warp set|null fiducials
+//                            set|null"), and
 //                            "rectify-jobs: <n>" (numbers %.17g)
 //   geo-menu <item> <index>  chooses an entry of an option menu of the wizard, as the user does
 //   list-pick <name>         picks the row of the open datum or projection chooser that names
@@ -18,6 +20,8 @@
 //   gcp-read <path>, gcp-save <path>
 //                            points the GCP editor at the input header as the GCP pages do, then
 //                            runs the read or save chooser's notify; prints "gcp-read: <result>"
+//   kill-watcher             calls the kill-request handler's job kill from another thread, then
+//                            prints "rectify-jobs: <n>"
 //   geo-env <name> [value]   sets (or without a value unsets) a variable of the environment that
 //                            programs started from here on inherit
 //   progress-stop            presses Stop of the newest rectification's progress dialog
