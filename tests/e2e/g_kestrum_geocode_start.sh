@@ -60,6 +60,24 @@ modes="poly trian rotate maptomap ortho otho_advanced point_reg"
     echo "tab 1"
     echo "tab 3"
     echo geo-state
+    # Closing with changes asks; Cancel keeps the wizard, No closes it; Cancel never asks.
+    echo "press geocode_mode_rotate"
+    echo "tab 2"
+    echo "field geocode_rotate_angle 3"
+    echo "press ok"
+    echo "answer cancel"
+    echo geo-state
+    echo "press ok"
+    echo "answer no"
+    echo geo-state
+    echo "cb geocode_tool_cb"
+    echo "press geocode_input_file"
+    echo "chooser-ok $work/utm.kss"
+    echo "press geocode_mode_rotate"
+    echo "tab 2"
+    echo "field geocode_rotate_angle 4"
+    echo "press cancel"
+    echo geo-state
 } | "$probe" >out.txt 2>err.txt || fail "probe: $(tail -5 err.txt)"
 
 PYTHONPATH="$KESTRUM_SOURCE_DIR/tests/e2e" python3 - "$work" <<'PY'
@@ -110,5 +128,13 @@ moves = step_blocks(lines, "tab")[2:]
 check(moves[0] == [ortho], "ortho warning on the first move: %s" % moves[0])
 check(moves[2] == [], "no second ortho warning for the same header: %s" % moves[2])
 check(current(states[12]) == ["3) Fiducial Point Edit"], "the warning does not stop the user")
+question = ("notice: You have made changes to the information contained in the input dataset."
+            "\\nDo you wish to save your changes before exiting?")
+closing = step_blocks(lines, "press")
+check(sum(question in b for b in closing) == 2, "OK with changes asks each time")
+check(value(states[13], "geo-open") == "yes", "Cancel keeps the wizard open")
+check(value(states[14], "geo-open") == "no", "No closes it")
+check(value(states[15], "geo-open") == "no" and not any(question in b for b in closing[-1:]),
+      "Cancel closes without asking")
 finish()
 PY

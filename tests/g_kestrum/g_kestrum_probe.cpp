@@ -112,6 +112,7 @@
 //                            announces the annotation change; without points the selection is
 //                            emptied
 //   wait-file <path>         waits up to 20 seconds for a file to exist
+//   answer yes|no|cancel     answers the visible question
 //   exit                     the orderly exit
 //   alg-...                  the algorithm window's steps (probe_alg.h)
 //   tr...                    the layer editors' steps (probe_editors.h)
@@ -1505,12 +1506,13 @@ void run_steps() {
         } else if (step == "answer") {
             std::string reply;
             words >> reply;
-            // The visible yes/no notice (it has a "No" button); yes is its "Yes" or "OK".
+            // The visible yes/no notice (it has a "No" button); yes is its "Yes" or "OK", cancel
+            // its "Cancel" (when it has one).
             bool done = false;
             for (QWidget *w : QApplication::topLevelWidgets()) {
                 if (!w->isVisible() || done)
                     continue;
-                QAbstractButton *no = nullptr, *yes = nullptr;
+                QAbstractButton *no = nullptr, *yes = nullptr, *cancel = nullptr;
                 for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
                     if (!b->isVisible())
                         continue;
@@ -1518,9 +1520,12 @@ void run_steps() {
                         no = b;
                     else if (b->text() == "Yes" || b->text() == "OK")
                         yes = b;
+                    else if (b->text() == "Cancel")
+                        cancel = b;
                 }
-                if (no && yes) {
-                    (reply == "no" ? no : yes)->click();
+                QAbstractButton *chosen = reply == "no" ? no : reply == "cancel" ? cancel : yes;
+                if (no && yes && chosen) {
+                    chosen->click();
                     done = true;
                 }
             }

@@ -72,6 +72,7 @@ void geo_state() {
     vnotebook *n = geocode_get_notebook();
     const char *title = d ? vwindowGetTitle(d) : nullptr;
     std::printf("geo-title: %s\n", title ? title : "(none)");
+    std::printf("geo-open: %s\n", d && vwindowIsOpen(d) ? "yes" : "no");
     vnotebookPage *current = n ? vnotebookGetCurrentPage(n) : nullptr;
     for (int i = 0; n && i < vnotebookGetPageCount(n); ++i) {
         vnotebookPage *p = vnotebookGetPageAt(n, i);

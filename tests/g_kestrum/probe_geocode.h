@@ -3,7 +3,8 @@
 //   tab <n>                  clicks the tab of step n (from 1) of the wizard's notebook
 //   geo-filter <extensions> <description>
 //                            selects a filter of the input chooser, as its "Files of Type:" list
-//   geo-state                prints the wizard: "geo-title: <title>", "geo-tab: <tab>[ current]"
+//   geo-state                prints the wizard: "geo-title: <title>", "geo-open: yes|no",
+//                            "geo-tab: <tab>[ current]"
 //                            per page in notebook order, "geo-mode: <mode> dirty <0|1>", the
 //                            input's warp control ("geo-warp: type <t> order <o> sampling <s>
 //                            extents <choice> <tl x> <tl y> <br x> <br y>", "geo-cell: <x> <y>",
