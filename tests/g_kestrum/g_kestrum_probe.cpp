@@ -118,6 +118,7 @@
 //   tr...                    the layer editors' steps (probe_editors.h)
 //   annot-...                the annotation editor's steps (probe_annot.h)
 //   tab, geo-...             the geocoding wizard's steps (probe_geocode.h)
+//   grid-...                 the gridding wizard's steps (probe_grid.h)
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
 #include "alg_properties.h"
 #include "alg_window.h"
@@ -153,6 +154,7 @@
 #include "probe_annot.h"
 #include "probe_editors.h"
 #include "probe_geocode.h"
+#include "probe_grid.h"
 #include "radar_frame.h"
 #include "records.h"
 #include "save.h"
@@ -330,6 +332,8 @@ void state() {
             printf("window %d: %s\n", w->number, shown ? shown : "");
             if (w->canvas)
                 printf("size %d: %d %d\n", w->number, w->canvas->width, w->canvas->height);
+            if (w->annotation)
+                printf("annotating %d\n", w->number);
             if (const Algorithm *a = w->algorithm)
                 printf("corners %d: %.17g %.17g %.17g %.17g\n", w->number, a->TopLeftCorner.x,
                        a->TopLeftCorner.y, a->BottomRightCorner.x, a->BottomRightCorner.y);
@@ -460,7 +464,7 @@ vdialog *shell_dialog(const std::string &name) {
         return profile_setup_dialog();
     if (name == "transform_dialog")
         return transform_dialog();
-    return nullptr;
+    return grid_probe_dialog(name);
 }
 
 // The radar front end that the steps address ("front <program>"), searched first.
@@ -485,6 +489,8 @@ vdialogItem *radar_dialog_item(const std::string &name) {
 }
 
 vdialogItem *dialog_item(const std::string &name) {
+    if (vdialogItem *item = grid_probe_item(name))
+        return item;
     if (vdialogItem *item = radar_dialog_item(name))
         return item;
     for (const char *d : {"geoposition_dialog",
@@ -1122,6 +1128,7 @@ void run_steps() {
         } else if (editors_probe_step(step, words)) {
         } else if (annot_probe_step(step, words)) {
         } else if (geocode_probe_step(step, words)) {
+        } else if (grid_probe_step(step, words)) {
         } else if (step == "scatter-open") {
             std::string path;
             std::getline(words >> std::ws, path);

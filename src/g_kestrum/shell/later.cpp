@@ -14,10 +14,6 @@
 #include <vector>
 
 void be_gui_setup() {}
-int grid_is_running() {
-    return 0;
-}
-void grid_kill_job() {}
 void dig_close_serial_port() {}
 void pagesize_register_listener() {}
 void rwl_window_changed(DestStruct *) {}

@@ -8,8 +8,8 @@
 void be_gui_setup();
 
 // Geocoding and gridding: nothing runs.
-int grid_is_running();
-void grid_kill_job();
+int grid_is_running(); // gridwizard.cpp
+void grid_kill_job(); // gridwizard_finish.cpp
 void dig_close_serial_port();
 
 // Annotation.
