@@ -124,6 +124,7 @@
 #include "alg_window.h"
 #include "annot_align.h"
 #include "annot_attrib.h"
+#include "annot_state.h"
 #include "be_gui.h"
 #include "callbacks.h"
 #include "canvas.h"
@@ -426,6 +427,8 @@ vdialog *shell_dialog(const std::string &name) {
         return scatter_setup_dialog;
     if (name == "annot_align_dialog")
         return annot_align_dialog();
+    if (name == "annot_dialog")
+        return annot_palette_dialog;
     if (name == "annot_attrib_dialog")
         return annot_attrib_state().dialog;
     if (name == "geoposition_dialog")
