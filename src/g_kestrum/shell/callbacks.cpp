@@ -10,6 +10,7 @@
 #include "dataset_load.h"
 #include "filter.h"
 #include "formula.h"
+#include "geocodetool.h"
 #include "geoposition.h"
 #include "gridwizard.h"
 #include "later.h"
@@ -129,7 +130,7 @@ const Entry kTable[] = {
     {"set_mode_roam_cb", &pointer_mode_item<0>, 0, false},
     {"set_mode_zoom_cb", &pointer_mode_item<1>, 0, false},
     {"explore_cb", &explore_cb, 0, false},
-    {"geocode_tool_cb", &nyi, 0, false},
+    {"geocode_tool_cb", &geocode_tool_cb, 0, false},
     {"camera_wizard_cb", &nyi, 0, false},
     {"grid_wizard_cb", &grid_wizard_cb, 0, false},
     {"polarimportimetric_cb", &polarimportimetric_cb, 0, false},

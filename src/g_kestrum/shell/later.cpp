@@ -14,11 +14,6 @@
 #include <vector>
 
 void be_gui_setup() {}
-int geocode_count_rectify_jobs() {
-    return 0;
-}
-void geocode_kill_rectify_jobs() {}
-void geocode_init() {}
 void dig_close_serial_port() {}
 void pagesize_register_listener() {}
 void rwl_window_changed(DestStruct *) {}

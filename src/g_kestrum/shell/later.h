@@ -9,10 +9,7 @@ void be_gui_setup();
 
 // Geocoding and gridding: nothing runs.
 int grid_is_running(); // gridwizard.cpp
-int geocode_count_rectify_jobs();
-void geocode_kill_rectify_jobs();
-void grid_kill_job(); // gridwizard_finish.cpp
-void geocode_init();
+void grid_kill_job();  // gridwizard_finish.cpp
 void dig_close_serial_port();
 
 // Annotation.
