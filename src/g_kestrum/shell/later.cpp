@@ -23,7 +23,6 @@ int geocode_count_rectify_jobs() {
 void geocode_kill_rectify_jobs() {}
 void grid_kill_job() {}
 void geocode_init() {}
-void dig_close_serial_port() {}
 void pagesize_register_listener() {}
 void rwl_window_changed(DestStruct *) {}
 void rwl_window_closing(DestStruct *) {}

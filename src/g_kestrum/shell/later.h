@@ -13,7 +13,6 @@ int geocode_count_rectify_jobs();
 void geocode_kill_rectify_jobs();
 void grid_kill_job();
 void geocode_init();
-void dig_close_serial_port();
 
 // Annotation.
 // 1 while the annotation palette is open.
