@@ -193,14 +193,18 @@ std::string tablet_reader_backlog(const TabletReader &r, const TabletFormat &f) 
 
 bool dig_fit_affine(const double x[3], const double y[3], const double e[3], const double n[3],
                     double c[6]) {
+    // Positions are taken relative to the points' means: the normal equations of map
+    // coordinates in the millions would lose the digits that far positions need.
+    const double mx = (x[0] + x[1] + x[2]) / 3, my = (y[0] + y[1] + y[2]) / 3;
+    const double me = (e[0] + e[1] + e[2]) / 3, mn = (n[0] + n[1] + n[2]) / 3;
     double m[3][3] = {}, rhs[3][2] = {};
     for (int i = 0; i < 3; ++i) {
-        const double a[3] = {1.0, x[i], y[i]};
+        const double a[3] = {1.0, x[i] - mx, y[i] - my};
         for (int j = 0; j < 3; ++j) {
             for (int k = 0; k < 3; ++k)
                 m[j][k] += a[j] * a[k];
-            rhs[j][0] += a[j] * e[i];
-            rhs[j][1] += a[j] * n[i];
+            rhs[j][0] += a[j] * (e[i] - me);
+            rhs[j][1] += a[j] * (n[i] - mn);
         }
     }
     double scale = std::fmax(m[0][0], std::fmax(m[1][1], m[2][2]));
@@ -226,7 +230,7 @@ bool dig_fit_affine(const double x[3], const double y[3], const double e[3], con
         double c3 = y3 / l33;
         double c2 = (y2 - l32 * c3) / l22;
         double c1 = (y1 - l21 * c2 - l31 * c3) / l11;
-        c[3 * col] = c1;
+        c[3 * col] = (col == 0 ? me : mn) + c1 - c2 * mx - c3 * my;
         c[3 * col + 1] = c2;
         c[3 * col + 2] = c3;
     }

@@ -247,6 +247,13 @@ TEST(DigTransform, ThroughThreeControlPoints) {
     EXPECT_NEAR(pe, 1005, 1e-9);
     EXPECT_NEAR(pn, 2005, 1e-9);
 
+    // Map coordinates in the millions keep their digits far from the control points.
+    const double fe[3] = {500000, 500010, 500000}, fn[3] = {4000000, 4000000, 4000010};
+    ASSERT_TRUE(dig_fit_affine(x, y, fe, fn, c));
+    dig_apply_affine(c, 65535, 458745, &pe, &pn);
+    EXPECT_NEAR(pe, 565535, 1e-9);
+    EXPECT_NEAR(pn, 4458745, 1e-9);
+
     // Collinear points, at tablet scale and at a small one, are refused and leave c alone.
     const double lines[][6] = {{0, 10, 20, 0, 10, 20},
                                {0, 1000, 2000, 0, 0, 0},
