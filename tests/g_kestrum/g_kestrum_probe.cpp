@@ -134,6 +134,7 @@
 #include "formula.h"
 #include "geoposition.h"
 #include "kestrum/platform/process.h"
+#include "ksm3d/ksm3d.h"
 #include "ksm3d_dialogs.h"
 #include "ksm3d_double.h"
 #include "ksm3d_settings.h"
@@ -321,6 +322,10 @@ bool dump(const char *path) {
 void print_jobs();
 
 void state() {
+    for (DeviceStruct *d = device_list; d; d = d->next)
+        printf("device %s: 3-D configuration %s, OpenGL supported %d\n",
+               d->name[0] ? d->name : "primary", d->config_3d ? "probed" : "none",
+               d->config_3d ? KSM3d_supports_ogl(d->config_3d) : 0);
     for (DeviceStruct *d = device_list; d; d = d->next)
         for (DestStruct *w = d->first_dest; w; w = w->next) {
             const char *shown =
