@@ -8,6 +8,7 @@
 #include "canvas.h"
 #include "cell_profile.h"
 #include "dataset_load.h"
+#include "dig_config.h"
 #include "filter.h"
 #include "formula.h"
 #include "geocodetool.h"
@@ -91,7 +92,7 @@ const Entry kTable[] = {
     {"zoom_buttons_cb", &zoom_buttons_item, 0, false},
     {"profile_cb", &profile_cb, 0, false},
     {"position_cb", &position_cb, 0, false},
-    {"dig_config_cb", &nyi, 0, false},
+    {"dig_config_cb", &dig_config_cb, 0, false},
     {"dig_session_cb", &nyi, 0, false},
     {"gcp_cb", &nyi, 0, false},
     {"extract_traverse_cb", &extract_traverse_cb, 0, false},

@@ -14,7 +14,6 @@
 #include <vector>
 
 void be_gui_setup() {}
-void dig_close_serial_port() {}
 void pagesize_register_listener() {}
 void rwl_window_changed(DestStruct *) {}
 void rwl_window_closing(DestStruct *) {}

@@ -10,7 +10,6 @@ void be_gui_setup();
 // Geocoding and gridding: nothing runs.
 int grid_is_running(); // gridwizard.cpp
 void grid_kill_job();  // gridwizard_finish.cpp
-void dig_close_serial_port();
 
 // Annotation.
 // 1 while the annotation palette is open.

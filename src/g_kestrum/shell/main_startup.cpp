@@ -7,6 +7,7 @@
 #include "batch_glue.h"
 #include "canvas.h"
 #include "dataset_load.h"
+#include "dig_serial.h"
 #include "geocodetool.h"
 #include "later.h"
 #include "layer_type_buttons.h"
