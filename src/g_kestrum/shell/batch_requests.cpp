@@ -11,6 +11,7 @@
 #include "records.h"
 #include "run_control.h"
 
+#include "be_gui_text.h"
 #include "be_objects.h"
 #include "be_system.h"
 
@@ -155,6 +156,9 @@ long dispatch(long packed, long) {
         return be_remove_directory(reinterpret_cast<const char *>(first)).empty() ? 0 : 1;
     case 13:
         return be_remove_file(reinterpret_cast<const char *>(first)).empty() ? 0 : 1;
+    case 63: // the hardcopy device's information, left in BE_HARDCOPY_INFO
+        be_hardcopy_request();
+        return 1;
     default:
         return 0;
     }
