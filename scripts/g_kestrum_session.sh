@@ -27,7 +27,13 @@ sleep 0.5
 xdotool key alt+f
 sleep 0.5
 xdotool key Return
-xdotool search --sync --onlyvisible --name '^Open$' >/dev/null
+# (A search walks the window tree: a window that goes away meanwhile fails that search only.)
+chooser=
+for _ in $(seq 1 600); do
+    xdotool search --onlyvisible --name '^Open$' >/dev/null 2>&1 && { chooser=1; break; }
+    sleep 0.1
+done
+[[ -n $chooser ]] || { echo "g_kestrum showed no Open chooser" >&2; kill "$pid"; exit 1; }
 sleep 1
 xdotool key Tab Tab # from the directory field to the name field
 xdotool type --delay 20 "$alg"
