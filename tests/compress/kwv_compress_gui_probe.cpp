@@ -1,10 +1,15 @@
 // kwv_compress_gui_probe WORD... -- STEP...
 //
 // Starts kwv_compress_gui offscreen with the WORDs as its command line (after the program's
-// name). Once the progress dialog is open it runs the steps in order, each step and its words as
-// separate arguments:
-//   press ITEM         presses a button of the progress dialog (c1001, Cancel); no events run
+// name). Each time the main dialog or the progress dialog opens it runs the steps in order, each
+// step and its words as separate arguments, up to the next "next":
+//   next               waits for the next dialog to open
+//   press ITEM         presses a button of the open dialog (c1001 Cancel, c1 OK); no events run
+//   field ITEM TEXT    types the text into a text item and commits it
+//   toggle ITEM 0|1    sets a check box as a click would
+//   choose ITEM N      selects entry N (from 0) of a drop-down list
 //   answer ok|cancel   answers the question on the screen with that button
+//   reply yes|no       queues the answer of the next yes/no question (none queued: no)
 //   idle SECONDS       runs the event loop
 //   dump ITEM          prints "ITEM=" and the item's text
 //   title              prints "title: " and the dialog's caption
@@ -26,14 +31,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
 namespace {
 
 std::vector<std::string> g_steps, g_captions;
+std::deque<std::string> g_replies;
 vdialog *g_dialog = nullptr;
-bool g_steps_run = false;
+std::size_t g_next_step = 0;
 
 std::string escaped(const std::string &text) {
     std::string s;
@@ -60,7 +67,13 @@ void on_caption(const char *text) {
     say(std::string("caption: ") + text);
 }
 
+QWidget *g_dialog_widget = nullptr;
+
+// The open dialog's window, found by its title when the dialog opened (notices carry the same
+// program title).
 QWidget *dialog_widget() {
+    if (g_dialog_widget && g_dialog_widget->isVisible())
+        return g_dialog_widget;
     if (!g_dialog)
         return nullptr;
     const QString title = QString::fromUtf8(vwindowGetTitle(g_dialog));
@@ -94,15 +107,47 @@ vdialogItem *item(const std::string &name) {
 }
 
 void run_steps(vdialog *dialog) {
-    if (g_steps_run)
-        return;
-    g_steps_run = true;
     g_dialog = dialog;
-    std::size_t i = 0;
+    g_dialog_widget = nullptr;
+    g_dialog_widget = dialog_widget();
+    std::size_t &i = g_next_step;
     auto next = [&]() -> std::string { return i < g_steps.size() ? g_steps[i++] : std::string(); };
     while (i < g_steps.size()) {
         const std::string step = next();
-        if (step == "press") {
+        if (step == "next") {
+            return;
+        } else if (step == "field") {
+            const std::string name = next(), value = next();
+            if (auto *t = dynamic_cast<vtextitem *>(item(name))) {
+                vtextitemSetText(t, value.c_str());
+                kwv_compress_gui::probe_change(t, 3);
+            } else {
+                say("no item " + name);
+            }
+            pump(20);
+        } else if (step == "toggle") {
+            const std::string name = next();
+            const int value = std::atoi(next().c_str());
+            if (auto *t = dynamic_cast<vtoggle *>(item(name))) {
+                vtoggleSetValue(t, value);
+                kwv_compress_gui::probe_change(t, 1);
+            } else {
+                say("no item " + name);
+            }
+            pump(20);
+        } else if (step == "choose") {
+            const std::string name = next();
+            const int entry = std::atoi(next().c_str());
+            if (auto *o = dynamic_cast<voptionmenu *>(item(name))) {
+                voptionmenuSetSelection(o, entry);
+                kwv_compress_gui::probe_change(o, 1);
+            } else {
+                say("no item " + name);
+            }
+            pump(20);
+        } else if (step == "reply") {
+            g_replies.push_back(next());
+        } else if (step == "press") {
             const std::string name = next();
             if (auto *b = dynamic_cast<vbutton *>(item(name)))
                 vbuttonPress(b);
@@ -159,6 +204,15 @@ void run_steps(vdialog *dialog) {
     }
 }
 
+void question() {
+    pump(20);
+    const std::string reply = g_replies.empty() ? "no" : g_replies.front();
+    if (!g_replies.empty())
+        g_replies.pop_front();
+    if (!press_notice_button(QString::fromStdString(reply)))
+        say("no question for " + reply);
+}
+
 void report_shown() {
     pump(20);
     if (!press_notice_button("OK"))
@@ -181,6 +235,8 @@ int main(int argc, char **argv) {
     hooks.progress_open = &run_steps;
     hooks.caption = &on_caption;
     hooks.report_shown = &report_shown;
+    hooks.main_open = &run_steps;
+    hooks.question = &question;
     const int status = kwv_compress_gui::kwv_compress_gui_main(static_cast<int>(words.size()) - 1,
                                                                words.data(), &hooks);
     say("status: " + std::to_string(status));

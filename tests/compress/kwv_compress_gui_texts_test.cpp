@@ -1,5 +1,6 @@
 // The compression progress dialog's texts: the time left and caption of each report, the
 // finishing count-down, the short size texts and the dialog program's completion report.
+#include "dialog_rules.h"
 #include "progress_text.h"
 #include "wavelet/wvl_compress.h"
 
@@ -85,4 +86,42 @@ TEST(KwvCompressGuiTexts, CompletionReport) {
     f.jpeg2000 = false; // the wavelet format says 1:1
     EXPECT_NE(completion_report(f).find("KWV v2.0 file o.jp2 complete.\r\n"), std::string::npos);
     EXPECT_NE(completion_report(f).find("target ratio was 1:1\r\n"), std::string::npos);
+}
+
+TEST(KwvCompressGuiTexts, DialogRules) {
+    const std::pair<const char *, int> kinds[] = {
+        {"a.jp2", 2}, {"a.J2K", 2}, {"a.j2c", 2}, {"a.jpc", 2}, {"a.jpx", 2},
+        {"a.jpf", 2}, {"a.KWV", 1}, {"a.tif", 0}, {"jp2", 0},   {"", 0}};
+    for (auto [name, kind] : kinds)
+        EXPECT_EQ(output_kind_of(name), kind) << name;
+    for (int entry = 0; entry < 3; ++entry)
+        EXPECT_EQ(entry_of_colour_space(colour_space_of_entry(entry)), entry);
+    EXPECT_EQ(colour_space_of_entry(0), 4);
+    EXPECT_EQ(colour_space_of_entry(1), 1);
+    EXPECT_EQ(entry_of_colour_space(7), 2);
+    const std::pair<long, unsigned> ratios[] = {{0, 20}, {101, 20}, {-5, 20}, {1, 1}, {100, 100}};
+    for (auto [typed, kept] : ratios)
+        EXPECT_EQ(accepted_ratio(typed, 20), kept) << typed;
+    EXPECT_EQ(stepped_ratio(1, -1), 1u);
+    EXPECT_EQ(stepped_ratio(100, 1), 100u);
+    EXPECT_EQ(stepped_ratio(20, -3), 17u);
+    const std::tuple<long, bool, int> bits[] = {{1, true, 2},   {1, false, 1},   {0, false, 1},
+                                                {30, true, 28}, {30, false, 28}, {12, true, 12}};
+    for (auto [typed, is_signed, kept] : bits)
+        EXPECT_EQ(clamped_bits(typed, is_signed), kept) << typed << is_signed;
+}
+
+TEST(KwvCompressGuiTexts, InputFilters) {
+    EXPECT_EQ(extension_patterns(".tiff;.tif"), "*.tiff; *.tif");
+    EXPECT_EQ(extension_patterns(".ntf|.nitf"), "*.ntf; *.nitf");
+    const auto f = input_filters({{"GeoTIFF", ".tiff;.tif"}, {"JPEG", ".jpg"}});
+    ASSERT_EQ(f.size(), 6u);
+    EXPECT_EQ(f[0].first, "All supported file types (*.kss; *.alg;*.tiff; *.tif;*.jpg)");
+    EXPECT_EQ(f[0].second, "*.kss *.alg *.tiff *.tif *.jpg");
+    EXPECT_EQ(f[1],
+              (std::pair<std::string, std::string>{"Kestrum Raster Dataset (*.kss)", "*.kss"}));
+    EXPECT_EQ(f[2].first, "Kestrum Algorithm (*.alg)");
+    EXPECT_EQ(f[3],
+              (std::pair<std::string, std::string>{"GeoTIFF (*.tiff; *.tif)", "*.tiff *.tif"}));
+    EXPECT_EQ(f[5].first, "All Files (*.*)");
 }

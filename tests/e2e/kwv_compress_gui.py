@@ -89,4 +89,38 @@ status, out = probe("missing.kss", "-o", "m.jp2")
 check(status == 1 and len(lines(out, "notice: ")) >= 1 and not lines(out, "caption: "),
       "a missing input: %d %s" % (status, out))
 
+# Started without arguments: the main dialog. The input derives the output (rgb.jp2 would sit
+# beside the input's own header rgb.kss, so the name takes "_jp2"), the sizes and the world-file
+# extension; the ratio edit keeps its value for 0 and 101; signed output bits of 1 become 2 and
+# 30 becomes 28; OK compresses, and the dialog opens again until Cancel.
+status, out = probe(steps=(
+    "field", "c1009", "rgb.kss", "dump", "c1010", "dump", "c1018", "dump", "c1027",
+    "field", "c1013", "35", "field", "c1013", "0", "dump", "c1013", "field", "c1013", "101",
+    "dump", "c1013", "toggle", "c1024", "1", "field", "c1023", "1", "dump", "c1023",
+    "field", "c1023", "30", "dump", "c1023", "toggle", "c1024", "0", "field", "c1023", "8",
+    "press", "c1", "next", "next", "dump", "c1010", "press", "c2"))
+check(status == 0, "the dialog program ends with 0 after Cancel: %d %s" % (status, out[-3:]))
+check("c1010=rgb_jp2.jp2" in out and "c1027=.j2w" in out
+      and "c1018=%d KB" % round(320 * 256 * 3 / 1024) in out,
+      "the derived output, world-file extension and input size: %s" % out[:4])
+check(out.count("c1013=35") == 2, "0 and 101 keep the ratio: %s" % out)
+check("c1023=2" in out and "c1023=28" in out, "signed bit limits: %s" % out)
+report = lines(out, "notice: ")
+check(len(report) == 1 and "target ratio was 35:1" in report[0] and "rgb_jp2.jp2 complete" in report[0],
+      "the compression the dialog set up: %s" % report)
+info = subprocess.run(["gdalinfo", path("rgb_jp2.jp2")], capture_output=True, text=True).stdout
+check("Size is 320, 256" in info, "gdalinfo reads the dialog's output: %s" % info[:200])
+
+# An output name that exists is asked about; an existing header of its name refuses it.
+open(path("exist.jp2"), "w").close()
+open(path("clash.kss"), "w").close()
+status, out = probe(steps=("field", "c1009", "rgb.kss", "reply", "no", "field", "c1010",
+                           "exist.jp2", "field", "c1010", "clash.jp2", "press", "c2"))
+notices = lines(out, "notice: ")
+check(any(n.startswith("Do you want to overwrite exist.jp2?") for n in notices)
+      and any(n.startswith("The KSS file clash.kss already exists and clashes with the output "
+                           "file clash.jp2") for n in notices),
+      "the overwrite question and the header clash: %s" % notices)
+check(status == 0 and os.path.getsize(path("exist.jp2")) == 0, "nothing written: %d" % status)
+
 finish()

@@ -3,6 +3,7 @@
 // reports the result in a message box.
 #include "app.h"
 
+#include "main_dialog.h"
 #include "progress_dialog.h"
 #include "progress_text.h"
 
@@ -28,7 +29,8 @@ const char *const kTitle = "KWV JPEG 2000 Compressor";
 const Hooks *g_hooks = nullptr;
 bool g_box_answered = false;
 
-// A message box with an OK button over `parent`; returns once it is confirmed.
+} // namespace
+
 void message_box(vwindow *parent, const std::string &text) {
     g_box_answered = false;
     g_confirm(parent, text.c_str(), [](vnotice *, vevent *) -> vbool {
@@ -48,6 +50,28 @@ void message_box(vwindow *parent, const std::string &text) {
     if (probe)
         vtimerDestroy(probe);
 }
+
+bool ask_yes_no(vwindow *parent, const std::string &text) {
+    static int answer = -1;
+    answer = -1;
+    g_getyn(
+        parent, text.c_str(), [](int yes, void *) { answer = yes; }, nullptr);
+    vtimer *probe = nullptr;
+    if (g_hooks && g_hooks->question) {
+        probe = vtimerCreate();
+        vtimerSetRecurrent(probe, 0);
+        vtimerSetPeriod(probe, 0, 1000000);
+        vtimerSetNotify(probe, [](vtimer *) { g_hooks->question(); });
+        vtimerStart(probe);
+    }
+    while (answer < 0)
+        veventProcessFor(50);
+    if (probe)
+        vtimerDestroy(probe);
+    return answer == 1;
+}
+
+namespace {
 
 // The status client of the parse: its messages appear in message boxes.
 class ParseClient : public IKSMStatusClient {
@@ -107,7 +131,8 @@ int kwv_compress_gui_main(int argc, char **argv, const Hooks *hooks) {
     {
         auto compressor = std::make_unique<CKSMJp2kCompressor>(false);
         int kind = 2;
-        {
+        // Started without arguments it opens its main dialog at once.
+        if (own.size() > 1) {
             ParseClient parse_client;
             compressor->RegisterKsmStatusClient(&parse_client);
             std::vector<const char *> args(own.begin(), own.end());
@@ -117,20 +142,35 @@ int kwv_compress_gui_main(int argc, char **argv, const Hooks *hooks) {
                 g_vcleanup();
                 return 1;
             }
+            kind = output_kind(compressor->GetOutputFilename());
+            if (kind == 0) {
+                kind = 2;
+                const CKSMString renamed = CKSMFileName::Replace_Ext(
+                    compressor->GetOutputFilename(), CKSMString(".jp2"), u'.', false);
+                compressor->SetOutputFilename(renamed.GetStdWString().c_str());
+            }
         }
-        kind = output_kind(compressor->GetOutputFilename());
-        if (kind == 0) {
-            kind = 2;
-            const CKSMString renamed = CKSMFileName::Replace_Ext(compressor->GetOutputFilename(),
-                                                                 CKSMString(".jp2"), u'.', false);
-            compressor->SetOutputFilename(renamed.GetStdWString().c_str());
+        const bool dialog_mode =
+            !compressor->HasInputFilename() || !compressor->HasOutputFilename();
+        status = 1;
+        for (bool first = true; dialog_mode || first; first = false) {
+            if (dialog_mode) {
+                MainDialog main(*compressor, hooks);
+                int chosen = kind;
+                if (!main.run(kind, &chosen))
+                    break;
+                kind = chosen;
+            }
+            ProgressDialog progress(*compressor, hooks);
+            const int result = progress.run();
+            const bool done = compressor->PercenComplete() >= 100;
+            if (result == 1 && compressor->ShowStats() && !compressor->ShowOnly() && done)
+                message_box(nullptr, report_text(*compressor, kind));
+            status = compressor->ShowOnly() || (result == 1 && done) ? 0 : 1;
         }
-        ProgressDialog progress(*compressor, hooks);
-        const int result = progress.run();
-        const bool done = compressor->PercenComplete() >= 100;
-        if (result == 1 && compressor->ShowStats() && !compressor->ShowOnly() && done)
-            message_box(nullptr, report_text(*compressor, kind));
-        status = compressor->ShowOnly() || (result == 1 && done) ? 0 : 1;
+        // A dialog left with Cancel before any compression is no failure.
+        if (dialog_mode && status == 1 && compressor->PercenComplete() == 0)
+            status = 0;
     }
     g_vcleanup();
     return status;
