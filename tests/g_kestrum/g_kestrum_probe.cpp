@@ -112,15 +112,19 @@
 //                            announces the annotation change; without points the selection is
 //                            emptied
 //   wait-file <path>         waits up to 20 seconds for a file to exist
+//   answer yes|no|cancel     answers the visible question
 //   exit                     the orderly exit
 //   alg-...                  the algorithm window's steps (probe_alg.h)
 //   tr...                    the layer editors' steps (probe_editors.h)
 //   annot-...                the annotation editor's steps (probe_annot.h)
+//   tab, geo-...             the geocoding wizard's steps (probe_geocode.h)
+//   grid-...                 the gridding wizard's steps (probe_grid.h)
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
 #include "alg_properties.h"
 #include "alg_window.h"
 #include "annot_align.h"
 #include "annot_attrib.h"
+#include "annot_state.h"
 #include "be_gui.h"
 #include "callbacks.h"
 #include "canvas.h"
@@ -130,8 +134,11 @@
 #include "diagram_arrow.h"
 #include "filter.h"
 #include "formula.h"
+#include "geocode_rectify.h"
+#include "geocodetool.h"
 #include "geoposition.h"
 #include "kestrum/platform/process.h"
+#include "ksm3d/ksm3d.h"
 #include "ksm3d_dialogs.h"
 #include "ksm3d_double.h"
 #include "ksm3d_settings.h"
@@ -148,6 +155,8 @@
 #include "probe_alg.h"
 #include "probe_annot.h"
 #include "probe_editors.h"
+#include "probe_geocode.h"
+#include "probe_grid.h"
 #include "radar_frame.h"
 #include "records.h"
 #include "save.h"
@@ -319,12 +328,18 @@ void print_jobs();
 
 void state() {
     for (DeviceStruct *d = device_list; d; d = d->next)
+        printf("device %s: 3-D configuration %s, OpenGL supported %d\n",
+               d->name[0] ? d->name : "primary", d->config_3d ? "probed" : "none",
+               d->config_3d ? KSM3d_supports_ogl(d->config_3d) : 0);
+    for (DeviceStruct *d = device_list; d; d = d->next)
         for (DestStruct *w = d->first_dest; w; w = w->next) {
             const char *shown =
                 w->canvas && w->canvas->window ? vwindowGetTitle(w->canvas->window) : w->title;
             printf("window %d: %s\n", w->number, shown ? shown : "");
             if (w->canvas)
                 printf("size %d: %d %d\n", w->number, w->canvas->width, w->canvas->height);
+            if (w->annotation)
+                printf("annotating %d\n", w->number);
             if (const Algorithm *a = w->algorithm)
                 printf("corners %d: %.17g %.17g %.17g %.17g\n", w->number, a->TopLeftCorner.x,
                        a->TopLeftCorner.y, a->BottomRightCorner.x, a->BottomRightCorner.y);
@@ -417,10 +432,16 @@ vdialog *shell_dialog(const std::string &name) {
         return scatter_setup_dialog;
     if (name == "annot_align_dialog")
         return annot_align_dialog();
+    if (name == "annot_dialog")
+        return annot_palette_dialog;
     if (name == "annot_attrib_dialog")
         return annot_attrib_state().dialog;
     if (name == "geoposition_dialog")
         return geoposition_dialog();
+    if (name == "geocode_output_extents")
+        return geocode_extents_dialog();
+    if (name == "geocode_dialog")
+        return geocode_get_notebook() ? geocode_get_dialog() : nullptr;
     if (name == "traverse_dialog")
         return traverse_dialog();
     if (name == "trav_save_dialog")
@@ -451,7 +472,7 @@ vdialog *shell_dialog(const std::string &name) {
         return profile_setup_dialog();
     if (name == "transform_dialog")
         return transform_dialog();
-    return nullptr;
+    return grid_probe_dialog(name);
 }
 
 // The radar front end that the steps address ("front <program>"), searched first.
@@ -476,6 +497,8 @@ vdialogItem *radar_dialog_item(const std::string &name) {
 }
 
 vdialogItem *dialog_item(const std::string &name) {
+    if (vdialogItem *item = grid_probe_item(name))
+        return item;
     if (vdialogItem *item = radar_dialog_item(name))
         return item;
     for (const char *d : {"geoposition_dialog",
@@ -498,7 +521,9 @@ vdialogItem *dialog_item(const std::string &name) {
                           "annot_attrib_dialog",
                           "be_edit_dialog",
                           "Batch Engine Job Control",
-                          "be_status"})
+                          "be_status",
+                          "geocode_dialog",
+                          "geocode_output_extents"})
         if (vdialog *dialog = shell_dialog(d))
             if (vdialogItem *item = g_item_recurse_plus(dialog, name.c_str(), __FILE__, __LINE__))
                 return item;
@@ -1110,6 +1135,8 @@ void run_steps() {
         } else if (alg_probe_step(step, words)) {
         } else if (editors_probe_step(step, words)) {
         } else if (annot_probe_step(step, words)) {
+        } else if (geocode_probe_step(step, words)) {
+        } else if (grid_probe_step(step, words)) {
         } else if (step == "scatter-open") {
             std::string path;
             std::getline(words >> std::ws, path);
@@ -1494,12 +1521,13 @@ void run_steps() {
         } else if (step == "answer") {
             std::string reply;
             words >> reply;
-            // The visible yes/no notice (it has a "No" button); yes is its "Yes" or "OK".
+            // The visible yes/no notice (it has a "No" button); yes is its "Yes" or "OK", cancel
+            // its "Cancel" (when it has one).
             bool done = false;
             for (QWidget *w : QApplication::topLevelWidgets()) {
                 if (!w->isVisible() || done)
                     continue;
-                QAbstractButton *no = nullptr, *yes = nullptr;
+                QAbstractButton *no = nullptr, *yes = nullptr, *cancel = nullptr;
                 for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
                     if (!b->isVisible())
                         continue;
@@ -1507,9 +1535,12 @@ void run_steps() {
                         no = b;
                     else if (b->text() == "Yes" || b->text() == "OK")
                         yes = b;
+                    else if (b->text() == "Cancel")
+                        cancel = b;
                 }
-                if (no && yes) {
-                    (reply == "no" ? no : yes)->click();
+                QAbstractButton *chosen = reply == "no" ? no : reply == "cancel" ? cancel : yes;
+                if (no && yes && chosen) {
+                    chosen->click();
                     done = true;
                 }
             }

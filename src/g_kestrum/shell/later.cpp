@@ -14,16 +14,6 @@
 #include <vector>
 
 void be_gui_setup() {}
-int grid_is_running() {
-    return 0;
-}
-int geocode_count_rectify_jobs() {
-    return 0;
-}
-void geocode_kill_rectify_jobs() {}
-void grid_kill_job() {}
-void geocode_init() {}
-void dig_close_serial_port() {}
 void pagesize_register_listener() {}
 void rwl_window_changed(DestStruct *) {}
 void rwl_window_closing(DestStruct *) {}

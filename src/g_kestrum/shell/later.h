@@ -8,12 +8,8 @@
 void be_gui_setup();
 
 // Geocoding and gridding: nothing runs.
-int grid_is_running();
-int geocode_count_rectify_jobs();
-void geocode_kill_rectify_jobs();
-void grid_kill_job();
-void geocode_init();
-void dig_close_serial_port();
+int grid_is_running(); // gridwizard.cpp
+void grid_kill_job();  // gridwizard_finish.cpp
 
 // Annotation.
 // 1 while the annotation palette is open.

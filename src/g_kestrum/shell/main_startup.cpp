@@ -7,6 +7,8 @@
 #include "batch_glue.h"
 #include "canvas.h"
 #include "dataset_load.h"
+#include "dig_serial.h"
+#include "geocodetool.h"
 #include "later.h"
 #include "layer_type_buttons.h"
 #include "loadalg.h"
@@ -26,6 +28,7 @@
 #include "kestrum/platform/process.h"
 #include "kestrum/platform/system_info.h"
 #include "kestrum/platform/threads.h"
+#include "ksm3d/ksm3d.h"
 #include "ksmde/roam.h"
 #include "ksmguig/comment_edit.h"
 #include "ksmguig/help.h"
@@ -260,6 +263,7 @@ int shell_main(int argc, char **argv, const ShellOptions &options) {
     canvas_get_class();
     ksm_thread_init();
     ksm_trans_init();
+    KSM3d_set_hw_defaults();
     be_gui_setup();
     win32_sigkill(&kill_request_handler);
     g_setup_mtclient();

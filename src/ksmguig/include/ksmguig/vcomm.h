@@ -29,6 +29,9 @@ int g_vcomm_forkexec(ksm_pid *process, vcomm **channel, const char **port, g_vco
                      char *errbuf, int errsize, ...);
 void g_vcomm_set_channel_data(vcomm *channel, void *datum);
 void *g_vcomm_get_channel_data(vcomm *channel); // null once the channel has ended
+// The program's exit code once it has ended by itself (known in the kind-5 call); -1 while it
+// runs, when a signal ended it, or once the channel has gone.
+int g_vcomm_get_exit_status(vcomm *channel);
 // Does nothing: a channel ends when its program does (stop one with ksm_kill).
 void g_vcomm_close(vcomm *channel);
 
