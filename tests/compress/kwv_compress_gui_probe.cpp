@@ -214,9 +214,12 @@ void question() {
 }
 
 void report_shown() {
+    // Earlier warnings may still be open beside it: each is confirmed too.
     pump(20);
     if (!press_notice_button("OK"))
         say("no message box");
+    for (int i = 0; i < 10 && press_notice_button("OK"); ++i)
+        pump(20);
 }
 
 } // namespace

@@ -3,7 +3,9 @@ runs, the completion report, Cancel (the button becomes "Abort" and the output g
 Cancel confirmed with OK, -show and a refused input; gdalinfo judges the output."""
 import os
 import re
+import resource
 import shutil
+import signal
 import subprocess
 
 import numpy as np
@@ -78,6 +80,19 @@ asked = any(l.startswith("notice: Select OK to abort, or Cancel to continue clea
             for l in out)
 check(asked, "the question after the second Cancel: %s" % out[-6:])
 check(not os.path.exists(path("big2.jp2")), "no output after an abort: %s" % os.listdir(work))
+
+# A write failure halfway (a file-size limit) ends the dialog, reports no completion and leaves
+# no output.
+def small_files():
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (8000, 8000))
+
+
+r = subprocess.run([PROBE, "rgb.kss", "-o", "f.jp2", "-c", "2", "--"], capture_output=True,
+                   text=True, cwd=work, timeout=300, preexec_fn=small_files)
+check(r.returncode == 1 and "Compression of file" not in r.stdout,
+      "a failed write: %d %s" % (r.returncode, r.stdout.splitlines()[-3:]))
+check(not os.path.exists(path("f.jp2")), "no output after a failed write: %s" % os.listdir(work))
 
 # -show compresses nothing and reports nothing.
 status, out = probe("rgb.kss", "-o", "s.jp2", "-show")

@@ -163,10 +163,14 @@ int kwv_compress_gui_main(int argc, char **argv, const Hooks *hooks) {
             }
             ProgressDialog progress(*compressor, hooks);
             const int result = progress.run();
-            const bool done = compressor->PercenComplete() >= 100;
+            // The compressor reports 100 percent also when the writing failed at the end.
+            const bool done = progress.compressed() && compressor->PercenComplete() >= 100;
             if (result == 1 && compressor->ShowStats() && !compressor->ShowOnly() && done)
                 message_box(nullptr, report_text(*compressor, kind));
             status = compressor->ShowOnly() || (result == 1 && done) ? 0 : 1;
+            // A compression that failed leaves no partial output.
+            if (status != 0)
+                compressor->RemoveOutputFile();
         }
         // A dialog left with Cancel before any compression is no failure.
         if (dialog_mode && status == 1 && compressor->PercenComplete() == 0)

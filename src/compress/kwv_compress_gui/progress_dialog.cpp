@@ -73,6 +73,7 @@ int ProgressDialog::run() {
     ended_ = false;
     shown_percent_ = pending_percent_ = -1;
     result_ = 0;
+    compressed_ = false;
     caption_ = vwindowGetTitle(dialog_) ? vwindowGetTitle(dialog_) : "";
     gauge_ = dynamic_cast<vcontainer *>(g_item_recurse_plus(dialog_, "c1000", __FILE__, __LINE__));
     if (gauge_ && !g_gauge_create(gauge_))
@@ -132,10 +133,12 @@ void ProgressDialog::worker(void *data) {
     } else {
         if (c.GetReadyToCompress()) {
             c.SetStopStatus(false);
-            if (!c.OpenCompression())
+            if (!c.OpenCompression()) {
                 c.CloseCompression(false);
-            else
-                c.CloseCompression(c.DoCompression());
+            } else {
+                const bool done = c.DoCompression();
+                self->compressed_ = c.CloseCompression(done) && done;
+            }
         }
         // A compression that could not start ends the dialog too.
         self->OnFinished();

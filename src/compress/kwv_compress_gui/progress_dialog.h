@@ -34,6 +34,8 @@ class ProgressDialog : public IKSMStatusClient {
     vdialog *dialog() const { return dialog_; }
     // The gauge's percentage as last set.
     int bar() const { return bar_; }
+    // Whether the worker's compression and its closing succeeded.
+    bool compressed() const { return compressed_; }
 
   private:
     static void worker(void *self);
@@ -54,6 +56,7 @@ class ProgressDialog : public IKSMStatusClient {
     vcontainer *gauge_ = nullptr;
     int bar_ = 0;
     std::atomic<bool> cancelled_{false};
+    std::atomic<bool> compressed_{false};
     std::atomic<bool> worker_running_{false}, finishing_running_{false};
     std::string caption_;
     long long start_ = 0;
