@@ -2,6 +2,7 @@
 // changes, the Help, Save, OK and Cancel buttons, writing the input header and closing.
 #include "geocodetool.h"
 
+#include "dig_serial.h"
 #include "gcp.h"
 
 #include "kestrum/platform/error.h"

@@ -89,9 +89,6 @@ void geocode_close_gcp_setup_page();
 void geocode_close_coord_setup_page();
 void geocode_close_known_point_reg_page();
 
-// The digitizer's coordinate space when a session is set up, else null.
-CoordSpace *dig_get_coordspace();
-
 // Rectifications.
 int geocode_count_rectify_jobs();
 void geocode_kill_rectify_jobs();
