@@ -838,3 +838,23 @@ uint64_t WVLFileSizeBytes(const char *szFilename) {
 const char *WVLGetErrorText(int code) {
     return WVLGetLastErrorText(static_cast<WVLError>(code));
 }
+
+char *WVLFormatSizeText(uint64_t bytes, char *text, std::size_t size) {
+    if (text == nullptr || size == 0)
+        return text;
+    if (bytes < 1024) {
+        std::snprintf(text, size, "%llu bytes", static_cast<unsigned long long>(bytes));
+        return text;
+    }
+    static const char *const kUnits[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+    double value = static_cast<double>(bytes) / 1024.0;
+    std::size_t unit = 0;
+    // A value that would show as 1000 or more moves on to the next unit.
+    while (value >= 999.5 && unit + 1 < sizeof kUnits / sizeof kUnits[0]) {
+        value /= 1024.0;
+        ++unit;
+    }
+    const int decimals = value < 9.995 ? 2 : value < 99.95 ? 1 : 0;
+    std::snprintf(text, size, "%.*f %s", decimals, value, kUnits[unit]);
+    return text;
+}

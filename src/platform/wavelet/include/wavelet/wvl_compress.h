@@ -208,6 +208,9 @@ void WVLkwvSetConfig(int key, int value);
 
 // The size of a file in bytes (0 when it does not exist).
 uint64_t WVLFileSizeBytes(const char *szFilename);
+// A byte count as a short size text of three significant digits: "512 bytes", "1.50 KB",
+// "12.3 MB", "205 GB" (units of 1024). Writes at most `size` bytes with the end; returns `text`.
+char *WVLFormatSizeText(uint64_t bytes, char *text, std::size_t size);
 // The text of an error code of the libraries.
 const char *WVLGetErrorText(int code);
 
