@@ -464,45 +464,12 @@ struct Writer {
 
     bool colour_header() {
         Algorithm *a = job.a;
-        char *data = KSM_strip_ext(job.output.c_str());
-        const int rc =
-            df_raster_dshdr(&header, data ? data : job.output.c_str(), a->OutputWidth,
-                            a->OutputHeight, job.colour_mode == 1 ? 3 : 1, job.cell_type);
-        safe_free(data);
-        if (rc != 0 || !header) {
+        if (!PE_setup_picture_dsh(a, job.output.c_str(), job.colour_mode == 1 ? 3 : 1,
+                                  job.cell_type, job.cell_across, job.cell_down, &header)) {
             std::fputs(KSS_error_text(), out());
             return false;
         }
-        header->DataSetType = DataSetType_KSStorage;
         header->ByteOrder = byteorder();
-        cp_coordspace_noalloc(&header->coordspace, &a->coordspace);
-        RasterInfo &r = header->rasterinfo;
-        r.cellinfo.Xdimension = job.cell_across;
-        r.cellinfo.Ydimension = job.cell_down;
-        Dscoord reg{};
-        if (cvt_any_coord_to_coord(&a->coordspace, &a->TopLeftCorner, &header->coordspace, &reg) !=
-            0) {
-            std::fputs(KSS_error_text(), out());
-            return false;
-        }
-        r.RegistrationCoord = reg;
-        const char *names[] = {"Red", "Green", "Blue"};
-        for (int b = 0; b < r.NrOfBands && b < 3; b++) {
-            safe_free(r.bandids[b].Value);
-            r.bandids[b].Value = strsave(names[b]);
-        }
-        KSS_setup_dsh_ri_from_alg(header, a);
-        for (const Surface *s = a->surfaces; s; s = s->next) {
-            if (s->TurnedOff)
-                continue;
-            for (const Stream *l = s->streams; l; l = l->next)
-                if (!l->TurnedOff && l->Type == Stream_ClassificationDisplay && l->dshdr &&
-                    l->dshdr->SourceDataset && *l->dshdr->SourceDataset) {
-                    safe_free(header->SourceDataset);
-                    header->SourceDataset = strsave(l->dshdr->SourceDataset);
-                    return true;
-                }
-        }
         return true;
     }
 

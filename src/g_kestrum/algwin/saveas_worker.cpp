@@ -266,45 +266,12 @@ struct Worker {
 
     bool colour_header() {
         const g_saveas_info &info = job->info;
-        char *data = KSM_strip_ext(info.output_file);
-        const int rc =
-            df_raster_dshdr(&header, data ? data : info.output_file, a->OutputWidth,
-                            a->OutputHeight, info.output_mode == 1 ? 3 : 1, info.cell_type);
-        free(data);
-        if (rc != 0 || !header) {
+        if (!PE_setup_picture_dsh(a, info.output_file, info.output_mode == 1 ? 3 : 1,
+                                  info.cell_type, info.cell_width, info.cell_height, &header)) {
             fail(KSS_error_text());
             return false;
         }
-        header->DataSetType = DataSetType_KSStorage;
-        cp_coordspace_noalloc(&header->coordspace, &a->coordspace);
-        RasterInfo &r = header->rasterinfo;
-        r.null_value_set = 0;
-        r.cellinfo.Xdimension = info.cell_width;
-        r.cellinfo.Ydimension = info.cell_height;
-        Dscoord reg{};
-        if (cvt_any_coord_to_coord(&a->coordspace, &a->TopLeftCorner, &header->coordspace, &reg) !=
-            0) {
-            fail(KSS_error_text());
-            return false;
-        }
-        r.RegistrationCoord = reg;
-        const char *names[] = {"Red", "Green", "Blue"};
-        for (int b = 0; b < r.NrOfBands && b < 3; b++) {
-            free(r.bandids[b].Value);
-            r.bandids[b].Value = strsave(names[b]);
-        }
-        KSS_setup_dsh_ri_from_alg(header, a);
-        for (const Surface *s = a->surfaces; s; s = s->next) {
-            if (s->TurnedOff)
-                continue;
-            for (const Stream *l = s->streams; l; l = l->next)
-                if (!l->TurnedOff && l->Type == Stream_ClassificationDisplay && l->dshdr &&
-                    l->dshdr->SourceDataset && *l->dshdr->SourceDataset) {
-                    free(header->SourceDataset);
-                    header->SourceDataset = strsave(l->dshdr->SourceDataset);
-                    return true;
-                }
-        }
+        header->rasterinfo.null_value_set = 0;
         return true;
     }
 

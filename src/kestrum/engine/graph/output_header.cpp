@@ -259,4 +259,46 @@ int PE_setup_output_dsh_mm(MmVDataset *reader, DatasetHeader **header, char **er
     return PE_setup_output_dsh(vds_mm_inner(reader), header, error);
 }
 
+int PE_setup_picture_dsh(const Algorithm *a, const char *data_path, int bands, int cell_type,
+                         double cell_width, double cell_height, DatasetHeader **out) {
+    *out = nullptr;
+    char *data = KSM_strip_ext(data_path);
+    DatasetHeader *header = nullptr;
+    const int rc = df_raster_dshdr(&header, data ? data : data_path, a->OutputWidth,
+                                   a->OutputHeight, bands, cell_type);
+    safe_free(data);
+    if (rc != 0 || !header)
+        return 0;
+    header->DataSetType = DataSetType_KSStorage;
+    cp_coordspace_noalloc(&header->coordspace, &a->coordspace);
+    RasterInfo &r = header->rasterinfo;
+    r.cellinfo.Xdimension = cell_width;
+    r.cellinfo.Ydimension = cell_height;
+    Dscoord reg{};
+    if (cvt_any_coord_to_coord(&a->coordspace, &a->TopLeftCorner, &header->coordspace, &reg) != 0) {
+        ef_dshdr(header);
+        return 0;
+    }
+    r.RegistrationCoord = reg;
+    const char *names[] = {"Red", "Green", "Blue"};
+    for (int b = 0; b < r.NrOfBands && b < 3; b++) {
+        safe_free(r.bandids[b].Value);
+        r.bandids[b].Value = strsave(names[b]);
+    }
+    KSS_setup_dsh_ri_from_alg(header, a);
+    *out = header;
+    for (const Surface *s = a->surfaces; s; s = s->next) {
+        if (s->TurnedOff)
+            continue;
+        for (const Stream *l = s->streams; l; l = l->next)
+            if (!l->TurnedOff && l->Type == Stream_ClassificationDisplay && l->dshdr &&
+                l->dshdr->SourceDataset && *l->dshdr->SourceDataset) {
+                safe_free(header->SourceDataset);
+                header->SourceDataset = strsave(l->dshdr->SourceDataset);
+                return 1;
+            }
+    }
+    return 1;
+}
+
 } // extern "C"

@@ -24,4 +24,14 @@ int PE_setup_output_dsh_mm(MmVDataset *reader, DatasetHeader **header, char **er
 // that names no region).
 void KSS_setup_dsh_ri_from_alg(DatasetHeader *header, const Algorithm *algorithm);
 
+// The header of a picture of the algorithm at its output size whose data is written to
+// `data_path` (its extension dropped): `bands` bands of `cell_type`, cells of the given size in
+// the algorithm's coordinate space, registered at its top-left corner, the first three bands
+// named Red, Green and Blue, the regions as KSS_setup_dsh_ri_from_alg makes them, and the source
+// dataset of the first Classification layer (of a surface that is on) that names one. 1 with a new
+// header in *header (the caller's); 0 with the error text set (KSS_error_text) and *header null.
+int PE_setup_picture_dsh(const Algorithm *algorithm, const char *data_path, int bands,
+                         int cell_type, double cell_width, double cell_height,
+                         DatasetHeader **header);
+
 } // extern "C"
