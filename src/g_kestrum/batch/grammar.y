@@ -4,6 +4,7 @@
 #include "be_lexer.h"
 #include "be_objects.h"
 #include "be_filters.h"
+#include "be_io_statements.h"
 #include "be_page.h"
 #include "be_properties.h"
 #include "be_structure.h"
@@ -296,7 +297,7 @@ void be_yyerror(const char *message);
 // one (a variable, NEW, COPY, DUPLICATE, a parenthesis, a line end, ACTIVE, a unit word) is taken
 // by the form that is being read; SET CONTENTS TOPLEFT reads the contents' corner form, not the
 // keyword value CONTENTS as an algorithm.
-%expect 418
+%expect 445
 
 %%
 
@@ -329,6 +330,37 @@ statement
     | MAX unary unary                           { be_value_free(be_min_max(true, $2, $3)); }
     | SETENV value opt_to value                 { be_setenv($2, $4); }
     | SYSTEM value                              { be_system_statement($2); }
+    | SYSTEM value STATUS                       { be_system_status($2, nullptr); }
+    | SYSTEM value STATUS value                 { be_system_status($2, $4); }
+    | PRINT                                     { be_print_statement(false, nullptr, nullptr); }
+    | PRINTLN                                   { be_print_statement(true, nullptr, nullptr); }
+    | PRINT value                               { be_print_statement(false, nullptr, $2); }
+    | PRINTLN value                             { be_print_statement(true, nullptr, $2); }
+    | PRINT '~' unary value                     { be_print_statement(false, $3, $4); }
+    | PRINTLN '~' unary value                   { be_print_statement(true, $3, $4); }
+    | SET OUTPUT opt_to value                   { be_set_output_to($4); }
+    | SET OUTPUT opt_to OUTPUT WINDOW           { be_set_output_window(); }
+    | OPEN STATUS                               { be_open_status(nullptr); }
+    | OPEN STATUS value                         { be_open_status($3); }
+    | SAY STATUS value                          { be_say_status($3, nullptr); }
+    | SAY STATUS value value                    { be_say_status($3, $4); }
+    | SAY WARNING value                         { be_say_warning($3); }
+    | SAY value                                 { be_say($2); }
+    | EDIT value                                { be_edit_statement($2); }
+    | VARIABLE '=' SPLIT value AT value         { be_split($1, $4, $6); }
+    | SLEEP value                               { be_sleep_statement($2); }
+    | ASK BEGIN                                 { be_ask_begin(); }
+    | ASK END                                   { be_ask_end(); }
+    | TITLE value                               { be_ask_title($2); }
+    | ASK TEXT value VARIABLE                   { be_ask_item(7, $3, $4, nullptr, nullptr); }
+    | ASK TEXT value VARIABLE subscripts        { be_ask_item(7, $3, $4, $5, nullptr); }
+    | ASK NUMBER value VARIABLE                 { be_ask_item(8, $3, $4, nullptr, nullptr); }
+    | ASK NUMBER value VARIABLE subscripts      { be_ask_item(8, $3, $4, $5, nullptr); }
+    | ASK YESNO value VARIABLE                  { be_ask_item(9, $3, $4, nullptr, nullptr); }
+    | ASK YESNO value VARIABLE subscripts       { be_ask_item(9, $3, $4, $5, nullptr); }
+    | ASK YESNO value VARIABLE GOTO IDENT       { be_ask_item(9, $3, $4, nullptr, $6); }
+    | ASK YESNO value VARIABLE subscripts GOTO IDENT
+                                                { be_ask_item(9, $3, $4, $5, $7); }
     | SET PREFERENCE value opt_to value         { be_set_preference($3, $5, 0, nullptr, nullptr, nullptr); }
     | SET PREFERENCE value opt_to value DOUBLE  { be_set_preference($3, $5, $6, nullptr, nullptr, nullptr); }
     | SET PREFERENCE value opt_to colour_value  { be_set_preference($3, $5, 4, nullptr, nullptr, nullptr); }

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-void be_gui_setup() {}
 int grid_is_running() {
     return 0;
 }

@@ -5,7 +5,6 @@
 #include "batch.h"
 
 // Batch engine windows: nothing is set up yet.
-void be_gui_setup();
 
 // Geocoding and gridding: nothing runs.
 int grid_is_running();

@@ -5,6 +5,7 @@
 #include "alg_properties.h"
 #include "alg_window.h"
 #include "batch_glue.h"
+#include "be_gui.h"
 #include "canvas.h"
 #include "dataset_load.h"
 #include "later.h"
@@ -260,10 +261,10 @@ int shell_main(int argc, char **argv, const ShellOptions &options) {
     canvas_get_class();
     ksm_thread_init();
     ksm_trans_init();
-    be_gui_setup();
     win32_sigkill(&kill_request_handler);
     g_setup_mtclient();
     batch_engine_init(shell_options.batch_job_spooled);
+    be_gui_setup();
     if (batch_flag) {
         main_startup_cb();
         veventProcess();

@@ -37,6 +37,7 @@ struct Channel {
     bool aware = false;
     bool started = false;
     bool ended_at_start = false; // reaped by the start's check: no later check can see it end
+    int exit_status = -1;        // the program's exit status once it ended by itself
     bool out_open = true, err_open = true;
     vtimer *timer = nullptr;
     vcomm *comm = nullptr;
@@ -123,7 +124,10 @@ void tick(vtimer *t) {
         int status = 0;
         // The process itself when it has ended; -1 when it is no longer ours (a caller's
         // ksm_kill waited for it): ended as well.
-        ended = KSM_waitpid(c->process, &status, 0) != 0;
+        const ksm_pid r = KSM_waitpid(c->process, &status, 0);
+        ended = r != 0;
+        if (r == c->process)
+            c->exit_status = status;
     }
     bool ok = read_pipe(c, c->out_fd, c->out_open, c->out_reader, kOutput, ended) &&
               read_pipe(c, c->err_fd, c->err_open, c->err_reader, kError, ended);
@@ -186,6 +190,8 @@ int start(ksm_pid *process, vcomm **channel, const char **port, g_vcomm_handler 
     c->err_fd = err;
     c->process = pid;
     c->ended_at_start = ended;
+    if (ended)
+        c->exit_status = status;
     c->comm = comm;
     vcommSetData(comm, c);
     if (process)
@@ -264,6 +270,11 @@ int g_vcomm_forkexec(ksm_pid *process, vcomm **channel, const char **port, g_vco
     }
     words.push_back(nullptr);
     return g_vcomm_forkexecvp(process, channel, port, handler, errbuf, errsize, words.data());
+}
+
+int g_vcomm_exit_status(vcomm *channel) {
+    auto *c = channel ? static_cast<Channel *>(vcommGetData(channel)) : nullptr;
+    return c ? c->exit_status : -1;
 }
 
 void g_vcomm_set_channel_data(vcomm *channel, void *datum) {
