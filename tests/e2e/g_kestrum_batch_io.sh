@@ -208,4 +208,52 @@ out=$(printf 'batch long\noutput-text\nexit\n' | timeout 240 "$probe" 2>"$work/l
 read -r size last <<<"$(sed -n 's/^output: //p' <<<"$out")"
 [[ $size -le $((4194304 + 1024)) && $size -gt 4000000 ]] || fail "long: $size characters"
 [[ $last == "line 1100000 ................................................" ]] || fail "long: last '$last'"
+# Loading and running: the algorithm read and its layers' band count against gdalinfo, a file
+# that cannot be read reports and leaves a default algorithm; FIT PAGE TO HARDCOPY with a
+# hardcopy file chosen through the preferences makes the page its dots over its resolution.
+data="$KESTRUM_TEST_DATA"
+echo "not an algorithm" >"$work/bad.alg"
+cat >"$work/load.ksb" <<KSB
+\$a = LOAD ALGORITHM "$data/ksmde/rgb.alg"
+\$r = "" + \$ERROR + " " + GET LAYER BAND COUNT
+\$b = LOAD ALGORITHM "$work/bad.alg"
+\$r = \$r + " " + \$ERROR
+SET PREFERENCE "Default PC Printing Flag" 0 INTEGER
+SET PREFERENCE "Default Hardcopy Control File" "paintjet.hc"
+FIT \$a PAGE TO HARDCOPY
+EXIT 3 \$r + " " + GET \$a PAGE WIDTH INCHES + " " + GET \$a PAGE HEIGHT INCHES
+KSB
+set +e
+out=$(timeout 60 "$prog" -b "$work/load.ksb" 2>/dev/null)
+rc=$?
+set -e
+bands=$(gdalinfo "$data/ksmde/rgb" | grep -c '^Band ')
+page=$(python3 - "$KESTRUM/hardcopy/paintjet.hc" <<'PY'
+import re, sys
+t = open(sys.argv[1]).read()
+v = {k: float(re.search(k + r"\s*=\s*([0-9.]+)", t).group(1)) for k in
+     ("DotsPerInchAcross", "DotsPerInchDown", "MaximumDotsAcross", "MaximumDotsDown")}
+print("%g %g" % (v["MaximumDotsAcross"] / v["DotsPerInchAcross"],
+                 v["MaximumDotsDown"] / v["DotsPerInchDown"]))
+PY
+)
+[[ $rc == 3 && $out =~ ^0\ $bands\ [1-9][0-9]*\ $page$ ]] || fail "load: status $rc '$out', want 0 $bands <error> $page"
+
+# Stops of the run statements.
+runstop() {
+    local text=$1
+    shift
+    printf '%s\n' "$@" >"$work/runstop.ksb"
+    set +e
+    out=$(timeout 60 "$prog" -b "$work/runstop.ksb" 2>&1)
+    local rc=$?
+    set -e
+    [[ $rc == 1 && $out == *"$text"* ]] || fail "run stop '$text': $rc '$out'"
+}
+runstop "Algorithm size is too large" '$a = NEW ALGORITHM' 'GO $a 10 -5'
+runstop "Algorithm size must be specified in numbers" '$a = NEW ALGORITHM' 'GO $a "10" 5'
+runstop "No current layer for histogram match" 'MATCH TRANSFORM'
+runstop "Current Layer is not part of the Algorithm" '$a = NEW ALGORITHM' '$b = NEW ALGORITHM' 'GO $a MATCH'
+runstop "Cannot do a go on a non-Window/Algorithm object" 'GO 5'
+runstop "Cannot fit page to hardcopy from non-Algorithm object" 'FIT PAGE TO HARDCOPY'
 echo OK

@@ -90,6 +90,14 @@ void recompute(Algorithm *a) {
     p.Scale = factor ? model.state.scale / factor : model.state.scale;
 }
 
+} // namespace
+
+void be_page_recompute(Algorithm *a) {
+    recompute(a);
+}
+
+namespace {
+
 double max_scale(Algorithm *a) {
     ScriptPageFields fields;
     PageModel model(fields);

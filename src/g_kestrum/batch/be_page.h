@@ -18,6 +18,9 @@ void be_set_view_mode(BeValue *alg, BeValue *mode, bool page);
 // place: 0 the algorithm's corners, 1 the contents, 2 the page; corner 0 top-left, 1 bottom-right.
 void be_set_corner(BeValue *alg, int place, int corner, int component, BeValue *n);
 void be_set_rotation(BeValue *alg, BeValue *degrees);
+struct Algorithm;
+// The page recomputed from its constraint by the page set-up model.
+void be_page_recompute(Algorithm *a);
 // SET [algorithm] CONTENTS corner FROM corner: the bottom-right contents corner from the page;
 // the algorithm given, else the object's.
 struct Algorithm;

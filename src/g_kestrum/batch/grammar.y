@@ -5,6 +5,7 @@
 #include "be_objects.h"
 #include "be_filters.h"
 #include "be_io_statements.h"
+#include "be_run_statements.h"
 #include "be_page.h"
 #include "be_properties.h"
 #include "be_structure.h"
@@ -297,7 +298,7 @@ void be_yyerror(const char *message);
 // one (a variable, NEW, COPY, DUPLICATE, a parenthesis, a line end, ACTIVE, a unit word) is taken
 // by the form that is being read; SET CONTENTS TOPLEFT reads the contents' corner form, not the
 // keyword value CONTENTS as an algorithm.
-%expect 445
+%expect 476
 
 %%
 
@@ -330,6 +331,15 @@ statement
     | MAX unary unary                           { be_value_free(be_min_max(true, $2, $3)); }
     | SETENV value opt_to value                 { be_setenv($2, $4); }
     | SYSTEM value                              { be_system_statement($2); }
+    | GO value                                  { be_go($2, nullptr, nullptr, false); }
+    | GO unary unary unary                      { be_go($2, $3, $4, false); }
+    | GO unary MATCH                            { be_go($2, nullptr, nullptr, true); }
+    | GO unary unary unary MATCH                { be_go($2, $3, $4, true); }
+    | MATCH TRANSFORM                           { be_match_transform(nullptr, false); }
+    | MATCH TRANSFORM value                     { be_match_transform($3, true); }
+    | MATCH TRANSFORM TO value                  { be_match_transform($4, true); }
+    | FIT PAGE opt_to HARDCOPY                  { be_fit_page(nullptr); }
+    | FIT value PAGE opt_to HARDCOPY            { be_fit_page($2); }
     | SYSTEM value STATUS                       { be_system_status($2, nullptr); }
     | SYSTEM value STATUS value                 { be_system_status($2, $4); }
     | PRINT                                     { be_print_statement(false, nullptr, nullptr); }
@@ -697,6 +707,7 @@ unary
 
 primary
     : NUMBER_LITERAL                            { $$ = be_num($1); }
+    | LOAD ALGORITHM value                      { $$ = be_load_algorithm($3); }
     | STRING_LITERAL                            { $$ = be_str($1); }
     | CHAR_LITERAL                              { $$ = be_str($1); }
     | ON                                        { $$ = be_num(1); }

@@ -12,6 +12,7 @@
 #include "run_control.h"
 
 #include "be_objects.h"
+#include "be_run_statements.h"
 #include "be_system.h"
 
 #include "kestrum/algorithms/mapped_dataset.h"
@@ -22,6 +23,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <strings.h>
 
 namespace {
 
@@ -151,6 +154,13 @@ long dispatch(long packed, long) {
         if (DestStruct *d = valid(first))
             dest_close(d);
         return 0;
+    case 40: {
+        // A dataset header names the algorithm it holds; anything else is an algorithm file.
+        const char *path = reinterpret_cast<const char *>(second);
+        const char *dot = strrchr(path, '.');
+        const bool header = dot && strcasecmp(dot, ".kss") == 0;
+        return load_algorithm_file(reinterpret_cast<Algorithm **>(first), path, header);
+    }
     case 12:
         return be_remove_directory(reinterpret_cast<const char *>(first)).empty() ? 0 : 1;
     case 13:
@@ -186,9 +196,16 @@ const char *window_title(void *window) {
     return d && dest_is_valid(d) ? d->title : nullptr;
 }
 
+// LOAD ALGORITHM reads the file as File > Open does, on the GUI thread.
+int load_algorithm_on_gui(Algorithm **slot, const char *path) {
+    return static_cast<int>(
+        request(40, reinterpret_cast<long>(slot), reinterpret_cast<long>(path)));
+}
+
 } // namespace
 
 void batch_requests_init() {
+    be_load_algorithm_hook = &load_algorithm_on_gui;
     be_gui_request = &request;
     be_load_layer_hook = &load_layer;
     be_system_entries().remove = &remove_on_gui;

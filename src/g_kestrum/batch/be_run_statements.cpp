@@ -1,0 +1,185 @@
+// LOAD ALGORITHM, GO, MATCH TRANSFORM and FIT PAGE TO HARDCOPY.
+#include "be_run_statements.h"
+#include "be_exec.h"
+#include "be_lexer.h"
+#include "be_objects.h"
+#include "be_page.h"
+#include "be_requests.h"
+
+#include "kestrum/coords/page.h"
+#include "kestrum/engine/transforms.h"
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/platform/paths.h"
+#include "kestrum/records/algorithm.h"
+#include "kestrum/records/hardcopy.h"
+
+#include <cstdlib>
+
+int (*be_load_algorithm_hook)(Algorithm **slot, const char *path) = nullptr;
+
+namespace {
+
+BeValue *object_value(int kind, void *object) {
+    BeValue *v = be_value_alloc();
+    if (!v)
+        be_yyerror("Malloc failed for value");
+    v->kind = kind;
+    v->v.object = object;
+    return v;
+}
+
+// The data sources of the algorithm's layers, read as COPY TO WINDOW and TURN read them.
+void load_sources(Algorithm *a) {
+    for (Surface *s = a ? a->surfaces : nullptr; s; s = s->next)
+        for (Stream *l = s->streams; l; l = l->next)
+            if (!l->dshdr && l->Dataset && *l->Dataset && be_load_layer_hook &&
+                be_load_layer_hook(a, l, l->Dataset) != 0)
+                be_yyerror(KSS_error_text());
+}
+
+bool layer_in(const Algorithm *a, const Stream *layer) {
+    for (const Surface *s = a ? a->surfaces : nullptr; s; s = s->next)
+        for (const Stream *l = s->streams; l; l = l->next)
+            if (l == layer)
+                return true;
+    return false;
+}
+
+void free_all(BeValue *a, BeValue *b, BeValue *c) {
+    be_value_free(a);
+    be_value_free(b);
+    be_value_free(c);
+}
+
+} // namespace
+
+BeValue *be_load_algorithm(BeValue *file) {
+    char *path = nullptr;
+    if (!file || file->kind != BE_STRING || !file->v.text ||
+        KSM_build_abs_fspec(&path, nullptr, file->v.text) != 0 || !path) {
+        be_value_free(file);
+        be_yyerror("Could not create FileSpec for Load Algorithm");
+    }
+    be_value_free(file);
+    Algorithm *a = nullptr;
+    const int rc =
+        be_load_algorithm_hook ? be_load_algorithm_hook(&a, path) : eg_algorithm(&a, path);
+    free(path);
+    if (rc != 0) {
+        be_set_error(rc, "%s", KSS_error_text());
+        if (a)
+            ef_algorithm(a);
+        a = nullptr;
+        df_algorithm(&a);
+    } else {
+        be_set_error(0, nullptr);
+    }
+    if (!a)
+        be_yyerror("Could not create FileSpec for Load Algorithm");
+    be_obj_register(BE_REG_ALGORITHM, a);
+    load_sources(a);
+    be_current.algorithm = a;
+    be_current_follow();
+    return object_value(BE_ALGORITHM, a);
+}
+
+void be_go(BeValue *object, BeValue *width, BeValue *height, bool match) {
+    const bool sized = width != nullptr;
+    if (!object || object->kind != BE_ALGORITHM) {
+        free_all(object, width, height);
+        if (sized)
+            be_yyerror("Cannot Run an Algorithm at a specific size on a non-Algorithm object");
+        if (match)
+            be_yyerror("Cannot do a go match on a non-Algorithm object");
+        be_yyerror("Cannot do a go on a non-Window/Algorithm object");
+    }
+    auto *a = static_cast<Algorithm *>(object->v.object);
+    int w = 400, h = 400;
+    if (sized) {
+        if (width->kind != BE_NUMBER || !height || height->kind != BE_NUMBER) {
+            free_all(object, width, height);
+            be_yyerror("Algorithm size must be specified in numbers");
+        }
+        const double ww = width->v.number, hh = height->v.number;
+        if (ww < 0 || ww > 1073741823 || hh < 0) {
+            free_all(object, width, height);
+            be_yyerror("Algorithm size is too large");
+        }
+        w = static_cast<int>(ww + 0.5);
+        h = hh + 0.5 > 2147483647.0 ? 2147483647 : static_cast<int>(hh + 0.5);
+    } else if (a && a->OutputWidth && a->OutputHeight) {
+        w = a->OutputWidth;
+        h = a->OutputHeight;
+    }
+    free_all(object, width, height);
+    if (match && (!a || !be_current.layer || !layer_in(a, be_current.layer)))
+        be_yyerror("Current Layer is not part of the Algorithm");
+    if (!a)
+        return;
+    be_go_alg(a, w, h);
+    if (!match)
+        return;
+    if (trans_hist_match(a, be_current.layer) != 0)
+        be_yyerror("Unable to perform histogram matching");
+    be_go_alg(a, w, h);
+}
+
+void be_match_transform(BeValue *layer, bool given) {
+    Stream *l = be_current.layer;
+    if (given) {
+        if (!layer || layer->kind != BE_LAYER) {
+            be_value_free(layer);
+            be_yyerror("Cannot histogram match non-Layer object");
+        }
+        l = static_cast<Stream *>(layer->v.object);
+        be_value_free(layer);
+    }
+    if (!l)
+        be_yyerror("No current layer for histogram match");
+    Algorithm *a = be_algorithm_of_layer(l);
+    if (!a && layer_in(be_current.algorithm, l))
+        a = be_current.algorithm;
+    if (trans_hist_match(a, l) != 0)
+        be_yyerror("Unable to perform histogram matching");
+}
+
+void be_fit_page(BeValue *algorithm) {
+    Algorithm *a = be_current.algorithm;
+    if (algorithm) {
+        a = algorithm->kind == BE_ALGORITHM ? static_cast<Algorithm *>(algorithm->v.object)
+                                            : nullptr;
+        be_value_free(algorithm);
+    }
+    if (!a)
+        be_yyerror("Cannot fit page to hardcopy from non-Algorithm object");
+    PageSize &p = a->pagesize;
+    if (p.PageConstraint == 1)
+        return;
+    auto r = std::make_shared<BeGuiRequest>();
+    r->kind = BE_REQ_HARDCOPY_INFO;
+    if (be_post_and_wait(r) && r->answered && r->object) {
+        BePayload value{};
+        value.object = r->object;
+        be_var_set("BE_HARDCOPY_INFO", BE_HARDCOPY, value);
+    }
+    BeValue *v = be_var_get("BE_HARDCOPY_INFO");
+    if (!v || v->kind != BE_HARDCOPY || !v->v.object)
+        return;
+    const auto *info = static_cast<const Hardcopyinfo *>(v->v.object);
+    double width = 0, height = 0;
+    if (page_check_get_extents(a, &width, &height) != 0 || width == 0 || height == 0)
+        return;
+    const double aspect = height / width;
+    const bool across = info->MaximumDotsAcross != 0 && info->DotsPerInchAcross != 0;
+    const bool down = info->MaximumDotsDown != 0 && info->DotsPerInchDown != 0;
+    if (across)
+        p.PageWidth = info->MaximumDotsAcross / info->DotsPerInchAcross;
+    if (down)
+        p.PageHeight = info->MaximumDotsDown / info->DotsPerInchDown;
+    else if (across)
+        p.PageHeight = p.PageWidth * aspect;
+    if (p.PageConstraint != 3)
+        p.TopBorder = p.BottomBorder = p.LeftBorder = p.RightBorder = 0;
+    be_page_recompute(a);
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Loading and running algorithms from scripts, matching histograms and fitting a page to the
+// printer. Every function takes over its operands.
+
+#include "be_values.h"
+
+// LOAD ALGORITHM file: the algorithm read (a default one, with $ERROR set, when it cannot be).
+BeValue *be_load_algorithm(BeValue *file);
+// GO object [width height] [MATCH].
+void be_go(BeValue *object, BeValue *width, BeValue *height, bool match);
+// MATCH TRANSFORM [TO layer] (null: the current layer).
+void be_match_transform(BeValue *layer, bool given);
+// FIT [algorithm] PAGE TO HARDCOPY (null: the current algorithm).
+void be_fit_page(BeValue *algorithm);
+
+struct Algorithm;
+// Reads an algorithm file as the program opens one (on the GUI thread): 0 or the library's
+// error; null: the core library's reader.
+extern int (*be_load_algorithm_hook)(Algorithm **slot, const char *path);
