@@ -274,12 +274,19 @@ void lay_out_input() {
     // The window grows to show every row.
     const int rows = static_cast<int>(ask_items.size());
     const int need = rows * (kRowHeight + kGap) + kGap;
+    // The window grows to show every row (the scroll area's frame included); made smaller, it
+    // scrolls them, the rows as wide as the view beside the scroll bar.
+    constexpr int kFrame = 8, kScrollBar = 20;
     const vrect *r = vdialogItemGetRect(area);
-    if (r && need > r->h) {
+    if (r && need + kFrame > r->h) {
         vrect w = *vwindowGetRect(input);
-        w.h += need - r->h;
+        w.h += need + kFrame - r->h;
         vwindowSetRect(input, &w);
     }
+    r = vdialogItemGetRect(area);
+    if (auto *scroll = dynamic_cast<vscrollContainer *>(area))
+        vscrollContainerSetContentSize(scroll, r && need + kFrame > r->h ? r->w - kScrollBar : 0,
+                                       need);
 }
 
 void clear_input() {
