@@ -239,6 +239,22 @@ PY
 )
 [[ $rc == 3 && $out =~ ^0\ $bands\ [1-9][0-9]*\ $page$ ]] || fail "load: status $rc '$out', want 0 $bands <error> $page"
 
+# GO on a window goes on once the window's drawing is done: the picture taken right after the
+# job ended is GDAL's.
+printf '$w = WINDOW\nGO $w\nEXIT 0 "drawn"\n' >"$work/tree/batch/gowin.ksb"
+out=$(timeout 120 "$probe" 2>"$work/gowin.err" <<STEPS
+window-at 0 0 320 256
+open $data/ksmde/rgb.alg
+batch gowin
+dump $work/gowin.ppm
+exit
+STEPS
+) || fail "go window: probe: $(tail -5 "$work/gowin.err")"
+grep -qx "batch: job [0-9]* status 0 message drawn" <<<"$out" || fail "go window: $out"
+gdal_translate -q -of PNM "$data/ksmde/rgb" "$work/gowin_ref.ppm"
+cmp <(ppmtoppm <"$work/gowin_ref.ppm") <(ppmtoppm <"$work/gowin.ppm") ||
+    fail "go window: the window differs from GDAL's picture"
+
 # Stops of the run statements.
 runstop() {
     local text=$1

@@ -11,12 +11,28 @@
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
+#include "kestrum/platform/threads.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/hardcopy.h"
 
+#include <atomic>
 #include <cstdlib>
 
 int (*be_load_algorithm_hook)(Algorithm **slot, const char *path) = nullptr;
+
+namespace {
+// The window a GO waits for; cleared by the GUI side when its drawing is done or it closes.
+std::atomic<void *> drawing{nullptr};
+} // namespace
+
+void be_drawing_mark(void *window) {
+    drawing.store(window);
+}
+
+void be_drawing_done(void *window) {
+    void *expected = window;
+    drawing.compare_exchange_strong(expected, nullptr);
+}
 
 namespace {
 
@@ -86,6 +102,21 @@ BeValue *be_load_algorithm(BeValue *file) {
 
 void be_go(BeValue *object, BeValue *width, BeValue *height, bool match) {
     const bool sized = width != nullptr;
+    if (!sized && !match && object && object->kind == BE_WINDOW) {
+        be_value_free(object);
+        const long answer = be_gui_request && be_current.window
+                                ? be_gui_request(10, reinterpret_cast<long>(be_current.window), 0)
+                                : 0;
+        if (answer == 0)
+            be_yyerror("Could not run Algorithm");
+        if (answer != 1 || ksm_thread_ismain())
+            return;
+        // The marker is read without a lock held while sleeping, so that the GUI thread's
+        // listener can clear it; a cancel stops the wait as well.
+        while (drawing.load() && !be_abort_pending())
+            ksm_usleep(10000);
+        return;
+    }
     if (!object || object->kind != BE_ALGORITHM) {
         free_all(object, width, height);
         if (sized)

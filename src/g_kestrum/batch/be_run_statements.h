@@ -17,3 +17,8 @@ struct Algorithm;
 // Reads an algorithm file as the program opens one (on the GUI thread): 0 or the library's
 // error; null: the core library's reader.
 extern int (*be_load_algorithm_hook)(Algorithm **slot, const char *path);
+
+// The drawing marker of GO on a window: the GUI side marks the window whose drawing it starts and
+// clears the mark when that window's drawing is done or the window closes.
+void be_drawing_mark(void *window);
+void be_drawing_done(void *window);

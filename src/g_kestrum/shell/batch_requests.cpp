@@ -86,6 +86,28 @@ long show_algorithm(DestStruct *d, Algorithm *a) {
     return 1;
 }
 
+// GO on a window: the window whose drawing a script waits for.
+DestStruct *drawn = nullptr;
+
+void drawing_listener(int flag, void *data) {
+    if (!drawn)
+        return;
+    const bool done = flag == CHANGE_PROCESSING_DONE && data == drawn->canvas;
+    const bool closing = flag == CHANGE_WINDOW_CLOSING && data == drawn->algorithm;
+    if (done || closing || !dest_is_valid(drawn)) {
+        be_drawing_done(drawn);
+        drawn = nullptr;
+    }
+}
+
+bool has_active_layer(const Algorithm *a) {
+    for (const Surface *s = a ? a->surfaces : nullptr; s; s = s->next)
+        for (const Stream *l = s->streams; l; l = l->next)
+            if (!l->TurnedOff)
+                return true;
+    return false;
+}
+
 struct Request {
     int code;
     long first;
@@ -150,6 +172,18 @@ long dispatch(long packed, long) {
     }
     case 9:
         return show_algorithm(valid(first), reinterpret_cast<Algorithm *>(second));
+    case 10: {
+        DestStruct *d = valid(first);
+        if (!d || !d->algorithm || !d->canvas)
+            return 0;
+        if (!has_active_layer(d->algorithm))
+            return 2;
+        notify_register(CHANGE_PROCESSING_DONE | CHANGE_WINDOW_CLOSING, &drawing_listener);
+        drawn = d;
+        be_drawing_mark(d);
+        canvas_refresh(d->canvas);
+        return 1;
+    }
     case 11:
         if (DestStruct *d = valid(first))
             dest_close(d);
