@@ -137,6 +137,25 @@ STEPS
 grep -qx "batch: job [0-9]* status 0 message rcode 1" <<<"$out" || fail "stop: $out"
 grep -q 'Aborting...\\n.*Batch system call stopped by user\\n$' <<<"$out" || fail "stop: text $out"
 
+# OPEN STATUS titles the status window; SAY WARNING keeps the script waiting until its notice
+# is dismissed.
+printf 'OPEN STATUS "Progress here"\nSAY STATUS "Halfway" 40\nSAY WARNING "Careful now"\nEXIT 0 "warned"\n' \
+    >"$work/tree/batch/warn.ksb"
+out=$(timeout 120 "$probe" 2>"$work/warn.err" <<'STEPS'
+batch-queue warn
+batch-running
+status-text
+jobs
+answer ok
+batch-wait
+exit
+STEPS
+) || fail "warning: probe: $(tail -5 "$work/warn.err")"
+grep -qx "status: Progress here" <<<"$out" || fail "warning: $out"
+grep -qx "notice: Careful now " <<<"$out" || fail "warning: $out"
+grep -qx "job [0-9]* warn Running" <<<"$out" || fail "warning: did not wait: $out"
+grep -qx "batch: job [0-9]* status 0 message warned" <<<"$out" || fail "warning: $out"
+
 # The ask dialog: answered, its answers land in the variables; cancelled, the script ends with
 # status 1 and writes nothing more.
 cat >"$work/tree/batch/ask.ksb" <<KSB

@@ -1544,8 +1544,9 @@ void run_steps() {
                     else if (b->text() == "Yes" || b->text() == "OK")
                         yes = b;
                 }
-                if (no && yes) {
-                    (reply == "no" ? no : yes)->click();
+                // "ok" also dismisses a notice that only tells (its one "OK").
+                if ((no && yes) || (yes && reply == "ok")) {
+                    (reply == "no" && no ? no : yes)->click();
                     done = true;
                 }
             }
