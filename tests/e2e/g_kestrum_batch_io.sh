@@ -274,6 +274,33 @@ gdal_translate -q -of PNM "$data/ksmde/rgb" "$work/gowin_ref.ppm"
 cmp <(ppmtoppm <"$work/gowin_ref.ppm") <(ppmtoppm <"$work/gowin.ppm") ||
     fail "go window: the window differs from GDAL's picture"
 
+# SAVE AS VIRTUAL DATASET: the header holds the algorithm, which LOAD ALGORITHM reads back and
+# the window shows as GDAL shows the data; SAVE of the current formula writes it.
+cat >"$work/tree/batch/virtual.ksb" <<KSB
+\$a = LOAD ALGORITHM "$data/ksmde/rgb.alg"
+SAVE \$a AS VIRTUAL DATASET "$work/virtual.kss"
+\$r = "" + \$ERROR
+SAVE FORMULA "$work/current.frm"
+\$r = \$r + \$ERROR
+\$b = LOAD ALGORITHM "$work/virtual.kss"
+\$r = \$r + \$ERROR
+\$w = WINDOW
+COPY \$b TO WINDOW
+GO \$w
+EXIT 0 "saved " + \$r
+KSB
+out=$(timeout 120 "$probe" 2>"$work/virtual.err" <<STEPS
+window-at 0 0 320 256
+batch virtual
+dump $work/virtual.ppm
+exit
+STEPS
+) || fail "virtual: probe: $(tail -5 "$work/virtual.err")"
+grep -qx "batch: job [0-9]* status 0 message saved 000" <<<"$out" || fail "virtual: $out"
+grep -q "Formula Begin" "$work/current.frm" || fail "virtual: no formula written"
+cmp <(ppmtoppm <"$work/gowin_ref.ppm") <(ppmtoppm <"$work/virtual.ppm") ||
+    fail "virtual: the window differs from GDAL's picture"
+
 # Stops of the run statements.
 runstop() {
     local text=$1
@@ -291,4 +318,5 @@ runstop "No current layer for histogram match" 'MATCH TRANSFORM'
 runstop "Current Layer is not part of the Algorithm" '$a = NEW ALGORITHM' '$b = NEW ALGORITHM' 'GO $a MATCH'
 runstop "Cannot do a go on a non-Window/Algorithm object" 'GO 5'
 runstop "Cannot fit page to hardcopy from non-Algorithm object" 'FIT PAGE TO HARDCOPY'
+runstop "Can only save an Algorithm as a Virtual Dataset" 'SAVE 5 AS VIRTUAL DATASET "x.kss"'
 echo OK

@@ -13,10 +13,15 @@
 #include "kestrum/platform/paths.h"
 #include "kestrum/platform/threads.h"
 #include "kestrum/records/algorithm.h"
+#include "kestrum/records/dshdr.h"
+#include "kestrum/records/formula.h"
 #include "kestrum/records/hardcopy.h"
+#include "kestrum/records/kernel.h"
 
 #include <atomic>
 #include <cstdlib>
+#include <ctime>
+#include <string>
 
 int (*be_load_algorithm_hook)(Algorithm **slot, const char *path) = nullptr;
 
@@ -213,4 +218,82 @@ void be_fit_page(BeValue *algorithm) {
     if (p.PageConstraint != 3)
         p.TopBorder = p.BottomBorder = p.LeftBorder = p.RightBorder = 0;
     be_page_recompute(a);
+}
+
+void be_save_virtual(BeValue *algorithm, BeValue *file) {
+    if (!algorithm || algorithm->kind != BE_ALGORITHM || !algorithm->v.object) {
+        free_all(algorithm, file, nullptr);
+        be_yyerror("Can only save an Algorithm as a Virtual Dataset");
+    }
+    if (!file || file->kind != BE_STRING || !file->v.text) {
+        free_all(algorithm, file, nullptr);
+        be_yyerror("Could not create filespec for Save Algorithm");
+    }
+    auto *a = static_cast<Algorithm *>(algorithm->v.object);
+    const std::string path = file->v.text;
+    free_all(algorithm, file, nullptr);
+    a->LastUpdated = static_cast<int64_t>(time(nullptr));
+    DatasetHeader *h = nullptr;
+    if (ea_dshdr(&h) != 0 || !h)
+        be_yyerror(KSS_error_text());
+    // The header only lends the algorithm: it is detached before the header goes.
+    h->algorithm = a;
+    if (KSS_setup_dsh_from_alg(h) != 0) {
+        const std::string why = KSS_error_text();
+        h->algorithm = nullptr;
+        ef_dshdr(h);
+        be_yyerror(why.c_str());
+    }
+    const int rc = ep_dshdr(h, path.c_str());
+    h->algorithm = nullptr;
+    ef_dshdr(h);
+    if (rc != 0)
+        be_set_error(rc, "%s", KSS_error_text());
+    else
+        be_set_error(0, nullptr);
+}
+
+void be_save_object(BeValue *object, BeValue *file) {
+    const int kind = object ? object->kind : 0;
+    if (kind == BE_ALGORITHM) {
+        free_all(object, file, nullptr);
+        be_yyerror("Saving an algorithm to a file is not available");
+    }
+    if (kind != BE_FILTER && kind != BE_FORMULA) {
+        free_all(object, file, nullptr);
+        return;
+    }
+    if (!file || file->kind != BE_STRING || !file->v.text) {
+        free_all(object, file, nullptr);
+        be_yyerror(kind == BE_FILTER ? "Filter file name must be a string"
+                                     : "Formula file name must be a string");
+    }
+    const std::string path = file->v.text;
+    void *o = object->v.object;
+    free_all(object, file, nullptr);
+    const int rc = kind == BE_FILTER ? ep_kernel(static_cast<Kernel *>(o), path.c_str())
+                                     : ep_formula(static_cast<Formula *>(o), path.c_str());
+    if (rc != 0)
+        be_set_error(rc, "%s", KSS_error_text());
+    else
+        be_set_error(0, nullptr);
+}
+
+void be_save_layer_formula(BeValue *layer, BeValue *file) {
+    if (!layer || layer->kind != BE_LAYER || !layer->v.object) {
+        free_all(layer, file, nullptr);
+        be_yyerror("Cannot Save a Formula from a non-Layer object");
+    }
+    if (!file || file->kind != BE_STRING || !file->v.text) {
+        free_all(layer, file, nullptr);
+        be_yyerror("Formula file name must be a string");
+    }
+    auto *l = static_cast<Stream *>(layer->v.object);
+    const std::string path = file->v.text;
+    free_all(layer, file, nullptr);
+    const int rc = ep_formula(&l->formula, path.c_str());
+    if (rc != 0)
+        be_set_error(rc, "%s", KSS_error_text());
+    else
+        be_set_error(0, nullptr);
 }

@@ -6,6 +6,10 @@
 
 // LOAD ALGORITHM file: the algorithm read (a default one, with $ERROR set, when it cannot be).
 BeValue *be_load_algorithm(BeValue *file);
+// SAVE algorithm AS VIRTUAL DATASET file; SAVE filter or formula file; SAVE layer FORMULA file.
+void be_save_virtual(BeValue *algorithm, BeValue *file);
+void be_save_object(BeValue *object, BeValue *file);
+void be_save_layer_formula(BeValue *layer, BeValue *file);
 // GO object [width height] [MATCH].
 void be_go(BeValue *object, BeValue *width, BeValue *height, bool match);
 // MATCH TRANSFORM [TO layer] (null: the current layer).

@@ -335,6 +335,8 @@ statement
     | GO unary unary unary                      { be_go($2, $3, $4, false); }
     | GO unary MATCH                            { be_go($2, nullptr, nullptr, true); }
     | GO unary unary unary MATCH                { be_go($2, $3, $4, true); }
+    | SAVE value AS VIRTUAL DATASET value       { be_save_virtual($2, $6); }
+    | SAVE value value                          { be_save_object($2, $3); }
     | MATCH TRANSFORM                           { be_match_transform(nullptr, false); }
     | MATCH TRANSFORM value                     { be_match_transform($3, true); }
     | MATCH TRANSFORM TO value                  { be_match_transform($4, true); }
