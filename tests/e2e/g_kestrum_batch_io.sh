@@ -143,18 +143,18 @@ printf 'OPEN STATUS "Progress here"\nSAY STATUS "Halfway" 40\nSAY WARNING "Caref
     >"$work/tree/batch/warn.ksb"
 out=$(timeout 120 "$probe" 2>"$work/warn.err" <<'STEPS'
 batch-queue warn
-batch-running
-status-text
-jobs
 answer ok
 batch-wait
+status-text
 exit
 STEPS
 ) || fail "warning: probe: $(tail -5 "$work/warn.err")"
 grep -qx "status: Progress here" <<<"$out" || fail "warning: $out"
 grep -qx "notice: Careful now " <<<"$out" || fail "warning: $out"
-grep -qx "job [0-9]* warn Running" <<<"$out" || fail "warning: did not wait: $out"
-grep -qx "batch: job [0-9]* status 0 message warned" <<<"$out" || fail "warning: $out"
+# The job ends only once the notice has been answered.
+[[ $(grep -x "answer: ok\|batch: job [0-9]* status 0 message warned" <<<"$out" | sed 's/job [0-9]* //') == \
+    "answer: ok
+batch: status 0 message warned" ]] || fail "warning: $out"
 
 # The ask dialog: answered, its answers land in the variables; cancelled, the script ends with
 # status 1 and writes nothing more.
@@ -301,6 +301,27 @@ grep -q "Formula Begin" "$work/current.frm" || fail "virtual: no formula written
 cmp <(ppmtoppm <"$work/gowin_ref.ppm") <(ppmtoppm <"$work/virtual.ppm") ||
     fail "virtual: the window differs from GDAL's picture"
 
+# LOAD FORMULA and LOAD FILTER read from the installation's directories; SAVE writes them back
+# with the same contents.
+cat >"$work/formula.ksb" <<KSB
+\$f = LOAD FORMULA "ratio.frm"
+\$k = LOAD FILTER "sharpen.ker"
+\$r = "" + \$ERROR
+SAVE \$k "$work/k.ker"
+SAVE \$f "$work/f.frm"
+EXIT 2 \$r + \$ERROR
+KSB
+set +e
+out=$(timeout 60 "$prog" -b "$work/formula.ksb" 2>/dev/null)
+rc=$?
+set -e
+[[ $rc == 2 && $out == 00 ]] || fail "formula and filter: $rc '$out'"
+diff <(grep -v 'Name\|LastUpdated' "$work/k.ker") <(grep -v 'Name\|LastUpdated' "$KESTRUM/kernel/sharpen.ker") ||
+    fail "formula and filter: the filter differs"
+[[ $(grep -i '^[[:space:]]*Formula[[:space:]]*=' "$work/f.frm") == \
+    "$(grep -i '^[[:space:]]*Formula[[:space:]]*=' "$KESTRUM/formula/ratio.frm")" ]] ||
+    fail "formula and filter: the formula differs"
+
 # Stops of the run statements.
 runstop() {
     local text=$1
@@ -318,5 +339,7 @@ runstop "No current layer for histogram match" 'MATCH TRANSFORM'
 runstop "Current Layer is not part of the Algorithm" '$a = NEW ALGORITHM' '$b = NEW ALGORITHM' 'GO $a MATCH'
 runstop "Cannot do a go on a non-Window/Algorithm object" 'GO 5'
 runstop "Cannot fit page to hardcopy from non-Algorithm object" 'FIT PAGE TO HARDCOPY'
+runstop "Could not create filespec" '$f = LOAD FORMULA "no_such_formula.frm"'
+runstop "Filter file name must be a string" '$k = LOAD FILTER 5'
 runstop "Can only save an Algorithm as a Virtual Dataset" 'SAVE 5 AS VIRTUAL DATASET "x.kss"'
 echo OK

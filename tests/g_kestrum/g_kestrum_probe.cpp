@@ -1532,22 +1532,29 @@ void run_steps() {
             words >> reply;
             // The visible yes/no notice (it has a "No" button); yes is its "Yes" or "OK".
             bool done = false;
-            for (QWidget *w : QApplication::topLevelWidgets()) {
-                if (!w->isVisible() || done)
-                    continue;
-                QAbstractButton *no = nullptr, *yes = nullptr;
-                for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
-                    if (!b->isVisible())
-                        continue;
-                    if (b->text() == "No")
-                        no = b;
-                    else if (b->text() == "Yes" || b->text() == "OK")
-                        yes = b;
+            // A telling notice may still be on its way from a script: "ok" waits for it.
+            for (int tries = 0; !done && tries < (reply == "ok" ? 600 : 1); tries++) {
+                if (tries) {
+                    veventProcessFor(50);
+                    rovuzu::run_ready(false);
                 }
-                // "ok" also dismisses a notice that only tells (its one "OK").
-                if ((no && yes) || (yes && reply == "ok")) {
-                    (reply == "no" && no ? no : yes)->click();
-                    done = true;
+                for (QWidget *w : QApplication::topLevelWidgets()) {
+                    if (!w->isVisible() || done)
+                        continue;
+                    QAbstractButton *no = nullptr, *yes = nullptr;
+                    for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
+                        if (!b->isVisible())
+                            continue;
+                        if (b->text() == "No")
+                            no = b;
+                        else if (b->text() == "Yes" || b->text() == "OK")
+                            yes = b;
+                    }
+                    // "ok" also dismisses a notice that only tells (its one "OK").
+                    if ((no && yes) || (yes && reply == "ok")) {
+                        (reply == "no" && no ? no : yes)->click();
+                        done = true;
+                    }
                 }
             }
             printf("answer: %s\n", done ? reply.c_str() : "no question");

@@ -17,8 +17,10 @@
 #include "kestrum/records/formula.h"
 #include "kestrum/records/hardcopy.h"
 #include "kestrum/records/kernel.h"
+#include "kestrum/util/install_dirs.h"
 
 #include <atomic>
+#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -296,4 +298,93 @@ void be_save_layer_formula(BeValue *layer, BeValue *file) {
         be_set_error(rc, "%s", KSS_error_text());
     else
         be_set_error(0, nullptr);
+}
+
+namespace {
+
+// The file specification under an installation directory (a relative name is taken from it).
+std::string spec_under(int (*dir)(char *), const char *name) {
+    char directory[PATH_MAX] = "";
+    char *path = nullptr;
+    if (dir(directory) != 0 ||
+        KSM_build_abs_fspec(&path, directory[0] ? directory : nullptr, name) != 0 || !path)
+        be_yyerror("Could not create filespec");
+    std::string out = path;
+    free(path);
+    return out;
+}
+
+Formula *read_formula(const char *name) {
+    const std::string path = spec_under(&KSM_get_formula_dir, name);
+    Formula *f = nullptr;
+    if (const int rc = eg_formula(&f, path.c_str()); rc != 0) {
+        be_set_error(rc, "%s", KSS_error_text());
+        if (f)
+            ef_formula(f);
+        f = nullptr;
+        df_formula(&f);
+    }
+    if (!f)
+        be_yyerror("Malloc failed for formula");
+    return f;
+}
+
+} // namespace
+
+BeValue *be_load_formula(BeValue *layer, BeValue *file) {
+    if (layer && (layer->kind != BE_LAYER || !layer->v.object)) {
+        free_all(layer, file, nullptr);
+        be_yyerror("Cannot load a Formula into a non-Layer object");
+    }
+    if (!file || file->kind != BE_STRING || !file->v.text) {
+        free_all(layer, file, nullptr);
+        be_yyerror("Formula file name must be a string");
+    }
+    Stream *l = layer ? static_cast<Stream *>(layer->v.object) : nullptr;
+    const std::string name = file->v.text;
+    free_all(layer, file, nullptr);
+    Formula *f = read_formula(name.c_str());
+    if (l) {
+        new_formula(l, f, 0);
+        ef_formula(f);
+        be_current.formula = &l->formula;
+    } else if (be_current.formula) {
+        cp_formula_noalloc(be_current.formula, f);
+        ef_formula(f);
+    } else {
+        be_current.formula = f;
+        be_obj_register(BE_REG_FORMULA, f);
+    }
+    be_current_follow();
+    return object_value(BE_FORMULA, be_current.formula);
+}
+
+BeValue *be_load_filter(BeValue *file) {
+    if (!file || file->kind != BE_STRING || !file->v.text) {
+        be_value_free(file);
+        be_yyerror("Filter file name must be a string");
+    }
+    const std::string name = file->v.text;
+    be_value_free(file);
+    const std::string path = spec_under(&KSM_get_kernel_dir, name.c_str());
+    Kernel *k = nullptr;
+    if (const int rc = eg_kernel(&k, path.c_str()); rc != 0) {
+        be_set_error(rc, "%s", KSS_error_text());
+        if (k)
+            ef_kernel(k);
+        k = nullptr;
+        df_kernel(&k, 2);
+    }
+    if (!k)
+        be_yyerror("Malloc failed for filter");
+    if (be_current.filter) {
+        ef_kernel_contents(be_current.filter);
+        cp_kernel_noalloc(be_current.filter, k);
+        ef_kernel(k);
+    } else {
+        be_current.filter = k;
+        be_obj_register(BE_REG_FILTER, k);
+    }
+    be_current_follow();
+    return object_value(BE_FILTER, be_current.filter);
 }

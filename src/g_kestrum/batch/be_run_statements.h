@@ -6,6 +6,10 @@
 
 // LOAD ALGORITHM file: the algorithm read (a default one, with $ERROR set, when it cannot be).
 BeValue *be_load_algorithm(BeValue *file);
+// LOAD [layer] FORMULA file, LOAD FILTER file: read under the installation's formula and kernel
+// directories; a file that cannot be read reports and leaves a default in its place.
+BeValue *be_load_formula(BeValue *layer, BeValue *file);
+BeValue *be_load_filter(BeValue *file);
 // SAVE algorithm AS VIRTUAL DATASET file; SAVE filter or formula file; SAVE layer FORMULA file.
 void be_save_virtual(BeValue *algorithm, BeValue *file);
 void be_save_object(BeValue *object, BeValue *file);

@@ -298,7 +298,7 @@ void be_yyerror(const char *message);
 // one (a variable, NEW, COPY, DUPLICATE, a parenthesis, a line end, ACTIVE, a unit word) is taken
 // by the form that is being read; SET CONTENTS TOPLEFT reads the contents' corner form, not the
 // keyword value CONTENTS as an algorithm.
-%expect 476
+%expect 502
 
 %%
 
@@ -710,6 +710,8 @@ unary
 primary
     : NUMBER_LITERAL                            { $$ = be_num($1); }
     | LOAD ALGORITHM value                      { $$ = be_load_algorithm($3); }
+    | LOAD FORMULA value                        { $$ = be_load_formula(nullptr, $3); }
+    | LOAD FILTER value                         { $$ = be_load_filter($3); }
     | STRING_LITERAL                            { $$ = be_str($1); }
     | CHAR_LITERAL                              { $$ = be_str($1); }
     | ON                                        { $$ = be_num(1); }
