@@ -87,17 +87,17 @@ void run_job(BeJobStruct *job) {
         be_post_close_windows();
     }
     be_output_file_close();
-    if (job->callback) {
-        auto *c = new Completion{job->callback, job->client_data, job->job, status,
-                                 message ? strdup(message) : nullptr};
-        if (!hooks.post || !hooks.post(&complete, c))
-            complete(c);
-    }
+    Completion *c = job->callback ? new Completion{job->callback, job->client_data, job->job,
+                                                   status, message ? strdup(message) : nullptr}
+                                  : nullptr;
     const int number = job->job;
     be_job_free(job);
     free(job);
     be_spool_remove(number);
     be_run_release();
+    // The completion goes last: a completion that ends the program finds the job released.
+    if (c && (!hooks.post || !hooks.post(&complete, c)))
+        complete(c);
 }
 
 void parser_thread(void *) {
