@@ -322,6 +322,28 @@ diff <(grep -v 'Name\|LastUpdated' "$work/k.ker") <(grep -v 'Name\|LastUpdated' 
     "$(grep -i '^[[:space:]]*Formula[[:space:]]*=' "$KESTRUM/formula/ratio.frm")" ]] ||
     fail "formula and filter: the formula differs"
 
+# ZOOM IN from a script zooms the current window as the zoom command does; the window and
+# pointer statements before it run and the script goes on.
+printf 'OPEN PREFERENCES WINDOW\nOPEN DEFAULTS WINDOW\nSET POINTER MODE TO ZOOMBOX\nZOOM IN\nEXIT 0 "zoomed"\n' \
+    >"$work/tree/batch/zoomin.ksb"
+zoomed() {
+    timeout 120 "$probe" 2>"$work/zoom.err" <<STEPS || fail "zoom: probe: $(tail -5 "$work/zoom.err")"
+window-at 0 0 320 256
+open $data/ksmde/rgb.alg
+idle
+$1
+idle
+state
+exit
+STEPS
+}
+by_script=$(zoomed "batch zoomin")
+by_menu=$(zoomed "zoom 25")
+grep -qx "batch: job [0-9]* status 0 message zoomed" <<<"$by_script" || fail "zoom: $by_script"
+[[ $(grep '^corners 1:' <<<"$by_script") == "$(grep '^corners 1:' <<<"$by_menu")" &&
+    $(grep '^corners 1:' <<<"$by_script") != "corners 1: 0 0 320 256" ]] ||
+    fail "zoom: $(grep '^corners' <<<"$by_script") against $(grep '^corners' <<<"$by_menu")"
+
 # Stops of the run statements.
 runstop() {
     local text=$1

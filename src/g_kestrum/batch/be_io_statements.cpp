@@ -4,6 +4,7 @@
 #include "batch.h"
 #include "be_exec.h"
 #include "be_lexer.h"
+#include "be_objects.h"
 #include "be_requests.h"
 #include "be_structure.h"
 #include "be_system.h"
@@ -434,4 +435,19 @@ void be_post_close_windows() {
     auto r = std::make_shared<BeGuiRequest>();
     r->kind = BE_REQ_CLOSE_WINDOWS;
     be_post_request(r);
+}
+
+void be_open_window(int which) {
+    if (be_gui_request)
+        be_gui_request(14, which, 0);
+}
+
+void be_zoom(int command) {
+    if (be_gui_request && be_current.window)
+        be_gui_request(15, command, reinterpret_cast<long>(be_current.window));
+}
+
+void be_pointer_mode(int mode) {
+    if (be_gui_request)
+        be_gui_request(29, mode, 0);
 }

@@ -32,3 +32,10 @@ void be_ask_end();
 // every batch dialog of the dead script.
 void be_dialog_state_reset();
 void be_post_close_windows();
+
+// OPEN name WINDOW (the grammar's window code), the zoom commands on the current window and the
+// pointer mode of every window: run on the GUI thread, the script waiting; nothing happens
+// without a display or a current window.
+void be_open_window(int which);
+void be_zoom(int command);
+void be_pointer_mode(int mode);

@@ -283,7 +283,7 @@ void be_yyerror(const char *message);
 %token OR
 
 %type <value> value unary primary rhs keyword_value current_object get_query new_form copy_form nav_form limit_form colour_value
-%type <code> layer_type transform_type filter_type step_word object_kind layer_class step_end
+%type <code> window_name layer_type transform_type filter_type step_word object_kind layer_class step_end
 %type <subs> subscripts subscript
 
 %precedence LOW
@@ -298,7 +298,7 @@ void be_yyerror(const char *message);
 // one (a variable, NEW, COPY, DUPLICATE, a parenthesis, a line end, ACTIVE, a unit word) is taken
 // by the form that is being read; SET CONTENTS TOPLEFT reads the contents' corner form, not the
 // keyword value CONTENTS as an algorithm.
-%expect 502
+%expect 520
 
 %%
 
@@ -342,6 +342,20 @@ statement
     | MATCH TRANSFORM TO value                  { be_match_transform($4, true); }
     | FIT PAGE opt_to HARDCOPY                  { be_fit_page(nullptr); }
     | FIT value PAGE opt_to HARDCOPY            { be_fit_page($2); }
+    | OPEN window_name WINDOW                    { be_open_window($2); }
+    | PREV ZOOM                                 { be_zoom(2); }
+    | ZOOM IN                                   { be_zoom(25); }
+    | ZOOM OUT                                  { be_zoom(28); }
+    | ZOOM TO ALL DATASETS                      { be_zoom(3); }
+    | ZOOM TO CURRENT DATASET                   { be_zoom(4); }
+    | ZOOM TO ALL RASTER DATASETS               { be_zoom(6); }
+    | ZOOM TO ALL VECTOR DATASETS               { be_zoom(5); }
+    | ZOOM TO PAGE EXTENTS                      { be_zoom(8); }
+    | ZOOM TO PAGE CONTENTS                     { be_zoom(7); }
+    | SET POINTER MODE opt_to POINTER           { be_pointer_mode(2); }
+    | SET POINTER MODE opt_to ZOOM              { be_pointer_mode(1); }
+    | SET POINTER MODE opt_to ZOOMBOX           { be_pointer_mode(3); }
+    | SET POINTER MODE opt_to ROAM              { be_pointer_mode(0); }
     | SYSTEM value STATUS                       { be_system_status($2, nullptr); }
     | SYSTEM value STATUS value                 { be_system_status($2, $4); }
     | PRINT                                     { be_print_statement(false, nullptr, nullptr); }
@@ -657,6 +671,28 @@ nav_form
                                                   $$ = be_step_layer($1, $2 >= 1000, ($2 % 1000) / 100, $2 % 100); }
     ;
 
+
+window_name
+    : MAIN                                      { $$ = 0; }
+    | ALGORITHM                                 { $$ = 1; }
+    | TRANSFORM                                 { $$ = 2; }
+    | FILTER                                    { $$ = 3; }
+    | FORMULA                                   { $$ = 4; }
+    | SUNANGLE                                  { $$ = 5; }
+    | PAGE SETUP                                { $$ = 6; }
+    | ANNOTATION                                { $$ = 7; }
+    | DEFAULTS                                  { $$ = 8; }
+    | PREFERENCES                               { $$ = 9; }
+    | GEOPOSITION                               { $$ = 10; }
+    | PROCESS INFO                              { $$ = 11; }
+    | DATASET INFO                              { $$ = 12; }
+    | SCATTERGRAM                               { $$ = 13; }
+    | TRAVERSE                                  { $$ = 14; }
+    | REALTIME3D                                { $$ = 15; }
+    | BATCH JOB                                 { $$ = 16; }
+    | PROFILE                                   { $$ = 17; }
+    | CELL COORD                                { $$ = 18; }
+    ;
 
 opt_to
     : %empty

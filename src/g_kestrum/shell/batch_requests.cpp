@@ -2,14 +2,31 @@
 // and algorithms copied from and shown in windows. Run through call_on_main_thread2.
 #include "batch_glue.h"
 
+#include "alg_window.h"
+#include "annot_state.h"
+#include "be_gui.h"
 #include "canvas.h"
+#include "cell_profile.h"
+#include "filter.h"
+#include "formula.h"
+#include "geoposition.h"
+#include "kestrum/platform/installed_program.h"
+#include "kestrum/platform/process.h"
 #include "later.h"
 #include "loadalg.h"
 #include "main_thread.h"
 #include "notify.h"
+#include "pos_window.h"
 #include "preferences.h"
+#include "preferences_dialog.h"
 #include "records.h"
 #include "run_control.h"
+#include "scatter.h"
+#include "startup.h"
+#include "sunangle.h"
+#include "transform.h"
+#include "traverse.h"
+#include "zoom.h"
 
 #include "be_objects.h"
 #include "be_run_statements.h"
@@ -100,6 +117,69 @@ void drawing_listener(int flag, void *data) {
     }
 }
 
+// OPEN name WINDOW: the program's window or dialog of that name; DEFAULTS, PROCESS INFO and
+// DATASET INFO open nothing.
+void open_named_window(int which) {
+    switch (which) {
+    case 0:
+        main_window_show();
+        break;
+    case 1:
+        edit_alg_cb(nullptr);
+        break;
+    case 2:
+        transform_open_cb();
+        break;
+    case 3:
+        filter_open_cb();
+        break;
+    case 4:
+        formula_open_cb();
+        break;
+    case 5:
+        sunangle_open_cb(nullptr);
+        break;
+    case 7:
+        annot_open(-1, -1, 1);
+        break;
+    case 9:
+        preferences_cb(nullptr);
+        break;
+    case 10:
+        geoposition_cb(nullptr);
+        break;
+    case 13:
+        scatter_cb(nullptr);
+        break;
+    case 14:
+        extract_traverse_cb(nullptr);
+        break;
+    case 15: {
+        // The 3-D view program of the installation, by its bare name in KSMBIN, not waited
+        // for; a failure to start is not reported.
+        char error[256] = "", *path = nullptr;
+        if (KSM_find_menu_program("ksm_3d", &path, error, sizeof error) == 0 && path) {
+            char *argv[] = {path, nullptr};
+            ksm_pid pid = -1;
+            ksm_forkexecvp(&pid, nullptr, nullptr, nullptr, error, sizeof error, argv);
+            free(path);
+        }
+        break;
+    }
+    case 16:
+        batch_job_cb(nullptr);
+        break;
+    case 17:
+        profile_cb(nullptr);
+        break;
+    case 18:
+        position_cb(nullptr);
+        break;
+    default:
+        break;
+    }
+}
+
 bool has_active_layer(const Algorithm *a) {
     for (const Surface *s = a ? a->surfaces : nullptr; s; s = s->next)
         for (const Stream *l = s->streams; l; l = l->next)
@@ -184,6 +264,16 @@ long dispatch(long packed, long) {
         canvas_refresh(d->canvas);
         return 1;
     }
+    case 14:
+        open_named_window(static_cast<int>(first));
+        return 0;
+    case 15:
+        if (DestStruct *d = valid(second))
+            zoom_command_on(static_cast<int>(first), d);
+        return 0;
+    case 29:
+        set_pointer_mode_all(static_cast<int>(first));
+        return 0;
     case 11:
         if (DestStruct *d = valid(first))
             dest_close(d);
