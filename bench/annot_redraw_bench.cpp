@@ -4,6 +4,7 @@
 #include "annot_draw.h"
 #include "ratio_reporter.h"
 
+#include "kestrum/records/algorithm.h"
 #include "kestrum/vector/vector_object.h"
 #include "ksmguig/resources.h"
 
@@ -139,7 +140,14 @@ Scene &scene() {
 
 void BM_Ours(benchmark::State &state) {
     Scene &sc = scene();
-    AnnotState s;
+    AnnotDataStruct s;
+    // Drawing into an image: map coordinates are the image's pixels.
+    Algorithm frame{};
+    frame.coordspace.coordinate_type = CoordSys_RAW;
+    frame.TopLeftCorner = {0, 1, 0};
+    frame.AdjustedBottomRight = {1, 0, 0};
+    s.algorithm = &frame;
+    s.page_rect = {0, 0, 1, 1};
     annot_draw_tables_init(&s);
     vimage *img = vimageCreate(kWidth, kHeight);
     for (auto _ : state) {

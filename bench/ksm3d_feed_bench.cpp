@@ -111,7 +111,22 @@ Gdal gdal;
 void compare() {
     mri *m = ksm3d_surface(the_view);
     const int ts = m->tile_size;
-    int heights = 0, colours = 0, n = 0;
+    // The scene as stored, to judge the colours at each sample's centre (GDAL's 1017 x 1017 read
+    // of the scene stretches its window, which ends short of the DEM, over the whole grid).
+    double g[6], d[6];
+    GDALGetGeoTransform(gdal.l7, g);
+    GDALGetGeoTransform(gdal.dem, d);
+    const int sw = GDALGetRasterXSize(gdal.l7), sh = GDALGetRasterYSize(gdal.l7);
+    std::vector<uint8_t> scene[3];
+    for (int k = 0; k < 3; ++k) {
+        scene[k].resize(static_cast<size_t>(sw) * sh);
+        if (GDALRasterIO(GDALGetRasterBand(gdal.l7, 3 - k), GF_Read, 0, 0, sw, sh, scene[k].data(),
+                         sw, sh, GDT_Byte, 0, 0) != CE_None)
+            exit(1);
+    }
+    const double across = GDALGetRasterXSize(gdal.dem) * d[1] / kSide;
+    const double down = GDALGetRasterYSize(gdal.dem) * d[5] / kSide;
+    int heights = 0, colours = 0, n = 0, in_scene = 0;
     for (int r = 0; r < kSide; r += 37)
         for (int c = 0; c < kSide; c += 37) {
             const unsigned tc = std::min<unsigned>(c / (ts - 1), m->tiles_per_side - 1);
@@ -125,12 +140,18 @@ void compare() {
             const size_t i = static_cast<size_t>(r) * kSide + c;
             ++n;
             heights += std::fabs(h - gdal.heights[i]) < 1e-3f;
-            colours += rgba[0] == gdal.bands[0][i] && rgba[1] == gdal.bands[1][i] &&
-                       rgba[2] == gdal.bands[2][i];
+            const double x = d[0] + (c + 0.5) * across, y = d[3] + (r + 0.5) * down;
+            const int sc = static_cast<int>(std::floor((x - g[0]) / g[1]));
+            const int sr = static_cast<int>(std::floor((y - g[3]) / g[5]));
+            if (sc < 0 || sr < 0 || sc >= sw || sr >= sh)
+                continue;
+            ++in_scene;
+            const size_t j = static_cast<size_t>(sr) * sw + sc;
+            colours += rgba[0] == scene[0][j] && rgba[1] == scene[1][j] && rgba[2] == scene[2][j];
         }
-    fprintf(stderr, "feed: %d of %d sample heights and %d colours agree with GDAL\n", heights, n,
-            colours);
-    if (heights < n * 99 / 100) {
+    fprintf(stderr, "feed: %d of %d sample heights and %d of %d colours agree with GDAL\n", heights,
+            n, colours, in_scene);
+    if (heights < n * 99 / 100 || colours < in_scene * 99 / 100) {
         fprintf(stderr, "ksm3d_feed_bench: the surface differs from GDAL\n");
         exit(1);
     }

@@ -15,10 +15,12 @@
 #include <benchmark/benchmark.h>
 #include <gdal.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -76,6 +78,9 @@ bool set_up() {
         std::fprintf(stderr, "scatter_compute_bench: %s\n", error.c_str());
         return false;
     }
+    // A dataset written a moment ago may still change within its timestamps' step, so the
+    // engine keeps no lines of it: the input is left to settle as one on disk has.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     kestrum_bench::start_gdal_anchor();
     d.gdal = GDALOpen(d.path.c_str(), GA_ReadOnly);
     return d.gdal != nullptr;

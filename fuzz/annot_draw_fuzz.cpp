@@ -12,6 +12,7 @@
 #include "annot_tool.h"
 
 #include "kestrum/arcinfo/arc_coverage.h"
+#include "kestrum/records/algorithm.h"
 
 #include "kestrum/vector/vector_object.h"
 #include "ksmguig/resources.h"
@@ -155,7 +156,14 @@ void forget(VectorObject *o) {
 // Tool events: the first byte with its top bit set picks the annotation kind (vector file,
 // regions, coverage); then each event is a tool, an event code and a 16-bit position.
 int tool_events(Reader &in) {
-    AnnotState state;
+    AnnotDataStruct state;
+    // Drawing into an image: map coordinates are the image's pixels.
+    Algorithm frame{};
+    frame.coordspace.coordinate_type = CoordSys_RAW;
+    frame.TopLeftCorner = {0, 1, 0};
+    frame.AdjustedBottomRight = {1, 0, 0};
+    state.algorithm = &frame;
+    state.page_rect = {0, 0, 1, 1};
     state.kind = in.byte() % 3;
     state.domain = vdomainCreate();
     state.visible_rect = {0, 0, 64, 48};
@@ -164,8 +172,8 @@ int tool_events(Reader &in) {
         AnnotPoint16 p{static_cast<int16_t>(in.byte() | in.byte() << 8),
                        static_cast<int16_t>(in.byte() | in.byte() << 8)};
         if (event == ANNOT_TOOL_BEGIN) {
-            state.tool = static_cast<int16_t>(tool);
-            state.mode = 4;
+            state.object_tool = static_cast<int16_t>(tool);
+            state.tool_class = 4;
         }
         annot_tool_event(&state, (p.x & 1) && event != ANNOT_TOOL_PREVIOUS_POSITION ? nullptr : &p,
                          event);
@@ -197,7 +205,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return true;
     }();
     (void)named;
-    AnnotState state;
+    AnnotDataStruct state;
+    // Drawing into an image: map coordinates are the image's pixels.
+    Algorithm frame{};
+    frame.coordspace.coordinate_type = CoordSys_RAW;
+    frame.TopLeftCorner = {0, 1, 0};
+    frame.AdjustedBottomRight = {1, 0, 0};
+    state.algorithm = &frame;
+    state.page_rect = {0, 0, 1, 1};
     annot_draw_tables_init(&state);
     state.points_to_pixels = 1 + in.byte() % 4;
     vdrawBeginImage(image);

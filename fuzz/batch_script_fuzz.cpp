@@ -1,10 +1,12 @@
 // Batch script text through the lexer, the parser and the statements, with no display: the
 // environment is a map of the target's own, DELETE removes nothing, SYSTEM starts nothing, INCLUDE
-// reads only the target's batch directory, and every run has a budget of line ends and jumps, so
-// that endless loops end.
+// reads only the target's batch directory, LISTDIR lists a fixed small tree, SAVE AS DATASET
+// checks and writes nothing, and every run has a budget of line ends and jumps, so that endless
+// loops end.
 #include "batch.h"
 #include "be_exec.h"
 #include "be_lexer.h"
+#include "be_save_as_dataset.h"
 #include "be_system.h"
 #include "be_system_command.h"
 
@@ -14,6 +16,7 @@
 #include <map>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -44,6 +47,22 @@ void fake_system(const char *command) {
     be_var_set_string("$SYS_STDOUT", "");
     be_var_set_string("$SYS_STDERR", "not started");
     be_var_set_number("$SYS_RCODE", 1);
+}
+
+// Every directory holds "a.kss" and "sub"; the walk ends at its fourth level.
+std::vector<std::string> fake_list(const char *directory, const char *, bool directories_only) {
+    int depth = 0;
+    for (const char *c = directory ? directory : ""; *c; c++)
+        depth += *c == '/';
+    if (directories_only)
+        return depth < 4 ? std::vector<std::string>{"sub"} : std::vector<std::string>{};
+    return {"a.kss"};
+}
+
+// The output checks of a save, and no file.
+int fake_write(BeSaveInfo *info) {
+    return be_save_check_output_file(info->file, info->algorithm) ||
+           be_save_check_null(info->null_value, info->cell_type);
 }
 
 void budget() {
@@ -84,6 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     be_system_entries().setenv = &fake_setenv;
     be_system_entries().remove = &fake_remove;
     be_system_entries().system = &fake_system;
+    be_system_entries().list_directory = &fake_list;
+    be_system_entries().write_dataset = &fake_write;
     be_set_script_root(dir.c_str());
     be_step_observer = &budget;
     be_set_output_hook(&quiet);

@@ -38,7 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     const int side = 2 + data[0] % 30;
     const int width = data[1] % 40;
-    ksm3d_create_mri(setup.view, setup.algorithm, 0, side);
+    KSM3d_surfbufs buffers;
+    buffers.grid_side = side;
+    ksm3d_create_mri(nullptr, nullptr, nullptr, setup.algorithm, 0, &buffers, nullptr, nullptr,
+                     setup.view, nullptr);
     size_t at = 2;
     auto byte = [&]() -> uint8_t { return at < size ? data[at++] : 0; };
     for (int line = 0; line < side + 2 && at < size; ++line) {

@@ -1,6 +1,7 @@
 // importgui's command line, the import program's argument list and the raw-raster set-up values.
 #include "command_line.h"
 
+#include "front_end_kit/switches.h"
 #include "kestrum/util/options.h"
 
 #include <cctype>
@@ -21,14 +22,6 @@ bool same(const std::string &a, const char *b) {
 }
 
 } // namespace
-
-std::string stripped(const std::string &text) {
-    const char *blanks = " \t\r\n\v\f";
-    const std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
 
 bool Settings::raw() const {
     return same(program, "imp_bil") || same(program, "imp_bip8") || same(program, "imp_bsq");
@@ -66,12 +59,8 @@ int parse_command_line(int argc, char **argv, Settings *s, FILE *err) {
             s->vector = true;
             break;
         case 'H':
-            for (char letter : value) {
-                if (std::strchr(kGroupLetters, letter) == nullptr)
-                    std::fprintf(err, "%s: Illegal switch '%c' for -H switch\n", name, letter);
-                else if (!s->hides(letter))
-                    s->hidden += letter;
-            }
+            for (char letter : front_end_kit::add_hidden_letters(value, kGroupLetters, &s->hidden))
+                std::fprintf(err, "%s: Illegal switch '%c' for -H switch\n", name, letter);
             break;
         case 'e':
             s->program = value;
@@ -105,9 +94,7 @@ int parse_command_line(int argc, char **argv, Settings *s, FILE *err) {
         }
     }
     if (s->vector)
-        for (char letter : {'L', 'C', 'B'})
-            if (!s->hides(letter))
-                s->hidden += letter;
+        front_end_kit::hide_lines_cells_bands(&s->hidden);
     if (s->program.empty()) {
         std::fprintf(err, "%s: No import program to execute, need -e switch\n", name);
         print_usage(name, err);

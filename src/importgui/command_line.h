@@ -1,6 +1,8 @@
 #pragma once
 // What importgui takes from its command line, the argument list it gives the import program, and
 // the raw-raster set-up values: the rules without a window.
+#include "front_end_kit/lines.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -75,7 +77,6 @@ struct FormValues {
 std::vector<std::string> import_arguments(const Settings &settings, const FormValues &form,
                                           const SetupValues &setup);
 
-// A copy without leading and trailing white space.
-std::string stripped(const std::string &text);
+using front_end_kit::stripped;
 
 } // namespace importgui

@@ -3,6 +3,8 @@
 // output and the optional switches, and runs the program (import_run.cpp).
 #include "importgui.h"
 
+#include "front_end_kit/dialog.h"
+
 #include "kestrum/arcinfo/arc_cover.h"
 #include "kestrum/engine/translator.h"
 #include "kestrum/platform/console.h"
@@ -47,12 +49,7 @@ enum Selector : short {
     kProjection,
     kInput
 };
-struct CommandName {
-    const char *text;
-    Selector selector;
-    int key;
-    vname name;
-};
+using front_end_kit::CommandName;
 CommandName g_commands[] = {
     {"quit_importgui", kQuit, 'c', nullptr},
     {"go_importgui", kGo, 'g', nullptr},
@@ -73,11 +70,7 @@ CommandName g_commands[] = {
 constexpr int kCommandCount = sizeof g_commands / sizeof g_commands[0];
 
 // The groups that -H hides, by letter.
-struct Group {
-    char letter;
-    const char *items[5];
-};
-const Group kGroups[] = {
+const front_end_kit::ItemGroup kGroups[] = {
     {'L', {"line_range_text", "line_range_label", "line_range_optional"}},
     {'C', {"cell_range_text", "cell_range_label", "cell_range_optional"}},
     {'B', {"band_range_text", "band_range_label", "band_range_optional"}},
@@ -92,11 +85,11 @@ const Group kGroups[] = {
 };
 
 vdialogItem *main_item(const char *name) {
-    return g_front.main ? g_item_recurse_plus(g_front.main, name, __FILE__, __LINE__) : nullptr;
+    return front_end_kit::item(g_front.main, name);
 }
 
 vtextitem *main_text(const char *name) {
-    return dynamic_cast<vtextitem *>(main_item(name));
+    return front_end_kit::text_item(g_front.main, name);
 }
 
 void set_text(const char *name, const char *text) {
@@ -104,39 +97,27 @@ void set_text(const char *name, const char *text) {
         vtextitemSetText(t, text);
 }
 
-// The text of an item, stripped; with environment variables expanded when asked.
 std::string item_text(const char *name, bool expand = false) {
-    char *text = expand ? g_get_text_expand(g_front.main, name)
-                        : g_get_text_function_recurse(g_front.main, name);
-    std::string s = stripped(text ? text : "");
-    safe_free(text);
-    return s;
+    return front_end_kit::item_text(g_front.main, name, expand);
 }
 
 bool toggle_on(const char *name) {
-    auto *t = dynamic_cast<vtoggle *>(main_item(name));
-    return t && vtoggleGetValue(t) != 0;
+    return front_end_kit::toggle_on(g_front.main, name);
 }
 
 void set_toggle(const char *name, bool on) {
-    if (auto *t = dynamic_cast<vtoggle *>(main_item(name)))
-        vtoggleSetValue(t, on ? 1 : 0);
+    front_end_kit::set_toggle(g_front.main, name, on);
 }
 
 void hide_groups() {
-    for (const Group &g : kGroups) {
+    for (const front_end_kit::ItemGroup &g : kGroups) {
         if (!g_front.settings.hides(g.letter))
             continue;
         if (g.letter == 'D')
             set_text("datum_text", "");
         if (g.letter == 'P')
             set_text("projection_text", "");
-        for (const char *name : g.items)
-            if (name)
-                if (vdialogItem *i = main_item(name)) {
-                    vdialogItemDisable(i);
-                    vdialogItemHide(i);
-                }
+        front_end_kit::hide_group(g_front.main, g);
     }
 }
 
@@ -313,15 +294,6 @@ void go() {
 
 // --- commands ------------------------------------------------------------------------------
 
-// The dialog a command came from: a dialog (a key), or the dialog of an item.
-vdialog *sender_dialog(vobject *sender) {
-    if (auto *d = dynamic_cast<vdialog *>(sender))
-        return d;
-    if (auto *i = dynamic_cast<vdialogItem *>(sender))
-        return vdialogItemGetDialog(i);
-    return nullptr;
-}
-
 int command_handler(vcommand *command, vobject *sender) {
     switch (vcommandGetSelector(command)) {
     case kQuit:
@@ -349,7 +321,7 @@ int command_handler(vcommand *command, vobject *sender) {
         setup_cancel();
         break;
     case kClose:
-        if (vdialog *d = sender_dialog(sender))
+        if (vdialog *d = front_end_kit::sender_dialog(sender))
             vdialogClose(d);
         break;
     case kHelp:
@@ -368,30 +340,11 @@ int command_handler(vcommand *command, vobject *sender) {
 }
 
 void create_command_space() {
-    static g_command_entry table[kCommandCount + 1];
-    static g_state_entry states[kCommandCount + 1];
-    for (int i = 0; i < kCommandCount; ++i) {
-        CommandName &c = g_commands[i];
-        c.name = vnameInternGlobal(c.text);
-        table[i] = {&c.name, c.selector, c.key ? vkeyStroke(c.key, vkeyCOMMAND) : 0};
-        states[i] = {c.name, static_cast<short>(c.selector == kStop ? 0 : 1)};
-    }
-    table[kCommandCount] = {nullptr, 0, 0};
-    states[kCommandCount] = {nullptr, 0};
-    g_create_application_command_space(table, &command_handler);
-    g_init_state_dict(states);
+    front_end_kit::create_command_space(g_commands, kCommandCount, kStop, &command_handler);
 }
 
 std::string not_installed_text() {
     return "The import you have selected: " + g_front.settings.program + ", is not installed.\n";
-}
-
-int not_installed_event(vevent *) {
-    g_confirm(g_front.main, not_installed_text().c_str(), [](vnotice *, vevent *) -> vbool {
-        end_event_loop();
-        return 1;
-    });
-    return 1;
 }
 
 int probe_event(vevent *) {
@@ -412,12 +365,9 @@ FrontEnd &front_end() {
 }
 
 int issue_command(const char *name) {
-    vobject *sender = g_front.main;
-    if (std::strncmp(name, "progress_", 9) == 0 && g_front.progress)
-        sender = g_front.progress;
-    else if (std::strstr(name, "_setup") && g_front.setup)
-        sender = g_front.setup;
-    return vcommandIssueNamed(sender, vnameInternGlobal(name));
+    if (std::strncmp(name, "progress_", 9) != 0 && std::strstr(name, "_setup") && g_front.setup)
+        return vcommandIssueNamed(g_front.setup, vnameInternGlobal(name));
+    return front_end_kit::issue_named_command(name, g_front.main, g_front.progress);
 }
 
 vdialogItem *find_item(const char *name) {
@@ -435,27 +385,14 @@ int importgui_main(int argc, char **argv, const ProbeHooks *probe) {
     FrontEnd &f = g_front;
     f.settings.own_name = base_name(argc > 0 ? argv[0] : "importgui");
     progname = argc > 0 ? argv[0] : "importgui";
-    int own_argc = 0, kit_argc = 0;
-    char **own_argv = nullptr, **kit_argv = nullptr;
-    g_separate_zudere_args(argc, argv, &own_argc, &own_argv, &kit_argc, &kit_argv);
-    if (parse_command_line(own_argc, own_argv, &f.settings, ksm_ReturnStdErr()) != 0)
-        return 1;
-    char *path = nullptr;
-    char reason[512] = "";
-    f.installed =
-        KSM_find_menu_program(f.settings.program.c_str(), &path, reason, sizeof reason) == 0;
-    safe_free(path);
-
-    if (!vexFrame([&] { g_vstartup_intern(kit_argc, kit_argv); })) {
-        std::fprintf(ksm_ReturnStdErr(), "%s: the window system could not be started\n",
-                     f.settings.own_name.c_str());
-        return 1;
-    }
-    g_set_vr_file_name("importgui");
-    g_get_preferences_init(vresourceGetCompiledIn("importgui"));
-    g_ksmguig_init();
-    g_autoReposGetClass();
-    g_setup_mtclient();
+    const int started = front_end_kit::start_front_end(
+        argc, argv, f.settings.own_name.c_str(), "importgui",
+        [](int n, char **words, FILE *err) {
+            return parse_command_line(n, words, &g_front.settings, err);
+        },
+        [] { return g_front.settings.program; }, &f.installed);
+    if (started >= 0)
+        return started;
 
     f.main = g_dialog_main_plus("main_dialog_with_setup");
     if (!f.main) {
@@ -494,14 +431,8 @@ int importgui_main(int argc, char **argv, const ProbeHooks *probe) {
     if (!f.settings.raw())
         g_change_state(vnameInternGlobal("setup"), vnameInternGlobal("Disabled"), f.main);
     vdialogOpen(f.main);
-    if (!f.installed) {
-        if (vevent *ev = g_create_mtclient()) {
-            veventSetHandler(ev, &not_installed_event);
-            g_post_mtclient(ev);
-        } else {
-            g_pop_warning(f.main, "%s", not_installed_text().c_str());
-        }
-    }
+    if (!f.installed)
+        front_end_kit::tell_not_installed(f.main, not_installed_text(), &end_event_loop);
     if (probe) {
         vevent *ev = veventCreateClient();
         veventSetHandler(ev, &probe_event);
@@ -509,9 +440,7 @@ int importgui_main(int argc, char **argv, const ProbeHooks *probe) {
     }
     veventProcess();
     stop_import();
-    vdialogClose(f.main);
-    g_vcleanup();
-    ksm_mutex_clean();
+    front_end_kit::end_front_end(f.main);
     return 0;
 }
 

@@ -1,71 +1,30 @@
 #pragma once
 // The tagged lines an import program writes on its standard output, and the lines of its
-// standard error, as the front end reads them: bytes come in as the pipes give them, complete
-// lines come out. No window is touched here.
+// standard error, as the front end reads them (front_end_kit/lines.h).
 //
-// A line ends at a line feed or a carriage return; the terminator belongs to the line. A line
-// that fills the whole read buffer without a terminator is passed on in pieces as plain text.
+// A read takes at most one byte less than kLineBuffer, minus what is carried from the last read;
+// a line that fills the whole read buffer without a terminator is passed on in pieces as plain
+// text.
+#include "front_end_kit/lines.h"
+
 #include <cstddef>
-#include <string>
 
 namespace importgui {
 
-// The size of each read buffer; a read takes at most one byte less than it, minus what is
-// carried from the last read.
 inline constexpr std::size_t kLineBuffer = 2048;
+inline constexpr front_end_kit::LineRules kLineRules{kLineBuffer - 1, kLineBuffer - 1, true, true};
 
-enum class Question { none, value, yes_no, lines_cells_bands };
+using front_end_kit::LineSink;
+using front_end_kit::Question;
 
-// Where the examined lines go.
-class LineSink {
+class TaggedLineReader : public front_end_kit::TaggedLineReader {
   public:
-    virtual ~LineSink() = default;
-    virtual void progress(int percent) = 0;         // "COMPLETE:", clamped to 0 ... 100
-    virtual void text(const std::string &text) = 0; // appended to the progress text
+    TaggedLineReader() : front_end_kit::TaggedLineReader(kLineRules) {}
 };
 
-class TaggedLineReader {
+class ErrorLines : public front_end_kit::ErrorLines {
   public:
-    // Bytes the next read may take (0 while a full buffer waits to be examined).
-    std::size_t room() const;
-    void add(const char *bytes, std::size_t count);
-    // Examines the complete lines read so far, in order, up to the first question, which it
-    // returns (its prompt in prompt()); the lines after a question stay for the next call.
-    Question examine(LineSink &sink);
-    // Forgets the carried bytes and every open block (a new import).
-    void reset();
-
-    const std::string &prompt() const { return prompt_; }
-    // The text of the current message block ("MESSAGE:" lines), later the error text.
-    std::string &message() { return message_; }
-    bool message_seen() const { return message_seen_; }
-    const std::string &pending() const { return pending_; }
-
-  private:
-    Question line(const std::string &line, LineSink &sink);
-    Question plain(const std::string &line, LineSink &sink);
-
-    std::string pending_;
-    std::string prompt_;
-    std::string message_;
-    std::string question_;
-    bool message_open_ = false;
-    bool question_open_ = false;
-    bool message_seen_ = false;
-};
-
-// The standard error side: complete lines of each read, the unterminated rest carried.
-class ErrorLines {
-  public:
-    std::size_t room() const;
-    // The complete lines the bytes finish (with the carried part before them).
-    std::string add(const char *bytes, std::size_t count);
-    // Takes the carried part.
-    std::string take_rest();
-    void reset() { pending_.clear(); }
-
-  private:
-    std::string pending_;
+    ErrorLines() : front_end_kit::ErrorLines(kLineRules) {}
 };
 
 } // namespace importgui

@@ -48,6 +48,10 @@ void set4(float *to, float a, float b, float c, float d) {
 
 } // namespace
 
+double *ksm3d_speed_statistics() {
+    return speed_statistics;
+}
+
 void *ksm3d_callback(int id) {
     return id >= 0 && id <= 10 ? callbacks[id] : nullptr;
 }
@@ -223,6 +227,137 @@ void defFog(KSM3d_view *view) {
     glFogf(GL_FOG_END, end);
 }
 
+void defLight(KSM3d_view_state *s, int index) {
+    GLint mode = GL_MODELVIEW;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    for (int i = 0; i < 8; ++i) {
+        if (index != -1 && i != index)
+            continue;
+        const KSM3d_light &l = s->lights[i];
+        glLightfv(GL_LIGHT0 + i, GL_AMBIENT, l.ambient);
+        glLightfv(GL_LIGHT0 + i, GL_DIFFUSE, l.diffuse);
+        glLightfv(GL_LIGHT0 + i, GL_POSITION, l.position);
+    }
+    glPopMatrix();
+    glMatrixMode(static_cast<GLenum>(mode));
+}
+
+void bindLight(KSM3d_view_state *s, int index) {
+    for (int i = 0; i < 8; ++i) {
+        if (index != -1 && i != index)
+            continue;
+        if (s->lights[i].enabled)
+            glEnable(GL_LIGHT0 + i);
+        else
+            glDisable(GL_LIGHT0 + i);
+    }
+}
+
+void defMaterial(KSM3d_view *view) {
+    const KSM3d_view_state *s = view->view;
+    glMaterialfv(GL_FRONT, GL_AMBIENT, s->material_ambient);
+    glMaterialfv(GL_FRONT, GL_DIFFUSE, s->material_diffuse);
+    glMaterialfv(GL_FRONT, GL_SPECULAR, s->material_specular);
+    glMaterialf(GL_FRONT, GL_SHININESS, s->material_shininess);
+}
+
+void defAntialias() {
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glHint(GL_LINE_SMOOTH_HINT, GL_DONT_CARE);
+}
+
+int ksm3d_bitfont_create(KSM3d_view *view) {
+    if (view->window_dc && view->font_base == 0 && ksm3d_make_current(view)) {
+        wgl::use_font_bitmaps(0, 255, 100);
+        view->font_base = 100;
+    }
+    return 1;
+}
+
+int ksm3d_bitfont_destroy(KSM3d_view *view) {
+    if (view->font_base != 0 && view->window_dc && ksm3d_make_current(view)) {
+        // The 255 lists that were made: characters 0 .. 254.
+        glDeleteLists(static_cast<GLuint>(view->font_base), 255);
+        view->font_base = 0;
+    }
+    return 1;
+}
+
+void ksm3d_print_string_bitfont_2d(KSM3d_view *view, float x, float y, const char *text) {
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    gluOrtho2D(0, view->width - 1, 0, view->height - 1);
+    glRasterPos2f(x, y);
+    if (view->font_base == 0)
+        ksm3d_bitfont_create(view);
+    glPushAttrib(GL_LIST_BIT);
+    if (view->font_base != 0 && text) {
+        glListBase(static_cast<GLuint>(view->font_base));
+        glCallLists(static_cast<GLsizei>(strlen(text)), GL_UNSIGNED_BYTE, text);
+    }
+    glPopAttrib();
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+void ksm3d_gfx_resize(KSM3d_view *view, int window_x, int window_y, int x, int y, int width,
+                      int height) {
+    const int old_x = view->window_x, old_y = view->window_y;
+    const int old_width = view->width, old_height = view->height;
+    view->window_x = window_x, view->window_y = window_y;
+    view->x = x, view->y = y;
+    view->width = width, view->height = height;
+    const mri *m = ksm3d_surface(view);
+    const bool sized = width != old_width || height != old_height;
+    const bool moved = window_x != old_x || window_y != old_y;
+    const bool redraw = sized || (moved && m && m->busy);
+    const bool offscreen_surface = m && m->offscreen;
+    // The window's buffers follow its size; a view with a child window also moves it to (0, 0).
+    if (view->context && !offscreen_surface)
+        wgl::move_window(view->context, view->no_child_window ? window_x : 0,
+                         view->no_child_window ? window_y : 0, width, height);
+    else if (view->offscreen && sized)
+        wgl::move_window(view->offscreen, 0, 0, width, height);
+    computeWorldToScreenRatio(view);
+    if (ksm3d_make_current(view)) {
+        glViewport(x, y, width, height);
+        if (glIsEnabled(GL_SCISSOR_TEST))
+            glScissor(x, y, width, height);
+        setProjView(1, view);
+        if (redraw) {
+            glClear(GL_COLOR_BUFFER_BIT);
+            ksm3d_swap_buffers(view);
+            if (!offscreen_surface) {
+                ksm3d_reset_res(view);
+                ksm3d_draw_scene(view);
+            }
+        }
+    }
+    view->aspect = height != 0 ? static_cast<double>(width) / height : 0;
+}
+
+void ksm3d_set_dmode(KSM3d_view *view, int mode) {
+    if (!view || view->draw_mode == mode)
+        return;
+    view->draw_mode = mode;
+    ksm3d_reset_res(view);
+    ksm3d_draw_scene(view);
+}
+
+int ksm3d_get_dmode(KSM3d_view *view) {
+    return view ? view->draw_mode : 0;
+}
+
 unsigned ksm3d_gen_list() {
     ++list_counter;
     while (glIsList(list_counter))
@@ -264,6 +399,7 @@ int ksm3d_create_grafix(void *window_dc, void *window, KSM3d_view *view, int x, 
     }
     ksm3d_make_current(view);
     view->grid_width = view->grid_height = 0;
+    computeWorldToScreenRatio(view);
     glCullFace(GL_BACK);
     glDepthFunc(GL_LEQUAL);
     glViewport(x, y, width, height);
@@ -297,6 +433,7 @@ void ksm3d_destroy_grafix(KSM3d_view *view) {
         ksm3d_stereo_off(view);
     ksm3d_proc_alg_stop(view);
     ksm3d_make_current(view);
+    ksm3d_bitfont_destroy(view);
     ksm3d_free_mri(view);
     delete view->view;
     view->view = nullptr;

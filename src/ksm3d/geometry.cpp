@@ -2,6 +2,7 @@
 // screen ratio, the preset views and resets, fly-through and stereo switches, the fly-through
 // motion steps and the small matrix helpers.
 #include "ksm3d_internal.h"
+#include "surface.h"
 
 #include "wgl/wgl.h"
 
@@ -38,31 +39,32 @@ void premultiply_rotation(float *head, float degrees, float x, float y, float z)
 
 } // namespace
 
-void ksm3d_clear_view(KSM3d_view *view) {
-    if (!ksm3d_make_current(view))
-        return;
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    ksm3d_swap_buffers(view);
-}
-
 void ksm3d_draw_scene(KSM3d_view *view) {
-    if (view->window_dc)
+    if (view->window_dc) {
         ksm3d_reset_res(view);
-    if (view->window_dc || view->offscreen)
-        ksm3d_clear_view(view);
+        ksm3d_draw_geom(view);
+    } else if (view->offscreen) {
+        ksm3d_draw_geom(view);
+    }
 }
 
 void ksm3d_draw_scene_motion(KSM3d_view *view) {
     if (view->window_dc)
-        ksm3d_clear_view(view);
+        ksm3d_draw_geom(view);
 }
 
-void ksm3d_reset_res(KSM3d_view *) {
-    // The surface's resolution reset belongs to the level-of-detail server; no surface is drawn.
+void ksm3d_reset_res(KSM3d_view *view) {
+    if (mri *m = view ? ksm3d_surface(view) : nullptr)
+        m->reset_resolution = 1;
 }
 
 void ksm3d_autolevel(KSM3d_view *view, int on) {
+    mri *m = view ? ksm3d_surface(view) : nullptr;
+    if (!m || m->surface_count == 0)
+        return;
     view->autolevel = on;
+    if (on)
+        m->busy = 1; // the level-of-detail server takes the surface from here
 }
 
 void window_resolution(KSM3d_view *view, double *x, double *y) {

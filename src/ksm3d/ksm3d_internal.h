@@ -90,6 +90,7 @@ struct KSM3d_surfbuf_entry {
     float *heights = nullptr;
 };
 struct KSM3d_surfbufs {
+    int grid_side = 0; // the side of the surface grid in samples
     int allocated_width = 0;
     int width = 0;
     int lines = 0;
@@ -150,6 +151,9 @@ extern int ksm3d_framerate;
 extern int ksm3d_live_views;
 extern wgl::Context *ksm3d_current_context;
 void *ksm3d_callback(int id);
+// The twelve learnt speed statistics in the order of their preference keys: wire frame, shaded,
+// textured, each with its constant time, time per triangle, triangle count and budget.
+double *ksm3d_speed_statistics();
 
 // The view context and its state.
 int ksm3d_create_grafix(void *window_dc, void *window, KSM3d_view *view, int x, int y, int width,
@@ -168,6 +172,20 @@ void ksm3d_draw_buffer(KSM3d_view *view, bool stereo_pass);
 // lower (right eye) halves.
 void ksm3d_stereo_viewport(int y, int height, bool left_eye, int *eye_y, int *eye_height);
 void defFog(KSM3d_view *view);
+// Light `index` (0-7, or -1 for all) given to OpenGL, and switched on or off by its flag.
+void defLight(KSM3d_view_state *state, int index);
+void bindLight(KSM3d_view_state *state, int index);
+void defMaterial(KSM3d_view *view);
+void defAntialias();
+// The view's bitmap font: 255 glyph lists at base 100, made once and deleted with the view.
+int ksm3d_bitfont_create(KSM3d_view *view);
+int ksm3d_bitfont_destroy(KSM3d_view *view);
+// Text at (x, y) pixels from the lower left.
+void ksm3d_print_string_bitfont_2d(KSM3d_view *view, float x, float y, const char *text);
+void ksm3d_gfx_resize(KSM3d_view *view, int window_x, int window_y, int x, int y, int width,
+                      int height);
+void ksm3d_set_dmode(KSM3d_view *view, int mode);
+int ksm3d_get_dmode(KSM3d_view *view);
 // The fog start and end that defFog gives OpenGL for a mode and density.
 void ksm3d_fog_range(int mode, float density, float *start, float *end);
 unsigned ksm3d_gen_list();

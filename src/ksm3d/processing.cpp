@@ -4,17 +4,23 @@
 #include "ksm3d_internal.h"
 #include "surface.h"
 
+#include "kestrum/coords/conversion.h"
+#include "kestrum/engine/buffer_manager.h"
 #include "kestrum/engine/pe_init.h"
+#include "kestrum/engine/raster.h"
 #include "kestrum/engine/vds.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/memory.h"
 #include "kestrum/platform/threads.h"
 #include "kestrum/records/algorithm.h"
+#include "kestrum/records/dshdr.h"
 #include "kestrum/records/transform.h"
 #include "kestrum/util/convtype.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -141,7 +147,7 @@ void run(Job *job) {
                 warn(std::string("Process Error: Fatal: ") + vds_error_text(vds) + "\n");
                 break;
             }
-            ksm3d_line_to_tiles(view, view->algorithm, reinterpret_cast<uint32_t **>(colour.data()),
+            ksm3d_line_to_tiles(view, a, reinterpret_cast<uint32_t **>(colour.data()),
                                 reinterpret_cast<float **>(heights.data()), runs.data(), b->width,
                                 line);
             b->lines_done = line + 1;
@@ -251,12 +257,15 @@ int ksm3d_proc_alg_go(KSM3d_view *view, char **error) {
         free_job(job);
         return 1;
     }
-    int side = view->host_rect[2];
-    if (side <= 0)
-        side = std::max(a->OutputWidth, a->OutputHeight);
-    const uint8_t *bg = view->algorithm->BackGroundColour;
-    ksm3d_create_mri(view, view->algorithm, static_cast<uint32_t>(bg[0] | bg[1] << 8 | bg[2] << 16),
-                     side);
+    b->grid_side = view->host_rect[2];
+    if (b->grid_side <= 0)
+        b->grid_side = std::max(a->OutputWidth, a->OutputHeight);
+    Algorithm *va = view->algorithm;
+    const uint8_t *bg = va->BackGroundColour;
+    const double dpi[2] = {va->DotsPerInchAcross, va->DotsPerInchDown};
+    ksm3d_create_mri(nullptr, nullptr, nullptr, va,
+                     static_cast<uint32_t>(bg[0] | bg[1] << 8 | bg[2] << 16), b, dpi, dpi, view,
+                     view->config);
     view->job = job;
     view->processing_running = 1;
     view->processing_stop = 0;
@@ -272,4 +281,187 @@ int ksm3d_proc_alg_go(KSM3d_view *view, char **error) {
     }
     call(4, view);
     return 0;
+}
+
+namespace {
+
+std::string pending_error;
+
+void empty_tile(mri_tile *t) {
+    t->image->min_height = t->image->max_height = 0;
+    ksm3d_setup_tile_cpoints(t);
+}
+
+void status_dot(mri *m, bool bulk) {
+    if (!m->status)
+        return;
+    ++m->dots;
+    if (!bulk) {
+        m->status(".");
+        if (m->dots >= 41) {
+            m->status("\n");
+            m->dots = 0;
+        }
+    } else {
+        if (m->dots % 10 == 0)
+            m->status(".");
+        if (m->dots >= 401) {
+            m->status("\n");
+            m->dots = 0;
+        }
+    }
+}
+
+// The algorithm cut down to the one surface being drawn, without its vector-dataset layers.
+void keep_one_surface(Algorithm *a, unsigned index) {
+    Surface *kept = nullptr;
+    unsigned k = 0;
+    for (Surface *s = a->surfaces; s; s = s->next)
+        if (!s->TurnedOff && k++ == index)
+            kept = s;
+    if (!kept)
+        for (Surface *s = a->surfaces; s && !kept; s = s->next)
+            kept = s;
+    for (Surface *s = a->surfaces; s;) {
+        Surface *next = s->next;
+        if (s != kept)
+            ef_surface(s);
+        s = next;
+    }
+    a->surfaces = kept;
+    if (!kept)
+        return;
+    kept->previous = kept->next = nullptr;
+    a->current_surface = kept;
+    Stream **link = &kept->streams;
+    while (*link) {
+        Stream *l = *link;
+        if (l->FilterProgramName && KSS_strcasecmp(l->FilterProgramName, "ksmps_ksvec") == 0) {
+            *link = l->next;
+            if (*link)
+                (*link)->previous = l->previous;
+            l->next = nullptr;
+            ef_stream(l);
+        } else {
+            link = &l->next;
+        }
+    }
+    if (!kept->streams)
+        kept->TurnedOff = 1;
+    bool ours = false;
+    for (Stream *l = kept->streams; l; l = l->next)
+        ours |= l == a->current_layer;
+    if (!ours)
+        a->current_layer = kept->streams;
+}
+
+} // namespace
+
+const char *ksm3d_pending_error() {
+    return pending_error.c_str();
+}
+
+bool ksm3d_gen_tile_data(mri *m, mri_tile *t, uint8_t bulk) {
+    mri_image *im = t->image;
+    KSM3d_view *view = m->owner;
+    double xe = 0, ye = 0, tx = 0, ty = 0;
+    if (!m->grid_header || !im ||
+        cvt_coord_to_cell(m->grid_header, &m->data_corners[2], &xe, &ye) != 0 ||
+        cvt_coord_to_cell(m->grid_header, &im->corners[0], &tx, &ty) != 0) {
+        ksm3d_setup_tile_cpoints(t);
+        return true;
+    }
+    // Whole sample positions, rounded so that a conversion's last digit loses no row or column.
+    xe = std::floor(xe + 0.5 + 0.5), ye = std::floor(ye + 0.5 + 0.5);
+    tx = std::floor(tx + 0.5 + 0.5), ty = std::floor(ty + 0.5 + 0.5);
+    if (tx > xe || ty > ye) {
+        ksm3d_setup_tile_cpoints(t);
+        return true;
+    }
+    status_dot(m, bulk != 0);
+    const int side = static_cast<int>(im->width);
+    const int columns = tx + side <= xe ? side : static_cast<int>(xe - tx);
+    const int rows_without = ty + side <= ye ? 0 : side - static_cast<int>(ye - ty);
+    Algorithm *a = nullptr;
+    if (!view || !view->algorithm || cp_algorithm(&a, view->algorithm) != 0 || !a) {
+        pending_error = "3D PE: the algorithm could not be copied.";
+        return false;
+    }
+    keep_one_surface(a, m->current_surface);
+    a->ViewMode = ViewMode_Perspective3D;
+    vds_setup_alg_for_de(a);
+    a->ViewMode = 0;
+    if (!a->surfaces || (a->surfaces->TurnedOff && !a->surfaces->next)) {
+        ef_algorithm(a);
+        empty_tile(t);
+        return true;
+    }
+    const bool page = a->pagesize.PageConstraint != PageConstraint_None;
+    a->CanvasTopLeft = page ? a->pagesize.PageExtents.TopLeftCorner : a->TopLeftCorner;
+    a->CanvasBottomRight = page ? a->pagesize.PageExtents.BottomRightCorner : a->BottomRightCorner;
+    a->AdjustedBottomRight = a->CanvasBottomRight;
+    a->TopLeftCorner = im->corners[0];
+    a->BottomRightCorner = im->corners[2];
+    a->XOffset = static_cast<int32_t>((im->width - 1) * t->column);
+    a->YOffset = static_cast<int32_t>((im->height - 1) * t->row);
+    a->OutputWidth = static_cast<int32_t>(im->width);
+    a->OutputHeight = static_cast<int32_t>(im->height);
+    char *error = nullptr;
+    VDataset *vds = vds_open_alg_ms_rgbh(a, &error);
+    if (!vds) {
+        const std::string text = error ? error : "";
+        free(error);
+        ef_algorithm(a);
+        if (text.find("Nothing to output to dataset - all overlays off or invisible") !=
+            std::string::npos) {
+            empty_tile(t);
+            return true;
+        }
+        pending_error = text;
+        return false;
+    }
+    free(error);
+    const size_t bytes = static_cast<size_t>(side) * side * 4;
+    if (!im->heights)
+        im->heights = ksm_bufman_calloc(static_cast<int32_t>(bytes));
+    if (!im->colour)
+        im->colour = ksm_bufman_calloc(static_cast<int32_t>(bytes));
+    ksm_bufman_lock(im->heights);
+    ksm_bufman_lock(im->colour);
+    memset(im->heights->address, 0, bytes);
+    memset(im->colour->address, 0, bytes);
+    float lo = FLT_MAX, hi = -FLT_MAX;
+    auto *colour = static_cast<uint32_t *>(im->colour->address);
+    auto *heights = static_cast<float *>(im->heights->address);
+    RasterLineSeg *runs[2] = {nullptr, nullptr};
+    for (int row = 0; row < side - rows_without; ++row) {
+        uint32_t *c = colour + static_cast<size_t>(row) * side;
+        float *h = heights + static_cast<size_t>(row) * side;
+        void *cl[1] = {c}, *hl[1] = {h};
+        const int rr = vds_read_to_ms_rgbh(vds, cl, hl, runs);
+        if (rr != 0)
+            break;
+        for (int x = 0; x < side; ++x)
+            c[x] <<= 8;
+        for (const RasterLineSeg *r = runs[0]; r; r = r->next) {
+            im->has_colour = 1;
+            // Only the columns that hold data: those beyond keep alpha 0.
+            for (int x = std::max(0, r->start_cell); x <= r->end_cell && x < columns; ++x) {
+                c[x] |= 0xFF;
+                lo = std::min(lo, h[x]);
+                hi = std::max(hi, h[x]);
+            }
+        }
+        swap_bytes(c, static_cast<size_t>(side), 4);
+    }
+    vds_close(&vds);
+    ef_algorithm(a);
+    ksm_bufman_unlock(im->colour);
+    ksm_bufman_unlock(im->heights);
+    if (lo > hi)
+        lo = hi = 0;
+    im->min_height = lo;
+    im->max_height = hi;
+    ksm3d_setup_tile_cpoints(t);
+    return true;
 }

@@ -4,7 +4,11 @@
 // images in buffers of the core library's buffer manager.
 #include "ksm3d_internal.h"
 
+#include "kestrum/records/coordspace.h"
+
 #include <cstdint>
+
+struct DatasetHeader;
 
 struct KsmBuffer;
 struct RasterLineSeg;
@@ -27,6 +31,9 @@ struct mri_image {
     float min_height, max_height;
     unsigned width = 0, height = 0;
     int x0 = 0, y0 = 0; // the first grid column and row
+    // Half a sample outside the first row and column: top-left, top-right, bottom-right,
+    // bottom-left.
+    Dscoord corners[4] = {};
 };
 
 struct mri_tile {
@@ -39,44 +46,108 @@ struct mri_tile {
     uint8_t geometry_stale = 0, texture_stale = 0;
     int visible = 1;
     double cpoints[8][3] = {}; // the bounding box's corners at the maximum and minimum height
+    // World positions of the corner samples' centres: top-left, top-right, bottom-right,
+    // bottom-left.
+    Dscoord corners[4] = {};
+    double width = 0, height = 0; // extent width / N and -(extent height / N)
+    unsigned *triangle_counts = nullptr;
 };
 
 struct sinfo {
     mri_tile *tiles = nullptr;
     mri_image *images = nullptr;
     double transparency = 0;
+    uint8_t transparency_changed = 0;
+    double zscale = 100, zoffset = 0; // applied: what drawing uses
+    double base_factor = 0;           // model units per height unit before the height scale
     double zscale_requested = 100, zoffset_requested = 0;
-    float min_height, max_height;
-    double centre_z = 0;
-    unsigned number = 0;
-    uint8_t has_colour = 0;
+    uint8_t matrix_pushed = 0;
+    double left_modelview[16] = {}, right_modelview[16] = {}, projection[16] = {};
     double project_setup[16] = {}; // projection x model-view as last pushed
     double unproject_setup[16] = {};
     int viewport[4] = {0, 0, 0, 0};
+    float min_height, max_height;
+    Dscoord centre = {}; // the grid's centre, z the middle height
+    double centre_z = 0;
+    double projected_centre[3] = {};
+    unsigned number = 0;
+    unsigned *triangle_counts = nullptr;
+    uint8_t has_colour = 0;
 };
 
 struct mri {
     KSM3d_view *owner = nullptr;
+    DatasetHeader *grid_header = nullptr; // the grid as a raster: OutputWidth x OutputHeight
+    int texture_filter = 0;               // the algorithm's SuperSampling: 1 bilinear
     sinfo *surfaces = nullptr;
     unsigned surface_count = 0;
+    unsigned *draw_order = nullptr;
+    int frame_requests = 1, frame_requests_copy = 1;
+    int level = 2; // vertices along a tile side
+    uint8_t refining = 0, final_pass = 0;
+    uint8_t busy = 0, reset_resolution = 0;
+    uint32_t frame_time = 0; // microseconds of fast_time
+    uint8_t ready = 0;
     unsigned tiles_per_side = 0;
     int tile_size = 0;
-    uint8_t ready = 0;
+    Dscoord grid_corners[4] = {}; // top-left, top-right, bottom-right, bottom-left
+    Dscoord data_corners[4] = {};
+    CoordSpace coordspace = {};
+    double units_per_metre = 1.0;
+    double output_resolution[4] = {};
+    double rotation = 0; // degrees in [0, 360)
+    double extent_width = 0, extent_height = 0;
+    double origin[2] = {};
+    double margin_across = 0, margin_down = 0;
     int offscreen = 0;
+    float *scratch_vertices = nullptr;   // (ts + 2) x 4
+    uint16_t *scratch_indices = nullptr; // ts + 2
+    uint8_t lighting = 0;
+    uint8_t budget_given[3] = {}, averages_given[3] = {};
+    // Constant time per frame, time per triangle, triangle count and triangle budget per frame,
+    // each for wire frame, shaded and textured drawing.
+    double timings[12] = {};
+    int draw_buffer = 0;
     uint8_t background[3] = {0, 0, 0};
     uint8_t box_colour[3] = {0, 0, 0};
+    // Off-screen drawing: the status function that hears a dot per generated tile, the dots on
+    // the current line, and the surface whose tiles are being generated (0 the first).
+    void (*status)(const char *) = nullptr;
+    int dots = 0;
+    unsigned current_surface = 0;
 };
 
 // Numbers the shown surfaces of an algorithm 1, 2, 3 ... in order (0 for the others); the count.
 int ksm3d_number_surfaces(Algorithm *algorithm);
-// Builds the view's surface for a grid of `side` samples a side, replacing any it has.
-int ksm3d_create_mri(KSM3d_view *view, Algorithm *algorithm, uint32_t background, int side);
+// Builds the view's surface for the grid side of `buffers`, replacing any it has. `progress`
+// hears (data, 100, percent) after each tile, `done` (data) after the last surface; the
+// background has red in the lowest byte; the resolution pairs are (across, down).
+using KSM3d_progress_fn = void (*)(void *, int, int);
+using KSM3d_done_fn = void (*)(void *);
+int ksm3d_create_mri(KSM3d_progress_fn progress, KSM3d_done_fn done, void *data,
+                     Algorithm *algorithm, uint32_t background, KSM3d_surfbufs *buffers,
+                     const double *resolution1, const double *resolution2, KSM3d_view *view,
+                     KSM3d_config *config);
 // Takes grid line `line` of every shown surface: colour lines of 0x00RRGGBB (converted in
 // place), height lines, and per surface a pair of run lists (colour runs, height runs).
 void ksm3d_line_to_tiles(KSM3d_view *view, Algorithm *algorithm, uint32_t **colour_lines,
                          float **height_lines, RasterLineSeg **runs, int width, int line);
 void ksm3d_compact_mri(KSM3d_view *view, sinfo *surface);
 void ksm3d_free_mri(KSM3d_view *view);
+void ksm3d_free_image_contents(KSM3d_view *view, mri_image *image);
+void ksm3d_free_images_contents(KSM3d_view *view, sinfo *surface);
+// Clears the colour and depth of the back buffer and shows it.
+void ksm3d_clear_grafix(KSM3d_view *view);
+void ksm3d_print_mem_usage();
+// How many live surfaces refine automatically and have not reached their full-detail pass.
+int ksm3d_count_nr_info_regen();
+// The world position of a cell position of the surface's grid; false without a grid header.
+bool ksm3d_cell_to_world(const mri *m, double cx, double cy, Dscoord *out);
+// The tile's eight bounding points from its corners and its image's height range.
+void ksm3d_setup_tile_cpoints(mri_tile *tile);
+// The surface's height range and base vertical factor, and with an algorithm surface its
+// ZScale and ZOffset defaults.
+void ksm3d_setup_scale_info(mri *m, sinfo *surface, Surface *algorithm_surface);
 // A tile's sample at (column, row) inside it: RGBA and height; false outside the tile.
 bool ksm3d_tile_sample(const mri_tile *tile, int column, int row, uint8_t rgba[4], float *height);
 mri *ksm3d_surface(KSM3d_view *view);
@@ -105,3 +176,40 @@ int ksm3d_apply_zoffset(Algorithm *algorithm, KSM3d_view *view);
 float ksm3d_z_value_cell(KSM3d_view *view, double cx, double cy, unsigned surface);
 uint32_t ksm3d_rgba_value_cell(KSM3d_view *view, double cx, double cy, unsigned surface);
 float ksm3d_z_value_cell_mesh(KSM3d_view *view, double cx, double cy, unsigned surface);
+
+// The same at a world coordinate of the surface grid, and at a model position (-50 .. 50 on
+// each axis, clamped).
+float ksm3d_z_value_xycoord(KSM3d_view *view, double x, double y, unsigned surface);
+uint32_t ksm3d_rgba_value_xycoord(KSM3d_view *view, double x, double y, unsigned surface);
+float ksm3d_z_value_xycoord_mesh(KSM3d_view *view, double x, double y, unsigned surface);
+float ksm3d_z_value_xy100(KSM3d_view *view, double px, double py, unsigned surface);
+uint32_t ksm3d_rgba_value_xy100(KSM3d_view *view, double px, double py, unsigned surface);
+// The cell position of the grid that a model position names.
+void ksm3d_xy100_to_cell(const mri *m, double px, double py, double *cx, double *cy);
+// The fly-through eye's height from the terrain under it; surface 0 is the first.
+void ksm3d_resurface(KSM3d_view *view, unsigned surface);
+// The surface's model transform multiplied into the model-view matrix (pushed) and the
+// matrices captured; and popped again.
+void ksm3d_push_sinfo_matrix(mri *m, sinfo *surface);
+void ksm3d_pop_sinfo_matrix(sinfo *surface);
+// The surface's model transform on its own, as OpenGL's column-order matrix.
+void ksm3d_sinfo_transform(const mri *m, const sinfo *surface, double *out);
+// One frame of the view's surface: a surface that is not ready is cleared.
+void ksm3d_draw_geom(KSM3d_view *view);
+// Slots of the mesher's ring of rows: vertex k (0 .. count + 1) holds four floats, one per slot;
+// offsets[k] is the column of vertex k in a row (0 and count + 1 in the neighbours' rows).
+void ksm3d_calc_center_vals(const mri_tile *tile, float *buffer, int slot_a, int slot_b,
+                            const uint16_t *offsets, int count, int row_stride, double step);
+void ksm3d_calc_top_vals(const mri_tile *tile, float *buffer, int slot, int slot_p, int slot_q,
+                         const uint16_t *offsets, int count, int vertex_rows, int row_stride,
+                         double step);
+void ksm3d_calc_bot_vals(const mri_tile *tile, int row, float *buffer, int slot_x, int slot_y,
+                         int slot_z, const uint16_t *offsets, int count, int vertex_rows,
+                         int row_stride, double step);
+// Diagnostic marks at the grid's corners.
+void ksm3d_draw_origin(mri *m);
+
+// Fills an off-screen tile's image from the engine over the tile's extent (`bulk`: one dot a ten
+// tiles). False when the engine failed; the text is then ksm3d_pending_error().
+bool ksm3d_gen_tile_data(mri *m, mri_tile *tile, uint8_t bulk);
+const char *ksm3d_pending_error();

@@ -18,7 +18,6 @@ void KSM3d_get_cursor_colour(uint8_t *red, uint8_t *green, uint8_t *blue) {
     *red = cursor_colour[0], *green = cursor_colour[1], *blue = cursor_colour[2];
 }
 void KSM3d_init_flythrough(KSM3d_view *, Algorithm *) {}
-void KSM3d_resurface(KSM3d_view *, int) {}
 void KSM3d_do_set_proj_tran(KSM3d_view *) {}
 void KSM3d_do_approach(KSM3d_view *) {}
 void KSM3d_set_projection(int, KSM3d_view *) {}

@@ -59,21 +59,22 @@ def layer(name, formula, inputs, own=(), subsampled="Yes", dataset="pic.kss", re
     return text + "\t\tStream End\n"
 
 
-def algorithm(layers, width, line_height=CELL):
+def algorithm(layers, width, line_height=CELL, right=LEFT + WIDTH * CELL, left=LEFT):
     return ("Algorithm Begin\n\tVersion\t\t= \"7.1\"\n" + SPACE +
             "\tTopLeftCorner Begin\n\t\tEastings\t= %r\n\t\tNorthings\t= %r\n\tTopLeftCorner End\n"
             "\tBottomRightCorner Begin\n\t\tEastings\t= %r\n\t\tNorthings\t= %r\n"
             "\tBottomRightCorner End\n\tSuperSampling\t= NearestNeighbour\n\tOutputWidth\t= %d\n"
             "\tNullValue\t= -9999\n\tOutputType\t= IEEE8ByteReal\n"
             "\tSurface Begin\n\t\tName\t\t= \"cells\"\n\t\tColorMode\t= DATASET\n"
-            % (LEFT, TOP, LEFT + WIDTH * CELL, TOP - HEIGHT * line_height, width)
+            % (left, TOP, right, TOP - HEIGHT * line_height, width)
             + "".join(layers) + "\tSurface End\nAlgorithm End\n")
 
 
-def run(work, name, layers, width=WIDTH, line_height=CELL):
+def run(work, name, layers, width=WIDTH, line_height=CELL, right=LEFT + WIDTH * CELL,
+        left=LEFT):
     path = os.path.join(work, name + ".alg")
     with open(path, "w") as f:
-        f.write(algorithm(layers, width, line_height))
+        f.write(algorithm(layers, width, line_height, right, left))
     env = dict(os.environ, KSMBIN=os.path.join(INSTALL, "bin", "linux"),
                KSM_MACHINE_TYPE="linux")
     r = subprocess.run([os.path.join(BIN, "ksm_runalg"), path, os.path.join(work, name + ".kss")],
@@ -190,6 +191,23 @@ def resampling(work, picture):
               (what, int((out[:, 3, :] != inside).sum())))
 
 
+def beyond_the_edge(work, picture):
+    """Output grids reaching 7 m beyond the picture's right edge and 7 m before its left edge, so
+    that the edge falls in an outer output cell's outer half: every cell still takes the source
+    cell under its centre."""
+    cells, extent = 149, WIDTH * CELL + 7
+    for name, before in (("right", 0), ("left", 7)):
+        out = run(work, "beyond", [layer("plain", "I1", [[]])], cells,
+                  right=LEFT + extent - before, left=LEFT - before)[:, 0, :]
+        xs = np.floor(((np.arange(cells) + 0.5) * extent / cells - before) / CELL).astype(int)
+        lines = out.shape[0]
+        ys = np.floor((np.arange(lines) + 0.5) * HEIGHT / lines).astype(int)
+        want = picture[np.ix_(ys, xs)].astype(float)
+        check(xs[0] >= 0 and xs[-1] < WIDTH and np.array_equal(out, want),
+              "beyond the %s edge: %d of %d cells are not those under the centres" %
+              (name, int((out != want).sum()), out.size))
+
+
 def main():
     work = tempfile.mkdtemp(prefix="engine_sampling_")
     try:
@@ -198,6 +216,7 @@ def main():
         write_picture(work, picture)
         kernels(work, picture)
         reduction(work, picture)
+        beyond_the_edge(work, picture)
         resampling(work, picture)
     finally:
         print(work) if os.environ.get("KEEP") else shutil.rmtree(work, ignore_errors=True)

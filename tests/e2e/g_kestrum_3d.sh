@@ -3,7 +3,9 @@
 # the window's 3-D child item reach the library's navigation with the button state and cursor of
 # each order of buttons, or draw the cross-hair in pointer mode; stereo is refused on a view
 # that cannot show it and leaves a 400 x 400 window when it is switched off; the fly-through
-# switch, fog and resurfacing call the library in order.
+# switch, fog and resurfacing call the library in order. The first image window's display gets
+# its 3-D configuration from the real library: with KSM_DEBUG its report, without OpenGL a
+# configuration that says so.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 data="$KESTRUM_TEST_DATA/ksmde"
@@ -161,4 +163,18 @@ on=$(grep '^stereo: switched' "$work/out.txt" | sed -n 1p)
 off=$(grep '^stereo: switched' "$work/out.txt" | sed -n 2p)
 [[ $off =~ " window 400 400"$ ]] || fail "stereo off leaves: $off"
 [[ ! $on =~ " window 400 400"$ && ! $on =~ " window 320 256"$ ]] || fail "stereo on leaves: $on"
+# The display's 3-D configuration, probed once when its first image window opens.
+config_of() {
+    "$probe" 2>"$work/config_err.txt" <<STEPS
+window-at 0 0 320 256
+state
+STEPS
+}
+got=$(KSM_DEBUG=1 config_of | grep '^device ')
+[[ $got == "device primary: 3-D configuration probed, OpenGL supported 1" ]] || fail "config: $got"
+grep -q '^OpenGL Config$' "$work/config_err.txt" || fail "no configuration report"
+grep -q 'GL_MAX_TEXTURE_SIZE: ' "$work/config_err.txt" || fail "no texture size in the report"
+got=$(__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json config_of | grep '^device ')
+[[ $got == "device primary: 3-D configuration probed, OpenGL supported 0" ]] ||
+    fail "config without OpenGL: $got"
 echo OK

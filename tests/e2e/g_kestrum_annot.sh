@@ -61,7 +61,8 @@ annot-state
 open $work/one.alg
 idle
 annot-state
-annot-open
+annot-open region
+idle
 listen 0x400
 annot-objects add poly 10 10 60 40
 annot-objects add poly 20 200 80 150
@@ -106,8 +107,9 @@ grep -q "^annot: kind 1 objects 0 modified 0 .* class AnnotCanvasItem current ye
 # A new algorithm in the window closes its annotation.
 has "$(after open)" "status: Annotation: Map Composition system closed"
 has "$(after annot-state 2)" "annot: closed"
-# The plain entry keeps the kind last chosen.
-grep -q "^annot: kind 1 " <<<"$(after annot-state 3)" || fail "kind: $(after annot-state 3)"
+# A regions layer added to the window's algorithm is the layer annotated.
+grep -q "^annot: kind 1 .* layer Region Layer (Outline) " <<<"$(after annot-state 3)" ||
+    fail "kind: $(after annot-state 3)"
 
 # Deleting three of four objects.
 d=$(after annot-delete 1)
@@ -169,6 +171,7 @@ annot-rotate 30
 annot-notify 10
 annot-state
 annot-open
+idle
 annot-objects add box 10 10 50 40
 annot-set modified 1
 annot-rotate 45

@@ -35,6 +35,7 @@ PY
 
 {
     echo "scatter-open $work/two.kss"
+    echo "state"
     echo "scatter-lut SOLID COLOR"
     echo "scatter-size 400 300"
     echo "scatter-cmd display_button"
@@ -53,6 +54,10 @@ PY
 mkdir "$work/adir.kss"
 "$probe" <"$work/steps.txt" >"$work/out.txt" 2>"$work/err.txt" ||
     { echo "FAIL: probe: $(tail -5 "$work/err.txt")" >&2; exit 1; }
+
+# Opened with no image window, the scattergram opens one and starts region annotation on it.
+grep -qx "annotating 1" "$work/out.txt" && grep -qx "current: 1" "$work/out.txt" ||
+    { echo "FAIL: no annotated image window after opening: $(grep -E '^(window|current)' "$work/out.txt")" >&2; exit 1; }
 
 # The areas the two pictures were computed at, and GDAL's nearest resampling to each.
 mapfile -t areas < <(grep '^scatter 0' "$work/out.txt" | sed 's/.* area \([0-9]*\) \([0-9]*\) .*/\1 \2/')

@@ -79,4 +79,29 @@ r = subprocess.run([PROGRAM, "rgb.kss", "-o", "f.jp2", "-c", "2", "-nowait"], cw
                    capture_output=True, preexec_fn=small_files, timeout=300)
 check(r.returncode == 1, "a failed write ends with 1: %d" % r.returncode)
 check(not os.path.exists(os.path.join(work, "f.jp2")), "a failed write leaves no output")
+
+# A georeferenced source: 160 x 120 cells of 10 m in UTM, three bands named red, green and blue
+# that span 0 to 255 (the default algorithm's stretch is then the identity).
+import numpy as np  # noqa: E402
+from export_support import checksums, make_dataset  # noqa: E402
+
+data = np.random.default_rng(3).integers(0, 256, (3, 120, 160)).astype(np.uint8)
+data[:, 0, 0], data[:, 0, 1] = 0, 255
+source, twin = make_dataset(work, "en3", data)
+ids = "".join('\t\tBandId Begin\n\t\t\tValue\t\t= "%s"\n\t\tBandId End\n' % n
+              for n in ("Red", "Green", "Blue"))
+with open(source) as f:
+    text = f.read()
+with open(source, "w") as f:
+    f.write(text.replace("\t\tNrOfBands\t= 3\n", "\t\tNrOfBands\t= 3\n" + ids))
+status, out = run("en3.kss", "-o", "e.jp2", "-c", "10", "-nowait")
+info = gdal(os.path.join(work, "e.jp2"))
+check(status == 0 and "Size is 160, 120" in info and geo(info) == geo(gdal(twin)),
+      "the UTM source's size and georeference: %d %s" % (status, geo(info)))
+check("Input:  %dKB [160 x 120 by " % round(160 * 120 * 3 / 1024) in out,
+      "the input size in KB: %s" % out)
+status, out = run("en3.kss", "-o", "e1.jp2", "-c", "1", "-nowait")
+check(status == 0 and checksums(os.path.join(work, "e1.jp2"))[:3] == checksums(twin),
+      "lossless: bands 1 to 3 with the source's checksums: %s against %s"
+      % (checksums(os.path.join(work, "e1.jp2")), checksums(twin)))
 finish()

@@ -18,9 +18,15 @@
 namespace {
 
 struct AnnotFeatures : ::testing::Test {
-    AnnotState s;
+    AnnotDataStruct s;
     ArcCoverage *cover = nullptr;
+    Algorithm frame{}; // map coordinates are canvas pixels
     void SetUp() override {
+        frame.coordspace.coordinate_type = CoordSys_RAW;
+        frame.TopLeftCorner = {0, 1, 0};
+        frame.AdjustedBottomRight = {1, 0, 0};
+        s.algorithm = &frame;
+        s.page_rect = {0, 0, 1, 1};
         s.kind = 2;
         s.domain = vdomainCreate();
         s.visible_rect = {0, 0, 400, 300};

@@ -120,11 +120,13 @@
 //   alg-...                  the algorithm window's steps (probe_alg.h)
 //   tr...                    the layer editors' steps (probe_editors.h)
 //   annot-...                the annotation editor's steps (probe_annot.h)
+//   grid-...                 the gridding wizard's steps (probe_grid.h)
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
 #include "alg_properties.h"
 #include "alg_window.h"
 #include "annot_align.h"
 #include "annot_attrib.h"
+#include "annot_state.h"
 #include "be_gui.h"
 #include "callbacks.h"
 #include "canvas.h"
@@ -136,6 +138,7 @@
 #include "formula.h"
 #include "geoposition.h"
 #include "kestrum/platform/process.h"
+#include "ksm3d/ksm3d.h"
 #include "ksm3d_dialogs.h"
 #include "ksm3d_double.h"
 #include "ksm3d_settings.h"
@@ -152,6 +155,7 @@
 #include "probe_alg.h"
 #include "probe_annot.h"
 #include "probe_editors.h"
+#include "probe_grid.h"
 #include "radar_frame.h"
 #include "records.h"
 #include "save.h"
@@ -323,12 +327,18 @@ void print_jobs();
 
 void state() {
     for (DeviceStruct *d = device_list; d; d = d->next)
+        printf("device %s: 3-D configuration %s, OpenGL supported %d\n",
+               d->name[0] ? d->name : "primary", d->config_3d ? "probed" : "none",
+               d->config_3d ? KSM3d_supports_ogl(d->config_3d) : 0);
+    for (DeviceStruct *d = device_list; d; d = d->next)
         for (DestStruct *w = d->first_dest; w; w = w->next) {
             const char *shown =
                 w->canvas && w->canvas->window ? vwindowGetTitle(w->canvas->window) : w->title;
             printf("window %d: %s\n", w->number, shown ? shown : "");
             if (w->canvas)
                 printf("size %d: %d %d\n", w->number, w->canvas->width, w->canvas->height);
+            if (w->annotation)
+                printf("annotating %d\n", w->number);
             if (const Algorithm *a = w->algorithm)
                 printf("corners %d: %.17g %.17g %.17g %.17g\n", w->number, a->TopLeftCorner.x,
                        a->TopLeftCorner.y, a->BottomRightCorner.x, a->BottomRightCorner.y);
@@ -421,6 +431,8 @@ vdialog *shell_dialog(const std::string &name) {
         return scatter_setup_dialog;
     if (name == "annot_align_dialog")
         return annot_align_dialog();
+    if (name == "annot_dialog")
+        return annot_palette_dialog;
     if (name == "annot_attrib_dialog")
         return annot_attrib_state().dialog;
     if (name == "geoposition_dialog")
@@ -459,7 +471,7 @@ vdialog *shell_dialog(const std::string &name) {
         return profile_setup_dialog();
     if (name == "transform_dialog")
         return transform_dialog();
-    return nullptr;
+    return grid_probe_dialog(name);
 }
 
 // The radar front end that the steps address ("front <program>"), searched first.
@@ -484,6 +496,8 @@ vdialogItem *radar_dialog_item(const std::string &name) {
 }
 
 vdialogItem *dialog_item(const std::string &name) {
+    if (vdialogItem *item = grid_probe_item(name))
+        return item;
     if (vdialogItem *item = radar_dialog_item(name))
         return item;
     for (const char *d : {"geoposition_dialog",
@@ -1118,6 +1132,7 @@ void run_steps() {
         } else if (alg_probe_step(step, words)) {
         } else if (editors_probe_step(step, words)) {
         } else if (annot_probe_step(step, words)) {
+        } else if (grid_probe_step(step, words)) {
         } else if (step == "scatter-open") {
             std::string path;
             std::getline(words >> std::ws, path);

@@ -10,9 +10,11 @@
 #include "annot_tool.h"
 #include "notify.h"
 #include "records.h"
+#include "zoom.h"
 
 #include "ksmguig/resources.h"
 
+#include "kestrum/algorithms/layer_setup.h"
 #include "kestrum/arcinfo/arc_coverage.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
@@ -38,7 +40,7 @@ void log_paint(const char *what, const vrect *r) {
     fflush(stdout);
 }
 
-int count_in(AnnotState *s, vdomainSelection *sel) {
+int count_in(AnnotDataStruct *s, vdomainSelection *sel) {
     vdomainObjectSet *set = vdomainGetObjectSet(s->domain, sel);
     if (!set)
         return 0;
@@ -48,7 +50,7 @@ int count_in(AnnotState *s, vdomainSelection *sel) {
 }
 
 void print_state() {
-    AnnotState *s = annot_state_of(current_dest);
+    AnnotDataStruct *s = annot_state_of(current_dest);
     if (!s) {
         printf("annot: closed%s\n", annot_current() ? " (another window open)" : "");
         return;
@@ -63,9 +65,12 @@ void print_state() {
            annot_current() == s ? "yes" : "no", s->not_all_shown);
     for (size_t i = 0; i < s->undo.size(); i++)
         printf("undo: %zu type %d position %d\n", i, s->undo[i].first->type, s->undo[i].second);
+    printf("tools: kind %d class %d object %d saved %d pointer %d file %s\n", s->kind,
+           s->tool_class, s->object_tool, s->saved_tool_class, get_pointer_mode(),
+           s->file_name && s->file_name[0] ? s->file_name : "-");
 }
 
-void print_objects(AnnotState *s) {
+void print_objects(AnnotDataStruct *s) {
     const int n = vdomainGetObjectCount(s->domain);
     for (int i = 0; i < n; i++) {
         vdomainObject *o = vdomainGetObjectAt(s->domain, i);
@@ -76,7 +81,7 @@ void print_objects(AnnotState *s) {
 }
 
 // A feature of the annotation's coverage (made when there is none).
-void add_feature(AnnotState *s, const std::string &type, const std::vector<double> &v) {
+void add_feature(AnnotDataStruct *s, const std::string &type, const std::vector<double> &v) {
     if (!s->cover && ksmarc_new_cover(&s->cover) != 0)
         return;
     ArcCoverage *c = s->cover;
@@ -104,7 +109,7 @@ void add_feature(AnnotState *s, const std::string &type, const std::vector<doubl
     printf("annot-objects: item %d\n", r);
 }
 
-void add_object(AnnotState *s, std::istringstream &words) {
+void add_object(AnnotDataStruct *s, std::istringstream &words) {
     std::string type;
     words >> type;
     std::vector<double> v;
@@ -147,7 +152,7 @@ void add_object(AnnotState *s, std::istringstream &words) {
     printf("annot-objects: item %d\n", annot_add_object_item(s, o, 1, 1));
 }
 
-void select_step(AnnotState *s, std::istringstream &words) {
+void select_step(AnnotDataStruct *s, std::istringstream &words) {
     vdomainObjectSet *all = vdomainGetObjectSet(s->domain, nullptr);
     if (all) {
         _vdomainUnselectObjects(s->domain, s->selection, all);
@@ -260,7 +265,14 @@ void draw_step(std::istringstream &words) {
     }
     if (!attrib.empty())
         v_set_attrib(o, attrib.c_str(), 0);
-    AnnotState state;
+    AnnotDataStruct state;
+    // Drawing into an image: map coordinates are the image's pixels.
+    Algorithm frame{};
+    frame.coordspace.coordinate_type = CoordSys_RAW;
+    frame.TopLeftCorner = {0, 1, 0};
+    frame.AdjustedBottomRight = {1, 0, 0};
+    state.algorithm = &frame;
+    state.page_rect = {0, 0, 1, 1};
     annot_draw_tables_init(&state);
     vimage *img = vimageCreate(w, h);
     vimageFill(img, 255, 255, 255);
@@ -353,11 +365,55 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
     if (step == "annot-open") {
         std::string kind;
         words >> kind;
-        const int r = kind == "vector"    ? annotate_vector_cb()
-                      : kind == "region"  ? annotate_region_cb()
-                      : kind == "arcinfo" ? annotate_arcinfo_cb()
-                                          : annotate_cb();
-        printf("annot-open: %d\n", r);
+        if (!current_dest)
+            open_image_window(nullptr);
+        if (!current_dest || !current_dest->algorithm) {
+            printf("annot-open: -1\n");
+            return true;
+        }
+        // A kind first adds an empty layer of that kind, as the new-annotation dialog does.
+        const int setup = kind == "vector" ? 0 : kind == "region" ? 1 : kind == "arcinfo" ? 3 : -1;
+        if (setup >= 0) {
+            Algorithm *a = current_dest->algorithm;
+            Surface *surface = a->current_surface ? a->current_surface : a->surfaces;
+            Stream *layer = nullptr;
+            if (surface && df_stream(&layer, 12) == 0 && layer) {
+                Stream **at = &surface->streams;
+                while (*at)
+                    at = &(*at)->next;
+                *at = layer;
+                layer->TurnedOff = 0;
+                KSS_setup_annot_stream(layer, a, setup, 0);
+                a->current_layer = layer;
+            }
+        }
+        annot_open(-1, -1, 0);
+        printf("annot-open: 0\n");
+        return true;
+    }
+    if (step == "annot-layers") { // the layers of every surface: type, description, programs
+        Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
+        for (Surface *surface = a ? a->surfaces : nullptr; surface; surface = surface->next)
+            for (Stream *l = surface->streams; l; l = l->next)
+                printf("layer: %d %s|%s|%s|%s%s%s\n", l->Type,
+                       l->Description ? l->Description : "-",
+                       l->FilterProgramName ? l->FilterProgramName : "-",
+                       l->EditProgram ? l->EditProgram : "-",
+                       l->Dataset && l->Dataset[0] ? l->Dataset : "-",
+                       l == a->current_layer ? " current" : "", l->TurnedOff ? " off" : "");
+        return true;
+    }
+    if (step == "annot-layer") { // makes the n-th layer of the current surface current
+        int n = 0;
+        words >> n;
+        Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
+        Surface *surface = a ? (a->current_surface ? a->current_surface : a->surfaces) : nullptr;
+        Stream *l = surface ? surface->streams : nullptr;
+        while (l && n-- > 0)
+            l = l->next;
+        if (l)
+            a->current_layer = l;
+        printf("annot-layer: %s\n", l && l->Description ? l->Description : "-");
         return true;
     }
     if (step == "annot-draw") {
@@ -387,22 +443,76 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
                     printf("align: on %s\n", n);
         return true;
     }
+    if (step == "annot-window") { // makes the n-th window of the current device current
+        int n = 0;
+        words >> n;
+        DestStruct *w = current_device ? current_device->first_dest : nullptr;
+        while (w && n-- > 0)
+            w = w->next;
+        if (w)
+            dest_set_current(w);
+        printf("annot-window: %s\n", w ? "yes" : "none");
+        return true;
+    }
+    if (step == "annot-view") { // displayed extents, canvas size and offsets, page extents
+        AnnotDataStruct *st = annot_state_of(current_dest);
+        if (!st || !st->algorithm) {
+            printf("view: none\n");
+            return true;
+        }
+        const Algorithm *a = st->algorithm;
+        const Extents &pe = a->pagesize.PageExtents;
+        printf("view: %.17g %.17g %.17g %.17g size %d %d offset %d %d page %.17g %.17g %.17g "
+               "%.17g\n",
+               a->TopLeftCorner.x, a->TopLeftCorner.y, a->AdjustedBottomRight.x,
+               a->AdjustedBottomRight.y, annot_canvas_width(st), annot_canvas_height(st),
+               st->canvas_offset_x, st->canvas_offset_y, pe.TopLeftCorner.x, pe.TopLeftCorner.y,
+               pe.BottomRightCorner.x, pe.BottomRightCorner.y);
+        return true;
+    }
+    if (step == "annot-pixel" || step == "annot-map") { // to canvas pixels, or to map/page
+        double x = 0, y = 0;
+        std::string page;
+        words >> x >> y >> page;
+        AnnotDataStruct *st = annot_state_of(current_dest);
+        double ox = 0, oy = 0;
+        if (st)
+            st->not_all_shown = 0;
+        const int to_map = step == "annot-map";
+        if (!st || annot_point_convert(st, x, y, &ox, &oy, to_map, page == "page") != 0) {
+            printf("%s: none\n", to_map ? "map" : "pixel");
+            return true;
+        }
+        printf("%s: %.17g %.17g clamped %d\n", to_map ? "map" : "pixel", ox, oy, st->not_all_shown);
+        return true;
+    }
+    if (step == "annot-page") { // page fractions to map coordinates
+        double u = 0, v = 0;
+        words >> u >> v;
+        AnnotDataStruct *st = annot_state_of(current_dest);
+        double ox = 0, oy = 0;
+        if (!st || annot_page_convert(st, u, v, &ox, &oy, 0) != 0)
+            printf("page: none\n");
+        else
+            printf("page: %.17g %.17g\n", ox, oy);
+        return true;
+    }
     if (step == "annot-point") {
         double x = 0, y = 0;
         words >> x >> y;
-        AnnotState *st = annot_state_of(current_dest);
+        AnnotDataStruct *st = annot_state_of(current_dest);
         double ox = 0, oy = 0;
-        if (!st || annot_point_to_window(st, x, y, &ox, &oy, 1, 0) != 0) {
+        if (!st || annot_point_convert(st, x, y, &ox, &oy, 1, 0) != 0) {
             printf("point: none\n");
             return true;
         }
         printf("point: %.12g %.12g\n", ox, oy);
-        const CanvasStruct *c = current_dest->canvas;
-        if (const DatasetHeader *g = c ? c->pixel_grid : nullptr) {
+        // The frame of a rotated view.
+        if (const DatasetHeader *g = st->pixel_header) {
             const RasterInfo &ri = g->rasterinfo;
             printf("grid: %.17g %.17g %.17g %.17g %.17g %d %d\n", ri.RegistrationCoord.x,
                    ri.RegistrationCoord.y, ri.cellinfo.Xdimension, ri.cellinfo.Ydimension,
-                   g->coordspace.rotation, c->width, c->height);
+                   g->coordspace.rotation, ri.NrOfCellsPerLine, ri.NrOfLines);
         }
         return true;
     }
@@ -465,7 +575,7 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
                       reinterpret_cast<void *>(static_cast<intptr_t>(data)));
         return true;
     }
-    AnnotState *s = annot_state_of(current_dest);
+    AnnotDataStruct *s = annot_state_of(current_dest);
     if (step != "annot-objects" && step != "annot-select" && step != "annot-delete" &&
         step != "annot-set" && step != "annot-layer-colour" && step != "annot-tool" &&
         step != "annot-vertices" && step != "annot-save-cover" && step != "annot-paint" &&
@@ -480,18 +590,18 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
         words >> tool >> event;
         const bool given = static_cast<bool>(words >> x >> y);
         if (event == ANNOT_TOOL_BEGIN) {
-            s->tool = static_cast<int16_t>(tool);
-            s->mode = 4;
+            s->object_tool = static_cast<int16_t>(tool);
+            s->tool_class = 4;
         }
         AnnotPoint16 p{static_cast<int16_t>(x), static_cast<int16_t>(y)};
         const int r = annot_tool_event(
             s, given || event == ANNOT_TOOL_PREVIOUS_POSITION ? &p : nullptr, event);
-        if (event == ANNOT_TOOL_FINISH && s->mode == 5)
-            s->mode = 4;
+        if (event == ANNOT_TOOL_FINISH && s->tool_class == 5)
+            s->tool_class = 4;
         if (event == ANNOT_TOOL_PREVIOUS_POSITION)
             printf("annot-tool: %d %d %d\n", r, p.x, p.y);
         else
-            printf("annot-tool: %d mode %d\n", r, s->mode);
+            printf("annot-tool: %d mode %d\n", r, s->tool_class);
     } else if (step == "annot-vertices") {
         int index = 0;
         words >> index;

@@ -1,6 +1,7 @@
 // The 3-D view block's rules of each direction, the control panel's steps and bounds, and the
 // matrix helpers and motions that the numpy comparison of the scripted tests does not reach.
 #include "ksm3d_internal.h"
+#include "surface.h"
 
 #include "kestrum/records/algorithm.h"
 
@@ -222,6 +223,15 @@ TEST(Mouse, ButtonPairsAndRefinement) {
     s->left = -47, s->right = 47, s->bottom = -47, s->top = 47;
     s->near_view = -188, s->far_view = 103.4f;
     setProjView(1, t.v);
+    // Refinement needs a surface to refine.
+    Surface *shown = nullptr;
+    ea_surface(&shown);
+    ea_stream(&shown->streams);
+    t.a->surfaces = shown;
+    ksm3d_number_surfaces(t.a);
+    KSM3d_surfbufs buffers;
+    buffers.grid_side = 8;
+    ksm3d_create_mri(nullptr, nullptr, nullptr, t.a, 0, &buffers, nullptr, nullptr, t.v, nullptr);
     t.v->autolevel = 1;
     KSM3d_mouse_down(t.v, 0, 3, 10, 10); // another button: refinement off, nothing else
     EXPECT_EQ(t.v->autolevel, 0);

@@ -45,7 +45,10 @@ struct Fixture {
         view = KSM3d_create_grafix(&device, nullptr, nullptr, nullptr, 0, 0, 16, 16, 1, 0, nullptr);
         algorithm = make_algorithm(shown);
         EXPECT_EQ(ksm3d_number_surfaces(algorithm), shown);
-        ksm3d_create_mri(view, algorithm, 0x000000, side);
+        KSM3d_surfbufs buffers;
+        buffers.grid_side = side;
+        ksm3d_create_mri(nullptr, nullptr, nullptr, algorithm, 0x000000, &buffers, nullptr, nullptr,
+                         view, nullptr);
     }
     ~Fixture() {
         KSM3d_destroy_grafix(view);

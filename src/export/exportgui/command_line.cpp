@@ -1,19 +1,12 @@
 // exportgui's command line and the export program's argument list.
 #include "command_line.h"
 
+#include "front_end_kit/switches.h"
 #include "kestrum/util/options.h"
 
 #include <cstring>
 
 namespace exportgui {
-
-std::string stripped(const std::string &text) {
-    const char *blanks = " \t\r\n\v\f";
-    const std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
 
 void print_usage(const char *own_name, FILE *err) {
     std::fprintf(err,
@@ -42,12 +35,8 @@ int parse_command_line(int argc, char **argv, Settings *s, FILE *err) {
             s->vector = true;
             break;
         case 'H':
-            for (char letter : value) {
-                if (std::strchr(kGroupLetters, letter) == nullptr)
-                    std::fprintf(err, "%s: Ilegal switch '%c' for -H switch\n", name, letter);
-                else if (!s->hides(letter))
-                    s->hidden += letter;
-            }
+            for (char letter : front_end_kit::add_hidden_letters(value, kGroupLetters, &s->hidden))
+                std::fprintf(err, "%s: Ilegal switch '%c' for -H switch\n", name, letter);
             break;
         case 'e':
             s->program = value;
@@ -73,9 +62,7 @@ int parse_command_line(int argc, char **argv, Settings *s, FILE *err) {
         }
     }
     if (s->vector)
-        for (char letter : {'L', 'C', 'B'})
-            if (!s->hides(letter))
-                s->hidden += letter;
+        front_end_kit::hide_lines_cells_bands(&s->hidden);
     if (s->program.empty()) {
         std::fprintf(err, "%s: No export program to execute, need -e switch\n", name);
         print_usage(name, err);

@@ -1,6 +1,8 @@
 #pragma once
 // What exportgui takes from its command line and the argument list it gives the export program:
 // the rules without a window.
+#include "front_end_kit/lines.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -45,7 +47,6 @@ struct FormValues {
 
 std::vector<std::string> export_arguments(const Settings &settings, const FormValues &form);
 
-// A copy without leading and trailing white space.
-std::string stripped(const std::string &text);
+using front_end_kit::stripped;
 
 } // namespace exportgui

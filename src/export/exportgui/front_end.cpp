@@ -3,6 +3,8 @@
 // and the optional ranges, and runs the program (export_run.cpp).
 #include "exportgui.h"
 
+#include "front_end_kit/dialog.h"
+
 #include "kestrum/arcinfo/arc_cover.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/files.h"
@@ -29,12 +31,7 @@ FrontEnd g_front;
 const ProbeHooks *g_probe = nullptr;
 
 enum Selector : short { kQuit = 1, kGo, kStop, kToggle, kStatus, kClose, kHelp, kNothing };
-struct CommandName {
-    const char *text;
-    Selector selector;
-    int key;
-    vname name;
-};
+using front_end_kit::CommandName;
 CommandName g_commands[] = {
     {"quit_exportgui", kQuit, 'c', nullptr},
     {"go_exportgui", kGo, 'o', nullptr},
@@ -49,11 +46,7 @@ CommandName g_commands[] = {
 constexpr int kCommandCount = sizeof g_commands / sizeof g_commands[0];
 
 // The groups that -H hides, by letter.
-struct Group {
-    char letter;
-    const char *items[3];
-};
-const Group kGroups[] = {
+const front_end_kit::ItemGroup kGroups[] = {
     {'L', {"line_range_text", "line_range_label", "line_range_optional"}},
     {'C', {"cell_range_text", "cell_range_label", "cell_range_optional"}},
     {'B', {"band_range_text", "band_range_label", "band_range_optional"}},
@@ -62,43 +55,29 @@ const Group kGroups[] = {
 };
 
 vdialogItem *main_item(const char *name) {
-    return g_front.main ? g_item_recurse_plus(g_front.main, name, __FILE__, __LINE__) : nullptr;
+    return front_end_kit::item(g_front.main, name);
 }
 
 vtextitem *main_text(const char *name) {
-    return dynamic_cast<vtextitem *>(main_item(name));
+    return front_end_kit::text_item(g_front.main, name);
 }
 
-// The text of an item, stripped; with environment variables expanded when asked.
 std::string item_text(const char *name, bool expand = false) {
-    char *text = expand ? g_get_text_expand(g_front.main, name)
-                        : g_get_text_function_recurse(g_front.main, name);
-    std::string s = stripped(text ? text : "");
-    safe_free(text);
-    return s;
+    return front_end_kit::item_text(g_front.main, name, expand);
 }
 
 bool toggle_on(const char *name) {
-    auto *t = dynamic_cast<vtoggle *>(main_item(name));
-    return t && vtoggleGetValue(t) != 0;
+    return front_end_kit::toggle_on(g_front.main, name);
 }
 
 void set_toggle(const char *name, bool on) {
-    if (auto *t = dynamic_cast<vtoggle *>(main_item(name)))
-        vtoggleSetValue(t, on ? 1 : 0);
+    front_end_kit::set_toggle(g_front.main, name, on);
 }
 
 void hide_groups() {
-    for (const Group &g : kGroups) {
-        if (!g_front.settings.hides(g.letter))
-            continue;
-        for (const char *name : g.items)
-            if (name)
-                if (vdialogItem *i = main_item(name)) {
-                    vdialogItemDisable(i);
-                    vdialogItemHide(i);
-                }
-    }
+    for (const front_end_kit::ItemGroup &g : kGroups)
+        if (g_front.settings.hides(g.letter))
+            front_end_kit::hide_group(g_front.main, g);
 }
 
 void end_event_loop() {
@@ -229,14 +208,6 @@ void go() {
 
 // --- commands ------------------------------------------------------------------------------
 
-vdialog *sender_dialog(vobject *sender) {
-    if (auto *d = dynamic_cast<vdialog *>(sender))
-        return d;
-    if (auto *i = dynamic_cast<vdialogItem *>(sender))
-        return vdialogItemGetDialog(i);
-    return nullptr;
-}
-
 int command_handler(vcommand *command, vobject *sender) {
     switch (vcommandGetSelector(command)) {
     case kQuit:
@@ -255,7 +226,7 @@ int command_handler(vcommand *command, vobject *sender) {
             g_progress_open(g_front.progress);
         break;
     case kClose:
-        if (vdialog *d = sender_dialog(sender))
+        if (vdialog *d = front_end_kit::sender_dialog(sender))
             vdialogClose(d);
         break;
     case kHelp:
@@ -268,31 +239,12 @@ int command_handler(vcommand *command, vobject *sender) {
 }
 
 void create_command_space() {
-    static g_command_entry table[kCommandCount + 1];
-    static g_state_entry states[kCommandCount + 1];
-    for (int i = 0; i < kCommandCount; ++i) {
-        CommandName &c = g_commands[i];
-        c.name = vnameInternGlobal(c.text);
-        table[i] = {&c.name, c.selector, c.key ? vkeyStroke(c.key, vkeyCOMMAND) : 0};
-        states[i] = {c.name, static_cast<short>(c.selector == kStop ? 0 : 1)};
-    }
-    table[kCommandCount] = {nullptr, 0, 0};
-    states[kCommandCount] = {nullptr, 0};
-    g_create_application_command_space(table, &command_handler);
-    g_init_state_dict(states);
+    front_end_kit::create_command_space(g_commands, kCommandCount, kStop, &command_handler);
 }
 
 std::string not_installed_text() {
     return "The export you have selected: " + g_front.settings.program +
            ", is not installed.\nRerun the setup program to install this export.\n";
-}
-
-int not_installed_event(vevent *) {
-    g_confirm(g_front.main, not_installed_text().c_str(), [](vnotice *, vevent *) -> vbool {
-        end_event_loop();
-        return 1;
-    });
-    return 1;
 }
 
 // SIGINT and SIGHUP: the handler only writes the number into a pipe that the event loop
@@ -345,10 +297,7 @@ void quit() {
 }
 
 int issue_command(const char *name) {
-    vobject *sender = g_front.main;
-    if (std::strncmp(name, "progress_", 9) == 0 && g_front.progress)
-        sender = g_front.progress;
-    return vcommandIssueNamed(sender, vnameInternGlobal(name));
+    return front_end_kit::issue_named_command(name, g_front.main, g_front.progress);
 }
 
 vdialogItem *find_item(const char *name) {
@@ -366,28 +315,14 @@ int exportgui_main(int argc, char **argv, const ProbeHooks *probe) {
     FrontEnd &f = g_front;
     f.settings.own_name = argc > 0 ? argv[0] : "exportgui";
     progname = argc > 0 ? argv[0] : "exportgui";
-    int own_argc = 0, kit_argc = 0;
-    char **own_argv = nullptr, **kit_argv = nullptr;
-    g_separate_zudere_args(argc, argv, &own_argc, &own_argv, &kit_argc, &kit_argv);
-    if (parse_command_line(own_argc, own_argv, &f.settings, ksm_ReturnStdErr()) != 0)
-        return 1;
-    // Only a bare name of a program in KSMBIN is run.
-    char *path = nullptr;
-    char reason[512] = "";
-    f.installed =
-        KSM_find_menu_program(f.settings.program.c_str(), &path, reason, sizeof reason) == 0;
-    safe_free(path);
-
-    if (!vexFrame([&] { g_vstartup_intern(kit_argc, kit_argv); })) {
-        std::fprintf(ksm_ReturnStdErr(), "%s: the window system could not be started\n",
-                     f.settings.own_name.c_str());
-        return 1;
-    }
-    g_set_vr_file_name("exportgui");
-    g_get_preferences_init(vresourceGetCompiledIn("exportgui"));
-    g_ksmguig_init();
-    g_autoReposGetClass();
-    g_setup_mtclient();
+    const int started = front_end_kit::start_front_end(
+        argc, argv, f.settings.own_name.c_str(), "exportgui",
+        [](int n, char **words, FILE *err) {
+            return parse_command_line(n, words, &g_front.settings, err);
+        },
+        [] { return g_front.settings.program; }, &f.installed);
+    if (started >= 0)
+        return started;
     watch_quit_signals();
 
     f.main = g_dialog_main_plus("main_dialog");
@@ -419,14 +354,8 @@ int exportgui_main(int argc, char **argv, const ProbeHooks *probe) {
         vwindowSetRect(f.main, &r);
     }
     vdialogOpen(f.main);
-    if (!f.installed) {
-        if (vevent *ev = g_create_mtclient()) {
-            veventSetHandler(ev, &not_installed_event);
-            g_post_mtclient(ev);
-        } else {
-            g_pop_warning(f.main, "%s", not_installed_text().c_str());
-        }
-    }
+    if (!f.installed)
+        front_end_kit::tell_not_installed(f.main, not_installed_text(), &end_event_loop);
     vtimer *probe_timer = nullptr;
     if (probe) {
         probe_timer = vtimerCreate();
@@ -439,9 +368,7 @@ int exportgui_main(int argc, char **argv, const ProbeHooks *probe) {
     if (probe_timer)
         vtimerDestroy(probe_timer);
     stop_export();
-    vdialogClose(f.main);
-    g_vcleanup();
-    ksm_mutex_clean();
+    front_end_kit::end_front_end(f.main);
     return 0;
 }
 

@@ -43,7 +43,7 @@ void annot_align_enable(int on) {
 }
 
 void annot_align_update() {
-    AnnotState *s = annot_current();
+    AnnotDataStruct *s = annot_current();
     if (!s || !s->domain)
         return;
     vdomainObjectSet *set = vdomainGetObjectSet(s->domain, s->selection);
@@ -85,7 +85,7 @@ void annot_align_update() {
     vdomainDestroyObjectSet(set);
 }
 
-int accept_object(AnnotState *s, VectorObject *o, int v, int h) {
+int accept_object(AnnotDataStruct *s, VectorObject *o, int v, int h) {
     switch (o->type) {
     case VOBJ_GROUP:
     case VOBJ_SYMBOL:
@@ -102,12 +102,13 @@ int accept_object(AnnotState *s, VectorObject *o, int v, int h) {
     }
 }
 
-int accept_feature(AnnotState *s, vdomainObject *o, AnnotItemData *data) {
+int accept_feature(AnnotDataStruct *s, vdomainObject *o, AnnotItemData *data) {
     return s && o && data && o->type == ANNOT_ITEM_ARC ? 1 : 0;
 }
 
 // Moves the items so that their edges or centres meet those of their bounding rectangle.
-void align_items(AnnotState *s, const std::vector<vdomainObject *> &items, int vcode, int hcode) {
+void align_items(AnnotDataStruct *s, const std::vector<vdomainObject *> &items, int vcode,
+                 int hcode) {
     if (items.size() < 2)
         return;
     vrect ref = items[0]->bounds;
@@ -146,7 +147,7 @@ void reset_toggles() {
 }
 
 void annot_align_apply() {
-    AnnotState *s = annot_current();
+    AnnotDataStruct *s = annot_current();
     if (!s || !s->domain || (vertical == 0 && horizontal == 0))
         return;
     vdomainObjectSet *set = vdomainGetObjectSet(s->domain, s->selection);

@@ -315,7 +315,7 @@ void annot_attrib_rebuild(int reason) {
     vlistviewSetDimensions(d.list, 0, 3);
     free_rows();
     d.font = vdialogItemGetFont(d.list);
-    AnnotState *s = annot_current();
+    AnnotDataStruct *s = annot_current();
     vdomainObjectSet *set = nullptr;
     if (current_dest && s && s->algorithm == current_dest->algorithm && s->domain)
         set = vdomainGetObjectSet(s->domain, s->selection);
@@ -349,7 +349,7 @@ void annot_attrib_selection_changed(int) {
 
 void annot_attrib_set_sensitive(int content) {
     AttribDialogState &d = g_state;
-    AnnotState *s = annot_current();
+    AnnotDataStruct *s = annot_current();
     if (!d.dialog || !d.showing || !s)
         return;
     for (const char *n : {"attrib_apply", "attrib_apply_all", "attrib_revert", "attrib_list"})
@@ -429,7 +429,7 @@ void annot_attrib_show_selected() {
     if (!d.showing)
         return;
     const int row = selected_row();
-    AnnotState *s = annot_current();
+    AnnotDataStruct *s = annot_current();
     if (row < 0) {
         set_text("");
         annot_attrib_build_info_rows(s, nullptr, -1, 1);
@@ -492,7 +492,7 @@ void annot_attrib_show_selected() {
 }
 
 void annot_attrib_command_run(int number) {
-    AnnotState *s = annot_current();
+    AnnotDataStruct *s = annot_current();
     switch (number) {
     case 0:
         if (g_state.dialog)

@@ -5,7 +5,7 @@
 // GUI thread only.
 #include "rovuzu/rovuzu.h"
 
-struct AnnotState;
+struct AnnotDataStruct;
 struct AnnotItemData;
 struct ArcInfoField;
 
@@ -83,7 +83,8 @@ void annot_attrib_show_selected();
 void annot_attrib_command_run(int number);
 
 // INFO field values in the dialog.
-void annot_attrib_build_info_rows(AnnotState *state, vdomainObject *object, int record, int clear);
+void annot_attrib_build_info_rows(AnnotDataStruct *state, vdomainObject *object, int record,
+                                  int clear);
 void annot_attrib_check_info_value(vdialogItem *value, vevent *event, int code);
 void annot_attrib_reset_info_value(vtextitem *value, const InfoFieldRow *row);
 // Stores the field rows into the feature of an ARC/INFO row; false when nothing was stored.

@@ -24,9 +24,9 @@ vlistview *field_list() {
 }
 
 // The selected ARC/INFO row of the object list, with a current annotation and its coverage.
-AttribRow *selected_coverage_row(AnnotState **state) {
+AttribRow *selected_coverage_row(AnnotDataStruct **state) {
     AttribDialogState &d = annot_attrib_state();
-    AnnotState *s = annot_current();
+    AnnotDataStruct *s = annot_current();
     if (!s || !s->cover || !d.list)
         return nullptr;
     const int r = vlistviewGetSelectedRow(d.list);
@@ -41,7 +41,7 @@ long number_of(const char *item) {
     return t ? strtol(vtextitemGetText(t), nullptr, 10) : 0;
 }
 
-void changed(AnnotState *s) {
+void changed(AnnotDataStruct *s) {
     s->modified = 1;
     notify_change(CHANGE_ANNOTATION, nullptr);
 }
@@ -119,7 +119,7 @@ void annot_attrib_fill_field_list(int flag) {
     }
     safe_free(d.field_rows);
     d.field_rows = nullptr;
-    AnnotState *s = nullptr;
+    AnnotDataStruct *s = nullptr;
     AttribRow *row = flag ? selected_coverage_row(&s) : nullptr;
     if (!row)
         return;
@@ -167,7 +167,7 @@ void annot_attrib_field_list_click(vdialogItem *item, vevent *, int code) {
     }
     if (code != vnotifySELECT)
         return;
-    AnnotState *s = nullptr;
+    AnnotDataStruct *s = nullptr;
     AttribRow *row = selected_coverage_row(&s);
     const int i = vlistviewGetSelectedRow(list);
     if (!row || i < 0)
@@ -187,7 +187,7 @@ void annot_attrib_field_list_click(vdialogItem *item, vevent *, int code) {
 }
 
 void annot_attrib_add_field() {
-    AnnotState *s = nullptr;
+    AnnotDataStruct *s = nullptr;
     AttribRow *row = selected_coverage_row(&s);
     if (!row)
         return;
@@ -249,7 +249,7 @@ void annot_attrib_add_field() {
 }
 
 void annot_attrib_delete_field() {
-    AnnotState *s = nullptr;
+    AnnotDataStruct *s = nullptr;
     AttribRow *row = selected_coverage_row(&s);
     vlistview *list = field_list();
     const int i = list ? vlistviewGetSelectedRow(list) : -1;

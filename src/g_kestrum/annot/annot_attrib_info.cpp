@@ -23,7 +23,7 @@ vresource *g_dictionary = nullptr;
 vresource *g_template = nullptr;
 
 // The table whose fields the rows show: the feature type's table, when it is present.
-bool table_of(const AnnotState *s, int type, ArcInfoField **items, int *count) {
+bool table_of(const AnnotDataStruct *s, int type, ArcInfoField **items, int *count) {
     if (!s || !s->cover || type < 12 || type > 14)
         return false;
     return annot_info_table(s->cover, type, items, count);
@@ -130,7 +130,8 @@ void align_labels(vcontainer *) {
 
 } // namespace
 
-void annot_attrib_build_info_rows(AnnotState *s, vdomainObject *object, int record, int clear) {
+void annot_attrib_build_info_rows(AnnotDataStruct *s, vdomainObject *object, int record,
+                                  int clear) {
     AttribDialogState &d = annot_attrib_state();
     if (clear) {
         clear_rows();
@@ -218,7 +219,7 @@ void annot_attrib_reset_info_value(vtextitem *value, const InfoFieldRow *row) {
 }
 
 int annot_attrib_record_of(vdomainObject *object, AnnotItemData *data) {
-    AnnotState *s = annot_current();
+    AnnotDataStruct *s = annot_current();
     if (!s || !s->cover || !object || !data)
         return -1;
     const int record = annot_info_record_number(s->cover, object->type, data->feature);
@@ -228,7 +229,7 @@ int annot_attrib_record_of(vdomainObject *object, AnnotItemData *data) {
 }
 
 char *annot_attrib_info_summary(vdomainObject *object, AnnotItemData *data) {
-    AnnotState *s = annot_current();
+    AnnotDataStruct *s = annot_current();
     ArcInfoField *items = nullptr;
     int count = 0;
     if (!object || !table_of(s, object->type, &items, &count) || count < 1)
@@ -239,7 +240,7 @@ char *annot_attrib_info_summary(vdomainObject *object, AnnotItemData *data) {
 
 bool annot_attrib_apply_info_row(AttribRow *row, int index) {
     AttribDialogState &d = annot_attrib_state();
-    AnnotState *s = annot_current();
+    AnnotDataStruct *s = annot_current();
     if (!s || !row || !row->object)
         return false;
     const int record = annot_attrib_record_of(row->object, row->data);

@@ -23,7 +23,7 @@ namespace {
 
 vclass *annot_class = nullptr;
 
-AnnotState *bound_state(vdialogItem *item) {
+AnnotDataStruct *bound_state(vdialogItem *item) {
     return annot_state_of(canvas_find_dest(canvas_of_item(item)));
 }
 
@@ -32,7 +32,7 @@ int issue_method(vobject *obj, int selector, vdict *context) {
 }
 
 void draw_method(vobject *obj) {
-    AnnotState *s = bound_state(static_cast<vdialogItem *>(obj));
+    AnnotDataStruct *s = bound_state(static_cast<vdialogItem *>(obj));
     if (s && s->draw_skip == 3) {
         s->draw_skip = 0;
         return;
@@ -78,7 +78,7 @@ void paint_observed(const char *what, const vrect *r) {
 // The area update: gated by the canvas-update flag; the group highlight follows either way.
 void inval_method(vobject *obj, const vrect *r, int flags) {
     auto *item = static_cast<vdialogItem *>(obj);
-    AnnotState *s = bound_state(item);
+    AnnotDataStruct *s = bound_state(item);
     vrect grown = *r;
     grown.x = static_cast<short>(grown.x - 4);
     grown.y = static_cast<short>(grown.y - 4);
@@ -124,7 +124,7 @@ const vclass *annot_canvas_get_class() {
     return annot_class;
 }
 
-void annot_canvas_bind(AnnotState *s) {
+void annot_canvas_bind(AnnotDataStruct *s) {
     if (!s || !s->view)
         return;
     // The annotation class adds no fields, so the item keeps its record as it changes class.
@@ -133,7 +133,7 @@ void annot_canvas_bind(AnnotState *s) {
     vdialogItemInval(s->view);
 }
 
-void annot_canvas_unbind(AnnotState *s) {
+void annot_canvas_unbind(AnnotDataStruct *s) {
     if (!s || !s->view || s->view->cls != annot_class)
         return;
     s->view->cls = canvas_get_class();
@@ -162,7 +162,7 @@ void annot_canvas_draw_background(vdialogItem *item) {
     if (!dest || !dest->canvas)
         return;
     CanvasStruct *c = dest->canvas;
-    AnnotState *s = annot_state_of(dest);
+    AnnotDataStruct *s = annot_state_of(dest);
     const bool done = vexFrame([&] {
         vdrawGSave();
         vrect exposed[64];
@@ -223,7 +223,7 @@ void annot_canvas_draw_background(vdialogItem *item) {
 
 void annot_canvas_draw_selection(vdialogItem *item, const vrect *rects, int count,
                                  const vrect *enclosing) {
-    AnnotState *s = bound_state(item);
+    AnnotDataStruct *s = bound_state(item);
     if (!s || (s->pointer_mode != 2 && s->pointer_mode != 6) || count < 1)
         return;
     vdrawGSave();
@@ -235,7 +235,7 @@ void annot_canvas_draw_selection(vdialogItem *item, const vrect *rects, int coun
 }
 
 void annot_canvas_draw_drag_box(vdialogItem *item, const vrect *rect) {
-    AnnotState *s = bound_state(item);
+    AnnotDataStruct *s = bound_state(item);
     if (!s || s->pointer_mode < 1 || s->pointer_mode > 4 || s->marquee_suppression != 0 || !rect)
         return;
     paint_observed("marquee", rect);
@@ -250,7 +250,7 @@ void annot_canvas_draw_drag_box(vdialogItem *item, const vrect *rect) {
     vdrawGRestore();
 }
 
-void annot_delete_selected(AnnotState *s) {
+void annot_delete_selected(AnnotDataStruct *s) {
     if (!s || !s->domain)
         return;
     vdomainObjectSet *set = vdomainGetObjectSet(s->domain, s->selection);
@@ -307,7 +307,7 @@ void annot_delete_selected(AnnotState *s) {
     notify_change(CHANGE_ANNOTATION, nullptr);
 }
 
-void annot_invalidate_object(AnnotState *s, vdomainObject *object) {
+void annot_invalidate_object(AnnotDataStruct *s, vdomainObject *object) {
     if (!s || !s->view)
         return;
     vrect r = annot_object_rect(s->domain, object);
@@ -315,7 +315,7 @@ void annot_invalidate_object(AnnotState *s, vdomainObject *object) {
     vdomainviewInvalRect(s->view, &r, 0);
 }
 
-void annot_update_selection_bounds(AnnotState *s) {
+void annot_update_selection_bounds(AnnotDataStruct *s) {
     if (!s || !s->domain)
         return;
     vdomainObjectSet *set = vdomainGetObjectSet(s->domain, s->selection);
@@ -332,7 +332,7 @@ void annot_update_selection_bounds(AnnotState *s) {
     vdomainDestroyObjectSet(set);
 }
 
-void annot_show_selection_rect(AnnotState *s, const vrect *rect, int) {
+void annot_show_selection_rect(AnnotDataStruct *s, const vrect *rect, int) {
     annot_selection_frame_show(s, rect);
 }
 

@@ -7,18 +7,18 @@
 const vclass *annot_canvas_get_class();
 // Makes the window's canvas item an annotation canvas for the state, or a plain image canvas
 // again.
-void annot_canvas_bind(AnnotState *state);
-void annot_canvas_unbind(AnnotState *state);
+void annot_canvas_bind(AnnotDataStruct *state);
+void annot_canvas_unbind(AnnotDataStruct *state);
 
 int annot_canvas_command(vdialogItem *item, int command, vdict *context);
 void annot_canvas_draw_background(vdialogItem *item);
 void annot_canvas_draw_selection(vdialogItem *item, const vrect *rects, int count,
                                  const vrect *enclosing);
 void annot_canvas_draw_drag_box(vdialogItem *item, const vrect *rect);
-void annot_delete_selected(AnnotState *state);
-void annot_invalidate_object(AnnotState *state, vdomainObject *object);
-void annot_update_selection_bounds(AnnotState *state);
-void annot_show_selection_rect(AnnotState *state, const vrect *rect, int ignored);
+void annot_delete_selected(AnnotDataStruct *state);
+void annot_invalidate_object(AnnotDataStruct *state, vdomainObject *object);
+void annot_update_selection_bounds(AnnotDataStruct *state);
+void annot_show_selection_rect(AnnotDataStruct *state, const vrect *rect, int ignored);
 // Reports what the canvas paints: "repaint" (a part of the picture, y downward from the top),
 // "link" (the rectangle sent to the read/write link), "overlay" (the control-point overlay),
 // "area" (an area update that reached the kit) and "marquee" (the selection band drawn). Null stops

@@ -43,14 +43,14 @@ struct Pt {
     double x, y;
 };
 
-Pt to_window(AnnotState *s, double x, double y, int page) {
+Pt to_window(AnnotDataStruct *s, double x, double y, int page) {
     Pt p{0, 0};
-    if (annot_point_to_window(s, x, y, &p.x, &p.y, 0, page) != 0)
+    if (annot_point_convert(s, x, y, &p.x, &p.y, 0, page) != 0)
         p = {0, 0};
     return p;
 }
 
-void set_colour(AnnotState *s, const int16_t clr[3]) {
+void set_colour(AnnotDataStruct *s, const int16_t clr[3]) {
     const bool current = clr[0] < 0 || clr[1] < 0 || clr[2] < 0;
     const int16_t *c = current ? s->colour : clr;
     auto scale = [](int v) {
@@ -63,11 +63,11 @@ void set_colour(AnnotState *s, const int16_t clr[3]) {
 // The line width last set for an object, in pixels (the kit does not hand it back).
 double current_width = 1.0;
 
-double pixel_width(AnnotState *s, float width) {
+double pixel_width(AnnotDataStruct *s, float width) {
     return width > 0 ? width * s->points_to_pixels : s->points_to_pixels;
 }
 
-void set_width(AnnotState *s, float width) {
+void set_width(AnnotDataStruct *s, float width) {
     current_width = pixel_width(s, width);
     if (!vexFrame([&] { vdrawFSetLineWidth(current_width); })) {
         current_width = 1.0;
@@ -76,7 +76,7 @@ void set_width(AnnotState *s, float width) {
 }
 
 // A negative pen is stored back as 0; a pen past the table draws solid.
-void set_pen(AnnotState *s, int32_t *pen, float width) {
+void set_pen(AnnotDataStruct *s, int32_t *pen, float width) {
     if (*pen < 0)
         *pen = 0;
     if (*pen == 0 || *pen >= static_cast<int>(s->pens.size()))
@@ -91,14 +91,14 @@ void set_pen(AnnotState *s, int32_t *pen, float width) {
 }
 
 // The window rectangle of an object's bounds: (x1', y2', x2' - x1', y1' - y2'), truncated.
-vrect bounds_rect(AnnotState *s, const VectorObject *o, int page) {
+vrect bounds_rect(AnnotDataStruct *s, const VectorObject *o, int page) {
     const Pt a = to_window(s, o->x1, o->y1, page), b = to_window(s, o->x2, o->y2, page);
     const double x = std::min(a.x, b.x), y = std::min(a.y, b.y);
     return {static_cast<short>(x), static_cast<short>(y), static_cast<short>(std::fabs(b.x - a.x)),
             static_cast<short>(std::fabs(a.y - b.y))};
 }
 
-vrect inset_rect(AnnotState *s, const VectorObject *o, vrect r, float width) {
+vrect inset_rect(AnnotDataStruct *s, const VectorObject *o, vrect r, float width) {
     if (r.w < 9 || r.h < 9)
         return bounds_rect(s, o, o->page_flag);
     int in = static_cast<int>(pixel_width(s, width) / 2);
@@ -133,7 +133,7 @@ void ellipse_path(const vrect &r) {
 // Fill pattern n of the state's table inside the current path (which it takes); fills beyond
 // the last pattern of the set take pattern 19, and a pattern the table does not hold paints
 // nothing.
-void pattern_in_path(const AnnotState *s, int n, const char *message) {
+void pattern_in_path(const AnnotDataStruct *s, int n, const char *message) {
     n = std::min(n, kAnnotPatternCount - 1);
     if (n < 0 || n >= static_cast<int>(s->patterns.size())) {
         vdrawNewPath();
@@ -199,7 +199,7 @@ void closed_smooth(const std::vector<Pt> &q) {
 }
 
 // The path of a poly or polygon; false when it has too few points to be drawn.
-void poly_path(AnnotState *s, const VectorObject *o) {
+void poly_path(AnnotDataStruct *s, const VectorObject *o) {
     const VPolyBody &b = o->poly;
     const bool polygon = o->type != VOBJ_POLY;
     std::vector<Pt> q;
@@ -223,7 +223,7 @@ void poly_path(AnnotState *s, const VectorObject *o) {
     }
 }
 
-void draw_poly(AnnotState *s, VectorObject *o, const vrect &r) {
+void draw_poly(AnnotDataStruct *s, VectorObject *o, const vrect &r) {
     VPolyBody &b = o->poly;
     const bool polygon = o->type != VOBJ_POLY;
     if (!b.pts || b.npts < (polygon ? 3 : 2))
@@ -266,7 +266,7 @@ void draw_poly(AnnotState *s, VectorObject *o, const vrect &r) {
     }
 }
 
-void draw_box(AnnotState *s, VectorObject *o, vrect r, int member) {
+void draw_box(AnnotDataStruct *s, VectorObject *o, vrect r, int member) {
     VPolyBody &b = o->poly;
     set_colour(s, b.clr);
     set_width(s, b.width);
@@ -283,7 +283,7 @@ void draw_box(AnnotState *s, VectorObject *o, vrect r, int member) {
     }
 }
 
-void draw_oval(AnnotState *s, VectorObject *o, vrect r, int member) {
+void draw_oval(AnnotDataStruct *s, VectorObject *o, vrect r, int member) {
     VOvalBody &b = o->oval;
     set_colour(s, b.clr);
     set_width(s, b.width);
@@ -308,7 +308,7 @@ void draw_oval(AnnotState *s, VectorObject *o, vrect r, int member) {
 }
 
 // The fast-preview placeholder of a map box or map polygon.
-void draw_map_placeholder(AnnotState *s, VectorObject *o, const vrect &dr) {
+void draw_map_placeholder(AnnotDataStruct *s, VectorObject *o, const vrect &dr) {
     vdrawGSave();
     annot_refresh_cursor_bounds(s->view, s->view);
     for (int pass = 0; pass < 2; pass++) {
@@ -350,7 +350,7 @@ void draw_map_placeholder(AnnotState *s, VectorObject *o, const vrect &dr) {
     vdrawGRestore();
 }
 
-void draw_map(AnnotState *s, VectorObject *o, const vrect &r) {
+void draw_map(AnnotDataStruct *s, VectorObject *o, const vrect &r) {
     if (o->type == VOBJ_MAP_POLYGON && (o->poly.npts <= 2 || !o->poly.pts))
         return;
     if (!string_is_blank(o->attrib) && !annot_map_item_fast_preview(o)) {
@@ -382,7 +382,7 @@ int annot_render_map_item(CanvasStruct *, Algorithm *, Stream *, VectorObject *)
     return 1;
 }
 
-void annot_draw_map_item(AnnotState *s, VectorObject *o) {
+void annot_draw_map_item(AnnotDataStruct *s, VectorObject *o) {
     if (annot_render_map_item(s->dest ? s->dest->canvas : nullptr, s->algorithm, s->layer, o) == 0)
         return;
     annot_render_map_item_set_fast_preview(o, true);
@@ -392,7 +392,7 @@ void annot_draw_map_item(AnnotState *s, VectorObject *o) {
                   "switch fast preview off before the object will draw again");
 }
 
-void annot_draw_prepare(AnnotState *, int) {
+void annot_draw_prepare(AnnotDataStruct *, int) {
     // The kit strokes with flat caps and mitred joins, the style asked for here.
 }
 
@@ -420,7 +420,8 @@ void annot_dash_off() {
     vdrawFSetDash(nullptr, 0, 0);
 }
 
-void annot_draw_arrowhead(AnnotState *s, const KSVDPoint *from, const KSVDPoint *to, float size) {
+void annot_draw_arrowhead(AnnotDataStruct *s, const KSVDPoint *from, const KSVDPoint *to,
+                          float size) {
     double h = 1, l = 2;
     if (size > 0) {
         h = size;
@@ -452,14 +453,14 @@ void annot_draw_arrowhead(AnnotState *s, const KSVDPoint *from, const KSVDPoint 
     vdrawGRestore();
 }
 
-void annot_draw_tables_init(AnnotState *s) {
+void annot_draw_tables_init(AnnotDataStruct *s) {
     s->pens.clear();
     s->patterns.clear();
     if (annot_pen_set_load(s) == 0)
         annot_pattern_set_load(s);
 }
 
-int annot_pen_set_load(AnnotState *s) {
+int annot_pen_set_load(AnnotDataStruct *s) {
     vresource *set = nullptr;
     if (g_find_resource_with_name(&set, "Pen Set") != 0 || !set) {
         g_pop_warning(nullptr, "%s", "Missing default pen specification in resource file");
@@ -484,7 +485,7 @@ int annot_pen_set_load(AnnotState *s) {
     return 0;
 }
 
-int annot_pattern_set_load(AnnotState *s) {
+int annot_pattern_set_load(AnnotDataStruct *s) {
     vresource *set = nullptr;
     if (!s || g_find_resource_with_name(&set, "Pattern Set") != 0 || !set) {
         g_pop_warning(nullptr, "%s", "Missing default pattern specification in resource file");
@@ -505,7 +506,7 @@ int annot_pattern_set_load(AnnotState *s) {
     return 0;
 }
 
-void annot_draw_vector_object(AnnotState *s, VectorObject *o, const vrect *rect, int member) {
+void annot_draw_vector_object(AnnotDataStruct *s, VectorObject *o, const vrect *rect, int member) {
     if (!s || !o)
         return;
     vdrawGSave();
@@ -560,7 +561,7 @@ void annot_draw_vector_object(AnnotState *s, VectorObject *o, const vrect *rect,
     vdrawGRestore();
 }
 
-void annot_draw_coverage_feature(AnnotState *s, vdomainObject *d) {
+void annot_draw_coverage_feature(AnnotDataStruct *s, vdomainObject *d) {
     vdrawGSave();
     annot_draw_prepare(s, 0);
     vdrawNewPath();
@@ -605,7 +606,7 @@ void annot_draw_coverage_feature(AnnotState *s, vdomainObject *d) {
 void annot_draw_object_proc(vdomainview *view, vdomainObject *d, const vrect *rect) {
     if (!view || !d)
         return;
-    AnnotState *s = annot_state_of(canvas_find_dest(canvas_of_item(view)));
+    AnnotDataStruct *s = annot_state_of(canvas_find_dest(canvas_of_item(view)));
     if (!s || s->closing)
         return;
     const vrect r = rect ? *rect : d->bounds;
@@ -622,9 +623,9 @@ void annot_draw_object_proc(vdomainview *view, vdomainObject *d, const vrect *re
     } else if (d->type >= 17 && d->type <= 21) {
         vdrawGSave();
         annot_draw_prepare(s, 0);
-        vdrawSetRGBColor(static_cast<unsigned short>(s->placeholder_colour[0] * 257),
-                         static_cast<unsigned short>(s->placeholder_colour[1] * 257),
-                         static_cast<unsigned short>(s->placeholder_colour[2] * 257));
+        vdrawSetRGBColor(static_cast<unsigned short>(s->handle_colour[0] * 257),
+                         static_cast<unsigned short>(s->handle_colour[1] * 257),
+                         static_cast<unsigned short>(s->handle_colour[2] * 257));
         vdrawRectFill(r.x, r.y, r.w, r.h);
         vdrawSetRGBColor(0, 0, 0);
         vdrawRectsStrokeInside(&r, 1);

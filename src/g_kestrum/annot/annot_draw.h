@@ -7,23 +7,23 @@
 
 // The per-object procedure of the canvas's domain view.
 void annot_draw_object_proc(vdomainview *view, vdomainObject *object, const vrect *rect);
-void annot_draw_vector_object(AnnotState *state, VectorObject *object, const vrect *rect,
+void annot_draw_vector_object(AnnotDataStruct *state, VectorObject *object, const vrect *rect,
                               int member);
-void annot_draw_coverage_feature(AnnotState *state, vdomainObject *object);
-void annot_draw_map_item(AnnotState *state, VectorObject *object);
-void annot_draw_prepare(AnnotState *state, int unused);
+void annot_draw_coverage_feature(AnnotDataStruct *state, vdomainObject *object);
+void annot_draw_map_item(AnnotDataStruct *state, VectorObject *object);
+void annot_draw_prepare(AnnotDataStruct *state, int unused);
 void annot_draw_cross(const vrect *rect);
 void annot_draw_cross_inset(const vrect *rect);
 void annot_dash_on();
 void annot_dash_off();
-void annot_draw_arrowhead(AnnotState *state, const KSVDPoint *from, const KSVDPoint *to,
+void annot_draw_arrowhead(AnnotDataStruct *state, const KSVDPoint *from, const KSVDPoint *to,
                           float size);
 // The pens and fill patterns of a state, from the program's resources "Pen Set" and "Pattern
 // Set" (the patterns only when the pens loaded).
-void annot_draw_tables_init(AnnotState *state);
+void annot_draw_tables_init(AnnotDataStruct *state);
 // Each 0, or 136 after the warning when its resource is missing.
-int annot_pen_set_load(AnnotState *state);
-int annot_pattern_set_load(AnnotState *state);
+int annot_pen_set_load(AnnotDataStruct *state);
+int annot_pattern_set_load(AnnotDataStruct *state);
 // The number of fill patterns (fills above the last take the last).
 inline constexpr int kAnnotPatternCount = 20;
 // The map items switched to fast preview after their drawing failed.

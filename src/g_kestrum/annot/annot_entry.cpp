@@ -50,14 +50,14 @@ void take_layer_colour(const Stream *layer) {
         layer->colours[0] / 65535.0, layer->colours[1] / 65535.0, layer->colours[2] / 65535.0));
 }
 
-void replace_dshdr(AnnotState *s, Algorithm *a) {
+void replace_dshdr(AnnotDataStruct *s, Algorithm *a) {
     if (s->dshdr)
         ef_dshdr(s->dshdr);
     s->dshdr = nullptr;
     KSS_create_fake_dshdr(&s->dshdr, a);
 }
 
-void drawing_finished(AnnotState *s, void *data) {
+void drawing_finished(AnnotDataStruct *s, void *data) {
     DestStruct *target = nullptr;
     if (s->dest == current_dest) {
         DestStruct *w = data && current_device
@@ -89,11 +89,11 @@ void drawing_finished(AnnotState *s, void *data) {
         char *name = s->file_name;
         s->file_name = nullptr;
         annot_load_file(name, 0);
-        annot_palette_update(s, 1);
+        annot_palette_enable(s, 1);
         free(name);
         set_pointer_mode_all(get_pointer_mode());
-        annot_palette_refresh_tools(s);
-        annot_check_page_mode(s, s->algorithm);
+        annot_palette_restore_tool(s);
+        annot_page_mode_warning(s, s->algorithm);
         s->pending_action = 0;
         break;
     }
@@ -106,7 +106,7 @@ void drawing_finished(AnnotState *s, void *data) {
 
 // A state whose window changed its coordinate system while it had unsaved changes asks the
 // closing-window question first; without changes it closes at once.
-void close_for_new_space(AnnotState *s) {
+void close_for_new_space(AnnotDataStruct *s) {
     if (s->modified) {
         s->closing = 1;
         annot_close_with_save_prompt(s, 0);
@@ -115,7 +115,7 @@ void close_for_new_space(AnnotState *s) {
     }
 }
 
-void algorithm_changed(AnnotState *s, int flag) {
+void algorithm_changed(AnnotDataStruct *s, int flag) {
     if (!current_dest) {
         if (!s->closing)
             annot_close_window(0, s);
@@ -175,7 +175,7 @@ void algorithm_changed(AnnotState *s, int flag) {
     refresh_extent_and_attrib(flag);
 }
 
-void layer_colour_changed(AnnotState *s) {
+void layer_colour_changed(AnnotDataStruct *s) {
     if (s->pending_action != 0) {
         if (s->pending_action == 1)
             s->pending_action = 0;
@@ -212,7 +212,7 @@ void window_closing(void *data) {
     DestStruct *w = current_device->first_dest;
     while (w && w->algorithm != data)
         w = w->next;
-    AnnotState *s = annot_state_of(w);
+    AnnotDataStruct *s = annot_state_of(w);
     if (!s)
         return;
     if (s->modified) {
@@ -224,7 +224,7 @@ void window_closing(void *data) {
 }
 
 int selection_update_handler(vevent *ev) {
-    auto *s = static_cast<AnnotState *>(veventGetClientData(ev));
+    auto *s = static_cast<AnnotDataStruct *>(veventGetClientData(ev));
     // The state may have closed in between: only a live one is refreshed.
     bool alive = false;
     for (DeviceStruct *d = device_list; d && !alive; d = d->next)
@@ -292,12 +292,12 @@ void annot_register_listener() {
 }
 
 void annot_change_listener(int flag, void *data) {
-    AnnotState *s = annot_current();
+    AnnotDataStruct *s = annot_current();
     if (!current_dest || !s)
         return;
     switch (flag) {
     case CHANGE_WINDOW:
-        annot_follow_current_window(-1, -1);
+        annot_palette_retarget(-1, -1);
         annot_extent_refresh(0);
         annot_attrib_selection_changed(1);
         break;
@@ -350,7 +350,7 @@ void annot_change_listener(int flag, void *data) {
     }
 }
 
-void annot_post_selection_update(AnnotState *s) {
+void annot_post_selection_update(AnnotDataStruct *s) {
     vevent *ev = veventCreateClient();
     if (!ev) {
         g_pop_warning(nullptr, "%s", "Unable to post annotation client event");
@@ -366,7 +366,7 @@ void annot_refresh_window(DestStruct *dest) {
         canvas_redraw_transforms(dest->canvas);
 }
 
-void annot_remove_all_objects(AnnotState *s) {
+void annot_remove_all_objects(AnnotDataStruct *s) {
     if (!s || !s->domain)
         return;
     annot_undo_discard(s);
@@ -387,7 +387,7 @@ void annot_remove_all_objects(AnnotState *s) {
     s->object_count = 0;
 }
 
-void annot_free_objects(AnnotState *s) {
+void annot_free_objects(AnnotDataStruct *s) {
     if (!s)
         return;
     if (s->first) {

@@ -13,10 +13,10 @@ int annotate_arcinfo_cb();
 void annot_register_listener();
 void annot_change_listener(int flag, void *data);
 // Defers the selection frame's refresh to a later turn of the event loop.
-void annot_post_selection_update(AnnotState *state);
+void annot_post_selection_update(AnnotDataStruct *state);
 void annot_refresh_window(DestStruct *dest);
-void annot_remove_all_objects(AnnotState *state);
-void annot_free_objects(AnnotState *state);
+void annot_remove_all_objects(AnnotDataStruct *state);
+void annot_free_objects(AnnotDataStruct *state);
 
 // The first layer marked as being annotated, surfaces and their layers in order.
 Stream *annot_first_marked_layer(Algorithm *algorithm);

@@ -19,16 +19,16 @@ int arc_number(const ArcCoverage *c, const ArcArc *arc) {
     return 0;
 }
 
-bool rotated(const AnnotState *s) {
+bool rotated(const AnnotDataStruct *s) {
     return s->space && s->space->rotation != 0;
 }
 
-bool to_cell(const AnnotState *s, double x, double y, double *cx, double *cy) {
+bool to_cell(const AnnotDataStruct *s, double x, double y, double *cx, double *cy) {
     const Dscoord p{x, y, 0};
     return s->dshdr && cvt_coord_to_cell(s->dshdr, &p, cx, cy) == 0;
 }
 
-bool to_coord(const AnnotState *s, double cx, double cy, double *x, double *y) {
+bool to_coord(const AnnotDataStruct *s, double cx, double cy, double *x, double *y) {
     Dscoord p{};
     if (!s->dshdr || cvt_cell_to_coord(s->dshdr, cx, cy, &p) != 0)
         return false;
@@ -39,7 +39,8 @@ bool to_coord(const AnnotState *s, double cx, double cy, double *x, double *y) {
 
 } // namespace
 
-void annot_arc_transform(AnnotState *s, ArcArc *arc, double sx, double sy, double ox, double oy) {
+void annot_arc_transform(AnnotDataStruct *s, ArcArc *arc, double sx, double sy, double ox,
+                         double oy) {
     if (!s || !arc || !s->cover)
         return;
     const int k = arc_number(s->cover, arc);
@@ -71,14 +72,14 @@ void annot_arc_transform(AnnotState *s, ArcArc *arc, double sx, double sy, doubl
     annot_arc_frame_bounds(s, &ref, ANNOT_ITEM_ARC);
 }
 
-void annot_label_move(AnnotState *s, ArcLabel *label, double, double, double ox, double oy) {
+void annot_label_move(AnnotDataStruct *s, ArcLabel *label, double, double, double ox, double oy) {
     if (!s || !label)
         return;
     label->x += ox;
     label->y += oy;
 }
 
-void annot_arc_frame_bounds(AnnotState *s, const AnnotFeatureRef *f, int kind) {
+void annot_arc_frame_bounds(AnnotDataStruct *s, const AnnotFeatureRef *f, int kind) {
     if (!s || s->kind != 2 || !s->cover || !f || kind != ANNOT_ITEM_ARC)
         return;
     auto *arc = static_cast<ArcArc *>(f->feature);

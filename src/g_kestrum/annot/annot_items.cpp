@@ -18,9 +18,9 @@ struct WPt {
     double x, y;
 };
 
-WPt window_point(AnnotState *s, double x, double y, int page) {
+WPt window_point(AnnotDataStruct *s, double x, double y, int page) {
     WPt p{0, 0};
-    if (annot_point_to_window(s, x, y, &p.x, &p.y, 0, page) != 0)
+    if (annot_point_convert(s, x, y, &p.x, &p.y, 0, page) != 0)
         p = {0, 0};
     return p;
 }
@@ -30,18 +30,18 @@ short trunc16(double v) {
 }
 
 // Two corners (window y upward): x = W1.x, y = W2.y, width W2.x - W1.x, height W1.y - W2.y.
-vrect corners_rect(AnnotState *s, double x1, double y1, double x2, double y2, int page) {
+vrect corners_rect(AnnotDataStruct *s, double x1, double y1, double x2, double y2, int page) {
     const WPt a = window_point(s, x1, y1, page), b = window_point(s, x2, y2, page);
     return {trunc16(a.x), trunc16(b.y), trunc16(b.x - a.x), trunc16(a.y - b.y)};
 }
 
-bool overlaps_visible(const AnnotState *s, const vrect &r) {
+bool overlaps_visible(const AnnotDataStruct *s, const vrect &r) {
     const vrect &v = s->visible_rect;
     return r.x < v.x + v.w && v.x < r.x + r.w && r.y < v.y + v.h && v.y < r.y + r.h;
 }
 
 // 166 after counting and flagging an object that the visibility test drops; 0 to go on.
-int outside(AnnotState *s, const vrect &r, bool remembered) {
+int outside(AnnotDataStruct *s, const vrect &r, bool remembered) {
     if (overlaps_visible(s, r) || remembered)
         return 0;
     s->object_count++;
@@ -58,7 +58,7 @@ int unknown_type(int type) {
     return 15;
 }
 
-int finish(AnnotState *s, vdomainObject *item, const vrect &r, AnnotItemData *data, int show) {
+int finish(AnnotDataStruct *s, vdomainObject *item, const vrect &r, AnnotItemData *data, int show) {
     if (!data) {
         vdomainObjectSet *one = vdomainCreateObjectSet(s->domain);
         vdomainAddToObjectSet(one, item);
@@ -79,7 +79,7 @@ int finish(AnnotState *s, vdomainObject *item, const vrect &r, AnnotItemData *da
 }
 
 // Points the items of one kind at the records of a list that moved from `old` to `now`.
-void rebase(AnnotState *s, int kind, uintptr_t old, uintptr_t now, size_t size, int count) {
+void rebase(AnnotDataStruct *s, int kind, uintptr_t old, uintptr_t now, size_t size, int count) {
     if (old == now || !s->domain)
         return;
     for (int i = 0; i < vdomainGetObjectCount(s->domain); i++) {
@@ -95,7 +95,7 @@ void rebase(AnnotState *s, int kind, uintptr_t old, uintptr_t now, size_t size, 
 
 } // namespace
 
-int annot_cover_add_arc(AnnotState *s) {
+int annot_cover_add_arc(AnnotDataStruct *s) {
     if (!s || !s->cover)
         return -1;
     const auto old = reinterpret_cast<uintptr_t>(s->cover->arcs);
@@ -106,7 +106,7 @@ int annot_cover_add_arc(AnnotState *s) {
     return k;
 }
 
-int annot_cover_add_point(AnnotState *s) {
+int annot_cover_add_point(AnnotDataStruct *s) {
     if (!s || !s->cover)
         return -1;
     const auto old = reinterpret_cast<uintptr_t>(s->cover->labels);
@@ -121,7 +121,7 @@ AnnotItemData *annot_item_data_new(vdomain *, vdomainObject *, VectorObject *obj
     return new (std::nothrow) AnnotItemData{object, nullptr};
 }
 
-void annot_item_rect_margin(AnnotState *s, VectorObject *o, vrect *r) {
+void annot_item_rect_margin(AnnotDataStruct *s, VectorObject *o, vrect *r) {
     double p = 0;
     int m = 0;
     double g = 0;
@@ -166,7 +166,7 @@ void annot_item_rect_margin(AnnotState *s, VectorObject *o, vrect *r) {
     }
 }
 
-void annot_feature_rect_margin(AnnotState *, vdomainObject *item, vrect *r) {
+void annot_feature_rect_margin(AnnotDataStruct *, vdomainObject *item, vrect *r) {
     if (!item || item->type != ANNOT_ITEM_ARC)
         return;
     r->x = static_cast<short>(r->x - 2);
@@ -185,21 +185,21 @@ void annot_feature_rect_margin(AnnotState *, vdomainObject *item, vrect *r) {
     }
 }
 
-int annot_is_remembered_object(AnnotState *s, const VectorObject *o) {
+int annot_is_remembered_object(AnnotDataStruct *s, const VectorObject *o) {
     for (const auto &[object, feature] : s->remembered)
         if (object == o)
             return 1;
     return 0;
 }
 
-int annot_is_remembered_feature(AnnotState *s, const void *f, int) {
+int annot_is_remembered_feature(AnnotDataStruct *s, const void *f, int) {
     for (const auto &[object, feature] : s->remembered)
         if (feature == f)
             return 1;
     return 0;
 }
 
-int annot_add_object_item(AnnotState *s, VectorObject *o, int show, int measure) {
+int annot_add_object_item(AnnotDataStruct *s, VectorObject *o, int show, int measure) {
     if (!s || !o || !s->domain)
         return 15;
     vrect r{0, 0, 0, 0};
@@ -261,7 +261,7 @@ int annot_add_object_item(AnnotState *s, VectorObject *o, int show, int measure)
     return finish(s, item, r, annot_item_data_new(s->domain, item, o), show);
 }
 
-int annot_add_feature_item(AnnotState *s, const AnnotFeatureRef *f, int kind, int show) {
+int annot_add_feature_item(AnnotDataStruct *s, const AnnotFeatureRef *f, int kind, int show) {
     if (!s || !f || !f->feature || !s->domain)
         return 15;
     vrect r{0, 0, 0, 0};

@@ -23,10 +23,10 @@ void free_copies() {
     copies_last = copies_first = nullptr;
 }
 
-AnnotState *state_for(DestStruct *dest) {
+AnnotDataStruct *state_for(DestStruct *dest) {
     if (!dest || !dest->algorithm)
         return nullptr;
-    if (AnnotState *s = annot_state_of(dest))
+    if (AnnotDataStruct *s = annot_state_of(dest))
         return s;
     DestStruct *was = current_dest;
     current_dest = dest;
@@ -35,12 +35,12 @@ AnnotState *state_for(DestStruct *dest) {
     return annot_state_of(dest);
 }
 
-int coordtype(const AnnotState *s) {
+int coordtype(const AnnotDataStruct *s) {
     return s->algorithm ? s->algorithm->coordspace.coordinate_type : CoordSys_RAW;
 }
 
 // Selects only the objects that the keep test accepts of those selected now.
-template <class Keep> void reselect(AnnotState *s, Keep keep) {
+template <class Keep> void reselect(AnnotDataStruct *s, Keep keep) {
     vdomainObjectSet *set = vdomainGetObjectSet(s->domain, s->selection);
     if (!set)
         return;
@@ -54,7 +54,7 @@ template <class Keep> void reselect(AnnotState *s, Keep keep) {
 }
 
 // Adds the object to the state's list and canvas and selects it.
-void add_selected(AnnotState *s, VectorObject *o) {
+void add_selected(AnnotDataStruct *s, VectorObject *o) {
     v_add_obj(nullptr, s->last, o, &s->last, &s->first);
     if (annot_add_object_item(s, o, 1, 1) != 0 || !s->current_item)
         return;
@@ -67,10 +67,6 @@ void add_selected(AnnotState *s, VectorObject *o) {
 }
 
 } // namespace
-
-int annot_is_open() {
-    return annot_current() != nullptr;
-}
 
 void annot_classes_init() {
     annot_canvas_get_class();
@@ -85,7 +81,7 @@ void annot_shutdown() {
 
 const VectorObject *annot_selected_objects(DestStruct *dest) {
     free_copies();
-    AnnotState *s = annot_state_of(dest);
+    AnnotDataStruct *s = annot_state_of(dest);
     if (!s || !s->domain)
         return nullptr;
     vdomainObjectSet *set = vdomainGetObjectSet(s->domain, s->selection);
@@ -103,7 +99,7 @@ const VectorObject *annot_selected_objects(DestStruct *dest) {
 }
 
 void annot_select_line(DestStruct *dest, double x1, double y1, double x2, double y2) {
-    AnnotState *s = state_for(dest);
+    AnnotDataStruct *s = state_for(dest);
     if (!s)
         return;
     reselect(s, [](vdomainObject *) { return false; });
@@ -120,7 +116,7 @@ void annot_select_line(DestStruct *dest, double x1, double y1, double x2, double
 
 void annot_select_polygon(DestStruct *dest, const char *name, const int colour[3], int n,
                           const double *xy) {
-    AnnotState *s = state_for(dest);
+    AnnotDataStruct *s = state_for(dest);
     if (!s)
         return;
     // A polygon joins a selection of polygons; lines leave it, and no points empty it.

@@ -30,32 +30,22 @@ int annot_kind = 0;
 
 namespace {
 
-AnnotState *current_state = nullptr;
 // States taken off their windows that wait for the answer to the save question.
-std::vector<AnnotState *> awaiting;
+std::vector<AnnotDataStruct *> awaiting;
 void (*status_observer)(const char *) = nullptr;
-
-// The layer a new annotation edits: the one already marked, else the algorithm's current layer,
-// else its first layer.
-Stream *layer_to_annotate(Algorithm *a) {
-    if (Stream *marked = annot_first_marked_layer(a))
-        return marked;
-    if (a->current_layer)
-        return a->current_layer;
-    for (Surface *s = a->surfaces; s; s = s->next)
-        if (s->streams)
-            return s->streams;
-    return nullptr;
-}
 
 // Takes the state off its window: the canvas becomes a plain image canvas again and loses the
 // state's objects; the vector objects stay with the state.
-void detach(AnnotState *s) {
+void detach(AnnotDataStruct *s) {
     annot_canvas_unbind(s);
     annot_remove_all_objects(s);
     if (s->second_selection && s->domain)
         vdomainDestroySelection(s->domain, s->second_selection);
     s->second_selection = nullptr;
+    if (s->domain && vdomainGetData(s->domain) == s)
+        vdomainSetData(s->domain, nullptr);
+    if (s->view && vdialogItemGetData(s->view) == s)
+        vdialogItemSetData(s->view, nullptr);
     s->domain = nullptr;
     s->view = nullptr;
     s->selection = nullptr;
@@ -67,11 +57,11 @@ void detach(AnnotState *s) {
             if (w->annotation == s)
                 w->annotation = nullptr;
     s->dest = nullptr;
-    if (current_state == s)
-        current_state = nullptr;
+    if (annot_current() == s)
+        annot_palette_set_state(nullptr);
 }
 
-void free_state(AnnotState *s) {
+void free_state(AnnotDataStruct *s) {
     annot_tool_forget(s);
     detach(s);
     annot_free_objects(s);
@@ -80,15 +70,19 @@ void free_state(AnnotState *s) {
         ef_coordspace(s->space);
         s->space = nullptr;
     }
-    if (s->dshdr)
-        ef_dshdr(s->dshdr);
+    annot_frames_free(s);
+    for (DatasetHeader *h : {s->dshdr, s->vector_header})
+        if (h)
+            ef_dshdr(h);
     free(s->file_name);
+    free(s->save_target);
+    free(s->font_name);
     delete s;
 }
 
 void save_prompt_answer(int, void *data) {
     // Saving into a chosen file comes with the file commands; both answers end the annotation.
-    auto *s = static_cast<AnnotState *>(data);
+    auto *s = static_cast<AnnotDataStruct *>(data);
     const auto at = std::find(awaiting.begin(), awaiting.end(), s);
     if (at == awaiting.end())
         return;
@@ -99,79 +93,15 @@ void save_prompt_answer(int, void *data) {
 
 } // namespace
 
-AnnotState *annot_current() {
-    return current_state;
-}
-
-AnnotState *annot_state_of(const DestStruct *dest) {
-    return dest ? static_cast<AnnotState *>(dest->annotation) : nullptr;
+AnnotDataStruct *annot_state_of(const DestStruct *dest) {
+    return dest ? static_cast<AnnotDataStruct *>(dest->annotation) : nullptr;
 }
 
 void annot_set_status_observer(void (*observer)(const char *text)) {
     status_observer = observer;
 }
 
-void annot_open(int, int, int) {
-    DestStruct *dest = current_dest;
-    if (!dest || !dest->algorithm || !dest->canvas_item ||
-        (dest->canvas && dest->canvas->device && dest->canvas->device->name &&
-         dest->canvas->device->name[0])) {
-        g_pop_warning(nullptr, "%s", "Current window is not annotation destination");
-        return;
-    }
-    Algorithm *a = dest->algorithm;
-    if (a->ViewMode == ViewMode_Perspective3D || a->ViewMode == ViewMode_Flythrough) {
-        g_pop_warning(nullptr, "%s",
-                      "You cannot open the Map Composition system while you are viewing your "
-                      "data in 3D Perspective or Flythrough.\n\nChoose Normal or Page Layout "
-                      "from the View menu before attempting to annotate your map.");
-        return;
-    }
-    if (AnnotState *s = annot_state_of(dest)) {
-        current_state = s;
-        annot_register_listener();
-        return;
-    }
-    Stream *layer = layer_to_annotate(a);
-    if (!layer) {
-        g_pop_warning(nullptr, "%s", "Current window is not annotation destination");
-        return;
-    }
-    auto *s = new AnnotState;
-    s->kind = annot_kind;
-    s->dest = dest;
-    s->window_dialog = dest->canvas ? dest->canvas->window : nullptr;
-    s->algorithm = a;
-    s->layer = layer;
-    layer->BeingAnnotated = 1;
-    cp_coordspace(&s->space, &a->coordspace);
-    KSS_create_fake_dshdr(&s->dshdr, a);
-    s->view = static_cast<vdomainview *>(dest->canvas_item);
-    s->domain = vdomainviewGetDomain(s->view);
-    s->selection = vdomainviewGetSelection(s->view);
-    s->second_selection = vdomainCreateSelection(s->domain);
-    const int w = dest->canvas ? dest->canvas->width : 0,
-              h = dest->canvas ? dest->canvas->height : 0;
-    s->page_rect = {0, 0, static_cast<short>(w), static_cast<short>(h)};
-    s->visible_rect = s->page_rect;
-    if (dest->canvas && dest->canvas->device)
-        s->points_to_pixels = (dest->canvas->device->hres + dest->canvas->device->vres) / 144.0;
-    if (layer->Dataset && layer->Dataset[0])
-        s->file_name = strdup(layer->Dataset);
-    annot_draw_tables_init(s);
-    dest->annotation = s;
-    current_state = s;
-    annot_canvas_bind(s);
-    annot_register_listener();
-}
-
-void annot_follow_current_window(int, int) {
-    AnnotState *s = annot_state_of(current_dest);
-    if (s)
-        current_state = s;
-}
-
-void annot_close_window(int, AnnotState *s) {
+void annot_close_window(int, AnnotDataStruct *s) {
     if (!s)
         return;
     free_state(s);
@@ -181,15 +111,15 @@ void annot_close_window(int, AnnotState *s) {
 void annot_close_all() {
     for (DeviceStruct *d = device_list; d; d = d->next)
         for (DestStruct *w = d->first_dest; w; w = w->next)
-            if (AnnotState *s = annot_state_of(w))
+            if (AnnotDataStruct *s = annot_state_of(w))
                 free_state(s);
-    for (AnnotState *s : awaiting)
+    for (AnnotDataStruct *s : awaiting)
         free_state(s);
     awaiting.clear();
-    current_state = nullptr;
+    annot_palette_set_state(nullptr);
 }
 
-void annot_close_with_save_prompt(AnnotState *s, int) {
+void annot_close_with_save_prompt(AnnotDataStruct *s, int) {
     // The window may be gone before the answer comes: the state leaves it now.
     detach(s);
     if (std::find(awaiting.begin(), awaiting.end(), s) == awaiting.end())
@@ -200,26 +130,26 @@ void annot_close_with_save_prompt(AnnotState *s, int) {
             &save_prompt_answer, s);
 }
 
-void annot_palette_update(AnnotState *, int flag) {
-    annot_attrib_set_sensitive(flag);
-}
-void annot_palette_refresh_tools(AnnotState *) {}
-
-void annot_check_page_mode(AnnotState *, Algorithm *) {}
-
 void annot_update_page_transform(DestStruct *dest) {
     if (dest && dest->canvas_item)
         vdialogItemInval(dest->canvas_item);
 }
 
-void annot_post_redraw_rect(AnnotState *s, const vrect *rect) {
+void annot_post_redraw_rect(AnnotDataStruct *s, const vrect *rect) {
     if (!s || !s->view || !rect)
         return;
     vdomainviewInvalRect(s->view, rect, 0);
 }
 
-void annot_load_file(const char *, int) {}
-void annot_reset_groups(AnnotState *s) {
+void annot_load_file(const char *name, int) {
+    // The state keeps the name of the file it edits.
+    AnnotDataStruct *s = annot_current();
+    if (!s || !name || s->file_name == name)
+        return;
+    free(s->file_name);
+    s->file_name = strdup(name);
+}
+void annot_reset_groups(AnnotDataStruct *s) {
     if (s)
         s->group_tree = nullptr;
 }
@@ -231,34 +161,34 @@ void annot_status_line(const char *text) {
         status_observer(line.c_str());
 }
 
-void annot_group_highlight(AnnotState *, const vrect *, int) {}
+void annot_group_highlight(AnnotDataStruct *, const vrect *, int) {}
 
 vrect annot_object_rect(vdomain *, vdomainObject *object) {
     return object ? object->bounds : vrect{0, 0, 0, 0};
 }
 
-void annot_refresh_object_rect(AnnotState *, vdomainObject *, int) {}
+void annot_refresh_object_rect(AnnotDataStruct *, vdomainObject *, int) {}
 
-void annot_selection_frame_clear(AnnotState *s) {
+void annot_selection_frame_clear(AnnotDataStruct *s) {
     if (s)
         s->selection_rect = {0, 0, 0, 0};
 }
 
-void annot_selection_frame_show(AnnotState *s, const vrect *rect) {
+void annot_selection_frame_show(AnnotDataStruct *s, const vrect *rect) {
     if (s && rect)
         s->selection_rect = *rect;
 }
 
-void annot_update_extents(AnnotState *) {}
+void annot_update_extents(AnnotDataStruct *) {}
 
-void annot_undo_begin(AnnotState *s) {
+void annot_undo_begin(AnnotDataStruct *s) {
     if (!s)
         return;
     annot_undo_discard(s);
     s->undo_open = s->kind == 0 || s->kind == 1;
 }
 
-void annot_undo_add(AnnotState *s, const VectorObject *object) {
+void annot_undo_add(AnnotDataStruct *s, const VectorObject *object) {
     if (!s || !s->undo_open || !object)
         return;
     int position = 0;
@@ -270,7 +200,7 @@ void annot_undo_add(AnnotState *s, const VectorObject *object) {
         s->undo.emplace_back(copy, position);
 }
 
-void annot_undo_discard(AnnotState *s) {
+void annot_undo_discard(AnnotDataStruct *s) {
     if (!s)
         return;
     for (auto &[object, position] : s->undo)
@@ -302,14 +232,27 @@ void annot_info_refresh(int) {}
 void annot_extent_refresh(int) {}
 void annot_map_item_refresh(int) {}
 void annot_pointer_handler(int, CanvasPointerEvent *) {}
-void annot_draw_text(AnnotState *, VectorObject *, vrect *, int) {}
-void annot_draw_vtext(AnnotState *, VectorObject *, vrect *, int) {}
+void annot_draw_text(AnnotDataStruct *, VectorObject *, vrect *, int) {}
+void annot_draw_vtext(AnnotDataStruct *, VectorObject *, vrect *, int) {}
 
 void annot_set_current_colour(const vcolor *colour) {
-    AnnotState *s = current_state;
+    annot_set_layer_colour(annot_current(), colour);
+}
+
+void annot_set_layer_colour(AnnotDataStruct *s, const vcolor *colour) {
     if (!s || !colour)
         return;
     s->colour[0] = static_cast<int16_t>(colour->r * 255 / 65535);
     s->colour[1] = static_cast<int16_t>(colour->g * 255 / 65535);
     s->colour[2] = static_cast<int16_t>(colour->b * 255 / 65535);
+}
+
+void annot_close_request() {
+    AnnotDataStruct *s = annot_current();
+    if (s && s->modified)
+        annot_close_with_save_prompt(s, 0);
+    else if (s)
+        annot_close_window(0, s);
+    if (annot_palette_dialog && vwindowIsOpen(annot_palette_dialog))
+        vdialogClose(annot_palette_dialog);
 }

@@ -28,7 +28,7 @@
 namespace {
 
 struct AnnotCreation {
-    AnnotState *state = nullptr; // the annotation the creation belongs to
+    AnnotDataStruct *state = nullptr; // the annotation the creation belongs to
     int tool_at_press = 0;
     AnnotPoint16 press{0, 0}, last_vertex{0, 0}, last{0, 0}, previous{0, 0};
     KSVDPoint start{0, 0};
@@ -38,22 +38,22 @@ struct AnnotCreation {
 };
 AnnotCreation creation;
 
-int coordtype(const AnnotState *s) {
+int coordtype(const AnnotDataStruct *s) {
     return s->algorithm ? s->algorithm->coordspace.coordinate_type : CoordSys_RAW;
 }
 
-bool rotated(const AnnotState *s) {
+bool rotated(const AnnotDataStruct *s) {
     return s->space && s->space->rotation != 0;
 }
 
-KSVDPoint to_object(AnnotState *s, const AnnotPoint16 &p, int page) {
+KSVDPoint to_object(AnnotDataStruct *s, const AnnotPoint16 &p, int page) {
     KSVDPoint q{0, 0};
-    if (annot_point_to_window(s, p.x, p.y, &q.x, &q.y, 1, page) != 0)
+    if (annot_point_convert(s, p.x, p.y, &q.x, &q.y, 1, page) != 0)
         q = {0, 0};
     return q;
 }
 
-bool to_cell(const AnnotState *s, const KSVDPoint &p, double *cx, double *cy) {
+bool to_cell(const AnnotDataStruct *s, const KSVDPoint &p, double *cx, double *cy) {
     const Dscoord c{p.x, p.y, 0};
     if (s->dshdr && cvt_coord_to_cell(s->dshdr, &c, cx, cy) == 0)
         return true;
@@ -62,7 +62,7 @@ bool to_cell(const AnnotState *s, const KSVDPoint &p, double *cx, double *cy) {
 }
 
 // The coordinate of a cell of the synthetic header (0, 0 when it cannot be converted).
-KSVDPoint cell_coord(const AnnotState *s, double cx, double cy, bool *ok = nullptr) {
+KSVDPoint cell_coord(const AnnotDataStruct *s, double cx, double cy, bool *ok = nullptr) {
     Dscoord p{0, 0, 0};
     if (!s->dshdr || cvt_cell_to_coord(s->dshdr, cx, cy, &p) != 0) {
         if (ok)
@@ -72,7 +72,7 @@ KSVDPoint cell_coord(const AnnotState *s, double cx, double cy, bool *ok = nullp
     return {p.x, p.y};
 }
 
-void unselect_all(AnnotState *s) {
+void unselect_all(AnnotDataStruct *s) {
     if (vdomainObjectSet *all = vdomainGetObjectSet(s->domain, s->selection)) {
         const int update = s->canvas_update;
         s->canvas_update = 0;
@@ -82,7 +82,7 @@ void unselect_all(AnnotState *s) {
     }
 }
 
-void select_item(AnnotState *s, vdomainObject *item) {
+void select_item(AnnotDataStruct *s, vdomainObject *item) {
     if (!item)
         return;
     vdomainObjectSet *one = vdomainCreateObjectSet(s->domain);
@@ -94,7 +94,7 @@ void select_item(AnnotState *s, vdomainObject *item) {
     vdomainDestroyObjectSet(one);
 }
 
-void unselect_item(AnnotState *s, vdomainObject *item) {
+void unselect_item(AnnotDataStruct *s, vdomainObject *item) {
     if (!item)
         return;
     vdomainObjectSet *one = vdomainCreateObjectSet(s->domain);
@@ -107,14 +107,14 @@ void unselect_item(AnnotState *s, vdomainObject *item) {
 }
 
 // Redraws an item under construction with its selection marks taken off and put back.
-void redraw_unselected(AnnotState *s, vdomainObject *item) {
+void redraw_unselected(AnnotDataStruct *s, vdomainObject *item) {
     unselect_item(s, item);
     if (s->view)
         vdialogItemInval(s->view);
     select_item(s, item);
 }
 
-void set_item_bounds(AnnotState *s, vdomainObject *item, const vrect &r) {
+void set_item_bounds(AnnotDataStruct *s, vdomainObject *item, const vrect &r) {
     vdomainObjectSet *one = vdomainCreateObjectSet(s->domain);
     vdomainAddToObjectSet(one, item);
     const int update = s->canvas_update;
@@ -124,7 +124,7 @@ void set_item_bounds(AnnotState *s, vdomainObject *item, const vrect &r) {
     vdomainDestroyObjectSet(one);
 }
 
-void apply_poly_style(const AnnotState *s, VectorObject *o, bool line) {
+void apply_poly_style(const AnnotDataStruct *s, VectorObject *o, bool line) {
     VPolyBody &b = o->poly;
     b.width = s->line_width;
     b.fill = s->fill_style;
@@ -148,44 +148,44 @@ int refuse_conversion() {
 }
 
 // An arc of the coverage with its number, or 0.
-int new_arc(AnnotState *s) {
+int new_arc(AnnotDataStruct *s) {
     const int k = annot_cover_add_arc(s);
     creation.feature = k;
     return k > 0 ? k : 0;
 }
 
-void add_arc_vertex(AnnotState *s, int k, const KSVDPoint &p, bool recompute) {
+void add_arc_vertex(AnnotDataStruct *s, int k, const KSVDPoint &p, bool recompute) {
     ArcArc &a = s->cover->arcs[k];
     if (ksmarc_insert_arc_point(s->cover, k, a.vertex_count, p.x, p.y, recompute ? 1 : 0) < 0)
         g_pop_warning(nullptr, "%s", KSS_error_text());
 }
 
-int arc_item(AnnotState *s, int k) {
+int arc_item(AnnotDataStruct *s, int k) {
     const AnnotFeatureRef ref{nullptr, &s->cover->arcs[k]};
     annot_arc_frame_bounds(s, &ref, ANNOT_ITEM_ARC);
     return annot_add_feature_item(s, &ref, ANNOT_ITEM_ARC, 1);
 }
 
-vrect arc_rect(AnnotState *s, const ArcArc &a) {
+vrect arc_rect(AnnotDataStruct *s, const ArcArc &a) {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    annot_point_to_window(s, a.xmin, a.ymax, &x1, &y1, 0, 0);
-    annot_point_to_window(s, a.xmax, a.ymin, &x2, &y2, 0, 0);
+    annot_point_convert(s, a.xmin, a.ymax, &x1, &y1, 0, 0);
+    annot_point_convert(s, a.xmax, a.ymin, &x2, &y2, 0, 0);
     return {static_cast<short>(x1), static_cast<short>(y2), static_cast<short>(x2 - x1),
             static_cast<short>(y1 - y2)};
 }
 
-int begin(AnnotState *s, AnnotPoint16 *pos) {
+int begin(AnnotDataStruct *s, AnnotPoint16 *pos) {
     // A line finished before stays in the object list with its item; it is no longer under
     // construction, so that a later finish cannot add it to the list a second time.
     creation.item = nullptr;
     creation.object = nullptr;
-    creation.tool_at_press = s->tool;
+    creation.tool_at_press = s->object_tool;
     if (!pos)
         return 15;
     creation.press = creation.last_vertex = creation.last = creation.previous = *pos;
     creation.start = to_object(s, *pos, s->page_relative);
     unselect_all(s);
-    switch (s->tool) {
+    switch (s->object_tool) {
     case ANNOT_TOOL_TEXT:
     case ANNOT_TOOL_RECTANGLE:
     case ANNOT_TOOL_OVAL:
@@ -209,7 +209,7 @@ int begin(AnnotState *s, AnnotPoint16 *pos) {
             creation.item = s->current_item;
             annot_arc_frame_bounds(s, &ref, ANNOT_ITEM_ARC);
         }
-        s->mode = 5;
+        s->tool_class = 5;
         select_item(s, s->current_item);
         return 0;
     }
@@ -231,14 +231,14 @@ int begin(AnnotState *s, AnnotPoint16 *pos) {
         return 0;
     }
     creation.item = s->current_item;
-    s->mode = 5;
+    s->tool_class = 5;
     select_item(s, creation.item);
     s->modified = 1;
     return 0;
 }
 
 // The common end of a finished object or feature.
-int finish_common(AnnotState *s) {
+int finish_common(AnnotDataStruct *s) {
     if (s->kind < 0 || s->kind > 2) {
         clear_creation();
         return 0;
@@ -276,14 +276,14 @@ int finish_common(AnnotState *s) {
     return 0;
 }
 
-int finish(AnnotState *s, AnnotPoint16 *pos) {
-    if (s->tool != creation.tool_at_press)
+int finish(AnnotDataStruct *s, AnnotPoint16 *pos) {
+    if (s->object_tool != creation.tool_at_press)
         return 15;
     KSVDPoint end = pos ? to_object(s, *pos, s->page_relative) : KSVDPoint{0, 0};
     const bool moved = pos && pos->x != creation.press.x && pos->y != creation.press.y;
     const int ct = coordtype(s);
     KSVDPoint a = creation.start, b = end;
-    switch (s->tool) {
+    switch (s->object_tool) {
     case ANNOT_TOOL_TEXT: {
         if (s->kind != 0 && s->kind != 1)
             break;
@@ -390,13 +390,13 @@ int finish(AnnotState *s, AnnotPoint16 *pos) {
             break;
         annot_order_corners(s, &a, &b);
         VectorObject *o = nullptr;
-        const int r = s->tool == ANNOT_TOOL_OVAL ? vs_oval(&o, ct, a.x, a.y, b.x, b.y)
-                                                 : vs_map_box(&o, ct, a.x, a.y, b.x, b.y);
+        const int r = s->object_tool == ANNOT_TOOL_OVAL ? vs_oval(&o, ct, a.x, a.y, b.x, b.y)
+                                                        : vs_map_box(&o, ct, a.x, a.y, b.x, b.y);
         if (r != 0 || !o)
             break;
         o->page_flag = s->page_relative;
         v_set_rotated_bounds(o, s->dshdr);
-        if (s->tool == ANNOT_TOOL_OVAL) {
+        if (s->object_tool == ANNOT_TOOL_OVAL) {
             o->oval.width = s->line_width;
             o->oval.fill = s->fill_style;
             o->oval.pen = s->line_style;
@@ -433,7 +433,7 @@ int finish(AnnotState *s, AnnotPoint16 *pos) {
     case ANNOT_TOOL_POLYLINE:
     case ANNOT_TOOL_MAP_POLYGON: {
         if (s->kind == 2) {
-            if (s->tool == ANNOT_TOOL_POLYGON && creation.feature > 0) {
+            if (s->object_tool == ANNOT_TOOL_POLYGON && creation.feature > 0) {
                 const int k = creation.feature;
                 const ArcArc &arc = s->cover->arcs[k];
                 if (arc.vertex_count > 0)
@@ -453,8 +453,8 @@ int finish(AnnotState *s, AnnotPoint16 *pos) {
             v_set_rotated_bounds(o, s->dshdr);
         }
         apply_poly_style(s, o, true);
-        if (s->tool != ANNOT_TOOL_POLYLINE) {
-            const bool map = s->tool == ANNOT_TOOL_MAP_POLYGON;
+        if (s->object_tool != ANNOT_TOOL_POLYLINE) {
+            const bool map = s->object_tool == ANNOT_TOOL_MAP_POLYGON;
             o->type = map ? VOBJ_MAP_POLYGON : VOBJ_POLYGON;
             o->poly.closed = 1;
             o->poly.is_map = map ? 1 : 0;
@@ -474,8 +474,8 @@ int finish(AnnotState *s, AnnotPoint16 *pos) {
     return finish_common(s);
 }
 
-int add_vertex(AnnotState *s, AnnotPoint16 *pos) {
-    switch (s->tool) {
+int add_vertex(AnnotDataStruct *s, AnnotPoint16 *pos) {
+    switch (s->object_tool) {
     case ANNOT_TOOL_TEXT:
     case ANNOT_TOOL_RECTANGLE:
     case ANNOT_TOOL_OVAL:
@@ -488,7 +488,7 @@ int add_vertex(AnnotState *s, AnnotPoint16 *pos) {
     default:
         return 15;
     }
-    if (s->tool != creation.tool_at_press)
+    if (s->object_tool != creation.tool_at_press)
         return 15;
     if (s->kind == 2) {
         if (creation.feature <= 0)
@@ -549,7 +549,7 @@ double segment_distance(double px, double py, double ax, double ay, double bx, d
     return qx * qx + qy * qy;
 }
 
-int insert_vertex(AnnotState *s, AnnotPoint16 *pos) {
+int insert_vertex(AnnotDataStruct *s, AnnotPoint16 *pos) {
     int index = 0, flag = 0;
     vdomainObject *item = s->current_item;
     if (!pos || !annot_find_insert_position(s, item, pos->x, pos->y, &index, &flag)) {
@@ -611,7 +611,7 @@ int insert_vertex(AnnotState *s, AnnotPoint16 *pos) {
 
 } // namespace
 
-int annot_find_insert_position(AnnotState *s, vdomainObject *item, int x, int y, int *index,
+int annot_find_insert_position(AnnotDataStruct *s, vdomainObject *item, int x, int y, int *index,
                                int *flag) {
     if (!s || !item || !item->data)
         return 0;
@@ -624,8 +624,7 @@ int annot_find_insert_position(AnnotState *s, vdomainObject *item, int x, int y,
         closed = item->type != VOBJ_POLY;
         for (int i = 0; i < o->poly.npts; i++) {
             KSVDPoint q{0, 0};
-            annot_point_to_window(s, o->poly.pts[i].x, o->poly.pts[i].y, &q.x, &q.y, 0,
-                                  o->page_flag);
+            annot_point_convert(s, o->poly.pts[i].x, o->poly.pts[i].y, &q.x, &q.y, 0, o->page_flag);
             w.push_back(q);
         }
     } else if (item->type == ANNOT_ITEM_ARC && data->feature) {
@@ -633,7 +632,7 @@ int annot_find_insert_position(AnnotState *s, vdomainObject *item, int x, int y,
         arc = true;
         for (int i = 0; a->vertices && i < a->vertex_count; i++) {
             KSVDPoint q{0, 0};
-            annot_point_to_window(s, a->vertices[2 * i], a->vertices[2 * i + 1], &q.x, &q.y, 0, 0);
+            annot_point_convert(s, a->vertices[2 * i], a->vertices[2 * i + 1], &q.x, &q.y, 0, 0);
             w.push_back(q);
         }
     } else {
@@ -658,7 +657,7 @@ int annot_find_insert_position(AnnotState *s, vdomainObject *item, int x, int y,
     return 1;
 }
 
-void annot_order_corners(AnnotState *s, KSVDPoint *a, KSVDPoint *b) {
+void annot_order_corners(AnnotDataStruct *s, KSVDPoint *a, KSVDPoint *b) {
     if (!rotated(s)) {
         if (a->x > b->x)
             std::swap(a->x, b->x);
@@ -668,19 +667,19 @@ void annot_order_corners(AnnotState *s, KSVDPoint *a, KSVDPoint *b) {
         return;
     }
     double ax = 0, ay = 0, bx = 0, by = 0;
-    annot_point_to_window(s, a->x, a->y, &ax, &ay, 0, s->page_relative);
-    annot_point_to_window(s, b->x, b->y, &bx, &by, 0, s->page_relative);
+    annot_point_convert(s, a->x, a->y, &ax, &ay, 0, s->page_relative);
+    annot_point_convert(s, b->x, b->y, &bx, &by, 0, s->page_relative);
     // Top-left on the screen: the smaller window x and the larger window y (y grows upward).
     if (ax > bx || ay < by)
         std::swap(*a, *b);
 }
 
-void annot_tool_forget(AnnotState *s) {
+void annot_tool_forget(AnnotDataStruct *s) {
     if (creation.state == s)
         creation = AnnotCreation{};
 }
 
-int annot_tool_event(AnnotState *s, AnnotPoint16 *pos, int event) {
+int annot_tool_event(AnnotDataStruct *s, AnnotPoint16 *pos, int event) {
     if (!s || !s->domain)
         return 15;
     if (creation.state != s) {

@@ -31,7 +31,8 @@ BeValue *be_build_filespec(bool absolute, BeValue *parent, BeValue *path);
 BeValue *be_build_file_path(int count, BeValue *a, BeValue *b, BeValue *c, BeValue *d);
 BeValue *be_file_part(int which, BeValue *path); // 0 FILENAME, 1 DIRNAME, 2 FILEEXT
 BeValue *be_format_value(BeValue *number, BeValue *decimals);
-BeValue *be_math_function(int code, BeValue *a, BeValue *b);
+// The function of the index (0 sine ... 13 exponential) of a number, into the result value.
+void be_math_function(BeValue *result, int index, BeValue *a, BeValue *b);
 BeValue *be_min_max(bool max, BeValue *a, BeValue *b);
 BeValue *be_get_colour_component(BeValue *colour, int which);
 BeValue *be_get_version(bool number);
@@ -61,6 +62,14 @@ void be_assign_element(char *name, BeElement *subscripts, BeValue *v);
 void be_set_preference(BeValue *key, BeValue *value, int type, BeValue *r, BeValue *g, BeValue *b);
 BeValue *be_get_preference(BeValue *key, BeValue *dflt, int type, BeValue *r, BeValue *g,
                            BeValue *b);
+
+// Directory listings into the array elements "1", "2", ... and an empty end element: the
+// entries' names, or recursively the paths of the tree (a directory's entries before those of
+// its subdirectories). The statement checks its operands are strings.
+void be_list_directory(const char *array, const char *directory, const char *pattern);
+void be_list_directory_recursive(const char *array, const char *directory, const char *pattern,
+                                 long *next);
+void be_listdir_statement(char *array, BeValue *directory, BeValue *pattern, bool recursive);
 
 // Environment.
 void be_setenv(BeValue *name, BeValue *value);

@@ -452,10 +452,6 @@ void be_gui_request_handler(const BeRequestPtr &r) {
     case BE_REQ_STATUS_TEXT:
         be_status_set_message(r->text.empty() ? "" : r->text[0].c_str());
         break;
-    case BE_REQ_HARDCOPY_INFO:
-        r->object = be_hardcopy_request_build();
-        be_request_answered(r);
-        break;
     case BE_REQ_CLOSE_WINDOWS:
         close_windows();
         break;

@@ -73,8 +73,9 @@ double metre_factor(const Algorithm *a) {
     return std::isfinite(f) && f != 0 && f != 1 ? f : 0;
 }
 
-// The page recomputed from its constraint by the page set-up model.
-void recompute(Algorithm *a) {
+} // namespace
+
+void be_page_update(Algorithm *a) {
     ScriptPageFields fields;
     PageModel model(fields);
     model.metric = metric_display();
@@ -88,12 +89,6 @@ void recompute(Algorithm *a) {
     p.RightBorder = model.state.right;
     const double factor = metre_factor(a);
     p.Scale = factor ? model.state.scale / factor : model.state.scale;
-}
-
-} // namespace
-
-void be_page_recompute(Algorithm *a) {
-    recompute(a);
 }
 
 namespace {
@@ -111,13 +106,6 @@ double row_width(const PageStandardSize &r) {
 }
 double row_height(const PageStandardSize &r) {
     return metric_display() ? r.height_mm / PAGE_MM_PER_INCH : r.height_in;
-}
-
-Dscoord &corner_of(Algorithm *a, int place, int corner) {
-    Extents &e = place == 1 ? a->pagesize.ContentExtents : a->pagesize.PageExtents;
-    if (place == 0)
-        return corner ? a->BottomRightCorner : a->TopLeftCorner;
-    return corner ? e.BottomRightCorner : e.TopLeftCorner;
 }
 
 } // namespace
@@ -181,31 +169,23 @@ void be_page_length(BeValue *alg, int which, BeValue *length, int unit) {
     double v = 0;
     if (!number_of(length, &v))
         be_yyerror(kNumber[m]);
-    if (!std::isfinite(v))
-        v = 0;
-    if (unit == 0)
-        v /= PAGE_MM_PER_INCH;
-    PageSize &p = a->pagesize;
+    // unit: 0 millimetres, 1 inches.
     switch (which) {
     case 0:
-        p.PageWidth = v;
+        be_set_page_width(a, length, unit);
         break;
     case 1:
-        p.PageHeight = v;
+        be_set_page_height(a, length, unit);
         break;
     case 2:
-        p.TopBorder = v;
+        be_set_page_border_tb(a, 1, length, unit == 0);
         break;
     case 3:
-        p.BottomBorder = v;
+        be_set_page_border_tb(a, 0, length, unit == 0);
         break;
-    case 4 + 2: // LEFT
-        p.LeftBorder = v;
-        break;
-    default: // RIGHT, ABOVE and BELOW set the right border
-        p.RightBorder = v;
+    default: // a side word: LEFT sets the left border, RIGHT, ABOVE and BELOW the right one
+        be_set_page_border_lr(a, which - 4, length, unit == 0);
     }
-    be_value_free(length);
 }
 
 void be_page_constraints(BeValue *alg, BeValue *constraint) {
@@ -221,7 +201,7 @@ void be_page_constraints(BeValue *alg, BeValue *constraint) {
 void be_page_autovary(BeValue *alg) {
     Algorithm *a = page_alg(alg, "Cannot set Page variable - No current algorithm",
                             "Cannot set Page variable on non-Algorithm object");
-    recompute(a);
+    be_page_update(a);
 }
 
 void be_page_extents_from_contents(BeValue *alg) {
@@ -243,18 +223,6 @@ void be_set_view_mode(BeValue *alg, BeValue *mode, bool page) {
     be_value_free(mode);
 }
 
-void be_set_corner(BeValue *alg, int place, int corner, int component, BeValue *n) {
-    if (!alg || alg->kind != BE_ALGORITHM || !alg->v.object)
-        be_yyerror("Cannot set Extent on non-Algorithm object");
-    if (!n || n->kind != BE_NUMBER)
-        be_yyerror("Extent must be a number");
-    Dscoord &c = corner_of(static_cast<Algorithm *>(alg->v.object), place, corner);
-    const bool x = component == 0 || component == 3 || component == 4;
-    (x ? c.x : c.y) = n->v.number;
-    be_value_free(alg);
-    be_value_free(n);
-}
-
 void be_set_rotation(BeValue *alg, BeValue *degrees) {
     if (!alg || alg->kind != BE_ALGORITHM || !alg->v.object)
         be_yyerror("Cannot set Algorithm CoorsSys on non-Algorithm object");
@@ -270,38 +238,28 @@ BeValue *be_get_page_length(BeValue *alg, int which, int unit) {
     const char *no_current = which == 0   ? "Cannot get Page Width - No current algorithm"
                              : which == 1 ? "Cannot get Page Height - No current algorithm"
                                           : "Cannot get Page Border - No current algorithm";
-    const char *non_alg = which == 0   ? "Cannot get Page Width from non-Algorithm object"
-                          : which == 1 ? "Cannot get Page Height from non-Algorithm object"
-                                       : "Cannot get Page Border from non-Algorithm object";
-    Algorithm *a = page_alg(alg, no_current, non_alg);
-    const PageSize &p = a->pagesize;
-    double v = 0;
+    if (!alg && !be_current.algorithm)
+        be_yyerror(no_current);
+    Algorithm *a = alg ? nullptr : be_current.algorithm;
+    const int units = unit < 0 ? 1 : unit; // without a unit: inches
     switch (which) {
     case 0:
-        v = p.PageWidth;
-        break;
+        return be_get_page_width(a, alg, units);
     case 1:
-        v = p.PageHeight;
-        break;
+        return be_get_page_height(a, alg, units);
     case 2:
-        v = p.TopBorder;
-        break;
+        return be_get_page_border_tb(a, alg, 1, units);
     case 3:
-        v = p.BottomBorder;
-        break;
-    case 4 + 2:
-        v = p.LeftBorder;
-        break;
-    case 4 + 3:
-        v = p.RightBorder;
-        break;
-    case 4 + 0:
-        v = unit < 0 ? p.TopBorder : p.RightBorder;
-        break;
+        return be_get_page_border_tb(a, alg, 0, units);
+    case 4 + 0: // ABOVE and BELOW read the top and bottom borders without a unit
+        return unit < 0 ? be_get_page_border_tb(a, alg, 1, units)
+                        : be_get_page_border_lr(a, alg, 3, units);
+    case 4 + 1:
+        return unit < 0 ? be_get_page_border_tb(a, alg, 0, units)
+                        : be_get_page_border_lr(a, alg, 3, units);
     default:
-        v = unit < 0 ? p.BottomBorder : p.RightBorder;
+        return be_get_page_border_lr(a, alg, which - 4, units);
     }
-    return be_num(unit == 0 ? v * PAGE_MM_PER_INCH : v);
 }
 
 BeValue *be_get_page_scale(BeValue *alg) {
@@ -331,15 +289,6 @@ BeValue *be_get_page_constraints(BeValue *alg) {
     Algorithm *a = page_alg(alg, "Cannot get Page Constraints - No current algorithm",
                             "Cannot get Page Constraints from non-Algorithm object");
     return be_code(BE_PAGE_CONSTRAINTS, a->pagesize.PageConstraint);
-}
-
-BeValue *be_get_corner(BeValue *alg, int place, int corner, int component) {
-    if (!alg || alg->kind != BE_ALGORITHM || !alg->v.object)
-        be_yyerror("Cannot set Extent on non-Algorithm object");
-    const Dscoord &c = corner_of(static_cast<Algorithm *>(alg->v.object), place, corner);
-    const bool x = component == 0 || component == 3 || component == 4;
-    be_value_free(alg);
-    return be_num(x ? c.x : c.y);
 }
 
 BeValue *be_get_rotation(BeValue *alg) {

@@ -1,13 +1,21 @@
-// SET PREFERENCE and GET PREFERENCE: the program's preference store read and written from the
-// parser thread; the answer of a GET is left in a variable named exactly like the preference.
+// SET PREFERENCE and GET PREFERENCE: the program's preference store read and written on the GUI
+// thread while the parser thread waits; the answer of a GET is left in a variable named exactly
+// like the preference. The mathematical functions, and directory listings into arrays.
 #include "be_exec.h"
 #include "be_lexer.h"
 #include "be_structure.h"
 #include "be_system.h"
 
+#include "kestrum/arcinfo/aio.h"
+
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -131,4 +139,141 @@ BeValue *be_get_preference(BeValue *key, BeValue *dflt, int type, BeValue *r, Be
     for (BeValue *v : {key, dflt, r, g, b})
         be_value_free(v);
     return be_value_copy(be_var_get(name.c_str()));
+}
+
+void be_math_function(BeValue *result, int index, BeValue *a, BeValue *b) {
+    if (a && a->kind == BE_NUMBER) {
+        const double x = a->v.number;
+        // Power without a numeric exponent, and an unknown index, keep the result's number.
+        double r = result->kind == BE_NUMBER ? result->v.number : 0;
+        switch (index) {
+        case 0:
+            r = std::sin(x);
+            break;
+        case 1:
+            r = std::cos(x);
+            break;
+        case 2:
+            r = std::tan(x);
+            break;
+        case 3:
+            r = std::asin(x);
+            break;
+        case 4:
+            r = std::acos(x);
+            break;
+        case 5:
+            r = std::atan(x);
+            break;
+        case 6:
+            r = std::fabs(x);
+            break;
+        case 7:
+            if (b && b->kind == BE_NUMBER)
+                r = std::pow(x, b->v.number);
+            break;
+        case 8:
+            r = std::sqrt(x);
+            break;
+        case 9:
+            r = std::floor(x);
+            break;
+        case 10:
+            r = std::ceil(x);
+            break;
+        case 11:
+            r = std::log(x);
+            break;
+        case 12:
+            r = std::log10(x);
+            break;
+        case 13:
+            r = std::exp(x);
+            break;
+        default:
+            break;
+        }
+        result->kind = BE_NUMBER;
+        result->v.number = r;
+    }
+    be_value_free(a);
+    be_value_free(b);
+}
+
+namespace {
+
+void set_element(const char *array, long index, const char *text) {
+    BeElement *subscript = be_element_alloc();
+    subscript->subscript = be_ltoa(index);
+    BePayload p{};
+    p.text = be_strdup(text);
+    be_array_set(array, subscript, BE_STRING, p);
+    be_subscripts_free(subscript);
+}
+
+std::string joined(const char *directory, const char *name) {
+    std::string d = directory;
+    if (d.empty() || (d.back() != '\\' && d.back() != '/'))
+        d += '/';
+    return d + name;
+}
+
+std::vector<std::string> entries(const char *directory, const char *pattern, bool directories) {
+    auto list = be_system_entries().list_directory;
+    return list ? list(directory, pattern, directories) : std::vector<std::string>{};
+}
+
+// A directory this walk has entered already (by device and inode) is not entered again.
+void walk(const char *array, const std::string &directory, const char *pattern, long *next,
+          std::set<std::pair<dev_t, ino_t>> &entered) {
+    struct stat st {};
+    if (stat(directory.c_str(), &st) == 0 && !entered.insert({st.st_dev, st.st_ino}).second)
+        return;
+    for (const std::string &name : entries(directory.c_str(), pattern, false))
+        set_element(array, (*next)++, joined(directory.c_str(), name.c_str()).c_str());
+    for (const std::string &name : entries(directory.c_str(), nullptr, true))
+        walk(array, joined(directory.c_str(), name.c_str()), pattern, next, entered);
+}
+
+} // namespace
+
+void be_list_directory(const char *array, const char *directory, const char *pattern) {
+    long index = 1;
+    for (const std::string &name : entries(directory, pattern, false))
+        set_element(array, index++, name.c_str());
+    set_element(array, index, "");
+}
+
+void be_list_directory_recursive(const char *array, const char *directory, const char *pattern,
+                                 long *next) {
+    std::set<std::pair<dev_t, ino_t>> entered;
+    walk(array, directory ? directory : "", pattern, next, entered);
+    set_element(array, *next, "");
+}
+
+void be_listdir_statement(char *array, BeValue *directory, BeValue *pattern, bool recursive) {
+    if (!directory || directory->kind != BE_STRING || (pattern && pattern->kind != BE_STRING))
+        be_yyerror("Non string parameter to directory list");
+    const char *p = pattern && pattern->v.text && *pattern->v.text ? pattern->v.text : nullptr;
+    const char *d = directory->v.text ? directory->v.text : "";
+    if (recursive) {
+        long next = 1;
+        be_list_directory_recursive(array, d, p, &next);
+    } else
+        be_list_directory(array, d, p);
+    be_value_free(directory);
+    be_value_free(pattern);
+}
+
+std::vector<std::string> be_directory_entries(const char *directory, const char *pattern,
+                                              bool directories_only) {
+    int count = 0;
+    char **list = aio_get_directory_list(directory, directories_only ? nullptr : pattern, &count,
+                                         directories_only ? 1 : 0, 0);
+    std::vector<std::string> names;
+    for (int i = 0; list && i < count; i++)
+        if (list[i])
+            names.emplace_back(list[i]);
+    aio_free_string_array(list);
+    return names;
 }

@@ -53,24 +53,6 @@ double number_or_stop(const BeValue *v, const char *message) {
 
 void be_set_property(BeValue *object, int property, BeValue *value) {
     switch (property) {
-    case BE_P_DESCRIPTION: {
-        if (!value || value->kind != BE_STRING)
-            be_yyerror("Description must be a string");
-        const int k = object ? object->kind : BE_LABEL;
-        if (!object || !object->v.object)
-            be_yyerror("Can only set description for algorithms,surfaces, layers and filters");
-        if (k == BE_ALGORITHM)
-            replace_text(&static_cast<Algorithm *>(object->v.object)->Description, text_of(value));
-        else if (k == BE_SURFACE)
-            replace_text(&static_cast<Surface *>(object->v.object)->Name, text_of(value));
-        else if (k == BE_LAYER)
-            replace_text(&static_cast<Stream *>(object->v.object)->Description, text_of(value));
-        else if (k == BE_FILTER)
-            replace_text(&static_cast<Kernel *>(object->v.object)->Description, text_of(value));
-        else
-            be_yyerror("Can only set description for algorithms,surfaces, layers and filters");
-        break;
-    }
     case BE_P_MODE: {
         Surface *s = surface_of(object, "Cannot set Color Mode on non-Surface object");
         int mode;
@@ -216,52 +198,6 @@ void be_set_property(BeValue *object, int property, BeValue *value) {
     be_value_free(value);
 }
 
-void be_set_colour(BeValue *object, int property, BeValue *r, BeValue *g, BeValue *b) {
-    const bool background = property == BE_P_BACKGROUND;
-    unsigned char rgb[3] = {0, 0, 0};
-    uint16_t wide[3] = {0, 0, 0};
-    if (background ? !as<Algorithm>(object, BE_ALGORITHM) : !as<Stream>(object, BE_LAYER))
-        be_yyerror(background ? "Cannot set Background Color on non-Algorithm object"
-                              : "Cannot set color of a non-Layer object");
-    if (!g) {
-        if (!r || r->kind != BE_COLOUR)
-            be_yyerror(background ? "Cannot set background color from a non-color object"
-                                  : "Cannot set color from a non-color object");
-        for (int i = 0; i < 3; i++) {
-            rgb[i] = r->v.colour[i];
-            wide[i] = static_cast<uint16_t>(rgb[i] << 8);
-        }
-    } else {
-        BeValue *parts[3] = {r, g, b};
-        for (int i = 0; i < 3; i++) {
-            if (!parts[i] || parts[i]->kind != BE_NUMBER)
-                be_yyerror("RGB values must be numbers");
-            const int32_t n = be_to_int32(parts[i]->v.number);
-            rgb[i] = static_cast<unsigned char>(n);
-            wide[i] = static_cast<uint16_t>(be_to_int32(parts[i]->v.number * 256));
-        }
-    }
-    if (background) {
-        auto *a = static_cast<Algorithm *>(object->v.object);
-        const int y = (77 * rgb[0] + 150 * rgb[1] + 29 * rgb[2]) / 256;
-        memset(a->StippleColour24, y < 128 ? 255 : 0, 3);
-        a->BackGroundColourSet = 1;
-        memcpy(a->BackGroundColour, rgb, 3);
-    } else {
-        auto *l = static_cast<Stream *>(object->v.object);
-        if (!l->colours) {
-            l->colours = static_cast<uint16_t *>(calloc(3, sizeof(uint16_t)));
-            l->colour_count = l->colours ? 1 : 0;
-        }
-        if (l->colours)
-            memcpy(l->colours, wide, sizeof wide);
-    }
-    be_value_free(object);
-    be_value_free(r);
-    be_value_free(g);
-    be_value_free(b);
-}
-
 BeValue *be_get_property(BeValue *object, int property) {
     BeValue *result = nullptr;
     auto alg = [&](const char *message) {
@@ -282,9 +218,6 @@ BeValue *be_get_property(BeValue *object, int property) {
         return l;
     };
     switch (property) {
-    case BE_P_NAME:
-        result = be_str(be_strdup(alg("Cannot get name of non-Algorithm object")->Name));
-        break;
     case BE_P_DESCRIPTION: {
         const int k = object ? object->kind : BE_LABEL;
         const char *t = nullptr;
@@ -393,20 +326,6 @@ BeValue *be_get_property(BeValue *object, int property) {
     case BE_P_INPUT_COUNT:
         result = be_num(count_stream_inputs(layer("Cannot get Input Count on non-Layer object")));
         break;
-    case BE_P_BACKGROUND: {
-        Algorithm *a = alg("Cannot get background color of non-Algorithm object");
-        result = be_value_new(BE_COLOUR);
-        memcpy(result->v.colour, a->BackGroundColour, 3);
-        break;
-    }
-    case BE_P_COLOUR: {
-        Stream *l = layer("Cannot get color of non-Layer object");
-        result = be_value_new(BE_COLOUR);
-        if (l->colours && l->colour_count > 0)
-            for (int i = 0; i < 3; i++)
-                result->v.colour[i] = static_cast<unsigned char>(l->colours[i] >> 8);
-        break;
-    }
     default:
         result = be_nokind();
     }

@@ -35,8 +35,6 @@ enum BeProperty {
 };
 
 void be_set_property(BeValue *object, int property, BeValue *value);
-// SET object BACKGROUND / COLOUR from a colour value or three numbers (g, b null: a colour).
-void be_set_colour(BeValue *object, int property, BeValue *r, BeValue *g, BeValue *b);
 // A null object: the current object of the query's kind.
 BeValue *be_get_property(BeValue *object, int property);
 // Transform limits: input 1 or output 0, max 1 or min 0; SET answers the number 0.

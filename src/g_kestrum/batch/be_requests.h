@@ -24,7 +24,6 @@ enum BeRequestKind {
     BE_REQ_EDIT = 49,
     BE_REQ_ASK_BEGIN = 50,
     BE_REQ_ASK_END = 51,
-    BE_REQ_HARDCOPY_INFO = 63,
     BE_REQ_CLOSE_WINDOWS = 64, // after a run that failed: every batch dialog closes
 };
 
@@ -42,11 +41,10 @@ struct BeGuiRequest {
     std::vector<double> number;    // the kind's numbers
     // The reply of a waiting request, written on the GUI thread before it wakes the parser.
     std::vector<BeAnswer> answers;
-    double status = 0;      // $KSM_ASK_STATUS_RCODE, $KSM_EDIT_STATUS_RCODE or $SYS_RCODE
-    std::string out, err;   // $SYS_STDOUT and $SYS_STDERR of a relayed command
-    void *object = nullptr; // a record answered (the hardcopy information), kept by the GUI side
-    bool waits = false;     // the parser thread waits for be_request_answered
-    bool answered = false;  // under the request lock
+    double status = 0;     // $KSM_ASK_STATUS_RCODE, $KSM_EDIT_STATUS_RCODE or $SYS_RCODE
+    std::string out, err;  // $SYS_STDOUT and $SYS_STDERR of a relayed command
+    bool waits = false;    // the parser thread waits for be_request_answered
+    bool answered = false; // under the request lock
 };
 using BeRequestPtr = std::shared_ptr<BeGuiRequest>;
 

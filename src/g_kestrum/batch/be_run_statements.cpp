@@ -182,46 +182,6 @@ void be_match_transform(BeValue *layer, bool given) {
         be_yyerror("Unable to perform histogram matching");
 }
 
-void be_fit_page(BeValue *algorithm) {
-    Algorithm *a = be_current.algorithm;
-    if (algorithm) {
-        a = algorithm->kind == BE_ALGORITHM ? static_cast<Algorithm *>(algorithm->v.object)
-                                            : nullptr;
-        be_value_free(algorithm);
-    }
-    if (!a)
-        be_yyerror("Cannot fit page to hardcopy from non-Algorithm object");
-    PageSize &p = a->pagesize;
-    if (p.PageConstraint == 1)
-        return;
-    auto r = std::make_shared<BeGuiRequest>();
-    r->kind = BE_REQ_HARDCOPY_INFO;
-    if (be_post_and_wait(r) && r->answered && r->object) {
-        BePayload value{};
-        value.object = r->object;
-        be_var_set("BE_HARDCOPY_INFO", BE_HARDCOPY, value);
-    }
-    BeValue *v = be_var_get("BE_HARDCOPY_INFO");
-    if (!v || v->kind != BE_HARDCOPY || !v->v.object)
-        return;
-    const auto *info = static_cast<const Hardcopyinfo *>(v->v.object);
-    double width = 0, height = 0;
-    if (page_check_get_extents(a, &width, &height) != 0 || width == 0 || height == 0)
-        return;
-    const double aspect = height / width;
-    const bool across = info->MaximumDotsAcross != 0 && info->DotsPerInchAcross != 0;
-    const bool down = info->MaximumDotsDown != 0 && info->DotsPerInchDown != 0;
-    if (across)
-        p.PageWidth = info->MaximumDotsAcross / info->DotsPerInchAcross;
-    if (down)
-        p.PageHeight = info->MaximumDotsDown / info->DotsPerInchDown;
-    else if (across)
-        p.PageHeight = p.PageWidth * aspect;
-    if (p.PageConstraint != 3)
-        p.TopBorder = p.BottomBorder = p.LeftBorder = p.RightBorder = 0;
-    be_page_recompute(a);
-}
-
 void be_save_virtual(BeValue *algorithm, BeValue *file) {
     if (!algorithm || algorithm->kind != BE_ALGORITHM || !algorithm->v.object) {
         free_all(algorithm, file, nullptr);

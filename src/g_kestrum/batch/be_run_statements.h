@@ -18,8 +18,6 @@ void be_save_layer_formula(BeValue *layer, BeValue *file);
 void be_go(BeValue *object, BeValue *width, BeValue *height, bool match);
 // MATCH TRANSFORM [TO layer] (null: the current layer).
 void be_match_transform(BeValue *layer, bool given);
-// FIT [algorithm] PAGE TO HARDCOPY (null: the current algorithm).
-void be_fit_page(BeValue *algorithm);
 
 struct Algorithm;
 // Reads an algorithm file as the program opens one (on the GUI thread): 0 or the library's

@@ -18,8 +18,10 @@ int32_t be_to_int32(double x);
 // Transform limits, equalisation and clipping (null transform: the current one; a number in its
 // place is the statement's number).
 void be_transform_histogram_equalise(BeValue *transform);
-void be_transform_gaussian_equalise(BeValue *transform, BeValue *deviations);
-void be_transform_clip(BeValue *transform, BeValue *percent);
+void be_transform_gaussian_equalise(BeValue *first, BeValue *second);
+// The transform and number from one or two values in either order; alone, a number works on the
+// current transform and a transform takes 99 percent (3 deviations).
+void be_transform_clip(BeValue *first, BeValue *second);
 void be_transform_limits_actual(BeValue *transform);
 void be_transform_limits_percent(BeValue *transform, BeValue *percent);
 void be_transform_output_from_input(BeValue *transform);

@@ -1,6 +1,8 @@
 // The batch engine's entries to the system.
 #include "be_system.h"
 
+#include "be_save_as_dataset.h"
+
 #include "be_system_command.h"
 
 #include "kestrum/platform/environment.h"
@@ -50,9 +52,9 @@ bool has_data_file(const char *path) {
            (strcasecmp(dot, ".kss") == 0 || strcasecmp(dot, ".ksv") == 0);
 }
 
-BeSystemEntries entries = {plain_getenv,      plain_setenv, plain_colour_values,
-                           plain_colour_name, plain_remove, nullptr,
-                           nullptr,           be_system};
+BeSystemEntries entries = {
+    plain_getenv, plain_setenv, plain_colour_values, plain_colour_name,    plain_remove,
+    nullptr,      nullptr,      be_system,           be_directory_entries, be_save_write};
 
 } // namespace
 
@@ -77,7 +79,7 @@ BeSystemEntries &be_system_entries() {
 }
 
 void be_system_entries_reset() {
-    entries = {plain_getenv,      plain_setenv, plain_colour_values,
-               plain_colour_name, plain_remove, nullptr,
-               nullptr,           be_system};
+    entries = {
+        plain_getenv, plain_setenv, plain_colour_values, plain_colour_name,    plain_remove,
+        nullptr,      nullptr,      be_system,           be_directory_entries, be_save_write};
 }

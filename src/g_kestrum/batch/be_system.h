@@ -3,6 +3,9 @@
 // target and tests can keep scripts away from the process environment and the files.
 
 #include <string>
+#include <vector>
+
+struct BeSaveInfo;
 
 struct BeSystemEntries {
     // The environment: setenv answers 0 on success.
@@ -22,6 +25,12 @@ struct BeSystemEntries {
     char *(*load_preference)(int kind, const char *name);
     // SYSTEM: runs a command line (be_system).
     void (*system)(const char *command);
+    // LISTDIR: the names of a directory's entries matching the pattern (null: all), or of its
+    // subdirectories, in the listing's order (be_directory_entries).
+    std::vector<std::string> (*list_directory)(const char *directory, const char *pattern,
+                                               bool directories_only);
+    // SAVE AS DATASET: writes the prepared copy (be_save_write): 0 written, 1 reported.
+    int (*write_dataset)(BeSaveInfo *info);
 };
 
 BeSystemEntries &be_system_entries();
@@ -31,5 +40,9 @@ BeSystemEntries &be_system_entries();
 // success.
 std::string be_remove_directory(const char *path);
 std::string be_remove_file(const char *path);
+// The names of a directory's entries (aio_get_directory_list; names beginning with a full stop
+// skipped).
+std::vector<std::string> be_directory_entries(const char *directory, const char *pattern,
+                                              bool directories_only);
 // The plain entries: the process environment through the core library, colours as numbers.
 void be_system_entries_reset();

@@ -9,34 +9,47 @@
 
 namespace {
 
-// The transform of the statement: the object, or the current transform. `number` receives a
-// number given in the transform's place.
-Transform *transform_of(BeValue *v, BeValue **number) {
-    if (v && v->kind == BE_NUMBER && number) {
-        *number = v;
-        v = nullptr;
-    }
-    if (v && v->kind != BE_TRANSFORM)
-        be_yyerror(number ? "Cannot set Transform Clip on a non-Transform object or\ntransform "
-                            "clip percentage must be a number"
-                          : "Cannot set Transform Clip on a non-Transform object");
-    auto *t = v ? static_cast<Transform *>(v->v.object) : be_current.transform;
-    if (!t)
-        be_yyerror("Cannot set Transform Clip - no Transform object");
-    be_value_free(v);
+BeValue *kind_of(BeValue *v, int kind) {
+    return v && v->kind == kind ? v : nullptr;
+}
+
+// Made linear when it is not: the default straight line over its unchanged ranges.
+Transform *linear(Transform *t) {
     if (t->Type != Transform_Linear)
         df_transform_noalloc(t, Transform_Linear, 1, 1, 1);
     return t;
 }
 
-double percentage(BeValue *n, double fallback) {
-    if (!n)
-        return fallback;
-    if (n->kind != BE_NUMBER)
-        be_yyerror("Transform Clip percentage must be a number");
-    const double p = n->v.number;
-    be_value_free(n);
-    return p;
+// The transform and the number of a clip or gaussian statement from its one or two values: a
+// lone number works on the current transform, a lone transform takes the default number.
+Transform *transform_and_number(BeValue *first, BeValue *second, double fallback, double *n) {
+    Transform *t = nullptr;
+    *n = fallback;
+    if (!first && !second)
+        t = be_current.transform;
+    else if (!second) {
+        if (kind_of(first, BE_NUMBER)) {
+            t = be_current.transform;
+            *n = first->v.number;
+        } else if (kind_of(first, BE_TRANSFORM))
+            t = static_cast<Transform *>(first->v.object);
+        else
+            be_yyerror("Cannot set Transform Clip on a non-Transform object or\ntransform clip "
+                       "percentage must be a number");
+    } else if (kind_of(first, BE_TRANSFORM) || kind_of(second, BE_TRANSFORM)) {
+        const bool object_first = kind_of(first, BE_TRANSFORM) != nullptr;
+        BeValue *number = object_first ? second : first;
+        if (!kind_of(number, BE_NUMBER))
+            be_yyerror("Transform Clip percentage must be a number");
+        t = static_cast<Transform *>((object_first ? first : second)->v.object);
+        *n = number->v.number;
+    } else
+        be_yyerror("Cannot set Transform Clip on a non-Transform object");
+    if (!t)
+        be_yyerror("Cannot set Transform Clip - no Transform object");
+    be_value_free(first);
+    be_value_free(second);
+    return linear(t);
 }
 
 Transform *limits_transform(BeValue *v) {
@@ -52,20 +65,25 @@ Transform *limits_transform(BeValue *v) {
 } // namespace
 
 void be_transform_histogram_equalise(BeValue *transform) {
-    histogram_equalise(transform_of(transform, nullptr), 128, 1);
+    if (transform && transform->kind != BE_TRANSFORM)
+        be_yyerror("Cannot set Transform Clip on a non-Transform object");
+    Transform *t = transform ? static_cast<Transform *>(transform->v.object) : be_current.transform;
+    if (!t)
+        be_yyerror("Cannot set Transform Clip - no Transform object");
+    be_value_free(transform);
+    histogram_equalise(linear(t), 128, 1);
 }
 
-void be_transform_gaussian_equalise(BeValue *transform, BeValue *deviations) {
-    BeValue *number = deviations;
-    Transform *t = transform_of(transform, deviations ? nullptr : &number);
-    const double n = percentage(number, 3);
+void be_transform_gaussian_equalise(BeValue *first, BeValue *second) {
+    double n = 3;
+    Transform *t = transform_and_number(first, second, 3, &n);
     gaussian_equalise(t, 128, 1, 0.5, n != 0 ? 1 / (2 * n) : 0);
 }
 
-void be_transform_clip(BeValue *transform, BeValue *percent) {
-    BeValue *number = percent;
-    Transform *t = transform_of(transform, percent ? nullptr : &number);
-    autoclip_trans(t, 100 - percentage(number, 99));
+void be_transform_clip(BeValue *first, BeValue *second) {
+    double p = 99;
+    Transform *t = transform_and_number(first, second, 99, &p);
+    autoclip_trans(t, 100 - p);
 }
 
 void be_transform_limits_actual(BeValue *transform) {

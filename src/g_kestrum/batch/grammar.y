@@ -12,6 +12,8 @@
 #include "be_system_command.h"
 #include "be_values.h"
 #include "batch.h"
+#include "be_colours.h"
+#include "be_save_as_dataset.h"
 
 int be_nav_which = 0;
 int be_type_code(BeValue *v, int kind);
@@ -298,7 +300,7 @@ void be_yyerror(const char *message);
 // one (a variable, NEW, COPY, DUPLICATE, a parenthesis, a line end, ACTIVE, a unit word) is taken
 // by the form that is being read; SET CONTENTS TOPLEFT reads the contents' corner form, not the
 // keyword value CONTENTS as an algorithm.
-%expect 520
+%expect 538
 
 %%
 
@@ -326,6 +328,11 @@ statement
     | IF value EXISTS THEN GOTO IDENT ELSE GOTO IDENT
                                                 { be_if_exists($2, $6, $9); }
     | VARIABLE '=' rhs                          { be_assign($1, $3); }
+    | VARIABLE '=' LISTDIR value                { be_listdir_statement($1, $4, nullptr, false); }
+    | VARIABLE '=' LISTDIR value RECURSIVE      { be_listdir_statement($1, $4, nullptr, true); }
+    | VARIABLE '=' LISTDIR value value          { be_listdir_statement($1, $4, $5, false); }
+    | VARIABLE '=' LISTDIR value value RECURSIVE
+                                                { be_listdir_statement($1, $4, $5, true); }
     | VARIABLE subscripts '=' rhs               { be_assign_element($1, $2, $4); }
     | MIN unary unary                           { be_value_free(be_min_max(false, $2, $3)); }
     | MAX unary unary                           { be_value_free(be_min_max(true, $2, $3)); }
@@ -340,8 +347,6 @@ statement
     | MATCH TRANSFORM                           { be_match_transform(nullptr, false); }
     | MATCH TRANSFORM value                     { be_match_transform($3, true); }
     | MATCH TRANSFORM TO value                  { be_match_transform($4, true); }
-    | FIT PAGE opt_to HARDCOPY                  { be_fit_page(nullptr); }
-    | FIT value PAGE opt_to HARDCOPY            { be_fit_page($2); }
     | OPEN window_name WINDOW                    { be_open_window($2); }
     | PREV ZOOM                                 { be_zoom(2); }
     | ZOOM IN                                   { be_zoom(25); }
@@ -440,17 +445,19 @@ statement
         { be_set_view_mode(nullptr, $6, true); }
     | SET value PAGE VIEW MODE opt_to value
         { be_set_view_mode($2, $7, true); }
+    | FIT PAGE opt_to HARDCOPY                  { be_fit_page_to_hardcopy(nullptr, be_current.algorithm); }
+    | FIT value PAGE opt_to HARDCOPY            { be_fit_page_to_hardcopy($2, nullptr); }
     | SET PAGE EXTENTS FROM CONTENTS
         { be_page_extents_from_contents(nullptr); }
     | SET value PAGE EXTENTS FROM CONTENTS
         { be_page_extents_from_contents($2); }
     | SET VIEW MODE opt_to value                { be_set_view_mode(nullptr, $5, false); }
     | SET value VIEW MODE opt_to value          { be_set_view_mode($2, $6, false); }
-    | SET value TOPLEFT EASTINGS opt_to value   { be_set_corner($2, 0, $3, $4, $6); }
+    | SET value TOPLEFT EASTINGS opt_to value   { be_set_extent($2, $3, $4, $6); }
     | SET value CONTENTS TOPLEFT EASTINGS opt_to value
-                                                { be_set_corner($2, 1, $4, $5, $7); }
+                                                { be_set_contents_extent($2, $4, $5, $7); }
     | SET value PAGE TOPLEFT EASTINGS opt_to value
-                                                { be_set_corner($2, 2, $4, $5, $7); }
+                                                { be_set_page_extent($2, $4, $5, $7); }
     | SET CONTENTS TOPLEFT FROM TOPLEFT         { be_set_contents_bottom_right(nullptr, be_current.algorithm); }
     | SET value CONTENTS TOPLEFT FROM TOPLEFT   { be_set_contents_bottom_right($2, nullptr); }
     | SET value ROTATION opt_to value           { be_set_rotation($2, $5); }
@@ -466,16 +473,16 @@ statement
     | SET value LINEAR EQUALIZE                 { be_transform_histogram_equalise($2); }
     | SET value TO LINEAR EQUALIZE              { be_transform_histogram_equalise($2); }
     | SET GAUSSIAN EQUALIZE                     { be_transform_gaussian_equalise(nullptr, nullptr); }
-    | SET GAUSSIAN EQUALIZE unary               { be_transform_gaussian_equalise(nullptr, $4); }
+    | SET GAUSSIAN EQUALIZE unary               { be_transform_gaussian_equalise($4, nullptr); }
     | SET TO GAUSSIAN EQUALIZE                  { be_transform_gaussian_equalise(nullptr, nullptr); }
-    | SET TO GAUSSIAN EQUALIZE unary            { be_transform_gaussian_equalise(nullptr, $5); }
+    | SET TO GAUSSIAN EQUALIZE unary            { be_transform_gaussian_equalise($5, nullptr); }
     | SET value GAUSSIAN EQUALIZE               { be_transform_gaussian_equalise($2, nullptr); }
     | SET value GAUSSIAN EQUALIZE unary         { be_transform_gaussian_equalise($2, $5); }
     | SET value TO GAUSSIAN EQUALIZE            { be_transform_gaussian_equalise($2, nullptr); }
     | SET value TO GAUSSIAN EQUALIZE unary      { be_transform_gaussian_equalise($2, $6); }
     | SET CLIP                                  { be_transform_clip(nullptr, nullptr); }
-    | SET CLIP value                            { be_transform_clip(nullptr, $3); }
-    | SET CLIP TO value                         { be_transform_clip(nullptr, $4); }
+    | SET CLIP value                            { be_transform_clip($3, nullptr); }
+    | SET CLIP TO value                         { be_transform_clip($4, nullptr); }
     | SET value CLIP                            { be_transform_clip($2, nullptr); }
     | SET value CLIP value                      { be_transform_clip($2, $4); }
     | SET value CLIP TO value                   { be_transform_clip($2, $5); }
@@ -499,12 +506,18 @@ statement
     | ADD value LAYER INPUT value               { be_add_object($2, $5); }
     | ADD value TO LAYER INPUT value            { be_add_object($2, $6); }
     | DELETE value                              { be_delete($2); }
+    | SAVE AS DATASET value                     { be_save_as_dataset(nullptr, $4, nullptr, nullptr, nullptr, nullptr); }
+    | SAVE AS DATASET value unary unary unary unary
+                                                { be_save_as_dataset(nullptr, $4, $5, $6, $7, $8); }
+    | SAVE value AS DATASET value               { be_save_as_dataset($2, $5, nullptr, nullptr, nullptr, nullptr); }
+    | SAVE value AS DATASET value unary unary unary unary
+                                                { be_save_as_dataset($2, $5, $6, $7, $8, $9); }
     | ADD value POINT unary unary               { be_add_point($2, $4, $5); }
     | DUPLICATE unary                           { be_value_free(be_duplicate($2)); }
     | SET value NAME opt_to value
         { be_set_property($2, BE_P_NAME, $5); }
     | SET value DESCRIPTION opt_to value
-        { be_set_property($2, BE_P_DESCRIPTION, $5); }
+        { be_set_description($2, $5); }
     | SET value MODE opt_to value
         { be_set_property($2, BE_P_MODE, $5); }
     | SET value LUT opt_to value
@@ -547,13 +560,13 @@ statement
     | SET value ELEVATION opt_to value
         { be_set_property($2, BE_P_ELEVATION, $5); }
     | SET value SHADING value                   { be_set_property($2, BE_P_SHADING, $4); }
-    | SET value BACKGROUND opt_to value         { be_set_colour($2, BE_P_BACKGROUND, $5, nullptr, nullptr); }
+    | SET value BACKGROUND opt_to value         { be_set_background_colour($2, $5, nullptr, nullptr, nullptr); }
     | SET value BACKGROUND opt_to unary unary unary
-        { be_set_colour($2, BE_P_BACKGROUND, $5, $6, $7); }
-    | SET value COLOUR opt_to value             { be_set_colour($2, BE_P_COLOUR, $5, nullptr, nullptr); }
-    | SET value COLOUR opt_to colour_value      { be_set_colour($2, BE_P_COLOUR, $5, nullptr, nullptr); }
-    | SET value BACKGROUND opt_to colour_value  { be_set_colour($2, BE_P_BACKGROUND, $5, nullptr, nullptr); }
-    | SET value COLOUR opt_to unary unary unary { be_set_colour($2, BE_P_COLOUR, $5, $6, $7); }
+        { be_set_background_colour($2, nullptr, $5, $6, $7); }
+    | SET value COLOUR opt_to value             { be_set_layer_colour($2, $5, nullptr, nullptr, nullptr); }
+    | SET value COLOUR opt_to colour_value      { be_set_layer_colour($2, $5, nullptr, nullptr, nullptr); }
+    | SET value BACKGROUND opt_to colour_value  { be_set_background_colour($2, $5, nullptr, nullptr, nullptr); }
+    | SET value COLOUR opt_to unary unary unary { be_set_layer_colour($2, nullptr, $5, $6, $7); }
     | limit_form                                { be_value_free($1); }
     | MOVE value UP                             { be_move($2, 0); }
     | MOVE value DOWN                           { be_move($2, 1); }
@@ -738,8 +751,8 @@ value
 
 unary
     : '!' unary                                 { $$ = be_logic_not($2); }
-    | SIN unary                                 { $$ = be_math_function($1, $2, nullptr); }
-    | SIN unary unary                           { $$ = be_math_function($1, $2, $3); }
+    | SIN unary                                 { $$ = be_nokind(); be_math_function($$, $1, $2, nullptr); }
+    | SIN unary unary                           { $$ = be_nokind(); be_math_function($$, $1, $2, $3); }
     | primary
     ;
 
@@ -876,9 +889,9 @@ get_query
     | GET value PAGE CONSTRAINTS
         { $$ = be_get_page_constraints($2); }
     | GET NAME
-        { $$ = be_get_property(nullptr, BE_P_NAME); }
+        { $$ = be_get_algorithm_name(be_current.algorithm, nullptr); }
     | GET value NAME
-        { $$ = be_get_property($2, BE_P_NAME); }
+        { $$ = be_get_algorithm_name(nullptr, $2); }
     | GET value DESCRIPTION
         { $$ = be_get_property($2, BE_P_DESCRIPTION); }
     | GET value MODE
@@ -922,13 +935,13 @@ get_query
     | GET value INPUT COUNT
         { $$ = be_get_property($2, BE_P_INPUT_COUNT); }
     | GET BACKGROUND
-        { $$ = be_get_property(nullptr, BE_P_BACKGROUND); }
+        { $$ = be_get_background_colour(be_current.algorithm, nullptr); }
     | GET value BACKGROUND
-        { $$ = be_get_property($2, BE_P_BACKGROUND); }
+        { $$ = be_get_background_colour(nullptr, $2); }
     | GET COLOUR
-        { $$ = be_get_property(nullptr, BE_P_COLOUR); }
+        { $$ = be_get_layer_colour(be_current.layer, nullptr); }
     | GET value COLOUR
-        { $$ = be_get_property($2, BE_P_COLOUR); }
+        { $$ = be_get_layer_colour(nullptr, $2); }
     | GET value INPUT MIN                       { $$ = be_get_transform_limit($2, true, false); }
     | GET value INPUT MAX                       { $$ = be_get_transform_limit($2, true, true); }
     | GET value OUTPUT MIN                      { $$ = be_get_transform_limit($2, false, false); }
@@ -960,9 +973,9 @@ get_query
     | GET value VISIBILITY                      { $$ = be_get_layer_visibility($2); }
     | GET value X_COORD FROM unary unary        { $$ = be_get_layer_cell_extent(1, $2, $5, $6); }
     | GET value Y_COORD FROM unary unary        { $$ = be_get_layer_cell_extent(0, $2, $5, $6); }
-    | GET value TOPLEFT EASTINGS                { $$ = be_get_corner($2, 0, $3, $4); }
-    | GET value CONTENTS TOPLEFT EASTINGS       { $$ = be_get_corner($2, 1, $4, $5); }
-    | GET value PAGE TOPLEFT EASTINGS           { $$ = be_get_corner($2, 2, $4, $5); }
+    | GET value TOPLEFT EASTINGS                { $$ = be_get_extent($2, $3, $4); }
+    | GET value CONTENTS TOPLEFT EASTINGS       { $$ = be_get_contents_extent($2, $4, $5); }
+    | GET value PAGE TOPLEFT EASTINGS           { $$ = be_get_page_extent($2, $4, $5); }
     ;
 
 subscripts

@@ -8,6 +8,7 @@
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/files.h"
+#include "kestrum/platform/mapped_writes.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/records/dshdr.h"
@@ -36,8 +37,10 @@ struct Mapping {
     void *view = nullptr;
     size_t size = 0;
     ~Mapping() {
-        if (view != nullptr && view != MAP_FAILED)
+        if (view != nullptr && view != MAP_FAILED) {
+            kestrum::platform::mapped_write_end(view);
             ::munmap(view, size);
+        }
     }
 };
 
@@ -289,6 +292,8 @@ int radar_disk_to_disk_bands(radar_process_fn process, void *arg, const char *in
         out_map.view = ::mmap(nullptr, out_map.size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         const std::string why = system_text();
         ::close(fd);
+        if (out_map.view != MAP_FAILED)
+            kestrum::platform::mapped_write_begin(out_map.view);
         if (out_map.view == MAP_FAILED) {
             error_line("Could not open output dataset '%s'\n", out_data.c_str());
             error_line("System error: %s\n", why.c_str());

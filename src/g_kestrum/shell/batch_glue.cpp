@@ -34,6 +34,17 @@ void *current_window() {
     return current_dest;
 }
 
+// A job's run failed: the batch windows that are open come forward (GUI thread).
+void windows_forward(void *) {
+    for (vdialog *d : {be_job_control_dialog(), be_status_dialog(), be_editor_dialog()})
+        if (d && vwindowIsOpen(d))
+            vwindowRaise(d);
+}
+
+void run_failed(int) {
+    post(&windows_forward, nullptr);
+}
+
 // The chooser's completion takes the job's exit message as its answer.
 void chooser_done(int job, int status, const char *message, void *client_data) {
     auto done = reinterpret_cast<g_dlink_script_done>(client_data);
@@ -135,6 +146,7 @@ void batch_engine_init(void (*job_spooled)(int job, int argc, char **argv)) {
     hooks.job_spooled = job_spooled;
     hooks.refresh_jobs = &be_job_control_refresh;
     hooks.warning = &warn;
+    hooks.run_failed = &run_failed;
     be_set_gui_hooks(hooks);
     g_chsr_dlink_be_init(&chooser_run, &be_spool_cancel);
     be_system_entries().colour_values = &colour_values;

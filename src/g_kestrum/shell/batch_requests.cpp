@@ -28,6 +28,7 @@
 #include "traverse.h"
 #include "zoom.h"
 
+#include "be_gui_text.h"
 #include "be_objects.h"
 #include "be_run_statements.h"
 #include "be_system.h"
@@ -289,6 +290,9 @@ long dispatch(long packed, long) {
         return be_remove_directory(reinterpret_cast<const char *>(first)).empty() ? 0 : 1;
     case 13:
         return be_remove_file(reinterpret_cast<const char *>(first)).empty() ? 0 : 1;
+    case 63: // the hardcopy device's information, left in BE_HARDCOPY_INFO
+        be_hardcopy_request();
+        return 1;
     default:
         return 0;
     }

@@ -11,6 +11,7 @@
 #include "filter.h"
 #include "formula.h"
 #include "geoposition.h"
+#include "gridwizard.h"
 #include "later.h"
 #include "menus.h"
 #include "pos_window.h"
@@ -130,7 +131,7 @@ const Entry kTable[] = {
     {"explore_cb", &explore_cb, 0, false},
     {"geocode_tool_cb", &nyi, 0, false},
     {"camera_wizard_cb", &nyi, 0, false},
-    {"grid_wizard_cb", &nyi, 0, false},
+    {"grid_wizard_cb", &grid_wizard_cb, 0, false},
     {"polarimportimetric_cb", &polarimportimetric_cb, 0, false},
     {"speckle_noise_reduction_cb", &speckle_noise_reduction_cb, 0, false},
     {"anntenna_pattern_correction_cb", &anntenna_pattern_correction_cb, 0, false},

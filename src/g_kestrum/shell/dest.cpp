@@ -18,6 +18,7 @@
 #include "kestrum/platform/paths.h"
 #include "kestrum/platform/threads.h"
 #include "kestrum/records/algorithm.h"
+#include "ksm3d/ksm3d.h"
 #include "ksmde/roam.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/ksmguig.h"
@@ -145,6 +146,20 @@ DeviceStruct *device_create(const char *name) {
         d->hres = d->vres = id > 0 ? id : 96;
     }
     d->name = strsave(name ? name : "");
+    // The display's 3-D configuration, probed on a window of its own.
+    vdialog *probe = vdialogCreate();
+    if (probe) {
+        const vrect one = {0, 0, 1, 1};
+        vwindowSetRect(probe, &one);
+        vwindowOpen(probe);
+        const unsigned long native = vwindowGetMSWWindow(probe);
+        d->config_3d = KSM3d_get_config(native ? reinterpret_cast<void *>(native)
+                                               : static_cast<void *>(probe));
+        vwindowClose(probe);
+        vdialogDestroy(probe);
+    } else {
+        d->config_3d = KSM3d_get_config(vwindowGetRoot());
+    }
     return d;
 }
 

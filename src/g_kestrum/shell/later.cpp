@@ -13,14 +13,10 @@
 #include <string>
 #include <vector>
 
-int grid_is_running() {
-    return 0;
-}
 int geocode_count_rectify_jobs() {
     return 0;
 }
 void geocode_kill_rectify_jobs() {}
-void grid_kill_job() {}
 void geocode_init() {}
 void dig_close_serial_port() {}
 void pagesize_register_listener() {}

@@ -27,6 +27,7 @@
 #include "kestrum/platform/process.h"
 #include "kestrum/platform/system_info.h"
 #include "kestrum/platform/threads.h"
+#include "ksm3d/ksm3d.h"
 #include "ksmde/roam.h"
 #include "ksmguig/comment_edit.h"
 #include "ksmguig/help.h"
@@ -261,6 +262,7 @@ int shell_main(int argc, char **argv, const ShellOptions &options) {
     canvas_get_class();
     ksm_thread_init();
     ksm_trans_init();
+    KSM3d_set_hw_defaults();
     win32_sigkill(&kill_request_handler);
     g_setup_mtclient();
     batch_engine_init(shell_options.batch_job_spooled);

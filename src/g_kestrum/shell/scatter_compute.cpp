@@ -3,6 +3,7 @@
 #include "scatter_internal.h"
 
 #include "kestrum/coords/conversion.h"
+#include "kestrum/engine/raster.h"
 #include "kestrum/engine/vds.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
@@ -35,6 +36,9 @@ struct Buffers {
     std::vector<uint32_t> counts;
     std::vector<int> region_map, class_map;
     bool marked = false; // the maps hold marks of the last computation
+    // The picture's working tables: colour by count, colour by bin, bin column by pixel.
+    std::vector<uint32_t> by_count, colours;
+    std::vector<int> columns;
 } buffers;
 
 const char kInRegion[] = "x_axis_inregion";
@@ -521,11 +525,16 @@ int read_and_bin(ScatterInfo *si, int h, int w, const Grid &g, std::string *erro
             bin_line(si, lines.data(), w, g, bx_of, by_of, null, actual);
         }
     }
-    uint32_t largest = 0;
+    // The largest count, and the smallest one below 255 (255 when none is).
+    uint32_t largest = 0, smallest = 255;
+    const uint32_t *counts = buffers.counts.data();
     const size_t n_bins = buffers.counts.size() - 1;
-    for (size_t i = 0; i < n_bins; i++)
-        largest = buffers.counts[i] > largest ? buffers.counts[i] : largest;
+    for (size_t i = 0; i < n_bins; i++) {
+        largest = counts[i] > largest ? counts[i] : largest;
+        smallest = counts[i] < smallest ? counts[i] : smallest;
+    }
     si->max_freq = largest;
+    si->min_freq = smallest;
     si->actual_limits = actual;
     return 0;
 }
@@ -590,19 +599,34 @@ void fill_pixels(ScatterInfo *si, int h, int w, const Grid &g) {
         k = 255 / std::log(same ? mx : mx - mn);
     else
         k = 255 / (same ? mx : mx - mn);
-    std::vector<uint32_t> by_count(si->max_freq < 65536 ? static_cast<size_t>(si->max_freq) + 1 : 0,
-                                   kNoColour);
-    std::vector<uint32_t> colours(buffers.counts.size() - 1);
-    for (size_t bin = 0; bin < colours.size(); bin++)
-        colours[bin] = bin_colour(si, bin, k, by_count);
-    std::vector<int> columns(static_cast<size_t>(w));
+    std::vector<uint32_t> &by_count = buffers.by_count;
+    by_count.assign(si->max_freq < 65536 ? static_cast<size_t>(si->max_freq) + 1 : 0, kNoColour);
+    std::vector<uint32_t> &colours = buffers.colours;
+    colours.resize(buffers.counts.size() - 1);
+    const uint32_t *counts = buffers.counts.data();
+    for (size_t bin = 0; bin < colours.size(); bin++) {
+        const uint32_t count = counts[bin];
+        if (!buffers.marked && count != 0 && count < by_count.size() &&
+            by_count[count] != kNoColour)
+            colours[bin] = by_count[count];
+        else
+            colours[bin] = bin_colour(si, bin, k, by_count);
+    }
+    std::vector<int> &columns = buffers.columns;
+    columns.resize(static_cast<size_t>(w));
     for (int c = 0; c < w; c++)
         columns[static_cast<size_t>(c)] =
             static_cast<float>(g.px) == 1.0f ? c : static_cast<int>(c * g.px);
+    int previous = -1;
     for (int r = 0; r < h; r++) {
         const int row = static_cast<float>(g.py) == 1.0f ? r : static_cast<int>(r * g.py);
-        const uint32_t *from = colours.data() + static_cast<size_t>(row) * g.nx;
         uint32_t *out = si->p_pixels.data() + static_cast<size_t>(r) * w;
+        if (row == previous) {
+            std::memcpy(out, out - w, sizeof(uint32_t) * static_cast<size_t>(w));
+            continue;
+        }
+        previous = row;
+        const uint32_t *from = colours.data() + static_cast<size_t>(row) * g.nx;
         for (int c = 0; c < w; c++)
             out[c] = from[columns[static_cast<size_t>(c)]];
     }
@@ -624,6 +648,8 @@ int scatter_compute_pixels(ScatterInfo *si, int w, int h, std::string *error) {
         *error = "calloc() failure for scattergram";
         return 1;
     }
+    // Recomputations read the same input again: its lines are kept between them.
+    kestrum::engine::RasterBlockReuse reuse;
     char *text = nullptr;
     si->p_vds = vds_open_alg_tods(a, &text, nullptr, nullptr);
     if (!si->p_vds) {
@@ -632,18 +658,15 @@ int scatter_compute_pixels(ScatterInfo *si, int w, int h, std::string *error) {
         return 1;
     }
     free(text);
-    si->p_pixels.assign(static_cast<size_t>(w) * h, 0xffffff);
     si->pixels_height = h;
     if (read_and_bin(si, h, w, g, error) != 0) {
         vds_close(&si->p_vds);
+        si->p_pixels.assign(static_cast<size_t>(w) * h, 0xffffff);
         return 1;
     }
     vds_close(&si->p_vds);
-    double smallest = 255;
-    for (size_t i = 0; i + 1 < buffers.counts.size(); i++)
-        if (buffers.counts[i] < smallest)
-            smallest = buffers.counts[i];
-    si->min_freq = smallest;
+    // Every pixel is written.
+    si->p_pixels.resize(static_cast<size_t>(w) * h);
     fill_pixels(si, h, w, g);
     return 0;
 }

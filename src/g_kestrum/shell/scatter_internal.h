@@ -177,6 +177,8 @@ void scatter_setup_refresh();
 void scatter_setup_free();
 void scatter_set_default_lut(ScatterInfo *si);
 void scatter_use_current_layer(ScatterInfo *si);
+// The open chooser's file name (the input the setup dialog starts from).
+void scatter_set_chooser_name(const char *name);
 void setup_band_menus(ScatterInfo *si, int x, int y);
 int scatter_setup_command_run(int command);
 int scatter_load_header(ScatterInfo *si);

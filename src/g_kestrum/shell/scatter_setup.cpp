@@ -369,6 +369,11 @@ int scatter_load_header(ScatterInfo *si) {
     return 0;
 }
 
+void scatter_set_chooser_name(const char *name) {
+    if (open_chooser)
+        g_chsr_set_fn(open_chooser, name);
+}
+
 void scatter_use_current_layer(ScatterInfo *si) {
     const Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
     if (!a)

@@ -3,6 +3,7 @@
 #include "scatter.h"
 #include "scatter_internal.h"
 
+#include "annot_entry.h"
 #include "notify.h"
 #include "records.h"
 
@@ -406,6 +407,11 @@ void scatter_cb(vobject *) {
     notify_register(CHANGE_ANNOTATION, &scatter_listener);
     if (current_dest)
         scatter_use_current_layer(si);
+    if (!si->dataset_name.empty())
+        scatter_set_chooser_name(si->dataset_name.c_str());
+    // Raster-region annotation on the current image window (one is opened when there is none).
+    if (annotate_region_cb() != 0)
+        g_pop_warning(si->p_dialog, "%s", "Could not start Annotation System");
 }
 
 void scatter_clone() {

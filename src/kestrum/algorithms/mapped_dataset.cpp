@@ -3,6 +3,7 @@
 #include "kestrum/algorithms/mapped_dataset.h"
 
 #include "kestrum/blocktext/record_support.h"
+#include "kestrum/platform/mapped_writes.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/system_info.h"
 
@@ -82,6 +83,8 @@ MappedDataset *mmap_dataset_len(const DatasetHeader *h, char **error, const char
         close(fd);
         return nullptr;
     }
+    if (write)
+        kestrum::platform::mapped_write_begin(base);
     auto *m = alloc_record<MappedDataset>();
     m->file = fd;
     m->mapping = 1;
@@ -150,6 +153,8 @@ int munmap_dataset(MappedDataset **dataset, char **error) {
     const int64_t page = sysconf(_SC_PAGESIZE);
     const int64_t aligned = m->offset / page * page;
     void *base = static_cast<char *>(m->view) - (m->offset - aligned);
+    if (m->mapping)
+        kestrum::platform::mapped_write_end(base);
     if (m->mapping && munmap(base, m->size + static_cast<uint64_t>(m->offset - aligned)) != 0) {
         set_error(error, system_text("munmap()", "the dataset"));
         return 0;

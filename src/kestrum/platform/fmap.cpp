@@ -2,6 +2,7 @@
 #include "kestrum/platform/fmap.h"
 
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/mapped_writes.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
 
@@ -220,6 +221,8 @@ void *ksm_fmap(const char *path, const char *mode, uint32_t size, uint32_t offse
         construct_system_errmsg(error, low_memory_format, path);
         return fail();
     }
+    if (m.write)
+        kestrum::platform::mapped_write_begin(view);
     advise(view, size, m.sequential);
     fd->file = file;
     fd->mapping = static_cast<intptr_t>(size);
@@ -228,6 +231,9 @@ void *ksm_fmap(const char *path, const char *mode, uint32_t size, uint32_t offse
 
 int ksm_funmap(void *view, uint32_t size, FMAP_FD *fd, int unused, char **error) {
     size_t length = fd->mapping > 0 ? static_cast<size_t>(fd->mapping) : size;
+    // Reported before the address can be mapped again.
+    if (view)
+        kestrum::platform::mapped_write_end(view);
     if (view && munmap(view, length) != 0) {
         construct_system_errmsg(error, "ksm_funmap() failed - could not unmap file");
         return 0;

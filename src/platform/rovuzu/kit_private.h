@@ -143,6 +143,10 @@ Qt::Alignment qt_alignment(int justification, Qt::Alignment vertical);
 vwindow *window_of(vobject *obj);
 // Gives the window's widget the window flags its style bits ask for.
 void apply_window_styles(vwindow *w);
+// The style bits taken away from a window with vwindowRemoveStyle (and not set again since):
+// a dialog without both 0x10 (minimise) and 0x20 (maximise) is a tool window.
+unsigned window_removed_styles(const vwindow *w);
+void window_forget_styles(const vwindow *w);
 // Registered open windows, for state propagation.
 const std::vector<vwindow *> &all_windows();
 void register_window(vwindow *w);

@@ -173,6 +173,7 @@ void window_destroy(vobject *obj) {
     if (vdragGetActive() && vdragGetActive()->from == w)
         vdragCancel(vdragGetActive());
     unregister_window(w);
+    window_forget_styles(w);
     if (w->space) {
         vcommandSpaceDestroy(w->space);
         w->space = nullptr;
@@ -756,6 +757,9 @@ void apply_window_styles(vwindow *w) {
                            : w->peer->kind == vpeer::Kind::Splash
                                ? Qt::SplashScreen | Qt::FramelessWindowHint
                                : Qt::Dialog;
+    constexpr unsigned kMinMax = 0x30; // minimise and maximise
+    if (w->peer->kind != vpeer::Kind::Main && (window_removed_styles(w) & kMinMax) == kMinMax)
+        want = Qt::Tool;
     if (w->styles & vwindowSTYLE_FLOATING)
         want = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
     if (w->styles & vwindowSTYLE_STAY_ON_TOP)

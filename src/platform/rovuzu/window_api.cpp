@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
+#include <unordered_map>
 
 #include <algorithm>
 #include <functional>
@@ -241,12 +242,30 @@ void vwindowLower(vwindow *w) {
         q->lower();
 }
 
+namespace {
+std::unordered_map<const vwindow *, unsigned> &removed_styles() {
+    static std::unordered_map<const vwindow *, unsigned> table;
+    return table;
+}
+} // namespace
+
+unsigned rovuzu::window_removed_styles(const vwindow *w) {
+    const auto it = removed_styles().find(w);
+    return it == removed_styles().end() ? 0 : it->second;
+}
+
+void rovuzu::window_forget_styles(const vwindow *w) {
+    removed_styles().erase(w);
+}
+
 void vwindowSetStyle(vwindow *w, unsigned bits) {
     w->styles |= bits;
+    removed_styles()[w] &= ~bits;
     apply_window_styles(w);
 }
 void vwindowRemoveStyle(vwindow *w, unsigned bits) {
     w->styles &= ~bits;
+    removed_styles()[w] |= bits;
     apply_window_styles(w);
 }
 

@@ -10,6 +10,9 @@
 #include <EGL/eglext.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <QClipboard>
 #include <QEvent>
@@ -362,6 +365,75 @@ bool copy_to_clipboard(Context *c) {
         return false;
     }
     clipboard->setImage(image);
+    return true;
+}
+
+} // namespace wgl
+
+namespace {
+
+// The file of the face fontconfig gives for "monospace", or empty.
+std::string monospace_file() {
+    std::string file;
+    FcPattern *pattern = FcNameParse(reinterpret_cast<const FcChar8 *>("monospace"));
+    if (!pattern)
+        return file;
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    if (FcPattern *match = FcFontMatch(nullptr, pattern, &result)) {
+        FcChar8 *path = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path)
+            file = reinterpret_cast<const char *>(path);
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return file;
+}
+
+} // namespace
+
+namespace wgl {
+
+bool use_font_bitmaps(unsigned first, unsigned count, unsigned base) {
+    const std::string file = monospace_file();
+    FT_Library library = nullptr;
+    if (file.empty() || FT_Init_FreeType(&library) != 0)
+        return false;
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, file.c_str(), 0, &face) != 0) {
+        FT_Done_FreeType(library);
+        return false;
+    }
+    FT_Set_Pixel_Sizes(face, 0, 13);
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    std::vector<uint8_t> rows;
+    for (unsigned code = first; code < first + count; ++code) {
+        glNewList(base + code, GL_COMPILE);
+        // Characters 128 .. 254 are those of Latin-1.
+        if (FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_MONOCHROME | FT_LOAD_TARGET_MONO) ==
+            0) {
+            const FT_GlyphSlot g = face->glyph;
+            const FT_Bitmap &b = g->bitmap;
+            const int pitch = b.pitch < 0 ? -b.pitch : b.pitch;
+            rows.assign(static_cast<size_t>(pitch) * b.rows, 0);
+            // glBitmap takes the bottom row first.
+            for (unsigned r = 0; r < b.rows; ++r)
+                memcpy(&rows[static_cast<size_t>(b.rows - 1 - r) * pitch],
+                       b.buffer + static_cast<size_t>(r) * pitch, static_cast<size_t>(pitch));
+            glBitmap(static_cast<GLsizei>(b.width), static_cast<GLsizei>(b.rows),
+                     static_cast<GLfloat>(-g->bitmap_left),
+                     static_cast<GLfloat>(static_cast<int>(b.rows) - g->bitmap_top),
+                     static_cast<GLfloat>(g->advance.x) / 64.0f, 0.0f,
+                     rows.empty() ? nullptr : rows.data());
+        }
+        glEndList();
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
     return true;
 }
 

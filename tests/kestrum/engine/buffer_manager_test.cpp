@@ -2,11 +2,15 @@
 
 #include "engine/raster/buffer_manager_state.h"
 #include "kestrum/engine/buffer_manager.h"
+#include "kestrum/platform/threads.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -63,6 +67,32 @@ TEST(BufferManager, SizesBeyondAnArenaAndInvalidSizes) {
     ksm_bufman_free(big2);
     EXPECT_EQ(ksm_bufman_alloc(0), nullptr);
     EXPECT_EQ(ksm_bufman_alloc(-5), nullptr);
+}
+
+// One lock per arena, taken through any of its buffers, recursive for its holder.
+TEST(BufferManager, ArenaLockIsSharedByItsBuffersAndNests) {
+    ksm_thread_init();
+    KsmBuffer *a = ksm_bufman_alloc(4096);
+    KsmBuffer *b = ksm_bufman_alloc(4096); // the same arena
+    ASSERT_EQ(a->arena, b->arena);
+    ksm_bufman_lock(a);
+    ksm_bufman_lock(b); // the holder may take it again
+    std::atomic<bool> taken{false};
+    std::thread other([&] {
+        ksm_bufman_lock(b);
+        taken = true;
+        ksm_bufman_unlock(b);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(taken);
+    ksm_bufman_unlock(b);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(taken); // still held once
+    ksm_bufman_unlock(a);
+    other.join();
+    EXPECT_TRUE(taken);
+    ksm_bufman_free(a);
+    ksm_bufman_free(b);
 }
 
 } // namespace

@@ -11,42 +11,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
-
-using kestrum_test::tape_record;
-
-// A tape image with two files, named "TapeImg0" in a configuration of its own.
-class TapeImage : public testing::Test {
-  protected:
-    void SetUp() override {
-        mkdir(dir_.file("config").c_str(), 0700);
-        std::string image = dir_.file("two_files.ktape");
-        kestrum_test::write_file(image, std::string("KTAPE01\n") + tape_record("alpha") +
-                                            tape_record("bravo!") + tape_record("") +
-                                            tape_record("charlie") + tape_record(""));
-        kestrum_test::write_file(dir_.file("config/LDS_DEVS.CNF"),
-                                 "# test devices\nTapeImg0 " + image + "\n");
-        home_.emplace("KESTRUM", dir_.path().c_str());
-    }
-
-    std::string next_block(ksm_generic_file *h, int size = 64) {
-        std::vector<char> buf(static_cast<size_t>(size));
-        int count = -2;
-        int rc = ksm_generic_read(h, buf.data(), size, &count);
-        if (rc != 0)
-            return "error " + std::to_string(rc);
-        return count == 0 ? "<mark>" : std::string(buf.data(), static_cast<size_t>(count));
-    }
-
-    kestrum_test::TempDir dir_;
-    std::optional<kestrum_test::EnvGuard> home_;
-};
 
 TEST(DescriptorIo, DiskSpaceAndDrives) {
     kestrum_test::TempDir dir;

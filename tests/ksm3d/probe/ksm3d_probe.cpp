@@ -5,21 +5,28 @@
 //                            back to OUT)
 //   window L R B T | set-proj KIND | projection | matrices | state | screen-axes 0|1 |
 //   mode VIEWMODE | press B X Y | move X Y | release B X Y | fly-tick | apply
-//   process ALG SIDE  (the newest view reads the algorithm file into a grid of SIDE samples)
-//   idle | samples STEP | log
+//   process ALG SIDE [DATA]  (the newest view reads the algorithm file into a grid of SIDE
+//                             samples, its data DATA samples a side when given)
+//   offscreen ALG SIDE | offscreen-lazy ALG SIDE  (a view without a window whose tiles are
+//                        generated from the engine at once, or when they are read)
+//   idle | samples STEP [world] | header | log
 // Callback 0 prints "error: <code> <text>"; callback 7 queues the posted functions, which
 // fly-tick runs once each; callback 8 is true while the view lives.
 #include "ksm3d_internal.h"
 #include "surface.h"
 
+#include "kestrum/engine/pe_init.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/d3info.h"
+#include "kestrum/records/dshdr.h"
+#include "kestrum/records/rasterinfo.h"
 
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/threads.h"
 
 #include <GL/gl.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -230,10 +237,17 @@ int main(int argc, char **argv) {
             a->ViewMode = ViewMode_Perspective3D; // as the window shows it
             a->CanvasTopLeft = a->TopLeftCorner;
             a->CanvasBottomRight = a->AdjustedBottomRight = a->BottomRightCorner;
-            if (a->CanvasWidth <= 0 || a->CanvasWidth > side)
-                a->CanvasWidth = side;
-            if (a->CanvasHeight <= 0 || a->CanvasHeight > side)
-                a->CanvasHeight = side;
+            a->CanvasWidth = a->CanvasHeight = side;
+            if (i + 1 < argc && argv[i + 1][0] >= '0' && argv[i + 1][0] <= '9') {
+                // The data fill DATA samples a side; the grid reaches on beyond them.
+                const int data = number(argc, argv, i);
+                a->CanvasWidth = a->CanvasHeight = data;
+                const double f = static_cast<double>(side) / data;
+                a->AdjustedBottomRight.x =
+                    a->TopLeftCorner.x + (a->BottomRightCorner.x - a->TopLeftCorner.x) * f;
+                a->AdjustedBottomRight.y =
+                    a->TopLeftCorner.y + (a->BottomRightCorner.y - a->TopLeftCorner.y) * f;
+            }
             KSM3d_view *v = newest();
             v->algorithm = a;
             v->host_rect[2] = side;
@@ -244,6 +258,42 @@ int main(int argc, char **argv) {
             } else {
                 printf("started\n");
             }
+        } else if (step == "offscreen" || step == "offscreen-lazy") {
+            // A view without a window over the algorithm, its tiles generated one by one, or
+            // left to be generated when they are read.
+            const char *path = argv[++i];
+            const int side = number(argc, argv, i);
+            const bool lazy = step == "offscreen-lazy";
+            Algorithm *a = nullptr;
+            if (PE_initialise("ksm3d_probe") != 0 || eg_algorithm_with_transients(&a, path) != 0 ||
+                !a) {
+                fprintf(stderr, "ksm3d_probe: cannot read %s\n", path);
+                return 1;
+            }
+            algorithms.push_back(a);
+            a->OutputWidth = a->OutputHeight = a->CanvasWidth = a->CanvasHeight = side;
+            a->DotsPerInchAcross = a->DotsPerInchDown = 72;
+            a->AdjustedBottomRight = a->BottomRightCorner;
+            KSM3d_view *v =
+                KSM3d_create_grafix(nullptr, nullptr, nullptr, a, 0, 0, side, side, 1, 1, config);
+            if (!v) {
+                printf("offscreen failed\n");
+                continue;
+            }
+            views.push_back(v);
+            ksm3d_number_surfaces(a);
+            v->surfbufs.grid_side = side;
+            ksm3d_create_mri(nullptr, nullptr, nullptr, a, 0, &v->surfbufs, nullptr, nullptr, v,
+                             config);
+            mri *m = ksm3d_surface(v);
+            int tiles = 0, failed = 0;
+            for (mri_tile *t = m && m->surface_count && !lazy ? m->surfaces[0].tiles : nullptr; t;
+                 t = t->next, ++tiles)
+                if (!ksm3d_gen_tile_data(m, t, 0)) {
+                    ++failed;
+                    printf("tile error: %s\n", ksm3d_pending_error());
+                }
+            printf("generated %d tiles, %d failed\n", tiles, failed);
         } else if (step == "idle") {
             for (;;) {
                 bool running = false;
@@ -263,34 +313,80 @@ int main(int argc, char **argv) {
                 printf("%s\n", e.c_str());
             events.clear();
         } else if (step == "samples") {
+            // What each sample holds, at the world position of its centre by the grid's header,
+            // and whether reading that world position gives the same ("world 1"; the grid's last
+            // column and row lie beyond every tile's reach and read as 0).
             const int every = number(argc, argv, i);
+            const bool world_only = i + 1 < argc && strcmp(argv[i + 1], "world") == 0;
+            if (world_only)
+                ++i;
             KSM3d_view *v = newest();
             mri *m = ksm3d_surface(v);
-            Algorithm *a = v->algorithm;
-            if (!m || !a || m->surface_count == 0) {
+            if (!m || m->surface_count == 0) {
                 printf("no surface\n");
                 continue;
             }
-            const int ts = m->tile_size;
-            const int side = static_cast<int>(m->tiles_per_side) * (ts - 1) + 1;
-            const double x0 = a->TopLeftCorner.x, y0 = a->TopLeftCorner.y;
-            const double dx = (a->AdjustedBottomRight.x - x0) / a->OutputWidth;
-            const double dy = (a->AdjustedBottomRight.y - y0) / a->OutputHeight;
+            const int ts = m->tile_size, n = static_cast<int>(m->tiles_per_side);
+            const int side = n * (ts - 1) + 1;
             for (int r = 0; r < side; r += every)
                 for (int c = 0; c < side; c += every) {
                     const mri_tile *t = m->surfaces[0].tiles;
-                    const int tc = std::min(c / (ts - 1), static_cast<int>(m->tiles_per_side) - 1);
-                    const int tr = std::min(r / (ts - 1), static_cast<int>(m->tiles_per_side) - 1);
+                    const int tc = std::min(c / (ts - 1), n - 1),
+                              tr = std::min(r / (ts - 1), n - 1);
                     while (t &&
                            (static_cast<int>(t->column) != tc || static_cast<int>(t->row) != tr))
                         t = t->next;
                     uint8_t rgba[4];
                     float h = 0;
-                    ksm3d_tile_sample(t, c - tc * (ts - 1), r - tr * (ts - 1), rgba, &h);
-                    printf("%d %d %.6f %.6f %.9g %d %d %d %d\n", c, r, x0 + (c + 0.5) * dx,
-                           y0 + (r + 0.5) * dy, static_cast<double>(h), rgba[0], rgba[1], rgba[2],
-                           rgba[3]);
+                    if (!world_only)
+                        ksm3d_tile_sample(t, c - tc * (ts - 1), r - tr * (ts - 1), rgba, &h);
+                    // Off-screen tiles hold their samples' data at whole cell positions; every
+                    // sample is read back inside its own cell.
+                    const double at = m->offscreen ? 0 : 0.5;
+                    Dscoord p{}, inside{};
+                    ksm3d_cell_to_world(m, c + at, r + at, &p);
+                    ksm3d_cell_to_world(m, c + 0.5, r + 0.5, &inside);
+                    const float wh = ksm3d_z_value_xycoord(v, inside.x, inside.y, 1);
+                    const uint32_t w = ksm3d_rgba_value_xycoord(v, inside.x, inside.y, 1);
+                    const uint32_t held =
+                        static_cast<uint32_t>(rgba[0] | rgba[1] << 8 | rgba[2] << 16) |
+                        static_cast<uint32_t>(rgba[3]) << 24;
+                    if (world_only) { // as read at the world position
+                        printf("%d %d %.6f %.6f %.9g %u %u %u %u\n", c, r, p.x, p.y,
+                               static_cast<double>(wh), w & 0xFF, w >> 8 & 0xFF, w >> 16 & 0xFF,
+                               w >> 24);
+                        continue;
+                    }
+                    printf("%d %d %.6f %.6f %.9g %d %d %d %d world %d\n", c, r, p.x, p.y,
+                           static_cast<double>(h), rgba[0], rgba[1], rgba[2], rgba[3],
+                           (wh == h || (std::isnan(wh) && std::isnan(h))) && w == held);
                 }
+        } else if (step == "header") {
+            mri *m = ksm3d_surface(newest());
+            if (!m || !m->grid_header) {
+                printf("no surface\n");
+                continue;
+            }
+            const RasterInfo &r = m->grid_header->rasterinfo;
+            printf("grid %d %d cell %.9g %.9g at %.6f %.6f\n", r.NrOfCellsPerLine, r.NrOfLines,
+                   r.cellinfo.Xdimension, r.cellinfo.Ydimension, r.RegistrationCoord.x,
+                   r.RegistrationCoord.y);
+            for (int k = 0; k < 4; ++k)
+                printf("corner %d %.6f %.6f data %.6f %.6f\n", k, m->grid_corners[k].x,
+                       m->grid_corners[k].y, m->data_corners[k].x, m->data_corners[k].y);
+            printf("extent %.6f %.6f origin %.6f %.6f\nmargin %.9g %.9g\n"
+                   "units per metre %.9g\nrotation %.9g\ntiles %u of %d\n",
+                   m->extent_width, m->extent_height, m->origin[0], m->origin[1], m->margin_across,
+                   m->margin_down, m->units_per_metre, m->rotation, m->tiles_per_side,
+                   m->tile_size);
+            for (unsigned k = 0; k < m->surface_count; ++k) {
+                const sinfo &si = m->surfaces[k];
+                printf("surface %u heights %.9g %.9g centre %.6f %.6f %.9g factor %.9g "
+                       "scale %.9g offset %.9g\n",
+                       si.number, static_cast<double>(si.min_height),
+                       static_cast<double>(si.max_height), si.centre.x, si.centre.y, si.centre.z,
+                       si.base_factor, si.zscale_requested, si.zoffset_requested);
+            }
         } else if (step == "apply") {
             ksm3d_apply_requests(newest());
         } else {

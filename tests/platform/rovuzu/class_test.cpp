@@ -159,3 +159,23 @@ TEST(Classes, ADialogStoredAsATemplateLoadsBackTheSame) {
 }
 
 } // namespace
+
+TEST(Windows, WithoutMinimiseAndMaximiseADialogIsAToolWindow) {
+    struct Case {
+        unsigned removed;
+        bool tool;
+    } cases[] = {{0, false}, {0x10, false}, {0x20, false}, {0x30, true}};
+    for (const Case &c : cases) {
+        vdialog *d = vdialogCreate();
+        if (c.removed)
+            vwindowRemoveStyle(d, c.removed);
+        vdialogOpen(d);
+        QWidget *w = rovuzu_widget_of(d);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->windowType() == Qt::Tool, c.tool) << c.removed;
+        // Setting one of the two again makes it an ordinary dialog.
+        vwindowSetStyle(d, 0x10);
+        EXPECT_EQ(rovuzu_widget_of(d)->windowType(), Qt::Dialog) << c.removed;
+        vdialogDestroy(d);
+    }
+}

@@ -274,20 +274,24 @@ void raster_registration_calculations(pe_context *c, dsinput *d) {
         double xa, ya, xb, yb;
         to_dataset_cell(c, h, tl, &xa, &ya);
         to_dataset_cell(c, h, br, &xb, &yb);
+        // The step is the dataset's span of the output cells: an output edge that lies a little
+        // beyond the dataset's must not squeeze every cell.
+        const double step_x = (xb - xa) / d->out_cells, step_y = (yb - ya) / d->out_lines;
+        // The centres of the first and the last output cell, which lie on the dataset even where
+        // the output's edges reach beyond it.
+        const double first_x = xa + step_x / 2, last_x = xb - step_x / 2;
+        const double first_y = ya + step_y / 2, last_y = yb - step_y / 2;
         xa = std::max(xa, 0.0);
         ya = std::max(ya, 0.0);
         xb = std::min(xb, static_cast<double>(r.NrOfCellsPerLine));
         yb = std::min(yb, static_cast<double>(r.NrOfLines));
         const double du = xb - xa, dv = yb - ya;
-        const double step_x = du / d->out_cells, step_y = dv / d->out_lines;
         d->cell_scale = 1 / step_x;
         d->line_scale = 1 / step_y;
-        d->first_cell = std::max(0, whole(std::floor(xa + step_x / 2)));
-        d->cells = std::min(whole(std::floor(xb - step_x / 2)), r.NrOfCellsPerLine - 1) -
-                   d->first_cell + 1;
-        d->first_line = std::max(0, whole(std::floor(ya + step_y / 2)));
-        d->lines =
-            std::min(whole(std::floor(yb - step_y / 2)), r.NrOfLines - 1) - d->first_line + 1;
+        d->first_cell = std::max(0, whole(std::floor(first_x)));
+        d->cells = std::min(whole(std::floor(last_x)), r.NrOfCellsPerLine - 1) - d->first_cell + 1;
+        d->first_line = std::max(0, whole(std::floor(first_y)));
+        d->lines = std::min(whole(std::floor(last_y)), r.NrOfLines - 1) - d->first_line + 1;
         const DatasetHeader *real = r.dshdr;
         const bool reducible = d->carries_algorithm || resamples(h) ||
                                (real && !coordspaces_equal(&h->coordspace, &real->coordspace));
@@ -302,23 +306,23 @@ void raster_registration_calculations(pe_context *c, dsinput *d) {
                 r.RegistrationCellY = ya;
                 if (du > d->out_cells) {
                     r.RegistrationCellX = 0;
-                    r.cellinfo.Xdimension *= du / d->out_cells;
+                    r.cellinfo.Xdimension *= step_x;
                     r.NrOfCellsPerLine = d->out_cells;
                 }
                 if (dv > d->out_lines) {
                     r.RegistrationCellY = 0;
-                    r.cellinfo.Ydimension *= dv / d->out_lines;
+                    r.cellinfo.Ydimension *= step_y;
                     r.NrOfLines = d->out_lines;
                 }
             } else {
                 if (du > d->out_cells) {
-                    const double old = r.cellinfo.Xdimension, now = du * old / d->out_cells;
+                    const double old = r.cellinfo.Xdimension, now = step_x * old;
                     r.cellinfo.Xdimension = now;
                     r.NrOfCellsPerLine = whole(r.NrOfCellsPerLine * old / now + 0.5);
                     r.RegistrationCellX *= old / now;
                 }
                 if (dv > d->out_lines) {
-                    const double old = r.cellinfo.Ydimension, now = dv * old / d->out_lines;
+                    const double old = r.cellinfo.Ydimension, now = step_y * old;
                     r.cellinfo.Ydimension = now;
                     r.NrOfLines = whole(r.NrOfLines * old / now + 0.5);
                     r.RegistrationCellY *= old / now;
@@ -337,16 +341,16 @@ void raster_registration_calculations(pe_context *c, dsinput *d) {
         d->in_lines = d->full_resolution ? d->lines : std::min(d->out_lines, d->lines);
         d->cell_step = step_x;
         d->line_step = step_y;
-        d->cell_phase = std::max(0.0, xa + step_x / 2 - d->first_cell);
-        d->line_phase = std::max(0.0, ya + step_y / 2 - d->first_line);
+        d->cell_phase = std::max(0.0, first_x - d->first_cell);
+        d->line_phase = std::max(0.0, first_y - d->first_line);
         if (d->in_cells < d->out_cells) {
-            d->cell_offset = (step_x / 2 + xa) - std::floor(step_x / 2 + xa);
-            d->cell_span = du;
+            d->cell_offset = first_x - std::floor(first_x);
+            d->cell_span = step_x * d->out_cells;
             d->cell_span_out = d->out_cells;
         }
         if (d->in_lines < d->out_lines) {
-            d->line_offset = (step_y / 2 + ya) - std::floor(step_y / 2 + ya);
-            d->line_span = dv;
+            d->line_offset = first_y - std::floor(first_y);
+            d->line_span = step_y * d->out_lines;
             d->line_span_out = d->out_lines;
         }
         return;

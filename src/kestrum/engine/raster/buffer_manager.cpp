@@ -19,6 +19,7 @@ struct KsmBufArena {
     int32_t size;
     uint8_t *block;
     int64_t total;
+    ksm_mutex lock; // held by whoever reads or writes the data of one of its buffers
 };
 
 namespace {
@@ -58,6 +59,7 @@ KsmBufArena *add_arena(int32_t size, bool zero) {
     a->size = size;
     a->block = block;
     a->total = static_cast<int64_t>(total);
+    a->lock = ksm_mutex{};
     a->in_use = static_cast<uint8_t *>(malloc_or_die(static_cast<size_t>(count)));
     std::memset(a->in_use, 0, static_cast<size_t>(count));
     a->buffers = static_cast<KsmBuffer *>(malloc_array_or_die(count, sizeof(KsmBuffer)));
@@ -133,6 +135,7 @@ void ksm_bufman_free(KsmBuffer *buffer) {
     if (*link)
         *link = a->next;
     bytes_held -= a->total;
+    ksm_mutex_destroy(&a->lock);
     std::free(a->block);
     safe_free(a->in_use);
     safe_free(a->buffers);
@@ -145,6 +148,16 @@ void ksm_bufman_dump(void) {
     for (KsmBufArena *a = arenas; a; a = a->next)
         held += a->total;
     (void)held;
+}
+
+void ksm_bufman_lock(KsmBuffer *buffer) {
+    if (buffer != nullptr)
+        ksm_mutex_begin(&buffer->arena->lock);
+}
+
+void ksm_bufman_unlock(KsmBuffer *buffer) {
+    if (buffer != nullptr)
+        ksm_mutex_end(&buffer->arena->lock);
 }
 
 } // extern "C"

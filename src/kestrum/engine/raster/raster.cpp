@@ -2,6 +2,7 @@
 
 #include "kestrum/engine/raster.h"
 
+#include "block_cache.h"
 #include "raster_internal.h"
 
 #include "kestrum/engine/mmvds.h"
@@ -269,6 +270,8 @@ int eo_raster(RasterHandle *h, DatasetHeader *header, int32_t first_line, int32_
         h->fd = -1;
         return kss_error::cannot_open_file(raster_name_of(h));
     }
+    if (type == DataSetType_KSStorage || type == DataSetType_GeoScanMk2)
+        h->block_source = blocks::source_for(h->fd);
     return 0;
 }
 
@@ -280,6 +283,8 @@ int ec_raster(RasterHandle *h) {
     std::free(h->line_buffer);
     h->line_buffer = nullptr;
     free_point_cache(h);
+    blocks::release(static_cast<blocks::Source *>(h->block_source));
+    h->block_source = nullptr;
     vds_mmclose(&h->vds);
     // A translator that writes its raw data through the raster writer finds the new data file
     // in place when it closes, and the replacement's descriptor gone.

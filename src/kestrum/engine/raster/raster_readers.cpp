@@ -3,6 +3,7 @@
 // shared file position), except for AImage, whose lines interleave the bands by cell, and IFUT,
 // whose 32-bit words hold their bytes in another order.
 
+#include "block_cache.h"
 #include "raster_internal.h"
 
 #include "kestrum/platform/error_codes.h"
@@ -95,10 +96,37 @@ int read_parts_at(const RasterHandle *h, iovec *parts, int count, int64_t offset
 constexpr int64_t kMaxGap = 64 * 1024;
 constexpr int32_t kMaxRun = 64;
 
+// The window's part of every band line, through the lines kept in memory.
+template <bool List, bool Reverse>
+int read_bil_kept(RasterHandle *h, void **buffers, int32_t first_line, int32_t count) {
+    auto *source = static_cast<kestrum::engine::blocks::Source *>(h->block_source);
+    const auto bytes = static_cast<size_t>(h->nr_bytes_rqst);
+    const auto length = static_cast<size_t>(h->bytes_per_band);
+    const size_t skip = size_t(h->cellsizeof) * size_t(h->first_cell_nr);
+    for (int32_t i = 0; i < count; ++i)
+        for (int32_t k = 0; k < h->nr_bands; ++k) {
+            const int64_t start =
+                h->header_offset +
+                (int64_t{h->bands_per_line} * (int64_t{first_line} + i) + file_band<List>(h, k)) *
+                    h->bytes_per_band;
+            if (start < 0)
+                return kss_error::cannot_seek_file(h->file_name ? h->file_name : "");
+            auto *line = static_cast<unsigned char *>(buffers[k]) + size_t(i) * bytes;
+            if (!kestrum::engine::blocks::copy_band_line(source, h->fd, start, length, skip, bytes,
+                                                         line))
+                return kss_error::cannot_read_file(h->file_name ? h->file_name : "");
+            if constexpr (Reverse)
+                swap_bytes(line, static_cast<size_t>(h->nr_cells), h->cellsizeof);
+        }
+    return 0;
+}
+
 template <bool List, bool Reverse>
 int read_bil(RasterHandle *h, void **buffers, int32_t first_line, int32_t count) {
     if (int rc = check_lines(h, first_line, count))
         return rc;
+    if (h->block_source != nullptr)
+        return read_bil_kept<List, Reverse>(h, buffers, first_line, count);
     const auto bytes = static_cast<size_t>(h->nr_bytes_rqst);
     static thread_local std::vector<unsigned char> gap_bytes;
     iovec parts[2 * kMaxRun];

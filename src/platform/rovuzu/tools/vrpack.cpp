@@ -281,6 +281,7 @@ const std::map<std::string, std::string> kQtToKit = {
     {"QGraphicsView", "vdomainview"},
     {"QOpenGLWidget", "vcanvas"},
     {"QSpinBox", "vspinner"},
+    {"vpalette", "vpalette"},
 };
 
 std::map<std::string, std::string> g_extends; // custom widget -> the Qt class it extends

@@ -54,6 +54,10 @@ double parse_dpi(const char *name, const char *text);
 const char *device_name();
 // An entry point of OpenGL or of its extensions; null when there is none.
 void *proc_address(const char *name);
+// Glyph lists of the system's monospace face for characters first .. first + count - 1 at
+// display lists base + first ...: each draws its glyph with glBitmap at the raster position and
+// moves it by the glyph's advance. The context must be current; false when no face is found.
+bool use_font_bitmaps(unsigned first, unsigned count, unsigned base);
 // The front buffer to the clipboard; false (after "Could Not Place Data on Clipboard") when the
 // clipboard refuses it.
 bool copy_to_clipboard(Context *context);

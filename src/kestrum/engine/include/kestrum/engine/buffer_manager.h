@@ -22,6 +22,9 @@ struct KsmBuffer {
 KsmBuffer *ksm_bufman_alloc(int32_t size);
 KsmBuffer *ksm_bufman_calloc(int32_t size);
 void ksm_bufman_free(KsmBuffer *buffer);
+// The lock of the buffer's arena (recursive), held while the buffer's data are read or written.
+void ksm_bufman_lock(KsmBuffer *buffer);
+void ksm_bufman_unlock(KsmBuffer *buffer);
 // Walks the arenas under the manager's lock; reports nothing.
 void ksm_bufman_dump(void);
 

@@ -63,6 +63,8 @@ struct RasterHandle {
     // of the furthest line written.
     kestrum::FileReplacement *replacement;
     int64_t written_end;
+    // Reading a raw data file whose band lines are kept between reads (owned).
+    void *block_source;
 };
 
 // Opens a window for reading: band names are 1-based numbers as text; in band mode 1 every name
@@ -98,3 +100,18 @@ int swap_bytes(void *buffer, size_t count, int32_t size);
 void swap_bytes_to_buffer(const void *source, void *destination, int32_t size);
 
 } // extern "C"
+
+namespace kestrum::engine {
+
+// While a thread holds one, the raw data files it opens for reading keep the band lines read
+// (up to 64 MiB for the process) for later readings of the same unchanged file: a view that
+// computes the same data again and again reads it from memory. Nests.
+class RasterBlockReuse {
+  public:
+    RasterBlockReuse();
+    ~RasterBlockReuse();
+    RasterBlockReuse(const RasterBlockReuse &) = delete;
+    RasterBlockReuse &operator=(const RasterBlockReuse &) = delete;
+};
+
+} // namespace kestrum::engine

@@ -1,0 +1,5 @@
+#include "exp_translator.h"
+
+int main(int argc, char **argv) {
+    return kestrum::exp::exp_translator_main(argc, argv);
+}

@@ -1,0 +1,363 @@
+// Page 4 of the gridding wizard: one row per output band with its description and its method
+// (triangulation or minimum curvature), the all-bands buttons, and the minimum-curvature
+// parameters dialog.
+#include "gridwizard.h"
+#include "gridwizard_rules.h"
+
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/rectify/gridproject.h"
+#include "ksmguig/commands.h"
+#include "ksmguig/help.h"
+#include "ksmguig/icons.h"
+#include "ksmguig/notices.h"
+#include "ksmguig/resources.h"
+#include "ksmguig/text_values.h"
+#include "ksmguig/vdialog_ext.h"
+#include "rovuzu/rovuzu.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+struct band_row {
+    KSMProjectgridlayerinfo *band;
+    vcontainer *row;
+    vtoggle *toggle;
+    vbutton *advanced;
+};
+
+struct Page {
+    vbutton *image_item = nullptr;
+    vimage *type_images[3] = {}; // MINC, TIN, MINCandTIN
+    vbutton *all_tin = nullptr, *all_minc = nullptr, *all_advanced = nullptr;
+    vresource *row_template = nullptr;
+    vcontainer *rows_container = nullptr;
+    std::vector<band_row> band_rows;
+    vdialog *params_dialog = nullptr;
+    vbutton *ok = nullptr, *cancel = nullptr, *defaults = nullptr, *help = nullptr;
+    vtextitem *interior = nullptr, *boundary = nullptr, *convergence = nullptr, *relax = nullptr,
+              *iterations = nullptr, *aspect = nullptr;
+    vcontrol *interior_slider = nullptr, *boundary_slider = nullptr, *relax_slider = nullptr;
+    KSMProjectgridlayerinfo *params_band = nullptr;
+} page;
+
+grid_wizard_state &W() {
+    return grid_wizard();
+}
+
+void *index_data(size_t i) {
+    return reinterpret_cast<void *>(static_cast<std::uintptr_t>(i));
+}
+
+size_t data_index(vdialogItem *item) {
+    return static_cast<size_t>(reinterpret_cast<std::uintptr_t>(vdialogItemGetData(item)));
+}
+
+void enable(vdialogItem *i, bool on) {
+    if (!i)
+        return;
+    if (on)
+        vdialogItemEnable(i);
+    else
+        vdialogItemDisable(i);
+}
+
+void show_picture(int k) {
+    if (page.image_item && page.type_images[k])
+        vbuttonSetImage(page.image_item, page.type_images[k]);
+}
+
+bool have_bands() {
+    return W().project && W().grid && W().grid->layers;
+}
+
+void update_summary() {
+    if (!have_bands())
+        return;
+    bool minc = false, other = false;
+    for (KSMProjectgridlayerinfo *b = grid_list_head(W().grid->layers); b; b = b->next)
+        (b->interpolation == Interpolation_Mincurve ? minc : other) = true;
+    enable(page.all_advanced, minc);
+    show_picture(minc && !other ? 0 : minc ? 2 : 1);
+}
+
+void show_rows() {
+    for (band_row &r : page.band_rows) {
+        const bool minc = r.band->interpolation == Interpolation_Mincurve;
+        if (r.toggle)
+            vtoggleSetValue(r.toggle, minc ? 1 : 0);
+        enable(r.advanced, minc);
+    }
+}
+
+// The parameters dialog's texts read, with the defaults for a text that is no number.
+GridMincShown read_params() {
+    const GridMincShown d;
+    GridMincShown s;
+    s.interior = g_get_as_float(page.interior, d.interior);
+    s.boundary = g_get_as_float(page.boundary, d.boundary);
+    s.convergence = g_get_as_float(page.convergence, d.convergence);
+    s.speed = g_get_as_float(page.relax, d.speed);
+    s.iterations = g_get_as_int(page.iterations, d.iterations);
+    s.aspect = g_get_as_float(page.aspect, d.aspect);
+    return s;
+}
+
+void params_text_notify(vdialogItem *, vevent *, int code, void *);
+
+void set_sliders(const GridMincShown &s) {
+    if (page.interior_slider)
+        vcontrolSetValue(page.interior_slider, static_cast<int>(s.interior));
+    if (page.boundary_slider)
+        vcontrolSetValue(page.boundary_slider, static_cast<int>(s.boundary));
+    if (page.relax_slider)
+        vcontrolSetValue(page.relax_slider, static_cast<int>(s.speed));
+}
+
+void write_params(const GridMincShown &s) {
+    auto put = [](vtextitem *t, double v, int digits) {
+        if (t)
+            g_text_force_float_with_precision(t, v, digits, &params_text_notify, nullptr);
+    };
+    put(page.interior, s.interior, 3);
+    put(page.boundary, s.boundary, 3);
+    put(page.convergence, s.convergence, 4);
+    put(page.relax, s.speed, 3);
+    if (page.iterations)
+        g_text_force_int(page.iterations, s.iterations, &params_text_notify, nullptr);
+    put(page.aspect, s.aspect, 3);
+}
+
+void params_fill(const KSMProjectgridlayerinfo *band) {
+    const GridMincShown s = grid_minc_from_band(band);
+    write_params(s);
+    set_sliders(s);
+}
+
+void params_text_notify(vdialogItem *, vevent *, int code, void *) {
+    if (code != vnotifyCOMMIT)
+        return;
+    GridMincShown s = read_params();
+    grid_minc_clamp(s);
+    write_params(s);
+    set_sliders(s);
+}
+
+void params_slider_notify(vdialogItem *item, vevent *, int) {
+    auto *slider = dynamic_cast<vcontrol *>(item);
+    if (!slider)
+        return;
+    const double v = vcontrolGetValue(slider);
+    if (slider == page.interior_slider && page.interior)
+        g_text_force_float_with_precision(page.interior, v, 3, &params_text_notify, nullptr);
+    else if (slider == page.boundary_slider && page.boundary)
+        g_text_force_float_with_precision(page.boundary, v, 3, &params_text_notify, nullptr);
+    else if (slider == page.relax_slider && page.relax)
+        g_text_force_float_with_precision(page.relax, v, 4, &params_text_notify, nullptr);
+}
+
+void params_store() {
+    const GridMincShown s = read_params();
+    const auto target = reinterpret_cast<std::intptr_t>(vdialogItemGetData(page.ok));
+    for (size_t i = 0; i < page.band_rows.size(); ++i)
+        if (target == -1 || static_cast<size_t>(target) == i)
+            if (grid_minc_store(s, page.band_rows[i].band))
+                grid_wizard_set_modified(true);
+}
+
+void params_button_notify(vdialogItem *item, vevent *, int) {
+    if (item == page.ok) {
+        params_store();
+        vwindowClose(page.params_dialog);
+    } else if (item == page.cancel) {
+        vwindowClose(page.params_dialog);
+    } else if (item == page.defaults) {
+        params_fill(nullptr);
+    } else if (item == page.help) {
+        if (g_ksm_help(nullptr, "GRID_MINC_PARAMS") != 0)
+            g_pop_warning(page.params_dialog, "%s",
+                          "Could not get help for minimum curvature parameters dialog.");
+    }
+}
+
+void open_params(std::intptr_t target, KSMProjectgridlayerinfo *band) {
+    if (page.ok)
+        vdialogItemSetData(page.ok, reinterpret_cast<void *>(target));
+    params_fill(band);
+    page.params_band = band;
+    grid_wizard_show_window(page.params_dialog);
+}
+
+void row_toggle_notify(vdialogItem *item, vevent *, int) {
+    const size_t i = data_index(item);
+    if (i >= page.band_rows.size())
+        return;
+    band_row &r = page.band_rows[i];
+    const int want = vtoggleGetValue(r.toggle) ? Interpolation_Mincurve : Interpolation_Triangle;
+    if (r.band->interpolation != want)
+        grid_wizard_set_modified(true);
+    r.band->interpolation = want;
+    enable(r.advanced, want == Interpolation_Mincurve);
+    update_summary();
+}
+
+void row_text_notify(vdialogItem *item, vevent *, int code) {
+    if (code != vnotifyCOMMIT)
+        return;
+    const size_t i = data_index(item);
+    auto *t = dynamic_cast<vtextitem *>(item);
+    if (t && i < page.band_rows.size() &&
+        grid_rules_set_description(page.band_rows[i].band, vtextitemGetText(t)))
+        grid_wizard_set_modified(true);
+}
+
+void row_advanced_notify(vdialogItem *item, vevent *, int) {
+    const size_t i = data_index(item);
+    if (i < page.band_rows.size())
+        open_params(static_cast<std::intptr_t>(i), page.band_rows[i].band);
+}
+
+void all_notify(vdialogItem *item, vevent *, int) {
+    if (item == page.all_advanced) {
+        open_params(-1, page.params_band);
+        return;
+    }
+    const int want = item == page.all_minc ? Interpolation_Mincurve : Interpolation_Triangle;
+    if (have_bands())
+        for (KSMProjectgridlayerinfo *b = grid_list_head(W().grid->layers); b; b = b->next) {
+            if (b->interpolation != want)
+                grid_wizard_set_modified(true);
+            b->interpolation = want;
+        }
+    enable(page.all_advanced, want == Interpolation_Mincurve);
+    show_picture(want == Interpolation_Mincurve ? 0 : 1);
+    show_rows();
+}
+
+void lay_out_rows() {
+    vspringdom *d = vspringdomCreate();
+    vspringdomObject *above = nullptr;
+    for (band_row &r : page.band_rows) {
+        vspringdomObject *o = vspringdomAddObject(d, r.row);
+        g_connect(d, o, vspringLEFT_OUT, nullptr, vspringEDGE_LEFT, 0, 2, 0);
+        g_connect(d, o, vspringRIGHT_OUT, nullptr, vspringEDGE_RIGHT, 0, 2, 0);
+        g_connect(d, o, vspringWIDTH, o, vspringEDGE_RIGHT, 1, 0, 1);
+        if (above)
+            g_connect(d, o, vspringTOP_OUT, above, vspringEDGE_BOTTOM, 0, 0, 0);
+        else
+            g_connect(d, o, vspringTOP_OUT, nullptr, vspringEDGE_TOP, 0, 2, 0);
+        g_connect(d, o, vspringHEIGHT, o, vspringEDGE_BOTTOM, 1, 0, 0);
+        above = o;
+    }
+    if (above)
+        g_connect(d, above, vspringBOTTOM_OUT, nullptr, vspringEDGE_BOTTOM, 0, 2, 1);
+    vcontainerSetArrangement(page.rows_container, vspringdomCompile(d));
+    vspringdomDestroy(d);
+}
+
+void build_rows() {
+    if (!have_bands() || !page.rows_container || !page.row_template)
+        return;
+    while (vcontainerGetItemCount(page.rows_container) > 0) {
+        vdialogItem *old = vcontainerGetItemAt(page.rows_container, 0);
+        vcontainerDeleteItem(page.rows_container, old);
+        vdialogItemDestroy(old);
+    }
+    page.band_rows.clear();
+    page.params_band = grid_list_head(W().grid->layers);
+    for (KSMProjectgridlayerinfo *b = page.params_band; b; b = b->next) {
+        band_row r{b, nullptr, nullptr, nullptr};
+        vexFrame([&] { r.row = dynamic_cast<vcontainer *>(vobjectLoad(page.row_template)); });
+        if (!r.row)
+            break;
+        vcontainerAppendItem(page.rows_container, r.row);
+        void *index = index_data(page.band_rows.size());
+        if (auto *t = dynamic_cast<vtextitem *>(
+                vcontainerFindItemRecursive(r.row, vnameInternGlobal("band_description_text")))) {
+            vtextitemSetText(t, b->band ? b->band : "");
+            vdialogItemSetData(t, index);
+            vdialogItemSetNotify(t, &row_text_notify);
+        }
+        r.toggle = dynamic_cast<vtoggle *>(
+            vcontainerFindItemRecursive(r.row, vnameInternGlobal("grid_gridtype")));
+        if (r.toggle) {
+            vdialogItemSetData(r.toggle, index);
+            vdialogItemSetNotify(r.toggle, &row_toggle_notify);
+        }
+        r.advanced = dynamic_cast<vbutton *>(
+            vcontainerFindItemRecursive(r.row, vnameInternGlobal("advanced_button")));
+        if (r.advanced) {
+            vdialogItemSetData(r.advanced, index);
+            vdialogItemSetNotify(r.advanced, &row_advanced_notify);
+        }
+        if (b->interpolation == Interpolation_Unknown)
+            b->interpolation = Interpolation_Triangle;
+        page.band_rows.push_back(r);
+    }
+    show_rows();
+    lay_out_rows();
+}
+
+} // namespace
+
+void grid_type_init() {
+    vdialog *d = grid_wizard_get_dialog();
+    auto find = [d](const char *name) { return g_item_recurse_plus(d, name, __FILE__, __LINE__); };
+    page.image_item = dynamic_cast<vbutton *>(find("grid_type_image"));
+    page.type_images[0] = grid_wizard_picture("GridWizardPage4MINC");
+    page.type_images[1] = grid_wizard_picture("GridWizardPage4TIN");
+    page.type_images[2] = grid_wizard_picture("GridWizardPage4MINCandTIN");
+    page.all_tin = dynamic_cast<vbutton *>(find("grid_all_tin_button"));
+    page.all_minc = dynamic_cast<vbutton *>(find("grid_all_minc_button"));
+    page.all_advanced = dynamic_cast<vbutton *>(find("grid_all_advanced_button"));
+    for (vbutton *b : {page.all_tin, page.all_minc, page.all_advanced})
+        if (b)
+            vdialogItemSetNotify(b, &all_notify);
+    update_summary();
+    if (g_find_resource_with_name(&page.row_template, "grid_cont") != 0) {
+        g_pop_warning(d, "Unable to find grid_row_container resource:  %s\n", KSS_error_text());
+        page.row_template = nullptr;
+    } else {
+        page.rows_container = dynamic_cast<vcontainer *>(find("grid_gridtype_container"));
+    }
+    page.params_dialog = g_dialog_plus("grid_minc_params", __FILE__, __LINE__);
+    if (!page.params_dialog)
+        return;
+    vdialog *p = page.params_dialog;
+    grid_wizard_add_secondary(p);
+    g_set_icon(p, "Gridding Wizard Minimum Curvature Parameters", 0);
+    g_window_place(p, d, vrectPLACE_CENTER, vrectPLACE_CENTER);
+    vwindowSetLeader(p, d);
+    auto in = [p](const char *name) { return g_item_recurse_plus(p, name, __FILE__, __LINE__); };
+    page.ok = dynamic_cast<vbutton *>(in("grid_minc_ok"));
+    page.cancel = dynamic_cast<vbutton *>(in("grid_minc_cancel"));
+    page.defaults = dynamic_cast<vbutton *>(in("grid_minc_defaults"));
+    page.help = dynamic_cast<vbutton *>(in("grid_minc_help"));
+    if (page.ok)
+        vdialogItemSetData(page.ok, reinterpret_cast<void *>(std::intptr_t(-1)));
+    for (vbutton *b : {page.ok, page.cancel, page.defaults, page.help})
+        if (b)
+            vdialogItemSetNotify(b, &params_button_notify);
+    page.interior = dynamic_cast<vtextitem *>(in("grid_interior_tension_text"));
+    page.boundary = dynamic_cast<vtextitem *>(in("grid_bound_tension_text"));
+    page.convergence = dynamic_cast<vtextitem *>(in("grid_convergence_text"));
+    page.relax = dynamic_cast<vtextitem *>(in("grid_relax_text"));
+    page.iterations = dynamic_cast<vtextitem *>(in("grid_nr_iterations_text"));
+    page.aspect = dynamic_cast<vtextitem *>(in("grid_aspect_ratio_text"));
+    page.interior_slider = dynamic_cast<vcontrol *>(in("grid_interior_tension_slider"));
+    page.boundary_slider = dynamic_cast<vcontrol *>(in("grid_boundary_tension_slider"));
+    page.relax_slider = dynamic_cast<vcontrol *>(in("grid_relax_slider"));
+    for (vcontrol *s : {page.interior_slider, page.boundary_slider, page.relax_slider})
+        if (s) {
+            vdialogItemSetNotify(s, &params_slider_notify);
+            vcontrolSetRange(s, 0, 100);
+            vcontrolSetIncrements(s, 1, 10);
+        }
+}
+
+void grid_type_enter() {
+    build_rows();
+    update_summary();
+}

@@ -1,0 +1,269 @@
+// Band lines kept between reads: shared copies of whole band lines, evicted least recently used
+// first beyond the budget, dropped with their file when it changes.
+
+#include "block_cache.h"
+
+#include "kestrum/engine/raster.h"
+#include "kestrum/platform/fd_io.h"
+#include "kestrum/platform/mapped_writes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <unordered_map>
+#include <vector>
+
+namespace kestrum::engine::blocks {
+
+struct Source {
+    uint64_t serial; // the file as it was at the open
+};
+
+namespace {
+
+constexpr size_t kBudget = size_t{64} << 20;
+constexpr size_t kLongest = kBudget / 16; // the longest band line kept
+constexpr int64_t kSettledNs = 2'000'000'000;
+
+thread_local int reuse_depth = 0;
+
+struct FileKey {
+    uint64_t device, inode;
+    bool operator==(const FileKey &) const = default;
+};
+
+struct FileState {
+    int64_t size, modified_ns, changed_ns;
+    uint64_t serial;
+    bool operator==(const FileState &o) const {
+        return size == o.size && modified_ns == o.modified_ns && changed_ns == o.changed_ns;
+    }
+};
+
+struct BlockKey {
+    uint64_t serial;
+    int64_t offset;
+    bool operator==(const BlockKey &) const = default;
+};
+
+struct Hash {
+    size_t operator()(const FileKey &k) const { return mix(k.device, k.inode); }
+    static size_t mix(uint64_t a, uint64_t b) {
+        uint64_t h = a * 0x9e3779b97f4a7c15ull ^ (b + 0x7f4a7c159e3779b9ull + (a << 6));
+        h ^= h >> 29;
+        h *= 0xbf58476d1ce4e5b9ull;
+        return static_cast<size_t>(h ^ (h >> 32));
+    }
+};
+
+// A band line and its count of users in one allocation.
+using Bytes = std::shared_ptr<unsigned char[]>;
+
+struct Block {
+    BlockKey key;
+    Bytes bytes;
+    size_t length;
+};
+
+// Where each kept line is: open addressing over the keys, with the time of last use beside them
+// so that a lookup touches one entry.
+struct Entry {
+    BlockKey key;
+    uint64_t used; // 0: empty
+    size_t block;
+};
+
+struct Cache {
+    std::mutex lock;
+    std::unordered_map<FileKey, FileState, Hash> files;
+    std::vector<Block> blocks;
+    std::vector<Entry> table; // a power of two, at most half full
+    size_t bytes = 0;
+    uint64_t clock = 0;
+    uint64_t next_serial = 1;
+    uint64_t mapping_changes = 0;
+    uint64_t hits = 0, misses = 0;
+
+    void drop_all() {
+        blocks.clear();
+        table.clear();
+        files.clear();
+        bytes = 0;
+    }
+    size_t slot_of(const BlockKey &k) const {
+        return Hash::mix(k.serial, static_cast<uint64_t>(k.offset)) & (table.size() - 1);
+    }
+    Entry *find(const BlockKey &k) {
+        if (table.empty())
+            return nullptr;
+        for (size_t i = slot_of(k);; i = (i + 1) & (table.size() - 1)) {
+            Entry &e = table[i];
+            if (e.used == 0)
+                return nullptr;
+            if (e.key == k)
+                return &e;
+        }
+    }
+    void place(const Entry &e) {
+        size_t i = slot_of(e.key);
+        while (table[i].used != 0)
+            i = (i + 1) & (table.size() - 1);
+        table[i] = e;
+    }
+    // Rebuilds the table over `kept` (entries of the blocks to keep, in any order).
+    void rebuild(std::vector<Entry> kept) {
+        std::vector<Block> moved;
+        moved.reserve(kept.size());
+        size_t size = 64;
+        while (size < 2 * kept.size() + 2)
+            size *= 2;
+        table.assign(size, Entry{{0, 0}, 0, 0});
+        bytes = 0;
+        for (Entry &e : kept) {
+            moved.push_back(std::move(blocks[e.block]));
+            bytes += moved.back().length;
+            e.block = moved.size() - 1;
+            place(e);
+        }
+        blocks = std::move(moved);
+    }
+    void add(const BlockKey &k, Bytes line, size_t length) {
+        if (2 * (blocks.size() + 1) > table.size()) {
+            std::vector<Entry> kept;
+            for (const Entry &e : table)
+                if (e.used != 0)
+                    kept.push_back(e);
+            rebuild(std::move(kept));
+        }
+        blocks.push_back(Block{k, std::move(line), length});
+        bytes += length;
+        place(Entry{k, ++clock, blocks.size() - 1});
+        if (bytes > kBudget)
+            shrink();
+    }
+    // Keeps the most recently used lines within three quarters of the budget.
+    void shrink() {
+        std::vector<Entry> kept;
+        for (const Entry &e : table)
+            if (e.used != 0)
+                kept.push_back(e);
+        std::sort(kept.begin(), kept.end(),
+                  [](const Entry &a, const Entry &b) { return a.used > b.used; });
+        size_t total = 0, n = 0;
+        while (n < kept.size() && total + blocks[kept[n].block].length <= kBudget / 4 * 3)
+            total += blocks[kept[n++].block].length;
+        kept.resize(n);
+        rebuild(std::move(kept));
+    }
+};
+// Lines read under a serial whose file has changed since are never asked for again and age out.
+
+Cache &cache() {
+    static Cache *c = new Cache; // used until the very end of the process
+    return *c;
+}
+
+int64_t ns_of(const timespec &t) {
+    return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+}
+
+// Writable mappings opened or closed since the last look empty the cache: 0 when none is open.
+bool mappings_quiet(Cache &c) {
+    const platform::MappedWrites w = platform::mapped_writes();
+    if (w.changes != c.mapping_changes) {
+        c.drop_all();
+        c.mapping_changes = w.changes;
+    }
+    return w.open == 0;
+}
+
+} // namespace
+
+Source *source_for(int fd) {
+    if (reuse_depth <= 0 || fd < 0)
+        return nullptr;
+    struct stat st {};
+    timespec now{};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || clock_gettime(CLOCK_REALTIME, &now) != 0)
+        return nullptr;
+    const int64_t settled = ns_of(now) - kSettledNs;
+    const FileState state{static_cast<int64_t>(st.st_size), ns_of(st.st_mtim), ns_of(st.st_ctim),
+                          0};
+    if (state.modified_ns >= settled || state.changed_ns >= settled)
+        return nullptr;
+    Cache &c = cache();
+    std::lock_guard<std::mutex> hold(c.lock);
+    if (!mappings_quiet(c))
+        return nullptr;
+    const FileKey key{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    auto it = c.files.find(key);
+    if (it == c.files.end() || !(it->second == state)) {
+        FileState fresh = state;
+        fresh.serial = c.next_serial++;
+        it = c.files.insert_or_assign(key, fresh).first;
+    }
+    return new Source{it->second.serial};
+}
+
+void release(Source *source) {
+    delete source;
+}
+
+bool copy_band_line(Source *source, int fd, int64_t offset, size_t length, size_t skip,
+                    size_t bytes, void *to) {
+    if (skip > length || bytes > length - skip || offset < 0)
+        return false;
+    // A line too long to keep: only the part asked for is read.
+    if (length > kLongest)
+        return fdio::pread_full(fd, to, bytes, uint64_t(offset) + skip);
+    const BlockKey key{source->serial, offset};
+    Cache &c = cache();
+    Bytes line;
+    {
+        std::lock_guard<std::mutex> hold(c.lock);
+        const bool quiet = mappings_quiet(c);
+        if (Entry *e = quiet ? c.find(key) : nullptr) {
+            e->used = ++c.clock;
+            line = c.blocks[e->block].bytes;
+            ++c.hits;
+        } else {
+            ++c.misses;
+        }
+    }
+    if (!line) {
+        Bytes fresh = std::make_shared_for_overwrite<unsigned char[]>(length > 0 ? length : 1);
+        if (!fdio::pread_full(fd, fresh.get(), length, uint64_t(offset)))
+            return false;
+        line = fresh;
+        {
+            std::lock_guard<std::mutex> hold(c.lock);
+            if (mappings_quiet(c) && c.find(key) == nullptr)
+                c.add(key, line, length);
+        }
+    }
+    std::memcpy(to, line.get() + skip, bytes);
+    return true;
+}
+
+Counts counts() {
+    Cache &c = cache();
+    std::lock_guard<std::mutex> hold(c.lock);
+    return {c.hits, c.misses, c.bytes};
+}
+
+} // namespace kestrum::engine::blocks
+
+namespace kestrum::engine {
+
+RasterBlockReuse::RasterBlockReuse() {
+    ++blocks::reuse_depth;
+}
+
+RasterBlockReuse::~RasterBlockReuse() {
+    --blocks::reuse_depth;
+}
+
+} // namespace kestrum::engine

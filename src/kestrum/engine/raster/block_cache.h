@@ -1,0 +1,33 @@
+#pragma once
+// Band lines of raw data files kept in memory between reads, for the readers opened while a
+// thread holds a RasterBlockReuse (raster.h). A file's lines are kept only while it is known
+// unchanged: the same device, inode, size, modification and change times as when they were
+// read, its times at least two seconds older than the reading (a change within the clock's step
+// after a reading could keep both times), and no writable shared mapping opened or closed in
+// this process since.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kestrum::engine::blocks {
+
+struct Source; // one open data file whose band lines may be kept
+
+// The source of the file open on `fd`, or null when its lines are not to be kept (no reuse on
+// this thread, a file that changed too recently, a writable mapping open in the process).
+Source *source_for(int fd);
+void release(Source *source);
+
+// `bytes` bytes from `skip` on of the band line of `length` bytes at `offset`, copied to `to`;
+// a line not kept is read from `fd` (and kept when it fits). False for a failed or short read.
+bool copy_band_line(Source *source, int fd, int64_t offset, size_t length, size_t skip,
+                    size_t bytes, void *to);
+
+// What the cache holds and has done, for tests.
+struct Counts {
+    uint64_t hits, misses;
+    size_t bytes;
+};
+Counts counts();
+
+} // namespace kestrum::engine::blocks

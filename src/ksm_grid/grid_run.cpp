@@ -1,0 +1,206 @@
+#include "grid_run.h"
+
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/records/coordspace.h"
+#include "kestrum/records/dshdr.h"
+#include "kestrum/records/extents.h"
+#include "kestrum/records/rasterinfo.h"
+#include "kestrum/rectify/gridding.h"
+#include "kestrum/rectify/gridproject.h"
+#include "kestrum/rectify/tin.h"
+#include "kestrum/util/convtype.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+namespace ksm_grid {
+
+namespace {
+
+struct Project {
+    KSMProjectinfo *p = nullptr;
+    ~Project() { ef_KSMProjectinfo(p); }
+};
+
+struct Header {
+    DatasetHeader *h = nullptr;
+    ~Header() { ef_dshdr(h); }
+};
+
+std::string data_path_of(const std::string &header) {
+    if (header.size() > 4) {
+        std::string ext = header.substr(header.size() - 4);
+        std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
+        if (ext == ".kss")
+            return header.substr(0, header.size() - 4);
+    }
+    return header + ".dat";
+}
+
+void remove_all(std::vector<std::string> &written) {
+    for (const std::string &f : written)
+        std::remove(f.c_str());
+    written.clear();
+}
+
+} // namespace
+
+void rasterize_triangles(const TinTriangle *tris, int32_t count, const GridGeometry &g,
+                         std::vector<double> &values) {
+    for (int32_t t = 0; t < count; ++t) {
+        const TinTriangle &tr = tris[t];
+        const double det = (tr.y2 - tr.y3) * (tr.x1 - tr.x3) + (tr.x3 - tr.x2) * (tr.y1 - tr.y3);
+        if (det == 0 || !std::isfinite(det))
+            continue;
+        const double inv = 1 / det;
+        const double xmin = std::min({tr.x1, tr.x2, tr.x3}), xmax = std::max({tr.x1, tr.x2, tr.x3});
+        const double ymin = std::min({tr.y1, tr.y2, tr.y3}), ymax = std::max({tr.y1, tr.y2, tr.y3});
+        // Cells whose centres may lie inside, from the bounding box.
+        int i0 = int(std::floor((xmin - g.x0) / g.dx - 0.5)),
+            i1 = int(std::ceil((xmax - g.x0) / g.dx - 0.5));
+        double ja = (ymin - g.y0) / g.dy - 0.5, jb = (ymax - g.y0) / g.dy - 0.5;
+        int j0 = int(std::floor(std::min(ja, jb))), j1 = int(std::ceil(std::max(ja, jb)));
+        i0 = std::max(i0, 0);
+        j0 = std::max(j0, 0);
+        i1 = std::min(i1, g.cells - 1);
+        j1 = std::min(j1, g.lines - 1);
+        for (int j = j0; j <= j1; ++j) {
+            const double y = g.y0 + (j + 0.5) * g.dy;
+            double *row = values.data() + size_t(j) * size_t(g.cells);
+            for (int i = i0; i <= i1; ++i) {
+                const double x = g.x0 + (i + 0.5) * g.dx;
+                const double l1 =
+                    ((tr.y2 - tr.y3) * (x - tr.x3) + (tr.x3 - tr.x2) * (y - tr.y3)) * inv;
+                const double l2 =
+                    ((tr.y3 - tr.y1) * (x - tr.x3) + (tr.x1 - tr.x3) * (y - tr.y3)) * inv;
+                const double l3 = 1 - l1 - l2;
+                constexpr double eps = -1e-12;
+                if (l1 >= eps && l2 >= eps && l3 >= eps)
+                    row[i] = l1 * tr.z1 + l2 * tr.z2 + l3 * tr.z3;
+            }
+        }
+    }
+}
+
+int run_project(const char *project_file, Reporter &rep, std::vector<std::string> &written) {
+    Project project;
+    if (eg_KSMProjectinfo(&project.p, project_file) != 0) {
+        rep.message(KSS_error_text());
+        return 1;
+    }
+    KSMProjectgridinfo *grid = project.p->grids;
+    while (grid && grid->prev)
+        grid = grid->prev;
+    if (!grid) {
+        rep.message("There is no grid information.");
+        return 1;
+    }
+    if (KSMgrid_setup_output(project.p, grid) != 0) {
+        rep.message(KSS_error_text());
+        return 1;
+    }
+    // Bands that are not triangulated are refused before anything is written.
+    int number = 1;
+    for (KSMProjectgridlayerinfo *b = grid->layers; b; b = b->next, ++number)
+        if (b->interpolation == Interpolation_Mincurve || b->interpolation == Interpolation_Akima) {
+            char text[512];
+            snprintf(text, sizeof text,
+                     "Band %d (%s): %s gridding is not available; use triangulation (TIN).", number,
+                     b->band ? b->band : "",
+                     b->interpolation == Interpolation_Mincurve ? "minimum curvature" : "Akima");
+            rep.message(text);
+            return 1;
+        }
+    GridGeometry g;
+    g.cells = grid->cells_across;
+    g.lines = grid->lines_down;
+    const Extents &e = *grid->output_extents;
+    g.x0 = e.TopLeftCorner.x;
+    g.y0 = e.TopLeftCorner.y;
+    double dx = grid->cellinfo.Xdimension, dy = grid->cellinfo.Ydimension;
+    if (grid->coordspace && grid->coordspace->coordinate_type == CoordSys_LL) {
+        dx *= std::numbers::pi / 180;
+        dy *= std::numbers::pi / 180;
+    }
+    g.dx = e.BottomRightCorner.x >= e.TopLeftCorner.x ? dx : -dx;
+    g.dy = e.BottomRightCorner.y >= e.TopLeftCorner.y ? dy : -dy;
+    const int bands = grid->number_of_layers;
+    std::vector<std::vector<double>> planes;
+    int k = 0;
+    for (KSMProjectgridlayerinfo *b = grid->layers; b; b = b->next, ++k) {
+        TinTriangle *tris = nullptr;
+        int32_t count = 0;
+        if (KSMgrid_build_tin(project.p, grid, b, &tris, &count) != 0) {
+            rep.message(KSS_error_text());
+            return 1;
+        }
+        planes.emplace_back(size_t(g.cells) * size_t(g.lines), grid->null_cell_value);
+        rasterize_triangles(tris, count, g, planes.back());
+        safe_free(tris);
+        rep.percent(std::min(49, 50 * (k + 1) / std::max(bands, 1)));
+    }
+    const std::string header_path = grid->output ? grid->output : "";
+    const std::string data_path = data_path_of(header_path);
+    Header header;
+    if (df_raster_dshdr(&header.h, data_path.c_str(), g.cells, g.lines, bands, grid->cell_type) !=
+        0) {
+        rep.message(KSS_error_text());
+        return 1;
+    }
+    DatasetHeader *h = header.h;
+    if (grid->coordspace)
+        cp_coordspace_noalloc(&h->coordspace, grid->coordspace);
+    RasterInfo &r = h->rasterinfo;
+    r.RegistrationCoord = e.TopLeftCorner;
+    r.RegistrationCellX = 0;
+    r.RegistrationCellY = 0;
+    r.cellinfo.Xdimension = grid->cellinfo.Xdimension;
+    r.cellinfo.Ydimension = grid->cellinfo.Ydimension;
+    r.NullCellValue = grid->null_cell_value;
+    r.null_value_set = 1;
+    k = 0;
+    for (KSMProjectgridlayerinfo *b = grid->layers; b && k < r.NrOfBands; b = b->next, ++k) {
+        safe_free(r.bandids[k].Value);
+        r.bandids[k].Value = strsave(b->band ? b->band : "");
+    }
+    FILE *out = std::fopen(data_path.c_str(), "wb");
+    if (!out) {
+        kss_syserror::cannot_create_file(data_path.c_str());
+        rep.message(KSS_error_text());
+        return 1;
+    }
+    written.push_back(data_path);
+    const int size = celltypesize(grid->cell_type);
+    std::vector<unsigned char> line(size_t(g.cells) * size_t(size));
+    bool ok = true;
+    for (int j = 0; j < g.lines && ok; ++j) {
+        for (int b = 0; b < bands && ok; ++b) {
+            const double *src = planes[size_t(b)].data() + size_t(j) * size_t(g.cells);
+            RasterLineSeg seg{nullptr, 0, g.cells - 1};
+            convtype(&seg, src, CellType_IEEE8ByteReal, line.data(), grid->cell_type);
+            ok = std::fwrite(line.data(), 1, line.size(), out) == line.size();
+        }
+        rep.percent(50 + 49 * (j + 1) / g.lines);
+    }
+    if (std::fclose(out) != 0)
+        ok = false;
+    if (!ok) {
+        kss_syserror::cannot_write_file(data_path.c_str());
+        rep.message(KSS_error_text());
+        remove_all(written);
+        return 1;
+    }
+    written.push_back(header_path);
+    if (ep_dshdr(h, header_path.c_str()) != 0) {
+        rep.message(KSS_error_text());
+        remove_all(written);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace ksm_grid

@@ -1,0 +1,239 @@
+// SAVE ... AS DATASET: the written data against GDAL's translation of the same raster, the
+// refusals that leave the disk untouched, and a write that fails halfway.
+#include "batch_script.h"
+#include "be_objects.h"
+
+#include "kestrum/engine/pe_init.h"
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/system_calls.h"
+#include "kestrum/records/algorithm.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <dirent.h>
+#include <set>
+#include <string>
+#include <unistd.h>
+
+using batch_test::run_text;
+using batch_test::var;
+
+namespace {
+
+Algorithm *fixture = nullptr;
+
+// The GUI thread's answer to "copy the window's algorithm": a copy of the fixture.
+long copy_request(int code, long, long) {
+    if (code != 8 || !fixture)
+        return 0;
+    Algorithm *copy = nullptr;
+    return cp_algorithm(&copy, fixture) == 0 ? reinterpret_cast<long>(copy) : 0;
+}
+
+std::set<std::string> names_in(const std::string &dir) {
+    std::set<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d))
+            if (e->d_name[0] != '.')
+                names.insert(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+class BatchSaveDataset : public ::testing::Test {
+  protected:
+    kestrum_test::TempDir dir;
+    kestrum_test::TempDir out;
+    int window = 0;
+    void SetUp() override {
+        ASSERT_EQ(PE_initialise("g_kestrum_batch_test"), 0) << KSS_error_text();
+        ASSERT_EQ(eg_algorithm(&fixture, kestrum_test::data_path("ksmde/rgb.alg").c_str()), 0)
+            << KSS_error_text();
+        be_gui_request = &copy_request;
+    }
+    void TearDown() override {
+        be_run_release();
+        be_gui_request = nullptr;
+        be_current.window = nullptr;
+        ef_algorithm(fixture);
+        fixture = nullptr;
+    }
+    // Runs the SAVE statement on the window's algorithm and reads back the error variables.
+    batch_test::Run save(const std::string &args) {
+        const std::string path = dir.file("save.ksb");
+        kestrum_test::write_file(path, "$a = COPY ALGORITHM FROM WINDOW\n$ERROR = 7\n"
+                                       "$ERROR_TEXT = \"old\"\nSAVE $a AS DATASET " +
+                                           args + "\n");
+        be_run_release();
+        be_current.window = &window;
+        batch_test::captured().clear();
+        be_set_output_hook(&batch_test::capture);
+        char *argv[] = {const_cast<char *>(path.c_str())};
+        batch_test::Run r;
+        r.result = be_run_script(path.c_str(), 1, argv);
+        be_set_output_hook(nullptr);
+        r.output = batch_test::captured();
+        return r;
+    }
+};
+
+TEST_F(BatchSaveDataset, WritesTheDataGdalTranslates) {
+    const std::string target = out.file("x.kss");
+    const batch_test::Run r = save("\"" + target + "\" INT16 \"none\" 320 256");
+    ASSERT_EQ(r.result, 0) << r.output;
+    EXPECT_EQ(var("$ERROR"), "n:0");
+    EXPECT_EQ(var("$ERROR_TEXT"), "s:");
+    const std::set<std::string> written = names_in(out.path());
+    ASSERT_EQ(written.size(), 2u);
+    std::string data;
+    for (const auto &n : written)
+        if (n != "x.kss")
+            data = out.file(n);
+    ASSERT_FALSE(data.empty());
+    // Data values of every layer, the stack written last layer first: the twin's bands reversed.
+    const std::string twin = dir.file("twin.bil");
+    kestrum_test::checked_command_output(
+        "gdal_translate -q -ot Int16 -of ENVI -co INTERLEAVE=BIL -b 3 -b 2 -b 1 '" +
+        kestrum_test::data_path("ksmde/rgb") + "' '" + twin + "'");
+    int status = -1;
+    kestrum_test::command_output("cmp '" + data + "' '" + twin + "'", status);
+    EXPECT_EQ(status, 0) << data;
+    // The header names the bands as written, and carries no null value.
+    const std::string header = kestrum_test::read_file(target);
+    const size_t blue = header.find("\"Blue\""), green = header.find("\"Green\""),
+                 red = header.find("\"Red\"");
+    EXPECT_TRUE(blue < green && green < red && red != std::string::npos) << header;
+    EXPECT_EQ(header.find("NullCellValue"), std::string::npos) << header;
+}
+
+TEST_F(BatchSaveDataset, OptionsAreReadInOrder) {
+    // 0 is the null value, "none" switches it off again, 500 is the width; the height keeps the
+    // algorithm's 256 cells.
+    const std::string target = out.file("o.kss");
+    save("\"" + target + "\" 0 UINT8 \"none\" 500");
+    ASSERT_EQ(var("$ERROR"), "n:0") << var("$ERROR_TEXT");
+    const std::string header = kestrum_test::read_file(target);
+    EXPECT_NE(header.find("NrOfCellsPerLine\t= 500"), std::string::npos) << header;
+    EXPECT_NE(header.find("NrOfLines\t= 256"), std::string::npos) << header;
+    EXPECT_NE(header.find("CellType\t= Unsigned8BitInteger"), std::string::npos) << header;
+    EXPECT_EQ(header.find("NullCellValue"), std::string::npos) << header;
+    // A number first and no "none": the output carries the null value.
+    save("\"" + target + "\" 7 INT16 64 32");
+    ASSERT_EQ(var("$ERROR"), "n:0") << var("$ERROR_TEXT");
+    const std::string second = kestrum_test::read_file(target);
+    EXPECT_NE(second.find("NrOfCellsPerLine\t= 64"), std::string::npos) << second;
+    EXPECT_NE(second.find("NrOfLines\t= 32"), std::string::npos) << second;
+    EXPECT_NE(second.find("NullCellValue"), std::string::npos) << second;
+}
+
+TEST_F(BatchSaveDataset, RefusalsReportAndWriteNothing) {
+    const std::string source = kestrum_test::data_path("ksmde/rgb.kss");
+    const std::string before = kestrum_test::read_file(source);
+    const std::string x = out.file("x.kss");
+    const struct {
+        std::string args;
+        std::string text;
+    } cases[] = {
+        {"\"" + x + "\" UINT8 300 320 256",
+         "Null value (300.000000) > maximum (255.000000) for specified "
+         "output type"},
+        {"\"" + x + "\" UINT8 -1 320 256",
+         "Null value (-1.000000) < minimum (0.000000) for specified "
+         "output type"},
+        {"\"" + x + "\" INT16 1.5 320 256",
+         "Bad output null value (1.5), contains fractional portion "
+         "when output type is an integer"},
+        {"\"nodot\"", "Invalid output file specification: nodot"},
+        {"\"" + out.file(".kss") + "\"", "Invalid output file specification: " + out.file(".kss")},
+        {"\"" + out.file("no/x.kss") + "\"", out.file("no") + " is not a directory"},
+        {"\"" + source + "\"", "The file \"" + source +
+                                   "\" is a source dataset for the current Algorithm\nPlease "
+                                   "choose a different file name"},
+        // The same file by another spelling of its path.
+        {"\"" + kestrum_test::data_path("ksmde/../ksmde/rgb.kss") + "\"",
+         "The file \"" + kestrum_test::data_path("ksmde/../ksmde/rgb.kss") +
+             "\" is a source dataset for the current Algorithm\nPlease choose a different file "
+             "name"},
+    };
+    for (const auto &c : cases) {
+        const batch_test::Run r = save(c.args);
+        EXPECT_EQ(r.result, 0) << c.args << ": " << r.output;
+        EXPECT_EQ(var("$ERROR"), "n:1") << c.args;
+        EXPECT_EQ(var("$ERROR_TEXT"), "s:" + c.text) << c.args;
+        EXPECT_TRUE(names_in(out.path()).empty()) << c.args;
+    }
+    EXPECT_EQ(kestrum_test::read_file(source), before);
+    // A file name the source directory resolves, given bare.
+    char *cwd = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(kestrum_test::data_path("ksmde").c_str()), 0);
+    save("\"rgb.kss\"");
+    EXPECT_EQ(chdir(cwd), 0);
+    free(cwd);
+    EXPECT_EQ(var("$ERROR"), "n:1");
+    EXPECT_EQ(var("$ERROR_TEXT").rfind("s:The file \"rgb.kss\" is a source dataset", 0), 0u);
+    EXPECT_EQ(kestrum_test::read_file(source), before);
+    // Every layer off: nothing to save.
+    for (Surface *s = fixture->surfaces; s; s = s->next)
+        for (Stream *l = s->streams; l; l = l->next)
+            l->TurnedOff = 1;
+    save("\"" + x + "\"");
+    EXPECT_EQ(var("$ERROR_TEXT"), "s:Cannot save an empty Algorithm to a Dataset");
+    EXPECT_TRUE(names_in(out.path()).empty());
+    // Wrong operands stop the script.
+    be_current.window = nullptr;
+    const struct {
+        std::string script;
+        std::string stop;
+    } stops[] = {
+        {"SAVE 3 AS DATASET \"a.kss\"\n", "Can only save an Algorithm as a Dataset"},
+        {"SAVE AS DATASET \"a.kss\"\n",
+         "No algorithm specified and no current algorithm to save as a Dataset"},
+        {"$a = NEW ALGORITHM\nSAVE $a AS DATASET 5\n", "No filename to save dataset to"},
+    };
+    for (const auto &s : stops) {
+        const batch_test::Run r = run_text(dir, s.script);
+        EXPECT_NE(r.result, 0) << s.script;
+        EXPECT_EQ(r.output.rfind(s.stop, 0), 0u) << r.output;
+    }
+}
+
+std::atomic<int> writes_left{0};
+ssize_t failing_write(int fd, const void *buffer, size_t size) {
+    if (writes_left.fetch_sub(1) <= 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return kestrum::sys::default_calls().write(fd, buffer, size);
+}
+ssize_t failing_pwrite(int fd, const void *buffer, size_t size, off_t offset) {
+    if (writes_left.fetch_sub(1) <= 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return kestrum::sys::default_calls().pwrite(fd, buffer, size, offset);
+}
+
+TEST_F(BatchSaveDataset, AWriteThatFailsHalfwayLeavesNoDataset) {
+    // Count the writes of a whole save, then fail at half of them and at the very last.
+    writes_left = 1 << 30;
+    kestrum::sys::calls.write = &failing_write;
+    kestrum::sys::calls.pwrite = &failing_pwrite;
+    save("\"" + out.file("count.kss") + "\" UINT8 \"none\" 320 256");
+    const int total = (1 << 30) - writes_left;
+    ASSERT_EQ(var("$ERROR"), "n:0");
+    ASSERT_GT(total, 2);
+    for (const std::string &n : names_in(out.path()))
+        unlink(out.file(n).c_str());
+    for (const int allowed : {total / 2, total - 1}) {
+        writes_left = allowed;
+        save("\"" + out.file("x.kss") + "\" UINT8 \"none\" 320 256");
+        EXPECT_EQ(var("$ERROR"), "n:1") << allowed;
+        EXPECT_NE(var("$ERROR_TEXT"), "s:") << allowed;
+        EXPECT_TRUE(names_in(out.path()).empty()) << allowed;
+    }
+    kestrum::sys::calls = kestrum::sys::default_calls();
+}
+
+} // namespace

@@ -1,0 +1,304 @@
+// Band lines kept between readings: kept lines read as the file reads, a changed file, a file
+// written a moment ago and a writable mapping are never served from memory, the budget holds,
+// lines too long to keep are read in part, and threads share the kept lines.
+
+#include "engine/raster/block_cache.h"
+#include "kestrum/engine/raster.h"
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/fmap.h"
+#include "kestrum/records/dshdr.h"
+#include "raster_twins.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using kestrum::engine::RasterBlockReuse;
+namespace blocks = kestrum::engine::blocks;
+using kestrum_test::TempDir;
+
+constexpr int kBigCells = 1 << 20, kBigLines = 80; // 80 MiB in lines of 1 MiB
+constexpr int kLongCells = 5 << 20;                // lines too long to keep
+
+char big_value(int line, int cell) {
+    return static_cast<char>(line * 13 + (cell >> 12) + cell % 7);
+}
+
+std::string u8_file(int cells, int lines, int bands, char (*value)(int, int, int)) {
+    std::string bytes;
+    bytes.reserve(size_t(cells) * lines * bands);
+    for (int l = 0; l < lines; ++l)
+        for (int b = 0; b < bands; ++b)
+            for (int c = 0; c < cells; ++c)
+                bytes += value(b, l, c);
+    return bytes;
+}
+
+char small_value(int band, int line, int cell) {
+    return static_cast<char>(band * 60 + line * 5 + cell);
+}
+
+DatasetHeader *u8_header(const std::string &data, int cells, int lines, int bands) {
+    DatasetHeader *made = nullptr, *h = nullptr;
+    df_raster_dshdr(&made, data.c_str(), cells, lines, bands, CellType_Unsigned8BitInteger);
+    EXPECT_EQ(ep_dshdr(made, (data + ".kss").c_str()), 0) << KSS_error_text();
+    ef_dshdr(made);
+    EXPECT_EQ(eg_dshdr(&h, (data + ".kss").c_str()), 0) << KSS_error_text();
+    return h;
+}
+
+class RasterReuse : public kestrum_test::TwinRasters {
+  protected:
+    // The twins and the files below are written once, then left to settle: lines of a file
+    // changed within the last two seconds are never kept.
+    static void SetUpTestSuite() {
+        TwinRasters::SetUpTestSuite();
+        dir_ = new TempDir;
+        for (int i = 0; i < 3; ++i)
+            kestrum_test::write_file(small(i), u8_file(9, 6, 3, small_value));
+        kestrum_test::write_file(mapped(), u8_file(9, 6, 3, small_value));
+        std::string big(size_t(kBigCells) * kBigLines, '\0');
+        std::string row(kBigCells, '\0');
+        for (int c = 0; c < kBigCells; ++c)
+            row[size_t(c)] = big_value(0, c);
+        for (int l = 0; l < kBigLines; ++l)
+            for (int c = 0; c < kBigCells; ++c)
+                big[size_t(l) * kBigCells + size_t(c)] = static_cast<char>(row[size_t(c)] + l * 13);
+        kestrum_test::write_file(dir_->file("big"), big);
+        kestrum_test::write_file(dir_->file("long"), big.substr(0, size_t(kLongCells) * 2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+        TwinRasters::TearDownTestSuite();
+    }
+    static std::string small(int i) { return dir_->file("small" + std::to_string(i)); }
+    static std::string mapped() { return dir_->file("mapped"); }
+    static std::string big() { return dir_->file("big"); }
+    static std::string window(DatasetHeader *h, int x, int y, int w, int l,
+                              const std::vector<int> &bands) {
+        int lines = 0;
+        std::string out = kestrum_test::vds_window(h, x, y, w, l, bands, &lines);
+        EXPECT_EQ(lines, l);
+        return out;
+    }
+    static TempDir *dir_;
+};
+
+TempDir *RasterReuse::dir_ = nullptr;
+
+TEST_F(RasterReuse, KeptLinesReadAsTheFileReads) {
+    struct Window {
+        int x, y, w, l;
+        std::vector<int> bands;
+    } windows[] = {
+        {0, 0, kestrum_test::kTwinCells, kestrum_test::kTwinLines, {1, 2, 3}},
+        {5, 3, 19, 11, {1, 3}},
+        {36, 22, 1, 1, {2, 2}},
+        {2, 4, 33, 5, {3}},
+    };
+    for (const char *name : {"ks_u8_lsb", "ks_s16_msb", "ks_f64_lsb", "geoscan_s16_msb"}) {
+        DatasetHeader *h = header(name);
+        ASSERT_NE(h, nullptr);
+        for (const Window &w : windows) {
+            const std::string direct = window(h, w.x, w.y, w.w, w.l, w.bands);
+            ASSERT_FALSE(direct.empty()) << name;
+            RasterBlockReuse reuse;
+            const blocks::Counts before = blocks::counts();
+            EXPECT_TRUE(window(h, w.x, w.y, w.w, w.l, w.bands) == direct) << name << " " << w.x;
+            const blocks::Counts between = blocks::counts();
+            EXPECT_TRUE(window(h, w.x, w.y, w.w, w.l, w.bands) == direct) << name << " " << w.x;
+            const blocks::Counts after = blocks::counts();
+            const uint64_t band_lines = uint64_t(w.l) * w.bands.size();
+            EXPECT_EQ(between.hits + between.misses - before.hits - before.misses, band_lines);
+            EXPECT_EQ(after.hits - between.hits, band_lines) << name << " " << w.x;
+        }
+        ef_dshdr(h);
+    }
+}
+
+TEST_F(RasterReuse, ChangedFilesAreReadAgain) {
+    TempDir work;
+    struct Change {
+        const char *what;
+        void (*make)(const std::string &data, const std::string &bytes);
+    } changes[] = {{"written in place",
+                    [](const std::string &data, const std::string &bytes) {
+                        FILE *f = std::fopen(data.c_str(), "r+b");
+                        ASSERT_NE(f, nullptr);
+                        std::fwrite(bytes.data(), 1, bytes.size(), f);
+                        std::fclose(f);
+                    }},
+                   {"replaced",
+                    [](const std::string &data, const std::string &bytes) {
+                        kestrum_test::write_file(data + ".new", bytes);
+                        ASSERT_EQ(std::rename((data + ".new").c_str(), data.c_str()), 0);
+                    }},
+                   {"cut short", [](const std::string &data, const std::string &bytes) {
+                        kestrum_test::write_file(data, bytes.substr(0, bytes.size() - 9));
+                    }}};
+    // Each file read twice (its lines kept), then changed; read at once (a fresh change) and
+    // again once the change has settled, when only the file's size and times tell it.
+    RasterBlockReuse reuse;
+    std::vector<DatasetHeader *> headers;
+    std::vector<std::string> changed;
+    int i = 0;
+    for (const Change &change : changes) {
+        DatasetHeader *h = u8_header(small(i++), 9, 6, 3);
+        headers.push_back(h);
+        const std::string before = window(h, 0, 0, 9, 6, {1, 2, 3});
+        ASSERT_TRUE(before == u8_file(9, 6, 3, small_value));
+        const uint64_t hits = blocks::counts().hits;
+        ASSERT_TRUE(window(h, 0, 0, 9, 6, {1, 2, 3}) == before);
+        ASSERT_EQ(blocks::counts().hits, hits + 18) << change.what << ": the lines were not kept";
+        std::string bytes = before;
+        for (char &c : bytes)
+            c = static_cast<char>(c ^ 0x5a);
+        change.make(h->DataFile, bytes);
+        changed.push_back(bytes);
+    }
+    for (int settled = 0; settled < 2; ++settled) {
+        if (settled)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+        for (size_t k = 0; k < headers.size(); ++k) {
+            int lines = 0;
+            const std::string now =
+                kestrum_test::vds_window(headers[k], 0, 0, 9, 6, {1, 2, 3}, &lines);
+            if (std::strcmp(changes[k].what, "cut short") == 0)
+                EXPECT_EQ(lines, 5) << changes[k].what << ", settled " << settled;
+            else
+                EXPECT_TRUE(now == changed[k]) << changes[k].what << ", settled " << settled;
+        }
+    }
+    for (DatasetHeader *h : headers)
+        ef_dshdr(h);
+}
+
+TEST_F(RasterReuse, FreshFilesAndWritableMappingsAreNotKept) {
+    TempDir work;
+    const std::string fresh = work.file("fresh");
+    kestrum_test::write_file(fresh, u8_file(9, 6, 3, small_value));
+    DatasetHeader *h = u8_header(fresh, 9, 6, 3);
+    RasterBlockReuse reuse;
+    blocks::Counts before = blocks::counts();
+    EXPECT_TRUE(window(h, 0, 0, 9, 6, {1, 2, 3}) == u8_file(9, 6, 3, small_value));
+    EXPECT_TRUE(window(h, 0, 0, 9, 6, {1, 2, 3}) == u8_file(9, 6, 3, small_value));
+    blocks::Counts after = blocks::counts();
+    EXPECT_EQ(after.hits + after.misses, before.hits + before.misses) << "a fresh file was kept";
+    ef_dshdr(h);
+
+    h = u8_header(mapped(), 9, 6, 3);
+    const std::string first = window(h, 0, 0, 9, 6, {1, 2, 3});
+    ASSERT_TRUE(first == u8_file(9, 6, 3, small_value));
+    // While a writable view is open nothing is served from memory; closing one forgets what was
+    // kept, as a change through it need not reach the file's times.
+    for (bool write : {false, true}) {
+        FMAP_FD fd{-1, -1};
+        char *error = nullptr;
+        auto *view =
+            static_cast<char *>(ksm_fmap(mapped().c_str(), "w", 9 * 6 * 3, 0, &fd, &error));
+        ASSERT_NE(view, nullptr) << (error ? error : "");
+        before = blocks::counts();
+        EXPECT_TRUE(window(h, 0, 0, 9, 6, {1, 2, 3}) == first);
+        after = blocks::counts();
+        EXPECT_EQ(after.hits, before.hits) << "served while a writable mapping was open";
+        if (write)
+            view[0] = 'x';
+        ASSERT_EQ(ksm_funmap(view, 9 * 6 * 3, &fd, 0, &error), 1);
+        before = blocks::counts();
+        const std::string now = window(h, 0, 0, 9, 6, {1, 2, 3});
+        after = blocks::counts();
+        EXPECT_EQ(now[0], write ? 'x' : first[0]);
+        EXPECT_EQ(after.hits, before.hits) << "served lines kept before a writable mapping";
+        if (!write) {
+            // Once no mapping is open the lines are kept again.
+            EXPECT_TRUE(window(h, 0, 0, 9, 6, {1, 2, 3}) == first);
+            EXPECT_EQ(blocks::counts().hits, after.hits + 18);
+        }
+    }
+    ef_dshdr(h);
+}
+
+TEST_F(RasterReuse, TheBudgetHoldsAndKeptLinesStayRight) {
+    DatasetHeader *h = u8_header(big(), kBigCells, kBigLines, 1);
+    RasterBlockReuse reuse;
+    uint64_t hits = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1)
+            hits = blocks::counts().hits;
+        RasterHandle r{};
+        char band[] = "1";
+        char *bands[] = {band};
+        ASSERT_EQ(eo_raster(&r, h, 0, kBigLines, 0, kBigCells, 1, 1, bands), 0) << KSS_error_text();
+        ASSERT_NE(r.block_source, nullptr);
+        std::vector<char> line(kBigCells);
+        // Forward, then backward: the second pass finds the lines the budget kept.
+        for (int i = 0; i < kBigLines; ++i) {
+            const int l = pass == 0 ? i : kBigLines - 1 - i;
+            void *buffers[] = {line.data()};
+            ASSERT_EQ(r.read_lines(&r, buffers, l, 1), 0);
+            for (int c : {0, 4095, 4096, 777777, kBigCells - 1})
+                ASSERT_EQ(line[size_t(c)], big_value(l, c)) << "line " << l << " cell " << c;
+            EXPECT_LE(blocks::counts().bytes, size_t{64} << 20);
+        }
+        ec_raster(&r);
+    }
+    EXPECT_GE(blocks::counts().hits - hits, uint64_t{40}) << "the budget's lines were not kept";
+    ef_dshdr(h);
+}
+
+TEST_F(RasterReuse, LinesTooLongToKeepAreReadInPart) {
+    DatasetHeader *h = u8_header(dir_->file("long"), kLongCells, 2, 1);
+    RasterBlockReuse reuse;
+    const blocks::Counts before = blocks::counts();
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::string got = window(h, kBigCells + 5, 0, 300, 2, {1});
+        ASSERT_EQ(got.size(), 600u);
+        for (int l = 0; l < 2; ++l)
+            for (int c = 0; c < 300; ++c) {
+                // The file's bytes follow the big file's lines of 1 MiB.
+                const size_t at = size_t(l) * kLongCells + size_t(kBigCells) + 5 + size_t(c);
+                ASSERT_EQ(got[size_t(l) * 300 + size_t(c)],
+                          big_value(int(at / kBigCells), int(at % kBigCells)))
+                    << l << " " << c;
+            }
+    }
+    const blocks::Counts after = blocks::counts();
+    EXPECT_EQ(after.hits + after.misses, before.hits + before.misses);
+    ef_dshdr(h);
+}
+
+TEST_F(RasterReuse, ThreadsShareKeptLines) {
+    DatasetHeader *h = header("ks_u16_lsb");
+    ASSERT_NE(h, nullptr);
+    const std::string direct =
+        window(h, 0, 0, kestrum_test::kTwinCells, kestrum_test::kTwinLines, {1, 2, 3});
+    std::vector<std::thread> readers;
+    std::vector<int> right(4, 0);
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&, t] {
+            RasterBlockReuse reuse;
+            for (int i = 0; i < 20; ++i) {
+                int lines = 0;
+                right[size_t(t)] +=
+                    kestrum_test::vds_window(h, 0, 0, kestrum_test::kTwinCells,
+                                             kestrum_test::kTwinLines, {1, 2, 3}, &lines) == direct;
+            }
+        });
+    for (std::thread &r : readers)
+        r.join();
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(right[size_t(t)], 20) << "thread " << t;
+    ef_dshdr(h);
+}
+
+} // namespace
