@@ -116,10 +116,12 @@
 //                            announces the annotation change; without points the selection is
 //                            emptied
 //   wait-file <path>         waits up to 20 seconds for a file to exist
+//   answer yes|no|cancel     answers the visible question
 //   exit                     the orderly exit
 //   alg-...                  the algorithm window's steps (probe_alg.h)
 //   tr...                    the layer editors' steps (probe_editors.h)
 //   annot-...                the annotation editor's steps (probe_annot.h)
+//   tab, geo-...             the geocoding wizard's steps (probe_geocode.h)
 //   grid-...                 the gridding wizard's steps (probe_grid.h)
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
 #include "alg_properties.h"
@@ -136,6 +138,8 @@
 #include "diagram_arrow.h"
 #include "filter.h"
 #include "formula.h"
+#include "geocode_rectify.h"
+#include "geocodetool.h"
 #include "geoposition.h"
 #include "kestrum/platform/process.h"
 #include "ksm3d/ksm3d.h"
@@ -155,6 +159,7 @@
 #include "probe_alg.h"
 #include "probe_annot.h"
 #include "probe_editors.h"
+#include "probe_geocode.h"
 #include "probe_grid.h"
 #include "radar_frame.h"
 #include "records.h"
@@ -437,6 +442,10 @@ vdialog *shell_dialog(const std::string &name) {
         return annot_attrib_state().dialog;
     if (name == "geoposition_dialog")
         return geoposition_dialog();
+    if (name == "geocode_output_extents")
+        return geocode_extents_dialog();
+    if (name == "geocode_dialog")
+        return geocode_get_notebook() ? geocode_get_dialog() : nullptr;
     if (name == "traverse_dialog")
         return traverse_dialog();
     if (name == "trav_save_dialog")
@@ -520,7 +529,9 @@ vdialogItem *dialog_item(const std::string &name) {
                           "annot_attrib_dialog",
                           "be_edit_dialog",
                           "Batch Engine Job Control",
-                          "be_status"})
+                          "be_status",
+                          "geocode_dialog",
+                          "geocode_output_extents"})
         if (vdialog *dialog = shell_dialog(d))
             if (vdialogItem *item = g_item_recurse_plus(dialog, name.c_str(), __FILE__, __LINE__))
                 return item;
@@ -1132,6 +1143,7 @@ void run_steps() {
         } else if (alg_probe_step(step, words)) {
         } else if (editors_probe_step(step, words)) {
         } else if (annot_probe_step(step, words)) {
+        } else if (geocode_probe_step(step, words)) {
         } else if (grid_probe_step(step, words)) {
         } else if (step == "scatter-open") {
             std::string path;
@@ -1545,7 +1557,8 @@ void run_steps() {
         } else if (step == "answer") {
             std::string reply;
             words >> reply;
-            // The visible yes/no notice (it has a "No" button); yes is its "Yes" or "OK".
+            // The visible yes/no notice (it has a "No" button); yes is its "Yes" or "OK", cancel
+            // its "Cancel" (when it has one).
             bool done = false;
             // A telling notice may still be on its way from a script: "ok" waits for it.
             for (int tries = 0; !done && tries < (reply == "ok" ? 600 : 1); tries++) {
@@ -1556,7 +1569,7 @@ void run_steps() {
                 for (QWidget *w : QApplication::topLevelWidgets()) {
                     if (!w->isVisible() || done)
                         continue;
-                    QAbstractButton *no = nullptr, *yes = nullptr;
+                    QAbstractButton *no = nullptr, *yes = nullptr, *cancel = nullptr;
                     for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
                         if (!b->isVisible())
                             continue;
@@ -1564,10 +1577,13 @@ void run_steps() {
                             no = b;
                         else if (b->text() == "Yes" || b->text() == "OK")
                             yes = b;
+                        else if (b->text() == "Cancel")
+                            cancel = b;
                     }
+                    QAbstractButton *chosen = reply == "no" ? no : reply == "cancel" ? cancel : yes;
                     // "ok" also dismisses a notice that only tells (its one "OK").
-                    if ((no && yes) || (yes && reply == "ok")) {
-                        (reply == "no" && no ? no : yes)->click();
+                    if (((no && yes) || (yes && reply == "ok")) && chosen) {
+                        chosen->click();
                         done = true;
                     }
                 }

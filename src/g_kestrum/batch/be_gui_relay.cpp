@@ -41,7 +41,7 @@ int relay_message(vcomm *channel, int kind, char *data, int) {
     case 5: {
         be_status_append("Connection closed...\n");
         be_status_watch(-1);
-        const int exit_status = g_vcomm_exit_status(channel);
+        const int exit_status = g_vcomm_get_exit_status(channel);
         const bool success = relay->last_percent == 100 && exit_status == 0;
         const BeRelayOutcome outcome =
             be_relay_outcome(relay->last_percent, exit_status, !success && be_status_take_kill());

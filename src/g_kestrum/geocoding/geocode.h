@@ -19,12 +19,54 @@ struct vfont;
 struct vcolor;
 struct vclass;
 
-// The wizard's state, its per-page hooks, one running rectification and the digitizer session
-// come with the wizard, the rectification launch and the digitizer.
-struct GeocodeToolInfo;
-struct GeocodePageInfo;
-struct WarpProcessInfo;
+struct g_chsr_info;
+struct vcomm;
+struct vimage;
+struct GcpEditInfo;
+
+// The digitizer session comes with the digitizer.
 struct DigitizerState;
+
+// A page's hooks: check (moving forward past the page; non-zero keeps the user there), leave
+// and enter. Each takes two values (the wizard passes 1 and 0).
+using GeocodePageHook = int (*)(int, int);
+struct GeocodePageInfo {
+    GeocodePageHook check;
+    GeocodePageHook leave;
+    GeocodePageHook enter;
+};
+
+// The wizard's one state record: made when the dialog is first built and kept for the run.
+struct GeocodeToolInfo {
+    int32_t mode;          // the geocoding mode (the WarpType of the input's warp control)
+    char *input_file;      // owned: the header path of the input
+    g_chsr_info *chooser;  // the input chooser
+    DatasetHeader *header; // borrowed from algorithm's first active layer
+    Algorithm *algorithm;  // owned
+    bool dirty;            // the input header has changes not yet written
+    bool display_image;    // open the result when the rectification ends
+    bool overwrite_confirmed;
+    bool map_use_tolerance;
+    float map_tolerance; // percent
+    GcpEditInfo *gcp;
+    bool tiff_compression;
+    uint8_t kwv_ratio;
+};
+
+// One running rectification (a job of the launch's list).
+struct WarpProcessInfo {
+    char *input_file;
+    char *output_file;
+    int32_t pid;
+    vdialog *progress;
+    int32_t percent;
+    int32_t stop_count;
+    bool open_result;
+    WarpProcessInfo *next;
+    char *error_text;
+    vcomm *channel;
+    int32_t exit_status; // the child's, once it has ended; -1 when unknown
+};
 
 // Per control point: what Undo and Redo swap, and the fitted warp's prediction.
 struct GcpRowInfo {

@@ -8,8 +8,10 @@
 #include "canvas.h"
 #include "cell_profile.h"
 #include "dataset_load.h"
+#include "dig_config.h"
 #include "filter.h"
 #include "formula.h"
+#include "geocodetool.h"
 #include "geoposition.h"
 #include "gridwizard.h"
 #include "later.h"
@@ -90,7 +92,7 @@ const Entry kTable[] = {
     {"zoom_buttons_cb", &zoom_buttons_item, 0, false},
     {"profile_cb", &profile_cb, 0, false},
     {"position_cb", &position_cb, 0, false},
-    {"dig_config_cb", &nyi, 0, false},
+    {"dig_config_cb", &dig_config_cb, 0, false},
     {"dig_session_cb", &nyi, 0, false},
     {"gcp_cb", &nyi, 0, false},
     {"extract_traverse_cb", &extract_traverse_cb, 0, false},
@@ -129,7 +131,7 @@ const Entry kTable[] = {
     {"set_mode_roam_cb", &pointer_mode_item<0>, 0, false},
     {"set_mode_zoom_cb", &pointer_mode_item<1>, 0, false},
     {"explore_cb", &explore_cb, 0, false},
-    {"geocode_tool_cb", &nyi, 0, false},
+    {"geocode_tool_cb", &geocode_tool_cb, 0, false},
     {"camera_wizard_cb", &nyi, 0, false},
     {"grid_wizard_cb", &grid_wizard_cb, 0, false},
     {"polarimportimetric_cb", &polarimportimetric_cb, 0, false},

@@ -13,12 +13,6 @@
 #include <string>
 #include <vector>
 
-int geocode_count_rectify_jobs() {
-    return 0;
-}
-void geocode_kill_rectify_jobs() {}
-void geocode_init() {}
-void dig_close_serial_port() {}
 void pagesize_register_listener() {}
 void rwl_window_changed(DestStruct *) {}
 void rwl_window_closing(DestStruct *) {}

@@ -4,15 +4,9 @@
 
 #include "batch.h"
 
-// Batch engine windows: nothing is set up yet.
-
 // Geocoding and gridding: nothing runs.
 int grid_is_running(); // gridwizard.cpp
-int geocode_count_rectify_jobs();
-void geocode_kill_rectify_jobs();
-void grid_kill_job(); // gridwizard_finish.cpp
-void geocode_init();
-void dig_close_serial_port();
+void grid_kill_job();  // gridwizard_finish.cpp
 
 // Annotation.
 // 1 while the annotation palette is open.

@@ -8,6 +8,8 @@
 #include "be_gui.h"
 #include "canvas.h"
 #include "dataset_load.h"
+#include "dig_serial.h"
+#include "geocodetool.h"
 #include "later.h"
 #include "layer_type_buttons.h"
 #include "loadalg.h"

@@ -208,6 +208,8 @@ int ksm_dig_read(int fd, void *buffer, uint32_t size, uint32_t *count) {
         ssize_t n = read(fd, p + got, size - got);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return 0; // a non-blocking port has nothing more yet
         if (n < 0) {
             char text[64];
             snprintf(text, sizeof text, "ERROR: %d", errno);

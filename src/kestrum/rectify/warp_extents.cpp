@@ -104,13 +104,17 @@ int KSMpoly_get_default_nonLL_extents(DatasetHeader *h, int, double *tlx, double
     const CoordSpace &cs = w->CoordinateSpace;
     Bounds b(is_raw_type(&cs));
     const double W = h->rasterinfo.NrOfCellsPerLine, H = h->rasterinfo.NrOfLines;
-    const int walked = walk_outline(0, 0, W, H, 1.0, [&](double x, double y) {
-        double ox, oy;
-        const int rc = KSMpoly_cvt_cell_to_coord_approx(h, 0, 0, 0, 1, x, y, &ox, &oy);
-        if (rc == 0)
-            b.add(ox, oy);
-        return rc;
-    });
+    // A first-order warp outside latitude/longitude is affine: the outline's image is the
+    // parallelogram of its corners, whose bounds the corners give.
+    const bool affine = usable_order(w) == 1 && cs.coordinate_type != CoordSys_LL;
+    const int walked =
+        walk_outline(0, 0, W, H, affine ? std::fmax(W, H) : 1.0, [&](double x, double y) {
+            double ox, oy;
+            const int rc = KSMpoly_cvt_cell_to_coord_approx(h, 0, 0, 0, 1, x, y, &ox, &oy);
+            if (rc == 0)
+                b.add(ox, oy);
+            return rc;
+        });
     if (walked == 0) {
         b.write(tlx, tly, brx, bry);
         return 0;

@@ -37,8 +37,8 @@ struct Channel {
     bool aware = false;
     bool started = false;
     bool ended_at_start = false; // reaped by the start's check: no later check can see it end
-    int exit_status = -1;        // the program's exit status once it ended by itself
     bool out_open = true, err_open = true;
+    int exit_status = -1; // the program's exit code once it has ended by itself, else -1
     vtimer *timer = nullptr;
     vcomm *comm = nullptr;
     ksmguig::VcommReader out_reader, err_reader;
@@ -121,12 +121,12 @@ void tick(vtimer *t) {
     }
     bool ended = c->ended_at_start;
     if (!ended) {
-        int status = 0;
+        int status = 0, signal = 0;
         // The process itself when it has ended; -1 when it is no longer ours (a caller's
         // ksm_kill waited for it): ended as well.
-        const ksm_pid r = KSM_waitpid(c->process, &status, 0);
-        ended = r != 0;
-        if (r == c->process)
+        const ksm_pid reaped = KSM_waitpid_signal(c->process, &status, &signal, 0);
+        ended = reaped != 0;
+        if (reaped == c->process && signal == 0)
             c->exit_status = status;
     }
     bool ok = read_pipe(c, c->out_fd, c->out_open, c->out_reader, kOutput, ended) &&
@@ -170,8 +170,8 @@ int start(ksm_pid *process, vcomm **channel, const char **port, g_vcomm_handler 
         append_system_error(errbuf, std::size_t(errsize));
         return 1;
     }
-    int status = 0;
-    bool ended = KSM_waitpid(pid, &status, 1) == pid;
+    int status = 0, signal = 0;
+    bool ended = KSM_waitpid_signal(pid, &status, &signal, 1) == pid;
     if (ended && !ended_ok(status)) {
         append_system_error(errbuf, std::size_t(errsize));
         ::close(out);
@@ -190,7 +190,7 @@ int start(ksm_pid *process, vcomm **channel, const char **port, g_vcomm_handler 
     c->err_fd = err;
     c->process = pid;
     c->ended_at_start = ended;
-    if (ended)
+    if (ended && signal == 0)
         c->exit_status = status;
     c->comm = comm;
     vcommSetData(comm, c);
@@ -272,11 +272,6 @@ int g_vcomm_forkexec(ksm_pid *process, vcomm **channel, const char **port, g_vco
     return g_vcomm_forkexecvp(process, channel, port, handler, errbuf, errsize, words.data());
 }
 
-int g_vcomm_exit_status(vcomm *channel) {
-    auto *c = channel ? static_cast<Channel *>(vcommGetData(channel)) : nullptr;
-    return c ? c->exit_status : -1;
-}
-
 void g_vcomm_set_channel_data(vcomm *channel, void *datum) {
     auto *c = static_cast<Channel *>(vcommGetData(channel));
     if (!c) {
@@ -289,6 +284,11 @@ void g_vcomm_set_channel_data(vcomm *channel, void *datum) {
 void *g_vcomm_get_channel_data(vcomm *channel) {
     auto *c = static_cast<Channel *>(vcommGetData(channel));
     return c ? c->datum : nullptr;
+}
+
+int g_vcomm_get_exit_status(vcomm *channel) {
+    auto *c = static_cast<Channel *>(vcommGetData(channel));
+    return c ? c->exit_status : -1;
 }
 
 void g_vcomm_close(vcomm *) {}

@@ -28,10 +28,10 @@ int g_vcomm_forkexecvp_multi(ksm_pid *process, vcomm **channel, const char **por
 int g_vcomm_forkexec(ksm_pid *process, vcomm **channel, const char **port, g_vcomm_handler handler,
                      char *errbuf, int errsize, ...);
 void g_vcomm_set_channel_data(vcomm *channel, void *datum);
-// The exit status of the channel's program, read in the handler's call of kind 5: its own code
-// when it ended by itself, -1 when it was stopped or its end could not be seen.
-int g_vcomm_exit_status(vcomm *channel);
 void *g_vcomm_get_channel_data(vcomm *channel); // null once the channel has ended
+// The program's exit code once it has ended by itself (known in the kind-5 call); -1 while it
+// runs, when a signal ended it, or once the channel has gone.
+int g_vcomm_get_exit_status(vcomm *channel);
 // Does nothing: a channel ends when its program does (stop one with ksm_kill).
 void g_vcomm_close(vcomm *channel);
 

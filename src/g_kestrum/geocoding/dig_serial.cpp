@@ -1,0 +1,190 @@
+#include "dig_serial.h"
+
+#include "kestrum/coords/conversion.h"
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/file_io.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/platform/threads.h"
+#include "kestrum/records/algorithm.h"
+#include "kestrum/records/digitizer.h"
+#include "kestrum/records/warp_control.h"
+#include "ksmguig/message_window.h"
+#include "ksmguig/mtclient.h"
+#include "ksmguig/notices.h"
+#include "notify.h"
+#include "serial/serial_port.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+DigitizerState &dig_state() {
+    static DigitizerState state;
+    return state;
+}
+
+void dig_warning(const char *text) {
+    g_pop_warning(reinterpret_cast<vwindow *>(dig_state().dialog), "%s\n", text);
+}
+
+int dig_open_serial_port(const char *port, int baud, int data_bits, int stop_bits, int parity,
+                         int *fd) {
+    int d = serial_open(port);
+    if (d < 0)
+        return KSS_setup_system_error(1, port ? port : "");
+    const char *failure = nullptr;
+    if (serial_configure(d, baud, data_bits, stop_bits, parity, &failure) != 0) {
+        int e = errno;
+        serial_calls.close(d);
+        errno = e;
+        return KSS_setup_system_error(1, failure);
+    }
+    *fd = d;
+    return 0;
+}
+
+int dig_check_type_file() {
+    DigitizerState &s = dig_state();
+    if (const char *refusal = dig_build_format(s.type, &s.format)) {
+        dig_warning(refusal);
+        return 0;
+    }
+    return 1;
+}
+
+int dig_recheck_type_file() {
+    return dig_check_type_file() ? 0 : 1;
+}
+
+int dig_prepare_serial_port() {
+    DigitizerState &s = dig_state();
+    if (!s.config || !s.session) {
+        dig_warning("Please specify a valid session or config file");
+        return 0;
+    }
+    if (!dig_check_type_file())
+        return 0;
+    if (!s.config->Port) {
+        dig_warning("Please specify a serial port in the configuration file.");
+        return 0;
+    }
+    if (s.config->BaudRate == 0) {
+        dig_warning("Please specify a baud_rate in the configuration file.");
+        return 0;
+    }
+    if (dig_open_serial_port(s.config->Port, s.config->BaudRate, s.config->DataBits,
+                             s.config->StopBits, s.config->Parity, &s.fd) != 0) {
+        std::string text = std::string("Could not open port\n") + KSS_error_text();
+        dig_warning(text.c_str());
+        return 0;
+    }
+    return 1;
+}
+
+void dig_start_watch() {
+    DigitizerState &s = dig_state();
+    g_add_input(s.fd, reinterpret_cast<void *>(2), dig_serial_input);
+    s.port_open = true;
+    if (s.set_close_enabled)
+        s.set_close_enabled(true);
+}
+
+int dig_reopen_serial_port() {
+    DigitizerState &s = dig_state();
+    if (s.fd != -1) {
+        if (close(s.fd) != 0) {
+            KSS_setup_system_error(2, "Could not close serial port.");
+            dig_warning(KSS_error_text());
+            return 1;
+        }
+        g_remove_input(s.fd);
+        s.fd = -1;
+        s.port_open = false;
+    }
+    if (!s.config || dig_open_serial_port(s.config->Port, s.config->BaudRate, s.config->DataBits,
+                                          s.config->StopBits, s.config->Parity, &s.fd) != 0) {
+        std::string text = std::string("Could not open port\n") + KSS_error_text();
+        dig_warning(text.c_str());
+        if (s.set_close_enabled)
+            s.set_close_enabled(false);
+        return 1;
+    }
+    dig_start_watch();
+    return 0;
+}
+
+int dig_read_record(TabletRecord *record) {
+    DigitizerState &s = dig_state();
+    TabletReader &r = s.reader;
+    if (tablet_reader_prepare(r, s.format)) {
+        std::string buffer = tablet_reader_backlog(r, s.format);
+        char *text = nullptr;
+        construct_errmsg(
+            &text,
+            "Closing the digitizer connection -\nincorrect digitizer coordinate format,\nor not "
+            "able to read serial port due to system overload.\nCould not decode the digitizer "
+            "string 8 times in a row.\nThe last character as specified in\n%s\nwas in the wrong "
+            "place in the digitizer output stream.\nPlease restart the digitizer in point mode "
+            "and if necessary,\nreconfigure the digitizer switch settings,\nand/or the digitizer "
+            "type file.\nContents of digitizer input buffer:\n%s",
+            s.type_path.c_str(), buffer.c_str());
+        g_show_message(text);
+        safe_free(text);
+        dig_close_serial_port();
+        return 0;
+    }
+    uint32_t got = 0;
+    if (ksm_dig_read(s.fd, r.ring.get() + r.wr, static_cast<uint32_t>(s.format.read_size), &got) !=
+        0) {
+        dig_warning(KSS_error_text());
+        if (++r.failed_reads >= 10) {
+            char *text = nullptr;
+            construct_errmsg(&text,
+                             "Closing the digitizer connection - Unable to read from serial port "
+                             "%s 10 times in a row.",
+                             s.config && s.config->Port ? s.config->Port : "");
+            dig_warning(text);
+            safe_free(text);
+            dig_close_serial_port();
+        }
+        return 0;
+    }
+    return tablet_reader_take(r, s.format, static_cast<int>(got), record);
+}
+
+void dig_serial_input(int) {
+    DigitizerState &s = dig_state();
+    // Each call reads once; a closed line (eight undecodable records, ten failed reads) stops.
+    while (s.fd != -1 && dig_read_record(&s.record))
+        dig_process_record(s.record);
+}
+
+void dig_close_serial_port() {
+    DigitizerState &s = dig_state();
+    if (s.fd != -1) {
+        if (close(s.fd) != 0) {
+            KSS_setup_system_error(2, "Could not close serial port.");
+            if (ksm_thread_ismain())
+                dig_warning(KSS_error_text());
+            g_remove_input(s.fd);
+            return;
+        }
+        g_remove_input(s.fd);
+        s.fd = -1;
+        s.port_open = false;
+    }
+    // The kill watcher's call at process end closes the port only: the rest belongs to the GUI
+    // thread.
+    if (!s.dialog || !ksm_thread_ismain())
+        return;
+    tablet_reader_reset(s.reader);
+    s.port_open = false;
+    s.transform_valid = false;
+    s.pen_down = false;
+    s.selected_point = -1;
+    if (s.line_was_reset)
+        s.line_was_reset();
+    if (s.set_close_enabled)
+        s.set_close_enabled(false);
+}

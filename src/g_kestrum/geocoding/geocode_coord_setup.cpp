@@ -1,0 +1,337 @@
+// Known-point registration: the Coordinate System Setup page (the dataset's own coordinate
+// space) and the Registration Point Edit page (the registration cell, its coordinate and the cell
+// size) of the geocoding wizard. Both write into the dataset header itself.
+#include "geocodetool.h"
+
+#include "kestrum/platform/memory.h"
+#include "kestrum/records/coordspace.h"
+#include "kestrum/records/dshdr.h"
+#include "kestrum/util/angles.h"
+#include "ksmguig/choosers.h"
+#include "ksmguig/dialog_utils.h"
+#include "ksmguig/resources.h"
+#include "ksmguig/text_values.h"
+#include "rovuzu/rovuzu.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <numbers>
+#include <string>
+#include <strings.h>
+
+namespace {
+
+vtextitem *datum_text = nullptr, *proj_text = nullptr, *rotation_text = nullptr;
+vbutton *datum_button = nullptr, *proj_button = nullptr;
+voptionmenu *sys_menu = nullptr, *units_menu = nullptr;
+vdialogItem *port_label = nullptr;
+vtextitem *cellx = nullptr, *celly = nullptr, *east = nullptr, *north = nullptr, *dimx = nullptr,
+          *dimy = nullptr;
+vdialogItem *label_x = nullptr, *label_y = nullptr;
+bool rotation_decimal = true, dimx_decimal = true, dimy_decimal = true;
+
+DatasetHeader *input_header() {
+    return geocode_info ? geocode_info->header : nullptr;
+}
+
+bool geodetic(const CoordSpace &c) {
+    return c.projection && strcasecmp(c.projection, "GEODETIC") == 0;
+}
+
+int pass(int, int) {
+    return 0;
+}
+
+// Degrees of an angle text (d:m:s when it holds ':'); *decimal tells which form was typed.
+double angle_of(vtextitem *item, bool *decimal) {
+    const std::string text = vtextitemGetText(item);
+    const char *t = text.empty() ? "0" : text.c_str();
+    const bool dms = std::strchr(t, ':') != nullptr;
+    if (decimal)
+        *decimal = !dms;
+    return dms ? dmsstr_to_d(t) : std::atof(t);
+}
+
+double geocode_get_angle(vtextitem *item) {
+    return angle_of(item, &rotation_decimal);
+}
+
+double geocode_get_angle_radians(vtextitem *item) {
+    return angle_of(item, nullptr) * std::numbers::pi / 180.0;
+}
+
+void show_angle(vtextitem *t, double degrees, bool decimal, int digits) {
+    if (!t)
+        return;
+    if (decimal) {
+        if (digits < 0) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.17g", degrees);
+            vtextitemSetText(t, text);
+        } else {
+            g_set_as_float(t, degrees, digits);
+        }
+    } else {
+        char text[96];
+        d_to_dmsstr(text, degrees);
+        vtextitemSetText(t, text);
+    }
+}
+
+void show_number(vtextitem *t, double v) {
+    if (!t)
+        return;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    vtextitemSetText(t, text);
+}
+
+double number_of(vtextitem *t) {
+    const std::string text = vtextitemGetText(t);
+    char *end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end == text.c_str())
+        vexRaise(vexKind::BadArgument, "not a number");
+    return v;
+}
+
+void geocode_coord_units_rule() {
+    DatasetHeader *h = input_header();
+    if (!h)
+        return;
+    CoordSpace &c = h->coordspace;
+    if (geodetic(c)) {
+        safe_free(c.units);
+        c.units = strsave("natural");
+        if (units_menu) {
+            vmenu *m = voptionmenuGetMenu(units_menu);
+            for (int i = 0; m && i < vmenuGetItemCount(m); ++i)
+                if (strcasecmp(vmenuGetItemAt(m, i)->title.c_str(), "natural") == 0)
+                    voptionmenuSetSelection(units_menu, i);
+            vdialogItemDisable(units_menu);
+            vdialogItemHide(units_menu);
+        }
+        if (port_label) {
+            vdialogItemEnable(port_label);
+            vdialogItemShow(port_label);
+        }
+    } else {
+        if (units_menu) {
+            vdialogItemEnable(units_menu);
+            vdialogItemShow(units_menu);
+        }
+        if (port_label) {
+            vdialogItemDisable(port_label);
+            vdialogItemHide(port_label);
+        }
+    }
+}
+
+void geocode_coord_rotation_notify(vdialogItem *item, vevent *, int code) {
+    DatasetHeader *h = input_header();
+    if (!h)
+        return;
+    geocode_info->dirty = true;
+    if (code == vnotifyCOMMIT)
+        vexFrame([&] {
+            h->coordspace.rotation =
+                geocode_get_angle(static_cast<vtextitem *>(item)) * std::numbers::pi / 180.0;
+        });
+}
+
+int geocode_coord_datum_chosen(vdialog *, char *name) {
+    DatasetHeader *h = input_header();
+    if (h && name) {
+        geocode_info->dirty = true;
+        safe_free(h->coordspace.datum);
+        h->coordspace.datum = strsave(name);
+        if (datum_text)
+            vtextitemSetText(datum_text, name);
+    }
+    safe_free(name);
+    return 1;
+}
+
+int geocode_coord_proj_chosen(vdialog *, const char *name) {
+    DatasetHeader *h = input_header();
+    if (h && name) {
+        geocode_info->dirty = true;
+        safe_free(h->coordspace.projection);
+        h->coordspace.projection = strsave(name);
+        if (proj_text)
+            vtextitemSetText(proj_text, name);
+        geocode_coord_units_rule();
+    }
+    return 1;
+}
+
+void geocode_coord_button_notify(vdialogItem *item, vevent *, int) {
+    if (item == datum_button)
+        g_select_datum(geocode_get_dialog(), &geocode_coord_datum_chosen);
+    else if (item == proj_button)
+        g_select_proj(geocode_get_dialog(), &geocode_coord_proj_chosen);
+}
+
+void geocode_coord_menu_notify(vdialogItem *item, vevent *, int) {
+    DatasetHeader *h = input_header();
+    if (!h)
+        return;
+    if (item == sys_menu) {
+        const int i = voptionmenuGetSelection(sys_menu);
+        h->coordspace.coordinate_type = i == 1 ? CoordSys_EN : i == 2 ? CoordSys_LL : CoordSys_RAW;
+    } else if (item == units_menu) {
+        if (char *units = g_unit_menu_get_string(units_menu)) {
+            safe_free(h->coordspace.units);
+            h->coordspace.units = units;
+        }
+    }
+}
+
+int geocode_update_coord_setup_page(int, int) {
+    DatasetHeader *h = input_header();
+    if (!h)
+        return 0;
+    CoordSpace &c = h->coordspace;
+    if (proj_text)
+        vtextitemSetText(proj_text, c.projection ? c.projection : "");
+    if (datum_text)
+        vtextitemSetText(datum_text, c.datum ? c.datum : "");
+    if (c.coordinate_type < CoordSys_RAW || c.coordinate_type > CoordSys_LL)
+        c.coordinate_type = CoordSys_RAW;
+    if (sys_menu)
+        voptionmenuSetSelection(sys_menu, c.coordinate_type - 1);
+    geocode_coord_units_rule();
+    if (units_menu) {
+        vmenu *m = voptionmenuGetMenu(units_menu);
+        int shown = 0;
+        for (int i = 0; m && c.units && i < vmenuGetItemCount(m); ++i)
+            if (strcasecmp(vmenuGetItemAt(m, i)->title.c_str(), c.units) == 0)
+                shown = i;
+        voptionmenuSetSelection(units_menu, shown);
+    }
+    show_angle(rotation_text, c.rotation * 180.0 / std::numbers::pi, rotation_decimal, 4);
+    return 0;
+}
+
+void geocode_reg_point_notify(vdialogItem *item, vevent *, int code) {
+    DatasetHeader *h = input_header();
+    if (!h)
+        return;
+    geocode_info->dirty = true;
+    if (code != vnotifyCOMMIT)
+        return;
+    RasterInfo &r = h->rasterinfo;
+    const int type = h->coordspace.coordinate_type;
+    auto *t = static_cast<vtextitem *>(item);
+    vexFrame([&] {
+        if (t == cellx) {
+            r.RegistrationCellX = number_of(t);
+        } else if (t == celly) {
+            r.RegistrationCellY = number_of(t);
+        } else if (t == dimx || t == dimy) {
+            bool *flag = t == dimx ? &dimx_decimal : &dimy_decimal;
+            const double v = geodetic(h->coordspace) ? angle_of(t, flag) : number_of(t);
+            (t == dimx ? r.cellinfo.Xdimension : r.cellinfo.Ydimension) = v;
+        } else if (t == east || t == north) {
+            if (type == CoordSys_RAW || type == CoordSys_EN)
+                (t == east ? r.RegistrationCoord.x : r.RegistrationCoord.y) = number_of(t);
+            else if (type == CoordSys_LL)
+                (t == east ? r.RegistrationCoord.y : r.RegistrationCoord.x) =
+                    geocode_get_angle_radians(t);
+        }
+    });
+}
+
+int geocode_update_known_point_reg_page(int, int) {
+    DatasetHeader *h = input_header();
+    if (!h)
+        return 0;
+    const CoordSpace &c = h->coordspace;
+    const RasterInfo &r = h->rasterinfo;
+    switch (c.coordinate_type) {
+    case CoordSys_RAW:
+    case CoordSys_EN:
+        vdialogItemSetTitle(label_x, c.coordinate_type == CoordSys_RAW ? "X:" : "Eastings:");
+        vdialogItemSetTitle(label_y, c.coordinate_type == CoordSys_RAW ? "Y:" : "Northings:");
+        show_number(east, r.RegistrationCoord.x);
+        show_number(north, r.RegistrationCoord.y);
+        break;
+    case CoordSys_LL:
+        vdialogItemSetTitle(label_x, "Latitude:");
+        vdialogItemSetTitle(label_y, "Longitude:");
+        show_number(east, r.RegistrationCoord.y * 180.0 / std::numbers::pi);
+        show_number(north, r.RegistrationCoord.x * 180.0 / std::numbers::pi);
+        break;
+    default:
+        return -1;
+    }
+    show_number(cellx, r.RegistrationCellX);
+    show_number(celly, r.RegistrationCellY);
+    if (geodetic(c)) {
+        show_angle(dimx, r.cellinfo.Xdimension, dimx_decimal, -1);
+        show_angle(dimy, r.cellinfo.Ydimension, dimy_decimal, -1);
+    } else {
+        show_number(dimx, r.cellinfo.Xdimension);
+        show_number(dimy, r.cellinfo.Ydimension);
+    }
+    return 0;
+}
+
+template <class T> T *find(const char *name) {
+    return dynamic_cast<T *>(g_item_recurse_plus(geocode_get_dialog(), name, __FILE__, __LINE__));
+}
+
+} // namespace
+
+void geocode_init_coord_setup_page() {
+    datum_text = find<vtextitem>("geocode_coord_datum");
+    proj_text = find<vtextitem>("geocode_coord_proj");
+    datum_button = find<vbutton>("geocode_coord_datum_button");
+    proj_button = find<vbutton>("geocode_coord_proj_button");
+    sys_menu = find<voptionmenu>("geocode_coord_sys");
+    units_menu = find<voptionmenu>("geocode_coord_units");
+    port_label = find<vdialogItem>("port_label");
+    rotation_text = find<vtextitem>("geocode_coord_rotation");
+    for (vtextitem *t : {datum_text, proj_text})
+        if (t)
+            vtextitemSetEditable(t, 0);
+    for (vbutton *b : {datum_button, proj_button})
+        if (b)
+            vdialogItemSetNotify(b, &geocode_coord_button_notify);
+    if (sys_menu) {
+        vmenu *m = vmenuCreate();
+        for (const char *e : {"RAW", "Eastings/Northings", "Latitude/Longitude"})
+            vmenuAppendItem(m, vmenuItemCreate(e));
+        voptionmenuSetMenu(sys_menu, m);
+        vdialogItemSetNotify(sys_menu, &geocode_coord_menu_notify);
+    }
+    if (units_menu) {
+        voptionmenuSetMenu(units_menu, g_unit_menu_create());
+        vdialogItemSetNotify(units_menu, &geocode_coord_menu_notify);
+    }
+    if (rotation_text)
+        vdialogItemSetNotify(rotation_text, &geocode_coord_rotation_notify);
+    if (GeocodePageInfo *hooks = geocode_page_info(GeoPageCoordSetup))
+        *hooks = {&pass, &pass, &geocode_update_coord_setup_page};
+}
+
+void geocode_init_known_point_reg_page() {
+    cellx = find<vtextitem>("geocode_reg_cellx");
+    celly = find<vtextitem>("geocode_reg_celly");
+    east = find<vtextitem>("geocode_reg_east");
+    north = find<vtextitem>("geocode_reg_north");
+    dimx = find<vtextitem>("geocode_reg_dimx");
+    dimy = find<vtextitem>("geocode_reg_dimy");
+    label_x = find<vdialogItem>("geocode_reg_point_label_x");
+    label_y = find<vdialogItem>("geocode_reg_point_label_y");
+    for (vtextitem *t : {cellx, celly, east, north, dimx, dimy})
+        if (t)
+            vdialogItemSetNotify(t, &geocode_reg_point_notify);
+    if (GeocodePageInfo *hooks = geocode_page_info(GeoPageKnownPointReg))
+        *hooks = {&pass, &pass, &geocode_update_known_point_reg_page};
+}
+
+void geocode_close_coord_setup_page() {}
+void geocode_close_known_point_reg_page() {}

@@ -1,0 +1,261 @@
+// The Map to Map Setup page of the geocoding wizard: the output datum, projection and coordinate
+// type of a reprojection, and the approximate transformation's tolerance.
+#include "geocodetool.h"
+
+#include "kestrum/coords/conversion.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/records/coordspace.h"
+#include "kestrum/records/dshdr.h"
+#include "kestrum/records/warp_control.h"
+#include "ksmguig/choosers.h"
+#include "ksmguig/notices.h"
+#include "ksmguig/resources.h"
+#include "ksmguig/text_values.h"
+#include "rovuzu/rovuzu.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+vdialogItem *start_file = nullptr, *proj1 = nullptr, *datum1 = nullptr, *coord1 = nullptr,
+            *tolerance_label = nullptr;
+vtextitem *proj2 = nullptr, *datum2 = nullptr, *tolerance_text = nullptr;
+vbutton *proj_button = nullptr, *datum_button = nullptr;
+voptionmenu *coord2 = nullptr;
+vtoggle *optimize = nullptr;
+
+DatasetHeader *input_header() {
+    return geocode_info ? geocode_info->header : nullptr;
+}
+
+WarpControl *warp_of_input() {
+    DatasetHeader *h = input_header();
+    return h ? h->rasterinfo.warp_control : nullptr;
+}
+
+void set_label(vdialogItem *item, const char *text) {
+    if (!item)
+        return;
+    if (auto *t = dynamic_cast<vtextitem *>(item))
+        vtextitemSetText(t, text ? text : "");
+    else
+        vdialogItemSetTitle(item, text ? text : "");
+}
+
+void enable(vdialogItem *item, bool on) {
+    if (!item)
+        return;
+    if (on)
+        vdialogItemEnable(item);
+    else
+        vdialogItemDisable(item);
+}
+
+MapToMapInfo *new_map_info() {
+    return static_cast<MapToMapInfo *>(std::calloc(1, sizeof(MapToMapInfo)));
+}
+
+// The output space proposed from the input's own: its datum, projection and type, units
+// "natural" and no rotation.
+void make_from_input(WarpControl *w) {
+    if (w->map_to_map_info)
+        return;
+    const CoordSpace &in = input_header()->coordspace;
+    MapToMapInfo *m = new_map_info();
+    m->CoordinateSpace.datum = strsave(in.datum ? in.datum : "RAW");
+    m->CoordinateSpace.projection = strsave(in.projection ? in.projection : "RAW");
+    m->CoordinateSpace.coordinate_type = in.coordinate_type;
+    m->CoordinateSpace.units = strsave("natural");
+    m->CoordinateSpace.rotation = 0;
+    w->map_to_map_info = m;
+}
+
+const char *type_text(int type) {
+    return type == CoordSys_RAW  ? "RAW"
+           : type == CoordSys_LL ? "Latitude/Longitude"
+                                 : "Eastings/Northings";
+}
+
+void geocode_maptomap_optimize_notify(vdialogItem *, vevent *, int) {
+    GeocodeToolInfo *info = geocode_info;
+    if (!info)
+        return;
+    info->dirty = true;
+    info->map_use_tolerance = optimize && vtoggleGetValue(optimize) != 0;
+    enable(tolerance_text, info->map_use_tolerance);
+    enable(tolerance_label, info->map_use_tolerance);
+}
+
+void geocode_maptomap_coord_notify(vdialogItem *, vevent *, int) {
+    WarpControl *w = warp_of_input();
+    if (!w)
+        return;
+    geocode_info->dirty = true;
+    make_from_input(w);
+    w->map_to_map_info->CoordinateSpace.coordinate_type =
+        voptionmenuGetSelection(coord2) == 1 ? CoordSys_LL : CoordSys_EN;
+}
+
+void set_output_name(bool projection, const char *name) {
+    if (geocode_info)
+        geocode_info->dirty = true;
+    WarpControl *w = warp_of_input();
+    if (!w || !name)
+        return;
+    if (!w->map_to_map_info)
+        w->map_to_map_info = new_map_info();
+    char *&field = projection ? w->map_to_map_info->CoordinateSpace.projection
+                              : w->map_to_map_info->CoordinateSpace.datum;
+    safe_free(field);
+    field = strsave(name);
+    if (vtextitem *t = projection ? proj2 : datum2)
+        vtextitemSetText(t, name);
+}
+
+int geocode_maptomap_proj_chosen(vdialog *, const char *projection) {
+    set_output_name(true, projection);
+    return 1;
+}
+
+int geocode_maptomap_datum_chosen(vdialog *, char *datum) {
+    set_output_name(false, datum);
+    safe_free(datum);
+    return 1;
+}
+
+void geocode_maptomap_button_notify(vdialogItem *item, vevent *, int) {
+    if (item == proj_button)
+        g_select_proj(geocode_get_dialog(), &geocode_maptomap_proj_chosen);
+    else if (item == datum_button)
+        g_select_datum(geocode_get_dialog(), &geocode_maptomap_datum_chosen);
+}
+
+void geocode_maptomap_tolerance_notify(vdialogItem *item, vevent *, int code, void *) {
+    GeocodeToolInfo *info = geocode_info;
+    if (!info)
+        return;
+    info->dirty = true;
+    if (code != vnotifyCOMMIT)
+        return;
+    vexFrame([&] {
+        auto *t = static_cast<vtextitem *>(item);
+        float v = static_cast<float>(vtextitemGetTextAsFloat(t));
+        if (v < 0.0f || v > 100.0f) {
+            v = 5.0f;
+            char text[32];
+            std::snprintf(text, sizeof text, "%.4f", static_cast<double>(v));
+            vtextitemSetText(t, text);
+        }
+        info->map_tolerance = v;
+    });
+}
+
+int geocode_update_maptomap_page(int, int) {
+    WarpControl *w = warp_of_input();
+    if (!w)
+        return 0;
+    make_from_input(w);
+    const CoordSpace &out = w->map_to_map_info->CoordinateSpace;
+    if (datum2)
+        vtextitemSetText(datum2, out.datum ? out.datum : "");
+    if (proj2)
+        vtextitemSetText(proj2, out.projection ? out.projection : "");
+    if (coord2)
+        voptionmenuSetSelection(coord2, out.coordinate_type == CoordSys_LL ? 1 : 0);
+    const CoordSpace &in = input_header()->coordspace;
+    set_label(proj1, in.projection);
+    set_label(datum1, in.datum);
+    set_label(coord1, type_text(in.coordinate_type));
+    set_label(start_file, geocode_info->input_file);
+    geocode_maptomap_optimize_notify(optimize, nullptr, 0);
+    if (tolerance_text)
+        g_text_force_float_with_precision(tolerance_text, geocode_info->map_tolerance, 4,
+                                          &geocode_maptomap_tolerance_notify, nullptr);
+    return 0;
+}
+
+int geocode_check_maptomap_page(int, int) {
+    vdialog *d = geocode_get_dialog();
+    WarpControl *w = warp_of_input();
+    if (!w) {
+        g_pop_warning(d, "MapToMap Page: There is no warp control information in the dataset "
+                         "header.");
+        return 16;
+    }
+    make_from_input(w);
+    CoordSpace &out = w->map_to_map_info->CoordinateSpace;
+    out.unit_factor = get_meter_factor_from_datum_proj(out.datum, out.projection, out.units);
+    const DatasetHeader *h = input_header();
+    const CoordSpace &in = h->coordspace;
+    const char *no_mapping = "There currently is no mapping between the input coordinate system "
+                             "and the output coordinate system.\nPlease try selecting another "
+                             "output datum and/or projection.";
+    if (check_2_regs(&in, &out, 0) == 0) {
+        Dscoord p{};
+        if (cvt_cell_to_any_coord(h, 0.0, 0.0, &out, &p) == 0)
+            return 0;
+        g_pop_warning(d, "%s", no_mapping);
+        return 16;
+    }
+    auto raw = [](const char *s) { return s && std::strcmp(s, "RAW") == 0; };
+    if (raw(in.projection) || raw(in.datum))
+        g_pop_warning(d, "You cannot reproject a dataset that has a \"RAW\" datum or projection.");
+    else if (raw(out.projection) || raw(out.datum) || out.coordinate_type == CoordSys_RAW)
+        g_pop_warning(d, "You cannot reproject a map to a RAW coordinate space, datum or "
+                         "projection.\nPlease choose another set of output coordinate space "
+                         "parameters.");
+    else
+        g_pop_warning(d, "%s", no_mapping);
+    return 16;
+}
+
+int geocode_leave_maptomap_page(int, int) {
+    return 0;
+}
+
+template <class T> T *find(const char *name) {
+    return dynamic_cast<T *>(g_item_recurse_plus(geocode_get_dialog(), name, __FILE__, __LINE__));
+}
+
+} // namespace
+
+void geocode_init_maptomap_page() {
+    start_file = find<vdialogItem>("geocode_start_file");
+    proj1 = find<vdialogItem>("geocode_maptomap_proj1");
+    datum1 = find<vdialogItem>("geocode_maptomap_datum1");
+    coord1 = find<vdialogItem>("geocode_maptomap_coord1");
+    proj2 = find<vtextitem>("geocode_maptomap_proj2");
+    datum2 = find<vtextitem>("geocode_maptomap_datum2");
+    proj_button = find<vbutton>("geocode_maptomap_proj_button");
+    datum_button = find<vbutton>("geocode_maptomap_datum_button");
+    coord2 = find<voptionmenu>("geocode_maptomap_coord2");
+    optimize = find<vtoggle>("geocode_maptomap_optimize");
+    tolerance_text = find<vtextitem>("geocode_maptomap_tolerance");
+    tolerance_label = find<vdialogItem>("geocode_maptomap_tolerance_label");
+    if (coord2) {
+        vmenu *m = vmenuCreate();
+        vmenuAppendItem(m, vmenuItemCreate("Eastings/Northings"));
+        vmenuAppendItem(m, vmenuItemCreate("Latitude/Longitude"));
+        voptionmenuSetMenu(coord2, m);
+        voptionmenuSetSelection(coord2, 0);
+        vdialogItemSetNotify(coord2, &geocode_maptomap_coord_notify);
+    }
+    for (vtextitem *t : {proj2, datum2})
+        if (t)
+            vtextitemSetEditable(t, 0);
+    if (optimize) {
+        vtoggleSetValue(optimize, 1);
+        vdialogItemSetNotify(optimize, &geocode_maptomap_optimize_notify);
+    }
+    for (vbutton *b : {proj_button, datum_button})
+        if (b)
+            vdialogItemSetNotify(b, &geocode_maptomap_button_notify);
+    if (GeocodePageInfo *hooks = geocode_page_info(GeoPageMapToMap))
+        *hooks = {&geocode_check_maptomap_page, &geocode_leave_maptomap_page,
+                  &geocode_update_maptomap_page};
+}
+
+void geocode_close_maptomap_page() {}

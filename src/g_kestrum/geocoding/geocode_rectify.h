@@ -1,0 +1,37 @@
+#pragma once
+// The Rectify page, its output extents dialog and the rectification launch. GUI thread only.
+#include "geocode.h"
+
+#include <string>
+
+struct CoordSpace;
+struct vevent;
+
+// The size text of the page: the byte count (divided by a non-zero .kwv ratio) as "%.2f" and its
+// unit (" Bytes", " KB", " MB", " GB").
+std::string geocode_size_text(double bytes, unsigned ratio);
+// 9 for a "GEODETIC" output space, else 4.
+int geocode_cell_size_digits();
+// Reads the two cell-size texts into the warp control (radians from degrees or d:m:s texts in a
+// "GEODETIC" space); raises the kit's BadArgument for an unreadable number of another space.
+void geocode_read_cell_size(vtextitem *x, vtextitem *y, WarpControl *warp, const CoordSpace *space);
+void geocode_rectify_set_format_items(const char *name);
+// Recomputes and shows lines, cells and size: 0 or the library's error code.
+int geocode_rectify_size_update();
+int geocode_update_rectify_page(int, int);
+// The state of the page's display toggle.
+bool geocode_rectify_display_chosen();
+
+// The output extents dialog.
+void geocode_init_extents_dialog();
+void geocode_close_extents_dialog();
+vdialog *geocode_extents_dialog();
+// True when the stored extents hold an unset marker for the output space.
+bool geocode_extents_unset(const WarpControl *warp, const CoordSpace *space);
+// Shows "There was an error determining the output extents ..." over the wizard.
+void geocode_extents_unset_notice();
+
+// The launch.
+void geocode_rectify_start_notify(vdialogItem *item, vevent *event, int code);
+// The running jobs, oldest first (GUI thread).
+WarpProcessInfo *geocode_rectify_job_list();
