@@ -260,7 +260,7 @@ PY
 
 # GO on a window goes on once the window's drawing is done: the picture taken right after the
 # job ended is GDAL's.
-printf '$w = WINDOW\nGO $w\nEXIT 0 "drawn"\n' >"$work/tree/batch/gowin.ksb"
+printf '$w = WINDOW\nGO BACKGROUND $w\nGO $w\nEXIT 0 "drawn " + $ERROR\n' >"$work/tree/batch/gowin.ksb"
 out=$(timeout 120 "$probe" 2>"$work/gowin.err" <<STEPS
 window-at 0 0 320 256
 open $data/ksmde/rgb.alg
@@ -269,7 +269,7 @@ dump $work/gowin.ppm
 exit
 STEPS
 ) || fail "go window: probe: $(tail -5 "$work/gowin.err")"
-grep -qx "batch: job [0-9]* status 0 message drawn" <<<"$out" || fail "go window: $out"
+grep -qx "batch: job [0-9]* status 0 message drawn 0" <<<"$out" || fail "go window: $out"
 gdal_translate -q -of PNM "$data/ksmde/rgb" "$work/gowin_ref.ppm"
 cmp <(ppmtoppm <"$work/gowin_ref.ppm") <(ppmtoppm <"$work/gowin.ppm") ||
     fail "go window: the window differs from GDAL's picture"
@@ -360,6 +360,7 @@ runstop "Algorithm size must be specified in numbers" '$a = NEW ALGORITHM' 'GO $
 runstop "No current layer for histogram match" 'MATCH TRANSFORM'
 runstop "Current Layer is not part of the Algorithm" '$a = NEW ALGORITHM' '$b = NEW ALGORITHM' 'GO $a MATCH'
 runstop "Cannot do a go on a non-Window/Algorithm object" 'GO 5'
+runstop "Cannot do a go background on a non-Window object" 'GO BACKGROUND 5'
 runstop "Cannot fit page to hardcopy from non-Algorithm object" 'FIT PAGE TO HARDCOPY'
 runstop "Could not create filespec" '$f = LOAD FORMULA "no_such_formula.frm"'
 runstop "Filter file name must be a string" '$k = LOAD FILTER 5'

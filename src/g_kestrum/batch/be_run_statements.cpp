@@ -163,6 +163,20 @@ void be_go(BeValue *object, BeValue *width, BeValue *height, bool match) {
     be_go_alg(a, w, h);
 }
 
+void be_go_background(BeValue *window) {
+    if (!window || window->kind != BE_WINDOW) {
+        be_value_free(window);
+        be_yyerror("Cannot do a go background on a non-Window object");
+    }
+    be_value_free(window);
+    const long answer = be_gui_request && be_current.window
+                            ? be_gui_request(33, reinterpret_cast<long>(be_current.window), 0)
+                            : 0;
+    if (answer == 0)
+        be_yyerror("Could not run Algorithm");
+    be_set_error(0, nullptr);
+}
+
 void be_match_transform(BeValue *layer, bool given) {
     Stream *l = be_current.layer;
     if (given) {

@@ -14,6 +14,8 @@ BeValue *be_load_filter(BeValue *file);
 void be_save_virtual(BeValue *algorithm, BeValue *file);
 void be_save_object(BeValue *object, BeValue *file);
 void be_save_layer_formula(BeValue *layer, BeValue *file);
+// GO BACKGROUND window: the current window starts drawing; the script does not wait.
+void be_go_background(BeValue *window);
 // GO object [width height] [MATCH].
 void be_go(BeValue *object, BeValue *width, BeValue *height, bool match);
 // MATCH TRANSFORM [TO layer] (null: the current layer).

@@ -339,6 +339,7 @@ statement
     | SETENV value opt_to value                 { be_setenv($2, $4); }
     | SYSTEM value                              { be_system_statement($2); }
     | GO value                                  { be_go($2, nullptr, nullptr, false); }
+    | GO BACKGROUND value                       { be_go_background($3); }
     | GO unary unary unary                      { be_go($2, $3, $4, false); }
     | GO unary MATCH                            { be_go($2, nullptr, nullptr, true); }
     | GO unary unary unary MATCH                { be_go($2, $3, $4, true); }

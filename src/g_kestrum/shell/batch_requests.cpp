@@ -265,6 +265,14 @@ long dispatch(long packed, long) {
         canvas_refresh(d->canvas);
         return 1;
     }
+    case 33: {
+        // GO BACKGROUND: the window starts drawing; nobody waits for it.
+        DestStruct *d = valid(first);
+        if (!d || !d->canvas)
+            return 0;
+        canvas_refresh(d->canvas);
+        return 1;
+    }
     case 14:
         open_named_window(static_cast<int>(first));
         return 0;
