@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Opening annotation on a window: an algorithm over a UTM 55 raster without an annotation layer
 # gains one vector annotation layer after the raster layer, and the page-mode warning appears
-# once; opening again adds none and the written algorithm only differs by that layer; a 3-D
-# perspective view is refused and keeps its algorithm; existing layers are taken as they stand
+# once; the information dialog shows the new unsaved vector file; opening again adds none and
+# the written algorithm only differs by that layer; a 3-D perspective view is refused and keeps
+# its algorithm; existing layers are taken as they stand
 # (an unnamed edit program drawn by ksmps_ksvec, an unknown drawing program as kind -1).
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
@@ -83,6 +84,7 @@ alg-write $work/before.alg
 annot-open
 idle
 annot-state
+annot-info open 1
 annot-layers
 alg-write $work/after.alg
 annot-open
@@ -96,6 +98,10 @@ warning='Warning: The Algorithm for this window is in the default mode:-\n"Fixed
 has "$(after annot-open 1)" "notice: $warning"
 [[ $(grep -cxF "notice: $warning" "$work/out.txt") == 1 ]] || fail "page-mode warning not once"
 has "$(after annot-state 1)" "tools: kind 0 class 1 object 5 saved 1 pointer 2 file -"
+for text in "annot_info_filename = Not yet saved" "annot_info_type = Vector File" \
+    "annot_info_mode = Select and edit points mode"; do
+    has "$(after "annot-info open")" "info: $text"
+done
 expected="layer: 8 -|-|-|$work/ramp.kss"$'\nlayer: 12 Annotation Layer|ksmps_ksvec|ksm_vec|- current'
 for n in 1 2; do
     [[ $(after annot-layers $n) == "$expected" ]] || fail "layers $n: $(after annot-layers $n)"

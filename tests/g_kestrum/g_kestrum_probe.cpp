@@ -128,6 +128,7 @@
 #include "alg_window.h"
 #include "annot_align.h"
 #include "annot_attrib.h"
+#include "annot_info_dialog.h"
 #include "annot_state.h"
 #include "be_gui.h"
 #include "callbacks.h"
@@ -438,6 +439,8 @@ vdialog *shell_dialog(const std::string &name) {
         return annot_align_dialog();
     if (name == "annot_dialog")
         return annot_palette_dialog;
+    if (name == "annot_info_dialog")
+        return annot_info_dialog();
     if (name == "annot_attrib_dialog")
         return annot_attrib_state().dialog;
     if (name == "geoposition_dialog")
@@ -523,6 +526,7 @@ vdialogItem *dialog_item(const std::string &name) {
                           "overlays_dialog",
                           "transform_dialog",
                           "annot_align_dialog",
+                          "annot_info_dialog",
                           "formula_dialog",
                           "frm_comments_dialog",
                           "filter_dialog",

@@ -6,6 +6,7 @@
 #include "annot_canvas.h"
 #include "annot_draw.h"
 #include "annot_entry.h"
+#include "annot_info_dialog.h"
 #include "annot_items.h"
 #include "annot_tool.h"
 #include "notify.h"
@@ -443,6 +444,44 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
                     printf("align: on %s\n", n);
         return true;
     }
+    if (step == "annot-info") { // [open R|refresh|active N|iconify|key LETTER] then the contents
+        std::string w;
+        if (words >> w) {
+            int v = 0;
+            words >> std::ws;
+            if (w == "open" && words >> v)
+                annot_info_open(v);
+            else if (w == "refresh")
+                annot_info_refresh();
+            else if (w == "active" && words >> v)
+                annot_info_set_active(v);
+            else if (w == "iconify" && annot_info_dialog())
+                vwindowIconify(annot_info_dialog());
+            else if (w == "key" && annot_info_dialog()) {
+                const int letter = words.get();
+                const vname command = vcommandFindKey(annot_info_dialog(), (letter << 16) | 8);
+                printf("info: key %c %s\n", letter, command ? command : "-");
+                if (command)
+                    vcommandIssueNamed(annot_info_dialog(), command);
+            }
+        }
+        vdialog *d = annot_info_dialog();
+        if (!d) {
+            printf("info: none\n");
+            return true;
+        }
+        printf("info: %s%s title %s\n", vwindowIsOpen(d) ? "open" : "closed",
+               vwindowIsIconified(d) ? " iconified" : "", vwindowGetTitle(d));
+        for (const char *n : {"annot_info_filename", "annot_info_type", "annot_info_mode",
+                              "annot_info_num", "annot_info_selected"}) {
+            vdialogItem *i = g_item_recurse_plus(d, n, __FILE__, __LINE__);
+            printf("info: %s = %s\n", n, i ? vdialogItemGetTitle(i) : "(no item)");
+        }
+        for (const char *n : {"annot_info_modified_yes", "annot_info_modified_no"})
+            if (auto *t = dynamic_cast<vtoggle *>(g_item_recurse_plus(d, n, __FILE__, __LINE__)))
+                printf("info: %s %s\n", n, vtoggleGetValue(t) ? "on" : "off");
+        return true;
+    }
     if (step == "annot-window") { // makes the n-th window of the current device current
         int n = 0;
         words >> n;
@@ -702,6 +741,10 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
             s->marquee_suppression = v;
         else if (field == "pointer-mode")
             s->pointer_mode = static_cast<int16_t>(v);
+        else if (field == "tool-class")
+            s->tool_class = static_cast<int16_t>(v);
+        else if (field == "kind")
+            s->kind = v;
     } else if (step == "annot-layer-colour") {
         int c[3] = {0, 0, 0};
         words >> c[0] >> c[1] >> c[2];

@@ -238,6 +238,27 @@ TEST(Vcomm, ProgramThatEndsAtOnce) {
     EXPECT_EQ(g_events, (std::vector<std::string>{"1", "5"}));
 }
 
+// A program that fails at once after writing its reason started all the same: the reason and the
+// end reach the handler (one that writes nothing is refused above).
+TEST(Vcomm, ProgramThatFailsAtOnceWithAMessageKeepsItsChannel) {
+    glue_test::start();
+    g_events.clear();
+    char *argv[] = {const_cast<char *>("python3"), const_cast<char *>("-c"),
+                    const_cast<char *>("import os, sys\n"
+                                       "os.write(2, b'\\0\\0\\0\\4why\\0')\n"
+                                       "sys.exit(1)\n"),
+                    nullptr};
+    char err[256];
+    vcomm *channel = nullptr;
+    ASSERT_EQ(
+        g_vcomm_forkexecvp_multi(nullptr, &channel, nullptr, &multi_handler, err, sizeof err, argv),
+        0)
+        << err;
+    EXPECT_NE(channel, nullptr);
+    ASSERT_TRUE(glue_test::wait_for([] { return !g_events.empty() && g_events.back() == "5"; }));
+    EXPECT_EQ(g_events, (std::vector<std::string>{"1", std::string("4:why\0", 6), "5"}));
+}
+
 TEST(Status, ProgressLinesAreSentOnChange) {
     std::string out = kestrum_test::capture_library_output([] {
         for (int p : {-1, 0, 0, 5, 5, 100})

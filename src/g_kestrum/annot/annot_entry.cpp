@@ -5,6 +5,7 @@
 #include "annot_align.h"
 #include "annot_attrib.h"
 #include "annot_canvas.h"
+#include "annot_info_dialog.h"
 #include "canvas.h"
 #include "notify.h"
 #include "zoom.h"
@@ -327,7 +328,7 @@ void annot_change_listener(int flag, void *data) {
         annot_line_style_refresh(code);
         annot_text_style_refresh(code);
         annot_align_refresh();
-        annot_info_refresh(code);
+        annot_info_refresh();
         annot_extent_refresh(code);
         if (code != 2)
             annot_attrib_rebuild(code);

@@ -3,9 +3,11 @@
 #include "annot_state.h"
 
 #include "annot_attrib.h"
+#include "annot_info_dialog.h"
 
 void annot_palette_enable(AnnotDataStruct *, int flag) {
     annot_attrib_set_sensitive(flag);
+    annot_info_set_active(flag);
 }
 
 void annot_palette_restore_tool(AnnotDataStruct *) {}

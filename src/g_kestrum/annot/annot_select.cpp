@@ -4,6 +4,7 @@
 #include "annot_attrib.h"
 #include "annot_canvas.h"
 #include "annot_entry.h"
+#include "annot_info_dialog.h"
 #include "annot_items.h"
 #include "later.h"
 
@@ -75,6 +76,7 @@ void annot_classes_init() {
 void annot_shutdown() {
     annot_attrib_close();
     annot_align_close();
+    annot_info_close();
     free_copies();
     annot_close_all();
 }

@@ -228,7 +228,6 @@ void gcp_draw_overlay(DestStruct *) {}
 void annot_point_style_refresh(int) {}
 void annot_line_style_refresh(int) {}
 void annot_text_style_refresh(int) {}
-void annot_info_refresh(int) {}
 void annot_extent_refresh(int) {}
 void annot_map_item_refresh(int) {}
 void annot_pointer_handler(int, CanvasPointerEvent *) {}

@@ -233,7 +233,6 @@ void gcp_draw_overlay(DestStruct *dest);
 void annot_point_style_refresh(int code);
 void annot_line_style_refresh(int code);
 void annot_text_style_refresh(int code);
-void annot_info_refresh(int code);
 void annot_extent_refresh(int code);
 void annot_map_item_refresh(int code);
 // The four pointer handlers, by event kind 0 to 3.

@@ -2,6 +2,7 @@
 
 #include "kestrum/coords/conversion.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/file_io.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/threads.h"
@@ -32,13 +33,13 @@ int dig_open_serial_port(const char *port, int baud, int data_bits, int stop_bit
                          int *fd) {
     int d = serial_open(port);
     if (d < 0)
-        return KSS_setup_system_error(1, port ? port : "");
+        return kss_syserror::cannot_open_file(port ? port : "");
     const char *failure = nullptr;
     if (serial_configure(d, baud, data_bits, stop_bits, parity, &failure) != 0) {
         int e = errno;
         serial_calls.close(d);
         errno = e;
-        return KSS_setup_system_error(1, failure);
+        return kss_syserror::cannot_open_file(failure);
     }
     *fd = d;
     return 0;
@@ -94,7 +95,7 @@ int dig_reopen_serial_port() {
     DigitizerState &s = dig_state();
     if (s.fd != -1) {
         if (close(s.fd) != 0) {
-            KSS_setup_system_error(2, "Could not close serial port.");
+            kss_syserror::cannot_close_file("Could not close serial port.");
             dig_warning(KSS_error_text());
             return 1;
         }
@@ -164,7 +165,7 @@ void dig_close_serial_port() {
     DigitizerState &s = dig_state();
     if (s.fd != -1) {
         if (close(s.fd) != 0) {
-            KSS_setup_system_error(2, "Could not close serial port.");
+            kss_syserror::cannot_close_file("Could not close serial port.");
             if (ksm_thread_ismain())
                 dig_warning(KSS_error_text());
             g_remove_input(s.fd);

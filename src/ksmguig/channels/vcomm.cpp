@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
@@ -51,6 +52,12 @@ void call(Channel *c, int kind, char *data, int length) {
     } else if (c->plain) {
         c->plain(kind, data, length);
     }
+}
+
+// True when bytes wait on the pipe.
+bool has_messages(int fd) {
+    int count = 0;
+    return ::ioctl(fd, FIONREAD, &count) == 0 && count > 0;
 }
 
 bool ended_ok(int status) {
@@ -172,7 +179,9 @@ int start(ksm_pid *process, vcomm **channel, const char **port, g_vcomm_handler 
     }
     int status = 0, signal = 0;
     bool ended = KSM_waitpid_signal(pid, &status, &signal, 1) == pid;
-    if (ended && !ended_ok(status)) {
+    // A program that failed at once having written messages did start: its channel goes on, so
+    // that its messages and its end reach the handler instead of being lost.
+    if (ended && !ended_ok(status) && !has_messages(out) && !has_messages(err)) {
         append_system_error(errbuf, std::size_t(errsize));
         ::close(out);
         ::close(err);
