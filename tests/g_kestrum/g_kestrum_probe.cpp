@@ -512,30 +512,14 @@ vdialogItem *dialog_item(const std::string &name) {
         return item;
     if (vdialogItem *item = radar_dialog_item(name))
         return item;
-    for (const char *d : {"geoposition_dialog",
-                          "traverse_dialog",
-                          "trav_save_dialog",
-                          "preferences_dialog",
-                          "sunangle_dialog",
-                          "save_as_ds_dialog",
-                          "d3_settings_dialog",
-                          "cell_text_dialog",
-                          "cell_text_setup_dialog",
-                          "scatter_image",
-                          "scatter_setup",
-                          "overlays_dialog",
-                          "transform_dialog",
-                          "annot_align_dialog",
-                          "annot_info_dialog",
-                          "formula_dialog",
-                          "frm_comments_dialog",
-                          "filter_dialog",
-                          "annot_attrib_dialog",
-                          "be_edit_dialog",
-                          "Batch Engine Job Control",
-                          "be_status",
-                          "geocode_dialog",
-                          "geocode_output_extents"})
+    for (const char *d : {"geoposition_dialog",  "traverse_dialog",     "trav_save_dialog",
+                          "preferences_dialog",  "sunangle_dialog",     "save_as_ds_dialog",
+                          "d3_settings_dialog",  "cell_text_dialog",    "cell_text_setup_dialog",
+                          "scatter_image",       "scatter_setup",       "overlays_dialog",
+                          "transform_dialog",    "annot_align_dialog",  "annot_info_dialog",
+                          "formula_dialog",      "frm_comments_dialog", "filter_dialog",
+                          "annot_attrib_dialog", "be_edit_dialog",      "Batch Engine Job Control",
+                          "be_status",           "geocode_dialog",      "geocode_output_extents"})
         if (vdialog *dialog = shell_dialog(d))
             if (vdialogItem *item = g_item_recurse_plus(dialog, name.c_str(), __FILE__, __LINE__))
                 return item;
