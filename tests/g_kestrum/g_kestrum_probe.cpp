@@ -26,6 +26,10 @@
 //   status-watch <seconds>   opens the batch status window over a child "sleep <seconds>"
 //                            that its stop button ends; prints "status-child: <pid>"
 //   status-text              prints "status: <title>" and the window's text (line feeds as \n)
+//   ask-set <n> <text>       waits until a script's ask dialog shows, then types the text into
+//                            its n-th item ("on"/"off" for a toggle); prints "ask: <count> items"
+//   ask-ok, ask-cancel       waits for the ask dialog and presses its OK or Cancel
+//   output-text              prints "output: <characters> <last line>" of the output window
 //   job-control              prints whether "Batch Engine Job Control" is open ("job-control:
 //                            open|closed <title>") and its rows ("job-row: <cells>[ selected]")
 //   listen <flags>           registers a listener that prints "heard: 0x<flag>[ null]"
@@ -467,6 +471,10 @@ vdialog *shell_dialog(const std::string &name) {
         return be_editor_dialog();
     if (name == "be_status")
         return be_status_dialog();
+    if (name == "be_input_dialog")
+        return be_input_dialog();
+    if (name == "be_output_dialog")
+        return be_output_dialog();
     if (name == "Batch Engine Job Control" || name == "be_job_control") // one word for snapshot
         return be_job_control_dialog();
     if (name == "cell_text_dialog")
@@ -504,30 +512,14 @@ vdialogItem *dialog_item(const std::string &name) {
         return item;
     if (vdialogItem *item = radar_dialog_item(name))
         return item;
-    for (const char *d : {"geoposition_dialog",
-                          "traverse_dialog",
-                          "trav_save_dialog",
-                          "preferences_dialog",
-                          "sunangle_dialog",
-                          "save_as_ds_dialog",
-                          "d3_settings_dialog",
-                          "cell_text_dialog",
-                          "cell_text_setup_dialog",
-                          "scatter_image",
-                          "scatter_setup",
-                          "overlays_dialog",
-                          "transform_dialog",
-                          "annot_align_dialog",
-                          "annot_info_dialog",
-                          "formula_dialog",
-                          "frm_comments_dialog",
-                          "filter_dialog",
-                          "annot_attrib_dialog",
-                          "be_edit_dialog",
-                          "Batch Engine Job Control",
-                          "be_status",
-                          "geocode_dialog",
-                          "geocode_output_extents"})
+    for (const char *d : {"geoposition_dialog",  "traverse_dialog",     "trav_save_dialog",
+                          "preferences_dialog",  "sunangle_dialog",     "save_as_ds_dialog",
+                          "d3_settings_dialog",  "cell_text_dialog",    "cell_text_setup_dialog",
+                          "scatter_image",       "scatter_setup",       "overlays_dialog",
+                          "transform_dialog",    "annot_align_dialog",  "annot_info_dialog",
+                          "formula_dialog",      "frm_comments_dialog", "filter_dialog",
+                          "annot_attrib_dialog", "be_edit_dialog",      "Batch Engine Job Control",
+                          "be_status",           "geocode_dialog",      "geocode_output_extents"})
         if (vdialog *dialog = shell_dialog(d))
             if (vdialogItem *item = g_item_recurse_plus(dialog, name.c_str(), __FILE__, __LINE__))
                 return item;
@@ -1226,8 +1218,10 @@ void run_steps() {
         } else if (step == "wait-file") {
             std::string path;
             std::getline(words >> std::ws, path);
-            for (int i = 0; i < 200 && access(path.c_str(), F_OK) != 0; i++)
+            for (int i = 0; i < 200 && access(path.c_str(), F_OK) != 0; i++) {
                 veventProcessFor(100);
+                rovuzu::run_ready(false);
+            }
             printf("wait-file: %s\n", access(path.c_str(), F_OK) == 0 ? "there" : "missing");
         } else if (step == "scatter") {
             printf("%s", scatter_describe().c_str());
@@ -1269,6 +1263,32 @@ void run_steps() {
             g_progress_info *p = d ? static_cast<g_progress_info *>(vdialogGetData(d)) : nullptr;
             printf("status: %s\n%s\n", d ? vwindowGetTitle(d) : "(none)",
                    escaped(p && p->text ? vtextitemGetText(p->text) : "").c_str());
+            fflush(stdout);
+        } else if (step == "ask-set" || step == "ask-ok" || step == "ask-cancel") {
+            process_until([] {
+                vdialog *d = be_input_dialog();
+                return d && vwindowIsOpen(d);
+            });
+            if (step == "ask-set") {
+                int n = 0;
+                std::string text;
+                words >> n;
+                std::getline(words >> std::ws, text);
+                be_ask_set(n, text.c_str());
+                printf("ask: %d items\n", be_ask_item_count());
+            } else {
+                be_ask_answer(step == "ask-ok");
+            }
+            fflush(stdout);
+        } else if (step == "output-text") {
+            drain_client_events();
+            const std::string text = be_output_window_text();
+            std::string body = text;
+            if (!body.empty() && body.back() == '\n')
+                body.pop_back();
+            const size_t cut = body.rfind('\n');
+            printf("output: %zu %s\n", text.size(),
+                   cut == std::string::npos ? body.c_str() : body.c_str() + cut + 1);
             fflush(stdout);
         } else if (step == "job-control") {
             drain_client_events();
@@ -1528,24 +1548,32 @@ void run_steps() {
             // The visible yes/no notice (it has a "No" button); yes is its "Yes" or "OK", cancel
             // its "Cancel" (when it has one).
             bool done = false;
-            for (QWidget *w : QApplication::topLevelWidgets()) {
-                if (!w->isVisible() || done)
-                    continue;
-                QAbstractButton *no = nullptr, *yes = nullptr, *cancel = nullptr;
-                for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
-                    if (!b->isVisible())
-                        continue;
-                    if (b->text() == "No")
-                        no = b;
-                    else if (b->text() == "Yes" || b->text() == "OK")
-                        yes = b;
-                    else if (b->text() == "Cancel")
-                        cancel = b;
+            // A telling notice may still be on its way from a script: "ok" waits for it.
+            for (int tries = 0; !done && tries < (reply == "ok" ? 600 : 1); tries++) {
+                if (tries) {
+                    veventProcessFor(50);
+                    rovuzu::run_ready(false);
                 }
-                QAbstractButton *chosen = reply == "no" ? no : reply == "cancel" ? cancel : yes;
-                if (no && yes && chosen) {
-                    chosen->click();
-                    done = true;
+                for (QWidget *w : QApplication::topLevelWidgets()) {
+                    if (!w->isVisible() || done)
+                        continue;
+                    QAbstractButton *no = nullptr, *yes = nullptr, *cancel = nullptr;
+                    for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
+                        if (!b->isVisible())
+                            continue;
+                        if (b->text() == "No")
+                            no = b;
+                        else if (b->text() == "Yes" || b->text() == "OK")
+                            yes = b;
+                        else if (b->text() == "Cancel")
+                            cancel = b;
+                    }
+                    QAbstractButton *chosen = reply == "no" ? no : reply == "cancel" ? cancel : yes;
+                    // "ok" also dismisses a notice that only tells (its one "OK").
+                    if (((no && yes) || (yes && reply == "ok")) && chosen) {
+                        chosen->click();
+                        done = true;
+                    }
                 }
             }
             printf("answer: %s\n", done ? reply.c_str() : "no question");

@@ -8,6 +8,7 @@
 #include "layer_commands.h"
 #include "viewmode.h"
 
+#include "be_gui.h"
 #include "diagram.h"
 #include "geoposition.h"
 #include "ksm3d_dialogs.h"

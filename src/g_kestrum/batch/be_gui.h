@@ -1,8 +1,36 @@
 #pragma once
-// The batch engine's windows on the GUI thread: the script editor that the Batch menu opens.
+// The batch engine's windows on the GUI thread: the script editor that the Batch menu opens, the
+// output window, the input dialog, the job control and status windows and the command relay.
+
+#include "be_requests.h"
+
+#include <string>
 
 struct vobject;
 struct vdialog;
+
+// Once, before any script starts: script output and reports go to the output window, and the
+// GUI side takes the batch requests.
+void be_gui_setup();
+// Carries out one request of the parser thread (GUI thread).
+void be_gui_request_handler(const BeRequestPtr &request);
+// The output window (null until a script printed) and its text.
+vdialog *be_output_dialog();
+std::string be_output_window_text();
+// The input dialog, its item count, an answer typed into its n-th item (from 1: a text, or
+// "on"/"off" for a toggle), and its OK (true) or Cancel while a script waits for it.
+vdialog *be_input_dialog();
+int be_ask_item_count();
+bool be_ask_set(int n, const char *text);
+bool be_ask_answer(bool ok);
+
+// The editor for a waiting EDIT statement: false when it cannot be opened. It answers 0 after a
+// save and 1 when it closes without one; closing the batch windows answers 1.
+bool be_editor_open_waiting(const char *file, const BeRequestPtr &request);
+void be_editor_close_waiting();
+// SYSTEM ... STATUS: starts the command with its output in the status window and answers the
+// request when it has ended.
+void be_relay_start(const BeRequestPtr &request);
 
 // The Batch menu's editor entry: loads the editor once and opens it.
 void batch_gui_cb(vobject *sender);
@@ -25,6 +53,8 @@ void be_status_open();
 void be_status_append(const char *text);
 void be_status_set_title(const char *title);
 void be_status_set_gauge(double percent); // rounded to an integer
+void be_status_set_message(const char *text);
+void be_status_close();
 // The child the stop button ends (-1: none).
 void be_status_watch(int pid);
 int be_status_watched();

@@ -3,6 +3,7 @@
 #include "be_gui.h"
 #include "be_gui_editor.h"
 #include "be_gui_text.h"
+#include "be_requests.h"
 
 #include "kestrum/platform/memory.h"
 #include "ksmguig/chsr.h"
@@ -21,6 +22,17 @@
 namespace {
 
 vdialog *editor = nullptr;
+BeRequestPtr edit_waiting; // the EDIT statement that waits for this editor
+
+// The waiting script goes on: 0 after a save, 1 when the editor closed without one.
+void answer_edit(int status) {
+    BeRequestPtr r = edit_waiting;
+    edit_waiting.reset();
+    if (!r)
+        return;
+    r->status = status;
+    be_request_answered(r);
+}
 std::string saved_text; // the text as last loaded or saved
 g_chsr_info *saveas_chooser = nullptr;
 
@@ -59,6 +71,7 @@ void save_to(const std::string &name) {
         saved_text = text;
         if (vtextitem *t = editor_text("be_edit_name"))
             vtextitemSetText(t, name.c_str());
+        answer_edit(0);
     });
 }
 
@@ -86,6 +99,7 @@ void close_editor() {
     be_editor_close(text != saved_text, text_of("be_edit_name"), text, prompts(), [] {
         if (editor)
             vdialogClose(editor);
+        answer_edit(1);
     });
 }
 
@@ -192,6 +206,25 @@ void be_editor_open(const char *file) {
     saved_text = text;
     vdialogOpen(editor);
     vwindowRaise(editor);
+}
+
+bool be_editor_open_waiting(const char *file, const BeRequestPtr &request) {
+    if (!load_editor())
+        return false;
+    answer_edit(1);
+    be_editor_open(file);
+    vwindowSetTitle(editor, file);
+    request->status = 0;
+    edit_waiting = request;
+    return true;
+}
+
+void be_editor_close_waiting() {
+    if (!edit_waiting)
+        return;
+    if (editor && vwindowIsOpen(editor))
+        vdialogClose(editor);
+    answer_edit(1);
 }
 
 void batch_gui_cb(vobject *) {

@@ -44,6 +44,14 @@ Hardcopyinfo *be_printer_hardcopyinfo(const char *queue, const char *description
 }
 
 void be_hardcopy_request() {
+    if (Hardcopyinfo *info = be_hardcopy_request_build()) {
+        BePayload value{};
+        value.object = info;
+        be_var_set("BE_HARDCOPY_INFO", BE_HARDCOPY, value);
+    }
+}
+
+Hardcopyinfo *be_hardcopy_request_build() {
     be_hardcopy_request_release();
     const int pc = g_load_int_app_pref("Default PC Printing Flag", 1, "g_kestrum");
     char *control =
@@ -55,11 +63,7 @@ void be_hardcopy_request() {
     kept =
         be_hardcopy_info_build(pc, &current_printer, control, directory[0] ? directory : nullptr);
     safe_free(control);
-    if (kept) {
-        BePayload value{};
-        value.object = kept;
-        be_var_set("BE_HARDCOPY_INFO", BE_HARDCOPY, value);
-    }
+    return kept;
 }
 
 void be_hardcopy_request_release() {

@@ -48,6 +48,19 @@ void be_status_append(const char *text) {
         g_progress_append_text(status, text);
 }
 
+void be_status_set_message(const char *text) {
+    if (status && text)
+        g_progress_set_label(status, text);
+}
+
+void be_status_close() {
+    if (!status)
+        return;
+    vdialog *d = status;
+    status = nullptr;
+    g_progress_destroy(d);
+}
+
 void be_status_set_title(const char *title) {
     if (status && title)
         vwindowSetTitle(status, title);

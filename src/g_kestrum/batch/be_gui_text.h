@@ -29,4 +29,7 @@ Hardcopyinfo *be_printer_hardcopyinfo(const char *queue, const char *description
 // when there is one, stores it in the script's variable BE_HARDCOPY_INFO. The record is the
 // request's own until the next request or be_hardcopy_request_release.
 void be_hardcopy_request();
+// The same record without storing it: the waiting script stores it itself.
+struct Hardcopyinfo;
+Hardcopyinfo *be_hardcopy_request_build();
 void be_hardcopy_request_release();

@@ -1,6 +1,7 @@
 // Script runs: the parser thread that takes the spooled jobs, and the runner of one script.
 #include "batch.h"
 #include "be_exec.h"
+#include "be_io_statements.h"
 #include "be_lexer.h"
 #include "be_objects.h"
 #include "be_spool.h"
@@ -81,19 +82,22 @@ void run_job(BeJobStruct *job) {
         message = failure.empty() ? nullptr : failure.c_str();
         if (hooks.run_failed)
             hooks.run_failed(job->job);
+        // No dialog of a script that ended by an error or a cancel stays open or half built.
+        be_dialog_state_reset();
+        be_post_close_windows();
     }
     be_output_file_close();
-    if (job->callback) {
-        auto *c = new Completion{job->callback, job->client_data, job->job, status,
-                                 message ? strdup(message) : nullptr};
-        if (!hooks.post || !hooks.post(&complete, c))
-            complete(c);
-    }
+    Completion *c = job->callback ? new Completion{job->callback, job->client_data, job->job,
+                                                   status, message ? strdup(message) : nullptr}
+                                  : nullptr;
     const int number = job->job;
     be_job_free(job);
     free(job);
     be_spool_remove(number);
     be_run_release();
+    // The completion goes last: a completion that ends the program finds the job released.
+    if (c && (!hooks.post || !hooks.post(&complete, c)))
+        complete(c);
 }
 
 void parser_thread(void *) {

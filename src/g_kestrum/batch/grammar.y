@@ -4,6 +4,8 @@
 #include "be_lexer.h"
 #include "be_objects.h"
 #include "be_filters.h"
+#include "be_io_statements.h"
+#include "be_run_statements.h"
 #include "be_page.h"
 #include "be_properties.h"
 #include "be_structure.h"
@@ -283,7 +285,7 @@ void be_yyerror(const char *message);
 %token OR
 
 %type <value> value unary primary rhs keyword_value current_object get_query new_form copy_form nav_form limit_form colour_value
-%type <code> layer_type transform_type filter_type step_word object_kind layer_class step_end
+%type <code> window_name layer_type transform_type filter_type step_word object_kind layer_class step_end
 %type <subs> subscripts subscript
 
 %precedence LOW
@@ -298,7 +300,7 @@ void be_yyerror(const char *message);
 // one (a variable, NEW, COPY, DUPLICATE, a parenthesis, a line end, ACTIVE, a unit word) is taken
 // by the form that is being read; SET CONTENTS TOPLEFT reads the contents' corner form, not the
 // keyword value CONTENTS as an algorithm.
-%expect 433
+%expect 538
 
 %%
 
@@ -336,6 +338,61 @@ statement
     | MAX unary unary                           { be_value_free(be_min_max(true, $2, $3)); }
     | SETENV value opt_to value                 { be_setenv($2, $4); }
     | SYSTEM value                              { be_system_statement($2); }
+    | GO value                                  { be_go($2, nullptr, nullptr, false); }
+    | GO BACKGROUND value                       { be_go_background($3); }
+    | GO unary unary unary                      { be_go($2, $3, $4, false); }
+    | GO unary MATCH                            { be_go($2, nullptr, nullptr, true); }
+    | GO unary unary unary MATCH                { be_go($2, $3, $4, true); }
+    | SAVE value AS VIRTUAL DATASET value       { be_save_virtual($2, $6); }
+    | SAVE value value                          { be_save_object($2, $3); }
+    | MATCH TRANSFORM                           { be_match_transform(nullptr, false); }
+    | MATCH TRANSFORM value                     { be_match_transform($3, true); }
+    | MATCH TRANSFORM TO value                  { be_match_transform($4, true); }
+    | OPEN window_name WINDOW                    { be_open_window($2); }
+    | PREV ZOOM                                 { be_zoom(2); }
+    | ZOOM IN                                   { be_zoom(25); }
+    | ZOOM OUT                                  { be_zoom(28); }
+    | ZOOM TO ALL DATASETS                      { be_zoom(3); }
+    | ZOOM TO CURRENT DATASET                   { be_zoom(4); }
+    | ZOOM TO ALL RASTER DATASETS               { be_zoom(6); }
+    | ZOOM TO ALL VECTOR DATASETS               { be_zoom(5); }
+    | ZOOM TO PAGE EXTENTS                      { be_zoom(8); }
+    | ZOOM TO PAGE CONTENTS                     { be_zoom(7); }
+    | SET POINTER MODE opt_to POINTER           { be_pointer_mode(2); }
+    | SET POINTER MODE opt_to ZOOM              { be_pointer_mode(1); }
+    | SET POINTER MODE opt_to ZOOMBOX           { be_pointer_mode(3); }
+    | SET POINTER MODE opt_to ROAM              { be_pointer_mode(0); }
+    | SYSTEM value STATUS                       { be_system_status($2, nullptr); }
+    | SYSTEM value STATUS value                 { be_system_status($2, $4); }
+    | PRINT                                     { be_print_statement(false, nullptr, nullptr); }
+    | PRINTLN                                   { be_print_statement(true, nullptr, nullptr); }
+    | PRINT value                               { be_print_statement(false, nullptr, $2); }
+    | PRINTLN value                             { be_print_statement(true, nullptr, $2); }
+    | PRINT '~' unary value                     { be_print_statement(false, $3, $4); }
+    | PRINTLN '~' unary value                   { be_print_statement(true, $3, $4); }
+    | SET OUTPUT opt_to value                   { be_set_output_to($4); }
+    | SET OUTPUT opt_to OUTPUT WINDOW           { be_set_output_window(); }
+    | OPEN STATUS                               { be_open_status(nullptr); }
+    | OPEN STATUS value                         { be_open_status($3); }
+    | SAY STATUS value                          { be_say_status($3, nullptr); }
+    | SAY STATUS value value                    { be_say_status($3, $4); }
+    | SAY WARNING value                         { be_say_warning($3); }
+    | SAY value                                 { be_say($2); }
+    | EDIT value                                { be_edit_statement($2); }
+    | VARIABLE '=' SPLIT value AT value         { be_split($1, $4, $6); }
+    | SLEEP value                               { be_sleep_statement($2); }
+    | ASK BEGIN                                 { be_ask_begin(); }
+    | ASK END                                   { be_ask_end(); }
+    | TITLE value                               { be_ask_title($2); }
+    | ASK TEXT value VARIABLE                   { be_ask_item(7, $3, $4, nullptr, nullptr); }
+    | ASK TEXT value VARIABLE subscripts        { be_ask_item(7, $3, $4, $5, nullptr); }
+    | ASK NUMBER value VARIABLE                 { be_ask_item(8, $3, $4, nullptr, nullptr); }
+    | ASK NUMBER value VARIABLE subscripts      { be_ask_item(8, $3, $4, $5, nullptr); }
+    | ASK YESNO value VARIABLE                  { be_ask_item(9, $3, $4, nullptr, nullptr); }
+    | ASK YESNO value VARIABLE subscripts       { be_ask_item(9, $3, $4, $5, nullptr); }
+    | ASK YESNO value VARIABLE GOTO IDENT       { be_ask_item(9, $3, $4, nullptr, $6); }
+    | ASK YESNO value VARIABLE subscripts GOTO IDENT
+                                                { be_ask_item(9, $3, $4, $5, $7); }
     | SET PREFERENCE value opt_to value         { be_set_preference($3, $5, 0, nullptr, nullptr, nullptr); }
     | SET PREFERENCE value opt_to value DOUBLE  { be_set_preference($3, $5, $6, nullptr, nullptr, nullptr); }
     | SET PREFERENCE value opt_to colour_value  { be_set_preference($3, $5, 4, nullptr, nullptr, nullptr); }
@@ -629,6 +686,28 @@ nav_form
     ;
 
 
+window_name
+    : MAIN                                      { $$ = 0; }
+    | ALGORITHM                                 { $$ = 1; }
+    | TRANSFORM                                 { $$ = 2; }
+    | FILTER                                    { $$ = 3; }
+    | FORMULA                                   { $$ = 4; }
+    | SUNANGLE                                  { $$ = 5; }
+    | PAGE SETUP                                { $$ = 6; }
+    | ANNOTATION                                { $$ = 7; }
+    | DEFAULTS                                  { $$ = 8; }
+    | PREFERENCES                               { $$ = 9; }
+    | GEOPOSITION                               { $$ = 10; }
+    | PROCESS INFO                              { $$ = 11; }
+    | DATASET INFO                              { $$ = 12; }
+    | SCATTERGRAM                               { $$ = 13; }
+    | TRAVERSE                                  { $$ = 14; }
+    | REALTIME3D                                { $$ = 15; }
+    | BATCH JOB                                 { $$ = 16; }
+    | PROFILE                                   { $$ = 17; }
+    | CELL COORD                                { $$ = 18; }
+    ;
+
 opt_to
     : %empty
     | TO
@@ -680,6 +759,9 @@ unary
 
 primary
     : NUMBER_LITERAL                            { $$ = be_num($1); }
+    | LOAD ALGORITHM value                      { $$ = be_load_algorithm($3); }
+    | LOAD FORMULA value                        { $$ = be_load_formula(nullptr, $3); }
+    | LOAD FILTER value                         { $$ = be_load_filter($3); }
     | STRING_LITERAL                            { $$ = be_str($1); }
     | CHAR_LITERAL                              { $$ = be_str($1); }
     | ON                                        { $$ = be_num(1); }

@@ -5,6 +5,7 @@
 #include "geocodetool.h"
 
 #include "batch.h"
+#include "be_gui.h"
 #include "later.h"
 #include "records.h"
 

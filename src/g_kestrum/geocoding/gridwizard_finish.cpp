@@ -4,6 +4,7 @@
 #include "gridwizard_rules.h"
 
 #include "batch.h"
+#include "be_gui.h"
 #include "kestrum/coords/conversion.h"
 #include "kestrum/coords/coord_strings.h"
 #include "kestrum/platform/error.h"

@@ -2,17 +2,35 @@
 // and algorithms copied from and shown in windows. Run through call_on_main_thread2.
 #include "batch_glue.h"
 
+#include "alg_window.h"
+#include "annot_state.h"
+#include "be_gui.h"
 #include "canvas.h"
+#include "cell_profile.h"
+#include "filter.h"
+#include "formula.h"
+#include "geoposition.h"
+#include "kestrum/platform/installed_program.h"
+#include "kestrum/platform/process.h"
 #include "later.h"
 #include "loadalg.h"
 #include "main_thread.h"
 #include "notify.h"
+#include "pos_window.h"
 #include "preferences.h"
+#include "preferences_dialog.h"
 #include "records.h"
 #include "run_control.h"
+#include "scatter.h"
+#include "startup.h"
+#include "sunangle.h"
+#include "transform.h"
+#include "traverse.h"
+#include "zoom.h"
 
 #include "be_gui_text.h"
 #include "be_objects.h"
+#include "be_run_statements.h"
 #include "be_system.h"
 
 #include "kestrum/algorithms/mapped_dataset.h"
@@ -23,6 +41,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <strings.h>
 
 namespace {
 
@@ -82,6 +102,91 @@ long show_algorithm(DestStruct *d, Algorithm *a) {
         ef_algorithm(old);
     dest_set_title_from_alg(d);
     return 1;
+}
+
+// GO on a window: the window whose drawing a script waits for.
+DestStruct *drawn = nullptr;
+
+void drawing_listener(int flag, void *data) {
+    if (!drawn)
+        return;
+    const bool done = flag == CHANGE_PROCESSING_DONE && data == drawn->canvas;
+    const bool closing = flag == CHANGE_WINDOW_CLOSING && data == drawn->algorithm;
+    if (done || closing || !dest_is_valid(drawn)) {
+        be_drawing_done(drawn);
+        drawn = nullptr;
+    }
+}
+
+// OPEN name WINDOW: the program's window or dialog of that name; DEFAULTS, PROCESS INFO and
+// DATASET INFO open nothing.
+void open_named_window(int which) {
+    switch (which) {
+    case 0:
+        main_window_show();
+        break;
+    case 1:
+        edit_alg_cb(nullptr);
+        break;
+    case 2:
+        transform_open_cb();
+        break;
+    case 3:
+        filter_open_cb();
+        break;
+    case 4:
+        formula_open_cb();
+        break;
+    case 5:
+        sunangle_open_cb(nullptr);
+        break;
+    case 7:
+        annot_open(-1, -1, 1);
+        break;
+    case 9:
+        preferences_cb(nullptr);
+        break;
+    case 10:
+        geoposition_cb(nullptr);
+        break;
+    case 13:
+        scatter_cb(nullptr);
+        break;
+    case 14:
+        extract_traverse_cb(nullptr);
+        break;
+    case 15: {
+        // The 3-D view program of the installation, by its bare name in KSMBIN, not waited
+        // for; a failure to start is not reported.
+        char error[256] = "", *path = nullptr;
+        if (KSM_find_menu_program("ksm_3d", &path, error, sizeof error) == 0 && path) {
+            char *argv[] = {path, nullptr};
+            ksm_pid pid = -1;
+            ksm_forkexecvp(&pid, nullptr, nullptr, nullptr, error, sizeof error, argv);
+            free(path);
+        }
+        break;
+    }
+    case 16:
+        batch_job_cb(nullptr);
+        break;
+    case 17:
+        profile_cb(nullptr);
+        break;
+    case 18:
+        position_cb(nullptr);
+        break;
+    default:
+        break;
+    }
+}
+
+bool has_active_layer(const Algorithm *a) {
+    for (const Surface *s = a ? a->surfaces : nullptr; s; s = s->next)
+        for (const Stream *l = s->streams; l; l = l->next)
+            if (!l->TurnedOff)
+                return true;
+    return false;
 }
 
 struct Request {
@@ -148,10 +253,47 @@ long dispatch(long packed, long) {
     }
     case 9:
         return show_algorithm(valid(first), reinterpret_cast<Algorithm *>(second));
+    case 10: {
+        DestStruct *d = valid(first);
+        if (!d || !d->algorithm || !d->canvas)
+            return 0;
+        if (!has_active_layer(d->algorithm))
+            return 2;
+        notify_register(CHANGE_PROCESSING_DONE | CHANGE_WINDOW_CLOSING, &drawing_listener);
+        drawn = d;
+        be_drawing_mark(d);
+        canvas_refresh(d->canvas);
+        return 1;
+    }
+    case 33: {
+        // GO BACKGROUND: the window starts drawing; nobody waits for it.
+        DestStruct *d = valid(first);
+        if (!d || !d->canvas)
+            return 0;
+        canvas_refresh(d->canvas);
+        return 1;
+    }
+    case 14:
+        open_named_window(static_cast<int>(first));
+        return 0;
+    case 15:
+        if (DestStruct *d = valid(second))
+            zoom_command_on(static_cast<int>(first), d);
+        return 0;
+    case 29:
+        set_pointer_mode_all(static_cast<int>(first));
+        return 0;
     case 11:
         if (DestStruct *d = valid(first))
             dest_close(d);
         return 0;
+    case 40: {
+        // A dataset header names the algorithm it holds; anything else is an algorithm file.
+        const char *path = reinterpret_cast<const char *>(second);
+        const char *dot = strrchr(path, '.');
+        const bool header = dot && strcasecmp(dot, ".kss") == 0;
+        return load_algorithm_file(reinterpret_cast<Algorithm **>(first), path, header);
+    }
     case 12:
         return be_remove_directory(reinterpret_cast<const char *>(first)).empty() ? 0 : 1;
     case 13:
@@ -190,9 +332,16 @@ const char *window_title(void *window) {
     return d && dest_is_valid(d) ? d->title : nullptr;
 }
 
+// LOAD ALGORITHM reads the file as File > Open does, on the GUI thread.
+int load_algorithm_on_gui(Algorithm **slot, const char *path) {
+    return static_cast<int>(
+        request(40, reinterpret_cast<long>(slot), reinterpret_cast<long>(path)));
+}
+
 } // namespace
 
 void batch_requests_init() {
+    be_load_algorithm_hook = &load_algorithm_on_gui;
     be_gui_request = &request;
     be_load_layer_hook = &load_layer;
     be_system_entries().remove = &remove_on_gui;

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-void be_gui_setup() {}
 void pagesize_register_listener() {}
 void rwl_window_changed(DestStruct *) {}
 void rwl_window_closing(DestStruct *) {}

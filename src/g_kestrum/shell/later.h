@@ -4,9 +4,6 @@
 
 #include "batch.h"
 
-// Batch engine windows: nothing is set up yet.
-void be_gui_setup();
-
 // Geocoding and gridding: nothing runs.
 int grid_is_running(); // gridwizard.cpp
 void grid_kill_job();  // gridwizard_finish.cpp

@@ -5,6 +5,7 @@
 #include "alg_properties.h"
 #include "alg_window.h"
 #include "batch_glue.h"
+#include "be_gui.h"
 #include "canvas.h"
 #include "dataset_load.h"
 #include "dig_serial.h"
@@ -264,10 +265,10 @@ int shell_main(int argc, char **argv, const ShellOptions &options) {
     ksm_thread_init();
     ksm_trans_init();
     KSM3d_set_hw_defaults();
-    be_gui_setup();
     win32_sigkill(&kill_request_handler);
     g_setup_mtclient();
     batch_engine_init(shell_options.batch_job_spooled);
+    be_gui_setup();
     if (batch_flag) {
         main_startup_cb();
         veventProcess();

@@ -3,6 +3,7 @@
 // the toolbars with their toggles.
 #include "menus.h"
 
+#include "be_gui.h"
 #include "callbacks.h"
 #include "file_history.h"
 #include "later.h"

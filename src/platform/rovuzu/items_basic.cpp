@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QTextBlock>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -649,7 +650,33 @@ void vtextitemReplaceSelection(vtextitem *t, const char *text) {
 }
 
 void vtextitemAppendText(vtextitem *t, const char *text) {
-    t->text += text ? text : "";
+    const std::string add = text ? text : "";
+    t->text += add;
+    // A text view takes only the new text: a log that grows line by line stays linear.
+    if (auto *p = dynamic_cast<QPlainTextEdit *>(t->peer ? t->peer->widget : nullptr)) {
+        QSignalBlocker block(p);
+        QTextCursor c(p->document());
+        c.movePosition(QTextCursor::End);
+        c.insertText(QString::fromUtf8(add.data(), qsizetype(add.size())));
+        return;
+    }
+    text_apply(t);
+}
+
+void vtextitemDeleteFront(vtextitem *t, long count) {
+    if (count <= 0)
+        return;
+    const std::size_t n = std::min(std::size_t(count), t->text.size());
+    const qsizetype chars = QString::fromUtf8(t->text.data(), qsizetype(n)).size();
+    t->text.erase(0, n);
+    if (auto *p = dynamic_cast<QPlainTextEdit *>(t->peer ? t->peer->widget : nullptr)) {
+        QSignalBlocker block(p);
+        QTextCursor c(p->document());
+        c.setPosition(0);
+        c.setPosition(int(chars), QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+        return;
+    }
     text_apply(t);
 }
 

@@ -65,6 +65,8 @@ void vtextitemSelectAll(vtextitem *t);
 // Replaces the selection by a text (inserting at the caret when nothing is selected).
 void vtextitemReplaceSelection(vtextitem *t, const char *text);
 void vtextitemAppendText(vtextitem *t, const char *text);
+// Removes the first `count` bytes of the text.
+void vtextitemDeleteFront(vtextitem *t, long count);
 void vtextitemScrollToEnd(vtextitem *t);
 
 // --- list views -------------------------------------------------------------------------------

@@ -1,0 +1,41 @@
+#pragma once
+// The statements that reach the user through the GUI thread, and the dialog state they keep.
+// Every function takes over the values, names and subscript lists it is given.
+
+#include "be_values.h"
+
+// PRINT and PRINTLN: the value (none: nothing, or a line feed) with an optional precision.
+void be_print_statement(bool line, BeValue *precision, BeValue *value);
+// SET OUTPUT TO a file (appended to), SET OUTPUT TO OUTPUT WINDOW.
+void be_set_output_to(BeValue *file);
+void be_set_output_window();
+// SYSTEM ... STATUS [title]: the command through the status window; waits for its end.
+void be_system_status(BeValue *command, BeValue *title);
+void be_open_status(BeValue *title);
+void be_say_status(BeValue *a, BeValue *b);
+void be_say_warning(BeValue *text);
+void be_say(BeValue *value);
+// EDIT: through the editor KSMEDIT names, else the script editor window; a result other than 0
+// ends the script without a message.
+void be_edit_statement(BeValue *file);
+void be_split(char *name, BeValue *text, BeValue *separator);
+void be_sleep_statement(BeValue *seconds);
+
+// The ask dialog: ASK BEGIN, TITLE, its items (kinds 7 text, 8 number, 9 yes/no) and ASK END,
+// which waits for the user and ends the script quietly when the dialog was cancelled.
+void be_ask_begin();
+void be_ask_title(BeValue *title);
+void be_ask_item(int kind, BeValue *prompt, char *variable, BeElement *subscripts,
+                 char *goto_label);
+void be_ask_end();
+// After a run that failed or was cancelled: no ask block stays open, and the GUI side closes
+// every batch dialog of the dead script.
+void be_dialog_state_reset();
+void be_post_close_windows();
+
+// OPEN name WINDOW (the grammar's window code), the zoom commands on the current window and the
+// pointer mode of every window: run on the GUI thread, the script waiting; nothing happens
+// without a display or a current window.
+void be_open_window(int which);
+void be_zoom(int command);
+void be_pointer_mode(int mode);

@@ -1,0 +1,68 @@
+#pragma once
+// Requests of the batch parser thread to the GUI thread: a kind and its operands, handled in the
+// order they were posted. A request that needs an answer carries its reply; the GUI side fills
+// the reply and wakes the parser thread, which stores the answers in the script's variables
+// itself, so that no batch variable is ever written from the GUI thread.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+enum BeRequestKind {
+    BE_REQ_ASK_TEXT = 7,
+    BE_REQ_ASK_NUMBER = 8,
+    BE_REQ_ASK_YESNO = 9,
+    BE_REQ_ASK_TITLE = 10,
+    BE_REQ_SYSTEM_STATUS = 41,
+    BE_REQ_OPEN_STATUS = 42,
+    BE_REQ_DELETE_STATUS = 43,
+    BE_REQ_STATUS_GAUGE = 44,
+    BE_REQ_STATUS_TEXT = 45,
+    BE_REQ_SAY_WARNING = 46,
+    BE_REQ_ASK_SAY = 47,
+    BE_REQ_OUTPUT_TEXT = 48,
+    BE_REQ_EDIT = 49,
+    BE_REQ_ASK_BEGIN = 50,
+    BE_REQ_ASK_END = 51,
+    BE_REQ_CLOSE_WINDOWS = 64, // after a run that failed: every batch dialog closes
+};
+
+// One answer of a dialog item: the item's number in its dialog (from 0) and its value.
+struct BeAnswer {
+    int item;
+    bool is_number;
+    double number;
+    std::string text;
+};
+
+struct BeGuiRequest {
+    int kind = 0;
+    std::vector<std::string> text; // the kind's texts, in the order of its operands
+    std::vector<double> number;    // the kind's numbers
+    // The reply of a waiting request, written on the GUI thread before it wakes the parser.
+    std::vector<BeAnswer> answers;
+    double status = 0;     // $KSM_ASK_STATUS_RCODE, $KSM_EDIT_STATUS_RCODE or $SYS_RCODE
+    std::string out, err;  // $SYS_STDOUT and $SYS_STDERR of a relayed command
+    bool waits = false;    // the parser thread waits for be_request_answered
+    bool answered = false; // under the request lock
+};
+using BeRequestPtr = std::shared_ptr<BeGuiRequest>;
+
+// The GUI side's handler, run on the GUI thread for every request in posting order.
+using be_request_handler = void (*)(const BeRequestPtr &request);
+void be_set_request_handler(be_request_handler handler);
+bool be_request_handler_set();
+
+// Posts the request through the GUI hooks' post: 0 when posted, 1 when it could not be (no
+// handler, no post route); nothing is posted then and a waiting caller does not wait.
+int be_post_request(const BeRequestPtr &request);
+// Posts a request that waits and waits for its answer: true when answered; false when it could
+// not be posted or the job was cancelled meanwhile. On the GUI thread it does not wait.
+bool be_post_and_wait(const BeRequestPtr &request);
+// GUI side: the reply is complete; wakes the waiting parser thread (once per request).
+void be_request_answered(const BeRequestPtr &request);
+
+// Script output through the output window (the print hook the GUI side installs); the GUI
+// side's handler of the output request takes the text posted so far.
+void be_post_output_text(const char *text);
+std::string be_take_output_text();

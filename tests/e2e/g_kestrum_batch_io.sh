@@ -1,0 +1,368 @@
+#!/usr/bin/env bash
+# What scripts say and ask, through the installed program: output to a file with every line end
+# a carriage return and line feed; SYSTEM ... STATUS through the status window, whose result
+# needs full progress and exit status 0 and whose stop button ends the child; the ask dialog
+# answered and cancelled; EDIT through the editor KSMEDIT names; and the output window, which
+# keeps at most 4 MB and a little of a long log and shows its last line.
+set -euo pipefail
+prog="$KESTRUM_BIN/g_kestrum"
+probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
+work=$(mktemp -d "${KSMTMP:-/tmp}/gkbatchio.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export XDG_RUNTIME_DIR="$work/xdg" QT_QPA_PLATFORM=offscreen KSM_REGISTRY_DIR="$work/registry"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Test programs on the path: a back end that reports progress through its channel and exits as
+# told, recording the words it was given; and an editor that records its arguments.
+mkdir "$work/bin"
+cat >"$work/bin/kstest_progress" <<'PY'
+#!/usr/bin/env python3
+# kstest_progress -X dummyport <percent> <exit status> [<seconds> [words...]]
+import os, struct, sys, time
+args = sys.argv[3:]
+open(os.environ["KSTEST_WORDS"], "w").write("\n".join(sys.argv[1:]) + "\n")
+def report(text):
+    payload = text.encode() + b"\0"
+    os.write(1, struct.pack(">I", len(payload)) + payload)
+report("working")
+if len(args) > 2:
+    time.sleep(float(args[2]))
+report("COMPLETE: %d" % int(args[0]))
+sys.exit(int(args[1]))
+PY
+cat >"$work/bin/kstest_editor" <<'SH'
+#!/bin/sh
+# Records its words one per line; exits with the status the environment gives.
+for w in "$@"; do printf '%s\n' "$w"; done >"$KSTEST_WORDS"
+exit "${KSTEST_EDIT_STATUS:-0}"
+SH
+chmod +x "$work/bin/kstest_progress" "$work/bin/kstest_editor"
+export PATH="$work/bin:$PATH" KSTEST_WORDS="$work/words.txt"
+
+# Printing to a file through -b.
+cat >"$work/print.ksb" <<KSB
+SET OUTPUT TO "$work/print.txt"
+\$a = SPLIT "a,,b," AT ","
+PRINTLN \$a
+PRINT ~ 2 3.14159
+PRINTLN ~ 3 "abcdef"
+PRINTLN 2.5
+PRINT "no line end"
+PRINTLN
+\$w = SPLIT "abc" AT ""
+PRINTLN \$w
+SET OUTPUT TO OUTPUT WINDOW
+PRINTLN "to the window"
+SET OUTPUT TO "$work/print.txt"
+PRINTLN "again"
+EXIT 7
+KSB
+set +e
+timeout 60 "$prog" -b "$work/print.ksb" >"$work/print.out" 2>&1
+rc=$?
+set -e
+[[ $rc == 7 ]] || fail "print: status $rc: $(cat "$work/print.out")"
+printf 'a\nb\n\n\n3.14abc\n2.500000\nno line end\na\nb\nc\n\nagain\n' >"$work/print.want"
+[[ $(tr -d '\r' <"$work/print.txt") == "$(cat "$work/print.want")" ]] ||
+    fail "print: $(diff <(tr -d '\r' <"$work/print.txt") "$work/print.want")"
+# Every line feed comes after a carriage return, and no carriage return stands alone.
+python3 - "$work/print.txt" <<'PY' || fail "print: line ends"
+import sys
+data = open(sys.argv[1], "rb").read()
+assert data.count(b"\n") == data.count(b"\r\n") == data.count(b"\r") == 12, data
+PY
+printf 'SET OUTPUT TO "%s/no/such/dir/x.txt"\nEXIT 0\n' "$work" >"$work/badout.ksb"
+set +e
+out=$(timeout 60 "$prog" -b "$work/badout.ksb" 2>&1)
+rc=$?
+set -e
+[[ $rc == 1 && $out == *"Failed to open output file"* ]] || fail "bad output file: $rc '$out'"
+
+# SYSTEM ... STATUS: the table of endings gives $SYS_RCODE and the status window's last line.
+relay() {
+    local name=$1 command=$2 want_rcode=$3 want_line=$4
+    cat >"$work/tree/batch/$name.ksb" <<KSB
+SYSTEM "$command" STATUS "Relay $name"
+EXIT 0 "rcode " + \$SYS_RCODE
+KSB
+    printf 'batch %s\nstatus-text\nexit\n' "$name" >"$work/$name.steps"
+    timeout 120 "$probe" <"$work/$name.steps" >"$work/$name.txt" 2>"$work/$name.err" ||
+        fail "$name: probe: $(tail -5 "$work/$name.err")"
+    grep -qx "batch: job [0-9]* status 0 message rcode $want_rcode" "$work/$name.txt" ||
+        fail "$name: $(cat "$work/$name.txt")"
+    grep -qx "status: Relay $name" "$work/$name.txt" || fail "$name: title: $(cat "$work/$name.txt")"
+    grep -q "Connection closed...\\\\n$want_line\\\\n$" "$work/$name.txt" ||
+        fail "$name: window text: $(cat "$work/$name.txt")"
+}
+mkdir -p "$work/tree/batch"
+for d in "$KESTRUM"/*; do [[ $(basename "$d") == batch ]] || ln -s "$d" "$work/tree/"; done
+export KESTRUM="$work/tree"
+relay full "kstest_progress 100 0" 0 "Batch system call finished successfully"
+relay half "kstest_progress 50 0" 1 "Batch system call terminated abnormally"
+relay failed "kstest_progress 100 2 1.5" 1 "Batch system call terminated abnormally"
+relay amp "kstest_progress 100 0 0 \\\"x y\\\" a&b" 0 "Batch system call finished successfully"
+[[ $(cat "$work/words.txt") == "-X
+dummyport
+100
+0
+0
+x y
+a&b" ]] || fail "amp: words $(cat "$work/words.txt")"
+# An unmatched quote starts nothing.
+rm -f "$work/words.txt"
+cat >"$work/tree/batch/quote.ksb" <<'KSB'
+SYSTEM "kstest_progress 100 0 \"open" STATUS
+EXIT 0 "rcode " + $SYS_RCODE + " " + $SYS_STDERR
+KSB
+out=$(printf 'batch quote\nexit\n' | timeout 120 "$probe" 2>"$work/quote.err") ||
+    fail "quote: probe: $(tail -5 "$work/quote.err")"
+grep -qx "batch: job [0-9]* status 0 message rcode 1 Command argument does not have a matching quote" \
+    <<<"$out" || fail "quote: $out"
+[[ ! -e $work/words.txt ]] || fail "quote: a program started"
+# The stop button ends a sleeping child.
+cat >"$work/tree/batch/stop.ksb" <<'KSB'
+SYSTEM "kstest_progress 100 0 60" STATUS "Stop me"
+EXIT 0 "rcode " + $SYS_RCODE
+KSB
+out=$(timeout 120 "$probe" 2>"$work/stop.err" <<STEPS
+batch-queue stop
+wait-file $work/words.txt
+press progress_stop
+batch-wait
+status-text
+exit
+STEPS
+) || fail "stop: probe: $(tail -5 "$work/stop.err")"
+grep -qx "batch: job [0-9]* status 0 message rcode 1" <<<"$out" || fail "stop: $out"
+grep -q 'Aborting...\\n.*Batch system call stopped by user\\n$' <<<"$out" || fail "stop: text $out"
+
+# OPEN STATUS titles the status window; SAY WARNING keeps the script waiting until its notice
+# is dismissed.
+printf 'OPEN STATUS "Progress here"\nSAY STATUS "Halfway" 40\nSAY WARNING "Careful now"\nEXIT 0 "warned"\n' \
+    >"$work/tree/batch/warn.ksb"
+out=$(timeout 120 "$probe" 2>"$work/warn.err" <<'STEPS'
+batch-queue warn
+answer ok
+batch-wait
+status-text
+exit
+STEPS
+) || fail "warning: probe: $(tail -5 "$work/warn.err")"
+grep -qx "status: Progress here" <<<"$out" || fail "warning: $out"
+grep -qx "notice: Careful now " <<<"$out" || fail "warning: $out"
+# The job ends only once the notice has been answered.
+[[ $(grep -x "answer: ok\|batch: job [0-9]* status 0 message warned" <<<"$out" | sed 's/job [0-9]* //') == \
+    "answer: ok
+batch: status 0 message warned" ]] || fail "warning: $out"
+
+# The ask dialog: answered, its answers land in the variables; cancelled, the script ends with
+# status 1 and writes nothing more.
+cat >"$work/tree/batch/ask.ksb" <<KSB
+SET OUTPUT TO "$work/ask.txt"
+\$name = "preset"
+ASK BEGIN
+TITLE "Your answers"
+ASK TEXT "Name" \$name
+ASK NUMBER "Size" \$size
+ASK YESNO "Sure" \$sure
+ASK END
+PRINTLN \$name
+PRINTLN \$size
+PRINTLN \$sure
+EXIT 0
+KSB
+out=$(timeout 120 "$probe" 2>"$work/ask.err" <<STEPS
+batch-queue ask
+ask-set 1 hello
+ask-set 2 2.5
+ask-set 3 on
+ask-ok
+batch-wait
+batch-queue ask
+ask-cancel
+batch-wait
+exit
+STEPS
+) || fail "ask: probe: $(tail -5 "$work/ask.err")"
+grep -qx "ask: 3 items" <<<"$out" || fail "ask: $out"
+[[ $(grep '^batch: job' <<<"$out" | sed 's/job [0-9]* //') == "batch: status 0 message 
+batch: status 1 message " ]] || fail "ask: $out"
+[[ $(tr -d '\r' <"$work/ask.txt") == "hello
+2.500000
+1.000000" ]] || fail "ask: file $(cat -A "$work/ask.txt")"
+
+# EDIT through KSMEDIT: a name with a blank is one word; the editor's failure ends the script.
+touch "$work/my script.ksb"
+cat >"$work/edit.ksb" <<KSB
+EDIT "$work/my script.ksb"
+EXIT 5
+KSB
+set +e
+KSMEDIT="kstest_editor --wait" timeout 60 "$prog" -b "$work/edit.ksb" >/dev/null 2>&1
+rc=$?
+set -e
+[[ $rc == 5 ]] || fail "edit: status $rc"
+[[ $(cat "$work/words.txt") == "--wait
+$work/my script.ksb" ]] || fail "edit: words $(cat "$work/words.txt")"
+set +e
+KSMEDIT=kstest_editor KSTEST_EDIT_STATUS=1 timeout 60 "$prog" -b "$work/edit.ksb" >/dev/null 2>&1
+rc=$?
+set -e
+[[ $rc == 1 ]] || fail "edit failing: status $rc"
+
+# The output window of a long log: 10^5 lines of 60 characters.
+cat >"$work/tree/batch/long.ksb" <<'KSB'
+$i = 0
+more:
+$i = $i + 1
+$n = $i + 1000000
+$t = FORMAT $n 0
+PRINTLN "line " + $t + " ................................................"
+IF $i < 100000 THEN GOTO more
+EXIT 0
+KSB
+out=$(printf 'batch long\noutput-text\nexit\n' | timeout 240 "$probe" 2>"$work/long.err") ||
+    fail "long: probe: $(tail -5 "$work/long.err")"
+read -r size last <<<"$(sed -n 's/^output: //p' <<<"$out")"
+[[ $size -le $((4194304 + 1024)) && $size -gt 4000000 ]] || fail "long: $size characters"
+[[ $last == "line 1100000 ................................................" ]] || fail "long: last '$last'"
+# Loading and running: the algorithm read and its layers' band count against gdalinfo, a file
+# that cannot be read reports and leaves a default algorithm; FIT PAGE TO HARDCOPY with a
+# hardcopy file chosen through the preferences makes the page its dots over its resolution.
+data="$KESTRUM_TEST_DATA"
+echo "not an algorithm" >"$work/bad.alg"
+cat >"$work/load.ksb" <<KSB
+\$a = LOAD ALGORITHM "$data/ksmde/rgb.alg"
+\$r = "" + \$ERROR + " " + GET LAYER BAND COUNT
+\$b = LOAD ALGORITHM "$work/bad.alg"
+\$r = \$r + " " + \$ERROR
+SET PREFERENCE "Default PC Printing Flag" 0 INTEGER
+SET PREFERENCE "Default Hardcopy Control File" "paintjet.hc"
+FIT \$a PAGE TO HARDCOPY
+EXIT 3 \$r + " " + GET \$a PAGE WIDTH INCHES + " " + GET \$a PAGE HEIGHT INCHES
+KSB
+set +e
+out=$(timeout 60 "$prog" -b "$work/load.ksb" 2>/dev/null)
+rc=$?
+set -e
+bands=$(gdalinfo "$data/ksmde/rgb" | grep -c '^Band ')
+page=$(python3 - "$KESTRUM/hardcopy/paintjet.hc" <<'PY'
+import re, sys
+t = open(sys.argv[1]).read()
+v = {k: float(re.search(k + r"\s*=\s*([0-9.]+)", t).group(1)) for k in
+     ("DotsPerInchAcross", "DotsPerInchDown", "MaximumDotsAcross", "MaximumDotsDown")}
+print("%g %g" % (v["MaximumDotsAcross"] / v["DotsPerInchAcross"],
+                 v["MaximumDotsDown"] / v["DotsPerInchDown"]))
+PY
+)
+[[ $rc == 3 && $out =~ ^0\ $bands\ [1-9][0-9]*\ $page$ ]] || fail "load: status $rc '$out', want 0 $bands <error> $page"
+
+# GO on a window goes on once the window's drawing is done: the picture taken right after the
+# job ended is GDAL's.
+printf '$w = WINDOW\nGO BACKGROUND $w\nGO $w\nEXIT 0 "drawn " + $ERROR\n' >"$work/tree/batch/gowin.ksb"
+out=$(timeout 120 "$probe" 2>"$work/gowin.err" <<STEPS
+window-at 0 0 320 256
+open $data/ksmde/rgb.alg
+batch gowin
+dump $work/gowin.ppm
+exit
+STEPS
+) || fail "go window: probe: $(tail -5 "$work/gowin.err")"
+grep -qx "batch: job [0-9]* status 0 message drawn 0" <<<"$out" || fail "go window: $out"
+gdal_translate -q -of PNM "$data/ksmde/rgb" "$work/gowin_ref.ppm"
+cmp <(ppmtoppm <"$work/gowin_ref.ppm") <(ppmtoppm <"$work/gowin.ppm") ||
+    fail "go window: the window differs from GDAL's picture"
+
+# SAVE AS VIRTUAL DATASET: the header holds the algorithm, which LOAD ALGORITHM reads back and
+# the window shows as GDAL shows the data; SAVE of the current formula writes it.
+cat >"$work/tree/batch/virtual.ksb" <<KSB
+\$a = LOAD ALGORITHM "$data/ksmde/rgb.alg"
+SAVE \$a AS VIRTUAL DATASET "$work/virtual.kss"
+\$r = "" + \$ERROR
+SAVE FORMULA "$work/current.frm"
+\$r = \$r + \$ERROR
+\$b = LOAD ALGORITHM "$work/virtual.kss"
+\$r = \$r + \$ERROR
+\$w = WINDOW
+COPY \$b TO WINDOW
+GO \$w
+EXIT 0 "saved " + \$r
+KSB
+out=$(timeout 120 "$probe" 2>"$work/virtual.err" <<STEPS
+window-at 0 0 320 256
+batch virtual
+dump $work/virtual.ppm
+exit
+STEPS
+) || fail "virtual: probe: $(tail -5 "$work/virtual.err")"
+grep -qx "batch: job [0-9]* status 0 message saved 000" <<<"$out" || fail "virtual: $out"
+grep -q "Formula Begin" "$work/current.frm" || fail "virtual: no formula written"
+cmp <(ppmtoppm <"$work/gowin_ref.ppm") <(ppmtoppm <"$work/virtual.ppm") ||
+    fail "virtual: the window differs from GDAL's picture"
+
+# LOAD FORMULA and LOAD FILTER read from the installation's directories; SAVE writes them back
+# with the same contents.
+cat >"$work/formula.ksb" <<KSB
+\$f = LOAD FORMULA "ratio.frm"
+\$k = LOAD FILTER "sharpen.ker"
+\$r = "" + \$ERROR
+SAVE \$k "$work/k.ker"
+SAVE \$f "$work/f.frm"
+EXIT 2 \$r + \$ERROR
+KSB
+set +e
+out=$(timeout 60 "$prog" -b "$work/formula.ksb" 2>/dev/null)
+rc=$?
+set -e
+[[ $rc == 2 && $out == 00 ]] || fail "formula and filter: $rc '$out'"
+diff <(grep -v 'Name\|LastUpdated' "$work/k.ker") <(grep -v 'Name\|LastUpdated' "$KESTRUM/kernel/sharpen.ker") ||
+    fail "formula and filter: the filter differs"
+[[ $(grep -i '^[[:space:]]*Formula[[:space:]]*=' "$work/f.frm") == \
+    "$(grep -i '^[[:space:]]*Formula[[:space:]]*=' "$KESTRUM/formula/ratio.frm")" ]] ||
+    fail "formula and filter: the formula differs"
+
+# ZOOM IN from a script zooms the current window as the zoom command does; the window and
+# pointer statements before it run and the script goes on.
+printf 'OPEN PREFERENCES WINDOW\nOPEN DEFAULTS WINDOW\nSET POINTER MODE TO ZOOMBOX\nZOOM IN\nEXIT 0 "zoomed"\n' \
+    >"$work/tree/batch/zoomin.ksb"
+zoomed() {
+    timeout 120 "$probe" 2>"$work/zoom.err" <<STEPS || fail "zoom: probe: $(tail -5 "$work/zoom.err")"
+window-at 0 0 320 256
+open $data/ksmde/rgb.alg
+idle
+$1
+idle
+state
+exit
+STEPS
+}
+by_script=$(zoomed "batch zoomin")
+by_menu=$(zoomed "zoom 25")
+grep -qx "batch: job [0-9]* status 0 message zoomed" <<<"$by_script" || fail "zoom: $by_script"
+[[ $(grep '^corners 1:' <<<"$by_script") == "$(grep '^corners 1:' <<<"$by_menu")" &&
+    $(grep '^corners 1:' <<<"$by_script") != "corners 1: 0 0 320 256" ]] ||
+    fail "zoom: $(grep '^corners' <<<"$by_script") against $(grep '^corners' <<<"$by_menu")"
+
+# Stops of the run statements.
+runstop() {
+    local text=$1
+    shift
+    printf '%s\n' "$@" >"$work/runstop.ksb"
+    set +e
+    out=$(timeout 60 "$prog" -b "$work/runstop.ksb" 2>&1)
+    local rc=$?
+    set -e
+    [[ $rc == 1 && $out == *"$text"* ]] || fail "run stop '$text': $rc '$out'"
+}
+runstop "Algorithm size is too large" '$a = NEW ALGORITHM' 'GO $a 10 -5'
+runstop "Algorithm size must be specified in numbers" '$a = NEW ALGORITHM' 'GO $a "10" 5'
+runstop "No current layer for histogram match" 'MATCH TRANSFORM'
+runstop "Current Layer is not part of the Algorithm" '$a = NEW ALGORITHM' '$b = NEW ALGORITHM' 'GO $a MATCH'
+runstop "Cannot do a go on a non-Window/Algorithm object" 'GO 5'
+runstop "Cannot do a go background on a non-Window object" 'GO BACKGROUND 5'
+runstop "Cannot fit page to hardcopy from non-Algorithm object" 'FIT PAGE TO HARDCOPY'
+runstop "Could not create filespec" '$f = LOAD FORMULA "no_such_formula.frm"'
+runstop "Filter file name must be a string" '$k = LOAD FILTER 5'
+runstop "Can only save an Algorithm as a Virtual Dataset" 'SAVE 5 AS VIRTUAL DATASET "x.kss"'
+echo OK
