@@ -344,6 +344,56 @@ grep -qx "batch: job [0-9]* status 0 message zoomed" <<<"$by_script" || fail "zo
     $(grep '^corners 1:' <<<"$by_script") != "corners 1: 0 0 320 256" ]] ||
     fail "zoom: $(grep '^corners' <<<"$by_script") against $(grep '^corners' <<<"$by_menu")"
 
+# Path separators rewritten in place; EDIT LINK without a window fails only in $ERROR_TEXT and
+# the script goes on.
+cat >"$work/convert.ksb" <<KSB
+SET OUTPUT TO "$work/convert.txt"
+\$p = "dir\\\\sub\\\\file.txt"
+CONVERT \$p TO NATIVE SEP
+PRINTLN \$p
+\$q = "x\\\\y/z"
+CONVERT \$q TO ENGLISH SEPARATOR
+PRINTLN \$q
+\$ERROR_TEXT = "before"
+EDIT LINK
+PRINTLN \$ERROR_TEXT
+PRINTLN \$ERROR
+EXIT 3
+KSB
+set +e
+out=$(timeout 60 "$prog" -b "$work/convert.ksb" 2>&1)
+rc=$?
+set -e
+[[ $rc == 3 && $(tr -d '\r' <"$work/convert.txt") == $'dir/sub/file.txt\nx/y/z\nEdit Link failed\n0.000000' ]] ||
+    fail "convert and edit link: $rc '$out'"
+
+# A geolink mode from a script is the window's as its zoom command makes it; NONE clears it.
+geolinked() {
+    printf 'SET WINDOW GEOLINK MODE TO %b\nEXIT 0 "linked"\n' "$1" >"$work/tree/batch/geolink.ksb"
+    timeout 120 "$probe" 2>"$work/geolink.err" <<STEPS || fail "geolink: probe: $(tail -5 "$work/geolink.err")"
+window-at 0 0 320 256
+open $data/ksmde/rgb.alg
+idle
+$2
+idle
+state
+exit
+STEPS
+}
+for row in "SCREEN 22 3" "OVERVIEW ROAM 24 5" "WINDOW 21 2"; do
+    read -r -a f <<<"$row"
+    mode=${f[*]:0:${#f[@]}-2} code=${f[-2]} want=${f[-1]}
+    by_script=$(geolinked "$mode" "batch geolink")
+    by_menu=$(geolinked "$mode" "zoom $code")
+    grep -qx "batch: job [0-9]* status 0 message linked" <<<"$by_script" || fail "geolink $mode: $by_script"
+    [[ $(grep '^geolink 1:' <<<"$by_script") == "geolink 1: $want" &&
+        $(grep '^geolink 1:' <<<"$by_menu") == "geolink 1: $want" ]] ||
+        fail "geolink $mode: $(grep '^geolink' <<<"$by_script") against $(grep '^geolink' <<<"$by_menu")"
+done
+none=$(geolinked "SCREEN\\nSET WINDOW GEOLINK MODE TO NONE" "batch geolink")
+grep -qx "batch: job [0-9]* status 0 message linked" <<<"$none" && ! grep -q '^geolink' <<<"$none" ||
+    fail "geolink NONE: $none"
+
 # Stops of the run statements.
 runstop() {
     local text=$1
@@ -365,4 +415,7 @@ runstop "Cannot fit page to hardcopy from non-Algorithm object" 'FIT PAGE TO HAR
 runstop "Could not create filespec" '$f = LOAD FORMULA "no_such_formula.frm"'
 runstop "Filter file name must be a string" '$k = LOAD FILTER 5'
 runstop "Can only save an Algorithm as a Virtual Dataset" 'SAVE 5 AS VIRTUAL DATASET "x.kss"'
+runstop "Cannot set GeoLink mode on a non-Window object" '$a = NEW ALGORITHM' 'SET $a GEOLINK MODE TO NONE'
+runstop "Separator conversion type must be a string" '$n = 5' 'CONVERT $n TO NATIVE SEP'
+runstop 'undefined variable "$nothing" accessed' 'CONVERT $nothing TO ENGLISH SEP'
 echo OK

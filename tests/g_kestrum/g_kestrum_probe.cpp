@@ -343,6 +343,8 @@ void state() {
             printf("window %d: %s\n", w->number, shown ? shown : "");
             if (w->canvas)
                 printf("size %d: %d %d\n", w->number, w->canvas->width, w->canvas->height);
+            if (w->canvas && canvas_get_geolink_mode(w->canvas) > 1)
+                printf("geolink %d: %d\n", w->number, canvas_get_geolink_mode(w->canvas));
             if (w->annotation)
                 printf("annotating %d\n", w->number);
             if (const Algorithm *a = w->algorithm)

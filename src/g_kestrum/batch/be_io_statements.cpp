@@ -10,6 +10,7 @@
 #include "be_system.h"
 #include "be_system_command.h"
 
+#include "kestrum/platform/paths.h"
 #include "kestrum/platform/threads.h"
 
 #include <cmath>
@@ -268,6 +269,12 @@ void be_say(BeValue *value) {
 }
 
 void be_edit_statement(BeValue *file) {
+    // EDIT LINK: the word LINK reads as the dynamic-link layer type value.
+    if (file && file->kind == BE_LAYER_TYPE && file->v.code == 12) {
+        be_value_free(file);
+        be_edit_link();
+        return;
+    }
     if (!is_string(file))
         be_yyerror("Filename must be a string");
     const std::string name = text_of(file);
@@ -450,4 +457,39 @@ void be_zoom(int command) {
 void be_pointer_mode(int mode) {
     if (be_gui_request)
         be_gui_request(29, mode, 0);
+}
+
+void be_geolink_mode(BeValue *window, int command) {
+    if (!window || window->kind != BE_WINDOW) {
+        be_value_free(window);
+        be_yyerror("Cannot set GeoLink mode on a non-Window object");
+    }
+    void *target = window->v.object;
+    be_value_free(window);
+    if (be_gui_request && target)
+        be_gui_request(24, command, reinterpret_cast<long>(target));
+}
+
+void be_edit_link() {
+    be_var_set_number("$ERROR", 0);
+    if (be_gui_request && be_gui_request(34, 0, 0) != 0)
+        return;
+    be_var_set_number("$ERROR", 0);
+    be_var_set_string("$ERROR_TEXT", "Edit Link failed");
+}
+
+void be_convert_separators(char *name, bool native) {
+    BeValue *var = be_var_get(name);
+    if (!var) {
+        const std::string message = std::string("undefined variable \"") + name + "\" accessed";
+        be_free(name);
+        be_yyerror(message.c_str());
+    }
+    be_free(name);
+    if (var->kind != BE_STRING)
+        be_yyerror("Separator conversion type must be a string");
+    if (native)
+        KSM_convert_to_native_sep(var->v.text);
+    else
+        KSM_convert_to_english_sep(var->v.text);
 }

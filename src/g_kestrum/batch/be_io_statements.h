@@ -39,3 +39,10 @@ void be_post_close_windows();
 void be_open_window(int which);
 void be_zoom(int command);
 void be_pointer_mode(int mode);
+// SET window GEOLINK MODE: the zoom command of the mode (20 none to 24 overview roam) on that
+// window when it is still open.
+void be_geolink_mode(BeValue *window, int command);
+// EDIT LINK: the dynamic-link chooser of the current layer; a failure only in $ERROR_TEXT.
+void be_edit_link();
+// CONVERT $v TO NATIVE SEP / ENGLISH SEP: the separators of the variable's text rewritten in place.
+void be_convert_separators(char *name, bool native);

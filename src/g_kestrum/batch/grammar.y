@@ -358,6 +358,13 @@ statement
     | ZOOM TO ALL VECTOR DATASETS               { be_zoom(5); }
     | ZOOM TO PAGE EXTENTS                      { be_zoom(8); }
     | ZOOM TO PAGE CONTENTS                     { be_zoom(7); }
+    | SET value GEOLINK MODE opt_to NONE        { be_geolink_mode($2, 20); }
+    | SET value GEOLINK MODE opt_to WINDOW      { be_geolink_mode($2, 21); }
+    | SET value GEOLINK MODE opt_to SCREEN      { be_geolink_mode($2, 22); }
+    | SET value GEOLINK MODE opt_to OVERVIEW ZOOM
+                                                { be_geolink_mode($2, 23); }
+    | SET value GEOLINK MODE opt_to OVERVIEW ROAM
+                                                { be_geolink_mode($2, 24); }
     | SET POINTER MODE opt_to POINTER           { be_pointer_mode(2); }
     | SET POINTER MODE opt_to ZOOM              { be_pointer_mode(1); }
     | SET POINTER MODE opt_to ZOOMBOX           { be_pointer_mode(3); }
@@ -379,6 +386,8 @@ statement
     | SAY WARNING value                         { be_say_warning($3); }
     | SAY value                                 { be_say($2); }
     | EDIT value                                { be_edit_statement($2); }
+    | CONVERT VARIABLE TO NATIVE SEP            { be_convert_separators($2, true); }
+    | CONVERT VARIABLE TO ENGLISH SEP           { be_convert_separators($2, false); }
     | VARIABLE '=' SPLIT value AT value         { be_split($1, $4, $6); }
     | SLEEP value                               { be_sleep_statement($2); }
     | ASK BEGIN                                 { be_ask_begin(); }

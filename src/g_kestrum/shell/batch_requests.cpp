@@ -7,6 +7,7 @@
 #include "be_gui.h"
 #include "canvas.h"
 #include "cell_profile.h"
+#include "dataset_load.h"
 #include "filter.h"
 #include "formula.h"
 #include "geoposition.h"
@@ -280,6 +281,19 @@ long dispatch(long packed, long) {
         if (DestStruct *d = valid(second))
             zoom_command_on(static_cast<int>(first), d);
         return 0;
+    case 24: // a geolink mode: its zoom command on the given window
+        if (DestStruct *d = valid(second))
+            zoom_command_on(static_cast<int>(first), d);
+        return 0;
+    case 34: {
+        // EDIT LINK: the chooser of the current window's current layer when it is a dynamic link.
+        DestStruct *d = valid(reinterpret_cast<long>(current_dest));
+        const Stream *l = d && d->algorithm ? d->algorithm->current_layer : nullptr;
+        if (!l || l->Type != Stream_DynamicLink)
+            return 0;
+        dataset_load_cb(nullptr);
+        return 1;
+    }
     case 29:
         set_pointer_mode_all(static_cast<int>(first));
         return 0;
