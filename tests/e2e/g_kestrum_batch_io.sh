@@ -322,6 +322,66 @@ diff <(grep -v 'Name\|LastUpdated' "$work/k.ker") <(grep -v 'Name\|LastUpdated' 
     "$(grep -i '^[[:space:]]*Formula[[:space:]]*=' "$KESTRUM/formula/ratio.frm")" ]] ||
     fail "formula and filter: the formula differs"
 
+# SAVE of an algorithm writes its corners clipped to the data, as GDAL reports the dataset's
+# corners, unless a constrained page is laid out; the live algorithm takes the file's name.
+gdalinfo -json "$data/ksmde/rgb.kss" >"$work/rgb.json"
+saved_corners() { # <corners x0 y0 x1 y1> <page lines>
+    python3 - "$data/ksmde" "$1" "$2" >"$work/clip.alg" <<'PY'
+import re, sys
+folder, corners, page = sys.argv[1], sys.argv[2].split(), sys.argv[3]
+text = open(folder + "/rgb.alg").read().replace('"rgb.kss"', '"%s/rgb.kss"' % folder)
+values = iter(corners)
+text = re.sub(r"(Meters[XY]\s*=\s*)\S+", lambda m: m.group(1) + next(values), text, count=4)
+text = text.replace("\tSuperSampling", page + "\tSuperSampling", 1)
+sys.stdout.write(text)
+PY
+    cat >"$work/save.ksb" <<KSB
+\$a = LOAD ALGORITHM "$work/clip.alg"
+SAVE \$a "$work/saved.alg"
+EXIT 4 "" + \$ERROR + " " + GET \$a NAME
+KSB
+    set +e
+    out=$(timeout 60 "$prog" -b "$work/save.ksb" 2>&1)
+    local rc=$?
+    set -e
+    [[ $rc == 4 && $out == "0 saved.alg" ]] || fail "save algorithm: $rc '$out'"
+    python3 - "$work/saved.alg" <<'PY'
+import re, sys
+text = open(sys.argv[1]).read()
+print(" ".join("%g" % float(v) for v in re.findall(r"Meters[XY]\s*=\s*(\S+)", text)[:4]))
+PY
+}
+gdal_corners=$(python3 -c 'import json,sys; c=json.load(open(sys.argv[1]))["cornerCoordinates"]
+print("%g %g %g %g" % (*c["upperLeft"], *c["lowerRight"]))' "$work/rgb.json")
+layout=$'\tPageViewMode\t= Layout\n\tPageSize Begin\n\t\tPageConstraint\t= Scale\n\t\tPageWidth\t= 8.5\n\t\tPageHeight\t= 11\n\tPageSize End\n'
+normal=${layout/Layout/Normal}
+for row in "-50 -40 400 300|$gdal_corners|" "10 20 100 200|10 20 100 200|" \
+    "-50 -40 400 300|-50 -40 400 300|$layout" "-50 -40 400 300|$gdal_corners|$normal"; do
+    IFS='|' read -r -d '' given want page <<<"$row" || true
+    got=$(saved_corners "$given" "$page")
+    [[ $got == "$want" ]] || fail "save algorithm $given: written corners $got, not $want"
+done
+
+# A layer's formula read from the installation's formula directory and written back; a good read
+# leaves $ERROR as it was.
+cat >"$work/layerformula.ksb" <<KSB
+\$a = LOAD ALGORITHM "$data/ksmde/rgb.alg"
+\$l = LAYER
+\$ERROR = 7
+\$f = LOAD \$l FORMULA "ratio.frm"
+\$r = "" + \$ERROR
+SAVE \$l FORMULA "$work/lf.frm"
+EXIT 2 \$r + \$ERROR
+KSB
+set +e
+out=$(timeout 60 "$prog" -b "$work/layerformula.ksb" 2>&1)
+rc=$?
+set -e
+[[ $rc == 2 && $out == 70 ]] || fail "layer formula: $rc '$out'"
+[[ $(grep -i '^[[:space:]]*Formula[[:space:]]*=' "$work/lf.frm") == \
+    "$(grep -i '^[[:space:]]*Formula[[:space:]]*=' "$KESTRUM/formula/ratio.frm")" ]] ||
+    fail "layer formula: the formula differs"
+
 # ZOOM IN from a script zooms the current window as the zoom command does; the window and
 # pointer statements before it run and the script goes on.
 printf 'OPEN PREFERENCES WINDOW\nOPEN DEFAULTS WINDOW\nSET POINTER MODE TO ZOOMBOX\nZOOM IN\nEXIT 0 "zoomed"\n' \
@@ -414,6 +474,9 @@ runstop "Cannot do a go background on a non-Window object" 'GO BACKGROUND 5'
 runstop "Cannot fit page to hardcopy from non-Algorithm object" 'FIT PAGE TO HARDCOPY'
 runstop "Could not create filespec" '$f = LOAD FORMULA "no_such_formula.frm"'
 runstop "Filter file name must be a string" '$k = LOAD FILTER 5'
+runstop "Algorithm file name must be a string" '$a = NEW ALGORITHM' 'SAVE $a 5'
+runstop "Cannot load a Formula into a non-Layer object" '$f = LOAD 5 FORMULA "ratio.frm"'
+runstop "Cannot Save a Formula from a non-Layer object" 'SAVE 5 FORMULA "x.frm"'
 runstop "Can only save an Algorithm as a Virtual Dataset" 'SAVE 5 AS VIRTUAL DATASET "x.kss"'
 runstop "Cannot set GeoLink mode on a non-Window object" '$a = NEW ALGORITHM' 'SET $a GEOLINK MODE TO NONE'
 runstop "Separator conversion type must be a string" '$n = 5' 'CONVERT $n TO NATIVE SEP'

@@ -6,6 +6,8 @@
 #include "be_page.h"
 #include "be_requests.h"
 
+#include "kestrum/algorithms/alg_extents.h"
+#include "kestrum/coords/conversion.h"
 #include "kestrum/coords/page.h"
 #include "kestrum/engine/transforms.h"
 #include "kestrum/platform/error.h"
@@ -19,6 +21,7 @@
 #include "kestrum/records/kernel.h"
 #include "kestrum/util/install_dirs.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdlib>
@@ -229,11 +232,83 @@ void be_save_virtual(BeValue *algorithm, BeValue *file) {
         be_set_error(0, nullptr);
 }
 
+namespace {
+
+// The corners clipped to the algorithm's data, both compared in cells of a header made from the
+// algorithm; nothing changes when the algorithm has no data extents.
+void clip_corners_to_data(Algorithm *a) {
+    Dscoord data_tl{}, data_br{};
+    if (KSM_calc_alg_abs_extents(a, &data_tl, &data_br, 1, 1, 1, 0, 0, 0, 0) != 0)
+        return;
+    DatasetHeader *h = nullptr;
+    if (ea_dshdr(&h) != 0 || !h)
+        return;
+    if (KSS_setup_fake_dshdr(h, a) == 0) {
+        double dx0 = 0, dy0 = 0, dx1 = 0, dy1 = 0, ax0 = 0, ay0 = 0, ax1 = 0, ay1 = 0;
+        cvt_coord_to_cell(h, &data_tl, &dx0, &dy0);
+        cvt_coord_to_cell(h, &data_br, &dx1, &dy1);
+        cvt_coord_to_cell(h, &a->TopLeftCorner, &ax0, &ay0);
+        cvt_coord_to_cell(h, &a->BottomRightCorner, &ax1, &ay1);
+        Dscoord tl{}, br{};
+        cvt_cell_to_coord(h, std::max(dx0, ax0), std::max(dy0, ay0), &tl);
+        cvt_cell_to_coord(h, std::min(dx1, ax1), std::min(dy1, ay1), &br);
+        a->TopLeftCorner = tl;
+        a->BottomRightCorner = br;
+        cp_dscoord(&a->AdjustedBottomRight, &a->BottomRightCorner);
+    }
+    ef_dshdr(h);
+}
+
+// SAVE of an algorithm to a file: the live algorithm takes the file's name and the time; a copy,
+// its corners clipped to the data unless a constrained page is laid out, is written.
+void save_algorithm(BeValue *object, BeValue *file) {
+    auto *a = static_cast<Algorithm *>(object->v.object);
+    if (a)
+        load_sources(a);
+    if (!file || file->kind != BE_STRING || !file->v.text) {
+        free_all(object, file, nullptr);
+        be_yyerror("Algorithm file name must be a string");
+    }
+    const std::string name = file->v.text;
+    free_all(object, file, nullptr);
+    if (!a)
+        return;
+    char *spec = nullptr;
+    int existed = 0;
+    if (const int rc = KSM_build_new_abs_fspec(&spec, nullptr, name.c_str(), &existed);
+        rc != 0 || !spec) {
+        free(spec);
+        be_set_error(rc ? rc : 12, "%s", KSS_error_text());
+        return;
+    }
+    const std::string path = spec;
+    free(spec);
+    a->LastUpdated = static_cast<int64_t>(time(nullptr));
+    free(a->Name);
+    a->Name = KSM_get_filename(path.c_str());
+    Algorithm *copy = nullptr;
+    if (cp_algorithm(&copy, a) != 0 || !copy) {
+        if (copy)
+            ef_algorithm(copy);
+        be_yyerror(KSS_error_text());
+    }
+    if (!(copy->pagesize.PageConstraint != PageConstraint_None &&
+          copy->PageViewMode != PageView_Normal))
+        clip_corners_to_data(copy);
+    const int rc = ep_algorithm(copy, path.c_str());
+    ef_algorithm(copy);
+    if (rc != 0)
+        be_yyerror(KSS_error_text());
+    be_set_error(0, nullptr);
+}
+
+} // namespace
+
 void be_save_object(BeValue *object, BeValue *file) {
     const int kind = object ? object->kind : 0;
     if (kind == BE_ALGORITHM) {
-        free_all(object, file, nullptr);
-        be_yyerror("Saving an algorithm to a file is not available");
+        save_algorithm(object, file);
+        return;
     }
     if (kind != BE_FILTER && kind != BE_FORMULA) {
         free_all(object, file, nullptr);

@@ -300,7 +300,7 @@ void be_yyerror(const char *message);
 // one (a variable, NEW, COPY, DUPLICATE, a parenthesis, a line end, ACTIVE, a unit word) is taken
 // by the form that is being read; SET CONTENTS TOPLEFT reads the contents' corner form, not the
 // keyword value CONTENTS as an algorithm.
-%expect 538
+%expect 560
 
 %%
 
@@ -344,6 +344,7 @@ statement
     | GO unary MATCH                            { be_go($2, nullptr, nullptr, true); }
     | GO unary unary unary MATCH                { be_go($2, $3, $4, true); }
     | SAVE value AS VIRTUAL DATASET value       { be_save_virtual($2, $6); }
+    | SAVE value FORMULA value                  { be_save_layer_formula($2, $4); }
     | SAVE value value                          { be_save_object($2, $3); }
     | MATCH TRANSFORM                           { be_match_transform(nullptr, false); }
     | MATCH TRANSFORM value                     { be_match_transform($3, true); }
@@ -770,6 +771,7 @@ primary
     : NUMBER_LITERAL                            { $$ = be_num($1); }
     | LOAD ALGORITHM value                      { $$ = be_load_algorithm($3); }
     | LOAD FORMULA value                        { $$ = be_load_formula(nullptr, $3); }
+    | LOAD value FORMULA value                  { $$ = be_load_formula($2, $4); }
     | LOAD FILTER value                         { $$ = be_load_filter($3); }
     | STRING_LITERAL                            { $$ = be_str($1); }
     | CHAR_LITERAL                              { $$ = be_str($1); }
