@@ -59,8 +59,8 @@ int32_t page_count(const SizeContext &c, int32_t dots_across, int32_t dots_down)
 // What the size items show: their texts and which of them are usable.
 struct SizeView {
     SizeTexts texts;
-    bool size_items = false; // width, height, both page counts and page_from enabled
-    bool zoom_items = false; // zoom, zoom_label, width_scaled_label, width_scaled shown
+    bool size_items = false;  // width, height, both page counts and page_from enabled
+    bool zoom_items = false;  // zoom, zoom_label, width_scaled_label, width_scaled shown
     bool scale_items = false; // width_scaled and its label enabled and shown
     bool page_from = false;   // the fit-to-page toggle's state
 };
@@ -69,7 +69,7 @@ struct SizeView {
 // the edit handlers quiet while the window writes its own items. The window passes each entry's
 // value and copies view() into its items after every call.
 class OutputSizeState {
-public:
+  public:
     // Run for fit to page after a new width, to compute the strip grid again.
     std::function<void(double)> recompute_grid;
 
@@ -82,13 +82,13 @@ public:
 
     // While one lives, the edit handlers do nothing.
     class Hold {
-    public:
+      public:
         explicit Hold(OutputSizeState &s) : s_(s) { ++s_.busy_; }
         ~Hold() { --s_.busy_; }
         Hold(const Hold &) = delete;
         Hold &operator=(const Hold &) = delete;
 
-    private:
+      private:
         OutputSizeState &s_;
     };
 
@@ -110,7 +110,7 @@ public:
     // The check before a stereo print: true when the notice is due (the width is then one page).
     bool stereo_limit();
 
-private:
+  private:
     void availability();
     SizeContext c_;
     double w_ = 0.0;
