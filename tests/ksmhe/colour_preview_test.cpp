@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
+#include <string>
 
 using namespace ksmhe;
 
@@ -105,4 +107,110 @@ TEST(ColourPreview, EnlargesByBlocks) {
     const Rgb24 swapped = enlarge_blocks(src, 45, 45, true);
     EXPECT_EQ(swapped.bytes[3 * 44 + 0], 200);
     EXPECT_EQ(swapped.bytes[3 * 44 + 2], 19);
+}
+
+TEST(ColourPreview, GammaItemsThroughTheirHandlers) {
+    GammaState s;
+    int restarts = 0, shown = 0;
+    Rgb24 last;
+    s.restart_timer = [&] { ++restarts; };
+    s.show = [&](const Rgb24 &img) {
+        ++shown;
+        last = img;
+    };
+    s.enter(1.2, 1.2, 1.0);
+    EXPECT_EQ(shown, 1); // the tables at once
+    EXPECT_EQ(s.texts(), (std::array<std::string, 4>{"1.200", "1.200", "1.000", "1.000"}));
+    EXPECT_EQ(s.sliders(), (std::array<int32_t, 4>{1200, 1200, 1000, 1000}));
+    s.set_from_record(2.0, 2.0, 2.0);
+    EXPECT_EQ(s.texts()[3], "2.000");
+
+    using T = std::array<std::string, 4>;
+    using V = std::array<int32_t, 4>;
+    struct Case {
+        const char *what;
+        GammaItem item;
+        const char *text; // null: the slider value
+        int32_t slider;
+        T texts;
+        V sliders;
+    };
+    const Case cases[] = {
+        {"above 5",
+         GammaItem::green,
+         "7",
+         0,
+         {"1.000", "5.000", "1.000", "1.000"},
+         {1000, 5000, 1000, 1000}},
+        {"below 0",
+         GammaItem::green,
+         "-1",
+         0,
+         {"1.000", "0.000", "1.000", "1.000"},
+         {1000, 0, 1000, 1000}},
+        {"a word",
+         GammaItem::green,
+         "word",
+         0,
+         {"1.000", "1.000", "1.000", "1.000"},
+         {1000, 1000, 1000, 1000}},
+        {"all by text",
+         GammaItem::all,
+         "2",
+         0,
+         {"2.000", "2.000", "2.000", "2.000"},
+         {2000, 2000, 2000, 2000}},
+        {"all by slider",
+         GammaItem::all,
+         nullptr,
+         1500,
+         {"1.500", "1.500", "1.500", "1.500"},
+         {1500, 1500, 1500, 1500}},
+        {"red by slider",
+         GammaItem::red,
+         nullptr,
+         2500,
+         {"2.500", "1.000", "1.000", "1.000"},
+         {2500, 1000, 1000, 1000}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        s.reset();
+        shown = restarts = 0;
+        if (k.text)
+            s.text(k.item, k.text);
+        else
+            s.slider(k.item, k.slider);
+        EXPECT_EQ(s.texts(), k.texts);
+        EXPECT_EQ(s.sliders(), k.sliders);
+        EXPECT_EQ(restarts, 1);
+        EXPECT_EQ(shown, 0); // the timer draws
+        EXPECT_TRUE(s.changed());
+    }
+
+    // The timer builds each table from its own gamma and draws once per change.
+    s.reset();
+    s.text(GammaItem::red, "2");
+    s.text(GammaItem::blue, "0.5");
+    shown = 0;
+    s.timer();
+    s.timer();
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(s.changed());
+    std::array<std::array<uint8_t, 256>, 3> want{};
+    build_gamma_table(want[0].data(), 255, 2.0, 0);
+    build_gamma_table(want[1].data(), 255, 1.0, 0);
+    build_gamma_table(want[2].data(), 255, 0.5, 0);
+    EXPECT_EQ(s.tables(), want);
+    EXPECT_EQ(last.bytes, preview_through(preview_base(), want).bytes);
+
+    // Reset draws at once with gamma 1 everywhere.
+    shown = 0;
+    s.reset();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(s.texts(), (T{"1.000", "1.000", "1.000", "1.000"}));
+    EXPECT_EQ(s.sliders(), (V{1000, 1000, 1000, 1000}));
+    build_gamma_table(want[0].data(), 255, 1.0, 0);
+    build_gamma_table(want[2].data(), 255, 1.0, 0);
+    EXPECT_EQ(s.tables(), want);
 }
