@@ -1,11 +1,14 @@
 // The set-up dialog's gamma rules and colour preview: entries, tables, the base picture against
 // python3's HSV conversion, the picture through the tables and the block enlargement.
+#include "col_display.h"
 #include "colour_preview.h"
+#include "ksmguig/startup.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 using namespace ksmhe;
@@ -213,4 +216,61 @@ TEST(ColourPreview, GammaItemsThroughTheirHandlers) {
     build_gamma_table(want[0].data(), 255, 1.0, 0);
     build_gamma_table(want[2].data(), 255, 1.0, 0);
     EXPECT_EQ(s.tables(), want);
+}
+
+TEST(ColourPreview, ItemPictureAtItsSize) {
+    const Rgb24 base = preview_base();
+    vimage *source = rgb24_image(base);
+    for (auto [w, h] : {std::pair{45, 45}, std::pair{20, 20}, std::pair{39, 61}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        vimage *img = coldisplay_render(source, w, h);
+        ASSERT_NE(img, nullptr);
+        ASSERT_EQ(vimageGetWidth(img), w);
+        ASSERT_EQ(vimageGetHeight(img), h);
+        const Rgb24 want = enlarge_blocks(base, w, h, false);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                unsigned char p[3];
+                vimageGetPixel(img, x, y, &p[0], &p[1], &p[2]);
+                wrong += std::memcmp(p, &want.bytes[(static_cast<size_t>(y) * w + x) * 3], 3) != 0;
+            }
+        EXPECT_EQ(wrong, 0);
+        vimageDestroy(img);
+    }
+    EXPECT_EQ(coldisplay_render(source, 0, 45), nullptr);
+    EXPECT_EQ(coldisplay_render(nullptr, 45, 45), nullptr);
+    vimageDestroy(source);
+}
+
+TEST(ColourPreview, ItemKeepsItsOwnCopy) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static char name[] = "ksmhe_test";
+    static char *argv[] = {name, nullptr};
+    int pargc = 0, kargc = 0;
+    char **pargv = nullptr, **kargv = nullptr;
+    g_separate_zudere_args(1, argv, &pargc, &pargv, &kargc, &kargv);
+    g_vstartup_intern(kargc, kargv);
+
+    vdialogItem *item = vdialogItemCreate(coldisplay_class());
+    EXPECT_EQ(coldisplay_image(item), nullptr);
+    vimage *source = rgb24_image(preview_base());
+    coldisplay_set_image(item, source);
+    vimageSetPixel(source, 0, 0, 1, 2, 3); // the item's picture is its own
+    const vimage *kept = coldisplay_image(item);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(kept, source);
+    unsigned char r, g, b;
+    vimageGetPixel(kept, 0, 0, &r, &g, &b);
+    const Rgb24 base = preview_base();
+    EXPECT_EQ((std::array<int, 3>{r, g, b}),
+              (std::array<int, 3>{base.bytes[0], base.bytes[1], base.bytes[2]}));
+    auto *twin = static_cast<vdialogItem *>(vobjectClone(item));
+    ASSERT_NE(coldisplay_image(twin), nullptr);
+    EXPECT_NE(coldisplay_image(twin), kept);
+    coldisplay_set_image(item, nullptr);
+    EXPECT_EQ(coldisplay_image(item), nullptr);
+    vdialogItemDestroy(twin);
+    vdialogItemDestroy(item);
+    vimageDestroy(source);
 }
