@@ -1,5 +1,9 @@
 #include "col_display.h"
 
+#include "ksmguig/icons.h"
+#include "ksmguig/resources.h"
+#include "ksmguig/vdialog_ext.h"
+
 namespace ksmhe {
 
 namespace {
@@ -102,6 +106,45 @@ vimage *coldisplay_render(const vimage *source, int width, int height) {
         return nullptr;
     // The toolkit's pixels carry their colours by name, so no byte exchange applies here.
     return rgb24_image(enlarge_blocks(picture_of(source), width, height, false));
+}
+
+namespace {
+
+void cancel_notify(vdialogItem *item, vevent *, int) {
+    vwindowClose(vdialogItemGetDialog(item));
+}
+
+} // namespace
+
+void colour_preview_show(vdialog *dialog, const Rgb24 &picture) {
+    if (!dialog)
+        return;
+    if (vdialogItem *display = g_item_plus(dialog, "col_display", __FILE__, __LINE__)) {
+        vimage *img = rgb24_image(picture);
+        coldisplay_set_image(display, img);
+        vimageDestroy(img);
+    }
+}
+
+vdialog *colour_preview_open(const Rgb24 &picture) {
+    static bool registered = [] {
+        g_ksmguig_init();
+        coldisplay_class();
+        return g_register_vr_resource("ksmhe", vresourceGetCompiledIn("ksmhe")) == 0;
+    }();
+    if (!registered)
+        return nullptr;
+    vdialog *dialog = g_dialog_plus("col_dialog", __FILE__, __LINE__);
+    if (!dialog)
+        return nullptr;
+    if (vdialogItem *cancel = g_item_plus(dialog, "cancel", __FILE__, __LINE__))
+        vdialogItemSetNotify(cancel, &cancel_notify);
+    colour_preview_show(dialog, picture);
+    g_window_place(dialog, nullptr, vrectPLACE_CENTER, vrectPLACE_CENTER);
+    g_set_title_icon(dialog);
+    vdialogOpen(dialog);
+    vwindowRaise(dialog);
+    return dialog;
 }
 
 } // namespace ksmhe

@@ -20,4 +20,11 @@ vimage *rgb24_image(const Rgb24 &picture);
 // empty).
 vimage *coldisplay_render(const vimage *source, int width, int height);
 
+// The colour preview window col_dialog of the bundle ksmhe.vr: opened in the middle of the
+// screen with the picture in its col_display; its cancel closes it. Null when the bundle or the
+// dialog cannot be loaded.
+vdialog *colour_preview_open(const Rgb24 &picture);
+// A new picture for an open or closed preview window.
+void colour_preview_show(vdialog *dialog, const Rgb24 &picture);
+
 } // namespace ksmhe

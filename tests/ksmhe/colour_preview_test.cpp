@@ -2,6 +2,7 @@
 // python3's HSV conversion, the picture through the tables and the block enlargement.
 #include "col_display.h"
 #include "colour_preview.h"
+#include "ksmguig/resources.h"
 #include "ksmguig/startup.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,25 @@
 #include <string>
 
 using namespace ksmhe;
+
+namespace {
+
+// The toolkit started once, offscreen, as a program of the suite starts it.
+void start_toolkit() {
+    static bool started = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        static char name[] = "ksmhe_test";
+        static char *argv[] = {name, nullptr};
+        int pargc = 0, kargc = 0;
+        char **pargv = nullptr, **kargv = nullptr;
+        g_separate_zudere_args(1, argv, &pargc, &pargv, &kargc, &kargv);
+        g_vstartup_intern(kargc, kargv);
+        return true;
+    }();
+    (void)started;
+}
+
+} // namespace
 
 TEST(ColourPreview, GammaEntries) {
     const std::pair<const char *, double> cases[] = {
@@ -244,13 +264,7 @@ TEST(ColourPreview, ItemPictureAtItsSize) {
 }
 
 TEST(ColourPreview, ItemKeepsItsOwnCopy) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static char name[] = "ksmhe_test";
-    static char *argv[] = {name, nullptr};
-    int pargc = 0, kargc = 0;
-    char **pargv = nullptr, **kargv = nullptr;
-    g_separate_zudere_args(1, argv, &pargc, &pargv, &kargc, &kargv);
-    g_vstartup_intern(kargc, kargv);
+    start_toolkit();
 
     vdialogItem *item = vdialogItemCreate(coldisplay_class());
     EXPECT_EQ(coldisplay_image(item), nullptr);
@@ -273,4 +287,28 @@ TEST(ColourPreview, ItemKeepsItsOwnCopy) {
     vdialogItemDestroy(twin);
     vdialogItemDestroy(item);
     vimageDestroy(source);
+}
+
+TEST(ColourPreview, PreviewWindowShowsThePictureUntilCancel) {
+    start_toolkit();
+    Rgb24 picture = preview_base();
+    vdialog *d = colour_preview_open(picture);
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(vwindowIsOpen(d));
+    vdialogItem *display = g_item_plus(d, "col_display", __FILE__, __LINE__);
+    ASSERT_NE(display, nullptr);
+    ASSERT_TRUE(vobjectIsKindOf(display, coldisplay_class()));
+    const vimage *img = coldisplay_image(display);
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(vimageGetWidth(img), 20);
+    unsigned char p[3];
+    vimageGetPixel(img, 19, 0, &p[0], &p[1], &p[2]);
+    EXPECT_EQ(0, std::memcmp(p, &picture.bytes[19 * 3], 3));
+    // A new picture replaces the one shown.
+    picture.bytes.assign(picture.bytes.size(), 7);
+    colour_preview_show(d, picture);
+    vimageGetPixel(coldisplay_image(display), 19, 0, &p[0], &p[1], &p[2]);
+    EXPECT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), (std::array<int, 3>{7, 7, 7}));
+    vdialogItemNotifyCode(g_item_plus(d, "cancel", __FILE__, __LINE__), nullptr, 1);
+    EXPECT_FALSE(vwindowIsOpen(d));
 }
