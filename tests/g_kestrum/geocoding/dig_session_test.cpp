@@ -174,6 +174,15 @@ TEST_F(DigSession, ControlPointsFollowTheCoordinateType) {
                             {{500000, 4000000, 0}, {500010, 4000000, 0}, {500000, 4000010, 0}});
     ASSERT_EQ(geo.size(), 3u);
 
+    // A raw datum for a mapped space leaves the points as they are.
+    dig_session_set_projection("RAW");
+    EXPECT_NE(notices.texts().back().find("could not be converted, and have been left as-is.  "
+                                          "They are likely to be wrong"),
+              std::string::npos);
+    EXPECT_EQ(dig_state().session->warp_control->ControlPoints[1].ToX, 500010);
+    EXPECT_EQ(text(kMapX[1]), "500010.00E");
+    dig_session_set_projection("NUTM11");
+
     dig_session_set_coordsystype(3);
     EXPECT_EQ(dig_state().session->warp_control->CoordinateSpace.coordinate_type, CoordSys_LL);
     for (int i = 0; i < 3; ++i) {
