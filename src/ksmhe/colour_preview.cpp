@@ -92,4 +92,81 @@ Rgb24 enlarge_blocks(const Rgb24 &source, int32_t width, int32_t height, bool sw
     return img;
 }
 
+void GammaState::restart() const {
+    if (restart_timer)
+        restart_timer();
+}
+
+void GammaState::put(int index, double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.3f", v);
+    gamma_[index] = v;
+    texts_[index] = buf;
+    sliders_[index] = gamma_slider(v);
+}
+
+void GammaState::rebuild() {
+    for (int i = 0; i < 3; ++i)
+        build_gamma_table(tables_[i].data(), 255, gamma_[i], debug);
+    if (show)
+        show(preview_through(base_, tables_));
+}
+
+void GammaState::enter(double red, double green, double blue) {
+    base_ = preview_base();
+    set_from_record(red, green, blue);
+    rebuild();
+}
+
+void GammaState::set_from_record(double red, double green, double blue) {
+    put(0, red);
+    put(1, green);
+    put(2, blue);
+    put(3, red == green && green == blue ? red : 1.0);
+    changed_ = true;
+    restart();
+}
+
+void GammaState::slider(GammaItem item, int32_t value) {
+    restart();
+    const double v = value / 1000.0;
+    const int index = static_cast<int>(item);
+    if (item == GammaItem::all) {
+        for (int i = 0; i < 4; ++i)
+            put(i, v);
+    } else {
+        gamma_[index] = v;
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.3f", v);
+        texts_[index] = buf;
+        sliders_[index] = value;
+    }
+    changed_ = true;
+}
+
+void GammaState::text(GammaItem item, const std::string &text) {
+    restart();
+    const double v = gamma_from_text(text);
+    if (item == GammaItem::all) {
+        for (int i = 0; i < 4; ++i)
+            put(i, v);
+    } else {
+        put(static_cast<int>(item), v);
+    }
+    changed_ = true;
+}
+
+void GammaState::reset() {
+    for (int i = 0; i < 4; ++i)
+        put(i, 1.0);
+    rebuild();
+}
+
+void GammaState::timer() {
+    if (!changed_)
+        return;
+    rebuild();
+    changed_ = false;
+}
+
 } // namespace ksmhe

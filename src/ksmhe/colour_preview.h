@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,5 +34,45 @@ Rgb24 preview_through(const Rgb24 &base, const std::array<std::array<uint8_t, 25
 // and one more for each c below width mod 20, rows likewise. swap_outer exchanges the first and
 // third byte of every pixel (a machine whose byte order is not 1).
 Rgb24 enlarge_blocks(const Rgb24 &source, int32_t width, int32_t height, bool swap_outer);
+
+// The set-up dialog's gamma values: the three working gammas, the common one, what the four
+// texts and sliders show, the changed flag that the gamma timer looks at, and the preview's
+// tables. The dialog passes each change in and copies texts() and sliders() into its items.
+enum class GammaItem { red, green, blue, all };
+class GammaState {
+  public:
+    int debug = 0;
+    std::function<void()> restart_timer;     // the one-second gamma timer
+    std::function<void(const Rgb24 &)> show; // the preview picture for col_display
+
+    // At entry: the base picture, the record's gammas and the tables built at once.
+    void enter(double red, double green, double blue);
+    // Refresh from the record: the common gamma is theirs when all three are equal, else 1.
+    void set_from_record(double red, double green, double blue);
+    void slider(GammaItem item, int32_t value);
+    // A committed text.
+    void text(GammaItem item, const std::string &text);
+    void reset();
+    // The gamma timer: the tables rebuilt and the preview redrawn when a change waits.
+    void timer();
+
+    double working(GammaItem item) const { return gamma_[static_cast<int>(item)]; }
+    bool changed() const { return changed_; }
+    const std::array<std::string, 4> &texts() const { return texts_; }
+    const std::array<int32_t, 4> &sliders() const { return sliders_; }
+    const std::array<std::array<uint8_t, 256>, 3> &tables() const { return tables_; }
+    const Rgb24 &base() const { return base_; }
+
+  private:
+    void put(int index, double v);
+    void rebuild();
+    void restart() const;
+    std::array<double, 4> gamma_{1.0, 1.0, 1.0, 1.0};
+    std::array<std::string, 4> texts_;
+    std::array<int32_t, 4> sliders_{};
+    std::array<std::array<uint8_t, 256>, 3> tables_{};
+    Rgb24 base_;
+    bool changed_ = false;
+};
 
 } // namespace ksmhe

@@ -152,4 +152,98 @@ int32_t page_count(const SizeContext &c, int32_t dots_across, int32_t dots_down)
     return strip_grid(dots_across, dots_down, c.max_across, c.max_down, c.single_page).count();
 }
 
+void OutputSizeState::availability() {
+    view_.zoom_items = zoom_available(c_);
+    view_.scale_items = scale_available(c_);
+}
+
+void OutputSizeState::start(double w, bool fit) {
+    w_ = w;
+    if (w_ <= 0.0 && c_.have_algorithm) {
+        view_.size_items = true;
+        w_ = c_.page_width;
+    }
+    availability();
+    if (fit) {
+        fit_ = true;
+        view_.page_from = true;
+    }
+    if (c_.have_algorithm && c_.have_device && recompute_grid)
+        recompute_grid(w_);
+    refresh();
+}
+
+void OutputSizeState::refresh() {
+    if (!c_.have_algorithm)
+        return;
+    Hold hold(*this);
+    if (!view_.size_items) {
+        view_.size_items = true;
+        availability();
+    }
+    view_.texts = size_texts(c_, w_);
+    // The page set-up fixes the scale: its item stays empty.
+    if (!view_.scale_items)
+        view_.texts.scale.clear();
+}
+
+void OutputSizeState::edit(SizeItem item, double value) {
+    if (busy_)
+        return;
+    Hold hold(*this);
+    w_ = width_from_entry(c_, item, value);
+    refresh();
+}
+
+void OutputSizeState::edit_zoom(const std::string &text) {
+    if (busy_)
+        return;
+    Hold hold(*this);
+    set_fit(false);
+    w_ = width_from_zoom_text(c_, text);
+    refresh();
+}
+
+void OutputSizeState::edit_scale(const std::string &text) {
+    if (busy_)
+        return;
+    Hold hold(*this);
+    set_fit(false);
+    w_ = width_from_scale_text(c_, text);
+    refresh();
+}
+
+void OutputSizeState::set_fit(bool s) {
+    fit_ = s;
+    view_.page_from = s;
+    w_ = fit_to_page(c_, s, w_);
+    if (s && c_.have_device && recompute_grid)
+        recompute_grid(w_);
+    refresh();
+}
+
+void OutputSizeState::fit_keeping_width(bool s) {
+    fit_ = s;
+    view_.page_from = s;
+    w_ = fit_to_page(c_, s, w_, true);
+    refresh();
+}
+
+void OutputSizeState::open_algorithm(const SizeContext &c) {
+    c_ = c;
+    availability();
+    w_ = c_.page_width;
+    if (fit_)
+        set_fit(true);
+    else
+        refresh();
+}
+
+bool OutputSizeState::stereo_limit() {
+    if (!stereo_page_limit(c_, w_))
+        return false;
+    refresh();
+    return true;
+}
+
 } // namespace ksmhe

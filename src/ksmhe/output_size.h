@@ -4,6 +4,7 @@
 // device page, which size items a picture allows, and the one-page limit of stereo output.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace ksmhe {
@@ -54,5 +55,68 @@ extern const char *const kStereoLimitNotice;
 
 // Pages of the print for a picture of these dots.
 int32_t page_count(const SizeContext &c, int32_t dots_across, int32_t dots_down);
+
+// What the size items show: their texts and which of them are usable.
+struct SizeView {
+    SizeTexts texts;
+    bool size_items = false;  // width, height, both page counts and page_from enabled
+    bool zoom_items = false;  // zoom, zoom_label, width_scaled_label, width_scaled shown
+    bool scale_items = false; // width_scaled and its label enabled and shown
+    bool page_from = false;   // the fit-to-page toggle's state
+};
+
+// The window's size state: the one width it keeps, the fit-to-page flag and the guard that keeps
+// the edit handlers quiet while the window writes its own items. The window passes each entry's
+// value and copies view() into its items after every call.
+class OutputSizeState {
+  public:
+    // Run for fit to page after a new width, to compute the strip grid again.
+    std::function<void(double)> recompute_grid;
+
+    SizeContext &context() { return c_; }
+    const SizeContext &context() const { return c_; }
+    double width() const { return w_; }
+    bool fit() const { return fit_; }
+    bool busy() const { return busy_ != 0; }
+    const SizeView &view() const { return view_; }
+
+    // While one lives, the edit handlers do nothing.
+    class Hold {
+      public:
+        explicit Hold(OutputSizeState &s) : s_(s) { ++s_.busy_; }
+        ~Hold() { --s_.busy_; }
+        Hold(const Hold &) = delete;
+        Hold &operator=(const Hold &) = delete;
+
+      private:
+        OutputSizeState &s_;
+    };
+
+    // The state when the window's items are wired: w from the command line (0 or less: none),
+    // fit the fit-to-page switch.
+    void start(double w, bool fit);
+    // Redraws the view from the width; nothing without an algorithm.
+    void refresh();
+    // A committed width, height (both in inches) or page count.
+    void edit(SizeItem item, double value);
+    // A changed zoom or scale text; both switch fit to page off.
+    void edit_zoom(const std::string &text);
+    void edit_scale(const std::string &text);
+    // The page_from toggle, and the device set-up's form that keeps the width when off.
+    void set_fit(bool s);
+    void fit_keeping_width(bool s);
+    // A newly opened algorithm: its page width, then a refresh or a fit.
+    void open_algorithm(const SizeContext &c);
+    // The check before a stereo print: true when the notice is due (the width is then one page).
+    bool stereo_limit();
+
+  private:
+    void availability();
+    SizeContext c_;
+    double w_ = 0.0;
+    bool fit_ = false;
+    int busy_ = 0;
+    SizeView view_;
+};
 
 } // namespace ksmhe

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace ksmhe;
 
 namespace {
@@ -154,4 +156,89 @@ TEST(OutputSize, StereoLimitAndPageCount) {
     EXPECT_EQ(page_count(c, 4801, 6001), 9);
     c.single_page = true;
     EXPECT_EQ(page_count(c, 4801, 6001), 1);
+}
+
+TEST(OutputSize, WindowStateThroughItsHandlers) {
+    OutputSizeState s;
+    std::vector<double> grids;
+    s.recompute_grid = [&](double w) { grids.push_back(w); };
+    // Without an algorithm nothing is shown.
+    s.start(0.0, false);
+    EXPECT_TRUE(s.view().texts.width.empty());
+    EXPECT_FALSE(s.view().size_items);
+
+    SizeContext c = context();
+    c.max_down = 3000; // an 8 by 10 in page
+    c.extent_h = 2000.0;
+    s.context() = c;
+    grids.clear();
+    s.start(0.0, false); // no width given: the page width
+    EXPECT_DOUBLE_EQ(s.width(), 8.0);
+    EXPECT_TRUE(s.view().size_items);
+    EXPECT_TRUE(s.view().zoom_items);
+    EXPECT_TRUE(s.view().scale_items);
+    EXPECT_EQ(s.view().texts.width, "8.00 in");
+    EXPECT_EQ(s.view().texts.height, "16.00 in");
+    EXPECT_EQ(grids, std::vector<double>{8.0});
+
+    s.edit(SizeItem::width, 12.0 / 2.54); // "12 cm"
+    EXPECT_EQ(s.view().texts.width, "4.72 in");
+    s.edit(SizeItem::width, 0.0);
+    EXPECT_DOUBLE_EQ(s.width(), 8.0);
+    {
+        OutputSizeState::Hold hold(s); // the window writing its own items
+        s.edit(SizeItem::width, 3.0);
+        s.edit_zoom("10%");
+        s.edit_scale("500");
+    }
+    EXPECT_DOUBLE_EQ(s.width(), 8.0);
+
+    // Fit to page, then a zoom entry switches it off.
+    grids.clear();
+    s.set_fit(true);
+    EXPECT_DOUBLE_EQ(s.width(), 5.0);
+    EXPECT_TRUE(s.view().page_from);
+    EXPECT_EQ(grids, std::vector<double>{5.0});
+    s.edit_zoom("50%");
+    EXPECT_FALSE(s.fit());
+    EXPECT_FALSE(s.view().page_from);
+    EXPECT_DOUBLE_EQ(s.width(), 4.0);
+    EXPECT_EQ(s.view().texts.zoom, "50%");
+    s.set_fit(true);
+    s.edit_scale("10095");
+    EXPECT_FALSE(s.fit());
+    EXPECT_NEAR(s.width(), 3.9, 0.001);
+
+    // The device set-up's form keeps the width when off and recomputes no grid.
+    grids.clear();
+    s.fit_keeping_width(false);
+    EXPECT_NEAR(s.width(), 3.9, 0.001);
+    s.fit_keeping_width(true);
+    EXPECT_DOUBLE_EQ(s.width(), 5.0);
+    EXPECT_TRUE(grids.empty());
+    s.set_fit(false); // the toggle itself: the page width
+    EXPECT_DOUBLE_EQ(s.width(), 8.0);
+
+    // A new algorithm: its page width, or with fit on the fitted width; a page constraint
+    // takes the scale away, a 3-D view zoom and scale.
+    c.page_width = 6.0;
+    c.page_constraint = 2;
+    s.open_algorithm(c);
+    EXPECT_DOUBLE_EQ(s.width(), 6.0);
+    EXPECT_FALSE(s.view().scale_items);
+    EXPECT_TRUE(s.view().texts.scale.empty());
+    EXPECT_TRUE(s.view().zoom_items);
+    c.page_constraint = 0;
+    c.planimetric = false;
+    c.extent_h = 500.0;
+    s.set_fit(true);
+    s.open_algorithm(c);
+    EXPECT_DOUBLE_EQ(s.width(), 8.0);
+    EXPECT_FALSE(s.view().zoom_items);
+
+    // The stereo check: 12 in on 2400 dots at 300 dpi becomes 8 in.
+    s.edit(SizeItem::width, 12.0);
+    EXPECT_TRUE(s.stereo_limit());
+    EXPECT_EQ(s.view().texts.width, "8.00 in");
+    EXPECT_FALSE(s.stereo_limit());
 }
