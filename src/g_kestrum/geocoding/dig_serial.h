@@ -19,6 +19,8 @@ struct DigitizerState {
     DigConfigInfo *config = nullptr;
     DigTypeInfo *type = nullptr;
     std::string type_path;     // absolute path of the type file
+    std::string config_path;   // absolute path of the configuration file
+    std::string session_path;  // absolute path of the session file
     vdialog *dialog = nullptr; // the session dialog, while it exists
 
     // The line.

@@ -9,6 +9,7 @@
 #include "cell_profile.h"
 #include "dataset_load.h"
 #include "dig_config.h"
+#include "dig_session.h"
 #include "filter.h"
 #include "formula.h"
 #include "geocodetool.h"
@@ -93,7 +94,7 @@ const Entry kTable[] = {
     {"profile_cb", &profile_cb, 0, false},
     {"position_cb", &position_cb, 0, false},
     {"dig_config_cb", &dig_config_cb, 0, false},
-    {"dig_session_cb", &nyi, 0, false},
+    {"dig_session_cb", &dig_session_cb, 0, false},
     {"gcp_cb", &nyi, 0, false},
     {"extract_traverse_cb", &extract_traverse_cb, 0, false},
     {"scatter_cb", &scatter_cb, 0, false},

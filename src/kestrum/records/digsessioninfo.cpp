@@ -1,9 +1,12 @@
 // A digitizing session (block DigSessionInfo): its digitizer type and port files and the warp
 // control that holds its control points.
 
+#include "dshdr_read_state.h"
 #include "kestrum/blocktext/record_support.h"
 #include "kestrum/records/digitizer.h"
 #include "kestrum/records/warp_control.h"
+
+#include <string>
 
 using namespace kestrum::records;
 
@@ -89,7 +92,16 @@ int eg_digsessioninfo(DigSessionInfo **info, const char *path) {
 }
 
 int eg_digsessioninfo_noalloc(DigSessionInfo *info, const char *path) {
-    return eg_general(info, path, "DigSessionInfo", digsession_table, read_digsessioninfo_member);
+    // Session files hold control points with heights, as ep_digsessioninfo writes them, whatever
+    // dataset header was read last.
+    const char *last = KSS_get_dshdr_read_version();
+    const std::string previous = last ? last : "";
+    const bool had = last != nullptr;
+    KSS_set_dshdr_read_version("7.0");
+    const int rc =
+        eg_general(info, path, "DigSessionInfo", digsession_table, read_digsessioninfo_member);
+    KSS_set_dshdr_read_version(had ? previous.c_str() : nullptr);
+    return rc;
 }
 
 int ep_digsessioninfo(DigSessionInfo *info, const char *path) {
