@@ -18,6 +18,7 @@
 // Every caption the dialog shows is printed as "caption: " when it first appears; each message
 // box is printed as "notice: " (line ends as "\n") and confirmed. The exit status is the
 // program's.
+#include "../support/probe_words.h"
 #include "app.h"
 #include "glue_internal.h"
 #include "ksmguig/ksmguig.h"
@@ -226,13 +227,7 @@ void report_shown() {
 
 int main(int argc, char **argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    std::vector<char *> words{const_cast<char *>("kwv_compress_gui")};
-    int at = 1;
-    for (; at < argc && std::strcmp(argv[at], "--") != 0; ++at)
-        words.push_back(argv[at]);
-    for (++at; at < argc; ++at)
-        g_steps.emplace_back(argv[at]);
-    words.push_back(nullptr);
+    std::vector<char *> words = probe_words::split(argc, argv, "kwv_compress_gui", g_steps);
     ksmguig::set_notice_observer(&on_notice);
     static kwv_compress_gui::Hooks hooks;
     hooks.progress_open = &run_steps;

@@ -18,6 +18,7 @@
 //                      ("progress"), ":min" or ":1.5" after the name resizing it first
 //   look-dark          Fusion with a dark palette from here on
 // Line ends inside printed texts are written as "\n".
+#include "../support/probe_words.h"
 #include "exportgui.h"
 #include "glue_internal.h"
 #include "ksmguig/ksmguig.h"
@@ -304,13 +305,7 @@ void run_steps() {
 
 int main(int argc, char **argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    std::vector<char *> words{const_cast<char *>("exportgui")};
-    int at = 1;
-    for (; at < argc && std::strcmp(argv[at], "--") != 0; ++at)
-        words.push_back(argv[at]);
-    for (++at; at < argc; ++at)
-        g_steps.emplace_back(argv[at]);
-    words.push_back(nullptr);
+    std::vector<char *> words = probe_words::split(argc, argv, "exportgui", g_steps);
     ksmguig::set_notice_observer(&on_notice);
     static exportgui::ProbeHooks hooks;
     hooks.started = &run_steps;

@@ -19,6 +19,7 @@
 //   progress            prints "progress: <text>" (line feeds as "\n"), then "gauge: N"
 //   state               prints "go: 0|1" and "stop: 0|1"
 // Notices print "notice: <text>" and questions "question: <text>" as they are shown.
+#include "../support/probe_words.h"
 #include "glue_internal.h"
 #include "importgui.h"
 #include "ksmguig/ksmguig.h"
@@ -277,13 +278,7 @@ void run_steps() {
 
 int main(int argc, char **argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    std::vector<char *> words{const_cast<char *>("importgui")};
-    int at = 1;
-    for (; at < argc && std::strcmp(argv[at], "--") != 0; ++at)
-        words.push_back(argv[at]);
-    for (++at; at < argc; ++at)
-        g_steps.emplace_back(argv[at]);
-    words.push_back(nullptr);
+    std::vector<char *> words = probe_words::split(argc, argv, "importgui", g_steps);
     ksmguig::set_notice_observer(&on_notice);
     static importgui::ProbeHooks hooks;
     hooks.started = &run_steps;
