@@ -8,6 +8,7 @@
 #include "rovuzu/vmenu.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QScrollArea>
@@ -328,14 +329,45 @@ void palette_arrange(vobject *obj) {
     }
 }
 
+void palette_choose(vpalette *p, int index, int clicks) {
+    p->clicks = clicks;
+    vpaletteSetChosen(p, index);
+    vevent ev;
+    ev.target = p;
+    ev.time = veventGetCurrentTime();
+    ev.clicks = clicks;
+    vdialogItemNotifyCode(p, &ev, vnotifyVALUE);
+}
+
 void palette_button_notify(vdialogItem *item, vevent *, int code) {
     if (code != vnotifyACTIVATE)
         return;
     auto *p = dynamic_cast<vpalette *>(item->container);
+    if (!p || !p->enabled || !item->enabled)
+        return;
+    int index = vcontainerGetItemIndex(p, item);
+    vtimestamp now = veventGetCurrentTime();
+    vtimestamp interval = vtimestamp(QApplication::doubleClickInterval()) * 1000000u;
+    int clicks = index == p->lastEntry && now - p->lastTime <= interval ? p->clicks + 1 : 1;
+    p->lastEntry = index;
+    p->lastTime = now;
+    palette_choose(p, index, clicks);
+}
+
+// Each entry's own look is drawn by its button; then the palette's class draws over it.
+void palette_entry_draw(vdialogItem *item) {
+    auto *p = dynamic_cast<vpalette *>(item->container);
     if (!p)
         return;
-    vpaletteSetChosen(p, vcontainerGetItemIndex(p, item));
-    vdialogItemNotifyCode(p, nullptr, vnotifyVALUE);
+    if (auto draw = vobjectMethod<vpaletteEntryMethod>(p, vpaletteDRAW_ENTRY)) {
+        vrect r{0, 0, item->rect.w, item->rect.h};
+        draw(p, vcontainerGetItemIndex(p, item), &r);
+    }
+}
+
+void palette_take_entry(vdialogItem *item) {
+    item->notify = palette_button_notify;
+    item->drawProc = palette_entry_draw;
 }
 
 void palette_load(vobject *obj, vresource *templ) {
@@ -344,7 +376,7 @@ void palette_load(vobject *obj, vresource *templ) {
     p->cell = int(vresourceGetIntegerOr(templ, "Cell", 28));
     container_base_load(obj, templ);
     for (auto *i : p->items)
-        i->notify = palette_button_notify;
+        palette_take_entry(i);
     palette_arrange(p);
 }
 
@@ -643,7 +675,7 @@ vbutton *vpaletteAddImage(vpalette *p, vname tag, vimage *image) {
     vbutton *b = vbuttonCreateImage();
     b->tag = vnameInternGlobal(tag);
     vbuttonSetImage(b, image);
-    b->notify = palette_button_notify;
+    palette_take_entry(b);
     vcontainerAppendItem(p, b);
     palette_arrange(p);
     return b;
@@ -659,6 +691,49 @@ void vpaletteSetChosen(vpalette *p, int index) {
 }
 int vpaletteGetChosen(const vpalette *p) {
     return p->chosen;
+}
+int vpaletteGetEntryCount(const vpalette *p) {
+    return p ? int(p->items.size()) : 0;
+}
+vbutton *vpaletteGetEntry(const vpalette *p, int index) {
+    if (!p || index < 0 || index >= int(p->items.size()))
+        return nullptr;
+    return dynamic_cast<vbutton *>(p->items[std::size_t(index)]);
+}
+void vpaletteSetEntryEnabled(vpalette *p, int index, vbool enabled) {
+    if (vbutton *b = vpaletteGetEntry(p, index)) {
+        if (enabled)
+            vdialogItemEnable(b);
+        else
+            vdialogItemDisable(b);
+    }
+}
+vbool vpaletteIsEntryEnabled(const vpalette *p, int index) {
+    vbutton *b = vpaletteGetEntry(p, index);
+    return b && b->enabled;
+}
+void vpaletteSetEntryImage(vpalette *p, int index, vimage *image) {
+    vbutton *b = vpaletteGetEntry(p, index);
+    if (b && image)
+        vbuttonSetImage(b, image);
+}
+vimage *vpaletteGetEntryImage(const vpalette *p, int index) {
+    vbutton *b = vpaletteGetEntry(p, index);
+    return b ? b->image : nullptr;
+}
+vrect vpaletteGetEntryRect(const vpalette *p, int index) {
+    vbutton *b = vpaletteGetEntry(p, index);
+    return b ? b->rect : vrect{};
+}
+int vpaletteChoose(vpalette *p, int index, int clicks) {
+    vbutton *b = vpaletteGetEntry(p, index);
+    if (!b || !b->enabled || !p->enabled)
+        return 0;
+    palette_choose(p, index, clicks);
+    return 1;
+}
+int vpaletteGetClicks(const vpalette *p) {
+    return p ? p->clicks : 0;
 }
 
 vscrollContainer *vscrollContainerCreate() {

@@ -36,6 +36,8 @@ enum vmethodSlot : int {
     vnotebookSET_PAGE,    // void (vobject *notebook, vobject *page)
     vcontrolSET_VALUE,    // void (vobject *control, int value)
     vobjectARRANGE,       // void (vobject *container)   lay the items out in the current rectangle
+    vpaletteDRAW_ENTRY,   // void (vobject *palette, int index, const vrect *entry)   drawn over
+                          // an entry after its own look, in the entry's y-up coordinates
     vobjectMETHOD_COUNT
 };
 
@@ -49,6 +51,7 @@ using vobjectIssueMethod = int (*)(vobject *, int, vdict *);
 using vcontainerItemMethod = void (*)(vobject *, vdialogItem *);
 using vnotebookPageMethod = void (*)(vobject *, vobject *);
 using vcontrolValueMethod = void (*)(vobject *, int);
+using vpaletteEntryMethod = void (*)(vobject *, int, const vrect *);
 
 // Which C++ record an instance of a class is; spawned classes keep their parent's kind.
 enum class vobjectKind {

@@ -200,15 +200,38 @@ int voptionmenuGetSelection(const voptionmenu *o);
 const char *voptionmenuGetSelectionTitle(const voptionmenu *o);
 
 // --- palettes: a grid of image buttons of which one is chosen ---------------------------------
+// Choosing an entry (a click, or vpaletteChoose) sets it chosen and notifies the palette with
+// vnotifyVALUE; the event's `clicks` is 2 (or more) for a click that follows one on the same
+// entry within the double-click interval, else 1. Disabled entries and disabled palettes are
+// not chosen. Each entry is drawn as an image button, then through the class's
+// vpaletteDRAW_ENTRY method (nothing in this class), which a spawned class overrides.
 struct vpalette : vcontainer {
     int columns = 4;
     int cell = 28;
     int chosen = -1;
+    int clicks = 0;          // of the last choice
+    int lastEntry = -1;      // the entry of the last click and its time
+    vtimestamp lastTime = 0; // (for counting clicks)
 };
 vpalette *vpaletteCreate();
 vbutton *vpaletteAddImage(vpalette *p, vname tag, vimage *image);
 void vpaletteSetChosen(vpalette *p, int index); // no notify
 int vpaletteGetChosen(const vpalette *p);
+int vpaletteGetEntryCount(const vpalette *p);
+vbutton *vpaletteGetEntry(const vpalette *p, int index); // null outside
+// Enables or disables one entry (out-of-range indices are ignored); a disabled entry shows its
+// disabled image when it has one.
+void vpaletteSetEntryEnabled(vpalette *p, int index, vbool enabled);
+vbool vpaletteIsEntryEnabled(const vpalette *p, int index);
+// The image an entry shows (not owned; null keeps the entry's own).
+void vpaletteSetEntryImage(vpalette *p, int index, vimage *image);
+vimage *vpaletteGetEntryImage(const vpalette *p, int index);
+// An entry's rectangle in the palette's y-up coordinates (all zero outside).
+vrect vpaletteGetEntryRect(const vpalette *p, int index);
+// Chooses an entry as a user's clicks do (`clicks` taken as given); returns 0 when the entry
+// does not exist or is not enabled, nothing being notified.
+int vpaletteChoose(vpalette *p, int index, int clicks);
+int vpaletteGetClicks(const vpalette *p);
 
 // --- scroll containers: a container larger than its view, with scroll bars --------------------
 struct vscrollContainer : vcontainer {
