@@ -43,9 +43,6 @@ struct ChildReporter : ksm_grid::Reporter {
     }
 };
 
-// The run's list of written files, shared with the kill handler.
-struct Files : std::vector<std::string> {};
-
 } // namespace
 
 int main(int argc, char **argv) {

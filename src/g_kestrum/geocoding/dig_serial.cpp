@@ -45,6 +45,21 @@ int dig_open_serial_port(const char *port, int baud, int data_bits, int stop_bit
     return 0;
 }
 
+namespace {
+
+// Opens the port the configuration names into s.fd; false, with the user warned, when it
+// cannot be had.
+bool open_configured_port(DigitizerState &s) {
+    if (s.config && dig_open_serial_port(s.config->Port, s.config->BaudRate, s.config->DataBits,
+                                         s.config->StopBits, s.config->Parity, &s.fd) == 0)
+        return true;
+    std::string text = std::string("Could not open port\n") + KSS_error_text();
+    dig_warning(text.c_str());
+    return false;
+}
+
+} // namespace
+
 int dig_check_type_file() {
     DigitizerState &s = dig_state();
     if (const char *refusal = dig_build_format(s.type, &s.format)) {
@@ -74,13 +89,7 @@ int dig_prepare_serial_port() {
         dig_warning("Please specify a baud_rate in the configuration file.");
         return 0;
     }
-    if (dig_open_serial_port(s.config->Port, s.config->BaudRate, s.config->DataBits,
-                             s.config->StopBits, s.config->Parity, &s.fd) != 0) {
-        std::string text = std::string("Could not open port\n") + KSS_error_text();
-        dig_warning(text.c_str());
-        return 0;
-    }
-    return 1;
+    return open_configured_port(s) ? 1 : 0;
 }
 
 void dig_start_watch() {
@@ -103,10 +112,7 @@ int dig_reopen_serial_port() {
         s.fd = -1;
         s.port_open = false;
     }
-    if (!s.config || dig_open_serial_port(s.config->Port, s.config->BaudRate, s.config->DataBits,
-                                          s.config->StopBits, s.config->Parity, &s.fd) != 0) {
-        std::string text = std::string("Could not open port\n") + KSS_error_text();
-        dig_warning(text.c_str());
+    if (!open_configured_port(s)) {
         if (s.set_close_enabled)
             s.set_close_enabled(false);
         return 1;
