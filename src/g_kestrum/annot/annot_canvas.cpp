@@ -79,11 +79,8 @@ void paint_observed(const char *what, const vrect *r) {
 void inval_method(vobject *obj, const vrect *r, int flags) {
     auto *item = static_cast<vdialogItem *>(obj);
     AnnotDataStruct *s = bound_state(item);
-    vrect grown = *r;
-    grown.x = static_cast<short>(grown.x - 4);
-    grown.y = static_cast<short>(grown.y - 4);
-    grown.w = static_cast<short>(grown.w + 8);
-    grown.h = static_cast<short>(grown.h + 8);
+    vrect grown;
+    vrectInset(r, -4, -4, &grown);
     if (!s || s->canvas_update == 1) {
         paint_observed("area", r);
         vclassSuper<vdomainviewInvalMethod>(annot_class, vdomainviewINVAL_RECT)(obj, r, flags | 1);
@@ -178,10 +175,7 @@ void annot_canvas_draw_background(vdialogItem *item) {
             vdrawLineTo(all.x, all.y + all.h);
             vdrawClosePath();
             s->canvas_update = 0;
-            all.x = static_cast<short>(all.x - 4);
-            all.y = static_cast<short>(all.y - 4);
-            all.w = static_cast<short>(all.w + 8);
-            all.h = static_cast<short>(all.h + 8);
+            vrectInset(&all, -4, -4, &all);
             annot_group_highlight(s, &all, 2);
         }
         // The engine counts rows downward from the top, the kit upward from the bottom.
