@@ -25,9 +25,7 @@ const char *plural(int64_t n) {
 }
 
 // A size's value and unit: GB above 2^30 bytes, MB above 2^20, else KB.
-std::string size_line(const char *head, int64_t bytes, const std::string &tail_whole,
-                      const std::string &tail) {
-    (void)tail_whole;
+std::string size_line(const char *head, int64_t bytes, const std::string &tail) {
     if (bytes > 1073741824)
         return format("%s%.2lfGB%s", head, static_cast<double>(bytes) / 1073741824.0, tail.c_str());
     if (bytes > 1048576)
@@ -59,9 +57,9 @@ std::string time_text(double seconds) {
 std::string size_report(const SizeFacts &f) {
     std::string r;
     r += size_line(
-        "Input:  ", f.input_size, "",
+        "Input:  ", f.input_size,
         format(" [%" PRIu64 " x %" PRIu64 " by %lu bands].\n", f.cells, f.lines, f.bands));
-    r += size_line("Output: ", f.output_size, "", format(" at %.0f:1\n", f.target_ratio));
+    r += size_line("Output: ", f.output_size, format(" at %.0f:1\n", f.target_ratio));
     r += format("Input cell size x: %.15f\nInput cell size y: %.15f\n", std::fabs(f.cell_x),
                 std::fabs(f.cell_y));
     r += format("Input cells per line: %" PRIu64 "\nInput number of lines: %" PRIu64 "\n",

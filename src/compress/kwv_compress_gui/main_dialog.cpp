@@ -3,6 +3,7 @@
 #include "app.h"
 #include "dialog_rules.h"
 
+#include "front_end_kit/dialog.h"
 #include "kestrum/engine/translator.h"
 #include "kestrum_ng/ksm_affine.h"
 #include "kestrum_ng/ksm_file_name.h"
@@ -74,7 +75,7 @@ MainDialog::~MainDialog() {
 }
 
 vdialogItem *MainDialog::item(const char *name) const {
-    return g_item_recurse_plus(dialog_, name, __FILE__, __LINE__);
+    return front_end_kit::item(dialog_, name);
 }
 
 std::string MainDialog::text(const char *name) const {
@@ -98,8 +99,7 @@ void MainDialog::enable(const char *name, bool on) {
 }
 
 bool MainDialog::toggled(const char *name) const {
-    auto *t = dynamic_cast<vtoggle *>(item(name));
-    return t && vtoggleGetValue(t) != 0;
+    return front_end_kit::toggle_on(dialog_, name);
 }
 
 bool MainDialog::run(int kind_in, int *kind_out) {
