@@ -292,9 +292,6 @@ void be_edit_statement(BeValue *file) {
         std::string copy = name;
         argv[n] = copy.data();
         argv[n + 1] = nullptr;
-        be_var_set_string("$SYS_STDOUT", "");
-        be_var_set_string("$SYS_STDERR", "");
-        be_var_set_number("$SYS_RCODE", 0);
         be_system_argv(argv);
         ok = status_is_zero("$SYS_RCODE");
     } else {

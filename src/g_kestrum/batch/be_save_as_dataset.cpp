@@ -20,6 +20,7 @@
 #include "kestrum/records/dshdr.h"
 #include "kestrum/util/numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -38,25 +39,6 @@ std::string directory_of(const char *file) {
     std::string d = dir && *dir ? dir : ".";
     free(dir);
     return d;
-}
-
-int64_t bytes_per_cell(int32_t cell_type) {
-    switch (cell_type) {
-    case CellType_Unsigned8BitInteger:
-    case CellType_Signed8BitInteger:
-        return 1;
-    case CellType_Unsigned16BitInteger:
-    case CellType_Signed16BitInteger:
-        return 2;
-    case CellType_Unsigned32BitInteger:
-    case CellType_Signed32BitInteger:
-    case CellType_IEEE4ByteReal:
-        return 4;
-    case CellType_IEEE8ByteReal:
-        return 8;
-    default:
-        return 1; // no cell type yet: the engine writes bytes
-    }
 }
 
 // True when the file is, by its real path, the dataset of one of the algorithm's layers.
@@ -245,7 +227,9 @@ void be_save_check_space(BeSaveInfo *info) {
         block = 1024;
     const uint64_t w = info->width > 0 ? static_cast<uint64_t>(info->width) : 0;
     const uint64_t h = info->height > 0 ? static_cast<uint64_t>(info->height) : 0;
-    const uint64_t needed = w * h * static_cast<uint64_t>(bytes_per_cell(info->cell_type)) / block;
+    // No cell type yet: the engine writes bytes.
+    const uint64_t cell = static_cast<uint64_t>(std::max(1, celltypesize(info->cell_type)));
+    const uint64_t needed = w * h * cell / block;
     if (needed > free_blocks) {
         be_set_error(1,
                      "Not enough disk space to save dataset %s, file requires %llu kbytes, "
