@@ -47,13 +47,20 @@ bool locate(const mri *m, const sinfo *s, double cx, double cy, const mri_tile *
     return true;
 }
 
+// The caller holds the heights buffer's arena lock.
+float height_locked(const mri_image *im, int col, int row) {
+    if (col >= static_cast<int>(im->width) || row >= static_cast<int>(im->height))
+        return 0;
+    return static_cast<const float *>(im->heights->address)[row * im->width + col];
+}
+
 // Read under the buffer's arena lock.
 float height_at(const mri_tile *t, int col, int row) {
     const mri_image *im = t->image;
-    if (!im->heights || col >= static_cast<int>(im->width) || row >= static_cast<int>(im->height))
+    if (!im->heights)
         return 0;
     ksm_bufman_lock(im->heights);
-    const float h = static_cast<const float *>(im->heights->address)[row * im->width + col];
+    const float h = height_locked(im, col, row);
     ksm_bufman_unlock(im->heights);
     return h;
 }
@@ -113,8 +120,11 @@ float ksm3d_z_value_cell_mesh(KSM3d_view *view, double cx, double cy, unsigned s
     const int tsz = m->tile_size - 1;
     const double fx = cx - static_cast<int>(cx) / tsz * tsz - col;
     const double fy = cy - static_cast<int>(cy) / tsz * tsz - row;
-    double h00 = height_at(t, col, row), h10 = height_at(t, col + 1, row);
-    double h01 = height_at(t, col, row + 1), h11 = height_at(t, col + 1, row + 1);
+    const mri_image *im = t->image;
+    ksm_bufman_lock(im->heights); // once for the four corners
+    double h00 = height_locked(im, col, row), h10 = height_locked(im, col + 1, row);
+    double h01 = height_locked(im, col, row + 1), h11 = height_locked(im, col + 1, row + 1);
+    ksm_bufman_unlock(im->heights);
     if (fx + fy < 1)
         h11 = h01 - h00 + h10;
     else
