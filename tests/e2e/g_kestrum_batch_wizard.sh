@@ -146,4 +146,40 @@ ask-chooser: 2 36
 ask-chooser: 3 14" ]] || fail "files: $out"
 [[ $(tr -d '\r' <"$work/files.txt") == "$work/x.alg
 $work/typed.kss" ]] || fail "files: file $(cat -A "$work/files.txt")"
+# The list items answer the listed element chosen, with its kind; a colour item makes a missing
+# variable black; an item the user leaves alone writes nothing.
+cat >"$work/tree/batch/lists.ksb" <<KSB
+SET OUTPUT TO "$work/lists.txt"
+\$l[1] = "alpha"
+\$l[2] = 2.5
+\$l[3] = ""
+\$l[4] = "delta"
+\$pick = "ALPHA"
+\$one = 2.5
+\$keep = "kept"
+ASK BEGIN
+ASK LISTMENU "Menu" "unused" \$l \$pick
+ASK LISTMENU_EXCLUSIVE "Buttons" \$l \$one
+ASK COLORCHOOSER "Colour" "Pick a colour" \$c
+ASK DATUM "Datum" \$keep
+ASK END
+PRINTLN \$pick
+PRINTLN \$one
+PRINT GET \$c COLOR_RED
+PRINTLN " " + \$keep
+EXIT 0
+KSB
+out=$(timeout 120 "$probe" 2>"$work/lists.err" <<STEPS
+batch-queue lists
+ask-set 1 3
+ask-set 2 1
+ask-ok
+batch-wait
+exit
+STEPS
+) || fail "lists: probe: $(tail -5 "$work/lists.err")"
+[[ $(jobs_of "$out") == "batch: status 0 message " ]] || fail "lists: $out"
+[[ $(tr -d '\r' <"$work/lists.txt") == "delta
+alpha
+0.000000 kept" ]] || fail "lists: file $(cat -A "$work/lists.txt")"
 echo "wizard: ok"

@@ -25,6 +25,12 @@ struct BeItem {
     int path_mode = 0;            // 1: chosen paths stored relative where they can be
     g_chsr_info *chooser = nullptr;
     int chooser_type = -1;
+    // Choosers that answer what the user chose: whether a choice was made, and what.
+    bool chosen = false;
+    std::string choice;
+    int rgb[3] = {0, 0, 0};
+    int initial = -1; // the entry an option menu or toggle group started with
+    vdialog *parent = nullptr;
 };
 
 // A copy of a template of be_input_types (loaded on first use); null, after the warning "Could

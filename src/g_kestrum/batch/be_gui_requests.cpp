@@ -344,6 +344,13 @@ void be_gui_request_handler(const BeRequestPtr &r) {
             vwindowSetTitle(input, r->text[0].c_str());
         break;
     case BE_REQ_ASK_HARDCOPY:
+    case BE_REQ_ASK_DATUM:
+    case BE_REQ_ASK_PROJECTION:
+    case BE_REQ_ASK_COLOUR:
+    case BE_REQ_ASK_BAND_MENU:
+    case BE_REQ_ASK_LUT_MENU:
+    case BE_REQ_ASK_LIST_MENU:
+    case BE_REQ_ASK_LIST_EXCLUSIVE:
     case BE_REQ_ASK_FILE:
     case BE_REQ_ASK_DIRECTORY:
     case BE_REQ_ASK_TEXT:
@@ -384,6 +391,13 @@ void be_gui_request_handler(const BeRequestPtr &r) {
     case BE_REQ_WIZ_ACTION:
     case BE_REQ_WIZ_IMAGE:
     case BE_REQ_WIZ_SAY:
+    case BE_REQ_WIZ_COLOUR:
+    case BE_REQ_WIZ_BAND_MENU:
+    case BE_REQ_WIZ_LUT_MENU:
+    case BE_REQ_WIZ_LIST_MENU:
+    case BE_REQ_WIZ_LIST_EXCLUSIVE:
+    case BE_REQ_WIZ_DATUM:
+    case BE_REQ_WIZ_PROJECTION:
         be_wizard_request(r);
         break;
     case BE_REQ_EDIT:

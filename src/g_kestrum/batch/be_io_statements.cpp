@@ -24,6 +24,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include <sys/stat.h>
@@ -56,6 +57,9 @@ std::string format(const char *fmt, double number, int precision = -1) {
 struct AskTarget {
     std::string name;
     std::vector<std::string> subscripts; // empty for a plain variable
+    // A list item's array: the answer is the position of one of its listed elements.
+    std::string list;
+    std::vector<std::string> list_subscripts;
 };
 std::vector<AskTarget> ask_targets;
 // The items of each wizard's page (by the wizard's name in lower case), and the wizard the
@@ -83,7 +87,8 @@ BeElement *subscript_list(const std::vector<std::string> &texts) {
         if (!node)
             break;
         node->subscript = be_strdup(t.c_str());
-        list = be_subscripts_append(list, node);
+        node->subscript_sum = be_name_sum(node->subscript);
+        list = list ? be_subscripts_append(list, node) : node;
     }
     return list;
 }
@@ -122,7 +127,25 @@ bool current_value(const AskTarget &t, std::string &text, double &number, bool &
 void store(const AskTarget &t, const BeAnswer &a) {
     BePayload p{};
     int32_t kind;
-    if (a.is_number) {
+    if (!t.list.empty()) {
+        // The listed element's value, with its kind.
+        const size_t at = static_cast<size_t>(a.number);
+        if (at >= t.list_subscripts.size())
+            return;
+        BeElement *subs = subscript_list({t.list_subscripts[at]});
+        BeElement *e = be_array_get(t.list.c_str(), subs);
+        be_subscripts_free(subs);
+        if (!e)
+            return;
+        kind = be_value_kind_of(e->kind);
+        p = e->v;
+        if (kind == BE_STRING)
+            p.text = be_strdup(e->v.text ? e->v.text : "");
+    } else if (a.is_colour) {
+        kind = BE_COLOUR;
+        for (int i = 0; i < 3; i++)
+            p.colour[i] = static_cast<unsigned char>(a.rgb[i]);
+    } else if (a.is_number) {
         kind = BE_NUMBER;
         p.number = a.number;
     } else {
@@ -436,7 +459,7 @@ void be_ask_title(BeValue *title) {
 
 void be_ask_item(int kind, BeValue *prompt, char *variable, BeElement *subscripts,
                  char *goto_label) {
-    AskTarget target{variable ? variable : "", subscript_texts(subscripts)};
+    AskTarget target{variable ? variable : "", subscript_texts(subscripts), "", {}};
     const std::string jump = goto_label ? goto_label : "";
     be_free(goto_label);
     be_free(variable);
@@ -468,7 +491,7 @@ void be_ask_item(int kind, BeValue *prompt, char *variable, BeElement *subscript
 
 void be_ask_file(BeValue *label, BeValue *directory, BeValue *name, BeValue *types, char *variable,
                  BeElement *subscripts) {
-    AskTarget target{variable ? variable : "", subscript_texts(subscripts)};
+    AskTarget target{variable ? variable : "", subscript_texts(subscripts), "", {}};
     be_free(variable);
     be_subscripts_free(subscripts);
     const bool strings = is_string(label) && is_string(types) &&
@@ -546,7 +569,7 @@ void be_ask_file_args(BeAskArg *list) {
 }
 
 void be_ask_directory(BeValue *prompt, char *variable, BeElement *subscripts) {
-    AskTarget target{variable ? variable : "", subscript_texts(subscripts)};
+    AskTarget target{variable ? variable : "", subscript_texts(subscripts), "", {}};
     be_free(variable);
     be_subscripts_free(subscripts);
     if (!is_string(prompt)) {
@@ -582,6 +605,91 @@ void be_ask_directory(BeValue *prompt, char *variable, BeElement *subscripts) {
     r->kind = be_dialog.in_ask ? BE_REQ_ASK_DIRECTORY : BE_REQ_WIZ_DIRECTORY;
     r->text = {label, start};
     r->path_mode = be_dialog.path_mode;
+    post_item(r, target);
+}
+
+void be_ask_chooser(int kind, BeValue *prompt, BeValue *second, char *first, char *answer) {
+    const bool strings = is_string(prompt) && (!second || is_string(second));
+    const std::string label = text_of(prompt), text2 = text_of(second);
+    be_value_free(prompt);
+    be_value_free(second);
+    const std::string from = first ? first : "";
+    AskTarget target{answer ? answer : (first ? first : ""), {}, "", {}};
+    be_free(answer);
+    be_free(first);
+    if (!strings) {
+        be_container_reset();
+        be_abandon();
+    }
+    if (!be_dialog.in_ask && !be_dialog.in_wizard)
+        return;
+    auto r = std::make_shared<BeGuiRequest>();
+    r->kind = be_dialog.in_ask ? kind : kind == 2 ? 61 : kind == 3 ? 62 : kind + 23;
+    std::string text;
+    double number = 0;
+    bool numeric = false;
+    const bool has = current_value(target, text, number, numeric);
+    BeValue *var = be_var_get(target.name.c_str());
+    r->text = {label, has && !numeric ? text : "", text2};
+    r->number = {has && numeric ? number : has ? atof(text.c_str()) : 0.0, 0, 0, 0};
+    r->number[1] = has && numeric ? 1 : 0;
+    switch (kind) {
+    case BE_REQ_ASK_COLOUR: {
+        // The colour the chooser starts from; a missing variable is made black.
+        int rgb[3] = {0, 0, 0};
+        if (var && var->kind == BE_COLOUR) {
+            for (int i = 0; i < 3; i++)
+                rgb[i] = var->v.colour[i];
+        } else if (var && var->kind == BE_STRING) {
+            be_system_entries().colour_values(var->v.text ? var->v.text : "", rgb);
+        } else if (!var) {
+            BePayload black{};
+            be_var_set(target.name.c_str(), BE_COLOUR, black);
+        }
+        r->number = {static_cast<double>(rgb[0]), static_cast<double>(rgb[1]),
+                     static_cast<double>(rgb[2])};
+        break;
+    }
+    case BE_REQ_ASK_BAND_MENU: {
+        // The dataset's name from the first variable.
+        BeValue *ds = be_var_get(from.c_str());
+        r->text[1] = ds && ds->kind == BE_STRING && ds->v.text ? ds->v.text : "";
+        r->text[2] = from;
+        break;
+    }
+    case BE_REQ_ASK_LIST_MENU:
+    case BE_REQ_ASK_LIST_EXCLUSIVE: {
+        // One entry per listed element: texts (not empty) and numbers, labelled by their value.
+        target.list = from;
+        BeValue *list = be_var_get(from.c_str());
+        int selected = -1;
+        for (BeElement *e = list && list->kind == BE_ARRAY ? list->v.elements : nullptr; e;
+             e = e->next) {
+            const int32_t k = be_value_kind_of(e->kind);
+            std::string entry;
+            bool same = false;
+            if (k == BE_STRING && e->v.text && *e->v.text) {
+                entry = e->v.text;
+                same = var && var->kind == BE_STRING && var->v.text &&
+                       strcasecmp(var->v.text, e->v.text) == 0;
+            } else if (k == BE_NUMBER) {
+                entry = format("%-12.7g", e->v.number);
+                same = var && var->kind == BE_NUMBER &&
+                       static_cast<float>(var->v.number) == static_cast<float>(e->v.number);
+            } else {
+                continue;
+            }
+            if (same && selected < 0)
+                selected = static_cast<int>(target.list_subscripts.size());
+            target.list_subscripts.emplace_back(e->subscript ? e->subscript : "");
+            r->text.push_back(entry);
+        }
+        r->number = {static_cast<double>(selected)};
+        break;
+    }
+    default:
+        break;
+    }
     post_item(r, target);
 }
 

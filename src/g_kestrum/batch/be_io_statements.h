@@ -32,6 +32,11 @@ void be_ask_end();
 void be_ask_file(BeValue *label, BeValue *directory, BeValue *name, BeValue *types, char *variable,
                  BeElement *subscripts);
 void be_ask_directory(BeValue *prompt, char *variable, BeElement *subscripts);
+// The chooser items: ASK DATUM and PROJECTION (kinds 2, 3: prompt, variable), COLORCHOOSER (11:
+// prompt, title, variable), BANDMENU (13: prompt, dataset variable, answer), LUTMENU (15: prompt,
+// variable), LISTMENU (16: prompt, text, list, answer) and LISTMENU_EXCLUSIVE (17: prompt, list,
+// answer). `first` is the variable of one-variable forms.
+void be_ask_chooser(int kind, BeValue *prompt, BeValue *second, char *first, char *answer);
 // Wizards: WIZARD BEGIN [name], WIZARD END (waits for a button of the page, then goes on at its
 // label), WIZARD CLOSE [name]; SHOW IMAGE and ASK ACTION inside a wizard; CONTAINER BEGIN name,
 // CONTAINER with options and CONTAINER END. A container option (kind and code of the layout

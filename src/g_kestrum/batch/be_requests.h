@@ -11,12 +11,19 @@
 enum BeRequestKind {
     BE_REQ_ASK_HARDCOPY = 0,
     BE_REQ_WIZ_HARDCOPY = 1,
+    BE_REQ_ASK_DATUM = 2,
+    BE_REQ_ASK_PROJECTION = 3,
     BE_REQ_ASK_FILE = 4,
     BE_REQ_ASK_DIRECTORY = 5,
     BE_REQ_ASK_TEXT = 7,
     BE_REQ_ASK_NUMBER = 8,
     BE_REQ_ASK_YESNO = 9,
     BE_REQ_ASK_TITLE = 10,
+    BE_REQ_ASK_COLOUR = 11,
+    BE_REQ_ASK_BAND_MENU = 13,
+    BE_REQ_ASK_LUT_MENU = 15,
+    BE_REQ_ASK_LIST_MENU = 16,
+    BE_REQ_ASK_LIST_EXCLUSIVE = 17,
     BE_REQ_WIZARD_END = 18,
     BE_REQ_WIZARD_TITLE = 19,
     BE_REQ_WIZARD_BEGIN = 20,
@@ -32,6 +39,11 @@ enum BeRequestKind {
     BE_REQ_WIZ_ACTION = 31,
     BE_REQ_WIZ_IMAGE = 32,
     BE_REQ_WIZ_SAY = 33,
+    BE_REQ_WIZ_COLOUR = 34,
+    BE_REQ_WIZ_BAND_MENU = 36,
+    BE_REQ_WIZ_LUT_MENU = 38,
+    BE_REQ_WIZ_LIST_MENU = 39,
+    BE_REQ_WIZ_LIST_EXCLUSIVE = 40,
     BE_REQ_SYSTEM_STATUS = 41,
     BE_REQ_OPEN_STATUS = 42,
     BE_REQ_DELETE_STATUS = 43,
@@ -43,6 +55,8 @@ enum BeRequestKind {
     BE_REQ_EDIT = 49,
     BE_REQ_ASK_BEGIN = 50,
     BE_REQ_ASK_END = 51,
+    BE_REQ_WIZ_DATUM = 61,
+    BE_REQ_WIZ_PROJECTION = 62,
     BE_REQ_CLOSE_WINDOWS = 64, // after a run that failed: every batch dialog closes
 };
 
@@ -52,6 +66,8 @@ struct BeAnswer {
     bool is_number;
     double number;
     std::string text;
+    bool is_colour = false;
+    int rgb[3] = {0, 0, 0};
 };
 
 struct BeGuiRequest {

@@ -409,6 +409,15 @@ statement
                                                 { be_ask_item(9, $3, $4, $5, $7); }
     | ASK FILE ask_args                         { be_ask_file_args($3); }
     | ASK DIRECTORY value VARIABLE              { be_ask_directory($3, $4, nullptr); }
+    | ASK DATUM value VARIABLE                  { be_ask_chooser(2, $3, nullptr, $4, nullptr); }
+    | ASK PROJECTION value VARIABLE             { be_ask_chooser(3, $3, nullptr, $4, nullptr); }
+    | ASK COLORCHOOSER unary unary VARIABLE     { be_ask_chooser(11, $3, $4, $5, nullptr); }
+    | ASK BANDMENU value VARIABLE VARIABLE      { be_ask_chooser(13, $3, nullptr, $4, $5); }
+    | ASK LUTMENU value VARIABLE                { be_ask_chooser(15, $3, nullptr, $4, nullptr); }
+    | ASK LISTMENU unary unary VARIABLE VARIABLE
+                                                { be_ask_chooser(16, $3, $4, $5, $6); }
+    | ASK LISTMENU_EXCLUSIVE value VARIABLE VARIABLE
+                                                { be_ask_chooser(17, $3, nullptr, $4, $5); }
     | ASK DIRECTORY value VARIABLE subscripts   { be_ask_directory($3, $4, $5); }
     | ASK HARDCOPY WIN32_DRIVER value           { BeValue *mode = be_value_new(BE_NUMBER);
                                                   if (mode) mode->v.number = $3;
