@@ -31,10 +31,19 @@ run() {
 
 # Arguments: the name's extension becomes ".ksb" in the installation's batch directory.
 cat >"$work/tree/batch/args_t.ksb" <<'KSB'
-EXIT 42 "args done " + $ARGC + "|" + $ARGV[0] + "|" + $ARGV[2] + "|" + $ERROR + "|" + $ERROR_TEXT + "|"
+SET OUTPUT TO $ARGV[1]
+PRINTLN $ARGC
+PRINTLN $ARGV[0]
+PRINTLN $ARGV[2]
+PRINTLN $ERROR
+PRINTLN $ERROR_TEXT
+EXIT 42 "args done"
 KSB
-run args_t.anything OUT two
-[[ $rc == 42 && $out == "args done 3|args_t.anything|two|0||" ]] || fail "args: $rc '$out'"
+(cd "$work" && run args_t.anything OUT two && [[ $rc == 42 && $out == "args done" ]]) ||
+    fail "args: status or message"
+# Every line of the output file ends in a carriage return and a line feed.
+[[ $(cat "$work/OUT") == $'3.000000\r\nargs_t.anything\r\ntwo\r\n0.000000\r\n\r' ]] ||
+    fail "args: OUT $(cat -A "$work/OUT")"
 set +e
 out=$(printf 'EXIT 7 "from input"\n' | timeout 60 "$prog" -b - 2>&1)
 rc=$?

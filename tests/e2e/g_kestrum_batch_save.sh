@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# SAVE ... AS DATASET through the installed program against GDAL: an algorithm whose one layer
+# reads band 2 of a generated three-band raster is saved as a dataset whose data file is
+# gdal_translate's band 2 of the raster's ENVI twin, byte for byte; the layer's band count is
+# gdalinfo's; GO ... MATCH stops for an algorithm that does not hold the current layer.
+set -euo pipefail
+prog="$KESTRUM_BIN/g_kestrum"
+work=$(mktemp -d "${KSMTMP:-/tmp}/gksave.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export XDG_RUNTIME_DIR="$work/xdg" QT_QPA_PLATFORM=offscreen KSM_REGISTRY_DIR="$work/registry"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+run() { # script file; prints the status and the message
+    set +e
+    msg=$(timeout 120 "$prog" -b "$1" 2>&1)
+    rc=$?
+    set -e
+    printf '%s %s\n' "$rc" "$(tail -1 <<<"$msg")"
+}
+
+python3 - "$work/gen" <<'PY'
+import sys
+w, h, bands = 320, 256, 3
+out = bytearray()
+for y in range(h):
+    for b in range(bands):
+        out += bytes(((x * (b + 1) + y * 7 + (x * y) // 13) & 255) for x in range(w))
+open(sys.argv[1], "wb").write(out)
+open(sys.argv[1] + ".hdr", "w").write(
+    "ENVI\nsamples = %d\nlines = %d\nbands = %d\nheader offset = 0\nfile type = ENVI Standard\n"
+    "data type = 1\ninterleave = bil\nbyte order = 0\n" % (w, h, bands))
+open(sys.argv[1] + ".kss", "w").write(
+    "DatasetHeader Begin\n\tVersion\t= \"7.1\"\n\tDataSetType\t= KSStorage\n\tDataType\t= Raster\n"
+    "\tByteOrder\t= LSBFirst\n\tCoordinateSpace Begin\n\t\tDatum\t= \"RAW\"\n\t\tProjection\t= \"RAW\"\n"
+    "\t\tCoordinateType\t= RAW\n\tCoordinateSpace End\n\tRasterInfo Begin\n"
+    "\t\tCellType\t= Unsigned8BitInteger\n\t\tNrOfLines\t= %d\n\t\tNrOfCellsPerLine\t= %d\n"
+    "\t\tNrOfBands\t= %d\n\tRasterInfo End\nDatasetHeader End\n" % (h, w, bands))
+PY
+cat >"$work/band2.alg" <<'ALG'
+Algorithm Begin
+	Version		= "7.1"
+	Name		= "band2"
+	CoordinateSpace Begin
+		Datum		= "RAW"
+		Projection	= "RAW"
+		CoordinateType	= RAW
+	CoordinateSpace End
+	TopLeftCorner Begin
+		MetersX	= 0
+		MetersY	= 0
+	TopLeftCorner End
+	BottomRightCorner Begin
+		MetersX	= 320
+		MetersY	= 256
+	BottomRightCorner End
+	SuperSampling	= NearestNeighbour
+	OutputWidth	= 320
+	Surface Begin
+		Name		= "band2"
+		ColorMode	= DATASET
+		Stream Begin
+			Type		= Pseudo
+			Dataset		= "gen.kss"
+			StreamInput Begin
+				StreamInputID	= 1
+			StreamInput End
+			Formula Begin
+				Formula		= "I1"
+				FormulaArg Begin
+					StreamInput	= 1
+					BandNumber	= 2
+				FormulaArg End
+			Formula End
+		Stream End
+	Surface End
+Algorithm End
+ALG
+cat >"$work/save.ksb" <<KSB
+\$a = LOAD ALGORITHM "$work/band2.alg"
+SAVE \$a AS DATASET "$work/x.kss" UINT8 "none" 320 256
+\$e = \$ERROR
+EXIT 3 "saved " + \$e + " " + GET LAYER BAND COUNT
+KSB
+bands=$(gdalinfo -json "$work/gen" | python3 -c 'import json,sys; print(len(json.load(sys.stdin)["bands"]))')
+[[ $(run "$work/save.ksb") == "3 saved 0 $bands" ]] || fail "save: $(run "$work/save.ksb")"
+gdal_translate -q -of ENVI -b 2 "$work/gen" "$work/ref"
+cmp "$work/x" "$work/ref" || fail "save: the data differ from gdal_translate's band 2"
+grep -q "NrOfBands	= 1" "$work/x.kss" || fail "save: header $(cat "$work/x.kss")"
+
+# GO ... MATCH of an algorithm that does not hold the current layer stops the script.
+data="$KESTRUM_TEST_DATA/ksmde"
+cat >"$work/nomatch.ksb" <<KSB
+\$a = LOAD ALGORITHM "$data/rgb.alg"
+\$b = LOAD ALGORITHM "$work/band2.alg"
+GO \$a MATCH
+EXIT 5
+KSB
+out=$(run "$work/nomatch.ksb")
+[[ $out == 1\ * && $out == *"Current Layer is not part of the Algorithm"* ]] || fail "nomatch: $out"
+echo "save: ok"
