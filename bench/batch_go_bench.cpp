@@ -11,6 +11,7 @@
 #include "be_objects.h"
 #include "be_values.h"
 
+#include "kestrum/engine/pe_init.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/transform.h"
 
@@ -88,12 +89,15 @@ void make_data() {
           "RAW\n\tCoordinateSpace End\n\tTopLeftCorner Begin\n\t\tMetersX\t= 0\n\t\tMetersY\t= "
           "0\n\tTopLeftCorner End\n\tBottomRightCorner Begin\n\t\tMetersX\t= " +
               size + "\n\t\tMetersY\t= " + size +
-              "\n\tBottomRightCorner End\n\tSuperSampling\t= NearestNeighbour\n\tSurface "
+              "\n\tBottomRightCorner End\n\tSuperSampling\t= NearestNeighbour\n\tDoOptimisation\t= "
+              "Yes\n\tOutputWidth\t= " +
+              size +
+              "\n\tSurface "
               "Begin\n\t\tName\t\t= \"bench_rgb\"\n\t\tColorMode\t= RGB\n" +
               layer("Red", 1) + layer("Green", 2) + layer("Blue", 3) +
               "\tSurface End\nAlgorithm End\n");
     script = dir + "/go.ksb";
-    write(script, "$a = LOAD ALGORITHM \"" + dir + "/bench_rgb.alg\"\nGO $a " +
+    write(script, "$a = LOAD ALGORITHM \"" + dir + "/bench_rgb.alg" + "\"\nGO $a " +
                       std::to_string(kOut) + " " + std::to_string(kOut) + "\n$done = 1\n");
 }
 
@@ -186,6 +190,11 @@ int main(int argc, char **argv) {
     dir = tmpl;
     data_path = dir + "/bench_rgb";
     make_data();
+    if (!kestrum_bench::use_installation_beside_benchmark()) {
+        fprintf(stderr, "batch_go_bench: no installation beside the benchmark\n");
+        return 1;
+    }
+    PE_initialise("batch_go_bench");
     kestrum_bench::start_gdal_anchor();
     Histograms ours{}, theirs{};
     if (!run_ours(&ours) || !run_gdal(&theirs)) {
@@ -206,7 +215,11 @@ int main(int argc, char **argv) {
     benchmark::RegisterBenchmark("go/gdal", BM_Gdal)->Unit(benchmark::kMillisecond);
     kestrum_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double o = reporter.time_of("go/ours"), g = reporter.time_of("go/gdal");
+    auto time_of = [&](const char *name) {
+        const auto found = reporter.times.find(name);
+        return found == reporter.times.end() ? reporter.time_of(name) : found->second;
+    };
+    const double o = time_of("go/ours"), g = time_of("go/gdal");
     if (o > 0 && g > 0)
         printf("ratio gdal/ours = %.2f\n", g / o);
     benchmark::Shutdown();
