@@ -484,6 +484,8 @@ vdialog *shell_dialog(const std::string &name) {
         return be_input_dialog();
     if (name == "be_output_dialog")
         return be_output_dialog();
+    if (name == "be_wizard_dialog")
+        return be_wizard_window();
     if (name == "Batch Engine Job Control" || name == "be_job_control") // one word for snapshot
         return be_job_control_dialog();
     if (name == "cell_text_dialog")
