@@ -374,6 +374,12 @@ void be_gui_request_handler(const BeRequestPtr &r) {
         lay_out_input();
         vdialogOpen(input);
         vwindowRaise(input);
+        // Typing goes to the first item that takes an answer.
+        for (auto &a : ask_items)
+            if (a->value && a->target >= 0) {
+                vdialogItemSetFocus(a->value);
+                break;
+            }
         break;
     case BE_REQ_WIZ_HARDCOPY:
     case BE_REQ_WIZARD_END:

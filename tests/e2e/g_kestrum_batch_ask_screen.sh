@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# A script's ask dialog in the installed program on an X display (Xvfb), answered from the
+# keyboard with xdotool: the typed answers reach the script's variables; Escape cancels the
+# dialog and the script ends with status 1 without writing more.
+set -euo pipefail
+prog="$KESTRUM_BIN/g_kestrum"
+work=$(mktemp -d "${KSMTMP:-/tmp}/gkaskx.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export XDG_RUNTIME_DIR="$work/xdg" KSM_REGISTRY_DIR="$work/registry"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+cat >"$work/ask.ksb" <<KSB
+SET OUTPUT TO "$work/ask.txt"
+PRINTLN "asked"
+ASK BEGIN
+TITLE "Your answers"
+ASK TEXT "Name" \$name
+ASK NUMBER "Size" \$size
+ASK YESNO "Sure" \$sure
+ASK END
+PRINTLN \$name
+PRINTLN \$size
+PRINTLN \$sure
+EXIT 3
+KSB
+# The keys typed once the dialog shows; prints the program's status.
+cat >"$work/session.sh" <<'SH'
+#!/usr/bin/env bash
+prog=$1 script=$2
+shift 2
+QT_QPA_PLATFORM=xcb "$prog" -b "$script" &
+pid=$!
+win=
+for _ in $(seq 1 600); do
+    win=$(xdotool search --onlyvisible --name '^Your answers$' 2>/dev/null | head -1 || true)
+    [[ -n $win ]] && break
+    sleep 0.1
+done
+[[ -n $win ]] || { echo "no dialog" >&2; kill "$pid"; exit 1; }
+sleep 0.5
+xdotool windowactivate --sync "$win" 2>/dev/null || true
+sleep 0.3
+for step in "$@"; do
+    case $step in
+    type:*) xdotool type --delay 20 "${step#type:}" ;;
+    *) xdotool key $step ;;
+    esac
+done
+wait "$pid"
+echo "status $?"
+SH
+chmod +x "$work/session.sh"
+screen() {
+    xvfb-run -a -s "-screen 0 1280x1024x24" bash -c \
+        'openbox >/dev/null 2>&1 & wm=$!; sleep 1; "$@"; s=$?; kill $wm; exit $s' \
+        session "$work/session.sh" "$prog" "$work/ask.ksb" "$@"
+}
+out=$(timeout 120 bash -c "$(declare -f screen); work='$work' prog='$prog'; screen 'type:hello' 'Tab ctrl+a' 'type:2.5' 'Tab space Return'") ||
+    fail "answered: $out"
+[[ $out == "status 3" ]] || fail "answered: $out"
+[[ $(tr -d '\r' <"$work/ask.txt") == "asked
+hello
+2.500000
+1.000000" ]] || fail "answered: file $(cat -A "$work/ask.txt")"
+rm "$work/ask.txt"
+out=$(timeout 120 bash -c "$(declare -f screen); work='$work' prog='$prog'; screen 'type:ignored' Escape") ||
+    fail "cancelled: $out"
+[[ $out == "status 1" ]] || fail "cancelled: $out"
+[[ $(tr -d '\r' <"$work/ask.txt") == "asked" ]] || fail "cancelled: file $(cat -A "$work/ask.txt")"
+echo "ask screen: ok"
