@@ -187,6 +187,19 @@ EXIT 9 "" + GET $c COLOR_RED + " " + GET $c COLOR_GREEN + " " + GET $c COLOR_BLU
 KSB
 run "$work/pget.ksb"
 [[ $rc == 9 && $out == "44 128 255 4 5 6" ]] || fail "preference get: $rc '$out'"
+# An integer preference keeps its sign in its run and the next; a colour stored as the text
+# "300 20 10" reads back with each number's low byte.
+printf 'SET PREFERENCE "kstest_int" -5 INTEGER\n$v = GET PREFERENCE "kstest_int" 0 INTEGER\nSET PREFERENCE "kstest_rgb" "300 20 10"\nEXIT 2 "" + $v\n' \
+    >"$work/pint.ksb"
+run "$work/pint.ksb"
+[[ $rc == 2 && $out == "-5" ]] || fail "integer preference: $rc '$out'"
+cat >"$work/pint2.ksb" <<'KSB'
+$v = GET PREFERENCE "kstest_int" 0 INTEGER
+$c = GET PREFERENCE "kstest_rgb" 1 2 3
+EXIT 9 "" + $v + " " + GET $c COLOR_RED + " " + GET $c COLOR_GREEN + " " + GET $c COLOR_BLUE
+KSB
+run "$work/pint2.ksb"
+[[ $rc == 9 && $out == "-5 44 20 10" ]] || fail "preferences next run: $rc '$out'"
 
 # LISTDIR RECURSIVE against find: each path once, a directory's files before its
 # subdirectories', then one empty element.
