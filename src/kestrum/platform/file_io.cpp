@@ -9,7 +9,6 @@
 #include "kestrum/platform/threads.h"
 
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +22,6 @@
 #include <sys/mtio.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -109,31 +107,6 @@ int write_loop(int fd, const void *buffer, uint32_t size, bool retry_errors) {
     }
 }
 
-// A named pipe opened for writing waits for its reader: the open is tried without blocking until
-// a reader is there, for at most ten seconds, and then waits as a blocking open does.
-int open_fifo_for_writing(const char *path, int flags, int mode) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-        const int fd = open(path, flags | O_NONBLOCK | O_CLOEXEC, mode);
-        if (fd >= 0) {
-            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-            return fd;
-        }
-        if (errno == EINTR)
-            continue;
-        if (errno != ENXIO || std::chrono::steady_clock::now() >= deadline)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (errno != ENXIO)
-        return -1;
-    int fd;
-    do {
-        fd = open(path, flags | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 } // namespace
 
 extern "C" {
@@ -143,8 +116,6 @@ int ksm_open(const char *path, int flags, int mode) {
         return -1;
     struct stat st {};
     bool special = stat(path, &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
-    if (special && S_ISFIFO(st.st_mode) && (flags & O_ACCMODE) == O_WRONLY && !(flags & O_NONBLOCK))
-        return open_fifo_for_writing(path, flags, mode);
     int fd;
     int tries = 0;
     do {
