@@ -31,7 +31,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -693,18 +692,6 @@ int rwl_gs_setup(KsmGsInfo **info, const DestStruct *w, const Algorithm *a) {
     return 0;
 }
 
-namespace {
-int gs_report(const char *format, ...) __attribute__((format(printf, 1, 2)));
-int gs_report(const char *format, ...) {
-    va_list ap;
-    va_start(ap, format);
-    char text[2048];
-    std::vsnprintf(text, sizeof text, format, ap);
-    va_end(ap);
-    return kss_error::internal_error(text);
-}
-} // namespace
-
 int rwl_gs_check(KsmGsInfo *g, int seconds) {
     if (g->pid == -1) {
         g->running = 0;
@@ -722,7 +709,7 @@ int rwl_gs_check(KsmGsInfo *g, int seconds) {
     g->pid = -1;
     if (quiet_status(status))
         return 0;
-    report_child_error2(&g->err_fd, status, "gs", &gs_report);
+    report_child_error2(&g->err_fd, status, "gs", &report_as_internal_error);
     return KSS_ERR_INTERNAL_ERROR;
 }
 
