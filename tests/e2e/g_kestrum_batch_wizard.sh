@@ -158,11 +158,14 @@ SET OUTPUT TO "$work/lists.txt"
 \$one = 2.5
 \$keep = "kept"
 ASK BEGIN
+SAY "Answers go to their own variables, also after a text"
 ASK LISTMENU "Menu" "unused" \$l \$pick
 ASK LISTMENU_EXCLUSIVE "Buttons" \$l \$one
 ASK COLORCHOOSER "Colour" "Pick a colour" \$c
 ASK DATUM "Datum" \$keep
+ASK TEXT "Element" \$arr[2]
 ASK END
+PRINTLN \$arr[2]
 PRINTLN \$pick
 PRINTLN \$one
 PRINT GET \$c COLOR_RED
@@ -171,15 +174,17 @@ EXIT 0
 KSB
 out=$(timeout 120 "$probe" 2>"$work/lists.err" <<STEPS
 batch-queue lists
-ask-set 1 3
-ask-set 2 1
+ask-set 2 3
+ask-set 3 1
+ask-set 6 second
 ask-ok
 batch-wait
 exit
 STEPS
 ) || fail "lists: probe: $(tail -5 "$work/lists.err")"
 [[ $(jobs_of "$out") == "batch: status 0 message " ]] || fail "lists: $out"
-[[ $(tr -d '\r' <"$work/lists.txt") == "delta
+[[ $(tr -d '\r' <"$work/lists.txt") == "second
+delta
 alpha
 0.000000 kept" ]] || fail "lists: file $(cat -A "$work/lists.txt")"
 echo "wizard: ok"
