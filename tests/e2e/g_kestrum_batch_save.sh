@@ -97,4 +97,28 @@ EXIT 5
 KSB
 out=$(run "$work/nomatch.ksb")
 [[ $out == 1\ * && $out == *"Current Layer is not part of the Algorithm"* ]] || fail "nomatch: $out"
+# SAVE AS VIRTUAL DATASET, then File > Open of the file: Openany.ksb shows the algorithm it
+# holds, and the window is GDAL's picture of the data; a plain dataset opens with a default
+# algorithm.
+probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
+printf '$a = LOAD ALGORITHM "%s/rgb.alg"\nSAVE $a AS VIRTUAL DATASET "%s/virtual.kss"\nEXIT 0 "saved " + $ERROR\n' \
+    "$data" "$work" >"$work/virtual.ksb"
+out=$(timeout 120 "$probe" 2>"$work/virtual.err" <<STEPS
+batch $work/virtual.ksb
+window-at 0 0 320 256
+open $work/virtual.kss
+batch-wait
+idle
+dump $work/virtual.ppm
+open $data/rgb.kss
+batch-wait
+exit
+STEPS
+) || fail "virtual: probe: $(tail -5 "$work/virtual.err")"
+grep -qx "batch: job [0-9]* status 0 message saved 0" <<<"$out" || fail "virtual: $out"
+[[ $(grep -c "^batch: Openany.ksb " <<<"$out") == 2 ]] || fail "virtual: not through Openany.ksb: $out"
+! grep -q "Cannot open file" <<<"$out" || fail "virtual: $out"
+gdal_translate -q -of PNM "$data/rgb" "$work/virtual_ref.ppm"
+cmp <(ppmtoppm <"$work/virtual_ref.ppm") <(ppmtoppm <"$work/virtual.ppm") ||
+    fail "virtual: the window differs from GDAL's picture"
 echo "save: ok"
