@@ -55,16 +55,15 @@ screen() {
         'openbox >/dev/null 2>&1 & wm=$!; sleep 1; "$@"; s=$?; kill $wm; exit $s' \
         session "$work/session.sh" "$prog" "$work/ask.ksb" "$@"
 }
-out=$(timeout 120 bash -c "$(declare -f screen); work='$work' prog='$prog'; screen 'type:hello' 'Tab ctrl+a' 'type:2.5' 'Tab space Return'") ||
-    fail "answered: $out"
+# (xvfb-run's own status is not looked at: it can fail to clean up when several run at once.)
+out=$(timeout 120 bash -c "$(declare -f screen); work='$work' prog='$prog'; screen 'type:hello' 'Tab ctrl+a' 'type:2.5' 'Tab space Return'" || true)
 [[ $out == "status 3" ]] || fail "answered: $out"
 [[ $(tr -d '\r' <"$work/ask.txt") == "asked
 hello
 2.500000
 1.000000" ]] || fail "answered: file $(cat -A "$work/ask.txt")"
 rm "$work/ask.txt"
-out=$(timeout 120 bash -c "$(declare -f screen); work='$work' prog='$prog'; screen 'type:ignored' Escape") ||
-    fail "cancelled: $out"
+out=$(timeout 120 bash -c "$(declare -f screen); work='$work' prog='$prog'; screen 'type:ignored' Escape" || true)
 [[ $out == "status 1" ]] || fail "cancelled: $out"
 [[ $(tr -d '\r' <"$work/ask.txt") == "asked" ]] || fail "cancelled: file $(cat -A "$work/ask.txt")"
 echo "ask screen: ok"

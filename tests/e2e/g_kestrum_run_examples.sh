@@ -12,11 +12,17 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 prog="$KESTRUM_BIN/g_kestrum"
 road="$KESTRUM_SOURCE_DIR/scripts/run_examples.sh"
-session() { # output directory, picture
+# session OUT PICTURE: the road under Xvfb; its status (not xvfb-run's, which can fail to clean
+# up its own files when several run at once) is the function's.
+session() {
+    rm -f "$work/status"
     xvfb-run -a -s "-screen 0 1280x1024x24" bash -c \
-        'openbox >/dev/null 2>&1 & wm=$!; sleep 1; "$@"; s=$?; kill $wm; exit $s' \
-        session "$road" "$prog" "$@"
+        'openbox >/dev/null 2>&1 & wm=$!; sleep 1; "$@"; echo $? >"$STATUS"; kill $wm' \
+        session "$road" "$prog" "$@" || true
+    [[ -s $work/status ]] || return 99
+    return "$(cat "$work/status")"
 }
+export STATUS="$work/status"
 
 # The installation's examples whose data the tree holds (run.sh makes the Olinda ones first).
 mkdir -p "$work/tree/examples"
