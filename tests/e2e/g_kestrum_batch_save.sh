@@ -2,7 +2,8 @@
 # SAVE ... AS DATASET through the installed program against GDAL: an algorithm whose one layer
 # reads band 2 of a generated three-band raster is saved as a dataset whose data file is
 # gdal_translate's band 2 of the raster's ENVI twin, byte for byte; the layer's band count is
-# gdalinfo's; GO ... MATCH stops for an algorithm that does not hold the current layer.
+# gdalinfo's; GO ... MATCH matches the other layer of the current layer's type and stops for an
+# algorithm that does not hold the current layer.
 set -euo pipefail
 prog="$KESTRUM_BIN/g_kestrum"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gksave.XXXXXX")
@@ -87,8 +88,38 @@ gdal_translate -q -of ENVI -b 2 "$work/gen" "$work/ref"
 cmp "$work/x" "$work/ref" || fail "save: the data differ from gdal_translate's band 2"
 grep -q "NrOfBands	= 1" "$work/x.kss" || fail "save: header $(cat "$work/x.kss")"
 
-# GO ... MATCH of an algorithm that does not hold the current layer stops the script.
+# GO ... MATCH: the current layer's histogram is given to the other layer of its type, whose
+# transform then differs from the straight line it had; an algorithm that does not hold the
+# current layer stops the script.
 data="$KESTRUM_TEST_DATA/ksmde"
+python3 - "$work/band2.alg" "$work/two.alg" <<'PY'
+import sys
+text = open(sys.argv[1]).read().replace("ColorMode\t= DATASET", "ColorMode\t= PSEUDO")
+stream = text[text.index("\t\tStream Begin"):text.index("\t\tStream End") + len("\t\tStream End\n")]
+line = ("\t\t\tTransform Begin\n\t\t\t\tType\t= Linear\n\t\t\t\tMinimumInputValue\t= 0\n"
+        "\t\t\t\tMaximumInputValue\t= 255\n\t\t\t\tMinimumOutputValue\t= 0\n"
+        "\t\t\t\tMaximumOutputValue\t= 255\n\t\t\t\tLinearDef Begin\n\t\t\t\t\tNumberOfPoints\t= 2\n"
+        "\t\t\t\t\tPoints\t= {0 0 1 1}\n\t\t\t\tLinearDef End\n\t\t\tTransform End\n")
+first = stream.replace("\t\tStream End", line + "\t\tStream End")
+second = first.replace("BandNumber\t= 2", "BandNumber\t= 3")
+open(sys.argv[2], "w").write(text.replace(stream, first + second))
+PY
+cat >"$work/match.ksb" <<KSB
+\$a = LOAD ALGORITHM "$work/two.alg"
+GO \$a 320 256 MATCH
+\$r = "" + \$ERROR
+SAVE \$a "$work/matched.alg"
+EXIT 4 "matched " + \$r
+KSB
+[[ $(run "$work/match.ksb") == "4 matched 0" ]] || fail "match: $(run "$work/match.ksb")"
+# The two layers' curves: one (the current layer's) is still the straight line, the other not.
+python3 - "$work/matched.alg" <<'PY' || fail "match: $(grep -A3 LinearDef "$work/matched.alg")"
+import re, sys
+curves = [re.sub(r"\s+", " ", c).strip() for c in
+          re.findall(r"LinearDef Begin(.*?)LinearDef End", open(sys.argv[1]).read(), re.S)]
+straight = "NumberOfPoints = 2 Points = { 0.000000 0.000000 1.000000 1.000000 }"
+sys.exit(0 if len(curves) == 2 and curves.count(straight) == 1 else 1)
+PY
 cat >"$work/nomatch.ksb" <<KSB
 \$a = LOAD ALGORITHM "$data/rgb.alg"
 \$b = LOAD ALGORITHM "$work/band2.alg"
