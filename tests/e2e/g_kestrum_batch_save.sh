@@ -152,4 +152,30 @@ grep -qx "batch: job [0-9]* status 0 message saved 0" <<<"$out" || fail "virtual
 gdal_translate -q -of PNM "$data/rgb" "$work/virtual_ref.ppm"
 cmp <(ppmtoppm <"$work/virtual_ref.ppm") <(ppmtoppm <"$work/virtual.ppm") ||
     fail "virtual: the window differs from GDAL's picture"
+# Go_Limits_99 (the algorithm window's button): the current window's current layer is clipped at
+# 99 % and shown, so its colour reaches 0 and 255 more often and the others stay as they were.
+out=$(timeout 120 "$probe" 2>"$work/limits.err" <<STEPS
+window-at 0 0 320 256
+open $data/rgb.alg
+idle
+dump $work/before.ppm
+batch Go_Limits_99
+idle
+dump $work/after.ppm
+exit
+STEPS
+) || fail "limits: probe: $(tail -5 "$work/limits.err")"
+grep -qx "batch: job [0-9]* status 0 message " <<<"$out" || fail "limits: $out"
+python3 - "$work/before.ppm" "$work/after.ppm" <<'PY' || fail "limits: the window did not change as clipped"
+import sys
+def ppm(path):
+    d = open(path, "rb").read()
+    parts = d.split(maxsplit=4)
+    w, h = int(parts[1]), int(parts[2])
+    return parts[4][-w * h * 3:]
+a, b = ppm(sys.argv[1]), ppm(sys.argv[2])
+ends = lambda px, c: sum(1 for i in range(c, len(px), 3) if px[i] in (0, 255))
+same = lambda c: all(a[i] == b[i] for i in range(c, len(a), 3))
+sys.exit(0 if ends(b, 0) > ends(a, 0) and same(1) and same(2) else 1)
+PY
 echo "save: ok"
