@@ -9,8 +9,8 @@ import time
 
 import numpy as np
 
-from hardcopy_support import (BIN, CELL, HEIGHT, LEFT, TEST_BIN, TOP, WIDTH, check, finish, workdir,
-                              write_algorithm, write_dataset)
+from hardcopy_support import (BIN, CELL, HEIGHT, LEFT, TEST_BIN, TOP, WIDTH, check, finish, read_pnm,
+                              workdir, write_algorithm, write_dataset)
 
 PROBE = os.path.join(TEST_BIN, "ksmhe_probe")
 KEY = "Software\\Nordvane Imaging\\Kestrum 7.1"
@@ -234,10 +234,60 @@ def device_setup():
     check((out.get("dots_across"), out.get("dots_down"), out.get("width")) ==
           ("2000", "1500", "6.67 in"), "one cell one dot: %r" % out)
 
-    # Another control file keeps the null colour chosen before.
-    out = dumped(probe(["-x", "-a", alg, "-h", original],
-                       ["dump", "setup/null_rgb"]))
-    check("setup/null_rgb" in out, "no null colour swatch: %r" % out)
+    # Another control file keeps the null colour of the one before.
+    first = control("first", 300, 2400, 3000)
+    with open(first) as f:
+        text = f.read()
+    with open(first, "w") as f:
+        f.write(text.replace("Red\t\t\t= 65535\n\t\tGreen\t\t= 65535\n\t\tBlue\t\t= 65535",
+                             "Red\t\t\t= 1000\n\t\tGreen\t\t= 2000\n\t\tBlue\t\t= 3000"))
+    second = control("second", 100, 800, 1000)
+    out = probe(["-x", "-a", alg, "-h", first],
+                ["field", "hardcopy_name", second, "dump", "hardcopy_name", "press", "setup",
+                 "answer", "yes", "press", "setup/save", "idle", "1"])
+    with open(second) as f:
+        saved = f.read()
+    check("DotsPerInchAcross\t= 100" in saved and "Red\t\t\t= 1000\n\t\tGreen\t\t= 2000" in saved,
+          "the second control file lost the null colour: %r\n%s" % (out, saved))
+
+
+def gamma_table(g):
+    return np.minimum(255, np.floor((np.arange(256) / 256.0) ** (1.0 / g) * 255 + 0.5)).astype(int)
+
+
+def colour_preview():
+    """The preview's picture, block by block: python3's colorsys of the 20 by 20 HSV picture at
+    gamma 1; at gamma 2 each value the gamma-2 entry of one whose gamma-1 entry is shown at 1."""
+    import colorsys
+    alg = page_algorithm("lut.alg", 8)
+    hc = control("lut", 300, 2400, 3000)
+    g1, g2 = os.path.join(work, "g1.ppm"), os.path.join(work, "g2.ppm")
+    probe(["-x", "-a", alg, "-h", hc],
+          ["press", "setup", "press", "view_lut", "idle", "1.5", "snap", "col/col_display", g1,
+           "field", "gamma_all", "2", "idle", "1.5", "snap", "col/col_display", g2])
+    with open(g1, "rb") as f:
+        one = read_pnm(f.read())
+    with open(g2, "rb") as f:
+        two = read_pnm(f.read())
+    h, w, _ = one.shape
+    check(two.shape == one.shape and w >= 20 and h >= 20, "preview sizes %r %r" % (one.shape, two.shape))
+    base = np.zeros((20, 20, 3))
+    for r in range(20):
+        for c in range(20):
+            v = (13 if r < 15 else 12) * c
+            base[r, c] = [round(x * 255) for x in colorsys.hsv_to_rgb(12 * r / 256, 1.0, v / 255)]
+
+    def blocks(n):
+        return np.array(sum([[c] * (n // 20 + (1 if c < n % 20 else 0)) for c in range(20)], []))
+    # The picture's rows count from the bottom, as the toolkit's images do.
+    expected = base[blocks(h)[::-1]][:, blocks(w)]
+    check(np.abs(expected - one).max() <= 4,
+          "gamma 1 preview differs from colorsys by %d" % np.abs(expected - one).max())
+    t1, t2 = gamma_table(1.0), gamma_table(2.0)
+    pairs = set(zip(t1.tolist(), t2.tolist()))
+    bad = sum(1 for a, b in zip(one.reshape(-1).tolist(), two.reshape(-1).tolist())
+              if (a, b) not in pairs)
+    check(bad == 0, "%d values of the gamma 2 preview follow no gamma-2 entry" % bad)
 
 
 def main():
@@ -247,6 +297,7 @@ def main():
     print_window()
     size_items()
     device_setup()
+    colour_preview()
     finish()
 
 

@@ -167,6 +167,12 @@ void field(const std::string &name, const std::string &text) {
         say("no item " + name);
         return;
     }
+    // Typed into the window that has the keyboard focus.
+    if (QWidget *top = widget_of(vdialogItemGetDialog(t))) {
+        top->activateWindow();
+        pump(20);
+    }
+    vdialogItemSetFocus(t);
     vdialogItemNotifyCode(t, nullptr, vnotifyFOCUS_GAINED);
     vtextitemSetText(t, text.c_str());
     vdialogItemNotifyCode(t, nullptr, vnotifyCOMMIT);
@@ -251,11 +257,20 @@ void snap(const std::string &what, const std::string &file) {
         what.find(':') == std::string::npos ? std::string() : what.substr(what.find(':') + 1);
     QWidget *w = widget_of(window_named(name));
     if (!w) {
-        // An item: its widget inside its window.
+        // An item: its rectangle (y upward from the window's bottom) grabbed from its window.
         vdialogItem *item = find(name);
         QWidget *top = item ? widget_of(vdialogItemGetDialog(item)) : nullptr;
-        w = top ? top->findChild<QWidget *>(QString::fromStdString(vobjectGetTag(item))) : nullptr;
-    } else if (!size.empty()) {
+        if (!top) {
+            say("no snap " + what);
+            return;
+        }
+        const vrect r = vdialogItemGetDialogRect(item);
+        const QRect area(r.x, top->height() - (r.y + r.h), r.w, r.h);
+        if (!top->grab(area).save(QString::fromStdString(file), "PPM"))
+            say("no snap " + what);
+        return;
+    }
+    if (!size.empty()) {
         const QSize natural = w->sizeHint().expandedTo(w->size());
         w->resize(size == "min" ? w->minimumSizeHint() : natural * 1.5);
         pump(100);
