@@ -44,6 +44,7 @@ struct PrintDialog {
     std::string remembered; // the control file before a switch to native printing
     bool remembered_set = false;
     vimage *kept_image = nullptr;
+    vimage *printer_image = nullptr; // misc_images' printer_image, loaded once
     bool printer_display = false;
     bool native_tried = false;
     std::string errors;   // the child's error lines

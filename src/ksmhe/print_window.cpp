@@ -488,9 +488,11 @@ void printer_display(const char *name) {
     if (auto *b = dynamic_cast<vbutton *>(item_of(d.main, "hardcopy"))) {
         if (!d.kept_image && !d.printer_display)
             d.kept_image = vbuttonGetImage(b);
-        if (vimage *img = g_image_plus(g_dictionary_plus("misc_images", __FILE__, __LINE__),
-                                       "printer_image", __FILE__, __LINE__))
-            vbuttonSetImage(b, img);
+        if (!d.printer_image)
+            d.printer_image = g_image_plus(g_dictionary_plus("misc_images", __FILE__, __LINE__),
+                                           "printer_image", __FILE__, __LINE__);
+        if (d.printer_image)
+            vbuttonSetImage(b, d.printer_image);
         vdialogItemSetNotify(b, &hardcopy_button_as_printer);
     }
     d.printer_display = true;
@@ -916,6 +918,9 @@ int setup_dialog(Engine &e, int kit_argc, char **kit_argv, const DialogHooks *ho
     if (d.main)
         vdialogDestroy(d.main);
     d.main = nullptr;
+    if (d.printer_image)
+        vimageDestroy(d.printer_image);
+    d.printer_image = nullptr;
     return 1;
 }
 

@@ -12,6 +12,7 @@
 //   toggle ITEM 0|1    sets a toggle as a click would
 //   answer WORD        queues an answer for the next question or message box: yes, no, ok
 //   idle SECONDS       runs the event loop (queued answers are given as questions appear)
+//   finish SECONDS     runs the event loop until the print child has ended, at most that long
 //   dump ITEM          prints "ITEM=" and the item's text or value
 //   shown ITEM         prints "ITEM shown" or "ITEM hidden"
 //   enabled ITEM       prints "ITEM enabled" or "ITEM disabled"
@@ -319,6 +320,14 @@ void run_steps() {
             pump(20);
         } else if (step == "idle") {
             pump(static_cast<int>(std::atof(next().c_str()) * 1000));
+        } else if (step == "finish") {
+            const auto end =
+                std::chrono::steady_clock::now() +
+                std::chrono::milliseconds(static_cast<int>(std::atof(next().c_str()) * 1000));
+            while (ksmhe::dialog().printing && std::chrono::steady_clock::now() < end &&
+                   !ksmhe::dialog().ended)
+                pump(50);
+            pump(100);
         } else if (step == "dump") {
             dump(next());
         } else if (step == "shown") {
