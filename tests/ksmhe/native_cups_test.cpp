@@ -150,13 +150,11 @@ TEST(NativePrintingOnCups, PrintWindowPrintsOnTheFirstDestinationEntry) {
         server.file("ksmhe72.ppd") + " 2>&1");
     run(kestrum_test::sbin("lpadmin") + " -d ksmhe72");
     ksmhe_test::PrintFixture fx(320, 256);
-    const char *tests = std::getenv("KESTRUM_TEST_BIN");
-    ASSERT_NE(tests, nullptr);
     int status = 0;
     const std::string out = kestrum_test::command_output(
         "cd " + kestrum_test::shell_quote(fx.file("")) + " && env QT_QPA_PLATFORM=offscreen " +
             "KSM_REGISTRY_DIR=" + kestrum_test::shell_quote(fx.file("registry")) + " " +
-            kestrum_test::shell_quote(std::string(tests) + "/ksmhe_probe") +
+            kestrum_test::shell_quote(KSMHE_PROBE) +
             " -x -a pic.alg -- choose print_using 0 dump hardcopy_name dump strips_across dump "
             "strips_down "
             "answer yes press print "
