@@ -121,6 +121,8 @@ int control_file_chosen(const char *name);
 int control_file_saved_as(const char *name);
 int algorithm_file_chosen(const char *name);
 void setup_cancel();
+// The printer set-up's cancel; closing its window always restores the printer set-up.
+void win32_cancel(bool restore);
 void printer_setup_from_button();
 void fit_to_page_if_algorithm();
 

@@ -240,6 +240,17 @@ vbool setup_closing(vwindow *) {
     return 0;
 }
 
+vbool win32_closing(vwindow *) {
+    win32_cancel(true);
+    return 0;
+}
+
+vbool window_closing(vwindow *w) {
+    if (w && vwindowIsOpen(w))
+        vdialogClose(static_cast<vdialog *>(w));
+    return 0;
+}
+
 // --- commands ------------------------------------------------------------------------------
 
 int main_command(vcommand *command, vobject *) {
@@ -849,6 +860,10 @@ int setup_dialog(Engine &e, int kit_argc, char **kit_argv, const DialogHooks *ho
         return 0;
     }
     vwindowSetLeader(d.col, d.setup);
+    vwindowSetCloseHook(d.setup, &setup_closing);
+    vwindowSetCloseHook(d.setup_win32, &win32_closing);
+    vwindowSetCloseHook(d.col, &window_closing);
+    vwindowSetCloseHook(d.stereo, &window_closing);
     command_space(d.main, g_main_rows, &main_command, false);
     command_space(d.setup, g_setup_rows, &setup_command, false);
     command_space(d.setup_win32, g_win32_rows, &setup_win32_command, false);
@@ -896,7 +911,6 @@ int setup_dialog(Engine &e, int kit_argc, char **kit_argv, const DialogHooks *ho
 
     vdialog *first = e.setup_flag ? d.setup : d.main;
     if (e.setup_flag) {
-        vwindowSetCloseHook(d.setup, &setup_closing);
         open_setup_dialog();
     } else {
         g_window_place(d.main, vwindowGetRoot(), vrectPLACE_CENTER, vrectPLACE_CENTER);

@@ -782,14 +782,7 @@ int setup_win32_command(vcommand *command, vobject *) {
         enable_main_items(true);
         break;
     case 1:
-        close_setup(d.setup_win32);
-        if (d.printer_setup_shown) {
-            g_win32_printer_setup(3, nullptr);
-            load_destination(false);
-            refresh_all_fields();
-        }
-        hand_back();
-        enable_main_items(true);
+        win32_cancel(d.printer_setup_shown);
         break;
     case 4:
         g_ksm_help(nullptr, "KSMHE_SETUP");
@@ -798,6 +791,20 @@ int setup_win32_command(vcommand *command, vobject *) {
         break;
     }
     return 1;
+}
+
+void win32_cancel(bool restore) {
+    PrintDialog &d = D();
+    close_setup(d.setup_win32);
+    if (restore) {
+        g_win32_printer_setup(3, nullptr);
+        load_destination(false);
+        refresh_all_fields();
+    }
+    if (d.main && vwindowIsOpen(d.main))
+        vwindowUnblock(d.main);
+    d.printer_setup_shown = false;
+    enable_main_items(true);
 }
 
 int stereo_command(vcommand *command, vobject *) {

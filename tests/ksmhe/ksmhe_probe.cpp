@@ -24,6 +24,7 @@
 //   snap WINDOW|ITEM FILE  writes a PPM of a window (":min" or ":1.5" after its name resizes it
 //                      first) or of an item
 //   look-dark          Fusion with a dark palette from here on
+//   show WINDOW        opens one of the windows as it is (to look at it)
 // Line ends inside printed texts are written as "\n". At the end it prints "exit N".
 #include "../support/probe_words.h"
 #include "glue_internal.h"
@@ -356,6 +357,11 @@ void run_steps() {
         } else if (step == "snap") {
             const std::string what = next();
             snap(what, next());
+        } else if (step == "show") {
+            if (vdialog *d = window_named(next())) {
+                vdialogOpen(d);
+                pump(100);
+            }
         } else if (step == "look-dark") {
             look_dark();
         } else {
