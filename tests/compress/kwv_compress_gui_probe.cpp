@@ -228,8 +228,8 @@ void run_steps(vdialog *dialog) {
                 const int n = std::atoi(next().c_str());
                 if (auto *types = fd->findChild<QComboBox *>("fileTypeCombo")) {
                     types->setCurrentIndex(n);
-                    emit types->activated(n);
-                    emit types->textActivated(types->itemText(n));
+                    Q_EMIT types->activated(n);
+                    Q_EMIT types->textActivated(types->itemText(n));
                 }
             } else {
                 say("typed=" + edit->text().toStdString());
