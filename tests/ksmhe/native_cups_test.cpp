@@ -155,13 +155,18 @@ TEST(NativePrintingOnCups, PrintWindowPrintsOnTheFirstDestinationEntry) {
         "cd " + kestrum_test::shell_quote(fx.file("")) + " && env QT_QPA_PLATFORM=offscreen " +
             "KSM_REGISTRY_DIR=" + kestrum_test::shell_quote(fx.file("registry")) + " " +
             kestrum_test::shell_quote(KSMHE_PROBE) +
-            " -x -a pic.alg -- choose print_using 0 dump hardcopy_name dump strips_across dump "
-            "strips_down "
-            "answer yes press print "
-            "finish 60 argv notices 2>&1",
+            " -x -a pic.alg -- choose print_using 0 dump hardcopy_name dump description "
+            "press setup dump setup_description_win32 enabled main/print press win32/ok "
+            "enabled main/print dump hardcopy_name answer yes press print finish 60 argv "
+            "notices 2>&1",
         status);
     ASSERT_EQ(status, 0) << out;
     EXPECT_NE(out.find("hardcopy_name=ksmhe72\n"), std::string::npos) << out;
+    // The printer set-up shows the printer's description and hands the window back on OK.
+    for (const char *line : {"description=ksmhe72\n", "setup_description_win32=ksmhe72\n",
+                             "main/print disabled\n", "main/print enabled\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+    EXPECT_LT(out.find("main/print disabled\n"), out.find("main/print enabled\n")) << out;
     const size_t p = out.find("arg: -p\narg: ");
     ASSERT_NE(p, std::string::npos) << out;
     EXPECT_EQ(out.find("arg: -h\n"), std::string::npos) << out;
