@@ -127,6 +127,9 @@ def print_window():
                 ["press", "print", "idle", "2", "press", "progress_stop", "idle", "5", "notices",
                  "progress"])
     check("Hardcopy aborted by user" in values(out, "notice: "), "stop: %r" % out)
+    # The stop reached the child's filters too.
+    check(subprocess.run(["pgrep", "-f", "hc_numfile big.ppm"], capture_output=True).returncode != 0,
+          "the print child's output program still runs after the stop")
     out = probe(["-x", "-a", alg, "-h", slow, "-i", "80"], ["press", "print", "idle", "2",
                                                              "press", "cancel"])
     check(values(out, "exit ") == ["0"], "closing while printing: %r" % out)
