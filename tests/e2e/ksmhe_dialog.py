@@ -160,6 +160,11 @@ def size_items():
                            steps + sum([["dump", k] for k in want], [])))
         got = {k: out.get(k) for k in want}
         check(got == want, "%r: %r, wanted %r" % (steps, got, want))
+    # Another algorithm: its page width becomes the width.
+    narrow = page_algorithm("narrow.alg", 4)
+    out = dumped(probe(["-x", "-a", alg, "-h", hc],
+                       ["field", "algorithm_name", narrow, "dump", "width", "dump", "zoom"]))
+    check((out.get("width"), out.get("zoom")) == ("4.00 in", "100%"), "another algorithm: %r" % out)
     preferences(0)
     out = dumped(probe(["-x", "-a", alg, "-h", hc], ["dump", "width"]))
     check(out.get("width") == "203.20 mm", "millimetres: %r" % out)
