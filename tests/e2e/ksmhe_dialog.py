@@ -88,7 +88,7 @@ def print_window():
     check(r.returncode == 0, "direct print: %d %s" % (r.returncode, r.stderr))
 
     out = probe(["-x", "-a", "pic.alg", "-h", hc],
-                ["press", "print", "idle", "8", "argv", "progress", "notices"])
+                ["press", "print", "finish", "60", "argv", "progress", "notices"])
     args = values(out, "arg: ")
     check(len(args) == 7 and os.path.basename(args[0]) == "ksmhe" and
           args[1:] == ["-X", "dummyport", "-a", alg, "-h", hc], "print arguments: %r" % args)
@@ -108,7 +108,7 @@ def print_window():
     ]
     for words, steps, tail in cases:
         os.remove(os.path.join(work, "out.ppm"))
-        out = probe(words, steps + ["press", "print", "idle", "6", "argv"])
+        out = probe(words, steps + ["press", "print", "finish", "60", "argv"])
         args = values(out, "arg: ")
         check(args[7:] == tail, "%r then print: arguments %r" % (steps or words, args))
 
