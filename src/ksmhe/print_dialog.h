@@ -41,6 +41,7 @@ struct PrintDialog {
     int stop_count = 0;
     bool printing = false;
     bool print_menu = false;
+    bool wired = false;     // the destination menu's place was tried: the fields may be refreshed
     std::string remembered; // the control file before a switch to native printing
     bool remembered_set = false;
     vimage *kept_image = nullptr;

@@ -385,6 +385,7 @@ void wire_main_items() {
     if (vdialogItem *i = item_of(d.main, "page_from"))
         vdialogItemSetNotify(i, &page_from_changed);
     place_destination_menu();
+    d.wired = true;
     d.open_control = g_chsr_create_info(
         16, "Open Hardcopy Control", e.device_path.c_str(),
         [](g_chsr_info *, const char *name, void *, int) { return control_file_chosen(name); },

@@ -380,7 +380,7 @@ void default_control_file() {
 void refresh_all_fields() {
     PrintDialog &d = D();
     Engine &e = *d.e;
-    if (!d.print_menu && !e.setup_flag)
+    if (!d.wired)
         return;
     if (e.native) {
         printer_display(e.device && e.device->Comments ? e.device->Comments : "NONE");
