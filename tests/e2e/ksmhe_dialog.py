@@ -197,8 +197,12 @@ def device_setup():
     checks = [
         (["field", "dpi_across", "0", "field", "filter_program", ""],
          "Invalid device DPI was specified."),
+        (["field", "dots_across", "0", "field", "filter_program", ""],
+         "Invalid device page size was specified."),
         (["field", "filter_program", ""],
          "You must specify a filter program (or use 'cat' to do no filtering)"),
+        (["field", "output_program", ""], "You must specify a output program (or use 'cat' if the "
+         "filter program does the output)"),
     ]
     for steps, notice in checks:
         shutil.copy(original, copy)
