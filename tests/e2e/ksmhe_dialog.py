@@ -131,8 +131,8 @@ def print_window():
     check(subprocess.run(["pgrep", "-f", "hc_numfile big.ppm"], capture_output=True).returncode != 0,
           "the print child's output program still runs after the stop")
     out = probe(["-x", "-a", alg, "-h", slow, "-i", "80"], ["press", "print", "idle", "2",
-                                                             "press", "cancel"])
-    check(values(out, "exit ") == ["0"], "closing while printing: %r" % out)
+                                                             "close", "main"])
+    check("ended yes" in out and values(out, "exit ") == ["0"], "closing while printing: %r" % out)
     deadline = time.time() + 10
     while time.time() < deadline and subprocess.run(["pgrep", "-f", slow],
                                                     capture_output=True).returncode == 0:

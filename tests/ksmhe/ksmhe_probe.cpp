@@ -25,6 +25,7 @@
 //                      first) or of an item
 //   look-dark          Fusion with a dark palette from here on
 //   show WINDOW        opens one of the windows as it is (to look at it)
+//   close WINDOW       closes a window as its frame's close box would
 // Line ends inside printed texts are written as "\n". At the end it prints "exit N".
 #include "../support/probe_words.h"
 #include "glue_internal.h"
@@ -362,6 +363,10 @@ void run_steps() {
                 vdialogOpen(d);
                 pump(100);
             }
+        } else if (step == "close") {
+            if (QWidget *w = widget_of(window_named(next())))
+                w->close();
+            pump(50);
         } else if (step == "look-dark") {
             look_dark();
         } else {
