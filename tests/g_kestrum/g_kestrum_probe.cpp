@@ -62,6 +62,8 @@
 //   rwl-start <n>            starts a read/write link on the current window's n-th layer
 //   rwl-wait <seconds>       processes events until the current window's link stops
 //   getenv <name>            prints "env: <name> <value>" (or "unset")
+//   font-table [names]       the font table's rows ("font: name|kit font name|file"), then the
+//                            kit font name of each name given ("font kit: name kit")
 //   zombies                  the count of ended children never waited for
 //   history                  prints the File menu's history block ("history: <title>[ (off)]")
 //   dsdir select <row>|add|edit|delete|up|down|dclick <row>
@@ -132,6 +134,7 @@
 #include "alg_window.h"
 #include "annot_align.h"
 #include "annot_attrib.h"
+#include "annot_font.h"
 #include "annot_info_dialog.h"
 #include "annot_state.h"
 #include "be_gui.h"
@@ -1278,6 +1281,15 @@ void run_steps() {
                 zombies += state == 'Z' && parent == getpid();
             }
             printf("zombies: %d\n", zombies);
+        } else if (step == "font-table") {
+            annot_font_table_init();
+            for (int i = 0; i < vfontGetFamilyCount(); i++)
+                printf("font family: %s\n", vfontGetFamilyAt(i));
+            for (const std::string &row : annot_font_table_rows())
+                printf("font: %s\n", row.c_str());
+            std::string name;
+            while (words >> name)
+                printf("font kit: %s %s\n", name.c_str(), annot_font_kit_name(name.c_str()));
         } else if (step == "getenv") {
             std::string name;
             words >> name;

@@ -195,7 +195,6 @@ int annot_kind_of_layer(const Stream *layer);
 int annot_layer_is_editable(const Stream *layer);
 void annot_open_dialog_show(Algorithm *algorithm);
 void annot_size_setup_matrices(AnnotDataStruct *state);
-void annot_font_table_init();
 
 // The palette: entries enabled for the state (flag 1) or all disabled, the state's tool chosen
 // again, tooltips, notifies, pointer motion over the palette.
