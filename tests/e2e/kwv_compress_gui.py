@@ -142,8 +142,8 @@ check(status == 0 and os.path.getsize(path("exist.jp2")) == 0, "nothing written:
 # translator's extension; the output chooser's file type swaps the typed name's extension.
 open(path("x.ALG"), "w").close()
 status, out = probe(steps=(
-    "drop", "1", path("notes.xyz"), "dump", "c1009", "drop", "2", path("rgb.kss"), path("x.ALG"),
-    "dump", "c1009", "drop", "2", path("x.ALG"), path("rgb.kss"), "dump", "c1009",
+    "drop", "1", path("notes.xyz"), "dump", "c1009", "drop", "2", path("notes.xyz"), path("x.ALG"),
+    "dump", "c1009", "drop", "2", path("x.ALG"), path("notes.xyz"), "dump", "c1009",
     "press", "c1011", "idle", "0.3", "typename", "a_jp2.jp2", "filetype", "1", "typed",
     "filetype", "0", "typed", "typename", "", "filetype", "1", "typed", "press", "c2"))
 check(lines(out, "c1009=") == ["", "", path("x.ALG")], "dropped inputs: %s" % out)
