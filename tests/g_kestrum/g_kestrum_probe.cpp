@@ -132,6 +132,7 @@
 #include "annot_state.h"
 #include "be_gui.h"
 #include "callbacks.h"
+#include "camera_wizard.h"
 #include "canvas.h"
 #include "canvas_position.h"
 #include "cell_profile.h"
@@ -449,6 +450,8 @@ vdialog *shell_dialog(const std::string &name) {
         return geoposition_dialog();
     if (name == "geocode_output_extents")
         return geocode_extents_dialog();
+    if (name == "camera_wizard")
+        return camera_wizard_dialog();
     if (name == "geocode_dialog")
         return geocode_get_notebook() ? geocode_get_dialog() : nullptr;
     if (name == "traverse_dialog")
@@ -521,7 +524,8 @@ vdialogItem *dialog_item(const std::string &name) {
                           "transform_dialog",    "annot_align_dialog",  "annot_info_dialog",
                           "formula_dialog",      "frm_comments_dialog", "filter_dialog",
                           "annot_attrib_dialog", "be_edit_dialog",      "Batch Engine Job Control",
-                          "be_status",           "geocode_dialog",      "geocode_output_extents"})
+                          "be_status",           "geocode_dialog",      "geocode_output_extents",
+                          "camera_wizard"})
         if (vdialog *dialog = shell_dialog(d))
             if (vdialogItem *item = g_item_recurse_plus(dialog, name.c_str(), __FILE__, __LINE__))
                 return item;
