@@ -49,7 +49,18 @@ ml_x -113.0 ml_y 0.5 mr_x 113.0 mr_y -0.25 mt_x 0.125 mt_y 113.0 mb_x -0.375 mb_
     echo "# 2040"
     echo "pick cam_year 2040"
     echo "press cam_next"
+    echo "# 2038-01-20"
+    echo "pick cam_year 2038"
+    echo "pick cam_month 1"
+    echo "pick cam_day 20"
+    echo "press cam_next"
+    echo "# 2038-01-19"
+    echo "pick cam_day 19"
+    echo "press cam_next"
+    echo "press cam_back"
     echo "# 1998"
+    echo "pick cam_day 12"
+    echo "pick cam_month 5"
     echo "pick cam_year 1998"
     echo "press cam_next"
     echo "# focal"
@@ -129,6 +140,27 @@ cp rc10.cam second.cam
     echo "press cam_finish"
     echo "# end"
 } | run
+# A camera of the four middle marks only: loading it shows the middle rows alone, opening the
+# wizard again the corner rows.
+python3 - first.cam middle.cam <<'PY'
+import re, sys
+text = open(sys.argv[1]).read()
+text = re.sub(r"\t*FiducialPoint(TopLeft|TopRight|BottomLeft|BottomRight) Begin.*?FiducialPoint\1 End\n", "",
+              text, flags=re.S)
+open(sys.argv[2], "w").write(text)
+PY
+{
+    echo "cb camera_wizard_cb"
+    echo "press cam_edit_existing"
+    echo "press cam_file_chsr"
+    echo "chooser-ok $work/middle.cam"
+    echo "# middles"
+    for i in tl_x ml_x mt_y cam_save_file_text; do echo "show $i"; done
+    echo "press cam_cancel"
+    echo "cb camera_wizard_cb"
+    echo "# reopened"
+    for i in tl_x ml_x; do echo "show $i"; done
+} | run
 
 python3 - "$work" "$KESTRUM" <<'PY'
 import calendar, re, sys, time
@@ -203,5 +235,13 @@ check(open(w + "/kept.cam").read() == open(w + "/first.cam").read(), "No writes 
 check(camera(w + "/second.cam")[1] == gmt(2001, 5, 12),
       "Finish writes the year page 2 shows: %s" % camera(w + "/second.cam")[1])
 check(open(w + "/rc10.cam").read() == open(w + "/second.cam").read(), "a refused Finish writes nothing")
+check(notices("2038-01-20") == invalid and notices("2038-01-19") == [],
+      "the last day a 32-bit time value holds: %s %s" % (notices("2038-01-20"), notices("2038-01-19")))
+m = shown("middles")
+check(m == {"tl_x": " (off)", "ml_x": "-113.00000", "mt_y": "113.00000",
+            "cam_save_file_text": w + "/middle.cam"}, "a camera of middle marks: %s" % m)
+r = shown("reopened")
+check(r == {"tl_x": "", "ml_x": "-113.00000 (off)"},
+      "opening again shows the corners: %s" % r)
 finish()
 PY

@@ -63,6 +63,21 @@ open(w + "/rawspace.kss", "w").write(text.replace("\tRasterInfo End", given("WGS
 open(w + "/marks4.kss", "w").write(text.replace("\tRasterInfo End", given("", "", "None")))
 PY
 ln -s marks4 rawspace
+# A camera file that no longer exists, with and without the header's copy of the camera, and
+# height units a little under a foot and of a foot.
+/usr/bin/python3 - "$work" <<'PY'
+import re, sys
+w = sys.argv[1]
+marks = open(w + "/marks4.kss").read()
+sensor = re.search(r"\t\tSensorInfo Begin.*\t\tSensorInfo End\n", marks, re.S).group(0)
+named = re.sub(r'SensorName\t= "[^"]*"', 'SensorName\t= "%s/missing.cam"' % w, marks)
+open(w + "/cached.kss", "w").write(named)
+open(w + "/named.kss", "w").write(named.replace(sensor, ""))
+for name, factor in (("units1", "0.3047"), ("units2", "0.3048")):
+    open(w + "/%s.kss" % name, "w").write(marks.replace("\t\t\tWarpType\t= OrthoAdvanced\n",
+        "\t\t\tWarpType\t= OrthoAdvanced\n\t\t\tDemMeterFactor\t= %s\n" % factor))
+PY
+for n in cached named units1 units2; do ln -s marks4 $n; done
 
 input() {
     echo "press geocode_input_file"
@@ -143,6 +158,26 @@ input() {
     echo "field geocode_extorient_scale 0.0001"
     echo "tab 5"
 } | "$probe" >out.txt 2>err.txt || fail "probe: $(tail -5 err.txt)"
+{
+    for n in cached named units1 units2; do
+        echo "cb geocode_tool_cb"
+        input $n.kss
+        echo "press geocode_mode_otho_advanced"
+        echo "press geocode_ortho_setup_use_height"
+        echo "# $n"
+        echo "tab 2"
+        echo "show geocode_dem_units"
+        echo "tab 3"
+        echo "press cancel"
+    done
+    echo "# wizard button"
+    echo "cb geocode_tool_cb"
+    input scan.kss
+    echo "press geocode_mode_otho_advanced"
+    echo "tab 2"
+    echo "press geocode_dem_cam_file_wiz"
+    echo "show cam_focal_length"
+} | "$probe" >>out.txt 2>>err.txt || fail "probe: $(tail -5 err.txt)"
 
 /usr/bin/python3 - "$work" "$camera" <<'PY'
 import sys
@@ -207,6 +242,17 @@ check(len(runs) == 1 and "-torthoadvanced" in runs[0] and runs[0][-2:] == [w + "
       "the rectification program's command line: %s" % runs)
 check(values("raw space", "show") == ["geocode_extorient_datum_text = WGS84", "geocode_extorient_proj_text = RAW"],
       "the given space shown: %s" % values("raw space", "show"))
+missing = w + "/missing.cam"
+check(notices("cached") == ["The Geocoding Wizard could not find the camera file: \\n%s\\n or it was not a "
+                            "valid camera file.\\n\\nThe Geocoding Wizard will continue with the cached "
+                            "information for the camera, or you may go back to Step 2 and select another "
+                            "camera file or use the Camera Wizard to create a new one." % missing],
+      "a missing camera file with the header's copy passes: %s" % notices("cached"))
+check(notices("named") == no_camera, "a camera file name without the camera: %s" % notices("named"))
+check(values("units1", "show") == ["geocode_dem_units = 0"] and values("units2", "show") == ["geocode_dem_units = 1"],
+      "0.3047 shows metres, 0.3048 feet: %s %s" % (values("units1", "show"), values("units2", "show")))
+check(values("wizard button", "show") == ["cam_focal_length = 153.00000"],
+      "the Camera Wizard button opens the wizard: %s" % values("wizard button", "show"))
 check(notices("raw space") == ["You must define a valid output coordinate space before continuing."],
       "a RAW projection: %s" % notices("raw space"))
 finish()
