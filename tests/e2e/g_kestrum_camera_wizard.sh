@@ -25,6 +25,7 @@ ml_x -113.0 ml_y 0.5 mr_x 113.0 mr_y -0.25 mt_x 0.125 mt_y 113.0 mb_x -0.375 mb_
     done
     echo "# edit without a file"
     echo "press cam_edit_existing"
+    echo "show cam_save_file_text"
     echo "press cam_next"
     echo "# create"
     echo "press cam_create_new"
@@ -123,6 +124,7 @@ cp rc10.cam kept.cam
     for i in 1 2 3 4 5; do echo "press cam_next"; done
     for i in 1 2 3 4; do echo "press cam_back"; done
     echo "pick cam_year 2001"
+    echo "field ml_x letters"
     echo "# kept"
     echo "press cam_finish"
     echo "answer yes"
@@ -181,6 +183,8 @@ d = shown("defaults")
 check(d == {"cam_focal_length": "153.00000", "cam_pp_xoffset": "0.00000", "cam_pp_yoffset": "0.00000",
             "cam_manufacturer": "", "cam_day": "1", "cam_month": "1", "cam_year": "1970"},
       "a new camera: %s" % d)
+check(shown("edit without a file") == {"cam_save_file_text": ""},
+      "edit mode without a file clears the save name: %s" % shown("edit without a file"))
 check(notices("edit without a file") == ["Please select a Camera file to use"],
       "edit mode without a file: %s" % notices("edit without a file"))
 days = [l for l in blocks["february"] if l.startswith("show: cam_day")]
@@ -232,6 +236,7 @@ check(len(offsets) == 8 and all(offsets[n] == (typed[k + "_x"], typed[k + "_y"])
 check('CameraManufacturer\t= "Wild Heerbrugg"' in text, "the manufacturer is written")
 check(notices("year 2040 on page 2") == invalid, "2040 refuses Finish: %s" % notices("year 2040 on page 2"))
 check(open(w + "/kept.cam").read() == open(w + "/first.cam").read(), "No writes nothing")
+check(camera(w + "/second.cam")[3] == offsets, "letters leave an offset as it was")
 check(camera(w + "/second.cam")[1] == gmt(2001, 5, 12),
       "Finish writes the year page 2 shows: %s" % camera(w + "/second.cam")[1])
 check(open(w + "/rc10.cam").read() == open(w + "/second.cam").read(), "a refused Finish writes nothing")

@@ -73,9 +73,15 @@ void geocode_extorient_notify(vdialogItem *, vevent *, int code, void *) {
     GivenOrthoInfo *o = orientation();
     if (code != vnotifyCOMMIT || !o)
         return;
-    for (int i = 0; i < 7; ++i)
-        if (texts[i])
-            *member(*o, i) = g_get_as_float(texts[i], *member(*o, i));
+    // A text that is no number ends the reading there, as the kit's exception would.
+    for (int i = 0; i < 7; ++i) {
+        const char *text = texts[i] ? vtextitemGetText(texts[i]) : nullptr;
+        char *end = nullptr;
+        const double v = text ? std::strtod(text, &end) : 0.0;
+        if (!text || end == text)
+            break;
+        *member(*o, i) = v;
+    }
 }
 
 int geocode_update_exterior_page(int, int) {
