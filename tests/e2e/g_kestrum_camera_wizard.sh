@@ -163,6 +163,21 @@ PY
     echo "# reopened"
     for i in tl_x ml_x; do echo "show $i"; done
 } | run
+# A calibration date with a time of day keeps it when only the date is changed.
+sed 's/CalibrationDate\t= .*/CalibrationDate\t= Mon Jan  5 13:45:10 GMT 1970/' first.cam >tod.cam
+{
+    echo "cb camera_wizard_cb"
+    echo "press cam_edit_existing"
+    echo "press cam_file_chsr"
+    echo "chooser-ok $work/tod.cam"
+    echo "press cam_next"
+    echo "pick cam_day 12"
+    echo "pick cam_month 5"
+    echo "pick cam_year 1998"
+    for i in 1 2 3 4; do echo "press cam_next"; done
+    echo "press cam_finish"
+    echo "answer yes"
+} | run
 
 python3 - "$work" "$KESTRUM" <<'PY'
 import calendar, re, sys, time
@@ -240,6 +255,8 @@ check(camera(w + "/second.cam")[3] == offsets, "letters leave an offset as it wa
 check(camera(w + "/second.cam")[1] == gmt(2001, 5, 12),
       "Finish writes the year page 2 shows: %s" % camera(w + "/second.cam")[1])
 check(open(w + "/rc10.cam").read() == open(w + "/second.cam").read(), "a refused Finish writes nothing")
+check(camera(w + "/tod.cam")[1] == "Tue May 12 13:45:10 GMT 1998",
+      "the time of day is kept: %s" % camera(w + "/tod.cam")[1])
 check(notices("2038-01-20") == invalid and notices("2038-01-19") == [],
       "the last day a 32-bit time value holds: %s %s" % (notices("2038-01-20"), notices("2038-01-19")))
 m = shown("middles")
