@@ -75,9 +75,14 @@ ml_x -113.0 ml_y 0.5 mr_x 113.0 mr_y -0.25 mt_x 0.125 mt_y 113.0 mb_x -0.375 mb_
     echo "show cam_focal_length"
     echo "field cam_focal_length 152.8"
     echo "press cam_next"
-    echo "# offsets"
     echo "press cam_8_fiducials"
     echo "press cam_next"
+    echo "# incomplete"
+    echo "press cam_next"
+    echo "field tl_x -106.0"
+    echo "# y missing"
+    echo "press cam_next"
+    echo "# offsets"
     echo "$offsets" | tr ' ' '\n' | paste - - | while read -r name value; do
         [[ $name == tl_x ]] && value=5000.0001
         echo "field $name $value"
@@ -213,6 +218,10 @@ check(notices("focal") == focal and notices("after 0") == focal and notices("aft
       "focal lengths 0 and -10: %s %s" % (notices("focal"), notices("after 0")))
 check(shown("after 0.001") == {"cam_focal_length": "0.0010000000"},
       "letters restore the focal length with ten decimals: %s" % shown("after 0.001"))
+check(notices("incomplete") == ["The fiducial point at the Top Left does not have a valid X value. Please "
+                                "complete the X field."], "no offsets: %s" % notices("incomplete"))
+check(notices("y missing") == ["The fiducial point at the Top Left does not have a valid Y value. Please "
+                               "complete the Y field."], "an X without a Y: %s" % notices("y missing"))
 check(notices("offsets") == ["The fiducial point at the Top Left does not have a valid X value. "
                              "Please complete the X field."], "5000.0001: %s" % notices("offsets"))
 untitled = sys.argv[2] + "/cameras_and_sensors/untitled.cam"
