@@ -163,6 +163,10 @@ PY
     echo "chooser-ok $work/middle.cam"
     echo "# middles"
     for i in tl_x ml_x mt_y cam_save_file_text; do echo "show $i"; done
+    for i in 1 2 3 4; do echo "press cam_next"; done
+    echo "press cam_8_fiducials"
+    echo "# all 8 of a middle camera"
+    echo "press cam_next"
     echo "press cam_cancel"
     echo "cb camera_wizard_cb"
     echo "# reopened"
@@ -271,6 +275,9 @@ check(notices("2038-01-20") == invalid and notices("2038-01-19") == [],
 m = shown("middles")
 check(m == {"tl_x": " (off)", "ml_x": "-113.00000", "mt_y": "113.00000",
             "cam_save_file_text": w + "/middle.cam"}, "a camera of middle marks: %s" % m)
+check(notices("all 8 of a middle camera") == ["The fiducial point at the Top Left is not complete. Please fill "
+                                              "in both the X and Y offset values."],
+      "a point the camera lacks: %s" % notices("all 8 of a middle camera"))
 r = shown("reopened")
 check(r == {"tl_x": "", "ml_x": "-113.00000 (off)"},
       "opening again shows the corners: %s" % r)
