@@ -138,6 +138,8 @@
 #include "cell_profile.h"
 #include "diagram.h"
 #include "diagram_arrow.h"
+#include "dig_config.h"
+#include "dig_session.h"
 #include "filter.h"
 #include "formula.h"
 #include "geocode_rectify.h"
@@ -452,6 +454,10 @@ vdialog *shell_dialog(const std::string &name) {
         return geocode_extents_dialog();
     if (name == "camera_wizard")
         return camera_wizard_dialog();
+    if (name == "digconfig_dialog")
+        return dig_config_dialog();
+    if (name == "digsession_setup_dialog")
+        return dig_session_dialog();
     if (name == "geocode_dialog")
         return geocode_get_notebook() ? geocode_get_dialog() : nullptr;
     if (name == "traverse_dialog")
@@ -525,7 +531,7 @@ vdialogItem *dialog_item(const std::string &name) {
                           "formula_dialog",      "frm_comments_dialog", "filter_dialog",
                           "annot_attrib_dialog", "be_edit_dialog",      "Batch Engine Job Control",
                           "be_status",           "geocode_dialog",      "geocode_output_extents",
-                          "camera_wizard"})
+                          "camera_wizard",       "digconfig_dialog",    "digsession_setup_dialog"})
         if (vdialog *dialog = shell_dialog(d))
             if (vdialogItem *item = g_item_recurse_plus(dialog, name.c_str(), __FILE__, __LINE__))
                 return item;
@@ -1584,6 +1590,11 @@ void run_steps() {
             }
             printf("answer: %s\n", done ? reply.c_str() : "no question");
             idle();
+        } else if (step == "window-open") {
+            std::string name;
+            words >> name;
+            vdialog *d = shell_dialog(name);
+            printf("window-open: %s %s\n", name.c_str(), d && vwindowIsOpen(d) ? "yes" : "no");
         } else if (step == "exit") {
             app_exit();
         } else
