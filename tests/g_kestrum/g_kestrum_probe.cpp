@@ -198,6 +198,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTest>
@@ -1590,6 +1591,18 @@ void run_steps() {
             }
             printf("answer: %s\n", done ? reply.c_str() : "no question");
             idle();
+        } else if (step == "messages") {
+            // The texts of the scrolling message windows on screen, new lines as "\n".
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible() || w->windowTitle() != "Kestrum - Message Window")
+                    continue;
+                for (QPlainTextEdit *c : w->findChildren<QPlainTextEdit *>()) {
+                    std::string line;
+                    for (char ch : c->toPlainText().toStdString())
+                        line += ch == '\n' ? std::string("\\n") : std::string(1, ch);
+                    printf("message: %s\n", line.c_str());
+                }
+            }
         } else if (step == "window-open") {
             std::string name;
             words >> name;

@@ -1,8 +1,11 @@
 #include "probe_geocode.h"
 
+#include "dig_serial.h"
 #include "gcp.h"
 #include "geocode_rectify.h"
 #include "geocodetool.h"
+#include "notify.h"
+#include "records.h"
 
 #include "choosers_internal.h"
 #include "kestrum/records/coordspace.h"
@@ -119,6 +122,29 @@ void geo_state() {
     std::printf("rectify-jobs: %d\n", geocode_count_rectify_jobs());
 }
 
+// Digitized positions as the listeners hear them.
+void heard_pointer(int flag, void *data) {
+    const auto *e = static_cast<const CanvasPointerEvent *>(data);
+    if (!e || (flag != 0x100 && flag != 0x200))
+        return;
+    std::printf("pointer: 0x%x %d %d %d %.17g %.17g\n", flag, e->kind, e->button, e->modifiers,
+                e->world.x, e->world.y);
+    std::fflush(stdout);
+}
+
+void dig_print_state() {
+    const DigitizerState &s = dig_state();
+    std::printf("port: %s\n", s.port_open ? "open" : "closed");
+    if (!s.transform_valid) {
+        std::printf("transform: invalid\n");
+        return;
+    }
+    std::printf("transform:");
+    for (double c : s.TabletTransform)
+        std::printf(" %.17g", c);
+    std::printf("\n");
+}
+
 } // namespace
 
 bool geocode_probe_step(const std::string &step, std::istringstream &words) {
@@ -225,6 +251,10 @@ bool geocode_probe_step(const std::string &step, std::istringstream &words) {
             }
             std::printf("fp-row: %s\n", row.c_str());
         }
+    } else if (step == "listen-pointer") {
+        notify_register(0x300, &heard_pointer);
+    } else if (step == "dig-state") {
+        dig_print_state();
     } else if (step == "geo-state") {
         geo_state();
     } else {
