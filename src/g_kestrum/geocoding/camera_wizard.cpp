@@ -374,6 +374,15 @@ void show_page(int index) {
     set_enabled(cam.next, index != kPages - 1);
 }
 
+// A tab clicked keeps Back and Next as the page needs them.
+void notebook_changed(vdialogItem *, vevent *, int code) {
+    if (code != vnotifyPAGE || !cam.notebook)
+        return;
+    const int index = vnotebookGetCurrentIndex(cam.notebook);
+    set_enabled(cam.back, index != 0);
+    set_enabled(cam.next, index != kPages - 1);
+}
+
 void cam_turn_page(int direction) {
     if (!cam.notebook)
         return;
@@ -614,6 +623,7 @@ bool cam_build_dialog() {
         g_pop_warning(nullptr, "%s", "Unable to load the camera wizard notebook\n");
         return false;
     }
+    vdialogItemSetNotify(cam.notebook, &notebook_changed);
     cam.back = find_as<vbutton>("cam_back");
     cam.next = find_as<vbutton>("cam_next");
     cam.cancel = find_as<vbutton>("cam_cancel");
