@@ -146,11 +146,14 @@
 #include "annot_state.h"
 #include "be_gui.h"
 #include "callbacks.h"
+#include "camera_wizard.h"
 #include "canvas.h"
 #include "canvas_position.h"
 #include "cell_profile.h"
 #include "diagram.h"
 #include "diagram_arrow.h"
+#include "dig_config.h"
+#include "dig_session.h"
 #include "filter.h"
 #include "formula.h"
 #include "geocode_rectify.h"
@@ -211,6 +214,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTest>
@@ -465,6 +469,12 @@ vdialog *shell_dialog(const std::string &name) {
         return geoposition_dialog();
     if (name == "geocode_output_extents")
         return geocode_extents_dialog();
+    if (name == "camera_wizard")
+        return camera_wizard_dialog();
+    if (name == "digconfig_dialog")
+        return dig_config_dialog();
+    if (name == "digsession_setup_dialog")
+        return dig_session_dialog();
     if (name == "geocode_dialog")
         return geocode_get_notebook() ? geocode_get_dialog() : nullptr;
     if (name == "traverse_dialog")
@@ -539,7 +549,8 @@ vdialogItem *dialog_item(const std::string &name) {
                           "transform_dialog",    "annot_align_dialog",  "annot_info_dialog",
                           "formula_dialog",      "frm_comments_dialog", "filter_dialog",
                           "annot_attrib_dialog", "be_edit_dialog",      "Batch Engine Job Control",
-                          "be_status",           "geocode_dialog",      "geocode_output_extents"})
+                          "be_status",           "geocode_dialog",      "geocode_output_extents",
+                          "camera_wizard",       "digconfig_dialog",    "digsession_setup_dialog"})
         if (vdialog *dialog = shell_dialog(d))
             if (vdialogItem *item = g_item_recurse_plus(dialog, name.c_str(), __FILE__, __LINE__))
                 return item;
@@ -1690,6 +1701,23 @@ void run_steps() {
             }
             printf("answer: %s\n", done ? reply.c_str() : "no question");
             idle();
+        } else if (step == "messages") {
+            // The texts of the scrolling message windows on screen, new lines as "\n".
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible() || w->windowTitle() != "Kestrum - Message Window")
+                    continue;
+                for (QPlainTextEdit *c : w->findChildren<QPlainTextEdit *>()) {
+                    std::string line;
+                    for (char ch : c->toPlainText().toStdString())
+                        line += ch == '\n' ? std::string("\\n") : std::string(1, ch);
+                    printf("message: %s\n", line.c_str());
+                }
+            }
+        } else if (step == "window-open") {
+            std::string name;
+            words >> name;
+            vdialog *d = shell_dialog(name);
+            printf("window-open: %s %s\n", name.c_str(), d && vwindowIsOpen(d) ? "yes" : "no");
         } else if (step == "exit") {
             app_exit();
         } else
