@@ -761,17 +761,29 @@ void be_wizard_close(BeValue *name) {
     be_post_request(r);
 }
 
+namespace {
+
+// A refusal of a dialog statement: the name freed, the pending container forgotten, the script
+// stopped with the text.
+void refuse(BeValue *name, const char *text) {
+    be_value_free(name);
+    be_container_reset();
+    be_yyerror(text);
+}
+
+// The name of a statement that only a wizard holds, a string, else the script stops.
+void require_wizard_string(BeValue *name, const char *outside, const char *not_string) {
+    if (!be_dialog.in_wizard)
+        refuse(name, outside);
+    if (!is_string(name))
+        refuse(name, not_string);
+}
+
+} // namespace
+
 void be_show_image(BeValue *name) {
-    if (!be_dialog.in_wizard) {
-        be_value_free(name);
-        be_container_reset();
-        be_yyerror("Show image must be inside wizard block.");
-    }
-    if (!is_string(name)) {
-        be_value_free(name);
-        be_container_reset();
-        be_yyerror("An image name must be a string");
-    }
+    require_wizard_string(name, "Show image must be inside wizard block.",
+                          "An image name must be a string");
     auto r = std::make_shared<BeGuiRequest>();
     r->kind = BE_REQ_WIZ_IMAGE;
     r->text.push_back(text_of(name));
@@ -782,16 +794,8 @@ void be_show_image(BeValue *name) {
 void be_ask_action(BeValue *name, bool jump, bool close, char *label) {
     const std::string target = label ? label : "";
     be_free(label);
-    if (!be_dialog.in_wizard) {
-        be_value_free(name);
-        be_container_reset();
-        be_yyerror("Ask action must be inside wizard blocks.");
-    }
-    if (!is_string(name)) {
-        be_value_free(name);
-        be_container_reset();
-        be_yyerror("A button name must be a string");
-    }
+    require_wizard_string(name, "Ask action must be inside wizard blocks.",
+                          "A button name must be a string");
     auto r = std::make_shared<BeGuiRequest>();
     r->kind = BE_REQ_WIZ_ACTION;
     r->text = {text_of(name), target};
@@ -801,21 +805,10 @@ void be_ask_action(BeValue *name, bool jump, bool close, char *label) {
 }
 
 void be_container_begin(BeValue *name) {
-    if (!be_dialog.in_wizard) {
-        be_value_free(name);
-        be_container_reset();
-        be_yyerror("Containers must be inside wizard blocks.");
-    }
-    if (!is_string(name)) {
-        be_value_free(name);
-        be_container_reset();
-        be_yyerror("A container name must be a string");
-    }
-    if (!*text_of(name)) {
-        be_value_free(name);
-        be_container_reset();
-        be_yyerror("A container name cannot be an empty string");
-    }
+    require_wizard_string(name, "Containers must be inside wizard blocks.",
+                          "A container name must be a string");
+    if (!*text_of(name))
+        refuse(name, "A container name cannot be an empty string");
     safe_free(be_dialog.container_name);
     be_dialog.container_name = strsave(text_of(name));
     auto r = std::make_shared<BeGuiRequest>();
