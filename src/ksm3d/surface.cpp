@@ -640,10 +640,21 @@ void ksm3d_free_mri(KSM3d_view *view) {
     mri *m = ksm3d_surface(view);
     if (!m)
         return;
+    // Display lists are deleted where the view's context is current; otherwise they go with it.
+    const bool lists = view->context && wgl::current() == view->context;
+    lod_free_surfpix(m);
+    for (unsigned k = 0; k < m->surface_count; ++k)
+        for (mri_tile *t = m->surfaces[k].tiles; t; t = t->next)
+            if (t->images_locked)
+                lod_unlock_tile_images(t, 0);
     for (unsigned k = 0; k < m->surface_count; ++k) {
         sinfo &si = m->surfaces[k];
         for (mri_tile *t = si.tiles; t;) {
             mri_tile *next = t->next;
+            if (lists) {
+                lod_delete_dlist(m, t->mesh_list);
+                lod_delete_dlist(m, t->texmat_list);
+            }
             if (t->image)
                 --t->image->refs;
             delete[] t->triangle_counts;
@@ -662,6 +673,9 @@ void ksm3d_free_mri(KSM3d_view *view) {
     delete[] m->draw_order;
     delete[] m->scratch_vertices;
     delete[] m->scratch_indices;
+    if (lists)
+        lod_delete_dlist_array(m);
+    delete[] m->pending_lists;
     ef_coordspace_contents(&m->coordspace);
     if (m->grid_header)
         ef_dshdr(m->grid_header);

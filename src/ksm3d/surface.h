@@ -51,6 +51,32 @@ struct mri_tile {
     Dscoord corners[4] = {};
     double width = 0, height = 0; // extent width / N and -(extent height / N)
     unsigned *triangle_counts = nullptr;
+    uint8_t images_locked = 0;
+    // The mesh's display list with the level and draw mode it was built for, and the
+    // texture-matrix list with the level - 1 it was built for.
+    unsigned mesh_list = 0;
+    int mesh_level = 0, mesh_mode = 0;
+    uint8_t mesh_stale = 0;
+    unsigned texmat_list = 0;
+    int texmat_level = -1;
+    unsigned texture_width = 0, texture_height = 0;
+};
+
+// Which surface is frontmost at each window pixel of the last full-detail frame, a few bits a
+// pixel in blocks of 128 x 128 pixels.
+struct lod_surfpix_block {
+    uint32_t *bits = nullptr;
+    float *depths = nullptr; // the depths of the previous composite
+};
+struct lod_surfpix {
+    int width = 0, height = 0;
+    int across = 0, down = 0;
+    lod_surfpix_block *blocks = nullptr;
+    uint8_t bits_per_pixel = 1, pixels_per_word = 32;
+    uint32_t surfaces = 0;
+    float *scratch = nullptr;
+    int x = -1, y = 0;
+    uint8_t valid = 0;
 };
 
 struct sinfo {
@@ -115,6 +141,10 @@ struct mri {
     void (*status)(const char *) = nullptr;
     int dots = 0;
     unsigned current_surface = 0;
+    lod_surfpix *surfpix = nullptr;
+    unsigned *pending_lists = nullptr; // display lists waiting to be deleted
+    int pending_count = 0, pending_allocated = 0;
+    uint8_t abandoned = 0; // the pass in progress is given up
 };
 
 // Numbers the shown surfaces of an algorithm 1, 2, 3 ... in order (0 for the others); the count.
@@ -213,3 +243,23 @@ void ksm3d_draw_origin(mri *m);
 // tiles). False when the engine failed; the text is then ksm3d_pending_error().
 bool ksm3d_gen_tile_data(mri *m, mri_tile *tile, uint8_t bulk);
 const char *ksm3d_pending_error();
+
+// The surface pixmap.
+void lod_setup_surfpix(mri *m, int width, int height);
+void lod_free_surfpix(mri *m);
+bool lod_composite_surfpix(mri *m, unsigned surface, uint8_t last);
+void lod_composite_surfpix_tile(mri *m, lod_surfpix_block *block, int bx, int by, unsigned surface,
+                                uint8_t last);
+unsigned lod_surfpix_read_bits(mri *m, int x, int y);
+void lod_surfpix_write_bits(KSM3d_view *view, int x, int y, unsigned value);
+// The tile's colour (unless skipped) and height buffers and its eight neighbours' height buffers.
+void lod_lock_tile_images(mri_tile *tile, uint8_t skip_colour);
+void lod_unlock_tile_images(mri_tile *tile, uint8_t skip_colour);
+// Display lists of tiles.
+void lod_delete_dlist(mri *m, unsigned list);
+void lod_push_dlist(mri *m, unsigned list);
+void lod_delete_dlist_array_head(mri *m);
+void lod_delete_dlist_array(mri *m);
+// Copies a rectangle (window pixels, y from the top) of colour and/or depth between buffers.
+void lod_cp_buffers(KSM3d_view *view, unsigned destination, unsigned source, int x, int y,
+                    int width, int height, uint8_t colour, uint8_t depth);
