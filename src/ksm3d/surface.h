@@ -28,6 +28,7 @@ struct mri_image {
     KsmBuffer *colour = nullptr;  // ts x ts x 4 bytes RGBA, row 0 at the top
     KsmBuffer *heights = nullptr; // ts x ts floats
     uint8_t has_colour = 0;
+    uint8_t cpoints_set = 0; // the tile's bounding points are set
     float min_height, max_height;
     unsigned width = 0, height = 0;
     int x0 = 0, y0 = 0; // the first grid column and row
@@ -54,9 +55,8 @@ struct mri_tile {
     uint8_t images_locked = 0;
     // The mesh's display list with the level and draw mode it was built for, and the
     // texture-matrix list with the level - 1 it was built for.
-    unsigned mesh_list = 0;
+    unsigned mesh_list = 0; // geometry_stale is its stale mark
     int mesh_level = 0, mesh_mode = 0;
-    uint8_t mesh_stale = 0;
     unsigned texmat_list = 0;
     int texmat_level = -1;
     unsigned texture_width = 0, texture_height = 0;
@@ -145,6 +145,34 @@ struct mri {
     unsigned *pending_lists = nullptr; // display lists waiting to be deleted
     int pending_count = 0, pending_allocated = 0;
     uint8_t abandoned = 0; // the pass in progress is given up
+    // Meshing of the current tile: samples along its side, the distance between selected
+    // samples, the height factor of the vertices, the ring of height-row slots (previous,
+    // current, next, following), the first column and the next row to draw.
+    int mesh_n = 0;
+    double mesh_step = 1;
+    double draw_zscale = 1;
+    uint8_t ring[4] = {0, 1, 2, 3};
+    unsigned first_column = 0, next_row = 0;
+    // The pass.
+    int pass_state = 0;
+    int saved_level = 0;
+    uint8_t autolevel_at_start = 0;
+    unsigned order_position = 0;
+    mri_tile *current_tile = nullptr;
+    uint8_t tile_matrix_pushed = 0, texture_loaded = 0;
+    uint8_t not_representative = 0;
+    unsigned eye_buffer = 0x0402; // GL_BACK_LEFT
+    struct lod_server_record *server = nullptr;
+    unsigned triangles_drawn = 0, tiles_drawn = 0;
+    int dmode = 7; // the draw mode in effect
+    // Frame timing: the last frame and its phases, and per class (wire frame, shaded,
+    // textured) the sums of the current window of frames. The averages and budgets are in
+    // timings[].
+    double t_total = 0, t_clear = 0, t_push = 0, t_texture = 0, t_draw = 0, t_pop = 0,
+           t_composite = 0, t_swap = 0, t_misc = 0;
+    double acc_overhead[3] = {}, acc_draw[3] = {}, acc_triangles[3] = {};
+    unsigned frame_count[3] = {};
+    uint8_t cursor_drawn[2] = {};
 };
 
 // Numbers the shown surfaces of an algorithm 1, 2, 3 ... in order (0 for the others); the count.
@@ -263,3 +291,46 @@ void lod_delete_dlist_array(mri *m);
 // Copies a rectangle (window pixels, y from the top) of colour and/or depth between buffers.
 void lod_cp_buffers(KSM3d_view *view, unsigned destination, unsigned source, int x, int y,
                     int width, int height, uint8_t colour, uint8_t depth);
+
+// Terrain tile meshing.
+extern int lod_texture_matrix_depth;
+// Whether the pass in progress is an interactive pass on screen.
+bool lod_interactive(const mri *m);
+void lod_server_next_tile(mri *m, sinfo *surface, uint8_t first);
+void lod_server_push_surface(mri *m);
+void lod_server_push_tile(mri *m, mri_tile *tile);
+void lod_server_load_tex(mri *m, mri_tile *tile);
+void lod_server_draw_rows(mri *m, mri_tile *tile, int rows);
+using lod_strip_drawer = void (*)(mri *m, int row, const uint32_t *colour, float zscale, int a,
+                                  int b, const uint16_t *offsets, float *heights, int v);
+void lod_draw_rows_textured_lit(mri *m, int row, const uint32_t *colour, float zscale, int a, int b,
+                                const uint16_t *offsets, float *heights, int v);
+void lod_draw_rows_textured(mri *m, int row, const uint32_t *colour, float zscale, int a, int b,
+                            const uint16_t *offsets, float *heights, int v);
+void lod_draw_rows_smooth_lit(mri *m, int row, const uint32_t *colour, float zscale, int a, int b,
+                              const uint16_t *offsets, float *heights, int v);
+void lod_draw_rows_smooth(mri *m, int row, const uint32_t *colour, float zscale, int a, int b,
+                          const uint16_t *offsets, float *heights, int v);
+void lod_draw_rows_wire_lit(mri *m, int row, const uint32_t *colour, float zscale, int a, int b,
+                            const uint16_t *offsets, float *heights, int v);
+void lod_draw_rows_wire(mri *m, int row, const uint32_t *colour, float zscale, int a, int b,
+                        const uint16_t *offsets, float *heights, int v);
+// The drawer for the draw mode in effect and the lighting; none for a mode without a mesh.
+lod_strip_drawer lod_strip_drawer_for(const mri *m);
+void lod_setup_offsets(uint16_t *offsets, int v, double step);
+void lod_server_count_row_vertices(mri *m, sinfo *surface, mri_tile *first);
+int lod_server_count_vertices(mri *m);
+void lod_count_tile_triangles(mri *m, sinfo *surface, mri_tile *tile, unsigned *counts);
+void lod_count_strip_triangles(const uint32_t *colour, int a, int b, double step, int v,
+                               unsigned *count);
+void ksm3d_setup_tile_data(mri *m, mri_tile *tile, uint8_t flag);
+void lod_print_tiles_allocated(mri *m);
+
+// Textures: an id is a texture name with texture objects, else a cell of a shared block.
+unsigned ksm3d_create_tex(KSM3d_view *view, unsigned width, unsigned height, unsigned ignored,
+                          unsigned format, unsigned target, uint8_t user_flag, KsmBuffer *pixels,
+                          unsigned expected);
+uint32_t ksm3d_load_tex(KSM3d_view *view, unsigned id);
+void ksm3d_destroy_tex(KSM3d_view *view, unsigned id);
+void ksm3d_destroy_texinfo(KSM3d_view *view);
+void ksm3d_call_list(unsigned *holder, unsigned list);
