@@ -405,26 +405,6 @@ void ksm3d_pop_sinfo_matrix(sinfo *s) {
     s->matrix_pushed = 0;
 }
 
-void ksm3d_draw_geom(KSM3d_view *view) {
-    mri *m = view ? ksm3d_surface(view) : nullptr;
-    if (!m || !m->ready) {
-        ksm3d_clear_grafix(view);
-        return;
-    }
-    if (m->refining)
-        ++m->frame_requests;
-    if (view->autolevel) {
-        m->busy = 1; // the level-of-detail server draws from here
-        return;
-    }
-    const uint32_t now = fast_time();
-    const uint32_t span = now > m->frame_time ? now - m->frame_time : m->frame_time - now;
-    if (span > 1000000u / static_cast<unsigned>(std::max(1, ksm3d_framerate)))
-        m->frame_time = now;
-    // Until the tiles are meshed the frame shows the cleared view.
-    ksm3d_clear_grafix(view);
-}
-
 void ksm3d_calc_center_vals(const mri_tile *t, float *buffer, int a, int b, const uint16_t *offsets,
                             int count, int stride, double step) {
     fill_slot(t, buffer, a, 0, offsets, count);

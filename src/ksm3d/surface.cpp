@@ -641,7 +641,7 @@ void ksm3d_print_mem_usage() {}
 int ksm3d_count_nr_info_regen() {
     int n = 0;
     for (const mri *m : live_surfaces)
-        n += m->refining && !m->final_pass;
+        n += m->autolevel_at_start && !m->final_pass;
     return n;
 }
 
@@ -652,6 +652,7 @@ void ksm3d_free_mri(KSM3d_view *view) {
         return;
     // Display lists are deleted where the view's context is current; otherwise they go with it.
     const bool lists = view->context && wgl::current() == view->context;
+    lod_stop_server(m);
     lod_free_surfpix(m);
     for (unsigned k = 0; k < m->surface_count; ++k)
         for (mri_tile *t = m->surfaces[k].tiles; t; t = t->next)

@@ -110,7 +110,7 @@ struct mri {
     unsigned *draw_order = nullptr;
     int frame_requests = 1, frame_requests_copy = 1;
     int level = 2; // vertices along a tile side
-    uint8_t refining = 0, final_pass = 0;
+    uint8_t final_pass = 0;
     uint8_t busy = 0, reset_resolution = 0;
     uint32_t frame_time = 0; // microseconds of fast_time
     uint8_t ready = 0;
@@ -334,3 +334,24 @@ uint32_t ksm3d_load_tex(KSM3d_view *view, unsigned id);
 void ksm3d_destroy_tex(KSM3d_view *view, unsigned id);
 void ksm3d_destroy_texinfo(KSM3d_view *view);
 void ksm3d_call_list(unsigned *holder, unsigned list);
+
+// The level-of-detail server and the frame timing.
+bool lod_start_server(mri *m);
+void lod_stop_server(mri *m);
+void lod_server_task(lod_server_record *record);
+int ksm3d_lod_busy(KSM3d_view *view);
+void lod_server_process_info(mri *m, uint8_t *cont);
+void lod_server_step(mri *m, int &allowance, int rows);
+void lod_calc_surf_order(mri *m);
+void lod_server_unload_tex(mri *m);
+void lod_server_pop_info(mri *m);
+void lod_server_pop(mri *m);
+int ksm3d_free_lodinfo(KSM3d_view *view);
+int lod_server_dmode_index(const mri *m);
+double lod_calc_size(const mri *m);
+double lod_calc_ntri(int v);
+double lod_calc_ntri_fromv(const mri *m, int v);
+double lod_calc_ntri_fromv_vis(const mri *m, int v);
+void lod_server_end_frame(mri *m);
+void lod_server_printf(mri *m, int x, int y, const char *format, ...)
+    __attribute__((format(printf, 4, 5)));

@@ -10,10 +10,15 @@
 //   offscreen ALG SIDE | offscreen-lazy ALG SIDE  (a view without a window whose tiles are
 //                        generated from the engine at once, or when they are read)
 //   idle | samples STEP [world] | header | log
+//   lights on|off | dmode MODE | top | draw   (a redraw request) | dump PPM  (the front buffer)
+//   stats  (level, full level, busy, the budgets of the three classes, triangles drawn)
+//   surface-matrix S  (surface S's projection x model-view as last pushed, and its viewport)
 // Callback 0 prints "error: <code> <text>"; callback 7 queues the posted functions, which
 // fly-tick runs once each; callback 8 is true while the view lives.
 #include "ksm3d_internal.h"
 #include "surface.h"
+
+#include "wgl/wgl.h"
 
 #include "kestrum/engine/pe_init.h"
 #include "kestrum/records/algorithm.h"
@@ -389,6 +394,50 @@ int main(int argc, char **argv) {
             }
         } else if (step == "apply") {
             ksm3d_apply_requests(newest());
+        } else if (step == "lights") {
+            const bool on = i + 1 < argc && strcmp(argv[++i], "on") == 0;
+            newest()->view->all_lights_off = on ? 0 : 1;
+        } else if (step == "dmode") {
+            ksm3d_set_dmode(newest(), number(argc, argv, i));
+        } else if (step == "top") {
+            ksm3d_top_view(newest());
+        } else if (step == "draw") {
+            KSM3d_draw_scene(newest());
+        } else if (step == "dump") {
+            KSM3d_view *v = newest();
+            const char *path = argv[++i];
+            std::vector<uint8_t> rgba(static_cast<size_t>(v->width) * v->height * 4);
+            FILE *f = fopen(path, "wb");
+            if (!f || !wgl::read_front(v->context, rgba.data())) {
+                fprintf(stderr, "ksm3d_probe: cannot dump to %s\n", path);
+                return 1;
+            }
+            fprintf(f, "P6\n%d %d\n255\n", v->width, v->height);
+            for (size_t k = 0; k < rgba.size(); k += 4)
+                fwrite(&rgba[k], 1, 3, f);
+            fclose(f);
+        } else if (step == "stats") {
+            const mri *m = ksm3d_surface(newest());
+            if (!m) {
+                printf("no surface\n");
+                continue;
+            }
+            printf("level %d N %d busy %d budgets %.9g %.9g %.9g triangles %u final %d\n", m->level,
+                   m->tile_size, m->busy, m->timings[9], m->timings[10], m->timings[11],
+                   m->triangles_drawn, m->final_pass);
+        } else if (step == "surface-matrix") {
+            const mri *m = ksm3d_surface(newest());
+            const int k = number(argc, argv, i);
+            if (!m || k < 0 || static_cast<unsigned>(k) >= m->surface_count) {
+                printf("no surface\n");
+                continue;
+            }
+            const sinfo &si = m->surfaces[k];
+            printf("matrix");
+            for (double d : si.project_setup)
+                printf(" %.12g", d);
+            printf("\nviewport %d %d %d %d\n", si.viewport[0], si.viewport[1], si.viewport[2],
+                   si.viewport[3]);
         } else {
             fprintf(stderr, "ksm3d_probe: unknown step %s\n", argv[i]);
             return 2;
