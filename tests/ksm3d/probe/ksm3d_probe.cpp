@@ -10,11 +10,13 @@
 //   offscreen ALG SIDE | offscreen-lazy ALG SIDE  (a view without a window whose tiles are
 //                        generated from the engine at once, or when they are read)
 //   idle | samples STEP [world] | header | log
-//   lights on|off | dmode MODE | top | draw   (a redraw request) | dump PPM  (the front buffer)
-//   stats  (level, full level, busy, the budgets of the three classes, triangles drawn)
-//   surface-matrix S  (surface S's projection x model-view as last pushed, and its viewport)
+//   lights on|off | specular R G B  (the material's) | dmode MODE | top | autolevel 0|1 | draw  (a
+//   redraw request) | dump PPM  (the front buffer) stats  (level, full level, busy, the budgets of
+//   the three classes, triangles drawn) surface-matrix S  (surface S's projection x model-view as
+//   last pushed, and its viewport)
 // Callback 0 prints "error: <code> <text>"; callback 7 queues the posted functions, which
-// fly-tick runs once each; callback 8 is true while the view lives.
+// fly-tick runs once each; callback 8 is true while the view lives; callback 10 prints
+// "pref-save: <key> <value>".
 #include "ksm3d_internal.h"
 #include "surface.h"
 
@@ -70,6 +72,10 @@ template <int Id> void on_view(KSM3d_view *) {
     events.push_back("callback " + std::to_string(Id));
 }
 
+void on_save_double(const char *key, double value) {
+    printf("pref-save: %s %.9g\n", key, value);
+}
+
 void print_matrix(const char *name, const float *m) {
     printf("%s", name);
     for (int i = 0; i < 16; ++i)
@@ -95,6 +101,7 @@ int main(int argc, char **argv) {
     KSM3d_register_callback(7, reinterpret_cast<void *>(&on_post));
     KSM3d_register_callback(8, reinterpret_cast<void *>(&on_is_window));
     KSM3d_register_callback(2, reinterpret_cast<void *>(&on_progress));
+    KSM3d_register_callback(10, reinterpret_cast<void *>(&on_save_double));
     KSM3d_register_callback(3, reinterpret_cast<void *>(&on_view<3>));
     KSM3d_register_callback(4, reinterpret_cast<void *>(&on_view<4>));
     KSM3d_register_callback(5, reinterpret_cast<void *>(&on_view<5>));
@@ -397,10 +404,16 @@ int main(int argc, char **argv) {
         } else if (step == "lights") {
             const bool on = i + 1 < argc && strcmp(argv[++i], "on") == 0;
             newest()->view->all_lights_off = on ? 0 : 1;
+        } else if (step == "specular") {
+            float *sp = newest()->view->material_specular;
+            for (int k = 0; k < 3; ++k)
+                sp[k] = static_cast<float>(atof(argv[++i]));
         } else if (step == "dmode") {
             ksm3d_set_dmode(newest(), number(argc, argv, i));
         } else if (step == "top") {
             ksm3d_top_view(newest());
+        } else if (step == "autolevel") {
+            ksm3d_autolevel(newest(), number(argc, argv, i));
         } else if (step == "draw") {
             KSM3d_draw_scene(newest());
         } else if (step == "dump") {
