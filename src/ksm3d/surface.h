@@ -173,6 +173,10 @@ struct mri {
     double acc_overhead[3] = {}, acc_draw[3] = {}, acc_triangles[3] = {};
     unsigned frame_count[3] = {};
     uint8_t cursor_drawn[2] = {};
+    // The 3-D cursor: its last world position and, per eye, the window rectangle it covers
+    // (left, top, width, height).
+    Dscoord cursor_position = {};
+    int cursor_rect[2][4] = {};
 };
 
 // Numbers the shown surfaces of an algorithm 1, 2, 3 ... in order (0 for the others); the count.
@@ -355,3 +359,14 @@ double lod_calc_ntri_fromv_vis(const mri *m, int v);
 void lod_server_end_frame(mri *m);
 void lod_server_printf(mri *m, int x, int y, const char *format, ...)
     __attribute__((format(printf, 4, 5)));
+
+// Window pixels (y from the top) to world points on the surface under them and back, and the
+// 3-D cursor drawn in the front buffer and erased from the clean back buffer.
+bool ksm3d_win_to_world(KSM3d_view *view, int x, int y, Dscoord *world);
+bool ksm3d_world_to_win(KSM3d_view *view, unsigned surface, double x, double y, double z,
+                        double *wx, double *wy, double *depth);
+void ksm3d_draw_cursor(KSM3d_view *view, int x, int y, const Dscoord *world);
+void ksm3d_undraw_cursor(KSM3d_view *view);
+void ksm3d_set_cursor_colour(uint32_t colour);
+void ksm3d_get_cursor_colour(uint8_t *colour);
+const char *ksm3d_pref_name(KSM3d_view *view, const char *name);

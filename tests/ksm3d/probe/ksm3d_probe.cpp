@@ -412,6 +412,28 @@ int main(int argc, char **argv) {
             ksm3d_set_dmode(newest(), number(argc, argv, i));
         } else if (step == "top") {
             ksm3d_top_view(newest());
+        } else if (step == "win-to-world") {
+            const int x = number(argc, argv, i), y = number(argc, argv, i);
+            Dscoord w{};
+            const int hit = KSM3d_win_to_world(newest(), x, y, &w);
+            printf("world %d %.6f %.6f %.6f\n", hit, w.x, w.y, w.z);
+        } else if (step == "world-to-win") {
+            const int k = number(argc, argv, i);
+            const double x = atof(argv[++i]), y = atof(argv[++i]), z = atof(argv[++i]);
+            double wx = 0, wy = 0, d = 0;
+            const int ok = KSM3d_world_to_win(newest(), k, x, y, z, &wx, &wy, &d);
+            printf("win %d %.6f %.6f %.9f\n", ok, wx, wy, d);
+        } else if (step == "cursor") {
+            const int x = number(argc, argv, i), y = number(argc, argv, i);
+            Dscoord w{};
+            KSM3d_win_to_world(newest(), x, y, &w);
+            KSM3d_draw_cursor(newest(), x, y, &w);
+            const mri *m = ksm3d_surface(newest());
+            const int *r = m ? m->cursor_rect[0] : nullptr;
+            printf("cursor %d %d %d %d %d\n", m ? m->cursor_drawn[0] : 0, r ? r[0] : 0,
+                   r ? r[1] : 0, r ? r[2] : 0, r ? r[3] : 0);
+        } else if (step == "uncursor") {
+            KSM3d_undraw_cursor(newest());
         } else if (step == "autolevel") {
             ksm3d_autolevel(newest(), number(argc, argv, i));
         } else if (step == "draw") {
