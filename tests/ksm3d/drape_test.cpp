@@ -25,8 +25,9 @@ TEST(Drape, SegmentsSplitAtTheMeshLinesTheyCross) {
         {"vertical",
          {{0.5, 0.2}, {0.5, 2.7}},
          {{0.5, 0.2}, {0.5, 1}, {0.5, 1.5}, {0.5, 2}, {0.5, 2.5}, {0.5, 2.7}}},
-        // The diagonal a row crossing finds lies past the segment's end: not added.
-        {"short steep", {{0.9, 0.5}, {1.1, 1.5}}, {{0.9, 0.5}, {0.98, 0.9}, {1, 1}, {1.1, 1.5}}},
+        // Row 1, column 1 and the diagonal x + y = 2 meet at (1, 1); the diagonal the crossing
+        // finds next, x + y = 3, lies past the segment's end: not added.
+        {"short steep", {{0.9, 0.5}, {1.1, 1.5}}, {{0.9, 0.5}, {1, 1}, {1.1, 1.5}}},
     };
     for (const Case &k : cases) {
         const std::vector<ksm3d_mesh_point> got = ksm3d_drape_mesh_positions(k.in);
