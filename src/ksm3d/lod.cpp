@@ -84,6 +84,8 @@ void draw_extras(mri *m, sinfo *s) {
     glDisable(GL_BLEND);
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
+    if (!m->abandoned)
+        ksm3d_draw_vectors_ksv(view, s);
     const bool box = (view->view && view->view->display_bbox) ||
                      (!m->offscreen && total_at(s, m->level) == 0 && s->has_colour);
     if (box) {

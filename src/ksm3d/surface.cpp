@@ -660,6 +660,9 @@ void ksm3d_free_mri(KSM3d_view *view) {
                 lod_unlock_tile_images(t, 0);
     for (unsigned k = 0; k < m->surface_count; ++k) {
         sinfo &si = m->surfaces[k];
+        if (!lists)
+            si.vector_list = 0; // goes with the context
+        ksm3d_destroy_vectors_ksv(view, &si);
         for (mri_tile *t = si.tiles; t;) {
             mri_tile *next = t->next;
             if (lists) {

@@ -79,8 +79,12 @@ struct lod_surfpix {
     uint8_t valid = 0;
 };
 
+struct VectorObject;
+
 struct sinfo {
     mri_tile *tiles = nullptr;
+    unsigned vector_list = 0;             // the vector overlays' display list
+    VectorObject *kept_objects = nullptr; // ovals read and kept, not drawn
     mri_image *images = nullptr;
     double transparency = 0;
     uint8_t transparency_changed = 0;
@@ -370,3 +374,12 @@ void ksm3d_undraw_cursor(KSM3d_view *view);
 void ksm3d_set_cursor_colour(uint32_t colour);
 void ksm3d_get_cursor_colour(uint8_t *colour);
 const char *ksm3d_pref_name(KSM3d_view *view, const char *name);
+
+// Vector overlays: the vector layers of the algorithm's surface carrying NUMBER drawn over the
+// terrain, into the surface's display list (or straight away), and the list called and freed.
+int ksm3d_gen_vectors_ksv(KSM3d_view *view, Algorithm *algorithm, unsigned number,
+                          uint8_t into_list);
+int ksm3d_create_vectors_ksv(KSM3d_view *view, Algorithm *algorithm, unsigned number);
+int ksm3d_draw_vectors_ksv_from_file(KSM3d_view *view, Algorithm *algorithm, unsigned number);
+int ksm3d_draw_vectors_ksv(KSM3d_view *view, sinfo *surface);
+int ksm3d_destroy_vectors_ksv(KSM3d_view *view, sinfo *surface);
