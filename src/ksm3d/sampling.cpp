@@ -27,9 +27,11 @@ sinfo *record(KSM3d_view *view, unsigned number) {
 // The tile and the sample in it under a cell position; false outside the grid.
 bool locate(const mri *m, const sinfo *s, double cx, double cy, const mri_tile **tile, int *col,
             int *row) {
-    if (!(cx >= 0) || !(cy >= 0))
-        return false;
     const int t = m->tile_size - 1;
+    // Beyond the grid (or a position no int holds): outside.
+    const double side = static_cast<double>(m->tiles_per_side) * t + 1;
+    if (!(cx >= 0) || !(cy >= 0) || !(cx < side) || !(cy < side))
+        return false;
     const int ix = static_cast<int>(cx), iy = static_cast<int>(cy);
     const int tc = ix / t, tr = iy / t;
     if (tc >= static_cast<int>(m->tiles_per_side) || tr >= static_cast<int>(m->tiles_per_side))
