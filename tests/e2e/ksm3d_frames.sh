@@ -132,6 +132,26 @@ if agree.mean() < 0.995 or drawn < 0.2 * W * H:
     sys.exit(1)
 PY
 
+# Textured, without lights: the tiles' textures give the picture of the colour fill, texel for
+# sample (nearest texels, where the fill shades between samples).
+run "$probe" "${setup[@]}" lights off dmode 8 process "$data/olinda.alg" 255 idle \
+    dump "$work/textured.ppm" >/dev/null
+/usr/bin/python3 - "$work" <<'PY'
+import sys
+import numpy as np
+w = sys.argv[1]
+read = lambda n: np.frombuffer(open(f"{w}/{n}.ppm", "rb").read()[-480 * 360 * 3:],
+                               np.uint8).reshape(360, 480, 3).astype(int)
+fill, tex = read("front"), read("textured")
+a, b = fill.max(2) > 0, tex.max(2) > 0
+both = a & b
+diff = np.abs(fill - tex)[both].mean()
+print(f"textured: {b.sum()} pixels drawn ({a.sum()} in colour fill), "
+      f"mean difference {diff:.2f} levels")
+if abs(int(a.sum()) - int(b.sum())) > 0.01 * a.sum() or diff > 8:
+    sys.exit(1)
+PY
+
 # Lit, from the top, the grey terrain: the shading at the samples' pixels follows gdaldem's
 # hillshade of the sample heights at the view's vertical exaggeration.
 sed -e 's/BandNumber\t= [321]/BandNumber\t= 1/' \
