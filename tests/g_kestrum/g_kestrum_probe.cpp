@@ -28,7 +28,14 @@
 //   status-text              prints "status: <title>" and the window's text (line feeds as \n)
 //   ask-set <n> <text>       waits until a script's ask dialog shows, then types the text into
 //                            its n-th item ("on"/"off" for a toggle); prints "ask: <count> items"
+//                            (or of the page of a wizard that waits; prints "ask: wizard item
+//                            <n> set|missing")
 //   ask-ok, ask-cancel       waits for the ask dialog and presses its OK or Cancel
+//   ask-chooser <n>          waits for the ask dialog, then prints the file chooser type of its
+//                            n-th item ("ask-chooser: <n> <type>", -1 for none)
+//   wizard-layout            waits until a script waits for its wizard's page, then prints one
+//                            line per container: "container <name> <x> <y> <w> <h>"
+//   wizard-press <label>     the same wait, then presses the page's action button of that label
 //   output-text              prints "output: <characters> <last line>" of the output window
 //   job-control              prints whether "Batch Engine Job Control" is open ("job-control:
 //                            open|closed <title>") and its rows ("job-row: <cells>[ selected]")
@@ -496,6 +503,8 @@ vdialog *shell_dialog(const std::string &name) {
         return be_input_dialog();
     if (name == "be_output_dialog")
         return be_output_dialog();
+    if (name == "be_wizard_dialog")
+        return be_wizard_window();
     if (name == "Batch Engine Job Control" || name == "be_job_control") // one word for snapshot
         return be_job_control_dialog();
     if (name == "cell_text_dialog")
@@ -1348,19 +1357,50 @@ void run_steps() {
                    escaped(p && p->text ? vtextitemGetText(p->text) : "").c_str());
             fflush(stdout);
         } else if (step == "ask-set" || step == "ask-ok" || step == "ask-cancel") {
-            process_until([] {
+            // The ask dialog, or for ask-set the page of a wizard that waits.
+            const bool set = step == "ask-set";
+            process_until([set] {
                 vdialog *d = be_input_dialog();
-                return d && vwindowIsOpen(d);
+                return (d && vwindowIsOpen(d)) || (set && be_wizard_waiting());
             });
-            if (step == "ask-set") {
+            vdialog *d = be_input_dialog();
+            const bool ask = d && vwindowIsOpen(d);
+            if (set) {
                 int n = 0;
                 std::string text;
                 words >> n;
                 std::getline(words >> std::ws, text);
-                be_ask_set(n, text.c_str());
-                printf("ask: %d items\n", be_ask_item_count());
+                if (ask) {
+                    be_ask_set(n, text.c_str());
+                    printf("ask: %d items\n", be_ask_item_count());
+                } else {
+                    printf("ask: wizard item %d %s\n", n,
+                           be_wizard_set(n, text.c_str()) ? "set" : "missing");
+                }
             } else {
                 be_ask_answer(step == "ask-ok");
+            }
+            fflush(stdout);
+        } else if (step == "ask-chooser") {
+            process_until([] {
+                vdialog *d = be_input_dialog();
+                return d && vwindowIsOpen(d);
+            });
+            int n = 0;
+            words >> n;
+            printf("ask-chooser: %d %d\n", n, be_ask_item_chooser(n));
+            fflush(stdout);
+        } else if (step == "wizard-layout" || step == "wizard-press") {
+            // Waits until a wizard's page is shown and its script waits for it.
+            process_until([] { return be_wizard_waiting(); });
+            if (step == "wizard-layout") {
+                for (const std::string &line : be_wizard_layout_lines())
+                    printf("%s\n", line.c_str());
+            } else {
+                std::string label;
+                std::getline(words >> std::ws, label);
+                printf("wizard-press: %s %s\n", label.c_str(),
+                       be_wizard_press(label.c_str()) ? "pressed" : "missing");
             }
             fflush(stdout);
         } else if (step == "output-text") {
