@@ -434,6 +434,7 @@ void ksm3d_destroy_grafix(KSM3d_view *view) {
     ksm3d_proc_alg_stop(view);
     ksm3d_make_current(view);
     ksm3d_bitfont_destroy(view);
+    ksm3d_destroy_texinfo(view);
     ksm3d_free_mri(view);
     delete view->view;
     view->view = nullptr;

@@ -58,15 +58,6 @@ void ksm3d_reset_res(KSM3d_view *view) {
         m->reset_resolution = 1;
 }
 
-void ksm3d_autolevel(KSM3d_view *view, int on) {
-    mri *m = view ? ksm3d_surface(view) : nullptr;
-    if (!m || m->surface_count == 0)
-        return;
-    view->autolevel = on;
-    if (on)
-        m->busy = 1; // the level-of-detail server takes the surface from here
-}
-
 void window_resolution(KSM3d_view *view, double *x, double *y) {
     wgl::dpi(view->window_dc ? view->context : view->offscreen, x, y);
     if (!view->window_dc && !view->offscreen)

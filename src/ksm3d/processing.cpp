@@ -100,6 +100,9 @@ void complete(void *data) {
         call(3, view);
     call(5, view);
     call(6, view);
+    if (mri *m = ksm3d_surface(view); m && a && ksm3d_make_current(view))
+        for (unsigned k = 0; k < m->surface_count; ++k)
+            ksm3d_create_vectors_ksv(view, a, m->surfaces[k].number);
     ksm3d_autolevel(view, 1);
     ksm3d_draw_scene(view);
 }

@@ -27,9 +27,11 @@ sinfo *record(KSM3d_view *view, unsigned number) {
 // The tile and the sample in it under a cell position; false outside the grid.
 bool locate(const mri *m, const sinfo *s, double cx, double cy, const mri_tile **tile, int *col,
             int *row) {
-    if (!(cx >= 0) || !(cy >= 0))
-        return false;
     const int t = m->tile_size - 1;
+    // Beyond the grid (or a position no int holds): outside.
+    const double side = static_cast<double>(m->tiles_per_side) * t + 1;
+    if (!(cx >= 0) || !(cy >= 0) || !(cx < side) || !(cy < side))
+        return false;
     const int ix = static_cast<int>(cx), iy = static_cast<int>(cy);
     const int tc = ix / t, tr = iy / t;
     if (tc >= static_cast<int>(m->tiles_per_side) || tr >= static_cast<int>(m->tiles_per_side))
@@ -403,26 +405,6 @@ void ksm3d_pop_sinfo_matrix(sinfo *s) {
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
     s->matrix_pushed = 0;
-}
-
-void ksm3d_draw_geom(KSM3d_view *view) {
-    mri *m = view ? ksm3d_surface(view) : nullptr;
-    if (!m || !m->ready) {
-        ksm3d_clear_grafix(view);
-        return;
-    }
-    if (m->refining)
-        ++m->frame_requests;
-    if (view->autolevel) {
-        m->busy = 1; // the level-of-detail server draws from here
-        return;
-    }
-    const uint32_t now = fast_time();
-    const uint32_t span = now > m->frame_time ? now - m->frame_time : m->frame_time - now;
-    if (span > 1000000u / static_cast<unsigned>(std::max(1, ksm3d_framerate)))
-        m->frame_time = now;
-    // Until the tiles are meshed the frame shows the cleared view.
-    ksm3d_clear_grafix(view);
 }
 
 void ksm3d_calc_center_vals(const mri_tile *t, float *buffer, int a, int b, const uint16_t *offsets,

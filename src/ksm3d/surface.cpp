@@ -148,8 +148,10 @@ void take_row(sinfo *s, mri_tile *first, int y, int ts, const uint32_t *colour,
         im->max_height = std::max(im->max_height, hi);
         s->min_height = std::min(s->min_height, lo);
         s->max_height = std::max(s->max_height, hi);
-        if (y == ts - 1)
+        if (y == ts - 1) {
             ksm3d_setup_tile_cpoints(t);
+            lod_count_tile_triangles(nullptr, s, t, t->triangle_counts);
+        }
         if (converted)
             t->geometry_stale = t->texture_stale = 1;
     }
@@ -576,6 +578,11 @@ void ksm3d_line_to_tiles(KSM3d_view *view, Algorithm *algorithm, uint32_t **colo
             take_row(si, row->up, ts - 1, ts, colour, heights, width, true);
         take_row(si, row, y, ts, colour, heights, width, !above);
         if (last_line) {
+            // The surface's triangles per level, from its tiles' counts.
+            std::fill(si->triangle_counts, si->triangle_counts + ts, 0u);
+            for (mri_tile *t = si->tiles; t; t = t->next)
+                for (int v = 2; v <= ts; ++v)
+                    si->triangle_counts[v - 2] += t->triangle_counts[v - 2];
             ksm3d_setup_scale_info(m, si, s);
             if (si->min_height <= si->max_height)
                 si->centre_z = (static_cast<double>(si->max_height) + si->min_height) / 2;
@@ -600,8 +607,11 @@ void ksm3d_compact_mri(KSM3d_view *, sinfo *surface) {
     }
 }
 
-void ksm3d_free_image_contents(KSM3d_view *, mri_image *im) {
-    im->texture = 0; // textures come with the drawing of tiles
+void ksm3d_free_image_contents(KSM3d_view *view, mri_image *im) {
+    // The texture goes with the image where the view's context is current; otherwise with it.
+    if (im->texture && view && view->context && wgl::current() == view->context)
+        ksm3d_destroy_tex(view, im->texture);
+    im->texture = 0;
     if (im->colour)
         ksm_bufman_free(im->colour);
     if (im->heights)
@@ -631,7 +641,7 @@ void ksm3d_print_mem_usage() {}
 int ksm3d_count_nr_info_regen() {
     int n = 0;
     for (const mri *m : live_surfaces)
-        n += m->refining && !m->final_pass;
+        n += m->autolevel_at_start && !m->final_pass;
     return n;
 }
 
@@ -640,10 +650,25 @@ void ksm3d_free_mri(KSM3d_view *view) {
     mri *m = ksm3d_surface(view);
     if (!m)
         return;
+    // Display lists are deleted where the view's context is current; otherwise they go with it.
+    const bool lists = view->context && wgl::current() == view->context;
+    lod_stop_server(m);
+    lod_free_surfpix(m);
+    for (unsigned k = 0; k < m->surface_count; ++k)
+        for (mri_tile *t = m->surfaces[k].tiles; t; t = t->next)
+            if (t->images_locked)
+                lod_unlock_tile_images(t, 0);
     for (unsigned k = 0; k < m->surface_count; ++k) {
         sinfo &si = m->surfaces[k];
+        if (!lists)
+            si.vector_list = 0; // goes with the context
+        ksm3d_destroy_vectors_ksv(view, &si);
         for (mri_tile *t = si.tiles; t;) {
             mri_tile *next = t->next;
+            if (lists) {
+                lod_delete_dlist(m, t->mesh_list);
+                lod_delete_dlist(m, t->texmat_list);
+            }
             if (t->image)
                 --t->image->refs;
             delete[] t->triangle_counts;
@@ -662,6 +687,9 @@ void ksm3d_free_mri(KSM3d_view *view) {
     delete[] m->draw_order;
     delete[] m->scratch_vertices;
     delete[] m->scratch_indices;
+    if (lists)
+        lod_delete_dlist_array(m);
+    delete[] m->pending_lists;
     ef_coordspace_contents(&m->coordspace);
     if (m->grid_header)
         ef_dshdr(m->grid_header);

@@ -28,6 +28,7 @@ struct mri_image {
     KsmBuffer *colour = nullptr;  // ts x ts x 4 bytes RGBA, row 0 at the top
     KsmBuffer *heights = nullptr; // ts x ts floats
     uint8_t has_colour = 0;
+    uint8_t cpoints_set = 0; // the tile's bounding points are set
     float min_height, max_height;
     unsigned width = 0, height = 0;
     int x0 = 0, y0 = 0; // the first grid column and row
@@ -51,10 +52,39 @@ struct mri_tile {
     Dscoord corners[4] = {};
     double width = 0, height = 0; // extent width / N and -(extent height / N)
     unsigned *triangle_counts = nullptr;
+    uint8_t images_locked = 0;
+    // The mesh's display list with the level and draw mode it was built for, and the
+    // texture-matrix list with the level - 1 it was built for.
+    unsigned mesh_list = 0; // geometry_stale is its stale mark
+    int mesh_level = 0, mesh_mode = 0;
+    unsigned texmat_list = 0;
+    int texmat_level = -1;
+    unsigned texture_width = 0, texture_height = 0;
 };
+
+// Which surface is frontmost at each window pixel of the last full-detail frame, a few bits a
+// pixel in blocks of 128 x 128 pixels.
+struct lod_surfpix_block {
+    uint32_t *bits = nullptr;
+    float *depths = nullptr; // the depths of the previous composite
+};
+struct lod_surfpix {
+    int width = 0, height = 0;
+    int across = 0, down = 0;
+    lod_surfpix_block *blocks = nullptr;
+    uint8_t bits_per_pixel = 1, pixels_per_word = 32;
+    uint32_t surfaces = 0;
+    float *scratch = nullptr;
+    int x = -1, y = 0;
+    uint8_t valid = 0;
+};
+
+struct VectorObject;
 
 struct sinfo {
     mri_tile *tiles = nullptr;
+    unsigned vector_list = 0;             // the vector overlays' display list
+    VectorObject *kept_objects = nullptr; // ovals read and kept, not drawn
     mri_image *images = nullptr;
     double transparency = 0;
     uint8_t transparency_changed = 0;
@@ -84,7 +114,7 @@ struct mri {
     unsigned *draw_order = nullptr;
     int frame_requests = 1, frame_requests_copy = 1;
     int level = 2; // vertices along a tile side
-    uint8_t refining = 0, final_pass = 0;
+    uint8_t final_pass = 0;
     uint8_t busy = 0, reset_resolution = 0;
     uint32_t frame_time = 0; // microseconds of fast_time
     uint8_t ready = 0;
@@ -115,6 +145,42 @@ struct mri {
     void (*status)(const char *) = nullptr;
     int dots = 0;
     unsigned current_surface = 0;
+    lod_surfpix *surfpix = nullptr;
+    unsigned *pending_lists = nullptr; // display lists waiting to be deleted
+    int pending_count = 0, pending_allocated = 0;
+    uint8_t abandoned = 0; // the pass in progress is given up
+    // Meshing of the current tile: samples along its side, the distance between selected
+    // samples, the height factor of the vertices, the ring of height-row slots (previous,
+    // current, next, following), the first column and the next row to draw.
+    int mesh_n = 0;
+    double mesh_step = 1;
+    double draw_zscale = 1;
+    uint8_t ring[4] = {0, 1, 2, 3};
+    unsigned first_column = 0, next_row = 0;
+    // The pass.
+    int pass_state = 0;
+    int saved_level = 0;
+    uint8_t autolevel_at_start = 0;
+    unsigned order_position = 0;
+    mri_tile *current_tile = nullptr;
+    uint8_t tile_matrix_pushed = 0, texture_loaded = 0;
+    uint8_t not_representative = 0;
+    unsigned eye_buffer = 0x0402; // GL_BACK_LEFT
+    struct lod_server_record *server = nullptr;
+    unsigned triangles_drawn = 0, tiles_drawn = 0;
+    int dmode = 7; // the draw mode in effect
+    // Frame timing: the last frame and its phases, and per class (wire frame, shaded,
+    // textured) the sums of the current window of frames. The averages and budgets are in
+    // timings[].
+    double t_total = 0, t_clear = 0, t_push = 0, t_texture = 0, t_draw = 0, t_pop = 0,
+           t_composite = 0, t_swap = 0, t_misc = 0;
+    double acc_overhead[3] = {}, acc_draw[3] = {}, acc_triangles[3] = {};
+    unsigned frame_count[3] = {};
+    uint8_t cursor_drawn[2] = {};
+    // The 3-D cursor: its last world position and, per eye, the window rectangle it covers
+    // (left, top, width, height).
+    Dscoord cursor_position = {};
+    int cursor_rect[2][4] = {};
 };
 
 // Numbers the shown surfaces of an algorithm 1, 2, 3 ... in order (0 for the others); the count.
@@ -213,3 +279,107 @@ void ksm3d_draw_origin(mri *m);
 // tiles). False when the engine failed; the text is then ksm3d_pending_error().
 bool ksm3d_gen_tile_data(mri *m, mri_tile *tile, uint8_t bulk);
 const char *ksm3d_pending_error();
+
+// The surface pixmap.
+void lod_setup_surfpix(mri *m, int width, int height);
+void lod_free_surfpix(mri *m);
+bool lod_composite_surfpix(mri *m, unsigned surface, uint8_t last);
+void lod_composite_surfpix_tile(mri *m, lod_surfpix_block *block, int bx, int by, unsigned surface,
+                                uint8_t last);
+unsigned lod_surfpix_read_bits(mri *m, int x, int y);
+void lod_surfpix_write_bits(KSM3d_view *view, int x, int y, unsigned value);
+// The tile's colour (unless skipped) and height buffers and its eight neighbours' height buffers.
+void lod_lock_tile_images(mri_tile *tile, uint8_t skip_colour);
+void lod_unlock_tile_images(mri_tile *tile, uint8_t skip_colour);
+// Display lists of tiles.
+void lod_delete_dlist(mri *m, unsigned list);
+void lod_push_dlist(mri *m, unsigned list);
+void lod_delete_dlist_array_head(mri *m);
+void lod_delete_dlist_array(mri *m);
+// Copies a rectangle (window pixels, y from the top) of colour and/or depth between buffers.
+void lod_cp_buffers(KSM3d_view *view, unsigned destination, unsigned source, int x, int y,
+                    int width, int height, uint8_t colour, uint8_t depth);
+
+// Terrain tile meshing.
+extern int lod_texture_matrix_depth;
+// Whether the pass in progress is an interactive pass on screen.
+bool lod_interactive(const mri *m);
+void lod_server_next_tile(mri *m, sinfo *surface, uint8_t first);
+void lod_server_push_surface(mri *m);
+void lod_server_push_tile(mri *m, mri_tile *tile);
+void lod_server_load_tex(mri *m, mri_tile *tile);
+void lod_server_draw_rows(mri *m, mri_tile *tile, int rows);
+using lod_strip_drawer = void (*)(mri *m, int row, const uint32_t *colour, float zscale, int a,
+                                  int b, const uint16_t *offsets, float *heights, int v);
+void lod_draw_rows_textured_lit(mri *m, int row, const uint32_t *colour, float zscale, int a, int b,
+                                const uint16_t *offsets, float *heights, int v);
+void lod_draw_rows_textured(mri *m, int row, const uint32_t *colour, float zscale, int a, int b,
+                            const uint16_t *offsets, float *heights, int v);
+void lod_draw_rows_smooth_lit(mri *m, int row, const uint32_t *colour, float zscale, int a, int b,
+                              const uint16_t *offsets, float *heights, int v);
+void lod_draw_rows_smooth(mri *m, int row, const uint32_t *colour, float zscale, int a, int b,
+                          const uint16_t *offsets, float *heights, int v);
+void lod_draw_rows_wire_lit(mri *m, int row, const uint32_t *colour, float zscale, int a, int b,
+                            const uint16_t *offsets, float *heights, int v);
+void lod_draw_rows_wire(mri *m, int row, const uint32_t *colour, float zscale, int a, int b,
+                        const uint16_t *offsets, float *heights, int v);
+// The drawer for the draw mode in effect and the lighting; none for a mode without a mesh.
+lod_strip_drawer lod_strip_drawer_for(const mri *m);
+void lod_setup_offsets(uint16_t *offsets, int v, double step);
+void lod_server_count_row_vertices(mri *m, sinfo *surface, mri_tile *first);
+int lod_server_count_vertices(mri *m);
+void lod_count_tile_triangles(mri *m, sinfo *surface, mri_tile *tile, unsigned *counts);
+void lod_count_strip_triangles(const uint32_t *colour, int a, int b, double step, int v,
+                               unsigned *count);
+void ksm3d_setup_tile_data(mri *m, mri_tile *tile, uint8_t flag);
+void lod_print_tiles_allocated(mri *m);
+
+// Textures: an id is a texture name with texture objects, else a cell of a shared block.
+unsigned ksm3d_create_tex(KSM3d_view *view, unsigned width, unsigned height, unsigned ignored,
+                          unsigned format, unsigned target, uint8_t user_flag, KsmBuffer *pixels,
+                          unsigned expected);
+uint32_t ksm3d_load_tex(KSM3d_view *view, unsigned id);
+void ksm3d_destroy_tex(KSM3d_view *view, unsigned id);
+void ksm3d_destroy_texinfo(KSM3d_view *view);
+void ksm3d_call_list(unsigned *holder, unsigned list);
+
+// The level-of-detail server and the frame timing.
+bool lod_start_server(mri *m);
+void lod_stop_server(mri *m);
+void lod_server_task(lod_server_record *record);
+int ksm3d_lod_busy(KSM3d_view *view);
+void lod_server_process_info(mri *m, uint8_t *cont);
+void lod_server_step(mri *m, int &allowance, int rows);
+void lod_calc_surf_order(mri *m);
+void lod_server_unload_tex(mri *m);
+void lod_server_pop_info(mri *m);
+void lod_server_pop(mri *m);
+int ksm3d_free_lodinfo(KSM3d_view *view);
+int lod_server_dmode_index(const mri *m);
+double lod_calc_size(const mri *m);
+double lod_calc_ntri(int v);
+double lod_calc_ntri_fromv(const mri *m, int v);
+double lod_calc_ntri_fromv_vis(const mri *m, int v);
+void lod_server_end_frame(mri *m);
+void lod_server_printf(mri *m, int x, int y, const char *format, ...)
+    __attribute__((format(printf, 4, 5)));
+
+// Window pixels (y from the top) to world points on the surface under them and back, and the
+// 3-D cursor drawn in the front buffer and erased from the clean back buffer.
+bool ksm3d_win_to_world(KSM3d_view *view, int x, int y, Dscoord *world);
+bool ksm3d_world_to_win(KSM3d_view *view, unsigned surface, double x, double y, double z,
+                        double *wx, double *wy, double *depth);
+void ksm3d_draw_cursor(KSM3d_view *view, int x, int y, const Dscoord *world);
+void ksm3d_undraw_cursor(KSM3d_view *view);
+void ksm3d_set_cursor_colour(uint32_t colour);
+void ksm3d_get_cursor_colour(uint8_t *colour);
+const char *ksm3d_pref_name(KSM3d_view *view, const char *name);
+
+// Vector overlays: the vector layers of the algorithm's surface carrying NUMBER drawn over the
+// terrain, into the surface's display list (or straight away), and the list called and freed.
+int ksm3d_gen_vectors_ksv(KSM3d_view *view, Algorithm *algorithm, unsigned number,
+                          uint8_t into_list);
+int ksm3d_create_vectors_ksv(KSM3d_view *view, Algorithm *algorithm, unsigned number);
+int ksm3d_draw_vectors_ksv_from_file(KSM3d_view *view, Algorithm *algorithm, unsigned number);
+int ksm3d_draw_vectors_ksv(KSM3d_view *view, sinfo *surface);
+int ksm3d_destroy_vectors_ksv(KSM3d_view *view, sinfo *surface);

@@ -232,7 +232,7 @@ TEST(World, StatisticsSeedEverySurfaceFromOneReading) {
             EXPECT_DOUBLE_EQ(m->timings[11], 12); // textured budget
             EXPECT_TRUE(m->budget_given[2] && m->averages_given[0]);
         }
-        a.surface()->refining = 1;
+        a.surface()->autolevel_at_start = 1;
         EXPECT_EQ(ksm3d_count_nr_info_regen(), 1);
     }
     EXPECT_EQ(ksm3d_count_nr_info_regen(), 0);

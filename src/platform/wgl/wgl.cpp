@@ -283,6 +283,10 @@ void select_read_buffer(Context *c, unsigned buffer) {
     glReadBuffer(GL_COLOR_ATTACHMENT0);
 }
 
+unsigned selected_draw_buffer(const Context *c) {
+    return c && c->draw == 0 ? GL_FRONT : GL_BACK;
+}
+
 void swap(Context *c) {
     if (!c || bound != c)
         return;

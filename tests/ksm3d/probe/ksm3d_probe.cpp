@@ -10,10 +10,17 @@
 //   offscreen ALG SIDE | offscreen-lazy ALG SIDE  (a view without a window whose tiles are
 //                        generated from the engine at once, or when they are read)
 //   idle | samples STEP [world] | header | log
+//   lights on|off | specular R G B  (the material's) | dmode MODE | top | autolevel 0|1 | draw  (a
+//   redraw request) | dump PPM  (the front buffer) stats  (level, full level, busy, the budgets of
+//   the three classes, triangles drawn) surface-matrix S  (surface S's projection x model-view as
+//   last pushed, and its viewport)
 // Callback 0 prints "error: <code> <text>"; callback 7 queues the posted functions, which
-// fly-tick runs once each; callback 8 is true while the view lives.
+// fly-tick runs once each; callback 8 is true while the view lives; callback 10 prints
+// "pref-save: <key> <value>".
 #include "ksm3d_internal.h"
 #include "surface.h"
+
+#include "wgl/wgl.h"
 
 #include "kestrum/engine/pe_init.h"
 #include "kestrum/records/algorithm.h"
@@ -65,6 +72,10 @@ template <int Id> void on_view(KSM3d_view *) {
     events.push_back("callback " + std::to_string(Id));
 }
 
+void on_save_double(const char *key, double value) {
+    printf("pref-save: %s %.9g\n", key, value);
+}
+
 void print_matrix(const char *name, const float *m) {
     printf("%s", name);
     for (int i = 0; i < 16; ++i)
@@ -90,6 +101,7 @@ int main(int argc, char **argv) {
     KSM3d_register_callback(7, reinterpret_cast<void *>(&on_post));
     KSM3d_register_callback(8, reinterpret_cast<void *>(&on_is_window));
     KSM3d_register_callback(2, reinterpret_cast<void *>(&on_progress));
+    KSM3d_register_callback(10, reinterpret_cast<void *>(&on_save_double));
     KSM3d_register_callback(3, reinterpret_cast<void *>(&on_view<3>));
     KSM3d_register_callback(4, reinterpret_cast<void *>(&on_view<4>));
     KSM3d_register_callback(5, reinterpret_cast<void *>(&on_view<5>));
@@ -389,6 +401,78 @@ int main(int argc, char **argv) {
             }
         } else if (step == "apply") {
             ksm3d_apply_requests(newest());
+        } else if (step == "lights") {
+            const bool on = i + 1 < argc && strcmp(argv[++i], "on") == 0;
+            newest()->view->all_lights_off = on ? 0 : 1;
+        } else if (step == "specular") {
+            float *sp = newest()->view->material_specular;
+            for (int k = 0; k < 3; ++k)
+                sp[k] = static_cast<float>(atof(argv[++i]));
+        } else if (step == "dmode") {
+            ksm3d_set_dmode(newest(), number(argc, argv, i));
+        } else if (step == "top") {
+            ksm3d_top_view(newest());
+        } else if (step == "win-to-world") {
+            const int x = number(argc, argv, i), y = number(argc, argv, i);
+            Dscoord w{};
+            const int hit = KSM3d_win_to_world(newest(), x, y, &w);
+            printf("world %d %.6f %.6f %.6f\n", hit, w.x, w.y, w.z);
+        } else if (step == "world-to-win") {
+            const int k = number(argc, argv, i);
+            const double x = atof(argv[++i]), y = atof(argv[++i]), z = atof(argv[++i]);
+            double wx = 0, wy = 0, d = 0;
+            const int ok = KSM3d_world_to_win(newest(), k, x, y, z, &wx, &wy, &d);
+            printf("win %d %.6f %.6f %.9f\n", ok, wx, wy, d);
+        } else if (step == "cursor") {
+            const int x = number(argc, argv, i), y = number(argc, argv, i);
+            Dscoord w{};
+            KSM3d_win_to_world(newest(), x, y, &w);
+            KSM3d_draw_cursor(newest(), x, y, &w);
+            const mri *m = ksm3d_surface(newest());
+            const int *r = m ? m->cursor_rect[0] : nullptr;
+            printf("cursor %d %d %d %d %d\n", m ? m->cursor_drawn[0] : 0, r ? r[0] : 0,
+                   r ? r[1] : 0, r ? r[2] : 0, r ? r[3] : 0);
+        } else if (step == "uncursor") {
+            KSM3d_undraw_cursor(newest());
+        } else if (step == "autolevel") {
+            ksm3d_autolevel(newest(), number(argc, argv, i));
+        } else if (step == "draw") {
+            KSM3d_draw_scene(newest());
+        } else if (step == "dump") {
+            KSM3d_view *v = newest();
+            const char *path = argv[++i];
+            std::vector<uint8_t> rgba(static_cast<size_t>(v->width) * v->height * 4);
+            FILE *f = fopen(path, "wb");
+            if (!f || !wgl::read_front(v->context, rgba.data())) {
+                fprintf(stderr, "ksm3d_probe: cannot dump to %s\n", path);
+                return 1;
+            }
+            fprintf(f, "P6\n%d %d\n255\n", v->width, v->height);
+            for (size_t k = 0; k < rgba.size(); k += 4)
+                fwrite(&rgba[k], 1, 3, f);
+            fclose(f);
+        } else if (step == "stats") {
+            const mri *m = ksm3d_surface(newest());
+            if (!m) {
+                printf("no surface\n");
+                continue;
+            }
+            printf("level %d N %d busy %d budgets %.9g %.9g %.9g triangles %u final %d\n", m->level,
+                   m->tile_size, m->busy, m->timings[9], m->timings[10], m->timings[11],
+                   m->triangles_drawn, m->final_pass);
+        } else if (step == "surface-matrix") {
+            const mri *m = ksm3d_surface(newest());
+            const int k = number(argc, argv, i);
+            if (!m || k < 0 || static_cast<unsigned>(k) >= m->surface_count) {
+                printf("no surface\n");
+                continue;
+            }
+            const sinfo &si = m->surfaces[k];
+            printf("matrix");
+            for (double d : si.project_setup)
+                printf(" %.12g", d);
+            printf("\nviewport %d %d %d %d\n", si.viewport[0], si.viewport[1], si.viewport[2],
+                   si.viewport[3]);
         } else {
             fprintf(stderr, "ksm3d_probe: unknown step %s\n", argv[i]);
             return 2;

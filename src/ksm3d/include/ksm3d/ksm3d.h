@@ -31,6 +31,17 @@ void KSM3d_reset_res(KSM3d_view *view);
 void KSM3d_make_current(KSM3d_view *view);
 void KSM3d_autolevel(KSM3d_view *view, int flag);
 void KSM3d_update_extents(KSM3d_view *view, const Dscoord *top_left, const Dscoord *bottom_right);
+// A new algorithm for the view: its processing restarts (a failed start clears the view; a
+// message goes to callback 0 with code 6). The processing stopped.
+void KSM3d_update_algorithm(KSM3d_view *view, Algorithm *algorithm);
+void KSM3d_stop_processing(KSM3d_view *view);
+// Whether level-of-detail work is pending (the host polls it from its timer).
+int KSM3d_lod_busy(KSM3d_view *view);
+int KSM3d_use_child_window(KSM3d_view *view);
+void KSM3d_gfx_resize(KSM3d_view *view, int window_x, int window_y, int x, int y, int width,
+                      int height);
+void KSM3d_set_bi_rect(KSM3d_view *view, int a, int b, int c, int d);
+int KSM3d_get_frate(void);
 void KSM3d_set_frate(int frames_per_second);
 // The algorithm's 3-D view block into the view and back.
 void KSM3d_d3info_from_alg(KSM3d_view *view, Algorithm *algorithm);
@@ -44,6 +55,12 @@ void KSM3d_mouse_move(KSM3d_view *view, int view_mode, int button, int x, int y)
 void KSM3d_draw_cursor(KSM3d_view *view, int x, int y, const Dscoord *world);
 void KSM3d_undraw_cursor(KSM3d_view *view);
 void KSM3d_set_cursor_colour(uint8_t red, uint8_t green, uint8_t blue);
+// The world point on the terrain under a window pixel (y from the top): 1, or 0 (and 0, 0, 0)
+// over no terrain; and a world point of surface SURFACE (from 1) to window x, y (from the top)
+// and depth.
+int KSM3d_win_to_world(KSM3d_view *view, int x, int y, Dscoord *world);
+int KSM3d_world_to_win(KSM3d_view *view, int surface, double x, double y, double z, double *wx,
+                       double *wy, double *depth);
 void KSM3d_get_cursor_colour(uint8_t *red, uint8_t *green, uint8_t *blue);
 
 void KSM3d_to_flythru(KSM3d_view *view);
@@ -56,11 +73,17 @@ int KSM3d_apply_transp(Algorithm *algorithm, KSM3d_view *view);
 int KSM3d_apply_zscale(Algorithm *algorithm, KSM3d_view *view);
 int KSM3d_apply_zoffset(Algorithm *algorithm, KSM3d_view *view);
 void KSM3d_do_set_proj_tran(KSM3d_view *view);
+void KSM3d_do_set_proj_modl(KSM3d_view *view);
+void KSM3d_neutral_view(KSM3d_view *view, Algorithm *algorithm);
+void KSM3d_set_fov(KSM3d_view *view, float degrees);
 void KSM3d_do_approach(KSM3d_view *view);
 void KSM3d_set_projection(int projection, KSM3d_view *view);
 
 // Stereo: whether the view's display can show it, the mode (0 off), on and off.
 int KSM3d_can_do_stereo(KSM3d_view *view);
+int KSM3d_stereo_is_fullscreen(KSM3d_view *view);
+int KSM3d_stereo_is_inwindow(KSM3d_view *view);
+uint8_t KSM3d_stereo_active(KSM3d_view *view);
 int KSM3d_get_stereo_mode(KSM3d_view *view);
 void KSM3d_stereo_on(KSM3d_view *view);
 void KSM3d_stereo_off(KSM3d_view *view);
@@ -106,6 +129,7 @@ void KSM3d_set_grid_height(KSM3d_view *view, int height);
 int KSM3d_get_grid_width_steps(KSM3d_view *view);
 int KSM3d_get_grid_height_steps(KSM3d_view *view);
 void KSM3d_set_wire_percent(KSM3d_view *view, float percent);
+float KSM3d_get_wire_percent(KSM3d_view *view);
 // The tile size of a display configuration: KSM3D_MAX_TILE_SIZE when it is set to a whole number
 // of 2 or more, else the display's largest texture, at most 128; never above the largest texture
 // (128 without a configuration).

@@ -29,6 +29,8 @@ void size(const Context *context, int *width, int *height);
 // Buffer selection for drawing and reading; the context must be current.
 void select_draw_buffer(Context *context, unsigned buffer);
 void select_read_buffer(Context *context, unsigned buffer);
+// The buffer drawing goes to: GL_FRONT or GL_BACK.
+unsigned selected_draw_buffer(const Context *context);
 // Copies back to front and presents the front buffer.
 void swap(Context *context);
 // Presents the front buffer (a drawing into it ends with glFinish).
