@@ -8,6 +8,7 @@
 #include "annot_entry.h"
 #include "annot_info_dialog.h"
 #include "annot_items.h"
+#include "annot_palette.h"
 #include "annot_tool.h"
 #include "notify.h"
 #include "records.h"
@@ -69,6 +70,44 @@ void print_state() {
     printf("tools: kind %d class %d object %d saved %d pointer %d file %s\n", s->kind,
            s->tool_class, s->object_tool, s->saved_tool_class, get_pointer_mode(),
            s->file_name && s->file_name[0] ? s->file_name : "-");
+}
+
+vpalette *palette_named(AnnotDataStruct *s, const std::string &name) {
+    return name == "mode"     ? s->mode_palette
+           : name == "object" ? s->object_palette
+           : name == "change" ? s->change_palette
+                              : s->special_palette;
+}
+
+void print_palette(AnnotDataStruct *s) {
+    printf("palette: mode %d object %d change %d special %d behaviour %d flags %d enabled %d\n",
+           vpaletteGetChosen(s->mode_palette), vpaletteGetChosen(s->object_palette),
+           vpaletteGetChosen(s->change_palette), vpaletteGetChosen(s->special_palette),
+           s->canvas_behaviour, s->canvas_flags, annot_palette_enabled);
+}
+
+// An item's rectangle in its dialog (y up from the dialog's bottom).
+vrect rect_in_dialog(const vdialogItem *item, vrect r) {
+    for (const vdialogItem *c = item; c && !dynamic_cast<const vdialog *>(c); c = c->container) {
+        r.x = static_cast<short>(r.x + c->rect.x);
+        r.y = static_cast<short>(r.y + c->rect.y);
+    }
+    return r;
+}
+
+bool write_image(vimage *img, const char *path) {
+    FILE *f = fopen(path, "wb");
+    if (!f)
+        return false;
+    const int w = vimageGetWidth(img), h = vimageGetHeight(img);
+    fprintf(f, "P6\n%d %d\n255\n", w, h);
+    std::vector<unsigned char> row(static_cast<size_t>(w) * 3);
+    for (int y = h - 1; y >= 0; y--) {
+        for (int x = 0; x < w; x++)
+            vimageGetPixel(img, x, y, &row[x * 3], &row[x * 3 + 1], &row[x * 3 + 2]);
+        fwrite(row.data(), 1, row.size(), f);
+    }
+    return fclose(f) == 0;
 }
 
 void print_objects(AnnotDataStruct *s) {
@@ -597,6 +636,44 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
     }
     if (step == "annot-state") {
         print_state();
+        if (AnnotDataStruct *s = annot_state_of(current_dest))
+            print_palette(s);
+        return true;
+    }
+    if (step == "annot-grab") { // the palette window (or another dialog) to PPM
+        std::string path, name;
+        words >> path >> name;
+        vdialog *d = name == "info" ? annot_info_dialog() : annot_palette_dialog;
+        veventProcessFor(200);
+        vimage *shot = d ? vwindowCreateSnapshot(d) : nullptr;
+        printf("annot-grab: %s\n", shot && write_image(shot, path.c_str()) ? "written" : "failed");
+        if (shot)
+            vimageDestroy(shot);
+        return true;
+    }
+    if (step == "annot-palette" || step == "annot-entries") {
+        // annot-palette PALETTE POSITION [CLICKS]: an entry chosen as the user clicks it;
+        // annot-entries PALETTE: each entry's rectangle in the palette window and its enabling.
+        AnnotDataStruct *s = annot_current();
+        std::string name;
+        int position = 0, clicks = 1;
+        words >> name >> position >> clicks;
+        vpalette *p = s ? palette_named(s, name) : nullptr;
+        if (!p) {
+            printf("%s: no palette\n", step.c_str());
+            return true;
+        }
+        if (step == "annot-palette") {
+            printf("annot-palette: %d\n", vpaletteChoose(p, position, clicks));
+            if (AnnotDataStruct *now = annot_current())
+                print_palette(now);
+            return true;
+        }
+        for (int i = 0; i < vpaletteGetEntryCount(p); i++) {
+            const vrect r = rect_in_dialog(p, vpaletteGetEntryRect(p, i));
+            printf("entry: %d %d %d %d %d %s\n", i, r.x, r.y, r.w, r.h,
+                   vpaletteIsEntryEnabled(p, i) ? "on" : "off");
+        }
         return true;
     }
     if (step == "annot-rotate") {
@@ -618,7 +695,7 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
     if (step != "annot-objects" && step != "annot-select" && step != "annot-delete" &&
         step != "annot-set" && step != "annot-layer-colour" && step != "annot-tool" &&
         step != "annot-vertices" && step != "annot-save-cover" && step != "annot-paint" &&
-        step != "annot-scroll" && step != "annot-band")
+        step != "annot-scroll" && step != "annot-band" && step != "annot-dump")
         return false;
     if (!s) {
         printf("%s: no annotation\n", step.c_str());
@@ -707,6 +784,16 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
         words >> workspace >> cover;
         printf("annot-save-cover: %d\n",
                s->cover ? ksmarc_save_cover(workspace.c_str(), cover.c_str(), s->cover) : -1);
+    } else if (step == "annot-dump") { // the object list, first to last, one a line
+        for (const VectorObject *o = s->first; o; o = o->next) {
+            printf("dump: type %d page %d at %.12g %.12g box %.12g %.12g %.12g %.12g", o->type,
+                   o->page_flag, o->x, o->y, o->x1, o->y1, o->x2, o->y2);
+            if (o->type == VOBJ_POLY || o->type == VOBJ_POLYGON || o->type == VOBJ_MAP_POLYGON ||
+                o->type == VOBJ_BOX || o->type == VOBJ_MAP_BOX)
+                for (int i = 0; i < o->poly.npts; i++)
+                    printf(" %.12g,%.12g", o->poly.pts[i].x, o->poly.pts[i].y);
+            printf("\n");
+        }
     } else if (step == "annot-objects") {
         std::string w;
         if (words >> w && w == "add")

@@ -4,6 +4,7 @@
 
 #include "annot_draw.h"
 #include "annot_entry.h"
+#include "annot_palette.h"
 #include "canvas.h"
 #include "notify.h"
 #include "print.h"
@@ -298,6 +299,7 @@ void annot_delete_selected(AnnotDataStruct *s) {
     s->modified = 1;
     s->current_object = nullptr;
     s->last_object = nullptr;
+    annot_palette_update_undo(s);
     notify_change(CHANGE_ANNOTATION, nullptr);
 }
 

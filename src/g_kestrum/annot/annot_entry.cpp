@@ -6,6 +6,7 @@
 #include "annot_attrib.h"
 #include "annot_canvas.h"
 #include "annot_info_dialog.h"
+#include "annot_palette.h"
 #include "canvas.h"
 #include "notify.h"
 #include "zoom.h"
@@ -386,6 +387,7 @@ void annot_remove_all_objects(AnnotDataStruct *s) {
     s->current_object = nullptr;
     s->last_object = nullptr;
     s->object_count = 0;
+    annot_palette_update_undo(s);
 }
 
 void annot_free_objects(AnnotDataStruct *s) {

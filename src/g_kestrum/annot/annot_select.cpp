@@ -6,6 +6,7 @@
 #include "annot_entry.h"
 #include "annot_info_dialog.h"
 #include "annot_items.h"
+#include "annot_palette.h"
 #include "later.h"
 
 #include "kestrum/records/algorithm.h"
@@ -71,6 +72,8 @@ void add_selected(AnnotDataStruct *s, VectorObject *o) {
 
 void annot_classes_init() {
     annot_canvas_get_class();
+    annot_palette_get_class();
+    annot_palette_images_init();
 }
 
 void annot_shutdown() {
@@ -79,6 +82,8 @@ void annot_shutdown() {
     annot_info_close();
     free_copies();
     annot_close_all();
+    if (annot_palette_dialog && vwindowIsOpen(annot_palette_dialog))
+        vdialogClose(annot_palette_dialog);
 }
 
 const VectorObject *annot_selected_objects(DestStruct *dest) {

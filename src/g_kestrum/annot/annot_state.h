@@ -126,6 +126,10 @@ struct AnnotDataStruct {
     int16_t saved_tool_class = 3;
     int16_t edit_submode = 0;
     int view_pointer_mode = 0;
+    // The canvas item's pointer behaviour (bit 0: a marquee selects what it encloses, bit 1:
+    // the pointer drags the selected objects) and its flags (bit 1: a handle drag runs).
+    int canvas_behaviour = 0;
+    int canvas_flags = 0;
     int16_t colour[3] = {255, 255, 255};      // the layer colour
     int16_t handle_colour[3] = {255, 255, 0}; // selection handles and placeholder frames
     int page_relative = 0;

@@ -21,4 +21,3 @@ void not_yet_implemented() {
     g_pop_warning(main_window, "%s", "This Feature is\nNot Yet Implemented on this platform");
 }
 void rwl_pointer_moved(DestStruct *) {}
-void annot_palette_select_tool(int) {}
