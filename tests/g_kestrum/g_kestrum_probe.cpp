@@ -410,6 +410,9 @@ void pointer_step(std::istringstream &words) {
     ev.y = static_cast<short>(c ? c->height - 1 - y : y);
     ev.button = button + 1;
     ev.modifiers = modifiers;
+    ev.type = kind == "press"     ? veventBUTTON_DOWN
+              : kind == "release" ? veventBUTTON_UP
+                                  : veventMOTION;
     if (kind == "press")
         canvas_event(vobjectBUTTON_DOWN, ev);
     else if (kind == "release")

@@ -10,6 +10,7 @@
 #include "annot_items.h"
 #include "annot_palette.h"
 #include "annot_tool.h"
+#include "canvas_position.h"
 #include "notify.h"
 #include "records.h"
 #include "zoom.h"
@@ -108,6 +109,23 @@ bool write_image(vimage *img, const char *path) {
         fwrite(row.data(), 1, row.size(), f);
     }
     return fclose(f) == 0;
+}
+
+// A kit pointer event sent to the current window's canvas item (canvas pixels, y up).
+void item_event(int slot, int type, int x, int y, int modifiers, int clicks) {
+    CanvasStruct *c = current_dest ? current_dest->canvas : nullptr;
+    if (!c || !c->item)
+        return;
+    vevent ev;
+    ev.target = c->item;
+    ev.type = type;
+    ev.x = static_cast<short>(x);
+    ev.y = static_cast<short>(y);
+    ev.button = 1;
+    ev.modifiers = modifiers;
+    ev.clicks = clicks;
+    if (auto method = vobjectMethod<vobjectEventMethod>(c->item, slot))
+        method(c->item, &ev);
 }
 
 void print_objects(AnnotDataStruct *s) {
@@ -640,13 +658,54 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
             print_palette(s);
         return true;
     }
-    if (step == "annot-grab") { // the palette window (or another dialog) to PPM
+    if (step == "annot-report") { // KIND X Y [MODIFIERS] [CLICKS]: canvas pixels (y up) reported
+        int kind = 0, modifiers = 0, clicks = 1;
+        double x = 0, y = 0, mx = 0, my = 0;
+        words >> kind >> x >> y >> modifiers >> clicks;
+        AnnotDataStruct *s = annot_state_of(current_dest);
+        if (!s || annot_point_convert(s, x, y, &mx, &my, 1, 0) != 0) {
+            printf("annot-report: no position\n");
+            return true;
+        }
+        canvas_pointer_event(current_dest, kind, 2, mx, my, modifiers, 0, clicks);
+        return true;
+    }
+    if (step == "annot-press" || step == "annot-drag") {
+        // annot-press X Y [MODIFIERS] [CLICKS]; annot-drag X1 Y1 X2 Y2 [MODIFIERS] [hold]: the
+        // pointer on the canvas item (pixels, y up), pressed, moved in four steps and released
+        // (hold: not released).
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0, modifiers = 0, clicks = 1;
+        std::string hold;
+        if (step == "annot-press") {
+            words >> x1 >> y1 >> modifiers >> clicks;
+            x2 = x1, y2 = y1;
+        } else {
+            words >> x1 >> y1 >> x2 >> y2 >> modifiers >> hold;
+        }
+        item_event(vobjectBUTTON_DOWN, veventBUTTON_DOWN, x1, y1, modifiers, clicks);
+        if (step == "annot-drag")
+            for (int k = 1; k <= 4; k++)
+                item_event(vobjectMOTION, veventMOTION, x1 + (x2 - x1) * k / 4,
+                           y1 + (y2 - y1) * k / 4, modifiers, 1);
+        if (hold != "hold")
+            item_event(vobjectBUTTON_UP, veventBUTTON_UP, x2, y2, modifiers, clicks);
+        veventProcessFor(50);
+        return true;
+    }
+    if (step == "annot-grab" || step == "annot-canvas") {
+        // annot-grab PPM [info]: the palette window (or the information dialog); annot-canvas
+        // PPM: the current image window with what is drawn over its canvas.
         std::string path, name;
         words >> path >> name;
-        vdialog *d = name == "info" ? annot_info_dialog() : annot_palette_dialog;
+        vwindow *d =
+            step == "annot-canvas"
+                ? (current_dest && current_dest->canvas ? current_dest->canvas->window : nullptr)
+            : name == "info" ? annot_info_dialog()
+                             : annot_palette_dialog;
         veventProcessFor(200);
         vimage *shot = d ? vwindowCreateSnapshot(d) : nullptr;
-        printf("annot-grab: %s\n", shot && write_image(shot, path.c_str()) ? "written" : "failed");
+        printf("%s: %s\n", step.c_str(),
+               shot && write_image(shot, path.c_str()) ? "written" : "failed");
         if (shot)
             vimageDestroy(shot);
         return true;
@@ -710,11 +769,11 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
             s->tool_class = 4;
         }
         AnnotPoint16 p{static_cast<int16_t>(x), static_cast<int16_t>(y)};
-        const int r = annot_tool_event(
-            s, given || event == ANNOT_TOOL_PREVIOUS_POSITION ? &p : nullptr, event);
+        const int r =
+            annot_tool_event(s, given || event == ANNOT_TOOL_START_POINT ? &p : nullptr, event);
         if (event == ANNOT_TOOL_FINISH && s->tool_class == 5)
             s->tool_class = 4;
-        if (event == ANNOT_TOOL_PREVIOUS_POSITION)
+        if (event == ANNOT_TOOL_START_POINT)
             printf("annot-tool: %d %d %d\n", r, p.x, p.y);
         else
             printf("annot-tool: %d mode %d\n", r, s->tool_class);

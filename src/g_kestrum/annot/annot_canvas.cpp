@@ -5,6 +5,7 @@
 #include "annot_draw.h"
 #include "annot_entry.h"
 #include "annot_palette.h"
+#include "annot_pointer.h"
 #include "canvas.h"
 #include "notify.h"
 #include "print.h"
@@ -118,6 +119,10 @@ const vclass *annot_canvas_get_class() {
     vclassSet(annot_class, vdomainviewINVAL_RECT, &inval_method);
     vclassSet(annot_class, vdomainviewDRAW_BAND, &band_method);
     vclassSet(annot_class, vdomainviewSET_TRANSLATION, &translation_method);
+    vclassSet(
+        annot_class, vdomainviewTRACK, +[](vobject *obj, vevent *ev) -> int {
+            return annot_canvas_track(static_cast<vdomainview *>(obj), ev);
+        });
     vclassSetName(annot_class, "AnnotCanvasItem");
     return annot_class;
 }
@@ -128,6 +133,7 @@ void annot_canvas_bind(AnnotDataStruct *s) {
     // The annotation class adds no fields, so the item keeps its record as it changes class.
     s->view->cls = annot_canvas_get_class();
     vdomainviewSetDrawObjectProc(s->view, &annot_draw_object_proc);
+    vdomainviewSetPointerBehaviour(s->view, s->canvas_behaviour);
     vdialogItemInval(s->view);
 }
 
@@ -136,6 +142,7 @@ void annot_canvas_unbind(AnnotDataStruct *s) {
         return;
     s->view->cls = canvas_get_class();
     vdomainviewSetDrawObjectProc(s->view, nullptr);
+    vdomainviewSetPointerBehaviour(s->view, 3);
     vdialogItemInval(s->view);
 }
 

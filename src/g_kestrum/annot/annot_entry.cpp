@@ -7,6 +7,7 @@
 #include "annot_canvas.h"
 #include "annot_info_dialog.h"
 #include "annot_palette.h"
+#include "annot_pointer.h"
 #include "canvas.h"
 #include "notify.h"
 #include "zoom.h"
@@ -318,9 +319,13 @@ void annot_change_listener(int flag, void *data) {
         s = annot_current();
         if (!current_dest || !s || s->dest != current_dest || !data)
             break;
-        auto *event = static_cast<CanvasPointerEvent *>(data);
-        if (event->kind >= 0 && event->kind <= 3)
-            annot_pointer_handler(event->kind, event->kind == 2 ? nullptr : event);
+        const auto *event = static_cast<const CanvasPointerEvent *>(data);
+        if (event->kind == 0)
+            annot_pointer_press(event);
+        else if (event->kind == 1)
+            annot_pointer_release(event);
+        else if (event->kind == 3)
+            annot_pointer_double_click(event);
         break;
     }
     case CHANGE_ANNOTATION: {

@@ -12,6 +12,7 @@
 #include "annot_info_dialog.h"
 #include "annot_items.h"
 #include "annot_move.h"
+#include "annot_pointer.h"
 #include "annot_tool.h"
 #include "canvas.h"
 #include "scatter.h"
@@ -171,7 +172,7 @@ void end_added_line(AnnotDataStruct *s) {
 void select_tool(AnnotDataStruct *s, int16_t tool_class, int behaviour, int entry) {
     annot_status_line(kMode[entry].tip);
     s->tool_class = s->saved_tool_class = s->edit_submode = tool_class;
-    s->canvas_behaviour = behaviour;
+    annot_set_pointer_behaviour(s, behaviour);
     s->canvas_flags &= ~2;
     annot_selection_marks_refresh(s);
     set_pointer_mode_all(2);
@@ -179,7 +180,7 @@ void select_tool(AnnotDataStruct *s, int16_t tool_class, int behaviour, int entr
 
 void view_tool(AnnotDataStruct *s, int mode) {
     annot_status_line("Zoom Mode");
-    s->canvas_behaviour = 0;
+    annot_set_pointer_behaviour(s, 0);
     set_pointer_mode_all(mode);
 }
 
@@ -353,7 +354,7 @@ void annot_palette_select_edit_points(AnnotDataStruct *s) {
         return;
     choose(s->mode_palette, ANNOT_MODE_SELECT);
     s->tool_class = 1;
-    s->canvas_behaviour = 1;
+    annot_set_pointer_behaviour(s, 1);
 }
 
 void annot_palette_select_move_resize(AnnotDataStruct *s) {
@@ -361,7 +362,7 @@ void annot_palette_select_move_resize(AnnotDataStruct *s) {
         return;
     choose(s->mode_palette, ANNOT_MODE_RESHAPE);
     s->tool_class = 2;
-    s->canvas_behaviour = 3;
+    annot_set_pointer_behaviour(s, 3);
 }
 
 void annot_palette_select_tool(int mode) {
@@ -386,18 +387,18 @@ void annot_palette_select_tool(int mode) {
         s->tool_class = s->saved_tool_class;
         switch (s->tool_class) {
         case 1:
-            s->canvas_behaviour = 1;
+            annot_set_pointer_behaviour(s, 1);
             s->canvas_flags &= ~2;
             choose(s->mode_palette, ANNOT_MODE_SELECT);
             break;
         case 2:
-            s->canvas_behaviour = 3;
+            annot_set_pointer_behaviour(s, 3);
             s->canvas_flags &= ~2;
             choose(s->mode_palette, ANNOT_MODE_RESHAPE);
             break;
         case 4:
         case 5:
-            s->canvas_behaviour = 0;
+            annot_set_pointer_behaviour(s, 0);
             set_cursor_pencil();
             clear_chosen(s->mode_palette);
             choose(s->object_palette, s->object_tool - 1);
@@ -492,7 +493,7 @@ void annot_object_palette_cb(vdialogItem *item, vevent *event, int code) {
     if (s->tool_class == 5)
         end_added_line(s);
     clear_chosen(s->mode_palette);
-    s->canvas_behaviour = 0;
+    annot_set_pointer_behaviour(s, 0);
     if (position >= 0 && position <= 7) {
         s->object_tool = static_cast<int16_t>(position + 1);
         s->tool_class = s->saved_tool_class = 4;
@@ -572,7 +573,7 @@ void annot_change_palette_cb(vdialogItem *item, vevent *, int code) {
     case ANNOT_CHANGE_UNDO:
         annot_undo_delete(s);
         s->tool_class = 1;
-        s->canvas_behaviour = 1;
+        annot_set_pointer_behaviour(s, 1);
         clear_chosen(s->object_palette);
         s->edit_submode = 1;
         s->canvas_flags &= ~2;

@@ -239,8 +239,6 @@ void annot_line_style_refresh(int code);
 void annot_text_style_refresh(int code);
 void annot_extent_refresh(int code);
 void annot_map_item_refresh(int code);
-// The four pointer handlers, by event kind 0 to 3.
-void annot_pointer_handler(int kind, CanvasPointerEvent *event);
 void annot_set_current_colour(const vcolor *colour);
 void annot_set_layer_colour(AnnotDataStruct *state, const vcolor *colour);
 

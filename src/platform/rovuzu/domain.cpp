@@ -450,7 +450,7 @@ int track(vdomainview *v, vevent *ev) {
 
 int view_button_down(vobject *obj, vevent *ev) {
     auto *v = static_cast<vdomainview *>(obj);
-    if (track(v, ev) || !v->domain || ev->button != 1)
+    if (track(v, ev) || !v->domain || ev->button != 1 || !(v->pointerBehaviour & 1))
         return 1;
     short x, y;
     vdomainviewViewToDomain(v, ev->x, ev->y, &x, &y);
@@ -483,7 +483,7 @@ int view_button_down(vobject *obj, vevent *ev) {
                 vdomainDestroyObjectSet(all);
             }
         _vdomainSelectObjects(v->domain, v->selection, &one);
-        v->dragging = top->draggable;
+        v->dragging = top->draggable && (v->pointerBehaviour & 2);
     }
     vdomainDestroyObjectSet(hit);
     vdialogItemInval(v);
@@ -670,6 +670,11 @@ void vdomainviewSetHorzBar(vdomainview *v, vbool on) {
 void vdomainviewSetVertBar(vdomainview *v, vbool on) {
     set_bar(v, false, on != 0);
 }
+void vdomainviewSetPointerBehaviour(vdomainview *v, int bits) {
+    if (v)
+        v->pointerBehaviour = bits;
+}
+
 void vdomainviewSetOrigin(vdomainview *v, short x, short y) {
     translate(v, x, y);
 }

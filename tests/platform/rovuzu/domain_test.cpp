@@ -146,6 +146,20 @@ TEST(Domains, ViewsSelectAndDragObjectsWithThePointer) {
     vdomainviewDomainToView(v, 30, 35, &vx, &vy);
     EXPECT_EQ(vx, 20);
     EXPECT_EQ(vy, 25);
+    vdomainviewSetOrigin(v, 0, 0);
+    // The pointer behaviour: without bit 1 a press on a selected object does not drag it;
+    // without bit 0 a click neither selects nor clears.
+    vdomainviewSetPointerBehaviour(v, 1);
+    QTest::mousePress(w, Qt::LeftButton, {}, qpt(35, 40));
+    QTest::mouseMove(w, qpt(55, 60));
+    QTest::mouseRelease(w, Qt::LeftButton, {}, qpt(55, 60));
+    EXPECT_TRUE(vdomainIsSelected(d, s, a));
+    EXPECT_EQ(a->bounds.x, 30);
+    vdomainviewSetPointerBehaviour(v, 0);
+    QTest::mouseClick(w, Qt::LeftButton, {}, qpt(105, 85));
+    QTest::mouseClick(w, Qt::LeftButton, {}, qpt(5, 140));
+    EXPECT_TRUE(vdomainIsSelected(d, s, a));
+    EXPECT_FALSE(vdomainIsSelected(d, s, b));
     vdialogDestroy(dlg);
 }
 

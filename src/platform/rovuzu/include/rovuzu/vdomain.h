@@ -100,6 +100,10 @@ struct vdomainview : vdialogItem {
     int border = 0;
     bool dragging = false, banding = false;
     vpoint press{0, 0}, last{0, 0};
+    // What the pointer does on the view by itself: bit 0 a click selects and a press on empty
+    // ground draws a band that selects what it meets, bit 1 a press on an object drags the
+    // selected objects (0: neither, the view only reports through its tracking method).
+    int pointerBehaviour = 3;
 };
 // Method slots the domain-view class adds: the background (drawn before the objects), the
 // outlines of dragged objects, tracking (a press, drag or release on the view: returns
@@ -129,6 +133,7 @@ void vdomainviewSetDrawSelectionProc(vdomainview *v, vdomainviewObjectProc proc)
 void vdomainviewSetHorzBar(vdomainview *v, vbool on);
 void vdomainviewSetVertBar(vdomainview *v, vbool on);
 void vdomainviewSetOrigin(vdomainview *v, short x, short y);
+void vdomainviewSetPointerBehaviour(vdomainview *v, int bits);
 // Converting between domain points and the view's own (y-up) points.
 void vdomainviewDomainToView(const vdomainview *v, short x, short y, short *vx, short *vy);
 void vdomainviewViewToDomain(const vdomainview *v, short vx, short vy, short *x, short *y);
