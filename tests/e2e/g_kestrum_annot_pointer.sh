@@ -92,6 +92,7 @@ annot-report 1 550 350
 annot-report 1 600 300
 annot-dump
 annot-palette object 2
+annot-canvas $work/before.ppm
 annot-drag 300 300 400 250 0 hold
 annot-canvas $work/band.ppm
 pointer release 400 229
@@ -148,7 +149,10 @@ def complemented(img):
     return {i for i in range(0, len(base), 3)
             if all(a + b == 255 for a, b in zip(base[i:i + 3], img[i:i + 3]))
             and base[i:i + 3] != img[i:i + 3]}
-band, oval, polygon = complemented(ppm("band")), complemented(ppm("oval")), ppm("polygon")
+# (What was complemented before the drag, the handles of the selection, is no band.)
+before = complemented(ppm("before"))
+band = complemented(ppm("band")) - before
+oval, polygon = complemented(ppm("oval")), ppm("polygon")
 assert len(band) > 200, len(band)
 assert len(band & oval) < 12, len(band & oval)
 # The band a rectangle would draw from (100, 100) to (200, 50), away from the polygon's first

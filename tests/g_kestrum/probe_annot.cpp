@@ -6,6 +6,7 @@
 #include "annot_canvas.h"
 #include "annot_draw.h"
 #include "annot_entry.h"
+#include "annot_handles.h"
 #include "annot_info_dialog.h"
 #include "annot_items.h"
 #include "annot_palette.h"
@@ -180,8 +181,9 @@ void add_object(AnnotDataStruct *s, std::istringstream &words) {
     }
     const int ct = s->algorithm ? s->algorithm->coordspace.coordinate_type : CoordSys_RAW;
     VectorObject *o = nullptr;
-    if ((type == "box" || type == "map-box" || type == "oval") && v.size() == 4) {
-        if (type == "box")
+    if ((type == "box" || type == "map-box" || type == "oval" || type == "page-box") &&
+        v.size() == 4) {
+        if (type == "box" || type == "page-box")
             vs_box(&o, ct, v[0], v[1], v[2], v[3]);
         else if (type == "map-box")
             vs_map_box(&o, ct, v[0], v[1], v[2], v[3]);
@@ -206,12 +208,34 @@ void add_object(AnnotDataStruct *s, std::istringstream &words) {
         printf("annot-objects: cannot make %s\n", type.c_str());
         return;
     }
+    if (type == "page-box") // in page fractions
+        o->page_flag = 1;
     v_add_obj(nullptr, s->last, o, &s->last, &s->first);
     printf("annot-objects: item %d\n", annot_add_object_item(s, o, 1, 1));
 }
 
+// annot-select [+|quiet] N...|all|none: the objects become the selection (+: join it; quiet:
+// the editor does not hear the change).
 void select_step(AnnotDataStruct *s, std::istringstream &words) {
-    vdomainObjectSet *all = vdomainGetObjectSet(s->domain, nullptr);
+    words >> std::ws;
+    const bool join = words.peek() == '+';
+    if (join)
+        words.get();
+    const bool quiet = !join && words.peek() == 'q';
+    std::string skip;
+    if (quiet)
+        words >> skip;
+    struct Quiet {
+        AnnotDataStruct *s;
+        bool on;
+        ~Quiet() {
+            if (on)
+                s->domain_change = 1;
+        }
+    } restore{s, quiet};
+    if (quiet)
+        s->domain_change = 0;
+    vdomainObjectSet *all = join ? nullptr : vdomainGetObjectSet(s->domain, nullptr);
     if (all) {
         _vdomainUnselectObjects(s->domain, s->selection, all);
         vdomainDestroyObjectSet(all);
@@ -754,7 +778,8 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
     if (step != "annot-objects" && step != "annot-select" && step != "annot-delete" &&
         step != "annot-set" && step != "annot-layer-colour" && step != "annot-tool" &&
         step != "annot-vertices" && step != "annot-save-cover" && step != "annot-paint" &&
-        step != "annot-scroll" && step != "annot-band" && step != "annot-dump")
+        step != "annot-scroll" && step != "annot-band" && step != "annot-dump" &&
+        step != "annot-handles")
         return false;
     if (!s) {
         printf("%s: no annotation\n", step.c_str());
@@ -843,6 +868,15 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
         words >> workspace >> cover;
         printf("annot-save-cover: %d\n",
                s->cover ? ksmarc_save_cover(workspace.c_str(), cover.c_str(), s->cover) : -1);
+    } else if (step == "annot-handles") { // [box]: the selection box's handles made again; then
+                                          // their count, then kind, centre and picked flag
+        std::string again;
+        if (words >> again && again == "box")
+            annot_selection_box_handles(s, &s->drag_start_rect);
+        const std::vector<SelectionHandle *> all = annot_handles_all(s);
+        printf("handles: %zu\n", all.size());
+        for (const SelectionHandle *h : all)
+            printf("handle: %d %d %d %d\n", h->kind, h->x, h->y, h->selected);
     } else if (step == "annot-dump") { // the object list, first to last, one a line
         for (const VectorObject *o = s->first; o; o = o->next) {
             printf("dump: type %d page %d at %.12g %.12g box %.12g %.12g %.12g %.12g", o->type,

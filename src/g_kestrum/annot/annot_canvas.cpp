@@ -4,6 +4,9 @@
 
 #include "annot_draw.h"
 #include "annot_entry.h"
+#include "annot_handles.h"
+#include "annot_move.h"
+#include "annot_observer.h"
 #include "annot_palette.h"
 #include "annot_pointer.h"
 #include "canvas.h"
@@ -123,6 +126,11 @@ const vclass *annot_canvas_get_class() {
         annot_class, vdomainviewTRACK, +[](vobject *obj, vevent *ev) -> int {
             return annot_canvas_track(static_cast<vdomainview *>(obj), ev);
         });
+    vclassSet(
+        annot_class, vdomainviewDROP,
+        +[](vobject *obj, vdomainObjectSet *moved, short dx, short dy) -> int {
+            return annot_canvas_drop(static_cast<vdomainview *>(obj), moved, dx, dy, 0);
+        });
     vclassSetName(annot_class, "AnnotCanvasItem");
     return annot_class;
 }
@@ -134,12 +142,19 @@ void annot_canvas_bind(AnnotDataStruct *s) {
     s->view->cls = annot_canvas_get_class();
     vdomainviewSetDrawObjectProc(s->view, &annot_draw_object_proc);
     vdomainviewSetPointerBehaviour(s->view, s->canvas_behaviour);
+    // The editor's handles mark the selected objects.
+    vdomainviewSetDrawSelectionProc(s->view, [](vdomainview *, vdomainObject *, const vrect *) {});
+    annot_observer_attach(s);
     vdialogItemInval(s->view);
 }
 
 void annot_canvas_unbind(AnnotDataStruct *s) {
     if (!s || !s->view || s->view->cls != annot_class)
         return;
+    annot_refresh_handles(s);
+    annot_observer_detach(s);
+    vdomainviewSetSelection(s->view, nullptr);
+    vdomainviewSetDrawSelectionProc(s->view, nullptr);
     s->view->cls = canvas_get_class();
     vdomainviewSetDrawObjectProc(s->view, nullptr);
     vdomainviewSetPointerBehaviour(s->view, 3);

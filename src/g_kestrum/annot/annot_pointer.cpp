@@ -3,6 +3,8 @@
 #include "annot_pointer.h"
 
 #include "annot_classes.h"
+#include "annot_handles.h"
+#include "annot_observer.h"
 #include "annot_palette.h"
 #include "annot_tool.h"
 #include "canvas.h"
@@ -235,6 +237,8 @@ int annot_pointer_double_click(const CanvasPointerEvent *e) {
         const AnnotPoint16 p = report_point(s, e);
         if (std::abs(p.x - first.x) <= 2.0 && std::abs(p.y - first.y) <= 2.0)
             finish_line(s);
+    } else {
+        annot_selection_double_click(s, e);
     }
     return 1;
 }
@@ -252,15 +256,29 @@ int annot_canvas_press(vdomainview *item, const vevent *e, vdomainObject *) {
         set_behaviour(s, 0);
         modifier_gesture = true;
     }
-    if (s->tool_class == 3)
+    if (s->tool_class == 3) {
         set_behaviour(s, 0);
-    else if (s->tool_class == 1 || s->tool_class == 2) {
+    } else if (s->tool_class == 1 || s->tool_class == 2) {
+        const int keep = s->tool_class == 2 ? 0 : (e->modifiers & kShift) != 0;
+        if (annot_handle_hit(s, e->x, e->y, 1, keep)) {
+            set_behaviour(s, 0);
+            s->handle_hit = 1;
+            s->press_x = e->x;
+            s->press_y = e->y;
+            s->saved_tool_class = s->tool_class;
+            s->tool_class = 6;
+            if (s->view && s->second_selection)
+                vdomainviewSetSelection(s->view, s->second_selection);
+            annot_handle_gesture = true;
+            return 1;
+        }
         vdomainObjectSet *hit =
             s->domain ? vdomainGetObjectsAtPoint(s->domain, e->x, e->y) : nullptr;
         if (!hit && (e->modifiers & kShift))
             extend_marquee = true;
         if (hit)
             vdomainDestroyObjectSet(hit);
+        annot_selection_press(s, e);
     }
     return 1;
 }
@@ -281,6 +299,15 @@ int annot_canvas_release(vdomainview *item, const vevent *) {
         set_behaviour(s, 1);
     else if (s && s->tool_class == 2)
         set_behaviour(s, 3);
+    else if (s && s->tool_class == 6) {
+        // The handle's drag ends: back to the edit tool and the state's own selection.
+        if (s->edit_submode == 2)
+            annot_palette_select_move_resize(s);
+        else
+            annot_palette_select_edit_points(s);
+        if (s->view)
+            vdomainviewSetSelection(s->view, nullptr);
+    }
     annot_handle_gesture = false;
     return 1;
 }

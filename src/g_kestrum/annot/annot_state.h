@@ -157,6 +157,7 @@ struct AnnotDataStruct {
     bool undo_open = false;
     std::vector<std::pair<VectorObject *, int>> undo;
     void *handle_tree = nullptr;
+    vobject *observer = nullptr; // of the domain, while the canvas is bound
     unsigned char redraw_on_close = 1;
 };
 
