@@ -682,6 +682,16 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
             print_palette(s);
         return true;
     }
+    if (step == "annot-close") { // the palette's Close button pressed
+        vdialogItem *close =
+            annot_palette_dialog
+                ? g_item_recurse_plus(annot_palette_dialog, "annot_main_close", __FILE__, __LINE__)
+                : nullptr;
+        if (close)
+            vdialogItemNotifyCode(close, nullptr, vnotifyACTIVATE);
+        printf("annot-close: %s\n", close ? "pressed" : "no palette");
+        return true;
+    }
     if (step == "annot-report") { // KIND X Y [MODIFIERS] [CLICKS]: canvas pixels (y up) reported
         int kind = 0, modifiers = 0, clicks = 1;
         double x = 0, y = 0, mx = 0, my = 0;

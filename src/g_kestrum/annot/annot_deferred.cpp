@@ -39,6 +39,13 @@ void annot_extent_dialog_open() {
     not_yet_implemented();
 }
 
+int annot_load_busy() {
+    return 0;
+}
+void annot_line_dialog_close() {}
+void annot_text_dialogs_close() {}
+void annot_extent_dialog_close() {}
+void annot_point_dialog_close() {}
 void annot_save_dialog_enable(int) {}
 void annot_text_dialog_enable(int) {}
 void annot_line_dialog_enable(int) {}

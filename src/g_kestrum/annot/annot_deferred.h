@@ -27,5 +27,11 @@ void annot_remove_points(AnnotDataStruct *state);
 // first arc): 1 with the item, else 0; the count is that of the selected items.
 int annot_find_selected_polyline(AnnotDataStruct *state, int polygons, vdomainObject **item,
                                  int *count);
+// 1 while the annotation file loader runs.
+int annot_load_busy();
+void annot_line_dialog_close();
+void annot_text_dialogs_close();
+void annot_extent_dialog_close();
+void annot_point_dialog_close();
 // Puts the objects of the last deletion back where they were in the object list.
 void annot_undo_delete(AnnotDataStruct *state);

@@ -24,6 +24,7 @@
 #include "ksmguig/notices.h"
 #include "rovuzu/vexception.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -111,17 +112,22 @@ void drawing_finished(AnnotDataStruct *s, void *data) {
 // closing-window question first; without changes it closes at once.
 void close_for_new_space(AnnotDataStruct *s) {
     if (s->modified) {
+        // The window may be gone before the answer comes: the state leaves it now.
         s->closing = 1;
-        annot_close_with_save_prompt(s, 0);
+        s->orphaned = 1;
+        annot_state_detach(s);
+        if (std::find(annot_awaiting.begin(), annot_awaiting.end(), s) == annot_awaiting.end())
+            annot_awaiting.push_back(s);
+        annot_close_ask(s, 0);
     } else {
-        annot_close_window(0, s);
+        annot_close_state(0, s);
     }
 }
 
 void algorithm_changed(AnnotDataStruct *s, int flag) {
     if (!current_dest) {
         if (!s->closing)
-            annot_close_window(0, s);
+            annot_close_state(0, s);
         return;
     }
     if (s->pending_action != 0) {
@@ -136,7 +142,7 @@ void algorithm_changed(AnnotDataStruct *s, int flag) {
         refresh_extent_and_attrib(flag);
         Stream *layer = annot_first_marked_layer(a);
         if (!layer) {
-            annot_close_window(0, s);
+            annot_close_state(0, s);
             return;
         }
         if (layer == s->layer) {
@@ -162,7 +168,7 @@ void algorithm_changed(AnnotDataStruct *s, int flag) {
     if (!layer) {
         s->algorithm = nullptr;
         s->layer = nullptr;
-        annot_close_window(0, s);
+        annot_close_state(0, s);
         refresh_extent_and_attrib(flag);
         return;
     }
@@ -219,10 +225,15 @@ void window_closing(void *data) {
     if (!s)
         return;
     if (s->modified) {
+        // The window may be gone before the answer comes: the state leaves it now.
         s->closing = 1;
-        annot_close_with_save_prompt(s, 0);
+        s->orphaned = 1;
+        annot_state_detach(s);
+        if (std::find(annot_awaiting.begin(), annot_awaiting.end(), s) == annot_awaiting.end())
+            annot_awaiting.push_back(s);
+        annot_close_ask(s, 0);
     } else {
-        annot_close_window(0, s);
+        annot_close_state(0, s);
     }
 }
 

@@ -25,6 +25,11 @@ void free_copies() {
     copies_last = copies_first = nullptr;
 }
 
+// The last copies go with the program.
+struct CopiesAtExit {
+    ~CopiesAtExit() { free_copies(); }
+} copies_at_exit;
+
 AnnotDataStruct *state_for(DestStruct *dest) {
     if (!dest || !dest->algorithm)
         return nullptr;
@@ -74,16 +79,6 @@ void annot_classes_init() {
     annot_canvas_get_class();
     annot_palette_get_class();
     annot_palette_images_init();
-}
-
-void annot_shutdown() {
-    annot_attrib_close();
-    annot_align_close();
-    annot_info_close();
-    free_copies();
-    annot_close_all();
-    if (annot_palette_dialog && vwindowIsOpen(annot_palette_dialog))
-        vdialogClose(annot_palette_dialog);
 }
 
 const VectorObject *annot_selected_objects(DestStruct *dest) {
