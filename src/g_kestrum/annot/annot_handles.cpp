@@ -224,7 +224,9 @@ int style_of(const AnnotDataStruct *s) {
 }
 
 void add_if_new(AnnotDataStruct *s, double x, double y, int kind, void *data) {
-    const int ix = static_cast<int>(std::lround(x)), iy = static_cast<int>(std::lround(y));
+    // Canvas positions are 16-bit, as the handle keeps them (a box at the edge of the range
+    // wraps the same way in the test and in the handle).
+    const int ix = static_cast<int16_t>(std::lround(x)), iy = static_cast<int16_t>(std::lround(y));
     if (annot_handle_find_near(s, ix, iy, kind)) {
         if (kind == ANNOT_HANDLE_VERTEX)
             delete static_cast<VertexHandleData *>(data);
@@ -311,14 +313,16 @@ void annot_handle_add(AnnotDataStruct *s, double x, double y, int kind, void *da
 }
 
 int annot_handle_find_near(AnnotDataStruct *s, int x, int y, int kind) {
-    const vrect r{static_cast<short>(x - 4), static_cast<short>(y - 4), 8, 8};
     int found = 0;
-    search(tree_of(s), r, [&](SelectionHandle *h) {
-        if ((h->x == x && h->y == y) || kind >= ANNOT_HANDLE_BOX_CENTRE) {
-            draw(s, h);
-            found = 1;
-        }
-    });
+    auto take = [&](SelectionHandle *h) {
+        draw(s, h);
+        found = 1;
+    };
+    // The handle exactly there always counts (searched on its own, so that the square
+    // around a position at the edge of the 16-bit range cannot miss it).
+    search(tree_of(s), vrect{static_cast<short>(x), static_cast<short>(y), 1, 1}, take);
+    if (!found && kind >= ANNOT_HANDLE_BOX_CENTRE)
+        search(tree_of(s), vrect{static_cast<short>(x - 4), static_cast<short>(y - 4), 8, 8}, take);
     return found;
 }
 
