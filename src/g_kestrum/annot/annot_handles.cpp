@@ -1,7 +1,8 @@
 // The handles that mark the selected annotation objects (annot_handles.h). The tree's root is a
 // fixed node at (0, 0); levels compare y, x, y, ... from the root down. The tree is rebuilt
-// balanced when it grows deeper than 2 log2(n) + 8, so that a line of thousands of vertices in
-// one direction does not make it a chain; searches walk it without recursion.
+// balanced (the part of it that got lopsided) when an insertion path grows deeper than
+// 2 log2(n) + 8, so that a line of thousands of vertices in one direction does not make it a
+// chain; searches walk it without recursion.
 #include "annot_handles.h"
 
 #include "annot_items.h"
@@ -18,7 +19,6 @@ namespace {
 struct HandleTree {
     SelectionHandle root;
     std::size_t count = 0;
-    int depth = 0; // of the deepest node below the root
 };
 
 HandleTree *tree_of(AnnotDataStruct *s) {
@@ -150,26 +150,65 @@ void rebalance(HandleTree *t) {
     int dl = 0, dh = 0;
     t->root.left = build(low.begin(), low.end(), 1, &dl);
     t->root.right = build(high.begin(), high.end(), 1, &dh);
-    t->depth = std::max(dl, dh);
 }
 
+// The nodes of a subtree.
+void subtree(SelectionHandle *top, std::vector<SelectionHandle *> &out) {
+    std::vector<SelectionHandle *> stack{top};
+    while (!stack.empty()) {
+        SelectionHandle *h = stack.back();
+        stack.pop_back();
+        if (!h)
+            continue;
+        out.push_back(h);
+        stack.push_back(h->right);
+        stack.push_back(h->left);
+    }
+}
+
+// Inserts a node. When the insertion path grows too deep, the subtree of the lowest node on it
+// that holds more than 7/10 of its own subtree in the path's child is rebuilt balanced (a
+// scapegoat tree: amortised logarithmic also for nodes inserted in order).
 void insert(HandleTree *t, SelectionHandle *n) {
-    SelectionHandle *at = &t->root;
-    int level = 0;
+    std::vector<SelectionHandle *> path{&t->root};
     for (;;) {
+        SelectionHandle *at = path.back();
+        const int level = static_cast<int>(path.size()) - 1;
         SelectionHandle **next =
             coordinate(n, level) < coordinate(at, level) ? &at->left : &at->right;
-        ++level;
         if (!*next) {
             *next = n;
             break;
         }
-        at = *next;
+        path.push_back(*next);
     }
+    path.push_back(n);
     t->count++;
-    t->depth = std::max(t->depth, level);
-    if (t->depth > 2 * std::log2(static_cast<double>(t->count)) + 8)
-        rebalance(t);
+    const int depth = static_cast<int>(path.size()) - 1;
+    if (depth <= 2 * std::log2(static_cast<double>(t->count)) + 8)
+        return;
+    // Sizes up the path: the child's size is known, the other child's subtree is counted.
+    std::size_t size = 1;
+    std::vector<SelectionHandle *> nodes;
+    for (int k = static_cast<int>(path.size()) - 2; k >= 1; k--) {
+        SelectionHandle *node = path[static_cast<std::size_t>(k)], *child = path[k + 1];
+        nodes.clear();
+        subtree(node->left == child ? node->right : node->left, nodes);
+        const std::size_t total = size + nodes.size() + 1;
+        if (size * 10 > total * 7) {
+            nodes.clear();
+            subtree(node, nodes);
+            SelectionHandle *parent = path[static_cast<std::size_t>(k - 1)];
+            SelectionHandle **slot = parent->left == node ? &parent->left : &parent->right;
+            for (SelectionHandle *h : nodes)
+                h->left = h->right = nullptr;
+            int below = 0;
+            *slot = build(nodes.begin(), nodes.end(), k, &below);
+            return;
+        }
+        size = total;
+    }
+    rebalance(t);
 }
 
 // The nodes whose centres lie in the rectangle, in tree order.
