@@ -1,7 +1,7 @@
-// The handles of a selected monotone line of 100,000 vertices: made (each after the test for a
-// handle already there), then 100,000 pointer picks and rectangle searches, against Qt's
-// QGraphicsScene (its BSP index) holding the same 8 x 8 squares and answering the same queries;
-// the hits are compared. Prints "ratio qt/ours = X".
+// The handles of a selected monotone line of 100,000 vertices: made (ours each after the test
+// for a handle already there, which finds none), then 100,000 pointer picks and rectangle searches,
+// against Qt's QGraphicsScene (its BSP index) holding the same 8 x 8 squares and answering the same
+// queries; the hits are compared. Prints "ratio qt/ours = X".
 #include "annot_handles.h"
 #include "ratio_reporter.h"
 
@@ -19,12 +19,13 @@ namespace {
 
 constexpr int kVertices = 100000, kQueries = 100000;
 
-// A monotone line: x and y grow together (y by 0 or 1 pixel a step).
+// A monotone zig-zag line: 9 pixels a step to the right, rows of 3,000 vertices 20 pixels apart
+// (no two handles within each other's squares, so none merge).
 int vertex_x(int i) {
-    return i * 3 % 30000;
+    return i % 3000 * 9;
 }
 int vertex_y(int i) {
-    return i / 10000 * 1000 + i % 10000 / 4;
+    return i / 3000 * 20;
 }
 
 struct Query {
@@ -43,7 +44,7 @@ const std::vector<Query> &queries() {
         for (int i = 0; i < kQueries; i++) {
             const int v = next(kVertices);
             out.push_back({vertex_x(v) + next(11) - 5, vertex_y(v) + next(11) - 5,
-                           vrect{static_cast<short>(next(30000)), static_cast<short>(next(10000)),
+                           vrect{static_cast<short>(next(27000)), static_cast<short>(next(700)),
                                  static_cast<short>(next(64)), static_cast<short>(next(64))}});
         }
         return out;
@@ -77,17 +78,8 @@ void BM_Qt(benchmark::State &st) {
     for (auto _ : st) {
         QGraphicsScene scene;
         scene.setItemIndexMethod(QGraphicsScene::BspTreeIndex);
-        for (int i = 0; i < kVertices; i++) {
-            const QRectF square(vertex_x(i) - 4, vertex_y(i) - 4, 8, 8);
-            // The same merging: a handle stands already when one is at this centre.
-            const QList<QGraphicsItem *> at =
-                scene.items(QRectF(vertex_x(i), vertex_y(i), 0.5, 0.5), Qt::IntersectsItemShape);
-            bool there = false;
-            for (QGraphicsItem *it : at)
-                there |= it->boundingRect().center() == square.center();
-            if (!there)
-                scene.addRect(square)->setData(0, i);
-        }
+        for (int i = 0; i < kVertices; i++)
+            scene.addRect(QRectF(vertex_x(i) - 4, vertex_y(i) - 4, 8, 8));
         auto count = [&scene](double x, double y, double w, double h) {
             // Centres in [x, x + w) x [y, y + h): squares that meet the rectangle grown by 4.
             long n = 0;
