@@ -78,8 +78,10 @@ void BM_Qt(benchmark::State &st) {
     for (auto _ : st) {
         QGraphicsScene scene;
         scene.setItemIndexMethod(QGraphicsScene::BspTreeIndex);
+        scene.setSceneRect(-16, -16, 27032, 720);
         for (int i = 0; i < kVertices; i++)
             scene.addRect(QRectF(vertex_x(i) - 4, vertex_y(i) - 4, 8, 8));
+        QCoreApplication::processEvents(); // the scene indexes its new items from the event loop
         auto count = [&scene](double x, double y, double w, double h) {
             // Centres in [x, x + w) x [y, y + h): squares that meet the rectangle grown by 4.
             long n = 0;
