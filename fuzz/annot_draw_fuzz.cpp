@@ -175,7 +175,7 @@ int tool_events(Reader &in) {
             state.object_tool = static_cast<int16_t>(tool);
             state.tool_class = 4;
         }
-        annot_tool_event(&state, (p.x & 1) && event != ANNOT_TOOL_PREVIOUS_POSITION ? nullptr : &p,
+        annot_tool_event(&state, (p.x & 1) && event != ANNOT_TOOL_START_POINT ? nullptr : &p,
                          event);
     }
     annot_tool_forget(&state);

@@ -73,7 +73,7 @@ attrib-rows
 press attrib_apply_all
 answer yes
 attrib-rows
-annot-select 1
+annot-select quiet 1
 annot-notify 400 2
 attrib-rows
 annot-notify 400 0

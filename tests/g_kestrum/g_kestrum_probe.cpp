@@ -430,6 +430,9 @@ void pointer_step(std::istringstream &words) {
     ev.y = static_cast<short>(c ? c->height - 1 - y : y);
     ev.button = button + 1;
     ev.modifiers = modifiers;
+    ev.type = kind == "press"     ? veventBUTTON_DOWN
+              : kind == "release" ? veventBUTTON_UP
+                                  : veventMOTION;
     if (kind == "press")
         canvas_event(vobjectBUTTON_DOWN, ev);
     else if (kind == "release")
@@ -1692,6 +1695,18 @@ void run_steps() {
                             cancel = b;
                     }
                     QAbstractButton *chosen = reply == "no" ? no : reply == "cancel" ? cancel : yes;
+                    // Another reply names a button ("Close_All": the button "Close All").
+                    if (reply != "yes" && reply != "no" && reply != "cancel" && reply != "ok") {
+                        std::string title = reply;
+                        std::replace(title.begin(), title.end(), '_', ' ');
+                        for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
+                            if (b->isVisible() && b->text().remove('&').toStdString() == title) {
+                                b->click();
+                                done = true;
+                                break;
+                            }
+                        continue;
+                    }
                     // "ok" also dismisses a notice that only tells (its one "OK").
                     if (((no && yes) || (yes && reply == "ok")) && chosen) {
                         chosen->click();

@@ -6,9 +6,12 @@
 #include "annot_canvas.h"
 #include "annot_draw.h"
 #include "annot_entry.h"
+#include "annot_handles.h"
 #include "annot_info_dialog.h"
 #include "annot_items.h"
+#include "annot_palette.h"
 #include "annot_tool.h"
+#include "canvas_position.h"
 #include "notify.h"
 #include "records.h"
 #include "zoom.h"
@@ -71,6 +74,61 @@ void print_state() {
            s->file_name && s->file_name[0] ? s->file_name : "-");
 }
 
+vpalette *palette_named(AnnotDataStruct *s, const std::string &name) {
+    return name == "mode"     ? s->mode_palette
+           : name == "object" ? s->object_palette
+           : name == "change" ? s->change_palette
+                              : s->special_palette;
+}
+
+void print_palette(AnnotDataStruct *s) {
+    printf("palette: mode %d object %d change %d special %d behaviour %d flags %d enabled %d\n",
+           vpaletteGetChosen(s->mode_palette), vpaletteGetChosen(s->object_palette),
+           vpaletteGetChosen(s->change_palette), vpaletteGetChosen(s->special_palette),
+           s->canvas_behaviour, s->canvas_flags, annot_palette_enabled);
+}
+
+// An item's rectangle in its dialog (y up from the dialog's bottom).
+vrect rect_in_dialog(const vdialogItem *item, vrect r) {
+    for (const vdialogItem *c = item; c && !dynamic_cast<const vdialog *>(c); c = c->container) {
+        r.x = static_cast<short>(r.x + c->rect.x);
+        r.y = static_cast<short>(r.y + c->rect.y);
+    }
+    return r;
+}
+
+bool write_image(vimage *img, const char *path) {
+    FILE *f = fopen(path, "wb");
+    if (!f)
+        return false;
+    const int w = vimageGetWidth(img), h = vimageGetHeight(img);
+    fprintf(f, "P6\n%d %d\n255\n", w, h);
+    std::vector<unsigned char> row(static_cast<size_t>(w) * 3);
+    for (int y = h - 1; y >= 0; y--) {
+        for (int x = 0; x < w; x++)
+            vimageGetPixel(img, x, y, &row[x * 3], &row[x * 3 + 1], &row[x * 3 + 2]);
+        fwrite(row.data(), 1, row.size(), f);
+    }
+    return fclose(f) == 0;
+}
+
+// A kit pointer event sent to the current window's canvas item (canvas pixels, y up).
+void item_event(int slot, int type, int x, int y, int modifiers, int clicks) {
+    CanvasStruct *c = current_dest ? current_dest->canvas : nullptr;
+    if (!c || !c->item)
+        return;
+    vevent ev;
+    ev.target = c->item;
+    ev.type = type;
+    ev.x = static_cast<short>(x);
+    ev.y = static_cast<short>(y);
+    ev.button = 1;
+    ev.modifiers = modifiers;
+    ev.clicks = clicks;
+    if (auto method = vobjectMethod<vobjectEventMethod>(c->item, slot))
+        method(c->item, &ev);
+}
+
 void print_objects(AnnotDataStruct *s) {
     const int n = vdomainGetObjectCount(s->domain);
     for (int i = 0; i < n; i++) {
@@ -123,8 +181,9 @@ void add_object(AnnotDataStruct *s, std::istringstream &words) {
     }
     const int ct = s->algorithm ? s->algorithm->coordspace.coordinate_type : CoordSys_RAW;
     VectorObject *o = nullptr;
-    if ((type == "box" || type == "map-box" || type == "oval") && v.size() == 4) {
-        if (type == "box")
+    if ((type == "box" || type == "map-box" || type == "oval" || type == "page-box") &&
+        v.size() == 4) {
+        if (type == "box" || type == "page-box")
             vs_box(&o, ct, v[0], v[1], v[2], v[3]);
         else if (type == "map-box")
             vs_map_box(&o, ct, v[0], v[1], v[2], v[3]);
@@ -149,12 +208,34 @@ void add_object(AnnotDataStruct *s, std::istringstream &words) {
         printf("annot-objects: cannot make %s\n", type.c_str());
         return;
     }
+    if (type == "page-box") // in page fractions
+        o->page_flag = 1;
     v_add_obj(nullptr, s->last, o, &s->last, &s->first);
     printf("annot-objects: item %d\n", annot_add_object_item(s, o, 1, 1));
 }
 
+// annot-select [+|quiet] N...|all|none: the objects become the selection (+: join it; quiet:
+// the editor does not hear the change).
 void select_step(AnnotDataStruct *s, std::istringstream &words) {
-    vdomainObjectSet *all = vdomainGetObjectSet(s->domain, nullptr);
+    words >> std::ws;
+    const bool join = words.peek() == '+';
+    if (join)
+        words.get();
+    const bool quiet = !join && words.peek() == 'q';
+    std::string skip;
+    if (quiet)
+        words >> skip;
+    struct Quiet {
+        AnnotDataStruct *s;
+        bool on;
+        ~Quiet() {
+            if (on)
+                s->domain_change = 1;
+        }
+    } restore{s, quiet};
+    if (quiet)
+        s->domain_change = 0;
+    vdomainObjectSet *all = join ? nullptr : vdomainGetObjectSet(s->domain, nullptr);
     if (all) {
         _vdomainUnselectObjects(s->domain, s->selection, all);
         vdomainDestroyObjectSet(all);
@@ -597,6 +678,95 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
     }
     if (step == "annot-state") {
         print_state();
+        if (AnnotDataStruct *s = annot_state_of(current_dest))
+            print_palette(s);
+        return true;
+    }
+    if (step == "annot-close") { // the palette's Close button pressed
+        vdialogItem *close =
+            annot_palette_dialog
+                ? g_item_recurse_plus(annot_palette_dialog, "annot_main_close", __FILE__, __LINE__)
+                : nullptr;
+        if (close)
+            vdialogItemNotifyCode(close, nullptr, vnotifyACTIVATE);
+        printf("annot-close: %s\n", close ? "pressed" : "no palette");
+        return true;
+    }
+    if (step == "annot-report") { // KIND X Y [MODIFIERS] [CLICKS]: canvas pixels (y up) reported
+        int kind = 0, modifiers = 0, clicks = 1;
+        double x = 0, y = 0, mx = 0, my = 0;
+        words >> kind >> x >> y >> modifiers >> clicks;
+        AnnotDataStruct *s = annot_state_of(current_dest);
+        if (!s || annot_point_convert(s, x, y, &mx, &my, 1, 0) != 0) {
+            printf("annot-report: no position\n");
+            return true;
+        }
+        canvas_pointer_event(current_dest, kind, 2, mx, my, modifiers, 0, clicks);
+        return true;
+    }
+    if (step == "annot-press" || step == "annot-drag") {
+        // annot-press X Y [MODIFIERS] [CLICKS]; annot-drag X1 Y1 X2 Y2 [MODIFIERS] [hold]: the
+        // pointer on the canvas item (pixels, y up), pressed, moved in four steps and released
+        // (hold: not released).
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0, modifiers = 0, clicks = 1;
+        std::string hold;
+        if (step == "annot-press") {
+            words >> x1 >> y1 >> modifiers >> clicks;
+            x2 = x1, y2 = y1;
+        } else {
+            words >> x1 >> y1 >> x2 >> y2 >> modifiers >> hold;
+        }
+        item_event(vobjectBUTTON_DOWN, veventBUTTON_DOWN, x1, y1, modifiers, clicks);
+        if (step == "annot-drag")
+            for (int k = 1; k <= 4; k++)
+                item_event(vobjectMOTION, veventMOTION, x1 + (x2 - x1) * k / 4,
+                           y1 + (y2 - y1) * k / 4, modifiers, 1);
+        if (hold != "hold")
+            item_event(vobjectBUTTON_UP, veventBUTTON_UP, x2, y2, modifiers, clicks);
+        veventProcessFor(50);
+        return true;
+    }
+    if (step == "annot-grab" || step == "annot-canvas") {
+        // annot-grab PPM [info]: the palette window (or the information dialog); annot-canvas
+        // PPM: the current image window with what is drawn over its canvas.
+        std::string path, name;
+        words >> path >> name;
+        vwindow *d =
+            step == "annot-canvas"
+                ? (current_dest && current_dest->canvas ? current_dest->canvas->window : nullptr)
+            : name == "info" ? annot_info_dialog()
+                             : annot_palette_dialog;
+        veventProcessFor(200);
+        vimage *shot = d ? vwindowCreateSnapshot(d) : nullptr;
+        printf("%s: %s\n", step.c_str(),
+               shot && write_image(shot, path.c_str()) ? "written" : "failed");
+        if (shot)
+            vimageDestroy(shot);
+        return true;
+    }
+    if (step == "annot-palette" || step == "annot-entries") {
+        // annot-palette PALETTE POSITION [CLICKS]: an entry chosen as the user clicks it;
+        // annot-entries PALETTE: each entry's rectangle in the palette window and its enabling.
+        AnnotDataStruct *s = annot_current();
+        std::string name;
+        int position = 0, clicks = 1;
+        words >> name >> position >> clicks;
+        vpalette *p = s ? palette_named(s, name) : nullptr;
+        if (!p) {
+            printf("%s: no palette\n", step.c_str());
+            return true;
+        }
+        if (step == "annot-palette") {
+            printf("annot-palette: %d\n", vpaletteChoose(p, position, clicks));
+            if (AnnotDataStruct *now = annot_current())
+                print_palette(now);
+            return true;
+        }
+        for (int i = 0; i < vpaletteGetEntryCount(p); i++) {
+            const vrect r = rect_in_dialog(p, vpaletteGetEntryRect(p, i));
+            printf("entry: %d %d %d %d %d %s\n", i, r.x, r.y, r.w, r.h,
+                   vpaletteIsEntryEnabled(p, i) ? "on" : "off");
+        }
         return true;
     }
     if (step == "annot-rotate") {
@@ -618,7 +788,8 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
     if (step != "annot-objects" && step != "annot-select" && step != "annot-delete" &&
         step != "annot-set" && step != "annot-layer-colour" && step != "annot-tool" &&
         step != "annot-vertices" && step != "annot-save-cover" && step != "annot-paint" &&
-        step != "annot-scroll" && step != "annot-band")
+        step != "annot-scroll" && step != "annot-band" && step != "annot-dump" &&
+        step != "annot-handles")
         return false;
     if (!s) {
         printf("%s: no annotation\n", step.c_str());
@@ -633,11 +804,11 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
             s->tool_class = 4;
         }
         AnnotPoint16 p{static_cast<int16_t>(x), static_cast<int16_t>(y)};
-        const int r = annot_tool_event(
-            s, given || event == ANNOT_TOOL_PREVIOUS_POSITION ? &p : nullptr, event);
+        const int r =
+            annot_tool_event(s, given || event == ANNOT_TOOL_START_POINT ? &p : nullptr, event);
         if (event == ANNOT_TOOL_FINISH && s->tool_class == 5)
             s->tool_class = 4;
-        if (event == ANNOT_TOOL_PREVIOUS_POSITION)
+        if (event == ANNOT_TOOL_START_POINT)
             printf("annot-tool: %d %d %d\n", r, p.x, p.y);
         else
             printf("annot-tool: %d mode %d\n", r, s->tool_class);
@@ -707,6 +878,25 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
         words >> workspace >> cover;
         printf("annot-save-cover: %d\n",
                s->cover ? ksmarc_save_cover(workspace.c_str(), cover.c_str(), s->cover) : -1);
+    } else if (step == "annot-handles") { // [box]: the selection box's handles made again; then
+                                          // their count, then kind, centre and picked flag
+        std::string again;
+        if (words >> again && again == "box")
+            annot_selection_box_handles(s, &s->drag_start_rect);
+        const std::vector<SelectionHandle *> all = annot_handles_all(s);
+        printf("handles: %zu\n", all.size());
+        for (const SelectionHandle *h : all)
+            printf("handle: %d %d %d %d\n", h->kind, h->x, h->y, h->selected);
+    } else if (step == "annot-dump") { // the object list, first to last, one a line
+        for (const VectorObject *o = s->first; o; o = o->next) {
+            printf("dump: type %d page %d at %.12g %.12g box %.12g %.12g %.12g %.12g", o->type,
+                   o->page_flag, o->x, o->y, o->x1, o->y1, o->x2, o->y2);
+            if (o->type == VOBJ_POLY || o->type == VOBJ_POLYGON || o->type == VOBJ_MAP_POLYGON ||
+                o->type == VOBJ_BOX || o->type == VOBJ_MAP_BOX)
+                for (int i = 0; i < o->poly.npts; i++)
+                    printf(" %.12g,%.12g", o->poly.pts[i].x, o->poly.pts[i].y);
+            printf("\n");
+        }
     } else if (step == "annot-objects") {
         std::string w;
         if (words >> w && w == "add")

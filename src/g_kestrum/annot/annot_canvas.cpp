@@ -5,6 +5,11 @@
 
 #include "annot_draw.h"
 #include "annot_entry.h"
+#include "annot_handles.h"
+#include "annot_move.h"
+#include "annot_observer.h"
+#include "annot_palette.h"
+#include "annot_pointer.h"
 #include "canvas.h"
 #include "notify.h"
 #include "print.h"
@@ -118,6 +123,15 @@ const vclass *annot_canvas_get_class() {
     vclassSet(annot_class, vdomainviewINVAL_RECT, &inval_method);
     vclassSet(annot_class, vdomainviewDRAW_BAND, &band_method);
     vclassSet(annot_class, vdomainviewSET_TRANSLATION, &translation_method);
+    vclassSet(
+        annot_class, vdomainviewTRACK, +[](vobject *obj, vevent *ev) -> int {
+            return annot_canvas_track(static_cast<vdomainview *>(obj), ev);
+        });
+    vclassSet(
+        annot_class, vdomainviewDROP,
+        +[](vobject *obj, vdomainObjectSet *moved, short dx, short dy) -> int {
+            return annot_canvas_drop(static_cast<vdomainview *>(obj), moved, dx, dy, 0);
+        });
     vclassSetName(annot_class, "AnnotCanvasItem");
     return annot_class;
 }
@@ -128,14 +142,23 @@ void annot_canvas_bind(AnnotDataStruct *s) {
     // The annotation class adds no fields, so the item keeps its record as it changes class.
     s->view->cls = annot_canvas_get_class();
     vdomainviewSetDrawObjectProc(s->view, &annot_draw_object_proc);
+    vdomainviewSetPointerBehaviour(s->view, s->canvas_behaviour);
+    // The editor's handles mark the selected objects.
+    vdomainviewSetDrawSelectionProc(s->view, [](vdomainview *, vdomainObject *, const vrect *) {});
+    annot_observer_attach(s);
     vdialogItemInval(s->view);
 }
 
 void annot_canvas_unbind(AnnotDataStruct *s) {
     if (!s || !s->view || s->view->cls != annot_class)
         return;
+    annot_refresh_handles(s);
+    annot_observer_detach(s);
+    vdomainviewSetSelection(s->view, nullptr);
+    vdomainviewSetDrawSelectionProc(s->view, nullptr);
     s->view->cls = canvas_get_class();
     vdomainviewSetDrawObjectProc(s->view, nullptr);
+    vdomainviewSetPointerBehaviour(s->view, 3);
     vdialogItemInval(s->view);
 }
 
@@ -299,6 +322,7 @@ void annot_delete_selected(AnnotDataStruct *s) {
     s->modified = 1;
     s->current_object = nullptr;
     s->last_object = nullptr;
+    annot_palette_update_undo(s);
     notify_change(CHANGE_ANNOTATION, nullptr);
 }
 

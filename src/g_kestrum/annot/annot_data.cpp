@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -39,8 +40,22 @@ void annot_palette_set_state(AnnotDataStruct *state) {
         vdialogSetData(annot_palette_dialog, state);
 }
 
+namespace {
+std::set<const AnnotDataStruct *> live;
+}
+
 AnnotDataStruct *annot_state_new() {
-    return new AnnotDataStruct{};
+    auto *s = new AnnotDataStruct{};
+    live.insert(s);
+    return s;
+}
+
+void annot_state_forget(const AnnotDataStruct *s) {
+    live.erase(s);
+}
+
+int annot_state_alive(const AnnotDataStruct *s) {
+    return s && live.count(s) ? 1 : 0;
 }
 
 void annot_state_bind_window(AnnotDataStruct *s, int full) {

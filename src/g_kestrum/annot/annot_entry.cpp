@@ -6,6 +6,8 @@
 #include "annot_attrib.h"
 #include "annot_canvas.h"
 #include "annot_info_dialog.h"
+#include "annot_palette.h"
+#include "annot_pointer.h"
 #include "canvas.h"
 #include "notify.h"
 #include "zoom.h"
@@ -22,6 +24,7 @@
 #include "ksmguig/notices.h"
 #include "rovuzu/vexception.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -109,17 +112,22 @@ void drawing_finished(AnnotDataStruct *s, void *data) {
 // closing-window question first; without changes it closes at once.
 void close_for_new_space(AnnotDataStruct *s) {
     if (s->modified) {
+        // The window may be gone before the answer comes: the state leaves it now.
         s->closing = 1;
-        annot_close_with_save_prompt(s, 0);
+        s->orphaned = 1;
+        annot_state_detach(s);
+        if (std::find(annot_awaiting.begin(), annot_awaiting.end(), s) == annot_awaiting.end())
+            annot_awaiting.push_back(s);
+        annot_close_ask(s, 0);
     } else {
-        annot_close_window(0, s);
+        annot_close_state(0, s);
     }
 }
 
 void algorithm_changed(AnnotDataStruct *s, int flag) {
     if (!current_dest) {
         if (!s->closing)
-            annot_close_window(0, s);
+            annot_close_state(0, s);
         return;
     }
     if (s->pending_action != 0) {
@@ -134,7 +142,7 @@ void algorithm_changed(AnnotDataStruct *s, int flag) {
         refresh_extent_and_attrib(flag);
         Stream *layer = annot_first_marked_layer(a);
         if (!layer) {
-            annot_close_window(0, s);
+            annot_close_state(0, s);
             return;
         }
         if (layer == s->layer) {
@@ -160,7 +168,7 @@ void algorithm_changed(AnnotDataStruct *s, int flag) {
     if (!layer) {
         s->algorithm = nullptr;
         s->layer = nullptr;
-        annot_close_window(0, s);
+        annot_close_state(0, s);
         refresh_extent_and_attrib(flag);
         return;
     }
@@ -217,10 +225,15 @@ void window_closing(void *data) {
     if (!s)
         return;
     if (s->modified) {
+        // The window may be gone before the answer comes: the state leaves it now.
         s->closing = 1;
-        annot_close_with_save_prompt(s, 0);
+        s->orphaned = 1;
+        annot_state_detach(s);
+        if (std::find(annot_awaiting.begin(), annot_awaiting.end(), s) == annot_awaiting.end())
+            annot_awaiting.push_back(s);
+        annot_close_ask(s, 0);
     } else {
-        annot_close_window(0, s);
+        annot_close_state(0, s);
     }
 }
 
@@ -317,9 +330,13 @@ void annot_change_listener(int flag, void *data) {
         s = annot_current();
         if (!current_dest || !s || s->dest != current_dest || !data)
             break;
-        auto *event = static_cast<CanvasPointerEvent *>(data);
-        if (event->kind >= 0 && event->kind <= 3)
-            annot_pointer_handler(event->kind, event->kind == 2 ? nullptr : event);
+        const auto *event = static_cast<const CanvasPointerEvent *>(data);
+        if (event->kind == 0)
+            annot_pointer_press(event);
+        else if (event->kind == 1)
+            annot_pointer_release(event);
+        else if (event->kind == 3)
+            annot_pointer_double_click(event);
         break;
     }
     case CHANGE_ANNOTATION: {
@@ -386,6 +403,7 @@ void annot_remove_all_objects(AnnotDataStruct *s) {
     s->current_object = nullptr;
     s->last_object = nullptr;
     s->object_count = 0;
+    annot_palette_update_undo(s);
 }
 
 void annot_free_objects(AnnotDataStruct *s) {

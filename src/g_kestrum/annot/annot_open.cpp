@@ -53,7 +53,7 @@ bool editable(const Stream *l) {
 }
 
 void dispose_state(AnnotDataStruct *s) {
-    annot_close_window(0, s);
+    annot_close_state(0, s);
 }
 
 // The state takes the window's new state's place on the window and its canvas.
@@ -191,6 +191,11 @@ AnnotDataStruct *annot_palette_prepare(int, int, int *status) {
         g_vdialog_handle_set_tooltip_method(p, p);
         g_vdialog_handle_set_status_item_method(p, main_window, nullptr);
         annot_palette_tooltips_init(p);
+        if (vdialogItem *close = g_item_recurse_plus(p, "annot_main_close", __FILE__, __LINE__))
+            vdialogItemSetNotify(close, [](vdialogItem *, vevent *, int code) {
+                if (code == vnotifyACTIVATE)
+                    annot_close_request();
+            });
         return nullptr;
     }
     if (vwindowIsIconified(annot_palette_dialog))

@@ -6,6 +6,7 @@
 #include "annot_entry.h"
 #include "annot_info_dialog.h"
 #include "annot_items.h"
+#include "annot_palette.h"
 #include "later.h"
 
 #include "kestrum/records/algorithm.h"
@@ -23,6 +24,11 @@ void free_copies() {
         ef_ksvec(&copies_last, &copies_first);
     copies_last = copies_first = nullptr;
 }
+
+// The last copies go with the program.
+struct CopiesAtExit {
+    ~CopiesAtExit() { free_copies(); }
+} copies_at_exit;
 
 AnnotDataStruct *state_for(DestStruct *dest) {
     if (!dest || !dest->algorithm)
@@ -71,14 +77,8 @@ void add_selected(AnnotDataStruct *s, VectorObject *o) {
 
 void annot_classes_init() {
     annot_canvas_get_class();
-}
-
-void annot_shutdown() {
-    annot_attrib_close();
-    annot_align_close();
-    annot_info_close();
-    free_copies();
-    annot_close_all();
+    annot_palette_get_class();
+    annot_palette_images_init();
 }
 
 const VectorObject *annot_selected_objects(DestStruct *dest) {

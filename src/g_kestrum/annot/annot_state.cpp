@@ -30,13 +30,14 @@ int annot_kind = 0;
 
 namespace {
 
-// States taken off their windows that wait for the answer to the save question.
-std::vector<AnnotDataStruct *> awaiting;
 void (*status_observer)(const char *) = nullptr;
 
-// Takes the state off its window: the canvas becomes a plain image canvas again and loses the
-// state's objects; the vector objects stay with the state.
-void detach(AnnotDataStruct *s) {
+} // namespace
+
+// States taken off their windows that wait for the answer to the save question.
+std::vector<AnnotDataStruct *> annot_awaiting;
+
+void annot_state_detach(AnnotDataStruct *s) {
     annot_canvas_unbind(s);
     annot_remove_all_objects(s);
     if (s->second_selection && s->domain)
@@ -61,9 +62,12 @@ void detach(AnnotDataStruct *s) {
         annot_palette_set_state(nullptr);
 }
 
-void free_state(AnnotDataStruct *s) {
+void annot_state_free(AnnotDataStruct *s) {
+    annot_state_forget(s);
+    annot_awaiting.erase(std::remove(annot_awaiting.begin(), annot_awaiting.end(), s),
+                         annot_awaiting.end());
     annot_tool_forget(s);
-    detach(s);
+    annot_state_detach(s);
     annot_free_objects(s);
     annot_undo_discard(s);
     if (s->space) {
@@ -80,19 +84,6 @@ void free_state(AnnotDataStruct *s) {
     delete s;
 }
 
-void save_prompt_answer(int, void *data) {
-    // Saving into a chosen file comes with the file commands; both answers end the annotation.
-    auto *s = static_cast<AnnotDataStruct *>(data);
-    const auto at = std::find(awaiting.begin(), awaiting.end(), s);
-    if (at == awaiting.end())
-        return;
-    awaiting.erase(at);
-    free_state(s);
-    annot_status_line("Map Composition system closed");
-}
-
-} // namespace
-
 AnnotDataStruct *annot_state_of(const DestStruct *dest) {
     return dest ? static_cast<AnnotDataStruct *>(dest->annotation) : nullptr;
 }
@@ -101,33 +92,15 @@ void annot_set_status_observer(void (*observer)(const char *text)) {
     status_observer = observer;
 }
 
-void annot_close_window(int, AnnotDataStruct *s) {
-    if (!s)
-        return;
-    free_state(s);
-    annot_status_line("Map Composition system closed");
-}
-
 void annot_close_all() {
     for (DeviceStruct *d = device_list; d; d = d->next)
         for (DestStruct *w = d->first_dest; w; w = w->next)
             if (AnnotDataStruct *s = annot_state_of(w))
-                free_state(s);
-    for (AnnotDataStruct *s : awaiting)
-        free_state(s);
-    awaiting.clear();
+                annot_state_free(s);
+    for (AnnotDataStruct *s : std::vector<AnnotDataStruct *>(annot_awaiting))
+        annot_state_free(s);
+    annot_awaiting.clear();
     annot_palette_set_state(nullptr);
-}
-
-void annot_close_with_save_prompt(AnnotDataStruct *s, int) {
-    // The window may be gone before the answer comes: the state leaves it now.
-    detach(s);
-    if (std::find(awaiting.begin(), awaiting.end(), s) == awaiting.end())
-        awaiting.push_back(s);
-    g_getyn(nullptr,
-            "The annotation system has updated the objects for this layer.\nDo you wish to "
-            "select a file to save the changes into before exiting.",
-            &save_prompt_answer, s);
 }
 
 void annot_update_page_transform(DestStruct *dest) {
@@ -229,7 +202,6 @@ void annot_line_style_refresh(int) {}
 void annot_text_style_refresh(int) {}
 void annot_extent_refresh(int) {}
 void annot_map_item_refresh(int) {}
-void annot_pointer_handler(int, CanvasPointerEvent *) {}
 
 void annot_set_current_colour(const vcolor *colour) {
     annot_set_layer_colour(annot_current(), colour);
@@ -241,14 +213,4 @@ void annot_set_layer_colour(AnnotDataStruct *s, const vcolor *colour) {
     s->colour[0] = static_cast<int16_t>(colour->r * 255 / 65535);
     s->colour[1] = static_cast<int16_t>(colour->g * 255 / 65535);
     s->colour[2] = static_cast<int16_t>(colour->b * 255 / 65535);
-}
-
-void annot_close_request() {
-    AnnotDataStruct *s = annot_current();
-    if (s && s->modified)
-        annot_close_with_save_prompt(s, 0);
-    else if (s)
-        annot_close_window(0, s);
-    if (annot_palette_dialog && vwindowIsOpen(annot_palette_dialog))
-        vdialogClose(annot_palette_dialog);
 }

@@ -126,6 +126,10 @@ struct AnnotDataStruct {
     int16_t saved_tool_class = 3;
     int16_t edit_submode = 0;
     int view_pointer_mode = 0;
+    // The canvas item's pointer behaviour (bit 0: a marquee selects what it encloses, bit 1:
+    // the pointer drags the selected objects) and its flags (bit 1: a handle drag runs).
+    int canvas_behaviour = 0;
+    int canvas_flags = 0;
     int16_t colour[3] = {255, 255, 255};      // the layer colour
     int16_t handle_colour[3] = {255, 255, 0}; // selection handles and placeholder frames
     int page_relative = 0;
@@ -153,6 +157,7 @@ struct AnnotDataStruct {
     bool undo_open = false;
     std::vector<std::pair<VectorObject *, int>> undo;
     void *handle_tree = nullptr;
+    vobject *observer = nullptr; // of the domain, while the canvas is bound
     unsigned char redraw_on_close = 1;
 };
 
@@ -172,6 +177,14 @@ void annot_palette_set_state(AnnotDataStruct *state);
 // The state of a window (null when it is not annotated).
 AnnotDataStruct *annot_state_of(const DestStruct *dest);
 AnnotDataStruct *annot_state_new();
+// 1 while the state exists (a question's answer may come after it was freed).
+int annot_state_alive(const AnnotDataStruct *state);
+void annot_state_forget(const AnnotDataStruct *state);
+// Takes the state off its window, canvas and palette; frees it (with its objects).
+void annot_state_detach(AnnotDataStruct *state);
+void annot_state_free(AnnotDataStruct *state);
+// States taken off their windows that wait for the answer to the save question.
+extern std::vector<AnnotDataStruct *> annot_awaiting;
 // Binds the state to the current window; with full 1 also resets the style and binds the
 // window's canvas item.
 void annot_state_bind_window(AnnotDataStruct *state, int full);
@@ -204,10 +217,12 @@ void annot_palette_tooltips_init(vdialog *palette);
 void annot_palette_install_notifies(AnnotDataStruct *state);
 void annot_palette_motion(vdialog *palette, vevent *event);
 
-// Closing.
-void annot_close_window(int reason, AnnotDataStruct *state);
-void annot_close_with_save_prompt(AnnotDataStruct *state, int flag);
+// Closing: one state (answer 1: save first), asking first when it holds changes (clear_mark 1
+// also clears the layer's mark), the palette's Close, the end of annotation everywhere.
+void annot_close_state(int answer, AnnotDataStruct *state);
+void annot_close_ask(AnnotDataStruct *state, int clear_mark);
 void annot_close_request();
+void annot_shutdown();
 void annot_update_page_transform(DestStruct *dest);
 void annot_post_redraw_rect(AnnotDataStruct *state, const vrect *rect);
 void annot_load_file(const char *name, int flag);
@@ -233,8 +248,6 @@ void annot_line_style_refresh(int code);
 void annot_text_style_refresh(int code);
 void annot_extent_refresh(int code);
 void annot_map_item_refresh(int code);
-// The four pointer handlers, by event kind 0 to 3.
-void annot_pointer_handler(int kind, CanvasPointerEvent *event);
 void annot_set_current_colour(const vcolor *colour);
 void annot_set_layer_colour(AnnotDataStruct *state, const vcolor *colour);
 

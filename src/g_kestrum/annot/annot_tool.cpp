@@ -30,7 +30,7 @@ namespace {
 struct AnnotCreation {
     AnnotDataStruct *state = nullptr; // the annotation the creation belongs to
     int tool_at_press = 0;
-    AnnotPoint16 press{0, 0}, last_vertex{0, 0}, last{0, 0}, previous{0, 0};
+    AnnotPoint16 press{0, 0}, last_vertex{0, 0}, last{0, 0};
     KSVDPoint start{0, 0};
     VectorObject *object = nullptr;
     vdomainObject *item = nullptr;
@@ -182,7 +182,7 @@ int begin(AnnotDataStruct *s, AnnotPoint16 *pos) {
     creation.tool_at_press = s->object_tool;
     if (!pos)
         return 15;
-    creation.press = creation.last_vertex = creation.last = creation.previous = *pos;
+    creation.press = creation.last_vertex = creation.last = *pos;
     creation.start = to_object(s, *pos, s->page_relative);
     unselect_all(s);
     switch (s->object_tool) {
@@ -534,7 +534,6 @@ int add_vertex(AnnotDataStruct *s, AnnotPoint16 *pos) {
         }
     }
     if (pos) {
-        creation.previous = creation.last;
         creation.last = *pos;
     }
     notify_change(CHANGE_ANNOTATION, nullptr);
@@ -700,9 +699,9 @@ int annot_tool_event(AnnotDataStruct *s, AnnotPoint16 *pos, int event) {
         return add_vertex(s, pos);
     case ANNOT_TOOL_INSERT_VERTEX:
         return insert_vertex(s, pos);
-    case ANNOT_TOOL_PREVIOUS_POSITION:
+    case ANNOT_TOOL_START_POINT:
         if (pos)
-            *pos = creation.previous;
+            *pos = creation.press;
         return 0;
     default:
         return 15;

@@ -21,14 +21,14 @@ enum : int {
     ANNOT_TOOL_FINISH = 1,
     ANNOT_TOOL_ADD_VERTEX = 2,
     ANNOT_TOOL_INSERT_VERTEX = 3,
-    ANNOT_TOOL_PREVIOUS_POSITION = 4,
+    ANNOT_TOOL_START_POINT = 4,
 };
 struct AnnotPoint16 {
     int16_t x, y;
 };
 
-// One pointer event of the armed tool at a window position (window y upward; for the previous
-// position, where the answer goes). 0 handled, 15 refused.
+// One pointer event of the armed tool at a window position (window y upward; for the start
+// point of the object being drawn, where the answer goes). 0 handled, 15 refused.
 int annot_tool_event(AnnotDataStruct *state, AnnotPoint16 *position, int event);
 // The place of a new vertex nearest to the window position in the item's line, polygon, map
 // polygon or arc (at least two vertices): 1 with the index (lines: after that point; arcs: the

@@ -137,7 +137,7 @@ int canvas_issue(vobject *obj, int selector, vdict *context) {
 // Kit positions have their origin bottom-left; canvas pixels count from the top.
 void pointer_event(CanvasStruct *c, int kind, vevent *ev, int button) {
     canvas_pointer_event(canvas_find_dest(c), kind, 0, ev->x, c->height - 1 - ev->y, ev->modifiers,
-                         button);
+                         button, ev->clicks);
 }
 
 int canvas_button_down(vobject *obj, vevent *ev) {

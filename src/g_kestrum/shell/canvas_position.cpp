@@ -228,7 +228,7 @@ int canvas_cell_to_pixel(CanvasStruct *c, double cell_x, double cell_y, double *
 }
 
 void canvas_pointer_event(DestStruct *dest, int kind, int given, double x, double y, int modifiers,
-                          int button) {
+                          int button, int clicks) {
     CanvasStruct *c = dest ? dest->canvas : nullptr;
     if (!c)
         return;
@@ -254,6 +254,8 @@ void canvas_pointer_event(DestStruct *dest, int kind, int given, double x, doubl
     p.kind = kind;
     p.button = static_cast<uint16_t>(button);
     p.modifiers = static_cast<uint16_t>(modifiers);
+    p.clicks = static_cast<uint16_t>(clicks);
+    p.repeated = clicks > 1 ? 1 : 0;
     if (given == 0) {
         p.pixel_x = static_cast<int16_t>(x);
         p.pixel_y = static_cast<int16_t>(y);

@@ -19,9 +19,10 @@ void canvas_free_pixel_grid(CanvasStruct *canvas);
 
 // Builds the pointer-event record of the window and announces it (change 0x100). kind: 0 press,
 // 1 release, 2 drag, 3 other; given: 0 pixel, 1 cell, 2 world position in x, y, any other value
-// announces without recomputing the positions.
+// announces without recomputing the positions. clicks: the press's click count (2 for the press
+// of a double click).
 void canvas_pointer_event(DestStruct *dest, int kind, int given, double x, double y, int modifiers,
-                          int button);
+                          int button, int clicks = 1);
 
 // Fills grid (a zeroed header, or one this function filled before) with the pixel grid of the
 // algorithm on a view of width x height; round adds 0.5 before the sizes are truncated.

@@ -18,4 +18,3 @@ void pagesize_register_listener() {}
 void not_yet_implemented() {
     g_pop_warning(main_window, "%s", "This Feature is\nNot Yet Implemented on this platform");
 }
-void annot_palette_select_tool(int) {}

@@ -12,6 +12,8 @@ void grid_kill_job();  // gridwizard_finish.cpp
 // 1 while the annotation palette is open.
 int annot_is_open();
 void annot_shutdown();
+// Frees the annotation of every window (the program's end).
+void annot_close_all();
 void annot_classes_init();
 void pagesize_register_listener();
 // Annotation of a layer from a palette position (-1, -1: none), asking for the layer when `ask`.

@@ -398,6 +398,7 @@ void app_exit() {
     notify_free();
     if (current_dest)
         annot_shutdown();
+    annot_close_all();
     g_ksm_close_help();
     toolbar_menu_save_prefs();
     preferences_exit();

@@ -82,6 +82,8 @@ struct CanvasPointerEvent {
     Dscoord world;
     int16_t pixel_x, pixel_y;
     double cell_x, cell_y;
+    uint16_t repeated; // nonzero for a repeated click (a double click's press)
+    uint16_t clicks;   // the click count of the press
 };
 
 extern DeviceStruct *device_list;

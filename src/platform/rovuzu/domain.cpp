@@ -85,6 +85,7 @@ void vdomainDestroy(vdomain *d) {
         if (v->domain == d) {
             v->domain = nullptr;
             v->selection = nullptr;
+            v->ownSelection = nullptr;
         }
     delete d;
 }
@@ -135,6 +136,16 @@ void vdomainInstallObserver(vdomain *d, vobject *observer) {
     if (!d || !observer || !vobjectIsKindOf(observer, vdomainObserverGetDefaultClass()))
         vexRaise(vexKind::BadArgument, "not a domain observer");
     d->observers.push_back(observer);
+}
+
+void vdomainRemoveObserver(vdomain *d, vobject *observer) {
+    if (!d || !observer)
+        return;
+    auto at = std::find(d->observers.begin(), d->observers.end(), observer);
+    if (at == d->observers.end())
+        return;
+    d->observers.erase(at);
+    vobjectDestroy(observer);
 }
 
 vdomainSelection *vdomainCreateSelection(vdomain *d) {
@@ -258,7 +269,7 @@ void _vdomainMoveObjects(vdomain *d, vdomainObjectSet *set, short dx, short dy) 
         check(d, o);
         vrectOffset(&o->bounds, dx, dy, &o->bounds);
     }
-    announce(d, set, vdomainCHANGE_BOUNDS);
+    announce(d, set, vdomainCHANGE_MOVED);
 }
 
 void _vdomainSelectObjects(vdomain *d, vdomainSelection *s, vdomainObjectSet *set) {
@@ -275,7 +286,7 @@ void _vdomainUnselectObjects(vdomain *d, vdomainSelection *s, vdomainObjectSet *
         return;
     for (vdomainObject *o : set->objects)
         s->objects.erase(std::remove(s->objects.begin(), s->objects.end(), o), s->objects.end());
-    announce(d, set, vdomainCHANGE_SELECTION);
+    announce(d, set, vdomainCHANGE_UNSELECTED);
 }
 
 void _vdomainShuffleObjects(vdomain *d, vdomainObjectSet *set, vdomainObject *after) {
@@ -450,7 +461,7 @@ int track(vdomainview *v, vevent *ev) {
 
 int view_button_down(vobject *obj, vevent *ev) {
     auto *v = static_cast<vdomainview *>(obj);
-    if (track(v, ev) || !v->domain || ev->button != 1)
+    if (track(v, ev) || !v->domain || ev->button != 1 || !(v->pointerBehaviour & 1))
         return 1;
     short x, y;
     vdomainviewViewToDomain(v, ev->x, ev->y, &x, &y);
@@ -483,7 +494,7 @@ int view_button_down(vobject *obj, vevent *ev) {
                 vdomainDestroyObjectSet(all);
             }
         _vdomainSelectObjects(v->domain, v->selection, &one);
-        v->dragging = top->draggable;
+        v->dragging = top->draggable && (v->pointerBehaviour & 2);
     }
     vdomainDestroyObjectSet(hit);
     vdialogItemInval(v);
@@ -515,7 +526,10 @@ int view_button_up(vobject *obj, vevent *ev) {
             for (vdomainObject *o : sel->objects)
                 if (o->draggable)
                     movable.objects.push_back(o);
-            _vdomainMoveObjects(v->domain, &movable, short(x - v->press.x), short(y - v->press.y));
+            const short dx = short(x - v->press.x), dy = short(y - v->press.y);
+            auto drop = vobjectMethod<vdomainviewDropMethod>(v, vdomainviewDROP);
+            if (!drop || drop(v, &movable, dx, dy))
+                _vdomainMoveObjects(v->domain, &movable, dx, dy);
             vdomainDestroyObjectSet(sel);
         }
     }
@@ -626,7 +640,9 @@ void set_bar(vdomainview *v, bool horizontal, bool on) {
 
 const vclass *vdomainviewGetDefaultClass() {
     static const vclass *c = [] {
-        vclass *k = vclassSpawn(vdialogGetDefaultItemClass(), 0, 6);
+        vclass *k = vclassSpawn(vdialogGetDefaultItemClass(), 0,
+                                static_cast<int>(vdomainviewMETHOD_COUNT) -
+                                    static_cast<int>(vobjectMETHOD_COUNT));
         k->kind = vobjectKind::DomainView;
         vclassSetName(k, "vdomainview");
         vclassSet(k, vobjectINIT, &view_init);
@@ -670,6 +686,25 @@ void vdomainviewSetHorzBar(vdomainview *v, vbool on) {
 void vdomainviewSetVertBar(vdomainview *v, vbool on) {
     set_bar(v, false, on != 0);
 }
+void vdomainviewSetSelection(vdomainview *v, vdomainSelection *selection) {
+    if (!v || !v->domain)
+        return;
+    if (!selection) {
+        if (v->ownSelection)
+            v->selection = v->ownSelection;
+    } else {
+        if (!v->ownSelection)
+            v->ownSelection = v->selection;
+        v->selection = selection;
+    }
+    vdialogItemInval(v);
+}
+
+void vdomainviewSetPointerBehaviour(vdomainview *v, int bits) {
+    if (v)
+        v->pointerBehaviour = bits;
+}
+
 void vdomainviewSetOrigin(vdomainview *v, short x, short y) {
     translate(v, x, y);
 }

@@ -87,6 +87,21 @@ TEST(Domains, ObjectsSelectionsAndSetsKeepTheDomainsOrder) {
     ASSERT_NE(sel, nullptr);
     EXPECT_EQ(sel->objects, std::vector<vdomainObject *>{c}); // a left the selection too
     vdomainDestroyObjectSet(sel);
+    // Observers hear which operation ran: selecting, unselecting, moving, setting bounds; a
+    // removed observer hears nothing more.
+    g_changes.clear();
+    _vdomainSelectObjects(d, s, &only_c);
+    _vdomainUnselectObjects(d, s, &only_c);
+    _vdomainMoveObjects(d, &only_c, 1, 2);
+    _vdomainSetObjectBounds(d, &only_c, &rc);
+    EXPECT_EQ(g_changes, (std::vector<std::string>{"4:1", "7:1", "8:1", "3:1"}));
+    vobject *second = vobjectCreate(cls);
+    vdomainInstallObserver(d, second);
+    g_changes.clear();
+    _vdomainMoveObjects(d, &only_c, 1, 2);
+    vdomainRemoveObserver(d, second);
+    _vdomainMoveObjects(d, &only_c, 1, 2);
+    EXPECT_EQ(g_changes, (std::vector<std::string>{"8:1", "8:1", "8:1"}));
     vdomainDestroyObjectSet(pick);
     vdomainDestroy(d);
     vclassDestroy(cls);
@@ -146,6 +161,29 @@ TEST(Domains, ViewsSelectAndDragObjectsWithThePointer) {
     vdomainviewDomainToView(v, 30, 35, &vx, &vy);
     EXPECT_EQ(vx, 20);
     EXPECT_EQ(vy, 25);
+    vdomainviewSetOrigin(v, 0, 0);
+    // The pointer behaviour: without bit 1 a press on a selected object does not drag it;
+    // without bit 0 a click neither selects nor clears.
+    vdomainviewSetPointerBehaviour(v, 1);
+    QTest::mousePress(w, Qt::LeftButton, {}, qpt(35, 40));
+    QTest::mouseMove(w, qpt(55, 60));
+    QTest::mouseRelease(w, Qt::LeftButton, {}, qpt(55, 60));
+    EXPECT_TRUE(vdomainIsSelected(d, s, a));
+    EXPECT_EQ(a->bounds.x, 30);
+    vdomainviewSetPointerBehaviour(v, 0);
+    QTest::mouseClick(w, Qt::LeftButton, {}, qpt(105, 85));
+    QTest::mouseClick(w, Qt::LeftButton, {}, qpt(5, 140));
+    EXPECT_TRUE(vdomainIsSelected(d, s, a));
+    EXPECT_FALSE(vdomainIsSelected(d, s, b));
+    // A second selection shown and changed by the view, then its own again.
+    vdomainviewSetPointerBehaviour(v, 3);
+    vdomainSelection *other = vdomainCreateSelection(d);
+    vdomainviewSetSelection(v, other);
+    QTest::mouseClick(w, Qt::LeftButton, {}, qpt(105, 85));
+    EXPECT_TRUE(vdomainIsSelected(d, other, b));
+    EXPECT_FALSE(vdomainIsSelected(d, s, b));
+    vdomainviewSetSelection(v, nullptr);
+    EXPECT_EQ(vdomainviewGetSelection(v), s);
     vdialogDestroy(dlg);
 }
 
@@ -217,3 +255,44 @@ TEST(Domains, SpawnedViewsTakeAreaUpdatesBandsAndScrolling) {
 }
 
 } // namespace
+
+// A class of its own hears the drop of dragged objects before they move and can refuse it.
+TEST(Domains, SpawnedViewsHearAndRefuseDrops) {
+    kit_test::start();
+    static vclass *cls = nullptr;
+    static std::vector<std::string> drops;
+    static bool refuse = false;
+    if (!cls) {
+        cls = vclassSpawn(vdomainviewGetDefaultClass());
+        vclassSet(
+            cls, vdomainviewDROP, +[](vobject *, vdomainObjectSet *set, short dx, short dy) -> int {
+                drops.push_back(std::to_string(set->objects.size()) + " " + std::to_string(dx) +
+                                " " + std::to_string(dy));
+                return refuse ? 0 : 1;
+            });
+    }
+    vdialog *dlg = vdialogCreate();
+    vrect dr{0, 0, 200, 150};
+    vwindowSetRect(dlg, &dr);
+    auto *v = static_cast<vdomainview *>(vdialogItemCreate(cls));
+    vrect vr{0, 0, 200, 150};
+    vdialogItemSetRect(v, &vr);
+    vdialogAppendItem(dlg, v);
+    vdomain *d = vdomainviewGetDomain(v);
+    vrect ra = rect(20, 20, 30, 20);
+    vdomainObject *a = vdomainAddObject(d, 0, &ra, nullptr);
+    vdialogOpen(dlg);
+    QWidget *w = rovuzu_widget_of(v);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rovuzu_widget_of(dlg)));
+    auto qpt = [&](int x, int y) { return QPoint(x, w->height() - 1 - y); };
+    for (bool no : {true, false}) {
+        refuse = no;
+        QTest::mousePress(w, Qt::LeftButton, {}, qpt(30, 30));
+        QTest::mouseMove(w, qpt(40, 35));
+        QTest::mouseRelease(w, Qt::LeftButton, {}, qpt(40, 35));
+    }
+    EXPECT_EQ(drops, (std::vector<std::string>{"1 10 5", "1 10 5"}));
+    EXPECT_EQ(a->bounds.x, 30); // moved once, by the drop that was not refused
+    EXPECT_EQ(a->bounds.y, 25);
+    vdialogDestroy(dlg);
+}

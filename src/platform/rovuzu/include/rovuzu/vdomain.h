@@ -38,7 +38,9 @@ enum : int {
     vdomainCHANGE_BOUNDS = 3,
     vdomainCHANGE_SELECTION = 4,
     vdomainCHANGE_ORDER = 5,
-    vdomainCHANGE_TYPE = 6
+    vdomainCHANGE_TYPE = 6,
+    vdomainCHANGE_UNSELECTED = 7, // vdomainCHANGE_SELECTION is objects added to a selection
+    vdomainCHANGE_MOVED = 8       // objects moved by an offset (_vdomainMoveObjects)
 };
 // An observer is an object of a class spawned from vdomainObserverGetDefaultClass; its method
 // in slot vdomainObserverCHANGED is called as (observer, domain, set, change).
@@ -59,6 +61,8 @@ vdomainObject *vdomainGetObjectAt(const vdomain *d, int index);
 void vdomainSetObjectType(vdomain *d, vdomainObject *o, int type);
 void vdomainSetObjectVisible(vdomain *d, vdomainObject *o, vbool visible);
 void vdomainInstallObserver(vdomain *d, vobject *observer); // the domain owns it
+// Takes an observer off the domain and destroys it.
+void vdomainRemoveObserver(vdomain *d, vobject *observer);
 
 vdomainSelection *vdomainCreateSelection(vdomain *d);
 void vdomainDestroySelection(vdomain *d, vdomainSelection *s);
@@ -100,6 +104,11 @@ struct vdomainview : vdialogItem {
     int border = 0;
     bool dragging = false, banding = false;
     vpoint press{0, 0}, last{0, 0};
+    // What the pointer does on the view by itself: bit 0 a click selects and a press on empty
+    // ground draws a band that selects what it meets, bit 1 a press on an object drags the
+    // selected objects (0: neither, the view only reports through its tracking method).
+    int pointerBehaviour = 3;
+    vdomainSelection *ownSelection = nullptr; // while another selection is shown
 };
 // Method slots the domain-view class adds: the background (drawn before the objects), the
 // outlines of dragged objects, tracking (a press, drag or release on the view: returns
@@ -114,12 +123,16 @@ enum : int {
     vdomainviewINVAL_RECT = vobjectMETHOD_COUNT + 3,    // void (vobject *, const vrect *, int)
     vdomainviewDRAW_BAND = vobjectMETHOD_COUNT + 4,     // void (vobject *view, const vrect *)
     vdomainviewSET_TRANSLATION = vobjectMETHOD_COUNT + 5, // void (vobject *view, short x, short y)
-    vdomainviewMETHOD_COUNT = vobjectMETHOD_COUNT + 6
+    // int (vobject *view, vdomainObjectSet *moved, short dx, short dy): before the pointer's
+    // drag moves the selected objects by (dx, dy); 0 refuses the move.
+    vdomainviewDROP = vobjectMETHOD_COUNT + 6,
+    vdomainviewMETHOD_COUNT = vobjectMETHOD_COUNT + 7
 };
 using vdomainviewOutlineMethod = void (*)(vobject *, short, short);
 using vdomainviewInvalMethod = void (*)(vobject *, const vrect *, int);
 using vdomainviewBandMethod = void (*)(vobject *, const vrect *);
 using vdomainviewTranslateMethod = void (*)(vobject *, short, short);
+using vdomainviewDropMethod = int (*)(vobject *, vdomainObjectSet *, short, short);
 const vclass *vdomainviewGetDefaultClass();
 vdomainview *vdomainviewCreate();
 vdomain *vdomainviewGetDomain(const vdomainview *v);
@@ -129,6 +142,10 @@ void vdomainviewSetDrawSelectionProc(vdomainview *v, vdomainviewObjectProc proc)
 void vdomainviewSetHorzBar(vdomainview *v, vbool on);
 void vdomainviewSetVertBar(vdomainview *v, vbool on);
 void vdomainviewSetOrigin(vdomainview *v, short x, short y);
+void vdomainviewSetPointerBehaviour(vdomainview *v, int bits);
+// Makes another selection of the view's domain the one the view shows and changes (null: the
+// view's own again).
+void vdomainviewSetSelection(vdomainview *v, vdomainSelection *selection);
 // Converting between domain points and the view's own (y-up) points.
 void vdomainviewDomainToView(const vdomainview *v, short x, short y, short *vx, short *vy);
 void vdomainviewViewToDomain(const vdomainview *v, short vx, short vy, short *x, short *y);

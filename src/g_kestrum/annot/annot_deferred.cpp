@@ -1,0 +1,128 @@
+// What the tool palette starts that the editor does not do yet (annot_deferred.h).
+#include "annot_deferred.h"
+
+#include "annot_entry.h"
+#include "annot_items.h"
+#include "annot_palette.h"
+#include "later.h"
+#include "notify.h"
+
+#include "kestrum/vector/vector_object.h"
+
+#include <algorithm>
+
+void annot_load_chooser(AnnotDataStruct *) {
+    not_yet_implemented();
+}
+
+int annot_file_save(AnnotDataStruct *state) {
+    if (!state)
+        return 0;
+    not_yet_implemented();
+    return 1;
+}
+
+void annot_save_chooser(AnnotDataStruct *) {
+    not_yet_implemented();
+}
+
+void annot_save_as_dialog_open(int) {
+    not_yet_implemented();
+}
+
+void annot_text_dialog_show(AnnotDataStruct *, VectorObject *, int, int) {}
+void annot_line_dialog_show(AnnotDataStruct *, VectorObject *, int) {}
+void annot_point_dialog_show(AnnotDataStruct *, VectorObject *, int) {}
+void show_map_comp_dialogs() {}
+
+void annot_extent_dialog_open() {
+    not_yet_implemented();
+}
+
+int annot_load_busy() {
+    return 0;
+}
+void annot_line_dialog_close() {}
+void annot_text_dialogs_close() {}
+void annot_extent_dialog_close() {}
+void annot_point_dialog_close() {}
+void annot_save_dialog_enable(int) {}
+void annot_text_dialog_enable(int) {}
+void annot_line_dialog_enable(int) {}
+void annot_point_dialog_enable(int) {}
+void map_comp_dialogs_set_active(int) {}
+void annot_extent_fields_enable(int) {}
+
+void annot_merge_polylines(AnnotDataStruct *) {
+    not_yet_implemented();
+}
+
+void annot_split_polyline(AnnotDataStruct *) {
+    not_yet_implemented();
+}
+
+void annot_remove_points(AnnotDataStruct *) {
+    not_yet_implemented();
+}
+
+int annot_find_selected_polyline(AnnotDataStruct *s, int polygons, vdomainObject **item,
+                                 int *count) {
+    *item = nullptr;
+    *count = 0;
+    if (!s || !s->domain)
+        return 0;
+    vdomainObjectSet *set = vdomainGetObjectSet(s->domain, s->selection);
+    if (!set)
+        return 0;
+    *count = static_cast<int>(set->objects.size());
+    for (vdomainObject *o : set->objects) {
+        auto *data = static_cast<AnnotItemData *>(o->data);
+        if (!data)
+            continue;
+        const bool found = s->kind == 2 ? o->type == ANNOT_ITEM_ARC && data->feature
+                           : (s->kind == 0 || s->kind == 1) && data->object
+                               ? data->object->type == VOBJ_POLY ||
+                                     (polygons && (data->object->type == VOBJ_POLYGON ||
+                                                   data->object->type == VOBJ_MAP_POLYGON))
+                               : false;
+        if (found) {
+            *item = o;
+            break;
+        }
+    }
+    vdomainDestroyObjectSet(set);
+    return *item ? 1 : 0;
+}
+
+void annot_undo_delete(AnnotDataStruct *s) {
+    if (!s || s->undo.empty())
+        return;
+    auto undo = std::move(s->undo);
+    s->undo.clear();
+    // Lowest list positions first, so that each lands where it was.
+    std::sort(undo.begin(), undo.end(),
+              [](const auto &a, const auto &b) { return a.second < b.second; });
+    for (auto &[object, position] : undo) {
+        VectorObject *before = s->first;
+        for (int i = 0; before && i < position; i++)
+            before = before->next;
+        VectorObject *prev = before ? before->prev : s->last;
+        v_add_obj(before, prev, object, &s->last, &s->first);
+        if (annot_add_object_item(s, object, 1, 1) != 0 || !s->current_item || !s->domain)
+            continue;
+        // The canvas item goes where the object stands in the list: after its predecessor's.
+        vdomainObject *after = nullptr;
+        for (int i = 0; prev && i < vdomainGetObjectCount(s->domain) && !after; i++) {
+            vdomainObject *o = vdomainGetObjectAt(s->domain, i);
+            if (auto *data = static_cast<AnnotItemData *>(o->data); data && data->object == prev)
+                after = o;
+        }
+        vdomainObjectSet *one = vdomainCreateObjectSet(s->domain);
+        vdomainAddToObjectSet(one, s->current_item);
+        _vdomainShuffleObjects(s->domain, one, after);
+        vdomainDestroyObjectSet(one);
+    }
+    s->modified = 1;
+    annot_palette_update_undo(s);
+    notify_change(CHANGE_ANNOTATION, nullptr);
+}

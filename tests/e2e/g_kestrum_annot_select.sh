@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# Selecting and moving annotation objects on an algorithm over a UTM 55 raster: a selected line
+# shows a handle per vertex, lines sharing an end one there, the move/resize tool the nine box
+# handles (made twice still nine); the canvas complements exactly the handles' 8 x 8 squares;
+# the pick square is half-open; a page-relative object does not join map objects; a double
+# click on a point opens its style; dragging moves the stored objects by the pixels dragged.
+probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
+work=$(mktemp -d "${KSMTMP:-/tmp}/gkasel.XXXXXX")
+trap 'rm -rf "$work"' EXIT; [[ -n ${KEEP:-} ]] && trap - EXIT
+export XDG_RUNTIME_DIR="$work/xdg" QT_QPA_PLATFORM=offscreen KSM_REGISTRY_DIR="$work/registry"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# 64 x 48 cells of 10 m from (500000, 6000000), UTM 55, our header and an ENVI twin, and the
+# algorithm over it.
+python3 - "$work" <<'PY'
+import struct, sys
+w = sys.argv[1]
+with open(f"{w}/ramp", "wb") as f:
+    for y in range(48):
+        f.write(struct.pack("<64f", *[3 * x + 0.25 * y for x in range(64)]))
+open(f"{w}/ramp.hdr", "w").write(
+    "ENVI\nsamples = 64\nlines = 48\nbands = 1\nheader offset = 0\nfile type = ENVI Standard\n"
+    "data type = 4\ninterleave = bsq\nbyte order = 0\n"
+    "map info = {UTM, 1, 1, 500000, 6000000, 10, 10, 55, North, WGS-84}\n")
+space = ('\tCoordinateSpace Begin\n\t\tDatum\t= "WGS84"\n\t\tProjection\t= "NUTM55"\n'
+         '\t\tCoordinateType\t= EN\n\tCoordinateSpace End\n')
+open(f"{w}/ramp.kss", "w").write(
+    'DatasetHeader Begin\n\tVersion\t= "7.1"\n\tDataSetType\t= KSStorage\n\tDataType\t= Raster\n'
+    '\tByteOrder\t= LSBFirst\n' + space + '\tRasterInfo Begin\n\t\tCellType\t= IEEE4ByteReal\n'
+    '\t\tCellInfo Begin\n\t\t\tXdimension\t= 10\n\t\t\tYdimension\t= 10\n\t\tCellInfo End\n'
+    '\t\tNrOfLines\t= 48\n\t\tNrOfCellsPerLine\t= 64\n\t\tRegistrationCoord Begin\n'
+    '\t\t\tEastings\t= 500000\n\t\t\tNorthings\t= 6000000\n\t\tRegistrationCoord End\n'
+    '\t\tNrOfBands\t= 1\n\tRasterInfo End\nDatasetHeader End\n')
+def alg(name, links=""):
+    open(f"{w}/{name}.alg", "w").write(
+        'Algorithm Begin\n\tVersion\t= "7.1"\n\tName\t= "ramp"\n' + space +
+        '\tTopLeftCorner Begin\n\t\tEastings\t= 500000\n\t\tNorthings\t= 6000000\n'
+        '\tTopLeftCorner End\n\tBottomRightCorner Begin\n\t\tEastings\t= 500640\n'
+        '\t\tNorthings\t= 5999520\n\tBottomRightCorner End\n\tOutputWidth\t= 640\n'
+        '\tSurface Begin\n\t\tName\t= "ramp"\n\t\tColorMode\t= PSEUDO\n\t\tStream Begin\n'
+        '\t\t\tType\t= Pseudo\n\t\t\tDataset\t= "ramp.kss"\n\t\t\tStreamInput Begin\n'
+        '\t\t\t\tStreamInputID\t= 1\n\t\t\tStreamInput End\n\t\t\tFormula Begin\n'
+        '\t\t\t\tFormula\t= "I1"\n\t\t\t\tFormulaArg Begin\n\t\t\t\t\tStreamInput\t= 1\n'
+        '\t\t\t\t\tBandNumber\t= 1\n\t\t\t\tFormulaArg End\n\t\t\tFormula End\n'
+        '\t\tStream End\n' + links + '\tSurface End\nAlgorithm End\n')
+alg("ramp")
+PY
+
+after() { # the lines printed by the n-th step that starts with $1
+    awk -v s="step: $1" -v n="${2:-1}" '
+        index($0, "step: ") == 1 { on = (index($0, s) == 1) ? (++k == n) : 0; next }
+        on' "$work/out.txt"
+}
+has() { grep -qxF -- "$2" <<<"$1" || fail "expected '$2' in:
+$1"; }
+run() {
+    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(tail -5 "$work/err.txt")"
+}
+handles() { after "annot-handles" "$1" | grep '^handle:' || true; }
+
+# Two lines of five vertices sharing an end, a box in page fractions, a point; 1 m pixels.
+run <<STEPS
+window-at 0 0 640 480
+open $work/ramp.alg
+idle
+annot-open
+idle
+annot-objects add poly 500100 5999900 500150 5999850 500200 5999900 500250 5999850 500300 5999900
+annot-objects add poly 500300 5999900 500350 5999850 500400 5999900 500450 5999850 500500 5999900
+annot-objects add page-box 0.5 0.6 0.6 0.7
+annot-objects add point 500450 5999700
+annot-canvas $work/none.ppm
+annot-select 0
+annot-handles
+annot-select 0 1
+annot-handles
+annot-canvas $work/two.ppm
+annot-press 105 380
+annot-handles
+annot-select 0
+annot-press 95 380
+annot-handles
+annot-select 0
+annot-select + 2
+annot-state
+annot-select 3
+annot-report 3 450 180
+annot-palette mode 5
+annot-select 0
+annot-handles
+annot-handles box
+exit
+STEPS
+[[ $(handles 1 | awk '$2 == 23' | wc -l) == 5 && $(handles 1 | wc -l) == 5 ]] ||
+    fail "one line: $(handles 1)"
+[[ $(handles 2 | awk '$2 == 23' | wc -l) == 9 && $(handles 2 | wc -l) == 9 ]] ||
+    fail "two lines: $(handles 2)"
+python3 - "$work" "$(handles 2)" <<'PY' || fail "complemented pixels"
+import sys
+w, listed = sys.argv[1], sys.argv[2]
+def ppm(name):
+    d = open(f"{w}/{name}.ppm", "rb").read().split(maxsplit=4)
+    return int(d[1]), int(d[2]), d[4]
+width, height, base = ppm("none")
+_, _, two = ppm("two")
+got = {(i // 3 % width, height - 1 - i // 3 // width) for i in range(0, len(base), 3)
+       if base[i:i + 3] != two[i:i + 3]
+       and all(a + b == 255 for a, b in zip(base[i:i + 3], two[i:i + 3]))}
+want = set()
+for line in listed.splitlines():
+    _, kind, x, y, picked = line.split()
+    want |= {(int(x) - 4 + i, int(y) - 4 + j) for i in range(8) for j in range(8)}
+assert got == want, (len(got), len(want), sorted(got ^ want)[:10])
+PY
+picked() { handles "$1" | awk '$5 == 1 { print $3, $4 }'; }
+[[ $(picked 3) == "100 380" ]] || fail "5 pixels right: $(handles 3)"
+[[ $(picked 4) == "" ]] || fail "5 pixels left: $(handles 4)"
+has "$(after "annot-select + 2")" "notice: Can't combine page relative and non page relative objects in a selection. The last object has not been selected."
+grep -q "^annot: .* selected 1 " <<<"$(after annot-state)" || fail "kept: $(after annot-state)"
+has "$(after "annot-report 3")" "status: Annotation: Point Selected"
+[[ $(handles 5 | wc -l) == 9 && $(handles 6 | wc -l) == 9 ]] || fail "box: $(handles 5) / $(handles 6)"
+[[ $(handles 5 | awk '{ print $2 }' | sort | uniq -c | awk '{ printf "%s:%s ", $2, $1 }') == "17:4 18:1 19:1 20:1 21:1 22:1 " ]] ||
+    fail "box kinds: $(handles 5)"
+
+# Dragging with the move/resize tool: a polygon by 10 pixels, a point by (5, 3).
+run <<STEPS
+window-at 0 0 640 480
+open $work/ramp.alg
+idle
+annot-open
+idle
+annot-view
+annot-objects add point 500450 5999900
+annot-objects add polygon 500300 5999800 500500 5999800 500500 5999600 500300 5999600
+annot-palette mode 5
+annot-drag 320 160 330 160
+annot-drag 450 380 455 383
+annot-dump
+annot-state
+exit
+STEPS
+read -r _ tlx _ brx _ _ W _ <<<"$(after annot-view)"
+px=$(python3 -c "print(($brx - $tlx) / $W)")
+has "$(after "annot-drag 320")" "status: Annotation: polygon moved by ($(printf '%.3f' "$(python3 -c "print(10 * $px)")"),0.000)"
+python3 - "$px" "$(after annot-dump)" <<'PY' || fail "moved: $(after annot-dump)"
+import sys
+px = float(sys.argv[1])
+point, polygon = [l.split() for l in sys.argv[2].splitlines()]
+got = [tuple(map(float, p.split(","))) for p in polygon[13:]]
+want = [(500300, 5999800), (500500, 5999800), (500500, 5999600), (500300, 5999600)]
+assert all(abs(g[0] - w[0] - 10 * px) < 1e-6 and abs(g[1] - w[1]) < 1e-6
+           for g, w in zip(got, want)) and len(got) == 4, got
+assert abs(float(point[6]) - 500450 - 5 * px) < 1e-6 and abs(float(point[7]) - 5999900 - 3 * px) < 1e-6, point
+PY
+has "$(after "annot-drag 450")" "status: Annotation: point moved to (500455.000,5999903.000)"
+grep -q "^annot: .* modified 1 " <<<"$(after annot-state)" || fail "modified: $(after annot-state)"
+echo "PASS"
