@@ -1,5 +1,6 @@
 // The probe's steps for the annotation editor (probe_annot.h).
 #include "probe_annot.h"
+#include "probe_annot_files.h"
 
 #include "annot_align.h"
 #include "annot_attrib.h"
@@ -363,6 +364,8 @@ void annot_probe_setup() {
 }
 
 bool annot_probe_step(const std::string &step, std::istringstream &words) {
+    if (annot_files_probe_step(step, words))
+        return true;
     if (step == "annot-open") {
         std::string kind;
         words >> kind;

@@ -1,0 +1,19 @@
+#pragma once
+// The probe's steps for annotation files:
+//   annot-load [<name> [<keep>]]  loads the file (or the edited layer's) into the current
+//                                 annotation: "annot-load: <result>"
+//   annot-wait                    runs events until no load runs or waits; "batch <n>" for each
+//                                 batch added, then "annot-wait: done|timeout"
+//   annot-busy                    "annot-busy: running <0|1> outstanding <n>"
+//   annot-close                   closes the current window's annotation: "annot-close: at once"
+//   annot-load-chooser            opens the Load chooser: "annot-load-chooser: <0 vector files,
+//                                 1 dataset headers, 2 coverages>"
+//   annot-region-header           "region-header: <name>|-" for the current algorithm
+//   annot-dump                    the annotation's kind, object count, items, modified flag, file
+//                                 and layer dataset, then each object of its list ("obj: ...",
+//                                 "pt: x y")
+#include <sstream>
+#include <string>
+
+// Runs a step of the list; false for any other step.
+bool annot_files_probe_step(const std::string &step, std::istringstream &words);
