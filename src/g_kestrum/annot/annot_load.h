@@ -69,3 +69,8 @@ struct AnnotObjectChain {
 // Adds one object read from a file: kept types are appended, groups, symbols and icons split into
 // their members (nested ones too), others freed. 1 when it counted, 0 when it was skipped.
 int annot_chain_take(AnnotObjectChain *chain, VectorObject *object);
+// The polygon regions of a header (but "All") as polygons in map coordinates of the header, in
+// region order: the region's name, width 2 and its colour's high bytes. 0, or the error of a
+// cell that did not convert (the chain is then empty).
+int annot_regions_to_objects(const DatasetHeader *header, int coordinate_type,
+                             AnnotObjectChain *out);

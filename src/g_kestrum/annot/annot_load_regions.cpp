@@ -56,33 +56,6 @@ struct Converter {
     Converter &operator=(const Converter &) = delete;
 };
 
-// The objects this load put in front of the state's list, with their canvas items, removed
-// again: a region load is all or nothing.
-void undo_regions(AnnotDataStruct *s, VectorObject *old_first) {
-    if (s->domain) {
-        vdomainObjectSet *gone = vdomainCreateObjectSet(s->domain);
-        for (int i = 0; i < vdomainGetObjectCount(s->domain); i++) {
-            vdomainObject *o = vdomainGetObjectAt(s->domain, i);
-            auto *d = static_cast<AnnotItemData *>(o->data);
-            if (!d || !d->object)
-                continue;
-            for (VectorObject *v = s->first; v && v != old_first; v = v->next)
-                if (v == d->object) {
-                    delete d;
-                    o->data = nullptr;
-                    vdomainAddToObjectSet(gone, o);
-                    s->object_count--;
-                    break;
-                }
-        }
-        _vdomainRemoveObjects(s->domain, gone);
-        vdomainDestroyObjectSet(gone);
-    }
-    while (s->first && s->first != old_first)
-        vf_obj_from_list(s->first, &s->last, &s->first);
-    s->current_item = nullptr;
-}
-
 int annot_load_coverage(vevent *ev) {
     auto *req = static_cast<AnnotLoadRequest *>(veventGetClientData(ev));
     std::string name = req && req->name ? req->name : "";
@@ -169,6 +142,37 @@ int annot_load_coverage(vevent *ev) {
 
 } // namespace
 
+int annot_regions_to_objects(const DatasetHeader *h, int type, AnnotObjectChain *out) {
+    for (const RegionInfo *r = h ? h->rasterinfo.regions : nullptr; r; r = r->next) {
+        if (r->Type != Region_Polygon || !r->subregions ||
+            (r->RegionName && strcmp(r->RegionName, "All") == 0))
+            continue;
+        for (const SubRegion *p = r->subregions; p; p = p->next) {
+            VectorObject *o = nullptr;
+            if (vs_polygon(&o) != 0 || !o)
+                continue;
+            v_set_attrib(o, r->RegionName, 0);
+            v_set_width(o, 2.0f);
+            // 16-bit channels to 8 bits by their high byte (32768 gives 128).
+            v_set_clr(o, r->colour.Red >> 8, r->colour.Green >> 8, r->colour.Blue >> 8);
+            for (const RegionPoint *q = p->points; q; q = q->next) {
+                Dscoord c{};
+                if (const int rc = cvt_cell_to_coord(h, q->x, q->y, &c)) {
+                    vf_obj(o);
+                    if (out->first)
+                        ef_ksvec(&out->last, &out->first);
+                    *out = {};
+                    return rc;
+                }
+                const KSVDPoint pt{c.x, c.y};
+                vs_poly_pts(o, type, 1, &pt, 0, 1);
+            }
+            out->append(o);
+        }
+    }
+    return 0;
+}
+
 int annot_load_regions(const char *name) {
     AnnotDataStruct *s = annot_current();
     if (!name || !*name || !s)
@@ -197,56 +201,32 @@ int annot_load_regions(const char *name) {
         hs.units = strdup("radians");
     }
     const int type = a ? a->coordspace.coordinate_type : CoordSys_RAW;
-    VectorObject *old_first = s->first;
-    bool failed = false;
+    AnnotObjectChain made;
+    if (annot_regions_to_objects(h, type, &made) != 0) {
+        // All or nothing: the library error of the cell that did not convert is shown.
+        const std::string text = KSS_error_text();
+        ef_dshdr(h);
+        g_pop_warning(nullptr, "%s", text.c_str());
+        return 0;
+    }
     {
         CoordSpace none{};
         Converter conv(h, a ? &a->coordspace : &none);
         const bool same_space = a && coordspaces_equal(&h->coordspace, &a->coordspace);
         s->domain_change = 0;
-        for (const RegionInfo *r = h->rasterinfo.regions; r && !failed; r = r->next) {
-            if (r->Type != Region_Polygon || !r->subregions ||
-                (r->RegionName && strcmp(r->RegionName, "All") == 0))
-                continue;
-            for (const SubRegion *p = r->subregions; p && !failed; p = p->next) {
-                VectorObject *o = nullptr;
-                if (vs_polygon(&o) != 0 || !o) {
-                    failed = true;
-                    break;
-                }
-                v_set_attrib(o, r->RegionName, 0);
-                v_set_width(o, 2.0f);
-                v_set_clr(o, r->colour.Red >> 8, r->colour.Green >> 8, r->colour.Blue >> 8);
-                for (const RegionPoint *q = p->points; q; q = q->next) {
-                    Dscoord c{};
-                    if (cvt_cell_to_coord(h, q->x, q->y, &c) != 0) {
-                        failed = true;
-                        break;
-                    }
-                    const KSVDPoint pt{c.x, c.y};
-                    vs_poly_pts(o, type, 1, &pt, 0, 1);
-                }
-                if (failed) {
-                    // The library error of the conversion is what the user is shown.
-                    const std::string text = KSS_error_text();
-                    vf_obj(o);
-                    undo_regions(s, old_first);
-                    g_pop_warning(nullptr, "%s", text.c_str());
-                    break;
-                }
-                // The same space converts to itself; the geodetic round trip would move it.
-                if (!same_space)
-                    v_conv_obj(&conv.file, o);
-                v_add_obj(s->first, nullptr, o, &s->last, &s->first);
-                if (annot_add_object_item(s, o, 1, 1) != 0)
-                    continue;
-            }
+        for (VectorObject *o = made.first; o;) {
+            VectorObject *next = o->next;
+            o->prev = o->next = nullptr;
+            // The same space converts to itself; the geodetic round trip would move it.
+            if (!same_space)
+                v_conv_obj(&conv.file, o);
+            v_add_obj(s->first, nullptr, o, &s->last, &s->first);
+            annot_add_object_item(s, o, 1, 1);
+            o = next;
         }
     }
     ef_dshdr(h);
     s->domain_change = 1;
-    if (failed)
-        return 0;
     annot_palette_enable(s, 1);
     notify_change_no_refresh(0x1000, nullptr);
     s->modified = 0;
