@@ -2,17 +2,23 @@
 #include "probe_annot_files.h"
 
 #include "annot_load.h"
+#include "annot_save.h"
 #include "annot_state.h"
 #include "canvas.h"
 #include "startup.h"
 
+#include "kestrum/platform/system_calls.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/vector/vector_object.h"
+#include "ksmguig/chsr.h"
 #include "rovuzu/rovuzu.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <istream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -35,6 +41,37 @@ void dump_object(const VectorObject *o) {
     default:
         printf(" at %.17g %.17g\n", o->x, o->y);
     }
+}
+
+// The write, rename or unlink that fails (counting down; 0: none).
+int fail_countdown = 0;
+bool fails_now() {
+    return fail_countdown > 0 && --fail_countdown == 0;
+}
+ssize_t failing_write(int fd, const void *b, size_t n) {
+    if (fails_now())
+        return errno = EIO, -1;
+    return kestrum::sys::default_calls().write(fd, b, n);
+}
+ssize_t failing_pwrite(int fd, const void *b, size_t n, off_t at) {
+    if (fails_now())
+        return errno = EIO, -1;
+    return kestrum::sys::default_calls().pwrite(fd, b, n, at);
+}
+int failing_rename(const char *a, const char *b) {
+    if (fails_now())
+        return errno = EIO, -1;
+    return kestrum::sys::default_calls().rename(a, b);
+}
+int failing_unlink(const char *a) {
+    if (fails_now())
+        return errno = EIO, -1;
+    return kestrum::sys::default_calls().unlink(a);
+}
+
+bool exists(const char *path) {
+    struct stat st {};
+    return path && stat(path, &st) == 0;
 }
 
 } // namespace
@@ -86,6 +123,48 @@ bool annot_files_probe_step(const std::string &step, std::istringstream &words) 
         char *h = annot_default_region_header(current_dest ? current_dest->algorithm : nullptr);
         printf("region-header: %s\n", h ? h : "-");
         free(h);
+        return true;
+    }
+    if (step == "fail-io") {
+        words >> fail_countdown;
+        kestrum::sys::calls = kestrum::sys::default_calls();
+        if (fail_countdown > 0) {
+            kestrum::sys::calls.write = &failing_write;
+            kestrum::sys::calls.pwrite = &failing_pwrite;
+            kestrum::sys::calls.rename = &failing_rename;
+            kestrum::sys::calls.unlink = &failing_unlink;
+        }
+        printf("fail-io: %d\n", fail_countdown);
+        return true;
+    }
+    if (step == "annot-save" || step == "annot-save-as") {
+        AnnotDataStruct *s = annot_state_of(current_dest);
+        int kind = s ? s->kind : 0;
+        std::string name;
+        if (step == "annot-save-as")
+            words >> kind;
+        // The rest of the line: a coverage name holds a blank ("2.5 point").
+        std::getline(words >> std::ws, name);
+        if (!s) {
+            printf("%s: no annotation\n", step.c_str());
+            return true;
+        }
+        if (step == "annot-save-as") {
+            printf("annot-save-as: %d\n", annot_save_check_name(s, kind, name.c_str()));
+            return true;
+        }
+        // The palette's Save; the Save chooser, when it opens, is answered with the name.
+        const bool in_place = s->file_name && *s->file_name && exists(s->file_name);
+        int r = annot_file_save(s);
+        if (!in_place) {
+            if (g_chsr_info *info = g_chsr_get_info()) {
+                g_chsr_close();
+                r = annot_save_chosen(info, name.c_str(), s, 0);
+            } else if (annot_save_chooser_shown() == 2) {
+                annot_save_coverage_chosen(nullptr, name.data(), s);
+            }
+        }
+        printf("annot-save: %d chooser %s\n", r, in_place ? "no" : "yes");
         return true;
     }
     if (step == "annot-dump") {

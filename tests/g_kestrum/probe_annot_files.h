@@ -9,6 +9,11 @@
 //   annot-load-chooser            opens the Load chooser: "annot-load-chooser: <0 vector files,
 //                                 1 dataset headers, 2 coverages>"
 //   annot-region-header           "region-header: <name>|-" for the current algorithm
+//   annot-save <name>             the palette's Save; when the Save chooser opens it is answered
+//                                 with the name: "annot-save: <result> chooser yes|no"
+//   annot-save-as <kind> <name>   checks the name as Save As does and saves: "annot-save-as: <r>"
+//   fail-io <n>                   the n-th write, rename or unlink of the file helpers from now
+//                                 on fails (0: none)
 //   annot-dump                    the annotation's kind, object count, items, modified flag, file
 //                                 and layer dataset, then each object of its list ("obj: ...",
 //                                 "pt: x y")
