@@ -159,28 +159,28 @@ STEPS
 chmod u+w "$work/out/notes"
 grep -q "^notice: " <<<"$(after "answer ok")" || fail "read-only: no warning"
 [[ $(sha) == "$before" ]] || fail "read-only: files changed"
-for n in 1 2 3 4 5 6; do
+# (Only the calls on files in the save's directory count; one save a run, so that each
+# warning answers one question.)
+for n in 1 2 3 4 5; do
     run <<STEPS
 $start
 $draw
 annot-objects add point 500200 5999700
-fail-io $n
+fail-io $n $work/out
 annot-save-as 0 $work/out/notes.ksv
 answer ok
 fail-io 0
 exit
 STEPS
-    if ! grep -q "^notice: " <<<"$(after "answer ok")"; then
-        # The save got past every injected failure: it must have written the file whole.
-        grep -q "^status: Annotation: Vector annotation file saved" <<<"$(after "answer ok")" ||
-            fail "fail-io $n: neither warning nor save"
-        before=$(sha)
-        continue
-    fi
+    grep -q "^notice: " <<<"$(after "answer ok")" || fail "fail-io $n: no warning"
     [[ $(sha) == "$before" ]] || fail "fail-io $n: files changed"
-    ! grep -qE "Saved To File|Created File" "$work/out.txt" || fail "fail-io $n: success told"
+    ! grep -qE "Saved To File|Created File|Vector annotation file saved" "$work/out.txt" ||
+        fail "fail-io $n: success told"
     [[ $(ls "$work/out" | wc -l) == 2 ]] || fail "fail-io $n: left $(ls "$work/out")"
+    cat "$work/out.txt" >>"$work/failures.txt"
 done
+grep -qF 'notice: Cannot rename file' "$work/failures.txt" || fail "no failed rename"
+grep -qF 'Input/output error' "$work/failures.txt" || fail "no failed write"
 
 # Regions: polygons exported into a copy of a header with a Polygon and a Class region.
 cp "$work/fields.kss" "$work/out/target.kss"

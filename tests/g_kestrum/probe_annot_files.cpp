@@ -1,23 +1,28 @@
 // The probe's steps for annotation files (see probe_annot_files.h).
 #include "probe_annot_files.h"
 
+#include "annot_line_edit.h"
 #include "annot_load.h"
 #include "annot_save.h"
 #include "annot_state.h"
 #include "canvas.h"
 #include "startup.h"
 
+#include "kestrum/arcinfo/arc_coverage.h"
 #include "kestrum/platform/system_calls.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/vector/vector_object.h"
 #include "ksmguig/chsr.h"
 #include "rovuzu/rovuzu.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <istream>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
 
 namespace {
@@ -43,28 +48,51 @@ void dump_object(const VectorObject *o) {
     }
 }
 
-// The write, rename or unlink that fails (counting down; 0: none).
-int fail_countdown = 0;
+// The write, rename or unlink on a file of one directory that fails (counting down; 0: none);
+// the program's other threads use the table too, and their calls elsewhere do not count.
+std::atomic<int> fail_countdown{0};
+std::string fail_directory;
+std::mutex fail_lock;
+std::set<int> fail_fds; // descriptors opened on files of the directory
+bool under(const char *path) {
+    return path && !fail_directory.empty() &&
+           std::string(path).compare(0, fail_directory.size(), fail_directory) == 0;
+}
 bool fails_now() {
     return fail_countdown > 0 && --fail_countdown == 0;
 }
+bool counted_fd(int fd) {
+    std::lock_guard<std::mutex> g(fail_lock);
+    return fail_fds.count(fd) > 0;
+}
+int watching_open(const char *path, int flags, mode_t mode) {
+    const int fd = kestrum::sys::default_calls().open(path, flags, mode);
+    std::lock_guard<std::mutex> g(fail_lock);
+    if (fd >= 0) {
+        if (under(path))
+            fail_fds.insert(fd);
+        else
+            fail_fds.erase(fd);
+    }
+    return fd;
+}
 ssize_t failing_write(int fd, const void *b, size_t n) {
-    if (fails_now())
+    if (counted_fd(fd) && fails_now())
         return errno = EIO, -1;
     return kestrum::sys::default_calls().write(fd, b, n);
 }
 ssize_t failing_pwrite(int fd, const void *b, size_t n, off_t at) {
-    if (fails_now())
+    if (counted_fd(fd) && fails_now())
         return errno = EIO, -1;
     return kestrum::sys::default_calls().pwrite(fd, b, n, at);
 }
 int failing_rename(const char *a, const char *b) {
-    if (fails_now())
+    if ((under(a) || under(b)) && fails_now())
         return errno = EIO, -1;
     return kestrum::sys::default_calls().rename(a, b);
 }
 int failing_unlink(const char *a) {
-    if (fails_now())
+    if (under(a) && fails_now())
         return errno = EIO, -1;
     return kestrum::sys::default_calls().unlink(a);
 }
@@ -126,15 +154,18 @@ bool annot_files_probe_step(const std::string &step, std::istringstream &words) 
         return true;
     }
     if (step == "fail-io") {
-        words >> fail_countdown;
+        int n = 0;
+        words >> n >> fail_directory;
+        fail_countdown = n;
         kestrum::sys::calls = kestrum::sys::default_calls();
-        if (fail_countdown > 0) {
+        if (n > 0) {
+            kestrum::sys::calls.open = &watching_open;
             kestrum::sys::calls.write = &failing_write;
             kestrum::sys::calls.pwrite = &failing_pwrite;
             kestrum::sys::calls.rename = &failing_rename;
             kestrum::sys::calls.unlink = &failing_unlink;
         }
-        printf("fail-io: %d\n", fail_countdown);
+        printf("fail-io: %d\n", n);
         return true;
     }
     if (step == "annot-save" || step == "annot-save-as") {
@@ -165,6 +196,83 @@ bool annot_files_probe_step(const std::string &step, std::istringstream &words) 
             }
         }
         printf("annot-save: %d chooser %s\n", r, in_place ? "no" : "yes");
+        return true;
+    }
+    if (step == "annot-merge" || step == "annot-split" || step == "annot-remove" ||
+        step == "annot-insert-place" || step == "annot-arc-length" || step == "annot-move-vertex") {
+        AnnotDataStruct *s = annot_state_of(current_dest);
+        if (!s || !s->domain) {
+            printf("%s: no annotation\n", step.c_str());
+            return true;
+        }
+        const int n = vdomainGetObjectCount(s->domain);
+        auto item_at = [&](int i) {
+            return i >= 0 && i < n ? vdomainGetObjectAt(s->domain, i) : nullptr;
+        };
+        if (step == "annot-merge") {
+            annot_merge_polylines(s);
+        } else if (step == "annot-split" || step == "annot-remove") {
+            // The vertices chosen on the selected line, in the order given.
+            vdomainObject *line = nullptr;
+            int count = 0;
+            annot_find_selected_polyline(s, 1, &line, &count);
+            std::vector<AnnotVertexHandle> h;
+            int v = 0;
+            while (words >> v)
+                h.push_back({line, v});
+            annot_set_selected_vertex_handles(s, h);
+            if (step == "annot-split")
+                annot_split_polyline(s);
+            else
+                annot_remove_points(s);
+        } else if (step == "annot-insert-place") {
+            int i = 0;
+            double x = 0, y = 0, cx = 0, cy = 0;
+            words >> i >> x >> y;
+            annot_point_convert(s, x, y, &cx, &cy, 0, 0);
+            int place = 0, side = 0;
+            const int r = annot_find_vertex_insert_place(s, item_at(i), static_cast<int>(cx),
+                                                         static_cast<int>(cy), &place, &side);
+            printf("annot-insert-place: %d place %d side %d\n", r, place, side);
+            return true;
+        } else if (step == "annot-arc-length") {
+            int i = 0;
+            words >> i;
+            vdomainObject *o = item_at(i);
+            auto *d = o ? static_cast<AnnotItemData *>(o->data) : nullptr;
+            double length = -1;
+            const double *r = annot_arc_length(
+                s, d && o->type == ANNOT_ITEM_ARC ? static_cast<ArcArc *>(d->feature) : nullptr,
+                &length);
+            printf("annot-arc-length: %s %.12g\n", r ? "yes" : "null", length);
+            return true;
+        } else {
+            int i = 0, v = 0;
+            double x = 0, y = 0, cx = 0, cy = 0;
+            words >> i >> v >> x >> y;
+            annot_point_convert(s, x, y, &cx, &cy, 0, 0);
+            const int modified = s->modified;
+            s->modified = 0;
+            annot_move_vertex(s, item_at(i), v, static_cast<int>(cx), static_cast<int>(cy));
+            printf("annot-move-vertex: modified %d\n", s->modified);
+            if (!s->modified)
+                s->modified = modified;
+            return true;
+        }
+        // The canvas's lines afterwards: each item's kind and vertex count, selected or not.
+        for (int i = 0; i < vdomainGetObjectCount(s->domain); i++) {
+            vdomainObject *o = vdomainGetObjectAt(s->domain, i);
+            auto *d = static_cast<AnnotItemData *>(o->data);
+            int count = -1;
+            if (o->type == ANNOT_ITEM_ARC && d && d->feature)
+                count = static_cast<ArcArc *>(d->feature)->vertex_count;
+            else if (d && d->object &&
+                     (o->type == VOBJ_POLY || o->type == VOBJ_POLYGON ||
+                      o->type == VOBJ_MAP_POLYGON))
+                count = d->object->poly.npts;
+            printf("line: %d kind %d n %d%s\n", i, o->type, count,
+                   vdomainIsSelected(s->domain, s->selection, o) ? " selected" : "");
+        }
         return true;
     }
     if (step == "annot-dump") {

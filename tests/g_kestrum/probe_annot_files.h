@@ -12,8 +12,18 @@
 //   annot-save <name>             the palette's Save; when the Save chooser opens it is answered
 //                                 with the name: "annot-save: <result> chooser yes|no"
 //   annot-save-as <kind> <name>   checks the name as Save As does and saves: "annot-save-as: <r>"
-//   fail-io <n>                   the n-th write, rename or unlink of the file helpers from now
-//                                 on fails (0: none)
+//   fail-io <n> <dir>             the n-th write, rename or unlink of the file helpers on a file
+//                                 under dir from now on fails (0: none)
+//   annot-merge | annot-split <v> | annot-remove <v>...
+//                                 merges the selected lines, splits the selected line at vertex
+//                                 v, removes its vertices v... (chosen in that order); then
+//                                 "line: <i> kind <k> n <vertices> [selected]" for each item
+//   annot-insert-place <i> <x> <y> where a vertex at map x, y goes on item i: "annot-insert-place:
+//                                 <r> place <p> side <s>"
+//   annot-arc-length <i>          "annot-arc-length: yes|null <length>" of item i's arc
+//   annot-move-vertex <i> <v> <x> <y>
+//                                 drags vertex v of item i to map x, y: "annot-move-vertex:
+//                                 modified 0|1" (1 when it moved and announced the change)
 //   annot-dump                    the annotation's kind, object count, items, modified flag, file
 //                                 and layer dataset, then each object of its list ("obj: ...",
 //                                 "pt: x y")

@@ -142,19 +142,13 @@ char *annot_default_region_header(Algorithm *a) {
     return nullptr;
 }
 
-int annot_load_file(const char *name, int keep) {
-    AnnotDataStruct *s = annot_current();
-    if (!s)
-        return 0;
+int annot_load_kind_of(const char *name, const Stream *l) {
     const bool named = name && *name;
-    const Stream *l = s->layer;
     char *e = nullptr;
     if (named) {
         e = extension_of(name);
     } else if (!l) {
-        s->kind = 0;
-        annot_load_vector_file("", keep);
-        return 1;
+        return 0;
     } else if (l->Dataset && *l->Dataset) {
         e = extension_of(l->Dataset);
     } else if (l->FileExtent) {
@@ -163,27 +157,44 @@ int annot_load_file(const char *name, int keep) {
             *blank = '\0';
     }
     const char *fe = l ? l->FileExtent : nullptr;
+    int kind = 2;
     if (same_text(e, ".ksv") || annot_ends_with(e, ".ksv") || annot_ends_with(e, ".ksv $$ALG")) {
-        s->kind = 0;
-        annot_load_vector_file(name, keep);
+        kind = 0;
     } else if (DatasetHeader *h = nullptr; named && eg_dshdr(&h, name) == 0 && h) {
         ef_dshdr(h);
+        kind = 1;
+    } else if (!named && (same_text(e, ".kss") || annot_ends_with(e, ".kss"))) {
+        kind = 3;
+    } else if (!named && !e) {
+        kind = 2;
+    } else if (e && *e && !annot_is_coverage_extent(fe)) {
+        kind = 0;
+    }
+    free(e);
+    return kind;
+}
+
+int annot_load_file(const char *name, int keep) {
+    AnnotDataStruct *s = annot_current();
+    if (!s)
+        return 0;
+    switch (annot_load_kind_of(name, s->layer)) {
+    case 0:
+        s->kind = 0;
+        annot_load_vector_file(name ? name : "", keep);
+        break;
+    case 1:
         s->kind = 1;
         annot_load_regions(name);
-    } else if (!named && (same_text(e, ".kss") || annot_ends_with(e, ".kss"))) {
+        break;
+    case 3:
         s->kind = 1;
         annot_load_regions("");
-    } else if (!named && !e) {
-        s->kind = 2;
-        annot_post_coverage_load(name, keep);
-    } else if (e && *e && !annot_is_coverage_extent(fe)) {
-        s->kind = 0;
-        annot_load_vector_file(name, keep);
-    } else {
+        break;
+    default:
         s->kind = 2;
         annot_post_coverage_load(name, keep);
     }
-    free(e);
     return 1;
 }
 

@@ -27,6 +27,9 @@ int annot_is_coverage_extent(const char *file_extent);
 // caller frees it), or null; a translated dataset's header is written beside it when missing.
 char *annot_default_region_header(Algorithm *algorithm);
 
+// The loader a name (or, without one, the edited layer) asks for: 0 vector file, 1 regions of
+// the named header, 3 regions without a name (nothing loads), 2 coverage.
+int annot_load_kind_of(const char *name, const Stream *layer);
 // The Load chooser of the palette: the chooser that suits the edited layer or the kind.
 void annot_load_chooser(AnnotDataStruct *state);
 int annot_load_chosen(g_chsr_info *record, const char *name, void *state, int layer_only);
