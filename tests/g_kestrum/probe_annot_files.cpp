@@ -3,6 +3,7 @@
 
 #include "annot_line_edit.h"
 #include "annot_load.h"
+#include "annot_open_dialog.h"
 #include "annot_save.h"
 #include "annot_state.h"
 #include "canvas.h"
@@ -273,6 +274,21 @@ bool annot_files_probe_step(const std::string &step, std::istringstream &words) 
             printf("line: %d kind %d n %d%s\n", i, o->type, count,
                    vdomainIsSelected(s->domain, s->selection, o) ? " selected" : "");
         }
+        return true;
+    }
+    if (step == "annot-chooser") {
+        // Opens annotation with the layer chooser, as the menus do (or chooses its selected row).
+        std::string w;
+        words >> w;
+        if (w == "ok")
+            annot_open_dialog_ok();
+        else
+            annot_open(-1, -1, 1);
+        const AnnotLayerRow *const *rows = annot_open_dialog_current_rows();
+        printf("annot-chooser: %s\n",
+               annot_open_dialog() && vwindowIsOpen(annot_open_dialog()) ? "open" : "closed");
+        for (const AnnotLayerRow *const *r = rows; r && *r; r++)
+            printf("row: %s %s|%s\n", (*r)->number, (*r)->kind, (*r)->file);
         return true;
     }
     if (step == "annot-dump") {

@@ -24,6 +24,9 @@
 //   annot-move-vertex <i> <v> <x> <y>
 //                                 drags vertex v of item i to map x, y: "annot-move-vertex:
 //                                 modified 0|1" (1 when it moved and announced the change)
+//   annot-chooser [ok]            opens annotation with the layer chooser (ok: chooses
+//                                 its selected row): "annot-chooser: open|closed", then "row:
+//                                 <number> <kind>|<file>" for each row
 //   annot-dump                    the annotation's kind, object count, items, modified flag, file
 //                                 and layer dataset, then each object of its list ("obj: ...",
 //                                 "pt: x y")
