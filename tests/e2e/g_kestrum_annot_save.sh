@@ -274,4 +274,36 @@ assert len(pts) == 3, pts
 for (x, y), (u, v) in zip(pts, want):
     assert abs(x - u) <= 1e-7 * abs(u) and abs(y - v) <= 1e-7 * abs(v), (pts, want)
 PY
+
+# The coverage loaded back: arcs of 3 and 4 vertices sharing an end merge into one of 7, an arc
+# of 10 split at vertex 4 gives 5 and 6; saved over itself (after the question) the coverage
+# holds exactly those arcs.
+mkdir "$work/ws2"
+ten=$(for i in $(seq 0 9); do printf ' %d %d' $((500100 + 20 * i)) $((5999600 + (i % 2) * 20)); done)
+run <<STEPS
+$start
+annot-objects add poly 500050 5999900 500100 5999900 500150 5999850
+annot-objects add poly 500150 5999850 500200 5999800 500250 5999800 500300 5999750
+annot-objects add poly $ten
+annot-save-as 2 dir=$work/ws2|cov|2.5 point
+exit
+STEPS
+run <<STEPS
+${start/annot-open vector/annot-open arcinfo}
+annot-load dir=$work/ws2|cov|2.5 point
+annot-wait
+annot-dump
+annot-select 0 1
+annot-merge
+annot-select 1
+annot-split 4
+annot-save-as 2 dir=$work/ws2|cov|2.5 point
+answer ok
+exit
+STEPS
+grep -qF "notice: The file will be over written" <<<"$(after "annot-save-as 2 dir=$work/ws2")" ||
+    fail "coverage over itself: no question"
+ogrinfo -ro -al "$work/ws2/cov" >"$work/ogr2.txt" 2>&1 || fail "ogrinfo: $(tail -3 "$work/ogr2.txt")"
+counts=$(grep -o "LINESTRING ([^)]*)" "$work/ogr2.txt" | awk -F, '{ print NF }' | sort -n | tr '\n' ' ')
+[[ $counts == "5 6 7 " ]] || fail "arcs after merge and split: $counts $(grep -c LINESTRING "$work/ogr2.txt")"
 echo "PASS"

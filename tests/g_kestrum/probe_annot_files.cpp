@@ -107,9 +107,15 @@ bool exists(const char *path) {
 
 bool annot_files_probe_step(const std::string &step, std::istringstream &words) {
     if (step == "annot-load") {
+        // The rest of the line (a coverage name holds a blank), then an optional keep 0 or 1.
         std::string name;
+        std::getline(words >> std::ws, name);
         int keep = 0;
-        words >> name >> keep;
+        if (name.size() > 2 && name[name.size() - 2] == ' ' &&
+            (name.back() == '0' || name.back() == '1')) {
+            keep = name.back() - '0';
+            name.resize(name.size() - 2);
+        }
         printf("annot-load: %d\n", annot_load_file(name.empty() ? nullptr : name.c_str(), keep));
         return true;
     }
