@@ -219,7 +219,6 @@ void annot_rect_grow8(vrect *r) {
 }
 
 void annot_refresh_cursor_bounds(vdialogItem *, vdomainview *) {}
-void rwl_window_draw_rect(DestStruct *, const vrect *) {}
 void gcp_draw_overlay(DestStruct *) {}
 void annot_point_style_refresh(int) {}
 void annot_line_style_refresh(int) {}
@@ -227,8 +226,6 @@ void annot_text_style_refresh(int) {}
 void annot_extent_refresh(int) {}
 void annot_map_item_refresh(int) {}
 void annot_pointer_handler(int, CanvasPointerEvent *) {}
-void annot_draw_text(AnnotDataStruct *, VectorObject *, vrect *, int) {}
-void annot_draw_vtext(AnnotDataStruct *, VectorObject *, vrect *, int) {}
 
 void annot_set_current_colour(const vcolor *colour) {
     annot_set_layer_colour(annot_current(), colour);

@@ -195,7 +195,6 @@ int annot_kind_of_layer(const Stream *layer);
 int annot_layer_is_editable(const Stream *layer);
 void annot_open_dialog_show(Algorithm *algorithm);
 void annot_size_setup_matrices(AnnotDataStruct *state);
-void annot_font_table_init();
 
 // The palette: entries enabled for the state (flag 1) or all disabled, the state's tool chosen
 // again, tooltips, notifies, pointer motion over the palette.
@@ -227,7 +226,6 @@ void annot_undo_discard(AnnotDataStruct *state);
 void annot_rect_of_set(vdomain *domain, vrect *out, const vdomainObjectSet *set);
 void annot_rect_grow8(vrect *rect);
 void annot_refresh_cursor_bounds(vdialogItem *item, vdomainview *view);
-void rwl_window_draw_rect(DestStruct *dest, const vrect *rect);
 // Draws the ground-control points of the window's rectification over its picture.
 void gcp_draw_overlay(DestStruct *dest);
 // The refresh hooks of the open annotation dialogs, each given the announcement's source code.
@@ -258,5 +256,3 @@ void annot_frames_free(AnnotDataStruct *state);
 int annot_object_window_rect(AnnotDataStruct *state, const VectorObject *object, vrect *out);
 
 // Text and vertical text in the current colour (the text library draws them).
-void annot_draw_text(AnnotDataStruct *state, VectorObject *object, vrect *scratch, int flag);
-void annot_draw_vtext(AnnotDataStruct *state, VectorObject *object, vrect *scratch, int flag);
