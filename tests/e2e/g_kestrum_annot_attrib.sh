@@ -211,7 +211,7 @@ grep -q "^row: 1 ARC/INFO '.*NOTE:river  *' selected$" <<<"$(after attrib-rows 4
     || fail "summary: $(after attrib-rows 4)"
 grep -q '^annot: kind 2 objects 2 modified 1 ' <<<"$(after annot-state)" \
     || fail "modified: $(after annot-state)"
-has "$(after annot-save-cover)" "annot-save-cover: 0"
+has "$(after annot-save-cover)" "annot-save-cover: 1"
 ogrinfo -ro -al "$work/ws/cov" >"$work/ogr.txt" 2>&1 || fail "ogrinfo: $(tail -3 "$work/ogr.txt")"
 python3 - "$work/ogr.txt" <<'PY' || fail "ogrinfo: $(cat "$work/ogr.txt")"
 import re, sys

@@ -131,7 +131,9 @@ has "$(after annot-state)" "annot: closed"
 # Layers that exist, the current one (path "1") or found among the layers ("-"): an unnamed
 # edit program over ksmps_ksvec is kind 0, case-blind "KSM_VEC" over an unknown program kind -1
 # when current and keeps the kind when found; each keeps its file and no layer is added.
-for c in "unnamed 1 0 Notes" "other 1 -1 Other" "other - 0 Other"; do
+# Once the window has drawn, the layer's file is loaded and its ".ksv" makes the state a vector
+# file's (kind 0) whatever the layer's program.
+for c in "unnamed 1 0 Notes" "other 1 0 Other" "other - 0 Other"; do
     read -r name index kind description <<<"$c"
     run <<STEPS
 window-at 0 0 640 480

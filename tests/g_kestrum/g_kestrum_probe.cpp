@@ -143,6 +143,7 @@
 #include "annot_attrib.h"
 #include "annot_font.h"
 #include "annot_info_dialog.h"
+#include "annot_open_dialog.h"
 #include "annot_state.h"
 #include "be_gui.h"
 #include "callbacks.h"
@@ -466,6 +467,8 @@ vdialog *shell_dialog(const std::string &name) {
         return annot_palette_dialog;
     if (name == "annot_info_dialog")
         return annot_info_dialog();
+    if (name == "annot_open_dialog")
+        return annot_open_dialog();
     if (name == "annot_attrib_dialog")
         return annot_attrib_state().dialog;
     if (name == "geoposition_dialog")

@@ -1,5 +1,7 @@
 // The probe's steps for the annotation editor (probe_annot.h).
 #include "probe_annot.h"
+#include "annot_save.h"
+#include "probe_annot_files.h"
 
 #include "annot_align.h"
 #include "annot_attrib.h"
@@ -444,6 +446,8 @@ void annot_probe_setup() {
 }
 
 bool annot_probe_step(const std::string &step, std::istringstream &words) {
+    if (annot_files_probe_step(step, words))
+        return true;
     if (step == "annot-open") {
         std::string kind;
         words >> kind;
@@ -876,8 +880,8 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
     } else if (step == "annot-save-cover") {
         std::string workspace, cover;
         words >> workspace >> cover;
-        printf("annot-save-cover: %d\n",
-               s->cover ? ksmarc_save_cover(workspace.c_str(), cover.c_str(), s->cover) : -1);
+        const std::string spec = "dir=" + workspace + "|" + cover + "|1 point";
+        printf("annot-save-cover: %d\n", annot_save_check_name(s, 2, spec.c_str()));
     } else if (step == "annot-handles") { // [box]: the selection box's handles made again; then
                                           // their count, then kind, centre and picked flag
         std::string again;

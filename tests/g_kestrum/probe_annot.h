@@ -61,7 +61,9 @@
 //   annot-band x1 y1 x2 y2   paints the canvas once with a selection band dragged between the
 //                            two points
 //   annot-save-cover <workspace> <cover>
-//                            saves the annotation's coverage as a new coverage
+//                            saves the annotation as the coverage "dir=<workspace>|<cover>|1 point"
+//                            (the name checked as Save As checks it): "annot-save-cover: 1" when
+//                            the save ran
 // Status texts are printed as "status: <text>".
 #include <sstream>
 #include <string>

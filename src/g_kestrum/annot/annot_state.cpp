@@ -7,6 +7,7 @@
 #include "annot_canvas.h"
 #include "annot_draw.h"
 #include "annot_entry.h"
+#include "annot_load.h"
 #include "annot_tool.h"
 #include "canvas.h"
 #include "notify.h"
@@ -68,6 +69,9 @@ void annot_state_free(AnnotDataStruct *s) {
                          annot_awaiting.end());
     annot_tool_forget(s);
     annot_state_detach(s);
+    // A loader still reading for the state is stopped; the state goes once it has ended.
+    if (annot_load_hold_state(s, &annot_state_free))
+        return;
     annot_free_objects(s);
     annot_undo_discard(s);
     if (s->space) {
@@ -114,14 +118,6 @@ void annot_post_redraw_rect(AnnotDataStruct *s, const vrect *rect) {
     vdomainviewInvalRect(s->view, rect, 0);
 }
 
-void annot_load_file(const char *name, int) {
-    // The state keeps the name of the file it edits.
-    AnnotDataStruct *s = annot_current();
-    if (!s || !name || s->file_name == name)
-        return;
-    free(s->file_name);
-    s->file_name = strdup(name);
-}
 void annot_reset_groups(AnnotDataStruct *s) {
     if (s)
         s->group_tree = nullptr;

@@ -225,7 +225,8 @@ void annot_close_request();
 void annot_shutdown();
 void annot_update_page_transform(DestStruct *dest);
 void annot_post_redraw_rect(AnnotDataStruct *state, const vrect *rect);
-void annot_load_file(const char *name, int flag);
+// Loads the file (or the edited layer's) into the current state; 0 without one, else 1.
+int annot_load_file(const char *name, int keep);
 void annot_reset_groups(AnnotDataStruct *state);
 void annot_status_line(const char *text);
 void annot_group_highlight(AnnotDataStruct *state, const vrect *rect, int pass);

@@ -3,6 +3,8 @@
 // coverages, made with the pointer.
 #include "annot_tool.h"
 
+#include "annot_line_edit.h"
+
 #include "annot_canvas.h"
 #include "annot_draw.h"
 #include "annot_entry.h"
@@ -540,18 +542,10 @@ int add_vertex(AnnotDataStruct *s, AnnotPoint16 *pos) {
     return 0;
 }
 
-double segment_distance(double px, double py, double ax, double ay, double bx, double by) {
-    const double dx = bx - ax, dy = by - ay, len = dx * dx + dy * dy;
-    double t = len > 0 ? ((px - ax) * dx + (py - ay) * dy) / len : 0;
-    t = std::clamp(t, 0.0, 1.0);
-    const double qx = ax + t * dx - px, qy = ay + t * dy - py;
-    return qx * qx + qy * qy;
-}
-
 int insert_vertex(AnnotDataStruct *s, AnnotPoint16 *pos) {
     int index = 0, flag = 0;
     vdomainObject *item = s->current_item;
-    if (!pos || !annot_find_insert_position(s, item, pos->x, pos->y, &index, &flag)) {
+    if (!pos || !annot_find_vertex_insert_place(s, item, pos->x, pos->y, &index, &flag)) {
         g_pop_warning(nullptr, "%s",
                       "Unable to find an Annotation object to add the point to.\nPlease select "
                       "an appropriate line object and try again.");
@@ -609,52 +603,6 @@ int insert_vertex(AnnotDataStruct *s, AnnotPoint16 *pos) {
 }
 
 } // namespace
-
-int annot_find_insert_position(AnnotDataStruct *s, vdomainObject *item, int x, int y, int *index,
-                               int *flag) {
-    if (!s || !item || !item->data)
-        return 0;
-    auto *data = static_cast<AnnotItemData *>(item->data);
-    std::vector<KSVDPoint> w;
-    bool closed = false, arc = false;
-    if ((item->type == VOBJ_POLY || item->type == VOBJ_POLYGON || item->type == VOBJ_MAP_POLYGON) &&
-        data->object && data->object->poly.pts) {
-        const VectorObject *o = data->object;
-        closed = item->type != VOBJ_POLY;
-        for (int i = 0; i < o->poly.npts; i++) {
-            KSVDPoint q{0, 0};
-            annot_point_convert(s, o->poly.pts[i].x, o->poly.pts[i].y, &q.x, &q.y, 0, o->page_flag);
-            w.push_back(q);
-        }
-    } else if (item->type == ANNOT_ITEM_ARC && data->feature) {
-        const auto *a = static_cast<const ArcArc *>(data->feature);
-        arc = true;
-        for (int i = 0; a->vertices && i < a->vertex_count; i++) {
-            KSVDPoint q{0, 0};
-            annot_point_convert(s, a->vertices[2 * i], a->vertices[2 * i + 1], &q.x, &q.y, 0, 0);
-            w.push_back(q);
-        }
-    } else {
-        return 0;
-    }
-    if (w.size() < 2)
-        return 0;
-    const size_t segments = closed ? w.size() : w.size() - 1;
-    size_t best = 0;
-    double best_d = 0;
-    for (size_t k = 0; k < segments; k++) {
-        const KSVDPoint &a = w[k], &b = w[(k + 1) % w.size()];
-        const double d = segment_distance(x, y, a.x, a.y, b.x, b.y);
-        if (k == 0 || d < best_d) {
-            best = k;
-            best_d = d;
-        }
-    }
-    // Lines take the point after point k of the nearest segment; arcs take its position.
-    *index = static_cast<int>(arc ? best + 1 : best);
-    *flag = 0;
-    return 1;
-}
 
 void annot_order_corners(AnnotDataStruct *s, KSVDPoint *a, KSVDPoint *b) {
     if (!rotated(s)) {

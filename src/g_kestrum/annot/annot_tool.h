@@ -30,11 +30,6 @@ struct AnnotPoint16 {
 // One pointer event of the armed tool at a window position (window y upward; for the start
 // point of the object being drawn, where the answer goes). 0 handled, 15 refused.
 int annot_tool_event(AnnotDataStruct *state, AnnotPoint16 *position, int event);
-// The place of a new vertex nearest to the window position in the item's line, polygon, map
-// polygon or arc (at least two vertices): 1 with the index (lines: after that point; arcs: the
-// vertex position) and the flag, else 0.
-int annot_find_insert_position(AnnotDataStruct *state, vdomainObject *item, int x, int y,
-                               int *index, int *flag);
 // Forgets what was under construction in the state (it is closing).
 void annot_tool_forget(AnnotDataStruct *state);
 // Swaps coordinates so that corner a is the top-left corner on the screen.

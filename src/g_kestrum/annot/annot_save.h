@@ -1,0 +1,31 @@
+#pragma once
+// Saving annotation files: the Save chooser, the check of a chosen name and the overwrite
+// question, the choice of writer with the conversions between kinds, and the three writers
+// (vector file, regions of a dataset header, ARC/INFO coverage), none of which ever leaves the
+// user without the file they had.
+#include "annot_state.h"
+
+struct g_chsr_info;
+struct g_arc_chsr_info;
+
+int annot_file_save(AnnotDataStruct *state);
+void annot_save_chooser(AnnotDataStruct *state);
+int annot_save_chosen(g_chsr_info *record, const char *name, void *state, int layer_only);
+void annot_save_coverage_chosen(g_arc_chsr_info *record, char *name, void *state);
+int annot_save_cancelled(g_chsr_info *record, const char *name, void *state, int layer_only);
+void annot_save_coverage_cancelled(g_arc_chsr_info *record, char *name, void *state);
+void annot_save_cancel_answer(int answer, void *state);
+// 1 when the save ran (or the overwrite question was asked), 0 when refused.
+int annot_save_check_name(AnnotDataStruct *state, int kind, const char *name);
+// Runs the pending save; 1 when a writer wrote, 0 when nothing was written.
+int annot_file_save_as();
+// What the Save chooser opened last: 0 vector files, 1 dataset headers, 2 coverages; -1 none.
+int annot_save_chooser_shown();
+
+int annot_arcinfo_layer_to_vec(Stream *layer);
+int annot_region_layer_to_vec(Stream *layer);
+
+// The writers: 1 written, 0 not written (the user was told why).
+int annot_save_vector_file(AnnotDataStruct *state, const char *name);
+int annot_save_regions(AnnotDataStruct *state, const char *name);
+int annot_save_coverage(AnnotDataStruct *state, const char *name);
