@@ -142,7 +142,7 @@ bool annot_files_probe_step(const std::string &step, std::istringstream &words) 
     if (step == "annot-close") {
         // Closes the current window's annotation as closing the window does.
         const auto t0 = std::chrono::steady_clock::now();
-        annot_close_window(0, annot_state_of(current_dest));
+        annot_close_state(0, annot_state_of(current_dest));
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                 .count();

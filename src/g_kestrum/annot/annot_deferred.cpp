@@ -11,21 +11,6 @@
 
 #include <algorithm>
 
-void annot_load_chooser(AnnotDataStruct *) {
-    not_yet_implemented();
-}
-
-int annot_file_save(AnnotDataStruct *state) {
-    if (!state)
-        return 0;
-    not_yet_implemented();
-    return 1;
-}
-
-void annot_save_chooser(AnnotDataStruct *) {
-    not_yet_implemented();
-}
-
 void annot_save_as_dialog_open(int) {
     not_yet_implemented();
 }
@@ -39,9 +24,6 @@ void annot_extent_dialog_open() {
     not_yet_implemented();
 }
 
-int annot_load_busy() {
-    return 0;
-}
 void annot_line_dialog_close() {}
 void annot_text_dialogs_close() {}
 void annot_extent_dialog_close() {}
@@ -52,47 +34,6 @@ void annot_line_dialog_enable(int) {}
 void annot_point_dialog_enable(int) {}
 void map_comp_dialogs_set_active(int) {}
 void annot_extent_fields_enable(int) {}
-
-void annot_merge_polylines(AnnotDataStruct *) {
-    not_yet_implemented();
-}
-
-void annot_split_polyline(AnnotDataStruct *) {
-    not_yet_implemented();
-}
-
-void annot_remove_points(AnnotDataStruct *) {
-    not_yet_implemented();
-}
-
-int annot_find_selected_polyline(AnnotDataStruct *s, int polygons, vdomainObject **item,
-                                 int *count) {
-    *item = nullptr;
-    *count = 0;
-    if (!s || !s->domain)
-        return 0;
-    vdomainObjectSet *set = vdomainGetObjectSet(s->domain, s->selection);
-    if (!set)
-        return 0;
-    *count = static_cast<int>(set->objects.size());
-    for (vdomainObject *o : set->objects) {
-        auto *data = static_cast<AnnotItemData *>(o->data);
-        if (!data)
-            continue;
-        const bool found = s->kind == 2 ? o->type == ANNOT_ITEM_ARC && data->feature
-                           : (s->kind == 0 || s->kind == 1) && data->object
-                               ? data->object->type == VOBJ_POLY ||
-                                     (polygons && (data->object->type == VOBJ_POLYGON ||
-                                                   data->object->type == VOBJ_MAP_POLYGON))
-                               : false;
-        if (found) {
-            *item = o;
-            break;
-        }
-    }
-    vdomainDestroyObjectSet(set);
-    return *item ? 1 : 0;
-}
 
 void annot_undo_delete(AnnotDataStruct *s) {
     if (!s || s->undo.empty())

@@ -205,7 +205,7 @@ void annot_save_cancel_answer(int answer, void *state) {
     if (!s)
         return;
     if (answer == 1) {
-        annot_close_window(0, s);
+        annot_close_state(0, s);
         g_pop_warning(nullptr, "File save has been cancelled.\nAll annotation changes have been "
                                "lost.");
     } else {
@@ -352,7 +352,7 @@ int annot_file_save_as() {
         notify_change_no_refresh(0x20, nullptr);
     }
     if (s->close_after_save)
-        annot_close_window(0, s);
+        annot_close_state(0, s);
     return 1;
 }
 
