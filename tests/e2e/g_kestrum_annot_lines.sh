@@ -106,7 +106,7 @@ idle
 annot-open vector
 idle
 ${steps//;/$'\n'}
-annot-dump
+annot-files-dump
 exit
 STEPS
     lines=$(awk '/^step: annot-(merge|split|remove)/{f=1} f && /^line:/{print}' "$work/out.txt" |

@@ -100,42 +100,43 @@ run <<STEPS
 $start
 annot-load $work/objs.ksv
 annot-wait
-annot-dump
+annot-files-dump
 annot-load $work/hundred.ksv
 annot-wait
-annot-dump
+annot-files-dump
 exit
 STEPS
 [[ $(after annot-wait 1 | grep ^batch | tr '\n' ' ') == "batch 100 batch 100 batch 50 " ]] ||
     fail "batches: $(after annot-wait 1)"
 [[ $(after annot-wait 2 | grep ^batch | tr '\n' ' ') == "batch 100 " ]] ||
     fail "hundred: $(after annot-wait 2)"
-has "$(after annot-dump 1)" "annot-dump: kind 0 objects 250 items 250 modified 0 file $work/objs.ksv layer $work/objs.ksv"
-order=$(after annot-dump 1 | sed -n "s/^obj: type 0 page 0 attrib 'p\([0-9]*\)'.*/\1/p" | tr '\n' ' ')
+has "$(after annot-files-dump 1)" "annot-files-dump: kind 0 objects 250 items 250 modified 0 file $work/objs.ksv layer $work/objs.ksv"
+order=$(after annot-files-dump 1 | sed -n "s/^obj: type 0 page 0 attrib 'p\([0-9]*\)'.*/\1/p" | tr '\n' ' ')
 [[ $order == "$(seq -s ' ' 0 249) " ]] || fail "file order: $order"
-has "$(after annot-dump 1)" "pt: 500300 5999620"
-has "$(after annot-dump 2)" "annot-dump: kind 0 objects 100 items 100 modified 0 file $work/hundred.ksv layer $work/hundred.ksv"
+has "$(after annot-files-dump 1)" "pt: 500300 5999620"
+has "$(after annot-files-dump 2)" "annot-files-dump: kind 0 objects 100 items 100 modified 0 file $work/hundred.ksv layer $work/hundred.ksv"
 
 # A second load during a long one: only the second file's objects; then closing during a load
-# returns at once and the state goes when the loader has stopped.
+# returns at once and the close finishes when the loader has stopped.
 run <<STEPS
 $start
 annot-load $work/big.ksv
 annot-load $work/small.ksv
 annot-busy
 annot-wait
-annot-dump
+annot-files-dump
 annot-load $work/big.ksv
-annot-close
-annot-state
+annot-files-close
 annot-wait
+wait 500
+annot-state
 annot-busy
 exit
 STEPS
 has "$(after annot-busy 1)" "annot-busy: running 1 outstanding 2"
-has "$(after annot-dump)" "annot-dump: kind 0 objects 7 items 7 modified 0 file $work/small.ksv layer $work/small.ksv"
-[[ $(after annot-dump | grep -c "attrib 's") == 7 ]] || fail "second load: $(after annot-dump | head)"
-has "$(after annot-close)" "annot-close: at once"
+has "$(after annot-files-dump)" "annot-files-dump: kind 0 objects 7 items 7 modified 0 file $work/small.ksv layer $work/small.ksv"
+[[ $(after annot-files-dump | grep -c "attrib 's") == 7 ]] || fail "second load: $(after annot-files-dump | head)"
+has "$(after annot-files-close)" "annot-files-close: at once"
 has "$(after annot-state 1)" "annot: closed"
 has "$(after annot-busy 2)" "annot-busy: running 0 outstanding 0"
 
@@ -143,11 +144,11 @@ has "$(after annot-busy 2)" "annot-busy: running 0 outstanding 0"
 run <<STEPS
 $start
 annot-load $work/fields.kss
-annot-dump
+annot-files-dump
 exit
 STEPS
-dump=$(after annot-dump)
-has "$dump" "annot-dump: kind 1 objects 1 items 1 modified 0 file $work/fields.kss layer $work/fields.kss"
+dump=$(after annot-files-dump)
+has "$dump" "annot-files-dump: kind 1 objects 1 items 1 modified 0 file $work/fields.kss layer $work/fields.kss"
 has "$dump" "obj: type 4 page 0 attrib 'field' closed 1 width 2 colour 255 128 0 fill 0 pen 0 n 3"
 printf '2.5 3\n20 3.25\n12.75 30\n' | gdaltransform "$work/ramp" >"$work/expected.txt"
 grep '^pt:' <<<"$dump" | cut -d' ' -f2- | paste -d' ' - "$work/expected.txt" |
@@ -161,14 +162,14 @@ run <<STEPS
 $start
 annot-load $work/OBJS.KSV
 annot-wait
-annot-dump
+annot-files-dump
 annot-load $work/nocover
 idle
-annot-dump
+annot-files-dump
 exit
 STEPS
-grep -q "^annot-dump: kind 0 objects 250 " <<<"$(after annot-dump 1)" || fail "upper case: $(after annot-dump 1 | head -1)"
-grep -q "^annot-dump: kind 2 " <<<"$(after annot-dump 2)" || fail "coverage: $(after annot-dump 2 | head -1)"
+grep -q "^annot-files-dump: kind 0 objects 250 " <<<"$(after annot-files-dump 1)" || fail "upper case: $(after annot-files-dump 1 | head -1)"
+grep -q "^annot-files-dump: kind 2 " <<<"$(after annot-files-dump 2)" || fail "coverage: $(after annot-files-dump 2 | head -1)"
 grep -q "^notice: The ARC/INFO coverage is not valid $work/nocover" "$work/out.txt" ||
     fail "no coverage warning"
 echo "PASS"

@@ -105,7 +105,7 @@ mkdir "$work/out"
 run <<STEPS
 $start
 $draw
-annot-dump
+annot-files-dump
 annot-save $work/out/notes.ksv
 annot-layers
 annot-save $work/out/notes.ksv
@@ -119,17 +119,17 @@ grep -q "^layer: 12 .*|$work/out/notes.ksv current$" <<<"$(after annot-layers)" 
 grep -qF "notice: The file will be over written\n$work/out/notes.ksv\nAre you sure that you wish to proceed ?" <<<"$(after 'annot-save' 2)" ||
     fail "no overwrite question: $(after 'annot-save' 2)"
 has "$(after 'annot-save' 2)" "annot-save: 1 chooser no"
-after annot-dump | grep -v '^annot-dump' >"$work/drawn.txt"
+after annot-files-dump | grep -v '^annot-files-dump' >"$work/drawn.txt"
 [[ -f $work/out/notes && -f $work/out/notes.ksv ]] || fail "no data file"
 run <<STEPS
 $start
 annot-load $work/out/notes.ksv
 annot-wait
-annot-dump
+annot-files-dump
 exit
 STEPS
-has "$(after annot-dump)" "annot-dump: kind 0 objects 3 items 3 modified 0 file $work/out/notes.ksv layer $work/out/notes.ksv"
-after annot-dump | grep -v '^annot-dump' >"$work/loaded.txt"
+has "$(after annot-files-dump)" "annot-files-dump: kind 0 objects 3 items 3 modified 0 file $work/out/notes.ksv layer $work/out/notes.ksv"
+after annot-files-dump | grep -v '^annot-files-dump' >"$work/loaded.txt"
 python3 - "$work/drawn.txt" "$work/loaded.txt" <<'PY' || fail "loaded objects differ"
 import sys
 a, b = (open(p).read().split("\n") for p in sys.argv[1:])
@@ -292,7 +292,7 @@ run <<STEPS
 ${start/annot-open vector/annot-open arcinfo}
 annot-load dir=$work/ws2|cov|2.5 point
 annot-wait
-annot-dump
+annot-files-dump
 annot-select 0 1
 annot-merge
 annot-select 1

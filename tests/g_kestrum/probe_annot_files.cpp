@@ -139,14 +139,14 @@ bool annot_files_probe_step(const std::string &step, std::istringstream &words) 
                annot_load_outstanding());
         return true;
     }
-    if (step == "annot-close") {
+    if (step == "annot-files-close") {
         // Closes the current window's annotation as closing the window does.
         const auto t0 = std::chrono::steady_clock::now();
         annot_close_state(0, annot_state_of(current_dest));
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                 .count();
-        printf("annot-close: %s\n", ms < 500 ? "at once" : "late");
+        printf("annot-files-close: %s\n", ms < 500 ? "at once" : "late");
         return true;
     }
     if (step == "annot-load-chooser") {
@@ -297,16 +297,16 @@ bool annot_files_probe_step(const std::string &step, std::istringstream &words) 
             printf("row: %s %s|%s\n", (*r)->number, (*r)->kind, (*r)->file);
         return true;
     }
-    if (step == "annot-dump") {
+    if (step == "annot-files-dump") {
         const AnnotDataStruct *s = annot_state_of(current_dest);
         if (!s) {
-            printf("annot-dump: no annotation\n");
+            printf("annot-files-dump: no annotation\n");
             return true;
         }
         int n = 0;
         for (const VectorObject *o = s->first; o; o = o->next)
             n++;
-        printf("annot-dump: kind %d objects %d items %d modified %d file %s layer %s\n", s->kind, n,
+        printf("annot-files-dump: kind %d objects %d items %d modified %d file %s layer %s\n", s->kind, n,
                s->object_count, s->modified, s->file_name ? s->file_name : "-",
                s->layer && s->layer->Dataset ? s->layer->Dataset : "-");
         for (const VectorObject *o = s->first; o; o = o->next)
