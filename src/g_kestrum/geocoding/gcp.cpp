@@ -15,8 +15,6 @@
 #include <string>
 #include <sys/stat.h>
 
-GcpEditInfo *gcp_edit_info = nullptr;
-
 namespace {
 
 bool read_file(const char *path, std::string &text) {
