@@ -19,3 +19,17 @@ void gcp_edit_build();
 void gcp_list_refresh();
 void gcp_close_windows(bool uncorrected_too);
 void gcp_window_info_free_all();
+// The change listener of the editor's windows.
+void gcp_change_notify(int flag, void *data);
+// Opens the UNCORRECTED and CORRECTED GCP windows that are not open yet.
+void gcp_open_windows(bool uncorrected, bool corrected);
+// Repaints every live window that shows GCP marks.
+void gcp_expose_windows();
+// The choosers of the GCP edit page's load and save commands.
+void geocode_gcp_load_points();
+void geocode_gcp_save_points();
+// The in-place editors of the GCP and fiducial lists.
+void gcp_cell_edit_start();
+void gcp_cell_edit_end();
+void fp_cell_edit_start();
+void fp_cell_edit_end();

@@ -21,21 +21,13 @@ void geocode_init_ortho_setup_page() {
 void geocode_init_fiducial_edit_page() {
     pass_on(GeoPageFiducialEdit);
 }
-void geocode_init_gcp_edit_page() {
-    pass_on(GeoPageGcpEdit);
-}
 void geocode_init_exterior_page() {
     pass_on(GeoPageExterior);
-}
-void geocode_init_poly_setup_page() {
-    pass_on(GeoPagePolynomial);
 }
 void geocode_init_gcp_setup_page() {
     pass_on(GeoPageGcpSetup);
 }
 void geocode_close_ortho_setup_page() {}
-void geocode_close_gcp_edit_page() {}
 void geocode_close_fiducial_edit_page() {}
 void geocode_close_exterior_page() {}
-void geocode_close_poly_setup_page() {}
 void geocode_close_gcp_setup_page() {}
