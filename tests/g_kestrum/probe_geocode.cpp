@@ -1,6 +1,7 @@
 #include "probe_geocode.h"
 
 #include "gcp.h"
+#include "gcp_edit.h"
 #include "geocode_rectify.h"
 #include "geocodetool.h"
 
@@ -112,6 +113,31 @@ void geo_state() {
     std::printf("rectify-jobs: %d\n", geocode_count_rectify_jobs());
 }
 
+vlistview *geo_list(const std::string &name) {
+    vdialog *d = geocode_get_dialog();
+    return d ? dynamic_cast<vlistview *>(g_item_recurse_plus(d, name.c_str(), __FILE__, __LINE__))
+             : nullptr;
+}
+
+// The GCP editor's points with their predictions and residuals.
+void gcp_points() {
+    GcpEditInfo *g = gcp_edit_info;
+    if (!g || !g->warp) {
+        std::printf("gcp-points: none\n");
+        return;
+    }
+    std::printf("gcp-points: %d on %d mean %.17g grid %d\n", g->warp->NrControlPoints, g->n_on,
+                g->mean_rms, g->grid_valid ? 1 : 0);
+    for (int i = 0; i < g->warp->NrControlPoints; ++i) {
+        const ControlPoint &p = g->warp->ControlPoints[i];
+        const GcpRowInfo none{};
+        const GcpRowInfo &r = g->rows && i < g->n_rows ? g->rows[i] : none;
+        std::printf("gcp: %s|%d|%d|%.17g %.17g|%.17g %.17g|%.17g|%.17g %.17g|%.17g\n",
+                    p.Point ? p.Point : "", p.On, p.Locked, p.CellX, p.CellY, p.ToX, p.ToY, p.ToZ,
+                    r.predicted_x, r.predicted_y, r.rms);
+    }
+}
+
 } // namespace
 
 bool geocode_probe_step(const std::string &step, std::istringstream &words) {
@@ -168,6 +194,47 @@ bool geocode_probe_step(const std::string &step, std::istringstream &words) {
         const int r = step == "gcp-read" ? gcp_file_read(nullptr, path.c_str())
                                          : gcp_file_save(nullptr, path.c_str());
         std::printf("%s: %d\n", step.c_str(), r);
+    } else if (step == "gcp-points") {
+        gcp_points();
+    } else if (step == "list-dump") {
+        // The cell texts of each data row, columns joined by '|'.
+        std::string name;
+        words >> name;
+        vlistview *l = geo_list(name);
+        for (int r = 1; l && r < vlistviewGetRowCount(l); ++r) {
+            std::string line;
+            for (int c = 0; c < vlistviewGetColumnCount(l); ++c)
+                line += std::string(c ? "|" : "") + vlistviewGetCellText(l, r, c);
+            std::printf("row: %s\n", line.c_str());
+        }
+        if (!l)
+            std::printf("list-dump: no %s\n", name.c_str());
+    } else if (step == "cell-select") {
+        // A click on a cell.
+        std::string name;
+        int row = -1, column = -1;
+        words >> name >> row >> column;
+        if (vlistview *l = geo_list(name)) {
+            vlistviewSelectCell(l, row, column);
+            vdialogItemNotifyCode(l, nullptr, vnotifySELECT);
+        }
+        std::printf("cell-select: %s %d %d\n", name.c_str(), row, column);
+    } else if (step == "cell-type") {
+        // Typed into the in-place editor, then Return.
+        std::string text;
+        std::getline(words >> std::ws, text);
+        GcpEditInfo *g = gcp_edit_info;
+        vtextitem *editor = g ? g->cell_editview : nullptr;
+        if (editor && g->gcp_editing) {
+            vtextitemSetText(editor, text.c_str());
+            vevent ev;
+            ev.key = vkeyRETURN;
+            if (auto key = vclassGet<vobjectEventMethod>(vobjectGetClass(editor), vobjectKEY_DOWN))
+                key(editor, &ev);
+            std::printf("cell-type: %s\n", text.c_str());
+        } else {
+            std::printf("cell-type: no edit\n");
+        }
     } else if (step == "kill-watcher") {
         // The kill-request handler's call, from a thread of its own as the kill watcher makes it.
         std::thread watcher([] { geocode_kill_rectify_jobs(); });
