@@ -159,7 +159,7 @@ void draw_cell(vlistview *view, int row, int column, const vrect *cell, bool fid
         vdrawSetRGBColor(0, 0, 0);
         x = cell->x + (cell->w - w) / 2;
     } else {
-        vdrawSetRGBColor(0, 0, 0);
+        // Ordinary texts keep the list's own text colour.
         if (column == 1 && std::strcmp(text, "Off") == 0)
             vdrawSetRGBColor(0xffff, 0, 0);
         if (column == 2 && std::strcmp(text, "No") == 0)
