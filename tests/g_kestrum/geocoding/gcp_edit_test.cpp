@@ -123,12 +123,12 @@ TEST_F(GcpEditor, InsertDeleteAndRenumberOnlyAutomaticNames) {
     EXPECT_EQ(point(1).ToY, GCP_NO_COORD);
 
     // A name that merely begins with the position is the user's and stays.
-    gcp_set_point(2, "2nd bridge", false, false, 0, -1, -1, GCP_NO_COORD, GCP_NO_COORD, 0);
-    gcp_set_point(1, "Mill", false, false, 0, -1, -1, GCP_NO_COORD, GCP_NO_COORD, 0);
+    gcp_set_point(1, "2nd bridge", false, false, 0, -1, -1, GCP_NO_COORD, GCP_NO_COORD, 0);
+    gcp_set_point(2, "Mill", false, false, 0, -1, -1, GCP_NO_COORD, GCP_NO_COORD, 0);
     gcp_insert_point(0);
-    EXPECT_EQ(dump(0), "1\n2\nMill\n2nd bridge\n5\n");
+    EXPECT_EQ(dump(0), "1\n2\n2nd bridge\nMill\n5\n");
     gcp_delete_point(1);
-    EXPECT_EQ(dump(0), "1\nMill\n2nd bridge\n4\n");
+    EXPECT_EQ(dump(0), "1\n2nd bridge\nMill\n4\n");
     EXPECT_EQ(gcp_list_cells(&info)->rows(), 5);
     // Deleting every point but one and then that one leaves one empty point "1".
     for (int i = 0; i < 4; ++i)
