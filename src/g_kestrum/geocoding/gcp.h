@@ -3,6 +3,7 @@
 #include "geocode.h"
 
 struct g_chsr_info;
+struct vevent;
 
 // Notify of the "Load GCPs from text (.gcp) file" chooser: appends the file's points.
 int gcp_file_read(g_chsr_info *chooser, const char *path);
@@ -28,6 +29,11 @@ void gcp_expose_windows();
 // The choosers of the GCP edit page's load and save commands.
 void geocode_gcp_load_points();
 void geocode_gcp_save_points();
+// The change buttons of the CORRECTED space (GCP setup page) and of the given exterior
+// orientation's space: open the output coordinate space dialog.
+void geocode_change_cspace_notify(vdialogItem *item, vevent *event, int code);
+// The output coordinate space dialog once it was first opened, else null.
+vdialog *geocode_cspace_dialog();
 // The in-place editors of the GCP and fiducial lists.
 void gcp_cell_edit_start();
 void gcp_cell_edit_end();

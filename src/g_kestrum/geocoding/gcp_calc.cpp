@@ -127,7 +127,16 @@ void gcp_calculate() {
         double residual = 0.0;
         fitted = KSMortho_calc_exterior_orientation(gcp->dshdr, &residual) == 0;
     } else if (type == Warp_Polynomial || type == Warp_Triangulated) {
+        // The fit brings geographic x into one turn in the point list itself, markers of missing
+        // values and numbers kept on purpose in a new space included: the editor's points keep
+        // what they hold (the list is reused, so a calculation allocates nothing once sized).
+        static std::vector<double> kept_x;
+        kept_x.resize(static_cast<size_t>(warp.NrControlPoints));
+        for (int i = 0; i < warp.NrControlPoints; ++i)
+            kept_x[static_cast<size_t>(i)] = warp.ControlPoints[i].ToX;
         fitted = KSMpoly_calc_coeffs(gcp->dshdr) == 0;
+        for (int i = 0; i < warp.NrControlPoints; ++i)
+            warp.ControlPoints[i].ToX = kept_x[static_cast<size_t>(i)];
     }
     double sum = 0.0;
     int contributed = 0;

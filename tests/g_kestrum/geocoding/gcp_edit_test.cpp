@@ -218,6 +218,18 @@ TEST_F(GcpEditor, LatitudeAndLongitudeColumns) {
     gcp_cell_apply(0, 6, "37:45:0.0S");
     EXPECT_NEAR(point(0).ToY, -37.75 * M_PI / 180.0, 1e-12);
     EXPECT_EQ(point(0).ToX, lon);
+
+    // A fit in this space leaves every point's longitude as it is held, the marker of a point
+    // without a corrected position included.
+    std::vector<Truth> points;
+    for (int i = 0; i < 4; ++i)
+        points.push_back(
+            {10.0 + 100 * i, 20.0 + 70 * (i % 2), lon + 0.01 * i, lat + 0.007 * (i % 2)});
+    points.push_back({5.0, 5.0, GCP_NO_COORD, GCP_NO_COORD});
+    load(points, 4);
+    ASSERT_GE(info.n_on, 4);
+    EXPECT_EQ(point(5).ToX, GCP_NO_COORD);
+    EXPECT_GT(info.rows[1].predicted_x, 0.0);
 }
 
 // The predictions and residuals of an order 2 fit against gdaltransform with the points that
