@@ -34,6 +34,20 @@ void geocode_gcp_save_points();
 void geocode_change_cspace_notify(vdialogItem *item, vevent *event, int code);
 // The output coordinate space dialog once it was first opened, else null.
 vdialog *geocode_cspace_dialog();
+// The CORRECTED algorithm: 1 when the algorithm or dataset at the path was loaded and taken,
+// 0 when refused (after a notice). The chooser is not read.
+int gcp_load_corrected_alg(g_chsr_info *chooser, const char *path);
+// True, after a notice, when the algorithm uses the dataset (images among the sources only).
+bool gcp_dataset_in_alg(const Algorithm *algorithm, const char *dataset);
+// At most one information notice about the UNCORRECTED and CORRECTED coordinate spaces.
+void gcp_projection_advice();
+// Replace the projection or datum of the GCPs' space and show it on the GCP setup page; 1.
+int gcp_set_corrected_projection(g_chsr_info *chooser, const char *name);
+int gcp_set_corrected_datum(g_chsr_info *chooser, const char *name);
+// The GCP setup page's labels of the CORRECTED space (null before the page is built).
+vdialogItem *geocode_get_gcp_setup_proj_text();
+vdialogItem *geocode_get_gcp_setup_datum_text();
+vdialogItem *geocode_get_gcp_setup_cspace_text();
 // The in-place editors of the GCP and fiducial lists.
 void gcp_cell_edit_start();
 void gcp_cell_edit_end();

@@ -55,21 +55,20 @@ template <class T> T *item_of(vdialog *d, const char *name) {
     return dynamic_cast<T *>(g_item_recurse_plus(d, name, __FILE__, __LINE__));
 }
 
-void set_text(vdialog *d, const char *name, const char *text) {
-    if (!d)
+void set_label(vdialogItem *item, const char *text) {
+    if (!item)
         return;
-    if (auto *t = item_of<vtextitem>(d, name))
+    if (auto *t = dynamic_cast<vtextitem *>(item))
         vtextitemSetText(t, text ? text : "");
-    else if (vdialogItem *i = g_item_recurse_plus(d, name, __FILE__, __LINE__))
-        vdialogItemSetTitle(i, text ? text : "");
+    else
+        vdialogItemSetTitle(item, text ? text : "");
 }
 
 // The GCP setup page's labels of the CORRECTED space.
 void show_gcp_space(const CoordSpace &s) {
-    vdialog *d = geocode_get_dialog();
-    set_text(d, "geocode_gcp_setup_datum_text", s.datum);
-    set_text(d, "geocode_gcp_setup_proj_text", s.projection);
-    set_text(d, "geocode_gcp_setup_cspace", g_coordsystype_get_as_string(s.coordinate_type));
+    set_label(geocode_get_gcp_setup_datum_text(), s.datum);
+    set_label(geocode_get_gcp_setup_proj_text(), s.projection);
+    set_label(geocode_get_gcp_setup_cspace_text(), g_coordsystype_get_as_string(s.coordinate_type));
 }
 
 void close_dialog() {
