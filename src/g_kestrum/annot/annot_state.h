@@ -226,7 +226,6 @@ void annot_undo_discard(AnnotDataStruct *state);
 void annot_rect_of_set(vdomain *domain, vrect *out, const vdomainObjectSet *set);
 void annot_rect_grow8(vrect *rect);
 void annot_refresh_cursor_bounds(vdialogItem *item, vdomainview *view);
-void rwl_window_draw_rect(DestStruct *dest, const vrect *rect);
 // Draws the ground-control points of the window's rectification over its picture.
 void gcp_draw_overlay(DestStruct *dest);
 // The refresh hooks of the open annotation dialogs, each given the announcement's source code.
