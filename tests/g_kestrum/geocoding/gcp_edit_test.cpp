@@ -379,3 +379,66 @@ TEST_F(GcpEditor, RawSpaceGridRunsDownward) {
 }
 
 } // namespace
+
+namespace {
+
+// A camera with marks at the four middle positions only.
+TEST_F(GcpEditor, FiducialListOfMiddleMarks) {
+    FiducialInfo fid{};
+    FiducialPoint marks[4]{};
+    const double offsets[4][2] = {{-100, 0}, {100, 0}, {0, 100}, {0, -100}};
+    for (int i = 0; i < 4; ++i) {
+        marks[i].IsOn = 1;
+        marks[i].OffsetX = offsets[i][0];
+        marks[i].OffsetY = offsets[i][1];
+        marks[i].CellX = 500 + 4 * offsets[i][0];
+        marks[i].CellY = 400 - 4 * offsets[i][1];
+        fid.points[4 + i] = &marks[i];
+    }
+    info.fiducials = &fid;
+    fp_list_setup();
+    const GcpCells *cells = fp_list_cells(&info);
+    ASSERT_EQ(cells->rows(), 5);
+    std::string rows;
+    for (int r = 1; r < 5; ++r) {
+        for (int c = 0; c < 7; ++c)
+            rows += std::string(c ? "|" : "") + cells->get(r, c);
+        rows += "\n";
+    }
+    EXPECT_EQ(rows, "Middle Left|On|Edit||100.00|400.00|0.00\n"
+                    "Middle Right|On|Edit||900.00|400.00|0.00\n"
+                    "Middle Top|On|Edit||500.00|0.00|0.00\n"
+                    "Middle Bottom|On|Edit||500.00|800.00|0.00\n");
+    EXPECT_EQ(info.cur_fp, 4);
+    // A move shows "Undo" and a residual; Undo brings the cell back and shows "Redo".
+    fp_list_select(1, 4);
+    fp_cell_apply(4, 4, "103");
+    EXPECT_EQ(marks[0].CellX, 103);
+    EXPECT_STREQ(cells->get(1, 3), "Undo");
+    EXPECT_STRNE(cells->get(1, 6), "0.00");
+    fp_list_select(1, 3);
+    EXPECT_EQ(marks[0].CellX, 100);
+    EXPECT_STREQ(cells->get(1, 3), "Redo");
+    // A locked mark's cells are not edited.
+    fp_list_select(2, 2);
+    EXPECT_TRUE(marks[1].IsLocked);
+    EXPECT_FALSE(fp_cell_editable(5, 4));
+    // A mark without a calibrated offset has no residual.
+    marks[3].OffsetX = KSS_UNSET_DOUBLE;
+    gcp_calculate_fiducials();
+    EXPECT_STREQ(cells->get(4, 6), "");
+    info.fiducials = nullptr;
+}
+
+TEST_F(GcpEditor, DemHeightNeedsACorrectedPosition) {
+    gcp_list_refresh();
+    static std::string shown;
+    shown.clear();
+    gcp_edit_hooks.notice = [](const char *text) { shown = text; };
+    gcp_set_dem_height();
+    EXPECT_EQ(shown, "You must choose a valid corrected location in order to calculate the DEM "
+                     "height.");
+    EXPECT_EQ(point(0).ToZ, 0.0);
+}
+
+} // namespace
