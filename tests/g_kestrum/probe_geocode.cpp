@@ -2,13 +2,18 @@
 
 #include "gcp.h"
 #include "gcp_edit.h"
+#include "gcp_windows.h"
 #include "geocode_rectify.h"
 #include "geocodetool.h"
 
+#include "canvas.h"
+#include "canvas_position.h"
 #include "choosers_internal.h"
+#include "kestrum/records/algorithm.h"
 #include "kestrum/records/coordspace.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/warp_control.h"
+#include "ksmde/roam.h"
 #include "ksmguig/chsr.h"
 #include "ksmguig/resources.h"
 #include "rovuzu/rovuzu.h"
@@ -16,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -120,6 +126,66 @@ vlistview *geo_list(const std::string &name) {
 }
 
 // The GCP editor's points with their predictions and residuals.
+// The GCP window named by the rest of the line.
+DestStruct *titled(std::istringstream &words, std::string *rest = nullptr) {
+    std::string line;
+    std::getline(words >> std::ws, line);
+    for (const char *t :
+         {"UNCORRECTED GCP ZOOM", "UNCORRECTED GCP", "CORRECTED GCP ZOOM", "CORRECTED GCP"})
+        if (line.rfind(t, 0) == 0 && (line.size() == strlen(t) || line[strlen(t)] == ' ')) {
+            if (rest)
+                *rest = line.substr(strlen(t));
+            return gcp_window_by_title(t);
+        }
+    return nullptr;
+}
+
+void window_state(DestStruct *d) {
+    if (!d || !d->canvas || !d->algorithm) {
+        printf("window: none\n");
+        return;
+    }
+    const Algorithm *a = d->algorithm;
+    const KSMroam_info *r = d->canvas->roam_view;
+    const int depth =
+        r ? (r->history_index - r->history_oldest + ROAM_ZOOM_HISTORY) % ROAM_ZOOM_HISTORY : 0;
+    const GcpWindowInfo *w = gcp_window_info_find(d);
+    printf("window: %s|geolink %d|size %d %d|tl %.17g %.17g|br %.17g %.17g|history %d|"
+           "marks %d\n",
+           a->Name, canvas_get_geolink_mode(d->canvas), d->canvas->width, d->canvas->height,
+           a->TopLeftCorner.x, a->TopLeftCorner.y, a->AdjustedBottomRight.x,
+           a->AdjustedBottomRight.y, depth, w && w->marks_valid ? 1 : 0);
+}
+
+// The window's picture as the screen shows it, overlay included, as a binary PPM.
+bool window_dump(DestStruct *d, const std::string &path) {
+    if (!d || !d->canvas || !d->canvas->item || !d->canvas->window)
+        return false;
+    CanvasStruct *c = d->canvas;
+    veventProcessFor(100);
+    vimage *shot = vwindowCreateSnapshot(c->window);
+    if (!shot)
+        return false;
+    const vrect r = *vdialogItemGetRect(c->item);
+    const int h = vimageGetHeight(shot);
+    FILE *f = fopen(path.c_str(), "wb");
+    bool ok = f != nullptr;
+    if (f) {
+        fprintf(f, "P6\n%d %d\n255\n", c->width, c->height);
+        for (int y = c->height - 1; y >= 0; --y)
+            for (int x = 0; x < c->width; ++x) {
+                unsigned char rgb[3] = {0, 0, 0};
+                const int sy = r.y + y, sx = r.x + x;
+                if (sx < vimageGetWidth(shot) && sy < h)
+                    vimageGetPixel(shot, sx, sy, &rgb[0], &rgb[1], &rgb[2]);
+                fwrite(rgb, 1, 3, f);
+            }
+        ok = fclose(f) == 0;
+    }
+    vimageDestroy(shot);
+    return ok;
+}
+
 void gcp_points() {
     GcpEditInfo *g = gcp_edit_info;
     if (!g || !g->warp) {
@@ -194,6 +260,26 @@ bool geocode_probe_step(const std::string &step, std::istringstream &words) {
         const int r = step == "gcp-read" ? gcp_file_read(nullptr, path.c_str())
                                          : gcp_file_save(nullptr, path.c_str());
         std::printf("%s: %d\n", step.c_str(), r);
+    } else if (step == "window-state") {
+        window_state(titled(words));
+    } else if (step == "window-dump") {
+        std::string path;
+        DestStruct *d = titled(words, &path);
+        printf("window-dump: %s\n",
+               window_dump(d, path.substr(path.find_first_not_of(' '))) ? "written" : "failed");
+    } else if (step == "pointer-in") {
+        std::string rest;
+        DestStruct *d = titled(words, &rest);
+        std::istringstream args(rest);
+        int x = 0, y = 0, kind = 0;
+        args >> x >> y >> kind;
+        if (d) {
+            dest_set_current(d);
+            canvas_pointer_event(d, kind, 0, x, y, 0, 0);
+        }
+        printf("pointer-in: %s\n", d ? "sent" : "no window");
+    } else if (step == "marker-toggle") {
+        gcp_move_marker(nullptr, nullptr, true);
     } else if (step == "gcp-points") {
         gcp_points();
     } else if (step == "list-dump") {

@@ -4,6 +4,7 @@
 
 struct g_chsr_info;
 struct vevent;
+struct vobject;
 
 // Notify of the "Load GCPs from text (.gcp) file" chooser: appends the file's points.
 int gcp_file_read(g_chsr_info *chooser, const char *path);
@@ -26,6 +27,13 @@ void gcp_change_notify(int flag, void *data);
 void gcp_open_windows(bool uncorrected, bool corrected);
 // Repaints every live window that shows GCP marks.
 void gcp_expose_windows();
+// The editor's commands (1 when handled) and their installation as the wizard's command space.
+int gcp_command(int command, vobject *sender);
+void gcp_install_commands(vdialog *dialog);
+// The answer to "Delete all GCPs ?".
+void gcp_delete_all_answer(int yes, void *data);
+// The closed-state step of the menu entry.
+void gcp_edit_prepare();
 // The choosers of the GCP edit page's load and save commands.
 void geocode_gcp_load_points();
 void geocode_gcp_save_points();

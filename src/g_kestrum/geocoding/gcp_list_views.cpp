@@ -303,6 +303,7 @@ void gcp_edit_build() {
         return;
     gcp_register_classes();
     g->dialog = geocode_get_dialog();
+    gcp_install_commands(g->dialog);
     g->notebook = geocode_get_notebook();
     g->gcp_page = geocode_page(GeoPageGcpEdit);
     g->fp_page = geocode_page(GeoPageFiducialEdit);
