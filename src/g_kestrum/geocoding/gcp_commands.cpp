@@ -20,6 +20,7 @@
 #include "records.h"
 #include "zoom.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -174,6 +175,10 @@ void pick(int flag, const CanvasPointerEvent *e) {
                 w->marks_valid = false;
             return;
         }
+        // A position without a height (the null value) gives the point the height 0, never a
+        // height that cannot be written or fitted.
+        if (!std::isfinite(to.z))
+            to.z = 0.0;
         const double at[3] = {to.x, to.y, to.z};
         gcp_move_marker(at, nullptr, false);
     } else {
@@ -393,14 +398,13 @@ void gcp_change_notify(int flag, void *data) {
 void gcp_open_windows(bool uncorrected, bool corrected) {
     GcpEditInfo *g = gcp_edit_info;
     GeocodeToolInfo *info = geocode_info;
-    if (!current_device) {
-        g_pop_warning(nullptr, "GCP internal logic error - no imaging device");
-        return;
-    }
     if (!g || !info)
         return;
     install_window_hooks();
-    const int W = current_device->screen_width > 0 ? current_device->screen_width : 640;
+    // Devices are made with their first window: without one the windows open on the primary
+    // display, which the first of them makes.
+    const int W =
+        current_device && current_device->screen_width > 0 ? current_device->screen_width : 640;
     const int s = W / 3 - 8;
     static const char *const titles[4] = {"UNCORRECTED GCP ZOOM", "UNCORRECTED GCP",
                                           "CORRECTED GCP ZOOM", "CORRECTED GCP"};
@@ -433,7 +437,7 @@ void gcp_edit_prepare() {
         return;
     g->mode = 1;
     if (g->corrected_alg)
-        df_algorithm(&g->corrected_alg);
+        ef_algorithm(g->corrected_alg);
     g->corrected_alg = nullptr;
     g->dshdr = nullptr;
     g->warp = nullptr;

@@ -166,7 +166,7 @@ void gcp_load_window(int x, int y, int width, int height, const Algorithm *algor
     if (!first) {
         g_pop_warning(nullptr,
                       "Warning - Attempted to load an algorithm which has all layers turned off.");
-        df_algorithm(&copy);
+        ef_algorithm(copy);
         return;
     }
     const WarpControl *warp = g ? g->warp : nullptr;
@@ -212,7 +212,7 @@ void gcp_load_window(int x, int y, int width, int height, const Algorithm *algor
     if (dest->canvas)
         canvas_update_algorithm(dest->canvas);
     if (old && old != copy)
-        df_algorithm(&old);
+        ef_algorithm(old);
     if (GcpWindowInfo *w = gcp_window_info_find(dest))
         w->marks_valid = false;
     if (kind == 5) {
@@ -252,10 +252,10 @@ bool gcp_window_exists(const char *title) {
 }
 
 void gcp_close_windows(bool uncorrected_too) {
-    if (!current_device) {
-        g_pop_warning(nullptr, "GCP internal logic error - no imaging device");
+    // Without a device no image window was ever opened, so there is no GCP window to close:
+    // a new input or the wizard's closing then closes nothing, and says nothing.
+    if (!current_device)
         return;
-    }
     for (DestStruct *d = current_device->first_dest; d;) {
         DestStruct *next = d->next;
         const char *name = d->algorithm ? d->algorithm->Name : nullptr;
