@@ -33,6 +33,14 @@ def line(i):
     return f'"P{i + 1}" {"No" if i == 8 else "Yes"} {"Yes" if i == 5 else "No"} {c} {l} {e!r} {n!r} 0\n'
 open(f"{w}/eleven.gcp", "w").write("".join(line(i) for i in range(11)))
 open(f"{w}/three.gcp", "w").write("".join(line(i) for i in range(3)))
+cam = f"{w}/scan.kss"
+sensor = ("\t\tSensorInfo Begin\n\t\t\tFocalLength\t= 153.0\n"
+          "\t\t\tFiducialInfo Begin\n\t\t\t\tFiducialPointTopLeft Begin\n\t\t\t\t\tIsOn\t= Yes\n"
+          "\t\t\t\t\tCellX\t= 2.0\n\t\t\t\t\tCellY\t= 3.0\n\t\t\t\t\tOffsetX\t= -106.0\n"
+          "\t\t\t\t\tOffsetY\t= 106.0\n\t\t\t\tFiducialPointTopLeft End\n\t\t\tFiducialInfo End\n"
+          "\t\tSensorInfo End\n")
+text = open(cam).read().replace("\tRasterInfo End", sensor + "\tRasterInfo End")
+open(cam, "w").write(text)
 open(f"{w}/rest.gcp", "w").write("".join(line(i) for i in range(3, 11)))
 PY
 
@@ -101,6 +109,14 @@ states() { for t in "${titles[@]}"; do echo "window-state $t"; done; }
     echo "cell-select gcp_list 2 0"
     echo "press delete_gcp"
     echo "list-dump gcp_list"
+    echo "gcp-points"
+    echo "cell-select gcp_list 3 0"
+    echo "press compute_from"
+    echo "gcp-points"
+    echo "tab 2"
+    echo "geo-state"
+    echo "cb gcp_cb"
+    echo "geo-state"
     echo "press cancel"
     echo "answer no"
     for t in "${titles[@]}"; do echo "pref-get \"$t\""; done
@@ -125,6 +141,7 @@ def points(n):
         if l.startswith("gcp: "):
             name, on, locked, cell, to, z, pred, rms = l[5:].split("|")
             found.append(dict(name=name, on=on == "1", locked=locked == "1",
+                              pred=list(map(float, pred.split())),
                               cell=list(map(float, cell.split())),
                               to=list(map(float, to.split())), z=float(z), rms=float(rms)))
     return found
@@ -169,6 +186,10 @@ def place(state, cell, uncorrected):
     tx = math.trunc((cell[0] - x0) * (size[0] / (x1 - x0)))
     ty = math.trunc((cell[1] - y0) * (size[1] / (y1 - y0)))
     return tx, ty - 1, 0 < tx < size[0] and 0 < size[1] - ty < size[1]
+
+# The menu entry on the editor closed by leaving its page lets go of the input's header, warp control and fiducials.
+check("geo-gcp: dshdr set warp set fiducials set" in block(0, "geo-state"), "the scan's camera")
+check("geo-gcp: dshdr null warp null fiducials null" in block(1, "geo-state"), "prepared")
 
 # Windows and their modes.
 s0 = states(0)
@@ -266,6 +287,11 @@ check([r[0] for r in rows] == ["P1", "2"] + [p["name"] for p in last[1:]] and
       rows[1][1] == "Off" and rows[1][4] == "", f"added: {[r[0] for r in rows]}")
 rows = [l[5:].split("|")[0] for l in block(3, "list-dump").splitlines() if l.startswith("row: ")]
 check(rows == [p["name"] for p in last], f"deleted: {rows}")
+
+# Compute from: the current point's cell becomes the cell the fit predicts for it.
+before, after = points(4)[2], points(5)[2]
+check(after["cell"] == before["pred"] and after["to"] == before["to"],
+      f"computed cell {after['cell']} predicted {before['pred']}")
 
 # Closing the wizard saves each window's rectangle under its title.
 for title, state in s0.items():
