@@ -63,6 +63,8 @@
 //   rwl-start <n>            starts a read/write link on the current window's n-th layer
 //   rwl-wait <seconds>       processes events until the current window's link stops
 //   getenv <name>            prints "env: <name> <value>" (or "unset")
+//   font-table [names]       the font table's rows ("font: name|kit font name|file"), then the
+//                            kit font name of each name given ("font kit: name kit")
 //   zombies                  the count of ended children never waited for
 //   history                  prints the File menu's history block ("history: <title>[ (off)]")
 //   dsdir select <row>|add|edit|delete|up|down|dclick <row>
@@ -133,15 +135,19 @@
 #include "alg_window.h"
 #include "annot_align.h"
 #include "annot_attrib.h"
+#include "annot_font.h"
 #include "annot_info_dialog.h"
 #include "annot_state.h"
 #include "be_gui.h"
 #include "callbacks.h"
+#include "camera_wizard.h"
 #include "canvas.h"
 #include "canvas_position.h"
 #include "cell_profile.h"
 #include "diagram.h"
 #include "diagram_arrow.h"
+#include "dig_config.h"
+#include "dig_session.h"
 #include "filter.h"
 #include "formula.h"
 #include "gcp.h"
@@ -203,6 +209,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTest>
@@ -459,6 +466,12 @@ vdialog *shell_dialog(const std::string &name) {
         return geocode_extents_dialog();
     if (name == "geocode_output_cspace")
         return geocode_cspace_dialog();
+    if (name == "camera_wizard")
+        return camera_wizard_dialog();
+    if (name == "digconfig_dialog")
+        return dig_config_dialog();
+    if (name == "digsession_setup_dialog")
+        return dig_session_dialog();
     if (name == "geocode_dialog")
         return geocode_get_notebook() ? geocode_get_dialog() : nullptr;
     if (name == "traverse_dialog")
@@ -548,6 +561,9 @@ vdialogItem *dialog_item(const std::string &name) {
                           "be_status",
                           "geocode_dialog",
                           "geocode_output_extents",
+                          "camera_wizard",
+                          "digconfig_dialog",
+                          "digsession_setup_dialog",
                           "geocode_output_cspace"})
         if (vdialog *dialog = shell_dialog(d))
             if (vdialogItem *item = g_item_recurse_plus(dialog, name.c_str(), __FILE__, __LINE__))
@@ -1308,6 +1324,15 @@ void run_steps() {
                 zombies += state == 'Z' && parent == getpid();
             }
             printf("zombies: %d\n", zombies);
+        } else if (step == "font-table") {
+            annot_font_table_init();
+            for (int i = 0; i < vfontGetFamilyCount(); i++)
+                printf("font family: %s\n", vfontGetFamilyAt(i));
+            for (const std::string &row : annot_font_table_rows())
+                printf("font: %s\n", row.c_str());
+            std::string name;
+            while (words >> name)
+                printf("font kit: %s %s\n", name.c_str(), annot_font_kit_name(name.c_str()));
         } else if (step == "getenv") {
             std::string name;
             words >> name;
@@ -1668,6 +1693,23 @@ void run_steps() {
             }
             printf("answer: %s\n", done ? reply.c_str() : "no question");
             idle();
+        } else if (step == "messages") {
+            // The texts of the scrolling message windows on screen, new lines as "\n".
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible() || w->windowTitle() != "Kestrum - Message Window")
+                    continue;
+                for (QPlainTextEdit *c : w->findChildren<QPlainTextEdit *>()) {
+                    std::string line;
+                    for (char ch : c->toPlainText().toStdString())
+                        line += ch == '\n' ? std::string("\\n") : std::string(1, ch);
+                    printf("message: %s\n", line.c_str());
+                }
+            }
+        } else if (step == "window-open") {
+            std::string name;
+            words >> name;
+            vdialog *d = shell_dialog(name);
+            printf("window-open: %s %s\n", name.c_str(), d && vwindowIsOpen(d) ? "yes" : "no");
         } else if (step == "exit") {
             app_exit();
         } else

@@ -195,7 +195,6 @@ int annot_kind_of_layer(const Stream *layer);
 int annot_layer_is_editable(const Stream *layer);
 void annot_open_dialog_show(Algorithm *algorithm);
 void annot_size_setup_matrices(AnnotDataStruct *state);
-void annot_font_table_init();
 
 // The palette: entries enabled for the state (flag 1) or all disabled, the state's tool chosen
 // again, tooltips, notifies, pointer motion over the palette.
@@ -256,5 +255,3 @@ void annot_frames_free(AnnotDataStruct *state);
 int annot_object_window_rect(AnnotDataStruct *state, const VectorObject *object, vrect *out);
 
 // Text and vertical text in the current colour (the text library draws them).
-void annot_draw_text(AnnotDataStruct *state, VectorObject *object, vrect *scratch, int flag);
-void annot_draw_vtext(AnnotDataStruct *state, VectorObject *object, vrect *scratch, int flag);

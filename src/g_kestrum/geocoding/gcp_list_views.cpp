@@ -358,6 +358,10 @@ void gcp_edit_build() {
         vlistviewSetSelectMode(g->fp_view, vlistviewSELECT_CELL);
         vlistviewSetCellDrawProc(g->fp_view, &fp_draw_cell);
         vdialogItemSetNotify(g->fp_view, &fp_view_notify);
+        GcpCells *cells = fp_list_cells(g);
+        if (cells->rows() < 1)
+            cells->set_rows(1);
+        fp_cells_changed();
         static const char *const widths[6] = {"Middle Bottom", "Off",     "Edit",
                                               "Edit",          "9999.99", "9999.99"};
         for (int c = 0; c < 6; ++c)
