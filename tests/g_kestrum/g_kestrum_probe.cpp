@@ -57,6 +57,7 @@
 //   prefs-load               loads the preferences from the store again
 //   field <item> <text>      types a text into a field of an open dialog and enters it
 //   press <item>             presses a button or toggle of an open dialog
+//   option <item> <index>    sets an option menu of an open dialog to an entry
 //   text <dialog> <item>     prints "text: <item> = <text>" of a dialog's text item
 //   chooser-ok <path>        types the name into the open file chooser and presses its OK
 //   chooser-ok-only <path>   the same with its "OK this layer only"
@@ -157,6 +158,7 @@
 #include "dig_session.h"
 #include "filter.h"
 #include "formula.h"
+#include "gcp.h"
 #include "geocode_rectify.h"
 #include "geocodetool.h"
 #include "geoposition.h"
@@ -475,6 +477,8 @@ vdialog *shell_dialog(const std::string &name) {
         return geoposition_dialog();
     if (name == "geocode_output_extents")
         return geocode_extents_dialog();
+    if (name == "geocode_output_cspace")
+        return geocode_cspace_dialog();
     if (name == "camera_wizard")
         return camera_wizard_dialog();
     if (name == "digconfig_dialog")
@@ -548,15 +552,34 @@ vdialogItem *dialog_item(const std::string &name) {
         return item;
     if (vdialogItem *item = radar_dialog_item(name))
         return item;
-    for (const char *d : {"geoposition_dialog",  "traverse_dialog",     "trav_save_dialog",
-                          "preferences_dialog",  "sunangle_dialog",     "save_as_ds_dialog",
-                          "d3_settings_dialog",  "cell_text_dialog",    "cell_text_setup_dialog",
-                          "scatter_image",       "scatter_setup",       "overlays_dialog",
-                          "transform_dialog",    "annot_align_dialog",  "annot_info_dialog",
-                          "formula_dialog",      "frm_comments_dialog", "filter_dialog",
-                          "annot_attrib_dialog", "be_edit_dialog",      "Batch Engine Job Control",
-                          "be_status",           "geocode_dialog",      "geocode_output_extents",
-                          "camera_wizard",       "digconfig_dialog",    "digsession_setup_dialog"})
+    for (const char *d : {"geoposition_dialog",
+                          "traverse_dialog",
+                          "trav_save_dialog",
+                          "preferences_dialog",
+                          "sunangle_dialog",
+                          "save_as_ds_dialog",
+                          "d3_settings_dialog",
+                          "cell_text_dialog",
+                          "cell_text_setup_dialog",
+                          "scatter_image",
+                          "scatter_setup",
+                          "overlays_dialog",
+                          "transform_dialog",
+                          "annot_align_dialog",
+                          "annot_info_dialog",
+                          "formula_dialog",
+                          "frm_comments_dialog",
+                          "filter_dialog",
+                          "annot_attrib_dialog",
+                          "be_edit_dialog",
+                          "Batch Engine Job Control",
+                          "be_status",
+                          "geocode_dialog",
+                          "geocode_output_extents",
+                          "camera_wizard",
+                          "digconfig_dialog",
+                          "digsession_setup_dialog",
+                          "geocode_output_cspace"})
         if (vdialog *dialog = shell_dialog(d))
             if (vdialogItem *item = g_item_recurse_plus(dialog, name.c_str(), __FILE__, __LINE__))
                 return item;
@@ -1056,6 +1079,15 @@ void run_steps() {
                 vtextitemSetText(t, text.c_str());
                 vdialogItemNotifyCode(t, nullptr, vnotifyFOCUS_GAINED);
                 vdialogItemNotifyCode(t, nullptr, vnotifyCOMMIT);
+            }
+        } else if (step == "option") {
+            // An option menu set to an entry, as the user picks it.
+            std::string name;
+            int index = 0;
+            words >> name >> index;
+            if (auto *m = dynamic_cast<voptionmenu *>(dialog_item(name))) {
+                voptionmenuSetSelection(m, index);
+                vdialogItemNotifyCode(m, nullptr, vnotifyVALUE);
             }
         } else if (step == "press") {
             std::string name;

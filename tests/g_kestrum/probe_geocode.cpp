@@ -2,15 +2,21 @@
 
 #include "dig_serial.h"
 #include "gcp.h"
+#include "gcp_edit.h"
+#include "gcp_windows.h"
 #include "geocode_rectify.h"
 #include "geocodetool.h"
 #include "notify.h"
 #include "records.h"
 
+#include "canvas.h"
+#include "canvas_position.h"
 #include "choosers_internal.h"
+#include "kestrum/records/algorithm.h"
 #include "kestrum/records/coordspace.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/warp_control.h"
+#include "ksmde/roam.h"
 #include "ksmguig/chsr.h"
 #include "ksmguig/resources.h"
 #include "rovuzu/rovuzu.h"
@@ -18,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -122,6 +129,91 @@ void geo_state() {
     std::printf("rectify-jobs: %d\n", geocode_count_rectify_jobs());
 }
 
+vlistview *geo_list(const std::string &name) {
+    vdialog *d = geocode_get_dialog();
+    return d ? dynamic_cast<vlistview *>(g_item_recurse_plus(d, name.c_str(), __FILE__, __LINE__))
+             : nullptr;
+}
+
+// The GCP editor's points with their predictions and residuals.
+// The GCP window named by the rest of the line.
+DestStruct *titled(std::istringstream &words, std::string *rest = nullptr) {
+    std::string line;
+    std::getline(words >> std::ws, line);
+    for (const char *t :
+         {"UNCORRECTED GCP ZOOM", "UNCORRECTED GCP", "CORRECTED GCP ZOOM", "CORRECTED GCP"})
+        if (line.rfind(t, 0) == 0 && (line.size() == strlen(t) || line[strlen(t)] == ' ')) {
+            if (rest)
+                *rest = line.substr(strlen(t));
+            return gcp_window_by_title(t);
+        }
+    return nullptr;
+}
+
+void window_state(DestStruct *d) {
+    if (!d || !d->canvas || !d->algorithm) {
+        printf("window: none\n");
+        return;
+    }
+    const Algorithm *a = d->algorithm;
+    const KSMroam_info *r = d->canvas->roam_view;
+    const int depth =
+        r ? (r->history_index - r->history_oldest + ROAM_ZOOM_HISTORY) % ROAM_ZOOM_HISTORY : 0;
+    const GcpWindowInfo *w = gcp_window_info_find(d);
+    printf("window: %s|geolink %d|size %d %d|tl %.17g %.17g|br %.17g %.17g|history %d|"
+           "marks %d\n",
+           a->Name, canvas_get_geolink_mode(d->canvas), d->canvas->width, d->canvas->height,
+           a->TopLeftCorner.x, a->TopLeftCorner.y, a->AdjustedBottomRight.x,
+           a->AdjustedBottomRight.y, depth, w && w->marks_valid ? 1 : 0);
+}
+
+// The window's picture as the screen shows it, overlay included, as a binary PPM.
+bool window_dump(DestStruct *d, const std::string &path) {
+    if (!d || !d->canvas || !d->canvas->item || !d->canvas->window)
+        return false;
+    CanvasStruct *c = d->canvas;
+    veventProcessFor(100);
+    vimage *shot = vwindowCreateSnapshot(c->window);
+    if (!shot)
+        return false;
+    const vrect r = *vdialogItemGetRect(c->item);
+    const int h = vimageGetHeight(shot);
+    FILE *f = fopen(path.c_str(), "wb");
+    bool ok = f != nullptr;
+    if (f) {
+        fprintf(f, "P6\n%d %d\n255\n", c->width, c->height);
+        for (int y = c->height - 1; y >= 0; --y)
+            for (int x = 0; x < c->width; ++x) {
+                unsigned char rgb[3] = {0, 0, 0};
+                const int sy = r.y + y, sx = r.x + x;
+                if (sx < vimageGetWidth(shot) && sy < h)
+                    vimageGetPixel(shot, sx, sy, &rgb[0], &rgb[1], &rgb[2]);
+                fwrite(rgb, 1, 3, f);
+            }
+        ok = fclose(f) == 0;
+    }
+    vimageDestroy(shot);
+    return ok;
+}
+
+void gcp_points() {
+    GcpEditInfo *g = gcp_edit_info;
+    if (!g || !g->warp) {
+        std::printf("gcp-points: none\n");
+        return;
+    }
+    std::printf("gcp-points: %d on %d mean %.17g grid %d\n", g->warp->NrControlPoints, g->n_on,
+                g->mean_rms, g->grid_valid ? 1 : 0);
+    for (int i = 0; i < g->warp->NrControlPoints; ++i) {
+        const ControlPoint &p = g->warp->ControlPoints[i];
+        const GcpRowInfo none{};
+        const GcpRowInfo &r = g->rows && i < g->n_rows ? g->rows[i] : none;
+        std::printf("gcp: %s|%d|%d|%.17g %.17g|%.17g %.17g|%.17g|%.17g %.17g|%.17g\n",
+                    p.Point ? p.Point : "", p.On, p.Locked, p.CellX, p.CellY, p.ToX, p.ToY, p.ToZ,
+                    r.predicted_x, r.predicted_y, r.rms);
+    }
+}
+
 // Digitized positions as the listeners hear them.
 void heard_pointer(int flag, void *data) {
     const auto *e = static_cast<const CanvasPointerEvent *>(data);
@@ -201,6 +293,67 @@ bool geocode_probe_step(const std::string &step, std::istringstream &words) {
         const int r = step == "gcp-read" ? gcp_file_read(nullptr, path.c_str())
                                          : gcp_file_save(nullptr, path.c_str());
         std::printf("%s: %d\n", step.c_str(), r);
+    } else if (step == "window-state") {
+        window_state(titled(words));
+    } else if (step == "window-dump") {
+        std::string path;
+        DestStruct *d = titled(words, &path);
+        printf("window-dump: %s\n",
+               window_dump(d, path.substr(path.find_first_not_of(' '))) ? "written" : "failed");
+    } else if (step == "pointer-in") {
+        std::string rest;
+        DestStruct *d = titled(words, &rest);
+        std::istringstream args(rest);
+        int x = 0, y = 0, kind = 0;
+        args >> x >> y >> kind;
+        if (d) {
+            dest_set_current(d);
+            canvas_pointer_event(d, kind, 0, x, y, 0, 0);
+        }
+        printf("pointer-in: %s\n", d ? "sent" : "no window");
+    } else if (step == "marker-toggle") {
+        gcp_move_marker(nullptr, nullptr, true);
+    } else if (step == "gcp-points") {
+        gcp_points();
+    } else if (step == "list-dump") {
+        // The cell texts of each data row, columns joined by '|'.
+        std::string name;
+        words >> name;
+        vlistview *l = geo_list(name);
+        for (int r = 1; l && r < vlistviewGetRowCount(l); ++r) {
+            std::string line;
+            for (int c = 0; c < vlistviewGetColumnCount(l); ++c)
+                line += std::string(c ? "|" : "") + vlistviewGetCellText(l, r, c);
+            std::printf("row: %s\n", line.c_str());
+        }
+        if (!l)
+            std::printf("list-dump: no %s\n", name.c_str());
+    } else if (step == "cell-select") {
+        // A click on a cell.
+        std::string name;
+        int row = -1, column = -1;
+        words >> name >> row >> column;
+        if (vlistview *l = geo_list(name)) {
+            vlistviewSelectCell(l, row, column);
+            vdialogItemNotifyCode(l, nullptr, vnotifySELECT);
+        }
+        std::printf("cell-select: %s %d %d\n", name.c_str(), row, column);
+    } else if (step == "cell-type") {
+        // Typed into the in-place editor, then Return.
+        std::string text;
+        std::getline(words >> std::ws, text);
+        GcpEditInfo *g = gcp_edit_info;
+        vtextitem *editor = g ? g->cell_editview : nullptr;
+        if (editor && g->gcp_editing) {
+            vtextitemSetText(editor, text.c_str());
+            vevent ev;
+            ev.key = vkeyRETURN;
+            if (auto key = vclassGet<vobjectEventMethod>(vobjectGetClass(editor), vobjectKEY_DOWN))
+                key(editor, &ev);
+            std::printf("cell-type: %s\n", text.c_str());
+        } else {
+            std::printf("cell-type: no edit\n");
+        }
     } else if (step == "kill-watcher") {
         // The kill-request handler's call, from a thread of its own as the kill watcher makes it.
         std::thread watcher([] { geocode_kill_rectify_jobs(); });

@@ -28,6 +28,16 @@
 //   progress-stop            presses Stop of the newest rectification's progress dialog
 //   wait-rectify <seconds>   runs the event loop until no rectification job is left (or the
 //                            time is up), then prints "rectify-jobs: <n>"
+//   window-state <title>     prints "window: <title>|geolink <mode>|size <w> <h>|tl <x> <y>|br <x>
+//                            <y>|history <depth>|marks <0|1>" of a GCP window (the displayed
+//                            corners %.17g; marks 1 while its GCP marks are placed), or
+//                            "window: none"
+//   window-dump <title> <ppm>
+//                            writes the window's picture as shown, overlay included
+//   pointer-in <title> <x> <y> <kind>
+//                            makes the window current and sends a pointer event at a picture
+//                            pixel from the top-left (kind 0 pressed, 1 released, 2 dragged)
+//   marker-toggle            draws the GCP pointer markers where they are (hides or shows them)
 // Notices of the wizard come through the probe's notice log.
 #include <sstream>
 #include <string>

@@ -2,6 +2,7 @@
 #include "gcp.h"
 
 #include "gcp_file.h"
+#include "notify.h"
 
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/memory.h"
@@ -14,8 +15,6 @@
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
-
-GcpEditInfo *gcp_edit_info = nullptr;
 
 namespace {
 
@@ -100,6 +99,7 @@ void gcp_edit_close() {
         return;
     if (gcp->dialog && vwindowIsOpen(static_cast<vwindow *>(gcp->dialog)))
         vwindowClose(static_cast<vwindow *>(gcp->dialog));
+    notify_register(0, &gcp_change_notify);
     gcp->mode = 0;
     gcp_close_windows(true);
     gcp_window_info_free_all();

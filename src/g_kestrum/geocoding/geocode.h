@@ -23,6 +23,7 @@ struct g_chsr_info;
 struct vcomm;
 struct vimage;
 struct GcpEditInfo;
+struct GcpCells;
 
 // The digitizer session comes with the digitizer.
 struct DigitizerState;
@@ -111,12 +112,12 @@ struct GcpEditInfo {
     bool modified;
     vdialog *dialog;
     vlistview *gcp_view;
-    void *gcp_cells;
+    GcpCells *gcp_cells; // owned
     vnotebook *notebook;
     vnotebookPage *gcp_page;
     vnotebookPage *fp_page;
     vlistview *fp_view;
-    void *fp_cells;
+    GcpCells *fp_cells; // owned
     vfont *font;
     vcolor *colors[6];
     vcolor *red;
@@ -175,7 +176,7 @@ struct GcpEditInfo {
     GcpWindowInfo *windows;
     double mean_rms;
     bool grid_valid;
-    double grid_coords[100][2];
+    double grid_coords[100][3]; // x, y, height
     double grid_cells[100][2];
 };
 

@@ -1,8 +1,8 @@
 // The Fiducial Point Edit and Exterior Orientation Setup pages of the geocoding wizard: marking
 // the camera's fiducial marks on the scanned photograph, and a known attitude, exposure centre and
 // scale with the coordinate space they are given in.
-#include "fp_list_stand_in.h"
 #include "gcp.h"
+#include "gcp_edit.h"
 #include "geocodetool.h"
 
 #include "kestrum/platform/memory.h"

@@ -118,6 +118,10 @@ void forget(GeocodeToolInfo *info) {
         ef_algorithm(info->algorithm);
     info->algorithm = nullptr;
     info->header = nullptr;
+    if (info->gcp) {
+        info->gcp->dshdr = nullptr;
+        info->gcp->warp = nullptr;
+    }
 }
 
 } // namespace
@@ -268,6 +272,9 @@ int geocode_input_file_chosen(g_chsr_info *, const char *path, void *, int) {
     WarpControl *warp = raster.warp_control;
     if (warp->WarpType == 0)
         warp->WarpType = Warp_Polynomial;
+    // The editor follows the new input: the old header is gone.
+    gcp->dshdr = info->header;
+    gcp->warp = warp;
     set_mode_item(warp->WarpType);
     info->mode = warp->WarpType >= 1 && warp->WarpType <= 7 ? warp->WarpType : 1;
     gcp_close_windows(true);

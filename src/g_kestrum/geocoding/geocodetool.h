@@ -32,6 +32,8 @@ extern GeocodeToolInfo *geocode_info;
 
 // The menu entry: builds the wizard on first use and opens it.
 void geocode_tool_cb(vobject *);
+// The GCP editor's menu entry.
+void gcp_cb(vobject *);
 // Start-up hook: nothing to do.
 void geocode_init();
 

@@ -96,7 +96,7 @@ const Entry kTable[] = {
     {"position_cb", &position_cb, 0, false},
     {"dig_config_cb", &dig_config_cb, 0, false},
     {"dig_session_cb", &dig_session_cb, 0, false},
-    {"gcp_cb", &nyi, 0, false},
+    {"gcp_cb", &gcp_cb, 0, false},
     {"extract_traverse_cb", &extract_traverse_cb, 0, false},
     {"scatter_cb", &scatter_cb, 0, false},
     {"edit_alg_cb", &edit_alg_cb, 0, false},

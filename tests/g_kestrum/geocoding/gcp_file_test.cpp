@@ -1,6 +1,7 @@
 // The GCP text file: the reader's rules on hand-written lines, the writer against python3's own
 // formatting of the same points, round trips, and the notifies of the load and save choosers.
 #include "gcp.h"
+#include "gcp_edit.h"
 #include "gcp_file.h"
 
 #include "glue_fixture.h"
@@ -294,6 +295,7 @@ class GcpNotifies : public ::testing::Test {
         gcp_edit_info = &info;
     }
     void TearDown() override {
+        gcp_edit_release(&info);
         gcp_edit_info = nullptr;
         safe_free(info.dataset_kss);
     }
@@ -338,7 +340,10 @@ TEST_F(GcpNotifies, CommentsOnlyStillMarkModified) {
     spit(dir.file("c.gcp"), "# nothing\n\n   \n");
     EXPECT_EQ(gcp_file_read(nullptr, dir.file("c.gcp").c_str()), 1);
     EXPECT_TRUE(info.modified);
-    EXPECT_EQ(warp.w.NrControlPoints, 0);
+    // The file adds no point; the rebuilt list shows its one empty point.
+    ASSERT_EQ(warp.w.NrControlPoints, 1);
+    EXPECT_STREQ(warp.w.ControlPoints[0].Point, "1");
+    EXPECT_EQ(warp.w.ControlPoints[0].CellX, GCP_NO_CELL);
 }
 
 TEST_F(GcpNotifies, FailuresChangeNothing) {

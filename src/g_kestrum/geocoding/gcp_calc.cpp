@@ -1,0 +1,346 @@
+// The calculations behind the GCP editor: the warp refitted to the points that are on, each
+// point's residual and predicted cell, the mean residual, the row order, the warp grid, the
+// residuals of the fiducial marks and the DEM height of the current point. They run on the GUI
+// thread after every edit, so nothing here allocates per point.
+#include "gcp_edit.h"
+
+#include "kestrum/coords/conversion.h"
+#include "kestrum/platform/error.h"
+#include "kestrum/records/dshdr.h"
+#include "kestrum/records/warp_control.h"
+#include "kestrum/rectify/ortho.h"
+#include "kestrum/rectify/polywarp.h"
+#include "kestrum/rectify/warp_extents.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace {
+
+bool has_marker(const ControlPoint &p) {
+    return p.CellX == GCP_NO_CELL || p.CellY == GCP_NO_CELL || p.ToX == GCP_NO_COORD ||
+           p.ToY == GCP_NO_COORD;
+}
+
+const GivenOrthoInfo &orientation_of(const WarpControl &warp) {
+    return warp.WarpType == Warp_OrthoAdvanced ? warp.given_orientation
+                                               : warp.calculated_orientation;
+}
+
+const CoordSpace &corrected_space(const GcpEditInfo *gcp) {
+    return gcp->corrected_hdr ? gcp->corrected_hdr->coordspace : gcp->warp->CoordinateSpace;
+}
+
+void write_rms(GcpEditInfo *gcp, int index) {
+    const GcpRowInfo &r = gcp->rows[index];
+    if (r.row < 1)
+        return;
+    char text[64];
+    if (r.rms == 0.0)
+        text[0] = '\0';
+    else
+        std::snprintf(text, sizeof text, "%.2f", r.rms);
+    gcp_list_cells(gcp)->set(r.row, 9, text);
+}
+
+// Point i at row i + 1; rewrites the rows that moved. Returns whether any moved.
+bool identity_order(GcpEditInfo *gcp, int count, bool rewrite) {
+    bool moved = false;
+    for (int i = 0; i < count; ++i) {
+        GcpRowInfo &r = gcp->rows[i];
+        r.point_at_row = i;
+        if (r.row != i + 1) {
+            r.row = i + 1;
+            moved = true;
+            if (rewrite)
+                gcp_update_row(i);
+        }
+    }
+    return moved;
+}
+
+} // namespace
+
+int gcp_predict_cell(const double coordinate[3], double *cell_x, double *cell_y) {
+    GcpEditInfo *gcp = gcp_edit_info;
+    if (!gcp || !gcp->dshdr || !gcp->warp)
+        return 1;
+    gcp_count_on();
+    if (gcp->n_on < 4 || coordinate[0] == GCP_NO_COORD || coordinate[1] == GCP_NO_COORD)
+        return 1;
+    WarpControl &warp = *gcp->warp;
+    if (warp.WarpType != Warp_Ortho && warp.WarpType != Warp_OrthoAdvanced) {
+        Dscoord c{coordinate[0], coordinate[1], coordinate[2]};
+        // The library negates y for every space; a RAW fit was made on y as it is.
+        if (warp.CoordinateSpace.coordinate_type == CoordSys_RAW)
+            c.y = -c.y;
+        return KSMpoly_cvt_coord_to_cell(gcp->dshdr, &c, cell_x, cell_y) == 0 ? 0 : 1;
+    }
+    if (coordinate[2] == GCP_NO_COORD)
+        return 1;
+    CoordSpace space = corrected_space(gcp);
+    Dscoord c{coordinate[0], coordinate[1], coordinate[2]};
+    if (warp.WarpType == Warp_Ortho && warp.CoordinateSpace.coordinate_type == CoordSys_LL) {
+        CoordSpace en = space;
+        en.coordinate_type = CoordSys_EN;
+        Dscoord converted{};
+        if (cvt_coord_to_coord(&space, &c, &en, &converted) != 0)
+            return 1;
+        c = converted;
+        space = en;
+    }
+    return KSMortho_cvt_any_coord_to_cell(&space, gcp->dshdr->rasterinfo.sensor_info,
+                                          &orientation_of(warp), &c, cell_x, cell_y) == 0
+               ? 0
+               : 1;
+}
+
+void gcp_calculate() {
+    GcpEditInfo *gcp = gcp_edit_info;
+    if (!gcp || !gcp->dshdr || !gcp->warp)
+        return;
+    WarpControl &warp = *gcp->warp;
+    gcp->grid_valid = false;
+    std::memset(warp.WarpPolynomialLinear, 0, sizeof warp.WarpPolynomialLinear);
+    std::memset(warp.WarpPolynomialQuadratic, 0, sizeof warp.WarpPolynomialQuadratic);
+    std::memset(warp.WarpPolynomialCubic, 0, sizeof warp.WarpPolynomialCubic);
+    const int count = warp.NrControlPoints < gcp->n_rows ? warp.NrControlPoints : gcp->n_rows;
+    const int n = gcp->n_on;
+    if (n == 0) {
+        for (int i = 0; i < count; ++i) {
+            GcpRowInfo &r = gcp->rows[i];
+            r.point_at_row = i;
+            if (r.row != i + 1) {
+                r.row = i + 1;
+                gcp_update_row(i);
+                gcp_list_cells(gcp)->set(r.row, 9, "");
+            }
+        }
+        return;
+    }
+    const int type = warp.WarpType;
+    bool fitted = true;
+    if (type == Warp_Ortho) {
+        double residual = 0.0;
+        fitted = KSMortho_calc_exterior_orientation(gcp->dshdr, &residual) == 0;
+    } else if (type == Warp_Polynomial || type == Warp_Triangulated) {
+        // The fit brings geographic x into one turn in the point list itself, markers of missing
+        // values and numbers kept on purpose in a new space included: the editor's points keep
+        // what they hold (the list is reused, so a calculation allocates nothing once sized).
+        static std::vector<double> kept_x;
+        kept_x.resize(static_cast<size_t>(warp.NrControlPoints));
+        for (int i = 0; i < warp.NrControlPoints; ++i)
+            kept_x[static_cast<size_t>(i)] = warp.ControlPoints[i].ToX;
+        fitted = KSMpoly_calc_coeffs(gcp->dshdr) == 0;
+        for (int i = 0; i < warp.NrControlPoints; ++i)
+            warp.ControlPoints[i].ToX = kept_x[static_cast<size_t>(i)];
+    }
+    double sum = 0.0;
+    int contributed = 0;
+    if (fitted) {
+        for (int i = 0; i < count; ++i) {
+            const ControlPoint &p = warp.ControlPoints[i];
+            GcpRowInfo &r = gcp->rows[i];
+            if (has_marker(p)) {
+                r.rms = 0.0;
+                continue;
+            }
+            const double c[3] = {p.ToX, p.ToY, p.ToZ};
+            double x = 0.0;
+            double y = 0.0;
+            if (gcp_predict_cell(c, &x, &y) == 0) {
+                r.predicted_x = x;
+                r.predicted_y = y;
+                r.rms = std::sqrt((x - p.CellX) * (x - p.CellX) + (y - p.CellY) * (y - p.CellY));
+                if (p.On) {
+                    sum += r.rms;
+                    ++contributed;
+                }
+            } else {
+                r.rms = 0.0;
+            }
+        }
+    }
+    gcp->mean_rms = contributed && (type == Warp_Polynomial || type == Warp_Triangulated)
+                        ? sum / contributed
+                        : 0.0;
+
+    if (gcp->sort_by_rms && n >= 4 && fitted) {
+        // The rows shown before, to see whether the sorted order differs (kept between
+        // calculations so that a calculation allocates nothing once the list has its size).
+        static std::vector<int32_t> shown;
+        shown.resize(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            shown[static_cast<size_t>(i)] = gcp->rows[i].row;
+        identity_order(gcp, count, false);
+        bool exchanged = true;
+        while (exchanged) {
+            exchanged = false;
+            for (int row = 1; row < count; ++row) {
+                GcpRowInfo &upper = gcp->rows[gcp->rows[row - 1].point_at_row];
+                GcpRowInfo &lower = gcp->rows[gcp->rows[row].point_at_row];
+                if (upper.rms > lower.rms) {
+                    std::swap(upper.row, lower.row);
+                    std::swap(gcp->rows[row - 1].point_at_row, gcp->rows[row].point_at_row);
+                    exchanged = true;
+                }
+            }
+        }
+        bool differs = false;
+        for (int i = 0; i < count && !differs; ++i)
+            differs = gcp->rows[i].row != shown[static_cast<size_t>(i)];
+        if (differs)
+            for (int i = 0; i < count; ++i)
+                gcp_update_row(i);
+    } else {
+        identity_order(gcp, count, true);
+    }
+    for (int i = 0; i < count; ++i)
+        write_rms(gcp, i);
+
+    if (!gcp->show_grid || n < 4 || !fitted)
+        return;
+    double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+    const int status = KSMrect_get_default_nonLL_extents(
+        gcp->dshdr, warp.ExtentsUsed != Extents_Optimum ? 1 : 0, &x0, &y0, &x1, &y1);
+    const CoordSpace *space = &warp.CoordinateSpace;
+    if (type == Warp_Rotation)
+        space = &gcp->dshdr->coordspace;
+    else if (type == Warp_Map)
+        space =
+            warp.map_to_map_info ? &warp.map_to_map_info->CoordinateSpace : &gcp->dshdr->coordspace;
+    else if (type == Warp_OrthoAdvanced)
+        space = &warp.given_orientation.CoordinateSpace;
+    if (space->coordinate_type == CoordSys_LL) {
+        CoordSpace en = *space;
+        en.coordinate_type = CoordSys_EN;
+        Dscoord a{x0, y0, 0.0}, b{x1, y1, 0.0}, ca{}, cb{};
+        if (cvt_coord_to_coord(&en, &a, space, &ca) == 0 &&
+            cvt_coord_to_coord(&en, &b, space, &cb) == 0) {
+            x0 = ca.x;
+            y0 = ca.y;
+            x1 = cb.x;
+            y1 = cb.y;
+        }
+    }
+    const bool raw = space->coordinate_type == CoordSys_RAW;
+    if (status != 0 || !(x0 < x1) || !(raw ? y0 < y1 : y1 < y0))
+        return;
+    const double dx = (x1 - x0) / 9.0;
+    const double dy = (y1 - y0) / 9.0;
+    gcp->grid_valid = true;
+    const bool ortho = type == Warp_Ortho || type == Warp_OrthoAdvanced;
+    DatasetHeader *dem = nullptr;
+    RasterHandle *handle = nullptr;
+    void **buffers = nullptr;
+    if (ortho && KSMortho_setup_dem_file_to_get_height(&warp, &dem, &handle, &buffers) != 0) {
+        if (gcp_edit_hooks.notice)
+            gcp_edit_hooks.notice(KSS_error_text());
+        gcp->grid_valid = false;
+    }
+    const SensorInfo *sensor = gcp->dshdr->rasterinfo.sensor_info;
+    const GivenOrthoInfo &orientation = orientation_of(warp);
+    for (int i = 0; i < 10 && gcp->grid_valid; ++i) {
+        for (int j = 0; j < 10 && gcp->grid_valid; ++j) {
+            double *c = gcp->grid_coords[10 * i + j];
+            c[0] = x0 + i * dx;
+            c[1] = y0 + j * dy;
+            c[2] = 0.0;
+            if (ortho) {
+                const Dscoord at{c[0], c[1], 0.0};
+                double height = 0.0;
+                if (KSMortho_get_height_from_dem(&warp, dem, handle, buffers, 1,
+                                                 &corrected_space(gcp), &at, 0, 0.0, 0.0,
+                                                 &height) != 0)
+                    height = orientation.ExposureCenterZ -
+                             ((sensor ? sensor->FocalLength : 0.0) / 1000.0) / orientation.SCALE;
+                c[2] = height;
+            }
+            double *cell = gcp->grid_cells[10 * i + j];
+            if (gcp_predict_cell(c, &cell[0], &cell[1]) != 0)
+                gcp->grid_valid = false;
+        }
+    }
+    if (ortho)
+        KSMortho_cleanup_dem_file(&warp, dem, handle, buffers);
+}
+
+int gcp_fiducial_predict_cell(FiducialInfo *fiducials, int slot, double *cell_x, double *cell_y) {
+    if (!fiducials || slot < 0 || slot >= GCP_FIDUCIAL_SLOTS || !fiducials->points[slot])
+        return 0;
+    const FiducialPoint &f = *fiducials->points[slot];
+    if (f.CellX == KSS_UNSET_DOUBLE || f.CellY == KSS_UNSET_DOUBLE ||
+        f.OffsetX == KSS_UNSET_DOUBLE || f.OffsetY == KSS_UNSET_DOUBLE)
+        return 0;
+    return KSMortho_cvt_image_coord_to_cell(fiducials, f.OffsetX, f.OffsetY, cell_x, cell_y);
+}
+
+void gcp_calculate_fiducials() {
+    GcpEditInfo *gcp = gcp_edit_info;
+    if (!gcp || !gcp->fiducials)
+        return;
+    GcpCells *cells = fp_list_cells(gcp);
+    for (int slot = 0; slot < GCP_FIDUCIAL_SLOTS; ++slot) {
+        const FiducialPoint *f = gcp->fiducials->points[slot];
+        if (!f)
+            continue;
+        FpRowInfo &r = gcp->fp_rows[slot];
+        r.residual = KSS_UNSET_DOUBLE;
+        if (f->CellX != KSS_UNSET_DOUBLE && f->CellY != KSS_UNSET_DOUBLE &&
+            f->OffsetX != KSS_UNSET_DOUBLE && f->OffsetY != KSS_UNSET_DOUBLE) {
+            double x = 0.0;
+            double y = 0.0;
+            if (gcp_fiducial_predict_cell(gcp->fiducials, slot, &x, &y) == 0) {
+                r.predicted_x = x;
+                r.predicted_y = y;
+                r.residual =
+                    std::sqrt((y - f->CellY) * (y - f->CellY) + (x - f->CellX) * (x - f->CellX));
+            }
+        }
+        char text[64] = "";
+        if (r.residual != KSS_UNSET_DOUBLE)
+            std::snprintf(text, sizeof text, "%.2f", r.residual);
+        cells->set(fp_row_of_slot(gcp, slot), 6, text);
+    }
+    if (gcp_edit_hooks.fp_cells_changed)
+        gcp_edit_hooks.fp_cells_changed();
+}
+
+void gcp_set_dem_height() {
+    GcpEditInfo *gcp = gcp_edit_info;
+    if (!gcp || !gcp->warp || gcp->cur_gcp < 0 || gcp->cur_gcp >= gcp->warp->NrControlPoints ||
+        gcp->cur_gcp >= gcp->n_rows)
+        return;
+    WarpControl &warp = *gcp->warp;
+    const ControlPoint &p = warp.ControlPoints[gcp->cur_gcp];
+    if (p.ToX == GCP_NO_COORD || p.ToY == GCP_NO_COORD) {
+        if (gcp_edit_hooks.notice)
+            gcp_edit_hooks.notice(
+                "You must choose a valid corrected location in order to calculate the DEM height.");
+        return;
+    }
+    DatasetHeader *dem = nullptr;
+    RasterHandle *handle = nullptr;
+    void **buffers = nullptr;
+    double height = 0.0;
+    int status = KSMortho_setup_dem_file_to_get_height(&warp, &dem, &handle, &buffers);
+    if (status == 0) {
+        if (warp.UseAverageHeight) {
+            height = warp.AverageHeight;
+        } else {
+            const Dscoord at{p.ToX, p.ToY, 0.0};
+            status = KSMortho_get_height_from_dem(&warp, dem, handle, buffers, 1,
+                                                  &warp.CoordinateSpace, &at, 0, 0.0, 0.0, &height);
+        }
+    }
+    if (status != 0 && gcp_edit_hooks.top_notice)
+        gcp_edit_hooks.top_notice(KSS_error_text());
+    KSMortho_cleanup_dem_file(&warp, dem, handle, buffers);
+    if (status != 0)
+        return;
+    gcp_set_point(gcp->cur_gcp, p.Point, p.On, p.Locked, gcp->rows[gcp->cur_gcp].undo, p.CellX,
+                  p.CellY, p.ToX, p.ToY, height);
+}

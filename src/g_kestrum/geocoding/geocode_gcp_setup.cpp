@@ -1,0 +1,302 @@
+// The GCP Setup page of the geocoding wizard: where the CORRECTED coordinates of the control
+// points come from (another algorithm or dataset, the digitizer, typing) and the coordinate
+// space they are in; the choices live in the input header's warp control.
+#include "dig_serial.h"
+#include "dig_session.h"
+#include "gcp.h"
+#include "gcp_edit.h"
+#include "geocodetool.h"
+
+#include "kestrum/platform/memory.h"
+#include "kestrum/records/algorithm.h"
+#include "kestrum/records/dshdr.h"
+#include "kestrum/records/warp_control.h"
+#include "ksmguig/chsr.h"
+#include "ksmguig/commands.h"
+#include "ksmguig/notices.h"
+#include "ksmguig/resources.h"
+#include "ksmguig/tooltip.h"
+#include "rovuzu/rovuzu.h"
+
+#include <cstring>
+
+namespace {
+
+vtoggle *image_toggle = nullptr;
+vtextitem *alg_text = nullptr;
+vbutton *alg_button = nullptr;
+vtoggle *digitizer_toggle = nullptr;
+vbutton *session_button = nullptr;
+vtoggle *manual_toggle = nullptr;
+vdialogItem *datum_label = nullptr;
+vdialogItem *proj_label = nullptr;
+vdialogItem *cspace_label = nullptr;
+g_chsr_info *corrected_chooser = nullptr;
+
+vwindow *wizard() {
+    return reinterpret_cast<vwindow *>(geocode_get_dialog());
+}
+
+WarpControl *warp_of_input() {
+    GeocodeToolInfo *info = geocode_info;
+    return info && info->header ? info->header->rasterinfo.warp_control : nullptr;
+}
+
+vdialogItem *find(const char *name) {
+    vdialog *d = geocode_get_dialog();
+    return d ? g_item_recurse_plus(d, name, __FILE__, __LINE__) : nullptr;
+}
+
+void set_label(vdialogItem *item, const char *text) {
+    if (!item)
+        return;
+    if (auto *t = dynamic_cast<vtextitem *>(item))
+        vtextitemSetText(t, text ? text : "");
+    else
+        vdialogItemSetTitle(item, text ? text : "");
+}
+
+void shown(vdialogItem *item, bool on) {
+    if (!item)
+        return;
+    if (on) {
+        vdialogItemEnable(item);
+        vdialogItemShow(item);
+    } else {
+        vdialogItemDisable(item);
+        vdialogItemHide(item);
+    }
+}
+
+void enabled(vdialogItem *item, bool on) {
+    if (!item)
+        return;
+    if (on)
+        vdialogItemEnable(item);
+    else
+        vdialogItemDisable(item);
+}
+
+void point_editor_at_input() {
+    GeocodeToolInfo *info = geocode_info;
+    if (!info || !info->gcp)
+        return;
+    info->gcp->dshdr = info->header;
+    info->gcp->warp = warp_of_input();
+    gcp_edit_info = info->gcp;
+}
+
+bool empty(const char *s) {
+    return !s || !*s;
+}
+
+void fill_default(char *&field, const char *value) {
+    if (empty(field)) {
+        safe_free(field);
+        field = strsave(value);
+    }
+}
+
+void geocode_gcp_setup_toggle_notify(vdialogItem *item, vevent *, int) {
+    GeocodeToolInfo *info = geocode_info;
+    if (!info || !info->gcp) {
+        g_pop_warning(wizard(), "Error obtaining gcp info struct from global information\n");
+        return;
+    }
+    info->dirty = true;
+    GcpEditInfo *g = info->gcp;
+    WarpControl *w = warp_of_input();
+    auto *t = dynamic_cast<vtoggle *>(item);
+    const bool on = t && vtoggleGetValue(t);
+    if (t && t == image_toggle) {
+        if (w)
+            w->ChooseGcpsFromImage = on;
+        if (on) {
+            enabled(alg_text, true);
+            shown(alg_button, true);
+            g->sources |= GcpFromImages;
+            if (alg_text)
+                vtextitemSetText(alg_text, w && w->GcpsChosenFrom ? w->GcpsChosenFrom : "");
+        } else {
+            g->sources &= ~GcpFromImages;
+            enabled(alg_text, false);
+            shown(alg_button, false);
+        }
+    } else if (t && t == digitizer_toggle) {
+        if (w)
+            w->ChooseGcpsFromDigitizer = on;
+        if (on)
+            g->sources |= GcpFromDigitizer;
+        else
+            g->sources &= ~GcpFromDigitizer;
+        shown(session_button, on);
+    } else if (t && t == manual_toggle) {
+        if (on)
+            g->sources |= GcpFromTyping;
+        else
+            g->sources &= ~GcpFromTyping;
+    }
+}
+
+void geocode_gcp_setup_digitizer_session_notify(vdialogItem *, vevent *, int) {
+    dig_session_open();
+}
+
+int corrected_chosen(g_chsr_info *chooser, const char *name, void *, int) {
+    return gcp_load_corrected_alg(chooser, name);
+}
+
+int geocode_update_gcp_setup_page(int, int) {
+    GeocodeToolInfo *info = geocode_info;
+    WarpControl *w = warp_of_input();
+    if (!info || !info->gcp || !w)
+        return 0;
+    info->gcp->mode = 1;
+    if (w->WarpType == Warp_Triangulated)
+        w->WarpOrder = 1;
+    point_editor_at_input();
+    if (!empty(w->GcpsChosenFrom) && corrected_chooser)
+        g_chsr_set_fn(corrected_chooser, w->GcpsChosenFrom);
+    CoordSpace &s = w->CoordinateSpace;
+    fill_default(s.projection, "NUTM11");
+    set_label(proj_label, s.projection);
+    fill_default(s.datum, "NAD27");
+    set_label(datum_label, s.datum);
+    if (!w->ChooseGcpsFromImage) {
+        if (image_toggle)
+            vtoggleSetValue(image_toggle, 0);
+        enabled(alg_text, false);
+        shown(alg_button, false);
+    } else {
+        if (image_toggle)
+            vtoggleSetValue(image_toggle, 1);
+        enabled(alg_text, true);
+        shown(alg_button, true);
+        if (alg_text)
+            vtextitemSetText(alg_text, w->GcpsChosenFrom ? w->GcpsChosenFrom : "");
+    }
+    if (w->ChooseGcpsFromDigitizer && digitizer_toggle) {
+        vtoggleSetValue(digitizer_toggle, 1);
+        geocode_gcp_setup_toggle_notify(digitizer_toggle, nullptr, 0);
+    }
+    if (s.coordinate_type == 0)
+        s.coordinate_type = CoordSys_EN;
+    set_label(cspace_label, g_coordsystype_get_as_string(s.coordinate_type));
+    return 0;
+}
+
+int geocode_check_gcp_setup_page(int, int) {
+    GeocodeToolInfo *info = geocode_info;
+    WarpControl *w = warp_of_input();
+    if (!info || !info->gcp || !w)
+        return 0;
+    GcpEditInfo *g = info->gcp;
+    g->sources |= GcpFromTyping;
+    point_editor_at_input();
+    CoordSpace &s = w->CoordinateSpace;
+    if (s.coordinate_type == 0)
+        s.coordinate_type = CoordSys_EN;
+    fill_default(s.datum, "NAD27");
+    fill_default(s.projection, "NUTM11");
+    if (!s.units || std::strcmp(s.units, "natural") != 0) {
+        safe_free(s.units);
+        s.units = strsave("natural");
+    }
+    if (w->ChooseGcpsFromDigitizer) {
+        g->sources |= GcpFromDigitizer;
+        if (!dig_get_coordspace()) {
+            g_pop_warning(wizard(),
+                          "You have selected to use the digitizer for entering GCPs, but it has "
+                          "not yet been set up. You will need to set up the digitizer before "
+                          "using it to select GCPs.");
+            return -1;
+        }
+    } else {
+        g->sources &= ~GcpFromDigitizer;
+    }
+    if (w->ChooseGcpsFromImage) {
+        g->sources |= GcpFromImages;
+        if (empty(w->GcpsChosenFrom)) {
+            g_pop_warning(wizard(),
+                          "You have chosen to rectify your image to another algorithm or dataset, "
+                          "but have not selected one. You must select one before continuing.");
+            return -1;
+        }
+        if (!gcp_load_corrected_alg(nullptr, w->GcpsChosenFrom)) {
+            g_pop_warning(wizard(),
+                          "You have chosen to pick GCPs based on an algorithm, but there was as "
+                          "error loading the previously saved algorithm name, or an error finding "
+                          "the algorithm. Please choose another before continuing.");
+            if (g->corrected_alg) {
+                ef_algorithm(g->corrected_alg);
+                g->corrected_alg = nullptr;
+            }
+            safe_free(w->GcpsChosenFrom);
+            w->GcpsChosenFrom = nullptr;
+            if (corrected_chooser)
+                g_chsr_set_fn(corrected_chooser, "");
+            if (alg_text)
+                vtextitemSetText(alg_text, "");
+            g_pop_warning(wizard(),
+                          "There was an error loading the corrected algorithm. Please choose "
+                          "another.");
+            return -1;
+        }
+    } else {
+        g->sources &= ~GcpFromImages;
+    }
+    return 0;
+}
+
+int geocode_leave_gcp_setup_page(int, int) {
+    return 0;
+}
+
+} // namespace
+
+vdialogItem *geocode_get_gcp_setup_proj_text() {
+    return proj_label;
+}
+
+vdialogItem *geocode_get_gcp_setup_datum_text() {
+    return datum_label;
+}
+
+vdialogItem *geocode_get_gcp_setup_cspace_text() {
+    return cspace_label;
+}
+
+void geocode_init_gcp_setup_page() {
+    image_toggle = dynamic_cast<vtoggle *>(find("geocode_gcp_setup_image"));
+    alg_text = dynamic_cast<vtextitem *>(find("geocode_gcp_setup_alg_text"));
+    alg_button = dynamic_cast<vbutton *>(find("geocode_gcp_setup_alg"));
+    digitizer_toggle = dynamic_cast<vtoggle *>(find("geocode_gcp_setup_digitizer"));
+    session_button = dynamic_cast<vbutton *>(find("geocode_gcp_setup_digitizer_session"));
+    manual_toggle = dynamic_cast<vtoggle *>(find("geocode_gcp_setup_manual"));
+    datum_label = find("geocode_gcp_setup_datum_text");
+    proj_label = find("geocode_gcp_setup_proj_text");
+    cspace_label = find("geocode_gcp_setup_cspace");
+    xtooltipInitTip(vnameInternGlobal("geocode_gcp_setup_alg"),
+                    vnameInternGlobal("Load Corrected Algorithm or Dataset"),
+                    vnameInternGlobal("Load Corrected Algorithm or Dataset"), nullptr, nullptr,
+                    nullptr);
+    if (session_button)
+        vdialogItemSetNotify(session_button, &geocode_gcp_setup_digitizer_session_notify);
+    for (vtoggle *t : {image_toggle, digitizer_toggle, manual_toggle})
+        if (t)
+            vdialogItemSetNotify(t, &geocode_gcp_setup_toggle_notify);
+    if (vdialogItem *change = find("geocode_gcp_setup_change_cspace"))
+        vdialogItemSetNotify(change, &geocode_change_cspace_notify);
+    corrected_chooser = g_chsr_create_info(10, "Geocode Tool Corrected Algorithm/Image or vectors",
+                                           nullptr, &corrected_chosen, nullptr);
+    if (corrected_chooser) {
+        g_chsr_set_gui(corrected_chooser, alg_text, alg_button);
+        g_chsr_add_extents(corrected_chooser, ".ksv", "Vector Map ", nullptr);
+        g_chsr_set_parent(corrected_chooser, wizard());
+    }
+    if (GeocodePageInfo *hooks = geocode_page_info(GeoPageGcpSetup))
+        *hooks = {&geocode_check_gcp_setup_page, &geocode_leave_gcp_setup_page,
+                  &geocode_update_gcp_setup_page};
+}
+
+void geocode_close_gcp_setup_page() {}

@@ -1,0 +1,444 @@
+// The GCP editor without windows: point editing as the list shows it, and the calculations
+// against GDAL's polynomial GCP transformer (gdaltransform) and python3's arithmetic.
+#include "gcp_edit.h"
+#include "gcp_file.h"
+
+#include "kestrum/platform/memory.h"
+#include "kestrum/records/dshdr.h"
+#include "kestrum/records/warp_control.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Truth {
+    double cell_x, cell_y, e, n;
+};
+
+// Eleven points over a 400 x 300 scan of one-metre cells, on a map of eastings and northings
+// with a slight bend and a little noise; the ninth is off.
+std::vector<Truth> eleven_points() {
+    const double cells[11][2] = {{12, 8},    {380, 15}, {200, 150}, {25, 290},
+                                 {390, 280}, {100, 60}, {300, 220}, {150, 250},
+                                 {330, 90},  {60, 180}, {250, 40}};
+    const double noise[11][2] = {{0.4, -0.3}, {-0.2, 0.5},  {0.1, 0.1},   {-0.6, 0.2},
+                                 {0.3, -0.4}, {0.0, 0.6},   {-0.5, -0.1}, {0.2, 0.3},
+                                 {3.0, -2.0}, {-0.1, -0.5}, {0.5, 0.0}};
+    std::vector<Truth> out;
+    for (int i = 0; i < 11; ++i) {
+        const double c = cells[i][0], l = cells[i][1];
+        const double e = 321000.0 + 0.98 * c + 0.05 * l + 2e-4 * c * c + noise[i][0];
+        const double n = 5810000.0 - 0.03 * c - 1.01 * l + 1e-4 * c * l + noise[i][1];
+        out.push_back({c, l, e, n});
+    }
+    return out;
+}
+
+void set_space(CoordSpace &s, const char *datum, const char *projection, int type,
+               const char *units) {
+    ef_coordspace_contents(&s);
+    s.datum = strsave(datum);
+    s.projection = strsave(projection);
+    s.coordinate_type = type;
+    s.units = strsave(units);
+    s.unit_factor = 1.0;
+}
+
+// An editor over a fresh header with a polynomial warp in NUTM55 (WGS84).
+class GcpEditor : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        df_raster_dshdr(&header, "/tmp/scan", 400, 300, 1, CellType_Unsigned8BitInteger);
+        ea_warp_control(&header->rasterinfo.warp_control);
+        warp = header->rasterinfo.warp_control;
+        warp->WarpType = Warp_Polynomial;
+        warp->WarpOrder = 2;
+        set_space(warp->CoordinateSpace, "WGS84", "NUTM55", CoordSys_EN, "METERS");
+        info.dshdr = header;
+        info.warp = warp;
+        gcp_edit_info = &info;
+        gcp_edit_hooks = GcpEditHooks{};
+    }
+    void TearDown() override {
+        gcp_edit_release(&info);
+        ef_dshdr(header);
+        gcp_edit_info = nullptr;
+    }
+    // Appends points and rebuilds the list, as a load does.
+    void load(const std::vector<Truth> &points, int off = -1) {
+        auto *p = static_cast<ControlPoint *>(realloc_or_die(
+            warp->ControlPoints, sizeof(ControlPoint) * (warp->NrControlPoints + points.size())));
+        warp->ControlPoints = p;
+        for (size_t i = 0; i < points.size(); ++i) {
+            ControlPoint &c = p[warp->NrControlPoints++];
+            c = ControlPoint{};
+            c.CellX = points[i].cell_x;
+            c.CellY = points[i].cell_y;
+            c.ToX = points[i].e;
+            c.ToY = points[i].n;
+            c.On = static_cast<int>(i) != off;
+            c.Point = strsave(("P" + std::to_string(i + 1)).c_str());
+        }
+        gcp_list_refresh();
+    }
+    // The cell texts of the data rows, one line each, columns joined by '|'.
+    std::string dump(int last_column = 3) {
+        std::string out;
+        const GcpCells *cells = gcp_list_cells(&info);
+        for (int r = 1; r < cells->rows(); ++r) {
+            for (int c = 0; c <= last_column; ++c)
+                out += std::string(c ? "|" : "") + cells->get(r, c);
+            out += "\n";
+        }
+        return out;
+    }
+    ControlPoint &point(int i) { return warp->ControlPoints[i]; }
+    void set(int i, double cx, double cy, double tx, double ty) {
+        const ControlPoint &p = point(i);
+        gcp_set_point(i, p.Point, p.On, p.Locked, info.rows[i].undo, cx, cy, tx, ty, p.ToZ);
+    }
+
+    DatasetHeader *header = nullptr;
+    WarpControl *warp = nullptr;
+    GcpEditInfo info{};
+};
+
+TEST_F(GcpEditor, InsertDeleteAndRenumberOnlyAutomaticNames) {
+    gcp_list_refresh(); // an empty list shows one empty point
+    EXPECT_EQ(dump(), "1|Off|Edit|\n");
+    gcp_insert_point(0);
+    gcp_insert_point(1);
+    EXPECT_EQ(dump(), "1|Off|Edit|\n2|Off|Edit|\n3|Off|Edit|\n");
+    gcp_insert_point(0);
+    EXPECT_EQ(dump(9), "1|Off|Edit||||||0.00|\n2|Off|Edit||||||0.00|\n"
+                       "3|Off|Edit||||||0.00|\n4|Off|Edit||||||0.00|\n");
+    EXPECT_EQ(point(1).CellX, GCP_NO_CELL);
+    EXPECT_EQ(point(1).ToY, GCP_NO_COORD);
+
+    // A name that merely begins with the position is the user's and stays.
+    gcp_set_point(1, "2nd bridge", false, false, 0, -1, -1, GCP_NO_COORD, GCP_NO_COORD, 0);
+    gcp_set_point(2, "Mill", false, false, 0, -1, -1, GCP_NO_COORD, GCP_NO_COORD, 0);
+    gcp_insert_point(0);
+    EXPECT_EQ(dump(0), "1\n2\n2nd bridge\nMill\n5\n");
+    gcp_delete_point(1);
+    EXPECT_EQ(dump(0), "1\n2nd bridge\nMill\n4\n");
+    EXPECT_EQ(gcp_list_cells(&info)->rows(), 5);
+    // Deleting every point but one and then that one leaves one empty point "1".
+    for (int i = 0; i < 4; ++i)
+        gcp_delete_point(0);
+    EXPECT_EQ(warp->NrControlPoints, 1);
+    EXPECT_EQ(dump(8), "1|Off|Edit||||||0.00\n");
+    EXPECT_EQ(info.cur_gcp, 0);
+}
+
+TEST_F(GcpEditor, UndoRedoLockAndAutomaticOnOff) {
+    gcp_list_refresh();
+    info.modified = false;
+    // A cell alone leaves the point off; the corrected position as well turns it on.
+    set(0, 10, 20, GCP_NO_COORD, GCP_NO_COORD);
+    EXPECT_FALSE(point(0).On);
+    EXPECT_TRUE(info.modified);
+    set(0, 10, 20, 321000.5, 5810000.25);
+    EXPECT_TRUE(point(0).On);
+    EXPECT_EQ(dump(7), "1|On|Edit|Undo|10.00|20.00|321000.50E|5810000.25N\n");
+    // Clearing one value to its marker turns it off again; Undo brings the value back but not
+    // the on flag (only a point gaining a missing position turns on).
+    set(0, GCP_NO_CELL, 20, 321000.5, 5810000.25);
+    EXPECT_FALSE(point(0).On);
+    gcp_list_select(1, 3); // Undo
+    EXPECT_EQ(point(0).CellX, 10);
+    EXPECT_EQ(dump(3), "1|Off|Edit|Redo\n");
+    gcp_list_select(1, 3); // Redo
+    EXPECT_EQ(point(0).CellX, GCP_NO_CELL);
+    EXPECT_EQ(dump(3), "1|Off|Edit|Undo\n");
+    gcp_list_select(1, 3);
+    gcp_list_select(1, 3); // Undo twice: the state before the first, "Undo" shown again
+    EXPECT_EQ(point(0).CellX, GCP_NO_CELL);
+    EXPECT_EQ(dump(3), "1|Off|Edit|Undo\n");
+
+    // A point turned off by the user and then moved stays off.
+    set(0, GCP_NO_CELL, GCP_NO_CELL, 321000.5, 5810000.25);
+    set(0, 10, 20, 321000.5, 5810000.25);
+    ASSERT_TRUE(point(0).On);
+    gcp_list_select(1, 1);
+    ASSERT_FALSE(point(0).On);
+    set(0, 11, 21, 321000.5, 5810000.25);
+    EXPECT_FALSE(point(0).On);
+    // Clicking "Off" of a point without a cell position leaves it off.
+    set(0, GCP_NO_CELL, GCP_NO_CELL, 321000.5, 5810000.25);
+    gcp_list_select(1, 1);
+    EXPECT_FALSE(point(0).On);
+
+    // A locked point takes a new name but not a coordinate.
+    set(0, 11, 21, 321000.5, 5810000.25);
+    gcp_list_select(1, 2);
+    EXPECT_EQ(dump(2), "1|On|No\n"); // it gained its cell again
+    EXPECT_FALSE(gcp_cell_editable(0, 4));
+    gcp_cell_apply(0, 4, "99");
+    gcp_cell_apply(0, 0, "  Church  ");
+    EXPECT_EQ(point(0).CellX, 11);
+    EXPECT_STREQ(point(0).Point, "Church");
+    gcp_list_select(1, 2);
+    gcp_cell_apply(0, 4, "99");
+    gcp_cell_apply(0, 8, "12.5");
+    EXPECT_EQ(point(0).CellX, 99);
+    EXPECT_EQ(point(0).ToZ, 12.5);
+    // An empty name is the position; an unchanged text changes nothing.
+    gcp_cell_apply(0, 0, "");
+    EXPECT_STREQ(point(0).Point, "1");
+    const GcpRowInfo before = info.rows[0];
+    gcp_cell_apply(0, 6, "321000.50E");
+    EXPECT_EQ(info.rows[0].saved_cell_x, before.saved_cell_x);
+    EXPECT_EQ(point(0).ToX, 321000.5);
+    // Two edits in a row keep "Undo" and save the values before the second.
+    gcp_cell_apply(0, 5, "30");
+    gcp_cell_apply(0, 5, "40");
+    EXPECT_EQ(info.rows[0].undo, 1);
+    EXPECT_EQ(info.rows[0].saved_cell_y, 30);
+}
+
+TEST_F(GcpEditor, LatitudeAndLongitudeColumns) {
+    set_space(warp->CoordinateSpace, "WGS84", "GEODETIC", CoordSys_LL, "natural");
+    gcp_list_refresh();
+    const double lon = 147.25 * M_PI / 180.0, lat = -37.5 * M_PI / 180.0;
+    set(0, 10, 20, lon, lat);
+    const GcpCells *cells = gcp_list_cells(&info);
+    EXPECT_STREQ(cells->get(0, 6), "Latitude");
+    EXPECT_STREQ(cells->get(0, 7), "Longitude");
+    EXPECT_NE(std::string(cells->get(1, 6)).find('S'), std::string::npos);
+    EXPECT_NE(std::string(cells->get(1, 7)).find('E'), std::string::npos);
+    // Editing the latitude keeps the longitude at its full precision.
+    gcp_cell_apply(0, 6, "37:45:0.0S");
+    EXPECT_NEAR(point(0).ToY, -37.75 * M_PI / 180.0, 1e-12);
+    EXPECT_EQ(point(0).ToX, lon);
+
+    // A fit in this space leaves every point's longitude as it is held, the marker of a point
+    // without a corrected position included.
+    std::vector<Truth> points;
+    for (int i = 0; i < 4; ++i)
+        points.push_back(
+            {10.0 + 100 * i, 20.0 + 70 * (i % 2), lon + 0.01 * i, lat + 0.007 * (i % 2)});
+    points.push_back({5.0, 5.0, GCP_NO_COORD, GCP_NO_COORD});
+    load(points, 4);
+    ASSERT_GE(info.n_on, 4);
+    EXPECT_EQ(point(5).ToX, GCP_NO_COORD);
+    EXPECT_GT(info.rows[1].predicted_x, 0.0);
+}
+
+// The predictions and residuals of an order 2 fit against gdaltransform with the points that
+// are on as its GCPs, the residuals against python3, and the saved report.
+TEST_F(GcpEditor, Order2FitMatchesGdalAndTheReport) {
+    const std::vector<Truth> points = eleven_points();
+    info.show_grid = true;
+    load(points, 8);
+    ASSERT_EQ(info.n_on, 10);
+    std::string command = "gdaltransform -i -order 2";
+    std::string input;
+    char text[256];
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (i != 8) {
+            std::snprintf(text, sizeof text, " -gcp %.17g %.17g %.17g %.17g", points[i].cell_x,
+                          points[i].cell_y, points[i].e, points[i].n);
+            command += text;
+        }
+        std::snprintf(text, sizeof text, "%.17g %.17g\n", points[i].e, points[i].n);
+        input += text;
+    }
+    const std::string in_path = ::testing::TempDir() + "gcp_edit_in.txt";
+    kestrum_test::write_file(in_path, input);
+    std::istringstream gdal(kestrum_test::checked_command_output(command + " < " + in_path));
+    std::string py = "import math\n";
+    for (size_t i = 0; i < points.size(); ++i) {
+        double px = 0, py_ = 0, z = 0;
+        gdal >> px >> py_ >> z;
+        EXPECT_NEAR(info.rows[i].predicted_x, px, 1e-6) << i;
+        EXPECT_NEAR(info.rows[i].predicted_y, py_, 1e-6) << i;
+        std::snprintf(
+            text, sizeof text, "print('%%.17g' %% math.hypot(%.17g - %.17g, %.17g - %.17g))\n",
+            info.rows[i].predicted_x, points[i].cell_x, info.rows[i].predicted_y, points[i].cell_y);
+        py += text;
+    }
+    const std::string py_path = ::testing::TempDir() + "gcp_edit_rms.py";
+    kestrum_test::write_file(py_path, py);
+    std::istringstream rms(kestrum_test::checked_command_output("python3 " + py_path));
+    double sum = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        double r = 0;
+        rms >> r;
+        EXPECT_NEAR(info.rows[i].rms, r, 1e-12) << i;
+        if (i != 8)
+            sum += r;
+        std::snprintf(text, sizeof text, "%.2f", r);
+        EXPECT_STREQ(gcp_list_cells(&info)->get(info.rows[i].row, 9), text);
+    }
+    EXPECT_NEAR(info.mean_rms, sum / 10, 1e-12);
+    EXPECT_TRUE(info.grid_valid);
+
+    const std::string file =
+        gcp_file_text(*warp, "/data/scan.kss", info.n_on, info.rows, info.n_rows);
+    std::snprintf(text, sizeof text, "# Average RMS error : %6.3f\n", sum / 10);
+    EXPECT_NE(file.find(text), std::string::npos);
+    std::snprintf(text, sizeof text, "#%12s %9.3f %9.3f %9.3f %9.3f %8.4f %s\n", "\"P9\"",
+                  points[8].cell_x, points[8].cell_y, info.rows[8].predicted_x,
+                  info.rows[8].predicted_y, info.rows[8].rms, "OFF");
+    EXPECT_NE(file.find(text), std::string::npos);
+    EXPECT_NE(file.find("# Note: Total and average RMS errors do not include OFF points\n"),
+              std::string::npos);
+
+    // Sorted by RMS the rows follow python's stable sort.
+    info.sort_by_rms = true;
+    gcp_calculate();
+    std::string order = "print(' '.join(str(i) for i in sorted(range(11), key=lambda i: [";
+    for (size_t i = 0; i < points.size(); ++i) {
+        std::snprintf(text, sizeof text, "%s%.17g", i ? "," : "", info.rows[i].rms);
+        order += text;
+    }
+    order += "][i])))\n";
+    kestrum_test::write_file(py_path, order);
+    std::istringstream sorted(kestrum_test::checked_command_output("python3 " + py_path));
+    for (int row = 1; row <= 11; ++row) {
+        int expected = -1;
+        sorted >> expected;
+        EXPECT_EQ(info.rows[row - 1].point_at_row, expected) << row;
+        EXPECT_EQ(info.rows[expected].row, row);
+        EXPECT_STREQ(gcp_list_cells(&info)->get(row, 0), point(expected).Point);
+    }
+    // Back to point order.
+    info.sort_by_rms = false;
+    gcp_calculate();
+    for (int i = 0; i < 11; ++i)
+        EXPECT_STREQ(gcp_list_cells(&info)->get(i + 1, 0), point(i).Point);
+}
+
+TEST_F(GcpEditor, ThreePointsOnShowNothingTheFourthBringsItAll) {
+    std::vector<Truth> points = eleven_points();
+    points.resize(4);
+    info.show_grid = true;
+    load(points, 3);
+    EXPECT_EQ(info.n_on, 3);
+    EXPECT_TRUE(info.few_gcps);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(info.rows[i].rms, 0.0);
+        EXPECT_STREQ(gcp_list_cells(&info)->get(i + 1, 9), "");
+    }
+    EXPECT_EQ(info.mean_rms, 0.0);
+    EXPECT_FALSE(info.grid_valid);
+    EXPECT_EQ(gcp_file_text(*warp, "x.kss", info.n_on, info.rows, info.n_rows).find("RMS error :"),
+              std::string::npos);
+    bool enabled = false;
+    static bool *seen;
+    seen = &enabled;
+    gcp_edit_hooks.four_point_controls = [](bool on) { *seen = on; };
+    gcp_list_select(4, 1);
+    EXPECT_TRUE(point(3).On);
+    EXPECT_TRUE(enabled);
+    EXPECT_FALSE(info.few_gcps);
+    EXPECT_GT(info.mean_rms, 0.0);
+    EXPECT_TRUE(info.grid_valid);
+    EXPECT_STRNE(gcp_list_cells(&info)->get(1, 9), "");
+    // The grid runs from the top-left to the bottom-right corner: northings fall.
+    EXPECT_LT(info.grid_coords[1][1], info.grid_coords[0][1]);
+    EXPECT_GT(info.grid_coords[10][0], info.grid_coords[0][0]);
+    // Each lattice point's cell is the fitted warp's prediction of it.
+    const double *c = info.grid_coords[57];
+    double x = 0, y = 0;
+    ASSERT_EQ(gcp_predict_cell(c, &x, &y), 0);
+    EXPECT_EQ(x, info.grid_cells[57][0]);
+    EXPECT_EQ(y, info.grid_cells[57][1]);
+    // A point with a corrected position but no cell gets no RMS and no part in the mean.
+    const double mean = info.mean_rms;
+    gcp_insert_point(3);
+    set(4, GCP_NO_CELL, GCP_NO_CELL, points[0].e + 5, points[0].n + 5);
+    EXPECT_EQ(info.rows[4].rms, 0.0);
+    EXPECT_EQ(info.mean_rms, mean);
+}
+
+TEST_F(GcpEditor, RawSpaceGridRunsDownward) {
+    set_space(warp->CoordinateSpace, "RAW", "RAW", CoordSys_RAW, "natural");
+    warp->WarpOrder = 1;
+    std::vector<Truth> points;
+    for (double c : {10.0, 390.0})
+        for (double l : {10.0, 290.0})
+            points.push_back({c, l, 2 * c + 5, 2 * l + 7});
+    info.show_grid = true;
+    load(points);
+    ASSERT_TRUE(info.grid_valid);
+    EXPECT_GT(info.grid_coords[1][1], info.grid_coords[0][1]);
+    // Exact affine points predict themselves.
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(info.rows[i].predicted_x, points[i].cell_x, 1e-6);
+        EXPECT_NEAR(info.rows[i].predicted_y, points[i].cell_y, 1e-6);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A camera with marks at the four middle positions only.
+TEST_F(GcpEditor, FiducialListOfMiddleMarks) {
+    FiducialInfo fid{};
+    FiducialPoint marks[4]{};
+    const double offsets[4][2] = {{-100, 0}, {100, 0}, {0, 100}, {0, -100}};
+    for (int i = 0; i < 4; ++i) {
+        marks[i].IsOn = 1;
+        marks[i].OffsetX = offsets[i][0];
+        marks[i].OffsetY = offsets[i][1];
+        marks[i].CellX = 500 + 4 * offsets[i][0];
+        marks[i].CellY = 400 - 4 * offsets[i][1];
+        fid.points[4 + i] = &marks[i];
+    }
+    info.fiducials = &fid;
+    fp_list_setup();
+    const GcpCells *cells = fp_list_cells(&info);
+    ASSERT_EQ(cells->rows(), 5);
+    std::string rows;
+    for (int r = 1; r < 5; ++r) {
+        for (int c = 0; c < 7; ++c)
+            rows += std::string(c ? "|" : "") + cells->get(r, c);
+        rows += "\n";
+    }
+    EXPECT_EQ(rows, "Middle Left|On|Edit||100.00|400.00|0.00\n"
+                    "Middle Right|On|Edit||900.00|400.00|0.00\n"
+                    "Middle Top|On|Edit||500.00|0.00|0.00\n"
+                    "Middle Bottom|On|Edit||500.00|800.00|0.00\n");
+    EXPECT_EQ(info.cur_fp, 4);
+    // A move shows "Undo" and a residual; Undo brings the cell back and shows "Redo".
+    fp_list_select(1, 4);
+    fp_cell_apply(4, 4, "103");
+    EXPECT_EQ(marks[0].CellX, 103);
+    EXPECT_STREQ(cells->get(1, 3), "Undo");
+    EXPECT_STRNE(cells->get(1, 6), "0.00");
+    fp_list_select(1, 3);
+    EXPECT_EQ(marks[0].CellX, 100);
+    EXPECT_STREQ(cells->get(1, 3), "Redo");
+    // A locked mark's cells are not edited.
+    fp_list_select(2, 2);
+    EXPECT_TRUE(marks[1].IsLocked);
+    EXPECT_FALSE(fp_cell_editable(5, 4));
+    // A mark without a calibrated offset has no residual.
+    marks[3].OffsetX = KSS_UNSET_DOUBLE;
+    gcp_calculate_fiducials();
+    EXPECT_STREQ(cells->get(4, 6), "");
+    info.fiducials = nullptr;
+}
+
+TEST_F(GcpEditor, DemHeightNeedsACorrectedPosition) {
+    gcp_list_refresh();
+    static std::string shown;
+    shown.clear();
+    gcp_edit_hooks.notice = [](const char *text) { shown = text; };
+    gcp_set_dem_height();
+    EXPECT_EQ(shown, "You must choose a valid corrected location in order to calculate the DEM "
+                     "height.");
+    EXPECT_EQ(point(0).ToZ, 0.0);
+}
+
+} // namespace
