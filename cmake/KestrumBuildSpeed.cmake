@@ -88,15 +88,6 @@ function(kestrum_link_closure out)
     set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
-# Optimisation and the fuzz targets' coverage counters only where they pay (a target that shares
-# another's precompiled headers is compiled as that one is):
-#  - The coverage counters (KESTRUM_FUZZ) only in the code of the fuzz targets (what they link or
-#    take in as objects) and in the plug-ins, which a fuzz target may load: no other program reads
-#    them.
-#  - With KESTRUM_OPTIMISE_LIBRARIES_ONLY, in a debug build the shared libraries and plug-ins (and
-#    what they are made of) keep the build type's optimisation, which the long runs of the tests
-#    and fuzz targets spend their time in; the programs, the fuzz targets' own code and what only
-#    programs link are compiled without optimisation, as the tests are.
 # A target that compiles with the precompiled headers of another is settled as that one is.
 function(kestrum_precompiled_from target out)
     get_target_property(from ${target} PRECOMPILE_HEADERS_REUSE_FROM)
@@ -106,8 +97,17 @@ function(kestrum_precompiled_from target out)
         set(${out} ${target} PARENT_SCOPE)
     endif()
 endfunction()
+
+# Optimisation and the fuzz targets' coverage counters only where they pay:
+#  - The coverage counters (KESTRUM_FUZZ) only in the code of the fuzz targets (what they link or
+#    take in as objects) and in the plug-ins, which a fuzz target may load: no other program reads
+#    them.
+#  - With KESTRUM_OPTIMISE_LIBRARIES_ONLY, in a debug build the shared libraries and plug-ins and
+#    the code the fuzz targets link (what the long runs of the tests and fuzz targets spend their
+#    time in) keep the build type's optimisation; what only programs and tests link is compiled
+#    without it, as the tests are.
 option(KESTRUM_OPTIMISE_LIBRARIES_ONLY
-       "Debug builds: compile only the shared libraries and plug-ins with optimisation" OFF)
+       "Debug builds: compile only the libraries and the fuzz targets' code with optimisation" OFF)
 function(kestrum_settle_build_options)
     kestrum_targets_below(${CMAKE_SOURCE_DIR} all)
     set(compiled "")
@@ -121,6 +121,7 @@ function(kestrum_settle_build_options)
             list(APPEND libs ${t})
         endif()
     endforeach()
+    set(fuzzed "")
     if(KESTRUM_FUZZ)
         kestrum_targets_below(${CMAKE_SOURCE_DIR}/fuzz fuzzers)
         kestrum_link_closure(fuzzed ${fuzzers})
@@ -133,7 +134,7 @@ function(kestrum_settle_build_options)
         endforeach()
     endif()
     if(KESTRUM_OPTIMISE_LIBRARIES_ONLY AND CMAKE_BUILD_TYPE STREQUAL "Debug")
-        kestrum_link_closure(optimised ${libs})
+        kestrum_link_closure(optimised ${libs} ${fuzzed})
         foreach(t IN LISTS compiled)
             kestrum_precompiled_from(${t} f)
             if(NOT f IN_LIST optimised)
