@@ -59,6 +59,12 @@
 //   saveas-dataset <path>    Save As Dataset of the current window in the system's own format,
 //                            as the Save As chooser starts it
 //   look dark                Fusion with a dark palette from here on
+//   rwl-start <n>            starts a read/write link on the current window's n-th layer
+//   rwl-wait <seconds>       processes events until the current window's link stops
+//   getenv <name>            prints "env: <name> <value>" (or "unset")
+//   font-table [names]       the font table's rows ("font: name|kit font name|file"), then the
+//                            kit font name of each name given ("font kit: name kit")
+//   zombies                  the count of ended children never waited for
 //   history                  prints the File menu's history block ("history: <title>[ (off)]")
 //   dsdir select <row>|add|edit|delete|up|down|dclick <row>
 //                            selects a row of the Preferences dialog's search-path list, presses
@@ -128,6 +134,7 @@
 #include "alg_window.h"
 #include "annot_align.h"
 #include "annot_attrib.h"
+#include "annot_font.h"
 #include "annot_info_dialog.h"
 #include "annot_state.h"
 #include "be_gui.h"
@@ -164,6 +171,7 @@
 #include "probe_grid.h"
 #include "radar_frame.h"
 #include "records.h"
+#include "rwl_link.h"
 #include "save.h"
 #include "save_job.h"
 #include "scatter.h"
@@ -188,6 +196,7 @@
 #include "ksmguig/prefs.h"
 #include "saveas_internal.h"
 
+#include <filesystem>
 #include <fstream>
 
 #include <QAbstractButton>
@@ -1225,6 +1234,67 @@ void run_steps() {
                 rovuzu::run_ready(false);
             }
             printf("wait-file: %s\n", access(path.c_str(), F_OK) == 0 ? "there" : "missing");
+        } else if (step == "rwl-start") {
+            int n = 0;
+            words >> n;
+            Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
+            Stream *layer = nullptr;
+            for (Surface *sf = a ? a->surfaces : nullptr; sf && !layer; sf = sf->next)
+                for (Stream *l = sf->streams; l && !layer; l = l->next)
+                    if (--n == 0)
+                        layer = l;
+            rwl_link_start(layer);
+            printf("rwl-start: %s\n", current_dest && current_dest->link ? "running" : "none");
+        } else if (step == "rwl-wait") {
+            int seconds = 0;
+            words >> seconds;
+            for (int i = 0; i < seconds * 10 && current_dest && current_dest->link; i++) {
+                veventProcessFor(100);
+                rovuzu::run_ready(false);
+            }
+            printf("rwl-wait: %s\n", current_dest && current_dest->link ? "running" : "stopped");
+            if (const Algorithm *a = current_dest ? current_dest->algorithm : nullptr)
+                printf("extents: %.17g %.17g %.17g %.17g size %d %d\n", a->CanvasTopLeft.x,
+                       a->CanvasTopLeft.y, a->CanvasBottomRight.x, a->CanvasBottomRight.y,
+                       a->CanvasWidth, a->CanvasHeight);
+        } else if (step == "zombies") {
+            // Children of this process that ended and were never waited for.
+            int zombies = 0;
+            for (const auto &e : std::filesystem::directory_iterator("/proc")) {
+                const std::string pid = e.path().filename().string();
+                if (pid.find_first_not_of("0123456789") != std::string::npos)
+                    continue;
+                std::string text;
+                try {
+                    std::ifstream stat_file(e.path() / "stat");
+                    std::getline(stat_file, text);
+                } catch (const std::exception &) {
+                    continue; // the process went away meanwhile
+                }
+                const size_t close = text.rfind(')');
+                if (close == std::string::npos)
+                    continue;
+                std::istringstream rest(text.substr(close + 2));
+                char state = 0;
+                long parent = 0;
+                rest >> state >> parent;
+                zombies += state == 'Z' && parent == getpid();
+            }
+            printf("zombies: %d\n", zombies);
+        } else if (step == "font-table") {
+            annot_font_table_init();
+            for (int i = 0; i < vfontGetFamilyCount(); i++)
+                printf("font family: %s\n", vfontGetFamilyAt(i));
+            for (const std::string &row : annot_font_table_rows())
+                printf("font: %s\n", row.c_str());
+            std::string name;
+            while (words >> name)
+                printf("font kit: %s %s\n", name.c_str(), annot_font_kit_name(name.c_str()));
+        } else if (step == "getenv") {
+            std::string name;
+            words >> name;
+            const char *v = getenv(name.c_str());
+            printf("env: %s %s\n", name.c_str(), v ? v : "unset");
         } else if (step == "scatter") {
             printf("%s", scatter_describe().c_str());
         } else if (step == "batch" || step == "batch-queue") {

@@ -1,6 +1,7 @@
 // The annotation canvas class and the operations on the selected objects of an annotated
 // window.
 #include "annot_canvas.h"
+#include "rwl_link.h"
 
 #include "annot_draw.h"
 #include "annot_entry.h"

@@ -1,5 +1,6 @@
 // The annotation state record: allocation, binding to the current window, copying a drawing
 // style between states, and the accessors of the palette's current state.
+#include "annot_font.h"
 #include "annot_state.h"
 
 #include "annot_canvas.h"

@@ -223,7 +223,6 @@ void annot_rect_grow8(vrect *r) {
 }
 
 void annot_refresh_cursor_bounds(vdialogItem *, vdomainview *) {}
-void rwl_window_draw_rect(DestStruct *, const vrect *) {}
 void gcp_draw_overlay(DestStruct *) {}
 void annot_point_style_refresh(int) {}
 void annot_line_style_refresh(int) {}

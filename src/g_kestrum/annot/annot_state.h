@@ -195,7 +195,6 @@ int annot_kind_of_layer(const Stream *layer);
 int annot_layer_is_editable(const Stream *layer);
 void annot_open_dialog_show(Algorithm *algorithm);
 void annot_size_setup_matrices(AnnotDataStruct *state);
-void annot_font_table_init();
 
 // The palette: entries enabled for the state (flag 1) or all disabled, the state's tool chosen
 // again, tooltips, notifies, pointer motion over the palette.
@@ -226,7 +225,6 @@ void annot_undo_discard(AnnotDataStruct *state);
 void annot_rect_of_set(vdomain *domain, vrect *out, const vdomainObjectSet *set);
 void annot_rect_grow8(vrect *rect);
 void annot_refresh_cursor_bounds(vdialogItem *item, vdomainview *view);
-void rwl_window_draw_rect(DestStruct *dest, const vrect *rect);
 // Draws the ground-control points of the window's rectification over its picture.
 void gcp_draw_overlay(DestStruct *dest);
 // The refresh hooks of the open annotation dialogs, each given the announcement's source code.

@@ -8,6 +8,7 @@
 #include "notify.h"
 #include "preferences.h"
 #include "records.h"
+#include "rwl_link.h"
 #include "save.h"
 #include "startup.h"
 #include "zoom.h"

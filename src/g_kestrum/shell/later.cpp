@@ -14,11 +14,8 @@
 #include <vector>
 
 void pagesize_register_listener() {}
-void rwl_window_changed(DestStruct *) {}
-void rwl_window_closing(DestStruct *) {}
 
 void not_yet_implemented() {
     g_pop_warning(main_window, "%s", "This Feature is\nNot Yet Implemented on this platform");
 }
-void rwl_pointer_moved(DestStruct *) {}
 void annot_palette_select_tool(int) {}

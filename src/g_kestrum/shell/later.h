@@ -16,14 +16,11 @@ void annot_classes_init();
 void pagesize_register_listener();
 // Annotation of a layer from a palette position (-1, -1: none), asking for the layer when `ask`.
 void annot_open_for_layer(int x, int y, int ask);
-void rwl_window_changed(struct DestStruct *dest);
-void rwl_window_closing(struct DestStruct *dest);
 
 // The notice of a menu entry whose subsystem is not built.
 void not_yet_implemented();
 
-// Annotation: the read/write links follow the pointer; the palette shows the pointer mode.
-void rwl_pointer_moved(struct DestStruct *dest);
+// Annotation: the palette shows the pointer mode.
 void annot_palette_select_tool(int mode);
 
 // Annotation: copies of the objects selected in a window's annotation, oldest first (null for

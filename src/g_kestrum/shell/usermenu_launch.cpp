@@ -3,6 +3,7 @@
 // search path or "$" expansion.
 #include "usermenu.h"
 
+#include "raster_layer_info.h"
 #include "records.h"
 #include "startup.h"
 
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 extern char **environ;
 
@@ -39,8 +41,19 @@ int start_installed_program(char *const argv[], char *msg, int msglen) {
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // The program's environment: ours, with the raster layer entry staged for it (never one of
+    // ours).
+    static constexpr char kLayerInfo[] = "KSM_RASTER_LAYER_INFO=";
+    std::vector<char *> env;
+    for (char **e = environ; e && *e; ++e)
+        if (std::strncmp(*e, kLayerInfo, sizeof kLayerInfo - 1) != 0)
+            env.push_back(*e);
+    std::string entry = raster_layer_info_entry();
+    if (!entry.empty())
+        env.push_back(entry.data());
+    env.push_back(nullptr);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, path, nullptr, &attr, argv, environ);
+    const int rc = posix_spawn(&pid, path, nullptr, &attr, argv, env.data());
     posix_spawnattr_destroy(&attr);
     free(path);
     if (rc != 0) {
@@ -67,7 +80,10 @@ int usermenu_launch(UserMenu *menu, int index) {
     char line[512];
     snprintf(line, sizeof line, "%s", item.command ? item.command : "");
     char reason[1024] = "";
-    if (usermenu_start_program(line, reason, sizeof reason) != 0)
+    set_raster_layer_info_env(current_dest);
+    const int rc = usermenu_start_program(line, reason, sizeof reason);
+    clear_raster_layer_info_env();
+    if (rc != 0)
         g_pop_warning(nullptr, "Problem starting %s: %s", line, reason);
     return 0;
 }

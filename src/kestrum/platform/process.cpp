@@ -2,6 +2,7 @@
 
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/threads.h"
 #include "process_table.h"
@@ -536,6 +537,15 @@ static const char *report_format(int status, int &number) {
     if (status == KSM_STILL_ACTIVE || status == 15)
         return "%s exited with unknown exit code: %d\n%s";
     return "%s exited with status: %d\n%s";
+}
+
+int report_as_internal_error(const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    char text[2048];
+    std::vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    return kss_error::internal_error(text);
 }
 
 int report_child_error2(int *err_fd, int status, const char *label, ksm_report_func report) {

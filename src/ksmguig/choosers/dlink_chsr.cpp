@@ -273,16 +273,6 @@ void show_list(g_dlink_chsr_info *info) {
 
 // --- chooser programs -------------------------------------------------------------------------
 
-int record_report(const char *format, ...) __attribute__((format(printf, 1, 2)));
-int record_report(const char *format, ...) {
-    va_list ap;
-    va_start(ap, format);
-    char text[2048];
-    std::vsnprintf(text, sizeof text, format, ap);
-    va_end(ap);
-    return kss_error::internal_error(text);
-}
-
 // One tick of the poll timer; true when it ended with an error to show.
 bool poll_once() {
     g_dlink_chsr_info *info = s.current;
@@ -304,7 +294,7 @@ bool poll_once() {
     if (status == KSM_STILL_ACTIVE || status == KSM_FORCED_KILL_STATUS || status == 15)
         return false;
     if (status != 0) {
-        report_child_error2(&info->err_fd, status, "g_dlink_chsr", &record_report);
+        report_child_error2(&info->err_fd, status, "g_dlink_chsr", &report_as_internal_error);
         close_info(info, 0);
         return true;
     }

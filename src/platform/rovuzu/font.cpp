@@ -4,20 +4,29 @@
 #include "kit_private.h"
 #include "rovuzu/vexception.h"
 
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QXmlStreamReader>
+
+#include <fontconfig/fontconfig.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 struct vfont {
     QFont font;
     std::string spec, family, face;
     int size = 12;
+    std::string found_family, file; // worked out on first use
+    int truetype = -1;
 };
 
 namespace {
@@ -70,7 +79,92 @@ std::map<std::string, int> &loaded_fonts() {
     return *m;
 }
 
+std::string font_configuration_path() {
+    const char *k = std::getenv("KESTRUM");
+    return k && *k ? std::string(k) + "/win32_fonts/fonts.conf" : std::string();
+}
+
+// The aliases of the font configuration: each <alias> with its family and the first family it
+// prefers, accepts or defaults to.
+std::vector<std::pair<std::string, std::string>> read_aliases() {
+    std::vector<std::pair<std::string, std::string>> found;
+    QFile file(QString::fromStdString(font_configuration_path()));
+    if (!file.open(QIODevice::ReadOnly))
+        return found;
+    QXmlStreamReader xml(&file);
+    std::string alias, target;
+    int depth = 0, alias_depth = -1;
+    bool in_choice = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            ++depth;
+            const auto name = xml.name();
+            if (name == u"alias") {
+                alias_depth = depth;
+                alias.clear(), target.clear();
+            } else if (alias_depth > 0 &&
+                       (name == u"prefer" || name == u"accept" || name == u"default")) {
+                in_choice = true;
+            } else if (alias_depth > 0 && name == u"family") {
+                const std::string text = xml.readElementText().trimmed().toStdString();
+                --depth;
+                if (!in_choice && alias.empty())
+                    alias = text;
+                else if (in_choice && target.empty())
+                    target = text;
+            }
+        } else if (xml.isEndElement()) {
+            const auto name = xml.name();
+            if (name == u"prefer" || name == u"accept" || name == u"default")
+                in_choice = false;
+            if (name == u"alias" && depth == alias_depth) {
+                if (!alias.empty() && !target.empty())
+                    found.emplace_back(alias, target);
+                alias_depth = -1;
+            }
+            --depth;
+        }
+    }
+    return found;
+}
+
+// The aliases whose target is installed, in the file's order.
+const std::vector<std::pair<std::string, std::string>> &aliases() {
+    static const auto list = [] {
+        std::vector<std::pair<std::string, std::string>> kept;
+        // Families of several foundries are listed as "<family> [<foundry>]".
+        QStringList installed;
+        for (const QString &f : QFontDatabase::families()) {
+            const qsizetype bracket = f.indexOf(QStringLiteral(" ["));
+            installed.append(bracket < 0 ? f : f.left(bracket));
+        }
+        for (const auto &[alias, target] : read_aliases())
+            if (installed.contains(QString::fromStdString(target)) &&
+                !installed.contains(QString::fromStdString(alias), Qt::CaseInsensitive))
+                kept.emplace_back(alias, target);
+        return kept;
+    }();
+    return list;
+}
+
+const std::pair<std::string, std::string> *alias_of(const std::string &family) {
+    for (const auto &a : aliases())
+        if (QString::fromStdString(a.first).compare(QString::fromStdString(family),
+                                                    Qt::CaseInsensitive) == 0)
+            return &a;
+    return nullptr;
+}
+
 } // namespace
+
+void rovuzu::load_font_configuration() {
+    const std::string path = font_configuration_path();
+    if (path.empty() || !QFile::exists(QString::fromStdString(path)))
+        return;
+    if (FcConfig *config = FcConfigGetCurrent())
+        FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8 *>(path.c_str()), FcFalse);
+}
 
 vfont *vfontFindScribed(const char *spec) {
     rovuzu::ensure_started();
@@ -85,8 +179,11 @@ vfont *vfontFindScribed(const char *spec) {
     parse_spec(s, family, face, size);
     auto *f = new vfont;
     f->font = QGuiApplication::font();
+    const auto *alias = alias_of(family);
     if (!family.empty())
-        f->font.setFamily(QString::fromStdString(family));
+        f->font.setFamily(QString::fromStdString(alias ? alias->second : family));
+    if (alias)
+        f->found_family = alias->first;
     std::string lower;
     for (char c : face)
         lower.push_back(char(std::tolower(static_cast<unsigned char>(c))));
@@ -155,9 +252,19 @@ namespace {
 const QStringList &families() {
     static QStringList list = [] {
         rovuzu::ensure_started();
-        return QFontDatabase::families();
+        QStringList all = QFontDatabase::families();
+        for (const auto &a : aliases())
+            all.append(QString::fromStdString(a.first));
+        return all;
     }();
     return list;
+}
+
+// The installed family whose styles a listed family has (an alias's target).
+QString styles_family(int index) {
+    const std::string name = families()[index].toStdString();
+    const auto *alias = alias_of(name);
+    return QString::fromStdString(alias ? alias->second : name);
 }
 } // namespace
 
@@ -177,13 +284,13 @@ const char *vfontGetFamilyAt(int index) {
 int vfontGetFamilyFaceCount(int family) {
     if (family < 0 || family >= int(families().size()))
         return 0;
-    return int(QFontDatabase::styles(families()[family]).size());
+    return int(QFontDatabase::styles(styles_family(family)).size());
 }
 
 const char *vfontGetFamilyFaceAt(int family, int face) {
     if (family < 0 || family >= int(families().size()))
         return nullptr;
-    QStringList styles = QFontDatabase::styles(families()[family]);
+    QStringList styles = QFontDatabase::styles(styles_family(family));
     if (face < 0 || face >= int(styles.size()))
         return nullptr;
     static std::map<std::pair<int, int>, std::string> names;
@@ -197,6 +304,58 @@ int vfontGetFaceCount() {
     for (int k = 0; k < vfontGetFamilyCount(); ++k)
         total += vfontGetFamilyFaceCount(k);
     return total;
+}
+
+namespace {
+// The file fontconfig gives for the font's family and style, and its format.
+void find_file(vfont *f) {
+    if (f->truetype >= 0)
+        return;
+    f->truetype = 0;
+    const QFontInfo info(f->font);
+    QString found = info.family();
+    // "<family> [<foundry>]" when several foundries make the family.
+    const qsizetype bracket = found.indexOf(QStringLiteral(" ["));
+    const std::string family = (bracket < 0 ? found : found.left(bracket)).toStdString();
+    if (f->found_family.empty())
+        f->found_family = family;
+    FcPattern *p = FcPatternCreate();
+    FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.c_str()));
+    FcPatternAddInteger(p, FC_WEIGHT, info.bold() ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(p, FC_SLANT, info.italic() ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, p, FcMatchPattern);
+    FcDefaultSubstitute(p);
+    FcResult result = FcResultNoMatch;
+    if (FcPattern *m = FcFontMatch(nullptr, p, &result)) {
+        FcChar8 *file = nullptr, *format = nullptr;
+        if (FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch && file)
+            f->file = reinterpret_cast<const char *>(file);
+        if (FcPatternGetString(m, FC_FONTFORMAT, 0, &format) == FcResultMatch && format)
+            f->truetype = std::strcmp(reinterpret_cast<const char *>(format), "TrueType") == 0;
+        FcPatternDestroy(m);
+    }
+    FcPatternDestroy(p);
+}
+} // namespace
+
+const char *vfontGetFoundFamilyName(const vfont *f) {
+    std::lock_guard<std::mutex> g(font_lock());
+    find_file(const_cast<vfont *>(f));
+    return f->found_family.c_str();
+}
+
+const char *vfontGetFile(const vfont *f) {
+    std::lock_guard<std::mutex> g(font_lock());
+    find_file(const_cast<vfont *>(f));
+    return f->file.c_str();
+}
+
+vbool vfontIsTrueType(const vfont *f) {
+    if (!f)
+        return 0;
+    std::lock_guard<std::mutex> g(font_lock());
+    find_file(const_cast<vfont *>(f));
+    return f->truetype == 1;
 }
 
 vbool vfontsysLoadMSW(const char *path) {

@@ -80,6 +80,8 @@ void run_ready(bool budget);
 bool kit_started();
 // Makes sure the toolkit runs (starts it for programs and tests that did not).
 void ensure_started();
+// Loads the installation's font configuration into fontconfig (before Qt reads its fonts).
+void load_font_configuration();
 
 // Converting between y-up toolkit rectangles and Qt's y-down ones in a parent of height ph.
 inline QRect to_qt(const vrect &r, int ph) {

@@ -218,6 +218,7 @@ void vstartup(int argc, char **argv) {
         g_argv.push_back(s.data());
     g_argv.push_back(nullptr);
     g_argc = int(g_argStore.size());
+    rovuzu::load_font_configuration();
     auto *app = new QApplication(g_argc, g_argv.data());
     if (g_appName.empty()) {
         std::string p = g_argStore[0];

@@ -20,12 +20,18 @@ void vfontSizedStringBounds(const vfont *f, const char *s, vrect *bounds);
 int vfontGetAscent(const vfont *f);
 int vfontGetDescent(const vfont *f);
 int vfontGetHeight(const vfont *f);
-// The font families and faces installed.
+// The font families and faces installed, with the aliases of the installation's font
+// configuration ($KESTRUM/win32_fonts/fonts.conf) whose target is installed.
 int vfontGetFamilyCount();
 const char *vfontGetFamilyAt(int index);
 int vfontGetFamilyFaceCount(int family);
 const char *vfontGetFamilyFaceAt(int family, int face);
 int vfontGetFaceCount(); // total number of faces of all families
+// The family of the font a name found (an alias of the font configuration when it was found
+// through one), the file it draws with, and whether that file is a TrueType font.
+const char *vfontGetFoundFamilyName(const vfont *f);
+const char *vfontGetFile(const vfont *f);
+vbool vfontIsTrueType(const vfont *f);
 // Adds (or removes) a font file for the life of the process; returns whether it worked.
 vbool vfontsysLoadMSW(const char *path);
 vbool vfontsysUnloadMSW(const char *path);

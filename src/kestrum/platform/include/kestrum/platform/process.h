@@ -65,6 +65,9 @@ bool child_done(ksm_pid pid, int *status, int seconds);
 typedef int (*ksm_report_func)(const char *format, ...);
 typedef int (*ksm_pe_report_func)(void *user, const char *format, ...);
 int report_child_error2(int *err_fd, int status, const char *label, ksm_report_func report);
+// A reporter for report_child_error2 that records the formatted report as an internal error
+// (error 12); its code.
+int report_as_internal_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
 int PE_report_child_error2(int *err_fd, int status, const char *label, ksm_pe_report_func report,
                            void *user);
 int ksm_run_cmd(char *msg, int msglen, ...); // words, then a null pointer
