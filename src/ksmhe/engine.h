@@ -88,6 +88,10 @@ struct Engine {
     VDataset *open = nullptr;
     std::unique_ptr<NativePrinter> printer;
 
+    // Set-up dialog mode: where message lines go while the dialog exists, and its print child.
+    std::function<void(const std::string &)> dialog_lines;
+    ksm_pid dialog_child = -1;
+
     Engine();
     ~Engine();
     Engine(const Engine &) = delete;
@@ -114,9 +118,13 @@ void finish(Engine &e, int code);
 // The termination handler's work (signal 15 and the others with SHOWPID): ends the process.
 [[noreturn]] void terminate_from_signal(Engine &e, int signal_number);
 
-// Set-up dialog mode until the dialog exists: -x prints at once with the command line's
-// settings, -S ends with 0.
-int setup_dialog(Engine &e);
+// The record filled from a printer set-up of the GUI glue (type 0 the default printer, 4 the
+// printer device file, 6 the set-up kept in the preferences); false when there is none.
+bool fill_record_from_printer(Engine &e, int setup_type);
+
+// The picture's extent W by H and the strip grid of a print at this width, the algorithm read
+// afresh from its path, on the engine's device record. False when they cannot be computed.
+bool dialog_strip_grid(const Engine &e, double width, double &w, double &h, StripGrid &grid);
 
 // The raster stream (children.cpp).
 int start_children(Engine &e);

@@ -1,60 +1,8 @@
 // ksmhe: prints an algorithm strip by strip through a hardcopy control file's filter and output
-// programs, or on a CUPS printer.
+// programs, or on a CUPS printer; with -x or -S its set-up dialog.
 
-#include "engine.h"
-
-#include "kestrum/engine/pe_init.h"
-#include "kestrum/platform/console.h"
-#include "kestrum/platform/process.h"
-#include "ksmguig/startup.h"
-
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
-
-namespace {
-
-// The end of the run and the kill request's clean-up exclude each other: whichever comes first
-// ends the children and deletes the inputs, and the engine's record lives until it is done.
-std::mutex ending;
-ksmhe::Engine *running = nullptr;
-
-void on_kill_request(int) {
-    std::lock_guard<std::mutex> g(ending);
-    if (running != nullptr)
-        ksmhe::terminate_from_signal(*running, 15);
-    std::_Exit(1);
-}
-
-// The split command line stays reachable for the life of the process.
-int g_program_argc = 0, g_kit_argc = 0;
-char **g_program_argv = nullptr, **g_kit_argv = nullptr;
-
-} // namespace
+#include "print_dialog.h"
 
 int main(int argc, char **argv) {
-    // Before any thread exists, so that every thread leaves the kill request to the watcher.
-    if (std::getenv("SHOWPID") != nullptr)
-        for (int signal_number : {15, 2, 1, 13, 12, 10, 11, 8, 4})
-            ksm_signal(signal_number, on_kill_request);
-    g_separate_zudere_args(argc, argv, &g_program_argc, &g_program_argv, &g_kit_argc, &g_kit_argv);
-    int code = 0;
-    {
-        ksmhe::Engine engine;
-        running = &engine;
-        PE_initialise("ksmhe");
-        code = ksmhe::start(engine, g_program_argc, g_program_argv);
-        if (code < 0 && engine.setup_mode)
-            code = ksmhe::setup_dialog(engine);
-        if (code < 0)
-            code = ksmhe::settle(engine);
-        if (code < 0)
-            code = ksmhe::run(engine);
-        std::lock_guard<std::mutex> g(ending);
-        ksmhe::finish(engine, code);
-        running = nullptr;
-    }
-    std::fflush(ksm_ReturnStdOut());
-    std::fflush(ksm_ReturnStdErr());
-    return code;
+    return ksmhe::engine_main(argc, argv, nullptr);
 }

@@ -18,22 +18,18 @@
 
 namespace ksmhe {
 
-void fill_from_printer(Engine &e, const char *file) {
+namespace {
+
+// 0 when filled, 1 without a printer set-up, 2 when the printer's capabilities are unknown.
+int fill(Engine &e, int setup_type) {
     e.native = false;
-    // -p: the set-up of the printer device file, else the current one.
-    if (g_win32_printer_setup(file != nullptr ? 4 : 6, nullptr) == 0 ||
-        g_win32_printer_dc() == nullptr) {
-        message(e, "There does not appear to be any printers configured correctly on this "
-                   "machine.\n\nPlease add printers via the Print Manager and try again.\n");
-        return;
-    }
+    if (g_win32_printer_setup(setup_type, nullptr) == 0 || g_win32_printer_dc() == nullptr)
+        return 1;
     const char *name = g_win32_printer_name();
     KsmPrinterCaps caps{};
     if (name == nullptr || ksm_printer_capabilities(name, &caps) == 0 || caps.width_dots <= 0 ||
-        caps.height_dots <= 0) {
-        message(e, get_printer_error());
-        return;
-    }
+        caps.height_dots <= 0)
+        return 2;
     RGBcolour background{0xFE01, 0xFE01, 0xFE01};
     if (e.device != nullptr) {
         background = e.device->BackGroundColour;
@@ -54,6 +50,28 @@ void fill_from_printer(Engine &e, const char *file) {
     d.BackGroundColour = background;
     e.device_path = name;
     e.native = true;
+    return 0;
+}
+
+} // namespace
+
+bool fill_record_from_printer(Engine &e, int setup_type) {
+    return fill(e, setup_type) == 0;
+}
+
+void fill_from_printer(Engine &e, const char *file) {
+    // -p: the set-up of the printer device file, else the current one.
+    switch (fill(e, file != nullptr ? 4 : 6)) {
+    case 1:
+        message(e, "There does not appear to be any printers configured correctly on this "
+                   "machine.\n\nPlease add printers via the Print Manager and try again.\n");
+        break;
+    case 2:
+        message(e, get_printer_error());
+        break;
+    default:
+        break;
+    }
 }
 
 struct NativePrinter::State {

@@ -43,6 +43,10 @@ Engine::~Engine() {
 }
 
 void message(const Engine &e, const std::string &text) {
+    if (e.dialog_lines) {
+        e.dialog_lines(text);
+        return;
+    }
     if (e.child_mode) {
         g_vcomm_fprintf(ksm_ReturnStdErr(), "%s\n", text.c_str());
         return;
@@ -285,6 +289,8 @@ int start(Engine &e, int argc, char **argv) {
             break;
         case 'X':
             e.child_mode = true;
+            // The dialog stops a print by this process's group: its filters go with it.
+            setpgid(0, 0);
             g_vcomm_init();
             break;
         case 'H':
@@ -326,15 +332,6 @@ int settle(Engine &e) {
         std::swap(e.device->DotsPerInchAcross, e.device->DotsPerInchDown);
     }
     return -1;
-}
-
-int setup_dialog(Engine &e) {
-    if (e.setup_flag)
-        return kOk;
-    int code = settle(e);
-    if (code < 0)
-        code = run(e);
-    return code;
 }
 
 namespace {
@@ -411,6 +408,8 @@ void finish(Engine &e, int code) {
 
 void terminate_from_signal(Engine &e, int signal_number) {
     kill_children(e);
+    if (e.dialog_child > 0 && ksm_kill(-e.dialog_child, signal_number) != 0)
+        ksm_kill(e.dialog_child, signal_number);
     if (e.child_mode)
         g_vcomm_fprintf(ksm_ReturnStdErr(), "Hard Copy Engine terminated by signal %d\n",
                         signal_number);

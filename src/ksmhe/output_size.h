@@ -105,6 +105,8 @@ class OutputSizeState {
     // The page_from toggle, and the device set-up's form that keeps the width when off.
     void set_fit(bool s);
     void fit_keeping_width(bool s);
+    // The width itself (the device set-up's ok, a new algorithm's cell size).
+    void set_width(double w) { w_ = w; }
     // A newly opened algorithm: its page width, then a refresh or a fit.
     void open_algorithm(const SizeContext &c);
     // The check before a stereo print: true when the notice is due (the width is then one page).

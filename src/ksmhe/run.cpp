@@ -546,4 +546,38 @@ int run(Engine &e) {
     return kOk;
 }
 
+bool dialog_strip_grid(const Engine &e, double width, double &w, double &h, StripGrid &grid) {
+    if (e.device == nullptr || e.algorithm_path.empty())
+        return false;
+    Engine scratch;
+    scratch.program = e.program;
+    scratch.debug = e.debug;
+    if (eg_algorithm(&scratch.algorithm, e.algorithm_path.c_str()) != 0) {
+        scratch.algorithm = nullptr;
+        return false;
+    }
+    scratch.pseudo = pseudo_header(scratch.algorithm);
+    scratch.algorithm->EnforceAspect = 1;
+    const Hardcopyinfo *d = e.device;
+    if (picture_extent(scratch, w, h) != kOk)
+        return false;
+    SizeRequest q;
+    q.extent_w = std::fabs(w);
+    q.extent_h = std::fabs(h);
+    q.dpi_across = d->DotsPerInchAcross;
+    q.dpi_down = d->DotsPerInchDown;
+    q.max_across = d->MaximumDotsAcross;
+    q.max_down = d->MaximumDotsDown;
+    q.output_inches = width > 0.0                ? width
+                      : d->DotsPerInchAcross > 0 ? d->MaximumDotsAcross / d->DotsPerInchAcross
+                                                 : 0.0;
+    Geometry g;
+    if (!compute_geometry(q, g))
+        return false;
+    w = std::fabs(w);
+    h = std::fabs(h);
+    grid = strip_grid(g.dots_across, g.dots_down, q.max_across, d->MaximumDotsDown, e.single_strip);
+    return true;
+}
+
 } // namespace ksmhe

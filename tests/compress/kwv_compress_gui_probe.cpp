@@ -15,6 +15,10 @@
 //   title              prints "title: " and the dialog's caption
 //   snap FILE [min|1.5] writes a PPM of the progress dialog, resized first when asked
 //   look-dark          Fusion with a dark palette from here on
+//   drop N FILE...     drops N files on the dialog as another program's drag would
+//   typename TEXT      types a name into the open file chooser's name field
+//   filetype N         chooses file type N (from 0) in the open file chooser
+//   typed              prints "typed=" and the open file chooser's name field
 // Every caption the dialog shows is printed as "caption: " when it first appears; each message
 // box is printed as "notice: " (line ends as "\n") and confirmed. The exit status is the
 // program's.
@@ -25,8 +29,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QPalette>
 #include <QStyleFactory>
+#include <QUrl>
 #include <QWidget>
 
 #include <cstdio>
@@ -186,6 +196,45 @@ void run_steps(vdialog *dialog) {
             }
             if (!w || !w->grab().save(QString::fromStdString(file), "PPM"))
                 say("no snap " + file);
+        } else if (step == "drop") {
+            const int n = std::atoi(next().c_str());
+            QList<QUrl> urls;
+            for (int k = 0; k < n; ++k)
+                urls << QUrl::fromLocalFile(QString::fromStdString(next()));
+            if (QWidget *w = dialog_widget()) {
+                QMimeData mime;
+                mime.setUrls(urls);
+                const QPointF at(w->width() / 2.0, w->height() / 2.0);
+                QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton,
+                                      Qt::NoModifier);
+                QApplication::sendEvent(w, &enter);
+                QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(w, &drop);
+                if (!enter.isAccepted())
+                    say("drop refused");
+            }
+            pump(20);
+        } else if (step == "typename" || step == "filetype" || step == "typed") {
+            QFileDialog *fd = nullptr;
+            for (QWidget *w : QApplication::allWidgets())
+                if (auto *f = qobject_cast<QFileDialog *>(w); f && f->isVisible())
+                    fd = f;
+            auto *edit = fd ? fd->findChild<QLineEdit *>("fileNameEdit") : nullptr;
+            if (!edit) {
+                say("no file chooser");
+            } else if (step == "typename") {
+                edit->setText(QString::fromStdString(next()));
+            } else if (step == "filetype") {
+                const int n = std::atoi(next().c_str());
+                if (auto *types = fd->findChild<QComboBox *>("fileTypeCombo")) {
+                    types->setCurrentIndex(n);
+                    Q_EMIT types->activated(n);
+                    Q_EMIT types->textActivated(types->itemText(n));
+                }
+            } else {
+                say("typed=" + edit->text().toStdString());
+            }
+            pump(20);
         } else if (step == "look-dark") {
             QApplication::setStyle(QStyleFactory::create("Fusion"));
             QPalette p;

@@ -125,3 +125,22 @@ TEST(KwvCompressGuiTexts, InputFilters) {
               (std::pair<std::string, std::string>{"GeoTIFF (*.tiff; *.tif)", "*.tiff *.tif"}));
     EXPECT_EQ(f[5].first, "All Files (*.*)");
 }
+
+TEST(KwvCompressGuiTexts, FileTypeSwapsAndDroppedInputs) {
+    const std::tuple<const char *, bool, const char *> swaps[] = {
+        {"a_jp2.jp2", true, "a_kwv.kwv"},
+        {"a_kwv.kwv", false, "a_jp2.jp2"},
+        {"a.jp2", true, "a.kwv"},
+        {"", true, "*.kwv"},
+        {"", false, "*.jp2"},
+        {"d.x/a_JP2", true, "d.x/a_kwv.kwv"},
+        {"b_jp2.kwv", true, "b_kwv.kwv"}};
+    for (auto [typed, kwv, swapped] : swaps)
+        EXPECT_EQ(name_for_file_type(typed, kwv), swapped) << typed << kwv;
+    const std::vector<std::string> translators = {".tif", ".ntf|.nitf"};
+    const std::pair<const char *, bool> drops[] = {
+        {"/d/x.alg", true},  {"/d/x.ALG", true},  {"/d/x.TIF", true}, {"/d/x.ntf", false},
+        {"/d/x.kss", false}, {"/d.alg/x", false}, {"/d/x", false}};
+    for (auto [path, taken] : drops)
+        EXPECT_EQ(droppable_input(path, translators), taken) << path;
+}

@@ -31,10 +31,19 @@ run() {
 
 # Arguments: the name's extension becomes ".ksb" in the installation's batch directory.
 cat >"$work/tree/batch/args_t.ksb" <<'KSB'
-EXIT 42 "args done " + $ARGC + "|" + $ARGV[0] + "|" + $ARGV[2] + "|" + $ERROR + "|" + $ERROR_TEXT + "|"
+SET OUTPUT TO $ARGV[1]
+PRINTLN $ARGC
+PRINTLN $ARGV[0]
+PRINTLN $ARGV[2]
+PRINTLN $ERROR
+PRINTLN $ERROR_TEXT
+EXIT 42 "args done"
 KSB
-run args_t.anything OUT two
-[[ $rc == 42 && $out == "args done 3|args_t.anything|two|0||" ]] || fail "args: $rc '$out'"
+(cd "$work" && run args_t.anything OUT two && [[ $rc == 42 && $out == "args done" ]]) ||
+    fail "args: status or message"
+# Every line of the output file ends in a carriage return and a line feed.
+[[ $(cat "$work/OUT") == $'3.000000\r\nargs_t.anything\r\ntwo\r\n0.000000\r\n\r' ]] ||
+    fail "args: OUT $(cat -A "$work/OUT")"
 set +e
 out=$(printf 'EXIT 7 "from input"\n' | timeout 60 "$prog" -b - 2>&1)
 rc=$?
@@ -178,6 +187,19 @@ EXIT 9 "" + GET $c COLOR_RED + " " + GET $c COLOR_GREEN + " " + GET $c COLOR_BLU
 KSB
 run "$work/pget.ksb"
 [[ $rc == 9 && $out == "44 128 255 4 5 6" ]] || fail "preference get: $rc '$out'"
+# An integer preference keeps its sign in its run and the next; a colour stored as the text
+# "300 20 10" reads back with each number's low byte.
+printf 'SET PREFERENCE "kstest_int" -5 INTEGER\n$v = GET PREFERENCE "kstest_int" 0 INTEGER\nSET PREFERENCE "kstest_rgb" "300 20 10"\nEXIT 2 "" + $v\n' \
+    >"$work/pint.ksb"
+run "$work/pint.ksb"
+[[ $rc == 2 && $out == "-5" ]] || fail "integer preference: $rc '$out'"
+cat >"$work/pint2.ksb" <<'KSB'
+$v = GET PREFERENCE "kstest_int" 0 INTEGER
+$c = GET PREFERENCE "kstest_rgb" 1 2 3
+EXIT 9 "" + $v + " " + GET $c COLOR_RED + " " + GET $c COLOR_GREEN + " " + GET $c COLOR_BLUE
+KSB
+run "$work/pint2.ksb"
+[[ $rc == 9 && $out == "-5 44 20 10" ]] || fail "preferences next run: $rc '$out'"
 
 # LISTDIR RECURSIVE against find: each path once, a directory's files before its
 # subdirectories', then one empty element.

@@ -58,6 +58,10 @@ modes="poly trian rotate maptomap ortho otho_advanced point_reg"
     echo "press geocode_mode_ortho"
     echo "tab 2"
     echo "tab 1"
+    # The Ortho Setup page needs its heights and a camera to let the user on.
+    echo "press geocode_ortho_setup_use_height"
+    echo "press geocode_dem_cam_file"
+    echo "chooser-ok $KESTRUM/cameras_and_sensors/generic_metric_23cm.cam"
     echo "tab 3"
     echo geo-state
     # Closing with changes asks; Cancel keeps the wizard, No closes it; Cancel never asks.

@@ -138,4 +138,15 @@ check(any(n.startswith("Do you want to overwrite exist.jp2?") for n in notices)
       "the overwrite question and the header clash: %s" % notices)
 check(status == 0 and os.path.getsize(path("exist.jp2")) == 0, "nothing written: %d" % status)
 
+# Files dropped from another program: only the first counts, and only an algorithm or a
+# translator's extension; the output chooser's file type swaps the typed name's extension.
+open(path("x.ALG"), "w").close()
+status, out = probe(steps=(
+    "drop", "1", path("notes.xyz"), "dump", "c1009", "drop", "2", path("notes.xyz"), path("x.ALG"),
+    "dump", "c1009", "drop", "2", path("x.ALG"), path("notes.xyz"), "dump", "c1009",
+    "press", "c1011", "idle", "0.3", "typename", "a_jp2.jp2", "filetype", "1", "typed",
+    "filetype", "0", "typed", "typename", "", "filetype", "1", "typed", "press", "c2"))
+check(lines(out, "c1009=") == ["", "", path("x.ALG")], "dropped inputs: %s" % out)
+check(lines(out, "typed=") == ["a_kwv.kwv", "a_jp2.jp2", "*.kwv"], "file type swaps: %s" % out)
+
 finish()

@@ -28,7 +28,14 @@
 //   status-text              prints "status: <title>" and the window's text (line feeds as \n)
 //   ask-set <n> <text>       waits until a script's ask dialog shows, then types the text into
 //                            its n-th item ("on"/"off" for a toggle); prints "ask: <count> items"
+//                            (or of the page of a wizard that waits; prints "ask: wizard item
+//                            <n> set|missing")
 //   ask-ok, ask-cancel       waits for the ask dialog and presses its OK or Cancel
+//   ask-chooser <n>          waits for the ask dialog, then prints the file chooser type of its
+//                            n-th item ("ask-chooser: <n> <type>", -1 for none)
+//   wizard-layout            waits until a script waits for its wizard's page, then prints one
+//                            line per container: "container <name> <x> <y> <w> <h>"
+//   wizard-press <label>     the same wait, then presses the page's action button of that label
 //   output-text              prints "output: <characters> <last line>" of the output window
 //   job-control              prints whether "Batch Engine Job Control" is open ("job-control:
 //                            open|closed <title>") and its rows ("job-row: <cells>[ selected]")
@@ -139,11 +146,14 @@
 #include "annot_state.h"
 #include "be_gui.h"
 #include "callbacks.h"
+#include "camera_wizard.h"
 #include "canvas.h"
 #include "canvas_position.h"
 #include "cell_profile.h"
 #include "diagram.h"
 #include "diagram_arrow.h"
+#include "dig_config.h"
+#include "dig_session.h"
 #include "filter.h"
 #include "formula.h"
 #include "geocode_rectify.h"
@@ -204,6 +214,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTest>
@@ -458,6 +469,12 @@ vdialog *shell_dialog(const std::string &name) {
         return geoposition_dialog();
     if (name == "geocode_output_extents")
         return geocode_extents_dialog();
+    if (name == "camera_wizard")
+        return camera_wizard_dialog();
+    if (name == "digconfig_dialog")
+        return dig_config_dialog();
+    if (name == "digsession_setup_dialog")
+        return dig_session_dialog();
     if (name == "geocode_dialog")
         return geocode_get_notebook() ? geocode_get_dialog() : nullptr;
     if (name == "traverse_dialog")
@@ -486,6 +503,8 @@ vdialog *shell_dialog(const std::string &name) {
         return be_input_dialog();
     if (name == "be_output_dialog")
         return be_output_dialog();
+    if (name == "be_wizard_dialog")
+        return be_wizard_window();
     if (name == "Batch Engine Job Control" || name == "be_job_control") // one word for snapshot
         return be_job_control_dialog();
     if (name == "cell_text_dialog")
@@ -530,7 +549,8 @@ vdialogItem *dialog_item(const std::string &name) {
                           "transform_dialog",    "annot_align_dialog",  "annot_info_dialog",
                           "formula_dialog",      "frm_comments_dialog", "filter_dialog",
                           "annot_attrib_dialog", "be_edit_dialog",      "Batch Engine Job Control",
-                          "be_status",           "geocode_dialog",      "geocode_output_extents"})
+                          "be_status",           "geocode_dialog",      "geocode_output_extents",
+                          "camera_wizard",       "digconfig_dialog",    "digsession_setup_dialog"})
         if (vdialog *dialog = shell_dialog(d))
             if (vdialogItem *item = g_item_recurse_plus(dialog, name.c_str(), __FILE__, __LINE__))
                 return item;
@@ -1337,19 +1357,50 @@ void run_steps() {
                    escaped(p && p->text ? vtextitemGetText(p->text) : "").c_str());
             fflush(stdout);
         } else if (step == "ask-set" || step == "ask-ok" || step == "ask-cancel") {
-            process_until([] {
+            // The ask dialog, or for ask-set the page of a wizard that waits.
+            const bool set = step == "ask-set";
+            process_until([set] {
                 vdialog *d = be_input_dialog();
-                return d && vwindowIsOpen(d);
+                return (d && vwindowIsOpen(d)) || (set && be_wizard_waiting());
             });
-            if (step == "ask-set") {
+            vdialog *d = be_input_dialog();
+            const bool ask = d && vwindowIsOpen(d);
+            if (set) {
                 int n = 0;
                 std::string text;
                 words >> n;
                 std::getline(words >> std::ws, text);
-                be_ask_set(n, text.c_str());
-                printf("ask: %d items\n", be_ask_item_count());
+                if (ask) {
+                    be_ask_set(n, text.c_str());
+                    printf("ask: %d items\n", be_ask_item_count());
+                } else {
+                    printf("ask: wizard item %d %s\n", n,
+                           be_wizard_set(n, text.c_str()) ? "set" : "missing");
+                }
             } else {
                 be_ask_answer(step == "ask-ok");
+            }
+            fflush(stdout);
+        } else if (step == "ask-chooser") {
+            process_until([] {
+                vdialog *d = be_input_dialog();
+                return d && vwindowIsOpen(d);
+            });
+            int n = 0;
+            words >> n;
+            printf("ask-chooser: %d %d\n", n, be_ask_item_chooser(n));
+            fflush(stdout);
+        } else if (step == "wizard-layout" || step == "wizard-press") {
+            // Waits until a wizard's page is shown and its script waits for it.
+            process_until([] { return be_wizard_waiting(); });
+            if (step == "wizard-layout") {
+                for (const std::string &line : be_wizard_layout_lines())
+                    printf("%s\n", line.c_str());
+            } else {
+                std::string label;
+                std::getline(words >> std::ws, label);
+                printf("wizard-press: %s %s\n", label.c_str(),
+                       be_wizard_press(label.c_str()) ? "pressed" : "missing");
             }
             fflush(stdout);
         } else if (step == "output-text") {
@@ -1650,6 +1701,23 @@ void run_steps() {
             }
             printf("answer: %s\n", done ? reply.c_str() : "no question");
             idle();
+        } else if (step == "messages") {
+            // The texts of the scrolling message windows on screen, new lines as "\n".
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible() || w->windowTitle() != "Kestrum - Message Window")
+                    continue;
+                for (QPlainTextEdit *c : w->findChildren<QPlainTextEdit *>()) {
+                    std::string line;
+                    for (char ch : c->toPlainText().toStdString())
+                        line += ch == '\n' ? std::string("\\n") : std::string(1, ch);
+                    printf("message: %s\n", line.c_str());
+                }
+            }
+        } else if (step == "window-open") {
+            std::string name;
+            words >> name;
+            vdialog *d = shell_dialog(name);
+            printf("window-open: %s %s\n", name.c_str(), d && vwindowIsOpen(d) ? "yes" : "no");
         } else if (step == "exit") {
             app_exit();
         } else

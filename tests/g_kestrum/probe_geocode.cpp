@@ -1,8 +1,11 @@
 #include "probe_geocode.h"
 
+#include "dig_serial.h"
 #include "gcp.h"
 #include "geocode_rectify.h"
 #include "geocodetool.h"
+#include "notify.h"
+#include "records.h"
 
 #include "choosers_internal.h"
 #include "kestrum/records/coordspace.h"
@@ -95,12 +98,19 @@ void geo_state() {
                 std::printf("geo-null: %d %.17g\n", w->OutputHasNullCells, w->OutputNullCellValue);
                 std::printf("geo-output: %s\n", w->OutputFile ? w->OutputFile : "(none)");
                 std::printf("geo-rotation: %.17g\n", w->Rotation);
+                std::printf("dem: %d %.17g %d %.17g\n", w->UseAverageHeight, w->AverageHeight,
+                            w->DemBandNr, w->DemMeterFactor);
+                const GivenOrthoInfo &o = w->given_orientation;
+                std::printf("orientation: %.17g %.17g %.17g %.17g %.17g %.17g %.17g\n",
+                            o.AttitudeOmega, o.AttitudePhi, o.AttitudeKappa, o.SCALE,
+                            o.ExposureCenterX, o.ExposureCenterY, o.ExposureCenterZ);
                 if (const CoordSpace *o = geocode_output_cspace(h))
                     print_space("geo-out-space", o);
                 if (w->map_to_map_info)
                     print_space("geo-map-space", &w->map_to_map_info->CoordinateSpace);
             }
             print_space("geo-space", &h->coordspace);
+            std::printf("camera: %s\n", h->SensorName ? h->SensorName : "(none)");
             const RasterInfo &r = h->rasterinfo;
             std::printf("geo-reg: %.17g %.17g %.17g %.17g\n", r.RegistrationCoord.x,
                         r.RegistrationCoord.y, r.RegistrationCellX, r.RegistrationCellY);
@@ -110,6 +120,29 @@ void geo_state() {
         std::printf("geo-gcp: dshdr %s warp %s fiducials %s\n", info->gcp->dshdr ? "set" : "null",
                     info->gcp->warp ? "set" : "null", info->gcp->fiducials ? "set" : "null");
     std::printf("rectify-jobs: %d\n", geocode_count_rectify_jobs());
+}
+
+// Digitized positions as the listeners hear them.
+void heard_pointer(int flag, void *data) {
+    const auto *e = static_cast<const CanvasPointerEvent *>(data);
+    if (!e || (flag != 0x100 && flag != 0x200))
+        return;
+    std::printf("pointer: 0x%x %d %d %d %.17g %.17g\n", flag, e->kind, e->button, e->modifiers,
+                e->world.x, e->world.y);
+    std::fflush(stdout);
+}
+
+void dig_print_state() {
+    const DigitizerState &s = dig_state();
+    std::printf("port: %s\n", s.port_open ? "open" : "closed");
+    if (!s.transform_valid) {
+        std::printf("transform: invalid\n");
+        return;
+    }
+    std::printf("transform:");
+    for (double c : s.TabletTransform)
+        std::printf(" %.17g", c);
+    std::printf("\n");
 }
 
 } // namespace
@@ -206,6 +239,22 @@ bool geocode_probe_step(const std::string &step, std::istringstream &words) {
         for (int i = 0; i < 10; ++i)
             veventProcessFor(20);
         std::printf("rectify-jobs: %d\n", geocode_count_rectify_jobs());
+    } else if (step == "fp-rows") {
+        // The fiducial list's rows, cells separated by "|".
+        auto *l = dynamic_cast<vlistview *>(
+            g_item_recurse_plus(geocode_get_dialog(), "fp_list", __FILE__, __LINE__));
+        for (int r = 0; l && r < vlistviewGetRowCount(l); ++r) {
+            std::string row;
+            for (int c = 0; c < vlistviewGetColumnCount(l); ++c) {
+                const char *cell = vlistviewGetCellText(l, r, c);
+                row += (c ? "|" : "") + std::string(cell ? cell : "");
+            }
+            std::printf("fp-row: %s\n", row.c_str());
+        }
+    } else if (step == "listen-pointer") {
+        notify_register(0x300, &heard_pointer);
+    } else if (step == "dig-state") {
+        dig_print_state();
     } else if (step == "geo-state") {
         geo_state();
     } else {

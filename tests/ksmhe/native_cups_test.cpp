@@ -137,4 +137,46 @@ TEST(NativePrintingOnCups, OneJobHoldsThePictureInTheImageableArea) {
     EXPECT_EQ(px[(static_cast<size_t>(top + 10) * w + left + 400) * 3], 255);
 }
 
+// The print window's first destination entry prints on the default queue through the printer
+// device file: the child gets "-p" and the file, and the job reaches the queue.
+TEST(NativePrintingOnCups, PrintWindowPrintsOnTheFirstDestinationEntry) {
+    kestrum_test::CupsServer server;
+    const std::string why = server.start();
+    if (!why.empty())
+        KESTRUM_REQUIRE_INSTALLED("no CUPS server could be started: " + why);
+    kestrum_test::write_file(server.file("ksmhe72.ppd"), kPpd);
+    const std::string job = server.file("out/job.pdf");
+    run(kestrum_test::sbin("lpadmin") + " -p ksmhe72 -E -v file://" + job + " -P " +
+        server.file("ksmhe72.ppd") + " 2>&1");
+    run(kestrum_test::sbin("lpadmin") + " -d ksmhe72");
+    ksmhe_test::PrintFixture fx(320, 256);
+    int status = 0;
+    const std::string out = kestrum_test::command_output(
+        "cd " + kestrum_test::shell_quote(fx.file("")) + " && env QT_QPA_PLATFORM=offscreen " +
+            "KSM_REGISTRY_DIR=" + kestrum_test::shell_quote(fx.file("registry")) + " " +
+            kestrum_test::shell_quote(KSMHE_PROBE) +
+            " -x -a pic.alg -- choose print_using 0 dump hardcopy_name dump description "
+            "press setup dump setup_description_win32 enabled main/print press win32/ok "
+            "enabled main/print dump hardcopy_name answer yes press print finish 60 argv "
+            "notices 2>&1",
+        status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("hardcopy_name=ksmhe72\n"), std::string::npos) << out;
+    // The printer set-up shows the printer's description and hands the window back on OK.
+    for (const char *line : {"description=ksmhe72\n", "setup_description_win32=ksmhe72\n",
+                             "main/print disabled\n", "main/print enabled\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+    EXPECT_LT(out.find("main/print disabled\n"), out.find("main/print enabled\n")) << out;
+    const size_t p = out.find("arg: -p\narg: ");
+    ASSERT_NE(p, std::string::npos) << out;
+    EXPECT_EQ(out.find("arg: -h\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("notice: Hardcopy finished successfully "), std::string::npos) << out;
+    struct stat st {};
+    for (int i = 0; i < 300 && (stat(job.c_str(), &st) != 0 || st.st_size == 0 ||
+                                !run("lpstat -o ksmhe72").empty());
+         ++i)
+        usleep(100000);
+    EXPECT_GT(st.st_size, 0) << "no job arrived\n" << out;
+}
+
 } // namespace

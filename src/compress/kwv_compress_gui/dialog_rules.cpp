@@ -86,4 +86,49 @@ input_filters(const std::vector<std::pair<std::string, std::string>> &translator
     return filters;
 }
 
+namespace {
+
+// Where a name's extension starts (its last "." after the last "/"), or npos.
+std::size_t extension_start(const std::string &name) {
+    const std::size_t dot = name.rfind('.');
+    const std::size_t slash = name.rfind('/');
+    return dot == std::string::npos || (slash != std::string::npos && dot < slash)
+               ? std::string::npos
+               : dot;
+}
+
+std::string lower(std::string s) {
+    for (char &c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+} // namespace
+
+std::string name_for_file_type(const std::string &typed, bool kwv) {
+    const std::string extension = kwv ? ".kwv" : ".jp2";
+    if (typed.empty())
+        return "*" + extension;
+    const std::size_t dot = extension_start(typed);
+    std::string stem = dot == std::string::npos ? typed : typed.substr(0, dot);
+    const std::string from = kwv ? "_jp2" : "_kwv";
+    if (stem.size() >= 4 && lower(stem.substr(stem.size() - 4)) == from)
+        stem = stem.substr(0, stem.size() - 4) + (kwv ? "_kwv" : "_jp2");
+    return stem + extension;
+}
+
+bool droppable_input(const std::string &path,
+                     const std::vector<std::string> &translator_extensions) {
+    const std::size_t dot = extension_start(path);
+    if (dot == std::string::npos)
+        return false;
+    const std::string extension = lower(path.substr(dot));
+    if (extension == ".alg")
+        return true;
+    for (const std::string &e : translator_extensions)
+        if (lower(e) == extension)
+            return true;
+    return false;
+}
+
 } // namespace kwv_compress_gui

@@ -29,4 +29,13 @@ std::string extension_patterns(const std::string &extensions);
 std::vector<std::pair<std::string, std::string>>
 input_filters(const std::vector<std::pair<std::string, std::string>> &translators);
 
+// The output chooser's typed name after the file type changed to the wavelet format (kwv) or to
+// JPEG 2000: its extension becomes ".kwv" or ".jp2" and a "_jp2" or "_kwv" at the end of its stem
+// follows; an empty name becomes "*" and the extension.
+std::string name_for_file_type(const std::string &typed, bool kwv);
+// Whether a file dropped on the dialog can be its input: its extension is ".alg" or one
+// translator's whole extension text, in any letter case.
+bool droppable_input(const std::string &path,
+                     const std::vector<std::string> &translator_extensions);
+
 } // namespace kwv_compress_gui

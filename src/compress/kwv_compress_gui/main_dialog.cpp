@@ -115,6 +115,10 @@ bool MainDialog::run(int kind_in, int *kind_out) {
         if (vdialogItem *i = item(name))
             vdialogItemSetNotify(i, &item_notify);
     vwindowSetCloseHook(dialog_, &main_closed);
+    vwindowSetDropHook(dialog_, [](vwindow *, const std::vector<std::string> &paths) {
+        if (g_main)
+            g_main->dropped(paths);
+    });
 
     // Initialisation: the first type and its colour space, the names the compressor holds.
     if (auto *o = dynamic_cast<voptionmenu *>(item("c1012")))
@@ -314,6 +318,12 @@ void MainDialog::choose_output() {
         vfilechsrSetFilter(c, 1);
     if (!current.empty())
         vfilechsrSetFileName(c, current.c_str());
+    // A change of file type swaps the typed name between the two formats.
+    vfilechsrSetFilterNotify(c, [](vfilechsr *chooser, int index) {
+        if (index == 0 || index == 1)
+            vfilechsrSetTypedName(
+                chooser, name_for_file_type(vfilechsrGetTypedName(chooser), index == 1).c_str());
+    });
     vfilechsrSetApply(c, [](vfilechsr *chooser, const char *path) -> vbool {
         if (g_main && path) {
             std::string name = path;
@@ -327,6 +337,19 @@ void MainDialog::choose_output() {
     });
     vwindowSetLeader(c, dialog_);
     vfilechsrOpen(c);
+}
+
+void MainDialog::dropped(const std::vector<std::string> &paths) {
+    std::vector<std::string> extensions;
+    for (RasterTranslator *t = ksm_raster_get_translator_list(); t; t = t->next)
+        if (t->extensions && *t->extensions)
+            extensions.emplace_back(t->extensions);
+    // Only the first file counts.
+    if (paths.empty() || !droppable_input(paths.front(), extensions))
+        return;
+    set_text("c1009", paths.front());
+    input_seen_ = paths.front();
+    process_input(true);
 }
 
 void MainDialog::ok() {

@@ -5,6 +5,7 @@
 #include "rovuzu/rovuzu.h"
 
 #include <string>
+#include <vector>
 
 namespace kwv_compress_gui {
 
@@ -20,6 +21,8 @@ class MainDialog {
     vdialog *dialog() const { return dialog_; }
     // An item's change as the user would make it (the probe's steps).
     void changed(vdialogItem *item, int code);
+    // Files dropped on the dialog from another program.
+    void dropped(const std::vector<std::string> &paths);
 
   private:
     vdialogItem *item(const char *name) const;

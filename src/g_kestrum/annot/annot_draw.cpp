@@ -2,6 +2,7 @@
 // groups, map items with their fast-preview placeholders, coverage features and placeholder
 // frames; polys and polygons with their smoothed paths, fills and arrowheads.
 #include "annot_draw.h"
+#include "annot_text.h"
 
 #include "annot_canvas.h"
 #include "canvas.h"

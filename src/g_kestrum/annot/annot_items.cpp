@@ -1,5 +1,6 @@
 // Canvas items of annotation objects and coverage features.
 #include "annot_items.h"
+#include "annot_text.h"
 
 #include "kestrum/arcinfo/arc_coverage.h"
 #include "kestrum/platform/error.h"

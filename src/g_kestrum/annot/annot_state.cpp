@@ -230,8 +230,6 @@ void annot_text_style_refresh(int) {}
 void annot_extent_refresh(int) {}
 void annot_map_item_refresh(int) {}
 void annot_pointer_handler(int, CanvasPointerEvent *) {}
-void annot_draw_text(AnnotDataStruct *, VectorObject *, vrect *, int) {}
-void annot_draw_vtext(AnnotDataStruct *, VectorObject *, vrect *, int) {}
 
 void annot_set_current_colour(const vcolor *colour) {
     annot_set_layer_colour(annot_current(), colour);

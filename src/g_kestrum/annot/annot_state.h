@@ -255,5 +255,3 @@ void annot_frames_free(AnnotDataStruct *state);
 int annot_object_window_rect(AnnotDataStruct *state, const VectorObject *object, vrect *out);
 
 // Text and vertical text in the current colour (the text library draws them).
-void annot_draw_text(AnnotDataStruct *state, VectorObject *object, vrect *scratch, int flag);
-void annot_draw_vtext(AnnotDataStruct *state, VectorObject *object, vrect *scratch, int flag);

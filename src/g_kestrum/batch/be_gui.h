@@ -5,6 +5,7 @@
 #include "be_requests.h"
 
 #include <string>
+#include <vector>
 
 struct vobject;
 struct vdialog;
@@ -22,7 +23,21 @@ std::string be_output_window_text();
 vdialog *be_input_dialog();
 int be_ask_item_count();
 bool be_ask_set(int n, const char *text);
+// The file chooser type of its n-th item (-1: none).
+int be_ask_item_chooser(int n);
 bool be_ask_answer(bool ok);
+
+// Wizards (GUI thread): their requests, closing them all (a waiting WIZARD END is answered as
+// cancelled), the current wizard's window, its page's containers as "container <name> <x> <y>
+// <w> <h>" lines, pressing its action button of a label, typing into its n-th item (from 1, as
+// be_ask_set) and whether a WIZARD END waits for the page.
+void be_wizard_request(const BeRequestPtr &request);
+void be_wizards_close();
+vdialog *be_wizard_window();
+std::vector<std::string> be_wizard_layout_lines();
+bool be_wizard_press(const char *label);
+bool be_wizard_set(int n, const char *text);
+bool be_wizard_waiting();
 
 // The editor for a waiting EDIT statement: false when it cannot be opened. It answers 0 after a
 // save and 1 when it closes without one; closing the batch windows answers 1.

@@ -3,6 +3,7 @@
 // status window's requests and the closing of a dead script's dialogs.
 #include "batch.h"
 #include "be_gui.h"
+#include "be_gui_items.h"
 #include "be_gui_text.h"
 #include "be_requests.h"
 #include "be_spool.h"
@@ -21,6 +22,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -129,14 +131,8 @@ void output_append(const std::string &text) {
 
 // --- the input dialog -------------------------------------------------------------------------
 
-struct AskItem {
-    int kind; // 7 text, 8 number, 9 yes/no, 47 label
-    vdialogItem *label;
-    vdialogItem *value;
-};
-
 vdialog *input = nullptr;
-std::vector<AskItem> ask_items;
+std::vector<std::unique_ptr<BeItem>> ask_items;
 BeRequestPtr ask_waiting; // the ASK END that waits for the answer
 
 vcontainer *input_area() {
@@ -154,24 +150,8 @@ void answer_ask(int status) {
         return;
     r->status = status;
     if (status == 0)
-        for (size_t i = 0; i < ask_items.size(); i++) {
-            const AskItem &a = ask_items[i];
-            BeAnswer answer{static_cast<int>(i), true, 0, ""};
-            if (a.kind == 7) {
-                std::string text = vtextitemGetText(static_cast<vtextitem *>(a.value));
-                if (text.size() > 1023)
-                    text.resize(1023);
-                answer.is_number = false;
-                answer.text = text;
-            } else if (a.kind == 8) {
-                answer.number = g_get_as_float(static_cast<vtextitem *>(a.value), 0);
-            } else if (a.kind == 9) {
-                answer.number = vtoggleGetValue(static_cast<vtoggle *>(a.value)) ? 1 : 0;
-            } else {
-                continue;
-            }
-            r->answers.push_back(answer);
-        }
+        for (auto &item : ask_items)
+            be_item_answer(item.get(), r->answers);
     be_request_answered(r);
 }
 
@@ -227,55 +207,39 @@ bool load_input() {
     return true;
 }
 
-constexpr int kRowHeight = 24, kGap = 5, kLabelWidth = 150;
+constexpr int kGap = 5;
 
-// One row per item, top to bottom: a label and its edit side by side, a toggle or a text across.
+// The items one per row, top to bottom, each as wide as the area less the margins and as high as
+// its template; the window grows to show them all (made smaller, it scrolls them).
 void lay_out_input() {
     vcontainer *area = input_area();
     if (!area)
         return;
     vspringdom *dom = vspringdomCreate();
     vspringdomObject *above = nullptr;
-    auto across = [&](vspringdomObject *o, vspringdomObject *left) {
-        if (left)
-            g_connect(dom, o, vspringLEFT_OUT, left, vspringEDGE_RIGHT, 0, kGap, 0);
-        else
-            g_connect(dom, o, vspringLEFT_OUT, nullptr, vspringEDGE_LEFT, 0, kGap, 0);
+    int need = kGap;
+    for (auto &a : ask_items) {
+        vspringdomObject *o = vspringdomAddObject(dom, a->item);
+        const vrect *r = vdialogItemGetRect(a->item);
+        const int h = r ? r->h : 24;
+        vspringdomSetNaturalSize(dom, o, r ? r->w : 0, h);
+        g_connect(dom, o, vspringLEFT_OUT, nullptr, vspringEDGE_LEFT, 0, kGap, 0);
         g_connect(dom, o, vspringRIGHT_OUT, nullptr, vspringEDGE_RIGHT, 0, kGap, 0);
         g_connect(dom, o, vspringWIDTH, o, vspringEDGE_RIGHT, 1, 0, 1);
-    };
-    auto down = [&](vspringdomObject *o, vspringdomObject *top) {
-        if (top)
-            g_connect(dom, o, vspringTOP_OUT, top, vspringEDGE_BOTTOM, 0, kGap, 0);
+        if (above)
+            g_connect(dom, o, vspringTOP_OUT, above, vspringEDGE_BOTTOM, 0, 0, 0);
         else
             g_connect(dom, o, vspringTOP_OUT, nullptr, vspringEDGE_TOP, 0, kGap, 0);
-        g_connect(dom, o, vspringHEIGHT, o, vspringEDGE_BOTTOM, 0, kRowHeight, 0);
-    };
-    for (AskItem &a : ask_items) {
-        vspringdomObject *label = a.label ? vspringdomAddObject(dom, a.label) : nullptr;
-        vspringdomObject *value = a.value ? vspringdomAddObject(dom, a.value) : nullptr;
-        if (label && value) {
-            g_connect(dom, label, vspringLEFT_OUT, nullptr, vspringEDGE_LEFT, 0, kGap, 0);
-            g_connect(dom, label, vspringWIDTH, label, vspringEDGE_RIGHT, 0, kLabelWidth, 0);
-            down(label, above);
-            across(value, label);
-            down(value, above);
-        } else if (label || value) {
-            across(label ? label : value, nullptr);
-            down(label ? label : value, above);
-        }
-        above = value ? value : label;
+        g_connect(dom, o, vspringHEIGHT, o, vspringEDGE_BOTTOM, 0, h, 0);
+        need += h;
+        above = o;
     }
     if (above)
         g_connect(dom, above, vspringBOTTOM_OUT, nullptr, vspringEDGE_BOTTOM, 0, kGap, 1);
+    need += kGap;
     vspringSolution *solution = vspringdomCompile(dom);
     vspringdomDestroy(dom);
     vcontainerSetArrangement(area, solution);
-    // The window grows to show every row.
-    const int rows = static_cast<int>(ask_items.size());
-    const int need = rows * (kRowHeight + kGap) + kGap;
-    // The window grows to show every row (the scroll area's frame included); made smaller, it
-    // scrolls them, the rows as wide as the view beside the scroll bar.
     constexpr int kFrame = 8, kScrollBar = 20;
     const vrect *r = vdialogItemGetRect(area);
     if (r && need + kFrame > r->h) {
@@ -291,57 +255,27 @@ void lay_out_input() {
 
 void clear_input() {
     vcontainer *area = input_area();
-    for (AskItem &a : ask_items)
-        for (vdialogItem *item : {a.label, a.value})
-            if (item && area)
-                vcontainerDeleteItem(area, item);
+    if (area)
+        vcontainerSetArrangement(area, nullptr);
+    for (auto &a : ask_items) {
+        be_item_free(a.get());
+        if (area && a->item)
+            vcontainerDeleteItem(area, a->item);
+    }
     ask_items.clear();
     if (input)
         vwindowSetTitle(input, "Batch Input");
-}
-
-vtextitem *static_text(const std::string &text) {
-    vtextitem *t = vtextitemCreate();
-    vtextitemSetText(t, text.c_str());
-    vtextitemSetStatic(t, 1);
-    return t;
 }
 
 void add_ask_item(const BeGuiRequest &r) {
     vcontainer *area = input_area();
     if (!area)
         return;
-    const std::string prompt = r.text.empty() ? "" : r.text[0];
-    AskItem a{r.kind, nullptr, nullptr};
-    switch (r.kind) {
-    case 7: {
-        a.label = static_text(prompt);
-        vtextitem *t = vtextitemCreate();
-        vtextitemSetText(t, r.text.size() > 1 ? r.text[1].c_str() : "");
-        a.value = t;
-        break;
-    }
-    case 8: {
-        a.label = static_text(prompt);
-        vtextitem *t = vtextitemCreate();
-        g_set_as_float(t, r.number.empty() ? 0 : r.number[0], -1);
-        a.value = t;
-        break;
-    }
-    case 9: {
-        vtoggle *t = vtoggleCreate();
-        vdialogItemSetTitle(t, prompt.c_str());
-        vtoggleSetValue(t, !r.number.empty() && r.number[0] != 0);
-        a.value = t;
-        break;
-    }
-    default:
-        a.label = static_text(prompt);
-    }
-    for (vdialogItem *item : {a.label, a.value})
-        if (item)
-            vcontainerAppendItem(area, item);
-    ask_items.push_back(a);
+    std::unique_ptr<BeItem> item = be_item_make(r, input);
+    if (!item)
+        return;
+    vcontainerAppendItem(area, item->item);
+    ask_items.push_back(std::move(item));
 }
 
 // --- the editor and warnings ------------------------------------------------------------------
@@ -388,6 +322,7 @@ void close_windows() {
         clear_input();
         lay_out_input();
     }
+    be_wizards_close();
     be_editor_close_waiting();
 }
 
@@ -408,6 +343,16 @@ void be_gui_request_handler(const BeRequestPtr &r) {
         if (load_input() && !r->text.empty())
             vwindowSetTitle(input, r->text[0].c_str());
         break;
+    case BE_REQ_ASK_HARDCOPY:
+    case BE_REQ_ASK_DATUM:
+    case BE_REQ_ASK_PROJECTION:
+    case BE_REQ_ASK_COLOUR:
+    case BE_REQ_ASK_BAND_MENU:
+    case BE_REQ_ASK_LUT_MENU:
+    case BE_REQ_ASK_LIST_MENU:
+    case BE_REQ_ASK_LIST_EXCLUSIVE:
+    case BE_REQ_ASK_FILE:
+    case BE_REQ_ASK_DIRECTORY:
     case BE_REQ_ASK_TEXT:
     case BE_REQ_ASK_NUMBER:
     case BE_REQ_ASK_YESNO:
@@ -429,6 +374,37 @@ void be_gui_request_handler(const BeRequestPtr &r) {
         lay_out_input();
         vdialogOpen(input);
         vwindowRaise(input);
+        // Typing goes to the first item that takes an answer.
+        for (auto &a : ask_items)
+            if (a->value && a->target >= 0) {
+                vdialogItemSetFocus(a->value);
+                break;
+            }
+        break;
+    case BE_REQ_WIZ_HARDCOPY:
+    case BE_REQ_WIZARD_END:
+    case BE_REQ_WIZARD_TITLE:
+    case BE_REQ_WIZARD_BEGIN:
+    case BE_REQ_WIZARD_CLOSE:
+    case BE_REQ_WIZARD_CLOSE_ALL:
+    case BE_REQ_CONTAINER_BEGIN:
+    case BE_REQ_CONTAINER_END:
+    case BE_REQ_WIZ_FILE:
+    case BE_REQ_WIZ_DIRECTORY:
+    case BE_REQ_WIZ_TEXT:
+    case BE_REQ_WIZ_NUMBER:
+    case BE_REQ_WIZ_YESNO:
+    case BE_REQ_WIZ_ACTION:
+    case BE_REQ_WIZ_IMAGE:
+    case BE_REQ_WIZ_SAY:
+    case BE_REQ_WIZ_COLOUR:
+    case BE_REQ_WIZ_BAND_MENU:
+    case BE_REQ_WIZ_LUT_MENU:
+    case BE_REQ_WIZ_LIST_MENU:
+    case BE_REQ_WIZ_LIST_EXCLUSIVE:
+    case BE_REQ_WIZ_DATUM:
+    case BE_REQ_WIZ_PROJECTION:
+        be_wizard_request(r);
         break;
     case BE_REQ_EDIT:
         edit_file(r);
@@ -496,16 +472,13 @@ int be_ask_item_count() {
 bool be_ask_set(int n, const char *text) {
     if (n < 1 || n > static_cast<int>(ask_items.size()))
         return false;
-    AskItem &a = ask_items[static_cast<size_t>(n - 1)];
-    if (a.kind == 9) {
-        vtoggleSetValue(static_cast<vtoggle *>(a.value), text && strcmp(text, "on") == 0);
-        return true;
-    }
-    if (a.kind == 7 || a.kind == 8) {
-        vtextitemSetText(static_cast<vtextitem *>(a.value), text ? text : "");
-        return true;
-    }
-    return false;
+    return be_item_set(ask_items[static_cast<size_t>(n - 1)].get(), text);
+}
+
+int be_ask_item_chooser(int n) {
+    if (n < 1 || n > static_cast<int>(ask_items.size()))
+        return -1;
+    return ask_items[static_cast<size_t>(n - 1)]->chooser_type;
 }
 
 bool be_ask_answer(bool ok) {

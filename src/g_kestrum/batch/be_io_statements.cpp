@@ -2,6 +2,8 @@
 // command relay, warnings, the editor, splitting and sleeping, and the ask dialog.
 #include "be_io_statements.h"
 #include "batch.h"
+#include "be_ask_args.h"
+#include "be_container_layout.h"
 #include "be_exec.h"
 #include "be_lexer.h"
 #include "be_objects.h"
@@ -10,15 +12,22 @@
 #include "be_system.h"
 #include "be_system_command.h"
 
+#include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/platform/threads.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <string>
+#include <strings.h>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -48,9 +57,21 @@ std::string format(const char *fmt, double number, int precision = -1) {
 struct AskTarget {
     std::string name;
     std::vector<std::string> subscripts; // empty for a plain variable
+    // A list item's array: the answer is the position of one of its listed elements.
+    std::string list;
+    std::vector<std::string> list_subscripts;
 };
 std::vector<AskTarget> ask_targets;
-bool in_ask = false;
+// The items of each wizard's page (by the wizard's name in lower case), and the wizard the
+// page being built belongs to.
+std::map<std::string, std::vector<AskTarget>> wizard_targets;
+std::string current_wizard;
+
+std::string lower(std::string text) {
+    for (char &c : text)
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return text;
+}
 
 std::vector<std::string> subscript_texts(const BeElement *list) {
     std::vector<std::string> out;
@@ -66,7 +87,8 @@ BeElement *subscript_list(const std::vector<std::string> &texts) {
         if (!node)
             break;
         node->subscript = be_strdup(t.c_str());
-        list = be_subscripts_append(list, node);
+        node->subscript_sum = be_name_sum(node->subscript);
+        list = list ? be_subscripts_append(list, node) : node;
     }
     return list;
 }
@@ -105,7 +127,25 @@ bool current_value(const AskTarget &t, std::string &text, double &number, bool &
 void store(const AskTarget &t, const BeAnswer &a) {
     BePayload p{};
     int32_t kind;
-    if (a.is_number) {
+    if (!t.list.empty()) {
+        // The listed element's value, with its kind.
+        const size_t at = static_cast<size_t>(a.number);
+        if (at >= t.list_subscripts.size())
+            return;
+        BeElement *subs = subscript_list({t.list_subscripts[at]});
+        BeElement *e = be_array_get(t.list.c_str(), subs);
+        be_subscripts_free(subs);
+        if (!e)
+            return;
+        kind = be_value_kind_of(e->kind);
+        p = e->v;
+        if (kind == BE_STRING)
+            p.text = be_strdup(e->v.text ? e->v.text : "");
+    } else if (a.is_colour) {
+        kind = BE_COLOUR;
+        for (int i = 0; i < 3; i++)
+            p.colour[i] = static_cast<unsigned char>(a.rgb[i]);
+    } else if (a.is_number) {
         kind = BE_NUMBER;
         p.number = a.number;
     } else {
@@ -135,6 +175,35 @@ void follow_wizard_label() {
     char *label = be_strdup(v->v.text);
     be_var_set_string("$KSM_WIZARD_STATUS_RCODE", "");
     be_do_goto(label);
+}
+
+// Posts a dialog item with the item settings in force; an item with a variable gets the number
+// its answer comes back under. A one-time new line ends after it.
+void post_item(const BeRequestPtr &r, const std::optional<AskTarget> &target) {
+    r->position = be_dialog.item_position;
+    r->labels_above = be_dialog.label_placement;
+    r->justification = be_dialog.justification;
+    if (target) {
+        std::vector<AskTarget> &list =
+            be_dialog.in_ask ? ask_targets : wizard_targets[current_wizard];
+        r->target = static_cast<int>(list.size());
+        list.push_back(*target);
+    }
+    be_post_request(r);
+    be_item_placed();
+}
+
+// The hardcopy item: mode 0 the system printer, 1 hardcopy control files.
+void post_hardcopy_item(bool wizard, const char *label, const BeValue *mode,
+                        const BeDialogState &layout) {
+    auto r = std::make_shared<BeGuiRequest>();
+    r->kind = wizard ? BE_REQ_WIZ_HARDCOPY : BE_REQ_ASK_HARDCOPY;
+    r->text.emplace_back(label ? label : "");
+    r->number.push_back(mode && mode->kind == BE_NUMBER ? mode->v.number : 0);
+    r->position = layout.item_position;
+    r->labels_above = layout.label_placement;
+    r->justification = layout.justification;
+    be_post_request(r);
 }
 
 } // namespace
@@ -259,12 +328,15 @@ void be_say(BeValue *value) {
     else
         post = false;
     be_value_free(value);
-    // Outside an ask block the text would be a label of a wizard's container.
-    if (!post || !in_ask)
+    // Outside an ask block the text is a label of the current wizard's container (dropped by
+    // the GUI side when there is none).
+    if (!post)
         return;
     auto r = std::make_shared<BeGuiRequest>();
-    r->kind = BE_REQ_ASK_SAY;
+    r->kind = be_dialog.in_ask ? BE_REQ_ASK_SAY : BE_REQ_WIZ_SAY;
     r->text.push_back(text);
+    r->position = be_dialog.item_position;
+    r->justification = be_dialog.justification;
     be_post_request(r);
 }
 
@@ -362,60 +434,267 @@ void be_sleep_statement(BeValue *seconds) {
 }
 
 void be_ask_begin() {
-    in_ask = true;
+    be_dialog.in_ask = true;
     ask_targets.clear();
+    be_filechooser_item_hook = &post_hardcopy_item;
     auto r = std::make_shared<BeGuiRequest>();
     r->kind = BE_REQ_ASK_BEGIN;
     be_post_request(r);
 }
 
 void be_ask_title(BeValue *title) {
-    if (!is_string(title))
+    if (!is_string(title)) {
+        be_container_reset();
         be_yyerror("A title must be a string");
+    }
     const std::string text = text_of(title);
     be_value_free(title);
-    if (!in_ask)
+    if (!be_dialog.in_ask && !be_dialog.in_wizard)
         return;
     auto r = std::make_shared<BeGuiRequest>();
-    r->kind = BE_REQ_ASK_TITLE;
+    r->kind = be_dialog.in_ask ? BE_REQ_ASK_TITLE : BE_REQ_WIZARD_TITLE;
     r->text.push_back(text);
     be_post_request(r);
 }
 
 void be_ask_item(int kind, BeValue *prompt, char *variable, BeElement *subscripts,
                  char *goto_label) {
-    // A YESNO's GOTO label belongs to wizard pages; an ask dialog has no use for it.
+    AskTarget target{variable ? variable : "", subscript_texts(subscripts), "", {}};
+    const std::string jump = goto_label ? goto_label : "";
     be_free(goto_label);
-    AskTarget target{variable ? variable : "", subscript_texts(subscripts)};
     be_free(variable);
     be_subscripts_free(subscripts);
     if (!is_string(prompt)) {
         be_value_free(prompt);
+        be_container_reset();
         be_abandon();
     }
     const std::string label = text_of(prompt);
     be_value_free(prompt);
-    if (!in_ask)
+    if (!be_dialog.in_ask && !be_dialog.in_wizard)
         return;
     std::string text;
     double number = 0;
     bool numeric = false;
     const bool has = current_value(target, text, number, numeric);
     auto r = std::make_shared<BeGuiRequest>();
-    r->kind = kind;
+    r->kind = be_dialog.in_ask ? kind : kind + (BE_REQ_WIZ_TEXT - BE_REQ_ASK_TEXT);
     std::string start;
     if (has && kind == BE_REQ_ASK_TEXT)
         start = numeric ? format("%-12.7g", number) : text;
     else if (has && !numeric)
         number = atof(text.c_str());
-    r->text = {label, start};
+    r->text = {label, kind == BE_REQ_ASK_YESNO ? jump : start};
     r->number = {has ? number : 0.0};
-    ask_targets.push_back(target);
-    be_post_request(r);
+    post_item(r, target);
+}
+
+void be_ask_file(BeValue *label, BeValue *directory, BeValue *name, BeValue *types, char *variable,
+                 BeElement *subscripts) {
+    AskTarget target{variable ? variable : "", subscript_texts(subscripts), "", {}};
+    be_free(variable);
+    be_subscripts_free(subscripts);
+    const bool strings = is_string(label) && is_string(types) &&
+                         (!directory || is_string(directory)) && (!name || is_string(name));
+    const std::string prompt = text_of(label), dir = text_of(directory), file = text_of(name),
+                      list = text_of(types);
+    for (BeValue *v : {label, directory, name, types})
+        be_value_free(v);
+    if (!strings) {
+        be_container_reset();
+        be_abandon();
+    }
+    if (!be_dialog.in_ask && !be_dialog.in_wizard)
+        return;
+    // The first path the chooser shows: the variable's text, else the directory and the name.
+    std::string text, start;
+    double number = 0;
+    bool numeric = false;
+    if (current_value(target, text, number, numeric) && !numeric && !text.empty())
+        start = text;
+    else if (!dir.empty() || !file.empty())
+        start = dir.empty() ? file : file.empty() ? dir : dir + "/" + file;
+    auto r = std::make_shared<BeGuiRequest>();
+    r->kind = be_dialog.in_ask ? BE_REQ_ASK_FILE : BE_REQ_WIZ_FILE;
+    r->text = {prompt, start, list};
+    r->path_mode = be_dialog.path_mode;
+    post_item(r, target);
+}
+
+BeAskArg *be_ask_arg(BeValue *value, char *name, BeElement *subscripts) {
+    auto *arg = static_cast<BeAskArg *>(be_alloc(sizeof(BeAskArg), 1));
+    if (!arg)
+        be_yyerror("Out of memory");
+    arg->value = value;
+    arg->name = name;
+    arg->subscripts = subscripts;
+    arg->next = nullptr;
+    return arg;
+}
+
+BeAskArg *be_ask_args_append(BeAskArg *list, BeAskArg *arg) {
+    BeAskArg *end = list;
+    while (end->next)
+        end = end->next;
+    end->next = arg;
+    return list;
+}
+
+void be_ask_file_args(BeAskArg *list) {
+    std::vector<BeAskArg *> args;
+    for (BeAskArg *a = list; a; a = a->next)
+        args.push_back(a);
+    BeAskArg *last = args.back();
+    if (args.size() < 3 || args.size() > 5 || !last->name)
+        be_yyerror("syntax error");
+    // Every operand but the answer's variable is read now.
+    std::vector<BeValue *> values;
+    for (size_t i = 0; i + 1 < args.size(); i++) {
+        BeAskArg *a = args[i];
+        values.push_back(a->value        ? a->value
+                         : a->subscripts ? be_element_value(a->name, a->subscripts)
+                                         : be_var_value(a->name));
+    }
+    BeValue *label = values.front(), *types = values.back();
+    BeValue *directory = values.size() == 4 ? values[1] : nullptr;
+    BeValue *name = values.size() >= 3 ? values[values.size() - 2] : nullptr;
+    // The two-operand form: a label that is not a text is reported; other kinds abandon.
+    if (values.size() == 2 && !is_string(label)) {
+        be_value_free(label);
+        be_value_free(types);
+        be_container_reset();
+        be_yyerror("File extention and label must be strings");
+    }
+    be_ask_file(label, directory, name, types, last->name, last->subscripts);
+}
+
+void be_ask_directory(BeValue *prompt, char *variable, BeElement *subscripts) {
+    AskTarget target{variable ? variable : "", subscript_texts(subscripts), "", {}};
+    be_free(variable);
+    be_subscripts_free(subscripts);
+    if (!is_string(prompt)) {
+        be_value_free(prompt);
+        be_container_reset();
+        be_abandon();
+    }
+    const std::string label = text_of(prompt);
+    be_value_free(prompt);
+    if (!be_dialog.in_ask && !be_dialog.in_wizard)
+        return;
+    // A variable naming something other than a directory starts the chooser at its directory,
+    // and holds that directory from here on (written here, on the script's own thread).
+    std::string text, start;
+    double number = 0;
+    bool numeric = false;
+    if (current_value(target, text, number, numeric) && !numeric && !text.empty()) {
+        char *full = nullptr;
+        int exists = 0;
+        start = KSM_build_new_abs_fspec(&full, nullptr, text.c_str(), &exists) == 0 && full ? full
+                                                                                            : text;
+        safe_free(full);
+        struct stat st;
+        if (stat(start.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            const size_t cut = start.find_last_of('/');
+            start = cut == std::string::npos ? std::string(".")
+                    : cut == 0               ? std::string("/")
+                                             : start.substr(0, cut);
+            store(target, BeAnswer{0, false, 0, start});
+        }
+    }
+    auto r = std::make_shared<BeGuiRequest>();
+    r->kind = be_dialog.in_ask ? BE_REQ_ASK_DIRECTORY : BE_REQ_WIZ_DIRECTORY;
+    r->text = {label, start};
+    r->path_mode = be_dialog.path_mode;
+    post_item(r, target);
+}
+
+void be_ask_chooser(int kind, BeValue *prompt, BeValue *second, char *first, char *answer) {
+    const bool strings = is_string(prompt) && (!second || is_string(second));
+    const std::string label = text_of(prompt), text2 = text_of(second);
+    be_value_free(prompt);
+    be_value_free(second);
+    const std::string from = first ? first : "";
+    AskTarget target{answer ? answer : (first ? first : ""), {}, "", {}};
+    be_free(answer);
+    be_free(first);
+    if (!strings) {
+        be_container_reset();
+        be_abandon();
+    }
+    if (!be_dialog.in_ask && !be_dialog.in_wizard)
+        return;
+    auto r = std::make_shared<BeGuiRequest>();
+    r->kind = be_dialog.in_ask ? kind : kind == 2 ? 61 : kind == 3 ? 62 : kind + 23;
+    std::string text;
+    double number = 0;
+    bool numeric = false;
+    const bool has = current_value(target, text, number, numeric);
+    BeValue *var = be_var_get(target.name.c_str());
+    r->text = {label, has && !numeric ? text : "", text2};
+    r->number = {has && numeric ? number : has ? atof(text.c_str()) : 0.0, 0, 0, 0};
+    r->number[1] = has && numeric ? 1 : 0;
+    switch (kind) {
+    case BE_REQ_ASK_COLOUR: {
+        // The colour the chooser starts from; a missing variable is made black.
+        int rgb[3] = {0, 0, 0};
+        if (var && var->kind == BE_COLOUR) {
+            for (int i = 0; i < 3; i++)
+                rgb[i] = var->v.colour[i];
+        } else if (var && var->kind == BE_STRING) {
+            be_system_entries().colour_values(var->v.text ? var->v.text : "", rgb);
+        } else if (!var) {
+            BePayload black{};
+            be_var_set(target.name.c_str(), BE_COLOUR, black);
+        }
+        r->number = {static_cast<double>(rgb[0]), static_cast<double>(rgb[1]),
+                     static_cast<double>(rgb[2])};
+        break;
+    }
+    case BE_REQ_ASK_BAND_MENU: {
+        // The dataset's name from the first variable.
+        BeValue *ds = be_var_get(from.c_str());
+        r->text[1] = ds && ds->kind == BE_STRING && ds->v.text ? ds->v.text : "";
+        r->text[2] = from;
+        break;
+    }
+    case BE_REQ_ASK_LIST_MENU:
+    case BE_REQ_ASK_LIST_EXCLUSIVE: {
+        // One entry per listed element: texts (not empty) and numbers, labelled by their value.
+        target.list = from;
+        BeValue *list = be_var_get(from.c_str());
+        int selected = -1;
+        for (BeElement *e = list && list->kind == BE_ARRAY ? list->v.elements : nullptr; e;
+             e = e->next) {
+            const int32_t k = be_value_kind_of(e->kind);
+            std::string entry;
+            bool same = false;
+            if (k == BE_STRING && e->v.text && *e->v.text) {
+                entry = e->v.text;
+                same = var && var->kind == BE_STRING && var->v.text &&
+                       strcasecmp(var->v.text, e->v.text) == 0;
+            } else if (k == BE_NUMBER) {
+                entry = format("%-12.7g", e->v.number);
+                same = var && var->kind == BE_NUMBER &&
+                       static_cast<float>(var->v.number) == static_cast<float>(e->v.number);
+            } else {
+                continue;
+            }
+            if (same && selected < 0)
+                selected = static_cast<int>(target.list_subscripts.size());
+            target.list_subscripts.emplace_back(e->subscript ? e->subscript : "");
+            r->text.push_back(entry);
+        }
+        r->number = {static_cast<double>(selected)};
+        break;
+    }
+    default:
+        break;
+    }
+    post_item(r, target);
 }
 
 void be_ask_end() {
-    in_ask = false;
+    be_dialog.in_ask = false;
     auto r = std::make_shared<BeGuiRequest>();
     r->kind = BE_REQ_ASK_END;
     if (be_post_and_wait(r) && r->answered) {
@@ -430,8 +709,206 @@ void be_ask_end() {
         throw BeStop{true};
 }
 
+void be_wizard_begin(BeValue *name) {
+    if (name && !is_string(name)) {
+        be_value_free(name);
+        be_container_reset();
+        be_yyerror("A wizard name must be a string");
+    }
+    const std::string text = text_of(name);
+    be_value_free(name);
+    be_dialog.in_wizard = true;
+    be_container_reset();
+    be_filechooser_item_hook = &post_hardcopy_item;
+    if (!text.empty())
+        current_wizard = lower(text);
+    wizard_targets[current_wizard].clear();
+    auto r = std::make_shared<BeGuiRequest>();
+    r->kind = BE_REQ_WIZARD_BEGIN;
+    r->text.push_back(text);
+    be_post_request(r);
+}
+
+void be_wizard_end() {
+    be_dialog.in_wizard = false;
+    auto r = std::make_shared<BeGuiRequest>();
+    r->kind = BE_REQ_WIZARD_END;
+    if (be_post_and_wait(r) && r->answered) {
+        be_var_set_number("$KSM_ASK_STATUS_RCODE", r->status);
+        auto page = wizard_targets.find(lower(r->wizard));
+        if (page != wizard_targets.end())
+            for (const BeAnswer &a : r->answers)
+                if (a.item >= 0 && static_cast<size_t>(a.item) < page->second.size())
+                    store(page->second[static_cast<size_t>(a.item)], a);
+        be_var_set_string("$KSM_WIZARD_STATUS_RCODE", r->label.c_str());
+    }
+    if (!status_is_zero("$KSM_ASK_STATUS_RCODE"))
+        throw BeStop{true};
+    follow_wizard_label();
+}
+
+void be_wizard_close(BeValue *name) {
+    if (name && !is_string(name)) {
+        be_value_free(name);
+        be_container_reset();
+        be_yyerror("A wizard name must be a string");
+    }
+    auto r = std::make_shared<BeGuiRequest>();
+    r->kind = name ? BE_REQ_WIZARD_CLOSE : BE_REQ_WIZARD_CLOSE_ALL;
+    if (name)
+        r->text.push_back(text_of(name));
+    be_value_free(name);
+    be_post_request(r);
+}
+
+void be_show_image(BeValue *name) {
+    if (!be_dialog.in_wizard) {
+        be_value_free(name);
+        be_container_reset();
+        be_yyerror("Show image must be inside wizard block.");
+    }
+    if (!is_string(name)) {
+        be_value_free(name);
+        be_container_reset();
+        be_yyerror("An image name must be a string");
+    }
+    auto r = std::make_shared<BeGuiRequest>();
+    r->kind = BE_REQ_WIZ_IMAGE;
+    r->text.push_back(text_of(name));
+    be_value_free(name);
+    post_item(r, std::nullopt);
+}
+
+void be_ask_action(BeValue *name, bool jump, bool close, char *label) {
+    const std::string target = label ? label : "";
+    be_free(label);
+    if (!be_dialog.in_wizard) {
+        be_value_free(name);
+        be_container_reset();
+        be_yyerror("Ask action must be inside wizard blocks.");
+    }
+    if (!is_string(name)) {
+        be_value_free(name);
+        be_container_reset();
+        be_yyerror("A button name must be a string");
+    }
+    auto r = std::make_shared<BeGuiRequest>();
+    r->kind = BE_REQ_WIZ_ACTION;
+    r->text = {text_of(name), target};
+    r->number = {jump ? 1.0 : 0.0, close ? 1.0 : 0.0};
+    be_value_free(name);
+    post_item(r, std::nullopt);
+}
+
+void be_container_begin(BeValue *name) {
+    if (!be_dialog.in_wizard) {
+        be_value_free(name);
+        be_container_reset();
+        be_yyerror("Containers must be inside wizard blocks.");
+    }
+    if (!is_string(name)) {
+        be_value_free(name);
+        be_container_reset();
+        be_yyerror("A container name must be a string");
+    }
+    if (!*text_of(name)) {
+        be_value_free(name);
+        be_container_reset();
+        be_yyerror("A container name cannot be an empty string");
+    }
+    safe_free(be_dialog.container_name);
+    be_dialog.container_name = strsave(text_of(name));
+    auto r = std::make_shared<BeGuiRequest>();
+    r->kind = BE_REQ_CONTAINER_BEGIN;
+    r->text.push_back(text_of(name));
+    be_value_free(name);
+    be_post_request(r);
+    be_dialog.in_container = true;
+}
+
+void be_container_options_statement() {
+    if (!be_dialog.in_container) {
+        be_container_reset();
+        be_yyerror("Container parameters must be inside container blocks.");
+    }
+}
+
+void be_container_end() {
+    be_dialog.in_container = false;
+    auto r = std::make_shared<BeGuiRequest>();
+    r->kind = BE_REQ_CONTAINER_END;
+    r->number = {be_dialog.width, be_dialog.height};
+    for (const char *n : {be_dialog.above, be_dialog.below, be_dialog.left, be_dialog.right})
+        r->text.emplace_back(n ? n : "");
+    be_post_request(r);
+    be_container_reset();
+    be_dialog.label_placement = 1;
+    be_dialog.item_position = 1;
+    be_dialog.justification = 0;
+}
+
+void be_container_option(int kind, int code, BeValue *value) {
+    BeValue *option = be_value_new(kind);
+    if (option)
+        option->v.code = code;
+    if (kind == BE_CONTAINER_POSITION) {
+        if (!is_string(value)) {
+            be_value_free(value);
+            be_value_free(option);
+            be_container_error(BE_CONTAINER_POSITION);
+        }
+        char **slot = code == 0   ? &be_dialog.above
+                      : code == 1 ? &be_dialog.below
+                      : code == 2 ? &be_dialog.left
+                                  : &be_dialog.right;
+        safe_free(*slot);
+        *slot = strsave(text_of(value));
+    } else if (kind == BE_CONTAINER_SIZE) {
+        if (!value || value->kind != BE_NUMBER) {
+            be_value_free(value);
+            be_value_free(option);
+            be_container_error(BE_CONTAINER_SIZE);
+        }
+        const double n = value->v.number;
+        be_value_free(value);
+        value = nullptr;
+        auto stop = [&](const char *message) {
+            be_value_free(option);
+            be_container_reset();
+            be_yyerror(message);
+        };
+        if (code == 0) {
+            if (n <= 0 || n > 100)
+                stop("Container width percent value must be between 0 and 100 percent.");
+            be_dialog.width = n * 440 / 100;
+            if (be_dialog.width <= 0)
+                stop("Container width pixel value must be greater than 0");
+        } else if (code == 1) {
+            if (n <= 0)
+                stop("Container width pixel value must be greater than 0");
+            be_dialog.width = n;
+        } else if (code == 2) {
+            if (n <= 0)
+                stop("Height percent value must be greater than 0");
+            be_dialog.height = n * 320 / 100;
+            if (be_dialog.height <= 0)
+                stop("Container height pixel value must be greater than 0");
+        } else {
+            if (n <= 0)
+                stop("Container height pixel value must be greater than 0");
+            be_dialog.height = n;
+        }
+    }
+    be_value_free(value);
+    if (option)
+        be_container_param(1, 1, option); // frees the option
+}
+
 void be_dialog_state_reset() {
-    in_ask = false;
+    be_dialog.in_ask = false;
+    be_dialog.in_wizard = false;
+    be_dialog.in_container = false;
+    be_container_reset();
     ask_targets.clear();
 }
 

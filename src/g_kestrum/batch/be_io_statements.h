@@ -28,8 +28,30 @@ void be_ask_title(BeValue *title);
 void be_ask_item(int kind, BeValue *prompt, char *variable, BeElement *subscripts,
                  char *goto_label);
 void be_ask_end();
-// After a run that failed or was cancelled: no ask block stays open, and the GUI side closes
-// every batch dialog of the dead script.
+// ASK FILE (directory and name null in the shorter forms) and ASK DIRECTORY.
+void be_ask_file(BeValue *label, BeValue *directory, BeValue *name, BeValue *types, char *variable,
+                 BeElement *subscripts);
+void be_ask_directory(BeValue *prompt, char *variable, BeElement *subscripts);
+// The chooser items: ASK DATUM and PROJECTION (kinds 2, 3: prompt, variable), COLORCHOOSER (11:
+// prompt, title, variable), BANDMENU (13: prompt, dataset variable, answer), LUTMENU (15: prompt,
+// variable), LISTMENU (16: prompt, text, list, answer) and LISTMENU_EXCLUSIVE (17: prompt, list,
+// answer). `first` is the variable of one-variable forms.
+void be_ask_chooser(int kind, BeValue *prompt, BeValue *second, char *first, char *answer);
+// Wizards: WIZARD BEGIN [name], WIZARD END (waits for a button of the page, then goes on at its
+// label), WIZARD CLOSE [name]; SHOW IMAGE and ASK ACTION inside a wizard; CONTAINER BEGIN name,
+// CONTAINER with options and CONTAINER END. A container option (kind and code of the layout
+// kinds, with the value that follows a position or size word) is applied as it is read.
+void be_wizard_begin(BeValue *name);
+void be_wizard_end();
+void be_wizard_close(BeValue *name);
+void be_show_image(BeValue *name);
+void be_ask_action(BeValue *name, bool jump, bool close, char *label);
+void be_container_begin(BeValue *name);
+void be_container_options_statement();
+void be_container_end();
+void be_container_option(int kind, int code, BeValue *value);
+// After a run that failed or was cancelled: no ask block, wizard or container stays open, and the
+// GUI side closes every batch dialog of the dead script.
 void be_dialog_state_reset();
 void be_post_close_windows();
 

@@ -9,10 +9,41 @@
 #include <vector>
 
 enum BeRequestKind {
+    BE_REQ_ASK_HARDCOPY = 0,
+    BE_REQ_WIZ_HARDCOPY = 1,
+    BE_REQ_ASK_DATUM = 2,
+    BE_REQ_ASK_PROJECTION = 3,
+    BE_REQ_ASK_FILE = 4,
+    BE_REQ_ASK_DIRECTORY = 5,
     BE_REQ_ASK_TEXT = 7,
     BE_REQ_ASK_NUMBER = 8,
     BE_REQ_ASK_YESNO = 9,
     BE_REQ_ASK_TITLE = 10,
+    BE_REQ_ASK_COLOUR = 11,
+    BE_REQ_ASK_BAND_MENU = 13,
+    BE_REQ_ASK_LUT_MENU = 15,
+    BE_REQ_ASK_LIST_MENU = 16,
+    BE_REQ_ASK_LIST_EXCLUSIVE = 17,
+    BE_REQ_WIZARD_END = 18,
+    BE_REQ_WIZARD_TITLE = 19,
+    BE_REQ_WIZARD_BEGIN = 20,
+    BE_REQ_WIZARD_CLOSE = 21,
+    BE_REQ_WIZARD_CLOSE_ALL = 22,
+    BE_REQ_CONTAINER_BEGIN = 23,
+    BE_REQ_CONTAINER_END = 24,
+    BE_REQ_WIZ_FILE = 25,
+    BE_REQ_WIZ_DIRECTORY = 26,
+    BE_REQ_WIZ_TEXT = 28,
+    BE_REQ_WIZ_NUMBER = 29,
+    BE_REQ_WIZ_YESNO = 30,
+    BE_REQ_WIZ_ACTION = 31,
+    BE_REQ_WIZ_IMAGE = 32,
+    BE_REQ_WIZ_SAY = 33,
+    BE_REQ_WIZ_COLOUR = 34,
+    BE_REQ_WIZ_BAND_MENU = 36,
+    BE_REQ_WIZ_LUT_MENU = 38,
+    BE_REQ_WIZ_LIST_MENU = 39,
+    BE_REQ_WIZ_LIST_EXCLUSIVE = 40,
     BE_REQ_SYSTEM_STATUS = 41,
     BE_REQ_OPEN_STATUS = 42,
     BE_REQ_DELETE_STATUS = 43,
@@ -24,6 +55,8 @@ enum BeRequestKind {
     BE_REQ_EDIT = 49,
     BE_REQ_ASK_BEGIN = 50,
     BE_REQ_ASK_END = 51,
+    BE_REQ_WIZ_DATUM = 61,
+    BE_REQ_WIZ_PROJECTION = 62,
     BE_REQ_CLOSE_WINDOWS = 64, // after a run that failed: every batch dialog closes
 };
 
@@ -33,16 +66,24 @@ struct BeAnswer {
     bool is_number;
     double number;
     std::string text;
+    bool is_colour = false;
+    int rgb[3] = {0, 0, 0};
 };
 
 struct BeGuiRequest {
     int kind = 0;
     std::vector<std::string> text; // the kind's texts, in the order of its operands
     std::vector<double> number;    // the kind's numbers
+    // The item settings a dialog item carries: its position (0 horizontal, 1 vertical, 2 new
+    // line), labels above (1) or left, justification (0 left, 1 right, 2 centre), the path mode
+    // of choosers (1 relative) and where its answer goes (the answer's item number; -1 none).
+    int position = 1, labels_above = 1, justification = 0, path_mode = 0, target = -1;
     // The reply of a waiting request, written on the GUI thread before it wakes the parser.
     std::vector<BeAnswer> answers;
-    double status = 0;     // $KSM_ASK_STATUS_RCODE, $KSM_EDIT_STATUS_RCODE or $SYS_RCODE
-    std::string out, err;  // $SYS_STDOUT and $SYS_STDERR of a relayed command
+    double status = 0;    // $KSM_ASK_STATUS_RCODE, $KSM_EDIT_STATUS_RCODE or $SYS_RCODE
+    std::string out, err; // $SYS_STDOUT and $SYS_STDERR of a relayed command
+    // A wizard's answer: the wizard whose page answered and the label the script goes on at.
+    std::string wizard, label;
     bool waits = false;    // the parser thread waits for be_request_answered
     bool answered = false; // under the request lock
 };

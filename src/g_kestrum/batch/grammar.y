@@ -14,6 +14,7 @@
 #include "batch.h"
 #include "be_colours.h"
 #include "be_save_as_dataset.h"
+#include "be_container_layout.h"
 
 int be_nav_which = 0;
 int be_type_code(BeValue *v, int kind);
@@ -33,6 +34,7 @@ void be_yyerror(const char *message);
 
 %code requires {
 #include "be_values.h"
+#include "be_ask_args.h"
 #define YYSTYPE_IS_TRIVIAL 1
 }
 
@@ -46,6 +48,7 @@ void be_yyerror(const char *message);
     int code;
     BeValue *value;
     BeElement *subs;
+    BeAskArg *arg;
 }
 
 %token <number> NUMBER_LITERAL
@@ -287,6 +290,7 @@ void be_yyerror(const char *message);
 %type <value> value unary primary rhs keyword_value current_object get_query new_form copy_form nav_form limit_form colour_value
 %type <code> window_name layer_type transform_type filter_type step_word object_kind layer_class step_end
 %type <subs> subscripts subscript
+%type <arg> ask_args ask_arg
 
 %precedence LOW
 %left OR
@@ -300,7 +304,7 @@ void be_yyerror(const char *message);
 // one (a variable, NEW, COPY, DUPLICATE, a parenthesis, a line end, ACTIVE, a unit word) is taken
 // by the form that is being read; SET CONTENTS TOPLEFT reads the contents' corner form, not the
 // keyword value CONTENTS as an algorithm.
-%expect 560
+%expect 575
 
 %%
 
@@ -403,6 +407,36 @@ statement
     | ASK YESNO value VARIABLE GOTO IDENT       { be_ask_item(9, $3, $4, nullptr, $6); }
     | ASK YESNO value VARIABLE subscripts GOTO IDENT
                                                 { be_ask_item(9, $3, $4, $5, $7); }
+    | ASK FILE ask_args                         { be_ask_file_args($3); }
+    | ASK DIRECTORY value VARIABLE              { be_ask_directory($3, $4, nullptr); }
+    | ASK DATUM value VARIABLE                  { be_ask_chooser(2, $3, nullptr, $4, nullptr); }
+    | ASK PROJECTION value VARIABLE             { be_ask_chooser(3, $3, nullptr, $4, nullptr); }
+    | ASK COLORCHOOSER unary unary VARIABLE     { be_ask_chooser(11, $3, $4, $5, nullptr); }
+    | ASK BANDMENU value VARIABLE VARIABLE      { be_ask_chooser(13, $3, nullptr, $4, $5); }
+    | ASK LUTMENU value VARIABLE                { be_ask_chooser(15, $3, nullptr, $4, nullptr); }
+    | ASK LISTMENU unary unary VARIABLE VARIABLE
+                                                { be_ask_chooser(16, $3, $4, $5, $6); }
+    | ASK LISTMENU_EXCLUSIVE value VARIABLE VARIABLE
+                                                { be_ask_chooser(17, $3, nullptr, $4, $5); }
+    | ASK DIRECTORY value VARIABLE subscripts   { be_ask_directory($3, $4, $5); }
+    | ASK HARDCOPY WIN32_DRIVER value           { BeValue *mode = be_value_new(BE_NUMBER);
+                                                  if (mode) mode->v.number = $3;
+                                                  be_filechooser_label(mode, $4); }
+    | WIZARDPAGE BEGIN                          { be_wizard_begin(nullptr); }
+    | WIZARDPAGE BEGIN value                    { be_wizard_begin($3); }
+    | WIZARDPAGE END                            { be_wizard_end(); }
+    | WIZARDPAGE CLOSE                          { be_wizard_close(nullptr); }
+    | WIZARDPAGE CLOSE value                    { be_wizard_close($3); }
+    | SHOW IMAGE value                          { be_show_image($3); }
+    | ASK ACTION value                          { be_ask_action($3, false, false, nullptr); }
+    | ASK ACTION value GOTO IDENT               { be_ask_action($3, true, false, $5); }
+    | ASK ACTION value CLOSE GOTO IDENT         { be_ask_action($3, true, true, $6); }
+    | CONTAINER BEGIN value                     { be_container_begin($3); }
+    | CONTAINER BEGIN value container_options   { be_container_begin($3); }
+    | CONTAINER container_options               { be_container_options_statement(); }
+    | CONTAINER END                             { be_container_end(); }
+    | ABSOLUTE PATH                             { be_dialog.path_mode = 0; }
+    | RELATIVE PATH                             { be_dialog.path_mode = 1; }
     | SET PREFERENCE value opt_to value         { be_set_preference($3, $5, 0, nullptr, nullptr, nullptr); }
     | SET PREFERENCE value opt_to value DOUBLE  { be_set_preference($3, $5, $6, nullptr, nullptr, nullptr); }
     | SET PREFERENCE value opt_to colour_value  { be_set_preference($3, $5, 4, nullptr, nullptr, nullptr); }
@@ -721,6 +755,37 @@ window_name
 opt_to
     : %empty
     | TO
+    ;
+
+// The operands of ASK FILE: variables stay names until the statement knows which of them is
+// the answer's (the last); the others are read then.
+ask_args
+    : ask_arg
+    | ask_args ask_arg                          { $$ = be_ask_args_append($1, $2); }
+    ;
+
+ask_arg
+    : VARIABLE                                  { $$ = be_ask_arg(nullptr, $1, nullptr); }
+    | VARIABLE subscripts                       { $$ = be_ask_arg(nullptr, $1, $2); }
+    | STRING_LITERAL                            { $$ = be_ask_arg(be_str($1), nullptr, nullptr); }
+    | NUMBER_LITERAL                            { $$ = be_ask_arg(be_num($1), nullptr, nullptr); }
+    | '(' value ')'                             { $$ = be_ask_arg($2, nullptr, nullptr); }
+    ;
+
+container_options
+    : container_option
+    | container_options container_option
+    ;
+
+// Each option is applied as it is read: positions and sizes store their value at once.
+container_option
+    : ITEMS                                     { be_container_option(BE_ITEMS_KEYWORD, 0, nullptr); }
+    | HORIZONTAL                                { be_container_option(BE_ITEM_POSITION, $1, nullptr); }
+    | LABELS_LEFT                               { be_container_option(BE_LABEL_PLACEMENT, $1, nullptr); }
+    | ABOVE JUSTIFY                             { if ($1 >= 2) be_container_option(BE_JUSTIFICATION, $1 - 2, nullptr); }
+    | CENTER JUSTIFY                            { be_container_option(BE_JUSTIFICATION, 2, nullptr); }
+    | ABOVE unary                               { be_container_option(BE_CONTAINER_POSITION, $1, $2); }
+    | WIDTH_PCT unary                           { be_container_option(BE_CONTAINER_SIZE, $1, $2); }
     ;
 
 line_ends

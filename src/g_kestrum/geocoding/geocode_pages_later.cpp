@@ -1,5 +1,4 @@
-// The pages whose editing comes with the GCP editor and orthorectification: each lets the user
-// go on and keeps nothing.
+// The pages whose editing comes with the GCP editor: each lets the user go on and keeps nothing.
 #include "geocodetool.h"
 
 namespace {
@@ -15,17 +14,8 @@ void pass_on(int page) {
 
 } // namespace
 
-void geocode_init_ortho_setup_page() {
-    pass_on(GeoPageOrthoSetup);
-}
-void geocode_init_fiducial_edit_page() {
-    pass_on(GeoPageFiducialEdit);
-}
 void geocode_init_gcp_edit_page() {
     pass_on(GeoPageGcpEdit);
-}
-void geocode_init_exterior_page() {
-    pass_on(GeoPageExterior);
 }
 void geocode_init_poly_setup_page() {
     pass_on(GeoPagePolynomial);
@@ -33,9 +23,6 @@ void geocode_init_poly_setup_page() {
 void geocode_init_gcp_setup_page() {
     pass_on(GeoPageGcpSetup);
 }
-void geocode_close_ortho_setup_page() {}
 void geocode_close_gcp_edit_page() {}
-void geocode_close_fiducial_edit_page() {}
-void geocode_close_exterior_page() {}
 void geocode_close_poly_setup_page() {}
 void geocode_close_gcp_setup_page() {}

@@ -89,6 +89,13 @@ void geocode_close_gcp_setup_page();
 void geocode_close_coord_setup_page();
 void geocode_close_known_point_reg_page();
 
+// The Exterior Orientation Setup page's change button and its three labels of the coordinate
+// space, for the output coordinate space dialog.
+vbutton *geocode_get_extorient_change_button();
+vdialogItem *geocode_get_extorient_datum_text();
+vdialogItem *geocode_get_extorient_proj_text();
+vdialogItem *geocode_get_extorient_cspace_text();
+
 // Rectifications.
 int geocode_count_rectify_jobs();
 void geocode_kill_rectify_jobs();

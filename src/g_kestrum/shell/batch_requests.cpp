@@ -21,6 +21,7 @@
 #include "preferences.h"
 #include "preferences_dialog.h"
 #include "records.h"
+#include "rovuzu/vevent.h"
 #include "run_control.h"
 #include "scatter.h"
 #include "startup.h"
@@ -105,15 +106,28 @@ long show_algorithm(DestStruct *d, Algorithm *a) {
     return 1;
 }
 
-// GO on a window: the window whose drawing a script waits for.
+// GO on a window: the window whose drawing a script waits for, and whether its drawing began.
 DestStruct *drawn = nullptr;
+bool drawing_started = false;
+vtimer *drawing_check = nullptr;
 
 void drawing_listener(int flag, void *data) {
     if (!drawn)
         return;
+    if (flag == CHANGE_PROCESSING_START && data == drawn->canvas)
+        drawing_started = true;
     const bool done = flag == CHANGE_PROCESSING_DONE && data == drawn->canvas;
     const bool closing = flag == CHANGE_WINDOW_CLOSING && data == drawn->algorithm;
     if (done || closing || !dest_is_valid(drawn)) {
+        be_drawing_done(drawn);
+        drawn = nullptr;
+    }
+}
+
+// A window whose picture was already up to date starts no drawing when it is refreshed: when none
+// has begun a second after the refresh, there is nothing to wait for.
+void drawing_check_cb(vtimer *) {
+    if (drawn && !drawing_started && !drawn->canvas->busy) {
         be_drawing_done(drawn);
         drawn = nullptr;
     }
@@ -260,10 +274,20 @@ long dispatch(long packed, long) {
             return 0;
         if (!has_active_layer(d->algorithm))
             return 2;
-        notify_register(CHANGE_PROCESSING_DONE | CHANGE_WINDOW_CLOSING, &drawing_listener);
+        notify_register(CHANGE_PROCESSING_START | CHANGE_PROCESSING_DONE | CHANGE_WINDOW_CLOSING,
+                        &drawing_listener);
         drawn = d;
+        drawing_started = d->canvas->busy != 0;
         be_drawing_mark(d);
         canvas_refresh(d->canvas);
+        if (!drawing_check) {
+            drawing_check = vtimerCreate();
+            vtimerSetRecurrent(drawing_check, 0);
+            vtimerSetNotify(drawing_check, &drawing_check_cb);
+        }
+        vtimerStop(drawing_check);
+        vtimerSetPeriod(drawing_check, 1, 0);
+        vtimerStart(drawing_check);
         return 1;
     }
     case 33: {

@@ -5,6 +5,7 @@
 #include "alg_window.h"
 #include "annot_entry.h"
 #include "be_gui.h"
+#include "camera_wizard.h"
 #include "canvas.h"
 #include "cell_profile.h"
 #include "dataset_load.h"
@@ -133,7 +134,7 @@ const Entry kTable[] = {
     {"set_mode_zoom_cb", &pointer_mode_item<1>, 0, false},
     {"explore_cb", &explore_cb, 0, false},
     {"geocode_tool_cb", &geocode_tool_cb, 0, false},
-    {"camera_wizard_cb", &nyi, 0, false},
+    {"camera_wizard_cb", &camera_wizard_cb, 0, false},
     {"grid_wizard_cb", &grid_wizard_cb, 0, false},
     {"polarimportimetric_cb", &polarimportimetric_cb, 0, false},
     {"speckle_noise_reduction_cb", &speckle_noise_reduction_cb, 0, false},

@@ -6,6 +6,7 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -29,6 +30,11 @@ QFileDialog *file_dialog(vfilechsr *c) {
         fd->setOption(QFileDialog::DontUseNativeDialog);
         QObject::connect(fd, &QFileDialog::fileSelected, fd,
                          [c](const QString &f) { vfilechsrChoose(c, f.toUtf8().constData()); });
+        QObject::connect(fd, &QFileDialog::filterSelected, fd, [c, fd](const QString &f) {
+            const int index = static_cast<int>(fd->nameFilters().indexOf(f));
+            if (index >= 0 && index != c->filter && fd->isVisible())
+                vfilechsrSelectFilter(c, index);
+        });
         embed(c, fd);
     }
     return fd;
@@ -119,6 +125,36 @@ void vfilechsrSetFilter(vfilechsr *c, int index) {
 }
 void vfilechsrSetApply(vfilechsr *c, vfilechsrApply apply) {
     c->apply = apply;
+}
+
+void vfilechsrSetFilterNotify(vfilechsr *c, vfilechsrFilterNotify notify) {
+    c->filterNotify = notify;
+}
+
+void vfilechsrSelectFilter(vfilechsr *c, int index) {
+    if (index < 0 || index >= static_cast<int>(c->filters.size()))
+        return;
+    c->filter = index;
+    QFileDialog *fd = file_dialog(c);
+    const QStringList filters = fd->nameFilters();
+    if (index < filters.size() && fd->selectedNameFilter() != filters[index])
+        fd->selectNameFilter(filters[index]);
+    if (c->filterNotify)
+        c->filterNotify(c, index);
+}
+
+std::string vfilechsrGetTypedName(vfilechsr *c) {
+    if (auto *edit = file_dialog(c)->findChild<QLineEdit *>("fileNameEdit"); edit && c->open)
+        return edit->text().toStdString();
+    return c->fileName;
+}
+
+void vfilechsrSetTypedName(vfilechsr *c, const char *name) {
+    const QString text = QString::fromUtf8(name ? name : "");
+    if (auto *edit = file_dialog(c)->findChild<QLineEdit *>("fileNameEdit"); edit && c->open)
+        edit->setText(text);
+    else
+        c->fileName = name ? name : "";
 }
 
 void vfilechsrOpen(vfilechsr *c) {

@@ -671,8 +671,8 @@ void vdrawShow(const char *text) {
         QPainterPath path;
         path.addText(at, p.font(), s);
         toggle_overlay(f, path, true);
-    } else if (const vmatrix &m = f.st().matrix; m.b != 0 || m.c != 0) {
-        // Turned text: the glyphs follow the matrix's rotation about the current point.
+    } else if (const vmatrix &m = f.st().matrix; m.b != 0 || m.c != 0 || m.a != 1 || m.d != 1) {
+        // Turned or scaled text: the glyphs follow the matrix about the current point.
         p.save();
         p.translate(at);
         p.setTransform(QTransform(m.a, -m.b, -m.c, m.d, 0, 0), true);

@@ -20,12 +20,16 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QUrl>
 #include <QWindow>
 
 #include <algorithm>
@@ -46,7 +50,9 @@ std::vector<vwindow *> &windows() {
 // reach its notify.
 class DialogWidget : public Routed<QDialog> {
   public:
-    explicit DialogWidget(vpeer *p) : Routed<QDialog>(p, nullptr, Qt::Dialog) {}
+    explicit DialogWidget(vpeer *p) : Routed<QDialog>(p, nullptr, Qt::Dialog) {
+        setAcceptDrops(true); // taken only by a window with a drop hook
+    }
     void reject() override;
 
   protected:
@@ -54,6 +60,8 @@ class DialogWidget : public Routed<QDialog> {
     void changeEvent(QEvent *e) override;
     void moveEvent(QMoveEvent *e) override;
     void showEvent(QShowEvent *e) override;
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
 };
 
 vdialog *dialog_of_peer(vpeer *p) {
@@ -75,6 +83,25 @@ void DialogWidget::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
     if (vdialog *d = dialog_of_peer(peer()); d && d->root)
         sync_item_rects(d->root);
+}
+
+// Files from other programs: accepted when the window has a drop hook.
+void DialogWidget::dragEnterEvent(QDragEnterEvent *e) {
+    vwindow *w = dialog_of_peer(peer());
+    if (w && w->dropHook && e->mimeData()->hasUrls())
+        e->acceptProposedAction();
+}
+
+void DialogWidget::dropEvent(QDropEvent *e) {
+    vwindow *w = dialog_of_peer(peer());
+    std::vector<std::string> paths;
+    for (const QUrl &u : e->mimeData()->urls())
+        if (u.isLocalFile())
+            paths.push_back(u.toLocalFile().toStdString());
+    if (w && w->dropHook && !paths.empty()) {
+        e->acceptProposedAction();
+        vwindowDropFiles(w, paths);
+    }
 }
 
 void notify_window_event(vwindow *w, int type, int state) {

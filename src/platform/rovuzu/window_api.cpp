@@ -131,6 +131,15 @@ void vwindowSetCloseHook(vwindow *w, vwindowCloseHook hook) {
     w->closeHook = hook;
 }
 
+void vwindowSetDropHook(vwindow *w, vwindowDropHook hook) {
+    w->dropHook = hook;
+}
+
+void vwindowDropFiles(vwindow *w, const std::vector<std::string> &paths) {
+    if (w && w->dropHook && !paths.empty())
+        w->dropHook(w, paths);
+}
+
 void vwindowSetIcon(vwindow *w, vimage *icon) {
     need(w, "window");
     if (w->icon != icon)

@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDropEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QMimeData>
 #include <QScreen>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTest>
+#include <QUrl>
 #include <QWidget>
 
 #include <algorithm>
@@ -557,6 +561,64 @@ TEST(Items, ChoosersAnswerThroughTheirApplyFunctions) {
     vcolorchsrChoose(c, &s);
     EXPECT_EQ(red, 1234);
     vcolorchsrDestroy(c);
+}
+
+TEST(Items, FilesDroppedFromOtherProgramsReachOnlyAWindowWithADropHook) {
+    kit_test::start();
+    static std::vector<std::string> dropped;
+    dropped.clear();
+    vdialog *d = vdialogCreate();
+    vdialogOpen(d);
+    QWidget *w = rovuzu_widget_of(d);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile("/tmp/a b.alg"), QUrl("https://example.org/x.alg"),
+                  QUrl::fromLocalFile("/tmp/c.tif")});
+    auto drop = [&] {
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &enter);
+        QDropEvent ev(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &ev);
+        return enter.isAccepted();
+    };
+    EXPECT_FALSE(drop());
+    EXPECT_TRUE(dropped.empty());
+    vwindowSetDropHook(d,
+                       [](vwindow *, const std::vector<std::string> &paths) { dropped = paths; });
+    EXPECT_TRUE(drop());
+    EXPECT_EQ(dropped, (std::vector<std::string>{"/tmp/a b.alg", "/tmp/c.tif"}));
+    vdialogDestroy(d);
+}
+
+TEST(Items, FileChooserReportsAChangeOfFileTypeAndEditsTheTypedName) {
+    kit_test::start();
+    static std::vector<int> changes;
+    changes.clear();
+    vfilechsr *f = vfilechsrCreate();
+    vfilechsrSetMode(f, vfilechsrSAVE);
+    vfilechsrAddFilter(f, "JPEG 2000", "*.jp2");
+    vfilechsrAddFilter(f, "Wavelet", "*.kwv");
+    vfilechsrSetFilterNotify(f, [](vfilechsr *c, int index) {
+        changes.push_back(index);
+        vfilechsrSetTypedName(c, index == 1 ? "out.kwv" : "out.jp2");
+    });
+    vfilechsrSetFileName(f, "out.jp2");
+    vfilechsrOpen(f);
+    EXPECT_EQ(vfilechsrGetTypedName(f), "out.jp2");
+    // The file type box as the user changes it.
+    auto *types = rovuzu_widget_of(f)->findChild<QComboBox *>("fileTypeCombo");
+    ASSERT_NE(types, nullptr);
+    types->setCurrentIndex(1);
+    Q_EMIT types->activated(1);
+    Q_EMIT types->textActivated(types->itemText(1));
+    EXPECT_EQ(changes, std::vector<int>{1});
+    EXPECT_EQ(f->filter, 1);
+    EXPECT_EQ(vfilechsrGetTypedName(f), "out.kwv");
+    vfilechsrSelectFilter(f, 0);
+    EXPECT_EQ(changes, (std::vector<int>{1, 0}));
+    EXPECT_EQ(vfilechsrGetTypedName(f), "out.jp2");
+    vfilechsrSelectFilter(f, 5); // no such type
+    EXPECT_EQ(changes.size(), 2u);
+    vfilechsrDestroy(f);
 }
 
 } // namespace

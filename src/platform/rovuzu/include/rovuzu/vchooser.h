@@ -8,6 +8,8 @@ enum : int { vfilechsrOPEN = 0, vfilechsrSAVE = 1, vfilechsrDIRECTORY = 2 };
 struct vfilechsr;
 // Returns non-zero to close the chooser.
 using vfilechsrApply = vbool (*)(vfilechsr *, const char *path);
+// The user chose another file type while the chooser is open.
+using vfilechsrFilterNotify = void (*)(vfilechsr *, int index);
 struct vfilechsr : vdialog {
     int mode = vfilechsrOPEN;
     std::string directory;
@@ -15,6 +17,7 @@ struct vfilechsr : vdialog {
     std::vector<std::pair<std::string, std::string>> filters; // description, patterns
     int filter = 0;
     vfilechsrApply apply = nullptr;
+    vfilechsrFilterNotify filterNotify = nullptr;
 };
 vfilechsr *vfilechsrCreate();
 void vfilechsrDestroy(vfilechsr *c);
@@ -27,6 +30,12 @@ const char *vfilechsrGetFileName(const vfilechsr *c);
 void vfilechsrAddFilter(vfilechsr *c, const char *description, const char *patterns);
 void vfilechsrSetFilter(vfilechsr *c, int index);
 void vfilechsrSetApply(vfilechsr *c, vfilechsrApply apply);
+void vfilechsrSetFilterNotify(vfilechsr *c, vfilechsrFilterNotify notify);
+// The file type chosen as the user would: the filter becomes current and the notify runs.
+void vfilechsrSelectFilter(vfilechsr *c, int index);
+// The name typed in the chooser's name field while it is open (the file name otherwise).
+std::string vfilechsrGetTypedName(vfilechsr *c);
+void vfilechsrSetTypedName(vfilechsr *c, const char *name);
 void vfilechsrOpen(vfilechsr *c);
 // Chooses a path as the user would.
 void vfilechsrChoose(vfilechsr *c, const char *path);

@@ -33,6 +33,8 @@ enum : int {
 using vdialogNotify = void (*)(vdialog *, vevent *);
 using vdialogItemNotify = void (*)(vdialogItem *, vevent *, int code);
 using vwindowCloseHook = vbool (*)(vwindow *); // returns 0 to keep the window open
+// Files dropped on a window from another program: their local paths in the order given.
+using vwindowDropHook = void (*)(vwindow *, const std::vector<std::string> &paths);
 using vdialogItemDrawProc = void (*)(vdialogItem *);
 
 // Colour attributes of windows and items (vwindowDetermineColor, vdialogDetermineItemColor).
@@ -67,10 +69,11 @@ struct vwindow : vobject {
     vrect rect{0, 0, 200, 100};
     vwindow *leader = nullptr;
     vwindowCloseHook closeHook = nullptr;
-    vcommandSpace *space = nullptr; // owned
-    vimage *icon = nullptr;         // owned
-    vcursor *cursor = nullptr;      // not owned
-    unsigned styles = 0;            // window style bits
+    vwindowDropHook dropHook = nullptr; // null: the window takes no dropped files
+    vcommandSpace *space = nullptr;     // owned
+    vimage *icon = nullptr;             // owned
+    vcursor *cursor = nullptr;          // not owned
+    unsigned styles = 0;                // window style bits
     bool modal = false;
     bool placed = false;       // its rectangle was set: otherwise it opens centred on its leader
     bool motionEvents = false; // pointer motion over the window and its items reaches its MOTION
@@ -135,6 +138,10 @@ void vwindowSetLeader(vwindow *w, vwindow *leader);
 vwindow *vwindowGetLeader(const vwindow *w);
 void vwindowSetModal(vwindow *w, vbool modal);
 void vwindowSetCloseHook(vwindow *w, vwindowCloseHook hook);
+// A window with a drop hook accepts files dragged onto it from other programs.
+void vwindowSetDropHook(vwindow *w, vwindowDropHook hook);
+// Files dropped on the window, as a drop from another program delivers them (tests call it).
+void vwindowDropFiles(vwindow *w, const std::vector<std::string> &paths);
 // The window takes the icon (null removes it); a copy of the window gets a clone.
 void vwindowSetIcon(vwindow *w, vimage *icon);
 vimage *vwindowGetIcon(const vwindow *w);

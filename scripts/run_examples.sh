@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The scripted road through the main program: runs `g_kestrum -b "RunExamples.ksb <output>"` on
+# the current X display, which saves each example algorithm of the installation as a dataset in
+# the output directory, shows the RGB composite in an image window, waits for its drawing and
+# writes its log (RunExamples.log, last line "done"). With a picture file it then writes the
+# window's picture there (xwd, netpbm) and ends the program by a kill request; without one it
+# leaves the program to the user. A script that fails ends the program with its status, which
+# is this script's status.
+#
+# usage: run_examples.sh <program> <output directory> [picture.png]
+set -euo pipefail
+prog=$1 out=$2 picture=${3:-}
+mkdir -p "$out"
+log="$out/RunExamples.log"
+rm -f "$log"
+QT_QPA_PLATFORM=xcb "$prog" -b "RunExamples.ksb $out" &
+pid=$!
+for _ in $(seq 1 3000); do
+    grep -q '^done' "$log" 2>/dev/null && break
+    if ! kill -0 "$pid" 2>/dev/null; then
+        set +e
+        wait "$pid"
+        status=$?
+        set -e
+        echo "RunExamples.ksb ended with status $status" >&2
+        exit "$status"
+    fi
+    sleep 0.1
+done
+grep -q '^done' "$log" 2>/dev/null || { echo "RunExamples.ksb did not finish" >&2; kill "$pid"; exit 1; }
+[[ -n $picture ]] || exit 0
+win=$(xdotool search --name '^\*\*\* 1 : rgb_composite\.alg \*\*\*$' | head -1 || true)
+[[ -n $win ]] || { echo "no window of rgb_composite.alg" >&2; kill "$pid"; exit 1; }
+xwd -silent -id "$win" | xwdtopnm 2>/dev/null | pnmtopng >"$picture"
+kill -TERM "$pid"
+wait "$pid" || true

@@ -1,0 +1,584 @@
+// Script dialog items: the templates of be_input_types, their parts filled from the request,
+// their choosers and their answers.
+#include "be_gui_items.h"
+
+#include "be_wizard_layout.h"
+
+#include "kestrum/platform/memory.h"
+#include "kestrum/platform/paths.h"
+#include "kestrum/records/dshdr.h"
+#include "kestrum/util/install_dirs.h"
+#include "ksmguig/choosers.h"
+#include "ksmguig/chsr.h"
+#include "ksmguig/colors.h"
+#include "ksmguig/dialog_utils.h"
+#include "ksmguig/icons.h"
+#include "ksmguig/notices.h"
+#include "ksmguig/prefs.h"
+#include "ksmguig/printer_setup.h"
+#include "ksmguig/resources.h"
+#include "ksmguig/text_values.h"
+#include "ksmguig/widgets.h"
+#include "rovuzu/vcolor.h"
+#include "rovuzu/vexception.h"
+#include "rovuzu/vitems.h"
+#include "rovuzu/vmenu.h"
+#include "rovuzu/vwindow.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+vresource *types = nullptr;
+
+vdialogItem *part(vcontainer *c, const char *name) {
+    return c ? vcontainerFindItemRecursive(c, vnameInternGlobal(name)) : nullptr;
+}
+
+void set_title(vcontainer *c, const char *name, const std::string &text) {
+    if (vdialogItem *p = part(c, name))
+        vdialogItemSetTitle(p, text.c_str());
+}
+
+// Which template a request kind copies, and whether it has a labels-above form.
+const char *template_of(int kind, bool &has_above) {
+    has_above = false;
+    switch (kind) {
+    case BE_REQ_ASK_HARDCOPY:
+    case BE_REQ_WIZ_HARDCOPY:
+    case BE_REQ_ASK_FILE:
+    case BE_REQ_WIZ_FILE:
+    case BE_REQ_ASK_DIRECTORY:
+    case BE_REQ_WIZ_DIRECTORY:
+        has_above = true;
+        return "be_input_file";
+    case BE_REQ_ASK_TEXT:
+    case BE_REQ_WIZ_TEXT:
+        has_above = true;
+        return "be_input_text";
+    case BE_REQ_ASK_NUMBER:
+    case BE_REQ_WIZ_NUMBER:
+        has_above = true;
+        return "be_input_float";
+    case BE_REQ_ASK_YESNO:
+    case BE_REQ_WIZ_YESNO:
+        return "be_input_yesno";
+    case BE_REQ_ASK_SAY:
+    case BE_REQ_WIZ_SAY:
+        return "be_output_text";
+    case BE_REQ_WIZ_ACTION:
+        return "be_wizard_button";
+    case BE_REQ_WIZ_IMAGE:
+        return "be_wizard_image";
+    case BE_REQ_ASK_DATUM:
+    case BE_REQ_WIZ_DATUM:
+    case BE_REQ_ASK_PROJECTION:
+    case BE_REQ_WIZ_PROJECTION:
+        has_above = true;
+        return "be_input_file";
+    case BE_REQ_ASK_COLOUR:
+    case BE_REQ_WIZ_COLOUR:
+        has_above = true;
+        return "be_wizard_color";
+    case BE_REQ_ASK_BAND_MENU:
+    case BE_REQ_WIZ_BAND_MENU:
+    case BE_REQ_ASK_LUT_MENU:
+    case BE_REQ_WIZ_LUT_MENU:
+    case BE_REQ_ASK_LIST_MENU:
+    case BE_REQ_WIZ_LIST_MENU:
+        has_above = true;
+        return "be_wizard_opmenu";
+    case BE_REQ_ASK_LIST_EXCLUSIVE:
+    case BE_REQ_WIZ_LIST_EXCLUSIVE:
+        return "be_input_radio_button";
+    default:
+        return nullptr;
+    }
+}
+
+bool wizard_kind(int kind) {
+    return kind == BE_REQ_WIZ_HARDCOPY ||
+           (kind >= BE_REQ_WIZ_FILE && kind <= BE_REQ_WIZ_LIST_EXCLUSIVE) ||
+           kind == BE_REQ_WIZ_DATUM || kind == BE_REQ_WIZ_PROJECTION;
+}
+
+void show_choice(BeItem *b, const char *text) {
+    b->chosen = true;
+    b->choice = text ? text : "";
+    if (auto *t = dynamic_cast<vtextitem *>(part(b->item, "be_input_file_text")))
+        vtextitemSetText(t, b->choice.c_str());
+}
+
+int datum_chosen_cb(void *data, const char *, char *datum) {
+    if (datum)
+        show_choice(static_cast<BeItem *>(data), datum);
+    safe_free(datum);
+    return 1;
+}
+
+int projection_chosen_cb(void *data, const char *, const char *projection) {
+    if (projection)
+        show_choice(static_cast<BeItem *>(data), projection);
+    return 1;
+}
+
+void datum_button_cb(vdialogItem *button, vevent *, int) {
+    auto *b = static_cast<BeItem *>(vdialogItemGetData(button));
+    if (!b)
+        return;
+    if (b->kind == BE_REQ_ASK_DATUM || b->kind == BE_REQ_WIZ_DATUM)
+        g_select_datum_cont(b->parent, b, b->choice.c_str(), &datum_chosen_cb);
+    else
+        g_select_proj_cont(b->parent, b, b->choice.c_str(), &projection_chosen_cb);
+}
+
+void colour_chosen_cb(const vcolor *colour, void *data) {
+    auto *b = static_cast<BeItem *>(data);
+    if (!b || !colour)
+        return;
+    b->chosen = true;
+    b->rgb[0] = colour->r >> 8;
+    b->rgb[1] = colour->g >> 8;
+    b->rgb[2] = colour->b >> 8;
+}
+
+// The entries of an option menu, and the entry it starts with.
+void fill_menu(BeItem *b, vmenu *menu, int selection) {
+    auto *o = dynamic_cast<voptionmenu *>(b->value);
+    if (!o) {
+        return;
+    }
+    voptionmenuSetMenu(o, menu);
+    if (selection >= 0)
+        voptionmenuSetSelection(o, selection);
+    b->initial = voptionmenuGetSelection(o);
+}
+
+std::string relative(const BeItem *b, const char *path) {
+    std::string out = path ? path : "";
+    if (b->path_mode == 1 && path) {
+        char *rel = nullptr;
+        if (KSM_build_rel_fspec(&rel, nullptr, path) == 0 && rel)
+            out = rel;
+        safe_free(rel);
+    }
+    return out;
+}
+
+int path_chosen_cb(g_chsr_info *, const char *name, void *data, int) {
+    auto *b = static_cast<BeItem *>(data);
+    if (auto *t = dynamic_cast<vtextitem *>(part(b->item, "be_input_file_text")))
+        vtextitemSetText(t, relative(b, name).c_str());
+    return 1;
+}
+
+// The hardcopy item: the system printer (driver 0) or a hardcopy control file (driver 1).
+int hardcopy_chosen_cb(g_chsr_info *, const char *name, void *data, int) {
+    auto *b = static_cast<BeItem *>(data);
+    if (auto *t = dynamic_cast<vtextitem *>(part(b->item, "be_input_file_text")))
+        vtextitemSetText(t, name ? name : "");
+    char *file = name ? KSM_get_filename(name) : nullptr;
+    char *bare = file ? KSM_strip_ext(file) : nullptr;
+    if (bare)
+        g_save_string_app_pref("Default Hardcopy Control File", bare, "g_kestrum");
+    g_save_int_app_pref("Default PC Printing Flag", 0, "g_kestrum");
+    safe_free(file);
+    safe_free(bare);
+    return 1;
+}
+
+void printer_button_cb(vdialogItem *button, vevent *, int) {
+    auto *t = static_cast<vtextitem *>(vdialogItemGetData(button));
+    if (g_win32_printer_setup(2, vdialogItemGetDialog(button)) != 0 && t) {
+        const char *desc = g_win32_printer_desc();
+        vtextitemSetText(t, desc && *desc ? desc : "NO PRINTER SETUP");
+    }
+    g_win32_printer_setup(5, nullptr);
+}
+
+void set_up_hardcopy(BeItem *b, int driver, vdialog *parent) {
+    auto *text = dynamic_cast<vtextitem *>(part(b->item, "be_input_file_text"));
+    auto *button = dynamic_cast<vbutton *>(part(b->item, "be_input_file_button"));
+    b->value = text;
+    if (driver == 0) {
+        g_save_int_app_pref("Default PC Printing Flag", 1, "g_kestrum");
+        if (text)
+            vtextitemSetStatic(text, 1);
+        if (button) {
+            vdialogItemSetData(button, text);
+            if (vresource *icons = g_dictionary_plus("toolbar_icons", __FILE__, __LINE__))
+                if (vimage *image = g_image_plus(icons, "Printer", __FILE__, __LINE__))
+                    vbuttonSetImage(button, image);
+            vdialogItemSetNotify(button, &printer_button_cb);
+        }
+        const char *desc = nullptr;
+        if (g_win32_printer_setup(6, nullptr) != 0 || g_win32_printer_setup(0, nullptr) != 0)
+            desc = g_win32_printer_desc();
+        if (text)
+            vtextitemSetText(text, desc && *desc ? desc : "NO PRINTER SETUP");
+        return;
+    }
+    g_save_int_app_pref("Default PC Printing Flag", 0, "g_kestrum");
+    char *file = g_load_string_app_pref("Default Hardcopy Control File", nullptr, "g_kestrum");
+    std::string start;
+    if (file && *file) {
+        char dir[4096] = "";
+        start = file;
+        if (!KSM_path_is_abs(file) && KSM_get_hardcopy_dir(dir) == 0)
+            start = std::string(dir) + "/" + file;
+        if (start.size() < 3 || start.compare(start.size() - 3, 3, ".hc") != 0)
+            start += ".hc";
+    }
+    safe_free(file);
+    b->chooser_type = 16;
+    b->chooser = g_chsr_create_info(16, "Default HardCopy", start.empty() ? nullptr : start.c_str(),
+                                    &hardcopy_chosen_cb, b);
+    if (b->chooser) {
+        g_chsr_set_gui(b->chooser, text, button);
+        g_chsr_set_parent(b->chooser, parent);
+    }
+    if (text)
+        vtextitemSetText(text, start.c_str());
+}
+
+} // namespace
+
+vcontainer *be_item_template(const char *name) {
+    if (!types)
+        types = g_dictionary_plus("be_input_types", __FILE__, __LINE__);
+    vresource *t = nullptr;
+    vcontainer *c = nullptr;
+    if (!types || !vexFrame([&] { t = vresourceGet(types, name); }) || !t ||
+        !vexFrame([&] { c = dynamic_cast<vcontainer *>(vobjectLoad(t)); }) || !c) {
+        types = nullptr;
+        g_pop_warning(nullptr, "%s", "Could not load be resource");
+        return nullptr;
+    }
+    return c;
+}
+
+std::unique_ptr<BeItem> be_item_make(const BeGuiRequest &r, vdialog *parent) {
+    bool has_above = false;
+    const char *name = template_of(r.kind, has_above);
+    if (!name)
+        return nullptr;
+    const bool wizard = wizard_kind(r.kind);
+    auto b = std::make_unique<BeItem>();
+    b->kind = r.kind;
+    b->position = r.position;
+    b->justification = r.justification;
+    b->target = r.target;
+    b->path_mode = r.path_mode;
+    b->parent = parent;
+    b->above = wizard && has_above && r.labels_above == 1;
+    const std::string full = std::string(name) + (b->above ? "_above" : "");
+    b->item = be_item_template(full.c_str());
+    if (!b->item)
+        return nullptr;
+    auto text = [&](size_t i) { return i < r.text.size() ? r.text[i] : std::string(); };
+    const double number = r.number.empty() ? 0 : r.number[0];
+    switch (r.kind) {
+    case BE_REQ_ASK_TEXT:
+    case BE_REQ_WIZ_TEXT:
+        set_title(b->item, "be_input_text_label", text(0));
+        b->value = part(b->item, "be_input_text_edit");
+        if (auto *t = dynamic_cast<vtextitem *>(b->value))
+            vtextitemSetText(t, text(1).c_str());
+        break;
+    case BE_REQ_ASK_NUMBER:
+    case BE_REQ_WIZ_NUMBER:
+        set_title(b->item, "be_input_float_label", text(0));
+        b->value = part(b->item, "be_input_float_edit");
+        if (auto *t = dynamic_cast<vtextitem *>(b->value))
+            g_text_force_float(t, number, nullptr, nullptr);
+        break;
+    case BE_REQ_ASK_YESNO:
+    case BE_REQ_WIZ_YESNO:
+        b->value = part(b->item, "be_input_yesno_group");
+        b->jump = text(1);
+        if (b->value) {
+            vdialogItemSetTitle(b->value, text(0).c_str());
+            vdialogItemSetData(b->value, b.get());
+            if (auto *t = dynamic_cast<vtoggle *>(b->value))
+                vtoggleSetValue(t, number != 0);
+        }
+        break;
+    case BE_REQ_ASK_SAY:
+    case BE_REQ_WIZ_SAY:
+        set_title(b->item, "be_output_text_label", text(0));
+        break;
+    case BE_REQ_WIZ_ACTION:
+        b->value = part(b->item, "be_wizard_button_edit");
+        b->jump = text(1);
+        if (b->value) {
+            vdialogItemSetTitle(b->value, text(0).c_str());
+            vdialogItemSetData(b->value, b.get());
+        }
+        break;
+    case BE_REQ_WIZ_IMAGE:
+        b->value = part(b->item, "be_wizard_image_box");
+        if (auto *box = dynamic_cast<vbutton *>(b->value); box && !text(0).empty())
+            if (vresource *icons = g_dictionary_plus("toolbar_icons", __FILE__, __LINE__))
+                if (vimage *image = g_icon_image(icons, text(0).c_str()))
+                    vbuttonSetImage(box, image);
+        break;
+    case BE_REQ_ASK_FILE:
+    case BE_REQ_WIZ_FILE:
+    case BE_REQ_ASK_DIRECTORY:
+    case BE_REQ_WIZ_DIRECTORY: {
+        set_title(b->item, "be_input_file_label", text(0));
+        auto *t = dynamic_cast<vtextitem *>(part(b->item, "be_input_file_text"));
+        auto *button = dynamic_cast<vbutton *>(part(b->item, "be_input_file_button"));
+        b->value = t;
+        const bool file = r.kind == BE_REQ_ASK_FILE || r.kind == BE_REQ_WIZ_FILE;
+        const BeFileChooserSetup setup =
+            file ? be_file_chooser_setup(text(2)) : BeFileChooserSetup{38, "", {}};
+        b->chooser_type = setup.type;
+        b->chooser = g_chsr_create_info(
+            setup.type, file ? "$$BATCH::Select File" : "$$BATCH::Select Directory",
+            text(1).empty() ? nullptr : text(1).c_str(), &path_chosen_cb, b.get());
+        if (b->chooser) {
+            if (!setup.current.empty())
+                g_chsr_set_current_extent(b->chooser, setup.current.c_str(), nullptr);
+            for (const auto &f : setup.filters)
+                g_chsr_add_extents(b->chooser, f.first.c_str(),
+                                   f.second.empty() ? nullptr : f.second.c_str(), nullptr);
+            g_chsr_set_gui(b->chooser, t, button);
+            g_chsr_set_parent(b->chooser, parent);
+        }
+        if (t)
+            vtextitemSetText(t, text(1).c_str());
+        break;
+    }
+    case BE_REQ_ASK_HARDCOPY:
+    case BE_REQ_WIZ_HARDCOPY:
+        set_title(b->item, "be_input_file_label", text(0));
+        set_up_hardcopy(b.get(), static_cast<int>(number), parent);
+        break;
+    case BE_REQ_ASK_DATUM:
+    case BE_REQ_WIZ_DATUM:
+    case BE_REQ_ASK_PROJECTION:
+    case BE_REQ_WIZ_PROJECTION: {
+        set_title(b->item, "be_input_file_label", text(0));
+        b->value = part(b->item, "be_input_file_text");
+        b->choice = text(1);
+        if (auto *t = dynamic_cast<vtextitem *>(b->value))
+            vtextitemSetText(t, text(1).c_str());
+        if (vdialogItem *button = part(b->item, "be_input_file_button")) {
+            vdialogItemSetData(button, b.get());
+            vdialogItemSetNotify(button, &datum_button_cb);
+        }
+        break;
+    }
+    case BE_REQ_ASK_COLOUR:
+    case BE_REQ_WIZ_COLOUR: {
+        set_title(b->item, "color_label", text(0));
+        auto *t = dynamic_cast<vtextitem *>(part(b->item, "wiz_color_text"));
+        vdialogItem *button = part(b->item, "wiz_color_button");
+        b->value = t;
+        for (int i = 0; i < 3; i++)
+            b->rgb[i] = i < static_cast<int>(r.number.size()) ? static_cast<int>(r.number[i]) : 0;
+        g_color_chooser_set_gui_with_title(text(2).c_str(), t, button, &colour_chosen_cb,
+                                           static_cast<unsigned short>(b->rgb[0] * 256),
+                                           static_cast<unsigned short>(b->rgb[1] * 256),
+                                           static_cast<unsigned short>(b->rgb[2] * 256), b.get());
+        break;
+    }
+    case BE_REQ_ASK_BAND_MENU:
+    case BE_REQ_WIZ_BAND_MENU: {
+        set_title(b->item, "wizard_opmenu_label", text(0));
+        b->value = part(b->item, "wiz_opmenu");
+        if (b->value)
+            vdialogItemSetTitle(b->value, "Band chooser");
+        DatasetHeader *h = nullptr;
+        char *full = nullptr;
+        if (!text(1).empty() && KSM_build_abs_fspec(&full, nullptr, text(1).c_str()) == 0 && full &&
+            eg_dshdr(&h, full) == 0 && h) {
+            fill_menu(b.get(), g_band_menu(h), static_cast<int>(number) - 1);
+            ef_dshdr(h);
+        } else if (!text(1).empty()) {
+            g_pop_warning(parent, "Unable to read dataset header of %s for band menu.\n",
+                          full ? full : text(1).c_str());
+        }
+        safe_free(full);
+        break;
+    }
+    case BE_REQ_ASK_LUT_MENU:
+    case BE_REQ_WIZ_LUT_MENU: {
+        set_title(b->item, "wizard_opmenu_label", text(0));
+        b->value = part(b->item, "wiz_opmenu");
+        auto *o = dynamic_cast<voptionmenu *>(b->value);
+        if (!o)
+            break;
+        const bool numeric = r.number.size() > 1 && r.number[1] != 0;
+        g_setup_lut_menu(parent, o, numeric ? static_cast<int>(number) - 1 : 0, nullptr);
+        if (!numeric && !text(1).empty()) {
+            vmenu *m = voptionmenuGetMenu(o);
+            bool found = false;
+            for (int i = 0; m && i < vmenuGetItemCount(m) && !found; i++) {
+                voptionmenuSetSelection(o, i);
+                const char *title = voptionmenuGetSelectionTitle(o);
+                found = title && strcasecmp(title, text(1).c_str()) == 0;
+            }
+            if (!found)
+                voptionmenuSetSelection(o, 0);
+            if (!found)
+                g_pop_warning(parent, "Could not find Lookup Table %s.", text(1).c_str());
+        }
+        b->initial = voptionmenuGetSelection(o);
+        break;
+    }
+    case BE_REQ_ASK_LIST_MENU:
+    case BE_REQ_WIZ_LIST_MENU: {
+        set_title(b->item, "wizard_opmenu_label", text(0));
+        b->value = part(b->item, "wiz_opmenu");
+        std::vector<const char *> entries;
+        for (size_t i = 3; i < r.text.size(); i++)
+            entries.push_back(r.text[i].c_str());
+        fill_menu(b.get(),
+                  g_menu_from_string_array(entries.empty() ? nullptr : entries.data(),
+                                           static_cast<int>(entries.size())),
+                  static_cast<int>(number));
+        break;
+    }
+    case BE_REQ_ASK_LIST_EXCLUSIVE:
+    case BE_REQ_WIZ_LIST_EXCLUSIVE: {
+        auto *group = dynamic_cast<vcontainer *>(part(b->item, "be_input_yesno_group"));
+        b->value = group;
+        if (!group)
+            break;
+        vdialogItemSetTitle(group, text(0).c_str());
+        for (size_t i = 3; i < r.text.size(); i++) {
+            vtoggle *t = vtoggleCreate();
+            vdialogItemSetTitle(t, r.text[i].c_str());
+            vtoggleSetValue(t, static_cast<int>(i - 3) == static_cast<int>(number));
+            vrect at{8, static_cast<short>(4 + 22 * (r.text.size() - 1 - i)), 300, 20};
+            vdialogItemSetRect(t, &at);
+            vcontainerAppendItem(group, t);
+        }
+        b->initial = static_cast<int>(number);
+        break;
+    }
+    default:
+        break;
+    }
+    return b;
+}
+
+void be_item_answer(const BeItem *b, std::vector<BeAnswer> &answers) {
+    if (!b || b->target < 0 || !b->value)
+        return;
+    BeAnswer a{b->target, true, 0, ""};
+    switch (b->kind) {
+    case BE_REQ_ASK_TEXT:
+    case BE_REQ_WIZ_TEXT:
+    case BE_REQ_ASK_FILE:
+    case BE_REQ_WIZ_FILE:
+    case BE_REQ_ASK_DIRECTORY:
+    case BE_REQ_WIZ_DIRECTORY: {
+        std::string text = vtextitemGetText(static_cast<vtextitem *>(b->value));
+        if (text.size() > 1023)
+            text.resize(1023);
+        a.is_number = false;
+        a.text = b->kind == BE_REQ_ASK_TEXT || b->kind == BE_REQ_WIZ_TEXT
+                     ? text
+                     : relative(b, text.c_str());
+        break;
+    }
+    case BE_REQ_ASK_NUMBER:
+    case BE_REQ_WIZ_NUMBER:
+        a.number = g_get_as_float(static_cast<vtextitem *>(b->value), 0);
+        break;
+    case BE_REQ_ASK_YESNO:
+    case BE_REQ_WIZ_YESNO:
+        a.number = vtoggleGetValue(static_cast<vtoggle *>(b->value)) ? 1 : 0;
+        break;
+    case BE_REQ_ASK_DATUM:
+    case BE_REQ_WIZ_DATUM:
+    case BE_REQ_ASK_PROJECTION:
+    case BE_REQ_WIZ_PROJECTION:
+        if (!b->chosen)
+            return;
+        a.is_number = false;
+        a.text = b->choice;
+        break;
+    case BE_REQ_ASK_COLOUR:
+    case BE_REQ_WIZ_COLOUR:
+        if (!b->chosen)
+            return;
+        a.is_colour = true;
+        for (int i = 0; i < 3; i++)
+            a.rgb[i] = b->rgb[i];
+        break;
+    case BE_REQ_ASK_BAND_MENU:
+    case BE_REQ_WIZ_BAND_MENU:
+    case BE_REQ_ASK_LUT_MENU:
+    case BE_REQ_WIZ_LUT_MENU:
+    case BE_REQ_ASK_LIST_MENU:
+    case BE_REQ_WIZ_LIST_MENU: {
+        auto *o = dynamic_cast<voptionmenu *>(b->value);
+        const int at = o ? voptionmenuGetSelection(o) : -1;
+        if (!o || at < 0 || at == b->initial)
+            return;
+        if (b->kind == BE_REQ_ASK_LUT_MENU || b->kind == BE_REQ_WIZ_LUT_MENU) {
+            a.is_number = false;
+            a.text = voptionmenuGetSelectionTitle(o) ? voptionmenuGetSelectionTitle(o) : "";
+        } else {
+            a.number =
+                b->kind == BE_REQ_ASK_BAND_MENU || b->kind == BE_REQ_WIZ_BAND_MENU ? at + 1 : at;
+        }
+        break;
+    }
+    case BE_REQ_ASK_LIST_EXCLUSIVE:
+    case BE_REQ_WIZ_LIST_EXCLUSIVE: {
+        auto *group = static_cast<vcontainer *>(b->value);
+        int on = -1;
+        for (int i = 0; i < vcontainerGetItemCount(group); i++)
+            if (auto *t = dynamic_cast<vtoggle *>(vcontainerGetItemAt(group, i));
+                t && vtoggleGetValue(t))
+                on = i;
+        if (on < 0 || on == b->initial)
+            return;
+        a.number = on;
+        break;
+    }
+    default:
+        return;
+    }
+    answers.push_back(a);
+}
+
+bool be_item_set(BeItem *b, const char *text) {
+    if (!b || !b->value)
+        return false;
+    if (auto *t = dynamic_cast<vtoggle *>(b->value)) {
+        vtoggleSetValue(t, text && strcmp(text, "on") == 0);
+        return true;
+    }
+    if (auto *t = dynamic_cast<vtextitem *>(b->value)) {
+        vtextitemSetText(t, text ? text : "");
+        return true;
+    }
+    // An option menu or toggle group: the entry of that number (from 1).
+    const int n = text ? atoi(text) - 1 : -1;
+    if (auto *o = dynamic_cast<voptionmenu *>(b->value)) {
+        voptionmenuSetSelection(o, n);
+        return true;
+    }
+    if (auto *group = dynamic_cast<vcontainer *>(b->value)) {
+        for (int i = 0; i < vcontainerGetItemCount(group); i++)
+            if (auto *t = dynamic_cast<vtoggle *>(vcontainerGetItemAt(group, i)))
+                vtoggleSetValue(t, i == n);
+        return true;
+    }
+    return false;
+}
+
+void be_item_free(BeItem *b) {
+    if (b && b->chooser) {
+        g_chsr_free_info(b->chooser);
+        b->chooser = nullptr;
+    }
+}

@@ -1,0 +1,315 @@
+// The Ortho Setup page of the geocoding wizard: the terrain heights of an orthorectification (a
+// DEM band with its height units, or one average height) and the camera that took the photograph.
+#include "camera_wizard.h"
+#include "geocodetool.h"
+
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/records/dshdr.h"
+#include "kestrum/records/warp_control.h"
+#include "ksmguig/chsr.h"
+#include "ksmguig/dialog_utils.h"
+#include "ksmguig/notices.h"
+#include "ksmguig/resources.h"
+#include "ksmguig/text_values.h"
+#include "ksmguig/tooltip.h"
+#include "rovuzu/rovuzu.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr double kFeet = 0.3048;
+
+vtoggle *use_dem = nullptr, *use_height = nullptr;
+vdialogItem *file_label = nullptr, *desc1 = nullptr, *desc2 = nullptr, *band_label = nullptr;
+vtextitem *dem_text = nullptr, *height_text = nullptr, *camera_text = nullptr;
+vbutton *dem_button = nullptr, *camera_button = nullptr, *wizard_button = nullptr;
+voptionmenu *band_menu = nullptr, *units_menu = nullptr;
+g_chsr_info *dem_chooser = nullptr, *camera_chooser = nullptr;
+
+DatasetHeader *input() {
+    return geocode_info ? geocode_info->header : nullptr;
+}
+WarpControl *warp() {
+    DatasetHeader *h = input();
+    return h ? h->rasterinfo.warp_control : nullptr;
+}
+void mark_dirty() {
+    if (geocode_info)
+        geocode_info->dirty = true;
+}
+
+template <typename T> T *item(const char *name) {
+    vdialog *d = geocode_get_dialog();
+    return d ? dynamic_cast<T *>(g_item_recurse_plus(d, name, __FILE__, __LINE__)) : nullptr;
+}
+
+void set_shown(vdialogItem *i, bool on) {
+    if (!i)
+        return;
+    if (on) {
+        vdialogItemEnable(i);
+        vdialogItemShow(i);
+    } else {
+        vdialogItemDisable(i);
+        vdialogItemHide(i);
+    }
+}
+
+void show_layout(bool average) {
+    for (vdialogItem *i :
+         {desc1, static_cast<vdialogItem *>(dem_text), static_cast<vdialogItem *>(dem_button),
+          static_cast<vdialogItem *>(band_menu), band_label})
+        set_shown(i, !average);
+    set_shown(desc2, average);
+    set_shown(height_text, average);
+    if (file_label)
+        vdialogItemSetTitle(file_label, average ? "Average Height:" : "File to use as DEM:");
+    if (use_height)
+        vtoggleSetValue(use_height, average ? 1 : 0);
+    if (use_dem)
+        vtoggleSetValue(use_dem, average ? 0 : 1);
+}
+
+void rebuild_band_menu(const DatasetHeader *dem) {
+    if (!band_menu)
+        return;
+    voptionmenuSetMenu(band_menu, g_band_menu(dem));
+    voptionmenuSetSelection(band_menu, 0);
+}
+
+int band_index() {
+    const int i = band_menu ? voptionmenuGetSelection(band_menu) : 0;
+    return i < 0 ? 0 : i;
+}
+
+// The height text read as a number (0.0, shown as such, when it is none).
+double read_height() {
+    const char *text = height_text ? vtextitemGetText(height_text) : nullptr;
+    char *end = nullptr;
+    const double v = text ? std::strtod(text, &end) : 0.0;
+    if (!text || end == text) {
+        if (height_text)
+            vtextitemSetText(height_text, "0.0");
+        return 0.0;
+    }
+    return v;
+}
+
+void height_committed(vdialogItem *, vevent *, int code, void *) {
+    // A height typed while the page is in average-height mode is the height in use.
+    WarpControl *w = warp();
+    if (code != vnotifyCOMMIT || !w || !use_height || !vtoggleGetValue(use_height))
+        return;
+    mark_dirty();
+    w->AverageHeight = read_height();
+}
+
+void geocode_ortho_height_mode_notify(vdialogItem *i, vevent *, int) {
+    mark_dirty();
+    WarpControl *w = warp();
+    if (i == use_height) {
+        show_layout(true);
+        if (w) {
+            w->UseAverageHeight = 1;
+            w->AverageHeight = read_height();
+        }
+    } else if (i == use_dem) {
+        if (vtoggleGetValue(use_dem))
+            show_layout(false);
+        if (w)
+            w->UseAverageHeight = 0;
+    }
+}
+
+int geocode_ortho_dem_chosen(g_chsr_info *, const char *path, void *, int) {
+    mark_dirty();
+    WarpControl *w = warp();
+    if (!w || !path)
+        return 0;
+    safe_free(w->DemFile);
+    w->DemFile = nullptr;
+    DatasetHeader *dem = nullptr;
+    if (eg_dshdr(&dem, path) != 0) {
+        rebuild_band_menu(nullptr);
+        g_pop_warning(geocode_get_dialog(), "%s", "Not a valid dem file.");
+        return 0;
+    }
+    w->DemFile = strsave(path);
+    if (dem_text)
+        vtextitemSetText(dem_text, path);
+    rebuild_band_menu(dem);
+    w->DemBandNr = band_index() + 1;
+    ef_dshdr(dem);
+    return 1;
+}
+
+int geocode_ortho_camera_chosen(g_chsr_info *, const char *path, void *, int) {
+    mark_dirty();
+    DatasetHeader *h = input();
+    if (!h || !path)
+        return 0;
+    DatasetHeader *camera = nullptr;
+    if (eg_dshdr(&camera, path) != 0) {
+        g_pop_warning(geocode_get_dialog(), "%s", KSS_error_text());
+        return 0;
+    }
+    SensorInfo *sensor = camera->rasterinfo.sensor_info;
+    if (!sensor) {
+        g_pop_warning(geocode_get_dialog(), "The file %s\n contains no camera information.", path);
+        ef_dshdr(camera);
+        return 0;
+    }
+    SensorInfo *copy = nullptr;
+    cp_sensorinfo(&copy, sensor);
+    if (h->rasterinfo.sensor_info)
+        ef_sensorinfo(h->rasterinfo.sensor_info);
+    h->rasterinfo.sensor_info = copy;
+    safe_free(h->SensorName);
+    h->SensorName = strsave(path);
+    ef_dshdr(camera);
+    return 1;
+}
+
+void geocode_ortho_dem_units_notify(vdialogItem *, vevent *, int) {
+    mark_dirty();
+    if (WarpControl *w = warp())
+        w->DemMeterFactor = units_menu && voptionmenuGetSelection(units_menu) == 1 ? kFeet : 1.0;
+}
+
+void geocode_ortho_camera_wizard_notify(vdialogItem *, vevent *, int) {
+    camera_wizard_cb(nullptr);
+}
+
+int geocode_update_ortho_setup_page(int, int) {
+    DatasetHeader *h = input();
+    WarpControl *w = warp();
+    if (!h || !w)
+        return 0;
+    show_layout(w->UseAverageHeight == 1);
+    if (dem_text)
+        vtextitemSetText(dem_text, w->DemFile ? w->DemFile : "");
+    if (camera_text)
+        vtextitemSetText(camera_text, h->SensorName ? h->SensorName : "");
+    if (h->SensorName && *h->SensorName)
+        g_chsr_set_fn(camera_chooser, h->SensorName);
+    if (w->DemFile) {
+        DatasetHeader *dem = nullptr;
+        if (eg_dshdr(&dem, w->DemFile) == 0) {
+            rebuild_band_menu(dem);
+            // The band in use is the one shown, so that moving on keeps it.
+            if (band_menu && w->DemBandNr >= 1 && w->DemBandNr <= dem->rasterinfo.NrOfBands)
+                voptionmenuSetSelection(band_menu, w->DemBandNr - 1);
+            ef_dshdr(dem);
+        } else {
+            rebuild_band_menu(nullptr);
+        }
+    }
+    if (units_menu)
+        voptionmenuSetSelection(units_menu, w->DemMeterFactor == kFeet ? 1 : 0);
+    return 0;
+}
+
+int geocode_check_ortho_setup_page(int, int) {
+    vdialog *d = geocode_get_dialog();
+    DatasetHeader *h = input();
+    WarpControl *w = warp();
+    if (!h || !w)
+        return 0;
+    if (!w->UseAverageHeight) {
+        if (!w->DemFile || !*w->DemFile) {
+            g_pop_warning(d, "%s",
+                          "You must enter a valid DEM file before continuing to the next step.");
+            return -1;
+        }
+        DatasetHeader *dem = nullptr;
+        if (eg_dshdr(&dem, w->DemFile) != 0) {
+            g_pop_warning(d, "%s",
+                          "There was a problem loading the DEM file .Please correct this before "
+                          "continuing.");
+            return -1;
+        }
+        ef_dshdr(dem);
+        w->DemBandNr = band_index() + 1;
+    }
+    if (h->SensorName && *h->SensorName && h->rasterinfo.sensor_info) {
+        DatasetHeader *camera = nullptr;
+        if (eg_dshdr(&camera, h->SensorName) != 0) {
+            g_pop_warning(d,
+                          "The Geocoding Wizard could not find the camera file: \n%s\n or it was "
+                          "not a valid camera file.\n\nThe Geocoding Wizard will continue with the "
+                          "cached information for the camera, or you may go back to Step 2 and "
+                          "select another camera file or use the Camera Wizard to create a new "
+                          "one.",
+                          h->SensorName);
+        } else {
+            if (camera->rasterinfo.sensor_info)
+                cp_sensorinfo_update(h->rasterinfo.sensor_info, camera->rasterinfo.sensor_info);
+            ef_dshdr(camera);
+        }
+        return 0;
+    }
+    g_pop_warning(d, "%s",
+                  "You must enter a valid camera file before continuing to the next step.");
+    return 179;
+}
+
+void tip(const char *tag, const char *text) {
+    xtooltipInitTip(vnameInternGlobal(tag), vnameInternGlobal(text), nullptr, nullptr, nullptr,
+                    nullptr);
+}
+
+} // namespace
+
+void geocode_init_ortho_setup_page() {
+    use_dem = item<vtoggle>("geocode_ortho_setup_use_dem");
+    use_height = item<vtoggle>("geocode_ortho_setup_use_height");
+    file_label = item<vdialogItem>("geocode_ortho_dem_file_label");
+    desc1 = item<vdialogItem>("geocode_ortho_dem_desc1");
+    desc2 = item<vdialogItem>("geocode_ortho_dem_desc2");
+    dem_text = item<vtextitem>("geocode_ortho_setup_dem_file_text");
+    dem_button = item<vbutton>("geocode_ortho_dem_file");
+    band_label = item<vdialogItem>("geocode_dem_band_label");
+    band_menu = item<voptionmenu>("geocode_dem_band");
+    height_text = item<vtextitem>("geocode_ortho_dem_height");
+    units_menu = item<voptionmenu>("geocode_dem_units");
+    camera_text = item<vtextitem>("geocode_dem_cam_file_text");
+    camera_button = item<vbutton>("geocode_dem_cam_file");
+    wizard_button = item<vbutton>("geocode_dem_cam_file_wiz");
+    if (!dem_chooser) {
+        dem_chooser = g_chsr_create_info(12, "Geocoding Wizard Input DEM", nullptr,
+                                         &geocode_ortho_dem_chosen, nullptr);
+        camera_chooser = g_chsr_create_info(18, "Geocoding Wizard Select Camera File", nullptr,
+                                            &geocode_ortho_camera_chosen, nullptr);
+        if (camera_chooser)
+            g_chsr_set_current_extent(camera_chooser, ".cam", "Kestrum Camera file ");
+    }
+    if (dem_chooser)
+        g_chsr_set_gui(dem_chooser, dem_text, dem_button);
+    if (camera_chooser)
+        g_chsr_set_gui(camera_chooser, camera_text, camera_button);
+    if (wizard_button)
+        vdialogItemSetNotify(wizard_button, &geocode_ortho_camera_wizard_notify);
+    tip("geocode_ortho_dem_file", "Load Input DEM File");
+    tip("geocode_dem_cam_file", "Load Camera File");
+    tip("geocode_dem_cam_file_wiz", "Camera Wizard");
+    for (vtoggle *t : {use_dem, use_height})
+        if (t)
+            vdialogItemSetNotify(t, &geocode_ortho_height_mode_notify);
+    show_layout(false);
+    if (height_text)
+        g_text_force_float(height_text, 50.0, &height_committed, nullptr);
+    if (units_menu)
+        vdialogItemSetNotify(units_menu, &geocode_ortho_dem_units_notify);
+    if (GeocodePageInfo *hooks = geocode_page_info(GeoPageOrthoSetup)) {
+        hooks->check = &geocode_check_ortho_setup_page;
+        hooks->enter = &geocode_update_ortho_setup_page;
+    }
+}
+
+void geocode_close_ortho_setup_page() {
+    g_chsr_close();
+}

@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# SAVE ... AS DATASET through the installed program against GDAL: an algorithm whose one layer
+# reads band 2 of a generated three-band raster is saved as a dataset whose data file is
+# gdal_translate's band 2 of the raster's ENVI twin, byte for byte; the layer's band count is
+# gdalinfo's; GO ... MATCH matches the other layer of the current layer's type and stops for an
+# algorithm that does not hold the current layer.
+set -euo pipefail
+prog="$KESTRUM_BIN/g_kestrum"
+work=$(mktemp -d "${KSMTMP:-/tmp}/gksave.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export XDG_RUNTIME_DIR="$work/xdg" QT_QPA_PLATFORM=offscreen KSM_REGISTRY_DIR="$work/registry"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+run() { # script file; prints the status and the message
+    set +e
+    msg=$(timeout 120 "$prog" -b "$1" 2>&1)
+    rc=$?
+    set -e
+    printf '%s %s\n' "$rc" "$(tail -1 <<<"$msg")"
+}
+
+python3 - "$work/gen" <<'PY'
+import sys
+w, h, bands = 320, 256, 3
+out = bytearray()
+for y in range(h):
+    for b in range(bands):
+        out += bytes(((x * (b + 1) + y * 7 + (x * y) // 13) & 255) for x in range(w))
+open(sys.argv[1], "wb").write(out)
+open(sys.argv[1] + ".hdr", "w").write(
+    "ENVI\nsamples = %d\nlines = %d\nbands = %d\nheader offset = 0\nfile type = ENVI Standard\n"
+    "data type = 1\ninterleave = bil\nbyte order = 0\n" % (w, h, bands))
+open(sys.argv[1] + ".kss", "w").write(
+    "DatasetHeader Begin\n\tVersion\t= \"7.1\"\n\tDataSetType\t= KSStorage\n\tDataType\t= Raster\n"
+    "\tByteOrder\t= LSBFirst\n\tCoordinateSpace Begin\n\t\tDatum\t= \"RAW\"\n\t\tProjection\t= \"RAW\"\n"
+    "\t\tCoordinateType\t= RAW\n\tCoordinateSpace End\n\tRasterInfo Begin\n"
+    "\t\tCellType\t= Unsigned8BitInteger\n\t\tNrOfLines\t= %d\n\t\tNrOfCellsPerLine\t= %d\n"
+    "\t\tNrOfBands\t= %d\n\tRasterInfo End\nDatasetHeader End\n" % (h, w, bands))
+PY
+cat >"$work/band2.alg" <<'ALG'
+Algorithm Begin
+	Version		= "7.1"
+	Name		= "band2"
+	CoordinateSpace Begin
+		Datum		= "RAW"
+		Projection	= "RAW"
+		CoordinateType	= RAW
+	CoordinateSpace End
+	TopLeftCorner Begin
+		MetersX	= 0
+		MetersY	= 0
+	TopLeftCorner End
+	BottomRightCorner Begin
+		MetersX	= 320
+		MetersY	= 256
+	BottomRightCorner End
+	SuperSampling	= NearestNeighbour
+	OutputWidth	= 320
+	Surface Begin
+		Name		= "band2"
+		ColorMode	= DATASET
+		Stream Begin
+			Type		= Pseudo
+			Dataset		= "gen.kss"
+			StreamInput Begin
+				StreamInputID	= 1
+			StreamInput End
+			Formula Begin
+				Formula		= "I1"
+				FormulaArg Begin
+					StreamInput	= 1
+					BandNumber	= 2
+				FormulaArg End
+			Formula End
+		Stream End
+	Surface End
+Algorithm End
+ALG
+cat >"$work/save.ksb" <<KSB
+\$a = LOAD ALGORITHM "$work/band2.alg"
+SAVE \$a AS DATASET "$work/x.kss" UINT8 "none" 320 256
+\$e = \$ERROR
+EXIT 3 "saved " + \$e + " " + GET LAYER BAND COUNT
+KSB
+bands=$(gdalinfo -json "$work/gen" | python3 -c 'import json,sys; print(len(json.load(sys.stdin)["bands"]))')
+[[ $(run "$work/save.ksb") == "3 saved 0 $bands" ]] || fail "save: $(run "$work/save.ksb")"
+gdal_translate -q -of ENVI -b 2 "$work/gen" "$work/ref"
+cmp "$work/x" "$work/ref" || fail "save: the data differ from gdal_translate's band 2"
+grep -q "NrOfBands	= 1" "$work/x.kss" || fail "save: header $(cat "$work/x.kss")"
+
+# GO ... MATCH: the current layer's histogram is given to the other layer of its type, whose
+# transform then differs from the straight line it had; an algorithm that does not hold the
+# current layer stops the script.
+data="$KESTRUM_TEST_DATA/ksmde"
+python3 - "$work/band2.alg" "$work/two.alg" <<'PY'
+import sys
+text = open(sys.argv[1]).read().replace("ColorMode\t= DATASET", "ColorMode\t= PSEUDO")
+stream = text[text.index("\t\tStream Begin"):text.index("\t\tStream End") + len("\t\tStream End\n")]
+line = ("\t\t\tTransform Begin\n\t\t\t\tType\t= Linear\n\t\t\t\tMinimumInputValue\t= 0\n"
+        "\t\t\t\tMaximumInputValue\t= 255\n\t\t\t\tMinimumOutputValue\t= 0\n"
+        "\t\t\t\tMaximumOutputValue\t= 255\n\t\t\t\tLinearDef Begin\n\t\t\t\t\tNumberOfPoints\t= 2\n"
+        "\t\t\t\t\tPoints\t= {0 0 1 1}\n\t\t\t\tLinearDef End\n\t\t\tTransform End\n")
+first = stream.replace("\t\tStream End", line + "\t\tStream End")
+second = first.replace("BandNumber\t= 2", "BandNumber\t= 3")
+open(sys.argv[2], "w").write(text.replace(stream, first + second))
+PY
+cat >"$work/match.ksb" <<KSB
+\$a = LOAD ALGORITHM "$work/two.alg"
+GO \$a 320 256 MATCH
+\$r = "" + \$ERROR
+SAVE \$a "$work/matched.alg"
+EXIT 4 "matched " + \$r
+KSB
+[[ $(run "$work/match.ksb") == "4 matched 0" ]] || fail "match: $(run "$work/match.ksb")"
+# The two layers' curves: one (the current layer's) is still the straight line, the other not.
+python3 - "$work/matched.alg" <<'PY' || fail "match: $(grep -A3 LinearDef "$work/matched.alg")"
+import re, sys
+curves = [re.sub(r"\s+", " ", c).strip() for c in
+          re.findall(r"LinearDef Begin(.*?)LinearDef End", open(sys.argv[1]).read(), re.S)]
+straight = "NumberOfPoints = 2 Points = { 0.000000 0.000000 1.000000 1.000000 }"
+sys.exit(0 if len(curves) == 2 and curves.count(straight) == 1 else 1)
+PY
+cat >"$work/nomatch.ksb" <<KSB
+\$a = LOAD ALGORITHM "$data/rgb.alg"
+\$b = LOAD ALGORITHM "$work/band2.alg"
+GO \$a MATCH
+EXIT 5
+KSB
+out=$(run "$work/nomatch.ksb")
+[[ $out == 1\ * && $out == *"Current Layer is not part of the Algorithm"* ]] || fail "nomatch: $out"
+# SAVE AS VIRTUAL DATASET, then File > Open of the file: Openany.ksb shows the algorithm it
+# holds, and the window is GDAL's picture of the data; a plain dataset opens with a default
+# algorithm.
+probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
+printf '$a = LOAD ALGORITHM "%s/rgb.alg"\nSAVE $a AS VIRTUAL DATASET "%s/virtual.kss"\nEXIT 0 "saved " + $ERROR\n' \
+    "$data" "$work" >"$work/virtual.ksb"
+out=$(timeout 120 "$probe" 2>"$work/virtual.err" <<STEPS
+batch $work/virtual.ksb
+window-at 0 0 320 256
+open $work/virtual.kss
+batch-wait
+idle
+dump $work/virtual.ppm
+open $data/rgb.kss
+batch-wait
+exit
+STEPS
+) || fail "virtual: probe: $(tail -5 "$work/virtual.err")"
+grep -qx "batch: job [0-9]* status 0 message saved 0" <<<"$out" || fail "virtual: $out"
+[[ $(grep -c "^batch: Openany.ksb " <<<"$out") == 2 ]] || fail "virtual: not through Openany.ksb: $out"
+! grep -q "Cannot open file" <<<"$out" || fail "virtual: $out"
+gdal_translate -q -of PNM "$data/rgb" "$work/virtual_ref.ppm"
+cmp <(ppmtoppm <"$work/virtual_ref.ppm") <(ppmtoppm <"$work/virtual.ppm") ||
+    fail "virtual: the window differs from GDAL's picture"
+# Go_Limits_99 (the algorithm window's button): the current window's current layer is clipped at
+# 99 % and shown, so its colour reaches 0 and 255 more often and the others stay as they were.
+out=$(timeout 120 "$probe" 2>"$work/limits.err" <<STEPS
+window-at 0 0 320 256
+open $data/rgb.alg
+idle
+dump $work/before.ppm
+batch Go_Limits_99
+idle
+dump $work/after.ppm
+exit
+STEPS
+) || fail "limits: probe: $(tail -5 "$work/limits.err")"
+grep -qx "batch: job [0-9]* status 0 message " <<<"$out" || fail "limits: $out"
+python3 - "$work/before.ppm" "$work/after.ppm" <<'PY' || fail "limits: the window did not change as clipped"
+import sys
+def ppm(path):
+    d = open(path, "rb").read()
+    parts = d.split(maxsplit=4)
+    w, h = int(parts[1]), int(parts[2])
+    return parts[4][-w * h * 3:]
+a, b = ppm(sys.argv[1]), ppm(sys.argv[2])
+ends = lambda px, c: sum(1 for i in range(c, len(px), 3) if px[i] in (0, 255))
+same = lambda c: all(a[i] == b[i] for i in range(c, len(a), 3))
+sys.exit(0 if ends(b, 0) > ends(a, 0) and same(1) and same(2) else 1)
+PY
+echo "save: ok"

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The scripted road of run.sh under Xvfb: g_kestrum -b runs RunExamples.ksb, which saves every
+# example algorithm as a dataset and shows the RGB composite in a window; the window's picture
+# is GDAL's picture of the saved composite at the window's size, and a script that fails ends
+# the program with its status.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d "${KSMTMP:-/tmp}/gkrunex.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export XDG_RUNTIME_DIR="$work/xdg" KSM_REGISTRY_DIR="$work/registry"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+prog="$KESTRUM_BIN/g_kestrum"
+road="$KESTRUM_SOURCE_DIR/scripts/run_examples.sh"
+# session OUT PICTURE: the road under Xvfb; its status (not xvfb-run's, which can fail to clean
+# up its own files when several run at once) is the function's.
+session() {
+    rm -f "$work/status"
+    xvfb-run -a -s "-screen 0 1280x1024x24" bash -c \
+        'openbox >/dev/null 2>&1 & wm=$!; sleep 1; "$@"; echo $? >"$STATUS"; kill $wm' \
+        session "$road" "$prog" "$@" || true
+    [[ -s $work/status ]] || return 99
+    return "$(cat "$work/status")"
+}
+export STATUS="$work/status"
+
+# The installation's examples whose data the tree holds (run.sh makes the Olinda ones first).
+mkdir -p "$work/tree/examples"
+for d in "$KESTRUM"/*; do [[ $(basename "$d") == examples ]] || ln -s "$d" "$work/tree/"; done
+for f in "$KESTRUM"/examples/*; do [[ $(basename "$f") == olinda* ]] || ln -s "$f" "$work/tree/examples/"; done
+full="$KESTRUM"
+export KESTRUM="$work/tree"
+session "$work/out" "$work/out/window.png" || fail "run: status $?"
+algs=$(cd "$work/tree/examples" && ls *.alg)
+for a in $algs; do
+    n=${a%.alg}
+    [[ -s $work/out/$n.kss && -s $work/out/$n ]] || fail "no dataset for $a"
+    grep -qx "saved $work/out/$n.kss"$'\r' "$work/out/RunExamples.log" || fail "log: no $n"
+done
+[[ $(tail -c 6 "$work/out/RunExamples.log") == "done"$'\r' ]] || fail "log: $(cat -A "$work/out/RunExamples.log")"
+
+# The window against GDAL: the saved composite (blue, green, red in the file) read through an
+# ENVI twin and sampled to the window's size.
+pngtopnm "$work/out/window.png" >"$work/window.ppm"
+read -r w h < <(head -c 20 "$work/window.ppm" | sed -n 2p)
+grep -q "NrOfCellsPerLine	= 160" "$work/out/rgb_composite.kss" || fail "composite width"
+printf 'ENVI\nsamples = 160\nlines = 120\nbands = 3\nheader offset = 0\nfile type = ENVI Standard\ndata type = 1\ninterleave = bil\nbyte order = 0\n' \
+    >"$work/out/rgb_composite.hdr"
+gdal_translate -q -of PNM -b 3 -b 2 -b 1 -r nearest -outsize "$w" "$h" \
+    "$work/out/rgb_composite" "$work/reference.ppm"
+read -r share odd < <(python3 "$here/window_matches.py" "$work/window.ppm" "$work/reference.ppm")
+python3 -c "import sys; sys.exit(0 if float('$share') >= 0.99 else 1)" ||
+    fail "window: $share of the pixels are GDAL's"
+[[ $odd == 0 ]] || fail "window: $odd pixels are no neighbour's value"
+
+# The whole installation's examples: the Olinda algorithms name data the tree does not hold, so
+# the script stops and the road ends with its status.
+export KESTRUM="$full"
+set +e
+session "$work/failing" "$work/failing/window.png" 2>"$work/failing.err"
+rc=$?
+set -e
+[[ $rc == 1 ]] || fail "failing: status $rc $(cat "$work/failing.err")"
+grep -q "RunExamples.ksb ended with status 1" "$work/failing.err" || fail "failing: $(cat "$work/failing.err")"
+echo "run examples: ok"
