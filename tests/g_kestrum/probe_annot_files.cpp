@@ -306,8 +306,8 @@ bool annot_files_probe_step(const std::string &step, std::istringstream &words) 
         int n = 0;
         for (const VectorObject *o = s->first; o; o = o->next)
             n++;
-        printf("annot-files-dump: kind %d objects %d items %d modified %d file %s layer %s\n", s->kind, n,
-               s->object_count, s->modified, s->file_name ? s->file_name : "-",
+        printf("annot-files-dump: kind %d objects %d items %d modified %d file %s layer %s\n",
+               s->kind, n, s->object_count, s->modified, s->file_name ? s->file_name : "-",
                s->layer && s->layer->Dataset ? s->layer->Dataset : "-");
         for (const VectorObject *o = s->first; o; o = o->next)
             dump_object(o);
