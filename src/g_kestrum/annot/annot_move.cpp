@@ -8,6 +8,7 @@
 
 #include "kestrum/arcinfo/arc_coverage.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/vector/vector_bounds.h"
 #include "kestrum/vector/vector_geometry.h"
@@ -79,7 +80,7 @@ void report_move(const char *name, int move_to, double x, double y, double tx, d
 }
 
 int unknown_type(int type) {
-    KSS_setup_error(15, std::to_string(type).c_str());
+    kss_error::unknown_vector_object_type(std::to_string(type).c_str());
     g_pop_warning(nullptr, "%s", KSS_error_text());
     return 0;
 }
