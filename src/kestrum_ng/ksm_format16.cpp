@@ -92,8 +92,10 @@ void format16(char16_t *out, size_t capacity, const char16_t *format, va_list ap
                     ++p;
                 }
             }
-            if (precision >= 0)
-                directive += "." + std::to_string(precision);
+            if (precision >= 0) {
+                directive += '.';
+                directive += std::to_string(precision);
+            }
         }
         Length length = Length::none;
         if (*p == u'h') {

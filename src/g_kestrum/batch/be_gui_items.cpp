@@ -393,16 +393,16 @@ std::unique_ptr<BeItem> be_item_make(const BeGuiRequest &r, vdialog *parent) {
         if (b->value)
             vdialogItemSetTitle(b->value, "Band chooser");
         DatasetHeader *h = nullptr;
-        char *full = nullptr;
-        if (!text(1).empty() && KSM_build_abs_fspec(&full, nullptr, text(1).c_str()) == 0 && full &&
-            eg_dshdr(&h, full) == 0 && h) {
+        char *path = nullptr;
+        if (!text(1).empty() && KSM_build_abs_fspec(&path, nullptr, text(1).c_str()) == 0 && path &&
+            eg_dshdr(&h, path) == 0 && h) {
             fill_menu(b.get(), g_band_menu(h), static_cast<int>(number) - 1);
             ef_dshdr(h);
         } else if (!text(1).empty()) {
             g_pop_warning(parent, "Unable to read dataset header of %s for band menu.\n",
-                          full ? full : text(1).c_str());
+                          path ? path : text(1).c_str());
         }
-        safe_free(full);
+        safe_free(path);
         break;
     }
     case BE_REQ_ASK_LUT_MENU:

@@ -351,8 +351,8 @@ void gcp_place_points(DestStruct *dest, bool draw, int index) {
     if (!w)
         return;
     const CanvasStruct *c = dest->canvas;
-    const int from = index < 0 ? 0 : index, to = index < 0 ? w->n_marks : index + 1;
-    for (int i = from; i < to && i < count && g->rows; i++) {
+    const int from = index < 0 ? 0 : index, end = index < 0 ? w->n_marks : index + 1;
+    for (int i = from; i < end && i < count && g->rows; i++) {
         const ControlPoint &p = g->warp->ControlPoints[i];
         GcpMark &m = w->marks[i];
         m.label_w = 0;

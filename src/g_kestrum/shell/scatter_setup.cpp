@@ -423,8 +423,8 @@ void setup_band_menus(ScatterInfo *si, int x, int y) {
         si->x_band = std::to_string(x);
         si->y_band = std::to_string(y);
     } else {
-        si->x_band = "1";
-        si->y_band = bands > 1 ? "2" : "1";
+        si->x_band = std::string(1, '1');
+        si->y_band = std::string(1, bands > 1 ? '2' : '1');
     }
     if (si != p_current_si)
         return;

@@ -579,8 +579,10 @@ std::string scatter_describe() {
                           r.y_layer, r.box.x_low, r.box.x_high, r.box.y_low, r.box.y_high,
                           r.colour[0], r.colour[1], r.colour[2]);
             out += buf;
-            for (int id : r.object_id_array)
-                out += " " + std::to_string(id);
+            for (int id : r.object_id_array) {
+                out += ' ';
+                out += std::to_string(id);
+            }
             out += "\n";
         }
         const Stream *first = s->p_algorithm && s->p_algorithm->surfaces
@@ -589,8 +591,10 @@ std::string scatter_describe() {
         if (s->num_classes > 0) {
             out += "  classes " + std::to_string(s->num_classes) + " layers " +
                    std::to_string(s->num_layers) + " colours";
-            for (uint8_t c : s->p_class_colours)
-                out += " " + std::to_string(c);
+            for (uint8_t c : s->p_class_colours) {
+                out += ' ';
+                out += std::to_string(c);
+            }
             out += " | " + std::string(first && first->Description ? first->Description : "") +
                    " | " + (first && first->formula.text ? first->formula.text : "") + "\n";
         }
