@@ -20,7 +20,7 @@ TEST(AnnotInfoTexts, FileAndKind) {
         {1, nullptr, "Not yet saved", "Raster Region"},
         {2, "/tmp|streams|", "streams", "ARC/INFO Coverage"},
         {2, "/tmp|streams|tics", "streams", "ARC/INFO Coverage"},
-        // Not a coverage specification: the name part of the text.
+        // Not a coverage name: the name part of the text.
         {2, "/data/work/streams", "streams", "ARC/INFO Coverage"},
         {2, "", "Not yet saved", "ARC/INFO Coverage"},
     };

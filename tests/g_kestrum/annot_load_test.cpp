@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(AnnotLoadNames, CoverageSpecificationsAndSuffixes) {
+TEST(AnnotLoadNames, CoverageNamesAndSuffixes) {
     struct Case {
         const char *name;
         int spec;
@@ -22,7 +22,7 @@ TEST(AnnotLoadNames, CoverageSpecificationsAndSuffixes) {
         {"|x|point", 1},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(annot_is_coverage_spec(c.name), c.spec) << (c.name ? c.name : "(null)");
+        EXPECT_EQ(annot_is_coverage_name(c.name), c.spec) << (c.name ? c.name : "(null)");
     EXPECT_EQ(annot_ends_with("notes.KSV $$ALG", ".ksv $$alg"), 1);
     EXPECT_EQ(annot_ends_with("v", ".ksv"), 0);
     EXPECT_EQ(annot_ends_with(nullptr, ".ksv"), 0);

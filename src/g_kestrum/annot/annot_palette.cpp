@@ -76,12 +76,12 @@ constexpr Entry kChange[] = {
     {"annot_change_back", "Object to Back", "Object to Back"},
 };
 constexpr Entry kSpecial[] = {
-    {"annot_spec_bounding", "Edit Object Extents", "Edit Object Extents"},
-    {"annot_spec_attribute", "Display/Edit Object Attributes", "Display/Edit Object Attributes"},
-    {"annot_spec_infomation", "Map Composition Information", "Map Composition Information"},
-    {"annot_spec_traverse", "Traverse Window", "Traverse Window"},
-    {"annot_spec_scattergram", "Scattergram Window", "Scattergram Window"},
-    {"annot_spec_help", "Help", "Help"},
+    {"annot_special_bounding", "Edit Object Extents", "Edit Object Extents"},
+    {"annot_special_attribute", "Display/Edit Object Attributes", "Display/Edit Object Attributes"},
+    {"annot_special_infomation", "Map Composition Information", "Map Composition Information"},
+    {"annot_special_traverse", "Traverse Window", "Traverse Window"},
+    {"annot_special_scattergram", "Scattergram Window", "Scattergram Window"},
+    {"annot_special_help", "Help", "Help"},
 };
 
 // The entries with images of their own in the two dictionaries: palette, position, image.
@@ -102,12 +102,12 @@ constexpr Named kNamed[] = {
     {2, 7, "annot_change_front"},
     {2, 8, "annot_change_back"},
     {2, 2, "annot_change_undo"},
-    {3, 0, "annot_spec_bounding"},
-    {3, 1, "annot_spec_attribute"},
-    {3, 2, "annot_spec_information"},
-    {3, 3, "annot_spec_traverse"},
-    {3, 4, "annot_spec_scattergram"},
-    {3, 5, "annot_spec_help"},
+    {3, 0, "annot_special_bounding"},
+    {3, 1, "annot_special_attribute"},
+    {3, 2, "annot_special_information"},
+    {3, 3, "annot_special_traverse"},
+    {3, 4, "annot_special_scattergram"},
+    {3, 5, "annot_special_help"},
 };
 
 // The images live until the program ends (also one that never shuts annotation down).

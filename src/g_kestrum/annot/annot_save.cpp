@@ -236,7 +236,7 @@ int annot_save_check_name(AnnotDataStruct *s, int kind, const char *name) {
             annot_file_save_as();
         return 1;
     }
-    if (!annot_is_coverage_spec(name)) {
+    if (!annot_is_coverage_name(name)) {
         g_pop_warning(nullptr,
                       "The selected name:\n%s\nis invalid for an ARC/INFO coverage.\nPlease try "
                       "again",
@@ -298,7 +298,7 @@ int annot_file_save_as() {
             wrote = annot_save_vector_file(s, target);
         else if (same_text(e, ".kss"))
             wrote = annot_save_regions(s, target);
-        else if (annot_is_coverage_spec(target) || !e || !*e)
+        else if (annot_is_coverage_name(target) || !e || !*e)
             wrote = annot_save_coverage(s, target);
         else
             wrote = annot_save_vector_file(s, target);

@@ -1,6 +1,6 @@
 // Annotation file names of arbitrary text, in a scratch workspace (the current directory): the
-// coverage specification test agrees with the splitting (a name it accepts has three fields), a
-// specification built again from its parts splits into the same parts, and the loader choice by
+// coverage name test agrees with the splitting (a name it accepts has three fields), a
+// name built again from its parts splits into the same parts, and the loader choice by
 // name and by a layer's file type is always one of the four kinds. Nothing is written.
 //
 // Input: a byte choosing the layer's file type, then the name.
@@ -18,7 +18,7 @@
 namespace {
 
 const bool in_scratch = [] {
-    char t[] = "/tmp/coverage_spec_fuzz.XXXXXX";
+    char t[] = "/tmp/coverage_name_fuzz.XXXXXX";
     return mkdtemp(t) && chdir(t) == 0;
 }();
 
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string name(reinterpret_cast<const char *>(data) + 1, size - 1);
     if (name.find('\0') != std::string::npos)
         return 0;
-    const int spec = annot_is_coverage_spec(name.c_str());
+    const int spec = annot_is_coverage_name(name.c_str());
     char *w = nullptr, *c = nullptr, *t = nullptr;
     const int split = arcinfo_unpack_fspec(name.c_str(), &w, &c, &t);
     int bars = 0;
