@@ -91,22 +91,14 @@ struct Named {
     const char *image;
 };
 constexpr Named kNamed[] = {
-    {1, 0, "annot_object_text"},
-    {1, 1, "annot_object_rectangle"},
-    {1, 2, "annot_object_oval"},
-    {1, 3, "annot_object_polygon"},
-    {1, 4, "annot_object_polyline"},
-    {1, 5, "annot_object_point"},
-    {1, 6, "annot_object_map_rectangle"},
-    {1, 7, "annot_object_map_polygon"},
-    {2, 7, "annot_change_front"},
-    {2, 8, "annot_change_back"},
-    {2, 2, "annot_change_undo"},
-    {3, 0, "annot_special_bounding"},
-    {3, 1, "annot_special_attribute"},
-    {3, 2, "annot_special_information"},
-    {3, 3, "annot_special_traverse"},
-    {3, 4, "annot_special_scattergram"},
+    {1, 0, "annot_object_text"},          {1, 1, "annot_object_rectangle"},
+    {1, 2, "annot_object_oval"},          {1, 3, "annot_object_polygon"},
+    {1, 4, "annot_object_polyline"},      {1, 5, "annot_object_point"},
+    {1, 6, "annot_object_map_rectangle"}, {1, 7, "annot_object_map_polygon"},
+    {2, 7, "annot_change_front"},         {2, 8, "annot_change_back"},
+    {2, 2, "annot_change_undo"},          {3, 0, "annot_special_bounding"},
+    {3, 1, "annot_special_attribute"},    {3, 2, "annot_special_information"},
+    {3, 3, "annot_special_traverse"},     {3, 4, "annot_special_scattergram"},
     {3, 5, "annot_special_help"},
 };
 
