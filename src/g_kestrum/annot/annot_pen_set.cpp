@@ -31,11 +31,13 @@ void fill_background(const int c[3], int w, int h) {
 void pattern_fill(const AnnotPattern &p, int x, int y, int w, int h) {
     if (w <= 0 || h <= 0)
         return;
+    // Points name pixel centres: the path runs along the pixels' edges.
+    const double x0 = x - 0.5, y0 = y - 0.5, x1 = x0 + w, y1 = y0 + h;
     vdrawNewPath();
-    vdrawMoveTo(x, y);
-    vdrawLineTo(x + w, y);
-    vdrawLineTo(x + w, y + h);
-    vdrawLineTo(x, y + h);
+    vdrawFMoveTo(x0, y0);
+    vdrawFLineTo(x1, y0);
+    vdrawFLineTo(x1, y1);
+    vdrawFLineTo(x0, y1);
     vdrawClosePath();
     vdrawFillPattern(p.rows);
 }
