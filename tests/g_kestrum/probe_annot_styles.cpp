@@ -6,6 +6,7 @@
 #include "annot_point_dialog.h"
 #include "annot_state.h"
 
+#include "kestrum/records/config.h"
 #include "ksmguig/colors.h"
 #include "ksmguig/resources.h"
 #include "rovuzu/rovuzu.h"
@@ -203,6 +204,20 @@ bool annot_styles_probe_step(const std::string &step, std::istringstream &words)
                 printf("\n");
             }
         }
+        return true;
+    }
+    if (step == "annot-config") {
+        std::string path;
+        words >> path;
+        KSMConfig *c = nullptr;
+        const int r = eg_config(&c, path.c_str());
+        if (c) {
+            if (p_current_config)
+                ef_config(p_current_config);
+            p_current_config = c;
+        }
+        printf("annot-config: %d\n", r);
+        annot_extent_units_update();
         return true;
     }
     if (step == "annot-focus") {
