@@ -618,10 +618,10 @@ void annot_extent_readouts_clear() {
 void annot_extent_readouts_justify() {
     for (const char *name : {"object_type", "num_points"})
         if (auto *t = dynamic_cast<vtextitem *>(item(name)))
-            vtextitemSetJustification(t, 0);
+            vtextitemSetJustification(t, vfontJUSTIFY_LEFT);
     for (const char *name : kReadouts)
         if (auto *t = dynamic_cast<vtextitem *>(item(name)))
-            vtextitemSetJustification(t, 1);
+            vtextitemSetJustification(t, vfontJUSTIFY_RIGHT);
 }
 
 void annot_extent_apply(int position) {
