@@ -110,6 +110,9 @@ annot-select 0
 press line_colour
 annot-colour 65535 65535 65535
 annot-style-dump line
+annot-select 4
+annot-colour 65535 32768 0
+annot-select 0
 press line_polyclose
 annot-save $work/closed.ksv
 annot-select 0
@@ -131,9 +134,13 @@ annot-save-as 0 $work/default.ksv
 annot-select 3
 press point_default_colour
 annot-save-as 0 $work/layer.ksv
+annot-style-dump point
 annot-set kind 1
 annot-style-open line
 annot-style-dump line
+annot-select 3
+annot-style-open point
+annot-style-dump point
 annot-set kind 0
 annot-select none
 annot-style-open line poly none
@@ -187,6 +194,9 @@ want "annot-style-dump line" line_default_colour "toggle enabled off 'Default'" 
 # (A polygon keeps no arrowheads; opened again from the file it has none.)
 [[ $(record "$work/opened" poly 1) == "0,7.5,3,0,0,0,254,254,254,0" ]] ||
     fail "opened: $(record "$work/opened" poly 1)"
+# A chosen 65535, 32768, 0 is 255, 127, 0 (16-bit channels over 257).
+grep -qx 'box(,500450,5999700,500500,5999650,0,1,0,255,127,0,0).' "$work/closed" ||
+    fail "chosen colour: $(grep '^box' "$work/closed")"
 # Only the pen of the second line changed with the multiple selection.
 [[ $(record "$work/closed" poly 1) == "0,1,3,0,0,0,-1,-1,-1,0" ]] ||
     fail "second line: $(record "$work/closed" poly 1)"
@@ -204,7 +214,12 @@ for f in white:254,254,254 default:-1,-1,-1 layer:254,254,254; do
     [[ $got == "point(,500400,5999600,0,${f#*:},0)." ]] || fail "${f%%:*}: $got"
 done
 
-# A raster-region state: only the colour items.
+# A raster-region state: only the colour items; the point dialog is not shown (it keeps what it
+# showed).
+has "$(after "annot-style-open point" 3)" "annot-style-open: 1"
+[[ $(after "annot-style-dump point" 5) == "$(after "annot-style-dump point" 4)" ]] ||
+    fail "regions: the point dialog was filled"
+
 for t in line_default_colour line_colour; do
     [[ $(item "annot-style-dump line" $t 8) == *" enabled"* ]] || fail "regions: $t disabled"
 done
