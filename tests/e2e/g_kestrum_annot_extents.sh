@@ -3,8 +3,8 @@
 # in the eight units; a geodetic segment's metres as PROJ's geod gives them; two rectangles
 # stretched by a typed bottom-right x about their old top-left corner; a rectangle given zero
 # width, and a text that is no number, move nothing and revert; a page-relative rectangle in
-# page millimetres, and in inches under an Imperial configuration; the page toggle; closing
-# and opening again.
+# page millimetres, and in inches under an Imperial configuration; the page toggle; the dialog
+# iconified and restored; closing and opening again.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkaextent.XXXXXX")
@@ -118,6 +118,11 @@ annot-dump
 annot-config $work/imperial.ksm
 press extent_page
 $D
+annot-window-state extent 1
+annot-select 1
+$D
+annot-window-state extent 0
+$D
 press extent_ok
 annot-style-open extent
 $D
@@ -170,7 +175,11 @@ grep -q '^dump: type 1 page 0 ' <<<"$(after "annot-dump" 4 | tail -1)" ||
 # (Back on the page its corners are in order: the top above the bottom.)
 [[ $(fields "$D" 9) == "4.250|7.700|4.250|7.700|5.100|6.600|Page (in)|1|" ]] ||
     fail "page in: $(fields "$D" 9)"
-has "$(after "$D" 10)" "style: open Map Composition Extents"
+# Iconified, the dialog is not filled; restored, it is at once.
+[[ $(fields "$D" 10) == "$(fields "$D" 9)" ]] || fail "iconified: $(fields "$D" 10)"
+[[ $(fields "$D" 11) == "500300.000|5999800.000|500300.000|5999800.000|500330.000|5999780.000|Dataset|1|" ]] ||
+    fail "restored: $(fields "$D" 11)"
+has "$(after "$D" 12)" "style: open Map Composition Extents"
 has "$(after "$D" 9)" "style: extent_page toggle enabled on 'Page relative'"
 
 # A geodetic segment: its metres as geod gives them on the sphere of the WGS84 radius, written

@@ -206,6 +206,19 @@ bool annot_styles_probe_step(const std::string &step, std::istringstream &words)
         }
         return true;
     }
+    if (step == "annot-window-state") {
+        std::string which;
+        int state = 0;
+        words >> which >> state;
+        if (vdialog *d = by_word(which); d && d->notify) {
+            vevent e;
+            e.type = veventWINDOW_STATE;
+            e.state = state;
+            e.target = d;
+            d->notify(d, &e);
+        }
+        return true;
+    }
     if (step == "annot-config") {
         std::string path;
         words >> path;

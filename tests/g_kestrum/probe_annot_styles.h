@@ -16,6 +16,8 @@
 //   pattern-rows             each fill pattern's eight rows ("pattern: <n> r0 .. r7"), top first
 //   pen-dashes               each pen's dashes ("pen: <n> <count> d0 .. d5")
 //   annot-focus <dialog>     makes the dialog the window with the keyboard focus
+//   annot-window-state <dialog> 1|0
+//                            the dialog hears that the user iconified (1) or restored (0) it
 //   annot-config <path>      reads the configuration file as the program's configuration and
 //                            tells the extents dialog ("annot-config: <result>")
 #include <sstream>
