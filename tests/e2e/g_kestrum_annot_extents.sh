@@ -4,7 +4,7 @@
 # stretched by a typed bottom-right x about their old top-left corner; a rectangle given zero
 # width, and a text that is no number, move nothing and revert; a page-relative rectangle in
 # page millimetres, and in inches under an Imperial configuration; the page toggle; the dialog
-# iconified and restored; closing and opening again.
+# iconified and restored; closing and opening again; a rectangle in a turned view.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkaextent.XXXXXX")
@@ -207,4 +207,27 @@ PY
 )
 [[ $(text "$D" 1 length_metric_metres) == "$want" ]] ||
     fail "geodetic segment: $(text "$D" 1 length_metric_metres), geod $metres"
+# A view turned by 30 degrees: a rectangle's corners read through the turned frame still give
+# its coordinates and measures, and a new reference x moves it by the difference alone.
+run <<STEPS
+window-at 0 0 640 480
+open $work/ramp.alg
+idle
+annot-rotate 30
+annot-open
+idle
+annot-objects add box 500300 5999800 500320 5999780
+annot-style-open extent
+annot-focus extent
+annot-select 0
+$D
+field extent_pos_x 500310
+annot-dump
+exit
+STEPS
+[[ $(fields "$D" 1) == "500300.000|5999800.000|500300.000|5999800.000|500320.000|5999780.000|Dataset|1|" ]] ||
+    fail "turned view: $(fields "$D" 1)"
+[[ $(readouts "$D" 1) == "rectangle|4|0.050|262.48|0.080|80.00|0.040|0.099|0.00040|400.00|" ]] ||
+    fail "turned view: $(readouts "$D" 1)"
+has "$(after annot-dump)" "dump: type 1 page 0 at 500310 5999800 box 500310 5999800 500330 5999780"
 echo "annotation extents dialog: ok"
