@@ -118,6 +118,10 @@ annot-save $work/closed.ksv
 annot-select 0
 press line_polyclose
 annot-save-as 0 $work/opened.ksv
+annot-select 4
+press line_default_colour
+annot-style-dump line
+press line_default_colour
 annot-select 2
 press line_spline
 annot-select 3
@@ -197,6 +201,10 @@ want "annot-style-dump line" line_default_colour "toggle enabled off 'Default'" 
 # A chosen 65535, 32768, 0 is 255, 127, 0 (16-bit channels over 257).
 grep -qx 'box(,500450,5999700,500500,5999650,0,1,0,255,127,0,0).' "$work/closed" ||
     fail "chosen colour: $(grep '^box' "$work/closed")"
+# The default colour on, then off again: the layer's white, kept as 254.
+want "annot-style-dump line" line_default_colour "toggle enabled on 'Default'" 8
+grep -qx 'box(,500450,5999700,500500,5999650,0,1,0,254,254,254,0).' "$work/white" ||
+    fail "layer colour: $(grep '^box' "$work/white")"
 # Only the pen of the second line changed with the multiple selection.
 [[ $(record "$work/closed" poly 1) == "0,1,3,0,0,0,-1,-1,-1,0" ]] ||
     fail "second line: $(record "$work/closed" poly 1)"
@@ -221,13 +229,13 @@ has "$(after "annot-style-open point" 3)" "annot-style-open: 1"
     fail "regions: the point dialog was filled"
 
 for t in line_default_colour line_colour; do
-    [[ $(item "annot-style-dump line" $t 8) == *" enabled"* ]] || fail "regions: $t disabled"
+    [[ $(item "annot-style-dump line" $t 9) == *" enabled"* ]] || fail "regions: $t disabled"
 done
 for t in line_polyclose line_page_relative line_spline line_arrow_label PenList PatList; do
-    [[ $(item "annot-style-dump line" $t 8) == *" disabled"* ]] || fail "regions: $t enabled"
+    [[ $(item "annot-style-dump line" $t 9) == *" disabled"* ]] || fail "regions: $t enabled"
 done
-[[ $(item "annot-style-dump line" line_width 8) == "text enabled static "* ]] ||
-    [[ $(item "annot-style-dump line" line_width 8) == *" static "* ]] || fail "regions: width editable"
+[[ $(item "annot-style-dump line" line_width 9) == "text enabled static "* ]] ||
+    [[ $(item "annot-style-dump line" line_width 9) == *" static "* ]] || fail "regions: width editable"
 
 # The details in the grabbed dialog: each chosen pattern in black tiles as pnmtile tiles the
 # rows; each pen's dashes run its lengths times 6, 6 rows thick; the background is white behind
