@@ -237,16 +237,17 @@ done
 [[ $(item "annot-style-dump line" line_width 9) == "text enabled static "* ]] ||
     [[ $(item "annot-style-dump line" line_width 9) == *" static "* ]] || fail "regions: width editable"
 
-# The details in the grabbed dialog: each chosen pattern in black tiles as pnmtile tiles the
-# rows; each pen's dashes run its lengths times 6, 6 rows thick; the background is white behind
-# dark colours and black behind light ones.
+# The details in the grabbed dialog: each chosen pattern (slanted ones, which a mirrored or
+# upturned drawing would not match) in black tiles as pnmtile tiles the rows; each pen's dashes
+# run its lengths times 6, 6 rows thick; the background is white behind dark colours and black
+# behind light ones.
 steps() {
     echo "window-at 0 0 640 480"; echo "open $work/ramp.alg"; echo idle; echo annot-open; echo idle
     echo "annot-style-open line poly none"; echo pattern-rows; echo pen-dashes
     echo "press line_colour"
     for c in "0 0 0:black" "51400 51400 0:yellow" "0 0 32896:navy"; do
         echo "annot-colour ${c%%:*}"
-        for pair in "7 2" "14 5" "3 1"; do
+        for pair in "4 2" "10 5" "7 1"; do
             echo "annot-list PatList ${pair% *}"; echo "annot-list PenList ${pair#* }"
             echo "annot-items line $work/${c#*:}-${pair/ /-}.ppm"
         done
@@ -256,12 +257,12 @@ steps() {
 steps | run
 after pattern-rows >"$work/rows.txt"
 after pen-dashes >"$work/pens.txt"
-geom=$(after "annot-items line $work/black-7-2.ppm" | awk '$2 == "pattern_detail" || $2 == "pen_detail" { print $2, $3, $4, $5, $6 }')
+geom=$(after "annot-items line $work/black-4-2.ppm" | awk '$2 == "pattern_detail" || $2 == "pen_detail" { print $2, $3, $4, $5, $6 }')
 [[ $(wc -l <<<"$geom") == 2 ]] || fail "detail items: $geom"
 read -r _ px py pw ph < <(grep pattern_detail <<<"$geom")
 read -r _ qx qy qw qh < <(grep pen_detail <<<"$geom")
 for c in black yellow navy; do
-    for pair in 7-2 14-5 3-1; do
+    for pair in 4-2 10-5 7-1; do
         pat=${pair%-*} pen=${pair#*-} shot="$work/$c-$pair.ppm"
         [[ -s $shot ]] || fail "no picture $shot"
         pnmcut "$px" "$py" "$pw" "$ph" "$shot" >"$work/pattern.ppm"
