@@ -4,7 +4,8 @@
 # stretched by a typed bottom-right x about their old top-left corner; a rectangle given zero
 # width, and a text that is no number, move nothing and revert; a page-relative rectangle in
 # page millimetres, and in inches under an Imperial configuration; the page toggle; the dialog
-# iconified and restored; closing and opening again; a rectangle in a turned view.
+# iconified and restored; closing and opening again; a rectangle in a turned view; a field left
+# for another window.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkaextent.XXXXXX")
@@ -223,6 +224,10 @@ annot-select 0
 $D
 field extent_pos_x 500310
 annot-dump
+annot-style-open line
+annot-focus line
+field extent_pos_x 500400
+annot-dump
 exit
 STEPS
 [[ $(fields "$D" 1) == "500300.000|5999800.000|500300.000|5999800.000|500320.000|5999780.000|Dataset|1|" ]] ||
@@ -230,4 +235,7 @@ STEPS
 [[ $(readouts "$D" 1) == "rectangle|4|0.050|262.48|0.080|80.00|0.040|0.099|0.00040|400.00|" ]] ||
     fail "turned view: $(readouts "$D" 1)"
 has "$(after annot-dump)" "dump: type 1 page 0 at 500310 5999800 box 500310 5999800 500330 5999780"
+# A field left for another window applies nothing.
+has "$(after "annot-focus line")" "annot-focus: yes"
+has "$(after annot-dump 2)" "dump: type 1 page 0 at 500310 5999800 box 500310 5999800 500330 5999780"
 echo "annotation extents dialog: ok"
