@@ -145,10 +145,14 @@ annot-style-dump line
 annot-select 3
 annot-style-open point
 annot-style-dump point
-annot-set kind 0
-annot-select none
-annot-style-open line poly none
+annot-set kind 2
+annot-style-enable line 1
+annot-style-enable point 0
 annot-style-dump line
+annot-style-dump point
+annot-set kind 0
+annot-style-enable point 1
+annot-style-dump point
 exit
 STEPS
 has "$(after "annot-style-open point")" "annot-style-open: 0"
@@ -236,6 +240,21 @@ for t in line_polyclose line_page_relative line_spline line_arrow_label PenList 
 done
 [[ $(item "annot-style-dump line" line_width 9) == "text enabled static "* ]] ||
     [[ $(item "annot-style-dump line" line_width 9) == *" static "* ]] || fail "regions: width editable"
+
+# A coverage state: nothing of the line dialog is enabled. The point dialog inactive, then
+# active again.
+for t in line_default_colour line_colour line_polyclose line_width_list PenList PatList; do
+    [[ $(item "annot-style-dump line" $t 10) == *" disabled"* ]] || fail "coverage: $t enabled"
+done
+[[ $(item "annot-style-dump line" line_type 10) == "label enabled ''" ]] || fail "coverage: type shown"
+for t in point_page_relative point_default_colour point_colour; do
+    [[ $(item "annot-style-dump point" $t 6) == *" disabled"* ]] || fail "inactive: $t enabled"
+    [[ $(item "annot-style-dump point" $t 7) == *" enabled"* ]] || fail "active: $t disabled"
+done
+[[ $(item "annot-style-dump point" point_colour_text 6) == "text enabled static "* ]] ||
+    fail "inactive: colour text $(item "annot-style-dump point" point_colour_text 6)"
+[[ $(item "annot-style-dump point" point_colour_text 7) == "text enabled editable "* ]] ||
+    fail "active: colour text $(item "annot-style-dump point" point_colour_text 7)"
 
 # The details in the grabbed dialog: each chosen pattern (slanted ones, which a mirrored or
 # upturned drawing would not match) in black tiles as pnmtile tiles the rows; each pen's dashes

@@ -123,6 +123,16 @@ bool annot_styles_probe_step(const std::string &step, std::istringstream &words)
         dump(by_word(which));
         return true;
     }
+    if (step == "annot-style-enable") {
+        std::string which;
+        int on = 0;
+        words >> which >> on;
+        if (which == "line")
+            annot_line_dialog_enable(on);
+        else if (which == "point")
+            annot_point_dialog_enable(on);
+        return true;
+    }
     if (step == "annot-list") {
         std::string name;
         int row = 0;

@@ -7,6 +7,9 @@
 //   annot-style-dump line|point|extent
 //                            prints the dialog ("style: open|closed|none <title>") and each item
 //                            ("style: <item> <kind> enabled|disabled [on|off] [row <n>] '<text>'")
+//   annot-style-enable line|point 0|1
+//                            the dialog's items enabled for the current annotation, or disabled,
+//                            as the palette does when the annotation becomes active or inactive
 //   annot-list <item> <row>  chooses a row of a list of an open style dialog (or an entry of an
 //                            option menu) as the user clicks it
 //   annot-colour <r> <g> <b> the open colour chooser answers with that colour (0 to 65535)
