@@ -103,6 +103,7 @@ class OutlineInverse {
             }
         count_ = coefficient_count(order_);
         std::memcpy(base_, coefficient_set(w, order_), sizeof(double) * count_);
+        prepare_start();
         if (ll_) {
             cp_coordspace_noalloc(&en_, &w->CoordinateSpace);
             en_.coordinate_type = CoordSys_EN;
@@ -122,9 +123,23 @@ class OutlineInverse {
         std::memcpy(set, base_, sizeof(double) * count_);
         set[0] -= cell_x;
         set[count_ / 2] -= cell_y;
-        double fx = 0.0, fy = 0.0;
-        if (invert_warp(set, count_, sx_, sy_, &fx, &fy, 50, 1e-8) != 0)
-            return false;
+        // invert_warp(set, count, start, 50 iterations, 1e-8), its first iteration taken here:
+        // at the start point only the constant terms depend on the cell, so the other terms and
+        // the derivatives are those worked out once. The sums run in the same order.
+        double u, v;
+        start_value(set[0], set[count_ / 2], &u, &v);
+        const double e = u * u + v * v;
+        double fx = sx_, fy = sy_;
+        if (!(std::isfinite(e) && (e == 0.0 || std::fabs(e) >= DBL_MIN) && e <= 1e-8)) {
+            double dx = start_dudy_ * v - start_dvdy_ * u;
+            double dy = start_dvdx_ * u - start_dudx_ * v;
+            if (std::fabs(start_det_) > 1e-12) {
+                dx /= start_det_;
+                dy /= start_det_;
+            }
+            if (invert_warp(set, count_, sx_ + dx, sy_ + dy, &fx, &fy, 49, 1e-8) != 0)
+                return false;
+        }
         *x = fx;
         *y = raw_ ? fy : -fy;
         return true;
@@ -154,6 +169,65 @@ class OutlineInverse {
     bool pure() const { return order_ != 0 && !ll_; }
 
   private:
+    // The terms of warp_xy at the start point other than the constants, and the derivatives
+    // there (the constants add nothing to them).
+    void prepare_start() {
+        const double x = sx_, y = sy_;
+        if (count_ == 6) {
+            for (int k = 0; k < 2; ++k) {
+                start_terms_[k][1] = base_[3 * k + 1] * x;
+                start_terms_[k][2] = base_[3 * k + 2] * y;
+            }
+        } else if (count_ == 12) {
+            const double xy = x * y, xx = x * x, yy = y * y;
+            const double t[6] = {1, x, y, xy, xx, yy};
+            for (int k = 0; k < 2; ++k)
+                for (int j = 1; j < 6; ++j)
+                    start_terms_[k][j] = base_[6 * k + j] * t[j];
+        } else {
+            const long double X = x, Y = y;
+            const long double xy = X * Y, xx = X * X, yy = Y * Y;
+            const long double t[10] = {1, X, Y, xy, xx, yy, xx * Y, X * yy, xx * X, yy * Y};
+            for (int k = 0; k < 2; ++k)
+                for (int j = 1; j < 10; ++j)
+                    start_long_[k][j] = base_[10 * k + j] * t[j];
+        }
+        dfdx_warp(base_, count_, x, y, &start_dudx_, &start_dvdx_);
+        dfdy_warp(base_, count_, x, y, &start_dudy_, &start_dvdy_);
+        start_det_ = start_dvdy_ * start_dudx_ - start_dudy_ * start_dvdx_;
+    }
+
+    void start_value(double cu, double cv, double *u, double *v) const {
+        if (count_ == 6) {
+            *u = cu + start_terms_[0][1] + start_terms_[0][2];
+            *v = cv + start_terms_[1][1] + start_terms_[1][2];
+            return;
+        }
+        if (count_ == 12) {
+            double su = cu, sv = cv;
+            for (int j = 1; j < 6; ++j) {
+                su = su + start_terms_[0][j];
+                sv = sv + start_terms_[1][j];
+            }
+            *u = su;
+            *v = sv;
+            return;
+        }
+        long double lu = 0, lv = 0;
+        lu += cu * 1.0L;
+        lv += cv * 1.0L;
+        for (int j = 1; j < 10; ++j) {
+            lu += start_long_[0][j];
+            lv += start_long_[1][j];
+        }
+        *u = static_cast<double>(lu);
+        *v = static_cast<double>(lv);
+    }
+
+    double start_terms_[2][6] = {};
+    long double start_long_[2][10] = {};
+    double start_dudx_ = 0.0, start_dvdx_ = 0.0, start_dudy_ = 0.0, start_dvdy_ = 0.0;
+    double start_det_ = 0.0;
     WarpControl *w_;
     int order_;
     bool raw_, ll_;
