@@ -154,6 +154,27 @@ __attribute__((target("avx2"))) int64_t bytes_avx2(const unsigned char *s, unsig
     return i;
 }
 
+// Doubles to bytes as byte_pairs_of below, four to a register: the whole groups of 16 cells.
+__attribute__((target("avx2"))) inline __m128i byte_quads_of(__m256d v) {
+    const __m256d c = _mm256_min_pd(_mm256_max_pd(v, _mm256_setzero_pd()), _mm256_set1_pd(255.0));
+    return _mm256_cvttpd_epi32(_mm256_add_pd(c, _mm256_set1_pd(0.5)));
+}
+
+__attribute__((target("avx2"))) int64_t bytes_of_doubles_avx2(const unsigned char *s,
+                                                              unsigned char *d, int64_t n) {
+    int64_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const auto *v = reinterpret_cast<const double *>(s + 8 * i);
+        const __m128i a = byte_quads_of(_mm256_loadu_pd(v));
+        const __m128i b = byte_quads_of(_mm256_loadu_pd(v + 4));
+        const __m128i c = byte_quads_of(_mm256_loadu_pd(v + 8));
+        const __m128i e = byte_quads_of(_mm256_loadu_pd(v + 12));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i),
+                         _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, e)));
+    }
+    return i;
+}
+
 // Here the limits are put in by blends after the rounding, which is wrong only in their lanes.
 __attribute__((target("avx2"))) inline __m256i int32s_of(__m256 v) {
     __m256i r = _mm256_cvttps_epi32(v);
@@ -247,6 +268,10 @@ void convert_run<double, uint8_t>(const void *source, void *target, int64_t firs
     auto *d = static_cast<unsigned char *>(target) + first;
     const int64_t n = last - first + 1;
     int64_t i = 0;
+#if defined(KESTRUM_CONVTYPE_AVX2)
+    if (have_avx2())
+        i = bytes_of_doubles_avx2(s, d, n);
+#endif
     for (; i + 8 <= n; i += 8) {
         const auto *v = reinterpret_cast<const double *>(s + 8 * i);
         const __m128i a =

@@ -331,15 +331,19 @@ void generic_byte_cells(TransformNode *d, LineRec *out) {
     const double *__restrict table = d->double_table;
     uint32_t(*__restrict counters)[256] = d->counters;
     for (const RasterLineSeg *s = out->segs; s != nullptr; s = s->next) {
-        d->histogram.NrOfCells += s->end_cell - s->start_cell + 1;
+        const int32_t last = s->end_cell;
+        d->histogram.NrOfCells += last - s->start_cell + 1;
         int32_t i = s->start_cell;
-        for (; i + 3 <= s->end_cell; i += 4)
-            for (int k = 0; k < 4; ++k) {
-                const uint8_t v = bytes[i + k];
+        for (; i + 7 <= last; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes + i, sizeof word);
+            for (int k = 0; k < 8; ++k) {
+                const auto v = static_cast<uint8_t>(word >> (8 * k));
                 ++counters[k % kCounterSets][v];
                 values[i + k] = table[v];
             }
-        for (; i <= s->end_cell; ++i) {
+        }
+        for (; i <= last; ++i) {
             ++counters[0][bytes[i]];
             values[i] = table[bytes[i]];
         }
