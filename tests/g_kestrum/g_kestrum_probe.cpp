@@ -33,6 +33,11 @@
 //   ask-ok, ask-cancel       waits for the ask dialog and presses its OK or Cancel
 //   ask-chooser <n>          waits for the ask dialog, then prints the file chooser type of its
 //                            n-th item ("ask-chooser: <n> <type>", -1 for none)
+//   ask-choose <n> <path>    waits for the ask dialog, then chooses the path in its n-th item as
+//                            its chooser would (a band list for a band chooser)
+//   ask-entries <n>          waits for the ask dialog, then prints what its n-th item shows:
+//                            "ask-entries: <n> <selected> <title>:<entry>|<entry>..." for menus
+//                            and toggle groups, else its text
 //   wizard-layout            waits until a script waits for its wizard's page, then prints one
 //                            line per container: "container <name> <x> <y> <w> <h>"
 //   wizard-press <label>     the same wait, then presses the page's action button of that label
@@ -1425,6 +1430,21 @@ void run_steps() {
             } else {
                 be_ask_answer(step == "ask-ok");
             }
+            fflush(stdout);
+        } else if (step == "ask-choose" || step == "ask-entries") {
+            process_until([] {
+                vdialog *d = be_input_dialog();
+                return d && vwindowIsOpen(d);
+            });
+            int n = 0;
+            std::string path;
+            words >> n;
+            std::getline(words >> std::ws, path);
+            if (step == "ask-choose")
+                printf("ask-choose: %d %s\n", n,
+                       be_ask_choose(n, path.c_str()) ? "done" : "missing");
+            else
+                printf("ask-entries: %d %s\n", n, be_ask_item_entries(n).c_str());
             fflush(stdout);
         } else if (step == "ask-chooser") {
             process_until([] {

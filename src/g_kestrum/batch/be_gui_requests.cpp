@@ -348,6 +348,9 @@ void be_gui_request_handler(const BeRequestPtr &r) {
     case BE_REQ_ASK_PROJECTION:
     case BE_REQ_ASK_COLOUR:
     case BE_REQ_ASK_BAND_MENU:
+    case BE_REQ_ASK_GRID_LAYER_MENU:
+    case BE_REQ_ASK_BAND_CHOOSER:
+    case BE_REQ_ASK_LINK:
     case BE_REQ_ASK_LUT_MENU:
     case BE_REQ_ASK_LIST_MENU:
     case BE_REQ_ASK_LIST_EXCLUSIVE:
@@ -399,6 +402,9 @@ void be_gui_request_handler(const BeRequestPtr &r) {
     case BE_REQ_WIZ_SAY:
     case BE_REQ_WIZ_COLOUR:
     case BE_REQ_WIZ_BAND_MENU:
+    case BE_REQ_WIZ_GRID_LAYER_MENU:
+    case BE_REQ_WIZ_BAND_CHOOSER:
+    case BE_REQ_WIZ_LINK:
     case BE_REQ_WIZ_LUT_MENU:
     case BE_REQ_WIZ_LIST_MENU:
     case BE_REQ_WIZ_LIST_EXCLUSIVE:
@@ -479,6 +485,19 @@ int be_ask_item_chooser(int n) {
     if (n < 1 || n > static_cast<int>(ask_items.size()))
         return -1;
     return ask_items[static_cast<size_t>(n - 1)]->chooser_type;
+}
+
+bool be_ask_choose(int n, const char *path) {
+    if (n < 1 || n > static_cast<int>(ask_items.size()))
+        return false;
+    be_item_choose(ask_items[static_cast<size_t>(n - 1)].get(), path);
+    return true;
+}
+
+std::string be_ask_item_entries(int n) {
+    if (n < 1 || n > static_cast<int>(ask_items.size()))
+        return "(none)";
+    return be_item_entries(ask_items[static_cast<size_t>(n - 1)].get());
 }
 
 bool be_ask_answer(bool ok) {
