@@ -61,6 +61,18 @@ enum BeRequestKind {
     BE_REQ_EDIT = 49,
     BE_REQ_ASK_BEGIN = 50,
     BE_REQ_ASK_END = 51,
+    // SET PREFERENCE as boolean, integer, number or text (key, value), and GET PREFERENCE as
+    // boolean, integer, number, text or colour (key): the answer comes back as text in `out`,
+    // `status` 1 when the store holds the key.
+    BE_REQ_PREF_SAVE_BOOL = 52,
+    BE_REQ_PREF_SAVE_INT = 53,
+    BE_REQ_PREF_SAVE_DOUBLE = 54,
+    BE_REQ_PREF_SAVE_STRING = 55,
+    BE_REQ_PREF_LOAD_BOOL = 56,
+    BE_REQ_PREF_LOAD_INT = 57,
+    BE_REQ_PREF_LOAD_DOUBLE = 58,
+    BE_REQ_PREF_LOAD_STRING = 59,
+    BE_REQ_PREF_LOAD_COLOUR = 60,
     BE_REQ_WIZ_DATUM = 61,
     BE_REQ_WIZ_PROJECTION = 62,
     BE_REQ_CLOSE_WINDOWS = 64, // after a run that failed: every batch dialog closes
