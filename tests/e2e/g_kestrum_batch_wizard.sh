@@ -84,6 +84,10 @@ page empty 'CONTAINER BEGIN ""\nCONTAINER END'
 page outside 'WIZARD END\nCONTAINER ITEMS VERTICAL'
 printf 'CONTAINER BEGIN "A"\nEXIT 0\n' >"$work/tree/batch/nowizard.ksb"
 printf 'SHOW IMAGE "Printer"\nEXIT 0\n' >"$work/tree/batch/image.ksb"
+# Item operands of the wrong kind: the two-text ASK LINK names them, a band chooser's option
+# that is no number ends the script without a message (also outside a dialog).
+printf 'ASK BEGIN\nASK LINK 5 ".txt" $v\nASK END\nEXIT 0\n' >"$work/tree/batch/badlink.ksb"
+printf 'ASK BANDCHOOSER "p" "t" $d "x" 0 $v\nEXIT 0\n' >"$work/tree/batch/badbands.ksb"
 out=$(timeout 120 "$probe" 2>"$work/fail.err" <<'STEPS'
 batch same
 batch cycle
@@ -95,6 +99,8 @@ batch empty
 batch outside
 batch nowizard
 batch image
+batch badlink
+batch badbands
 exit
 STEPS
 ) || fail "failures: probe: $(tail -5 "$work/fail.err")"
@@ -113,9 +119,11 @@ for want in "Container width percent value must be between 0 and 100 percent." \
     "A container name cannot be an empty string" \
     "Container parameters must be inside container blocks." \
     "Containers must be inside wizard blocks." \
-    "Show image must be inside wizard block."; do
+    "Show image must be inside wizard block." \
+    "File extention and label must be strings"; do
     grep -q "^batch: job [0-9]* status 1 message .*$want" <<<"$out" || fail "failures: no '$want' in $out"
 done
+[[ $(jobs_of "$out" | tail -1) == "batch: status 1 message " ]] || fail "failures: band chooser $out"
 
 # ASK FILE: the chooser type follows the type list; the chosen path is the answer.
 cat >"$work/tree/batch/files.ksb" <<KSB
