@@ -176,10 +176,25 @@ import numpy as np
 p = np.frombuffer(open(sys.argv[1], "rb").read()[-480 * 360 * 3:], np.uint8).reshape(-1, 3)
 red = ((p[:, 0] > 200) & (p[:, 1] < 60) & (p[:, 2] < 60)).sum()
 print(f"the draped polyline: {red} red pixels")
-sys.exit(red < 100)
+sys.exit(1 if red < 100 else 0)
 PY
 left=$(find "$work/run/kestrum" -name 'ksm3d_tmpps_*' | wc -l)
 [[ $left == 0 ]] || fail "$left temporary PostScript files left"
+
+# An engine failure while a tile is made (the DEM's data file is missing) fails the read with the
+# engine's text and writes no picture; the next algorithm of the same run is drawn as before.
+mkdir "$work/broken"
+cp "$data/dem.kss" "$work/broken/"
+sed "s|\"$data/dem.kss\"|\"$work/broken/dem.kss\"|" "$work/o3d.alg" >"$work/bad.alg"
+grep -q broken "$work/bad.alg" || fail "no broken layer"
+set +e
+run "$runalg" "$work/bad.alg" "$work/bad.ppm" "$work/o3d.alg" "$work/again.ppm" \
+    >"$work/bad.out" 2>"$work/bad.err"
+status=$?
+set -e
+[[ $status == 1 && ! -e $work/bad.ppm ]] || fail "broken layer: status $status"
+grep -qF "Cannot open file \"$work/broken/dem\"" "$work/bad.err" || fail "$(cat "$work/bad.err")"
+cmp -s "$work/again.ppm" "$work/whole.ppm" || fail "the run after a failure drew another picture"
 
 # Without EGL: status 1, the renderer's text, no picture (and no flat one instead).
 set +e
