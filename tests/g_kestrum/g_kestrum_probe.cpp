@@ -165,7 +165,6 @@
 #include "kestrum/platform/process.h"
 #include "ksm3d/ksm3d.h"
 #include "ksm3d_dialogs.h"
-#include "ksm3d_double.h"
 #include "ksm3d_settings.h"
 #include "ksmguig/progress.h"
 #include "later.h"
@@ -764,12 +763,8 @@ void d3_step(std::istringstream &words) {
         printf("no canvas\n");
         return;
     }
-    if (!c->view_3d) {
-        c->view_3d = ksm3d_double_view(false);
-        c->view_mode = a->ViewMode = 2;
-        const vrect *r = vdialogItemGetRect(c->item);
-        c->child_3d = opengl_window_create(c->window, r->x, r->y, r->w, r->h);
-    }
+    if (!c->view_3d && c->view_mode == 0) // a 3-D view, made as the view-mode menu makes it
+        canvas_set_view_mode(c, 2, 0);
     std::string what;
     words >> what;
     auto *child = static_cast<vdialogItem *>(c->child_3d);
@@ -797,10 +792,12 @@ void d3_step(std::istringstream &words) {
         const vrect *r = vwindowGetRect(c->window);
         printf("stereo: %s %s window %d %d\n", on ? "switched" : "refused", KSS_error_text(), r->w,
                r->h);
-    } else if (what == "stereo-capable") {
-        static auto *replaced = new std::vector<void *>; // kept: the canvas may still hold it
-        replaced->push_back(c->view_3d);
-        c->view_3d = ksm3d_double_view(true);
+    } else if (what == "idle") { // the view's processing and refinement run to their end
+        for (int k = 0; k < 3000 && c->view_3d &&
+                        (c->busy || KSM3d_lod_busy(static_cast<KSM3d_view *>(c->view_3d)));
+             ++k)
+            veventProcessFor(10);
+        veventProcessFor(50);
     } else if (what == "flythrough") {
         canvas_3d_flythrough_switch(c);
     } else if (what == "fog") {
@@ -813,8 +810,7 @@ void d3_step(std::istringstream &words) {
                                           "3DRotate",  "3DZoom",     "UpDown"};
     printf("d3: state %d cursor %s\n", d3_drag_state_get(),
            c->cursor >= 0 && c->cursor < 13 ? names[c->cursor] : "?");
-    for (const std::string &call : ksm3d_double_take_log())
-        printf("ksm3d: %s\n", call.c_str());
+    print_view_3d();
 }
 
 // The test dialog that stands for the algorithm window's 3-D settings.
@@ -890,8 +886,7 @@ void d3set_step(std::istringstream &) {
                    "%.17g\n",
                    s == a->current_surface ? " (current)" : "", s->Transparency, s->ZScale,
                    s->ZScaleLower, s->ZScaleUpper, s->ZOffset, s->ZOffsetLower, s->ZOffsetUpper);
-    for (const std::string &call : ksm3d_double_take_log())
-        printf("ksm3d: %s\n", call.c_str());
+    print_view_3d();
 }
 
 // Every spooled job's words, as the loader and the menus queue them.
