@@ -147,6 +147,33 @@ grep -q 'GL_MAX_TEXTURE_SIZE: ' "$work/config_err.txt" || fail "no texture size 
 got=$(__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json config_of | grep '^device ')
 [[ $got == "device primary: 3-D configuration probed, OpenGL supported 0" ]] ||
     fail "config without OpenGL: $got"
+# The Olinda terrain in a 3-D view mode: the window shows the view's picture, not the 2-D one.
+"$KESTRUM_SOURCE_DIR/scripts/make_olinda_3d.sh" "$KSMTMP/../olinda3d"
+"$probe" >"$work/olinda.txt" 2>"$work/olinda_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/olinda_err.txt")"
+window-at 0 0 480 360
+open $KSMTMP/../olinda3d/olinda.alg
+idle
+snapshot image $work/flat.png
+d3 idle
+snapshot image $work/terrain.png
+STEPS
+[[ $(grep -c '^snapshot: written' "$work/olinda.txt") == 2 ]] || fail "snapshots: $(cat "$work/olinda.txt")"
+/usr/bin/python3 - "$work" <<'PY' || fail "the 3-D window"
+import subprocess, sys
+import numpy as np
+w = sys.argv[1]
+def read(name):
+    ppm = subprocess.run(["pngtopnm", f"{w}/{name}.png"], capture_output=True, check=True).stdout
+    magic, width, height, depth, data = ppm.split(maxsplit=4)
+    width, height = int(width), int(height)
+    return np.frombuffer(data[-width * height * 3:], np.uint8).reshape(height, width, 3).astype(int)
+flat, terrain = read("flat"), read("terrain")
+background = (terrain.max(2) == 0).mean()  # the view's black sky around the terrain
+changed = (np.abs(flat - terrain).max(2) > 16).mean()
+print(f"3-D window: {100 * background:.1f} % background, {100 * changed:.1f} % changed from 2-D")
+sys.exit(0 if 0.2 < background < 0.9 and changed > 0.5 and (flat.max(2) == 0).mean() < 0.05 else 1)
+PY
+
 # Every layer off: the view does not start, and its report is shown over the window.
 cp "$data"/rgb.alg "$work/off.alg"
 /usr/bin/python3 - "$work/off.alg" <<'PY'

@@ -81,7 +81,7 @@
 //                            sets the Sun Angle dialog's spinners as the user would
 //   sun-at <u> <v>           drags the sun marker to a point of the disc's unit square and
 //                            drops it; prints the point, the view's size and the stored angles
-//   snapshot <dialog> <png> [w h]   ("main": the main window)
+//   snapshot <dialog> <png> [w h]   ("main": the main window, "image": the current image window)
 //                            saves a picture of an open dialog of the program (resized first
 //                            when a size is given)
 //   diagram [press <n>|retype <type>|color <r> <g> <b>]
@@ -454,6 +454,8 @@ vdialog *shell_dialog(const std::string &name) {
         return d3_settings_window;
     if (name == "main")
         return main_window;
+    if (name == "image") // the current image window
+        return current_dest && current_dest->canvas ? current_dest->canvas->window : nullptr;
     if (name == "overlays_dialog")
         return alg_window_dialog();
     if (name == "surface_properties_dialog")
@@ -795,8 +797,11 @@ void d3_step(std::istringstream &words) {
     } else if (what == "idle") { // the view's processing and refinement run to their end
         for (int k = 0; k < 3000 && c->view_3d &&
                         (c->busy || KSM3d_lod_busy(static_cast<KSM3d_view *>(c->view_3d)));
-             ++k)
+             ++k) {
+            veventFlushProcessing(); // the posted completion and refinement steps
             veventProcessFor(10);
+        }
+        veventFlushProcessing();
         veventProcessFor(50);
     } else if (what == "flythrough") {
         canvas_3d_flythrough_switch(c);

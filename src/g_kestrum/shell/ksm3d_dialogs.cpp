@@ -6,11 +6,13 @@
 #include "canvas.h"
 #include "canvas_position.h"
 #include "notify.h"
+#include "startup.h"
 #include "zoom.h"
 
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/records/algorithm.h"
 #include "ksm3d/ksm3d.h"
+#include "ksmde/roam.h"
 #include "ksmguig/ksmguig.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/prefs.h"
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -217,15 +220,39 @@ struct Progress3d {
     unsigned percent;
 };
 
+// The gauge's update runs posted events itself, the end of processing among them: a dialog that
+// closes meanwhile goes once the update is over.
+int progress_updating = 0;
+std::vector<vdialog *> progress_closed;
+
+void close_progress(CanvasStruct *c) {
+    if (!c || !c->progress)
+        return;
+    vdialog *d = c->progress;
+    c->progress = nullptr;
+    if (progress_updating)
+        progress_closed.push_back(d);
+    else
+        g_progress_destroy(d);
+}
+
 void progress_step(void *data) {
     auto *p = static_cast<Progress3d *>(data);
     if (CanvasStruct *c = canvas_of(p->view)) {
         if (!c->progress)
             c->progress = g_progress_create("Processing Image Data", 0);
         c->last_progress = static_cast<int>(p->percent);
+        ++progress_updating;
         g_progress_update(c->progress, p->percent);
+        --progress_updating;
     }
     delete p;
+    if (!progress_updating) {
+        std::vector<vdialog *> closed;
+        closed.swap(progress_closed);
+        for (vdialog *d : closed)
+            g_progress_destroy(d);
+    }
 }
 
 void d3_progress_update_cb(KSM3d_view *view, uint8_t percent) {
@@ -235,11 +262,7 @@ void d3_progress_update_cb(KSM3d_view *view, uint8_t percent) {
 }
 
 void d3_progress_close_cb(KSM3d_view *view) {
-    CanvasStruct *c = canvas_of(view);
-    if (c && c->progress) {
-        g_progress_destroy(c->progress);
-        c->progress = nullptr;
-    }
+    close_progress(canvas_of(view));
 }
 
 void d3_busy_start_cb(KSM3d_view *view) {
@@ -312,8 +335,22 @@ int canvas_create_3d_view(CanvasStruct *c) {
     }
     c->child_3d = child;
     c->view_3d = view;
+    // The display engine's 2-D view of the window goes while the 3-D view shows it.
+    if (c->roam_view) {
+        shell_lists_lock();
+        KSMroam_info *roam = c->roam_view;
+        c->roam_view = nullptr;
+        shell_lists_unlock();
+        KSMroam_stop_processing(roam);
+        KSMroam_kill_links(roam);
+        KSMroam_destroy_info(roam);
+        c->busy = 0;
+    }
     KSM3d_gfx_resize(view, r.x, r.y, 0, 0, r.w, r.h);
     KSM3d_d3info_from_alg(view, a);
+    KSM3d_set_projection(1, view); // the camera of the block for the window's size
+    KSM3d_do_set_proj_modl(view);
+    KSM3d_reset_res(view);
     // The terrain detail of the preference (in samples, whole tiles of the display's size).
     int width = 0, height = 0, most = 0;
     const int t = KSM3d_tile_size(config);
@@ -324,7 +361,6 @@ int canvas_create_3d_view(CanvasStruct *c) {
         KSM3d_calc_alg_size(a, config, view, &w, &h, &steps);
         KSM3d_set_grid_width(view, w);
         KSM3d_set_grid_height(view, h);
-        KSM3d_set_bi_rect(view, 0, 0, w, h); // the side of the surface's grid
     }
     KSM3d_update_algorithm(view, a);
     return 1;
@@ -336,10 +372,7 @@ void canvas_destroy_3d_view(CanvasStruct *c) {
     auto *view = static_cast<KSM3d_view *>(c->view_3d);
     c->view_3d = nullptr; // the library's late callbacks no longer find the window
     KSM3d_destroy_grafix(view);
-    if (c->progress) {
-        g_progress_destroy(c->progress);
-        c->progress = nullptr;
-    }
+    close_progress(c);
     if (auto *child = static_cast<vdialogItem *>(c->child_3d)) {
         c->child_3d = nullptr;
         if (c->window)

@@ -331,7 +331,8 @@ bool read_front(Context *c, uint8_t *rgba) {
 void present(Context *c) {
     if (!c || !c->widget)
         return;
-    QImage image(c->width, c->height, QImage::Format_RGBA8888);
+    // A window shows the buffer's colours: its alpha (the clear colour's 0) is not transparency.
+    QImage image(c->width, c->height, QImage::Format_RGBX8888);
     if (read_front(c, image.bits())) {
         c->shown = image;
         c->widget->update();
