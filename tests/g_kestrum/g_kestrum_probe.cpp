@@ -182,6 +182,8 @@
 #include "probe_editors.h"
 #include "probe_geocode.h"
 #include "probe_grid.h"
+#include "probe_map.h"
+#include "annot_map_item.h"
 #include "radar_frame.h"
 #include "records.h"
 #include "rwl_link.h"
@@ -523,6 +525,10 @@ vdialog *shell_dialog(const std::string &name) {
         return profile_setup_dialog();
     if (name == "transform_dialog")
         return transform_dialog();
+    if (name == "map_attribute_dialog")
+        return map_attr_dialog;
+    if (name == "map_select_dialog")
+        return map_select_dlg;
     return grid_probe_dialog(name);
 }
 
@@ -1202,6 +1208,7 @@ void run_steps() {
         } else if (annot_probe_step(step, words)) {
         } else if (geocode_probe_step(step, words)) {
         } else if (grid_probe_step(step, words)) {
+        } else if (map_probe_step(step, words)) {
         } else if (step == "scatter-open") {
             std::string path;
             std::getline(words >> std::ws, path);

@@ -16,8 +16,6 @@ void annot_line_dialog_show(AnnotDataStruct *state, VectorObject *object, int ty
 void annot_line_dialog_enable(int flag);
 void annot_point_dialog_show(AnnotDataStruct *state, VectorObject *object, int type);
 void annot_point_dialog_enable(int flag);
-void show_map_comp_dialogs();
-void map_comp_dialogs_set_active(int flag);
 void annot_extent_dialog_open();
 void annot_extent_fields_enable(int flag);
 void annot_merge_polylines(AnnotDataStruct *state);

@@ -196,7 +196,6 @@ void annot_point_style_refresh(int) {}
 void annot_line_style_refresh(int) {}
 void annot_text_style_refresh(int) {}
 void annot_extent_refresh(int) {}
-void annot_map_item_refresh(int) {}
 
 void annot_set_current_colour(const vcolor *colour) {
     annot_set_layer_colour(annot_current(), colour);

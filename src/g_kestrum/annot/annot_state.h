@@ -248,7 +248,6 @@ void annot_point_style_refresh(int code);
 void annot_line_style_refresh(int code);
 void annot_text_style_refresh(int code);
 void annot_extent_refresh(int code);
-void annot_map_item_refresh(int code);
 void annot_set_current_colour(const vcolor *colour);
 void annot_set_layer_colour(AnnotDataStruct *state, const vcolor *colour);
 
