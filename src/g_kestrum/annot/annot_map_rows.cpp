@@ -455,7 +455,7 @@ void build_param_rows(LegendRule *rule) {
             g_connect(d, b, vspringRIGHT_OUT, nullptr, vspringEDGE_RIGHT, 0, 4, 0);
             g_connect(d, b, vspringTOP_OUT, nullptr, vspringEDGE_TOP, 0, 3, 0);
             g_connect(d, b, vspringHEIGHT, b, vspringEDGE_BOTTOM, 1, 0, 0);
-            g_connect(d, b, vspringWIDTH, b, vspringEDGE_RIGHT, 1, 0, 0);
+            g_connect(d, b, vspringWIDTH, b, vspringEDGE_RIGHT, 0, 34, 0);
             tail = nullptr;
         }
         if (tail) {
