@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Map items from legend rules on a UTM 55 raster: the category chooser lists the rule folder's
-# categories sorted (rel4 listed, empty); a category of 10 rules shows 48-pixel images with
-# MAPCOMP_ICONS set and 64 without, a rule without its .tif the default image; Legends/ScaleBar
-# dropped near the right page edge is a page-relative map rectangle with its right edge at 1.0
-# and its width 0.4, whose attribute text is only its Name until NumberOfDivisions becomes 5;
-# the saved .ksv drawn by ksm_psgen and Ghostscript holds the scale bar centred in the item's
-# page rectangle; items naming "../x" or an absolute rule are refused with the library's error;
-# Save Legendrule onto an existing file leaves it unchanged on Cancel and writes the edited rule
-# on OK.
+# Map items from legend rules on a UTM 55 raster (fast preview on: the program itself draws no
+# rules). The category chooser lists the rule folder's categories sorted (rel4 listed, empty); a
+# category of 10 rules shows 48-pixel images with MAPCOMP_ICONS set and 64 without, a rule
+# without its .tif the default image, the shipped rules their own; Legends/ScaleBar dropped near
+# the right page edge is a page-relative map rectangle with its right edge at 1.0 and its width
+# 0.4, whose attribute text is only its Name until NumberOfDivisions becomes 5; the saved .ksv
+# drawn by ksm_psgen and Ghostscript holds the scale bar centred in the item's page rectangle;
+# items naming "../x" or an absolute rule are refused with the library's error; Save Legendrule
+# onto an existing file leaves it unchanged on Cancel and writes the edited rule on OK.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkmap.XXXXXX")
@@ -118,6 +118,11 @@ default_sum=$(awk 'NR > 1 { print $5 }' <<<"$entries" | sort -u)
 [[ $(awk 'NR == 1 { print $5 }' <<<"$entries") != "$default_sum" ]] ||
     fail "r01 shows the default image"
 [[ $(awk 'NR == 1 { print $2 }' <<<"$entries") == "$category/r01" ]] || fail "entry names: $entries"
+# The shipped rules show their own pictures.
+shipped=$(after "map-palette Legends" | grep '^entry ')
+[[ $(awk '{ print $2 }' <<<"$shipped" | tr '\n' ' ') == "Legends/NorthArrow Legends/ScaleBar Legends/ZScale " ]] ||
+    fail "Legends: $shipped"
+[[ $(awk -v d="$default_sum" '$5 == d' <<<"$shipped") == "" ]] || fail "a shipped rule without its picture: $shipped"
 
 # The item: right edge 1.0, width 0.4, page-relative, its attribute the rule's name alone.
 dump=$(after "annot-dump" | grep '^dump: ')

@@ -170,12 +170,8 @@ bool map_probe_step(const std::string &step, std::istringstream &words) {
         std::string name;
         words >> name;
         vdialogItem *i = map_item(name);
-        if (auto *t = dynamic_cast<vtoggle *>(i)) {
-            vtoggleSetValue(t, vtoggleGetValue(t) ? 0 : 1);
-            vdialogItemNotifyCode(t, nullptr, vnotifyVALUE);
-        } else if (auto *b = dynamic_cast<vbutton *>(i)) {
+        if (auto *b = dynamic_cast<vbutton *>(i))
             vbuttonPress(b);
-        }
         veventProcessFor(50);
         printf("map-press: %s %s\n", name.c_str(), i ? "pressed" : "missing");
         return true;
