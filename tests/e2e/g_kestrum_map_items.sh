@@ -236,3 +236,52 @@ for n in 1 2; do
     has "$(after "map-attr" "$n")" "map-name: "
     [[ -z $(after "map-attr" "$n" | grep '^map-param: ') ]] || fail "rows of a refused rule"
 done
+
+# A rule dropped inside the selected plain rectangle makes it a map rectangle of the rule; Fit
+# Grid puts it over the page contents (here the algorithm's extents), and with a polygon
+# selected only warns. Page Relative turned off gives the item map coordinates of the same place.
+run <<STEPS
+window-at 0 0 640 480
+open $work/ramp.alg
+idle
+annot-open
+idle
+annot-view
+map-show
+annot-objects add box 500100 5999900 500300 5999700
+annot-objects add polygon 500400 5999900 500600 5999900 500500 5999700
+annot-select 0
+map-drop Grids/ENLineGrid canvas 150 300
+annot-dump
+map-attr
+map-press show_grid
+annot-dump
+annot-select 1
+map-press show_grid
+annot-dump
+map-drop Legends/ScaleBar canvas 630 240
+map-press fast_preview
+annot-dump
+map-press page_relative
+annot-dump
+exit
+STEPS
+has "$(after "map-drop" 1)" "map-drop: objects 2 selected 10"
+has "$(after "annot-dump" 1)" "dump: type 10 page 0 at 500100 5999900 box 500100 5999900 500300 5999700"
+has "$(after "map-attr" 1)" 'map-attr: Name =  "Grids/ENLineGrid"\n'
+has "$(after "annot-dump" 2)" "dump: type 10 page 0 at 500000 6000000 box 500000 6000000 500640 5999520"
+grep -qF "notice: To fit a grid to the page contents, you should\n first select a single grid item" \
+    <<<"$(after "map-press show_grid" 2)" || fail "Fit Grid on a polygon: $(after "map-press show_grid" 2)"
+[[ $(after "annot-dump" 3) == "$(after "annot-dump" 2)" ]] || fail "Fit Grid on a polygon changed objects"
+read -r pl pt pr pb < <(after "annot-view" | awk '/^view:/ { print $13, $14, $15, $16 }')
+page=$(after "annot-dump" 4 | grep '^dump: type 10' | head -1)
+map=$(after "annot-dump" 5 | grep '^dump: type 10' | head -1)
+python3 - "$page" "$map" "$pl" "$pt" "$pr" "$pb" <<'PY' || fail "page relative off: $page / $map"
+import sys
+assert sys.argv[1].split()[4] == "1" and sys.argv[2].split()[4] == "0", sys.argv[1:3]
+p = list(map(float, sys.argv[1].split()[9:13]))
+m = list(map(float, sys.argv[2].split()[9:13]))
+pl, pt, pr, pb = map(float, sys.argv[3:7])
+want = [pl + p[0] * (pr - pl), pb + p[1] * (pt - pb), pl + p[2] * (pr - pl), pb + p[3] * (pt - pb)]
+assert all(abs(a - b) < 1e-4 for a, b in zip(m, want)), (m, want)  # 12 digits printed
+PY

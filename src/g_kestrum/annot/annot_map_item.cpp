@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -201,7 +202,7 @@ void map_item_fit_grid() {
     vdomainObject *item = annot_selected_item(&domain);
     VectorObject *o =
         item && item->data ? static_cast<AnnotItemData *>(item->data)->object : nullptr;
-    if (!s || !s->algorithm || !o || o->type != VOBJ_MAP_BOX || o->poly.npts < 3) {
+    if (!s || !s->algorithm || !o || o->type != VOBJ_MAP_BOX) {
         g_pop_warning(map_attr_dialog,
                       "To fit a grid to the page contents, you should\n first select a single "
                       "grid item, then click on the\n 'Fit Grid' button.\n ");
@@ -217,9 +218,19 @@ void map_item_fit_grid() {
         a = pa;
         b = pb;
     }
-    o->poly.pts[0] = a;
-    o->poly.pts[1] = a;
-    o->poly.pts[2] = b;
+    // A box made as a box holds its corners in its position and bounds, one drawn as a line
+    // in its points (first corner twice, then the second).
+    if (o->poly.npts >= 3 && o->poly.pts) {
+        o->poly.pts[0] = a;
+        o->poly.pts[1] = a;
+        o->poly.pts[2] = b;
+    }
+    o->x = a.x;
+    o->y = a.y;
+    o->x1 = a.x;
+    o->y1 = a.y;
+    o->x2 = b.x;
+    o->y2 = b.y;
     v_set_rotated_bounds(o, s->dshdr);
     vrect old = item->bounds;
     annot_rect_grow8(&old);
@@ -272,10 +283,14 @@ int map_item_set_page_relative(AnnotDataStruct *s, VectorObject *o, int page_rel
             return 0;
         o->poly.pts[i] = {x, y};
     }
-    double x = 0, y = 0;
-    if (annot_page_convert(s, o->x, o->y, &x, &y, page_relative) == 0) {
-        o->x = x;
-        o->y = y;
+    const std::pair<double *, double *> corners[] = {
+        {&o->x, &o->y}, {&o->x1, &o->y1}, {&o->x2, &o->y2}};
+    for (const auto &[cx, cy] : corners) {
+        double x = 0, y = 0;
+        if (annot_page_convert(s, *cx, *cy, &x, &y, page_relative) != 0)
+            return 0;
+        *cx = x;
+        *cy = y;
     }
     o->page_flag = page_relative ? 1 : 0;
     v_set_rotated_bounds(o, s->dshdr);
