@@ -1,7 +1,7 @@
 // Closing annotation: one state, asking first when it holds changes, the palette's Close on one
 // or all windows, and the end of annotation that closes the palette and the dialogs.
-#include "annot_state.h"
 #include "annot_map_item.h"
+#include "annot_state.h"
 
 #include "annot_align.h"
 #include "annot_attrib.h"

@@ -338,7 +338,8 @@ TEST(MapComposition, ItemsRenderUnderGhostscript) {
         "Name = \"Legends/ScaleBar\"\nNumberOfDivisions = \"3\"\n",
         "Name = \"Legends/NorthArrow\"\n",
         "Name = \"Grids/ENLineGrid\"\nGridSpacingX = \"2,000 m\"\nGridSpacingY = \"2,000 m\"\n",
-        "Name = \"Grids/LatLongTickGrid\"\nGridSpacingX = \"1 minute\"\nGridSpacingY = \"1 minute\"\n",
+        "Name = \"Grids/LatLongTickGrid\"\nGridSpacingX = \"1 minute\"\nGridSpacingY = \"1 "
+        "minute\"\n",
         image.c_str(),
     };
     // The image item spans device 300..303 across and 497..500 up: four cells each way.
