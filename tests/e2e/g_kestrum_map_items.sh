@@ -240,6 +240,7 @@ done
 # A rule dropped inside the selected plain rectangle makes it a map rectangle of the rule; Fit
 # Grid puts it over the page contents (here the algorithm's extents), and with a polygon
 # selected only warns. Page Relative turned off gives the item map coordinates of the same place.
+# A new item below the view is removed again with the error shown.
 run <<STEPS
 window-at 0 0 640 480
 open $work/ramp.alg
@@ -264,8 +265,14 @@ map-press fast_preview
 annot-dump
 map-press page_relative
 annot-dump
+map-drop Legends/NorthArrow canvas 100 -300
+annot-dump
 exit
 STEPS
+# An item the canvas cannot show (on the page, below the view) is not kept.
+grep -q '^notice: Internal error: "create_new_map_comp_object: the new item lies outside the view' \
+    <<<"$(after "map-drop" 3)" || fail "an item outside the view: $(after "map-drop" 3)"
+[[ $(after "annot-dump" 6) == "$(after "annot-dump" 5)" ]] || fail "the item outside the view was kept"
 has "$(after "map-drop" 1)" "map-drop: objects 2 selected 10"
 has "$(after "annot-dump" 1)" "dump: type 10 page 0 at 500100 5999900 box 500100 5999900 500300 5999700"
 has "$(after "map-attr" 1)" 'map-attr: Name =  "Grids/ENLineGrid"\n'
