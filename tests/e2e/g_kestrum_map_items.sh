@@ -7,7 +7,8 @@
 # 0.4, whose attribute text is only its Name until NumberOfDivisions becomes 5; the saved .ksv
 # drawn by ksm_psgen and Ghostscript holds the scale bar centred in the item's page rectangle;
 # items naming "../x" or an absolute rule are refused with the library's error; Save Legendrule
-# onto an existing file leaves it unchanged on Cancel and writes the edited rule on OK.
+# onto an existing file leaves it unchanged on Cancel and writes the edited rule on OK; a rule
+# dropped on the attribute dialog switches the item, keeping the values of the same name and type.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkmap.XXXXXX")
@@ -96,6 +97,8 @@ answer Cancel
 map-press save_as_button
 chooser-ok $work/ok.ldd
 answer ok
+map-drop Legends/NorthArrow dialog 0 0
+map-attr
 exit
 STEPS
 
@@ -133,6 +136,11 @@ python3 -c "import sys; x1,y1,x2,y2=map(float,sys.argv[1:]); assert abs(x2-1.0)<
 has "$(after "map-attr" 1)" 'map-attr: Name =  "Legends/ScaleBar"\n'
 has "$(after "map-attr" 2)" 'map-attr: Name =  "Legends/ScaleBar"\n\n"NumberOfDivisions" = "5"'
 has "$(after "map-row")" "map-row: NumberOfDivisions = 5"
+# Dropped on the attribute dialog, another rule takes over the item with the values of the same
+# name and type: the scale bar's Font (its Color equals the arrow's own and is not recorded).
+has "$(after "map-drop" 2)" "map-drop: objects 1 selected 10"
+has "$(after "map-attr" 3)" 'map-attr: Name =  "Legends/NorthArrow"\n\n"Font" = "Helvetica"'
+has "$(after "map-attr" 3)" "map-toggles: fast preview 1 page relative 1"
 
 # The saved composition drawn as print draws it: the scale bar's ink centred in the item.
 read -r pl pt pr pb < <(after "annot-view" | awk '/^view:/ { print $13, $14, $15, $16 }')
