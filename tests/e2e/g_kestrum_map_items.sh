@@ -300,3 +300,29 @@ pl, pt, pr, pb = map(float, sys.argv[3:7])
 want = [pl + p[0] * (pr - pl), pb + p[1] * (pt - pb), pl + p[2] * (pr - pl), pb + p[3] * (pt - pb)]
 assert all(abs(a - b) < 1e-4 for a, b in zip(m, want)), (m, want)  # 12 digits printed
 PY
+
+# The user's way: the chooser's entry dragged with the pointer onto the image window makes the
+# item whose top-left corner lies 32 pixels left of and above the drop point.
+run <<STEPS
+window-at 0 0 640 480
+open $work/ramp.alg
+idle
+annot-open
+idle
+map-show
+idle
+map-palette Legends
+map-drag Legends/NorthArrow 300 300
+annot-dump
+exit
+STEPS
+has "$(after "map-drag")" "map-drag: objects 1"
+dump=$(after "annot-dump" | grep '^dump: type 10 page 1')
+python3 - "$dump" "$pt" "$pb" <<'PY' || fail "dragged item: $dump"
+import sys
+f = sys.argv[1].split()
+pt, pb = float(sys.argv[2]), float(sys.argv[3])
+# Canvas pixel (268, 332) from the left and bottom: map 500268, 5999852 on the 1 m cells.
+assert abs(float(f[9]) - 268 / 640) < 1e-9, f
+assert abs(float(f[10]) - (5999520 + 332 - pb) / (pt - pb)) < 1e-9, f
+PY

@@ -9,6 +9,7 @@
 #include "kestrum/records/legendrule.h"
 #include "kestrum/vector/vector_object.h"
 #include "ksmguig/resources.h"
+#include "rovuzu/vdrag.h"
 
 #include <cstdio>
 #include <cstring>
@@ -129,6 +130,57 @@ void attr_step() {
     }
 }
 
+// The pointer pressed on a palette entry, moved past the drag threshold and let go over a canvas
+// pixel of the current window, as the user drags.
+void drag_step(std::istringstream &words) {
+    std::string rule;
+    int x = 0, y = 0;
+    words >> rule >> x >> y;
+    auto *p = dynamic_cast<vpalette *>(map_item("map_palette"));
+    int entry = -1;
+    for (int i = 0; p && i < vpaletteGetEntryCount(p) && entry < 0; i++) {
+        const auto *name = static_cast<const char *>(vdialogItemGetData(vpaletteGetEntry(p, i)));
+        if (name && rule == name)
+            entry = i;
+    }
+    vdialogItem *canvas =
+        current_dest && current_dest->canvas ? current_dest->canvas->item : nullptr;
+    if (entry < 0 || !canvas) {
+        printf("map-drag: no entry %s\n", rule.c_str());
+        return;
+    }
+    const vrect e = vpaletteGetEntryRect(p, entry);
+    const vrect pr = vdialogItemGetDialogRect(p);
+    const vrect *pd = vwindowGetRect(vdialogItemGetDialog(p));
+    auto event = [&](int type, int ex, int ey) {
+        vevent ev;
+        ev.type = type;
+        ev.target = p;
+        ev.button = 1;
+        ev.x = static_cast<short>(ex);
+        ev.y = static_cast<short>(ey);
+        ev.screenX = static_cast<short>(pd->x + pr.x + ex);
+        ev.screenY = static_cast<short>(pd->y + pr.y + ey);
+        return ev;
+    };
+    const int ex = e.x + e.w / 2, ey = e.y + e.h / 2;
+    vevent down = event(veventBUTTON_DOWN, ex, ey);
+    vobjectMethod<vobjectEventMethod>(p, vobjectBUTTON_DOWN)(p, &down);
+    vevent move = event(veventMOTION, ex + 12, ey);
+    vobjectMethod<vobjectEventMethod>(p, vobjectMOTION)(p, &move);
+    vdrag *d = vdragGetActive();
+    if (!d) {
+        printf("map-drag: no drag\n");
+        return;
+    }
+    const vrect cr = vdialogItemGetDialogRect(canvas);
+    const vrect *cw = vwindowGetRect(vdialogItemGetDialog(canvas));
+    vdragDropAt(d, static_cast<short>(cw->x + cr.x + x), static_cast<short>(cw->y + cr.y + y));
+    veventProcessFor(50);
+    AnnotDataStruct *s = annot_current();
+    printf("map-drag: objects %d\n", s ? s->object_count : -1);
+}
+
 } // namespace
 
 bool map_probe_step(const std::string &step, std::istringstream &words) {
@@ -156,6 +208,10 @@ bool map_probe_step(const std::string &step, std::istringstream &words) {
         const VectorObject *o = annot_selected_object();
         printf("map-drop: objects %d selected %s\n", s ? s->object_count : -1,
                o ? std::to_string(o->type).c_str() : "none");
+        return true;
+    }
+    if (step == "map-drag") {
+        drag_step(words);
         return true;
     }
     if (step == "map-row") {

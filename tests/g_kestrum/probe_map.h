@@ -10,6 +10,8 @@
 //                            a drop of the rule on the canvas at canvas pixel x, y (from the
 //                            left and bottom) or on the attribute dialog; then "map-drop:
 //                            objects <n> selected <type|none>"
+//   map-drag <rule> <x> <y> the chooser's entry of the rule dragged with the pointer and dropped
+//                            on canvas pixel x, y of the current window: "map-drag: objects <n>"
 //   map-row <name> <value>   the value typed into the parameter row of that name (text rows),
 //                            or chosen (YesNo "yes"/"no", List an entry, Font the chooser's
 //                            answer); then "map-row: <name> = <stored value>"
