@@ -1,6 +1,7 @@
 // The entry points that start annotation on an image window and the change listener through
 // which the annotation editor follows the main program.
 #include "annot_entry.h"
+#include "annot_map_item.h"
 
 #include "annot_align.h"
 #include "annot_attrib.h"
@@ -353,7 +354,7 @@ void annot_change_listener(int flag, void *data) {
         if (code != 2)
             annot_attrib_rebuild(code);
         if (code != 1)
-            annot_map_item_refresh(code);
+            refresh_map_item_widget(code);
         break;
     }
     case CHANGE_LAYER:

@@ -1,5 +1,6 @@
 // The observer of an annotation state's canvas domain (annot_observer.h).
 #include "annot_observer.h"
+#include "annot_map_item.h"
 
 #include "annot_deferred.h"
 #include "annot_entry.h"
@@ -304,7 +305,7 @@ void annot_selection_double_click(AnnotDataStruct *s, const CanvasPointerEvent *
         break;
     case VOBJ_MAP_BOX:
     case VOBJ_MAP_POLYGON:
-        show_map_comp_dialogs();
+        show_map_comp_dialogs(o);
         annot_status_line("Map Object Selected");
         break;
     default:
