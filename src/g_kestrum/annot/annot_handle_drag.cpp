@@ -233,8 +233,8 @@ int annot_handle_drag_feedback(vdomainview *item, AnnotDataStruct *s, int kind, 
         return 0;
     if (h->kind == 30)
         return 1;
-    s->drag_rect = annot_handle_drag_rect(h->kind, reference_of(s, h), corner_data(h),
-                                          {h->x, h->y}, press, now, aspect_lock, locked_ratio);
+    s->drag_rect = annot_handle_drag_rect(h->kind, reference_of(s, h), corner_data(h), {h->x, h->y},
+                                          press, now, aspect_lock, locked_ratio);
     if (aspect_lock)
         s->locked_width = s->drag_rect.w;
     vrect band = s->drag_rect;
@@ -266,8 +266,8 @@ void annot_handle_drag_release(AnnotDataStruct *s, vpoint at) {
     // The handle goes with the tree when the handles are made again: what it names is kept.
     const int kind = h->kind;
     vdomainObject *object = object_of(h);
-    const int index = is_vertex(kind) && h->data ? static_cast<VertexHandleData *>(h->data)->index
-                                                 : -1;
+    const int index =
+        is_vertex(kind) && h->data ? static_cast<VertexHandleData *>(h->data)->index : -1;
     const bool moved = at.x != s->press_x || at.y != s->press_y;
     if (s->view)
         vdomainviewSetSelection(s->view, nullptr);

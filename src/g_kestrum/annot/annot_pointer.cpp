@@ -302,9 +302,9 @@ int annot_canvas_release(vdomainview *item, const vevent *e) {
     else if (s && s->tool_class == 6) {
         // The handle's drag ends: what it did is applied, the edit tool and the state's own
         // selection come back.
-        annot_handle_drag_release(s, e ? canvas_position(e)
-                                         : vpoint{static_cast<short>(s->press_x),
-                                                  static_cast<short>(s->press_y)});
+        annot_handle_drag_release(
+            s, e ? canvas_position(e)
+                 : vpoint{static_cast<short>(s->press_x), static_cast<short>(s->press_y)});
         return 1;
     }
     annot_handle_gesture = false;

@@ -141,12 +141,9 @@ void annot_size_apply(AnnotDataStruct *s) {
     const vrect o = s->drag_start_rect, n = s->drag_rect;
     if (o.w == 0 || o.h == 0)
         return;
-    const Frame f{static_cast<double>(o.x),
-                  static_cast<double>(o.y),
-                  static_cast<double>(n.x),
-                  static_cast<double>(n.y),
-                  static_cast<double>(n.w) / o.w,
-                  static_cast<double>(n.h) / o.h};
+    const Frame f{static_cast<double>(o.x),       static_cast<double>(o.y),
+                  static_cast<double>(n.x),       static_cast<double>(n.y),
+                  static_cast<double>(n.w) / o.w, static_cast<double>(n.h) / o.h};
     vdomainObjectSet *set = vdomainGetObjectSet(s->domain, s->selection);
     if (!set)
         return;
