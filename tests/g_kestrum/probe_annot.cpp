@@ -730,6 +730,14 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
         veventProcessFor(50);
         return true;
     }
+    if (step == "annot-release") { // X Y [MODIFIERS]: a held drag moved there and released
+        int x = 0, y = 0, modifiers = 0;
+        words >> x >> y >> modifiers;
+        item_event(vobjectMOTION, veventMOTION, x, y, modifiers, 1);
+        item_event(vobjectBUTTON_UP, veventBUTTON_UP, x, y, modifiers, 1);
+        veventProcessFor(50);
+        return true;
+    }
     if (step == "annot-grab" || step == "annot-canvas") {
         // annot-grab PPM [info]: the palette window (or the information dialog); annot-canvas
         // PPM: the current image window with what is drawn over its canvas.
