@@ -1,6 +1,7 @@
 // The entry points that start annotation on an image window and the change listener through
 // which the annotation editor follows the main program.
 #include "annot_entry.h"
+#include "annot_handles.h"
 
 #include "annot_align.h"
 #include "annot_attrib.h"
@@ -388,6 +389,7 @@ void annot_remove_all_objects(AnnotDataStruct *s) {
     if (!s || !s->domain)
         return;
     annot_undo_discard(s);
+    annot_refresh_handles(s);
     const int n = vdomainGetObjectCount(s->domain);
     if (n > 0) {
         vdomainObjectSet *set = vdomainCreateObjectSet(s->domain);
@@ -401,6 +403,7 @@ void annot_remove_all_objects(AnnotDataStruct *s) {
         vdomainDestroyObjectSet(set);
     }
     s->current_object = nullptr;
+    s->current_item = nullptr;
     s->last_object = nullptr;
     s->object_count = 0;
     annot_palette_update_undo(s);
