@@ -393,12 +393,9 @@ void annot_remove_all_objects(AnnotDataStruct *s) {
     const int n = vdomainGetObjectCount(s->domain);
     if (n > 0) {
         vdomainObjectSet *set = vdomainCreateObjectSet(s->domain);
-        for (int i = 0; i < n; i++) {
-            vdomainObject *o = vdomainGetObjectAt(s->domain, i);
-            delete static_cast<AnnotItemData *>(o->data);
-            o->data = nullptr;
-            vdomainAddToObjectSet(set, o);
-        }
+        for (int i = 0; i < n; i++)
+            vdomainAddToObjectSet(set, vdomainGetObjectAt(s->domain, i));
+        // The domain's class frees the items' data records.
         _vdomainRemoveObjects(s->domain, set);
         vdomainDestroyObjectSet(set);
     }
