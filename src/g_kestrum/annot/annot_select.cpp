@@ -83,8 +83,8 @@ void annot_classes_init() {
     annot_palette_get_class();
     annot_canvas_get_class();
     annot_draw_domain_get_class();
-    annot_palette_images_init();
     annot_style_item_classes_init();
+    annot_palette_images_init();
 }
 
 const VectorObject *annot_selected_objects(DestStruct *dest) {
