@@ -3,7 +3,8 @@
 # shows a handle per vertex, lines sharing an end one there, the move/resize tool the nine box
 # handles (made twice still nine); the canvas complements exactly the handles' 8 x 8 squares;
 # the pick square is half-open; a page-relative object does not join map objects; a double
-# click on a point opens its style; dragging moves the stored objects by the pixels dragged.
+# click on a point opens its style; dragging moves the stored objects by the pixels dragged;
+# dragging handles moves a vertex, resizes the selection and keeps a text's width to its height.
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkasel.XXXXXX")
 trap 'rm -rf "$work"' EXIT; [[ -n ${KEEP:-} ]] && trap - EXIT
@@ -238,4 +239,46 @@ PY
 has "$(after annot-map)" "map: 500170 5999840 clamped 0"
 grep -q " 500100,5999900 500170,5999840 500200,5999900$" <<<"$(after annot-dump 1)" ||
     fail "vertex: $(after annot-dump 1)"
+
+# A variable text alone in the selection: its right edge handle dragged inside its rectangle
+# changes nothing; its corner dragged out keeps the width to the height.
+run <<STEPS
+window-at 0 0 640 480
+open $work/ramp.alg
+idle
+annot-open
+idle
+annot-objects add vtext 500200 5999800 30
+annot-palette mode 5
+annot-select 0
+annot-objects
+annot-handles
+exit
+STEPS
+read -r _ _ _ _ tx ty tw th _ <<<"$(after annot-objects | grep '^object: 0')"
+edge=$(handles 1 | awk '$2 == 20 { print $3, $4 }')
+corner=$(handles 1 | awk '$2 == 17 { print $3, $4 }' | sort -n -k1,1 -k2,2 | tail -1)
+read -r ex ey <<<"$edge"; read -r cx cy <<<"$corner"
+run <<STEPS
+window-at 0 0 640 480
+open $work/ramp.alg
+idle
+annot-open
+idle
+annot-objects add vtext 500200 5999800 30
+annot-palette mode 5
+annot-select 0
+annot-dump
+annot-drag $ex $ey $((ex - 19)) $ey
+annot-dump
+annot-drag $cx $cy $((cx + 41)) $((cy + 24))
+annot-objects
+exit
+STEPS
+[[ $(after annot-dump 1) == "$(after annot-dump 2)" ]] || fail "edge inside: $(after annot-dump 2)"
+read -r _ _ _ _ _ _ nw nh _ <<<"$(after annot-objects 2 | grep "^object: 0")"
+# The height reaches the pointer from the opposite corner; the width follows it (unlocked it
+# would reach the pointer too).
+python3 -c "import sys; w, h, nw, nh, top = map(int, sys.argv[1:]); assert nh == top and abs(nw - nh * w / h) <= 1, (w, h, nw, nh)" \
+    "$tw" "$th" "$nw" "$nh" "$((cy + 24 - ty))" || fail "text corner: $tw x $th -> $nw x $nh"
 echo "PASS"

@@ -193,6 +193,11 @@ void add_object(AnnotDataStruct *s, std::istringstream &words) {
             vs_oval(&o, ct, v[0], v[1], v[2], v[3]);
     } else if (type == "point" && v.size() == 2) {
         vs_point(&o, ct, v[0], v[1]);
+    } else if (type == "vtext" && v.size() == 3) { // x y height: the text "Kestrum"
+        if (vs_vtext(&o, ct, v[0], v[1], v[2]) == 0 && o && vs_string(o, ct, "Kestrum", 0) != 0) {
+            vf_obj(o);
+            o = nullptr;
+        }
     } else if ((type == "poly" || type == "polygon") && v.size() >= 4) {
         if (type == "poly")
             vs_poly(&o);
