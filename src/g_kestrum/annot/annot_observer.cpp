@@ -30,7 +30,21 @@ void unselect_quietly(AnnotDataStruct *s, vdomainObjectSet *set) {
     s->domain_change = 1;
 }
 
-void changed(vobject *, vdomain *d, const vdomainObjectSet *set, int change) {
+// The kit's default observer for a change.
+void pass_on(vobject *o, vdomain *d, const vdomainObjectSet *set, int change) {
+    if (auto base = vclassSuper<vdomainObserverMethod>(observer_class, vdomainObserverCHANGED))
+        base(o, d, set, change);
+}
+
+void changed(vobject *o, vdomain *d, const vdomainObjectSet *set, int change) {
+    if (change == vdomainCHANGE_ADDED) {
+        annot_observer_add(o, d, set);
+        return;
+    }
+    if (change == vdomainCHANGE_REMOVED) {
+        annot_observer_remove(o, d, set);
+        return;
+    }
     AnnotDataStruct *s = state_of(d);
     if (!s || !set)
         return;
@@ -93,6 +107,14 @@ const vclass *annot_observer_get_class() {
         vclassSet(observer_class, vdomainObserverCHANGED, &changed);
     }
     return observer_class;
+}
+
+void annot_observer_add(vobject *o, vdomain *d, const vdomainObjectSet *set) {
+    pass_on(o, d, set, vdomainCHANGE_ADDED);
+}
+
+void annot_observer_remove(vobject *o, vdomain *d, const vdomainObjectSet *set) {
+    pass_on(o, d, set, vdomainCHANGE_REMOVED);
 }
 
 void annot_observer_attach(AnnotDataStruct *s) {
