@@ -6,6 +6,7 @@
 #include "annot_attrib.h"
 #include "annot_canvas.h"
 #include "annot_info_dialog.h"
+#include "annot_new_dialog.h"
 #include "annot_palette.h"
 #include "annot_pointer.h"
 #include "canvas.h"
@@ -280,17 +281,17 @@ int annotate_cb() {
 }
 
 int annotate_vector_cb() {
-    annot_kind = 0;
+    annot_new_set_kind(0);
     return annotate_cb();
 }
 
 int annotate_region_cb() {
-    annot_kind = 1;
+    annot_new_set_kind(1);
     return annotate_cb();
 }
 
 int annotate_arcinfo_cb() {
-    annot_kind = 2;
+    annot_new_set_kind(2);
     return annotate_cb();
 }
 
