@@ -390,6 +390,19 @@ bool annot_files_probe_step(const std::string &step, std::istringstream &words) 
         print_new_dialog(step.c_str());
         return true;
     }
+    if (step == "annot-fill") {
+        // The n-th object of the list (from 0) gets the fill (1: solid).
+        int n = 0, fill = 0;
+        words >> n >> fill;
+        AnnotDataStruct *s = annot_state_of(current_dest);
+        VectorObject *o = s ? s->first : nullptr;
+        while (o && n-- > 0)
+            o = o->next;
+        if (o)
+            o->poly.fill = static_cast<decltype(o->poly.fill)>(fill);
+        printf("annot-fill: %s\n", o ? "set" : "no object");
+        return true;
+    }
     if (step == "annot-files-dump") {
         const AnnotDataStruct *s = annot_state_of(current_dest);
         if (!s) {
