@@ -118,7 +118,7 @@ has "$(after annot-files-dump 2)" "annot-files-dump: kind 0 objects 100 items 10
 
 # A second load during a long one: only the second file's objects; a save during a load is
 # refused; closing during a load returns at once and the close finishes when the loader has
-# stopped.
+# stopped, a timer firing meanwhile.
 run <<STEPS
 $start
 annot-load $work/big.ksv
@@ -129,6 +129,9 @@ annot-files-dump
 annot-load $work/big.ksv
 annot-save-as 0 $work/during.ksv
 annot-files-close
+annot-ticks start
+wait 300
+annot-ticks
 annot-wait
 wait 500
 annot-state
@@ -142,6 +145,8 @@ has "$(after annot-save-as)" 'notice: The annotation file:\n'"$work/big.ksv"'\ni
 has "$(after annot-save-as)" "annot-save-as: 0"
 [[ ! -e $work/during.ksv && ! -e $work/during ]] || fail "saved during a load"
 has "$(after annot-files-close)" "annot-files-close: at once"
+ticks=$(after "annot-ticks" 2 | sed -n 's/^annot-ticks: //p')
+(( ticks >= 5 )) || fail "the timer stood still while the loader stopped: $ticks"
 has "$(after annot-state 1)" "annot: closed"
 has "$(after annot-busy 2)" "annot-busy: running 0 outstanding 0"
 

@@ -124,6 +124,13 @@ void print_new_dialog(const char *step) {
                a->BottomRightCorner.x, a->BottomRightCorner.y);
 }
 
+// A repeating 20 ms timer of the GUI thread and its firings.
+vtimer *tick_timer = nullptr;
+int ticks = 0;
+void tick(vtimer *) {
+    ticks++;
+}
+
 bool exists(const char *path) {
     struct stat st {};
     return path && stat(path, &st) == 0;
@@ -388,6 +395,22 @@ bool annot_files_probe_step(const std::string &step, std::istringstream &words) 
         else
             annot_new_proj_chosen(nullptr, name.c_str());
         print_new_dialog(step.c_str());
+        return true;
+    }
+    if (step == "annot-ticks") {
+        // start: a 20 ms timer from now; then: its firings since.
+        std::string w;
+        words >> w;
+        if (w == "start") {
+            if (!tick_timer) {
+                tick_timer = vtimerCreate();
+                vtimerSetNotify(tick_timer, &tick);
+                vtimerSetPeriod(tick_timer, 0, 20000000);
+            }
+            ticks = 0;
+            vtimerStart(tick_timer);
+        }
+        printf("annot-ticks: %d\n", ticks);
         return true;
     }
     if (step == "annot-fill") {
