@@ -51,6 +51,14 @@ geo = geo.replace("Eastings\t= 500000", "Longitude\t= 147:00:00").replace(
     "Eastings\t= 500640", "Longitude\t= 147:30:00").replace(
     "Northings\t= 5999520", "Latitude\t= -35:30:00")
 open(f"{w}/geo.alg", "w").write(geo)
+raw = open(f"{w}/off.alg").read().replace(utm, space % ("RAW", "RAW", "RAW"))
+raw = raw.replace("Eastings", "MetersX").replace("Northings", "MetersY").replace(
+    '"ramp.kss"', '"raw.kss"').replace("6000000", "0").replace("5999520", "480").replace(
+    "500640", "640").replace("500000", "0")
+open(f"{w}/raw.alg", "w").write(raw)
+open(f"{w}/raw.kss", "w").write(open(f"{w}/ramp.kss").read().replace(utm, space % (
+    "RAW", "RAW", "RAW")).replace("Eastings", "MetersX").replace("Northings", "MetersY").replace(
+    "6000000", "0").replace("500000", "0"))
 def vector(name, sp, tl, br, keys=("Eastings", "Northings")):
     open(f"{w}/{name}", "w").write("poly(a,2,[%s,%s,%s,%s],0,1,0,0,0,0,-1,-1,-1,0).\n" % (*tl, *br))
     open(f"{w}/{name}.ksv", "w").write(
@@ -167,6 +175,33 @@ alg = [float(v) for v in [l for l in lines if l.startswith("new-alg: ")][0].spli
 assert all(re.fullmatch(r"-?\d+\.\d{10}", v) for v in shown), shown
 assert all(abs(float(v) - e) <= 5e-11 for v, e in zip(shown, alg)), (shown, alg)
 PY
+
+# A coverage chosen for a RAW algorithm: its bounds as the extents, datum "AGD66" and projection
+# "TMAMG54".
+mkdir "$work/ws"
+run <<STEPS
+window-at 0 0 640 480
+open $work/ramp.alg
+idle
+annot-open vector
+idle
+annot-objects add poly 500050 5999600 500500 5999650 500600 5999550
+annot-save-as 2 dir=$work/ws|cov|2.5 point
+exit
+STEPS
+[[ -d $work/ws/cov ]] || fail "no coverage: $(grep notice "$work/out.txt")"
+run <<STEPS
+window-at 0 0 640 480
+open $work/raw.alg
+annot-new open 2
+annot-new file dir=$work/ws|cov|2.5 point
+STEPS
+cover=$(after "annot-new file")
+has "$cover" "annot-new: open kind 2 free 1 layers 1"
+has "$cover" "new-datum: AGD66 proj TMAMG54"
+has "$cover" "new-file: $work/ws/cov"
+grep -q "^new-extents: 500050\.000 5999650\.000 500600\.000 5999550\.000$" <<<"$cover" ||
+    fail "coverage bounds: $cover"
 
 # Cancel with unsaved edits asks first.
 run <<STEPS
