@@ -56,12 +56,13 @@ std::string contents(const std::string &path) {
     return out.str();
 }
 
-// A header's text without its Name line (the header's own file name).
+// A header's text without its Name line (the header's own file name) and its LastUpdated line
+// (the time of the write).
 std::string without_name(const std::string &text) {
     std::istringstream in(text);
     std::string line, out;
     while (std::getline(in, line))
-        if (line.rfind("\tName\t", 0) != 0)
+        if (line.rfind("\tName\t", 0) != 0 && line.rfind("\tLastUpdated\t", 0) != 0)
             out += line + "\n";
     return out;
 }
@@ -218,7 +219,8 @@ void read_regions(const uint8_t *data, size_t size) {
             if (o->type != VOBJ_POLYGON || o->poly.width != 2.0f)
                 abort();
         // Into a copy of the header, read back and into another copy, twice (the region writer
-        // turns each polygon's vertex order round): the first and the third copy are equal.
+        // turns each polygon's vertex order round): the first and the third copy are equal but
+        // for their names and times.
         const std::string names[3] = {scratch() + "/r1.kss", scratch() + "/r2.kss",
                                       scratch() + "/r3.kss"};
         for (const std::string &n : names)
