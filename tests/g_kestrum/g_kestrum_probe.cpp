@@ -151,6 +151,7 @@
 #include "annot_font.h"
 #include "annot_info_dialog.h"
 #include "annot_map_item.h"
+#include "annot_new_dialog.h"
 #include "annot_open_dialog.h"
 #include "annot_state.h"
 #include "be_gui.h"
@@ -483,6 +484,8 @@ vdialog *shell_dialog(const std::string &name) {
         return d;
     if (name == "annot_open_dialog")
         return annot_open_dialog();
+    if (name == "annot_new_dialog")
+        return annot_new_dialog();
     if (name == "annot_attrib_dialog")
         return annot_attrib_state().dialog;
     if (name == "geoposition_dialog")
