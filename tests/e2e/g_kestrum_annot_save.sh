@@ -113,6 +113,8 @@ answer ok
 exit
 STEPS
 has "$(after 'annot-save' 1)" "status: Annotation: Created File $work/out/notes.ksv"
+grep -qxF "	Name		= \"notes.ksv\"" "$work/out/notes.ksv" ||
+    fail "the header's name: $(grep Name "$work/out/notes.ksv")"
 has "$(after 'annot-save' 1)" "annot-save: 1 chooser yes"
 grep -q "^layer: 12 .*|$work/out/notes.ksv current$" <<<"$(after annot-layers)" ||
     fail "layer: $(after annot-layers)"
