@@ -181,6 +181,8 @@ int begin(AnnotDataStruct *s, AnnotPoint16 *pos) {
     // construction, so that a later finish cannot add it to the list a second time.
     creation.item = nullptr;
     creation.object = nullptr;
+    // Nor is the coverage feature made last (a label's number is no arc's).
+    creation.feature = 0;
     creation.tool_at_press = s->object_tool;
     if (!pos)
         return 15;
