@@ -134,7 +134,8 @@
 //   exit                     the orderly exit
 //   alg-...                  the algorithm window's steps (probe_alg.h)
 //   tr...                    the layer editors' steps (probe_editors.h)
-//   annot-...                the annotation editor's steps (probe_annot.h)
+//   annot-...                the annotation editor's steps (probe_annot.h, and for the style
+//                            and extents dialogs probe_annot_styles.h)
 //   tab, geo-...             the geocoding wizard's steps (probe_geocode.h)
 //   grid-...                 the gridding wizard's steps (probe_grid.h)
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
@@ -179,6 +180,7 @@
 #include "preferences_dialog.h"
 #include "probe_alg.h"
 #include "probe_annot.h"
+#include "probe_annot_styles.h"
 #include "probe_editors.h"
 #include "probe_geocode.h"
 #include "probe_grid.h"
@@ -469,6 +471,8 @@ vdialog *shell_dialog(const std::string &name) {
         return annot_palette_dialog;
     if (name == "annot_info_dialog")
         return annot_info_dialog();
+    if (vdialog *d = annot_styles_probe_dialog(name))
+        return d;
     if (name == "annot_open_dialog")
         return annot_open_dialog();
     if (name == "annot_attrib_dialog")
@@ -551,6 +555,8 @@ vdialogItem *dialog_item(const std::string &name) {
     if (vdialogItem *item = grid_probe_item(name))
         return item;
     if (vdialogItem *item = radar_dialog_item(name))
+        return item;
+    if (vdialogItem *item = annot_styles_probe_item(name))
         return item;
     for (const char *d : {"geoposition_dialog",
                           "traverse_dialog",
@@ -1200,6 +1206,7 @@ void run_steps() {
         } else if (alg_probe_step(step, words)) {
         } else if (editors_probe_step(step, words)) {
         } else if (annot_probe_step(step, words)) {
+        } else if (annot_styles_probe_step(step, words)) {
         } else if (geocode_probe_step(step, words)) {
         } else if (grid_probe_step(step, words)) {
         } else if (step == "scatter-open") {
