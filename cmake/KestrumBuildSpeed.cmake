@@ -3,7 +3,8 @@
 # Unity builds: the sources of a target compiled a batch at a time, which parses the headers they
 # share once a batch instead of once a source. The test preset turns it on; sources with options
 # of their own are compiled alone (CMake leaves them out of the batches).
-option(KESTRUM_UNITY "Compile the sources of the library's layers in batches" OFF)
+option(KESTRUM_UNITY "Compile the sources of the library's layers and of every other target in batches"
+       OFF)
 set(KESTRUM_UNITY_BATCH 8 CACHE STRING "Sources a batch of a unity build holds")
 
 # kestrum_unity(target...): the targets' sources go into batches when KESTRUM_UNITY is on. Every
@@ -14,6 +15,65 @@ function(kestrum_unity)
         set_target_properties(${ARGN} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
                               UNITY_BUILD_BATCH_SIZE ${KESTRUM_UNITY_BATCH})
     endif()
+endfunction()
+
+# kestrum_unity_groups(target...): the sources of the targets (other than those kestrum_unity
+# batches) go into batches that share no file-local name and take no source that leaves a macro
+# or a using-directive behind (cmake/unity_alone.py decides, from the sources as they are at
+# configure time). Sources of more than one target, generated ones and those with options of their
+# own are compiled one at a time.
+function(kestrum_unity_groups)
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    set(list "")
+    foreach(t IN LISTS ARGN)
+        get_target_property(unity ${t} UNITY_BUILD)
+        get_target_property(srcs ${t} SOURCES)
+        get_target_property(dir ${t} SOURCE_DIR)
+        if(unity OR NOT srcs)
+            continue()
+        endif()
+        set(paths "")
+        foreach(s IN LISTS srcs)
+            if(s MATCHES "^\\$<" OR NOT s MATCHES "\\.(cpp|cc|cxx)$")
+                continue()
+            endif()
+            cmake_path(ABSOLUTE_PATH s BASE_DIRECTORY ${dir} NORMALIZE OUTPUT_VARIABLE path)
+            set(own FALSE)
+            foreach(p GENERATED COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES
+                      SKIP_UNITY_BUILD_INCLUSION)
+                get_source_file_property(v ${path} TARGET_DIRECTORY ${t} ${p})
+                if(v AND NOT v STREQUAL "NOTFOUND")
+                    set(own TRUE)
+                endif()
+            endforeach()
+            if(NOT own)
+                list(APPEND paths ${path})
+            endif()
+        endforeach()
+        list(JOIN paths "\t" line)
+        string(APPEND list "${t}\t${line}\n")
+    endforeach()
+    set(file ${CMAKE_BINARY_DIR}/unity_groups.txt)
+    file(WRITE ${file} "${list}")
+    execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/unity_alone.py ${file}
+                            ${KESTRUM_UNITY_BATCH}
+                    OUTPUT_VARIABLE groups RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "cmake/unity_alone.py failed (${status})")
+    endif()
+    string(REPLACE "\n" ";" groups "${groups}")
+    set(number 0)
+    foreach(g IN LISTS groups)
+        string(REPLACE "\t" ";" g "${g}")
+        list(POP_FRONT g t)
+        if(NOT t)
+            continue()
+        endif()
+        math(EXPR number "${number} + 1")
+        set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+        set_source_files_properties(${g} TARGET_DIRECTORY ${t} PROPERTIES
+                                    UNITY_GROUP "batch_${number}")
+    endforeach()
 endfunction()
 
 # LLVM's linker where it is installed: it links the large sanitized programs several times faster
@@ -121,6 +181,9 @@ function(kestrum_settle_build_options)
             list(APPEND libs ${t})
         endif()
     endforeach()
+    if(KESTRUM_UNITY)
+        kestrum_unity_groups(${compiled})
+    endif()
     set(fuzzed "")
     if(KESTRUM_FUZZ)
         kestrum_targets_below(${CMAKE_SOURCE_DIR}/fuzz fuzzers)

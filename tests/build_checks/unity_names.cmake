@@ -7,3 +7,8 @@ add_test(NAME build_checks.unity_batches_share_no_file_local_names
                  ${CMAKE_SOURCE_DIR}/src/kestrum ${_alone})
 set_tests_properties(build_checks.unity_batches_share_no_file_local_names PROPERTIES
                      LABELS build_checks)
+# The other targets' batches are chosen at configure time so that no source can change what
+# another one's code means.
+add_test(NAME build_checks.unity_batches_of_other_targets
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/unity_alone_test.py)
+set_tests_properties(build_checks.unity_batches_of_other_targets PROPERTIES LABELS build_checks)

@@ -1,0 +1,238 @@
+#!/usr/bin/env python3
+"""How the sources of a target are put into unity batches.
+
+A unity batch is one translation unit: what a source declares at file scope is seen by the sources
+after it. A file-local function of one source then overloads or redefines one of the same name in
+another, and a call may silently reach the other source's function; a macro or a using-directive
+of one source changes what the next one's code means. So two sources share no batch when
+  - one declares at namespace scope a name file-local (anonymous namespace, static, const) or as a
+    type (class, struct, union, enum, alias, unscoped enumerator) that appears in the other at all
+    (declared there too, or taken from a header);
+and a source is compiled on its own when
+  - it leaves a macro defined at its end, or has a using-directive or using-declaration at
+    namespace scope;
+  - it is not C++ or cannot be read (generated later).
+  - it is a source of more than one of the targets.
+The batches are filled greedily, the sources with the most clashes first, at most `size` a batch.
+
+    unity_alone.py <list file> <size>
+
+The list file holds one line per target: the target's name, a tab, and its sources' absolute paths
+separated by tabs. Prints one line per batch of two or more sources: the target's name, a tab and
+the batch's paths separated by tabs.
+"""
+import collections
+import re
+import sys
+
+IDENT = re.compile(r'[A-Za-z_]\w*')
+KEYWORDS = {
+    'if', 'for', 'while', 'switch', 'return', 'operator', 'sizeof', 'alignof', 'decltype',
+    'noexcept', 'static_assert', 'template', 'typename', 'const', 'constexpr', 'static', 'inline',
+    'extern', 'volatile', 'unsigned', 'signed', 'int', 'char', 'long', 'short', 'double', 'float',
+    'bool', 'void', 'auto', 'struct', 'class', 'union', 'enum', 'typedef', 'using', 'namespace',
+    'thread_local', 'mutable', 'explicit', 'virtual', 'friend', 'public', 'private', 'protected',
+    'default', 'delete', 'new', 'throw', 'try', 'catch', 'true', 'false', 'nullptr', 'this'
+}
+
+
+def strip(text):
+    """The text without comments, with string and character literals emptied and preprocessor
+    lines (joined over their continuations) replaced by a marker line of their own."""
+    out = []
+    i, n = 0, len(text)
+    line_start = True
+    while i < n:
+        c = text[i]
+        if line_start and c in ' \t':
+            out.append(c)
+            i += 1
+            continue
+        if line_start and c == '#':
+            j = i
+            while j < n and text[j] != '\n':
+                j = j + 2 if text[j] == '\\' and j + 1 < n else j + 1
+            out.append('\x00' + text[i:j].replace('\\\n', ' ') + '\x00')
+            i = j
+            continue
+        line_start = False
+        if text.startswith('//', i):
+            j = text.find('\n', i)
+            i = n if j < 0 else j
+        elif text.startswith('/*', i):
+            j = text.find('*/', i + 2)
+            i = n if j < 0 else j + 2
+            out.append(' ')
+        elif c == 'R' and text.startswith('R"', i):
+            m = re.match(r'R"([^(\s]*)\(', text[i:])
+            end = text.find(')' + (m.group(1) if m else '') + '"', i)
+            i = n if end < 0 else end + len(m.group(1) if m else '') + 2
+            out.append('""')
+        elif c in '"\'':
+            j = i + 1
+            while j < n and text[j] != c and text[j] != '\n':
+                j += 2 if text[j] == '\\' else 1
+            out.append(c + c)
+            i = j + 1
+        else:
+            if c == '\n':
+                line_start = True
+            out.append(c)
+            i += 1
+    return ''.join(out)
+
+
+def declared_name(statement):
+    """The name a namespace-scope declaration (text up to its ';' or '{') declares, or None."""
+    s = re.sub(r'\[\[.*?\]\]', ' ', statement).strip()
+    s = re.sub(r'^template\s*<.*?>\s*', '', s, flags=re.S)
+    if not s:
+        return None
+    # The declarator part: before an initializer.
+    head = re.split(r'=(?!=)', s, maxsplit=1)[0]
+    if '(' in head:
+        before = head[:head.index('(')].rstrip()
+        if before.endswith('operator') or re.search(r'operator\s*\S*$', before):
+            return None
+        words = IDENT.findall(before)
+    else:
+        words = IDENT.findall(re.sub(r'\[.*', '', head))
+    words = [w for w in words if w not in KEYWORDS]
+    return words[-1] if words else None
+
+
+def scan(path):
+    """(names, leaky): the names the source declares at namespace scope, each with whether that
+    declaration is file-local or a type; whether it leaks a macro or a using-declaration."""
+    try:
+        with open(path, errors='replace') as f:
+            text = strip(f.read())
+    except OSError:
+        return None, True
+    names = {}
+    macros = set()
+    leaky = False
+    stack = []  # 'ns', 'anon' or 'other'
+    statement = []
+    enum_body = None
+    pos = 0
+    for m in re.finditer(r'\x00([^\x00]*)\x00|[{};]', text):
+        piece = text[pos:m.start()]
+        pos = m.end()
+        at_namespace_scope = all(k != 'other' for k in stack)
+        if enum_body is not None and len(stack) == enum_body[0]:
+            for e in re.findall(r'(?:^|,)\s*([A-Za-z_]\w*)', piece):
+                names[e] = True
+        if at_namespace_scope:
+            statement.append(piece)
+        if m.group(1) is not None:
+            d = re.match(r'#\s*(define|undef)\s+(\w+)', m.group(1))
+            if d:
+                (macros.add if d.group(1) == 'define' else macros.discard)(d.group(2))
+            continue
+        token = m.group(0)
+        if token == '}':
+            if stack:
+                if enum_body is not None and len(stack) == enum_body[0]:
+                    enum_body = None
+                stack.pop()
+            statement = []
+            continue
+        if not at_namespace_scope:
+            if token == '{':
+                stack.append('other')
+            continue
+        text_before = ' '.join(''.join(statement).split())
+        statement = []
+        anonymous = 'anon' in stack
+        if token == '{':
+            if re.search(r'(^|\s)namespace$', text_before) or re.fullmatch(r'inline namespace',
+                                                                            text_before):
+                stack.append('anon')
+                continue
+            if re.search(r'(^|\s)namespace\s+[\w:]+$', text_before) or re.fullmatch(
+                    r'extern\s*""', text_before):
+                stack.append('ns')
+                continue
+            stack.append('other')
+        if not text_before:
+            continue
+        if re.match(r'using\s+namespace\b', text_before) or re.match(r'using\s+[\w:]+::\w+$',
+                                                                     text_before):
+            leaky = True
+            continue
+        type_decl = re.match(r'(?:typedef\b|using\s+\w+\s*=|(?:template\s*<.*?>\s*)?'
+                             r'(?:class|struct|union|enum)\b)', text_before)
+        if token == ';' and re.fullmatch(r'(?:class|struct|union|enum(?:\s+class)?)\s+\w+',
+                                         text_before):
+            continue  # a declaration only
+        if text_before.startswith('using'):
+            name = re.match(r'using\s+(\w+)', text_before).group(1)
+        elif type_decl and not text_before.startswith('typedef'):
+            words = [w for w in IDENT.findall(re.split(r'[:{]', text_before)[0])
+                     if w not in KEYWORDS and w not in ('final',)]
+            name = words[-1] if words else None
+            if token == '{' and re.match(r'enum\b(?!\s+(class|struct)\b)', text_before):
+                enum_body = (len(stack),)
+        elif text_before.startswith('typedef'):
+            name = declared_name(text_before)
+        else:
+            name = declared_name(text_before)
+        if name:
+            local = (anonymous or bool(type_decl) or
+                     re.match(r'(static|const|constexpr)\b', text_before) is not None or
+                     (re.search(r'\bconst(expr)?\b', text_before) is not None and
+                      '(' not in text_before and 'extern' not in text_before))
+            names[name] = names.get(name, False) or local
+    return names, leaky or bool(macros)
+
+
+def batches(sources, size):
+    """The batches (lists of paths, two or more each) the sources go into."""
+    local = {}
+    words = {}
+    for s in sources:
+        if not s.endswith(('.cpp', '.cc', '.cxx')):
+            continue
+        names, leaky = scan(s)
+        if leaky:
+            continue
+        local[s] = {n for n, file_local in names.items() if file_local}
+        with open(s, errors='replace') as f:
+            words[s] = set(IDENT.findall(strip(f.read())))
+    # Two sources clash when a name one declares file-local appears in the other at all.
+    users = collections.defaultdict(set)
+    for s, w in words.items():
+        for n in w:
+            users[n].add(s)
+    clashes = collections.defaultdict(set)
+    for s, names in local.items():
+        for n in names:
+            for other in users[n]:
+                if other != s:
+                    clashes[s].add(other)
+                    clashes[other].add(s)
+    made = []
+    for s in sorted(local, key=lambda s: (-len(clashes[s]), s)):
+        for b in made:
+            if len(b) < size and not clashes[s] & set(b):
+                b.append(s)
+                break
+        else:
+            made.append([s])
+    return [sorted(b) for b in made if len(b) > 1]
+
+
+def main():
+    size = int(sys.argv[2])
+    with open(sys.argv[1]) as f:
+        targets = [line.rstrip('\n').split('\t') for line in f if line.strip()]
+    # A source property says which batch a source is in: a source of two targets stays alone.
+    count = collections.Counter(s for _, *sources in targets for s in set(sources))
+    for target, *sources in targets:
+        for b in batches([s for s in sources if count[s] == 1], size):
+            print('\t'.join([target] + b))
+
+
+if __name__ == '__main__':
+    main()
