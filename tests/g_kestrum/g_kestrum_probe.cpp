@@ -137,6 +137,7 @@
 //   annot-...                the annotation editor's steps (probe_annot.h)
 //   tab, geo-...             the geocoding wizard's steps (probe_geocode.h)
 //   grid-...                 the gridding wizard's steps (probe_grid.h)
+//   page-...                 the page set-up dialog's steps (probe_page.h)
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
 #include "alg_properties.h"
 #include "alg_window.h"
@@ -182,6 +183,7 @@
 #include "probe_editors.h"
 #include "probe_geocode.h"
 #include "probe_grid.h"
+#include "probe_page.h"
 #include "radar_frame.h"
 #include "records.h"
 #include "rwl_link.h"
@@ -449,6 +451,8 @@ extern vdialog *d3_settings_window;
 
 // The main program's dialogs by name, when they were opened.
 vdialog *shell_dialog(const std::string &name) {
+    if (vdialog *page = page_probe_dialog(name))
+        return page;
     if (name == "diagram_window")
         return diagram_window;
     if (name == "d3_settings_dialog")
@@ -553,6 +557,7 @@ vdialogItem *dialog_item(const std::string &name) {
     if (vdialogItem *item = radar_dialog_item(name))
         return item;
     for (const char *d : {"geoposition_dialog",
+                          "page_dialog",
                           "traverse_dialog",
                           "trav_save_dialog",
                           "preferences_dialog",
@@ -1201,6 +1206,7 @@ void run_steps() {
         } else if (editors_probe_step(step, words)) {
         } else if (annot_probe_step(step, words)) {
         } else if (geocode_probe_step(step, words)) {
+        } else if (page_probe_step(step, words)) {
         } else if (grid_probe_step(step, words)) {
         } else if (step == "scatter-open") {
             std::string path;

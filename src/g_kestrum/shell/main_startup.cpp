@@ -11,6 +11,7 @@
 #include "dig_serial.h"
 #include "geocodetool.h"
 #include "later.h"
+#include "pagesize.h"
 #include "layer_type_buttons.h"
 #include "loadalg.h"
 #include "menus.h"

@@ -1,0 +1,144 @@
+// The probe's steps for the page set-up dialog.
+#include "probe_page.h"
+
+#include "pagesize.h"
+#include "records.h"
+
+#include "ksmguig/resources.h"
+#include "rovuzu/rovuzu.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace rovuzu {
+void run_ready(bool budget);
+}
+
+namespace {
+
+const char *const kItems[] = {"constraint",
+                              "standard",
+                              "page_width",
+                              "page_height",
+                              "border_top",
+                              "border_bottom",
+                              "border_left",
+                              "border_right",
+                              "scale",
+                              "max_scale",
+                              "snapshot",
+                              "snapshot_button_label",
+                              "annot_align_horz_center",
+                              "annot_align_vert_center",
+                              "extents_tl_x",
+                              "extents_tl_y",
+                              "extents_br_x",
+                              "extents_br_y",
+                              "color",
+                              "color_name",
+                              "default_color",
+                              "apply",
+                              "ok",
+                              "reset",
+                              "hardcopy_type_pc",
+                              "hardcopy_type_hc",
+                              "hardcopy",
+                              "hc_chooser"};
+
+vdialogItem *page_item(const char *name) {
+    vdialog *d = pagesize_dialog();
+    return d ? g_item_recurse_plus(d, name, __FILE__, __LINE__) : nullptr;
+}
+
+const char *text_of(const char *name) {
+    auto *t = dynamic_cast<vtextitem *>(page_item(name));
+    const char *s = t ? vtextitemGetText(t) : nullptr;
+    return s ? s : "";
+}
+
+void print_rect(const char *what, const vrect &r, int picture_h) {
+    printf("%s: %d %d %d %d\n", what, r.x, picture_h - (r.y + r.h), r.w, r.h);
+}
+
+} // namespace
+
+vdialog *page_probe_dialog(const std::string &name) {
+    return name == "page_dialog" ? pagesize_dialog() : nullptr;
+}
+
+bool page_probe_step(const std::string &step, std::istringstream &words) {
+    if (step == "page-focus") {
+        std::string name;
+        words >> name;
+        vdialog *d = name == "main" ? main_window : pagesize_dialog();
+        if (d) {
+            vwindowRaise(d);
+            vwindowFlushRequests();
+            for (int i = 0; i < 5; ++i)
+                veventProcessFor(20);
+        }
+        printf("focus: %s\n", pagesize_dialog() && vwindowGetFocusWindow() == pagesize_dialog()
+                                  ? "page_dialog"
+                                  : "elsewhere");
+    } else if (step == "page-items") {
+        for (const char *name : kItems) {
+            vdialogItem *i = page_item(name);
+            if (!i) {
+                printf("item: %s missing\n", name);
+                continue;
+            }
+            auto *t = dynamic_cast<vtextitem *>(i);
+            printf("item: %s %s%s\n", name, vdialogItemIsEnabled(i) ? "on" : "off",
+                   t ? (t->editable ? " edit" : " fixed") : "");
+        }
+    } else if (step == "page-wait") {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (pagesize_render_running() && std::chrono::steady_clock::now() < end) {
+            veventProcessFor(10);
+            rovuzu::run_ready(false);
+        }
+        veventProcessFor(100);
+        printf("render: %s\n", pagesize_render_running() ? "running" : "done");
+    } else if (step == "page-preview") {
+        std::string path;
+        words >> path;
+        veventProcessFor(100);
+        vimage *shot = pagesize_preview_snapshot();
+        if (!shot) {
+            printf("preview: none\n");
+            return true;
+        }
+        const int w = vimageGetWidth(shot), h = vimageGetHeight(shot);
+        FILE *f = fopen(path.c_str(), "wb");
+        if (f) {
+            fprintf(f, "P6\n%d %d\n255\n", w, h);
+            for (int y = h - 1; y >= 0; y--)
+                for (int x = 0; x < w; x++) {
+                    unsigned char px[3];
+                    vimageGetPixel(shot, x, y, &px[0], &px[1], &px[2]);
+                    fwrite(px, 1, 3, f);
+                }
+            fclose(f);
+        }
+        vimageDestroy(shot);
+        const PagePreviewLayout l = pagesize_preview_current();
+        if (l.has_page)
+            print_rect("page", l.page, h);
+        if (l.has_contents) {
+            print_rect("contents", l.contents, h);
+            print_rect("thumbnail",
+                       vrect{static_cast<short>(l.contents.x + 2),
+                             static_cast<short>(l.contents.y + 2), static_cast<short>(l.image_w),
+                             static_cast<short>(l.image_h)},
+                       h);
+        }
+        printf("preview: %s\n", f ? "written" : "failed");
+    } else if (step == "page-state") {
+        auto *pc = dynamic_cast<vtoggle *>(page_item("hardcopy_type_pc"));
+        printf("mode: %s\nhardcopy: %s\nsheets: %s %s\n", pc && vtoggleGetValue(pc) ? "pc" : "hc",
+               text_of("hardcopy"), text_of("hardcopy_x"), text_of("hardcopy_y"));
+    } else {
+        return false;
+    }
+    return true;
+}

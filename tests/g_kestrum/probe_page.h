@@ -1,0 +1,19 @@
+#pragma once
+// The probe's steps for the page set-up dialog (its fields, menus and buttons through the
+// shared steps field, option, press and text with the dialog "page_dialog"):
+//   page-focus <dialog>      raises the dialog ("page_dialog" or "main") and prints
+//                            "focus: page_dialog|elsewhere"
+//   page-items               prints "item: <name> on|off [edit|fixed]" for the dialog's items
+//   page-wait                runs the event loop until no thumbnail render runs
+//   page-preview <ppm>       writes the layout view as drawn (a binary PPM, rows from the top)
+//                            and prints "page: x y w h", "contents: x y w h" and
+//                            "thumbnail: x y w h" in pixels of that picture, rows from the top
+//   page-state               prints "mode: pc|hc", "hardcopy: <text>", "sheets: <x> <y>"
+#include <sstream>
+#include <string>
+
+struct vdialog;
+
+vdialog *page_probe_dialog(const std::string &name);
+// Runs a step of the list; false for any other step.
+bool page_probe_step(const std::string &step, std::istringstream &words);
