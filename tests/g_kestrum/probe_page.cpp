@@ -60,6 +60,15 @@ void print_rect(const char *what, const vrect &r, int picture_h) {
     printf("%s: %d %d %d %d\n", what, r.x, picture_h - (r.y + r.h), r.w, r.h);
 }
 
+void wait_render() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (pagesize_render_running() && std::chrono::steady_clock::now() < end) {
+        veventProcessFor(10);
+        rovuzu::run_ready(false);
+    }
+    veventProcessFor(100);
+}
+
 } // namespace
 
 vdialog *page_probe_dialog(const std::string &name) {
@@ -92,17 +101,14 @@ bool page_probe_step(const std::string &step, std::istringstream &words) {
                    t ? (t->editable ? " edit" : " fixed") : "");
         }
     } else if (step == "page-wait") {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (pagesize_render_running() && std::chrono::steady_clock::now() < end) {
-            veventProcessFor(10);
-            rovuzu::run_ready(false);
-        }
-        veventProcessFor(100);
+        wait_render();
         printf("render: %s\n", pagesize_render_running() ? "running" : "done");
     } else if (step == "page-preview") {
         std::string path;
         words >> path;
         veventProcessFor(100);
+        if (pagesize_preview_follow_view())
+            wait_render();
         vimage *shot = pagesize_preview_snapshot();
         if (!shot) {
             printf("preview: none\n");
@@ -135,8 +141,9 @@ bool page_probe_step(const std::string &step, std::istringstream &words) {
         printf("preview: %s\n", f ? "written" : "failed");
     } else if (step == "page-state") {
         auto *pc = dynamic_cast<vtoggle *>(page_item("hardcopy_type_pc"));
-        printf("mode: %s\nhardcopy: %s\nsheets: %s %s\n", pc && vtoggleGetValue(pc) ? "pc" : "hc",
-               text_of("hardcopy"), text_of("hardcopy_x"), text_of("hardcopy_y"));
+        printf("mode: %s\nhardcopy: %s\nsheets: %s %s\nrender: %s\n",
+               pc && vtoggleGetValue(pc) ? "pc" : "hc", text_of("hardcopy"), text_of("hardcopy_x"),
+               text_of("hardcopy_y"), pagesize_render_running() ? "running" : "idle");
     } else {
         return false;
     }

@@ -335,6 +335,7 @@ bool first_opening(const Algorithm *algorithm) {
     m.metric = metric_display();
     g_opmenu_init();
     register_toggle_class();
+    pagesize_preview_register_class();
     dialog = g_dialog_plus("page_dialog", __FILE__, __LINE__);
     if (!dialog) {
         g_pop_warning(nullptr, "%s", "Unable to Locate PageSize Dialog in Resource File");

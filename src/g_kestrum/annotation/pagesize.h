@@ -36,5 +36,7 @@ PagePreviewLayout page_preview_layout(int view_w, int view_h, double width, doub
 // For the test probe: the preview as drawn in the dialog (a new image of the layout view), the
 // current layout, and whether a thumbnail render is running.
 vimage *pagesize_preview_snapshot();
+// Lays the preview out again when the view's size changed since its layout (true then).
+bool pagesize_preview_follow_view();
 PagePreviewLayout pagesize_preview_current();
 int pagesize_render_running();

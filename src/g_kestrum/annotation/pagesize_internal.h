@@ -19,7 +19,8 @@ void pagesize_enable_items(int on);
 void pagesize_two_choice_notice(const std::string &text, const std::string &first,
                                 const std::string &second, std::function<void(int)> answer);
 
-// The preview in the dialog's "layout" view.
+// The preview in the dialog's "layout" view, whose class is registered before the dialog loads.
+void pagesize_preview_register_class();
 void pagesize_preview_setup(vdialog *dialog, vdialogItem *layout);
 void pagesize_clear_preview();
 void pagesize_draw_preview();

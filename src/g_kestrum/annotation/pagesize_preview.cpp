@@ -20,9 +20,12 @@ namespace {
 enum : int { PAGE_OBJECT = 1, CONTENTS_OBJECT = 2 };
 
 vdomainview *view = nullptr;
+vclass *view_class = nullptr;
+bool redraw_posted = false;
 vimage *thumbnail = nullptr; // kept for the program's life
 bool waiting = false;
 PagePreviewLayout shown;
+int shown_w = -1, shown_h = -1; // the view's size the layout was made for
 
 // The render: one at a time; each start takes a new generation, so that the line events of a
 // replaced render find themselves stale and stop.
@@ -68,6 +71,15 @@ vrect clipped(double x, double y, double w, double h, int view_w, int view_h) {
 }
 
 void line_event(void *arg);
+void redraw_event(void *);
+
+// A view whose size changed since the layout asks for a new layout (its drawing may run inside
+// a paint, so the layout is redone from the event loop).
+void follow_view_later() {
+    const vrect *r = view ? vdialogItemGetRect(view) : nullptr;
+    if (r && (r->w != shown_w || r->h != shown_h) && !redraw_posted)
+        redraw_posted = g_send_data(nullptr, 0, &redraw_event) != 0;
+}
 
 void post_line() {
     g_send_data(reinterpret_cast<void *>(generation), 0, &line_event);
@@ -109,18 +121,26 @@ void draw_cross(int x0, int y0, int x1, int y1) {
     vdrawStroke();
 }
 
+// An outline of width 2 inside the rectangle, as four strips.
+void outline(const vrect *r) {
+    const int t = r->w < 4 || r->h < 4 ? 1 : 2;
+    vdrawRectFill(r->x, r->y, r->w, t);
+    vdrawRectFill(r->x, r->y + r->h - t, r->w, t);
+    vdrawRectFill(r->x, r->y, t, r->h);
+    vdrawRectFill(r->x + r->w - t, r->y, t, r->h);
+}
+
 void pagesize_draw_object(vdomainview *, vdomainObject *object, const vrect *r) {
+    follow_view_later();
     vdrawGSave();
     if (object->type == PAGE_OBJECT) {
         vdrawSetRGBColor(65535, 65535, 65535);
         vdrawRectFill(r->x, r->y, r->w, r->h);
         vdrawSetRGBColor(65535, 0, 0);
-        vdrawSetLineWidth(2);
-        vdrawRectsStrokeInside(r, 1);
+        outline(r);
     } else if (object->type == CONTENTS_OBJECT) {
         vdrawSetRGBColor(0, 0, 65535);
-        vdrawSetLineWidth(2);
-        vdrawRectsStrokeInside(r, 1);
+        outline(r);
         if (thumbnail && current_dest && !window_busy()) {
             vdrawImage(thumbnail, r->x + 2, r->y + 2);
         } else {
@@ -175,7 +195,26 @@ void start_render(const Algorithm *working, int iw, int ih) {
     post_line();
 }
 
+void redraw_event(void *) {
+    redraw_posted = false;
+    pagesize_preview_follow_view();
+}
+
+void view_set_rect(vobject *object, const vrect *r) {
+    vclassSuper<vobjectRectMethod>(view_class, vobjectSET_RECT)(object, r);
+    if (view && object == view)
+        follow_view_later();
+}
+
 } // namespace
+
+void pagesize_preview_register_class() {
+    if (view_class)
+        return;
+    view_class = vclassSpawn(vdomainviewGetDefaultClass(), 0, 0);
+    vclassSetName(view_class, "pagesize_preview_view");
+    vclassSet(view_class, vobjectSET_RECT, &view_set_rect);
+}
 
 PagePreviewLayout page_preview_layout(int view_w, int view_h, double W, double H, double scale,
                                       double gw, double gh, double top, double bottom, double left,
@@ -241,6 +280,7 @@ void pagesize_draw_preview() {
     m.page_get_size(&W, &H);
     const vrect *vr = vdialogItemGetRect(view);
     const int vw = vr ? vr->w : 0, vh = vr ? vr->h : 0;
+    shown_w = vw, shown_h = vh;
     vdialogItemInval(view);
     const double scale = m.pagesize_get_scale();
     m.page_ground_size(&gw, &gh);
@@ -272,6 +312,14 @@ void pagesize_draw_preview() {
         start_render(working, shown.image_w, shown.image_h);
     else
         job_close();
+}
+
+bool pagesize_preview_follow_view() {
+    const vrect *r = view && pagesize_dialog() ? vdialogItemGetRect(view) : nullptr;
+    if (!r || (r->w == shown_w && r->h == shown_h))
+        return false;
+    pagesize_fields().redraw();
+    return true;
 }
 
 bool pagesize_preview_waiting() {
