@@ -107,7 +107,9 @@ has "$(after page-state 2)" "sheets: 2.50 0.95"
 
 # Part 2: a second process reads the choice back (the preference holds "laser" and control-file
 # printing), then takes the roll plotter, which has no sheet length.
-grep -rqs "laser" "$KSM_REGISTRY_DIR" || fail "no preference holds laser"
+grep -rqsF '"Default Hardcopy Control File"=1:laser\x00' "$KSM_REGISTRY_DIR" ||
+    fail "the control file is not kept as laser: $(grep -rs 'Hardcopy' "$KSM_REGISTRY_DIR")"
+grep -rqsF '"Default PC Printing Flag"=1:0\x00' "$KSM_REGISTRY_DIR" || fail "control-file printing not kept"
 run <<STEPS
 window-at 0 0 400 300
 batch $work/page.ksb
@@ -132,7 +134,8 @@ has "$(after page-state 2)" "sheets: 0.28 0.00"
 [[ $(after "text page_dialog page_width") == "text: page_width = 914.40 mm" &&
    $(after "text page_dialog page_height") == "text: page_height = 457.20 mm" ]] ||
     fail "roll fit: $(after "text page_dialog page_width") $(after "text page_dialog page_height")"
-grep -rqs "roll" "$KSM_REGISTRY_DIR" || fail "no preference holds roll"
+grep -rqsF '"Default Hardcopy Control File"=1:roll\x00' "$KSM_REGISTRY_DIR" ||
+    fail "the control file is not kept as roll: $(grep -rs 'Hardcopy' "$KSM_REGISTRY_DIR")"
 
 # Part 3: printing on a printer when there is none: the warning once, the control file kept.
 run <<STEPS

@@ -233,4 +233,35 @@ done
 for i in scale page_width border_top; do
     [[ $(state 1 $i) == "on fixed" ]] || fail "no window: $i $(state 1 $i)"
 done
+# Part 4: scripts open the dialog on the current window, and a script's hardcopy item hands the
+# chosen control file to the dialog (shown there, kept as its bare name for control-file
+# printing).
+printf 'OPEN PAGE SETUP WINDOW\nEXIT 0 "opened"\n' >"$work/open.ksb"
+cat >"$work/device.ksb" <<'KSB'
+ASK BEGIN
+ASK HARDCOPY KSM_DRIVER "Device"
+ASK END
+EXIT 0 "asked"
+KSB
+run <<STEPS
+window-at 0 0 400 300
+batch $work/page.ksb
+batch $work/open.ksb
+text page_dialog scale
+batch-queue $work/device.ksb
+page-ask-button
+chooser-ok $KESTRUM/hardcopy/laser.hc
+ask-ok
+batch-wait
+idle
+page-state
+STEPS
+has "$(cat "$out")" "message opened"
+[[ $(after "text page_dialog scale") == "text: scale = 7874" ]] ||
+    fail "OPEN PAGE SETUP WINDOW: $(after "text page_dialog scale")"
+has "$(after page-state)" "hardcopy: $KESTRUM/hardcopy/laser.hc"
+has "$(after page-state)" "mode: hc"
+has "$(after page-state)" "sheets: 1.25 0.95"
+grep -rqsF '"Default Hardcopy Control File"=1:laser\x00' "$KSM_REGISTRY_DIR" ||
+    fail "the script's choice is not kept as laser: $(grep -rs 'Hardcopy' "$KSM_REGISTRY_DIR")"
 echo "page set-up: ok"

@@ -1,6 +1,7 @@
 // The probe's steps for the page set-up dialog.
 #include "probe_page.h"
 
+#include "be_gui.h"
 #include "pagesize.h"
 #include "records.h"
 
@@ -139,6 +140,21 @@ bool page_probe_step(const std::string &step, std::istringstream &words) {
                        h);
         }
         printf("preview: %s\n", f ? "written" : "failed");
+    } else if (step == "page-ask-button") {
+        // The file button of a script's ask dialog (its hardcopy item), once the dialog is up.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!(be_input_dialog() && vwindowIsOpen(be_input_dialog())) &&
+               std::chrono::steady_clock::now() < end) {
+            veventProcessFor(20);
+            rovuzu::run_ready(false);
+        }
+        vdialog *d = be_input_dialog();
+        auto *b = d ? dynamic_cast<vbutton *>(
+                          g_item_recurse_plus(d, "be_input_file_button", __FILE__, __LINE__))
+                    : nullptr;
+        if (b)
+            vbuttonPress(b);
+        printf("ask button: %s\n", b ? "pressed" : "none");
     } else if (step == "page-state") {
         auto *pc = dynamic_cast<vtoggle *>(page_item("hardcopy_type_pc"));
         printf("mode: %s\nhardcopy: %s\nsheets: %s %s\nrender: %s\n",

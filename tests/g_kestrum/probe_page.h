@@ -8,6 +8,7 @@
 //   page-preview <ppm>       writes the layout view as drawn (a binary PPM, rows from the top)
 //                            and prints "page: x y w h", "contents: x y w h" and
 //                            "thumbnail: x y w h" in pixels of that picture, rows from the top
+//   page-ask-button          presses the file button of a script's ask dialog once it is open
 //   page-state               prints "mode: pc|hc", "hardcopy: <text>", "sheets: <x> <y>",
 //                            "render: running|idle"
 #include <sstream>
