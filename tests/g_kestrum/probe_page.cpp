@@ -1,15 +1,27 @@
 // The probe's steps for the page set-up dialog.
 #include "probe_page.h"
 
+#include "annot_draw.h"
+#include "annot_state.h"
 #include "be_gui.h"
 #include "pagesize.h"
+#include "ps_item.h"
 #include "records.h"
 
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/postscript/gs_control.h"
+#include "kestrum/records/algorithm.h"
+#include "kestrum/vector/vector_object.h"
+#include "ksmde/driver.h"
+#include "ksmde/roam.h"
 #include "ksmguig/resources.h"
 #include "rovuzu/rovuzu.h"
 
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace rovuzu {
 void run_ready(bool budget);
@@ -60,6 +72,8 @@ const char *text_of(const char *name) {
 void print_rect(const char *what, const vrect &r, int picture_h) {
     printf("%s: %d %d %d %d\n", what, r.x, picture_h - (r.y + r.h), r.w, r.h);
 }
+
+int items_drawn = 0;
 
 void wait_render() {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -155,6 +169,51 @@ bool page_probe_step(const std::string &step, std::istringstream &words) {
         if (b)
             vbuttonPress(b);
         printf("ask button: %s\n", b ? "pressed" : "none");
+    } else if (step == "map-item") {
+        // A map box naming the legend rule, over the window pixels (x from the left, y from the
+        // bottom), drawn at once with fast preview off.
+        std::string rule;
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        words >> rule >> x1 >> y1 >> x2 >> y2;
+        AnnotDataStruct *st = current_dest ? annot_state_of(current_dest) : nullptr;
+        double mx1 = 0, my1 = 0, mx2 = 0, my2 = 0;
+        VectorObject *o = nullptr;
+        if (!st || annot_point_convert(st, x1, y1, &mx1, &my1, 1, 0) != 0 ||
+            annot_point_convert(st, x2, y2, &mx2, &my2, 1, 0) != 0 ||
+            vs_map_box(&o, st->algorithm->coordspace.coordinate_type, mx1, my1, mx2, my2) != 0 ||
+            !o) {
+            printf("map-item: none\n");
+            return true;
+        }
+        o->attrib = strsave(("Name =  \"" + rule + "\"\n").c_str());
+        annot_render_map_item_set_fast_preview(o, false);
+        v_add_obj(nullptr, st->last, o, &st->last, &st->first);
+        const int rc = ps_item_render(current_dest->canvas, st->algorithm, st->layer, o);
+        CanvasStruct *c = current_dest->canvas;
+        if (rc == 0) {
+            items_drawn++;
+            // The window shows what the interpreter composited into its bitmap.
+            if (c->roam_view && c->roam_view->driver && c->roam_view->driver->repaint_area)
+                c->roam_view->driver->repaint_area(c->roam_view, 0, 0, c->width, c->height);
+            veventProcessFor(50);
+        } else
+            annot_draw_map_item(st, o);
+        printf("map-item: %d%s%s\n", rc, rc ? " " : "", rc ? KSS_error_text() : "");
+        printf("fast preview: %d\n", annot_map_item_fast_preview(o) ? 1 : 0);
+        const KsmGsInfo *info = ps_item_info(current_dest->canvas);
+        if (info && rc == 0)
+            printf("item %d gs-pid %ld dpi %g %g size %d %d\n", items_drawn,
+                   static_cast<long>(info->pid), info->dpi_x, info->dpi_y, info->width,
+                   info->height);
+    } else if (step == "gs-prologue") {
+        std::string path;
+        words >> path;
+        const KsmGsInfo *info = current_dest ? ps_item_info(current_dest->canvas) : nullptr;
+        const int fd = info ? open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600) : -1;
+        printf("gs-prologue: %s\n",
+               fd >= 0 && ksmgs_send_gs_preview(fd, info) == 0 ? "written" : "none");
+        if (fd >= 0)
+            close(fd);
     } else if (step == "page-state") {
         auto *pc = dynamic_cast<vtoggle *>(page_item("hardcopy_type_pc"));
         printf("mode: %s\nhardcopy: %s\nsheets: %s %s\nrender: %s\n",

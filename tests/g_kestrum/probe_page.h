@@ -9,6 +9,13 @@
 //                            and prints "page: x y w h", "contents: x y w h" and
 //                            "thumbnail: x y w h" in pixels of that picture, rows from the top
 //   page-ask-button          presses the file button of a script's ask dialog once it is open
+//   map-item <rule> <x1> <y1> <x2> <y2>
+//                            a map box naming the legend rule over those window pixels (y from
+//                            the bottom) in the current window's annotation, drawn at once with
+//                            fast preview off: "map-item: 0" or its code and text, "fast
+//                            preview: 0|1" and "item <n> gs-pid <p> dpi <x> <y> size <w> <h>"
+//   gs-prologue <file>       writes the page prologue the interpreter of the current canvas is
+//                            sent
 //   page-state               prints "mode: pc|hc", "hardcopy: <text>", "sheets: <x> <y>",
 //                            "render: running|idle"
 #include <sstream>
