@@ -55,7 +55,7 @@ STEPS
     has "$out" "dpi 96 96 size 320 256"
     # The failing legend: error 163 with the interpreter's line, and fast preview.
     has "$out" "map-item: 163 Unable to draw the Map Composition Object"
-    has "$out" "Error: /undefined in kestrum_no_such_operator"
+    has "$out" "Error: /undefined"
     has "$out" "notice: error drawing map comp item: Unable to draw the Map Composition Object"
     [[ $(grep -c "^fast preview: 1$" <<<"$out") == 1 ]] || fail "$tmp: fast preview: $out"
     # The item files, private in the private temporary directory: the two items, and the

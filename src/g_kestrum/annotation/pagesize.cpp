@@ -452,10 +452,12 @@ void pagesize_dialog_open(const Algorithm *algorithm) {
 }
 
 void pagesize_change_listener(int flag, void *) {
-    if (current_dest && current_dest->canvas)
-        canvas_rethink_alg(current_dest->canvas);
     if (!dialog || !vwindowIsOpen(dialog) || vwindowIsIconified(dialog))
         return;
+    // The window's algorithm refitted to the window, while the dialog shows it (a refit on every
+    // announcement moved the conversions of rotated annotated windows).
+    if (current_dest && current_dest->canvas)
+        canvas_rethink_alg(current_dest->canvas);
     PageModel &m = pagesize_model();
     switch (flag) {
     case CHANGE_WINDOW:
