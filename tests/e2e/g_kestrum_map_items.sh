@@ -45,12 +45,16 @@ map-item ScaleBar 20 20 150 60
 map-item NorthArrow 250 150 300 230
 gs-prologue $work/prologue.ps
 map-item Broken 100 100 140 140
+map-window-size 420 330
+map-item ScaleBar 20 20 150 60
 exit
 STEPS
     out=$(cat "$work/out.txt")
-    [[ $(grep -c "^map-item: 0$" <<<"$out") == 2 ]] || fail "$tmp: the items did not draw: $out"
-    pids=$(grep -o "gs-pid [0-9]*" <<<"$out" | sort -u)
-    [[ $(wc -l <<<"$pids") == 1 ]] || fail "$tmp: the items name different interpreters: $pids"
+    [[ $(grep -c "^map-item: 0$" <<<"$out") == 3 ]] || fail "$tmp: the items did not draw: $out"
+    # The first two by one interpreter; after the resize, by a new one.
+    pids=$(grep -o "gs-pid [0-9]*" <<<"$out")
+    [[ $(head -2 <<<"$pids" | sort -u | wc -l) == 1 && $(sort -u <<<"$pids" | wc -l) == 2 ]] ||
+        fail "$tmp: interpreters: $pids"
     has "$out" "item 1 gs-pid"
     has "$out" "dpi 96 96 size 320 256"
     # The failing legend: error 163 with the interpreter's line, and fast preview.
@@ -60,8 +64,8 @@ STEPS
     [[ $(grep -c "^fast preview: 1$" <<<"$out") == 1 ]] || fail "$tmp: fast preview: $out"
     # The item files, private in the private temporary directory: the two items, and the
     # failing legend's twice (drawn, then by the draw handler that switches it).
-    mapfile -t files < <(find "$tmp" -name 'ksmgs*.ps' | sort)
-    [[ ${#files[@]} == 4 ]] || fail "$tmp: ${#files[@]} item files: ${files[*]}"
+    mapfile -t files < <(find "$tmp" -name 'ksmgs*.ps' -printf '%T@ %p\n' | sort -n | cut -d' ' -f2-)
+    [[ ${#files[@]} == 5 ]] || fail "$tmp: ${#files[@]} item files: ${files[*]}"
     for f in "${files[@]}"; do
         [[ $(stat -c %a "$f") == 600 && $(stat -c %a "$(dirname "$f")") == 700 ]] ||
             fail "$tmp: $f is not private"
@@ -72,8 +76,9 @@ done
 # resolution: they paint.
 good=()
 for f in "${files[@]}"; do grep -q kestrum_no_such_operator "$f" || good+=("$f"); done
-[[ ${#good[@]} == 2 ]] || fail "${#good[@]} item files without the failing legend"
-cat "$work/prologue.ps" "${good[@]}" >"$work/all.ps"
+[[ ${#good[@]} == 3 ]] || fail "${#good[@]} item files without the failing legend"
+# The two drawn before the resize, which the prologue was written for.
+cat "$work/prologue.ps" "${good[0]}" "${good[1]}" >"$work/all.ps"
 printf '\nKSMGSshowpage\n' >>"$work/all.ps"
 gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r96 -g320x256 -sOutputFile="$work/gs.ppm" \
     "$work/all.ps" >/dev/null 2>&1 || fail "stock Ghostscript failed on the items"

@@ -205,6 +205,19 @@ bool page_probe_step(const std::string &step, std::istringstream &words) {
             printf("item %d gs-pid %ld dpi %g %g size %d %d\n", items_drawn,
                    static_cast<long>(info->pid), info->dpi_x, info->dpi_y, info->width,
                    info->height);
+    } else if (step == "map-window-size") {
+        // The current image window resized as its frame would be, then its drawing settled.
+        int w = 0, h = 0;
+        words >> w >> h;
+        CanvasStruct *c = current_dest ? current_dest->canvas : nullptr;
+        if (c && c->window && w > 0 && h > 0) {
+            vrect r = *vwindowGetRect(c->window);
+            r.w = static_cast<short>(w), r.h = static_cast<short>(h);
+            vwindowSetRect(c->window, &r);
+            for (int i = 0; i < 20; ++i)
+                veventProcessFor(25);
+        }
+        printf("canvas: %d %d\n", c ? c->width : 0, c ? c->height : 0);
     } else if (step == "gs-prologue") {
         std::string path;
         words >> path;
