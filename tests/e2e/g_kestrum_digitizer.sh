@@ -3,7 +3,8 @@
 # a session in NUTM11 loaded by the session dialog and started with Go, a record sent in two
 # pieces delivered as a press and a release at its map position, the flag of a RAW image window,
 # records without their terminator closing the line, a type file whose field lies outside the
-# record, and collinear control points.
+# record, collinear control points, and a record taken by the GCP Edit page as the current
+# point's corrected position in the points' latitude/longitude space.
 set -euo pipefail
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkdig.XXXXXX")
 trap '[[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
@@ -11,9 +12,9 @@ export XDG_RUNTIME_DIR="$work/xdg" QT_QPA_PLATFORM=offscreen KSM_REGISTRY_DIR="$
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 export PYTHONPATH="$KESTRUM_SOURCE_DIR/tests/e2e"
 python3 - "$work" "$KESTRUM_TEST_BIN/g_kestrum_probe" "$KESTRUM" <<'PY'
-import os, pty, subprocess, sys, time
+import math, os, pty, subprocess, sys, time
 from checks import check, finish
-from geocode_data import dataset
+from geocode_data import dataset, warp_dataset
 w, probe, kestrum = sys.argv[1:4]
 master, slave = pty.openpty()
 port = os.ttyname(slave)
@@ -37,6 +38,10 @@ session("line.dig", [(0, 0, 500000, 4000000), (10, 0, 500010, 4000000), (20, 0, 
 session("bad.dig", [(0, 0, 500000, 4000000), (10, 0, 500010, 4000000), (0, 10, 500000, 4000010)],
         w + "/bad.dtp")
 dataset(w, "raw", 16, 16)
+# A scan whose control points are in NUTM11 (NAD27) latitude/longitude (degrees in the header).
+warp_dataset(w, "scan", 64, 64, "Polynomial",
+             [(10, 10, -117.001, 36.14), (50, 12, -116.999, 36.141), (30, 50, -117.0, 36.139)],
+             ("NAD27", "NUTM11", "LL"))
 
 p = subprocess.Popen([probe], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                      stderr=open(w + "/err.txt", "w"), text=True, bufsize=1)
@@ -107,6 +112,37 @@ check("Digitizer control points are collinear: the tablet transform cannot be co
 send(record)
 got = pointers(steps("wait 500"))
 check(got == [], "collinear control points deliver nothing: %s" % got)
+
+def points(out):
+    rows = [l[5:].split("|") for l in out if l.startswith("gcp: ")]
+    return [(r[0], tuple(map(float, r[3].split())), tuple(map(float, r[4].split()))) for r in rows]
+out = steps("press quit", 'pref-set "digitizer_session_filename" %s/s.dig' % w, "cb dig_session_cb",
+            "press go", "wait 300", "dig-state")
+check("port: open" in out, "the session again: %s" % out)
+out = steps("cb geocode_tool_cb", "press geocode_input_file", "chooser-ok %s/scan.kss" % w, "tab 3",
+            "press geocode_gcp_setup_digitizer", "tab 4", "idle",
+            "pointer-in UNCORRECTED GCP ZOOM 10 10 0", "cell-select gcp_list 2 0", "idle",
+            "window-state UNCORRECTED GCP ZOOM", "gcp-points", "geo-state")
+check("geo-tab: 4) GCP Edit current" in out and notices(out) == [],
+      "the GCP Edit page with the digitizer as a source: %s" % out)
+check(any(l.startswith("window: UNCORRECTED GCP ZOOM|") and l.endswith("|marks 1") for l in out),
+      "its zoom window current, with its marks: %s" % out)
+before = points(out)
+send(record)
+out = steps("wait 500", "gcp-points")
+after = points(out)
+got = pointers(out)
+check(len(got) == 2 and all(g.startswith("pointer: 0x200 ") for g in got),
+      "a digitizer event over the scan's window: %s" % got)
+geo = subprocess.run(["cs2cs", "-f", "%.12f", "+proj=utm", "+zone=11", "+ellps=clrk66", "+to",
+                      "+proj=longlat", "+ellps=clrk66"], input="500005 4000005\n",
+                     capture_output=True, text=True, check=True).stdout.split()
+lon, lat = math.radians(float(geo[0])), math.radians(float(geo[1]))
+check(len(after) == 3 and after[0] == before[0] and after[2] == before[2] and
+      after[1][1] == before[1][1] and abs(after[1][2][0] - lon) <= 1e-9 and
+      abs(after[1][2][1] - lat) <= 1e-9,
+      "the tablet's position becomes the current point's corrected position (cs2cs %.12f %.12f): "
+      "%s -> %s" % (lon, lat, before, after))
 p.stdin.close()
 p.wait(timeout=60)
 check(p.returncode == 0, "the probe ends cleanly: %d" % p.returncode)

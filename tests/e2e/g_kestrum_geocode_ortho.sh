@@ -59,6 +59,18 @@ def given(datum, projection, kind):
             "%s\t\t\t\tCoordinateSpace End\n\t\t\tGivenOrthoInfo End\n\t\tWarpControl End\n\tRasterInfo End"
             % (datum, projection, "\t\t\t\t\tCoordinateType\t= %s\n" % kind if kind else ""))
 text = open(w + "/marks4.kss").read()
+open(w + "/ortho5.kss", "w").write(text)
+# Three control points for orthorectification from control points: at the heights of the
+# ground, and all at 2**100 m, where the camera's first height (their height plus f / scale)
+# rounds to their own, so that the collinearity equations cannot be formed.
+def points(name, heights):
+    with open("%s/%s.gcp" % (w, name), "w") as f:
+        for i, ((c, l, e, n), z) in enumerate(zip([(10, 12, 499900.0, 4000100.0),
+                                                   (50, 14, 500100.0, 4000090.0),
+                                                   (30, 52, 500000.0, 3999900.0)], heights)):
+            f.write('"P%d" Yes No %r %r %r %r %r\n' % (i + 1, c, l, e, n, z))
+points("unsolvable", [2.0 ** 100] * 3)
+points("solvable", [0.0, 10.0, 20.0])
 open(w + "/rawspace.kss", "w").write(text.replace("\tRasterInfo End", given("WGS84", "RAW", "EN")))
 open(w + "/marks4.kss", "w").write(text.replace("\tRasterInfo End", given("", "", "None")))
 PY
@@ -77,7 +89,7 @@ for name, factor in (("units1", "0.3047"), ("units2", "0.3048")):
     open(w + "/%s.kss" % name, "w").write(marks.replace("\t\t\tWarpType\t= OrthoAdvanced\n",
         "\t\t\tWarpType\t= OrthoAdvanced\n\t\t\tDemMeterFactor\t= %s\n" % factor))
 PY
-for n in cached named units1 units2; do ln -s marks4 $n; done
+for n in cached named units1 units2 ortho5; do ln -s marks4 $n; done
 
 input() {
     echo "press geocode_input_file"
@@ -157,6 +169,21 @@ input() {
     echo "geo-focus"
     echo "field geocode_extorient_scale 0.0001"
     echo "tab 5"
+    for kv in "expX 500000" "expY 4000000" "expZ 1600"; do echo "field geocode_extorient_$kv"; done
+    echo "# change space"
+    echo "press geocode_extorient_change_cspace"
+    echo "show geocode_cspace_datum_text"
+    echo "show geocode_cspace_proj_text"
+    echo "press geocode_cspace_datum"
+    echo "list-pick NAD27"
+    echo "press geocode_cspace_proj"
+    echo "list-pick NUTM11"
+    echo "press geocode_cspace_ok"
+    echo "show geocode_extorient_datum_text"
+    echo "show geocode_extorient_proj_text"
+    echo "show geocode_extorient_cspace"
+    echo "tab 5"
+    echo "geo-state"
 } | "$probe" >out.txt 2>err.txt || fail "probe: $(tail -5 err.txt)"
 {
     for n in cached named units1 units2; do
@@ -177,6 +204,35 @@ input() {
     echo "tab 2"
     echo "press geocode_dem_cam_file_wiz"
     echo "show cam_focal_length"
+} | "$probe" >>out.txt 2>>err.txt || fail "probe: $(tail -5 err.txt)"
+# From control points: the Fiducial Point Edit page with the scan's windows, a pick in one,
+# then the GCP Edit page with points that cannot be solved and with points that can.
+{
+    echo "cb geocode_tool_cb"
+    input ortho5.kss
+    echo "press geocode_mode_ortho"
+    echo "press geocode_ortho_setup_use_height"
+    echo "tab 3"
+    echo "idle"
+    echo "# fiducial windows"
+    for t in "UNCORRECTED GCP ZOOM" "UNCORRECTED GCP" "CORRECTED GCP ZOOM"; do echo "window-state $t"; done
+    echo "fp-rows"
+    echo "cell-select fp_list 5 0"
+    echo "pointer-in UNCORRECTED GCP ZOOM 30 40 1"
+    echo "idle"
+    echo "# fiducial pick"
+    echo "fp-rows"
+    echo "tab 4"
+    echo "tab 5"
+    echo "gcp-read $work/unsolvable.gcp"
+    echo "# unsolvable"
+    echo "tab 6"
+    echo "geo-state"
+    echo "gcp-read $work/solvable.gcp"
+    echo "# solvable"
+    echo "tab 6"
+    echo "geo-state"
+    echo "press cancel"
 } | "$probe" >>out.txt 2>>err.txt || fail "probe: $(tail -5 err.txt)"
 
 /usr/bin/python3 - "$work" "$camera" <<'PY'
@@ -255,5 +311,41 @@ check(values("wizard button", "show") == ["cam_focal_length = 153.00000"],
       "the Camera Wizard button opens the wizard: %s" % values("wizard button", "show"))
 check(notices("raw space") == ["You must define a valid output coordinate space before continuing."],
       "a RAW projection: %s" % notices("raw space"))
+check(values("change space", "show") == ["geocode_cspace_datum_text = WGS84", "geocode_cspace_proj_text = RAW",
+                                         "geocode_extorient_datum_text = NAD27",
+                                         "geocode_extorient_proj_text = NUTM11",
+                                         "geocode_extorient_cspace = Eastings/Northings"],
+      "the change button edits the given orientation's space: %s" % values("change space", "show"))
+check(notices("change space") == [] and values("change space", "geo-out-space") == ["NAD27 NUTM11 2 natural 0"]
+      and [l for l in values("change space", "geo-tab") if l.endswith(" current")] == ["5) Rectify current"],
+      "and the page then passes: %s %s" % (notices("change space"), values("change space", "geo-out-space")))
+def window(block, title):
+    found = [l[8:].split("|") for l in values(block, "window") if l.startswith(title + "|")]
+    return {k: list(map(float, v.split())) for k, v in (f.split(" ", 1) for f in found[0][1:])} if found else None
+zoom = window("fiducial windows", "UNCORRECTED GCP ZOOM")
+check(zoom is not None and window("fiducial windows", "UNCORRECTED GCP") is not None and
+      values("fiducial windows", "window")[2] == "none",
+      "the Fiducial Point Edit page opens the UNCORRECTED windows only: %s" % values("fiducial windows", "window"))
+check(zoom is not None and zoom["marks"] == [1], "with the marks placed: %s" % zoom)
+before = [r.split("|") for r in values("fiducial windows", "fp-row")]
+after = [r.split("|") for r in values("fiducial pick", "fp-row")]
+if zoom:
+    tl, br, size = zoom["tl"], zoom["br"], zoom["size"]
+    one = abs(br[0] - tl[0]) / size[0]
+    px, py = tl[0] + 30 * (br[0] - tl[0]) / size[0], tl[1] + 40 * (br[1] - tl[1]) / size[1]
+    check(len(after) == 9 and before[5][4:6] == ["", ""] and
+          abs(float(after[5][4]) - px) <= one and abs(float(after[5][5]) - py) <= one and
+          after[5][0] == before[5][0] and [r[:6] for r in after[:5] + after[6:]] ==
+          [r[:6] for r in before[:5] + before[6:]],
+          "a click in the zoom window sets the current mark's cell (%.2f %.2f): %s -> %s"
+          % (px, py, before[5], after[5]))
+cannot = ["The ground control points you have defined, are not accurate enough to calculate a "
+          "solution for ortho rectification.\\n\\n You must define at least 3 accurate GCPs before "
+          "continuing."]
+check(notices("unsolvable") == cannot, "points that cannot be solved: %s" % notices("unsolvable"))
+current = lambda block: [l[:-8] for l in values(block, "geo-tab") if l.endswith(" current")]
+check(current("unsolvable") == ["5) GCP Edit"], "stay on the GCP Edit page: %s" % current("unsolvable"))
+check(cannot[0] not in notices("solvable") and current("solvable") == ["6) Rectify"],
+      "points that can be solved pass: %s %s" % (notices("solvable"), current("solvable")))
 finish()
 PY

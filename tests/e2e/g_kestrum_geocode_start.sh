@@ -130,7 +130,8 @@ ortho = "notice: This image appears to have been geocoded already. Orthorectific
         "a RAW scanned air photo that has not been previously corrected to achieve optimal results."
 moves = step_blocks(lines, "tab")[2:]
 check(moves[0] == [ortho], "ortho warning on the first move: %s" % moves[0])
-check(moves[2] == [], "no second ortho warning for the same header: %s" % moves[2])
+check([l for l in moves[2] if l.startswith("notice: ")] == [],
+      "no second ortho warning for the same header: %s" % moves[2])
 check(current(states[12]) == ["3) Fiducial Point Edit"], "the warning does not stop the user")
 question = ("notice: You have made changes to the information contained in the input dataset."
             "\\nDo you wish to save your changes before exiting?")

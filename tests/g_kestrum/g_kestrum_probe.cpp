@@ -134,7 +134,8 @@
 //   exit                     the orderly exit
 //   alg-...                  the algorithm window's steps (probe_alg.h)
 //   tr...                    the layer editors' steps (probe_editors.h)
-//   annot-...                the annotation editor's steps (probe_annot.h)
+//   annot-...                the annotation editor's steps (probe_annot.h, and for the style
+//                            and extents dialogs probe_annot_styles.h)
 //   tab, geo-...             the geocoding wizard's steps (probe_geocode.h)
 //   grid-...                 the gridding wizard's steps (probe_grid.h)
 //   page-...                 the page set-up dialog's steps (probe_page.h)
@@ -180,6 +181,7 @@
 #include "preferences_dialog.h"
 #include "probe_alg.h"
 #include "probe_annot.h"
+#include "probe_annot_styles.h"
 #include "probe_editors.h"
 #include "probe_geocode.h"
 #include "probe_grid.h"
@@ -473,6 +475,8 @@ vdialog *shell_dialog(const std::string &name) {
         return annot_palette_dialog;
     if (name == "annot_info_dialog")
         return annot_info_dialog();
+    if (vdialog *d = annot_styles_probe_dialog(name))
+        return d;
     if (name == "annot_open_dialog")
         return annot_open_dialog();
     if (name == "annot_attrib_dialog")
@@ -555,6 +559,8 @@ vdialogItem *dialog_item(const std::string &name) {
     if (vdialogItem *item = grid_probe_item(name))
         return item;
     if (vdialogItem *item = radar_dialog_item(name))
+        return item;
+    if (vdialogItem *item = annot_styles_probe_item(name))
         return item;
     for (const char *d : {"geoposition_dialog",
                           "page_dialog",
@@ -1205,6 +1211,7 @@ void run_steps() {
         } else if (alg_probe_step(step, words)) {
         } else if (editors_probe_step(step, words)) {
         } else if (annot_probe_step(step, words)) {
+        } else if (annot_styles_probe_step(step, words)) {
         } else if (geocode_probe_step(step, words)) {
         } else if (page_probe_step(step, words)) {
         } else if (grid_probe_step(step, words)) {

@@ -16,24 +16,12 @@ void annot_save_as_dialog_open(int) {
 }
 
 void annot_text_dialog_show(AnnotDataStruct *, VectorObject *, int, int) {}
-void annot_line_dialog_show(AnnotDataStruct *, VectorObject *, int) {}
-void annot_point_dialog_show(AnnotDataStruct *, VectorObject *, int) {}
 void show_map_comp_dialogs() {}
 
-void annot_extent_dialog_open() {
-    not_yet_implemented();
-}
-
-void annot_line_dialog_close() {}
 void annot_text_dialogs_close() {}
-void annot_extent_dialog_close() {}
-void annot_point_dialog_close() {}
 void annot_save_dialog_enable(int) {}
 void annot_text_dialog_enable(int) {}
-void annot_line_dialog_enable(int) {}
-void annot_point_dialog_enable(int) {}
 void map_comp_dialogs_set_active(int) {}
-void annot_extent_fields_enable(int) {}
 
 void annot_undo_delete(AnnotDataStruct *s) {
     if (!s || s->undo.empty())

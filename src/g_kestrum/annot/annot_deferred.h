@@ -1,7 +1,10 @@
 #pragma once
 // What the tool palette starts that the editor does not do yet: loading and saving through the
-// choosers, the style, extents and map-composition dialogs and the line editing commands. Each
+// choosers, the text style and map-composition dialogs and the line editing commands. Each
 // tells the user the feature is not there, or does nothing where nothing is shown.
+#include "annot_extent_dialog.h"
+#include "annot_line_dialog.h"
+#include "annot_point_dialog.h"
 #include "annot_state.h"
 
 void annot_load_chooser(AnnotDataStruct *state);
@@ -12,14 +15,8 @@ void annot_save_as_dialog_open(int flag);
 void annot_save_dialog_enable(int flag);
 void annot_text_dialog_show(AnnotDataStruct *state, VectorObject *object, int type, int raise);
 void annot_text_dialog_enable(int flag);
-void annot_line_dialog_show(AnnotDataStruct *state, VectorObject *object, int type);
-void annot_line_dialog_enable(int flag);
-void annot_point_dialog_show(AnnotDataStruct *state, VectorObject *object, int type);
-void annot_point_dialog_enable(int flag);
 void show_map_comp_dialogs();
 void map_comp_dialogs_set_active(int flag);
-void annot_extent_dialog_open();
-void annot_extent_fields_enable(int flag);
 void annot_merge_polylines(AnnotDataStruct *state);
 void annot_split_polyline(AnnotDataStruct *state);
 void annot_remove_points(AnnotDataStruct *state);
@@ -29,9 +26,6 @@ int annot_find_selected_polyline(AnnotDataStruct *state, int polygons, vdomainOb
                                  int *count);
 // 1 while the annotation file loader runs.
 int annot_load_busy();
-void annot_line_dialog_close();
 void annot_text_dialogs_close();
-void annot_extent_dialog_close();
-void annot_point_dialog_close();
 // Puts the objects of the last deletion back where they were in the object list.
 void annot_undo_delete(AnnotDataStruct *state);

@@ -5,8 +5,11 @@
 #include "annot_align.h"
 #include "annot_attrib.h"
 #include "annot_canvas.h"
+#include "annot_extent_dialog.h"
 #include "annot_info_dialog.h"
+#include "annot_line_dialog.h"
 #include "annot_palette.h"
+#include "annot_point_dialog.h"
 #include "annot_pointer.h"
 #include "canvas.h"
 #include "notify.h"
@@ -42,7 +45,7 @@ bool in_current_device(const DestStruct *dest) {
 }
 
 void refresh_extent_and_attrib(int flag) {
-    annot_extent_refresh(flag);
+    annot_extent_units_update();
     annot_attrib_selection_changed(flag);
 }
 
@@ -207,11 +210,11 @@ void layer_colour_changed(AnnotDataStruct *s) {
             annot_load_file(l->Dataset, 0);
         annot_update_page_transform(current_dest);
     }
-    annot_point_style_refresh(0);
-    annot_line_style_refresh(0);
+    annot_point_dialog_refresh();
+    annot_line_dialog_refresh();
     annot_text_style_refresh(0);
     annot_align_refresh();
-    annot_extent_refresh(0);
+    annot_extent_units_update();
     annot_attrib_selection_changed(0);
 }
 
@@ -312,7 +315,7 @@ void annot_change_listener(int flag, void *data) {
     switch (flag) {
     case CHANGE_WINDOW:
         annot_palette_retarget(-1, -1);
-        annot_extent_refresh(0);
+        annot_extent_units_update();
         annot_attrib_selection_changed(1);
         break;
     case CHANGE_WINDOW_SIZE:
@@ -341,12 +344,12 @@ void annot_change_listener(int flag, void *data) {
     }
     case CHANGE_ANNOTATION: {
         const int code = static_cast<int>(reinterpret_cast<intptr_t>(data));
-        annot_point_style_refresh(code);
-        annot_line_style_refresh(code);
+        annot_point_dialog_refresh();
+        annot_line_dialog_refresh();
         annot_text_style_refresh(code);
         annot_align_refresh();
         annot_info_refresh();
-        annot_extent_refresh(code);
+        annot_extent_dialog_fill();
         if (code != 2)
             annot_attrib_rebuild(code);
         if (code != 1)

@@ -7,6 +7,7 @@
 #include "annot_info_dialog.h"
 #include "annot_items.h"
 #include "annot_palette.h"
+#include "annot_pen_set.h"
 #include "later.h"
 
 #include "kestrum/records/algorithm.h"
@@ -79,6 +80,7 @@ void annot_classes_init() {
     annot_canvas_get_class();
     annot_palette_get_class();
     annot_palette_images_init();
+    annot_style_item_classes_init();
 }
 
 const VectorObject *annot_selected_objects(DestStruct *dest) {

@@ -196,10 +196,7 @@ void annot_rect_grow8(vrect *r) {
 }
 
 void annot_refresh_cursor_bounds(vdialogItem *, vdomainview *) {}
-void annot_point_style_refresh(int) {}
-void annot_line_style_refresh(int) {}
 void annot_text_style_refresh(int) {}
-void annot_extent_refresh(int) {}
 void annot_map_item_refresh(int) {}
 
 void annot_set_current_colour(const vcolor *colour) {

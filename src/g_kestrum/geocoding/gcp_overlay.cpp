@@ -193,11 +193,14 @@ void move_marker(const double *coordinate, const double *cell, bool toggle_only,
         }
         if (toggle_only || !have)
             continue;
-        const int x = static_cast<int>(std::trunc((cx - w->origin_cell_x) * w->scale_x));
-        const int y =
-            c->height - static_cast<int>(std::trunc((cy - w->origin_cell_y) * w->scale_y));
-        if (!(0 < x && x < c->width && 0 < y && y < c->height))
+        // A position far outside the window (an unset cell among them) is tested before it
+        // becomes a pixel, which it could not be.
+        const double px = std::trunc((cx - w->origin_cell_x) * w->scale_x);
+        const double py = c->height - std::trunc((cy - w->origin_cell_y) * w->scale_y);
+        if (!(0 < px && px < c->width && 0 < py && py < c->height))
             continue;
+        const int x = static_cast<int>(px);
+        const int y = static_cast<int>(py);
         w->marker_shown = true;
         w->marker_x = x;
         w->marker_y = y;

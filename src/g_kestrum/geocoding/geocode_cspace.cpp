@@ -167,7 +167,12 @@ void geocode_cspace_ok_notify(vdialogItem *, vevent *, int) {
     }
     if (r->mode == 2) {
         if (GeocodeToolInfo *info = geocode_info; info && warp()) {
-            apply_to(warp()->given_orientation.CoordinateSpace, r);
+            CoordSpace &given = warp()->given_orientation.CoordinateSpace;
+            apply_to(given, r);
+            set_label(geocode_get_extorient_datum_text(), given.datum);
+            set_label(geocode_get_extorient_proj_text(), given.projection);
+            set_label(geocode_get_extorient_cspace_text(),
+                      g_coordsystype_get_as_string(given.coordinate_type));
             info->dirty = true;
         }
         close_dialog();

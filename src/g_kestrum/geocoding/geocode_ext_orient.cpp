@@ -3,9 +3,11 @@
 // scale with the coordinate space they are given in.
 #include "gcp.h"
 #include "gcp_edit.h"
+#include "gcp_windows.h"
 #include "geocodetool.h"
 
 #include "kestrum/platform/memory.h"
+#include "kestrum/records/algorithm.h"
 #include "kestrum/records/coordspace.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/warp_control.h"
@@ -13,6 +15,8 @@
 #include "ksmguig/notices.h"
 #include "ksmguig/resources.h"
 #include "ksmguig/text_values.h"
+#include "notify.h"
+#include "records.h"
 #include "rovuzu/rovuzu.h"
 
 #include <cstdlib>
@@ -159,13 +163,24 @@ FiducialInfo *point_editor() {
 }
 
 int geocode_update_fiducial_edit_page(int, int) {
+    if (geocode_info && geocode_info->gcp)
+        gcp_edit_info = geocode_info->gcp;
     GcpEditInfo *g = gcp_edit_info;
     if (!g)
         return 0;
     g->mode = 2;
     point_editor();
+    notify_register(0x38c, &gcp_change_notify);
     gcp_edit_build();
     g->mode = 2;
+    // Marks in the windows of the scan that are already open.
+    for (DestStruct *d = current_device ? current_device->first_dest : nullptr; d; d = d->next) {
+        const char *title = d->algorithm ? d->algorithm->Name : nullptr;
+        if (title && (std::strcmp(title, "UNCORRECTED GCP ZOOM") == 0 ||
+                      std::strcmp(title, "UNCORRECTED GCP") == 0))
+            gcp_place_fiducials(d, true, -1);
+    }
+    gcp_open_windows(true, false);
     fp_list_setup();
     if (vdialog *d = geocode_get_dialog())
         vwindowRaise(d);
@@ -189,7 +204,9 @@ int geocode_check_fiducial_edit_page(int, int) {
 int geocode_leave_fiducial_edit_page(int, int) {
     if (GcpEditInfo *g = gcp_edit_info)
         g->mode = 0;
+    gcp_expose_windows();
     gcp_window_info_free_all();
+    notify_register(0, &gcp_change_notify);
     return 0;
 }
 
@@ -215,6 +232,8 @@ void geocode_init_exterior_page() {
     proj_text = item<vdialogItem>("geocode_extorient_proj_text");
     cspace_text = item<vdialogItem>("geocode_extorient_cspace");
     change_button = item<vbutton>("geocode_extorient_change_cspace");
+    if (change_button)
+        vdialogItemSetNotify(change_button, &geocode_change_cspace_notify);
     if (GeocodePageInfo *hooks = geocode_page_info(GeoPageExterior)) {
         hooks->check = &geocode_check_exterior_page;
         hooks->enter = &geocode_update_exterior_page;

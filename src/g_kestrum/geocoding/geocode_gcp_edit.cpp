@@ -3,6 +3,7 @@
 // and opens the choosers of the editor's load and save commands.
 #include "gcp.h"
 #include "gcp_edit.h"
+#include "gcp_windows.h"
 #include "geocodetool.h"
 
 #include "kestrum/records/dshdr.h"
@@ -13,6 +14,7 @@
 #include "ksmguig/resources.h"
 #include "ksmguig/tooltip.h"
 #include "notify.h"
+#include "records.h"
 #include "rovuzu/rovuzu.h"
 
 namespace {
@@ -71,6 +73,8 @@ int geocode_update_gcp_edit_page(int, int) {
     g->mode = 2;
     gcp_edit_info = g;
     notify_register(0x38c, &gcp_change_notify);
+    for (DestStruct *d = current_device ? current_device->first_dest : nullptr; d; d = d->next)
+        gcp_place_points(d, true, -1);
     gcp_open_windows(true, true);
     gcp_list_refresh();
     if (vdialogItem *dem = item("z_from_dem")) {

@@ -18,7 +18,12 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <functional>
+#include <initializer_list>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include <sched.h>
 
 using namespace kestrum::rectify;
 
@@ -63,8 +68,8 @@ bool is_raw_type(const CoordSpace *space) {
 // Calls visit(x, y) for every position of the outline of a w x h area, step apart, from the
 // lower bounds while not beyond the upper ones: top, right, bottom and left edges. Stops at the
 // first nonzero result and returns it.
-int walk_outline(double x0, double y0, double x1, double y1, double step,
-                 const std::function<int(double, double)> &visit) {
+template <typename Visit>
+int walk_outline(double x0, double y0, double x1, double y1, double step, const Visit &visit) {
     for (double x = x0; x <= x1; x += step)
         if (int rc = visit(x, y0))
             return rc;
@@ -78,6 +83,225 @@ int walk_outline(double x0, double y0, double x1, double y1, double step,
         if (int rc = visit(x0, y))
             return rc;
     return 0;
+}
+
+// KSMpoly_cvt_cell_to_coord_approx with the default start point and the non-LL flag set, for
+// many cells of one warp: the order, the start point, the coefficient set and the eastings space
+// of a latitude/longitude warp, which do not change from cell to cell, are worked out once.
+class OutlineInverse {
+  public:
+    explicit OutlineInverse(WarpControl *w)
+        : w_(w), order_(usable_order(w)), raw_(w->CoordinateSpace.coordinate_type == CoordSys_RAW),
+          ll_(w->CoordinateSpace.coordinate_type == CoordSys_LL) {
+        if (order_ == 0)
+            return;
+        for (int i = 0; i < w->NrControlPoints; ++i)
+            if (w->ControlPoints[i].On) {
+                sx_ = w->ControlPoints[i].ToX;
+                sy_ = raw_ ? w->ControlPoints[i].ToY : -w->ControlPoints[i].ToY;
+                break;
+            }
+        count_ = coefficient_count(order_);
+        std::memcpy(base_, coefficient_set(w, order_), sizeof(double) * count_);
+        prepare_start();
+        if (ll_) {
+            cp_coordspace_noalloc(&en_, &w->CoordinateSpace);
+            en_.coordinate_type = CoordSys_EN;
+        }
+    }
+    ~OutlineInverse() {
+        if (ll_ && order_ != 0)
+            ef_coordspace_contents(&en_);
+    }
+    OutlineInverse(const OutlineInverse &) = delete;
+    OutlineInverse &operator=(const OutlineInverse &) = delete;
+
+    // The inversion alone (for latitude/longitude before the conversion to eastings): touches
+    // nothing shared, so that several threads may run it on one warp at once.
+    bool invert(double cell_x, double cell_y, double *x, double *y) const {
+        double set[20];
+        std::memcpy(set, base_, sizeof(double) * count_);
+        set[0] -= cell_x;
+        set[count_ / 2] -= cell_y;
+        // invert_warp(set, count, start, 50 iterations, 1e-8), its first iteration taken here:
+        // at the start point only the constant terms depend on the cell, so the other terms and
+        // the derivatives are those worked out once. The sums run in the same order.
+        double u, v;
+        start_value(set[0], set[count_ / 2], &u, &v);
+        const double e = u * u + v * v;
+        double fx = sx_, fy = sy_;
+        if (!(std::isfinite(e) && (e == 0.0 || std::fabs(e) >= DBL_MIN) && e <= 1e-8)) {
+            double dx = start_dudy_ * v - start_dvdy_ * u;
+            double dy = start_dvdx_ * u - start_dudx_ * v;
+            if (std::fabs(start_det_) > 1e-12) {
+                dx /= start_det_;
+                dy /= start_det_;
+            }
+            if (invert_warp(set, count_, sx_ + dx, sy_ + dy, &fx, &fy, 49, 1e-8) != 0)
+                return false;
+        }
+        *x = fx;
+        *y = raw_ ? fy : -fy;
+        return true;
+    }
+
+    int operator()(double cell_x, double cell_y, double *x, double *y) const {
+        if (order_ == 0)
+            return kss_error::control_points_required();
+        double fx = 0.0, fy = 0.0;
+        if (!invert(cell_x, cell_y, &fx, &fy))
+            return kss_error::cannot_solve_equation();
+        if (!ll_) {
+            *x = fx;
+            *y = fy;
+            return 0;
+        }
+        const Dscoord point{fx, fy, 0.0};
+        Dscoord out{};
+        const int rc = cvt_coord_to_coord(&w_->CoordinateSpace, &point, &en_, &out);
+        if (rc == 0) {
+            *x = out.x;
+            *y = out.y;
+        }
+        return rc;
+    }
+    int order() const { return order_; }
+    bool pure() const { return order_ != 0 && !ll_; }
+
+  private:
+    // The terms of warp_xy at the start point other than the constants, and the derivatives
+    // there (the constants add nothing to them).
+    void prepare_start() {
+        const double x = sx_, y = sy_;
+        if (count_ == 6) {
+            for (int k = 0; k < 2; ++k) {
+                start_terms_[k][1] = base_[3 * k + 1] * x;
+                start_terms_[k][2] = base_[3 * k + 2] * y;
+            }
+        } else if (count_ == 12) {
+            const double xy = x * y, xx = x * x, yy = y * y;
+            const double t[6] = {1, x, y, xy, xx, yy};
+            for (int k = 0; k < 2; ++k)
+                for (int j = 1; j < 6; ++j)
+                    start_terms_[k][j] = base_[6 * k + j] * t[j];
+        } else {
+            const long double X = x, Y = y;
+            const long double xy = X * Y, xx = X * X, yy = Y * Y;
+            const long double t[10] = {1, X, Y, xy, xx, yy, xx * Y, X * yy, xx * X, yy * Y};
+            for (int k = 0; k < 2; ++k)
+                for (int j = 1; j < 10; ++j)
+                    start_long_[k][j] = base_[10 * k + j] * t[j];
+        }
+        dfdx_warp(base_, count_, x, y, &start_dudx_, &start_dvdx_);
+        dfdy_warp(base_, count_, x, y, &start_dudy_, &start_dvdy_);
+        start_det_ = start_dvdy_ * start_dudx_ - start_dudy_ * start_dvdx_;
+    }
+
+    void start_value(double cu, double cv, double *u, double *v) const {
+        if (count_ == 6) {
+            *u = cu + start_terms_[0][1] + start_terms_[0][2];
+            *v = cv + start_terms_[1][1] + start_terms_[1][2];
+            return;
+        }
+        if (count_ == 12) {
+            double su = cu, sv = cv;
+            for (int j = 1; j < 6; ++j) {
+                su = su + start_terms_[0][j];
+                sv = sv + start_terms_[1][j];
+            }
+            *u = su;
+            *v = sv;
+            return;
+        }
+        long double lu = 0, lv = 0;
+        lu += cu * 1.0L;
+        lv += cv * 1.0L;
+        for (int j = 1; j < 10; ++j) {
+            lu += start_long_[0][j];
+            lv += start_long_[1][j];
+        }
+        *u = static_cast<double>(lu);
+        *v = static_cast<double>(lv);
+    }
+
+    double start_terms_[2][6] = {};
+    long double start_long_[2][10] = {};
+    double start_dudx_ = 0.0, start_dvdx_ = 0.0, start_dudy_ = 0.0, start_dvdy_ = 0.0;
+    double start_det_ = 0.0;
+    WarpControl *w_;
+    int order_;
+    bool raw_, ll_;
+    int count_ = 0;
+    double base_[20] = {};
+    double sx_ = 0.0, sy_ = 0.0;
+    CoordSpace en_{};
+};
+
+// The number of threads that share a walk of n positions: those the process may run on, at
+// most eight, each with at least 1024 positions.
+unsigned walk_threads(size_t n) {
+    cpu_set_t set;
+    unsigned cpus = 1;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        cpus = static_cast<unsigned>(CPU_COUNT(&set));
+    const size_t by_size = n / 1024;
+    unsigned t = cpus < 8 ? cpus : 8;
+    if (by_size < t)
+        t = static_cast<unsigned>(by_size);
+    return t < 1 ? 1 : t;
+}
+
+// The outline walk of a polynomial warp outside latitude/longitude, its positions shared out
+// among threads. Bounds are minima and maxima, which do not depend on the order in which the
+// positions are taken, so the result is that of the walk in order. False when a position does
+// not invert (which ends the walk in order).
+bool walk_outline_shared(const OutlineInverse &inverse, double W, double H, double step,
+                         Bounds &b) {
+    std::vector<double> xs, ys;
+    walk_outline(0, 0, W, H, step, [&](double x, double y) {
+        xs.push_back(x);
+        ys.push_back(y);
+        return 0;
+    });
+    const size_t n = xs.size();
+    const unsigned threads = walk_threads(n);
+    std::vector<Bounds> parts(threads, Bounds(b.raw));
+    std::vector<char> failed(threads, 0);
+    auto run = [&](unsigned k) {
+        // Each thread grows bounds of its own and stores them once, at the end.
+        Bounds own(b.raw);
+        const size_t from = n * k / threads, to = n * (k + 1) / threads;
+        for (size_t i = from; i < to; ++i) {
+            double ox = 0.0, oy = 0.0;
+            if (!inverse.invert(xs[i], ys[i], &ox, &oy)) {
+                failed[k] = 1;
+                return;
+            }
+            own.add(ox, oy);
+        }
+        parts[k] = own;
+    };
+    std::vector<std::thread> workers;
+    workers.reserve(threads - 1);
+    for (unsigned k = 1; k < threads; ++k) {
+        try {
+            workers.emplace_back(run, k);
+        } catch (const std::system_error &) {
+            run(k); // no thread to be had: this one takes the share
+        }
+    }
+    run(0);
+    for (std::thread &t : workers)
+        t.join();
+    for (unsigned k = 0; k < threads; ++k) {
+        if (failed[k])
+            return false;
+        if (parts[k].tlx != DBL_MAX) {
+            b.add(parts[k].tlx, parts[k].tly);
+            b.add(parts[k].brx, parts[k].bry);
+        }
+    }
+    return true;
 }
 
 // Restores a warp control's WarpOrder when it goes out of scope.
@@ -106,15 +330,22 @@ int KSMpoly_get_default_nonLL_extents(DatasetHeader *h, int, double *tlx, double
     const double W = h->rasterinfo.NrOfCellsPerLine, H = h->rasterinfo.NrOfLines;
     // A first-order warp outside latitude/longitude is affine: the outline's image is the
     // parallelogram of its corners, whose bounds the corners give.
-    const bool affine = usable_order(w) == 1 && cs.coordinate_type != CoordSys_LL;
-    const int walked =
-        walk_outline(0, 0, W, H, affine ? std::fmax(W, H) : 1.0, [&](double x, double y) {
-            double ox, oy;
-            const int rc = KSMpoly_cvt_cell_to_coord_approx(h, 0, 0, 0, 1, x, y, &ox, &oy);
+    const OutlineInverse inverse(w);
+    const bool affine = inverse.order() == 1 && cs.coordinate_type != CoordSys_LL;
+    const double step = affine ? std::fmax(W, H) : 1.0;
+    int walked = 0;
+    if (inverse.pure()) {
+        if (!walk_outline_shared(inverse, W, H, step, b))
+            walked = kss_error::cannot_solve_equation();
+    } else {
+        walked = walk_outline(0, 0, W, H, step, [&](double x, double y) {
+            double ox = 0.0, oy = 0.0;
+            const int rc = inverse(x, y, &ox, &oy);
             if (rc == 0)
                 b.add(ox, oy);
             return rc;
         });
+    }
     if (walked == 0) {
         b.write(tlx, tly, brx, bry);
         return 0;

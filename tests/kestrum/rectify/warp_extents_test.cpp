@@ -110,39 +110,88 @@ TEST(WarpExtents, RotatedLinearWarpAgreesWithGdalwarp) {
 }
 
 TEST(WarpExtents, PolynomialFallsBackOnControlPointsAndLinearCorners) {
-    // v = (X^2 + Y^2) / 1000 + 10: the outline's top edge (cell y 0) has no preimage.
-    std::vector<Gcp> gcps;
-    for (auto [x, y] : std::vector<std::pair<double, double>>{
-             {10, 20}, {60, -40}, {-30, 70}, {80, 90}, {-70, -20}, {40, 5}, {0, -90}})
-        gcps.push_back({x + y + 200, (x * x + y * y) / 1000 + 10, x, -y, 0});
-    Header img{image(400, 40, Warp_Polynomial, gcps, 2)};
-    double tlx, tly, brx, bry;
-    ASSERT_EQ(KSMpoly_get_default_nonLL_extents(img.h, 1, &tlx, &tly, &brx, &bry), 0);
-
-    // Expected: the control points' outputs, and the four corner cells inverted through the
-    // linear set (solved here directly).
-    const WarpControl *w = img.h->rasterinfo.warp_control;
-    const double *L = w->WarpPolynomialLinear;
-    double xmin = 1e300, xmax = -1e300, ymin = 1e300, ymax = -1e300;
-    auto add = [&](double x, double y) {
-        xmin = std::min(xmin, x);
-        xmax = std::max(xmax, x);
-        ymin = std::min(ymin, y);
-        ymax = std::max(ymax, y);
+    // u = X + Y + 200, v = (X^2 + Y^2) / 1000 + 10: the outline's top edge (cell y 0) has no
+    // preimage, first of all. u = X + 200, v = 390 - Y^2 / 1000: the right edge from cell y 391
+    // on and the bottom edge have none, half-way through the walk of a large image.
+    struct Case {
+        int W, H;
+        bool late;
     };
-    for (const Gcp &p : gcps)
-        add(p.to_x, p.to_y);
-    for (auto [u, v] :
-         std::vector<std::pair<double, double>>{{0, 0}, {0, 40}, {400, 40}, {400, 0}}) {
-        const double det = L[1] * L[5] - L[2] * L[4];
-        const double X = ((u - L[0]) * L[5] - L[2] * (v - L[3])) / det;
-        const double Y = (L[1] * (v - L[3]) - L[4] * (u - L[0])) / det;
-        add(X, -Y);
+    for (const Case &k : {Case{400, 40, false}, Case{4000, 40, false}, Case{4000, 400, true}}) {
+        SCOPED_TRACE(k.W * 1000 + k.H);
+        std::vector<Gcp> gcps;
+        for (auto [x, y] : std::vector<std::pair<double, double>>{
+                 {10, 20}, {60, -40}, {-30, 70}, {80, 90}, {-70, -20}, {40, 5}, {0, -90}})
+            gcps.push_back(k.late ? Gcp{x + 200, 390 - y * y / 1000, x, -y, 0}
+                                  : Gcp{x + y + 200, (x * x + y * y) / 1000 + 10, x, -y, 0});
+        Header img{image(k.W, k.H, Warp_Polynomial, gcps, 2)};
+        double tlx, tly, brx, bry;
+        ASSERT_EQ(KSMpoly_get_default_nonLL_extents(img.h, 1, &tlx, &tly, &brx, &bry), 0);
+
+        // Expected: the control points' outputs, and the four corner cells inverted through the
+        // linear set (solved here directly).
+        const WarpControl *w = img.h->rasterinfo.warp_control;
+        const double *L = w->WarpPolynomialLinear;
+        double xmin = 1e300, xmax = -1e300, ymin = 1e300, ymax = -1e300;
+        auto add = [&](double x, double y) {
+            xmin = std::min(xmin, x);
+            xmax = std::max(xmax, x);
+            ymin = std::min(ymin, y);
+            ymax = std::max(ymax, y);
+        };
+        for (const Gcp &p : gcps)
+            add(p.to_x, p.to_y);
+        const double W = k.W, H = k.H;
+        for (auto [u, v] : std::vector<std::pair<double, double>>{{0, 0}, {0, H}, {W, H}, {W, 0}}) {
+            const double det = L[1] * L[5] - L[2] * L[4];
+            const double X = ((u - L[0]) * L[5] - L[2] * (v - L[3])) / det;
+            const double Y = (L[1] * (v - L[3]) - L[4] * (u - L[0])) / det;
+            add(X, -Y);
+        }
+        EXPECT_NEAR(tlx, xmin, 1e-3);
+        EXPECT_NEAR(tly, ymax, 1e-3);
+        EXPECT_NEAR(brx, xmax, 1e-3);
+        EXPECT_NEAR(bry, ymin, 1e-3);
     }
-    EXPECT_NEAR(tlx, xmin, 1e-3);
-    EXPECT_NEAR(tly, ymax, 1e-3);
-    EXPECT_NEAR(brx, xmax, 1e-3);
-    EXPECT_NEAR(bry, ymin, 1e-3);
+}
+
+TEST(WarpExtents, PolynomialOutlineIsTheWalkOfEveryCellInOrder) {
+    // A bent cubic warp of a large scan, in a projected and in a RAW space: the extents are
+    // exactly the bounds of every outline cell converted one after the other.
+    for (int type : {CoordSys_EN, CoordSys_RAW}) {
+        SCOPED_TRACE(type);
+        std::vector<Gcp> gcps;
+        for (int i = 0; i < 60; ++i) {
+            const double c = std::fmod(i * 137.31, 4000.0), l = std::fmod(i * 91.77, 3000.0);
+            gcps.push_back({c, l, 321000.0 + 0.98 * c + 0.05 * l + 2e-5 * c * c + 0.3 * std::sin(i),
+                            5810000.0 - 0.03 * c - 1.01 * l + 1e-5 * c * l + 0.3 * std::cos(i), 0});
+        }
+        Header img{image(4000, 3000, Warp_Polynomial, gcps, 3, type)};
+        double tlx, tly, brx, bry;
+        ASSERT_EQ(KSMpoly_get_default_nonLL_extents(img.h, 1, &tlx, &tly, &brx, &bry), 0);
+        const bool raw = type == CoordSys_RAW;
+        double xmin = 1e300, xmax = -1e300, ymin = 1e300, ymax = -1e300;
+        auto at = [&](double x, double y) {
+            double ox = 0, oy = 0;
+            ASSERT_EQ(KSMpoly_cvt_cell_to_coord_approx(img.h, 0, 0, 0, 1, x, y, &ox, &oy), 0);
+            xmin = std::fmin(xmin, ox);
+            xmax = std::fmax(xmax, ox);
+            ymin = std::fmin(ymin, oy);
+            ymax = std::fmax(ymax, oy);
+        };
+        for (double x = 0; x <= 4000; ++x)
+            at(x, 0);
+        for (double y = 0; y <= 3000; ++y)
+            at(4000, y);
+        for (double x = 0; x <= 4000; ++x)
+            at(x, 3000);
+        for (double y = 0; y <= 3000; ++y)
+            at(0, y);
+        EXPECT_EQ(tlx, xmin);
+        EXPECT_EQ(brx, xmax);
+        EXPECT_EQ(tly, raw ? ymin : ymax);
+        EXPECT_EQ(bry, raw ? ymax : ymin);
+    }
 }
 
 TEST(WarpExtents, TriangulatedAndRawSpaces) {

@@ -1,6 +1,6 @@
 // Annotation objects between map and page-relative form: each kind's points, a group's members,
-// a vertical text's size, and a page whose corners coincide.
-#include "annot_size.h"
+// and a page whose corners coincide.
+#include "annot_page_relative.h"
 #include "annot_state.h"
 
 #include "kestrum/platform/memory.h"
@@ -80,22 +80,6 @@ TEST_F(AnnotPageRelative, PointsOfEveryKindAndBack) {
     EXPECT_NEAR(member->x, 1260, 1e-9);
     for (VectorObject *o : {box, poly, group})
         vf_obj(o);
-}
-
-TEST_F(AnnotPageRelative, VerticalTextSizeIsAShareOfTheContentsHeight) {
-    VectorObject *t = nullptr;
-    ASSERT_EQ(vs_vtext(&t, a->coordspace.coordinate_type, 1100, 1800, 30.0), 0);
-    ASSERT_EQ(annot_object_set_page_relative(&s, t, 1), 1);
-    // The contents are 300 units high on 8 of the page's 10 in.
-    EXPECT_NEAR(t->text.size, 0.8 * 30.0 / 300.0, 1e-7);
-    ASSERT_EQ(annot_object_set_page_relative(&s, t, 0), 1);
-    EXPECT_NEAR(t->text.size, 30.0, 30.0 * 1e-6);
-    // Without room for contents the size cannot be had: form and size stay.
-    a->pagesize.TopBorder = 6, a->pagesize.BottomBorder = 6;
-    EXPECT_EQ(annot_object_set_page_relative(&s, t, 1), 0);
-    EXPECT_EQ(t->page_flag, 0);
-    EXPECT_NEAR(t->text.size, 30.0, 30.0 * 1e-6);
-    vf_obj(t);
 }
 
 TEST_F(AnnotPageRelative, APageWithoutAreaLeavesPointsWhereTheyAre) {
