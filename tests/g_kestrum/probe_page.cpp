@@ -2,6 +2,7 @@
 #include "probe_page.h"
 
 #include "annot_draw.h"
+#include "annot_hit.h"
 #include "annot_state.h"
 #include "be_gui.h"
 #include "pagesize.h"
@@ -218,6 +219,17 @@ bool page_probe_step(const std::string &step, std::istringstream &words) {
                 veventProcessFor(25);
         }
         printf("canvas: %d %d\n", c ? c->width : 0, c ? c->height : 0);
+    } else if (step == "annot-hit") {
+        // The objects of the current window's annotation a click at (x, y) hits (y upward).
+        short x = 0, y = 0;
+        words >> x >> y;
+        AnnotDataStruct *st = current_dest ? annot_state_of(current_dest) : nullptr;
+        std::string hits;
+        const vrect r{x, y, 1, 1};
+        for (int i = 0; st && st->domain && i < vdomainGetObjectCount(st->domain); i++)
+            if (annot_hit_test(st, vdomainGetObjectAt(st->domain, i), &r))
+                hits += " " + std::to_string(i);
+        printf("hit:%s\n", hits.empty() ? " none" : hits.c_str());
     } else if (step == "gs-prologue") {
         std::string path;
         words >> path;

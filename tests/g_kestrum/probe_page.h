@@ -15,6 +15,7 @@
 //                            fast preview off: "map-item: 0" or its code and text, "fast
 //                            preview: 0|1" and "item <n> gs-pid <p> dpi <x> <y> size <w> <h>"
 //   map-window-size <w> <h>  resizes the current image window's frame; prints "canvas: <w> <h>"
+//   annot-hit <x> <y>        prints "hit: <n> ..." (canvas objects in domain order) or "hit: none"
 //   gs-prologue <file>       writes the page prologue the interpreter of the current canvas is
 //                            sent
 //   page-state               prints "mode: pc|hc", "hardcopy: <text>", "sheets: <x> <y>",
