@@ -41,6 +41,9 @@ open $work/rgb.alg
 idle
 annot-open
 idle
+annot-objects add poly 10 100 200 100
+annot-hit 50 159
+annot-hit 50 165
 map-item ScaleBar 20 20 150 60
 map-item NorthArrow 250 150 300 230
 gs-prologue $work/prologue.ps
@@ -50,6 +53,9 @@ map-item ScaleBar 20 20 150 60
 exit
 STEPS
     out=$(cat "$work/out.txt")
+    # A 1-point line at 96 dots per inch is hit within (1 + 4) x 96 / 72 cells: 3 off hits, 9 misses.
+    [[ $(grep -c "^hit: 0$" <<<"$out") == 1 && $(grep -c "^hit: none$" <<<"$out") == 1 ]] ||
+        fail "$tmp: clicks by the line: $(grep '^hit:' <<<"$out")"
     [[ $(grep -c "^map-item: 0$" <<<"$out") == 3 ]] || fail "$tmp: the items did not draw: $out"
     # The first two by one interpreter; after the resize, by a new one.
     pids=$(grep -o "gs-pid [0-9]*" <<<"$out")
