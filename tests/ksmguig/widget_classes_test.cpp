@@ -378,7 +378,9 @@ TEST(OptionMenu, MoreThan26ChoicesOpenTheListDialog) {
         auto *combo = qobject_cast<QComboBox *>(rovuzu_widget_of(o));
         ASSERT_TRUE(combo);
         QTest::mouseClick(combo, Qt::LeftButton, {}, combo->rect().center());
-        glue_test::pump(200);
+        // The click opens either the list dialog or the combo's own popup.
+        glue_test::wait_for(
+            [&] { return ksmguig::opmenu_open_dialog() || combo->view()->isVisible(); });
         vdialog *list = ksmguig::opmenu_open_dialog();
         if (n == 27) {
             ASSERT_TRUE(list) << n;
