@@ -2,6 +2,7 @@
 // default fog, lights and materials, the draw buffer of each stereo eye, display-list names and
 // the library-wide state.
 #include "ksm3d_internal.h"
+#include "pe_render.h"
 #include "surface.h"
 
 #include "wgl/wgl.h"
@@ -13,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 uint8_t ksm3d_use_texture_ext = 1;
 uint8_t ksm3d_use_texture_matrix = 1;
@@ -25,6 +27,7 @@ wgl::Context *ksm3d_current_context = nullptr;
 namespace {
 
 void *callbacks[11] = {};
+std::string pe_context_failure = "Failed to create context, exiting. (0x0 0x0 0x0 0)\n";
 unsigned list_counter = 999;
 
 using ErrorCallback = void (*)(int, const char *);
@@ -129,8 +132,23 @@ void ksm3d_destroy_context(KSM3d_view *view) {
 }
 
 int ksm3d_pe_create_context(KSM3d_view *view) {
-    view->offscreen = wgl::create_context(nullptr, view->width, view->height, false);
-    return view->offscreen != nullptr;
+    const int width = view->pe_tile > 0 ? view->pe_tile : view->width;
+    const int height = view->pe_tile > 0 ? view->pe_tile : view->height;
+    view->offscreen = wgl::create_context(nullptr, width, height, false);
+    if (view->offscreen)
+        return 1;
+    // No framebuffer pair and no context were made: the last two stand at 0.
+    const long error = wgl::last_error();
+    win32_error(1, "ksm3d_pe_create_context(): ");
+    char text[160];
+    snprintf(text, sizeof text, "Failed to create context, exiting. (0x%lx 0x%lx 0x%lx %ld)\n", 0ul,
+             0ul, 0ul, error);
+    pe_context_failure = text;
+    return 0;
+}
+
+const std::string &ksm3d_pe_context_failure() {
+    return pe_context_failure;
 }
 
 int ksm3d_pe_make_current(KSM3d_view *view) {

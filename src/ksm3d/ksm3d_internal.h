@@ -137,6 +137,7 @@ struct KSM3d_view {
     int host_rect[4] = {0, 0, 0, 0};
     KSM3d_surfbufs surfbufs;
     void *job = nullptr; // the newest processing job
+    int pe_tile = 0;     // off screen for the engine: the side of the square framebuffers
 };
 using KSM3d_grafix = KSM3d_view;
 

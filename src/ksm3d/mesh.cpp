@@ -1,6 +1,7 @@
 // Terrain tiles meshed at a level of detail: v x v selected samples of a tile drawn as triangle
 // strips (or line strips) that break at samples without data, with normals from neighbouring
 // heights and texture coordinates, and the triangles each level gives counted.
+#include "pe_render.h"
 #include "surface.h"
 
 #include "kestrum/engine/buffer_manager.h"
@@ -67,7 +68,9 @@ void ksm3d_setup_tile_data(mri *m, mri_tile *t, uint8_t flag) {
     if (!im->heights)
         im->heights = ksm_bufman_calloc(bytes);
     lod_print_tiles_allocated(m);
-    ksm3d_gen_tile_data(m, t, flag);
+    // An engine failure gives up the off-screen operation that needed the tile.
+    if (!ksm3d_gen_tile_data(m, t, flag) && ksm3d_pe_active())
+        ksm3d_pe_abandon(ksm3d_pending_error());
 }
 
 void lod_print_tiles_allocated(mri *) {}

@@ -442,8 +442,17 @@ bool ksm3d_gen_tile_data(mri *m, mri_tile *t, uint8_t bulk) {
         float *h = heights + static_cast<size_t>(row) * side;
         void *cl[1] = {c}, *hl[1] = {h};
         const int rr = vds_read_to_ms_rgbh(vds, cl, hl, runs);
-        if (rr != 0)
+        if (rr == -1)
             break;
+        if (rr != 0) { // the engine failed: the tile has no data to show
+            const char *why = vds_error_text(vds);
+            pending_error = why && *why ? why : "3D PE: the algorithm could not be read.";
+            vds_close(&vds);
+            ef_algorithm(a);
+            ksm_bufman_unlock(im->colour);
+            ksm_bufman_unlock(im->heights);
+            return false;
+        }
         for (int x = 0; x < side; ++x)
             c[x] <<= 8;
         for (const RasterLineSeg *r = runs[0]; r; r = r->next) {

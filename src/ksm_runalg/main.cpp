@@ -1,5 +1,6 @@
 // ksm_runalg: runs algorithms through the processing engine, each into a PPM image (an image
-// surface, as packed red, green and blue pixels) or a dataset (a DATASET surface, as values),
+// surface, as packed red, green and blue pixels; a 3-D view drawn off screen at its output width
+// and height) or a dataset (a DATASET surface, as values),
 // and says where it wrote each and how long it took. The suite's main program takes this job
 // over when it exists.
 //   usage: ksm_runalg ALGORITHM OUTPUT [ALGORITHM OUTPUT ...]
@@ -18,6 +19,7 @@
 #include "kestrum/records/dshdr.h"
 #include "kestrum/util/convtype.h"
 #include "kestrum/util/numbers.h"
+#include "ksm3d_pe/ksm3d_pe.h"
 
 #include <cerrno>
 #include <chrono>
@@ -29,8 +31,17 @@
 
 namespace {
 
-// The output size from the algorithm's width and the aspect of its extent.
+// The output size from the algorithm's width and the aspect of its extent; a 3-D view keeps
+// its own width and height when it has both.
 void size_output(Algorithm *a) {
+    if (a->ViewMode != ViewMode_Planimetric2D && a->OutputWidth > 0 && a->OutputHeight > 0) {
+        a->CanvasWidth = a->OutputWidth;
+        a->CanvasHeight = a->OutputHeight;
+        a->XOffset = a->YOffset = 0;
+        if (a->DotsPerInchAcross <= 0 || a->DotsPerInchDown <= 0)
+            a->DotsPerInchAcross = a->DotsPerInchDown = 96;
+        return;
+    }
     const double across = std::fabs(a->BottomRightCorner.x - a->TopLeftCorner.x);
     const double down = std::fabs(a->BottomRightCorner.y - a->TopLeftCorner.y);
     const int32_t width = a->OutputWidth > 0 ? a->OutputWidth : 512;
@@ -159,6 +170,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     PE_initialise(progname);
+    KSM3d_init_pe(); // algorithms with a 3-D view mode are drawn off screen
     int status = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string path = argv[i], out = argv[i + 1];

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# 3-D windows, driven through the 3-D library's recording double: presses, drags and releases in
-# the window's 3-D child item reach the library's navigation with the button state and cursor of
-# each order of buttons, or draw the cross-hair in pointer mode; stereo is refused on a view
-# that cannot show it and leaves a 400 x 400 window when it is switched off; the fly-through
-# switch, fog and resurfacing call the library in order. The first image window's display gets
-# its 3-D configuration from the real library: with KSM_DEBUG its report, without OpenGL a
-# configuration that says so.
+# 3-D windows with real 3-D views: a window switched to a 3-D view mode gets a view of the 3-D
+# library over its canvas; presses, drags and releases in the window's 3-D child item follow the
+# button state and cursor of each order of buttons, or draw the cross-hair in pointer mode;
+# stereo fills the screen and leaves a 400 x 400 window when it is switched off; fog is switched
+# in the view. The first image window's display gets its 3-D configuration from the real
+# library: with KSM_DEBUG its report, without OpenGL a configuration that says so. An algorithm
+# whose layers are all off shows the view's report "Process Error - No active layer".
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 data="$KESTRUM_TEST_DATA/ksmde"
@@ -50,119 +50,89 @@ d3 press 0 4 30 40
 d3 release 0 4 30 40
 d3 fog
 d3 resurface
-d3 stereo-capable
 d3 stereo
 d3 stereo
 STEPS
 
 # The preferences' frame rate reaches the library at start-up; the rest is the window's.
-got=$(grep -E '^(step: d3|d3: |ksm3d: |stereo: )' "$work/out.txt" | grep -v '^ksm3d: set_frate' |
-    sed 's/^step: //')
+got=$(grep -E '^(step: d3|d3: |stereo: )' "$work/out.txt" | sed 's/^step: //')
 want='d3 press 0
 d3: state 1 cursor Hand
-ksm3d: mouse_down 2 0 10 20
 d3 press 2
 d3: state 3 cursor 3DRotate
-ksm3d: mouse_down 2 2 10 20
 d3 release 0
 d3: state 5 cursor 3DZoom
-ksm3d: mouse_up 2 0 10 20
 d3 release 2
 d3: state 0 cursor Hand
-ksm3d: mouse_up 2 2 10 20
 d3 press 2
 d3: state 5 cursor 3DZoom
-ksm3d: mouse_down 2 2 10 20
 d3 press 0
 d3: state 4 cursor InOut
-ksm3d: mouse_down 2 0 10 20
 d3 drag 2 0 15 25
 d3: state 4 cursor InOut
-ksm3d: mouse_move 2 0 15 25
 d3 release 0
 d3: state 5 cursor 3DZoom
-ksm3d: mouse_up 2 0 10 20
 d3 release 2
 d3: state 0 cursor Hand
-ksm3d: mouse_up 2 2 10 20
 d3 stereo
-stereo: refused Internal error: "Stereo mode is not supported on this display" window 320 256
+stereo: switched  window 800 800
 d3: state 0 cursor Hand
 d3 mode 3
 d3: state 0 cursor Hand
 d3 press 0
 d3: state 1 cursor InOut
-ksm3d: mouse_down 3 0 10 20
 d3 press 2
 d3: state 2 cursor UpDown
-ksm3d: mouse_down 3 2 10 20
 d3 release 2
 d3: state 1 cursor InOut
-ksm3d: mouse_up 3 2 10 20
 d3 release 0
 d3: state 0 cursor InOut
-ksm3d: mouse_up 3 0 10 20
 d3 press 2
 d3: state 6 cursor UpDown
-ksm3d: mouse_down 3 2 10 20
 d3 press 0
 d3: state 2 cursor UpDown
-ksm3d: mouse_down 3 0 10 20
 d3 release 0
 d3: state 6 cursor UpDown
-ksm3d: mouse_up 3 0 10 20
 d3 release 2
 d3: state 0 cursor InOut
-ksm3d: mouse_up 3 2 10 20
 d3 flythrough
 d3: state 0 cursor InOut
-ksm3d: to_flythru
-ksm3d: init_flythrough
-ksm3d: draw_scene
 d3 mode 2
 d3: state 0 cursor InOut
 d3 flythrough
 d3: state 0 cursor InOut
-ksm3d: from_flythru
-ksm3d: init_flythrough
-ksm3d: draw_scene
 d3 press 0 0 30 40
 d3: state 0 cursor Pointer
-ksm3d: draw_cursor 30 40
 d3 drag 0 0 31 41
 d3: state 0 cursor Pointer
-ksm3d: draw_cursor 31 41
 d3 release 0 0 31 41
 d3: state 0 cursor Pointer
-ksm3d: undraw_cursor
 d3 press 0 4 30 40
 d3: state 1 cursor Hand
-ksm3d: mouse_down 2 0 30 40
 d3 release 0 4 30 40
 d3: state 0 cursor Hand
-ksm3d: mouse_up 2 0 30 40
 d3 fog
 d3: state 0 cursor Hand
-ksm3d: make_current
-ksm3d: toggle_fog
-ksm3d: init_fog
-ksm3d: draw_scene
 d3 resurface
 d3: state 0 cursor Hand
-ksm3d: resurface 1
-ksm3d: do_set_proj_tran
-ksm3d: do_approach
-ksm3d: set_projection 2
-ksm3d: draw_scene
-d3 stereo-capable
+d3 stereo
+stereo: switched  window 400 400
+d3: state 0 cursor Hand
+d3 stereo
+stereo: switched  window 800 800
 d3: state 0 cursor Hand'
 diff <(echo "$want") <(echo "$got" | head -n "$(echo "$want" | wc -l)") >&2 ||
-    fail "the 3-D window's calls differ"
-# Switched on: the whole screen; off again: 400 x 400 whatever it was before.
-on=$(grep '^stereo: switched' "$work/out.txt" | sed -n 1p)
-off=$(grep '^stereo: switched' "$work/out.txt" | sed -n 2p)
-[[ $off =~ " window 400 400"$ ]] || fail "stereo off leaves: $off"
-[[ ! $on =~ " window 400 400"$ && ! $on =~ " window 320 256"$ ]] || fail "stereo on leaves: $on"
+    fail "the 3-D window's states differ"
+# The view itself: made for the window, in colour fill without stereo or fog at first; stereo
+# on, off and on again; fog on after the fog switch.
+views=$(grep '^view3d: ' "$work/out.txt")
+[[ $(sed -n 1p <<<"$views") == "view3d: draw 7 stereo 0 fog 0 0.1 lights 1 bbox 0 grid "* ]] ||
+    fail "the first view: $(sed -n 1p <<<"$views")"
+[[ $(grep -c 'stereo 0 fog 0' <<<"$views") == 9 ]] || fail "stereo came on before it was asked"
+after_fog=$(sed -n '/^step: d3 fog$/,$p' "$work/out.txt" | grep '^view3d: ' | head -1)
+[[ $after_fog == *" fog 1 "* ]] || fail "fog: $after_fog"
+last=$(tail -1 <<<"$views")
+[[ $last == *" stereo 3 "* ]] || fail "stereo at the end: $last"
 # The display's 3-D configuration, probed once when its first image window opens.
 config_of() {
     "$probe" 2>"$work/config_err.txt" <<STEPS
@@ -177,4 +147,49 @@ grep -q 'GL_MAX_TEXTURE_SIZE: ' "$work/config_err.txt" || fail "no texture size 
 got=$(__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json config_of | grep '^device ')
 [[ $got == "device primary: 3-D configuration probed, OpenGL supported 0" ]] ||
     fail "config without OpenGL: $got"
+# The Olinda terrain in a 3-D view mode: the window shows the view's picture, not the 2-D one.
+"$KESTRUM_SOURCE_DIR/scripts/make_olinda_3d.sh" "$KSMTMP/../olinda3d"
+"$probe" >"$work/olinda.txt" 2>"$work/olinda_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/olinda_err.txt")"
+window-at 0 0 480 360
+open $KSMTMP/../olinda3d/olinda.alg
+idle
+snapshot image $work/flat.png
+d3 idle
+snapshot image $work/terrain.png
+STEPS
+[[ $(grep -c '^snapshot: written' "$work/olinda.txt") == 2 ]] || fail "snapshots: $(cat "$work/olinda.txt")"
+/usr/bin/python3 - "$work" <<'PY' || fail "the 3-D window"
+import subprocess, sys
+import numpy as np
+w = sys.argv[1]
+def read(name):
+    ppm = subprocess.run(["pngtopnm", f"{w}/{name}.png"], capture_output=True, check=True).stdout
+    magic, width, height, depth, data = ppm.split(maxsplit=4)
+    width, height = int(width), int(height)
+    return np.frombuffer(data[-width * height * 3:], np.uint8).reshape(height, width, 3).astype(int)
+flat, terrain = read("flat"), read("terrain")
+background = (terrain.max(2) == 0).mean()  # the view's black sky around the terrain
+changed = (np.abs(flat - terrain).max(2) > 16).mean()
+print(f"3-D window: {100 * background:.1f} % background, {100 * changed:.1f} % changed from 2-D")
+sys.exit(0 if 0.2 < background < 0.9 and changed > 0.5 and (flat.max(2) == 0).mean() < 0.05 else 1)
+PY
+
+# Every layer off: the view does not start, and its report is shown over the window.
+cp "$data"/rgb.alg "$work/off.alg"
+/usr/bin/python3 - "$work/off.alg" <<'PY'
+import re, sys
+p = sys.argv[1]
+text = open(p).read()
+text = re.sub(r"(\t+)Stream Begin\n", lambda m: m.group(0) + m.group(1) + "\tTurnedOff\t= Yes\n", text)
+open(p, "w").write(text)
+PY
+grep -q "TurnedOff" "$work/off.alg" || fail "no layer turned off"
+"$probe" >"$work/off.txt" 2>"$work/off_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/off_err.txt")"
+window-at 0 0 320 256
+open $work/off.alg
+idle
+d3 idle
+STEPS
+grep -qF 'notice: Process Error - No active layer' "$work/off.txt" ||
+    fail "no report of the view: $(grep '^notice' "$work/off.txt")"
 echo OK

@@ -62,10 +62,11 @@ expect 3 "d3set: zoffset_slider " "d3set: zoffset_slider shown on -50 50 0"
 expect 4 "surface" "surface (current): transparency 0 zscale 0 0 110 zoffset 0 -50 50"
 expect 4 "d3set: zscale_min_text " "d3set: zscale_min_text shown on [0]"
 # Fly-through enables the fog items, other modes disable them.
-expect 5 "d3set: fog_density " "d3set: fog_density shown on 0 100 10"
-expect 4 "d3set: fog_density " "d3set: fog_density shown off 0 100 10"
-# The shininess slider shows maximum - minimum - shininess (128 - 0 - 30).
-expect 5 "d3set: shininess " "d3set: shininess shown on 0 128 98"
+# The view's fog density 0.1 shows as 50 of 100.
+expect 5 "d3set: fog_density " "d3set: fog_density shown on 0 100 50"
+expect 4 "d3set: fog_density " "d3set: fog_density shown off 0 100 50"
+# The shininess slider shows maximum - minimum - shininess (128 - 0 - 25, the view's material).
+expect 5 "d3set: shininess " "d3set: shininess shown on 0 128 103"
 # Back in 2-D: the Z groups hide again.
 expect 6 "d3set: zoffset_text " "d3set: zoffset_text hidden off [0]"
 expect 6 "d3set: transp_slider " "d3set: transp_slider shown on 0 100 0"

@@ -69,7 +69,6 @@ alg-cmd default
 # stereo-no
 alg-cmd stereo no
 # stereo-again
-d3 stereo-capable
 alg-cmd stereo
 STEPS
 out="$work/out.txt"
@@ -138,14 +137,15 @@ has eight "terrain-pref: 1024"
 two=$(python3 -c "print('%.0f' % (max(1.0, 1017 * 1017 * 12 / 1048576) * 2))")
 has eight "terrain: min \"128x128\" max \"1017x1017\" info \"$two Mb of memory required for 1017x1017 terrain detail\""
 # A new view without a grid starts at the preference's 8 tiles.
-has next-view "ksm3d: set_grid_width 1017"
+part next-view | grep -q '^view3d: .* grid 1017 1017$' ||
+    fail "next-view: $(part next-view | grep '^view3d')"
 has next-view "slider: 1 to 8 value 8"
-# The view commands, and the fog types 0, 1 and 2 of "exp", "linear" and "default".
-[[ $(part views | sed -n 's/^ksm3d: //p' | tr '\n' ,) == "top_view,reset_view,set_fog_type 0,set_fog_type 1,set_fog_type 2," ]] ||
-    fail "views: $(part views | grep '^ksm3d')"
+# The view commands and the fog types of "exp", "linear" and "default" reach the window's view.
+[[ $(part views | grep -c '^view3d: draw ') == 5 ]] || fail "views: $(part views | grep '^view3d')"
 # The first stereo command asks once; No leaves stereo off; the next one switches it on unasked.
 has stereo-no 'question: Before enabling stereo, you must turn on the Crystal Eyes emitter/sync doubler, and set the refresh frequency of your video mode to 70Hz or less.\n\nPress Escape key in the image window to exit stereo.\n\nContinue with stereo viewing?'
-! part stereo-no | grep -q '^ksm3d: stereo_on' || fail "stereo-no: stereo was switched on"
+part stereo-no | grep -q '^view3d: .* stereo 0 ' || fail "stereo-no: stereo was switched on"
 ! part stereo-again | grep -q '^question' || fail "stereo-again: asked again"
-has stereo-again "ksm3d: stereo_on"
+part stereo-again | grep -q '^view3d: .* stereo [23] ' ||
+    fail "stereo-again: $(part stereo-again | grep '^view3d')"
 echo OK

@@ -81,7 +81,7 @@
 //                            sets the Sun Angle dialog's spinners as the user would
 //   sun-at <u> <v>           drags the sun marker to a point of the disc's unit square and
 //                            drops it; prints the point, the view's size and the stored angles
-//   snapshot <dialog> <png> [w h]   ("main": the main window)
+//   snapshot <dialog> <png> [w h]   ("main": the main window, "image": the current image window)
 //                            saves a picture of an open dialog of the program (resized first
 //                            when a size is given)
 //   diagram [press <n>|retype <type>|color <r> <g> <b>]
@@ -167,7 +167,6 @@
 #include "kestrum/platform/process.h"
 #include "ksm3d/ksm3d.h"
 #include "ksm3d_dialogs.h"
-#include "ksm3d_double.h"
 #include "ksm3d_settings.h"
 #include "ksmguig/progress.h"
 #include "later.h"
@@ -461,6 +460,8 @@ vdialog *shell_dialog(const std::string &name) {
         return d3_settings_window;
     if (name == "main")
         return main_window;
+    if (name == "image") // the current image window
+        return current_dest && current_dest->canvas ? current_dest->canvas->window : nullptr;
     if (name == "overlays_dialog")
         return alg_window_dialog();
     if (name == "surface_properties_dialog")
@@ -775,12 +776,8 @@ void d3_step(std::istringstream &words) {
         printf("no canvas\n");
         return;
     }
-    if (!c->view_3d) {
-        c->view_3d = ksm3d_double_view(false);
-        c->view_mode = a->ViewMode = 2;
-        const vrect *r = vdialogItemGetRect(c->item);
-        c->child_3d = opengl_window_create(c->window, r->x, r->y, r->w, r->h);
-    }
+    if (!c->view_3d && c->view_mode == 0) // a 3-D view, made as the view-mode menu makes it
+        canvas_set_view_mode(c, 2, 0);
     std::string what;
     words >> what;
     auto *child = static_cast<vdialogItem *>(c->child_3d);
@@ -808,10 +805,15 @@ void d3_step(std::istringstream &words) {
         const vrect *r = vwindowGetRect(c->window);
         printf("stereo: %s %s window %d %d\n", on ? "switched" : "refused", KSS_error_text(), r->w,
                r->h);
-    } else if (what == "stereo-capable") {
-        static auto *replaced = new std::vector<void *>; // kept: the canvas may still hold it
-        replaced->push_back(c->view_3d);
-        c->view_3d = ksm3d_double_view(true);
+    } else if (what == "idle") { // the view's processing and refinement run to their end
+        for (int k = 0; k < 3000 && c->view_3d &&
+                        (c->busy || KSM3d_lod_busy(static_cast<KSM3d_view *>(c->view_3d)));
+             ++k) {
+            veventFlushProcessing(); // the posted completion and refinement steps
+            veventProcessFor(10);
+        }
+        veventFlushProcessing();
+        veventProcessFor(50);
     } else if (what == "flythrough") {
         canvas_3d_flythrough_switch(c);
     } else if (what == "fog") {
@@ -824,8 +826,7 @@ void d3_step(std::istringstream &words) {
                                           "3DRotate",  "3DZoom",     "UpDown"};
     printf("d3: state %d cursor %s\n", d3_drag_state_get(),
            c->cursor >= 0 && c->cursor < 13 ? names[c->cursor] : "?");
-    for (const std::string &call : ksm3d_double_take_log())
-        printf("ksm3d: %s\n", call.c_str());
+    print_view_3d();
 }
 
 // The test dialog that stands for the algorithm window's 3-D settings.
@@ -901,8 +902,7 @@ void d3set_step(std::istringstream &) {
                    "%.17g\n",
                    s == a->current_surface ? " (current)" : "", s->Transparency, s->ZScale,
                    s->ZScaleLower, s->ZScaleUpper, s->ZOffset, s->ZOffsetLower, s->ZOffsetUpper);
-    for (const std::string &call : ksm3d_double_take_log())
-        printf("ksm3d: %s\n", call.c_str());
+    print_view_3d();
 }
 
 // Every spooled job's words, as the loader and the menus queue them.

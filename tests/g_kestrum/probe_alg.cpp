@@ -15,7 +15,7 @@
 #include "ksmguig/prefs.h"
 #include "ksmguig/resources.h"
 
-#include "ksm3d_double.h"
+#include "ksm3d/ksm3d.h"
 #include "layer_commands.h"
 
 #include <QAbstractScrollArea>
@@ -25,6 +25,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -448,8 +449,7 @@ bool alg_probe_step(const std::string &step, std::istringstream &words) {
             vcommandIssueNamed(w, vnameInternGlobal(name.c_str()));
         veventProcessFor(50);
         veventFlushProcessing();
-        for (const std::string &call : ksm3d_double_take_log())
-            printf("ksm3d: %s\n", call.c_str());
+        print_view_3d();
     } else if (step == "alg-drop") {
         int from = 0, to = 0;
         std::string half, reply;
@@ -506,4 +506,19 @@ bool alg_probe_step(const std::string &step, std::istringstream &words) {
         return false;
     }
     return true;
+}
+
+void print_view_3d() {
+    CanvasStruct *c = current_dest ? current_dest->canvas : nullptr;
+    auto *v = c ? static_cast<KSM3d_view *>(c->view_3d) : nullptr;
+    if (!v) {
+        printf("view3d: none\n");
+        return;
+    }
+    float density = 0;
+    KSM3d_get_fog_density(v, &density);
+    printf("view3d: draw %d stereo %d fog %d %.6g lights %d bbox %d grid %d %d\n",
+           KSM3d_get_draw_mode(v), KSM3d_get_stereo_mode(v), KSM3d_fog_enabled(v),
+           static_cast<double>(density), KSM3d_lights_on(v), KSM3d_display_bbox(v),
+           KSM3d_get_grid_width(v), KSM3d_get_grid_height(v));
 }

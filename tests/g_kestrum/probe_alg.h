@@ -41,3 +41,7 @@
 
 // Runs a step of the list; false for any other step.
 bool alg_probe_step(const std::string &step, std::istringstream &words);
+
+// The current window's 3-D view as the 3-D library reports it ("view3d: draw <mode> stereo <n>
+// fog <on> <density> lights <on> bbox <on> grid <width> <height>", or "view3d: none").
+void print_view_3d();

@@ -2,6 +2,7 @@
 // the display engine, paints the engine's picture, turns pointer and key events into the
 // program's actions and carries the window's pop-up menus and cursor.
 #include "canvas.h"
+#include "ksm3d_dialogs.h"
 
 #include "canvas_position.h"
 
@@ -413,6 +414,7 @@ void canvas_recalc_scrollbars(CanvasStruct *) {}
 void canvas_release(CanvasStruct *c) {
     if (!c)
         return;
+    canvas_destroy_3d_view(c);
     if (c->poll_timer) {
         vtimer *t = c->poll_timer;
         c->poll_timer = nullptr;

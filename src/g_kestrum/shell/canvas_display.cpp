@@ -1,5 +1,5 @@
 // A window's display kept in step with its algorithm: handing it to the display engine, view
-// modes (the 3-D ones fall back to 2-D while there is no 3-D library), refitting after resizes,
+// modes (a 3-D one falls back to 2-D only where no 3-D view can be made), refitting after resizes,
 // fitting a window to its data or the data to its window, geolink modes, look-up tables and
 // datasets changed on disk.
 #include "canvas.h"
@@ -45,11 +45,6 @@ Algorithm *algorithm_of(CanvasStruct *c) {
     return dest ? dest->algorithm : nullptr;
 }
 
-// No 3-D library is built: a 3-D view cannot be made.
-int canvas_create_3d_view(CanvasStruct *) {
-    return 0;
-}
-
 void switch_mode(CanvasStruct *c, int mode, int announce) {
     Algorithm *a = algorithm_of(c);
     if (!a)
@@ -61,6 +56,7 @@ void switch_mode(CanvasStruct *c, int mode, int announce) {
         c->view_mode = mode;
     }
     if (mode == 0) {
+        canvas_destroy_3d_view(c);
         if (changed) {
             canvas_rethink_alg(c);
             canvas_update_scrollbars(c);

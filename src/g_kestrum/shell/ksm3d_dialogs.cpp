@@ -1,16 +1,27 @@
-// The main program's side of 3-D views. The 3-D library keeps its own button state for its
+// The main program's side of 3-D views: each 3-D window's view of the 3-D library, made over its
+// canvas, and the library's callbacks. The 3-D library keeps its own button state for its
 // navigation; d3_drag_state mirrors it only to choose the pointer cursor.
 #include "ksm3d_dialogs.h"
 
 #include "canvas.h"
 #include "canvas_position.h"
 #include "notify.h"
+#include "startup.h"
 #include "zoom.h"
 
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/records/algorithm.h"
 #include "ksm3d/ksm3d.h"
+#include "ksmde/roam.h"
+#include "ksmguig/ksmguig.h"
+#include "ksmguig/notices.h"
+#include "ksmguig/prefs.h"
+#include "ksmguig/progress.h"
 #include "ksmguig/resources.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -167,7 +178,223 @@ int slider_3d_release(vobject *obj, vevent *ev) {
     return base_event(slider_class, vobjectBUTTON_UP, obj, ev);
 }
 
+// The window that holds a view, or none once the view has no window.
+CanvasStruct *canvas_of(KSM3d_view *view) {
+    return canvas_find_by_3d(view);
+}
+
+// A report of the 3-D library (callback 0) over its view's window: the text made for it, or for
+// a singular matrix, which comes without one.
+struct Report3d {
+    KSM3d_view *view;
+    std::string text;
+};
+
+void show_report(void *data) {
+    auto *r = static_cast<Report3d *>(data);
+    CanvasStruct *c = canvas_of(r->view);
+    g_pop_warning(c ? c->window : nullptr, "%s", r->text.c_str());
+    delete r;
+}
+
+void d3_error_cb(int code, const char *text) {
+    auto *r = new Report3d{nullptr, text && *text ? text
+                                    : code == 4   ? "3-D view: singular matrix"
+                                                  : "3-D view: an error of the 3-D library"};
+    if (current_dest && current_dest->canvas)
+        r->view = static_cast<KSM3d_view *>(current_dest->canvas->view_3d);
+    if (veventIsGuiThread())
+        show_report(r);
+    else if (!g_send_data(r, 0, &show_report))
+        delete r;
+}
+
+void d3_progress_open_cb(KSM3d_view *view) {
+    CanvasStruct *c = canvas_of(view);
+    if (c && !c->progress)
+        c->progress = g_progress_create("Processing Image Data", 0);
+}
+
+struct Progress3d {
+    KSM3d_view *view;
+    unsigned percent;
+};
+
+// The gauge's update runs posted events itself, the end of processing among them: a dialog that
+// closes meanwhile goes once the update is over.
+int progress_updating = 0;
+std::vector<vdialog *> progress_closed;
+
+void close_progress(CanvasStruct *c) {
+    if (!c || !c->progress)
+        return;
+    vdialog *d = c->progress;
+    c->progress = nullptr;
+    if (progress_updating)
+        progress_closed.push_back(d);
+    else
+        g_progress_destroy(d);
+}
+
+void progress_step(void *data) {
+    auto *p = static_cast<Progress3d *>(data);
+    if (CanvasStruct *c = canvas_of(p->view)) {
+        if (!c->progress)
+            c->progress = g_progress_create("Processing Image Data", 0);
+        c->last_progress = static_cast<int>(p->percent);
+        ++progress_updating;
+        g_progress_update(c->progress, p->percent);
+        --progress_updating;
+    }
+    delete p;
+    if (!progress_updating) {
+        std::vector<vdialog *> closed;
+        closed.swap(progress_closed);
+        for (vdialog *d : closed)
+            g_progress_destroy(d);
+    }
+}
+
+void d3_progress_update_cb(KSM3d_view *view, uint8_t percent) {
+    auto *p = new Progress3d{view, percent};
+    if (!g_send_data(p, 0, &progress_step))
+        delete p;
+}
+
+void d3_progress_close_cb(KSM3d_view *view) {
+    close_progress(canvas_of(view));
+}
+
+void d3_busy_start_cb(KSM3d_view *view) {
+    CanvasStruct *c = canvas_of(view);
+    if (!c)
+        return;
+    c->busy = 1;
+    if (DestStruct *dest = canvas_find_dest(c))
+        dest_show_title(dest, "BUSY: Raster Processing");
+    notify_change(CHANGE_PROCESSING_START, c);
+}
+
+void d3_busy_done_cb(KSM3d_view *view) {
+    CanvasStruct *c = canvas_of(view);
+    if (!c)
+        return;
+    c->busy = 0;
+    notify_change(CHANGE_PROCESSING_DONE, c);
+    dest_update_title(canvas_find_dest(c));
+}
+
+void d3_view_changed_cb(KSM3d_view *view) {
+    if (CanvasStruct *c = canvas_of(view))
+        notify_change(CHANGE_TRANSFORM, c);
+}
+
+void post_to_gui_cb(void (*function)(void *), void *data) {
+    g_send_data(data, 0, function);
+}
+
+uint8_t d3_is_window_cb(KSM3d_view *view) {
+    return canvas_of(view) != nullptr ? 1 : 0;
+}
+
+// The preference store's functions in the shape the library calls them.
+double d3_load_double_pref(const char *key, double fallback) {
+    return g_load_double_pref(key, fallback);
+}
+void d3_save_double_pref(const char *key, double value) {
+    g_save_double_pref(key, value);
+}
+
+template <typename F> void *as_callback(F f) {
+    return reinterpret_cast<void *>(f);
+}
+
 } // namespace
+
+int canvas_create_3d_view(CanvasStruct *c) {
+    if (!c)
+        return 0;
+    if (c->view_3d)
+        return 1;
+    DestStruct *dest = canvas_find_dest(c);
+    Algorithm *a = dest ? dest->algorithm : nullptr;
+    void *config = c->device ? c->device->config_3d : nullptr;
+    if (!a || !c->item || !c->window || !config || !KSM3d_supports_ogl(config))
+        return 0;
+    const vrect r = *vdialogItemGetRect(c->item);
+    vdialogItem *child = opengl_window_create(c->window, r.x, r.y, r.w, r.h);
+    if (!child)
+        return 0;
+    // The child item is not a window of its own: the view stands at the item's place in the
+    // window (child-window flag 0).
+    KSM3d_view *view = KSM3d_create_grafix(child, vdialogItemGetNativeWidget(child), c->window, a,
+                                           0, 0, r.w, r.h, 0, 0, config);
+    if (!view) {
+        vdialogDeleteItem(c->window, child);
+        return 0;
+    }
+    c->child_3d = child;
+    c->view_3d = view;
+    // The display engine's 2-D view of the window goes while the 3-D view shows it.
+    if (c->roam_view) {
+        shell_lists_lock();
+        KSMroam_info *roam = c->roam_view;
+        c->roam_view = nullptr;
+        shell_lists_unlock();
+        KSMroam_stop_processing(roam);
+        KSMroam_kill_links(roam);
+        KSMroam_destroy_info(roam);
+        c->busy = 0;
+    }
+    KSM3d_gfx_resize(view, r.x, r.y, 0, 0, r.w, r.h);
+    KSM3d_d3info_from_alg(view, a);
+    KSM3d_set_projection(1, view); // the camera of the block for the window's size
+    KSM3d_do_set_proj_modl(view);
+    KSM3d_reset_res(view);
+    // The terrain detail of the preference (in samples, whole tiles of the display's size).
+    int width = 0, height = 0, most = 0;
+    const int t = KSM3d_tile_size(config);
+    if (t > 0 && KSM3d_calc_max_alg_size(a, config, view, &width, &height, &most) && most > 0) {
+        int steps = std::clamp(g_load_int_pref("KSM3D_DEFAULT_TERRAIN_DETAIL", t) / t, 1, most);
+        KSM3d_set_wire_percent(view, static_cast<float>(steps) / static_cast<float>(most) * 100.0f);
+        int w = 0, h = 0;
+        KSM3d_calc_alg_size(a, config, view, &w, &h, &steps);
+        KSM3d_set_grid_width(view, w);
+        KSM3d_set_grid_height(view, h);
+    }
+    KSM3d_update_algorithm(view, a);
+    return 1;
+}
+
+void canvas_destroy_3d_view(CanvasStruct *c) {
+    if (!c || !c->view_3d)
+        return;
+    auto *view = static_cast<KSM3d_view *>(c->view_3d);
+    c->view_3d = nullptr; // the library's late callbacks no longer find the window
+    KSM3d_destroy_grafix(view);
+    close_progress(c);
+    if (auto *child = static_cast<vdialogItem *>(c->child_3d)) {
+        c->child_3d = nullptr;
+        if (c->window)
+            vdialogDeleteItem(c->window, child);
+    }
+}
+
+void register_3d_callbacks() {
+    KSM3d_register_callback(4, as_callback(&d3_busy_start_cb));
+    KSM3d_register_callback(5, as_callback(&d3_busy_done_cb));
+    KSM3d_register_callback(7, as_callback(&post_to_gui_cb));
+    KSM3d_register_callback(8, as_callback(&d3_is_window_cb));
+    KSM3d_register_callback(1, as_callback(&d3_progress_open_cb));
+    KSM3d_register_callback(2, as_callback(&d3_progress_update_cb));
+    KSM3d_register_callback(3, as_callback(&d3_progress_close_cb));
+    KSM3d_register_callback(9, as_callback(&d3_load_double_pref));
+    KSM3d_register_callback(10, as_callback(&d3_save_double_pref));
+    KSM3d_register_callback(6, as_callback(&d3_view_changed_cb));
+    // Reports are shown over the view's window: without them a failed start such as "No active
+    // layer" would leave a blank window and no word why.
+    KSM3d_register_callback(0, as_callback(&d3_error_cb));
+}
 
 vdialogItem *opengl_window_create(vdialog *parent, int x, int y, int width, int height) {
     if (!parent)

@@ -11,6 +11,14 @@ CanvasStruct *canvas_find_by_opengl_window(const vdialogItem *window);
 // The modifier flags of a pointer event in the child item: Control 2, Shift 4.
 int opengl_modifiers(int kit_modifiers);
 
+// The window's 3-D view over its canvas: made on the canvas's child item with the display's 3-D
+// configuration, sized for the algorithm and started on it; 0 when the display has no OpenGL or
+// no view could be made. Destroying it removes the child item too.
+int canvas_create_3d_view(CanvasStruct *canvas);
+void canvas_destroy_3d_view(CanvasStruct *canvas);
+// The 3-D library's callbacks to the main program: ids 4, 5, 7, 8, 1, 2, 3, 9, 10, 6 and 0.
+void register_3d_callbacks();
+
 void canvas_3d_pointer_init();
 void canvas_3d_pointer_cb(int flag, void *data);
 // Stereo on when off and off when on; false (error 12 recorded when the view cannot show it)

@@ -266,6 +266,7 @@ int shell_main(int argc, char **argv, const ShellOptions &options) {
     canvas_get_class();
     ksm_thread_init();
     ksm_trans_init();
+    KSM3d_init_pe(); // the engine draws 3-D views off screen for printing and saving
     KSM3d_set_hw_defaults();
     win32_sigkill(&kill_request_handler);
     g_setup_mtclient();

@@ -5,6 +5,7 @@
 
 #include "be_values.h"
 #include "canvas.h"
+#include "ksm3d_dialogs.h"
 #include "later.h"
 #include "notify.h"
 #include "records.h"
@@ -194,4 +195,5 @@ void register_view_callbacks() {
     KSMroam_register_callback(ROAMCB_FIND_WINDOW, as_callback(&roam_find_window_cb));
     KSMroam_register_callback(ROAMCB_POST_TO_GUI, as_callback(&post_to_gui_cb));
     KSMroam_register_callback(ROAMCB_GEOLINK, as_callback(&roam_geolink_cb));
+    register_3d_callbacks();
 }

@@ -154,6 +154,27 @@ __attribute__((target("avx2"))) int64_t bytes_avx2(const unsigned char *s, unsig
     return i;
 }
 
+// Doubles to bytes as byte_pairs_of below, four to a register: the whole groups of 16 cells.
+__attribute__((target("avx2"))) inline __m128i byte_quads_of(__m256d v) {
+    const __m256d c = _mm256_min_pd(_mm256_max_pd(v, _mm256_setzero_pd()), _mm256_set1_pd(255.0));
+    return _mm256_cvttpd_epi32(_mm256_add_pd(c, _mm256_set1_pd(0.5)));
+}
+
+__attribute__((target("avx2"))) int64_t bytes_of_doubles_avx2(const unsigned char *s,
+                                                              unsigned char *d, int64_t n) {
+    int64_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const auto *v = reinterpret_cast<const double *>(s + 8 * i);
+        const __m128i a = byte_quads_of(_mm256_loadu_pd(v));
+        const __m128i b = byte_quads_of(_mm256_loadu_pd(v + 4));
+        const __m128i c = byte_quads_of(_mm256_loadu_pd(v + 8));
+        const __m128i e = byte_quads_of(_mm256_loadu_pd(v + 12));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i),
+                         _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, e)));
+    }
+    return i;
+}
+
 // Here the limits are put in by blends after the rounding, which is wrong only in their lanes.
 __attribute__((target("avx2"))) inline __m256i int32s_of(__m256 v) {
     __m256i r = _mm256_cvttps_epi32(v);
@@ -206,6 +227,65 @@ void convert_run<float, uint8_t>(const void *source, void *target, int64_t first
         float v;
         std::memcpy(&v, s + 4 * i, 4);
         d[i] = convert<float, uint8_t>(v);
+    }
+}
+
+// Bytes to doubles, eight cells at a time (every byte is exact as a double).
+template <>
+void convert_run<uint8_t, double>(const void *source, void *target, int64_t first, int64_t last) {
+    const auto *s = static_cast<const unsigned char *>(source) + first;
+    auto *d = static_cast<unsigned char *>(target) + first * 8;
+    const int64_t n = last - first + 1;
+    const __m128i zero = _mm_setzero_si128();
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i w =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(s + i)), zero);
+        const __m128i lo = _mm_unpacklo_epi16(w, zero), hi = _mm_unpackhi_epi16(w, zero);
+        auto *out = reinterpret_cast<double *>(d + 8 * i);
+        _mm_storeu_pd(out, _mm_cvtepi32_pd(lo));
+        _mm_storeu_pd(out + 2, _mm_cvtepi32_pd(_mm_shuffle_epi32(lo, 0xee)));
+        _mm_storeu_pd(out + 4, _mm_cvtepi32_pd(hi));
+        _mm_storeu_pd(out + 6, _mm_cvtepi32_pd(_mm_shuffle_epi32(hi, 0xee)));
+    }
+    for (; i < n; ++i) {
+        const double r = s[i];
+        std::memcpy(d + 8 * i, &r, 8);
+    }
+}
+
+// Doubles to bytes as convert<double, uint8_t>: maxpd gives its second operand, 0, for NaN and
+// for zeros of either sign, so the clamp leaves 0 for every value not above 0; the sum with a
+// half truncates to the rounded value.
+inline __m128i byte_pairs_of(__m128d v) {
+    const __m128d c = _mm_min_pd(_mm_max_pd(v, _mm_setzero_pd()), _mm_set1_pd(255.0));
+    return _mm_cvttpd_epi32(_mm_add_pd(c, _mm_set1_pd(0.5)));
+}
+
+template <>
+void convert_run<double, uint8_t>(const void *source, void *target, int64_t first, int64_t last) {
+    const auto *s = static_cast<const unsigned char *>(source) + first * 8;
+    auto *d = static_cast<unsigned char *>(target) + first;
+    const int64_t n = last - first + 1;
+    int64_t i = 0;
+#if defined(KESTRUM_CONVTYPE_AVX2)
+    if (have_avx2())
+        i = bytes_of_doubles_avx2(s, d, n);
+#endif
+    for (; i + 8 <= n; i += 8) {
+        const auto *v = reinterpret_cast<const double *>(s + 8 * i);
+        const __m128i a =
+            _mm_unpacklo_epi64(byte_pairs_of(_mm_loadu_pd(v)), byte_pairs_of(_mm_loadu_pd(v + 2)));
+        const __m128i b = _mm_unpacklo_epi64(byte_pairs_of(_mm_loadu_pd(v + 4)),
+                                             byte_pairs_of(_mm_loadu_pd(v + 6)));
+        // Values 0 to 255 pass both saturating packs unchanged.
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(d + i),
+                         _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_setzero_si128()));
+    }
+    for (; i < n; ++i) {
+        double v;
+        std::memcpy(&v, s + 8 * i, 8);
+        d[i] = convert<double, uint8_t>(v);
     }
 }
 

@@ -588,6 +588,10 @@ void vdialogItemSetRect(vdialogItem *item, const vrect *r) {
         item->rect = *r;
 }
 
+void *vdialogItemGetNativeWidget(vdialogItem *item) {
+    return item && item->peer ? static_cast<void *>(item->peer->widget) : nullptr;
+}
+
 const vrect *vdialogItemGetRect(const vdialogItem *item) {
     if (item && item->container && has_layout(item->container))
         sync_item_rects(item->container);

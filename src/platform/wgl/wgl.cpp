@@ -35,6 +35,8 @@ namespace wgl {
 
 namespace {
 
+long failed_with = 0; // the EGL error of the last context that could not be made
+
 struct Display {
     EGLDisplay display = EGL_NO_DISPLAY;
     bool ok = false;
@@ -179,15 +181,27 @@ bool available() {
     return display().ok;
 }
 
+long last_error() {
+    return failed_with;
+}
+
 Context *create_context(void *widget, int width, int height, bool depth16) {
     Display &d = display();
-    if (!d.ok || !eglBindAPI(EGL_OPENGL_API))
+    if (!d.ok) {
+        failed_with = EGL_NOT_INITIALIZED;
         return nullptr;
+    }
+    if (!eglBindAPI(EGL_OPENGL_API)) {
+        failed_with = eglGetError();
+        return nullptr;
+    }
     const EGLint attributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
                                  EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
     EGLContext egl = eglCreateContext(d.display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
-    if (egl == EGL_NO_CONTEXT)
+    if (egl == EGL_NO_CONTEXT) {
+        failed_with = eglGetError();
         return nullptr;
+    }
     auto *c = new Context;
     c->egl = egl;
     c->width = width;
@@ -317,7 +331,8 @@ bool read_front(Context *c, uint8_t *rgba) {
 void present(Context *c) {
     if (!c || !c->widget)
         return;
-    QImage image(c->width, c->height, QImage::Format_RGBA8888);
+    // A window shows the buffer's colours: its alpha (the clear colour's 0) is not transparency.
+    QImage image(c->width, c->height, QImage::Format_RGBX8888);
     if (read_front(c, image.bits())) {
         c->shown = image;
         c->widget->update();

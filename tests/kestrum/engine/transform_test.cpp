@@ -7,6 +7,7 @@
 #include "engine/nodes/colour/colour_nodes.h"
 #include "engine/nodes/later_nodes.h"
 #include "engine/nodes/transform_node.h"
+#include "engine/transforms/transform_eval.h"
 #include "kestrum/engine/funcnode.h"
 #include "kestrum/engine/pe_init.h"
 #include "kestrum/engine/transforms.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -194,6 +196,60 @@ TEST(TransformNode, GenericPathMakesValuesFinite) {
     EXPECT_EQ(h->Bins[128], 1);
     EXPECT_EQ(h->MinimumValue, DBL_MIN);
     EXPECT_EQ(h->MaximumValue, DBL_MAX);
+}
+
+// Without look-up tables every byte goes through the curve as the double of the same value does:
+// each cell equals the curve of the value clamped to the input limits (one interval, several, a
+// curve ending inside the range, exponential, logarithmic), and the histogram equals the one the
+// same values in doubles gather, over two lines with gaps between the segments.
+TEST(TransformNode, GenericPathOfBytesEqualsThatOfDoubles) {
+    std::vector<double> values;
+    for (int i = 0; i < 300; ++i)
+        values.push_back((i * 37) % 256);
+    const Segs segs{{0, 2}, {5, 250}, {260, 299}};
+    const int32_t luts = 0;
+    const std::vector<Transform *> transforms = {
+        linear_transform({{0, 0}, {1, 1}}, 10, 200, 0, 255),
+        linear_transform({{0, 0}, {0.3, 0.8}, {0.6, 0.1}, {1, 1}}, 0, 255, -5, 300),
+        linear_transform({{0, 0.2}, {0.5, 0.9}}, 20, 240, 0, 255),
+        curve_transform(Transform_Exponential, 0.01, 2, 3, 5, 250),
+        curve_transform(Transform_Logarithmic, 1.5, 20, -4, 0, 255),
+    };
+    for (size_t k = 0; k < transforms.size(); ++k) {
+        SCOPED_TRACE(testing::Message() << "transform " << k);
+        TransformPtr t(transforms[k]);
+        std::vector<TransInterval> storage;
+        const kestrum::engine::TransformEval eval =
+            kestrum::engine::make_transform_eval(t, storage);
+        std::vector<double> want = values;
+        for (auto [first, last] : segs)
+            for (int i = first; i <= last; ++i)
+                want[size_t(i)] =
+                    eval(std::clamp(values[size_t(i)], t->MinimumInputValue, t->MaximumInputValue));
+        Histogram got[2];
+        for (int type : {CellType_Unsigned8BitInteger, CellType_IEEE8ByteReal}) {
+            SCOPED_TRACE(testing::Message() << "input " << type);
+            Chain chain(type, {{values, segs}});
+            setup_transform_node(chain.slot(), chain.context(), &luts, 1, t, 300, 0);
+            chain.finish(300);
+            for (int line = 0; line < 2; ++line) {
+                auto [cells, got_segs] = chain.next();
+                EXPECT_EQ(got_segs, segs);
+                for (auto [first, last] : segs)
+                    for (int i = first; i <= last; ++i)
+                        ASSERT_EQ(cells[size_t(i)], want[size_t(i)]) << i;
+            }
+            got[type == CellType_IEEE8ByteReal] = *transform_node_histogram(top_below_sink(chain));
+        }
+        EXPECT_EQ(got[0].NrOfCells, 2 * 289);
+        EXPECT_EQ(got[0].NrOfCells, got[1].NrOfCells);
+        EXPECT_EQ(got[0].CellsBelowMin, got[1].CellsBelowMin);
+        EXPECT_EQ(got[0].CellsAboveMax, got[1].CellsAboveMax);
+        EXPECT_EQ(std::vector<int32_t>(got[0].Bins, got[0].Bins + 256),
+                  std::vector<int32_t>(got[1].Bins, got[1].Bins + 256));
+        EXPECT_EQ(got[0].MinimumValue, got[1].MinimumValue);
+        EXPECT_EQ(got[0].MaximumValue, got[1].MaximumValue);
+    }
 }
 
 TEST(TransformNode, HistogramLimitsOfEmptyAndSingleCellReads) {

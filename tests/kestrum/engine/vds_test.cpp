@@ -256,7 +256,12 @@ TEST_F(OpenedEngine, OpensLeaveTheCallersAlgorithmAsTheySay) {
 
 struct Renderer {
     static inline int open_result = 0, reads = 0, closes = 0;
-    static int open(Algorithm *, char **, VdsProgressFn, void *) { return open_result; }
+    static inline const char *open_text = nullptr;
+    static int open(Algorithm *, char **error, VdsProgressFn, void *) {
+        if (open_text)
+            *error = strsave(open_text);
+        return open_result;
+    }
     static int read(int handle, char **error, void **, RasterLineSeg **, int32_t) {
         ++reads;
         if (reads > 2) {
@@ -278,6 +283,12 @@ TEST_F(OpenedEngine, ThreeDimensionalViewsGoToTheRegisteredRenderer) {
     Renderer::open_result = 0; // declined: the 2-D engine takes it
     EXPECT_EQ(vds_open_alg_rgbh(a, &error), nullptr);
     EXPECT_EQ(kestrum_test::take(error).value_or(""), "Image window has 0 width\n");
+    // Declined with a reason: the open fails with it, and no flat picture is drawn instead.
+    Renderer::open_text = "Failed to create context, exiting. (0x0 0x0 0x0 12289)\n";
+    EXPECT_EQ(vds_open_alg_rgbh(a, &error), nullptr);
+    EXPECT_EQ(kestrum_test::take(error).value_or(""), Renderer::open_text);
+    EXPECT_EQ(vds_open_alg_rgbh(a, nullptr), nullptr);
+    Renderer::open_text = nullptr;
     Renderer::open_result = 7;
     VDataset *vds = vds_open_alg_rgbh(a, &error);
     ASSERT_NE(vds, nullptr);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -269,6 +270,50 @@ TEST(Convtype, Float32RunsFollowTheRuleInEveryLane) {
                                   << want;
                     ++wrong;
                 }
+            }
+        }
+    }
+}
+
+// Doubles to bytes and bytes to doubles in runs of every length from 1 to 70 (every lane of the
+// eight-cell code and every leftover count): doubles next to each half between -3 and 300, the
+// edges, NaN, infinities and zeros of both signs; every byte.
+TEST(Convtype, ByteAndFloat64RunsFollowTheRuleInEveryLane) {
+    std::vector<double> reals;
+    for (int k = -3; k <= 300; ++k) {
+        double lo = k + 0.5, hi = lo;
+        for (int step = 0; step < 3; ++step) {
+            reals.insert(reals.end(), {lo, hi, static_cast<double>(k)});
+            lo = std::nextafter(lo, -INFINITY);
+            hi = std::nextafter(hi, INFINITY);
+        }
+    }
+    reals.insert(reals.end(), {NAN, -NAN, INFINITY, -INFINITY, DBL_MAX, -DBL_MAX, DBL_MIN, -0.0,
+                               0.0, 1e300, 4294967296.5, -2147483648.5});
+    std::vector<double> bytes;
+    for (int b = 0; b < 256 * 3; ++b)
+        bytes.push_back((b * 7) % 256);
+    for (auto [from, to, values] : {std::tuple{F64, U8, &reals}, std::tuple{U8, F64, &bytes}}) {
+        std::vector<unsigned char> source(values->size() * kSize[from]);
+        for (size_t i = 0; i < values->size(); ++i)
+            std::memcpy(&source[i * kSize[from]], make(from, (*values)[i]).b, kSize[from]);
+        std::vector<RasterLineSeg> runs;
+        for (int32_t start = 0, len = 1; start < static_cast<int32_t>(values->size());
+             start += len, len = len % 70 + 1)
+            runs.push_back({nullptr, start, std::min<int32_t>(start + len, values->size()) - 1});
+        for (size_t r = 0; r + 1 < runs.size(); ++r)
+            runs[r].next = &runs[r + 1];
+        std::vector<unsigned char> out(values->size() * kSize[to], 0xAB);
+        convtype(runs.data(), source.data(), from, out.data(), to);
+        int wrong = 0;
+        for (size_t i = 0; i < values->size() && wrong < 10; ++i) {
+            Cell c;
+            std::memcpy(c.b, &out[i * kSize[to]], kSize[to]);
+            const double want = rule((*values)[i], from, to);
+            if (value(to, c) != want || std::signbit(value(to, c)) != std::signbit(want)) {
+                ADD_FAILURE() << kName[from] << "->" << kName[to] << ": " << (*values)[i]
+                              << " gives " << value(to, c) << ", not " << want;
+                ++wrong;
             }
         }
     }

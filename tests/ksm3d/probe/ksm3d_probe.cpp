@@ -14,15 +14,23 @@
 //   redraw request) | dump PPM  (the front buffer) stats  (level, full level, busy, the budgets of
 //   the three classes, triangles drawn) surface-matrix S  (surface S's projection x model-view as
 //   last pushed, and its viewport)
+//   render ALG PPM [Y LINES]  (the algorithm read through the engine as the hardcopy engine reads
+//                              it, at its output size, whole or the strip of LINES rows from Y,
+//                              and the render tile size)
+//   render-info ALG W H  (the same at W x H; then the off-screen surface's samples, made by tile
+//                         generation, its whole-view projection set-up and viewport)
+//   stereo on|off
 // Callback 0 prints "error: <code> <text>"; callback 7 queues the posted functions, which
 // fly-tick runs once each; callback 8 is true while the view lives; callback 10 prints
 // "pref-save: <key> <value>".
 #include "ksm3d_internal.h"
+#include "pe_render.h"
 #include "surface.h"
 
 #include "wgl/wgl.h"
 
 #include "kestrum/engine/pe_init.h"
+#include "kestrum/engine/vds.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/d3info.h"
 #include "kestrum/records/dshdr.h"
@@ -89,6 +97,49 @@ int number(int argc, char **argv, int &i) {
         exit(2);
     }
     return atoi(argv[++i]);
+}
+
+// Every EVERY-th sample of the view's first surface: column, row, world x, y, height, RGBA,
+// whether the world position reads the same and the world position of its mesh vertex (or,
+// WORLD_ONLY, as read at the world position).
+void print_samples(KSM3d_view *v, int every, bool world_only) {
+    mri *m = ksm3d_surface(v);
+    if (!m || m->surface_count == 0) {
+        printf("no surface\n");
+        return;
+    }
+    const int ts = m->tile_size, n = static_cast<int>(m->tiles_per_side);
+    const int side = n * (ts - 1) + 1;
+    for (int r = 0; r < side; r += every)
+        for (int c = 0; c < side; c += every) {
+            const mri_tile *t = m->surfaces[0].tiles;
+            const int tc = std::min(c / (ts - 1), n - 1), tr = std::min(r / (ts - 1), n - 1);
+            while (t && (static_cast<int>(t->column) != tc || static_cast<int>(t->row) != tr))
+                t = t->next;
+            uint8_t rgba[4];
+            float h = 0;
+            if (!world_only)
+                ksm3d_tile_sample(t, c - tc * (ts - 1), r - tr * (ts - 1), rgba, &h);
+            // Off-screen tiles hold their samples' data at whole cell positions; every
+            // sample is read back inside its own cell.
+            const double at = m->offscreen ? 0 : 0.5;
+            Dscoord p{}, inside{};
+            ksm3d_cell_to_world(m, c + at, r + at, &p);
+            ksm3d_cell_to_world(m, c + 0.5, r + 0.5, &inside);
+            const float wh = ksm3d_z_value_xycoord(v, inside.x, inside.y, 1);
+            const uint32_t w = ksm3d_rgba_value_xycoord(v, inside.x, inside.y, 1);
+            const uint32_t held = static_cast<uint32_t>(rgba[0] | rgba[1] << 8 | rgba[2] << 16) |
+                                  static_cast<uint32_t>(rgba[3]) << 24;
+            if (world_only) { // as read at the world position
+                printf("%d %d %.6f %.6f %.9g %u %u %u %u\n", c, r, p.x, p.y,
+                       static_cast<double>(wh), w & 0xFF, w >> 8 & 0xFF, w >> 16 & 0xFF, w >> 24);
+                continue;
+            }
+            // Last, where the mesh puts the sample's vertex: the centre of its cell.
+            printf("%d %d %.6f %.6f %.9g %d %d %d %d world %d mesh %.6f %.6f\n", c, r, p.x, p.y,
+                   static_cast<double>(h), rgba[0], rgba[1], rgba[2], rgba[3],
+                   (wh == h || (std::isnan(wh) && std::isnan(h))) && w == held, inside.x, inside.y);
+        }
 }
 
 } // namespace
@@ -332,47 +383,7 @@ int main(int argc, char **argv) {
             const bool world_only = i + 1 < argc && strcmp(argv[i + 1], "world") == 0;
             if (world_only)
                 ++i;
-            KSM3d_view *v = newest();
-            mri *m = ksm3d_surface(v);
-            if (!m || m->surface_count == 0) {
-                printf("no surface\n");
-                continue;
-            }
-            const int ts = m->tile_size, n = static_cast<int>(m->tiles_per_side);
-            const int side = n * (ts - 1) + 1;
-            for (int r = 0; r < side; r += every)
-                for (int c = 0; c < side; c += every) {
-                    const mri_tile *t = m->surfaces[0].tiles;
-                    const int tc = std::min(c / (ts - 1), n - 1),
-                              tr = std::min(r / (ts - 1), n - 1);
-                    while (t &&
-                           (static_cast<int>(t->column) != tc || static_cast<int>(t->row) != tr))
-                        t = t->next;
-                    uint8_t rgba[4];
-                    float h = 0;
-                    if (!world_only)
-                        ksm3d_tile_sample(t, c - tc * (ts - 1), r - tr * (ts - 1), rgba, &h);
-                    // Off-screen tiles hold their samples' data at whole cell positions; every
-                    // sample is read back inside its own cell.
-                    const double at = m->offscreen ? 0 : 0.5;
-                    Dscoord p{}, inside{};
-                    ksm3d_cell_to_world(m, c + at, r + at, &p);
-                    ksm3d_cell_to_world(m, c + 0.5, r + 0.5, &inside);
-                    const float wh = ksm3d_z_value_xycoord(v, inside.x, inside.y, 1);
-                    const uint32_t w = ksm3d_rgba_value_xycoord(v, inside.x, inside.y, 1);
-                    const uint32_t held =
-                        static_cast<uint32_t>(rgba[0] | rgba[1] << 8 | rgba[2] << 16) |
-                        static_cast<uint32_t>(rgba[3]) << 24;
-                    if (world_only) { // as read at the world position
-                        printf("%d %d %.6f %.6f %.9g %u %u %u %u\n", c, r, p.x, p.y,
-                               static_cast<double>(wh), w & 0xFF, w >> 8 & 0xFF, w >> 16 & 0xFF,
-                               w >> 24);
-                        continue;
-                    }
-                    printf("%d %d %.6f %.6f %.9g %d %d %d %d world %d\n", c, r, p.x, p.y,
-                           static_cast<double>(h), rgba[0], rgba[1], rgba[2], rgba[3],
-                           (wh == h || (std::isnan(wh) && std::isnan(h))) && w == held);
-                }
+            print_samples(newest(), every, world_only);
         } else if (step == "header") {
             mri *m = ksm3d_surface(newest());
             if (!m || !m->grid_header) {
@@ -473,6 +484,99 @@ int main(int argc, char **argv) {
                 printf(" %.12g", d);
             printf("\nviewport %d %d %d %d\n", si.viewport[0], si.viewport[1], si.viewport[2],
                    si.viewport[3]);
+        } else if (step == "stereo") {
+            const bool on = i + 1 < argc && strcmp(argv[++i], "on") == 0;
+            (on ? KSM3d_stereo_on : KSM3d_stereo_off)(newest());
+            printf("stereo %d\n", KSM3d_get_stereo_mode(newest()));
+        } else if (step == "render" || step == "render-info") {
+            const bool info = step == "render-info";
+            const char *path = argv[++i];
+            const char *out = info ? nullptr : argv[++i];
+            Algorithm *a = nullptr;
+            if (PE_initialise("ksm3d_probe") != 0 || eg_algorithm_with_transients(&a, path) != 0 ||
+                !a) {
+                fprintf(stderr, "ksm3d_probe: cannot read %s\n", path);
+                return 1;
+            }
+            if (info) {
+                a->OutputWidth = number(argc, argv, i);
+                a->OutputHeight = number(argc, argv, i);
+            }
+            if (a->ViewMode == ViewMode_Planimetric2D)
+                a->ViewMode = ViewMode_Perspective3D;
+            if (a->DotsPerInchAcross <= 0 || a->DotsPerInchDown <= 0)
+                a->DotsPerInchAcross = a->DotsPerInchDown = 96;
+            a->Colour24Flag = 1;
+            const int width = a->OutputWidth, height = a->OutputHeight;
+            a->CanvasWidth = width;
+            a->CanvasHeight = height;
+            int lines = height;
+            if (!info && i + 2 < argc && argv[i + 1][0] >= '0' && argv[i + 1][0] <= '9') {
+                a->YOffset = number(argc, argv, i);
+                lines = a->OutputHeight = number(argc, argv, i);
+            }
+            KSM3d_init_pe();
+            char *error = nullptr;
+            VDataset *vds = vds_open_alg_rgbh(a, &error);
+            if (!vds) {
+                printf("render failed: %s\n", error ? error : "");
+                free(error);
+                ef_algorithm(a);
+                continue;
+            }
+            printf("tile %d\n", ksm3d_pe_tile_size());
+            std::vector<uint32_t> line(static_cast<size_t>(width));
+            std::vector<uint8_t> rgb;
+            void *buffers[] = {line.data()};
+            int read = 0, rc = 0;
+            while (read < lines && (rc = vds_read(vds, buffers, nullptr, 0)) == 0) {
+                for (uint32_t p : line) {
+                    rgb.push_back(static_cast<uint8_t>(p >> 16));
+                    rgb.push_back(static_cast<uint8_t>(p >> 8));
+                    rgb.push_back(static_cast<uint8_t>(p));
+                }
+                ++read;
+            }
+            printf("lines %d then %d\n", read, rc == 0 ? vds_read(vds, buffers, nullptr, 0) : rc);
+            if (rc == 1)
+                printf("read failed: %s\n", vds_error_text(vds));
+            if (out) {
+                FILE *f = fopen(out, "wb");
+                if (!f) {
+                    fprintf(stderr, "ksm3d_probe: cannot write %s\n", out);
+                    return 1;
+                }
+                fprintf(f, "P6\n%d %d\n255\n", width, read);
+                fwrite(rgb.data(), 1, rgb.size(), f);
+                fclose(f);
+            }
+            KSM3d_pe_render *r = ksm3d_pe_newest();
+            mri *m = r ? ksm3d_surface(r->view) : nullptr;
+            if (info && m && m->surface_count > 0) {
+                for (mri_tile *t = m->surfaces[0].tiles; t; t = t->next)
+                    ksm3d_gen_tile_data(m, t, 0);
+                print_samples(r->view, 1, false);
+                // The whole view's set-up: its camera and the surface transform, as every tile
+                // narrows it, over the whole image.
+                KSM3d_view *v = r->view;
+                ksm3d_make_current(v);
+                glViewport(0, 0, r->total_width, r->total_height);
+                glMatrixMode(GL_MODELVIEW);
+                glPushMatrix();
+                glLoadMatrixf(v->view->view_matrix);
+                glMultMatrixf(v->view->model_matrix);
+                sinfo &si = m->surfaces[0];
+                ksm3d_push_sinfo_matrix(m, &si);
+                printf("matrix");
+                for (double d : si.project_setup)
+                    printf(" %.12g", d);
+                printf("\nviewport %d %d %d %d\n", si.viewport[0], si.viewport[1], si.viewport[2],
+                       si.viewport[3]);
+                ksm3d_pop_sinfo_matrix(&si);
+                glPopMatrix();
+            }
+            vds_close(&vds);
+            ef_algorithm(a);
         } else {
             fprintf(stderr, "ksm3d_probe: unknown step %s\n", argv[i]);
             return 2;

@@ -104,13 +104,24 @@ VDataset *open_algorithm(Algorithm *algorithm, char **error, const Form &form,
     c->algorithm = algorithm;
     if (algorithm != nullptr && algorithm->ViewMode != ViewMode_Planimetric2D) {
         if (Pe3dOpenFn open_3d = g_open_3d.load()) {
-            if (int handle = open_3d(algorithm, error, progress, user_data)) {
+            char *text = nullptr;
+            if (int handle = open_3d(algorithm, &text, progress, user_data)) {
+                safe_free(text);
                 c->is_3d = 1;
                 c->handle_3d = handle;
                 return vds;
             }
-            if (error != nullptr)
-                KSSfree(error);
+            // A failure with a reason fails the open: drawing the algorithm flat instead would
+            // print or save a different picture from the one asked for.
+            if (text != nullptr) {
+                if (error != nullptr)
+                    *error = text;
+                else
+                    safe_free(text);
+                free_context(c);
+                safe_free(vds);
+                return nullptr;
+            }
         }
     }
     c->height_byte = form.height_byte;

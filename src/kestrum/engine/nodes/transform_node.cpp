@@ -57,6 +57,10 @@ struct TransformNode {
     void *temp;           // a line of the input's type (double-to-byte, conversions)
     double *temp_doubles; // a line of doubles (conversions)
     TransformEval eval;
+    // Generic path on 8-bit input: each byte's transformed value and histogram bin (-2 below the
+    // input limits, -1 above) worked out once; the cells are counted by byte and the counts
+    // folded into the histogram when it is asked for.
+    int32_t bytes_tabled;
 };
 
 // +inf becomes the largest double, -inf and NaN the smallest positive normal one.
@@ -224,12 +228,25 @@ int pass_through_line(funcnode *n, void *, void *, void *) {
     return 0;
 }
 
+// The bin of a finite value (-2 below the input limits, -1 above) and the value clamped to them.
+inline int32_t clamp_to_input(const TransformNode *d, double &v) {
+    const double in_min = d->transform->MinimumInputValue;
+    const double in_max = d->transform->MaximumInputValue;
+    if (v < in_min) {
+        v = in_min;
+        return -2;
+    }
+    if (v > in_max) {
+        v = in_max;
+        return -1;
+    }
+    return bin_of(v, in_min, d->range);
+}
+
 // Counts, clamps to the input limits and transforms every valid cell, with `map` the curve.
 template <class Map> void generic_cells(TransformNode *d, LineRec *out, Map map) {
     auto *values = static_cast<double *>(out->data);
     Histogram &h = d->histogram;
-    const double in_min = d->transform->MinimumInputValue;
-    const double in_max = d->transform->MaximumInputValue;
     for (const RasterLineSeg *s = out->segs; s != nullptr; s = s->next) {
         h.NrOfCells += s->end_cell - s->start_cell + 1;
         for (int32_t i = s->start_cell; i <= s->end_cell; ++i) {
@@ -238,16 +255,97 @@ template <class Map> void generic_cells(TransformNode *d, LineRec *out, Map map)
                 h.MinimumValue = v;
             if (v > h.MaximumValue)
                 h.MaximumValue = v;
-            if (v < in_min) {
+            const int32_t bin = clamp_to_input(d, v);
+            if (bin == -2)
                 ++h.CellsBelowMin;
-                v = in_min;
-            } else if (v > in_max) {
+            else if (bin == -1)
                 ++h.CellsAboveMax;
-                v = in_max;
-            } else {
-                ++h.Bins[bin_of(v, in_min, d->range)];
-            }
+            else
+                ++h.Bins[bin];
             values[i] = map(v);
+        }
+    }
+}
+
+// The curve of the generic path, applied to a value clamped to the input limits.
+template <class Fn> auto with_curve(const TransformEval &e, Fn fn) {
+    switch (e.type) {
+    case Transform_Linear:
+        if (e.interval_count == 1) {
+            const TransInterval iv = e.intervals[0];
+            return fn([iv](double v) { return iv.end < v ? v : v * iv.slope + iv.intercept; });
+        }
+        return fn([&e](double v) {
+            const int32_t i = find_interval(e.intervals, e.interval_count, v);
+            return i < e.interval_count ? v * e.intervals[i].slope + e.intervals[i].intercept : v;
+        });
+    case Transform_Exponential:
+        return fn([&e](double v) { return e.scale * std::exp(e.rate_or_shift * v) + e.offset; });
+    default:
+        return fn([&e](double v) { return e.scale * std::log(v + e.rate_or_shift) + e.offset; });
+    }
+}
+
+// Each byte as the generic path transforms and bins it.
+void table_bytes(TransformNode *d) {
+    with_curve(d->eval, [d](auto map) {
+        for (int b = 0; b < 256; ++b) {
+            double v = b;
+            d->bins[b] = static_cast<int16_t>(clamp_to_input(d, v));
+            d->double_table[b] = map(v);
+        }
+        return 0;
+    });
+    d->bytes_tabled = 1;
+}
+
+// The byte counts gathered so far into the histogram, as the cell-by-cell path counts them.
+void fold_byte_counts(TransformNode *d) {
+    Histogram &h = d->histogram;
+    for (int b = 0; b < 256; ++b) {
+        uint32_t count = 0;
+        for (int k = 0; k < kCounterSets; ++k) {
+            count += d->counters[k][b];
+            d->counters[k][b] = 0;
+        }
+        if (count == 0)
+            continue;
+        const double v = b;
+        if (v < h.MinimumValue)
+            h.MinimumValue = v;
+        if (v > h.MaximumValue)
+            h.MaximumValue = v;
+        const int32_t n = static_cast<int32_t>(count);
+        if (d->bins[b] == -2)
+            h.CellsBelowMin += n;
+        else if (d->bins[b] == -1)
+            h.CellsAboveMax += n;
+        else
+            h.Bins[d->bins[b]] += n;
+    }
+}
+
+void generic_byte_cells(TransformNode *d, LineRec *out) {
+    const auto *__restrict bytes = static_cast<const uint8_t *>(d->temp);
+    auto *__restrict values = static_cast<double *>(out->data);
+    const double *__restrict table = d->double_table;
+    uint32_t(*__restrict counters)[256] = d->counters;
+    for (const RasterLineSeg *s = out->segs; s != nullptr; s = s->next) {
+        const int32_t last = s->end_cell;
+        d->histogram.NrOfCells += last - s->start_cell + 1;
+        int32_t i = s->start_cell;
+        for (; i + 7 <= last; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes + i, sizeof word);
+            for (int k = 0; k < 8; ++k) {
+                const auto v = static_cast<uint8_t>(word >> (8 * k));
+                ++counters[k % kCounterSets][v];
+                values[i + k] = table[v];
+            }
+        }
+        for (; i <= last; ++i) {
+            ++counters[0][bytes[i]];
+            values[i] = table[bytes[i]];
         }
     }
 }
@@ -259,25 +357,16 @@ int generic_line(funcnode *n, void *, void *, void *) {
         run_straight(n);
     } else {
         run_into(n, d, d->temp);
+        if (d->bytes_tabled) {
+            generic_byte_cells(d, out);
+            return 0;
+        }
         convtype(out->segs, d->temp, d->in_type, out->data, CellType_IEEE8ByteReal);
     }
-    const TransformEval &e = d->eval;
-    switch (e.type) {
-    case Transform_Linear:
-        generic_cells(d, out, [&e](double v) {
-            const int32_t i = find_interval(e.intervals, e.interval_count, v);
-            return i < e.interval_count ? v * e.intervals[i].slope + e.intervals[i].intercept : v;
-        });
-        break;
-    case Transform_Exponential:
-        generic_cells(
-            d, out, [&e](double v) { return e.scale * std::exp(e.rate_or_shift * v) + e.offset; });
-        break;
-    default:
-        generic_cells(
-            d, out, [&e](double v) { return e.scale * std::log(v + e.rate_or_shift) + e.offset; });
-        break;
-    }
+    with_curve(d->eval, [d, out](auto map) {
+        generic_cells(d, out, map);
+        return 0;
+    });
     return 0;
 }
 
@@ -337,6 +426,8 @@ int init(funcnode *n) {
         }
         d->eval.intervals = d->intervals;
         d->eval.interval_count = d->interval_count;
+        if (byte_in)
+            table_bytes(d);
     }
     if (d->path != kByteToDouble)
         start_limits(d->histogram, false);
@@ -375,6 +466,8 @@ Histogram *transform_node_histogram(funcnode *n) {
                 counters[v] += d->counters[k][v];
         }
         setup_hist_from_counter_array(&d->histogram, d->transform, counters, 0, 0);
+    } else if (d->bytes_tabled) {
+        fold_byte_counts(d);
     }
     return &d->histogram;
 }

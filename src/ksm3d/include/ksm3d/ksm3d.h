@@ -14,6 +14,9 @@ extern "C" {
 // (once per display; the device context is any non-null token of the display, none for an
 // off-screen probe), whether it has OpenGL, and the host's callbacks by id 0 to 10.
 void KSM3d_set_hw_defaults(void);
+// Registers the off-screen renderer with the processing engine (once per process), so that the
+// engine draws algorithms with a 3-D view mode as 3-D views.
+void KSM3d_init_pe(void);
 void *KSM3d_get_config(void *device_context);
 uint8_t KSM3d_supports_ogl(void *config);
 void KSM3d_register_callback(int id, void *function);

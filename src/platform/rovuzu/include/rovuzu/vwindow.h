@@ -242,6 +242,9 @@ void vdialogItemSetTitle(vdialogItem *item, const char *title);
 const char *vdialogItemGetTitle(const vdialogItem *item);
 void vdialogItemSetRect(vdialogItem *item, const vrect *r);
 const vrect *vdialogItemGetRect(const vdialogItem *item);
+// The native widget behind an item once its window has made it (a QWidget, opaque here), for
+// the 3-D views' window-system layer; none before.
+void *vdialogItemGetNativeWidget(vdialogItem *item);
 // The item's rectangle in its dialog's coordinates (y-up from the dialog's bottom-left).
 vrect vdialogItemGetDialogRect(const vdialogItem *item);
 void vdialogItemSetNotify(vdialogItem *item, vdialogItemNotify notify);

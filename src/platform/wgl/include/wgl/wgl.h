@@ -18,6 +18,9 @@ void delete_context(Context *context);
 // Whether OpenGL contexts can be made at all (the EGL display initialises).
 bool available();
 
+// The EGL error of the last context that could not be made (0 before any failed).
+long last_error();
+
 bool make_current(Context *context);
 void unbind();
 Context *current();
