@@ -264,4 +264,17 @@ has "$(after page-state)" "mode: hc"
 has "$(after page-state)" "sheets: 1.25 0.95"
 grep -rqsF '"Default Hardcopy Control File"=1:laser\x00' "$KSM_REGISTRY_DIR" ||
     fail "the script's choice is not kept as laser: $(grep -rs 'Hardcopy' "$KSM_REGISTRY_DIR")"
+# Part 5: Help opens the page set-up's topic of the user guide.
+mkdir -p "$work/bin"
+printf '#!/bin/sh\necho "$1" >>"%s/opened.txt"\n' "$work" >"$work/bin/xdg-open"
+chmod +x "$work/bin/xdg-open"
+PATH="$work/bin:$PATH" run <<STEPS
+cb pagesize_cb
+press help
+exit
+STEPS
+for _ in $(seq 50); do [[ -s "$work/opened.txt" ]] && break; sleep 0.1; done
+[[ $(cat "$work/opened.txt" 2>/dev/null) == "file://$KESTRUM/online_manuals/linux/User_Guide.html#PAGESIZE" ]] ||
+    fail "help: $(cat "$work/opened.txt" 2>/dev/null)"
+grep -q 'id="PAGESIZE"' "$KESTRUM/online_manuals/linux/User_Guide.html" || fail "no PAGESIZE topic"
 echo "page set-up: ok"
