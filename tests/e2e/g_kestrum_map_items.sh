@@ -44,8 +44,10 @@ idle
 annot-objects add poly 10 100 200 100
 annot-hit 50 159
 annot-hit 50 165
+dump $work/before.ppm
 map-item ScaleBar 20 20 150 60
 map-item NorthArrow 250 150 300 230
+dump $work/after.ppm
 gs-prologue $work/prologue.ps
 map-item Broken 100 100 140 140
 map-window-size 420 330
@@ -88,24 +90,29 @@ cat "$work/prologue.ps" "${good[0]}" "${good[1]}" >"$work/all.ps"
 printf '\nKSMGSshowpage\n' >>"$work/all.ps"
 gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r96 -g320x256 -sOutputFile="$work/gs.ppm" \
     "$work/all.ps" >/dev/null 2>&1 || fail "stock Ghostscript failed on the items"
-python3 - "$work/gs.ppm" <<'PY' || fail "the items paint nothing"
+# The cells the items changed in the window's picture are those Ghostscript paints (non-white),
+# each within one cell of one of the other's, on at least 99 %.
+python3 - "$work/gs.ppm" "$work/before.ppm" "$work/after.ppm" <<'PY' || fail "the window's items differ from Ghostscript's"
 import sys
-lines = open(sys.argv[1], "rb").read().split(b"\n")
-fields, rest = [], 0
-while len(fields) < 4:
-    line = lines[rest]; rest += 1
-    if not line.startswith(b"#"):
-        fields += line.split()
-w, h = int(fields[1]), int(fields[2])
-px = b"\n".join(lines[rest:])
-def painted(x0, y0, x1, y1):  # y from the bottom
-    n = 0
-    for y in range(h - y1, h - y0):
-        for x in range(x0, x1):
-            if px[3 * (y * w + x):3 * (y * w + x) + 3] != b"\xff\xff\xff":
-                n += 1
-    return n
-total = painted(0, 0, w, h)
-assert total > 200, total
+def ppm(path):
+    lines = open(path, "rb").read().split(b"\n")
+    fields, rest = [], 0
+    while len(fields) < 4:
+        line = lines[rest]; rest += 1
+        if not line.startswith(b"#"):
+            fields += line.split()
+    return int(fields[1]), int(fields[2]), b"\n".join(lines[rest:])
+w, h, gs = ppm(sys.argv[1])
+bw, bh, before = ppm(sys.argv[2])
+aw, ah, after = ppm(sys.argv[3])
+assert (w, h) == (bw, bh) == (aw, ah), ((w, h), (bw, bh), (aw, ah))
+cell = lambda b, x, y: b[3 * (y * w + x):3 * (y * w + x) + 3]
+painted = {(x, y) for y in range(h) for x in range(w) if cell(gs, x, y) != b"\xff\xff\xff"}
+changed = {(x, y) for y in range(h) for x in range(w) if cell(before, x, y) != cell(after, x, y)}
+assert len(painted) > 200, len(painted)
+near = lambda p, s: any((p[0] + dx, p[1] + dy) in s for dx in (-1, 0, 1) for dy in (-1, 0, 1))
+both = painted | changed
+matched = sum(1 for p in both if near(p, painted) and near(p, changed))
+assert matched >= 0.99 * len(both), (matched, len(both), len(painted), len(changed))
 PY
 echo "map items: ok"

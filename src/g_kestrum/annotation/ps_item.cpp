@@ -18,6 +18,7 @@
 #include "kestrum/postscript/vector_ps.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/coordspace.h"
+#include "ksmde/driver.h"
 #include "ksmde/roam.h"
 
 #include <cerrno>
@@ -129,6 +130,10 @@ void page_context(LinkInitData *link, const Algorithm *a, const Stream *layer) {
 int render(CanvasStruct *canvas, Algorithm *a, Stream *layer, VectorObject *objects) {
     CanvasInterpreter &ci = interpreters()[canvas];
     KsmGsInfo *info = &ci.info;
+    // The window's picture in shared memory, which the interpreter draws into.
+    if (KSMroam_info *view = canvas->roam_view)
+        if (view->driver && view->driver->make_memory_bitmap)
+            view->driver->make_memory_bitmap(view);
     Geometry g;
     KSMroam_shared_bitmap_ids(canvas->roam_view, &g.window, &g.view);
     g.x0 = 0, g.y0 = a->CanvasHeight, g.x1 = a->CanvasWidth, g.y1 = 0;
