@@ -120,11 +120,11 @@ with-polygon|annot-objects add poly $(p 0 0 10 0 20 0);annot-objects add polygon
 split-line|annot-objects add poly $(p 0 0 10 0 20 0 30 0 40 0);annot-select 0;annot-split 2|0/3* 0/3
 split-polygon-end|annot-objects add polygon $(p 0 0 10 0 20 0 20 10 10 10 0 10);annot-select 0;annot-split 0|0/6*
 split-polygon|annot-objects add polygon $(p 0 0 10 0 20 0 20 10 10 10 0 10);annot-select 0;annot-split 2|0/3* 0/4
-remove-three|annot-objects add poly $(p 0 0 1 0 2 0 3 0 4 0 5 0 6 0);annot-select 0;annot-remove 1 3 5|0/4*
+remove-three|annot-objects add poly $(p 0 0 10 0 20 0 30 0 40 0 50 0 60 0);annot-select 0;annot-remove 1 3 5|0/4*
 remove-polygon|annot-objects add polygon $(p 0 0 10 0 20 0 20 10 0 10);annot-select 0;annot-remove 1 2 3 4|4/3*
 CASES
 pts=$(grep '^pt:' "$work/remove-three.txt" | awk -v x=$X '{ printf "%d ", $2 - x }')
-[[ $pts == "0 2 4 6 " ]] || fail "removed vertices: $pts"
+[[ $pts == "0 20 40 60 " ]] || fail "removed vertices: $pts"
 grep -qF "notice: Unable to delete any more point from this polygon" "$work/remove-polygon.txt" ||
     fail "polygon minimum: no message"
 # The merged line of the shared end holds the shared vertex twice.

@@ -3,7 +3,8 @@
 # shows a handle per vertex, lines sharing an end one there, the move/resize tool the nine box
 # handles (made twice still nine); the canvas complements exactly the handles' 8 x 8 squares;
 # the pick square is half-open; a page-relative object does not join map objects; a double
-# click on a point opens its style; dragging moves the stored objects by the pixels dragged.
+# click on a point opens its style; dragging moves the stored objects by the pixels dragged;
+# dragging handles moves a vertex, resizes the selection and keeps a text's width to its height.
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkasel.XXXXXX")
 trap 'rm -rf "$work"' EXIT; [[ -n ${KEEP:-} ]] && trap - EXIT
@@ -155,4 +156,129 @@ assert abs(float(point[6]) - 500450 - 5 * px) < 1e-6 and abs(float(point[7]) - 5
 PY
 has "$(after "annot-drag 450")" "status: Annotation: point moved to (500455.000,5999903.000)"
 grep -q "^annot: .* modified 1 " <<<"$(after annot-state)" || fail "modified: $(after annot-state)"
+
+# Handle drags. Select and edit points: a vertex handle dragged shows the lines from the
+# neighbours to the pointer and moves the vertex there. Move/resize: a press and release on a
+# corner handle changes nothing; the corner dragged out shows the drag rectangle and scales the
+# polygon from the box onto it.
+run <<STEPS
+window-at 0 0 640 480
+open $work/ramp.alg
+idle
+annot-open
+idle
+annot-objects add poly 500100 5999900 500150 5999850 500200 5999900
+annot-objects add polygon 500300 5999800 500500 5999800 500500 5999600 500300 5999600
+annot-select 0
+annot-canvas $work/v0.ppm
+annot-drag 150 330 170 320 0 hold
+annot-canvas $work/v1.ppm
+annot-release 170 320
+annot-handles
+annot-map 170 320
+annot-palette mode 5
+annot-select 1
+annot-handles
+annot-dump
+annot-press 497 277
+annot-dump
+annot-canvas $work/b0.ppm
+annot-drag 497 277 537 297 0 hold
+annot-canvas $work/b1.ppm
+annot-release 537 297
+annot-dump
+annot-objects
+exit
+STEPS
+polygon() { after annot-dump "$1" | grep "^dump: type 4"; }
+python3 - "$work" "$(handles 1)" "$(polygon 1)" "$(polygon 2)" "$(polygon 3)" "$(handles 2)" \
+    <<'PY' || fail "handle drags"
+import math, sys
+w, vertex_handles, before, pressed, after, box = sys.argv[1:]
+def ppm(name):
+    d = open(f"{w}/{name}.ppm", "rb").read().split(maxsplit=4)
+    return int(d[1]), int(d[2]), d[4]
+def changed(a, b):
+    width, height, x = ppm(a)
+    _, _, y = ppm(b)
+    return {(i // 3 % width, height - 1 - i // 3 // width) for i in range(0, len(x), 3)
+            if x[i:i + 3] != y[i:i + 3]}
+def square(x, y):
+    return {(x - 4 + i, y - 4 + j) for i in range(8) for j in range(8)}
+def dist(p, a, b):
+    (x, y), (x1, y1), (x2, y2) = p, a, b
+    dx, dy = x2 - x1, y2 - y1
+    t = max(0, min(1, ((x - x1) * dx + (y - y1) * dy) / (dx * dx + dy * dy)))
+    return math.hypot(x - x1 - t * dx, y - y1 - t * dy)
+# The band: the two lines from (100,380) and (200,380) to the pointer, and the picked handle.
+band = changed("v0", "v1") - square(150, 330)
+assert band and all(min(dist(p, (100, 380), (170, 320)), dist(p, (170, 320), (200, 380))) <= 1
+                    for p in band), sorted(band)[:10]
+assert len(band) >= 0.95 * (max(70, 60) + max(30, 60)), len(band)  # pixels a line steps
+assert [l.split()[2:4] for l in vertex_handles.splitlines()] == [["100", "380"], ["170", "320"], ["200", "380"]], vertex_handles
+assert pressed == before, (before, pressed)
+# The box: corner handles 4 pixels inside it; the drag rectangle from the anchor to the pointer.
+corners = [tuple(map(int, l.split()[2:4])) for l in box.splitlines() if l.split()[1] == "17"]
+x0, y0 = min(c[0] for c in corners) - 4, min(c[1] for c in corners) - 4
+w0, h0 = max(c[0] for c in corners) + 4 - x0, max(c[1] for c in corners) + 4 - y0
+x1, y1, w1, h1 = x0, y0, 537 - x0, 297 - y0
+outline = {(x, y) for x in range(x1, x1 + w1) for y in (y1, y1 + h1 - 1)} | \
+          {(x, y) for y in range(y1, y1 + h1) for x in (x1, x1 + w1 - 1)}
+got = changed("b0", "b1") - square(497, 277)
+assert got == outline - square(497, 277), (len(got), len(outline), sorted(got ^ outline)[:10])
+# 1 m pixels from (500000, 5999520) at the bottom-left.
+old = [tuple(map(float, p.split(","))) for p in before.split()[13:]]
+new = [tuple(map(float, p.split(","))) for p in after.split()[13:]]
+for (ox, oy), (nx, ny) in zip(old, new):
+    px, py = ox - 500000, oy - 5999520
+    ex, ey = x1 + (px - x0) * w1 / w0, y1 + (py - y0) * h1 / h0
+    # (the dump prints 12 digits)
+    assert abs(nx - 500000 - ex) < 1e-5 and abs(ny - 5999520 - ey) < 1e-5, (ox, oy, nx, ny, ex, ey)
+assert len(new) == 4
+PY
+has "$(after annot-map)" "map: 500170 5999840 clamped 0"
+grep -q " 500100,5999900 500170,5999840 500200,5999900$" <<<"$(after annot-dump 1)" ||
+    fail "vertex: $(after annot-dump 1)"
+
+# A variable text alone in the selection: its right edge handle dragged inside its rectangle
+# changes nothing; its corner dragged out keeps the width to the height.
+run <<STEPS
+window-at 0 0 640 480
+open $work/ramp.alg
+idle
+annot-open
+idle
+annot-objects add vtext 500200 5999800 30
+annot-palette mode 5
+annot-select 0
+annot-objects
+annot-handles
+exit
+STEPS
+read -r _ _ _ _ tx ty tw th _ <<<"$(after annot-objects | grep '^object: 0')"
+edge=$(handles 1 | awk '$2 == 20 { print $3, $4 }')
+corner=$(handles 1 | awk '$2 == 17 { print $3, $4 }' | sort -n -k1,1 -k2,2 | tail -1)
+read -r ex ey <<<"$edge"; read -r cx cy <<<"$corner"
+run <<STEPS
+window-at 0 0 640 480
+open $work/ramp.alg
+idle
+annot-open
+idle
+annot-objects add vtext 500200 5999800 30
+annot-palette mode 5
+annot-select 0
+annot-dump
+annot-drag $ex $ey $((ex - 19)) $ey
+annot-dump
+annot-drag $cx $cy $((cx + 41)) $((cy + 24))
+annot-objects
+exit
+STEPS
+[[ $(after annot-dump 1) == "$(after annot-dump 2)" ]] || fail "edge inside: $(after annot-dump 2)"
+read -r _ _ _ _ _ _ nw nh _ <<<"$(after annot-objects 2 | grep "^object: 0")"
+# The height reaches the pointer from the opposite corner; the width follows it (unlocked it
+# would reach the pointer too).
+python3 -c "import sys; w, h, nw, nh, top = map(int, sys.argv[1:]); assert nh == top and abs(nw - nh * w / h) <= 1, (w, h, nw, nh)" \
+    "$tw" "$th" "$nw" "$nh" "$((cy + 24 - ty))" || fail "text corner: $tw x $th -> $nw x $nh"
 echo "PASS"

@@ -30,6 +30,7 @@ constexpr int kW = 640, kH = 160;
 struct Ink {
     int left = -1, right = -1, top = -1, bottom = -1;
     int width() const { return left < 0 ? 0 : right - left + 1; }
+    int height() const { return top < 0 ? 0 : bottom - top + 1; }
 };
 
 Ink ink_of(const std::vector<unsigned char> &grey, int w, int h) {
@@ -161,6 +162,50 @@ TEST_F(AnnotText, EachPostScriptFontInksAsGhostscriptPrintsIt) {
     EXPECT_EQ(drawn(nothing), drawn(courier));
     vf_obj(nothing);
     vf_obj(courier);
+}
+
+// ImageMagick's label of a string in a font file at 96 dots per inch (Debian's convert under its
+// own name), as grey levels with its size.
+std::vector<unsigned char> imagemagick(const std::string &file, int points, const std::string &s,
+                                       int *w, int *h) {
+    const std::string cmd = "convert-im6.q16 -density 96 -pointsize " + std::to_string(points) +
+                            " -font '" + file + "' label:" + s + " -depth 8 pgm:-";
+    std::vector<unsigned char> out;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p)
+        return out;
+    std::vector<int> numbers;
+    char line[256];
+    while (numbers.size() < 3 && std::fgets(line, sizeof line, p))
+        if (line[0] != '#' && line[0] != 'P')
+            for (char *t = std::strtok(line, " \n"); t; t = std::strtok(nullptr, " \n"))
+                numbers.push_back(std::atoi(t));
+    if (numbers.size() == 3 && numbers[2] == 255) {
+        *w = numbers[0];
+        *h = numbers[1];
+        out.resize(size_t(*w) * *h);
+        if (std::fread(out.data(), 1, out.size(), p) != out.size())
+            out.clear();
+    }
+    pclose(p);
+    return out;
+}
+
+TEST_F(AnnotText, AgInksAsImageMagickLabelsItInTheSameFile) {
+    for (const char *font : {"Helvetica", "Times-Roman", "Courier", "Helvetica-Bold"}) {
+        VectorObject *o = text(3, 30, kH - 40, 24, font, {"Ag"});
+        const Ink ours = ink_of(drawn(o), kW, kH);
+        const char *file = s.font ? annot_font_native_handle(s.font) : nullptr;
+        ASSERT_TRUE(file && file[0]) << font;
+        int w = 0, h = 0;
+        const std::vector<unsigned char> label = imagemagick(file, 24, "Ag", &w, &h);
+        ASSERT_FALSE(label.empty()) << "convert did not label " << file;
+        const Ink theirs = ink_of(label, w, h);
+        ASSERT_GT(theirs.width(), 10) << file;
+        EXPECT_NEAR(ours.height(), theirs.height(), 1) << font << " in " << file;
+        EXPECT_NEAR(ours.width(), theirs.width(), 2) << font << " in " << file;
+        vf_obj(o);
+    }
 }
 
 TEST_F(AnnotText, LinesOfTextAreJustifiedAboutTheAnchorAndOfVariableTextInTheirBlock) {

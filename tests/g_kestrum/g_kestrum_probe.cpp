@@ -146,6 +146,7 @@
 #include "annot_attrib.h"
 #include "annot_font.h"
 #include "annot_info_dialog.h"
+#include "annot_map_item.h"
 #include "annot_open_dialog.h"
 #include "annot_state.h"
 #include "be_gui.h"
@@ -184,6 +185,7 @@
 #include "probe_editors.h"
 #include "probe_geocode.h"
 #include "probe_grid.h"
+#include "probe_map.h"
 #include "probe_page.h"
 #include "radar_frame.h"
 #include "records.h"
@@ -532,6 +534,10 @@ vdialog *shell_dialog(const std::string &name) {
         return profile_setup_dialog();
     if (name == "transform_dialog")
         return transform_dialog();
+    if (name == "map_attribute_dialog")
+        return map_attr_dialog;
+    if (name == "map_select_dialog")
+        return map_select_dlg;
     return grid_probe_dialog(name);
 }
 
@@ -1215,6 +1221,7 @@ void run_steps() {
         } else if (geocode_probe_step(step, words)) {
         } else if (page_probe_step(step, words)) {
         } else if (grid_probe_step(step, words)) {
+        } else if (map_probe_step(step, words)) {
         } else if (step == "scatter-open") {
             std::string path;
             std::getline(words >> std::ws, path);

@@ -193,6 +193,11 @@ void add_object(AnnotDataStruct *s, std::istringstream &words) {
             vs_oval(&o, ct, v[0], v[1], v[2], v[3]);
     } else if (type == "point" && v.size() == 2) {
         vs_point(&o, ct, v[0], v[1]);
+    } else if (type == "vtext" && v.size() == 3) { // x y height: the text "Kestrum"
+        if (vs_vtext(&o, ct, v[0], v[1], v[2]) == 0 && o && vs_string(o, ct, "Kestrum", 0) != 0) {
+            vf_obj(o);
+            o = nullptr;
+        }
     } else if ((type == "poly" || type == "polygon") && v.size() >= 4) {
         if (type == "poly")
             vs_poly(&o);
@@ -727,6 +732,14 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
                            y1 + (y2 - y1) * k / 4, modifiers, 1);
         if (hold != "hold")
             item_event(vobjectBUTTON_UP, veventBUTTON_UP, x2, y2, modifiers, clicks);
+        veventProcessFor(50);
+        return true;
+    }
+    if (step == "annot-release") { // X Y [MODIFIERS]: a held drag moved there and released
+        int x = 0, y = 0, modifiers = 0;
+        words >> x >> y >> modifiers;
+        item_event(vobjectMOTION, veventMOTION, x, y, modifiers, 1);
+        item_event(vobjectBUTTON_UP, veventBUTTON_UP, x, y, modifiers, 1);
         veventProcessFor(50);
         return true;
     }

@@ -1,6 +1,7 @@
 // The probe's steps for annotation files (see probe_annot_files.h).
 #include "probe_annot_files.h"
 
+#include "annot_handles.h"
 #include "annot_line_edit.h"
 #include "annot_load.h"
 #include "annot_open_dialog.h"
@@ -219,15 +220,23 @@ bool annot_files_probe_step(const std::string &step, std::istringstream &words) 
         if (step == "annot-merge") {
             annot_merge_polylines(s);
         } else if (step == "annot-split" || step == "annot-remove") {
-            // The vertices chosen on the selected line, in the order given.
+            // The handles of the selected line's vertices picked as a Shift click on each
+            // picks it.
             vdomainObject *line = nullptr;
             int count = 0;
             annot_find_selected_polyline(s, 1, &line, &count);
-            std::vector<AnnotVertexHandle> h;
+            annot_handles_unselect(s);
             int v = 0;
             while (words >> v)
-                h.push_back({line, v});
-            annot_set_selected_vertex_handles(s, h);
+                for (const SelectionHandle *h : annot_handles_all(s)) {
+                    const auto *d = h->kind == ANNOT_HANDLE_VERTEX
+                                        ? static_cast<const VertexHandleData *>(h->data)
+                                        : nullptr;
+                    if (d && d->object == line && d->index == v) {
+                        annot_handle_hit(s, h->x, h->y, 1, 1);
+                        break;
+                    }
+                }
             if (step == "annot-split")
                 annot_split_polyline(s);
             else

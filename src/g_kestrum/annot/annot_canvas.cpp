@@ -289,7 +289,11 @@ void annot_delete_selected(AnnotDataStruct *s) {
         s->announce_deletion = 0;
     }
     annot_undo_begin(s);
+    // The handles name the items that go.
+    annot_refresh_handles(s);
     for (vdomainObject *o : set->objects) {
+        if (o == s->current_item)
+            s->current_item = nullptr;
         auto *data = static_cast<AnnotItemData *>(o->data);
         if (!data)
             continue;

@@ -1,5 +1,6 @@
 // Closing annotation: one state, asking first when it holds changes, the palette's Close on one
 // or all windows, and the end of annotation that closes the palette and the dialogs.
+#include "annot_map_item.h"
 #include "annot_state.h"
 
 #include "annot_align.h"
@@ -250,4 +251,5 @@ void annot_shutdown() {
     annot_point_dialog_close();
     annot_align_close();
     annot_info_close();
+    close_map_comp_dialogs();
 }

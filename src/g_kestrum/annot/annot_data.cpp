@@ -1,5 +1,6 @@
 // The annotation state record: allocation, binding to the current window, copying a drawing
 // style between states, and the accessors of the palette's current state.
+#include "annot_classes.h"
 #include "annot_font.h"
 #include "annot_state.h"
 
@@ -96,6 +97,7 @@ void annot_state_bind_window(AnnotDataStruct *s, int full) {
             vdomainDestroySelection(s->domain, s->second_selection);
         s->view = view;
         s->domain = vdomainviewGetDomain(view);
+        vdomainSetClass(s->domain, annot_draw_domain_get_class());
         s->selection = vdomainviewGetSelection(view);
         s->second_selection = vdomainCreateSelection(s->domain);
     }

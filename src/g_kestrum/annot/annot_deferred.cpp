@@ -16,12 +16,10 @@ void annot_save_as_dialog_open(int) {
 }
 
 void annot_text_dialog_show(AnnotDataStruct *, VectorObject *, int, int) {}
-void show_map_comp_dialogs() {}
 
 void annot_text_dialogs_close() {}
 void annot_save_dialog_enable(int) {}
 void annot_text_dialog_enable(int) {}
-void map_comp_dialogs_set_active(int) {}
 
 void annot_undo_delete(AnnotDataStruct *s) {
     if (!s || s->undo.empty())

@@ -15,8 +15,6 @@ void annot_save_as_dialog_open(int flag);
 void annot_save_dialog_enable(int flag);
 void annot_text_dialog_show(AnnotDataStruct *state, VectorObject *object, int type, int raise);
 void annot_text_dialog_enable(int flag);
-void show_map_comp_dialogs();
-void map_comp_dialogs_set_active(int flag);
 void annot_merge_polylines(AnnotDataStruct *state);
 void annot_split_polyline(AnnotDataStruct *state);
 void annot_remove_points(AnnotDataStruct *state);

@@ -2,6 +2,7 @@
 // groups, map items with their fast-preview placeholders, coverage features and placeholder
 // frames; polys and polygons with their smoothed paths, fills and arrowheads.
 #include "annot_draw.h"
+#include "annot_map_item.h"
 #include "annot_text.h"
 #include "ps_item.h"
 
@@ -381,7 +382,7 @@ void annot_draw_map_item(AnnotDataStruct *s, VectorObject *o) {
     if (ps_item_render(s->dest ? s->dest->canvas : nullptr, s->algorithm, s->layer, o) == 0)
         return;
     annot_render_map_item_set_fast_preview(o, true);
-    annot_map_item_refresh(0);
+    map_item_sync_fast_preview(o);
     g_pop_warning(nullptr, "error drawing map comp item: %s\n%s", KSS_error_text(),
                   "Object switched to fast preview mode. After fixing the problem you must "
                   "switch fast preview off before the object will draw again");

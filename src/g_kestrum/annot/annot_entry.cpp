@@ -1,6 +1,8 @@
 // The entry points that start annotation on an image window and the change listener through
 // which the annotation editor follows the main program.
 #include "annot_entry.h"
+#include "annot_handles.h"
+#include "annot_map_item.h"
 
 #include "annot_align.h"
 #include "annot_attrib.h"
@@ -353,7 +355,7 @@ void annot_change_listener(int flag, void *data) {
         if (code != 2)
             annot_attrib_rebuild(code);
         if (code != 1)
-            annot_map_item_refresh(code);
+            refresh_map_item_widget(code);
         break;
     }
     case CHANGE_LAYER:
@@ -391,19 +393,18 @@ void annot_remove_all_objects(AnnotDataStruct *s) {
     if (!s || !s->domain)
         return;
     annot_undo_discard(s);
+    annot_refresh_handles(s);
     const int n = vdomainGetObjectCount(s->domain);
     if (n > 0) {
         vdomainObjectSet *set = vdomainCreateObjectSet(s->domain);
-        for (int i = 0; i < n; i++) {
-            vdomainObject *o = vdomainGetObjectAt(s->domain, i);
-            delete static_cast<AnnotItemData *>(o->data);
-            o->data = nullptr;
-            vdomainAddToObjectSet(set, o);
-        }
+        for (int i = 0; i < n; i++)
+            vdomainAddToObjectSet(set, vdomainGetObjectAt(s->domain, i));
+        // The domain's class frees the items' data records.
         _vdomainRemoveObjects(s->domain, set);
         vdomainDestroyObjectSet(set);
     }
     s->current_object = nullptr;
+    s->current_item = nullptr;
     s->last_object = nullptr;
     s->object_count = 0;
     annot_palette_update_undo(s);

@@ -65,3 +65,18 @@ void annot_object_handles_draw(AnnotDataStruct *state, vdomainObject *object, in
 void annot_selection_box_handles(AnnotDataStruct *state, const vrect *rect);
 // Takes the handles down, then marks each selected object and the box around the selection.
 void annot_selection_marks_refresh(AnnotDataStruct *state);
+
+// What a finished handle drag applies: the selected objects resized or moved from the drag start
+// bounds onto the drag rectangle; one object made the only selected one and resized from its
+// own rectangle.
+void annot_size_apply(AnnotDataStruct *state);
+void annot_size_object(vdomainObject *item, AnnotDataStruct *state);
+// The handle drag's rubber band for the handle at the pointer (feedback kinds as the canvas
+// item's), and the release that applies it.
+int annot_handle_drag_feedback(vdomainview *item, AnnotDataStruct *state, int kind, vpoint press,
+                               vpoint now);
+void annot_handle_drag_release(AnnotDataStruct *state, vpoint at);
+// The drag rectangle for a handle of a kind at the pointer: the reference rectangle, the
+// handle's square centre, the press and the pointer (canvas pixels); the aspect lock as set.
+vrect annot_handle_drag_rect(int kind, const vrect &reference, const CornerHandleData &data,
+                             vpoint handle, vpoint press, vpoint now, bool lock, double ratio);

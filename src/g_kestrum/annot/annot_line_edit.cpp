@@ -3,6 +3,7 @@
 // the length of an arc.
 #include "annot_line_edit.h"
 
+#include "annot_handles.h"
 #include "annot_items.h"
 #include "notify.h"
 
@@ -18,7 +19,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 
 namespace {
 
@@ -29,7 +29,6 @@ const char no_selection_one[] =
     "No objects are currently selected.\nYou must have one polyline selected to use this option.";
 
 // The vertex handles chosen on each state's lines (the handle display keeps them).
-std::map<const AnnotDataStruct *, std::vector<AnnotVertexHandle>> chosen_handles;
 
 double dist(const KSVDPoint &a, const KSVDPoint &b) {
     return std::hypot(a.x - b.x, a.y - b.y);
@@ -319,13 +318,27 @@ void merge_arcs(AnnotDataStruct *s, vdomainObjectSet *set) {
     finish_merge(s, a_item, keep, arc_rect(s, a_item, a), merged);
 }
 
-// The vertex handles of the state, highest index first whatever order they were chosen in.
-std::vector<AnnotVertexHandle> handles_descending(AnnotDataStruct *s) {
-    std::vector<AnnotVertexHandle> h = annot_selected_vertex_handles(s);
-    std::stable_sort(
-        h.begin(), h.end(),
-        [](const AnnotVertexHandle &a, const AnnotVertexHandle &b) { return a.index > b.index; });
-    return h;
+// A picked handle as the line commands read it: its kind, the item and the vertex index it
+// names. Copied out of the handle tree, which goes when an item's bounds change.
+struct PickedHandle {
+    int kind;
+    vdomainObject *item;
+    int index;
+};
+
+// The picked handles in the order the handle store delivers them.
+std::vector<PickedHandle> picked_handles(AnnotDataStruct *s) {
+    std::vector<PickedHandle> out;
+    for (const SelectionHandle *h : annot_handles_selected(s)) {
+        const bool vertex = (h->kind == ANNOT_HANDLE_VERTEX || h->kind == 24) && h->data;
+        const auto *v = vertex ? static_cast<const VertexHandleData *>(h->data) : nullptr;
+        out.push_back({h->kind, v ? v->object : nullptr, v ? v->index : -1});
+    }
+    return out;
+}
+
+bool is_vertex_handle(const PickedHandle &h) {
+    return (h.kind == ANNOT_HANDLE_VERTEX || h.kind == 24) && h.item;
 }
 
 void split_vector(AnnotDataStruct *s, vdomainObject *item, VectorObject *o, int k) {
@@ -336,7 +349,7 @@ void split_vector(AnnotDataStruct *s, vdomainObject *item, VectorObject *o, int 
         o->poly.is_map = 0;
         vdomainSetObjectType(s->domain, item, VOBJ_POLY);
         if (k == 0 || k == n - 1) {
-            annot_set_selected_vertex_handles(s, {});
+            annot_selection_marks_refresh(s);
             refresh_object(s, item, o);
             s->modified = 1;
             return;
@@ -368,7 +381,7 @@ void split_vector(AnnotDataStruct *s, vdomainObject *item, VectorObject *o, int 
     refresh_object(s, item, o);
     s->modified = 1;
     with_one(s, item, &_vdomainSelectObjects);
-    annot_set_selected_vertex_handles(s, {});
+    annot_selection_marks_refresh(s);
 }
 
 void split_arc(AnnotDataStruct *s, vdomainObject *item, int k) {
@@ -408,7 +421,7 @@ void split_arc(AnnotDataStruct *s, vdomainObject *item, int k) {
     s->modified = 1;
     set_bounds(s, item, arc_rect(s, item, old));
     with_one(s, item, &_vdomainSelectObjects);
-    annot_set_selected_vertex_handles(s, {});
+    annot_selection_marks_refresh(s);
 }
 
 } // namespace
@@ -482,19 +495,6 @@ int annot_insert_place(const KSVDPoint *pts, int n, const KSVDPoint &p, int shap
     return place;
 }
 
-std::vector<AnnotVertexHandle> annot_selected_vertex_handles(AnnotDataStruct *s) {
-    const auto at = chosen_handles.find(s);
-    return at == chosen_handles.end() ? std::vector<AnnotVertexHandle>{} : at->second;
-}
-
-void annot_set_selected_vertex_handles(AnnotDataStruct *s,
-                                       const std::vector<AnnotVertexHandle> &handles) {
-    if (handles.empty())
-        chosen_handles.erase(s);
-    else
-        chosen_handles[s] = handles;
-}
-
 void annot_merge_polylines(AnnotDataStruct *s) {
     if (!s || !s->domain)
         return;
@@ -563,13 +563,13 @@ void annot_split_polyline(AnnotDataStruct *s) {
                       "selection.");
         return;
     }
-    const std::vector<AnnotVertexHandle> h = annot_selected_vertex_handles(s);
+    const std::vector<PickedHandle> h = picked_handles(s);
     if (h.empty()) {
         g_pop_warning(nullptr, "There is no point selected to split the polyline at.\nPlease "
                                "select a point and try again.");
         return;
     }
-    if (!h[0].item || h[0].item != item)
+    if (!is_vertex_handle(h[0]) || h[0].item != item)
         return;
     if (s->kind == 2) {
         if (item->type == ANNOT_ITEM_ARC)
@@ -597,13 +597,15 @@ void annot_remove_points(AnnotDataStruct *s) {
                                "current selection.");
         return;
     }
-    const std::vector<AnnotVertexHandle> h = handles_descending(s);
+    const std::vector<PickedHandle> h = picked_handles(s);
     if (h.empty()) {
         g_pop_warning(nullptr, "There is no point selected to remove from the polyline at.\n"
                                "Please select a point and try again.");
         return;
     }
     for (size_t i = 0; i < h.size(); i++) {
+        if (!is_vertex_handle(h[i]))
+            return;
         vdomainObject *item = h[i].item;
         AnnotItemData *d = data_of(item);
         if (!d)
@@ -644,7 +646,7 @@ void annot_remove_points(AnnotDataStruct *s) {
             s->modified = 1;
         }
     }
-    annot_set_selected_vertex_handles(s, {});
+    annot_selection_marks_refresh(s);
     if (s->view)
         vdialogItemInval(s->view);
     notify_change(CHANGE_ANNOTATION, nullptr);
@@ -705,6 +707,9 @@ void annot_move_vertex(AnnotDataStruct *s, vdomainObject *item, int index, int x
     if (static_cast<int>(cx) == x && static_cast<int>(cy) == y)
         return;
     annot_point_convert(s, x, y, vx, vy, 1, page);
+    // The handles come off before the bounds change (the change drops them unseen).
+    if (s->tool_class == 1 || s->tool_class == 2)
+        annot_refresh_handles(s);
     const vrect old = item->bounds;
     vrect now{};
     if (o) {
@@ -721,8 +726,17 @@ void annot_move_vertex(AnnotDataStruct *s, vdomainObject *item, int index, int x
         if (o)
             vrectInset(&area, -8, -8, &area);
         vdomainviewInvalRect(s->view, &area, 4);
+        annot_object_handles_draw(s, item, 1);
     } else if (s->tool_class == 2 && s->view) {
-        vdialogItemInval(s->view);
+        vrect area{0, 0, 0, 0};
+        if (vdomainObjectSet *set = vdomainGetObjectSet(s->domain, s->selection)) {
+            _vdomainBoundingRect(s->domain, set, &area);
+            vdomainDestroyObjectSet(set);
+        }
+        vrectUnion(&area, &now, &area);
+        vdomainviewInvalRect(s->view, &area, 4);
+        annot_selection_box_handles(s, &area);
+        s->selection_rect = area;
     }
     s->modified = 1;
     notify_change(CHANGE_ANNOTATION, nullptr);

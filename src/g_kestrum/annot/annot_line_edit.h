@@ -27,16 +27,6 @@ double annot_segment_distance(const KSVDPoint &p, const KSVDPoint &a, const KSVD
 // for arcs. -2 for fewer than 2 points.
 int annot_insert_place(const KSVDPoint *points, int n, const KSVDPoint &p, int shape);
 
-// The selected vertex handles: the item and the vertex index of each, highest index first.
-struct AnnotVertexHandle {
-    vdomainObject *item;
-    int index;
-};
-// The vertex handles chosen on the state's lines (kept until the selection changes).
-std::vector<AnnotVertexHandle> annot_selected_vertex_handles(AnnotDataStruct *state);
-void annot_set_selected_vertex_handles(AnnotDataStruct *state,
-                                       const std::vector<AnnotVertexHandle> &handles);
-
 void annot_merge_polylines(AnnotDataStruct *state);
 void annot_split_polyline(AnnotDataStruct *state);
 void annot_remove_points(AnnotDataStruct *state);

@@ -1,5 +1,6 @@
 // The observer of an annotation state's canvas domain (annot_observer.h).
 #include "annot_observer.h"
+#include "annot_map_item.h"
 
 #include "annot_deferred.h"
 #include "annot_entry.h"
@@ -29,7 +30,21 @@ void unselect_quietly(AnnotDataStruct *s, vdomainObjectSet *set) {
     s->domain_change = 1;
 }
 
-void changed(vobject *, vdomain *d, const vdomainObjectSet *set, int change) {
+// The kit's default observer for a change.
+void pass_on(vobject *o, vdomain *d, const vdomainObjectSet *set, int change) {
+    if (auto base = vclassSuper<vdomainObserverMethod>(observer_class, vdomainObserverCHANGED))
+        base(o, d, set, change);
+}
+
+void changed(vobject *o, vdomain *d, const vdomainObjectSet *set, int change) {
+    if (change == vdomainCHANGE_ADDED) {
+        annot_observer_add(o, d, set);
+        return;
+    }
+    if (change == vdomainCHANGE_REMOVED) {
+        annot_observer_remove(o, d, set);
+        return;
+    }
     AnnotDataStruct *s = state_of(d);
     if (!s || !set)
         return;
@@ -92,6 +107,14 @@ const vclass *annot_observer_get_class() {
         vclassSet(observer_class, vdomainObserverCHANGED, &changed);
     }
     return observer_class;
+}
+
+void annot_observer_add(vobject *o, vdomain *d, const vdomainObjectSet *set) {
+    pass_on(o, d, set, vdomainCHANGE_ADDED);
+}
+
+void annot_observer_remove(vobject *o, vdomain *d, const vdomainObjectSet *set) {
+    pass_on(o, d, set, vdomainCHANGE_REMOVED);
 }
 
 void annot_observer_attach(AnnotDataStruct *s) {
@@ -304,7 +327,7 @@ void annot_selection_double_click(AnnotDataStruct *s, const CanvasPointerEvent *
         break;
     case VOBJ_MAP_BOX:
     case VOBJ_MAP_POLYGON:
-        show_map_comp_dialogs();
+        show_map_comp_dialogs(o);
         annot_status_line("Map Object Selected");
         break;
     default:

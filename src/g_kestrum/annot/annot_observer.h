@@ -10,6 +10,9 @@ const vclass *annot_observer_get_class();
 void annot_observer_attach(AnnotDataStruct *state);
 void annot_observer_detach(AnnotDataStruct *state);
 
+// Objects added to or removed from the domain: the kit's default observer hears them.
+void annot_observer_add(vobject *observer, vdomain *domain, const vdomainObjectSet *set);
+void annot_observer_remove(vobject *observer, vdomain *domain, const vdomainObjectSet *set);
 void annot_observer_select(AnnotDataStruct *state, const vdomainObjectSet *changed, int selected);
 void annot_observer_move(AnnotDataStruct *state, const vdomainObjectSet *moved);
 // 1 when the selected set may stand (its style is then the state's), 0 after the refusal.

@@ -2,6 +2,7 @@
 // tooltips, which entries each annotation kind allows, and the palette's tool following the
 // program's pointer mode.
 #include "annot_palette.h"
+#include "annot_map_item.h"
 
 #include "annot_align.h"
 #include "annot_attrib.h"
@@ -496,7 +497,7 @@ void annot_object_palette_cb(vdialogItem *item, vevent *event, int code) {
         if (position == 0)
             annot_text_dialog_show(s, nullptr, VOBJ_VTEXT, 1);
         else if (position >= 6)
-            show_map_comp_dialogs();
+            show_map_comp_dialogs(annot_selected_object());
         else if (twice && position <= 4)
             annot_line_dialog_show(s, s->current_object, kLineTypes[position]);
         else if (twice && position == 5)

@@ -283,7 +283,7 @@ int annot_canvas_press(vdomainview *item, const vevent *e, vdomainObject *) {
     return 1;
 }
 
-int annot_canvas_release(vdomainview *item, const vevent *) {
+int annot_canvas_release(vdomainview *item, const vevent *e) {
     if (modifier_gesture) {
         modifier_gesture = false;
         annot_pointer_gesture_end();
@@ -300,13 +300,12 @@ int annot_canvas_release(vdomainview *item, const vevent *) {
     else if (s && s->tool_class == 2)
         set_behaviour(s, 3);
     else if (s && s->tool_class == 6) {
-        // The handle's drag ends: back to the edit tool and the state's own selection.
-        if (s->edit_submode == 2)
-            annot_palette_select_move_resize(s);
-        else
-            annot_palette_select_edit_points(s);
-        if (s->view)
-            vdomainviewSetSelection(s->view, nullptr);
+        // The handle's drag ends: what it did is applied, the edit tool and the state's own
+        // selection come back.
+        annot_handle_drag_release(
+            s, e ? canvas_position(e)
+                 : vpoint{static_cast<short>(s->press_x), static_cast<short>(s->press_y)});
+        return 1;
     }
     annot_handle_gesture = false;
     return 1;
@@ -339,6 +338,8 @@ int annot_canvas_drag_feedback(vdomainview *item, int kind, const vevent *e, vpo
         return 1;
     case 4:
         return tool_feedback(item, s, kind, press, now);
+    case 6:
+        return annot_handle_drag_feedback(item, s, kind, press, now);
     default:
         return 1;
     }

@@ -3,9 +3,11 @@
 #include "annot_align.h"
 #include "annot_attrib.h"
 #include "annot_canvas.h"
+#include "annot_classes.h"
 #include "annot_entry.h"
 #include "annot_info_dialog.h"
 #include "annot_items.h"
+#include "annot_observer.h"
 #include "annot_palette.h"
 #include "annot_pen_set.h"
 #include "later.h"
@@ -77,10 +79,12 @@ void add_selected(AnnotDataStruct *s, VectorObject *o) {
 } // namespace
 
 void annot_classes_init() {
-    annot_canvas_get_class();
+    annot_observer_get_class();
     annot_palette_get_class();
-    annot_palette_images_init();
+    annot_canvas_get_class();
+    annot_draw_domain_get_class();
     annot_style_item_classes_init();
+    annot_palette_images_init();
 }
 
 const VectorObject *annot_selected_objects(DestStruct *dest) {

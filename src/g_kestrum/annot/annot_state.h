@@ -245,7 +245,6 @@ void annot_refresh_cursor_bounds(vdialogItem *item, vdomainview *view);
 void gcp_draw_overlay(DestStruct *dest);
 // The refresh hooks of the open annotation dialogs, each given the announcement's source code.
 void annot_text_style_refresh(int code);
-void annot_map_item_refresh(int code);
 void annot_set_current_colour(const vcolor *colour);
 void annot_set_layer_colour(AnnotDataStruct *state, const vcolor *colour);
 

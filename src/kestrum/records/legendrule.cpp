@@ -120,27 +120,43 @@ char **copy_names(char **names, int32_t count) {
     return c;
 }
 
-// A rule is named: no directory, no way up.
-bool plain_name(const char *name) {
-    return std::strchr(name, '/') == nullptr && std::strchr(name, '\\') == nullptr &&
-           std::strstr(name, "..") == nullptr;
+// A rule is named "category/rule" or "rule": at most two parts, none empty, none beginning
+// with ".", none holding "..", never absolute; the "\\" of an older file counts as "/". The name
+// with "/" separators in *out.
+bool rule_name(const char *name, std::string *out) {
+    std::string n(name);
+    for (char &c : n)
+        if (c == '\\')
+            c = '/';
+    const size_t sep = n.find('/');
+    if (n.find("..") != std::string::npos ||
+        (sep != std::string::npos && n.find('/', sep + 1) != std::string::npos))
+        return false;
+    const std::string first = n.substr(0, sep);
+    const std::string second = sep == std::string::npos ? std::string("x") : n.substr(sep + 1);
+    for (const std::string &part : {first, second})
+        if (part.empty() || part[0] == '.')
+            return false;
+    *out = n;
+    return true;
 }
 
 int rule_path(const char *name, char **path, bool rel4) {
     *path = nullptr;
     if (name == nullptr)
         return kss_error::null_file_spec();
-    if (!plain_name(name))
-        return kss_error::message_f("Legend rule \"%s\" refused: a rule is given by its name, "
-                                    "not by a path",
+    std::string named;
+    if (!rule_name(name, &named))
+        return kss_error::message_f("Legend rule \"%s\" refused: a rule is named \"category/rule\" "
+                                    "inside the legend rule folder",
                                     name);
     char *home = KSM_get_kestrum_dir();
     std::string dir = home ? home : "";
     safe_free(home);
     if (dir.empty())
         return kss_error::environment_variable_not_set("KESTRUM");
-    char *file = KSM_replace_ext(name, ".ldd");
-    std::string f = file ? file : std::string(name) + ".ldd";
+    char *file = KSM_replace_ext(named.c_str(), ".ldd");
+    std::string f = file ? file : named + ".ldd";
     safe_free(file);
     return KSM_build_filepath(path, dir.c_str(), "legendrules", rel4 ? "rel4" : f.c_str(),
                               rel4 ? f.c_str() : nullptr, nullptr);
@@ -214,6 +230,11 @@ int cp_legendrule(LegendRule **out, const LegendRule *s) {
     c->nr_psexec = s->nr_psexec;
     c->psexec = copy_names(s->psexec, s->nr_psexec);
     return 0;
+}
+
+int KSS_legendrule_name_ok(const char *name) {
+    std::string named;
+    return name && rule_name(name, &named) ? 1 : 0;
 }
 
 int KSS_legendrule_fspec(const char *name, char **path) {

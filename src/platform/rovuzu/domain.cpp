@@ -23,10 +23,14 @@ struct vdomain {
     std::vector<vobject *> observers;
     std::vector<vdomainview *> views;
     void *data = nullptr;
+    const vclass *cls = nullptr; // null: the default class
     vdomainHitProc hit = nullptr;
 };
 
 namespace {
+
+// The default class's RemoveObjects.
+void remove_objects(vdomain *d, vdomainObjectSet *set);
 
 void announce(vdomain *d, const vdomainObjectSet *set, int change) {
     for (vobject *o : d->observers)
@@ -71,6 +75,25 @@ const vclass *vdomainObserverGetDefaultClass() {
         return k;
     }();
     return c;
+}
+
+const vclass *vdomainGetDefaultClass() {
+    static const vclass *c = [] {
+        vclass *k = vclassSpawn(vobjectGetDefaultClass(), 0, 1);
+        vclassSet(k, vdomainREMOVE_OBJECTS, &remove_objects);
+        vclassSetName(k, "vdomain");
+        return k;
+    }();
+    return c;
+}
+
+void vdomainSetClass(vdomain *d, const vclass *cls) {
+    if (d)
+        d->cls = cls;
+}
+
+const vclass *vdomainGetClass(const vdomain *d) {
+    return d && d->cls ? d->cls : vdomainGetDefaultClass();
 }
 
 vdomain *vdomainCreate() {
@@ -240,6 +263,15 @@ vdomainObject *vdomainGetObjectSetIteratorObject(const vdomainObjectSetIterator 
 void _vdomainRemoveObjects(vdomain *d, vdomainObjectSet *set) {
     if (!d || !set)
         return;
+    if (auto remove = vclassGet<vdomainRemoveMethod>(vdomainGetClass(d), vdomainREMOVE_OBJECTS))
+        remove(d, set);
+}
+
+namespace {
+
+void remove_objects(vdomain *d, vdomainObjectSet *set) {
+    if (!d || !set)
+        return;
     std::vector<vdomainObject *> gone = ordered(d, set->objects);
     if (gone.empty())
         return;
@@ -259,6 +291,8 @@ void _vdomainRemoveObjects(vdomain *d, vdomainObjectSet *set) {
                                     }),
                      d->objects.end());
 }
+
+} // namespace
 
 void _vdomainSetObjectBounds(vdomain *d, vdomainObjectSet *set, const vrect *bounds) {
     if (!d || !set || !bounds)

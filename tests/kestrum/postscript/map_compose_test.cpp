@@ -238,7 +238,7 @@ TEST(MapItems, BlankMapObjectsWaitAndNamedOnesBecomeItems) {
     ASSERT_EQ(ps->deferred_count, 1);
     EXPECT_EQ(ps->deferred_kinds[0], CoordSys_EN);
     EXPECT_EQ(ps->deferred_boxes[0].right, 3);
-    VectorObject *named = map_box(1, 2, 3, 4, "Name = \"NorthArrow\"\n");
+    VectorObject *named = map_box(1, 2, 3, 4, "Name = \"Legends/NorthArrow\"\n");
     ASSERT_EQ(put_obj_in_map(ps, &named, CoordSys_EN, 1, 2, 3, 4), 0) << KSS_error_text();
     EXPECT_EQ(named, nullptr);
     ASSERT_EQ(ps->item_count, 1);
@@ -333,12 +333,13 @@ TEST(MapComposition, ItemsRenderUnderGhostscript) {
     write_image_dataset(dir.file("rgb"));
     write_image_algorithm(dir.file("rgb.alg"), dir.file("rgb.kss"));
     const std::string image =
-        "Name = \"AlgorithmImage\"\nAlgorithmName = \"" + dir.file("rgb.alg") + "\"\n";
+        "Name = \"Images/AlgorithmImage\"\nAlgorithmName = \"" + dir.file("rgb.alg") + "\"\n";
     const char *texts[] = {
-        "Name = \"ScaleBar\"\nNumberOfDivisions = \"3\"\n",
-        "Name = \"NorthArrow\"\n",
-        "Name = \"ENLineGrid\"\nGridSpacingX = \"2,000 m\"\nGridSpacingY = \"2,000 m\"\n",
-        "Name = \"LatLongTickGrid\"\nGridSpacingX = \"1 minute\"\nGridSpacingY = \"1 minute\"\n",
+        "Name = \"Legends/ScaleBar\"\nNumberOfDivisions = \"3\"\n",
+        "Name = \"Legends/NorthArrow\"\n",
+        "Name = \"Grids/ENLineGrid\"\nGridSpacingX = \"2,000 m\"\nGridSpacingY = \"2,000 m\"\n",
+        "Name = \"Grids/LatLongTickGrid\"\nGridSpacingX = \"1 minute\"\nGridSpacingY = \"1 "
+        "minute\"\n",
         image.c_str(),
     };
     // The image item spans device 300..303 across and 497..500 up: four cells each way.

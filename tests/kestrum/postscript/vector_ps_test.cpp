@@ -299,7 +299,7 @@ TEST(VectorPs, MapBoxesWriteTheirItemsAndBlankOnesNothing) {
         Generation g;
         VectorObject *item = nullptr;
         vs_map_box(&item, CoordSys_EN, 501000, 6009000, 502000, 6008000);
-        v_set_attrib(item, "Name = \"NorthArrow\"\n", 0);
+        v_set_attrib(item, "Name = \"Legends/NorthArrow\"\n", 0);
         ASSERT_EQ(g.run(item, {g.file("item.ps")}), 0) << KSS_error_text();
         const std::string text = g.text("item.ps");
         const std::string arrow =
@@ -321,7 +321,7 @@ TEST(VectorPs, OldMapsDrawPlainObjectsAfterTheirItems) {
     VectorObject *point = nullptr, *item = nullptr, *group = nullptr;
     vs_point(&point, CoordSys_EN, ps_test::kLeft + 10, ps_test::kBottom + 10);
     vs_map_box(&item, CoordSys_EN, 501000, 6009000, 502000, 6008000);
-    v_set_attrib(item, "Name = \"NorthArrow\"\n", 0);
+    v_set_attrib(item, "Name = \"Legends/NorthArrow\"\n", 0);
     point->next = item;
     item->prev = point;
     vs_group(&group, CoordSys_EN, item, point);

@@ -89,13 +89,47 @@ TEST_F(LegendRules, RulesAreFoundByNameOnly) {
     ASSERT_EQ(eg_legendrule_standard(&r, old.c_str()), 0) << error_text();
     EXPECT_STREQ(r->Description, "older");
     ef_legendrule(r);
-    for (const char *name : {"../legendrules/x", "/etc/passwd", "sub/rule", "a..b"}) {
+    for (const char *name :
+         {"../legendrules/x", "/etc/passwd", "a/b/c", "a..b", "cat/../x", "cat//x", ".cat/x",
+          "cat/.x", "cat/", "/x", "\\x", "cat\\..\\x", "", "a\\b/c"}) {
         r = nullptr;
         EXPECT_EQ(eg_legendrule_standard(&r, name), 24) << name;
         EXPECT_NE(error_text().find("refused"), std::string::npos) << name;
         ef_legendrule(r);
     }
     EXPECT_EQ(eg_legendrule_standard(&r, nullptr), 9);
+}
+
+TEST_F(LegendRules, CategoryRulesAreFoundInTheirFolder) {
+    const std::string category = "test_cat_" + std::to_string(getpid());
+    std::filesystem::create_directories(rules + "/" + category);
+    write_file(rules + "/" + category + "/" + grid + ".ldd", kGridRule);
+    for (const std::string &name : {category + "/" + grid, category + "\\" + grid}) {
+        LegendRule *r = nullptr;
+        ASSERT_EQ(eg_legendrule_standard(&r, name.c_str()), 0) << name << ": " << error_text();
+        EXPECT_EQ(r->nr_params, 3) << name;
+        ef_legendrule(r);
+        char *path = nullptr;
+        ASSERT_EQ(KSS_legendrule_fspec(name.c_str(), &path), 0);
+        EXPECT_EQ(std::string(path), rules + "/" + category + "/" + grid + ".ldd");
+        safe_free(path);
+    }
+    const struct {
+        const char *name;
+        int ok;
+    } names[] = {{"Grids/ENLineGrid", 1},
+                 {"ScaleBar", 1},
+                 {"Legends\\ScaleBar", 1},
+                 {"../x", 0},
+                 {"/x/y", 0},
+                 {"a/b/c", 0},
+                 {"a/.b", 0},
+                 {"", 0},
+                 {"x/", 0}};
+    for (const auto &c : names)
+        EXPECT_EQ(KSS_legendrule_name_ok(c.name), c.ok) << c.name;
+    EXPECT_EQ(KSS_legendrule_name_ok(nullptr), 0);
+    std::filesystem::remove_all(rules + "/" + category);
 }
 
 TEST_F(LegendRules, ItemTextsApplyValuesAndComeBack) {

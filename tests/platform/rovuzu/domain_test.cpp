@@ -308,3 +308,35 @@ TEST(Domains, SpawnedViewsHearAndRefuseDrops) {
     EXPECT_EQ(a->bounds.y, 25);
     vdialogDestroy(dlg);
 }
+
+// A spawned domain class's RemoveObjects runs for every removal, sees the objects still in the
+// domain and hands on to the default class, which removes them; an empty set reaches it too.
+std::vector<std::string> g_removals;
+
+TEST(Domains, SpawnedDomainClassesRemoveObjectsThroughTheirMethod) {
+    static vclass *cls = nullptr;
+    if (!cls) {
+        cls = vclassSpawn(vdomainGetDefaultClass());
+        vclassSet(
+            cls, vdomainREMOVE_OBJECTS, +[](vdomain *d, vdomainObjectSet *set) {
+                g_removals.push_back(std::to_string(set->objects.size()) + " of " +
+                                     std::to_string(vdomainGetObjectCount(d)));
+                vclassSuper<vdomainRemoveMethod>(cls, vdomainREMOVE_OBJECTS)(d, set);
+            });
+    }
+    g_removals.clear();
+    vdomain *d = vdomainCreate();
+    EXPECT_EQ(vdomainGetClass(d), vdomainGetDefaultClass());
+    vdomainSetClass(d, cls);
+    vrect r = rect(0, 0, 10, 10);
+    vdomainObject *a = vdomainAddObject(d, 0, &r, nullptr);
+    vdomainAddObject(d, 1, &r, nullptr);
+    vdomainObjectSet empty{d, {}};
+    _vdomainRemoveObjects(d, &empty);
+    vdomainObjectSet one{d, {a}};
+    _vdomainRemoveObjects(d, &one);
+    EXPECT_EQ(g_removals, (std::vector<std::string>{"0 of 2", "1 of 2"}));
+    EXPECT_EQ(vdomainGetObjectCount(d), 1);
+    EXPECT_EQ(vdomainGetObjectAt(d, 0)->type, 1);
+    vdomainDestroy(d);
+}

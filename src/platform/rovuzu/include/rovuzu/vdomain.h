@@ -51,6 +51,16 @@ const vclass *vdomainObserverGetDefaultClass();
 // Object filters for vdomainGetObjectSet: return non-zero to take the object.
 using vdomainFilter = vbool (*)(vdomainObject *, void *arg);
 
+// Domain classes: a domain's RemoveObjects operation is the method in slot vdomainREMOVE_OBJECTS
+// of its class (spawned from vdomainGetDefaultClass, whose method removes the objects), called as
+// (domain, set) by _vdomainRemoveObjects; an override does its own work and calls its parent's.
+inline constexpr int vdomainREMOVE_OBJECTS = vobjectMETHOD_COUNT;
+using vdomainRemoveMethod = void (*)(vdomain *, vdomainObjectSet *);
+const vclass *vdomainGetDefaultClass();
+// The class of a domain (the default class until another is set).
+void vdomainSetClass(vdomain *d, const vclass *cls);
+const vclass *vdomainGetClass(const vdomain *d);
+
 vdomain *vdomainCreate();
 void vdomainDestroy(vdomain *d); // its objects, selections and observers go with it
 void vdomainSetData(vdomain *d, void *data);

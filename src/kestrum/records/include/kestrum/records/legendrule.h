@@ -32,8 +32,12 @@ int eg_legendrule(LegendRule **rule, const char *path);
 int ep_legendrule(LegendRule *rule, const char *path);
 int cp_legendrule(LegendRule **out, const LegendRule *source);
 // Reads the rule of that name from the "legendrules" folder, else its "rel4" subfolder. A rule is
-// named, never given by a path: a name holding "/" or ".." is refused.
+// named "category/rule" (its category folder and file name without ".ldd") or, at the top of the
+// folder, "rule"; any other name (more parts, an empty part or one beginning with ".", "..", an
+// absolute path) is refused, so that no name reaches outside the folder. "\\" counts as "/".
 int eg_legendrule_standard(LegendRule **rule, const char *name);
+// 1 when the name is a rule name as above, else 0.
+int KSS_legendrule_name_ok(const char *name);
 int KSS_legendrule_fspec(const char *name, char **path);
 int KSS_legendrule_fspec_rel4(const char *name, char **path);
 

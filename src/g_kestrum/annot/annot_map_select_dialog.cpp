@@ -1,0 +1,429 @@
+// The map item category chooser: the legend rules of one category of the rule folder as a
+// palette of their images, dragged onto the page, a selected shape or the attribute dialog.
+#include "annot_map_item.h"
+
+#include "records.h"
+
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/files.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/platform/paths.h"
+#include "kestrum/records/legendrule.h"
+#include "kestrum/util/install_dirs.h"
+#include "kestrum/vector/vector_object.h"
+#include "ksmguig/commands.h"
+#include "ksmguig/drag.h"
+#include "ksmguig/help.h"
+#include "ksmguig/icons.h"
+#include "ksmguig/notices.h"
+#include "ksmguig/prefs.h"
+#include "ksmguig/resources.h"
+#include "ksmguig/vdialog_ext.h"
+#include "ksmguig/widgets.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+constexpr const char *kDefaultStatus = "Use drag and drop to place items";
+constexpr const char *kDefaultImage = "ksm_icon_64x64";
+
+vclass *g_dialog_class = nullptr;
+char *g_directory = nullptr; // the dialog's 1024-byte buffer: the rule folder
+char *g_shown = nullptr;     // the category shown
+int g_refill = 1;
+vresource *g_icons = nullptr;
+bool g_icons_tried = false;
+std::string g_rules_dir;
+vdialogItem *g_status = nullptr;
+vpalette *g_palette = nullptr;
+std::vector<vimage *> g_entry_images;
+std::vector<char *> g_entry_names;
+
+vdialogItem *item(const char *name) {
+    return map_select_dlg ? g_item_recurse_plus(map_select_dlg, name, __FILE__, __LINE__) : nullptr;
+}
+
+vpalette *palette() {
+    if (!g_palette)
+        g_palette = dynamic_cast<vpalette *>(item("map_palette"));
+    return g_palette;
+}
+
+voptionmenu *menu() {
+    return dynamic_cast<voptionmenu *>(item("map_directory_list"));
+}
+
+vwindow *canvas_window() {
+    return current_dest && current_dest->canvas ? current_dest->canvas->window : nullptr;
+}
+
+bool setup_icons() {
+    if (!g_icons_tried) {
+        g_icons_tried = true;
+        g_ksmguig_init();
+        char dir[1024] = "";
+        if (KSM_get_legend_rules_dir(dir) == 0)
+            g_rules_dir = dir;
+        g_icons = g_dictionary_plus("ksm_icon_dict", __FILE__, __LINE__);
+    }
+    return g_icons && !g_rules_dir.empty();
+}
+
+void clear_entries() {
+    if (vpalette *p = palette())
+        while (vcontainerGetItemCount(p) > 0)
+            vcontainerDeleteItem(p, vcontainerGetItemAt(p, vcontainerGetItemCount(p) - 1));
+    for (vimage *i : g_entry_images)
+        vimageDestroy(i);
+    g_entry_images.clear();
+    for (char *n : g_entry_names)
+        safe_free(n);
+    g_entry_names.clear();
+}
+
+int ok_to_drop(vdialogItem *, vwindow *target, int, int) {
+    return target && (target == map_attr_dialog || target == canvas_window()) ? 1 : 0;
+}
+
+vimage *drag_image(vdialogItem *, const char *name) {
+    static vimage *last = nullptr;
+    if (last)
+        vimageDestroy(last);
+    last = rule_icon_image(name);
+    return last;
+}
+
+void dropped(vdialogItem *, const char *name, vwindow *target, int x, int y) {
+    if (target && target == canvas_window() && current_dest->canvas->item) {
+        const vrect *r = vdialogItemGetRect(current_dest->canvas->item);
+        x -= r->x;
+        y -= r->y;
+    }
+    map_item_drop(name, target, x, y, 0);
+}
+
+void category_selected(vdialogItem *i, vevent *, int code) {
+    auto *m = dynamic_cast<voptionmenu *>(i);
+    if (!m || code != vnotifyVALUE)
+        return;
+    fill_category_palette(map_select_dlg, voptionmenuGetSelectionTitle(m));
+    g_save_int_pref("map_attribute_dir", voptionmenuGetSelection(m));
+}
+
+void palette_notify(vdialogItem *i, vevent *, int code) {
+    auto *p = dynamic_cast<vpalette *>(i);
+    if (p && code == vnotifyVALUE && vpaletteGetClicks(p) >= 2)
+        set_chooser_status(nullptr);
+}
+
+void chooser_motion(int x, int y) {
+    vpalette *p = palette();
+    const char *name = nullptr;
+    if (p) {
+        const vrect *r = vdialogItemGetRect(p);
+        for (int k = 0; k < vpaletteGetEntryCount(p) && !name; k++) {
+            const vrect e = vpaletteGetEntryRect(p, k);
+            const int px = x - r->x, py = y - r->y;
+            if (px >= e.x && px < e.x + e.w && py >= e.y && py < e.y + e.h &&
+                k < static_cast<int>(g_entry_names.size()))
+                name = g_entry_names[static_cast<size_t>(k)];
+        }
+    }
+    set_chooser_status(name);
+}
+
+int dialog_motion(vobject *obj, vevent *ev) {
+    int handled = 0;
+    if (auto super = vclassSuper<vobjectEventMethod>(g_dialog_class, vobjectMOTION))
+        handled = super(obj, ev);
+    if (obj == map_select_dlg && ev)
+        chooser_motion(ev->x, ev->y);
+    return handled;
+}
+
+const vclass *dialog_class() {
+    if (!g_dialog_class) {
+        g_dialog_class = vclassSpawn(g_vdialogGetDefaultClass());
+        vclassSetName(g_dialog_class, "map_select_vdialog");
+        vclassSet(g_dialog_class, vobjectMOTION, &dialog_motion);
+    }
+    return g_dialog_class;
+}
+
+vbool close_hook(vwindow *w) {
+    vdialogClose(static_cast<vdialog *>(w));
+    return 0;
+}
+
+int command(vcommand *c, vobject *) {
+    switch (vcommandGetSelector(c)) {
+    case 0:
+    case 2:
+        if (map_select_dlg)
+            vdialogClose(map_select_dlg);
+        break;
+    case 1:
+        if (g_ksm_help(nullptr, "ANNOT_MAP") != 0)
+            g_pop_warning(nullptr, "Problem invoking KSM help system");
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+void set_up(vdialog *d) {
+    if (vpalette *p = palette()) {
+        g_dragp_set_ok_to_drop_proc(p, &ok_to_drop);
+        g_dragp_set_get_image_proc(p, &drag_image);
+        g_dragp_set_drop_notify_proc(p, &dropped);
+        vdialogItemSetNotify(p, &palette_notify);
+    }
+    if (KSM_get_legend_rules_dir(g_directory) != 0) {
+        g_pop_warning(d, "%s", KSS_error_text());
+        return;
+    }
+    const std::vector<std::string> names = map_rule_categories(g_directory);
+    if (names.empty())
+        return;
+    std::vector<const char *> texts;
+    for (const std::string &n : names)
+        texts.push_back(n.c_str());
+    if (voptionmenu *m = menu()) {
+        voptionmenuSetMenu(m,
+                           g_menu_from_string_array(texts.data(), static_cast<int>(texts.size())));
+        vdialogItemSetTitle(m, "Map Item Category");
+        vdialogItemSetNotify(m, &category_selected);
+        int index = g_load_int_pref("map_attribute_dir", 0);
+        if (index < 0 || index >= static_cast<int>(names.size()))
+            index = 0;
+        voptionmenuSetSelection(m, index);
+        fill_category_palette(d, names[static_cast<size_t>(index)].c_str());
+    }
+    vwindowSetMotionEvents(d, 1);
+}
+
+} // namespace
+
+std::vector<std::string> map_rule_categories(const char *directory) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto &e : std::filesystem::directory_iterator(directory ? directory : "", ec)) {
+        const std::string name = e.path().filename().string();
+        if (!name.empty() && name[0] != '.' && e.is_directory(ec))
+            out.push_back(name);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::string> map_category_rules(const char *directory, const char *category) {
+    std::vector<std::string> out;
+    if (!directory || !category || !KSS_legendrule_name_ok(category) ||
+        std::strchr(category, '/') || std::strchr(category, '\\'))
+        return out;
+    std::error_code ec;
+    const std::filesystem::path dir = std::filesystem::path(directory) / category;
+    for (const auto &e : std::filesystem::directory_iterator(dir, ec)) {
+        const std::filesystem::path p = e.path();
+        if (p.extension() == ".ldd" && e.is_regular_file(ec))
+            out.push_back(p.stem().string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+int map_palette_cell_size(int count) {
+    if (!std::getenv("MAPCOMP_ICONS") || count <= 9)
+        return 64;
+    if (count <= 36)
+        return 48;
+    if (count <= 64)
+        return 32;
+    return 16;
+}
+
+vimage *map_scale_image(vimage *image, int w, int h) {
+    if (!image)
+        return nullptr;
+    const int ow = vimageGetWidth(image), oh = vimageGetHeight(image);
+    if (ow == w && oh == h)
+        return image;
+    vimage *out = nullptr;
+    if (w > 0 && h > 0 && ow > 0 && oh > 0)
+        vexFrame([&] { out = vimageCreate(w, h); });
+    if (out) {
+        // Each new pixel takes the old pixel under its centre.
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                unsigned char r = 0, g = 0, b = 0, a = 0;
+                vimageGetPixel(image, (2 * x + 1) * ow / (2 * w), (2 * y + 1) * oh / (2 * h), &r,
+                               &g, &b, &a);
+                vimageSetPixel(out, x, y, r, g, b, a);
+            }
+    }
+    vimageDestroy(image);
+    return out;
+}
+
+vimage *rule_icon_image(const char *rule) {
+    if (!setup_icons() || !rule || !KSS_legendrule_name_ok(rule))
+        return nullptr;
+    std::string name = rule;
+    for (char &c : name)
+        if (c == '\\')
+            c = '/';
+    const std::string path = g_rules_dir + "/" + name + ".tif";
+    if (fileexists(path.c_str()))
+        return g_tif_icon_image(g_icons, path.c_str(), kDefaultImage);
+    return g_image_plus(g_icons, kDefaultImage, __FILE__, __LINE__);
+}
+
+void set_chooser_status(const char *text) {
+    if (!g_status)
+        g_status = item("status_text");
+    if (!g_status)
+        return;
+    if (auto *t = dynamic_cast<vtextitem *>(g_status))
+        vtextitemSetText(t, text ? text : kDefaultStatus);
+    else
+        vdialogItemSetTitle(g_status, text ? text : kDefaultStatus);
+}
+
+void fill_category_palette(vdialog *, const char *category) {
+    if (!g_refill && g_shown && category && std::strcmp(g_shown, category) == 0)
+        return;
+    g_refill = 0;
+    safe_free(g_shown);
+    g_shown = strsave(category ? category : "");
+    clear_entries();
+    vpalette *p = palette();
+    if (!category || !p)
+        return;
+    if (voptionmenu *m = menu()) {
+        vmenu *items = voptionmenuGetMenu(m);
+        const int n = items ? vmenuGetItemCount(items) : 0;
+        for (int i = 0; i < n; i++)
+            if (std::strcmp(vmenuGetItemAt(items, i)->title.c_str(), category) == 0) {
+                voptionmenuSetSelection(m, i);
+                break;
+            }
+    }
+    const std::vector<std::string> rules = map_category_rules(g_directory, category);
+    if (rules.empty())
+        return;
+    const int size = map_palette_cell_size(static_cast<int>(rules.size()));
+    p->cell = size + 4;
+    int w = 0, h = 0;
+    vcontainerGetInnerSize(p, &w, &h);
+    p->columns = std::max(1, w / p->cell);
+    if (std::strcmp(category, "rel4") == 0)
+        return;
+    for (const std::string &rule : rules) {
+        const std::string name = std::string(category) + KSM_get_native_file_sep() + rule;
+        vimage *image = map_scale_image(rule_icon_image(name.c_str()), size, size);
+        if (!image) {
+            g_pop_warning(map_select_dlg, "Problem Getting map comp palette image");
+            return;
+        }
+        g_entry_images.push_back(image);
+        char *data = strsave(name.c_str());
+        g_entry_names.push_back(data);
+        if (vbutton *entry = vpaletteAddImage(p, vnameInternGlobal(name.c_str()), image))
+            vdialogItemSetData(entry, data);
+    }
+}
+
+void map_item_drop(const char *rule, vwindow *target, int x, int y, int from_dialog) {
+    AnnotDataStruct *s = annot_current();
+    if (!target || target != canvas_window()) {
+        apply_legend_rule_by_name(rule);
+        return;
+    }
+    vdomain *domain = nullptr;
+    vdomainObject *one = annot_selected_item(&domain);
+    if (one) {
+        const vrect &r = one->bounds;
+        if (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h) {
+            auto *data = static_cast<AnnotItemData *>(one->data);
+            if (data && data->object && map_item_make(s, one, data->object) == 0) {
+                apply_legend_rule_by_name(rule);
+                return;
+            }
+        }
+    }
+    if (int rc = create_new_map_comp_object(VOBJ_MAP_BOX, x - 32, y + 32, rule, from_dialog);
+        rc != 0)
+        g_pop_warning(map_attr_dialog, "%s", KSS_error_text());
+}
+
+void map_select_dialog_enable(int enable) {
+    static const char *const names[] = {"desc_label", "map_palette", "map_directory_list",
+                                        "status_text"};
+    if (!map_select_dlg)
+        return;
+    if (!enable)
+        fill_category_palette(map_select_dlg, nullptr);
+    for (const char *n : names)
+        if (vdialogItem *i = item(n)) {
+            if (enable)
+                vdialogItemEnable(i);
+            else
+                vdialogItemDisable(i);
+        }
+    if (enable) {
+        g_refill = 1;
+        voptionmenu *m = menu();
+        vmenu *items = m ? voptionmenuGetMenu(m) : nullptr;
+        if (items && vmenuGetItemCount(items) > 0 && voptionmenuGetSelectionTitle(m))
+            fill_category_palette(map_select_dlg, voptionmenuGetSelectionTitle(m));
+    }
+}
+
+void show_rule_category(const char *rule) {
+    if (!rule || !KSS_legendrule_name_ok(rule))
+        return;
+    std::string name = rule;
+    for (char &c : name)
+        if (c == '\\')
+            c = '/';
+    const size_t sep = name.rfind('/');
+    if (sep == std::string::npos)
+        return;
+    fill_category_palette(map_select_dlg, name.substr(0, sep).c_str());
+}
+
+vdialog *map_select_dialog_create() {
+    g_split_containerGetDefaultClass();
+    g_dragpGetDefaultClass();
+    g_vdialogGetDefaultClass();
+    g_scont_init();
+    dialog_class();
+    vdialog *d = g_dialog_plus("map_select_dialog", __FILE__, __LINE__);
+    if (!d)
+        return nullptr;
+    map_select_dlg = d;
+    g_directory = static_cast<char *>(malloc_or_die(1024));
+    vdialogSetData(d, g_directory);
+    vwindowSetCloseHook(d, &close_hook);
+    static vname names[4];
+    static const char *const commands[4] = {"cancel", "help", "ok", "map_palette"};
+    static const char keys[4] = {'l', 'h', 'o', 'h'};
+    static g_command_entry table[5];
+    for (int i = 0; i < 4; i++) {
+        names[i] = vnameInternGlobal(commands[i]);
+        table[i] = {&names[i], static_cast<short>(i), (keys[i] << 16) | 8};
+    }
+    table[4] = {nullptr, 0, 0};
+    g_create_dialog_command_space(d, table, &command);
+    set_up(d);
+    g_set_icon(d, "Map Comp", 0);
+    return d;
+}
