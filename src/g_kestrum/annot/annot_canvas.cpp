@@ -149,7 +149,10 @@ void annot_canvas_bind(AnnotDataStruct *s) {
     // Clicks pick objects by their shapes.
     if (vdomain *d = vdomainviewGetDomain(s->view))
         vdomainSetHitProc(d, [](vdomain *dom, vdomainObject *o, const vrect *r) -> vbool {
-            return annot_hit_test(static_cast<AnnotDataStruct *>(vdomainGetData(dom)), o, r);
+            auto *state = static_cast<AnnotDataStruct *>(vdomainGetData(dom));
+            if (!state || !annot_state_alive(state) || state->domain != dom)
+                state = nullptr; // the object's rectangle decides
+            return annot_hit_test(state, o, r);
         });
     annot_observer_attach(s);
     vdialogItemInval(s->view);
