@@ -116,8 +116,9 @@ order=$(after annot-files-dump 1 | sed -n "s/^obj: type 0 page 0 attrib 'p\([0-9
 has "$(after annot-files-dump 1)" "pt: 500300 5999620"
 has "$(after annot-files-dump 2)" "annot-files-dump: kind 0 objects 100 items 100 modified 0 file $work/hundred.ksv layer $work/hundred.ksv"
 
-# A second load during a long one: only the second file's objects; then closing during a load
-# returns at once and the close finishes when the loader has stopped.
+# A second load during a long one: only the second file's objects; a save during a load is
+# refused; closing during a load returns at once and the close finishes when the loader has
+# stopped, a timer firing meanwhile.
 run <<STEPS
 $start
 annot-load $work/big.ksv
@@ -126,7 +127,11 @@ annot-busy
 annot-wait
 annot-files-dump
 annot-load $work/big.ksv
+annot-save-as 0 $work/during.ksv
 annot-files-close
+annot-ticks start
+wait 300
+annot-ticks
 annot-wait
 wait 500
 annot-state
@@ -136,7 +141,12 @@ STEPS
 has "$(after annot-busy 1)" "annot-busy: running 1 outstanding 2"
 has "$(after annot-files-dump)" "annot-files-dump: kind 0 objects 7 items 7 modified 0 file $work/small.ksv layer $work/small.ksv"
 [[ $(after annot-files-dump | grep -c "attrib 's") == 7 ]] || fail "second load: $(after annot-files-dump | head)"
+has "$(after annot-save-as)" 'notice: The annotation file:\n'"$work/big.ksv"'\nis still being loaded.\n\nPlease save once it has been loaded.'
+has "$(after annot-save-as)" "annot-save-as: 0"
+[[ ! -e $work/during.ksv && ! -e $work/during ]] || fail "saved during a load"
 has "$(after annot-files-close)" "annot-files-close: at once"
+ticks=$(after "annot-ticks" 2 | sed -n 's/^annot-ticks: //p')
+(( ticks >= 5 )) || fail "the timer stood still while the loader stopped: $ticks"
 has "$(after annot-state 1)" "annot: closed"
 has "$(after annot-busy 2)" "annot-busy: running 0 outstanding 0"
 

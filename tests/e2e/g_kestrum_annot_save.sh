@@ -113,6 +113,8 @@ answer ok
 exit
 STEPS
 has "$(after 'annot-save' 1)" "status: Annotation: Created File $work/out/notes.ksv"
+grep -qxF "	Name		= \"notes.ksv\"" "$work/out/notes.ksv" ||
+    fail "the header's name: $(grep Name "$work/out/notes.ksv")"
 has "$(after 'annot-save' 1)" "annot-save: 1 chooser yes"
 grep -q "^layer: 12 .*|$work/out/notes.ksv current$" <<<"$(after annot-layers)" ||
     fail "layer: $(after annot-layers)"
@@ -306,4 +308,46 @@ grep -qF "notice: The file will be over written" <<<"$(after "annot-save-as 2 di
 ogrinfo -ro -al "$work/ws2/cov" >"$work/ogr2.txt" 2>&1 || fail "ogrinfo: $(tail -3 "$work/ogr2.txt")"
 counts=$(grep -o "LINESTRING ([^)]*)" "$work/ogr2.txt" | awk -F, '{ print NF }' | sort -n | tr '\n' ' ')
 [[ $counts == "5 6 7 " ]] || fail "arcs after merge and split: $counts $(grep -c LINESTRING "$work/ogr2.txt")"
+
+# Nothing lost with regions and coverages either: the first writes, renames and unlinks of a
+# region export into a header and of a coverage saved over itself failing in turn leave the
+# header and every file of the workspace as they were, with no temporary left.
+mkdir "$work/kss"
+cp "$work/fields.kss" "$work/kss/fields.kss"
+tree_sha() { (cd "$1" && find . -type f | sort | xargs sha256sum); }
+before_kss=$(tree_sha "$work/kss")
+before_ws=$(tree_sha "$work/ws2")
+for n in 1 2; do
+    run <<STEPS
+$start
+annot-objects add polygon 500100 5999900 500250 5999880 500150 5999750
+fail-io $n $work/kss
+annot-save-as 1 $work/kss/fields.kss
+answer ok
+fail-io 0
+exit
+STEPS
+    grep -q "^notice: " <<<"$(after "answer ok")" || fail "regions fail-io $n: no warning"
+    [[ $(tree_sha "$work/kss") == "$before_kss" ]] || fail "regions fail-io $n: header changed"
+    ! grep -qE "Saved To File|Created File|Vectors saved as regions" "$work/out.txt" ||
+        fail "regions fail-io $n: success told"
+done
+for n in 1 2 3 4 5; do
+    run <<STEPS
+${start/annot-open vector/annot-open arcinfo}
+annot-load dir=$work/ws2|cov|2.5 point
+annot-wait
+annot-select 0
+annot-split 2
+fail-io $n $work/ws2
+annot-save-as 2 dir=$work/ws2|cov|2.5 point
+answer ok
+fail-io 0
+exit
+STEPS
+    grep -q "^notice: " <<<"$(after "answer ok")" || fail "coverage fail-io $n: no warning"
+    [[ $(tree_sha "$work/ws2") == "$before_ws" ]] ||
+        fail "coverage fail-io $n: workspace changed: $(ls -R "$work/ws2" | head -20)"
+    ! grep -qE "Saved To File|Created File" "$work/out.txt" || fail "coverage fail-io $n: success told"
+done
 echo "PASS"

@@ -152,6 +152,34 @@ grep -qx "batch: job [0-9]* status 0 message saved 0" <<<"$out" || fail "virtual
 gdal_translate -q -of PNM "$data/rgb" "$work/virtual_ref.ppm"
 cmp <(ppmtoppm <"$work/virtual_ref.ppm") <(ppmtoppm <"$work/virtual.ppm") ||
     fail "virtual: the window differs from GDAL's picture"
+# Openmosaic.ksb (the loader's road for adding a dataset to the current surface): the window's
+# algorithm gains one layer of its current layer's type over the added dataset and is drawn.
+printf '$w = WINDOW\n$a = COPY ALGORITHM FROM $w\nSAVE $a "%s/mosaic.alg"\nEXIT 0\n' "$work" \
+    >"$work/mosaic_save.ksb"
+out=$(timeout 120 "$probe" 2>"$work/mosaic.err" <<STEPS
+window-at 0 0 320 256
+open $data/rgb.alg
+batch-wait
+idle
+batch Openmosaic.ksb $work/gen.kss FALSE
+idle
+batch $work/mosaic_save.ksb
+exit
+STEPS
+) || fail "mosaic: probe: $(tail -5 "$work/mosaic.err")"
+grep -q "^batch: job [0-9]* status 0 message $" <<<"$out" || fail "mosaic: $out"
+! grep -q "status [1-9]" <<<"$out" || fail "mosaic: $out"
+python3 - "$work/mosaic.alg" "$work/gen.kss" <<'PY' || fail "mosaic: $(grep -n 'Stream Begin\|Dataset\|StreamType' "$work/mosaic.alg")"
+import re, sys
+text = open(sys.argv[1]).read()
+streams = text.split("Stream Begin")[1:]
+assert len(streams) == 4, len(streams)
+types = [re.search(r"\bType\s*=\s*(\S+)", s).group(1) for s in streams]
+added = [i for i, s in enumerate(streams) if '"gen.kss"' in s or sys.argv[2] in s]
+assert len(added) == 1, added
+others = [t for i, t in enumerate(types) if i != added[0]]
+assert types[added[0]] in others, types
+PY
 # Go_Limits_99 (the algorithm window's button): the current window's current layer is clipped at
 # 99 % and shown, so its colour reaches 0 and 255 more often and the others stay as they were.
 out=$(timeout 120 "$probe" 2>"$work/limits.err" <<STEPS

@@ -84,6 +84,10 @@ page empty 'CONTAINER BEGIN ""\nCONTAINER END'
 page outside 'WIZARD END\nCONTAINER ITEMS VERTICAL'
 printf 'CONTAINER BEGIN "A"\nEXIT 0\n' >"$work/tree/batch/nowizard.ksb"
 printf 'SHOW IMAGE "Printer"\nEXIT 0\n' >"$work/tree/batch/image.ksb"
+# Item operands of the wrong kind: the two-text ASK LINK names them, a band chooser's option
+# that is no number ends the script without a message (also outside a dialog).
+printf 'ASK BEGIN\nASK LINK 5 ".txt" $v\nASK END\nEXIT 0\n' >"$work/tree/batch/badlink.ksb"
+printf 'ASK BANDCHOOSER "p" "t" $d "x" 0 $v\nEXIT 0\n' >"$work/tree/batch/badbands.ksb"
 out=$(timeout 120 "$probe" 2>"$work/fail.err" <<'STEPS'
 batch same
 batch cycle
@@ -95,6 +99,8 @@ batch empty
 batch outside
 batch nowizard
 batch image
+batch badlink
+batch badbands
 exit
 STEPS
 ) || fail "failures: probe: $(tail -5 "$work/fail.err")"
@@ -113,9 +119,11 @@ for want in "Container width percent value must be between 0 and 100 percent." \
     "A container name cannot be an empty string" \
     "Container parameters must be inside container blocks." \
     "Containers must be inside wizard blocks." \
-    "Show image must be inside wizard block."; do
+    "Show image must be inside wizard block." \
+    "File extention and label must be strings"; do
     grep -q "^batch: job [0-9]* status 1 message .*$want" <<<"$out" || fail "failures: no '$want' in $out"
 done
+[[ $(jobs_of "$out" | tail -1) == "batch: status 1 message " ]] || fail "failures: band chooser $out"
 
 # ASK FILE: the chooser type follows the type list; the chosen path is the answer.
 cat >"$work/tree/batch/files.ksb" <<KSB
@@ -140,7 +148,7 @@ ask-ok
 batch-wait
 exit
 STEPS
-) || fail "files: probe: $(tail -5 "$work/files.err")"
+) || fail "files: probe: $(grep -A20 "ERROR: Addr" "$work/files.err" | head -30)"
 [[ $(grep '^ask-chooser' <<<"$out") == "ask-chooser: 1 10
 ask-chooser: 2 36
 ask-chooser: 3 14" ]] || fail "files: $out"
@@ -187,4 +195,68 @@ STEPS
 delta
 alpha
 0.000000 kept" ]] || fail "lists: file $(cat -A "$work/lists.txt")"
+# Band, grid layer and link items and list labels: a file chosen into the dataset variable
+# rebuilds the band menu at its first band with the variable 0; lists label each kind.
+hdr() { # file, bands
+    printf 'DatasetHeader Begin\n\tVersion\t= "7.1"\n\tDataSetType\t= KSStorage\n\tDataType\t= Raster\n\tByteOrder\t= LSBFirst\n\tCoordinateSpace Begin\n\t\tDatum\t= "RAW"\n\t\tProjection\t= "RAW"\n\t\tCoordinateType\t= RAW\n\tCoordinateSpace End\n\tRasterInfo Begin\n\t\tCellType\t= Unsigned8BitInteger\n\t\tNrOfLines\t= 4\n\t\tNrOfCellsPerLine\t= 4\n\t\tNrOfBands\t= %d\n\tRasterInfo End\nDatasetHeader End\n' "$2" >"$1"
+}
+hdr "$work/three.kss" 3
+hdr "$work/five.kss" 5
+cat >"$work/tree/batch/items.ksb" <<KSB
+SET OUTPUT TO "$work/items.txt"
+\$ds = "$work/three.kss"
+\$band = 3
+\$l[1] = "alpha"
+\$l[2] = 2.5
+\$l[3] = RED
+\$l[4] = NEAREST
+\$l[5] = ""
+\$l[6] = FEATHER
+\$l[7] = LINK
+\$pick = 2.5
+ASK BEGIN
+ASK FILE "Dataset" ".kss" \$ds
+ASK BANDMENU "Band" \$ds \$band
+ASK GRIDLAYERMENU "Grid" \$proj \$layer
+ASK BANDCHOOSER "Bands" "Pick bands" \$ds \$bands
+ASK LINK "Link" "$work" "name.txt" ".txt" \$link
+ASK LISTMENU "Kinds" "unused" \$l \$pick
+ASK END
+PRINTLN \$ds
+PRINTLN \$band
+PRINTLN \$bands
+PRINTLN \$link
+IF \$pick == RED THEN GOTO isred
+EXIT 6
+isred:
+PRINTLN "red"
+EXIT 0
+KSB
+out=$(timeout 120 "$probe" 2>"$work/items.err" <<STEPS
+batch-queue items
+ask-entries 2
+ask-entries 3
+ask-entries 5
+ask-entries 6
+ask-choose 1 $work/five.kss
+ask-entries 2
+ask-set 4 1-2
+ask-set 6 3
+ask-ok
+batch-wait
+exit
+STEPS
+) || fail "items: probe: $(tail -5 "$work/items.err")"
+[[ $(grep '^ask-entries' <<<"$out") == "ask-entries: 2 3 Band chooser:B1:|B2:|B3:
+ask-entries: 3 1 Empty:No GridLayers
+ask-entries: 5 $work/name.txt
+ask-entries: 6 2 :alpha|2.5         |Red|Nearest Neighbor|Feather
+ask-entries: 2 1 Band chooser:B1:|B2:|B3:|B4:|B5:" ]] || fail "items: entries $out"
+[[ $(jobs_of "$out") == "batch: status 0 message " ]] || fail "items: $out"
+[[ $(tr -d '\r' <"$work/items.txt") == "$work/five.kss
+0.000000
+1-2
+$work/name.txt
+red" ]] || fail "items: file $(cat -A "$work/items.txt")"
+
 echo "wizard: ok"

@@ -1,6 +1,8 @@
-// The file-name rules of annotation loading and the least check of a vector file's extents.
+// The file-name rules of annotation loading and the check of a vector file's extents.
 #include "annot_load.h"
 
+#include "kestrum/geo/coordsys.h"
+#include "kestrum/platform/threads.h"
 #include "kestrum/records/dshdr.h"
 
 #include <gtest/gtest.h>
@@ -58,12 +60,52 @@ TEST(AnnotLoadExtents, OverlapWithTheWidenedAlgorithmBox) {
         {-3000, -2000, -2500, -2500, 0},
     };
     for (const Case &c : cases) {
-        DatasetHeader *file = vector_header(c.x1, c.y1, c.x2, c.y2);
-        file->vectorinfo.extents = {{c.x1, c.y1, 0}, {c.x2, c.y2, 0}};
-        EXPECT_EQ(annot_check_vector_extents(cells, &tl, &br, file), c.ok) << c.x1 << " " << c.y1;
-        ef_dshdr(file);
+        AnnotVectorExtents in;
+        in.vector_space.coordinate_type = CoordSys_RAW;
+        in.vector_top_left = {c.x1, c.y1, 0};
+        in.vector_bottom_right = {c.x2, c.y2, 0};
+        in.algorithm_top_left = tl;
+        in.algorithm_bottom_right = br;
+        // A RAW file is compared in cells even when systems are given.
+        in.vector_id = in.algorithm_id = 7;
+        EXPECT_EQ(annot_check_vector_extents(cells, &in), c.ok) << c.x1 << " " << c.y1;
     }
     ef_dshdr(cells);
+}
+
+// A file whose space differs from the algorithm's is compared in latitudes and longitudes: a
+// UTM zone 55 window of 640 m by 480 m at 54 degrees north, widened 100 times, reaches about
+// 64 km east; a corner with no valid latitude is refused.
+TEST(AnnotLoadExtents, ConvertedThroughLatitudesAndLongitudes) {
+    int zone55 = 0;
+    {
+        kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
+        zone55 = gdt_crelock_coord_sys("WGS84", "NUTM55", "METERS");
+    }
+    ASSERT_GT(zone55, 0);
+    char wgs84[] = "WGS84", utm55[] = "NUTM55";
+    struct Case {
+        double x1, y1, x2, y2;
+        int ok;
+    } cases[] = {
+        {500100, 5999900, 500300, 5999700, 1}, // inside
+        {560000, 6000000, 560640, 5999520, 1}, // 60 km east
+        {570000, 6000000, 570640, 5999520, 0}, // 70 km east
+        {500000, 6e9, 500640, 5.9e9, 0},       // no valid latitude
+    };
+    for (const Case &c : cases) {
+        AnnotVectorExtents in;
+        in.vector_space = {wgs84, utm55, CoordSys_EN, nullptr, 0, 1};
+        in.algorithm_space = in.vector_space;
+        in.vector_top_left = {c.x1, c.y1, 0};
+        in.vector_bottom_right = {c.x2, c.y2, 0};
+        in.algorithm_top_left = {500000, 6000000, 0};
+        in.algorithm_bottom_right = {500640, 5999520, 0};
+        in.vector_id = in.algorithm_id = zone55;
+        EXPECT_EQ(annot_check_vector_extents(nullptr, &in), c.ok) << c.x1 << " " << c.y1;
+    }
+    kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
+    gdt_delete_coord_sys(&zone55);
 }
 
 } // namespace

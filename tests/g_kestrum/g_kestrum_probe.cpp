@@ -33,6 +33,11 @@
 //   ask-ok, ask-cancel       waits for the ask dialog and presses its OK or Cancel
 //   ask-chooser <n>          waits for the ask dialog, then prints the file chooser type of its
 //                            n-th item ("ask-chooser: <n> <type>", -1 for none)
+//   ask-choose <n> <path>    waits for the ask dialog, then chooses the path in its n-th item as
+//                            its chooser would (a band list for a band chooser)
+//   ask-entries <n>          waits for the ask dialog, then prints what its n-th item shows:
+//                            "ask-entries: <n> <selected> <title>:<entry>|<entry>..." for menus
+//                            and toggle groups, else its text
 //   wizard-layout            waits until a script waits for its wizard's page, then prints one
 //                            line per container: "container <name> <x> <y> <w> <h>"
 //   wizard-press <label>     the same wait, then presses the page's action button of that label
@@ -147,6 +152,7 @@
 #include "annot_font.h"
 #include "annot_info_dialog.h"
 #include "annot_map_item.h"
+#include "annot_new_dialog.h"
 #include "annot_open_dialog.h"
 #include "annot_state.h"
 #include "be_gui.h"
@@ -482,6 +488,8 @@ vdialog *shell_dialog(const std::string &name) {
         return d;
     if (name == "annot_open_dialog")
         return annot_open_dialog();
+    if (name == "annot_new_dialog")
+        return annot_new_dialog();
     if (name == "annot_attrib_dialog")
         return annot_attrib_state().dialog;
     if (name == "geoposition_dialog")
@@ -1438,6 +1446,21 @@ void run_steps() {
             } else {
                 be_ask_answer(step == "ask-ok");
             }
+            fflush(stdout);
+        } else if (step == "ask-choose" || step == "ask-entries") {
+            process_until([] {
+                vdialog *d = be_input_dialog();
+                return d && vwindowIsOpen(d);
+            });
+            int n = 0;
+            std::string path;
+            words >> n;
+            std::getline(words >> std::ws, path);
+            if (step == "ask-choose")
+                printf("ask-choose: %d %s\n", n,
+                       be_ask_choose(n, path.c_str()) ? "done" : "missing");
+            else
+                printf("ask-entries: %d %s\n", n, be_ask_item_entries(n).c_str());
             fflush(stdout);
         } else if (step == "ask-chooser") {
             process_until([] {

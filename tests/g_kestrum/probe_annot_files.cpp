@@ -4,6 +4,7 @@
 #include "annot_handles.h"
 #include "annot_line_edit.h"
 #include "annot_load.h"
+#include "annot_new_dialog.h"
 #include "annot_open_dialog.h"
 #include "annot_save.h"
 #include "annot_state.h"
@@ -15,6 +16,7 @@
 #include "kestrum/records/algorithm.h"
 #include "kestrum/vector/vector_object.h"
 #include "ksmguig/chsr.h"
+#include "ksmguig/resources.h"
 #include "rovuzu/rovuzu.h"
 
 #include <atomic>
@@ -22,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <istream>
 #include <mutex>
 #include <set>
@@ -97,6 +100,36 @@ int failing_unlink(const char *a) {
     if (under(a) && fails_now())
         return errno = EIO, -1;
     return kestrum::sys::default_calls().unlink(a);
+}
+
+// The new-annotation dialog as it stands: open or closed, the kind chosen, free geometry, datum,
+// projection, file field, the four extents fields and the algorithm's layer count.
+void print_new_dialog(const char *step) {
+    vdialog *d = annot_new_dialog();
+    auto text = [&](const char *name) -> std::string {
+        auto *t = d ? dynamic_cast<vtextitem *>(g_item_recurse_plus(d, name, __FILE__, __LINE__))
+                    : nullptr;
+        return t ? vtextitemGetText(t) : "-";
+    };
+    const Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
+    printf("%s: %s kind %d free %d layers %d\n", step, d && vwindowIsOpen(d) ? "open" : "closed",
+           annot_new_chosen_kind(), annot_new_geometry_is_free(), a ? nr_streams_in_alg(a) : -1);
+    printf("new-datum: %s proj %s\n", annot_new_shown_datum() ? annot_new_shown_datum() : "-",
+           annot_new_shown_projection() ? annot_new_shown_projection() : "-");
+    printf("new-file: %s\n", text("annot_new_file_name").c_str());
+    printf("new-extents: %s %s %s %s\n", text("annot_new_extents_tl_x").c_str(),
+           text("annot_new_extents_tl_y").c_str(), text("annot_new_extents_br_x").c_str(),
+           text("annot_new_extents_br_y").c_str());
+    if (a)
+        printf("new-alg: %.17g %.17g %.17g %.17g\n", a->TopLeftCorner.x, a->TopLeftCorner.y,
+               a->BottomRightCorner.x, a->BottomRightCorner.y);
+}
+
+// A repeating 20 ms timer of the GUI thread and its firings.
+vtimer *tick_timer = nullptr;
+int ticks = 0;
+void tick(vtimer *) {
+    ticks++;
 }
 
 bool exists(const char *path) {
@@ -304,6 +337,102 @@ bool annot_files_probe_step(const std::string &step, std::istringstream &words) 
                annot_open_dialog() && vwindowIsOpen(annot_open_dialog()) ? "open" : "closed");
         for (const AnnotLayerRow *const *r = rows; r && *r; r++)
             printf("row: %s %s|%s\n", (*r)->number, (*r)->kind, (*r)->file);
+        return true;
+    }
+    if (step == "annot-new") {
+        // open [kind] | mode <k> | file <name> | field <tl_x|tl_y|br_x|br_y> [text] | ok | cancel
+        std::string w;
+        words >> w;
+        vdialog *d = annot_new_dialog();
+        if (w == "open") {
+            int kind = 0;
+            if (words >> kind)
+                annot_new_set_kind(kind);
+            annot_new_dialog_open(current_dest ? current_dest->algorithm : nullptr);
+        } else if (w == "mode") {
+            // The radio item pressed as the user does: selected, and its command issued.
+            int k = 0;
+            words >> k;
+            const char *names[3] = {"annot_new_mode_ksvec", "annot_new_mode_region",
+                                    "annot_new_mode_arc"};
+            if (auto *t = d && k >= 0 && k <= 2 ? dynamic_cast<vtoggle *>(g_item_recurse_plus(
+                                                      d, names[k], __FILE__, __LINE__))
+                                                : nullptr) {
+                for (const char *n : names)
+                    if (auto *o =
+                            dynamic_cast<vtoggle *>(g_item_recurse_plus(d, n, __FILE__, __LINE__)))
+                        vtoggleSetValue(o, o == t ? 1 : 0);
+                annot_new_command(6 + k);
+            }
+        } else if (w == "file") {
+            std::string name;
+            std::getline(words >> std::ws, name);
+            int kind = annot_new_chosen_kind();
+            int r = 0;
+            if (kind == 2)
+                annot_new_coverage_chosen(nullptr, strdup(name.c_str()), &kind), r = -1;
+            else
+                r = annot_new_file_chosen(nullptr, name.c_str(), &kind, 0);
+            // An accepted name is shown in the file field, as the chooser does.
+            if (r == 1 && d)
+                if (auto *t = dynamic_cast<vtextitem *>(
+                        g_item_recurse_plus(d, "annot_new_file_name", __FILE__, __LINE__)))
+                    vtextitemSetText(t, name.c_str());
+            printf("annot-new-file: %d\n", r);
+        } else if (w == "field") {
+            std::string f, value;
+            words >> f;
+            std::getline(words >> std::ws, value);
+            if (auto *t = d ? dynamic_cast<vtextitem *>(g_item_recurse_plus(
+                                  d, ("annot_new_extents_" + f).c_str(), __FILE__, __LINE__))
+                            : nullptr)
+                vtextitemSetText(t, value.c_str());
+        } else if (w == "ok") {
+            annot_new_command(0);
+        } else if (w == "cancel") {
+            annot_new_command(1);
+        }
+        print_new_dialog("annot-new");
+        return true;
+    }
+    if (step == "annot-new-datum" || step == "annot-new-proj") {
+        // The dialog's chooser button, the chooser answered with the name.
+        std::string name;
+        std::getline(words >> std::ws, name);
+        if (step == "annot-new-datum")
+            annot_new_datum_chosen(nullptr, strdup(name.c_str()));
+        else
+            annot_new_proj_chosen(nullptr, name.c_str());
+        print_new_dialog(step.c_str());
+        return true;
+    }
+    if (step == "annot-ticks") {
+        // start: a 20 ms timer from now; then: its firings since.
+        std::string w;
+        words >> w;
+        if (w == "start") {
+            if (!tick_timer) {
+                tick_timer = vtimerCreate();
+                vtimerSetNotify(tick_timer, &tick);
+                vtimerSetPeriod(tick_timer, 0, 20000000);
+            }
+            ticks = 0;
+            vtimerStart(tick_timer);
+        }
+        printf("annot-ticks: %d\n", ticks);
+        return true;
+    }
+    if (step == "annot-fill") {
+        // The n-th object of the list (from 0) gets the fill (1: solid).
+        int n = 0, fill = 0;
+        words >> n >> fill;
+        AnnotDataStruct *s = annot_state_of(current_dest);
+        VectorObject *o = s ? s->first : nullptr;
+        while (o && n-- > 0)
+            o = o->next;
+        if (o)
+            o->poly.fill = static_cast<decltype(o->poly.fill)>(fill);
+        printf("annot-fill: %s\n", o ? "set" : "no object");
         return true;
     }
     if (step == "annot-files-dump") {

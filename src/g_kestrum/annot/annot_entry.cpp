@@ -10,6 +10,7 @@
 #include "annot_extent_dialog.h"
 #include "annot_info_dialog.h"
 #include "annot_line_dialog.h"
+#include "annot_new_dialog.h"
 #include "annot_palette.h"
 #include "annot_point_dialog.h"
 #include "annot_pointer.h"
@@ -285,17 +286,17 @@ int annotate_cb() {
 }
 
 int annotate_vector_cb() {
-    annot_kind = 0;
+    annot_new_set_kind(0);
     return annotate_cb();
 }
 
 int annotate_region_cb() {
-    annot_kind = 1;
+    annot_new_set_kind(1);
     return annotate_cb();
 }
 
 int annotate_arcinfo_cb() {
-    annot_kind = 2;
+    annot_new_set_kind(2);
     return annotate_cb();
 }
 

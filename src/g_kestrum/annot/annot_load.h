@@ -46,11 +46,22 @@ int annot_load_outstanding();
 // 1 while a load runs or waits for the state; the file it reads (null when none).
 int annot_load_running_for(const AnnotDataStruct *state);
 const char *annot_load_file_of(const AnnotDataStruct *state);
-// 1 when the vector file's extents, as cells of the cell header, overlap the algorithm's
-// corners widened by 100 times their size on each side; 0 when refused (the user was told).
-// Any thread.
-int annot_check_vector_extents(const DatasetHeader *cells, const Dscoord *top_left,
-                               const Dscoord *bottom_right, const DatasetHeader *file);
+// What the extents check of a vector file compares: the file's space and corners, the
+// algorithm's, and the geodetic systems of the file's conversion into the algorithm's space (-1
+// when the file is not converted). The spaces are borrowed.
+struct AnnotVectorExtents {
+    CoordSpace vector_space{};
+    Dscoord vector_top_left{}, vector_bottom_right{};
+    CoordSpace algorithm_space{};
+    Dscoord algorithm_top_left{}, algorithm_bottom_right{};
+    int vector_id = -1, algorithm_id = -1;
+};
+// 1 when the vector file may be loaded: its box (converted to latitudes and longitudes, or
+// without a conversion as cells of the cell header) meets the algorithm's box widened by 100
+// times its size on each side; 0 when refused (the user was told why). Any thread.
+int annot_check_vector_extents(const DatasetHeader *cells, const AnnotVectorExtents *input);
+// The geodetic library's messages during the check: kept as the library error, "P" ones dropped.
+int annot_geodetic_error(const char *message);
 // Called for each batch added to a state (objects in the batch); null to stop.
 void annot_load_set_batch_observer(std::function<void(int count)> observer);
 // When a loader still reads for the state: stops it, keeps the state and returns 1; the state

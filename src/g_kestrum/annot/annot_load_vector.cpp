@@ -16,7 +16,11 @@
 
 #include "kestrum/algorithms/mapped_dataset.h"
 #include "kestrum/coords/conversion.h"
+#include "kestrum/geo/coordsys.h"
+#include "kestrum/geo/transform.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
+#include "kestrum/platform/memory.h"
 #include "kestrum/platform/threads.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
@@ -110,6 +114,13 @@ int load_thread_body(LoadJob *job) {
     VectorFile *vf = nullptr;
     if (!job->file || eo_vector(&vf, job->file, "r") != 0 || !vf)
         return g_thread_pop_warning(nullptr, "%s", KSS_error_text()), 0;
+    AnnotVectorExtents check;
+    check.vector_space = job->file->coordspace;
+    check.vector_top_left = job->file->vectorinfo.extents.TopLeftCorner;
+    check.vector_bottom_right = job->file->vectorinfo.extents.BottomRightCorner;
+    check.algorithm_space = job->space;
+    check.algorithm_top_left = job->top_left;
+    check.algorithm_bottom_right = job->bottom_right;
     if (!coordspaces_equal(&job->space, &job->file->coordspace)) {
         if (check_2_regs(&job->space, &job->file->coordspace, 0) != 0) {
             g_thread_pop_warning(nullptr, "%s", KSS_error_text());
@@ -118,8 +129,10 @@ int load_thread_body(LoadJob *job) {
         }
         if (v_set_proj(vf, &job->space) != 0)
             g_thread_pop_warning(nullptr, "%s", KSS_error_text());
+        check.vector_id = vf->source_id;
+        check.algorithm_id = vf->target_id;
     }
-    if (!annot_check_vector_extents(job->cells, &job->top_left, &job->bottom_right, job->file)) {
+    if (!annot_check_vector_extents(job->cells, &check)) {
         ec_vector(vf);
         return 0;
     }
@@ -322,23 +335,87 @@ int annot_chain_take(AnnotObjectChain *chain, VectorObject *o) {
     }
 }
 
-int annot_check_vector_extents(const DatasetHeader *cells, const Dscoord *top_left,
-                               const Dscoord *bottom_right, const DatasetHeader *file) {
+int annot_geodetic_error(const char *message) {
+    if (!message || message[0] == 'P' || message[0] == 'p')
+        return 0;
+    return kss_error::geodetic_transform_error(message);
+}
+
+int annot_check_vector_extents(const DatasetHeader *cells, const AnnotVectorExtents *in) {
     const char *conversion =
         "An error has occurred converting the vector Dataset Header files extents into the "
         "Coordinate system of the current Alogorithm.\n\nPlease validate the vector dataset "
         "before attempting to load it over the algorithm again.\n\nThe errror message was: "
         "'%s'.\n";
-    if (!cells || !file)
+    if (!in)
         return 1;
-    const Extents &e = file->vectorinfo.extents;
-    double v[4], a[4];
-    if (cvt_coord_to_cell(cells, &e.TopLeftCorner, &v[0], &v[1]) != 0 ||
-        cvt_coord_to_cell(cells, &e.BottomRightCorner, &v[2], &v[3]) != 0 ||
-        cvt_coord_to_cell(cells, top_left, &a[0], &a[1]) != 0 ||
-        cvt_coord_to_cell(cells, bottom_right, &a[2], &a[3]) != 0) {
-        g_thread_pop_warning(nullptr, conversion, KSS_error_text());
-        return 0;
+    const CoordSpace &vs = in->vector_space, &as = in->algorithm_space;
+    auto geodetic = [](const CoordSpace &c) {
+        return c.projection && KSS_strcasecmp(c.projection, "GEODETIC") == 0;
+    };
+    const bool convert =
+        in->vector_id != -1 && in->algorithm_id != -1 && vs.coordinate_type != CoordSys_RAW &&
+        !(geodetic(vs) && geodetic(as) && vs.coordinate_type == as.coordinate_type);
+    // The vector's box and the algorithm's, each as two opposite corners.
+    double v[4] = {}, a[4] = {};
+    if (convert) {
+        kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
+        int vector_ll = gdt_crelock_coord_sys(vs.datum, "GEODETIC", "natural");
+        int algorithm_ll = gdt_crelock_coord_sys(as.datum, "GEODETIC", "natural");
+        gdt_install_error(&annot_geodetic_error);
+        auto clean_up = [&] {
+            gdt_install_error(nullptr);
+            if (vector_ll > 0)
+                gdt_delete_coord_sys(&vector_ll);
+            if (algorithm_ll > 0)
+                gdt_delete_coord_sys(&algorithm_ll);
+        };
+        // From one system to another in mode 1; false when the library refused.
+        auto transform = [](int from, int to, double x, double y, double *ox, double *oy) {
+            int source = from, target = to, mode = GDT_TRANS_MODE_NONE;
+            if (gdt_set_source(&source) != 0 || gdt_set_target(&target) != 0)
+                return false;
+            gdt_mod_trans_mode(&mode);
+            double z = 0, oz = 0;
+            return gdt_transform(&x, &y, &z, ox, oy, &oz) == 0;
+        };
+        const Dscoord &tl = in->vector_top_left, &br = in->vector_bottom_right;
+        if (vector_ll <= 0 || algorithm_ll <= 0 ||
+            !transform(in->vector_id, vector_ll, tl.x, br.y, &v[0], &v[1]) ||
+            !transform(in->vector_id, vector_ll, br.x, tl.y, &v[2], &v[3])) {
+            clean_up();
+            g_thread_pop_warning(nullptr, conversion, KSS_error_text());
+            return 0;
+        }
+        for (int i = 0; i < 4; i++) {
+            const double limit = i % 2 == 0 ? 360.01 : 90.01;
+            if (!(v[i] >= -limit && v[i] <= limit)) {
+                clean_up();
+                g_thread_pop_warning(
+                    nullptr, "%s",
+                    "The dataset could not be loaded into the Map Composition system as the "
+                    "extents are invalid.\n\nThere are two possible problems, either the extents "
+                    "in the Dataset Header have not been calculated correctly or the Coordinate "
+                    "system specified is incorrect.\n\nPlease validate the vector dataset before "
+                    "attempting to load it over this algorithm again.");
+                return 0;
+            }
+        }
+        transform(in->algorithm_id, algorithm_ll, in->algorithm_top_left.x,
+                  in->algorithm_top_left.y, &a[0], &a[1]);
+        transform(in->algorithm_id, algorithm_ll, in->algorithm_bottom_right.x,
+                  in->algorithm_bottom_right.y, &a[2], &a[3]);
+        clean_up();
+    } else {
+        if (!cells)
+            return 1;
+        if (cvt_coord_to_cell(cells, &in->vector_top_left, &v[0], &v[1]) != 0 ||
+            cvt_coord_to_cell(cells, &in->vector_bottom_right, &v[2], &v[3]) != 0 ||
+            cvt_coord_to_cell(cells, &in->algorithm_top_left, &a[0], &a[1]) != 0 ||
+            cvt_coord_to_cell(cells, &in->algorithm_bottom_right, &a[2], &a[3]) != 0) {
+            g_thread_pop_warning(nullptr, conversion, KSS_error_text());
+            return 0;
+        }
     }
     const double w = std::abs(a[2] - a[0]), h = std::abs(a[3] - a[1]);
     const double ax0 = std::min(a[0], a[2]) - 100 * w, ax1 = std::max(a[0], a[2]) + 100 * w;

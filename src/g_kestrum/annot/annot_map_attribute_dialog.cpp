@@ -58,32 +58,8 @@ const vclass *image_box_class() {
     return g_image_box_class;
 }
 
-// The canvas window of the current image window, else null.
-vwindow *canvas_window() {
-    return current_dest && current_dest->canvas ? current_dest->canvas->window : nullptr;
-}
-
-int ok_to_drop(vdialogItem *, vwindow *target, int, int) {
-    return target && (target == map_attr_dialog || target == canvas_window()) ? 1 : 0;
-}
-
-vimage *drag_image(vdialogItem *, const char *name) {
-    // The drag keeps a copy; this one goes with the next drag.
-    static vimage *last = nullptr;
-    if (last)
-        vimageDestroy(last);
-    last = rule_icon_image(name);
-    return last;
-}
-
 void dropped(vdialogItem *, const char *name, vwindow *target, int x, int y) {
-    // Window coordinates to canvas pixels (from the canvas's left and bottom).
-    if (target && target == canvas_window() && current_dest->canvas->item) {
-        const vrect *r = vdialogItemGetRect(current_dest->canvas->item);
-        x -= r->x;
-        y -= r->y;
-    }
-    map_item_drop(name, target, x, y, 1);
+    map_rule_dropped(name, target, x, y, 1);
 }
 
 vbool close_hook(vwindow *w) {
@@ -208,8 +184,8 @@ vdialog *map_attr_dialog_create() {
     table[7] = {nullptr, 0, 0};
     g_create_dialog_command_space(d, table, &command);
     if (vdialogItem *box = g_item_recurse_plus(d, "image_box", __FILE__, __LINE__)) {
-        g_dragi_set_ok_to_drop_proc(box, &ok_to_drop);
-        g_dragi_set_get_image_proc(box, &drag_image);
+        g_dragi_set_ok_to_drop_proc(box, &map_rule_ok_to_drop);
+        g_dragi_set_get_image_proc(box, &map_rule_drag_image);
         g_dragi_set_drop_notify_proc(box, &dropped);
     }
     g_set_icon(d, "Map Comp", 0);

@@ -108,6 +108,13 @@ vdialog *map_select_dialog_create();
 void fill_category_palette(vdialog *dialog, const char *category);
 vimage *rule_icon_image(const char *rule);
 void map_item_drop(const char *rule, vwindow *target, int x, int y, int from_dialog);
+// The drag hooks of a rule's image (the chooser's entries, the attribute dialog's image box): it
+// may be dropped on the attribute dialog or on the current image window's canvas, whose window
+// coordinates become canvas pixels.
+vwindow *map_canvas_window();
+int map_rule_ok_to_drop(vdialogItem *, vwindow *target, int, int);
+vimage *map_rule_drag_image(vdialogItem *, const char *name);
+void map_rule_dropped(const char *rule, vwindow *target, int x, int y, int from_dialog);
 void set_chooser_status(const char *text);
 void map_select_dialog_enable(int enable);
 void show_rule_category(const char *rule);

@@ -60,10 +60,6 @@ voptionmenu *menu() {
     return dynamic_cast<voptionmenu *>(item("map_directory_list"));
 }
 
-vwindow *canvas_window() {
-    return current_dest && current_dest->canvas ? current_dest->canvas->window : nullptr;
-}
-
 bool setup_icons() {
     if (!g_icons_tried) {
         g_icons_tried = true;
@@ -88,25 +84,8 @@ void clear_entries() {
     g_entry_names.clear();
 }
 
-int ok_to_drop(vdialogItem *, vwindow *target, int, int) {
-    return target && (target == map_attr_dialog || target == canvas_window()) ? 1 : 0;
-}
-
-vimage *drag_image(vdialogItem *, const char *name) {
-    static vimage *last = nullptr;
-    if (last)
-        vimageDestroy(last);
-    last = rule_icon_image(name);
-    return last;
-}
-
 void dropped(vdialogItem *, const char *name, vwindow *target, int x, int y) {
-    if (target && target == canvas_window() && current_dest->canvas->item) {
-        const vrect *r = vdialogItemGetRect(current_dest->canvas->item);
-        x -= r->x;
-        y -= r->y;
-    }
-    map_item_drop(name, target, x, y, 0);
+    map_rule_dropped(name, target, x, y, 0);
 }
 
 void category_selected(vdialogItem *i, vevent *, int code) {
@@ -181,8 +160,8 @@ int command(vcommand *c, vobject *) {
 
 void set_up(vdialog *d) {
     if (vpalette *p = palette()) {
-        g_dragp_set_ok_to_drop_proc(p, &ok_to_drop);
-        g_dragp_set_get_image_proc(p, &drag_image);
+        g_dragp_set_ok_to_drop_proc(p, &map_rule_ok_to_drop);
+        g_dragp_set_get_image_proc(p, &map_rule_drag_image);
         g_dragp_set_drop_notify_proc(p, &dropped);
         vdialogItemSetNotify(p, &palette_notify);
     }
@@ -343,7 +322,7 @@ void fill_category_palette(vdialog *, const char *category) {
 
 void map_item_drop(const char *rule, vwindow *target, int x, int y, int from_dialog) {
     AnnotDataStruct *s = annot_current();
-    if (!target || target != canvas_window()) {
+    if (!target || target != map_canvas_window()) {
         apply_legend_rule_by_name(rule);
         return;
     }
@@ -426,4 +405,31 @@ vdialog *map_select_dialog_create() {
     set_up(d);
     g_set_icon(d, "Map Comp", 0);
     return d;
+}
+
+vwindow *map_canvas_window() {
+    return current_dest && current_dest->canvas ? current_dest->canvas->window : nullptr;
+}
+
+int map_rule_ok_to_drop(vdialogItem *, vwindow *target, int, int) {
+    return target && (target == map_attr_dialog || target == map_canvas_window()) ? 1 : 0;
+}
+
+vimage *map_rule_drag_image(vdialogItem *, const char *name) {
+    // The drag keeps a copy; this one goes with the next drag.
+    static vimage *last = nullptr;
+    if (last)
+        vimageDestroy(last);
+    last = rule_icon_image(name);
+    return last;
+}
+
+void map_rule_dropped(const char *name, vwindow *target, int x, int y, int from_dialog) {
+    // Window coordinates to canvas pixels (from the canvas's left and bottom).
+    if (target && target == map_canvas_window() && current_dest->canvas->item) {
+        const vrect *r = vdialogItemGetRect(current_dest->canvas->item);
+        x -= r->x;
+        y -= r->y;
+    }
+    map_item_drop(name, target, x, y, from_dialog);
 }

@@ -4,6 +4,7 @@
 #include "annot_open_dialog.h"
 
 #include "annot_load.h"
+#include "annot_new_dialog.h"
 #include "annot_save.h"
 #include "canvas.h"
 #include "notify.h"
@@ -123,7 +124,7 @@ int command(vcommand *c, vobject *) {
     case 2: {
         auto *a = static_cast<Algorithm *>(dialog ? vobjectGetData(dialog) : nullptr);
         close_dialog();
-        annot_new_dialog_open(a, 1);
+        annot_new_dialog_open(a);
         return 1;
     }
     case 3:
@@ -205,7 +206,7 @@ void annot_open_dialog_show(Algorithm *a) {
     if (!made) {
         if (dialog && vwindowIsOpen(dialog))
             close_dialog();
-        annot_new_dialog_open(a, 1);
+        annot_new_dialog_open(a);
         return;
     }
     if (!dialog) {
@@ -300,10 +301,4 @@ void annot_open_dialog_refresh() {
 void annot_open_dialog_listener(int flag, void *) {
     if (flag & (0x1 | 0x2 | 0x10 | 0x20 | 0x2000 | 0x4000))
         annot_open_dialog_refresh();
-}
-
-void annot_new_dialog_open(Algorithm *, int) {
-    // The new-annotation dialog comes later; until then a new vector annotation layer is made
-    // and edited, as opening without a chooser does.
-    annot_open_on_layer();
 }

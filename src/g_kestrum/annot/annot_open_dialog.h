@@ -21,5 +21,3 @@ void annot_open_dialog_ok();
 void annot_open_dialog_refresh();
 void annot_open_dialog_listener(int flag, void *data);
 int annot_layer_is_candidate(const Stream *layer);
-// The new-annotation dialog for the algorithm (flag 1: opened from the chooser).
-void annot_new_dialog_open(Algorithm *algorithm, int flag);

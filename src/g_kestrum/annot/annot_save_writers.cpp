@@ -87,6 +87,11 @@ bool write_dataset(VectorFile *f, DatasetHeader *h, const std::string &name,
         ec_vector_abandon(f);
         return false;
     }
+    // The header is written under a temporary name: it names the file it becomes.
+    if (!h->Name || !*h->Name) {
+        safe_free(h->Name);
+        h->Name = strsave(name.c_str());
+    }
     CoordSpace own = h->coordspace;
     if (space_for_header)
         h->coordspace = *space_for_header;

@@ -28,8 +28,6 @@
 #include <string>
 #include <vector>
 
-int annot_kind = 0;
-
 namespace {
 
 void (*status_observer)(const char *) = nullptr;

@@ -18,9 +18,6 @@ struct VectorObject;
 struct ArcCoverage;
 struct ArcWorkspace;
 
-// What a new annotation is stored in: 0 a vector file, 1 raster regions, 2 an ARC/INFO coverage.
-extern int annot_kind;
-
 // The record of a canvas-domain object: its vector object, or a coverage feature (the second
 // word) for the coverage kinds 12, 13 and 16.
 struct AnnotItemData {

@@ -4,6 +4,8 @@
 
 #include "be_values.h"
 
+#include <string>
+
 // Value forms.
 BeValue *be_num(double number);
 BeValue *be_str(char *text);
@@ -42,6 +44,10 @@ BeValue *be_get_file_size(BeValue *path);
 BeValue *be_get_free_space(BeValue *path);
 // The text a value gives as a subscript.
 char *be_value_text(const BeValue *v);
+// How a list item shows a listed value (false: the value gets no entry), and whether two values
+// are the same entry (same kind; texts and names without case, numbers as 4-byte reals).
+bool be_list_label(const BeValue *v, std::string &label);
+bool be_list_same(const BeValue *a, const BeValue *b);
 
 // Program structure.
 void be_line_end();

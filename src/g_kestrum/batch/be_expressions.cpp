@@ -21,6 +21,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <strings.h>
 
 BeCurrentObjects be_current;
 const char *(*be_window_title_hook)(void *window) = nullptr;
@@ -449,6 +450,104 @@ char *be_value_text(const BeValue *v) {
         }
     }
     return be_strdup(t && *t ? t : "0");
+}
+
+bool be_list_label(const BeValue *v, std::string &label) {
+    static const char *const kLayer[] = {"Red",           "Green",         "Blue",   "Hue",
+                                         "Saturation",    "Intensity",     "Pseudo", "Height",
+                                         "Class Display", "Classification"};
+    char buffer[64];
+    label.clear();
+    switch (kind(v)) {
+    case BE_STRING:
+        label = text(v);
+        return !label.empty();
+    case BE_NUMBER:
+        snprintf(buffer, sizeof buffer, "%-12.7g", v->v.number);
+        label = buffer;
+        return true;
+    case BE_LAYER_TYPE:
+        if (v->v.code < 2 || v->v.code > 11)
+            return false;
+        label = kLayer[v->v.code - 2];
+        return true;
+    case BE_PSEUDO_LAYER_TYPE:
+        label = "Pseudocolor";
+        return true;
+    case BE_HEIGHT_LAYER_TYPE:
+        label = "Height";
+        return true;
+    case BE_COLOUR_MODE:
+    case BE_VIEW_MODE:
+    case BE_PAGE_VIEW_MODE:
+    case BE_CELL_TYPE:
+    case BE_TRANSFORM_TYPE:
+    case BE_FILTER_TYPE:
+    case BE_COORD_TYPE:
+    case BE_MOSAIC_TYPE:
+    case BE_SUPERSAMPLE_TYPE:
+    case BE_PAGE_CONSTRAINTS:
+    case BE_COLOUR: {
+        char *t = be_value_text(v);
+        label = t ? t : "";
+        be_free(t);
+        return !label.empty();
+    }
+    case BE_WINDOW:
+    case BE_ALGORITHM:
+    case BE_SURFACE:
+    case BE_LAYER:
+    case BE_FORMULA:
+    case BE_FILTER: {
+        const char *t = nullptr;
+        if (v->v.object) {
+            switch (v->kind) {
+            case BE_WINDOW:
+                t = be_window_title(v->v.object);
+                break;
+            case BE_ALGORITHM:
+                t = static_cast<Algorithm *>(v->v.object)->Name;
+                break;
+            case BE_SURFACE:
+                t = static_cast<Surface *>(v->v.object)->Name;
+                break;
+            case BE_LAYER:
+                t = static_cast<Stream *>(v->v.object)->Description;
+                break;
+            case BE_FORMULA:
+                t = static_cast<Formula *>(v->v.object)->Name;
+                break;
+            default:
+                t = static_cast<Kernel *>(v->v.object)->Name;
+                break;
+            }
+        }
+        label = t ? t : "";
+        return !label.empty();
+    }
+    default:
+        return false;
+    }
+}
+
+bool be_list_same(const BeValue *a, const BeValue *b) {
+    if (!a || !b || a->kind != b->kind)
+        return false;
+    switch (a->kind) {
+    case BE_STRING:
+        return strcasecmp(text(a), text(b)) == 0;
+    case BE_NUMBER:
+        return static_cast<float>(a->v.number) == static_cast<float>(b->v.number);
+    case BE_COLOUR:
+        return memcmp(a->v.colour, b->v.colour, 3) == 0;
+    default:
+        break;
+    }
+    if (is_object(a->kind)) {
+        std::string x, y;
+        return be_list_label(a, x) && be_list_label(b, y) && strcasecmp(x.c_str(), y.c_str()) == 0;
+    }
+    return a->v.code == b->v.code;
 }
 
 BeElement *be_subscript_of(BeValue *v) {

@@ -26,6 +26,10 @@ bool be_ask_set(int n, const char *text);
 // The file chooser type of its n-th item (-1: none).
 int be_ask_item_chooser(int n);
 bool be_ask_answer(bool ok);
+// Its n-th item as its chooser would leave it after choosing the path (a band list for a band
+// chooser), and what the n-th item shows (be_item_entries).
+bool be_ask_choose(int n, const char *path);
+std::string be_ask_item_entries(int n);
 
 // Wizards (GUI thread): their requests, closing them all (a waiting WIZARD END is answered as
 // cancelled), the current wizard's window, its page's containers as "container <name> <x> <y>

@@ -2,16 +2,19 @@
 // their choosers and their answers.
 #include "be_gui_items.h"
 
+#include "be_gui.h"
 #include "be_wizard_layout.h"
 
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/records/dshdr.h"
+#include "kestrum/rectify/gridproject.h"
 #include "kestrum/util/install_dirs.h"
 #include "ksmguig/choosers.h"
 #include "ksmguig/chsr.h"
 #include "ksmguig/colors.h"
 #include "ksmguig/dialog_utils.h"
+#include "ksmguig/dlink_chsr.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/prefs.h"
@@ -25,6 +28,7 @@
 #include "rovuzu/vmenu.h"
 #include "rovuzu/vwindow.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -34,6 +38,9 @@ int (*be_hardcopy_file_taken)(void *, const char *, void *) = nullptr;
 namespace {
 
 vresource *types = nullptr;
+// Every item alive, for the menus a file choice rebuilds; never destroyed, since items held in
+// static lists are destroyed at exit after it.
+std::vector<BeItem *> &live = *new std::vector<BeItem *>;
 
 vdialogItem *part(vcontainer *c, const char *name) {
     return c ? vcontainerFindItemRecursive(c, vnameInternGlobal(name)) : nullptr;
@@ -54,6 +61,10 @@ const char *template_of(int kind, bool &has_above) {
     case BE_REQ_WIZ_FILE:
     case BE_REQ_ASK_DIRECTORY:
     case BE_REQ_WIZ_DIRECTORY:
+    case BE_REQ_ASK_LINK:
+    case BE_REQ_WIZ_LINK:
+    case BE_REQ_ASK_BAND_CHOOSER:
+    case BE_REQ_WIZ_BAND_CHOOSER:
         has_above = true;
         return "be_input_file";
     case BE_REQ_ASK_TEXT:
@@ -86,6 +97,8 @@ const char *template_of(int kind, bool &has_above) {
         return "be_wizard_color";
     case BE_REQ_ASK_BAND_MENU:
     case BE_REQ_WIZ_BAND_MENU:
+    case BE_REQ_ASK_GRID_LAYER_MENU:
+    case BE_REQ_WIZ_GRID_LAYER_MENU:
     case BE_REQ_ASK_LUT_MENU:
     case BE_REQ_WIZ_LUT_MENU:
     case BE_REQ_ASK_LIST_MENU:
@@ -158,6 +171,120 @@ void fill_menu(BeItem *b, vmenu *menu, int selection) {
     b->initial = voptionmenuGetSelection(o);
 }
 
+std::string absolute(const std::string &name) {
+    char *path = nullptr;
+    std::string out = name;
+    if (!name.empty() && KSM_build_abs_fspec(&path, nullptr, name.c_str()) == 0 && path)
+        out = path;
+    safe_free(path);
+    return out;
+}
+
+// A band menu over the dataset's bands; false (menu unchanged, warned) when its header cannot
+// be read.
+bool fill_band_menu(BeItem *b, const std::string &dataset, int selection) {
+    if (dataset.empty())
+        return false;
+    const std::string path = absolute(dataset);
+    DatasetHeader *h = nullptr;
+    if (eg_dshdr(&h, path.c_str()) != 0 || !h) {
+        g_pop_warning(b->parent, "Unable to read dataset header of %s for band menu.\n",
+                      path.c_str());
+        return false;
+    }
+    fill_menu(b, g_band_menu(h), selection);
+    ef_dshdr(h);
+    return true;
+}
+
+// A grid layer menu: one entry per layer of the project's grids; "No GridLayers" under
+// "Empty" without a project.
+bool fill_grid_layer_menu(BeItem *b, const std::string &project, int selection) {
+    if (project.empty()) {
+        const char *none[] = {"No GridLayers"};
+        if (b->value)
+            vdialogItemSetTitle(b->value, "Empty");
+        fill_menu(b, g_menu_from_string_array(none, 1), 0);
+        return true;
+    }
+    const std::string path = absolute(project);
+    KSMProjectinfo *p = nullptr;
+    if (eg_KSMProjectinfo(&p, path.c_str()) != 0 || !p) {
+        g_pop_warning(b->parent, "Unable to read Project file %s.\n", path.c_str());
+        return false;
+    }
+    std::vector<std::string> names;
+    for (KSMProjectgridinfo *g = p->grids; g; g = g->next)
+        for (KSMProjectgridlayerinfo *l = g->layers; l; l = l->next)
+            names.emplace_back(l->band && *l->band ? l->band
+                                                   : "Layer " + std::to_string(names.size() + 1));
+    ef_KSMProjectinfo(p);
+    std::vector<const char *> entries;
+    for (const auto &n : names)
+        entries.push_back(n.c_str());
+    if (b->value)
+        vdialogItemSetTitle(b->value, "Grid Layer chooser");
+    fill_menu(b,
+              g_menu_from_string_array(entries.empty() ? nullptr : entries.data(),
+                                       static_cast<int>(entries.size())),
+              selection);
+    return true;
+}
+
+bool band_menu_kind(int kind) {
+    return kind == BE_REQ_ASK_BAND_MENU || kind == BE_REQ_WIZ_BAND_MENU;
+}
+bool grid_menu_kind(int kind) {
+    return kind == BE_REQ_ASK_GRID_LAYER_MENU || kind == BE_REQ_WIZ_GRID_LAYER_MENU;
+}
+bool file_kind(int kind) {
+    return kind == BE_REQ_ASK_FILE || kind == BE_REQ_WIZ_FILE;
+}
+
+// The text a file item of the same dialog holds for the variable, else the given one.
+std::string dataset_text(const BeItem *b, const std::string &given) {
+    for (const BeItem *f : live)
+        if (f != b && file_kind(f->kind) && f->parent == b->parent && !b->source.empty() &&
+            strcasecmp(f->source.c_str(), b->source.c_str()) == 0)
+            if (auto *t = dynamic_cast<vtextitem *>(f->value))
+                if (const char *text = vtextitemGetText(t); text && *text)
+                    return text;
+    return given;
+}
+
+int band_chosen_cb(void *data, const char *, const char *bands) {
+    if (bands)
+        show_choice(static_cast<BeItem *>(data), bands);
+    return 1;
+}
+
+void band_button_cb(vdialogItem *button, vevent *, int) {
+    auto *b = static_cast<BeItem *>(vdialogItemGetData(button));
+    if (!b)
+        return;
+    const std::string dataset = dataset_text(b, b->dataset);
+    if (dataset.empty()) {
+        g_pop_warning(b->parent, "Please specify dataset from which to choose bands.\n");
+        return;
+    }
+    const std::string path = absolute(dataset);
+    DatasetHeader *h = nullptr;
+    if (eg_dshdr(&h, path.c_str()) != 0 || !h) {
+        g_pop_warning(b->parent, "Unable to read dataset header of %s for band chooser.\n",
+                      path.c_str());
+        return;
+    }
+    auto *t = dynamic_cast<vtextitem *>(part(b->item, "be_input_file_text"));
+    g_select_band_cont(b->parent, b, h, b->title.c_str(), b->options[0], b->options[1],
+                       t ? vtextitemGetText(t) : "", &band_chosen_cb);
+    ef_dshdr(h);
+}
+
+int link_chosen_cb(g_dlink_chsr_info *, const char *value, void *data, int) {
+    be_item_choose(static_cast<BeItem *>(data), value);
+    return 1;
+}
+
 std::string relative(const BeItem *b, const char *path) {
     std::string out = path ? path : "";
     if (b->path_mode == 1 && path) {
@@ -170,9 +297,7 @@ std::string relative(const BeItem *b, const char *path) {
 }
 
 int path_chosen_cb(g_chsr_info *, const char *name, void *data, int) {
-    auto *b = static_cast<BeItem *>(data);
-    if (auto *t = dynamic_cast<vtextitem *>(part(b->item, "be_input_file_text")))
-        vtextitemSetText(t, relative(b, name).c_str());
+    be_item_choose(static_cast<BeItem *>(data), name);
     return 1;
 }
 
@@ -240,6 +365,43 @@ void set_up_hardcopy(BeItem *b, int driver, vdialog *parent) {
 }
 
 } // namespace
+
+BeItem::BeItem() {
+    live.push_back(this);
+}
+
+BeItem::~BeItem() {
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
+void be_item_choose(BeItem *b, const char *path) {
+    if (!b)
+        return;
+    if (b->kind == BE_REQ_ASK_BAND_CHOOSER || b->kind == BE_REQ_WIZ_BAND_CHOOSER) {
+        show_choice(b, path);
+        return;
+    }
+    const std::string value = relative(b, path);
+    if (auto *t = dynamic_cast<vtextitem *>(part(b->item, "be_input_file_text")))
+        vtextitemSetText(t, value.c_str());
+    if (!file_kind(b->kind) || b->source.empty() || !path)
+        return;
+    vdialog *ask = be_input_dialog(), *wizard = be_wizard_window();
+    const std::vector<BeItem *> items = live;
+    for (BeItem *m : items) {
+        if (m == b || strcasecmp(m->source.c_str(), b->source.c_str()) != 0 ||
+            (m->parent != ask && m->parent != wizard))
+            continue;
+        if (band_menu_kind(m->kind)) {
+            if (fill_band_menu(m, path, 0)) {
+                m->reset = true;
+                m->initial = 0;
+            }
+        } else if (grid_menu_kind(m->kind)) {
+            fill_grid_layer_menu(m, path, m->options[0] - 1);
+        }
+    }
+}
 
 vcontainer *be_item_template(const char *name) {
     if (!types)
@@ -332,6 +494,8 @@ std::unique_ptr<BeItem> be_item_make(const BeGuiRequest &r, vdialog *parent) {
         const BeFileChooserSetup setup =
             file ? be_file_chooser_setup(text(2)) : BeFileChooserSetup{38, "", {}};
         b->chooser_type = setup.type;
+        if (file)
+            b->source = text(3);
         b->chooser = g_chsr_create_info(
             setup.type, file ? "$$BATCH::Select File" : "$$BATCH::Select Directory",
             text(1).empty() ? nullptr : text(1).c_str(), &path_chosen_cb, b.get());
@@ -383,22 +547,54 @@ std::unique_ptr<BeItem> be_item_make(const BeGuiRequest &r, vdialog *parent) {
         break;
     }
     case BE_REQ_ASK_BAND_MENU:
-    case BE_REQ_WIZ_BAND_MENU: {
+    case BE_REQ_WIZ_BAND_MENU:
+    case BE_REQ_ASK_GRID_LAYER_MENU:
+    case BE_REQ_WIZ_GRID_LAYER_MENU: {
         set_title(b->item, "wizard_opmenu_label", text(0));
         b->value = part(b->item, "wiz_opmenu");
+        b->source = text(2);
+        b->options[0] = static_cast<int>(number);
+        if (grid_menu_kind(r.kind)) {
+            fill_grid_layer_menu(b.get(), text(1), static_cast<int>(number) - 1);
+            break;
+        }
         if (b->value)
             vdialogItemSetTitle(b->value, "Band chooser");
-        DatasetHeader *h = nullptr;
-        char *path = nullptr;
-        if (!text(1).empty() && KSM_build_abs_fspec(&path, nullptr, text(1).c_str()) == 0 && path &&
-            eg_dshdr(&h, path) == 0 && h) {
-            fill_menu(b.get(), g_band_menu(h), static_cast<int>(number) - 1);
-            ef_dshdr(h);
-        } else if (!text(1).empty()) {
-            g_pop_warning(parent, "Unable to read dataset header of %s for band menu.\n",
-                          path ? path : text(1).c_str());
+        fill_band_menu(b.get(), text(1), static_cast<int>(number) - 1);
+        break;
+    }
+    case BE_REQ_ASK_BAND_CHOOSER:
+    case BE_REQ_WIZ_BAND_CHOOSER: {
+        set_title(b->item, "be_input_file_label", text(0));
+        b->value = part(b->item, "be_input_file_text");
+        b->title = text(2);
+        b->dataset = text(3);
+        b->source = text(4);
+        for (int i = 0; i < 2; i++)
+            b->options[i] =
+                i < static_cast<int>(r.number.size()) ? static_cast<int>(r.number[i]) : 0;
+        b->choice = text(1);
+        if (auto *t = dynamic_cast<vtextitem *>(b->value))
+            vtextitemSetText(t, text(1).c_str());
+        if (vdialogItem *button = part(b->item, "be_input_file_button")) {
+            vdialogItemSetData(button, b.get());
+            vdialogItemSetNotify(button, &band_button_cb);
         }
-        safe_free(path);
+        break;
+    }
+    case BE_REQ_ASK_LINK:
+    case BE_REQ_WIZ_LINK: {
+        set_title(b->item, "be_input_file_label", text(0));
+        auto *t = dynamic_cast<vtextitem *>(part(b->item, "be_input_file_text"));
+        auto *button = dynamic_cast<vbutton *>(part(b->item, "be_input_file_button"));
+        b->value = t;
+        b->link = g_dlink_chsr_create_info(text(2).c_str(), "Dynamic Link",
+                                           text(1).empty() ? nullptr : text(1).c_str(),
+                                           &link_chosen_cb, b.get());
+        if (b->link)
+            g_dlink_chsr_set_gui(b->link, t, button);
+        if (t)
+            vtextitemSetText(t, text(1).c_str());
         break;
     }
     case BE_REQ_ASK_LUT_MENU:
@@ -473,7 +669,9 @@ void be_item_answer(const BeItem *b, std::vector<BeAnswer> &answers) {
     case BE_REQ_ASK_FILE:
     case BE_REQ_WIZ_FILE:
     case BE_REQ_ASK_DIRECTORY:
-    case BE_REQ_WIZ_DIRECTORY: {
+    case BE_REQ_WIZ_DIRECTORY:
+    case BE_REQ_ASK_LINK:
+    case BE_REQ_WIZ_LINK: {
         std::string text = vtextitemGetText(static_cast<vtextitem *>(b->value));
         if (text.size() > 1023)
             text.resize(1023);
@@ -500,6 +698,17 @@ void be_item_answer(const BeItem *b, std::vector<BeAnswer> &answers) {
         a.is_number = false;
         a.text = b->choice;
         break;
+    case BE_REQ_ASK_BAND_CHOOSER:
+    case BE_REQ_WIZ_BAND_CHOOSER: {
+        // A band list chosen, or a band text typed into the text part.
+        const char *typed = vtextitemGetText(static_cast<vtextitem *>(b->value));
+        const std::string shown = typed ? typed : "";
+        if (!b->chosen && (shown.empty() || shown == b->choice))
+            return;
+        a.is_number = false;
+        a.text = shown.empty() ? b->choice : shown;
+        break;
+    }
     case BE_REQ_ASK_COLOUR:
     case BE_REQ_WIZ_COLOUR:
         if (!b->chosen)
@@ -510,20 +719,26 @@ void be_item_answer(const BeItem *b, std::vector<BeAnswer> &answers) {
         break;
     case BE_REQ_ASK_BAND_MENU:
     case BE_REQ_WIZ_BAND_MENU:
+    case BE_REQ_ASK_GRID_LAYER_MENU:
+    case BE_REQ_WIZ_GRID_LAYER_MENU:
     case BE_REQ_ASK_LUT_MENU:
     case BE_REQ_WIZ_LUT_MENU:
     case BE_REQ_ASK_LIST_MENU:
     case BE_REQ_WIZ_LIST_MENU: {
         auto *o = dynamic_cast<voptionmenu *>(b->value);
         const int at = o ? voptionmenuGetSelection(o) : -1;
+        if (o && b->reset && at == b->initial) {
+            // Rebuilt for a newly chosen dataset: the variable reads 0 until a band is chosen.
+            a.number = 0;
+            break;
+        }
         if (!o || at < 0 || at == b->initial)
             return;
         if (b->kind == BE_REQ_ASK_LUT_MENU || b->kind == BE_REQ_WIZ_LUT_MENU) {
             a.is_number = false;
             a.text = voptionmenuGetSelectionTitle(o) ? voptionmenuGetSelectionTitle(o) : "";
         } else {
-            a.number =
-                b->kind == BE_REQ_ASK_BAND_MENU || b->kind == BE_REQ_WIZ_BAND_MENU ? at + 1 : at;
+            a.number = band_menu_kind(b->kind) || grid_menu_kind(b->kind) ? at + 1 : at;
         }
         break;
     }
@@ -572,9 +787,44 @@ bool be_item_set(BeItem *b, const char *text) {
     return false;
 }
 
+std::string be_item_entries(const BeItem *b) {
+    if (!b || !b->value)
+        return "";
+    if (auto *o = dynamic_cast<voptionmenu *>(b->value)) {
+        std::string out = std::to_string(voptionmenuGetSelection(o) + 1) + " " +
+                          (vdialogItemGetTitle(o) ? vdialogItemGetTitle(o) : "") + ":";
+        vmenu *m = voptionmenuGetMenu(o);
+        for (int i = 0; m && i < vmenuGetItemCount(m); i++)
+            out += (i ? "|" : "") + vmenuGetItemAt(m, i)->title;
+        return out;
+    }
+    if (auto *t = dynamic_cast<vtextitem *>(b->value))
+        return vtextitemGetText(t) ? vtextitemGetText(t) : "";
+    if (auto *group = dynamic_cast<vcontainer *>(b->value)) {
+        std::string out, entries;
+        int on = 0;
+        for (int i = 0; i < vcontainerGetItemCount(group); i++) {
+            vdialogItem *t = vcontainerGetItemAt(group, i);
+            entries +=
+                (i ? "|" : "") + std::string(vdialogItemGetTitle(t) ? vdialogItemGetTitle(t) : "");
+            if (auto *tg = dynamic_cast<vtoggle *>(t); tg && vtoggleGetValue(tg))
+                on = i + 1;
+        }
+        return std::to_string(on) + " " +
+               (vdialogItemGetTitle(group) ? vdialogItemGetTitle(group) : "") + ":" + entries;
+    }
+    return "";
+}
+
 void be_item_free(BeItem *b) {
     if (b && b->chooser) {
         g_chsr_free_info(b->chooser);
         b->chooser = nullptr;
+    }
+    if (b && b->link) {
+        if (g_dlink_chsr_get_chsr() == b->link)
+            g_dlink_chsr_close();
+        g_dlink_chsr_free_info(b->link);
+        b->link = nullptr;
     }
 }

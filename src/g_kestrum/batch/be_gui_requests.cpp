@@ -8,10 +8,12 @@
 #include "be_requests.h"
 #include "be_spool.h"
 
+#include "kestrum/platform/memory.h"
 #include "ksmguig/commands.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/notices.h"
+#include "ksmguig/prefs.h"
 #include "ksmguig/resources.h"
 #include "ksmguig/text_values.h"
 #include "rovuzu/vcommand.h"
@@ -20,10 +22,14 @@
 #include "rovuzu/vspring.h"
 #include "rovuzu/vwindow.h"
 
+#include <climits>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace {
@@ -278,6 +284,62 @@ void add_ask_item(const BeGuiRequest &r) {
     ask_items.push_back(std::move(item));
 }
 
+// --- preferences ------------------------------------------------------------------------------
+
+// Saves or loads a preference of the program's store; a load answers its text, status 1 when
+// the store holds the key.
+void preference(BeGuiRequest &r) {
+    const char *key = r.text.empty() ? "" : r.text[0].c_str();
+    const char *value = r.text.size() > 1 ? r.text[1].c_str() : "";
+    char buf[64];
+    r.status = 0;
+    auto answer = [&](const char *text) {
+        r.out = text;
+        r.status = 1;
+    };
+    switch (r.kind) {
+    case BE_REQ_PREF_SAVE_BOOL:
+        g_save_bool_pref(key, atoi(value) != 0);
+        break;
+    case BE_REQ_PREF_SAVE_INT:
+        g_save_int_pref(key, atoi(value));
+        break;
+    case BE_REQ_PREF_SAVE_DOUBLE:
+        g_save_double_pref(key, strtod(value, nullptr));
+        break;
+    case BE_REQ_PREF_SAVE_STRING:
+        g_save_string_pref(key, value);
+        break;
+    case BE_REQ_PREF_LOAD_BOOL:
+    case BE_REQ_PREF_LOAD_INT: {
+        const int v = r.kind == BE_REQ_PREF_LOAD_BOOL ? g_load_bool_pref(key, -1)
+                                                      : g_load_int_pref(key, INT_MIN);
+        if (v != (r.kind == BE_REQ_PREF_LOAD_BOOL ? -1 : INT_MIN)) {
+            snprintf(buf, sizeof buf, "%d", v);
+            answer(buf);
+        }
+        break;
+    }
+    case BE_REQ_PREF_LOAD_DOUBLE: {
+        const double v = g_load_double_pref(key, std::nan(""));
+        if (!std::isnan(v)) {
+            snprintf(buf, sizeof buf, "%.17g", v);
+            answer(buf);
+        }
+        break;
+    }
+    default: {
+        // A colour without a stored text takes the statement's default.
+        const bool colour = r.kind == BE_REQ_PREF_LOAD_COLOUR;
+        char *text = g_load_string_pref(key, colour ? "BE_NO_COLORR" : nullptr);
+        if (text && !(colour && strcasecmp(text, "BE_NO_COLORR") == 0))
+            answer(text);
+        safe_free(text);
+        break;
+    }
+    }
+}
+
 // --- the editor and warnings ------------------------------------------------------------------
 
 BeRequestPtr warning_waiting;
@@ -348,6 +410,9 @@ void be_gui_request_handler(const BeRequestPtr &r) {
     case BE_REQ_ASK_PROJECTION:
     case BE_REQ_ASK_COLOUR:
     case BE_REQ_ASK_BAND_MENU:
+    case BE_REQ_ASK_GRID_LAYER_MENU:
+    case BE_REQ_ASK_BAND_CHOOSER:
+    case BE_REQ_ASK_LINK:
     case BE_REQ_ASK_LUT_MENU:
     case BE_REQ_ASK_LIST_MENU:
     case BE_REQ_ASK_LIST_EXCLUSIVE:
@@ -399,6 +464,9 @@ void be_gui_request_handler(const BeRequestPtr &r) {
     case BE_REQ_WIZ_SAY:
     case BE_REQ_WIZ_COLOUR:
     case BE_REQ_WIZ_BAND_MENU:
+    case BE_REQ_WIZ_GRID_LAYER_MENU:
+    case BE_REQ_WIZ_BAND_CHOOSER:
+    case BE_REQ_WIZ_LINK:
     case BE_REQ_WIZ_LUT_MENU:
     case BE_REQ_WIZ_LIST_MENU:
     case BE_REQ_WIZ_LIST_EXCLUSIVE:
@@ -408,6 +476,18 @@ void be_gui_request_handler(const BeRequestPtr &r) {
         break;
     case BE_REQ_EDIT:
         edit_file(r);
+        break;
+    case BE_REQ_PREF_SAVE_BOOL:
+    case BE_REQ_PREF_SAVE_INT:
+    case BE_REQ_PREF_SAVE_DOUBLE:
+    case BE_REQ_PREF_SAVE_STRING:
+    case BE_REQ_PREF_LOAD_BOOL:
+    case BE_REQ_PREF_LOAD_INT:
+    case BE_REQ_PREF_LOAD_DOUBLE:
+    case BE_REQ_PREF_LOAD_STRING:
+    case BE_REQ_PREF_LOAD_COLOUR:
+        preference(*r);
+        be_request_answered(r);
         break;
     case BE_REQ_SAY_WARNING:
         show_warning(r);
@@ -479,6 +559,19 @@ int be_ask_item_chooser(int n) {
     if (n < 1 || n > static_cast<int>(ask_items.size()))
         return -1;
     return ask_items[static_cast<size_t>(n - 1)]->chooser_type;
+}
+
+bool be_ask_choose(int n, const char *path) {
+    if (n < 1 || n > static_cast<int>(ask_items.size()))
+        return false;
+    be_item_choose(ask_items[static_cast<size_t>(n - 1)].get(), path);
+    return true;
+}
+
+std::string be_ask_item_entries(int n) {
+    if (n < 1 || n > static_cast<int>(ask_items.size()))
+        return "(none)";
+    return be_item_entries(ask_items[static_cast<size_t>(n - 1)].get());
 }
 
 bool be_ask_answer(bool ok) {

@@ -516,7 +516,7 @@ void be_ask_file(BeValue *label, BeValue *directory, BeValue *name, BeValue *typ
         start = dir.empty() ? file : file.empty() ? dir : dir + "/" + file;
     auto r = std::make_shared<BeGuiRequest>();
     r->kind = be_dialog.in_ask ? BE_REQ_ASK_FILE : BE_REQ_WIZ_FILE;
-    r->text = {prompt, start, list};
+    r->text = {prompt, start, list, target.name};
     r->path_mode = be_dialog.path_mode;
     post_item(r, target);
 }
@@ -566,6 +566,116 @@ void be_ask_file_args(BeAskArg *list) {
         be_yyerror("File extention and label must be strings");
     }
     be_ask_file(label, directory, name, types, last->name, last->subscripts);
+}
+
+namespace {
+
+// The operands of an ask item read as values, but for its last (the answer's variable).
+std::vector<BeValue *> ask_values(const std::vector<BeAskArg *> &args) {
+    std::vector<BeValue *> values;
+    for (size_t i = 0; i + 1 < args.size(); i++) {
+        BeAskArg *a = args[i];
+        values.push_back(a->value        ? a->value
+                         : a->subscripts ? be_element_value(a->name, a->subscripts)
+                                         : be_var_value(a->name));
+    }
+    return values;
+}
+
+std::vector<BeAskArg *> ask_list(BeAskArg *list) {
+    std::vector<BeAskArg *> args;
+    for (BeAskArg *a = list; a; a = a->next)
+        args.push_back(a);
+    return args;
+}
+
+} // namespace
+
+void be_ask_link_args(BeAskArg *list) {
+    const std::vector<BeAskArg *> args = ask_list(list);
+    BeAskArg *last = args.back();
+    if ((args.size() != 3 && args.size() != 5) || !last->name)
+        be_yyerror("syntax error");
+    std::vector<BeValue *> values = ask_values(args);
+    bool strings = true;
+    for (BeValue *v : values)
+        strings = strings && is_string(v);
+    std::vector<std::string> texts;
+    for (BeValue *v : values) {
+        texts.emplace_back(text_of(v));
+        be_value_free(v);
+    }
+    AskTarget target{last->name, subscript_texts(last->subscripts), "", {}};
+    be_free(last->name);
+    be_subscripts_free(last->subscripts);
+    if (!strings) {
+        be_container_reset();
+        if (values.size() == 2)
+            be_yyerror("File extention and label must be strings");
+        be_abandon();
+    }
+    if (!be_dialog.in_ask && !be_dialog.in_wizard)
+        return;
+    const std::string dir = texts.size() == 4 ? texts[1] : "",
+                      file = texts.size() == 4 ? texts[2] : "";
+    // The value the item starts with: the variable's text, else the directory and the name.
+    std::string text, start;
+    double number = 0;
+    bool numeric = false;
+    if (current_value(target, text, number, numeric) && !numeric && !text.empty())
+        start = text;
+    else if (!dir.empty() || !file.empty())
+        start = dir.empty() ? file : file.empty() ? dir : dir + "/" + file;
+    auto r = std::make_shared<BeGuiRequest>();
+    r->kind = be_dialog.in_ask ? BE_REQ_ASK_LINK : BE_REQ_WIZ_LINK;
+    r->text = {texts.front(), start, texts.back()};
+    r->path_mode = be_dialog.path_mode;
+    post_item(r, target);
+}
+
+void be_ask_band_chooser_args(BeAskArg *list) {
+    const std::vector<BeAskArg *> args = ask_list(list);
+    if (args.size() != 4 && args.size() != 6)
+        be_yyerror("syntax error");
+    BeAskArg *dataset = args[2], *last = args.back();
+    if (!dataset->name || dataset->subscripts || !last->name || last->subscripts)
+        be_yyerror("syntax error");
+    // Prompt, title and the two chooser options are values; the variables stay names.
+    std::vector<BeValue *> values;
+    for (size_t i = 0; i + 1 < args.size(); i++)
+        if (i != 2)
+            values.push_back(args[i]->value ? args[i]->value : be_var_value(args[i]->name));
+    bool ok = is_string(values[0]) && is_string(values[1]);
+    double options[2] = {0, 0};
+    for (size_t i = 2; i < values.size(); i++) {
+        ok = ok && values[i] && values[i]->kind == BE_NUMBER;
+        if (values[i] && values[i]->kind == BE_NUMBER)
+            options[i - 2] = static_cast<double>(be_to_int32(values[i]->v.number));
+    }
+    const std::string prompt = text_of(values[0]), title = text_of(values[1]);
+    for (BeValue *v : values)
+        be_value_free(v);
+    const std::string from = dataset->name;
+    AskTarget target{last->name, {}, "", {}};
+    be_free(dataset->name);
+    be_free(last->name);
+    if (!ok) {
+        be_container_reset();
+        be_abandon();
+    }
+    if (!be_dialog.in_ask && !be_dialog.in_wizard)
+        return;
+    std::string text;
+    double number = 0;
+    bool numeric = false;
+    const bool has = current_value(target, text, number, numeric) && !numeric;
+    BeValue *ds = be_var_get(from.c_str());
+    auto r = std::make_shared<BeGuiRequest>();
+    r->kind = be_dialog.in_ask ? BE_REQ_ASK_BAND_CHOOSER : BE_REQ_WIZ_BAND_CHOOSER;
+    r->text = {prompt, has ? text : "", title,
+               ds && ds->kind == BE_STRING && ds->v.text ? ds->v.text : "", from};
+    r->number = {options[0], options[1]};
+    post_item(r, target);
 }
 
 void be_ask_directory(BeValue *prompt, char *variable, BeElement *subscripts) {
@@ -650,7 +760,8 @@ void be_ask_chooser(int kind, BeValue *prompt, BeValue *second, char *first, cha
                      static_cast<double>(rgb[2])};
         break;
     }
-    case BE_REQ_ASK_BAND_MENU: {
+    case BE_REQ_ASK_BAND_MENU:
+    case BE_REQ_ASK_GRID_LAYER_MENU: {
         // The dataset's name from the first variable.
         BeValue *ds = be_var_get(from.c_str());
         r->text[1] = ds && ds->kind == BE_STRING && ds->v.text ? ds->v.text : "";
@@ -659,26 +770,19 @@ void be_ask_chooser(int kind, BeValue *prompt, BeValue *second, char *first, cha
     }
     case BE_REQ_ASK_LIST_MENU:
     case BE_REQ_ASK_LIST_EXCLUSIVE: {
-        // One entry per listed element: texts (not empty) and numbers, labelled by their value.
+        // One entry per listed element that has a label of its kind.
         target.list = from;
         BeValue *list = be_var_get(from.c_str());
         int selected = -1;
         for (BeElement *e = list && list->kind == BE_ARRAY ? list->v.elements : nullptr; e;
              e = e->next) {
-            const int32_t k = be_value_kind_of(e->kind);
+            BeValue listed{};
+            listed.kind = be_value_kind_of(e->kind);
+            listed.v = e->v;
             std::string entry;
-            bool same = false;
-            if (k == BE_STRING && e->v.text && *e->v.text) {
-                entry = e->v.text;
-                same = var && var->kind == BE_STRING && var->v.text &&
-                       strcasecmp(var->v.text, e->v.text) == 0;
-            } else if (k == BE_NUMBER) {
-                entry = format("%-12.7g", e->v.number);
-                same = var && var->kind == BE_NUMBER &&
-                       static_cast<float>(var->v.number) == static_cast<float>(e->v.number);
-            } else {
+            if (e->kind == BE_ELEMENT_NESTED || !be_list_label(&listed, entry))
                 continue;
-            }
+            const bool same = be_list_same(var, &listed);
             if (same && selected < 0)
                 selected = static_cast<int>(target.list_subscripts.size());
             target.list_subscripts.emplace_back(e->subscript ? e->subscript : "");

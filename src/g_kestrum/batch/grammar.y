@@ -304,7 +304,7 @@ void be_yyerror(const char *message);
 // one (a variable, NEW, COPY, DUPLICATE, a parenthesis, a line end, ACTIVE, a unit word) is taken
 // by the form that is being read; SET CONTENTS TOPLEFT reads the contents' corner form, not the
 // keyword value CONTENTS as an algorithm.
-%expect 575
+%expect 579
 
 %%
 
@@ -413,6 +413,9 @@ statement
     | ASK PROJECTION value VARIABLE             { be_ask_chooser(3, $3, nullptr, $4, nullptr); }
     | ASK COLORCHOOSER unary unary VARIABLE     { be_ask_chooser(11, $3, $4, $5, nullptr); }
     | ASK BANDMENU value VARIABLE VARIABLE      { be_ask_chooser(13, $3, nullptr, $4, $5); }
+    | ASK GRIDLAYERMENU value VARIABLE VARIABLE { be_ask_chooser(14, $3, nullptr, $4, $5); }
+    | ASK BANDCHOOSER ask_args                  { be_ask_band_chooser_args($3); }
+    | ASK LINK ask_args                         { be_ask_link_args($3); }
     | ASK LUTMENU value VARIABLE                { be_ask_chooser(15, $3, nullptr, $4, nullptr); }
     | ASK LISTMENU unary unary VARIABLE VARIABLE
                                                 { be_ask_chooser(16, $3, $4, $5, $6); }

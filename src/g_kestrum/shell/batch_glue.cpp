@@ -3,6 +3,7 @@
 
 #include "batch.h"
 #include "be_gui.h"
+#include "be_requests.h"
 #include "be_system.h"
 #include "main_thread.h"
 #include "records.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -62,75 +64,29 @@ int colour_values(const char *text, int rgb[3]) {
     return 1;
 }
 
-// Preferences: the store is the GUI thread's, so the parser thread's calls go there and wait.
-struct PreferenceCall {
-    int kind;
-    const char *name;
-    const char *text; // to save; null: load
-    char *answer;
-};
-
-long preference_on_gui(long packed, long) {
-    auto *c = reinterpret_cast<PreferenceCall *>(packed);
-    char buf[64];
-    if (c->text) {
-        switch (c->kind) {
-        case 1:
-            g_save_bool_pref(c->name, atoi(c->text) != 0);
-            break;
-        case 2:
-            g_save_int_pref(c->name, atoi(c->text));
-            break;
-        case 3:
-            g_save_double_pref(c->name, strtod(c->text, nullptr));
-            break;
-        default:
-            g_save_string_pref(c->name, c->text);
-        }
-        return 0;
-    }
-    switch (c->kind) {
-    case 1: {
-        const int v = g_load_bool_pref(c->name, -1);
-        if (v != -1) {
-            snprintf(buf, sizeof buf, "%d", v);
-            c->answer = strsave(buf);
-        }
-        break;
-    }
-    case 2: {
-        const int v = g_load_int_pref(c->name, INT_MIN);
-        if (v != INT_MIN) {
-            snprintf(buf, sizeof buf, "%d", v);
-            c->answer = strsave(buf);
-        }
-        break;
-    }
-    case 3: {
-        const double v = g_load_double_pref(c->name, std::nan(""));
-        if (!std::isnan(v)) {
-            snprintf(buf, sizeof buf, "%.17g", v);
-            c->answer = strsave(buf);
-        }
-        break;
-    }
-    default:
-        c->answer = g_load_string_pref(c->name, nullptr);
-    }
-    return 0;
-}
-
+// Preferences: the store is the GUI thread's, so the parser thread's calls are requests that
+// wait for it (kinds 1 boolean, 2 integer, 3 number, 4 colour, 5 text).
 void save_preference(int kind, const char *name, const char *text) {
-    PreferenceCall c{kind, name, text ? text : "", nullptr};
-    call_on_main_thread2(nullptr, reinterpret_cast<long>(&c), 0, &preference_on_gui);
+    auto r = std::make_shared<BeGuiRequest>();
+    r->kind = kind == 1   ? BE_REQ_PREF_SAVE_BOOL
+              : kind == 2 ? BE_REQ_PREF_SAVE_INT
+              : kind == 3 ? BE_REQ_PREF_SAVE_DOUBLE
+                          : BE_REQ_PREF_SAVE_STRING;
+    r->text = {name ? name : "", text ? text : ""};
+    be_post_and_wait(r);
 }
 
 char *load_preference(int kind, const char *name) {
-    PreferenceCall c{kind, name, nullptr, nullptr};
-    call_on_main_thread2(nullptr, reinterpret_cast<long>(&c), 0, &preference_on_gui);
-    char *copy = c.answer ? strdup(c.answer) : nullptr;
-    safe_free(c.answer);
-    return copy;
+    auto r = std::make_shared<BeGuiRequest>();
+    r->kind = kind == 1   ? BE_REQ_PREF_LOAD_BOOL
+              : kind == 2 ? BE_REQ_PREF_LOAD_INT
+              : kind == 3 ? BE_REQ_PREF_LOAD_DOUBLE
+              : kind == 4 ? BE_REQ_PREF_LOAD_COLOUR
+                          : BE_REQ_PREF_LOAD_STRING;
+    r->text = {name ? name : ""};
+    if (!be_post_and_wait(r) || !r->answered || r->status != 1)
+        return nullptr;
+    return strdup(r->out.c_str());
 }
 
 int chooser_run(int argc, char **argv, g_dlink_script_done done) {

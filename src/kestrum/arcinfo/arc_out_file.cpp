@@ -1,5 +1,8 @@
-// Buffered output files of the coverage save.
+// Buffered output files of the coverage save, through the core's system-call table (so that a
+// test can make a write fail as a full disk would).
 #include "arc_out_file.h"
+
+#include "kestrum/platform/system_calls.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -12,7 +15,7 @@ constexpr size_t kBuffer = 1 << 16;
 
 bool arc_out_file_write_all(int fd, const uint8_t *p, size_t n) {
     while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
+        ssize_t w = kestrum::sys::calls.write(fd, p, n);
         if (w <= 0)
             return false;
         p += w;
@@ -24,12 +27,12 @@ bool arc_out_file_write_all(int fd, const uint8_t *p, size_t n) {
 
 OutFile::~OutFile() {
     if (fd_ >= 0)
-        ::close(fd_);
+        kestrum::sys::calls.close(fd_);
 }
 
 bool OutFile::create(const std::string &path, bool replace) {
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (replace ? O_TRUNC : O_EXCL);
-    fd_ = ::open(path.c_str(), flags, 0664);
+    fd_ = kestrum::sys::calls.open(path.c_str(), flags, 0664);
     position_ = 0;
     ok_ = fd_ >= 0;
     buffer_.reserve(kBuffer);
@@ -81,7 +84,7 @@ void OutFile::sync_position() {
 
 bool OutFile::close() {
     const bool flushed = flush();
-    const bool closed = fd_ >= 0 && ::close(fd_) == 0;
+    const bool closed = fd_ >= 0 && kestrum::sys::calls.close(fd_) == 0;
     fd_ = -1;
     ok_ = false;
     return flushed && closed;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_set>
 
 struct vdomainSelection {
     std::vector<vdomainObject *> objects;
@@ -59,9 +60,10 @@ std::size_t index_of(const vdomain *d, const vdomainObject *o) {
 
 // In the domain's order, whatever order the set came in.
 std::vector<vdomainObject *> ordered(const vdomain *d, const std::vector<vdomainObject *> &v) {
+    const std::unordered_set<vdomainObject *> wanted(v.begin(), v.end());
     std::vector<vdomainObject *> out;
     for (const auto &o : d->objects)
-        if (std::find(v.begin(), v.end(), o.get()) != v.end())
+        if (wanted.count(o.get()))
             out.push_back(o.get());
     return out;
 }
@@ -277,18 +279,13 @@ void remove_objects(vdomain *d, vdomainObjectSet *set) {
         return;
     vdomainObjectSet removed{d, gone};
     announce(d, &removed, vdomainCHANGE_REMOVED);
+    const std::unordered_set<vdomainObject *> leaving(gone.begin(), gone.end());
     for (auto &s : d->selections)
         s->objects.erase(std::remove_if(s->objects.begin(), s->objects.end(),
-                                        [&](vdomainObject *o) {
-                                            return std::find(gone.begin(), gone.end(), o) !=
-                                                   gone.end();
-                                        }),
+                                        [&](vdomainObject *o) { return leaving.count(o) > 0; }),
                          s->objects.end());
     d->objects.erase(std::remove_if(d->objects.begin(), d->objects.end(),
-                                    [&](auto &o) {
-                                        return std::find(gone.begin(), gone.end(), o.get()) !=
-                                               gone.end();
-                                    }),
+                                    [&](auto &o) { return leaving.count(o.get()) > 0; }),
                      d->objects.end());
 }
 
