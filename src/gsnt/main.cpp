@@ -1,9 +1,10 @@
 // gsnt: the suite's PostScript interpreter, on Ghostscript's library. Usage:
 //   gsnt -ksm_vecdraw -ksm_gs_info "RECORD" -ksm_dib_name NAME [-Idir] -
 //       draws the program on its standard input into the shared bitmap NAME
-//   gsnt -ksm_mapcomp -ksm_gs_info "RECORD" -ksm_dib_name NAME [-Idir] -q
+//   gsnt -ksm_mapcomp -ksm_gs_info "RECORD" -ksm_dib_name NAME [-ksm_read_dir DIR] [-Idir] -q
 //       the same, statement by statement: the interactive executive, whose prompt procedure
-//       the caller defines
+//       the caller defines; PostScript may read the files of DIR (a directory of the user's own
+//       of mode 0700), where the caller writes what it asks to have run
 //   gsnt -ksm_vecprint [-Idir] -dNOPAUSE -sDEVICE=raw24|raw1 -sOUTPUTFILE=FILE -gWxH -
 //       rasterises the program on its standard input into FILE
 // The interpreter always runs with its file protection on (-dSAFER): the PostScript it is fed
@@ -207,11 +208,14 @@ void fix_temporary_directory() {
     setenv("TMPDIR", kTemporaryDirectory, 1);
 }
 
-void withdraw_file_permissions(void *instance) {
+void withdraw_file_permissions(void *instance, const std::string &read_dir) {
     gsapi_purge_control_paths(instance, GS_PERMIT_FILE_WRITING);
     gsapi_purge_control_paths(instance, GS_PERMIT_FILE_CONTROL);
     gsapi_remove_control_path(instance, GS_PERMIT_FILE_READING,
                               (std::string(kTemporaryDirectory) + "/*").c_str());
+    // The caller's private directory, where it writes the files it asks to have run.
+    if (!read_dir.empty())
+        gsapi_add_control_path(instance, GS_PERMIT_FILE_READING, (read_dir + "/*").c_str());
 }
 
 int run(Session &s) {
@@ -232,7 +236,7 @@ int run(Session &s) {
     int code = gsapi_init_with_args(instance, static_cast<int>(argv.size()), argv.data());
     int exit_code = 0;
     if (code == 0) {
-        withdraw_file_permissions(instance);
+        withdraw_file_permissions(instance, s.options.read_dir);
         code = gsapi_run_string(instance, kSetup, 0, &exit_code);
     }
     if (code == 0)

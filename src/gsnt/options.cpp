@@ -6,6 +6,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace gsnt {
 
@@ -25,6 +28,14 @@ bool read_size(const std::string &text, int &value) {
 
 bool page_fits(long long width, long long height) {
     return width >= 1 && height >= 1 && width * height <= kMaxPageCells;
+}
+
+// An absolute directory (not a link to one) of this user's own that no one else may enter.
+bool private_directory(const std::string &dir) {
+    struct stat st {};
+    return !dir.empty() && dir[0] == '/' && dir.find("/../") == std::string::npos &&
+           lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+           (st.st_mode & 07777) == 0700;
 }
 
 std::string check(const Options &o) {
@@ -86,6 +97,13 @@ std::string parse_options(const std::vector<std::string> &args, Options &o) {
                 args[i + 1].find('/') != std::string::npos)
                 return "bad -ksm_dib_name";
             o.dib_name = args[++i];
+        } else if (a == "-ksm_read_dir") {
+            if (i + 1 >= args.size())
+                return "bad -ksm_read_dir";
+            if (!private_directory(args[i + 1]))
+                return "refused -ksm_read_dir \"" + args[i + 1] +
+                       "\": not a directory of the user's own of mode 0700";
+            o.read_dir = args[++i];
         } else if (a.starts_with("-I") && a.size() > 2) {
             o.library_dirs.push_back(a.substr(2));
         } else if (a == "-q" || a == "-dQUIET") {

@@ -21,6 +21,8 @@ struct Options {
     std::string device;                    // -sDEVICE= (raster mode: raw24 or raw1)
     std::string output_file;               // -sOUTPUTFILE=
     int page_width = 0, page_height = 0;   // -g
+    // -ksm_read_dir: a directory of the user's own, mode 0700, whose files PostScript may read.
+    std::string read_dir;
 };
 
 // The largest page gsnt draws, in cells.

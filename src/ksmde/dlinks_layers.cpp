@@ -229,3 +229,8 @@ void KSMroam_clean_ps_cache(KSMroam_info *rinfo) {
 }
 
 } // extern "C"
+
+void KSMroam_shared_bitmap_ids(const KSMroam_info *rinfo, long *window, long *view) {
+    *window = rinfo ? ksmde_link_window_id(rinfo) : 0;
+    *view = rinfo ? ksmde_link_roam_id(rinfo) : 0;
+}

@@ -143,6 +143,7 @@
 //                            and extents dialogs probe_annot_styles.h)
 //   tab, geo-...             the geocoding wizard's steps (probe_geocode.h)
 //   grid-...                 the gridding wizard's steps (probe_grid.h)
+//   page-...                 the page set-up dialog's steps (probe_page.h)
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
 #include "alg_properties.h"
 #include "alg_window.h"
@@ -191,6 +192,7 @@
 #include "probe_geocode.h"
 #include "probe_grid.h"
 #include "probe_map.h"
+#include "probe_page.h"
 #include "radar_frame.h"
 #include "records.h"
 #include "rwl_link.h"
@@ -458,6 +460,8 @@ extern vdialog *d3_settings_window;
 
 // The main program's dialogs by name, when they were opened.
 vdialog *shell_dialog(const std::string &name) {
+    if (vdialog *page = page_probe_dialog(name))
+        return page;
     if (name == "diagram_window")
         return diagram_window;
     if (name == "d3_settings_dialog")
@@ -574,6 +578,7 @@ vdialogItem *dialog_item(const std::string &name) {
     if (vdialogItem *item = annot_styles_probe_item(name))
         return item;
     for (const char *d : {"geoposition_dialog",
+                          "page_dialog",
                           "traverse_dialog",
                           "trav_save_dialog",
                           "preferences_dialog",
@@ -1222,6 +1227,7 @@ void run_steps() {
         } else if (annot_probe_step(step, words)) {
         } else if (annot_styles_probe_step(step, words)) {
         } else if (geocode_probe_step(step, words)) {
+        } else if (page_probe_step(step, words)) {
         } else if (grid_probe_step(step, words)) {
         } else if (map_probe_step(step, words)) {
         } else if (step == "scatter-open") {

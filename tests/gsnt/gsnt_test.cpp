@@ -4,6 +4,7 @@
 
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/memory.h"
+#include "kestrum/platform/paths.h"
 #include "kestrum/platform/shared_memory.h"
 #include "kestrum/postscript/gs_control.h"
 #include "kestrum/util/dib.h"
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -373,6 +375,60 @@ TEST(Gsnt, MapCompositionAnswersEveryStatementWithThePromptAndShowsTheDrawingAtO
     EXPECT_NE(bitmap.value(bitmap.view, 0, height - 6), blue);
     ASSERT_EQ(ksmgs_send_gs_postview(info.in_fd, 1), 0);
     EXPECT_EQ(finish(info), 0);
+}
+
+TEST(Gsnt, MapCompositionRunsFilesOfThePrivateDirectoryAndNoOther) {
+    EnvGuard home("GSHOME", gshome().c_str());
+    const int width = 20, height = 10;
+    const long window = getpid(), backing = ++g_next_backing;
+    Bitmap bitmap("DIB" + std::to_string(window) + "_" + std::to_string(backing), width, height, 24,
+                  true);
+    KsmGsInfo info = window_record(window, backing, width, height, 72);
+    ASSERT_EQ(ksmgs_startup_gs(&info, 0), 0) << KSS_error_text();
+    ASSERT_EQ(ksmgs_send_gs_preview(info.in_fd, &info), 0);
+    std::string pending;
+    answer(info, pending);
+    char *dir = KSM_get_private_temp_dir();
+    ASSERT_NE(dir, nullptr);
+    const std::string inside = std::string(dir) + "/item.ps";
+    safe_free(dir);
+    kestrum_test::write_file(inside, "(item ran) =\n");
+    TempDir outside_dir;
+    const std::string outside = outside_dir.file("item.ps");
+    kestrum_test::write_file(outside, "(outside ran) =\n");
+    const std::string run_inside = "(" + inside + ") run\n";
+    ASSERT_EQ(ksmgs_write(info.in_fd, run_inside.data(), run_inside.size()), 0);
+    EXPECT_NE(answer(info, pending).find("item ran"), std::string::npos);
+    const std::string run_outside = "(" + outside + ") run\n";
+    ASSERT_EQ(ksmgs_write(info.in_fd, run_outside.data(), run_outside.size()), 0);
+    const std::string refused = answer(info, pending);
+    EXPECT_NE(refused.find("invalidfileaccess"), std::string::npos) << refused;
+    EXPECT_EQ(refused.find("outside ran"), std::string::npos);
+    unlink(inside.c_str());
+    ASSERT_EQ(ksmgs_send_gs_postview(info.in_fd, 1), 0);
+    finish(info);
+}
+
+TEST(Gsnt, OnlyAPrivateDirectoryIsOpenedToPostScript) {
+    TempDir dir;
+    const std::string program = gshome() + "/bin/gsnt";
+    const std::string open_dir = dir.file("open"), link = dir.file("link");
+    mkdir(open_dir.c_str(), 0755);
+    chmod(open_dir.c_str(), 0755);
+    mkdir(dir.file("private").c_str(), 0700);
+    symlink(dir.file("private").c_str(), link.c_str());
+    for (const std::string &bad : {open_dir, link, std::string("relative"), dir.file("none")}) {
+        SCOPED_TRACE(bad);
+        int status = -1;
+        const std::string text = kestrum_test::command_output(
+            "echo quit | " + program +
+                " -ksm_mapcomp -ksm_gs_info '0 1 2 0 0 0 0 8 8 72 72 8 8' -ksm_dib_name DIB1_2 "
+                "-ksm_read_dir '" +
+                bad + "' -q 2>&1",
+            status);
+        EXPECT_NE(status, 0);
+        EXPECT_NE(text.find("refused -ksm_read_dir"), std::string::npos) << text;
+    }
 }
 
 TEST(Gsnt, PostScriptOpensNoFileAndNoPipe) {

@@ -1,6 +1,7 @@
 // The annotation canvas class and the operations on the selected objects of an annotated
 // window.
 #include "annot_canvas.h"
+#include "annot_hit.h"
 #include "rwl_link.h"
 
 #include "annot_draw.h"
@@ -145,6 +146,14 @@ void annot_canvas_bind(AnnotDataStruct *s) {
     vdomainviewSetPointerBehaviour(s->view, s->canvas_behaviour);
     // The editor's handles mark the selected objects.
     vdomainviewSetDrawSelectionProc(s->view, [](vdomainview *, vdomainObject *, const vrect *) {});
+    // Clicks pick objects by their shapes.
+    if (vdomain *d = vdomainviewGetDomain(s->view))
+        vdomainSetHitProc(d, [](vdomain *dom, vdomainObject *o, const vrect *r) -> vbool {
+            auto *state = static_cast<AnnotDataStruct *>(vdomainGetData(dom));
+            if (!state || !annot_state_alive(state) || state->domain != dom)
+                state = nullptr; // the object's rectangle decides
+            return annot_hit_test(state, o, r);
+        });
     annot_observer_attach(s);
     vdialogItemInval(s->view);
 }
@@ -153,6 +162,8 @@ void annot_canvas_unbind(AnnotDataStruct *s) {
     if (!s || !s->view || s->view->cls != annot_class)
         return;
     annot_refresh_handles(s);
+    if (vdomain *d = vdomainviewGetDomain(s->view))
+        vdomainSetHitProc(d, nullptr);
     annot_observer_detach(s);
     vdomainviewSetSelection(s->view, nullptr);
     vdomainviewSetDrawSelectionProc(s->view, nullptr);

@@ -4,6 +4,7 @@
 #include "annot_draw.h"
 #include "annot_map_item.h"
 #include "annot_text.h"
+#include "ps_item.h"
 
 #include "annot_canvas.h"
 #include "canvas.h"
@@ -377,15 +378,8 @@ void annot_render_map_item_set_fast_preview(const VectorObject *o, bool on) {
         fast_preview_set().erase(o);
 }
 
-int annot_render_map_item(CanvasStruct *, Algorithm *, Stream *, VectorObject *) {
-    // Map-composition items are rendered by the map-composition library, not built yet.
-    KSS_setup_error_text(KSS_ERR_DEVICE_FUNCTION_UNSUPPORTED,
-                         "Map composition items cannot be rendered in this program");
-    return 1;
-}
-
 void annot_draw_map_item(AnnotDataStruct *s, VectorObject *o) {
-    if (annot_render_map_item(s->dest ? s->dest->canvas : nullptr, s->algorithm, s->layer, o) == 0)
+    if (ps_item_render(s->dest ? s->dest->canvas : nullptr, s->algorithm, s->layer, o) == 0)
         return;
     annot_render_map_item_set_fast_preview(o, true);
     map_item_sync_fast_preview(o);

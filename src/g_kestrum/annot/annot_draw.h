@@ -29,5 +29,3 @@ inline constexpr int kAnnotPatternCount = 20;
 // The map items switched to fast preview after their drawing failed.
 bool annot_map_item_fast_preview(const VectorObject *object);
 void annot_render_map_item_set_fast_preview(const VectorObject *object, bool on);
-int annot_render_map_item(CanvasStruct *canvas, Algorithm *algorithm, Stream *layer,
-                          VectorObject *object);

@@ -2,6 +2,7 @@
 // window, the undo record of deletions, the status line and the hooks of the dialogs and the
 // palette that the later parts of the editor fill in.
 #include "annot_state.h"
+#include "ps_item.h"
 
 #include "annot_attrib.h"
 #include "annot_canvas.h"
@@ -54,8 +55,11 @@ void annot_state_detach(AnnotDataStruct *s) {
     s->layer = nullptr;
     for (DeviceStruct *d = device_list; d; d = d->next)
         for (DestStruct *w = d->first_dest; w; w = w->next)
-            if (w->annotation == s)
+            if (w->annotation == s) {
                 w->annotation = nullptr;
+                // The interpreter that drew the window's map items.
+                ps_item_kill_gs(w->canvas);
+            }
     s->dest = nullptr;
     if (annot_current() == s)
         annot_palette_set_state(nullptr);

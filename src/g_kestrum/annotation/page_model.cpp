@@ -326,21 +326,21 @@ void PageModel::invalid_scale_resolution(double W, double H) {
     // scale): the notice is not asked a second time within one resolution.
     if (resolving_)
         return;
-    struct Guard {
-        bool &flag;
-        explicit Guard(bool &f) : flag(f) { flag = true; }
-        ~Guard() { flag = false; }
-    } guard(resolving_);
     state.max_scale = page_max_scale();
     const double previous = state.previous_scale;
     if (std::fabs(state.max_scale - previous) * 1000 < previous) {
         page_set_scale(state.max_scale < previous ? state.max_scale : previous);
         return;
     }
-    const int choice = f_.choose(
-        "Invalid Scale\nYou Have two choices:\n\t1: Select Maximum Scale\n\t2: Select Previous "
-        "Scale",
-        printed("1: %.2lf", state.max_scale), printed("2: %.2lf", previous));
+    resolving_ = true;
+    f_.ask("Invalid Scale\nYou Have two choices:\n\t1: Select Maximum Scale\n\t2: Select Previous "
+           "Scale",
+           printed("1: %.2lf", state.max_scale), printed("2: %.2lf", previous),
+           [this, W, H, previous](int choice) { invalid_scale_chosen(choice, W, H, previous); });
+}
+
+void PageModel::invalid_scale_chosen(int choice, double W, double H, double previous) {
+    resolving_ = true;
     if (choice == 1) {
         page_set_scale(state.max_scale);
         page_fix_borders();
@@ -362,6 +362,7 @@ void PageModel::invalid_scale_resolution(double W, double H) {
             page_set_bottom_border(0);
         }
     }
+    resolving_ = false;
     f_.redraw();
 }
 
@@ -556,11 +557,19 @@ void PageModel::page_scale_changed() {
     f_.redraw();
 }
 
-void PageModel::border_notice(int which, double W, double H, double cw, double ch) {
-    const int choice = f_.choose("Border Specified is Too Large\nYou May Either Center the "
-                                 "Contents\nor Set the Opposite Border to Zero",
-                                 "Center", "Zero");
-    double top = state.top, bottom = state.bottom, left = state.left, right = state.right;
+void PageModel::border_notice(int which) {
+    f_.ask("Border Specified is Too Large\nYou May Either Center the Contents\nor Set the "
+           "Opposite Border to Zero",
+           "Center", "Zero", [this, which](int choice) { border_chosen(which, choice); });
+}
+
+// The choice is made on the values as they are when the notice closes.
+void PageModel::border_chosen(int which, int choice) {
+    double W, H, cw, ch, top, bottom, left, right;
+    page_get_borders(&top, &bottom, &left, &right);
+    pagesize_get_scale();
+    page_content_size(&cw, &ch);
+    page_get_size(&W, &H);
     if (choice == 1) {
         if (which <= 1)
             top = bottom = (H - ch) / 2;
@@ -604,7 +613,7 @@ void PageModel::border_change_notify(int which) {
         const double set = which == 0 ? top : which == 1 ? bottom : which == 2 ? right : left;
         const bool too_large = which <= 1 ? set + ch > H : set + cw > W;
         if (too_large) {
-            border_notice(which, W, H, cw, ch);
+            border_notice(which);
             return;
         }
         page_border_adjust(which, W, H, cw, ch, &top, &bottom, &left, &right);

@@ -9,6 +9,7 @@
 #include "kestrum/records/hardcopy.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // One row of the standard page sizes; the table ends with a row whose name is null.
@@ -36,6 +37,12 @@ class PageFields {
     // A notice with two labelled choices: 1 or 2, 0 when it was dismissed.
     virtual int choose(const std::string &text, const std::string &first,
                        const std::string &second) = 0;
+    // The same for a notice that answers later: `answer` receives the choice when the notice
+    // closes. By default the choice is taken at once.
+    virtual void ask(const std::string &text, const std::string &first, const std::string &second,
+                     std::function<void(int)> answer) {
+        answer(choose(text, first, second));
+    }
     // The preview and the sheet counts.
     virtual void redraw() {}
     virtual bool toggle(const char *) { return false; }
@@ -142,7 +149,9 @@ class PageModel {
     double fit_scale(double W, double H, double gw, double gh);
     double max_scale_unchecked();
     void invalid_scale_resolution(double W, double H);
-    void border_notice(int which, double W, double H, double cw, double ch);
+    void invalid_scale_chosen(int choice, double W, double H, double previous);
+    void border_notice(int which);
+    void border_chosen(int which, int choice);
     void all_borders_zero();
     void set_standard_size(int row);
     bool window_contents(Dscoord *tl, Dscoord *br);

@@ -33,6 +33,8 @@
 #include <cstring>
 #include <strings.h>
 
+int (*be_hardcopy_file_taken)(void *, const char *, void *) = nullptr;
+
 namespace {
 
 vresource *types = nullptr;
@@ -299,19 +301,13 @@ int path_chosen_cb(g_chsr_info *, const char *name, void *data, int) {
     return 1;
 }
 
-// The hardcopy item: the system printer (driver 0) or a hardcopy control file (driver 1).
+// The hardcopy item: the system printer (driver 0) or a hardcopy control file (driver 1), which
+// the page set-up takes.
 int hardcopy_chosen_cb(g_chsr_info *, const char *name, void *data, int) {
     auto *b = static_cast<BeItem *>(data);
     if (auto *t = dynamic_cast<vtextitem *>(part(b->item, "be_input_file_text")))
         vtextitemSetText(t, name ? name : "");
-    char *file = name ? KSM_get_filename(name) : nullptr;
-    char *bare = file ? KSM_strip_ext(file) : nullptr;
-    if (bare)
-        g_save_string_app_pref("Default Hardcopy Control File", bare, "g_kestrum");
-    g_save_int_app_pref("Default PC Printing Flag", 0, "g_kestrum");
-    safe_free(file);
-    safe_free(bare);
-    return 1;
+    return be_hardcopy_file_taken ? be_hardcopy_file_taken(nullptr, name, nullptr) : 0;
 }
 
 void printer_button_cb(vdialogItem *button, vevent *, int) {

@@ -46,6 +46,10 @@ struct BeItem {
     BeItem &operator=(const BeItem &) = delete;
 };
 
+// Where a hardcopy control file chosen in a script's hardcopy item goes: the page set-up's
+// hardcopy handling, which the main program installs (chooser data, file name, chooser data).
+extern int (*be_hardcopy_file_taken)(void *, const char *, void *);
+
 // A copy of a template of be_input_types (loaded on first use); null, after the warning "Could
 // not load be resource", when it cannot be had.
 vcontainer *be_item_template(const char *name);

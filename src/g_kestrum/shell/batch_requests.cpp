@@ -17,6 +17,7 @@
 #include "loadalg.h"
 #include "main_thread.h"
 #include "notify.h"
+#include "pagesize.h"
 #include "pos_window.h"
 #include "preferences.h"
 #include "preferences_dialog.h"
@@ -154,6 +155,9 @@ void open_named_window(int which) {
         break;
     case 5:
         sunangle_open_cb(nullptr);
+        break;
+    case 6:
+        pagesize_cb(nullptr);
         break;
     case 7:
         annot_open(-1, -1, 1);

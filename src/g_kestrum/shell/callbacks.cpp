@@ -18,6 +18,7 @@
 #include "gridwizard.h"
 #include "later.h"
 #include "menus.h"
+#include "pagesize.h"
 #include "pos_window.h"
 #include "preferences_dialog.h"
 #include "print.h"
@@ -44,10 +45,6 @@ namespace {
 
 template <int (*F)()> void result_ignored(vobject *) {
     F();
-}
-
-void nyi(vobject *) {
-    not_yet_implemented();
 }
 
 void transform_open_item(vobject *) {
@@ -127,7 +124,7 @@ const Entry kTable[] = {
     {"open_window_on_cdev_cb", &open_window_on_cdev_cb, 0, false},
     {"open_window_cb", &open_window_cb, 0, false},
     {"close_current_dest_cb", &close_current_dest_cb, 0, false},
-    {"pagesize_cb", &nyi, 0, false},
+    {"pagesize_cb", &pagesize_cb, 0, false},
     {"set_mode_zoom_rect_cb", &pointer_mode_item<3>, 0, false},
     {"set_mode_pointer_cb", &pointer_mode_item<2>, 0, false},
     {"set_mode_roam_cb", &pointer_mode_item<0>, 0, false},

@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-void pagesize_register_listener() {}
-
 void not_yet_implemented() {
     g_pop_warning(main_window, "%s", "This Feature is\nNot Yet Implemented on this platform");
 }

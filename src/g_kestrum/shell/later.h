@@ -15,7 +15,6 @@ void annot_shutdown();
 // Frees the annotation of every window (the program's end).
 void annot_close_all();
 void annot_classes_init();
-void pagesize_register_listener();
 // Annotation of a layer from a palette position (-1, -1: none), asking for the layer when `ask`.
 void annot_open_for_layer(int x, int y, int ask);
 

@@ -6,6 +6,7 @@
 #include "alg_window.h"
 #include "batch_glue.h"
 #include "be_gui.h"
+#include "be_gui_items.h"
 #include "canvas.h"
 #include "dataset_load.h"
 #include "dig_serial.h"
@@ -15,6 +16,7 @@
 #include "loadalg.h"
 #include "menus.h"
 #include "notify.h"
+#include "pagesize.h"
 #include "preferences.h"
 #include "records.h"
 #include "run_control.h"
@@ -270,6 +272,7 @@ int shell_main(int argc, char **argv, const ShellOptions &options) {
     g_setup_mtclient();
     batch_engine_init(shell_options.batch_job_spooled);
     be_gui_setup();
+    be_hardcopy_file_taken = &pagesize_set_position_text;
     if (batch_flag) {
         main_startup_cb();
         veventProcess();

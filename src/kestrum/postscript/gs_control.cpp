@@ -151,14 +151,20 @@ int ksmgs_startup_gs(KsmGsInfo *info, int vector_drawing) {
     char program[KSMGS_PATH_SIZE], library[KSMGS_PATH_SIZE];
     if (int rc = ksmgs_startup_gs_common(info, program, library))
         return rc;
-    const char *words[] = {vector_drawing ? "-ksm_vecdraw" : "-ksm_mapcomp",
-                           "-ksm_gs_info",
-                           record,
-                           "-ksm_dib_name",
-                           dib_name,
-                           library,
-                           vector_drawing ? "-" : "-q",
-                           nullptr};
+    if (vector_drawing) {
+        const char *words[] = {"-ksm_vecdraw", "-ksm_gs_info", record, "-ksm_dib_name",
+                               dib_name,       library,        "-",    nullptr};
+        return start_interpreter(info, program, words);
+    }
+    // Map composition runs the files its caller writes into the private temporary directory.
+    char *private_dir = KSM_get_private_temp_dir();
+    const std::string read_dir = private_dir ? private_dir : "";
+    safe_free(private_dir);
+    if (read_dir.empty())
+        return kss_error::internal_error("no private temporary directory for the interpreter");
+    const char *words[] = {"-ksm_mapcomp", "-ksm_gs_info",  record,           "-ksm_dib_name",
+                           dib_name,       "-ksm_read_dir", read_dir.c_str(), library,
+                           "-q",           nullptr};
     return start_interpreter(info, program, words);
 }
 

@@ -25,6 +25,7 @@ struct vdomain {
     std::vector<vdomainview *> views;
     void *data = nullptr;
     const vclass *cls = nullptr; // null: the default class
+    vdomainHitProc hit = nullptr;
 };
 
 namespace {
@@ -221,12 +222,19 @@ vdomainObjectSet *vdomainGetObjectSet(vdomain *d, const vdomainSelection *s, vdo
     return set;
 }
 
+void vdomainSetHitProc(vdomain *d, vdomainHitProc proc) {
+    if (d)
+        d->hit = proc;
+}
+
 vdomainObjectSet *vdomainGetObjectsAtPoint(vdomain *d, short x, short y) {
     if (!d)
         return nullptr;
     auto *set = new vdomainObjectSet{d, {}};
+    const vrect click{x, y, 1, 1};
     for (auto it = d->objects.rbegin(); it != d->objects.rend(); ++it)
-        if ((*it)->visible && vrectContainsPoint(&(*it)->bounds, x, y))
+        if ((*it)->visible && (d->hit ? d->hit(d, it->get(), &click) != 0
+                                      : vrectContainsPoint(&(*it)->bounds, x, y) != 0))
             set->objects.push_back(it->get());
     if (set->objects.empty()) {
         delete set;

@@ -41,6 +41,18 @@ TEST(Domains, ObjectsSelectionsAndSetsKeepTheDomainsOrder) {
     EXPECT_EQ(hit->objects[0], b);
     vdomainDestroyObjectSet(hit);
     EXPECT_EQ(vdomainGetObjectsAtPoint(d, 30, 30), nullptr);
+    // A hit procedure decides instead of the bounds: here only type-2 objects, at any point,
+    // given the point's 1 x 1 rectangle.
+    vdomainSetHitProc(d, [](vdomain *, vdomainObject *o, const vrect *r) -> vbool {
+        return o->type == 2 && r->w == 1 && r->h == 1;
+    });
+    hit = vdomainGetObjectsAtPoint(d, 30, 30);
+    ASSERT_NE(hit, nullptr);
+    ASSERT_EQ(hit->objects.size(), 1u);
+    EXPECT_EQ(hit->objects[0], b);
+    vdomainDestroyObjectSet(hit);
+    vdomainSetHitProc(d, nullptr);
+    EXPECT_EQ(vdomainGetObjectsAtPoint(d, 30, 30), nullptr);
     // A selection gives its objects in the domain's order, whatever the order of selecting.
     vdomainSelection *s = vdomainCreateSelection(d);
     EXPECT_EQ(vdomainGetObjectSet(d, s), nullptr);

@@ -414,6 +414,9 @@ void KSMroam_calc_zones(KSMroam_info *rinfo);
 void KSMroam_zoomrect_to_absrect(KSMroam_info *rinfo, int x, int y, int width, int height,
                                  int *out_x, int *out_y, int *out_width, int *out_height);
 bool KSMroam_calc_clip_extents(KSMroam_info *rinfo, Dscoord *top_left, Dscoord *bottom_right);
+// The two numbers that name the view's shared memory bitmap "DIB<window>_<view>", into which
+// PostScript drawn for the window is composited.
+void KSMroam_shared_bitmap_ids(const KSMroam_info *rinfo, long *window, long *view);
 bool KSMroam_calc_unadjusted_extents(KSMroam_info *rinfo, Dscoord *top_left, Dscoord *bottom_right);
 void KSMroam_recalc_sliders(KSMroam_info *rinfo, int *h_min, int *h_max, int *h_pos, int *h_size,
                             int *v_min, int *v_max, int *v_pos, int *v_size);

@@ -85,8 +85,11 @@ void vdomainDestroyObjectSet(vdomainObjectSet *set);
 // filter, in the domain's order; null when there is none.
 vdomainObjectSet *vdomainGetObjectSet(vdomain *d, const vdomainSelection *s,
                                       vdomainFilter filter = nullptr, void *arg = nullptr);
-// The visible objects whose bounds hold a point, front first; null when there is none.
+// The visible objects whose bounds hold a point, front first; null when there is none. With a
+// hit procedure the procedure decides for each object, given the 1 x 1 rectangle at the point.
 vdomainObjectSet *vdomainGetObjectsAtPoint(vdomain *d, short x, short y);
+using vdomainHitProc = vbool (*)(vdomain *, vdomainObject *, const vrect *);
+void vdomainSetHitProc(vdomain *d, vdomainHitProc proc); // null: the bounds decide
 void vdomainInitObjectSetIterator(vdomainObjectSetIterator *it, const vdomainObjectSet *set);
 vbool vdomainNextObjectSetIterator(vdomainObjectSetIterator *it);
 vdomainObject *vdomainGetObjectSetIteratorObject(const vdomainObjectSetIterator *it);
