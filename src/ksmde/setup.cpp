@@ -19,14 +19,24 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
+// Rounded to the nearest cell, held within the range of an int (cells of a page far larger
+// than the data's cells can lie beyond it).
 int plus_half(double v) {
-    return static_cast<int>(v + 0.5);
+    const double r = v + 0.5;
+    if (std::isnan(r))
+        return 0;
+    if (r <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    if (r >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    return static_cast<int>(r);
 }
 
 int round_away(double v) {

@@ -35,6 +35,8 @@ PY
 
 {
     echo "scatter-open $work/two.kss"
+    # Region annotation starts with the new annotation dialog, confirmed as it stands.
+    echo "annot-new ok"
     echo "state"
     echo "scatter-lut SOLID COLOR"
     echo "scatter-size 400 300"
@@ -55,7 +57,8 @@ mkdir "$work/adir.kss"
 "$probe" <"$work/steps.txt" >"$work/out.txt" 2>"$work/err.txt" ||
     { echo "FAIL: probe: $(tail -5 "$work/err.txt")" >&2; exit 1; }
 
-# Opened with no image window, the scattergram opens one and starts region annotation on it.
+# Opened with no image window, the scattergram opens one and starts region annotation on it (the
+# new annotation dialog confirmed).
 grep -qx "annotating 1" "$work/out.txt" && grep -qx "current: 1" "$work/out.txt" ||
     { echo "FAIL: no annotated image window after opening: $(grep -E '^(window|current)' "$work/out.txt")" >&2; exit 1; }
 

@@ -6,6 +6,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 extern "C" {
@@ -37,10 +39,15 @@ void KSMroam_win32_paint_area(KSMroam_info *rinfo, QImage *target, int x, int y,
     if (s->memory != nullptr && f == 1.0 && !onto_memory) {
         ksmde_copy_rect(*target, area.topLeft(), *s->memory, QRect(x, y, width, height));
     } else {
-        const int left = rinfo->abs_limits.left + rinfo->offset.x;
-        const int right = rinfo->abs_limits.right + rinfo->offset.x;
-        const int top = rinfo->abs_limits.top + rinfo->offset.y;
-        const int bottom = rinfo->abs_limits.bottom + rinfo->offset.y;
+        // Data limits far outside the view are held within the range of an int.
+        auto shifted = [](int limit, int offset) {
+            return static_cast<int>(
+                std::clamp<long long>(static_cast<long long>(limit) + offset, INT_MIN, INT_MAX));
+        };
+        const int left = shifted(rinfo->abs_limits.left, rinfo->offset.x);
+        const int right = shifted(rinfo->abs_limits.right, rinfo->offset.x);
+        const int top = shifted(rinfo->abs_limits.top, rinfo->offset.y);
+        const int bottom = shifted(rinfo->abs_limits.bottom, rinfo->offset.y);
         // The corner alone decides: a rectangle that starts inside the data area is background.
         if (!into_memory && f == 1.0 && left <= x && x < right && top <= y && y < bottom) {
             ksmde_fill_rect(*target, area, ksmde_background(rinfo));

@@ -4,6 +4,7 @@
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
+#include "kestrum/platform/paths.h"
 #include "kestrum/postscript/gs_control.h"
 #include "kestrum/postscript/gs_info_record.h"
 #include "system_call_override.h"
@@ -84,13 +85,17 @@ TEST(GsControl, EachModeStartsGsntWithItsCommandLine) {
         EXPECT_GE(info.in_fd, 0);
         EXPECT_GE(info.out_fd, 0);
         EXPECT_GE(info.err_fd, 0);
-        const std::vector<std::string> expected = {drawing ? "-ksm_vecdraw" : "-ksm_mapcomp",
-                                                   "-ksm_gs_info",
-                                                   record,
-                                                   "-ksm_dib_name",
-                                                   "DIB3_1234567",
-                                                   lib,
-                                                   drawing ? "-" : "-q"};
+        std::vector<std::string> expected = {drawing ? "-ksm_vecdraw" : "-ksm_mapcomp",
+                                             "-ksm_gs_info", record, "-ksm_dib_name",
+                                             "DIB3_1234567"};
+        // Map composition may read the files of the private temporary directory.
+        if (!drawing) {
+            char *private_dir = KSM_get_private_temp_dir();
+            ASSERT_TRUE(private_dir);
+            expected.insert(expected.end(), {"-ksm_read_dir", private_dir});
+            safe_free(private_dir);
+        }
+        expected.insert(expected.end(), {lib, drawing ? "-" : "-q"});
         EXPECT_EQ(home.arguments_of(info), expected);
         release(info);
     }
