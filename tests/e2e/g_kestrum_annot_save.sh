@@ -308,6 +308,21 @@ grep -qF "notice: The file will be over written" <<<"$(after "annot-save-as 2 di
 ogrinfo -ro -al "$work/ws2/cov" >"$work/ogr2.txt" 2>&1 || fail "ogrinfo: $(tail -3 "$work/ogr2.txt")"
 counts=$(grep -o "LINESTRING ([^)]*)" "$work/ogr2.txt" | awk -F, '{ print NF }' | sort -n | tr '\n' ' ')
 [[ $counts == "5 6 7 " ]] || fail "arcs after merge and split: $counts $(grep -c LINESTRING "$work/ogr2.txt")"
+# The arc split off has the next user id and the attributes of the arc it came from.
+python3 - "$work/ogr2.txt" <<'PY' || fail "the split arc: $(cat "$work/ogr2.txt")"
+import re, sys
+arcs = []
+for block in open(sys.argv[1]).read().split("OGRFeature(ARC):")[1:]:
+    fields = dict(re.findall(r"^  (\S+) \(\w+\) = (.*)$", block, re.M))
+    line = re.search(r"LINESTRING \(([^)]*)\)", block)
+    arcs.append((fields, line.group(1).count(",") + 1 if line else 0))
+old, = [f for f, n in arcs if n == 5]
+new, = [f for f, n in arcs if n == 6]
+ids = [int(f["UserId"]) for f, _ in arcs if f is not new]
+assert int(new["UserId"]) == max(ids) + 1, (new, ids)
+same = ("FNODE_", "TNODE_", "LPOLY_", "RPOLY_", "LENGTH")
+assert all(old[k] == new[k] for k in same), (old, new)
+PY
 
 # Nothing lost with regions and coverages either: the first writes, renames and unlinks of a
 # region export into a header and of a coverage saved over itself failing in turn leave the
