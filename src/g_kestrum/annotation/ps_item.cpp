@@ -196,7 +196,9 @@ int render(CanvasStruct *canvas, Algorithm *a, Stream *layer, VectorObject *obje
         rc = ksmgs_send_gs_flushpage(fd);
     discard_output(info);
     if (rc == 0) {
-        const std::string run = "(" + ps_item_string(file) + ") run\n";
+        std::string run = "(";
+        run += ps_item_string(file);
+        run += ") run\n";
         rc = ksmgs_write(info->in_fd, run.data(), run.size());
         if (rc == 0)
             rc = ps_item_wait_gs(info, timeout);
