@@ -19,28 +19,28 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-// Rounded to the nearest cell, held within the range of an int (cells of a page far larger
-// than the data's cells can lie beyond it).
-int plus_half(double v) {
-    const double r = v + 0.5;
+// Display positions in cells are held within +-2^29: sums and differences of a few of them (data
+// limits, offsets, sizes) stay within an int however far the page or the data lie from the view.
+constexpr double kCellLimit = 1 << 29;
+
+int held(double r) {
     if (std::isnan(r))
         return 0;
-    if (r <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    if (r >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    return static_cast<int>(r);
+    return static_cast<int>(std::clamp(r, -kCellLimit, kCellLimit));
+}
+
+int plus_half(double v) {
+    return held(v + 0.5);
 }
 
 int round_away(double v) {
-    return v > 0 ? static_cast<int>(v + 0.5) : static_cast<int>(v - 0.5);
+    return held(v > 0 ? v + 0.5 : v - 0.5);
 }
 
 // Replaces the window's tile-space header (the worker reads it under the window lock).
