@@ -364,6 +364,21 @@ void set_up_hardcopy(BeItem *b, int driver, vdialog *parent) {
         vtextitemSetText(text, start.c_str());
 }
 
+// The label, shown text and chooser button of a text item with a button (the file template's),
+// the button opening its chooser through `notify`.
+void text_with_button(BeItem *b, const std::string &label, const std::string &shown,
+                      void (*notify)(vdialogItem *, vevent *, int)) {
+    set_title(b->item, "be_input_file_label", label);
+    b->value = part(b->item, "be_input_file_text");
+    b->choice = shown;
+    if (auto *t = dynamic_cast<vtextitem *>(b->value))
+        vtextitemSetText(t, shown.c_str());
+    if (vdialogItem *button = part(b->item, "be_input_file_button")) {
+        vdialogItemSetData(button, b);
+        vdialogItemSetNotify(button, notify);
+    }
+}
+
 } // namespace
 
 BeItem::BeItem() {
@@ -521,15 +536,7 @@ std::unique_ptr<BeItem> be_item_make(const BeGuiRequest &r, vdialog *parent) {
     case BE_REQ_WIZ_DATUM:
     case BE_REQ_ASK_PROJECTION:
     case BE_REQ_WIZ_PROJECTION: {
-        set_title(b->item, "be_input_file_label", text(0));
-        b->value = part(b->item, "be_input_file_text");
-        b->choice = text(1);
-        if (auto *t = dynamic_cast<vtextitem *>(b->value))
-            vtextitemSetText(t, text(1).c_str());
-        if (vdialogItem *button = part(b->item, "be_input_file_button")) {
-            vdialogItemSetData(button, b.get());
-            vdialogItemSetNotify(button, &datum_button_cb);
-        }
+        text_with_button(b.get(), text(0), text(1), &datum_button_cb);
         break;
     }
     case BE_REQ_ASK_COLOUR:
@@ -565,21 +572,13 @@ std::unique_ptr<BeItem> be_item_make(const BeGuiRequest &r, vdialog *parent) {
     }
     case BE_REQ_ASK_BAND_CHOOSER:
     case BE_REQ_WIZ_BAND_CHOOSER: {
-        set_title(b->item, "be_input_file_label", text(0));
-        b->value = part(b->item, "be_input_file_text");
         b->title = text(2);
         b->dataset = text(3);
         b->source = text(4);
         for (int i = 0; i < 2; i++)
             b->options[i] =
                 i < static_cast<int>(r.number.size()) ? static_cast<int>(r.number[i]) : 0;
-        b->choice = text(1);
-        if (auto *t = dynamic_cast<vtextitem *>(b->value))
-            vtextitemSetText(t, text(1).c_str());
-        if (vdialogItem *button = part(b->item, "be_input_file_button")) {
-            vdialogItemSetData(button, b.get());
-            vdialogItemSetNotify(button, &band_button_cb);
-        }
+        text_with_button(b.get(), text(0), text(1), &band_button_cb);
         break;
     }
     case BE_REQ_ASK_LINK:

@@ -34,13 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string name(reinterpret_cast<const char *>(data) + 1, size - 1);
     if (name.find('\0') != std::string::npos)
         return 0;
-    const int spec = annot_is_coverage_name(name.c_str());
+    const int accepted = annot_is_coverage_name(name.c_str());
     char *w = nullptr, *c = nullptr, *t = nullptr;
     const int split = arcinfo_unpack_fspec(name.c_str(), &w, &c, &t);
     int bars = 0;
     for (char ch : name)
         bars += ch == '|';
-    if (spec && bars != 2)
+    if (accepted && bars != 2)
         abort();
     if (split == 0) {
         char *packed = nullptr;
