@@ -22,7 +22,7 @@ for f in "$KESTRUM"/legendrules/* "$KESTRUM"/legendps/*; do
     ln -s "$f" "$work/tree/$(basename "$(dirname "$f")")/"
 done
 sed 's/northarrow.ps/broken.ps/; s/North arrow turned with the map/A legend that fails/' \
-    "$KESTRUM/legendrules/NorthArrow.ldd" >"$work/tree/legendrules/Broken.ldd"
+    "$KESTRUM/legendrules/Legends/NorthArrow.ldd" >"$work/tree/legendrules/Broken.ldd"
 printf 'kestrum_no_such_operator\n' >"$work/tree/legendps/broken.ps"
 export KESTRUM="$work/tree"
 
@@ -45,13 +45,13 @@ annot-objects add poly 10 100 200 100
 annot-hit 50 159
 annot-hit 50 165
 dump $work/before.ppm
-map-item ScaleBar 20 20 150 60
-map-item NorthArrow 250 150 300 230
+map-item Legends/ScaleBar 20 20 150 60
+map-item Legends/NorthArrow 250 150 300 230
 dump $work/after.ppm
 gs-prologue $work/prologue.ps
 map-item Broken 100 100 140 140
 map-window-size 420 330
-map-item ScaleBar 20 20 150 60
+map-item Legends/ScaleBar 20 20 150 60
 exit
 STEPS
     out=$(cat "$work/out.txt")

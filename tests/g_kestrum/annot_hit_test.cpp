@@ -122,7 +122,7 @@ TEST(LegendItemMargins, RuleNamesAndTheirMargins) {
     }
     // The scale bar's rule gives no margins: they are 0.
     safe_free(box->attrib);
-    box->attrib = strsave("Name =  \"ScaleBar\"\n");
+    box->attrib = strsave("Name =  \"Legends/ScaleBar\"\n");
     legend_item_margins(box, &l, &r, &t, &b);
     EXPECT_EQ(l + r + t + b, 0);
     vf_obj(box);
