@@ -3,6 +3,7 @@
 #include "annot_entry.h"
 #include "annot_handles.h"
 #include "annot_map_item.h"
+#include "annot_text_dialog.h"
 
 #include "annot_align.h"
 #include "annot_attrib.h"
@@ -215,7 +216,6 @@ void layer_colour_changed(AnnotDataStruct *s) {
     }
     annot_point_dialog_refresh();
     annot_line_dialog_refresh();
-    annot_text_style_refresh(0);
     annot_align_refresh();
     annot_extent_units_update();
     annot_attrib_selection_changed(0);
@@ -349,7 +349,7 @@ void annot_change_listener(int flag, void *data) {
         const int code = static_cast<int>(reinterpret_cast<intptr_t>(data));
         annot_point_dialog_refresh();
         annot_line_dialog_refresh();
-        annot_text_style_refresh(code);
+        annot_text_changed_cb();
         annot_align_refresh();
         annot_info_refresh();
         annot_extent_dialog_fill();

@@ -6,6 +6,7 @@
 #include "annot_entry.h"
 #include "annot_handles.h"
 #include "annot_pointer.h"
+#include "annot_text_dialog.h"
 #include "notify.h"
 
 #include "kestrum/vector/vector_object.h"
@@ -318,7 +319,7 @@ void annot_selection_double_click(AnnotDataStruct *s, const CanvasPointerEvent *
         break;
     case VOBJ_TEXT:
     case VOBJ_VTEXT:
-        annot_text_dialog_show(s, o, -1, 1);
+        annot_text_dialog_update(s, o);
         annot_status_line("Text Selected");
         break;
     case VOBJ_POINT:

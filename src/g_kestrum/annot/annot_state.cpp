@@ -194,7 +194,6 @@ void annot_rect_grow8(vrect *r) {
 }
 
 void annot_refresh_cursor_bounds(vdialogItem *, vdomainview *) {}
-void annot_text_style_refresh(int) {}
 
 void annot_set_current_colour(const vcolor *colour) {
     annot_set_layer_colour(annot_current(), colour);

@@ -240,8 +240,6 @@ void annot_rect_grow8(vrect *rect);
 void annot_refresh_cursor_bounds(vdialogItem *item, vdomainview *view);
 // Draws the ground-control points of the window's rectification over its picture.
 void gcp_draw_overlay(DestStruct *dest);
-// The refresh hooks of the open annotation dialogs, each given the announcement's source code.
-void annot_text_style_refresh(int code);
 void annot_set_current_colour(const vcolor *colour);
 void annot_set_layer_colour(AnnotDataStruct *state, const vcolor *colour);
 
