@@ -238,7 +238,8 @@ bool textdlg_probe_step(const std::string &step, std::istringstream &words) {
     } else if (step == "savedlg-editor") {
         int kind = 0;
         std::string name;
-        words >> kind >> name;
+        words >> kind;
+        std::getline(words >> std::ws, name);
         if (s) {
             s->kind = kind;
             free(s->file_name);

@@ -354,6 +354,7 @@ void annot_open_on_layer() {
         while (last->next)
             last = last->next;
         last->next = fresh;
+        fresh->previous = last;
     } else if (a->surfaces) {
         a->surfaces->streams = fresh;
     } else {
