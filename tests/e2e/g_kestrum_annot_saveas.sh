@@ -140,4 +140,24 @@ has "$(dump 9)" "savedlg: pending none"
 has "$(dump 10)" "savedlg: mode region off disabled"
 has "$(dump 10)" "savedlg: ok disabled"
 has "$(dump 11)" "savedlg: closed"
+# Help opens the window's topic of the user guide, through a test xdg-open that records its words.
+mkdir "$work/bin"
+cat >"$work/bin/xdg-open" <<SH
+#!/bin/sh
+printf '%s\n' "\$@" >>"$work/opened.txt"
+SH
+chmod +x "$work/bin/xdg-open"
+PATH="$work/bin:$PATH" run <<STEPS
+open $work/ramp.alg
+idle
+annot-open
+idle
+savedlg-open
+press annot_save_help
+exit
+STEPS
+for _ in $(seq 50); do [[ -s "$work/opened.txt" ]] && break; sleep 0.1; done
+[[ $(cat "$work/opened.txt" 2>/dev/null) == "file://$KESTRUM/online_manuals/linux/User_Guide.html#ANNOTATION" ]] ||
+    fail "help: $(cat "$work/opened.txt" 2>/dev/null)"
+grep -q 'id="ANNOTATION"' "$KESTRUM/online_manuals/linux/User_Guide.html" || fail "no ANNOTATION topic"
 echo "save-as window: ok"

@@ -161,4 +161,24 @@ want "textdlg-dump" text_size "enabled ''" 10
 want "textdlg-dump" text_size "disabled read-only ''" 11
 want "textdlg-dump" text_contents "disabled read-only ''" 11
 has "$(after "textdlg-dump" 11)" "textdlg: applies 0"
+# Help opens the window's topic of the user guide, through a test xdg-open that records its words.
+mkdir "$work/bin"
+cat >"$work/bin/xdg-open" <<SH
+#!/bin/sh
+printf '%s\n' "\$@" >>"$work/opened.txt"
+SH
+chmod +x "$work/bin/xdg-open"
+PATH="$work/bin:$PATH" run <<STEPS
+open $work/ramp.alg
+idle
+annot-open
+idle
+textdlg-open
+press text_help
+exit
+STEPS
+for _ in $(seq 50); do [[ -s "$work/opened.txt" ]] && break; sleep 0.1; done
+[[ $(cat "$work/opened.txt" 2>/dev/null) == "file://$KESTRUM/online_manuals/linux/User_Guide.html#ANNOT_TEXT" ]] ||
+    fail "help: $(cat "$work/opened.txt" 2>/dev/null)"
+grep -q 'id="ANNOT_TEXT"' "$KESTRUM/online_manuals/linux/User_Guide.html" || fail "no ANNOT_TEXT topic"
 echo "text style window: ok"
