@@ -121,6 +121,7 @@ template <class T> T *find_item(const char *name) {
 }
 
 bool make_dialog() {
+    g_vdialogGetDefaultClass(); // the class that brings the dialog back where it stood last
     dialog = g_dialog_plus("annot_save_dialog", __FILE__, __LINE__);
     if (!dialog)
         return false;
