@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The text style window on a UTM 55 raster: a text's size, angle, colour, justification, font and
-# lines typed or chosen in the window and stored in the object (12 selects "12.0", 13 the empty
+# The text style window on a UTM 55 raster: a text's size, angle, colour, justification, font, lines and
+# an inserted symbol typed or chosen in the window and stored in the object (12 selects "12.0", 13 the empty
 # entry; -30 and 720 stored as 330 and 0; white as 254, 254, 254); the window not refilled by its
 # own announcement but by another's; two selected texts of which only the size changes; a poly
 # line that takes only the colour; and the window emptied and made inactive when the palette is.
@@ -95,6 +95,9 @@ textdlg-font TrueType:DejaVu-Serif
 textdlg-dump
 textdlg-type text_contents First line\nsecond
 textdlg-object 0
+textdlg-symbol e9
+textdlg-object 0
+textdlg-dump
 annot-select 0 1
 textdlg-open
 textdlg-dump
@@ -144,23 +147,27 @@ want "textdlg-dump" text_font_name "enabled 'DejaVu-Serif'" 7
 want "textdlg-dump" text_just "enabled entry 2 'Right'" 7
 has "$(after "textdlg-object 0" 5)" \
     "text-object: type 3 size 13.0000 rotation 30.0000 just 2 font 'TrueType:DejaVu-Serif' colour 254 254 254 page 0 lines 'First line|second'"
-# Two texts: the window shows no size and no contents; changing the size changes only sizes.
-want "textdlg-dump" text_type "enabled 'multiple objects'" 8
-want "textdlg-dump" text_size "enabled ''" 8
-want "textdlg-dump" text_contents "enabled ''" 8
+# A symbol is inserted as the character it stands for: Latin-1 in the object, shown as itself.
 has "$(after "textdlg-object 0" 6)" \
-    "text-object: type 3 size 18.0000 rotation 30.0000 just 2 font 'TrueType:DejaVu-Serif' colour 254 254 254 page 0 lines 'First line|second'"
+    "text-object: type 3 size 13.0000 rotation 30.0000 just 2 font 'TrueType:DejaVu-Serif' colour 254 254 254 page 0 lines 'First line|second"$'\xe9'"'"
+want "textdlg-dump" text_contents "enabled 'First line\\nsecondé'" 8
+# Two texts: the window shows no size and no contents; changing the size changes only sizes.
+want "textdlg-dump" text_type "enabled 'multiple objects'" 9
+want "textdlg-dump" text_size "enabled ''" 9
+want "textdlg-dump" text_contents "enabled ''" 9
+has "$(after "textdlg-object 0" 7)" \
+    "text-object: type 3 size 18.0000 rotation 30.0000 just 2 font 'TrueType:DejaVu-Serif' colour 254 254 254 page 0 lines 'First line|second"$'\xe9'"'"
 has "$(after "textdlg-object 1" 1)" \
     "text-object: type 3 size 18.0000 rotation 0.0000 just 0 font 'TrueType:DejaVu-Sans-Bold' colour -1 -1 -1 page 0 lines 'Two|lines'"
 # A poly line: size 24.0, no contents, and only its colour is taken.
-want "textdlg-dump" text_type "enabled 'polyline'" 9
-want "textdlg-dump" text_size "enabled '24.0'" 9
+want "textdlg-dump" text_type "enabled 'polyline'" 10
+want "textdlg-dump" text_size "enabled '24.0'" 10
 has "$(after "textdlg-object 2" 1)" "text-object: type 0 colour 0 128 255 page 0"
 # Nothing selected: the size is empty; the palette made inactive empties the window.
-want "textdlg-dump" text_size "enabled ''" 10
-want "textdlg-dump" text_size "disabled read-only ''" 11
-want "textdlg-dump" text_contents "disabled read-only ''" 11
-has "$(after "textdlg-dump" 11)" "textdlg: applies 0"
+want "textdlg-dump" text_size "enabled ''" 11
+want "textdlg-dump" text_size "disabled read-only ''" 12
+want "textdlg-dump" text_contents "disabled read-only ''" 12
+has "$(after "textdlg-dump" 12)" "textdlg: applies 0"
 # Help opens the window's topic of the user guide, through a test xdg-open that records its words.
 mkdir "$work/bin"
 cat >"$work/bin/xdg-open" <<SH

@@ -228,6 +228,20 @@ bool textdlg_probe_step(const std::string &step, std::istringstream &words) {
         words >> flag;
         if (s)
             annot_palette_enable(s, flag);
+    } else if (step == "textdlg-symbol") {
+        // The symbol chooser's Insert with one Latin-1 character code, the caret at the end.
+        unsigned code = 0;
+        words >> std::hex >> code >> std::dec;
+        vdialog *d = annot_text_dialog();
+        auto *t = d ? dynamic_cast<vtextitem *>(
+                          g_item_recurse_plus(d, "text_contents", __FILE__, __LINE__))
+                    : nullptr;
+        if (t) {
+            const long end = static_cast<long>(strlen(vtextitemGetText(t)));
+            vtextitemSetSelection(t, end, end);
+        }
+        const char symbol[2] = {static_cast<char>(code), 0};
+        annot_text_symbol_chosen(nullptr, symbol, nullptr);
     } else if (step == "textdlg-object") {
         int index = -1;
         words >> index;

@@ -15,6 +15,8 @@
 //                            "\n" starts a new line)
 //   textdlg-choose <item> <value>
 //                            the user picks an entry of an option menu or sets a toggle
+//   textdlg-symbol <hex>     the symbol chooser inserts that Latin-1 character at the end of the
+//                            contents
 //   textdlg-font <name>      the font chooser answers with the name
 //   textdlg-enable 0|1       the palette made inactive or active for the current annotation
 //   textdlg-object <index>   prints a canvas object's text attributes ("text-object: type <t>
