@@ -115,6 +115,11 @@ textdlg-open
 textdlg-dump
 textdlg-enable 0
 textdlg-dump
+textdlg-enable 1
+annot-select 0
+textdlg-open
+textdlg-choose text_page_relative 1
+textdlg-object 0
 exit
 STEPS
 
@@ -168,6 +173,8 @@ want "textdlg-dump" text_size "enabled ''" 11
 want "textdlg-dump" text_size "disabled read-only ''" 12
 want "textdlg-dump" text_contents "disabled read-only ''" 12
 has "$(after "textdlg-dump" 12)" "textdlg: applies 0"
+# Page relative: the text goes over to page fractions.
+after "textdlg-object 0" 8 | grep -q " page 1 lines " || fail "page relative: $(after "textdlg-object 0" 8)"
 # Help opens the window's topic of the user guide, through a test xdg-open that records its words.
 mkdir "$work/bin"
 cat >"$work/bin/xdg-open" <<SH
