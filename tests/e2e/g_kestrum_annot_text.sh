@@ -120,6 +120,8 @@ annot-select 0
 textdlg-open
 textdlg-choose text_page_relative 1
 textdlg-object 0
+textdlg-type text_font_name Times-Roman
+textdlg-object 0
 exit
 STEPS
 
@@ -175,6 +177,8 @@ want "textdlg-dump" text_contents "disabled read-only ''" 12
 has "$(after "textdlg-dump" 12)" "textdlg: applies 0"
 # Page relative: the text goes over to page fractions.
 after "textdlg-object 0" 8 | grep -q " page 1 lines " || fail "page relative: $(after "textdlg-object 0" 8)"
+# A typed font name becomes the text's font as typed.
+after "textdlg-object 0" 9 | grep -q " font 'Times-Roman' " || fail "typed font: $(after "textdlg-object 0" 9)"
 # Help opens the window's topic of the user guide, through a test xdg-open that records its words.
 mkdir "$work/bin"
 cat >"$work/bin/xdg-open" <<SH
