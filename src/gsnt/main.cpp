@@ -176,20 +176,19 @@ int write_err(void *, const char *text, int length) {
 }
 
 std::vector<std::string> interpreter_arguments(const Options &o) {
-    char format[64], size[64], resolution[64];
+    char format[64], size[64];
     snprintf(format, sizeof format, "-dDisplayFormat=%d",
              static_cast<int>(DISPLAY_COLORS_RGB) | static_cast<int>(DISPLAY_ALPHA_NONE) |
                  static_cast<int>(DISPLAY_DEPTH_8) | static_cast<int>(DISPLAY_BIGENDIAN) |
                  static_cast<int>(DISPLAY_TOPFIRST));
-    if (o.mode == Mode::rasterising) {
+    // The PostScript draws in device cells from the bottom-left corner (its prologue tells it
+    // the resolution, which from72pt applies): a cell a unit, Ghostscript's default at 72 dpi.
+    if (o.mode == Mode::rasterising)
         snprintf(size, sizeof size, "-g%dx%d", o.page_width, o.page_height);
-        snprintf(resolution, sizeof resolution, "-r72"); // a cell a point, as Ghostscript's own
-    } else {
+    else
         snprintf(size, sizeof size, "-g%dx%d", o.record.width, o.record.height);
-        snprintf(resolution, sizeof resolution, "-r%.6gx%.6g", o.record.dpi_x, o.record.dpi_y);
-    }
     std::vector<std::string> a = {"gsnt", "-dSAFER", "-dNOPAUSE", "-q", "-sDEVICE=display",
-                                  format, size,      resolution};
+                                  format, size,      "-r72"};
     if (o.mode != Mode::map_composition)
         a.push_back("-dBATCH");
     for (const std::string &dir : o.library_dirs)

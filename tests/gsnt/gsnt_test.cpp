@@ -296,7 +296,9 @@ TEST(Gsnt, VectorDrawingChangesExactlyTheCellsStockGhostscriptPaints) {
                                           bitmap.view + bitmap.offset + bitmap.row * height);
         KsmGsInfo info = window_record(window, backing, width, height, c.dpi);
         const std::string stream = link_stream(info, kDrawing, true);
-        const Page stock = stock_render(stream, width, height, c.dpi);
+        // The PostScript draws in cells whatever the window's resolution (its prologue carries
+        // it): stock Ghostscript's cell a unit is 72 dpi.
+        const Page stock = stock_render(stream, width, height, 72);
 
         ASSERT_EQ(ksmgs_startup_gs(&info, 1), 0) << KSS_error_text();
         ASSERT_EQ(ksmgs_write(info.in_fd, stream.data(), stream.size()), 0);
