@@ -11,7 +11,7 @@
 // comes from link programs, caches and map items, and may open no file but the interpreter's
 // own fonts and resources. The window modes draw on a page of their own that starts white and
 // composite the cells it paints into the shared bitmap at each flushpage and showpage, so the
-// picture under the overlay is never wiped.
+// picture under the overlay is never wiped; each composite leaves the page white again.
 
 #include "options.h"
 #include "raster_file.h"
@@ -120,6 +120,7 @@ int on_size(void *handle, void *, int width, int height, int raster, unsigned in
             unsigned char *image) {
     Session *s = session_of(handle);
     s->page.pixels = image;
+    s->page.writable = image; // what was composited is taken off the page
     s->page.width = width;
     s->page.height = height;
     s->page.row_bytes = raster > 0 ? static_cast<size_t>(raster) : 0;
