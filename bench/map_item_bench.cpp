@@ -1,9 +1,11 @@
 // Twenty map items (scale bars, north arrows and easting/northing grids) drawn one after another
 // through the PostScript interpreter into a 1920 x 1080 off-screen image window, from the
 // interpreter's start to the last item's end, against Ghostscript's library rendering the same
-// prologue and item PostScript at the same size, a cell a unit, in the same process. The window's
-// picture is compared first: the cells Ghostscript paints laid over the picture before the items
-// must equal the window's after them on at least 99 % of the cells. Prints "ratio gs/ours = X".
+// prologue and item PostScript at the same size, a cell a unit, in the same process from a new
+// instance. The window's picture is compared first: the cells Ghostscript paints laid over the
+// picture before the items must equal the window's after them on at least 99 % of the cells.
+// Also timed: the items drawn again by the running interpreter (a repaint) against a kept
+// instance drawing the page again. Prints "ratio gs/ours = X" of the first drawing.
 #include "annot_state.h"
 #include "bench_support.h"
 #include "canvas.h"
@@ -151,10 +153,12 @@ std::set<std::string> item_files() {
     return names;
 }
 
-// Our drawing of every item, from a fresh interpreter; seconds.
+// Our drawing of every item, from a fresh interpreter or with the canvas's running one (as a
+// repaint of the window draws them); seconds.
 double ours(CanvasStruct *c, AnnotDataStruct *s, const std::vector<VectorObject *> &items,
-            std::vector<std::string> *postscript) {
-    ps_item_kill_gs(c);
+            bool fresh, std::vector<std::string> *postscript) {
+    if (fresh)
+        ps_item_kill_gs(c);
     const auto t0 = std::chrono::steady_clock::now();
     for (VectorObject *o : items) {
         const std::set<std::string> had = postscript ? item_files() : std::set<std::string>();
@@ -171,26 +175,41 @@ double ours(CanvasStruct *c, AnnotDataStruct *s, const std::vector<VectorObject 
     return seconds_since(t0);
 }
 
-// Ghostscript's library on the same PostScript; seconds, or -1.
-double ghostscript(const std::string &program, const std::string &output) {
-    const auto t0 = std::chrono::steady_clock::now();
+// An instance of Ghostscript's library drawing pages of the window's size, a cell a unit.
+struct Ghostscript {
     void *gs = nullptr;
-    if (gsapi_new_instance(&gs, nullptr) < 0)
-        return -1;
-    gsapi_set_arg_encoding(gs, GS_ARG_ENCODING_UTF8);
-    const std::string size = "-g" + std::to_string(kWidth) + "x" + std::to_string(kHeight);
-    const std::string file = "-sOutputFile=" + output;
-    const char *args[] = {"gs",      "-q",         "-dSAFER",
-                          "-dBATCH", "-dNOPAUSE",  "-sDEVICE=ppmraw",
-                          "-r72",    size.c_str(), file.c_str()};
-    int code =
-        gsapi_init_with_args(gs, static_cast<int>(std::size(args)), const_cast<char **>(args));
-    int exit_code = 0;
-    if (code == 0)
-        code = gsapi_run_string(gs, program.c_str(), 0, &exit_code);
-    const int end = gsapi_exit(gs);
-    gsapi_delete_instance(gs);
-    if ((code < 0 && code != gs_error_Quit) || end < 0)
+    bool start(const std::string &output) {
+        if (gsapi_new_instance(&gs, nullptr) < 0)
+            return false;
+        gsapi_set_arg_encoding(gs, GS_ARG_ENCODING_UTF8);
+        const std::string size = "-g" + std::to_string(kWidth) + "x" + std::to_string(kHeight);
+        const std::string file = "-sOutputFile=" + output;
+        const char *args[] = {"gs",      "-q",         "-dSAFER",
+                              "-dBATCH", "-dNOPAUSE",  "-sDEVICE=ppmraw",
+                              "-r72",    size.c_str(), file.c_str()};
+        return gsapi_init_with_args(gs, static_cast<int>(std::size(args)),
+                                    const_cast<char **>(args)) == 0;
+    }
+    bool run(const std::string &program) {
+        int exit_code = 0;
+        const int code = gsapi_run_string(gs, program.c_str(), 0, &exit_code);
+        return code >= 0 || code == gs_error_Quit;
+    }
+    bool stop() {
+        const int end = gs ? gsapi_exit(gs) : 0;
+        if (gs)
+            gsapi_delete_instance(gs);
+        gs = nullptr;
+        return end >= 0;
+    }
+};
+
+// The program drawn by a fresh instance; seconds, or -1.
+double ghostscript_fresh(const std::string &program, const std::string &output) {
+    const auto t0 = std::chrono::steady_clock::now();
+    Ghostscript g;
+    const bool ok = g.start(output) && g.run(program);
+    if (!g.stop() || !ok)
         return -1;
     return seconds_since(t0);
 }
@@ -269,7 +288,7 @@ void run() {
     const std::vector<unsigned> before = picture(c);
     std::vector<std::string> postscript;
     setenv("KSMGS_DONT_UNLINK", "1", 1);
-    ours(c, s, items, &postscript);
+    ours(c, s, items, true, &postscript);
     unsetenv("KSMGS_DONT_UNLINK");
     if (postscript.size() != items.size())
         fail("not one PostScript file an item");
@@ -279,11 +298,11 @@ void run() {
     FILE *pf = fopen(prologue_path.c_str(), "w");
     if (!pf || ksmgs_send_gs_preview(fileno(pf), ps_item_info(c)) != 0 || fclose(pf) != 0)
         fail("cannot write the prologue");
-    std::string program = kestrum_bench::file_contents(prologue_path);
+    std::string page = kestrum_bench::file_contents(prologue_path);
     for (const std::string &item : postscript)
-        program += item;
-    program += "\nKSMGSshowpage\n";
-    if (ghostscript(program, work + "/gs.ppm") < 0)
+        page += item;
+    page += "\nKSMGSshowpage\n";
+    if (ghostscript_fresh(page, work + "/gs.ppm") < 0)
         fail("Ghostscript failed on the items");
     long painted = 0;
     const double share = agreement(before, after, work + "/gs.ppm", &painted);
@@ -292,20 +311,41 @@ void run() {
     if (painted < 20000 || share < 0.99)
         fail("the window's items differ from Ghostscript's");
 
-    double best_ours = 1e300, best_gs = 1e300;
+    // The first drawing starts the interpreters: ours a program, Ghostscript's an instance.
+    double first_ours = 1e300, first_gs = 1e300;
     for (int r = 0; r < kRuns; r++) {
-        const double mine = ours(c, s, items, nullptr);
-        const double theirs = ghostscript(program, "/dev/null");
+        first_ours = std::min(first_ours, ours(c, s, items, true, nullptr));
+        const double theirs = ghostscript_fresh(page, "/dev/null");
         if (theirs < 0)
             fail("Ghostscript failed on the items");
+        first_gs = std::min(first_gs, theirs);
+    }
+    // A repaint draws them with the canvas's running interpreter; Ghostscript's instance draws
+    // the page again, its prologue's definitions undone after each.
+    Ghostscript kept;
+    if (!kept.start("/dev/null"))
+        fail("no Ghostscript instance");
+    const std::string again = "save\n" + page + "end restore\n";
+    double best_ours = 1e300, best_gs = 1e300;
+    for (int r = 0; r < kRuns; r++) {
+        const double mine = ours(c, s, items, false, nullptr);
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!kept.run(again))
+            fail("Ghostscript failed on the items");
+        const double theirs = seconds_since(t0);
         printf("run %d: ours %.4f s, gs %.4f s\n", r + 1, mine, theirs);
         best_ours = std::min(best_ours, mine);
         best_gs = std::min(best_gs, theirs);
     }
+    kept.stop();
     ps_item_kill_gs(c);
-    printf("%d map items at %d x %d: ours %.4f s, gs %.4f s\n", kItems, kWidth, kHeight, best_ours,
-           best_gs);
-    printf("ratio gs/ours = %.3f\n", best_gs / best_ours);
+    printf("%d map items at %d x %d drawn again (a repaint): ours %.4f s, gs %.4f s (gs/ours "
+           "%.3f)\n",
+           kItems, kWidth, kHeight, best_ours, best_gs, best_gs / best_ours);
+    printf("%d map items at %d x %d, interpreters started, prologue and items: ours %.4f s, gs "
+           "%.4f s\n",
+           kItems, kWidth, kHeight, first_ours, first_gs);
+    printf("ratio gs/ours = %.3f\n", first_gs / first_ours);
     fflush(stdout);
     std::error_code ignored;
     std::filesystem::remove_all(work, ignored);

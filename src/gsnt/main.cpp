@@ -46,6 +46,10 @@ struct Session {
     bool bitmap_ok = false;
     RasterFile raster;
     std::string carry; // output that may be the start of the marker
+    // In map composition the caller learns that a statement has run from the output after it
+    // (the prompt), so a flush composites just before the next output goes out: the item's own
+    // flushpage and the prompt's that follows cost one composite.
+    bool composite_due = false;
 
     bool window_mode() const { return options.mode != Mode::rasterising; }
 
@@ -55,6 +59,7 @@ struct Session {
     }
 
     void composite() {
+        composite_due = false;
         if (!bitmap_tried) {
             bitmap_tried = true;
             std::string why = bitmap.open(options.dib_name);
@@ -78,9 +83,16 @@ struct Session {
         return gs_error_ioerror;
     }
 
+    void composite_if_due() {
+        if (composite_due)
+            composite();
+    }
+
     void emit(const std::string &text) {
-        if (!text.empty())
-            kestrum::fdio::write_full(1, text.data(), text.size());
+        if (text.empty())
+            return;
+        composite_if_due();
+        kestrum::fdio::write_full(1, text.data(), text.size());
     }
 
     void output(const char *text, int length) {
@@ -88,7 +100,9 @@ struct Session {
         for (size_t at; (at = carry.find(kFlushMarker)) != std::string::npos;) {
             emit(carry.substr(0, at));
             carry.erase(0, at + kFlushMarker.size());
-            if (window_mode())
+            if (options.mode == Mode::map_composition)
+                composite_due = true;
+            else if (window_mode())
                 composite();
         }
         size_t keep = std::min(carry.size(), kFlushMarker.size() - 1);
@@ -107,6 +121,7 @@ int on_open(void *, void *) {
     return 0;
 }
 int on_preclose(void *handle, void *) {
+    session_of(handle)->composite_if_due();
     session_of(handle)->page = PageView{};
     return 0;
 }
