@@ -4,7 +4,8 @@
 # shows the name derived from the algorithm, and OK saves into that header after
 # the overwrite question; ARC/INFO mode clears every name; a regions editor without a file shows
 # the derived name; an ARC/INFO editor's coverage is shown as one path; switching it to vector
-# mode clears the names; Cancel closes; the palette made inactive disables the modes and OK.
+# mode clears the names; Cancel closes; the palette made inactive disables the modes and OK;
+# without an image window neither this window nor the text style window opens.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkasave.XXXXXX")
@@ -160,4 +161,16 @@ for _ in $(seq 50); do [[ -s "$work/opened.txt" ]] && break; sleep 0.1; done
 [[ $(cat "$work/opened.txt" 2>/dev/null) == "file://$KESTRUM/online_manuals/linux/User_Guide.html#ANNOTATION" ]] ||
     fail "help: $(cat "$work/opened.txt" 2>/dev/null)"
 grep -q 'id="ANNOTATION"' "$KESTRUM/online_manuals/linux/User_Guide.html" || fail "no ANNOTATION topic"
+# Without an image window both windows say so and stay unmade.
+run <<STEPS
+savedlg-open
+savedlg-dump
+textdlg-open
+textdlg-dump
+exit
+STEPS
+has "$(after savedlg-open)" "notice: Current window is not annotation destination"
+has "$(after savedlg-dump)" "savedlg: none"
+has "$(after textdlg-open)" "notice: Current window is not annotation destination"
+has "$(after textdlg-dump)" "textdlg: none"
 echo "save-as window: ok"
