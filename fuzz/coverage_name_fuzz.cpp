@@ -22,6 +22,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +38,11 @@ const bool in_scratch = [] {
         return false;
     root = t;
     workspace = root + "/ws";
+    // The scratch directory goes when the run ends.
+    atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    });
     return mkdir(workspace.c_str(), 0700) == 0 && chdir(workspace.c_str()) == 0;
 }();
 
