@@ -64,11 +64,18 @@ bool identity_order(GcpEditInfo *gcp, int count, bool rewrite) {
 
 } // namespace
 
-int gcp_predict_cell(const double coordinate[3], double *cell_x, double *cell_y) {
-    GcpEditInfo *gcp = gcp_edit_info;
-    if (!gcp || !gcp->dshdr || !gcp->warp)
-        return 1;
-    gcp_count_on();
+namespace {
+
+// The polynomial of one calculation: the set KSMpoly_cvt_coord_to_cell would evaluate, looked
+// up once (none when the look-up fails, so that each conversion reports its error itself).
+struct Polynomial {
+    const double *set = nullptr;
+    int count = 0;
+};
+
+// gcp_predict_cell after the count of the points that are on.
+int predict_counted(GcpEditInfo *gcp, const Polynomial *poly, const double coordinate[3],
+                    double *cell_x, double *cell_y) {
     if (gcp->n_on < 4 || coordinate[0] == GCP_NO_COORD || coordinate[1] == GCP_NO_COORD)
         return 1;
     WarpControl &warp = *gcp->warp;
@@ -77,6 +84,10 @@ int gcp_predict_cell(const double coordinate[3], double *cell_x, double *cell_y)
         // The library negates y for every space; a RAW fit was made on y as it is.
         if (warp.CoordinateSpace.coordinate_type == CoordSys_RAW)
             c.y = -c.y;
+        if (poly && poly->set) {
+            warp_xy(poly->set, poly->count, c.x, -c.y, cell_x, cell_y);
+            return 0;
+        }
         return KSMpoly_cvt_coord_to_cell(gcp->dshdr, &c, cell_x, cell_y) == 0 ? 0 : 1;
     }
     if (coordinate[2] == GCP_NO_COORD)
@@ -96,6 +107,39 @@ int gcp_predict_cell(const double coordinate[3], double *cell_x, double *cell_y)
                                           &orientation_of(warp), &c, cell_x, cell_y) == 0
                ? 0
                : 1;
+}
+
+// The predictions of one calculation: the points do not change between them, so the points
+// that are on are counted before the first and the polynomial is looked up once.
+class Predictions {
+  public:
+    explicit Predictions(GcpEditInfo *gcp) : gcp_(gcp) {}
+    int operator()(const double coordinate[3], double *cell_x, double *cell_y) {
+        if (!counted_) {
+            counted_ = true;
+            gcp_count_on();
+            const int type = gcp_->warp->WarpType;
+            if (gcp_->n_on >= 4 && type != Warp_Ortho && type != Warp_OrthoAdvanced &&
+                KSMpoly_coord_to_cell_set(gcp_->dshdr, &poly_.set, &poly_.count) != 0)
+                poly_ = Polynomial{};
+        }
+        return predict_counted(gcp_, &poly_, coordinate, cell_x, cell_y);
+    }
+
+  private:
+    GcpEditInfo *gcp_;
+    bool counted_ = false;
+    Polynomial poly_;
+};
+
+} // namespace
+
+int gcp_predict_cell(const double coordinate[3], double *cell_x, double *cell_y) {
+    GcpEditInfo *gcp = gcp_edit_info;
+    if (!gcp || !gcp->dshdr || !gcp->warp)
+        return 1;
+    gcp_count_on();
+    return predict_counted(gcp, nullptr, coordinate, cell_x, cell_y);
 }
 
 void gcp_calculate() {
@@ -140,6 +184,7 @@ void gcp_calculate() {
     }
     double sum = 0.0;
     int contributed = 0;
+    Predictions predict(gcp);
     if (fitted) {
         for (int i = 0; i < count; ++i) {
             const ControlPoint &p = warp.ControlPoints[i];
@@ -151,7 +196,7 @@ void gcp_calculate() {
             const double c[3] = {p.ToX, p.ToY, p.ToZ};
             double x = 0.0;
             double y = 0.0;
-            if (gcp_predict_cell(c, &x, &y) == 0) {
+            if (predict(c, &x, &y) == 0) {
                 r.predicted_x = x;
                 r.predicted_y = y;
                 r.rms = std::sqrt((x - p.CellX) * (x - p.CellX) + (y - p.CellY) * (y - p.CellY));
@@ -260,7 +305,7 @@ void gcp_calculate() {
                 c[2] = height;
             }
             double *cell = gcp->grid_cells[10 * i + j];
-            if (gcp_predict_cell(c, &cell[0], &cell[1]) != 0)
+            if (predict(c, &cell[0], &cell[1]) != 0)
                 gcp->grid_valid = false;
         }
     }
