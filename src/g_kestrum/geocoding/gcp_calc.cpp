@@ -249,8 +249,12 @@ void gcp_calculate() {
     if (!gcp->show_grid || n < 4 || !fitted)
         return;
     double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
-    const int status = KSMrect_get_default_nonLL_extents(
-        gcp->dshdr, warp.ExtentsUsed != Extents_Optimum ? 1 : 0, &x0, &y0, &x1, &y1);
+    // A polynomial warp was fitted to these points above: its extents need no second fit.
+    const int whole = warp.ExtentsUsed != Extents_Optimum ? 1 : 0;
+    const int status =
+        type == Warp_Polynomial
+            ? KSMpoly_get_fitted_nonLL_extents(gcp->dshdr, whole, &x0, &y0, &x1, &y1)
+            : KSMrect_get_default_nonLL_extents(gcp->dshdr, whole, &x0, &y0, &x1, &y1);
     const CoordSpace *space = &warp.CoordinateSpace;
     if (type == Warp_Rotation)
         space = &gcp->dshdr->coordspace;

@@ -393,26 +393,28 @@ class BoundedWalk {
         if (!(h <= 0.4 && q <= 0.85 && noise <= 1e-6))
             return false;
 
-        // The outline cells in walk order, edge by edge (kept from walk to walk).
-        thread_local std::vector<Cell> kept_cells;
-        thread_local std::vector<Sample> kept_samples;
-        std::vector<Cell> &cells = kept_cells;
-        std::vector<Sample> &samples = kept_samples;
-        cells.clear();
-        samples.clear();
-        walk_outline(0, 0, W, H, 1.0, [&](double x, double y) {
-            cells.push_back({x, y});
-            return 0;
-        });
-        // The walk's four edges, each a row of cells one apart.
-        size_t nx = 0, ny = 0;
-        for (double x = 0; x <= W; x += 1.0)
-            ++nx;
-        for (double y = 0; y <= H; y += 1.0)
-            ++ny;
+        // The walk's four edges, each a row of cells one apart: cell i of the walk (the walk
+        // counts from 0 in steps of 1, which is exact).
+        const size_t nx = W >= 0 ? static_cast<size_t>(std::floor(W)) + 1 : 0;
+        const size_t ny = H >= 0 ? static_cast<size_t>(std::floor(H)) + 1 : 0;
         const size_t edge_end[4] = {nx, nx + ny, 2 * nx + ny, 2 * nx + 2 * ny};
-        if (cells.size() != edge_end[3])
-            return false;
+        auto cell_at = [&](size_t i, double *x, double *y) {
+            if (i < edge_end[0]) {
+                *x = static_cast<double>(i);
+                *y = 0.0;
+            } else if (i < edge_end[1]) {
+                *x = W;
+                *y = static_cast<double>(i - edge_end[0]);
+            } else if (i < edge_end[2]) {
+                *x = static_cast<double>(i - edge_end[1]);
+                *y = H;
+            } else {
+                *x = 0.0;
+                *y = static_cast<double>(i - edge_end[2]);
+            }
+        };
+        std::vector<Sample> samples;
+        samples.reserve(edge_end[3] / kStride + 8);
         // Samples every kStride cells of each edge and at its last cell.
         size_t from = 0;
         for (const size_t to : edge_end) {
@@ -447,9 +449,10 @@ class BoundedWalk {
         bool settled = true;
         const bool raw = inverse_.raw();
         auto advance = [&](Lane &l, Sample &k) {
-            const Cell &cell = cells[k.index];
+            double cx = 0.0, cy = 0.0;
+            cell_at(k.index, &cx, &cy);
             for (int it = 0;; ++it) {
-                const double ru = l.f[0][0] - cell.x, rv = l.f[1][0] - cell.y;
+                const double ru = l.f[0][0] - cx, rv = l.f[1][0] - cy;
                 const double au = std::fabs(ru), av = std::fabs(rv);
                 const double r = au > av ? au : av;
                 if (it > 0 && r <= 1e-4) {
@@ -509,8 +512,9 @@ class BoundedWalk {
         bool ok = true;
         auto invert_cells = [&](size_t first, size_t last) {
             for (size_t i = first > done ? first : done; i <= last && ok; ++i) {
-                double x = 0.0, y = 0.0;
-                if (!inverse_.invert(cells[i].x, cells[i].y, &x, &y))
+                double cx = 0.0, cy = 0.0, x = 0.0, y = 0.0;
+                cell_at(i, &cx, &cy);
+                if (!inverse_.invert(cx, cy, &x, &y))
                     ok = false;
                 else
                     exact.add(x, y);
@@ -538,9 +542,6 @@ class BoundedWalk {
 
   private:
     static constexpr int kStride = 8;
-    struct Cell {
-        double x, y;
-    };
     struct Sample {
         size_t index;  // of its cell
         double ox, oy; // its cheap inversion, as the walk gives it
@@ -595,17 +596,14 @@ struct OrderOverride {
     ~OrderOverride() { w->WarpOrder = saved; }
 };
 
-} // namespace
-
-extern "C" {
-
-int KSMpoly_get_default_nonLL_extents(DatasetHeader *h, int, double *tlx, double *tly, double *brx,
-                                      double *bry) {
+// The polynomial extents, with the fit first or on the sets as they are.
+int poly_extents(DatasetHeader *h, bool fit, double *tlx, double *tly, double *brx, double *bry) {
     WarpControl *w = nullptr;
     if (int rc = warp_of(h, &w))
         return rc;
-    if (int rc = KSMpoly_calc_coeffs(h))
-        return rc;
+    if (fit)
+        if (int rc = KSMpoly_calc_coeffs(h))
+            return rc;
     const CoordSpace &cs = w->CoordinateSpace;
     Bounds b(is_raw_type(&cs));
     const double W = h->rasterinfo.NrOfCellsPerLine, H = h->rasterinfo.NrOfLines;
@@ -664,6 +662,24 @@ int KSMpoly_get_default_nonLL_extents(DatasetHeader *h, int, double *tlx, double
     }
     fallback.write(tlx, tly, brx, bry);
     return 0;
+}
+
+} // namespace
+
+extern "C" {
+
+int KSMpoly_get_default_nonLL_extents(DatasetHeader *h, int, double *tlx, double *tly, double *brx,
+                                      double *bry) {
+    return poly_extents(h, true, tlx, tly, brx, bry);
+}
+
+int KSMpoly_get_fitted_nonLL_extents(DatasetHeader *h, int, double *tlx, double *tly, double *brx,
+                                     double *bry) {
+    WarpControl *w = nullptr;
+    if (int rc = warp_of(h, &w))
+        return rc;
+    // A fit would first bring output x into one turn: where that changes a point, it is done.
+    return poly_extents(h, !output_x_normalised(w), tlx, tly, brx, bry);
 }
 
 int KSMtri_get_default_nonLL_extents(DatasetHeader *h, int whole, double *tlx, double *tly,

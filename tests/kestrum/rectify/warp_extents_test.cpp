@@ -222,6 +222,42 @@ TEST(WarpExtents, PolynomialOutlineIsTheWalkOfEveryCellInOrder) {
     }
 }
 
+TEST(WarpExtents, FittedPolynomialExtentsAreThoseOfAFreshFit) {
+    // After a fit the extents without a second fit equal those with one; where the fit would
+    // bring a point's x into one turn first (190 degrees in a GEODETIC space, held so by a
+    // caller that kept its points' numbers), the fit is made and moves the point as it would.
+    for (const bool geodetic : {false, true}) {
+        SCOPED_TRACE(geodetic);
+        std::vector<Gcp> gcps;
+        for (int i = 0; i < 12; ++i) {
+            const double c = 900 * std::fmod(0.5 + i * 0.7548776662466927, 1.0);
+            const double l = 700 * std::fmod(0.5 + i * 0.5698402909980532, 1.0);
+            gcps.push_back(geodetic ? Gcp{c, l, 175 + c * 1e-2 + 1e-6 * c * l, 40 - l * 1e-2, 0}
+                                    : Gcp{c, l, 400000 + 2 * c + 1e-4 * c * c, 5e6 - 2 * l, 0});
+        }
+        Header fresh{image(900, 700, Warp_Polynomial, gcps, 2)};
+        Header kept{image(900, 700, Warp_Polynomial, gcps, 2)};
+        for (DatasetHeader *h : {fresh.h, kept.h})
+            if (geodetic)
+                rectify_test::set_space(&h->rasterinfo.warp_control->CoordinateSpace, "WGS84",
+                                        "GEODETIC", CoordSys_EN);
+        ASSERT_EQ(KSMpoly_calc_coeffs(kept.h), 0);
+        ControlPoint *points = kept.h->rasterinfo.warp_control->ControlPoints;
+        for (size_t i = 0; i < gcps.size(); ++i)
+            points[i].ToX = gcps[i].to_x; // as the caller holds them
+        double a[4], b[4];
+        ASSERT_EQ(KSMpoly_get_default_nonLL_extents(fresh.h, 1, &a[0], &a[1], &a[2], &a[3]), 0);
+        ASSERT_EQ(KSMpoly_get_fitted_nonLL_extents(kept.h, 1, &b[0], &b[1], &b[2], &b[3]), 0);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(a[k], b[k]) << k;
+        const ControlPoint *moved = fresh.h->rasterinfo.warp_control->ControlPoints;
+        for (size_t i = 0; i < gcps.size(); ++i)
+            EXPECT_EQ(points[i].ToX, moved[i].ToX) << i;
+        if (geodetic)
+            EXPECT_LT(moved[gcps.size() - 1].ToX, 0.0); // beyond 180 degrees, brought round
+    }
+}
+
 TEST(WarpExtents, TriangulatedAndRawSpaces) {
     // One control point: its extents are written and 176 returned.
     Header one{image(100, 100, Warp_Triangulated, {{5, 5, 700, 800, 0}})};
