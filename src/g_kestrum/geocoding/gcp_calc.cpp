@@ -39,10 +39,7 @@ void write_rms(GcpEditInfo *gcp, int index) {
     if (r.row < 1)
         return;
     char text[64];
-    if (r.rms == 0.0)
-        text[0] = '\0';
-    else
-        std::snprintf(text, sizeof text, "%.2f", r.rms);
+    gcp_rms_text(r.rms, text);
     gcp_list_cells(gcp)->set(r.row, 9, text);
 }
 
@@ -133,6 +130,46 @@ class Predictions {
 };
 
 } // namespace
+
+void gcp_rms_text(double rms, char *text) {
+    if (rms == 0.0) {
+        text[0] = '\0';
+        return;
+    }
+    // Hundredths: the exact product with 100 is hi + lo, whose nearest whole number is n. For
+    // hi below 2^52 its distance d from the whole number nearest to it is exact, and only a d of
+    // one half leaves lo to decide. Anything else goes to the library.
+    if (!(rms > 0.0 && rms < 1e13)) {
+        std::snprintf(text, 64, "%.2f", rms);
+        return;
+    }
+    const double hi = rms * 100.0, lo = std::fma(rms, 100.0, -hi);
+    double n = std::nearbyint(hi);
+    const double d = hi - n;
+    if (d == 0.5 || d == -0.5) {
+        const double away = d > 0 ? n + 1.0 : n - 1.0; // the other whole number half away
+        if ((d > 0) == (lo > 0) && lo != 0.0)
+            n = away;
+        else if (lo == 0.0 && std::fmod(n, 2.0) != 0.0)
+            n = away; // an exact half: to even
+    }
+    auto whole = static_cast<unsigned long long>(n);
+    const unsigned cents = static_cast<unsigned>(whole % 100);
+    whole /= 100;
+    char digits[24];
+    int k = 0;
+    do {
+        digits[k++] = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    char *out = text;
+    while (k > 0)
+        *out++ = digits[--k];
+    *out++ = '.';
+    *out++ = static_cast<char>('0' + cents / 10);
+    *out++ = static_cast<char>('0' + cents % 10);
+    *out = '\0';
+}
 
 int gcp_predict_cell(const double coordinate[3], double *cell_x, double *cell_y) {
     GcpEditInfo *gcp = gcp_edit_info;
