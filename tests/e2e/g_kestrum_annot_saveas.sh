@@ -59,17 +59,22 @@ $1"; }
 dump() { after savedlg-dump "$1"; }
 empty="notice: The save operation requires a valid filename.\nNo filename has been specified."
 
+# Each notice is answered before the next one comes, the page-mode warning of the opening first,
+# and while this window (whose OK the probe's answer might press) is closed.
 run <<STEPS
 open $work/ramp.alg
 idle
 annot-open
 idle
+answer ok
 annot-objects add polygon 500100 5999800 500200 5999800 500150 5999700
 savedlg-open
 savedlg-dump
 press annot_save_ok
 savedlg-dump
+press annot_save_cancel
 answer ok
+savedlg-open
 field annot_save_file_name $work/box.ksv
 press annot_save_ok
 savedlg-dump
@@ -87,6 +92,7 @@ savedlg-open
 savedlg-dump
 field annot_save_file_name
 press annot_save_ok
+press annot_save_cancel
 answer ok
 savedlg-editor 2 dir=$work|cov|2.5 point
 savedlg-open
