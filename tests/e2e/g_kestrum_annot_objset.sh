@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# The annotation editor's object-set services on an algorithm of 96 dots per inch over a UTM 55
-# raster: deleting the first and third of five objects and "Undo Last Delete" puts them back at
-# their places in the object list and the drawing order, selected; a 12-point text becomes a
-# vertical text 16 window cells high and back a 12-point text; a box is promoted to a map box
-# once; the palette's status names the tool under the pointer for the editor's kind; the load
-# thread's events reach the GUI thread; a vector file 200 algorithm widths away is refused with
-# the extents warning while one an algorithm width away loads.
+# The annotation editor's object-set services on an algorithm of 96 dots per inch down (150
+# across) over a UTM 55 raster: deleting the first and third of five objects and "Undo Last
+# Delete" puts them back at their places in the object list and the drawing order, selected; a
+# 12-point text becomes a vertical text 16 window cells high and back a 12-point text; a box is
+# promoted to a map box once; the palette's status names the tool under the pointer for the
+# editor's kind; the load thread's events reach the GUI thread; a vector file 200 algorithm
+# widths away is refused with the extents warning while one an algorithm width away loads.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkaobj.XXXXXX")
@@ -34,7 +34,7 @@ open(f"{w}/ramp.alg", "w").write(
     '\tTopLeftCorner Begin\n\t\tEastings\t= 500000\n\t\tNorthings\t= 6000000\n'
     '\tTopLeftCorner End\n\tBottomRightCorner Begin\n\t\tEastings\t= 500640\n'
     '\t\tNorthings\t= 5999520\n\tBottomRightCorner End\n\tOutputWidth\t= 640\n'
-    '\tDotsPerInchAcross\t= 96\n\tDotsPerInchDown\t= 96\n'
+    '\tDotsPerInchAcross\t= 150\n\tDotsPerInchDown\t= 96\n'
     '\tSurface Begin\n\t\tName\t= "ramp"\n\t\tColorMode\t= PSEUDO\n\t\tStream Begin\n'
     '\t\t\tType\t= Pseudo\n\t\t\tDataset\t= "ramp.kss"\n\t\t\tStreamInput Begin\n'
     '\t\t\t\tStreamInputID\t= 1\n\t\t\tStreamInput End\n\t\t\tFormula Begin\n'

@@ -114,7 +114,9 @@ bool objset_probe_step(const std::string &step, std::istringstream &words) {
         v_set_attrib(o, "label=1", 0);
         v_set_rotated_bounds(o, s->dshdr);
         v_add_obj(nullptr, s->last, o, &s->last, &s->first);
-        printf("objset-text: item %d\n", annot_add_object_item(s, o, 1, 1));
+        printf("objset-text: item %d dpi %g %g\n", annot_add_object_item(s, o, 1, 1),
+               s->algorithm ? s->algorithm->DotsPerInchAcross : 0,
+               s->algorithm ? s->algorithm->DotsPerInchDown : 0);
     } else if (step == "objset-convert") {
         int index = -1;
         std::string to;
