@@ -192,22 +192,25 @@ grep -q "^annot: kind 1 " <<<"$(after annot-state)" || fail "regions: $(after an
     fail "text tool in a region editor: $(after "objset-motion object 0" 2)"
 has "$(after "objset-motion object 1" 2)" "status: Annotation: Rectangle"
 
-# Vector files beside the algorithm: 200 widths away refused with the warning, one width away
-# loaded.
+# Vector files beside the algorithm: 200 widths away refused with the warning (posted from the
+# loader thread, shown a moment later), one width away loaded without it.
 run <<STEPS
 $start
 annot-load $work/far.ksv
 annot-wait
+wait 1500
 annot-state
 annot-load $work/near.ksv
 annot-wait
+wait 1500
 annot-state
 exit
 STEPS
 warning='notice: Warning: The extents of the vector dataset lie outside the current algorithm extents\n\nEither you are currently zoomed in too far on the raster or the vector file does not overlay this raster.\n\nThere could possibly be a coordinate system miss-match in the latter case.'
-has "$(after "annot-load $work/far.ksv"; after annot-wait 1)" "$warning"
+[[ $(grep -cxF -- "$warning" "$work/out.txt") == 1 ]] || fail "warnings: $(grep notice: "$work/out.txt")"
+[[ $(grep -nxF -- "$warning" "$work/out.txt" | cut -d: -f1) -lt \
+   $(grep -nxF -- "step: annot-load $work/near.ksv" "$work/out.txt" | cut -d: -f1) ]] ||
+    fail "the warning came late"
 grep -q "^annot: kind 0 objects 0 " <<<"$(after annot-state 1)" || fail "far: $(after annot-state 1)"
-! grep -qF "notice: Warning: The extents" <<<"$(after "annot-load $work/near.ksv"; after annot-wait 2)" ||
-    fail "near warned"
 grep -q "^annot: kind 0 objects 1 " <<<"$(after annot-state 2)" || fail "near: $(after annot-state 2)"
 echo "g_kestrum_annot_objset: ok"
