@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# The annotation editor's object-set services on an algorithm of 96 dots per inch down (150
-# across) over a UTM 55 raster: deleting the first and third of five objects and "Undo Last
-# Delete" puts them back at their places in the object list and the drawing order, selected; a
-# 12-point text becomes a vertical text 16 window cells high and back a 12-point text; a box is
-# promoted to a map box once; the palette's status names the tool under the pointer for the
-# editor's kind; the load thread's events reach the GUI thread; a vector file 200 algorithm
-# widths away is refused with the extents warning while one an algorithm width away loads.
+# The annotation editor's object-set services in a window of 96 dots per inch over a UTM 55
+# raster: deleting the first and third of five objects and "Undo Last Delete" puts them back at
+# their places in the object list and the drawing order, selected; a 12-point text becomes a
+# vertical text 16 window cells high and back a 12-point text; a box is promoted to a map box
+# once; the palette's status names the tool under the pointer for the editor's kind; the load
+# thread's events reach the GUI thread; a cleared canvas is painted whole; a vector file 200
+# algorithm widths away is refused with the extents warning while one a width away loads.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkaobj.XXXXXX")
@@ -34,7 +34,6 @@ open(f"{w}/ramp.alg", "w").write(
     '\tTopLeftCorner Begin\n\t\tEastings\t= 500000\n\t\tNorthings\t= 6000000\n'
     '\tTopLeftCorner End\n\tBottomRightCorner Begin\n\t\tEastings\t= 500640\n'
     '\t\tNorthings\t= 5999520\n\tBottomRightCorner End\n\tOutputWidth\t= 640\n'
-    '\tDotsPerInchAcross\t= 150\n\tDotsPerInchDown\t= 96\n'
     '\tSurface Begin\n\t\tName\t= "ramp"\n\t\tColorMode\t= PSEUDO\n\t\tStream Begin\n'
     '\t\t\tType\t= Pseudo\n\t\t\tDataset\t= "ramp.kss"\n\t\t\tStreamInput Begin\n'
     '\t\t\t\tStreamInputID\t= 1\n\t\t\tStreamInput End\n\t\t\tFormula Begin\n'
@@ -139,6 +138,7 @@ annot-select 2
 objset-map-item 2
 exit
 STEPS
+has "$(after objset-text)" "objset-text: item 0 dpi 96 96"
 v=$(after "objset-convert 0 vertical" 1)
 has "$v" "objset-convert: 0"
 grep -q "^text: type 9 size [0-9.]* cells 16 at 500100 5999900 page 0 attrib label=1 lines Kestrum$" <<<"$v" ||
@@ -169,8 +169,12 @@ objset-guard
 objset-post guard 1
 idle
 objset-guard
+annot-paint on
 objset-post inval 10 10 20 20
+objset-guard
+objset-clear
 idle
+annot-paint off
 annot-close
 idle
 annot-open region
@@ -187,6 +191,10 @@ has "$(after "objset-motion mode 3")" "status: Annotation: "
 has "$(after "objset-motion close 0")" "status: Annotation: Close Map Composition"
 has "$(after objset-guard 1)" "guard: 0"
 has "$(after objset-guard 2)" "guard: 1"
+# The posted rectangle is invalidated in the GUI thread; a cleared canvas is painted whole.
+has "$(after objset-guard 3)" "paint: area 10 10 20 20"
+has "$(after objset-clear)" "paint: area 0 0 640 480"
+has "$(after idle 5)" "paint: repaint 0 0 640 480"
 grep -q "^annot: kind 1 " <<<"$(after annot-state)" || fail "regions: $(after annot-state)"
 ! grep -q "^status:" <<<"$(after "objset-motion object 0" 2)" ||
     fail "text tool in a region editor: $(after "objset-motion object 0" 2)"
