@@ -158,11 +158,11 @@ has "$(after objset-map-item 4)" "objset-map-item: 0 type 11 kind 11"
 # load thread's guard events.
 run <<STEPS
 $start
-objset-motion object 0
-objset-motion object 1
-objset-motion change 2
-objset-motion mode 3
-objset-motion close 0
+objset-motion object 0 real
+objset-motion object 1 real
+objset-motion change 2 real
+objset-motion mode 3 real
+objset-motion close 0 real
 objset-post guard 0
 idle
 objset-guard
@@ -180,15 +180,15 @@ idle
 annot-open region
 idle
 annot-state
-objset-motion object 0
-objset-motion object 1
+objset-motion object 0 real
+objset-motion object 1 real
 exit
 STEPS
-has "$(after "objset-motion object 0" 1)" "status: Annotation: Text Object"
-has "$(after "objset-motion object 1" 1)" "status: Annotation: Rectangle"
-has "$(after "objset-motion change 2")" "status: Annotation: Undo Last Delete"
-has "$(after "objset-motion mode 3")" "status: Annotation: "
-has "$(after "objset-motion close 0")" "status: Annotation: Close Map Composition"
+has "$(after "objset-motion object 0 real" 1)" "status: Annotation: Text Object"
+has "$(after "objset-motion object 1 real" 1)" "status: Annotation: Rectangle"
+has "$(after "objset-motion change 2 real")" "status: Annotation: Undo Last Delete"
+has "$(after "objset-motion mode 3 real")" "status: Annotation: "
+has "$(after "objset-motion close 0 real")" "status: Annotation: Close Map Composition"
 has "$(after objset-guard 1)" "guard: 0"
 has "$(after objset-guard 2)" "guard: 1"
 # The posted rectangle is invalidated in the GUI thread; a cleared canvas is painted whole.
@@ -196,9 +196,9 @@ has "$(after objset-guard 3)" "paint: area 10 10 20 20"
 has "$(after objset-clear)" "paint: area 0 0 640 480"
 has "$(after idle 5)" "paint: repaint 0 0 640 480"
 grep -q "^annot: kind 1 " <<<"$(after annot-state)" || fail "regions: $(after annot-state)"
-! grep -q "^status:" <<<"$(after "objset-motion object 0" 2)" ||
-    fail "text tool in a region editor: $(after "objset-motion object 0" 2)"
-has "$(after "objset-motion object 1" 2)" "status: Annotation: Rectangle"
+! grep -q "^status:" <<<"$(after "objset-motion object 0 real" 2)" ||
+    fail "text tool in a region editor: $(after "objset-motion object 0 real" 2)"
+has "$(after "objset-motion object 1 real" 2)" "status: Annotation: Rectangle"
 
 # Vector files beside the algorithm: 200 widths away refused with the warning (posted from the
 # loader thread, shown a moment later), one width away loaded without it.

@@ -15,9 +15,16 @@
 #include "rovuzu/vitems.h"
 #include "rovuzu/vwindow.h"
 
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
 #include <cmath>
 #include <cstdio>
 #include <thread>
+
+// The widget behind a toolkit object (the toolkit's test hook).
+QWidget *rovuzu_widget_of(vobject *obj);
 
 namespace {
 
@@ -60,7 +67,7 @@ void print_text(AnnotDataStruct *s, const VectorObject *o) {
     printf("\n");
 }
 
-void motion(AnnotDataStruct *s, const std::string &which, int entry) {
+void motion(AnnotDataStruct *s, const std::string &which, int entry, bool real) {
     vdialogItem *item = which == "mode"      ? s->mode_palette
                         : which == "object"  ? s->object_palette
                         : which == "change"  ? s->change_palette
@@ -81,6 +88,24 @@ void motion(AnnotDataStruct *s, const std::string &which, int entry) {
             return;
         }
         r = vdialogItemGetDialogRect(b);
+    }
+    if (real) {
+        // Through the window system: the pointer moved onto the entry's widget.
+        vdialogItem *target = item;
+        if (which != "close")
+            target = vpaletteGetEntry(static_cast<vpalette *>(item), entry);
+        QWidget *w = rovuzu_widget_of(target);
+        if (!w) {
+            printf("objset-motion: no widget\n");
+            return;
+        }
+        QWidget *top = w->window();
+        top->show();
+        const QPoint centre = w->mapTo(top, w->rect().center());
+        QTest::mouseMove(top, centre);
+        QApplication::processEvents();
+        printf("objset-motion: moved\n");
+        return;
     }
     vevent ev;
     ev.type = veventMOTION;
@@ -138,8 +163,9 @@ bool objset_probe_step(const std::string &step, std::istringstream &words) {
     } else if (step == "objset-motion") {
         std::string which;
         int entry = 0;
-        words >> which >> entry;
-        motion(s, which, entry);
+        std::string how;
+        words >> which >> entry >> how;
+        motion(s, which, entry, how == "real");
     } else if (step == "objset-post") {
         std::string what;
         words >> what;

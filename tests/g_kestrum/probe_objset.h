@@ -10,9 +10,11 @@
 //   objset-undo              prints the undo record: "undo: count <n> capacity <c>"
 //   objset-map-item <index>  promotes canvas object <index>: "objset-map-item: <result> type <t>
 //                            kind <canvas kind>"
-//   objset-motion <palette> <entry>
+//   objset-motion <palette> <entry> [real]
 //                            the pointer moved over the centre of an entry of the palette
-//                            window (palette mode|object|change|special|close)
+//                            window (palette mode|object|change|special|close): the motion
+//                            handler called, or with real a pointer move through the window
+//                            system
 //   objset-post guard <0|1> | objset-post inval <x> <y> <w> <h>
 //                            posts the load thread's events from a thread of its own
 //   objset-guard             runs the posted events, then prints "guard: <built-by-code guard>"
