@@ -145,6 +145,7 @@
 //   grid-...                 the gridding wizard's steps (probe_grid.h)
 //   page-...                 the page set-up dialog's steps (probe_page.h)
 //   textdlg-..., savedlg-... the text style and save-as windows' steps (probe_textdlg.h)
+//   objset-...               the annotation object-set services' steps (probe_objset.h)
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
 #include "alg_properties.h"
 #include "alg_window.h"
@@ -193,6 +194,7 @@
 #include "probe_geocode.h"
 #include "probe_grid.h"
 #include "probe_map.h"
+#include "probe_objset.h"
 #include "probe_page.h"
 #include "probe_textdlg.h"
 #include "radar_frame.h"
@@ -1235,6 +1237,7 @@ void run_steps() {
         } else if (geocode_probe_step(step, words)) {
         } else if (page_probe_step(step, words)) {
         } else if (textdlg_probe_step(step, words)) {
+        } else if (objset_probe_step(step, words)) {
         } else if (grid_probe_step(step, words)) {
         } else if (map_probe_step(step, words)) {
         } else if (step == "scatter-open") {

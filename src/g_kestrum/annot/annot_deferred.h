@@ -1,7 +1,6 @@
 #pragma once
-// What the tool palette starts that the editor does not do yet: loading and saving through the
-// choosers and the line editing commands. Each
-// tells the user the feature is not there, or does nothing where nothing is shown.
+// What the tool palette starts beside its dialogs: loading and saving through the choosers and
+// the line editing commands.
 #include "annot_extent_dialog.h"
 #include "annot_line_dialog.h"
 #include "annot_point_dialog.h"
@@ -20,5 +19,3 @@ int annot_find_selected_polyline(AnnotDataStruct *state, int polygons, vdomainOb
                                  int *count);
 // 1 while the annotation file loader runs.
 int annot_load_busy();
-// Puts the objects of the last deletion back where they were in the object list.
-void annot_undo_delete(AnnotDataStruct *state);
