@@ -1,6 +1,8 @@
 #pragma once
 // The annotation state of an annotated image window and the services of the annotation system
 // that the entry, the canvas and the editing code share. GUI thread only.
+#include "annot_hit.h"
+#include "annot_size.h"
 #include "records.h"
 
 #include "kestrum/records/coordspace.h"
@@ -97,6 +99,8 @@ struct AnnotDataStruct {
     double view_matrices[4][6] = {};
     double matrices_key[10] = {}; // what the matrices were made from
     bool matrices_set = false;
+    double layout_key[10] = {}; // what the canvas objects were last laid out for
+    bool layout_set = false;
     AnnotFrameKey pixel_key, page_key;
     vfont *font = nullptr;
     double line_width_scale = 1.0;
@@ -204,7 +208,6 @@ int annot_kind_of_layer(const Stream *layer);
 // A DynamicLink layer, not turned off, edited by "ksm_vec" (or unnamed, drawn by "ksmps_ksvec").
 int annot_layer_is_editable(const Stream *layer);
 void annot_open_dialog_show(Algorithm *algorithm);
-void annot_size_setup_matrices(AnnotDataStruct *state);
 
 // The palette: entries enabled for the state (flag 1) or all disabled, the state's tool chosen
 // again, tooltips, notifies, pointer motion over the palette.
@@ -227,16 +230,12 @@ int annot_load_file(const char *name, int keep);
 void annot_reset_groups(AnnotDataStruct *state);
 void annot_status_line(const char *text);
 void annot_group_highlight(AnnotDataStruct *state, const vrect *rect, int pass);
-vrect annot_object_rect(vdomain *domain, vdomainObject *object);
 void annot_refresh_object_rect(AnnotDataStruct *state, vdomainObject *object, int flag);
 void annot_selection_frame_clear(AnnotDataStruct *state);
 void annot_selection_frame_show(AnnotDataStruct *state, const vrect *rect);
-void annot_update_extents(AnnotDataStruct *state);
 void annot_undo_begin(AnnotDataStruct *state);
 void annot_undo_add(AnnotDataStruct *state, const VectorObject *object);
 void annot_undo_discard(AnnotDataStruct *state);
-void annot_rect_of_set(vdomain *domain, vrect *out, const vdomainObjectSet *set);
-void annot_rect_grow8(vrect *rect);
 void annot_refresh_cursor_bounds(vdialogItem *item, vdomainview *view);
 // Draws the ground-control points of the window's rectification over its picture.
 void gcp_draw_overlay(DestStruct *dest);
