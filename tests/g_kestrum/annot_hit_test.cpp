@@ -128,6 +128,12 @@ TEST(LegendItemMargins, RuleNamesAndTheirMargins) {
     legend_item_margins(box, &l, &r, &t, &b);
     EXPECT_EQ(l + r + t + b, 0);
     vf_obj(box);
+    // A rule is read once and kept; one that cannot be read is not.
+    const LegendRuleMargins *kept = legend_rule_margins("Legends/ScaleBar");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(legend_rule_margins("Legends/ScaleBar"), kept);
+    EXPECT_EQ(legend_rule_margins("NoSuchRule"), nullptr);
+    EXPECT_EQ(legend_rule_margins(""), nullptr);
 }
 
 TEST_F(AnnotHit, CoverageArcsAreHitAlongTheirVertices) {

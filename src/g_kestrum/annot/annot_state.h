@@ -103,10 +103,9 @@ struct AnnotDataStruct {
     bool layout_set = false;
     AnnotFrameKey pixel_key, page_key;
     vfont *font = nullptr;
-    double line_width_scale = 1.0;
     std::vector<AnnotPattern> patterns;
     std::vector<AnnotPen> pens;
-    double points_to_pixels = 1.0; // pixels per point
+    double points_to_pixels = 1.0; // dots per point: the mean of the two resolutions over 72
     vdomain *domain = nullptr;
     vdomainview *view = nullptr;                  // the canvas item
     vdomainSelection *selection = nullptr;        // the canvas item's own selection

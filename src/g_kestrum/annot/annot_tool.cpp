@@ -522,7 +522,7 @@ int add_vertex(AnnotDataStruct *s, AnnotPoint16 *pos) {
             creation.last_vertex = *pos;
             vrect r{0, 0, 0, 0};
             annot_object_window_rect(s, o, &r);
-            const int grow = static_cast<int>(o->poly.width * s->line_width_scale / 2);
+            const int grow = static_cast<int>(o->poly.width * s->points_to_pixels / 2);
             r = {static_cast<short>(r.x - grow), static_cast<short>(r.y - grow),
                  static_cast<short>(r.w + 2 * grow), static_cast<short>(r.h + 2 * grow)};
             if (creation.item)

@@ -22,12 +22,8 @@
 
 namespace {
 
-struct Margins {
-    double left, right, top, bottom;
-};
-
-std::map<std::string, Margins> &margin_cache() {
-    static std::map<std::string, Margins> cache;
+std::map<std::string, LegendRuleMargins> &margin_cache() {
+    static std::map<std::string, LegendRuleMargins> cache;
     return cache;
 }
 
@@ -119,32 +115,36 @@ char *legend_item_rule_name(const char *text) {
     return strsave(name.c_str());
 }
 
+const LegendRuleMargins *legend_rule_margins(const char *name) {
+    if (!name || !*name)
+        return nullptr;
+    auto it = margin_cache().find(name);
+    if (it != margin_cache().end())
+        return &it->second;
+    LegendRule *rule = nullptr;
+    const LegendRuleMargins *found = nullptr;
+    if (eg_legendrule_standard(&rule, name) == 0 && rule) {
+        const MapHints &h = rule->hints;
+        found = &margin_cache()
+                     .emplace(name, LegendRuleMargins{h.LeftMarginHint, h.RightMarginHint,
+                                                      h.TopMarginHint, h.BottomMarginHint})
+                     .first->second;
+    }
+    if (rule)
+        ef_legendrule(rule);
+    return found;
+}
+
 void legend_item_margins(const VectorObject *item, double *left, double *right, double *top,
                          double *bottom) {
     *left = *right = *top = *bottom = 0.5;
     char *name = item ? legend_item_rule_name(item->attrib) : nullptr;
-    if (!name || !*name) {
-        safe_free(name);
-        return;
-    }
-    auto it = margin_cache().find(name);
-    if (it == margin_cache().end()) {
-        LegendRule *rule = nullptr;
-        if (eg_legendrule_standard(&rule, name) == 0 && rule) {
-            const MapHints &h = rule->hints;
-            it = margin_cache()
-                     .emplace(name, Margins{h.LeftMarginHint, h.RightMarginHint, h.TopMarginHint,
-                                            h.BottomMarginHint})
-                     .first;
-        }
-        if (rule)
-            ef_legendrule(rule);
-    }
+    const LegendRuleMargins *m = legend_rule_margins(name);
     safe_free(name);
-    if (it == margin_cache().end())
+    if (!m)
         return;
-    *left = it->second.left, *right = it->second.right;
-    *top = it->second.top, *bottom = it->second.bottom;
+    *left = m->left, *right = m->right;
+    *top = m->top, *bottom = m->bottom;
 }
 
 int annot_point_in_polygon(AnnotDataStruct *, double x, double y, const VectorObject *o, double) {

@@ -11,6 +11,13 @@ struct vdomainObjectSet;
 // The rule name of a map item's attribute text ("name" first, the name between the first two
 // double quotes); a new string or null.
 char *legend_item_rule_name(const char *text);
+// A legend rule's margin hints in inches.
+struct LegendRuleMargins {
+    double left, right, top, bottom;
+};
+// The margins of the legend rule of that name, read once and kept for the program's life; null
+// when the rule cannot be read (it is then read again at the next call).
+const LegendRuleMargins *legend_rule_margins(const char *name);
 // The item's four margins in inches: 0.5 each unless its legend rule gives them.
 void legend_item_margins(const VectorObject *item, double *left, double *right, double *top,
                          double *bottom);
