@@ -3,7 +3,8 @@
 # 8 x 8 cells; a map box's rectangle grows by its legend margins of half an inch at the window's
 # resolution; the matrices take window cells to the displayed extents and back; when the window
 # is resized the objects are laid out again for the new view and the selection stays; the
-# layer's extents follow the canvas.
+# layer's extents follow the canvas; a map box resized alone fills the new rectangle with its
+# outline.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkalayout.XXXXXX")
@@ -73,11 +74,15 @@ size-matrices
 size-rects
 size-extent
 size-rebuild
+annot-select 1
+size-resize 150 100 200 150
+size-rects
 exit
 STEPS
 python3 - "$(after annot-view 1)" "$(after size-matrices 1)" "$(after size-rects 1)" \
     "$(after size-extent 1)" "$(after annot-view 2)" "$(after size-matrices 2)" \
-    "$(after size-rects 2)" "$(after size-extent 2)" "$(after size-rebuild)" <<'PY' || fail "layout"
+    "$(after size-rects 2)" "$(after size-extent 2)" "$(after size-rebuild)" \
+    "$(after size-rects 3)" <<'PY' || fail "layout"
 import math, sys
 def view(text):
     w = text.split()
@@ -142,5 +147,20 @@ for k in (0, 4):
 assert view(sys.argv[1])[1:] == (640, 480) and view(sys.argv[5])[1:] != (640, 480), sys.argv[5]
 assert matrices(sys.argv[2])["window-to-map"] != matrices(sys.argv[6])["window-to-map"]
 assert "rebuild: 1 objects 3 selected 2" in sys.argv[9].splitlines(), sys.argv[9]
+# The map box alone resized onto (150, 100, 200, 150): its outline of a 1-point line (lw cells)
+# fills the rectangle, its top-left corner half a line inside; its rectangle then comes from its
+# new corners and its margins follow.
+m = matrices(sys.argv[6])
+(fx, fy, fw, fh), _ = rects(sys.argv[7])[0][1]
+lw = m["dpp"]
+cx, cy, kx, ky = lw / 2, lw / 2 - 0.5, lw - 0.5, lw - 1.5
+sx, sy = (200 - kx) / (fw - kx), (150 - ky) / (fh - ky)
+left, top = 150 + cx, 100 + 150 - cy
+right, bottom = left + sx * fw, top - sy * fh
+want = [int(left), int(bottom), int(right) - int(left), int(top) - int(bottom)]
+got = rects(sys.argv[10])[0][1]
+assert got[0] == want, (got, want)
+e = int(0.5 * lw * 72)
+assert got[1] == [want[0] - e, want[1] - e, want[2] + 2 * e, want[3] + 2 * e], got
 PY
 echo "PASS"
