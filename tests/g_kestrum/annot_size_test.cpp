@@ -5,13 +5,17 @@
 #include "annot_size.h"
 #include "annot_state.h"
 
+#include "kestrum/arcinfo/arc_coverage.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/coordspace.h"
 #include "kestrum/vector/vector_object.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -229,6 +233,43 @@ TEST_F(AnnotSize, TheSelectionIsRememberedAndSelectedAgain) {
     vdomainDestroyObjectSet(picked);
     annot_selection_keep(s, 0);
     EXPECT_EQ(annot_selection_was_selected(s, kept[0]), 0);
+}
+
+TEST_F(AnnotSize, CoverageArcsAndLabelsGoThroughTheFrame) {
+    s->kind = 2;
+    ASSERT_EQ(ksmarc_new_cover(&s->cover), 0);
+    const int k = annot_cover_add_arc(s);
+    ASSERT_GE(k, 1);
+    ArcArc &arc = s->cover->arcs[k];
+    const double xy[] = {100, 100, 150, 200, 200, 150};
+    arc.vertex_count = 3;
+    arc.vertices = static_cast<double *>(malloc(sizeof xy));
+    std::copy(std::begin(xy), std::end(xy), arc.vertices);
+    ksmarc_recompute_arc_bbox(s->cover, k);
+    const AnnotFeatureRef ref{nullptr, &arc};
+    ASSERT_EQ(annot_add_feature_item(s, &ref, ANNOT_ITEM_ARC, 1), 0);
+    vdomainObject *arc_item = s->current_item;
+    const int l = annot_cover_add_point(s);
+    ASSERT_GE(l, 1);
+    s->cover->labels[l].x = 120;
+    s->cover->labels[l].y = 140;
+    const AnnotFeatureRef label_ref{nullptr, &s->cover->labels[l]};
+    ASSERT_EQ(annot_add_feature_item(s, &label_ref, ANNOT_ITEM_LABEL, 1), 0);
+    select({arc_item, s->current_item});
+    // RAW cells: T(x, y) = (50 + 2 (x - 100), 50 + (y - 100) / 2).
+    s->drag_start_rect = {100, 100, 100, 100};
+    s->drag_rect = {50, 50, 200, 50};
+    annot_size_apply(s);
+    const ArcArc &moved = s->cover->arcs[k];
+    const double want[] = {50, 50, 150, 100, 250, 75};
+    for (int i = 0; i < 6; i++)
+        EXPECT_NEAR(moved.vertices[i], want[i], 1e-9) << i;
+    EXPECT_NEAR(s->cover->labels[l].x, 90, 1e-9);
+    EXPECT_NEAR(s->cover->labels[l].y, 70, 1e-9);
+    // The label's rectangle: 4 x 4 cells around its new place.
+    const vrect r = s->current_item->bounds;
+    EXPECT_TRUE(r.x == 88 && r.y == 68 && r.w == 4 && r.h == 4)
+        << r.x << " " << r.y << " " << r.w << " " << r.h;
 }
 
 } // namespace
