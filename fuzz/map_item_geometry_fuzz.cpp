@@ -63,7 +63,7 @@ struct Reader {
     }
 };
 
-// The window part: objects on a RAW window whose numbers come from the input.
+// Objects on a RAW window whose numbers come from the input.
 void window_geometry(Reader &r, const std::vector<KSVDPoint> &pts) {
     double v[11];
     for (double &d : v)
