@@ -7,6 +7,7 @@
 #include "annot_handles.h"
 #include "annot_hit.h"
 #include "annot_items.h"
+#include "annot_objset.h"
 #include "annot_state.h"
 #include "annot_text.h"
 #include "canvas.h"
@@ -456,6 +457,7 @@ int annot_size_rebuild(DestStruct *window) {
     s->domain_change = 0;
     if (s->kind == 0 || s->kind == 1) {
         vexFrame([] { vdrawGSave(); });
+        annot_canvas_clear(s->window_dialog, s->view);
         for (VectorObject *o = s->first; o; o = o->next)
             annot_add_object_item(s, o, 1, 1);
         vexFrame([] { vdrawGRestore(); });
