@@ -145,6 +145,7 @@
 //   grid-...                 the gridding wizard's steps (probe_grid.h)
 //   page-...                 the page set-up dialog's steps (probe_page.h)
 //   textdlg-..., savedlg-... the text style and save-as windows' steps (probe_textdlg.h)
+//   size-...                 the layout of annotation objects (probe_size.h)
 //   objset-...               the annotation object-set services' steps (probe_objset.h)
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
 #include "alg_properties.h"
@@ -196,6 +197,7 @@
 #include "probe_map.h"
 #include "probe_objset.h"
 #include "probe_page.h"
+#include "probe_size.h"
 #include "probe_textdlg.h"
 #include "radar_frame.h"
 #include "records.h"
@@ -1240,6 +1242,7 @@ void run_steps() {
         } else if (objset_probe_step(step, words)) {
         } else if (grid_probe_step(step, words)) {
         } else if (map_probe_step(step, words)) {
+        } else if (size_probe_step(step, words)) {
         } else if (step == "scatter-open") {
             std::string path;
             std::getline(words >> std::ws, path);

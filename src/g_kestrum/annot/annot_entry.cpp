@@ -90,7 +90,7 @@ void drawing_finished(AnnotDataStruct *s, void *data) {
         s->pending_action = 0;
         vrect all{0, 0, 0, 0};
         if (vdomainObjectSet *set = vdomainGetObjectSet(s->domain, nullptr)) {
-            annot_rect_of_set(s->domain, &all, set);
+            annot_selection_rect(s->domain, &all, set);
             vdomainDestroyObjectSet(set);
         }
         annot_post_redraw_rect(s, &all);

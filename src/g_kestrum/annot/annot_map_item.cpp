@@ -32,7 +32,7 @@ int object_rect(AnnotDataStruct *s, const VectorObject *o, vrect *r) {
 }
 
 void invalidate_grown(AnnotDataStruct *s, vrect r) {
-    annot_rect_grow8(&r);
+    annot_grow_handles(&r);
     annot_post_redraw_rect(s, &r);
 }
 
@@ -178,7 +178,7 @@ int create_new_map_comp_object(int type, int x, int y, const char *name, int fro
         map_item_store_gui(o, 0);
         select();
     }
-    annot_update_extents(s);
+    annot_update_scroll_extent(s);
     s->modified = 1;
     return 0;
 }
@@ -234,7 +234,7 @@ void map_item_fit_grid() {
     o->y2 = b.y;
     v_set_rotated_bounds(o, s->dshdr);
     vrect old = item->bounds;
-    annot_rect_grow8(&old);
+    annot_grow_handles(&old);
     double ax = 0, ay = 0, bx = 0, by = 0;
     annot_point_convert(s, a.x, a.y, &ax, &ay, 0, o->page_flag);
     annot_point_convert(s, b.x, b.y, &bx, &by, 0, o->page_flag);

@@ -688,7 +688,7 @@ void annot_clone_selection(AnnotDataStruct *s) {
     vdomainDestroyObjectSet(old);
     vdomainDestroyObjectSet(copies);
     s->modified = 1;
-    annot_update_extents(s);
+    annot_update_scroll_extent(s);
     annot_selection_marks_refresh(s);
     annot_post_selection_update(s);
 }
