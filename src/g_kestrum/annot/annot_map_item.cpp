@@ -263,30 +263,3 @@ int map_item_make(AnnotDataStruct *s, vdomainObject *item, VectorObject *o) {
         annot_post_redraw_rect(s, &item->bounds);
     return 0;
 }
-
-int map_item_set_page_relative(AnnotDataStruct *s, VectorObject *o, int page_relative) {
-    if (!s || !o)
-        return 0;
-    if ((o->page_flag != 0) == (page_relative != 0))
-        return 1;
-    if (o->type != VOBJ_MAP_BOX && o->type != VOBJ_MAP_POLYGON)
-        return 0;
-    for (int i = 0; i < o->poly.npts; i++) {
-        double x = 0, y = 0;
-        if (annot_page_convert(s, o->poly.pts[i].x, o->poly.pts[i].y, &x, &y, page_relative) != 0)
-            return 0;
-        o->poly.pts[i] = {x, y};
-    }
-    const std::pair<double *, double *> corners[] = {
-        {&o->x, &o->y}, {&o->x1, &o->y1}, {&o->x2, &o->y2}};
-    for (const auto &[cx, cy] : corners) {
-        double x = 0, y = 0;
-        if (annot_page_convert(s, *cx, *cy, &x, &y, page_relative) != 0)
-            return 0;
-        *cx = x;
-        *cy = y;
-    }
-    o->page_flag = page_relative ? 1 : 0;
-    v_set_rotated_bounds(o, s->dshdr);
-    return 1;
-}
