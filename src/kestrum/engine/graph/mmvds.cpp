@@ -484,14 +484,17 @@ int vds_mmread_cells(MmVDataset *m, void **buffers, RasterLineSeg **segments, in
     if (int rc = eg_raster_cells(&m->raster, buffers, target, positions, count, last))
         return rc;
     m->next_line = target + 1;
-    if (segments != nullptr) {
-        free_segments(m);
+    if (segments != nullptr)
         for (int32_t k = 0; k < nb; ++k) {
-            m->make_segments(nullptr, buffers[k], m->cells, m->null_bytes,
-                             &m->segments[static_cast<size_t>(k)], create_rlseg);
-            segments[k] = m->segments[static_cast<size_t>(k)];
+            // The list of the last line is kept when it is already the one the whole line gives.
+            RasterLineSeg *&list = m->segments[static_cast<size_t>(k)];
+            if (list == nullptr || list->next != nullptr || list->start_cell != 0 ||
+                list->end_cell != m->cells - 1) {
+                free_rlsegs(&list);
+                m->make_segments(nullptr, buffers[k], m->cells, m->null_bytes, &list, create_rlseg);
+            }
+            segments[k] = list;
         }
-    }
     return 0;
 }
 
