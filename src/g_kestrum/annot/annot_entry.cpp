@@ -3,6 +3,7 @@
 #include "annot_entry.h"
 #include "annot_handles.h"
 #include "annot_map_item.h"
+#include "annot_objset.h"
 
 #include "annot_align.h"
 #include "annot_attrib.h"
@@ -88,7 +89,7 @@ void drawing_finished(AnnotDataStruct *s, void *data) {
         s->pending_action = 0;
         vrect all{0, 0, 0, 0};
         if (vdomainObjectSet *set = vdomainGetObjectSet(s->domain, nullptr)) {
-            annot_rect_of_set(s->domain, &all, set);
+            annot_selection_rect(s->domain, &all, set);
             vdomainDestroyObjectSet(set);
         }
         annot_post_redraw_rect(s, &all);
@@ -393,7 +394,7 @@ void annot_refresh_window(DestStruct *dest) {
 void annot_remove_all_objects(AnnotDataStruct *s) {
     if (!s || !s->domain)
         return;
-    annot_undo_discard(s);
+    annot_undo_clear(s);
     annot_refresh_handles(s);
     const int n = vdomainGetObjectCount(s->domain);
     if (n > 0) {

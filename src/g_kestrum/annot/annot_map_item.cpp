@@ -5,6 +5,7 @@
 #include "annot_draw.h"
 #include "annot_handles.h"
 #include "annot_items.h"
+#include "annot_objset.h"
 #include "annot_state.h"
 #include "annot_tool.h"
 
@@ -31,7 +32,7 @@ int object_rect(AnnotDataStruct *s, const VectorObject *o, vrect *r) {
 }
 
 void invalidate_grown(AnnotDataStruct *s, vrect r) {
-    annot_rect_grow8(&r);
+    annot_grow_handles(&r);
     annot_post_redraw_rect(s, &r);
 }
 
@@ -177,7 +178,7 @@ int create_new_map_comp_object(int type, int x, int y, const char *name, int fro
         map_item_store_gui(o, 0);
         select();
     }
-    annot_update_extents(s);
+    annot_update_scroll_extent(s);
     s->modified = 1;
     return 0;
 }
@@ -233,7 +234,7 @@ void map_item_fit_grid() {
     o->y2 = b.y;
     v_set_rotated_bounds(o, s->dshdr);
     vrect old = item->bounds;
-    annot_rect_grow8(&old);
+    annot_grow_handles(&old);
     double ax = 0, ay = 0, bx = 0, by = 0;
     annot_point_convert(s, a.x, a.y, &ax, &ay, 0, o->page_flag);
     annot_point_convert(s, b.x, b.y, &bx, &by, 0, o->page_flag);
@@ -254,19 +255,12 @@ void map_item_fit_grid() {
 int map_item_make(AnnotDataStruct *s, vdomainObject *item, VectorObject *o) {
     if (!o)
         return 1;
-    if (o->type == VOBJ_BOX)
-        o->type = VOBJ_MAP_BOX;
-    else if (o->type == VOBJ_POLYGON)
-        o->type = VOBJ_MAP_POLYGON;
-    else
-        return o->type == VOBJ_MAP_BOX || o->type == VOBJ_MAP_POLYGON ? 0 : 1;
-    o->poly.is_map = 1;
-    map_item_set_fast_preview(o, 1);
-    if (item) {
-        item->type = o->type;
-        if (s)
-            annot_post_redraw_rect(s, &item->bounds);
-    }
+    if (o->type == VOBJ_MAP_BOX || o->type == VOBJ_MAP_POLYGON)
+        return 0;
+    if (annot_make_map_item(o) != 0)
+        return 1;
+    if (item && s)
+        annot_post_redraw_rect(s, &item->bounds);
     return 0;
 }
 

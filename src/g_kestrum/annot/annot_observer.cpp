@@ -171,7 +171,7 @@ void annot_observer_select(AnnotDataStruct *s, const vdomainObjectSet *changed_s
         if (all && !changed_set->objects.empty()) {
             annot_objects_handles_draw(s, all);
             vrect box{0, 0, 0, 0};
-            annot_rect_of_set(s->domain, &box, all);
+            annot_selection_rect(s->domain, &box, all);
             annot_selection_box_handles(s, &box);
         }
         if (all)
@@ -190,7 +190,7 @@ void annot_observer_select(AnnotDataStruct *s, const vdomainObjectSet *changed_s
     }
     const bool whole = changed_set->objects.size() == all->objects.size();
     vrect box{0, 0, 0, 0};
-    annot_rect_of_set(s->domain, &box, all);
+    annot_selection_rect(s->domain, &box, all);
     if (!whole) {
         if (s->tool_class == 2)
             annot_refresh_handles(s);
@@ -212,10 +212,10 @@ void annot_observer_move(AnnotDataStruct *s, const vdomainObjectSet *moved) {
             return;
     if (!s->pending_handle_redraw) {
         vrect old = s->selection_rect, now{0, 0, 0, 0};
-        annot_rect_of_set(s->domain, &now, moved);
+        annot_selection_rect(s->domain, &now, moved);
         const vrect bounds = now;
-        annot_rect_grow8(&old);
-        annot_rect_grow8(&now);
+        annot_grow_handles(&old);
+        annot_grow_handles(&now);
         vrect common;
         if (vrectIntersect(&old, &now, &common)) {
             vrect both;
@@ -230,7 +230,7 @@ void annot_observer_move(AnnotDataStruct *s, const vdomainObjectSet *moved) {
         annot_refresh_handles(s);
         annot_post_selection_update(s);
     }
-    annot_update_extents(s);
+    annot_update_scroll_extent(s);
     s->modified = 1;
 }
 
@@ -314,24 +314,24 @@ void annot_selection_double_click(AnnotDataStruct *s, const CanvasPointerEvent *
     case VOBJ_OVAL:
     case VOBJ_POLYGON:
         annot_line_dialog_show(s, o, -1);
-        annot_status_line("Line Selected");
+        annot_status("Line Selected");
         break;
     case VOBJ_TEXT:
     case VOBJ_VTEXT:
         annot_text_dialog_show(s, o, -1, 1);
-        annot_status_line("Text Selected");
+        annot_status("Text Selected");
         break;
     case VOBJ_POINT:
         annot_point_dialog_show(s, o, -1);
-        annot_status_line("Point Selected");
+        annot_status("Point Selected");
         break;
     case VOBJ_MAP_BOX:
     case VOBJ_MAP_POLYGON:
         show_map_comp_dialogs(o);
-        annot_status_line("Map Object Selected");
+        annot_status("Map Object Selected");
         break;
     default:
-        annot_status_line("Symbol Selected");
+        annot_status("Symbol Selected");
         break;
     }
 }
