@@ -480,13 +480,82 @@ __attribute__((target("avx2"))) int plain_pass_avx2(const PlainBins &p, const do
         a.y_max = first_equal(p, xs, ys, ys, n, m[3]);
     return n;
 }
+
+bool have_avx512() {
+    static const bool avx512 =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    return avx512;
+}
+
+// The same as plain_pass_avx2, eight pairs at a time.
+__attribute__((target("avx2,avx512f,avx512vl"))) int
+plain_pass_avx512(const PlainBins &p, const double *xs, const double *ys, int w, uint32_t *bins,
+                  ScatterLimits &a) {
+    const int n = w & ~7;
+    if (n == 0)
+        return 0;
+    const __m256 null = _mm256_set1_ps(p.null);
+    const __m512d lx = _mm512_set1_pd(p.lx), fx = _mm512_set1_pd(p.fx);
+    const __m512d ly = _mm512_set1_pd(p.ly), fy = _mm512_set1_pd(p.fy);
+    const __m256i nx = _mm256_set1_epi32(static_cast<int>(p.cells_x));
+    const __m256i ny = _mm256_set1_epi32(static_cast<int>(p.top_row) + 1);
+    const __m256i minus_one = _mm256_set1_epi32(-1);
+    const __m256i top_row = _mm256_set1_epi32(static_cast<int>(p.top_row));
+    const __m256i spare = _mm256_set1_epi32(static_cast<int>(p.spare));
+    __m512d x_min = _mm512_set1_pd(DBL_MAX), x_max = _mm512_set1_pd(-DBL_MAX);
+    __m512d y_min = x_min, y_max = x_max;
+    for (int c = 0; c < n; c += 8) {
+        const __m512d x = _mm512_loadu_pd(xs + c), y = _mm512_loadu_pd(ys + c);
+        const __mmask8 ok = _mm256_cmp_ps_mask(_mm512_maskz_cvtpd_ps(0xff, x), null, _CMP_NEQ_UQ) &
+                            _mm256_cmp_ps_mask(_mm512_maskz_cvtpd_ps(0xff, y), null, _CMP_NEQ_UQ);
+        // A null pair leaves the limits as they are; min(a, b) is a < b ? a : b.
+        x_min = _mm512_mask_min_pd(x_min, ok, x, x_min);
+        x_max = _mm512_mask_max_pd(x_max, ok, x, x_max);
+        y_min = _mm512_mask_min_pd(y_min, ok, y, y_min);
+        y_max = _mm512_mask_max_pd(y_max, ok, y, y_max);
+        const __m256i column =
+            _mm512_maskz_cvttpd_epi32(0xff, _mm512_mul_pd(_mm512_sub_pd(x, lx), fx));
+        const __m256i row =
+            _mm512_maskz_cvttpd_epi32(0xff, _mm512_mul_pd(_mm512_sub_pd(y, ly), fy));
+        const __mmask8 in =
+            ok & _mm256_cmpgt_epi32_mask(column, minus_one) & _mm256_cmpgt_epi32_mask(nx, column) &
+            _mm256_cmpgt_epi32_mask(row, minus_one) & _mm256_cmpgt_epi32_mask(ny, row);
+        const __m256i bin =
+            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(top_row, row), nx), column);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(bins + c),
+                            _mm256_mask_blend_epi32(in, spare, bin));
+    }
+    double lanes[4][8];
+    _mm512_storeu_pd(lanes[0], x_min);
+    _mm512_storeu_pd(lanes[1], x_max);
+    _mm512_storeu_pd(lanes[2], y_min);
+    _mm512_storeu_pd(lanes[3], y_max);
+    double m[4] = {DBL_MAX, -DBL_MAX, DBL_MAX, -DBL_MAX};
+    for (int i = 0; i < 8; i++) {
+        m[0] = lanes[0][i] < m[0] ? lanes[0][i] : m[0];
+        m[1] = lanes[1][i] > m[1] ? lanes[1][i] : m[1];
+        m[2] = lanes[2][i] < m[2] ? lanes[2][i] : m[2];
+        m[3] = lanes[3][i] > m[3] ? lanes[3][i] : m[3];
+    }
+    if (m[0] < a.x_min)
+        a.x_min = first_equal(p, xs, ys, xs, n, m[0]);
+    if (m[1] > a.x_max)
+        a.x_max = first_equal(p, xs, ys, xs, n, m[1]);
+    if (m[2] < a.y_min)
+        a.y_min = first_equal(p, xs, ys, ys, n, m[2]);
+    if (m[3] > a.y_max)
+        a.y_max = first_equal(p, xs, ys, ys, n, m[3]);
+    return n;
+}
 #endif
 
 void bin_plain_line(const PlainBins &p, const double *xs, const double *ys, int w, uint32_t *bins,
                     ScatterLimits &actual) {
     int from = 0;
 #if defined(SCATTER_BIN_AVX2)
-    if (have_avx2())
+    if (have_avx512())
+        from = plain_pass_avx512(p, xs, ys, w, bins, actual);
+    else if (have_avx2())
         from = plain_pass_avx2(p, xs, ys, w, bins, actual);
 #endif
     plain_pass(p, xs, ys, from, w, bins, actual);
@@ -590,6 +659,26 @@ uint32_t bin_colour(const ScatterInfo *si, size_t bin, double k, std::vector<uin
     return c;
 }
 
+// The colours of the first n bins into `out`: each count's colour is worked out once (the table
+// by_count, white for 0, holds every count up to the largest when it is not empty).
+void colour_bins(const ScatterInfo *si, size_t n, double k, std::vector<uint32_t> &by_count,
+                 uint32_t *out) {
+    const uint32_t *counts = buffers.counts.data();
+    if (!buffers.marked && !by_count.empty()) {
+        uint32_t *table = by_count.data();
+        for (size_t bin = 0; bin < n; bin++) {
+            const uint32_t count = counts[bin];
+            uint32_t c = table[count];
+            if (c == kNoColour)
+                c = table[count] = count_colour(si, count, k);
+            out[bin] = c;
+        }
+        return;
+    }
+    for (size_t bin = 0; bin < n; bin++)
+        out[bin] = bin_colour(si, bin, k, by_count);
+}
+
 // Every pixel takes the colour of its bin; each bin's colour is worked out once.
 void fill_pixels(ScatterInfo *si, int h, int w, const Grid &g) {
     const double mn = si->min_freq, mx = si->max_freq;
@@ -601,25 +690,25 @@ void fill_pixels(ScatterInfo *si, int h, int w, const Grid &g) {
         k = 255 / (same ? mx : mx - mn);
     std::vector<uint32_t> &by_count = buffers.by_count;
     by_count.assign(si->max_freq < 65536 ? static_cast<size_t>(si->max_freq) + 1 : 0, kNoColour);
-    std::vector<uint32_t> &colours = buffers.colours;
-    colours.resize(buffers.counts.size() - 1);
-    const uint32_t *counts = buffers.counts.data();
-    for (size_t bin = 0; bin < colours.size(); bin++) {
-        const uint32_t count = counts[bin];
-        if (!buffers.marked && count != 0 && count < by_count.size() &&
-            by_count[count] != kNoColour)
-            colours[bin] = by_count[count];
-        else
-            colours[bin] = bin_colour(si, bin, k, by_count);
+    if (!by_count.empty())
+        by_count[0] = 0xffffff;
+    const bool unit_x = static_cast<float>(g.px) == 1.0f, unit_y = static_cast<float>(g.py) == 1.0f;
+    const size_t n_bins = buffers.counts.size() - 1;
+    if (unit_x && unit_y && g.nx == w && g.ny == h) {
+        // One bin a pixel: the bins' colours are the picture.
+        colour_bins(si, n_bins, k, by_count, si->p_pixels.data());
+        return;
     }
+    std::vector<uint32_t> &colours = buffers.colours;
+    colours.resize(n_bins);
+    colour_bins(si, n_bins, k, by_count, colours.data());
     std::vector<int> &columns = buffers.columns;
     columns.resize(static_cast<size_t>(w));
     for (int c = 0; c < w; c++)
-        columns[static_cast<size_t>(c)] =
-            static_cast<float>(g.px) == 1.0f ? c : static_cast<int>(c * g.px);
+        columns[static_cast<size_t>(c)] = unit_x ? c : static_cast<int>(c * g.px);
     int previous = -1;
     for (int r = 0; r < h; r++) {
-        const int row = static_cast<float>(g.py) == 1.0f ? r : static_cast<int>(r * g.py);
+        const int row = unit_y ? r : static_cast<int>(r * g.py);
         uint32_t *out = si->p_pixels.data() + static_cast<size_t>(r) * w;
         if (row == previous) {
             std::memcpy(out, out - w, sizeof(uint32_t) * static_cast<size_t>(w));

@@ -230,7 +230,30 @@ void convert_run<float, uint8_t>(const void *source, void *target, int64_t first
     }
 }
 
-// Bytes to doubles, eight cells at a time (every byte is exact as a double).
+#if defined(KESTRUM_CONVTYPE_AVX2)
+bool have_avx512() {
+    static const bool avx512 = __builtin_cpu_supports("avx512f");
+    return avx512;
+}
+
+// Bytes to doubles sixteen at a time; returns the cells done.
+__attribute__((target("avx512f"))) int64_t doubles_of_bytes_avx512(const unsigned char *s,
+                                                                   unsigned char *d, int64_t n) {
+    int64_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m512i w = _mm512_maskz_cvtepu8_epi32(
+            0xffff, _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i)));
+        auto *out = reinterpret_cast<double *>(d + 8 * i);
+        _mm512_storeu_pd(
+            out, _mm512_maskz_cvtepi32_pd(0xff, _mm512_maskz_extracti64x4_epi64(0xf, w, 0)));
+        _mm512_storeu_pd(
+            out + 8, _mm512_maskz_cvtepi32_pd(0xff, _mm512_maskz_extracti64x4_epi64(0xf, w, 1)));
+    }
+    return i;
+}
+#endif
+
+// Bytes to doubles, sixteen or eight cells at a time (every byte is exact as a double).
 template <>
 void convert_run<uint8_t, double>(const void *source, void *target, int64_t first, int64_t last) {
     const auto *s = static_cast<const unsigned char *>(source) + first;
@@ -238,6 +261,10 @@ void convert_run<uint8_t, double>(const void *source, void *target, int64_t firs
     const int64_t n = last - first + 1;
     const __m128i zero = _mm_setzero_si128();
     int64_t i = 0;
+#if defined(KESTRUM_CONVTYPE_AVX2)
+    if (have_avx512())
+        i = doubles_of_bytes_avx512(s, d, n);
+#endif
     for (; i + 8 <= n; i += 8) {
         const __m128i w =
             _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(s + i)), zero);

@@ -437,6 +437,35 @@ TEST_F(AlgorithmsAgainstGdal, LayersOfOneDescriptionMosaicTheirDatasets) {
     }
 }
 
+// Layers of their own description over parts of the output: each band holds its dataset's cells
+// where the dataset lies and the null value beside it, and its dataset's null cell as null.
+TEST_F(AlgorithmsAgainstGdal, LayersOverPartsOfTheOutputAreNullBesideThem) {
+    const int cells = 6, lines = 3, width = 10, right_x = 4;
+    const std::string left = dir_.file("part_left"), right = dir_.file("part_right");
+    const auto left_value = [](int, int l, int c) { return 100.0 + l * 10 + c; };
+    const auto right_value = [](int, int l, int c) {
+        return l == 1 && c == 1 ? kNull : 500.0 + l * 10 + c;
+    };
+    write_dataset(left, 1, cells, lines, left_value);
+    write_dataset(right, 1, cells, lines, right_value, false, right_x);
+    const std::vector<Layer> layers = {{"I1", {1}, left + ".kss", "Band 1"},
+                                       {"I1", {1}, right + ".kss", "Band 2"}};
+    Algorithm *a =
+        read_algorithm(dir_.file("parts.alg"),
+                       dataset_algorithm(left + ".kss", width, lines, width, layers), width, lines);
+    ASSERT_NE(a, nullptr);
+    const auto ours = read_values(a, 2, width, lines);
+    ef_algorithm(a);
+    ASSERT_EQ(ours[1].size(), static_cast<size_t>(width * lines));
+    for (int y = 0; y < lines; ++y)
+        for (int x = 0; x < width; ++x) {
+            const size_t i = static_cast<size_t>(y * width + x);
+            EXPECT_EQ(ours[0][i], x < cells ? left_value(0, y, x) : kNull) << x << " " << y;
+            EXPECT_EQ(ours[1][i], x >= right_x ? right_value(0, y, x - right_x) : kNull)
+                << x << " " << y;
+        }
+}
+
 // The six numbers of GDAL's geotransform of a dataset.
 std::vector<double> geotransform(const std::string &path) {
     std::istringstream in(checked_command_output(

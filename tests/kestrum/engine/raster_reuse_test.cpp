@@ -3,9 +3,13 @@
 // lines too long to keep are read in part, and threads share the kept lines.
 
 #include "engine/raster/block_cache.h"
+#include "kestrum/engine/pe_init.h"
 #include "kestrum/engine/raster.h"
+#include "kestrum/engine/vds.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/fmap.h"
+#include "kestrum/platform/memory.h"
+#include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
 #include "raster_twins.h"
 #include "test_support.h"
@@ -123,6 +127,116 @@ TEST_F(RasterReuse, KeptLinesReadAsTheFileReads) {
             EXPECT_EQ(after.hits - between.hits, band_lines) << name << " " << w.x;
         }
         ef_dshdr(h);
+    }
+}
+
+// Single cells of the kept lines: every cell asked for (out of order, repeated, up to the
+// window's last) is the cell of the whole line read through the window, bytes reversed where the
+// file's order differs; a handle that keeps no lines reads whole lines only.
+TEST_F(RasterReuse, CellsOfKeptLinesAreTheCellsOfTheWholeLines) {
+    const std::vector<int32_t> positions{18, 0, 7, 7, 3, 12};
+    for (const char *name :
+         {"ks_u8_lsb", "ks_s16_msb", "ks_u32_msb", "ks_f64_lsb", "geoscan_s16_msb"}) {
+        DatasetHeader *h = header(name);
+        ASSERT_NE(h, nullptr);
+        for (int mode : {1, 2}) {
+            char one[] = "1", three[] = "3", two[] = "2";
+            char *list[] = {one, three};
+            char *range[] = {two};
+            RasterHandle direct{}, kept{};
+            ASSERT_EQ(eo_raster(&direct, h, 3, 11, 5, 19, mode, 2, mode == 1 ? list : range), 0);
+            RasterBlockReuse reuse;
+            ASSERT_EQ(eo_raster(&kept, h, 3, 11, 5, 19, mode, 2, mode == 1 ? list : range), 0);
+            const size_t size = size_t(kept.cellsizeof);
+            std::vector<unsigned char> whole(2 * 19 * size), cells(2 * positions.size() * size);
+            void *wholes[] = {whole.data(), whole.data() + 19 * size};
+            void *picks[] = {cells.data(), cells.data() + positions.size() * size};
+            EXPECT_EQ(eg_raster_cells(&direct, picks, 4, positions.data(), 6, 18), -1) << name;
+            for (int line : {4, 13, 4}) {
+                ASSERT_EQ(direct.read_lines(&direct, wholes, line, 1), 0) << name;
+                ASSERT_EQ(eg_raster_cells(&kept, picks, line, positions.data(), 6, 18), 0) << name;
+                for (int b = 0; b < 2; ++b)
+                    for (size_t j = 0; j < positions.size(); ++j)
+                        EXPECT_EQ(std::memcmp(static_cast<unsigned char *>(picks[b]) + j * size,
+                                              static_cast<unsigned char *>(wholes[b]) +
+                                                  size_t(positions[j]) * size,
+                                              size),
+                                  0)
+                            << name << " mode " << mode << " line " << line << " band " << b
+                            << " cell " << positions[j];
+            }
+            // Past the window or the dataset: a failed read, not a whole-line reading.
+            EXPECT_GT(eg_raster_cells(&kept, picks, 4, positions.data(), 6, 19), 0) << name;
+            EXPECT_GT(
+                eg_raster_cells(&kept, picks, kestrum_test::kTwinLines, positions.data(), 6, 18), 0)
+                << name;
+            ec_raster(&direct);
+            ec_raster(&kept);
+        }
+        ef_dshdr(h);
+    }
+}
+
+// A reduced reading through the engine takes its cells from the kept lines: the values equal a
+// reading that keeps no lines, the first time (lines read then) and from memory.
+TEST_F(RasterReuse, ReducedReadingsOfKeptLinesEqualThoseOfTheFile) {
+    {
+        kestrum_test::EnvGuard machine("KSM_MACHINE_TYPE", "linux");
+        ASSERT_EQ(PE_initialise("raster_reuse_test"), 0);
+    }
+    TempDir work;
+    for (const char *name : {"ks_u8_lsb", "ks_s16_msb", "ks_f32_msb"}) {
+        const std::string alg = work.file(std::string(name) + ".alg");
+        std::string text =
+            "Algorithm Begin\n\tVersion\t= \"7.1\"\n\tName\t= \"test\"\n"
+            "\tCoordinateSpace Begin\n\t\tDatum\t= \"RAW\"\n\t\tProjection\t= \"RAW\"\n"
+            "\t\tCoordinateType\t= RAW\n\tCoordinateSpace End\n\tTopLeftCorner Begin\n"
+            "\t\tMetersX\t= 0\n\t\tMetersY\t= 0\n\tTopLeftCorner End\n"
+            "\tBottomRightCorner Begin\n\t\tMetersX\t= 37\n\t\tMetersY\t= 23\n"
+            "\tBottomRightCorner End\n\tSuperSampling\t= NearestNeighbour\n"
+            "\tOutputType\t= IEEE8ByteReal\n\tNullValue\t= -9999\n\tSurface Begin\n"
+            "\t\tName\t= \"values\"\n\t\tColorMode\t= DATASET\n";
+        for (int band : {3, 1})
+            text += "\t\tStream Begin\n\t\t\tType\t= Pseudo\n\t\t\tDescription\t= \"b" +
+                    std::to_string(band) + "\"\n\t\t\tDataset\t= \"" + path(name) +
+                    ".kss\"\n\t\t\tStreamInput Begin\n\t\t\t\tStreamInputID\t= 1\n"
+                    "\t\t\tStreamInput End\n\t\t\tFormula Begin\n\t\t\t\tFormula\t= \"INPUT1\"\n"
+                    "\t\t\t\tFormulaArg Begin\n\t\t\t\t\tStreamInput\t= 1\n"
+                    "\t\t\t\t\tBandNumber\t= " +
+                    std::to_string(band) +
+                    "\n\t\t\t\tFormulaArg End\n\t\t\tFormula End\n\t\tStream End\n";
+        kestrum_test::write_file(alg, text + "\tSurface End\nAlgorithm End\n");
+        Algorithm *a = nullptr;
+        ASSERT_EQ(eg_algorithm_with_transients(&a, alg.c_str()), 0) << KSS_error_text();
+        a->OutputWidth = a->CanvasWidth = 11;
+        a->OutputHeight = a->CanvasHeight = 7;
+        const auto read = [&] {
+            char *error = nullptr;
+            VDataset *vds = vds_open_alg_tods(a, &error, nullptr, nullptr);
+            EXPECT_NE(vds, nullptr) << (error ? error : "");
+            safe_free(error);
+            std::vector<double> out, line(2 * 11);
+            void *buffers[] = {line.data(), line.data() + 11};
+            for (int y = 0; vds != nullptr && y < 7; ++y) {
+                EXPECT_EQ(vds_read(vds, buffers, nullptr, 0), 0) << vds_error_text(vds);
+                out.insert(out.end(), line.begin(), line.end());
+            }
+            vds_close(&vds);
+            return out;
+        };
+        const std::vector<double> direct = read();
+        ASSERT_EQ(direct.size(), 2u * 11 * 7);
+        // Cell 18 of line 11 of band 3 is the sampled cell under the middle of the output.
+        EXPECT_EQ(direct[3 * 22 + 5],
+                  kestrum_test::twin_value(
+                      std::string(name).substr(3, std::string(name).find('_', 3) - 3), 2, 11, 18))
+            << name;
+        RasterBlockReuse reuse;
+        const uint64_t hits = blocks::counts().hits;
+        EXPECT_EQ(read(), direct) << name << ", lines read";
+        EXPECT_EQ(read(), direct) << name << ", lines kept";
+        EXPECT_GE(blocks::counts().hits, hits + 14) << name;
+        ef_algorithm(a);
     }
 }
 

@@ -58,6 +58,12 @@ struct dsinput {
     int32_t ring_index;
     int32_t lines_read;
     MmVDataset *reader;
+    // Set by a subsampling node over the reads: the window cells it keeps (pick_count of them,
+    // none past pick_last). A read that could take only those cells sets picked, and the line
+    // then holds just them, in order.
+    const int32_t *picks;
+    int32_t pick_count, pick_last;
+    uint8_t picked;
 };
 
 // The window cell (line) that delivered cell j (line k) samples, from the window's first.

@@ -45,6 +45,7 @@ struct MmVDataset {
     std::vector<std::vector<unsigned char>> read_lines;
     RasterLineSeg whole_line{};
     bool mask_kept = false;
+    bool whole_lines = false; // every line is one segment of valid cells, whatever its cells
     std::vector<void *> pointers;
     std::vector<RasterLineSeg *> inner_segments;
     std::vector<std::string> band_texts;
@@ -338,6 +339,11 @@ int vds_mmopen(MmVDataset **handle, DatasetHeader *header, int32_t first_line, i
     } else {
         get_setup_rlsegs_info(hr.CellType, hr.null_value_set, hr.NullCellValue, &m->make_segments,
                               m->null_bytes);
+        // Integer cells without a null value: the segment maker does not look at the cells.
+        m->whole_lines = !hr.null_value_set && hr.CellType >= CellType_Unsigned8BitInteger &&
+                         hr.CellType <= CellType_IEEE8ByteReal &&
+                         hr.CellType != CellType_IEEE4ByteReal &&
+                         hr.CellType != CellType_IEEE8ByteReal;
     }
     const bool convert = cell_type != hr.CellType || m->mode != 0;
     m->read_type = convert ? hr.CellType : cell_type;
@@ -460,6 +466,35 @@ int vds_mmread(MmVDataset *m, void **buffers, RasterLineSeg **segments, int32_t 
     if (segments != nullptr)
         for (int32_t k = 0; k < nb; ++k)
             segments[k] = m->segments[static_cast<size_t>(k)];
+    return 0;
+}
+
+int vds_mmread_cells(MmVDataset *m, void **buffers, RasterLineSeg **segments, int32_t line,
+                     const int32_t *positions, int32_t count, int32_t last) {
+    if (m == nullptr)
+        return kss_error::null_dataset_header();
+    if (m->inner != nullptr || m->mode != 0 || !m->raster_open || !m->read_lines.empty() ||
+        m->raster.read_lines_ex != nullptr || !m->whole_lines || m->make_segments == nullptr)
+        return -1;
+    const int32_t nb = static_cast<int32_t>(m->bands.size());
+    for (int32_t k = 0; k < nb; ++k)
+        if (buffers[k] == nullptr)
+            return -1;
+    const int32_t target = m->first_line + line;
+    if (int rc = eg_raster_cells(&m->raster, buffers, target, positions, count, last))
+        return rc;
+    m->next_line = target + 1;
+    if (segments != nullptr)
+        for (int32_t k = 0; k < nb; ++k) {
+            // The list of the last line is kept when it is already the one the whole line gives.
+            RasterLineSeg *&list = m->segments[static_cast<size_t>(k)];
+            if (list == nullptr || list->next != nullptr || list->start_cell != 0 ||
+                list->end_cell != m->cells - 1) {
+                free_rlsegs(&list);
+                m->make_segments(nullptr, buffers[k], m->cells, m->null_bytes, &list, create_rlseg);
+            }
+            segments[k] = list;
+        }
     return 0;
 }
 

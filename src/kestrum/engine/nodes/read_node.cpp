@@ -49,8 +49,15 @@ int line(funcnode *n, void *, void *, void *) {
             d->lines[b] = out_line(n, b)->data;
             d->segments[b] = nullptr;
         }
-        if (vds_mmread(in->reader, d->lines, in->want_segments ? d->segments : nullptr,
-                       source - in->first_line, d->flags) != 0)
+        RasterLineSeg **segments = in->want_segments ? d->segments : nullptr;
+        int rc = in->picks != nullptr
+                     ? vds_mmread_cells(in->reader, d->lines, segments, source - in->first_line,
+                                        in->picks, in->pick_count, in->pick_last)
+                     : -1;
+        in->picked = rc == 0 ? 1 : 0;
+        if (rc == -1)
+            rc = vds_mmread(in->reader, d->lines, segments, source - in->first_line, d->flags);
+        if (rc != 0)
             vds_processing_error(d->context, "Error reading virtual dataset: %s\n%s", in->name,
                                  KSS_error_text());
         for (int32_t b = 0; b < d->band_count; ++b) {

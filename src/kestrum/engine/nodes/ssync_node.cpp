@@ -27,7 +27,13 @@ struct StreamSync {
     int32_t null_cells;
     int32_t counter;
     dsinput *input;
+    bool covered; // the chain below writes every cell of the layer's part of a line
 };
+
+funcnode *below(const funcnode *n, int32_t kind) {
+    funcnode *b = n != nullptr && n->input_count > 0 ? n->inputs[0].node : nullptr;
+    return b != nullptr && b->kind == kind ? b : nullptr;
+}
 
 bool merged(const funcnode *n) {
     return n->parent != nullptr && n->parent->kind == FN_MERGESTREAMS;
@@ -44,21 +50,36 @@ int init(funcnode *n) {
                                                  static_cast<size_t>(n->output->cell_size));
         fill_cells(d->null_line, n->output->cell_size, 0, d->null_cells, cell);
     }
+    // A band read converted to the output type and given the null value outside its segments:
+    // the conversion writes every cell of the segments, the null conversion every other one.
+    d->covered = below(below(below(n, FN_NULLCONV), FN_TCONV), FN_INPUT) != nullptr;
     return 0;
+}
+
+// Cells [from, to) of the line become null.
+void fill_null(const StreamSync *d, unsigned char *p, size_t size, int32_t from, int32_t to) {
+    for (int32_t done = from; done < to; done += d->null_cells)
+        std::memcpy(p + static_cast<size_t>(done) * size, d->null_line,
+                    static_cast<size_t>(std::min(d->null_cells, to - done)) * size);
 }
 
 int line(funcnode *n, void *, void *, void *) {
     auto *d = data_of<StreamSync>(n);
     LineRec *out = out_line(n);
     const auto size = static_cast<size_t>(n->output->cell_size);
+    const int32_t k = d->counter++;
     if (!merged(n)) {
         auto *p = static_cast<unsigned char *>(out->data);
-        for (int32_t done = 0; done < n->output->cells; done += d->null_cells)
-            std::memcpy(p + static_cast<size_t>(done) * size, d->null_line,
-                        static_cast<size_t>(std::min(d->null_cells, n->output->cells - done)) *
-                            size);
+        const int32_t cells = n->output->cells;
+        if (d->covered && k >= d->first && k <= d->last) {
+            // Only the cells beside the layer's part.
+            const int32_t from = std::clamp(d->first_cell, 0, cells);
+            fill_null(d, p, size, 0, from);
+            fill_null(d, p, size, std::clamp(from + in_buf(n)->cells, from, cells), cells);
+        } else {
+            fill_null(d, p, size, 0, cells);
+        }
     }
-    const int32_t k = d->counter++;
     if (k < d->first || k > d->last) {
         pe_free_rlsegs(d->context, &out->segs);
         return 0;

@@ -212,6 +212,48 @@ void release(Source *source) {
     delete source;
 }
 
+namespace {
+
+// Hands the band line of `length` bytes at `offset` to `use`: the kept line, used while the
+// cache is locked (so that no other thread drops it meanwhile and no count of users is touched
+// in its cold memory), or the line read from the file, kept afterwards when it fits. False for a
+// failed or short read.
+template <class Use>
+bool use_kept_line(Source *source, int fd, int64_t offset, size_t length, Use use) {
+    const BlockKey key{source->serial, offset};
+    Cache &c = cache();
+    {
+        std::lock_guard<std::mutex> hold(c.lock);
+        const bool quiet = mappings_quiet(c);
+        if (Entry *e = quiet ? c.find(key) : nullptr) {
+            e->used = ++c.clock;
+            ++c.hits;
+            use(c.blocks[e->block].bytes.get());
+            return true;
+        }
+        ++c.misses;
+    }
+    Bytes fresh = std::make_shared_for_overwrite<unsigned char[]>(length > 0 ? length : 1);
+    if (!fdio::pread_full(fd, fresh.get(), length, uint64_t(offset)))
+        return false;
+    use(fresh.get());
+    std::lock_guard<std::mutex> hold(c.lock);
+    if (mappings_quiet(c) && c.find(key) == nullptr)
+        c.add(key, std::move(fresh), length);
+    return true;
+}
+
+template <class T>
+__attribute__((noinline)) void pick(const unsigned char *from, const int32_t *__restrict positions,
+                                    int32_t count, void *to) {
+    const T *__restrict in = reinterpret_cast<const T *>(from);
+    T *__restrict out = static_cast<T *>(to);
+    for (int32_t j = 0; j < count; ++j)
+        out[j] = in[positions[j]];
+}
+
+} // namespace
+
 bool copy_band_line(Source *source, int fd, int64_t offset, size_t length, size_t skip,
                     size_t bytes, void *to) {
     if (skip > length || bytes > length - skip || offset < 0)
@@ -219,33 +261,39 @@ bool copy_band_line(Source *source, int fd, int64_t offset, size_t length, size_
     // A line too long to keep: only the part asked for is read.
     if (length > kLongest)
         return fdio::pread_full(fd, to, bytes, uint64_t(offset) + skip);
-    const BlockKey key{source->serial, offset};
-    Cache &c = cache();
-    Bytes line;
-    {
-        std::lock_guard<std::mutex> hold(c.lock);
-        const bool quiet = mappings_quiet(c);
-        if (Entry *e = quiet ? c.find(key) : nullptr) {
-            e->used = ++c.clock;
-            line = c.blocks[e->block].bytes;
-            ++c.hits;
-        } else {
-            ++c.misses;
+    return use_kept_line(source, fd, offset, length,
+                         [&](const unsigned char *line) { std::memcpy(to, line + skip, bytes); });
+}
+
+bool copy_band_cells(Source *source, int fd, int64_t offset, size_t length, size_t skip,
+                     size_t cell_size, const int32_t *positions, int32_t count, int32_t last,
+                     void *to) {
+    if (offset < 0 || skip > length || last < 0 || (size_t(last) + 1) * cell_size > length - skip ||
+        length > kLongest ||
+        !(cell_size == 1 || cell_size == 2 || cell_size == 4 || cell_size == 8))
+        return false;
+    return use_kept_line(source, fd, offset, length, [&](const unsigned char *line) {
+        const unsigned char *from = line + skip;
+        // Every memory line of the span asked for at once (towards the outer caches, which take
+        // more at a time), rather than one after another as the cells are taken.
+        const size_t span = (size_t(last) + 1) * cell_size;
+        for (size_t at = 0; at < span; at += 64)
+            __builtin_prefetch(from + at, 0, 1);
+        switch (cell_size) {
+        case 1:
+            pick<uint8_t>(from, positions, count, to);
+            break;
+        case 2:
+            pick<uint16_t>(from, positions, count, to);
+            break;
+        case 4:
+            pick<uint32_t>(from, positions, count, to);
+            break;
+        default:
+            pick<uint64_t>(from, positions, count, to);
+            break;
         }
-    }
-    if (!line) {
-        Bytes fresh = std::make_shared_for_overwrite<unsigned char[]>(length > 0 ? length : 1);
-        if (!fdio::pread_full(fd, fresh.get(), length, uint64_t(offset)))
-            return false;
-        line = fresh;
-        {
-            std::lock_guard<std::mutex> hold(c.lock);
-            if (mappings_quiet(c) && c.find(key) == nullptr)
-                c.add(key, line, length);
-        }
-    }
-    std::memcpy(to, line.get() + skip, bytes);
-    return true;
+    });
 }
 
 Counts counts() {

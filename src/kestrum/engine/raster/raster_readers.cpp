@@ -273,6 +273,33 @@ int rd_kss_range_reverse(RasterHandle *h, void **buffers, int32_t first_line, in
     return read_bil<false, true>(h, buffers, first_line, count);
 }
 
+int eg_raster_cells(RasterHandle *h, void **buffers, int32_t line, const int32_t *positions,
+                    int32_t count, int32_t last) {
+    const RasterReadLinesFn r = h->read_lines;
+    const bool list = r == rd_kss_list || r == rd_kss_list_reverse;
+    if (h->block_source == nullptr || !(list || r == rd_kss_range || r == rd_kss_range_reverse))
+        return -1;
+    if (last >= h->nr_cells || count < 0)
+        return kss_error::cannot_read_file(h->file_name ? h->file_name : "");
+    if (int rc = check_lines(h, line, 1))
+        return rc;
+    auto *source = static_cast<kestrum::engine::blocks::Source *>(h->block_source);
+    const size_t skip = size_t(h->cellsizeof) * size_t(h->first_cell_nr);
+    for (int32_t k = 0; k < h->nr_bands; ++k) {
+        const int32_t band = list ? file_band<true>(h, k) : file_band<false>(h, k);
+        const int64_t start = band_line_offset(h, line, band) - int64_t(skip);
+        if (start < 0)
+            return kss_error::cannot_seek_file(h->file_name ? h->file_name : "");
+        if (!kestrum::engine::blocks::copy_band_cells(
+                source, h->fd, start, static_cast<size_t>(h->bytes_per_band), skip,
+                static_cast<size_t>(h->cellsizeof), positions, count, last, buffers[k]))
+            return kss_error::cannot_read_file(h->file_name ? h->file_name : "");
+        if (h->swap)
+            swap_bytes(buffers[k], static_cast<size_t>(count), h->cellsizeof);
+    }
+    return 0;
+}
+
 int swap_bytes(void *buffer, size_t count, int32_t size) {
     auto *p = static_cast<unsigned char *>(buffer);
     switch (size) {

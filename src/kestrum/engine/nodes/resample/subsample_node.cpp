@@ -38,6 +38,13 @@ int init(funcnode *n) {
         d->positions[j] = dsinput_cell_at(d->input, j);
     setup_subs_lseg_luts(d->first, d->last, d->positions, m, out);
     d->halving = halving_start(d->positions, out);
+    // A reading that can take single cells (of lines kept in memory) delivers only these.
+    const auto [low, high] = std::minmax_element(d->positions, d->positions + out);
+    if (out > 0 && *low >= 0 && copyable_cell_size(in_buf(n)->cell_size)) {
+        d->input->picks = d->positions;
+        d->input->pick_count = out;
+        d->input->pick_last = *high;
+    }
     return 0;
 }
 
@@ -51,7 +58,10 @@ int line(funcnode *n, void *, void *, void *) {
                              kUnit, 256);
     for (int32_t b = 0; b < in->count; ++b) {
         LineRec *from = in->lines[b], *to = out_line(n, b);
-        if (d->halving >= 0)
+        if (d->input->picked)
+            std::memcpy(to->data, from->data,
+                        static_cast<size_t>(d->out_cells) * static_cast<size_t>(in->cell_size));
+        else if (d->halving >= 0)
             pick_halving(in->cell_size, from->data, to->data, d->halving, d->out_cells);
         else if (d->out_cells > 0)
             pick_cells(in->cell_size, from->data, to->data, d->positions, 0, d->out_cells - 1);

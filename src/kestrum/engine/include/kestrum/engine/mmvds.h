@@ -27,6 +27,12 @@ int vds_mmopen(MmVDataset **handle, DatasetHeader *header, int32_t first_line, i
 // per band, owned by the handle until the next read.
 int vds_mmread(MmVDataset *handle, void **buffers, RasterLineSeg **segments, int32_t line,
                int32_t flags);
+// Of line `line`, only the window cells at `positions` (`count` of them, 0 to `last`) of
+// every band, one after another into the band's buffer (no entry may be null), with the segments
+// vds_mmread gives for the whole line: 0, an error code, or -1 when the handle reads whole lines
+// only (vds_mmread reads the line then).
+int vds_mmread_cells(MmVDataset *handle, void **buffers, RasterLineSeg **segments, int32_t line,
+                     const int32_t *positions, int32_t count, int32_t last);
 void vds_mmclose(MmVDataset **handle);
 // The virtual dataset a reader of a dataset that carries an algorithm reads through; null for
 // any other reader.

@@ -95,6 +95,13 @@ int rd_kss_list_reverse(RasterHandle *handle, void **buffers, int32_t first_line
 int rd_kss_range(RasterHandle *handle, void **buffers, int32_t first_line, int32_t count);
 int rd_kss_range_reverse(RasterHandle *handle, void **buffers, int32_t first_line, int32_t count);
 
+// Of the absolute line `line`, only the window cells at `positions` (`count` of them, 0 to
+// `last`) of every selected band, one after another into the band's buffer: 0, an error code, or
+// -1 when the handle reads whole lines only (its band lines are not kept in memory, or its layout
+// is not band-interleaved by line).
+int eg_raster_cells(RasterHandle *handle, void **buffers, int32_t line, const int32_t *positions,
+                    int32_t count, int32_t last);
+
 // Reverses the bytes of each of `count` values of `size` bytes; 0.
 int swap_bytes(void *buffer, size_t count, int32_t size);
 void swap_bytes_to_buffer(const void *source, void *destination, int32_t size);
