@@ -171,6 +171,8 @@ double CKSMBalanceUt::water_factor(double f, Stream *layer, Dscoord *topLeft,
             const double a = s->MeanValue[band] - s->MinimumValue[band];
             const double b = s->MaximumValue[band] - s->MeanValue[band];
             v = (a + b) * 0.5 + std::max(a, b);
+            if (v < 0) // statistics whose minimum or maximum lies beyond the mean spread nothing
+                v = 0;
         }
         value[row * 5 + column] = v;
         have[row * 5 + column] = true;

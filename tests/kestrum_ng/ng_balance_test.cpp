@@ -187,6 +187,10 @@ TEST(CKSMBalanceUt, WaterFactorWeighsFlatQuads) {
     // Five flat quads (value 0 against the base 90): each adds 1, the missing ones nothing.
     EXPECT_NEAR(factor(quad_header(50, 50, 50, 5), 0.3), 5 * 0.04, 1e-12);
     EXPECT_EQ(factor(nullptr, 0.3), 0.0);
+    // Statistics whose minimum lies above the mean (a hand-edited header) count as flat, so the
+    // factor stays a share of the quads: every quad flat, and none at threshold 0.
+    EXPECT_DOUBLE_EQ(factor(quad_header(120, 50, 60), 0.3), 1.0);
+    EXPECT_DOUBLE_EQ(factor(quad_header(120, 50, 60), 0.0), 0.0);
 }
 
 TEST(CKSMBalanceUt, FindsAndTrimsAFrame) {
