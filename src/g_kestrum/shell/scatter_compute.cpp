@@ -416,6 +416,28 @@ double first_equal(const PlainBins &p, const double *xs, const double *ys, const
     return best;
 }
 
+// Folds the lanes' least and greatest x and y (rows x_min, x_max, y_min, y_max) into the limits,
+// each new limit taken from the first pair that holds it.
+template <int L>
+void fold_limits(const double (&lanes)[4][L], const PlainBins &p, const double *xs,
+                 const double *ys, int n, ScatterLimits &a) {
+    double m[4] = {DBL_MAX, -DBL_MAX, DBL_MAX, -DBL_MAX};
+    for (int i = 0; i < L; i++) {
+        m[0] = lanes[0][i] < m[0] ? lanes[0][i] : m[0];
+        m[1] = lanes[1][i] > m[1] ? lanes[1][i] : m[1];
+        m[2] = lanes[2][i] < m[2] ? lanes[2][i] : m[2];
+        m[3] = lanes[3][i] > m[3] ? lanes[3][i] : m[3];
+    }
+    if (m[0] < a.x_min)
+        a.x_min = first_equal(p, xs, ys, xs, n, m[0]);
+    if (m[1] > a.x_max)
+        a.x_max = first_equal(p, xs, ys, xs, n, m[1]);
+    if (m[2] < a.y_min)
+        a.y_min = first_equal(p, xs, ys, ys, n, m[2]);
+    if (m[3] > a.y_max)
+        a.y_max = first_equal(p, xs, ys, ys, n, m[3]);
+}
+
 // Four pairs at a time; the rest one by one. Returns the cells done.
 __attribute__((target("avx2"))) int plain_pass_avx2(const PlainBins &p, const double *xs,
                                                     const double *ys, int w, uint32_t *bins,
@@ -463,21 +485,7 @@ __attribute__((target("avx2"))) int plain_pass_avx2(const PlainBins &p, const do
     _mm256_storeu_pd(lanes[1], x_max);
     _mm256_storeu_pd(lanes[2], y_min);
     _mm256_storeu_pd(lanes[3], y_max);
-    double m[4] = {DBL_MAX, -DBL_MAX, DBL_MAX, -DBL_MAX};
-    for (int i = 0; i < 4; i++) {
-        m[0] = lanes[0][i] < m[0] ? lanes[0][i] : m[0];
-        m[1] = lanes[1][i] > m[1] ? lanes[1][i] : m[1];
-        m[2] = lanes[2][i] < m[2] ? lanes[2][i] : m[2];
-        m[3] = lanes[3][i] > m[3] ? lanes[3][i] : m[3];
-    }
-    if (m[0] < a.x_min)
-        a.x_min = first_equal(p, xs, ys, xs, n, m[0]);
-    if (m[1] > a.x_max)
-        a.x_max = first_equal(p, xs, ys, xs, n, m[1]);
-    if (m[2] < a.y_min)
-        a.y_min = first_equal(p, xs, ys, ys, n, m[2]);
-    if (m[3] > a.y_max)
-        a.y_max = first_equal(p, xs, ys, ys, n, m[3]);
+    fold_limits(lanes, p, xs, ys, n, a);
     return n;
 }
 
@@ -530,21 +538,7 @@ plain_pass_avx512(const PlainBins &p, const double *xs, const double *ys, int w,
     _mm512_storeu_pd(lanes[1], x_max);
     _mm512_storeu_pd(lanes[2], y_min);
     _mm512_storeu_pd(lanes[3], y_max);
-    double m[4] = {DBL_MAX, -DBL_MAX, DBL_MAX, -DBL_MAX};
-    for (int i = 0; i < 8; i++) {
-        m[0] = lanes[0][i] < m[0] ? lanes[0][i] : m[0];
-        m[1] = lanes[1][i] > m[1] ? lanes[1][i] : m[1];
-        m[2] = lanes[2][i] < m[2] ? lanes[2][i] : m[2];
-        m[3] = lanes[3][i] > m[3] ? lanes[3][i] : m[3];
-    }
-    if (m[0] < a.x_min)
-        a.x_min = first_equal(p, xs, ys, xs, n, m[0]);
-    if (m[1] > a.x_max)
-        a.x_max = first_equal(p, xs, ys, xs, n, m[1]);
-    if (m[2] < a.y_min)
-        a.y_min = first_equal(p, xs, ys, ys, n, m[2]);
-    if (m[3] > a.y_max)
-        a.y_max = first_equal(p, xs, ys, ys, n, m[3]);
+    fold_limits(lanes, p, xs, ys, n, a);
     return n;
 }
 #endif
