@@ -184,6 +184,25 @@ int annot_add_object_item(AnnotDataStruct *s, VectorObject *o, int show, int mea
     return finish(s, item, r, annot_item_data_new(s->domain, item, o), show);
 }
 
+void annot_add_coverage_items(AnnotDataStruct *s, ArcCoverage *c) {
+    if (!c)
+        return;
+    for (int k = 1; k <= c->arc_count; k++) {
+        const AnnotFeatureRef f{c, &c->arcs[k]};
+        annot_add_feature_item(s, &f, ANNOT_ITEM_ARC, 1);
+    }
+    for (int k = 1; k <= c->lab_count; k++)
+        if (!c->labels[k].deleted) {
+            const AnnotFeatureRef f{c, &c->labels[k]};
+            annot_add_feature_item(s, &f, ANNOT_ITEM_LABEL, 1);
+        }
+    for (int k = 1; k <= c->tic_count; k++)
+        if (!c->tics[k].deleted) {
+            const AnnotFeatureRef f{c, &c->tics[k]};
+            annot_add_feature_item(s, &f, ANNOT_ITEM_TIC, 1);
+        }
+}
+
 int annot_add_feature_item(AnnotDataStruct *s, const AnnotFeatureRef *f, int kind, int show) {
     if (!s || !f || !f->feature || !s->domain)
         return 15;

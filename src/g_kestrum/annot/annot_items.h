@@ -14,6 +14,8 @@ struct AnnotFeatureRef {
 int annot_add_object_item(AnnotDataStruct *state, VectorObject *object, int show, int measure);
 int annot_add_feature_item(AnnotDataStruct *state, const AnnotFeatureRef *feature, int kind,
                            int show);
+// Items for every arc and every label and tic not deleted of the coverage, shown.
+void annot_add_coverage_items(AnnotDataStruct *state, ArcCoverage *coverage);
 
 // Adds an arc or a label point to the state's coverage (its number, or 0 or less); the canvas
 // items of the coverage's arcs or labels follow their records when the list moves in memory.

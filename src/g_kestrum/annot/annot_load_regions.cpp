@@ -115,21 +115,7 @@ int annot_load_coverage(vevent *ev) {
     s->kind = 2;
     annot_palette_enable(s, 1);
     s->domain_change = 0;
-    ArcCoverage *c = s->cover;
-    for (int k = 1; k <= c->arc_count; k++) {
-        const AnnotFeatureRef f{c, &c->arcs[k]};
-        annot_add_feature_item(s, &f, ANNOT_ITEM_ARC, 1);
-    }
-    for (int k = 1; k <= c->lab_count; k++)
-        if (!c->labels[k].deleted) {
-            const AnnotFeatureRef f{c, &c->labels[k]};
-            annot_add_feature_item(s, &f, ANNOT_ITEM_LABEL, 1);
-        }
-    for (int k = 1; k <= c->tic_count; k++)
-        if (!c->tics[k].deleted) {
-            const AnnotFeatureRef f{c, &c->tics[k]};
-            annot_add_feature_item(s, &f, ANNOT_ITEM_TIC, 1);
-        }
+    annot_add_coverage_items(s, s->cover);
     s->domain_change = 1;
     if (s->algorithm && s->layer)
         g_load_data_source_into_layer(s->algorithm, s->layer, nullptr, s->layer->Dataset, 0, 1, 0,

@@ -462,21 +462,7 @@ int annot_size_rebuild(DestStruct *window) {
             annot_add_object_item(s, o, 1, 1);
         vexFrame([] { vdrawGRestore(); });
     } else if (s->kind == 2 && s->cover) {
-        ArcCoverage *c = s->cover;
-        for (int k = 1; k <= c->arc_count; k++) {
-            const AnnotFeatureRef f{c, &c->arcs[k]};
-            annot_add_feature_item(s, &f, ANNOT_ITEM_ARC, 1);
-        }
-        for (int k = 1; k <= c->lab_count; k++)
-            if (!c->labels[k].deleted) {
-                const AnnotFeatureRef f{c, &c->labels[k]};
-                annot_add_feature_item(s, &f, ANNOT_ITEM_LABEL, 1);
-            }
-        for (int k = 1; k <= c->tic_count; k++)
-            if (!c->tics[k].deleted) {
-                const AnnotFeatureRef f{c, &c->tics[k]};
-                annot_add_feature_item(s, &f, ANNOT_ITEM_TIC, 1);
-            }
+        annot_add_coverage_items(s, s->cover);
     } else {
         s->domain_change = 1;
         return 1;
