@@ -11,7 +11,7 @@
 // comes from link programs, caches and map items, and may open no file but the interpreter's
 // own fonts and resources. The window modes draw on a page of their own that starts white and
 // composite the cells it paints into the shared bitmap at each flushpage and showpage, so the
-// picture under the overlay is never wiped.
+// picture under the overlay is never wiped; each composite leaves the page white again.
 
 #include "options.h"
 #include "raster_file.h"
@@ -46,6 +46,10 @@ struct Session {
     bool bitmap_ok = false;
     RasterFile raster;
     std::string carry; // output that may be the start of the marker
+    // In map composition the caller learns that a statement has run from the output after it
+    // (the prompt), so a flush composites just before the next output goes out: the item's own
+    // flushpage and the prompt's that follows cost one composite.
+    bool composite_due = false;
 
     bool window_mode() const { return options.mode != Mode::rasterising; }
 
@@ -55,6 +59,7 @@ struct Session {
     }
 
     void composite() {
+        composite_due = false;
         if (!bitmap_tried) {
             bitmap_tried = true;
             std::string why = bitmap.open(options.dib_name);
@@ -78,9 +83,16 @@ struct Session {
         return gs_error_ioerror;
     }
 
+    void composite_if_due() {
+        if (composite_due)
+            composite();
+    }
+
     void emit(const std::string &text) {
-        if (!text.empty())
-            kestrum::fdio::write_full(1, text.data(), text.size());
+        if (text.empty())
+            return;
+        composite_if_due();
+        kestrum::fdio::write_full(1, text.data(), text.size());
     }
 
     void output(const char *text, int length) {
@@ -88,7 +100,9 @@ struct Session {
         for (size_t at; (at = carry.find(kFlushMarker)) != std::string::npos;) {
             emit(carry.substr(0, at));
             carry.erase(0, at + kFlushMarker.size());
-            if (window_mode())
+            if (options.mode == Mode::map_composition)
+                composite_due = true;
+            else if (window_mode())
                 composite();
         }
         size_t keep = std::min(carry.size(), kFlushMarker.size() - 1);
@@ -107,6 +121,7 @@ int on_open(void *, void *) {
     return 0;
 }
 int on_preclose(void *handle, void *) {
+    session_of(handle)->composite_if_due();
     session_of(handle)->page = PageView{};
     return 0;
 }
@@ -120,6 +135,7 @@ int on_size(void *handle, void *, int width, int height, int raster, unsigned in
             unsigned char *image) {
     Session *s = session_of(handle);
     s->page.pixels = image;
+    s->page.writable = image; // what was composited is taken off the page
     s->page.width = width;
     s->page.height = height;
     s->page.row_bytes = raster > 0 ? static_cast<size_t>(raster) : 0;
@@ -176,20 +192,19 @@ int write_err(void *, const char *text, int length) {
 }
 
 std::vector<std::string> interpreter_arguments(const Options &o) {
-    char format[64], size[64], resolution[64];
+    char format[64], size[64];
     snprintf(format, sizeof format, "-dDisplayFormat=%d",
              static_cast<int>(DISPLAY_COLORS_RGB) | static_cast<int>(DISPLAY_ALPHA_NONE) |
                  static_cast<int>(DISPLAY_DEPTH_8) | static_cast<int>(DISPLAY_BIGENDIAN) |
                  static_cast<int>(DISPLAY_TOPFIRST));
-    if (o.mode == Mode::rasterising) {
+    // The PostScript draws in device cells from the bottom-left corner (its prologue tells it
+    // the resolution, which from72pt applies): a cell a unit, Ghostscript's default at 72 dpi.
+    if (o.mode == Mode::rasterising)
         snprintf(size, sizeof size, "-g%dx%d", o.page_width, o.page_height);
-        snprintf(resolution, sizeof resolution, "-r72"); // a cell a point, as Ghostscript's own
-    } else {
+    else
         snprintf(size, sizeof size, "-g%dx%d", o.record.width, o.record.height);
-        snprintf(resolution, sizeof resolution, "-r%.6gx%.6g", o.record.dpi_x, o.record.dpi_y);
-    }
     std::vector<std::string> a = {"gsnt", "-dSAFER", "-dNOPAUSE", "-q", "-sDEVICE=display",
-                                  format, size,      resolution};
+                                  format, size,      "-r72"};
     if (o.mode != Mode::map_composition)
         a.push_back("-dBATCH");
     for (const std::string &dir : o.library_dirs)

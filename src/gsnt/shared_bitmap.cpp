@@ -168,6 +168,8 @@ void SharedBitmap::composite(const PageView &page) {
                 if (painted(src + 3 * static_cast<size_t>(x)))
                     put(row, x, src + 3 * static_cast<size_t>(x));
         }
+        if (page.writable)
+            memset(page.writable + static_cast<size_t>(y) * page.row_bytes, 255, white_.size());
     }
 }
 

@@ -17,6 +17,10 @@ struct PageView {
     const uint8_t *pixels = nullptr;
     int width = 0, height = 0;
     size_t row_bytes = 0;
+    // The same page, when composite is to take what it transfers off it (its rows made white
+    // again), so that the next composite brings only what was drawn since: a map item is not
+    // stamped into the picture again by every item drawn after it.
+    uint8_t *writable = nullptr;
 };
 
 // A cell no PostScript has painted is white: the page starts white and the overlay keeps only
@@ -35,7 +39,7 @@ class SharedBitmap {
     // Opens and checks the bitmap; an empty text, or why it cannot be drawn into.
     std::string open(const std::string &name);
     // Writes every painted cell of the page into the bitmap, the page's top-left cell on the
-    // bitmap's; cells outside either are left alone.
+    // bitmap's; cells outside either are left alone. A writable page is left white.
     void composite(const PageView &page);
 
   private:

@@ -227,8 +227,12 @@ void KSMroam_fit_tiles(KSMroam_info *rinfo, const KSMroam_zone *, const KSMroam_
     KSMroam_rect &img = rinfo->image_rect;
     // The grid changes under the window lock: the worker reads its first tile and tile size.
     KSMroam_lock(rinfo);
+    // Strips widen the part of the grid that lies over the data. A grid wholly beside the data
+    // (its image rectangle turned inside out: the data lies beyond the held range of display
+    // positions, out of the view's reach at this scale) has nothing to widen, and the far edge of
+    // the limits would otherwise draw strips for about 2^29 / 64 columns or rows.
     const int outer_w = (W + zone) - (-zone);
-    while (img.right - img.left < outer_w + 2 * zone) {
+    while (img.left <= img.right && img.right - img.left < outer_w + 2 * zone) {
         if (img.right < limits->right) {
             KSM_add_tile_strip_right(&rinfo->grid);
             img.right += 64;
@@ -240,7 +244,7 @@ void KSMroam_fit_tiles(KSMroam_info *rinfo, const KSMroam_zone *, const KSMroam_
         rinfo->span_width += 64;
     }
     const int outer_h = (H + zone) - (-zone);
-    while (img.bottom - img.top < outer_h + 2 * zone) {
+    while (img.top <= img.bottom && img.bottom - img.top < outer_h + 2 * zone) {
         if (img.bottom < limits->bottom) {
             KSM_add_tile_strip_bottom(&rinfo->grid);
             img.bottom += 64;

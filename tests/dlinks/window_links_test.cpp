@@ -1,8 +1,8 @@
 // An algorithm's PostScript layer through the processing engine and the link manager (ksm_runalg)
 // and through the display engine and the link runner (ksmde_snap): the picture of the RGB fixture
 // with a red single-colour dl_psfile3 layer differs from GDAL's picture of the fixture exactly
-// where stock Ghostscript paints the layer, after the manager's canvas prologue or at the
-// window's resolution.
+// where stock Ghostscript paints the layer, a cell a unit, after the manager's canvas prologue
+// or the window's.
 #include "dlinks_support.h"
 
 #include <gtest/gtest.h>
@@ -110,10 +110,11 @@ TEST(WindowLinks, TheWindowShowsTheLayerWhereStockGhostscriptPaintsIt) {
     EXPECT_NE(done, std::string::npos) << log;
     EXPECT_LT(start, done);
     EXPECT_EQ(log.find("cb 7"), std::string::npos) << log;
-    // The window draws at 96 dots per inch.
+    // The window's 96 dots per inch reach the PostScript through its prologue; it draws in
+    // cells, stock Ghostscript's unit at 72 dpi.
     const Picture stock = dlinks_test::stock_gs(
         dir.path(), "/WidthI 320 def /HeightI 256 def\n" + std::string(kTriangle) + "showpage\n",
-        320, 256, 96);
+        320, 256, 72);
     judge(read_ppm(dir.file("snap.ppm")), read_ppm(dir.file("gdal.ppm")), stock, 0.995);
 }
 

@@ -72,6 +72,36 @@ import sys
 data = open(sys.argv[1], "rb").read()
 assert data.count(b"\n") == data.count(b"\r\n") == data.count(b"\r") == 12, data
 PY
+# SYSTEM with the test programs as the only programs on the path: a test program gets its two
+# words, quoted and plain, and gives back its error text and status; "sh -c true" finds no
+# program named sh there and starts nothing, so no shell stands between a script and a program.
+mkdir "$work/ksmbin"
+cat >"$work/ksmbin/kstest_words" <<'PY'
+#!/usr/bin/python3
+import sys
+print("|".join(sys.argv[1:]), end="")
+print("error text", end="", file=sys.stderr)
+sys.exit(3)
+PY
+chmod +x "$work/ksmbin/kstest_words"
+cat >"$work/words.ksb" <<KSB
+SET OUTPUT TO "$work/sysout.txt"
+SYSTEM "kstest_words \"a b\" c"
+PRINTLN \$SYS_STDOUT
+PRINTLN \$SYS_STDERR
+PRINTLN \$SYS_RCODE
+SYSTEM "sh -c true"
+PRINTLN \$SYS_RCODE
+EXIT 4
+KSB
+set +e
+timeout 60 env PATH="$work/ksmbin" KSMBIN="$work/ksmbin" "$prog" -b "$work/words.ksb" >"$work/words.out" 2>&1
+rc=$?
+set -e
+[[ $rc == 4 ]] || fail "words: status $rc: $(cat "$work/words.out")"
+[[ $(tr -d '\r' <"$work/sysout.txt") == $'a b|c\nerror text\n3.000000\n1.000000' ]] ||
+    fail "words: $(cat -A "$work/sysout.txt")"
+
 printf 'SET OUTPUT TO "%s/no/such/dir/x.txt"\nEXIT 0\n' "$work" >"$work/badout.ksb"
 set +e
 out=$(timeout 60 "$prog" -b "$work/badout.ksb" 2>&1)

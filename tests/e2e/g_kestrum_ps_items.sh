@@ -80,15 +80,15 @@ STEPS
     done
 done
 
-# Stock Ghostscript renders the prologue and the two good items at the window's size and
-# resolution: they paint.
+# Stock Ghostscript renders the prologue and the two good items at the window's size, a cell a
+# unit (the prologue carries the window's 96 dpi): each paints inside its box.
 good=()
 for f in "${files[@]}"; do grep -q kestrum_no_such_operator "$f" || good+=("$f"); done
 [[ ${#good[@]} == 3 ]] || fail "${#good[@]} item files without the failing legend"
 # The two drawn before the resize, which the prologue was written for.
 cat "$work/prologue.ps" "${good[0]}" "${good[1]}" >"$work/all.ps"
 printf '\nKSMGSshowpage\n' >>"$work/all.ps"
-gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r96 -g320x256 -sOutputFile="$work/gs.ppm" \
+gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r72 -g320x256 -sOutputFile="$work/gs.ppm" \
     "$work/all.ps" >/dev/null 2>&1 || fail "stock Ghostscript failed on the items"
 # The cells the items changed in the window's picture are those Ghostscript paints (non-white),
 # each within one cell of one of the other's, on at least 99 %.
@@ -110,6 +110,10 @@ cell = lambda b, x, y: b[3 * (y * w + x):3 * (y * w + x) + 3]
 painted = {(x, y) for y in range(h) for x in range(w) if cell(gs, x, y) != b"\xff\xff\xff"}
 changed = {(x, y) for y in range(h) for x in range(w) if cell(before, x, y) != cell(after, x, y)}
 assert len(painted) > 200, len(painted)
+# The boxes in window cells (x from the left, y from the bottom): scale bar, north arrow.
+for x0, y0, x1, y1, least in ((20, 20, 150, 60, 500), (250, 150, 300, 230, 200)):
+    inside = sum(1 for x, y in painted if x0 <= x < x1 and h - y1 <= y < h - y0)
+    assert inside >= least, ((x0, y0, x1, y1), inside)
 near = lambda p, s: any((p[0] + dx, p[1] + dy) in s for dx in (-1, 0, 1) for dy in (-1, 0, 1))
 both = painted | changed
 matched = sum(1 for p in both if near(p, painted) and near(p, changed))

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 TEST(AnnotLoadNames, CoverageNamesAndSuffixes) {
@@ -106,6 +108,36 @@ TEST(AnnotLoadExtents, ConvertedThroughLatitudesAndLongitudes) {
     }
     kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
     gdt_delete_coord_sys(&zone55);
+}
+
+// Converted latitudes may pass 90 by a hundredth of a degree: a geodetic file over a UTM window
+// reaching 84 degrees north (widened, it spans the pole) is taken with a top of 90.005 and
+// refused with 90.02.
+TEST(AnnotLoadExtents, LatitudesJustPastThePole) {
+    int zone55 = 0, geodetic = 0;
+    {
+        kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
+        zone55 = gdt_crelock_coord_sys("WGS84", "NUTM55", "METERS");
+        geodetic = gdt_crelock_coord_sys("WGS84", "GEODETIC", "natural");
+    }
+    ASSERT_GT(zone55, 0);
+    ASSERT_GT(geodetic, 0);
+    char wgs84[] = "WGS84", utm55[] = "NUTM55", ll[] = "GEODETIC";
+    for (const auto &[top, ok] : {std::pair{90.005, 1}, std::pair{90.02, 0}}) {
+        AnnotVectorExtents in;
+        in.vector_space = {wgs84, ll, CoordSys_LL, nullptr, 0, 1};
+        in.algorithm_space = {wgs84, utm55, CoordSys_EN, nullptr, 0, 1};
+        in.vector_top_left = {147.0, top, 0};
+        in.vector_bottom_right = {147.5, 89.5, 0};
+        in.algorithm_top_left = {400000, 9300000, 0};
+        in.algorithm_bottom_right = {600000, 9100000, 0};
+        in.vector_id = geodetic;
+        in.algorithm_id = zone55;
+        EXPECT_EQ(annot_check_vector_extents(nullptr, &in), ok) << top;
+    }
+    kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
+    gdt_delete_coord_sys(&zone55);
+    gdt_delete_coord_sys(&geodetic);
 }
 
 } // namespace

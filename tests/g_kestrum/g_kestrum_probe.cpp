@@ -144,6 +144,7 @@
 //   tab, geo-...             the geocoding wizard's steps (probe_geocode.h)
 //   grid-...                 the gridding wizard's steps (probe_grid.h)
 //   page-...                 the page set-up dialog's steps (probe_page.h)
+//   objset-...               the annotation object-set services' steps (probe_objset.h)
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
 #include "alg_properties.h"
 #include "alg_window.h"
@@ -192,6 +193,7 @@
 #include "probe_geocode.h"
 #include "probe_grid.h"
 #include "probe_map.h"
+#include "probe_objset.h"
 #include "probe_page.h"
 #include "radar_frame.h"
 #include "records.h"
@@ -1228,6 +1230,7 @@ void run_steps() {
         } else if (annot_styles_probe_step(step, words)) {
         } else if (geocode_probe_step(step, words)) {
         } else if (page_probe_step(step, words)) {
+        } else if (objset_probe_step(step, words)) {
         } else if (grid_probe_step(step, words)) {
         } else if (map_probe_step(step, words)) {
         } else if (step == "scatter-open") {

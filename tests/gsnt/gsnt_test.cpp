@@ -296,7 +296,9 @@ TEST(Gsnt, VectorDrawingChangesExactlyTheCellsStockGhostscriptPaints) {
                                           bitmap.view + bitmap.offset + bitmap.row * height);
         KsmGsInfo info = window_record(window, backing, width, height, c.dpi);
         const std::string stream = link_stream(info, kDrawing, true);
-        const Page stock = stock_render(stream, width, height, c.dpi);
+        // The PostScript draws in cells whatever the window's resolution (its prologue carries
+        // it): stock Ghostscript's cell a unit is 72 dpi.
+        const Page stock = stock_render(stream, width, height, 72);
 
         ASSERT_EQ(ksmgs_startup_gs(&info, 1), 0) << KSS_error_text();
         ASSERT_EQ(ksmgs_write(info.in_fd, stream.data(), stream.size()), 0);
@@ -373,6 +375,36 @@ TEST(Gsnt, MapCompositionAnswersEveryStatementWithThePromptAndShowsTheDrawingAtO
     EXPECT_EQ(bitmap.value(bitmap.view, 9, height - 5), blue);
     EXPECT_NE(bitmap.value(bitmap.view, 10, height - 1), blue);
     EXPECT_NE(bitmap.value(bitmap.view, 0, height - 6), blue);
+    ASSERT_EQ(ksmgs_send_gs_postview(info.in_fd, 1), 0);
+    EXPECT_EQ(finish(info), 0);
+}
+
+// Each flush brings what was drawn since the last one: when the window has put its picture back
+// (as it does when it refills its bitmap), the next item does not stamp the earlier one again.
+TEST(Gsnt, MapCompositionBringsEachItemIntoThePictureOnce) {
+    EnvGuard home("GSHOME", gshome().c_str());
+    const int width = 40, height = 30;
+    const long window = getpid(), backing = ++g_next_backing;
+    Bitmap bitmap("DIB" + std::to_string(window) + "_" + std::to_string(backing), width, height, 24,
+                  true);
+    const std::vector<uint8_t> picture(bitmap.view,
+                                       bitmap.view + bitmap.offset + bitmap.row * height);
+    KsmGsInfo info = window_record(window, backing, width, height, 72);
+    ASSERT_EQ(ksmgs_startup_gs(&info, 0), 0) << KSS_error_text();
+    ASSERT_EQ(ksmgs_send_gs_preview(info.in_fd, &info), 0);
+    std::string pending;
+    answer(info, pending);
+    const char *const red = "1 0 0 setrgbcolor 0 0 10 5 rectfill flushpage\n";
+    ASSERT_EQ(ksmgs_write(info.in_fd, red, strlen(red)), 0);
+    EXPECT_EQ(answer(info, pending), "KSMGS>");
+    EXPECT_EQ(bitmap.value(bitmap.view, 0, height - 1), 0xff0000u);
+    memcpy(bitmap.view, picture.data(), picture.size());
+    const char *const blue = "0 0 1 setrgbcolor 20 20 10 5 rectfill flushpage\n";
+    ASSERT_EQ(ksmgs_write(info.in_fd, blue, strlen(blue)), 0);
+    EXPECT_EQ(answer(info, pending), "KSMGS>");
+    EXPECT_EQ(bitmap.value(bitmap.view, 20, 5), 0x0000ffu);
+    EXPECT_EQ(bitmap.value(bitmap.view, 0, height - 1),
+              bitmap.value(picture.data(), 0, height - 1));
     ASSERT_EQ(ksmgs_send_gs_postview(info.in_fd, 1), 0);
     EXPECT_EQ(finish(info), 0);
 }

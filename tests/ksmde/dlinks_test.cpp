@@ -626,7 +626,7 @@ TEST_F(Links, AWindowDrawsItsLinksOverItsCompletePicture) {
     const double dpi = std::atof(logged_lines[8].c_str() + 1); // runner argument 8
     ASSERT_GT(dpi, 0);
     const std::vector<uint8_t> stock =
-        stock_render(link_stream(r, 0x10, 0xE0, 0x30, dpi), 320, 256, dpi);
+        stock_render(link_stream(r, 0x10, 0xE0, 0x30, dpi), 320, 256); // a cell a unit
     ASSERT_EQ(stock.size(), 3u * 320 * 256);
     int painted = 0, wrong = 0;
     for (int y = 0; y < 256; ++y)

@@ -271,6 +271,37 @@ TEST_F(Roam, VirtualAreaGrowsOnTheSideComingIntoViewWithinItsBorder) {
     EXPECT_LE(r->image_rect.right, r->abs_limits.right);
 }
 
+// Extents a thousandth of a cell wide, a million cells beside the data across or down: there the
+// data lies beyond the display positions' reach (2^29 window pixels), and the grid is fitted over
+// the view alone. Along the other axis the view lies inside the data and the grid still grows to
+// the outer zone and its margin.
+TEST_F(Roam, TilesCoverOnlyTheViewWhenTheDataLiesOutOfReach) {
+    struct Case {
+        const char *name;
+        double x, y; // top-left of the view, cells
+        bool far_across;
+    };
+    const Case cases[] = {
+        {"data to the right", -1e6, 100, true},
+        {"data below", 100, -1e6, false},
+    };
+    ksmde_test::TestCanvas c(128, 128);
+    KSMroam_info *r = open(c, 0, 0, 128, 128);
+    ASSERT_NE(r, nullptr);
+    const int needed = (128 + 1024) / 64; // strips that span the outer zone and its margin
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        r->alg->TopLeftCorner = pt(k.x, k.y);
+        r->alg->BottomRightCorner = pt(k.x + 1e-3, k.y + 1e-3);
+        KSMroam_update_algorithm(r, r->alg);
+        const int beside = k.far_across ? r->grid.columns : r->grid.rows;
+        const int inside = k.far_across ? r->grid.rows : r->grid.columns;
+        EXPECT_EQ(beside, 1);
+        EXPECT_GE(inside, needed);
+        EXPECT_LE(inside, needed + 2);
+    }
+}
+
 TEST_F(Roam, MovesAndResizesOfTheWindowRederiveTheExtentsByMode) {
     struct Case {
         const char *name;

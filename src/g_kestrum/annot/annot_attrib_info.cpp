@@ -267,6 +267,6 @@ bool annot_attrib_apply_info_row(AttribRow *row, int index) {
     vlistviewSetCellText(d.list, index, 2, text);
     safe_free(row->value);
     row->value = text;
-    annot_status_line("ARC/INFO attributes updated");
+    annot_status("ARC/INFO attributes updated");
     return true;
 }

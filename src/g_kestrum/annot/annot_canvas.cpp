@@ -2,6 +2,7 @@
 // window.
 #include "annot_canvas.h"
 #include "annot_hit.h"
+#include "annot_objset.h"
 #include "rwl_link.h"
 
 #include "annot_draw.h"
@@ -288,7 +289,7 @@ void annot_delete_selected(AnnotDataStruct *s) {
     if (s->announce_deletion) {
         char text[64];
         snprintf(text, sizeof text, "Deleted %d objects", static_cast<int>(set->objects.size()));
-        annot_status_line(text);
+        annot_status(text);
         s->announce_deletion = 0;
     }
     annot_undo_begin(s);
@@ -302,7 +303,7 @@ void annot_delete_selected(AnnotDataStruct *s) {
             continue;
         if (o->type >= 0 && o->type <= 11) {
             if (data->object) {
-                annot_undo_add(s, data->object);
+                annot_undo_save(s, data->object);
                 vf_obj_from_list(data->object, &s->last, &s->first);
             }
             s->object_count--;

@@ -105,7 +105,7 @@ void close_now(int answer, AnnotDataStruct *s) {
     Algorithm *algorithm = s->algorithm;
     annot_palette_enable(s, 0);
     annot_state_detach(s);
-    annot_status_line("Map Composition system closed");
+    annot_status("Map Composition system closed");
     if (layer) {
         give_back_layer(algorithm ? algorithm : current_dest->algorithm, layer);
         if (!algorithm || algorithm == current_dest->algorithm) {

@@ -25,5 +25,3 @@ int annot_find_selected_polyline(AnnotDataStruct *state, int polygons, vdomainOb
 // 1 while the annotation file loader runs.
 int annot_load_busy();
 void annot_text_dialogs_close();
-// Puts the objects of the last deletion back where they were in the object list.
-void annot_undo_delete(AnnotDataStruct *state);

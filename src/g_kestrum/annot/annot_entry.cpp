@@ -3,6 +3,7 @@
 #include "annot_entry.h"
 #include "annot_handles.h"
 #include "annot_map_item.h"
+#include "annot_objset.h"
 
 #include "annot_align.h"
 #include "annot_attrib.h"
@@ -393,7 +394,7 @@ void annot_refresh_window(DestStruct *dest) {
 void annot_remove_all_objects(AnnotDataStruct *s) {
     if (!s || !s->domain)
         return;
-    annot_undo_discard(s);
+    annot_undo_clear(s);
     annot_refresh_handles(s);
     const int n = vdomainGetObjectCount(s->domain);
     if (n > 0) {

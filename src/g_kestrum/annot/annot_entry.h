@@ -22,5 +22,3 @@ void annot_free_objects(AnnotDataStruct *state);
 Stream *annot_first_marked_layer(Algorithm *algorithm);
 // Closes every window's annotation (the program's shut-down).
 void annot_close_all();
-// Hears every status text (for tests; null removes it).
-void annot_set_status_observer(void (*observer)(const char *text));

@@ -5,6 +5,7 @@
 #include "annot_draw.h"
 #include "annot_handles.h"
 #include "annot_items.h"
+#include "annot_objset.h"
 #include "annot_state.h"
 #include "annot_tool.h"
 
@@ -254,19 +255,12 @@ void map_item_fit_grid() {
 int map_item_make(AnnotDataStruct *s, vdomainObject *item, VectorObject *o) {
     if (!o)
         return 1;
-    if (o->type == VOBJ_BOX)
-        o->type = VOBJ_MAP_BOX;
-    else if (o->type == VOBJ_POLYGON)
-        o->type = VOBJ_MAP_POLYGON;
-    else
-        return o->type == VOBJ_MAP_BOX || o->type == VOBJ_MAP_POLYGON ? 0 : 1;
-    o->poly.is_map = 1;
-    map_item_set_fast_preview(o, 1);
-    if (item) {
-        item->type = o->type;
-        if (s)
-            annot_post_redraw_rect(s, &item->bounds);
-    }
+    if (o->type == VOBJ_MAP_BOX || o->type == VOBJ_MAP_POLYGON)
+        return 0;
+    if (annot_make_map_item(o) != 0)
+        return 1;
+    if (item && s)
+        annot_post_redraw_rect(s, &item->bounds);
     return 0;
 }
 

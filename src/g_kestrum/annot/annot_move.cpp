@@ -76,7 +76,7 @@ void report_move(const char *name, int move_to, double x, double y, double tx, d
         snprintf(text, sizeof text, "%s moved to (%.3lf,%.3lf)", name, tx, ty);
     else
         snprintf(text, sizeof text, "%s moved by (%.3lf,%.3lf)", name, x, y);
-    annot_status_line(text);
+    annot_status(text);
 }
 
 int unknown_type(int type) {

@@ -314,24 +314,24 @@ void annot_selection_double_click(AnnotDataStruct *s, const CanvasPointerEvent *
     case VOBJ_OVAL:
     case VOBJ_POLYGON:
         annot_line_dialog_show(s, o, -1);
-        annot_status_line("Line Selected");
+        annot_status("Line Selected");
         break;
     case VOBJ_TEXT:
     case VOBJ_VTEXT:
         annot_text_dialog_show(s, o, -1, 1);
-        annot_status_line("Text Selected");
+        annot_status("Text Selected");
         break;
     case VOBJ_POINT:
         annot_point_dialog_show(s, o, -1);
-        annot_status_line("Point Selected");
+        annot_status("Point Selected");
         break;
     case VOBJ_MAP_BOX:
     case VOBJ_MAP_POLYGON:
         show_map_comp_dialogs(o);
-        annot_status_line("Map Object Selected");
+        annot_status("Map Object Selected");
         break;
     default:
-        annot_status_line("Symbol Selected");
+        annot_status("Symbol Selected");
         break;
     }
 }

@@ -214,7 +214,7 @@ AnnotDataStruct *annot_palette_prepare(int, int, int *status) {
         *status = p ? 3 : 1;
         return p;
     }
-    annot_status_line("NULL output device - Unable to start annotation");
+    annot_status("NULL output device - Unable to start annotation");
     g_pop_warning(nullptr, "%s", "NULL output device - Unable to start annotation");
     return nullptr;
 }
@@ -322,7 +322,7 @@ void annot_open_on_layer() {
         annot_palette_place(p, static_cast<int>(annot_palette_position[0]),
                             static_cast<int>(annot_palette_position[1]));
         open_palette(p);
-        g_vdialog_set_motion_notify(p, &annot_palette_motion);
+        g_vdialog_set_motion_notify(p, &annot_palette_status);
     }
     if (vwindowIsIconified(p))
         vwindowUniconify(p);

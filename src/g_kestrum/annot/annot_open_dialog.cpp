@@ -280,7 +280,7 @@ void annot_open_dialog_ok() {
     if (!chosen)
         return;
     a->current_layer = chosen;
-    annot_status_line(("Opening annotation on layer " + number).c_str());
+    annot_status(("Opening annotation on layer " + number).c_str());
     close_dialog();
     chosen->TurnedOff = 0;
     annot_open_on_layer();

@@ -13,6 +13,7 @@
 #include "annot_info_dialog.h"
 #include "annot_items.h"
 #include "annot_move.h"
+#include "annot_objset.h"
 #include "annot_pointer.h"
 #include "annot_tool.h"
 #include "canvas.h"
@@ -163,7 +164,7 @@ void end_added_line(AnnotDataStruct *s) {
 }
 
 void select_tool(AnnotDataStruct *s, int16_t tool_class, int behaviour, int entry) {
-    annot_status_line(kMode[entry].tip);
+    annot_status(kMode[entry].tip);
     s->tool_class = s->saved_tool_class = s->edit_submode = tool_class;
     annot_set_pointer_behaviour(s, behaviour);
     s->canvas_flags &= ~2;
@@ -172,7 +173,7 @@ void select_tool(AnnotDataStruct *s, int16_t tool_class, int behaviour, int entr
 }
 
 void view_tool(AnnotDataStruct *s, int mode) {
-    annot_status_line("Zoom Mode");
+    annot_status("Zoom Mode");
     annot_set_pointer_behaviour(s, 0);
     set_pointer_mode_all(mode);
 }
@@ -281,8 +282,6 @@ void annot_palette_install_notifies(AnnotDataStruct *s) {
     if (s->special_palette)
         vdialogItemSetNotify(s->special_palette, &annot_special_palette_cb);
 }
-
-void annot_palette_motion(vdialog *, vevent *) {}
 
 void annot_palette_update_undo(AnnotDataStruct *s) {
     if (s)
@@ -434,12 +433,12 @@ void annot_mode_palette_cb(vdialogItem *item, vevent *, int code) {
     clear_chosen(s->object_palette);
     switch (vpaletteGetChosen(p)) {
     case 0:
-        annot_status_line("Load File");
+        annot_status("Load File");
         annot_load_chooser(s);
         set_pointer_mode_all(2);
         break;
     case 1:
-        annot_status_line("Save File");
+        annot_status("Save File");
         if (s->file_name && *s->file_name)
             annot_file_save(s);
         else
@@ -447,7 +446,7 @@ void annot_mode_palette_cb(vdialogItem *item, vevent *, int code) {
         set_pointer_mode_all(2);
         break;
     case 2:
-        annot_status_line("Save As");
+        annot_status("Save As");
         annot_save_as_dialog_open(1);
         set_pointer_mode_all(2);
         break;
@@ -564,7 +563,7 @@ void annot_change_palette_cb(vdialogItem *item, vevent *, int code) {
         break;
     }
     case ANNOT_CHANGE_UNDO:
-        annot_undo_delete(s);
+        annot_undo_restore(s);
         s->tool_class = 1;
         annot_set_pointer_behaviour(s, 1);
         clear_chosen(s->object_palette);

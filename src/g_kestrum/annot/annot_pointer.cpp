@@ -197,7 +197,7 @@ int annot_pointer_press(const CanvasPointerEvent *e) {
         else
             snprintf(text, sizeof text, "Adding %s object at (%d,%d)",
                      annot_object_type_names[kTypes[tool]], p.x, p.y);
-        annot_status_line(text);
+        annot_status(text);
         break;
     }
     case 5:

@@ -344,7 +344,7 @@ int annot_file_save_as() {
     if (!wrote)
         return 0;
     if (from_chooser) {
-        annot_status_line(
+        annot_status(
             (std::string(existed ? "Saved To File" : "Created File") + " " + (target ? target : ""))
                 .c_str());
         if (!closing)

@@ -234,7 +234,7 @@ int annot_save_vector_file(AnnotDataStruct *s, const char *name) {
         drop_temporary();
         return 0;
     }
-    annot_status_line("Vector annotation file saved");
+    annot_status("Vector annotation file saved");
     if (s->save_target_kind == s->kind) {
         if (!s->orphaned && a && s->layer)
             g_load_data_source_into_layer(a, s->layer, nullptr, name, 1, 1, 0, 0,
@@ -378,7 +378,7 @@ int annot_save_regions(AnnotDataStruct *s, const char *name) {
         if (!s->orphaned && a && s->layer)
             g_load_data_source_into_layer(a, s->layer, nullptr, header_name.c_str(), 1, 0, 0, 0,
                                           pref_reproject_on_fly());
-        annot_status_line("Vectors saved as regions");
+        annot_status("Vectors saved as regions");
         if (s->layer)
             s->layer->TurnedOff = 0;
         free(s->file_name);

@@ -28,12 +28,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-void (*status_observer)(const char *) = nullptr;
-
-} // namespace
-
 // States taken off their windows that wait for the answer to the save question.
 std::vector<AnnotDataStruct *> annot_awaiting;
 
@@ -75,7 +69,10 @@ void annot_state_free(AnnotDataStruct *s) {
     if (annot_load_hold_state(s, &annot_state_free))
         return;
     annot_free_objects(s);
-    annot_undo_discard(s);
+    for (auto &entry : s->undo)
+        if (entry.first)
+            vf_obj(entry.first);
+    s->undo.clear();
     if (s->space) {
         ef_coordspace(s->space);
         s->space = nullptr;
@@ -92,10 +89,6 @@ void annot_state_free(AnnotDataStruct *s) {
 
 AnnotDataStruct *annot_state_of(const DestStruct *dest) {
     return dest ? static_cast<AnnotDataStruct *>(dest->annotation) : nullptr;
-}
-
-void annot_set_status_observer(void (*observer)(const char *text)) {
-    status_observer = observer;
 }
 
 void annot_close_all() {
@@ -125,13 +118,6 @@ void annot_reset_groups(AnnotDataStruct *s) {
         s->group_tree = nullptr;
 }
 
-void annot_status_line(const char *text) {
-    const std::string line = std::string("Annotation: ") + (text ? text : "");
-    status_message(line.c_str());
-    if (status_observer)
-        status_observer(line.c_str());
-}
-
 void annot_group_highlight(AnnotDataStruct *, const vrect *, int) {}
 
 vrect annot_object_rect(vdomain *, vdomainObject *object) {
@@ -151,34 +137,6 @@ void annot_selection_frame_show(AnnotDataStruct *s, const vrect *rect) {
 }
 
 void annot_update_extents(AnnotDataStruct *) {}
-
-void annot_undo_begin(AnnotDataStruct *s) {
-    if (!s)
-        return;
-    annot_undo_discard(s);
-    s->undo_open = s->kind == 0 || s->kind == 1;
-}
-
-void annot_undo_add(AnnotDataStruct *s, const VectorObject *object) {
-    if (!s || !s->undo_open || !object)
-        return;
-    int position = 0;
-    for (const VectorObject *o = s->first; o && o != object; o = o->next)
-        position++;
-    VectorObject *copy = nullptr;
-    const int type = s->algorithm ? s->algorithm->coordspace.coordinate_type : CoordSys_RAW;
-    if (vs_clone_obj(object, &copy, type, 1) == 0 && copy)
-        s->undo.emplace_back(copy, position);
-}
-
-void annot_undo_discard(AnnotDataStruct *s) {
-    if (!s)
-        return;
-    for (auto &[object, position] : s->undo)
-        vf_obj(object);
-    s->undo.clear();
-    s->undo_open = false;
-}
 
 void annot_rect_of_set(vdomain *domain, vrect *out, const vdomainObjectSet *set) {
     *out = {0, 0, 0, 0};

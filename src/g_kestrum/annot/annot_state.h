@@ -1,6 +1,7 @@
 #pragma once
 // The annotation state of an annotated image window and the services of the annotation system
 // that the entry, the canvas and the editing code share. GUI thread only.
+#include "annot_toolbar.h"
 #include "records.h"
 
 #include "kestrum/records/coordspace.h"
@@ -150,9 +151,10 @@ struct AnnotDataStruct {
     void *hit_handle = nullptr;
     void *group_tree = nullptr;
     std::vector<std::pair<VectorObject *, void *>> remembered; // the kept selection
-    // The undo record of the last deletion: copies of the objects with their list positions.
-    bool undo_open = false;
+    // The undo record of the last deletion: copies of the objects with their list positions
+    // (-1: not in the list), and the entries it holds before it grows.
     std::vector<std::pair<VectorObject *, int>> undo;
+    int undo_capacity = 0;
     void *handle_tree = nullptr;
     vobject *observer = nullptr; // of the domain, while the canvas is bound
     unsigned char redraw_on_close = 1;
@@ -212,7 +214,6 @@ void annot_palette_enable(AnnotDataStruct *state, int flag);
 void annot_palette_restore_tool(AnnotDataStruct *state);
 void annot_palette_tooltips_init(vdialog *palette);
 void annot_palette_install_notifies(AnnotDataStruct *state);
-void annot_palette_motion(vdialog *palette, vevent *event);
 
 // Closing: one state (answer 1: save first), asking first when it holds changes (clear_mark 1
 // also clears the layer's mark), the palette's Close, the end of annotation everywhere.
@@ -225,16 +226,12 @@ void annot_post_redraw_rect(AnnotDataStruct *state, const vrect *rect);
 // Loads the file (or the edited layer's) into the current state; 0 without one, else 1.
 int annot_load_file(const char *name, int keep);
 void annot_reset_groups(AnnotDataStruct *state);
-void annot_status_line(const char *text);
 void annot_group_highlight(AnnotDataStruct *state, const vrect *rect, int pass);
 vrect annot_object_rect(vdomain *domain, vdomainObject *object);
 void annot_refresh_object_rect(AnnotDataStruct *state, vdomainObject *object, int flag);
 void annot_selection_frame_clear(AnnotDataStruct *state);
 void annot_selection_frame_show(AnnotDataStruct *state, const vrect *rect);
 void annot_update_extents(AnnotDataStruct *state);
-void annot_undo_begin(AnnotDataStruct *state);
-void annot_undo_add(AnnotDataStruct *state, const VectorObject *object);
-void annot_undo_discard(AnnotDataStruct *state);
 void annot_rect_of_set(vdomain *domain, vrect *out, const vdomainObjectSet *set);
 void annot_rect_grow8(vrect *rect);
 void annot_refresh_cursor_bounds(vdialogItem *item, vdomainview *view);

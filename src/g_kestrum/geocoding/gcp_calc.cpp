@@ -39,10 +39,7 @@ void write_rms(GcpEditInfo *gcp, int index) {
     if (r.row < 1)
         return;
     char text[64];
-    if (r.rms == 0.0)
-        text[0] = '\0';
-    else
-        std::snprintf(text, sizeof text, "%.2f", r.rms);
+    gcp_rms_text(r.rms, text);
     gcp_list_cells(gcp)->set(r.row, 9, text);
 }
 
@@ -64,11 +61,18 @@ bool identity_order(GcpEditInfo *gcp, int count, bool rewrite) {
 
 } // namespace
 
-int gcp_predict_cell(const double coordinate[3], double *cell_x, double *cell_y) {
-    GcpEditInfo *gcp = gcp_edit_info;
-    if (!gcp || !gcp->dshdr || !gcp->warp)
-        return 1;
-    gcp_count_on();
+namespace {
+
+// The polynomial of one calculation: the set KSMpoly_cvt_coord_to_cell would evaluate, looked
+// up once (none when the look-up fails, so that each conversion reports its error itself).
+struct Polynomial {
+    const double *set = nullptr;
+    int count = 0;
+};
+
+// gcp_predict_cell after the count of the points that are on.
+int predict_counted(GcpEditInfo *gcp, const Polynomial *poly, const double coordinate[3],
+                    double *cell_x, double *cell_y) {
     if (gcp->n_on < 4 || coordinate[0] == GCP_NO_COORD || coordinate[1] == GCP_NO_COORD)
         return 1;
     WarpControl &warp = *gcp->warp;
@@ -77,6 +81,10 @@ int gcp_predict_cell(const double coordinate[3], double *cell_x, double *cell_y)
         // The library negates y for every space; a RAW fit was made on y as it is.
         if (warp.CoordinateSpace.coordinate_type == CoordSys_RAW)
             c.y = -c.y;
+        if (poly && poly->set) {
+            warp_xy(poly->set, poly->count, c.x, -c.y, cell_x, cell_y);
+            return 0;
+        }
         return KSMpoly_cvt_coord_to_cell(gcp->dshdr, &c, cell_x, cell_y) == 0 ? 0 : 1;
     }
     if (coordinate[2] == GCP_NO_COORD)
@@ -96,6 +104,79 @@ int gcp_predict_cell(const double coordinate[3], double *cell_x, double *cell_y)
                                           &orientation_of(warp), &c, cell_x, cell_y) == 0
                ? 0
                : 1;
+}
+
+// The predictions of one calculation: the points do not change between them, so the points
+// that are on are counted before the first and the polynomial is looked up once.
+class Predictions {
+  public:
+    explicit Predictions(GcpEditInfo *gcp) : gcp_(gcp) {}
+    int operator()(const double coordinate[3], double *cell_x, double *cell_y) {
+        if (!counted_) {
+            counted_ = true;
+            gcp_count_on();
+            const int type = gcp_->warp->WarpType;
+            if (gcp_->n_on >= 4 && type != Warp_Ortho && type != Warp_OrthoAdvanced &&
+                KSMpoly_coord_to_cell_set(gcp_->dshdr, &poly_.set, &poly_.count) != 0)
+                poly_ = Polynomial{};
+        }
+        return predict_counted(gcp_, &poly_, coordinate, cell_x, cell_y);
+    }
+
+  private:
+    GcpEditInfo *gcp_;
+    bool counted_ = false;
+    Polynomial poly_;
+};
+
+} // namespace
+
+void gcp_rms_text(double rms, char *text) {
+    if (rms == 0.0) {
+        text[0] = '\0';
+        return;
+    }
+    // Hundredths: the exact product with 100 is hi + lo, whose nearest whole number is n. For
+    // hi below 2^52 its distance d from the whole number nearest to it is exact, and only a d of
+    // one half leaves lo to decide. Anything else goes to the library.
+    if (!(rms > 0.0 && rms < 1e13)) {
+        std::snprintf(text, 64, "%.2f", rms);
+        return;
+    }
+    const double hi = rms * 100.0, lo = std::fma(rms, 100.0, -hi);
+    double n = std::nearbyint(hi);
+    const double d = hi - n;
+    if (d == 0.5 || d == -0.5) {
+        const double away = d > 0 ? n + 1.0 : n - 1.0; // the other whole number half away
+        if ((d > 0) == (lo > 0) && lo != 0.0)
+            n = away;
+        else if (lo == 0.0 && std::fmod(n, 2.0) != 0.0)
+            n = away; // an exact half: to even
+    }
+    auto whole = static_cast<unsigned long long>(n);
+    const unsigned cents = static_cast<unsigned>(whole % 100);
+    whole /= 100;
+    char digits[24];
+    int k = 0;
+    do {
+        digits[k++] = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    char *out = text;
+    while (k > 0)
+        *out++ = digits[--k];
+    *out++ = '.';
+    *out++ = static_cast<char>('0' + cents / 10);
+    *out++ = static_cast<char>('0' + cents % 10);
+    *out = '\0';
+}
+
+int gcp_predict_cell(const double coordinate[3], double *cell_x, double *cell_y) {
+    GcpEditInfo *gcp = gcp_edit_info;
+    if (!gcp || !gcp->dshdr || !gcp->warp)
+        return 1;
+    gcp_count_on();
+    return predict_counted(gcp, nullptr, coordinate, cell_x, cell_y);
 }
 
 void gcp_calculate() {
@@ -140,6 +221,7 @@ void gcp_calculate() {
     }
     double sum = 0.0;
     int contributed = 0;
+    Predictions predict(gcp);
     if (fitted) {
         for (int i = 0; i < count; ++i) {
             const ControlPoint &p = warp.ControlPoints[i];
@@ -151,7 +233,7 @@ void gcp_calculate() {
             const double c[3] = {p.ToX, p.ToY, p.ToZ};
             double x = 0.0;
             double y = 0.0;
-            if (gcp_predict_cell(c, &x, &y) == 0) {
+            if (predict(c, &x, &y) == 0) {
                 r.predicted_x = x;
                 r.predicted_y = y;
                 r.rms = std::sqrt((x - p.CellX) * (x - p.CellX) + (y - p.CellY) * (y - p.CellY));
@@ -204,8 +286,12 @@ void gcp_calculate() {
     if (!gcp->show_grid || n < 4 || !fitted)
         return;
     double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
-    const int status = KSMrect_get_default_nonLL_extents(
-        gcp->dshdr, warp.ExtentsUsed != Extents_Optimum ? 1 : 0, &x0, &y0, &x1, &y1);
+    // A polynomial warp was fitted to these points above: its extents need no second fit.
+    const int whole = warp.ExtentsUsed != Extents_Optimum ? 1 : 0;
+    const int status =
+        type == Warp_Polynomial
+            ? KSMpoly_get_fitted_nonLL_extents(gcp->dshdr, whole, &x0, &y0, &x1, &y1)
+            : KSMrect_get_default_nonLL_extents(gcp->dshdr, whole, &x0, &y0, &x1, &y1);
     const CoordSpace *space = &warp.CoordinateSpace;
     if (type == Warp_Rotation)
         space = &gcp->dshdr->coordspace;
@@ -260,7 +346,7 @@ void gcp_calculate() {
                 c[2] = height;
             }
             double *cell = gcp->grid_cells[10 * i + j];
-            if (gcp_predict_cell(c, &cell[0], &cell[1]) != 0)
+            if (predict(c, &cell[0], &cell[1]) != 0)
                 gcp->grid_valid = false;
         }
     }

@@ -90,6 +90,9 @@ int fp_slot_of_row(const GcpEditInfo *gcp, int row);
 int gcp_predict_cell(const double coordinate[3], double *cell_x, double *cell_y);
 void gcp_calculate();
 void gcp_calculate_fiducials();
+// The text of an RMS cell: the value as "%.2f" formats it (rounded from its exact value, halves
+// to even), an empty text for exactly 0. text holds at least 64 characters.
+void gcp_rms_text(double rms, char *text);
 int gcp_fiducial_predict_cell(FiducialInfo *fiducials, int slot, double *cell_x, double *cell_y);
 void gcp_set_dem_height();
 

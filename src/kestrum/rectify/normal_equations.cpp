@@ -33,22 +33,33 @@ void build_normal_equations(int count, const double *cells, const double *fits,
     std::memset(&eq, 0, sizeof eq);
     double *matrices[3] = {eq.M1, eq.M2, eq.M3};
     double *sides[3] = {eq.R1, eq.R2, eq.R3};
+    // Every entry of the three systems is a sum, over the points in order, of a product of two
+    // terms (t_i t_j, which is t_j t_i), or of a cell and a term; the lower orders' entries and
+    // the second block of each are sums of the same products. So each distinct sum is formed
+    // once, in point order, and copied to every place that holds it.
+    double pair[10][10] = {}, side_u[10] = {}, side_v[10] = {};
     double t[10];
     for (int p = 0; p < count; ++p) {
-        double u = cells[2 * p], v = cells[2 * p + 1];
+        const double u = cells[2 * p], v = cells[2 * p + 1];
         polynomial_terms(fits[2 * p], fits[2 * p + 1], t);
-        for (int order = 1; order <= 3; ++order) {
-            int m = kTermCount[order], size = 2 * m;
-            double *M = matrices[order - 1], *R = sides[order - 1];
-            for (int i = 0; i < m; ++i) {
-                for (int j = 0; j < m; ++j) {
-                    double product = t[i] * t[j];
-                    M[i * size + j] += product;
-                    M[(m + i) * size + m + j] += product;
-                }
-                R[i] += u * t[i];
-                R[m + i] += v * t[i];
+        for (int i = 0; i < 10; ++i) {
+            for (int j = i; j < 10; ++j)
+                pair[i][j] += t[i] * t[j];
+            side_u[i] += u * t[i];
+            side_v[i] += v * t[i];
+        }
+    }
+    for (int order = 1; order <= 3; ++order) {
+        const int m = kTermCount[order], size = 2 * m;
+        double *M = matrices[order - 1], *R = sides[order - 1];
+        for (int i = 0; i < m; ++i) {
+            for (int j = 0; j < m; ++j) {
+                const double sum = i <= j ? pair[i][j] : pair[j][i];
+                M[i * size + j] = sum;
+                M[(m + i) * size + m + j] = sum;
             }
+            R[i] = side_u[i];
+            R[m + i] = side_v[i];
         }
     }
     if (std::getenv("KSM_GCP_DEBUG") != nullptr) {

@@ -24,8 +24,7 @@ int KSMpoly_calc_coeffs(DatasetHeader *header) {
     return fit_warp_polynomials(w);
 }
 
-int KSMpoly_cvt_coord_to_cell(DatasetHeader *header, const Dscoord *coordinate, double *cell_x,
-                              double *cell_y) {
+int KSMpoly_coord_to_cell_set(DatasetHeader *header, const double **set, int *count) {
     WarpControl *w = nullptr;
     if (int rc = warp_of(header, &w))
         return rc;
@@ -34,8 +33,18 @@ int KSMpoly_cvt_coord_to_cell(DatasetHeader *header, const Dscoord *coordinate, 
     const int order = usable_order(w);
     if (order == 0)
         return kss_error::control_points_required();
-    warp_xy(coefficient_set(w, order), coefficient_count(order), coordinate->x, -coordinate->y,
-            cell_x, cell_y);
+    *set = coefficient_set(w, order);
+    *count = coefficient_count(order);
+    return 0;
+}
+
+int KSMpoly_cvt_coord_to_cell(DatasetHeader *header, const Dscoord *coordinate, double *cell_x,
+                              double *cell_y) {
+    const double *set = nullptr;
+    int count = 0;
+    if (int rc = KSMpoly_coord_to_cell_set(header, &set, &count))
+        return rc;
+    warp_xy(set, count, coordinate->x, -coordinate->y, cell_x, cell_y);
     return 0;
 }
 

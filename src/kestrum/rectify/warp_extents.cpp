@@ -167,6 +167,11 @@ class OutlineInverse {
     }
     int order() const { return order_; }
     bool pure() const { return order_ != 0 && !ll_; }
+    bool raw() const { return raw_; }
+    int count() const { return count_; }
+    const double *coefficients() const { return base_; }
+    double start_x() const { return sx_; }
+    double start_y() const { return sy_; }
 
   private:
     // The terms of warp_xy at the start point other than the constants, and the derivatives
@@ -304,6 +309,283 @@ bool walk_outline_shared(const OutlineInverse &inverse, double W, double H, doub
     return true;
 }
 
+// The outline walk of a polynomial warp of order 2 or 3 outside latitude/longitude, with the
+// inversions from the start point run only where they can decide a bound. Every outline cell is
+// first inverted cheaply: Newton steps from the previous cell's root on the polynomials taken
+// about the start point, in double precision. Where the warp is tame enough over the area the
+// walk reaches (the Kantorovich conditions of Newton's method from the start point, with room to
+// spare) every inversion from the start point converges, and to the one root within reach, so
+// its result lies within a distance eps of the cheap one that is worked out from the conditions
+// and the residuals. A cell whose cheap result lies more than 2 eps inside all four cheap bounds
+// cannot give a bound; the others are inverted as the walk in order inverts them, and their
+// bounds are those of the whole walk. False, with b untouched, when the conditions do not hold
+// or the cheap inversion does not settle: the caller then walks every cell.
+class BoundedWalk {
+  public:
+    explicit BoundedWalk(const OutlineInverse &inverse) : inverse_(inverse) {
+        const int m = inverse.count() / 2;
+        const double *c = inverse.coefficients();
+        sx_ = inverse.start_x();
+        sy_ = inverse.start_y();
+        for (int k = 0; k < 2; ++k) {
+            long double t[10] = {};
+            for (int j = 0; j < m; ++j)
+                t[j] = c[m * k + j];
+            centre(t, a_[k]);
+        }
+    }
+
+    bool run(double W, double H, Bounds &b) {
+        // The Jacobian at the start point and the first Newton step to each corner cell, whose
+        // largest length bounds that to every outline cell (the step is affine in the cell).
+        const double ux = a_[0][1], uy = a_[0][2], vx = a_[1][1], vy = a_[1][2];
+        const double det = ux * vy - uy * vx;
+        if (!std::isfinite(det) || det == 0.0)
+            return false;
+        const double beta =
+            std::fmax(std::fabs(vy) + std::fabs(uy), std::fabs(vx) + std::fabs(ux)) /
+            std::fabs(det);
+        double eta = 0.0;
+        for (const double cx : {0.0, W})
+            for (const double cy : {0.0, H}) {
+                const double ru = cx - a_[0][0], rv = cy - a_[1][0];
+                eta = std::fmax(eta, std::fabs((vy * ru - uy * rv) / det));
+                eta = std::fmax(eta, std::fabs((ux * rv - vx * ru) / det));
+            }
+        const double R = 2.0 * eta + 1.0;
+        // A Lipschitz constant, in the maximum norm, of the Jacobian over the square of half-side
+        // R about the start point, taken after the inverse Jacobian at the start point (so that
+        // it measures the bend of the warp alone), from bounds of the second derivatives there.
+        const double inv[2][2] = {{vy / det, -uy / det}, {-vx / det, ux / det}};
+        double omega = 0.0, S = 0.0, Sc = 0.0;
+        for (int r = 0; r < 2; ++r) {
+            double G[10];
+            for (int j = 0; j < 10; ++j)
+                G[j] = inv[r][0] * a_[0][j] + inv[r][1] * a_[1][j];
+            const double gxx =
+                2 * std::fabs(G[4]) + (2 * std::fabs(G[6]) + 6 * std::fabs(G[8])) * R;
+            const double gxy = std::fabs(G[3]) + 2 * (std::fabs(G[6]) + std::fabs(G[7])) * R;
+            const double gyy =
+                2 * std::fabs(G[5]) + (2 * std::fabs(G[7]) + 6 * std::fabs(G[9])) * R;
+            omega = std::fmax(omega, gxx + 2 * gxy + gyy);
+        }
+        // The size of the terms over the square, before and after centring, which bounds the
+        // rounding of the evaluation from the start point (extended precision), of the centred
+        // coefficients and of the cheap evaluation.
+        const double ax = std::fabs(sx_) + R, ay = std::fabs(sy_) + R;
+        const int m = inverse_.count() / 2;
+        const double *c = inverse_.coefficients();
+        const double mag[10] = {1,       ax,           ay,           ax * ay,      ax * ax,
+                                ay * ay, ax * ax * ay, ax * ay * ay, ax * ax * ax, ay * ay * ay};
+        const double cmag[10] = {1,     R,         R,         R * R,     R * R,
+                                 R * R, R * R * R, R * R * R, R * R * R, R * R * R};
+        for (int k = 0; k < 2; ++k) {
+            double sum = 0.0, csum = 0.0;
+            for (int j = 0; j < m; ++j)
+                sum += std::fabs(c[m * k + j]) * mag[j];
+            for (int j = 0; j < 10; ++j)
+                csum += std::fabs(a_[k][j]) * cmag[j];
+            S = std::fmax(S, sum);
+            Sc = std::fmax(Sc, csum);
+        }
+        const double h = omega * eta, q = omega * R;
+        const double noise = 4e-18 * S + 1e-14 * Sc;
+        if (!(h <= 0.4 && q <= 0.85 && noise <= 1e-6))
+            return false;
+
+        // The walk's four edges, each a row of cells one apart: cell i of the walk (the walk
+        // counts from 0 in steps of 1, which is exact).
+        const size_t nx = W >= 0 ? static_cast<size_t>(std::floor(W)) + 1 : 0;
+        const size_t ny = H >= 0 ? static_cast<size_t>(std::floor(H)) + 1 : 0;
+        const size_t edge_end[4] = {nx, nx + ny, 2 * nx + ny, 2 * nx + 2 * ny};
+        auto cell_at = [&](size_t i, double *x, double *y) {
+            if (i < edge_end[0]) {
+                *x = static_cast<double>(i);
+                *y = 0.0;
+            } else if (i < edge_end[1]) {
+                *x = W;
+                *y = static_cast<double>(i - edge_end[0]);
+            } else if (i < edge_end[2]) {
+                *x = static_cast<double>(i - edge_end[1]);
+                *y = H;
+            } else {
+                *x = 0.0;
+                *y = static_cast<double>(i - edge_end[2]);
+            }
+        };
+        std::vector<Sample> samples;
+        samples.reserve(edge_end[3] / kStride + 8);
+        // Samples every kStride cells of each edge and at its last cell.
+        size_t from = 0;
+        for (const size_t to : edge_end) {
+            for (size_t i = from; i < to; i += kStride)
+                samples.push_back({i, 0.0, 0.0});
+            if (to > from && (to - 1 - from) % kStride != 0)
+                samples.push_back({to - 1, 0.0, 0.0});
+            from = to;
+        }
+
+        // Each sample takes Newton steps from the previous sample's result, with the values
+        // and derivatives there, until its residual is at most 1e-4 cells. The samples are cut
+        // into lanes, each begun from the start point, that are taken side by side so that
+        // their steps overlap.
+        constexpr int kLanes = 8;
+        struct Lane {
+            double dx, dy, f[2][3];
+            size_t at, end;
+        };
+        Lane lanes[kLanes];
+        const size_t n = samples.size();
+        size_t longest = 0;
+        for (int j = 0; j < kLanes; ++j) {
+            Lane &l = lanes[j];
+            l.dx = l.dy = 0.0;
+            eval(0.0, 0.0, l.f);
+            l.at = n * j / kLanes;
+            l.end = n * (j + 1) / kLanes;
+            longest = l.end - l.at > longest ? l.end - l.at : longest;
+        }
+        double worst = 0.0;
+        bool settled = true;
+        const bool raw = inverse_.raw();
+        auto advance = [&](Lane &l, Sample &k) {
+            double cx = 0.0, cy = 0.0;
+            cell_at(k.index, &cx, &cy);
+            for (int it = 0;; ++it) {
+                const double ru = l.f[0][0] - cx, rv = l.f[1][0] - cy;
+                const double au = std::fabs(ru), av = std::fabs(rv);
+                const double r = au > av ? au : av;
+                if (it > 0 && r <= 1e-4) {
+                    worst = r > worst ? r : worst;
+                    break;
+                }
+                if (it == 30 || !std::isfinite(r)) {
+                    settled = false;
+                    return;
+                }
+                const double d = 1.0 / (l.f[0][1] * l.f[1][2] - l.f[0][2] * l.f[1][1]);
+                l.dx -= (l.f[1][2] * ru - l.f[0][2] * rv) * d;
+                l.dy -= (l.f[0][1] * rv - l.f[1][1] * ru) * d;
+                eval(l.dx, l.dy, l.f);
+            }
+            if (!(std::fabs(l.dx) <= R && std::fabs(l.dy) <= R))
+                settled = false;
+            const double px = sx_ + l.dx, py = sy_ + l.dy;
+            k.ox = px;
+            k.oy = raw ? py : -py;
+        };
+        for (size_t i = 0; i < longest && settled; ++i)
+            for (Lane &l : lanes)
+                if (l.at + i < l.end)
+                    advance(l, samples[l.at + i]);
+        if (!settled)
+            return false;
+        // Two points of the square whose images differ by r lie at most kappa r apart, kappa =
+        // beta / (1 - q): a result from the start point is off by at most 1e-4 cells (its
+        // tolerance) and a sample's cheap result by its residual, each plus the rounding. Along
+        // an edge the root moves with the cell with a second derivative of at most
+        // omega kappa^2 / (1 - q), so between two samples s cells apart it leaves the chord by at
+        // most that times s^2 / 8.
+        const double kappa = beta / (1.0 - q);
+        const double bend = omega * kappa * kappa / (1.0 - q) * (kStride * kStride / 8.0);
+        const double eps = (kappa * (1e-4 + worst + 2 * noise) + bend) * 1.01 +
+                           1e-15 * (std::fabs(sx_) + std::fabs(sy_) + R);
+        double lox = DBL_MAX, hix = -DBL_MAX, loy = DBL_MAX, hiy = -DBL_MAX;
+        for (const Sample &k : samples) {
+            lox = k.ox < lox ? k.ox : lox;
+            hix = k.ox > hix ? k.ox : hix;
+            loy = k.oy < loy ? k.oy : loy;
+            hiy = k.oy > hiy ? k.oy : hiy;
+        }
+        const double margin = 2 * eps;
+        lox += margin;
+        hix -= margin;
+        loy += margin;
+        hiy -= margin;
+        // A stretch between two samples of one edge can hold a bound only when one of its ends
+        // comes within the margin of that bound; its cells are then inverted as the walk does.
+        Bounds exact(b.raw);
+        auto inside = [&](const Sample &k) {
+            return k.ox > lox && k.ox < hix && k.oy > loy && k.oy < hiy;
+        };
+        size_t done = 0; // cells before this one are inverted or passed
+        bool ok = true;
+        auto invert_cells = [&](size_t first, size_t last) {
+            for (size_t i = first > done ? first : done; i <= last && ok; ++i) {
+                double cx = 0.0, cy = 0.0, x = 0.0, y = 0.0;
+                cell_at(i, &cx, &cy);
+                if (!inverse_.invert(cx, cy, &x, &y))
+                    ok = false;
+                else
+                    exact.add(x, y);
+            }
+            done = last + 1 > done ? last + 1 : done;
+        };
+        size_t at = 0;
+        for (const size_t to : edge_end) {
+            for (; at < samples.size() && samples[at].index < to && ok; ++at) {
+                const Sample &k = samples[at];
+                const bool last = at + 1 == samples.size() || samples[at + 1].index >= to;
+                if (last) {
+                    if (!inside(k))
+                        invert_cells(k.index, k.index);
+                } else if (!inside(k) || !inside(samples[at + 1])) {
+                    invert_cells(k.index, samples[at + 1].index);
+                }
+            }
+        }
+        if (!ok)
+            return false;
+        b = exact;
+        return true;
+    }
+
+  private:
+    static constexpr int kStride = 8;
+    struct Sample {
+        size_t index;  // of its cell
+        double ox, oy; // its cheap inversion, as the walk gives it
+    };
+
+    // The coefficients of one polynomial (terms 1, X, Y, XY, X^2, Y^2, X^2 Y, X Y^2, X^3, Y^3)
+    // about the start point: its value and derivatives there over the factorials.
+    void centre(const long double t[10], double out[10]) const {
+        const long double x = sx_, y = sy_;
+        out[0] = static_cast<double>(t[0] + t[1] * x + t[2] * y + t[3] * x * y + t[4] * x * x +
+                                     t[5] * y * y + t[6] * x * x * y + t[7] * x * y * y +
+                                     t[8] * x * x * x + t[9] * y * y * y);
+        out[1] = static_cast<double>(t[1] + t[3] * y + 2 * t[4] * x + 2 * t[6] * x * y +
+                                     t[7] * y * y + 3 * t[8] * x * x);
+        out[2] = static_cast<double>(t[2] + t[3] * x + 2 * t[5] * y + t[6] * x * x +
+                                     2 * t[7] * x * y + 3 * t[9] * y * y);
+        out[3] = static_cast<double>(t[3] + 2 * t[6] * x + 2 * t[7] * y);
+        out[4] = static_cast<double>(t[4] + t[6] * y + 3 * t[8] * x);
+        out[5] = static_cast<double>(t[5] + t[7] * x + 3 * t[9] * y);
+        out[6] = static_cast<double>(t[6]);
+        out[7] = static_cast<double>(t[7]);
+        out[8] = static_cast<double>(t[8]);
+        out[9] = static_cast<double>(t[9]);
+    }
+
+    // Value and first derivatives of both polynomials at the offset (dx, dy).
+    void eval(double dx, double dy, double f[2][3]) const {
+        const double xx = dx * dx, yy = dy * dy, xy = dx * dy;
+        for (int k = 0; k < 2; ++k) {
+            const double *A = a_[k];
+            f[k][0] = ((A[0] + A[1] * dx) + (A[2] * dy + A[3] * xy)) + (A[4] * xx + A[5] * yy) +
+                      ((A[6] * dy + A[8] * dx) * xx + (A[7] * dx + A[9] * dy) * yy);
+            f[k][1] =
+                (A[1] + A[3] * dy) + (2 * A[4] * dx + 2 * A[6] * xy) + (A[7] * yy + 3 * A[8] * xx);
+            f[k][2] =
+                (A[2] + A[3] * dx) + (2 * A[5] * dy + A[6] * xx) + (2 * A[7] * xy + 3 * A[9] * yy);
+        }
+    }
+
+    const OutlineInverse &inverse_;
+    double sx_ = 0.0, sy_ = 0.0;
+    double a_[2][10] = {};
+};
+
 // Restores a warp control's WarpOrder when it goes out of scope.
 struct OrderOverride {
     WarpControl *w;
@@ -314,17 +596,14 @@ struct OrderOverride {
     ~OrderOverride() { w->WarpOrder = saved; }
 };
 
-} // namespace
-
-extern "C" {
-
-int KSMpoly_get_default_nonLL_extents(DatasetHeader *h, int, double *tlx, double *tly, double *brx,
-                                      double *bry) {
+// The polynomial extents, with the fit first or on the sets as they are.
+int poly_extents(DatasetHeader *h, bool fit, double *tlx, double *tly, double *brx, double *bry) {
     WarpControl *w = nullptr;
     if (int rc = warp_of(h, &w))
         return rc;
-    if (int rc = KSMpoly_calc_coeffs(h))
-        return rc;
+    if (fit)
+        if (int rc = KSMpoly_calc_coeffs(h))
+            return rc;
     const CoordSpace &cs = w->CoordinateSpace;
     Bounds b(is_raw_type(&cs));
     const double W = h->rasterinfo.NrOfCellsPerLine, H = h->rasterinfo.NrOfLines;
@@ -334,7 +613,9 @@ int KSMpoly_get_default_nonLL_extents(DatasetHeader *h, int, double *tlx, double
     const bool affine = inverse.order() == 1 && cs.coordinate_type != CoordSys_LL;
     const double step = affine ? std::fmax(W, H) : 1.0;
     int walked = 0;
-    if (inverse.pure()) {
+    if (inverse.pure() && !affine && BoundedWalk(inverse).run(W, H, b)) {
+        // every cell that can decide a bound was inverted from the start point
+    } else if (inverse.pure()) {
         if (!walk_outline_shared(inverse, W, H, step, b))
             walked = kss_error::cannot_solve_equation();
     } else {
@@ -381,6 +662,24 @@ int KSMpoly_get_default_nonLL_extents(DatasetHeader *h, int, double *tlx, double
     }
     fallback.write(tlx, tly, brx, bry);
     return 0;
+}
+
+} // namespace
+
+extern "C" {
+
+int KSMpoly_get_default_nonLL_extents(DatasetHeader *h, int, double *tlx, double *tly, double *brx,
+                                      double *bry) {
+    return poly_extents(h, true, tlx, tly, brx, bry);
+}
+
+int KSMpoly_get_fitted_nonLL_extents(DatasetHeader *h, int, double *tlx, double *tly, double *brx,
+                                     double *bry) {
+    WarpControl *w = nullptr;
+    if (int rc = warp_of(h, &w))
+        return rc;
+    // A fit would first bring output x into one turn: where that changes a point, it is done.
+    return poly_extents(h, !output_x_normalised(w), tlx, tly, brx, bry);
 }
 
 int KSMtri_get_default_nonLL_extents(DatasetHeader *h, int whole, double *tlx, double *tly,

@@ -43,14 +43,19 @@ double wrap(double x, double turn) {
     return x;
 }
 
-void normalise_output_x(WarpControl *w) {
+// The turn of the output x of a warp control's space (0 when its x does not turn).
+double turn_of(const WarpControl *w) {
     const CoordSpace &cs = w->CoordinateSpace;
-    double turn = 0.0;
     if (cs.coordinate_type == CoordSys_LL)
-        turn = kTwoPi;
-    else if (cs.coordinate_type == CoordSys_EN && cs.projection != nullptr &&
-             KSS_strcasecmp(cs.projection, "GEODETIC") == 0)
-        turn = 360.0;
+        return kTwoPi;
+    if (cs.coordinate_type == CoordSys_EN && cs.projection != nullptr &&
+        KSS_strcasecmp(cs.projection, "GEODETIC") == 0)
+        return 360.0;
+    return 0.0;
+}
+
+void normalise_output_x(WarpControl *w) {
+    const double turn = turn_of(w);
     if (turn == 0.0 || w->ControlPoints == nullptr)
         return;
     for (int i = 0; i < w->NrControlPoints; ++i)
@@ -157,6 +162,19 @@ void expand(int m, const double *scaled, double cx, double cy, double sx, double
 }
 
 } // namespace
+
+bool output_x_normalised(const WarpControl *w) {
+    const double turn = turn_of(w);
+    if (turn == 0.0 || w->ControlPoints == nullptr)
+        return true;
+    for (int i = 0; i < w->NrControlPoints; ++i) {
+        const double x = w->ControlPoints[i].ToX, wrapped = wrap(x, turn);
+        // the same value, bit for bit (NaN stays NaN)
+        if (std::memcmp(&x, &wrapped, sizeof x) != 0)
+            return false;
+    }
+    return true;
+}
 
 int count_enabled_points(const WarpControl *w) {
     if (w == nullptr || w->ControlPoints == nullptr)

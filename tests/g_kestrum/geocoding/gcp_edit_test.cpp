@@ -360,6 +360,38 @@ TEST_F(GcpEditor, ThreePointsOnShowNothingTheFourthBringsItAll) {
     EXPECT_EQ(info.mean_rms, mean);
 }
 
+TEST(GcpRmsText, IsWhatPrintfGivesForEveryValue) {
+    // Exact halves of a hundredth (m / 8), the doubles on both sides of the other halves,
+    // spread values, tiny and large ones and those the C library takes: each text is that of
+    // "%.2f", and exactly 0 is empty.
+    std::vector<double> values = {0.0,    1e-300, 4.9e-3, 5e-3,   0.015,     0.025, 1e13,
+                                  1e15,   1e20,   -1.25,  -0.004, HUGE_VAL,  NAN,   0.999999999,
+                                  99.995, 2.675,  1.005,  1.115,  123456.785};
+    for (int m = 1; m < 4000; ++m)
+        values.push_back(m / 8.0);
+    for (int k = 0; k < 20000; ++k) {
+        const double half = (k + 0.5) / 100;
+        values.push_back(half);
+        values.push_back(std::nextafter(half, 0.0));
+        values.push_back(std::nextafter(half, 1e300));
+    }
+    unsigned long long seed = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double unit = static_cast<double>(seed >> 11) / 9007199254740992.0;
+        values.push_back(unit * std::pow(10.0, i % 16 - 3));
+    }
+    for (const double v : values) {
+        char ours[64], theirs[64];
+        gcp_rms_text(v, ours);
+        if (v == 0.0)
+            theirs[0] = '\0';
+        else
+            std::snprintf(theirs, sizeof theirs, "%.2f", v);
+        ASSERT_STREQ(ours, theirs) << std::hexfloat << v;
+    }
+}
+
 TEST_F(GcpEditor, RawSpaceGridRunsDownward) {
     set_space(warp->CoordinateSpace, "RAW", "RAW", CoordSys_RAW, "natural");
     warp->WarpOrder = 1;

@@ -311,6 +311,49 @@ TEST(Printm, GroupsOfEightColumns) {
     EXPECT_EQ(out, want);
 }
 
+TEST(NormalEquations, EveryEntryIsItsSumInPointOrder) {
+    // Fifty points with values whose sums round: every entry of the three systems is, bit for
+    // bit, the sum over the points in order of T_i T_j (or u T_i, v T_i), and zero outside the
+    // two blocks.
+    constexpr int n = 50;
+    double cells[2 * n], fits[2 * n];
+    for (int p = 0; p < n; ++p) {
+        cells[2 * p] = std::fmod(p * 37.913, 401.0) + 0.1;
+        cells[2 * p + 1] = std::fmod(p * 71.337, 299.0) + 0.3;
+        fits[2 * p] = 0.37 + std::fmod(p * 0.6180339887, 1.0);
+        fits[2 * p + 1] = -0.91 + std::fmod(p * 0.7548776662, 1.0);
+    }
+    double *M[3], *R[3];
+    ASSERT_EQ(ld_reg_mat(n, cells, fits, &M[0], &R[0], &M[1], &R[1], &M[2], &R[2]), 0);
+    const int terms[3] = {3, 6, 10};
+    for (int o = 0; o < 3; ++o) {
+        const int m = terms[o], size = 2 * m;
+        for (int i = 0; i < size; ++i) {
+            for (int j = 0; j < size; ++j) {
+                double want = 0.0;
+                if ((i < m) == (j < m))
+                    for (int p = 0; p < n; ++p) {
+                        const double x = fits[2 * p], y = fits[2 * p + 1];
+                        const double xx = x * x, yy = y * y;
+                        const double t[10] = {1,  x,      y,      x * y,  xx,
+                                              yy, xx * y, x * yy, xx * x, yy * y};
+                        want += t[i % m] * t[j % m];
+                    }
+                ASSERT_EQ(M[o][i * size + j], want) << o << ": " << i << "," << j;
+            }
+            double side = 0.0;
+            for (int p = 0; p < n; ++p) {
+                const double x = fits[2 * p], y = fits[2 * p + 1];
+                const double xx = x * x, yy = y * y;
+                const double t[10] = {1, x, y, x * y, xx, yy, xx * y, x * yy, xx * x, yy * y};
+                side += cells[2 * p + (i < m ? 0 : 1)] * t[i % m];
+            }
+            ASSERT_EQ(R[o][i], side) << o << ": " << i;
+        }
+    }
+    safe_free(M[0]);
+}
+
 TEST(NormalEquations, BlocksSumsAndResults) {
     // Points (u, v) at fitting positions (X, Y).
     const double cells[] = {1, 2, 3, 4, 5, 6, 7, 8};

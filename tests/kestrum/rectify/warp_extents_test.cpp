@@ -156,41 +156,105 @@ TEST(WarpExtents, PolynomialFallsBackOnControlPointsAndLinearCorners) {
 }
 
 TEST(WarpExtents, PolynomialOutlineIsTheWalkOfEveryCellInOrder) {
-    // A bent cubic warp of a large scan, in a projected and in a RAW space: the extents are
-    // exactly the bounds of every outline cell converted one after the other.
-    for (int type : {CoordSys_EN, CoordSys_RAW}) {
-        SCOPED_TRACE(type);
-        std::vector<Gcp> gcps;
-        for (int i = 0; i < 60; ++i) {
-            const double c = std::fmod(i * 137.31, 4000.0), l = std::fmod(i * 91.77, 3000.0);
-            gcps.push_back({c, l, 321000.0 + 0.98 * c + 0.05 * l + 2e-5 * c * c + 0.3 * std::sin(i),
-                            5810000.0 - 0.03 * c - 1.01 * l + 1e-5 * c * l + 0.3 * std::cos(i), 0});
+    // The extents are exactly the bounds of every outline cell converted one after the other,
+    // for bent warps of large and odd-sized scans in projected and RAW spaces: a cubic one, a
+    // north-up one whose edges are flat to a millimetre or exactly (the bounds are decided by
+    // the inversions' last digits), a mirrored quadratic one, and one bent so much that the
+    // conversion of far cells takes many steps.
+    struct Case {
+        const char *name;
+        int W, H, order, points;
+        double e0, ec, el, ecc, ecl, n0, nc, nl, ncl, noise;
+    };
+    const Case cases[] = {
+        {"cubic", 4000, 3000, 3, 60, 321000, 0.98, 0.05, 2e-5, 0, 5810000, -0.03, -1.01, 1e-5, 0.3},
+        {"odd size", 413, 297, 3, 30, 321000, 0.98, 0.05, 2e-5, 0, 5810000, -0.03, -1.01, 1e-5,
+         0.3},
+        {"north-up", 3000, 2500, 3, 40, 321000, 1, 0, 0, 0, 5810000, 0, -1, 0, 1e-3},
+        {"north-up, exact", 3000, 2500, 3, 40, 321000, 1, 0, 0, 0, 5810000, 0, -1, 0, 0},
+        {"mirrored", 2000, 1500, 2, 20, 700000, -2, 0.1, 1e-5, 2e-6, 4000000, 0.05, -2, 0, 0.1},
+        {"strongly bent", 1000, 800, 3, 40, 400000, 1, 0.2, 1e-3, 5e-4, 5000000, 0.1, -1, 8e-4, 0},
+    };
+    for (const Case &k : cases) {
+        for (int type : {CoordSys_EN, CoordSys_RAW}) {
+            SCOPED_TRACE(std::string(k.name) + (type == CoordSys_RAW ? " RAW" : " EN"));
+            std::vector<Gcp> gcps;
+            for (int i = 0; i < k.points; ++i) {
+                // The first cases' points as they were; the others spread evenly (the R2
+                // sequence), for the first cases' steps nearly line up over other shapes.
+                double c = std::fmod(i * 137.31, k.W), l = std::fmod(i * 91.77, k.H);
+                if (&k - cases >= 2) {
+                    c = k.W * std::fmod(0.5 + i * 0.7548776662466927, 1.0);
+                    l = k.H * std::fmod(0.5 + i * 0.5698402909980532, 1.0);
+                }
+                gcps.push_back({c, l,
+                                k.e0 + k.ec * c + k.el * l + k.ecc * c * c + k.ecl * c * l +
+                                    k.noise * std::sin(i),
+                                k.n0 + k.nc * c + k.nl * l + k.ncl * c * l + k.noise * std::cos(i),
+                                0});
+            }
+            Header img{image(k.W, k.H, Warp_Polynomial, gcps, k.order, type)};
+            double tlx, tly, brx, bry;
+            ASSERT_EQ(KSMpoly_get_default_nonLL_extents(img.h, 1, &tlx, &tly, &brx, &bry), 0);
+            const bool raw = type == CoordSys_RAW;
+            double xmin = 1e300, xmax = -1e300, ymin = 1e300, ymax = -1e300;
+            auto at = [&](double x, double y) {
+                double ox = 0, oy = 0;
+                ASSERT_EQ(KSMpoly_cvt_cell_to_coord_approx(img.h, 0, 0, 0, 1, x, y, &ox, &oy), 0);
+                xmin = std::fmin(xmin, ox);
+                xmax = std::fmax(xmax, ox);
+                ymin = std::fmin(ymin, oy);
+                ymax = std::fmax(ymax, oy);
+            };
+            for (double x = 0; x <= k.W; ++x)
+                at(x, 0);
+            for (double y = 0; y <= k.H; ++y)
+                at(k.W, y);
+            for (double x = 0; x <= k.W; ++x)
+                at(x, k.H);
+            for (double y = 0; y <= k.H; ++y)
+                at(0, y);
+            EXPECT_EQ(tlx, xmin);
+            EXPECT_EQ(brx, xmax);
+            EXPECT_EQ(tly, raw ? ymin : ymax);
+            EXPECT_EQ(bry, raw ? ymax : ymin);
         }
-        Header img{image(4000, 3000, Warp_Polynomial, gcps, 3, type)};
-        double tlx, tly, brx, bry;
-        ASSERT_EQ(KSMpoly_get_default_nonLL_extents(img.h, 1, &tlx, &tly, &brx, &bry), 0);
-        const bool raw = type == CoordSys_RAW;
-        double xmin = 1e300, xmax = -1e300, ymin = 1e300, ymax = -1e300;
-        auto at = [&](double x, double y) {
-            double ox = 0, oy = 0;
-            ASSERT_EQ(KSMpoly_cvt_cell_to_coord_approx(img.h, 0, 0, 0, 1, x, y, &ox, &oy), 0);
-            xmin = std::fmin(xmin, ox);
-            xmax = std::fmax(xmax, ox);
-            ymin = std::fmin(ymin, oy);
-            ymax = std::fmax(ymax, oy);
-        };
-        for (double x = 0; x <= 4000; ++x)
-            at(x, 0);
-        for (double y = 0; y <= 3000; ++y)
-            at(4000, y);
-        for (double x = 0; x <= 4000; ++x)
-            at(x, 3000);
-        for (double y = 0; y <= 3000; ++y)
-            at(0, y);
-        EXPECT_EQ(tlx, xmin);
-        EXPECT_EQ(brx, xmax);
-        EXPECT_EQ(tly, raw ? ymin : ymax);
-        EXPECT_EQ(bry, raw ? ymax : ymin);
+    }
+}
+
+TEST(WarpExtents, FittedPolynomialExtentsAreThoseOfAFreshFit) {
+    // After a fit the extents without a second fit equal those with one; where the fit would
+    // bring a point's x into one turn first (190 degrees in a GEODETIC space, held so by a
+    // caller that kept its points' numbers), the fit is made and moves the point as it would.
+    for (const bool geodetic : {false, true}) {
+        SCOPED_TRACE(geodetic);
+        std::vector<Gcp> gcps;
+        for (int i = 0; i < 12; ++i) {
+            const double c = 900 * std::fmod(0.5 + i * 0.7548776662466927, 1.0);
+            const double l = 700 * std::fmod(0.5 + i * 0.5698402909980532, 1.0);
+            gcps.push_back(geodetic ? Gcp{c, l, 175 + c * 1e-2 + 1e-6 * c * l, 40 - l * 1e-2, 0}
+                                    : Gcp{c, l, 400000 + 2 * c + 1e-4 * c * c, 5e6 - 2 * l, 0});
+        }
+        Header fresh{image(900, 700, Warp_Polynomial, gcps, 2)};
+        Header kept{image(900, 700, Warp_Polynomial, gcps, 2)};
+        for (DatasetHeader *h : {fresh.h, kept.h})
+            if (geodetic)
+                rectify_test::set_space(&h->rasterinfo.warp_control->CoordinateSpace, "WGS84",
+                                        "GEODETIC", CoordSys_EN);
+        ASSERT_EQ(KSMpoly_calc_coeffs(kept.h), 0);
+        ControlPoint *points = kept.h->rasterinfo.warp_control->ControlPoints;
+        for (size_t i = 0; i < gcps.size(); ++i)
+            points[i].ToX = gcps[i].to_x; // as the caller holds them
+        double a[4], b[4];
+        ASSERT_EQ(KSMpoly_get_default_nonLL_extents(fresh.h, 1, &a[0], &a[1], &a[2], &a[3]), 0);
+        ASSERT_EQ(KSMpoly_get_fitted_nonLL_extents(kept.h, 1, &b[0], &b[1], &b[2], &b[3]), 0);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(a[k], b[k]) << k;
+        const ControlPoint *moved = fresh.h->rasterinfo.warp_control->ControlPoints;
+        for (size_t i = 0; i < gcps.size(); ++i)
+            EXPECT_EQ(points[i].ToX, moved[i].ToX) << i;
+        if (geodetic)
+            EXPECT_LT(moved[gcps.size() - 1].ToX, 0.0); // beyond 180 degrees, brought round
     }
 }
 

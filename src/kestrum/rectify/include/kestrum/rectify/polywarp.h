@@ -43,6 +43,9 @@ int KSMpoly_calc_coeffs(DatasetHeader *header);
 // no polynomial: error 192.
 int KSMpoly_cvt_coord_to_cell(DatasetHeader *header, const Dscoord *coordinate, double *cell_x,
                               double *cell_y);
+// The coefficient set and size that KSMpoly_cvt_coord_to_cell evaluates with warp_xy, for a
+// caller that converts many coordinates through one fit; its errors as that routine's.
+int KSMpoly_coord_to_cell_set(DatasetHeader *header, const double **set, int *count);
 // Input cell to output coordinate by Newton inversion (at most 50 steps, squared cell distance
 // 1e-8), from the given fitting-space start when start_given is set, else from the first
 // enabled control point. With non_ll set, a warp in an LL space answers in the EN form of that

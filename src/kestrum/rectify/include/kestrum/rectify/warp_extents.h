@@ -25,6 +25,12 @@ int KSMrect_get_default_nonLL_extents(DatasetHeader *header, int whole_image, do
 int KSMpoly_get_default_nonLL_extents(DatasetHeader *header, int whole_image, double *top_left_x,
                                       double *top_left_y, double *bottom_right_x,
                                       double *bottom_right_y);
+// The same for a warp control whose coefficient sets KSMpoly_calc_coeffs has fitted to its
+// control points as they stand: the result of KSMpoly_get_default_nonLL_extents without
+// fitting them again.
+int KSMpoly_get_fitted_nonLL_extents(DatasetHeader *header, int whole_image, double *top_left_x,
+                                     double *top_left_y, double *bottom_right_x,
+                                     double *bottom_right_y);
 // With fewer than 2 control points the extents of those there are are written, and 176 is
 // returned.
 int KSMtri_get_default_nonLL_extents(DatasetHeader *header, int whole_image, double *top_left_x,
