@@ -226,12 +226,18 @@ outline = {(x, y) for x in range(x1, x1 + w1) for y in (y1, y1 + h1 - 1)} | \
           {(x, y) for y in range(y1, y1 + h1) for x in (x1, x1 + w1 - 1)}
 got = changed("b0", "b1") - square(497, 277)
 assert got == outline - square(497, 277), (len(got), len(outline), sorted(got ^ outline)[:10])
-# 1 m pixels from (500000, 5999520) at the bottom-left.
+# 1 m pixels from (500000, 5999520) at the bottom-left. One object alone is scaled so that its
+# outline, the 1-point line at 96 dots per inch included, fills the drag rectangle: its top-left
+# corner goes half a line width inside the rectangle's.
 old = [tuple(map(float, p.split(","))) for p in before.split()[13:]]
 new = [tuple(map(float, p.split(","))) for p in after.split()[13:]]
+lw = 96 / 72
+cx, cy, kx, ky = lw / 2, lw / 2 - 0.5, lw - 0.5, lw - 1.5
+sx, sy = (w1 - kx) / (w0 - kx), (h1 - ky) / (h0 - ky)
+left, top = min(x for x, _ in old) - 500000, max(y for _, y in old) - 5999520
 for (ox, oy), (nx, ny) in zip(old, new):
     px, py = ox - 500000, oy - 5999520
-    ex, ey = x1 + (px - x0) * w1 / w0, y1 + (py - y0) * h1 / h0
+    ex, ey = x1 + cx + (px - left) * sx, y1 + h1 - cy + (py - top) * sy
     # (the dump prints 12 digits)
     assert abs(nx - 500000 - ex) < 1e-5 and abs(ny - 5999520 - ey) < 1e-5, (ox, oy, nx, ny, ex, ey)
 assert len(new) == 4

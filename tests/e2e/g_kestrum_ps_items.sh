@@ -71,9 +71,14 @@ STEPS
     has "$out" "notice: error drawing map comp item: Unable to draw the Map Composition Object"
     [[ $(grep -c "^fast preview: 1$" <<<"$out") == 1 ]] || fail "$tmp: fast preview: $out"
     # The item files, private in the private temporary directory: the two items, and the
-    # failing legend's twice (drawn, then by the draw handler that switches it).
+    # failing legend's twice (drawn, then by the draw handler that switches it); after the
+    # resize the window's objects are laid out again and its items drawn anew, then the last.
     mapfile -t files < <(find "$tmp" -name 'ksmgs*.ps' -printf '%T@ %p\n' | sort -n | cut -d' ' -f2-)
-    [[ ${#files[@]} == 5 ]] || fail "$tmp: ${#files[@]} item files: ${files[*]}"
+    [[ ${#files[@]} -ge 5 ]] || fail "$tmp: ${#files[@]} item files: ${files[*]}"
+    for i in 0 1 2 3; do
+        grep -q kestrum_no_such_operator "${files[$i]}" && failing=1 || failing=0
+        [[ $failing == $((i >= 2)) ]] || fail "$tmp: item file $i: ${files[*]}"
+    done
     for f in "${files[@]}"; do
         [[ $(stat -c %a "$f") == 600 && $(stat -c %a "$(dirname "$f")") == 700 ]] ||
             fail "$tmp: $f is not private"
@@ -84,7 +89,7 @@ done
 # unit (the prologue carries the window's 96 dpi): each paints inside its box.
 good=()
 for f in "${files[@]}"; do grep -q kestrum_no_such_operator "$f" || good+=("$f"); done
-[[ ${#good[@]} == 3 ]] || fail "${#good[@]} item files without the failing legend"
+[[ ${#good[@]} -ge 3 ]] || fail "${#good[@]} item files without the failing legend"
 # The two drawn before the resize, which the prologue was written for.
 cat "$work/prologue.ps" "${good[0]}" "${good[1]}" >"$work/all.ps"
 printf '\nKSMGSshowpage\n' >>"$work/all.ps"

@@ -1,7 +1,9 @@
-// Clicks on annotation objects by their shapes, and the margins of map items' legend rules.
+// Clicks on annotation objects by their shapes, the margins of map items' legend rules, and the
+// window rectangles of objects, features and map items.
 #include "annot_hit.h"
 #include "annot_state.h"
 
+#include "kestrum/arcinfo/arc_coverage.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/coordspace.h"
@@ -126,6 +128,154 @@ TEST(LegendItemMargins, RuleNamesAndTheirMargins) {
     legend_item_margins(box, &l, &r, &t, &b);
     EXPECT_EQ(l + r + t + b, 0);
     vf_obj(box);
+    // A rule is read once and kept; one that cannot be read is not.
+    const LegendRuleMargins *kept = legend_rule_margins("Legends/ScaleBar");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(legend_rule_margins("Legends/ScaleBar"), kept);
+    EXPECT_EQ(legend_rule_margins("NoSuchRule"), nullptr);
+    EXPECT_EQ(legend_rule_margins(""), nullptr);
+}
+
+TEST_F(AnnotHit, CoverageArcsAreHitAlongTheirVertices) {
+    // The tolerance is 8 points, 8 cells at 72 dots per inch.
+    double xy[] = {10, 100, 100, 100, 100, 200};
+    ArcArc arc{};
+    arc.vertex_count = 3;
+    arc.vertices = xy;
+    AnnotItemData data{nullptr, &arc};
+    vdomainObject item;
+    item.bounds = {0, 0, 400, 300};
+    item.data = &data;
+    item.type = ANNOT_ITEM_ARC;
+    s.kind = 2;
+    const struct {
+        short x, y;
+        bool hit;
+    } cases[] = {
+        {50, 107, true}, {50, 109, false}, {93, 150, true}, {91, 150, false}, {150, 150, false}};
+    for (const auto &c : cases) {
+        const vrect r{c.x, c.y, 1, 1};
+        EXPECT_EQ(annot_hit_test(&s, &item, &r), c.hit) << c.x << "," << c.y;
+    }
+    arc.vertex_count = 1; // one vertex is no line
+    const vrect on{50, 100, 1, 1};
+    EXPECT_FALSE(annot_hit_test(&s, &item, &on));
+}
+
+TEST_F(AnnotHit, ObjectAndFeatureRectanglesGrowForLinesAndHandles) {
+    VectorObject *box = nullptr, *oval = nullptr, *point = nullptr;
+    vs_box(&box, CoordSys_RAW, 0, 10, 10, 0);
+    vs_oval(&oval, CoordSys_RAW, 0, 10, 10, 0);
+    vs_point(&point, CoordSys_RAW, 5, 5);
+    VectorObject *poly = line(VOBJ_POLY, {{0, 0}, {10, 10}}, 3.0f);
+    const struct {
+        VectorObject *o;
+        float width;
+        vrect in, want;
+    } cases[] = {
+        {box, 1.0f, {10, 10, 2, 2}, {7, 7, 8, 8}},           // a 2 x 2 box: 8 x 8
+        {box, 1.0f, {10, 10, 3, 3}, {8, 8, 7, 7}},           // half of 5, towards zero
+        {box, 1.0f, {10, 10, 100, 50}, {10, 10, 100, 50}},   // 1 point or less: no growth
+        {box, 3.0f, {10, 10, 100, 50}, {9, 9, 102, 52}},     // half of 3 cells, truncated
+        {poly, 3.0f, {10, 10, 100, 50}, {8, 8, 104, 54}},    // half of 3 cells, rounded
+        {poly, 3.0f, {0, 10, 32760, 50}, {0, 8, 32760, 54}}, // no room across
+        {oval, 2.0f, {10, 10, 100, 50}, {9, 9, 102, 52}},
+        {point, 0.0f, {10, 10, 2, 2}, {10, 10, 2, 2}}, // points keep their rectangle
+    };
+    for (const auto &c : cases) {
+        if (c.o->type == VOBJ_OVAL)
+            c.o->oval.width = c.width;
+        else if (c.o->type != VOBJ_POINT)
+            c.o->poly.width = c.width;
+        vrect r = c.in;
+        annot_object_rect(&s, c.o, &r);
+        EXPECT_TRUE(r.x == c.want.x && r.y == c.want.y && r.w == c.want.w && r.h == c.want.h)
+            << c.o->type << " " << c.width << ": " << r.x << " " << r.y << " " << r.w << " " << r.h;
+    }
+    for (VectorObject *o : {box, oval, point, poly})
+        vf_obj(o);
+    const struct {
+        int type;
+        vrect in, want;
+    } features[] = {
+        {ANNOT_ITEM_ARC, {10, 10, 3, 1}, {8, 7, 7, 7}}, // grown by 2, then 7 x 5 by half of 1, 3
+        {ANNOT_ITEM_ARC, {10, 10, 40, 20}, {8, 8, 44, 24}},
+        {ANNOT_ITEM_LABEL, {10, 10, 4, 4}, {10, 10, 4, 4}},
+        {ANNOT_ITEM_TIC, {10, 10, 2, 13}, {7, 10, 8, 13}},
+    };
+    for (const auto &c : features) {
+        vdomainObject item;
+        item.type = c.type;
+        vrect r = c.in;
+        annot_feature_rect(&s, &item, &r);
+        EXPECT_TRUE(r.x == c.want.x && r.y == c.want.y && r.w == c.want.w && r.h == c.want.h)
+            << c.type << ": " << r.x << " " << r.y << " " << r.w << " " << r.h;
+    }
+}
+
+TEST(AnnotItemRect, MapItemsGrowByTheirLegendMarginsAtTheResolution) {
+    Algorithm *a = nullptr;
+    ASSERT_EQ(ea_algorithm(&a), 0);
+    a->DotsPerInchAcross = 72;
+    a->DotsPerInchDown = 144;
+    AnnotDataStruct *s = annot_state_new();
+    s->algorithm = a;
+    vdomain *domain = vdomainCreate();
+    s->domain = domain;
+    VectorObject *map = nullptr, *box = nullptr;
+    ASSERT_EQ(vs_map_box(&map, CoordSys_RAW, 0, 10, 10, 0), 0);
+    ASSERT_EQ(vs_box(&box, CoordSys_RAW, 0, 10, 10, 0), 0);
+    AnnotItemData map_data{map, nullptr}, box_data{box, nullptr};
+    const vrect at{100, 100, 50, 40};
+    vdomainObject *map_item = vdomainAddObject(domain, VOBJ_MAP_BOX, &at, &map_data);
+    vdomainObject *box_item = vdomainAddObject(domain, VOBJ_BOX, &at, &box_data);
+    // Without an editor on the domain there is no rectangle.
+    EXPECT_EQ(annot_item_rect(domain, map_item), nullptr);
+    vdomainSetData(domain, s);
+    const struct {
+        int kind;
+        vdomainObject *item;
+        const char *attrib;
+        vrect want;
+    } cases[] = {
+        // Half an inch: 36 cells across, 72 down.
+        {0, map_item, "Title = \"x\"", {64, 28, 122, 184}},
+        {1, map_item, "Title = \"x\"", {64, 28, 122, 184}},
+        // The scale bar's rule asks for no margins.
+        {0, map_item, "Name =  \"Legends/ScaleBar\"\n", {100, 100, 50, 40}},
+        {0, box_item, "Title = \"x\"", {100, 100, 50, 40}},
+        // A coverage has no map items.
+        {2, map_item, "Title = \"x\"", {100, 100, 50, 40}},
+    };
+    for (const auto &c : cases) {
+        s->kind = c.kind;
+        safe_free(map->attrib);
+        map->attrib = strsave(c.attrib);
+        const vrect *r = annot_item_rect(domain, c.item);
+        ASSERT_NE(r, nullptr);
+        EXPECT_TRUE(r->x == c.want.x && r->y == c.want.y && r->w == c.want.w && r->h == c.want.h)
+            << c.kind << " " << c.attrib << ": " << r->x << " " << r->y << " " << r->w << " "
+            << r->h;
+    }
+    // The selection's rectangle unites the items' rectangles.
+    s->kind = 0;
+    safe_free(map->attrib);
+    map->attrib = strsave("Title = \"x\"");
+    vdomainObjectSet *set = vdomainGetObjectSet(domain, nullptr);
+    vrect all{};
+    annot_selection_rect(domain, &all, set);
+    vdomainDestroyObjectSet(set);
+    EXPECT_TRUE(all.x == 64 && all.y == 28 && all.w == 122 && all.h == 184);
+    s->kind = -1; // nor any other kind
+    EXPECT_EQ(annot_item_rect(domain, box_item), nullptr);
+    vdomainSetData(domain, nullptr);
+    vdomainDestroy(domain);
+    s->domain = nullptr;
+    s->algorithm = nullptr;
+    annot_state_free(s);
+    vf_obj(map);
+    vf_obj(box);
+    ef_algorithm(a);
 }
 
 } // namespace

@@ -102,11 +102,12 @@ TEST_F(AnnotFeatures, FeatureItemsByKind) {
     tic.y = 100;
     const AnnotFeatureRef ra{nullptr, a}, rl{nullptr, &label}, rt{nullptr, &tic};
     ASSERT_EQ(annot_add_feature_item(&s, &ra, ANNOT_ITEM_ARC, 1), 0);
-    // The arc's 3 by 1 box grown by 2 and then to at least 8 by 8.
+    // The arc's 3 by 1 box grown by 2, 7 by 5, then by half the shortfall to 8 on each side,
+    // rounded towards zero: 0 across, 1 down.
     const vrect r = s.current_item->bounds;
-    EXPECT_GE(r.w, 8);
-    EXPECT_GE(r.h, 8);
-    EXPECT_LE(r.x, 98);
+    EXPECT_EQ(r.w, 7);
+    EXPECT_EQ(r.h, 7);
+    EXPECT_EQ(r.x, 98);
     ASSERT_EQ(annot_add_feature_item(&s, &rl, ANNOT_ITEM_LABEL, 1), 0);
     EXPECT_EQ(s.current_item->bounds.x, 48);
     EXPECT_EQ(s.current_item->bounds.w, 4);

@@ -3,6 +3,7 @@
 #include "annot_page_relative.h"
 #include "annot_state.h"
 
+#include "kestrum/coords/page.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/coordspace.h"
@@ -91,6 +92,36 @@ TEST_F(AnnotPageRelative, APageWithoutAreaLeavesPointsWhereTheyAre) {
     EXPECT_DOUBLE_EQ(p->y, 1900);
     EXPECT_EQ(annot_object_set_page_relative(nullptr, p, 0), 0);
     vf_obj(p);
+}
+
+TEST_F(AnnotPageRelative, MapItemsMoveTextsKeepTheirSizeVerticalTextsChangeMeaning) {
+    const int ct = a->coordspace.coordinate_type;
+    VectorObject *item = nullptr, *text = nullptr, *vtext = nullptr;
+    ASSERT_EQ(vs_map_box(&item, ct, 1000, 2000, 1300, 1700), 0);
+    ASSERT_EQ(vs_text(&text, ct, 1200, 1800, 12), 0);
+    ASSERT_EQ(vs_vtext(&vtext, ct, 1200, 1800, 30), 0);
+    text->text.size = 12;
+    vtext->text.size = 30;
+    double wm = 0, hm = 0;
+    ASSERT_EQ(page_check_get_extents(a, &wm, &hm), 0);
+    ASSERT_EQ(hm, 300);
+    for (VectorObject *o : {item, text, vtext})
+        ASSERT_EQ(annot_object_set_page_relative(&s, o, 1), 1);
+    EXPECT_NEAR(item->x, u(1000), 1e-12);
+    EXPECT_NEAR(std::fmax(item->x1, item->x2), u(1300), 1e-12);
+    EXPECT_NEAR(std::fmin(item->y1, item->y2), v(1700), 1e-12);
+    // A text's points size is the same in either form; a vertical text's becomes the share of
+    // the page its height in metres takes: (8 / 10) x (30 / 300).
+    EXPECT_EQ(text->text.size, 12);
+    EXPECT_FLOAT_EQ(vtext->text.size, 0.08f);
+    for (VectorObject *o : {item, text, vtext})
+        ASSERT_EQ(annot_object_set_page_relative(&s, o, 0), 1);
+    EXPECT_NEAR(item->x, 1000, 1e-9);
+    EXPECT_NEAR(item->y, 2000, 1e-9);
+    EXPECT_EQ(text->text.size, 12);
+    EXPECT_NEAR(vtext->text.size, 30, 30 * 1e-6);
+    for (VectorObject *o : {item, text, vtext})
+        vf_obj(o);
 }
 
 } // namespace

@@ -144,6 +144,8 @@
 //   tab, geo-...             the geocoding wizard's steps (probe_geocode.h)
 //   grid-...                 the gridding wizard's steps (probe_grid.h)
 //   page-...                 the page set-up dialog's steps (probe_page.h)
+//   textdlg-..., savedlg-... the text style and save-as windows' steps (probe_textdlg.h)
+//   size-...                 the layout of annotation objects (probe_size.h)
 //   objset-...               the annotation object-set services' steps (probe_objset.h)
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
 #include "alg_properties.h"
@@ -195,6 +197,8 @@
 #include "probe_map.h"
 #include "probe_objset.h"
 #include "probe_page.h"
+#include "probe_size.h"
+#include "probe_textdlg.h"
 #include "radar_frame.h"
 #include "records.h"
 #include "rwl_link.h"
@@ -464,6 +468,8 @@ extern vdialog *d3_settings_window;
 vdialog *shell_dialog(const std::string &name) {
     if (vdialog *page = page_probe_dialog(name))
         return page;
+    if (vdialog *d = textdlg_probe_dialog(name))
+        return d;
     if (name == "diagram_window")
         return diagram_window;
     if (name == "d3_settings_dialog")
@@ -580,6 +586,8 @@ vdialogItem *dialog_item(const std::string &name) {
     if (vdialogItem *item = annot_styles_probe_item(name))
         return item;
     for (const char *d : {"geoposition_dialog",
+                          "annot_text_dialog",
+                          "annot_save_dialog",
                           "page_dialog",
                           "traverse_dialog",
                           "trav_save_dialog",
@@ -1230,9 +1238,11 @@ void run_steps() {
         } else if (annot_styles_probe_step(step, words)) {
         } else if (geocode_probe_step(step, words)) {
         } else if (page_probe_step(step, words)) {
+        } else if (textdlg_probe_step(step, words)) {
         } else if (objset_probe_step(step, words)) {
         } else if (grid_probe_step(step, words)) {
         } else if (map_probe_step(step, words)) {
+        } else if (size_probe_step(step, words)) {
         } else if (step == "scatter-open") {
             std::string path;
             std::getline(words >> std::ws, path);

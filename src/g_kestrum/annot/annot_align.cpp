@@ -166,13 +166,13 @@ void annot_align_apply() {
     const int vcode = vertical == 1 ? 2 : vertical == 2 ? 4 : vertical == 3 ? 5 : 0;
     const int hcode = horizontal == 1 ? 1 : horizontal == 2 ? 3 : horizontal == 3 ? 5 : 0;
     vrect all{0, 0, 0, 0};
-    annot_rect_of_set(s->domain, &all, set);
+    annot_selection_rect(s->domain, &all, set);
     annot_selection_frame_clear(s);
     s->batch_move = 1;
     align_items(s, accepted, vcode, hcode);
     const int update = s->canvas_update;
     s->canvas_update = 1;
-    annot_rect_grow8(&all);
+    annot_grow_handles(&all);
     s->selection_rect = all;
     if (s->view)
         vdomainviewInvalRect(s->view, &all, 0);

@@ -334,7 +334,7 @@ void annot_delete_selected(AnnotDataStruct *s) {
     _vdomainRemoveObjects(s->domain, set);
     vdomainDestroyObjectSet(set);
     annot_selection_frame_clear(s);
-    annot_update_extents(s);
+    annot_update_scroll_extent(s);
     s->modified = 1;
     s->current_object = nullptr;
     s->last_object = nullptr;
@@ -345,8 +345,11 @@ void annot_delete_selected(AnnotDataStruct *s) {
 void annot_invalidate_object(AnnotDataStruct *s, vdomainObject *object) {
     if (!s || !s->view)
         return;
-    vrect r = annot_object_rect(s->domain, object);
-    annot_rect_grow8(&r);
+    const vrect *item = annot_item_rect(s->domain, object);
+    if (!item)
+        return;
+    vrect r = *item;
+    annot_grow_handles(&r);
     vdomainviewInvalRect(s->view, &r, 0);
 }
 
@@ -360,8 +363,8 @@ void annot_update_selection_bounds(AnnotDataStruct *s) {
     vrect all{0, 0, 0, 0};
     for (vdomainObject *o : set->objects) {
         annot_refresh_object_rect(s, o, 1);
-        const vrect r = annot_object_rect(s->domain, o);
-        vrectUnion(&all, &r, &all);
+        if (const vrect *r = annot_item_rect(s->domain, o))
+            vrectUnion(&all, r, &all);
     }
     annot_show_selection_rect(s, &all, 0);
     vdomainDestroyObjectSet(set);

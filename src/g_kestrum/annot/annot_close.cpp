@@ -9,6 +9,7 @@
 #include "annot_entry.h"
 #include "annot_info_dialog.h"
 #include "annot_palette.h"
+#include "annot_text_dialog.h"
 #include "canvas.h"
 #include "notify.h"
 #include "preferences.h"
@@ -245,7 +246,7 @@ void annot_shutdown() {
     if (annot_palette_dialog && vwindowIsOpen(annot_palette_dialog))
         vdialogClose(annot_palette_dialog);
     annot_line_dialog_close();
-    annot_text_dialogs_close();
+    annot_text_dialog_hide();
     annot_extent_dialog_close();
     annot_attrib_close();
     annot_point_dialog_close();

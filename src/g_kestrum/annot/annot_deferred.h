@@ -1,7 +1,6 @@
 #pragma once
-// What the tool palette starts that the editor does not do yet: loading and saving through the
-// choosers, the text style and map-composition dialogs and the line editing commands. Each
-// tells the user the feature is not there, or does nothing where nothing is shown.
+// What the tool palette starts beside its dialogs: loading and saving through the choosers and
+// the line editing commands.
 #include "annot_extent_dialog.h"
 #include "annot_line_dialog.h"
 #include "annot_point_dialog.h"
@@ -11,10 +10,6 @@ void annot_load_chooser(AnnotDataStruct *state);
 // 0 without state, else 1.
 int annot_file_save(AnnotDataStruct *state);
 void annot_save_chooser(AnnotDataStruct *state);
-void annot_save_as_dialog_open(int flag);
-void annot_save_dialog_enable(int flag);
-void annot_text_dialog_show(AnnotDataStruct *state, VectorObject *object, int type, int raise);
-void annot_text_dialog_enable(int flag);
 void annot_merge_polylines(AnnotDataStruct *state);
 void annot_split_polyline(AnnotDataStruct *state);
 void annot_remove_points(AnnotDataStruct *state);
@@ -24,4 +19,3 @@ int annot_find_selected_polyline(AnnotDataStruct *state, int polygons, vdomainOb
                                  int *count);
 // 1 while the annotation file loader runs.
 int annot_load_busy();
-void annot_text_dialogs_close();

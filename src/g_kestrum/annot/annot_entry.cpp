@@ -4,6 +4,7 @@
 #include "annot_handles.h"
 #include "annot_map_item.h"
 #include "annot_objset.h"
+#include "annot_text_dialog.h"
 
 #include "annot_align.h"
 #include "annot_attrib.h"
@@ -89,7 +90,7 @@ void drawing_finished(AnnotDataStruct *s, void *data) {
         s->pending_action = 0;
         vrect all{0, 0, 0, 0};
         if (vdomainObjectSet *set = vdomainGetObjectSet(s->domain, nullptr)) {
-            annot_rect_of_set(s->domain, &all, set);
+            annot_selection_rect(s->domain, &all, set);
             vdomainDestroyObjectSet(set);
         }
         annot_post_redraw_rect(s, &all);
@@ -216,7 +217,6 @@ void layer_colour_changed(AnnotDataStruct *s) {
     }
     annot_point_dialog_refresh();
     annot_line_dialog_refresh();
-    annot_text_style_refresh(0);
     annot_align_refresh();
     annot_extent_units_update();
     annot_attrib_selection_changed(0);
@@ -350,7 +350,7 @@ void annot_change_listener(int flag, void *data) {
         const int code = static_cast<int>(reinterpret_cast<intptr_t>(data));
         annot_point_dialog_refresh();
         annot_line_dialog_refresh();
-        annot_text_style_refresh(code);
+        annot_text_changed_cb();
         annot_align_refresh();
         annot_info_refresh();
         annot_extent_dialog_fill();

@@ -403,7 +403,7 @@ vrect object_rect(AnnotDataStruct *s, VectorObject *o) {
     annot_point_convert(s, o->x2, o->y2, &bx, &by, 0, o->page_flag);
     r = {static_cast<short>(ax), static_cast<short>(by), static_cast<short>(bx - ax),
          static_cast<short>(ay - by)};
-    annot_item_rect_margin(s, o, &r);
+    annot_object_rect(s, o, &r);
     return r;
 }
 
@@ -743,7 +743,7 @@ void annot_extent_apply(int position) {
                     annot_arc_transform(s, a, sx, sy, d1[0] - c1[0], d1[1] - c1[1]);
                 }
                 vrect r = corners_canvas_rect(s, a->xmin, a->ymax, a->xmax, a->ymin);
-                annot_feature_rect_margin(s, c, &r);
+                annot_feature_rect(s, c, &r);
                 set_bounds(s, c, r);
             } else if (c->type == ANNOT_ITEM_LABEL) {
                 auto *l = static_cast<ArcLabel *>(data->feature);
@@ -764,7 +764,7 @@ void annot_extent_apply(int position) {
         }
     }
     vrect bounds{0, 0, 0, 0};
-    annot_rect_of_set(s->domain, &bounds, set);
+    annot_selection_rect(s->domain, &bounds, set);
     vdomainDestroyObjectSet(set);
     vrectInset(&bounds, -4, -4, &bounds);
     s->selection_rect = bounds;

@@ -518,7 +518,7 @@ void annot_selection_marks_refresh(AnnotDataStruct *s) {
     for (vdomainObject *o : set->objects)
         annot_object_handles_draw(s, o, 1);
     vrect all{0, 0, 0, 0};
-    annot_rect_of_set(s->domain, &all, set);
+    annot_selection_rect(s->domain, &all, set);
     annot_selection_box_handles(s, &all);
     vdomainDestroyObjectSet(set);
 }

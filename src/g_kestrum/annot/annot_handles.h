@@ -66,11 +66,6 @@ void annot_selection_box_handles(AnnotDataStruct *state, const vrect *rect);
 // Takes the handles down, then marks each selected object and the box around the selection.
 void annot_selection_marks_refresh(AnnotDataStruct *state);
 
-// What a finished handle drag applies: the selected objects resized or moved from the drag start
-// bounds onto the drag rectangle; one object made the only selected one and resized from its
-// own rectangle.
-void annot_size_apply(AnnotDataStruct *state);
-void annot_size_object(vdomainObject *item, AnnotDataStruct *state);
 // The handle drag's rubber band for the handle at the pointer (feedback kinds as the canvas
 // item's), and the release that applies it.
 int annot_handle_drag_feedback(vdomainview *item, AnnotDataStruct *state, int kind, vpoint press,

@@ -122,84 +122,6 @@ AnnotItemData *annot_item_data_new(vdomain *, vdomainObject *, VectorObject *obj
     return new (std::nothrow) AnnotItemData{object, nullptr};
 }
 
-void annot_item_rect_margin(AnnotDataStruct *s, VectorObject *o, vrect *r) {
-    double p = 0;
-    int m = 0;
-    double g = 0;
-    switch (o->type) {
-    case VOBJ_POLY:
-    case VOBJ_POLYGON:
-        p = o->poly.width * s->line_width_scale;
-        m = static_cast<int>(p / 2 + 0.5);
-        g = 2 * (p + 1);
-        break;
-    case VOBJ_BOX:
-    case VOBJ_MAP_BOX:
-    case VOBJ_MAP_POLYGON:
-        p = o->poly.width * s->line_width_scale;
-        m = o->poly.width > 1.0f ? static_cast<int>(p / 2) : 0;
-        g = 2 * (p / 2 + 1);
-        break;
-    case VOBJ_OVAL:
-        p = o->oval.width * s->line_width_scale;
-        m = static_cast<int>(p / 2);
-        g = 2 * (p / 2 + 1);
-        break;
-    default:
-        break;
-    }
-    const int mx = r->w + g < 32767 ? m : 0, my = r->h + g < 32767 ? m : 0;
-    r->x = static_cast<short>(r->x - mx);
-    r->w = static_cast<short>(r->w + 2 * mx);
-    r->y = static_cast<short>(r->y - my);
-    r->h = static_cast<short>(r->h + 2 * my);
-    if (o->type != VOBJ_POINT) {
-        if (r->w < 8) {
-            const int grow = (8 - r->w) / 2;
-            r->x = static_cast<short>(r->x - grow);
-            r->w = static_cast<short>(r->w + 2 * grow);
-        }
-        if (r->h < 8) {
-            const int grow = (8 - r->h) / 2;
-            r->y = static_cast<short>(r->y - grow);
-            r->h = static_cast<short>(r->h + 2 * grow);
-        }
-    }
-}
-
-void annot_feature_rect_margin(AnnotDataStruct *, vdomainObject *item, vrect *r) {
-    if (!item || item->type != ANNOT_ITEM_ARC)
-        return;
-    r->x = static_cast<short>(r->x - 2);
-    r->y = static_cast<short>(r->y - 2);
-    r->w = static_cast<short>(r->w + 4);
-    r->h = static_cast<short>(r->h + 4);
-    if (r->w < 8) {
-        const int grow = (8 - r->w + 1) / 2;
-        r->x = static_cast<short>(r->x - grow);
-        r->w = static_cast<short>(r->w + 2 * grow);
-    }
-    if (r->h < 8) {
-        const int grow = (8 - r->h + 1) / 2;
-        r->y = static_cast<short>(r->y - grow);
-        r->h = static_cast<short>(r->h + 2 * grow);
-    }
-}
-
-int annot_is_remembered_object(AnnotDataStruct *s, const VectorObject *o) {
-    for (const auto &[object, feature] : s->remembered)
-        if (object == o)
-            return 1;
-    return 0;
-}
-
-int annot_is_remembered_feature(AnnotDataStruct *s, const void *f, int) {
-    for (const auto &[object, feature] : s->remembered)
-        if (feature == f)
-            return 1;
-    return 0;
-}
-
 int annot_add_object_item(AnnotDataStruct *s, VectorObject *o, int show, int measure) {
     if (!s || !o || !s->domain)
         return 15;
@@ -216,9 +138,9 @@ int annot_add_object_item(AnnotDataStruct *s, VectorObject *o, int show, int mea
     case VOBJ_MAP_POLYGON: {
         r = corners_rect(s, o->x1, o->y1, o->x2, o->y2, o->page_flag);
         if (s->kind == 0)
-            if (const int out = outside(s, r, annot_is_remembered_object(s, o)))
+            if (const int out = outside(s, r, annot_selection_was_selected(s, o)))
                 return out;
-        annot_item_rect_margin(s, o, &r);
+        annot_object_rect(s, o, &r);
         break;
     }
     case VOBJ_TEXT: {
@@ -242,7 +164,7 @@ int annot_add_object_item(AnnotDataStruct *s, VectorObject *o, int show, int mea
     case VOBJ_VTEXT: {
         r = corners_rect(s, o->x1, o->y1, o->x2, o->y2, o->page_flag);
         if (s->kind == 0)
-            if (const int out = outside(s, r, annot_is_remembered_object(s, o)))
+            if (const int out = outside(s, r, annot_selection_was_selected(s, o)))
                 return out;
         if (measure) {
             vexFrame([&] {
@@ -291,13 +213,13 @@ int annot_add_feature_item(AnnotDataStruct *s, const AnnotFeatureRef *f, int kin
     default:
         return unknown_type(kind);
     }
-    if (const int out = outside(s, r, annot_is_remembered_feature(s, f->feature, kind)))
+    if (const int out = outside(s, r, annot_selection_was_selected_feature(s, f->feature, kind)))
         return out;
     vdomainObject *item = vdomainAddObject(s->domain, kind, &r, nullptr);
     if (!item)
         return 15;
     if (kind == ANNOT_ITEM_ARC)
-        annot_feature_rect_margin(s, item, &r);
+        annot_feature_rect(s, item, &r);
     if (kind == ANNOT_ITEM_TIC)
         item->draggable = false; // tics keep their place on the sheet
     AnnotItemData *data = annot_item_data_new(s->domain, item, nullptr);

@@ -21,10 +21,6 @@ int annot_cover_add_arc(AnnotDataStruct *state);
 int annot_cover_add_point(AnnotDataStruct *state);
 
 AnnotItemData *annot_item_data_new(vdomain *domain, vdomainObject *item, VectorObject *object);
-void annot_item_rect_margin(AnnotDataStruct *state, VectorObject *object, vrect *rect);
-void annot_feature_rect_margin(AnnotDataStruct *state, vdomainObject *item, vrect *rect);
-int annot_is_remembered_object(AnnotDataStruct *state, const VectorObject *object);
-int annot_is_remembered_feature(AnnotDataStruct *state, const void *feature, int kind);
 
 void annot_arc_transform(AnnotDataStruct *state, struct ArcArc *arc, double scale_x, double scale_y,
                          double offset_x, double offset_y);

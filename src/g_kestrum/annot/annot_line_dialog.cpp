@@ -425,7 +425,7 @@ void restyle_line(AnnotDataStruct *s, vdomainObject *c, VectorObject *v, int top
     double ax = 0, ay = 0, bx = 0, by = 0;
     annot_point_convert(s, v->x1, v->y1, &ax, &ay, 0, v->page_flag);
     annot_point_convert(s, v->x2, v->y2, &bx, &by, 0, v->page_flag);
-    const int grow = static_cast<int>(v->poly.width * s->line_width_scale);
+    const int grow = static_cast<int>(v->poly.width * s->points_to_pixels);
     vrect r{static_cast<short>(static_cast<int>(ax) - grow),
             static_cast<short>(static_cast<int>(by) - grow),
             static_cast<short>(static_cast<int>(bx - ax) + 2 * grow),

@@ -116,7 +116,7 @@ vrect corner_rect(AnnotDataStruct *s, double x1, double y1, double x2, double y2
 
 vrect object_rect(AnnotDataStruct *s, VectorObject *o) {
     vrect r = corner_rect(s, o->x1, o->y1, o->x2, o->y2, o->page_flag);
-    annot_item_rect_margin(s, o, &r);
+    annot_object_rect(s, o, &r);
     return r;
 }
 
@@ -135,7 +135,7 @@ void recompute_arc_box(ArcArc *a) {
 
 vrect arc_rect(AnnotDataStruct *s, vdomainObject *item, ArcArc *a) {
     vrect r = corner_rect(s, a->xmin, a->ymax, a->xmax, a->ymin, 0);
-    annot_feature_rect_margin(s, item, &r);
+    annot_feature_rect(s, item, &r);
     return r;
 }
 

@@ -32,7 +32,7 @@ int object_rect(AnnotDataStruct *s, const VectorObject *o, vrect *r) {
 }
 
 void invalidate_grown(AnnotDataStruct *s, vrect r) {
-    annot_rect_grow8(&r);
+    annot_grow_handles(&r);
     annot_post_redraw_rect(s, &r);
 }
 
@@ -178,7 +178,7 @@ int create_new_map_comp_object(int type, int x, int y, const char *name, int fro
         map_item_store_gui(o, 0);
         select();
     }
-    annot_update_extents(s);
+    annot_update_scroll_extent(s);
     s->modified = 1;
     return 0;
 }
@@ -234,7 +234,7 @@ void map_item_fit_grid() {
     o->y2 = b.y;
     v_set_rotated_bounds(o, s->dshdr);
     vrect old = item->bounds;
-    annot_rect_grow8(&old);
+    annot_grow_handles(&old);
     double ax = 0, ay = 0, bx = 0, by = 0;
     annot_point_convert(s, a.x, a.y, &ax, &ay, 0, o->page_flag);
     annot_point_convert(s, b.x, b.y, &bx, &by, 0, o->page_flag);
@@ -262,31 +262,4 @@ int map_item_make(AnnotDataStruct *s, vdomainObject *item, VectorObject *o) {
     if (item && s)
         annot_post_redraw_rect(s, &item->bounds);
     return 0;
-}
-
-int map_item_set_page_relative(AnnotDataStruct *s, VectorObject *o, int page_relative) {
-    if (!s || !o)
-        return 0;
-    if ((o->page_flag != 0) == (page_relative != 0))
-        return 1;
-    if (o->type != VOBJ_MAP_BOX && o->type != VOBJ_MAP_POLYGON)
-        return 0;
-    for (int i = 0; i < o->poly.npts; i++) {
-        double x = 0, y = 0;
-        if (annot_page_convert(s, o->poly.pts[i].x, o->poly.pts[i].y, &x, &y, page_relative) != 0)
-            return 0;
-        o->poly.pts[i] = {x, y};
-    }
-    const std::pair<double *, double *> corners[] = {
-        {&o->x, &o->y}, {&o->x1, &o->y1}, {&o->x2, &o->y2}};
-    for (const auto &[cx, cy] : corners) {
-        double x = 0, y = 0;
-        if (annot_page_convert(s, *cx, *cy, &x, &y, page_relative) != 0)
-            return 0;
-        *cx = x;
-        *cy = y;
-    }
-    o->page_flag = page_relative ? 1 : 0;
-    v_set_rotated_bounds(o, s->dshdr);
-    return 1;
 }

@@ -37,8 +37,6 @@ void map_item_set_fast_preview(VectorObject *object, int on);
 // Turns a rectangle into a map rectangle and a polygon into a map polygon (fast preview on);
 // 0, or 1 for any other object.
 int map_item_make(AnnotDataStruct *state, vdomainObject *item, VectorObject *object);
-// Converts a map item between page fractions and map coordinates; 1 when done or nothing to do.
-int map_item_set_page_relative(AnnotDataStruct *state, VectorObject *object, int page_relative);
 
 // --- the rule being edited --------------------------------------------------------------------
 struct MapParamRow {

@@ -2,6 +2,7 @@
 // as loaded and the copy a rule switch carries values from; the values read back from the
 // parameter rows into the item's attribute text, and the rule saved as a file.
 #include "annot_map_item.h"
+#include "annot_page_relative.h"
 
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/error_codes.h"
@@ -331,7 +332,7 @@ int map_item_store_gui(VectorObject *item, int keep_flags) {
         map_attr_set_toggle("page_relative", item->page_flag ? 1 : 0);
     }
     if (wanted != (item->page_flag ? 1 : 0))
-        map_item_set_page_relative(s, item, wanted);
+        annot_object_set_page_relative(s, item, wanted);
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "annot_entry.h"
 #include "annot_handles.h"
 #include "annot_pointer.h"
+#include "annot_text_dialog.h"
 #include "notify.h"
 
 #include "kestrum/vector/vector_object.h"
@@ -171,7 +172,7 @@ void annot_observer_select(AnnotDataStruct *s, const vdomainObjectSet *changed_s
         if (all && !changed_set->objects.empty()) {
             annot_objects_handles_draw(s, all);
             vrect box{0, 0, 0, 0};
-            annot_rect_of_set(s->domain, &box, all);
+            annot_selection_rect(s->domain, &box, all);
             annot_selection_box_handles(s, &box);
         }
         if (all)
@@ -190,7 +191,7 @@ void annot_observer_select(AnnotDataStruct *s, const vdomainObjectSet *changed_s
     }
     const bool whole = changed_set->objects.size() == all->objects.size();
     vrect box{0, 0, 0, 0};
-    annot_rect_of_set(s->domain, &box, all);
+    annot_selection_rect(s->domain, &box, all);
     if (!whole) {
         if (s->tool_class == 2)
             annot_refresh_handles(s);
@@ -212,10 +213,10 @@ void annot_observer_move(AnnotDataStruct *s, const vdomainObjectSet *moved) {
             return;
     if (!s->pending_handle_redraw) {
         vrect old = s->selection_rect, now{0, 0, 0, 0};
-        annot_rect_of_set(s->domain, &now, moved);
+        annot_selection_rect(s->domain, &now, moved);
         const vrect bounds = now;
-        annot_rect_grow8(&old);
-        annot_rect_grow8(&now);
+        annot_grow_handles(&old);
+        annot_grow_handles(&now);
         vrect common;
         if (vrectIntersect(&old, &now, &common)) {
             vrect both;
@@ -230,7 +231,7 @@ void annot_observer_move(AnnotDataStruct *s, const vdomainObjectSet *moved) {
         annot_refresh_handles(s);
         annot_post_selection_update(s);
     }
-    annot_update_extents(s);
+    annot_update_scroll_extent(s);
     s->modified = 1;
 }
 
@@ -318,7 +319,7 @@ void annot_selection_double_click(AnnotDataStruct *s, const CanvasPointerEvent *
         break;
     case VOBJ_TEXT:
     case VOBJ_VTEXT:
-        annot_text_dialog_show(s, o, -1, 1);
+        annot_text_dialog_update(s, o);
         annot_status("Text Selected");
         break;
     case VOBJ_POINT:

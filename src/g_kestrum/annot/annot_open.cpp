@@ -354,6 +354,7 @@ void annot_open_on_layer() {
         while (last->next)
             last = last->next;
         last->next = fresh;
+        fresh->previous = last;
     } else if (a->surfaces) {
         a->surfaces->streams = fresh;
     } else {
@@ -396,6 +397,9 @@ void annot_palette_retarget(int x, int y) {
         else
             annot_state_copy_style(s, previous);
         annot_palette_set_state(s);
+        // The window's view may have changed while another window was current.
+        if (annot_size_view_changed(s))
+            annot_size_rebuild(current_dest);
         if (vwindowIsIconified(p))
             return;
         annot_palette_place(p, x, y);

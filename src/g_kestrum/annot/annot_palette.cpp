@@ -15,6 +15,8 @@
 #include "annot_move.h"
 #include "annot_objset.h"
 #include "annot_pointer.h"
+#include "annot_save_dialog.h"
+#include "annot_text_dialog.h"
 #include "annot_tool.h"
 #include "canvas.h"
 #include "scatter.h"
@@ -337,7 +339,7 @@ void annot_palette_enable(AnnotDataStruct *s, int enable) {
     annot_info_set_active(enable);
     annot_save_dialog_enable(enable);
     annot_line_dialog_enable(enable);
-    annot_text_dialog_enable(enable);
+    annot_text_dialog_clear(enable);
     annot_point_dialog_enable(enable);
 }
 
@@ -447,7 +449,7 @@ void annot_mode_palette_cb(vdialogItem *item, vevent *, int code) {
         break;
     case 2:
         annot_status("Save As");
-        annot_save_as_dialog_open(1);
+        annot_save_dialog_open(1);
         set_pointer_mode_all(2);
         break;
     case ANNOT_MODE_HAND:
@@ -494,7 +496,7 @@ void annot_object_palette_cb(vdialogItem *item, vevent *event, int code) {
         const bool twice = (event ? event->clicks : vpaletteGetClicks(p)) > 1;
         static constexpr int kLineTypes[] = {-1, VOBJ_BOX, VOBJ_OVAL, VOBJ_POLYGON, VOBJ_POLY};
         if (position == 0)
-            annot_text_dialog_show(s, nullptr, VOBJ_VTEXT, 1);
+            annot_text_dialog_update(s, nullptr);
         else if (position >= 6)
             show_map_comp_dialogs(annot_selected_object());
         else if (twice && position <= 4)
@@ -686,7 +688,7 @@ void annot_clone_selection(AnnotDataStruct *s) {
     vdomainDestroyObjectSet(old);
     vdomainDestroyObjectSet(copies);
     s->modified = 1;
-    annot_update_extents(s);
+    annot_update_scroll_extent(s);
     annot_selection_marks_refresh(s);
     annot_post_selection_update(s);
 }

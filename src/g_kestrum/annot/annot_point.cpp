@@ -181,7 +181,7 @@ int annot_page_convert(AnnotDataStruct *s, double x, double y, double *out_x, do
     if (!s || !s->algorithm || !out_x || !out_y)
         return 1;
     if (s->algorithm->coordspace.rotation == 0.0) {
-        annot_size_setup_matrices(s);
+        annot_size_follow_matrices(s);
         apply(s->view_matrices[to_page ? 2 : 3], x, y, out_x, out_y);
         return 0;
     }
@@ -210,7 +210,7 @@ int annot_point_convert(AnnotDataStruct *s, double x, double y, double *out_x, d
     if (!s || !s->algorithm || !out_x || !out_y)
         return 1;
     if (s->algorithm->coordspace.rotation == 0.0) {
-        annot_size_setup_matrices(s);
+        annot_size_follow_matrices(s);
         if (to_map) {
             apply(s->view_matrices[0], x, y, out_x, out_y);
             if (page_relative)

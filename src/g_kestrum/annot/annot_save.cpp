@@ -213,6 +213,43 @@ void annot_save_cancel_answer(int answer, void *state) {
     }
 }
 
+int annot_save_check_target(int kind, const char *name, std::string *target) {
+    if (target)
+        target->clear();
+    if (!name || !*name)
+        return 0;
+    if (kind != 2) {
+        if (target)
+            *target = name;
+        return exists(name) ? 2 : 1;
+    }
+    char *workspace = nullptr, *cover = nullptr, *width = nullptr;
+    const bool named =
+        annot_is_coverage_name(name) && arcinfo_unpack_fspec(name, &workspace, &cover, &width) == 0;
+    // The coverage is a directory of the workspace: one plain name, never a path of its own.
+    const bool plain = named && cover && *cover && strchr(cover, '/') == nullptr &&
+                       strcmp(cover, ".") != 0 && strcmp(cover, "..") != 0;
+    if (!plain) {
+        free(workspace);
+        free(cover);
+        free(width);
+        return -1;
+    }
+    char *path = nullptr;
+    KSM_concat_filepath(&path, workspace, cover);
+    free(workspace);
+    free(cover);
+    free(width);
+    if (!path)
+        return 0;
+    if (target)
+        *target = path;
+    struct stat st {};
+    const int r = stat(path, &st) != 0 ? 1 : S_ISDIR(st.st_mode) ? 2 : -2;
+    free(path);
+    return r;
+}
+
 int annot_save_check_name(AnnotDataStruct *s, int kind, const char *name) {
     if (!s)
         return 0;
@@ -223,53 +260,31 @@ int annot_save_check_name(AnnotDataStruct *s, int kind, const char *name) {
     }
     if (refused_while_loading(s))
         return 0;
-    char *copy = strdup(name);
-    free(s->save_target);
-    s->save_target = copy;
-    s->save_target_kind = kind;
-    if (kind != 2) {
-        annot_pending_save = s;
-        pending_existed = exists(name);
-        if (pending_existed)
-            ask_overwrite(name);
-        else
-            annot_file_save_as();
-        return 1;
-    }
-    if (!annot_is_coverage_name(name)) {
+    std::string target;
+    const int checked = annot_save_check_target(kind, name, &target);
+    if (checked == -1)
         g_pop_warning(nullptr,
                       "The selected name:\n%s\nis invalid for an ARC/INFO coverage.\nPlease try "
                       "again",
                       name);
-        return 0;
-    }
-    char *workspace = nullptr, *cover = nullptr, *width = nullptr;
-    if (arcinfo_unpack_fspec(name, &workspace, &cover, &width) != 0)
-        return 0;
-    char *path = nullptr;
-    KSM_concat_filepath(&path, workspace, cover);
-    free(workspace);
-    free(cover);
-    free(width);
-    struct stat st {};
-    int r = 1;
-    if (!path || stat(path, &st) != 0) {
-        annot_pending_save = s;
-        pending_existed = false;
-        annot_file_save_as();
-    } else if (!S_ISDIR(st.st_mode)) {
+    else if (checked == -2)
         g_pop_warning(nullptr,
                       "The selected coverage:\n%s\nalready exists and is the wrong type.\n\n"
                       "Please try again.",
-                      path);
-        r = 0;
-    } else {
-        annot_pending_save = s;
-        pending_existed = true;
-        ask_overwrite(path);
-    }
-    free(path);
-    return r;
+                      target.c_str());
+    if (checked <= 0)
+        return 0;
+    char *copy = strdup(name);
+    free(s->save_target);
+    s->save_target = copy;
+    s->save_target_kind = kind;
+    annot_pending_save = s;
+    pending_existed = checked == 2;
+    if (pending_existed)
+        ask_overwrite(target.c_str());
+    else
+        annot_file_save_as();
+    return 1;
 }
 
 int annot_file_save_as() {

@@ -5,6 +5,8 @@
 // user without the file they had.
 #include "annot_state.h"
 
+#include <string>
+
 struct g_chsr_info;
 struct g_arc_chsr_info;
 
@@ -17,6 +19,11 @@ void annot_save_coverage_cancelled(g_arc_chsr_info *record, char *name, void *st
 void annot_save_cancel_answer(int answer, void *state);
 // 1 when the save ran (or the overwrite question was asked), 0 when refused.
 int annot_save_check_name(AnnotDataStruct *state, int kind, const char *name);
+// The checks of a chosen name, which touch no file and show nothing: 1 the target is new, 2 it
+// exists (the overwrite question comes next), 0 no name, -1 not a coverage name (kind 2), -2 a
+// coverage target that exists and is no directory. The target is the file the save writes, for a
+// coverage its directory in the workspace.
+int annot_save_check_target(int kind, const char *name, std::string *target);
 // Runs the pending save; 1 when a writer wrote, 0 when nothing was written.
 int annot_file_save_as();
 // What the Save chooser opened last: 0 vector files, 1 dataset headers, 2 coverages; -1 none.

@@ -103,6 +103,8 @@ void annot_close_all() {
 }
 
 void annot_update_page_transform(DestStruct *dest) {
+    if (dest && annot_size_view_changed(annot_state_of(dest)))
+        annot_size_rebuild(dest);
     if (dest && dest->canvas_item)
         vdialogItemInval(dest->canvas_item);
 }
@@ -120,10 +122,6 @@ void annot_reset_groups(AnnotDataStruct *s) {
 
 void annot_group_highlight(AnnotDataStruct *, const vrect *, int) {}
 
-vrect annot_object_rect(vdomain *, vdomainObject *object) {
-    return object ? object->bounds : vrect{0, 0, 0, 0};
-}
-
 void annot_refresh_object_rect(AnnotDataStruct *, vdomainObject *, int) {}
 
 void annot_selection_frame_clear(AnnotDataStruct *s) {
@@ -136,23 +134,7 @@ void annot_selection_frame_show(AnnotDataStruct *s, const vrect *rect) {
         s->selection_rect = *rect;
 }
 
-void annot_update_extents(AnnotDataStruct *) {}
-
-void annot_rect_of_set(vdomain *domain, vrect *out, const vdomainObjectSet *set) {
-    *out = {0, 0, 0, 0};
-    if (domain && set && !set->objects.empty())
-        _vdomainBoundingRect(domain, set, out);
-}
-
-void annot_rect_grow8(vrect *r) {
-    r->x = static_cast<short>(r->x - 8);
-    r->y = static_cast<short>(r->y - 8);
-    r->w = static_cast<short>(r->w + 16);
-    r->h = static_cast<short>(r->h + 16);
-}
-
 void annot_refresh_cursor_bounds(vdialogItem *, vdomainview *) {}
-void annot_text_style_refresh(int) {}
 
 void annot_set_current_colour(const vcolor *colour) {
     annot_set_layer_colour(annot_current(), colour);

@@ -1,6 +1,8 @@
 #pragma once
 // The annotation state of an annotated image window and the services of the annotation system
 // that the entry, the canvas and the editing code share. GUI thread only.
+#include "annot_hit.h"
+#include "annot_size.h"
 #include "annot_toolbar.h"
 #include "records.h"
 
@@ -98,12 +100,13 @@ struct AnnotDataStruct {
     double view_matrices[4][6] = {};
     double matrices_key[10] = {}; // what the matrices were made from
     bool matrices_set = false;
+    double layout_key[10] = {}; // what the canvas objects were last laid out for
+    bool layout_set = false;
     AnnotFrameKey pixel_key, page_key;
     vfont *font = nullptr;
-    double line_width_scale = 1.0;
     std::vector<AnnotPattern> patterns;
     std::vector<AnnotPen> pens;
-    double points_to_pixels = 1.0; // pixels per point
+    double points_to_pixels = 1.0; // dots per point: the mean of the two resolutions over 72
     vdomain *domain = nullptr;
     vdomainview *view = nullptr;                  // the canvas item
     vdomainSelection *selection = nullptr;        // the canvas item's own selection
@@ -206,7 +209,6 @@ int annot_kind_of_layer(const Stream *layer);
 // A DynamicLink layer, not turned off, edited by "ksm_vec" (or unnamed, drawn by "ksmps_ksvec").
 int annot_layer_is_editable(const Stream *layer);
 void annot_open_dialog_show(Algorithm *algorithm);
-void annot_size_setup_matrices(AnnotDataStruct *state);
 
 // The palette: entries enabled for the state (flag 1) or all disabled, the state's tool chosen
 // again, tooltips, notifies, pointer motion over the palette.
@@ -227,18 +229,12 @@ void annot_post_redraw_rect(AnnotDataStruct *state, const vrect *rect);
 int annot_load_file(const char *name, int keep);
 void annot_reset_groups(AnnotDataStruct *state);
 void annot_group_highlight(AnnotDataStruct *state, const vrect *rect, int pass);
-vrect annot_object_rect(vdomain *domain, vdomainObject *object);
 void annot_refresh_object_rect(AnnotDataStruct *state, vdomainObject *object, int flag);
 void annot_selection_frame_clear(AnnotDataStruct *state);
 void annot_selection_frame_show(AnnotDataStruct *state, const vrect *rect);
-void annot_update_extents(AnnotDataStruct *state);
-void annot_rect_of_set(vdomain *domain, vrect *out, const vdomainObjectSet *set);
-void annot_rect_grow8(vrect *rect);
 void annot_refresh_cursor_bounds(vdialogItem *item, vdomainview *view);
 // Draws the ground-control points of the window's rectification over its picture.
 void gcp_draw_overlay(DestStruct *dest);
-// The refresh hooks of the open annotation dialogs, each given the announcement's source code.
-void annot_text_style_refresh(int code);
 void annot_set_current_colour(const vcolor *colour);
 void annot_set_layer_colour(AnnotDataStruct *state, const vcolor *colour);
 

@@ -265,7 +265,7 @@ int finish_common(AnnotDataStruct *s) {
             return 0;
         }
     }
-    annot_update_extents(s);
+    annot_update_scroll_extent(s);
     s->modified = 1;
     unselect_all(s);
     select_item(s, s->current_item);
@@ -467,7 +467,7 @@ int finish(AnnotDataStruct *s, AnnotPoint16 *pos) {
         }
         if (s->view)
             vdialogItemInval(s->view);
-        annot_update_extents(s);
+        annot_update_scroll_extent(s);
         s->modified = 1;
         notify_change(CHANGE_ANNOTATION, nullptr);
         return 0;
@@ -522,7 +522,7 @@ int add_vertex(AnnotDataStruct *s, AnnotPoint16 *pos) {
             creation.last_vertex = *pos;
             vrect r{0, 0, 0, 0};
             annot_object_window_rect(s, o, &r);
-            const int grow = static_cast<int>(o->poly.width * s->line_width_scale / 2);
+            const int grow = static_cast<int>(o->poly.width * s->points_to_pixels / 2);
             r = {static_cast<short>(r.x - grow), static_cast<short>(r.y - grow),
                  static_cast<short>(r.w + 2 * grow), static_cast<short>(r.h + 2 * grow)};
             if (creation.item)
@@ -568,7 +568,7 @@ int insert_vertex(AnnotDataStruct *s, AnnotPoint16 *pos) {
         v_set_spline(o, coordtype(s), o->poly.curved);
         v_set_rotated_bounds(o, s->dshdr);
         annot_object_window_rect(s, o, &now);
-        annot_item_rect_margin(s, o, &now);
+        annot_object_rect(s, o, &now);
     } else if (item->type == ANNOT_ITEM_ARC) {
         if (!data || !data->feature || !s->cover)
             return 15;

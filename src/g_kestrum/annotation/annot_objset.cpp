@@ -231,7 +231,7 @@ void annot_undo_restore(AnnotDataStruct *s) {
     }
     s->domain_change = 1;
     if (any && s->view) {
-        annot_rect_grow8(&area);
+        annot_grow_handles(&area);
         vdomainviewInvalRect(s->view, &area, 0);
     }
     if (s->selection) {
@@ -295,7 +295,7 @@ int annot_text_convert(AnnotDataStruct *s, vdomainObject *item, VectorObject *o,
     s->domain_change = 1;
     vrect both = old;
     vrectUnion(&both, &r, &both);
-    annot_rect_grow8(&both);
+    annot_grow_handles(&both);
     if (s->view)
         vdomainviewInvalRect(s->view, &both, 0);
     s->modified = 1;
