@@ -22,6 +22,7 @@ separated by tabs. Prints one line per batch of two or more sources: the target'
 the batch's paths separated by tabs.
 """
 import collections
+import functools
 import re
 import sys
 
@@ -36,6 +37,10 @@ KEYWORDS = {
 }
 
 
+_PLAIN = re.compile(r'[^\n/R"\']+')
+_BLANKS = re.compile(r'[ \t]+')
+
+
 def strip(text):
     """The text without comments, with string and character literals emptied and preprocessor
     lines (joined over their continuations) replaced by a marker line of their own."""
@@ -43,19 +48,26 @@ def strip(text):
     i, n = 0, len(text)
     line_start = True
     while i < n:
+        if line_start:
+            m = _BLANKS.match(text, i)
+            if m:
+                out.append(m.group())
+                i = m.end()
+                continue
+            if text[i] == '#':
+                j = i
+                while j < n and text[j] != '\n':
+                    j = j + 2 if text[j] == '\\' and j + 1 < n else j + 1
+                out.append('\x00' + text[i:j].replace('\\\n', ' ') + '\x00')
+                i = j
+                continue
+            line_start = False
+        m = _PLAIN.match(text, i)
+        if m:
+            out.append(m.group())
+            i = m.end()
+            continue
         c = text[i]
-        if line_start and c in ' \t':
-            out.append(c)
-            i += 1
-            continue
-        if line_start and c == '#':
-            j = i
-            while j < n and text[j] != '\n':
-                j = j + 2 if text[j] == '\\' and j + 1 < n else j + 1
-            out.append('\x00' + text[i:j].replace('\\\n', ' ') + '\x00')
-            i = j
-            continue
-        line_start = False
         if text.startswith('//', i):
             j = text.find('\n', i)
             i = n if j < 0 else j
@@ -82,6 +94,16 @@ def strip(text):
     return ''.join(out)
 
 
+@functools.lru_cache(maxsize=None)
+def stripped(path):
+    """strip() of the file's text, or None when it cannot be read."""
+    try:
+        with open(path, errors='replace') as f:
+            return strip(f.read())
+    except OSError:
+        return None
+
+
 def declared_name(statement):
     """The name a namespace-scope declaration (text up to its ';' or '{') declares, or None."""
     s = re.sub(r'\[\[.*?\]\]', ' ', statement).strip()
@@ -104,10 +126,8 @@ def declared_name(statement):
 def scan(path):
     """(names, leaky): the names the source declares at namespace scope, each with whether that
     declaration is file-local or a type; whether it leaks a macro or a using-declaration."""
-    try:
-        with open(path, errors='replace') as f:
-            text = strip(f.read())
-    except OSError:
+    text = stripped(path)
+    if text is None:
         return None, True
     names = {}
     macros = set()
@@ -198,8 +218,7 @@ def batches(sources, size):
         if leaky:
             continue
         local[s] = {n for n, file_local in names.items() if file_local}
-        with open(s, errors='replace') as f:
-            words[s] = set(IDENT.findall(strip(f.read())))
+        words[s] = set(IDENT.findall(stripped(s)))
     # Two sources clash when a name one declares file-local appears in the other at all.
     users = collections.defaultdict(set)
     for s, w in words.items():

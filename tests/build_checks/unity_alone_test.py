@@ -40,6 +40,13 @@ CASES = [
         'a.cpp': 'static void draw() {}\nvoid a() { draw(); }\n',
         'b.cpp': '// draw\nconst char *b() { return "draw"; }\nvoid e() { int x = 0; (void)x; }\n',
     }, [], [], [('a.cpp', 'b.cpp')]),
+    ('names inside raw strings, quoted quotes and comments over several lines', {
+        'a.cpp': 'static void paint() {}\nvoid a() { paint(); }\n',
+        'b.cpp': 'const char *b() { return R"x(" paint ")x"; }\n'
+                 'char q() { return \'"\'; }\nconst char *r() { return "\\" paint"; }\n'
+                 '/* paint\n   paint */ int c() { return 0; }\n#if 0 \\\n    || 1\n#endif\n',
+        'c.cpp': 'const char *c() { return "x"; } // R"(\nvoid e() { paint(); }\n',
+    }, [('a.cpp', 'c.cpp')], [], [('a.cpp', 'b.cpp')]),
 ]
 
 
