@@ -56,6 +56,10 @@ int engine_main(int argc, char **argv, const DialogHooks *hooks) {
         if (code < 0)
             code = ksmhe::run(engine);
         std::lock_guard<std::mutex> g(ending);
+        // A kill request that ended the children under the run ends the program as the
+        // request does, not with the error their ending caused.
+        if (ksm_kill_requested())
+            ksmhe::terminate_from_signal(engine, 15);
         ksmhe::finish(engine, code);
         running = nullptr;
     }

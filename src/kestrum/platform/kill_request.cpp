@@ -28,6 +28,7 @@ std::atomic<ksm_kill_handler> kill_handler{nullptr};
 std::atomic<bool> watcher_started{false};
 std::atomic<bool> toolkit_flag{false};
 std::atomic<bool> close_flag{false};
+std::atomic<bool> request_received{false};
 pid_t installer_tid = 0;
 
 // The signals that the thread-group leader of pid blocks, from /proc; 0 when unknown.
@@ -103,6 +104,7 @@ void *watcher(void *) {
         if (installer_tid != 0 && !thread_alive(installer_tid))
             break;
     }
+    request_received = true;
     if (toolkit_flag.load()) {
         close_flag = true;
         sigset_t close_request;
@@ -217,6 +219,10 @@ intptr_t ksm_signal(int signal_number, ksm_kill_handler handler) {
 
 void win32_setrovuzuflag(void) {
     toolkit_flag = true;
+}
+
+int ksm_kill_requested(void) {
+    return request_received.load() ? 1 : 0;
 }
 
 int win32_getrovuzuclose(void) {

@@ -139,6 +139,8 @@ int win32_kill(ksm_pid pid);
 int win32_force_kill(ksm_pid pid);
 ksm_kill_handler win32_sigkill(ksm_kill_handler handler);
 intptr_t ksm_signal(int signal_number, ksm_kill_handler handler);
+// 1 once a kill request has reached the watcher (its children may already be ending), else 0.
+int ksm_kill_requested(void);
 void win32_setrovuzuflag(void);
 int win32_getrovuzuclose(void);
 int win32_setrovuzuclose(void);
