@@ -167,14 +167,7 @@ void annot_attrib_build_info_rows(AnnotDataStruct *s, vdomainObject *object, int
         if (i == first_user)
             focus = row.value;
         vspringdomObject *o = vspringdomAddObject(dom, c);
-        g_connect(dom, o, vspringLEFT_OUT, nullptr, vspringEDGE_LEFT, 0, 0, 0);
-        g_connect(dom, o, vspringRIGHT_OUT, nullptr, vspringEDGE_RIGHT, 0, 0, 0);
-        g_connect(dom, o, vspringWIDTH, o, vspringEDGE_RIGHT, 1, 0, 1);
-        if (above)
-            g_connect(dom, o, vspringTOP_OUT, above, vspringEDGE_BOTTOM, 0, 0, 0);
-        else
-            g_connect(dom, o, vspringTOP_OUT, nullptr, vspringEDGE_TOP, 0, 0, 0);
-        g_connect(dom, o, vspringHEIGHT, o, vspringEDGE_BOTTOM, 1, 0, 0);
+        g_connect_stacked(dom, o, above, 0);
         above = o;
     }
     if (above)

@@ -359,6 +359,29 @@ BeValue *be_element_value(char *name, BeElement *subscripts) {
     return v;
 }
 
+// The name a script shows for an object value: a window's title, a layer's description, the
+// others' names; null for other values and for no object.
+static const char *object_name(const BeValue *v) {
+    if (!v || !v->v.object)
+        return nullptr;
+    switch (v->kind) {
+    case BE_WINDOW:
+        return be_window_title(v->v.object);
+    case BE_ALGORITHM:
+        return static_cast<Algorithm *>(v->v.object)->Name;
+    case BE_SURFACE:
+        return static_cast<Surface *>(v->v.object)->Name;
+    case BE_LAYER:
+        return static_cast<Stream *>(v->v.object)->Description;
+    case BE_FORMULA:
+        return static_cast<Formula *>(v->v.object)->Name;
+    case BE_FILTER:
+        return static_cast<Kernel *>(v->v.object)->Name;
+    default:
+        return nullptr;
+    }
+}
+
 char *be_value_text(const BeValue *v) {
     static const char *const kLayer[] = {"RED",           "GREEN",      "BLUE",
                                          "HUE",           "SATURATION", "INTENSITY",
@@ -424,31 +447,7 @@ char *be_value_text(const BeValue *v) {
     default:
         break;
     }
-    const char *t = nullptr;
-    if (v && v->v.object) {
-        switch (v->kind) {
-        case BE_WINDOW:
-            t = be_window_title(v->v.object);
-            break;
-        case BE_ALGORITHM:
-            t = static_cast<Algorithm *>(v->v.object)->Name;
-            break;
-        case BE_SURFACE:
-            t = static_cast<Surface *>(v->v.object)->Name;
-            break;
-        case BE_LAYER:
-            t = static_cast<Stream *>(v->v.object)->Description;
-            break;
-        case BE_FORMULA:
-            t = static_cast<Formula *>(v->v.object)->Name;
-            break;
-        case BE_FILTER:
-            t = static_cast<Kernel *>(v->v.object)->Name;
-            break;
-        default:
-            break;
-        }
-    }
+    const char *t = object_name(v);
     return be_strdup(t && *t ? t : "0");
 }
 
@@ -499,29 +498,7 @@ bool be_list_label(const BeValue *v, std::string &label) {
     case BE_LAYER:
     case BE_FORMULA:
     case BE_FILTER: {
-        const char *t = nullptr;
-        if (v->v.object) {
-            switch (v->kind) {
-            case BE_WINDOW:
-                t = be_window_title(v->v.object);
-                break;
-            case BE_ALGORITHM:
-                t = static_cast<Algorithm *>(v->v.object)->Name;
-                break;
-            case BE_SURFACE:
-                t = static_cast<Surface *>(v->v.object)->Name;
-                break;
-            case BE_LAYER:
-                t = static_cast<Stream *>(v->v.object)->Description;
-                break;
-            case BE_FORMULA:
-                t = static_cast<Formula *>(v->v.object)->Name;
-                break;
-            default:
-                t = static_cast<Kernel *>(v->v.object)->Name;
-                break;
-            }
-        }
+        const char *t = object_name(v);
         label = t ? t : "";
         return !label.empty();
     }

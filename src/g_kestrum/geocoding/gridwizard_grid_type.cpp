@@ -241,14 +241,7 @@ void lay_out_rows() {
     vspringdomObject *above = nullptr;
     for (band_row &r : page.band_rows) {
         vspringdomObject *o = vspringdomAddObject(d, r.row);
-        g_connect(d, o, vspringLEFT_OUT, nullptr, vspringEDGE_LEFT, 0, 2, 0);
-        g_connect(d, o, vspringRIGHT_OUT, nullptr, vspringEDGE_RIGHT, 0, 2, 0);
-        g_connect(d, o, vspringWIDTH, o, vspringEDGE_RIGHT, 1, 0, 1);
-        if (above)
-            g_connect(d, o, vspringTOP_OUT, above, vspringEDGE_BOTTOM, 0, 0, 0);
-        else
-            g_connect(d, o, vspringTOP_OUT, nullptr, vspringEDGE_TOP, 0, 2, 0);
-        g_connect(d, o, vspringHEIGHT, o, vspringEDGE_BOTTOM, 1, 0, 0);
+        g_connect_stacked(d, o, above, 2);
         above = o;
     }
     if (above)

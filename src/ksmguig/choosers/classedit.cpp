@@ -155,14 +155,7 @@ void lay_out_rows(vcontainer *container) {
     vspringdomObject *above = nullptr;
     for (ClassRow &r : e.rows) {
         vspringdomObject *o = vspringdomAddObject(d, r.container);
-        g_connect(d, o, vspringLEFT_OUT, nullptr, vspringEDGE_LEFT, 0, 5, 0);
-        g_connect(d, o, vspringRIGHT_OUT, nullptr, vspringEDGE_RIGHT, 0, 5, 0);
-        g_connect(d, o, vspringWIDTH, o, vspringEDGE_RIGHT, 1, 0, 1);
-        if (above)
-            g_connect(d, o, vspringTOP_OUT, above, vspringEDGE_BOTTOM, 0, 0, 0);
-        else
-            g_connect(d, o, vspringTOP_OUT, nullptr, vspringEDGE_TOP, 0, 5, 0);
-        g_connect(d, o, vspringHEIGHT, o, vspringEDGE_BOTTOM, 1, 0, 0);
+        g_connect_stacked(d, o, above, 5);
         above = o;
     }
     if (above)

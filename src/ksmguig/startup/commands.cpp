@@ -47,6 +47,18 @@ void g_connect(vspringdom *domain, vspringdomObject *object, int connection,
     vspringdomSetStretchable(domain, object, connection, stretches);
 }
 
+void g_connect_stacked(vspringdom *domain, vspringdomObject *object, vspringdomObject *above,
+                       int margin) {
+    g_connect(domain, object, vspringLEFT_OUT, nullptr, vspringEDGE_LEFT, 0, margin, 0);
+    g_connect(domain, object, vspringRIGHT_OUT, nullptr, vspringEDGE_RIGHT, 0, margin, 0);
+    g_connect(domain, object, vspringWIDTH, object, vspringEDGE_RIGHT, 1, 0, 1);
+    if (above)
+        g_connect(domain, object, vspringTOP_OUT, above, vspringEDGE_BOTTOM, 0, 0, 0);
+    else
+        g_connect(domain, object, vspringTOP_OUT, nullptr, vspringEDGE_TOP, 0, margin, 0);
+    g_connect(domain, object, vspringHEIGHT, object, vspringEDGE_BOTTOM, 1, 0, 0);
+}
+
 int g_connect_index(vspringdom *domain, vspringdomObject *object) {
     if (!domain || !object)
         return -1;

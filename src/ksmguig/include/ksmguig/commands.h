@@ -16,6 +16,10 @@ vdict *commandCreateStateDict(const g_command_entry *table);
 void g_connect(vspringdom *domain, vspringdomObject *object, int connection,
                vspringdomObject *target, int target_edge, int natural_base, int base,
                int stretches);
+// A row of a stack: `margin` from the container's sides, as wide as they allow, its natural
+// height, under `above` or (null) `margin` below the container's top.
+void g_connect_stacked(vspringdom *domain, vspringdomObject *object, vspringdomObject *above,
+                       int margin);
 // The index hook of a domain that lays out a container's items (its itemList): the position of
 // the object's item in that list.
 int g_connect_index(vspringdom *domain, vspringdomObject *object);
