@@ -4,7 +4,7 @@
 # resolution; the matrices take window cells to the displayed extents and back; when the window
 # is resized the objects are laid out again for the new view and the selection stays; the
 # layer's extents follow the canvas; a map box resized alone fills the new rectangle with its
-# outline.
+# outline; a line drawn across a resize keeps all its vertices.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkalayout.XXXXXX")
@@ -163,4 +163,25 @@ assert got[0] == want, (got, want)
 e = int(0.5 * lw * 72)
 assert got[1] == [want[0] - e, want[1] - e, want[2] + 2 * e, want[3] + 2 * e], got
 PY
+
+# A line being drawn while the window is resized keeps growing on the new layout and finishes
+# with every vertex.
+"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+window-at 0 0 640 480
+open $work/ramp.alg
+idle
+annot-open
+idle
+annot-tool 5 0 20 20
+annot-tool 5 2 60 50
+map-window-size 800 600
+size-rebuild
+annot-tool 5 2 100 30
+annot-tool 5 2 140 60
+annot-tool 5 1
+annot-vertices 0
+exit
+STEPS
+[[ $(after annot-vertices | head -1) == "vertices: type 0 closed 0 4" ]] ||
+    fail "line across a rebuild: $(after annot-vertices)"
 echo "PASS"

@@ -628,6 +628,25 @@ void annot_tool_forget(AnnotDataStruct *s) {
         creation = AnnotCreation{};
 }
 
+void annot_tool_items_rebuilt(AnnotDataStruct *s) {
+    if (creation.state != s || !creation.item)
+        return;
+    creation.item = nullptr;
+    const void *feature = s->kind == 2 && s->cover && creation.feature > 0
+                              ? &s->cover->arcs[creation.feature]
+                              : nullptr;
+    const int n = vdomainGetObjectCount(s->domain);
+    for (int i = 0; i < n; i++) {
+        vdomainObject *item = vdomainGetObjectAt(s->domain, i);
+        const auto *data = static_cast<const AnnotItemData *>(item ? item->data : nullptr);
+        if (data && ((creation.object && data->object == creation.object) ||
+                     (feature && data->feature == feature))) {
+            creation.item = item;
+            return;
+        }
+    }
+}
+
 int annot_tool_event(AnnotDataStruct *s, AnnotPoint16 *pos, int event) {
     if (!s || !s->domain)
         return 15;

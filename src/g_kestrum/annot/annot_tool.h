@@ -32,5 +32,8 @@ struct AnnotPoint16 {
 int annot_tool_event(AnnotDataStruct *state, AnnotPoint16 *position, int event);
 // Forgets what was under construction in the state (it is closing).
 void annot_tool_forget(AnnotDataStruct *state);
+// The canvas objects of the state were made anew: the object under construction takes its new
+// one (or none until it is finished).
+void annot_tool_items_rebuilt(AnnotDataStruct *state);
 // Swaps coordinates so that corner a is the top-left corner on the screen.
 void annot_order_corners(AnnotDataStruct *state, KSVDPoint *a, KSVDPoint *b);

@@ -10,6 +10,7 @@
 #include "annot_objset.h"
 #include "annot_state.h"
 #include "annot_text.h"
+#include "annot_tool.h"
 #include "canvas.h"
 #include "notify.h"
 #include "records.h"
@@ -468,6 +469,7 @@ int annot_size_rebuild(DestStruct *window) {
         return 1;
     }
     s->domain_change = 1;
+    annot_tool_items_rebuilt(s);
     annot_selection_keep(s, 2);
     annot_update_scroll_extent(s);
     notify_change(CHANGE_ANNOTATION, nullptr);

@@ -13,7 +13,10 @@
 #include "kestrum/records/dshdr.h"
 #include "ksmguig/notices.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -205,8 +208,14 @@ int canvas_coord_to_pixel(CanvasStruct *c, const Dscoord *coord, double *x, doub
 int canvas_coord_to_pixel_int(CanvasStruct *c, const Dscoord *coord, int *x, int *y) {
     double px = 0, py = 0;
     const int rc = canvas_coord_to_pixel(c, coord, &px, &py);
-    *x = static_cast<int>(px + 0.5);
-    *y = static_cast<int>(py + 0.5);
+    // A position far off the canvas stays far off it; one with no place on it fails.
+    if (std::isnan(px) || std::isnan(py)) {
+        *x = *y = 0;
+        return rc == 0 ? conversion_failed() : rc;
+    }
+    constexpr double lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    *x = static_cast<int>(std::clamp(px + 0.5, lo, hi));
+    *y = static_cast<int>(std::clamp(py + 0.5, lo, hi));
     return rc;
 }
 
