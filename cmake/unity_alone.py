@@ -7,10 +7,15 @@ another, and a call may silently reach the other source's function; a macro or a
 of one source changes what the next one's code means. So two sources share no batch when
   - one declares at namespace scope a name file-local (anonymous namespace, static, const) or as a
     type (class, struct, union, enum, alias, unscoped enumerator) that appears in the other at all
-    (declared there too, or taken from a header);
+    (declared there too, or taken from a header); a GoogleTest test, TEST(Suite, Name) and the
+    like, declares only its class Suite_Name_Test (file-local in an anonymous namespace), and
+    INSTANTIATE_TEST_SUITE_P(Prefix, Suite, ...) static names made of the prefix and the suite;
+  - one has a using-declaration at namespace scope (`using a::name;`) and the name appears in
+    the other other than after a scope or a member access (`b::name`, `x.name`, `p->name`),
+    unless the other has the same using-declaration in the same namespace before it so uses the
+    name (then the name means the same in both, batched or not);
 and a source is compiled on its own when
-  - it leaves a macro defined at its end, or has a using-directive or using-declaration at
-    namespace scope;
+  - it leaves a macro defined at its end, or has a using-directive at namespace scope;
   - it is not C++ or cannot be read (generated later).
   - it is a source of more than one of the targets.
 The batches are filled greedily, the sources with the most clashes first, at most `size` a batch.
@@ -123,16 +128,29 @@ def declared_name(statement):
     return words[-1] if words else None
 
 
+# GoogleTest's macros that define a test: TEST(Suite, Name) defines the class Suite_Name_Test in
+# the namespace it stands in (and the class's members), no other name.
+_TEST = re.compile(r'(?:GTEST_TEST|TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\s*\(\s*(\w+)\s*,\s*(\w+)'
+                   r'\s*\)')
+# INSTANTIATE_TEST_SUITE_P(Prefix, Suite, ...) defines static functions and a static variable whose
+# names are made of gtest_, the prefix and the suite's name.
+_INSTANTIATE = re.compile(r'INSTANTIATE_(?:TEST_SUITE|TEST_CASE|TYPED_TEST_SUITE)_P\s*\(\s*(\w*)\s*,'
+                          r'\s*(\w+)\s*,')
+
+
 def scan(path):
-    """(names, leaky): the names the source declares at namespace scope, each with whether that
-    declaration is file-local or a type; whether it leaks a macro or a using-declaration."""
+    """(names, usings, leaky): the names the source declares at namespace scope, each with whether
+    that declaration is file-local or a type; its using-declarations at namespace scope, each name
+    with the (namespace, what it names, where it ends) of each; whether it leaks a macro or a
+    using-directive."""
     text = stripped(path)
     if text is None:
-        return None, True
+        return None, None, True
     names = {}
+    usings = collections.defaultdict(list)
     macros = set()
     leaky = False
-    stack = []  # 'ns', 'anon' or 'other'
+    stack = []  # 'ns:<name>', 'anon' or 'other'
     statement = []
     enum_body = None
     pos = 0
@@ -172,14 +190,29 @@ def scan(path):
                 continue
             if re.search(r'(^|\s)namespace\s+[\w:]+$', text_before) or re.fullmatch(
                     r'extern\s*""', text_before):
-                stack.append('ns')
+                named = re.search(r'namespace\s+([\w:]+)$', text_before)
+                stack.append('ns:' + (named.group(1) if named else ''))
                 continue
             stack.append('other')
         if not text_before:
             continue
-        if re.match(r'using\s+namespace\b', text_before) or re.match(r'using\s+[\w:]+::\w+$',
-                                                                     text_before):
+        if re.match(r'using\s+namespace\b', text_before):
             leaky = True
+            continue
+        declaration = re.fullmatch(r'using\s+((?:::\s*)?(?:\w+\s*::\s*)*)(\w+)', text_before)
+        if declaration and declaration.group(1):
+            where = '::'.join(k[3:] for k in stack if k.startswith('ns:') and k != 'ns:')
+            what = re.sub(r'\s', '', declaration.group(1)) + declaration.group(2)
+            usings[declaration.group(2)].append((where, what, m.start()))
+            continue
+        test = _TEST.fullmatch(text_before) if token == '{' else None
+        instantiation = _INSTANTIATE.match(text_before)
+        if test:
+            name = f'{test.group(1)}_{test.group(2)}_Test'
+            names[name] = names.get(name, False) or anonymous
+            continue
+        if instantiation:
+            names[f'gtest_{instantiation.group(1)}{instantiation.group(2)}_dummy_'] = True
             continue
         type_decl = re.match(r'(?:typedef\b|using\s+\w+\s*=|(?:template\s*<.*?>\s*)?'
                              r'(?:class|struct|union|enum)\b)', text_before)
@@ -204,21 +237,39 @@ def scan(path):
                      (re.search(r'\bconst(expr)?\b', text_before) is not None and
                       '(' not in text_before and 'extern' not in text_before))
             names[name] = names.get(name, False) or local
-    return names, leaky or bool(macros)
+    return names, usings, leaky or bool(macros)
+
+
+def unqualified_uses(text, wanted):
+    """Where each of the names in `wanted` first appears in the text other than after a scope
+    (`a::`, `a<b>::`) or a member access (`.`, `->`): name -> position."""
+    first = {}
+    if not wanted:
+        return first
+    for m in re.finditer(r'\b(?:' + '|'.join(map(re.escape, sorted(wanted))) + r')\b', text):
+        if m.group() in first:
+            continue
+        before = text[max(0, m.start() - 200):m.start()].rstrip()
+        if before.endswith(('.', '->')) or re.search(r'[\w>]\s*::$', before):
+            continue
+        first[m.group()] = m.start()
+    return first
 
 
 def batches(sources, size):
     """The batches (lists of paths, two or more each) the sources go into."""
     local = {}
+    usings = {}
     words = {}
     for s in sources:
         if not s.endswith(('.cpp', '.cc', '.cxx')):
             continue
-        names, leaky = scan(s)
+        names, declarations, leaky = scan(s)
         if leaky:
             continue
         local[s] = {n for n, file_local in names.items() if file_local}
-        words[s] = set(IDENT.findall(stripped(s)))
+        usings[s] = declarations
+        words[s] = set(IDENT.findall(stripped(s))) | set(names)
     # Two sources clash when a name one declares file-local appears in the other at all.
     users = collections.defaultdict(set)
     for s, w in words.items():
@@ -229,6 +280,23 @@ def batches(sources, size):
         for n in names:
             for other in users[n]:
                 if other != s:
+                    clashes[s].add(other)
+                    clashes[other].add(s)
+    # A using-declaration at namespace scope gives its name a meaning in the sources after it:
+    # two sources clash when a name one takes in so appears in the other other than qualified,
+    # unless the other takes in the same with the same declaration in the same namespace before
+    # it uses the name.
+    taken = set(n for declarations in usings.values() for n in declarations)
+    uses = {s: unqualified_uses(stripped(s), taken & words[s]) for s in local}
+    for s, declarations in usings.items():
+        for n, these in declarations.items():
+            for other in users[n]:
+                if other == s or n not in uses[other]:
+                    continue
+                own = usings[other].get(n, [])
+                same = {(where, what) for where, what, _ in these}
+                if not (len(same) == 1 and own and all((where, what) in same for where, what, _ in own)
+                        and min(end for _, _, end in own) < uses[other][n]):
                     clashes[s].add(other)
                     clashes[other].add(s)
     made = []

@@ -47,6 +47,47 @@ CASES = [
                  '/* paint\n   paint */ int c() { return 0; }\n#if 0 \\\n    || 1\n#endif\n',
         'c.cpp': 'const char *c() { return "x"; } // R"(\nvoid e() { paint(); }\n',
     }, [('a.cpp', 'c.cpp')], [], [('a.cpp', 'b.cpp')]),
+    ('using-declarations', {
+        'n.h': 'namespace n { int f(int); }\nnamespace m { int f(double); }\n'
+               'struct S { int f() const; };\n',
+        'a.cpp': '#include "n.h"\nusing n::f;\nint a() { return f(1); }\n',
+        'b.cpp': 'int f(long);\nint b() { return f(1); }\n',
+        'c.cpp': '#include "n.h"\nnamespace {\nusing n::f;\n}\nint c() { return f(2); }\n',
+        'd.cpp': '#include "n.h"\nusing m::f;\nint d() { return f(3); }\n',
+        'e.cpp': '#include "n.h"\nint early() { return f(0); }\nusing n::f;\n',
+        'f.cpp': '#include "n.h"\nint g(const S &s, const S *p) { return n::f(1) + s.f() + p->f(); }\n',
+        'g.cpp': '#include "n.h"\nnamespace k {\nusing n::f;\n}\nint g() { return k::f(4); }\n',
+        'h.cpp': '#include "n.h"\nint h() { return ::f(5); }\n',
+    }, [('a.cpp', 'b.cpp'), ('a.cpp', 'd.cpp'), ('a.cpp', 'e.cpp'), ('c.cpp', 'd.cpp'),
+        ('a.cpp', 'g.cpp'), ('a.cpp', 'h.cpp')], [], []),
+    ('the same using-declarations, and names used qualified', {
+        'n.h': 'namespace n { int f(int); }\nstruct S { int f() const; };\n',
+        'a.cpp': '#include "n.h"\nusing n::f;\nint a() { return f(1); }\n',
+        'c.cpp': '#include "n.h"\nnamespace {\nusing n::f;\n}\nint c() { return f(2); }\n',
+        'f.cpp': '#include "n.h"\nint g(const S &s, const S *p) { return n::f(1) + s.f() + p->f(); }\n',
+    }, [], [], [('a.cpp', 'c.cpp'), ('a.cpp', 'f.cpp')]),
+    ('GoogleTest tests', {
+        'a.cpp': '#include <gtest/gtest.h>\nusing kestrum_test::TempDir;\nnamespace {\n'
+                 'TEST(Reader, ReadsAHeader) { TempDir d; }\nTEST_F(Fixture, Writes) {}\n}\n',
+        'b.cpp': '#include <gtest/gtest.h>\nusing kestrum_test::TempDir;\nnamespace {\n'
+                 'TEST(Reader, ReadsTheBody) { TempDir d; }\n}\n',
+        'c.cpp': '#include <gtest/gtest.h>\nnamespace {\nTEST(Reader, ReadsAHeader) {}\n}\n',
+    }, [('a.cpp', 'c.cpp')], [], [('a.cpp', 'b.cpp')]),
+    ('tests of names of their own', {
+        'b.cpp': '#include <gtest/gtest.h>\nusing kestrum_test::TempDir;\nnamespace {\n'
+                 'TEST(Reader, ReadsTheBody) { TempDir d; }\n}\n',
+        'c.cpp': '#include <gtest/gtest.h>\nnamespace {\nTEST(Reader, ReadsAHeader) {}\n}\n',
+    }, [], [], [('b.cpp', 'c.cpp')]),
+    ('instantiations of parameterised tests', {
+        'p.h': '#include <gtest/gtest.h>\nclass Load : public ::testing::TestWithParam<int> {};\n'
+               'class Loader : public ::testing::TestWithParam<int> {};\n',
+        'd.cpp': '#include "p.h"\nTEST_P(Load, Loads) {}\n'
+                 'INSTANTIATE_TEST_SUITE_P(Values, Load, ::testing::Values(1), [](const auto &) {\n'
+                 '    return std::string("x"); });\n',
+        'e.cpp': '#include "p.h"\nTEST_P(Loader, Loads) {}\n'
+                 'INSTANTIATE_TEST_SUITE_P(Values, Loader, ::testing::Values(1));\n',
+        'f.cpp': '#include "p.h"\nINSTANTIATE_TEST_SUITE_P(Values, Load, ::testing::Values(2));\n',
+    }, [('d.cpp', 'f.cpp')], [], [('d.cpp', 'e.cpp')]),
 ]
 
 
