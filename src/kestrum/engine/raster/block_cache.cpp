@@ -274,11 +274,6 @@ bool copy_band_cells(Source *source, int fd, int64_t offset, size_t length, size
         return false;
     return use_kept_line(source, fd, offset, length, [&](const unsigned char *line) {
         const unsigned char *from = line + skip;
-        // Every memory line of the span asked for at once (towards the outer caches, which take
-        // more at a time), rather than one after another as the cells are taken.
-        const size_t span = (size_t(last) + 1) * cell_size;
-        for (size_t at = 0; at < span; at += 64)
-            __builtin_prefetch(from + at, 0, 1);
         switch (cell_size) {
         case 1:
             pick<uint8_t>(from, positions, count, to);
