@@ -7,9 +7,10 @@ another, and a call may silently reach the other source's function; a macro or a
 of one source changes what the next one's code means. So two sources share no batch when
   - one declares at namespace scope a name file-local (anonymous namespace, static, const) or as a
     type (class, struct, union, enum, alias, unscoped enumerator) that appears in the other at all
-    (declared there too, or taken from a header); a GoogleTest test, TEST(Suite, Name) and the
-    like, declares only its class Suite_Name_Test (file-local in an anonymous namespace), and
-    INSTANTIATE_TEST_SUITE_P(Prefix, Suite, ...) static names made of the prefix and the suite;
+    (declared there too, or taken from a header); a GoogleTest test, TEST, TEST_F or
+    TEST_P(Suite, Name), declares only its class Suite_Name_Test (file-local in an anonymous
+    namespace), and INSTANTIATE_TEST_SUITE_P(Prefix, Suite, ...) static names made of the prefix
+    and the suite's name;
   - one has a using-declaration at namespace scope (`using a::name;`) and the name appears in
     the other other than after a scope or a member access (`b::name`, `x.name`, `p->name`),
     unless the other has the same using-declaration in the same namespace before it so uses the
@@ -130,12 +131,10 @@ def declared_name(statement):
 
 # GoogleTest's macros that define a test: TEST(Suite, Name) defines the class Suite_Name_Test in
 # the namespace it stands in (and the class's members), no other name.
-_TEST = re.compile(r'(?:GTEST_TEST|TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\s*\(\s*(\w+)\s*,\s*(\w+)'
-                   r'\s*\)')
+_TEST = re.compile(r'(?:GTEST_TEST|TEST|TEST_F|TEST_P)\s*\(\s*(\w+)\s*,\s*(\w+)\s*\)')
 # INSTANTIATE_TEST_SUITE_P(Prefix, Suite, ...) defines static functions and a static variable whose
 # names are made of gtest_, the prefix and the suite's name.
-_INSTANTIATE = re.compile(r'INSTANTIATE_(?:TEST_SUITE|TEST_CASE|TYPED_TEST_SUITE)_P\s*\(\s*(\w*)\s*,'
-                          r'\s*(\w+)\s*,')
+_INSTANTIATE = re.compile(r'INSTANTIATE_(?:TEST_SUITE|TEST_CASE)_P\s*\(\s*(\w*)\s*,\s*(\w+)\s*,')
 
 
 def scan(path):
@@ -295,8 +294,9 @@ def batches(sources, size):
                     continue
                 own = usings[other].get(n, [])
                 same = {(where, what) for where, what, _ in these}
-                if not (len(same) == 1 and own and all((where, what) in same for where, what, _ in own)
-                        and min(end for _, _, end in own) < uses[other][n]):
+                if not (len(same) == 1 and own and
+                        all((where, what) in same for where, what, _ in own) and
+                        min(end for _, _, end in own) < uses[other][n]):
                     clashes[s].add(other)
                     clashes[other].add(s)
     made = []

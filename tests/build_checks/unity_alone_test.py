@@ -55,7 +55,8 @@ CASES = [
         'c.cpp': '#include "n.h"\nnamespace {\nusing n::f;\n}\nint c() { return f(2); }\n',
         'd.cpp': '#include "n.h"\nusing m::f;\nint d() { return f(3); }\n',
         'e.cpp': '#include "n.h"\nint early() { return f(0); }\nusing n::f;\n',
-        'f.cpp': '#include "n.h"\nint g(const S &s, const S *p) { return n::f(1) + s.f() + p->f(); }\n',
+        'f.cpp': '#include "n.h"\n'
+                 'int g(const S &s, const S *p) { return n::f(1) + s.f() + p->f(); }\n',
         'g.cpp': '#include "n.h"\nnamespace k {\nusing n::f;\n}\nint g() { return k::f(4); }\n',
         'h.cpp': '#include "n.h"\nint h() { return ::f(5); }\n',
     }, [('a.cpp', 'b.cpp'), ('a.cpp', 'd.cpp'), ('a.cpp', 'e.cpp'), ('c.cpp', 'd.cpp'),
@@ -64,7 +65,8 @@ CASES = [
         'n.h': 'namespace n { int f(int); }\nstruct S { int f() const; };\n',
         'a.cpp': '#include "n.h"\nusing n::f;\nint a() { return f(1); }\n',
         'c.cpp': '#include "n.h"\nnamespace {\nusing n::f;\n}\nint c() { return f(2); }\n',
-        'f.cpp': '#include "n.h"\nint g(const S &s, const S *p) { return n::f(1) + s.f() + p->f(); }\n',
+        'f.cpp': '#include "n.h"\n'
+                 'int g(const S &s, const S *p) { return n::f(1) + s.f() + p->f(); }\n',
     }, [], [], [('a.cpp', 'c.cpp'), ('a.cpp', 'f.cpp')]),
     ('GoogleTest tests', {
         'a.cpp': '#include <gtest/gtest.h>\nusing kestrum_test::TempDir;\nnamespace {\n'
