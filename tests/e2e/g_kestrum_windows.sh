@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Image windows of the main program, driven through its probe: an algorithm opened into a window
 # of 320 x 256 draws exactly what GDAL makes of the algorithm's dataset, with the framed title;
+# a window whose tile transforms took long is drawn whole by the engine's posted redraw;
 # a file without an extension gives error 8 and keeps the window's algorithm; a layer whose
 # dataset is missing gives one notice and is switched off; a dataset header that carries an
 # algorithm is handed to the "Openany.ksb" script; window switching, closing and numbering.
@@ -34,6 +35,19 @@ grep -q '^window 1: \*\*\* 1 : rgb.alg \*\*\*$' "$work/out.txt" || fail "title: 
 gdal_translate -q -of PNM "$data/ksmde/rgb" "$work/ref.ppm"
 cmp <(ppmtoppm <"$work/ref.ppm") <(ppmtoppm <"$work/drawn.ppm") ||
     fail "the window's picture differs from GDAL's"
+
+# A window whose tile transforms have taken long goes on in the redraw the display engine posts,
+# and is drawn whole all the same.
+"$probe" >"$work/slow.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+window-at 0 0 320 256
+open $data/ksmde/rgb.alg
+slow-transforms
+idle
+dump $work/slow.ppm
+STEPS
+grep -qxF "slow-transforms: set" "$work/slow.txt" || fail "slow transforms: $(cat "$work/slow.txt")"
+cmp <(ppmtoppm <"$work/ref.ppm") <(ppmtoppm <"$work/slow.ppm") ||
+    fail "the window drawn after slow transforms differs from GDAL's"
 
 # No extension: error 8's text, and the window keeps its algorithm.
 section "open $data/ksmde/rgb" | grep -qxF "notice: Invalid file type: \"$data/ksmde/rgb\"" ||

@@ -328,10 +328,22 @@ void drain_client_events() {
     }
 }
 
+// The redraw a window's display engine posted once its tile transforms had taken long (a slow
+// machine): the steps run inside a client event, so the loop runs no posted event, and the
+// engine would wait for it for ever. Run here as the program's loop would run it.
+void run_posted_redraws() {
+    for (DeviceStruct *d = device_list; d; d = d->next)
+        for (DestStruct *w = d->first_dest; w; w = w->next)
+            if (w->canvas && w->canvas->roam_view && w->canvas->roam_view->redraw_posted)
+                KSMroam_redraw_posted(w->canvas->roam_view);
+}
+
+// Until every window has drawn all it has to.
 void idle() {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     int quiet = 0;
     while (quiet < 5 && std::chrono::steady_clock::now() < end) {
+        run_posted_redraws();
         veventProcessFor(50);
         quiet = all_idle() ? quiet + 1 : 0;
     }
@@ -1057,6 +1069,15 @@ void run_steps() {
             std::string path;
             words >> path;
             printf("dump: %s\n", dump(path.c_str()) ? "written" : "failed");
+        } else if (step == "slow-transforms") {
+            // As after tile transforms that took long: the current window's next ones wait
+            // for the redraw the engine posts.
+            CanvasStruct *c = current_dest ? current_dest->canvas : nullptr;
+            if (c && c->roam_view) {
+                c->roam_view->transform_usec = 3000000;
+                c->roam_view->transform_count = 1;
+            }
+            printf("slow-transforms: %s\n", c && c->roam_view ? "set" : "no window");
         } else if (step == "state") {
             state();
         } else if (step == "listen") {

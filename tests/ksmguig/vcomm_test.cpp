@@ -5,6 +5,7 @@
 #include "kestrum/platform/console.h"
 #include "vcomm_frame.h"
 
+#include <QtGlobal>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -111,6 +112,30 @@ TEST(Vcomm, ChildSideFramesWhatItPrints) {
     EXPECT_EQ(std::fread(buf, 1, sizeof buf, f), 7u);
     EXPECT_STREQ(buf, "plain 1");
     std::fclose(f);
+}
+
+// A child's toolkit library warns on its own (Qt: "QStandardPaths: XDG_RUNTIME_DIR not set ...").
+// Printed plainly into the channel, the parent reads the text as a length and ends the channel,
+// killing the child in mid-work; framed, it is one error message. After the wind-up the library
+// prints plainly again.
+TEST(Vcomm, ChildSideFramesTheToolkitLibrarysMessages) {
+    const std::string warning = "QStandardPaths: XDG_RUNTIME_DIR not set";
+    const std::string err = kestrum_test::capture_library_errors([&] {
+        g_vcomm_init();
+        qWarning("%s", warning.c_str());
+        g_vcomm_windup();
+        qWarning("plain again");
+    });
+    const std::string framed = frame(warning + std::string("\n", 2));
+    ASSERT_EQ(err.substr(0, framed.size()), framed) << err;
+    ksmguig::VcommReader r;
+    std::vector<std::string> got;
+    EXPECT_TRUE(
+        r.feed(framed.data(), framed.size(), [&](char *d, int n) { got.emplace_back(d, n); }));
+    EXPECT_EQ(got, (std::vector<std::string>{warning + std::string("\n", 2)}));
+    // The default handler may log elsewhere than the error output; if there, plainly.
+    const std::string rest = err.substr(framed.size());
+    EXPECT_TRUE(rest.empty() || rest == "plain again\n") << rest;
 }
 
 TEST(Vcomm, ScanningIsBoundedAndNeverReadsFromTheParent) {

@@ -7,6 +7,7 @@
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error.h"
 #include "ksmguig/notices.h"
+#include "rovuzu/vmessages.h"
 #include "vcomm_frame.h"
 
 #include <cerrno>
@@ -302,12 +303,25 @@ int g_vcomm_get_exit_status(vcomm *channel) {
 
 void g_vcomm_close(vcomm *) {}
 
+namespace {
+
+// The toolkit library's own warnings go to the parent framed like the child's other errors:
+// printed plainly into the channel they would be read as a length and end it, and with it the
+// child.
+void frame_library_message(const char *text) {
+    g_vcomm_fprintf(ksm_ReturnStdErr(), "%s\n", text);
+}
+
+} // namespace
+
 int g_vcomm_init() {
     std::setlocale(LC_ALL, "C");
+    vstartupSetMessageSink(&frame_library_message);
     return 1;
 }
 
 int g_vcomm_windup() {
+    vstartupSetMessageSink(nullptr);
     return 1;
 }
 

@@ -4,6 +4,7 @@
 #include "resource_tree.h"
 #include "rovuzu/vexception.h"
 #include "rovuzu/vfont.h"
+#include "rovuzu/vmessages.h"
 #include "rovuzu/vservices.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -268,6 +270,33 @@ void vexit(int status) {
     vclientShutdown();
     std::fflush(nullptr);
     std::exit(status);
+}
+
+namespace {
+
+std::atomic<void (*)(const char *)> g_messageSink{nullptr};
+QtMessageHandler g_defaultMessages = nullptr;
+bool g_sinkInstalled = false;
+
+void sink_messages(QtMsgType type, const QMessageLogContext &context, const QString &text) {
+    if (auto *sink = g_messageSink.load())
+        sink(qFormatLogMessage(type, context, text).toLocal8Bit().constData());
+}
+
+} // namespace
+
+void vstartupSetMessageSink(void (*sink)(const char *text)) {
+    if (sink) {
+        g_messageSink = sink;
+        if (!g_sinkInstalled)
+            g_defaultMessages = qInstallMessageHandler(&sink_messages);
+        g_sinkInstalled = true;
+    } else {
+        if (g_sinkInstalled)
+            qInstallMessageHandler(g_defaultMessages);
+        g_sinkInstalled = false;
+        g_messageSink = nullptr;
+    }
 }
 
 // --- preference arguments ---------------------------------------------------------------------

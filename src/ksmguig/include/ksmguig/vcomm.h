@@ -36,8 +36,8 @@ int g_vcomm_get_exit_status(vcomm *channel);
 void g_vcomm_close(vcomm *channel);
 
 // Child side.
-int g_vcomm_init();   // every locale category "C"; 1
-int g_vcomm_windup(); // 1
+int g_vcomm_init();   // every locale category "C", the toolkit's library messages framed; 1
+int g_vcomm_windup(); // the toolkit's library messages plain again; 1
 // One message of `length` payload bytes; the payload byte count written, or -1.
 int g_vcomm_write(int fd, const void *buffer, int length);
 // One message of the formatted text and its NUL on the library's standard output or error
