@@ -48,7 +48,7 @@ def real_pnm_export():
             src = os.path.join(DATA, f)
             (shutil.copytree if os.path.isdir(src) else shutil.copy)(src, os.path.join(work, f))
     out, _ = probe(["-e", "exp_pnm", "rgb.alg", "out.ppm"],
-                   ["press", "go_exportgui", "answer", "200", "answer", "200", "idle", "5",
+                   ["press", "go_exportgui", "answer", "200", "answer", "200", "wait", "60",
                     "progress", "notices", "argv"])
     check(args(out) == ["exp_pnm", "-x", "rgb.alg", "out.ppm"], "exp_pnm arguments: %s" % out)
     pam = subprocess.run(["pamfile", os.path.join(work, "out.ppm")], capture_output=True,
@@ -66,7 +66,7 @@ def argument_lists():
     # Debug level 2, a blank line range, a cell range.
     out, log, err = fake("debug", ["exit 0"], ["-g", "-g"],
                          names + ["field", "line_range_text", "   ", "field", "cell_range_text",
-                                  "1-9", "press", "go_exportgui", "idle", "2", "argv"])
+                                  "1-9", "press", "go_exportgui", "wait", "60", "argv"])
     check(log[:1] == ["argv: exp_fake -x -gg -c 1-9 in.kss new.out"], "debug run: %s" % log)
     check("ksm_forkexecvp( exp_fake -x -gg -c 1-9 in.kss new.out)" in err,
           "the debug line: %s" % err)
@@ -81,13 +81,13 @@ def argument_lists():
     check("notice: Output dataset already exists. Do you wish to overwrite?" in out,
           "the overwrite question: %s" % out)
     out, log, _ = fake("overwrite_yes", ["exit 0"], [],
-                       over + ["press", "go_exportgui", "answer", "yes", "idle", "2"])
+                       over + ["press", "go_exportgui", "answer", "yes", "wait", "60"])
     check(log[:1] == ["argv: exp_fake -w -x in.kss exists.out"], "yes adds -w: %s" % log)
     # The table of contents without an output name: an empty last argument.
     out, log, _ = fake("toc", ["out MESSAGE:Contents\\n", "exit 0"], [],
                        ["field", "dataset_to_export_text", "in.kss",
                         "toggle", "table_of_contents_toggle", "1",
-                        "press", "go_exportgui", "idle", "2", "argv", "notices"])
+                        "press", "go_exportgui", "wait", "60", "argv", "notices"])
     check(args(out) == ["exp_fake", "-x", "-t", "in.kss", ""], "toc arguments: %s" % out)
     check("notice: Contents\\nTable of Contents Displayed Successfully\\n" in out,
           "toc notice: %s" % out)
@@ -99,19 +99,19 @@ def questions_and_ends():
     out, log, _ = fake("lcb", ["out GETLCB:\\n", "read", "out GETYN:Go on?\\n", "read",
                                "exit 0"], [],
                        names + ["press", "go_exportgui", "answer", "3,4,5", "answer", "no",
-                                "idle", "3", "notices"])
+                                "wait", "60", "notices"])
     check("answer: 3,4,5\\n" in log and "answer: NO\\n" in log, "the answers: %s" % log)
     # The program is gone when the answer is written: its error, not a crash of the front end.
     out, log, _ = fake("gone", ["out GETVAL:Zone\\n", "exit 0"], [],
-                       names + ["press", "go_exportgui", "idle", "1.5", "answer", "5", "idle",
-                                "1", "progress", "notices"])
+                       names + ["press", "go_exportgui", "idle", "1.5", "answer", "5", "wait",
+                                "60", "progress", "notices"])
     check("progress: Error detected from export program" in out and
           "notice: Error detected from export program\\n" in out, "a failed write: %s" % out)
     for name, status, text in [("halted", 1, "Export Halted with ERRORS"),
                                ("sigterm", 15, "Export terminated by signal 15"),
                                ("killed", 99, "Export terminated by signal 15")]:
         out, log, _ = fake(name, ["out MESSAGE:Trouble\\n", "exit %d" % status], [],
-                           names + ["press", "go_exportgui", "idle", "3", "progress", "notices"])
+                           names + ["press", "go_exportgui", "wait", "60", "progress", "notices"])
         check("progress: " + text in out, "%s: %s" % (name, out))
         check("notice: Trouble\\nExport Halted with ERRORS\\n" in out, "%s notice: %s"
               % (name, out))

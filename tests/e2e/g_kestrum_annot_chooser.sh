@@ -71,9 +71,6 @@ recs += ["group(,[\n", poly("p", 150, ","), "group(,[\n", poly("p", 151, ","), p
          "],),\n", poly("p", 153, ""), "],).\n"]
 recs += [poly("p", i) for i in range(154, 250)]
 vector("objs", recs)
-vector("hundred", [poly("h", i) for i in range(100)])
-vector("big", [poly("b", i) for i in range(100000)])
-vector("small", [poly("s", i) for i in range(7)])
 # Two surfaces of two layers each; the only annotation layer is the first of the first surface
 # (number 4: surfaces and layers count from the last).
 link = ('\t\tStream Begin\n\t\t\tType\t= DynamicLink\n\t\t\tDescription\t= "Notes"\n'

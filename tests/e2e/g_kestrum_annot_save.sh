@@ -56,28 +56,6 @@ open(f"{w}/ramp.alg", "w").write(
     '\t\t\t\tFormula\t= "I1"\n\t\t\t\tFormulaArg Begin\n\t\t\t\t\tStreamInput\t= 1\n'
     '\t\t\t\t\tBandNumber\t= 1\n\t\t\t\tFormulaArg End\n\t\t\tFormula End\n'
     '\t\tStream End\n\tSurface End\nAlgorithm End\n')
-def vector(name, records):
-    open(f"{w}/{name}", "w").write("".join(records))
-    open(f"{w}/{name}.ksv", "w").write(
-        'DatasetHeader Begin\n\tVersion\t= "7.1"\n\tDataSetType\t= None\n'
-        '\tDataType\t= Vector\n\tByteOrder\t= LSBFirst\n' + space + '\tVectorInfo Begin\n'
-        '\t\tType\t= KSVEC\n\t\tFileFormat\t= ASCII\n\t\tExtents Begin\n'
-        '\t\t\tTopLeftCorner Begin\n\t\t\t\tEastings\t= 500000\n\t\t\t\tNorthings\t= 6000000\n'
-        '\t\t\tTopLeftCorner End\n\t\t\tBottomRightCorner Begin\n\t\t\t\tEastings\t= 500640\n'
-        '\t\t\t\tNorthings\t= 5999520\n\t\t\tBottomRightCorner End\n\t\tExtents End\n'
-        '\tVectorInfo End\nDatasetHeader End\n')
-def poly(tag, i, end="."):
-    x, y = 500000 + (i % 60) * 10, 5999600 + (i % 37) * 10
-    return "poly(%s%d,2,[%d,%d,%d,%d],0,1,0,0,0,0,-1,-1,-1,0)%s\n" % (tag, i, x, y, x + 5, y + 7, end)
-# 246 lines and, at 150, a group of p150, a nested group of p151 and p152, and p153: 250 objects.
-recs = [poly("p", i) for i in range(150)]
-recs += ["group(,[\n", poly("p", 150, ","), "group(,[\n", poly("p", 151, ","), poly("p", 152, ""),
-         "],),\n", poly("p", 153, ""), "],).\n"]
-recs += [poly("p", i) for i in range(154, 250)]
-vector("objs", recs)
-vector("hundred", [poly("h", i) for i in range(100)])
-vector("big", [poly("b", i) for i in range(100000)])
-vector("small", [poly("s", i) for i in range(7)])
 PY
 
 

@@ -86,6 +86,55 @@ geometry() { # x y w h of a window's inside on the screen
     xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
         /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }'
 }
+steady() { # waits until a window's place and size stay put for half a second
+    local last= now
+    for _ in $(seq 1 100); do
+        now=$(geometry "$1")
+        [[ $now == "$last" ]] && return 0
+        last=$now
+        sleep 0.5
+    done
+    echo "window $1 keeps moving" >&2
+    return 1
+}
+active() { # waits until the window system gives the window the focus
+    for _ in $(seq 1 300); do
+        [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]] && return 0
+        sleep 0.05
+    done
+    echo "window $1 never active" >&2
+    return 1
+}
+popups() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+menu() { # opens a menu of the main window by its key, again while no menu shows
+    local before
+    before=$(popups)
+    for _ in $(seq 1 20); do
+        xdotool key "$1"
+        for _ in $(seq 1 20); do
+            (($(popups) > before)) && { sleep 0.2; return 0; }
+            sleep 0.05
+        done
+    done
+    echo "no menu for $1" >&2
+    return 1
+}
+shot() { # $1 the window, $2 the picture file, $3 a picture it must differ from (or none): the
+    # window's picture once two dumps a third of a second apart agree
+    local last= now
+    for _ in $(seq 1 100); do
+        xwd -silent -id "$1" | xwdtopnm 2>/dev/null | pnmdepth 255 >"$2.new"
+        now=$(sha256sum <"$2.new")
+        if [[ $now == "$last" ]] && { [[ -z ${3:-} ]] || ! cmp -s "$2.new" "$3"; }; then
+            mv "$2.new" "$2"
+            return 0
+        fi
+        last=$now
+        sleep 0.33
+    done
+    echo "no steady picture for $2" >&2
+    return 1
+}
 QT_QPA_PLATFORM=xcb "$prog" -g &
 pid=$!
 trap 'kill -TERM $pid 2>/dev/null || true' EXIT
@@ -98,54 +147,49 @@ for _ in $(seq 1 600); do
     sleep 0.1
 done
 [[ -n $main ]] || { echo "no main window" >&2; exit 1; }
-sleep 2
 xdotool windowactivate --sync "$main" 2>/dev/null || true
-sleep 0.5
-xdotool key alt+f
-sleep 0.5
+active "$main"
+menu alt+f
 xdotool key Return
-window '^Open$' >/dev/null
-sleep 1
+open=$(window '^Open$')
+active "$open"
 xdotool key Tab Tab
 xdotool type --delay 20 "$alg"
 xdotool key Return
 image=$(window '^\*\*\* 1 : ramp\.alg \*\*\*$')
-sleep 3
+steady "$image"
 xdotool windowmove --sync "$image" "$at" 200 2>/dev/null || xdotool windowmove "$image" "$at" 200
-sleep 1
+steady "$image"
 xdotool windowactivate --sync "$main" 2>/dev/null || true
-sleep 0.5
-xdotool key alt+u
-sleep 0.5
+active "$main"
+menu alt+u
 xdotool key Down Down Return
 chooser=$(window '^Select Annotation Layer$')
-sleep 1
+active "$chooser"
+steady "$chooser"
 # Its OK button, at the bottom left.
 read -r cx cy cw ch <<<"$(geometry "$chooser")"
 xdotool mousemove $((cx + 50)) $((cy + ch - 15)) click 1
 palette=$(window '^Annotation$')
-sleep 2
+steady "$palette"
+steady "$image"
 echo "image $(geometry "$image")"
 echo "palette $(geometry "$palette")"
 read -r px py pw ph <<<"$(geometry "$palette")"
 # The rectangle tool: the object palette's second entry, 28-pixel squares from (37, 105).
 xdotool mousemove $((px + 51)) $((py + 119)) click 1
-sleep 1
 read -r ix iy iw ih <<<"$(geometry "$image")"
 x0=$((ix + iw / 2 - 100)) y0=$((iy + ih / 2 - 60))
 xdotool mousemove "$x0" "$y0"
-sleep 0.5
-xwd -silent -id "$image" | xwdtopnm 2>/dev/null | pnmdepth 255 >"$out/before.ppm"
+shot "$image" "$out/before.ppm"
 xdotool mousedown 1
 for k in 1 2 3 4 5 6 7 8; do
     xdotool mousemove $((x0 + 15 * k)) $((y0 + 10 * k))
     sleep 0.1
 done
-sleep 1
-xwd -silent -id "$image" | xwdtopnm 2>/dev/null | pnmdepth 255 >"$out/held.ppm"
+shot "$image" "$out/held.ppm" "$out/before.ppm"
 xdotool mouseup 1
-sleep 2
-xwd -silent -id "$image" | xwdtopnm 2>/dev/null | pnmdepth 255 >"$out/after.ppm"
+shot "$image" "$out/after.ppm" "$out/held.ppm"
 SESSION
 
 check_pictures() { # the band while held, the rectangle after the release, of 120 x 80 pixels
@@ -198,7 +242,12 @@ for case in left right; do
     at=$([[ $case == left ]] && echo 400 || echo 0)
     mkdir "$work/$case"
     xvfb-run -a -s "-screen 0 1280x1024x24" bash -c \
-        'openbox >/dev/null 2>&1 & wm=$!; sleep 1; bash "$@"; status=$?; kill $wm; exit $status' \
+        'openbox >/dev/null 2>&1 & wm=$!
+         for _ in $(seq 1 200); do
+             xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+             sleep 0.05
+         done
+         bash "$@"; status=$?; kill $wm; exit $status' \
         session "$work/session.sh" "$prog" "$work/ramp.alg" "$work/$case" "$at" \
         >"$work/$case/out.txt" 2>"$work/$case/err.txt" ||
         { tail -20 "$work/$case/err.txt"; fail "$case: the session failed"; }

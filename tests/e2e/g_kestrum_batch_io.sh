@@ -241,7 +241,7 @@ rc=$?
 set -e
 [[ $rc == 1 ]] || fail "edit failing: status $rc"
 
-# The output window of a long log: 10^5 lines of 60 characters.
+# The output window of a long log: 75000 lines of 60 characters, more than it keeps.
 cat >"$work/tree/batch/long.ksb" <<'KSB'
 $i = 0
 more:
@@ -249,14 +249,14 @@ $i = $i + 1
 $n = $i + 1000000
 $t = FORMAT $n 0
 PRINTLN "line " + $t + " ................................................"
-IF $i < 100000 THEN GOTO more
+IF $i < 75000 THEN GOTO more
 EXIT 0
 KSB
 out=$(printf 'batch long\noutput-text\nexit\n' | timeout 240 "$probe" 2>"$work/long.err") ||
     fail "long: probe: $(tail -5 "$work/long.err")"
 read -r size last <<<"$(sed -n 's/^output: //p' <<<"$out")"
 [[ $size -le $((4194304 + 1024)) && $size -gt 4000000 ]] || fail "long: $size characters"
-[[ $last == "line 1100000 ................................................" ]] || fail "long: last '$last'"
+[[ $last == "line 1075000 ................................................" ]] || fail "long: last '$last'"
 # Loading and running: the algorithm read and its layers' band count against gdalinfo, a file
 # that cannot be read reports and leaves a default algorithm; FIT PAGE TO HARDCOPY with a
 # hardcopy file chosen through the preferences makes the page its dots over its resolution.
@@ -484,7 +484,8 @@ none=$(geolinked "SCREEN\\nSET WINDOW GEOLINK MODE TO NONE" "batch geolink")
 grep -qx "batch: job [0-9]* status 0 message linked" <<<"$none" && ! grep -q '^geolink' <<<"$none" ||
     fail "geolink NONE: $none"
 
-# Stops of the run statements.
+# Stops of the run statements: the program run with -b ends with status 1 and the stop's text;
+# the rest of the table runs as jobs of one main program, each ending with status 1 and its text.
 runstop() {
     local text=$1
     shift
@@ -495,20 +496,35 @@ runstop() {
     set -e
     [[ $rc == 1 && $out == *"$text"* ]] || fail "run stop '$text': $rc '$out'"
 }
+stops=() steps=
+stop() {
+    stops+=("$1")
+    shift
+    printf '%s\n' "$@" >"$work/tree/batch/stop${#stops[@]}.ksb"
+    steps+="batch stop${#stops[@]}"$'\n'
+}
 runstop "Algorithm size is too large" '$a = NEW ALGORITHM' 'GO $a 10 -5'
-runstop "Algorithm size must be specified in numbers" '$a = NEW ALGORITHM' 'GO $a "10" 5'
-runstop "No current layer for histogram match" 'MATCH TRANSFORM'
-runstop "Current Layer is not part of the Algorithm" '$a = NEW ALGORITHM' '$b = NEW ALGORITHM' 'GO $a MATCH'
-runstop "Cannot do a go on a non-Window/Algorithm object" 'GO 5'
-runstop "Cannot do a go background on a non-Window object" 'GO BACKGROUND 5'
-runstop "Cannot fit page to hardcopy from non-Algorithm object" 'FIT PAGE TO HARDCOPY'
-runstop "Could not create filespec" '$f = LOAD FORMULA "no_such_formula.frm"'
-runstop "Filter file name must be a string" '$k = LOAD FILTER 5'
-runstop "Algorithm file name must be a string" '$a = NEW ALGORITHM' 'SAVE $a 5'
-runstop "Cannot load a Formula into a non-Layer object" '$f = LOAD 5 FORMULA "ratio.frm"'
-runstop "Cannot Save a Formula from a non-Layer object" 'SAVE 5 FORMULA "x.frm"'
-runstop "Can only save an Algorithm as a Virtual Dataset" 'SAVE 5 AS VIRTUAL DATASET "x.kss"'
-runstop "Cannot set GeoLink mode on a non-Window object" '$a = NEW ALGORITHM' 'SET $a GEOLINK MODE TO NONE'
-runstop "Separator conversion type must be a string" '$n = 5' 'CONVERT $n TO NATIVE SEP'
-runstop 'undefined variable "$nothing" accessed' 'CONVERT $nothing TO ENGLISH SEP'
+stop "Algorithm size must be specified in numbers" '$a = NEW ALGORITHM' 'GO $a "10" 5'
+stop "No current layer for histogram match" 'MATCH TRANSFORM'
+stop "Current Layer is not part of the Algorithm" '$a = NEW ALGORITHM' '$b = NEW ALGORITHM' 'GO $a MATCH'
+stop "Cannot do a go on a non-Window/Algorithm object" 'GO 5'
+stop "Cannot do a go background on a non-Window object" 'GO BACKGROUND 5'
+stop "Cannot fit page to hardcopy from non-Algorithm object" 'FIT PAGE TO HARDCOPY'
+stop "Could not create filespec" '$f = LOAD FORMULA "no_such_formula.frm"'
+stop "Filter file name must be a string" '$k = LOAD FILTER 5'
+stop "Algorithm file name must be a string" '$a = NEW ALGORITHM' 'SAVE $a 5'
+stop "Cannot load a Formula into a non-Layer object" '$f = LOAD 5 FORMULA "ratio.frm"'
+stop "Cannot Save a Formula from a non-Layer object" 'SAVE 5 FORMULA "x.frm"'
+stop "Can only save an Algorithm as a Virtual Dataset" 'SAVE 5 AS VIRTUAL DATASET "x.kss"'
+stop "Cannot set GeoLink mode on a non-Window object" '$a = NEW ALGORITHM' 'SET $a GEOLINK MODE TO NONE'
+stop "Separator conversion type must be a string" '$n = 5' 'CONVERT $n TO NATIVE SEP'
+stop 'undefined variable "$nothing" accessed' 'CONVERT $nothing TO ENGLISH SEP'
+out=$(printf '%sexit\n' "$steps" | timeout 120 "$probe" 2>"$work/stops.err") ||
+    fail "run stops: probe: $(tail -5 "$work/stops.err")"
+mapfile -t ends < <(grep '^batch: job ' <<<"$out")
+[[ ${#ends[@]} == "${#stops[@]}" ]] || fail "run stops: ${#ends[@]} ends of ${#stops[@]}: $out"
+for i in "${!stops[@]}"; do
+    [[ ${ends[i]} == "batch: job "*" status 1 message ${stops[i]}"* ]] ||
+        fail "run stop '${stops[i]}': ${ends[i]}"
+done
 echo OK

@@ -8,6 +8,8 @@
 //   answer WORD        queues an answer for the next question, prompt or message box: yes, no,
 //                      ok, cancel, "L,C,B" for the line, cell and band dialog, or a value
 //   idle SECONDS       runs the event loop (queued answers are given as questions appear)
+//   wait SECONDS       the same until a child has been started and its run has ended with every
+//                      queued answer given (at most SECONDS), then a moment more
 //   dump ITEM          prints "ITEM=" and the item's text or value
 //   shown ITEM         prints "ITEM shown" or "ITEM hidden"
 //   notices            prints "notice: " and each notice and question shown so far
@@ -262,6 +264,14 @@ void run_steps() {
             pump(20);
         } else if (step == "idle") {
             pump(static_cast<int>(std::atof(next().c_str()) * 1000));
+        } else if (step == "wait") {
+            const auto end =
+                std::chrono::steady_clock::now() +
+                std::chrono::milliseconds(static_cast<int>(std::atof(next().c_str()) * 1000));
+            while (std::chrono::steady_clock::now() < end && !exportgui::front_end().quitting &&
+                   (g_child.empty() || exportgui::export_running() || !g_answers.empty()))
+                pump(20);
+            pump(100);
         } else if (step == "dump") {
             dump(next());
         } else if (step == "shown") {

@@ -131,26 +131,38 @@ def argument_vectors(work, tree):
          ["texturemeasure", "-X", "dummyport", "-w", "3", "-v", "2", "-y", "-2", "-g", "256", "-m",
           "13", inp, out]),
     ]
-    for cb, program, extra, want in cases:
-        probe = Probe(work, tree, "out Done_Token\n")
-        probe.run(open_steps(cb, program, inp, out, extra))
-        got = [words(v) for v in probe.vectors()]
-        if program == "shadow":
-            if len(got) != 1 or len(got[0]) != 24 or \
-                    got[0][-11:] != ["-H", "128", "-h", "4", "-L", "0", "-l", "0", "-r", inp, out]:
-                fail(f"shadow vector {got}")
-            continue
-        if got != [want]:
-            fail(f"{program} {extra}: {got} wanted {want}")
-        if "show parameter_label" in extra and not (probe.has("show: parameter_label = Lee Sigma:")
-                                                    and probe.has("show: kernel_size = 5")):
-            fail("speckle position 4: " + " | ".join(l for l in probe.out if l.startswith("show")))
     # An output whose name begins with "-" reaches the child as "./-x.kss".
-    probe = Probe(work, tree, "out Done_Token\n")
-    probe.run(open_steps("anntenna_pattern_correction_cb", "antenna", inp, "-x.kss",
-                         ["pick range_direction 0"]))
-    if [words(v) for v in probe.vectors()] != [["antenna", "-X", "dummyport", inp, "./-x.kss"]]:
-        fail(f"dash name: {probe.vectors()}")
+    dash = ("anntenna_pattern_correction_cb", "antenna", ["pick range_direction 0"],
+            ["antenna", "-X", "dummyport", inp, "./-x.kss"])
+    # One main program runs the front ends of the first round, each program once, one after the
+    # other; a second one the second run of a program, which opens from what the first left.
+    first = [0, 2, 3, 4, 5, 6, 7]
+    rounds = [[cases[i] for i in first],
+              [c for i, c in enumerate(cases) if i not in first] + [dash]]
+    for group in rounds:
+        probe = Probe(work, tree, "out Done_Token\n")
+        steps = []
+        for cb, program, extra, want in group:
+            steps += open_steps(cb, program, inp, "-x.kss" if want and want[-1] == "./-x.kss"
+                                else out, extra)
+        probe.run(steps)
+        got = [words(v) for v in probe.vectors()]
+        if len(got) != len(group):
+            fail(f"{len(got)} children for {len(group)} runs: {got}")
+            continue
+        for (cb, program, extra, want), vector in zip(group, got):
+            if program == "shadow":
+                if len(vector) != 24 or vector[-11:] != ["-H", "128", "-h", "4", "-L", "0", "-l",
+                                                         "0", "-r", inp, out]:
+                    fail(f"shadow vector {vector}")
+                continue
+            if vector != want:
+                fail(f"{program} {extra}: {vector} wanted {want}")
+            if "show parameter_label" in extra and not (
+                    probe.has("show: parameter_label = Lee Sigma:")
+                    and probe.has("show: kernel_size = 5")):
+                fail("speckle position 4: " + " | ".join(l for l in probe.out
+                                                         if l.startswith("show")))
     print("argument vectors")
 
 

@@ -220,10 +220,13 @@ std::string serialise(const std::vector<Key> &keys) {
 // The keys of a hive: none when its file does not exist yet. False (with the error recorded)
 // when the file exists but cannot be read: an update must then leave it alone rather than
 // replace it with what little it knows.
-bool load(int hive, std::vector<Key> &keys) {
+// The file's text in *file (empty when there is none yet).
+bool load(int hive, std::vector<Key> &keys, std::string *file = nullptr) {
     keys.clear();
     const std::string name = hive_file(hive);
-    std::string text;
+    std::string local;
+    std::string &text = file ? *file : local;
+    text.clear();
     FILE *f = fopen(name.c_str(), "rbe");
     if (!f) {
         if (errno == ENOENT)
@@ -269,6 +272,7 @@ int make_dirs(const std::string &dir) {
 }
 
 // Read-modify-write of a hive under an exclusive lock; the new file replaces the old atomically.
+// A change that leaves the file's text as it is writes nothing.
 template <typename Fn> int update(int hive, Fn &&change) {
     std::string dir = hive_dir(hive);
     if (make_dirs(dir) != 0)
@@ -279,10 +283,13 @@ template <typename Fn> int update(int hive, Fn &&change) {
     flock(lock, LOCK_EX);
     int rc = 1;
     std::vector<Key> keys;
-    if (load(hive, keys) && change(keys) &&
-        kestrum::replace_file(hive_file(hive).c_str(), serialise(keys)) ==
-            kestrum::ReplaceStep::none)
-        rc = 0;
+    std::string text;
+    if (load(hive, keys, &text) && change(keys)) {
+        const std::string changed = serialise(keys);
+        if ((!text.empty() && changed == text) ||
+            kestrum::replace_file(hive_file(hive).c_str(), changed) == kestrum::ReplaceStep::none)
+            rc = 0;
+    }
     flock(lock, LOCK_UN);
     close(lock);
     return rc;

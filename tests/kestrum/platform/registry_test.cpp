@@ -166,6 +166,32 @@ TEST_F(Registry, FailedWriteLeavesTheHiveAsItWas) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+// A write that leaves the hive's text as it is (the same value again, a key that exists) writes
+// nothing: it succeeds even when every write would fail, and the file stays the one it was.
+TEST_F(Registry, UnchangedWriteLeavesTheFileAlone) {
+    set_string(KSM_HKEY_CURRENT_USER, "K", "v", "first");
+    const std::string hive = dir.path() + "/user/registry";
+    struct stat before {};
+    ASSERT_EQ(stat(hive.c_str(), &before), 0);
+    {
+        kestrum_test::SystemCallOverride o;
+        o.calls().write = kestrum_test::fail_write;
+        o.calls().rename = kestrum_test::fail_rename;
+        set_string(KSM_HKEY_CURRENT_USER, "K", "v", "first");
+        ksm_regkey *key = nullptr;
+        EXPECT_EQ(ksm_reg_create_key(KSM_HKEY_CURRENT_USER, "K", &key), 0);
+        ksm_reg_close_key(key);
+        // A change is still written, and here fails.
+        ASSERT_EQ(ksm_reg_create_key(KSM_HKEY_CURRENT_USER, "K", &key), 0);
+        EXPECT_NE(ksm_reg_set_value(key, "v", KSM_REG_SZ, "second", 7), 0);
+        ksm_reg_close_key(key);
+    }
+    struct stat after {};
+    ASSERT_EQ(stat(hive.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(get_string(KSM_HKEY_CURRENT_USER, "K", "v"), "first");
+}
+
 // A hive that exists but cannot be read is an error: nothing is written over it, and the
 // failure names it.
 TEST_F(Registry, UnreadableHiveIsReportedAndLeftAlone) {
