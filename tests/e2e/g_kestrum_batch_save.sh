@@ -180,6 +180,33 @@ assert len(added) == 1, added
 others = [t for i, t in enumerate(types) if i != added[0]]
 assert types[added[0]] in others, types
 PY
+# Open into New Surface (Openany.ksb with FALSE): the window keeps its algorithm, which gains a
+# surface whose one layer reads the opened dataset.
+out=$(timeout 120 "$probe" 2>"$work/newsurface.err" <<STEPS
+window-at 0 0 320 256
+open $data/rgb.alg
+batch-wait
+idle
+open-new-surface $work/gen.kss
+batch-wait
+idle
+batch $work/mosaic_save.ksb
+exit
+STEPS
+) || fail "new surface: probe: $(tail -5 "$work/newsurface.err")"
+grep -q "^batch: Openany.ksb $work/gen.kss FALSE" <<<"$out" || fail "new surface: $out"
+! grep -q "status [1-9]" <<<"$out" || fail "new surface: $out"
+python3 - "$work/mosaic.alg" "$work/gen.kss" "$data/rgb.alg" <<'PY' || fail "new surface: $(grep -n 'Surface Begin\|Stream Begin\|Dataset' "$work/mosaic.alg")"
+import sys
+def surfaces(path):
+    return [[s.split("Stream End")[0] for s in part.split("Stream Begin")[1:]]
+            for part in open(path).read().split("Surface Begin")[1:]]
+got, before = surfaces(sys.argv[1]), surfaces(sys.argv[3])
+assert len(got) == len(before) + 1, (len(got), len(before))
+new = [s for s in got if any("gen.kss" in t for t in s)]
+assert len(new) == 1 and len(new[0]) == 1, new
+assert sum(len(s) for s in got) == sum(len(s) for s in before) + 1
+PY
 # Go_Limits_99 (the algorithm window's button): the current window's current layer is clipped at
 # 99 % and shown, so its colour reaches 0 and 255 more often and the others stay as they were.
 out=$(timeout 120 "$probe" 2>"$work/limits.err" <<STEPS

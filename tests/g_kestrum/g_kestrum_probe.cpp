@@ -1033,6 +1033,10 @@ void run_steps() {
             KSM_build_abs_fspec(&abs, nullptr, path.c_str());
             load_file_into_window(nullptr, abs ? abs : path.c_str(), 1, 0);
             free(abs);
+        } else if (step == "open-new-surface") {
+            std::string path;
+            std::getline(words >> std::ws, path);
+            load_file_into_window(nullptr, path.c_str(), 0, 1);
         } else if (step == "window-at") {
             int x = 0, y = 0, w = 0, h = 0;
             words >> x >> y >> w >> h;

@@ -16,11 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -59,6 +61,23 @@ DatasetHeader *u8_header(const std::string &data, int cells, int lines, int band
     return h;
 }
 
+// Every byte of a band line differs from the bytes beside it and from its place in other lines.
+char spaced_value(int band, int line, int byte) {
+    return static_cast<char>(byte * 29 + line * 7 + band * 101 + (byte >> 8));
+}
+
+constexpr int kSpacedCells = 301, kSpacedLines = 3;
+
+// The files of evenly spaced readings: cells of 1, 2 and 4 bytes, two bands.
+struct SpacedFile {
+    const char *name;
+    int32_t cell_type, byte_order, size;
+} const kSpacedFiles[] = {
+    {"spaced_u8", CellType_Unsigned8BitInteger, ByteOrder_LSBFirst, 1},
+    {"spaced_u16", CellType_Unsigned16BitInteger, ByteOrder_LSBFirst, 2},
+    {"spaced_u32", CellType_Unsigned32BitInteger, ByteOrder_MSBFirst, 4},
+};
+
 class RasterReuse : public kestrum_test::TwinRasters {
   protected:
     // The twins and the files below are written once, then left to settle: lines of a file
@@ -78,6 +97,16 @@ class RasterReuse : public kestrum_test::TwinRasters {
                 big[size_t(l) * kBigCells + size_t(c)] = static_cast<char>(row[size_t(c)] + l * 13);
         kestrum_test::write_file(dir_->file("big"), big);
         kestrum_test::write_file(dir_->file("long"), big.substr(0, size_t(kLongCells) * 2));
+        for (const SpacedFile &f : kSpacedFiles) {
+            const std::string data = dir_->file(f.name);
+            kestrum_test::write_file(data,
+                                     u8_file(kSpacedCells * f.size, kSpacedLines, 2, spaced_value));
+            DatasetHeader *made = nullptr;
+            df_raster_dshdr(&made, data.c_str(), kSpacedCells, kSpacedLines, 2, f.cell_type);
+            made->ByteOrder = f.byte_order;
+            EXPECT_EQ(ep_dshdr(made, (data + ".kss").c_str()), 0) << KSS_error_text();
+            ef_dshdr(made);
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     }
     static void TearDownTestSuite() {
@@ -170,6 +199,77 @@ TEST_F(RasterReuse, CellsOfKeptLinesAreTheCellsOfTheWholeLines) {
             EXPECT_GT(
                 eg_raster_cells(&kept, picks, kestrum_test::kTwinLines, positions.data(), 6, 18), 0)
                 << name;
+            ec_raster(&direct);
+            ec_raster(&kept);
+        }
+        ef_dshdr(h);
+    }
+}
+
+// Evenly spaced cells, as reduced readings take them (every second, fourth or eighth cell and
+// others), are the cells of the whole line: every spacing from every place within the memory
+// words, runs shorter and longer than sixty-four bytes, windows from the first cell and from
+// cell 3, up to the line's last cell (never reading past it), bytes reversed where the file's
+// order differs.
+TEST_F(RasterReuse, EvenlySpacedCellsAreTheCellsOfTheWholeLines) {
+    for (const SpacedFile &f : kSpacedFiles) {
+        DatasetHeader *h = nullptr;
+        ASSERT_EQ(eg_dshdr(&h, (dir_->file(f.name) + ".kss").c_str()), 0) << KSS_error_text();
+        for (int x : {0, 3}) {
+            const int cells = kSpacedCells - x;
+            char one[] = "1";
+            char *range[] = {one};
+            RasterHandle direct{}, kept{};
+            ASSERT_EQ(eo_raster(&direct, h, 0, kSpacedLines, x, cells, 2, 2, range), 0);
+            RasterBlockReuse reuse;
+            ASSERT_EQ(eo_raster(&kept, h, 0, kSpacedLines, x, cells, 2, 2, range), 0);
+            const size_t size = size_t(f.size);
+            std::vector<unsigned char> whole(2 * size_t(cells) * size), cells_out(whole.size());
+            void *wholes[] = {whole.data(), whole.data() + size_t(cells) * size};
+            void *picks[] = {cells_out.data(), cells_out.data() + size_t(cells) * size};
+            ASSERT_EQ(direct.read_lines(&direct, wholes, 1, 1), 0) << f.name;
+            for (int step : {1, 2, 3, 4, 5, 8, 9}) {
+                std::vector<std::pair<int, int>> runs; // first cell, count
+                for (int first : {0, 1, 2, 3, 5, 7})
+                    for (int count : {1, 2, 7, 16, 33, cells})
+                        runs.emplace_back(first, count);
+                // Runs of whole blocks of sixty-four bytes that end at the line's last cell.
+                for (int count : {16, 32})
+                    if (cells - 1 - (count - 1) * step >= 0)
+                        runs.emplace_back(cells - 1 - (count - 1) * step, count);
+                for (const auto &[first, count] : runs) {
+                    std::vector<int32_t> even;
+                    for (int j = 0; j < count && first + j * step < cells; ++j)
+                        even.push_back(first + j * step);
+                    // The same run with one cell out of step, early or last.
+                    std::vector<std::vector<int32_t>> cases{even};
+                    for (size_t at : {size_t(20), even.size() - 1})
+                        if (even.size() > 20) {
+                            cases.push_back(even);
+                            cases.back()[at] = cases.back()[at] > 0 ? cases.back()[at] - 1 : 1;
+                        }
+                    for (const std::vector<int32_t> &positions : cases) {
+                        const auto n = static_cast<int32_t>(positions.size());
+                        const std::string what =
+                            std::string(f.name) + " x " + std::to_string(x) + " step " +
+                            std::to_string(step) + " first " + std::to_string(first) + " count " +
+                            std::to_string(n) + (&positions != &cases[0] ? " uneven" : "");
+                        const int32_t last = *std::max_element(positions.begin(), positions.end());
+                        std::fill(cells_out.begin(), cells_out.end(), 0);
+                        ASSERT_EQ(eg_raster_cells(&kept, picks, 1, positions.data(), n, last), 0)
+                            << what;
+                        for (int b = 0; b < 2; ++b)
+                            for (int32_t j = 0; j < n; ++j)
+                                ASSERT_EQ(std::memcmp(static_cast<unsigned char *>(picks[b]) +
+                                                          size_t(j) * size,
+                                                      static_cast<unsigned char *>(wholes[b]) +
+                                                          size_t(positions[size_t(j)]) * size,
+                                                      size),
+                                          0)
+                                    << what << " band " << b << " cell " << j;
+                    }
+                }
+            }
             ec_raster(&direct);
             ec_raster(&kept);
         }

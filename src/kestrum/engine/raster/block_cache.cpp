@@ -16,6 +16,11 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define KEPT_CELLS_AVX512 1
+#endif
+
 namespace kestrum::engine::blocks {
 
 struct Source {
@@ -252,6 +257,110 @@ __attribute__((noinline)) void pick(const unsigned char *from, const int32_t *__
         out[j] = in[positions[j]];
 }
 
+#if defined(KEPT_CELLS_AVX512)
+bool have_avx512bw() {
+    static const bool bw = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return bw;
+}
+
+// Whether positions[j] is positions[0] + j * step for every j.
+__attribute__((target("avx512f"))) bool evenly_spaced(const int32_t *positions, int32_t count,
+                                                      int32_t step) {
+    const __m512i lanes =
+        _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                           _mm512_set1_epi32(step));
+    __m512i want = _mm512_add_epi32(_mm512_set1_epi32(positions[0]), lanes);
+    const __m512i advance = _mm512_set1_epi32(16 * step);
+    int32_t j = 0;
+    for (; j + 16 <= count; j += 16) {
+        if (_mm512_cmpneq_epi32_mask(_mm512_loadu_si512(positions + j), want) != 0)
+            return false;
+        want = _mm512_add_epi32(want, advance);
+    }
+    const auto first = static_cast<uint32_t>(positions[0]);
+    for (; j < count; ++j)
+        if (static_cast<uint32_t>(positions[j]) !=
+            first + static_cast<uint32_t>(j) * static_cast<uint32_t>(step))
+            return false;
+    return true;
+}
+
+// Cells of `Size` bytes `Lane` bytes apart from cell `first` on, sixty-four bytes of the line at
+// a time: each lane holds one cell at the same place, shifted down and narrowed to the cell (the
+// operations are written with full masks, which leave no lane undefined).
+// Only loads that end within the `span` bytes of the line asked for are made. Returns the cells
+// taken.
+template <int Lane, int Size>
+__attribute__((target("avx512f,avx512bw"))) int32_t pick_spaced(const unsigned char *from,
+                                                                int32_t first, int32_t count,
+                                                                size_t span, unsigned char *out) {
+    const size_t at = size_t(first) * Size;
+    const size_t place = at % Lane;
+    const unsigned char *base = from + (at - place);
+    const __m128i bits = _mm_cvtsi32_si128(static_cast<int>(8 * place));
+    constexpr int32_t kPerLoad = 64 / Lane;
+    int32_t j = 0;
+    for (; j + kPerLoad <= count && (at - place) + size_t(j + kPerLoad) * Lane <= span;
+         j += kPerLoad) {
+        const __m512i v = _mm512_loadu_si512(base + size_t(j) * Lane);
+        unsigned char *o = out + size_t(j) * Size;
+        if constexpr (Lane == 8) {
+            const __m512i c = _mm512_maskz_srl_epi64(0xff, v, bits);
+            if constexpr (Size == 1)
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(o),
+                                 _mm512_maskz_cvtepi64_epi8(0xff, c));
+            else if constexpr (Size == 2)
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o),
+                                 _mm512_maskz_cvtepi64_epi16(0xff, c));
+            else
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(o),
+                                    _mm512_maskz_cvtepi64_epi32(0xff, c));
+        } else if constexpr (Lane == 4) {
+            const __m512i c = _mm512_maskz_srl_epi32(0xffff, v, bits);
+            if constexpr (Size == 1)
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o),
+                                 _mm512_maskz_cvtepi32_epi8(0xffff, c));
+            else
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(o),
+                                    _mm512_maskz_cvtepi32_epi16(0xffff, c));
+        } else {
+            const __m512i c = _mm512_maskz_srl_epi16(0xffffffffu, v, bits);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(o),
+                                _mm512_maskz_cvtepi16_epi8(0xffffffffu, c));
+        }
+    }
+    return j;
+}
+
+// The leading cells taken sixty-four bytes at a time when the positions are evenly spaced 2, 4
+// or 8 bytes apart (more cells than a bytewise pick takes from each memory line); 0 otherwise.
+int32_t pick_evenly_spaced(const unsigned char *from, size_t cell_size, const int32_t *positions,
+                           int32_t count, size_t span, void *to) {
+    if (count < 2 || !have_avx512bw())
+        return 0;
+    const int64_t step = int64_t(positions[1]) - positions[0];
+    if (step < 2 || step > 8 || !evenly_spaced(positions, count, static_cast<int32_t>(step)))
+        return 0;
+    auto *out = static_cast<unsigned char *>(to);
+    switch (size_t(step) * cell_size * 16 + cell_size) {
+    case 2 * 16 + 1:
+        return pick_spaced<2, 1>(from, positions[0], count, span, out);
+    case 4 * 16 + 1:
+        return pick_spaced<4, 1>(from, positions[0], count, span, out);
+    case 8 * 16 + 1:
+        return pick_spaced<8, 1>(from, positions[0], count, span, out);
+    case 4 * 16 + 2:
+        return pick_spaced<4, 2>(from, positions[0], count, span, out);
+    case 8 * 16 + 2:
+        return pick_spaced<8, 2>(from, positions[0], count, span, out);
+    case 8 * 16 + 4:
+        return pick_spaced<8, 4>(from, positions[0], count, span, out);
+    default:
+        return 0;
+    }
+}
+#endif
+
 } // namespace
 
 bool copy_band_line(Source *source, int fd, int64_t offset, size_t length, size_t skip,
@@ -274,23 +383,25 @@ bool copy_band_cells(Source *source, int fd, int64_t offset, size_t length, size
         return false;
     return use_kept_line(source, fd, offset, length, [&](const unsigned char *line) {
         const unsigned char *from = line + skip;
-        // Every memory line of the span asked for at once (towards the outer caches, which take
-        // more at a time), rather than one after another as the cells are taken.
-        const size_t span = (size_t(last) + 1) * cell_size;
-        for (size_t at = 0; at < span; at += 64)
-            __builtin_prefetch(from + at, 0, 1);
+        int32_t done = 0;
+#if defined(KEPT_CELLS_AVX512)
+        done = pick_evenly_spaced(from, cell_size, positions, count, (size_t(last) + 1) * cell_size,
+                                  to);
+#endif
+        const int32_t *rest = positions + done;
+        void *into = static_cast<unsigned char *>(to) + size_t(done) * cell_size;
         switch (cell_size) {
         case 1:
-            pick<uint8_t>(from, positions, count, to);
+            pick<uint8_t>(from, rest, count - done, into);
             break;
         case 2:
-            pick<uint16_t>(from, positions, count, to);
+            pick<uint16_t>(from, rest, count - done, into);
             break;
         case 4:
-            pick<uint32_t>(from, positions, count, to);
+            pick<uint32_t>(from, rest, count - done, into);
             break;
         default:
-            pick<uint64_t>(from, positions, count, to);
+            pick<uint64_t>(from, rest, count - done, into);
             break;
         }
     });
