@@ -18,3 +18,10 @@ option(KESTRUM_ALLOW_UNDEFINED "Let programs link against a library with undefin
 if(KESTRUM_ALLOW_UNDEFINED)
     add_link_options(-Wl,--allow-shlib-undefined)
 endif()
+
+# Our libraries and plug-ins call their own functions directly instead of through the dynamic
+# symbol table, which leaves each process fewer symbols to look up as it starts. No program or
+# library of ours defines a function that another library loaded with it defines too (only
+# ksm3d and ksm3d_pe share their code, and no process loads both), so every call goes where it
+# went before.
+add_link_options("$<$<IN_LIST:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY;MODULE_LIBRARY>:LINKER:-Bsymbolic-functions>")

@@ -21,6 +21,18 @@
 #include <string>
 #include <vector>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define ROVUZU_LEAK_CHECK 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ROVUZU_LEAK_CHECK 1
+#endif
+#ifdef ROVUZU_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 struct vfont {
     QFont font;
     std::string spec, family, face;
@@ -160,9 +172,17 @@ const std::pair<std::string, std::string> *alias_of(const std::string &family) {
 
 void rovuzu::load_font_configuration() {
     const std::string path = font_configuration_path();
-    if (path.empty() || !QFile::exists(QString::fromStdString(path)))
-        return;
-    if (FcConfig *config = FcConfigGetCurrent())
+    const bool installed = !path.empty() && QFile::exists(QString::fromStdString(path));
+    // fontconfig keeps its configuration for the life of the process and links a pattern to its
+    // values by offsets rather than pointers, which the leak check at exit cannot follow: it would
+    // take the patterns of the configuration's rules for leaks. So the configuration is read
+    // here, before anything else asks fontconfig, with the check off for what this thread
+    // allocates meanwhile.
+#ifdef ROVUZU_LEAK_CHECK
+    __lsan::ScopedDisabler process_lifetime;
+#endif
+    FcConfig *config = FcConfigGetCurrent();
+    if (config && installed)
         FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8 *>(path.c_str()), FcFalse);
 }
 

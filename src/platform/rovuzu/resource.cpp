@@ -14,6 +14,7 @@
 #include "resource_tree.h"
 #include "rovuzu/vexception.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -120,10 +121,13 @@ std::unique_ptr<vresource> read_value(Reader &r, int depth) {
         // Every component takes at least one byte: a larger count cannot be right.
         if (count > r.n - r.pos)
             Reader::damaged("component count");
+        const bool dict = v->type == vresourceType::Dict;
         v->children.reserve(count);
+        if (dict)
+            v->index.reserve(count);
         for (std::size_t k = 0; k < count; ++k) {
             std::string key;
-            if (v->type == vresourceType::Dict) {
+            if (dict) {
                 key = r.bytes(r.uint(2));
                 if (key.find('\0') != std::string::npos)
                     Reader::damaged("a name holds a zero byte");
@@ -131,12 +135,12 @@ std::unique_ptr<vresource> read_value(Reader &r, int depth) {
             auto child = read_value(r, depth + 1);
             child->parent = v.get();
             child->key = std::move(key);
-            if (v->type == vresourceType::Dict) {
-                if (!v->index.emplace(child->key, child.get()).second)
-                    Reader::damaged("duplicate name in a dictionary");
-            }
+            if (dict)
+                v->index.add(child.get());
             v->children.push_back(std::move(child));
         }
+        if (dict && !v->index.sort())
+            Reader::damaged("duplicate name in a dictionary");
         break;
     }
     }
@@ -272,6 +276,43 @@ int open_file_count() {
 
 } // namespace rovuzu
 
+std::vector<vresourceIndex::Entry>::const_iterator
+vresourceIndex::lower(std::string_view name) const {
+    return std::lower_bound(entries_.begin(), entries_.end(), name,
+                            [](const Entry &e, std::string_view n) { return e.first < n; });
+}
+
+vresource *vresourceIndex::find(std::string_view name) const {
+    auto it = lower(name);
+    return it != entries_.end() && it->first == name ? it->second : nullptr;
+}
+
+bool vresourceIndex::insert(vresource *entry) {
+    auto it = lower(entry->key);
+    if (it != entries_.end() && it->first == entry->key)
+        return false;
+    entries_.emplace(it, entry->key, entry);
+    return true;
+}
+
+void vresourceIndex::erase(std::string_view name) {
+    auto it = lower(name);
+    if (it != entries_.end() && it->first == name)
+        entries_.erase(it);
+}
+
+void vresourceIndex::add(vresource *entry) {
+    entries_.emplace_back(entry->key, entry);
+}
+
+bool vresourceIndex::sort() {
+    std::sort(entries_.begin(), entries_.end(),
+              [](const Entry &a, const Entry &b) { return a.first < b.first; });
+    return std::adjacent_find(entries_.begin(), entries_.end(), [](const Entry &a, const Entry &b) {
+               return a.first == b.first;
+           }) == entries_.end();
+}
+
 using rovuzu::count_open_file;
 using rovuzu::parse_resource;
 
@@ -345,11 +386,11 @@ vbool vresourceTestGet(const vresource *dict, const char *name, vresource **out)
         *out = nullptr;
     if (!dict || !name || dict->type != vresourceType::Dict)
         return 0;
-    auto it = dict->index.find(std::string_view(name));
-    if (it == dict->index.end())
+    vresource *found = dict->index.find(name);
+    if (!found)
         return 0;
     if (out)
-        *out = it->second;
+        *out = found;
     return 1;
 }
 
@@ -491,7 +532,7 @@ vresource *vresourceMake(vresource *dict, const char *name, vresourceType type) 
     child->parent = dict;
     child->key = name;
     vresource *p = child.get();
-    dict->index.emplace(child->key, p);
+    dict->index.insert(p);
     dict->children.push_back(std::move(child));
     return p;
 }
@@ -580,13 +621,18 @@ void vresourceCopy(const vresource *src, vresource *dst) {
     std::memcpy(dst->c, src->c, sizeof dst->c);
     if (src->image)
         *dst->image = *src->image;
+    const bool dict = dst->type == vresourceType::Dict;
+    if (dict)
+        dst->index.reserve(src->children.size());
     for (const auto &c : src->children) {
         auto child = std::make_unique<vresource>();
         child->parent = dst;
         child->key = c->key;
         vresourceCopy(c.get(), child.get());
-        if (dst->type == vresourceType::Dict)
-            dst->index.emplace(child->key, child.get());
+        if (dict)
+            dst->index.add(child.get());
         dst->children.push_back(std::move(child));
     }
+    if (dict)
+        dst->index.sort(); // the source's names are distinct
 }

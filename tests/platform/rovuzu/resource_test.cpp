@@ -169,6 +169,60 @@ TEST(Resources, LookUpsAndEditing) {
     vresourceClose(copy);
 }
 
+// Every entry of a dictionary is found by its name, and no other name is, whether the dictionary
+// was made entry by entry, read from a file, copied or had entries removed: names out of order,
+// prefixes of each other, differing only in case, longer than a short string holds.
+TEST(Resources, DictionariesFindEachEntryByItsName) {
+    const std::vector<std::string> names = {"m",
+                                            "ab",
+                                            "a",
+                                            "abc",
+                                            "Z",
+                                            "z",
+                                            "",
+                                            "b",
+                                            "a name longer than sixteen bytes",
+                                            "a name",
+                                            "\xc3\xa9t\xc3\xa9",
+                                            "~",
+                                            "0",
+                                            "Ab"};
+    const std::vector<std::string> absent = {"aa", "abcd", "A", "a name longer", "y", " "};
+    vresource *made = vresourceCreateRoot();
+    for (std::size_t k = 0; k < names.size(); ++k)
+        vresourceSetInteger(vresourceMake(made, names[k].c_str(), vresourceType::Integer),
+                            (long long)k);
+    auto check = [&](vresource *dict, const char *how, std::size_t removed) {
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            vresource *e = nullptr;
+            bool found = vresourceTestGet(dict, names[k].c_str(), &e);
+            EXPECT_EQ(found, k != removed) << how << ": " << names[k];
+            if (found && e) {
+                EXPECT_EQ(vresourceGetInteger(e), (long long)k) << how << ": " << names[k];
+            }
+        }
+        for (const auto &n : absent)
+            EXPECT_FALSE(vresourceTestGet(dict, n.c_str(), nullptr)) << how << ": " << n;
+    };
+    check(made, "made", names.size());
+    std::string bytes = vresourceSerialize(made);
+    vresource *read = vresourceOpenMemory(bytes.data(), bytes.size());
+    check(read, "read", names.size());
+    vresource *copy = vresourceCreateRoot();
+    vresource *inner = vresourceMake(copy, "inner", vresourceType::Nil);
+    vresourceCopy(read, inner);
+    check(inner, "copied", names.size());
+    // Making an entry under a name taken replaces it in its place.
+    vresourceSetInteger(vresourceMake(read, "abc", vresourceType::Integer), 3);
+    EXPECT_EQ(vresourceCountComponents(read), names.size());
+    EXPECT_TRUE(vresourceRemove(read, "abc"));
+    EXPECT_FALSE(vresourceRemove(read, "abc"));
+    check(read, "removed", 3);
+    vresourceClose(read);
+    vresourceClose(copy);
+    vresourceClose(made);
+}
+
 TEST(Resources, FilesAreWrittenWholeAndBundlesComeFromWhereTheEnvironmentSays) {
     kestrum_test::TempDir dir;
     vresource *root = sample();
