@@ -241,14 +241,8 @@ PY
 for case in left right; do
     at=$([[ $case == left ]] && echo 400 || echo 0)
     mkdir "$work/$case"
-    xvfb-run -a -s "-screen 0 1280x1024x24" bash -c \
-        'openbox >/dev/null 2>&1 & wm=$!
-         for _ in $(seq 1 200); do
-             xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-             sleep 0.05
-         done
-         bash "$@"; status=$?; kill $wm; exit $status' \
-        session "$work/session.sh" "$prog" "$work/ramp.alg" "$work/$case" "$at" \
+    xvfb-run -a -s "-screen 0 1280x1024x24" bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" bash \
+        "$work/session.sh" "$prog" "$work/ramp.alg" "$work/$case" "$at" \
         >"$work/$case/out.txt" 2>"$work/$case/err.txt" ||
         { tail -20 "$work/$case/err.txt"; fail "$case: the session failed"; }
     read -r _ ix _ iw _ <<<"$(grep '^image' "$work/$case/out.txt")"

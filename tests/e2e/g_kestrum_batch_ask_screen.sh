@@ -52,14 +52,8 @@ echo "status $?"
 SH
 chmod +x "$work/session.sh"
 screen() { # script, window title, keys...
-    xvfb-run -a -s "-screen 0 1280x1024x24" bash -c \
-        'openbox >/dev/null 2>&1 & wm=$!
-         for _ in $(seq 1 200); do
-             xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-             sleep 0.05
-         done
-         "$@"; s=$?; kill $wm; exit $s' \
-        session "$work/session.sh" "$prog" "$@"
+    xvfb-run -a -s "-screen 0 1280x1024x24" bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" \
+        "$work/session.sh" "$prog" "$@"
 }
 # (xvfb-run's own status is not looked at: it can fail to clean up when several run at once.)
 out=$(timeout 120 bash -c "$(declare -f screen); work='$work' prog='$prog'; screen '$work/ask.ksb' 'Your answers' 'type:hello' 'Tab ctrl+a' 'type:2.5' 'Tab space Return'" || true)

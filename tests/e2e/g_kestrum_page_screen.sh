@@ -39,14 +39,8 @@ kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null || true
 SH
 chmod +x "$work/session.sh"
-out=$(timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c \
-    'openbox >/dev/null 2>&1 & wm=$!
-     for _ in $(seq 1 200); do
-         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-         sleep 0.05
-     done
-     "$@"; s=$?; kill $wm; exit $s' \
-    session "$work/session.sh" "$prog" "$work/page.ksb" "$work/shot.ppm" || true)
+out=$(timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" \
+    "$work/session.sh" "$prog" "$work/page.ksb" "$work/shot.ppm" || true)
 [[ $out == "shot 0" && -s $work/shot.ppm ]] || fail "session: $out"
 # The contents' blue outline, and the thumbnail inside it (2 cells in) against GDAL.
 size=$(python3 - "$work/shot.ppm" <<'PY'

@@ -17,13 +17,8 @@ road="$KESTRUM_SOURCE_DIR/scripts/run_examples.sh"
 session() {
     rm -f "$work/status"
     xvfb-run -a -s "-screen 0 1280x1024x24" bash -c \
-        'openbox >/dev/null 2>&1 & wm=$!
-         for _ in $(seq 1 200); do
-             xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-             sleep 0.05
-         done
-         "$@"; echo $? >"$STATUS"; kill $wm' \
-        session "$road" "$prog" "$@" || true
+        'bash "$0" "$@"; echo $? >"$STATUS"' \
+        "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" "$road" "$prog" "$@" || true
     [[ -s $work/status ]] || return 99
     return "$(cat "$work/status")"
 }
