@@ -387,14 +387,7 @@ void open_raised() {
 vrect object_rect(AnnotDataStruct *s, VectorObject *o) {
     vrect r{0, 0, 0, 0};
     if (o->type == VOBJ_TEXT || o->type == VOBJ_VTEXT) {
-        vexFrame([&] {
-            vdrawGSave();
-            if (o->type == VOBJ_TEXT)
-                annot_draw_text(s, o, &r, 1);
-            else
-                annot_draw_vtext(s, o, &r, 1);
-            vdrawGRestore();
-        });
+        r = annot_measure_text(s, o);
         if (r.w != 0 || r.h != 0)
             return r;
     }

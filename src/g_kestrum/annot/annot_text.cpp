@@ -317,3 +317,16 @@ void annot_reset_world_transform(AnnotDataStruct *) {
     const vmatrix identity;
     vdrawSetMatrix(&identity);
 }
+
+vrect annot_measure_text(AnnotDataStruct *s, VectorObject *o) {
+    vrect r{0, 0, 0, 0};
+    vexFrame([&] {
+        vdrawGSave();
+        if (o->type == VOBJ_TEXT)
+            annot_draw_text(s, o, &r, 1);
+        else
+            annot_draw_vtext(s, o, &r, 1);
+        vdrawGRestore();
+    });
+    return r;
+}

@@ -17,5 +17,8 @@ void annot_text_set_size(AnnotDataStruct *state, VectorObject *object, double po
 // when nothing was drawn.
 int annot_draw_text(AnnotDataStruct *state, VectorObject *object, vrect *out, int rows);
 int annot_draw_vtext(AnnotDataStruct *state, VectorObject *object, vrect *out, int rows);
+// The canvas rectangle of a text or vertical text as drawing it measures it, inside a saved
+// graphics state; empty when nothing could be measured.
+vrect annot_measure_text(AnnotDataStruct *state, VectorObject *object);
 // The drawing state's matrix back to the identity.
 void annot_reset_world_transform(AnnotDataStruct *state);

@@ -96,15 +96,7 @@ vrect corners(AnnotDataStruct *s, double x1, double y1, double x2, double y2, in
 // A text's or vertical text's rectangle as the text drawer measures it (the corners when nothing
 // could be measured).
 vrect text_rect(AnnotDataStruct *s, VectorObject *o) {
-    vrect r{0, 0, 0, 0};
-    vexFrame([&] {
-        vdrawGSave();
-        if (o->type == VOBJ_TEXT)
-            annot_draw_text(s, o, &r, 1);
-        else
-            annot_draw_vtext(s, o, &r, 1);
-        vdrawGRestore();
-    });
+    vrect r = annot_measure_text(s, o);
     if (r.w == 0 && r.h == 0)
         r = corners(s, o->x1, o->y1, o->x2, o->y2, o->page_flag);
     return r;

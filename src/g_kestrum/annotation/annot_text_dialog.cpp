@@ -238,15 +238,7 @@ void fill_from_state(AnnotDataStruct *s) {
 
 // The canvas rectangle of a text object measured by drawing it (as its item was made).
 vrect measured_rect(AnnotDataStruct *s, VectorObject *o, const vrect &old) {
-    vrect r{0, 0, 0, 0};
-    vexFrame([&] {
-        vdrawGSave();
-        if (o->type == VOBJ_TEXT)
-            annot_draw_text(s, o, &r, 1);
-        else
-            annot_draw_vtext(s, o, &r, 1);
-        vdrawGRestore();
-    });
+    const vrect r = annot_measure_text(s, o);
     return r.w == 0 && r.h == 0 ? old : r;
 }
 
