@@ -241,7 +241,8 @@ PY
 for case in left right; do
     at=$([[ $case == left ]] && echo 400 || echo 0)
     mkdir "$work/$case"
-    xvfb-run -a -s "-screen 0 1280x1024x24" bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" bash \
+    bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1280x1024x24" \
+        bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" bash \
         "$work/session.sh" "$prog" "$work/ramp.alg" "$work/$case" "$at" \
         >"$work/$case/out.txt" 2>"$work/$case/err.txt" ||
         { tail -20 "$work/$case/err.txt"; fail "$case: the session failed"; }

@@ -52,10 +52,10 @@ echo "status $?"
 SH
 chmod +x "$work/session.sh"
 screen() { # script, window title, keys...
-    xvfb-run -a -s "-screen 0 1280x1024x24" bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" \
+    bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1280x1024x24" \
+        bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" \
         "$work/session.sh" "$prog" "$@"
 }
-# (xvfb-run's own status is not looked at: it can fail to clean up when several run at once.)
 out=$(timeout 120 bash -c "$(declare -f screen); work='$work' prog='$prog'; screen '$work/ask.ksb' 'Your answers' 'type:hello' 'Tab ctrl+a' 'type:2.5' 'Tab space Return'" || true)
 [[ $out == "status 3" ]] || fail "answered: $out"
 [[ $(tr -d '\r' <"$work/ask.txt") == "asked

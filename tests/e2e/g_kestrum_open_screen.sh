@@ -17,7 +17,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # The session of run.sh: File > Open typed into the program, the window's picture once drawn,
 # then a kill request (status 0).
 session="$KESTRUM_SOURCE_DIR/scripts/g_kestrum_session.sh"
-xvfb-run -a -s "-screen 0 1024x768x24" bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" \
+bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1024x768x24" \
+    bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" \
     "$session" "$prog" "$data/rgb.alg" "$work/window.png" >"$work/out.txt" 2>"$work/err.txt" ||
     { cat "$work/err.txt"; fail "the session failed"; }
 pngtopnm "$work/window.png" | ppmtoppm >"$work/window.ppm"

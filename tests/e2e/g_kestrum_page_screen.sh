@@ -39,7 +39,8 @@ kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null || true
 SH
 chmod +x "$work/session.sh"
-out=$(timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" \
+out=$(timeout 120 bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1280x1024x24" \
+    bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" \
     "$work/session.sh" "$prog" "$work/page.ksb" "$work/shot.ppm" || true)
 [[ $out == "shot 0" && -s $work/shot.ppm ]] || fail "session: $out"
 # The contents' blue outline, and the thumbnail inside it (2 cells in) against GDAL.

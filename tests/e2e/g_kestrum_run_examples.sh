@@ -12,11 +12,10 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 prog="$KESTRUM_BIN/g_kestrum"
 road="$KESTRUM_SOURCE_DIR/scripts/run_examples.sh"
-# session OUT PICTURE: the road under Xvfb; its status (not xvfb-run's, which can fail to clean
-# up its own files when several run at once) is the function's.
+# session OUT PICTURE: the road under Xvfb; its status is the function's.
 session() {
     rm -f "$work/status"
-    xvfb-run -a -s "-screen 0 1280x1024x24" bash -c \
+    bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1280x1024x24" bash -c \
         'bash "$0" "$@"; echo $? >"$STATUS"' \
         "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" "$road" "$prog" "$@" || true
     [[ -s $work/status ]] || return 99

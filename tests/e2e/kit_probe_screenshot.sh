@@ -11,7 +11,8 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-xvfb-run -a -s "-screen 0 1024x768x24" "$probe" interact kit_test test_dialog "$work/shot.png" \
+bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1024x768x24" \
+    "$probe" interact kit_test test_dialog "$work/shot.png" \
     >"$work/out.txt" 2>"$work/err.txt" || { cat "$work/out.txt" "$work/err.txt"; fail "probe failed"; }
 
 # The notifies, in order: list selection (2) and double click (5); the text item gains the focus

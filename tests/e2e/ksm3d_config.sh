@@ -33,7 +33,7 @@ done
 [[ $(grep -c '^    GL_' <<<"$report") == 15 ]] || fail "not nine values and four extensions"
 
 ours=$(sed -n 's/^    GL_MAX_TEXTURE_SIZE: *//p' <<<"$report")
-theirs=$(xvfb-run -a glxinfo -l | sed -n 's/^ *GL_MAX_TEXTURE_SIZE = //p' | head -1)
+theirs=$(bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" glxinfo -l | sed -n 's/^ *GL_MAX_TEXTURE_SIZE = //p' | head -1)
 [[ -n $theirs && $ours == "$theirs" ]] || fail "largest texture $ours, glxinfo $theirs"
 
 off=$(run KSM_DEBUG=1 KSM3D_DONT_USE_TEXTURE_EXT= "$probe" hw-defaults config 2>&1)

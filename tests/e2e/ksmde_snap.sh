@@ -40,7 +40,8 @@ xwd -root -silent >"$tmp/shot.xwd"
 kill \$pid
 wait \$pid || true
 SHOW
-xvfb-run -a -s "-screen 0 640x480x24" bash "$tmp/show.sh" || fail "xvfb-run failed"
+bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 640x480x24" \
+    bash "$tmp/show.sh" || fail "the X session failed"
 xwdtopnm "$tmp/shot.xwd" 2>/dev/null | pamcut -left 0 -top 0 -width 320 -height 256 |
     pamdepth 255 | ppmtoppm >"$tmp/shot_n.ppm"
 cmp "$tmp/ref_n.ppm" "$tmp/shot_n.ppm" || fail "the window on the screen differs from GDAL's picture"

@@ -11,7 +11,7 @@ trap 'rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR="$work/xdg" QT_QPA_PLATFORM=offscreen KSM_REGISTRY_DIR="$work/registry"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
-run() { if command -v xvfb-run >/dev/null; then QT_QPA_PLATFORM=xcb xvfb-run -a "$probe" "$@"; else "$probe" "$@"; fi; }
+run() { if command -v Xvfb >/dev/null; then QT_QPA_PLATFORM=xcb bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" "$probe" "$@"; else "$probe" "$@"; fi; }
 
 # --- comments: each file first in its written form (saved once unchanged), then edited.
 printf 'DatasetHeader Begin\n\tVersion\t= "7.1"\n\tComments\t= "old"\n\tDataSetType\t= KSStorage\n\tDataType\t= Raster\n\tByteOrder\t= LSBFirst\n\tRasterInfo Begin\n\t\tCellType\t= Unsigned8BitInteger\n\t\tNrOfLines\t= 2\n\t\tNrOfCellsPerLine\t= 2\n\t\tNrOfBands\t= 1\n\tRasterInfo End\nDatasetHeader End\n' >"$work/scene.kss"

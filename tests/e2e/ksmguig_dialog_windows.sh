@@ -37,7 +37,8 @@ xdotool key Escape
 wait $probe
 kill $wm
 SH
-xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/session.sh" "$work" "$probe" ||
+bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1024x768x24" \
+    bash "$work/session.sh" "$work" "$probe" ||
     { cat "$work/out.txt" "$work/err.txt"; fail "the session failed"; }
 
 grep -q '_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_DIALOG' "$work/props.txt" ||

@@ -28,12 +28,14 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 grep -q 'KSM_filechsr_prefs' -r "$KSM_REGISTRY_DIR" || fail "no value in the store's files"
 
 # A rectangle saved on a screen 1,024 wide loads on one 1,280 wide with x and width x 1.25.
-# scripts/install-deps installs xvfb-run: its absence is a failure.
-command -v xvfb-run >/dev/null || fail "xvfb-run is missing"
+# scripts/install-deps installs Xvfb: its absence is a failure.
+command -v Xvfb >/dev/null || fail "Xvfb is missing"
 unset QT_QPA_PLATFORM
-xvfb-run -a -s "-screen 0 1024x768x24" "$probe" rect-save box 101 40 401 300 2>/dev/null
+bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1024x768x24" \
+    "$probe" rect-save box 101 40 401 300 2>/dev/null
 [[ $("$probe" pref-load-string box none) == 401,300,101,40,1024,768 ]] ||
     fail "saved: $("$probe" pref-load-string box none)"
-got=$(xvfb-run -a -s "-screen 0 1280x768x24" "$probe" rect-load box 2>/dev/null)
+got=$(bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1280x768x24" \
+    "$probe" rect-load box 2>/dev/null)
 [[ $got == "126 40 501 300" ]] || fail "loaded on 1280: $got"
 echo OK

@@ -10,7 +10,8 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-xvfb-run -a -s "-screen 0 1024x768x24" "$probe" progress-shot 50 "$work/shot.png" \
+bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1024x768x24" \
+    "$probe" progress-shot 50 "$work/shot.png" \
     >"$work/out.txt" 2>"$work/err.txt" || { cat "$work/out.txt" "$work/err.txt"; fail "probe failed"; }
 read -r _ x y w h < <(grep '^gauge ' "$work/out.txt") || fail "no gauge rectangle"
 read -r _ sw sh < <(grep '^screen ' "$work/out.txt") || fail "no screen size"

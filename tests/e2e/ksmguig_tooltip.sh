@@ -11,7 +11,7 @@ export XDG_RUNTIME_DIR="$work/xdg" KSM_REGISTRY_DIR="$work/registry"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 fail() { echo "FAIL: $*" >&2; exit 1; }
-for tool in xvfb-run pngtopnm ppmhist pamfile pamcut; do
+for tool in Xvfb pngtopnm ppmhist pamfile pamcut; do
     command -v $tool >/dev/null || fail "$tool is not installed"
 done
 
@@ -20,7 +20,8 @@ tip_pixels() {
     ppmhist -noheader "$1" | awk '$1 == 255 && $2 == 255 && $3 == 220 { n += $5 } END { print n + 0 }'
 }
 
-xvfb-run -a -s "-screen 0 1024x768x24" "$probe" tooltip-shots "$work/first.png" "$work/second.png" \
+bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1024x768x24" \
+    "$probe" tooltip-shots "$work/first.png" "$work/second.png" \
     >"$work/out.txt" 2>"$work/err.txt" || { cat "$work/out.txt" "$work/err.txt"; fail "probe failed"; }
 read -r _ ix itop iw ih < <(grep '^item ' "$work/out.txt")
 grep -q '^tip .* open 1$' "$work/out.txt" || fail "the tip is not open: $(cat "$work/out.txt")"
@@ -34,7 +35,8 @@ below=$(pamcut -top $((itop + ih)) "$work/second.ppm" | ppmhist -noheader |
     awk '$1 == 255 && $2 == 255 && $3 == 220 { n += $5 } END { print n + 0 }')
 [[ $below -eq $total ]] || fail "$((total - below)) tip pixels above the item's bottom"
 
-xvfb-run -a -s "-screen 0 1024x768x24" "$probe" chooser-size "$work/chooser.png" \
+bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1024x768x24" \
+    "$probe" chooser-size "$work/chooser.png" \
     >"$work/size.txt" 2>"$work/err.txt" || { cat "$work/size.txt" "$work/err.txt"; fail "chooser"; }
 read -r _ bw bh < <(grep '^before ' "$work/size.txt")
 pngtopnm "$work/chooser.png" >"$work/chooser.ppm"

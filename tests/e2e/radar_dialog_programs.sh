@@ -30,4 +30,5 @@ for pair in "speckle:Radar - Speckle Noise Reduction" "radarsim:Radar - SAR Imag
 done
 exit $status
 LOOK
-WORK="$work" xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/look.sh"
+WORK="$work" bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1024x768x24" \
+    bash "$work/look.sh"

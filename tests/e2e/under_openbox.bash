@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# under_openbox.bash COMMAND...: runs the command under openbox on the X display of an xvfb-run
-# session: the window manager is started, the command runs once the manager has taken the screen
-# (or after 10 s), then the manager is ended; the command's status is the script's.
+# under_openbox.bash COMMAND...: runs the command under openbox on the X display of its session
+# (own_xvfb.bash): the window manager is started, the command runs once the manager has taken the
+# screen (or after 10 s), then the manager is ended; the command's status is the script's.
 openbox >/dev/null 2>&1 &
 wm=$!
 for _ in $(seq 1 200); do

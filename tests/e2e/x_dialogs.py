@@ -14,12 +14,13 @@ import time
 from checks import check, finish  # noqa: F401 (re-exported for the scripts)
 
 PROBE = os.path.join(os.environ["KESTRUM_TEST_BIN"], "ksmguig_probe")
-TOOLS = ("xvfb-run", "openbox", "xdotool", "xprop")
+TOOLS = ("Xvfb", "openbox", "xdotool", "xprop")
+OWN_XVFB = os.path.join(os.path.dirname(os.path.abspath(__file__)), "own_xvfb.bash")
 
 
 def in_session(script):
-    """Runs `script` again under xvfb-run (24-bit screen of 1024 x 768) unless it already has a
-    display; returns only inside the session."""
+    """Runs `script` again on an X server of its own (24-bit screen of 1024 x 768) unless it
+    already has a display; returns only inside the session."""
     if os.environ.get("X_DIALOGS_SESSION"):
         return
     for tool in TOOLS:
@@ -28,8 +29,8 @@ def in_session(script):
             sys.exit(1)
     env = dict(os.environ, X_DIALOGS_SESSION="1")
     env.pop("QT_QPA_PLATFORM", None)
-    code = subprocess.call(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", sys.executable,
-                            script], env=env)
+    code = subprocess.call(["bash", OWN_XVFB, "-s", "-screen 0 1024x768x24", sys.executable, script],
+                           env=env)
     sys.exit(code)
 
 

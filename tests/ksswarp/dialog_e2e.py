@@ -338,7 +338,8 @@ def quit_and_kill(work):
               "kill -TERM $pid; wait $pid; echo status $?")
     env = dict(os.environ, KSSWARP_FAIL_PAUSE="0")
     env.pop("QT_QPA_PLATFORM", None)
-    p = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "bash", "-c", script],
+    own_xvfb = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e", "own_xvfb.bash")
+    p = subprocess.run(["bash", own_xvfb, "-s", "-screen 0 1024x768x24", "bash", "-c", script],
                        capture_output=True, text=True, env=env, timeout=120)
     out = p.stdout.split()
     if len(out) < 3 or out[0] == "0" or out[-2:] != ["status", "1"] or \
