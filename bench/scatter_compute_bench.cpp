@@ -3,8 +3,8 @@
 // 512 x 512 (nearest), bins every cell pair and colours the picture; GDAL reads the ENVI twin of
 // the same file with GDALDatasetRasterIO at 512 x 512 (nearest, both bands), with the anchors'
 // 64 MiB block cache, followed by a plain counting loop into the same 256 x 256 bins. Both sides'
-// bin counts are compared first; "ratio gdal/ours = X" is printed at the end (above 1: we are
-// faster).
+// bin counts are compared first; "ratio gdal/ours = X", of the two sides' median times, is
+// printed at the end (above 1: we are faster).
 #include "bench_support.h"
 #include "gdal_anchor.h"
 #include "scatter_internal.h"
@@ -21,6 +21,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -160,7 +161,18 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "scatter_compute_bench: the counts differ from GDAL's\n");
         return 1;
     }
-    kestrum_bench::register_pair("scatter", "GDAL", BM_Ours, BM_Gdal, 0);
+    // Each side's time is the median of eleven repetitions of ten computations: a few
+    // milliseconds each, on a shared machine single runs swing by a third.
+    using Timed = void (*)(benchmark::State &, int);
+    const std::pair<const char *, Timed> sides[] = {{"Kestrum/scatter", BM_Ours},
+                                                    {"GDAL/scatter", BM_Gdal}};
+    for (const auto &[name, fn] : sides)
+        benchmark::RegisterBenchmark(name, fn, 0)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(10)
+            ->Repetitions(11)
+            ->ReportAggregatesOnly(true);
     kestrum_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double o = reporter.time_of("Kestrum/scatter");

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -167,11 +168,28 @@ void ksm3d_apply_hw_defaults(const char *name) {
         ksm3d_use_texture_ext = 0;
 }
 
+namespace {
+std::mutex hw_defaults_lock;
+bool hw_defaults_pending = false;
+} // namespace
+
+// Naming the renderer takes a GL context of its own, so it waits for the first context a view
+// or the configuration makes.
 void ksm3d_set_hw_defaults() {
+    std::lock_guard<std::mutex> hold(hw_defaults_lock);
+    hw_defaults_pending = true;
+}
+
+void ksm3d_settle_hw_defaults() {
+    std::lock_guard<std::mutex> hold(hw_defaults_lock);
+    if (!hw_defaults_pending)
+        return;
+    hw_defaults_pending = false;
     ksm3d_apply_hw_defaults(wgl::device_name());
 }
 
 KSM3d_pixel_format win32_3d_setDCpixelformat(bool for_bitmap) {
+    ksm3d_settle_hw_defaults();
     KSM3d_pixel_format f{24, true, false, 32};
     if (!for_bitmap) {
         f.double_buffer = true;

@@ -108,6 +108,7 @@ KSM3d_view_state *ksm3d_newModelView() {
 }
 
 int ksm3d_create_context(KSM3d_view *view, int quiet) {
+    ksm3d_settle_hw_defaults();
     const bool depth16 = ksm3d_use_16bit_depthbuffer != 0;
     view->context = wgl::create_context(view->window, view->width, view->height, depth16);
     if (view->context)
@@ -132,6 +133,7 @@ void ksm3d_destroy_context(KSM3d_view *view) {
 }
 
 int ksm3d_pe_create_context(KSM3d_view *view) {
+    ksm3d_settle_hw_defaults();
     const int width = view->pe_tile > 0 ? view->pe_tile : view->width;
     const int height = view->pe_tile > 0 ? view->pe_tile : view->height;
     view->offscreen = wgl::create_context(nullptr, width, height, false);

@@ -261,7 +261,10 @@ void ksm3d_pe_destroy_context(KSM3d_view *view);
 KSM3d_config *ksm3d_get_config(void *device_context);
 void ksm3d_free_config(KSM3d_config *config);
 bool ksm3d_query_ext(const char *name, const KSM3d_config *config, const char *entry);
+// Asks for the hardware defaults; they are settled (applied once) before the first context is
+// made or the switches are read for a pixel format.
 void ksm3d_set_hw_defaults();
+void ksm3d_settle_hw_defaults();
 // The hardware-default rules on their own, for a device name and the environment.
 void ksm3d_apply_hw_defaults(const char *device_name);
 void ksm3d_setup_max_tex_res(KSM3d_config *config);

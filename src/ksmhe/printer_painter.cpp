@@ -5,6 +5,7 @@
 #include "native_print.h"
 
 #include "kestrum/util/printing.h"
+#include "kestrum/vector/font_configuration.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -31,6 +32,7 @@ void ensure_application() {
         static int argc = 1;
         static char name[] = "ksmhe";
         static char *argv[] = {name, nullptr};
+        kestrum::load_font_configuration();
         new QGuiApplication(argc, argv); // lives for the process
     });
 }

@@ -2,9 +2,12 @@
 
 #include "shape_import_dialog.h"
 
+#include "kestrum/vector/font_configuration.h"
+
 #include <QApplication>
 
 int main(int argc, char **argv) {
+    kestrum::load_font_configuration();
     QApplication app(argc, argv);
     shapeimportgui::ShapeImportDialog dialog;
     dialog.set_up();

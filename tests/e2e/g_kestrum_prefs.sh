@@ -44,12 +44,35 @@ while read -r key text label want; do
     [[ $got == "${want//_/ }" ]] || fail "\"${key//_/ }\" stored as $text loads as \"$got\", not $want"
 done <<<"$cases"
 
-# The orderly exit writes the held values.
+# The orderly exit writes every held value, and the next start reads each back.
 rm -rf "$KSM_REGISTRY_DIR"
 printf 'exit\n' | "$probe" >/dev/null 2>&1 || fail "the orderly exit failed"
-out=$(printf '%s\n' 'pref-get "Dither Type"' 'pref-get "Image Window Width"' \
-    'pref-get "Icon Size"' | "$probe" 2>/dev/null)
-for want in "pref: Dither Type = 3" "pref: Image Window Width = 400" "pref: Icon Size = 26"; do
-    grep -qxF "$want" <<<"$out" || fail "after exit: no \"$want\" in: $out"
-done
+saved=$(cat <<'SAVED'
+Dither Type=3
+3D Frame Rate=6
+Use 16bit Depth Buffer=0
+Use Texture Matrix=0
+Use 16bit Textures=0
+Stereo Separation=30
+Stereo Angle=30
+Units Type=0
+Scroll Bars on 2D Image Windows=1
+Use Dynamic Compilation=0
+OpenAny:SupersampleType=0
+Keep Alg Dir=1
+Adjust Window Size=1
+Auto Refresh=1
+Icon Size=26
+Map Composition Timeout=180
+Image Window Width=400
+Image Window Height=400
+File Hist Max=5
+Force fspecs to be saved as absolute=0
+SAVED
+)
+out=$(while IFS='=' read -r key _; do printf 'pref-get "%s"\n' "$key"; done <<<"$saved" |
+    "$probe" 2>/dev/null)
+while IFS='=' read -r key value; do
+    grep -qxF "pref: $key = $value" <<<"$out" || fail "after exit: no \"$key = $value\" in: $out"
+done <<<"$saved"
 echo OK

@@ -110,6 +110,25 @@ TEST(DisplayConfig, HardwareDefaultsApplyTheFirstMatchingRuleOnly) {
     EXPECT_EQ(ksm3d_use_texture_ext, 1);
 }
 
+// Asking for the defaults names no renderer yet: they apply, once, before the switches are
+// first read for a context.
+TEST(DisplayConfig, HardwareDefaultsWaitForTheFirstContext) {
+    Switches keep;
+    ksm3d_use_texture_ext = 1;
+    setenv("KSM3D_DONT_USE_TEXTURE_EXT", "", 1);
+    KSM3d_set_hw_defaults();
+    EXPECT_EQ(ksm3d_use_texture_ext, 1);
+    win32_3d_setDCpixelformat(false);
+    EXPECT_EQ(ksm3d_use_texture_ext, 0);
+    ksm3d_use_texture_ext = 1;
+    ksm3d_free_config(ksm3d_get_config(nullptr)); // settled already: nothing applies again
+    EXPECT_EQ(ksm3d_use_texture_ext, 1);
+    KSM3d_set_hw_defaults();
+    ksm3d_free_config(ksm3d_get_config(nullptr)); // an off-screen context settles them
+    unsetenv("KSM3D_DONT_USE_TEXTURE_EXT");
+    EXPECT_EQ(ksm3d_use_texture_ext, 0);
+}
+
 TEST(PixelFormat, WindowsAreDoubleBufferedWithTheChosenDepth) {
     Switches keep;
     ksm3d_use_16bit_depthbuffer = 1;

@@ -4,6 +4,7 @@
 
 #include "kestrum/platform/registry.h"
 #include "pref_text.h"
+#include "system_call_override.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +165,62 @@ TEST(Prefs, FailedWritesSaySo) {
     EXPECT_EQ(log.texts()[1], "Could not set preference key name value (1 bytes) in registry");
     EXPECT_EQ(g_save_image_pref("img", nullptr), 1);
     EXPECT_EQ(log.texts().back(), "Image type not yet implemented for registry preferences");
+}
+
+// Saves made inside a batch are held, seen by loads, and written together when the outermost
+// batch closes; a failed write keeps none of them and names the save it came at.
+TEST(Prefs, BatchedSavesAreWrittenTogether) {
+    glue_test::start();
+    glue_test::PrivateStore store_dir;
+    g_save_int_pref("same", 4);
+    g_prefs_begin_batch();
+    EXPECT_EQ(g_save_int_pref("same", 4), 1);
+    EXPECT_EQ(g_save_int_pref("i", 5), 1);
+    g_prefs_begin_batch();
+    EXPECT_EQ(g_save_string_pref("s", "text"), 1);
+    EXPECT_EQ(g_save_binary_pref("blob", "ab", 3), 0);
+    EXPECT_EQ(g_prefs_end_batch(), -1); // the inner one: still held
+    EXPECT_EQ(g_save_int_pref("I", 6), 1);
+    EXPECT_EQ(stored(kKey, "i"), "(none)");
+    EXPECT_EQ(g_load_int_pref("i", 0), 6);
+    EXPECT_EQ(kestrum_test::take(g_load_string_pref("s", "x")), "text");
+    char buf[4] = {};
+    std::uint32_t size = sizeof buf;
+    EXPECT_EQ(g_load_binary_pref("blob", buf, &size), 1);
+    EXPECT_EQ(std::string(buf, size), std::string("ab", 3));
+    EXPECT_EQ(g_prefs_end_batch(), -1);
+    EXPECT_EQ(stored(kKey, "i"), "6");
+    EXPECT_EQ(stored(kKey, "s"), "text");
+    EXPECT_EQ(g_load_int_pref("same", 0), 4);
+    size = sizeof buf;
+    EXPECT_EQ(g_load_binary_pref("blob", buf, &size), 1);
+    EXPECT_EQ(g_prefs_end_batch(), -1); // none open
+
+    // The store refuses the rewrite: nothing of the batch is kept, the failure names the first
+    // save that changed something.
+    {
+        g_prefs_begin_batch();
+        g_save_int_pref("same", 4);
+        g_save_int_pref("i", 7);
+        g_save_string_pref("s", "other");
+        kestrum_test::SystemCallOverride o;
+        o.calls().rename = kestrum_test::fail_rename;
+        EXPECT_EQ(g_prefs_end_batch(), 1);
+    }
+    EXPECT_EQ(stored(kKey, "i"), "6");
+    EXPECT_EQ(stored(kKey, "s"), "text");
+
+    // A key that cannot be made: the message box names the first save.
+    glue_test::NoticeLog log;
+    kestrum_test::TempDir dir;
+    kestrum_test::write_file(dir.file("user"), "a file where the hive's directory should be");
+    kestrum_test::EnvGuard guard("KSM_REGISTRY_DIR", dir.path().c_str());
+    g_prefs_begin_batch();
+    g_save_string_pref("name", "value");
+    g_save_int_pref("later", 1);
+    EXPECT_EQ(g_prefs_end_batch(), 0);
+    ASSERT_EQ(log.texts().size(), 1u);
+    EXPECT_EQ(log.texts()[0], "Could not set preference key name value value in registry");
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include "shape_import_dialog.h"
 
+#include "kestrum/vector/font_configuration.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -83,6 +85,7 @@ void click(Probe &p, const char *name) {
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    kestrum::load_font_configuration();
     QApplication app(argc, argv);
     Probe p;
     p.set_up();

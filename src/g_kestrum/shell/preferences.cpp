@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -175,13 +176,16 @@ void preferences_load(bool show) {
         preferences_dialog_show();
 }
 
+// Written in one rewrite of the store: on failure none is, and the warning names the value the
+// failure came at; the file history is saved with the values.
 void preferences_save() {
+    g_prefs_begin_batch();
     for (const Saved &s : kSaveOrder)
-        if (!s.write(s.key)) {
-            g_pop_warning(nullptr, "Could not save \"%s\" Preference", s.label);
-            return;
-        }
+        s.write(s.key);
     file_history_save(held.file_hist_max);
+    const int failed = g_prefs_end_batch();
+    if (failed >= 0 && failed < static_cast<int>(std::size(kSaveOrder)))
+        g_pop_warning(nullptr, "Could not save \"%s\" Preference", kSaveOrder[failed].label);
 }
 
 void preferences_restore_defaults() {

@@ -410,6 +410,45 @@ int ksm_reg_set_value(ksm_regkey *key, const char *name, uint32_t type, const vo
     });
 }
 
+int ksm_reg_set_values(ksm_regkey *key, const ksm_reg_value *values, int count, int *failed) {
+    if (failed)
+        *failed = 0;
+    if (!key || count < 0 || (!values && count))
+        return 1;
+    for (int i = 0; i < count; ++i)
+        if (!values[i].data && values[i].size)
+            return 1;
+    int first_change = -1;
+    const int rc = update(key->hive, [&](std::vector<Key> &keys) {
+        first_change = -1;
+        Key *k = find_key(keys, key->path);
+        if (!k) {
+            keys.push_back({key->path, {}});
+            k = &keys.back();
+            first_change = 0;
+        }
+        for (int i = 0; i < count; ++i) {
+            const ksm_reg_value &in = values[i];
+            std::string bytes(static_cast<const char *>(in.data), in.data ? in.size : 0);
+            Value *v = find_value(*k, in.name);
+            if (v && v->type == in.type && v->bytes == bytes)
+                continue;
+            if (first_change < 0)
+                first_change = i;
+            if (v) {
+                v->type = in.type;
+                v->bytes = std::move(bytes);
+            } else {
+                k->values.push_back({in.name ? in.name : "", in.type, std::move(bytes)});
+            }
+        }
+        return true;
+    });
+    if (rc != 0 && failed)
+        *failed = first_change < 0 ? 0 : first_change;
+    return rc;
+}
+
 int ksm_reg_delete_value(ksm_regkey *key, const char *name) {
     if (!key)
         return 1;

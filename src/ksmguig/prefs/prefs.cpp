@@ -1,5 +1,6 @@
 // The preference store over the registry store: one value per name under the current version's
-// key, text values read with fallbacks to earlier versions' keys. Nothing is cached.
+// key, text values read with fallbacks to earlier versions' keys. Nothing is cached, except the
+// saves of an open batch, which are held until it closes.
 #include "ksmguig/prefs.h"
 
 #include "glue_internal.h"
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +38,34 @@ const char *const kBinaryKeys[] = {"Software\\Nordvane Imaging\\Kestrum 7.1",
                                    "Software\\Nordvane Imaging\\Kestrum 6.2",
                                    "Software\\Nordvane Imaging\\Kestrum 6.0"};
 
+// The saves of the open batch, in the order they were made, with the text a failure shows.
+struct HeldSave {
+    std::string name;
+    std::uint32_t type;
+    std::string bytes;
+    std::string shown;
+};
+struct Batch {
+    int depth = 0;
+    std::vector<HeldSave> saves;
+};
+Batch batch;
+
+// The latest held save of a value (names compare without regard to case, as the store's do).
+const HeldSave *held_save(const char *name) {
+    for (auto it = batch.saves.rbegin(); it != batch.saves.rend(); ++it)
+        if (KSS_strcasecmp(it->name.c_str(), name ? name : "") == 0)
+            return &*it;
+    return nullptr;
+}
+
+void report_key_failure(const char *name, const char *shown) {
+    ksm_message_box(
+        ksmguig::format_text("Could not set preference key %s value %s in registry", name, shown)
+            .c_str(),
+        "Kestrum", KSM_MB_ICONERROR);
+}
+
 // The text of a value: the first key of the read order that holds it, from one reading of the
 // store.
 std::optional<std::string> read_text(const char *name) {
@@ -45,6 +75,11 @@ std::optional<std::string> read_text(const char *name) {
             p.push_back(k.c_str());
         return p;
     }();
+    if (const HeldSave *h = held_save(name)) {
+        std::string v = h->bytes;
+        v.resize(std::string(v.c_str()).size());
+        return v;
+    }
     std::string v;
     if (ksm_reg_query_first_value(KSM_HKEY_CURRENT_USER, paths.data(), int(paths.size()), name,
                                   nullptr, &v) < 0)
@@ -56,12 +91,15 @@ std::optional<std::string> read_text(const char *name) {
 
 bool write_value(const char *name, std::uint32_t type, const void *data, std::uint32_t size,
                  const char *shown) {
+    if (batch.depth > 0) {
+        batch.saves.push_back({name ? name : "", type,
+                               std::string(static_cast<const char *>(data), data ? size : 0),
+                               shown ? shown : ""});
+        return true;
+    }
     ksm_regkey *key = nullptr;
     if (ksm_reg_create_key(KSM_HKEY_CURRENT_USER, kWriteKey, &key) != 0) {
-        ksm_message_box(ksmguig::format_text("Could not set preference key %s value %s in registry",
-                                             name, shown)
-                            .c_str(),
-                        "Kestrum", KSM_MB_ICONERROR);
+        report_key_failure(name, shown);
         return false;
     }
     int err = ksm_reg_set_value(key, name, type, data, size);
@@ -129,6 +167,14 @@ int g_save_binary_pref(const char *name, const void *data, std::uint32_t size) {
 }
 
 int g_load_binary_pref(const char *name, void *buffer, std::uint32_t *size) {
+    if (const HeldSave *h = held_save(name)) {
+        const auto n = static_cast<std::uint32_t>(h->bytes.size());
+        if (n > *size)
+            return 0;
+        memcpy(buffer, h->bytes.data(), n);
+        *size = n;
+        return 1;
+    }
     for (const char *k : kBinaryKeys) {
         ksm_regkey *key = nullptr;
         if (ksm_reg_open_key(KSM_HKEY_CURRENT_USER, k, &key) != 0)
@@ -193,6 +239,33 @@ void get_root_w_and_h(int *width, int *height) {
         *width = w;
     if (height)
         *height = h;
+}
+
+void g_prefs_begin_batch() {
+    ++batch.depth;
+}
+
+int g_prefs_end_batch() {
+    if (batch.depth <= 0 || --batch.depth > 0)
+        return -1;
+    const std::vector<HeldSave> saves = std::move(batch.saves);
+    batch.saves.clear();
+    if (saves.empty())
+        return -1;
+    ksm_regkey *key = nullptr;
+    if (ksm_reg_create_key(KSM_HKEY_CURRENT_USER, kWriteKey, &key) != 0) {
+        report_key_failure(saves.front().name.c_str(), saves.front().shown.c_str());
+        return 0;
+    }
+    std::vector<ksm_reg_value> values;
+    values.reserve(saves.size());
+    for (const HeldSave &h : saves)
+        values.push_back(
+            {h.name.c_str(), h.type, h.bytes.data(), static_cast<std::uint32_t>(h.bytes.size())});
+    int failed = 0;
+    const int err = ksm_reg_set_values(key, values.data(), int(values.size()), &failed);
+    ksm_reg_close_key(key);
+    return err == 0 ? -1 : failed;
 }
 
 void g_setup_res() {}

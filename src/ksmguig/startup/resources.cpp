@@ -137,6 +137,15 @@ int g_get_resource(vresource **out, const char *name, const char *file) {
     return open_resource(out, name, file, vresourceGetCompiledIn("ksmguig"), false);
 }
 
+int g_library_resources(vresource **out) {
+    *out = nullptr;
+    if (!g_library_resource)
+        if (int err = g_get_resource(&g_library_resource, "ksmguig", "ksmguig.vr"))
+            return err;
+    *out = g_library_resource;
+    return 0;
+}
+
 int g_register_vr_resource(const char *name, const vresourceDescriptor *descriptor) {
     std::string file = std::string(name ? name : "") + ".vr";
     vresource *r = nullptr;
@@ -153,7 +162,8 @@ int g_find_resource_with_name(vresource **out, const char *name) {
         return kss_error::null_resource_name();
     }
     if (!g_opened) {
-        int err = g_get_resource(&g_library_resource, "ksmguig", "ksmguig.vr");
+        vresource *library = nullptr;
+        int err = g_library_resources(&library);
         if (err)
             return err;
         std::string prog = program_name();

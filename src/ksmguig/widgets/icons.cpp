@@ -171,13 +171,12 @@ void g_set_application_icon() {
     // Straight from the library's own resources: the program's resources are looked for when it
     // first asks for one, which may be after it has said where they are.
     vresource *library = nullptr;
-    if (g_get_resource(&library, "ksmguig", "ksmguig.vr") != 0 || !library)
+    if (g_library_resources(&library) != 0 || !library)
         return;
     vresource *dictionary = nullptr;
     std::map<int, vimage *> pictures;
     if (vresourceTestGet(library, "ksm_icon_dict", &dictionary))
         pictures = sized_pictures(dictionary);
-    vresourceClose(library);
     std::vector<vimage *> all;
     for (const auto &[size, picture] : pictures)
         all.push_back(picture);

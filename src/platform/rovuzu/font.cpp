@@ -1,6 +1,7 @@
 // Fonts from font names, metrics and the installed families.
 #include "rovuzu/vfont.h"
 
+#include "kestrum/vector/font_configuration.h"
 #include "kit_private.h"
 #include "rovuzu/vexception.h"
 
@@ -20,18 +21,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
-#define ROVUZU_LEAK_CHECK 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define ROVUZU_LEAK_CHECK 1
-#endif
-#ifdef ROVUZU_LEAK_CHECK
-#include <sanitizer/lsan_interface.h>
-#endif
 
 struct vfont {
     QFont font;
@@ -171,19 +160,7 @@ const std::pair<std::string, std::string> *alias_of(const std::string &family) {
 } // namespace
 
 void rovuzu::load_font_configuration() {
-    const std::string path = font_configuration_path();
-    const bool installed = !path.empty() && QFile::exists(QString::fromStdString(path));
-    // fontconfig keeps its configuration for the life of the process and links a pattern to its
-    // values by offsets rather than pointers, which the leak check at exit cannot follow: it would
-    // take the patterns of the configuration's rules for leaks. So the configuration is read
-    // here, before anything else asks fontconfig, with the check off for what this thread
-    // allocates meanwhile.
-#ifdef ROVUZU_LEAK_CHECK
-    __lsan::ScopedDisabler process_lifetime;
-#endif
-    FcConfig *config = FcConfigGetCurrent();
-    if (config && installed)
-        FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8 *>(path.c_str()), FcFalse);
+    kestrum::load_font_configuration(font_configuration_path().c_str());
 }
 
 vfont *vfontFindScribed(const char *spec) {

@@ -3,6 +3,7 @@
 #include "wgl/wgl.h"
 
 #include "kestrum/platform/console.h"
+#include "kestrum/vector/font_configuration.h"
 
 #define EGL_EGLEXT_PROTOTYPES
 #define GL_GLEXT_PROTOTYPES
@@ -393,6 +394,7 @@ namespace {
 
 // The file of the face fontconfig gives for "monospace", or empty.
 std::string monospace_file() {
+    kestrum::load_font_configuration(); // the first use of fontconfig in programs without Qt
     std::string file;
     FcPattern *pattern = FcNameParse(reinterpret_cast<const FcChar8 *>("monospace"));
     if (!pattern)

@@ -231,3 +231,99 @@ TEST_F(Registry, FirstKeyHoldingAValueInOneReading) {
     EXPECT_EQ(
         ksm_reg_query_first_value(KSM_HKEY_CURRENT_USER, order, 1, "Shared", nullptr, nullptr), -1);
 }
+
+namespace {
+int renames = 0;
+int counting_rename(const char *from, const char *to) {
+    ++renames;
+    return ::rename(from, to);
+}
+// Writes half of what it is given and ends the process, as a kill in the middle of a write would.
+ssize_t dying_write(int fd, const void *buffer, size_t size) {
+    (void)!::write(fd, buffer, size / 2);
+    _exit(9);
+}
+} // namespace
+
+// Several values in one rewrite of the hive: each is stored (a later one of the same name wins),
+// the file is replaced once, other keys keep theirs, and values that change nothing write
+// nothing.
+TEST_F(Registry, SeveralValuesAreWrittenInOneRewrite) {
+    set_string(KSM_HKEY_CURRENT_USER, "Other", "kept", "as it was");
+    ksm_regkey *key = nullptr;
+    ASSERT_EQ(ksm_reg_create_key(KSM_HKEY_CURRENT_USER, "K", &key), 0);
+    const uint32_t dword = 7;
+    const ksm_reg_value values[] = {{"a", KSM_REG_SZ, "one", 4},
+                                    {"B", KSM_REG_SZ, "two", 4},
+                                    {nullptr, KSM_REG_DWORD, &dword, sizeof dword},
+                                    {"b", KSM_REG_SZ, "three", 6},
+                                    {"empty", KSM_REG_BINARY, nullptr, 0}};
+    for (int round = 0; round < 2; ++round) {
+        renames = 0;
+        int failed = -5;
+        {
+            kestrum_test::SystemCallOverride o;
+            o.calls().rename = counting_rename;
+            EXPECT_EQ(ksm_reg_set_values(key, values, 5, &failed), 0);
+        }
+        EXPECT_EQ(renames, round == 0 ? 1 : 0) << "round " << round;
+        EXPECT_EQ(failed, 0);
+        EXPECT_EQ(get_string(KSM_HKEY_CURRENT_USER, "K", "a"), "one");
+        EXPECT_EQ(get_string(KSM_HKEY_CURRENT_USER, "K", "b"), "three");
+        uint32_t back = 0, size = sizeof back, type = 0;
+        EXPECT_EQ(ksm_reg_query_value(key, nullptr, &type, &back, &size), 0);
+        EXPECT_EQ(back, 7u);
+        char none[4];
+        size = sizeof none;
+        EXPECT_EQ(ksm_reg_query_value(key, "empty", &type, none, &size), 0);
+        EXPECT_EQ(size, 0u);
+        EXPECT_EQ(type, uint32_t(KSM_REG_BINARY));
+    }
+    ksm_reg_close_key(key);
+    EXPECT_EQ(get_string(KSM_HKEY_CURRENT_USER, "Other", "kept"), "as it was");
+    EXPECT_EQ(ksm_reg_set_values(nullptr, values, 1, nullptr), 1);
+}
+
+// A rewrite that fails changes none of the values and names the first value that changed the
+// hive; one killed in the middle of its write leaves the old file, whole.
+TEST_F(Registry, FailedOrInterruptedRewriteLeavesTheOldFile) {
+    set_string(KSM_HKEY_CURRENT_USER, "K", "same", "s");
+    set_string(KSM_HKEY_CURRENT_USER, "K", "v", "first");
+    const std::string hive = dir.path() + "/user/registry";
+    const std::string before = kestrum_test::read_file(hive);
+    ksm_regkey *key = nullptr;
+    ASSERT_EQ(ksm_reg_create_key(KSM_HKEY_CURRENT_USER, "K", &key), 0);
+    const ksm_reg_value values[] = {{"same", KSM_REG_SZ, "s", 2},
+                                    {"SAME", KSM_REG_SZ, "s", 2},
+                                    {"v", KSM_REG_SZ, "second", 7},
+                                    {"w", KSM_REG_SZ, "new", 4}};
+    for (auto fail : {+[](kestrum::sys::Calls &c) { c.write = kestrum_test::fail_write; },
+                      +[](kestrum::sys::Calls &c) { c.rename = kestrum_test::fail_rename; }}) {
+        kestrum_test::SystemCallOverride o;
+        fail(o.calls());
+        int failed = -1;
+        EXPECT_EQ(ksm_reg_set_values(key, values, 4, &failed), 1);
+        EXPECT_EQ(failed, 2);
+    }
+    EXPECT_EQ(kestrum_test::read_file(hive), before);
+
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        kestrum::sys::calls.write = dying_write;
+        ksm_reg_set_values(key, values, 4, nullptr);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 9); // the write was reached
+    EXPECT_EQ(kestrum_test::read_file(hive), before);
+    EXPECT_EQ(get_string(KSM_HKEY_CURRENT_USER, "K", "v"), "first");
+    EXPECT_EQ(get_string(KSM_HKEY_CURRENT_USER, "K", "w"), "<no value>");
+    // The lock died with the writer: the next rewrite goes through.
+    EXPECT_EQ(ksm_reg_set_values(key, values, 4, nullptr), 0);
+    EXPECT_EQ(get_string(KSM_HKEY_CURRENT_USER, "K", "v"), "second");
+    EXPECT_EQ(get_string(KSM_HKEY_CURRENT_USER, "K", "w"), "new");
+    ksm_reg_close_key(key);
+}

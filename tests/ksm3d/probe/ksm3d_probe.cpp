@@ -179,6 +179,7 @@ int main(int argc, char **argv) {
                        config->texture_ext);
         } else if (step == "hw-defaults") {
             KSM3d_set_hw_defaults();
+            ksm3d_settle_hw_defaults(); // as the first view would
             printf("use texture ext %d\nuse texture matrix %d\nuse 16-bit depth %d\n",
                    ksm3d_use_texture_ext, ksm3d_use_texture_matrix, ksm3d_use_16bit_depthbuffer);
         } else if (step == "sizes") {

@@ -10,7 +10,8 @@ struct KSM3d_view;
 
 extern "C" {
 
-// Start-up: the hardware defaults (once, before any view), the configuration of a display
+// Start-up: the hardware defaults (asked for once, before any view; applied when the first
+// context is made, since naming the renderer takes one), the configuration of a display
 // (once per display; the device context is any non-null token of the display, none for an
 // off-screen probe), whether it has OpenGL, and the host's callbacks by id 0 to 10.
 void KSM3d_set_hw_defaults(void);

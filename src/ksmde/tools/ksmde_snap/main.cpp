@@ -14,6 +14,7 @@
 
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
+#include "kestrum/vector/font_configuration.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -164,8 +165,10 @@ int main(int argc, char **argv) {
     if (width < 1 || height < 1)
         return usage();
     std::unique_ptr<QGuiApplication> app;
-    if (qt || show)
+    if (qt || show) {
+        kestrum::load_font_configuration();
         app = std::make_unique<QGuiApplication>(argc, argv);
+    }
 
     Algorithm *alg = nullptr;
     if (eg_algorithm(&alg, alg_path) != 0 || alg == nullptr) {

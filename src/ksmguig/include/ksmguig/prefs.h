@@ -47,6 +47,12 @@ vimage *g_load_image_pref(const char *name, vimage *dflt);
 
 // The screen's size (0 x 0 before the toolkit has started).
 void get_root_w_and_h(int *width, int *height);
+// Saves made while a batch is open are held (each answers success) and written to the store
+// together, in one rewrite, when the outermost batch closes; loads meanwhile see them first. The
+// end answers -1 when all were written, else the index (in the order they were made) of the
+// save that failed, after which none of them is written.
+void g_prefs_begin_batch();
+int g_prefs_end_batch();
 void g_setup_res();
 void g_close_resfile();
 void g_prefs_flush();

@@ -38,6 +38,9 @@ void g_get_preferences_init(const vresourceDescriptor *descriptor);
 void g_set_vr_file_name(const char *name);
 // Opens a resource file `file` of the resource `name` with the library's compiled-in copy.
 int g_get_resource(vresource **out, const char *name, const char *file);
+// The library's own resource file, opened once for the process and kept open (not to be
+// closed by the caller).
+int g_library_resources(vresource **out);
 // Opens "<name>.vr" with the given compiled-in copy and adds it to the registered resources.
 int g_register_vr_resource(const char *name, const vresourceDescriptor *descriptor);
 // Finds a named resource: the program's file, the library's, then the registered ones in order.

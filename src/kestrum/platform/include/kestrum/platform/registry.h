@@ -39,6 +39,19 @@ int ksm_reg_set_value(ksm_regkey *key, const char *name, uint32_t type, const vo
                       uint32_t size);
 int ksm_reg_delete_value(ksm_regkey *key, const char *name);
 
+// One value for ksm_reg_set_values.
+struct ksm_reg_value {
+    const char *name;
+    uint32_t type;
+    const void *data;
+    uint32_t size;
+};
+// Sets `count` values of the key, in order (a later value of the same name wins), in one
+// rewrite of the hive's file: all of them or, on failure, none. 0 on success; 1 on failure, with
+// *failed the index of the first value that changed the hive (the one a write of the values one
+// by one would have failed at), 0 when none did.
+int ksm_reg_set_values(ksm_regkey *key, const ksm_reg_value *values, int count, int *failed);
+
 // The directory that holds a hive's file (a new string).
 char *ksm_reg_hive_dir(int hive);
 
