@@ -11,6 +11,7 @@
 //   answer ok|cancel   answers the question on the screen with that button
 //   reply yes|no       queues the answer of the next yes/no question (none queued: no)
 //   idle SECONDS       runs the event loop
+//   hold SECONDS       waits without running events, as a busy GUI thread would
 //   dump ITEM          prints "ITEM=" and the item's text
 //   title              prints "title: " and the dialog's caption
 //   snap FILE [min|1.5] writes a PPM of the progress dialog, resized first when asked
@@ -39,11 +40,13 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -172,6 +175,9 @@ void run_steps(vdialog *dialog) {
             pump(20);
         } else if (step == "idle") {
             pump(static_cast<int>(std::atof(next().c_str()) * 1000));
+        } else if (step == "hold") {
+            std::this_thread::sleep_for(
+                std::chrono::milliseconds(static_cast<long>(std::atof(next().c_str()) * 1000)));
         } else if (step == "dump") {
             const std::string name = next();
             vdialogItem *it = item(name);

@@ -91,8 +91,9 @@ def raw_datum_and_statuses():
 
 
 def stop_and_cancel():
-    steps = NAMES + ["command", "go_importgui", "wait", 1, "state", "command", "progress_stop",
-                     "progress", "state"]
+    # Stopped once the program runs its script (its kill trap is set before the script).
+    steps = NAMES + ["command", "go_importgui", "wait-progress", 20, "working", "state",
+                     "command", "progress_stop", "progress", "state"]
     out, log = fake_run(work, "stop", ["out MESSAGE:working\\n", "group", "sleep 60"],
                         ["-e", "fake_import"], steps)
     check("group: SIGTERM" in log and "signal: 15" in log,
@@ -144,30 +145,69 @@ def not_installed():
               "%s refused: %s" % (path, out))
 
 
+def run_with_request(name, script_lines, steps, ready):
+    """The probe running fake_import (following script_lines) through the steps, sent a kill
+    request once ready(log path, probe's output) has returned the output lines it read: the
+    probe's output lines and the program's log."""
+    script = os.path.join(work, name + ".script")
+    log = os.path.join(work, name + ".log")
+    with open(script, "w") as f:
+        f.write("\n".join(script_lines) + "\n")
+    env = dict(os.environ, FAKE_IMPORT_SCRIPT=script, FAKE_IMPORT_LOG=log,
+               **installation(os.path.join(work, name), {"fake_import": FAKE}))
+    with open(os.path.join(work, name + ".err"), "w+") as err:
+        p = subprocess.Popen([PROBE, "-e", "fake_import", "--"] + NAMES + steps,
+                             stdout=subprocess.PIPE, stderr=err, text=True, env=env)
+        out = ready(log, p.stdout)
+        p.send_signal(signal.SIGTERM)
+        rest = p.stdout.read()
+        p.wait(timeout=60)
+        err.seek(0)
+        check(p.returncode == 0, "%s: the front end ends normally after the request: %d\n%s"
+              % (name, p.returncode, err.read()))
+    return out + rest.splitlines(), open(log).read() if os.path.exists(log) else ""
+
+
 def kill_request():
     """A kill request to the front end passes on to the running import and is answered in the
     GUI thread; the front end stays open."""
-    script = os.path.join(work, "killed.script")
-    log = os.path.join(work, "killed.log")
-    with open(script, "w") as f:
-        f.write("out MESSAGE:working\\n\nsleep 60\n")
-    env = dict(os.environ, FAKE_IMPORT_SCRIPT=script, FAKE_IMPORT_LOG=log,
-               **installation(os.path.join(work, "killed"), {"fake_import": FAKE}))
-    p = subprocess.Popen([PROBE, "-e", "fake_import", "--"] + NAMES +
-                         ["command", "go_importgui", "wait", "30", "progress", "state"],
-                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
-    deadline = time.time() + 30
-    while time.time() < deadline and not (os.path.exists(log) and open(log).read()):
-        time.sleep(0.1)
-    time.sleep(0.5)
-    p.send_signal(signal.SIGTERM)
-    out, err = p.communicate(timeout=60)
-    check(p.returncode == 0, "the front end ends normally after the request: %d\n%s"
-          % (p.returncode, err))
-    check("signal: 15" in open(log).read(), "the request reached the import")
+    def started(log, _):
+        deadline = time.time() + 30
+        while time.time() < deadline and not (os.path.exists(log) and open(log).read()):
+            time.sleep(0.1)
+        time.sleep(0.5)
+        return []
+
+    # The watcher passes the request on to the import before it tells the front end, so the
+    # import's own end may be seen first: the wait is for the request's notice.
+    out, log = run_with_request(
+        "killed", ["out MESSAGE:working\\n", "sleep 60"],
+        ["command", "go_importgui", "wait-notice", "30", "A serious programmatic error",
+         "progress", "state"], started)
+    check("signal: 15" in log, "the request reached the import")
     check("notice: A serious programmatic error has occurred\\n Please exit imports\\n" in out,
           "the request is reported in the dialog: %s" % out)
-    check(out.splitlines()[-2:] == ["go: 1", "stop: 0"], "idle again: %s" % out)
+    check(out[-2:] == ["go: 1", "stop: 0"], "idle again: %s" % out)
+
+    # That order made certain: the import has ended (with 15, as by the passed-on request) and
+    # the front end is idle before the request comes.
+    def idle(_, stdout):
+        lines = []
+        for line in stdout:
+            lines.append(line.rstrip("\n"))
+            if line.startswith("go: "):
+                break
+        return lines
+
+    out, _ = run_with_request(
+        "killed_after_the_end", ["out MESSAGE:working\\n", "exit 15"],
+        ["command", "go_importgui", "wait", "30", "state", "wait-notice", "30",
+         "A serious programmatic error", "progress", "state"], idle)
+    check("go: 1" in out and "notice: working\\nImport Halted with ERRORS\\n" in out,
+          "the import ended before the request: %s" % out)
+    check("notice: A serious programmatic error has occurred\\n Please exit imports\\n" in out,
+          "a request after the import's end is reported: %s" % out)
+    check(out[-2:] == ["go: 1", "stop: 0"], "idle after the late request: %s" % out)
 
 
 conversation()

@@ -122,17 +122,19 @@ def print_window():
     check(values(out, "arg: ") == [], "No started a print: %r" % out)
 
     # A stop ends the child; so does closing the window while it prints.
-    slow = control("slow", 300, 30000, 0, output="hc_numfile big.ppm")
+    # The output's name is this run's own, so that the look for its program sees no other run's.
+    big = "big_%s.ppm" % os.path.basename(work)
+    slow = control("slow", 300, 30000, 0, output="hc_numfile " + big)
     out = probe(["-x", "-a", alg, "-h", slow, "-i", "80"],
                 ["press", "print", "idle", "2", "press", "progress_stop", "finish", "30", "notices",
                  "progress"])
     check("Hardcopy aborted by user" in values(out, "notice: "), "stop: %r" % out)
     # The stop reached the child's filters too: they are gone within 5 s of the stop's end.
     deadline = time.time() + 5
-    while time.time() < deadline and subprocess.run(["pgrep", "-f", "hc_numfile big.ppm"],
+    while time.time() < deadline and subprocess.run(["pgrep", "-f", "hc_numfile " + big],
                                                     capture_output=True).returncode == 0:
         time.sleep(0.2)
-    check(subprocess.run(["pgrep", "-f", "hc_numfile big.ppm"], capture_output=True).returncode != 0,
+    check(subprocess.run(["pgrep", "-f", "hc_numfile " + big], capture_output=True).returncode != 0,
           "the print child's output program still runs after the stop")
     out = probe(["-x", "-a", alg, "-h", slow, "-i", "80"], ["press", "print", "idle", "2",
                                                              "close", "main"])

@@ -58,6 +58,14 @@ size_kb = os.path.getsize(path("o.jp2")) / 1024
 shown = float(re.search(r"Output filesize is ([0-9.]+) KB", report[0]).group(1))
 check(abs(shown - size_kb) < 0.1 + size_kb * 0.005, "the size text: %s %s" % (shown, size_kb))
 
+# The GUI thread held busy while the compressor runs (a loaded machine): the percentages are
+# still shown one by one, not only the last of them.
+status, out = probe("rgb.kss", "-o", "h.jp2", "-c", "10", steps=("hold", "3"))
+held = [int(re.fullmatch(r"(\d+)% Compressing Image", c).group(1))
+        for c in lines(out, "caption: ")]
+check(status == 0 and len(held) >= 3 and held == sorted(held) and held[-1] <= 99,
+      "rising percent captions after a busy GUI thread: %d %s" % (status, held))
+
 # A larger compression stopped by Cancel: the button reads "Abort", the status "Cleaning up...",
 # and the output is gone once the compressor has stopped; no report, status 1.
 rng = np.random.default_rng(3)

@@ -14,6 +14,11 @@
 //   wait SECONDS        runs the event loop until no import runs or the time is up
 //   wait-question SECONDS
 //                       runs the event loop until a question is shown or the time is up
+//   wait-notice SECONDS TEXT
+//                       runs the event loop until a notice that begins with TEXT has been shown
+//                       or the time is up
+//   wait-progress SECONDS TEXT
+//                       runs the event loop until the progress text holds TEXT or the time is up
 //   show ITEM           prints "ITEM: <text>"
 //   hidden              prints "hidden: <names of the main dialog's hidden items, sorted>"
 //   progress            prints "progress: <text>" (line feeds as "\n"), then "gauge: N"
@@ -42,6 +47,7 @@ namespace {
 
 std::vector<std::string> g_steps;
 std::string g_question;
+std::vector<std::string> g_notices;
 
 std::string escaped(const std::string &text) {
     std::string s;
@@ -57,8 +63,15 @@ void say(const std::string &line) {
 
 void on_notice(const char *text) {
     // A yes/no question is a notice too: it was said as a question.
-    if (text && g_question != text)
+    if (text && g_question != text) {
+        g_notices.emplace_back(text);
         say("notice: " + escaped(text));
+    }
+}
+
+bool notice_shown(const std::string &start) {
+    return std::any_of(g_notices.begin(), g_notices.end(),
+                       [&](const std::string &n) { return n.rfind(start, 0) == 0; });
 }
 
 void on_question(const char *text) {
@@ -210,10 +223,15 @@ void hidden() {
     say(line);
 }
 
-void progress() {
+std::string progress_text() {
     vdialog *d = importgui::front_end().progress;
     g_progress_info *p = d ? static_cast<g_progress_info *>(vdialogGetData(d)) : nullptr;
-    say("progress: " + escaped(p && p->text ? vtextitemGetText(p->text) : ""));
+    return p && p->text ? vtextitemGetText(p->text) : "";
+}
+
+void progress() {
+    vdialog *d = importgui::front_end().progress;
+    say("progress: " + escaped(progress_text()));
     vdialogItem *box = g_progress_gauge_box(d);
     const auto percent = box ? reinterpret_cast<std::uintptr_t>(vdialogItemGetData(box)) : 0;
     say("gauge: " + std::to_string(percent));
@@ -259,6 +277,14 @@ void run_steps() {
             run_until(std::atof(next().c_str()), [] { return !importgui::import_running(); });
         } else if (step == "wait-question") {
             run_until(std::atof(next().c_str()), [] { return question_shown(); });
+        } else if (step == "wait-notice") {
+            const double seconds = std::atof(next().c_str());
+            const std::string text = next();
+            run_until(seconds, [&] { return notice_shown(text); });
+        } else if (step == "wait-progress") {
+            const double seconds = std::atof(next().c_str());
+            const std::string text = next();
+            run_until(seconds, [&] { return progress_text().find(text) != std::string::npos; });
         } else if (step == "show") {
             show(next());
         } else if (step == "hidden") {

@@ -71,7 +71,12 @@ int ProgressDialog::run() {
     g_open = this;
     cancelled_ = false;
     ended_ = false;
-    shown_percent_ = pending_percent_ = -1;
+    {
+        std::lock_guard<std::mutex> lock(pending_lock_);
+        shown_percent_ = pending_percent_ = -1;
+        released_ = false;
+    }
+    gui_thread_ = std::this_thread::get_id();
     result_ = 0;
     compressed_ = false;
     caption_ = vwindowGetTitle(dialog_) ? vwindowGetTitle(dialog_) : "";
@@ -228,6 +233,7 @@ void ProgressDialog::take_once() {
             percent = pending_percent_;
             text = pending_text_;
             shown_percent_ = percent;
+            shown_.notify_all();
         }
         messages.swap(pending_messages_);
         tick = pending_tick_;
@@ -248,6 +254,12 @@ void ProgressDialog::take_once() {
 
 bool ProgressDialog::OnStatus(unsigned char percent, CKSMString &text) {
     post(kProgress, percent, text.GetStdString());
+    // As a window text set from another thread, the report is shown before the compressor goes
+    // on: a GUI thread kept busy (a loaded machine) still shows each percentage, not the last.
+    if (std::this_thread::get_id() != gui_thread_) {
+        std::unique_lock<std::mutex> lock(pending_lock_);
+        shown_.wait(lock, [&] { return shown_percent_ >= percent || released_; });
+    }
     return true;
 }
 
@@ -339,6 +351,11 @@ void ProgressDialog::end(int result) {
     if (ended_)
         return;
     ended_ = true;
+    {
+        std::lock_guard<std::mutex> lock(pending_lock_);
+        released_ = true;
+    }
+    shown_.notify_all();
     result_ = result;
     vdialogClose(dialog_);
 }

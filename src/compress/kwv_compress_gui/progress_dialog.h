@@ -7,9 +7,11 @@
 #include "rovuzu/rovuzu.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace kwv_compress_gui {
 
@@ -23,7 +25,8 @@ class ProgressDialog : public IKSMStatusClient {
     // Returns once the worker has ended.
     int run();
 
-    // The status slots, called on the worker thread: each posts its change to the GUI thread.
+    // The status slots, called on the worker thread: each posts its change to the GUI thread; a
+    // progress report returns once the GUI thread has shown it (or the dialog has ended).
     bool OnStatus(unsigned char percent, CKSMString &text) override;
     bool OnMessage(CKSMString &text) override;
     bool OnError(CKSMString &text) override;
@@ -68,6 +71,9 @@ class ProgressDialog : public IKSMStatusClient {
     // What the worker reported and the GUI thread has not shown yet.
     std::mutex pending_lock_;
     int pending_percent_ = -1, shown_percent_ = -1;
+    bool released_ = false;         // the dialog has ended: no report waits any more
+    std::condition_variable shown_; // shown_percent_ or released_ changed
+    std::thread::id gui_thread_;
     std::string pending_text_;
     std::deque<std::string> pending_messages_;
     bool pending_tick_ = false, pending_finished_ = false;

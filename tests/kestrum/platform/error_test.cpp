@@ -153,12 +153,31 @@ TEST(ErrorState, ConstructedMessagesAreCopies) {
 }
 
 // Writers record one of two messages at once while a reader, holding the same lock that recording
-// takes, checks that the code and the text it sees always belong together.
+// takes, checks that the code and the text it sees always belong together. The reader's first
+// look comes before any writer records, from a state that is one of the two whatever earlier
+// tests recorded.
 TEST(ErrorState, ConcurrentRecordingKeepsCodeAndTextTogether) {
-    std::atomic<bool> done{false};
+    kss_error::cannot_open_file("odd");
+    std::atomic<bool> done{false}, looked{false};
+    int mismatches = 0, seen = 0;
+    std::thread reader([&] {
+        while (!done.load() || seen == 0) {
+            kestrum::MutexGuard lock(csect);
+            std::string text = KSS_error_text();
+            int code = KSS_error.code;
+            ++seen;
+            if (!(code == KSS_ERR_CANNOT_OPEN_FILE && text == "Cannot open file \"odd\"") &&
+                !(code == KSS_ERR_CANNOT_FIND_DIRECTORY &&
+                  text == "Cannot find directory: \"even, with a longer name\""))
+                ++mismatches;
+            looked = true;
+        }
+    });
     std::vector<std::thread> writers;
     for (int t = 0; t < 6; ++t) {
-        writers.emplace_back([t] {
+        writers.emplace_back([t, &looked] {
+            while (!looked.load())
+                std::this_thread::yield();
             for (int i = 0; i < 4000; ++i) {
                 if (t % 2)
                     kss_error::cannot_open_file("odd");
@@ -167,22 +186,6 @@ TEST(ErrorState, ConcurrentRecordingKeepsCodeAndTextTogether) {
             }
         });
     }
-    int mismatches = 0, seen = 0;
-    std::thread reader([&] {
-        // At least one look, however the writers were scheduled against the reader.
-        while (!done.load() || seen == 0) {
-            kestrum::MutexGuard lock(csect);
-            if (KSS_error.text == nullptr)
-                continue;
-            std::string text = KSS_error.text;
-            int code = KSS_error.code;
-            ++seen;
-            if (!(code == KSS_ERR_CANNOT_OPEN_FILE && text == "Cannot open file \"odd\"") &&
-                !(code == KSS_ERR_CANNOT_FIND_DIRECTORY &&
-                  text == "Cannot find directory: \"even, with a longer name\""))
-                ++mismatches;
-        }
-    });
     for (auto &th : writers)
         th.join();
     done = true;
