@@ -1,5 +1,8 @@
 // Calls into the GUI thread: the request rides on a main-thread client event and the caller
-// blocks on a condition until the GUI thread has run it (a wake-up before the wait is kept).
+// blocks on a condition until the GUI thread has run it (a wake-up before the wait is kept). The
+// request lives in the caller's frame: the GUI thread wakes the caller while it holds the lock, so
+// that the caller, which needs the lock to return, cannot leave (and reuse the frame) while the GUI
+// thread still touches the condition.
 #include "main_thread.h"
 
 #include "kestrum/platform/threads.h"
@@ -23,11 +26,9 @@ struct Request {
 int run_request(vevent *ev) {
     auto *r = static_cast<Request *>(veventGetClientData(ev));
     const long result = r->function ? r->function(r->first, r->kind == 1 ? r->second : 0) : 0;
-    {
-        std::lock_guard<std::mutex> g(r->lock);
-        r->second = result;
-        r->done = true;
-    }
+    std::lock_guard<std::mutex> g(r->lock);
+    r->second = result;
+    r->done = true;
     r->done_cv.notify_one();
     return 1;
 }
