@@ -4,7 +4,8 @@
 # a window whose tile transforms took long is drawn whole by the engine's posted redraw;
 # a file without an extension gives error 8 and keeps the window's algorithm; a layer whose
 # dataset is missing gives one notice and is switched off; a dataset header that carries an
-# algorithm is handed to the "Openany.ksb" script; window switching, closing and numbering.
+# algorithm is handed to the "Openany.ksb" script; window switching, closing and numbering; a size
+# the program sets that a late report of the earlier size undoes is awaited.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 data="$KESTRUM_TEST_DATA"
@@ -93,4 +94,15 @@ grep -qxF 'next window: 4' <<<"$first_state" || fail "numbering: $first_state"
 grep -q '^current: 0$' "$work/three.txt" || fail "a window is still current"
 # Without a window, closing tells the user to open one.
 grep -qxF 'notice: First open a window' "$work/three.txt" || fail "no notice without a window"
+
+# A size the program sets itself (a window fitted to its algorithm) that a late report of the
+# window's earlier size undoes: the canvas takes the size the window manager answers next, not
+# the earlier one, so that a drawing that follows is at the window's real size.
+"$probe" >"$work/late.txt" 2>"$work/err.txt" <<'STEPS' || fail "probe: $(tail -5 "$work/err.txt")"
+window-at 0 0 160 120
+idle
+late-size 160 120 300 400 300
+set-size 400 300
+STEPS
+grep -qxF 'canvas: 400 x 300' "$work/late.txt" || fail "late report: $(cat "$work/late.txt")"
 echo OK

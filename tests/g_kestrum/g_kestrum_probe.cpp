@@ -238,6 +238,7 @@
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cctype>
@@ -255,6 +256,9 @@
 namespace rovuzu {
 void run_ready(bool budget);
 }
+
+// The toolkit's Qt widget of an object (kept out of the toolkit's public headers).
+QWidget *rovuzu_widget_of(vobject *obj);
 
 namespace {
 
@@ -1053,6 +1057,31 @@ void run_steps() {
             int x = 0, y = 0, w = 0, h = 0;
             words >> x >> y >> w >> h;
             open_image_window_at(nullptr, x, y, w, h);
+        } else if (step == "late-size") {
+            // late-size W H MS FW FH: the current window's system reports W x H on the next pass
+            // of events (a report of an earlier size still on its way) and FW x FH MS
+            // milliseconds later (the window manager's answer to the program's request).
+            int w = 0, h = 0, ms = 0, fw = 0, fh = 0;
+            words >> w >> h >> ms >> fw >> fh;
+            QWidget *q = current_dest && current_dest->canvas
+                             ? rovuzu_widget_of(current_dest->canvas->window)
+                             : nullptr;
+            if (!q)
+                printf("no window\n");
+            else {
+                QMetaObject::invokeMethod(
+                    q, [q, w, h] { q->resize(w, h); }, Qt::QueuedConnection);
+                QTimer::singleShot(ms, q, [q, fw, fh] { q->resize(fw, fh); });
+            }
+        } else if (step == "set-size") {
+            // set-size W H: the program sets the current window's canvas size itself.
+            int w = 0, h = 0;
+            words >> w >> h;
+            if (CanvasStruct *c = current_dest ? current_dest->canvas : nullptr) {
+                canvas_set_window_size(c, c->window_x, c->window_y, c->canvas_x, c->canvas_y, w, h);
+                printf("canvas: %d x %d\n", c->width, c->height);
+            } else
+                printf("no window\n");
         } else if (step == "idle") {
             idle();
         } else if (step == "toolbar") {

@@ -18,6 +18,7 @@
 #include "kestrum/platform/files.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
+#include "kestrum/platform/threads.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/config.h"
 #include "kestrum/records/dshdr.h"
@@ -210,8 +211,22 @@ void canvas_set_window_size(CanvasStruct *c, int window_x, int window_y, int can
     r.h = static_cast<short>(height);
     r.y = static_cast<short>(top - height);
     vwindowSetRect(c->window, &r);
+    // The size the window took (the toolkit keeps a minimum size).
+    const vrect wanted = *vwindowGetRect(c->window);
     vwindowFlushRequests();
-    // A size the program sets itself brings no resize event: the canvas follows at once.
+    // Under a window manager a report of the window's earlier size (the manager's answer to its
+    // opening) can still be on its way and undo the size just set; the manager's answer to this
+    // request comes after it. The window's size is then awaited (for at most two seconds), so that
+    // the canvas follows the window's real size and a drawing that comes next is at that size. A
+    // size the program sets itself brings no resize event otherwise: the canvas follows at once.
+    const auto has_wanted_size = [&] {
+        const vrect *now = vwindowGetRect(c->window);
+        return now->w == wanted.w && now->h == wanted.h;
+    };
+    for (int waited = 0; !has_wanted_size() && waited < 2000; waited += 5) {
+        ksm_usleep(5000);
+        vwindowFlushRequests();
+    }
     canvas_follow_window(c);
 }
 
