@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -42,12 +43,22 @@ inline bool use_installation_beside_benchmark() {
 }
 
 // Makes a fresh directory "<prefix>XXXXXX" under KSMTMP (or /tmp) for a benchmark's data and
-// returns its path; a benchmark cannot go on without one, so a failure ends it.
+// returns its path; a benchmark cannot go on without one, so a failure ends it. The directory and
+// what the benchmark left in it are removed when the program exits.
 inline std::string scratch_directory(const char *prefix) {
+    static std::vector<std::string> made;
     const char *tmp = std::getenv("KSMTMP");
     std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "XXXXXX";
     if (mkdtemp(dir.data()) == nullptr)
         std::abort();
+    if (made.empty())
+        std::atexit([] {
+            for (const std::string &d : made) {
+                std::error_code ignored;
+                std::filesystem::remove_all(d, ignored);
+            }
+        });
+    made.push_back(dir);
     return dir;
 }
 

@@ -12,7 +12,8 @@ exe="$build/fuzz/${name}_fuzz"
 seeds="fuzz/corpus/$name" work="$build/fuzz/long/$name"
 mkdir -p "$seeds" "$work/corpus" "$work/artifacts"
 extra=()
-[ -f "fuzz/$name.options" ] && mapfile -t extra < <(grep -v '^#' "fuzz/$name.options" | grep .)
+# A target's -runs (which keeps the test suite's run in time) would end the long run early.
+[ -f "fuzz/$name.options" ] && mapfile -t extra < <(grep -v '^#' "fuzz/$name.options" | grep . | grep -v '^-runs=')
 status=0
 "$exe" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
     -artifact_prefix="$work/artifacts/" "${extra[@]}" "$work/corpus" "$seeds" || status=$?
