@@ -7,6 +7,7 @@
 // written again: the second write equals the first.
 #include "annot_load.h"
 #include "annot_save.h"
+#include "scratch_directory.h"
 
 #include "ksmguig/icons.h"
 #include "ksmguig/startup.h"
@@ -27,12 +28,7 @@
 namespace {
 
 const std::string &scratch() {
-    static const std::string dir = [] {
-        char t[] = "/tmp/annot_load_fuzz.XXXXXX";
-        const char *d = mkdtemp(t);
-        return std::string(d ? d : "/tmp");
-    }();
-    return dir;
+    return fuzz_files::scratch_directory("annot_load_fuzz.");
 }
 
 void write(const std::string &path, const uint8_t *data, size_t size) {

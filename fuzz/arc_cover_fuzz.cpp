@@ -3,6 +3,7 @@
 // kFiles below; the last record of a number wins). A seed is made from a real coverage by
 // fuzz/arc_cover_pack.py.
 #include "kestrum/arcinfo/arc_coverage.h"
+#include "scratch_directory.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,10 +25,7 @@ constexpr size_t kCount = sizeof kFiles / sizeof kFiles[0];
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static const std::string ws = [] {
-        char dir[] = "/tmp/arc_cover_fuzzXXXXXX";
-        if (!mkdtemp(dir))
-            abort();
-        std::string w = dir;
+        std::string w = fuzz_files::scratch_directory("arc_cover_fuzz");
         mkdir((w + "/info").c_str(), 0755);
         mkdir((w + "/cov").c_str(), 0755);
         return w;

@@ -9,6 +9,7 @@
 #include "be_save_as_dataset.h"
 #include "be_system.h"
 #include "be_system_command.h"
+#include "scratch_directory.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -74,11 +75,7 @@ void quiet(const char *) {}
 
 std::string directory() {
     static std::string dir = [] {
-        char tmpl[] = "/tmp/batch_script_fuzz.XXXXXX";
-        const char *made = mkdtemp(tmpl);
-        if (!made)
-            abort();
-        const std::string d = made;
+        const std::string d = fuzz_files::scratch_directory("batch_script_fuzz.");
         // Two scripts to include; one includes the other.
         FILE *f = fopen((d + "/inc.ksb").c_str(), "w");
         if (f) {

@@ -11,6 +11,7 @@
 // Input: a byte choosing the layer's file type and the save's kind, then the name.
 #include "annot_load.h"
 #include "annot_save.h"
+#include "scratch_directory.h"
 
 #include "kestrum/arcinfo/arc_cover.h"
 #include "kestrum/platform/system_calls.h"
@@ -22,7 +23,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,16 +33,9 @@ namespace {
 std::string root, workspace;
 
 const bool in_scratch = [] {
-    char t[] = "/tmp/coverage_name_fuzz.XXXXXX";
-    if (!mkdtemp(t))
-        return false;
-    root = t;
-    workspace = root + "/ws";
     // The scratch directory goes when the run ends.
-    atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    });
+    root = fuzz_files::scratch_directory("coverage_name_fuzz.");
+    workspace = root + "/ws";
     return mkdir(workspace.c_str(), 0700) == 0 && chdir(workspace.c_str()) == 0;
 }();
 

@@ -2,6 +2,7 @@
 // every type, key look-ups and a record load through a descriptor.
 #include "geo/geo_internal.h"
 #include "kestrum/geo/tables.h"
+#include "scratch_directory.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -15,24 +16,9 @@ int quiet(const char *) {
     return 0;
 }
 
-std::string made_dir;
-void remove_directory() {
-    std::remove((made_dir + "/fz.dat").c_str());
-    std::remove(made_dir.c_str());
-}
-
 const std::string &directory() {
     static const std::string dir = [] {
-        const char *base = std::getenv("KSMTMP");
-        std::string templ = std::string(base && *base ? base : "/tmp") + "/gdtfuzzXXXXXX";
-        std::vector<char> buf(templ.begin(), templ.end());
-        buf.push_back('\0');
-        const char *made = mkdtemp(buf.data());
-        std::string d = made ? made : "/tmp";
-        if (made) {
-            made_dir = d;
-            std::atexit(remove_directory);
-        }
+        const std::string d = fuzz_files::scratch_directory("gdtfuzz", std::getenv("KSMTMP"));
         setenv("GDT_DATA_PATH", d.c_str(), 1);
         gdt_install_error(quiet);
         return d;

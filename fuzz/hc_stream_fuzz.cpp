@@ -36,6 +36,7 @@
 #include "hc_rtl_old.h"
 #include "hc_tiff.h"
 #include "hc_todataset.h"
+#include "scratch_directory.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,7 +44,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -60,15 +60,7 @@ struct Case {
 
 // Removed at exit; never destroyed before that.
 const std::string &out_dir() {
-    static const std::string *dir = [] {
-        char tmpl[] = "/tmp/hc_stream_fuzzXXXXXX";
-        if (!mkdtemp(tmpl))
-            abort();
-        auto *d = new std::string(tmpl);
-        atexit([] { std::filesystem::remove_all(out_dir()); });
-        return d;
-    }();
-    return *dir;
+    return fuzz_files::scratch_directory("hc_stream_fuzz");
 }
 
 const std::vector<Case> &cases() {

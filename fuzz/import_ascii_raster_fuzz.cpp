@@ -7,6 +7,7 @@
 #include "kestrum/import/import_framework.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/dshdr.h"
+#include "scratch_directory.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -17,10 +18,7 @@ namespace {
 
 const std::string &output_path() {
     static const std::string path = [] {
-        char dir[] = "/tmp/ascii_raster_fuzzXXXXXX";
-        if (!mkdtemp(dir))
-            abort();
-        return std::string(dir) + "/out";
+        return fuzz_files::scratch_directory("ascii_raster_fuzz") + "/out";
     }();
     return path;
 }

@@ -5,6 +5,7 @@
 
 #include "kestrum/platform/error.h"
 #include "kestrum/records/kernel.h"
+#include "scratch_directory.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,13 +16,7 @@
 
 namespace {
 std::string kernel_file() {
-    static std::string path = [] {
-        char name[] = "/tmp/kernel_edit_fuzzXXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0)
-            close(fd);
-        return std::string(name);
-    }();
+    static const std::string path = fuzz_files::scratch_directory("kernel_edit_fuzz") + "/kernel";
     return path;
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include "surface.h"
 
 #include "kestrum/records/algorithm.h"
+#include "scratch_directory.h"
 
 #include <GL/gl.h>
 
@@ -41,10 +42,7 @@ struct Setup {
     KSM3d_view *view = nullptr;
     Algorithm *algorithm = nullptr;
     Setup() {
-        char pattern[] = "/tmp/ksv-overlay-XXXXXX";
-        if (!mkdtemp(pattern))
-            return;
-        dir = pattern;
+        dir = fuzz_files::scratch_directory("ksv-overlay-");
         data = dir + "/marks";
         const std::string header = data + ".ksv", alg = dir + "/a.alg";
         FILE *f = fopen(header.c_str(), "w");

@@ -4,6 +4,7 @@
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/vector/vector_file.h"
+#include "scratch_directory.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,12 +14,7 @@
 #include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static const std::string dir = [] {
-        char d[] = "/tmp/ksv_fuzzXXXXXX";
-        if (!mkdtemp(d))
-            abort();
-        return std::string(d);
-    }();
+    static const std::string dir = fuzz_files::scratch_directory("ksv_fuzz");
     if (size < 2)
         return 0;
     bool old = data[0] & 1, raw = data[1] & 1;

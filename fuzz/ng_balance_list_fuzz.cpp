@@ -4,11 +4,11 @@
 // list file's text.
 
 #include "kestrum_ng/ksm_balance.h"
+#include "scratch_directory.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -32,9 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const size_t nul = input.find('\0');
     const std::string words = input.substr(0, nul);
     const std::string list = nul == std::string::npos ? "" : input.substr(nul + 1);
-    static const std::string path = (std::filesystem::temp_directory_path() /
-                                     ("ng_balance_list_" + std::to_string(getpid()) + ".txt"))
-                                        .string();
+    static const std::string path = fuzz_files::scratch_directory("ng_balance_list_") + "/list.txt";
     if (FILE *f = std::fopen(path.c_str(), "wb")) {
         std::fwrite(list.data(), 1, list.size(), f);
         std::fclose(f);

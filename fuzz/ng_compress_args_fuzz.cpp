@@ -6,12 +6,12 @@
 // cells, are not compressed.
 
 #include "kestrum_ng/ksm_compressor.h"
+#include "scratch_directory.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -23,16 +23,9 @@ std::string g_dir;
 std::string g_input;
 
 void set_up() {
-    char pattern[] = "/tmp/ng_compress_args_XXXXXX";
-    const char *base = std::getenv("KSMTMP");
-    std::string templ = std::string(base != nullptr ? base : "/tmp") + "/ng_compress_args_XXXXXX";
-    std::vector<char> buffer(templ.begin(), templ.end());
-    buffer.push_back('\0');
-    const char *made = mkdtemp(buffer.data());
-    g_dir = made != nullptr ? made : mkdtemp(pattern);
+    g_dir = fuzz_files::scratch_directory("ng_compress_args_", std::getenv("KSMTMP"));
     (void)chdir(g_dir.c_str());
     g_input = g_dir + "/img.kss";
-    std::atexit([] { std::filesystem::remove_all(g_dir); });
     std::ofstream d(g_dir + "/img", std::ios::binary);
     for (int y = 0; y < 6; ++y)
         for (int b = 0; b < 3; ++b)

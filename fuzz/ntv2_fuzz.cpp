@@ -5,6 +5,7 @@
 
 #include "kestrum/geo/datum.h"
 #include "kestrum/platform/threads.h"
+#include "scratch_directory.h"
 
 #include <cmath>
 #include <cstdint>
@@ -45,21 +46,10 @@ void probe(const GdtGridChange &fwd, const GdtGridChange &inv, double lon, doubl
     gdt_grid_gd_to_gd(&inv, &ell, &ell, lon, lat, 0, &lo, &la, &h);
 }
 
-void remove_dir() {
-    std::remove((dir + "/f.gsb").c_str());
-    std::remove((dir + "/f.ind").c_str());
-    rmdir(dir.c_str());
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    const char *tmp = std::getenv("KSMTMP");
-    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/ntv2_fuzz_XXXXXX";
-    if (!mkdtemp(templ.data()))
-        std::abort();
-    dir = templ;
-    std::atexit(remove_dir);
+    dir = fuzz_files::scratch_directory("ntv2_fuzz_", std::getenv("KSMTMP"));
     // The grid directory is the geodetic data directory, fixed at its first use.
     setenv("GDT_DATA_PATH", dir.c_str(), 1);
     return 0;

@@ -5,6 +5,7 @@
 // own).
 #include "hpgl2/hpgl2.h"
 #include "polygon_blocks.h"
+#include "scratch_directory.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -22,12 +23,8 @@ namespace {
 
 const std::string &tmp_dir() {
     static const std::string *dir = [] {
-        char tmpl[] = "/tmp/polygon_splitter_fuzzXXXXXX";
-        if (!mkdtemp(tmpl))
-            abort();
-        setenv("KSMTMP", tmpl, 1);
-        auto *d = new std::string(tmpl);
-        atexit([] { std::filesystem::remove_all(tmp_dir()); });
+        const std::string *d = &fuzz_files::scratch_directory("polygon_splitter_fuzz");
+        setenv("KSMTMP", d->c_str(), 1);
         return d;
     }();
     return *dir;

@@ -4,6 +4,7 @@
 #include "kestrum/engine/raster.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/dshdr.h"
+#include "scratch_directory.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,10 +29,7 @@ struct Reader {
 
 const std::string &data_path() {
     static const std::string path = [] {
-        char dir[] = "/tmp/raw_raster_fuzzXXXXXX";
-        if (!mkdtemp(dir))
-            abort();
-        return std::string(dir) + "/data";
+        return fuzz_files::scratch_directory("raw_raster_fuzz") + "/data";
     }();
     return path;
 }

@@ -1,6 +1,7 @@
 // Tape image files read through the tape-device library: records, file marks and spacing.
 #include "kestrum/platform/dynlib.h"
 #include "kestrum/platform/window_hooks.h"
+#include "scratch_directory.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -50,10 +51,7 @@ Tape &tape() {
         bind(lib, r.read, "tape_ReadBlock");
         bind(lib, r.space, "tape_Space");
         bind(lib, r.rewind, "tape_Rewind");
-        const char *tmp = getenv("KSMTMP");
-        std::string dir = std::string(tmp ? tmp : "/tmp") + "/tapefuzzXXXXXX";
-        if (!mkdtemp(dir.data()))
-            abort();
+        const std::string dir = fuzz_files::scratch_directory("tapefuzz", getenv("KSMTMP"));
         r.image = dir + "/image.ktape";
         r.config = dir + "/LDS_DEVS.CNF";
         FILE *f = fopen(r.config.c_str(), "w");
@@ -61,12 +59,6 @@ Tape &tape() {
             abort();
         fprintf(f, "FUZZ %s\n", r.image.c_str());
         fclose(f);
-        static std::string made = dir;
-        atexit([] {
-            unlink((made + "/image.ktape").c_str());
-            unlink((made + "/LDS_DEVS.CNF").c_str());
-            rmdir(made.c_str());
-        });
         return r;
     }();
     return t;

@@ -1,5 +1,6 @@
 // Feeds arbitrary world files to the world-file reader and checks what it makes of them.
 #include "kestrum/util/world_file.h"
+#include "scratch_directory.h"
 
 #include <cmath>
 #include <cstddef>
@@ -10,12 +11,7 @@
 #include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static const std::string path = [] {
-        char dir[] = "/tmp/world_fuzzXXXXXX";
-        if (!mkdtemp(dir))
-            abort();
-        return std::string(dir) + "/fuzz.tfw";
-    }();
+    static const std::string path = fuzz_files::scratch_directory("world_fuzz") + "/fuzz.tfw";
     FILE *f = std::fopen(path.c_str(), "wb");
     if (!f)
         abort();
