@@ -107,28 +107,65 @@ long show_algorithm(DestStruct *d, Algorithm *a) {
     return 1;
 }
 
-// GO on a window: the window whose drawing a script waits for, and whether its drawing began.
+// GO on a window: the window whose drawing a script waits for, whether a drawing began after GO,
+// and whether it has ended.
 DestStruct *drawn = nullptr;
 bool drawing_started = false;
+bool drawing_finished = false;
 vtimer *drawing_check = nullptr;
 
+void drawing_check_cb(vtimer *);
+
+void check_drawing_after(long seconds) {
+    if (!drawing_check) {
+        drawing_check = vtimerCreate();
+        vtimerSetRecurrent(drawing_check, 0);
+        vtimerSetNotify(drawing_check, &drawing_check_cb);
+    }
+    vtimerStop(drawing_check);
+    vtimerSetPeriod(drawing_check, seconds, 0);
+    vtimerStart(drawing_check);
+}
+
 void drawing_listener(int flag, void *data) {
-    if (!drawn)
+    if (!drawn || drawing_finished)
         return;
-    if (flag == CHANGE_PROCESSING_START && data == drawn->canvas)
-        drawing_started = true;
-    const bool done = flag == CHANGE_PROCESSING_DONE && data == drawn->canvas;
-    const bool closing = flag == CHANGE_WINDOW_CLOSING && data == drawn->algorithm;
-    if (done || closing || !dest_is_valid(drawn)) {
+    if (flag == CHANGE_WINDOW_CLOSING && data == drawn->algorithm) {
         be_drawing_done(drawn);
         drawn = nullptr;
+        return;
+    }
+    if (flag == CHANGE_PROCESSING_START && data == drawn->canvas)
+        drawing_started = true;
+    if (flag != CHANGE_PROCESSING_DONE || data != drawn->canvas)
+        return;
+    if (drawing_started) {
+        // The script goes on once the window has painted the picture: from the loop, after the
+        // redraw the end of the drawing asked for.
+        drawing_finished = true;
+        check_drawing_after(0);
+    } else {
+        // The end of a drawing that began before GO (GO's own may still be about to start).
+        check_drawing_after(1);
     }
 }
 
 // A window whose picture was already up to date starts no drawing when it is refreshed: when none
-// has begun a second after the refresh, there is nothing to wait for.
+// has begun a second after the refresh (or after the end of one that began before it), there is
+// nothing to wait for.
 void drawing_check_cb(vtimer *) {
-    if (drawn && !drawing_started && !drawn->canvas->busy) {
+    if (!drawn)
+        return;
+    if (drawing_finished && dest_is_valid(drawn)) {
+        vwindowFlushRequests();
+        // A change of the window's size that came meanwhile starts its drawing again: its end
+        // ends the wait.
+        if (drawn->canvas->busy) {
+            drawing_finished = false;
+            return;
+        }
+    }
+    if (drawing_finished || !dest_is_valid(drawn) || (!drawing_started && !drawn->canvas->busy)) {
         be_drawing_done(drawn);
         drawn = nullptr;
     }
@@ -281,17 +318,10 @@ long dispatch(long packed, long) {
         notify_register(CHANGE_PROCESSING_START | CHANGE_PROCESSING_DONE | CHANGE_WINDOW_CLOSING,
                         &drawing_listener);
         drawn = d;
-        drawing_started = d->canvas->busy != 0;
+        drawing_started = drawing_finished = false;
         be_drawing_mark(d);
         canvas_refresh(d->canvas);
-        if (!drawing_check) {
-            drawing_check = vtimerCreate();
-            vtimerSetRecurrent(drawing_check, 0);
-            vtimerSetNotify(drawing_check, &drawing_check_cb);
-        }
-        vtimerStop(drawing_check);
-        vtimerSetPeriod(drawing_check, 1, 0);
-        vtimerStart(drawing_check);
+        check_drawing_after(1);
         return 1;
     }
     case 33: {
