@@ -130,7 +130,7 @@ void check_drawing_after(long seconds) {
 void drawing_listener(int flag, void *data) {
     if (!drawn || drawing_finished)
         return;
-    if (flag == CHANGE_WINDOW_CLOSING && data == drawn->algorithm) {
+    if (!dest_is_valid(drawn) || (flag == CHANGE_WINDOW_CLOSING && data == drawn->algorithm)) {
         be_drawing_done(drawn);
         drawn = nullptr;
         return;

@@ -389,27 +389,6 @@ int ksm_reg_query_value(ksm_regkey *key, const char *name, uint32_t *type, void 
     return 0;
 }
 
-int ksm_reg_set_value(ksm_regkey *key, const char *name, uint32_t type, const void *data,
-                      uint32_t size) {
-    if (!key || (!data && size))
-        return 1;
-    std::string bytes(static_cast<const char *>(data), data ? size : 0);
-    return update(key->hive, [&](std::vector<Key> &keys) {
-        Key *k = find_key(keys, key->path);
-        if (!k) {
-            keys.push_back({key->path, {}});
-            k = &keys.back();
-        }
-        if (Value *v = find_value(*k, name)) {
-            v->type = type;
-            v->bytes = bytes;
-        } else {
-            k->values.push_back({name ? name : "", type, bytes});
-        }
-        return true;
-    });
-}
-
 int ksm_reg_set_values(ksm_regkey *key, const ksm_reg_value *values, int count, int *failed) {
     if (failed)
         *failed = 0;
@@ -447,6 +426,12 @@ int ksm_reg_set_values(ksm_regkey *key, const ksm_reg_value *values, int count, 
     if (rc != 0 && failed)
         *failed = first_change < 0 ? 0 : first_change;
     return rc;
+}
+
+int ksm_reg_set_value(ksm_regkey *key, const char *name, uint32_t type, const void *data,
+                      uint32_t size) {
+    const ksm_reg_value value{name, type, data, size};
+    return ksm_reg_set_values(key, &value, 1, nullptr);
 }
 
 int ksm_reg_delete_value(ksm_regkey *key, const char *name) {
