@@ -15,6 +15,7 @@
 #include "kestrum/records/algorithm.h"
 
 #include "kestrum/vector/vector_object.h"
+#include "kit_internal.h"
 #include "ksmguig/resources.h"
 
 #include <cstddef>
@@ -186,6 +187,9 @@ int tool_events(Reader &in) {
         ef_ksvec(&state.last, &state.first);
     if (state.cover)
         ksmarc_unload_cover(&state.cover);
+    // The selection updates the tools posted for this state would find it gone; with no event
+    // loop here they go with it, so that nothing of one input stays queued into the next.
+    rovuzu::drop_events_for(&state);
     return 0;
 }
 
