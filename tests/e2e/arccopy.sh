@@ -32,7 +32,7 @@ for naming in ext plain; do
         order=${variant%:*} precision=${variant#*:}
         src="$work/src_${naming}_${order}_$precision"
         dst="$work/copy_${naming}_${order}_$precision"
-        python3 "$make" "$src" "$naming" "$order" "$precision"
+        /usr/bin/python3 "$make" "$src" "$naming" "$order" "$precision"
         "$copy" "$src" roads "$dst" roads || fail "copy of $naming $order $precision"
         got=$(report "$dst/roads")
         grep -q 'NAME (String) = Short road' <<<"$got" || fail "attributes of $naming $order"

@@ -17,7 +17,7 @@ export XDG_RUNTIME_DIR="$work/xdg" QT_QPA_PLATFORM=offscreen KSM_REGISTRY_DIR="$
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 cp "$KESTRUM_TEST_DATA"/algwin/utm.kss "$KESTRUM_TEST_DATA"/algwin/utm.alg "$work/"
-python3 -c "import sys; open(sys.argv[1], 'wb').write(bytes(i * 7 % 256 for i in range(300000)))" \
+/usr/bin/python3 -c "import sys; open(sys.argv[1], 'wb').write(bytes(i * 7 % 256 for i in range(300000)))" \
     "$work/utm"
 
 "$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
@@ -79,7 +79,7 @@ field() { part "$1" | sed -n "s/^$2: //p" | tail -1; }
 # Rotation: 12:30:0 stores 12.5 degrees and reads back so; the same text again changes nothing;
 # 12.5 typed as a number writes back with four decimals.
 has dms 'page: datum "WGS84" projection "SUTM55" rotation "12:30:0.0" enabled'
-python3 -c "import math,sys; r=float(sys.argv[1]); sys.exit(abs(r - math.radians(12.5)) > 1e-12)" \
+/usr/bin/python3 -c "import math,sys; r=float(sys.argv[1]); sys.exit(abs(r - math.radians(12.5)) > 1e-12)" \
     "$(field dms space | cut -d' ' -f5)" || fail "dms: rotation $(field dms space)"
 ! part same | grep -q '^notify: 0x20' || fail "same: the unchanged rotation was announced"
 has zero 'page: datum "WGS84" projection "SUTM55" rotation "0.0000" enabled'
@@ -87,7 +87,7 @@ has decimal 'page: datum "WGS84" projection "SUTM55" rotation "12.5000" enabled'
 [[ $(field decimal space) == "$(field dms space)" ]] || fail "decimal: $(field decimal space)"
 
 # GEODETIC: the rectangles of the page before the change, corner by corner through cs2cs.
-python3 - "$(field back page-rect)" "$(field back content-rect)" "$(field back scale)" \
+/usr/bin/python3 - "$(field back page-rect)" "$(field back content-rect)" "$(field back scale)" \
     "$(field geodetic page-rect)" "$(field geodetic content-rect)" "$(field geodetic scale)" \
     "$KESTRUM/GDT_DATA/datum_sp.dat" <<'PY' || fail "geodetic: $(part geodetic | grep -v '^notice')"
 import math, subprocess, sys
@@ -134,7 +134,7 @@ has raw "projdat: 0"
 has terrain "slider: 1 to 8 value 1"
 has terrain 'terrain: min "128x128" max "1017x1017" info "1 Mb of memory required for 128x128 terrain detail"'
 has eight "terrain-pref: 1024"
-two=$(python3 -c "print('%.0f' % (max(1.0, 1017 * 1017 * 12 / 1048576) * 2))")
+two=$(/usr/bin/python3 -c "print('%.0f' % (max(1.0, 1017 * 1017 * 12 / 1048576) * 2))")
 has eight "terrain: min \"128x128\" max \"1017x1017\" info \"$two Mb of memory required for 1017x1017 terrain detail\""
 # A new view without a grid starts at the preference's 8 tiles.
 part next-view | grep -q '^view3d: .* grid 1017 1017$' ||

@@ -160,7 +160,7 @@ layers=$(awk '/^\tSurface Begin/ {s++} s == 2' "$work/moved.alg" |
 has links "tree: 2 L Vector file [off]"
 has links "tree: 3 L Regions outlined [off]"
 has links "tree: 4 L Image grid [arrow] [selected] [mark]"
-python3 - "$work/links.alg" <<'PY' || fail "links: the written link layers differ"
+/usr/bin/python3 - "$work/links.alg" <<'PY' || fail "links: the written link layers differ"
 import re, sys
 text = open(sys.argv[1]).read()
 layers = re.findall(r"\t\tStream Begin\n(.*?)\t\tStream End", text, re.S)

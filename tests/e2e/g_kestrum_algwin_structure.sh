@@ -18,7 +18,7 @@ cp "$KESTRUM_TEST_DATA"/ksmde/rgb "$KESTRUM_TEST_DATA"/ksmde/rgb.kss \
 
 # The expected algorithms, surface by surface, each layer by type and description in file order
 # ("new" is the default layer of the type that the window adds).
-python3 - "$work" <<'PY'
+/usr/bin/python3 - "$work" <<'PY'
 import sys
 w = sys.argv[1]
 def layer(t, d):

@@ -287,7 +287,7 @@ annot-state
 exit
 STEPS
 has "$(after 'annot-tool 2 4')" "annot-tool: 0 40 200"
-python3 - "$(after 'annot-vertices 0' 1)" <<'PY' || fail "regions rectangle: $(after 'annot-vertices 0' 1)"
+/usr/bin/python3 - "$(after 'annot-vertices 0' 1)" <<'PY' || fail "regions rectangle: $(after 'annot-vertices 0' 1)"
 import math, sys
 lines = sys.argv[1].splitlines()
 assert lines[0] == "vertices: type 4 closed 1 4", lines[0]
@@ -302,7 +302,7 @@ PY
 # downward along the rotated columns; GDAL's lines run downward as the kit's window y does not).
 read -r _ rx ry cw ch rot ww wh <<<"$(after 'annot-point' 1 | grep '^grid:')"
 [[ -n ${wh:-} ]] || fail "no grid: $(after 'annot-point' 1)"
-python3 - "$rx" "$ry" "$cw" "$ch" "$rot" "$work/grid.vrt" <<'PY'
+/usr/bin/python3 - "$rx" "$ry" "$cw" "$ch" "$rot" "$work/grid.vrt" <<'PY'
 import math, sys
 rx, ry, cw, ch, rot = map(float, sys.argv[1:6])
 c, s = math.cos(rot), math.sin(rot)
@@ -313,7 +313,7 @@ open(sys.argv[6], "w").write(
     '</VRTRasterBand></VRTDataset>\n')
 PY
 gt=$(printf '40 %s\n160 %s\n' "$((wh - 200))" "$((wh - 80))" | gdaltransform "$work/grid.vrt")
-python3 - "$(after 'annot-vertices 0' 1)" "$gt" <<'PY' || fail "against gdaltransform: $gt"
+/usr/bin/python3 - "$(after 'annot-vertices 0' 1)" "$gt" <<'PY' || fail "against gdaltransform: $gt"
 import sys
 v = [tuple(map(float, l.split()[1:])) for l in sys.argv[1].splitlines()[1:]]
 g = [tuple(map(float, l.split()[:2])) for l in sys.argv[2].splitlines()]
@@ -411,7 +411,7 @@ read -r _ sx sy <<<"$(after annot-point | grep '^point:')"
 [[ -n ${size:-} && -n ${sx:-} ]] || fail "geodetic text: $(after annot-vertices)"
 metres=$(echo "$sy $sx $ty $tx" | geod +ellps=WGS84 -I +units=m -f %.6f | awk '{ print $3 }')
 quadrant=$(echo "0 0 90 0" | geod +ellps=WGS84 -I +units=m -f %.6f | awk '{ print $3 }')
-python3 - "$size" "$metres" "$quadrant" <<'PY' || fail "text height $size against geod: $metres m"
+/usr/bin/python3 - "$size" "$metres" "$quadrant" <<'PY' || fail "text height $size against geod: $metres m"
 import sys
 size, metres, quadrant = map(float, sys.argv[1:])
 want = metres / (quadrant / 90)

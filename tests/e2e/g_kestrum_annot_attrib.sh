@@ -213,7 +213,7 @@ grep -q '^annot: kind 2 objects 2 modified 1 ' <<<"$(after annot-state)" \
     || fail "modified: $(after annot-state)"
 has "$(after annot-save-cover)" "annot-save-cover: 1"
 ogrinfo -ro -al "$work/ws/cov" >"$work/ogr.txt" 2>&1 || fail "ogrinfo: $(tail -3 "$work/ogr.txt")"
-python3 - "$work/ogr.txt" <<'PY' || fail "ogrinfo: $(cat "$work/ogr.txt")"
+/usr/bin/python3 - "$work/ogr.txt" <<'PY' || fail "ogrinfo: $(cat "$work/ogr.txt")"
 import re, sys
 text = open(sys.argv[1]).read()
 assert "using driver `AVCBin'" in text, "driver"

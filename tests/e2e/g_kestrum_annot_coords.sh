@@ -14,7 +14,7 @@ export XDG_RUNTIME_DIR="$work/xdg" QT_QPA_PLATFORM=offscreen KSM_REGISTRY_DIR="$
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-python3 - "$work" <<'PY'
+/usr/bin/python3 - "$work" <<'PY'
 import struct, sys
 w = sys.argv[1]
 with open(f"{w}/ramp", "wb") as f:
@@ -73,7 +73,7 @@ pixels="0 0|639.5 0.5|320 240|1 479|17.25 3.75|100 100|250 31|401 402|555 123|7 
 run <"$work/steps1"
 read -r _ tlx tly brx bry _ W H _ <<<"$(after annot-view)"
 [[ $W -gt 0 && $H -gt 0 ]] || fail "view: $(after annot-view)"
-python3 - "$tlx" "$tly" "$brx" "$bry" "$W" "$H" <<'PY' || fail "displayed extents: $(after annot-view)"
+/usr/bin/python3 - "$tlx" "$tly" "$brx" "$bry" "$W" "$H" <<'PY' || fail "displayed extents: $(after annot-view)"
 import sys
 tlx, tly, brx, bry, w, h = map(float, sys.argv[1:])
 assert (tlx, tly) == (500000, 6000000), (tlx, tly)
@@ -82,14 +82,14 @@ PY
 gdal_translate -q -of GTiff -outsize "$W" "$H" -a_srs EPSG:32655 -a_ullr "$tlx" "$tly" "$brx" "$bry" \
     "$work/ramp" "$work/view.tif"
 # GDAL counts lines down from the top; the canvas counts up from the bottom.
-python3 -c "
+/usr/bin/python3 -c "
 import sys
 for p in sys.argv[2].split('|'):
     x, y = map(float, p.split())
     print(x, int(sys.argv[1]) - y)" "$H" "$pixels" >"$work/gdal_in.txt"
 gdaltransform "$work/view.tif" <"$work/gdal_in.txt" >"$work/gdal_out.txt"
 for i in $(seq 1 20); do after annot-map "$i"; done >"$work/ours.txt"
-python3 - "$work/gdal_out.txt" "$work/ours.txt" <<'PY' || fail "pixels against gdaltransform"
+/usr/bin/python3 - "$work/gdal_out.txt" "$work/ours.txt" <<'PY' || fail "pixels against gdaltransform"
 import sys
 gdal = [list(map(float, l.split()[:2])) for l in open(sys.argv[1]) if l.strip()]
 ours = [list(map(float, l.split()[1:3])) for l in open(sys.argv[2]) if l.startswith("map:")]
@@ -99,7 +99,7 @@ for g, o in zip(gdal, ours):
 PY
 view=$(after annot-view)
 page=$(sed 's/.* page //' <<<"$view")
-python3 - "$page" "$(after annot-page 1)" "$(after annot-page 2)" "$(after annot-map 21)" <<'PY' || fail "page: $page / $(after annot-page 1) / $(after annot-page 2) / $(after annot-map 21)"
+/usr/bin/python3 - "$page" "$(after annot-page 1)" "$(after annot-page 2)" "$(after annot-map 21)" <<'PY' || fail "page: $page / $(after annot-page 1) / $(after annot-page 2) / $(after annot-map 21)"
 import sys
 p1x, p1y, p2x, p2y = map(float, sys.argv[1].split())
 lo = list(map(float, sys.argv[2].split()[1:3]))
@@ -110,9 +110,9 @@ assert abs(hi[0] - p2x) < 1e-6 and abs(hi[1] - p1y) < 1e-6, hi
 PY
 
 # Far points: 100,000 pixels to the right, 20,000 pixels below.
-px=$(python3 -c "print(($brx - $tlx) / $W)")
-far_x=$(python3 -c "print($tlx + 100000 * $px)")
-far_y=$(python3 -c "print($bry - 20000 * $px)")
+px=$(/usr/bin/python3 -c "print(($brx - $tlx) / $W)")
+far_x=$(/usr/bin/python3 -c "print($tlx + 100000 * $px)")
+far_y=$(/usr/bin/python3 -c "print($bry - 20000 * $px)")
 cat >"$work/steps2" <<STEPS
 window-at 0 0 640 480
 open $work/ramp.alg
@@ -152,7 +152,7 @@ grep -c '^map: ' "$work/rot.txt" | grep -qx 8 || fail "rotated: $(cat "$work/rot
 } >"$work/steps4"
 run <"$work/steps4"
 for i in $(seq 1 8); do after annot-pixel "$i"; done >"$work/back.txt"
-python3 - "$work/rot.txt" "$work/back.txt" <<'PY' || fail "rotated windows: $(paste "$work/rot.txt" "$work/back.txt")"
+/usr/bin/python3 - "$work/rot.txt" "$work/back.txt" <<'PY' || fail "rotated windows: $(paste "$work/rot.txt" "$work/back.txt")"
 import math, sys
 maps = [list(map(float, l.split()[1:3])) for l in open(sys.argv[1])]
 back = [list(map(float, l.split()[1:3])) for l in open(sys.argv[2])]

@@ -8,4 +8,4 @@ work=$(mktemp -d "${KSMTMP:-/tmp}/gkannotdraw.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR="$work/xdg" QT_QPA_PLATFORM=offscreen KSM_REGISTRY_DIR="$work/registry"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-python3 "$(dirname "$0")/g_kestrum_annot_draw.py" "$KESTRUM_TEST_BIN/g_kestrum_probe" "$work"
+/usr/bin/python3 "$(dirname "$0")/g_kestrum_annot_draw.py" "$KESTRUM_TEST_BIN/g_kestrum_probe" "$work"

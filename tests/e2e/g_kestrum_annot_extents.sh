@@ -17,7 +17,7 @@ command -v geod >/dev/null || fail "no geod"
 
 # A UTM 55 raster of 10 m cells and its algorithm; the same grid as a geodetic one (0.01 degree
 # cells from 150 E, 33 S).
-python3 - "$work" <<'PY'
+/usr/bin/python3 - "$work" <<'PY'
 import struct, sys
 w = sys.argv[1]
 with open(f"{w}/ramp", "wb") as f:
@@ -145,7 +145,7 @@ has "$(after "annot-dump" 1)" "dump: type 0 page 0 at 500110 5999900 box 500110 
     fail "two rectangles: $(fields "$D" 4)"
 [[ $(readouts "$D" 4) == "||||||||||" ]] || fail "two rectangles' read-outs: $(readouts "$D" 4)"
 # Bottom-right x 50 % further: both stretched in x about the old top-left corner, y kept.
-python3 - "$(after "annot-dump" 2)" <<'PY' || fail "stretch: $(after "annot-dump" 2)"
+/usr/bin/python3 - "$(after "annot-dump" 2)" <<'PY' || fail "stretch: $(after "annot-dump" 2)"
 import sys
 boxes = [list(map(float, l.split()[9:13])) for l in sys.argv[1].splitlines()
          if l.startswith("dump: type 1 page 0")]
@@ -198,7 +198,7 @@ $D
 exit
 STEPS
 metres=$(echo "-33.1 150.1 -33.3 150.3" | geod -I +a=6378137 +b=6378137 -f %.9f | awk '{ print $3 }')
-want=$(python3 - "$metres" <<'PY'
+want=$(/usr/bin/python3 - "$metres" <<'PY'
 import math, sys
 v = float(sys.argv[1])
 e = math.log10(v)

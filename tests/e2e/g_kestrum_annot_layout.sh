@@ -15,7 +15,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # 64 x 48 cells of 10 m from (500000, 6000000), UTM 55, our header and an ENVI twin, and the
 # algorithm over it.
-python3 - "$work" <<'PY'
+/usr/bin/python3 - "$work" <<'PY'
 import struct, sys
 w = sys.argv[1]
 with open(f"{w}/ramp", "wb") as f:
@@ -79,7 +79,7 @@ size-resize 150 100 200 150
 size-rects
 exit
 STEPS
-python3 - "$(after annot-view 1)" "$(after size-matrices 1)" "$(after size-rects 1)" \
+/usr/bin/python3 - "$(after annot-view 1)" "$(after size-matrices 1)" "$(after size-rects 1)" \
     "$(after size-extent 1)" "$(after annot-view 2)" "$(after size-matrices 2)" \
     "$(after size-rects 2)" "$(after size-extent 2)" "$(after size-rebuild)" \
     "$(after size-rects 3)" <<'PY' || fail "layout"

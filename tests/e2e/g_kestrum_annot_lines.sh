@@ -12,7 +12,7 @@ export XDG_RUNTIME_DIR="$work/xdg" QT_QPA_PLATFORM=offscreen KSM_REGISTRY_DIR="$
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-python3 - "$work" <<'PY'
+/usr/bin/python3 - "$work" <<'PY'
 import struct, sys
 w = sys.argv[1]
 with open(f"{w}/ramp", "wb") as f:

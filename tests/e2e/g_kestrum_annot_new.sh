@@ -13,7 +13,7 @@ export XDG_RUNTIME_DIR="$work/xdg" QT_QPA_PLATFORM=offscreen KSM_REGISTRY_DIR="$
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-python3 - "$work" <<'PY'
+/usr/bin/python3 - "$work" <<'PY'
 import struct, sys
 w = sys.argv[1]
 with open(f"{w}/ramp", "wb") as f:
@@ -167,7 +167,7 @@ open $work/geo.alg
 annot-new open
 exit
 STEPS
-python3 - "$(after "annot-new open")" <<'PY' || fail "LL extents: $(after "annot-new open")"
+/usr/bin/python3 - "$(after "annot-new open")" <<'PY' || fail "LL extents: $(after "annot-new open")"
 import re, sys
 lines = sys.argv[1].splitlines()
 shown = [l for l in lines if l.startswith("new-extents: ")][0].split()[1:]

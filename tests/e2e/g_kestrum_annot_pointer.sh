@@ -13,7 +13,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # 64 x 48 cells of 10 m from (500000, 6000000), UTM 55, our header and an ENVI twin, and the
 # algorithm over it.
-python3 - "$work" <<'PY'
+/usr/bin/python3 - "$work" <<'PY'
 import struct, sys
 w = sys.argv[1]
 with open(f"{w}/ramp", "wb") as f:
@@ -116,7 +116,7 @@ gdal_translate -q -of GTiff -outsize "$W" "$H" -a_srs EPSG:32655 -a_ullr "$tlx" 
 # first press and the release after the ignored one (reports).
 printf '%s\n' "100 179" "200 229" "300 380" "350 330" "400 380" "50 419" "500 80" "600 180" |
     gdaltransform "$work/view.tif" >"$work/gdal.txt"
-python3 - "$work/gdal.txt" "$(after annot-dump)" <<'PY' || fail "objects against gdaltransform: $(after annot-dump)"
+/usr/bin/python3 - "$work/gdal.txt" "$(after annot-dump)" <<'PY' || fail "objects against gdaltransform: $(after annot-dump)"
 import sys
 g = [tuple(map(float, l.split()[:2])) for l in open(sys.argv[1]) if l.strip()]
 objects = {}
@@ -138,7 +138,7 @@ assert near((float(point[6]), float(point[7])), g[5]), point
 PY
 # The oval's rubber band: complemented pixels while dragging, gone after the release (the new
 # oval is selected, its frame complemented; the two share a few pixels); none for polygons.
-python3 - "$work" <<'PY' || fail "rubber bands"
+/usr/bin/python3 - "$work" <<'PY' || fail "rubber bands"
 import sys
 w = sys.argv[1]
 def ppm(name):

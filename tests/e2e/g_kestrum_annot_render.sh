@@ -11,7 +11,7 @@ export XDG_RUNTIME_DIR="$work/xdg" QT_QPA_PLATFORM=offscreen KSM_REGISTRY_DIR="$
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-python3 - "$work" <<'PY'
+/usr/bin/python3 - "$work" <<'PY'
 import struct, sys
 w = sys.argv[1]
 with open(f"{w}/ramp", "wb") as f:
@@ -65,7 +65,7 @@ grep -qxF "status: Annotation: Created File $work/out/notes.ksv" <<<"$(after ann
 
 # The editor's objects as GeoJSON: outlines as lines, the filled polygon as a polygon.
 after annot-files-dump >"$work/dump.txt"
-python3 - "$work/objects.geojson" "$work/dump.txt" <<'PY' || fail "dump: $(cat "$work/dump.txt")"
+/usr/bin/python3 - "$work/objects.geojson" "$work/dump.txt" <<'PY' || fail "dump: $(cat "$work/dump.txt")"
 import json, sys
 features, current = [], None
 for line in open(sys.argv[2]):
@@ -97,7 +97,7 @@ KSM_OVERLAY_COLOR=000000 "$KESTRUM_BIN/ksm_psgen" POSTSCRIPT WGS84 NUTM55 EN MET
 gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r72 -g640x480 -dGraphicsAlphaBits=1 \
     -sOutputFile="$work/notes.pgm" "$work/notes.ps" || fail "gs"
 
-python3 - "$work/burned" "$work/notes.pgm" <<'PY' || fail "pictures differ"
+/usr/bin/python3 - "$work/burned" "$work/notes.pgm" <<'PY' || fail "pictures differ"
 import sys
 W, H = 640, 480
 burned = open(sys.argv[1], "rb").read()

@@ -14,7 +14,7 @@ export XDG_RUNTIME_DIR="$work/xdg" QT_QPA_PLATFORM=offscreen KSM_REGISTRY_DIR="$
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-python3 - "$work" <<'PY'
+/usr/bin/python3 - "$work" <<'PY'
 import struct, sys
 w = sys.argv[1]
 with open(f"{w}/ramp", "wb") as f:
@@ -110,7 +110,7 @@ exit
 STEPS
 has "$(after annot-files-dump)" "annot-files-dump: kind 0 objects 3 items 3 modified 0 file $work/out/notes.ksv layer $work/out/notes.ksv"
 after annot-files-dump | grep -v '^annot-files-dump' >"$work/loaded.txt"
-python3 - "$work/drawn.txt" "$work/loaded.txt" <<'PY' || fail "loaded objects differ"
+/usr/bin/python3 - "$work/drawn.txt" "$work/loaded.txt" <<'PY' || fail "loaded objects differ"
 import sys
 a, b = (open(p).read().split("\n") for p in sys.argv[1:])
 assert len(a) == len(b), (len(a), len(b))
@@ -171,7 +171,7 @@ annot-save-as 1 $work/out/target.kss
 answer ok
 exit
 STEPS
-python3 - "$work/out/target.kss" >"$work/regions.txt" <<'PY'
+/usr/bin/python3 - "$work/out/target.kss" >"$work/regions.txt" <<'PY'
 import re, sys
 t = open(sys.argv[1]).read()
 for block in re.findall(r"RegionInfo Begin(.*?)RegionInfo End", t, re.S):
@@ -186,7 +186,7 @@ new=$(grep -v "^Polygon field\|^Class water\|^Polygon All" "$work/regions.txt")
 [[ $(wc -l <<<"$new") == 1 ]] || fail "new regions: $(cat "$work/regions.txt")"
 printf '500100 5999900\n500250 5999880\n500150 5999750\n' | gdaltransform -i "$work/ramp" |
     awk '{ printf "%s %s ", $1, $2 }' >"$work/cells.txt"
-python3 - "$new" "$(cat "$work/cells.txt")" <<'PY' || fail "region cells: $new / $(cat "$work/cells.txt")"
+/usr/bin/python3 - "$new" "$(cat "$work/cells.txt")" <<'PY' || fail "region cells: $new / $(cat "$work/cells.txt")"
 import sys
 g = [float(v) for v in sys.argv[1].split()[2:]]
 w = [float(v) for v in sys.argv[2].split()]
@@ -221,7 +221,7 @@ answer ok
 exit
 STEPS
 has "$(after "answer ok")" "notice: As no valid regions exist currently in the Annotation system the dataset has been saved with no regions.\n\nAny previously existing regions have been deleted."
-python3 - "$work/out/empty.kss" <<'PY' || fail "polygon regions left: $(grep -A2 'RegionInfo Begin' "$work/out/empty.kss")"
+/usr/bin/python3 - "$work/out/empty.kss" <<'PY' || fail "polygon regions left: $(grep -A2 'RegionInfo Begin' "$work/out/empty.kss")"
 import re, sys
 t = open(sys.argv[1]).read()
 blocks = re.findall(r"RegionInfo Begin(.*?)RegionInfo End", t, re.S)
@@ -243,7 +243,7 @@ STEPS
 grep -qF "notice: The selected coverage:\n$work/out/plain\nalready exists and is the wrong type.\n\nPlease try again." "$work/out.txt" ||
     fail "plain file: $(grep notice "$work/out.txt")"
 ogrinfo -ro -al "$work/ws/cov" >"$work/ogr.txt" 2>&1 || fail "ogrinfo: $(tail -3 "$work/ogr.txt")"
-python3 - "$work/ogr.txt" <<'PY' || fail "ogrinfo: $(grep -A3 'ARC' "$work/ogr.txt" | head -20)"
+/usr/bin/python3 - "$work/ogr.txt" <<'PY' || fail "ogrinfo: $(grep -A3 'ARC' "$work/ogr.txt" | head -20)"
 import re, sys
 t = open(sys.argv[1]).read()
 m = re.search(r"LINESTRING \(([^)]*)\)", t)
@@ -287,7 +287,7 @@ ogrinfo -ro -al "$work/ws2/cov" >"$work/ogr2.txt" 2>&1 || fail "ogrinfo: $(tail 
 counts=$(grep -o "LINESTRING ([^)]*)" "$work/ogr2.txt" | awk -F, '{ print NF }' | sort -n | tr '\n' ' ')
 [[ $counts == "5 6 7 " ]] || fail "arcs after merge and split: $counts $(grep -c LINESTRING "$work/ogr2.txt")"
 # The arc split off has the next user id and the attributes of the arc it came from.
-python3 - "$work/ogr2.txt" <<'PY' || fail "the split arc: $(cat "$work/ogr2.txt")"
+/usr/bin/python3 - "$work/ogr2.txt" <<'PY' || fail "the split arc: $(cat "$work/ogr2.txt")"
 import re, sys
 arcs = []
 for block in open(sys.argv[1]).read().split("OGRFeature(ARC):")[1:]:

@@ -14,9 +14,9 @@ export XDG_RUNTIME_DIR="$work/xdg" QT_QPA_PLATFORM=offscreen KSM_REGISTRY_DIR="$
 export QT_FONT_DPI=96
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
-command -v python3 >/dev/null || fail "no python3"
+command -v /usr/bin/python3 >/dev/null || fail "no python3"
 
-python3 - "$work" <<'PY'
+/usr/bin/python3 - "$work" <<'PY'
 import struct, sys
 w = sys.argv[1]
 with open(f"{w}/ramp", "wb") as f:
@@ -116,7 +116,7 @@ has "$(dump 2)" "savedlg: open"
 has "$(dump 3)" "savedlg: closed"
 has "$(dump 3)" "savedlg: pending '$work/box.ksv'"
 [[ -s $work/box.ksv ]] || fail "no $work/box.ksv"
-python3 - "$work/box" <<'PY' || fail "the data file does not hold the polygon"
+/usr/bin/python3 - "$work/box" <<'PY' || fail "the data file does not hold the polygon"
 import re, sys
 text = open(sys.argv[1]).read().replace("\n", "")
 nums = [float(v) for v in re.findall(r"-?\d+\.?\d*(?:[eE][-+]?\d+)?", text)]

@@ -26,7 +26,7 @@ rm "$work/kestrum/config/utilities.ksm"
 export KESTRUM="$work/kestrum"
 
 # 64 x 48 cells of 10 m, the algorithm over them at 640 pixels, and an empty annotation layer.
-python3 - "$work" <<'PY'
+/usr/bin/python3 - "$work" <<'PY'
 import struct, sys
 w = sys.argv[1]
 with open(f"{w}/ramp", "wb") as f:
@@ -193,7 +193,7 @@ shot "$image" "$out/after.ppm" "$out/held.ppm"
 SESSION
 
 check_pictures() { # the band while held, the rectangle after the release, of 120 x 80 pixels
-    python3 - "$1" <<'PY'
+    /usr/bin/python3 - "$1" <<'PY'
 import sys
 d = sys.argv[1]
 def ppm(name):

@@ -14,7 +14,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # 64 x 48 cells of 10 m from (500000, 6000000), UTM 55, our header and an ENVI twin, and the
 # algorithm over it.
-python3 - "$work" <<'PY'
+/usr/bin/python3 - "$work" <<'PY'
 import struct, sys
 w = sys.argv[1]
 with open(f"{w}/ramp", "wb") as f:
@@ -97,7 +97,7 @@ STEPS
     fail "one line: $(handles 1)"
 [[ $(handles 2 | awk '$2 == 23' | wc -l) == 9 && $(handles 2 | wc -l) == 9 ]] ||
     fail "two lines: $(handles 2)"
-python3 - "$work" "$(handles 2)" <<'PY' || fail "complemented pixels"
+/usr/bin/python3 - "$work" "$(handles 2)" <<'PY' || fail "complemented pixels"
 import sys
 w, listed = sys.argv[1], sys.argv[2]
 def ppm(name):
@@ -142,9 +142,9 @@ annot-state
 exit
 STEPS
 read -r _ tlx _ brx _ _ W _ <<<"$(after annot-view)"
-px=$(python3 -c "print(($brx - $tlx) / $W)")
-has "$(after "annot-drag 320")" "status: Annotation: polygon moved by ($(printf '%.3f' "$(python3 -c "print(10 * $px)")"),0.000)"
-python3 - "$px" "$(after annot-dump)" <<'PY' || fail "moved: $(after annot-dump)"
+px=$(/usr/bin/python3 -c "print(($brx - $tlx) / $W)")
+has "$(after "annot-drag 320")" "status: Annotation: polygon moved by ($(printf '%.3f' "$(/usr/bin/python3 -c "print(10 * $px)")"),0.000)"
+/usr/bin/python3 - "$px" "$(after annot-dump)" <<'PY' || fail "moved: $(after annot-dump)"
 import sys
 px = float(sys.argv[1])
 point, polygon = [l.split() for l in sys.argv[2].splitlines()]
@@ -191,7 +191,7 @@ annot-objects
 exit
 STEPS
 polygon() { after annot-dump "$1" | grep "^dump: type 4"; }
-python3 - "$work" "$(handles 1)" "$(polygon 1)" "$(polygon 2)" "$(polygon 3)" "$(handles 2)" \
+/usr/bin/python3 - "$work" "$(handles 1)" "$(polygon 1)" "$(polygon 2)" "$(polygon 3)" "$(handles 2)" \
     <<'PY' || fail "handle drags"
 import math, sys
 w, vertex_handles, before, pressed, after, box = sys.argv[1:]
@@ -285,6 +285,6 @@ STEPS
 read -r _ _ _ _ _ _ nw nh _ <<<"$(after annot-objects 2 | grep "^object: 0")"
 # The height reaches the pointer from the opposite corner; the width follows it (unlocked it
 # would reach the pointer too).
-python3 -c "import sys; w, h, nw, nh, top = map(int, sys.argv[1:]); assert nh == top and abs(nw - nh * w / h) <= 1, (w, h, nw, nh)" \
+/usr/bin/python3 -c "import sys; w, h, nw, nh, top = map(int, sys.argv[1:]); assert nh == top and abs(nw - nh * w / h) <= 1, (w, h, nw, nh)" \
     "$tw" "$th" "$nw" "$nh" "$((cy + 24 - ty))" || fail "text corner: $tw x $th -> $nw x $nh"
 echo "PASS"

@@ -15,7 +15,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 for tool in pnmcut pnmtile python3; do command -v $tool >/dev/null || fail "no $tool"; done
 
-python3 - "$work" <<'PY'
+/usr/bin/python3 - "$work" <<'PY'
 import struct, sys
 w = sys.argv[1]
 with open(f"{w}/ramp", "wb") as f:
@@ -43,7 +43,7 @@ open(f"{w}/ramp.alg", "w").write(
     '\t\t\t\t\tBandNumber\t= 1\n\t\t\t\tFormulaArg End\n\t\t\tFormula End\n'
     '\t\tStream End\n\tSurface End\nAlgorithm End\n')
 PY
-long=$(python3 -c "print(' '.join(f'{500010 + 2 * i} {5999700 + (i % 2) * 5}' for i in range(300)))")
+long=$(/usr/bin/python3 -c "print(' '.join(f'{500010 + 2 * i} {5999700 + (i % 2) * 5}' for i in range(300)))")
 
 run() {
     "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(tail -5 "$work/err.txt")"
@@ -62,7 +62,7 @@ want() { # step, item, wanted state[, n]
     [[ $got == "$3" ]] || fail "$1 ($2): '$got', wanted '$3'"
 }
 # The fields after the point list of the n-th record of a kind in a vector file.
-record() { python3 - "$1" "$2" "${3:-1}" <<'PY'
+record() { /usr/bin/python3 - "$1" "$2" "${3:-1}" <<'PY'
 import re, sys
 text = open(sys.argv[1]).read().replace("\n", "")
 recs = re.findall(r"(\w+)\(([^()]*)\)\.", text)
@@ -287,7 +287,7 @@ for c in black yellow navy; do
         pnmcut "$px" "$py" "$pw" "$ph" "$shot" >"$work/pattern.ppm"
         pnmcut "$qx" "$qy" "$qw" "$qh" "$shot" >"$work/pen.ppm"
         # The pattern's 8 x 8 tile as netpbm sees it, tiled 8 pixels larger for the phases.
-        python3 - "$work" "$pat" <<'PY'
+        /usr/bin/python3 - "$work" "$pat" <<'PY'
 import sys
 w, n = sys.argv[1], int(sys.argv[2])
 for line in open(f"{w}/rows.txt"):
@@ -298,7 +298,7 @@ open(f"{w}/tile.pbm", "w").write("P1\n8 8\n" + "\n".join(
     " ".join("1" if r >> x & 1 else "0" for x in range(8)) for r in rows) + "\n")
 PY
         pnmtile $((pw + 8)) $((ph + 8)) "$work/tile.pbm" >"$work/tiled.pbm"
-        python3 - "$work" "$c" "$pat" "$pen" <<'PY' || fail "$c pattern $pat pen $pen"
+        /usr/bin/python3 - "$work" "$c" "$pat" "$pen" <<'PY' || fail "$c pattern $pat pen $pen"
 import sys
 w, colour, pat, pen = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
 def read(path):

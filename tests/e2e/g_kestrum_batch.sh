@@ -61,7 +61,7 @@ $k = $k + 1
 IF $k <= 16 THEN GOTO join
 EXIT 3 $answer
 KSB
-python3 - "$work/expected.txt" <<'PY'
+/usr/bin/python3 - "$work/expected.txt" <<'PY'
 import math, sys
 def fmt(x, d):
     # FORMAT: floor(x * 10^d + 0.5) / 10^d in fixed point, trailing zeros and point dropped
@@ -131,7 +131,7 @@ SET $a ROTATION 90
 $r = $r + "\n" + GET $a ROTATION
 EXIT 4 $r
 KSB
-python3 - "$work/page.expected" <<'PY'
+/usr/bin/python3 - "$work/page.expected" <<'PY'
 import math, sys
 def fmt(x, d=10):
     t = "%.*f" % (d, math.floor(x * 10 ** d + 0.5) / 10 ** d)
@@ -224,7 +224,7 @@ printf '$x = 1\n$x += 1\n' >"$work/compound.ksb"
 stop compound "parse error"
 printf '{\n' >"$work/brace.ksb"
 stop brace "Invalid character"
-python3 -c "print('\$x = ' + '(' * 20000 + '1' + ')' * 20000)" >"$work/deep.ksb"
+/usr/bin/python3 -c "print('\$x = ' + '(' * 20000 + '1' + ')' * 20000)" >"$work/deep.ksb"
 stop deep "parser stack overflow"
 printf 'SETENV "KSMBIN" "/tmp"\n' >"$work/ksmbin.ksb"
 stop ksmbin "Environment variable KSMBIN cannot be changed by a script"
@@ -319,7 +319,7 @@ cmp <(ppmtoppm <"$work/swap_ref.ppm") <(ppmtoppm <"$work/swap.ppm") ||
     fail "the swapped bands differ from GDAL's"
 grep -qxF "batch: job 3 status 0 message active 0" "$work/objects.txt" ||
     fail "green off: $(grep '^batch: job' "$work/objects.txt")"
-python3 - "$work/swap.ppm" "$work/green.ppm" <<'PY' || fail "the green layer is not off"
+/usr/bin/python3 - "$work/swap.ppm" "$work/green.ppm" <<'PY' || fail "the green layer is not off"
 import sys
 def read(path):
     data = open(path, "rb").read()

@@ -67,7 +67,7 @@ printf 'a\nb\n\n\n3.14abc\n2.500000\nno line end\na\nb\nc\n\nagain\n' >"$work/pr
 [[ $(tr -d '\r' <"$work/print.txt") == "$(cat "$work/print.want")" ]] ||
     fail "print: $(diff <(tr -d '\r' <"$work/print.txt") "$work/print.want")"
 # Every line feed comes after a carriage return, and no carriage return stands alone.
-python3 - "$work/print.txt" <<'PY' || fail "print: line ends"
+/usr/bin/python3 - "$work/print.txt" <<'PY' || fail "print: line ends"
 import sys
 data = open(sys.argv[1], "rb").read()
 assert data.count(b"\n") == data.count(b"\r\n") == data.count(b"\r") == 12, data
@@ -277,7 +277,7 @@ out=$(timeout 60 "$prog" -b "$work/load.ksb" 2>/dev/null)
 rc=$?
 set -e
 bands=$(gdalinfo "$data/ksmde/rgb" | grep -c '^Band ')
-page=$(python3 - "$KESTRUM/hardcopy/paintjet.hc" <<'PY'
+page=$(/usr/bin/python3 - "$KESTRUM/hardcopy/paintjet.hc" <<'PY'
 import re, sys
 t = open(sys.argv[1]).read()
 v = {k: float(re.search(k + r"\s*=\s*([0-9.]+)", t).group(1)) for k in
@@ -356,7 +356,7 @@ diff <(grep -v 'Name\|LastUpdated' "$work/k.ker") <(grep -v 'Name\|LastUpdated' 
 # corners, unless a constrained page is laid out; the live algorithm takes the file's name.
 gdalinfo -json "$data/ksmde/rgb.kss" >"$work/rgb.json"
 saved_corners() { # <corners x0 y0 x1 y1> <page lines>
-    python3 - "$data/ksmde" "$1" "$2" >"$work/clip.alg" <<'PY'
+    /usr/bin/python3 - "$data/ksmde" "$1" "$2" >"$work/clip.alg" <<'PY'
 import re, sys
 folder, corners, page = sys.argv[1], sys.argv[2].split(), sys.argv[3]
 text = open(folder + "/rgb.alg").read().replace('"rgb.kss"', '"%s/rgb.kss"' % folder)
@@ -375,13 +375,13 @@ KSB
     local rc=$?
     set -e
     [[ $rc == 4 && $out == "0 saved.alg" ]] || fail "save algorithm: $rc '$out'"
-    python3 - "$work/saved.alg" <<'PY'
+    /usr/bin/python3 - "$work/saved.alg" <<'PY'
 import re, sys
 text = open(sys.argv[1]).read()
 print(" ".join("%g" % float(v) for v in re.findall(r"Meters[XY]\s*=\s*(\S+)", text)[:4]))
 PY
 }
-gdal_corners=$(python3 -c 'import json,sys; c=json.load(open(sys.argv[1]))["cornerCoordinates"]
+gdal_corners=$(/usr/bin/python3 -c 'import json,sys; c=json.load(open(sys.argv[1]))["cornerCoordinates"]
 print("%g %g %g %g" % (*c["upperLeft"], *c["lowerRight"]))' "$work/rgb.json")
 layout=$'\tPageViewMode\t= Layout\n\tPageSize Begin\n\t\tPageConstraint\t= Scale\n\t\tPageWidth\t= 8.5\n\t\tPageHeight\t= 11\n\tPageSize End\n'
 normal=${layout/Layout/Normal}

@@ -132,7 +132,7 @@ KSB
 run "$work/calc.ksb"
 [[ $rc == 4 ]] || fail "calc: $rc '$out'"
 printf '%s\n' "$out" >"$work/calc.out"
-python3 - "$work/calc.out" <<'PY' || fail "calc: $(cat "$work/calc.out")"
+/usr/bin/python3 - "$work/calc.out" <<'PY' || fail "calc: $(cat "$work/calc.out")"
 import math, sys
 lines = open(sys.argv[1]).read().split("\n")
 assert lines[0] == "%.12f" % (210 / 25.4), lines[0]
@@ -221,7 +221,7 @@ run "$work/list.ksb"
 [[ $rc == 5 ]] || fail "listdir: $rc '$out'"
 printf '%s\n' "$out" >"$work/list.out"
 (cd "$t" && find "$t" -path '*/.*' -prune -o -name '*.kss' -print) >"$work/find.out"
-python3 - "$work/list.out" "$work/find.out" <<'PY' || fail "listdir: $(cat "$work/list.out")"
+/usr/bin/python3 - "$work/list.out" "$work/find.out" <<'PY' || fail "listdir: $(cat "$work/list.out")"
 import os, re, sys
 got = re.findall(r"<([^>]*)>", open(sys.argv[1]).read())
 assert got and got[-1] == "", got  # the end element

@@ -19,7 +19,7 @@ run() { # script file; prints the status and the message
     printf '%s %s\n' "$rc" "$(tail -1 <<<"$msg")"
 }
 
-python3 - "$work/gen" <<'PY'
+/usr/bin/python3 - "$work/gen" <<'PY'
 import sys
 w, h, bands = 320, 256, 3
 out = bytearray()
@@ -82,7 +82,7 @@ SAVE \$a AS DATASET "$work/x.kss" UINT8 "none" 320 256
 \$e = \$ERROR
 EXIT 3 "saved " + \$e + " " + GET LAYER BAND COUNT
 KSB
-bands=$(gdalinfo -json "$work/gen" | python3 -c 'import json,sys; print(len(json.load(sys.stdin)["bands"]))')
+bands=$(gdalinfo -json "$work/gen" | /usr/bin/python3 -c 'import json,sys; print(len(json.load(sys.stdin)["bands"]))')
 [[ $(run "$work/save.ksb") == "3 saved 0 $bands" ]] || fail "save: $(run "$work/save.ksb")"
 gdal_translate -q -of ENVI -b 2 "$work/gen" "$work/ref"
 cmp "$work/x" "$work/ref" || fail "save: the data differ from gdal_translate's band 2"
@@ -92,7 +92,7 @@ grep -q "NrOfBands	= 1" "$work/x.kss" || fail "save: header $(cat "$work/x.kss")
 # transform then differs from the straight line it had; an algorithm that does not hold the
 # current layer stops the script.
 data="$KESTRUM_TEST_DATA/ksmde"
-python3 - "$work/band2.alg" "$work/two.alg" <<'PY'
+/usr/bin/python3 - "$work/band2.alg" "$work/two.alg" <<'PY'
 import sys
 text = open(sys.argv[1]).read().replace("ColorMode\t= DATASET", "ColorMode\t= PSEUDO")
 stream = text[text.index("\t\tStream Begin"):text.index("\t\tStream End") + len("\t\tStream End\n")]
@@ -113,7 +113,7 @@ EXIT 4 "matched " + \$r
 KSB
 [[ $(run "$work/match.ksb") == "4 matched 0" ]] || fail "match: $(run "$work/match.ksb")"
 # The two layers' curves: one (the current layer's) is still the straight line, the other not.
-python3 - "$work/matched.alg" <<'PY' || fail "match: $(grep -A3 LinearDef "$work/matched.alg")"
+/usr/bin/python3 - "$work/matched.alg" <<'PY' || fail "match: $(grep -A3 LinearDef "$work/matched.alg")"
 import re, sys
 curves = [re.sub(r"\s+", " ", c).strip() for c in
           re.findall(r"LinearDef Begin(.*?)LinearDef End", open(sys.argv[1]).read(), re.S)]
@@ -169,7 +169,7 @@ STEPS
 ) || fail "mosaic: probe: $(tail -5 "$work/mosaic.err")"
 grep -q "^batch: job [0-9]* status 0 message $" <<<"$out" || fail "mosaic: $out"
 ! grep -q "status [1-9]" <<<"$out" || fail "mosaic: $out"
-python3 - "$work/mosaic.alg" "$work/gen.kss" <<'PY' || fail "mosaic: $(grep -n 'Stream Begin\|Dataset\|StreamType' "$work/mosaic.alg")"
+/usr/bin/python3 - "$work/mosaic.alg" "$work/gen.kss" <<'PY' || fail "mosaic: $(grep -n 'Stream Begin\|Dataset\|StreamType' "$work/mosaic.alg")"
 import re, sys
 text = open(sys.argv[1]).read()
 streams = text.split("Stream Begin")[1:]
@@ -196,7 +196,7 @@ STEPS
 ) || fail "new surface: probe: $(tail -5 "$work/newsurface.err")"
 grep -q "^batch: Openany.ksb $work/gen.kss FALSE" <<<"$out" || fail "new surface: $out"
 ! grep -q "status [1-9]" <<<"$out" || fail "new surface: $out"
-python3 - "$work/mosaic.alg" "$work/gen.kss" "$data/rgb.alg" <<'PY' || fail "new surface: $(grep -n 'Surface Begin\|Stream Begin\|Dataset' "$work/mosaic.alg")"
+/usr/bin/python3 - "$work/mosaic.alg" "$work/gen.kss" "$data/rgb.alg" <<'PY' || fail "new surface: $(grep -n 'Surface Begin\|Stream Begin\|Dataset' "$work/mosaic.alg")"
 import sys
 def surfaces(path):
     return [[s.split("Stream End")[0] for s in part.split("Stream Begin")[1:]]
@@ -221,7 +221,7 @@ exit
 STEPS
 ) || fail "limits: probe: $(tail -5 "$work/limits.err")"
 grep -qx "batch: job [0-9]* status 0 message " <<<"$out" || fail "limits: $out"
-python3 - "$work/before.ppm" "$work/after.ppm" <<'PY' || fail "limits: the window did not change as clipped"
+/usr/bin/python3 - "$work/before.ppm" "$work/after.ppm" <<'PY' || fail "limits: the window did not change as clipped"
 import sys
 def ppm(path):
     d = open(path, "rb").read()

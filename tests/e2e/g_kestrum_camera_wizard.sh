@@ -149,7 +149,7 @@ cp rc10.cam second.cam
 } | run
 # A camera of the four middle marks only: loading it shows the middle rows alone, opening the
 # wizard again the corner rows.
-python3 - first.cam middle.cam <<'PY'
+/usr/bin/python3 - first.cam middle.cam <<'PY'
 import re, sys
 text = open(sys.argv[1]).read()
 text = re.sub(r"\t*FiducialPoint(TopLeft|TopRight|BottomLeft|BottomRight) Begin.*?FiducialPoint\1 End\n", "",
@@ -188,7 +188,7 @@ sed 's/CalibrationDate\t= .*/CalibrationDate\t= Mon Jan  5 13:45:10 GMT 1970/' f
     echo "answer yes"
 } | run
 
-python3 - "$work" "$KESTRUM" <<'PY'
+/usr/bin/python3 - "$work" "$KESTRUM" <<'PY'
 import calendar, re, sys, time
 from checks import check, finish
 w = sys.argv[1]

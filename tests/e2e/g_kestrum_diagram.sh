@@ -76,7 +76,7 @@ STEPS
 # The transform editor is not built yet: its button says so.
 ! grep '^notice' "$work/out.txt" | grep -v 'Not Yet Implemented' || fail "notices"
 
-python3 - "$work/out.txt" <<'PY' || fail "diagram differs"
+/usr/bin/python3 - "$work/out.txt" <<'PY' || fail "diagram differs"
 import sys
 blocks, cur = [], None
 for line in open(sys.argv[1]).read().splitlines():

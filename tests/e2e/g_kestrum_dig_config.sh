@@ -45,7 +45,7 @@ choose() {
     echo "window-open digconfig_dialog"
 } | "$probe" >out.txt 2>err.txt || fail "probe: $(tail -5 err.txt)"
 
-python3 - "$work" <<'PY'
+/usr/bin/python3 - "$work" <<'PY'
 import re, sys
 from checks import check, finish
 w = sys.argv[1]

@@ -47,7 +47,7 @@ maps="map_x_coord_text x_max_text map_y_coord_text x_min_text ps_button ht_butto
     echo "answer no"
 } | "$probe" >out.txt 2>err.txt || fail "probe: $(tail -5 err.txt)"
 
-python3 - "$work" "$session" <<'PY'
+/usr/bin/python3 - "$work" "$session" <<'PY'
 import shutil, subprocess, sys
 from checks import check, finish
 w, session = sys.argv[1:3]

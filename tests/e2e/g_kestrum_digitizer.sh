@@ -11,7 +11,7 @@ trap '[[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR="$work/xdg" QT_QPA_PLATFORM=offscreen KSM_REGISTRY_DIR="$work/registry"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 export PYTHONPATH="$KESTRUM_SOURCE_DIR/tests/e2e"
-python3 - "$work" "$KESTRUM_TEST_BIN/g_kestrum_probe" "$KESTRUM" <<'PY'
+/usr/bin/python3 - "$work" "$KESTRUM_TEST_BIN/g_kestrum_probe" "$KESTRUM" <<'PY'
 import math, os, pty, subprocess, sys, time
 from checks import check, finish
 from geocode_data import dataset, warp_dataset

@@ -11,7 +11,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 cd "$work"
 export PYTHONPATH="$KESTRUM_SOURCE_DIR/tests/e2e"
-python3 -c "
+/usr/bin/python3 -c "
 from geocode_data import dataset
 for n in ('a', 'c'):
     dataset('$work', n, 20, 20)

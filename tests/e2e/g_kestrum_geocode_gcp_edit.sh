@@ -15,7 +15,7 @@ source "$KESTRUM_SOURCE_DIR/tests/e2e/geocode_tree.sh"
 cd "$work"
 export PYTHONPATH="$KESTRUM_SOURCE_DIR/tests/e2e"
 
-python3 - "$work" <<'PY'
+/usr/bin/python3 - "$work" <<'PY'
 import sys
 from geocode_data import warp_dataset
 w = sys.argv[1]
@@ -75,7 +75,7 @@ PY
     echo "geo-state"
 } | "$probe" >out.txt 2>err.txt || fail "probe: $(tail -5 err.txt)"
 
-python3 - "$work" <<'PY'
+/usr/bin/python3 - "$work" <<'PY'
 import math, re, subprocess, sys
 w = sys.argv[1]
 out = open(f"{w}/out.txt").read()

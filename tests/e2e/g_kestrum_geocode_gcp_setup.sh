@@ -15,7 +15,7 @@ source "$KESTRUM_SOURCE_DIR/tests/e2e/geocode_tree.sh"
 cd "$work"
 export PYTHONPATH="$KESTRUM_SOURCE_DIR/tests/e2e"
 
-python3 - "$work" <<'PY'
+/usr/bin/python3 - "$work" <<'PY'
 import sys
 from geocode_data import dataset, warp_dataset
 w = sys.argv[1]
@@ -51,7 +51,7 @@ PY
     echo "tab 4"
 } | "$probe" >out.txt 2>err.txt || fail "probe: $(tail -5 err.txt)"
 
-python3 - "$work" <<'PY'
+/usr/bin/python3 - "$work" <<'PY'
 import re, sys
 w = sys.argv[1]
 out = open(f"{w}/out.txt").read()

@@ -16,7 +16,7 @@ source "$KESTRUM_SOURCE_DIR/tests/e2e/geocode_tree.sh"
 cd "$work"
 export PYTHONPATH="$KESTRUM_SOURCE_DIR/tests/e2e"
 
-python3 - "$work" <<'PY'
+/usr/bin/python3 - "$work" <<'PY'
 import sys
 from geocode_data import dataset, warp_dataset
 w = sys.argv[1]
@@ -123,7 +123,7 @@ states() { for t in "${titles[@]}"; do echo "window-state $t"; done; }
     echo "state"
 } | "$probe" >out.txt 2>err.txt || fail "probe: $(tail -5 err.txt)"
 
-python3 - "$work" <<'PY'
+/usr/bin/python3 - "$work" <<'PY'
 import math, sys
 w = sys.argv[1]
 out = open(f"{w}/out.txt").read()

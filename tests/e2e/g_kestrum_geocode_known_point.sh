@@ -12,7 +12,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 cd "$work"
 export PYTHONPATH="$KESTRUM_SOURCE_DIR/tests/e2e"
-python3 -c "
+/usr/bin/python3 -c "
 from geocode_data import dataset
 dataset('$work', 'scan', 40, 30)
 "
@@ -50,7 +50,7 @@ dataset('$work', 'scan', 40, 30)
     echo geo-state
 } | "$probe" >out.txt 2>err.txt || fail "probe: $(tail -5 err.txt)"
 
-python3 - "$work" <<'PY'
+/usr/bin/python3 - "$work" <<'PY'
 import math, sys
 from checks import check, finish, step_blocks
 w = sys.argv[1]

@@ -18,7 +18,7 @@ export PYTHONPATH="$KESTRUM_SOURCE_DIR/tests/e2e"
 : >r1.kwv
 export FAKE_KSSWARP_LOG="$work/args.log" FAKE_KSSWARP_PIDFILE="$work/pid" FAKE_KSSWARP_HOLD=1.5
 
-python3 - "$work" <<'PY'
+/usr/bin/python3 - "$work" <<'PY'
 import math, sys
 from geocode_data import dataset, warp_dataset
 w = sys.argv[1]
@@ -155,7 +155,7 @@ NO_KSSWARP=1 source "$KESTRUM_SOURCE_DIR/tests/e2e/geocode_tree.sh"
 } | FAKE_KSSWARP_LOG="$work/path.log" PATH="$KESTRUM_TEST_BIN/fake_ksswarp_bin:$PATH" \
     "$probe" >path.txt 2>path_err.txt || fail "probe: $(tail -5 path_err.txt)"
 
-python3 - "$work" <<'PY'
+/usr/bin/python3 - "$work" <<'PY'
 import os, sys
 from checks import check, finish, step_blocks
 w = sys.argv[1]

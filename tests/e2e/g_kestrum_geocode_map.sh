@@ -16,7 +16,7 @@ cd "$work"
 export PYTHONPATH="$KESTRUM_SOURCE_DIR/tests/e2e"
 export FAKE_KSSWARP_LOG="$work/args.log" FAKE_KSSWARP_PROGRESS=100 FAKE_KSSWARP_HOLD=1.2
 
-python3 - "$work" <<'PY'
+/usr/bin/python3 - "$work" <<'PY'
 import sys
 from geocode_data import dataset
 dataset(sys.argv[1], "utm", 100, 100, ("WGS84", "NUTM55", "EN"), (700000.0, 6000000.0),
@@ -78,7 +78,7 @@ PY
 } | "$probe" >out.txt 2>err.txt || fail "probe: $(tail -5 err.txt)"
 
 # The input's corners and 404 points of its border (cell edges), projected by cs2cs.
-python3 - >border.txt <<'PY'
+/usr/bin/python3 - >border.txt <<'PY'
 x0, y0, c = 700000.0, 6000000.0, 30.0
 pts = []
 for k in range(101):
@@ -87,7 +87,7 @@ print("\n".join("%r %r" % p for p in pts))
 PY
 cs2cs -f %.6f +proj=utm +zone=55 +datum=WGS84 +to +proj=utm +zone=56 +datum=WGS84 \
     <border.txt >border56.txt
-python3 - "$work" <<'PY'
+/usr/bin/python3 - "$work" <<'PY'
 import subprocess, sys
 from checks import check, finish, step_blocks
 w = sys.argv[1]

@@ -14,7 +14,7 @@ source "$KESTRUM_SOURCE_DIR/tests/e2e/geocode_tree.sh"
 cd "$work"
 export PYTHONPATH="$KESTRUM_SOURCE_DIR/tests/e2e"
 
-python3 - "$work" <<'PY'
+/usr/bin/python3 - "$work" <<'PY'
 import math, sys
 from geocode_data import dataset, warp_dataset
 w = sys.argv[1]
@@ -89,7 +89,7 @@ gdal_translate -q -of VRT -a_srs EPSG:32755 $gcps poly poly_gcp.vrt
 gdalwarp -q -of VRT -order 1 -t_srs EPSG:32755 -tr 10 10 poly_gcp.vrt poly_warp.vrt
 gdalinfo -json poly_warp.vrt >poly_warp.json
 
-python3 - "$work" <<'PY'
+/usr/bin/python3 - "$work" <<'PY'
 import json, math, sys
 from checks import check, finish, step_blocks
 w = sys.argv[1]

@@ -13,7 +13,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cd "$work"
-PYTHONPATH="$KESTRUM_SOURCE_DIR/tests/e2e" python3 - "$work" <<'PY'
+PYTHONPATH="$KESTRUM_SOURCE_DIR/tests/e2e" /usr/bin/python3 - "$work" <<'PY'
 import sys
 from geocode_data import dataset, algorithm
 w = sys.argv[1]
@@ -84,7 +84,7 @@ modes="poly trian rotate maptomap ortho otho_advanced point_reg"
     echo geo-state
 } | "$probe" >out.txt 2>err.txt || fail "probe: $(tail -5 err.txt)"
 
-PYTHONPATH="$KESTRUM_SOURCE_DIR/tests/e2e" python3 - "$work" <<'PY'
+PYTHONPATH="$KESTRUM_SOURCE_DIR/tests/e2e" /usr/bin/python3 - "$work" <<'PY'
 import sys
 from checks import check, finish, step_blocks
 w = sys.argv[1]

@@ -76,9 +76,9 @@ warning='notice: Extents Warning: New Topleft extents <= Bottomright extents.  T
 read -r e n _ < <(echo "146d59E 54d12N" |
     cs2cs -f %.6f +proj=longlat +datum=WGS84 +to +proj=utm +zone=55 +datum=WGS84)
 read -r x y _ _ <<<"$(corners 5)"
-python3 -c "import sys; sys.exit(abs($x - $e) > 0.01 or abs($y - $n) > 0.01)" ||
+/usr/bin/python3 -c "import sys; sys.exit(abs($x - $e) > 0.01 or abs($y - $n) > 0.01)" ||
     fail "top-left $x $y, cs2cs $e $n"
-python3 -c "
+/usr/bin/python3 -c "
 import sys
 c = [float(v) for v in '$(corners 4)'.split()]
 sys.exit(any(abs(a - b) > 1e-6 for a, b in zip(c, [500200, 5999900, 500600, 5999700])))" ||
@@ -95,7 +95,7 @@ grep -qxF 'text: delta_pixels = 5.00 Pixels' "$work/out.txt" || fail "pixels: $(
 read -r x1 y1 x2 y2 <<<"$(corners 6)"
 read -r w h <<<"$(grep '^size 1:' "$work/out.txt" | tail -1 | cut -d' ' -f3-)"
 meters=$(grep '^text: delta_meters' "$work/out.txt" | tail -1 | sed 's/^text: delta_meters = \(.*\) Meters$/\1/')
-python3 -c "
+/usr/bin/python3 -c "
 import math, sys
 sx, sy = ($x2 - $x1) / $w, ($y1 - $y2) / $h
 d = math.hypot(3 * sx, 4 * sy)

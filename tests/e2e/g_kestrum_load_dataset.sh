@@ -22,7 +22,7 @@ section() {
 cp "$data"/g_kestrum/utm55 "$data"/g_kestrum/utm55.kss "$work/"
 # Two datasets shaped as the RGB example (320 x 256, 3 bands of bytes, by line), other cells.
 for name in b c; do
-    python3 - "$work/$name" "$name" <<'EOF'
+    /usr/bin/python3 - "$work/$name" "$name" <<'EOF'
 import sys
 path, name = sys.argv[1], sys.argv[2]
 k = 7 if name == "b" else 13

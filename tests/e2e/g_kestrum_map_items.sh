@@ -21,7 +21,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 mkdir -p "$work/out"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-python3 - "$work" <<'PY'
+/usr/bin/python3 - "$work" <<'PY'
 import struct, sys
 w = sys.argv[1]
 with open(f"{w}/ramp", "wb") as f:
@@ -130,7 +130,7 @@ shipped=$(after "map-palette Legends" | grep '^entry ')
 # The item: right edge 1.0, width 0.4, page-relative, its attribute the rule's name alone.
 dump=$(after "annot-dump" | grep '^dump: ')
 read -r x1 y1 x2 y2 < <(awk '{ print $10, $11, $12, $13 }' <<<"$dump")
-python3 -c "import sys; x1,y1,x2,y2=map(float,sys.argv[1:]); assert abs(x2-1.0)<1e-9 and abs(x2-x1-0.4)<1e-9 and abs(y1-y2-0.08)<1e-9, sys.argv" \
+/usr/bin/python3 -c "import sys; x1,y1,x2,y2=map(float,sys.argv[1:]); assert abs(x2-1.0)<1e-9 and abs(x2-x1-0.4)<1e-9 and abs(y1-y2-0.08)<1e-9, sys.argv" \
     "$x1" "$y1" "$x2" "$y2" || fail "item box: $dump"
 [[ $(awk '{ print $3, $5 }' <<<"$dump") == "10 1" ]] || fail "not a page-relative map rectangle: $dump"
 has "$(after "map-attr" 1)" 'map-attr: Name =  "Legends/ScaleBar"\n'
@@ -149,7 +149,7 @@ KSM_OVERLAY_COLOR=000000 "$KESTRUM_BIN/ksm_psgen" POSTSCRIPT WGS84 NUTM55 EN MET
     >"$work/map.ps" 2>"$work/psgen.err" || fail "ksm_psgen: $(cat "$work/psgen.err")"
 gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -g640x480 -r72 -sOutputFile="$work/map.pgm" \
     "$work/map.ps" >"$work/gs.txt" 2>&1 || fail "gs: $(cat "$work/gs.txt")"
-python3 - "$work/map.pgm" "$x1" "$y1" "$x2" "$y2" "$pl" "$pt" "$pr" "$pb" <<'PY' || fail "scale bar not centred"
+/usr/bin/python3 - "$work/map.pgm" "$x1" "$y1" "$x2" "$y2" "$pl" "$pt" "$pr" "$pb" <<'PY' || fail "scale bar not centred"
 import sys
 data = open(sys.argv[1], "rb").read()
 fields, at = [], 0
@@ -194,7 +194,7 @@ PY
 [[ $(sha256sum <"$work/cancel.ldd") == "$sha_cancel" ]] || fail "Cancel wrote the file"
 grep -qF "notice: File Exists. \nDo You Wish to Overwrite this File ?" <<<"$(after "chooser-ok" 1)" ||
     fail "no overwrite question: $(after "chooser-ok" 1)"
-python3 - "$rules/Legends/ScaleBar.ldd" "$work/ok.ldd" <<'PY' || fail "written rule"
+/usr/bin/python3 - "$rules/Legends/ScaleBar.ldd" "$work/ok.ldd" <<'PY' || fail "written rule"
 import re, sys
 def params(path):
     text = open(path).read()
@@ -291,7 +291,7 @@ grep -qF "notice: To fit a grid to the page contents, you should\n first select 
 read -r pl pt pr pb < <(after "annot-view" | awk '/^view:/ { print $13, $14, $15, $16 }')
 page=$(after "annot-dump" 4 | grep '^dump: type 10' | head -1)
 map=$(after "annot-dump" 5 | grep '^dump: type 10' | head -1)
-python3 - "$page" "$map" "$pl" "$pt" "$pr" "$pb" <<'PY' || fail "page relative off: $page / $map"
+/usr/bin/python3 - "$page" "$map" "$pl" "$pt" "$pr" "$pb" <<'PY' || fail "page relative off: $page / $map"
 import sys
 assert sys.argv[1].split()[4] == "1" and sys.argv[2].split()[4] == "0", sys.argv[1:3]
 p = list(map(float, sys.argv[1].split()[9:13]))
@@ -318,7 +318,7 @@ exit
 STEPS
 has "$(after "map-drag")" "map-drag: objects 1"
 dump=$(after "annot-dump" | grep '^dump: type 10 page 1')
-python3 - "$dump" "$pt" "$pb" <<'PY' || fail "dragged item: $dump"
+/usr/bin/python3 - "$dump" "$pt" "$pb" <<'PY' || fail "dragged item: $dump"
 import sys
 f = sys.argv[1].split()
 pt, pb = float(sys.argv[2]), float(sys.argv[3])

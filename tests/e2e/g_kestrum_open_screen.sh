@@ -28,7 +28,7 @@ pngtopnm "$work/window.png" | ppmtoppm >"$work/window.ppm"
 sed -e 's/OutputWidth\t= 320/OutputWidth\t= 400/' -e "s#\"rgb.kss\"#\"$data/rgb.kss\"#" \
     "$data/rgb.alg" >"$work/rgb400.alg"
 "$KESTRUM_BIN/ksm_runalg" "$work/rgb400.alg" "$work/ref.ppm" >/dev/null
-python3 - "$work/window.ppm" "$work/ref.ppm" <<'PY' || fail "the canvas differs from the engine's picture"
+/usr/bin/python3 - "$work/window.ppm" "$work/ref.ppm" <<'PY' || fail "the canvas differs from the engine's picture"
 import re
 import sys
 

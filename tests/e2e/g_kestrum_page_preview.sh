@@ -51,7 +51,7 @@ W=$(after "text page_dialog page_width" | sed 's/.*= //; s/ mm//')
 H=$(after "text page_dialog page_height" | sed 's/.*= //; s/ mm//')
 check() { # <ppm> <preview step's lines> <left border in inches> <mode> <what>
     local size
-    size=$(python3 - "$1" "$2" <<'PY'
+    size=$(/usr/bin/python3 - "$1" "$2" <<'PY'
 import sys
 lines = dict(l.split(": ", 1) for l in sys.argv[2].splitlines() if ": " in l)
 x, y, w, h = map(int, lines["thumbnail"].split())
@@ -59,7 +59,7 @@ print(w, h)
 PY
 )
     gdal_translate -q -of PNM -outsize ${size% *} ${size#* } -r nearest "$data/rgb" "$work/ref.ppm"
-    python3 - "$1" "$2" "$3" "$4" "$work/ref.ppm" "$W" "$H" <<'PY' || fail "$5"
+    /usr/bin/python3 - "$1" "$2" "$3" "$4" "$work/ref.ppm" "$W" "$H" <<'PY' || fail "$5"
 import math, sys
 def ppm(path):
     data = open(path, "rb").read()
@@ -138,9 +138,9 @@ assert same >= 0.99 * total and same + near == total, (same, near, total)
 PY
 }
 check "$work/whole.ppm" "$(after page-preview 1)" 0 0 "whole dataset"
-check "$work/border.ppm" "$(after page-preview 2)" "$(python3 -c 'print(30 / 25.4)')" 3 "left border"
+check "$work/border.ppm" "$(after page-preview 2)" "$(/usr/bin/python3 -c 'print(30 / 25.4)')" 3 "left border"
 # The 3-D window: the placeholder cross (white with blue diagonals) where the thumbnail was.
-python3 - "$work/d3.ppm" "$(after page-preview 3)" <<'PY' || fail "3-D placeholder"
+/usr/bin/python3 - "$work/d3.ppm" "$(after page-preview 3)" <<'PY' || fail "3-D placeholder"
 import sys
 data = open(sys.argv[1], "rb").read().split(b"\n", 3)
 w, h = map(int, data[1].split())

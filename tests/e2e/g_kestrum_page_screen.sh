@@ -44,7 +44,7 @@ out=$(timeout 120 bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen
     "$work/session.sh" "$prog" "$work/page.ksb" "$work/shot.ppm" || true)
 [[ $out == "shot 0" && -s $work/shot.ppm ]] || fail "session: $out"
 # The contents' blue outline, and the thumbnail inside it (2 cells in) against GDAL.
-size=$(python3 - "$work/shot.ppm" <<'PY'
+size=$(/usr/bin/python3 - "$work/shot.ppm" <<'PY'
 import sys
 def ppm(path):
     data = open(path, "rb").read()
@@ -72,7 +72,7 @@ PY
 ) || fail "no preview outlines in the window"
 read -r tx ty tw th <<<"$size"
 gdal_translate -q -of PNM -outsize "$tw" "$th" -r nearest "$data/rgb" "$work/ref.ppm"
-python3 - "$work/shot.ppm" "$work/ref.ppm" "$tx" "$ty" <<'PY' || fail "the window's thumbnail differs from GDAL's"
+/usr/bin/python3 - "$work/shot.ppm" "$work/ref.ppm" "$tx" "$ty" <<'PY' || fail "the window's thumbnail differs from GDAL's"
 import sys
 def ppm(path):
     data = open(path, "rb").read()

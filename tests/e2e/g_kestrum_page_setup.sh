@@ -53,7 +53,7 @@ done
 grep -B1 "^notice: An invalid page" "$out" | grep -qx "step: field page_width -3" ||
     fail "the refusal is not the -3's"
 # The page extents from the contents, the borders and the scale as the apply computes them.
-python3 - "$work/applied.alg" <<'PY2' || fail "applied page extents"
+/usr/bin/python3 - "$work/applied.alg" <<'PY2' || fail "applied page extents"
 import re, sys
 text = open(sys.argv[1]).read()
 block = text[text.index("PageSize Begin"):text.index("PageSize End")]
@@ -132,7 +132,7 @@ focus=$(after "page-focus main")
    $(after "text page_dialog scale" 1) == "text: scale = 7874" ]] ||
     fail "a border typed elsewhere changed the page: $(after "text page_dialog border_bottom" 1)"
 # Typed in the dialog, the top border leaves less room: the scale is fitted to what is left.
-want=$(python3 -c 'H = 10 - 20 / 25.4 - 5; print("%.0f" % (1000 * 1000 / H / 25.4))')
+want=$(/usr/bin/python3 -c 'H = 10 - 20 / 25.4 - 5; print("%.0f" % (1000 * 1000 / H / 25.4))')
 [[ $(after "text page_dialog scale" 2) == "text: scale = $want" ]] ||
     fail "a border typed in the dialog: $(after "text page_dialog scale" 2), want $want"
 # A 3-D window: the mode, size, border and scale items fixed or off, apply, ok and reset usable.

@@ -65,7 +65,7 @@ private=$(dirname "$a")
     fail "$a is not in the private temporary directory"
 [[ $(basename "$a") == updated_copy_of_rgb__*.alg ]] || fail "copy name: $a"
 # The copy's corners are the window's clip extents: the whole 320 x 256 frame shown.
-python3 - "$a" <<'PY' || fail "corners of the copy: $(cat "$a")"
+/usr/bin/python3 - "$a" <<'PY' || fail "corners of the copy: $(cat "$a")"
 import re, sys
 text = open(sys.argv[1]).read()
 def corner(name):

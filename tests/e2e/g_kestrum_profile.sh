@@ -17,7 +17,7 @@ command -v gdallocationinfo >/dev/null || { echo "FAIL: gdallocationinfo is miss
 
 # 6 x 5 cells from (500000, 6000000): band 1 holds 2, 4, 9 in the first three cells of line 0,
 # band 2 the null value -9999 at cell 3 of line 2, band 3 (x + y) mod 5 with class 3 "Water".
-python3 - "$work" <<'PY'
+/usr/bin/python3 - "$work" <<'PY'
 import struct, sys
 w = sys.argv[1]
 def b1(x, y): return [2, 4, 9][x] if y == 0 and x < 3 else 100 * y + 7 * x - 300
@@ -128,4 +128,4 @@ while read -r x y; do
     done
 done <<<"$cells" >"$work/gdal.txt"
 
-python3 "$here/g_kestrum_profile.py" "$work/out.txt" "$work/gdal.txt" "$cells" "$work"
+/usr/bin/python3 "$here/g_kestrum_profile.py" "$work/out.txt" "$work/gdal.txt" "$cells" "$work"

@@ -97,7 +97,7 @@ gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r72 -g320x256 -sOutputFile="$wo
     "$work/all.ps" >/dev/null 2>&1 || fail "stock Ghostscript failed on the items"
 # The cells the items changed in the window's picture are those Ghostscript paints (non-white),
 # each within one cell of one of the other's, on at least 99 %.
-python3 - "$work/gs.ppm" "$work/before.ppm" "$work/after.ppm" <<'PY' || fail "the window's items differ from Ghostscript's"
+/usr/bin/python3 - "$work/gs.ppm" "$work/before.ppm" "$work/after.ppm" <<'PY' || fail "the window's items differ from Ghostscript's"
 import sys
 def ppm(path):
     lines = open(path, "rb").read().split(b"\n")

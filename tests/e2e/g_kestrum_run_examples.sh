@@ -47,8 +47,8 @@ printf 'ENVI\nsamples = 160\nlines = 120\nbands = 3\nheader offset = 0\nfile typ
     >"$work/out/rgb_composite.hdr"
 gdal_translate -q -of PNM -b 3 -b 2 -b 1 -r nearest -outsize "$w" "$h" \
     "$work/out/rgb_composite" "$work/reference.ppm"
-read -r share odd < <(python3 "$here/window_matches.py" "$work/window.ppm" "$work/reference.ppm")
-python3 -c "import sys; sys.exit(0 if float('$share') >= 0.99 else 1)" ||
+read -r share odd < <(/usr/bin/python3 "$here/window_matches.py" "$work/window.ppm" "$work/reference.ppm")
+/usr/bin/python3 -c "import sys; sys.exit(0 if float('$share') >= 0.99 else 1)" ||
     fail "window: $share of the pixels are GDAL's"
 [[ $odd == 0 ]] || fail "window: $odd pixels are no neighbour's value"
 

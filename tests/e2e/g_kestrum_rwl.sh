@@ -24,7 +24,7 @@ install -m 755 "$KESTRUM_SOURCE_DIR/tests/e2e/rwl_peer.py" "$work/tree/bin/linux
 export KESTRUM="$work/tree"
 
 # 64 x 48 cells of 10 m from (500000, 6000000), UTM 55, with a vector link layer over it.
-python3 - "$work" <<'PY'
+/usr/bin/python3 - "$work" <<'PY'
 import struct, sys
 w = sys.argv[1]
 with open(f"{w}/ramp", "wb") as f:
@@ -106,7 +106,7 @@ has "$log" "marker: gone"
 has "$log" "done"
 [[ -e $work/marker ]] && fail "the batch string did not run"
 # The first five events after CONNECT, in order, with their wire lengths.
-python3 - "$work" "$(after rwl-wait)" <<'PY'
+/usr/bin/python3 - "$work" "$(after rwl-wait)" <<'PY'
 import re, sys
 w, state = sys.argv[1], sys.argv[2]
 events = [l for l in open(f"{w}/talk.log").read().splitlines() if l.startswith("event ")]

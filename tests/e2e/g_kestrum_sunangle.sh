@@ -61,7 +61,7 @@ LAYER
 } | "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(tail -5 "$work/err.txt")"
 ! grep '^notice' "$work/out.txt" || fail "notices"
 
-python3 - "$work/out.txt" <<'PY' || fail "dropped angles differ"
+/usr/bin/python3 - "$work/out.txt" <<'PY' || fail "dropped angles differ"
 import math, sys
 lines = open(sys.argv[1]).read().splitlines()
 bad = 0

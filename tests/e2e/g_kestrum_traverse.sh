@@ -13,7 +13,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # 50 x 10 cells of 10 m from (500000, 6000000), band b holding 1000 b + 3 x + 0.25 y, stored
 # band-interleaved by line, with our header and an ENVI twin for GDAL.
-python3 - "$work" <<'PY'
+/usr/bin/python3 - "$work" <<'PY'
 import struct, sys
 w = sys.argv[1]
 with open(f"{w}/ramp3", "wb") as f:
@@ -78,7 +78,7 @@ grep -qxF "notice: The traverse has been saved to :\\n$out\\n" "$work/out.txt" |
 # GDAL's values at every row's position, bands 2, 3 and 1, in one run.
 tail -n +6 "$out" | cut -d' ' -f1,2 |
     gdallocationinfo -valonly -geoloc -b 2 -b 3 -b 1 "$work/ramp3" >"$work/gdal.txt"
-python3 - "$out" "$work/gdal.txt" <<'PY' || fail "values differ from GDAL's"
+/usr/bin/python3 - "$out" "$work/gdal.txt" <<'PY' || fail "values differ from GDAL's"
 import sys
 rows = [l.split() for l in open(sys.argv[1]) if not l.startswith("#")]
 gdal = [float(v) for v in open(sys.argv[2]).read().split()]

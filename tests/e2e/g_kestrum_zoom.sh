@@ -54,7 +54,7 @@ grep -q '^size 1: 400 200$' "$work/out.txt" || fail "canvas: $(grep '^size' "$wo
 # The corners after each state step, then the expected frames in metres from the top-left
 # corner (x to the right, y downwards) and the check to 1e-6 m.
 grep '^corners 1:' "$work/out.txt" | cut -d' ' -f3- >"$work/corners.txt"
-python3 - "$work/corners.txt" <<'PY' || fail "corners: $(cat "$work/out.txt")"
+/usr/bin/python3 - "$work/corners.txt" <<'PY' || fail "corners: $(cat "$work/out.txt")"
 import sys
 rows = [list(map(float, l.split())) for l in open(sys.argv[1])]
 e0, n0 = 500000.0, 6000000.0
@@ -79,7 +79,7 @@ for i, (got, want) in enumerate(zip(rows, expected)):
         sys.exit(f"state {i}: {got} != {want}")
 PY
 # The algorithm saved after "+" and Right has the extents the window showed.
-python3 - "$work/saved.alg" <<'PY' || fail "saved corners: $(grep -A3 'Corner Begin' "$work/saved.alg")"
+/usr/bin/python3 - "$work/saved.alg" <<'PY' || fail "saved corners: $(grep -A3 'Corner Begin' "$work/saved.alg")"
 import re, sys
 text = open(sys.argv[1]).read()
 def corner(name):

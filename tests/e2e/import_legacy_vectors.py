@@ -5,6 +5,7 @@ leaves nothing."""
 import math
 import os
 import subprocess
+import sys
 
 from import_support import (check, converse, finish, header_text, header_value, random_bytes,
                             run, tape_installation, workdir)
@@ -180,7 +181,7 @@ def ogr_arcs(cover):
 
 def arc_cover():
     maker = os.path.join(os.environ["KESTRUM_SOURCE_DIR"], "tests", "support", "make_coverage.py")
-    subprocess.run(["python3", maker, os.path.join(work, "ws"), "plain", "big", "single"],
+    subprocess.run([sys.executable, maker, os.path.join(work, "ws"), "plain", "big", "single"],
                    check=True, capture_output=True)
     objects = imported("imp_arccover", "ws/roads", "arcs", ["-m", "arcs", "-a", "NAME"])
     lines = [(o[1], points_of(o[2])) for o in objects if o[0] == "poly"]

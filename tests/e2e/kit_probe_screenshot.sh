@@ -33,7 +33,7 @@ grep -qx 'text abc' "$work/out.txt" || fail "typed text not in the text item"
 grep -qx 'selected 1' "$work/out.txt" || fail "the clicked row is not selected"
 
 pngtopnm "$work/shot.png" >"$work/shot.ppm"
-python3 - "$work/shot.ppm" "$work/out.txt" <<'PY'
+/usr/bin/python3 - "$work/shot.ppm" "$work/out.txt" <<'PY'
 import sys
 data = open(sys.argv[1], 'rb').read()
 parts, pos = [], 0

@@ -71,7 +71,7 @@ warnings=$("$pack" -o "$work/laidout.vr" "$work/laidout.ui" 2>&1) || fail "laido
 [[ $warnings == *"warning"*"ok: property flat is not kept"* ]] || fail "no warning for flat: $warnings"
 cp "$work/laidout.vr" "$work/tree/bin/lib/"
 out=$(KESTRUM="$work/tree" KSM_RESOURCE_FROM_FILE=1 "$probe" dump laidout laidout)
-python3 - "$out" <<'PY' || fail "laid-out rectangles: $out"
+/usr/bin/python3 - "$out" <<'PY' || fail "laid-out rectangles: $out"
 import sys
 r = {}
 for line in sys.argv[1].splitlines():

@@ -15,7 +15,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 expected=$(printf '\0\0\0\015COMPLETE: 0\n\0\0\0\0\015COMPLETE: 5\n\0\0\0\0\017COMPLETE: 100\n\0' | od -An -tx1)
 [[ $(od -An -tx1 <"$work/progress.bin") == "$expected" ]] || fail "progress bytes"
 # The same bytes decoded by an independent reader.
-python3 - "$work/progress.bin" <<'PY' || fail "python decode"
+/usr/bin/python3 - "$work/progress.bin" <<'PY' || fail "python decode"
 import struct, sys
 data = open(sys.argv[1], "rb").read()
 out, pos = [], 0

@@ -71,7 +71,7 @@ done
 [[ -e "$work/marker" ]] || fail "a refused program ran"
 
 # --- ARC/INFO: "go" with a relative workspace.
-python3 "$KESTRUM_SOURCE_DIR/tests/support/make_coverage.py" "$work/ws" plain little single >/dev/null
+/usr/bin/python3 "$KESTRUM_SOURCE_DIR/tests/support/make_coverage.py" "$work/ws" plain little single >/dev/null
 out=$(cd "$work" && run arc-go 'ws|roads|1' 2>/dev/null)
 [[ "$out" == "spec: dir=$work/ws|roads|1" ]] || fail "ARC/INFO go: $out"
 echo OK

@@ -66,7 +66,7 @@ out=$(run "$work/geo.kss" 0 choose coord CoordinateType 2 show reg label1 show r
       press header ok answer OK) || fail "LL: $out"
 grep -qx 'reg label1: Latitude:' <<<"$out" || fail "labels: $out"
 grep -qx 'reg label2: Longitude:' <<<"$out" || fail "labels: $out"
-python3 - "$work/geo.kss" <<'PY' || fail "LL against cs2cs"
+/usr/bin/python3 - "$work/geo.kss" <<'PY' || fail "LL against cs2cs"
 import math, re, subprocess, sys
 text = open(sys.argv[1]).read()
 def dms(s):

@@ -43,8 +43,8 @@ grep -qx 'missing list_chooser_dialog: Btree problems with a Rovuzu resource fil
 check() {
     local text=$1 expr=$2 units=$3
     out=$("$probe" units "$text" 2>/dev/null | grep '^value')
-    want=$(python3 -c "print('value %s units %s' % (repr(float($expr)), '$units'))")
-    got=$(python3 -c "import sys; v, u = sys.argv[1].split()[1], sys.argv[1].split()[3]; print('value %s units %s' % (repr(float(v)), u))" "$out")
+    want=$(/usr/bin/python3 -c "print('value %s units %s' % (repr(float($expr)), '$units'))")
+    got=$(/usr/bin/python3 -c "import sys; v, u = sys.argv[1].split()[1], sys.argv[1].split()[3]; print('value %s units %s' % (repr(float(v)), u))" "$out")
     [[ $got == "$want" ]] || fail "$text: $got, not $want"
 }
 check "2.5 cm" "2.5 / 2.54" cm

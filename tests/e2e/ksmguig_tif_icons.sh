@@ -12,7 +12,7 @@ export XDG_RUNTIME_DIR="$work/xdg" QT_QPA_PLATFORM=offscreen
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-python3 - "$work" <<'PY'
+/usr/bin/python3 - "$work" <<'PY'
 import sys
 d = sys.argv[1]
 def write(name, magic, w, h, maxval, pixels):
@@ -49,7 +49,7 @@ pnmtotiff -indexbits 4 "$work/pal4.ppm" >"$work/pal4.tif" 2>/dev/null
 pnmtotiff "$work/grey.pgm" >"$work/grey.tif" 2>/dev/null
 pnmtotiff "$work/bits.pbm" >"$work/bits.tif" 2>/dev/null
 # The files are what their names say.
-tiffinfo_of() { python3 - "$1" <<'PY'
+tiffinfo_of() { /usr/bin/python3 - "$1" <<'PY'
 import struct, sys
 b = open(sys.argv[1], "rb").read()
 e = "<" if b[:2] == b"II" else ">"

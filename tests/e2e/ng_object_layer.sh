@@ -66,9 +66,9 @@ byte order = 0
 map info = {UTM, 1, 1, 320000, 5900000, 30, 30, 55, South, WGS-84}
 EOF
 gt=$(gdalinfo -json "$ex/valley_elevation" |
-    python3 -c 'import json,sys; print(*json.load(sys.stdin)["geoTransform"])')
+    /usr/bin/python3 -c 'import json,sys; print(*json.load(sys.stdin)["geoTransform"])')
 read -r ours_x ours_y < <("$probe" cell2coord "$ex/valley_elevation.kss" 10.5 20.5)
-python3 - "$ours_x" "$ours_y" $gt <<'EOF' || fail "cell2coord differs from GDAL"
+/usr/bin/python3 - "$ours_x" "$ours_y" $gt <<'EOF' || fail "cell2coord differs from GDAL"
 import sys
 x, y, g0, g1, g2, g3, g4, g5 = map(float, sys.argv[1:])
 ex, ey = g0 + 10.5 * g1 + 20.5 * g2, g3 + 10.5 * g4 + 20.5 * g5
@@ -77,13 +77,13 @@ EOF
 read -r lat lon < <("$probe" cell2coord "$ex/valley_elevation.kss" 10.5 20.5 WGS84 GEODETIC)
 read -r plon plat _ < <(echo "$ours_x $ours_y" |
     cs2cs +proj=utm +zone=55 +south +datum=WGS84 +to +proj=longlat +datum=WGS84 -f %.12f)
-python3 - "$lat" "$lon" "$plat" "$plon" <<'EOF' || fail "geodetic: $lat $lon, PROJ $plat $plon"
+/usr/bin/python3 - "$lat" "$lon" "$plat" "$plon" <<'EOF' || fail "geodetic: $lat $lon, PROJ $plat $plon"
 import sys
 lat, lon, plat, plon = map(float, sys.argv[1:])
 sys.exit(0 if abs(lat - plat) <= 1e-9 and abs(lon - plon) <= 1e-9 else 1)
 EOF
 read -r cx cy < <("$probe" coord2cell "$ex/valley_elevation.kss" "$ours_x" "$ours_y")
-python3 -c "import sys; sys.exit(0 if abs($cx - 10.5) <= 1e-9 and abs($cy - 20.5) <= 1e-9 else 1)" ||
+/usr/bin/python3 -c "import sys; sys.exit(0 if abs($cx - 10.5) <= 1e-9 and abs($cy - 20.5) <= 1e-9 else 1)" ||
     fail "coord2cell: $cx $cy"
 out=$("$probe" vcell2coord "$ex/valley_elevation.kss" 1,2,3 4,5)
 [[ $out == $'points 2\n320030.0000000000 5899880.0000000000\n320060.0000000000 5899850.0000000000' ]] ||
@@ -92,7 +92,7 @@ out=$("$probe" vcell2coord "$ex/valley_elevation.kss" 1,2,3 4,5)
 # --- The header beside a compressed image. The test translator reads any file of its own
 # format whatever the name, so a stand-in image lets the core's reader read each header back. ---
 image() { # path cells lines bands
-    python3 -c 'import struct,sys
+    /usr/bin/python3 -c 'import struct,sys
 p, c, l, b = sys.argv[1], *map(int, sys.argv[2:])
 open(p, "wb").write(b"KTST" + struct.pack("<IIHBc", c, l, b, 2, b"L") + bytes(c * l * b))' "$@"
 }
