@@ -2,6 +2,20 @@ if(KESTRUM_SANITIZE)
     set(_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_compile_options(${_san})
     add_link_options(${_san})
+    # Compiling is what the sanitized build spends its time on, much of it on the code the
+    # sanitizers add. With clang, AddressSanitizer's checks become calls into its run-time: the
+    # same checks, with far less code for every source's optimiser; the programs run a little
+    # slower.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        include(CheckCXXCompilerFlag)
+        set(CMAKE_REQUIRED_LINK_OPTIONS -fsanitize=address)
+        check_cxx_compiler_flag("-fsanitize=address -fsanitize-address-outline-instrumentation"
+                                KESTRUM_HAS_ASAN_OUTLINE)
+        unset(CMAKE_REQUIRED_LINK_OPTIONS)
+        if(KESTRUM_HAS_ASAN_OUTLINE)
+            add_compile_options(-fsanitize-address-outline-instrumentation)
+        endif()
+    endif()
 endif()
 if(KESTRUM_FUZZ)
     if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")

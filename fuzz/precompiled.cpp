@@ -1,0 +1,1 @@
+// The fuzz targets' precompiled headers are compiled with this library's options.
