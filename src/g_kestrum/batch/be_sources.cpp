@@ -21,7 +21,9 @@ char *be_exit_message = nullptr;
 
 namespace {
 
-std::vector<BeSource> sources;
+// Never destroyed: a script the parser thread is still reading when the process exits keeps its
+// sources, reachable, and the thread never meets a destroyed list.
+std::vector<BeSource> &sources = *new std::vector<BeSource>;
 int next_source_id = 1;
 std::string last_report;
 bool root_set = false;
