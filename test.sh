@@ -20,7 +20,9 @@ nice -n 19 scripts/tsan_stress.sh --build >build/tsan-build.log 2>&1 &
 tsan_build=$!
 set +m
 trap 'kill -- -$tsan_build 2>/dev/null || true' EXIT
-ctest --preset test -j "$jobs" "$@"
+# Two tests more than processors: most end-to-end tests spend much of their time waiting on the
+# programs they drive, timers and the display, so as many as processors would leave them idle.
+ctest --preset test -j "$((jobs + 2))" "$@"
 wait $tsan_build || { cat build/tsan-build.log; exit 1; }
 trap - EXIT
 scripts/tsan_stress.sh

@@ -45,15 +45,16 @@ Settings parse(const std::string &s) {
             return f.compare(0, std::strlen(key), key) == 0 ? f.c_str() + std::strlen(key)
                                                             : nullptr;
         };
-        if (const char *v = value("file="))
+        const char *v = nullptr;
+        if ((v = value("file=")))
             p.project = v;
-        else if (const char *v = value("gridlayer="))
+        else if ((v = value("gridlayer=")))
             p.layer = std::atoi(v);
-        else if (const char *v = value("clip="))
+        else if ((v = value("clip=")))
             p.clip = *v != '0';
-        else if (const char *v = value("alg= "))
+        else if ((v = value("alg= ")))
             p.algorithm = v;
-        else if (const char *v = value("mode="))
+        else if ((v = value("mode=")))
             p.points = std::strncmp(v, "points", 6) == 0;
     }
     return p;
