@@ -79,6 +79,7 @@ struct Entry {
     BlockKey key;
     uint64_t used; // 0: empty
     size_t block;
+    const unsigned char *bytes; // the block's line, which moves with it
 };
 
 struct Cache {
@@ -125,7 +126,7 @@ struct Cache {
         size_t size = 64;
         while (size < 2 * kept.size() + 2)
             size *= 2;
-        table.assign(size, Entry{{0, 0}, 0, 0});
+        table.assign(size, Entry{{0, 0}, 0, 0, nullptr});
         bytes = 0;
         for (Entry &e : kept) {
             moved.push_back(std::move(blocks[e.block]));
@@ -143,9 +144,10 @@ struct Cache {
                     kept.push_back(e);
             rebuild(std::move(kept));
         }
+        const unsigned char *at = line.get();
         blocks.push_back(Block{k, std::move(line), length});
         bytes += length;
-        place(Entry{k, ++clock, blocks.size() - 1});
+        place(Entry{k, ++clock, blocks.size() - 1, at});
         if (bytes > kBudget)
             shrink();
     }
@@ -233,7 +235,7 @@ bool use_kept_line(Source *source, int fd, int64_t offset, size_t length, Use us
         if (Entry *e = quiet ? c.find(key) : nullptr) {
             e->used = ++c.clock;
             ++c.hits;
-            use(c.blocks[e->block].bytes.get());
+            use(e->bytes);
             return true;
         }
         ++c.misses;
@@ -332,34 +334,87 @@ __attribute__((target("avx512f,avx512bw"))) int32_t pick_spaced(const unsigned c
     return j;
 }
 
-// The leading cells taken sixty-four bytes at a time when the positions are evenly spaced 2, 4
-// or 8 bytes apart (more cells than a bytewise pick takes from each memory line); 0 otherwise.
-int32_t pick_evenly_spaced(const unsigned char *from, size_t cell_size, const int32_t *positions,
-                           int32_t count, size_t span, void *to) {
-    if (count < 2 || !have_avx512bw())
-        return 0;
-    const int64_t step = int64_t(positions[1]) - positions[0];
-    if (step < 2 || step > 8 || !evenly_spaced(positions, count, static_cast<int32_t>(step)))
-        return 0;
-    auto *out = static_cast<unsigned char *>(to);
-    switch (size_t(step) * cell_size * 16 + cell_size) {
-    case 2 * 16 + 1:
-        return pick_spaced<2, 1>(from, positions[0], count, span, out);
-    case 4 * 16 + 1:
-        return pick_spaced<4, 1>(from, positions[0], count, span, out);
-    case 8 * 16 + 1:
-        return pick_spaced<8, 1>(from, positions[0], count, span, out);
-    case 4 * 16 + 2:
-        return pick_spaced<4, 2>(from, positions[0], count, span, out);
-    case 8 * 16 + 2:
-        return pick_spaced<8, 2>(from, positions[0], count, span, out);
-    case 8 * 16 + 4:
-        return pick_spaced<8, 4>(from, positions[0], count, span, out);
-    default:
-        return 0;
-    }
-}
 #endif
+
+// How the cells at `positions` are taken from a line: the leading ones sixty-four bytes at a time
+// when the positions are evenly spaced 2, 4 or 8 bytes apart (more cells than a bytewise pick
+// takes from each memory line), the rest one by one. Worked out once for the band lines of a
+// file line, which share their positions.
+class Picker {
+  public:
+    Picker(size_t cell_size, const int32_t *positions, int32_t count, int32_t last)
+        : cell_size_(cell_size), positions_(positions), count_(count),
+          span_((size_t(last) + 1) * cell_size) {
+#if defined(KEPT_CELLS_AVX512)
+        if (count < 2 || !have_avx512bw())
+            return;
+        const int64_t step = int64_t(positions[1]) - positions[0];
+        if (step < 2 || step > 8 || !evenly_spaced(positions, count, static_cast<int32_t>(step)))
+            return;
+        spaced_ = static_cast<int32_t>(size_t(step) * cell_size * 16 + cell_size);
+#endif
+    }
+
+    // The cells of the window part of a line that starts at `from`, into `to`.
+    void operator()(const unsigned char *from, void *to) const {
+        const int32_t done = pick_spaced_cells(from, to);
+        const int32_t *rest = positions_ + done;
+        void *into = static_cast<unsigned char *>(to) + size_t(done) * cell_size_;
+        switch (cell_size_) {
+        case 1:
+            pick<uint8_t>(from, rest, count_ - done, into);
+            break;
+        case 2:
+            pick<uint16_t>(from, rest, count_ - done, into);
+            break;
+        case 4:
+            pick<uint32_t>(from, rest, count_ - done, into);
+            break;
+        default:
+            pick<uint64_t>(from, rest, count_ - done, into);
+            break;
+        }
+    }
+
+  private:
+    // The leading cells taken sixty-four bytes at a time; 0 when the positions are not evenly
+    // spaced so.
+    int32_t pick_spaced_cells(const unsigned char *from, void *to) const {
+#if defined(KEPT_CELLS_AVX512)
+        auto *out = static_cast<unsigned char *>(to);
+        const int32_t first = positions_[0];
+        switch (spaced_) {
+        case 2 * 16 + 1:
+            return pick_spaced<2, 1>(from, first, count_, span_, out);
+        case 4 * 16 + 1:
+            return pick_spaced<4, 1>(from, first, count_, span_, out);
+        case 8 * 16 + 1:
+            return pick_spaced<8, 1>(from, first, count_, span_, out);
+        case 4 * 16 + 2:
+            return pick_spaced<4, 2>(from, first, count_, span_, out);
+        case 8 * 16 + 2:
+            return pick_spaced<8, 2>(from, first, count_, span_, out);
+        case 8 * 16 + 4:
+            return pick_spaced<8, 4>(from, first, count_, span_, out);
+        default:
+            return 0;
+        }
+#else
+        (void)from;
+        (void)to;
+        return 0;
+#endif
+    }
+
+    size_t cell_size_;
+    const int32_t *positions_;
+    int32_t count_;
+    size_t span_;
+    int32_t spaced_ = 0; // the spacing times sixteen plus the cell size; 0: not evenly spaced
+};
+
+// The band lines of one file line taken at a time: a lock of the cache and a lookup of each.
+constexpr int32_t kBandsAtOnce = 8;
 
 } // namespace
 
@@ -374,37 +429,62 @@ bool copy_band_line(Source *source, int fd, int64_t offset, size_t length, size_
                          [&](const unsigned char *line) { std::memcpy(to, line + skip, bytes); });
 }
 
-bool copy_band_cells(Source *source, int fd, int64_t offset, size_t length, size_t skip,
-                     size_t cell_size, const int32_t *positions, int32_t count, int32_t last,
-                     void *to) {
-    if (offset < 0 || skip > length || last < 0 || (size_t(last) + 1) * cell_size > length - skip ||
-        length > kLongest ||
+bool copy_line_cells(Source *source, int fd, const int64_t *offsets, int32_t bands, size_t length,
+                     size_t skip, size_t cell_size, const int32_t *positions, int32_t count,
+                     int32_t last, void *const *to) {
+    if (bands < 0 || skip > length || last < 0 || count < 0 ||
+        (size_t(last) + 1) * cell_size > length - skip || length > kLongest ||
         !(cell_size == 1 || cell_size == 2 || cell_size == 4 || cell_size == 8))
         return false;
-    return use_kept_line(source, fd, offset, length, [&](const unsigned char *line) {
-        const unsigned char *from = line + skip;
-        int32_t done = 0;
-#if defined(KEPT_CELLS_AVX512)
-        done = pick_evenly_spaced(from, cell_size, positions, count, (size_t(last) + 1) * cell_size,
-                                  to);
-#endif
-        const int32_t *rest = positions + done;
-        void *into = static_cast<unsigned char *>(to) + size_t(done) * cell_size;
-        switch (cell_size) {
-        case 1:
-            pick<uint8_t>(from, rest, count - done, into);
-            break;
-        case 2:
-            pick<uint16_t>(from, rest, count - done, into);
-            break;
-        case 4:
-            pick<uint32_t>(from, rest, count - done, into);
-            break;
-        default:
-            pick<uint64_t>(from, rest, count - done, into);
-            break;
+    for (int32_t k = 0; k < bands; ++k)
+        if (offsets[k] < 0)
+            return false;
+    const Picker pick(cell_size, positions, count, last);
+    Cache &c = cache();
+    for (int32_t first = 0; first < bands; first += kBandsAtOnce) {
+        const int32_t n = std::min(kBandsAtOnce, bands - first);
+        const int64_t *at = offsets + first;
+        void *const *into = to + first;
+        // Each kept line is used while the cache is locked, as use_kept_line does.
+        bool missed[kBandsAtOnce] = {};
+        int32_t misses = 0;
+        {
+            std::lock_guard<std::mutex> hold(c.lock);
+            const bool quiet = mappings_quiet(c);
+            for (int32_t k = 0; k < n; ++k) {
+                Entry *e = quiet ? c.find(BlockKey{source->serial, at[k]}) : nullptr;
+                if (e == nullptr) {
+                    missed[k] = true;
+                    ++misses;
+                    ++c.misses;
+                    continue;
+                }
+                e->used = ++c.clock;
+                ++c.hits;
+                pick(e->bytes + skip, into[k]);
+            }
         }
-    });
+        if (misses == 0)
+            continue;
+        Bytes fresh[kBandsAtOnce];
+        for (int32_t k = 0; k < n; ++k) {
+            if (!missed[k])
+                continue;
+            fresh[k] = std::make_shared_for_overwrite<unsigned char[]>(length > 0 ? length : 1);
+            if (!fdio::pread_full(fd, fresh[k].get(), length, uint64_t(at[k])))
+                return false;
+            pick(fresh[k].get() + skip, into[k]);
+        }
+        std::lock_guard<std::mutex> hold(c.lock);
+        if (!mappings_quiet(c))
+            continue;
+        for (int32_t k = 0; k < n; ++k) {
+            const BlockKey key{source->serial, at[k]};
+            if (missed[k] && c.find(key) == nullptr)
+                c.add(key, std::move(fresh[k]), length);
+        }
+    }
+    return true;
 }
 
 Counts counts() {

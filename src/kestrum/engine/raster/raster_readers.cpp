@@ -285,17 +285,25 @@ int eg_raster_cells(RasterHandle *h, void **buffers, int32_t line, const int32_t
         return rc;
     auto *source = static_cast<kestrum::engine::blocks::Source *>(h->block_source);
     const size_t skip = size_t(h->cellsizeof) * size_t(h->first_cell_nr);
-    for (int32_t k = 0; k < h->nr_bands; ++k) {
-        const int32_t band = list ? file_band<true>(h, k) : file_band<false>(h, k);
-        const int64_t start = band_line_offset(h, line, band) - int64_t(skip);
-        if (start < 0)
-            return kss_error::cannot_seek_file(h->file_name ? h->file_name : "");
-        if (!kestrum::engine::blocks::copy_band_cells(
-                source, h->fd, start, static_cast<size_t>(h->bytes_per_band), skip,
-                static_cast<size_t>(h->cellsizeof), positions, count, last, buffers[k]))
+    // The band lines of the file line, a few at a time.
+    constexpr int32_t kAtOnce = 16;
+    int64_t starts[kAtOnce];
+    for (int32_t first = 0; first < h->nr_bands; first += kAtOnce) {
+        const int32_t n = std::min(kAtOnce, h->nr_bands - first);
+        for (int32_t k = 0; k < n; ++k) {
+            const int32_t band =
+                list ? file_band<true>(h, first + k) : file_band<false>(h, first + k);
+            starts[k] = band_line_offset(h, line, band) - int64_t(skip);
+            if (starts[k] < 0)
+                return kss_error::cannot_seek_file(h->file_name ? h->file_name : "");
+        }
+        if (!kestrum::engine::blocks::copy_line_cells(
+                source, h->fd, starts, n, static_cast<size_t>(h->bytes_per_band), skip,
+                static_cast<size_t>(h->cellsizeof), positions, count, last, buffers + first))
             return kss_error::cannot_read_file(h->file_name ? h->file_name : "");
         if (h->swap)
-            swap_bytes(buffers[k], static_cast<size_t>(count), h->cellsizeof);
+            for (int32_t k = first; k < first + n; ++k)
+                swap_bytes(buffers[k], static_cast<size_t>(count), h->cellsizeof);
     }
     return 0;
 }
