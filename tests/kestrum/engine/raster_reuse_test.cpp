@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -180,10 +181,11 @@ TEST_F(RasterReuse, CellsOfKeptLinesAreTheCellsOfTheWholeLines) {
             std::vector<unsigned char> whole(2 * 19 * size), cells(2 * positions.size() * size);
             void *wholes[] = {whole.data(), whole.data() + 19 * size};
             void *picks[] = {cells.data(), cells.data() + positions.size() * size};
-            EXPECT_EQ(eg_raster_cells(&direct, picks, 4, positions.data(), 6, 18), -1) << name;
+            EXPECT_EQ(eg_raster_cells(&direct, picks, 4, positions.data(), 6, 18, 0), -1) << name;
             for (int line : {4, 13, 4}) {
                 ASSERT_EQ(direct.read_lines(&direct, wholes, line, 1), 0) << name;
-                ASSERT_EQ(eg_raster_cells(&kept, picks, line, positions.data(), 6, 18), 0) << name;
+                ASSERT_EQ(eg_raster_cells(&kept, picks, line, positions.data(), 6, 18, 0), 0)
+                    << name;
                 for (int b = 0; b < 2; ++b)
                     for (size_t j = 0; j < positions.size(); ++j)
                         EXPECT_EQ(std::memcmp(static_cast<unsigned char *>(picks[b]) + j * size,
@@ -195,9 +197,10 @@ TEST_F(RasterReuse, CellsOfKeptLinesAreTheCellsOfTheWholeLines) {
                             << " cell " << positions[j];
             }
             // Past the window or the dataset: a failed read, not a whole-line reading.
-            EXPECT_GT(eg_raster_cells(&kept, picks, 4, positions.data(), 6, 19), 0) << name;
+            EXPECT_GT(eg_raster_cells(&kept, picks, 4, positions.data(), 6, 19, 0), 0) << name;
             EXPECT_GT(
-                eg_raster_cells(&kept, picks, kestrum_test::kTwinLines, positions.data(), 6, 18), 0)
+                eg_raster_cells(&kept, picks, kestrum_test::kTwinLines, positions.data(), 6, 18, 0),
+                0)
                 << name;
             ec_raster(&direct);
             ec_raster(&kept);
@@ -241,22 +244,30 @@ TEST_F(RasterReuse, EvenlySpacedCellsAreTheCellsOfTheWholeLines) {
                     std::vector<int32_t> even;
                     for (int j = 0; j < count && first + j * step < cells; ++j)
                         even.push_back(first + j * step);
-                    // The same run with one cell out of step, early or last.
-                    std::vector<std::vector<int32_t>> cases{even};
+                    // The run with its spacing not told and told, and with one cell out of
+                    // step, early (not told) or last (told the step it had: not taken).
+                    struct Case {
+                        std::vector<int32_t> positions;
+                        int32_t told;
+                    };
+                    std::vector<Case> cases{{even, 0}, {even, step}};
                     for (size_t at : {size_t(20), even.size() - 1})
                         if (even.size() > 20) {
-                            cases.push_back(even);
-                            cases.back()[at] = cases.back()[at] > 0 ? cases.back()[at] - 1 : 1;
+                            cases.push_back({even, at == 20 ? 0 : step});
+                            int32_t &moved = cases.back().positions[at];
+                            moved = moved > 0 ? moved - 1 : 1;
                         }
-                    for (const std::vector<int32_t> &positions : cases) {
+                    for (const auto &[positions, told] : cases) {
                         const auto n = static_cast<int32_t>(positions.size());
                         const std::string what =
                             std::string(f.name) + " x " + std::to_string(x) + " step " +
-                            std::to_string(step) + " first " + std::to_string(first) + " count " +
-                            std::to_string(n) + (&positions != &cases[0] ? " uneven" : "");
+                            std::to_string(step) + " told " + std::to_string(told) + " first " +
+                            std::to_string(first) + " count " + std::to_string(n) +
+                            (positions != even ? " uneven" : "");
                         const int32_t last = *std::max_element(positions.begin(), positions.end());
                         std::fill(cells_out.begin(), cells_out.end(), 0);
-                        ASSERT_EQ(eg_raster_cells(&kept, picks, 1, positions.data(), n, last), 0)
+                        ASSERT_EQ(eg_raster_cells(&kept, picks, 1, positions.data(), n, last, told),
+                                  0)
                             << what;
                         for (int b = 0; b < 2; ++b)
                             for (int32_t j = 0; j < n; ++j)
@@ -275,6 +286,52 @@ TEST_F(RasterReuse, EvenlySpacedCellsAreTheCellsOfTheWholeLines) {
         }
         ef_dshdr(h);
     }
+}
+
+// The positions of one array, changed between the lines read (the spacing told, then another
+// spacing told, then a step told that the new positions contradict, then uneven and not told):
+// each line takes the cells its positions name at its reading.
+TEST_F(RasterReuse, PositionsChangedBetweenLinesAreTakenAsTheyAre) {
+    DatasetHeader *h = nullptr;
+    ASSERT_EQ(eg_dshdr(&h, (dir_->file("spaced_u8") + ".kss").c_str()), 0) << KSS_error_text();
+    char one[] = "1";
+    char *range[] = {one};
+    RasterHandle direct{}, kept{};
+    ASSERT_EQ(eo_raster(&direct, h, 0, kSpacedLines, 0, kSpacedCells, 2, 2, range), 0);
+    RasterBlockReuse reuse;
+    ASSERT_EQ(eo_raster(&kept, h, 0, kSpacedLines, 0, kSpacedCells, 2, 2, range), 0);
+    constexpr int32_t kCount = 36;
+    std::vector<unsigned char> whole(2 * size_t(kSpacedCells)), cells(2 * kCount);
+    void *wholes[] = {whole.data(), whole.data() + kSpacedCells};
+    void *picks[] = {cells.data(), cells.data() + kCount};
+    std::vector<int32_t> positions(kCount);
+    const auto space = [&](int32_t first, int32_t step) {
+        for (size_t j = 0; j < positions.size(); ++j)
+            positions[j] = first + int32_t(j) * step;
+    };
+    struct Reading {
+        int line;
+        std::function<void()> change;
+        int32_t told;
+    } const readings[] = {
+        {0, [&] { space(1, 4); }, 4}, {1, [&] { space(2, 2); }, 2},
+        {2, [&] { space(3, 2); }, 4}, {0, [&] { positions[30] += 1; }, 0},
+        {1, [&] { space(0, 8); }, 0},
+    };
+    for (const Reading &r : readings) {
+        r.change();
+        const int32_t last = *std::max_element(positions.begin(), positions.end());
+        ASSERT_EQ(direct.read_lines(&direct, wholes, r.line, 1), 0);
+        ASSERT_EQ(eg_raster_cells(&kept, picks, r.line, positions.data(), kCount, last, r.told), 0);
+        for (int b = 0; b < 2; ++b)
+            for (size_t j = 0; j < positions.size(); ++j)
+                ASSERT_EQ(cells[size_t(b) * kCount + j],
+                          whole[size_t(b) * kSpacedCells + size_t(positions[j])])
+                    << "line " << r.line << " told " << r.told << " band " << b << " cell " << j;
+    }
+    ec_raster(&direct);
+    ec_raster(&kept);
+    ef_dshdr(h);
 }
 
 // A reduced reading through the engine takes its cells from the kept lines: the values equal a

@@ -60,9 +60,10 @@ struct dsinput {
     MmVDataset *reader;
     // Set by a subsampling node over the reads: the window cells it keeps (pick_count of them,
     // none past pick_last). A read that could take only those cells sets picked, and the line
-    // then holds just them, in order.
+    // then holds just them, in order. pick_step, when not 0, is the spacing of the cells:
+    // picks[j] is picks[0] + j * pick_step for every j.
     const int32_t *picks;
-    int32_t pick_count, pick_last;
+    int32_t pick_count, pick_last, pick_step;
     uint8_t picked;
 };
 

@@ -470,7 +470,7 @@ int vds_mmread(MmVDataset *m, void **buffers, RasterLineSeg **segments, int32_t 
 }
 
 int vds_mmread_cells(MmVDataset *m, void **buffers, RasterLineSeg **segments, int32_t line,
-                     const int32_t *positions, int32_t count, int32_t last) {
+                     const int32_t *positions, int32_t count, int32_t last, int32_t step) {
     if (m == nullptr)
         return kss_error::null_dataset_header();
     if (m->inner != nullptr || m->mode != 0 || !m->raster_open || !m->read_lines.empty() ||
@@ -481,7 +481,7 @@ int vds_mmread_cells(MmVDataset *m, void **buffers, RasterLineSeg **segments, in
         if (buffers[k] == nullptr)
             return -1;
     const int32_t target = m->first_line + line;
-    if (int rc = eg_raster_cells(&m->raster, buffers, target, positions, count, last))
+    if (int rc = eg_raster_cells(&m->raster, buffers, target, positions, count, last, step))
         return rc;
     m->next_line = target + 1;
     if (segments != nullptr)

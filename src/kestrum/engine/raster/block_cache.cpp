@@ -339,19 +339,27 @@ __attribute__((target("avx512f,avx512bw"))) int32_t pick_spaced(const unsigned c
 // How the cells at `positions` are taken from a line: the leading ones sixty-four bytes at a time
 // when the positions are evenly spaced 2, 4 or 8 bytes apart (more cells than a bytewise pick
 // takes from each memory line), the rest one by one. Worked out once for the band lines of a
-// file line, which share their positions.
+// file line, which share their positions; the spacing is looked for only when the maker of the
+// positions does not give it (`known`, 0 when not known), or gives one that their first, second
+// and last positions contradict.
 class Picker {
   public:
-    Picker(size_t cell_size, const int32_t *positions, int32_t count, int32_t last)
+    Picker(size_t cell_size, const int32_t *positions, int32_t count, int32_t last, int32_t known)
         : cell_size_(cell_size), positions_(positions), count_(count),
           span_((size_t(last) + 1) * cell_size) {
 #if defined(KEPT_CELLS_AVX512)
         if (count < 2 || !have_avx512bw())
             return;
         const int64_t step = int64_t(positions[1]) - positions[0];
-        if (step < 2 || step > 8 || !evenly_spaced(positions, count, static_cast<int32_t>(step)))
+        if (step < 2 || step > 8)
+            return;
+        const bool told =
+            known == step && int64_t(positions[count - 1]) == positions[0] + (count - 1) * step;
+        if (!told && !evenly_spaced(positions, count, static_cast<int32_t>(step)))
             return;
         spaced_ = static_cast<int32_t>(size_t(step) * cell_size * 16 + cell_size);
+#else
+        (void)known;
 #endif
     }
 
@@ -431,7 +439,7 @@ bool copy_band_line(Source *source, int fd, int64_t offset, size_t length, size_
 
 bool copy_line_cells(Source *source, int fd, const int64_t *offsets, int32_t bands, size_t length,
                      size_t skip, size_t cell_size, const int32_t *positions, int32_t count,
-                     int32_t last, void *const *to) {
+                     int32_t last, int32_t step, void *const *to) {
     if (bands < 0 || skip > length || last < 0 || count < 0 ||
         (size_t(last) + 1) * cell_size > length - skip || length > kLongest ||
         !(cell_size == 1 || cell_size == 2 || cell_size == 4 || cell_size == 8))
@@ -439,7 +447,7 @@ bool copy_line_cells(Source *source, int fd, const int64_t *offsets, int32_t ban
     for (int32_t k = 0; k < bands; ++k)
         if (offsets[k] < 0)
             return false;
-    const Picker pick(cell_size, positions, count, last);
+    const Picker pick(cell_size, positions, count, last, step);
     Cache &c = cache();
     for (int32_t first = 0; first < bands; first += kBandsAtOnce) {
         const int32_t n = std::min(kBandsAtOnce, bands - first);

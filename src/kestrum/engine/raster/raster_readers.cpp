@@ -274,7 +274,7 @@ int rd_kss_range_reverse(RasterHandle *h, void **buffers, int32_t first_line, in
 }
 
 int eg_raster_cells(RasterHandle *h, void **buffers, int32_t line, const int32_t *positions,
-                    int32_t count, int32_t last) {
+                    int32_t count, int32_t last, int32_t step) {
     const RasterReadLinesFn r = h->read_lines;
     const bool list = r == rd_kss_list || r == rd_kss_list_reverse;
     if (h->block_source == nullptr || !(list || r == rd_kss_range || r == rd_kss_range_reverse))
@@ -299,7 +299,7 @@ int eg_raster_cells(RasterHandle *h, void **buffers, int32_t line, const int32_t
         }
         if (!kestrum::engine::blocks::copy_line_cells(
                 source, h->fd, starts, n, static_cast<size_t>(h->bytes_per_band), skip,
-                static_cast<size_t>(h->cellsizeof), positions, count, last, buffers + first))
+                static_cast<size_t>(h->cellsizeof), positions, count, last, step, buffers + first))
             return kss_error::cannot_read_file(h->file_name ? h->file_name : "");
         if (h->swap)
             for (int32_t k = first; k < first + n; ++k)

@@ -9,6 +9,7 @@
 #include "rlseg_ops.h"
 
 #include <algorithm>
+#include <cstdint>
 
 using namespace kestrum::engine;
 
@@ -25,6 +26,19 @@ struct Subsample {
     int32_t *first, *last; // per window cell, the delivered cells sampled at or after / before it
     int32_t halving;       // the first position when the positions take every second cell, or -1
 };
+
+// The step between positions that are evenly spaced (at least two of them); 0 otherwise.
+int32_t spacing_of(const int32_t *positions, int32_t count) {
+    if (count < 2)
+        return 0;
+    const int64_t step = int64_t(positions[1]) - positions[0];
+    if (step <= 0 || step > INT32_MAX)
+        return 0;
+    for (int32_t j = 2; j < count; ++j)
+        if (int64_t(positions[j]) - positions[j - 1] != step)
+            return 0;
+    return static_cast<int32_t>(step);
+}
 
 int init(funcnode *n) {
     auto *d = data_of<Subsample>(n);
@@ -44,6 +58,7 @@ int init(funcnode *n) {
         d->input->picks = d->positions;
         d->input->pick_count = out;
         d->input->pick_last = *high;
+        d->input->pick_step = spacing_of(d->positions, out);
     }
     return 0;
 }

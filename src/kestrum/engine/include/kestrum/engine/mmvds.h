@@ -30,9 +30,9 @@ int vds_mmread(MmVDataset *handle, void **buffers, RasterLineSeg **segments, int
 // Of line `line`, only the window cells at `positions` (`count` of them, 0 to `last`) of
 // every band, one after another into the band's buffer (no entry may be null), with the segments
 // vds_mmread gives for the whole line: 0, an error code, or -1 when the handle reads whole lines
-// only (vds_mmread reads the line then).
+// only (vds_mmread reads the line then). `step` as for eg_raster_cells.
 int vds_mmread_cells(MmVDataset *handle, void **buffers, RasterLineSeg **segments, int32_t line,
-                     const int32_t *positions, int32_t count, int32_t last);
+                     const int32_t *positions, int32_t count, int32_t last, int32_t step);
 void vds_mmclose(MmVDataset **handle);
 // The virtual dataset a reader of a dataset that carries an algorithm reads through; null for
 // any other reader.

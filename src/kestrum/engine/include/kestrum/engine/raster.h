@@ -98,9 +98,11 @@ int rd_kss_range_reverse(RasterHandle *handle, void **buffers, int32_t first_lin
 // Of the absolute line `line`, only the window cells at `positions` (`count` of them, 0 to
 // `last`) of every selected band, one after another into the band's buffer: 0, an error code, or
 // -1 when the handle reads whole lines only (its band lines are not kept in memory, or its layout
-// is not band-interleaved by line).
+// is not band-interleaved by line). `step`, when not 0, is what the maker of the positions found
+// them to be: positions[0] + j * step for every j (a step its first, second and last positions
+// contradict is not taken); 0 when not known.
 int eg_raster_cells(RasterHandle *handle, void **buffers, int32_t line, const int32_t *positions,
-                    int32_t count, int32_t last);
+                    int32_t count, int32_t last, int32_t step);
 
 // Reverses the bytes of each of `count` values of `size` bytes; 0.
 int swap_bytes(void *buffer, size_t count, int32_t size);
