@@ -5,7 +5,7 @@
 # a file without an extension gives error 8 and keeps the window's algorithm; a layer whose
 # dataset is missing gives one notice and is switched off; a dataset header that carries an
 # algorithm is handed to the "Openany.ksb" script; window switching, closing and numbering; a size
-# the program sets that a late report of the earlier size undoes is awaited.
+# the program sets that a late report of the earlier size undoes is awaited and keeps the extents.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 data="$KESTRUM_TEST_DATA"
@@ -97,12 +97,18 @@ grep -qxF 'notice: First open a window' "$work/three.txt" || fail "no notice wit
 
 # A size the program sets itself (a window fitted to its algorithm) that a late report of the
 # window's earlier size undoes: the canvas takes the size the window manager answers next, not
-# the earlier one, so that a drawing that follows is at the window's real size.
-"$probe" >"$work/late.txt" 2>"$work/err.txt" <<'STEPS' || fail "probe: $(tail -5 "$work/err.txt")"
-window-at 0 0 160 120
+# the earlier one, so that a drawing that follows is at the window's real size; and it takes it
+# as the program's size, keeping the view's extents (a size the user gives shows more of the data).
+"$probe" >"$work/late.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+window-at 0 0 160 128
+open $data/ksmde/rgb.alg
 idle
-late-size 160 120 300 400 300
-set-size 400 300
+late-size 160 128 300 400 320
+set-size 400 320
+idle
+state
 STEPS
-grep -qxF 'canvas: 400 x 300' "$work/late.txt" || fail "late report: $(cat "$work/late.txt")"
+grep -qxF 'canvas: 400 x 320' "$work/late.txt" || fail "late report: $(cat "$work/late.txt")"
+grep -qxF 'corners 1: 0 0 320 256' "$work/late.txt" ||
+    fail "late report: the extents changed: $(grep '^corners' "$work/late.txt")"
 echo OK

@@ -389,8 +389,10 @@ void canvas_set_geometry(CanvasStruct *c, int window_x, int window_y, int canvas
             c->aspect = aspect;
     }
     if (c->window && c->roam_view) {
-        if (c->auto_setrect) {
-            c->auto_setrect = 0;
+        // Only the size the program set is taken as its own: a late report of the window's
+        // earlier size, which can come first, leaves it awaited.
+        if (c->auto_width == width && c->auto_height == height && (width || height)) {
+            c->auto_width = c->auto_height = 0;
             KSMroam_setrect_auto(c->roam_view, window_x, window_y, canvas_x, canvas_y, width,
                                  height);
         } else
