@@ -38,15 +38,21 @@ cmp <(ppmtoppm <"$work/ref.ppm") <(ppmtoppm <"$work/drawn.ppm") ||
     fail "the window's picture differs from GDAL's"
 
 # A window whose tile transforms have taken long goes on in the redraw the display engine posts,
-# and is drawn whole all the same.
+# and is drawn whole all the same. The new window is busy from its first drawing on (which begins
+# while its view is made): the start of the drawing is announced before its end.
 "$probe" >"$work/slow.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
 window-at 0 0 320 256
 open $data/ksmde/rgb.alg
+state
 slow-transforms
 idle
 dump $work/slow.ppm
 STEPS
 grep -qxF "slow-transforms: set" "$work/slow.txt" || fail "slow transforms: $(cat "$work/slow.txt")"
+grep -qxF "window 1: BUSY: Raster Processing" "$work/slow.txt" ||
+    fail "the drawing window is not busy: $(grep '^window' "$work/slow.txt")"
+[[ $(grep -E '^notify: 0x(4|8) ' "$work/slow.txt" | head -2 | cut -d' ' -f2 | tr '\n' ' ') == "0x4 0x8 " ]] ||
+    fail "processing start and end: $(grep '^notify' "$work/slow.txt")"
 cmp <(ppmtoppm <"$work/ref.ppm") <(ppmtoppm <"$work/slow.ppm") ||
     fail "the window drawn after slow transforms differs from GDAL's"
 
@@ -74,6 +80,7 @@ cb open_window_cb
 cb open_window_cb
 item windows_menu 2 : Algorithm Not Yet Saved
 cb close_current_dest_cb
+idle
 state
 listen 0x1
 cb close_current_dest_cb

@@ -459,6 +459,11 @@ void canvas_create_roam_view(CanvasStruct *c, Algorithm *algorithm) {
     shell_lists_lock();
     c->roam_view = r;
     shell_lists_unlock();
+    // The view's first drawing began inside its creation, when its report of the start could not
+    // find this canvas: the report is made again now, so that the canvas is busy until the end.
+    if (r && r->raster_busy)
+        if (KSMroam_callback started = KSMroam_get_callback(ROAMCB_RASTER_START))
+            reinterpret_cast<void (*)(KSMroam_info *)>(started)(r);
     if (r && c->geolink_mode > 0)
         KSMroam_set_geopos_mode(r, c->geolink_mode);
 }
