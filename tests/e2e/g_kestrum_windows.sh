@@ -5,7 +5,7 @@
 # a file without an extension gives error 8 and keeps the window's algorithm; a layer whose
 # dataset is missing gives one notice and is switched off; a dataset header that carries an
 # algorithm is handed to the "Openany.ksb" script; window switching, closing and numbering; a size
-# the program sets that a late report of the earlier size undoes is awaited.
+# the program sets that a late report of the earlier size undoes is awaited and keeps the extents.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 data="$KESTRUM_TEST_DATA"
@@ -38,15 +38,21 @@ cmp <(ppmtoppm <"$work/ref.ppm") <(ppmtoppm <"$work/drawn.ppm") ||
     fail "the window's picture differs from GDAL's"
 
 # A window whose tile transforms have taken long goes on in the redraw the display engine posts,
-# and is drawn whole all the same.
+# and is drawn whole all the same. The new window is busy from its first drawing on (which begins
+# while its view is made): the start of the drawing is announced before its end.
 "$probe" >"$work/slow.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
 window-at 0 0 320 256
 open $data/ksmde/rgb.alg
+state
 slow-transforms
 idle
 dump $work/slow.ppm
 STEPS
 grep -qxF "slow-transforms: set" "$work/slow.txt" || fail "slow transforms: $(cat "$work/slow.txt")"
+grep -qxF "window 1: BUSY: Raster Processing" "$work/slow.txt" ||
+    fail "the drawing window is not busy: $(grep '^window' "$work/slow.txt")"
+[[ $(grep -E '^notify: 0x(4|8) ' "$work/slow.txt" | head -2 | cut -d' ' -f2 | tr '\n' ' ') == "0x4 0x8 " ]] ||
+    fail "processing start and end: $(grep '^notify' "$work/slow.txt")"
 cmp <(ppmtoppm <"$work/ref.ppm") <(ppmtoppm <"$work/slow.ppm") ||
     fail "the window drawn after slow transforms differs from GDAL's"
 
@@ -74,6 +80,7 @@ cb open_window_cb
 cb open_window_cb
 item windows_menu 2 : Algorithm Not Yet Saved
 cb close_current_dest_cb
+idle
 state
 listen 0x1
 cb close_current_dest_cb
@@ -97,12 +104,18 @@ grep -qxF 'notice: First open a window' "$work/three.txt" || fail "no notice wit
 
 # A size the program sets itself (a window fitted to its algorithm) that a late report of the
 # window's earlier size undoes: the canvas takes the size the window manager answers next, not
-# the earlier one, so that a drawing that follows is at the window's real size.
-"$probe" >"$work/late.txt" 2>"$work/err.txt" <<'STEPS' || fail "probe: $(tail -5 "$work/err.txt")"
-window-at 0 0 160 120
+# the earlier one, so that a drawing that follows is at the window's real size; and it takes it
+# as the program's size, keeping the view's extents (a size the user gives shows more of the data).
+"$probe" >"$work/late.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+window-at 0 0 160 128
+open $data/ksmde/rgb.alg
 idle
-late-size 160 120 300 400 300
-set-size 400 300
+late-size 160 128 300 400 320
+set-size 400 320
+idle
+state
 STEPS
-grep -qxF 'canvas: 400 x 300' "$work/late.txt" || fail "late report: $(cat "$work/late.txt")"
+grep -qxF 'canvas: 400 x 320' "$work/late.txt" || fail "late report: $(cat "$work/late.txt")"
+grep -qxF 'corners 1: 0 0 320 256' "$work/late.txt" ||
+    fail "late report: the extents changed: $(grep '^corners' "$work/late.txt")"
 echo OK

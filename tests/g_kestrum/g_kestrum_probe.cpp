@@ -158,7 +158,9 @@
 #include "annot_new_dialog.h"
 #include "annot_open_dialog.h"
 #include "annot_state.h"
+#include "be_exec.h"
 #include "be_gui.h"
+#include "be_spool.h"
 #include "callbacks.h"
 #include "camera_wizard.h"
 #include "canvas.h"
@@ -313,6 +315,20 @@ bool all_idle() {
             if (window_busy(w))
                 return false;
     return true;
+}
+
+// Before the probe's own exit: the jobs the program still runs (the system report it starts with)
+// end as at the orderly exit, at their next line end, while the GUI thread goes on answering
+// their calls; the exit would otherwise destroy what a job still running reads.
+void end_jobs() {
+    be_spool_drop_waiting();
+    if (be_parser_running())
+        be_request_abort();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (be_parser_running() && std::chrono::steady_clock::now() < end) {
+        veventFlushProcessing();
+        veventProcessFor(10);
+    }
 }
 
 // Runs the event loop until no client event is pending (a drawing's row events included).
@@ -1884,6 +1900,7 @@ void run_steps() {
             printf("unknown step %s\n", step.c_str());
         fflush(stdout);
     }
+    end_jobs();
     exit(0);
 }
 

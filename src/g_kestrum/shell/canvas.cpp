@@ -389,8 +389,10 @@ void canvas_set_geometry(CanvasStruct *c, int window_x, int window_y, int canvas
             c->aspect = aspect;
     }
     if (c->window && c->roam_view) {
-        if (c->auto_setrect) {
-            c->auto_setrect = 0;
+        // Only the size the program set is taken as its own: a late report of the window's
+        // earlier size, which can come first, leaves it awaited.
+        if (c->auto_width == width && c->auto_height == height && (width || height)) {
+            c->auto_width = c->auto_height = 0;
             KSMroam_setrect_auto(c->roam_view, window_x, window_y, canvas_x, canvas_y, width,
                                  height);
         } else
@@ -457,6 +459,11 @@ void canvas_create_roam_view(CanvasStruct *c, Algorithm *algorithm) {
     shell_lists_lock();
     c->roam_view = r;
     shell_lists_unlock();
+    // The view's first drawing began inside its creation, when its report of the start could not
+    // find this canvas: the report is made again now, so that the canvas is busy until the end.
+    if (r && r->raster_busy)
+        if (KSMroam_callback started = KSMroam_get_callback(ROAMCB_RASTER_START))
+            reinterpret_cast<void (*)(KSMroam_info *)>(started)(r);
     if (r && c->geolink_mode > 0)
         KSMroam_set_geopos_mode(r, c->geolink_mode);
 }

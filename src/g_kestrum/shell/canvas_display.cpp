@@ -204,7 +204,6 @@ void canvas_set_window_size(CanvasStruct *c, int window_x, int window_y, int can
     if (window_x == c->window_x && window_y == c->window_y && canvas_x == c->canvas_x &&
         canvas_y == c->canvas_y && width == c->width && height == c->height)
         return;
-    c->auto_setrect = 1;
     vrect r = *vwindowGetRect(c->window);
     const int top = r.y + r.h;
     r.w = static_cast<short>(width);
@@ -213,6 +212,9 @@ void canvas_set_window_size(CanvasStruct *c, int window_x, int window_y, int can
     vwindowSetRect(c->window, &r);
     // The size the window took (the toolkit keeps a minimum size).
     const vrect wanted = *vwindowGetRect(c->window);
+    // The canvas fills the window: the report of this size is the one it takes as the program's.
+    c->auto_width = wanted.w;
+    c->auto_height = wanted.h;
     vwindowFlushRequests();
     // Under a window manager a report of the window's earlier size (the manager's answer to its
     // opening) can still be on its way and undo the size just set; the manager's answer to this

@@ -273,6 +273,9 @@ int shell_main(int argc, char **argv, const ShellOptions &options) {
     batch_engine_init(shell_options.batch_job_spooled);
     be_gui_setup();
     be_hardcopy_file_taken = &pagesize_set_position_text;
+    // The display engine reports to the windows in every mode: a script's GO waits for the end of
+    // the drawing it reports, and a window without the reports would never be seen busy.
+    register_view_callbacks();
     if (batch_flag) {
         main_startup_cb();
         veventProcess();
@@ -288,7 +291,6 @@ int shell_main(int argc, char **argv, const ShellOptions &options) {
         ksm_mutex_clean();
         return 1;
     }
-    register_view_callbacks();
     veventProcess();
     g_vcleanup();
     ksm_mutex_clean();

@@ -51,7 +51,9 @@ struct CanvasStruct {
     int grid_valid;
     DatasetHeader *pixel_grid;
     uint8_t roam_active, zoom_active;
-    uint8_t auto_setrect;
+    // A size the program set itself, which the canvas takes keeping the view's extents; 0 x 0
+    // when none is awaited.
+    int auto_width, auto_height;
     int drag_x, drag_y;
     // What the display engine draws into: the backing image (as large as the screen, so that
     // resizes never move it) and the engine's view of it.
