@@ -32,5 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             abort();
     }
     d_to_dmsstr(buffer, sizeof buffer, x);
+    // A window's 64 bytes: a long text is cut, never written past them.
+    char small[64];
+    d_to_dmsstr_spec(small, sizeof small, x, decimals);
+    if (strlen(small) >= sizeof small)
+        abort();
     return 0;
 }
