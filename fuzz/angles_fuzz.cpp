@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     double x = dmsstr_to_d(text.c_str());
     // Room for any double's degrees written out in full.
     char buffer[400 + 16];
-    d_to_dmsstr_spec(buffer, x, decimals);
+    d_to_dmsstr_spec(buffer, sizeof buffer, x, decimals);
     if (strlen(buffer) >= sizeof buffer)
         abort();
     if (std::isfinite(x) && std::fabs(x) < 1e6) {
@@ -31,6 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (!colon || atoi(colon + 1) >= 60 || atof(strchr(colon + 1, ':') + 1) >= 60.0)
             abort();
     }
-    d_to_dmsstr(buffer, x);
+    d_to_dmsstr(buffer, sizeof buffer, x);
+    // A window's 64 bytes: a long text is cut, never written past them.
+    char small[64];
+    d_to_dmsstr_spec(small, sizeof small, x, decimals);
+    if (strlen(small) >= sizeof small)
+        abort();
     return 0;
 }

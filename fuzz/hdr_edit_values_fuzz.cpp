@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (!std::isfinite(degrees) || std::fabs(degrees) > 1e12)
             break;
         char buf[128];
-        d_to_dmsstr(buf, degrees);
+        d_to_dmsstr(buf, sizeof buf, degrees);
         if (std::fabs(dmsstr_to_d(buf) - degrees) > 1e-9 * (1 + std::fabs(degrees)))
             std::abort();
         break;

@@ -466,6 +466,10 @@ int ksm3d_create_mri(KSM3d_progress_fn progress, KSM3d_done_fn done, void *data,
     const Dscoord tl = algorithm->TopLeftCorner, br = algorithm->AdjustedBottomRight;
     cp_coordspace_noalloc(&m->coordspace, &algorithm->coordspace);
     m->rotation = m->coordspace.rotation * 180 / M_PI;
+    // An algorithm's rotation of many turns loses its whole turns at once: a value whose last
+    // digit is worth more than 360 never moves by 360 at a time.
+    if (!(std::fabs(m->rotation) <= 3600))
+        m->rotation = std::fmod(m->rotation, 360.0);
     while (m->rotation >= 360)
         m->rotation -= 360;
     while (m->rotation < 0)

@@ -29,7 +29,7 @@ struct Result {
 // extra environment ("NAME=value" words) in directory `dir`, whose folder "tmp" is KSMTMP.
 inline Result run_program(const std::string &dir, const std::string &program,
                           const std::vector<std::string> &args, const std::string &input,
-                          const std::vector<std::string> &env = {}) {
+                          const std::vector<std::string> &env = {}, int seconds = 0) {
     kestrum_test::write_file(dir + "/stdin.txt", input);
     std::string command = "cd " + kestrum_test::shell_quote(dir) +
                           " && mkdir -p tmp && env -u "
@@ -38,6 +38,8 @@ inline Result run_program(const std::string &dir, const std::string &program,
                           " KSMTMP=" + kestrum_test::shell_quote(dir + "/tmp");
     for (const std::string &e : env)
         command += " " + kestrum_test::shell_quote(e);
+    if (seconds > 0) // killed should it run longer (status 137)
+        command += " timeout -s KILL " + std::to_string(seconds);
     command += " " + kestrum_test::shell_quote(installation() + "/bin/linux/" + program);
     for (const std::string &a : args)
         command += " " + kestrum_test::shell_quote(a);

@@ -168,6 +168,18 @@ TEST(MapGrids, SpacingsRolesAndGridsTooSmallToDraw) {
     const Result none = dlinks_test::run_program(dir.path(), "ksmps_cell_grid", tiny, "");
     EXPECT_EQ(none.status, 0) << none.err;
     EXPECT_EQ(none.out, "");
+    // Coordinates whose last digit is worth more than half a step (three steps of 2^14 m at
+    // 10^20 m) end their labels at the ticks, and a spacing that would give more ticks than
+    // the integers hold draws nothing.
+    std::vector<std::string> far = square();
+    far[6] = far[9] = "100000000000000000000";
+    far[7] = far[8] = "100000000000000049152";
+    const Result beyond = dlinks_test::run_program(dir.path(), "ksmps_en_grid", far, "", {}, 30);
+    EXPECT_EQ(beyond.status, 0) << beyond.err;
+    EXPECT_LE(loop_lines(beyond.out, "setntextclip\n{%loop through x/y Easting pairs").size(), 50u);
+    const Result fine = dlinks_test::run_program(dir.path(), "ksmps_en_grid", square("1e-300"), "");
+    EXPECT_EQ(fine.status, 0) << fine.err;
+    EXPECT_EQ(fine.out, "");
     std::vector<std::string> short_line = square();
     short_line.pop_back();
     const Result few = dlinks_test::run_program(dir.path(), "ksmps_en_grid", short_line, "");

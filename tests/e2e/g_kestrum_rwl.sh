@@ -6,7 +6,8 @@
 # INVALIDATE_RECT brings DRAW_RECT with the same numbers, a BATCH_STRING runs, DISCONNECT stops
 # the link and the program is reaped. A CONNECT naming a regular file is refused and the file
 # left as it was; a frame of length 4 stops the link and the main program goes on; a layer
-# without EditProgram, and a second link on a layer, are refused with their texts.
+# without EditProgram, one whose EditProgram the installation does not declare, and a second link
+# on a layer, are refused with their texts.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkrwl.XXXXXX")
@@ -15,12 +16,19 @@ export XDG_RUNTIME_DIR="$work/xdg" QT_QPA_PLATFORM=offscreen KSM_REGISTRY_DIR="$
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# A test installation whose KSMBIN holds the link program.
+# A test installation whose KSMBIN holds the link program, which its dynamic-link menu declares
+# as an edit program, and a second copy that nothing declares.
 mkdir -p "$work/tree/bin/linux"
-for d in "$KESTRUM"/*; do [[ $(basename "$d") == bin ]] || ln -s "$d" "$work/tree/"; done
+for d in "$KESTRUM"/*; do
+    [[ $(basename "$d") == bin || $(basename "$d") == config ]] || ln -s "$d" "$work/tree/"
+done
+cp -r "$KESTRUM/config" "$work/tree/config"
+echo '"Notes" "Read/write link" ksmps_ksvec TRUECOLOUR ".ksv" ksminit_kss EDIT rwl_peer' \
+    >>"$work/tree/config/dynamiclinks.ksm"
 for d in "$KESTRUM"/bin/*; do [[ $(basename "$d") == linux ]] || ln -s "$d" "$work/tree/bin/"; done
 for f in "$KESTRUM"/bin/linux/*; do ln -s "$f" "$work/tree/bin/linux/"; done
 install -m 755 "$KESTRUM_SOURCE_DIR/tests/e2e/rwl_peer.py" "$work/tree/bin/linux/rwl_peer"
+install -m 755 "$KESTRUM_SOURCE_DIR/tests/e2e/rwl_peer.py" "$work/tree/bin/linux/rwl_undeclared"
 export KESTRUM="$work/tree"
 
 # 64 x 48 cells of 10 m from (500000, 6000000), UTM 55, with a vector link layer over it.
@@ -54,7 +62,7 @@ def link(edit):
             '\t\t\tRGBcolour Begin\n\t\t\t\tRed\t= 65535\n\t\t\t\tGreen\t= 0\n'
             '\t\t\t\tBlue\t= 32768\n\t\t\tRGBcolour End\n\t\tStream End\n') % (
                 '\t\t\tEditProgram\t= "%s"\n' % edit if edit else '')
-for name, edit in (("links", "rwl_peer"), ("noedit", None)):
+for name, edit in (("links", "rwl_peer"), ("noedit", None), ("undeclared", "rwl_undeclared")):
     open(f"{w}/{name}.alg", "w").write(
         'Algorithm Begin\n\tVersion\t= "7.1"\n\tName\t= "ramp"\n' + space +
         '\tTopLeftCorner Begin\n\t\tEastings\t= 500000\n\t\tNorthings\t= 6000000\n'
@@ -185,4 +193,19 @@ exit
 STEPS
 has "$(after "rwl-start 2")" "notice: EditProgram is NULL, unable to execute it."
 has "$(after "rwl-start 2")" "rwl-start: none"
+
+# 4. An EditProgram of KSMBIN that the installation does not declare: refused, never started,
+# and the link set up for it gone.
+export RWL_PEER_LOG="$work/undeclared.log" RWL_PEER_MODE=talk
+run <<STEPS
+window-at 0 0 640 480
+open $work/undeclared.alg
+idle
+rwl-start 2
+rwl-wait 5
+exit
+STEPS
+has "$(after "rwl-start 2")" "notice: problem running dynamic link edit prog:Program \"rwl_undeclared\" refused"
+has "$(after "rwl-start 2")" "rwl-start: none"
+[[ -e $work/undeclared.log ]] && fail "the undeclared edit program ran: $(cat "$work/undeclared.log")"
 echo "g_kestrum_rwl: ok"

@@ -2,7 +2,8 @@
 # The traverse window on a 3-band Float32 ramp over UTM 55: a line along the centre of a row,
 # from the first cell centre to the last, saved at 50 points with the band list "2-3,1", gives
 # the five header lines and, on each row, the values GDAL reads at its position for bands 2, 3
-# and 1; a reversed range falls back to band 1; fewer than 2 points are refused.
+# and 1; a reversed range falls back to band 1; fewer than 2 points are refused; the graph of
+# values whose range is a few units of their last place is drawn.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gktrav.XXXXXX")
@@ -98,4 +99,27 @@ grep -qxF 'text: points_text = 2' "$work/out.txt" || fail "points: $(grep '^text
 read -r x y v < <(sed -n 6p "$work/reversed.txt")
 [[ $(gdallocationinfo -valonly -geoloc -b 1 "$work/ramp3" "$x" "$y") == "$v" ]] ||
     fail "reversed range value $v"
+
+# 64-bit reals about 10^20 that differ by 2^14, a few units of their last place: the graph's
+# ticks stop at the range's end (adding a step of 2500 never moved the tick) and the probe ends.
+/usr/bin/python3 - "$work" <<'PY'
+import struct, sys
+w = sys.argv[1]
+with open(f"{w}/big", "wb") as f:
+    for y in range(10):
+        f.write(struct.pack("<50d", *[1e20 + (16384 if x % 2 else 0) for x in range(50)]))
+text = open(f"{w}/ramp3.kss").read().replace("IEEE4ByteReal", "IEEE8ByteReal")
+open(f"{w}/big.kss", "w").write(text.replace("NrOfBands\t= 3", "NrOfBands\t= 1"))
+open(f"{w}/big.alg", "w").write(open(f"{w}/ramp3.alg").read().replace("ramp3", "big"))
+PY
+timeout -s KILL 120 "$probe" >"$work/big.txt" 2>"$work/big_err.txt" <<STEPS ||
+window-at 0 0 500 100
+open $work/big.alg
+idle
+cb extract_traverse_cb
+traverse-line 500005 5999975 500495 5999975
+idle
+exit
+STEPS
+    fail "probe on values of 10^20: status $? $(tail -3 "$work/big_err.txt")"
 echo OK

@@ -3,7 +3,9 @@ through the core library's claim passes and line reads, with the header GDAL's g
 spatial reference give."""
 import math
 import os
+import re
 import sys
+import zipfile
 
 import numpy as np
 
@@ -139,5 +141,34 @@ rgb = np.stack([y + 1.596 * cr, y - 0.813 * cr - 0.392 * cb + 0.5, y + 2.017 * c
 expected = np.trunc(np.clip(rgb, 0, 255)).astype(np.uint8)
 got = np.fromfile("ycbcr.raw", dtype=np.uint8).reshape(h, 3, w)
 check(np.array_equal(got, expected), "YCbCr converted: %d cells differ" % np.sum(got != expected))
+
+# Only the driver of a listed format reads a file: a virtual raster (VRT) named ".tif", which
+# would read the file its text names, is no dataset, and neither is a data file GDAL would read
+# through an archive or from a web address.
+with open("secret", "wb") as f:
+    f.write(b"SECRETDATA" * 10)
+with open("virtual.tif", "w") as f:
+    f.write('<VRTDataset rasterXSize="10" rasterYSize="10">\n'
+            '  <VRTRasterBand dataType="Byte" band="1" subClass="VRTRawRasterBand">\n'
+            '    <SourceFilename relativetoVRT="1">secret</SourceFilename>\n'
+            '    <ImageOffset>0</ImageOffset><PixelOffset>1</PixelOffset>'
+            '<LineOffset>10</LineOffset>\n'
+            '  </VRTRasterBand>\n</VRTDataset>\n')
+out = probe("header", "virtual.tif", "h/virtual.kss", ok=False)
+check("translator:" not in out and not os.path.exists("h/virtual.kss"),
+      "a VRT named .tif is claimed: " + out)
+probe("read", "virtual.tif", "virtual.raw", ok=False)
+check(not os.path.exists("virtual.raw"), "a VRT named .tif is read")
+# A translated dataset's header whose data file is a name in a zip archive.
+with zipfile.ZipFile("l7.zip", "w") as z:
+    z.write(l7, "l7.tif")
+with open("h/l7.kss") as f:
+    text = f.read()
+zipped = re.sub(r'(DataFile\t= )"[^"]*"', r'\1"/vsizip/%s/l7.zip/l7.tif"' % os.getcwd(), text)
+check("/vsizip/" in zipped, "no data file in the L7 header")
+with open("h/zipped.kss", "w") as f:
+    f.write(zipped)
+probe("read", "h/zipped.kss", "zipped.raw", ok=False)
+check(not os.path.exists("zipped.raw"), "a header's /vsizip/ data file is read")
 
 finish()

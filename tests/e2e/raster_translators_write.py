@@ -169,5 +169,20 @@ check(notices(out) == ["notice: NITF translator will only output georeferencing 
 check("NITF_IGEOLO" not in gdalinfo("nad27.ntf")["metadata"][""], "no corners for NAD27")
 out = probe("write", NITF, nad27, "quiet.ntf", "w5=4", "-quiet")
 check(notices(out) == [] and os.path.exists("quiet.ntf"), "a quiet save shows no notice: " + out)
+# Corners no NITF field holds, as a header may give them: a UTM origin of 10^12 m eastings gives
+# none, with the notice; a longitude of 10^26 degrees is brought into -180 to 180 degrees.
+far = bil("far", [4], ("WGS84", "NUTM33", 1e12, ULY, SIZE))
+out = probe("write", NITF, far, "far.ntf", "w5=4")
+check(notices(out) == ["notice: The image corners do not fit the NITF's corner coordinate "
+                       "fields.\\nThis algorithm will be saved as a NITF file without "
+                       "georeferencing."], "the corners notice: " + out)
+check("NITF_IGEOLO" not in gdalinfo("far.ntf")["metadata"][""], "no corners for 10^12 m")
+turns = bil("turns", [4], ("WGS84", "GEODETIC", 1e26, -7.95, 0.0003))
+out = probe("write", NITF, turns, "turns.ntf", "w5=4")
+# GDAL's metadata leaves out the field's leading blanks.
+igeolo = gdalinfo("turns.ntf")["metadata"][""].get("NITF_IGEOLO", "").rjust(60)
+longitudes = [int(igeolo[k + 7:k + 10]) for k in range(0, len(igeolo), 15)]
+check(len(igeolo) == 60 and all(0 <= d <= 180 for d in longitudes),
+      "the corners of 10^26 degrees: %r %s" % (igeolo, out))
 
 finish()

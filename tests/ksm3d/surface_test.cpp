@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <tuple>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -89,6 +90,32 @@ TEST(Surface, GridOfSharedBorderTiles) {
     Fixture small(1, 50);
     EXPECT_EQ(small.surface()->tile_size, 50);
     EXPECT_EQ(small.surface()->tiles_per_side, 1u);
+}
+
+// An algorithm's rotation of many turns comes back within a turn, and an infinite one gives no
+// number, in a child that an alarm ends should the wrap not.
+int wrapped_rotation(double radians) {
+    alarm(10);
+    Algorithm *a = make_algorithm(1);
+    a->coordspace.rotation = radians;
+    static int device;
+    KSM3d_view *view =
+        KSM3d_create_grafix(&device, nullptr, nullptr, nullptr, 0, 0, 16, 16, 1, 0, nullptr);
+    KSM3d_surfbufs buffers;
+    buffers.grid_side = 50;
+    ksm3d_create_mri(nullptr, nullptr, nullptr, a, 0x000000, &buffers, nullptr, nullptr, view,
+                     nullptr);
+    const double r = ksm3d_surface(view)->rotation;
+    const bool ok = std::isfinite(radians) ? r >= 0 && r < 360 : std::isnan(r);
+    KSM3d_destroy_grafix(view);
+    ef_algorithm(a);
+    return ok ? 0 : 1;
+}
+
+TEST(SurfaceDeathTest, RotationOfManyTurnsWrapsAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (double radians : {1e30, -1e30, std::numeric_limits<double>::infinity()})
+        EXPECT_EXIT(_exit(wrapped_rotation(radians)), testing::ExitedWithCode(0), "") << radians;
 }
 
 struct Line {

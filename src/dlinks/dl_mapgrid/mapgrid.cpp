@@ -127,8 +127,9 @@ void spacing(int role, const Link &link, double dx, double dy, double minx, doub
     }
     x->step = sx;
     y->step = sy;
-    x->ticks = static_cast<int>(std::ceil(std::fabs(dx) / sx)) + 1;
-    y->ticks = static_cast<int>(std::ceil(std::fabs(dy) / sy)) + 1;
+    // Counts beyond any the grid draws are kept at a million, within the integers.
+    x->ticks = static_cast<int>(std::fmin(std::ceil(std::fabs(dx) / sx) + 1, 1e6));
+    y->ticks = static_cast<int>(std::fmin(std::ceil(std::fabs(dy) / sy) + 1, 1e6));
     x->base = std::floor(minx / sx) * sx;
     y->base = std::floor(miny / sy) * sy;
 }
@@ -318,7 +319,10 @@ void Grid::map_grid() {
                             : "gsave\nsetntextclip\n{%loop through x/y Easting pairs",
                          std::string("3 1 roll imagetoxy moveto 2 from72pt 2 from72pt rmoveto ") +
                              (ll ? "printlat" : "printen"));
-        for (double y = ay.base; y < maxy; y += ay.step) {
+        // No more labels than ticks: where a coordinate's last digit is worth more than half
+        // a step, adding the step never moves it.
+        int labels = 0;
+        for (double y = ay.base; y < maxy && labels++ <= ay.ticks; y += ay.step) {
             fraction({minx, y, 0}, &fx, &fy, "Unable to cvt Ntext coord space to canvas xy");
             out += text("%f %f %f\n", fx, fy, y * scale);
         }
@@ -328,7 +332,8 @@ void Grid::map_grid() {
                          std::string("3 1 roll imagetoxy gsave translate 90 rotate 2 from72pt 2 "
                                      "from72pt neg moveto ") +
                              (ll ? "printlong" : "printen") + " grestore");
-        for (double x = ax.base + ax.step; x < maxx; x += ax.step) {
+        labels = 0;
+        for (double x = ax.base + ax.step; x < maxx && labels++ <= ax.ticks; x += ax.step) {
             fraction({x, miny, 0}, &fx, &fy, "Unable to cvt Etext coord space to canvas xy");
             out += text("%f %f %f\n", fx, fy, x * scale);
         }

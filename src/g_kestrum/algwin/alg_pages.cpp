@@ -195,7 +195,7 @@ void alg_page_update() {
         vdialogItemSetNotify(rotation_item, &rotation_text_changed);
     } else {
         char text[64] = {};
-        d_to_dmsstr(text, degrees);
+        d_to_dmsstr(text, sizeof text, degrees);
         vtextitemSetText(rotation_item, text);
     }
     if (is_raw_cspace(&cs))

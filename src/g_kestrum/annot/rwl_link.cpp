@@ -413,19 +413,25 @@ void rwl_link_start(Stream *layer) {
         return;
     }
     l->child = -1;
-    // Only a program of the installation is started, by argument vector.
+    // The layer's edit program is named by the algorithm file: only a program the installation
+    // declares as a link's edit program is started, by argument vector.
     char reason[512] = "";
     char *path = nullptr;
-    if (KSM_find_menu_program(layer->EditProgram, &path, reason, sizeof reason) != 0) {
+    if (KSM_find_installed_program(layer->EditProgram, &path, reason, sizeof reason) != 0) {
         g_pop_warning(nullptr, "problem running dynamic link edit prog:%s", reason);
+        rwl_link_stop(l->connection, 1);
         return;
     }
     char *argv[] = {path, nullptr};
-    if (ksm_forkexecvp(&l->child, nullptr, nullptr, nullptr, reason, sizeof reason, argv) != 0) {
+    const bool started =
+        ksm_forkexecvp(&l->child, nullptr, nullptr, nullptr, reason, sizeof reason, argv) == 0;
+    std::free(path);
+    if (!started) {
+        // The link set up for it goes too: the layer is free for another start.
         l->child = -1;
         g_pop_warning(nullptr, "problem running dynamic link edit prog:%s", reason);
+        rwl_link_stop(l->connection, 1);
     }
-    std::free(path);
 }
 
 void rwl_link_stop(RwlConnection *connection, int redraw_window) {

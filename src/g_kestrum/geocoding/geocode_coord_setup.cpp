@@ -75,7 +75,7 @@ void show_angle(vtextitem *t, double degrees, bool decimal, int digits) {
         }
     } else {
         char text[96];
-        d_to_dmsstr(text, degrees);
+        d_to_dmsstr(text, sizeof text, degrees);
         vtextitemSetText(t, text);
     }
 }

@@ -121,7 +121,7 @@ void show_cell_sizes(bool use_flags) {
             if (decimal[i])
                 std::snprintf(text, sizeof text, "%.9f", degrees);
             else
-                d_to_dmsstr(text, degrees);
+                d_to_dmsstr(text, sizeof text, degrees);
             vtextitemSetText(texts[i], text);
         }
     } else {

@@ -56,7 +56,7 @@ int geocode_update_rotate_setup_page(int, int) {
         g_set_as_float(angle_text, w->Rotation, 4);
     } else {
         char text[96];
-        d_to_dmsstr(text, w->Rotation);
+        d_to_dmsstr(text, sizeof text, w->Rotation);
         vtextitemSetText(angle_text, text);
     }
     return 0;

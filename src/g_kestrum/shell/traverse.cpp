@@ -235,9 +235,12 @@ void graph_draw(vobject *obj) {
     const vcolor *foreground = vdialogDetermineItemColor(item, vcolorATTR_FOREGROUND);
     vdrawSetColor(foreground);
     const double step = tick_step(hi - lo);
-    int left = 0, previous = -fh / 2;
+    // No more ticks than the range holds steps: where a value's last digit is worth more than
+    // half a step, adding the step never moves it.
+    const double most = (hi - lo) / step + 1;
+    int left = 0, previous = -fh / 2, ticks = 0;
     char text[64];
-    for (double t = std::ceil(lo / step) * step; t < hi; t += step) {
+    for (double t = std::ceil(lo / step) * step; t < hi && ticks++ <= most; t += step) {
         const int y = static_cast<int>((t - lo) * ky + y0);
         if (y > y0 && y < hg && y > previous + fh && y + fh < hg) {
             snprintf(text, sizeof text, "%.8G", t);
@@ -250,7 +253,8 @@ void graph_draw(vobject *obj) {
     if (left > 0)
         left += 4;
     vdrawSetLineWidth(2);
-    for (double t = std::ceil(lo / step) * step; t < hi; t += step) {
+    ticks = 0;
+    for (double t = std::ceil(lo / step) * step; t < hi && ticks++ <= most; t += step) {
         const int y = static_cast<int>((t - lo) * ky + y0);
         if (y > y0 && y < hg) {
             vdrawMoveTo(left, y);

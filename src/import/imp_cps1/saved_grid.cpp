@@ -129,6 +129,10 @@ int read_cps1_grid(FILE *in, int number, SavedGrid *g) {
         if (saved == number) {
             if (type != 1 && type != -1)
                 return kSavefileNotGrid;
+            // A grid of no rows or columns holds no cells, as allocate finds later; its extent
+            // is never worked out from sizes below 1.
+            if (rows < 1 || columns < 1)
+                return kSavefileEnd;
             g->rows = rows;
             g->columns = columns;
             break;

@@ -283,8 +283,8 @@ struct Run {
     void table_of_contents() {
         using kestrum::text::format_text;
         char date_buffer[64], latitude[64], longitude[64];
-        d_to_dmsstr_spec(latitude, std::fabs(h.latitude), 4);
-        d_to_dmsstr_spec(longitude, std::fabs(h.longitude), 4);
+        d_to_dmsstr_spec(latitude, sizeof latitude, std::fabs(h.latitude), 4);
+        d_to_dmsstr_spec(longitude, sizeof longitude, std::fabs(h.longitude), 4);
         const int bands = static_cast<int>(h.bands.size());
         const std::string lines[] = {
             "----Import EOSAT Fast Format: file Table of Contents-----\n",

@@ -56,7 +56,7 @@ std::string dms(double degrees) {
     if (!(std::fabs(degrees) < 1e6))
         return format_text("%g", degrees);
     char text[64];
-    d_to_dmsstr(text, degrees);
+    d_to_dmsstr(text, sizeof text, degrees);
     return text;
 }
 

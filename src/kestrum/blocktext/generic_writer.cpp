@@ -288,7 +288,7 @@ void write_member_value(std::string &line, const KssMember &row, const void *val
         // written as a real, which the reader takes back for an angle.
         const double angle = *static_cast<const double *>(value);
         if (std::isfinite(angle))
-            d_to_dmsstr(buffer, angle);
+            d_to_dmsstr(buffer, sizeof buffer, angle);
         else
             snprintf(buffer, sizeof buffer, "%.17G", angle);
         line += buffer;

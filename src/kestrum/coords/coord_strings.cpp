@@ -64,7 +64,7 @@ void to_en(const Dscoord *p, const CoordSpace *space, double *e, double *n) {
 // "d:m:s" with two decimals and the letter; empty when it would reach 20 characters.
 char *dms_text(double degrees, const char *letter) {
     char buffer[512];
-    d_to_dmsstr_spec(buffer, degrees, 2);
+    d_to_dmsstr_spec(buffer, sizeof buffer, degrees, 2);
     std::string text = std::string(buffer) + letter;
     return strsave(text.size() >= 20 ? "" : text.c_str());
 }

@@ -12,8 +12,12 @@ namespace {
 using kestrum::geo::kTwoPi;
 constexpr double kDegrees = 180.0 / std::numbers::pi;
 
-// Into [0, 2 pi], both ends kept as they fall.
+// Into [0, 2 pi], both ends kept as they fall. Whole turns of an angle of many go at once (an
+// algorithm may give any number of degrees): adding 2 pi at a time would never move an angle
+// whose last digit is worth more; an infinite angle gives no number.
 double wrap(double c) {
+    if (!(std::fabs(c) <= 8 * kTwoPi))
+        c = std::fmod(c, kTwoPi);
     while (c < 0)
         c += kTwoPi;
     while (c > kTwoPi)

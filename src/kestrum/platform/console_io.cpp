@@ -6,6 +6,7 @@
 #include "kestrum/platform/fd_io.h"
 #include "kestrum/platform/le_bytes.h"
 #include "kestrum/platform/memory.h"
+#include "private_temp.h"
 
 #include <atomic>
 #include <cerrno>
@@ -100,10 +101,11 @@ std::string temporary_directory() {
 
 // The fallback file is appended to: several programs without output may share it, and output
 // written over the start of an older run would leave that run's tail behind. The name is fixed,
-// so a symbolic link planted in a shared directory is not followed.
+// so only a file of the user's own is written to, never a link, a pipe or another's file planted
+// in a shared directory.
 FILE *open_fallback(const char *name, int *fd_out) {
     std::string path = temporary_directory() + "/" + name;
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd = kestrum::open_own_log(path);
     if (fd < 0)
         fd = open("/dev/null", O_WRONLY | O_CLOEXEC); // output is lost rather than a null stream
     if (fd >= 0 && fd < 3) {

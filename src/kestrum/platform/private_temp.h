@@ -10,4 +10,10 @@ namespace kestrum {
 // An existing entry must be a real directory owned by the user and closed to others; otherwise
 // error 142 is recorded and false returned.
 bool private_temp_dir(std::string &dir);
+
+// Opens a file of a fixed name in a directory that may be shared (a log, an output of last
+// resort) for appending, creating it with mode 0600: -1 unless it is a regular file of the
+// user's own. A link is not followed and a pipe not waited on, so that nothing another user puts
+// at the name is written to.
+int open_own_log(const std::string &path);
 } // namespace kestrum

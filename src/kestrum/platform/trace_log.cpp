@@ -1,11 +1,14 @@
 // The trace log: $KSMTMP/tracelog, appended to only when TRACE is set.
 #include "kestrum/platform/trace_log.h"
 
+#include "private_temp.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -22,7 +25,12 @@ FILE *trace() {
         return nullptr;
     const char *dir = getenv("KSMTMP");
     std::string path = std::string(dir ? dir : "/tmp") + "/tracelog";
-    trace_file = fopen(path.c_str(), "ae");
+    // The name is fixed and the directory may be shared: only a file of the user's own is
+    // appended to.
+    const int fd = kestrum::open_own_log(path);
+    trace_file = fd >= 0 ? fdopen(fd, "a") : nullptr;
+    if (fd >= 0 && trace_file == nullptr)
+        close(fd);
     if (FILE *cmd = fopen("/proc/self/cmdline", "re")) {
         char line[4096] = "";
         size_t n = fread(line, 1, sizeof line - 1, cmd);

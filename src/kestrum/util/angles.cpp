@@ -48,7 +48,9 @@ double dmsstr_to_d(const char *text) {
     return negative ? -value : value;
 }
 
-void d_to_dmsstr_spec(char *buffer, double x, int n) {
+void d_to_dmsstr_spec(char *buffer, size_t size, double x, int n) {
+    if (buffer == nullptr || size == 0)
+        return;
     // Degrees and minutes are kept as whole doubles rather than ints so that angles beyond the
     // int range (and NaN) are written instead of overflowing; for ordinary angles "%.0f" of a
     // whole number writes exactly what "%d" would.
@@ -67,9 +69,11 @@ void d_to_dmsstr_spec(char *buffer, double x, int n) {
         m -= 60.0;
     }
     char *p = buffer;
-    if (x < 0)
+    if (x < 0 && size > 1) {
         *p++ = '-';
-    sprintf(p, "%.0f:%.0f:%.*f", d, m, n, s);
+        --size;
+    }
+    snprintf(p, size, "%.0f:%.0f:%.*f", d, m, n, s);
     char *point = strrchr(p, '.');
     if (point && !strchr(point, ':')) {
         char *last = p + strlen(p) - 1;
@@ -78,7 +82,7 @@ void d_to_dmsstr_spec(char *buffer, double x, int n) {
     }
 }
 
-void d_to_dmsstr(char *buffer, double x) {
-    d_to_dmsstr_spec(buffer, x, 9);
+void d_to_dmsstr(char *buffer, size_t size, double x) {
+    d_to_dmsstr_spec(buffer, size, x, 9);
 }
 } // extern "C"

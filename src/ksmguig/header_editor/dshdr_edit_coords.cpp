@@ -51,7 +51,7 @@ std::string fixed(double v) {
 
 std::string dms(double degrees) {
     char buf[96];
-    d_to_dmsstr(buf, degrees);
+    d_to_dmsstr(buf, sizeof buf, degrees);
     return buf;
 }
 

@@ -148,8 +148,20 @@ bool claimed_extension(const char *file) {
 GDALDataset *open_dataset(const char *file) {
     QuietErrors quiet;
     CPLErrorReset();
+    // GDAL reads a name beginning "/vsi" through a virtual file system (an archive, a web
+    // address) rather than as a file: such a name is no file of ours.
+    if (file == nullptr || std::strncmp(file, "/vsi", 4) == 0) {
+        CPLError(CE_Failure, CPLE_OpenFailed, "%s: not a file name", file ? file : "");
+        return nullptr;
+    }
+    // Only the drivers of the formats listed are asked: any driver would take a file by its
+    // contents whatever its name, and a virtual raster (VRT) reads other files or addresses that
+    // its text names.
+    static const char *const kDrivers[] = {"NITF",        "AAIGrid", "HFA",  "GTiff",
+                                           "PNG",         "USGSDEM", "SDTS", "DTED",
+                                           "JP2OpenJPEG", "MrSID",   nullptr};
     return GDALDataset::FromHandle(
-        GDALOpenEx(file, GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+        GDALOpenEx(file, GDAL_OF_RASTER | GDAL_OF_READONLY, kDrivers, nullptr, nullptr));
 }
 
 bool resampling_driver(GDALDataset *dataset) {

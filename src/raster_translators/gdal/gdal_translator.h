@@ -68,7 +68,8 @@ void set_up();
 // Whether the file's extension is one this plug-in claims.
 bool claimed_extension(const char *file);
 
-// Opens a file read-only with GDAL (messages kept, not printed); null when it does not open.
+// Opens a file read-only with GDAL's driver of one of the listed formats (messages kept, not
+// printed); null when it does not open or names no file on disk (GDAL's "/vsi" names).
 GDALDataset *open_dataset(const char *file);
 
 // Whether the driver reads through the resampled path ("GTiff", "NITF", "MrSID").

@@ -156,6 +156,10 @@ void tiff_reference(const DatasetHeader *h, OGRSpatialReference *srs, std::strin
 std::string dms(double value, bool latitude) {
     if (latitude && std::fabs(value) > 90)
         value = std::asin(std::sin(value / kRadiansToDegrees)) * kRadiansToDegrees;
+    // A longitude of many turns loses its turns at once: subtracting 360 at a time would never
+    // move a value whose last digit is worth more than 360.
+    if (!latitude)
+        value = std::fmod(value, 360.0);
     if (!latitude)
         while (value > 180)
             value -= 360;
@@ -195,6 +199,14 @@ void nitf_corners(DatasetHeader *h, std::vector<std::string> *options, std::stri
             *message = std::string(KSS_error_text()) + "\n" + kNoGeoreferencingNitf;
             return;
         }
+    const std::string outside =
+        "The image corners do not fit the NITF's corner coordinate fields.\n" +
+        std::string(kNoGeoreferencingNitf);
+    for (const Dscoord &c : corner)
+        if (!std::isfinite(c.x) || !std::isfinite(c.y)) {
+            *message = outside;
+            return;
+        }
     const char *projection = h->coordspace.projection ? h->coordspace.projection : "";
     const char *datum = h->coordspace.datum ? h->coordspace.datum : "";
     const std::string unsupported =
@@ -218,9 +230,14 @@ void nitf_corners(DatasetHeader *h, std::vector<std::string> *options, std::stri
     } else if (north || south) {
         icords = north ? "N" : "S";
         for (const Dscoord &c : corner) {
+            // Six digits of eastings and seven of northings.
+            const double e = std::trunc(c.x + 0.5), n = std::trunc(c.y + 0.5);
+            if (!(e >= 0 && e <= 999999 && n >= 0 && n <= 9999999)) {
+                *message = outside;
+                return;
+            }
             char text[32];
-            std::snprintf(text, sizeof text, "%2d%6d%7d", north ? north : south,
-                          int(std::trunc(c.x + 0.5)), int(std::trunc(c.y + 0.5)));
+            std::snprintf(text, sizeof text, "%2d%6d%7d", north ? north : south, int(e), int(n));
             igeolo += text;
         }
     } else {

@@ -82,7 +82,22 @@ TEST_F(MappedRaster, Refusals) {
     h->HeaderOffset = kestrum_test::kTwinHeaderOffset + 1;
     EXPECT_EQ(KSS_raster_mmopen(&m, h, 0, 4, nullptr, 1, 0), 53);
     EXPECT_NE(std::string(KSS_error_text()).find("less than expected"), std::string::npos);
+    // A negative header offset would put the cells before the mapping, and sizes whose bytes
+    // pass the integers would wrap to a size the file has: both are refused.
+    for (int64_t offset : {int64_t{-1}, -int64_t{kestrum_test::kTwinHeaderOffset} - 64}) {
+        h->HeaderOffset = offset;
+        EXPECT_NE(KSS_raster_mmopen(&m, h, 0, 4, nullptr, 1, 0), 0) << offset;
+        EXPECT_EQ(m, nullptr);
+        EXPECT_NE(KSS_warp_raster_mmopen(&m, h, 0, 4, nullptr, 1, 0), 0) << offset;
+        EXPECT_EQ(m, nullptr);
+    }
     h->HeaderOffset = kestrum_test::kTwinHeaderOffset;
+    const RasterInfo kept = h->rasterinfo;
+    h->rasterinfo.NrOfLines = h->rasterinfo.NrOfCellsPerLine = h->rasterinfo.NrOfBands = INT32_MAX;
+    h->rasterinfo.CellType = CellType_IEEE8ByteReal;
+    EXPECT_EQ(KSS_raster_mmopen(&m, h, 0, 4, nullptr, 1, 0), 53);
+    EXPECT_EQ(m, nullptr);
+    h->rasterinfo = kept;
     // No data file.
     std::string saved = h->DataFile;
     std::strcpy(h->DataFile, "/no");

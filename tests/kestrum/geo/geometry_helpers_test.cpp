@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -36,6 +38,33 @@ TEST(Directions, ConventionsMeetAtNorthAndEastWithoutWrappingTheEnds) {
     double az = 0, el = 0;
     geog_az_el_to_geom(0, 90, &az, &el);
     EXPECT_DOUBLE_EQ(el, kPi / 2);
+}
+
+// A sun azimuth of many turns, as an algorithm may hold, comes back within a turn; an infinite
+// one gives no number. Each runs in a child that an alarm ends should the wrap not.
+int wrapped_directions() {
+    alarm(10);
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double geog : {1e300, -1e300, 4e17 + 45}) {
+        double az = -1, el = -1;
+        geog_az_el_to_geom(geog, 10, &az, &el);
+        if (!(az >= 0 && az <= 2 * kPi))
+            return 1;
+        geom_az_el_to_geog(-geog, 0.1, &az, &el);
+        if (!(az >= 0 && az <= 360))
+            return 2;
+    }
+    double az = 0, el = 0;
+    geog_az_el_to_geom(inf, 10, &az, &el);
+    if (!std::isnan(az))
+        return 3;
+    geom_az_el_to_geog(-inf, 0.1, &az, &el);
+    return std::isnan(az) ? 0 : 4;
+}
+
+TEST(DirectionsDeathTest, AnglesOfManyTurnsWrapAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(_exit(wrapped_directions()), testing::ExitedWithCode(0), "");
 }
 
 TEST(Directions, VectorsAndInterpolation) {

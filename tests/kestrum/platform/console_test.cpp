@@ -255,6 +255,38 @@ TEST(ConsoleDeathTest, ClosedOutputGoesToFilesInTheTemporaryDirectory) {
     std::filesystem::remove_all(dir);
 }
 
+// What another user may have put at the fixed names in a shared temporary directory is never
+// written to: a pipe nobody reads (whose opening would wait for a reader) and a link to a file.
+int planted_names_scenario() {
+    std::string dir = fallback_dir(getppid());
+    if (mkdir(dir.c_str(), 0700) != 0)
+        return 1;
+    if (mkfifo((dir + "/ksm_stdout.txt").c_str(), 0666) != 0)
+        return 2;
+    kestrum_test::write_file(dir + "/target", "kept\n");
+    if (symlink((dir + "/target").c_str(), (dir + "/ksm_stderr.txt").c_str()) != 0)
+        return 3;
+    setenv("KSMTMP", dir.c_str(), 1);
+    close(1);
+    close(2);
+    alarm(20); // a wait for a reader of the pipe ends the scenario
+    if (ksm_printf("to stdout %d\n", 1) != 12)
+        return 4;
+    FILE *err = ksm_ReturnStdErr();
+    if (!err || fprintf(err, "to stderr\n") != 10 || fflush(err) != 0)
+        return 5;
+    return 0;
+}
+
+TEST(ConsoleDeathTest, ClosedOutputWritesNoPlantedPipeOrLink) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string dir = fallback_dir(getpid());
+    std::filesystem::remove_all(dir);
+    EXPECT_EXIT(_exit(planted_names_scenario()), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(kestrum_test::read_file(dir + "/target"), "kept\n");
+    std::filesystem::remove_all(dir);
+}
+
 int table_growth_scenario() {
     if (map_fd2handle(5, 105, 1005) != 5 || map_fd2handle(49, 149, 1049) != 49)
         return 1;

@@ -229,6 +229,28 @@ TEST(SystemServicesDeathTest, TraceLogWhenAsked) {
     std::filesystem::remove_all(dir);
 }
 
+// A link planted at the log's fixed name in a shared temporary directory is not followed.
+int trace_link_scenario() {
+    std::string dir = trace_dir(getppid());
+    if (mkdir(dir.c_str(), 0700) != 0)
+        return 1;
+    kestrum_test::write_file(dir + "/target", "kept\n");
+    if (symlink((dir + "/target").c_str(), (dir + "/tracelog").c_str()) != 0)
+        return 2;
+    setenv("KSMTMP", dir.c_str(), 1);
+    setenv("TRACE", "1", 1);
+    return tracelog("value %d\n", 7) == 0 ? 0 : 3;
+}
+
+TEST(SystemServicesDeathTest, TraceLogFollowsNoLink) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string dir = trace_dir(getpid());
+    std::filesystem::remove_all(dir);
+    EXPECT_EXIT(_exit(trace_link_scenario()), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(kestrum_test::read_file(dir + "/target"), "kept\n");
+    std::filesystem::remove_all(dir);
+}
+
 TEST(SystemServices, StubsReportAndReturn) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(be_pe_init(), 0);

@@ -10,7 +10,7 @@ namespace {
 
 std::string dms(double x, int n) {
     char buf[128];
-    d_to_dmsstr_spec(buf, x, n);
+    d_to_dmsstr_spec(buf, sizeof buf, x, n);
     return buf;
 }
 
@@ -56,14 +56,32 @@ TEST(Angles, DegreesToText) {
     for (const Case &c : cases)
         EXPECT_EQ(dms(c.degrees, c.decimals), c.text) << c.degrees;
     char buf[64];
-    d_to_dmsstr(buf, 12.51);
+    d_to_dmsstr(buf, sizeof buf, 12.51);
     EXPECT_STREQ(buf, "12:30:36.0");
+}
+
+// An angle far beyond any real one, as a header or an algorithm may give, is cut to the
+// caller's buffer: nothing is written past it.
+TEST(Angles, HugeAngleStaysInTheBuffer) {
+    for (double x : {1e60, -1e60, 1e308, -1.7976931348623157e308}) {
+        struct {
+            char text[64];
+            char after[8];
+        } b;
+        std::memset(&b, 'x', sizeof b);
+        d_to_dmsstr(b.text, sizeof b.text, x);
+        EXPECT_LT(std::strlen(b.text), sizeof b.text) << x;
+        EXPECT_EQ(std::string(b.after, sizeof b.after), std::string(sizeof b.after, 'x')) << x;
+        // The degrees' leading digits, as many as fit.
+        EXPECT_EQ(b.text[0] == '-', x < 0) << x;
+        EXPECT_GE(std::strspn(b.text + (x < 0), "0123456789"), 60u) << b.text;
+    }
 }
 
 TEST(Angles, RoundTripWithinTheLastDecimal) {
     for (double x = -400.0; x <= 400.0; x += 0.123456789) {
         char buf[64];
-        d_to_dmsstr(buf, x);
+        d_to_dmsstr(buf, sizeof buf, x);
         EXPECT_NEAR(dmsstr_to_d(buf), x, 1e-11) << buf;
     }
 }

@@ -12,6 +12,7 @@
 #include "kestrum/util/numbers.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -68,10 +69,22 @@ void free_handle(KssMmRaster *m) {
     safe_free(m);
 }
 
+// The bytes the header gives its data file; INT64_MAX when they pass the integers.
 int64_t expected_size(const DatasetHeader *h) {
     const RasterInfo &r = h->rasterinfo;
-    return int64_t{r.NrOfLines} * r.NrOfCellsPerLine * r.NrOfBands * celltypesize(r.CellType) +
-           h->HeaderOffset;
+    int64_t size = 0;
+    if (__builtin_mul_overflow(int64_t{r.NrOfLines} * r.NrOfCellsPerLine,
+                               int64_t{r.NrOfBands} * celltypesize(r.CellType), &size) ||
+        __builtin_add_overflow(size, h->HeaderOffset, &size))
+        return INT64_MAX;
+    return size;
+}
+
+// A header offset before the file's start would put the cells before the mapping.
+int negative_offset(const DatasetHeader *h) {
+    return map_failed(h, strsave(("Header offset " + std::to_string(h->HeaderOffset) +
+                                  " lies before the start of the data file")
+                                     .c_str()));
 }
 
 int open_whole(KssMmRaster **out, const DatasetHeader *h, int32_t first_cell, int32_t cells,
@@ -79,6 +92,8 @@ int open_whole(KssMmRaster **out, const DatasetHeader *h, int32_t first_cell, in
     *out = nullptr;
     if (h->algorithm != nullptr)
         return kss_error::cannot_use_virtual_dataset(h->Name ? h->Name : name_of(h));
+    if (h->HeaderOffset < 0)
+        return negative_offset(h);
     struct stat st {};
     if (stat(name_of(h), &st) != 0)
         return kss_syserror::cannot_stat_file(name_of(h));
@@ -129,6 +144,8 @@ int KSS_warp_raster_mmopen(KssMmRaster **handle, const DatasetHeader *header, in
     *handle = nullptr;
     if (header->algorithm != nullptr)
         return kss_error::cannot_use_virtual_dataset(header->Name ? header->Name : name_of(header));
+    if (header->HeaderOffset < 0)
+        return negative_offset(header);
     KssMmRaster *m = new_handle(header, first_cell, cells, bands, band_count, cell_type);
     const int64_t size = expected_size(header);
     char *error = nullptr;

@@ -1,6 +1,8 @@
 #pragma once
 // Angles as degrees:minutes:seconds texts.
 
+#include <cstddef>
+
 extern "C" {
 
 // Degrees of a "d:m:s" text; a "-" before any of the parts makes the result negative, missing
@@ -9,11 +11,11 @@ double dmsstr_to_d(const char *text);
 
 // Writes degrees as "d:m:s" with the seconds rounded to the given decimals, carrying 60 seconds
 // into the minutes and 60 minutes into the degrees, and with trailing zeros of the seconds removed
-// down to one decimal. buffer needs at least 40 bytes plus the decimals for angles below 2^31
-// degrees.
-void d_to_dmsstr_spec(char *buffer, double degrees, int decimals);
+// down to one decimal, into a buffer of `size` bytes. 40 bytes plus the decimals hold any angle
+// below 2^31 degrees; a longer text is cut to the buffer.
+void d_to_dmsstr_spec(char *buffer, size_t size, double degrees, int decimals);
 
 // d_to_dmsstr_spec with 9 decimals.
-void d_to_dmsstr(char *buffer, double degrees);
+void d_to_dmsstr(char *buffer, size_t size, double degrees);
 
 } // extern "C"
