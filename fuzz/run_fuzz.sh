@@ -14,8 +14,12 @@ mkdir -p "$seeds" "$work/corpus" "$work/artifacts"
 extra=()
 # A target's -runs (which keeps the test suite's run in time) would end the long run early.
 [ -f "fuzz/$name.options" ] && mapfile -t extra < <(grep -v '^#' "fuzz/$name.options" | grep . | grep -v '^-runs=')
+# The environment the test suite runs the target in (installation tree, private registry and
+# temporary area, sanitizer switches and leak suppressions).
+environment=()
+[ -f "$build/fuzz/environment" ] && mapfile -t environment < <(grep . "$build/fuzz/environment")
 status=0
-"$exe" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
+env "${environment[@]}" "$exe" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
     -artifact_prefix="$work/artifacts/" "${extra[@]}" "$work/corpus" "$seeds" || status=$?
 found=0
 for f in "$work"/artifacts/*; do
