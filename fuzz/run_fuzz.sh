@@ -7,9 +7,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 name=$1 seconds=${2:-600} build=${3:-build/test}
+# Folders by absolute paths: some targets work in a scratch directory of their own.
+[[ $build == /* ]] || build=$PWD/$build
 exe="$build/fuzz/${name}_fuzz"
 [ -x "$exe" ] || { echo "no $exe: build the test preset first" >&2; exit 2; }
-seeds="fuzz/corpus/$name" work="$build/fuzz/long/$name"
+seeds="$PWD/fuzz/corpus/$name" work="$build/fuzz/long/$name"
 mkdir -p "$seeds" "$work/corpus" "$work/artifacts"
 extra=()
 # A target's -runs (which keeps the test suite's run in time) would end the long run early.
