@@ -12,6 +12,8 @@ name=$1 seconds=${2:-600} build=${3:-build/test}
 exe="$build/fuzz/${name}_fuzz"
 [ -x "$exe" ] || { echo "no $exe: build the test preset first" >&2; exit 2; }
 seeds="$PWD/fuzz/corpus/$name" work="$build/fuzz/long/$name"
+# Artifacts of an earlier run were copied as regression cases then.
+rm -rf "$work/artifacts"
 mkdir -p "$seeds" "$work/corpus" "$work/artifacts"
 extra=()
 # A target's -runs (which keeps the test suite's run in time) would end the long run early.
