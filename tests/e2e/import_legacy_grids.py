@@ -157,6 +157,10 @@ def cps1():
                                    ("vast_kind2", vast[1], "Unexpected Savefile END-OF-FILE"),
                                    ("higher", higher, "Unexpected Savefile END-OF-FILE"),
                                    ("least_kind", least_kind, "Unknown Savefile Type"),
+                                   ("least_columns", whole.replace(
+                                       struct.pack(">4i", 1, 4, 5, -1),
+                                       struct.pack(">4i", 1, 4, -2 ** 31, 1)),
+                                    "Unexpected Savefile END-OF-FILE"),
                                    ("cut", whole[:len(whole) - 50],
                                     "Unexpected Savefile END-OF-FILE"),
                                    ("random", random_bytes(3000), None),

@@ -129,6 +129,9 @@ int read_cps1_grid(FILE *in, int number, SavedGrid *g) {
         if (saved == number) {
             if (type != 1 && type != -1)
                 return kSavefileNotGrid;
+            // A grid of no rows or columns is no grid the file can hold.
+            if (rows < 1 || columns < 1)
+                return kSavefileEnd;
             g->rows = rows;
             g->columns = columns;
             break;
