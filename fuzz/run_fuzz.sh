@@ -7,15 +7,27 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 name=$1 seconds=${2:-600} build=${3:-build/test}
+# Folders by absolute paths: some targets work in a scratch directory of their own.
+[[ $build == /* ]] || build=$PWD/$build
 exe="$build/fuzz/${name}_fuzz"
 [ -x "$exe" ] || { echo "no $exe: build the test preset first" >&2; exit 2; }
-seeds="fuzz/corpus/$name" work="$build/fuzz/long/$name"
+seeds="$PWD/fuzz/corpus/$name" work="$build/fuzz/long/$name"
+# Artifacts of an earlier run were copied as regression cases then.
+rm -rf "$work/artifacts"
 mkdir -p "$seeds" "$work/corpus" "$work/artifacts"
 extra=()
 # A target's -runs (which keeps the test suite's run in time) would end the long run early.
 [ -f "fuzz/$name.options" ] && mapfile -t extra < <(grep -v '^#' "fuzz/$name.options" | grep . | grep -v '^-runs=')
+# The environment the test suite runs the target in (installation tree, sanitizer switches and
+# leak suppressions).
+environment=()
+[ -f "$build/fuzz/environment" ] && mapfile -t environment < <(grep . "$build/fuzz/environment")
+# A registry and temporary area of the run's own: files that a crash leaves stay out of the
+# suite's.
+mkdir -p "$work/registry" "$work/tmp"
+environment+=("KSM_REGISTRY_DIR=$work/registry" "KSMTMP=$work/tmp")
 status=0
-"$exe" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
+env "${environment[@]}" "$exe" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
     -artifact_prefix="$work/artifacts/" "${extra[@]}" "$work/corpus" "$seeds" || status=$?
 found=0
 for f in "$work"/artifacts/*; do

@@ -8,8 +8,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    // Standard output goes to a file of its own, so that its position counts only what was
+    // written to it, not libFuzzer's messages on a standard error that shares its file.
+    static const bool own_file = [] {
+        std::fflush(stdout);
+        FILE *f = std::tmpfile();
+        return f && dup2(fileno(f), STDOUT_FILENO) >= 0;
+    }();
+    if (!own_file)
+        std::abort();
     const std::string key(reinterpret_cast<const char *>(data), size);
     UsgsBlock b;
     if (gdt_usgs_init(&b, key.c_str()) != 0)

@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <string>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -228,6 +229,15 @@ int ksm_hdf_get_landsat_type(void *, const char *file, int32_t *code) {
     return 0;
 }
 
+namespace {
+// Only regular files are handed to HDF's test, which opens them: a named pipe would wait for a
+// writer, a device would be read.
+bool regular_file(const std::string &path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+} // namespace
+
 int ksm_hdf_landsat_get_index_file(void *arg, const char *file, char **hdf_file, int32_t *code) {
     *hdf_file = nullptr;
     if (!file)
@@ -249,7 +259,8 @@ int ksm_hdf_landsat_get_index_file(void *arg, const char *file, char **hdf_file,
             continue;
         const std::string path = dir + n;
         int32_t c = HDF_PRODUCT_NONE;
-        if (Hishdf(path.c_str()) && ksm_hdf_get_landsat_type(arg, path.c_str(), &c) == 0) {
+        if (regular_file(path) && Hishdf(path.c_str()) &&
+            ksm_hdf_get_landsat_type(arg, path.c_str(), &c) == 0) {
             *hdf_file = strsave(path.c_str());
             *code = c;
             return 0;
@@ -263,7 +274,7 @@ int ksm_hdf_get_hdf_product_type(void *arg, const char *file, int32_t *code) {
     if (!file)
         return 169;
     std::lock_guard lock(hdf_lock());
-    if (!Hishdf(file)) {
+    if (!regular_file(file) || !Hishdf(file)) {
         char *found = nullptr;
         const int rc = ksm_hdf_landsat_get_index_file(arg, file, &found, code);
         safe_free(found);

@@ -392,6 +392,13 @@ def debug_listing(tmp):
     check(len(listed) == 4 and all(o.startswith(p) for o, p in zip(listed, (
         "poly(,2,[1,2,3,4],", "poly(,2,[1,1,3,2],", "oval(,3,7,7,5,", "vtext(,2,3,"))),
           "the listing does not change the import: %s" % listed)
+    # Units of any size are listed as they are stored, the most negative ones too.
+    with open(path, "wb") as f:
+        f.write(design_header(subunits=-2 ** 31, resolution=-2 ** 31 + 1) +
+                element(3, 0, display() + me32(1) + me32(2) + me32(3) + me32(4)))
+    rc, out, err = run("imp_dgn", "-g", "-w", path, "u.ksv", cwd=tmp)
+    check(rc == 0 and "uor element\n mu 2147483648 \n su 2147483647 \n" in out,
+          "the listing of the largest units: %d %r %s" % (rc, out[:200], err[-300:]))
 
 
 with tempfile.TemporaryDirectory() as tmp:

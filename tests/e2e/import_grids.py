@@ -215,6 +215,14 @@ def usgsdem(work):
     check(status == 0 and "trying data reads again" in out + err and got is not None and
           ours is not None and np.array_equal(ours, got[0]),
           "imp_usgsdem: a file with line feeds is read again and imports: %s %s" % (out, err))
+    # Posts spaced by no positive distance down the profiles: here a region one post high,
+    # south of the profiles, whose spacing down the profiles is -30.
+    flipped = bytearray(whole.encode("ascii"))
+    for corner in (1, 3, 5, 7):
+        flipped[546 + 24 * corner:570 + 24 * corner] = b"%24s" % b"4.000020000000000D+06"
+    refuses_malformed(work, "imp_usgsdem", [
+        ("spacing_%s" % what, bytes(flipped[:828] + spacing + flipped[840:]))
+        for what, spacing in (("negative", b"-3.00000D+01"), ("zero", b"0.000000D+00"))])
 
 
 def geoquest(work):

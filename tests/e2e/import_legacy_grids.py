@@ -149,10 +149,18 @@ def cps1():
     # Objects before the grid claiming sizes beyond 64-bit products of their rows and columns.
     vast = [fixtures.fortran_record(struct.pack(">4i", 0, 0x7FFFFFFF, 0x7FFFFFFF, kind)) +
             fixtures.cps1_savefile(first_other=False) for kind in (1, 2)]
+    # An object before the grid of the most negative kind, an extended one of no known kind.
+    least_kind = fixtures.fortran_record(struct.pack(">4i", 0, 2, 2, -2 ** 31)) + \
+        fixtures.cps1_savefile(first_other=False)
     for what, content, message in (("free", first_free, "Next Available Savefile Number"),
                                    ("vast_grid", vast[0], "Unexpected Savefile END-OF-FILE"),
                                    ("vast_kind2", vast[1], "Unexpected Savefile END-OF-FILE"),
                                    ("higher", higher, "Unexpected Savefile END-OF-FILE"),
+                                   ("least_kind", least_kind, "Unknown Savefile Type"),
+                                   ("least_columns", whole.replace(
+                                       struct.pack(">4i", 1, 4, 5, -1),
+                                       struct.pack(">4i", 1, 4, -2 ** 31, 1)),
+                                    "Unexpected Savefile END-OF-FILE"),
                                    ("cut", whole[:len(whole) - 50],
                                     "Unexpected Savefile END-OF-FILE"),
                                    ("random", random_bytes(3000), None),

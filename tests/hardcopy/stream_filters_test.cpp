@@ -34,9 +34,11 @@
 #include "kestrum/util/install_dirs.h"
 #include "test_support.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -337,6 +339,36 @@ TEST(StreamFilters, RgbPlanesAndRotationRefuseBrokenStreams) {
     r = run_filter(hc::hc_rotate_main, "hc_rotate", {}, s);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("hc_rotate: ksm_rotate_"), std::string::npos) << r.err;
+}
+
+// A print spooled to a temporary file of a size no file can have here (a limit of 1 MiB on files
+// of this process) ends with 10 before any of it is spooled: nothing is copied out, where the
+// parts already written far apart would be copied out with everything between them.
+TEST(StreamFilters, SpoolsLargerThanAFileCanBeSendNothing) {
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = 1 << 20;
+    const auto old_handler = signal(SIGXFSZ, SIG_IGN);
+    const int32_t w = 4, h = 150000;
+    const struct {
+        const char *name;
+        FilterMain fn;
+        int64_t total;
+    } spoolers[] = {{"hc_dyesub", hc::hc_dyesub_main, 19 + 3 * int64_t{h} * (w + 1) + 3},
+                    {"hc_bsqtemp", hc::hc_bsqtemp_main, 3 * int64_t{w} * h}};
+    for (const auto &[name, fn, total] : spoolers) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const FilterRun r = run_filter(fn, name, {}, stream(w, h, picture(w, 1)));
+        setrlimit(RLIMIT_FSIZE, &before);
+        EXPECT_EQ(r.status, 10);
+        EXPECT_EQ(r.out.size(), 0u);
+        EXPECT_NE(r.err.find("Total file size needed is " + std::to_string(total) + "\n"),
+                  std::string::npos)
+            << r.err;
+    }
+    signal(SIGXFSZ, old_handler);
 }
 
 TEST(StreamFilters, PpmBinaryAndPlain) {

@@ -13,10 +13,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <future>
+#include <sys/stat.h>
 #include <type_traits>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -89,6 +95,26 @@ TEST(HdfProducts, FilesTypeAsTheirProducts) {
     ASSERT_TRUE(hdf_fixtures::write_landsat(third.file("lx.hdf"), third.file("lx.met"), "LXX"));
     EXPECT_EQ(type_of(third.file("lx.hdf"), &rc), -1);
     EXPECT_EQ(rc, 0);
+}
+
+// Only regular files are opened as possible HDF files: a named pipe beside a product's file, or
+// given as the file, is passed over rather than waited on for a writer.
+TEST(HdfProducts, NamedPipesAreNeverOpened) {
+    TempDir dir;
+    ASSERT_TRUE(hdf_fixtures::write_landsat(dir.file("l7.hdf"), dir.file("l7.met")));
+    const std::string pipe = dir.file("a_pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    auto typed = std::async(std::launch::async, [&] {
+        int rc = -1;
+        const int32_t on_pipe = type_of(pipe, &rc);
+        return std::pair{on_pipe, type_of(dir.file("l7.met"))};
+    });
+    const bool quick = typed.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    // A writer coming and going lets each waiting open, then its read, end.
+    while (typed.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+        close(open(pipe.c_str(), O_WRONLY | O_NONBLOCK));
+    EXPECT_TRUE(quick) << "a named pipe was opened";
+    EXPECT_EQ(typed.get(), std::pair(int32_t{2003}, int32_t{2003}));
 }
 
 TEST(HdfProducts, ModisTileListsItsQualityFieldsAsBands) {

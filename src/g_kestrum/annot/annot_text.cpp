@@ -87,11 +87,19 @@ struct Bounds {
     }
 };
 
+// A value held within a kit coordinate (non-finite values give 0).
+short short16(double v) {
+    return static_cast<short>(std::isfinite(v) ? std::fmax(-32768.0, std::fmin(32767.0, v)) : 0);
+}
+
 // The rectangle from (x, y - d) to (x, y + L - d) at the current point, in target pixels (rows
 // counted down from the canvas offset with `rows`).
 void add_point_box(Bounds &b, double L, double d, const AnnotDataStruct *s, int rows) {
-    short px = 0, py = 0;
-    vdrawGetPoint(&px, &py);
+    // The current point in whole units, of any size.
+    double px = 0, py = 0;
+    vdrawFGetPoint(&px, &py);
+    px = std::trunc(px);
+    py = std::trunc(py);
     vmatrix m;
     vdrawGetMatrix(&m);
     double x1, y1, x2, y2;
@@ -102,8 +110,7 @@ void add_point_box(Bounds &b, double L, double d, const AnnotDataStruct *s, int 
         y2 = s->canvas_offset_y - y2;
     }
     vrect r;
-    vrectSetPoints(static_cast<short>(x1), static_cast<short>(y1), static_cast<short>(x2),
-                   static_cast<short>(y2), &r);
+    vrectSetPoints(short16(x1), short16(y1), short16(x2), short16(y2), &r);
     b.add(r);
 }
 
@@ -162,8 +169,7 @@ int draw_lines(AnnotDataStruct *s, VectorObject *o, double x, double y, double h
                 y0 = s->canvas_offset_y - y0;
                 y1 = s->canvas_offset_y - y1;
             }
-            vrectSetPoints(static_cast<short>(x), static_cast<short>(y0), static_cast<short>(x),
-                           static_cast<short>(y1), &first);
+            vrectSetPoints(short16(x), short16(y0), short16(x), short16(y1), &first);
             b.add(first);
         }
         if (lines[i].empty())

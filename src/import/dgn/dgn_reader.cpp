@@ -252,7 +252,7 @@ void Reader::read_design_header() {
     origin_x_ = d_double(at(1240));
     origin_y_ = d_double(at(1248));
     if (o_.debug) {
-        // The absolute value of the smallest word is one beyond the integers.
+        // The units' magnitudes, up to 2^31 (of the most negative stored value), are whole.
         std::printf("uor element\n mu %.0f \n su %.0f \n", subunits, resolution);
         std::printf(" mu_name %.2s \n su_name %.2s \n", reinterpret_cast<const char *>(at(1120)),
                     reinterpret_cast<const char *>(at(1122)));

@@ -151,7 +151,7 @@ int read_cps1_grid(FILE *in, int number, SavedGrid *g) {
         int64_t skip = 0;
         bool beyond = false;
         const int64_t n = rows, m = columns;
-        switch (type < 0 ? -type : type) {
+        switch (type < 0 ? -int64_t{type} : type) {
         case 0:
             return kSavefileNextFree;
         case 1: // one record of rows reals for each column

@@ -124,6 +124,10 @@ bool read_dem_header(DemStream &in, DemHeader *h) {
     if (columns.empty())
         return false;
     h->columns = static_cast<int32_t>(std::strtol(columns.c_str(), nullptr, 10));
+    // Posts lie a positive distance apart across and along the profiles: a profile's first
+    // line counts from the south edge by the spacing.
+    if (!(h->resolution[0] > 0 && h->resolution[1] > 0))
+        return false;
 
     const double *k = h->corners;
     h->east = std::max(k[4], k[6]);

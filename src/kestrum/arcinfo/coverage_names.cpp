@@ -7,6 +7,7 @@
 #include "kestrum/platform/paths.h"
 #include "kestrum/util/strings.h"
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -53,6 +54,15 @@ extern "C" {
 int arcinfo_pack_fspec(char **out, const char *workspace, const char *cover, const char *third) {
     if (!out)
         return 0;
+    // Unpacking expands the workspace's environment variables: a workspace whose own name
+    // holds a "$" before a name would be read back as another folder.
+    for (const char *p = workspace; p && *p; ++p)
+        if (p[0] == '$' && (std::isalnum(static_cast<unsigned char>(p[1])) || p[1] == '_')) {
+            const std::string text =
+                std::string("ARC/INFO workspace name holds a variable reference: '") +
+                std::string(workspace).substr(0, 80) + "'";
+            return kss_error::internal_error(text.c_str());
+        }
     std::string s = std::string("dir=") + (workspace ? workspace : "") + "|" +
                     (cover ? cover : "") + "|" + (third ? third : "");
     *out = strsave(s.c_str());

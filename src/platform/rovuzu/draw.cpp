@@ -565,9 +565,18 @@ void vdrawClosePath() {
 }
 
 void vdrawGetPoint(short *x, short *y) {
-    Frame &f = frame();
-    *x = short(f.curX);
-    *y = short(f.curY);
+    const Frame &f = frame();
+    const auto kit = [](double v) {
+        return short(std::isfinite(v) ? std::fmax(-32768.0, std::fmin(32767.0, v)) : 0);
+    };
+    *x = kit(f.curX);
+    *y = kit(f.curY);
+}
+
+void vdrawFGetPoint(double *x, double *y) {
+    const Frame &f = frame();
+    *x = f.curX;
+    *y = f.curY;
 }
 
 void vdrawStroke() {

@@ -24,6 +24,15 @@ TEST(Fspec, PackAndUnpack) {
     char *s = nullptr;
     EXPECT_EQ(arcinfo_pack_fspec(&s, "/data/ws", "roads", "2"), 0);
     EXPECT_EQ(take(s), "dir=/data/ws|roads|2");
+    // A workspace whose name reads as a variable reference would unpack as another folder: the
+    // spec is refused. A "$" before no name stays as written when unpacked.
+    s = nullptr;
+    EXPECT_EQ(arcinfo_pack_fspec(&s, "/data/$ws", "roads", ""), 12);
+    EXPECT_EQ(s, nullptr);
+    EXPECT_STREQ(KSS_error_text(), "Internal error: \"ARC/INFO workspace name holds a variable "
+                                   "reference: '/data/$ws'\"");
+    EXPECT_EQ(arcinfo_pack_fspec(&s, "/data/$/w$", "roads", ""), 0);
+    EXPECT_EQ(take(s), "dir=/data/$/w$|roads|");
     char *ws = nullptr, *cover = nullptr, *third = nullptr;
     ASSERT_EQ(arcinfo_unpack_fspec(("DIR=" + wsd + "|roads|2").c_str(), &ws, &cover, &third), 0);
     EXPECT_EQ(take(ws), wsd);

@@ -140,6 +140,26 @@ TEST(TransformEdit, PercentageLimitsFromClipPoints) {
     EXPECT_DOUBLE_EQ(high, 254 / 255.0);
     ASSERT_EQ(autoclip_trans(t, 10), 0);
     expect_points(t, {{0, 0}, {1 / 255.0, 0}, {254 / 255.0, 1}, {1, 1}});
+    // Clip points that would meet or cross (the cells kept lie in a bin or two, or more than
+    // half are clipped off each end) both lie between them: the clipped curve is a step there.
+    struct Crossing {
+        std::vector<std::pair<int, int>> bins;
+        double percentage;
+        double at;
+    };
+    for (const Crossing &c : {Crossing{{{118, 100}}, 10, 118 / 255.0},
+                              Crossing{{{0, 10}, {100, 80}, {255, 10}}, 60, 100 / 255.0},
+                              Crossing{{{40, 50}, {41, 50}}, 50, 40.5 / 255.0}}) {
+        TransformPtr one(linear_transform({{0, 0}, {1, 1}}, 0, 255, 0, 255));
+        give_histogram(one, c.bins);
+        ASSERT_EQ(calc_clip_points(one, c.percentage, &low, &high), 0);
+        EXPECT_DOUBLE_EQ(low, c.at) << c.percentage;
+        EXPECT_DOUBLE_EQ(high, c.at) << c.percentage;
+        ASSERT_EQ(autoclip_trans(one, c.percentage), 0);
+        expect_points(one, {{0, 0}, {c.at, 0}, {c.at, 1}, {1, 1}});
+        ASSERT_EQ(trans_set_limits_percent(one, nullptr, 100 - c.percentage), 0);
+        EXPECT_LT(one->MinimumInputValue, one->MaximumInputValue) << c.percentage;
+    }
 }
 
 TEST(TransformEdit, Errors) {

@@ -50,6 +50,15 @@ TEST(Drawing, ShapesLandAtTheirYUpCoordinates) {
         vdrawGetPoint(&x, &y);
         EXPECT_EQ(x, 30);
         EXPECT_EQ(y, 15);
+        // A current point beyond kit coordinates is held within them, and exact in full.
+        vdrawFMoveTo(76343.75, -40000.5);
+        vdrawGetPoint(&x, &y);
+        EXPECT_EQ(x, 32767);
+        EXPECT_EQ(y, -32768);
+        double fx, fy;
+        vdrawFGetPoint(&fx, &fy);
+        EXPECT_EQ(fx, 76343.75);
+        EXPECT_EQ(fy, -40000.5);
         vdrawEnd();
         int rows = 0;
         for (int yy = 10; yy < 20; ++yy)

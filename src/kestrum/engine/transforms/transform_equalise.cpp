@@ -120,6 +120,10 @@ int calc_clip_points(const Transform *t, double percentage, double *low_x, doubl
     while (k > 0 && sum < n)
         sum += h.Bins[--k];
     *high_x = (k - 1) / 255.0;
+    // When the cells kept lie in a bin or two, or more than half are clipped off each end, the
+    // points would meet or cross: both lie halfway between.
+    if (*low_x > *high_x)
+        *low_x = *high_x = (*low_x + *high_x) / 2;
     return 0;
 }
 

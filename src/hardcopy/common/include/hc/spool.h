@@ -36,6 +36,7 @@ class SpoolFile {
   private:
     const Io &io_;
     int fd_ = -1;
+    bool sized_ = false;
     std::string path_;
 };
 

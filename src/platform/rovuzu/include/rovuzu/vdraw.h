@@ -71,7 +71,9 @@ void vdrawFMoveTo(double x, double y);
 void vdrawFLineTo(double x, double y);
 void vdrawFCurveTo(double x1, double y1, double x2, double y2, double x3, double y3);
 void vdrawClosePath();
+// The current point; in kit coordinates it is held within their range.
 void vdrawGetPoint(short *x, short *y);
+void vdrawFGetPoint(double *x, double *y);
 void vdrawStroke();
 void vdrawFill();
 
