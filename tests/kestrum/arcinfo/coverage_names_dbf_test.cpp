@@ -25,7 +25,7 @@ TEST(Fspec, PackAndUnpack) {
     EXPECT_EQ(arcinfo_pack_fspec(&s, "/data/ws", "roads", "2"), 0);
     EXPECT_EQ(take(s), "dir=/data/ws|roads|2");
     // A workspace whose name reads as a variable reference would unpack as another folder: the
-    // spec is refused. A "$" before no name stays as written when unpacked.
+    // packed name is refused. A "$" before no name stays as written when unpacked.
     s = nullptr;
     EXPECT_EQ(arcinfo_pack_fspec(&s, "/data/$ws", "roads", ""), 12);
     EXPECT_EQ(s, nullptr);
