@@ -11,6 +11,7 @@
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/rasterinfo.h"
 #include "kestrum/records/transform.h"
+#include "kestrum/util/angles.h"
 #include "kestrum/util/convtype.h"
 
 #include <GL/gl.h>
@@ -465,15 +466,8 @@ int ksm3d_create_mri(KSM3d_progress_fn progress, KSM3d_done_fn done, void *data,
     m->draw_order = new unsigned[count > 0 ? count : 1]();
     const Dscoord tl = algorithm->TopLeftCorner, br = algorithm->AdjustedBottomRight;
     cp_coordspace_noalloc(&m->coordspace, &algorithm->coordspace);
-    m->rotation = m->coordspace.rotation * 180 / M_PI;
-    // An algorithm's rotation of many turns loses its whole turns at once: a value whose last
-    // digit is worth more than 360 never moves by 360 at a time.
-    if (!(std::fabs(m->rotation) <= 3600))
-        m->rotation = std::fmod(m->rotation, 360.0);
-    while (m->rotation >= 360)
-        m->rotation -= 360;
-    while (m->rotation < 0)
-        m->rotation += 360;
+    // An algorithm's rotation may be of many turns.
+    m->rotation = degrees_within_turn(m->coordspace.rotation * 180 / M_PI);
     if (!build_grid_header(m, algorithm, tl, br)) {
         if (auto report = reinterpret_cast<ErrorCallback>(ksm3d_callback(0)))
             report(3, KSS_error_text());

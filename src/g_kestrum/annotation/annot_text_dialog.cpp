@@ -10,6 +10,7 @@
 #include "notify.h"
 
 #include "kestrum/records/algorithm.h"
+#include "kestrum/util/angles.h"
 #include "kestrum/vector/vector_bounds.h"
 #include "kestrum/vector/vector_fonts.h"
 #include "kestrum/vector/vector_object.h"
@@ -428,14 +429,7 @@ std::string annot_text_size_text(double points) {
 double annot_text_normalised_angle(double degrees) {
     if (!std::isfinite(degrees))
         return 0;
-    // Whole turns at once for large values, then one at a time as the rule says.
-    if (std::fabs(degrees) > 3600)
-        degrees = std::fmod(degrees, 360.0);
-    while (degrees < 0)
-        degrees += 360;
-    while (degrees >= 360)
-        degrees -= 360;
-    return degrees;
+    return degrees_within_turn(degrees);
 }
 
 char *annot_text_join_lines(const TextLine *first) {

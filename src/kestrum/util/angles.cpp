@@ -85,4 +85,14 @@ void d_to_dmsstr_spec(char *buffer, size_t size, double x, int n) {
 void d_to_dmsstr(char *buffer, size_t size, double x) {
     d_to_dmsstr_spec(buffer, size, x, 9);
 }
+double degrees_within_turn(double degrees) {
+    if (!(std::fabs(degrees) <= 3600))
+        degrees = std::fmod(degrees, 360.0);
+    while (degrees < 0)
+        degrees += 360;
+    while (degrees >= 360)
+        degrees -= 360;
+    return degrees;
+}
+
 } // extern "C"

@@ -1,5 +1,6 @@
 #include "kestrum/util/angles.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -84,6 +85,24 @@ TEST(Angles, RoundTripWithinTheLastDecimal) {
         d_to_dmsstr(buf, sizeof buf, x);
         EXPECT_NEAR(dmsstr_to_d(buf), x, 1e-11) << buf;
     }
+}
+
+// Into [0, 360): a turn at a time for ordinary angles, whole turns at once for angles of many.
+TEST(Angles, DegreesWithinTurn) {
+    const struct {
+        double in, out;
+    } cases[] = {{0, 0},
+                 {370, 10},
+                 {-10, 350},
+                 {720, 0},
+                 {-3600, 0},
+                 {3610.5, 10.5},
+                 {1e20, std::fmod(1e20, 360.0)},
+                 {-1e20, std::fmod(-1e20, 360.0) + 360}};
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(degrees_within_turn(c.in), c.out) << c.in;
+    EXPECT_TRUE(std::isnan(degrees_within_turn(NAN)));
+    EXPECT_TRUE(std::isnan(degrees_within_turn(INFINITY)));
 }
 
 } // namespace

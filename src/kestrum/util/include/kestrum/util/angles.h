@@ -18,4 +18,9 @@ void d_to_dmsstr_spec(char *buffer, size_t size, double degrees, int decimals);
 // d_to_dmsstr_spec with 9 decimals.
 void d_to_dmsstr(char *buffer, size_t size, double degrees);
 
+// Degrees brought into [0, 360) one turn at a time; an angle of more than ten turns first loses
+// its whole turns at once, since a turn at a time would never move one whose last digit is worth
+// more than a turn. Not a number stays one.
+double degrees_within_turn(double degrees);
+
 } // extern "C"
