@@ -1239,6 +1239,23 @@ std::vector<Case> make_cases() {
          1e-3,
          -10,
          35},
+        // Spheres, southern origins and single standard parallels of the families above: the
+        // branches that the cases above leave out.
+        {"Lambert closed form, one parallel, sphere, southern",
+         "lamcon1",
+         {{"false_east", 1000},
+          {"scale_factor", 0.9999},
+          {"centre_merid", deg(150)},
+          {"centre_lat", deg(-35)}},
+         kSphere,
+         "+proj=lcc +lat_1=-35 +lat_0=-35 +lon_0=150 +k_0=0.9999 +x_0=1000",
+         120,
+         180,
+         -90,
+         0,
+         1e-3,
+         150,
+         -35},
         // GCTP.
         {"GCTP UTM zone 33",
          "usgs",

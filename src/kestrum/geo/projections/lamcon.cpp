@@ -18,6 +18,14 @@ constexpr int kMaxIterations = 100;
 
 LamconBlock templ;
 
+// t(lat) to the power n, from the pole at which the cone's radius vanishes: for a southern cone
+// (n < 0) as t(-lat) to the power -n, t(-lat) being 1/t(lat). Taken directly, t at the south
+// pole is the tangent of a rounded right angle, 1.6e16 rather than infinite, and its negative
+// power puts the pole millimetres from the apex.
+double t_power(double lat, double e, double n) {
+    return n >= 0 ? std::pow(lamcon_t(lat, e), n) : std::pow(lamcon_t(-lat, e), -n);
+}
+
 } // namespace
 
 extern "C" {
@@ -40,12 +48,11 @@ int gdt_lamcon_init_common(LamconBlock *b) {
     b->e2 = e * e;
     const double m1 = lamcon_m(b->first_paral, b->e2), m2 = lamcon_m(b->second_paral, b->e2);
     const double t1 = lamcon_t(b->first_paral, e), t2 = lamcon_t(b->second_paral, e);
-    const double t0 = lamcon_t(b->centre_lat, e);
     b->n = std::fabs(b->second_paral - b->first_paral) > kEqualParallels
                ? (std::log(m1) - std::log(m2)) / (std::log(t1) - std::log(t2))
                : std::sin(b->first_paral);
-    b->f = m1 / (b->n * std::pow(t1, b->n));
-    b->rho0 = b->radius * b->f * std::pow(t0, b->n);
+    b->f = m1 / (b->n * t_power(b->first_paral, e, b->n));
+    b->rho0 = b->radius * b->f * t_power(b->centre_lat, e, b->n);
     gdt_snyder_init_3_5(e, b->conformal);
     return GDT_PROJ_OK;
 }
@@ -67,7 +74,7 @@ int gdt_lamcon_forward(void *block, double lon, double lat, double *x, double *y
     const auto *b = static_cast<const LamconBlock *>(block);
     if (std::fabs(lat) > M_PI_2 + kPoleSlack)
         return GDT_PROJ_OUTSIDE;
-    const double rho = b->radius * b->f * std::pow(lamcon_t(lat, b->eccentricity), b->n);
+    const double rho = b->radius * b->f * t_power(lat, b->eccentricity, b->n);
     const double theta = b->n * (lon - b->centre_merid);
     const double k0 = b->scale_factor;
     return kestrum::geo::deliver(b->false_east + k0 * rho * std::sin(theta),
