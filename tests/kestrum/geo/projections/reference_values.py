@@ -5,7 +5,7 @@ formulae evaluated with mpmath to 40 digits. One line a point: case, longitude, 
 easting, northing. The cases and their parameters are those of the projection table of the tests
 (tests/support/projection_cases.cpp)."""
 
-from mpmath import asin, atan, cos, findroot, log, mp, mpf, pi, sin, sqrt, tan
+from mpmath import asin, atan, atan2, atanh, cos, findroot, log, mp, mpf, pi, sin, sqrt, tan
 
 mp.dps = 40
 D = pi / 180
@@ -151,6 +151,14 @@ def aeqd_guam(lon, lat):
     return 50000 + mpf(0), 50000 + c * cos_az
 
 
+def tmerc_sphere(lon, lat):
+    """The spherical transverse Mercator of the southern origin 30 S 147 E, scale 0.9996."""
+    dl, phi = (lon - 147) * D, lat * D
+    k = mpf("0.9996") * SPHERE
+    return (500000 + k * atanh(cos(phi) * sin(dl)),
+            10000000 + k * (atan2(tan(phi), cos(dl)) + 30 * D))
+
+
 GUAM_LON = "144.7487507055556"
 
 CASES = [
@@ -176,6 +184,8 @@ CASES = [
      [("30.00008", "0"), ("29.999999", "0.000002")]),
     ("azimuthal equidistant, oblique ellipsoid, Guam", aeqd_guam,
      [(GUAM_LON, "13.2"), (GUAM_LON, "13.18"), (GUAM_LON, "13.5")]),
+    ("transverse Mercator, sphere, southern origin", tmerc_sphere,
+     [("120.333333333", "-0.000001"), ("170", "0"), ("130", "0.00005"), ("147.1", "-0.0000001")]),
 ]
 
 for name, project, points in CASES:
