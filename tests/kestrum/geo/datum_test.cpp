@@ -6,13 +6,18 @@
 
 #include "kestrum/geo/coordsys.h"
 #include "kestrum/geo/datum.h"
+#include "kestrum/geo/tables.h"
 #include "kestrum/geo/transform.h"
 #include "kestrum/platform/threads.h"
 
 #include <gtest/gtest.h>
+#include <proj.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -249,6 +254,161 @@ TEST(DatumTest, BursaWolfChangesMatchProj) {
         gdt_delete_coord_sys(&src);
         gdt_delete_coord_sys(&tgt);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The change between two geodetic systems (degrees) of the library at a point: longitude and
+// latitude out.
+bool transform_point(int source, int target, double lon, double lat, double *lon_out,
+                     double *lat_out) {
+    double x = lon, y = lat, z = 0, zo = 0;
+    if (gdt_set_source(&source) != 0 || gdt_set_target(&target) != 0)
+        return false;
+    return gdt_transform(&x, &y, &z, lon_out, lat_out, &zo) == 0;
+}
+
+// The distance on the ground between two points (degrees), on a sphere of the Earth's size.
+double ground(double lon1, double lat1, double lon2, double lat2) {
+    return 6378137.0 * std::hypot((lat1 - lat2) * deg,
+                                  std::remainder(lon1 - lon2, 360.0) * deg * std::cos(lat1 * deg));
+}
+
+struct EpsgChange {
+    std::string key, source, target;
+    PJ *op = nullptr; // longitude first, degrees
+    double west = 0, south = 0, east = 0, north = 0;
+};
+
+// The shipped datum changes with the EPSG transformation that each row names, as PROJ's
+// library has it, and its area of use.
+std::vector<EpsgChange> epsg_changes(PJ_CONTEXT *ctx) {
+    std::vector<EpsgChange> changes;
+    char key[GDB_LINE_SIZE];
+    std::vector<std::string> keys;
+    EXPECT_EQ(gdb_set_table("datumcha"), 0);
+    while (gdb_next_name_key(key) == 0)
+        keys.emplace_back(key);
+    for (const std::string &k : keys) {
+        char source[GDB_LINE_SIZE] = "";
+        EXPECT_EQ(gdb_set_table("datumcha"), 0);
+        EXPECT_EQ(gdb_set_name_key(k.c_str()), 0);
+        EXPECT_EQ(gdb_load("source", "s", source), 0) << k;
+        int code = 0;
+        EXPECT_EQ(std::sscanf(source, "EPSG:%d", &code), 1) << k << ": " << source;
+        PJ *op = proj_create(
+            ctx, ("urn:ogc:def:coordinateOperation:EPSG::" + std::to_string(code)).c_str());
+        EXPECT_NE(op, nullptr) << "PROJ does not know EPSG:" << code;
+        if (!op)
+            continue;
+        EpsgChange c;
+        c.key = k;
+        c.source = k.substr(0, k.find('>'));
+        c.target = k.substr(k.find('>') + 1);
+        EXPECT_TRUE(proj_get_area_of_use(ctx, op, &c.west, &c.south, &c.east, &c.north, nullptr))
+            << k;
+        if (c.east < c.west) // across the antimeridian
+            c.east += 360;
+        c.op = proj_normalize_for_visualization(ctx, op);
+        proj_destroy(op);
+        EXPECT_NE(c.op, nullptr) << k;
+        if (c.op)
+            changes.push_back(c);
+    }
+    return changes;
+}
+
+// Points over an area of use: a grid of 7 by 7 to its edges.
+std::vector<std::array<double, 2>> over(const EpsgChange &c) {
+    std::vector<std::array<double, 2>> pts;
+    for (int i = 0; i <= 6; ++i)
+        for (int j = 0; j <= 6; ++j)
+            pts.push_back(
+                {c.west + (c.east - c.west) * j / 6, c.south + (c.north - c.south) * i / 6});
+    return pts;
+}
+
+// Every shipped datum change against the EPSG transformation its row names, carried out by
+// PROJ's library over the transformation's area of use: the row as written, its reverse, and
+// the changes between two datums that only have rows to WGS84.
+TEST(DatumTest, ShippedChangesAreTheirEpsgTransformations) {
+    kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
+    const int init = gdt_crelock_coord_sys("WGS84", "GEODETIC", "degrees");
+    ASSERT_GT(init, 0);
+    PJ_CONTEXT *ctx = proj_context_create();
+    const std::vector<EpsgChange> changes = epsg_changes(ctx);
+    ASSERT_GE(changes.size(), 10u);
+    std::map<std::string, int> systems;
+    auto geodetic = [&](const std::string &datum) {
+        int &id = systems[datum];
+        if (id == 0)
+            id = gdt_crelock_coord_sys(datum.c_str(), "GEODETIC", "degrees");
+        EXPECT_GT(id, 0) << datum;
+        return id;
+    };
+    for (const EpsgChange &c : changes) {
+        SCOPED_TRACE(c.key);
+        const int s = geodetic(c.source), t = geodetic(c.target);
+        double forward = 0, reverse = 0;
+        for (const auto &p : over(c)) {
+            const PJ_COORD in = proj_coord(p[0], p[1], 0, 0);
+            const PJ_COORD want = proj_trans(c.op, PJ_FWD, in);
+            double lon = NAN, lat = NAN;
+            ASSERT_TRUE(transform_point(s, t, p[0], p[1], &lon, &lat));
+            forward = std::fmax(forward, ground(lon, lat, want.lp.lam, want.lp.phi));
+            // Back from the target datum: our reverse against PROJ's inverse.
+            const PJ_COORD back = proj_trans(c.op, PJ_INV, in);
+            ASSERT_TRUE(transform_point(t, s, p[0], p[1], &lon, &lat));
+            reverse = std::fmax(reverse, ground(lon, lat, back.lp.lam, back.lp.phi));
+        }
+        std::printf("%s: largest difference from PROJ %.2e m, reversed %.2e m\n", c.key.c_str(),
+                    forward, reverse);
+        EXPECT_LT(forward, 1e-3);
+        // The reverse negates the parameters and inverts the scale: exact to the first order,
+        // its second-order terms (a rotation times the translation) reach 8 mm for DHDN's
+        // rotation of 2.5 seconds and translation of 600 m.
+        EXPECT_LT(reverse, 1e-2);
+    }
+    // Between two datums with rows to WGS84 only: the two rows combined, against PROJ's first
+    // transformation followed by the inverse of the second, over the first's area.
+    std::map<std::string, const EpsgChange *> to_wgs84;
+    for (const EpsgChange &c : changes)
+        if (c.target == "WGS84")
+            to_wgs84[c.source] = &c;
+    double combined = 0;
+    for (const auto &[sname, sc] : to_wgs84)
+        for (const auto &[tname, tc] : to_wgs84) {
+            if (sname == tname)
+                continue;
+            bool has_row = false;
+            for (const EpsgChange &c : changes)
+                has_row |= (c.source == sname && c.target == tname) ||
+                           (c.source == tname && c.target == sname);
+            if (has_row)
+                continue;
+            SCOPED_TRACE(sname + " > " + tname);
+            const int s = geodetic(sname), t = geodetic(tname);
+            for (const auto &p : over(*sc)) {
+                const PJ_COORD w = proj_trans(sc->op, PJ_FWD, proj_coord(p[0], p[1], 0, 0));
+                const PJ_COORD want = proj_trans(tc->op, PJ_INV, w);
+                double lon = NAN, lat = NAN;
+                ASSERT_TRUE(transform_point(s, t, p[0], p[1], &lon, &lat));
+                combined = std::fmax(combined, ground(lon, lat, want.lp.lam, want.lp.phi));
+            }
+        }
+    // The two rows are combined by adding their parameters, again exact to the first order:
+    // 3 cm between Tokyo and OSGB36.
+    std::printf("changes through WGS84: largest difference from PROJ %.2e m\n", combined);
+    EXPECT_LT(combined, 4e-2);
+    for (auto &[name, id] : systems)
+        gdt_delete_coord_sys(&id);
+    for (const EpsgChange &c : changes)
+        proj_destroy(c.op);
+    proj_context_destroy(ctx);
+    int id = init;
+    gdt_delete_coord_sys(&id);
 }
 
 } // namespace
