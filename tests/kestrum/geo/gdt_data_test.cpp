@@ -1,5 +1,6 @@
-// The geodetic tables the installation ships: every row is complete and usable, and the
-// ellipsoids agree with PROJ's own ellipsoid list through geocentric coordinates.
+// The geodetic tables the installation ships: every row is complete and usable, the ellipsoids
+// agree with PROJ's own ellipsoid list through geocentric coordinates, and every named system
+// that PROJ knows gives PROJ's grid over the system's area of use.
 
 #include "proj_tools.h"
 
@@ -10,8 +11,11 @@
 #include "kestrum/platform/threads.h"
 
 #include <gtest/gtest.h>
+#include <proj.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -191,133 +195,163 @@ TEST_F(GdtData, GeodeticAndGeocentricAgreeWithProj) {
 
 namespace {
 
-// The grid coordinates the library gives for points (degrees) on a datum's named projection,
-// against those wanted.
-void expect_grid(const char *datum, const char *projection,
-                 const std::vector<kestrum_test::Point3> &points,
-                 const std::vector<kestrum_test::Point3> &want, double tolerance) {
-    ASSERT_EQ(want.size(), points.size());
-    int geo = gdt_crelock_coord_sys(datum, "GEODETIC", "degrees");
-    int grid = gdt_crelock_coord_sys(datum, projection, "metres");
-    ASSERT_GT(geo, 0);
-    ASSERT_GT(grid, 0) << (messages.empty() ? "" : messages.back());
-    ASSERT_EQ(gdt_set_source(&geo), 0);
-    ASSERT_EQ(gdt_set_target(&grid), 0);
-    for (size_t i = 0; i < points.size(); ++i) {
-        double x = points[i][0], y = points[i][1], z = 0, ox, oy, oz;
-        ASSERT_EQ(gdt_transform(&x, &y, &z, &ox, &oy, &oz), 0) << i;
-        EXPECT_NEAR(ox, want[i][0], tolerance) << i;
-        EXPECT_NEAR(oy, want[i][1], tolerance) << i;
+// A named system of the tables beside the same system in PROJ: its datum and projection, PROJ's
+// definition (an EPSG or ESRI code, or a PROJ string on the ellipsoid of the datum), and the
+// area of its points (PROJ's area of use of the code unless given).
+struct NamedSystem {
+    const char *datum, *projection, *proj;
+    double tolerance = 1e-3;                         // metres, on the grid and on the ground
+    const char *bound = nullptr;                     // why the tolerance is above 1 mm
+    double west = 0, south = 0, east = 0, north = 0; // degrees; all 0: PROJ's area of use
+    double beyond = 0; // degrees past the area's western and eastern edges also compared
+};
+
+const char *const kSeries = "the transverse Mercator series";
+const char *const kSeriesBeyond = "the transverse Mercator series, a degree past the zone's edge";
+
+const NamedSystem kNamedSystems[] = {
+    {"GDA94", "ALBERS_AUS", "EPSG:3577"},
+    {"NAD83", "ALBERS_CONUS", "EPSG:5070"},
+    {"GDA94", "LCC_AUS", "EPSG:3112"},
+    {"ETRS89", "LCC_EUROPE", "EPSG:3034"},
+    {"WGS84", "LCC_JAMAICA", "EPSG:3448"},
+    {"WGS84", "LAMBERT_JAMAICA", "EPSG:3448"},
+    {"GDA94", "LAMBERT_AUS", "EPSG:3112", 150,
+     "the series Lambert's radius series, 17 degrees from its central parallel", 112, -44, 154,
+     -10},
+    {"ETRS89", "LAEA_EUROPE", "EPSG:3035"},
+    {"WGS84", "LAEA_CANADA", "EPSG:3573"},
+    {"DHDN", "SOLDNER_BERLIN", "EPSG:3068"},
+    {"NAD83", "ALASKA_1", "EPSG:26931"},
+    {"NAD83", "MICHIGAN_OM", "EPSG:3078"},
+    {"USINT24", "LABORDE", "EPSG:8441", 2e-2, "PROJ's Laborde grid at the edges of Madagascar"},
+    {"WGS84", "ANTARCTICPS", "EPSG:3031"},
+    {"WGS84", "NSIDCNORTHPS", "EPSG:3413"},
+    {"WGS84", "UPSNORTH", "EPSG:32661"},
+    {"GDA94", "BRAZILPOLY", "EPSG:5880"},
+    {"NZGD49", "NZMG", "EPSG:27200"},
+    {"CH1903", "SWISSLV03", "EPSG:21781", 0.1, "the grid's published series"},
+    {"AMERSFOORT", "RDNEW", "EPSG:28992", 0.25, "the grid's published series"},
+    {"OSGB36", "BNG", "EPSG:27700", 0.2, kSeries},
+    {"WGS84", "STMLO29", "EPSG:2053", 1e-3, kSeries},
+    {"AGD66", "TMAMG49", "EPSG:20249", 1e-3, kSeries},
+    {"AGD66", "TMAMG55", "EPSG:20255", 1e-3, kSeries},
+    {"AGD66", "TMAMG56", "EPSG:20256", 1e-3, kSeries},
+    // The zones at the antimeridian, and a degree past each edge of their areas.
+    {"WGS84", "NUTM1", "EPSG:32601", 3e-3, kSeriesBeyond, 0, 0, 0, 0, 1},
+    {"WGS84", "SUTM1", "EPSG:32701", 3e-3, kSeriesBeyond, 0, 0, 0, 0, 1},
+    {"WGS84", "NUTM60", "EPSG:32660", 3e-3, kSeriesBeyond, 0, 0, 0, 0, 1},
+    {"WGS84", "SUTM60", "EPSG:32760", 3e-3, kSeriesBeyond, 0, 0, 0, 0, 1},
+    {"WGS84", "NUTM32", "EPSG:32632", 1e-3, kSeries},
+    {"WGS84", "SUTM56", "EPSG:32756", 1e-3, kSeries},
+    {"WGS84", "MERCATOR", "EPSG:3395"},
+    {"WGS84", "MILLER", "+proj=mill +R=6378137", 1e-3, nullptr, -180, -90, 180, 90},
+    {"WGS84", "PLATECARREE", "+proj=eqc +R=6378137", 1e-3, nullptr, -180, -90, 180, 90},
+    {"WGS84", "MOLLWEIDE", "ESRI:54009", 1e-3, nullptr, -180, -89.9, 180, 89.9},
+    {"WGS84", "SINUSOIDAL", "ESRI:54008", 3e-3, "the footpoint series", -180, -90, 180, 90},
+    {"WGS84", "ROBINSON", "ESRI:54030", 3000, "Robinson's table: Stirling's interpolation here",
+     -180, -90, 180, 90},
+    // ESRI:54029, which the row names as its source, is drawn on the authalic sphere; the row
+    // takes the datum's semi-major axis as the sphere's radius, as all spherical projections
+    // here do (0.11 % larger: 22 km at the edge of the map).
+    {"WGS84", "VANDERGRINTEN", "+proj=vandg +R=6378137", 1e-3, nullptr, -180, -80, 180, 80},
+    // PROJ rounds the eccentricity of Clarke 1866 for these systems: a centimetre.
+    {"NAD27", "GS50", "+proj=gs50 +ellps=clrk66", 0.01, "PROJ's rounded eccentricity", -165, 18,
+     -65, 72},
+    {"NAD27", "ALASKA", "+proj=alsk +ellps=clrk66", 0.01, "PROJ's rounded eccentricity", -172, 51,
+     -128, 72},
+};
+
+// PROJ's conversion of a system from its geographic system (longitude and latitude in degrees
+// to easting and northing), and its area of use.
+struct ProjGrid {
+    PJ *op = nullptr;
+    double west = 0, south = 0, east = 0, north = 0;
+};
+
+ProjGrid proj_grid(PJ_CONTEXT *ctx, const NamedSystem &s) {
+    ProjGrid g;
+    const std::string text = s.proj;
+    const bool code = text.rfind("+proj=", 0) != 0;
+    PJ *crs = proj_create(ctx, code ? s.proj : (text + " +type=crs").c_str());
+    if (!crs)
+        return g;
+    PJ *geographic = proj_crs_get_geodetic_crs(ctx, crs);
+    PJ *op = geographic ? proj_create_crs_to_crs_from_pj(ctx, geographic, crs, nullptr, nullptr)
+                        : nullptr;
+    if (op) {
+        g.op = proj_normalize_for_visualization(ctx, op);
+        proj_destroy(op);
     }
-    gdt_delete_coord_sys(&geo);
-    gdt_delete_coord_sys(&grid);
+    if (s.west != 0 || s.east != 0) {
+        g.west = s.west, g.south = s.south, g.east = s.east, g.north = s.north;
+    } else if (!proj_get_area_of_use(ctx, crs, &g.west, &g.south, &g.east, &g.north, nullptr)) {
+        proj_destroy(g.op);
+        g.op = nullptr;
+    }
+    if (g.east < g.west)
+        g.east += 360;
+    proj_destroy(geographic);
+    proj_destroy(crs);
+    return g;
 }
 
-// Named grids of the projection tables against the same grids written out for PROJ.
-TEST_F(GdtData, NamedGridsAgreeWithProj) {
-    struct Grid {
-        const char *datum, *projection, *ellps, *proj;
-        double lon0, lat0;       // centre of the test points, degrees
-        double tolerance = 1e-3; // metres
-    } grids[] = {
-        {"OSGB36", "BNG", "airy",
-         "+proj=tmerc +lat_0=49 +lon_0=-2 +k=0.9996012717 +x_0=400000 +y_0=-100000", -2, 53},
-        {"AGD66", "TMAMG55", "aust_SA", "+proj=utm +zone=55 +south", 147, -33},
-        {"WGS84", "NUTM32", "WGS84", "+proj=utm +zone=32", 9, 48},
-        {"WGS84", "SUTM56", "WGS84", "+proj=utm +zone=56 +south", 153, -27},
-        {"WGS84", "STMLO29", "WGS84", "+proj=tmerc +lon_0=29 +k=1 +x_0=0 +y_0=0 +axis=wsu", 29,
-         -26},
-        {"WGS84", "MERCATOR", "WGS84", "+proj=merc", 20, 40},
-        {"WGS84", "MILLER", "WGS84", "+proj=mill +R=6378137", 20, 40},
-        {"WGS84", "PLATECARREE", "WGS84", "+proj=eqc +R=6378137", 20, 40},
-        {"WGS84", "MOLLWEIDE", "WGS84", "+proj=moll +R=6378137", 20, 40},
-        {"WGS84", "SINUSOIDAL", "WGS84", "+proj=sinu", 20, 40},
-        {"WGS84", "ROBINSON", "WGS84", "+proj=robin +R=6378137", 20, 40, 500},
-        {"WGS84", "VANDERGRINTEN", "WGS84", "+proj=vandg +R=6378137", 20, 40},
-        // PROJ rounds the eccentricity of Clarke 1866 for these systems: a centimetre.
-        {"NAD27", "GS50", "clrk66", "+proj=gs50", -100, 40, 0.01},
-        {"NAD27", "ALASKA", "clrk66", "+proj=alsk", -150, 62, 0.01},
-    };
-    for (const Grid &g : grids) {
-        SCOPED_TRACE(g.projection);
-        std::vector<kestrum_test::Point3> points;
-        for (double dlat = -2; dlat <= 2; dlat += 1)
-            for (double dlon = -2.5; dlon <= 2.5; dlon += 1.25)
-                points.push_back({g.lon0 + dlon, g.lat0 + dlat, 0});
-        auto want =
-            kestrum_test::run_proj_tool("cs2cs",
-                                        std::string("-f %.6f +proj=longlat +ellps=") + g.ellps +
-                                            " +to " + g.proj + " +ellps=" + g.ellps,
-                                        points);
-        expect_grid(g.datum, g.projection, points, want, g.tolerance);
+// Every named system of the tables that PROJ knows, over its area of use: our grid coordinates
+// of a point against PROJ's, our geographic point of PROJ's grid coordinates against the point,
+// each through the library's transformations between the datum's geographic system in degrees
+// and the named system in metres.
+TEST_F(GdtData, NamedSystemsAgreeWithProjOverTheirAreas) {
+    PJ_CONTEXT *ctx = proj_context_create();
+    for (const NamedSystem &s : kNamedSystems) {
+        SCOPED_TRACE(testing::Message() << s.projection << " as " << s.proj);
+        const ProjGrid g = proj_grid(ctx, s);
+        ASSERT_NE(g.op, nullptr) << "PROJ does not know " << s.proj;
+        const int geo = gdt_crelock_coord_sys(s.datum, "GEODETIC", "degrees");
+        const int grid = gdt_crelock_coord_sys(s.datum, s.projection, "metres");
+        ASSERT_GT(geo, 0);
+        ASSERT_GT(grid, 0) << (messages.empty() ? "" : messages.back());
+        std::vector<std::array<double, 2>> points;
+        const int n = 8;
+        const double west = g.west - s.beyond, east = g.east + s.beyond;
+        for (int i = 0; i <= n; ++i)
+            for (int j = 0; j <= n; ++j)
+                points.push_back({std::remainder(west + (east - west) * j / n, 360.0),
+                                  g.south + (g.north - g.south) * i / n});
+        double forward = 0, backward = 0;
+        std::array<double, 2> at_forward{}, at_backward{};
+        for (const auto &p : points) {
+            const PJ_COORD want = proj_trans(g.op, PJ_FWD, proj_coord(p[0], p[1], 0, 0));
+            ASSERT_TRUE(std::isfinite(want.xy.x) && std::isfinite(want.xy.y))
+                << "PROJ refuses " << p[0] << " " << p[1];
+            double x = p[0], y = p[1], z = 0, ox = NAN, oy = NAN, oz = NAN;
+            ASSERT_EQ(kestrum::geo::transform_between(geo, grid, x, y, z, &ox, &oy, &oz), 0)
+                << p[0] << " " << p[1];
+            const double d = std::hypot(ox - want.xy.x, oy - want.xy.y);
+            if (!(d <= forward))
+                forward = d, at_forward = p;
+            double lon = NAN, lat = NAN;
+            ASSERT_EQ(kestrum::geo::transform_between(grid, geo, want.xy.x, want.xy.y, 0, &lon,
+                                                      &lat, &oz),
+                      0)
+                << "back from " << want.xy.x << " " << want.xy.y;
+            const double b = 6378137.0 * M_PI / 180 *
+                             std::hypot(lat - p[1], std::remainder(lon - p[0], 360.0) *
+                                                        std::cos(p[1] * M_PI / 180));
+            if (!(b <= backward))
+                backward = b, at_backward = p;
+        }
+        std::printf("%s: largest difference from PROJ %.2e m on the grid, %.2e m back\n",
+                    s.projection, forward, backward);
+        EXPECT_LE(forward, s.tolerance)
+            << "on the grid at " << at_forward[0] << " " << at_forward[1];
+        EXPECT_LE(backward, s.tolerance)
+            << "back from PROJ's grid point of " << at_backward[0] << " " << at_backward[1];
+        int a = geo, b = grid;
+        gdt_delete_coord_sys(&a);
+        gdt_delete_coord_sys(&b);
+        proj_destroy(g.op);
     }
-}
-
-} // namespace
-
-namespace {
-
-// PROJ's definition of an EPSG system as a PROJ string, and the geographic system on the same
-// ellipsoid; empty when projinfo cannot give it.
-std::pair<std::string, std::string> proj_definition(int epsg) {
-    int status = -1;
-    const std::string text = kestrum_test::command_output(
-        "projinfo -o PROJ -q EPSG:" + std::to_string(epsg) + " 2>/dev/null", status);
-    std::istringstream words(text);
-    std::string projected, ellipsoid;
-    for (std::string w; words >> w;) {
-        if (w.rfind("+towgs84=", 0) == 0 || w == "+type=crs")
-            continue;
-        projected += w + " ";
-        if (w.rfind("+ellps=", 0) == 0 || w.rfind("+datum=", 0) == 0)
-            ellipsoid += w + " ";
-    }
-    if (status != 0 || ellipsoid.empty())
-        return {};
-    return {projected, "+proj=longlat " + ellipsoid};
-}
-
-// The shipped rows that copy an EPSG system give that system's grid, as PROJ's own definition of
-// it does, near its centre.
-TEST_F(GdtData, ShippedRowsGiveTheirEpsgSystems) {
-    struct Row {
-        const char *datum, *projection;
-        int epsg;
-        double lon0, lat0, tolerance;
-    } rows[] = {
-        {"GDA94", "ALBERS_AUS", 3577, 134, -25, 1e-3},
-        {"NAD83", "ALBERS_CONUS", 5070, -95, 38, 1e-3},
-        {"GDA94", "LCC_AUS", 3112, 134, -25, 1e-3},
-        {"ETRS89", "LCC_EUROPE", 3034, 10, 50, 1e-3},
-        {"WGS84", "LCC_JAMAICA", 3448, -77.3, 18.1, 1e-3},
-        {"WGS84", "LAMBERT_JAMAICA", 3448, -77.3, 18.1, 1e-3},
-        {"GDA94", "LAMBERT_AUS", 3112, 134, -27, 1e-3},
-        {"ETRS89", "LAEA_EUROPE", 3035, 10, 50, 1e-3},
-        {"WGS84", "LAEA_CANADA", 3573, -100, 70, 1e-3},
-        {"DHDN", "SOLDNER_BERLIN", 3068, 13.5, 52.5, 1e-3},
-        {"NAD83", "ALASKA_1", 26931, -134, 57, 1e-3},
-        {"NAD83", "MICHIGAN_OM", 3078, -85, 44, 1e-3},
-        {"USINT24", "LABORDE", 8441, 46.5, -19, 1e-2},
-        {"WGS84", "ANTARCTICPS", 3031, 60, -75, 1e-3},
-        {"WGS84", "NSIDCNORTHPS", 3413, -45, 75, 1e-3},
-        {"WGS84", "UPSNORTH", 32661, 100, 86, 1e-3},
-        {"GDA94", "BRAZILPOLY", 5880, -50, -10, 1e-3},
-        {"NZGD49", "NZMG", 27200, 174, -41, 1e-3},
-        {"CH1903", "SWISSLV03", 21781, 8, 46.8, 1e-3},
-        // The series of the Netherlands grid are good to a quarter of a metre.
-        {"AMERSFOORT", "RDNEW", 28992, 5.4, 52.2, 0.25},
-    };
-    for (const Row &r : rows) {
-        SCOPED_TRACE(r.projection);
-        const auto [proj, geographic] = proj_definition(r.epsg);
-        ASSERT_FALSE(proj.empty()) << "projinfo (package proj-bin) gives no EPSG:" << r.epsg;
-        std::vector<kestrum_test::Point3> points;
-        for (double dlat = -2; dlat <= 2; dlat += 1)
-            for (double dlon = -2; dlon <= 2; dlon += 1)
-                points.push_back({r.lon0 + dlon, r.lat0 + dlat, 0});
-        const auto want = kestrum_test::cs2cs(geographic, proj, points);
-        expect_grid(r.datum, r.projection, points, want, r.tolerance);
-    }
+    proj_context_destroy(ctx);
 }
 
 } // namespace
