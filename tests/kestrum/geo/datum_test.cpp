@@ -260,14 +260,17 @@ TEST(DatumTest, BursaWolfChangesMatchProj) {
 
 namespace {
 
-// The change between two geodetic systems (degrees) of the library at a point: longitude and
-// latitude out.
+// The change between two geodetic systems (degrees) of the library at a point on the source
+// ellipsoid: longitude, latitude and height out.
 bool transform_point(int source, int target, double lon, double lat, double *lon_out,
-                     double *lat_out) {
+                     double *lat_out, double *height_out = nullptr) {
     double x = lon, y = lat, z = 0, zo = 0;
     if (gdt_set_source(&source) != 0 || gdt_set_target(&target) != 0)
         return false;
-    return gdt_transform(&x, &y, &z, lon_out, lat_out, &zo) == 0;
+    const bool done = gdt_transform(&x, &y, &z, lon_out, lat_out, &zo) == 0;
+    if (height_out)
+        *height_out = zo;
+    return done;
 }
 
 // The distance on the ground between two points (degrees), on a sphere of the Earth's size.
@@ -278,9 +281,25 @@ double ground(double lon1, double lat1, double lon2, double lat2) {
 
 struct EpsgChange {
     std::string key, source, target;
-    PJ *op = nullptr; // longitude first, degrees
+    PJ *op = nullptr;     // longitude first, degrees; the height kept as it is
+    PJ *with_h = nullptr; // latitude first, degrees; the height changed through the ellipsoids
     double west = 0, south = 0, east = 0, north = 0;
 };
+
+// An operation as PROJ carries it out without keeping the height aside: its pipeline without
+// the steps that push the height before the change and pop it after.
+PJ *with_height(PJ_CONTEXT *ctx, PJ *op) {
+    const char *text = proj_as_proj_string(ctx, op, PJ_PROJ_5, nullptr);
+    if (!text)
+        return nullptr;
+    std::string pipeline = text;
+    for (const std::string step : {" +step +proj=push +v_3", " +step +proj=pop +v_3"}) {
+        const size_t at = pipeline.find(step);
+        if (at != std::string::npos)
+            pipeline.erase(at, step.size());
+    }
+    return proj_create(ctx, pipeline.c_str());
+}
 
 // The shipped datum changes with the EPSG transformation that each row names, as PROJ's
 // library has it, and its area of use.
@@ -312,9 +331,11 @@ std::vector<EpsgChange> epsg_changes(PJ_CONTEXT *ctx) {
         if (c.east < c.west) // across the antimeridian
             c.east += 360;
         c.op = proj_normalize_for_visualization(ctx, op);
+        c.with_h = with_height(ctx, op);
         proj_destroy(op);
         EXPECT_NE(c.op, nullptr) << k;
-        if (c.op)
+        EXPECT_NE(c.with_h, nullptr) << k;
+        if (c.op && c.with_h)
             changes.push_back(c);
     }
     return changes;
@@ -351,21 +372,25 @@ TEST(DatumTest, ShippedChangesAreTheirEpsgTransformations) {
     for (const EpsgChange &c : changes) {
         SCOPED_TRACE(c.key);
         const int s = geodetic(c.source), t = geodetic(c.target);
-        double forward = 0, reverse = 0;
+        double forward = 0, reverse = 0, height = 0;
         for (const auto &p : over(c)) {
             const PJ_COORD in = proj_coord(p[0], p[1], 0, 0);
             const PJ_COORD want = proj_trans(c.op, PJ_FWD, in);
-            double lon = NAN, lat = NAN;
-            ASSERT_TRUE(transform_point(s, t, p[0], p[1], &lon, &lat));
+            double lon = NAN, lat = NAN, h = NAN;
+            ASSERT_TRUE(transform_point(s, t, p[0], p[1], &lon, &lat, &h));
             forward = std::fmax(forward, ground(lon, lat, want.lp.lam, want.lp.phi));
+            // The point on the source ellipsoid lies off the target's by the change's height.
+            const PJ_COORD want_h = proj_trans(c.with_h, PJ_FWD, proj_coord(p[1], p[0], 0, 0));
+            height = std::fmax(height, std::fabs(h - want_h.xyz.z));
             // Back from the target datum: our reverse against PROJ's inverse.
             const PJ_COORD back = proj_trans(c.op, PJ_INV, in);
             ASSERT_TRUE(transform_point(t, s, p[0], p[1], &lon, &lat));
             reverse = std::fmax(reverse, ground(lon, lat, back.lp.lam, back.lp.phi));
         }
-        std::printf("%s: largest difference from PROJ %.2e m, reversed %.2e m\n", c.key.c_str(),
-                    forward, reverse);
+        std::printf("%s: largest difference from PROJ %.2e m, in height %.2e m, reversed %.2e m\n",
+                    c.key.c_str(), forward, height, reverse);
         EXPECT_LT(forward, 1e-3);
+        EXPECT_LT(height, 1e-3);
         // The reverse negates the parameters and inverts the scale: exact to the first order,
         // its second-order terms (a rotation times the translation) reach 8 mm for DHDN's
         // rotation of 2.5 seconds and translation of 600 m.
@@ -404,8 +429,10 @@ TEST(DatumTest, ShippedChangesAreTheirEpsgTransformations) {
     EXPECT_LT(combined, 4e-2);
     for (auto &[name, id] : systems)
         gdt_delete_coord_sys(&id);
-    for (const EpsgChange &c : changes)
+    for (const EpsgChange &c : changes) {
         proj_destroy(c.op);
+        proj_destroy(c.with_h);
+    }
     proj_context_destroy(ctx);
     int id = init;
     gdt_delete_coord_sys(&id);
