@@ -219,6 +219,10 @@ const NamedSystem kNamedSystems[] = {
     {"GDA94", "LAMBERT_AUS", "EPSG:3112", 150,
      "the series Lambert's radius series, 17 degrees from its central parallel", 112, -44, 154,
      -10},
+    // The modifiable row as shipped: 30 and 60 degrees, and their central parallel on WGS 84.
+    {"WGS84", "MOD_LAMBERT2",
+     "+proj=lcc +lat_1=30 +lat_2=60 +lat_0=45.698225098641 +lon_0=0 +ellps=WGS84", 3,
+     "the series Lambert's radius series, 10 degrees from its central parallel", -10, 36, 10, 56},
     {"ETRS89", "LAEA_EUROPE", "EPSG:3035"},
     {"WGS84", "LAEA_CANADA", "EPSG:3573"},
     {"DHDN", "SOLDNER_BERLIN", "EPSG:3068"},
