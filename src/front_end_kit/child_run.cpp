@@ -189,8 +189,7 @@ bool ChildRun::program_ended() {
         append(text);
         error = true;
     } else if (r < 0 || status == KSM_STILL_ACTIVE) {
-        append(std::string(texts_.noun) + " finished, No information available on " + texts_.noun +
-               " status\n");
+        append(texts_.unknown_end);
         error = unknown_end_is_error();
     } else if (status == KSM_FORCED_KILL_STATUS || status == 15) {
         // A forced end, or the kill trap's end: never a success.
@@ -322,9 +321,8 @@ void ChildRun::serious_error() {
 void ChildRun::pipe_failed() {
     if (child_ <= 0)
         return;
-    const std::string text = std::string("Error detected from ") + texts_.lower_noun + " program\n";
-    append(text);
-    g_pop_warning(main_dialog(), "%s", text.c_str());
+    append(texts_.program_error);
+    g_pop_warning(main_dialog(), "%s", texts_.program_error);
     stop();
 }
 

@@ -12,7 +12,10 @@ namespace {
 
 class ImportRun : public front_end_kit::ChildRun {
   public:
-    ImportRun() : ChildRun(kLineRules, {"Import", "import", "go_importgui"}) {}
+    ImportRun()
+        : ChildRun(kLineRules, {"Import", "import", "go_importgui",
+                                "Import finished, No information available on Import status\n",
+                                "Error detected from import program\n"}) {}
 
   protected:
     vdialog *main_dialog() override { return front_end().main; }

@@ -11,8 +11,11 @@
 #include "ksmguig/printer_setup.h"
 
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -139,7 +142,14 @@ bool NativePrinter::start_page(int32_t across, int32_t down) {
         s.messages += "StartDoc failed\n";
         return false;
     }
-    s.worker = std::thread([&s] { s.work(); });
+    try {
+        s.worker = std::thread([&s] { s.work(); });
+    } catch (const std::system_error &error) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Could not create thread for band %d", 0);
+        s.messages += std::string(text) + "\n" + error.code().message() + "\n";
+        return false;
+    }
     return true;
 }
 

@@ -405,7 +405,9 @@ int run_pass(Engine &e, Pass pass) {
     if (rc != kOk)
         return rc;
     if (e.child_mode && is_eye(pass))
-        g_vcomm_printf("%sStrip Complete\n", eye_prefix(pass));
+        g_vcomm_printf("%s", pass == Pass::left_half || pass == Pass::left_full
+                                 ? "Left eye image: Strip Complete\n"
+                                 : "Right eye image: Strip Complete\n");
     if (e.native) {
         const bool ok = e.printer->end_page();
         const std::string m = e.printer->take_messages();

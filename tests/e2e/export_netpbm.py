@@ -70,6 +70,34 @@ def main():
     check(status == 1 and "An error has occured in exp_pnm" in err and not os.path.exists(out),
           "exp_gif on reals: status %d %r" % (status, err))
 
+    # A program of the chain missing from the installation's bin/linux: named, status 1, no
+    # output, no temporary left.
+    installed = os.environ["KESTRUM"]
+
+    def installation_without(missing):
+        home = os.path.join(work, "without_" + os.path.basename(missing))
+        for entry in os.listdir(installed):
+            if entry != "bin":
+                os.makedirs(home, exist_ok=True)
+                os.symlink(os.path.join(installed, entry), os.path.join(home, entry))
+        for directory in ("bin/linux", "bin/linux/ksm_pbmplus"):
+            os.makedirs(os.path.join(home, directory))
+            for entry in os.listdir(os.path.join(installed, directory)):
+                name = os.path.join(directory, entry)
+                if name != os.path.join("bin/linux", missing) and \
+                        name != "bin/linux/ksm_pbmplus":
+                    os.symlink(os.path.join(installed, name), os.path.join(home, name))
+        return dict(env, KESTRUM=home)
+    for number, (program, missing, said) in enumerate((
+            ("exp_gif", "exp_pnm", "Error starting exp_pnm: "),
+            ("exp_gif", "ksm_pbmplus/ppmtogif", "Error starting filter: "),
+            ("exp_gif", "he_writetofile", "Error starting ksm_writetofile: "),
+            ("hc_netpbm", "ksm_pbmplus/ppmquant", "Error starting ppmquant: "))):
+        out = os.path.join(work, "pic_%d_exp_gif.gif" % number)
+        status, _, err = run(program, [kss, out], work, env=installation_without(missing))
+        check(status == 1 and said in err and not os.path.exists(out),
+              "%s without %s: status %d %r" % (program, missing, status, err))
+
     left = [os.path.join(d, f) for d, _, files in os.walk(temporary) for f in files]
     check(left == [], "temporary files left: %s" % left)
     finish()

@@ -4,7 +4,8 @@
 # once; the information dialog shows the new unsaved vector file; opening again adds none and
 # the written algorithm only differs by that layer; a 3-D perspective view is refused and keeps
 # its algorithm; existing layers are taken as they stand
-# (an unnamed edit program drawn by ksmps_ksvec, an unknown drawing program as kind -1).
+# (an unnamed edit program drawn by ksmps_ksvec, an unknown drawing program as kind -1); the
+# process diagram's annotate button opens annotation on its layer, or says it is being edited.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkaopen.XXXXXX")
@@ -63,6 +64,7 @@ open(f"{w}/notes.ksv", "w").write(
 alg("ramp")
 alg("unnamed", link("Notes", "ksmps_ksvec"))
 alg("other", link("Other", "ksmps_other", "KSM_VEC"))
+alg("edited", link("Notes", "ksmps_ksvec", "ksm_vec"))
 PY
 
 after() { # the lines printed by the n-th step that starts with $1
@@ -153,4 +155,25 @@ STEPS
     has "$(after annot-layers)" "layer: 12 $description|$( [[ $name == unnamed ]] && echo ksmps_ksvec || echo ksmps_other)|$( [[ $name == unnamed ]] && echo - || echo KSM_VEC)|$work/notes.ksv current"
     ! grep -qF "notice: $warning" "$work/out.txt" || fail "$c: warning with a layer file"
 done
+# The process diagram's annotate button (the link row's third button) on a ksm_vec layer: the
+# layer becomes current and annotation opens on it; pressed again while it is being edited, the
+# warning and nothing more.
+run <<STEPS
+window-at 0 0 640 480
+open $work/edited.alg
+idle
+diagram
+diagram press 2
+idle
+annot-state
+annot-layers
+diagram press 2
+idle
+exit
+STEPS
+grep -q "^annot: kind 0 .* layer Notes .* current yes " <<<"$(after annot-state)" ||
+    fail "diagram annotate: $(after annot-state)"
+has "$(after annot-layers)" "layer: 12 Notes|ksmps_ksvec|ksm_vec|$work/notes.ksv current"
+[[ $(after "diagram press 2" 1 | grep -c '^notice') == 0 ]] || fail "first press: notice"
+has "$(after "diagram press 2" 2)" "notice: This layer is currently being edited by the map composition system."
 echo "PASS"

@@ -236,6 +236,11 @@ def as2482():
           and header_value(text, "CoordinateType") == "EN" and
           header_corners(os.path.join(work, "as_text.ksv")) == ((1, 76543.21), (12345.67, 1)),
           "imp_as2482: AMG zone and EN extents in\n%s" % text)
+    # Each text record's length as read, line end counted, and its first 70 characters.
+    first = fixtures.as2482_records()[0]
+    status, out, err = run("imp_as2482", ["-v", "-v", "-v", "as.txt", "as_loud.ksv"], work)
+    check(status == 0 and "Record len from fgets = %d\n%s\n" % (len(first) + 1, first[:70])
+          in out + err, "imp_as2482 -v -v -v on text records: %d %s %s" % (status, out, err))
     # imp_as2482b: the same records one a read from a tape, and framed by lengths on disk.
     env = tape_installation(work, {"AsTape": [r.encode() for r in fixtures.as2482_records()] +
                                    [None]})

@@ -40,7 +40,7 @@ def lines(out, head):
 status, out = probe("rgb.kss", "-o", "o.jp2", "-c", "10",
                     steps=("dump", "c1019", "dump", "c1003", "dump", "c1006", "title"))
 check(status == 0, "a compression ends with 0: %d\n%s" % (status, out))
-check("c1019=Creating JPEG 2000 image file" in out and "c1003=%s" % path("o.jp2") in out
+check("c1019=Creating compressed JPEG 2000 image file" in out and "c1003=%s" % path("o.jp2") in out
       and "c1006=Unknown" in out and "title: Compressing Image" in out,
       "the dialog's first texts: %s" % out[:6])
 captions = lines(out, "caption: ")

@@ -51,11 +51,15 @@ void message_box(vwindow *parent, const std::string &text) {
         vtimerDestroy(probe);
 }
 
-bool ask_yes_no(vwindow *parent, const std::string &text) {
+bool ask_yes_no(vwindow *parent, const std::string &text, const char *title) {
     static int answer = -1;
     answer = -1;
+    // Notices take the program's title when they are made.
+    const std::string program_title = g_get_title();
+    g_set_title(title);
     g_getyn(
         parent, text.c_str(), [](int yes, void *) { answer = yes; }, nullptr);
+    g_set_title(program_title.c_str());
     vtimer *probe = nullptr;
     if (g_hooks && g_hooks->question) {
         probe = vtimerCreate();

@@ -247,7 +247,8 @@ bool MainDialog::name_output(const std::string &name, bool rename, const std::st
         candidate = without_extension(name) + (kind_in_ == 1 ? "_kwv.kwv" : "_jp2.jp2");
         header = replaced_extension(candidate, ".kss");
     }
-    if (exists(candidate) && !ask_yes_no(dialog_, "Do you want to overwrite " + candidate + "?"))
+    if (exists(candidate) &&
+        !ask_yes_no(dialog_, "Do you want to overwrite " + candidate + "?", "Overwrite file?"))
         return false;
     if (exists(header)) {
         message_box(dialog_, "The KSS file " + header + " already exists and clashes with the " +

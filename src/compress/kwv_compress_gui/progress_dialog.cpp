@@ -95,8 +95,8 @@ int ProgressDialog::run() {
     if (ksm_thread_spawn(&worker_thread_, nullptr, &ProgressDialog::worker, this) != 2)
         worker_running_ = false;
     const bool kwv = CKSMImageCompressor::IsKwvFileExtension(compressor_.GetOutputFilename());
-    set_text("c1019",
-             kwv ? "Creating compressed KWV v2.0 image file" : "Creating JPEG 2000 image file");
+    set_text("c1019", kwv ? "Creating compressed KWV v2.0 image file"
+                          : "Creating compressed JPEG 2000 image file");
     set_text("c1006", "Unknown");
     start_ = now_seconds();
     // Nothing is compressed under -show, and a worker that could not start finishes nothing.

@@ -15,12 +15,16 @@
 namespace {
 
 struct Role {
-    const char *name, *converter, *kind;
+    const char *name, *converter;
+    const char *open_failure; // with the file's name
 };
 
 constexpr Role kRoles[] = {
-    {"dl_gif", "giftopnm", "GIF"},   {"dl_xbm", "xbmtopbm", "XBM"}, {"dl_pcx", "pcxtoppm", "PCX"},
-    {"dl_tiff", "tifftopnm", "TIF"}, {"dl_mapeps", nullptr, "KSS"},
+    {"dl_gif", "giftopnm", "Could not open GIF file: %s"},
+    {"dl_xbm", "xbmtopbm", "Could not open XBM file: %s"},
+    {"dl_pcx", "pcxtoppm", "Could not open PCX file: %s"},
+    {"dl_tiff", "tifftopnm", "Could not open TIF file: %s"},
+    {"dl_mapeps", nullptr, "Could not open KSS file: %s"},
 };
 
 int fail(const char *format, const char *text = "") {
@@ -47,10 +51,8 @@ int main(int argc, char **argv) {
     if (dataset && (bin == nullptr || *bin == '\0'))
         return fail("KSMBIN is not in your environment");
     FILE *f = std::fopen(a.p_fspec, "re");
-    if (f == nullptr) {
-        std::fprintf(stderr, "Could not open %s file: %s\n", role->kind, a.p_fspec);
-        return 1;
-    }
+    if (f == nullptr)
+        return fail(role->open_failure, a.p_fspec);
     std::fclose(f);
     if (bin == nullptr || *bin == '\0')
         return fail("KSMBIN is not set in your environment.");

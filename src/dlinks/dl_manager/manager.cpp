@@ -496,8 +496,11 @@ std::string Manager::render_pages(const std::vector<Layer *> &group, bool true_c
     close_fd(&gs_.in_fd);
     feed(gs_, {}, &saved, -1); // the rest of its output, up to its end
     int status = 0;
-    if (KSM_waitpid(gs_.pid, &status, -1) <= 0)
+    const ksm_pid ended = KSM_waitpid(gs_.pid, &status, -1);
+    if (ended < 0)
         fail("waitpid() failed waiting for gs to exit: linkmgr");
+    if (ended == 0)
+        fail("Gave up waiting for gs to exit: linkmgr");
     gs_.pid = -1;
     gs_started_ = false;
     if (status != 0) {

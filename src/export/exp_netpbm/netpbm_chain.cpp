@@ -88,11 +88,11 @@ class Chain {
   private:
     bool make_temporary(std::string *path);
     bool start(int slot, const std::vector<std::string> &words, int *in, int *out,
-               const char *label, ksm_pid *pid);
+               const char *failure, ksm_pid *pid);
     // The child's status; -1 when the wait itself failed (after its message).
     int wait(int slot, ksm_pid pid, const char *label);
     int converter_stage(const std::string &input, const char *converter);
-    int write_through(const std::vector<std::string> &producer, const char *label,
+    int write_through(const std::vector<std::string> &producer, const char *failure,
                       const std::string &target);
 
     const char *program_;
@@ -119,15 +119,16 @@ bool Chain::make_temporary(std::string *path) {
     return true;
 }
 
+// `failure` is the message for a program that cannot be started, with one %s for the reason.
 bool Chain::start(int slot, const std::vector<std::string> &words, int *in, int *out,
-                  const char *label, ksm_pid *pid) {
+                  const char *failure, ksm_pid *pid) {
     std::vector<char *> argv;
     for (const std::string &w : words)
         argv.push_back(const_cast<char *>(w.c_str()));
     argv.push_back(nullptr);
     char msg[1024] = "";
     if (ksm_forkexecvp(pid, in, out, nullptr, msg, sizeof msg, argv.data()) != 0) {
-        ix_error_text("Error starting %s: %s\n", label, msg);
+        ix_error_text(failure, msg);
         return false;
     }
     g_children[slot] = *pid;
@@ -147,18 +148,18 @@ int Chain::wait(int slot, ksm_pid pid, const char *label) {
 
 // A producer's standard output stored in `target` by he_writetofile; the producer's status, or
 // -1 when a child could not be started or waited for.
-int Chain::write_through(const std::vector<std::string> &producer, const char *label,
+int Chain::write_through(const std::vector<std::string> &producer, const char *failure,
                          const std::string &target) {
     int pipe_end = -1;
     ksm_pid source = 0, writer = 0;
-    if (!start(0, producer, nullptr, &pipe_end, label, &source))
+    if (!start(0, producer, nullptr, &pipe_end, failure, &source))
         return -1;
     if (target == export_name_) {
         writer_started_ = true;
         remove_later(export_name_);
     }
     const bool started = start(1, {bin_ + "/he_writetofile", target}, &pipe_end, nullptr,
-                               "ksm_writetofile", &writer);
+                               "Error starting ksm_writetofile: %s\n", &writer);
     if (pipe_end >= 0)
         close(pipe_end);
     if (!started) {
@@ -228,7 +229,7 @@ int Chain::run(int argc, char **argv) {
         ix_verbose_text("Starting exp_pnm\n");
     }
     ksm_pid pid = 0;
-    if (!start(0, pnm, nullptr, nullptr, "exp_pnm", &pid))
+    if (!start(0, pnm, nullptr, nullptr, "Error starting exp_pnm: %s\n", &pid))
         return 1;
     const int made = wait(0, pid, "exp_pnm");
     if (made < 0)
@@ -243,7 +244,8 @@ int Chain::run(int argc, char **argv) {
             return 1;
         std::fprintf(ksm_ReturnStdErr(), "Quantising data to 256 colours.\n");
         std::fflush(ksm_ReturnStdErr());
-        const int q = write_through({pbmplus_ + "/ppmquant", "255", picture}, "ppmquant", reduced);
+        const int q = write_through({pbmplus_ + "/ppmquant", "255", picture},
+                                    "Error starting ppmquant: %s\n", reduced);
         if (q != 0)
             return q < 0 ? 1 : q;
         picture = reduced;
@@ -256,7 +258,8 @@ int Chain::converter_stage(const std::string &input, const char *converter) {
         ix_verbose_text("Starting filter %s %s \n", converter, input.c_str());
         ix_verbose_text("Starting filter %s %s\n", "he_writetofile", export_name_.c_str());
     }
-    const int status = write_through({pbmplus_ + "/" + converter, input}, "filter", export_name_);
+    const int status = write_through({pbmplus_ + "/" + converter, input},
+                                     "Error starting filter: %s\n", export_name_);
     if (status < 0)
         return 1;
     if (status == 15 || status == KSM_FORCED_KILL_STATUS) {

@@ -16,7 +16,10 @@ namespace {
 
 class ExportRun : public front_end_kit::ChildRun {
   public:
-    ExportRun() : ChildRun(kLineRules, {"Export", "export", "go_exportgui"}) {}
+    ExportRun()
+        : ChildRun(kLineRules, {"Export", "export", "go_exportgui",
+                                "Export finished, No information available on Export status\n",
+                                "Error detected from export program\n"}) {}
 
   protected:
     vdialog *main_dialog() override { return front_end().main; }

@@ -152,13 +152,14 @@ vimage **algtree_load_icons() {
     static const struct {
         int slot;
         const char *name;
-        const char *code;
-    } kSingles[] = {{Stream_DatasetVector, "DV Layer", "ST_2_0_DV"},
-                    {Stream_GeneratedVector, "GV Layer", "ST_2_0_GV"},
-                    {kSurfaceSlot, "Surface", "ST_SURFACE"},
-                    {kSurfaceOffSlot, "Surface Inactive", "ST_SURFACE_IS_OFF"},
-                    {kOpenSlot, "Open", "OPEN_ICON"},
-                    {kCloseSlot, "Close", "CLOSE_ICON"}};
+        const char *failure;
+    } kSingles[] = {
+        {Stream_DatasetVector, "DV Layer", "Error loading image resorce ST_2_0_DV\n"},
+        {Stream_GeneratedVector, "GV Layer", "Error loading image resorce ST_2_0_GV\n"},
+        {kSurfaceSlot, "Surface", "Error loading image resorce ST_SURFACE\n"},
+        {kSurfaceOffSlot, "Surface Inactive", "Error loading image resorce ST_SURFACE_IS_OFF\n"},
+        {kOpenSlot, "Open", "Error loading image resorce OPEN_ICON\n"},
+        {kCloseSlot, "Close", "Error loading image resorce CLOSE_ICON\n"}};
     static vresource *images = nullptr;
     if (!images)
         images = g_dictionary_plus("Images", __FILE__, __LINE__);
@@ -180,7 +181,7 @@ vimage **algtree_load_icons() {
     }
     for (const auto &s : kSingles)
         if (!(table[s.slot] = load(s.name)))
-            fprintf(ksm_ReturnStdErr(), "Error loading image resorce %s\n", s.code);
+            fputs(s.failure, ksm_ReturnStdErr());
     return table;
 }
 

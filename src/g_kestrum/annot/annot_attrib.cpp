@@ -144,18 +144,22 @@ void apply_all() {
     }
     const int kind = g_state.rows[row].kind;
     g_state.apply_all_kind = kind;
-    const char *what = kind == ATTRIB_REGION     ? "regions"
-                       : kind == ATTRIB_ARC_INFO ? "arc info objects"
-                       : kind == ATTRIB_VECTOR   ? "vector objects"
-                                                 : nullptr;
-    if (!what)
+    const char *question_format =
+        kind == ATTRIB_REGION
+            ? "This action will update the attributes for all %d selected regions.\n\nThe %d "
+              "other objects will not be effected.\n\nDo you wish to proceed?"
+        : kind == ATTRIB_ARC_INFO
+            ? "This action will update the attributes for all %d selected arc info objects.\n\nThe "
+              "%d other objects will not be effected.\n\nDo you wish to proceed?"
+        : kind == ATTRIB_VECTOR
+            ? "This action will update the attributes for all %d selected vector objects.\n\nThe "
+              "%d other objects will not be effected.\n\nDo you wish to proceed?"
+            : nullptr;
+    if (!question_format)
         return;
     const int same = g_state.kind_counts[kind];
     char question[320];
-    snprintf(question, sizeof question,
-             "This action will update the attributes for all %d selected %s.\n\nThe %d other "
-             "objects will not be effected.\n\nDo you wish to proceed?",
-             same, what, g_state.row_count - same);
+    snprintf(question, sizeof question, question_format, same, g_state.row_count - same);
     g_getyn(g_state.dialog, question, &apply_all_answer, nullptr);
 }
 

@@ -701,7 +701,7 @@ int rwl_gs_setup(KsmGsInfo **info, const DestStruct *w, const Algorithm *a) {
 int rwl_gs_check(KsmGsInfo *g, int seconds) {
     if (g->pid == -1) {
         g->running = 0;
-        return kss_error::internal_error("ksmgs pid == -1");
+        return kss_error::internal_error("Internal error: ksmgs pid == -1");
     }
     int status = 0;
     const ksm_pid r = KSM_waitpid(g->pid, &status, seconds);

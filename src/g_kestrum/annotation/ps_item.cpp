@@ -268,7 +268,7 @@ int ps_item_kill_gs(CanvasStruct *canvas) {
 int ps_item_check_gs(KsmGsInfo *info) {
     if (info->pid == -1) {
         info->running = 0;
-        return kss_error::internal_error("ksmgs pid == -1");
+        return kss_error::internal_error("Internal error: ksmgs pid == -1");
     }
     int status = 0;
     const ksm_pid r = KSM_waitpid(info->pid, &status, 0);

@@ -232,6 +232,8 @@ BeValue *be_get_matrix(BeValue *filter, BeValue *x, BeValue *y) {
     Kernel *k = filter_of(filter, "Cannot get a matrix element on a non-Filter object");
     if (!x || !y || x->kind != BE_NUMBER || y->kind != BE_NUMBER)
         be_yyerror("Matrix indices must be numbers");
+    if (!convolution_or_threshold(k))
+        be_yyerror("Cannot get a Matrix element from a non-Convolution/Threshold Filter");
     const int col = be_to_int32(x->v.number), row = be_to_int32(y->v.number);
     if (col < 1 || col > k->Columns)
         be_yyerror("X index for Matrix is out of range");

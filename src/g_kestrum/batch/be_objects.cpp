@@ -773,10 +773,16 @@ BeValue *be_step_chain(int which, bool filter, BeValue *input, int type) {
         StreamInput *in = nullptr;
         if (input) {
             in = nth_stream_input(layer, n);
+            // The LAST forms say the same with or without a type.
+            if (!in && filter)
+                be_yyerror(which == 1  ? "Could not get Layer Input for LAST INPUT n FILTER"
+                           : type >= 0 ? "Could not get Layer Input for FIRST INPUT n type FILTER"
+                                       : "Could not get Layer Input for FIRST INPUT n FILTER");
             if (!in)
-                be_yyerror((std::string("Could not get Layer Input for ") + word + " INPUT n " +
-                            (type >= 0 && which == 0 ? "type " : "") + noun)
-                               .c_str());
+                be_yyerror(which == 1 ? "Could not get Layer Input for LAST INPUT n TRANSFORM"
+                           : type >= 0
+                               ? "Could not get Layer Input for FIRST INPUT n type TRANSFORM"
+                               : "Could not get Layer Input for FIRST INPUT n TRANSFORM");
         }
         const std::string where =
             input ? (filter ? "Input Filters in Layer Input" : "Input Transforms in Layer Input")

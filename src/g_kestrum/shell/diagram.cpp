@@ -3,6 +3,8 @@
 // line of the row, so that gap arrows fill the places of missing filters and transforms.
 #include "diagram.h"
 
+#include "alg_window.h"
+#include "annot_state.h"
 #include "callbacks.h"
 #include "dataset_load.h"
 #include "diagram_arrow.h"
@@ -638,6 +640,17 @@ void diagram_set_layer_color_chooser() {
         g_color_chooser_set_color_rgb(l->colours[0], l->colours[1], l->colours[2]);
 }
 
+namespace {
+
+// A layer whose editing link is "ksm_vec", or that has none and is drawn by "ksmps_ksvec".
+bool annotated_by_ksm_vec(const Stream *l) {
+    if (l->EditProgram && l->EditProgram[0])
+        return strcmp(l->EditProgram, "ksm_vec") == 0;
+    return l->FilterProgramName && strcmp(l->FilterProgramName, "ksmps_ksvec") == 0;
+}
+
+} // namespace
+
 void handle_button_down(vdialogItem *button, vevent *, int code) {
     if (code != vnotifyACTIVATE)
         return;
@@ -647,7 +660,16 @@ void handle_button_down(vdialogItem *button, vevent *, int code) {
         return;
     switch (d->kind) {
     case DIAG_ANNOTATE:
-        g_pop_warning(nullptr, "%s", "This Feature is\nNot Yet Implemented on this platform");
+        if (!annotated_by_ksm_vec(d->layer)) {
+            g_pop_warning(nullptr, "%s", "This Feature is\nNot Yet Implemented on this platform");
+            return;
+        }
+        make_current(a, d->layer, false);
+        if (d->layer->BeingAnnotated)
+            g_pop_warning(alg_window_dialog(), "%s",
+                          "This layer is currently being edited by the map composition system.");
+        else
+            annot_open(-1, -1, 0);
         return;
     case DIAG_DATASET:
     case DIAG_HOTLINKS:

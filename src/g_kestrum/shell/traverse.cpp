@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace {
@@ -626,7 +627,21 @@ int traverse_save_write(const char *name, int points) {
     }
     if (!name || !name[0] || !record->line_first)
         return -1;
+    // The number of points is the user's: its buffers may not fit.
     std::vector<double> x, y, distance, values;
+    const size_t bands = record->bands.size();
+    try {
+        for (std::vector<double> *v : {&x, &y, &distance})
+            v->resize(size_t(points));
+        values.resize(bands * size_t(points));
+    } catch (const std::bad_alloc &) {
+        g_pop_warning(parent,
+                      "Unable to allocate sufficient memory to extract the traverse to be "
+                      "saved.\nTry decreasing the number of points (from %d) or the number of "
+                      "bands (from %d) in order to be able to save this traverse.",
+                      points, static_cast<int>(bands));
+        return -1;
+    }
     const std::string error = extract(points, x, y, distance, values);
     if (!error.empty()) {
         g_pop_warning(parent,

@@ -370,6 +370,12 @@ bool As2482Records::next(std::string *record, bool *failed) {
             *failed = failed_;
             return false;
         }
+        // The length counts the line end, as the line was read.
+        if (verbose_ > 1)
+            ix_verbose_text("Record len from fgets = %d\n",
+                            static_cast<int>(record->size()) + (c == '\n' ? 1 : 0));
+        if (verbose_ > 2)
+            ix_verbose_text("%.70s\n", record->c_str());
         if (!record->empty() && record->back() == '\r')
             record->pop_back();
         return true;

@@ -74,10 +74,12 @@ int read_ground_truth(FILE *in, bool geographic, int coordtype, ObjectSink *sink
         if (!geographic && !ys.empty())
             ix_verbose_text("y_str:%s\n", ys.c_str());
         if (xs.empty() || ys.empty()) {
-            if (debug)
-                ix_verbose_text("Incorrect format - Could not get %s coordinate. Format is "
-                                "x_coord<sp>y_coord<sp>attibute string <nl>",
-                                xs.empty() ? "x" : "y");
+            if (debug && xs.empty())
+                ix_verbose_text("Incorrect format - Could not get x coordinate. Format is "
+                                "x_coord<sp>y_coord<sp>attibute string <nl>");
+            else if (debug)
+                ix_verbose_text("Incorrect format - Could not get y coordinate. Format is "
+                                "x_coord<sp>y_coord<sp>attibute string <nl>");
             continue;
         }
         const double x = geographic ? ground_truth_angle(xs.c_str()) : std::atof(xs.c_str());

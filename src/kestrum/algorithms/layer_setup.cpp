@@ -430,7 +430,8 @@ int KSM_get_reproject_on_fly_pref(int default_value) {
 }
 
 int KSM_set_reproject_on_fly_pref(int flag) {
-    return KSM_set_user_flag_pref("UseReprojectOnFly", flag);
+    return KSM_set_user_flag_pref("UseReprojectOnFly", flag,
+                                  "Error setting UseReprojectOnFly preference.");
 }
 
 int setup_extents_from_dsh(const DatasetHeader *h, Dscoord *tl, Dscoord *br) {

@@ -62,16 +62,13 @@ void put_message(char *msg, int msglen, const char *format, ...) {
     va_end(ap);
 }
 
-// The words of a null-terminated argument list, without the terminator. A list that reaches
-// 100 words is refused with a message naming `function`.
-bool collect_words(va_list ap, std::vector<char *> &words, char *msg, int msglen,
-                   const char *function) {
+// The words of a null-terminated argument list, without the terminator; false for a list that
+// reaches 100 words (the caller says so in its own words).
+bool collect_words(va_list ap, std::vector<char *> &words) {
     while (char *w = va_arg(ap, char *)) {
         words.push_back(w);
-        if (words.size() >= 100) {
-            put_message(msg, msglen, "Too many arguments (%d) in %s()", 100, function);
+        if (words.size() >= 100)
             return false;
-        }
     }
     return true;
 }
@@ -449,10 +446,12 @@ unsigned char ksm_forkexec(ksm_pid *pid, int *in, int *out, int *err, char *msg,
     std::vector<char *> words;
     va_list ap;
     va_start(ap, msglen);
-    bool fits = collect_words(ap, words, msg, msglen, "ksm_forkexec");
+    bool fits = collect_words(ap, words);
     va_end(ap);
-    if (!fits)
+    if (!fits) {
+        put_message(msg, msglen, "Too many arguments (%d) in ksm_forkexec()", 100);
         return 1;
+    }
     words.push_back(nullptr);
     return ksm_forkexecvp(pid, in, out, err, msg, msglen, words.data());
 }
@@ -571,10 +570,12 @@ int ksm_run_cmd(char *msg, int msglen, ...) {
     std::vector<char *> words;
     va_list ap;
     va_start(ap, msglen);
-    bool fits = collect_words(ap, words, msg, msglen, "ksm_run_cmd");
+    bool fits = collect_words(ap, words);
     va_end(ap);
-    if (!fits)
+    if (!fits) {
+        put_message(msg, msglen, "Too many arguments (%d) in ksm_run_cmd()", 100);
         return 1;
+    }
     if (words.empty()) {
         put_message(msg, msglen, "exec() failed on %s", "");
         return 1;

@@ -145,7 +145,7 @@ void *Sweep::counted_alloc(size_t bytes) {
     if (p == nullptr) {
         char text[160];
         std::snprintf(text, sizeof text,
-                      "Insufficient memory processingsite %d (%lld bytes in use)\n", next_index_,
+                      "Insufficient memory processing site %d (%lld bytes in use)\n", next_index_,
                       g_alloc_total);
         kss_error::internal_error(text);
         throw Failure{};

@@ -7,7 +7,6 @@
 #include "kestrum/platform/registry.h"
 
 #include <cstdlib>
-#include <string>
 
 namespace {
 const char *const kPreferenceKey = "Software\\Nordvane Imaging\\Common";
@@ -29,7 +28,7 @@ int KSM_get_user_flag_pref(const char *name, int default_value) {
     return std::atoi(text) != 0 ? 1 : 0;
 }
 
-int KSM_set_user_flag_pref(const char *name, int flag) {
+int KSM_set_user_flag_pref(const char *name, int flag, const char *failure_text) {
     ksm_regkey *key = nullptr;
     if (ksm_reg_open_key(KSM_HKEY_CURRENT_USER, kPreferenceKey, &key) != 0)
         return 0;
@@ -38,8 +37,7 @@ int KSM_set_user_flag_pref(const char *name, int flag) {
     ksm_reg_close_key(key);
     if (failed == 0)
         return 0;
-    std::string message = std::string("Error setting ") + name + " preference.";
-    return kss_error::internal_error(message.c_str());
+    return kss_error::internal_error(failure_text);
 }
 
 } // extern "C"

@@ -336,11 +336,13 @@ int KSM_get_world_file_save_as_pref(int default_value) {
 }
 
 int KSM_set_world_file_pref(int flag) {
-    return KSM_set_user_flag_pref("WriteWorldFileOnHeaderUpdate", flag);
+    return KSM_set_user_flag_pref("WriteWorldFileOnHeaderUpdate", flag,
+                                  "Error setting WriteWorldFileOnHeaderUpdate preference.");
 }
 
 int KSM_set_world_file_save_as_pref(int flag) {
-    return KSM_set_user_flag_pref("WriteWorldFileOnSave", flag);
+    return KSM_set_user_flag_pref("WriteWorldFileOnSave", flag,
+                                  "Error setting WriteWorldFileOnSave preference.");
 }
 
 } // extern "C"

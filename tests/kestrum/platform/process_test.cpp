@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -30,6 +31,12 @@ std::string read_all(int fd) {
     while ((n = read(fd, buf, sizeof buf)) > 0)
         s.append(buf, static_cast<size_t>(n));
     return s;
+}
+
+// Calls f with the first words of a as separate arguments.
+template <class F, size_t... I>
+int with_words(const std::vector<char *> &a, std::index_sequence<I...>, F f) {
+    return f(a[I]...);
 }
 
 std::string reported;
@@ -161,24 +168,22 @@ TEST(Process, StartFailures) {
     EXPECT_NE(ksm_forkexecvp(&pid, nullptr, nullptr, nullptr, msg, sizeof msg, argv.data()), 0);
     EXPECT_EQ(std::string(msg).rfind("exec() failed on no-such-program-kestrum", 0), 0u) << msg;
 
+    // The routines that take their words one by one refuse 100 of them, each naming itself.
     std::vector<std::string> many(100, "x");
     std::vector<char *> a;
     for (auto &s : many)
         a.push_back(s.data());
-    // ksm_forkexec takes its words one by one; 100 of them are refused.
-    EXPECT_NE(ksm_forkexec(&pid, nullptr, nullptr, nullptr, msg, sizeof msg, a[0], a[1], a[2], a[3],
-                           a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11], a[12], a[13], a[14],
-                           a[15], a[16], a[17], a[18], a[19], a[20], a[21], a[22], a[23], a[24],
-                           a[25], a[26], a[27], a[28], a[29], a[30], a[31], a[32], a[33], a[34],
-                           a[35], a[36], a[37], a[38], a[39], a[40], a[41], a[42], a[43], a[44],
-                           a[45], a[46], a[47], a[48], a[49], a[50], a[51], a[52], a[53], a[54],
-                           a[55], a[56], a[57], a[58], a[59], a[60], a[61], a[62], a[63], a[64],
-                           a[65], a[66], a[67], a[68], a[69], a[70], a[71], a[72], a[73], a[74],
-                           a[75], a[76], a[77], a[78], a[79], a[80], a[81], a[82], a[83], a[84],
-                           a[85], a[86], a[87], a[88], a[89], a[90], a[91], a[92], a[93], a[94],
-                           a[95], a[96], a[97], a[98], a[99], nullptr),
+    EXPECT_NE(with_words(a, std::make_index_sequence<100>(),
+                         [&](auto... w) {
+                             return int(ksm_forkexec(&pid, nullptr, nullptr, nullptr, msg,
+                                                     sizeof msg, w..., nullptr));
+                         }),
               0);
     EXPECT_STREQ(msg, "Too many arguments (100) in ksm_forkexec()");
+    EXPECT_NE(with_words(a, std::make_index_sequence<100>(),
+                         [&](auto... w) { return ksm_run_cmd(msg, sizeof msg, w..., nullptr); }),
+              0);
+    EXPECT_STREQ(msg, "Too many arguments (100) in ksm_run_cmd()");
 }
 
 TEST(Process, TimedWaitLeavesRunningChildInTable) {

@@ -200,6 +200,18 @@ TEST(WorldFile, PreferencesAreKeptPerUser) {
     ASSERT_EQ(ksm_reg_set_value(key, "WriteWorldFileOnSave", KSM_REG_SZ, "", 1), 0);
     EXPECT_EQ(KSM_get_world_file_save_as_pref(1), 1);
     ksm_reg_close_key(key);
+
+    // A store that fails is error 12 naming the preference (the hive's lock cannot be opened).
+    const std::string lock = dir.file("registry") + "/user/registry.lock";
+    ASSERT_TRUE(fs::remove(lock));
+    ASSERT_TRUE(fs::create_directory(lock));
+    EXPECT_EQ(KSM_set_world_file_pref(0), 12);
+    EXPECT_STREQ(KSS_error_text(),
+                 "Internal error: \"Error setting WriteWorldFileOnHeaderUpdate preference.\"");
+    EXPECT_EQ(KSM_set_world_file_save_as_pref(1), 12);
+    EXPECT_STREQ(KSS_error_text(),
+                 "Internal error: \"Error setting WriteWorldFileOnSave preference.\"");
+    EXPECT_EQ(KSM_get_world_file_pref(0), 1);
 }
 
 } // namespace

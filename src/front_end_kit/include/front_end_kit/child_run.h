@@ -17,9 +17,11 @@
 namespace front_end_kit {
 
 struct RunTexts {
-    const char *noun;       // "Export": "Starting Export...", "Export terminated successfully"
-    const char *lower_noun; // "export": "Error detected from export program"
-    const char *go_command; // the command a run disables while it runs
+    const char *noun;          // "Export": "Starting Export...", "Export terminated successfully"
+    const char *lower_noun;    // "export": "The export has been terminated at the users request"
+    const char *go_command;    // the command a run disables while it runs
+    const char *unknown_end;   // an end of which nothing is known
+    const char *program_error; // the program's end of a pipe is gone while it runs
 };
 
 class ChildRun {

@@ -8,7 +8,7 @@ extern "C" {
 // or empty.
 int KSM_get_user_flag_pref(const char *name, int default_value);
 // Stores "1" or "0"; a missing key is not created (nothing is stored and 0 is returned). Error 12
-// with "Error setting <name> preference." when the value cannot be stored.
-int KSM_set_user_flag_pref(const char *name, int flag);
+// with failure_text when the value cannot be stored.
+int KSM_set_user_flag_pref(const char *name, int flag, const char *failure_text);
 
 } // extern "C"
